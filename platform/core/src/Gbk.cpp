@@ -1,0 +1,131 @@
+#include "qx/Gbk.h"
+
+#include <QList>
+#include <iconv.h>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace qx::gbk {
+namespace {
+
+// One conversion; unconvertible input is replaced by `replacement` and conversion goes on.
+QByteArray convert(const char *to, const char *from, const QByteArray &in, const QByteArray &replacement,
+                   int unitSize, bool *ok) {
+    if (ok) *ok = true;
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        if (ok) *ok = false;
+        return {};
+    }
+    QByteArray out;
+    out.reserve(in.size() * 2 + 16);
+    char *src = const_cast<char *>(in.constData());
+    size_t srcLeft = static_cast<size_t>(in.size());
+    std::vector<char> buf(4096);
+    while (srcLeft > 0) {
+        char *dst = buf.data();
+        size_t dstLeft = buf.size();
+        const size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+        out.append(buf.data(), static_cast<qsizetype>(buf.size() - dstLeft));
+        if (r == static_cast<size_t>(-1)) {
+            if (errno == E2BIG) continue;
+            // EILSEQ or EINVAL: skip one input unit and put the replacement in its place.
+            if (ok) *ok = false;
+            out.append(replacement);
+            const size_t skip = std::min<size_t>(static_cast<size_t>(unitSize), srcLeft);
+            src += skip;
+            srcLeft -= skip;
+        }
+    }
+    // Flush any shift state.
+    char *dst = buf.data();
+    size_t dstLeft = buf.size();
+    iconv(cd, nullptr, nullptr, &dst, &dstLeft);
+    out.append(buf.data(), static_cast<qsizetype>(buf.size() - dstLeft));
+    iconv_close(cd);
+    return out;
+}
+
+// GBK byte width of one Unicode code point: 1 for ASCII, 2 for any other character GBK holds,
+// 1 for a character it cannot hold (it becomes '?').
+int charWidth(char32_t cp) {
+    if (cp < 0x80) return 1;
+    thread_local iconv_t cd = iconv_open("GBK", "UTF-32LE");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return 1;
+    char in[4];
+    std::memcpy(in, &cp, 4);
+    char out[8];
+    char *src = in;
+    char *dst = out;
+    size_t srcLeft = 4, dstLeft = sizeof out;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    const size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+    if (r == static_cast<size_t>(-1)) return 1;
+    return static_cast<int>(sizeof out - dstLeft);
+}
+
+}  // namespace
+
+QByteArray encode(const QString &text) {
+    if (text.isEmpty()) return {};
+    // UTF-32 input lets us skip exactly one character when GBK cannot hold it.
+    QByteArray ucs4;
+    const QList<uint> cps = text.toUcs4();
+    ucs4.resize(cps.size() * 4);
+    memcpy(ucs4.data(), cps.constData(), static_cast<size_t>(ucs4.size()));
+    return convert("GBK", "UTF-32LE", ucs4, QByteArray("?"), 4, nullptr);
+}
+
+QString decode(const QByteArray &bytes, bool *ok) {
+    if (bytes.isEmpty()) {
+        if (ok) *ok = true;
+        return {};
+    }
+    const QByteArray utf8 = convert("UTF-8", "GBK", bytes, QByteArray("\xEF\xBF\xBD"), 1, ok);
+    return QString::fromUtf8(utf8);
+}
+
+int byteLength(const QString &text) { return static_cast<int>(encode(text).size()); }
+
+QString left(const QString &text, int maxBytes) {
+    if (maxBytes <= 0) return {};
+    int used = 0;
+    QString out;
+    const QList<uint> cps = text.toUcs4();
+    for (uint cp : cps) {
+        const int w = charWidth(cp);
+        if (used + w > maxBytes) break;
+        used += w;
+        const char32_t c = cp;
+        out += QString::fromUcs4(&c, 1);
+    }
+    return out;
+}
+
+QString mid(const QString &text, int startByte, int lengthBytes) {
+    if (lengthBytes <= 0 || startByte < 0) return {};
+    int pos = 0;
+    QString out;
+    const int end = startByte + lengthBytes;
+    for (uint cp : text.toUcs4()) {
+        const int w = charWidth(cp);
+        // A character straddling the start is taken whole; one straddling the end is dropped.
+        if (pos + w > startByte && pos + w <= end) {
+            const char32_t c = cp;
+            out += QString::fromUcs4(&c, 1);
+        }
+        pos += w;
+        if (pos >= end) break;
+    }
+    return out;
+}
+
+QString padRight(const QString &text, int width) {
+    QString cut = left(text, width);
+    const int len = byteLength(cut);
+    if (len < width) cut += QString(width - len, ' ');
+    return cut;
+}
+
+}  // namespace qx::gbk

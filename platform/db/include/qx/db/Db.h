@@ -1,0 +1,159 @@
+#pragma once
+// The database layer on SQLCipher: a connection keyed by a password, statements with named
+// parameters, and transactions that nest as savepoints.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace qx::db {
+
+// A database error, carrying the database's own message and result code.
+class Error : public std::runtime_error {
+public:
+    Error(const QString &message, int code = 1);
+    QString message() const { return message_; }
+    int code() const { return code_; }
+
+private:
+    QString message_;
+    int code_;
+};
+
+class Connection {
+public:
+    enum OpenMode { OpenExisting, CreateIfMissing };
+
+    Connection();
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    // Opens `path` with `key` (empty key: an unencrypted file). A wrong key or a file that is
+    // not a database raises Error and leaves the file untouched.
+    void open(const QString &path, const QString &key, OpenMode mode = OpenExisting);
+    void close();
+    bool isOpen() const { return db_ != nullptr; }
+    QString path() const { return path_; }
+
+    // Runs a script of statements without parameters (schema, pragmas).
+    void execScript(const QString &sql);
+
+    int changes() const;
+    int64_t lastInsertRowId() const;
+    bool inTransaction() const { return depth_ > 0; }
+
+    // Whether a table (or view) of that name exists; names compare case-insensitively.
+    bool hasTable(const QString &table);
+    // The column names of a table in their declared order; empty when there is no such table.
+    QStringList columns(const QString &table);
+
+    sqlite3 *handle() const { return db_; }
+
+    // Busy time-out in milliseconds for every connection opened afterwards.
+    static void setDefaultBusyTimeout(int ms);
+
+private:
+    friend class Transaction;
+    sqlite3 *db_ = nullptr;
+    QString path_;
+    int depth_ = 0;
+    int savepointSeq_ = 0;
+};
+
+// A prepared statement with named parameters (":NAME"). Binding a name the statement does not
+// declare raises Error; running a statement that keeps an unbound name raises Error.
+// open() runs a query and keeps every row, like a client-side record set with a cursor.
+class Query {
+public:
+    Query(Connection &conn, const QString &sql);
+    ~Query();
+    Query(const Query &) = delete;
+    Query &operator=(const Query &) = delete;
+    Query(Query &&other) noexcept;
+
+    // Names are given with or without the leading ':' and compare case-insensitively.
+    Query &bind(const QString &name, const QVariant &value);
+    Query &bind(const QString &name, const QString &value);
+    Query &bind(const QString &name, const char *value) { return bind(name, QString::fromUtf8(value)); }
+    Query &bind(const QString &name, qint64 value);
+    Query &bind(const QString &name, int value) { return bind(name, static_cast<qint64>(value)); }
+    Query &bind(const QString &name, double value);
+    Query &bindNull(const QString &name);
+    QStringList parameterNames() const;
+
+    // Runs a statement that returns no rows; answers the number of rows changed.
+    int exec();
+
+    // Runs the statement and keeps its rows; the cursor stands on the first row.
+    Query &open();
+    int rowCount() const { return static_cast<int>(rows_.size()); }
+    bool eof() const { return cursor_ >= rows_.size(); }
+    bool isEmpty() const { return rows_.empty(); }
+    void next() { if (cursor_ < rows_.size()) ++cursor_; }
+    void first() { cursor_ = 0; }
+    void seek(int row) { cursor_ = static_cast<size_t>(row); }
+
+    int columnCount() const { return columns_.size(); }
+    QString columnName(int i) const { return columns_.value(i); }
+    int columnIndex(const QString &name) const;  // -1 when absent
+
+    // Values of the current row; a name the result does not have raises Error.
+    QVariant value(int column) const;
+    QVariant value(const QString &column) const;
+    QString text(const QString &column) const;  // NULL gives ""
+    QString text(int column) const;
+    qint64 integer(const QString &column) const;  // NULL or non-numeric gives 0
+    double number(const QString &column) const;
+    bool isNull(const QString &column) const;
+
+    // Convenience: the first column of the first row, or an invalid QVariant when there is none.
+    QVariant scalar();
+
+    QString sql() const { return sql_; }
+
+private:
+    void reset();
+    void checkAllBound() const;
+    int indexOf(const QString &name) const;
+    const QVariant &cell(int column) const;
+
+    Connection *conn_;
+    sqlite3_stmt *stmt_ = nullptr;
+    QString sql_;
+    std::vector<bool> bound_;
+    QStringList columns_;
+    std::vector<std::vector<QVariant>> rows_;
+    size_t cursor_ = 0;
+};
+
+// Rolls back unless committed. Nested on the same connection it becomes a SAVEPOINT.
+class Transaction {
+public:
+    explicit Transaction(Connection &conn);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+    void commit();
+    void rollback();
+    bool active() const { return active_; }
+
+private:
+    Connection &conn_;
+    QString savepoint_;
+    bool active_ = true;
+};
+
+// Table and column names that come from data are checked against the schema before use.
+// Answers the name as the schema spells it, or raises Error.
+QString checkedTable(Connection &conn, const QString &table);
+QString checkedColumn(Connection &conn, const QString &table, const QString &column);
+
+}  // namespace qx::db

@@ -1,0 +1,417 @@
+#include "qx/db/Db.h"
+
+#include <QFileInfo>
+#include <atomic>
+#include <sqlite3.h>
+
+namespace qx::db {
+namespace {
+
+std::atomic<int> gBusyTimeout{5000};
+
+QString lastMessage(sqlite3 *db) { return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("no database"); }
+
+void check(sqlite3 *db, int rc, const QString &context = {}) {
+    if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW) return;
+    QString msg = lastMessage(db);
+    if (!context.isEmpty()) msg += QStringLiteral(" [") + context + ']';
+    throw Error(msg, rc);
+}
+
+QString stripColon(const QString &name) {
+    if (!name.isEmpty() && (name[0] == ':' || name[0] == '@' || name[0] == '$')) return name.mid(1);
+    return name;
+}
+
+}  // namespace
+
+Error::Error(const QString &message, int code)
+    : std::runtime_error(message.toStdString()), message_(message), code_(code) {}
+
+// ---------------------------------------------------------------- Connection
+
+Connection::Connection() = default;
+
+Connection::~Connection() { close(); }
+
+void Connection::setDefaultBusyTimeout(int ms) { gBusyTimeout = ms; }
+
+void Connection::open(const QString &path, const QString &key, OpenMode mode) {
+    close();
+    if (mode == OpenExisting && !QFileInfo::exists(path))
+        throw Error(QStringLiteral("database file not found: %1").arg(path), SQLITE_CANTOPEN);
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    if (mode == CreateIfMissing) flags |= SQLITE_OPEN_CREATE;
+    sqlite3 *db = nullptr;
+    int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString msg = lastMessage(db);
+        sqlite3_close(db);
+        throw Error(QStringLiteral("cannot open database %1: %2").arg(path, msg), rc);
+    }
+    if (!key.isEmpty()) {
+        const QByteArray k = key.toUtf8();
+        rc = sqlite3_key(db, k.constData(), static_cast<int>(k.size()));
+        if (rc != SQLITE_OK) {
+            const QString msg = lastMessage(db);
+            sqlite3_close(db);
+            throw Error(QStringLiteral("cannot key database %1: %2").arg(path, msg), rc);
+        }
+    }
+    // Reading the schema proves the key: a wrong key or a foreign file fails here, before any write.
+    rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_close(db);
+        if (rc == SQLITE_NOTADB)
+            throw Error(QStringLiteral("wrong password, or not a database: %1").arg(path), rc);
+        throw Error(QStringLiteral("cannot read database %1").arg(path), rc);
+    }
+    sqlite3_busy_timeout(db, gBusyTimeout.load());
+    sqlite3_exec(db, "PRAGMA foreign_keys=OFF", nullptr, nullptr, nullptr);
+    db_ = db;
+    path_ = path;
+    depth_ = 0;
+}
+
+void Connection::close() {
+    if (!db_) return;
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    depth_ = 0;
+}
+
+void Connection::execScript(const QString &sql) {
+    if (!db_) throw Error(QStringLiteral("database is not open"));
+    char *err = nullptr;
+    const int rc = sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        const QString msg = err ? QString::fromUtf8(err) : lastMessage(db_);
+        sqlite3_free(err);
+        throw Error(msg, rc);
+    }
+}
+
+int Connection::changes() const { return db_ ? sqlite3_changes(db_) : 0; }
+
+int64_t Connection::lastInsertRowId() const { return db_ ? sqlite3_last_insert_rowid(db_) : 0; }
+
+bool Connection::hasTable(const QString &table) {
+    Query q(*this, QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table','view') AND name = :n COLLATE NOCASE"));
+    q.bind(QStringLiteral("n"), table).open();
+    return !q.isEmpty();
+}
+
+QStringList Connection::columns(const QString &table) {
+    QStringList out;
+    if (!hasTable(table)) return out;
+    const QString real = checkedTable(*this, table);
+    Query q(*this, QStringLiteral("PRAGMA table_info(\"%1\")").arg(real));
+    for (q.open(); !q.eof(); q.next()) out << q.text(QStringLiteral("name"));
+    return out;
+}
+
+// ---------------------------------------------------------------- Query
+
+Query::Query(Connection &conn, const QString &sql) : conn_(&conn), sql_(sql) {
+    if (!conn.handle()) throw Error(QStringLiteral("database is not open"));
+    const QByteArray utf8 = sql.toUtf8();
+    const char *tail = nullptr;
+    const int rc = sqlite3_prepare_v2(conn.handle(), utf8.constData(), static_cast<int>(utf8.size()), &stmt_, &tail);
+    if (rc != SQLITE_OK) {
+        const QString msg = lastMessage(conn.handle());
+        sqlite3_finalize(stmt_);
+        stmt_ = nullptr;
+        throw Error(msg, rc);
+    }
+    if (!stmt_) throw Error(QStringLiteral("empty statement"));
+    bound_.assign(static_cast<size_t>(sqlite3_bind_parameter_count(stmt_)) + 1, false);
+    const int cols = sqlite3_column_count(stmt_);
+    for (int i = 0; i < cols; ++i) columns_ << QString::fromUtf8(sqlite3_column_name(stmt_, i));
+}
+
+Query::Query(Query &&other) noexcept
+    : conn_(other.conn_), stmt_(other.stmt_), sql_(std::move(other.sql_)), bound_(std::move(other.bound_)),
+      columns_(std::move(other.columns_)), rows_(std::move(other.rows_)), cursor_(other.cursor_) {
+    other.stmt_ = nullptr;
+}
+
+Query::~Query() {
+    if (stmt_) sqlite3_finalize(stmt_);
+}
+
+QStringList Query::parameterNames() const {
+    QStringList out;
+    const int n = sqlite3_bind_parameter_count(stmt_);
+    for (int i = 1; i <= n; ++i) {
+        const char *nm = sqlite3_bind_parameter_name(stmt_, i);
+        out << (nm ? stripColon(QString::fromUtf8(nm)) : QString());
+    }
+    return out;
+}
+
+int Query::indexOf(const QString &name) const {
+    const QString want = stripColon(name);
+    const int n = sqlite3_bind_parameter_count(stmt_);
+    for (int i = 1; i <= n; ++i) {
+        const char *nm = sqlite3_bind_parameter_name(stmt_, i);
+        if (nm && stripColon(QString::fromUtf8(nm)).compare(want, Qt::CaseInsensitive) == 0) return i;
+    }
+    throw Error(QStringLiteral("the statement has no parameter named %1").arg(want));
+}
+
+void Query::reset() {
+    sqlite3_reset(stmt_);
+    rows_.clear();
+    cursor_ = 0;
+}
+
+Query &Query::bind(const QString &name, const QVariant &value) {
+    if (!value.isValid() || value.isNull()) return bindNull(name);
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::Short:
+        return bind(name, value.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return bind(name, value.toDouble());
+    case QMetaType::QByteArray: {
+        const int i = indexOf(name);
+        reset();
+        const QByteArray b = value.toByteArray();
+        check(conn_->handle(), sqlite3_bind_blob(stmt_, i, b.constData(), static_cast<int>(b.size()), SQLITE_TRANSIENT));
+        bound_[static_cast<size_t>(i)] = true;
+        return *this;
+    }
+    default:
+        return bind(name, value.toString());
+    }
+}
+
+Query &Query::bind(const QString &name, const QString &value) {
+    const int i = indexOf(name);
+    reset();
+    const QByteArray u = value.toUtf8();
+    check(conn_->handle(), sqlite3_bind_text(stmt_, i, u.constData(), static_cast<int>(u.size()), SQLITE_TRANSIENT));
+    bound_[static_cast<size_t>(i)] = true;
+    return *this;
+}
+
+Query &Query::bind(const QString &name, qint64 value) {
+    const int i = indexOf(name);
+    reset();
+    check(conn_->handle(), sqlite3_bind_int64(stmt_, i, value));
+    bound_[static_cast<size_t>(i)] = true;
+    return *this;
+}
+
+Query &Query::bind(const QString &name, double value) {
+    const int i = indexOf(name);
+    reset();
+    check(conn_->handle(), sqlite3_bind_double(stmt_, i, value));
+    bound_[static_cast<size_t>(i)] = true;
+    return *this;
+}
+
+Query &Query::bindNull(const QString &name) {
+    const int i = indexOf(name);
+    reset();
+    check(conn_->handle(), sqlite3_bind_null(stmt_, i));
+    bound_[static_cast<size_t>(i)] = true;
+    return *this;
+}
+
+void Query::checkAllBound() const {
+    const int n = sqlite3_bind_parameter_count(stmt_);
+    for (int i = 1; i <= n; ++i) {
+        if (!bound_[static_cast<size_t>(i)]) {
+            const char *nm = sqlite3_bind_parameter_name(stmt_, i);
+            throw Error(QStringLiteral("parameter %1 is not bound").arg(nm ? QString::fromUtf8(nm) : QString::number(i)));
+        }
+    }
+}
+
+int Query::exec() {
+    checkAllBound();
+    reset();
+    int rc;
+    while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) {
+        const QString msg = lastMessage(conn_->handle());
+        sqlite3_reset(stmt_);
+        throw Error(msg, rc);
+    }
+    const int n = sqlite3_changes(conn_->handle());
+    sqlite3_reset(stmt_);
+    return n;
+}
+
+Query &Query::open() {
+    checkAllBound();
+    reset();
+    const int cols = sqlite3_column_count(stmt_);
+    int rc;
+    while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW) {
+        std::vector<QVariant> row;
+        row.reserve(static_cast<size_t>(cols));
+        for (int c = 0; c < cols; ++c) {
+            switch (sqlite3_column_type(stmt_, c)) {
+            case SQLITE_INTEGER:
+                row.emplace_back(static_cast<qint64>(sqlite3_column_int64(stmt_, c)));
+                break;
+            case SQLITE_FLOAT:
+                row.emplace_back(sqlite3_column_double(stmt_, c));
+                break;
+            case SQLITE_TEXT:
+                row.emplace_back(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt_, c)),
+                                                   sqlite3_column_bytes(stmt_, c)));
+                break;
+            case SQLITE_BLOB:
+                row.emplace_back(QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt_, c)),
+                                            sqlite3_column_bytes(stmt_, c)));
+                break;
+            default:
+                row.emplace_back();
+            }
+        }
+        rows_.push_back(std::move(row));
+    }
+    if (rc != SQLITE_DONE) {
+        const QString msg = lastMessage(conn_->handle());
+        sqlite3_reset(stmt_);
+        rows_.clear();
+        throw Error(msg, rc);
+    }
+    sqlite3_reset(stmt_);
+    cursor_ = 0;
+    return *this;
+}
+
+int Query::columnIndex(const QString &name) const {
+    for (int i = 0; i < columns_.size(); ++i)
+        if (columns_[i].compare(name, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
+const QVariant &Query::cell(int column) const {
+    if (cursor_ >= rows_.size()) throw Error(QStringLiteral("no current row"));
+    const auto &row = rows_[cursor_];
+    if (column < 0 || static_cast<size_t>(column) >= row.size())
+        throw Error(QStringLiteral("column %1 out of range").arg(column));
+    return row[static_cast<size_t>(column)];
+}
+
+QVariant Query::value(int column) const { return cell(column); }
+
+QVariant Query::value(const QString &column) const {
+    const int i = columnIndex(column);
+    if (i < 0) throw Error(QStringLiteral("the result has no column %1").arg(column));
+    return cell(i);
+}
+
+QString Query::text(const QString &column) const {
+    const QVariant v = value(column);
+    if (v.isNull()) return {};
+    if (v.typeId() == QMetaType::Double) return QString::number(v.toDouble(), 'g', 15);
+    return v.toString();
+}
+
+QString Query::text(int column) const {
+    const QVariant v = value(column);
+    if (v.isNull()) return {};
+    if (v.typeId() == QMetaType::Double) return QString::number(v.toDouble(), 'g', 15);
+    return v.toString();
+}
+
+qint64 Query::integer(const QString &column) const {
+    const QVariant v = value(column);
+    if (v.isNull()) return 0;
+    if (v.typeId() == QMetaType::Double) return static_cast<qint64>(v.toDouble());
+    bool ok = false;
+    const qint64 r = v.toString().trimmed().toLongLong(&ok);
+    return ok ? r : static_cast<qint64>(v.toString().trimmed().toDouble());
+}
+
+double Query::number(const QString &column) const {
+    const QVariant v = value(column);
+    if (v.isNull()) return 0.0;
+    return v.toString().trimmed().toDouble();
+}
+
+bool Query::isNull(const QString &column) const { return value(column).isNull(); }
+
+QVariant Query::scalar() {
+    open();
+    if (rows_.empty() || rows_[0].empty()) return {};
+    return rows_[0][0];
+}
+
+// ---------------------------------------------------------------- Transaction
+
+Transaction::Transaction(Connection &conn) : conn_(conn) {
+    if (!conn.handle()) throw Error(QStringLiteral("database is not open"));
+    if (conn.depth_ == 0) {
+        conn.execScript(QStringLiteral("BEGIN IMMEDIATE"));
+    } else {
+        savepoint_ = QStringLiteral("qx_sp_%1").arg(++conn.savepointSeq_);
+        conn.execScript(QStringLiteral("SAVEPOINT ") + savepoint_);
+    }
+    ++conn.depth_;
+}
+
+Transaction::~Transaction() {
+    if (active_) {
+        try {
+            rollback();
+        } catch (...) {
+        }
+    }
+}
+
+void Transaction::commit() {
+    if (!active_) throw Error(QStringLiteral("transaction already ended"));
+    if (savepoint_.isEmpty())
+        conn_.execScript(QStringLiteral("COMMIT"));
+    else
+        conn_.execScript(QStringLiteral("RELEASE SAVEPOINT ") + savepoint_);
+    active_ = false;
+    --conn_.depth_;
+}
+
+void Transaction::rollback() {
+    if (!active_) return;
+    active_ = false;
+    --conn_.depth_;
+    if (!conn_.handle()) return;
+    if (savepoint_.isEmpty()) {
+        // The database may already have rolled back on its own after some errors.
+        if (!sqlite3_get_autocommit(conn_.handle())) conn_.execScript(QStringLiteral("ROLLBACK"));
+    } else {
+        conn_.execScript(QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepoint_ + QStringLiteral("; RELEASE SAVEPOINT ") +
+                         savepoint_);
+    }
+}
+
+// ---------------------------------------------------------------- identifiers from data
+
+QString checkedTable(Connection &conn, const QString &table) {
+    Query q(conn, QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table','view') AND name = :n COLLATE NOCASE"));
+    q.bind(QStringLiteral("n"), table).open();
+    if (q.isEmpty()) throw Error(QStringLiteral("no such table: %1").arg(table));
+    return q.text(0);
+}
+
+QString checkedColumn(Connection &conn, const QString &table, const QString &column) {
+    const QString real = checkedTable(conn, table);
+    Query q(conn, QStringLiteral("PRAGMA table_info(\"%1\")").arg(real));
+    for (q.open(); !q.eof(); q.next())
+        if (q.text(QStringLiteral("name")).compare(column, Qt::CaseInsensitive) == 0) return q.text(QStringLiteral("name"));
+    throw Error(QStringLiteral("no such column: %1.%2").arg(real, column));
+}
+
+}  // namespace qx::db

@@ -1,0 +1,153 @@
+#include "qx/ui/Dialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <atomic>
+
+namespace qx::ui {
+namespace {
+std::atomic<Dialogs *> gInstalled{nullptr};
+
+QMessageBox::StandardButtons toQt(int buttons) {
+    QMessageBox::StandardButtons b;
+    if (buttons & Ok) b |= QMessageBox::Ok;
+    if (buttons & Cancel) b |= QMessageBox::Cancel;
+    if (buttons & Yes) b |= QMessageBox::Yes;
+    if (buttons & No) b |= QMessageBox::No;
+    if (buttons & Retry) b |= QMessageBox::Retry;
+    if (buttons & Abort) b |= QMessageBox::Abort;
+    if (buttons & Ignore) b |= QMessageBox::Ignore;
+    return b ? b : QMessageBox::Ok;
+}
+
+int fromQt(int qt) {
+    switch (qt) {
+    case QMessageBox::Ok: return Ok;
+    case QMessageBox::Cancel: return Cancel;
+    case QMessageBox::Yes: return Yes;
+    case QMessageBox::No: return No;
+    case QMessageBox::Retry: return Retry;
+    case QMessageBox::Abort: return Abort;
+    case QMessageBox::Ignore: return Ignore;
+    default: return Cancel;
+    }
+}
+
+QMessageBox::StandardButton toQtOne(int b) { return static_cast<QMessageBox::StandardButton>(int(toQt(b))); }
+}  // namespace
+
+Dialogs &Dialogs::instance() {
+    if (Dialogs *d = gInstalled.load()) return *d;
+    static QtDialogs qt;
+    return qt;
+}
+
+void Dialogs::install(Dialogs *d) { gInstalled = d; }
+
+void Dialogs::showMessage(const QString &text) {
+    message(text, QApplication::applicationName().isEmpty() ? QString() : QApplication::applicationDisplayName(),
+            Icon::None, Ok, Ok);
+}
+void Dialogs::info(const QString &text, const QString &title) { message(text, title, Icon::Information, Ok, Ok); }
+void Dialogs::warn(const QString &text, const QString &title) { message(text, title, Icon::Warning, Ok, Ok); }
+void Dialogs::error(const QString &text, const QString &title) { message(text, title, Icon::Critical, Ok, Ok); }
+bool Dialogs::askYesNo(const QString &text, const QString &title, int defaultButton) {
+    return message(text, title, Icon::Question, Yes | No, defaultButton) == Yes;
+}
+bool Dialogs::askOkCancel(const QString &text, const QString &title) {
+    return message(text, title, Icon::Question, Ok | Cancel, Ok) == Ok;
+}
+
+// ---------------------------------------------------------------- Qt
+
+int QtDialogs::message(const QString &text, const QString &title, Icon icon, int buttons, int defaultButton) {
+    QMessageBox box(parentWindow());
+    box.setWindowTitle(title);
+    box.setText(text);
+    switch (icon) {
+    case Icon::Information: box.setIcon(QMessageBox::Information); break;
+    case Icon::Warning: box.setIcon(QMessageBox::Warning); break;
+    case Icon::Critical: box.setIcon(QMessageBox::Critical); break;
+    case Icon::Question: box.setIcon(QMessageBox::Question); break;
+    case Icon::None: break;
+    }
+    box.setStandardButtons(toQt(buttons));
+    if (defaultButton) box.setDefaultButton(toQtOne(defaultButton));
+    return fromQt(box.exec());
+}
+
+QString QtDialogs::openFileName(const QString &title, const QString &folder, const QString &filter) {
+    return QFileDialog::getOpenFileName(parentWindow(), title, folder, filter);
+}
+QString QtDialogs::saveFileName(const QString &title, const QString &folder, const QString &filter) {
+    return QFileDialog::getSaveFileName(parentWindow(), title, folder, filter);
+}
+QString QtDialogs::folderName(const QString &title, const QString &folder) {
+    return QFileDialog::getExistingDirectory(parentWindow(), title, folder);
+}
+bool QtDialogs::inputText(const QString &title, const QString &prompt, QString &value, bool password) {
+    bool ok = false;
+    const QString v = QInputDialog::getText(parentWindow(), title, prompt,
+                                            password ? QLineEdit::Password : QLineEdit::Normal, value, &ok);
+    if (ok) value = v;
+    return ok;
+}
+
+// ---------------------------------------------------------------- scripted
+
+ScriptedDialogs::ScriptedDialogs() : previous_(gInstalled.load()) { install(this); }
+ScriptedDialogs::~ScriptedDialogs() { install(previous_); }
+
+QStringList ScriptedDialogs::messages() const {
+    QStringList out;
+    for (const auto &r : records_)
+        if (r.kind == QLatin1String("message")) out << r.text;
+    return out;
+}
+
+QString ScriptedDialogs::lastMessage() const {
+    const QStringList m = messages();
+    return m.isEmpty() ? QString() : m.last();
+}
+
+int ScriptedDialogs::message(const QString &text, const QString &title, Icon icon, int buttons, int defaultButton) {
+    records_.push_back({QStringLiteral("message"), text, title, icon, buttons});
+    if (!buttons_.empty()) {
+        const int b = buttons_.front();
+        buttons_.pop_front();
+        return b;
+    }
+    return defaultButton ? defaultButton : Ok;
+}
+
+QString ScriptedDialogs::nextFile() {
+    if (files_.empty()) return {};
+    QString f = files_.front();
+    files_.pop_front();
+    return f;
+}
+
+QString ScriptedDialogs::openFileName(const QString &title, const QString &, const QString &) {
+    records_.push_back({QStringLiteral("open"), {}, title, Icon::None, 0});
+    return nextFile();
+}
+QString ScriptedDialogs::saveFileName(const QString &title, const QString &, const QString &) {
+    records_.push_back({QStringLiteral("save"), {}, title, Icon::None, 0});
+    return nextFile();
+}
+QString ScriptedDialogs::folderName(const QString &title, const QString &) {
+    records_.push_back({QStringLiteral("folder"), {}, title, Icon::None, 0});
+    return nextFile();
+}
+bool ScriptedDialogs::inputText(const QString &title, const QString &prompt, QString &value, bool) {
+    records_.push_back({QStringLiteral("input"), prompt, title, Icon::None, 0});
+    if (inputs_.empty()) return false;
+    auto [text, accepted] = inputs_.front();
+    inputs_.pop_front();
+    if (accepted) value = text;
+    return accepted;
+}
+
+}  // namespace qx::ui

@@ -1,0 +1,60 @@
+#include "qx/testing/ProgramFolder.h"
+#include "qx/ProgramFolder.h"
+#include "qx/Settings.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <stdexcept>
+
+namespace qx::testing {
+
+QString distDir() {
+    const QByteArray env = qgetenv("QX_DIST_DIR");
+    return env.isEmpty() ? QStringLiteral(QX_DIST_DIR_DEFAULT) : QString::fromLocal8Bit(env);
+}
+
+bool copyTree(const QString &from, const QString &to) {
+    QDir().mkpath(to);
+    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString src = it.next();
+        const QString rel = QDir(from).relativeFilePath(src);
+        const QString dst = to + '/' + rel;
+        if (QFileInfo(src).isDir()) {
+            if (!QDir().mkpath(dst)) return false;
+        } else {
+            QDir().mkpath(QFileInfo(dst).absolutePath());
+            QFile::remove(dst);
+            if (!QFile::copy(src, dst)) return false;
+            QFile::setPermissions(dst, QFile::permissions(dst) | QFileDevice::WriteOwner);
+        }
+    }
+    return true;
+}
+
+TempProgramFolder::TempProgramFolder(bool withTemplates) {
+    if (!dir_.isValid()) throw std::runtime_error("cannot make a temporary folder");
+    const QString dist = distDir();
+    const QString ini = dist + QStringLiteral("/QxClient.ini");
+    if (!QFile::copy(ini, file(QStringLiteral("QxClient.ini"))))
+        throw std::runtime_error("the built program folder has no QxClient.ini; build first");
+    if (!copyTree(dist + QStringLiteral("/DB"), file(QStringLiteral("DB"))))
+        throw std::runtime_error("cannot copy the built databases");
+    if (withTemplates && QFileInfo(dist + QStringLiteral("/cll")).isDir())
+        copyTree(dist + QStringLiteral("/cll"), file(QStringLiteral("cll")));
+    qx::setProgramFolder(dir_.path());
+    qx::Settings::reload();
+}
+
+TempProgramFolder::~TempProgramFolder() {
+    qx::setProgramFolder(QString());
+    qx::Settings::reload();
+    qx::Settings::clearOverrides();
+}
+
+QString TempProgramFolder::taxdbKey() { return qx::Settings::secret(QStringLiteral("Database"), QStringLiteral("TaxdbPassword")); }
+QString TempProgramFolder::invoiceKey() { return qx::Settings::secret(QStringLiteral("Database"), QStringLiteral("InvoicePassword")); }
+
+}  // namespace qx::testing
