@@ -110,8 +110,8 @@ QString mid(const QString &text, int startByte, int lengthBytes) {
     const int end = startByte + lengthBytes;
     for (uint cp : text.toUcs4()) {
         const int w = charWidth(cp);
-        // A character straddling the start is taken whole; one straddling the end is dropped.
-        if (pos + w > startByte && pos + w <= end) {
+        // Only characters lying wholly inside the byte range are taken.
+        if (pos >= startByte && pos + w <= end) {
             const char32_t c = cp;
             out += QString::fromUcs4(&c, 1);
         }

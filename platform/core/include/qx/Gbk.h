@@ -15,8 +15,8 @@ int byteLength(const QString &text);
 // The longest prefix of `text` that fits in `maxBytes` GBK bytes, never splitting a character.
 QString left(const QString &text, int maxBytes);
 
-// Bytes [start, start+length) of the GBK form, widened so no character is split at the start
-// and narrowed so none is split at the end; start counts from 0.
+// The characters lying wholly inside bytes [start, start+length) of the GBK form; a character
+// straddling either edge is left out. start counts from 0.
 QString mid(const QString &text, int startByte, int lengthBytes);
 
 // Pads with spaces on the right to exactly `width` GBK bytes (cutting safely when longer).

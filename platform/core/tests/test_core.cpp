@@ -1,0 +1,101 @@
+#include "qx/Base64.h"
+#include "qx/Gbk.h"
+#include "qx/IniFile.h"
+#include "qx/ProgramFolder.h"
+#include "qx/SafePath.h"
+#include "qx/Settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace qx;
+
+TEST(Gbk, RoundTripAndByteLength) {
+    const QString text = QStringLiteral("纳税人ABC，发票123");
+    const QByteArray bytes = gbk::encode(text);
+    EXPECT_EQ(bytes.size(), 2 * 6 + 3 + 3);
+    EXPECT_EQ(gbk::byteLength(text), bytes.size());
+    bool ok = false;
+    EXPECT_EQ(gbk::decode(bytes, &ok), text);
+    EXPECT_TRUE(ok);
+    // The known GBK form of two characters.
+    EXPECT_EQ(gbk::encode(QStringLiteral("中文")), QByteArray("\xD6\xD0\xCE\xC4"));
+}
+
+TEST(Gbk, InvalidInputIsReportedAndUnencodableBecomesQuestionMark) {
+    bool ok = true;
+    gbk::decode(QByteArray("\xD6"), &ok);  // a lead byte without its trail
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(gbk::encode(QString::fromUtf8("a\xF0\x9F\x98\x80" "b")), QByteArray("a?b"));
+}
+
+TEST(Gbk, CutsNeverSplitACharacter) {
+    const QString text = QStringLiteral("A中B文C");  // bytes: A(1) 中(2) B(1) 文(2) C(1)
+    struct Case { int bytes; const char16_t *expected; };
+    const Case cases[] = {{0, u""}, {1, u"A"}, {2, u"A"}, {3, u"A中"}, {4, u"A中B"}, {5, u"A中B"}, {7, u"A中B文C"}, {99, u"A中B文C"}};
+    for (const auto &c : cases) EXPECT_EQ(gbk::left(text, c.bytes), QString::fromUtf16(c.expected)) << c.bytes;
+    EXPECT_EQ(gbk::mid(text, 1, 2), QStringLiteral("中"));
+    EXPECT_EQ(gbk::mid(text, 2, 2), QStringLiteral("B"));  // 中 straddles the start: left out
+    EXPECT_EQ(gbk::mid(text, 1, 1), QString());            // 中 does not fit in one byte
+    EXPECT_EQ(gbk::padRight(QStringLiteral("中"), 5), QStringLiteral("中   "));
+    EXPECT_EQ(gbk::byteLength(gbk::padRight(QStringLiteral("中文字"), 5)), 5);
+}
+
+TEST(Base64, LinesAndTolerantDecode) {
+    const QByteArray data(100, 'x');
+    const QByteArray plain = base64::encode(data);
+    EXPECT_FALSE(plain.contains('\n'));
+    const QByteArray wrapped = base64::encode(data, 64);
+    EXPECT_EQ(wrapped.indexOf("\r\n"), 64);
+    bool ok = false;
+    EXPECT_EQ(base64::decode(wrapped, &ok), data);
+    EXPECT_TRUE(ok);
+    base64::decode("ab$d", &ok);
+    EXPECT_FALSE(ok);
+}
+
+TEST(SafePath, NamesFromDataStayInTheirFolder) {
+    struct Case { const char *name; bool safe; };
+    const Case cases[] = {{"a.cll", true}, {"发票.xml", true}, {"", false}, {".", false}, {"..", false},
+                          {"../x", false}, {"a/b", false}, {"a\\b", false}, {"/etc/passwd", false}, {"c:x", false}};
+    for (const auto &c : cases) EXPECT_EQ(isSafeFileName(QString::fromUtf8(c.name)), c.safe) << c.name;
+    EXPECT_TRUE(safeJoin(QStringLiteral("/f"), QStringLiteral("a/b.txt")).has_value());
+    EXPECT_FALSE(safeJoin(QStringLiteral("/f"), QStringLiteral("a/../../b")).has_value());
+    EXPECT_FALSE(safeJoin(QStringLiteral("/f"), QStringLiteral("/abs")).has_value());
+    EXPECT_TRUE(isValidTaxpayerId(QStringLiteral("4401ABc9")));
+    EXPECT_FALSE(isValidTaxpayerId(QStringLiteral("44 01")));
+    EXPECT_FALSE(isValidTaxpayerId(QStringLiteral("../1")));
+    EXPECT_FALSE(isValidTaxpayerId(QString()));
+}
+
+TEST(Settings, ReadsTheProgramFolderFileAndOverrides) {
+    QTemporaryDir dir;
+    QFile f(dir.path() + QStringLiteral("/QxClient.ini"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[Database]\nTaxdbPassword=PXNKROV\nInvoicePassword=\xe8\x8b\x87\xe8\x8e\x93\xe7\x94\x91\xe6\xa6\xab\n");
+    f.close();
+    setProgramFolder(dir.path());
+    Settings::reload();
+    EXPECT_EQ(programFolder(), dir.path());
+    EXPECT_EQ(Settings::secret(QStringLiteral("database"), QStringLiteral("taxdbpassword")), QStringLiteral("PXNKROV"));
+    EXPECT_EQ(Settings::value(QStringLiteral("Database"), QStringLiteral("InvoicePassword")), QStringLiteral("苇莓甑榫"));
+    EXPECT_EQ(Settings::value(QStringLiteral("Database"), QStringLiteral("Missing"), QStringLiteral("d")), QStringLiteral("d"));
+    EXPECT_THROW(Settings::secret(QStringLiteral("Database"), QStringLiteral("Missing")), std::runtime_error);
+    Settings::setOverride(QStringLiteral("Database"), QStringLiteral("TaxdbPassword"), QStringLiteral("other"));
+    EXPECT_EQ(Settings::secret(QStringLiteral("Database"), QStringLiteral("TaxdbPassword")), QStringLiteral("other"));
+    Settings::clearOverrides();
+    EXPECT_THROW(programPath(QStringLiteral("../outside")), std::invalid_argument);
+    setProgramFolder(QString());
+    Settings::reload();
+}
+
+TEST(IniFile, GbkSectionsAndLastKeyWins) {
+    qx::IniFile ini;
+    ASSERT_TRUE(ini.loadData(gbk::encode(QStringLiteral("[基本]\nname=甲\nNAME=乙\n[other]\nk=v\n")), IniFile::Encoding::Gbk));
+    EXPECT_EQ(ini.value(QStringLiteral("基本"), QStringLiteral("name")), QStringLiteral("乙"));
+    EXPECT_EQ(ini.keys(QStringLiteral("基本")).size(), 2);
+    EXPECT_TRUE(ini.hasSection(QStringLiteral("OTHER")));
+    EXPECT_EQ(ini.value(QStringLiteral("none"), QStringLiteral("k"), QStringLiteral("x")), QStringLiteral("x"));
+}

@@ -1,0 +1,122 @@
+#include "qx/db/Db.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace qx::db;
+
+namespace {
+QByteArray fileHash(const QString &path) {
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+class DbTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        path = dir.path() + QStringLiteral("/t.db");
+        conn.open(path, QStringLiteral("secret"), Connection::CreateIfMissing);
+        conn.execScript(QStringLiteral("CREATE TABLE T (ID TEXT COLLATE NOCASE PRIMARY KEY, N INTEGER, A REAL);"));
+    }
+    int count() {
+        Query q(conn, QStringLiteral("select count(*) from T"));
+        return static_cast<int>(q.scalar().toLongLong());
+    }
+    QTemporaryDir dir;
+    QString path;
+    Connection conn;
+};
+}  // namespace
+
+TEST_F(DbTest, WrongKeyIsRefusedAndTheFileIsUntouched) {
+    Query(conn, QStringLiteral("insert into T (ID,N) values ('a',1)")).exec();
+    conn.close();
+    const QByteArray before = fileHash(path);
+    Connection other;
+    try {
+        other.open(path, QStringLiteral("wrong"));
+        FAIL() << "a wrong key opened the database";
+    } catch (const Error &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("wrong password")));
+    }
+    EXPECT_FALSE(other.isOpen());
+    EXPECT_EQ(fileHash(path), before);
+    EXPECT_THROW(other.open(dir.path() + QStringLiteral("/missing.db"), QStringLiteral("k")), Error);
+    other.open(path, QStringLiteral("secret"));
+    EXPECT_EQ(Query(other, QStringLiteral("select N from T")).scalar().toInt(), 1);
+}
+
+TEST_F(DbTest, NamedParametersMustMatchTheStatement) {
+    Query q(conn, QStringLiteral("insert into T (ID,N,A) values (:ID,:n,:A)"));
+    EXPECT_THROW(q.bind(QStringLiteral("NOPE"), 1), Error);
+    q.bind(QStringLiteral(":id"), QStringLiteral("x")).bind(QStringLiteral("N"), 5);
+    EXPECT_THROW(q.exec(), Error);  // :A is still unbound
+    q.bind(QStringLiteral("A"), 1.25);
+    EXPECT_EQ(q.exec(), 1);
+    // Values are bound with their type and read back by column name.
+    Query r(conn, QStringLiteral("select * from T where ID=:ID"));
+    r.bind(QStringLiteral("ID"), QStringLiteral("X")).open();  // text compares without case
+    ASSERT_EQ(r.rowCount(), 1);
+    EXPECT_EQ(r.integer(QStringLiteral("n")), 5);
+    EXPECT_DOUBLE_EQ(r.number(QStringLiteral("A")), 1.25);
+    EXPECT_THROW(r.value(QStringLiteral("missing")), Error);
+    // A quote in a value is just a value.
+    Query s(conn, QStringLiteral("select count(*) from T where ID=:ID"));
+    s.bind(QStringLiteral("ID"), QStringLiteral("x' or '1'='1"));
+    EXPECT_EQ(s.scalar().toInt(), 0);
+}
+
+TEST_F(DbTest, AFailedStatementInsideATransactionLeavesNothing) {
+    try {
+        Transaction t(conn);
+        Query(conn, QStringLiteral("insert into T (ID,N) values ('a',1)")).exec();
+        Query(conn, QStringLiteral("insert into T (ID,N) values ('b',2)")).exec();
+        Query(conn, QStringLiteral("insert into T (ID,N) values ('A',3)")).exec();  // duplicate key (no case)
+        t.commit();
+        FAIL() << "the duplicate key was accepted";
+    } catch (const Error &) {
+    }
+    EXPECT_EQ(count(), 0);
+    EXPECT_FALSE(conn.inTransaction());
+}
+
+TEST_F(DbTest, NestedTransactionsAreSavepoints) {
+    Transaction outer(conn);
+    Query(conn, QStringLiteral("insert into T (ID) values ('outer')")).exec();
+    {
+        Transaction inner(conn);
+        Query(conn, QStringLiteral("insert into T (ID) values ('inner')")).exec();
+    }  // inner rolled back
+    {
+        Transaction kept(conn);
+        Query(conn, QStringLiteral("insert into T (ID) values ('kept')")).exec();
+        kept.commit();
+    }
+    outer.commit();
+    EXPECT_EQ(count(), 2);
+    Query q(conn, QStringLiteral("select count(*) from T where ID='inner'"));
+    EXPECT_EQ(q.scalar().toInt(), 0);
+}
+
+TEST_F(DbTest, TextJoinedWithPipesComparesNumberRangesAsText) {
+    // Invoice numbers are 8-digit texts; a "1" prefix keeps leading zeros significant.
+    conn.execScript(QStringLiteral("CREATE TABLE R (B TEXT COLLATE NOCASE, E TEXT COLLATE NOCASE);"
+                                   "INSERT INTO R VALUES ('09999990','10000010');"));
+    Query pipes(conn, QStringLiteral("select count(*) from R where '1' || B <= '1' || :N and '1' || E >= '1' || :N"));
+    pipes.bind(QStringLiteral("N"), QStringLiteral("10000000"));
+    EXPECT_EQ(pipes.scalar().toInt(), 1);
+    // The same written with + adds numbers in SQLite and silently finds something else.
+    Query plus(conn, QStringLiteral("select '1' + B from R"));
+    EXPECT_EQ(plus.scalar().toLongLong(), 9999991);
+}
+
+TEST_F(DbTest, SchemaChecksForIdentifiersFromData) {
+    EXPECT_EQ(checkedTable(conn, QStringLiteral("t")), QStringLiteral("T"));
+    EXPECT_EQ(checkedColumn(conn, QStringLiteral("T"), QStringLiteral("id")), QStringLiteral("ID"));
+    EXPECT_THROW(checkedTable(conn, QStringLiteral("T; drop table T")), Error);
+    EXPECT_THROW(checkedColumn(conn, QStringLiteral("T"), QStringLiteral("ID=ID or 1")), Error);
+    EXPECT_EQ(conn.columns(QStringLiteral("T")), (QStringList{QStringLiteral("ID"), QStringLiteral("N"), QStringLiteral("A")}));
+}
