@@ -1,0 +1,427 @@
+#pragma once
+// The workbook model behind the sheet widget: sheets, cells, styles, input rules, merges, sizes,
+// print set-up, named cells, formulas with dependency-ordered recalculation, and the .cll file.
+// No widgets; the widget (TCell) shows a Workbook and maps the control's operations onto it.
+//
+// Addressing: sheets from 0, columns and rows from 1, a cell is (col, row, sheet). Counts follow
+// the control: cols(sheet) and rows(sheet) include the header index 0, so the last column is
+// cols(sheet) - 1 and the last row rows(sheet) - 1. Operations on a sheet index or cell outside
+// the sheet do nothing (setters answer false) and readers answer empty / 0 / defaults.
+//
+// Recalculation: every write records what changed; the next read of any value (or
+// calculateAll) recalculates the formulas that depend on the change, in dependency order.
+// Structural changes (rows, columns, sheets, names, formulas) recalculate everything on the
+// next read. Not thread-safe: one workbook belongs to one thread.
+#include "qx/cell/Formula.h"
+#include "qx/cell/Style.h"
+#include "qx/cell/Value.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace qx::cell {
+
+// ---- limits (a file or an operation beyond them is refused) ----
+constexpr int kMaxSheets = 256;
+constexpr int kMaxCols = 1024;           // cols() at most kMaxCols + 1
+constexpr int kMaxRows = 65536;          // rows() at most kMaxRows + 1
+constexpr int kMaxTextLength = 32767;    // characters of one cell text, tip or label
+constexpr int kMaxDropItems = 4096;
+constexpr qint64 kMaxCellsPerFile = 2'000'000;
+constexpr qint64 kMaxImageBytes = 16 * 1024 * 1024;
+constexpr qint64 kMaxFileBytes = 64 * 1024 * 1024;
+constexpr int kMaxJsonDepth = 32;
+
+// ---- file answers ----
+// openFile: 1 opened; otherwise nothing changes in the open workbook.
+namespace OpenCode {
+constexpr int Opened = 1;
+constexpr int FileMissing = -1;      // no such file, or it cannot be read
+constexpr int WrongPassword = -2;    // encrypted and the password does not open it (also: none given)
+constexpr int Damaged = -3;          // not a workbook, truncated, altered, or beyond the limits
+}
+// saveFile: 1 written; below 1 not written and the previous file (if any) is left as it was.
+namespace SaveCode {
+constexpr int Saved = 1;
+constexpr int WriteFailed = 0;       // the folder or file cannot be written
+constexpr int EncodeFailed = -1;     // the encryption failed
+}
+
+// A rectangle of cells, corners included; normalised (c1 <= c2, r1 <= r2) by `normalized()`.
+struct Range {
+    int c1 = 0, r1 = 0, c2 = 0, r2 = 0;
+    Range() = default;
+    Range(int col1, int row1, int col2, int row2) : c1(col1), r1(row1), c2(col2), r2(row2) {}
+    Range normalized() const;
+    bool contains(int c, int r) const { return c >= c1 && c <= c2 && r >= r1 && r <= r2; }
+    bool intersects(const Range &o) const { return c1 <= o.c2 && o.c1 <= c2 && r1 <= o.r2 && o.r1 <= r2; }
+    bool isSingleCell() const { return c1 == c2 && r1 == r2; }
+    int width() const { return c2 - c1 + 1; }
+    int height() const { return r2 - r1 + 1; }
+    bool operator==(const Range &) const = default;
+};
+
+struct CellAddress {
+    int col = 0, row = 0, sheet = 0;
+    bool operator==(const CellAddress &) const = default;
+};
+
+class FormulaTree;   // parsed formula (internal)
+
+struct Cell {
+    Value value;                                   // for a formula cell: its last result
+    std::shared_ptr<const FormulaTree> formula;    // null: no formula
+    CellStyle style;
+    InputRule input;
+    QString tip;
+    CellImage image;
+    bool hasFormula() const { return formula != nullptr; }
+    // A cell with nothing in it: no value, formula, tip, image, and default style and rule.
+    bool isBlank() const;
+};
+
+// Per-sheet display switches (ShowSheetLabel, ShowTopLabel, ... SetSelectMode, SetScreenScale).
+struct SheetView {
+    bool showSheetLabel = true;
+    bool showTopLabel = true;       // column letters
+    bool showSideLabel = true;      // row numbers
+    bool showGridLine = true;
+    bool showFixedLines = true;
+    int fixedRows = 0;              // rows 1..fixedRows stay on screen when scrolling
+    int fixedCols = 0;
+    int selectMode = 0;             // 0 cells and ranges; the widget defines further modes
+    double screenScale = 1.0;       // 0.1 .. 4
+    int currentCol = 1;             // the cursor of this sheet
+    int currentRow = 1;
+    bool operator==(const SheetView &) const = default;
+};
+
+// Print set-up of a sheet. Margins in tenths of a millimetre; paper as the printer paper code
+// (9 = A4, 8 = A3, 11 = A5, 1 = Letter, 256 = user size in paperWidth/paperHeight tenths mm).
+struct PrintSetup {
+    std::optional<Range> range;     // unset: the whole sheet (see Workbook::printRange)
+    int marginLeft = 190, marginTop = 250, marginRight = 190, marginBottom = 250;
+    int paper = 9;
+    int paperWidth = 0, paperHeight = 0;
+    bool landscape = false;
+    bool operator==(const PrintSetup &) const = default;
+};
+
+// Workbook-wide switches (the control's Boolean properties and Border).
+struct WorkbookOptions {
+    bool readOnly = false;           // WorkbookReadonly
+    bool allowDragdrop = true;
+    bool allowPaste = true;
+    bool allowExtend = true;         // typing past the last row/column grows the sheet
+    bool allowSizeColInGrid = true;
+    bool allowSizeRowInGrid = true;
+    bool showCellTip = true;
+    int border = 1;                  // 0 no frame around the control
+    bool showPageBreak = true;
+    bool undoEnabled = false;
+    bool operator==(const WorkbookOptions &) const = default;
+};
+
+struct NamedCell {
+    QString name;
+    CellAddress cell;
+};
+
+// Paste kinds: what a paste carries from the copied block.
+namespace PasteKind {
+constexpr int All = 0;        // values, formulas, styles, input rules, tips, images
+constexpr int Contents = 1;   // values and formulas (formulas move with the target)
+constexpr int Values = 2;     // values only (formula results become constants)
+constexpr int Formats = 3;    // styles, input rules, tips
+}
+// Clear kinds (ClearArea's last argument, Clear's argument).
+namespace ClearKind {
+constexpr int All = 0;        // the cell becomes blank
+constexpr int Contents = 1;   // values and formulas; styles and rules stay
+constexpr int Formats = 2;    // styles and input rules; the value stays
+}
+
+// A copied block of cells (CopyRange), pasted with Workbook::paste.
+struct CellBlock {
+    int sheet = -1;               // source sheet (-1: empty block)
+    Range source;
+    std::vector<std::optional<Cell>> cells;   // row-major, source.width() x source.height()
+    std::vector<Range> merges;    // merges inside the source, relative to its top-left (1-based)
+    bool isEmpty() const { return sheet < 0; }
+};
+
+class Sheet {
+public:
+    const QString &label() const { return label_; }
+    bool visible() const { return visible_; }
+    int cols() const { return cols_; }          // last column + 1
+    int rows() const { return rows_; }          // last row + 1
+    // The cell at (col, row), or null when it holds nothing. Formula results are those of the
+    // last Workbook::sheet() call; take the sheet afresh after changes.
+    const Cell *cell(int col, int row) const;
+    // Every stored cell; the order is unspecified.
+    void forEachCell(const std::function<void(int col, int row, const Cell &)> &fn) const;
+    qsizetype cellCount() const { return qsizetype(cells_.size()); }
+    int colWidth(int col) const;                // pixels; 0 = hidden
+    int rowHeight(int row) const;
+    const std::vector<Range> &merges() const { return merges_; }
+    const SheetView &view() const { return view_; }
+    const PrintSetup &print() const { return print_; }
+    uint32_t id() const { return id_; }         // stable identity within the workbook
+
+    static constexpr int kDefaultColWidth = 72;
+    static constexpr int kDefaultRowHeight = 20;
+
+private:
+    friend class Workbook;
+    friend struct WorkbookImpl;
+    friend class Evaluator;
+    static uint64_t key(int col, int row) { return (uint64_t(uint32_t(col)) << 32) | uint32_t(row); }
+    QString label_;
+    bool visible_ = true;
+    int cols_ = 9, rows_ = 21;
+    uint32_t id_ = 0;
+    std::unordered_map<uint64_t, Cell> cells_;
+    std::vector<int> colWidths_;                // index = column; missing = default
+    std::vector<int> rowHeights_;
+    std::vector<Range> merges_;
+    SheetView view_;
+    PrintSetup print_;
+};
+
+struct WorkbookImpl;
+
+class Workbook {
+public:
+    Workbook();                 // one empty sheet "Sheet1" (8 columns, 20 rows), no file
+    ~Workbook();
+    Workbook(const Workbook &) = delete;
+    Workbook &operator=(const Workbook &) = delete;
+    Workbook(Workbook &&) noexcept;
+    Workbook &operator=(Workbook &&) noexcept;
+
+    // ---- file ----
+    // Opens a .cll file (OpenCode). A plain file opens whatever password is given; an encrypted
+    // one needs its password. On success the file name is kept and the password becomes the
+    // file password for later saves.
+    int openFile(const QString &path, const QString &password);
+    // Writes the workbook to `path` (SaveCode), encrypted when a file password is set, through a
+    // temporary file and a rename. Keeps `path` as the file name.
+    int saveFile(const QString &path);
+    void setFilePassword(const QString &password) { password_ = password; }
+    const QString &filePassword() const { return password_; }
+    // "" when nothing is open (a new or closed workbook).
+    const QString &fileName() const { return fileName_; }
+    // Back to the new-workbook state, file name "".
+    void closeFile();
+
+    // The document without a file: JSON text (UTF-8), and the .cll bytes (encrypted when
+    // `password` is not empty). load* answer an OpenCode and leave the workbook as it was on
+    // failure. `error` gets a developer message (never shown to the operator).
+    QByteArray toJson() const;
+    QByteArray encode(const QString &password) const;
+    int loadJson(const QByteArray &json, QString *error = nullptr);
+    int decode(const QByteArray &bytes, const QString &password, QString *error = nullptr);
+
+    // ---- sheets ----
+    int sheetCount() const;
+    const Sheet &sheet(int s) const;            // s must be valid; values are recalculated
+    bool validSheet(int s) const { return s >= 0 && s < sheetCount(); }
+    int currentSheet() const { return current_; }
+    bool setCurrentSheet(int s);
+    QString sheetLabel(int s) const;
+    bool setSheetLabel(int s, const QString &label);
+    int sheetIndex(const QString &label) const; // first sheet with that label (exact), -1 none
+    bool sheetVisible(int s) const;
+    bool setSheetVisible(int s, bool visible);
+    // New blank sheets before `index` (== sheetCount() appends), labelled "Sheet<n>" with n the
+    // lowest free number; answers false past kMaxSheets. Formulas keep their sheets.
+    bool insertSheets(int index, int count, int cols = 9, int rows = 21);
+    // Replaces sheet `target` with a copy of sheet `source` (cells, sizes, merges, print set-up,
+    // view); the target keeps its label and its named cells. Formulas that name no sheet now
+    // point into the target.
+    bool copySheet(int target, int source);
+    // Removes sheets; references into them become #REF!, named cells on them go. A workbook
+    // always keeps one sheet, so deleting every sheet is refused.
+    bool deleteSheets(int index, int count);
+    int cols(int s) const;
+    int rows(int s) const;
+    // Sets the count (control convention); shrinking drops cells, merges and names beyond it.
+    bool setCols(int s, int cols);
+    bool setRows(int s, int rows);
+    bool validCell(int col, int row, int s) const;
+
+    // ---- values ----
+    Value value(int col, int row, int s) const;
+    // The text the cell shows (its value through its number type, decimals and date style).
+    QString cellString(int col, int row, int s) const;
+    // The number: an empty cell, a text that reads as no number and an error read 0.
+    double cellDouble(int col, int row, int s) const;
+    // Writing a value removes the cell's formula. An empty text empties the value (style and
+    // rules stay). Texts beyond kMaxTextLength are cut. setCellString keeps a text, except that a
+    // cell declared numeric (data type 2, or number type Number/Currency/Percent) stores a text
+    // that reads as a number as that number, and a date cell stores a date text as its date.
+    bool setCellString(int col, int row, int s, const QString &text);
+    bool setCellDouble(int col, int row, int s, double v);
+    bool setCellValue(int col, int row, int s, const Value &v);
+    // "YYYY-MM-DD" or "YYYY-MM-DD HH:MM:SS" -> a date number; a cell without a date style gets
+    // style 2 (date) or 3 (with time). False (cell unchanged) for a text that is no date.
+    bool setCellDateTime(int col, int row, int s, const QString &text);
+    // Text typed by the operator: "=..." a formula (the widget asks OnAllowInputFormula first);
+    // a text cell (data type 1 or number type Text) keeps the text; a date-style cell reads a
+    // date; otherwise a number when the text reads as one, else the text. False when the text
+    // is a formula that does not parse.
+    bool enterText(int col, int row, int s, const QString &text, QString *error = nullptr);
+
+    // ---- formulas ----
+    // Sets the formula (a leading "=" is optional); an empty text removes the formula and
+    // empties the value. False (cell unchanged) when the text does not parse.
+    bool setFormula(int col, int row, int s, const QString &text, QString *error = nullptr);
+    // The formula text without "=", "" when none. After a row or column insert or delete the
+    // text shows the shifted references.
+    QString formula(int col, int row, int s) const;
+    // Evaluates an expression as if it stood in (col, row, s), changing nothing.
+    Value evaluate(const QString &expression, int col, int row, int s, QString *error = nullptr) const;
+    // Recalculates every formula (also TODAY/NOW); calculateSheet the formulas of one sheet and
+    // whatever they depend on.
+    void calculateAll();
+    void calculateSheet(int s);
+
+    // ---- styles ----
+    CellStyle style(int col, int row, int s) const;         // default style for an empty cell
+    bool setStyle(int col, int row, int s, const CellStyle &style);
+    // Changes the style of every cell of a range (cells are created as needed).
+    bool updateStyle(int s, const Range &range, const std::function<void(CellStyle &)> &change);
+    // Data type (GetCellDataType): the input rule's data type when set; else 1 for number type
+    // Text, 2 for Number/Currency/Date/Percent; a General cell: 2 when it holds a number, else 1.
+    int cellDataType(int col, int row, int s) const;
+    // Decimal places (GetCellDigital): the style's decimals when fixed; otherwise 2 for number
+    // types Number, Currency and Percent, 0 for Date, and 15 (any) for General and Text.
+    int cellDigital(int col, int row, int s) const;
+    int cellDateStyle(int col, int row, int s) const;
+
+    // ---- input rules, tips, images ----
+    InputRule inputRule(int col, int row, int s) const;
+    bool setInputRule(int col, int row, int s, const InputRule &rule);
+    bool updateInputRule(int s, const Range &range, const std::function<void(InputRule &)> &change);
+    int cellInput(int col, int row, int s) const;            // GetCellInput
+    bool setCellInput(int col, int row, int s, int type);
+    int cellMinus(int col, int row, int s) const;            // GetCellMinus
+    bool setCellMinus(int col, int row, int s, int flag);
+    bool setCellLimitText(int col, int row, int s, int length);
+    // Items separated by CR LF, LF or CR; empty items are dropped; an empty text removes the list.
+    bool setDropList(int col, int row, int s, const QString &items, int style);
+    QString cellTip(int col, int row, int s) const;
+    bool setCellTip(int col, int row, int s, const QString &tip);
+    // Adds a picture (PNG, JPEG, BMP... kept as the file's bytes); answers its index or -1.
+    int addImage(const QString &file);
+    int addImageData(const QByteArray &data);
+    int imageCount() const { return int(images_.size()); }
+    const QByteArray &imageData(int index) const;           // empty for a bad index
+    // Places picture `index` in the cell with the placement values; index -1 removes the picture.
+    bool setCellImage(int col, int row, int s, int index, int style = 1, int hAlign = 2, int vAlign = 2);
+    CellImage cellImage(int col, int row, int s) const;
+
+    // ---- colours ----
+    // Palette index of a colour; with `add`, a colour not yet in the palette is appended.
+    // -1 when absent and not added.
+    int findColorIndex(Rgb color, bool add);
+    Rgb paletteColor(int index) const;                        // kNoColor for a bad index
+    const std::vector<Rgb> &palette() const { return palette_; }
+
+    // ---- rows, columns, sizes ----
+    // Inserts `count` blank rows before `row` (row may be rows(s) to append). Cells, merges,
+    // heights, names, print range and every formula reference at or below `row` move down; a
+    // range reaching across `row` grows.
+    bool insertRows(int s, int row, int count);
+    // Deletes rows row..row+count-1; references into them become #REF! (a range shrinks).
+    bool deleteRows(int s, int row, int count);
+    bool insertCols(int s, int col, int count);
+    bool deleteCols(int s, int col, int count);
+    int colWidth(int s, int col) const;
+    bool setColWidth(int s, int col, int width);             // 0 hides the column
+    int rowHeight(int s, int row) const;
+    bool setRowHeight(int s, int row, int height);
+
+    // ---- merges ----
+    // Merges a range; merged ranges it overlaps are dissolved first. A single cell is refused.
+    bool mergeCells(int s, const Range &range);
+    // Dissolves every merged range that intersects `range`.
+    bool unmergeCells(int s, const Range &range);
+    // The merged range holding the cell, if any (GetMergeRange).
+    std::optional<Range> mergeRange(int col, int row, int s) const;
+
+    // ---- clear, copy, paste ----
+    bool clearRange(int s, const Range &range, int kind = ClearKind::Contents);
+    CellBlock copyRange(int s, const Range &range) const;
+    // Pastes the block with its top-left at (col, row) of sheet s. Formulas move by the offset
+    // (relative parts only); merges come with All and Formats. Cells beyond the sheet are
+    // dropped unless allowExtend is on, in which case the sheet grows (within the limits).
+    bool paste(int s, int col, int row, const CellBlock &block, int kind = PasteKind::All);
+
+    // ---- named cells ----
+    // Names: a letter, "_" or CJK first, then letters, digits, "_" or "."; not a cell address,
+    // not TRUE/FALSE. Case-insensitive. Redefining moves the name.
+    bool defineName(const QString &name, int col, int row, int s);
+    bool removeName(const QString &name);
+    std::optional<CellAddress> namedCell(const QString &name) const;
+    std::vector<NamedCell> names() const;
+
+    // ---- print set-up ----
+    // The print range of the sheet: the one set, else (1, 1, cols - 1, rows - 1).
+    Range printRange(int s) const;
+    bool setPrintRange(int s, const Range &range);
+    const PrintSetup &printSetup(int s) const;
+    bool setPrintSetup(int s, const PrintSetup &setup);
+
+    // ---- view ----
+    const SheetView &view(int s) const;
+    bool setView(int s, const SheetView &view);
+    const WorkbookOptions &options() const { return options_; }
+    void setOptions(const WorkbookOptions &o) { options_ = o; }
+
+    // ---- notifications ----
+    // Called after every change of content or layout (sheet index, or -1 for the whole
+    // workbook), so a view can repaint. One handler; an empty function removes it.
+    void setChangeHandler(std::function<void(int sheet)> handler);
+    // Grows with every change; lets a view tell whether it is up to date.
+    quint64 revision() const { return revision_; }
+
+private:
+    friend struct WorkbookImpl;
+    friend class Evaluator;
+    Cell *cellForWrite(int col, int row, int s);             // creates it
+    Cell *findCell(int col, int row, int s);
+    const Cell *findCellConst(int col, int row, int s) const;
+    void dropIfBlank(int col, int row, int s);
+    void touched(int s);
+    void valueChanged(int col, int row, int s);
+    void structureChanged(int s);
+    void ensureCalculated() const;
+    void reset();
+    void shiftAxis(int s, bool onRows, int at, int count, bool insert);
+    uint32_t sheetIdForLabel(const QString &label) const;
+    int loadJsonInto(const QByteArray &json, QString *error);
+
+    std::vector<std::unique_ptr<Sheet>> sheets_;
+    uint32_t nextSheetId_ = 1;
+    int current_ = 0;
+    QString fileName_;
+    QString password_;
+    WorkbookOptions options_;
+    std::vector<QByteArray> images_;
+    std::vector<Rgb> palette_;
+    std::vector<NamedCell> names_;
+    quint64 revision_ = 0;
+    std::function<void(int)> onChange_;
+    std::unique_ptr<WorkbookImpl> impl_;                     // formula graph and recalculation
+};
+
+}  // namespace qx::cell

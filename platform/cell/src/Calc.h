@@ -1,0 +1,108 @@
+#pragma once
+// Recalculation: the dependency graph of the formula cells and the evaluator.
+#include "FormulaTree.h"
+#include "qx/cell/Workbook.h"
+
+#include <QHash>
+
+#include <unordered_map>
+#include <vector>
+
+namespace qx::cell {
+
+// Key of a cell across sheets (sheet index, column, row).
+inline uint64_t gkey(int sheet, int col, int row) {
+    return (uint64_t(uint32_t(sheet)) << 40) | (uint64_t(uint32_t(col)) << 20) | uint64_t(uint32_t(row));
+}
+
+struct FNode {
+    int sheet = 0;
+    int col = 0, row = 0;
+    Cell *cell = nullptr;          // stable while the graph is valid (structural changes rebuild it)
+    std::vector<int> prec;         // formula nodes this one reads
+    std::vector<int> deps;         // formula nodes that read this one
+    bool dirty = false;
+};
+
+struct RangeDep {
+    Range range;
+    int node;
+};
+
+struct WorkbookImpl {
+    explicit WorkbookImpl(Workbook &w) : wb(w) {}
+
+    Workbook &wb;
+    bool graphValid = false;
+    bool needFull = true;
+    std::vector<FNode> nodes;
+    std::unordered_map<uint64_t, int> cellToNode;
+    std::unordered_map<uint64_t, std::vector<int>> singleDeps;
+    std::vector<std::vector<std::vector<RangeDep>>> rangeDeps;            // [sheet][col]
+    std::vector<std::vector<std::vector<std::pair<int, int>>>> formulaCols;  // [sheet][col] -> (row, node), by row
+    std::vector<int> idToIndex;                                          // sheet id -> index, -1 gone
+    QHash<QString, CellAddress> nameMap;                                 // lower-case name
+    std::vector<uint64_t> pending;                                       // cells whose value changed
+    std::vector<std::vector<RangeDep>> wideDeps;                         // [sheet] ranges wider than kNarrow
+    // Bounds that keep a hostile workbook from taking the machine: references in the graph, and
+    // cells visited by range functions in one recalculation. Beyond them formulas give #NUM!.
+    static constexpr size_t kMaxEdges = 5'000'000;
+    static constexpr qint64 kWorkBudget = 200'000'000;
+    static constexpr int kNarrow = 64;
+    bool overBudget = false;
+    mutable qint64 work = 0;
+
+    void invalidate() {
+        graphValid = false;
+        needFull = true;
+        pending.clear();
+    }
+    void rebuildLookups();          // idToIndex and nameMap (cheap; also used without a graph)
+    void buildGraph();
+    void recalcAll();
+    void recalcPending();
+    void recalcSheet(int sheet);
+    void evaluateDirty(std::vector<int> &order);
+    void markDependents(std::vector<int> &dirty);
+
+    int sheetIndexOfId(uint32_t id) const {
+        return id < idToIndex.size() ? idToIndex[id] : -1;
+    }
+};
+
+// Evaluates formula trees against the workbook's current values.
+class Evaluator {
+public:
+    Evaluator(const Workbook &wb, const WorkbookImpl &impl, int hostSheet, int hostCol, int hostRow);
+    Value run(const FormulaTree &tree);
+
+private:
+    struct R {
+        Value v;
+        bool area = false;
+        int sheet = -1;
+        Range range;
+    };
+    R eval(const FormulaTree &t, int i);
+    Value scalar(const FormulaTree &t, int i);
+    Value cellValue(int sheet, int col, int row) const;
+    Value call(const FormulaTree &t, const Node &n);
+    bool resolveSheet(const Node &n, int *sheet) const;
+    // Calls fn for every non-empty value of an area; stops early when fn answers false.
+    void forEachInArea(const R &r, const std::function<bool(const Value &)> &fn) const;
+    bool exhausted() const { return impl_.work > WorkbookImpl::kWorkBudget; }
+
+    const Workbook &wb_;
+    const WorkbookImpl &impl_;
+    int hostSheet_;
+    uint32_t hostId_;
+    int hostCol_, hostRow_;
+};
+
+// Text of a value through a style (what the cell shows).
+QString displayText(const Value &v, const CellStyle &style);
+// TEXT(value, format).
+QString formatWithPattern(const Value &v, const QString &pattern);
+QString formatDate(double serial, int dateStyle);
+
+}  // namespace qx::cell

@@ -1,0 +1,315 @@
+// The .cll file: every property survives a save and an open, passwords, damaged and hostile
+// files, and a save that fails keeps the previous file.
+#include "qx/FileUtil.h"
+#include "qx/cell/Workbook.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <random>
+#include <sys/resource.h>
+
+using namespace qx::cell;
+
+namespace {
+
+CellStyle fullStyle() {
+    CellStyle s;
+    s.font.family = QStringLiteral("黑体");
+    s.font.pointSize = 12.5;
+    s.font.bold = s.font.italic = s.font.underline = s.font.strikeOut = true;
+    s.font.color = rgb(200, 0, 0);
+    s.hAlign = HAlign::Right;
+    s.vAlign = VAlign::Bottom;
+    s.wrap = true;
+    s.left = {LineStyle::Thin, kNoColor};
+    s.top = {LineStyle::Medium, rgb(0, 0, 255)};
+    s.right = {LineStyle::Double, kNoColor};
+    s.bottom = {LineStyle::Dotted, rgb(1, 2, 3)};
+    s.background = rgb(241, 243, 250);
+    s.numType = NumType::Currency;
+    s.decimals = 4;
+    s.dateStyle = DateStyle::ChineseDate;
+    return s;
+}
+
+InputRule fullRule() {
+    InputRule r;
+    r.inputType = InputType::Locked;
+    r.sign = SignRule::NotPositive;
+    r.limitText = 60;
+    r.dropItems = {QStringLiteral("人民币元"), QStringLiteral("美元")};
+    r.dropStyle = DropStyle::ChooseOnly;
+    r.dataType = DataType::Number;
+    r.button = true;
+    return r;
+}
+
+// A workbook that sets every property the model holds to something other than its default.
+void fill(Workbook &wb) {
+    wb.setSheetLabel(0, QStringLiteral("主表"));
+    wb.insertSheets(1, 1, 12, 30);
+    wb.setSheetLabel(1, QStringLiteral("附表 一"));
+    wb.setSheetVisible(1, false);
+    wb.setCurrentSheet(1);
+    wb.setCellDouble(1, 1, 0, -1234.5678);
+    wb.setCellString(2, 1, 0, QStringLiteral("纳税人名称 \"quoted\"\n第二行"));
+    wb.setCellValue(3, 1, 0, Value::boolean(true));
+    wb.setCellValue(4, 1, 0, Value::error(ErrorCode::NA));
+    wb.setFormula(5, 1, 0, QStringLiteral("ROUND(A1*2,2)&'附表 一'!B2"));
+    wb.setCellString(2, 2, 1, QStringLiteral("x"));
+    wb.setStyle(1, 2, 0, fullStyle());
+    wb.setInputRule(2, 2, 0, fullRule());
+    wb.setCellTip(3, 2, 0, QStringLiteral("提示：请输入金额"));
+    const int img = wb.addImageData(QByteArray("\x89PNG\r\n\x1a\nnot really a picture", 28));
+    wb.setCellImage(4, 2, 0, img, 3, 1, 3);
+    wb.setCellDateTime(5, 2, 0, QStringLiteral("2024-03-05 08:09:10"));
+    wb.mergeCells(0, Range(1, 5, 4, 6));
+    wb.mergeCells(1, Range(2, 3, 2, 9));
+    wb.setColWidth(0, 0, 0);
+    wb.setColWidth(0, 3, 150);
+    wb.setRowHeight(0, 2, 44);
+    PrintSetup ps;
+    ps.range = Range(4, 6, 1, 2);   // kept in the order given
+    ps.marginLeft = 11;
+    ps.marginTop = 22;
+    ps.marginRight = 33;
+    ps.marginBottom = 44;
+    ps.paper = 256;
+    ps.paperWidth = 2410;
+    ps.paperHeight = 1400;
+    ps.landscape = true;
+    wb.setPrintSetup(0, ps);
+    SheetView v;
+    v.showSheetLabel = v.showTopLabel = v.showSideLabel = v.showGridLine = v.showFixedLines = false;
+    v.fixedRows = 2;
+    v.fixedCols = 1;
+    v.selectMode = 1;
+    v.screenScale = 0.9;
+    v.currentCol = 3;
+    v.currentRow = 4;
+    wb.setView(0, v);
+    WorkbookOptions o;
+    o.readOnly = true;
+    o.allowDragdrop = o.allowPaste = o.allowExtend = o.allowSizeColInGrid = o.allowSizeRowInGrid = false;
+    o.showCellTip = o.showPageBreak = false;
+    o.undoEnabled = true;
+    o.border = 0;
+    wb.setOptions(o);
+    wb.findColorIndex(rgb(224, 224, 224), true);
+    wb.defineName(QStringLiteral("cell_15_1"), 2, 3, 1);
+}
+
+void expectSame(const Workbook &a, const Workbook &b) {
+    ASSERT_EQ(a.sheetCount(), b.sheetCount());
+    EXPECT_EQ(a.currentSheet(), b.currentSheet());
+    EXPECT_EQ(a.options(), b.options());
+    EXPECT_EQ(a.palette(), b.palette());
+    ASSERT_EQ(a.imageCount(), b.imageCount());
+    for (int i = 0; i < a.imageCount(); ++i) EXPECT_EQ(a.imageData(i), b.imageData(i));
+    const auto na = a.names(), nb = b.names();
+    ASSERT_EQ(na.size(), nb.size());
+    for (size_t i = 0; i < na.size(); ++i) {
+        EXPECT_EQ(na[i].name, nb[i].name);
+        EXPECT_EQ(na[i].cell, nb[i].cell);
+    }
+    for (int s = 0; s < a.sheetCount(); ++s) {
+        const Sheet &x = a.sheet(s), &y = b.sheet(s);
+        EXPECT_EQ(x.label(), y.label());
+        EXPECT_EQ(x.visible(), y.visible());
+        EXPECT_EQ(x.cols(), y.cols());
+        EXPECT_EQ(x.rows(), y.rows());
+        EXPECT_EQ(x.merges(), y.merges());
+        EXPECT_EQ(x.view(), y.view());
+        EXPECT_EQ(x.print(), y.print());
+        for (int c = 0; c < x.cols(); ++c) EXPECT_EQ(x.colWidth(c), y.colWidth(c));
+        for (int r = 0; r < x.rows(); ++r) EXPECT_EQ(x.rowHeight(r), y.rowHeight(r));
+        ASSERT_EQ(x.cellCount(), y.cellCount());
+        x.forEachCell([&](int c, int r, const Cell &cx) {
+            const Cell *cy = y.cell(c, r);
+            ASSERT_NE(cy, nullptr) << s << ":" << c << "," << r;
+            EXPECT_EQ(cx.value, cy->value) << c << "," << r;
+            EXPECT_EQ(cx.style, cy->style) << c << "," << r;
+            EXPECT_EQ(cx.input, cy->input) << c << "," << r;
+            EXPECT_EQ(cx.tip, cy->tip);
+            EXPECT_EQ(cx.image, cy->image);
+            EXPECT_EQ(a.formula(c, r, s), b.formula(c, r, s));
+        });
+    }
+}
+
+class CllFile : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString path(const QString &name) const { return dir.filePath(name); }
+};
+
+TEST_F(CllFile, EveryPropertySurvivesSaveAndOpen) {
+    Workbook wb;
+    fill(wb);
+    EXPECT_EQ(wb.cellString(5, 1, 0), QStringLiteral("-2469.14x"));
+    for (const QString &password : {QString(), QStringLiteral("template-password")}) {
+        wb.setFilePassword(password);
+        ASSERT_EQ(wb.saveFile(path(QStringLiteral("a.cll"))), SaveCode::Saved);
+        Workbook back;
+        ASSERT_EQ(back.openFile(path(QStringLiteral("a.cll")), password), OpenCode::Opened);
+        expectSame(wb, back);
+        EXPECT_EQ(back.cellString(5, 1, 0), QStringLiteral("-2469.14x"));   // recalculated on open
+        EXPECT_EQ(back.fileName(), path(QStringLiteral("a.cll")));
+        EXPECT_EQ(back.filePassword(), password);
+    }
+    // an encrypted file carries no readable text
+    QByteArray raw;
+    ASSERT_TRUE(qx::readFile(path(QStringLiteral("a.cll")), raw));
+    EXPECT_FALSE(raw.contains(QStringLiteral("主表").toUtf8()));
+    EXPECT_FALSE(raw.contains("qx-cll"));
+}
+
+TEST_F(CllFile, PasswordsAndFailureCodes) {
+    Workbook wb;
+    fill(wb);
+    wb.setFilePassword(QStringLiteral("secret"));
+    ASSERT_EQ(wb.saveFile(path(QStringLiteral("e.cll"))), SaveCode::Saved);
+
+    Workbook other;
+    other.setCellString(1, 1, 0, QStringLiteral("kept"));
+    EXPECT_EQ(other.openFile(path(QStringLiteral("e.cll")), QStringLiteral("wrong")), OpenCode::WrongPassword);
+    EXPECT_EQ(other.openFile(path(QStringLiteral("e.cll")), QString()), OpenCode::WrongPassword);
+    EXPECT_EQ(other.openFile(path(QStringLiteral("missing.cll")), QString()), OpenCode::FileMissing);
+    EXPECT_EQ(other.openFile(dir.path(), QString()), OpenCode::FileMissing);
+    EXPECT_EQ(other.openFile(QString(), QString()), OpenCode::FileMissing);
+    EXPECT_EQ(other.cellString(1, 1, 0), QStringLiteral("kept"));   // a failed open changes nothing
+    EXPECT_TRUE(other.fileName().isEmpty());
+
+    QByteArray raw;
+    ASSERT_TRUE(qx::readFile(path(QStringLiteral("e.cll")), raw));
+    auto decodeWith = [&](QByteArray bytes, const QString &pw) {
+        Workbook w;
+        return w.decode(bytes, pw);
+    };
+    QByteArray body = raw;
+    body[body.size() / 2] = char(body[body.size() / 2] ^ 0x01);   // ciphertext
+    EXPECT_EQ(decodeWith(body, QStringLiteral("secret")), OpenCode::Damaged);
+    QByteArray tag = raw;
+    tag[tag.size() - 1] = char(tag[tag.size() - 1] ^ 0x80);
+    EXPECT_EQ(decodeWith(tag, QStringLiteral("secret")), OpenCode::Damaged);
+    EXPECT_EQ(decodeWith(raw.left(raw.size() - 20), QStringLiteral("secret")), OpenCode::Damaged);
+    EXPECT_EQ(decodeWith(raw.left(40), QStringLiteral("secret")), OpenCode::Damaged);
+    QByteArray iterations = raw;
+    iterations[9] = char(0xFF);   // a derivation count that would take hours
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(decodeWith(iterations, QStringLiteral("secret")), OpenCode::Damaged);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(decodeWith(raw, QStringLiteral("secret")), OpenCode::Opened);
+
+    // a plain file opens with any password and takes it for later saves
+    wb.setFilePassword(QString());
+    ASSERT_EQ(wb.saveFile(path(QStringLiteral("p.cll"))), SaveCode::Saved);
+    Workbook plain;
+    ASSERT_EQ(plain.openFile(path(QStringLiteral("p.cll")), QStringLiteral("tmpl")), OpenCode::Opened);
+    EXPECT_EQ(plain.filePassword(), QStringLiteral("tmpl"));
+    plain.closeFile();
+    EXPECT_TRUE(plain.fileName().isEmpty());
+    EXPECT_EQ(plain.sheetCount(), 1);
+}
+
+TEST_F(CllFile, AFailedSaveLeavesThePreviousFile) {
+    Workbook wb;
+    wb.setCellString(1, 1, 0, QStringLiteral("old"));
+    const QString p = path(QStringLiteral("keep.cll"));
+    ASSERT_EQ(wb.saveFile(p), SaveCode::Saved);
+    QByteArray before;
+    ASSERT_TRUE(qx::readFile(p, before));
+
+    // make writing fail half-way: a file size limit below the new document's size
+    Workbook big;
+    big.setRows(0, 2001);
+    for (int r = 1; r <= 2000; ++r) big.setCellString(1, r, 0, QStringLiteral("a longer line of text %1").arg(r));
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int code = big.saveFile(p);
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_LT(code, 1);
+
+    QByteArray after;
+    ASSERT_TRUE(qx::readFile(p, after));
+    EXPECT_EQ(after, before);
+    Workbook back;
+    ASSERT_EQ(back.openFile(p, QString()), OpenCode::Opened);
+    EXPECT_EQ(back.cellString(1, 1, 0), QStringLiteral("old"));
+    // no temporary files left behind
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+
+    EXPECT_EQ(wb.saveFile(path(QStringLiteral("no/such/folder/x.cll"))), SaveCode::WriteFailed);
+}
+
+// Hostile documents answer Damaged quickly and never crash.
+TEST_F(CllFile, HostileDocumentsAreRefused) {
+    auto load = [](const QByteArray &doc) {
+        Workbook w;
+        QString err;
+        const auto start = std::chrono::steady_clock::now();
+        const int code = w.loadJson(doc, &err);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        return code;
+    };
+    auto doc = [](const QByteArray &sheet, const QByteArray &extra = QByteArray()) {
+        return QByteArray(R"({"format":"qx-cll","version":1,)") + extra + R"("sheets":[)" + sheet + "]}";
+    };
+    const QByteArray okSheet = R"({"label":"S","cols":5,"rows":5,"cells":[{"c":1,"r":1,"n":1}]})";
+    ASSERT_EQ(load(doc(okSheet)), OpenCode::Opened);
+
+    const QByteArray deep = QByteArray(100000, '[') + QByteArray(100000, ']');
+    const QList<QByteArray> hostile = {
+        QByteArray(),
+        "not json",
+        "[1,2,3]",
+        R"({"format":"other","version":1,"sheets":[]})",
+        R"({"format":"qx-cll","version":2,"sheets":[]})",
+        doc(QByteArray()),                                                               // no sheets
+        doc(R"({"label":"S","cols":5,"rows":5,"cells":[],"x":)" + deep + "}"),           // deep nesting
+        doc(R"({"label":"S","cols":2000000000,"rows":5,"cells":[]})"),                   // huge sizes
+        doc(R"({"label":"S","cols":5,"rows":-1,"cells":[]})"),
+        doc(R"({"label":"S","cols":5,"rows":5,"cells":[{"c":9,"r":1,"n":1}]})"),         // cell outside
+        doc(R"({"label":"S","cols":5,"rows":5,"cells":[{"c":1,"r":1,"f":"SUM("}]})"),    // bad formula
+        doc(R"({"label":"S","cols":5,"rows":5,"cells":[{"c":1,"r":1,"f":")" + QByteArray(9000, '1') + R"("}]})"),
+        doc(R"({"label":"S","cols":5,"rows":5,"cells":[{"c":1,"r":1,"s":7}]})"),         // bad style index
+        doc(R"({"label":"S","cols":5,"rows":5,"cells":[{"c":1,"r":1,"img":[0,1,2,2]}]})"),  // no such image
+        doc(R"({"label":"S","cols":5,"rows":5,"cells":[{"c":1,"r":1,"n":1},{"c":1,"r":1,"n":2}]})"),
+        doc(R"({"label":"S","cols":5,"rows":5,"cells":[{"c":1,"r":1,"t":")" + QByteArray(40000, 'x') + R"("}]})"),
+        doc(R"({"label":"S","cols":5,"rows":5,"cells":[{"c":1,"r":1,"n":"1"}]})"),       // wrong type
+        doc(R"({"label":"S","cols":5,"rows":5,"merges":[[1,1,9,9]],"cells":[]})"),       // merge outside
+        doc(R"({"label":"S","cols":5,"rows":5,"merges":[[1,1,2,2],[2,2,3,3]],"cells":[]})"),
+        doc(okSheet, R"("names":[{"name":"x","sheet":3,"col":1,"row":1}],)"),             // name on no sheet
+        doc(okSheet, R"("images":["@@@"],)"),
+        doc(okSheet, R"("styles":[{"font":{"family":"x","size":1e9}}],)"),
+        doc(okSheet, R"("current":7,)"),
+    };
+    for (int i = 0; i < hostile.size(); ++i) EXPECT_EQ(load(hostile[i]), OpenCode::Damaged) << "case " << i;
+
+    // truncated and bit-flipped copies of a real document
+    Workbook wb;
+    fill(wb);
+    const QByteArray good = wb.toJson();
+    for (int cut = 0; cut < good.size(); cut += std::max<qsizetype>(1, good.size() / 97))
+        EXPECT_EQ(load(good.left(cut)), OpenCode::Damaged) << "cut at " << cut;
+    std::mt19937 rng(7);
+    for (int i = 0; i < 300; ++i) {
+        QByteArray bad = good;
+        const int at = int(rng() % uint32_t(bad.size()));
+        bad[at] = char(rng() % 256);
+        const int code = load(bad);
+        EXPECT_TRUE(code == OpenCode::Opened || code == OpenCode::Damaged);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,237 @@
+// Rows, columns, sheets, merges, copy and paste: what moves, what grows, what becomes #REF!.
+#include "qx/cell/Workbook.h"
+
+#include <gtest/gtest.h>
+
+using namespace qx::cell;
+
+namespace {
+
+// A detail block A10:A14 of amounts, a total row 15 = SUM(A10:A14), a marker-like named cell on
+// the total, and a second sheet that reads the total.
+struct Block {
+    Workbook wb;
+    Block() {
+        wb.setCols(0, 20);
+        wb.setRows(0, 40);
+        for (int r = 10; r <= 14; ++r) wb.setCellDouble(1, r, 0, r);   // 10..14 -> 60
+        wb.setFormula(1, 15, 0, QStringLiteral("SUM(A10:A14)"));
+        wb.setFormula(2, 15, 0, QStringLiteral("A15*2"));
+        wb.setFormula(3, 3, 0, QStringLiteral("$A$12+A9"));
+        wb.defineName(QStringLiteral("total"), 1, 15, 0);
+        wb.mergeCells(0, Range(2, 10, 2, 14));   // label column over the block
+        wb.mergeCells(0, Range(3, 20, 5, 20));   // below
+        wb.setRowHeight(0, 12, 33);
+        wb.setPrintRange(0, Range(1, 1, 6, 20));
+        wb.insertSheets(1, 1);
+        wb.setSheetLabel(1, QStringLiteral("汇总"));
+        wb.setFormula(1, 1, 1, QStringLiteral("Sheet1!A15+total"));
+    }
+};
+
+TEST(Structure, InsertRowsShiftsAndGrowsEverything) {
+    Block b;
+    Workbook &wb = b.wb;
+    ASSERT_TRUE(wb.insertRows(0, 12, 2));   // inside the block
+    EXPECT_EQ(wb.rows(0), 42);
+    EXPECT_EQ(wb.formula(1, 17, 0), QStringLiteral("SUM(A10:A16)"));
+    EXPECT_EQ(wb.formula(2, 17, 0), QStringLiteral("A17*2"));
+    EXPECT_EQ(wb.formula(3, 3, 0), QStringLiteral("$A$14+A9"));   // absolute references move too
+    EXPECT_EQ(wb.formula(1, 1, 1), QStringLiteral("Sheet1!A17+total"));
+    EXPECT_EQ(wb.namedCell(QStringLiteral("total"))->row, 17);
+    EXPECT_EQ(wb.mergeRange(2, 16, 0), Range(2, 10, 2, 16));      // grows
+    EXPECT_EQ(wb.mergeRange(3, 22, 0), Range(3, 22, 5, 22));      // moves
+    EXPECT_EQ(wb.rowHeight(0, 14), 33);
+    EXPECT_EQ(wb.printRange(0), Range(1, 1, 6, 22));
+    EXPECT_EQ(wb.cellDouble(1, 14, 0), 12);
+    EXPECT_TRUE(wb.value(1, 12, 0).isEmpty());
+    wb.setCellDouble(1, 12, 0, 100);   // new rows count in the total
+    EXPECT_EQ(wb.cellDouble(1, 17, 0), 160);
+    EXPECT_EQ(wb.cellDouble(1, 1, 1), 320);
+    // inserting just below a range does not grow it; at its first row moves it
+    ASSERT_TRUE(wb.insertRows(0, 17, 1));
+    EXPECT_EQ(wb.formula(1, 18, 0), QStringLiteral("SUM(A10:A16)"));
+    ASSERT_TRUE(wb.insertRows(0, 10, 1));
+    EXPECT_EQ(wb.formula(1, 19, 0), QStringLiteral("SUM(A11:A17)"));
+    // append at the end, refuse beyond the limit
+    EXPECT_TRUE(wb.insertRows(0, wb.rows(0), 1));
+    EXPECT_FALSE(wb.insertRows(0, wb.rows(0) + 1, 1));
+    EXPECT_FALSE(wb.insertRows(0, 1, kMaxRows));
+}
+
+TEST(Structure, DeleteRowsShrinksRangesAndBreaksLostReferences) {
+    Block b;
+    Workbook &wb = b.wb;
+    ASSERT_TRUE(wb.deleteRows(0, 13, 2));   // rows 13 and 14 of the block
+    EXPECT_EQ(wb.formula(1, 13, 0), QStringLiteral("SUM(A10:A12)"));
+    EXPECT_EQ(wb.cellDouble(1, 13, 0), 33);
+    EXPECT_EQ(wb.formula(3, 3, 0), QStringLiteral("$A$12+A9"));
+    EXPECT_EQ(wb.mergeRange(2, 12, 0), Range(2, 10, 2, 12));
+    EXPECT_EQ(wb.namedCell(QStringLiteral("total"))->row, 13);
+    EXPECT_EQ(wb.cellDouble(1, 1, 1), 66);
+    ASSERT_TRUE(wb.deleteRows(0, 12, 1));   // the row $A$12 pointed at
+    EXPECT_EQ(wb.formula(3, 3, 0), QStringLiteral("#REF!+A9"));
+    EXPECT_EQ(wb.value(3, 3, 0).errorCode(), ErrorCode::Ref);
+    EXPECT_EQ(wb.formula(1, 12, 0), QStringLiteral("SUM(A10:A11)"));
+    ASSERT_TRUE(wb.deleteRows(0, 9, 3));    // the whole block with the range
+    EXPECT_EQ(wb.formula(1, 9, 0), QStringLiteral("SUM(#REF!)"));
+    EXPECT_FALSE(wb.mergeRange(2, 9, 0).has_value());
+    ASSERT_TRUE(wb.deleteRows(0, 9, 1));    // the named cell's row
+    EXPECT_FALSE(wb.namedCell(QStringLiteral("total")).has_value());
+    EXPECT_EQ(wb.formula(1, 1, 1), QStringLiteral("#REF!+total"));
+    EXPECT_EQ(wb.value(1, 1, 1).errorCode(), ErrorCode::Ref);
+    // a sheet keeps at least one row
+    EXPECT_TRUE(wb.deleteRows(0, 1, 100000));
+    EXPECT_EQ(wb.rows(0), 2);
+}
+
+TEST(Structure, ColumnsShiftLikeRows) {
+    Block b;
+    Workbook &wb = b.wb;
+    ASSERT_TRUE(wb.insertCols(0, 1, 2));
+    EXPECT_EQ(wb.formula(3, 15, 0), QStringLiteral("SUM(C10:C14)"));
+    EXPECT_EQ(wb.formula(4, 15, 0), QStringLiteral("C15*2"));
+    EXPECT_EQ(wb.formula(1, 1, 1), QStringLiteral("Sheet1!C15+total"));
+    EXPECT_EQ(wb.cellDouble(3, 15, 0), 60);
+    EXPECT_EQ(wb.namedCell(QStringLiteral("total"))->col, 3);
+    ASSERT_TRUE(wb.deleteCols(0, 3, 1));
+    EXPECT_EQ(wb.formula(3, 15, 0), QStringLiteral("#REF!*2"));
+    EXPECT_EQ(wb.cols(0), 21);
+}
+
+TEST(Structure, SheetsInsertCopyDelete) {
+    Block b;
+    Workbook &wb = b.wb;
+    ASSERT_TRUE(wb.insertSheets(0, 2));           // before everything
+    EXPECT_EQ(wb.sheetCount(), 4);
+    EXPECT_EQ(wb.sheetLabel(2), QStringLiteral("Sheet1"));
+    EXPECT_EQ(wb.sheetIndex(QStringLiteral("汇总")), 3);
+    EXPECT_EQ(wb.namedCell(QStringLiteral("total"))->sheet, 2);
+    EXPECT_EQ(wb.cellDouble(1, 1, 3), 120);       // formulas follow their sheet, not its index
+    ASSERT_TRUE(wb.copySheet(0, 2));              // the whole sheet, label kept
+    EXPECT_NE(wb.sheetLabel(0), QStringLiteral("Sheet1"));
+    EXPECT_EQ(wb.formula(1, 15, 0), QStringLiteral("SUM(A10:A14)"));
+    wb.setCellDouble(1, 10, 0, 1000);             // the copy reads its own cells
+    EXPECT_EQ(wb.cellDouble(1, 15, 0), 1050);
+    EXPECT_EQ(wb.cellDouble(1, 15, 2), 60);
+    EXPECT_EQ(wb.mergeRange(2, 11, 0), Range(2, 10, 2, 14));
+    ASSERT_TRUE(wb.deleteSheets(2, 1));           // the sheet 汇总 reads
+    EXPECT_EQ(wb.value(1, 1, 2).errorCode(), ErrorCode::Ref);
+    EXPECT_FALSE(wb.namedCell(QStringLiteral("total")).has_value());
+    EXPECT_FALSE(wb.deleteSheets(0, wb.sheetCount()));
+    EXPECT_FALSE(wb.insertSheets(0, kMaxSheets));
+    EXPECT_FALSE(wb.setSheetVisible(9, false));
+    ASSERT_TRUE(wb.setSheetVisible(1, false));
+    EXPECT_FALSE(wb.sheetVisible(1));
+}
+
+TEST(Structure, CopyAndPasteKinds) {
+    Block b;
+    Workbook &wb = b.wb;
+    wb.updateStyle(0, Range(1, 15, 2, 15), [](CellStyle &s) { s.font.bold = true; });
+    wb.setCellMinus(1, 15, 0, SignRule::NotNegative);
+    wb.setCellTip(2, 15, 0, QStringLiteral("合计"));
+    const CellBlock row = wb.copyRange(0, Range(1, 15, 3, 15));
+    ASSERT_FALSE(row.isEmpty());
+
+    // all: relative references move with the paste, absolute ones stay
+    ASSERT_TRUE(wb.paste(0, 1, 30, row));
+    EXPECT_EQ(wb.formula(1, 30, 0), QStringLiteral("SUM(A25:A29)"));
+    EXPECT_EQ(wb.formula(2, 30, 0), QStringLiteral("A30*2"));
+    EXPECT_TRUE(wb.style(1, 30, 0).font.bold);
+    EXPECT_EQ(wb.cellTip(2, 30, 0), QStringLiteral("合计"));
+
+    // formats, then contents: what the row insert of the detail blocks does
+    ASSERT_TRUE(wb.insertRows(0, 16, 1));
+    const CellBlock tmpl = wb.copyRange(0, Range(1, 15, 3, 15));
+    ASSERT_TRUE(wb.paste(0, 1, 16, tmpl, PasteKind::Formats));
+    EXPECT_TRUE(wb.style(1, 16, 0).font.bold);
+    EXPECT_EQ(wb.cellMinus(1, 16, 0), SignRule::NotNegative);
+    EXPECT_TRUE(wb.formula(1, 16, 0).isEmpty());
+    ASSERT_TRUE(wb.paste(0, 1, 16, tmpl, PasteKind::Contents));
+    EXPECT_EQ(wb.formula(1, 16, 0), QStringLiteral("SUM(A11:A15)"));
+
+    // values only: formula results become constants
+    ASSERT_TRUE(wb.paste(0, 5, 5, wb.copyRange(0, Range(1, 15, 2, 15)), PasteKind::Values));
+    EXPECT_TRUE(wb.formula(5, 5, 0).isEmpty());
+    EXPECT_EQ(wb.cellDouble(5, 5, 0), 60);
+    EXPECT_EQ(wb.cellDouble(6, 5, 0), 120);
+    EXPECT_FALSE(wb.style(5, 5, 0).font.bold);
+
+    // a paste whose references would leave the sheet turns them into #REF!
+    ASSERT_TRUE(wb.paste(0, 1, 1, wb.copyRange(0, Range(2, 15, 2, 15))));
+    EXPECT_EQ(wb.formula(1, 1, 0), QStringLiteral("#REF!*2"));
+
+    // merges come with the block
+    const CellBlock merged = wb.copyRange(0, Range(1, 9, 3, 15));
+    ASSERT_TRUE(wb.paste(0, 10, 20, merged));
+    EXPECT_EQ(wb.mergeRange(11, 22, 0), Range(11, 21, 11, 25));
+}
+
+TEST(Structure, MergesClearAndSizes) {
+    Workbook wb;
+    EXPECT_FALSE(wb.mergeCells(0, Range(1, 1, 1, 1)));
+    EXPECT_FALSE(wb.mergeCells(0, Range(1, 1, wb.cols(0), 1)));
+    ASSERT_TRUE(wb.mergeCells(0, Range(1, 1, 3, 1)));
+    ASSERT_TRUE(wb.mergeCells(0, Range(3, 1, 3, 4)));       // overlapping: the old one goes
+    EXPECT_FALSE(wb.mergeRange(1, 1, 0).has_value());
+    EXPECT_EQ(wb.mergeRange(3, 2, 0), Range(3, 1, 3, 4));
+    ASSERT_TRUE(wb.unmergeCells(0, Range(3, 3, 3, 3)));
+    EXPECT_TRUE(wb.sheet(0).merges().empty());
+
+    wb.setCellDouble(1, 1, 0, 5);
+    wb.setFormula(2, 1, 0, QStringLiteral("A1+1"));
+    wb.updateStyle(0, Range(1, 1, 2, 1), [](CellStyle &s) { s.background = rgb(224, 224, 224); });
+    ASSERT_TRUE(wb.clearRange(0, Range(1, 1, 2, 1), ClearKind::Contents));
+    EXPECT_TRUE(wb.value(1, 1, 0).isEmpty());
+    EXPECT_TRUE(wb.formula(2, 1, 0).isEmpty());
+    EXPECT_EQ(wb.style(1, 1, 0).background, rgb(224, 224, 224));
+    ASSERT_TRUE(wb.clearRange(0, Range(1, 1, 2, 1), ClearKind::Formats));
+    EXPECT_EQ(wb.sheet(0).cellCount(), 0);
+
+    EXPECT_EQ(wb.colWidth(0, 3), Sheet::kDefaultColWidth);
+    ASSERT_TRUE(wb.setColWidth(0, 3, 0));                    // hidden
+    EXPECT_EQ(wb.colWidth(0, 3), 0);
+    EXPECT_FALSE(wb.setColWidth(0, wb.cols(0), 10));
+
+    // colours: the palette index of RGB(224,224,224) is stable once added
+    const int grey = wb.findColorIndex(rgb(224, 224, 224), true);
+    EXPECT_EQ(wb.findColorIndex(rgb(224, 224, 224), false), grey);
+    EXPECT_EQ(wb.paletteColor(grey), rgb(224, 224, 224));
+    EXPECT_EQ(wb.findColorIndex(rgb(1, 2, 3), false), -1);
+
+    // drop lists: CR LF separated, empty text removes the choices
+    ASSERT_TRUE(wb.setDropList(1, 1, 0, QStringLiteral("甲\r\n乙\r\n"), DropStyle::ChooseOrType));
+    EXPECT_EQ(wb.inputRule(1, 1, 0).dropItems, QStringList({QStringLiteral("甲"), QStringLiteral("乙")}));
+    ASSERT_TRUE(wb.setDropList(1, 1, 0, QString(), DropStyle::ChooseOrType));
+    EXPECT_TRUE(wb.inputRule(1, 1, 0).dropItems.isEmpty());
+    EXPECT_EQ(wb.inputRule(1, 1, 0).dropStyle, DropStyle::None);
+
+    // sign and length rules
+    InputRule r;
+    r.sign = SignRule::NotNegative;
+    EXPECT_FALSE(r.signAllows(-0.01));
+    r.sign = SignRule::NotPositive;
+    EXPECT_FALSE(r.signAllows(1));
+    r.limitText = 4;
+    EXPECT_TRUE(r.textFits(QStringLiteral("中文")));
+    EXPECT_FALSE(r.textFits(QStringLiteral("中文a")));
+}
+
+TEST(Structure, ChangeNotificationsAndRevision) {
+    Workbook wb;
+    int calls = 0, lastSheet = -2;
+    wb.setChangeHandler([&](int s) {
+        ++calls;
+        lastSheet = s;
+    });
+    const auto rev = wb.revision();
+    wb.setCellDouble(1, 1, 0, 1);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(lastSheet, 0);
+    EXPECT_GT(wb.revision(), rev);
+    wb.insertSheets(1, 1);
+    EXPECT_EQ(lastSheet, -1);
+}
+
+}  // namespace
