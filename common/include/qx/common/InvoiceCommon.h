@@ -1,0 +1,234 @@
+#pragma once
+// The service layer of the invoice side: stateless class methods on the taxpayer's invoice
+// database (AC_Sys_Invoice of DM_DB unless a connection is passed), on the main database where
+// noted, and small text helpers. Every statement binds its values.
+#include "qx/common/DataModules.h"
+#include "qx/common/InvoiceRecords.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace qx::common {
+
+// ---------------------------------------------------------------- operator passwords
+// U_PASSWD of the invoice database holds a salted PBKDF2-SHA256 hash of the password. The login,
+// the operation lock, the password change and the operator forms store with the first and
+// compare with the second; nothing compares U_PASSWD in SQL.
+QString hashOperatorPassword(const QString &typed);
+// True when `typed` is the password `stored` stands for. A stored hash is verified; a stored value
+// that is not a hash (an empty password, or a row written before hashing) compares exactly.
+bool verifyOperatorPassword(const QString &stored, const QString &typed);
+// Whether a stored value is a hash made by hashOperatorPassword.
+bool isOperatorPasswordHash(const QString &stored);
+
+class TInvoiceCommonClass {
+public:
+    TInvoiceCommonClass() = delete;
+
+    // The clock of the invoice services (deadlines, the lock, key times, stamps). Tests set it;
+    // an empty function means the system clock.
+    static std::function<QDateTime()> clock;
+    static QDateTime now();
+
+    // ---- the invoice database of a taxpayer
+    // Points AC_Sys_Invoice of DM_DB at DB/Tax_Invoice_<id>.db; false (nothing changed) for an id
+    // that is not a valid taxpayer id.
+    static bool PointInvoiceDb(const QString &taxpayerId);
+    // The path of a taxpayer's invoice database, or empty for an invalid id.
+    static QString InvoiceDbPathOf(const QString &taxpayerId);
+    static bool isHasDBFile(const QString &taxpayerId);
+    // Sets the taxpayer's invoice database aside as DB/Tax_Invoice_<id>_<stamp>_<user>.DEL;
+    // true when there was none or the move succeeded.
+    static bool DelInvoiceData(const QString &taxpayerId, const QString &userName);
+    // Opens `conn` on the program folder + fileName with the given key; false on any error.
+    static bool AC_conn(db::Connection &conn, const QString &fileName, const QString &password);
+
+    // ---- keys, times and the lock
+    // Draws a key of the counter `name` of CN_SYSPARAM: answers the old value as 15 digits and
+    // stores value + 1 with the time. It never answers an empty key: a counter that is missing,
+    // not a number or cannot be written raises db::Error, so the caller's transaction rolls back.
+    static QString fGetKey_ID(db::Connection &conn, const QString &name);
+    // CST_DATE of the counter (the time the last key was drawn); an invalid date-time when unreadable.
+    static QDateTime fGetLastEditTime(db::Connection &conn, const QString &name);
+    // Fills `rec` (made when empty) from the first CN_LOCKINVOICE row: 1; -1 when there is none
+    // or on a database error (rec is then left as it was).
+    static int GetClientLOCKINVOICE(db::Connection &conn, std::unique_ptr<R_LOCKINVOICE> &rec);
+    // The current unlock date when CN_LOCKINVOICE has exactly one row; `date` unchanged otherwise.
+    static void GetCurrentUnlockDate(QString &date);
+    static void GetInvoiceLockedDate() {}
+    // Locks the client (CNLI_UNLOCKSTATUS '1' on the current lock row); errors are swallowed; 0.
+    static int updateUnlockDate();
+    static int updateUnlockDate(db::Connection &conn);
+    // Count of invoices of that code and number stamped with another unlock date; -1 on error.
+    static int IfNotCurLockDate(const QString &invoiceCode, const QString &number, const QString &lockDate);
+    // Kind 4: valid invoices stamped with another unlock date; kind 5: stub records of the lock
+    // date; other kinds: an empty statement. Non-empty code and number filter with "contains".
+    static Statement CreateSQLStr(const QString &invoiceCode, const QString &number, int kind,
+                                  const QString &lockDate);
+    // "20110102" -> "2011-01-02"; "20110102030405" -> "2011-01-02 03:04:05"; "" for a blank text.
+    static QString LockStrToDtFmt(const QString &text);
+    static QString DtFmtToLockStr(const QDateTime &dt);  // 14 digits
+    static QString StrToDtFmt(const QString &text);      // y-m-d parts joined by "-"
+    // "yyyy-m-d" with an optional "hh:mm[:ss]"; also "yyyymmdd[hhmmss]". Invalid when unreadable.
+    static QDateTime StrToDateTimeX(const QString &text);
+
+    // ---- approval, selling lists and stock
+    static std::unique_ptr<TConfirmRec> GetConfirmRec(db::Connection &conn);
+    static std::unique_ptr<TConfirmRec> GetSubConfirmRec(db::Connection &) { return nullptr; }
+    static std::unique_ptr<TTInvoiceRec> GetInvoiceRec(db::Connection &conn);
+    // A received selling list of the kind and code overlaps first..last (numbers compared as integers).
+    static bool Is_InvCode_PartIN_DB(const QString &kind, const QString &invoiceCode, const QString &first,
+                                     const QString &last, db::Connection &conn);
+    static bool Is_InvCode_PartIn(const QString &first1, const QString &last1, const QString &first2,
+                                  const QString &last2);
+    static QString GetLastInvoiceSellTime(db::Connection &conn);
+    // Book one number out of / into the stock book on AC_Sys_Invoice, inside the caller's transaction.
+    static int InvoiceAcountOut(const QString &kind, const QString &invoiceCode, const QString &number,
+                                const QString &text);
+    static int InvocieAcountIn(const QString &kind, const QString &invoiceCode, const QString &number,
+                               const QString &text);
+    // Count of stock ranges of the invoice code holding the number; 0 also on error.
+    static int CheckInvoiceEnabled(const QString &kind, const QString &invoiceCode, const QString &number,
+                                   db::Connection &conn);
+
+    // ---- issued invoices
+    static int IsInvoiceChageOff(const QString &invoiceCode, const QString &number, db::Connection &conn);
+    static QString getUsedInvoicePFBH(const QString &invoiceCode, const QString &number);
+    static bool checkInvoiceIfInUpInvoiceinfo(const QString &invoiceCode, const QString &number);
+    static int GetCurMonthCount(db::Connection &conn);
+    static int GetJsCount_WBZL(const QString &fileCode);
+    static void Cls_UPINVOICEINFO_Entry(TCN_UPINVOICEINFO *rec);
+    static void Cls_UPINVOICEINFO_ITEM_Entry(TCN_UPINVOICEINFO_ITEM *rec);
+    static void Cls_UPINVOICEINFO_REPITEM_Entry(TCN_UPINVOICEINFO_REPITEM *rec);
+    static void Cls_UPINVOICEINFODK_Entry(TCN_UPINVOICEINFODK *rec);
+    static void Cls_UPINVOICEINFODK_ITEM_Entry(TCN_UPINVOICEINFODK_ITEM *rec);
+
+    // ---- print templates
+    static QString GetCellFileName(const QString &templateId);
+    static QString GetCellFileType(const QString &kind, int foreignCurrency, int model);
+    static int GetIsHD(const QString &templateId);
+    static int GetMoneyType(const QString &templateId);
+    static int GetCellFileMode(const QString &templateId);
+    static bool SetPrintProp(int left, int top, const QString &templateId, db::Connection &conn);
+    static bool GetPrintProp(int &left, int &top, const QString &templateId, db::Connection &conn);
+    static std::optional<QStringList> GetCellPosInfoListByCellNo(const QString &templateId);
+    static int GetCellPosInfoByName(const QString &templateId, const QString &name);
+
+    // ---- dictionaries, currencies, payment types
+    static QString GetCUL_TID(const QString &tradeName, db::Connection &conn);
+    static QString GetZhCUL_TID(const QString &tradeCode, db::Connection &conn);
+    static QString GetIT_CODE(const QString &itemName, db::Connection &conn);
+    static QString GetZhIT_CODE(const QString &itemCode, db::Connection &conn);
+    static QString GetAllXMFL(const QString &kind, const QString &modelType, const QString &tradeName,
+                              db::Connection &conn);
+    static QString GetAllHYFL(const QString &kind, const QString &modelType, db::Connection &conn);
+    static QString GetModeType(const QString &kind, db::Connection &conn);
+    static QString GetDefaultITName(const QString &templateId, const QString &kind);
+    static QString GetDefaultTTName(const QString &templateId, const QString &kind);
+    static QString GetZhInvoiceName(const QString &kindNo, db::Connection &conn);
+    static bool isHistoryInvNameExists(const QString &kindNo, const QString &name, db::Connection &conn);
+    static QStringList GetAllDictIdByType(const QString &dictType);
+    static QStringList GetAllDictNameByType(const QString &dictType);
+    static QString GetAllDictIdStrByType(const QString &dictType);
+    static QString GetAllDictNameStrByType(const QString &dictType);
+    static QString GetDictByTypeAndId(const QString &dictType, const QString &id);
+    static QString GetDictByTypeAndName(const QString &dictType, const QString &name);
+    static QString GetAllMCT_NAME(db::Connection &conn);
+    static QStringList GetAllMCT_NAMEStrList(db::Connection &conn);
+    static QString GetMCT_ID(const QString &name, db::Connection &conn);
+    static QString GetMCT_NAME(const QString &id, db::Connection &conn);
+    static bool IsMCT_VALID(const QString &id, db::Connection &conn);
+    static double GetHLByMCT_Id(const QString &id, db::Connection &conn);
+    static bool SetHLByMCT_Id(const QString &id, double rate, db::Connection &conn);
+    static QString GetAllPayTypeStr();
+    static QString GetPayTypeIdByName(const QString &name);
+    static QString GetPayTypeName(const QString &id);
+
+    // ---- operators, files and settings
+    static std::optional<QStringList> GetAllUser(db::Connection &conn);    // invoice operators
+    static std::optional<QStringList> GetAllUserWP(db::Connection &conn);  // network-invoice operators
+    static QString GetAllUserStr(db::Connection &conn);
+    static QString GetAllUserStrWP(db::Connection &conn);
+    static QString GetUserID(const QString &userName, db::Connection &conn);
+    static bool U_Logined(const QString &userId, const QString &password);
+    static bool SetAdminUser(const QString &taxpayerId, db::Connection &conn);
+    // Stores the administrator's new password (hashed).
+    static bool ResetPassWd(const QString &password, db::Connection &conn);
+    // U_PASSWD of the taxpayer's declaration-side user in the main database, as stored.
+    static QString GetTaxPWD(const QString &taxpayerId);
+    static bool IsHasTaxPayer(const QString &taxpayerId, db::Connection &conn);
+    static int PCopyFile(const QString &source, const QString &target);
+    static bool RegisterOCX(const QString &path);
+    static QString fsGetCurrentVersion(const QString &iniPath);
+    static QString GetServerAdress();
+    static QString GetSystemSetInfo(const QString &name);
+    static QString GetSystemSetInfo(db::Connection &conn, const QString &name);
+    // Replaces the setting in one transaction (nested in the caller's when there is one).
+    static bool SetSystemSetInfo(const QString &name, const QString &value);
+    static bool SetSystemSetInfo(db::Connection &conn, const QString &name, const QString &value);
+
+    // ---- statement running and texts
+    // Mode 1 opens the query and answers its row count (errors reach the caller); any other mode
+    // executes it and answers 0, or shows the statement and answers -1 when it fails.
+    static int ADO_Q(db::Query &q, int mode);
+    static bool CC(db::Query &q);
+    static bool CC(db::Connection &conn, const QString &sql, const QVariantMap &params = {});
+    // Runs one statement on AC_Sys_Invoice; on an error shows "数据库错误：" + the message.
+    static bool ExecSQL(const QString &sql, const QVariantMap &params = {});
+    // Runs the statements in one transaction on AC_Sys_Invoice (a savepoint inside the caller's):
+    // 0, or -1 after the rollback, the failing statement written to log/errsql.txt and the
+    // database's message shown. The NoTran form keeps the statements before the failing one.
+    static int ExecSQLList(const std::vector<Statement> &list);
+    static int ExecSQLListNoTran(const std::vector<Statement> &list);
+    static int ExecSQLList(db::Connection &conn, const std::vector<Statement> &list);
+    static int ExecSQLListNoTran(db::Connection &conn, const std::vector<Statement> &list);
+    // The failing-statement log: log/errsql.txt in the program folder, owner-only.
+    static QString ErrSqlLogPath();
+    static bool SaveStrToTextFile(const QString &text, const QString &path);
+    static QString LoadStrFromTextFile(const QString &path);
+    static void PSetInvoiceLog(const QString &text);
+    static QString GetQYBH(const QString &name);
+    static QString GetQYBH1(const QString &name);
+    static QString GetLastNameFromDir(const QString &path);
+    static int GetFlag(const QString &text, QString &rest);
+    static void fReplaceStr(QString &text, const QString &searched, const QString &replacement);
+    static bool isHasSign(const QString &text);
+    static bool isHasSignX(const QString &text);
+    static bool isHasSignQJZF(const QString &text);
+    static bool IsHasSubStr(const QString &text, const QString &sub);
+    // The input rule of the typed-text screens: shows its message and answers true for a text
+    // holding a character the system refuses.
+    static bool IsHasInvalidStr(const QString &text);
+
+    // ---- real-estate houses
+    static bool SetHasInvoice(const QString &houseId, const QString &invoiceCode, const QString &number,
+                              const QString &invoiceType, const QString &amount, const QString &source,
+                              const QString &invoiceDate, const QString &settleFlag);
+    static void SetHouseInfo(const QString &houseId);
+    static QString GetInvoiceHistory(const QString &houseId);
+    static int getIfcanDisable(const QString &houseId, const QString &invoiceCode, const QString &number);
+    static std::unique_ptr<Rec_R_REALREG_HOUSES> GetHouseInfo(const QString &houseId);
+    static std::unique_ptr<Rec_R_REALREG> GetRRIR(const QString &projectId);
+    static double GetHasAmountOut();
+
+    // ---- further services
+    // Whether the kind's invoices are approved for the trade class and item named (a row of
+    // CN_INVOICEWRITE for the kind with that TT_CODE and IT_CODE). The class group code is carried
+    // for the callers; the invoice database records no group per kind.
+    static bool IsExistHYXMFL(const QString &kind, const QString &tradeCode, const QString &groupCode,
+                              const QString &itemCode);
+    // Keeps a cost declaration the bureau accepted (replacing one of the same project and period).
+    static bool saveRealtyCost(const REALTY_COST &rec);
+    // A new cost record of the project: its earlier declarations and the values of the latest one.
+    static std::unique_ptr<REALTY_COST> getRrirIdHisData(const QString &projectId);
+    // Whether the text is a well-formed identity-card number (15 digits, or 17 digits and a check
+    // character), with a real birth date.
+    static bool checkIdentifyId(const QString &text);
+};
+
+}  // namespace qx::common

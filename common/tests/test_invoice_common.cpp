@@ -1,0 +1,391 @@
+// The invoice services over a copy of the empty invoice database.
+#include "test_invoice_fixture.h"
+
+#include "qx/common/InvoiceCheckDialog.h"
+#include "qx/common/InvoiceCommon.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTreeWidget>
+#include <QLabel>
+
+using namespace qx::common;
+
+using InvoiceServices = InvoiceFixture;
+
+TEST_F(InvoiceServices, KeysAreDrawnOrTheDrawFails) {
+    exec(QStringLiteral("update CN_SYSPARAM set CST_VALUE='41' where CST_NAME='CUL_FILECODE'"));
+    EXPECT_EQ(TInvoiceCommonClass::fGetKey_ID(inv(), QStringLiteral("CUL_FILECODE")), QStringLiteral("000000000000041"));
+    EXPECT_EQ(scalar(QStringLiteral("select CST_VALUE from CN_SYSPARAM where CST_NAME='CUL_FILECODE'")).toString(),
+              QStringLiteral("42"));
+    EXPECT_EQ(TInvoiceCommonClass::fGetLastEditTime(inv(), QStringLiteral("CUL_FILECODE")), now);
+
+    // Inside a save that rolls back, the key goes back too.
+    {
+        qx::db::Transaction t(inv());
+        EXPECT_EQ(TInvoiceCommonClass::fGetKey_ID(inv(), QStringLiteral("CUL_FILECODE")), QStringLiteral("000000000000042"));
+    }
+    EXPECT_EQ(scalar(QStringLiteral("select CST_VALUE from CN_SYSPARAM where CST_NAME='CUL_FILECODE'")).toString(),
+              QStringLiteral("42"));
+
+    EXPECT_THROW(TInvoiceCommonClass::fGetKey_ID(inv(), QStringLiteral("NO_SUCH_COUNTER")), qx::db::Error);
+    exec(QStringLiteral("update CN_SYSPARAM set CST_VALUE='' where CST_NAME='CIMI_FILECODE'"));
+    EXPECT_THROW(TInvoiceCommonClass::fGetKey_ID(inv(), QStringLiteral("CIMI_FILECODE")), qx::db::Error);
+    EXPECT_FALSE(TInvoiceCommonClass::fGetLastEditTime(inv(), QStringLiteral("CIMI_FILECODE")).isValid());
+}
+
+TEST_F(InvoiceServices, InvalidCharactersAreNamed) {
+    struct Text {
+        QString text;
+        bool refused;
+        QString message;
+    };
+    const std::vector<Text> texts = {
+        {QStringLiteral("北京磡村"), false, {}},  // its second GBK byte is 0x7C, yet it holds no "|"
+        {QStringLiteral("普通文字 123"), false, {}},
+        {QStringLiteral("a|b"), true, QStringLiteral("＂|＂在本系统为非法字符!")},
+        {QStringLiteral("A&B"), true, QStringLiteral("＂&＂在本系统为非法字符!")},
+        {QStringLiteral("it's"), true, QStringLiteral("＂'＂在本系统为非法字符!")},
+        {QStringLiteral("x&y,z"), true, QStringLiteral("＂,＂在本系统为非法字符!")},  // the first of the set wins
+        {QStringLiteral("a") + QChar(15), true, QStringLiteral("＂") + QChar(15) + QStringLiteral("＂在本系统为非法字符!")},
+    };
+    for (const Text &t : texts) {
+        SCOPED_TRACE(t.text.toStdString());
+        dialogs.clear();
+        EXPECT_EQ(TInvoiceCommonClass::IsHasInvalidStr(t.text), t.refused);
+        EXPECT_EQ(dialogs.messages(), t.refused ? QStringList{t.message} : QStringList{});
+    }
+}
+
+TEST_F(InvoiceServices, FailingStatementListRollsBackLogsMaskedAndShowsTheMessage) {
+    const std::vector<Statement> list = {
+        {QStringLiteral("insert into CN_SYSTEMSETINFO (DS_NAME, DS_VALUE) values ('A', '1')"), {}},
+        {QStringLiteral("update U_USER set U_PASSWD=:PASSWD where U_USERID=:ID"),
+         {{QStringLiteral("PASSWD"), QStringLiteral("TopSecret9")}, {QStringLiteral("ID"), QStringLiteral("admin")}}},
+        {QStringLiteral("insert into NO_SUCH_TABLE (X) values (:PASSWD)"), {{QStringLiteral("PASSWD"), QStringLiteral("TopSecret9")}}},
+        {QStringLiteral("insert into CN_SYSTEMSETINFO (DS_NAME, DS_VALUE) values ('B', '1')"), {}},
+    };
+    EXPECT_EQ(TInvoiceCommonClass::ExecSQLList(list), -1);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from CN_SYSTEMSETINFO")).toInt(), 0);
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.lastMessage().startsWith(QStringLiteral("数据库错误：")));
+    EXPECT_TRUE(dialogs.lastMessage().contains(QStringLiteral("NO_SUCH_TABLE")));
+
+    const QString log = TInvoiceCommonClass::ErrSqlLogPath();
+    EXPECT_EQ(QFileInfo(log).absolutePath(), QDir(folder->path()).absoluteFilePath(QStringLiteral("log")));
+    EXPECT_EQ(QFileInfo(log).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
+                                              QFileDevice::WriteOther),
+              QFileDevice::Permissions());
+    const QString logged = TInvoiceCommonClass::LoadStrFromTextFile(log);
+    EXPECT_TRUE(logged.contains(QStringLiteral("NO_SUCH_TABLE")));
+    EXPECT_TRUE(logged.contains(QStringLiteral(":PASSWD = ***")));
+    EXPECT_FALSE(logged.contains(QStringLiteral("TopSecret9")));
+    EXPECT_FALSE(logged.contains(QStringLiteral("U_USER")));  // only the failing statement
+
+    // Without the transaction the statements before the failing one stay.
+    EXPECT_EQ(TInvoiceCommonClass::ExecSQLListNoTran(list), -1);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from CN_SYSTEMSETINFO")).toInt(), 1);
+    EXPECT_EQ(TInvoiceCommonClass::ExecSQLList({}), 0);
+
+    // An unwritable log hides neither the message nor the answer.
+    QFile::remove(log);
+    QDir(folder->path()).rmdir(QStringLiteral("log"));
+    QFile blocker(folder->file(QStringLiteral("log")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    dialogs.clear();
+    EXPECT_EQ(TInvoiceCommonClass::ExecSQLList(list), -1);
+    EXPECT_EQ(dialogs.messages().size(), 1);
+}
+
+TEST_F(InvoiceServices, SettingsAreReplacedInOneStep) {
+    EXPECT_TRUE(TInvoiceCommonClass::SetSystemSetInfo(QStringLiteral("PrintPort"), QStringLiteral("LPT1")));
+    EXPECT_TRUE(TInvoiceCommonClass::SetSystemSetInfo(QStringLiteral("PrintPort"), QStringLiteral("USB1")));
+    EXPECT_EQ(TInvoiceCommonClass::GetSystemSetInfo(QStringLiteral("PrintPort")), QStringLiteral("USB1"));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from CN_SYSTEMSETINFO")).toInt(), 1);
+    EXPECT_EQ(TInvoiceCommonClass::GetSystemSetInfo(QStringLiteral("nothing")), QString());
+
+    // A value that cannot be written leaves the old one in place.
+    exec(QStringLiteral("create trigger refuse before insert on CN_SYSTEMSETINFO when new.DS_VALUE='bad' "
+                        "begin select raise(abort, 'refused'); end"));
+    EXPECT_FALSE(TInvoiceCommonClass::SetSystemSetInfo(QStringLiteral("PrintPort"), QStringLiteral("bad")));
+    EXPECT_EQ(TInvoiceCommonClass::GetSystemSetInfo(QStringLiteral("PrintPort")), QStringLiteral("USB1"));
+}
+
+TEST_F(InvoiceServices, OperatorPasswordsAreHashed) {
+    const QString stored = hashOperatorPassword(QStringLiteral("Ab1234"));
+    EXPECT_TRUE(isOperatorPasswordHash(stored));
+    EXPECT_FALSE(stored.contains(QStringLiteral("Ab1234")));
+    EXPECT_NE(stored, hashOperatorPassword(QStringLiteral("Ab1234")));  // salted
+    EXPECT_TRUE(verifyOperatorPassword(stored, QStringLiteral("Ab1234")));
+    EXPECT_FALSE(verifyOperatorPassword(stored, QStringLiteral("ab1234")));
+    EXPECT_FALSE(verifyOperatorPassword(stored, QString()));
+    EXPECT_TRUE(verifyOperatorPassword(QString(), QString()));  // the shipped administrator
+    EXPECT_FALSE(verifyOperatorPassword(QString(), QStringLiteral("x")));
+    EXPECT_TRUE(verifyOperatorPassword(QStringLiteral("old123"), QStringLiteral("old123")));  // a row from before hashing
+    EXPECT_FALSE(verifyOperatorPassword(QStringLiteral("old123"), QStringLiteral("OLD123")));
+
+    EXPECT_TRUE(TInvoiceCommonClass::U_Logined(QStringLiteral("admin"), QString()));
+    ASSERT_TRUE(TInvoiceCommonClass::ResetPassWd(QStringLiteral("NewPass1"), inv()));
+    const QString row = scalar(QStringLiteral("select U_PASSWD from U_USER where U_USERID='admin'")).toString();
+    EXPECT_TRUE(isOperatorPasswordHash(row));
+    dialogs.clear();
+    EXPECT_FALSE(TInvoiceCommonClass::U_Logined(QStringLiteral("admin"), QStringLiteral("newpass1")));
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("用户名密码错误！"));
+    EXPECT_TRUE(TInvoiceCommonClass::U_Logined(QStringLiteral("admin"), QStringLiteral("NewPass1")));
+    EXPECT_FALSE(TInvoiceCommonClass::U_Logined(QString(), QString()));
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("请输入用户名密码！"));
+}
+
+TEST_F(InvoiceServices, TaxpayerDatabaseFiles) {
+    EXPECT_TRUE(TInvoiceCommonClass::isHasDBFile(taxpayer()));
+    EXPECT_FALSE(TInvoiceCommonClass::isHasDBFile(QStringLiteral("T0000002")));
+    EXPECT_FALSE(TInvoiceCommonClass::isHasDBFile(QStringLiteral("../DB/Tax_Invoice")));
+    EXPECT_FALSE(TInvoiceCommonClass::PointInvoiceDb(QStringLiteral("a/b")));
+    EXPECT_EQ(dm->invoiceFileName(), QStringLiteral("Tax_Invoice_T0000001.db"));
+
+    // Set aside twice in the same second: the second replaces the first.
+    exec(QStringLiteral("insert into CN_SYSTEMSETINFO values ('first', '1')"));
+    const QString aside = folder->file(QStringLiteral("DB/Tax_Invoice_T0000001_20120510100000_admin.DEL"));
+    ASSERT_TRUE(TInvoiceCommonClass::DelInvoiceData(taxpayer(), QStringLiteral("admin")));
+    EXPECT_TRUE(QFileInfo::exists(aside));
+    EXPECT_FALSE(TInvoiceCommonClass::isHasDBFile(taxpayer()));
+    EXPECT_TRUE(TInvoiceCommonClass::DelInvoiceData(taxpayer(), QStringLiteral("admin")));  // nothing left to move
+    ASSERT_TRUE(QFile::copy(folder->file(QStringLiteral("DB/Tax_Invoice.db")),
+                            folder->file(QStringLiteral("DB/Tax_Invoice_T0000001.db"))));
+    ASSERT_TRUE(TInvoiceCommonClass::DelInvoiceData(taxpayer(), QStringLiteral("admin")));
+    {
+        qx::db::Connection set;
+        set.open(aside, qx::testing::TempProgramFolder::invoiceKey());
+        qx::db::Query q(set, QStringLiteral("select count(*) from CN_SYSTEMSETINFO"));
+        EXPECT_EQ(q.scalar().toInt(), 0);  // the later file
+    }
+    EXPECT_EQ(QDir(folder->file(QStringLiteral("DB"))).entryList({QStringLiteral("*.DEL")}).size(), 1);
+
+    ASSERT_TRUE(QFile::copy(folder->file(QStringLiteral("DB/Tax_Invoice.db")),
+                            folder->file(QStringLiteral("DB/Tax_Invoice_T0000001.db"))));
+    EXPECT_FALSE(TInvoiceCommonClass::DelInvoiceData(taxpayer(), QStringLiteral("../x")));
+    EXPECT_FALSE(TInvoiceCommonClass::DelInvoiceData(QStringLiteral("../T"), QStringLiteral("admin")));
+    EXPECT_TRUE(TInvoiceCommonClass::isHasDBFile(taxpayer()));
+    EXPECT_TRUE(TInvoiceCommonClass::RegisterOCX(folder->file(QStringLiteral("CellCtrl5.ocx"))));
+}
+
+TEST_F(InvoiceServices, LockDateQueriesBindTheirValues) {
+    exec(QStringLiteral("insert into CN_LOCKINVOICE (CUL_CURRENTUNLOCKDATE, CNLI_UNLOCKSTATUS) values ('2012-04-01 08:00:00', '2')"));
+    exec(QStringLiteral("insert into CN_UPINVOICEINFO (CUL_FILECODE, ZIC_INVOICECODE, CUL_STARTNUM, CUL_INVOICETYPE, "
+                        "CUL_IFPATCHINVOICE, CUL_CURRENTUNLOCKDATE) values "
+                        "('1', '144001100001', '00000001', '0', '0', '2012-04-01 08:00:00'), "
+                        "('2', '144001100001', '00000002', '0', '0', '2012-01-01 08:00:00'), "
+                        "('3', '144001100001', '00000003', '0', '0', NULL), "
+                        "('4', '14400%100001', '00000004', '0', '1', '2012-04-01 08:00:00')"));
+    QString date;
+    TInvoiceCommonClass::GetCurrentUnlockDate(date);
+    EXPECT_EQ(date, QStringLiteral("2012-04-01 08:00:00"));
+    EXPECT_EQ(TInvoiceCommonClass::IfNotCurLockDate(QStringLiteral("144001100001"), QStringLiteral("00000001"), date), 0);
+    EXPECT_EQ(TInvoiceCommonClass::IfNotCurLockDate(QStringLiteral("144001100001"), QStringLiteral("00000002"), date), 1);
+    EXPECT_EQ(TInvoiceCommonClass::IfNotCurLockDate(QStringLiteral("144001100001"), QStringLiteral("00000003"), date), 1);
+
+    auto keys = [this](const Statement &s) {
+        QStringList out;
+        qx::db::Query q(inv(), s.sql + QStringLiteral(" order by CUL_FILECODE"));
+        bindAll(q, s.params);
+        for (q.open(); !q.eof(); q.next()) out << q.text(QStringLiteral("CUL_FILECODE"));
+        return out;
+    };
+    EXPECT_EQ(keys(TInvoiceCommonClass::CreateSQLStr({}, {}, 4, date)), (QStringList{"2", "3"}));
+    EXPECT_EQ(keys(TInvoiceCommonClass::CreateSQLStr({}, {}, 5, date)), QStringList{"4"});
+    EXPECT_TRUE(keys(TInvoiceCommonClass::CreateSQLStr(QStringLiteral("%"), {}, 4, date)).isEmpty());  // a literal %
+    EXPECT_TRUE(keys(TInvoiceCommonClass::CreateSQLStr(QStringLiteral("' or '1'='1"), {}, 4, date)).isEmpty());
+    EXPECT_EQ(keys(TInvoiceCommonClass::CreateSQLStr({}, QStringLiteral("03"), 4, date)), QStringList{"3"});
+    EXPECT_TRUE(TInvoiceCommonClass::CreateSQLStr({}, {}, 2, date).sql.isEmpty());
+
+    TInvoiceCommonClass::updateUnlockDate();
+    EXPECT_EQ(scalar(QStringLiteral("select CNLI_UNLOCKSTATUS from CN_LOCKINVOICE")).toString(), QStringLiteral("1"));
+    std::unique_ptr<R_LOCKINVOICE> rec;
+    EXPECT_EQ(TInvoiceCommonClass::GetClientLOCKINVOICE(inv(), rec), 1);
+    ASSERT_TRUE(rec);
+    EXPECT_EQ(rec->CNLI_UNLOCKSTATUS, QStringLiteral("1"));
+    exec(QStringLiteral("delete from CN_LOCKINVOICE"));
+    EXPECT_EQ(TInvoiceCommonClass::GetClientLOCKINVOICE(inv(), rec), -1);
+}
+
+TEST_F(InvoiceServices, DictionariesTemplatesAndClasses) {
+    exec(QStringLiteral("insert into SYS_DICT_ENTRY (DICTTYPEID, DICTID, DICTNAME, SORTNO) values "
+                        "('dict_pricetype', '1', '一次性付款', 1), ('dict_pricetype', '5', '其他', 5), "
+                        "('dict_areatype', '5', '建筑面积', 1)"));
+    EXPECT_EQ(TInvoiceCommonClass::GetAllDictNameStrByType(QStringLiteral("dict_pricetype")), QStringLiteral("一次性付款\n"));
+    EXPECT_EQ(TInvoiceCommonClass::GetAllDictIdStrByType(QStringLiteral("dict_pricetype")), QStringLiteral("1\n5\n"));
+    EXPECT_EQ(TInvoiceCommonClass::GetAllDictNameStrByType(QStringLiteral("dict_areatype")), QStringLiteral("建筑面积\n"));
+    EXPECT_EQ(TInvoiceCommonClass::GetDictByTypeAndName(QStringLiteral("dict_pricetype"), QStringLiteral("其他")),
+              QStringLiteral("5"));
+    EXPECT_EQ(TInvoiceCommonClass::GetDictByTypeAndId(QStringLiteral("dict_areatype"), QStringLiteral("5")),
+              QStringLiteral("建筑面积"));
+
+    EXPECT_EQ(TInvoiceCommonClass::GetModeType(QStringLiteral("P1111"), inv()), QStringLiteral("-1"));
+    exec(QStringLiteral("insert into ZN_TRADETYPE values ('10', '拍卖'), ('11', '交易')"));
+    exec(QStringLiteral("insert into ZN_ITEMTYPE values ('0236', '拍卖服务'), ('0235', '车辆交易')"));
+    exec(QStringLiteral("insert into CN_INVOICEWRITE (CBI_INVOICECODE, TT_CODE, IT_CODE, MODEL_TYPE, IFdefault) values "
+                        "('P1111', '10', '0236', '0', '1'), ('P1111', '10', '0236', '1', '0'), ('P1111', '11', '0235', '0', '0')"));
+    EXPECT_EQ(TInvoiceCommonClass::GetModeType(QStringLiteral("P1111"), inv()), QStringLiteral("2"));
+    EXPECT_EQ(TInvoiceCommonClass::GetAllHYFL(QStringLiteral("P1111"), QStringLiteral("0"), inv()),
+              QStringLiteral("拍卖\r\n交易\r\n"));
+    EXPECT_EQ(TInvoiceCommonClass::GetAllXMFL(QStringLiteral("P1111"), QStringLiteral("0"), QStringLiteral("拍卖"), inv()),
+              QStringLiteral("拍卖服务\r\n"));
+    EXPECT_EQ(TInvoiceCommonClass::GetCUL_TID(QStringLiteral("交易"), inv()), QStringLiteral("11"));
+    EXPECT_TRUE(TInvoiceCommonClass::IsExistHYXMFL(QStringLiteral("P1111"), QStringLiteral("10"), QStringLiteral("012"),
+                                                   QStringLiteral("0236")));
+    EXPECT_FALSE(TInvoiceCommonClass::IsExistHYXMFL(QStringLiteral("P1111"), QStringLiteral("11"), QStringLiteral("012"),
+                                                    QStringLiteral("0236")));
+
+    exec(QStringLiteral("insert into ZN_PRINTTEMPLATE (ZPT_ID, ZPT_NAME, ZPT_IFWB, ZPT_IFHD, ZPT_CELLNAME, ZPT_CELLPOSINFO) "
+                        "values ('021', '拍卖', 0, 0, 'fp021.cll', 'CODEX=4;CODEY=7;;NAME = 12')"));
+    exec(QStringLiteral("insert into CN_INVOICECODETOCELL (ZBI_INVOICECODE, ZPT_ID) values ('P1111', '021')"));
+    EXPECT_EQ(TInvoiceCommonClass::GetCellFileName(QStringLiteral("021")), QStringLiteral("fp021.cll"));
+    EXPECT_EQ(TInvoiceCommonClass::GetCellFileType(QStringLiteral("P1111"), 0, 0), QStringLiteral("021"));
+    EXPECT_EQ(TInvoiceCommonClass::GetCellPosInfoByName(QStringLiteral("021"), QStringLiteral("CODEY")), 7);
+    EXPECT_EQ(TInvoiceCommonClass::GetCellPosInfoByName(QStringLiteral("021"), QStringLiteral("NAME")), 12);
+    EXPECT_EQ(TInvoiceCommonClass::GetCellPosInfoByName(QStringLiteral("021"), QStringLiteral("codey")), 0);
+    EXPECT_EQ(TInvoiceCommonClass::GetDefaultTTName(QStringLiteral("021"), QStringLiteral("P1111")), QStringLiteral("拍卖"));
+    EXPECT_EQ(TInvoiceCommonClass::GetDefaultITName(QStringLiteral("021"), QStringLiteral("P1111")), QStringLiteral("拍卖服务"));
+    int left = 0, top = 0;
+    ASSERT_TRUE(TInvoiceCommonClass::GetPrintProp(left, top, QStringLiteral("021"), inv()));
+    EXPECT_EQ(left, 170);
+    EXPECT_EQ(top, 350);
+    EXPECT_TRUE(TInvoiceCommonClass::SetPrintProp(-5, 20, QStringLiteral("021"), inv()));
+    ASSERT_TRUE(TInvoiceCommonClass::GetPrintProp(left, top, QStringLiteral("021"), inv()));
+    EXPECT_EQ(left, -5);
+    EXPECT_FALSE(TInvoiceCommonClass::GetPrintProp(left, top, QStringLiteral("099"), inv()));
+    exec(QStringLiteral("update ZN_PRINTTEMPLATE set ZPT_CELLPOSINFO=''"));
+    EXPECT_FALSE(TInvoiceCommonClass::GetCellPosInfoListByCellNo(QStringLiteral("021")).has_value());
+
+    exec(QStringLiteral("insert into ZN_CURRENCYTYPE values ('156', '人民币元'), ('840', '美元')"));
+    EXPECT_EQ(TInvoiceCommonClass::GetAllMCT_NAME(inv()), QStringLiteral("美元\n"));
+    EXPECT_DOUBLE_EQ(TInvoiceCommonClass::GetHLByMCT_Id(QStringLiteral("840"), inv()), 0.0);
+    EXPECT_TRUE(TInvoiceCommonClass::SetHLByMCT_Id(QStringLiteral("840"), 6.3, inv()));
+    EXPECT_TRUE(TInvoiceCommonClass::SetHLByMCT_Id(QStringLiteral("840"), 6.25, inv()));
+    EXPECT_DOUBLE_EQ(TInvoiceCommonClass::GetHLByMCT_Id(QStringLiteral("840"), inv()), 6.25);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZN_MCTHISTORY")).toInt(), 1);
+}
+
+TEST_F(InvoiceServices, HousesAndTheirInvoices) {
+    exec(QStringLiteral("insert into R_REALREG_HOUSES (RRIRH_HOUSEID, RRIR_ID, RRIRH_TOTALPRICE, RRIRH_UNINVOICEPRICE, "
+                        "RRIRH_SALESTATUS) values ('H1', 'P1', 1000000.1, 1000000.1, '0')"));
+    auto house = [this] {
+        qx::db::Query q(inv(), QStringLiteral("select RRIRH_UNINVOICEPRICE, RRIRH_SALESTATUS from R_REALREG_HOUSES"));
+        q.open();
+        return Currency::fromVariant(q.value(0)).toString() + '/' + q.text(1);
+    };
+    const QString code = QStringLiteral("244001100001");
+    ASSERT_TRUE(TInvoiceCommonClass::SetHasInvoice(QStringLiteral("H1"), code, QStringLiteral("00000001"), QStringLiteral("0"),
+                                                   QStringLiteral("300000.05"), QStringLiteral("1"),
+                                                   QStringLiteral("2012-05-10"), QStringLiteral("0")));
+    EXPECT_EQ(house(), QStringLiteral("700000.05/1"));
+    ASSERT_TRUE(TInvoiceCommonClass::SetHasInvoice(QStringLiteral("H1"), code, QStringLiteral("00000002"), QStringLiteral("0"),
+                                                   QStringLiteral("700000.05"), QStringLiteral("1"),
+                                                   QStringLiteral("2012-05-10"), QStringLiteral("1")));
+    EXPECT_EQ(house(), QStringLiteral("0/2"));  // exactly the price: sold, nothing left
+    EXPECT_EQ(TInvoiceCommonClass::GetInvoiceHistory(QStringLiteral("H1")),
+              QStringLiteral("00000001，300000.05；00000002，700000.05；"));
+    EXPECT_EQ(TInvoiceCommonClass::getIfcanDisable(QStringLiteral("H1"), code, QStringLiteral("00000001")), 1);
+    EXPECT_EQ(TInvoiceCommonClass::getIfcanDisable(QStringLiteral("H1"), code, QStringLiteral("00000002")), 2);
+    EXPECT_EQ(TInvoiceCommonClass::getIfcanDisable(QStringLiteral("H1"), code, QStringLiteral("00000009")), 0);
+
+    ASSERT_TRUE(TInvoiceCommonClass::SetHasInvoice(QStringLiteral("H1"), code, QStringLiteral("00000002"), QStringLiteral("2"),
+                                                   {}, {}, {}, {}));
+    EXPECT_EQ(house(), QStringLiteral("700000.05/1"));
+    ASSERT_TRUE(TInvoiceCommonClass::SetHasInvoice(QStringLiteral("H1"), code, QStringLiteral("00000001"), QStringLiteral("3"),
+                                                   {}, {}, {}, {}));
+    EXPECT_EQ(house(), QStringLiteral("1000000.1/0"));
+    ASSERT_TRUE(TInvoiceCommonClass::SetHasInvoice(QStringLiteral("H1"), code, QStringLiteral("00000001"), QStringLiteral("4"),
+                                                   {}, {}, {}, {}));
+    EXPECT_EQ(house(), QStringLiteral("700000.05/1"));
+    EXPECT_FALSE(TInvoiceCommonClass::SetHasInvoice(QStringLiteral("H1"), code, QStringLiteral("00000003"), QStringLiteral("9"),
+                                                    {}, {}, {}, {}));
+    EXPECT_FALSE(TInvoiceCommonClass::SetHasInvoice(QStringLiteral("H1"), code, QStringLiteral("00000003"), QStringLiteral("0"),
+                                                    QStringLiteral("12;drop"), {}, {}, QStringLiteral("0")));
+}
+
+TEST_F(InvoiceServices, CostDeclarationsAreKeptPerPeriod) {
+    auto fresh = TInvoiceCommonClass::getRrirIdHisData(QStringLiteral("R1"));
+    ASSERT_TRUE(fresh);
+    EXPECT_FALSE(fresh->HISLIST.has_value());
+    EXPECT_EQ(fresh->ITEMVALUES.size(), REALTY_COST::ItemCount);
+    EXPECT_EQ(fresh->HISVALUES.value(0), QStringLiteral("0.00"));
+
+    REALTY_COST q1;
+    q1.RRIR_ID = QStringLiteral("R1");
+    q1.RRIR_NAME = QStringLiteral("一期");
+    q1.BEGINDATE = QStringLiteral("2012-01-01");
+    q1.ENDDATE = QStringLiteral("2012-03-31");
+    for (int i = 0; i < REALTY_COST::ItemCount; ++i) q1.ITEMVALUES << QStringLiteral("10.50");
+    REALTY_COST q2 = q1;
+    q2.BEGINDATE = QStringLiteral("2012-04-01");
+    q2.ENDDATE = QStringLiteral("2012-06-30");
+    q2.ITEMVALUES.fill(QStringLiteral("1.25"));
+    ASSERT_TRUE(TInvoiceCommonClass::saveRealtyCost(q1));
+    ASSERT_TRUE(TInvoiceCommonClass::saveRealtyCost(q2));
+    q2.ITEMVALUES.fill(QStringLiteral("2.00"));
+    ASSERT_TRUE(TInvoiceCommonClass::saveRealtyCost(q2));  // declared again: replaces
+
+    auto rec = TInvoiceCommonClass::getRrirIdHisData(QStringLiteral("R1"));
+    ASSERT_TRUE(rec->HISLIST.has_value());
+    ASSERT_EQ(rec->HISLIST->size(), 2u);
+    EXPECT_EQ(rec->HISLIST->at(1).BEGINDATE, QStringLiteral("2012-04-01"));
+    EXPECT_EQ(rec->RRIR_NAME, QStringLiteral("一期"));
+    EXPECT_EQ(rec->ITEMVALUES.value(62), QStringLiteral("12.50"));
+    EXPECT_EQ(rec->HISVALUES.value(0), QStringLiteral("2.00"));
+    EXPECT_FALSE(TInvoiceCommonClass::saveRealtyCost(REALTY_COST{}));
+}
+
+TEST(InvoiceTexts, ConversionsAndChecks) {
+    EXPECT_EQ(TInvoiceCommonClass::LockStrToDtFmt(QStringLiteral("20120102")), QStringLiteral("2012-01-02"));
+    EXPECT_EQ(TInvoiceCommonClass::LockStrToDtFmt(QStringLiteral(" 20120102030405 ")), QStringLiteral("2012-01-02 03:04:05"));
+    EXPECT_EQ(TInvoiceCommonClass::LockStrToDtFmt(QStringLiteral("  ")), QString());
+    EXPECT_EQ(TInvoiceCommonClass::DtFmtToLockStr(QDateTime(QDate(2012, 1, 2), QTime(3, 4, 5))), QStringLiteral("20120102030405"));
+    EXPECT_EQ(TInvoiceCommonClass::StrToDateTimeX(QStringLiteral("2012-5-1 8:30:00")), QDateTime(QDate(2012, 5, 1), QTime(8, 30)));
+    EXPECT_FALSE(TInvoiceCommonClass::StrToDateTimeX(QStringLiteral("2012-02-30")).isValid());
+
+    EXPECT_EQ(TInvoiceCommonClass::GetQYBH1(QStringLiteral("dl_12345678_20120101.zip")), QStringLiteral("12345678"));
+    EXPECT_EQ(TInvoiceCommonClass::GetLastNameFromDir(QStringLiteral("/home/op/pkg/dl_1.zip")), QStringLiteral("dl_1.zip"));
+    EXPECT_EQ(TInvoiceCommonClass::GetLastNameFromDir(QStringLiteral("C:\\pkg\\")), QStringLiteral("pkg"));
+    EXPECT_EQ(TInvoiceCommonClass::GetLastNameFromDir(QStringLiteral("plain")), QString());
+    QString rest;
+    EXPECT_EQ(TInvoiceCommonClass::GetFlag(QStringLiteral("3|sptbegin"), rest), 3);
+    EXPECT_EQ(rest, QStringLiteral("begin"));
+    EXPECT_EQ(TInvoiceCommonClass::GetFlag(QStringLiteral("delete from X"), rest), -1);
+    EXPECT_TRUE(rest.isEmpty());
+
+    EXPECT_TRUE(TInvoiceCommonClass::isHasSign(QStringLiteral("12a")));
+    EXPECT_FALSE(TInvoiceCommonClass::isHasSign(QStringLiteral(" 123 ")));
+    EXPECT_FALSE(TInvoiceCommonClass::isHasSignX(QStringLiteral("-12.5")));
+    EXPECT_TRUE(TInvoiceCommonClass::isHasSignQJZF(QStringLiteral("ab中")));
+
+    EXPECT_TRUE(TInvoiceCommonClass::checkIdentifyId(QStringLiteral("11010519491231002X")));
+    EXPECT_TRUE(TInvoiceCommonClass::checkIdentifyId(QStringLiteral("440106199003071231")));
+    EXPECT_FALSE(TInvoiceCommonClass::checkIdentifyId(QStringLiteral("440106199003071232")));  // check digit
+    EXPECT_FALSE(TInvoiceCommonClass::checkIdentifyId(QStringLiteral("440106199002301238")));  // no 30 February
+    EXPECT_TRUE(TInvoiceCommonClass::checkIdentifyId(QStringLiteral("110105491231002")));
+    EXPECT_FALSE(TInvoiceCommonClass::checkIdentifyId(QStringLiteral("11010549123100A")));
+
+    bool ok = false;
+    EXPECT_EQ(Currency::fromString(QStringLiteral("1.1"), &ok).toString4(), QStringLiteral("1.1000"));
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(Currency::fromString(QStringLiteral("-0.00005")).units, -1);
+    EXPECT_EQ(Currency::fromVariant(QVariant(0.1 + 0.2)).toString(), QStringLiteral("0.3"));
+    Currency::fromString(QStringLiteral("1,000"), &ok);
+    EXPECT_FALSE(ok);
+}
+
+TEST(InvoiceCheckDialog, CaptionFollowsTheFindings) {
+    TFrm_CheckInvoiceData empty;
+    empty.show();
+    EXPECT_EQ(empty.lbcaption->text(), QStringLiteral("数据校验成功!"));
+    TFrm_CheckInvoiceData found;
+    found.initCheckResult({QStringLiteral("发票代码为空"), QStringLiteral("金额不符")}, QStringLiteral("存根联补录"));
+    found.show();
+    EXPECT_EQ(found.lbcaption->text(), QStringLiteral("数据校验有误,错误信息如下:"));
+    ASSERT_EQ(found.RzTVCheck->topLevelItemCount(), 1);
+    EXPECT_EQ(found.RzTVCheck->topLevelItem(0)->text(0), QStringLiteral("发票信息-存根联补录"));
+    EXPECT_EQ(found.RzTVCheck->topLevelItem(0)->childCount(), 2);
+    EXPECT_EQ(found.windowTitle(), QStringLiteral("校验结果"));
+}
