@@ -1,0 +1,25 @@
+#pragma once
+// The declaration export's file container (".drg"): a count, then per member its GBK name, its
+// size and its bytes as one zlib stream at level 9. Integers are 32-bit signed little-endian:
+//
+//   count N | N x ( name length L | name (L GBK bytes) | size S | zlib stream of the S bytes )
+//
+// There is no compressed length: the next member starts right after a stream's Adler-32 trailer.
+#include <QString>
+#include <QStringList>
+
+namespace qx::common::container {
+
+// Writes `files` (full paths, in order; member names are their file names) into `target`.
+// An existing target is removed first; an empty list leaves no target. On failure the answer is
+// false, `error` says why, and no target is left behind. A member name must be a plain file name
+// that GBK can hold; a member must be smaller than 2 GiB.
+bool pack(const QStringList &files, const QString &target, QString *error = nullptr);
+
+// Unpacks every member of `source` into `folder` (made when missing); a member of an existing
+// name is replaced. A member whose name would leave the folder, a truncated or damaged container
+// answers false with `error` filled; members unpacked before it stay, the failing one is not
+// written and nothing is written outside the folder.
+bool unpack(const QString &source, const QString &folder, QString *error = nullptr);
+
+}  // namespace qx::common::container
