@@ -252,7 +252,7 @@ private:
             if (!d.is_array()) bad(what + QStringLiteral(": drop must be a list"));
             r.dropItems.clear();
             for (const json &it : d) r.dropItems.push_back(str(it, what));
-            if (r.dropStyle == DropStyle::None && !r.dropItems.isEmpty()) r.dropStyle = DropStyle::ChooseOrType;
+            if (r.dropStyle == DropStyle::None && !r.dropItems.isEmpty()) r.dropStyle = DropStyle::ChooseOnly;
         }
         if (j.contains("dropStyle")) r.dropStyle = integer(j["dropStyle"], what, 0, 99);
         if (j.contains("dataType")) r.dataType = integer(j["dataType"], what, 0, 2);

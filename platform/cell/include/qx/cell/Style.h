@@ -92,10 +92,10 @@ constexpr int NotNegative = 0, AnySign = 1, NotPositive = 5;
 namespace DataType {
 constexpr int Auto = 0, Text = 1, Number = 2;
 }
-// Drop-list styles: 4 a list to choose from that also takes typed text, 6 a list to choose
-// from only.
+// Drop-list styles: 4 a list to choose from only (the callers look codes up from the chosen
+// name), 6 a list to choose from that also takes typed text.
 namespace DropStyle {
-constexpr int None = 0, ChooseOrType = 4, ChooseOnly = 6;
+constexpr int None = 0, ChooseOnly = 4, ChooseOrType = 6;
 }
 
 struct InputRule {

@@ -1,0 +1,216 @@
+#include "qx/common/CheckDialogs.h"
+
+#include "qx/cellview/TCell.h"
+#include "qx/common/DataModules.h"
+
+#include <QColor>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace qx::common {
+
+TFrm_CheckData *Frm_CheckData = nullptr;
+
+// ---- TFrm_CheckData ----
+
+TFrm_CheckData::TFrm_CheckData(QWidget *parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("校验结果"));
+    setFixedSize(688, 445);
+    auto *layout = new QVBoxLayout(this);
+    auto *top = new QHBoxLayout;
+    lbcaption = new QLabel(QStringLiteral("数据校验完成。"), this);
+    btnClose = new QPushButton(QStringLiteral("关闭"), this);
+    top->addWidget(lbcaption, 1);
+    top->addWidget(btnClose);
+    layout->addLayout(top);
+    RzTVCheck = new QTreeWidget(this);
+    RzTVCheck->setHeaderHidden(true);
+    RzTVCheck->setColumnCount(1);
+    RzTVCheck->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    layout->addWidget(RzTVCheck, 1);
+    connect(btnClose, &QPushButton::clicked, this, &QDialog::close);
+}
+
+void TFrm_CheckData::updateCaption() {
+    lbcaption->setText(RzTVCheck->topLevelItemCount() == 0 ? QStringLiteral("数据校验成功!")
+                                                           : QStringLiteral("数据校验有误,错误信息如下:"));
+}
+
+void TFrm_CheckData::showEvent(QShowEvent *event) {
+    updateCaption();
+    QDialog::showEvent(event);
+}
+
+// ---- TShowError ----
+
+void TShowError::fillTree(QTreeWidget *tree, const QStringList &lines) {
+    tree->clear();
+    QTreeWidgetItem *node0 = nullptr, *node1 = nullptr, *node3 = nullptr, *node4 = nullptr;
+    auto add = [tree](QTreeWidgetItem *parent, const QString &text) {
+        auto *item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
+        item->setText(0, text);
+        return item;
+    };
+    for (const QString &line : lines) {
+        const int slash = line.indexOf(QLatin1Char('/'));
+        if (slash < 0) continue;
+        const QString level = line.left(slash);
+        const QString message = line.mid(slash + 1);
+        if (level == QLatin1String("0")) node0 = add(nullptr, message);
+        else if (level == QLatin1String("1")) node1 = add(node0, message);
+        else if (level == QLatin1String("2")) add(node1, message);
+        else if (level == QLatin1String("3")) node3 = add(nullptr, message);
+        else if (level == QLatin1String("4")) node4 = add(node3, message);
+        else if (level == QLatin1String("5")) add(node4, message);
+    }
+    tree->expandAll();
+}
+
+void TShowError::ShowCheckError(QStringList &lines) {
+    auto dlg = std::make_unique<TFrm_CheckData>();
+    fillTree(dlg->RzTVCheck, lines);
+    dlg->exec();
+}
+
+// ---- TCellControl ----
+
+TCellControl::TCellControl() {
+    dialog_ = new TFrm_CheckData(nullptr);
+    Frm_CheckData = dialog_;
+}
+
+TCellControl::~TCellControl() {
+    // Each object frees its own dialog; the global is cleared only when it still names it, so
+    // a second check object never leaves the global pointing at a freed dialog.
+    if (Frm_CheckData == dialog_) Frm_CheckData = nullptr;
+    delete dialog_;
+}
+
+void TCellControl::PcheckSheetNew(cellview::TCell &, int, QStringList &) {}
+void TCellControl::PSetCheckTitle(cellview::TCell &, const QString &, int, QStringList &, QStringList &) {}
+
+static QString taxKindName(const QString &code) {
+    return DM_DB ? TDM_DB::nameOf(DM_DB->BTK_IDList, DM_DB->BTK_NAMEList, code) : QString();
+}
+
+static QString reportTypeName(const QString &code) {
+    return DM_DB ? TDM_DB::nameOf(DM_DB->BT_CODEList, DM_DB->BT_NAMEList, code) : QString();
+}
+
+bool TCellControl::fCheckCell(int mode, int citType, const QString &taxKind, const QString &reportType,
+                              cellview::TCell &cell) {
+    QStringList sheets, titles;
+    if (taxKind == QLatin1String("51")) {
+        if (reportType == QLatin1String("13")) {
+            PSetCheckTitle_51_13(citType, sheets, titles);
+        } else if (reportType == QLatin1String("14")) {
+            PSetCheckTitle_51_14(citType, sheets, titles);
+        } else if (reportType == QLatin1String("35")) {
+            PSetCheckTitle_51_35(cell, sheets, titles);
+        } else {
+            sheets << QStringLiteral("0");
+            titles << reportTypeName(reportType);
+        }
+    }
+    QTreeWidget *tree = dialog_->RzTVCheck;
+    for (int i = 0; i < sheets.size(); ++i) {
+        bool ok = false;
+        const int sheet = sheets[i].toInt(&ok);
+        if (!ok) continue;
+        QStringList errors;
+        PcheckSheet(cell, taxKind, reportType, sheet, errors);
+        if (errors.isEmpty()) continue;
+        if (mode == 1) {
+            auto *heading = new QTreeWidgetItem(tree);
+            heading->setText(0, QStringLiteral("申报税种:") + taxKindName(taxKind) + QStringLiteral(";     报表类型:") +
+                                    reportTypeName(reportType));
+        }
+        auto *title = new QTreeWidgetItem(tree);
+        title->setText(0, i < titles.size() ? titles[i] : QString());
+        for (const QString &e : errors) {
+            auto *item = new QTreeWidgetItem(title);
+            item->setText(0, e);
+        }
+        title->setExpanded(true);
+    }
+    return tree->topLevelItemCount() == 0;
+}
+
+int TCellControl::PShowCheckResult() { return dialog_->exec(); }
+
+int TCellControl::fiGetBottomMark(cellview::TCell &cell, int sheet, const QString &mark) {
+    const int rows = cell.GetRows(sheet);
+    const int col = cell.GetCols(sheet) - 2;
+    const QString wanted = mark.toUpper();
+    for (int row = 1; row <= rows; ++row)
+        if (cell.GetCellString(col, row, sheet).trimmed().toUpper() == wanted) return row;
+    return 0;
+}
+
+void TCellControl::PcheckSheet(cellview::TCell &cell, const QString &taxKind, const QString &reportType, int sheet,
+                               QStringList &errors) {
+    errors.clear();
+    if (taxKind != QLatin1String("51")) return;
+    if (reportType == QLatin1String("13")) PcheckSheet_51_13(cell, sheet, errors);
+    else if (reportType == QLatin1String("14")) PcheckSheet_51_14(cell, sheet, errors);
+    else if (reportType == QLatin1String("34")) PcheckSheet_51_34(cell, errors);
+    else if (reportType == QLatin1String("35")) PcheckSheet_51_35(cell, sheet, errors);
+}
+
+// The enterprise-income-tax rule tables and sheet lists of this path are not part of this
+// library yet; until they join, these routines list no sheet and report no message.
+void TCellControl::PcheckSheet_51_13(cellview::TCell &, int, QStringList &) {}
+void TCellControl::PcheckSheet_51_14(cellview::TCell &, int, QStringList &) {}
+void TCellControl::PcheckSheet_51_34(cellview::TCell &, QStringList &) {}
+void TCellControl::PcheckSheet_51_35(cellview::TCell &, int, QStringList &) {}
+void TCellControl::PSetCheckTitle_51_13(int, QStringList &, QStringList &) {}
+void TCellControl::PSetCheckTitle_51_14(int, QStringList &, QStringList &) {}
+void TCellControl::PSetCheckTitle_51_35(cellview::TCell &, QStringList &, QStringList &) {}
+
+// ---- TFram_WizardFinish ----
+
+TFram_WizardFinish::TFram_WizardFinish(QWidget *parent) : QWidget(parent) {
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    GroupBox1 = new QGroupBox(QStringLiteral("设置报表初始值"), this);
+    layout->addWidget(GroupBox1);
+    auto *inner = new QVBoxLayout(GroupBox1);
+    tsGrid1 = new QTableWidget(4, 2, GroupBox1);
+    tsGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tsGrid1->horizontalHeader()->hide();
+    tsGrid1->verticalHeader()->hide();
+    tsGrid1->setColumnWidth(0, 123);
+    tsGrid1->setColumnWidth(1, 150);
+    inner->addWidget(tsGrid1);
+    for (int row = 0; row < tsGrid1->rowCount(); ++row)
+        for (int col = 0; col < 2; ++col) setCell(col, row, QString());
+}
+
+QString TFram_WizardFinish::cell(int col, int row) const {
+    const QTableWidgetItem *item = tsGrid1->item(row, col);
+    return item ? item->text() : QString();
+}
+
+void TFram_WizardFinish::setCell(int col, int row, const QString &text) {
+    if (row < 0 || col < 0 || col >= tsGrid1->columnCount()) return;
+    if (row >= tsGrid1->rowCount()) tsGrid1->setRowCount(row + 1);
+    QTableWidgetItem *item = tsGrid1->item(row, col);
+    if (!item) {
+        item = new QTableWidgetItem;
+        item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+        // The first column holds the labels, shown as headings on aqua.
+        if (col == 0) item->setBackground(QColor(0x00, 0xFF, 0xFF));
+        tsGrid1->setItem(row, col, item);
+    }
+    item->setText(text);
+}
+
+}  // namespace qx::common

@@ -1,0 +1,129 @@
+#pragma once
+// Inner state of TCell: cursor, selection, the open edit, pop-ups, drag state, undo.
+#include "SheetRender.h"
+#include "qx/cellview/TCell.h"
+
+#include <QPointer>
+#include <QRect>
+
+#include <vector>
+
+class QLineEdit;
+class QTabBar;
+
+namespace qx::cellview {
+
+enum class Lang { Chinese, English };
+
+struct TCellPrivate {
+    explicit TCellPrivate(TCell *owner) : q(owner) {}
+
+    TCell *q;
+    cell::Workbook wb;
+    SheetGeometry geo;
+    quint64 geoRevision = ~quint64(0);
+    int geoSheet = -1;
+    ImageCache images;
+    Lang lang = Lang::Chinese;
+
+    // Cursor per sheet (col, row) and the selection of the current sheet.
+    std::vector<QPoint> cursors;
+    cell::Range sel{1, 1, 1, 1};
+    QPoint anchor{1, 1};
+    bool inAllowMove = false;
+
+    // The open edit.
+    QLineEdit *editor = nullptr;
+    bool editing = false;
+    bool editByTyping = false;
+    int editCol = 0, editRow = 0, editSheet = 0;
+    bool committing = false;
+
+    // Drop list / calendar pop-up.
+    QPointer<QWidget> popup;
+
+    // Mouse.
+    enum class Drag { None, Select, ResizeCol, ResizeRow, MoveBlock, Button };
+    Drag drag = Drag::None;
+    int dragIndex = 0;        // column or row being resized
+    int dragStart = 0;        // sheet pixels at the press
+    int dragOrigSize = 0;
+    QPoint pressCell;         // cell under the press
+
+    // Copy and undo.
+    cell::CellBlock copied;
+    struct UndoEntry {
+        int sheet, col, row;
+        cell::Value value;
+        QString formula;
+    };
+    std::vector<UndoEntry> undo;
+
+    QTabBar *tabs = nullptr;
+    std::vector<int> tabSheets;   // tab index -> sheet
+    bool updatingTabs = false;
+    bool tabsPending = false;
+
+    // Printing target: the default printer (or QX_PRINT_PDF).
+    int pdfJob = 0;
+
+    // ---- helpers ----
+    int sheet() const { return wb.currentSheet(); }
+    const cell::SheetView &view() const { return wb.view(sheet()); }
+    double scale() const;
+    int headerWidth() const { return view().showSideLabel ? 40 : 0; }
+    int headerHeight() const { return view().showTopLabel ? 20 : 0; }
+    int fixedCols() const;
+    int fixedRows() const;
+    void ensureGeometry();
+    void resetState();
+    QPoint cursor() const;
+    void setCursor(QPoint c);
+    cell::Range mergedOrSingle(int col, int row) const;
+
+    // Coordinates: sheet pixels (from column 1 / row 1) <-> viewport pixels.
+    int sheetToViewX(int sx, int col) const;
+    int sheetToViewY(int sy, int row) const;
+    QRect viewRect(const cell::Range &r) const;
+    bool hit(const QPoint &viewportPos, int *col, int *row, bool *inTopHeader = nullptr, bool *inSideHeader = nullptr) const;
+
+    void updateScrollBars();
+    void ensureVisible(int col, int row);
+    void updateTabs();
+    void updateFrame();
+
+    // Moves, edits.
+    bool requestMove(int col, int row);
+    void step(int dc, int dr, bool extend);
+    bool editable(int col, int row, int sheet) const;
+    bool isNumericCell(int col, int row, int sheet) const;
+    bool isDateCell(int col, int row, int sheet) const;
+    bool beginEdit(const QString &initial, bool byTyping);
+    bool commitEdit();
+    void cancelEdit();
+    // Runs the checks and events of operator input and writes the text; false when refused.
+    bool applyOperatorText(int col, int row, int sheet, QString text, bool raiseEvents);
+    // Rule checks only (length, number, date, sign); may cut the text to the length limit.
+    bool passesRules(int col, int row, int sheet, QString &text) const;
+    void pushUndo(int col, int row, int sheet);
+    void undoLast();
+    void openDropList();
+    void openCalendar();
+    void copySelection();
+    void pasteClipboard();
+    void deleteSelection();
+    bool moveBlock(QPoint fromCell, QPoint toCell);
+
+    // Printing.
+    QString tr(const char *zh, const char *en) const;
+    void setupPage(QPrinter &printer, int sheet);
+    int renderPages(QPrinter &printer, int sheet);
+    // Points the printer at the PDF of QX_PRINT_PDF or the default printer; false when there is
+    // no printer.
+    bool selectTarget(QPrinter &printer, QString *why);
+};
+
+int windowsKeyCode(int qtKey, Qt::KeyboardModifiers mods);
+int shiftState(Qt::KeyboardModifiers mods);
+
+}  // namespace qx::cellview

@@ -1,0 +1,386 @@
+// Operator input through the widget: the cursor protocol, edits and their checks, pop-ups,
+// mouse events.
+#include "SampleSheet.h"
+#include "qx/cellview/TCell.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QClipboard>
+#include <QListWidget>
+#include <QTabBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <tuple>
+#include <vector>
+
+using namespace qx;
+using cellview::TCell;
+
+namespace {
+
+class TCellInput : public ::testing::Test {
+protected:
+    void SetUp() override {
+        cell.resize(700, 400);
+        cell.show();
+        cell.setFocus();
+        QApplication::processEvents();
+    }
+    // Types `text` into the current cell and presses Enter.
+    void type(const QString &text) {
+        keys(text);
+        QTest::keyClick(&cell, Qt::Key_Return);
+    }
+    // Key presses carrying the characters (QTest::keyClicks passes Latin-1 only).
+    void keys(const QString &text) {
+        for (QChar ch : text) {
+            if (ch.unicode() < 0x80) {
+                QTest::keyClick(&cell, ch.toLatin1());
+                continue;
+            }
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(&cell, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(&cell, &release);
+        }
+    }
+    TCell cell;
+};
+
+TEST_F(TCellInput, AllowMoveRefusalKeepsTheCursorAndRaisesNoSelChanged) {
+    std::vector<std::tuple<int, int, int, int>> asked, moved;
+    bool refuse = true;
+    QObject::connect(&cell, &TCell::OnAllowMove, [&](int oc, int orow, int nc, int nr, int &approve) {
+        asked.emplace_back(oc, orow, nc, nr);
+        if (refuse) {
+            // As the forms do: put the cursor back on the old cell, then refuse.
+            cell.MoveToCell(oc, orow);
+            approve = 0;
+        }
+    });
+    QObject::connect(&cell, &TCell::OnSelChanged,
+                     [&](int oc, int orow, int nc, int nr) { moved.emplace_back(oc, orow, nc, nr); });
+    cell.MoveToCell(2, 2);   // refused: the cursor stays at (1, 1)
+    EXPECT_EQ(cell.GetCurrentCol(), 1);
+    EXPECT_EQ(cell.GetCurrentRow(), 1);
+    EXPECT_TRUE(moved.empty());
+
+    QTest::keyClick(&cell, Qt::Key_Right);   // the keyboard asks the same way
+    EXPECT_EQ(cell.GetCurrentCol(), 1);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1], std::make_tuple(1, 1, 2, 1));
+
+    refuse = false;
+    cell.MoveToCell(3, 4);
+    EXPECT_EQ(cell.GetCurrentCol(), 3);
+    EXPECT_EQ(cell.GetCurrentRow(), 4);
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_EQ(moved[0], std::make_tuple(1, 1, 3, 4));
+}
+
+TEST_F(TCellInput, LeavingAnEditedCellCommitsBeforeOnAllowMoveSeesIt) {
+    double seen = -1;
+    QObject::connect(&cell, &TCell::OnAllowMove, [&](int oc, int orow, int, int, int &) {
+        seen = cell.GetCellDouble(oc, orow, 0);
+    });
+    keys(QStringLiteral("12.5"));
+    EXPECT_TRUE(cell.isEditing());
+    QTest::keyClick(&cell, Qt::Key_Tab);
+    EXPECT_FALSE(cell.isEditing());
+    EXPECT_DOUBLE_EQ(seen, 12.5);
+    EXPECT_EQ(cell.GetCurrentCol(), 2);
+}
+
+TEST_F(TCellInput, EditFinishCanRefuseATextAndSeesWhatWasTyped) {
+    cell.SetCellString(1, 1, 0, QStringLiteral("old"));
+    QStringList texts;
+    QObject::connect(&cell, &TCell::OnEditFinish, [&](QString &text, int &approve) {
+        texts << text;
+        if (text.contains(QLatin1Char('\''))) approve = 0;
+    });
+    type(QStringLiteral("it's"));
+    EXPECT_EQ(cell.GetCellString(1, 1, 0), QStringLiteral("old"));
+    cell.MoveToCell(1, 1);
+    type(QStringLiteral("fine"));
+    EXPECT_EQ(cell.GetCellString(1, 1, 0), QStringLiteral("fine"));
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("it's"), QStringLiteral("fine")}));
+}
+
+TEST_F(TCellInput, TypedFormulaNeedsApproval) {
+    cell.SetCellDouble(2, 1, 0, 4);
+    int approveWith = 0;
+    QObject::connect(&cell, &TCell::OnAllowInputFormula, [&](int col, int row, int &approve) {
+        EXPECT_EQ(col, 1);
+        EXPECT_EQ(row, 1);
+        approve = approveWith;
+    });
+    type(QStringLiteral("=B1*2"));
+    EXPECT_TRUE(cell.GetFormula(1, 1, 0).isEmpty());
+    EXPECT_TRUE(cell.GetCellString(1, 1, 0).isEmpty());
+    approveWith = 1;
+    cell.MoveToCell(1, 1);
+    type(QStringLiteral("=B1*2"));
+    EXPECT_EQ(cell.GetFormula(1, 1, 0), QStringLiteral("B1*2"));
+    EXPECT_DOUBLE_EQ(cell.GetCellDouble(1, 1, 0), 8);
+}
+
+TEST_F(TCellInput, LockedCellsAndReadOnlyWorkbooksRefuseInput) {
+    cell.SetCellString(1, 1, 0, QStringLiteral("kept"));
+    for (int type : {0, 1, 2}) {
+        cell.SetCellInput(1, 1, 0, type);
+        QTest::keyClick(&cell, Qt::Key_X);
+        EXPECT_TRUE(cell.isEditing()) << "input type " << type;
+        QTest::keyClick(&cell, Qt::Key_Escape);
+    }
+    cell.SetCellInput(1, 1, 0, 5);
+    type(QStringLiteral("new"));
+    QTest::keyClick(&cell, Qt::Key_Delete);
+    QTest::mouseDClick(cell.viewport(), Qt::LeftButton, {}, cell.cellRect(1, 1).center());
+    EXPECT_FALSE(cell.isEditing());
+    EXPECT_EQ(cell.GetCellString(1, 1, 0), QStringLiteral("kept"));
+
+    cell.SetCellInput(1, 1, 0, 1);
+    cell.SetWorkbookReadonly(true);
+    cell.MoveToCell(1, 1);
+    type(QStringLiteral("new"));
+    EXPECT_EQ(cell.GetCellString(1, 1, 0), QStringLiteral("kept"));
+    cell.SetWorkbookReadonly(false);
+    cell.MoveToCell(1, 1);
+    type(QStringLiteral("new"));
+    EXPECT_EQ(cell.GetCellString(1, 1, 0), QStringLiteral("new"));
+}
+
+TEST_F(TCellInput, SignRulesAndNumberCellsTakeOnlyWhatTheyAllow) {
+    struct Case {
+        int sign;
+        const char *typed;
+        bool taken;
+    };
+    const Case cases[] = {
+        {0, "-5", false}, {0, "5", true},   {0, "0", true},  {5, "5", false}, {5, "-5", true},
+        {5, "0", true},   {1, "-5", true},  {1, "5", true},  {0, "abc", false},
+    };
+    for (const Case &c : cases) {
+        cell.SetCellNumType(1, 1, 0, int(cell::NumType::Number));
+        cell.SetCellMinus(1, 1, 0, c.sign);
+        cell.SetCellDouble(1, 1, 0, 0.5 * (c.sign == 5 ? -1 : 1));
+        const QString before = cell.GetCellString(1, 1, 0);
+        cell.MoveToCell(1, 1);
+        type(QString::fromLatin1(c.typed));
+        const QString after = cell.GetCellString(1, 1, 0);
+        if (c.taken) EXPECT_DOUBLE_EQ(cell.GetCellDouble(1, 1, 0), QString::fromLatin1(c.typed).toDouble()) << c.typed;
+        else EXPECT_EQ(after, before) << "sign " << c.sign << " typed " << c.typed;
+    }
+}
+
+TEST_F(TCellInput, LengthLimitCountsGbkBytesAndNeverSplitsACharacter) {
+    cell.SetCellLimitText(1, 1, 0, 5);
+    type(QStringLiteral("中文字"));            // 6 bytes: the third character does not fit
+    EXPECT_EQ(cell.GetCellString(1, 1, 0), QStringLiteral("中文"));
+    cell.MoveToCell(1, 1);
+    type(QStringLiteral("abcdefg"));
+    EXPECT_EQ(cell.GetCellString(1, 1, 0), QStringLiteral("abcde"));
+    cell.SetCellLimitText(1, 1, 0, 0);         // 0 lifts the limit
+    cell.MoveToCell(1, 1);
+    type(QStringLiteral("abcdefg"));
+    EXPECT_EQ(cell.GetCellString(1, 1, 0), QStringLiteral("abcdefg"));
+}
+
+TEST_F(TCellInput, KeyDown2FiltersKeysOfDateCells) {
+    cell.SetCellDateTime(2, 2, 0, QStringLiteral("2024-03-05"));
+    cell.SetCellDateStyle(2, 2, 0, 22);
+    std::vector<int> keys;
+    // The forms' filter: in a date cell of style 22 only Tab, Enter and Delete pass.
+    QObject::connect(&cell, &TCell::OnKeyDown2, [&](int col, int row, int sheet, int key, int, int &approve) {
+        keys.push_back(key);
+        if (cell.GetCellDataType(col, row, sheet) != 1 && cell.GetCellDateStyle(col, row, sheet) == 22)
+            approve = (key == 9 || key == 13 || key == 46) ? 1 : 0;
+    });
+    cell.MoveToCell(2, 2);
+    QTest::keyClick(&cell, Qt::Key_1);
+    EXPECT_FALSE(cell.isEditing());
+    QTest::keyClick(&cell, Qt::Key_Down);
+    EXPECT_EQ(cell.GetCurrentRow(), 2);
+    QTest::keyClick(&cell, Qt::Key_Tab);
+    EXPECT_EQ(cell.GetCurrentCol(), 3);
+    EXPECT_EQ(keys, (std::vector<int>{49, 40, 9}));
+    EXPECT_EQ(cell.GetCellString(2, 2, 0), QStringLiteral("2024-03-05"));
+}
+
+TEST_F(TCellInput, DatePickerWritesTheChosenDate) {
+    cell.SetCellDateTime(2, 2, 0, QStringLiteral("2024-03-05"));
+    cell.SetCellDateStyle(2, 2, 0, 22);
+    cell.MoveToCell(2, 2);
+    QTest::keyClick(&cell, Qt::Key_F4);
+    auto *cal = cell.findChild<QCalendarWidget *>(QStringLiteral("qx_calendar"));
+    ASSERT_NE(cal, nullptr);
+    EXPECT_EQ(cal->selectedDate(), QDate(2024, 3, 5));
+    emit cal->activated(QDate(2024, 12, 31));
+    EXPECT_EQ(cell.GetCellString(2, 2, 0), QStringLiteral("2024-12-31"));
+}
+
+TEST_F(TCellInput, DropListChoiceWritesTheItemAndRaisesOnDropCellSelected) {
+    cell.SetDroplistCell(2, 3, 0, QStringLiteral("现金\r\n转账\r\n"), 4);
+    std::vector<std::pair<int, int>> chosen;
+    QObject::connect(&cell, &TCell::OnDropCellSelected, [&](int c, int r) { chosen.emplace_back(c, r); });
+    cell.MoveToCell(2, 3);
+    QTest::keyClick(&cell, Qt::Key_A);   // style 4: a key opens the list, it types nothing
+    EXPECT_FALSE(cell.isEditing());
+    auto *list = cell.findChild<QListWidget *>(QStringLiteral("qx_droplist"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 2);
+    emit list->itemActivated(list->item(1));
+    EXPECT_EQ(cell.GetCellString(2, 3, 0), QStringLiteral("转账"));
+    EXPECT_EQ(chosen, (std::vector<std::pair<int, int>>{{2, 3}}));
+
+    cell.SetDroplistCell(2, 3, 0, QStringLiteral("现金\r\n转账\r\n"), 6);   // 6 also takes typed text
+    cell.MoveToCell(2, 3);
+    type(QStringLiteral("汇票"));
+    EXPECT_EQ(cell.GetCellString(2, 3, 0), QStringLiteral("汇票"));
+}
+
+TEST_F(TCellInput, MouseEventsButtonCellsAndColumnResizing) {
+    cellview::sample::fillInvoice(cell.workbook());
+    cell.ShowTopLabel(0, 0);
+    cell.ShowSideLabel(0, 0);
+    std::vector<std::tuple<int, int, int>> buttons;
+    std::vector<std::pair<int, int>> dclicks, rclicks;
+    QObject::connect(&cell, &TCell::OnButtonCellClicked, [&](int c, int r, int s) { buttons.emplace_back(c, r, s); });
+    QObject::connect(&cell, &TCell::OnMouseDClick, [&](int c, int r) { dclicks.emplace_back(c, r); });
+    QObject::connect(&cell, &TCell::OnMouseRClick, [&](int c, int r) { rclicks.emplace_back(c, r); });
+
+    QTest::mouseClick(cell.viewport(), Qt::LeftButton, {}, cell.cellRect(6, 11).center());
+    EXPECT_EQ(buttons, (std::vector<std::tuple<int, int, int>>{{6, 11, 0}}));
+    QTest::mouseClick(cell.viewport(), Qt::RightButton, {}, cell.cellRect(2, 6).center());
+    EXPECT_EQ(rclicks, (std::vector<std::pair<int, int>>{{2, 6}}));
+    EXPECT_EQ(cell.GetCurrentRow(), 6);
+    QTest::mouseDClick(cell.viewport(), Qt::LeftButton, {}, cell.cellRect(2, 7).center());
+    EXPECT_EQ(dclicks, (std::vector<std::pair<int, int>>{{2, 7}}));
+
+    // Dragging the right edge of column B resizes it only when OnAllowSizeCol approves.
+    int approveWith = 0, asked = 0;
+    QObject::connect(&cell, &TCell::OnAllowSizeCol, [&](int col, int, int &approve) {
+        ++asked;
+        EXPECT_EQ(col, 2);
+        approve = approveWith;
+    });
+    auto drag = [&] {
+        const QRect r = cell.cellRect(2, 6);
+        const QPoint edge(r.right() + 1, r.center().y());
+        QTest::mousePress(cell.viewport(), Qt::LeftButton, {}, edge);
+        QMouseEvent move(QEvent::MouseMove, QPointF(edge + QPoint(30, 0)), cell.viewport()->mapToGlobal(QPointF(edge + QPoint(30, 0))),
+                         Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(cell.viewport(), &move);
+        QTest::mouseRelease(cell.viewport(), Qt::LeftButton, {}, edge + QPoint(30, 0));
+    };
+    const int before = cell.GetColWidth(1, 2, 0);
+    drag();
+    EXPECT_EQ(cell.GetColWidth(1, 2, 0), before);
+    approveWith = 1;
+    drag();
+    EXPECT_EQ(cell.GetColWidth(1, 2, 0), before + 30);
+    EXPECT_EQ(asked, 2);
+    cell.SetAllowSizeColInGrid(false);   // without the top labels the grid is the only handle
+    drag();
+    EXPECT_EQ(cell.GetColWidth(1, 2, 0), before + 30);
+    EXPECT_EQ(asked, 2);
+}
+
+TEST_F(TCellInput, PasteTakesItsKindFromTheThirdOrTheFifthArgument) {
+    cell.SetCellDouble(1, 1, 0, 7);
+    cell.SetCellBackColor(1, 1, 0, cell.FindColorIndex(TCell::RGB(241, 243, 250), 1));
+    cell.CopyRange(1, 1, 1, 1);
+    cell.Paste(1, 3, 3, 0, 0);   // formats only
+    cell.Paste(1, 4, 0, 0, 3);   // the same, kind given last
+    cell.Paste(1, 5, 1, 0, 0);   // values and formulas only
+    for (int row : {3, 4}) {
+        EXPECT_TRUE(cell.GetCellString(1, row, 0).isEmpty()) << row;
+        EXPECT_EQ(cell.workbook().style(1, row, 0).background, cell::rgb(241, 243, 250)) << row;
+    }
+    EXPECT_DOUBLE_EQ(cell.GetCellDouble(1, 5, 0), 7);
+    EXPECT_EQ(cell.workbook().style(1, 5, 0).background, cell::kNoColor);
+}
+
+TEST_F(TCellInput, PasteExtendDragAndUndoFollowTheirSwitches) {
+    // Paste from the clipboard: typed-text checks apply, locked cells keep their value.
+    cell.SetCellString(2, 1, 0, QStringLiteral("locked"));
+    cell.SetCellInput(2, 1, 0, 5);
+    QApplication::clipboard()->setText(QStringLiteral("a\tb\tc\n1\t2\t3\n"));
+    cell.SetAllowPaste(false);
+    QTest::keyClick(&cell, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(cell.GetCellString(1, 1, 0).isEmpty());
+    cell.SetAllowPaste(true);
+    QTest::keyClick(&cell, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(cell.GetCellString(1, 1, 0), QStringLiteral("a"));
+    EXPECT_EQ(cell.GetCellString(2, 1, 0), QStringLiteral("locked"));
+    EXPECT_EQ(cell.GetCellString(3, 2, 0), QStringLiteral("3"));
+
+    // Moving down from the last row grows the sheet only with AllowExtend.
+    const int rows = cell.GetRows(0);
+    cell.MoveToCell(1, rows - 1);
+    cell.SetAllowExtend(false);
+    QTest::keyClick(&cell, Qt::Key_Down);
+    EXPECT_EQ(cell.GetRows(0), rows);
+    cell.SetAllowExtend(true);
+    QTest::keyClick(&cell, Qt::Key_Down);
+    EXPECT_EQ(cell.GetRows(0), rows + 1);
+    EXPECT_EQ(cell.GetCurrentRow(), rows);
+
+    // Dragging the cursor cell by its frame moves its content when AllowDragdrop is on.
+    cell.MoveToCell(1, 2);
+    const QRect from = cell.cellRect(1, 2);
+    const QPoint grip(from.left() + 1, from.center().y());
+    const QPoint drop = cell.cellRect(4, 5).center();
+    cell.SetAllowDragdrop(false);
+    QTest::mousePress(cell.viewport(), Qt::LeftButton, {}, grip);
+    QTest::mouseRelease(cell.viewport(), Qt::LeftButton, {}, drop);
+    EXPECT_EQ(cell.GetCellString(1, 2, 0), QStringLiteral("1"));
+    cell.SetAllowDragdrop(true);
+    cell.MoveToCell(1, 2);
+    QTest::mousePress(cell.viewport(), Qt::LeftButton, {}, grip);
+    QTest::mouseRelease(cell.viewport(), Qt::LeftButton, {}, drop);
+    EXPECT_TRUE(cell.GetCellString(1, 2, 0).isEmpty());
+    EXPECT_EQ(cell.GetCellString(4, 5, 0), QStringLiteral("1"));
+
+    // Undo of typed input only while enabled.
+    cell.EnableUndo(1);
+    cell.MoveToCell(5, 5);
+    type(QStringLiteral("first"));
+    cell.MoveToCell(5, 5);
+    type(QStringLiteral("second"));
+    QTest::keyClick(&cell, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(cell.GetCellString(5, 5, 0), QStringLiteral("first"));
+    cell.EnableUndo(0);
+    QTest::keyClick(&cell, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(cell.GetCellString(5, 5, 0), QStringLiteral("first"));
+}
+
+TEST_F(TCellInput, SheetTabsFollowTheWorkbookAndRaiseOnSheetChanged) {
+    std::vector<int> changed;
+    QObject::connect(&cell, &TCell::OnSheetChanged, [&](int s) { changed.push_back(s); });
+    cell.InsertSheet(1, 2);
+    cell.SetSheetLabel(1, QStringLiteral("附表一"));
+    cell.SetSheetVisible(2, 0);
+    auto *tabs = cell.findChild<QTabBar *>();
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->count(), 2);   // the hidden sheet has no tab
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("附表一"));
+    cell.SetCurSheet(1);
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    tabs->setCurrentIndex(0);      // the operator picks the first tab
+    EXPECT_EQ(cell.GetCurSheet(), 0);
+    EXPECT_EQ(changed, (std::vector<int>{1, 0}));
+    cell.ShowSheetLabel(0, 0);
+    EXPECT_FALSE(tabs->isVisible());
+
+    // Labels: with the top and side labels hidden the first cell starts at the corner.
+    cell.ShowTopLabel(0, 0);
+    cell.ShowSideLabel(0, 0);
+    EXPECT_EQ(cell.cellRect(1, 1).topLeft(), QPoint(0, 0));
+    cell.SetScreenScale(0, 2.0);
+    EXPECT_EQ(cell.cellRect(2, 1).left(), 2 * cell.GetColWidth(1, 1, 0));
+}
+
+}  // namespace

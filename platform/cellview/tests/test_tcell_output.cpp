@@ -1,0 +1,229 @@
+// Files, printing to PDF, the print preview and the Excel export.
+#include "SampleSheet.h"
+#include "qx/cellview/TCell.h"
+#include "qx/cellview/XlsxExport.h"
+#include "qx/ui/Dialogs.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+using namespace qx;
+using cellview::TCell;
+
+namespace {
+
+// Sets an environment variable for the life of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(const char *name, const QByteArray &value) : name_(name), old_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name)) {
+        if (value.isNull()) qunsetenv(name);
+        else qputenv(name, value);
+    }
+    ~ScopedEnv() {
+        if (had_) qputenv(name_, old_);
+        else qunsetenv(name_);
+    }
+
+private:
+    const char *name_;
+    QByteArray old_;
+    bool had_;
+};
+
+QString run(const QString &program, const QStringList &args) {
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(20000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString pdfText(const QString &pdf) { return run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}); }
+
+// The left and top edge (points) of the first word of a PDF that equals `word`.
+QPointF wordPosition(const QString &pdf, const QString &word) {
+    const QString html = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    const QRegularExpression re(QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>") +
+                                QRegularExpression::escape(word) + QStringLiteral("</word>"));
+    const auto m = re.match(html);
+    if (!m.hasMatch()) return QPointF(-1, -1);
+    return QPointF(m.captured(1).toDouble(), m.captured(2).toDouble());
+}
+
+int pdfPages(const QString &pdf) {
+    const auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(run(QStringLiteral("pdfinfo"), {pdf}));
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+QByteArray zipMember(const QString &file, const char *name) {
+    int err = 0;
+    zip_t *z = zip_open(QFile::encodeName(file).constData(), ZIP_RDONLY, &err);
+    if (!z) return {};
+    QByteArray out;
+    zip_stat_t st;
+    if (zip_stat(z, name, 0, &st) == 0) {
+        if (zip_file_t *f = zip_fopen(z, name, 0)) {
+            out.resize(qsizetype(st.size));
+            const zip_int64_t n = zip_fread(f, out.data(), st.size);
+            out.resize(n < 0 ? 0 : qsizetype(n));
+            zip_fclose(f);
+        }
+    }
+    zip_close(z);
+    return out;
+}
+
+class TCellOutput : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        cellview::sample::fillInvoice(cell.workbook());
+    }
+    QTemporaryDir dir;
+    TCell cell;
+};
+
+TEST_F(TCellOutput, PrintedPageCarriesTheCellTexts) {
+    const QString pdf = dir.filePath(QStringLiteral("page.pdf"));
+    ScopedEnv env("QX_PRINT_PDF", QFile::encodeName(pdf));
+    cell.PrintSetDefaultPrinter();
+    EXPECT_EQ(cell.PrintSheet(0, 0), 1);
+    const QString text = pdfText(pdf);
+    for (const char *expected : {"增值税普通发票（样张）", "技术服务费", "12000.00", "22383.75", "2024-03-05", "收款人：张三"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
+    EXPECT_EQ(pdfPages(pdf), 1);
+}
+
+TEST_F(TCellOutput, MarginsAreTenthsOfAMillimetreFromThePaperEdge) {
+    const QString a = dir.filePath(QStringLiteral("a.pdf")), b = dir.filePath(QStringLiteral("b.pdf"));
+    cell.PrintSetMargin(100, 100, 0, 0);   // top, left, right, bottom
+    EXPECT_EQ(cell.PrintGetMargin(0), 100);
+    EXPECT_EQ(cell.PrintGetMargin(1), 100);
+    {
+        ScopedEnv env("QX_PRINT_PDF", QFile::encodeName(a));
+        cell.PrintSheet(0, 0);
+    }
+    cell.PrintSetMargin(250, 400, 9, 19);
+    EXPECT_EQ(cell.PrintGetMargin(0), 400);
+    EXPECT_EQ(cell.PrintGetMargin(1), 250);
+    EXPECT_EQ(cell.PrintGetMargin(2), 9);
+    EXPECT_EQ(cell.PrintGetMargin(3), 19);
+    {
+        ScopedEnv env("QX_PRINT_PDF", QFile::encodeName(b));
+        cell.PrintSheet(0, 0);
+    }
+    const QPointF pa = wordPosition(a, QStringLiteral("办公用品")), pb = wordPosition(b, QStringLiteral("办公用品"));
+    ASSERT_GE(pa.x(), 0);
+    ASSERT_GE(pb.x(), 0);
+    const double mmToPt = 72.0 / 25.4;
+    EXPECT_NEAR(pb.x() - pa.x(), 30 * mmToPt, 1.0);   // left 10 mm -> 40 mm
+    EXPECT_NEAR(pb.y() - pa.y(), 15 * mmToPt, 1.0);   // top 10 mm -> 25 mm
+    EXPECT_EQ(cell.PrintGetPaper(), 9);
+    EXPECT_EQ(TCell::paperName(cell.PrintGetPaper()), QStringLiteral("A4"));
+}
+
+TEST_F(TCellOutput, PrintRangeRoundTripsAndALongRangeMakesSeveralPages) {
+    int c1 = 0, r1 = 0, c2 = 0, r2 = 0;
+    cell.GetPrintRangeEx(0, c1, r1, c2, r2);
+    EXPECT_EQ(std::make_tuple(c1, r1, c2, r2), std::make_tuple(1, 1, 6, 12));
+    cell.PrintRange(1, 4, 6, 10);
+    cell.GetPrintRangeEx(0, c1, r1, c2, r2);
+    EXPECT_EQ(std::make_tuple(c1, r1, c2, r2), std::make_tuple(1, 4, 6, 10));
+
+    cell.InsertRow(10, 200, 0);   // 200 more item rows: about five A4 pages
+    cell.GetPrintRangeEx(0, c1, r1, c2, r2);
+    EXPECT_EQ(r2, 210);
+    const QString pdf = dir.filePath(QStringLiteral("long.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    const int pages = cell.printTo(printer, 0);
+    EXPECT_GT(pages, 3);
+    EXPECT_EQ(pdfPages(pdf), pages);
+}
+
+TEST_F(TCellOutput, PrintSheetRaisesWhenNothingCanBePrinted) {
+    EXPECT_THROW(cell.PrintSheet(0, 5), cellview::PrintError);   // no such sheet
+    ScopedEnv env("QX_PRINT_PDF", QByteArray());
+    if (!QPrinterInfo::defaultPrinter().isNull()) GTEST_SKIP() << "this machine has a default printer";
+    EXPECT_THROW(cell.PrintSheet(0, 0), cellview::PrintError);
+}
+
+TEST_F(TCellOutput, PdfFolderTakesOneFilePerJob) {
+    ScopedEnv env("QX_PRINT_PDF", QFile::encodeName(dir.path()));
+    cell.PrintSheet(0, 0);
+    cell.PrintSheet(0, 0);
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("print-0001.pdf"))));
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("print-0002.pdf"))));
+}
+
+TEST_F(TCellOutput, PreviewShowsThePagesOfTheSheet) {
+    int pages = -1;
+    QString title;
+    QTimer::singleShot(0, [&] {
+        auto *dlg = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget());
+        if (!dlg) return;
+        title = dlg->windowTitle();
+        if (auto *w = dlg->findChild<QPrintPreviewWidget *>()) pages = w->pageCount();
+        dlg->reject();
+    });
+    EXPECT_EQ(cell.PrintPreview(0, 0), 1);
+    EXPECT_EQ(pages, 1);
+    EXPECT_EQ(title, QStringLiteral("打印预览"));
+}
+
+TEST_F(TCellOutput, ExportExcelWritesAReadableWorkbook) {
+    ui::ScriptedDialogs dialogs;
+    const QString base = dir.filePath(QStringLiteral("发票导出"));
+    dialogs.queueFile(base);   // the suffix is added
+    ASSERT_EQ(cell.ExportExcelDlg(), 1);
+    const QString file = base + QStringLiteral(".xlsx");
+    ASSERT_TRUE(QFile::exists(file));
+    const QString workbookXml = QString::fromUtf8(zipMember(file, "xl/workbook.xml"));
+    const QString sheetXml = QString::fromUtf8(zipMember(file, "xl/worksheets/sheet1.xml"));
+    const QString strings = QString::fromUtf8(zipMember(file, "xl/sharedStrings.xml"));
+    EXPECT_TRUE(workbookXml.contains(QStringLiteral("name=\"发票\""))) << workbookXml.toStdString();
+    EXPECT_TRUE(sheetXml.contains(QStringLiteral("<mergeCell ref=\"A1:F1\"/>")));
+    EXPECT_TRUE(sheetXml.contains(QStringLiteral("<c r=\"F10\" s=\"")) && sheetXml.contains(QStringLiteral("<v>22383.75</v>")));
+    EXPECT_TRUE(strings.contains(QStringLiteral("增值税普通发票（样张）")));
+    EXPECT_TRUE(strings.contains(QStringLiteral("技术服务费")));
+    EXPECT_FALSE(zipMember(file, "xl/media/image1.png").isEmpty());   // the stamp
+
+    dialogs.queueFile(QString());   // cancelled
+    EXPECT_EQ(cell.ExportExcelDlg(), 0);
+    dialogs.queueFile(dir.filePath(QStringLiteral("no/such/folder/x.xlsx")));
+    EXPECT_EQ(cell.ExportExcelDlg(), 0);
+    ASSERT_FALSE(dialogs.messages().isEmpty());
+    EXPECT_TRUE(dialogs.lastMessage().startsWith(QStringLiteral("导出Excel文件失败：")));
+}
+
+TEST_F(TCellOutput, FilesOpenAndSaveThroughTheModel) {
+    const QString path = dir.filePath(QStringLiteral("form.cll"));
+    EXPECT_TRUE(cell.GetFileName().isEmpty());
+    cell.SetFilePassword(QStringLiteral("pw"));
+    EXPECT_GE(cell.SaveFile(path, 0), 1);
+    cell.closefile();
+    EXPECT_TRUE(cell.GetFileName().isEmpty());
+    EXPECT_EQ(cell.OpenFile(path, QStringLiteral("wrong")), cell::OpenCode::WrongPassword);
+    EXPECT_EQ(cell.OpenFile(dir.filePath(QStringLiteral("missing.cll")), QString()), cell::OpenCode::FileMissing);
+    ASSERT_EQ(cell.OpenFile(path, QStringLiteral("pw")), 1);
+    EXPECT_EQ(cell.GetFileName(), path);
+    EXPECT_EQ(cell.GetCellString(2, 6, 0), QStringLiteral("技术服务费"));
+    EXPECT_DOUBLE_EQ(cell.GetCellDouble(6, 10, 0), 22383.75);
+    int c1 = 0, r1 = 0, c2 = 0, r2 = 0;
+    EXPECT_EQ(cell.GetMergeRange(3, 1, c1, r1, c2, r2), 1);
+    EXPECT_EQ(std::make_tuple(c1, r1, c2, r2), std::make_tuple(1, 1, 6, 1));
+    EXPECT_EQ(cell.GetMergeRange(2, 6, c1, r1, c2, r2), 0);
+}
+
+}  // namespace
