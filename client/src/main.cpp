@@ -1,0 +1,88 @@
+// The start-up of the client: the start conditions, the data modules and the first windows in
+// their fixed order, the modal login and the event loop.
+#include "InstanceLock.h"
+#include "StartupTrace.h"
+
+#include "qx/ProgramFolder.h"
+#include "qx/common/DataModules.h"
+#include "qx/main/LoginWindow.h"
+#include "qx/main/MainFrm.h"
+#include "qx/main/ProcessCheck.h"
+#include "qx/main/Shell.h"
+#include "qx/ui/Dialogs.h"
+
+#include <QApplication>
+#include <memory>
+
+using namespace qx;
+
+namespace {
+void leaveThroughExit(QWidget *login) {
+    if (auto *w = qobject_cast<main::TfrmMain *>(login)) w->RzBitBtn2Click();
+}
+}  // namespace
+
+int main(int argc, char **argv) {
+    client::markMain();
+    QApplication app(argc, argv);
+    QApplication::setApplicationVersion(QStringLiteral("3.3.0.9"));
+    std::unique_ptr<client::TraceDialogs> traceDialogs;
+    if (client::traceEnabled()) {
+        traceDialogs = std::make_unique<client::TraceDialogs>();
+        ui::Dialogs::install(traceDialogs.get());
+    }
+
+    // Not while the backup and restore program runs.
+    if (main::TfrmMain::CheckTask(main::restoreProgramName())) {
+        ui::dialogs().warn(QStringLiteral("请关闭系统管理功能后再执行Zelbar地税纳税人客户端管理系统！"));
+        client::trace(QStringLiteral("refused: restore program running"));
+        return 0;
+    }
+    // One copy per program folder. The lock stays taken until the process ends.
+    const client::InstanceLock instance(programPath(QStringLiteral("qvOneCopy.lock")));
+    if (instance.state() == client::InstanceLock::State::HeldByOther) {
+        ui::dialogs().showMessage(QStringLiteral("程序已经运行！"));
+        client::trace(QStringLiteral("refused: already running"));
+        return 0;
+    }
+    client::trace(QStringLiteral("single instance %1")
+                      .arg(instance.state() == client::InstanceLock::State::Acquired ? QStringLiteral("locked")
+                                                                                     : QStringLiteral("unprotected")));
+
+    // The data modules and the first windows, in this order.
+    std::unique_ptr<common::TDM_DB> dm;
+    try {
+        dm = std::make_unique<common::TDM_DB>();
+    } catch (const std::exception &) {
+        ui::dialogs().info(QStringLiteral("--数据库联结错误!--"));
+        client::trace(QStringLiteral("refused: main database"));
+        return 1;
+    }
+    common::DM_DB = dm.get();
+    auto mainFrm = std::make_unique<main::TFrm_MainFrm>();
+    main::Frm_MainFrm = mainFrm.get();
+    auto login = std::make_unique<main::TfrmMain>();
+    main::frmMain = login.get();
+    auto mdb = std::make_unique<common::TDM_MDB>();
+    common::DM_MDB = mdb.get();
+
+    QApplication::setApplicationDisplayName(main::applicationTitle());
+
+    client::watchLoginWindow(login.get(), &leaveThroughExit);
+    login->exec();
+
+    int rc = 0;
+    if (login->loggedIn() && !main::terminationRequested()) rc = QApplication::exec();
+    client::trace(QStringLiteral("ended"));
+
+    // The application frees what it owns: the login window (with the contexts) first, the data
+    // modules last.
+    login.reset();
+    mainFrm.reset();
+    common::DM_MDB = nullptr;
+    mdb.reset();
+    common::DM_DB = nullptr;
+    dm.reset();
+    ui::Dialogs::install(nullptr);
+    return rc;
+}

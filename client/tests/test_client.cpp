@@ -1,0 +1,182 @@
+// The start-up of the client as a program: start conditions, single instance, the login window.
+#include "InstanceLock.h"
+
+#include "qx/testing/ProgramFolder.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using qx::client::InstanceLock;
+
+namespace {
+
+// A client started on a program folder with the start-up trace on.
+class Client {
+public:
+    Client(const QString &home, bool exitAfterLogin) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QX_HOME"), home);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QX_STARTUP_TRACE"), QStringLiteral("1"));
+        if (exitAfterLogin) env.insert(QStringLiteral("QX_EXIT_AFTER_LOGIN_SHOWN"), QStringLiteral("1"));
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::SeparateChannels);
+        p.start(qx::testing::distDir() + QStringLiteral("/QxClient"), {});
+    }
+    ~Client() {
+        if (p.state() != QProcess::NotRunning) {
+            p.kill();
+            p.waitForFinished();
+        }
+    }
+    // Waits until the trace holds `text`; false after `ms` or when the program ended without it.
+    bool waitFor(const QString &text, int ms = 15000) {
+        QElapsedTimer t;
+        t.start();
+        while (!err.contains(text)) {
+            if (t.elapsed() > ms) return false;
+            if (p.state() == QProcess::NotRunning) {
+                err += QString::fromUtf8(p.readAllStandardError());
+                return err.contains(text);
+            }
+            p.waitForReadyRead(100);
+            err += QString::fromUtf8(p.readAllStandardError());
+        }
+        return true;
+    }
+    bool ended(int ms = 15000) {
+        const bool done = p.state() == QProcess::NotRunning || p.waitForFinished(ms);
+        err += QString::fromUtf8(p.readAllStandardError());
+        return done;
+    }
+    QProcess p;
+    QString err;
+};
+
+}  // namespace
+
+TEST(ClientStart, SecondInstanceRefusedUntilTheFirstDies) {
+    qx::testing::TempProgramFolder home;
+    Client first(home.path(), false);
+    ASSERT_TRUE(first.waitFor(QStringLiteral("login-shown"))) << first.err.toStdString();
+    EXPECT_TRUE(first.err.contains(QStringLiteral("single instance locked")));
+
+    Client second(home.path(), true);
+    ASSERT_TRUE(second.ended());
+    EXPECT_EQ(second.p.exitCode(), 0);
+    EXPECT_TRUE(second.err.contains(QStringLiteral("程序已经运行！"))) << second.err.toStdString();
+    EXPECT_FALSE(second.err.contains(QStringLiteral("login-shown")));
+
+    // A crash leaves the lock file behind; it does not keep the next start out.
+    ::kill(static_cast<pid_t>(first.p.processId()), SIGKILL);
+    ASSERT_TRUE(first.ended());
+    EXPECT_TRUE(QFileInfo::exists(home.file(QStringLiteral("qvOneCopy.lock"))));
+    Client third(home.path(), true);
+    ASSERT_TRUE(third.waitFor(QStringLiteral("login-shown"))) << third.err.toStdString();
+    ASSERT_TRUE(third.ended());
+    EXPECT_EQ(third.p.exitCode(), 0);
+    EXPECT_TRUE(third.err.contains(QStringLiteral("ended")));
+    EXPECT_FALSE(QFileInfo::exists(home.file(QStringLiteral("qvOneCopy.lock"))));
+}
+
+TEST(ClientStart, RefusedWhileTheRestoreProgramRuns) {
+    qx::testing::TempProgramFolder home;
+    // A restore program of a name of this test's own, so no other run is disturbed.
+    const QString name = QStringLiteral("QxRestoreT%1").arg(::getpid());
+    QFile ini(home.file(QStringLiteral("QxClient.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::Append));
+    ini.write(QStringLiteral("\n[Programs]\nRestoreProgram=%1\n").arg(name).toUtf8());
+    ini.close();
+    QTemporaryDir bin;
+    const QString exe = bin.path() + '/' + name;
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), exe));
+    QProcess restore;
+    restore.start(exe, {QStringLiteral("30")});
+    ASSERT_TRUE(restore.waitForStarted());
+
+    Client c(home.path(), true);
+    ASSERT_TRUE(c.ended());
+    restore.kill();
+    restore.waitForFinished();
+    EXPECT_TRUE(c.err.contains(QStringLiteral("message [系统信息] 请关闭系统管理功能后再执行Zelbar地税纳税人客户端管理系统！")))
+        << c.err.toStdString();
+    EXPECT_FALSE(c.err.contains(QStringLiteral("single instance")));  // no lock was made
+    EXPECT_FALSE(QFileInfo::exists(home.file(QStringLiteral("qvOneCopy.lock"))));
+
+    // With the restore program gone the client starts.
+    Client again(home.path(), true);
+    EXPECT_TRUE(again.waitFor(QStringLiteral("login-shown"))) << again.err.toStdString();
+}
+
+// ---------------------------------------------------------------- the lock itself
+
+namespace {
+// The content a lock file of process `pid` would have, made from a real lock of this process.
+QByteArray lockContentFor(const QString &path, qint64 pid) {
+    QByteArray content;
+    {
+        QLockFile real(path);
+        EXPECT_TRUE(real.tryLock(0));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        content = f.readAll();
+    }
+    const int nl = content.indexOf('\n');
+    return QByteArray::number(pid) + content.mid(nl);
+}
+void writeFile(const QString &path, const QByteArray &data) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(data);
+}
+}  // namespace
+
+TEST(InstanceLockTest, HeldAndLeftBehindLocks) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/qvOneCopy.lock");
+    {
+        InstanceLock a(path);
+        EXPECT_EQ(a.state(), InstanceLock::State::Acquired);
+        InstanceLock b(path);  // this very program still holds it
+        EXPECT_EQ(b.state(), InstanceLock::State::HeldByOther);
+    }
+    EXPECT_FALSE(QFileInfo::exists(path));
+
+    // Left by a process that is gone.
+    QProcess gone;
+    gone.start(QStringLiteral("/bin/true"), {});
+    gone.waitForFinished();
+    const qint64 deadPid = gone.processId();
+    writeFile(path, lockContentFor(path, deadPid ? deadPid : 999999));
+    EXPECT_EQ(InstanceLock(path).state(), InstanceLock::State::Acquired);
+
+    // Its number now belongs to another program.
+    QProcess other;
+    other.start(QStringLiteral("/bin/sleep"), {QStringLiteral("30")});
+    ASSERT_TRUE(other.waitForStarted());
+    writeFile(path, lockContentFor(path, other.processId()));
+    EXPECT_EQ(InstanceLock(path).state(), InstanceLock::State::Acquired);
+    other.kill();
+    other.waitForFinished();
+
+    // Damaged.
+    writeFile(path, "garbage");
+    EXPECT_EQ(InstanceLock(path).state(), InstanceLock::State::Acquired);
+    writeFile(path, "");
+    EXPECT_EQ(InstanceLock(path).state(), InstanceLock::State::Acquired);
+}
+
+TEST(InstanceLockTest, ALockThatCannotBeMadeDoesNotStopTheStart) {
+    // The lock's folder is not a folder at all (as a folder without write access, but also for root).
+    QTemporaryDir dir;
+    writeFile(dir.path() + QStringLiteral("/plain"), "x");
+    EXPECT_EQ(InstanceLock(dir.path() + QStringLiteral("/plain/qvOneCopy.lock")).state(), InstanceLock::State::Unprotected);
+}

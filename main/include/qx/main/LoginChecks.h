@@ -1,0 +1,41 @@
+#pragma once
+// The login decisions of the login window, without the window: each check shows its own refusal
+// (through the dialogs service) and answers whether the login may go on.
+#include <QString>
+
+namespace qx::main {
+
+// Whether the taxpayer has an invoice database: a valid taxpayer id whose DB/Tax_Invoice_<id>.db
+// exists.
+bool hasInvoiceDb(const QString &taxpayerId);
+
+// The check against the operators (U_USER) of the taxpayer's invoice database; points the invoice
+// connection of DM_DB at that database. Refusals: "请选择纳税人编号！", "请输入用户名密码！",
+// "用户名不存在！", "用户为注销状态，不能登陆！", "密码错误！"; an operator in any other state and
+// a database error refuse without a message.
+bool CheckInvoiceDbLogin(const QString &user, const QString &password, const QString &taxpayerId);
+
+// The check against the declaration-side users (U_USERS) of the main database: the user name and
+// the password must both match a row of the taxpayer. Refusals: "请选择纳税人编号！",
+// "请输入用户名密码！", "用户名密码错误！"; a database error refuses without a message.
+bool CheckTaxDbLogin(const QString &user, const QString &password, const QString &taxpayerId);
+
+// Records the operator who logged in, with the time, in CN_LASTLOGINUSER of the invoice database
+// (one row); errors are ignored.
+void SaveLastLoginUser(const QString &user);
+// The last operator recorded, "admin" when none is, empty on a database error.
+QString LoadLastLoginUser();
+
+// The name of an operator of the invoice database; found is false when there is no such operator
+// or the database cannot be read.
+struct OperatorName {
+    QString name;
+    bool found = false;
+};
+OperatorName GetOperatorName(const QString &userId);
+
+// What the operator box shows for a user id: with an invoice database the operator's name, else
+// "系统管理员" for ADMIN; "该操作员不存在" (found false) otherwise.
+OperatorName operatorDisplayName(const QString &userId, bool invoiceDb);
+
+}  // namespace qx::main

@@ -1,0 +1,115 @@
+#pragma once
+// The login window: the taxpayers initialised on this client, the operator's id and password, the
+// login, and the buttons for the bureau package import, the network-invoicing synchronisation and
+// the deletion of a taxpayer's initialisation data or invoice database. It makes and owns the
+// three context objects of the running program.
+#include "qx/main/ShellHooks.h"
+
+#include <QDialog>
+#include <functional>
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace qx::common {
+class TTrans;
+class TInvoiceTrans;
+class TUserRight;
+}  // namespace qx::common
+
+namespace qx::main {
+
+class TFrm_MainFrm;
+
+class TfrmMain : public QDialog {
+    Q_OBJECT
+public:
+    // Makes the contexts GTrans, GTrans_Invoice (on the invoice connection of DM_DB) and
+    // GUserRight, each only when not made yet.
+    explicit TfrmMain(QWidget *parent = nullptr);
+    // Frees the three contexts.
+    ~TfrmMain() override;
+
+    // Whether a process runs whose executable is `exeName` (file name or full path, any case).
+    // Uses nothing of the window; the start-up calls it before any window exists.
+    static bool CheckTask(const QString &exeName);
+
+    // Activation: fills the taxpayer list, then opens the declaration side. Runs at the first
+    // showing and after each dialog the window opens (import, synchronisation) has closed.
+    void FormActivate();
+    // Empties the taxpayer list and the boxes, then lists every taxpayer of R_TAXPAYER.
+    void Sel_TID();
+    // Reopens the declaration side's connection and loads the shared code lists; on failure shows
+    // "--数据库联结错误!--", closes the connections and ends the program.
+    void PSetDB();
+
+    // Handlers of the controls.
+    void cxComboBox1Change();   // a taxpayer was chosen
+    void Edt_UserExit();        // the operator name of the typed user id
+    void RzBitBtn1Click();      // "登 录"
+    void RzBitBtn2Click();      // "退 出"
+    void RzBitBtn3Click();      // "导入地税局下发文件"
+    void RzBitBtn4Click();      // "删除初始化文件"
+    void RzBitBtn5Click();      // "找 回 密 码" (hidden)
+    void RzBitBtn6Click();      // "删除发票数据"
+    void btn_SynKPDataClick();  // "同步网络开票数据"
+
+    // Hook of the update check, run at the first showing: until the check is part of the program
+    // it only uncovers the window (hides the cover panel).
+    void startUpdateCheck();
+
+    // Whether the window closed after a successful login.
+    bool loggedIn() const { return loggedIn_; }
+
+    // The forms this window opens and the key reader; tests replace them.
+    std::function<void(QWidget *, PackageImportPage)> openPackageImport = &qx::main::openPackageImport;
+    std::function<bool(const NetSyncRequest &)> runNetSync = &qx::main::runNetSync;
+    std::function<QString()> readKeyTaxpayerId = &qx::main::readKeyTaxpayerId;
+
+    // Controls.
+    QComboBox *cxComboBox1;   // taxpayer id, a fixed drop-down list
+    QLineEdit *stqymc;        // taxpayer name, read-only
+    QLineEdit *Edt_User;      // user id
+    QLineEdit *edt_UserName;  // operator name, read-only
+    QLineEdit *Edt_Pwd;       // password
+    QPushButton *RzBitBtn1, *RzBitBtn2, *RzBitBtn3, *RzBitBtn4, *RzBitBtn5, *RzBitBtn6, *btn_SynKPData;
+    QLabel *Lab_Ver;          // program version, written by the update check
+    QFrame *Panel1;           // cover panel with the update check's progress text
+    QLabel *Label1;
+
+    // The chosen taxpayer id, trimmed.
+    QString taxpayerId() const;
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+    void paintEvent(QPaintEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
+
+public slots:
+    void reject() override;  // Esc does not leave the window
+
+private:
+    void buildUi();
+    void setOperatorName(const QString &name, bool found);
+    void finish(int result);  // the only ways out: login or ending the program
+    // The steps after an accepted check.
+    void completeLogin(const QString &user, const QString &taxpayerId, bool invoiceDb);
+
+    bool shownOnce_ = false;
+    bool leaving_ = false;
+    bool loggedIn_ = false;
+};
+
+// The login window and the contexts of the running program.
+extern TfrmMain *frmMain;
+extern common::TTrans *GTrans;
+extern common::TInvoiceTrans *GTrans_Invoice;
+extern common::TUserRight *GUserRight;
+
+}  // namespace qx::main

@@ -1,0 +1,103 @@
+#include "qx/main/FileOps.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace qx::main {
+
+namespace {
+
+bool hasWildcard(const QString &s) { return s.contains('*') || s.contains('?'); }
+
+// Copies one file over `dst` through a temporary file and a rename, so an earlier copy of the file
+// stays whole when this one fails.
+bool copyFileReplace(const QString &src, const QString &dst) {
+    const QString part = dst + QStringLiteral(".qxpart");
+    QFile::remove(part);
+    if (!QFile::copy(src, part)) return false;
+    QFile::setPermissions(part, QFile::permissions(part) | QFileDevice::WriteOwner);
+    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(dst).constData()) != 0) {
+        QFile::remove(part);
+        return false;
+    }
+    return true;
+}
+
+bool copyFolder(const QString &src, const QString &dst) {
+    if (!QDir().mkpath(dst)) return false;
+    const QFileInfoList entries =
+        QDir(src).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+    bool ok = true;
+    for (const QFileInfo &e : entries) {
+        const QString to = dst + '/' + e.fileName();
+        if (e.isDir()) {
+            // A link to a folder is not followed: it could lead back into the tree.
+            if (e.isSymLink()) continue;
+            ok = copyFolder(e.filePath(), to) && ok;
+        } else {
+            ok = copyFileReplace(e.filePath(), to) && ok;
+        }
+    }
+    return ok;
+}
+
+// Whether `inner` is `outer` or lies below it.
+bool isWithin(const QString &inner, const QString &outer) {
+    const QString a = QFileInfo(inner).canonicalFilePath();
+    const QString b = QFileInfo(outer).canonicalFilePath();
+    if (a.isEmpty() || b.isEmpty()) return false;
+    return a == b || a.startsWith(b.endsWith('/') ? b : b + '/');
+}
+
+bool copyEntry(const QFileInfo &src, const QString &targetFolder) {
+    const QString to = targetFolder + '/' + src.fileName();
+    if (src.isDir()) {
+        if (isWithin(targetFolder, src.filePath())) return false;
+        return copyFolder(src.filePath(), to);
+    }
+    return copyFileReplace(src.filePath(), to);
+}
+
+}  // namespace
+
+bool Cy_File(const QString &source, const QString &target) {
+    if (source.isEmpty() || target.isEmpty()) return false;
+    QString src = QDir::fromNativeSeparators(source);
+    const QString tgt = QDir::cleanPath(QDir::fromNativeSeparators(target));
+    if (!QDir().mkpath(tgt)) return false;
+
+    const int slash = src.lastIndexOf('/');
+    const QString last = src.mid(slash + 1);
+    if (!hasWildcard(last)) {
+        while (src.size() > 1 && src.endsWith('/')) src.chop(1);
+        const QFileInfo fi(src);
+        if (!fi.exists()) return false;
+        return copyEntry(fi, tgt);
+    }
+
+    const QString folder = slash < 0 ? QStringLiteral(".") : (slash == 0 ? QStringLiteral("/") : src.left(slash));
+    if (hasWildcard(folder) || !QFileInfo(folder).isDir()) return false;
+    // "*.*" stands for every entry, also those without a dot.
+    const QString pattern = last == QStringLiteral("*.*") ? QStringLiteral("*") : last;
+    const QFileInfoList matches = QDir(folder).entryInfoList(
+        {pattern}, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+    if (matches.isEmpty()) return false;
+    bool ok = true;
+    for (const QFileInfo &m : matches) ok = copyEntry(m, tgt) && ok;
+    return ok;
+}
+
+void DirExecute(const QString &folder, QString &name) {
+    name.clear();
+    QString f = QDir::fromNativeSeparators(folder);
+    while (f.size() > 1 && f.endsWith('/')) f.chop(1);
+    const QFileInfo fi(f);
+    if (!fi.isDir()) return;
+    QDir::setCurrent(fi.absoluteFilePath());
+    name = QFileInfo(fi.absoluteFilePath()).fileName();
+}
+
+}  // namespace qx::main

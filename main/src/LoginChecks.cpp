@@ -1,0 +1,134 @@
+#include "qx/main/LoginChecks.h"
+
+#include "qx/SafePath.h"
+#include "qx/common/DataModules.h"
+#include "qx/common/InvoiceCommon.h"
+#include "qx/db/Db.h"
+#include "qx/ui/Dialogs.h"
+
+namespace qx::main {
+
+using common::DM_DB;
+using common::TInvoiceCommonClass;
+
+namespace {
+const QString kChooseTaxpayer = QStringLiteral("请选择纳税人编号！");
+const QString kEnterUserPassword = QStringLiteral("请输入用户名密码！");
+}  // namespace
+
+bool hasInvoiceDb(const QString &taxpayerId) {
+    return isValidTaxpayerId(taxpayerId) && TInvoiceCommonClass::isHasDBFile(taxpayerId);
+}
+
+bool CheckInvoiceDbLogin(const QString &user, const QString &password, const QString &taxpayerId) {
+    auto &dlg = ui::dialogs();
+    if (taxpayerId.isEmpty()) {
+        dlg.showMessage(kChooseTaxpayer);
+        return false;
+    }
+    if (user.isEmpty() && password.isEmpty()) {
+        dlg.showMessage(kEnterUserPassword);
+        return false;
+    }
+    try {
+        if (!DM_DB || !TInvoiceCommonClass::PointInvoiceDb(taxpayerId)) return false;
+        db::Query q(DM_DB->AC_Sys_Invoice(),
+                    QStringLiteral("select U_PASSWD,U_USERSTATUS from U_USER where U_USERID=:U_USERID and RTP_ID=:RTP_ID"));
+        q.bind(QStringLiteral("U_USERID"), user).bind(QStringLiteral("RTP_ID"), taxpayerId).open();
+        if (q.eof()) {
+            dlg.showMessage(QStringLiteral("用户名不存在！"));
+            return false;
+        }
+        const QString status = q.text(QStringLiteral("U_USERSTATUS"));
+        if (status == QStringLiteral("1")) {
+            dlg.showMessage(QStringLiteral("用户为注销状态，不能登陆！"));
+            return false;
+        }
+        if (status != QStringLiteral("0")) return false;
+        if (!common::verifyOperatorPassword(q.text(QStringLiteral("U_PASSWD")), password)) {
+            dlg.showMessage(QStringLiteral("密码错误！"));
+            return false;
+        }
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+bool CheckTaxDbLogin(const QString &user, const QString &password, const QString &taxpayerId) {
+    auto &dlg = ui::dialogs();
+    if (taxpayerId.isEmpty()) {
+        dlg.showMessage(kChooseTaxpayer);
+        return false;
+    }
+    if (user.isEmpty() && password.isEmpty()) {
+        dlg.showMessage(kEnterUserPassword);
+        return false;
+    }
+    try {
+        if (!DM_DB) return false;
+        db::Query q(DM_DB->AC_CON(),
+                    QStringLiteral("select U_PASSWD from U_USERS where U_USERNAME=:U_USERNAME and RTP_ID=:RTP_ID"));
+        q.bind(QStringLiteral("U_USERNAME"), user).bind(QStringLiteral("RTP_ID"), taxpayerId).open();
+        // Passwords compare exactly; a user that never set one (no value stored) has the empty one.
+        for (; !q.eof(); q.next())
+            if (q.text(QStringLiteral("U_PASSWD")) == password) return true;
+        dlg.showMessage(QStringLiteral("用户名密码错误！"));
+        return false;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+void SaveLastLoginUser(const QString &user) {
+    try {
+        if (!DM_DB) return;
+        db::Connection &c = DM_DB->AC_Sys_Invoice();
+        const QString now = TInvoiceCommonClass::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        db::Transaction t(c);
+        db::Query upd(c, QStringLiteral("update CN_LASTLOGINUSER set U_USERID=:U_USERID, ZBTAX_DATE=:ZBTAX_DATE"));
+        upd.bind(QStringLiteral("U_USERID"), user).bind(QStringLiteral("ZBTAX_DATE"), now);
+        // The table keeps one row; a database that has none yet gets it now.
+        if (upd.exec() == 0) {
+            db::Query ins(c, QStringLiteral("insert into CN_LASTLOGINUSER (U_USERID,ZBTAX_DATE) values (:U_USERID,:ZBTAX_DATE)"));
+            ins.bind(QStringLiteral("U_USERID"), user).bind(QStringLiteral("ZBTAX_DATE"), now).exec();
+        }
+        t.commit();
+    } catch (const std::exception &) {
+    }
+}
+
+QString LoadLastLoginUser() {
+    try {
+        if (!DM_DB) return {};
+        db::Query q(DM_DB->AC_Sys_Invoice(), QStringLiteral("select U_USERID from CN_LASTLOGINUSER"));
+        q.open();
+        return q.eof() ? QStringLiteral("admin") : q.text(QStringLiteral("U_USERID"));
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
+OperatorName GetOperatorName(const QString &userId) {
+    try {
+        if (!DM_DB) return {};
+        db::Query q(DM_DB->AC_Sys_Invoice(), QStringLiteral("select U_USERNAME from U_USER where U_USERID=:U_USERID"));
+        q.bind(QStringLiteral("U_USERID"), userId).open();
+        if (q.eof()) return {};
+        return {q.text(QStringLiteral("U_USERNAME")), true};
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
+OperatorName operatorDisplayName(const QString &userId, bool invoiceDb) {
+    OperatorName r;
+    if (invoiceDb)
+        r = GetOperatorName(userId.trimmed());
+    else if (userId.trimmed().toUpper() == QStringLiteral("ADMIN"))
+        r = {QStringLiteral("系统管理员"), true};
+    if (!r.found) r.name = QStringLiteral("该操作员不存在");
+    return r;
+}
+
+}  // namespace qx::main

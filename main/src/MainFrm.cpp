@@ -1,0 +1,309 @@
+#include "qx/main/MainFrm.h"
+
+#include "qx/common/DataModules.h"
+#include "qx/common/InvoiceTrans.h"
+#include "qx/main/ExitBackup.h"
+#include "qx/main/LoginWindow.h"
+#include "qx/main/Shell.h"
+#include "qx/main/ShellHooks.h"
+#include "qx/ui/Dialogs.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QIcon>
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QLinearGradient>
+#include <QMdiArea>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStatusBar>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QtMath>
+
+namespace qx::main {
+
+using common::DM_DB;
+using common::DM_MDB;
+
+TFrm_MainFrm *Frm_MainFrm = nullptr;
+
+// ---------------------------------------------------------------- pictures
+
+QPixmap shellPicture(const QString &caption, int kind) {
+    const QColor colours[] = {QColor(0x2f, 0x80, 0xc8), QColor(0xd9, 0x7a, 0x1f), QColor(0x3a, 0x9a, 0x5b),
+                              QColor(0xb8, 0x3b, 0x3b)};
+    const QColor base = colours[qBound(0, kind, 3)];
+    QPixmap pm(132, 120);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF tile(30, 4, 72, 72);
+    QLinearGradient g(tile.topLeft(), tile.bottomLeft());
+    g.setColorAt(0, base.lighter(135));
+    g.setColorAt(1, base);
+    p.setPen(QPen(base.darker(130), 1.5));
+    p.setBrush(g);
+    p.drawRoundedRect(tile, 14, 14);
+
+    p.setPen(QPen(Qt::white, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    const QPointF c = tile.center();
+    switch (kind) {
+    case 0: {  // a form with lines
+        p.drawRoundedRect(QRectF(c.x() - 18, c.y() - 24, 36, 48), 4, 4);
+        p.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap));
+        for (int i = 0; i < 3; ++i) p.drawLine(QPointF(c.x() - 10, c.y() - 10 + i * 11), QPointF(c.x() + 10, c.y() - 10 + i * 11));
+        break;
+    }
+    case 1: {  // a receipt with the currency sign
+        QPainterPath path;
+        path.moveTo(c.x() - 18, c.y() - 24);
+        path.lineTo(c.x() + 18, c.y() - 24);
+        path.lineTo(c.x() + 18, c.y() + 24);
+        for (int i = 0; i < 6; ++i) path.lineTo(c.x() + 18 - 6 * (i + 1), c.y() + 24 - ((i % 2) ? 0 : 6));
+        path.closeSubpath();
+        p.drawPath(path);
+        QFont f = p.font();
+        f.setPixelSize(26);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(Qt::white);
+        p.drawText(QRectF(c.x() - 18, c.y() - 22, 36, 40), Qt::AlignCenter, QStringLiteral("¥"));
+        break;
+    }
+    case 2: {  // a gear
+        p.setBrush(Qt::white);
+        p.setPen(Qt::NoPen);
+        for (int i = 0; i < 8; ++i) {
+            p.save();
+            p.translate(c);
+            p.rotate(i * 45.0);
+            p.drawRoundedRect(QRectF(-5, -26, 10, 12), 2, 2);
+            p.restore();
+        }
+        p.drawEllipse(c, 17, 17);
+        p.setBrush(base);
+        p.drawEllipse(c, 7, 7);
+        break;
+    }
+    default: {  // the power sign
+        p.drawArc(QRectF(c.x() - 20, c.y() - 18, 40, 40), 120 * 16, 300 * 16);
+        p.drawLine(QPointF(c.x(), c.y() - 24), QPointF(c.x(), c.y() - 2));
+        break;
+    }
+    }
+
+    QFont f = p.font();
+    f.setPixelSize(17);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(QColor(0x1d, 0x33, 0x55));
+    p.drawText(QRectF(0, 82, pm.width(), 30), Qt::AlignCenter, caption);
+    return pm;
+}
+
+QPixmap backgroundTile() {
+    QPixmap pm(96, 96);
+    pm.fill(QColor(0xe9, 0xef, 0xf7));
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0xdc, 0xe5, 0xf1), 1));
+    for (int i = -96; i < 96; i += 16) p.drawLine(i, 96, i + 96, 0);
+    return pm;
+}
+
+// ---------------------------------------------------------------- picture button
+
+TImageButton::TImageButton(const QPixmap &picture, QWidget *parent) : QLabel(parent) {
+    setPixmap(picture);
+    setCursor(Qt::PointingHandCursor);
+    setFixedSize(picture.size());
+}
+
+void TImageButton::mouseReleaseEvent(QMouseEvent *e) {
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) emit clicked();
+    QLabel::mouseReleaseEvent(e);
+}
+
+// ---------------------------------------------------------------- main window
+
+TFrm_MainFrm::TFrm_MainFrm(QWidget *parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("Frm_MainFrm"));
+    setWindowTitle(applicationTitle());
+    resize(1024, 720);
+    // The program's icon, shown also by the panels' windows.
+    if (QApplication::windowIcon().isNull())
+        QApplication::setWindowIcon(QIcon(shellPicture(QString(), 1).copy(28, 2, 76, 76)));
+
+    auto *central = new QWidget(this);
+    auto *top = new QWidget(central);
+    top->setObjectName(QStringLiteral("topPanel"));
+    top->setAttribute(Qt::WA_StyledBackground);
+    top->setStyleSheet(QStringLiteral(
+        "#topPanel { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #ffffff, stop:1 #dbe6f4);"
+        " border-bottom: 1px solid #9db3d1; }"
+        "#noticeBox { background: #ffffff; border: 1px solid #b8c9e0; border-radius: 4px; }"
+        "#noticeTitle { color: #1d3355; font-weight: bold; }"
+        "QLabel[notice=\"true\"] { color: #2f6db5; text-decoration: underline; }"));
+
+    Image2 = new TImageButton(shellPicture(QStringLiteral("申报管理"), 0), top);
+    Image3 = new TImageButton(shellPicture(QStringLiteral("发票管理"), 1), top);
+    Image8 = new TImageButton(shellPicture(QStringLiteral("系统管理"), 2), top);
+    Image9 = new TImageButton(shellPicture(QStringLiteral("退出系统"), 3), top);
+    Image2->setObjectName(QStringLiteral("Image2"));
+    Image3->setObjectName(QStringLiteral("Image3"));
+    Image8->setObjectName(QStringLiteral("Image8"));
+    Image9->setObjectName(QStringLiteral("Image9"));
+
+    // Notices: decoration only.
+    auto *notices = new QWidget(top);
+    notices->setObjectName(QStringLiteral("noticeBox"));
+    notices->setAttribute(Qt::WA_StyledBackground);
+    auto *nl = new QVBoxLayout(notices);
+    nl->setContentsMargins(12, 8, 12, 8);
+    auto *title = new QLabel(QStringLiteral("通知公告"), notices);
+    title->setObjectName(QStringLiteral("noticeTitle"));
+    nl->addWidget(title);
+    for (int i = 0; i < 3; ++i) {
+        auto *n = new QLabel(QStringLiteral("· 暂无通知"), notices);
+        n->setObjectName(QStringLiteral("Image%1").arg(4 + i));
+        n->setProperty("notice", true);
+        nl->addWidget(n);
+    }
+    notices->setMinimumWidth(220);
+
+    auto *tl = new QHBoxLayout(top);
+    tl->setContentsMargins(24, 12, 24, 12);
+    tl->setSpacing(18);
+    for (TImageButton *b : {Image2, Image3, Image8, Image9}) tl->addWidget(b);
+    tl->addStretch();
+    tl->addWidget(notices);
+
+    mdiArea = new QMdiArea(central);
+    mdiArea->setObjectName(QStringLiteral("mdiArea"));
+    mdiArea->setBackground(QBrush(backgroundTile()));  // tiled from the top left corner
+
+    auto *cl = new QVBoxLayout(central);
+    cl->setContentsMargins(0, 0, 0, 0);
+    cl->setSpacing(0);
+    cl->addWidget(top);
+    cl->addWidget(mdiArea, 1);
+    setCentralWidget(central);
+
+    clockPane = new QLabel(this);
+    productPane = new QLabel(applicationTitle(), this);
+    RzStatusPane2 = new QLabel(this);
+    RzStatusPane2->setObjectName(QStringLiteral("RzStatusPane2"));
+    lastPane = new QLabel(this);
+    for (QLabel *l : {clockPane, productPane, RzStatusPane2}) l->setContentsMargins(8, 0, 8, 0);
+    statusBar()->addWidget(clockPane);
+    statusBar()->addWidget(productPane);
+    statusBar()->addWidget(RzStatusPane2);
+    statusBar()->addWidget(lastPane, 1);
+
+    connect(Image2, &TImageButton::clicked, this, [this] { Image2Click(); });
+    connect(Image3, &TImageButton::clicked, this, [this] { Image3Click(); });
+    connect(Image8, &TImageButton::clicked, this, [this] { Image8Click(); });
+    connect(Image9, &TImageButton::clicked, this, [this] { Image9Click(); });
+
+    clock_ = new QTimer(this);
+    connect(clock_, &QTimer::timeout, this, [this] { tick(); });
+    clock_->start(1000);
+    tick();
+}
+
+TFrm_MainFrm::~TFrm_MainFrm() {
+    if (Frm_MainFrm == this) Frm_MainFrm = nullptr;
+}
+
+QString TFrm_MainFrm::clockText(const QDateTime &t) {
+    return t.toString(QStringLiteral("yyyy年M月d日 H:mm:ss"));
+}
+
+void TFrm_MainFrm::tick() { clockPane->setText(clockText(QDateTime::currentDateTime())); }
+
+void TFrm_MainFrm::Image2Click() { openDeclarationNav(mdiArea); }
+
+void TFrm_MainFrm::Image3Click() {
+    if (!IsFPYH) {
+        ui::dialogs().warn(QStringLiteral("您不是发票企业不能开票！"));
+        return;
+    }
+    if (GUserRight && GUserRight->USERTYPE == QStringLiteral("0")) {
+        ui::dialogs().warn(QStringLiteral("系统管理员没有开票权限！"));
+        return;
+    }
+    openInvoiceNav(mdiArea);
+}
+
+void TFrm_MainFrm::Image8Click() { openSysManaNav(mdiArea, IsFPYH); }
+
+void TFrm_MainFrm::Image9Click() { close(); }
+
+void TFrm_MainFrm::RzLabel2Click() {
+    auto *box = new TAboutBox(this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->show();
+}
+
+bool TFrm_MainFrm::confirmExit() {
+    if (ui::dialogs().message(QStringLiteral("您确认退出系统吗？"), QStringLiteral("确认退出"), ui::Icon::Question,
+                              ui::Yes | ui::No, ui::Yes) != ui::Yes)
+        return false;
+    backUpData();
+    if (DM_DB) DM_DB->closeMainConnections();
+    if (DM_MDB) DM_MDB->closeAll();
+    terminateApplication();
+    return true;
+}
+
+void TFrm_MainFrm::closeEvent(QCloseEvent *e) {
+    // The program is already ending (the exit was confirmed, or it was asked to end elsewhere).
+    if (terminationRequested() || confirmExit())
+        e->accept();
+    else
+        e->ignore();
+}
+
+// ---------------------------------------------------------------- About box
+
+TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
+    setObjectName(QStringLiteral("AboutBox"));
+    setFixedSize(420, 240);
+    versionLabel = new QLabel(this);
+    versionLabel->setObjectName(QStringLiteral("versionLabel"));
+    versionLabel->setGeometry(32, 170, 356, 28);
+    versionLabel->setStyleSheet(QStringLiteral("color: white;"));
+    versionLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+QString TAboutBox::versionText(const QString &v) {
+    return v.left(1) + QLatin1Char('.') + v.mid(1, 1);
+}
+
+void TAboutBox::showEvent(QShowEvent *e) {
+    QDialog::showEvent(e);
+    versionLabel->setText(QStringLiteral("版本 ") + versionText(DM_DB ? DM_DB->DBVersion : QString()));
+}
+
+void TAboutBox::mouseReleaseEvent(QMouseEvent *) { close(); }
+
+void TAboutBox::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient g(0, 0, width(), height());
+    g.setColorAt(0, QColor(0x1f, 0x4e, 0x8c));
+    g.setColorAt(1, QColor(0x3d, 0x7c, 0xc9));
+    p.fillRect(rect(), g);
+    QFont f = font();
+    f.setPixelSize(22);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRect(32, 60, width() - 64, 60), Qt::AlignLeft | Qt::AlignVCenter, applicationTitle());
+}
+
+}  // namespace qx::main

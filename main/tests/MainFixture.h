@@ -1,0 +1,122 @@
+#pragma once
+// A fresh program folder with both data modules, the main window and the login window, scripted
+// dialogs, and helpers that add taxpayers, declaration-side users and invoice databases.
+#include "qx/ProgramFolder.h"
+#include "qx/common/DataModules.h"
+#include "qx/common/InvoiceCommon.h"
+#include "qx/db/Db.h"
+#include "qx/main/LoginWindow.h"
+#include "qx/main/MainFrm.h"
+#include "qx/main/Shell.h"
+#include "qx/testing/ProgramFolder.h"
+#include "qx/ui/Dialogs.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <gtest/gtest.h>
+#include <memory>
+
+class MainFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qx::main::clearTerminationRequest();
+        folder = std::make_unique<qx::testing::TempProgramFolder>();
+        dm = std::make_unique<qx::common::TDM_DB>();
+        qx::common::DM_DB = dm.get();
+        mainFrm = std::make_unique<qx::main::TFrm_MainFrm>();
+        qx::main::Frm_MainFrm = mainFrm.get();
+        newLoginWindow();
+        mdb = std::make_unique<qx::common::TDM_MDB>();
+        qx::common::DM_MDB = mdb.get();
+    }
+    void TearDown() override {
+        login.reset();
+        mainFrm.reset();
+        qx::common::DM_MDB = nullptr;
+        mdb.reset();
+        qx::common::DM_DB = nullptr;
+        dm.reset();
+        folder.reset();
+        qx::main::clearTerminationRequest();
+    }
+
+    // A login window as the start-up makes it (the previous one, with its contexts, goes first).
+    void newLoginWindow() {
+        login.reset();
+        login = std::make_unique<qx::main::TfrmMain>();
+        qx::main::frmMain = login.get();
+        // No stand-in window may block a test.
+        login->openPackageImport = [this](QWidget *, qx::main::PackageImportPage p) { imports.push_back(p); };
+        login->runNetSync = [this](const qx::main::NetSyncRequest &r) {
+            syncs.push_back(r);
+            return syncAnswer;
+        };
+        login->readKeyTaxpayerId = [this] { return keyId; };
+    }
+
+    void exec(qx::db::Connection &c, const QString &sql, const QVariantMap &params = {}) {
+        qx::db::Query q(c, sql);
+        qx::common::bindAll(q, params);
+        q.exec();
+    }
+    QVariant scalar(qx::db::Connection &c, const QString &sql, const QVariantMap &params = {}) {
+        qx::db::Query q(c, sql);
+        qx::common::bindAll(q, params);
+        return q.scalar();
+    }
+
+    // A taxpayer of the main database with its declaration-side user "admin".
+    void addTaxpayer(const QString &id, const QString &name, const QVariant &password) {
+        exec(dm->AC_CON(), QStringLiteral("insert into R_TAXPAYER (RTP_ID,RTP_NAME,RTP_FINTYPE,RTP_LEVYTYPE) values (:ID,:NAME,'1','0')"),
+             {{QStringLiteral("ID"), id}, {QStringLiteral("NAME"), name}});
+        exec(dm->AC_CON(), QStringLiteral("insert into U_USERS (U_USERNAME,U_PASSWD,RTP_ID) values ('admin',:PWD,:ID)"),
+             {{QStringLiteral("ID"), id}, {QStringLiteral("PWD"), password}});
+    }
+
+    // The taxpayer's invoice database, copied from the empty one; its administrator belongs to it.
+    qx::db::Connection &makeInvoiceDb(const QString &id) {
+        const QString path = qx::programPath(QStringLiteral("DB/Tax_Invoice_%1.db").arg(id));
+        EXPECT_TRUE(QFile::copy(qx::common::emptyInvoiceDbPath(), path));
+        invoiceCon = std::make_unique<qx::db::Connection>();
+        invoiceCon->open(path, qx::testing::TempProgramFolder::invoiceKey());
+        exec(*invoiceCon, QStringLiteral("update U_USER set RTP_ID=:ID where U_USERID='admin'"), {{QStringLiteral("ID"), id}});
+        return *invoiceCon;
+    }
+    void addOperator(const QString &id, const QString &userId, const QString &name, const QString &password,
+                     const QString &status, const QString &type = QStringLiteral("1")) {
+        exec(*invoiceCon,
+             QStringLiteral("insert into U_USER (U_USERID,U_USERNAME,U_PASSWD,U_USERTYPE,U_USERSTATUS,RTP_ID) "
+                            "values (:U,:N,:P,:T,:S,:ID)"),
+             {{QStringLiteral("U"), userId},
+              {QStringLiteral("N"), name},
+              {QStringLiteral("P"), qx::common::hashOperatorPassword(password)},
+              {QStringLiteral("T"), type},
+              {QStringLiteral("S"), status},
+              {QStringLiteral("ID"), id}});
+    }
+
+    // Activation, then the taxpayer chosen in the list (as the operator picks it).
+    void chooseTaxpayer(const QString &id) {
+        login->FormActivate();
+        const int i = login->cxComboBox1->findText(id);
+        ASSERT_GE(i, 0) << id.toStdString();
+        login->cxComboBox1->setCurrentIndex(i);
+    }
+    void typeCredentials(const QString &user, const QString &password) {
+        login->Edt_User->setText(user);
+        login->Edt_Pwd->setText(password);
+    }
+
+    qx::ui::ScriptedDialogs dialogs;
+    std::unique_ptr<qx::testing::TempProgramFolder> folder;
+    std::unique_ptr<qx::common::TDM_DB> dm;
+    std::unique_ptr<qx::common::TDM_MDB> mdb;
+    std::unique_ptr<qx::main::TFrm_MainFrm> mainFrm;
+    std::unique_ptr<qx::main::TfrmMain> login;
+    std::unique_ptr<qx::db::Connection> invoiceCon;
+    std::vector<qx::main::PackageImportPage> imports;
+    std::vector<qx::main::NetSyncRequest> syncs;
+    bool syncAnswer = true;
+    QString keyId = QStringLiteral("NG");
+};

@@ -1,0 +1,174 @@
+// The main window: the pictures and their refusals, the exit question, the backup on exit and the
+// About box.
+#include "MainFixture.h"
+
+#include "qx/common/InvoiceTrans.h"
+#include "qx/main/ExitBackup.h"
+#include "qx/main/ShellHooks.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+#include <QCoreApplication>
+
+using namespace qx::main;
+
+using MainWindowTest = MainFixture;
+
+TEST_F(MainWindowTest, InvoicePictureRefusalsAndPanels) {
+    mainFrm->show();
+    mainFrm->IsFPYH = false;
+    mainFrm->Image3Click();
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("您不是发票企业不能开票！")});
+    EXPECT_EQ(dialogs.records()[0].icon, qx::ui::Icon::Warning);
+    EXPECT_EQ(dialogs.records()[0].title, QStringLiteral("系统信息"));
+
+    mainFrm->IsFPYH = true;
+    GUserRight->SetUSERTYPE(QStringLiteral("0"));
+    dialogs.clear();
+    mainFrm->Image3Click();
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("系统管理员没有开票权限！")});
+    EXPECT_TRUE(mainFrm->mdiArea->subWindowList().isEmpty());
+
+    // An operator opens the panel; every click opens a new one.
+    GUserRight->SetUSERTYPE(QStringLiteral("1"));
+    dialogs.clear();
+    mainFrm->Image3Click();
+    mainFrm->Image2Click();
+    mainFrm->Image8Click();
+    mainFrm->Image8Click();
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+    const auto subs = mainFrm->mdiArea->subWindowList();
+    ASSERT_EQ(subs.size(), 4);
+    auto *standIn = qobject_cast<TFrm_StandIn *>(subs[0]->widget());
+    ASSERT_NE(standIn, nullptr);
+    EXPECT_EQ(standIn->function(), QStringLiteral("发票管理"));
+    EXPECT_TRUE(standIn->findChild<QLabel *>(QStringLiteral("standInText"))->text().contains(QStringLiteral("尚未提供")));
+    // Its close button closes the panel's window.
+    emit standIn->closeRequested();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(mainFrm->mdiArea->subWindowList().size(), 3);
+}
+
+TEST_F(MainWindowTest, ExitQuestion) {
+    mainFrm->show();
+    dialogs.queueButton(qx::ui::No);
+    mainFrm->Image9Click();
+    EXPECT_TRUE(mainFrm->isVisible());
+    EXPECT_FALSE(terminationRequested());
+    ASSERT_EQ(dialogs.records().size(), 1u);
+    EXPECT_EQ(dialogs.records()[0].text, QStringLiteral("您确认退出系统吗？"));
+    EXPECT_EQ(dialogs.records()[0].title, QStringLiteral("确认退出"));
+    EXPECT_EQ(dialogs.records()[0].icon, qx::ui::Icon::Question);
+
+    // Yes, then no backup: the window closes and the program ends.
+    dialogs.clear();
+    dialogs.queueButton(qx::ui::Yes);
+    dialogs.queueButton(qx::ui::No);
+    mainFrm->close();
+    EXPECT_FALSE(mainFrm->isVisible());
+    EXPECT_TRUE(terminationRequested());
+    EXPECT_EQ(dialogs.messages(), (QStringList{QStringLiteral("您确认退出系统吗？"), QStringLiteral("您确定要备份？")}));
+    EXPECT_EQ(dialogs.records()[1].title, QStringLiteral("备份管理"));
+}
+
+class BackupTest : public MainFixture {
+protected:
+    void setBackupPath(const QVariant &path) {
+        exec(mdb->AC_Sys(), QStringLiteral("delete from BkupInfo"));
+        exec(mdb->AC_Sys(), QStringLiteral("insert into BkupInfo (BackupPath,DataBackupPath) values ('x',:P)"),
+             {{QStringLiteral("P"), path}});
+    }
+    QString folderName() const { return QFileInfo(qx::programFolder()).fileName(); }
+};
+
+TEST_F(BackupTest, WithoutAFolderNothingIsCopied) {
+    for (const QVariant &path : {QVariant(QStringLiteral("unset")), QVariant(), QVariant(QStringLiteral("  "))}) {
+        if (path.toString() == QStringLiteral("unset"))
+            exec(mdb->AC_Sys(), QStringLiteral("delete from BkupInfo"));
+        else
+            setBackupPath(path);
+        dialogs.clear();
+        dialogs.queueButton(qx::ui::Yes);
+        backUpData();
+        EXPECT_EQ(dialogs.messages(), (QStringList{QStringLiteral("您确定要备份？"), QStringLiteral("请先设置备份路径！")}));
+    }
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/") + folderName()));
+}
+
+TEST_F(BackupTest, CopiesClosedDatabasesAndSavedDeclarations) {
+    QTemporaryDir backup;
+    setBackupPath(backup.path());
+    // Written just before the exit through the open connections.
+    exec(dm->AC_CON(), QStringLiteral("insert into R_TAXPAYER (RTP_ID,RTP_NAME) values ('T7','备份前写入')"));
+    makeInvoiceDb(QStringLiteral("T7"));
+    invoiceCon.reset();
+    dm->AC_Sys_InvoiceBeforeConnect(QStringLiteral("Tax_Invoice_T7.db"));
+    exec(dm->AC_Sys_Invoice(), QStringLiteral("insert into CN_LASTLOGINUSER (U_USERID,ZBTAX_DATE) values ('admin','x')"));
+    QDir().mkpath(qx::programPath(QStringLiteral("OutFile/T7/2024-05")));
+    QFile saved(qx::programPath(QStringLiteral("OutFile/T7/2024-05/a.cll")));
+    ASSERT_TRUE(saved.open(QIODevice::WriteOnly));
+    saved.write("saved");
+    saved.close();
+
+    dialogs.queueButton(qx::ui::Yes);
+    backUpData();
+    EXPECT_EQ(dialogs.messages(), (QStringList{QStringLiteral("您确定要备份？"), QStringLiteral("备份完毕，备份到：") + backup.path()}));
+
+    const QString target = backup.path() + '/' + folderName();
+    EXPECT_TRUE(QFileInfo::exists(target + QStringLiteral("/OutFile/T7/2024-05/a.cll")));
+    EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral("/CurrentVersion.ini")));  // the folder has none
+    qx::db::Connection copy;
+    copy.open(target + QStringLiteral("/DB/taxdb.db"), qx::testing::TempProgramFolder::taxdbKey());
+    EXPECT_EQ(scalar(copy, QStringLiteral("select RTP_NAME from R_TAXPAYER where RTP_ID='T7'")).toString(),
+              QStringLiteral("备份前写入"));
+    qx::db::Connection inv;
+    inv.open(target + QStringLiteral("/DB/Tax_Invoice_T7.db"), qx::testing::TempProgramFolder::invoiceKey());
+    EXPECT_EQ(scalar(inv, QStringLiteral("select count(*) from CN_LASTLOGINUSER")).toInt(), 1);
+    EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral("/DB/taxdb.db-journal")));
+
+    // A second backup replaces the first copy.
+    exec(dm->AC_CON(), QStringLiteral("update R_TAXPAYER set RTP_NAME='第二次' where RTP_ID='T7'"));
+    QFile ver(qx::programPath(QStringLiteral("CurrentVersion.ini")));
+    ASSERT_TRUE(ver.open(QIODevice::WriteOnly));
+    ver.write("[CurrentVersion]\nvalue=3309\n");
+    ver.close();
+    copy.close();
+    dialogs.clear();
+    dialogs.queueButton(qx::ui::Yes);
+    backUpData();
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("备份完毕，备份到：") + backup.path());
+    copy.open(target + QStringLiteral("/DB/taxdb.db"), qx::testing::TempProgramFolder::taxdbKey());
+    EXPECT_EQ(scalar(copy, QStringLiteral("select RTP_NAME from R_TAXPAYER where RTP_ID='T7'")).toString(),
+              QStringLiteral("第二次"));
+    EXPECT_TRUE(QFileInfo::exists(target + QStringLiteral("/CurrentVersion.ini")));
+}
+
+TEST_F(BackupTest, AFolderThatCannotBeMadeFails) {
+    QTemporaryDir dir;
+    QFile blocker(dir.path() + QStringLiteral("/file"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    setBackupPath(dir.path() + QStringLiteral("/file"));  // a file, not a folder
+    dialogs.queueButton(qx::ui::Yes);
+    backUpData();
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("备份失败"));
+}
+
+TEST_F(MainWindowTest, AboutBoxAndClock) {
+    EXPECT_EQ(TAboutBox::versionText(QStringLiteral("1011")), QStringLiteral("1.0"));
+    EXPECT_EQ(TAboutBox::versionText(QStringLiteral("3309")), QStringLiteral("3.3"));
+    mainFrm->show();
+    mainFrm->RzLabel2Click();
+    auto *box = mainFrm->findChild<TAboutBox *>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_TRUE(box->versionLabel->text().endsWith(QStringLiteral("1.0")));
+
+    EXPECT_EQ(TFrm_MainFrm::clockText(QDateTime(QDate(2024, 5, 3), QTime(9, 5, 6))), QStringLiteral("2024年5月3日 9:05:06"));
+    EXPECT_EQ(mainFrm->windowTitle(), QStringLiteral("Zelbar地税纳税人客户端管理系统"));
+}

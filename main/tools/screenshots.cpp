@@ -1,0 +1,96 @@
+// Pictures of the shell for review: the login window with a taxpayer chosen, the main window after
+// a login, a stand-in panel and the About box. Usage: qx_screenshots <program folder> <out folder>
+// (the program folder is a scratch copy: a sample taxpayer is added to it).
+#include "qx/ProgramFolder.h"
+#include "qx/Settings.h"
+#include "qx/common/DataModules.h"
+#include "qx/common/InvoiceCommon.h"
+#include "qx/db/Db.h"
+#include "qx/main/LoginWindow.h"
+#include "qx/main/MainFrm.h"
+#include "qx/main/Shell.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QTimer>
+#include <cstdio>
+
+using namespace qx;
+
+namespace {
+void settle() {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+}
+bool save(QWidget *w, const QString &file) {
+    settle();
+    const bool ok = w->grab().save(file);
+    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(file));
+    return ok;
+}
+void sample() {
+    db::Connection &c = common::DM_DB->AC_CON();
+    db::Query(c, QStringLiteral("insert into R_TAXPAYER (RTP_ID,RTP_NAME,RTP_FINTYPE,RTP_LEVYTYPE) values ('3702001001','Zelbar示例商贸有限公司','1','0')")).exec();
+    db::Query(c, QStringLiteral("insert into U_USERS (U_USERNAME,U_PASSWD,RTP_ID) values ('admin','','3702001001')")).exec();
+    db::Query(c, QStringLiteral("insert into R_TAXPAYER (RTP_ID,RTP_NAME) values ('3702009876','Zelbar第二测试企业')")).exec();
+    const QString inv = programPath(QStringLiteral("DB/Tax_Invoice_3702001001.db"));
+    QFile::copy(common::emptyInvoiceDbPath(), inv);
+    db::Connection ic;
+    ic.open(inv, common::invoiceDbKey());
+    db::Query(ic, QStringLiteral("update U_USER set RTP_ID='3702001001' where U_USERID='admin'")).exec();
+    db::Query q(ic, QStringLiteral("insert into U_USER (U_USERID,U_USERNAME,U_PASSWD,U_USERTYPE,U_USERSTATUS,RTP_ID) "
+                                   "values ('001','张会计',:P,'1','0','3702001001')"));
+    q.bind(QStringLiteral("P"), common::hashOperatorPassword(QStringLiteral("123456"))).exec();
+}
+}  // namespace
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: qx_screenshots <program folder> <out folder>\n");
+        return 2;
+    }
+    setProgramFolder(QString::fromLocal8Bit(argv[1]));
+    Settings::reload();
+    const QString out = QString::fromLocal8Bit(argv[2]);
+    QDir().mkpath(out);
+
+    common::TDM_DB dm;
+    common::DM_DB = &dm;
+    main::TFrm_MainFrm frm;
+    main::Frm_MainFrm = &frm;
+    auto *login = new main::TfrmMain;
+    main::frmMain = login;
+    common::TDM_MDB mdb;
+    common::DM_MDB = &mdb;
+    QApplication::setApplicationDisplayName(main::applicationTitle());
+    sample();
+
+    bool ok = true;
+    login->show();
+    settle();
+    login->cxComboBox1->setCurrentIndex(login->cxComboBox1->findText(QStringLiteral("3702001001")));
+    login->Edt_User->setText(QStringLiteral("001"));
+    login->Edt_UserExit();
+    login->Edt_Pwd->setText(QStringLiteral("123456"));
+    ok = save(login, out + QStringLiteral("/login.png")) && ok;
+
+    login->RzBitBtn1Click();
+    frm.showNormal();
+    frm.resize(1280, 800);
+    ok = save(&frm, out + QStringLiteral("/main.png")) && ok;
+
+    frm.Image3Click();  // the invoice panel's stand-in
+    ok = save(&frm, out + QStringLiteral("/main-standin.png")) && ok;
+
+    frm.RzLabel2Click();
+    if (auto *box = frm.findChild<main::TAboutBox *>()) ok = save(box, out + QStringLiteral("/about.png")) && ok;
+
+    delete login;
+    common::DM_MDB = nullptr;
+    common::DM_DB = nullptr;
+    return ok ? 0 : 1;
+}
