@@ -12,15 +12,6 @@ using namespace invoice_detail;
 namespace {
 const QString kValid = QStringLiteral("0");
 
-template <typename T, typename F>
-T onInvoice(T fallback, F fn) {
-    try {
-        return fn(invoiceConnection());
-    } catch (const db::Error &) {
-        return fallback;
-    }
-}
-
 // Two decimals, as the cost declaration writes its values.
 QString twoDecimals(Currency c) {
     const qint64 a = c.units < 0 ? -c.units : c.units;

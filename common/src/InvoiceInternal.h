@@ -21,4 +21,17 @@ QString firstValue(db::Connection &conn, const QString &sql, const QVariantMap &
 // The first column of the first row as a count; `fallback` on an error.
 qint64 countOf(db::Connection &conn, const QString &sql, const QVariantMap &params, qint64 fallback = 0);
 
+// Reads an invoice number: digits only (at most 18), surrounding blanks ignored; false otherwise.
+bool parseNumber(const QString &text, qint64 &n);
+
+// Runs `fn` on the invoice connection; `fallback` when there is none or the database fails.
+template <typename T, typename F>
+T onInvoice(T fallback, F fn) {
+    try {
+        return fn(invoiceConnection());
+    } catch (const db::Error &) {
+        return fallback;
+    }
+}
+
 }  // namespace qx::common::invoice_detail

@@ -64,27 +64,6 @@ qint64 countOf(db::Connection &conn, const QString &sql, const QVariantMap &para
     }
 }
 
-}  // namespace invoice_detail
-
-using namespace invoice_detail;
-
-namespace {
-// Runs `fn` on the invoice connection; `fallback` when there is none.
-template <typename T, typename F>
-T onInvoice(T fallback, F fn) {
-    try {
-        return fn(invoiceConnection());
-    } catch (const db::Error &) {
-        return fallback;
-    }
-}
-
-QString joinedLines(const QStringList &list, const QString &end) {
-    QString out;
-    for (const QString &s : list) out += s + end;
-    return out;
-}
-
 bool parseNumber(const QString &text, qint64 &n) {
     const QString t = text.trimmed();
     if (t.isEmpty() || t.size() > 18) return false;
@@ -92,6 +71,18 @@ bool parseNumber(const QString &text, qint64 &n) {
         if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
     n = t.toLongLong();
     return true;
+}
+
+}  // namespace invoice_detail
+
+using namespace invoice_detail;
+
+namespace {
+
+QString joinedLines(const QStringList &list, const QString &end) {
+    QString out;
+    for (const QString &s : list) out += s + end;
+    return out;
 }
 
 QStringList column(db::Connection &conn, const QString &sql, const QVariantMap &params, const QString &col) {

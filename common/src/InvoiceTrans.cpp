@@ -11,20 +11,12 @@
 namespace qx::common {
 
 namespace {
-// Reads a whole selling-list number; false for anything but digits.
-bool wholeNumber(const QString &text, qint64 &n) {
-    const QString t = text.trimmed();
-    if (t.isEmpty() || t.size() > 18) return false;
-    for (QChar c : t)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
-    n = t.toLongLong();
-    return true;
-}
+using invoice_detail::parseNumber;
 
 bool currentInsideList(const TTInvoiceRec &lot) {
     qint64 cur = 0, start = 0, end = 0;
-    return wholeNumber(lot.CNSL_CURRENTINVOICECODE, cur) && wholeNumber(lot.CNSL_INVOICENOSTART, start) &&
-           wholeNumber(lot.CNSL_INVOICENOEND, end) && start <= cur && cur <= end;
+    return parseNumber(lot.CNSL_CURRENTINVOICECODE, cur) && parseNumber(lot.CNSL_INVOICENOSTART, start) &&
+           parseNumber(lot.CNSL_INVOICENOEND, end) && start <= cur && cur <= end;
 }
 
 bool deadlinePassed(const QDateTime &limit) {
