@@ -151,6 +151,9 @@ QStringList Query::parameterNames() const {
 
 int Query::indexOf(const QString &name) const {
     const QString want = stripColon(name);
+    // The usual case, a name spelled as the statement spells it, without converting every name.
+    if (const int exact = sqlite3_bind_parameter_index(stmt_, (QByteArrayLiteral(":") + want.toUtf8()).constData()); exact > 0)
+        return exact;
     const int n = sqlite3_bind_parameter_count(stmt_);
     for (int i = 1; i <= n; ++i) {
         const char *nm = sqlite3_bind_parameter_name(stmt_, i);

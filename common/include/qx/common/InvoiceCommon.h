@@ -13,6 +13,10 @@
 #include <optional>
 #include <vector>
 
+namespace qx::cellview {
+class TCell;
+}
+
 namespace qx::common {
 
 // ---------------------------------------------------------------- operator passwords
@@ -204,6 +208,30 @@ public:
     // The input rule of the typed-text screens: shows its message and answers true for a text
     // holding a character the system refuses.
     static bool IsHasInvalidStr(const QString &text);
+
+    // ---- two-dimensional code
+    // The code text of an invoice (a GBK XML line: element MAIN under TYFP with DM, HM, RQ, JE,
+    // SSH, FSH, SMC, FMC, both names cut to 40 GBK bytes) enciphered by the cipher library's
+    // NewEncrypt. The date is read as "YYYY-M-D" with an optional time and written as YYYYMMDD;
+    // an unreadable date raises ConvertError. "" when the cipher library refuses the text.
+    static QString Encode2DCode(const QString &code, const QString &number, const QString &date,
+                                const QString &amount, const QString &payerId, const QString &payeeId,
+                                const QString &payerName, const QString &payeeName);
+    // The plain code text of an enciphered one ("" when it does not decipher).
+    static QString Decode2DCode(const QString &text);
+    // Reads the eight values of a scanned code text: 1, or 0 on any failure (the outputs keep
+    // what was filled before the failure).
+    static int Decode2DCodeX(const QString &text, QString &DM, QString &HM, QString &RQ, QString &JE, QString &FSH,
+                             QString &SSH, QString &FMC, QString &SMC);
+    // The PDF417 picture of a text (PNG bytes); empty when it cannot be drawn.
+    static QByteArray make2DCodePicture(const QString &text);
+    // Draws the text as a PDF417 picture into (9,7) of sheet 0, or into the given cell; false
+    // when nothing could be drawn. No file is written.
+    static bool create2DCode(const QString &text, cellview::TCell &cell);
+    static bool create2DCodeForWP(const QString &text, int col, int row, int sheet, cellview::TCell &cell);
+    // Writes the picture as a bitmap "JStmp.bmp" in a fresh folder under the process's temporary
+    // folder and answers its path in `path` (empty, and false, when it could not be written).
+    static bool create2DCodeForJSJD(const QString &text, QString &path);
 
     // ---- real-estate houses
     static bool SetHasInvoice(const QString &houseId, const QString &invoiceCode, const QString &number,

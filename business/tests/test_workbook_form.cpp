@@ -1,0 +1,221 @@
+// The workbook return form: opening from the template and from the saved copy, the display, the
+// help and policy panel, printing the saved copy, and what the form looks like.
+#include "BusinessFixture.h"
+
+#include "qx/Gbk.h"
+#include "qx/common/PolicyHelp.h"
+#include "qx/common/PrintPreview.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextEdit>
+
+using namespace qx;
+using namespace qx::business;
+
+class WorkbookForm : public BusinessFixture {
+protected:
+    void writeFile(const QString &relative, const QByteArray &bytes) {
+        const QString path = programPath(relative);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+};
+
+TEST_F(WorkbookForm, NewReturnOpensTheTemplateWithTheReturnDisplay) {
+    auto *form = openNew();
+    cellview::TCell &cell = *form->Cell_BB;
+    ASSERT_EQ(cell.GetFileName(), programPath(QStringLiteral("cll/") + bt::kTemplate));
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+    EXPECT_FALSE(cell.WorkbookReadonly());
+    EXPECT_FALSE(cell.AllowDragdrop());
+    EXPECT_FALSE(cell.AllowPaste());
+    EXPECT_FALSE(cell.AllowExtend());
+    EXPECT_FALSE(cell.ShowCellTip());
+    EXPECT_TRUE(cell.AllowSizeColInGrid());
+    EXPECT_EQ(cell.Border(), 0);
+    const cell::SheetView &v = cell.workbook().view(0);
+    EXPECT_FALSE(v.showSheetLabel || v.showTopLabel || v.showSideLabel || v.showGridLine || v.showFixedLines);
+    EXPECT_EQ(cell.GetCellString(3, 5, 0), bt::kTaxpayer);
+    EXPECT_EQ(form->tbPrint->isEnabled(), false);
+    EXPECT_TRUE(form->tbwizard->isHidden());
+    EXPECT_EQ(form->fGetCellNvl(3, 6, 0), QStringLiteral("0"));
+    EXPECT_EQ(form->fGetCellNvl(3, 5, 0), bt::kTaxpayer);
+}
+
+TEST_F(WorkbookForm, TemplateThatCannotBeOpenedIsReportedAndTheRestSkipped) {
+    auto *form = new bt::TFrm_TestReturn(nullptr, trans.get());
+    forms << form;
+    form->FillDate = QStringLiteral("2009-05-20");
+    form->FileName = QStringLiteral("missing.cll");
+    form->PsetFormInit();
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("加载数据模板错误【-1】"));
+    EXPECT_TRUE(form->Cell_BB->GetFileName().isEmpty());
+    EXPECT_TRUE(form->Cell_BB->AllowPaste());   // the display settings did not run
+
+    // A name from data never leaves the template folder.
+    form->FileName = QStringLiteral("../DB/taxdb.db");
+    form->PcellInit();
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("加载数据模板错误【-1】"));
+}
+
+TEST_F(WorkbookForm, AnOpenWorkbookIsKeptButTheDisplayIsStillSet) {
+    auto *form = new bt::TFrm_TestReturn(nullptr, trans.get());
+    forms << form;
+    form->FileName = QStringLiteral("missing.cll");
+    ASSERT_EQ(form->Cell_BB->OpenFile(programPath(QStringLiteral("cll/") + bt::kTemplate), QString()), 1);
+    form->Cell_BB->SetCellString(2, 10, 0, QStringLiteral("已录入"));
+    form->PcellInit();
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+    EXPECT_EQ(form->Cell_BB->GetCellString(2, 10, 0), QStringLiteral("已录入"));
+    EXPECT_FALSE(form->Cell_BB->AllowPaste());
+    EXPECT_FALSE(form->Cell_BB->workbook().view(0).showGridLine);
+}
+
+TEST_F(WorkbookForm, HelpTextsLinksAndPolicyFollowTheSelection) {
+    // Help lines: column【row【text【item【col【row【caption; GBK as the help files are.
+    writeFile(QStringLiteral("help/YYSCE/cellhelp0.txt"),
+              gbk::encode(QStringLiteral("7【10【填写扣除项目金额#13单位为元\r\n"
+                                         "5【10【扣除项目名称【0【7【14【查看合计\r\n")));
+    writeFile(QStringLiteral("policy/YYSCE/policy0.txt"),
+              QStringLiteral("7【10【营业税暂行条例@yys.htm|实施细则@xz.htm【差额征税的规定\n").toUtf8());
+    auto *form = openNew();
+    EXPECT_EQ(form->HelpKeyList, (QStringList{QStringLiteral("7,10"), QStringLiteral("5,10")}));
+    EXPECT_EQ(form->HelpLinkList, (QStringList{QString(), QStringLiteral("0,7,14,查看合计")}));
+
+    form->Cell_BBSelChanged(1, 1, 7, 10);
+    EXPECT_TRUE(form->Memo1->toPlainText().startsWith(QStringLiteral("填写扣除项目金额\n单位为元")));
+    EXPECT_TRUE(form->Memo1->toPlainText().contains(QStringLiteral("政策导航：")));
+    EXPECT_TRUE(form->Plink->isHidden());
+    EXPECT_FALSE(form->PanelPolicy->isHidden());
+    EXPECT_EQ(form->lbpolicy1->text(), QStringLiteral("营业税暂行条例"));
+    EXPECT_EQ(form->lbpolicy2->text(), QStringLiteral("实施细则"));
+    EXPECT_TRUE(form->lbpolicy3->isHidden());
+
+    QStringList opened;
+    auto previous = TFrm_SingleParent::openDocument;
+    TFrm_SingleParent::openDocument = [&](const QString &p) { opened << p; };
+    form->lbpolicyClick(2);
+    TFrm_SingleParent::openDocument = previous;
+    EXPECT_EQ(opened, QStringList{programPath(QStringLiteral("policy/YYSCE/xz.htm"))});
+
+    form->Cell_BBSelChanged(7, 10, 5, 10);
+    EXPECT_EQ(form->Memo1->toPlainText(), QStringLiteral("扣除项目名称"));
+    EXPECT_FALSE(form->Plink->isHidden());
+    EXPECT_EQ(form->lblink->text(), QStringLiteral("查看合计 "));
+    form->lblinkClick();
+    EXPECT_EQ(form->Cell_BB->GetCurrentCol(), 7);
+    EXPECT_EQ(form->Cell_BB->GetCurrentRow(), 14);
+
+    // A cell without help: empty memo, no link, no policy panel.
+    form->Cell_BBSelChanged(5, 10, 2, 11);
+    EXPECT_TRUE(form->Memo1->toPlainText().isEmpty());
+    EXPECT_TRUE(form->Plink->isHidden());
+    EXPECT_TRUE(form->lbpolicy1->isHidden());
+}
+
+TEST_F(WorkbookForm, HelpToggleTwiceRestoresThePanel) {
+    auto *form = openNew();
+    form->show();
+    form->tbHelpClick();
+    EXPECT_TRUE(form->HelpHidden);
+    EXPECT_EQ(form->tbHelp->text(), QStringLiteral("显示帮助"));
+    EXPECT_FALSE(form->PMemo->isVisible());
+    form->Image1Click();
+    EXPECT_FALSE(form->HelpHidden);
+    EXPECT_EQ(form->tbHelp->text(), QStringLiteral("屏蔽帮助"));
+    EXPECT_TRUE(form->PMemo->isVisible());
+}
+
+TEST_F(WorkbookForm, ClosingClosesTheWorkbookAndFreesTheForm) {
+    auto *form = openNew();
+    QPointer<QWidget> alive(form);
+    form->show();
+    form->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull());
+}
+
+TEST_F(WorkbookForm, PrintShowsTheSavedCopyNotLaterEdits) {
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) GTEST_SKIP() << "pdftotext missing";
+    QTemporaryDir out;
+    const QString pdf = out.filePath(QStringLiteral("return.pdf"));
+    qputenv("QX_PRINT_PDF", pdf.toLocal8Bit());
+    auto *form = openNew();
+    fillRow(*form->Cell_BB, 10, QStringLiteral("支付境外代理费"), 2468.25);
+    ASSERT_TRUE(form->fbSaveData(form->record(), false));
+    form->Cell_BB->SetCellString(5, 10, 0, QStringLiteral("保存后修改"));
+
+    QString previewFile, reportCode, reportName;
+    bool printed = false;
+    const bool shown = bt::withModal(
+        [&] { EXPECT_TRUE(form->fbPrintData(QStringLiteral("02"), QStringLiteral("66"), bt::kSavedFile)); },
+        [&](QDialog *dlg) {
+            auto *view = qobject_cast<common::TFrm_BBView *>(dlg);
+            ASSERT_NE(view, nullptr);
+            previewFile = view->FileName;
+            reportCode = view->ReportCode;
+            reportName = view->ReportName;
+            if (view->CeLL_View->GetFileName().isEmpty()) view->FormActivate();
+            view->btnPrintClick();
+            printed = true;
+        });
+    qunsetenv("QX_PRINT_PDF");
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(printed);
+    EXPECT_EQ(common::Frm_BBView, nullptr);
+    EXPECT_EQ(previewFile, savedPath());
+    EXPECT_EQ(reportCode, QStringLiteral("02660"));
+    EXPECT_EQ(reportName, QStringLiteral("营业税差额征税扣除项目明细申报表"));
+
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(p.waitForFinished(20000));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_TRUE(text.contains(QStringLiteral("营业税差额征税扣除项目明细申报表"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("支付境外代理费"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("2468.25"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("保存后修改")));
+}
+
+TEST_F(WorkbookForm, PrintWithoutAUsableSavedCopyAnswersFalse) {
+    auto *form = openNew();
+    EXPECT_FALSE(form->fbPrintData(QStringLiteral("02"), QStringLiteral("66"), QStringLiteral("../x.dat")));
+}
+
+TEST_F(WorkbookForm, Screenshot) {
+    writeFile(QStringLiteral("help/YYSCE/cellhelp0.txt"),
+              gbk::encode(QStringLiteral("7【10【填写按规定可从营业额中扣除的项目金额。#13单位为元，保留两位小数。\r\n")));
+    writeFile(QStringLiteral("policy/YYSCE/policy0.txt"),
+              QStringLiteral("7【10【营业税暂行条例@yys.htm|实施细则@xz.htm【差额征税的扣除凭证须合法有效。\n").toUtf8());
+    auto *form = openNew();
+    fillRow(*form->Cell_BB, 10, QStringLiteral("支付给其他单位的代理费"), 1200.5);
+    fillRow(*form->Cell_BB, 11, QStringLiteral("其它"), 300);
+    form->Cell_BB->SetCellString(6, 11, 0, QStringLiteral("境外代理费"));
+    form->setWindowTitle(QStringLiteral("营业税差额征税扣除项目明细申报表"));
+    form->resize(1280, 720);
+    form->show();
+    form->Cell_BBSelChanged(1, 1, 7, 10);
+    QCoreApplication::processEvents();
+    const QImage shot = form->grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    // Something is drawn: the picture is not one flat colour.
+    const QRgb first = shot.pixel(shot.width() / 3, shot.height() / 4);
+    bool varied = false;
+    for (int y = 0; y < shot.height() && !varied; y += 7)
+        for (int x = 0; x < shot.width() && !varied; x += 7) varied = shot.pixel(x, y) != first;
+    EXPECT_TRUE(varied);
+    const QByteArray dir = qgetenv("QX_SHOTS_DIR");
+    if (!dir.isEmpty()) {
+        QDir().mkpath(QString::fromLocal8Bit(dir));
+        shot.save(QString::fromLocal8Bit(dir) + QStringLiteral("/workbook_return.png"));
+    }
+}

@@ -1,0 +1,366 @@
+#include "qx/business/WorkbookSave.h"
+
+#include "qx/FileUtil.h"
+#include "qx/ProgramFolder.h"
+#include "qx/SafePath.h"
+#include "qx/Settings.h"
+#include "qx/business/CheckCell.h"
+#include "qx/cell/Workbook.h"
+#include "qx/cellview/TCell.h"
+#include "qx/common/CheckDialogs.h"
+#include "qx/common/DataModules.h"
+#include "qx/common/Trans.h"
+#include "qx/db/Db.h"
+#include "qx/ui/Dialogs.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <cmath>
+#include <optional>
+#include <stdexcept>
+
+namespace qx::business {
+
+QString workbookPassword() { return Settings::secret(QStringLiteral("Templates"), QStringLiteral("TemplatePassword")); }
+
+std::optional<QString> savedReturnFolder(const QString &qybh, const QString &fillDate, const QString &batchId) {
+    static const QRegularExpression month(QStringLiteral("^\\d{4}-\\d{2}$"));
+    const QString ym = fillDate.left(7);
+    if (!isValidTaxpayerId(qybh) || !month.match(ym).hasMatch()) return std::nullopt;
+    QString relative = QStringLiteral("OutFile/") + qybh + QLatin1Char('/') + ym;
+    if (!batchId.isEmpty()) {
+        if (!isSafeFileName(batchId)) return std::nullopt;
+        relative += QLatin1Char('/') + batchId;
+    }
+    return safeJoin(programFolder(), relative);
+}
+
+std::optional<QString> savedReturnPath(const QString &qybh, const QString &fillDate, const QString &batchId,
+                                       const QString &fileName) {
+    const auto folder = savedReturnFolder(qybh, fillDate, batchId);
+    if (!folder || !isSafeFileName(fileName)) return std::nullopt;
+    return safeJoin(*folder, fileName);
+}
+
+int columnOfLetters(const QString &letters) {
+    if (letters.isEmpty() || letters.size() > 3) return 0;
+    int col = 0;
+    for (const QChar ch : letters) {
+        const QChar c = ch.toUpper();
+        if (c < QLatin1Char('A') || c > QLatin1Char('Z')) return 0;
+        col = col * 26 + (c.unicode() - 'A' + 1);
+    }
+    return col;
+}
+
+QString RowStatement::sql() const {
+    QStringList values;
+    for (const QString &p : parameters) values << QLatin1Char(':') + p;
+    return QStringLiteral("insert into %1(%2) values (%3)").arg(table, columns.join(QLatin1Char(',')),
+                                                                values.join(QLatin1Char(',')));
+}
+
+RowStatement parseRowStatement(db::Connection &conn, const QString &text, const QStringList &tables) {
+    static const QRegularExpression shape(
+        QStringLiteral("^\\s*insert\\s+into\\s+([A-Za-z_][A-Za-z0-9_]*)\\s*\\(([^()]*)\\)\\s*values\\s*\\(([^()]*)\\)\\s*;?\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    static const QRegularExpression placeholder(QStringLiteral("^:([A-Za-z_][A-Za-z0-9_]*)$"));
+    const auto m = shape.match(text);
+    if (!m.hasMatch()) throw db::Error(QStringLiteral("a row statement must be one insert of placeholders"));
+    bool listed = false;
+    for (const QString &t : tables)
+        if (t.compare(m.captured(1), Qt::CaseInsensitive) == 0) listed = true;
+    if (!listed) throw db::Error(QStringLiteral("table %1 is not one of the return's tables").arg(m.captured(1)));
+    RowStatement st;
+    st.table = db::checkedTable(conn, m.captured(1));
+    const QStringList columns = m.captured(2).split(QLatin1Char(','));
+    const QStringList values = m.captured(3).split(QLatin1Char(','));
+    if (columns.size() != values.size()) throw db::Error(QStringLiteral("columns and values do not pair"));
+    for (const QString &c : columns) {
+        const QString name = c.trimmed();
+        if (!identifier.match(name).hasMatch()) throw db::Error(QStringLiteral("bad column name"));
+        st.columns << db::checkedColumn(conn, st.table, name);
+    }
+    for (const QString &v : values) {
+        const auto p = placeholder.match(v.trimmed());
+        if (!p.hasMatch()) throw db::Error(QStringLiteral("a value that is no placeholder"));
+        const QString name = p.captured(1).toUpper();
+        if (st.parameters.contains(name)) throw db::Error(QStringLiteral("placeholder :%1 twice").arg(name));
+        st.parameters << name;
+    }
+    return st;
+}
+
+// ---------------------------------------------------------------- saver
+
+namespace {
+
+// A failure after which the transaction is rolled back: `shown` is the plain message.
+struct SaveFailure : std::runtime_error {
+    explicit SaveFailure(const QString &text) : std::runtime_error(text.toStdString()), shown(text) {}
+    QString shown;
+};
+
+QString isoOfSerial(double serial, bool withTime) {
+    const QDate base(1899, 12, 30);
+    const double days = std::floor(serial);
+    const QDate d = base.addDays(qint64(days));
+    if (!withTime) return d.toString(QStringLiteral("yyyy-MM-dd"));
+    const int secs = int(std::lround((serial - days) * 86400.0));
+    return QDateTime(d, QTime(0, 0)).addSecs(secs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+}  // namespace
+
+QVariant TWorkbookSave::cellParameter(const cellview::TCell &cell, int col, int row, int sheet) {
+    const cell::Workbook &wb = cell.workbook();
+    const cell::Value v = wb.value(col, row, sheet);
+    const bool numeric = wb.cellDataType(col, row, sheet) == 2;
+    switch (v.type()) {
+    case cell::ValueType::Number: {
+        const int style = wb.cellDateStyle(col, row, sheet);
+        if (style != 0) return isoOfSerial(v.asNumberRaw(), style == 3);
+        return v.asNumberRaw();
+    }
+    case cell::ValueType::Bool: return v.asNumberRaw();
+    case cell::ValueType::Text:
+        if (numeric) {
+            bool ok = false;
+            const double d = v.textRaw().trimmed().toDouble(&ok);
+            if (ok) return d;
+        }
+        return v.textRaw();
+    case cell::ValueType::Error: return v.toText();
+    case cell::ValueType::Empty: break;
+    }
+    return numeric ? QVariant(0.0) : QVariant();
+}
+
+TWorkbookSave::TWorkbookSave(cellview::TCell &cell, common::TTrans *trans) : cell_(cell), trans_(trans) {}
+
+bool TWorkbookSave::runCheck(const common::D_TaxKindRec &rec, bool personInvest, bool &checked) {
+    const int mode = (!personInvest && rec.Btk_ID == QLatin1String("C")) ? 2 : 1;
+    QStringList lines;
+    try {
+        TCheckCell runner;
+        if (!runner.fCheckCellData(trans_, mode, trans_ ? trans_->Getqysdshjlx() : 0, rec.Btk_ID, rec.DT_LEVYTYPE,
+                                   cell_, lines)) {
+            common::TShowError::ShowCheckError(lines);
+            return false;
+        }
+    } catch (...) {
+        // A rule that cannot run does not stop the save, but the data then count as unchecked.
+        checked = false;
+    }
+    return true;
+}
+
+bool TWorkbookSave::save(const common::D_TaxKindRec &rec, bool check, bool personInvest) {
+    committed_ = false;
+    cell_.SaveEdit();
+    cell_.CalculateAll();
+
+    bool checked = check;
+    if (check && !runCheck(rec, personInvest, checked)) return false;
+
+    QStringList deletes, keys;
+    if (!common::TCommonClass::fGetDELSQL(deletes, keys, InitCellFile)) {
+        ui::dialogs().warn(QStringLiteral("数据库没有") + FileName + QStringLiteral("的配置信息"), ui::titleSystemInfo());
+        return true;
+    }
+
+    const int beforeMode = Mode;
+    const QString beforeDtid = Dtid, beforeBatch = Batchid, beforeSend = Sendsign;
+    const bool cwbb = !personInvest && rec.Btk_ID == QLatin1String("C");
+    const QString qybh = trans_ ? trans_->GetQYBH() : QString();
+    QString statement, folderMessage;
+    int errSheet = 0, errRow = 0;
+    db::Connection &con = common::DM_DB->AC_CON();
+    std::optional<db::Transaction> tx;
+    try {
+        // The tables the template's rows may write: those of its configuration.
+        QStringList tables;
+        {
+            db::Query q(con, QStringLiteral("select TABLENAME from Z_TBTOSHEET where CLLFILE=:CLLFILE"));
+            q.bind(QStringLiteral("CLLFILE"), InitCellFile).open();
+            for (; !q.eof(); q.next()) tables << db::checkedTable(con, q.text(0));
+        }
+        const QString password = workbookPassword();
+
+        tx.emplace(con);
+        if (Mode == 1) {
+            if (Dtid.isEmpty()) throw SaveFailure(QStringLiteral("申报编号为空"));
+            for (int i = 0; i < deletes.size(); ++i) {
+                db::Query q(con, deletes[i]);
+                q.bind(keys[i], Dtid).exec();
+            }
+            db::Query q(con, cwbb ? QStringLiteral("Delete from D_TAXKINDCWBB where DT_ID=:DT_ID")
+                                  : QStringLiteral("Delete from D_TAXKIND where DT_ID=:DT_ID"));
+            q.bind(QStringLiteral("DT_ID"), Dtid).exec();
+        } else {
+            Dtid = common::TCommonClass::fGetDT_ID();
+            if (Dtid.isEmpty()) throw SaveFailure(QStringLiteral("申报编号取号失败"));
+            Batchid = common::TCommonClass::fGetBatch_ID(qybh);
+            Sendsign = QStringLiteral("0");
+        }
+        const auto folder = savedReturnFolder(qybh, FillDate, Batchid);
+        const auto target = savedReturnPath(qybh, FillDate, Batchid, rec.UPLOADFILE);
+        if (!folder || !target) throw SaveFailure(QStringLiteral("数据文件名称不正确：") + rec.UPLOADFILE);
+
+        // The header row.
+        {
+            QString sql;
+            if (personInvest)
+                sql = QStringLiteral(
+                    "insert into D_TAXKIND(DT_ID,BTK_ID,RTP_ID,DH_TOTAL,DH_DATE,DH_BEGINDATE,DH_ENDDATE,BTOF_ID,DT_LEVYTYPE,"
+                    "OPT_DATE,UPLOADFILE,ZBTAX_DATE,DT_BANCHID,DH_SENDSIGN,DH_SBFS,RTN_ID) values (:DT_ID,:BTK_ID,:RTP_ID,"
+                    ":DH_TOTAL,:DH_DATE,:DH_BEGINDATE,:DH_ENDDATE,:BTOF_ID,:DT_LEVYTYPE,:OPT_DATE,:UPLOADFILE,:ZBTAX_DATE,"
+                    ":DT_BANCHID,:DH_SENDSIGN,:DH_SBFS,:RTN_ID)");
+            else if (cwbb)
+                sql = QStringLiteral(
+                    "insert into D_TAXKINDCWBB(DT_ID,RTP_ID,DH_TOTAL,DH_DATE,DH_BEGINDATE,DH_ENDDATE,BTOF_ID,DT_LEVYTYPE,"
+                    "OPT_DATE,UPLOADFILE,ZBTAX_DATE,DT_BANCHID,DH_SENDSIGN,DH_SBFS,DH_NBYB) values (:DT_ID,:RTP_ID,:DH_TOTAL,"
+                    ":DH_DATE,:DH_BEGINDATE,:DH_ENDDATE,:BTOF_ID,:DT_LEVYTYPE,:OPT_DATE,:UPLOADFILE,:ZBTAX_DATE,:DT_BANCHID,"
+                    ":DH_SENDSIGN,:DH_SBFS,:DH_NBYB)");
+            else
+                sql = QStringLiteral(
+                    "insert into D_TAXKIND(DT_ID,BTK_ID,RTP_ID,DH_TOTAL,DH_DATE,DH_BEGINDATE,DH_ENDDATE,BTOF_ID,DT_LEVYTYPE,"
+                    "OPT_DATE,UPLOADFILE,ZBTAX_DATE,DT_BANCHID,DH_SENDSIGN,DH_SBFS) values (:DT_ID,:BTK_ID,:RTP_ID,:DH_TOTAL,"
+                    ":DH_DATE,:DH_BEGINDATE,:DH_ENDDATE,:BTOF_ID,:DT_LEVYTYPE,:OPT_DATE,:UPLOADFILE,:ZBTAX_DATE,:DT_BANCHID,"
+                    ":DH_SENDSIGN,:DH_SBFS)");
+            db::Query q(con, sql);
+            q.bind(QStringLiteral("DT_ID"), Dtid)
+                .bind(QStringLiteral("RTP_ID"), qybh)
+                .bind(QStringLiteral("DH_TOTAL"), rec.DH_TOTAL)
+                .bind(QStringLiteral("DH_DATE"), rec.DH_BEGINDATE.left(7))
+                .bind(QStringLiteral("DH_BEGINDATE"), rec.DH_BEGINDATE)
+                .bind(QStringLiteral("DH_ENDDATE"), rec.DH_ENDDATE)
+                .bind(QStringLiteral("BTOF_ID"), trans_ ? trans_->GetUserID() : QString())
+                .bind(QStringLiteral("DT_LEVYTYPE"), rec.DT_LEVYTYPE)
+                .bind(QStringLiteral("OPT_DATE"), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")))
+                .bind(QStringLiteral("UPLOADFILE"), rec.UPLOADFILE)
+                .bind(QStringLiteral("ZBTAX_DATE"), FillDate)
+                .bind(QStringLiteral("DT_BANCHID"), Batchid)
+                .bind(QStringLiteral("DH_SENDSIGN"), Sendsign)
+                .bind(QStringLiteral("DH_SBFS"), SBFS);
+            if (!cwbb) q.bind(QStringLiteral("BTK_ID"), TaxKind);
+            if (personInvest) q.bind(QStringLiteral("RTN_ID"), rec.RTN_ID);
+            if (cwbb) {
+                if (rec.DT_LEVYTYPE == QLatin1String("44")) q.bind(QStringLiteral("DH_NBYB"), QStringLiteral("0"));
+                else if (rec.DT_LEVYTYPE == QLatin1String("50")) q.bind(QStringLiteral("DH_NBYB"), QStringLiteral("1"));
+                else q.bindNull(QStringLiteral("DH_NBYB"));
+            }
+            q.exec();
+        }
+
+        // The rows.
+        const bool statementC44 = !personInvest && rec.Btk_ID == QLatin1String("C") && rec.DT_LEVYTYPE == QLatin1String("44");
+        const bool house = !personInvest && rec.Btk_ID == QLatin1String("12") && rec.DT_LEVYTYPE == QLatin1String("48");
+        const int houseMark = house ? common::TCellControl::fiGetBottomMark(cell_, 0, QStringLiteral("cell_0_2")) : 0;
+        for (int s = 0; s < cell_.GetTotalSheets(); ++s) {
+            const int stmtCol = cell_.GetCols(s) - 1;
+            for (int r = 1; r <= cell_.GetRows(s) - 1; ++r) {
+                const QString text = cell_.GetCellString(stmtCol, r, s);
+                if (text.trimmed().isEmpty()) continue;
+                statement = text;
+                errSheet = s;
+                errRow = r;
+                const RowStatement st = parseRowStatement(con, text, tables);
+                db::Query q(con, st.sql());
+                QStringList own;
+                if (statementC44 && s == 3) {
+                    q.bind(QStringLiteral("DT_ID"), Dtid).bind(QStringLiteral("DRZF_ID"), r - 5).bind(QStringLiteral("ZBTAX_DATE"), FillDate);
+                    own = {QStringLiteral("DT_ID"), QStringLiteral("DRZF_ID"), QStringLiteral("ZBTAX_DATE")};
+                } else if (house && houseMark > 0 && r < houseMark) {
+                    q.bind(QStringLiteral("DT_ID"), Dtid).bind(QStringLiteral("ZBTAX_DATE"), FillDate).bind(QStringLiteral("RTP_ID"), rec.RTP_ID);
+                    own = {QStringLiteral("DT_ID"), QStringLiteral("ZBTAX_DATE"), QStringLiteral("RTP_ID")};
+                } else if (house) {
+                    q.bind(QStringLiteral("DT_ID"), Dtid).bind(QStringLiteral("RTP_ID"), rec.RTP_ID);
+                    own = {QStringLiteral("DT_ID"), QStringLiteral("RTP_ID")};
+                } else {
+                    q.bind(QStringLiteral("DT_ID"), Dtid).bind(QStringLiteral("ZBTAX_DATE"), FillDate);
+                    own = {QStringLiteral("DT_ID"), QStringLiteral("ZBTAX_DATE")};
+                }
+                for (const QString &p : st.parameters) {
+                    if (own.contains(p)) continue;
+                    const int col = columnOfLetters(p);
+                    if (col == 0) throw db::Error(QStringLiteral("unknown placeholder :%1").arg(p));
+                    q.bind(p, cellParameter(cell_, col, r, s));
+                }
+                q.exec();
+            }
+        }
+        statement.clear();
+        errSheet = errRow = 0;
+
+        // The copy: written beside its place first, then put in place; the previous copy is
+        // kept aside until the commit, so that a failure leaves the earlier save whole.
+        // A folder that cannot be made is told after the rollback (no dialog waits while the
+        // transaction holds the database); writing the copy then fails.
+        if (!QDir().mkpath(*folder)) folderMessage = QStringLiteral("数据文件transfile") + Dtid + QStringLiteral(".dat");
+        for (int s = 0; s < cell_.GetTotalSheets(); ++s) cell_.ShowSheetLabel(1, s);
+        cell_.SetFilePassword(password);
+        const QByteArray bytes = cell_.workbook().encode(password);
+        for (int s = 0; s < cell_.GetTotalSheets(); ++s) cell_.ShowSheetLabel(0, s);
+        const QString staging = *target + QStringLiteral(".saving");
+        const QString previous = *target + QStringLiteral(".previous");
+        const QString failed = QStringLiteral("数据文件") + rec.UPLOADFILE + QStringLiteral("保存失败");
+        if (bytes.isEmpty() || QFileInfo(*target).isDir() || !writeFileAtomic(staging, bytes)) {
+            QFile::remove(staging);
+            throw SaveFailure(failed);
+        }
+        const bool hadPrevious = QFileInfo::exists(*target);
+        QFile::remove(previous);
+        if (hadPrevious && !QFile::rename(*target, previous)) {
+            QFile::remove(staging);
+            throw SaveFailure(failed);
+        }
+        if (!QFile::rename(staging, *target)) {
+            QFile::remove(staging);
+            if (hadPrevious) QFile::rename(previous, *target);
+            throw SaveFailure(failed);
+        }
+        try {
+            tx->commit();
+        } catch (...) {
+            QFile::remove(*target);
+            if (hadPrevious) QFile::rename(previous, *target);
+            throw;
+        }
+        if (hadPrevious) QFile::remove(previous);
+    } catch (const std::exception &e) {
+        if (tx) tx->rollback();
+        if (!folderMessage.isEmpty()) ui::dialogs().warn(folderMessage, ui::titleSystemInfo());
+        Mode = beforeMode;
+        Dtid = beforeDtid;
+        Batchid = beforeBatch;
+        Sendsign = beforeSend;
+        QString shown = statement;
+        if (shown.isEmpty()) {
+            if (const auto *f = dynamic_cast<const SaveFailure *>(&e)) shown = f->shown;
+            else if (const auto *d = dynamic_cast<const db::Error *>(&e)) shown = d->message();
+            else shown = QString::fromStdString(e.what());
+        }
+        ui::dialogs().showMessage(shown);
+        ui::dialogs().warn(QStringLiteral("【报表:") + QString::number(errSheet) + QStringLiteral(";行:") +
+                               QString::number(errRow) + QStringLiteral("数据保存错误】"),
+                           ui::titleSystemInfo());
+        return false;
+    }
+
+    Mode = 1;
+    committed_ = true;
+    if (onCommitted) onCommitted();
+    ui::dialogs().warn(checked ? QStringLiteral("数据保存成功!")
+                               : QStringLiteral("数据保存成功。您的数据未经过校验，请在上传前校验数据!"),
+                       ui::titleSystemInfo());
+    return true;
+}
+
+}  // namespace qx::business

@@ -1,0 +1,116 @@
+#pragma once
+// Packing of what the bureau exchange carries. A business document is zipped, enveloped for the
+// bureau's certificate and Base64-coded; an answer's content is Base64-decoded, its bureau
+// signature checked and the signed archive unpacked. The whole envelope text goes through the
+// cipher library's hash-and-encipher pair before posting, and the answer through the reverse.
+//
+// Texts are byte strings in GBK, as they cross the bureau's boundary. Files the cipher library
+// needs are written into a fresh folder of the process's private temporary folder and removed
+// before a routine returns, so packings may overlap.
+//
+// Everything unpacked from the bureau is bounded (settings [Exchange]): an archive whose entries
+// would pass the limits is refused as a whole, and a member name that is absolute, holds ".." or
+// a drive is refused too, so nothing is written outside the folder it is unpacked into.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <stdexcept>
+#include <vector>
+
+class QBuffer;
+
+namespace qx::common {
+
+// A failure of the exchange that the caller turns into its own failure text.
+class ExchangeError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Bounds on what is unpacked from one archive.
+struct UnpackLimits {
+    qint64 maxTotalBytes = 128LL * 1024 * 1024;  // all entries together, uncompressed
+    int maxEntries = 1000;
+    // From QxClient.ini [Exchange] MaxUnpackedBytes / MaxUnpackedEntries (these defaults when absent).
+    static UnpackLimits fromSettings();
+};
+
+// Zip archives in memory.
+namespace zipmem {
+
+struct Entry {
+    QString name;
+    QByteArray data;
+    bool isFolder = false;
+};
+
+// An archive of the entries, in order, deflated at `level` (0: the library's default level).
+// Throws ExchangeError.
+QByteArray make(const std::vector<Entry> &entries, int level = 0);
+
+// Every entry of the archive. False with `why` set when the archive is damaged, an entry name is
+// not a safe relative path, or the limits would be passed; `out` is then empty.
+bool read(const QByteArray &zip, std::vector<Entry> &out, const UnpackLimits &limits, QString *why = nullptr);
+
+// Writes entries under `folder` (folders created, existing files replaced). Every name must be a
+// safe relative path: nothing is written unless all are. False with `why` set otherwise.
+bool extract(const std::vector<Entry> &entries, const QString &folder, QString *why = nullptr);
+
+}  // namespace zipmem
+
+// The packed form of a business document: the text zipped as the one entry "DummyFileName",
+// enveloped for the bureau's certificate (client.cer) and Base64-coded on one line. Empty when
+// the cipher library fails.
+QByteArray String2ZipEncodeBase64String(const QByteArray &text);
+
+// The text of the file `fileName` inside a packed answer content: Base64-decoded, the bureau's
+// signature checked, the signed archive unpacked. The file's lines, each followed by CR LF.
+// Empty on failure; a failed signature check also shows "解密失败".
+QByteArray String2UnZipDecodeBase64String(const QByteArray &content, const QString &fileName);
+
+// The same opening for every file of a packed answer content at once: the archive's entries.
+// Throws ExchangeError naming the failed step; `signatureFailed` tells a failed check apart.
+std::vector<zipmem::Entry> OpenSignedContent(const QByteArray &content, bool *signatureFailed = nullptr);
+
+// The envelope pair: EncryptStr(HashStr(text)) and VerifyStr(decode(text)) of the cipher library.
+// The library's failure texts ("ng1", "ng2", "ng3", "NG") pass through unchanged.
+QByteArray HashAndEncryptStr(const QByteArray &text);
+QByteArray UnHashAndEncryptStr(const QByteArray &text);
+// Whether a text answered by the cipher library is one of its failure texts.
+bool IsCipherFailureText(const QByteArray &text);
+
+// The text with every line break (CR, LF, CR LF) removed; blanks stay.
+QByteArray RemoveSpaceFromStr(const QByteArray &text);
+
+// Checks the bureau's signature on a file (the Base64 text of a signed message) and unpacks the
+// signed archive into destDir (created when needed). False when the check or the unpacking fails.
+bool VerifySignFile(const QString &signedFile, const QString &destDir);
+
+// A zip archive with the one entry "DummyFileName" holding the given bytes.
+QByteArray CompressStream(const QByteArray &stream);
+// The content of the named entry of a zip archive; throws ExchangeError when it is not there.
+QByteArray UnCompressStream(const QByteArray &stream, const QString &entryName);
+
+// The text into a memory stream and back, each leaving the stream at position 0.
+void String2Stream(const QByteArray &text, QBuffer &stream);
+void Stream2String(QBuffer &stream, QByteArray &text);
+
+// The archive zipPath of the listed files, entries by bare file name at compression level 9.
+// False when a file cannot be read or the archive cannot be written.
+bool File2Zip(const QStringList &fileList, const QString &zipPath);
+
+// -1 when zipPath does not exist; else unpacks every entry into destDir (created when needed,
+// existing files replaced), deletes zipPath and answers 1. A damaged or unsafe archive answers 0
+// and is kept.
+int Zip2File(const QString &zipPath, const QString &destDir);
+
+// The packed form of String2ZipEncodeBase64String, made with compression level 9.
+QByteArray Str2ZipEncBase64(const QByteArray &text);
+// The inverse: the named file ("tmp.xml" when the name is empty) of a signed packed content, as it
+// stands. Empty when the signature does not hold or the file is missing.
+QByteArray Str2UnZipDecBase64(const QByteArray &text, const QString &fileName);
+// The Base64 of a file's bytes on one line; empty when it cannot be read.
+QByteArray Zip2Base64String(const QString &fileName);
+
+}  // namespace qx::common

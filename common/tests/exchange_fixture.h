@@ -1,0 +1,92 @@
+#pragma once
+// A program folder with the development certificates, the data module, scripted dialogs, and the
+// bureau's exchange service running on an ephemeral port of 127.0.0.1, its address stored as
+// "serveraddress". The certificate key reader answers the fixture's taxpayer.
+#include "qx/Settings.h"
+#include "qx/TempDir.h"
+#include "qx/bureau/ExchangeSimulator.h"
+#include "qx/certgen/CertGen.h"
+#include "qx/common/DataModules.h"
+#include "qx/common/ExchangeReport.h"
+#include "qx/db/Db.h"
+#include "qx/testing/ProgramFolder.h"
+#include "qx/ui/Dialogs.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "test_invoice_fixture.h"  // readable texts in failure messages (PrintTo)
+
+// Certificates and the bureau, without a data module or a service.
+class CertFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = std::make_unique<qx::testing::TempProgramFolder>();
+        qx::certgen::installDevCertificates(folder->path());
+    }
+    void TearDown() override { folder.reset(); }
+
+    static const qx::certgen::Bureau &bureau() {
+        static const qx::certgen::Bureau b(qx::certgen::devIdentity());
+        return b;
+    }
+    // The entries of the process's temporary folder (what packaging leaves behind).
+    static QStringList tempEntries() {
+        return QDir(qx::processTempDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    }
+
+    qx::ui::ScriptedDialogs dialogs;
+    std::unique_ptr<qx::testing::TempProgramFolder> folder;
+};
+
+class ExchangeFixture : public CertFixture {
+protected:
+    static QString taxpayer() { return QStringLiteral("33010001"); }
+    static QString point() { return QStringLiteral("01"); }
+
+    void SetUp() override {
+        CertFixture::SetUp();
+        dm = std::make_unique<qx::common::TDM_DB>();
+        qx::common::DM_DB = dm.get();
+        sim = std::make_unique<qx::bureau::ExchangeSimulator>(bureau());
+        sim->start();
+        setAddress(sim->url());
+        qx::common::BaseReport::SetKeyReader([this] {
+            ++keyReads;
+            return key;
+        });
+    }
+    void TearDown() override {
+        qx::common::BaseReport::SetKeyReader(nullptr);
+        sim.reset();
+        qx::common::DM_DB = nullptr;
+        dm.reset();
+        CertFixture::TearDown();
+    }
+
+    void setAddress(const QString &url) {
+        qx::db::Query q(dm->AC_CON(), QStringLiteral("update C_SYSPARA set CST_VALUE=:V where CST_NAME=:N"));
+        q.bind(QStringLiteral("V"), url).bind(QStringLiteral("N"), QStringLiteral("serveraddress")).exec();
+    }
+    static void setting(const char *key, const QString &value) {
+        qx::Settings::setOverride(QStringLiteral("Exchange"), QString::fromLatin1(key), value);
+    }
+
+    // initData and Send of a request; the texts Send answers.
+    struct Sent {
+        bool ok = false;
+        QString code, message, error;
+    };
+    static Sent send(qx::common::TSendReport &request) {
+        Sent s;
+        request.initData();
+        s.ok = request.Send(s.code, s.message, s.error);
+        return s;
+    }
+
+    QString key = taxpayer();  // what the certificate key reader answers
+    int keyReads = 0;
+    std::unique_ptr<qx::common::TDM_DB> dm;
+    std::unique_ptr<qx::bureau::ExchangeSimulator> sim;
+};

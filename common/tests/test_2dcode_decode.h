@@ -1,0 +1,31 @@
+#pragma once
+// Reads a PDF417 picture back with ZXing, as a scanner reads the printed invoice: the picture
+// is laid on white paper with a margin first.
+#define ZX_USE_UTF8 1
+#include <ZXing/ReadBarcode.h>
+
+#include <QByteArray>
+#include <QImage>
+#include <QPainter>
+
+#include <optional>
+
+// The bytes of the symbol, or nothing when it does not read.
+inline std::optional<QByteArray> scanPdf417(const QImage &picture) {
+    if (picture.isNull()) return std::nullopt;
+    QImage paper(picture.width() + 40, picture.height() + 40, QImage::Format_Grayscale8);
+    paper.fill(Qt::white);
+    {
+        QPainter p(&paper);
+        p.drawImage(20, 20, picture);
+    }
+    ZXing::DecodeHints hints;
+    hints.setFormats(ZXing::BarcodeFormat::PDF417);
+    hints.setTryHarder(true);
+    const ZXing::ImageView view(paper.constBits(), paper.width(), paper.height(), ZXing::ImageFormat::Lum,
+                                int(paper.bytesPerLine()));
+    const ZXing::Result r = ZXing::ReadBarcode(view, hints);
+    if (!r.isValid()) return std::nullopt;
+    const auto &bytes = r.bytes();
+    return QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
+}

@@ -1,0 +1,449 @@
+// The import of bureau packages made with the bureau's package maker: the first package of a
+// taxpayer, the next batch, the packages that are refused, and the stock booking.
+#include "test_package_fixture.h"
+
+#include "qx/Base64.h"
+#include "qx/common/InvoiceDataInit.h"
+
+#include <QDirIterator>
+#include <QTreeWidget>
+
+using namespace pkgtest;
+using namespace qx::common;
+
+namespace {
+
+Attrs rangeRow(const QString &op, const QString &first, const QString &last, const QString &count) {
+    return {{QStringLiteral("CZLX"), op},
+            {QStringLiteral("FPQSHM"), first},
+            {QStringLiteral("FPJSHM"), last},
+            {QStringLiteral("FPDM"), QStringLiteral("133010920001")},
+            {QStringLiteral("FPBH"), QStringLiteral("P1001")},
+            {QStringLiteral("LGFPRQ"), QStringLiteral("2012-06-01")},
+            {QStringLiteral("SL"), count},
+            {QStringLiteral("FPKFDM"), QStringLiteral("01")}};
+}
+
+qx::bureau::ReturnedInvoice returnedInvoice(int number) {
+    return {{{QStringLiteral("KPRQ"), QStringLiteral("2012-04-20")},
+             {QStringLiteral("FPBH"), QStringLiteral("P1001")},
+             {QStringLiteral("FPDM"), QStringLiteral("133010910001")},
+             {QStringLiteral("FPHM"), QString::number(number)},
+             {QStringLiteral("FKFMC"), QStringLiteral("付款方")},
+             {QStringLiteral("HJJE_RMB"), QStringLiteral("10")},
+             {QStringLiteral("PCH"), QStringLiteral("20120401080000")}},
+            {{{QStringLiteral("JSXM"), QStringLiteral("服务费")}, {QStringLiteral("JE"), QStringLiteral("10")}}},
+            {}};
+}
+
+class PackageImport : public PackageFixture {
+public:
+    // Imports the first package and checks it went in.
+    void importFirst() {
+        ASSERT_EQ(import(make(firstPackage())), Outcome::Committed) << errors().join(QStringLiteral("; ")).toStdString();
+    }
+    QStringList stock() {
+        QStringList out;
+        qx::db::Query q(inv(), QStringLiteral("select INVOICSERIAL,INVOICE_CODE,INVOICE_STARTCODE,INVOICE_ENDCODE,INVOICE_NUM "
+                                              "from CN_STOREBOOK order by INVOICE_STARTCODE"));
+        for (q.open(); !q.eof(); q.next())
+            out << QStringLiteral("%1|%2|%3|%4|%5").arg(q.text(0), q.text(1), q.text(2), q.text(3), q.text(4));
+        return out;
+    }
+    QString lockRow() {
+        qx::db::Query q(inv(), QStringLiteral("select CUL_CURRENTUNLOCKDATE, CNLI_UNLOCKSTATUS, ifnull(CNLI_LASTTIEMUNLOCKDATE,'') "
+                                              "from CN_LOCKINVOICE"));
+        q.open();
+        return q.rowCount() == 1 ? QStringLiteral("%1|%2|%3").arg(q.text(0), q.text(1), q.text(2)) : QStringLiteral("rows: %1").arg(q.rowCount());
+    }
+};
+
+// ---------------------------------------------------------------- the first package and the next batch
+
+TEST_F(PackageImport, FirstPackageMakesTheInvoiceDatabaseBooksTheRangesAndLeavesNoFiles) {
+    ASSERT_FALSE(hasInvoiceDb());
+    // Base64 in lines, GBK XML files: the bureau's form.
+    ASSERT_EQ(import(make(firstPackage(), true)), Outcome::Committed) << errors().join(QStringLiteral("; ")).toStdString();
+    EXPECT_TRUE(errors().isEmpty());
+    EXPECT_TRUE(hasInvoiceDb());
+    EXPECT_EQ(dm->invoiceFileName(), QStringLiteral("Tax_Invoice_A1000001.db"));
+    // Status rows: every kind the package holds was imported.
+    for (int row : {1, 2, 3, 4, 7}) EXPECT_EQ(rowState(row), TImpResultRows::Imported) << row;
+    EXPECT_EQ(rowState(5), -1);
+    EXPECT_EQ(con->result()->captionOf(2), QStringLiteral("发票核定信息"));
+    // The declaration side, the approval, the lock, the operator and the stock.
+    EXPECT_EQ(count(taxdb(), QStringLiteral("R_TAXPAYER where RTP_ID='A1000001'")), 1);
+    EXPECT_EQ(trans.GetQYBH(), kTaxpayer);
+    EXPECT_EQ(scalar(inv(), QStringLiteral("select INVOICE_DOT from CN_CONFIRMLIST")).toString(), QStringLiteral("01"));
+    EXPECT_EQ(lockRow(), QStringLiteral("2012-05-01 08:00:00|2|"));
+    EXPECT_EQ(scalar(inv(), QStringLiteral("select RTP_ID||U_USERTYPE||U_USERSTATUS from U_USER where U_USERID='admin'")).toString(),
+              QStringLiteral("A100000100"));
+    EXPECT_EQ(stock(), QStringList({QStringLiteral("P1001|133010920001|00000001|00000100|100")}));
+    EXPECT_EQ(scalar(inv(), QStringLiteral("select ZBTAX_DATE from CN_SELLLIST")).toString(), QStringLiteral("2012-05-10 10:00:00"));
+    EXPECT_EQ(scalar(inv(), QStringLiteral("select ZPT_LEFT||','||ZPT_TOP from ZN_PRINTTEMPLATE where ZPT_ID='001'")).toString(),
+              QStringLiteral("170,350"));
+    // The progress display ran once and stayed within its total.
+    EXPECT_EQ(progress.starts, 1);
+    EXPECT_EQ(progress.ends, 1);
+    EXPECT_FALSE(progress.state.visible());
+    // The unpacked files are gone.
+    EXPECT_FALSE(QFileInfo::exists(con->pipeline().extractRoot()));
+}
+
+TEST_F(PackageImport, TheLockRowIsReplacedOnlyByTheNextBatchOfALockedClient) {
+    importFirst();
+    const QStringList before = dumpDatabase(inv());
+
+    // Not locked: the next batch does not fit.
+    EXPECT_EQ(import(make(nextPackage())), Outcome::Refused);
+    EXPECT_TRUE(errors().contains(QStringLiteral("3|spt导入文件批次不符！")));
+    EXPECT_EQ(dumpDatabase(inv()), before);
+
+    // Locked (as after the invoice export), but the clock is before the batch.
+    TInvoiceCommonClass::updateUnlockDate(inv());
+    setNow(kBatch2.addSecs(-60));
+    EXPECT_EQ(import(make(nextPackage())), Outcome::Refused);
+    EXPECT_TRUE(errors().contains(QStringLiteral("8|spt您的机器时间小于本批次时间，请调整您的机器时间！")));
+
+    // The next batch: the lock row is replaced, which unlocks issuing; the new range joins the stock.
+    setNow(kBatch2.addDays(1));
+    ASSERT_EQ(import(make(nextPackage())), Outcome::Committed) << errors().join(QStringLiteral("; ")).toStdString();
+    EXPECT_EQ(lockRow(), QStringLiteral("2012-06-01 08:00:00|2|2012-05-01 08:00:00"));
+    EXPECT_EQ(rowState(3), TImpResultRows::Imported);
+    EXPECT_EQ(stock(), QStringList({QStringLiteral("P1001|133010920001|00000001|00000200|200")}));
+
+    // The same batch again, client unlocked: everything but the lock section runs.
+    const QString lockBefore = lockRow();
+    ASSERT_EQ(import(make(nextPackage())), Outcome::Committed);
+    EXPECT_EQ(rowState(3), TImpResultRows::NoData);
+    EXPECT_EQ(lockRow(), lockBefore);
+    EXPECT_EQ(stock(), QStringList({QStringLiteral("P1001|133010920001|00000001|00000200|200")}));
+}
+
+TEST_F(PackageImport, ARangeReceivedAgainIsRefused) {
+    importFirst();
+    TInvoiceCommonClass::updateUnlockDate(inv());
+    setNow(kBatch2.addDays(1));
+    PackageDescription d = nextPackage();
+    d.sellList->rows.push_back(rangeRow(QStringLiteral("0"), QStringLiteral("90"), QStringLiteral("120"), QStringLiteral("31")));
+    const QStringList before = dumpDatabase(inv());
+    EXPECT_EQ(import(make(d)), Outcome::Refused);
+    EXPECT_TRUE(errors().contains(QStringLiteral("4|spt号码段已存在！")));
+    EXPECT_EQ(dumpDatabase(inv()), before);
+}
+
+TEST_F(PackageImport, ReturnedAndCancelledRangesAreBookedOutAndAStockRefusalDoesNotRollBack) {
+    importFirst();
+    TInvoiceCommonClass::updateUnlockDate(inv());
+    setNow(kBatch2.addDays(1));
+    PackageDescription d = nextPackage();
+    // Back to the bureau: the first batch's range; cancelled: numbers the client never held.
+    d.sellList->rows.push_back(rangeRow(QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("100"), QStringLiteral("100")));
+    d.sellList->rows.push_back(rangeRow(QStringLiteral("2"), QStringLiteral("500"), QStringLiteral("600"), QStringLiteral("101")));
+    ASSERT_EQ(import(make(d)), Outcome::Committed) << errors().join(QStringLiteral("; ")).toStdString();
+    EXPECT_EQ(errors(), QStringList({QStringLiteral("4|spt发票代码为133010920001起始号码为00000500结束号码为00000600"
+                                                    "库存台帐不存在，不能缴销")}));
+    EXPECT_EQ(rowState(4), TImpResultRows::Failed);
+    // The rest is committed: the lock row, the received range, the returned one gone from stock.
+    EXPECT_EQ(lockRow(), QStringLiteral("2012-06-01 08:00:00|2|2012-05-01 08:00:00"));
+    EXPECT_EQ(stock(), QStringList({QStringLiteral("P1001|133010920001|00000101|00000200|100")}));
+    qx::db::Query q(inv(), QStringLiteral("select CNSL_INVOICENOSTART||'-'||CNSL_OPERATESTYLE from CN_SELLLIST"));
+    q.open();
+    ASSERT_EQ(q.rowCount(), 1);
+    EXPECT_EQ(q.text(0), QStringLiteral("00000101-0"));
+    // The tree shows the message under its group.
+    const auto tree = con->errors().tree();
+    ASSERT_EQ(tree.size(), 1u);
+    EXPECT_EQ(tree[0].caption, QStringLiteral("发票号段信息"));
+}
+
+// ---------------------------------------------------------------- reinstalled clients
+
+TEST_F(PackageImport, ReturnedInvoicesAndExceptionalRangesOnlyIntoAReinstalledClient) {
+    PackageDescription d = firstPackage();
+    d.sellList->header[3].second = QStringLiteral("07");  // an exceptional range list
+    d.sellList->listedAs = QStringLiteral("07");
+    d.returnFiles = {{returnedInvoice(1), returnedInvoice(2)}, {returnedInvoice(3)}};
+    d.returnFilesDK = {{returnedInvoice(4)}};
+    ASSERT_EQ(import(make(d)), Outcome::Committed) << errors().join(QStringLiteral("; ")).toStdString();
+    EXPECT_EQ(count(inv(), QStringLiteral("CN_UPINVOICEINFO")), 3);
+    EXPECT_EQ(count(inv(), QStringLiteral("CN_UPINVOICEINFO_ITEM")), 3);
+    EXPECT_EQ(count(inv(), QStringLiteral("CN_UPINVOICEINFODK")), 1);
+    EXPECT_EQ(rowState(5), TImpResultRows::Imported);
+    EXPECT_EQ(rowState(6), TImpResultRows::Imported);
+    EXPECT_EQ(scalar(inv(), QStringLiteral("select CNSL_IFEXCEPTION||ifnull(CNSL_GAININVOICEDATE,'-') from CN_SELLLIST")).toString(),
+              QStringLiteral("1-"));
+    EXPECT_EQ(stock().size(), 1);
+
+    // Into a client that holds a lock row: refused, nothing changed.
+    TInvoiceCommonClass::updateUnlockDate(inv());
+    setNow(kBatch2.addDays(1));
+    const QStringList before = dumpDatabase(inv());
+    PackageDescription next = nextPackage();
+    next.returnFiles = {{returnedInvoice(9)}};
+    EXPECT_EQ(import(make(next)), Outcome::Refused);
+    EXPECT_TRUE(errors().contains(QStringLiteral("8|spt您没有重装客户端，不能异常税控写盘！")));
+    next.returnFiles.clear();
+    next.sellList->listedAs = QStringLiteral("07");
+    next.sellList->header[3].second = QStringLiteral("07");
+    EXPECT_EQ(import(make(next)), Outcome::Refused);
+    EXPECT_TRUE(errors().contains(QStringLiteral("4|spt您没有重装客户端，不能异常税控写盘！")));
+    EXPECT_EQ(dumpDatabase(inv()), before);
+}
+
+// ---------------------------------------------------------------- refused packages
+
+struct RefusedPackage {
+    const char *name;
+    std::function<QString(PackageImport &)> make;
+    QString error;
+};
+
+std::vector<RefusedPackage> refusedPackages() {
+    auto described = [](std::function<void(PackageDescription &)> change) {
+        return [change](PackageImport &t) {
+            PackageDescription d = firstPackage();
+            change(d);
+            return t.make(d);
+        };
+    };
+    const QString decrypt = QStringLiteral("8|spt警告:解密初始化文件错误！");
+    const QString unzip = QStringLiteral("8|spt警告:解压初始化文件错误！");
+    return {
+        {"a changed byte in the signed text",
+         [](PackageImport &t) {
+             const QString path = t.make(firstPackage());
+             QFile f(path);
+             f.open(QIODevice::ReadOnly);
+             QByteArray text = f.readAll();
+             f.close();
+             const qsizetype i = text.size() / 2;
+             text[i] = text[i] == 'A' ? 'B' : 'A';
+             f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+             f.write(text);
+             return path;
+         },
+         decrypt},
+        {"signed by a key that is not the bureau's",
+         [](PackageImport &t) {
+             const qx::certgen::Bureau stranger(qx::certgen::generateIdentity());
+             return qx::bureau::writePackage(firstPackage(), stranger, t.packages.path());
+         },
+         decrypt},
+        {"signed content that is not a zip archive",
+         [](PackageImport &t) { return t.makeSigned("not a zip archive", QStringLiteral("DS_A1000001_1.zip")); }, unzip},
+        {"a member that climbs out of the folder",
+         described([](PackageDescription &d) { d.extraMembers = {{QStringLiteral("../escaped.txt"), "x"}}; }), unzip},
+        {"a member with an absolute name",
+         described([](PackageDescription &d) { d.extraMembers = {{QStringLiteral("/tmp/qx-absolute-member.txt"), "x"}}; }),
+         unzip},
+        {"a file name without a taxpayer number",
+         described([](PackageDescription &d) { d.fileName = QStringLiteral("DS_A10.0001_1.zip"); }),
+         QStringLiteral("8|spt下发文件名中没有合法的纳税人编号，不能导入！")},
+        {"an initialisation file of another taxpayer",
+         described([](PackageDescription &d) { d.init->QYBH = QStringLiteral("A1000002"); }),
+         QStringLiteral("1|spt申报初始化文件的纳税人编号与下发文件名不符，不能导入！")},
+        {"an approval file without its row",
+         described([](PackageDescription &d) { d.extraMembers = {{QStringLiteral("A1000001_RTPInfo.xml"), "<DATA><QYJBXX><BTXX/></QYJBXX></DATA>"}};
+                                               d.rtpInfo.reset();
+                                               d.extraListRows = {{{QStringLiteral("WJMC"), QStringLiteral("A1000001_RTPInfo.xml")},
+                                                                   {QStringLiteral("WJLX"), QStringLiteral("01")}}}; }),
+         QStringLiteral("2|sptA1000001_RTPInfo.xml：缺少元素QYJBXX/row")},
+        {"a file list that is not XML",
+         described([](PackageDescription &d) {
+             d.fileList = false;
+             d.extraMembers = {{QStringLiteral("A1000001_FileList.xml"), "<DATA><WJQD>"}};
+         }),
+         QStringLiteral("8|sptA1000001_FileList.xml：XML格式错误")},
+        {"number ranges without a lock file", described([](PackageDescription &d) { d.lock.reset(); }),
+         QStringLiteral("4|spt下发文件中没有解锁文件，不能导入发票号段信息！")},
+        {"an unlock batch of 12 characters",
+         described([](PackageDescription &d) { (*d.lock)[0].second = QStringLiteral("201205010800"); }),
+         QStringLiteral("3|spt本次解锁批次数据不合法！")},
+        {"no known member",
+         [](PackageImport &t) {
+             return t.makeSigned(qx::bureau::zipMembers({{QStringLiteral("readme.txt"), "hello"}}), QStringLiteral("DS_A1000001_1.zip"));
+         },
+         QStringLiteral("8|spt无初始化文件")},
+    };
+}
+
+TEST_F(PackageImport, RefusedPackagesLeaveBothDatabasesExactlyAsTheyWere) {
+    // Once into a client without an invoice database, once into one that has the first batch.
+    for (const bool existing : {false, true}) {
+        if (existing) importFirst();
+        for (const RefusedPackage &c : refusedPackages()) {
+            SCOPED_TRACE(std::string(c.name) + (existing ? " (invoice database present)" : " (new client)"));
+            const QStringList taxBefore = dumpDatabase(taxdb());
+            const QStringList invBefore = existing ? dumpDatabase(inv()) : QStringList();
+            const QString path = c.make(*this);
+            EXPECT_EQ(import(path), Outcome::Refused);
+            const QStringList e = errors();
+            EXPECT_TRUE(std::any_of(e.begin(), e.end(), [&](const QString &x) { return x.startsWith(c.error); }))
+                << e.join(QStringLiteral("; ")).toStdString();
+            EXPECT_EQ(dumpDatabase(taxdb()), taxBefore);
+            EXPECT_EQ(hasInvoiceDb(), existing);
+            if (existing) EXPECT_EQ(dumpDatabase(inv()), invBefore);
+            // Nothing was unpacked anywhere else, and the unpacked files are gone.
+            EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/qx-absolute-member.txt")));
+            EXPECT_FALSE(QFileInfo::exists(con->pipeline().extractRoot() + QStringLiteral("/escaped.txt")));
+            EXPECT_FALSE(QFileInfo::exists(con->pipeline().extractRoot()));
+        }
+    }
+}
+
+TEST_F(PackageImport, AStatementThatFailsRollsTheInvoicePartBack) {
+    // The client's database lacks a table the package writes.
+    ASSERT_TRUE(QFile::copy(emptyInvoiceDbPath(), invoiceDbPath()));
+    ASSERT_TRUE(TInvoiceCommonClass::PointInvoiceDb(kTaxpayer));
+    {
+        qx::db::Query q(inv(), QStringLiteral("drop table ZN_ITEMTYPE"));
+        q.exec();
+    }
+    const QVariant counters = scalar(inv(), QStringLiteral("select group_concat(CST_NAME||'='||CST_VALUE) from CN_SYSPARAM"));
+    EXPECT_EQ(import(make(firstPackage())), Outcome::Refused);
+    EXPECT_TRUE(errors().contains(QStringLiteral("8|spt数据库导入过程中发生异常！")));
+    EXPECT_EQ(dialogs->lastMessage(), QStringLiteral("delete from ZN_ITEMTYPE"));  // the failing statement is shown
+    for (int row : {2, 3, 4, 7}) EXPECT_EQ(rowState(row), TImpResultRows::Failed) << row;
+    EXPECT_EQ(rowState(1), TImpResultRows::Imported);  // the declaration side stays imported
+    for (const QString t : {QStringLiteral("CN_LOCKINVOICE"), QStringLiteral("CN_SELLLIST"), QStringLiteral("CN_STOREBOOK"),
+                            QStringLiteral("CN_CONFIRMLIST"), QStringLiteral("ZN_TRADETYPE")})
+        EXPECT_EQ(count(inv(), t), 0) << t.toStdString();
+    // The keys drawn while the statements were built went back with them.
+    EXPECT_EQ(scalar(inv(), QStringLiteral("select group_concat(CST_NAME||'='||CST_VALUE) from CN_SYSPARAM")), counters);
+    EXPECT_TRUE(hasInvoiceDb());  // it was there before the import
+}
+
+TEST_F(PackageImport, AChecksRefusalAfterTheDatabaseWasMadeRemovesItAgain) {
+    writeVersion(QStringLiteral("4101"));
+    EXPECT_EQ(import(make(firstPackage())), Outcome::Refused);
+    EXPECT_TRUE(errors().contains(QStringLiteral("4|spt您发票领购信息版本号与客户端版本号不一致，不能导入！")));
+    EXPECT_FALSE(hasInvoiceDb());
+    EXPECT_FALSE(dm->invoicePointed());
+    // The declaration initialisation, committed on its own, stays.
+    EXPECT_EQ(count(taxdb(), QStringLiteral("R_TAXPAYER where RTP_ID='A1000001'")), 1);
+}
+
+TEST_F(PackageImport, APackageWithOnlyTheInitialisationFileLeavesTheInvoiceSideAlone) {
+    PackageDescription d;
+    d.taxpayer = kTaxpayer;
+    d.init = qx::bureau::InitFile{};
+    d.fileList = false;
+    EXPECT_EQ(import(make(d)), Outcome::DeclarationOnly);
+    EXPECT_TRUE(errors().isEmpty());
+    EXPECT_EQ(rowState(1), TImpResultRows::Imported);
+    EXPECT_EQ(con->result()->rows().size(), 1u);
+    EXPECT_FALSE(hasInvoiceDb());
+    EXPECT_EQ(count(taxdb(), QStringLiteral("R_TAXPAYER where RTP_ID='A1000001'")), 1);
+}
+
+// ---------------------------------------------------------------- pieces
+
+TEST(ImportPieces, ErrorListGroupsItsTexts) {
+    TErrorInfo e;
+    e.AddError(QStringLiteral("3|spt导入文件批次不符！"));
+    e.AddError(QStringLiteral("无初始化文件"));
+    e.AddError(QStringLiteral("3|spt本次解锁批次不存在！"));
+    e.AddError(QStringLiteral("9|spt不属于任何组"));
+    EXPECT_EQ(e.errors(), QStringList({QStringLiteral("3|spt导入文件批次不符！"), QStringLiteral("8|spt无初始化文件"),
+                                       QStringLiteral("3|spt本次解锁批次不存在！"), QStringLiteral("9|spt不属于任何组")}));
+    QTreeWidget view;
+    e.ShowError(&view);
+    ASSERT_EQ(view.topLevelItemCount(), 1);
+    QTreeWidgetItem *root = view.topLevelItem(0);
+    EXPECT_EQ(root->text(0), QStringLiteral("错误信息"));
+    EXPECT_TRUE(root->isExpanded());
+    ASSERT_EQ(root->childCount(), 2);  // group 9 is left out
+    EXPECT_EQ(root->child(0)->text(0), QStringLiteral("解锁文件信息"));
+    EXPECT_EQ(root->child(0)->childCount(), 2);
+    EXPECT_EQ(root->child(0)->child(1)->text(0), QStringLiteral("本次解锁批次不存在！"));
+    EXPECT_EQ(root->child(1)->text(0), QStringLiteral("其他错误"));
+}
+
+TEST(ImportPieces, ProgressPercentageStaysBetweenStartAndEnd) {
+    TCrossState c;
+    c.step(1);
+    EXPECT_EQ(c.position(), 0);  // nothing before start
+    EXPECT_FALSE(c.visible());
+    c.start(3);
+    EXPECT_TRUE(c.visible());
+    c.step(1);
+    EXPECT_EQ(c.percentText(), QStringLiteral("33"));
+    c.step(1);
+    EXPECT_EQ(c.percentText(), QStringLiteral("67"));
+    c.step(5);
+    EXPECT_EQ(c.position(), 3);
+    EXPECT_EQ(c.percentText(), QStringLiteral("100"));
+    c.end();
+    EXPECT_FALSE(c.visible());
+    EXPECT_EQ(c.percentText(), QStringLiteral("0"));
+    c.start(0);
+    c.step(1);
+    EXPECT_EQ(c.percentText(), QStringLiteral("0"));
+}
+
+TEST(ImportPieces, ResultRowsKeepRowOneWhenAllAreSet) {
+    TImpResultRows r;
+    r.AddState(1, TImpResultRows::Imported, QStringLiteral("申报初始化文件"));
+    r.AddState(4, TImpResultRows::Failed, QStringLiteral("发票号段信息"));
+    r.SetState(9, TImpResultRows::Imported);  // never added: nothing
+    r.SetAllStateErr();
+    EXPECT_EQ(r.stateOf(1), TImpResultRows::Imported);
+    EXPECT_EQ(r.stateOf(4), TImpResultRows::Failed);
+    r.SetAllStateWarning();
+    EXPECT_EQ(r.stateOf(4), TImpResultRows::NoData);
+    EXPECT_EQ(r.rows().size(), 2u);
+}
+
+TEST_F(PackageFixture, PausesAreSettingsWithTheirDefaults) {
+    qx::Settings::clearOverrides();
+    EXPECT_EQ(ImportPauses::statementMs(), 10);
+    EXPECT_EQ(ImportPauses::returnedInvoiceMs(), 20);
+    qx::Settings::setOverride(QStringLiteral("Import"), QStringLiteral("StatementPauseMs"), QStringLiteral("3"));
+    EXPECT_EQ(ImportPauses::statementMs(), 3);
+}
+
+TEST_F(PackageFixture, PlaceholderTaxpayerRowFillsTheOtherColumns) {
+    TInvoice_DataInit_Ent::SetRTaxPayer(QStringLiteral("P0000001"), QStringLiteral("占位"), QStringLiteral("110"));
+    TInvoice_DataInit_Ent::SetRTaxPayer(QStringLiteral("P0000001"), QStringLiteral("又一次"), QStringLiteral("220"));
+    qx::db::Query q(taxdb(), QStringLiteral("select RTP_NAME,RTP_IDENTIFYID,RTP_TYPE,R_STARTPOINT,IF_MINI,ZBTAX_DATE "
+                                            "from R_TAXPAYER where RTP_ID='P0000001'"));
+    q.open();
+    ASSERT_EQ(q.rowCount(), 1);  // an existing row is left alone
+    EXPECT_EQ(q.text(0), QStringLiteral("占位"));
+    EXPECT_EQ(q.text(1), QStringLiteral("110"));
+    EXPECT_EQ(q.text(2), QStringLiteral("-"));
+    EXPECT_EQ(q.number(QStringLiteral("R_STARTPOINT")), 0.0);
+    EXPECT_EQ(q.integer(QStringLiteral("IF_MINI")), 0);
+    EXPECT_EQ(q.text(5), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+}
+
+TEST_F(PackageFixture, UnpackingRefusesMembersOutsideTheFolderAndAlwaysDropsTheArchive) {
+    TInvoice_DataInit_Ent p(nullptr, nullptr, nullptr);
+    QTemporaryDir work;
+    const QString zip = work.filePath(QStringLiteral("a.zip"));
+    auto writeZip = [&](std::vector<qx::bureau::Member> members) {
+        QFile f(zip);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(qx::bureau::zipMembers(members));
+    };
+    writeZip({{QStringLiteral("A.XML"), "1"}, {QStringLiteral("sub/b.xml"), "2"}, {QStringLiteral("c.dat"), "3"}});
+    const QString out = work.filePath(QStringLiteral("out/A1000001"));
+    EXPECT_EQ(p.ExtratPakage(zip, out), 1);
+    EXPECT_FALSE(QFileInfo::exists(zip));
+    EXPECT_EQ(TInvoice_DataInit_Ent::GetFileCount(out, QStringLiteral("*.XML")), 2);
+    EXPECT_EQ(TInvoice_DataInit_Ent::GetFileCount(out, QStringLiteral("*.*")), 3);
+
+    writeZip({{QStringLiteral("ok.xml"), "1"}, {QStringLiteral("sub/../../x.xml"), "2"}});
+    const QString out2 = work.filePath(QStringLiteral("out2/A1000001"));
+    EXPECT_EQ(p.ExtratPakage(zip, out2), 0);
+    EXPECT_FALSE(QFileInfo::exists(zip));
+    EXPECT_FALSE(QFileInfo::exists(out2 + QStringLiteral("/ok.xml")));  // nothing is written from such an archive
+    EXPECT_FALSE(QFileInfo::exists(work.filePath(QStringLiteral("out2/x.xml"))));
+
+    EXPECT_EQ(p.ExtratPakage(zip, out2), -1);
+    EXPECT_TRUE(TInvoice_DataInit_Ent::DelDirectory(work.filePath(QStringLiteral("out"))));
+    EXPECT_FALSE(QFileInfo::exists(out));
+}
+
+}  // namespace

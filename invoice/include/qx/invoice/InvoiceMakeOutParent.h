@@ -1,0 +1,228 @@
+#pragma once
+// The base window of every invoice sheet of the invoice library: it owns the invoice sheet and a
+// hidden sheet for roll printing, holds the invoice context, the operator and the record of the
+// invoice being issued, and routes each sheet operation to the member of the current print
+// template through seven families of virtual operations:
+//
+//   dispatcher   layout members (shared sheet layouts)            template members
+//   PcellInit    PcellInit_RMB  _WB  HY_RMB  HY_WB                PcellInit_001 .. _014, _021, _022
+//   ... and likewise SetCellRecord, PSetValue, SetCellRecord_KPSJ, clearCell, SetCellLimitForText,
+//   DropCellChange.
+//
+// Templates 001/005 use the _RMB layout, 002/006/010 _WB, 003/007/011 HY_RMB, 004/008/012 HY_WB;
+// their template members only forward to the layout member. Templates 009, 013, 014, 021 and 022
+// have members of their own; any other number reaches no member. A template number that is not a
+// number raises common::ConvertError from the dispatcher that reads it.
+//
+// An opener constructs a subclass, writes ModelType, calls PsetFormInit and shows the form.
+#include "qx/common/InvoiceRecords.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QWidget>
+#include <memory>
+
+class QLabel;
+class QPushButton;
+class QTabWidget;
+
+namespace qx::cellview {
+class TCell;
+}
+namespace qx::common {
+class TInvoiceTrans;
+class TUserRight;
+class TCellPos;
+}  // namespace qx::common
+
+namespace qx::invoice {
+
+// One member of each family per template number.
+#define QX_INVOICE_TEMPLATE_MEMBERS(Family, Params)                                                     \
+    virtual void Family##_001 Params;                                                                    \
+    virtual void Family##_002 Params;                                                                    \
+    virtual void Family##_003 Params;                                                                    \
+    virtual void Family##_004 Params;                                                                    \
+    virtual void Family##_005 Params;                                                                    \
+    virtual void Family##_006 Params;                                                                    \
+    virtual void Family##_007 Params;                                                                    \
+    virtual void Family##_008 Params;                                                                    \
+    virtual void Family##_009 Params;                                                                    \
+    virtual void Family##_010 Params;                                                                    \
+    virtual void Family##_011 Params;                                                                    \
+    virtual void Family##_012 Params;                                                                    \
+    virtual void Family##_013 Params;                                                                    \
+    virtual void Family##_014 Params;                                                                    \
+    virtual void Family##_021 Params;                                                                    \
+    virtual void Family##_022 Params;
+
+#define QX_INVOICE_LAYOUT_MEMBERS(Family, Params)                                                       \
+    virtual void Family##_RMB Params;                                                                    \
+    virtual void Family##_WB Params;                                                                     \
+    virtual void Family##HY_RMB Params;                                                                  \
+    virtual void Family##HY_WB Params;
+
+class Tfm_InvoiceMakeOutParent : public QWidget {
+    Q_OBJECT
+public:
+    Tfm_InvoiceMakeOutParent(QWidget *owner, common::TInvoiceTrans *invoiceTrans, common::TUserRight *userRight);
+    ~Tfm_InvoiceMakeOutParent() override;
+
+    // ---- controls
+    QLabel *RzPanel1 = nullptr;             // "发票开具"
+    QTabWidget *RzPageControl1 = nullptr;
+    QWidget *TabSheet1 = nullptr;
+    QWidget *RzP_Edit = nullptr;
+    QWidget *RzPanel2 = nullptr;
+    cellview::TCell *Cell_BB = nullptr;     // the invoice sheet
+    cellview::TCell *Celltmp = nullptr;     // hidden: the roll-printing layout
+    QWidget *CoolBar1 = nullptr;
+    QPushButton *btnSave = nullptr;         // "开票", bound to btnSaveClick
+    QPushButton *btnClose = nullptr;        // "退出", bound by the subclasses
+
+    // ---- state
+    common::TInvoiceTrans *InvoiceTrans = nullptr;   // not owned
+    common::TUserRight *UserRight = nullptr;         // not owned
+    QString CellFileName;       // template file under cll/
+    QString ModelType;          // "001" .. "022"
+    QString SourceFileCode;     // CUL_FILECODE of a stored invoice shown
+    int OperationType = 0;      // 0 issue, 1 reversal, 2 void or change, 3 reprint view
+    QDateTime SourceUnlockDate; // unlock date stamped on a stored invoice shown
+    QString SourceStartNum;     // the invoice number shown
+    int SaveMode = 0;           // 0 new invoice (number out of stock), 1 re-save of a stored invoice
+    QString DimCodeText;        // the two-dimensional code text, saved as CUL_BANKCODE
+    QString PrevCheckMessage;
+    QString KindCode;           // kind code of the lot in use
+    QString KpsjFileCode;       // key of an external invoice data record shown
+    QString IfPatchInvoice;     // "1" / "0": stub re-entry option of a reversal
+    QString IfRecvSourInvoice;  // "1" / "0": take-back option of a reversal
+    std::unique_ptr<common::TCN_UPINVOICEINFO> InvoiceInfo;
+    std::unique_ptr<common::TCN_UPINVOICEINFO_ITEM> InvoiceItem;
+    std::unique_ptr<common::TCN_UPINVOICEINFO_REPITEM> InvoiceRepItem;
+    std::unique_ptr<common::TCellPos> CellPos;      // named positions (templates 021, 022)
+
+    // The template number as an integer; raises common::ConvertError when ModelType is no number.
+    int templateNumber() const;
+
+    // ---- families
+    virtual void SetCellRecord(const QString &fileCode);
+    QX_INVOICE_LAYOUT_MEMBERS(SetCellRecord, (const QString &fileCode))
+    QX_INVOICE_TEMPLATE_MEMBERS(SetCellRecord, (const QString &fileCode))
+
+    virtual void PcellInit();
+    virtual void PcellInit_GLOB();
+    QX_INVOICE_LAYOUT_MEMBERS(PcellInit, ())
+    QX_INVOICE_TEMPLATE_MEMBERS(PcellInit, ())
+
+    virtual void PSetValue(common::TCN_UPINVOICEINFO *info, common::TCN_UPINVOICEINFO_ITEM *item,
+                           common::TCN_UPINVOICEINFO_REPITEM *repItem);
+    QX_INVOICE_LAYOUT_MEMBERS(PSetValue, (common::TCN_UPINVOICEINFO * info, common::TCN_UPINVOICEINFO_ITEM *item,
+                                          common::TCN_UPINVOICEINFO_REPITEM *repItem))
+    QX_INVOICE_TEMPLATE_MEMBERS(PSetValue, (common::TCN_UPINVOICEINFO * info, common::TCN_UPINVOICEINFO_ITEM *item,
+                                            common::TCN_UPINVOICEINFO_REPITEM *repItem))
+
+    virtual void SetCellRecord_KPSJ(const QString &recordKey);
+    QX_INVOICE_LAYOUT_MEMBERS(SetCellRecord_KPSJ, (const QString &recordKey))
+    QX_INVOICE_TEMPLATE_MEMBERS(SetCellRecord_KPSJ, (const QString &recordKey))
+
+    virtual void clearCell();
+    QX_INVOICE_LAYOUT_MEMBERS(clearCell, ())
+    QX_INVOICE_TEMPLATE_MEMBERS(clearCell, ())
+
+    virtual void SetCellLimitForText();
+    QX_INVOICE_LAYOUT_MEMBERS(SetCellLimitForText, ())
+    QX_INVOICE_TEMPLATE_MEMBERS(SetCellLimitForText, ())
+
+    virtual void DropCellChange(int col, int row);
+    QX_INVOICE_LAYOUT_MEMBERS(DropCellChange, (int col, int row))
+    QX_INVOICE_TEMPLATE_MEMBERS(DropCellChange, (int col, int row))
+
+    virtual void PsetListValue();
+    virtual void PsetFormInit();
+    // Saves the invoice of the sheet with the common values of InvoiceInfo: true when committed.
+    virtual bool SaveInvoice();
+    // The same for the roll template: no sum check; code and number from (3,24) and (3,25).
+    virtual bool SaveInvoice_JSJD();
+    // The sheet check of the template: false (after showing the findings) when it found faults.
+    virtual bool CheckCell();
+
+    // The sum check inside the save's transaction.
+    bool CheckInvoiceTax(const QString &fileCode);
+
+    // The default trade class and item of the kind and template into the cells the template's
+    // position list names ("TTName_C"/"TTName_R", "ITName_C"/"ITName_R"), for `rows` item rows;
+    // each then runs the drop-list choice handling of its cell.
+    void SetDefaultTTAndITName(const QString &kindCode, const QString &templateNo, int rows);
+
+    // Shared members of the ordinary layouts (item rows, payer, trade and item classes).
+    void clearCell_GLOB();
+    void SetCellLimitForText_GLOB();
+    void DropCellChange_GLOB(int col, int row);
+
+    // Memo helpers of the layouts (no screen uses them).
+    QString AddInvoiceDOT();
+    void SetInvoiceDOT(const QString &memo);
+    QString AddInvoiceDOT_RMB();
+    QString AddInvoiceDOT_WB();
+    QString AddInvoiceDOTHY_RMB();
+    QString AddInvoiceDOTHY_WB();
+    void SetInvoiceDOT_RMB(const QString &memo);
+    void SetInvoiceDOT_WB(const QString &memo);
+    void SetInvoiceDOTHY_RMB(const QString &memo);
+    void SetInvoiceDOTHY_WB(const QString &memo);
+
+    // ---- leaving checks
+    void Cell_BBAllowMove_all(QObject *sender, int oldCol, int oldRow, int newCol, int newRow, int &approve);
+    void Cell_BBAllowMove_Common(QObject *sender, int oldCol, int oldRow, int newCol, int newRow, int &approve);
+    void Cell_BBAllowMove_001(QObject *s, int oc, int orow, int nc, int nr, int &approve);
+    void Cell_BBAllowMove_002(QObject *s, int oc, int orow, int nc, int nr, int &approve);
+    void Cell_BBAllowMove_003(QObject *s, int oc, int orow, int nc, int nr, int &approve);
+    void Cell_BBAllowMove_004(QObject *s, int oc, int orow, int nc, int nr, int &approve);
+    void Cell_BBAllowMove_005(QObject *s, int oc, int orow, int nc, int nr, int &approve);
+    void Cell_BBAllowMove_006(QObject *s, int oc, int orow, int nc, int nr, int &approve);
+    void Cell_BBAllowMove_007(QObject *s, int oc, int orow, int nc, int nr, int &approve);
+    void Cell_BBAllowMove_008(QObject *s, int oc, int orow, int nc, int nr, int &approve);
+    void Cell_BBAllowMove_010(QObject *s, int oc, int orow, int nc, int nr, int &approve);
+    void Cell_BBAllowMove_011(QObject *s, int oc, int orow, int nc, int nr, int &approve);
+    void Cell_BBAllowMove_012(QObject *s, int oc, int orow, int nc, int nr, int &approve);
+    void Cell_BBAllowMove_013(QObject *s, int oc, int orow, int nc, int nr, int &approve);
+    void Cell_BBAllowMove_014(QObject *s, int oc, int orow, int nc, int nr, int &approve);
+
+    // ---- sheet events
+    void Cell_BBAllowMove(QObject *sender, int oldCol, int oldRow, int newCol, int newRow, int &approve);
+    void Cell_BBAllowSizeCol(QObject *sender, int col, int row, int &approve);
+    void Cell_BBAllowInputFormula(QObject *sender, int col, int row, int &approve);
+    void Cell_BBKeyDown2(QObject *sender, int col, int row, int sheet, int key, int shift, int &approve);
+    void Cell_BBEditFinish(QObject *sender, QString &text, int &approve);
+    void Cell_BBDropCellSelected(QObject *sender, int col, int row);
+
+    // Ends the edit in progress, recalculates and moves the cursor one row down (so that the
+    // leaving checks of the current cell run).
+    virtual void btnSaveClick();
+    // The sheet becomes a read-only view.
+    void SetPrintMode();
+    // Flag 1 locks every cell of sheet 0.
+    void SetCellReadOnly(int flag);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    // Shared work of the layout members.
+    enum class Layout { Rmb, Wb, HyRmb, HyWb };
+    void pcellInitLayout(Layout layout);
+    void pSetValueLayout(Layout layout);
+    void setCellRecordLayout(Layout layout, const QString &fileCode);
+    void clearCellLayout(Layout layout);
+    void limitsLayout(Layout layout);
+    void dropCellChangeLayout(Layout layout, int col, int row);
+    QString addInvoiceDotLayout(Layout layout);
+    void setInvoiceDotLayout(Layout layout, const QString &memo);
+    // The leaving check's refusal: message (if any), cursor back, cell reset, approve 0.
+    void refuseMove(int col, int row, int &approve, const QString &message);
+};
+
+#undef QX_INVOICE_TEMPLATE_MEMBERS
+#undef QX_INVOICE_LAYOUT_MEMBERS
+
+}  // namespace qx::invoice

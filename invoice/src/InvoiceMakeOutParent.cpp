@@ -1,0 +1,819 @@
+#include "qx/invoice/InvoiceMakeOutParent.h"
+
+#include "qx/ProgramFolder.h"
+#include "qx/SafePath.h"
+#include "qx/cell/Value.h"
+#include "qx/cell/Workbook.h"
+#include "qx/cellview/TCell.h"
+#include "qx/common/CellPos.h"
+#include "qx/common/ConvertError.h"
+#include "qx/common/InvoiceCommon.h"
+#include "qx/common/InvoiceTrans.h"
+#include "qx/invoice/InvoiceCheck.h"
+#include "qx/invoice/InvoiceSave.h"
+#include "qx/invoice/InvoiceStates.h"
+#include "qx/ui/Dialogs.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <functional>
+
+namespace qx::invoice {
+
+using common::TInvoiceCommonClass;
+
+namespace {
+
+constexpr int kSheet = 0;
+
+QString trimmed(cellview::TCell *c, int col, int row) { return trimmedCell(*c, col, row); }
+
+// Where the fields of a shared layout stand: the payee block starts on row `base` (payee, bank,
+// payment type and invoicing point, tax office, memo and operator on the rows below it).
+struct Geometry {
+    int base;
+    bool foreign;
+    int freight;    // row of the freight block, 0 without one
+    int amountRow;  // the invoice amount in column 11
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- construction
+
+Tfm_InvoiceMakeOutParent::Tfm_InvoiceMakeOutParent(QWidget *owner, common::TInvoiceTrans *invoiceTrans,
+                                                   common::TUserRight *userRight)
+    : QWidget(owner, owner ? Qt::Window : Qt::WindowFlags()), InvoiceTrans(invoiceTrans), UserRight(userRight) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("发票开具父类"));
+    setWindowState(Qt::WindowMaximized);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    RzPanel1 = new QLabel(QStringLiteral("发票开具"), this);
+    RzPanel1->setObjectName(QStringLiteral("RzPanel1"));
+    RzPanel1->setMargin(6);
+    QFont f = RzPanel1->font();
+    f.setBold(true);
+    f.setPointSize(f.pointSize() + 2);
+    RzPanel1->setFont(f);
+    RzPanel1->setFrameShape(QFrame::StyledPanel);
+    layout->addWidget(RzPanel1);
+
+    RzPageControl1 = new QTabWidget(this);
+    RzPageControl1->tabBar()->hide();
+    TabSheet1 = new QWidget(RzPageControl1);
+    RzPageControl1->addTab(TabSheet1, QString());
+    auto *tabLayout = new QVBoxLayout(TabSheet1);
+    tabLayout->setContentsMargins(0, 0, 0, 0);
+    RzP_Edit = new QWidget(TabSheet1);
+    tabLayout->addWidget(RzP_Edit);
+    auto *editLayout = new QVBoxLayout(RzP_Edit);
+    editLayout->setContentsMargins(0, 0, 0, 0);
+    RzPanel2 = new QWidget(RzP_Edit);
+    editLayout->addWidget(RzPanel2);
+    auto *sheetLayout = new QVBoxLayout(RzPanel2);
+    sheetLayout->setContentsMargins(0, 0, 0, 0);
+    Cell_BB = new cellview::TCell(RzPanel2);
+    Cell_BB->setObjectName(QStringLiteral("Cell_BB"));
+    sheetLayout->addWidget(Cell_BB);
+    Celltmp = new cellview::TCell(RzPanel2);
+    Celltmp->setObjectName(QStringLiteral("Celltmp"));
+    Celltmp->hide();
+    layout->addWidget(RzPageControl1, 1);
+
+    CoolBar1 = new QWidget(this);
+    auto *bar = new QHBoxLayout(CoolBar1);
+    bar->addStretch(1);
+    btnSave = new QPushButton(QStringLiteral("开票"), CoolBar1);
+    btnClose = new QPushButton(QStringLiteral("退出"), CoolBar1);
+    bar->addWidget(btnSave);
+    bar->addWidget(btnClose);
+    layout->addWidget(CoolBar1);
+
+    // An error escaping a handler is shown and ends that handler only; it never leaves an event.
+    auto guarded = [](const std::function<void()> &handler, int *approve = nullptr) {
+        try {
+            handler();
+        } catch (const std::exception &e) {
+            if (approve) *approve = 0;
+            ui::dialogs().warn(QString::fromUtf8(e.what()));
+        }
+    };
+    connect(btnSave, &QPushButton::clicked, this, [this, guarded] { guarded([this] { btnSaveClick(); }); });
+    connect(Cell_BB, &cellview::TCell::OnAllowMove, this,
+            [this, guarded](int oc, int orow, int nc, int nr, int &approve) {
+                guarded([&] { Cell_BBAllowMove(Cell_BB, oc, orow, nc, nr, approve); }, &approve);
+            },
+            Qt::DirectConnection);
+    connect(Cell_BB, &cellview::TCell::OnAllowSizeCol, this,
+            [this](int col, int row, int &approve) { Cell_BBAllowSizeCol(Cell_BB, col, row, approve); },
+            Qt::DirectConnection);
+    connect(Cell_BB, &cellview::TCell::OnAllowInputFormula, this,
+            [this](int col, int row, int &approve) { Cell_BBAllowInputFormula(Cell_BB, col, row, approve); },
+            Qt::DirectConnection);
+    connect(Cell_BB, &cellview::TCell::OnKeyDown2, this,
+            [this](int col, int row, int sheet, int key, int shift, int &approve) {
+                Cell_BBKeyDown2(Cell_BB, col, row, sheet, key, shift, approve);
+            },
+            Qt::DirectConnection);
+    connect(Cell_BB, &cellview::TCell::OnEditFinish, this,
+            [this](QString &text, int &approve) { Cell_BBEditFinish(Cell_BB, text, approve); }, Qt::DirectConnection);
+    connect(Cell_BB, &cellview::TCell::OnDropCellSelected, this,
+            [this, guarded](int col, int row) { guarded([&] { Cell_BBDropCellSelected(Cell_BB, col, row); }); },
+            Qt::DirectConnection);
+
+    // The creation handler: Chinese texts in both controls, empty records.
+    Cell_BB->LocalizeControl(2052);
+    Celltmp->LocalizeControl(2052);
+    InvoiceInfo = std::make_unique<common::TCN_UPINVOICEINFO>();
+    InvoiceItem = std::make_unique<common::TCN_UPINVOICEINFO_ITEM>();
+    InvoiceRepItem = std::make_unique<common::TCN_UPINVOICEINFO_REPITEM>();
+    TInvoiceCommonClass::Cls_UPINVOICEINFO_Entry(InvoiceInfo.get());
+    TInvoiceCommonClass::Cls_UPINVOICEINFO_ITEM_Entry(InvoiceItem.get());
+    TInvoiceCommonClass::Cls_UPINVOICEINFO_REPITEM_Entry(InvoiceRepItem.get());
+}
+
+Tfm_InvoiceMakeOutParent::~Tfm_InvoiceMakeOutParent() = default;
+
+void Tfm_InvoiceMakeOutParent::closeEvent(QCloseEvent *event) {
+    Cell_BB->closefile();
+    QWidget::closeEvent(event);
+}
+
+int Tfm_InvoiceMakeOutParent::templateNumber() const {
+    bool ok = false;
+    const int n = ModelType.trimmed().toInt(&ok);
+    if (!ok) throw common::ConvertError(QStringLiteral("'%1' is not a valid integer value").arg(ModelType));
+    return n;
+}
+
+// ---------------------------------------------------------------- dispatch
+
+#define QX_DISPATCH(Family, Args)                                                                        \
+    switch (templateNumber()) {                                                                          \
+    case 1: Family##_001 Args; break;                                                                    \
+    case 2: Family##_002 Args; break;                                                                    \
+    case 3: Family##_003 Args; break;                                                                    \
+    case 4: Family##_004 Args; break;                                                                    \
+    case 5: Family##_005 Args; break;                                                                    \
+    case 6: Family##_006 Args; break;                                                                    \
+    case 7: Family##_007 Args; break;                                                                    \
+    case 8: Family##_008 Args; break;                                                                    \
+    case 9: Family##_009 Args; break;                                                                    \
+    case 10: Family##_010 Args; break;                                                                   \
+    case 11: Family##_011 Args; break;                                                                   \
+    case 12: Family##_012 Args; break;                                                                   \
+    case 13: Family##_013 Args; break;                                                                   \
+    case 14: Family##_014 Args; break;                                                                   \
+    case 21: Family##_021 Args; break;                                                                   \
+    case 22: Family##_022 Args; break;                                                                   \
+    default: break;                                                                                      \
+    }
+
+// The twelve ordinary templates hand every operation to the member of their layout.
+#define QX_FORWARD_ORDINARY(Ret, Family, Params, Args)                                                   \
+    Ret Tfm_InvoiceMakeOutParent::Family##_001 Params { Family##_RMB Args; }                             \
+    Ret Tfm_InvoiceMakeOutParent::Family##_005 Params { Family##_RMB Args; }                             \
+    Ret Tfm_InvoiceMakeOutParent::Family##_002 Params { Family##_WB Args; }                              \
+    Ret Tfm_InvoiceMakeOutParent::Family##_006 Params { Family##_WB Args; }                              \
+    Ret Tfm_InvoiceMakeOutParent::Family##_010 Params { Family##_WB Args; }                              \
+    Ret Tfm_InvoiceMakeOutParent::Family##_003 Params { Family##HY_RMB Args; }                           \
+    Ret Tfm_InvoiceMakeOutParent::Family##_007 Params { Family##HY_RMB Args; }                           \
+    Ret Tfm_InvoiceMakeOutParent::Family##_011 Params { Family##HY_RMB Args; }                           \
+    Ret Tfm_InvoiceMakeOutParent::Family##_004 Params { Family##HY_WB Args; }                            \
+    Ret Tfm_InvoiceMakeOutParent::Family##_008 Params { Family##HY_WB Args; }                            \
+    Ret Tfm_InvoiceMakeOutParent::Family##_012 Params { Family##HY_WB Args; }
+
+// Templates 009, 013, 014 (roll, mobile office, housing administration) and 021, 022 (named
+// positions) are laid out differently from the shared layouts; their subclasses supply their
+// members, and the base does nothing for them.
+#define QX_OWN_TEMPLATES(Family, Params)                                                                 \
+    void Tfm_InvoiceMakeOutParent::Family##_009 Params {}                                                \
+    void Tfm_InvoiceMakeOutParent::Family##_013 Params {}                                                \
+    void Tfm_InvoiceMakeOutParent::Family##_014 Params {}                                                \
+    void Tfm_InvoiceMakeOutParent::Family##_021 Params {}                                                \
+    void Tfm_InvoiceMakeOutParent::Family##_022 Params {}
+
+#define QX_LAYOUT_MEMBERS(Family, Params, Impl, Args)                                                    \
+    void Tfm_InvoiceMakeOutParent::Family##_RMB Params { Impl(Layout::Rmb QX_COMMA_ARGS Args); }         \
+    void Tfm_InvoiceMakeOutParent::Family##_WB Params { Impl(Layout::Wb QX_COMMA_ARGS Args); }           \
+    void Tfm_InvoiceMakeOutParent::Family##HY_RMB Params { Impl(Layout::HyRmb QX_COMMA_ARGS Args); }     \
+    void Tfm_InvoiceMakeOutParent::Family##HY_WB Params { Impl(Layout::HyWb QX_COMMA_ARGS Args); }
+#define QX_COMMA_ARGS(...) __VA_OPT__(, ) __VA_ARGS__
+
+// SetCellRecord
+void Tfm_InvoiceMakeOutParent::SetCellRecord(const QString &fileCode) { QX_DISPATCH(SetCellRecord, (fileCode)) }
+QX_LAYOUT_MEMBERS(SetCellRecord, (const QString &fileCode), setCellRecordLayout, (fileCode))
+QX_FORWARD_ORDINARY(void, SetCellRecord, (const QString &fileCode), (fileCode))
+QX_OWN_TEMPLATES(SetCellRecord, (const QString &))
+
+// PcellInit
+void Tfm_InvoiceMakeOutParent::PcellInit() {
+    PcellInit_GLOB();
+    QX_DISPATCH(PcellInit, ())
+}
+QX_LAYOUT_MEMBERS(PcellInit, (), pcellInitLayout, ())
+QX_FORWARD_ORDINARY(void, PcellInit, (), ())
+QX_OWN_TEMPLATES(PcellInit, ())
+
+// PSetValue
+#define QX_PSETVALUE_PARAMS                                                                              \
+    (common::TCN_UPINVOICEINFO * info, common::TCN_UPINVOICEINFO_ITEM * item,                            \
+     common::TCN_UPINVOICEINFO_REPITEM * repItem)
+void Tfm_InvoiceMakeOutParent::PSetValue QX_PSETVALUE_PARAMS {
+    QX_DISPATCH(PSetValue, (info, item, repItem))
+    if (!info) return;
+    // The common values of an issued invoice.
+    db::Connection &conn = InvoiceTrans->Connection();
+    info->CUL_FILECODE = TInvoiceCommonClass::fGetKey_ID(conn, QStringLiteral("CUL_FILECODE"));
+    info->ZBI_INVOICECODE =
+        InvoiceTrans->CurInUseSellList.empty() ? QString() : InvoiceTrans->CurInUseSellList.front().ZBI_INVOICECODE;
+    info->CUL_BANKCODE = DimCodeText;
+    info->CUL_INVOICETYPE = kInvoiceValid;
+    info->CUL_IFRECVSOURINVOICE.clear();
+    info->CUL_IFPATCHINVOICE = kIssuedByProgram;
+    info->CUL_IFEXCEPTION = QStringLiteral("0");
+    info->CUL_CURRENTUNLOCKDATE =
+        InvoiceTrans->LockInvoice ? stampText(InvoiceTrans->LockInvoice->CUL_CURRENTUNLOCKDATE) : QString();
+    info->ZBTAX_DATE = TInvoiceCommonClass::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    info->CUL_MODELTYPE = ModelType;
+}
+#define QX_PSETVALUE_LAYOUT(Suffix, L)                                                                   \
+    void Tfm_InvoiceMakeOutParent::PSetValue##Suffix QX_PSETVALUE_PARAMS { pSetValueLayout(Layout::L); }
+QX_PSETVALUE_LAYOUT(_RMB, Rmb)
+QX_PSETVALUE_LAYOUT(_WB, Wb)
+QX_PSETVALUE_LAYOUT(HY_RMB, HyRmb)
+QX_PSETVALUE_LAYOUT(HY_WB, HyWb)
+QX_FORWARD_ORDINARY(void, PSetValue, QX_PSETVALUE_PARAMS, (info, item, repItem))
+QX_OWN_TEMPLATES(PSetValue, (common::TCN_UPINVOICEINFO *, common::TCN_UPINVOICEINFO_ITEM *,
+                             common::TCN_UPINVOICEINFO_REPITEM *))
+
+// SetCellRecord_KPSJ: the external invoice data records are not kept by this database yet, so no
+// layout has anything to show from them.
+void Tfm_InvoiceMakeOutParent::SetCellRecord_KPSJ(const QString &recordKey) {
+    QX_DISPATCH(SetCellRecord_KPSJ, (recordKey))
+}
+void Tfm_InvoiceMakeOutParent::SetCellRecord_KPSJ_RMB(const QString &) {}
+void Tfm_InvoiceMakeOutParent::SetCellRecord_KPSJ_WB(const QString &) {}
+void Tfm_InvoiceMakeOutParent::SetCellRecord_KPSJHY_RMB(const QString &) {}
+void Tfm_InvoiceMakeOutParent::SetCellRecord_KPSJHY_WB(const QString &) {}
+QX_FORWARD_ORDINARY(void, SetCellRecord_KPSJ, (const QString &recordKey), (recordKey))
+QX_OWN_TEMPLATES(SetCellRecord_KPSJ, (const QString &))
+
+// clearCell
+void Tfm_InvoiceMakeOutParent::clearCell() { QX_DISPATCH(clearCell, ()) }
+QX_LAYOUT_MEMBERS(clearCell, (), clearCellLayout, ())
+QX_FORWARD_ORDINARY(void, clearCell, (), ())
+QX_OWN_TEMPLATES(clearCell, ())
+
+// SetCellLimitForText
+void Tfm_InvoiceMakeOutParent::SetCellLimitForText() { QX_DISPATCH(SetCellLimitForText, ()) }
+QX_LAYOUT_MEMBERS(SetCellLimitForText, (), limitsLayout, ())
+QX_FORWARD_ORDINARY(void, SetCellLimitForText, (), ())
+QX_OWN_TEMPLATES(SetCellLimitForText, ())
+
+// DropCellChange
+void Tfm_InvoiceMakeOutParent::DropCellChange(int col, int row) { QX_DISPATCH(DropCellChange, (col, row)) }
+QX_LAYOUT_MEMBERS(DropCellChange, (int col, int row), dropCellChangeLayout, (col, row))
+QX_FORWARD_ORDINARY(void, DropCellChange, (int col, int row), (col, row))
+QX_OWN_TEMPLATES(DropCellChange, (int, int))
+
+void Tfm_InvoiceMakeOutParent::PsetListValue() {}
+void Tfm_InvoiceMakeOutParent::PsetFormInit() {}
+
+// ---------------------------------------------------------------- shared members
+
+namespace {
+Geometry geometryOf(int layout) {
+    switch (layout) {
+    case 1: return {20, true, 0, 19};    // _WB
+    case 2: return {20, false, 18, 17};  // HY_RMB
+    case 3: return {22, true, 20, 19};   // HY_WB
+    default: return {18, false, 0, 17};  // _RMB
+    }
+}
+}  // namespace
+
+void Tfm_InvoiceMakeOutParent::PcellInit_GLOB() {
+    if (Cell_BB->GetFileName().isEmpty()) {
+        const auto path = safeJoin(programPath(QStringLiteral("cll")), CellFileName);
+        const int r = path && isSafeFileName(CellFileName) ? Cell_BB->OpenFile(*path, QString()) : cell::OpenCode::FileMissing;
+        if (r != 1) {
+            ui::dialogs().warn(QStringLiteral("加载数据模板错误【") + QString::number(r) + QStringLiteral("】"));
+            return;
+        }
+    }
+    if (Celltmp->GetFileName().isEmpty()) {
+        const int r = Celltmp->OpenFile(programPath(QStringLiteral("cll/celljsjdmodal.cll")), QString());
+        if (r != 1) {
+            ui::dialogs().warn(QStringLiteral("加载打印模板错误【") + QString::number(r) + QStringLiteral("】"));
+            return;
+        }
+    }
+    Cell_BB->SetWorkbookReadonly(false);
+    Cell_BB->SetAllowDragdrop(false);
+    Cell_BB->SetAllowPaste(false);
+    Cell_BB->SetAllowExtend(false);
+    Cell_BB->SetAllowSizeColInGrid(false);
+    Cell_BB->SetAllowSizeRowInGrid(false);
+    Cell_BB->SetBorder(0);
+    Cell_BB->ShowPageBreak(0);
+    for (int s = 0; s < Cell_BB->GetTotalSheets(); ++s) {
+        Cell_BB->ShowSheetLabel(0, s);
+        Cell_BB->ShowTopLabel(0, s);
+        Cell_BB->ShowSideLabel(0, s);
+        Cell_BB->ShowGridLine(0, s);
+        Cell_BB->ShowFixedLines(0, s);
+    }
+}
+
+void Tfm_InvoiceMakeOutParent::SetDefaultTTAndITName(const QString &kindCode, const QString &templateNo, int rows) {
+    const QString trade = TInvoiceCommonClass::GetDefaultTTName(templateNo, kindCode);
+    const QString item = TInvoiceCommonClass::GetDefaultITName(templateNo, kindCode);
+    const int tradeCol = TInvoiceCommonClass::GetCellPosInfoByName(templateNo, QStringLiteral("TTName_C"));
+    const int tradeRow = TInvoiceCommonClass::GetCellPosInfoByName(templateNo, QStringLiteral("TTName_R"));
+    if (tradeCol > 0 && tradeRow > 0) {
+        Cell_BB->SetCellInput(tradeCol, tradeRow, kSheet, 0);
+        Cell_BB->SetCellString(tradeCol, tradeRow, kSheet, trade);
+        DropCellChange(tradeCol, tradeRow);
+    }
+    const int itemCol = TInvoiceCommonClass::GetCellPosInfoByName(templateNo, QStringLiteral("ITName_C"));
+    const int itemRow = TInvoiceCommonClass::GetCellPosInfoByName(templateNo, QStringLiteral("ITName_R"));
+    if (itemCol > 0 && itemRow > 0) {
+        for (int row = itemRow; row < itemRow + rows; ++row) {
+            Cell_BB->SetCellInput(itemCol, row, kSheet, 0);
+            Cell_BB->SetCellString(itemCol, row, kSheet, item);
+            DropCellChange(itemCol, row);
+        }
+    }
+}
+
+void Tfm_InvoiceMakeOutParent::clearCell_GLOB() {
+    for (int row = 11; row <= 15; ++row) {
+        for (int col : {4, 5, 6, 7, 9, 10, 11, 12}) Cell_BB->SetCellString(col, row, kSheet, QString());
+        if (row >= 12) {
+            Cell_BB->SetCellString(2, row, kSheet, QString());
+            Cell_BB->SetCellString(14, row, kSheet, QString());
+        }
+    }
+    Cell_BB->SetCellString(4, 9, kSheet, QString());
+    Cell_BB->SetCellString(11, 9, kSheet, QString());
+    Cell_BB->SetCellImage(9, 7, kSheet, -1, 1, 2, 2);
+}
+
+void Tfm_InvoiceMakeOutParent::SetCellLimitForText_GLOB() {
+    Cell_BB->SetCellLimitText(4, 7, kSheet, 12);
+    Cell_BB->SetCellLimitText(4, 8, kSheet, 8);
+    Cell_BB->SetCellLimitText(4, 9, kSheet, 255);
+    Cell_BB->SetCellLimitText(11, 9, kSheet, 22);
+    for (int row = 11; row <= 15; ++row) {
+        Cell_BB->SetCellLimitText(4, row, kSheet, 255);
+        Cell_BB->SetCellLimitText(5, row, kSheet, 100);
+        Cell_BB->SetCellLimitText(9, row, kSheet, 255);
+        Cell_BB->SetCellLimitText(10, row, kSheet, 100);
+    }
+}
+
+void Tfm_InvoiceMakeOutParent::DropCellChange_GLOB(int col, int row) {
+    db::Connection &conn = InvoiceTrans->Connection();
+    if (col == 7 && row == 6) {
+        const QString trade = trimmed(Cell_BB, 7, 6);
+        Cell_BB->SetCellString(14, 6, kSheet, TInvoiceCommonClass::GetCUL_TID(trade, conn));
+        const QString items = TInvoiceCommonClass::GetAllXMFL(
+            KindCode, QString::number(TInvoiceCommonClass::GetIsHD(ModelType)), trade, conn);
+        for (int r = 11; r <= 15; ++r) {
+            Cell_BB->SetCellString(2, r, kSheet, QString());
+            Cell_BB->SetDroplistCell(2, r, kSheet, QString(), 4);
+            if (!items.isEmpty()) Cell_BB->SetDroplistCell(2, r, kSheet, items, 4);
+        }
+    } else if (col == 2 && row >= 11 && row <= 15) {
+        Cell_BB->SetCellString(14, row, kSheet, TInvoiceCommonClass::GetIT_CODE(trimmed(Cell_BB, 2, row), conn));
+    }
+}
+
+// ---------------------------------------------------------------- layout members
+
+void Tfm_InvoiceMakeOutParent::pcellInitLayout(Layout layout) {
+    const Geometry g = geometryOf(int(layout));
+    if (!InvoiceTrans->CurInUseSellList.empty()) {
+        const common::TTInvoiceRec &lot = InvoiceTrans->CurInUseSellList.front();
+        KindCode = lot.ZBI_INVOICECODE;
+        Cell_BB->SetCellString(4, 7, kSheet, lot.ZIC_INVOICECODE);
+        Cell_BB->SetCellString(4, 8, kSheet, lot.CNSL_CURRENTINVOICECODE);
+        SourceStartNum = lot.CNSL_CURRENTINVOICECODE;
+    }
+    Cell_BB->SetCellDateTime(3, 6, kSheet, TInvoiceCommonClass::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    Cell_BB->SetCellString(4, g.base, kSheet, InvoiceTrans->RTP_NAME);
+    Cell_BB->SetCellString(11, g.base, kSheet, InvoiceTrans->RTP_IDENTIFYID);
+    if (UserRight) {
+        Cell_BB->SetCellString(14, g.base + 4, kSheet, UserRight->USERID);
+        Cell_BB->SetCellString(11, g.base + 4, kSheet, UserRight->USERNAME);
+    }
+    Cell_BB->SetCellString(4, g.base + 3, kSheet, InvoiceTrans->BTO_NAME);
+    Cell_BB->SetCellString(11, g.base + 3, kSheet, InvoiceTrans->BTO_ID);
+    Cell_BB->SetCellString(11, g.base + 2, kSheet, InvoiceTrans->INVOICE_DOTNAME);
+    db::Connection &conn = InvoiceTrans->Connection();
+    Cell_BB->SetDroplistCell(7, 6, kSheet,
+                             TInvoiceCommonClass::GetAllHYFL(KindCode, QString::number(TInvoiceCommonClass::GetIsHD(ModelType)), conn),
+                             4);
+    if (g.foreign) Cell_BB->SetDroplistCell(11, 18, kSheet, TInvoiceCommonClass::GetAllMCT_NAME(conn), 4);
+    Cell_BB->SetDroplistCell(4, g.base + 2, kSheet, TInvoiceCommonClass::GetAllPayTypeStr(), 4);
+}
+
+void Tfm_InvoiceMakeOutParent::pSetValueLayout(Layout layout) {
+    const Geometry g = geometryOf(int(layout));
+    const QString date = Cell_BB->GetCellString(3, 6, kSheet);
+    const QString payerId = Cell_BB->GetCellString(11, 9, kSheet);
+    const QString payeeId = Cell_BB->GetCellString(11, g.base, kSheet);
+    const QString payerName = Cell_BB->GetCellString(4, 9, kSheet);
+    const QString payeeName = Cell_BB->GetCellString(4, g.base, kSheet);
+    const QString number = Cell_BB->GetCellString(4, 8, kSheet);
+    const QString code = Cell_BB->GetCellString(4, 7, kSheet);
+    const QString amount = cell::formatGeneral(Cell_BB->GetCellDouble(11, g.amountRow, kSheet));
+    DimCodeText = TInvoiceCommonClass::Encode2DCode(code, number, date, amount, payerId, payeeId, payerName, payeeName);
+    TInvoiceCommonClass::create2DCode(DimCodeText, *Cell_BB);
+    if (g.foreign) {
+        // The rate becomes the currency's remembered rate at once; a failure is not reported.
+        try {
+            TInvoiceCommonClass::SetHLByMCT_Id(Cell_BB->GetCellString(14, 18, kSheet),
+                                               Cell_BB->GetCellDouble(4, 18, kSheet), InvoiceTrans->Connection());
+        } catch (const std::exception &) {
+        }
+    }
+}
+
+void Tfm_InvoiceMakeOutParent::setCellRecordLayout(Layout layout, const QString &fileCode) {
+    const Geometry g = geometryOf(int(layout));
+    db::Connection &conn = InvoiceTrans->Connection();
+    try {
+        db::Query q(conn, QStringLiteral("select * from CN_UPINVOICEINFO where CUL_FILECODE=:CUL_FILECODE"));
+        q.bind(QStringLiteral("CUL_FILECODE"), fileCode).open();
+        if (q.eof()) return;
+        auto text = [&](const char *column) { return q.text(QString::fromLatin1(column)); };
+        Cell_BB->SetCellString(2, 2, kSheet, text("ZIC_INVOICECODE"));
+        Cell_BB->SetCellString(4, 7, kSheet, text("ZIC_INVOICECODE"));
+        Cell_BB->SetCellString(3, 2, kSheet, text("CUL_STARTNUM"));
+        Cell_BB->SetCellString(4, 8, kSheet, text("CUL_STARTNUM"));
+        SourceStartNum = text("CUL_STARTNUM");
+        Cell_BB->SetCellDateTime(3, 6, kSheet, stampText(text("CUL_INVOICEDATE")));
+        Cell_BB->SetCellString(14, 6, kSheet, text("CUL_TID"));
+        Cell_BB->SetCellString(7, 6, kSheet, TInvoiceCommonClass::GetZhCUL_TID(text("CUL_TID"), conn));
+        Cell_BB->SetCellString(4, 9, kSheet, text("CUL_PAYNAME"));
+        Cell_BB->SetCellString(11, 9, kSheet, text("CUL_PAYCODE"));
+        if (g.foreign) {
+            Cell_BB->SetCellString(14, 18, kSheet, text("CUL_MONEYTYPE"));
+            Cell_BB->SetCellString(11, 18, kSheet, TInvoiceCommonClass::GetMCT_NAME(text("CUL_MONEYTYPE"), conn));
+            Cell_BB->SetCellDouble(4, 18, kSheet, q.number(QStringLiteral("CUL_EXCHANGERATE")));
+        }
+        if (g.freight) {
+            const int r = g.freight;
+            Cell_BB->SetCellString(5, r, kSheet, text("CUL_FREIGHTBATCH"));
+            const QDateTime arrival = TInvoiceCommonClass::StrToDateTimeX(text("CUL_ARRIVELEAVEDATE"));
+            if (arrival.isValid())
+                Cell_BB->SetCellDateTime(9, r, kSheet, arrival.toString(QStringLiteral("yyyy-MM-dd")));
+            Cell_BB->SetCellString(12, r, kSheet, text("CUL_BILLNO"));
+            Cell_BB->SetCellString(3, r + 1, kSheet, text("CUL_STARTADDRESS"));
+            Cell_BB->SetCellString(8, r + 1, kSheet, text("CUL_UNLOADADDRESS"));
+            Cell_BB->SetCellString(12, r + 1, kSheet, text("CUL_TARGETADDRESS"));
+        }
+        Cell_BB->SetCellString(4, g.base, kSheet, text("CUL_RECVNAME"));
+        Cell_BB->SetCellString(11, g.base, kSheet, text("CUL_RECVCODE"));
+        Cell_BB->SetCellString(4, g.base + 1, kSheet, text("CUL_PAYBANK"));
+        Cell_BB->SetCellString(11, g.base + 1, kSheet, text("CUL_PAYACCOUNT"));
+        Cell_BB->SetCellString(14, g.base + 2, kSheet, text("CUL_PAYTYPE"));
+        Cell_BB->SetCellString(4, g.base + 2, kSheet, TInvoiceCommonClass::GetPayTypeName(text("CUL_PAYTYPE")));
+        Cell_BB->SetCellString(11, g.base + 2, kSheet, InvoiceTrans->INVOICE_DOTNAME);
+        Cell_BB->SetCellString(4, g.base + 4, kSheet, text("CUL_MEMO"));
+        Cell_BB->SetCellString(11, g.base + 4, kSheet, text("CUL_INVOICEUSERNAME"));
+        Cell_BB->SetCellString(14, g.base + 4, kSheet, text("CUL_INVOICEUSER"));
+        Cell_BB->SetCellString(4, g.base + 3, kSheet, InvoiceTrans->BTO_NAME);
+        Cell_BB->SetCellString(11, g.base + 3, kSheet, InvoiceTrans->BTO_ID);
+        SourceUnlockDate = TInvoiceCommonClass::StrToDateTimeX(text("CUL_CURRENTUNLOCKDATE"));
+
+        const QString priceColumn = g.foreign ? QStringLiteral("CULS_PRICEFORG") : QStringLiteral("CULS_PRICE");
+        auto money = [](const QVariant &v) { return common::Currency::fromVariant(v).toDouble(); };
+        // The block holds five rows; rows beyond it are not written over the totals below it.
+        db::Query items(conn, QStringLiteral("select * from CN_UPINVOICEINFO_ITEM where CUL_FILECODE=:CUL_FILECODE "
+                                             "order by CULS_ITEMINDEX"));
+        items.bind(QStringLiteral("CUL_FILECODE"), fileCode).open();
+        for (int row = 11; !items.eof() && row <= 15; items.next(), ++row) {
+            const QString itemCode = items.text(QStringLiteral("IT_CODE"));
+            Cell_BB->SetCellString(14, row, kSheet, itemCode);
+            Cell_BB->SetCellString(2, row, kSheet, TInvoiceCommonClass::GetZhIT_CODE(itemCode, conn));
+            Cell_BB->SetCellString(4, row, kSheet, items.text(QStringLiteral("CULS_FOOTITEM")));
+            Cell_BB->SetCellString(5, row, kSheet, items.text(QStringLiteral("CULS_UNIT")));
+            Cell_BB->SetCellDouble(6, row, kSheet, money(items.value(priceColumn)));
+            Cell_BB->SetCellDouble(7, row, kSheet, items.number(QStringLiteral("CULS_NUM")));
+        }
+        db::Query reps(conn, QStringLiteral("select * from CN_UPINVOICEINFO_REPITEM where CUL_FILECODE=:CUL_FILECODE "
+                                            "order by CULS_ITEMINDEX"));
+        reps.bind(QStringLiteral("CUL_FILECODE"), fileCode).open();
+        for (int row = 11; !reps.eof() && row <= 15; reps.next(), ++row) {
+            Cell_BB->SetCellString(9, row, kSheet, reps.text(QStringLiteral("CULS_REPITEM")));
+            Cell_BB->SetCellString(10, row, kSheet, reps.text(QStringLiteral("CULS_UNIT")));
+            Cell_BB->SetCellDouble(11, row, kSheet, money(reps.value(priceColumn)));
+            Cell_BB->SetCellDouble(12, row, kSheet, reps.number(QStringLiteral("CULS_NUM")));
+        }
+    } catch (const db::Error &) {
+        ui::dialogs().warn(QStringLiteral("数据库异常错误！"));
+    }
+}
+
+void Tfm_InvoiceMakeOutParent::clearCellLayout(Layout layout) {
+    const Geometry g = geometryOf(int(layout));
+    clearCell_GLOB();
+    if (g.foreign) {
+        Cell_BB->SetCellString(4, 18, kSheet, QString());
+        Cell_BB->SetCellString(11, 18, kSheet, QString());
+    }
+    if (g.freight) {
+        const int r = g.freight;
+        Cell_BB->SetCellString(5, r, kSheet, QString());
+        Cell_BB->ClearArea(9, r, 9, r, kSheet, 1);
+        Cell_BB->SetCellString(12, r, kSheet, QString());
+        Cell_BB->SetCellString(3, r + 1, kSheet, QString());
+        Cell_BB->SetCellString(8, r + 1, kSheet, QString());
+        Cell_BB->SetCellString(12, r + 1, kSheet, QString());
+    }
+    Cell_BB->SetCellString(4, g.base + 1, kSheet, QString());
+    Cell_BB->SetCellString(11, g.base + 1, kSheet, QString());
+    Cell_BB->SetCellString(4, g.base + 2, kSheet, QString());
+    Cell_BB->SetCellString(14, g.base + 2, kSheet, QString());
+    Cell_BB->SetCellString(4, g.base + 4, kSheet, QString());
+}
+
+void Tfm_InvoiceMakeOutParent::limitsLayout(Layout layout) {
+    const Geometry g = geometryOf(int(layout));
+    SetCellLimitForText_GLOB();
+    if (g.freight) {
+        const int r = g.freight;
+        Cell_BB->SetCellLimitText(5, r, kSheet, 100);
+        Cell_BB->SetCellLimitText(12, r, kSheet, 100);
+        Cell_BB->SetCellLimitText(3, r + 1, kSheet, 255);
+        Cell_BB->SetCellLimitText(8, r + 1, kSheet, 255);
+        Cell_BB->SetCellLimitText(12, r + 1, kSheet, 100);
+    }
+    Cell_BB->SetCellLimitText(4, g.base + 1, kSheet, 255);
+    Cell_BB->SetCellLimitText(11, g.base + 1, kSheet, 100);
+    Cell_BB->SetCellLimitText(4, g.base + 4, kSheet, 255);
+}
+
+void Tfm_InvoiceMakeOutParent::dropCellChangeLayout(Layout layout, int col, int row) {
+    const Geometry g = geometryOf(int(layout));
+    DropCellChange_GLOB(col, row);
+    if (col == 4 && row == g.base + 2) {
+        Cell_BB->SetCellString(14, row, kSheet, TInvoiceCommonClass::GetPayTypeIdByName(trimmed(Cell_BB, col, row)));
+    } else if (g.foreign && col == 11 && row == 18) {
+        db::Connection &conn = InvoiceTrans->Connection();
+        const QString id = TInvoiceCommonClass::GetMCT_ID(trimmed(Cell_BB, 11, 18), conn);
+        Cell_BB->SetCellString(14, 18, kSheet, id);
+        Cell_BB->SetCellDouble(4, 18, kSheet, TInvoiceCommonClass::GetHLByMCT_Id(id, conn));
+    }
+}
+
+QString Tfm_InvoiceMakeOutParent::addInvoiceDotLayout(Layout layout) {
+    const int row = geometryOf(int(layout)).base + 4;
+    const QString memo = Cell_BB->GetCellString(4, row, kSheet);
+    Cell_BB->SetCellString(4, row, kSheet, InvoiceTrans->INVOICE_DOTNAME + QLatin1Char(':') + memo);
+    return memo;
+}
+
+void Tfm_InvoiceMakeOutParent::setInvoiceDotLayout(Layout layout, const QString &memo) {
+    Cell_BB->SetCellString(4, geometryOf(int(layout)).base + 4, kSheet, memo);
+}
+
+QString Tfm_InvoiceMakeOutParent::AddInvoiceDOT_RMB() { return addInvoiceDotLayout(Layout::Rmb); }
+QString Tfm_InvoiceMakeOutParent::AddInvoiceDOT_WB() { return addInvoiceDotLayout(Layout::Wb); }
+QString Tfm_InvoiceMakeOutParent::AddInvoiceDOTHY_RMB() { return addInvoiceDotLayout(Layout::HyRmb); }
+QString Tfm_InvoiceMakeOutParent::AddInvoiceDOTHY_WB() { return addInvoiceDotLayout(Layout::HyWb); }
+void Tfm_InvoiceMakeOutParent::SetInvoiceDOT_RMB(const QString &m) { setInvoiceDotLayout(Layout::Rmb, m); }
+void Tfm_InvoiceMakeOutParent::SetInvoiceDOT_WB(const QString &m) { setInvoiceDotLayout(Layout::Wb, m); }
+void Tfm_InvoiceMakeOutParent::SetInvoiceDOTHY_RMB(const QString &m) { setInvoiceDotLayout(Layout::HyRmb, m); }
+void Tfm_InvoiceMakeOutParent::SetInvoiceDOTHY_WB(const QString &m) { setInvoiceDotLayout(Layout::HyWb, m); }
+
+QString Tfm_InvoiceMakeOutParent::AddInvoiceDOT() {
+    switch (templateNumber()) {
+    case 1: case 5: return AddInvoiceDOT_RMB();
+    case 2: case 6: case 10: return AddInvoiceDOT_WB();
+    case 3: case 7: case 11: return AddInvoiceDOTHY_RMB();
+    case 4: case 8: case 12: return AddInvoiceDOTHY_WB();
+    default: return {};
+    }
+}
+
+void Tfm_InvoiceMakeOutParent::SetInvoiceDOT(const QString &memo) {
+    switch (templateNumber()) {
+    case 1: case 5: SetInvoiceDOT_RMB(memo); break;
+    case 2: case 6: case 10: SetInvoiceDOT_WB(memo); break;
+    case 3: case 7: case 11: SetInvoiceDOTHY_RMB(memo); break;
+    case 4: case 8: case 12: SetInvoiceDOTHY_WB(memo); break;
+    default: break;
+    }
+}
+
+// ---------------------------------------------------------------- checks and saving
+
+bool Tfm_InvoiceMakeOutParent::CheckCell() {
+    try {
+        TCheckInvCell runner;
+        TShowInvError shower;
+        QStringList errors;
+        if (!runner.fCheckCellData(InvoiceTrans, templateNumber(), *Cell_BB, errors)) {
+            shower.ShowCheckError(errors);
+            return false;
+        }
+        return true;
+    } catch (const std::exception &e) {
+        // A check that could not run has not passed the sheet.
+        ui::dialogs().warn(QStringLiteral("发票校验出错：") + QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+bool Tfm_InvoiceMakeOutParent::SaveInvoice() {
+    SaveOptions opt;
+    opt.saveMode = SaveMode;
+    opt.taxOfficeId = InvoiceTrans->BTO_ID;
+    return saveInvoiceSheet(InvoiceTrans->Connection(), Cell_BB->workbook(), *InvoiceInfo, opt);
+}
+
+bool Tfm_InvoiceMakeOutParent::SaveInvoice_JSJD() {
+    SaveOptions opt;
+    opt.saveMode = SaveMode;
+    opt.sumCheck = false;
+    opt.codeCol = 3;
+    opt.codeRow = 24;
+    opt.numberCol = 3;
+    opt.numberRow = 25;
+    opt.taxOfficeId = InvoiceTrans->BTO_ID;
+    return saveInvoiceSheet(InvoiceTrans->Connection(), Cell_BB->workbook(), *InvoiceInfo, opt);
+}
+
+bool Tfm_InvoiceMakeOutParent::CheckInvoiceTax(const QString &fileCode) {
+    return invoice::CheckInvoiceTax(InvoiceTrans->Connection(), fileCode);
+}
+
+void Tfm_InvoiceMakeOutParent::btnSaveClick() {
+    Cell_BB->SaveEdit();
+    Cell_BB->CalculateAll();
+    Cell_BB->MoveToCell(Cell_BB->GetCurrentCol(), Cell_BB->GetCurrentRow() + 1);
+}
+
+void Tfm_InvoiceMakeOutParent::SetPrintMode() {
+    Cell_BB->SetWorkbookReadonly(true);
+    Cell_BB->SetAllowDragdrop(false);
+    Cell_BB->SetAllowPaste(false);
+    Cell_BB->SetBorder(0);
+    Cell_BB->SetAllowExtend(false);
+    Cell_BB->SetAllowSizeColInGrid(false);
+    Cell_BB->SetAllowSizeRowInGrid(false);
+    Cell_BB->ShowPageBreak(0);
+    for (int s = 0; s < Cell_BB->GetTotalSheets(); ++s) {
+        Cell_BB->SetSelectMode(s, 0);
+        Cell_BB->ShowSheetLabel(0, s);
+        Cell_BB->ShowTopLabel(0, s);
+        Cell_BB->ShowSideLabel(0, s);
+        Cell_BB->ShowGridLine(0, s);
+        Cell_BB->SetScreenScale(s, 1);
+    }
+}
+
+void Tfm_InvoiceMakeOutParent::SetCellReadOnly(int flag) {
+    if (flag != 1) return;
+    const int cols = Cell_BB->GetCols(kSheet), rows = Cell_BB->GetRows(kSheet);
+    for (int col = 1; col <= cols; ++col)
+        for (int row = 1; row <= rows; ++row) Cell_BB->SetCellInput(col, row, kSheet, 5);
+}
+
+// ---------------------------------------------------------------- sheet events
+
+void Tfm_InvoiceMakeOutParent::refuseMove(int col, int row, int &approve, const QString &message) {
+    if (!message.isEmpty()) ui::dialogs().warn(message);
+    const int s = Cell_BB->GetCurSheet();
+    Cell_BB->MoveToCell(col, row);
+    Cell_BB->SetCellDouble(col, row, s, 0);
+    Cell_BB->ClearArea(col, row, col, row, s, 1);
+    approve = 0;
+}
+
+void Tfm_InvoiceMakeOutParent::Cell_BBAllowMove(QObject *sender, int oldCol, int oldRow, int newCol, int newRow,
+                                                int &approve) {
+    const int s = Cell_BB->GetCurSheet();
+    if (Cell_BB->GetCellDataType(oldCol, oldRow, s) == 2) {
+        if (Cell_BB->GetCellDateStyle(oldCol, oldRow, s) != 0) return;  // a date: nothing more is tested
+        const double v = Cell_BB->GetCellDouble(oldCol, oldRow, s);
+        if (v != 0 && std::fabs(v) < 1e-10) {
+            refuseMove(oldCol, oldRow, approve, QStringLiteral("单元格小数长度太长请重新输入"));
+            return;
+        }
+        if (v >= 1e11) {
+            refuseMove(oldCol, oldRow, approve, QStringLiteral("单元格整数位数太长请重新输入"));
+            return;
+        }
+        const QString text = cell::formatGeneral(v + 1);
+        const qsizetype dot = text.indexOf(QLatin1Char('.'));
+        const int allowed = Cell_BB->GetCellDigital(oldCol, oldRow, s);
+        if (dot >= 0 && text.size() - dot - 1 > allowed) {
+            refuseMove(oldCol, oldRow, approve,
+                       QStringLiteral("单元格小数长度为：") + QString::number(allowed) +
+                           QStringLiteral(",而您输入的小数长度:") + QString::number(text.size() - dot - 1));
+            return;
+        }
+    }
+    const double v = Cell_BB->GetCellDouble(oldCol, oldRow, s);
+    const int sign = Cell_BB->GetCellMinus(oldCol, oldRow, s);
+    if (sign == 0 && v < 0) {
+        refuseMove(oldCol, oldRow, approve, QStringLiteral("您输入的数据必须为正数"));
+        return;
+    }
+    if (sign == 5 && v > 0) {
+        refuseMove(oldCol, oldRow, approve, QStringLiteral("您输入的数据必须为负数"));
+        return;
+    }
+    if (TInvoiceCommonClass::IsHasInvalidStr(Cell_BB->GetCellString(oldCol, oldRow, s))) {
+        refuseMove(oldCol, oldRow, approve, QString());
+        return;
+    }
+    Cell_BBAllowMove_all(sender, oldCol, oldRow, newCol, newRow, approve);
+}
+
+void Tfm_InvoiceMakeOutParent::Cell_BBAllowMove_all(QObject *sender, int oc, int orow, int nc, int nr, int &approve) {
+    switch (templateNumber()) {
+    case 1: Cell_BBAllowMove_001(sender, oc, orow, nc, nr, approve); break;
+    case 2: Cell_BBAllowMove_002(sender, oc, orow, nc, nr, approve); break;
+    case 3: Cell_BBAllowMove_003(sender, oc, orow, nc, nr, approve); break;
+    case 4: Cell_BBAllowMove_004(sender, oc, orow, nc, nr, approve); break;
+    case 5: Cell_BBAllowMove_005(sender, oc, orow, nc, nr, approve); break;
+    case 6: Cell_BBAllowMove_006(sender, oc, orow, nc, nr, approve); break;
+    case 7: Cell_BBAllowMove_007(sender, oc, orow, nc, nr, approve); break;
+    case 8: Cell_BBAllowMove_008(sender, oc, orow, nc, nr, approve); break;
+    case 10: Cell_BBAllowMove_010(sender, oc, orow, nc, nr, approve); break;
+    case 11: Cell_BBAllowMove_011(sender, oc, orow, nc, nr, approve); break;
+    case 12: Cell_BBAllowMove_012(sender, oc, orow, nc, nr, approve); break;
+    case 13: Cell_BBAllowMove_013(sender, oc, orow, nc, nr, approve); break;
+    case 14: Cell_BBAllowMove_014(sender, oc, orow, nc, nr, approve); break;
+    default: break;
+    }
+}
+
+void Tfm_InvoiceMakeOutParent::Cell_BBAllowMove_Common(QObject *, int oldCol, int oldRow, int, int, int &approve) {
+    if (oldCol != 11 || oldRow != 9) return;
+    const QString id = Cell_BB->GetCellString(11, 9, kSheet);
+    QString message;
+    if (TInvoiceCommonClass::isHasSignQJZF(id)) message = QStringLiteral("付款方纳税人识别号不能含有全角字!");
+    else if (!id.trimmed().isEmpty() && id.trimmed().size() < 15)
+        message = QStringLiteral("付款方纳税人识别号应该是15位以上！");
+    if (message.isEmpty()) return;
+    ui::dialogs().warn(message);
+    Cell_BB->SetCellString(11, 9, kSheet, QString());
+    approve = 0;
+}
+
+#define QX_COMMON_LEAVING(N)                                                                             \
+    void Tfm_InvoiceMakeOutParent::Cell_BBAllowMove_##N(QObject *s, int oc, int orow, int nc, int nr,    \
+                                                        int &approve) {                                  \
+        Cell_BBAllowMove_Common(s, oc, orow, nc, nr, approve);                                           \
+    }
+QX_COMMON_LEAVING(001)
+QX_COMMON_LEAVING(002)
+QX_COMMON_LEAVING(003)
+QX_COMMON_LEAVING(004)
+QX_COMMON_LEAVING(005)
+QX_COMMON_LEAVING(006)
+QX_COMMON_LEAVING(007)
+QX_COMMON_LEAVING(008)
+QX_COMMON_LEAVING(010)
+QX_COMMON_LEAVING(011)
+QX_COMMON_LEAVING(012)
+QX_COMMON_LEAVING(013)
+QX_COMMON_LEAVING(014)
+
+void Tfm_InvoiceMakeOutParent::Cell_BBAllowSizeCol(QObject *, int, int, int &approve) { approve = 1; }
+
+void Tfm_InvoiceMakeOutParent::Cell_BBAllowInputFormula(QObject *, int, int, int &approve) { approve = 0; }
+
+void Tfm_InvoiceMakeOutParent::Cell_BBKeyDown2(QObject *, int col, int row, int sheet, int key, int, int &approve) {
+    const int style = Cell_BB->GetCellDateStyle(col, row, sheet);
+    if (Cell_BB->GetCellDataType(col, row, sheet) != 1 && (style == 2 || style == 22))
+        approve = (key == 9 || key == 13 || key == 46) ? 1 : 0;
+    else
+        approve = 1;
+}
+
+void Tfm_InvoiceMakeOutParent::Cell_BBEditFinish(QObject *, QString &text, int &approve) {
+    if (TInvoiceCommonClass::IsHasInvalidStr(text)) approve = 0;
+}
+
+void Tfm_InvoiceMakeOutParent::Cell_BBDropCellSelected(QObject *, int col, int row) { DropCellChange(col, row); }
+
+}  // namespace qx::invoice

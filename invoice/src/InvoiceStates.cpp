@@ -1,0 +1,62 @@
+#include "qx/invoice/InvoiceStates.h"
+
+#include "qx/common/InvoiceCommon.h"
+
+namespace qx::invoice {
+
+namespace {
+// Stored stamps compare as date-times whether or not they carry a time.
+const QString kStamp = QStringLiteral("ifnull(datetime(t.CUL_CURRENTUNLOCKDATE), t.CUL_CURRENTUNLOCKDATE)");
+const QString kUnlock = QStringLiteral("ifnull(datetime(:CURRENTUNLOCKDATE), :CURRENTUNLOCKDATE)");
+}  // namespace
+
+ListCondition lockTypeCondition(int lockType, const QString &currentUnlockDate, bool withHandWritten) {
+    ListCondition c;
+    const bool batch = !currentUnlockDate.trimmed().isEmpty();
+    switch (lockType) {
+    case LockReversal:
+        c.sql = QStringLiteral(" and t.CUL_INVOICETYPE='0'");
+        if (batch)
+            c.sql += QStringLiteral(" and ((") + kStamp + QStringLiteral("<>") + kUnlock +
+                     QStringLiteral(") or (t.CUL_CURRENTUNLOCKDATE is null))");
+        c.sql += QStringLiteral(" and not exists (select s.CUL_FILECODE from CN_UPINVOICEINFO s"
+                                " where s.CUL_SOURINVOICECODE=t.ZIC_INVOICECODE"
+                                " and s.CUL_SOURSTARTNUM=t.CUL_STARTNUM and s.CUL_INVOICETYPE='1')");
+        break;
+    case LockVoid:
+    case LockReprint:
+        c.sql = lockType == LockVoid
+                    ? QStringLiteral(" and ((t.CUL_INVOICETYPE='0') or (t.CUL_INVOICETYPE='1'))")
+                    : QStringLiteral(" and (((t.CUL_INVOICETYPE='0') or (t.CUL_INVOICETYPE='1'))"
+                                     " and (t.CUL_IFPATCHINVOICE='0'))");
+        if (batch) c.sql += QStringLiteral(" and ") + kStamp + QStringLiteral("=") + kUnlock;
+        break;
+    default:
+        return c;
+    }
+    if (batch) c.params.insert(QStringLiteral("CURRENTUNLOCKDATE"), stampText(currentUnlockDate));
+    if (!withHandWritten) {
+        c.sql += QStringLiteral(" and ifnull(t.CUL_MODELTYPE, '')<>:HANDWRITTEN");
+        c.params.insert(QStringLiteral("HANDWRITTEN"), kHandWrittenTemplate);
+    }
+    return c;
+}
+
+QString stampText(const QString &dateText) {
+    const QDateTime dt = common::TInvoiceCommonClass::StrToDateTimeX(dateText.trimmed());
+    return dt.isValid() ? dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : dateText.trimmed();
+}
+
+bool isUploaded(const QString &stamp, const QString &currentUnlockDate) {
+    if (stamp.trimmed().isEmpty()) return true;
+    return stampText(stamp) != stampText(currentUnlockDate);
+}
+
+bool isReversed(db::Connection &conn, const QString &invoiceCode, const QString &number) {
+    db::Query q(conn, QStringLiteral("select count(*) from CN_UPINVOICEINFO where CUL_SOURINVOICECODE=:CODE and "
+                                     "CUL_SOURSTARTNUM=:NUMBER and CUL_INVOICETYPE='1'"));
+    q.bind(QStringLiteral("CODE"), invoiceCode).bind(QStringLiteral("NUMBER"), number);
+    return q.scalar().toLongLong() > 0;
+}
+
+}  // namespace qx::invoice

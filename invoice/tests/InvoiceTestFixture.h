@@ -1,0 +1,124 @@
+#pragma once
+// A fresh program folder (settings, databases, templates) with a taxpayer's invoice database, the
+// data module pointed at it, scripted dialogs and a settable clock. `seedIssuing()` fills what
+// issuing needs: the approval, the lock row of the current batch, classes, payment types, print
+// template 001, a selling list in use and its stock.
+#include "qx/cellview/TCell.h"
+#include "qx/common/DataModules.h"
+#include "qx/common/InvoiceCommon.h"
+#include "qx/common/InvoiceTrans.h"
+#include "qx/db/Db.h"
+#include "qx/testing/ProgramFolder.h"
+#include "qx/ui/Dialogs.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDialog>
+#include <QFile>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <ostream>
+
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList &l, std::ostream *os) {
+    *os << '[';
+    for (const QString &s : l) *os << '"' << s.toStdString() << "\" ";
+    *os << ']';
+}
+
+class InvoiceTest : public ::testing::Test {
+protected:
+    static QString taxpayer() { return QStringLiteral("T0000001"); }
+    static QString kind() { return QStringLiteral("P7112"); }
+    static QString code() { return QStringLiteral("237020900001"); }
+    static QString unlockDate() { return QStringLiteral("2012-05-01 00:00:00"); }
+
+    void SetUp() override {
+        folder = std::make_unique<qx::testing::TempProgramFolder>(true);
+        ASSERT_TRUE(QFile::copy(folder->file(QStringLiteral("DB/Tax_Invoice.db")),
+                                folder->file(QStringLiteral("DB/Tax_Invoice_T0000001.db"))));
+        dm = std::make_unique<qx::common::TDM_DB>();
+        qx::common::DM_DB = dm.get();
+        ASSERT_TRUE(qx::common::TInvoiceCommonClass::PointInvoiceDb(taxpayer()));
+        setNow(QDateTime(QDate(2012, 5, 10), QTime(10, 0, 0)));
+    }
+    void TearDown() override {
+        trans.reset();
+        qx::common::TInvoiceCommonClass::clock = nullptr;
+        qx::common::DM_DB = nullptr;
+        dm.reset();
+        folder.reset();
+    }
+
+    void setNow(const QDateTime &t) {
+        now = t;
+        qx::common::TInvoiceCommonClass::clock = [this] { return now; };
+    }
+
+    qx::db::Connection &inv() { return dm->AC_Sys_Invoice(); }
+    void exec(const QString &sql, const QVariantMap &params = {}) {
+        qx::db::Query q(inv(), sql);
+        qx::common::bindAll(q, params);
+        q.exec();
+    }
+    QVariant scalar(const QString &sql, const QVariantMap &params = {}) {
+        qx::db::Query q(inv(), sql);
+        qx::common::bindAll(q, params);
+        return q.scalar();
+    }
+    qint64 count(const QString &table) { return scalar(QStringLiteral("select count(*) from ") + table).toLongLong(); }
+
+    void seedIssuing() {
+        exec(QStringLiteral("insert into CN_LOCKINVOICE (CUL_CURRENTUNLOCKDATE, CNLI_UNLOCKSTATUS) values (:D, '2')"),
+             {{QStringLiteral("D"), unlockDate()}});
+        exec(QStringLiteral("insert into CN_CONFIRMLIST (RTP_ID, RTP_NAME, RTP_IDENTIFYID, INVOICE_DOT, BTO_ID, BTO_NAME, "
+                            "INVOICE_LIMMIT, CCLS_SUMTOTAL, INVOICE_DOTNAME) values ('T0000001', 'Zelbar示例商贸有限公司', "
+                            "'370200100000001', '01', '13702010000', 'Zelbar地方税务局第一分局', '2012-06-15', 10000, "
+                            "'本部开票点')"));
+        exec(QStringLiteral("insert into ZN_TRADETYPE (TT_CODE, TT_NAME) values ('10', '服务业'), ('11', '交通运输业')"));
+        exec(QStringLiteral("insert into ZN_ITEMTYPE (IT_CODE, IT_NAME) values ('012', '代理业'), ('013', '咨询业')"));
+        exec(QStringLiteral("insert into CN_INVOICEWRITE (CBI_INVOICECODE, TT_CODE, IT_CODE, MODEL_TYPE, IFdefault) values "
+                            "('P7112', '10', '012', '0', '1'), ('P7112', '10', '013', '0', '0')"));
+        exec(QStringLiteral("insert into ZN_PAYTYPE (PAYTYPEID, PAYTYPENAME) values ('01', '现金'), ('02', '转帐')"));
+        exec(QStringLiteral("insert into ZN_PRINTTEMPLATE (ZPT_ID, ZPT_NAME, ZPT_IFWB, ZPT_IFHD, ZPT_CELLNAME) values "
+                            "('001', '服务业统一发票', 0, 0, 'fp001.cll')"));
+        exec(QStringLiteral("insert into CN_INVOICECODETOCELL (ZBI_INVOICECODE, ZPT_ID) values ('P7112', '001')"));
+        exec(QStringLiteral("insert into CN_SELLLIST (CNSL_VOUCHERNUM, ZBI_INVOICECODE, ZIC_INVOICECODE, CNSL_NUM, "
+                            "CNSL_INVOICENOSTART, CNSL_INVOICENOEND, CNSL_OPERATESTYLE, CNSL_CURRENTINVOICECODE, "
+                            "CNSL_USESIGN) values ('V1', 'P7112', :C, 100, '00000001', '00000100', '0', '00000001', '2')"),
+             {{QStringLiteral("C"), code()}});
+        exec(QStringLiteral("insert into CN_STOREBOOK (CNS_VOUCHERNUM, INVOICSERIAL, INVOICE_CODE, INVOICE_STARTCODE, "
+                            "INVOICE_ENDCODE, INVOICE_NUM, USEFLAG) values ('S1', 'P7112', :C, '00000001', '00000100', 100, 1)"),
+             {{QStringLiteral("C"), code()}});
+        trans = std::make_unique<qx::common::TInvoiceTrans>(*dm);
+        ASSERT_EQ(trans->LoadFromDB(), 1);
+        user.SetUSERID(QStringLiteral("001"));
+        user.SetUSERNAME(QStringLiteral("张会计"));
+    }
+
+public:
+    // Runs `show` and, once a modal dialog is up, hands it to `inspect` and closes it.
+    static bool withModal(const std::function<void()> &show, const std::function<void(QDialog *)> &inspect) {
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dlg) return;
+            seen = true;
+            inspect(dlg);
+            dlg->close();
+        });
+        show();
+        return seen;
+    }
+
+protected:
+
+    qx::ui::ScriptedDialogs dialogs;
+    std::unique_ptr<qx::testing::TempProgramFolder> folder;
+    std::unique_ptr<qx::common::TDM_DB> dm;
+    std::unique_ptr<qx::common::TInvoiceTrans> trans;
+    qx::common::TUserRight user;
+    QDateTime now;
+};

@@ -1,0 +1,107 @@
+// Invoice types, reporting batches and the rows each issued-invoice list admits.
+#include "InvoiceTestFixture.h"
+
+#include "qx/invoice/InvoiceStates.h"
+
+#include <QSet>
+
+using namespace qx;
+using namespace qx::invoice;
+
+namespace {
+
+class InvoiceStates : public InvoiceTest {
+protected:
+    // One invoice row: key, type, stamp (null when `stamp` is null), stub flag, template, source.
+    void row(const QString &key, const QString &type, const QVariant &stamp, const QString &patch = QStringLiteral("0"),
+             const QString &model = QStringLiteral("001"), const QString &number = QString(),
+             const QString &sourceNumber = QString()) {
+        exec(QStringLiteral("insert into CN_UPINVOICEINFO (CUL_FILECODE, ZIC_INVOICECODE, CUL_STARTNUM, CUL_INVOICETYPE, "
+                            "CUL_CURRENTUNLOCKDATE, CUL_IFPATCHINVOICE, CUL_MODELTYPE, CUL_SOURINVOICECODE, "
+                            "CUL_SOURSTARTNUM) values (:K, '237020900001', :N, :T, :S, :P, :M, :SC, :SN)"),
+             {{QStringLiteral("K"), key},
+              {QStringLiteral("N"), number.isEmpty() ? key.right(8) : number},
+              {QStringLiteral("T"), type},
+              {QStringLiteral("S"), stamp},
+              {QStringLiteral("P"), patch},
+              {QStringLiteral("M"), model},
+              {QStringLiteral("SC"), sourceNumber.isEmpty() ? QVariant() : QVariant(QStringLiteral("237020900001"))},
+              {QStringLiteral("SN"), sourceNumber.isEmpty() ? QVariant() : QVariant(sourceNumber)}});
+    }
+
+    QSet<QString> listed(int lockType, const QString &current, bool withHandWritten = false) {
+        const ListCondition c = lockTypeCondition(lockType, current, withHandWritten);
+        db::Query q(inv(), QStringLiteral("select t.CUL_FILECODE from CN_UPINVOICEINFO t where 1=1") + c.sql);
+        common::bindAll(q, c.params);
+        QSet<QString> keys;
+        for (q.open(); !q.eof(); q.next()) keys.insert(q.text(0));
+        return keys;
+    }
+};
+
+const QString kCurrent = QStringLiteral("2012-05-01 00:00:00");
+const QString kOlder = QStringLiteral("2012-04-01 00:00:00");
+
+}  // namespace
+
+TEST_F(InvoiceStates, EachListAdmitsItsRows) {
+    row(QStringLiteral("000000000000001"), QStringLiteral("0"), kCurrent);                 // current batch
+    row(QStringLiteral("000000000000002"), QStringLiteral("0"), kOlder);                   // uploaded
+    row(QStringLiteral("000000000000003"), QStringLiteral("0"), QString());                // empty stamp
+    row(QStringLiteral("000000000000004"), QStringLiteral("0"), QVariant());               // no stamp
+    row(QStringLiteral("000000000000005"), QStringLiteral("0"), kOlder);                   // reversed by 006
+    row(QStringLiteral("000000000000006"), QStringLiteral("1"), kCurrent, QStringLiteral("0"), QStringLiteral("001"),
+        QString(), QStringLiteral("00000005"));
+    row(QStringLiteral("000000000000007"), QStringLiteral("2"), kCurrent);                 // voided
+    row(QStringLiteral("000000000000008"), QStringLiteral("0"), kCurrent, QStringLiteral("1"));  // stub record
+    row(QStringLiteral("000000000000009"), QStringLiteral("0"), kCurrent, QStringLiteral("0"), QStringLiteral("018"));
+    row(QStringLiteral("000000000000010"), QStringLiteral("0"), QStringLiteral("2012-05-01"));  // same batch, no time
+
+    EXPECT_EQ(listed(LockReversal, kCurrent),
+              (QSet<QString>{QStringLiteral("000000000000002"), QStringLiteral("000000000000003"),
+                             QStringLiteral("000000000000004")}));
+    EXPECT_EQ(listed(LockVoid, kCurrent),
+              (QSet<QString>{QStringLiteral("000000000000001"), QStringLiteral("000000000000006"),
+                             QStringLiteral("000000000000008"), QStringLiteral("000000000000010")}));
+    EXPECT_EQ(listed(LockReprint, kCurrent),
+              (QSet<QString>{QStringLiteral("000000000000001"), QStringLiteral("000000000000006"),
+                             QStringLiteral("000000000000010")}));
+    // The reprint list's scan mode takes hand-written invoices too.
+    EXPECT_TRUE(listed(LockReprint, kCurrent, true).contains(QStringLiteral("000000000000009")));
+    // Any other lock type adds no condition.
+    EXPECT_EQ(listed(LockNone, kCurrent).size(), 10);
+
+    // The next bureau package: the current batch becomes uploaded.
+    EXPECT_TRUE(listed(LockReversal, QStringLiteral("2012-06-01 00:00:00")).contains(QStringLiteral("000000000000001")));
+    EXPECT_FALSE(listed(LockVoid, QStringLiteral("2012-06-01 00:00:00")).contains(QStringLiteral("000000000000001")));
+
+    // Voiding the reversal invoice makes the reversed invoice reversible again.
+    EXPECT_TRUE(isReversed(inv(), QStringLiteral("237020900001"), QStringLiteral("00000005")));
+    exec(QStringLiteral("update CN_UPINVOICEINFO set CUL_INVOICESTATE=CUL_INVOICETYPE, CUL_INVOICETYPE='2' "
+                        "where CUL_FILECODE='000000000000006'"));
+    EXPECT_FALSE(isReversed(inv(), QStringLiteral("237020900001"), QStringLiteral("00000005")));
+    EXPECT_TRUE(listed(LockReversal, kCurrent).contains(QStringLiteral("000000000000005")));
+}
+
+TEST_F(InvoiceStates, WithoutACurrentUnlockDateNoBatchRuleApplies) {
+    row(QStringLiteral("000000000000001"), QStringLiteral("0"), kCurrent);
+    row(QStringLiteral("000000000000002"), QStringLiteral("0"), kOlder);
+    EXPECT_EQ(listed(LockReversal, QString()).size(), 2);
+    EXPECT_EQ(listed(LockVoid, QString()).size(), 2);
+}
+
+TEST(InvoiceStatesRule, UploadedMeansAnEmptyOrOtherStamp) {
+    struct Case {
+        const char *stamp, *current;
+        bool uploaded;
+    } cases[] = {
+        {"", "2012-05-01 00:00:00", true},
+        {"2012-04-01 00:00:00", "2012-05-01 00:00:00", true},
+        {"2012-05-01 00:00:00", "2012-05-01 00:00:00", false},
+        {"2012-05-01", "2012-05-01 00:00:00", false},
+        {"2012-5-1 0:00", "2012-05-01 00:00:00", false},
+        {"2012-05-01 08:30:00", "2012-05-01 00:00:00", true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(isUploaded(QString::fromLatin1(c.stamp), QString::fromLatin1(c.current)), c.uploaded) << c.stamp;
+}

@@ -1,0 +1,130 @@
+// Picture of the issue sheet with a filled and saved invoice on template 001, for review.
+// Usage: qx_invoice_shots <program folder> <out folder> (the program folder is a scratch copy: a
+// sample taxpayer's invoice database is added to it).
+#include "qx/ProgramFolder.h"
+#include "qx/Settings.h"
+#include "qx/cellview/TCell.h"
+#include "qx/common/DataModules.h"
+#include "qx/common/InvoiceCommon.h"
+#include "qx/common/InvoiceTrans.h"
+#include "qx/db/Db.h"
+#include "qx/invoice/InvoiceMakeOutParent.h"
+#include "qx/ui/Dialogs.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <cstdio>
+
+using namespace qx;
+
+namespace {
+
+class SampleIssueSheet : public invoice::Tfm_InvoiceMakeOutParent {
+public:
+    using Tfm_InvoiceMakeOutParent::Tfm_InvoiceMakeOutParent;
+    void PsetFormInit() override {
+        Tfm_InvoiceMakeOutParent::PsetFormInit();
+        CellFileName = common::TInvoiceCommonClass::GetCellFileName(ModelType);
+        PsetListValue();
+        PcellInit();
+        SetCellLimitForText();
+        SaveMode = 0;
+    }
+};
+
+void run(db::Connection &c, const QString &sql) { db::Query(c, sql).exec(); }
+
+void sample(db::Connection &c) {
+    run(c, QStringLiteral("insert into CN_LOCKINVOICE (CUL_CURRENTUNLOCKDATE, CNLI_UNLOCKSTATUS) values ('2012-05-01 00:00:00', '2')"));
+    run(c, QStringLiteral("insert into CN_CONFIRMLIST (RTP_ID, RTP_NAME, RTP_IDENTIFYID, INVOICE_DOT, BTO_ID, BTO_NAME, "
+                          "INVOICE_LIMMIT, CCLS_SUMTOTAL, INVOICE_DOTNAME) values ('3702001001', 'Zelbar示例商贸有限公司', "
+                          "'370200100000001', '01', '13702010000', 'Zelbar地方税务局第一分局', '2099-12-31', 10000, '本部开票点')"));
+    run(c, QStringLiteral("insert into ZN_TRADETYPE (TT_CODE, TT_NAME) values ('10', '服务业')"));
+    run(c, QStringLiteral("insert into ZN_ITEMTYPE (IT_CODE, IT_NAME) values ('012', '代理业'), ('013', '咨询业')"));
+    run(c, QStringLiteral("insert into CN_INVOICEWRITE (CBI_INVOICECODE, TT_CODE, IT_CODE, MODEL_TYPE, IFdefault) values "
+                          "('P7112', '10', '012', '0', '1'), ('P7112', '10', '013', '0', '0')"));
+    run(c, QStringLiteral("insert into ZN_PAYTYPE (PAYTYPEID, PAYTYPENAME) values ('01', '现金'), ('02', '转帐')"));
+    run(c, QStringLiteral("insert into ZN_PRINTTEMPLATE (ZPT_ID, ZPT_NAME, ZPT_IFWB, ZPT_IFHD, ZPT_CELLNAME) values "
+                          "('001', '服务业统一发票', 0, 0, 'fp001.cll')"));
+    run(c, QStringLiteral("insert into CN_SELLLIST (CNSL_VOUCHERNUM, ZBI_INVOICECODE, ZIC_INVOICECODE, CNSL_NUM, "
+                          "CNSL_INVOICENOSTART, CNSL_INVOICENOEND, CNSL_OPERATESTYLE, CNSL_CURRENTINVOICECODE, CNSL_USESIGN) "
+                          "values ('V1', 'P7112', '237020900001', 100, '00000001', '00000100', '0', '00000001', '2')"));
+    run(c, QStringLiteral("insert into CN_STOREBOOK (CNS_VOUCHERNUM, INVOICSERIAL, INVOICE_CODE, INVOICE_STARTCODE, "
+                          "INVOICE_ENDCODE, INVOICE_NUM, USEFLAG) values ('S1', 'P7112', '237020900001', '00000001', '00000100', 100, 1)"));
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: qx_invoice_shots <program folder> <out folder>\n");
+        return 2;
+    }
+    setProgramFolder(QString::fromLocal8Bit(argv[1]));
+    Settings::reload();
+    const QString out = QString::fromLocal8Bit(argv[2]);
+    QDir().mkpath(out);
+    ui::ScriptedDialogs dialogs;
+
+    common::TDM_DB dm;
+    common::DM_DB = &dm;
+    QFile::copy(common::emptyInvoiceDbPath(), programPath(QStringLiteral("DB/Tax_Invoice_3702001001.db")));
+    common::TInvoiceCommonClass::PointInvoiceDb(QStringLiteral("3702001001"));
+    sample(dm.AC_Sys_Invoice());
+    common::TInvoiceTrans trans(dm);
+    trans.LoadFromDB();
+    common::TUserRight user;
+    user.SetUSERID(QStringLiteral("001"));
+    user.SetUSERNAME(QStringLiteral("张会计"));
+
+    auto *form = new SampleIssueSheet(nullptr, &trans, &user);
+    form->ModelType = QStringLiteral("001");
+    form->PsetFormInit();
+    cellview::TCell &c = *form->Cell_BB;
+    auto choose = [&](int col, int row, const QString &t) {
+        c.SetCellString(col, row, 0, t);
+        form->Cell_BBDropCellSelected(form->Cell_BB, col, row);
+    };
+    c.SetCellString(4, 9, 0, QStringLiteral("青岛海川贸易有限公司"));
+    c.SetCellString(11, 9, 0, QStringLiteral("370200100000009"));
+    choose(7, 6, QStringLiteral("服务业"));
+    choose(2, 11, QStringLiteral("代理业"));
+    c.SetCellString(4, 11, 0, QStringLiteral("报关代理服务费"));
+    c.SetCellString(5, 11, 0, QStringLiteral("次"));
+    c.SetCellDouble(6, 11, 0, 1500);
+    c.SetCellDouble(7, 11, 0, 2);
+    choose(2, 12, QStringLiteral("咨询业"));
+    c.SetCellString(4, 12, 0, QStringLiteral("外贸咨询"));
+    c.SetCellString(5, 12, 0, QStringLiteral("小时"));
+    c.SetCellDouble(6, 12, 0, 300);
+    c.SetCellDouble(7, 12, 0, 1.5);
+    c.SetCellString(9, 11, 0, QStringLiteral("代收工本费"));
+    c.SetCellString(10, 11, 0, QStringLiteral("份"));
+    c.SetCellDouble(11, 11, 0, 12.5);
+    c.SetCellDouble(12, 11, 0, 3);
+    c.SetCellString(4, 19, 0, QStringLiteral("中国银行青岛分行"));
+    c.SetCellString(11, 19, 0, QStringLiteral("6216600000001"));
+    choose(4, 20, QStringLiteral("转帐"));
+    c.SetCellString(4, 22, 0, QStringLiteral("五月代理费"));
+
+    form->btnSaveClick();
+    bool saved = false;
+    if (form->CheckCell()) {
+        form->PSetValue(form->InvoiceInfo.get(), form->InvoiceItem.get(), form->InvoiceRepItem.get());
+        saved = form->SaveInvoice();
+    }
+    std::printf("saved: %s %s\n", saved ? "yes" : "no", qPrintable(dialogs.messages().join(QLatin1Char('|'))));
+
+    c.MoveToCell(4, 9);
+    form->setWindowState(Qt::WindowNoState);
+    form->resize(1240, 760);
+    form->show();
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    const QString file = out + QStringLiteral("/issue-form.png");
+    const bool ok = form->grab().save(file);
+    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(file));
+    delete form;
+    return ok && saved ? 0 : 1;
+}

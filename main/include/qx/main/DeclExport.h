@@ -1,0 +1,122 @@
+#pragma once
+// What both declaration exports share: the batch and its month, the declaration grid's rows, the
+// 563 values of trans.dat, the index FILELOG.dat, and the gathering of the container's members
+// with the final check of every saved return workbook. The container itself is
+// <QYBH>_trans.drg, the file container of the common library.
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace qx::cellview {
+class TCell;
+}
+namespace qx::common {
+class TTrans;
+}
+
+namespace qx::main {
+
+// Rows of trans.dat; the index and value steps refuse a grid shorter than kExportMinRows.
+inline constexpr int kExportRows = 563;
+inline constexpr int kExportMinRows = 520;
+
+// One row of a declaration grid (16 columns; see declarationGridHeadings).
+struct DeclarationRow {
+    enum Column {
+        TaxName, Created, Modified, BeginDate, EndDate, Total, LevyName, UploadFile,
+        TaxKind, DtId, LevyType, DhDate, IfCheck, WorkbookMark, Partner, RtnId, ColumnCount
+    };
+    std::array<QString, ColumnCount> cols;
+    QString &operator[](int c) { return cols[static_cast<size_t>(c)]; }
+    const QString &operator[](int c) const { return cols[static_cast<size_t>(c)]; }
+    bool isWorkbook() const { return cols[WorkbookMark] == QLatin1String("1"); }
+};
+QStringList declarationGridHeadings();
+// The columns the declaration grids show.
+bool declarationColumnShown(int column);
+
+// A batch's month in its two forms: "yyyy-mm" for the listing, and the text that suffixes the
+// month's line files, the year and the month without a leading zero ("20243").
+struct BatchMonth {
+    QString listing;
+    QString text;
+};
+// From EXP_MONTH ("yyyy-mm" or "yyyy-m"); empty forms when it holds no month.
+BatchMonth batchMonthOf(const QString &expMonth);
+
+struct OpenBatch {
+    QString batchId;
+    QString expMonth;
+};
+// The taxpayer's open (not exported) batch, the first one found; nothing when there is none or
+// the database cannot be read.
+std::optional<OpenBatch> readOpenBatch(const QString &qybh);
+
+// The saved workbook returns (and financial statements, tax kind "C") of a batch whose tax kind and
+// report type are marked for the export's check. Raises db::Error.
+std::vector<DeclarationRow> savedWorkbookRows(const QString &batchId);
+// One row per grid return whose value file of the month exists in the taxpayer's folder.
+std::vector<DeclarationRow> gridReturnRows(const QString &qybh, const BatchMonth &month);
+
+// <program folder>/OutFile/<QYBH>; empty for an enterprise number that cannot name a folder.
+QString taxpayerOutFolder(const QString &qybh);
+
+// ---- trans.dat
+// The grid-return kinds whose values the current export places, and those of the batch export.
+const QStringList &currentExportKinds();
+const QStringList &batchExportKinds();
+// The fixed rows: 1 the enterprise number, 2 to 10 the nine business-tax item codes
+// ("0000000000" for "////////" or a missing one), 11 the pure-profit-rate flag ("0" for "*"),
+// every other row "0".
+QStringList tsExpInit(const common::TTrans &trans);
+// Places one grid return's values by their line codes; false when its value file or its
+// line-code file is missing (nothing placed).
+bool fnbGetExpData(QStringList &values, const common::TTrans &trans, const QString &kind, const QString &monthText);
+// Row 520 by the enterprise type: 1 "NZ", 2 "YQ", 3 "WZ"; any other type leaves it.
+void setEnterpriseTypeRow(QStringList &values, const QString &qylx);
+// The fixed rows, the kinds in order, then row 520.
+QStringList buildExportValues(const common::TTrans &trans, const QString &monthText, const QStringList &kinds);
+// One line per value ("0" for an empty or blank one), each ended by CR LF, in GBK; false when there
+// are no values or the file cannot be written (an older file is then left as it was).
+bool SaveData(const QStringList &values, const QString &path);
+
+// ---- FILELOG.dat
+// The seven fields of a saved workbook's index line.
+QStringList workbookLogFields(const QString &qybh, const DeclarationRow &row);
+
+// Gathers the members of <QYBH>_trans.drg in OutFile/<QYBH>/: writes FILELOG.dat, trans.dat and
+// the stamp-tax copies, lists every member, and opens every saved workbook marked for checking
+// for its final check. Shows its own messages.
+class TDeclarationPackage {
+public:
+    TDeclarationPackage(common::TTrans &trans, cellview::TCell &cell);
+
+    // True when every member is in place and every check passed; `files` then lists the members
+    // in container order. False when the export must stop (the operator has been told why).
+    bool gather(const QString &batchId, const QString &monthText, const std::vector<DeclarationRow> &rows,
+                const QStringList &values);
+
+    QStringList files;
+    // Shows the findings of the checks (a modal tree by default).
+    std::function<void(QStringList &)> showCheckError;
+
+private:
+    bool fnbSetFileList(const QString &folder, const QString &kind, const QString &monthText);
+    // The final check of one saved workbook; false stops the export.
+    bool checkWorkbook(const QString &path, const DeclarationRow &row, QStringList &findings);
+
+    common::TTrans &trans_;
+    cellview::TCell &cell_;
+};
+
+// Marks the batch exported by the user in one transaction on the main connection; false (rolled
+// back) on a database error.
+bool markBatchExported(const QString &qybh, const QString &batchId, const QString &userId);
+
+// The password of return templates and saved return workbooks (settings).
+QString templatePassword();
+
+}  // namespace qx::main

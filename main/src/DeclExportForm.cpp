@@ -1,0 +1,513 @@
+#include "qx/main/DeclExportForm.h"
+
+#include "qx/SafePath.h"
+#include "qx/cellview/TCell.h"
+#include "qx/common/CheckDialogs.h"
+#include "qx/common/DataModules.h"
+#include "qx/common/InvoiceCommon.h"
+#include "qx/common/InvoiceTrans.h"
+#include "qx/common/Trans.h"
+#include "qx/db/Db.h"
+#include "qx/main/InvoiceExport.h"
+#include "qx/ui/Dialogs.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace qx::main {
+
+namespace {
+
+constexpr int kDisplayPageSize = 20;
+constexpr int kInvoiceColumns = 16;
+
+void warn(const QString &text) { ui::dialogs().warn(text); }
+
+QTableWidget *makeGrid(QWidget *parent, const QStringList &headings) {
+    auto *g = new QTableWidget(0, static_cast<int>(headings.size()), parent);
+    g->setHorizontalHeaderLabels(headings);
+    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    g->setSelectionBehavior(QAbstractItemView::SelectRows);
+    g->verticalHeader()->setVisible(false);
+    g->horizontalHeader()->setStretchLastSection(true);
+    return g;
+}
+
+void setCell(QTableWidget *g, int row, int col, const QString &text) {
+    g->setItem(row, col, new QTableWidgetItem(text));
+}
+
+// Closes the form's window: its MDI frame when it has one.
+void closeWindow(QWidget *w) {
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget())) sub->close();
+    else w->close();
+}
+
+}  // namespace
+
+TFrm_CurrentTransDataExp::TFrm_CurrentTransDataExp(QWidget *owner, common::TInvoiceTrans *invoice,
+                                                   common::TUserRight *rights, common::TTrans *trans)
+    : QWidget(owner), showCheckError(&common::TShowError::ShowCheckError), invoice_(invoice), rights_(rights),
+      trans_(trans) {
+    setObjectName(QStringLiteral("Frm_CurrentTransDataExp"));
+    setWindowTitle(QStringLiteral("当期数据介质导出"));
+    buildUi();
+    SetIsFPYH(false);
+    FormCreate();
+}
+
+TFrm_CurrentTransDataExp::~TFrm_CurrentTransDataExp() = default;
+
+void TFrm_CurrentTransDataExp::buildUi() {
+    PageControl = new QTabWidget(this);
+
+    tsgrd1 = makeGrid(this, declarationGridHeadings());
+    for (int c = 0; c < DeclarationRow::ColumnCount; ++c) tsgrd1->setColumnHidden(c, !declarationColumnShown(c));
+    PageControl->addTab(tsgrd1, QStringLiteral("申报数据"));
+    PageControl->addTab(buildInvoiceTab(), QStringLiteral("发票数据"));
+    tsExp = makeGrid(this, {QStringLiteral("行号"), QStringLiteral("数值")});
+    PageControl->addTab(tsExp, QStringLiteral("一般申报数据"));
+    PageControl->setTabVisible(2, false);
+    PageControl->setCurrentIndex(0);
+
+    auto *right = new QWidget(this);
+    auto *rightLayout = new QVBoxLayout(right);
+    auto *pathGroup = new QGroupBox(QStringLiteral("介质导出路径"), right);
+    auto *pathLayout = new QHBoxLayout(pathGroup);
+    edt_DirPath = new QLineEdit(pathGroup);
+    edt_DirPath->setReadOnly(true);
+    btnSelect = new QPushButton(QStringLiteral("选择"), pathGroup);
+    pathLayout->addWidget(edt_DirPath, 1);
+    pathLayout->addWidget(btnSelect);
+    rightLayout->addWidget(pathGroup);
+    rightLayout->addWidget(new QLabel(QStringLiteral("请选择导出内容："), right));
+    DeclevyCheckBox = new QCheckBox(QStringLiteral("申报数据"), right);
+    DeclevyCheckBox->setChecked(true);
+    InvoiceCheckBox = new QCheckBox(QStringLiteral("发票数据"), right);
+    InvoiceCheckBox->setChecked(false);
+    rightLayout->addWidget(DeclevyCheckBox);
+    rightLayout->addWidget(InvoiceCheckBox);
+    auto *buttons = new QHBoxLayout;
+    btnexp = new QPushButton(QStringLiteral("导出"), right);
+    btnClose = new QPushButton(QStringLiteral("退出"), right);
+    buttons->addWidget(btnexp);
+    buttons->addWidget(btnClose);
+    rightLayout->addLayout(buttons);
+    auto *note = new QLabel(QStringLiteral("本次数据导出内容：\n1、当前批次的申报信息或者发票信息"), right);
+    note->setStyleSheet(QStringLiteral("color: red;"));
+    note->setWordWrap(true);
+    rightLayout->addWidget(note);
+    pnCrs = new QFrame(right);
+    pnCrs->setFrameShape(QFrame::Box);
+    auto *crossLayout = new QHBoxLayout(pnCrs);
+    lblCrs = new QLabel(QStringLiteral("0"), pnCrs);
+    lblCrs->setAlignment(Qt::AlignCenter);
+    crossLayout->addWidget(lblCrs);
+    pnCrs->hide();
+    rightLayout->addWidget(pnCrs);
+    rightLayout->addStretch();
+
+    Cell_HJBB = new cellview::TCell(this);
+    Cell_HJBB->hide();
+
+    auto *layout = new QHBoxLayout(this);
+    layout->addWidget(PageControl, 1);
+    layout->addWidget(right);
+
+    setTargetFolder(QDir::homePath());
+
+    connect(btnSelect, &QPushButton::clicked, this, &TFrm_CurrentTransDataExp::btnSelectClick);
+    connect(btnexp, &QPushButton::clicked, this, &TFrm_CurrentTransDataExp::btnexpClick);
+    connect(btnClose, &QPushButton::clicked, this, [this] { closeWindow(this); });
+}
+
+QWidget *TFrm_CurrentTransDataExp::buildInvoiceTab() {
+    auto *tab = new QWidget(this);
+    auto *layout = new QVBoxLayout(tab);
+    auto pager = [&](QPushButton *&first, QPushButton *&prior, QLineEdit *&page, QLabel *&count, QPushButton *&next,
+                     QPushButton *&last, bool deduction) {
+        auto *row = new QHBoxLayout;
+        first = new QPushButton(QStringLiteral("首页"), tab);
+        prior = new QPushButton(QStringLiteral("上一页"), tab);
+        page = new QLineEdit(QStringLiteral("0"), tab);
+        page->setValidator(new QIntValidator(page));
+        page->setMaximumWidth(60);
+        count = new QLabel(QStringLiteral("0"), tab);
+        next = new QPushButton(QStringLiteral("下一页"), tab);
+        last = new QPushButton(QStringLiteral("末页"), tab);
+        row->addWidget(first);
+        row->addWidget(prior);
+        row->addWidget(page);
+        row->addWidget(new QLabel(QStringLiteral("/"), tab));
+        row->addWidget(count);
+        row->addWidget(new QLabel(QStringLiteral("页"), tab));
+        row->addWidget(next);
+        row->addWidget(last);
+        row->addStretch();
+        layout->addLayout(row);
+        QLineEdit *field = page;
+        QLabel *total = count;
+        auto go = [this, field, deduction](int number) {
+            field->setText(QString::number(number));
+            refreshPage(deduction);
+        };
+        connect(first, &QPushButton::clicked, this, [go] { go(1); });
+        connect(prior, &QPushButton::clicked, this, [go, field] { go(field->text().toInt() - 1); });
+        connect(next, &QPushButton::clicked, this, [go, field] { go(field->text().toInt() + 1); });
+        connect(last, &QPushButton::clicked, this, [go, total] { go(total->text().toInt()); });
+        connect(page, &QLineEdit::editingFinished, this, [this, deduction] { refreshPage(deduction); });
+    };
+    auto headings = [](bool deduction) {
+        QStringList h{QStringLiteral("开具日期"), QStringLiteral("发票代码"), QStringLiteral("发票号码"),
+                      QStringLiteral("行业分类"), QStringLiteral("开票金额"),
+                      deduction ? QStringLiteral("收款方名称") : QStringLiteral("付款方名称"),
+                      QStringLiteral("开票人"), QStringLiteral("开票状态"), QStringLiteral("是否存根联补录"),
+                      QStringLiteral("流水号")};
+        while (h.size() < kInvoiceColumns) h << QString();
+        return h;
+    };
+    pager(btnFirst, btnPrior, edtPage, lblPageCount, btnNext, btnLast, false);
+    grd_Invoice = makeGrid(tab, headings(false));
+    layout->addWidget(grd_Invoice, 1);
+    pager(btnFirstDK, btnPriorDK, edtPageDK, lblPageCountDK, btnNextDK, btnLastDK, true);
+    grd_InvoiceDK = makeGrid(tab, headings(true));
+    layout->addWidget(grd_InvoiceDK, 1);
+    for (int c = 7; c < kInvoiceColumns; ++c) {
+        grd_Invoice->setColumnHidden(c, true);
+        grd_InvoiceDK->setColumnHidden(c, true);
+    }
+    return tab;
+}
+
+void TFrm_CurrentTransDataExp::SetIsFPYH(bool isFPYH) {
+    isFPYH_ = isFPYH;
+    if (!isFPYH) {
+        DeclevyCheckBox->setChecked(true);
+        InvoiceCheckBox->setChecked(false);
+    }
+    DeclevyCheckBox->setEnabled(isFPYH);
+    InvoiceCheckBox->setVisible(isFPYH);
+    PageControl->setTabVisible(1, isFPYH);
+}
+
+void TFrm_CurrentTransDataExp::setTargetFolder(const QString &folder) {
+    QString f = folder;
+    if (!f.endsWith(QLatin1Char('/'))) f += QLatin1Char('/');
+    edt_DirPath->setText(f);
+}
+
+QString TFrm_CurrentTransDataExp::targetFolder() const { return edt_DirPath->text(); }
+
+void TFrm_CurrentTransDataExp::btnSelectClick() {
+    const QString folder = ui::dialogs().folderName(QStringLiteral("请选择导出介质文件的目录"), targetFolder());
+    if (!folder.isEmpty()) setTargetFolder(folder);
+}
+
+// ---------------------------------------------------------------- declaration half
+
+void TFrm_CurrentTransDataExp::FormCreate() {
+    hasBatch_ = false;
+    batchId_.clear();
+    month_ = {};
+    rows_.clear();
+    expValues_.clear();
+    for (int i = 0; i < kExportRows; ++i) expValues_ << QString();
+    if (trans_) {
+        if (const std::optional<OpenBatch> batch = readOpenBatch(trans_->QYBH)) {
+            hasBatch_ = true;
+            batchId_ = batch->batchId;
+            month_ = batchMonthOf(batch->expMonth);
+            tsExpFill();
+            currentDeclareDataInit();
+        }
+    }
+    tsExp->setRowCount(kExportRows);
+    for (int r = 0; r < kExportRows; ++r) {
+        setCell(tsExp, r, 0, QString::number(r + 1));
+        setCell(tsExp, r, 1, expValues_.value(r));
+    }
+    showDeclarationRows();
+    InvoiceDataInit();
+}
+
+void TFrm_CurrentTransDataExp::tsExpFill() {
+    expValues_ = buildExportValues(*trans_, month_.text, currentExportKinds());
+}
+
+void TFrm_CurrentTransDataExp::currentDeclareDataInit() {
+    try {
+        rows_ = savedWorkbookRows(batchId_);
+    } catch (const db::Error &) {
+        rows_.clear();
+    }
+    const std::vector<DeclarationRow> grid = gridReturnRows(trans_->QYBH, month_);
+    rows_.insert(rows_.end(), grid.begin(), grid.end());
+}
+
+void TFrm_CurrentTransDataExp::showDeclarationRows() {
+    tsgrd1->setRowCount(static_cast<int>(rows_.size()));
+    for (int r = 0; r < static_cast<int>(rows_.size()); ++r)
+        for (int c = 0; c < DeclarationRow::ColumnCount; ++c) setCell(tsgrd1, r, c, rows_[static_cast<size_t>(r)][c]);
+}
+
+void TFrm_CurrentTransDataExp::btnexpClick() {
+    auto &dialogs = ui::dialogs();
+    const bool declevy = DeclevyCheckBox->isChecked();
+    const bool invoice = InvoiceCheckBox->isChecked() && isFPYH_;
+    if (!declevy && !invoice) {
+        warn(QStringLiteral("请在右上角选择您的导出内容！"));
+        return;
+    }
+    if (declevy && !invoice && tsgrd1->rowCount() == 0) {
+        warn(QStringLiteral("申报数据不存在，无法导出！"));
+        return;
+    }
+    if (invoice &&
+        !dialogs.askYesNo(QStringLiteral("您选择了导出发票数据，客户端将禁用开票功能，直至您导入下一批次下发文件,确定导出？")))
+        return;
+
+    const QString folder = targetFolder();
+    const QString qybh = trans_ ? trans_->QYBH : QString();
+    const bool declFile = isValidTaxpayerId(qybh) && QFileInfo::exists(folder + qybh + QStringLiteral("_trans.drg"));
+    bool invoiceFile = false;
+    if (invoice_ && trans_) {
+        const QString name = TInvoiceDataExporter(*invoice_, *trans_).exportFileName();
+        invoiceFile = !name.isEmpty() && QFileInfo::exists(folder + name);
+    }
+    const bool declRows = declevy && tsgrd1->rowCount() > 0;
+    if (declFile && declRows && invoiceFile && invoice) {
+        if (!dialogs.askYesNo(QStringLiteral("客户端申报上传文件和发票上传文件已存在,是否覆盖？"))) return;
+    } else {
+        if (declFile && declRows && !dialogs.askYesNo(QStringLiteral("客户端申报上传文件已存在,是否覆盖？"))) return;
+        if (invoiceFile && invoice && !dialogs.askYesNo(QStringLiteral("客户端发票上传文件已存在,是否覆盖？"))) return;
+    }
+
+    btnexp->setEnabled(false);
+    StartCross((lblPageCount->text().toInt() + lblPageCountDK->text().toInt()) * 20);
+    exportData();
+    EndCross();
+    btnexp->setEnabled(true);
+}
+
+void TFrm_CurrentTransDataExp::exportData() {
+    // A folder that cannot take the files fails here, before a batch is marked or the client locked.
+    const QFileInfo folder(targetFolder());
+    if (!folder.isDir() || !folder.isWritable()) {
+        warn(QStringLiteral("导出失败"));
+        return;
+    }
+    if (DeclevyCheckBox->isChecked() && trans_ && readOpenBatch(trans_->QYBH)) {
+        QStringList files;
+        if (!exportDeclevyData(files)) return;
+        if (!exportDataZip(files)) return;
+    }
+    if (InvoiceCheckBox->isChecked() && isFPYH_) {
+        if (!exportInvoiceData()) return;
+    }
+    EndCross();
+    warn(QStringLiteral("导出成功！"));
+}
+
+bool TFrm_CurrentTransDataExp::exportDeclevyData(QStringList &files) {
+    files.clear();
+    const std::optional<OpenBatch> batch = readOpenBatch(trans_->QYBH);
+    if (!batch) return false;
+    const BatchMonth month = batchMonthOf(batch->expMonth);
+    TDeclarationPackage package(*trans_, *Cell_HJBB);
+    package.showCheckError = showCheckError;
+    if (!package.gather(batch->batchId, month.text, rows_, expValues_)) return false;
+    // The batch is marked before its container is written; a mark that did not hold stops here,
+    // so no container leaves the client while its batch stays open.
+    if (!markBatchExported(trans_->QYBH, batch->batchId, trans_->UserID)) {
+        warn(QStringLiteral("导出失败"));
+        return false;
+    }
+    files = package.files;
+    rows_.clear();
+    showDeclarationRows();
+    return true;
+}
+
+bool TFrm_CurrentTransDataExp::exportDataZip(const QStringList &files) {
+    if (files.isEmpty()) return true;
+    if (!common::TTrans::CompressFiles(files, targetFolder() + trans_->QYBH + QStringLiteral("_trans.drg"))) {
+        warn(QStringLiteral("导出失败"));
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- invoice half
+
+bool TFrm_CurrentTransDataExp::exportInvoiceData() {
+    if (!invoice_ || !trans_) {
+        warn(QStringLiteral("发生异常错误,导出失败！"));
+        return false;
+    }
+    TInvoiceDataExporter exporter(*invoice_, *trans_);
+    exporter.stepProgress = [this](int n) { StepCross(n); };
+    exporter.rowPauseMs = invoiceRowPauseMs;
+    return exporter.exportInvoiceData(targetFolder());
+}
+
+int TFrm_CurrentTransDataExp::invoicePageCount(bool deduction) {
+    if (!invoice_ || !invoice_->LockInvoice) return 0;
+    try {
+        const QString table = deduction ? QStringLiteral("CN_UPINVOICEINFODK") : QStringLiteral("CN_UPINVOICEINFO");
+        const QString key = deduction ? QStringLiteral("CULD_FILECODE") : QStringLiteral("CUL_FILECODE");
+        db::Query q(invoice_->Connection(),
+                    QStringLiteral("select count(%1) as PCount from %2 where %3").arg(key, table, unlockDateCondition()));
+        q.bind(QStringLiteral("LOCKDATE"), invoice_->LockInvoice->CUL_CURRENTUNLOCKDATE);
+        const qint64 n = q.scalar().toLongLong();
+        return static_cast<int>((n + kDisplayPageSize - 1) / kDisplayPageSize);
+    } catch (const std::exception &) {
+        return 0;
+    }
+}
+
+int TFrm_CurrentTransDataExp::GetInvoicePageCount() { return invoicePageCount(false); }
+int TFrm_CurrentTransDataExp::GetInvoiceDKPageCount() { return invoicePageCount(true); }
+
+int TFrm_CurrentTransDataExp::loadInvoicePage(bool deduction, int pageSize, int pageNo) {
+    QTableWidget *grid = deduction ? grd_InvoiceDK : grd_Invoice;
+    grid->setRowCount(0);
+    if (!invoice_ || !invoice_->LockInvoice) return 0;
+    try {
+        db::Connection &conn = invoice_->Connection();
+        std::unique_ptr<db::Query> q;
+        const int n = GetPartRecord(conn, q, deduction ? QStringLiteral("CN_UPINVOICEINFODK") : QStringLiteral("CN_UPINVOICEINFO"),
+                                    deduction ? QStringLiteral("CULD_FILECODE") : QStringLiteral("CUL_FILECODE"),
+                                    unlockDateCondition(),
+                                    {{QStringLiteral("LOCKDATE"), invoice_->LockInvoice->CUL_CURRENTUNLOCKDATE}},
+                                    pageSize, pageNo);
+        if (n < 1 || !q) return n;
+        for (int r = 0; r < q->rowCount(); ++r) {
+            q->seek(r);
+            grid->insertRow(r);
+            setCell(grid, r, 0, q->text(QStringLiteral("CUL_INVOICEDATE")));
+            setCell(grid, r, 1, q->text(QStringLiteral("ZIC_INVOICECODE")));
+            setCell(grid, r, 2, q->text(QStringLiteral("CUL_STARTNUM")));
+            setCell(grid, r, 3, common::TInvoiceCommonClass::GetZhCUL_TID(q->text(QStringLiteral("CUL_TID")), conn));
+            setCell(grid, r, 4, q->text(QStringLiteral("CUL_SUMRMB")));
+            if (deduction) {
+                setCell(grid, r, 5, q->text(QStringLiteral("CUL_RECVNAME")));
+                setCell(grid, r, 6, q->text(QStringLiteral("CUL_INVOICEUSER")));
+                setCell(grid, r, 7, QStringLiteral("3"));
+                setCell(grid, r, 8, QStringLiteral("0"));
+                setCell(grid, r, 9, q->text(QStringLiteral("CULD_FILECODE")));
+            } else {
+                setCell(grid, r, 5, q->text(QStringLiteral("CUL_PAYNAME")));
+                setCell(grid, r, 6, q->text(QStringLiteral("CUL_INVOICEUSERNAME")));
+                setCell(grid, r, 7, q->text(QStringLiteral("CUL_INVOICESTATE")));
+                setCell(grid, r, 8, q->text(QStringLiteral("CUL_IFPATCHINVOICE")));
+                setCell(grid, r, 9, q->text(QStringLiteral("CUL_FILECODE")));
+            }
+        }
+        return n;
+    } catch (const std::exception &) {
+        return -1;
+    }
+}
+
+int TFrm_CurrentTransDataExp::GetPartRecordInvoice(int pageSize, int pageNo) { return loadInvoicePage(false, pageSize, pageNo); }
+int TFrm_CurrentTransDataExp::GetPartRecordInvoiceDK(int pageSize, int pageNo) { return loadInvoicePage(true, pageSize, pageNo); }
+
+void TFrm_CurrentTransDataExp::refreshPage(bool deduction) {
+    QLabel *count = deduction ? lblPageCountDK : lblPageCount;
+    QLineEdit *page = deduction ? edtPageDK : edtPage;
+    int total = count->text().toInt();
+    int number = page->text().toInt();
+    if (total <= 0) {
+        total = 0;
+        count->setText(QStringLiteral("0"));
+        number = 0;
+    }
+    if (number <= 0) number = 1;
+    if (total < number) number = total;
+    page->setText(QString::number(number));
+    loadInvoicePage(deduction, kDisplayPageSize, number);
+    QPushButton *first = deduction ? btnFirstDK : btnFirst, *prior = deduction ? btnPriorDK : btnPrior;
+    QPushButton *next = deduction ? btnNextDK : btnNext, *last = deduction ? btnLastDK : btnLast;
+    for (QPushButton *b : {first, prior, next, last}) b->setEnabled(true);
+    if (number <= 1) {
+        first->setEnabled(false);
+        prior->setEnabled(false);
+    }
+    if (number == total) {
+        next->setEnabled(false);
+        last->setEnabled(false);
+    }
+}
+
+void TFrm_CurrentTransDataExp::refreshInvoicePage() { refreshPage(false); }
+void TFrm_CurrentTransDataExp::refreshInvoiceDKPage() { refreshPage(true); }
+
+void TFrm_CurrentTransDataExp::InvoiceDataInit() {
+    const int issued = GetInvoicePageCount();
+    const int deduction = GetInvoiceDKPageCount();
+    lblPageCount->setText(QString::number(issued));
+    edtPage->setText(issued == 0 ? QStringLiteral("0") : QStringLiteral("1"));
+    lblPageCountDK->setText(QString::number(deduction));
+    edtPageDK->setText(deduction == 0 ? QStringLiteral("0") : QStringLiteral("1"));
+    refreshInvoicePage();
+    refreshInvoiceDKPage();
+}
+
+// ---------------------------------------------------------------- progress
+
+void TFrm_CurrentTransDataExp::StartCross(int total) {
+    crossTotal_ = total;
+    crossPos_ = 0;
+    crossStarted_ = true;
+    lblCrs->setText(QStringLiteral("0"));
+    pnCrs->show();
+    repaint();
+}
+
+void TFrm_CurrentTransDataExp::StepCross(int step) {
+    if (!crossStarted_ || crossTotal_ <= 0 || crossPos_ < 0 || crossPos_ > crossTotal_) return;
+    crossPos_ = std::min(crossTotal_, crossPos_ + step);
+    lblCrs->setText(QString::number(std::lround(100.0 * crossPos_ / crossTotal_)));
+    repaint();
+}
+
+void TFrm_CurrentTransDataExp::EndCross() {
+    crossPos_ = crossTotal_;
+    crossStarted_ = false;
+    lblCrs->setText(QStringLiteral("0"));
+    pnCrs->hide();
+    repaint();
+}
+
+// ---------------------------------------------------------------- opening
+
+TFrm_CurrentTransDataExp *openCurrentTransDataExp(QMdiArea *area, common::TInvoiceTrans *invoice,
+                                                  common::TUserRight *rights, common::TTrans *trans, bool isFPYH) {
+    auto *form = new TFrm_CurrentTransDataExp(nullptr, invoice, rights, trans);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->SetIsFPYH(isFPYH && invoice && invoice->LockInvoice);
+    if (area) {
+        QMdiSubWindow *sub = area->addSubWindow(form);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->show();
+    } else {
+        form->show();
+    }
+    return form;
+}
+
+}  // namespace qx::main

@@ -1,0 +1,341 @@
+// The current declaration export through the real files: saved return workbooks and grid-return
+// line files of the open batch -> FILELOG.dat, trans.dat and the container <QYBH>_trans.drg; the
+// batch mark; the refusals while a check fails.
+#include "test_decl_export_fixture.h"
+
+#include "qx/cellview/TCell.h"
+#include "qx/common/FileContainer.h"
+#include "qx/main/DeclExportForm.h"
+
+#include <QCheckBox>
+#include <QTableWidget>
+
+using namespace qx::main;
+
+namespace {
+
+QStringList lines(const QByteArray &bytes, const char *eol) {
+    QStringList out;
+    for (const QByteArray &l : bytes.split('\n')) out << qx::gbk::decode(l);
+    if (!out.isEmpty() && out.last().isEmpty()) out.removeLast();
+    if (QByteArray(eol) == "\r\n")
+        for (QString &l : out) {
+            EXPECT_TRUE(l.endsWith(QLatin1Char('\r'))) << l.toStdString();
+            l.chop(1);
+        }
+    return out;
+}
+
+}  // namespace
+
+class DeclExportTest : public ExportFixture {
+protected:
+    void SetUp() override {
+        ExportFixture::SetUp();
+        ASSERT_TRUE(qx::writeFileAtomic(folder->file(QStringLiteral("CurrentVersion.ini")),
+                                        "[CurrentVersion]\nvalue=2.1.0\n"));
+        addBatch(batchId(), QStringLiteral("2024-03"), QStringLiteral("0"), QStringLiteral("2024-03-15"));
+        markForCheck(QStringLiteral("51"), QStringLiteral("13"));
+        markForCheck(QStringLiteral("05"), QStringLiteral("23"));
+        markForCheck(QStringLiteral("C"), QStringLiteral("44"));
+        markForCheck(QStringLiteral("01"), QStringLiteral("2"), QStringLiteral("0"));
+        addReturn(QStringLiteral("000000000000101"), QStringLiteral("51"), QStringLiteral("13"), QStringLiteral("51HJA.dat"),
+                  batchId(), {QStringLiteral("主表"), QStringLiteral(" 企业所得税备案类税收优惠项目表 ")}, QStringLiteral("2023-12"));
+        addReturn(QStringLiteral("000000000000102"), QStringLiteral("05"), QStringLiteral("23"), QStringLiteral("0523.dat"),
+                  batchId(), {QStringLiteral("主表")}, QStringLiteral("2024-03"), QStringLiteral("2024-01-01"),
+                  QStringLiteral("2024-03-31"));
+        addReturn(QStringLiteral("000000000000103"), QStringLiteral("C"), QStringLiteral("44"), QStringLiteral("cwbb.dat"),
+                  batchId(), {QStringLiteral("资产负债表")});
+        // Not marked for the export's check: neither listed nor exported.
+        addReturn(QStringLiteral("000000000000104"), QStringLiteral("01"), QStringLiteral("2"), QStringLiteral("yys.dat"),
+                  batchId(), {QStringLiteral("x")});
+
+        // Grid returns of the month: business tax (with a line code outside the grid), personal
+        // income tax (a later kind on the same line), a house tax without its line-code file, and
+        // the aggregated stamp-tax file.
+        writeOut(QStringLiteral("yyssb20243.dat"), {QStringLiteral("100.5"), QStringLiteral(" "), QStringLiteral("9"),
+                                                    QStringLiteral("44")});
+        writeOut(QStringLiteral("yyssb.dat"), {QStringLiteral("12"), QStringLiteral("13"), QStringLiteral("999"),
+                                               QStringLiteral("14")});
+        writeOut(QStringLiteral("grsds20243.dat"), {QStringLiteral("7")});
+        writeOut(QStringLiteral("grsds.dat"), {QStringLiteral("12")});
+        writeOut(QStringLiteral("fcs20243.dat"), {QStringLiteral("5")});
+        writeOut(QStringLiteral("YHSHZXX20243.dat"), {QStringLiteral("#3301000001,20240301,20240331"),
+                                                      QStringLiteral("*1,印花税,0.0003")}, "\n");
+
+        declarationCheckHooks().checkCellData = [this](qx::common::TTrans &, int mode, int settlement, const QString &kind,
+                                                       const QString &type, qx::cellview::TCell &cell, QStringList &) {
+            checked << QStringLiteral("%1/%2:%3:%4:%5").arg(kind, type).arg(mode).arg(settlement).arg(cell.GetTotalSheets());
+            return true;
+        };
+        trans.qysdshjlx = 2;
+    }
+
+    std::unique_ptr<TFrm_CurrentTransDataExp> form() {
+        auto f = std::make_unique<TFrm_CurrentTransDataExp>(nullptr, nullptr, &rights, &trans);
+        f->setTargetFolder(target.path());
+        f->showCheckError = [this](QStringList &l) { shown << l; };
+        return f;
+    }
+    QString drg() const { return target.path() + QStringLiteral("/3301000001_trans.drg"); }
+    QString ifexp() {
+        return scalarMain(QStringLiteral("select IFEXP from D_RTPBATCH where DH_BATCHID=:B"), {{QStringLiteral("B"), batchId()}})
+            .toString();
+    }
+    QString workbook(const QString &name) const { return outFolder + QStringLiteral("/2024-03/") + batchId() + '/' + name; }
+
+    QStringList checked;
+    QStringList shown;
+};
+
+TEST_F(DeclExportTest, ExportsTheOpenBatchIntoTheContainerAndMarksIt) {
+    auto f = form();
+    ASSERT_TRUE(f->isHasBatch());
+    // Workbooks first, then the grid returns found on disk, in table order.
+    QStringList listed;
+    for (int r = 0; r < f->tsgrd1->rowCount(); ++r)
+        listed << f->tsgrd1->item(r, 0)->text() + '|' + f->tsgrd1->item(r, 1)->text() + '|' + f->tsgrd1->item(r, 6)->text();
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("企业所得税|2024-03-15|企业所得税年度纳税申报表（A类）"),
+                                   QStringLiteral("个人所得税|2024-03-15|"),
+                                   QStringLiteral("财务报表|2024-03-15|"),
+                                   QStringLiteral("营业税|2024-03|营业税申报"),
+                                   QStringLiteral("印花税|2024-03|印花税申报"),
+                                   QStringLiteral("房产税|2024-03|房产税申报"),
+                                   QStringLiteral("个人所得税|2024-03|个人所得税申报")}));
+    EXPECT_EQ(f->tsgrd1->item(0, 5)->text(), QStringLiteral("12.50"));
+
+    f->btnexpClick();
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("导出成功！")});
+    EXPECT_EQ(checked, (QStringList{QStringLiteral("51/13:1:2:2"), QStringLiteral("05/23:1:2:1"), QStringLiteral("C/44:2:2:1")}));
+    EXPECT_EQ(ifexp(), QStringLiteral("1"));
+    EXPECT_EQ(scalarMain(QStringLiteral("select OPER_ID from D_RTPBATCH")).toString(), QStringLiteral("admin"));
+    EXPECT_EQ(f->tsgrd1->rowCount(), 0);
+
+    QTemporaryDir unpacked;
+    ASSERT_TRUE(qx::common::container::unpack(drg(), unpacked.path()));
+    EXPECT_EQ(QDir(unpacked.path()).entryList(QDir::Files, QDir::Name),
+              (QStringList{QStringLiteral("0523.dat"), QStringLiteral("51HJA.dat"), QStringLiteral("FILELOG.dat"),
+                           QStringLiteral("YHSHZXX.dat"), QStringLiteral("cwbb.dat"), QStringLiteral("trans.dat")}));
+    EXPECT_EQ(read(unpacked.filePath(QStringLiteral("FILELOG.dat"))),
+              ",,,,,,2.1.0\n"
+              "3301000001,,,,,,trans.dat\n"
+              "3301000001,,16,,,,YHSHZXX.dat\n"
+              "3301000001,2023-12,51,13,,,51HJA.dat\n"
+              "3301000001,2024,05,23,2024-01-01,2024-03-31,0523.dat\n"
+              "3301000001,,C,44,,,cwbb.dat\n");
+    EXPECT_EQ(read(unpacked.filePath(QStringLiteral("YHSHZXX.dat"))), read(outFolder + QStringLiteral("/YHSHZXX20243.dat")));
+    EXPECT_EQ(read(unpacked.filePath(QStringLiteral("51HJA.dat"))), read(workbook(QStringLiteral("51HJA.dat"))));
+
+    const QStringList values = lines(read(unpacked.filePath(QStringLiteral("trans.dat"))), "\r\n");
+    ASSERT_EQ(values.size(), kExportRows);
+    QStringList expected;
+    for (int i = 0; i < kExportRows; ++i) expected << QStringLiteral("0");
+    expected[0] = qybh();
+    const QStringList items{QStringLiteral("0101"), QStringLiteral("0102"), QStringLiteral("0000000000"),
+                            QStringLiteral("0105"), QStringLiteral("0106"), QStringLiteral("0107"),
+                            QStringLiteral("0108"), QStringLiteral("0109"), QStringLiteral("0110")};
+    for (int i = 0; i < 9; ++i) expected[i + 1] = items[i];
+    expected[11] = QStringLiteral("7");   // grsds overwrites yyssb on line 12
+    expected[13] = QStringLiteral("44");  // line 13 held a blank value and stays "0"
+    expected[519] = QStringLiteral("YQ");
+    EXPECT_EQ(values, expected);
+}
+
+TEST_F(DeclExportTest, AFailingRuleRefusesTheExportAndKeepsTheBatchOpen) {
+    declarationCheckHooks().checkCellData = [](qx::common::TTrans &, int, int, const QString &kind, const QString &type,
+                                               qx::cellview::TCell &, QStringList &findings) {
+        if (kind != QLatin1String("05")) return true;
+        findings << QStringLiteral("0/%1%2").arg(kind, type) << QStringLiteral("1/主表") << QStringLiteral("2/第3行不平衡");
+        return false;
+    };
+    auto f = form();
+    f->btnexpClick();
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("0/0523"), QStringLiteral("1/主表"), QStringLiteral("2/第3行不平衡")}));
+    EXPECT_EQ(dialogs.messages(), QStringList{});
+    EXPECT_FALSE(QFile::exists(drg()));
+    EXPECT_EQ(ifexp(), QStringLiteral("0"));
+    // The index written so far lists every workbook examined.
+    const QByteArray log = read(outFolder + QStringLiteral("/FILELOG.dat"));
+    EXPECT_TRUE(log.contains("51HJA.dat") && log.contains("0523.dat") && log.contains("cwbb.dat")) << log.toStdString();
+    EXPECT_EQ(f->tsgrd1->rowCount(), 7);
+}
+
+TEST_F(DeclExportTest, EveryStopLeavesNoContainerAndAnOpenBatch) {
+    struct Case {
+        const char *name;
+        std::function<void()> breakIt;
+        QStringList messages;
+    };
+    const std::vector<Case> cases = {
+        {"outdated annual settlement template",
+         [this] { saveWorkbook(QStringLiteral("2024-03/") + batchId() + QStringLiteral("/51HJA.dat"), {QStringLiteral("主表")}); },
+         {QStringLiteral("您的企业所得税汇缴不是最新的模版，请您在【申报数据查询】处删除本次申报重新录入")}},
+        {"missing workbook", [this] { QFile::remove(workbook(QStringLiteral("cwbb.dat"))); },
+         {QStringLiteral("加载数据模板错误【-1】")}},
+        {"workbook under another password",
+         [this] {
+             qx::cell::Workbook wb;
+             wb.setFilePassword(QStringLiteral("other"));
+             wb.saveFile(workbook(QStringLiteral("0523.dat")));
+         },
+         {QStringLiteral("加载数据模板错误【-2】")}},
+        {"stored settings differ",
+         [] {
+             declarationCheckHooks().checkExistData = [](qx::common::TTrans &, const QString &kind, const QString &,
+                                                         const QString &) { return kind != QLatin1String("C"); };
+         },
+         {}},
+        {"check runner fails",
+         [] {
+             declarationCheckHooks().checkCellData = [](qx::common::TTrans &, int, int, const QString &, const QString &,
+                                                        qx::cellview::TCell &, QStringList &) -> bool {
+                 throw std::runtime_error("rule class failed");
+             };
+         },
+         {QStringLiteral("导出失败")}},
+        {"batch mark fails",
+         [this] {
+             execMain(QStringLiteral("create trigger NoMark before update on D_RTPBATCH begin select raise(abort,'locked'); end"));
+         },
+         {QStringLiteral("导出失败")}},
+        {"file name from data leaves its folder",
+         [this] { execMain(QStringLiteral("update D_TAXKIND set UPLOADFILE='../../x.dat' where DT_ID='000000000000102'")); },
+         {QStringLiteral("导出失败")}},
+        {"file name breaks the index line",
+         [this] { execMain(QStringLiteral("update D_TAXKIND set UPLOADFILE='a,b.dat' where DT_ID='000000000000102'")); },
+         {QStringLiteral("导出失败")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // A fresh copy of the fixture's state for each case.
+        TearDown();
+        SetUp();
+        c.breakIt();
+        auto f = form();
+        dialogs.clear();
+        f->btnexpClick();
+        EXPECT_EQ(dialogs.messages(), c.messages);
+        EXPECT_FALSE(QFile::exists(drg()));
+        EXPECT_EQ(ifexp(), QStringLiteral("0"));
+    }
+}
+
+TEST_F(DeclExportTest, AskedQuestionsAndRefusals) {
+    auto f = form();
+    f->DeclevyCheckBox->setChecked(false);
+    f->btnexpClick();
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("请在右上角选择您的导出内容！"));
+
+    // An existing container is replaced only after the operator's yes.
+    f->DeclevyCheckBox->setChecked(true);
+    ASSERT_TRUE(qx::writeFileAtomic(drg(), "older"));
+    dialogs.clear();
+    dialogs.queueButton(qx::ui::No);
+    f->btnexpClick();
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("客户端申报上传文件已存在,是否覆盖？")});
+    EXPECT_EQ(read(drg()), "older");
+    EXPECT_EQ(ifexp(), QStringLiteral("0"));
+
+    // A folder that is not there fails before the batch is marked.
+    f->setTargetFolder(target.path() + QStringLiteral("/missing"));
+    dialogs.clear();
+    f->btnexpClick();
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("导出失败")});
+    EXPECT_EQ(ifexp(), QStringLiteral("0"));
+    f->setTargetFolder(target.path());
+
+    // The folder chooser: cancelling keeps the folder, a choice gets a separator.
+    dialogs.queueFile(QString());
+    f->btnSelectClick();
+    EXPECT_EQ(f->targetFolder(), target.path() + '/');
+    dialogs.queueFile(QStringLiteral("/media/usb"));
+    f->btnSelectClick();
+    EXPECT_EQ(f->targetFolder(), QStringLiteral("/media/usb/"));
+}
+
+TEST_F(DeclExportTest, StampTaxMembersFollowTheDeclarationMethod) {
+    writeOut(QStringLiteral("YHSHDXX20243.dat"), {QStringLiteral("#3301000001,20240301,20240331")}, "\n");
+    qx::cellview::TCell cell;
+    struct Case {
+        const char *method;
+        QStringList members;
+    };
+    for (const Case &c : {Case{"1", {"YHSHDXX.dat", "YHSHZXX.dat"}}, Case{"0", {"YHSHZXX.dat"}},
+                          Case{"10", {"YHSHZXX.dat"}}, Case{"2", {}}, Case{"", {}}}) {
+        trans.YHSSBFS = QString::fromLatin1(c.method);
+        TDeclarationPackage package(trans, cell);
+        ASSERT_TRUE(package.gather(batchId(), QStringLiteral("20243"), {}, buildExportValues(trans, QStringLiteral("20243"), currentExportKinds())))
+            << c.method;
+        QStringList names;
+        for (const QString &p : package.files) names << QFileInfo(p).fileName();
+        EXPECT_EQ(names, QStringList{QStringLiteral("FILELOG.dat")} + QStringList{QStringLiteral("trans.dat")} + c.members)
+            << c.method;
+        const QByteArray log = read(outFolder + QStringLiteral("/FILELOG.dat"));
+        EXPECT_EQ(log.count(",16,"), c.members.size()) << c.method;
+    }
+    EXPECT_EQ(read(outFolder + QStringLiteral("/YHSHDXX.dat")), read(outFolder + QStringLiteral("/YHSHDXX20243.dat")));
+}
+
+TEST(DeclExportRules, IndexLinesByTaxKindAndReportType) {
+    auto row = [](const char *kind, const char *type) {
+        DeclarationRow r;
+        r[DeclarationRow::TaxKind] = QString::fromLatin1(kind);
+        r[DeclarationRow::LevyType] = QString::fromLatin1(type);
+        r[DeclarationRow::DhDate] = QStringLiteral("2023-12");
+        r[DeclarationRow::BeginDate] = QStringLiteral("2023-01-01");
+        r[DeclarationRow::EndDate] = QStringLiteral("2023-12-31");
+        r[DeclarationRow::RtnId] = QStringLiteral("N01");
+        r[DeclarationRow::UploadFile] = QStringLiteral("f.dat");
+        return r;
+    };
+    struct Case {
+        const char *kind, *type, *line;
+    };
+    for (const Case &c : {Case{"51", "13", "Q,2023-12,51,13,,,f.dat"}, Case{"51", "35", "Q,2023-12,51,35,,,f.dat"},
+                          Case{"51", "37", "Q,,51,37,,,f.dat"}, Case{"05", "8", "Q,,05,8,N01,,f.dat"},
+                          Case{"05", "9", "Q,,05,9,N01,,f.dat"}, Case{"05", "23", "Q,2023,05,23,2023-01-01,2023-12-31,f.dat"},
+                          Case{"C", "44", "Q,,C,44,,,f.dat"}})
+        EXPECT_EQ(workbookLogFields(QStringLiteral("Q"), row(c.kind, c.type)).join(','), QString::fromLatin1(c.line))
+            << c.kind << '/' << c.type;
+}
+
+TEST(DeclExportRules, BatchMonthsInBothForms) {
+    struct Case {
+        const char *exp, *listing, *text;
+    };
+    for (const Case &c : {Case{"2024-03", "2024-03", "20243"}, Case{"2024-3", "2024-03", "20243"},
+                          Case{"2024-12-01", "2024-12", "202412"}, Case{"", "", ""}, Case{"2024-13", "", ""},
+                          Case{"abcd-01", "", ""}}) {
+        const BatchMonth m = batchMonthOf(QString::fromLatin1(c.exp));
+        EXPECT_EQ(m.listing, QString::fromLatin1(c.listing)) << c.exp;
+        EXPECT_EQ(m.text, QString::fromLatin1(c.text)) << c.exp;
+    }
+}
+
+TEST_F(DeclExportTest, FixedRowsOfTransDat) {
+    trans.ESaleCodes = QStringList{QStringLiteral("0101")};  // fewer than nine item codes
+    trans.CYL = QStringLiteral("1");
+    const QStringList v = tsExpInit(trans);
+    ASSERT_EQ(v.size(), kExportRows);
+    EXPECT_EQ(v[1], QStringLiteral("0101"));
+    EXPECT_EQ(v[9], QStringLiteral("0000000000"));
+    EXPECT_EQ(v[10], QStringLiteral("1"));
+    struct Case {
+        const char *qylx, *row520;
+    };
+    for (const Case &c : {Case{"1", "NZ"}, Case{"2", "YQ"}, Case{"3", "WZ"}, Case{"4", "0"}, Case{"", "0"}}) {
+        QStringList w = v;
+        setEnterpriseTypeRow(w, QString::fromLatin1(c.qylx));
+        EXPECT_EQ(w[519], QString::fromLatin1(c.row520)) << c.qylx;
+    }
+    // The enterprise-income-tax kind carries the small low-profit flag on line 69.
+    trans.sfxxwl = 1;
+    writeOut(QStringLiteral("qysds20243.dat"), {QStringLiteral("3")});
+    writeOut(QStringLiteral("qysds.dat"), {QStringLiteral("70")});
+    QStringList w = v;
+    EXPECT_TRUE(fnbGetExpData(w, trans, QStringLiteral("qysds"), QStringLiteral("20243")));
+    EXPECT_EQ(w[68], QStringLiteral("1"));
+    EXPECT_EQ(w[69], QStringLiteral("3"));
+    // Without a month nothing is read (the line-code file is no value file).
+    EXPECT_FALSE(fnbGetExpData(w, trans, QStringLiteral("qysds"), QString()));
+}

@@ -1,0 +1,161 @@
+// The declaration export by batch: batches found by date, the listing of one batch, and its
+// container written to the chosen folder; a batch exported before keeps its mark.
+#include "test_decl_export_fixture.h"
+
+#include "qx/common/FileContainer.h"
+#include "qx/main/BatchExport.h"
+
+#include <QDateEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+using namespace qx::main;
+
+class BatchExportTest : public ExportFixture {
+protected:
+    static QString exportedBatch() { return QStringLiteral("000000000000005"); }
+
+    void SetUp() override {
+        ExportFixture::SetUp();
+        markForCheck(QStringLiteral("51"), QStringLiteral("37"));
+        addBatch(exportedBatch(), QStringLiteral("2024-2"), QStringLiteral("1"), QStringLiteral("2024-02-10"));
+        addBatch(batchId(), QStringLiteral("2024-03"), QStringLiteral("0"), QStringLiteral("2024-03-15"));
+        addBatch(QStringLiteral("000000000000001"), QStringLiteral("2023-01"), QStringLiteral("1"), QStringLiteral("2023-01-10"));
+        addReturn(QStringLiteral("000000000000201"), QStringLiteral("51"), QStringLiteral("37"), QStringLiteral("yj.dat"),
+                  batchId(), {QStringLiteral("主表")});
+        // The March batch's grid returns: a balance sheet only the batch export places, and a
+        // business tax return.
+        writeOut(QStringLiteral("zcfzb20243.dat"), {QStringLiteral("1000")});
+        writeOut(QStringLiteral("zcfzb.dat"), {QStringLiteral("30")});
+        writeOut(QStringLiteral("yyssb20243.dat"), {QStringLiteral("8")});
+        writeOut(QStringLiteral("yyssb.dat"), {QStringLiteral("31")});
+        writeOut(QStringLiteral("yyssb20242.dat"), {QStringLiteral("2")});
+
+        form = std::make_unique<TFrm_TRANSDATAEXPTMP>(nullptr, &trans);
+        form->setTargetFolder(target.path());
+        form->showCheckError = [this](QStringList &l) { shown << l; };
+        form->dtpBegin->setDate(QDate(2024, 1, 1));
+        form->dtpEnd->setDate(QDate(2024, 3, 31));
+    }
+    void TearDown() override {
+        form.reset();
+        ExportFixture::TearDown();
+    }
+    void selectBatch(const QString &id) {
+        for (int r = 0; r < form->tgMain->rowCount(); ++r)
+            if (form->tgMain->item(r, 0)->text() == id) form->tgMain->setCurrentCell(r, 0);
+        ASSERT_EQ(form->tgMain->item(form->tgMain->currentRow(), 0)->text(), id);
+    }
+    // Columns 2 to 4 of a batch's row in the batch list.
+    QStringList batchRow(const QString &id) {
+        for (int r = 0; r < form->tgMain->rowCount(); ++r)
+            if (form->tgMain->item(r, 0)->text() == id)
+                return {form->tgMain->item(r, 1)->text(), form->tgMain->item(r, 2)->text(), form->tgMain->item(r, 3)->text()};
+        return {};
+    }
+    QString ifexp(const QString &id) {
+        return scalarMain(QStringLiteral("select IFEXP from D_RTPBATCH where DH_BATCHID=:B"), {{QStringLiteral("B"), id}}).toString();
+    }
+    QString drg() const { return target.path() + QStringLiteral("/3301000001_trans.drg"); }
+    std::map<QString, QByteArray> unpacked() {
+        std::map<QString, QByteArray> out;
+        QTemporaryDir dir;
+        EXPECT_TRUE(qx::common::container::unpack(drg(), dir.path()));
+        for (const QString &name : QDir(dir.path()).entryList(QDir::Files)) out[name] = read(dir.filePath(name));
+        return out;
+    }
+
+    std::unique_ptr<TFrm_TRANSDATAEXPTMP> form;
+    QStringList shown;
+};
+
+TEST_F(BatchExportTest, ListsTheBatchesOfTheRangeAndExportsTheChosenOne) {
+    form->btnSearchClick();
+    ASSERT_EQ(form->tgMain->rowCount(), 2);
+    EXPECT_TRUE(form->btnexp->isEnabled());
+    EXPECT_EQ(batchRow(exportedBatch()), (QStringList{QStringLiteral("正常申报"), QStringLiteral("已导出"), QStringLiteral("1")}));
+    EXPECT_EQ(batchRow(batchId()), (QStringList{QStringLiteral("正常申报"), QStringLiteral("未导出"), QStringLiteral("0")}));
+
+    selectBatch(batchId());
+    EXPECT_EQ(form->monthText(), QStringLiteral("20243"));
+    ASSERT_EQ(form->tgsub->rowCount(), 2);  // the workbook, then the business-tax grid return
+    EXPECT_EQ(form->tgsub->item(0, 8)->text(), QStringLiteral("51"));
+    EXPECT_EQ(form->tgsub->item(1, 6)->text(), QStringLiteral("营业税申报"));
+    EXPECT_EQ(form->exportValues().value(29), QStringLiteral("1000"));
+    EXPECT_EQ(form->exportValues().value(30), QStringLiteral("8"));
+
+    form->btnexpClick();
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("导出成功")});
+    EXPECT_EQ(ifexp(batchId()), QStringLiteral("1"));
+    EXPECT_EQ(batchRow(batchId()).value(1), QStringLiteral("已导出"));  // the list was searched again
+    const auto members = unpacked();
+    QStringList names;
+    for (const auto &[name, data] : members) names << name;
+    EXPECT_EQ(names, (QStringList{QStringLiteral("FILELOG.dat"), QStringLiteral("trans.dat"), QStringLiteral("yj.dat")}));
+    EXPECT_EQ(members.at(QStringLiteral("FILELOG.dat")),
+              ",,,,,,\n3301000001,,,,,,trans.dat\n3301000001,,51,37,,,yj.dat\n");
+    const QList<QByteArray> values = members.at(QStringLiteral("trans.dat")).split('\n');
+    EXPECT_EQ(values.size(), kExportRows + 1);
+    EXPECT_EQ(values.value(29), "1000\r");
+}
+
+TEST_F(BatchExportTest, ABatchExportedBeforeIsExportedAgainWithoutAnUpdate) {
+    // Any update of the batches would fail the export.
+    execMain(QStringLiteral("create trigger NoMark before update on D_RTPBATCH begin select raise(abort,'locked'); end"));
+    form->btnSearchClick();
+    selectBatch(exportedBatch());
+    EXPECT_EQ(form->monthText(), QStringLiteral("20242"));
+    form->btnexpClick();
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("导出成功")});
+    const auto members = unpacked();
+    EXPECT_EQ(members.size(), 2u);
+    EXPECT_TRUE(members.at(QStringLiteral("trans.dat")).startsWith("3301000001\r\n"));
+
+    // The open batch cannot be marked: its container is taken back.
+    selectBatch(batchId());
+    dialogs.clear();
+    QFile::remove(drg());
+    form->btnexpClick();
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("导出失败")});
+    EXPECT_FALSE(QFile::exists(drg()));
+    EXPECT_EQ(ifexp(batchId()), QStringLiteral("0"));
+}
+
+TEST_F(BatchExportTest, WithNoBatchListedOnlyTheIndexAndZerosTravel) {
+    form->dtpBegin->setDate(QDate(2030, 1, 1));
+    form->dtpEnd->setDate(QDate(2030, 1, 31));
+    form->btnSearchClick();
+    EXPECT_EQ(form->tgMain->rowCount(), 0);
+    EXPECT_TRUE(form->btnexp->isEnabled());
+    form->btnexpClick();
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("导出成功")});
+    const auto members = unpacked();
+    ASSERT_EQ(members.size(), 2u);
+    QByteArray zeros;
+    for (int i = 0; i < kExportRows; ++i) zeros += "0\r\n";
+    EXPECT_EQ(members.at(QStringLiteral("trans.dat")), zeros);
+    EXPECT_EQ(ifexp(batchId()), QStringLiteral("0"));
+    EXPECT_EQ(ifexp(exportedBatch()), QStringLiteral("1"));
+}
+
+TEST_F(BatchExportTest, FindingsStopTheExportBeforeTheContainer) {
+    declarationCheckHooks().checkCellData = [](qx::common::TTrans &, int, int, const QString &, const QString &,
+                                               qx::cellview::TCell &, QStringList &findings) {
+        findings << QStringLiteral("0/5137") << QStringLiteral("2/预缴税额有误");
+        return false;
+    };
+    form->btnSearchClick();
+    selectBatch(batchId());
+    form->btnexpClick();
+    EXPECT_EQ(shown.size(), 2);
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+    EXPECT_FALSE(QFile::exists(drg()));
+    EXPECT_EQ(ifexp(batchId()), QStringLiteral("0"));
+}
+
+TEST_F(BatchExportTest, ActivationSetsThePreviousMonth) {
+    form->FormActivate();
+    const QDate prev = QDate::currentDate().addMonths(-1);
+    EXPECT_EQ(form->dtpBegin->date(), QDate(prev.year(), prev.month(), 1));
+    EXPECT_EQ(form->dtpEnd->date(), QDate(prev.year(), prev.month(), prev.daysInMonth()));
+}

@@ -1,0 +1,374 @@
+// The invoice data export through the real files: invoices in a taxpayer's invoice database, the
+// XML documents, the zip enciphered for the bureau's certificate, the client lock; and the keyset
+// paging routine and the paged display of the export form.
+#include "test_decl_export_fixture.h"
+
+#include "qx/TempDir.h"
+#include "qx/main/DeclExportForm.h"
+#include "qx/main/InvoiceExport.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <pugixml.hpp>
+
+using namespace qx::main;
+
+namespace {
+
+pugi::xml_document parseGbk(const QByteArray &bytes) {
+    pugi::xml_document doc;
+    const QByteArray utf8 = qx::gbk::decode(bytes).toUtf8();
+    EXPECT_TRUE(doc.load_buffer(utf8.constData(), static_cast<size_t>(utf8.size()), pugi::parse_default,
+                                pugi::encoding_utf8));
+    return doc;
+}
+
+QString attr(const pugi::xml_node &n, const char *name) {
+    const pugi::xml_attribute a = n.attribute(name);
+    return a ? QString::fromUtf8(a.value()) : QStringLiteral("<absent>");
+}
+
+QStringList attributeNames(const pugi::xml_node &n) {
+    QStringList names;
+    for (const pugi::xml_attribute &a : n.attributes()) names << QString::fromUtf8(a.name());
+    return names;
+}
+
+QStringList childNames(const pugi::xml_node &n) {
+    QStringList names;
+    for (const pugi::xml_node &c : n.children()) names << QString::fromUtf8(c.name());
+    return names;
+}
+
+int leftoverWorkFolders() {
+    return static_cast<int>(QDir(qx::processTempDir()).entryList({QStringLiteral("invoice-export*")}, QDir::Dirs).size());
+}
+
+}  // namespace
+
+class InvoiceExportTest : public ExportFixture {
+protected:
+    void SetUp() override {
+        ExportFixture::SetUp();
+        makeInvoiceDb();
+    }
+    std::unique_ptr<TInvoiceDataExporter> exporter() {
+        auto e = std::make_unique<TInvoiceDataExporter>(*invoice, trans);
+        e->rowPauseMs = 0;
+        return e;
+    }
+    QString exportPath() const { return target.path() + QStringLiteral("/U_3301000001_KP01_InvoiceInfo.zip"); }
+    // The export file deciphered with the bureau's key and unzipped.
+    std::map<QString, QByteArray> openExport() {
+        const QByteArray envelope = read(exportPath());
+        const QByteArray zip = qx::certgen::Bureau(qx::certgen::devIdentity()).openEnvelope(envelope);
+        return unzip(zip);
+    }
+};
+
+TEST_F(InvoiceExportTest, ExportsTheUnlockDatesInvoicesAsGbkXmlEncipheredForTheBureauAndLocksTheClient) {
+    addIssued(QStringLiteral("000000000000002"), QStringLiteral("乙公司"), unlockDate(), 0);
+    addIssued(QStringLiteral("000000000000001"), QStringLiteral("A&B \"公司\" <'x'>"), unlockDate(), 2,
+              QStringLiteral("2"), QStringLiteral("2024-03-06 10:00:00"));
+    addIssued(QStringLiteral("000000000000003"), QStringLiteral("旧批次"), QStringLiteral("2024-02-01 08:00:00"));
+    addDeduction(QStringLiteral("000000000000011"), unlockDate(), QVariant());
+
+    ASSERT_TRUE(exporter()->exportInvoiceData(target.path()));
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.lastMessage().toStdString();
+    EXPECT_EQ(lockStatus(), QStringLiteral("1"));
+    EXPECT_EQ(invoice->LockInvoice->CNLI_UNLOCKSTATUS, QStringLiteral("1"));
+    // Neither the XML files nor the plain zip stay anywhere.
+    EXPECT_FALSE(QDir(outFolder).exists());
+    EXPECT_EQ(leftoverWorkFolders(), 0);
+
+    const auto members = openExport();
+    ASSERT_EQ(members.size(), 3u);
+    const QByteArray issued = members.at(QStringLiteral("3301000001_InvoiceInfo.xml"));
+    const QByteArray deduction = members.at(QStringLiteral("3301000001_InvoiceInfoDK.xml"));
+    const QByteArray list = members.at(QStringLiteral("3301000001_FileList.xml"));
+
+    // Compact GBK text: declaration, one line of elements, a line feed, then CR LF.
+    EXPECT_TRUE(issued.startsWith("<?xml version=\"1.0\" encoding=\"GBK\"?>\n<FPQD><FPFS><BTXX QYBM=\"3301000001\" QYMC=\"" +
+                                  qx::gbk::encode(QStringLiteral("测试企业")) + "\" SWDJZH=\"330100000000001\""));
+    EXPECT_TRUE(issued.endsWith("</SellListInfo></FPFS></FPQD>\n\r\n"));
+    EXPECT_EQ(issued.count('\n'), 3);
+    EXPECT_TRUE(issued.contains(qx::gbk::encode(QStringLiteral("FKFMC=\"A&amp;B &quot;公司&quot; &lt;&apos;x&apos;&gt;\""))));
+    EXPECT_TRUE(issued.contains("SBRQ=\"2024-03-20\" WJLX=\"04\" FPHJJE=\"0\" FPHJFS=\"0\" FILEVERSION=\"1.0\" "
+                                "JSPC=\"20240301080000\" KPD=\"KP01\" SJLY=\"1\"/>"));
+
+    const pugi::xml_document doc = parseGbk(issued);
+    const pugi::xml_node sell = doc.child("FPQD").child("FPFS").child("SellListInfo");
+    QStringList keys;
+    for (const pugi::xml_node &row : sell.children("MainRow")) keys << attr(row, "FPHM");
+    EXPECT_EQ(keys, (QStringList{QStringLiteral("00000001"), QStringLiteral("00000002")}));  // key order, old batch left out
+    const pugi::xml_node voided = sell.child("MainRow");
+    EXPECT_EQ(attributeNames(voided),
+              QString("KPRQ FPBH FPDM FPHM SKM FKFMC BZ HL FKFNSRSBH SKFMC SKFNSRSBH FPLB HYFLDM REMAKR KPR JSXM_RMB "
+                      "DDXM_RMB JSXM_WB DDXM_WB SFSHYP FPZT SFCGLBL YFPDM YFPHM ZFR ZFRQ HANGCI DLGRQ TDH QYD XHG DDD "
+                      "FKFKHYN FKFKHYHZH HJJE_RMB HJJE_WB KPRXM ZFRXM FPMBLX FKFS FWDZ SKHJ SL DLDWMC DKDWSBH CZDWXZ WSPZBH")
+                  .split(' '));
+    EXPECT_EQ(attr(voided, "KPRQ"), QStringLiteral("2024-03-05 14*07*09"));
+    EXPECT_EQ(attr(voided, "FKFMC"), QStringLiteral("A&B \"公司\" <'x'>"));
+    EXPECT_EQ(attr(voided, "FPZT"), QStringLiteral("2"));
+    EXPECT_EQ(attr(voided, "ZFRQ"), QStringLiteral("2024-03-06"));
+    EXPECT_EQ(attr(voided, "DLGRQ"), QString());  // empty column: the attribute stays, empty
+    EXPECT_EQ(attr(voided, "SKM"), QString());
+    EXPECT_EQ(attr(voided, "KPRXM"), QStringLiteral("张三"));
+    EXPECT_EQ(attr(voided, "HJJE_RMB"), QStringLiteral("120.5"));
+    EXPECT_EQ(childNames(voided), (QStringList{QStringLiteral("JSXMRow"), QStringLiteral("JSXMRow"), QStringLiteral("DDXMRow")}));
+    const pugi::xml_node item = voided.child("JSXMRow");
+    EXPECT_EQ(attributeNames(item), QString("XMFLDM JSXM DW DJ SL JE WBJE WBDJ KPSXH SFBZ SFSJ").split(' '));
+    EXPECT_EQ(attr(item, "KPSXH"), QStringLiteral("1"));
+    EXPECT_EQ(attr(item, "JSXM"), QStringLiteral("项目1"));
+    EXPECT_EQ(attr(voided.child("DDXMRow"), "DDXM"), QStringLiteral("代收"));
+    EXPECT_EQ(attr(sell.last_child(), "ZFRQ"), QString());
+    EXPECT_TRUE(issued.contains("<DDXMRow DDXM=\"" + qx::gbk::encode(QStringLiteral("代收")) + "\""));
+
+    // Deduction invoices: amounts as plain numbers, an empty amount "0".
+    const pugi::xml_node dk = parseGbk(deduction).child("FPQD").child("FPFS").child("SellListInfo").child("MainRow");
+    EXPECT_EQ(attributeNames(dk).size(), 34);
+    EXPECT_EQ(attributeNames(dk).first(), QStringLiteral("KPRQ"));
+    EXPECT_EQ(attributeNames(dk).last(), QStringLiteral("CUL_MANANAME"));
+    EXPECT_EQ(attr(dk, "KPRQ"), QStringLiteral("2024-03-06 00*00*00"));
+    EXPECT_EQ(attr(dk, "JSXM_RMB"), QStringLiteral("0"));
+    EXPECT_EQ(attr(dk, "HJJE_RMB"), QStringLiteral("30"));
+    EXPECT_EQ(attr(dk, "HL"), QStringLiteral("1.25"));
+    EXPECT_EQ(attr(dk, "CZRQ"), QStringLiteral("2024-03-07"));
+    const pugi::xml_node dkItem = dk.child("JSXMRow");
+    EXPECT_EQ(attributeNames(dkItem), QString("XMFLDM JSXM DW DJ SL JE WBJE WBDJ KPSXH").split(' '));
+    EXPECT_EQ(attr(dkItem, "SL"), QStringLiteral("0.5"));
+    EXPECT_EQ(attr(dkItem, "JE"), QStringLiteral("30.1"));
+    EXPECT_EQ(attr(dkItem, "DJ"), QStringLiteral("0"));
+    EXPECT_TRUE(deduction.contains("WJLX=\"04\""));
+
+    // The file list names the data files in the order written.
+    const pugi::xml_node wjqd = parseGbk(list).child("WJXX").child("WJQD");
+    EXPECT_EQ(attr(wjqd.child("BTXX"), "JSPC"), QStringLiteral("20240301080000"));
+    QStringList rows;
+    for (const pugi::xml_node &r : wjqd.child("FileInfo").children("Row")) rows << attr(r, "WJLX") + ':' + attr(r, "WJMC");
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("04:3301000001_InvoiceInfo.xml"), QStringLiteral("08:3301000001_InvoiceInfoDK.xml")}));
+}
+
+TEST_F(InvoiceExportTest, AnEmptyPeriodStillWritesOneFileOfEachKind) {
+    ASSERT_TRUE(exporter()->exportInvoiceData(target.path()));
+    const auto members = openExport();
+    ASSERT_EQ(members.size(), 3u);
+    EXPECT_TRUE(members.at(QStringLiteral("3301000001_InvoiceInfo.xml")).contains("<SellListInfo/></FPFS></FPQD>"));
+    EXPECT_TRUE(members.at(QStringLiteral("3301000001_InvoiceInfoDK.xml")).contains("<SellListInfo/></FPFS></FPQD>"));
+    EXPECT_EQ(lockStatus(), QStringLiteral("1"));
+}
+
+TEST_F(InvoiceExportTest, FilesHoldAtMostMaxPageInvoicesAndOnlySeveralFilesAreNumbered) {
+    for (int i = 1; i <= 5; ++i) addIssued(QStringLiteral("00000000000000%1").arg(i), QStringLiteral("客户"), unlockDate(), 0);
+    struct Case {
+        int maxPage;
+        std::vector<int> rowsPerFile;
+    };
+    for (const Case &c : {Case{2, {2, 2, 1}}, Case{5, {5}}, Case{0, {5}}, Case{200, {5}}}) {
+        invoice->Max_Page = c.maxPage;
+        TTableHeadInfo head;
+        auto e = exporter();
+        e->searchTablehead(head);
+        const auto pages = e->writeInvoiceDataToXML(head);
+        ASSERT_TRUE(pages) << c.maxPage;
+        std::vector<int> counts;
+        for (const QByteArray &p : *pages) {
+            const pugi::xml_document doc = parseGbk(p);
+            const auto rows = doc.child("FPQD").child("FPFS").child("SellListInfo").children("MainRow");
+            counts.push_back(static_cast<int>(std::distance(rows.begin(), rows.end())));
+        }
+        EXPECT_EQ(counts, c.rowsPerFile) << c.maxPage;
+    }
+
+    // Three pages: numbered files, all listed.
+    invoice->Max_Page = 2;
+    ASSERT_TRUE(exporter()->exportInvoiceData(target.path()));
+    const auto members = openExport();
+    QStringList names;
+    for (const auto &[name, data] : members) names << name;
+    EXPECT_EQ(names, (QStringList{QStringLiteral("3301000001_FileList.xml"), QStringLiteral("3301000001_InvoiceInfoDK.xml"),
+                                  QStringLiteral("3301000001_InvoiceInfo_1.xml"), QStringLiteral("3301000001_InvoiceInfo_2.xml"),
+                                  QStringLiteral("3301000001_InvoiceInfo_3.xml")}));
+    QStringList listed;
+    const pugi::xml_document list = parseGbk(members.at(QStringLiteral("3301000001_FileList.xml")));
+    for (const pugi::xml_node &r : list.child("WJXX").child("WJQD").child("FileInfo").children("Row")) listed << attr(r, "WJMC");
+    EXPECT_EQ(listed.size(), 4);
+    EXPECT_EQ(listed.first(), QStringLiteral("3301000001_InvoiceInfo_1.xml"));
+}
+
+TEST_F(InvoiceExportTest, AFailingEncipherLeavesTheClientLockedAndNoExportFile) {
+    addIssued(QStringLiteral("000000000000001"), QStringLiteral("客户"), unlockDate());
+    // An older export of the same name was there; the operator agreed to replace it.
+    ASSERT_TRUE(qx::writeFileAtomic(exportPath(), "older export"));
+    ASSERT_TRUE(QFile::remove(folder->file(QStringLiteral("client.cer"))));
+
+    EXPECT_FALSE(exporter()->exportInvoiceData(target.path()));
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("加密失败！")});
+    EXPECT_EQ(lockStatus(), QStringLiteral("1"));
+    EXPECT_FALSE(QFile::exists(exportPath()));
+    EXPECT_EQ(QDir(target.path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
+    EXPECT_EQ(leftoverWorkFolders(), 0);
+}
+
+TEST_F(InvoiceExportTest, UnreadableInvoicesFailBeforeTheLock) {
+    addIssued(QStringLiteral("000000000000001"), QStringLiteral("客户"), unlockDate());
+    addDeduction(QStringLiteral("000000000000011"), unlockDate(), 10);
+    // An issued invoice whose lines cannot be read; a deduction amount that is no number.
+    for (const char *sql : {"alter table CN_UPINVOICEINFO_ITEM rename to X_ITEM",
+                            "update CN_UPINVOICEINFODK set CUL_SUMRMB='abc'"}) {
+        SCOPED_TRACE(sql);
+        if (QByteArray(sql).startsWith("update")) execInv(QStringLiteral("alter table X_ITEM rename to CN_UPINVOICEINFO_ITEM"));
+        execInv(QString::fromLatin1(sql));
+        dialogs.clear();
+        EXPECT_FALSE(exporter()->exportInvoiceData(target.path()));
+        EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("发生异常错误,导出失败！")});
+        EXPECT_EQ(lockStatus(), QStringLiteral("0"));
+        EXPECT_FALSE(QFile::exists(exportPath()));
+    }
+}
+
+TEST_F(InvoiceExportTest, ALockThatDoesNotHoldFailsTheExport) {
+    addIssued(QStringLiteral("000000000000001"), QStringLiteral("客户"), unlockDate());
+    execInv(QStringLiteral("create trigger NoLock before update on CN_LOCKINVOICE begin select raise(abort,'busy'); end"));
+    EXPECT_FALSE(exporter()->exportInvoiceData(target.path()));
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("发生异常错误,导出失败！")});
+    EXPECT_EQ(lockStatus(), QStringLiteral("0"));
+    EXPECT_FALSE(QFile::exists(exportPath()));
+    EXPECT_EQ(leftoverWorkFolders(), 0);
+}
+
+TEST_F(InvoiceExportTest, AnInvoicingPointThatCannotNameAFileIsRefused) {
+    execInv(QStringLiteral("update CN_CONFIRMLIST set INVOICE_DOT='../../x'"));
+    invoice->PRefresh();
+    ASSERT_EQ(invoice->INVOICE_DOT, QStringLiteral("../../x"));
+    auto e = exporter();
+    EXPECT_EQ(e->exportFileName(), QString());
+    EXPECT_FALSE(e->exportInvoiceData(target.path()));
+    EXPECT_EQ(lockStatus(), QStringLiteral("0"));
+    EXPECT_EQ(QDir(target.path()).entryList(QDir::Files), QStringList{});
+}
+
+TEST_F(InvoiceExportTest, KeysetPagingOpensPagesInKeyOrder) {
+    for (const char *k : {"005", "001", "004", "002", "003"})
+        execInv(QStringLiteral("insert into CN_UPINVOICEINFO (CUL_FILECODE,CUL_CURRENTUNLOCKDATE) values (:K,:U)"),
+                {{QStringLiteral("K"), QString::fromLatin1(k)}, {QStringLiteral("U"), unlockDate()}});
+    execInv(QStringLiteral("insert into CN_UPINVOICEINFO (CUL_FILECODE,CUL_CURRENTUNLOCKDATE) values ('0025','2020-01-01')"));
+    qx::db::Connection &conn = dm->AC_Sys_Invoice();
+    const QVariantMap params{{QStringLiteral("LOCKDATE"), unlockDate()}};
+    auto keys = [](const std::unique_ptr<qx::db::Query> &q) {
+        QStringList k;
+        for (int r = 0; q && r < q->rowCount(); ++r) {
+            q->seek(r);
+            k << q->text(QStringLiteral("CUL_FILECODE"));
+        }
+        return k;
+    };
+    std::unique_ptr<qx::db::Query> q;
+    struct Case {
+        int size, page, answer;
+        QStringList keys;
+    };
+    const Case cases[] = {
+        {2, 1, 2, {"001", "002"}}, {2, 2, 2, {"003", "004"}}, {2, 3, 1, {"005"}},
+        {2, 4, 0, {}},             {2, 0, 0, {}},             {-1, 1, 0, {}},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(GetPartRecord(conn, q, QStringLiteral("CN_UPINVOICEINFO"), QStringLiteral("CUL_FILECODE"),
+                                unlockDateCondition(), params, c.size, c.page),
+                  c.answer)
+            << c.size << '/' << c.page;
+        EXPECT_EQ(keys(q), c.keys) << c.size << '/' << c.page;
+    }
+    // Page size 0: every row meeting the condition; no condition: every row.
+    EXPECT_EQ(GetPartRecord(conn, q, QStringLiteral("CN_UPINVOICEINFO"), QStringLiteral("CUL_FILECODE"),
+                            unlockDateCondition(), params, 0, 1), 5);
+    EXPECT_EQ(GetPartRecord(conn, q, QStringLiteral("CN_UPINVOICEINFO"), QStringLiteral("CUL_FILECODE"), QString(), {}, 10, 1), 6);
+    // A database error, and a table that does not exist.
+    EXPECT_EQ(GetPartRecord(conn, q, QStringLiteral("CN_UPINVOICEINFO"), QStringLiteral("CUL_FILECODE"),
+                            QStringLiteral("NO_SUCH_COLUMN = 1"), {}, 2, 1), -1);
+    EXPECT_EQ(GetPartRecord(conn, q, QStringLiteral("CN_X; drop table U_USER"), QStringLiteral("CUL_FILECODE"), QString(), {}, 2, 1), -1);
+}
+
+TEST_F(InvoiceExportTest, TheFormPagesTheInvoicesAndExportsBothHalves) {
+    for (int i = 1; i <= 45; ++i)
+        addIssued(QStringLiteral("0000000000000%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("客户"), unlockDate(), 0);
+    addDeduction(QStringLiteral("000000000000099"), unlockDate(), 3);
+    addBatch(batchId(), QStringLiteral("2024-03"), QStringLiteral("0"), QStringLiteral("2024-03-15"));
+
+    TFrm_CurrentTransDataExp form(nullptr, invoice.get(), &rights, &trans);
+    form.SetIsFPYH(true);
+    form.invoiceRowPauseMs = 0;
+    EXPECT_EQ(form.lblPageCount->text(), QStringLiteral("3"));
+    EXPECT_EQ(form.lblPageCountDK->text(), QStringLiteral("1"));
+    EXPECT_EQ(form.grd_Invoice->rowCount(), 20);
+    EXPECT_EQ(form.grd_Invoice->item(0, 2)->text(), QStringLiteral("00000001"));
+    EXPECT_EQ(form.grd_InvoiceDK->item(0, 5)->text(), QStringLiteral("对方单位"));
+    EXPECT_FALSE(form.btnFirst->isEnabled());
+    EXPECT_TRUE(form.btnNext->isEnabled());
+
+    struct Case {
+        const char *typed;
+        const char *shown;
+        int rows;
+    };
+    for (const Case &c : {Case{"99", "3", 5}, Case{"0", "1", 20}, Case{"2", "2", 20}}) {
+        form.edtPage->setText(QString::fromLatin1(c.typed));
+        form.refreshInvoicePage();
+        EXPECT_EQ(form.edtPage->text(), QString::fromLatin1(c.shown));
+        EXPECT_EQ(form.grd_Invoice->rowCount(), c.rows);
+    }
+    form.btnLast->click();
+    EXPECT_EQ(form.edtPage->text(), QStringLiteral("3"));
+    EXPECT_FALSE(form.btnLast->isEnabled());
+    EXPECT_TRUE(form.btnPrior->isEnabled());
+
+    // Both halves: the operator confirms the lock warning.
+    form.setTargetFolder(target.path());
+    form.InvoiceCheckBox->setChecked(true);
+    dialogs.queueButton(qx::ui::Yes);
+    form.btnexpClick();
+    EXPECT_EQ(dialogs.messages(),
+              (QStringList{QStringLiteral("您选择了导出发票数据，客户端将禁用开票功能，直至您导入下一批次下发文件,确定导出？"),
+                           QStringLiteral("导出成功！")}));
+    EXPECT_TRUE(QFile::exists(exportPath()));
+    EXPECT_TRUE(QFile::exists(target.path() + QStringLiteral("/3301000001_trans.drg")));
+    EXPECT_EQ(lockStatus(), QStringLiteral("1"));
+    const auto members = openExport();
+    const pugi::xml_document doc = parseGbk(members.at(QStringLiteral("3301000001_InvoiceInfo.xml")));
+    const auto rows = doc.child("FPQD").child("FPFS").child("SellListInfo").children("MainRow");
+    EXPECT_EQ(std::distance(rows.begin(), rows.end()), 45);
+
+    // A second run asks before replacing both files; No leaves them.
+    dialogs.clear();
+    addBatch(QStringLiteral("000000000000008"), QStringLiteral("2024-04"), QStringLiteral("0"), QStringLiteral("2024-04-15"));
+    writeOut(QStringLiteral("yyssb20244.dat"), {QStringLiteral("1")});
+    writeOut(QStringLiteral("yyssb.dat"), {QStringLiteral("12")});
+    TFrm_CurrentTransDataExp again(nullptr, invoice.get(), &rights, &trans);
+    again.SetIsFPYH(true);
+    again.setTargetFolder(target.path());
+    again.InvoiceCheckBox->setChecked(true);
+    dialogs.queueButton(qx::ui::Yes);
+    dialogs.queueButton(qx::ui::No);
+    const QByteArray before = read(exportPath());
+    again.btnexpClick();
+    EXPECT_EQ(dialogs.messages().value(1), QStringLiteral("客户端申报上传文件和发票上传文件已存在,是否覆盖？"));
+    EXPECT_EQ(dialogs.messages().size(), 2);
+    EXPECT_EQ(read(exportPath()), before);
+}
+
+TEST_F(InvoiceExportTest, WithoutTheInvoiceHalfOnlyDeclarationsCanBeChosen) {
+    TFrm_CurrentTransDataExp form(nullptr, invoice.get(), &rights, &trans);
+    EXPECT_FALSE(form.DeclevyCheckBox->isEnabled());
+    EXPECT_TRUE(form.DeclevyCheckBox->isChecked());
+    EXPECT_FALSE(form.InvoiceCheckBox->isChecked());
+    EXPECT_TRUE(form.InvoiceCheckBox->isHidden());
+    EXPECT_FALSE(form.PageControl->isTabVisible(1));
+    // No open batch: nothing to export.
+    form.btnexpClick();
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("申报数据不存在，无法导出！")});
+    EXPECT_EQ(lockStatus(), QStringLiteral("0"));
+}

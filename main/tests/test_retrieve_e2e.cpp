@@ -1,0 +1,214 @@
+// The import window end to end, through the real files: packages made with the bureau's package
+// maker are chosen in the window and imported into a fresh program folder with the development
+// certificates; the operator the package carries then logs in.
+#include "qx/Settings.h"
+#include "qx/bureau/PackageMaker.h"
+#include "qx/certgen/CertGen.h"
+#include "qx/common/DataModules.h"
+#include "qx/common/InvoiceCommon.h"
+#include "qx/db/Db.h"
+#include "qx/main/ImpResult.h"
+#include "qx/main/LoginChecks.h"
+#include "qx/main/Retrieve.h"
+#include "qx/testing/ProgramFolder.h"
+#include "qx/ui/Dialogs.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+#include <memory>
+#include <ostream>
+
+using namespace qx::main;
+using qx::bureau::Attrs;
+using qx::bureau::PackageDescription;
+
+// Readable texts in failure messages.
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+const QString Q = QStringLiteral("C1000001");
+const QDateTime kBatch1(QDate(2012, 5, 1), QTime(8, 0, 0));
+const QDateTime kBatch2(QDate(2012, 6, 1), QTime(8, 0, 0));
+
+QStringList dump(qx::db::Connection &c) {
+    QStringList out;
+    qx::db::Query tables(c, QStringLiteral("select name from sqlite_master where type='table' order by name"));
+    for (tables.open(); !tables.eof(); tables.next()) {
+        qx::db::Query rows(c, QStringLiteral("select * from \"%1\"").arg(tables.text(0)));
+        QStringList lines;
+        for (rows.open(); !rows.eof(); rows.next()) {
+            QStringList cells;
+            for (int i = 0; i < rows.columnCount(); ++i) cells << rows.value(i).toString();
+            lines << tables.text(0) + QLatin1Char('|') + cells.join(QLatin1Char('|'));
+        }
+        lines.sort();
+        out << lines;
+    }
+    return out;
+}
+
+class RetrieveEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = std::make_unique<qx::testing::TempProgramFolder>();
+        qx::certgen::installDevCertificates(folder->path());
+        QFile v(folder->file(QStringLiteral("CurrentVersion.ini")));
+        ASSERT_TRUE(v.open(QIODevice::WriteOnly));
+        v.write("[CurrentVersion]\nvalue=3309\n");
+        v.close();
+        dialogs = std::make_unique<qx::ui::ScriptedDialogs>();
+        dm = std::make_unique<qx::common::TDM_DB>();
+        qx::common::DM_DB = dm.get();
+        qx::Settings::setOverride(QStringLiteral("Import"), QStringLiteral("StatementPauseMs"), QStringLiteral("0"));
+        qx::Settings::setOverride(QStringLiteral("Import"), QStringLiteral("ReturnedInvoicePauseMs"), QStringLiteral("0"));
+        window = std::make_unique<TFrmRetrieve>();
+        window->showResult = [this](Tfm_ImpResult &r) {
+            shownRows.clear();
+            for (const auto &w : r.rowWidgets())
+                shownRows << QStringLiteral("%1:%2:%3").arg(w.key).arg(w.glyph->property("state").toInt()).arg(w.caption->text());
+            shownErrors = r.TVError->topLevelItemCount() ? r.TVError->topLevelItem(0)->childCount() : 0;
+        };
+    }
+    void TearDown() override {
+        window.reset();
+        qx::common::TInvoiceCommonClass::clock = nullptr;
+        qx::common::DM_DB = nullptr;
+        dm.reset();
+        dialogs.reset();
+        folder.reset();
+    }
+
+    static PackageDescription first() { return qx::bureau::sampleDescription(Q, QStringLiteral("3309"), kBatch1); }
+    static PackageDescription next() {
+        PackageDescription d = first();
+        d.batch = QStringLiteral("2");
+        d.lock = Attrs{{QStringLiteral("BCJSRQ"), qx::bureau::lockStamp(kBatch2)},
+                       {QStringLiteral("SCJSRQ"), qx::bureau::lockStamp(kBatch1)},
+                       {QStringLiteral("SDRQ"), QStringLiteral("2012-07-01")},
+                       {QStringLiteral("JSZT"), QStringLiteral("2")}};
+        (*d.sellList).rows.front()[1].second = QStringLiteral("00000101");
+        (*d.sellList).rows.front()[2].second = QStringLiteral("00000200");
+        return d;
+    }
+    QString make(const PackageDescription &d) {
+        return qx::bureau::writePackage(d, qx::certgen::Bureau(qx::certgen::devIdentity()), packages.path());
+    }
+    // The operator chooses the file in the window's file dialog and presses "导入".
+    void chooseAndImport(const QString &path) {
+        dialogs->queueFile(path);
+        window->btnImportClick();
+    }
+    QString invoiceDb() const { return folder->file(QStringLiteral("DB/Tax_Invoice_C1000001.db")); }
+
+    std::unique_ptr<qx::testing::TempProgramFolder> folder;
+    std::unique_ptr<qx::ui::ScriptedDialogs> dialogs;
+    std::unique_ptr<qx::common::TDM_DB> dm;
+    std::unique_ptr<TFrmRetrieve> window;
+    QTemporaryDir packages;
+    QStringList shownRows;
+    int shownErrors = -1;
+};
+
+TEST_F(RetrieveEndToEnd, ImportLoginNextBatchTamperedAndEscapingPackages) {
+    // The first package: a fresh client becomes the taxpayer's, and its operator logs in.
+    EXPECT_FALSE(CheckInvoiceDbLogin(QStringLiteral("admin"), QString(), Q));
+    chooseAndImport(make(first()));
+    EXPECT_TRUE(window->lastErrors().isEmpty()) << window->lastErrors().join(QStringLiteral("; ")).toStdString();
+    EXPECT_EQ(shownRows, QStringList({QStringLiteral("1:0:申报初始化文件"), QStringLiteral("2:0:发票核定信息"),
+                                      QStringLiteral("3:0:解锁文件信息"), QStringLiteral("4:0:发票号段信息"),
+                                      QStringLiteral("7:0:字典表信息")}));
+    EXPECT_FALSE(window->cross().visible());
+    ASSERT_TRUE(QFileInfo::exists(invoiceDb()));
+    EXPECT_TRUE(hasInvoiceDb(Q));
+    dialogs->clear();
+    EXPECT_TRUE(CheckInvoiceDbLogin(QStringLiteral("admin"), QString(), Q)) << dialogs->lastMessage().toStdString();
+
+    // The next batch, once the client is locked (as the invoice export leaves it).
+    qx::common::TInvoiceCommonClass::updateUnlockDate(dm->AC_Sys_Invoice());
+    qx::common::TInvoiceCommonClass::clock = [] { return QDateTime(QDate(2012, 6, 2), QTime(9, 0)); };
+    chooseAndImport(make(next()));
+    EXPECT_TRUE(window->lastErrors().isEmpty()) << window->lastErrors().join(QStringLiteral("; ")).toStdString();
+    {
+        qx::db::Query q(dm->AC_Sys_Invoice(), QStringLiteral("select CUL_CURRENTUNLOCKDATE||'/'||CNLI_UNLOCKSTATUS from CN_LOCKINVOICE"));
+        EXPECT_EQ(q.scalar().toString(), QStringLiteral("2012-06-01 08:00:00/2"));
+        qx::db::Query s(dm->AC_Sys_Invoice(), QStringLiteral("select INVOICE_STARTCODE||'-'||INVOICE_ENDCODE from CN_STOREBOOK"));
+        EXPECT_EQ(s.scalar().toString(), QStringLiteral("00000001-00000200"));
+    }
+
+    // A tampered package and one with a member that climbs out: refused, nothing changed.
+    const QStringList invBefore = dump(dm->AC_Sys_Invoice());
+    const QStringList taxBefore = dump(dm->AC_CON());
+    const QString tampered = make(next());
+    {
+        QFile f(tampered);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        QByteArray text = f.readAll();
+        text[text.size() / 3] = text[text.size() / 3] == 'Q' ? 'R' : 'Q';
+        f.seek(0);
+        f.write(text);
+    }
+    chooseAndImport(tampered);
+    EXPECT_EQ(window->lastErrors(), QStringList({QStringLiteral("8|spt警告:解密初始化文件错误！")}));
+    EXPECT_EQ(shownRows, QStringList({QStringLiteral("1:2:解密初始化文件失败")}));
+    EXPECT_EQ(shownErrors, 1);
+
+    PackageDescription escaping = next();
+    escaping.extraMembers = {{QStringLiteral("../../C1000001_escaped.txt"), "x"}};
+    chooseAndImport(make(escaping));
+    EXPECT_EQ(window->lastErrors(), QStringList({QStringLiteral("8|spt警告:解压初始化文件错误！")}));
+    EXPECT_EQ(dump(dm->AC_Sys_Invoice()), invBefore);
+    EXPECT_EQ(dump(dm->AC_CON()), taxBefore);
+}
+
+TEST_F(RetrieveEndToEnd, OnlyZipNamesAreImported) {
+    chooseAndImport(folder->file(QStringLiteral("package.txt")));
+    EXPECT_EQ(dialogs->lastMessage(), QStringLiteral("请选择正确的初始化文件"));
+    EXPECT_EQ(dialogs->records().back().title, QStringLiteral("系统信息"));
+    EXPECT_TRUE(window->lastRows().empty());
+
+    // ".zip" anywhere in the name passes; a missing file then fails the signature check.
+    dialogs->clear();
+    chooseAndImport(folder->file(QStringLiteral("DS_C1000001_1.zip.bak")));
+    EXPECT_TRUE(dialogs->messages().isEmpty());
+    EXPECT_EQ(window->lastErrors(), QStringList({QStringLiteral("8|spt警告:解密初始化文件错误！")}));
+
+    // Cancelling the chooser does nothing.
+    dialogs->clear();
+    window->btnImportClick();
+    EXPECT_TRUE(dialogs->messages().isEmpty());
+}
+
+TEST(RetrieveWindow, PagesAndResultWindowLayout) {
+    TFrmRetrieve w;
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("接收地税局下发文件"));
+    EXPECT_TRUE(w.windowFlags() & Qt::FramelessWindowHint);
+    w.showOnly(PackageImportPage::RetrievePassword);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("找回密码"));
+    EXPECT_FALSE(w.pages->isTabVisible(0));
+    EXPECT_TRUE(w.pages->isTabVisible(1));
+    EXPECT_FALSE(w.pages->isTabVisible(2));
+    w.show();
+    EXPECT_EQ(w.pages->tabText(1), QStringLiteral(" 找回密码"));
+
+    Tfm_ImpResult r;
+    EXPECT_EQ(r.windowTitle(), QStringLiteral("初始化结果"));
+    EXPECT_EQ(r.size(), QSize(373, 374));
+    EXPECT_EQ(r.pages->tabText(0), QStringLiteral("导入信息确认"));
+    EXPECT_EQ(r.pages->tabText(1), QStringLiteral("查看错误"));
+    r.AddState(1, 2, QStringLiteral("申报初始化文件"));
+    r.AddState(4, 2, QStringLiteral("发票号段信息"));
+    r.SetState(4, 0);
+    ASSERT_EQ(r.rowWidgets().size(), 2u);
+    EXPECT_EQ(r.rowWidgets()[1].glyph->geometry(), QRect(70, 85, 23, 20));
+    EXPECT_EQ(r.rowWidgets()[1].caption->pos(), QPoint(120, 88));
+    EXPECT_EQ(r.rowWidgets()[1].glyph->property("state").toInt(), 0);
+    EXPECT_EQ(r.rowWidgets()[1].caption->text(), QStringLiteral("发票号段信息"));
+}
+
+}  // namespace
