@@ -96,8 +96,8 @@ public:
     }
     void commitOpen() {
         if (QWidget *e = current_) {
-            emit const_cast<GridAmountDelegate *>(this)->commitData(e);
-            emit const_cast<GridAmountDelegate *>(this)->closeEditor(e, QAbstractItemDelegate::NoHint);
+            emit commitData(e);
+            emit closeEditor(e, QAbstractItemDelegate::NoHint);
         }
     }
 

@@ -218,7 +218,11 @@ TEST_F(CheckRunner, InvestorReturnNeedsInvestorsAndAFilingType) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.type.toStdString());
         std::vector<common::TPartner> partners;
-        for (const QString &id : c.partners) partners.push_back(common::TPartner{.RTN_ID = id});
+        for (const QString &id : c.partners) {
+            common::TPartner p;
+            p.RTN_ID = id;
+            partners.push_back(p);
+        }
         trans->SetPartnerInfo(partners);
         trans->GRDZHHHQYGRSDSLX = c.kind;
         dialogs.clear();

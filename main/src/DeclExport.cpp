@@ -1,4 +1,5 @@
 #include "qx/main/DeclExport.h"
+#include "qx/business/CheckCell.h"
 
 #include "qx/FileUtil.h"
 #include "qx/Gbk.h"
@@ -459,11 +460,16 @@ bool markBatchExported(const QString &qybh, const QString &batchId, const QStrin
 // ---------------------------------------------------------------- check hooks
 
 namespace {
+// The returns library's check runner: the pre-open check of the stored settings and the rules of
+// the return's tax kind and report type.
 DeclarationCheckHooks defaultHooks() {
     DeclarationCheckHooks h;
-    h.checkExistData = [](TTrans &, const QString &, const QString &, const QString &) { return true; };
-    h.checkCellData = [](TTrans &, int, int, const QString &, const QString &, cellview::TCell &, QStringList &) {
-        return true;
+    h.checkExistData = [](TTrans &trans, const QString &kind, const QString &type, const QString &dtId) {
+        return business::TCheckCell().fCheckExistData(&trans, kind, type, dtId);
+    };
+    h.checkCellData = [](TTrans &trans, int mode, int settlementType, const QString &kind, const QString &type,
+                         cellview::TCell &cell, QStringList &findings) {
+        return business::TCheckCell().fCheckCellData(&trans, mode, settlementType, kind, type, cell, findings);
     };
     return h;
 }

@@ -339,3 +339,15 @@ TEST_F(DeclExportTest, FixedRowsOfTransDat) {
     // Without a month nothing is read (the line-code file is no value file).
     EXPECT_FALSE(fnbGetExpData(w, trans, QStringLiteral("qysds"), QString()));
 }
+
+TEST_F(DeclExportTest, TheReturnsLibrarysCheckRunnerIsTheDefault) {
+    qx::main::resetDeclarationCheckHooks();
+    auto f = form();
+    f->btnexpClick();
+    // The real runner compares the settings stored with the saved annual settlement with the
+    // taxpayer context (this fixture's do not allow it) and stops the export before anything is
+    // marked or written.
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("不能申报企业所得税汇缴")});
+    EXPECT_EQ(ifexp(), QStringLiteral("0"));
+    EXPECT_FALSE(QFile::exists(drg()));
+}

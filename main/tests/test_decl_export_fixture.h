@@ -42,7 +42,13 @@ protected:
         dm = std::make_unique<qx::common::TDM_DB>();
         qx::common::DM_DB = dm.get();
         dm->LoadCodeLists();
-        qx::main::resetDeclarationCheckHooks();
+        // The export's own logic is tested with checks that pass; one test runs the real runner.
+        qx::main::declarationCheckHooks().checkExistData = [](qx::common::TTrans &, const QString &, const QString &,
+                                                              const QString &) { return true; };
+        qx::main::declarationCheckHooks().checkCellData = [](qx::common::TTrans &, int, int, const QString &,
+                                                             const QString &, qx::cellview::TCell &, QStringList &) {
+            return true;
+        };
         qx::common::TInvoiceCommonClass::clock = [] { return QDateTime(QDate(2024, 3, 20), QTime(9, 30, 0)); };
 
         trans.QYBH = qybh();

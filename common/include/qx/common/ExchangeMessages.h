@@ -74,6 +74,20 @@ public:
     bool Receive(const QString &answerText, QString &errorText) override;
 };
 
+// Instantiated once, in the library.
+extern template class TRecordAnswer<TB111Result>;
+extern template class TRecordAnswer<TB112Result>;
+extern template class TRecordAnswer<TB113Result>;
+extern template class TRecordAnswer<TB114Result>;
+extern template class TRecordAnswer<TB115Result>;
+extern template class TRecordAnswer<TB116Result>;
+extern template class TRecordAnswer<TB117Result>;
+extern template class TRecordAnswer<TB118Result>;
+extern template class TRecordAnswer<TB119Result>;
+extern template class TRecordAnswer<TB120Result>;
+extern template class TRecordAnswer<TB121Result>;
+extern template class TRecordAnswer<TB123Result>;
+
 using TReport_B111 = TRecordAnswer<TB111Result>;
 using TReport_B112 = TRecordAnswer<TB112Result>;
 using TReport_B113 = TRecordAnswer<TB113Result>;
@@ -133,6 +147,7 @@ public:
 struct TPWDResult {
     QString RTPID, MID, RESULT, MPWDNEW;  // RESULT "90000000": the bureau stored the new password
 };
+extern template class TRecordAnswer<TPWDResult>;
 using TReport_B106 = TRecordAnswer<TPWDResult>;
 
 class TReport_A106 : public TSendReport {

@@ -1,7 +1,7 @@
 #pragma once
 // The final check of saved return workbooks before a declaration export: where the exports reach
-// the check rules of the returns. Until the returns library supplies its check runner, the hooks
-// answer "the stored settings still match" and "no findings".
+// the check rules of the returns. The hooks run the returns library's check runner (TCheckCell);
+// tests may replace them.
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -30,7 +30,7 @@ struct DeclarationCheckHooks {
 
 // The process-wide hooks; the returns library installs its runner here.
 DeclarationCheckHooks &declarationCheckHooks();
-// Back to the defaults (no findings).
+// Back to the returns library's check runner.
 void resetDeclarationCheckHooks();
 
 }  // namespace qx::main
