@@ -1,0 +1,145 @@
+// Task texts with copy and delete lines: the report, what happens to the files, and the
+// paths that are refused because they would reach outside the program folder.
+#include "UpgradeFixture.h"
+#include "U_CellBB.h"
+
+#include <QFile>
+
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct TaskCase {
+    const char *name;
+    std::map<QString, QByteArray> before;   // files laid out in the program folder first
+    QByteArray tasks;
+    QByteArray report;
+    std::map<QString, QByteArray> after;    // expected content; "<missing>" for no file
+};
+
+// Test names carry the case; the case itself prints as its name only.
+void PrintTo(const TaskCase &c, std::ostream *os) { *os << c.name; }
+
+class TaskTable : public UpgradeFixture, public ::testing::WithParamInterface<TaskCase> {};
+
+TEST_P(TaskTable, ReportsAndFiles) {
+    const TaskCase &c = GetParam();
+    for (const auto &[file, data] : c.before) put(file, data);
+    EXPECT_EQ(run(c.tasks), c.report);
+    for (const auto &[file, data] : c.after) EXPECT_EQ(read(file), data) << file.toStdString();
+}
+
+const QByteArray kMissing = "<missing>";
+
+INSTANTIATE_TEST_SUITE_P(
+    Upgrade, TaskTable,
+    ::testing::Values(
+        TaskCase{"CopyCreatesMissingFolders", {{"src/a.txt", "A"}}, "FI_COPYFILE,src/a.txt,new/deep/a.txt",
+                 "FI_COPYFILE,1\r\n", {{"new/deep/a.txt", "A"}, {"src/a.txt", "A"}}},
+        TaskCase{"CopyOverExistingWithBackslashesTrimmedAndLowerCase",
+                 {{"cll/x.cll", "new"}, {"x.cll", "old"}}, "fi_copyfile, cll\\x.cll ,\tx.cll ",
+                 "fi_copyfile,1\r\n", {{"x.cll", "new"}}},
+        TaskCase{"CopyMissingSource", {}, "FI_COPYFILE,nothing.txt,t.txt", "FI_COPYFILE,0\r\n", {{"t.txt", kMissing}}},
+        TaskCase{"CopyEmptySource", {}, "FI_COPYFILE,,t.txt", "FI_COPYFILE,0\r\n", {{"t.txt", kMissing}}},
+        TaskCase{"CopyAbsoluteSourceRefused", {}, "FI_COPYFILE,/etc/hostname,t.txt", "FI_COPYFILE,2\r\n",
+                 {{"t.txt", kMissing}}},
+        TaskCase{"CopyDriveSourceRefused", {}, "FI_COPYFILE,C:\\QxClient.ini,t.txt", "FI_COPYFILE,2\r\n",
+                 {{"t.txt", kMissing}}},
+        TaskCase{"CopyAbsoluteTargetRefused", {{"a.txt", "A"}}, "FI_COPYFILE,a.txt,/tmp/qxupgrade-escape.txt",
+                 "FI_COPYFILE,2\r\n", {}},
+        TaskCase{"CopyDotDotTargetRefused", {{"a.txt", "A"}, {"sub/b.txt", "B"}},
+                 "FI_COPYFILE,a.txt,sub\\..\\..\\a.txt\r\nFI_COPYFILE,a.txt,sub/../b.txt",
+                 "FI_COPYFILE,2\r\nFI_COPYFILE,2\r\n", {{"sub/b.txt", "B"}, {"b.txt", kMissing}}},
+        TaskCase{"CopyOntoFolderFails", {{"a.txt", "A"}, {"dir/keep.txt", "K"}}, "FI_COPYFILE,a.txt,dir",
+                 "FI_COPYFILE,2\r\n", {{"dir/keep.txt", "K"}}},
+        TaskCase{"DeleteExisting", {{"old/x.dll", "x"}}, "FI_DELFILE, old\\x.dll", "FI_DELFILE,1\r\n",
+                 {{"old/x.dll", kMissing}}},
+        TaskCase{"DeleteMissing", {}, "FI_DELFILE,nothing.dll", "FI_DELFILE,0\r\n", {}},
+        TaskCase{"DeleteFolderIsNoFile", {{"dir/keep.txt", "K"}}, "FI_DELFILE,dir", "FI_DELFILE,0\r\n",
+                 {{"dir/keep.txt", "K"}}},
+        TaskCase{"DeleteDotDotRefused", {{"a.txt", "A"}}, "FI_DELFILE,x/../a.txt\r\nFI_DELFILE,../a.txt",
+                 "FI_DELFILE,2\r\nFI_DELFILE,2\r\n", {{"a.txt", "A"}}},
+        TaskCase{"WrongFieldCounts", {{"a.txt", "A"}},
+                 "FI_DELFILE\r\nFI_DELFILE,a.txt,b\r\nFI_COPYFILE,a.txt\r\nFI_COPYFILE,a.txt,b.txt,c\r\n"
+                 "FI_NEWFUNCTION,x\r\nFI_UPDATE\r\nFI_UPDATE,a,b",
+                 "FI_DELFILE,-2\r\nFI_DELFILE,-2\r\nFI_COPYFILE,-2\r\nFI_COPYFILE,-2\r\n"
+                 "FI_NEWFUNCTION,-2\r\nFI_UPDATE,-2\r\nFI_UPDATE,-2\r\n",
+                 {{"a.txt", "A"}, {"b.txt", kMissing}}},
+        // A trailing comma adds no field, so this copy has its three fields.
+        TaskCase{"TrailingCommaAddsNoField", {{"a.txt", "A"}}, "FI_COPYFILE,a.txt,b.txt,", "FI_COPYFILE,1\r\n",
+                 {{"b.txt", "A"}}},
+        TaskCase{"UnknownWordsAndLeadingBlank", {{"a.txt", "A"}}, "FI_MOVEFILE,a.txt,b.txt\r\n FI_DELFILE,a.txt",
+                 "FI_MOVEFILE,-1\r\n FI_DELFILE,-1\r\n", {{"a.txt", "A"}, {"b.txt", kMissing}}},
+        TaskCase{"EmptyLinesAreSkipped", {{"a.txt", "A"}}, "FI_DELFILE,a.txt\r\n\r\nFI_NOTHING",
+                 "FI_DELFILE,1\r\nFI_NOTHING,-1\r\n", {{"a.txt", kMissing}}},
+        TaskCase{"EveryLineBreakKind", {{"a.txt", "A"}, {"b.txt", "B"}},
+                 "FI_DELFILE,a.txt\rFI_DELFILE,b.txt\nFI_X\n\rFI_Y\r\n", "FI_DELFILE,1\r\nFI_DELFILE,1\r\nFI_X,-1\r\nFI_Y,-1\r\n",
+                 {{"a.txt", kMissing}, {"b.txt", kMissing}}},
+        TaskCase{"FieldZeroEchoedAsWritten", {}, "任务,1\r\n,x", "任务,-1\r\n,-1\r\n", {}},
+        TaskCase{"EmptyText", {}, "", "", {}}),
+    [](const ::testing::TestParamInfo<TaskCase> &info) { return std::string(info.param.name); });
+
+TEST_F(UpgradeFixture, RefusedPathsAreLogged) {
+    put(QStringLiteral("a.txt"), "A");
+    EXPECT_EQ(run("FI_COPYFILE,a.txt,../stolen.txt"), "FI_COPYFILE,2\r\n");
+    EXPECT_TRUE(log().contains(QStringLiteral("../stolen.txt"))) << log().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("../stolen.txt"))));
+}
+
+// Links inside the program folder that point outside it: neither a copy nor a deletion may
+// reach through them, and the repair walk does not follow them.
+TEST_F(UpgradeFixture, LinksOutOfTheFolderAreRefused) {
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    putAt(outside.filePath(QStringLiteral("victim.txt")), "precious");
+    putAt(outside.filePath(QStringLiteral("secret.txt")), "secret");
+    ASSERT_TRUE(QFile::link(outside.path(), path(QStringLiteral("linkdir"))));
+    ASSERT_TRUE(QFile::link(outside.filePath(QStringLiteral("secret.txt")), path(QStringLiteral("secret-link.txt"))));
+    put(QStringLiteral("a.txt"), "A");
+
+    EXPECT_EQ(run("FI_DELFILE,linkdir/victim.txt\r\n"
+                  "FI_COPYFILE,a.txt,linkdir/victim.txt\r\n"
+                  "FI_COPYFILE,a.txt,linkdir/new/b.txt\r\n"
+                  "FI_COPYFILE,secret-link.txt,copy.txt\r\n"
+                  "FI_COPYFILE,linkdir/secret.txt,copy.txt"),
+              "FI_DELFILE,2\r\nFI_COPYFILE,2\r\nFI_COPYFILE,2\r\nFI_COPYFILE,2\r\nFI_COPYFILE,2\r\n");
+    EXPECT_EQ(readAt(outside.filePath(QStringLiteral("victim.txt"))), "precious");
+    EXPECT_FALSE(QFileInfo::exists(outside.filePath(QStringLiteral("new"))));
+    EXPECT_EQ(read(QStringLiteral("copy.txt")), kMissing);
+
+    // Replacing or deleting the link itself stays inside: the file it pointed to is untouched.
+    EXPECT_EQ(run("FI_COPYFILE,a.txt,secret-link.txt"), "FI_COPYFILE,1\r\n");
+    EXPECT_EQ(read(QStringLiteral("secret-link.txt")), "A");
+    EXPECT_FALSE(QFileInfo(path(QStringLiteral("secret-link.txt"))).isSymLink());
+    EXPECT_EQ(readAt(outside.filePath(QStringLiteral("secret.txt"))), "secret");
+}
+
+TEST_F(UpgradeFixture, CopyKeepsPermissionsAndLeavesNoTemporaryFile) {
+    put(QStringLiteral("bin/tool.sh"), "#!/bin/sh\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(path(QStringLiteral("bin/tool.sh"))).constData(), 0755), 0);
+    EXPECT_EQ(run("FI_COPYFILE,bin/tool.sh,bin2/tool.sh\r\nFI_COPYFILE,bin/tool.sh,bin/tool.sh"),
+              "FI_COPYFILE,1\r\nFI_COPYFILE,1\r\n");
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(path(QStringLiteral("bin2/tool.sh"))).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+    EXPECT_EQ(read(QStringLiteral("bin/tool.sh")), "#!/bin/sh\n");   // copied onto itself: intact
+    EXPECT_EQ(QDir(path(QStringLiteral("bin"))).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    EXPECT_EQ(QDir(path(QStringLiteral("bin2"))).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+TEST(UpgradeSplit, FieldsOfALine) {
+    using qx::upgrade::SplitTaskLine;
+    QList<QByteArray> fields;
+    EXPECT_FALSE(SplitTaskLine("", fields));
+    EXPECT_TRUE(fields.isEmpty());
+    ASSERT_TRUE(SplitTaskLine("A,,B,", fields));
+    EXPECT_EQ(fields, (QList<QByteArray>{"A", "", "B"}));
+    ASSERT_TRUE(SplitTaskLine(",", fields));
+    EXPECT_EQ(fields, (QList<QByteArray>{""}));
+    ASSERT_TRUE(SplitTaskLine(" a , b ", fields));
+    EXPECT_EQ(fields, (QList<QByteArray>{" a ", " b "}));
+}
+
+}  // namespace

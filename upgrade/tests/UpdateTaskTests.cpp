@@ -1,0 +1,97 @@
+// The hand-over task: the version file, the start of the new program and the end of the
+// running updater.
+#include "UpgradeFixture.h"
+#include "TaskManager.h"
+#include "U_CellBB.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+
+#include <sys/stat.h>
+
+namespace {
+
+class UpdateTask : public UpgradeFixture {
+protected:
+    void SetUp() override {
+        UpgradeFixture::SetUp();
+        // The new program: a script that leaves a mark beside itself.
+        put(QStringLiteral("bin/newclient.sh"), "#!/bin/sh\necho started > \"$(dirname \"$0\")/started.txt\"\n");
+        ::chmod(QFile::encodeName(path(QStringLiteral("bin/newclient.sh"))).constData(), 0755);
+    }
+    void TearDown() override {
+        if (updater.state() != QProcess::NotRunning) {
+            updater.kill();
+            updater.waitForFinished(5000);
+        }
+        UpgradeFixture::TearDown();
+    }
+
+    // A stand-in for the running updater: a sleeping process whose program file carries the
+    // updater's name.
+    void startUpdater() {
+        const QString exe = path(QString::fromLatin1(qx::upgrade::kUpdaterExeName));
+        ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), exe));
+        ::chmod(QFile::encodeName(exe).constData(), 0755);
+        updater.start(exe, {QStringLiteral("30")});
+        ASSERT_TRUE(updater.waitForStarted(5000));
+    }
+
+    bool waitForFile(const QString &relative, int ms) const {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) {
+            if (exists(relative)) return true;
+            QThread::msleep(20);
+        }
+        return exists(relative);
+    }
+
+    QProcess updater;
+};
+
+// One test, in three steps, because the hand-over ends every process of the updater's name:
+// a second test with its own stand-in updater must not run beside it.
+TEST_F(UpdateTask, HandsOverOnlyWhenTheVersionIsReady) {
+    startUpdater();
+    ASSERT_TRUE(qx::upgrade::FindProcessByExeName(QStringLiteral("qxrenewv2.05.EXE")));
+    ASSERT_TRUE(qx::upgrade::FindProcessByExeName(path(QString::fromLatin1(qx::upgrade::kUpdaterExeName))));
+
+    {
+        SCOPED_TRACE("no version file, another version, no key: nothing happens");
+        EXPECT_EQ(run("FI_UPDATE,bin/newclient.sh"), "FI_UPDATE,0\r\n");
+        put(QStringLiteral("CurrentVersion.ini"), "[CurrentVersion]\nvalue=3001\n");
+        EXPECT_EQ(run("FI_UPDATE,bin/newclient.sh"), "FI_UPDATE,0\r\n");
+        EXPECT_EQ(read(QStringLiteral("CurrentVersion.ini")), "[CurrentVersion]\nvalue=3001\n");
+        put(QStringLiteral("CurrentVersion.ini"), "[CurrentVersion]\nvalue=\n[Other]\nvalue=3000\n");
+        EXPECT_EQ(run("FI_UPDATE,bin/newclient.sh"), "FI_UPDATE,0\r\n");
+        EXPECT_FALSE(waitForFile(QStringLiteral("bin/started.txt"), 300));
+        EXPECT_EQ(updater.state(), QProcess::Running);
+    }
+    {
+        SCOPED_TRACE("a program outside the folder changes nothing");
+        put(QStringLiteral("CurrentVersion.ini"), "[CurrentVersion]\nvalue=3000\n");
+        EXPECT_EQ(run("FI_UPDATE,../bin/newclient.sh\r\nFI_UPDATE,/bin/true\r\nFI_UPDATE,bin\\..\\..\\x.sh"),
+                  "FI_UPDATE,0\r\nFI_UPDATE,0\r\nFI_UPDATE,0\r\n");
+        EXPECT_EQ(read(QStringLiteral("CurrentVersion.ini")), "[CurrentVersion]\nvalue=3000\n");
+        EXPECT_TRUE(log().contains(QStringLiteral("../bin/newclient.sh")));
+        EXPECT_FALSE(waitForFile(QStringLiteral("bin/started.txt"), 300));
+        EXPECT_EQ(updater.state(), QProcess::Running);
+    }
+    {
+        SCOPED_TRACE("ready: version written, program started, updater ended");
+        put(QStringLiteral("CurrentVersion.ini"), "; version of the installed program\r\n[Other]\r\nvalue=3000\r\n"
+                                                  "[CurrentVersion]\r\nname=client\r\nValue = 3000\r\n");
+        EXPECT_EQ(run("FI_UPDATE,bin/newclient.sh"), "FI_UPDATE,0\r\n");
+        EXPECT_EQ(read(QStringLiteral("CurrentVersion.ini")),
+                  "; version of the installed program\r\n[Other]\r\nvalue=3000\r\n"
+                  "[CurrentVersion]\r\nname=client\r\nValue =3001\r\n");
+        EXPECT_TRUE(waitForFile(QStringLiteral("bin/started.txt"), 5000));
+        ASSERT_TRUE(updater.waitForFinished(5000));
+        EXPECT_EQ(updater.exitStatus(), QProcess::CrashExit);   // ended from outside, not by itself
+        EXPECT_FALSE(qx::upgrade::FindProcessByExeName(path(QString::fromLatin1(qx::upgrade::kUpdaterExeName))));
+    }
+}
+
+}  // namespace
