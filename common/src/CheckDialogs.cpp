@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <utility>
 
 namespace qx::common {
 
@@ -165,15 +166,43 @@ void TCellControl::PcheckSheet(cellview::TCell &cell, const QString &taxKind, co
     else if (reportType == QLatin1String("35")) PcheckSheet_51_35(cell, sheet, errors);
 }
 
-// The enterprise-income-tax rule tables and sheet lists of this path are not part of this
-// library yet; until they join, these routines list no sheet and report no message.
-void TCellControl::PcheckSheet_51_13(cellview::TCell &, int, QStringList &) {}
-void TCellControl::PcheckSheet_51_14(cellview::TCell &, int, QStringList &) {}
-void TCellControl::PcheckSheet_51_34(cellview::TCell &, QStringList &) {}
-void TCellControl::PcheckSheet_51_35(cellview::TCell &, int, QStringList &) {}
-void TCellControl::PSetCheckTitle_51_13(int, QStringList &, QStringList &) {}
-void TCellControl::PSetCheckTitle_51_14(int, QStringList &, QStringList &) {}
-void TCellControl::PSetCheckTitle_51_35(cellview::TCell &, QStringList &, QStringList &) {}
+// The enterprise-income-tax rule tables and sheet lists of this path come from the library that
+// holds the check-rule classes; until it installs them these routines list no sheet and report
+// no message.
+static EitCheckRoutines &eitRoutines() {
+    static EitCheckRoutines routines;
+    return routines;
+}
+
+EitCheckRoutines SetEitCheckRoutines(EitCheckRoutines routines) {
+    EitCheckRoutines previous = std::move(eitRoutines());
+    eitRoutines() = std::move(routines);
+    return previous;
+}
+
+const EitCheckRoutines &GetEitCheckRoutines() { return eitRoutines(); }
+
+void TCellControl::PcheckSheet_51_13(cellview::TCell &cell, int sheet, QStringList &errors) {
+    if (eitRoutines().checkSheet_51_13) eitRoutines().checkSheet_51_13(cell, Trans, sheet, errors);
+}
+void TCellControl::PcheckSheet_51_14(cellview::TCell &cell, int sheet, QStringList &errors) {
+    if (eitRoutines().checkSheet_51_14) eitRoutines().checkSheet_51_14(cell, Trans, sheet, errors);
+}
+void TCellControl::PcheckSheet_51_34(cellview::TCell &cell, QStringList &errors) {
+    if (eitRoutines().checkSheet_51_34) eitRoutines().checkSheet_51_34(cell, errors);
+}
+void TCellControl::PcheckSheet_51_35(cellview::TCell &cell, int sheet, QStringList &errors) {
+    if (eitRoutines().checkSheet_51_35) eitRoutines().checkSheet_51_35(cell, sheet, errors);
+}
+void TCellControl::PSetCheckTitle_51_13(int citType, QStringList &sheets, QStringList &titles) {
+    if (eitRoutines().setTitle_51_13) eitRoutines().setTitle_51_13(citType, sheets, titles);
+}
+void TCellControl::PSetCheckTitle_51_14(int citType, QStringList &sheets, QStringList &titles) {
+    if (eitRoutines().setTitle_51_14) eitRoutines().setTitle_51_14(citType, sheets, titles);
+}
+void TCellControl::PSetCheckTitle_51_35(cellview::TCell &cell, QStringList &sheets, QStringList &titles) {
+    if (eitRoutines().setTitle_51_35) eitRoutines().setTitle_51_35(cell, sheets, titles);
+}
 
 // ---- TFram_WizardFinish ----
 

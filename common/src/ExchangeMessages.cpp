@@ -1,4 +1,5 @@
 #include "qx/common/ExchangeMessages.h"
+#include "qx/common/ExchangeRealty.h"
 
 #include <functional>
 #include <map>
@@ -316,8 +317,8 @@ void TReport_A106::CreateBusinessContent() {
 std::unique_ptr<BaseReport> T_ReportFactory::GetReport(const QString &code, TInvoiceTrans *invoiceTrans) {
     using Maker = std::function<std::unique_ptr<BaseReport>(const QString &, TInvoiceTrans *)>;
     // Requests with their answers, lone answer objects, and the data request made without an
-    // answer code (it cannot be sent). The messages of the real-estate screens join this table
-    // with their classes.
+    // answer code (it cannot be sent). The messages of the real-estate screens have their rows
+    // in ExchangeRealty.h.
     static const std::map<QString, Maker> table{
         {QStringLiteral("A106"), [](const QString &c, TInvoiceTrans *t) { return std::make_unique<TReport_A106>(c, t); }},
         {QStringLiteral("B106"), [](const QString &c, TInvoiceTrans *t) { return std::make_unique<TReport_B106>(c, t); }},
@@ -326,7 +327,8 @@ std::unique_ptr<BaseReport> T_ReportFactory::GetReport(const QString &code, TInv
         {QStringLiteral("A111"), [](const QString &c, TInvoiceTrans *t) { return std::make_unique<TReport_A111>(c, t); }},
     };
     const auto it = table.find(code);
-    return it == table.end() ? nullptr : it->second(code, invoiceTrans);
+    if (it != table.end()) return it->second(code, invoiceTrans);
+    return MakeRealtyReport(code, invoiceTrans);
 }
 
 }  // namespace qx::common

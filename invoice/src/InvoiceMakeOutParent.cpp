@@ -9,6 +9,7 @@
 #include "qx/common/ConvertError.h"
 #include "qx/common/InvoiceCommon.h"
 #include "qx/common/InvoiceTrans.h"
+#include "qx/invoice/CellDict.h"
 #include "qx/invoice/InvoiceCheck.h"
 #include "qx/invoice/InvoiceSave.h"
 #include "qx/invoice/InvoiceStates.h"
@@ -194,13 +195,9 @@ int Tfm_InvoiceMakeOutParent::templateNumber() const {
     Ret Tfm_InvoiceMakeOutParent::Family##_008 Params { Family##HY_WB Args; }                            \
     Ret Tfm_InvoiceMakeOutParent::Family##_012 Params { Family##HY_WB Args; }
 
-// Templates 009, 013, 014 (roll, mobile office, housing administration) and 021, 022 (named
-// positions) are laid out differently from the shared layouts; their subclasses supply their
-// members, and the base does nothing for them.
+// Templates 009, 013 and 014 have members of their own (InvoiceOwnTemplates.cpp); templates 021
+// and 022 (named positions) are not laid out by this library yet: their members do nothing.
 #define QX_OWN_TEMPLATES(Family, Params)                                                                 \
-    void Tfm_InvoiceMakeOutParent::Family##_009 Params {}                                                \
-    void Tfm_InvoiceMakeOutParent::Family##_013 Params {}                                                \
-    void Tfm_InvoiceMakeOutParent::Family##_014 Params {}                                                \
     void Tfm_InvoiceMakeOutParent::Family##_021 Params {}                                                \
     void Tfm_InvoiceMakeOutParent::Family##_022 Params {}
 
@@ -220,8 +217,9 @@ QX_OWN_TEMPLATES(SetCellRecord, (const QString &))
 // PcellInit
 void Tfm_InvoiceMakeOutParent::PcellInit() {
     PcellInit_GLOB();
-    QX_DISPATCH(PcellInit, ())
+    PcellInit_Template();
 }
+void Tfm_InvoiceMakeOutParent::PcellInit_Template() { QX_DISPATCH(PcellInit, ()) }
 QX_LAYOUT_MEMBERS(PcellInit, (), pcellInitLayout, ())
 QX_FORWARD_ORDINARY(void, PcellInit, (), ())
 QX_OWN_TEMPLATES(PcellInit, ())
@@ -258,15 +256,11 @@ QX_FORWARD_ORDINARY(void, PSetValue, QX_PSETVALUE_PARAMS, (info, item, repItem))
 QX_OWN_TEMPLATES(PSetValue, (common::TCN_UPINVOICEINFO *, common::TCN_UPINVOICEINFO_ITEM *,
                              common::TCN_UPINVOICEINFO_REPITEM *))
 
-// SetCellRecord_KPSJ: the external invoice data records are not kept by this database yet, so no
-// layout has anything to show from them.
+// SetCellRecord_KPSJ: an invoice from an external invoice data record
 void Tfm_InvoiceMakeOutParent::SetCellRecord_KPSJ(const QString &recordKey) {
     QX_DISPATCH(SetCellRecord_KPSJ, (recordKey))
 }
-void Tfm_InvoiceMakeOutParent::SetCellRecord_KPSJ_RMB(const QString &) {}
-void Tfm_InvoiceMakeOutParent::SetCellRecord_KPSJ_WB(const QString &) {}
-void Tfm_InvoiceMakeOutParent::SetCellRecord_KPSJHY_RMB(const QString &) {}
-void Tfm_InvoiceMakeOutParent::SetCellRecord_KPSJHY_WB(const QString &) {}
+QX_LAYOUT_MEMBERS(SetCellRecord_KPSJ, (const QString &recordKey), setCellRecordKpsjLayout, (recordKey))
 QX_FORWARD_ORDINARY(void, SetCellRecord_KPSJ, (const QString &recordKey), (recordKey))
 QX_OWN_TEMPLATES(SetCellRecord_KPSJ, (const QString &))
 
@@ -283,7 +277,19 @@ QX_FORWARD_ORDINARY(void, SetCellLimitForText, (), ())
 QX_OWN_TEMPLATES(SetCellLimitForText, ())
 
 // DropCellChange
-void Tfm_InvoiceMakeOutParent::DropCellChange(int col, int row) { QX_DISPATCH(DropCellChange, (col, row)) }
+void Tfm_InvoiceMakeOutParent::DropCellChange(int col, int row) {
+    QX_DISPATCH(DropCellChange, (col, row))
+    // A choice in a parent list refreshes the dependent child lists and writes their defaults.
+    TZN_DICT_CELL chosen;
+    chosen.CELL_NAME = CellFileName;
+    chosen.SHEETNUM = kSheet;
+    chosen.STARTROWNUM = row;
+    chosen.STARTCOLNUM = col;
+    const QString value = trimmed(Cell_BB, col, row);
+    db::Connection &conn = InvoiceTrans->Connection();
+    InitCellChildDorplistByPos(*Cell_BB, chosen, value, conn);
+    initCellChildDefaultValueByPos(*Cell_BB, chosen, value, conn);
+}
 QX_LAYOUT_MEMBERS(DropCellChange, (int col, int row), dropCellChangeLayout, (col, row))
 QX_FORWARD_ORDINARY(void, DropCellChange, (int col, int row), (col, row))
 QX_OWN_TEMPLATES(DropCellChange, (int, int))
@@ -529,6 +535,71 @@ void Tfm_InvoiceMakeOutParent::setCellRecordLayout(Layout layout, const QString 
     }
 }
 
+void Tfm_InvoiceMakeOutParent::setCellRecordKpsjLayout(Layout layout, const QString &recordKey) {
+    const Geometry g = geometryOf(int(layout));
+    db::Connection &conn = InvoiceTrans->Connection();
+    auto money = [](const QVariant &v) { return common::Currency::fromVariant(v).toDouble(); };
+    try {
+        db::Query q(conn, QStringLiteral("select * from CN_INVOICEINFOMODEINFO where CIMI_FILECODE=:KEY"));
+        q.bind(QStringLiteral("KEY"), recordKey).open();
+        if (q.eof()) return;
+        auto text = [&](const char *column) { return q.text(QString::fromLatin1(column)); };
+        Cell_BB->SetCellDateTime(3, 6, kSheet, TInvoiceCommonClass::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        Cell_BB->SetCellString(4, 9, kSheet, text("CIMI_PAYNAME"));
+        Cell_BB->SetCellString(11, 9, kSheet, text("CIMI_PAYCODE"));
+        Cell_BB->SetCellString(4, g.base + 4, kSheet, text("CIMI_MEMO"));
+        if (g.foreign) {
+            Cell_BB->SetCellDouble(4, 18, kSheet, money(q.value(QStringLiteral("CIMI_EXCHANGERATE"))));
+            const QString currency = text("CIMI_MONEYTYPE").trimmed();
+            if (!currency.isEmpty()) {
+                Cell_BB->SetCellString(14, 18, kSheet, currency);
+                Cell_BB->SetCellString(11, 18, kSheet, TInvoiceCommonClass::GetMCT_NAME(currency, conn));
+            }
+        }
+        if (g.freight) {
+            const int r = g.freight;
+            Cell_BB->SetCellString(5, r, kSheet, text("CIMI_FREIGHTBATCH"));
+            const QString arrival = text("CIMI_ARRIVELEAVEDATE").trimmed();
+            if (!arrival.isEmpty()) {
+                const QDateTime d = TInvoiceCommonClass::StrToDateTimeX(arrival);
+                if (d.isValid()) Cell_BB->SetCellDateTime(9, r, kSheet, d.toString(QStringLiteral("yyyy-MM-dd")));
+            }
+            Cell_BB->SetCellString(12, r, kSheet, text("CIMI_BILLNO"));
+            Cell_BB->SetCellString(3, r + 1, kSheet, text("CIMI_STARTADDRESS"));
+            Cell_BB->SetCellString(8, r + 1, kSheet, text("CIMI_UNLOADADDRESS"));
+            Cell_BB->SetCellString(12, r + 1, kSheet, text("CIMI_TARGETADDRESS"));
+        }
+        Cell_BB->SetCellString(4, g.base + 1, kSheet, text("CIMI_PAYBANK"));
+        Cell_BB->SetCellString(11, g.base + 1, kSheet, text("CIMI_PAYACCOUNT"));
+        const QString payType = text("CIMI_PAYTYPE").trimmed();
+        if (!payType.isEmpty()) {
+            Cell_BB->SetCellString(14, g.base + 2, kSheet, payType);
+            Cell_BB->SetCellString(4, g.base + 2, kSheet, TInvoiceCommonClass::GetPayTypeName(payType));
+        }
+        // The block holds five rows; rows beyond it are not written over the totals below it.
+        db::Query items(conn, QStringLiteral("select * from CN_INVOICEINFOMODEINFO_ITEM where CIMI_FILECODE=:KEY "
+                                             "order by rowid"));
+        items.bind(QStringLiteral("KEY"), recordKey).open();
+        for (int row = 11; !items.eof() && row <= 15; items.next(), ++row) {
+            Cell_BB->SetCellString(4, row, kSheet, items.text(QStringLiteral("CIMII_FOOTITEM")));
+            Cell_BB->SetCellString(5, row, kSheet, items.text(QStringLiteral("CIMII_UNIT")));
+            Cell_BB->SetCellDouble(6, row, kSheet, money(items.value(QStringLiteral("CIMII_PRICE"))));
+            Cell_BB->SetCellDouble(7, row, kSheet, items.number(QStringLiteral("CIMII_NUM")));
+        }
+        db::Query reps(conn, QStringLiteral("select * from CN_INVOICEINFOMODEINF_REPITEM where CIMI_FILECODE=:KEY "
+                                            "order by rowid"));
+        reps.bind(QStringLiteral("KEY"), recordKey).open();
+        for (int row = 11; !reps.eof() && row <= 15; reps.next(), ++row) {
+            Cell_BB->SetCellString(9, row, kSheet, reps.text(QStringLiteral("CIMIR_REPITEM")));
+            Cell_BB->SetCellString(10, row, kSheet, reps.text(QStringLiteral("CIMIR_UNIT")));
+            Cell_BB->SetCellDouble(11, row, kSheet, money(reps.value(QStringLiteral("CIMIR_PRICE"))));
+            Cell_BB->SetCellDouble(12, row, kSheet, reps.number(QStringLiteral("CIMIR_NUM")));
+        }
+    } catch (const db::Error &) {
+        ui::dialogs().warn(QStringLiteral("数据库异常错误！"));
+    }
+}
+
 void Tfm_InvoiceMakeOutParent::clearCellLayout(Layout layout) {
     const Geometry g = geometryOf(int(layout));
     clearCell_GLOB();
@@ -607,6 +678,9 @@ QString Tfm_InvoiceMakeOutParent::AddInvoiceDOT() {
     case 2: case 6: case 10: return AddInvoiceDOT_WB();
     case 3: case 7: case 11: return AddInvoiceDOTHY_RMB();
     case 4: case 8: case 12: return AddInvoiceDOTHY_WB();
+    case 9: return AddInvoiceDOT_009();
+    case 13: return AddInvoiceDOT_013();
+    case 14: return AddInvoiceDOT_014();
     default: return {};
     }
 }
@@ -617,6 +691,9 @@ void Tfm_InvoiceMakeOutParent::SetInvoiceDOT(const QString &memo) {
     case 2: case 6: case 10: SetInvoiceDOT_WB(memo); break;
     case 3: case 7: case 11: SetInvoiceDOTHY_RMB(memo); break;
     case 4: case 8: case 12: SetInvoiceDOTHY_WB(memo); break;
+    case 9: SetInvoiceDOT_009(memo); break;
+    case 13: SetInvoiceDOT_013(memo); break;
+    case 14: SetInvoiceDOT_014(memo); break;
     default: break;
     }
 }
@@ -757,6 +834,7 @@ void Tfm_InvoiceMakeOutParent::Cell_BBAllowMove_all(QObject *sender, int oc, int
     case 6: Cell_BBAllowMove_006(sender, oc, orow, nc, nr, approve); break;
     case 7: Cell_BBAllowMove_007(sender, oc, orow, nc, nr, approve); break;
     case 8: Cell_BBAllowMove_008(sender, oc, orow, nc, nr, approve); break;
+    case 9: Cell_BBAllowMove_009(sender, oc, orow, nc, nr, approve); break;
     case 10: Cell_BBAllowMove_010(sender, oc, orow, nc, nr, approve); break;
     case 11: Cell_BBAllowMove_011(sender, oc, orow, nc, nr, approve); break;
     case 12: Cell_BBAllowMove_012(sender, oc, orow, nc, nr, approve); break;
@@ -795,8 +873,6 @@ QX_COMMON_LEAVING(008)
 QX_COMMON_LEAVING(010)
 QX_COMMON_LEAVING(011)
 QX_COMMON_LEAVING(012)
-QX_COMMON_LEAVING(013)
-QX_COMMON_LEAVING(014)
 
 void Tfm_InvoiceMakeOutParent::Cell_BBAllowSizeCol(QObject *, int, int, int &approve) { approve = 1; }
 

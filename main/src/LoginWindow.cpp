@@ -10,6 +10,7 @@
 #include "qx/main/MainFrm.h"
 #include "qx/main/ProcessCheck.h"
 #include "qx/main/Shell.h"
+#include "qx/main/UpdateCheck.h"
 #include "qx/ui/Dialogs.h"
 
 #include <QComboBox>
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -193,8 +195,36 @@ void TfrmMain::showEvent(QShowEvent *e) {
 }
 
 void TfrmMain::startUpdateCheck() {
-    // The update check is not part of the program yet: nothing to wait for.
-    Panel1->hide();
+    // The check's progress lines go to a memo that is never shown.
+    auto *memo = new QPlainTextEdit(this);
+    memo->setObjectName(QStringLiteral("Memo1"));
+    memo->setReadOnly(true);
+    memo->hide();
+
+    // The worker speaks to the window only through queued signals.
+    auto *check = new UpdateCheckThread(this);
+    connect(check, &UpdateCheckThread::versionLabelReady, Lab_Ver, &QLabel::setText, Qt::QueuedConnection);
+    connect(check, &UpdateCheckThread::coverText, Label1, &QLabel::setText, Qt::QueuedConnection);
+    connect(check, &UpdateCheckThread::progressLine, memo, &QPlainTextEdit::appendPlainText, Qt::QueuedConnection);
+    connect(check, &UpdateCheckThread::finishedWithoutUpdate, Panel1, &QWidget::hide, Qt::QueuedConnection);
+    // The update message: the connections of both data modules close, the updater is arranged to
+    // start when the process ends, and the program ends (also when the operator has logged in
+    // and works in the main window).
+    connect(
+        check, &UpdateCheckThread::updateMessage, this,
+        [this] {
+            if (DM_DB) DM_DB->closeMainConnections();
+            if (DM_MDB) DM_MDB->closeAll();
+            if (registerUpdaterAtExit) registerUpdaterAtExit();
+            terminateApplication();
+            if (!leaving_) finish(QDialog::Rejected);
+        },
+        Qt::QueuedConnection);
+    check->start();
+    if (!check->isRunning() && !check->isFinished()) {
+        ui::dialogs().showMessage(QStringLiteral("升级失败"));
+        Panel1->hide();
+    }
 }
 
 void TfrmMain::FormActivate() {

@@ -1,5 +1,15 @@
 #include "qx/main/ShellHooks.h"
+#include "qx/main/Retrieve.h"
 
+#include "qx/common/ExchangeReport.h"
+#include "qx/main/NetSync.h"
+
+#include "qx/common/InvoiceTrans.h"
+#include "qx/main/DeclNav.h"
+#include "qx/main/InvoiceNav.h"
+#include "qx/main/LoginWindow.h"
+#include "qx/main/MainFrm.h"
+#include "qx/main/SysManaNav.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -13,24 +23,41 @@ namespace qx::main {
 
 // ---------------------------------------------------------------- what opens what
 
-void openPackageImport(QWidget *owner, PackageImportPage page) {
-    runStandInDialog(owner, page == PackageImportPage::RetrievePassword ? QStringLiteral("找回密码")
-                                                                          : QStringLiteral("导入地税局下发文件"));
+void openPackageImport(QWidget *owner, PackageImportPage page) { runRetrieve(owner, page); }
+
+bool runNetSync(const NetSyncRequest &request) { return runPubDataSyn(request); }
+
+QString readKeyTaxpayerId() { return readDevelopmentKeyTaxpayerId(); }
+
+namespace {
+// The exchange's key check asks the same reader as the login window, from the moment the shell
+// is loaded.
+const bool keyReaderInstalled = [] {
+    common::BaseReport::SetKeyReader(&readKeyTaxpayerId);
+    return true;
+}();
+}  // namespace
+
+void openDeclarationNav(QMdiArea *area) {
+    auto *mainWindow = area ? qobject_cast<TFrm_MainFrm *>(area->window()) : nullptr;
+    if (!mainWindow) mainWindow = Frm_MainFrm;
+    enterDeclarations(area, mainWindow, GTrans, GUserRight, mainWindow && mainWindow->IsFPYH);
 }
 
-bool runNetSync(const NetSyncRequest &) {
-    // Nothing was synchronised: for a login this means the login does not go on.
-    return runStandInDialog(nullptr, QStringLiteral("同步网络开票数据"));
+void openInvoiceNav(QMdiArea *area) {
+    auto *panel = new TFrm_InvoiceNav(area ? area->window() : nullptr, GTrans_Invoice, GUserRight, GTrans);
+    panel->SetUserRight();
+    panel->showIn(area);
 }
 
-QString readKeyTaxpayerId() {
-    // No certificate key reader is part of the program yet: no key is ever found.
-    return QStringLiteral("NG");
+void openSysManaNav(QMdiArea *area, bool isFPYH) {
+    auto *panel = new TFrm_SysManaNav(area ? area->window() : nullptr, GTrans_Invoice, GUserRight, GTrans);
+    panel->IsFPYH = isFPYH;
+    // The system administrator and a taxpayer without invoices keep every item.
+    if (isFPYH && !(GUserRight && GUserRight->USERTYPE == QLatin1String("0"))) panel->SetUserRight();
+    panel->SetIsFPYH();
+    panel->showIn(area);
 }
-
-void openDeclarationNav(QMdiArea *area) { openStandInChild(area, QStringLiteral("申报管理")); }
-void openInvoiceNav(QMdiArea *area) { openStandInChild(area, QStringLiteral("发票管理")); }
-void openSysManaNav(QMdiArea *area, bool) { openStandInChild(area, QStringLiteral("系统管理")); }
 
 // ---------------------------------------------------------------- stand-in window
 

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QThread>
 #include <QCoreApplication>
 #include "qx/Settings.h"
 
@@ -278,7 +279,12 @@ TEST_F(LoginTest, ButtonsOpenImportAndSynchronisation) {
 TEST_F(LoginTest, WindowIsLeftOnlyByLoginOrExit) {
     login->show();
     QCoreApplication::processEvents();
-    EXPECT_FALSE(login->Panel1->isVisible());  // uncovered at once while no update check runs
+    // Without an update host the update check ends at once and uncovers the window.
+    for (int i = 0; i < 500 && login->Panel1->isVisible(); ++i) {
+        QThread::msleep(5);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_FALSE(login->Panel1->isVisible());
     EXPECT_EQ(login->cxComboBox1->count(), 3);  // activated on its first showing
     EXPECT_FALSE(login->RzBitBtn5->isVisible());
 

@@ -4,6 +4,8 @@
 
 #include "qx/common/InvoiceTrans.h"
 #include "qx/main/ExitBackup.h"
+#include "qx/main/InvoiceNav.h"
+#include "qx/main/SysManaNav.h"
 #include "qx/main/ShellHooks.h"
 
 #include <QDateTime>
@@ -12,6 +14,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QCoreApplication>
 
@@ -38,20 +41,18 @@ TEST_F(MainWindowTest, InvoicePictureRefusalsAndPanels) {
     GUserRight->SetUSERTYPE(QStringLiteral("1"));
     dialogs.clear();
     mainFrm->Image3Click();
-    mainFrm->Image2Click();
     mainFrm->Image8Click();
     mainFrm->Image8Click();
     EXPECT_TRUE(dialogs.messages().isEmpty());
     const auto subs = mainFrm->mdiArea->subWindowList();
-    ASSERT_EQ(subs.size(), 4);
-    auto *standIn = qobject_cast<TFrm_StandIn *>(subs[0]->widget());
-    ASSERT_NE(standIn, nullptr);
-    EXPECT_EQ(standIn->function(), QStringLiteral("发票管理"));
-    EXPECT_TRUE(standIn->findChild<QLabel *>(QStringLiteral("standInText"))->text().contains(QStringLiteral("尚未提供")));
-    // Its close button closes the panel's window.
-    emit standIn->closeRequested();
+    ASSERT_EQ(subs.size(), 3);
+    auto *panel = qobject_cast<TFrm_InvoiceNav *>(subs[0]->widget());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_NE(qobject_cast<TFrm_SysManaNav *>(subs[2]->widget()), nullptr);
+    // Its return button closes the panel's window.
+    panel->btnReturn->click();
     QCoreApplication::processEvents();
-    EXPECT_EQ(mainFrm->mdiArea->subWindowList().size(), 3);
+    EXPECT_EQ(mainFrm->mdiArea->subWindowList().size(), 2);
 }
 
 TEST_F(MainWindowTest, ExitQuestion) {

@@ -500,3 +500,144 @@ CREATE TABLE CN_UPINVOICEINFODK_REPITEM (
   CULS_ITEMINDEX INTEGER
 );
 CREATE INDEX IX_CN_UPINVOICEINFODK_REPITEM_KEY ON CN_UPINVOICEINFODK_REPITEM (CULD_FILECODE);
+
+-- ---------------------------------------------------------------- invoice issuing: business dictionary and external invoice data
+
+-- Business dictionary types (shipped, never written by the client): a flat type (ZN_IFCHILDNODE 1)
+-- keeps its values in ZN_DICT_ENTITY; a child type (2) keeps, per value of its parent type
+-- (DICTUPTYPEID), its values in ZN_DICT_DETIAL. DICTNAMELENGTH counts GBK bytes.
+CREATE TABLE ZN_DICT_TYPE (
+  DICTTYPEID TEXT COLLATE NOCASE PRIMARY KEY,
+  DICTNAMELENGTH INTEGER,
+  DICTTYPENAME TEXT COLLATE NOCASE,
+  ZN_IFCHILDNODE INTEGER,
+  DICTUPTYPEID TEXT COLLATE NOCASE
+);
+INSERT INTO ZN_DICT_TYPE (DICTTYPEID, DICTNAMELENGTH, DICTTYPENAME, ZN_IFCHILDNODE, DICTUPTYPEID) VALUES
+  ('001', 255, '结算项目', 1, ''),
+  ('002', 255, '付款方名称', 1, ''),
+  ('003', 22, '付款方纳税人识别号', 2, '002'),
+  ('004', 255, '收款方名称', 1, ''),
+  ('005', 22, '收款方纳税人识别号', 2, '004'),
+  ('006', 100, '单位', 1, '');
+-- Values of a flat type; IFdefault '1' marks the default value.
+CREATE TABLE ZN_DICT_ENTITY (
+  DICTTYPEID TEXT COLLATE NOCASE,
+  DICTNAME TEXT COLLATE NOCASE,
+  SORTNO INTEGER,
+  IFdefault TEXT COLLATE NOCASE DEFAULT '0'
+);
+CREATE INDEX IX_ZN_DICT_ENTITY_TYPE ON ZN_DICT_ENTITY (DICTTYPEID);
+-- Values of a child type under one value (DICTTYPENAME, by its text) of the parent type.
+CREATE TABLE ZN_DICT_DETIAL (
+  DICTTYPEID TEXT COLLATE NOCASE,
+  DICTTYPENAME TEXT COLLATE NOCASE,
+  DICTDTTAILNAME TEXT COLLATE NOCASE,
+  DICTDETAILTYPEID TEXT COLLATE NOCASE,
+  SORTNO INTEGER,
+  IFdefault TEXT COLLATE NOCASE DEFAULT '0'
+);
+CREATE INDEX IX_ZN_DICT_DETIAL_TYPE ON ZN_DICT_DETIAL (DICTDETAILTYPEID, DICTTYPENAME);
+-- Template cell ranges that offer a dictionary type as a drop list (sheet from 0, rows and
+-- columns from 1; every cell of start..end); IFCHANGE '1': the operator may also type a value.
+-- ENDROWFLAG is not used by the issue forms.
+CREATE TABLE ZN_DICT_CELL (
+  DICTTYPEID TEXT COLLATE NOCASE,
+  CELL_NAME TEXT COLLATE NOCASE,
+  SHEETNUM INTEGER,
+  STARTROWNUM INTEGER,
+  STARTCOLNUM INTEGER,
+  ENDROWNUM INTEGER,
+  ENDCOLNUM INTEGER,
+  IFCHANGE TEXT COLLATE NOCASE,
+  ENDROWFLAG TEXT COLLATE NOCASE
+);
+CREATE INDEX IX_ZN_DICT_CELL_NAME ON ZN_DICT_CELL (CELL_NAME);
+-- The payer name and the payer's identification number of the templates ((4,9) and (11,9); on the
+-- roll template (4,7) and (5,8)) offer the payers kept in the dictionary; choosing a payer offers
+-- (and fills) its number. Template 013 offers its payees likewise in row 10.
+INSERT INTO ZN_DICT_CELL (DICTTYPEID, CELL_NAME, SHEETNUM, STARTROWNUM, STARTCOLNUM, ENDROWNUM, ENDCOLNUM, IFCHANGE, ENDROWFLAG) VALUES
+  ('002', 'fp001.cll', 0, 9, 4, 9, 4, '1', ''), ('003', 'fp001.cll', 0, 9, 11, 9, 11, '1', ''),
+  ('002', 'fp002.cll', 0, 9, 4, 9, 4, '1', ''), ('003', 'fp002.cll', 0, 9, 11, 9, 11, '1', ''),
+  ('002', 'fp003.cll', 0, 9, 4, 9, 4, '1', ''), ('003', 'fp003.cll', 0, 9, 11, 9, 11, '1', ''),
+  ('002', 'fp004.cll', 0, 9, 4, 9, 4, '1', ''), ('003', 'fp004.cll', 0, 9, 11, 9, 11, '1', ''),
+  ('002', 'fp005.cll', 0, 9, 4, 9, 4, '1', ''), ('003', 'fp005.cll', 0, 9, 11, 9, 11, '1', ''),
+  ('002', 'fp006.cll', 0, 9, 4, 9, 4, '1', ''), ('003', 'fp006.cll', 0, 9, 11, 9, 11, '1', ''),
+  ('002', 'fp007.cll', 0, 9, 4, 9, 4, '1', ''), ('003', 'fp007.cll', 0, 9, 11, 9, 11, '1', ''),
+  ('002', 'fp008.cll', 0, 9, 4, 9, 4, '1', ''), ('003', 'fp008.cll', 0, 9, 11, 9, 11, '1', ''),
+  ('002', 'fp010.cll', 0, 9, 4, 9, 4, '1', ''), ('003', 'fp010.cll', 0, 9, 11, 9, 11, '1', ''),
+  ('002', 'fp011.cll', 0, 9, 4, 9, 4, '1', ''), ('003', 'fp011.cll', 0, 9, 11, 9, 11, '1', ''),
+  ('002', 'fp012.cll', 0, 9, 4, 9, 4, '1', ''), ('003', 'fp012.cll', 0, 9, 11, 9, 11, '1', ''),
+  ('002', 'fp013.cll', 0, 9, 4, 9, 4, '1', ''), ('003', 'fp013.cll', 0, 9, 11, 9, 11, '1', ''),
+  ('004', 'fp013.cll', 0, 10, 4, 10, 4, '1', ''), ('005', 'fp013.cll', 0, 10, 11, 10, 11, '1', ''),
+  ('002', 'fp014.cll', 0, 9, 4, 9, 4, '1', ''), ('003', 'fp014.cll', 0, 9, 11, 9, 11, '1', ''),
+  ('002', 'D_InvoiceMakeOut_RMB_JSJD.cll', 0, 7, 4, 7, 4, '1', ''),
+  ('003', 'D_InvoiceMakeOut_RMB_JSJD.cll', 0, 8, 5, 8, 5, '1', '');
+
+-- Shared dictionary entries the invoice forms name: template kinds and payer types.
+INSERT INTO SYS_DICT_ENTRY (DICTTYPEID, DICTID, DICTNAME, STATUS, SORTNO) VALUES
+  ('dict_invoicemodeltype', '0', '通用模板', 1, 1),
+  ('dict_invoicemodeltype', '1', '货代模板', 1, 2),
+  ('dict_payertype', '01', '买方', 1, 1),
+  ('dict_payertype', '02', '卖方', 1, 2);
+
+-- External invoice data records (one per future invoice) and their collected-on-behalf items;
+-- the settlement items are CN_INVOICEINFOMODEINFO_ITEM. IFUSED '0' open, '1' issued.
+CREATE TABLE CN_INVOICEINFOMODEINFO (
+  CIMI_FILECODE TEXT COLLATE NOCASE PRIMARY KEY,
+  CIMI_PAYNAME TEXT COLLATE NOCASE,
+  CIMI_PAYCODE TEXT COLLATE NOCASE,
+  CIMI_TOTAL NUMERIC,
+  CIMI_REPLACETOTAL NUMERIC,
+  CIMI_FREIGHTBATCH TEXT COLLATE NOCASE,
+  CIMI_ARRIVELEAVEDATE TEXT COLLATE NOCASE,
+  CIMI_BILLNO TEXT COLLATE NOCASE,
+  CIMI_STARTADDRESS TEXT COLLATE NOCASE,
+  CIMI_UNLOADADDRESS TEXT COLLATE NOCASE,
+  CIMI_TARGETADDRESS TEXT COLLATE NOCASE,
+  CIMI_SUMFORGMONEY NUMERIC,
+  CIMI_EXCHANGERATE REAL,
+  CIMI_SUMRMB NUMERIC,
+  CIMI_MEMO TEXT COLLATE NOCASE,
+  ZBTAX_DATE TEXT COLLATE NOCASE,
+  IFUSED TEXT COLLATE NOCASE DEFAULT '0',
+  CIMI_PAYBANK TEXT COLLATE NOCASE,
+  CIMI_PAYACCOUNT TEXT COLLATE NOCASE,
+  CIMI_MONEYTYPE TEXT COLLATE NOCASE,
+  CIMI_PAYTYPE TEXT COLLATE NOCASE,
+  CIMI_HOUSEADDR TEXT COLLATE NOCASE,
+  CIMI_TAXTOTAL NUMERIC,
+  CIMI_TAXBIT REAL,
+  CIMI_REPRTPNAME TEXT COLLATE NOCASE,
+  CIMI_REPRTPCODE TEXT COLLATE NOCASE,
+  CIMI_REPRTPTYPE TEXT COLLATE NOCASE,
+  CIMI_TAXID TEXT COLLATE NOCASE,
+  CIMI_RECVNAME TEXT COLLATE NOCASE,
+  CIMI_RECVCODE TEXT COLLATE NOCASE
+);
+CREATE TABLE CN_INVOICEINFOMODEINF_REPITEM (
+  CIMI_FILECODE TEXT COLLATE NOCASE,
+  CIMIR_REPITEM TEXT COLLATE NOCASE,
+  CIMIR_UNIT TEXT COLLATE NOCASE,
+  CIMIR_PRICE NUMERIC,
+  CIMIR_NUM REAL,
+  ZBTAX_DATE TEXT COLLATE NOCASE
+);
+
+-- ---------------------------------------------------------------- network-invoicing synchronisation
+
+-- Former taxpayers of a real-estate project, as the bureau's project register names them
+CREATE TABLE R_REALREG_OLDRTP (
+  RRIR_INDEXID TEXT COLLATE NOCASE,
+  RRIRG_RTPID TEXT COLLATE NOCASE,
+  RRIRG_IDENTIFYID TEXT COLLATE NOCASE,
+  RRIRG_RTPNAME TEXT COLLATE NOCASE
+);
+-- Tax item to trade class and item class map, delivered by the bureau's exchange service
+CREATE TABLE ZN_BTITRADEITEM (
+  BTI_ID TEXT COLLATE NOCASE,
+  TT_CODE TEXT COLLATE NOCASE,
+  IT_CODE TEXT COLLATE NOCASE,
+  ZT_CODE TEXT COLLATE NOCASE,
+  IT_IFSEATRANS TEXT COLLATE NOCASE
+);

@@ -64,11 +64,19 @@ CREATE TABLE R_TAXPAYER (
   EXIST_FZJG TEXT COLLATE NOCASE
 );
 
--- Declaration-side users (one administrator per taxpayer)
+-- Declaration-side users (one administrator per taxpayer; the settings form keeps further users,
+-- U_USERTYPE '1', with U_USERSTATUS '1' cancelled and '2' active again)
 CREATE TABLE U_USERS (
   U_USERNAME TEXT COLLATE NOCASE,
   U_PASSWD TEXT COLLATE NOCASE,
-  RTP_ID TEXT COLLATE NOCASE
+  RTP_ID TEXT COLLATE NOCASE,
+  U_NAME TEXT COLLATE NOCASE,
+  U_MOBIL TEXT COLLATE NOCASE,
+  U_EMAIL TEXT COLLATE NOCASE,
+  U_DEPARTMENT TEXT COLLATE NOCASE,
+  U_USERTYPE TEXT COLLATE NOCASE,
+  U_USERSTATUS TEXT COLLATE NOCASE,
+  U_USERID INTEGER PRIMARY KEY AUTOINCREMENT
 );
 
 -- Business-tax items of a taxpayer; DT_ID increases with every row

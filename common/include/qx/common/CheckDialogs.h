@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
+
 class QGroupBox;
 class QLabel;
 class QPushButton;
@@ -51,6 +53,23 @@ public:
     static void fillTree(QTreeWidget *tree, const QStringList &lines);
 };
 
+// The enterprise-income-tax rules of the older check path. They live with the check-rule classes
+// in the returns library, which installs them when it loads; the routines of TCellControl run
+// them (a routine that is not installed lists no sheet and reports no message). Check routines
+// append to the message list; title routines append to both lists.
+struct EitCheckRoutines {
+    std::function<void(cellview::TCell &, const TTrans *, int sheet, QStringList &errors)> checkSheet_51_13;
+    std::function<void(cellview::TCell &, const TTrans *, int sheet, QStringList &errors)> checkSheet_51_14;
+    std::function<void(cellview::TCell &, QStringList &errors)> checkSheet_51_34;
+    std::function<void(cellview::TCell &, int sheet, QStringList &errors)> checkSheet_51_35;
+    std::function<void(int citType, QStringList &sheets, QStringList &titles)> setTitle_51_13;
+    std::function<void(int citType, QStringList &sheets, QStringList &titles)> setTitle_51_14;
+    std::function<void(cellview::TCell &, QStringList &sheets, QStringList &titles)> setTitle_51_35;
+};
+// Installs the routines (replacing any installed before); answers the ones replaced.
+EitCheckRoutines SetEitCheckRoutines(EitCheckRoutines routines);
+const EitCheckRoutines &GetEitCheckRoutines();
+
 // Base of the sheet-check classes, and the older check path of the enterprise income tax
 // returns. The rule classes override PcheckSheetNew and PSetCheckTitle.
 class TCellControl {
@@ -89,7 +108,8 @@ public:
     TFrm_CheckData *dialog() const { return dialog_; }
 
 protected:
-    // The enterprise-income-tax rules and sheet lists of this check path.
+    // The enterprise-income-tax rules and sheet lists of this check path: the installed
+    // EitCheckRoutines, run with this object's taxpayer context.
     virtual void PcheckSheet_51_13(cellview::TCell &cell, int sheet, QStringList &errors);
     virtual void PcheckSheet_51_14(cellview::TCell &cell, int sheet, QStringList &errors);
     virtual void PcheckSheet_51_34(cellview::TCell &cell, QStringList &errors);

@@ -171,6 +171,8 @@ struct TCN_UPINVOICEINFO {
         CUL_INVOICEUSERNAME, CUL_BLANKOUTUSERNAME, ZBTAX_DATE, CUL_MODELTYPE;
     QString CUL_PAYTYPE;
     std::array<QString, 8> FormTexts;  // texts 44 to 51
+    // The old-system flag the real-estate exchange carries with an invoice (not a column).
+    QString OLDINVOICEFLAG;
 
     std::vector<TCN_UPINVOICEINFO_ITEM> Items;
     std::vector<TCN_UPINVOICEINFO_REPITEM> RepItems;

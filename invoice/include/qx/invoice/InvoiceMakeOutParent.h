@@ -149,6 +149,31 @@ public:
     // The sum check inside the save's transaction.
     bool CheckInvoiceTax(const QString &fileCode);
 
+    // ---- printing
+    // The roll template (template 009) prints on a roll receipt printer; every other template on
+    // the form printer.
+    static const QString &RollTemplateFile();  // "D_InvoiceMakeOut_RMB_JSJD.cll"
+    bool isRollTemplate() const;
+    // PrintInvoice_JSJD for the roll template, PrintInvoice_Common otherwise.
+    virtual void PrintInvoice();
+    // Form print after the paper prompt, with the template's print offsets: true when printed
+    // ("打印成功！"); false when the prompt was cancelled or the printer failed
+    // ("打印机未安装或打印错误！").
+    virtual bool PrintInvoice_Common();
+    // The roll print (PrintInvoice_JSJD2).
+    virtual bool PrintInvoice_JSJD();
+    // Roll print after the paper prompt: the sheet's values copied into the roll layout Celltmp,
+    // a pre-feed job for the model "TM-U220D", the roll sheet, then the cut job.
+    virtual bool PrintInvoice_JSJD2();
+    // Reprints: PrintInvoice_Hint_JSJD for the roll template, else PrintInvoice_Hint_Common.
+    virtual bool PrintInvoice_Hint();
+    // Form print without the prompt and without a success message.
+    virtual bool PrintInvoice_Hint_Common();
+    // A roll reprint still shows the prompt (PrintInvoice_JSJD).
+    virtual bool PrintInvoice_Hint_JSJD();
+    // The bytes of a file as text, each byte as a blank and two hexadecimal digits.
+    static bool GetDecStrFromImange(const QString &fileName, QString &text);
+
     // The default trade class and item of the kind and template into the cells the template's
     // position list names ("TTName_C"/"TTName_R", "ITName_C"/"ITName_R"), for `rows` item rows;
     // each then runs the drop-list choice handling of its cell.
@@ -170,6 +195,12 @@ public:
     void SetInvoiceDOT_WB(const QString &memo);
     void SetInvoiceDOTHY_RMB(const QString &memo);
     void SetInvoiceDOTHY_WB(const QString &memo);
+    QString AddInvoiceDOT_009();
+    QString AddInvoiceDOT_013();
+    QString AddInvoiceDOT_014();
+    void SetInvoiceDOT_009(const QString &memo);
+    void SetInvoiceDOT_013(const QString &memo);
+    void SetInvoiceDOT_014(const QString &memo);
 
     // ---- leaving checks
     void Cell_BBAllowMove_all(QObject *sender, int oldCol, int oldRow, int newCol, int newRow, int &approve);
@@ -182,6 +213,7 @@ public:
     void Cell_BBAllowMove_006(QObject *s, int oc, int orow, int nc, int nr, int &approve);
     void Cell_BBAllowMove_007(QObject *s, int oc, int orow, int nc, int nr, int &approve);
     void Cell_BBAllowMove_008(QObject *s, int oc, int orow, int nc, int nr, int &approve);
+    void Cell_BBAllowMove_009(QObject *s, int oc, int orow, int nc, int nr, int &approve);
     void Cell_BBAllowMove_010(QObject *s, int oc, int orow, int nc, int nr, int &approve);
     void Cell_BBAllowMove_011(QObject *s, int oc, int orow, int nc, int nr, int &approve);
     void Cell_BBAllowMove_012(QObject *s, int oc, int orow, int nc, int nr, int &approve);
@@ -206,6 +238,12 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // The member of the template number of the PcellInit family (without PcellInit_GLOB).
+    void PcellInit_Template();
+    // The paper prompt with SourceStartNum: true when the operator chose to print.
+    bool askForPaper();
+    // The form print of Cell_BB with the template's offsets (PrintError on a printer failure).
+    void printSheetWithOffsets();
 
 private:
     // Shared work of the layout members.
@@ -213,11 +251,23 @@ private:
     void pcellInitLayout(Layout layout);
     void pSetValueLayout(Layout layout);
     void setCellRecordLayout(Layout layout, const QString &fileCode);
+    void setCellRecordKpsjLayout(Layout layout, const QString &recordKey);
     void clearCellLayout(Layout layout);
     void limitsLayout(Layout layout);
     void dropCellChangeLayout(Layout layout, int col, int row);
     QString addInvoiceDotLayout(Layout layout);
     void setInvoiceDotLayout(Layout layout, const QString &memo);
+    // Shared work of the members of templates 009, 013 and 014.
+    void pcellInitOwn(int templateNo);
+    void setCellRecordOwn(int templateNo, const QString &fileCode);
+    void pSetValueOwn(int templateNo);
+    void setCellRecordKpsjOwn(int templateNo, const QString &recordKey);
+    void clearCellOwn(int templateNo);
+    void limitsOwn(int templateNo);
+    void dropCellChangeOwn(int templateNo, int col, int row);
+    // A taxpayer id left at (col, row): a full-width text gives `fullWidth` (when not empty), a
+    // non-empty text shorter than 15 characters `tooShort`; either empties the cell, approve 0.
+    void checkLeftId(int col, int row, int &approve, const QString &fullWidth, const QString &tooShort);
     // The leaving check's refusal: message (if any), cursor back, cell reset, approve 0.
     void refuseMove(int col, int row, int &approve, const QString &message);
 };

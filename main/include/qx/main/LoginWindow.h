@@ -57,8 +57,8 @@ public:
     void RzBitBtn6Click();      // "删除发票数据"
     void btn_SynKPDataClick();  // "同步网络开票数据"
 
-    // Hook of the update check, run at the first showing: until the check is part of the program
-    // it only uncovers the window (hides the cover panel).
+    // Starts the update check (UpdateCheck.h) at the first showing. The cover panel stays until
+    // the check ends without an update; the update message ends the program.
     void startUpdateCheck();
 
     // Whether the window closed after a successful login.

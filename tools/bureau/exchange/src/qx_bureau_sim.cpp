@@ -7,6 +7,7 @@
 // the client's program folder must hold the matching client.cer. The client posts to the address
 // stored under "serveraddress" in C_SYSPARA (http://127.0.0.1:8080/exchange by default).
 #include "qx/bureau/ExchangeSimulator.h"
+#include "qx/bureau/RealtyExchange.h"
 #include "qx/certgen/CertGen.h"
 
 #include <QCoreApplication>
@@ -57,7 +58,12 @@ int main(int argc, char **argv) {
         qx::bureau::ExchangeSimulator sim(qx::certgen::Bureau::fromFiles(
             bureauDir + QLatin1String("/") + QLatin1String(qx::certgen::BureauKeyFile),
             bureauDir + QLatin1String("/") + QLatin1String(qx::certgen::BureauCertificateFile)));
-        if (sample) qx::bureau::addSampleData(sim);
+        qx::bureau::RealtyExchange realty(sim);
+        if (sample) {
+            qx::bureau::addSampleData(sim);
+            qx::bureau::addNetSyncSampleData(sim);
+            qx::bureau::addRealtySampleData(realty);
+        }
         for (const QString &acc : accounts) {
             const qsizetype colon = acc.indexOf(QLatin1Char(':'));
             if (colon > 0) sim.setAccount(acc.left(colon), acc.mid(colon + 1));

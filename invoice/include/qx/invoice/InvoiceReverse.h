@@ -1,0 +1,110 @@
+#pragma once
+// Reversing an uploaded invoice (an earlier reporting batch): a new invoice on the next paper form
+// of the lot in use repeats it with every amount negated, names it in its memo and in
+// CUL_SOURINVOICECODE / CUL_SOURSTARTNUM, takes its own number out of stock and is printed.
+//
+//   Tfm_InvoiceChargeOff          the reversal list (lock type 1)
+//   Tfm_InvoiceChargeOffEdit      shows the invoice to reverse and asks the two reversal options
+//   Tfm_InvoiceChargeOffConfirm   fills the reversal invoice, saves it (one transaction with the
+//                                 stock take-out; a refusal of the stock book rolls back) and prints it
+//
+// The reversed invoice's row is not changed; it leaves the reversal list because of the new row.
+#include "qx/invoice/InvoiceList.h"
+#include "qx/invoice/InvoiceMakeOutParent.h"
+
+class QLabel;
+class QGroupBox;
+class QRadioButton;
+
+namespace qx::invoice {
+
+// The reversal list.
+class Tfm_InvoiceChargeOff : public Tfm_InvoiceListParent {
+    Q_OBJECT
+public:
+    Tfm_InvoiceChargeOff(QWidget *owner, common::TInvoiceTrans *invoiceTrans, common::TUserRight *userRight);
+
+    void QRY_CLICK() override;
+    void YWTM_CLICK() override;
+    void SetAddCase() override;
+    // The reversal of the ticked row: the list's own tests, the issue pre-check of a reversal, then
+    // the edit form; "冲销成功！" once a reversal invoice was saved.
+    void DOIT_CLICK() override;
+    // At most one row stays ticked.
+    void tgBBCellEdit(int col, int row) override;
+};
+
+// The invoice to reverse, read-only, with the two reversal options.
+class Tfm_InvoiceChargeOffEdit : public Tfm_InvoiceMakeOutParent {
+    Q_OBJECT
+public:
+    Tfm_InvoiceChargeOffEdit(QWidget *owner, common::TInvoiceTrans *invoiceTrans, common::TUserRight *userRight);
+
+    // The issue pre-check of a reversal: false with the reason in `message`. It may move the lot
+    // in use on through the stock book (in a transaction of its own) and reloads the context then.
+    static bool prevCheck(common::TInvoiceTrans *invoiceTrans, QString &message);
+
+    QLabel *lbl_CG = nullptr;            // "是否存根联补录：" (hidden)
+    QGroupBox *RzGroupBox1 = nullptr;    // hidden
+    QRadioButton *rd_CGYES = nullptr;    // "是"
+    QRadioButton *RD_CGNO = nullptr;     // "否" (chosen)
+    QLabel *lbl_SHYP = nullptr;          // "是否收回原票："
+    QGroupBox *RzGroupBox2 = nullptr;
+    QRadioButton *RD_SHYPYES = nullptr;  // "是"
+    QRadioButton *RD_SHYPNO = nullptr;   // "否" (chosen)
+
+    int ModalResult = mrNone;
+    int ShowModal();
+
+    void PsetFormInit() override;
+    void PsetListValue() override;
+    // Reloads the invoice context.
+    void PRefresh();
+
+    void btnSaveClick() override;
+    void btnCloseClick();
+};
+
+// The reversal invoice: the reversed invoice loaded into its template, then the lot in use, now,
+// the taxpayer, operator and tax office written over it and every entered amount negated.
+class Tfm_InvoiceChargeOffConfirm : public Tfm_InvoiceMakeOutParent {
+    Q_OBJECT
+public:
+    Tfm_InvoiceChargeOffConfirm(QWidget *owner, common::TInvoiceTrans *invoiceTrans, common::TUserRight *userRight);
+
+    QPushButton *btn_SaveJs = nullptr;  // "确认" of the roll template 009
+
+    int ModalResult = mrNone;
+    int ShowModal();
+
+    void PsetFormInit() override;
+    void PsetListValue() override;
+    void PcellInit_RMB() override;
+    void PcellInit_WB() override;
+    void PcellInitHY_RMB() override;
+    void PcellInitHY_WB() override;
+    void PcellInit_009() override;
+    void PcellInit_013() override;
+    void PcellInit_014() override;
+    void PcellInit_021() override;
+    void PcellInit_022() override;
+    // The values of the sheet and the common values, then type "1" and the two reversal options.
+    void PSetValue(common::TCN_UPINVOICEINFO *info, common::TCN_UPINVOICEINFO_ITEM *item,
+                   common::TCN_UPINVOICEINFO_REPITEM *repItem) override;
+
+    // The settlement items of the reversed invoice (named by the hidden cells (2,2) and (3,2)).
+    int GetJSXMCount();
+
+    void btnSaveClick() override;
+    void btn_SaveJsClick();
+    void btnCloseClick();
+
+private:
+    struct Layout;
+    void fillReversal(const Layout &layout);
+    void fillNamedReversal(bool auction);
+    // The checks and the save shared by both confirm buttons; closes the window when done.
+    void confirmSave(int codeCol, int codeRow, int numberCol, int numberRow, bool roll);
+};
+
+}  // namespace qx::invoice

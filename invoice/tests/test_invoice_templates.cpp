@@ -1,0 +1,234 @@
+// The twelve ordinary templates on the issue form: each one is filled, checked and saved through
+// its own statements, the stored invoice is shown again on a fresh sheet, and an external invoice
+// data record is filled into it. Cells follow the template's layout (_RMB, _WB, HY_RMB, HY_WB).
+#include "IssueFormSupport.h"
+
+using namespace qx;
+using namespace qx::invoice;
+
+namespace {
+
+struct Layout {
+    bool foreign;
+    int freight;  // row of the freight block, 0 without one
+    int payee;    // row of the payee name
+};
+
+Layout layoutOf(int n) {
+    switch (n) {
+    case 2: case 6: case 10: return {true, 0, 20};
+    case 3: case 7: case 11: return {false, 18, 20};
+    case 4: case 8: case 12: return {true, 20, 22};
+    default: return {false, 0, 18};
+    }
+}
+
+class TemplatesTest : public IssueFixture {
+protected:
+    void SetUp() override {
+        IssueFixture::SetUp();
+        offerTemplates(all());
+    }
+    static QStringList all() {
+        return {QStringLiteral("001"), QStringLiteral("002"), QStringLiteral("003"), QStringLiteral("004"),
+                QStringLiteral("005"), QStringLiteral("006"), QStringLiteral("007"), QStringLiteral("008"),
+                QStringLiteral("010"), QStringLiteral("011"), QStringLiteral("012")};
+    }
+    void reopen(const QString &model) {
+        delete form.data();
+        openForm(model);
+    }
+    // Fills what every layout needs, and its own block.
+    void fill(const QString &model) {
+        const Layout l = layoutOf(model.toInt());
+        put(4, 9, QStringLiteral("青岛远洋物流有限公司"));
+        put(11, 9, QStringLiteral("370211200000456"));
+        choose(7, 6, l.freight ? QStringLiteral("交通运输业") : QStringLiteral("服务业"));
+        choose(2, 11, QStringLiteral("咨询业"));
+        put(4, 11, QStringLiteral("运费"));
+        put(6, 11, 120.5);
+        put(7, 11, 2);
+        if (l.foreign) {
+            choose(11, 18, QStringLiteral("美元"));
+            put(4, 18, 6.8);
+        }
+        if (l.freight) {
+            put(5, l.freight, QStringLiteral("中远之星/V.018"));
+            sheet().SetCellDateTime(9, l.freight, 0, QStringLiteral("2012-05-08"));
+            put(12, l.freight, QStringLiteral("COSU1234567"));
+            put(3, l.freight + 1, QStringLiteral("青岛"));
+            put(8, l.freight + 1, QStringLiteral("釜山"));
+            put(12, l.freight + 1, QStringLiteral("首尔"));
+        }
+        put(4, l.payee + 1, QStringLiteral("中国银行青岛分行"));
+        put(11, l.payee + 1, QStringLiteral("6216000012345678"));
+        choose(4, l.payee + 2, QStringLiteral("现金"));
+        put(4, l.payee + 4, QStringLiteral("备注") + model);
+        sheet().CalculateAll();
+    }
+    QVariant stored(const QString &column, const QString &model) {
+        return scalar(QStringLiteral("select ") + column +
+                          QStringLiteral(" from CN_UPINVOICEINFO where CUL_MODELTYPE=:M"),
+                      {{QStringLiteral("M"), model}});
+    }
+    QVariant storedItem(const QString &column, const QString &model) {
+        return scalar(QStringLiteral("select i.") + column +
+                          QStringLiteral(" from CN_UPINVOICEINFO_ITEM i, CN_UPINVOICEINFO t where "
+                                         "i.CUL_FILECODE=t.CUL_FILECODE and t.CUL_MODELTYPE=:M"),
+                      {{QStringLiteral("M"), model}});
+    }
+};
+
+}  // namespace
+
+TEST_F(TemplatesTest, EachOrdinaryTemplateSavesItsCellsAndShowsThemAgain) {
+    for (const QString &model : all()) {
+        SCOPED_TRACE(model.toStdString());
+        const Layout l = layoutOf(model.toInt());
+        reopen(model);
+        ASSERT_FALSE(sheet().GetFileName().isEmpty());
+        EXPECT_EQ(text(4, l.payee), QStringLiteral("Zelbar示例商贸有限公司"));
+        EXPECT_EQ(text(11, l.payee + 2), QStringLiteral("本部开票点"));
+        EXPECT_EQ(text(11, l.payee + 4), QStringLiteral("张会计"));
+        fill(model);
+        dialogs.clear();
+        ModalScript script;
+        script.paper(false);
+        form->btnSaveClick();
+        ASSERT_EQ(stored(QStringLiteral("count(*)"), model).toInt(), 1) << dialogs.messages().join('|').toStdString();
+        EXPECT_EQ(script.unexpected(), 0);
+
+        EXPECT_EQ(stored(QStringLiteral("CUL_PAYNAME"), model).toString(), QStringLiteral("青岛远洋物流有限公司"));
+        EXPECT_EQ(stored(QStringLiteral("CUL_PAYCODE"), model).toString(), QStringLiteral("370211200000456"));
+        EXPECT_EQ(stored(QStringLiteral("CUL_RECVNAME"), model).toString(), QStringLiteral("Zelbar示例商贸有限公司"));
+        EXPECT_EQ(stored(QStringLiteral("CUL_PAYBANK"), model).toString(), QStringLiteral("中国银行青岛分行"));
+        EXPECT_EQ(stored(QStringLiteral("CUL_PAYACCOUNT"), model).toString(), QStringLiteral("6216000012345678"));
+        EXPECT_EQ(stored(QStringLiteral("CUL_PAYTYPE"), model).toString(), QStringLiteral("01"));
+        EXPECT_EQ(stored(QStringLiteral("CUL_MEMO"), model).toString(), QStringLiteral("备注") + model);
+        EXPECT_EQ(stored(QStringLiteral("CUL_INVOICEUSERNAME"), model).toString(), QStringLiteral("张会计"));
+        EXPECT_EQ(stored(QStringLiteral("CUL_TID"), model).toString(), l.freight ? QStringLiteral("11") : QStringLiteral("10"));
+        EXPECT_EQ(storedItem(QStringLiteral("IT_CODE"), model).toString(), QStringLiteral("013"));
+        EXPECT_EQ(storedItem(QStringLiteral("CULS_FOOTITEM"), model).toString(), QStringLiteral("运费"));
+        if (l.foreign) {
+            EXPECT_EQ(stored(QStringLiteral("CUL_MONEYTYPE"), model).toString(), QStringLiteral("840"));
+            EXPECT_DOUBLE_EQ(stored(QStringLiteral("CUL_EXCHANGERATE"), model).toDouble(), 6.8);
+            EXPECT_DOUBLE_EQ(stored(QStringLiteral("CUL_SUMFORGMONEY"), model).toDouble(), 241.0);
+            EXPECT_DOUBLE_EQ(stored(QStringLiteral("CUL_SUMRMB"), model).toDouble(), 1638.8);
+            EXPECT_DOUBLE_EQ(storedItem(QStringLiteral("CULS_PRICEFORG"), model).toDouble(), 120.5);
+            EXPECT_DOUBLE_EQ(storedItem(QStringLiteral("CULS_PRICE"), model).toDouble(), 819.4);
+            EXPECT_DOUBLE_EQ(storedItem(QStringLiteral("CULS_FOOTSUMRMB"), model).toDouble(), 1638.8);
+            EXPECT_DOUBLE_EQ(storedItem(QStringLiteral("CULS_FOOTSUMFORG"), model).toDouble(), 241.0);
+        } else {
+            EXPECT_DOUBLE_EQ(stored(QStringLiteral("CUL_SUMRMB"), model).toDouble(), 241.0);
+            EXPECT_DOUBLE_EQ(storedItem(QStringLiteral("CULS_PRICE"), model).toDouble(), 120.5);
+        }
+        if (l.freight) {
+            EXPECT_EQ(stored(QStringLiteral("CUL_FREIGHTBATCH"), model).toString(), QStringLiteral("中远之星/V.018"));
+            EXPECT_EQ(stored(QStringLiteral("CUL_ARRIVELEAVEDATE"), model).toString(), QStringLiteral("2012-05-08"));
+            EXPECT_EQ(stored(QStringLiteral("CUL_BILLNO"), model).toString(), QStringLiteral("COSU1234567"));
+            EXPECT_EQ(stored(QStringLiteral("CUL_STARTADDRESS"), model).toString(), QStringLiteral("青岛"));
+            EXPECT_EQ(stored(QStringLiteral("CUL_UNLOADADDRESS"), model).toString(), QStringLiteral("釜山"));
+            EXPECT_EQ(stored(QStringLiteral("CUL_TARGETADDRESS"), model).toString(), QStringLiteral("首尔"));
+        }
+
+        // Shown again on a freshly opened sheet.
+        const QString fileCode = stored(QStringLiteral("CUL_FILECODE"), model).toString();
+        const QString number = stored(QStringLiteral("CUL_STARTNUM"), model).toString();
+        reopen(model);
+        form->SetCellRecord(fileCode);
+        EXPECT_EQ(text(3, 2), number);
+        EXPECT_EQ(text(4, 8), number);
+        EXPECT_EQ(text(4, 9), QStringLiteral("青岛远洋物流有限公司"));
+        EXPECT_EQ(text(7, 6), l.freight ? QStringLiteral("交通运输业") : QStringLiteral("服务业"));
+        EXPECT_EQ(text(2, 11), QStringLiteral("咨询业"));
+        EXPECT_DOUBLE_EQ(sheet().GetCellDouble(6, 11, 0), 120.5);
+        EXPECT_EQ(text(4, l.payee + 2), QStringLiteral("现金"));
+        EXPECT_EQ(text(4, l.payee + 4), QStringLiteral("备注") + model);
+        if (l.foreign) {
+            EXPECT_EQ(text(11, 18), QStringLiteral("美元"));
+            EXPECT_DOUBLE_EQ(sheet().GetCellDouble(4, 18, 0), 6.8);
+        }
+        if (l.freight) {
+            EXPECT_EQ(text(9, l.freight), QStringLiteral("2012-05-08"));
+            EXPECT_EQ(text(8, l.freight + 1), QStringLiteral("釜山"));
+        }
+    }
+    // Every save took its own number.
+    EXPECT_EQ(scalar(QStringLiteral("select CNSL_CURRENTINVOICECODE from CN_SELLLIST")).toString(), QStringLiteral("00000012"));
+}
+
+TEST_F(TemplatesTest, AForeignCurrencyRemembersItsLastRate) {
+    openForm(QStringLiteral("006"));
+    EXPECT_EQ(sheet().workbook().inputRule(11, 18, 0).dropItems, (QStringList{QStringLiteral("美元"), QStringLiteral("欧元")}));
+    choose(11, 18, QStringLiteral("欧元"));
+    EXPECT_EQ(text(14, 18), QStringLiteral("978"));
+    EXPECT_DOUBLE_EQ(sheet().GetCellDouble(4, 18, 0), 0.0);
+    fill(QStringLiteral("006"));
+    choose(11, 18, QStringLiteral("欧元"));
+    put(4, 18, 8.25);
+    ModalScript script;
+    script.paper(false);
+    form->btnSaveClick();
+    ASSERT_EQ(count(QStringLiteral("CN_UPINVOICEINFO")), 1) << dialogs.messages().join('|').toStdString();
+    choose(11, 18, QStringLiteral("欧元"));
+    EXPECT_DOUBLE_EQ(sheet().GetCellDouble(4, 18, 0), 8.25);
+}
+
+TEST_F(TemplatesTest, AnExternalDataRecordFillsEachLayout) {
+    exec(QStringLiteral(
+        "insert into CN_INVOICEINFOMODEINFO (CIMI_FILECODE, CIMI_PAYNAME, CIMI_PAYCODE, CIMI_FREIGHTBATCH, "
+        "CIMI_ARRIVELEAVEDATE, CIMI_BILLNO, CIMI_STARTADDRESS, CIMI_UNLOADADDRESS, CIMI_TARGETADDRESS, "
+        "CIMI_EXCHANGERATE, CIMI_MEMO, IFUSED, CIMI_PAYBANK, CIMI_PAYACCOUNT, CIMI_MONEYTYPE, CIMI_PAYTYPE) values "
+        "('000000000000007', '外部付款方', '370211200000789', 'MSC/V.9', '2012-04-30', 'BL-9', '大连', '神户', "
+        "'大阪', 7.123456, '外部备注', '0', '工商银行', '955880001', '978', '02')"));
+    exec(QStringLiteral("insert into CN_INVOICEINFOMODEINFO_ITEM (CIMI_FILECODE, CIMII_FOOTITEM, CIMII_UNIT, CIMII_PRICE, "
+                        "CIMII_NUM) values ('000000000000007', '港杂费', '箱', 12.345678, 3.5), "
+                        "('000000000000007', '装卸费', '吨', 2, 1)"));
+    exec(QStringLiteral("insert into CN_INVOICEINFOMODEINF_REPITEM (CIMI_FILECODE, CIMIR_REPITEM, CIMIR_UNIT, "
+                        "CIMIR_PRICE, CIMIR_NUM) values ('000000000000007', '代付保险', '份', 50, 1)"));
+    for (const QString &model : {QStringLiteral("001"), QStringLiteral("002"), QStringLiteral("003"), QStringLiteral("004")}) {
+        SCOPED_TRACE(model.toStdString());
+        const Layout l = layoutOf(model.toInt());
+        reopen(model);
+        form->SetCellRecord_KPSJ(QStringLiteral("000000000000007"));
+        EXPECT_EQ(text(4, 9), QStringLiteral("外部付款方"));
+        EXPECT_EQ(text(11, 9), QStringLiteral("370211200000789"));
+        EXPECT_EQ(text(4, l.payee + 4), QStringLiteral("外部备注"));
+        EXPECT_EQ(text(4, l.payee + 1), QStringLiteral("工商银行"));
+        EXPECT_EQ(text(14, l.payee + 2), QStringLiteral("02"));
+        EXPECT_EQ(text(4, l.payee + 2), QStringLiteral("转帐"));
+        EXPECT_EQ(text(4, 11), QStringLiteral("港杂费"));
+        EXPECT_DOUBLE_EQ(sheet().GetCellDouble(6, 11, 0), 12.3457);  // a money value: four decimals
+        EXPECT_DOUBLE_EQ(sheet().GetCellDouble(7, 11, 0), 3.5);
+        EXPECT_EQ(text(4, 12), QStringLiteral("装卸费"));
+        EXPECT_EQ(text(9, 11), QStringLiteral("代付保险"));
+        // The payee and the number stay as the new invoice has them.
+        EXPECT_EQ(text(4, l.payee), QStringLiteral("Zelbar示例商贸有限公司"));
+        EXPECT_EQ(text(4, 8), QStringLiteral("00000001"));
+        if (l.foreign) {
+            EXPECT_DOUBLE_EQ(sheet().GetCellDouble(4, 18, 0), 7.1235);
+            EXPECT_EQ(text(14, 18), QStringLiteral("978"));
+            EXPECT_EQ(text(11, 18), QStringLiteral("欧元"));
+        }
+        if (l.freight) {
+            EXPECT_EQ(text(5, l.freight), QStringLiteral("MSC/V.9"));
+            EXPECT_EQ(text(9, l.freight), QStringLiteral("2012-04-30"));
+            EXPECT_EQ(text(12, l.freight + 1), QStringLiteral("大阪"));
+        }
+    }
+    // A record without a payment type or currency leaves those cells as they were; an unknown
+    // key writes nothing.
+    exec(QStringLiteral("update CN_INVOICEINFOMODEINFO set CIMI_PAYTYPE='', CIMI_MONEYTYPE='', CIMI_ARRIVELEAVEDATE=''"));
+    reopen(QStringLiteral("004"));
+    put(4, 24, QStringLiteral("现金"));
+    put(11, 18, QStringLiteral("美元"));
+    sheet().SetCellDateTime(9, 20, 0, QStringLiteral("2012-01-02"));
+    form->SetCellRecord_KPSJ(QStringLiteral("000000000000007"));
+    EXPECT_EQ(text(4, 24), QStringLiteral("现金"));
+    EXPECT_EQ(text(11, 18), QStringLiteral("美元"));
+    EXPECT_EQ(text(9, 20), QStringLiteral("2012-01-02"));
+    reopen(QStringLiteral("001"));
+    form->SetCellRecord_KPSJ(QStringLiteral("999"));
+    EXPECT_TRUE(text(4, 9).isEmpty());
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+}

@@ -1,0 +1,95 @@
+#pragma once
+// The invoice panel "发票管理": the invoice functions in groups, each item enabled by the
+// operator's menu right, with the taxpayer's name and invoicing point above a fixed notice.
+#include "qx/main/NavPanel.h"
+
+#include <QMap>
+#include <QString>
+
+class QLabel;
+class QPushButton;
+
+namespace qx::common {
+class TInvoiceTrans;
+class TTrans;
+class TUserRight;
+}  // namespace qx::common
+
+namespace qx::main {
+
+class TFrm_InvoiceNav : public TNavPanel {
+    Q_OBJECT
+public:
+    // Keeps the three contexts (not owned). Every item starts disabled.
+    TFrm_InvoiceNav(QWidget *owner, common::TInvoiceTrans *invoice, common::TUserRight *rights,
+                    common::TTrans *trans);
+
+    // Enables the items of the operator's menu rights and hides every group without an enabled
+    // item. Deduction invoices are never entered from this panel: their item stays disabled and
+    // hidden.
+    void SetUserRight();
+
+    // The right code of every item and the item.
+    QMap<QString, QPushButton *> RightMap;
+    QPushButton *itemOfRight(const QString &code) const { return RightMap.value(code); }
+
+    // Group "发票基础信息维护"
+    void invoiceMgrClick();      // 发票资源管理
+    void printSetClick();        // 发票打印参数设置
+    void setUsedCellClick();     // 发票默认打印模板设定
+    void setUsedWriteClick();    // 发票开具默认行业分类-品目设定
+    // Group "发票开具"
+    void makeOutClick();         // 发票开具(&K)
+    void makeOutKPSJClick();     // 发票开具（外部资料）(&W)
+    void chargeOffClick();       // 发票冲销
+    void disableClick();         // 发票作废
+    void reprintClick();         // 发票补打
+    void deductionClick();       // 抵扣发票录入
+    void stubRecordClick();      // 存根联补录
+    void handInvoiceClick();     // 手工发票录入
+    // Group "发票信息配置"
+    void kpsjImportClick();      // 外部资料信息导入(&I)
+    void kpsjMgrClick();         // 外部资料信息维护
+    // Group "查询"
+    void issuedQueryClick();     // 发票开具明细查询
+    void deductionQueryClick();  // 发票抵扣明细查询
+    void usedQueryClick();       // 发票使用明细查询
+    // Group "网络开票"
+    void realMakeOutClick();     // 网络发票开具
+    void realChargeOffClick();   // 网络发票冲销
+    void realDisableClick();     // 网络发票作废
+    void realReprintClick();     // 网络发票补打
+    void realStubClick();        // 网络存根联补录
+    void realPenaltyClick();     // 网络违约金开具
+    // Groups "不动产项目信息维护", "不动产网络开票信息查询", "网络申报"
+    void buyerClick();           // 购房人信息维护
+    void realIssuedQueryClick(); // 发票开具明细查询 (real estate)
+    void realItemQueryClick();   // 不动产项目信息查询
+    void realtyCostClick();      // 房地产开发企业成本费用申报
+
+    // The keyboard shortcuts Ctrl+K, Ctrl+W and Ctrl+I: each runs its item when it is enabled.
+    void shortcutMakeOut();
+    void shortcutMakeOutKPSJ();
+    void shortcutKPSJImport();
+
+    // The refusal of the issue template's own conditions, or empty when it may be used: the
+    // auction and vehicle-trading templates need their service item on the kind, every template
+    // needs its file under cll/.
+    static QString issueTemplateRefusal(const QString &kindCode, const QString &templateNo);
+
+    common::TInvoiceTrans *InvoiceTrans;
+    common::TUserRight *UserRight;
+    common::TTrans *Trans;
+    QLabel *lblQYMC, *lblKPD, *lblNotice1, *lblNotice2;
+
+protected:
+    void showEvent(QShowEvent *e) override;
+
+private:
+    void buildItems();
+    // The invoice context's check of an operation; a refusal shows its reason.
+    bool prevCheck(const QString &operation);
+    void hideDeductionItem();
+};
+
+}  // namespace qx::main

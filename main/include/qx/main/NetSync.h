@@ -1,0 +1,173 @@
+#pragma once
+// The network-invoicing synchronisation: an operator of network invoicing (user id beginning with
+// "B") fetches his taxpayer's invoicing data from the bureau's exchange service instead of a
+// bureau package. TPubDataSync does the work without widgets: the checks, the login at the bureau
+// (A135), the invoice database (made from the empty one when missing), eleven data requests
+// (A111: operators, approvals, bought ranges, stock ranges, code tables, print templates, class
+// map, violation status, old invoice kind codes), the projects already on the client (A130, A131)
+// with their declared costs (A137), and default declaration data for a taxpayer the main
+// database does not know. Everything written into the invoice database is one transaction,
+// committed only when every step succeeded; a database this run made is removed again after a
+// failure. Tfm_PubDataSyn is its form.
+#include "qx/common/DataModules.h"
+#include "qx/common/ExchangeMessages.h"
+#include "qx/common/ExchangeRealty.h"
+#include "qx/common/InvoiceDataInitEntities.h"
+#include "qx/main/ShellHooks.h"
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QTabWidget;
+class QTimer;
+class QWidget;
+
+namespace qx::main {
+
+// ---------------------------------------------------------------- certificate key
+
+// The taxpayer id on the inserted certificate key, or "NG" when there is none. This build reads
+// it from the development settings (QxClient.ini [CertificateKey] TaxpayerId, else the first line
+// of the file named by [CertificateKey] File in the program folder); a value that is not a valid
+// taxpayer id counts as no key.
+QString readDevelopmentKeyTaxpayerId();
+
+// ---------------------------------------------------------------- the synchronisation
+
+class TPubDataSync {
+public:
+    struct InvoicingPoint {
+        QString code, name;
+    };
+
+    // Failure messages of the steps (shown in a warning box titled "系统信息").
+    static QString stepFailure(int step);
+
+    // ---- What the form hands over before a run.
+    QString taxpayerId;      // the taxpayer number (edt_rtpid)
+    QString invoicingPoint;  // the code of the chosen invoicing point (edt_invoicedot)
+    bool pointChosen = false;
+    QString user, password;  // the network-invoicing operator
+
+    // ---- What a run learns.
+    // The last approval received (B112): the taxpayer id, name and identification number.
+    QString approvalRtpId, approvalRtpName, approvalRtpIdentifyId;
+    // The invoicing points received with B121, in answer order.
+    std::vector<InvoicingPoint> invoicingPoints;
+    bool madeDatabase() const { return madeDb_; }
+    bool succeeded() const { return succeeded_; }
+
+    // ---- Where the run reports (the form's caption label, progress bar and point list).
+    std::function<void(const QString &)> onCaption;
+    std::function<void(int)> onProgress;
+    std::function<void()> onInvoicingPoints;
+
+    // The whole run: checks, key, login, database, steps 1 to 14, commit. True when it succeeded.
+    bool Run();
+
+    // ---- The pieces of a run (each shows its own messages).
+    // One data request of the answer code and the writing of its answer.
+    bool SendReport(const QString &answerCode);
+    // The operator's login at the bureau.
+    bool SendLogin();
+    // Writers of the answers, inside the run's transaction on the invoice connection.
+    bool DoB111(const common::TRecordList &records);
+    bool DoB112(const common::TRecordList &records);
+    bool DoB113(const common::TRecordList &records);
+    bool DoB114(const common::TRecordList &records);
+    bool DoB115(const common::TRecordList &records);
+    bool DoB116(const common::TRecordList &records);
+    bool DoB117(const common::TRecordList &records);
+    bool DoB118(const common::TRecordList &records);
+    bool DoB119(const common::TRecordList &records);
+    bool DoB120(const common::TRecordList &records);
+    bool DoB121(const common::TRecordList &records);  // fills the point list; writes nothing, false
+    bool DoB123(const common::TRecordList &records);
+    // Books the real-estate selling lists (type 7) out of the stock book; true when all were.
+    bool OutStoreRealInvoice();
+    // Step 12: every project on the client fetched again with its houses.
+    bool GetRRIRH();
+    // The project ids of R_REALREG (a database error shows its message and ends the list there).
+    QStringList GetRRIRStrlist();
+    bool SendReport130(const QString &projectId, std::vector<common::Rec_R_REALREG> &projects);
+    bool SendReport131(const common::Rec_R_REALREG &project);
+    // Replaces the project with its houses and their invoices (its own nested transaction; a
+    // failure shows the database error and is not the step's).
+    void SaveItem(const common::Rec_R_REALREG &project, const std::vector<const common::Rec_R_REALREG_HOUSES *> &houses);
+    // Step 13: the declared costs of every project on the client.
+    bool GetRealtyCostHis();
+    bool SendReport137(const QString &projectId);
+    // Step 14: default declaration data on the main database, in a transaction of its own.
+    bool SetDefaultRtpInfo(const QString &id, const QString &name, const QString &identifyId);
+    // Makes the first real-estate selling list the one in use (not a step of the run).
+    void SetDefaultNo();
+
+private:
+    bool runSteps();
+    bool writeList(const std::vector<common::Statement> &list);
+    void caption(const QString &text) const;
+    void progress(int percent) const;
+    void undoDatabase();
+
+    bool madeDb_ = false;
+    bool succeeded_ = false;
+    QString previousInvoiceFile_;
+};
+
+// ---------------------------------------------------------------- the form
+
+class Tfm_PubDataSyn : public QDialog {
+    Q_OBJECT
+public:
+    explicit Tfm_PubDataSyn(QWidget *parent = nullptr);
+    ~Tfm_PubDataSyn() override;
+
+    // Set by the opener.
+    bool autoMode = false;  // starts by itself 2 s after FormInit and closes with the result
+    QString taxpayerId;
+
+    // Prepares the form: the taxpayer, the invoicing point (from the approval of an existing
+    // invoice database, else fetched from the bureau), and in auto mode the timer.
+    void FormInit();
+    // "同步" and the timer: one synchronisation run.
+    void btnImpClick();
+    void tm1Timer();
+    void edt_rtpidExit();
+    void cmb_invoicedotChange();
+    void btn_CloseClick();
+    void RzPageControl1Close();
+
+    TPubDataSync &sync() { return sync_; }
+
+    QTabWidget *RzPageControl1;
+    QLineEdit *edt_rtpid, *edt_operator, *edt_password, *edt_invoicedot;
+    QComboBox *cmb_invoicedot;
+    QLabel *lbl_Cap;
+    QProgressBar *progressbar_inv;
+    QPushButton *btnImp, *btn_Close;
+    QWidget *RzPanel2;
+    QTimer *tm1;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void fillPoints();
+    TPubDataSync sync_;
+};
+
+// Opens the synchronisation as the login window asks (see NetSyncRequest); true when it ended
+// with OK.
+bool runPubDataSyn(const NetSyncRequest &request);
+
+}  // namespace qx::main

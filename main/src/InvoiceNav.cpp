@@ -1,0 +1,309 @@
+// The invoice panel: items by right, the pre-checks of the invoice operations and what each item
+// opens.
+#include "qx/main/InvoiceNav.h"
+
+#include "qx/ProgramFolder.h"
+#include "qx/SafePath.h"
+#include "qx/common/InvoiceCommon.h"
+#include "qx/common/InvoiceTrans.h"
+#include "qx/common/Trans.h"
+#include "qx/main/ShellHooks.h"
+#include "qx/ui/Dialogs.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+namespace qx::main {
+
+using common::TInvoiceCommonClass;
+
+namespace {
+const QString kDeductionCaption = QStringLiteral("抵扣发票录入");
+const QString kIssueCaption = QStringLiteral("发票开具(&K)");
+const QString kIssueKPSJCaption = QStringLiteral("发票开具（外部资料）(&W)");
+const QString kKPSJImportCaption = QStringLiteral("外部资料信息导入(&I)");
+}  // namespace
+
+TFrm_InvoiceNav::TFrm_InvoiceNav(QWidget *owner, common::TInvoiceTrans *invoice, common::TUserRight *rights,
+                                 common::TTrans *trans)
+    : TNavPanel(owner), InvoiceTrans(invoice), UserRight(rights), Trans(trans) {
+    setObjectName(QStringLiteral("Frm_InvoiceNav"));
+    setWindowTitle(QStringLiteral("发票管理"));
+    buildItems();
+
+    lblQYMC = new QLabel(QStringLiteral("企业名称: ") + (invoice ? invoice->RTP_NAME : QString()), content);
+    lblKPD = new QLabel(QStringLiteral("开票点编号: ") + (invoice ? invoice->INVOICE_DOT : QString()), content);
+    lblNotice1 = new QLabel(QStringLiteral("纳税人因生产经营需要设立多开票点并安装多个客户端程序，须经主管地税机关审核后，"), content);
+    lblNotice2 = new QLabel(QStringLiteral("方可安装使用。未经主管地税机关审核，违规进行操作，责任自负。"), content);
+    lblQYMC->setObjectName(QStringLiteral("lblQYMC"));
+    lblKPD->setObjectName(QStringLiteral("lblKPD"));
+    for (QLabel *l : {lblQYMC, lblKPD}) {
+        QFont f = l->font();
+        f.setPixelSize(18);
+        f.setBold(true);
+        l->setFont(f);
+        l->setStyleSheet(QStringLiteral("color: #1d3355;"));
+    }
+    for (QLabel *l : {lblNotice1, lblNotice2}) l->setStyleSheet(QStringLiteral("color: #c0392b;"));
+
+    auto *title = new QLabel(QStringLiteral("发票管理"), content);
+    QFont tf = title->font();
+    tf.setPixelSize(22);
+    tf.setBold(true);
+    title->setFont(tf);
+    title->setStyleSheet(QStringLiteral("color: #1d3355;"));
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(28, 20, 28, 20);
+    layout->setSpacing(10);
+    layout->addWidget(title);
+    layout->addSpacing(12);
+    layout->addWidget(lblQYMC);
+    layout->addWidget(lblKPD);
+    layout->addSpacing(16);
+    layout->addWidget(lblNotice1);
+    layout->addWidget(lblNotice2);
+    layout->addStretch(1);
+    content->setAttribute(Qt::WA_StyledBackground);
+    content->setStyleSheet(QStringLiteral("#navContent { background: #ffffff; }"));
+
+    auto shortcut = [this](const QKeySequence &key, void (TFrm_InvoiceNav::*handler)()) {
+        auto *s = new QShortcut(key, this);
+        s->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(s, &QShortcut::activated, this, [this, handler] { (this->*handler)(); });
+    };
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_K), &TFrm_InvoiceNav::shortcutMakeOut);
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_W), &TFrm_InvoiceNav::shortcutMakeOutKPSJ);
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_I), &TFrm_InvoiceNav::shortcutKPSJImport);
+}
+
+void TFrm_InvoiceNav::buildItems() {
+    struct Item {
+        const char *caption;
+        const char *right;
+        void (TFrm_InvoiceNav::*handler)();
+    };
+    struct Group {
+        const char *caption;
+        std::vector<Item> items;
+    };
+    const Group groups[] = {
+        {"发票基础信息维护",
+         {{"发票资源管理", "001", &TFrm_InvoiceNav::invoiceMgrClick},
+          {"发票打印参数设置", "002", &TFrm_InvoiceNav::printSetClick},
+          {"发票默认打印模板设定", "022", &TFrm_InvoiceNav::setUsedCellClick},
+          {"发票开具默认行业分类-品目设定", "023", &TFrm_InvoiceNav::setUsedWriteClick}}},
+        {"发票开具",
+         {{"发票开具(&K)", "003", &TFrm_InvoiceNav::makeOutClick},
+          {"发票开具（外部资料）(&W)", "004", &TFrm_InvoiceNav::makeOutKPSJClick},
+          {"发票冲销", "005", &TFrm_InvoiceNav::chargeOffClick},
+          {"发票作废", "006", &TFrm_InvoiceNav::disableClick},
+          {"发票补打", "007", &TFrm_InvoiceNav::reprintClick},
+          {"抵扣发票录入", "008", &TFrm_InvoiceNav::deductionClick},
+          {"存根联补录", "009", &TFrm_InvoiceNav::stubRecordClick},
+          {"手工发票录入", "024", &TFrm_InvoiceNav::handInvoiceClick}}},
+        {"发票信息配置",
+         {{"外部资料信息导入(&I)", "010", &TFrm_InvoiceNav::kpsjImportClick},
+          {"外部资料信息维护", "011", &TFrm_InvoiceNav::kpsjMgrClick}}},
+        {"查询",
+         {{"发票开具明细查询", "012", &TFrm_InvoiceNav::issuedQueryClick},
+          {"发票抵扣明细查询", "013", &TFrm_InvoiceNav::deductionQueryClick},
+          {"发票使用明细查询", "014", &TFrm_InvoiceNav::usedQueryClick}}},
+        {"网络开票",
+         {{"网络发票开具", "501", &TFrm_InvoiceNav::realMakeOutClick},
+          {"网络发票冲销", "504", &TFrm_InvoiceNav::realChargeOffClick},
+          {"网络发票作废", "503", &TFrm_InvoiceNav::realDisableClick},
+          {"网络发票补打", "502", &TFrm_InvoiceNav::realReprintClick},
+          {"网络存根联补录", "505", &TFrm_InvoiceNav::realStubClick},
+          {"网络违约金开具", "506", &TFrm_InvoiceNav::realPenaltyClick}}},
+        {"不动产项目信息维护", {{"购房人信息维护", "507", &TFrm_InvoiceNav::buyerClick}}},
+        {"不动产网络开票信息查询",
+         {{"发票开具明细查询", "508", &TFrm_InvoiceNav::realIssuedQueryClick},
+          {"不动产项目信息查询", "509", &TFrm_InvoiceNav::realItemQueryClick}}},
+        {"网络申报", {{"房地产开发企业成本费用申报", "510", &TFrm_InvoiceNav::realtyCostClick}}},
+    };
+    for (const Group &g : groups) {
+        const int index = groupBar->addGroup(QString::fromUtf8(g.caption));
+        for (const Item &i : g.items) {
+            QPushButton *b = groupBar->addItem(index, QString::fromUtf8(i.caption), [this, h = i.handler] { (this->*h)(); });
+            b->setEnabled(false);
+            RightMap.insert(QString::fromLatin1(i.right), b);
+        }
+    }
+}
+
+void TFrm_InvoiceNav::SetUserRight() {
+    for (QPushButton *b : std::as_const(RightMap)) b->setEnabled(false);
+    if (UserRight)
+        for (const common::TMENU &m : UserRight->MENU) {
+            QPushButton *b = RightMap.value(m.U_MENUID);
+            if (!b) continue;
+            b->setEnabled(true);
+            if (b->text() == kDeductionCaption) {
+                b->setEnabled(false);
+                b->setHidden(true);
+            }
+        }
+    for (int g = 0; g < groupBar->groupCount(); ++g) groupBar->setGroupHidden(g, !groupBar->hasEnabledItem(g));
+}
+
+void TFrm_InvoiceNav::hideDeductionItem() {
+    for (QPushButton *b : std::as_const(RightMap))
+        if (b->text() == kDeductionCaption) b->setEnabled(false);
+}
+
+void TFrm_InvoiceNav::showEvent(QShowEvent *e) {
+    hideDeductionItem();
+    TNavPanel::showEvent(e);
+}
+
+void TFrm_InvoiceNav::shortcutMakeOut() {
+    if (QPushButton *b = groupBar->item(QStringLiteral("发票开具"), kIssueCaption); b && b->isEnabled()) makeOutClick();
+}
+void TFrm_InvoiceNav::shortcutMakeOutKPSJ() {
+    if (QPushButton *b = groupBar->item(QStringLiteral("发票开具"), kIssueKPSJCaption); b && b->isEnabled())
+        makeOutKPSJClick();
+}
+void TFrm_InvoiceNav::shortcutKPSJImport() {
+    if (QPushButton *b = groupBar->item(QStringLiteral("发票信息配置"), kKPSJImportCaption); b && b->isEnabled())
+        kpsjImportClick();
+}
+
+bool TFrm_InvoiceNav::prevCheck(const QString &operation) {
+    if (!InvoiceTrans) return false;
+    QString message;
+    if (InvoiceTrans->prevCheck(operation, message)) return true;
+    ui::dialogs().warn(message);
+    return false;
+}
+
+QString TFrm_InvoiceNav::issueTemplateRefusal(const QString &kindCode, const QString &templateNo) {
+    if (templateNo == QLatin1String("021") &&
+        !TInvoiceCommonClass::IsExistHYXMFL(kindCode, QStringLiteral("10"), QStringLiteral("012"), QStringLiteral("0236")))
+        return QStringLiteral("当前启用的发票没有限定拍卖服务品目，请启用正确的号段或去地税大厅限定！");
+    if (templateNo == QLatin1String("022") &&
+        !TInvoiceCommonClass::IsExistHYXMFL(kindCode, QStringLiteral("11"), QStringLiteral("012"), QStringLiteral("0235")))
+        return QStringLiteral("当前启用的发票没有限定车辆（船舶）交易服务品目，请启用正确的号段或去地税大厅限定！");
+    const QString file = TInvoiceCommonClass::GetCellFileName(templateNo);
+    if (!isSafeFileName(file) || !QFileInfo::exists(programPath(QStringLiteral("cll/") + file)))
+        return QStringLiteral("现在尚不存在此类模板！请联系所在分局");
+    return {};
+}
+
+// ---------------------------------------------------------------- basic information
+
+void TFrm_InvoiceNav::invoiceMgrClick() {
+    openStandIn(QStringLiteral("发票资源管理"), QStringLiteral("Tfm_InvoiceMgr"), {}, false);
+}
+
+void TFrm_InvoiceNav::printSetClick() {
+    // The printer-kind question decides between the form printer's offsets and the roll printer.
+    openStandIn(QStringLiteral("发票打印参数设置"), QStringLiteral("Tfrm_PrintSet_Sel"), {}, false);
+}
+
+void TFrm_InvoiceNav::setUsedCellClick() {
+    openStandIn(QStringLiteral("发票默认打印模板设定"), QStringLiteral("TFrm_SetUsedCell"), {}, false);
+}
+
+void TFrm_InvoiceNav::setUsedWriteClick() {
+    openStandIn(QStringLiteral("发票开具默认行业分类-品目设定"), QStringLiteral("TFrm_SetUsedWrite"), {}, false);
+}
+
+// ---------------------------------------------------------------- issuing and stored invoices
+
+void TFrm_InvoiceNav::makeOutKPSJClick() {
+    if (!prevCheck(QStringLiteral("外部资料开具"))) return;
+    openStandIn(QStringLiteral("发票开具（外部资料）"), QStringLiteral("Tfm_CSH_KPSJ_ListKJ"));
+}
+
+void TFrm_InvoiceNav::chargeOffClick() {
+    if (!prevCheck(QStringLiteral("冲销"))) return;
+    openStandIn(QStringLiteral("发票冲销"), QStringLiteral("Tfm_InvoiceChargeOff"));
+}
+
+void TFrm_InvoiceNav::disableClick() {
+    if (!prevCheck(QStringLiteral("作废"))) return;
+    openStandIn(QStringLiteral("发票作废"), QStringLiteral("Tfm_InvDisable"));
+}
+
+void TFrm_InvoiceNav::reprintClick() {
+    if (!prevCheck(QStringLiteral("补打"))) return;
+    openStandIn(QStringLiteral("发票补打"), QStringLiteral("Tfm_InvoiceReprintList"));
+}
+
+void TFrm_InvoiceNav::deductionClick() {
+    if (!prevCheck(QStringLiteral("抵扣"))) return;
+    openStandIn(QStringLiteral("抵扣发票录入"), QStringLiteral("Tfm_FPDK_qry"));
+}
+
+void TFrm_InvoiceNav::handInvoiceClick() {
+    if (!prevCheck(QStringLiteral("手工票维护"))) return;
+    openStandIn(QStringLiteral("手工发票录入"), QStringLiteral("Tfm_InvoiceListMgr"));
+}
+
+// ---------------------------------------------------------------- external invoice data
+
+void TFrm_InvoiceNav::kpsjImportClick() {
+    openStandIn(QStringLiteral("外部资料信息导入"), QStringLiteral("Tfm_CSH_KPSJ"));
+}
+
+void TFrm_InvoiceNav::kpsjMgrClick() {
+    openStandIn(QStringLiteral("外部资料信息维护"), QStringLiteral("Tfm_CSH_KPSJ_MGR"),
+                {{QStringLiteral("issueLocked"), InvoiceTrans && InvoiceTrans->IfLockInvoiceMakeout_WBZL == 1}}, false);
+}
+
+// ---------------------------------------------------------------- queries
+
+void TFrm_InvoiceNav::issuedQueryClick() {
+    const QString unlockDate =
+        InvoiceTrans && InvoiceTrans->LockInvoice ? InvoiceTrans->LockInvoice->CUL_CURRENTUNLOCKDATE : QString();
+    openStandIn(QStringLiteral("发票开具明细查询"), QStringLiteral("TFrm_IssuedInvoice_Query"),
+                {{QStringLiteral("unlockDate"), unlockDate}});
+}
+
+void TFrm_InvoiceNav::deductionQueryClick() {
+    openStandIn(QStringLiteral("发票抵扣明细查询"), QStringLiteral("TFrm_DeductionInvoice_Query"));
+}
+
+void TFrm_InvoiceNav::usedQueryClick() {
+    openStandIn(QStringLiteral("发票使用明细查询"), QStringLiteral("TFrm_UsedInvoice_Query"));
+}
+
+// ---------------------------------------------------------------- network invoicing (real estate)
+// The real-estate library runs its own pre-checks before any of these forms opens.
+
+void TFrm_InvoiceNav::realMakeOutClick() {
+    openStandIn(QStringLiteral("网络发票开具"), QStringLiteral("Tfm_InvoiceMakeOut_RealNomal"));
+}
+void TFrm_InvoiceNav::realChargeOffClick() {
+    openStandIn(QStringLiteral("网络发票冲销"), QStringLiteral("Tfm_RealQryListChargeOff"));
+}
+void TFrm_InvoiceNav::realDisableClick() {
+    openStandIn(QStringLiteral("网络发票作废"), QStringLiteral("Tfm_RealQryListDisable"));
+}
+void TFrm_InvoiceNav::realReprintClick() {
+    openStandIn(QStringLiteral("网络发票补打"), QStringLiteral("Tfm_RealQryListReprint"));
+}
+void TFrm_InvoiceNav::realStubClick() {
+    openStandIn(QStringLiteral("网络存根联补录"), QStringLiteral("Tfm_InvoiceStubRealNormal"));
+}
+void TFrm_InvoiceNav::realPenaltyClick() {
+    openStandIn(QStringLiteral("网络违约金开具"), QStringLiteral("Tfm_InvoiceRealMakeOut_WYJ"));
+}
+void TFrm_InvoiceNav::buyerClick() {
+    openStandIn(QStringLiteral("购房人信息维护"), QStringLiteral("Tfm_RealRegMgr1"), {}, false);
+}
+void TFrm_InvoiceNav::realIssuedQueryClick() {
+    openStandIn(QStringLiteral("发票开具明细查询"), QStringLiteral("Tfm_InvoiceUseQry_real"), {}, false);
+}
+void TFrm_InvoiceNav::realItemQueryClick() {
+    openStandIn(QStringLiteral("不动产项目信息查询"), QStringLiteral("Tfm_ItemQryReal"), {}, false);
+}
+void TFrm_InvoiceNav::realtyCostClick() {
+    openStandIn(QStringLiteral("房地产开发企业成本费用申报"), QStringLiteral("TFrm_Wizard_First_REALTYCOST"));
+}
+
+}  // namespace qx::main

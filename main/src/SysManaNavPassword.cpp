@@ -1,0 +1,85 @@
+// "修改密码" of the declaration side: the password of the taxpayer's own user in U_USERS.
+#include "qx/common/DataModules.h"
+#include "qx/common/Trans.h"
+#include "qx/db/Db.h"
+#include "qx/main/SysManaNav.h"
+#include "qx/ui/Dialogs.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace qx::main {
+
+using common::DM_DB;
+
+TFrm_XGMM::TFrm_XGMM(QWidget *owner, common::TTrans *trans) : QDialog(owner), trans_(trans) {
+    setObjectName(QStringLiteral("Frm_XGMM"));
+    setWindowTitle(QStringLiteral("修改密码"));
+    edtOld = new QLineEdit(this);
+    edtNew = new QLineEdit(this);
+    edtConfirm = new QLineEdit(this);
+    for (QLineEdit *e : {edtOld, edtNew, edtConfirm}) e->setEchoMode(QLineEdit::Password);
+    btnOK = new QPushButton(QStringLiteral("确定"), this);
+    btnExit = new QPushButton(QStringLiteral("退出"), this);
+    btnOK->setDefault(true);
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("旧密码："), edtOld);
+    form->addRow(QStringLiteral("新密码："), edtNew);
+    form->addRow(QStringLiteral("确认密码："), edtConfirm);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnExit);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+    setMinimumWidth(320);
+    connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
+    connect(btnExit, &QPushButton::clicked, this, [this] { btnExitClick(); });
+}
+
+void TFrm_XGMM::btnOKClick() {
+    if (!DM_DB || !trans_) return;
+    auto &dlg = ui::dialogs();
+    try {
+        db::Connection &c = DM_DB->AC_CON();
+        const QString taxpayer = trans_->GetQYBH(), user = trans_->GetUserID();
+        // The old password compares exactly, as the login compares it (no stored value is the
+        // empty password).
+        bool oldMatches = false;
+        db::Query q(c, QStringLiteral("select U_PASSWD from U_USERS WHERE rtp_id=:rtp_id and u_username=:username"));
+        q.bind(QStringLiteral("rtp_id"), taxpayer).bind(QStringLiteral("username"), user).open();
+        for (; !q.eof(); q.next())
+            if (q.text(QStringLiteral("U_PASSWD")) == edtOld->text()) oldMatches = true;
+
+        if (edtNew->text() != edtConfirm->text()) {
+            dlg.showMessage(QStringLiteral("新密码与确认密码不一致不正确！"));
+            return;
+        }
+        if (!oldMatches) {
+            dlg.showMessage(QStringLiteral("旧密码不正确！"));
+            return;
+        }
+        if (edtNew->text().isEmpty()) {
+            dlg.showMessage(QStringLiteral("新密码和确认密码不能为空！"));
+            return;
+        }
+        db::Transaction t(c);
+        db::Query u(c, QStringLiteral("update u_users set u_passwd=:pwd where RTP_ID=:RTP_ID and U_USERNAME=:USERNAME"));
+        u.bind(QStringLiteral("pwd"), edtNew->text())
+            .bind(QStringLiteral("RTP_ID"), taxpayer)
+            .bind(QStringLiteral("USERNAME"), user)
+            .exec();
+        t.commit();
+        dlg.showMessage(QStringLiteral("密码修改成功！"));
+    } catch (const std::exception &) {
+        // A database error ends the change without a message; nothing was stored.
+    }
+}
+
+void TFrm_XGMM::btnExitClick() { close(); }
+
+}  // namespace qx::main

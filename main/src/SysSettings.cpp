@@ -1,0 +1,348 @@
+// The form "系统设置": its parameter sheets, their filling and their saving.
+#include "qx/main/SysSettings.h"
+
+#include "qx/ProgramFolder.h"
+#include "qx/Settings.h"
+#include "qx/cellview/TCell.h"
+#include "qx/common/CommonClass.h"
+#include "qx/common/DataModules.h"
+#include "qx/common/InvoiceCommon.h"
+#include "qx/common/InvoiceTrans.h"
+#include "qx/common/Trans.h"
+#include "qx/db/Db.h"
+#include "qx/ui/Dialogs.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace qx::main {
+
+using common::DM_DB;
+using common::TCommonClass;
+using common::TInvoiceCommonClass;
+
+namespace {
+
+const QString kYes = QStringLiteral("是");
+const QString kNo = QStringLiteral("否");
+
+QStringList statementTypeNames() {
+    return {QStringLiteral("2009版财务报表"), QStringLiteral("一般财务报表"), QStringLiteral("园区财务报表"),
+            QStringLiteral("涉外财务报表"), QStringLiteral("金融行业财务报表")};
+}
+
+QStringList annualTypeNames() {
+    return {QStringLiteral("一般企业"), QStringLiteral("金融企业"), QStringLiteral("事业单位、社会社团、民办非企业")};
+}
+
+bool sameNumber(double a, double b) { return std::fabs(a - b) < 1e-9; }
+
+// Runs a statement the template carries: every parameter it declares is bound from `values`; a
+// parameter not among them stays unbound and the statement fails.
+void runTemplateStatement(db::Connection &c, const QString &sql, const QVariantMap &values) {
+    db::Query q(c, sql);
+    for (const QString &name : q.parameterNames()) {
+        const QString key = name.startsWith(QLatin1Char(':')) ? name.mid(1) : name;
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            if (it.key().compare(key, Qt::CaseInsensitive) == 0) q.bind(key, it.value());
+    }
+    q.exec();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- codes and names
+
+QString declarationKindName(int code) {
+    if (code == 1) return QStringLiteral("总机构");
+    if (code == 2) return QStringLiteral("分支机构");
+    return QStringLiteral("一般企业");
+}
+
+QString annualTypeName(int code) {
+    const QStringList names = annualTypeNames();
+    return code >= 1 && code <= names.size() ? names[code - 1] : QStringLiteral("未设定");
+}
+
+int annualTypeCode(const QString &name) { return int(annualTypeNames().indexOf(name.trimmed())) + 1; }
+
+QString statementTypeName(const QString &code) {
+    bool ok = false;
+    const int i = code.trimmed().toInt(&ok);
+    const QStringList names = statementTypeNames();
+    return ok && code.trimmed().size() == 1 && i >= 1 && i <= names.size() ? names[i - 1] : QString();
+}
+
+QString statementTypeCode(const QString &name) {
+    const qsizetype i = statementTypeNames().indexOf(name.trimmed());
+    return i < 0 ? QStringLiteral("0") : QString::number(i + 1);
+}
+
+QString checkPrepaymentShares(int declarationKind, const QString &existFzjg, double headOffice, double central,
+                              double branch) {
+    const bool crossRegionHead = declarationKind == 1 && existFzjg == QLatin1String("01");
+    if (!crossRegionHead && !(sameNumber(headOffice, 25) && sameNumber(central, 25) && sameNumber(branch, 50)))
+        return QStringLiteral("企业所得税申报类型不为总机构时，总机构应分摊的比例为25,中央财政集中分配的比例为25,分机构分摊的比例为50");
+    if (!sameNumber(headOffice + central + branch, 100))
+        return QStringLiteral("企业所得税预缴比例之和必须为100,请您重新设定企业所得税预缴比例");
+    return {};
+}
+
+// ---------------------------------------------------------------- the form
+
+TFrm_Mana::TFrm_Mana(QWidget *owner, common::TInvoiceTrans *invoiceTrans, common::TUserRight *userRight,
+                     common::TTrans *trans)
+    : QWidget(owner, Qt::Window | Qt::FramelessWindowHint), Trans(trans), InvoiceTrans(invoiceTrans),
+      UserRight(userRight) {
+    setObjectName(QStringLiteral("Frm_Mana"));
+    setWindowTitle(QStringLiteral("系统设置"));
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    startProgram = [](const QString &program, const QString &workDir) {
+        return QProcess::startDetached(program, {}, workDir);
+    };
+    runPackage = [](const QString &package, const QString &workDir, int timeoutMs) {
+        QProcess p;
+        p.setWorkingDirectory(workDir);
+        p.start(package, {});
+        if (!p.waitForStarted(timeoutMs)) return false;
+        return p.waitForFinished(timeoutMs);
+    };
+    runningProgramName = [] { return QFileInfo(QCoreApplication::applicationFilePath()).fileName(); };
+
+    RzPageControl1 = new QTabWidget(this);
+    RzPageControl1->setObjectName(QStringLiteral("RzPageControl1"));
+    RzPageControl1->setTabsClosable(true);
+    buildSheetPage();
+    buildUserPages();
+    buildBackupPages();
+    // Only the parameter sheet is shown; the other pages keep their operations.
+    for (int i = 1; i < RzPageControl1->count(); ++i) RzPageControl1->setTabVisible(i, false);
+    connect(RzPageControl1, &QTabWidget::tabCloseRequested, this, [this] { close(); });
+    connect(RzPageControl1, &QTabWidget::currentChanged, this, [this] { RzPageControl1Change(); });
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->addWidget(RzPageControl1);
+    setStyleSheet(QStringLiteral("#Frm_Mana { border: 1px solid #5a7fb5; }"));
+    resize(760, 560);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void TFrm_Mana::buildSheetPage() {
+    TabSheet1 = new QWidget;
+    TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
+    systemParameter = new cellview::TCell(TabSheet1);
+    systemParameter->setObjectName(QStringLiteral("systemParameter"));
+    btnSave = new QPushButton(QStringLiteral("保存"), TabSheet1);
+    btnSave->setObjectName(QStringLiteral("btnSave"));
+    btnClose = new QPushButton(QStringLiteral("退出"), TabSheet1);
+    btnClose->setObjectName(QStringLiteral("btnClose"));
+    connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
+    connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });
+    auto *tools = new QHBoxLayout;
+    tools->addWidget(btnSave);
+    tools->addWidget(btnClose);
+    tools->addStretch();
+    auto *layout = new QVBoxLayout(TabSheet1);
+    layout->addLayout(tools);
+    layout->addWidget(systemParameter, 1);
+    RzPageControl1->addTab(TabSheet1, QStringLiteral("系统设置"));
+}
+
+void TFrm_Mana::showEvent(QShowEvent *e) {
+    QWidget::showEvent(e);
+    if (shownOnce_) return;
+    shownOnce_ = true;
+    FormShow();
+}
+
+void TFrm_Mana::FormShow() { cellInit(*systemParameter); }
+
+void TFrm_Mana::btnCloseClick() { close(); }
+
+void TFrm_Mana::systemParameterCellAllowEditSheetLabel(int, int &approve) { approve = 0; }
+
+// ---------------------------------------------------------------- opening and filling
+
+void TFrm_Mana::cellInit(cellview::TCell &cell) {
+    if (cell.GetFileName().isEmpty()) {
+        const int rc = cell.OpenFile(programPath(QStringLiteral("cll/systemParameter.cll")),
+                                     Settings::value(QStringLiteral("Templates"), QStringLiteral("TemplatePassword")));
+        if (rc != 1) {
+            ui::dialogs().warn(QStringLiteral("加载数据模板错误【%1】").arg(rc));
+            return;
+        }
+    }
+    cell.SetWorkbookReadonly(false);
+    cell.SetAllowDragdrop(false);
+    cell.SetAllowPaste(false);
+    cell.SetBorder(0);
+    cell.SetAllowExtend(false);
+    for (int s = 0; s < cell.GetTotalSheets(); ++s) {
+        cell.SetSelectMode(s, 0);
+        cell.ShowTopLabel(0, s);
+        cell.ShowSideLabel(0, s);
+        cell.ShowGridLine(0, s);
+        cell.ShowFixedLines(0, s);
+        cell.SetScreenScale(s, 0.9);
+    }
+    if (IsFPYH) fillInvoiceSheet(cell);
+    cell.CalculateAll();
+    try {
+        fillTaxpayerSheet(cell);
+        if (!IsFPYH) cell.SetSheetVisible(1, 0);
+    } catch (const std::exception &) {
+        // The sheet stays as far as it was filled.
+    }
+}
+
+void TFrm_Mana::fillInvoiceSheet(cellview::TCell &cell) {
+    if (!InvoiceTrans || cell.GetTotalSheets() < 2) return;
+    cell.SetCellString(5, 6, 1, InvoiceTrans->MoneyType == 1 ? kYes : kNo);
+    cell.SetCellString(5, 7, 1, QString::number(InvoiceTrans->Max_Page));
+    cell.SetCellString(5, 8, 1, InvoiceTrans->IfLockInvoiceMakeout_WBZL == 1 ? kYes : kNo);
+}
+
+void TFrm_Mana::fillTaxpayerSheet(cellview::TCell &cell) {
+    if (!DM_DB || !Trans) return;
+    const QString id = Trans->GetQYBH();
+    db::Query q(DM_DB->AC_CON(), QStringLiteral("select * from R_TAXPAYER where RTP_ID=:rtp_id"));
+    q.bind(QStringLiteral("rtp_id"), id).open();
+    if (q.eof()) {
+        ui::dialogs().warn(QStringLiteral("不存在初始化信息!"));
+        return;
+    }
+    cell.SetCellDouble(5, 7, 0, double(qRound64(q.number(QStringLiteral("R_STARTPOINT")))));
+    cell.SetCellString(5, 8, 0, q.integer(QStringLiteral("IF_MINI")) == 1 ? kYes : kNo);
+    cell.SetCellString(5, 9, 0, declarationKindName(q.text(QStringLiteral("D_ENTERDECFLAG")).trimmed().toInt()));
+    cell.SetCellString(5, 10, 0, annualTypeName(int(q.integer(QStringLiteral("D_ENTERCOLTYPE")))));
+
+    // A type the bureau fixed is shown locked; an empty one counts as not fixed.
+    QString fixedType = q.text(QStringLiteral("RTP_CWBBTYPE_NEW")).trimmed();
+    if (fixedType.isEmpty()) fixedType = QStringLiteral("0");
+    if (fixedType != QLatin1String("0")) {
+        cell.SetCellString(5, 11, 0, statementTypeName(fixedType));
+        cell.SetCellInput(5, 11, 0, 5);
+    } else {
+        const QString name = statementTypeName(q.text(QStringLiteral("RTP_CWBBTYPE")));
+        cell.SetCellString(5, 11, 0, name.isEmpty() ? QStringLiteral("未设定") : name);
+    }
+
+    const std::pair<const char *, int> shares[] = {
+        {"QYSDSYJ_ZJGYFTBL", 12}, {"QYSDSYJ_ZYCZJZFPBL", 13}, {"QYSDSYJ_FJJGFTBL", 14}};
+    for (const auto &[name, row] : shares) {
+        common::TRTP_SYSPARA rec;
+        rec.RTP_ID = id;
+        rec.CST_NAME = QString::fromLatin1(name);
+        if (!TCommonClass::fGetRtpSysParaValue(rec)) continue;
+        bool ok = false;
+        const double v = rec.CST_VALUE.trimmed().toDouble(&ok);
+        if (ok) cell.SetCellDouble(5, row, 0, v);
+    }
+}
+
+// ---------------------------------------------------------------- saving
+
+void TFrm_Mana::btnSaveClick() {
+    cellview::TCell &cell = *systemParameter;
+    auto &dlg = ui::dialogs();
+    // An edit in progress is taken first.
+    cell.SaveEdit();
+    cell.CalculateAll();
+    cell.MoveToCell(cell.GetCurrentCol(), cell.GetCurrentRow() + 1);
+    btnSave->setFocus();
+    if (!Trans) return;
+
+    // These reach the taxpayer context even when the save is refused below.
+    Trans->SetQZD(cell.GetCellDouble(5, 7, 0));
+    Trans->Setsfxxwl(cell.GetCellString(8, 1, 0).trimmed().toInt());
+    Trans->Setqysdshjlx(annualTypeCode(cell.GetCellString(5, 10, 0)));
+    Trans->SetCWBBLX(statementTypeCode(cell.GetCellString(5, 11, 0)));
+
+    const QString refusal =
+        checkPrepaymentShares(Trans->Getqysdssblx(), Trans->GetEXISTFZJG(), cell.GetCellDouble(5, 12, 0),
+                              cell.GetCellDouble(5, 13, 0), cell.GetCellDouble(5, 14, 0));
+    if (!refusal.isEmpty()) {
+        dlg.warn(refusal);
+        return;
+    }
+    if (!saveTaxpayerRow(cell)) return;
+    if (IsFPYH && !saveInvoiceSettings(cell)) return;
+    dlg.warn(QStringLiteral("保存成功!"));
+}
+
+bool TFrm_Mana::saveTaxpayerRow(cellview::TCell &cell) {
+    if (!DM_DB) return false;
+    const QString id = Trans->GetQYBH();
+    try {
+        db::Connection &c = DM_DB->AC_CON();
+        {
+            db::Query q(c, QStringLiteral("select RTP_ID from R_TAXPAYER where RTP_ID=:rtp_id"));
+            q.bind(QStringLiteral("rtp_id"), id).open();
+            if (q.eof()) {
+                ui::dialogs().warn(QStringLiteral("不存在初始化信息!"));
+                return true;  // the invoice settings are still stored
+            }
+        }
+        const int shares[3] = {int(cell.GetCellDouble(5, 12, 0)), int(cell.GetCellDouble(5, 13, 0)),
+                               int(cell.GetCellDouble(5, 14, 0))};
+        // All statements or none.
+        db::Transaction t(c);
+        runTemplateStatement(c, cell.GetCellString(8, 6, 0),
+                             {{QStringLiteral("RTP_ID"), id},
+                              {QStringLiteral("R_STARTPOINT"), cell.GetCellDouble(5, 7, 0)},
+                              {QStringLiteral("IF_MINI"), Trans->Getsfxxwl()},
+                              {QStringLiteral("D_ENTERDECFLAG"), Trans->Getqysdssblx()},
+                              {QStringLiteral("D_ENTERCOLTYPE"), Trans->Getqysdshjlx()},
+                              {QStringLiteral("RTP_CWBBTYPE"), Trans->GetCWBBLX()}});
+        for (int i = 0; i < 3; ++i)
+            runTemplateStatement(c, cell.GetCellString(8, 12 + i, 0),
+                                 {{QStringLiteral("RTP_ID"), id}, {QStringLiteral("CST_VALUE"), QString::number(shares[i])}});
+        t.commit();
+        Trans->SetQYSDSYJ_ZJGYFTBL(shares[0]);
+        Trans->SetQYSDSYJ_ZYCZJZFPBL(shares[1]);
+        Trans->SetQYSDSYJ_FJJGFTBL(shares[2]);
+        return true;
+    } catch (const db::Error &e) {
+        ui::dialogs().error(e.message());
+        return false;
+    } catch (const std::exception &e) {
+        ui::dialogs().error(QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+bool TFrm_Mana::saveInvoiceSettings(cellview::TCell &cell) {
+    if (cell.GetTotalSheets() < 2) return true;
+    const QString moneyType = cell.GetCellString(7, 2, 1).trimmed();
+    const QString lockOutside = cell.GetCellString(7, 8, 1).trimmed();
+    const QString maxPage = cell.GetCellString(5, 7, 1);
+    if (InvoiceTrans) InvoiceTrans->SetMoneyType(moneyType.toInt());
+    TInvoiceCommonClass::SetSystemSetInfo(QStringLiteral("MONEYTYPE"), moneyType);
+    if (InvoiceTrans) InvoiceTrans->SetIfLockInvoiceMakeout_WBZL(lockOutside.toInt());
+    TInvoiceCommonClass::SetSystemSetInfo(QStringLiteral("IfLockInvoiceMakeout_WBZL"), lockOutside);
+    // The export splits its files by this number: only a whole number is kept.
+    bool ok = false;
+    const int pages = maxPage.trimmed().toInt(&ok);
+    if (!ok) {
+        ui::dialogs().warn(QStringLiteral("每个导出文件的最大发票张数必须为整数！"));
+        return false;
+    }
+    if (InvoiceTrans) InvoiceTrans->SetMax_Page(pages);
+    TInvoiceCommonClass::SetSystemSetInfo(QStringLiteral("MAX_PAGE"), maxPage);
+    return true;
+}
+
+}  // namespace qx::main

@@ -1,0 +1,413 @@
+// The declaration panel: the way in (refusals, the open batch, the month dialog that opens a new
+// batch), what each item opens and the state a workbook return opens with.
+#include "test_nav_fixture.h"
+
+#include "qx/business/SingleParent.h"
+#include "qx/main/BatchExport.h"
+#include "qx/main/DeclExportForm.h"
+#include "qx/main/DeclNav.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QSpinBox>
+
+using namespace qx::main;
+using qx::common::GsSBRQ;
+
+namespace {
+
+class DeclNavTest : public NavFixture {
+protected:
+    TfrmSBYF *monthDialog() const { return mainFrm->findChild<TfrmSBYF *>(); }
+    // A panel of the open batch, as the declarations icon opens it.
+    TFrm_Nav *openPanel() {
+        if (mainScalar(QStringLiteral("select count(*) from D_RTPBATCH where IFEXP='0'")).toInt() == 0)
+            addBatch(QStringLiteral("000000000000009"), QStringLiteral("2024-3"));
+        mainFrm->Image2Click();
+        return last<TFrm_Nav>();
+    }
+    QString today() const { return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")); }
+};
+
+TEST_F(DeclNavTest, RefusalsBeforeThePanel) {
+    GTrans->QYLX = QStringLiteral("9");
+    mainFrm->Image2Click();
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("您没有做介质初始化,不能申报！")});
+    EXPECT_EQ(dialogs.records()[0].title, QStringLiteral("系统信息"));
+    EXPECT_EQ(dialogs.records()[0].icon, qx::ui::Icon::Warning);
+
+    // An invoice operator needs the declaration right; the administrator and a taxpayer without
+    // invoices are not asked.
+    GTrans->QYLX = QStringLiteral("1");
+    addBatch(QStringLiteral("000000000000009"), QStringLiteral("2024-3"));
+    mainFrm->IsFPYH = true;
+    operatorWith(QStringLiteral("1"), {QStringLiteral("003")});
+    dialogs.clear();
+    mainFrm->Image2Click();
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("您没有申报权限！")});
+    EXPECT_TRUE(windows().isEmpty());
+
+    dialogs.clear();
+    operatorWith(QStringLiteral("1"), {QStringLiteral("003"), QStringLiteral("020")});
+    mainFrm->Image2Click();
+    operatorWith(QStringLiteral("0"), {});
+    mainFrm->Image2Click();
+    mainFrm->IsFPYH = false;
+    operatorWith(QStringLiteral("1"), {});
+    mainFrm->Image2Click();
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+    ASSERT_EQ(windows().size(), 3);  // each entry opens a new panel
+    for (QMdiSubWindow *w : windows()) EXPECT_NE(qobject_cast<TFrm_Nav *>(w->widget()), nullptr);
+}
+
+TEST_F(DeclNavTest, OpenBatchGivesTheMonth) {
+    for (const auto &[month, expected] : std::vector<std::pair<QString, QString>>{
+             {QStringLiteral("2024-12"), QStringLiteral("202412")}, {QStringLiteral("2024-5"), QStringLiteral("20245")}}) {
+        exec(dm->AC_CON(), QStringLiteral("delete from D_RTPBATCH"));
+        addBatch(QStringLiteral("000000000000003"), QStringLiteral("2023-1"), QStringLiteral("1"));  // exported
+        addBatch(QStringLiteral("000000000000004"), month);
+        EXPECT_EQ(declarationMonthOf(month), expected);
+        mainFrm->Image2Click();
+        EXPECT_EQ(GsSBRQ, expected);
+        auto *panel = last<TFrm_Nav>();
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->windowTitle(), QStringLiteral("开始申报"));
+        EXPECT_EQ(Frm_Nav, panel);
+        EXPECT_EQ(monthDialog(), nullptr);
+        // A frameless, maximised window of the main window.
+        EXPECT_TRUE(windows().last()->windowFlags() & Qt::FramelessWindowHint);
+        EXPECT_TRUE(windows().last()->isMaximized());
+    }
+}
+
+TEST_F(DeclNavTest, NewMonthStartsABatch) {
+    exec(dm->AC_CON(), QStringLiteral("update C_SYSPARA set CST_VALUE='41' where CST_NAME='BATCH_ID'"));
+    addBatch(QStringLiteral("000000000000003"), QStringLiteral("2023-1"), QStringLiteral("1"));  // exported before
+    mainFrm->Image2Click();
+    EXPECT_TRUE(windows().isEmpty());
+    QPointer<TfrmSBYF> dlg = monthDialog();
+    ASSERT_TRUE(dlg);
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_FALSE(dlg->isModal());
+    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("请选择申报月份"));
+    EXPECT_EQ(dlg->lblQYBH->text(), qybh());
+    EXPECT_EQ(dlg->lblQYMC->text(), QStringLiteral("测试企业"));
+    EXPECT_EQ(dlg->seYear->value(), QDate::currentDate().year());
+    EXPECT_EQ(dlg->seMonth->value(), QDate::currentDate().month());
+
+    dlg->seYear->setValue(2024);
+    dlg->seMonth->setValue(5);
+    dlg->RzBitBtn1->click();
+    settle();
+    EXPECT_FALSE(dlg);  // closed and freed
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.lastMessage().toStdString();
+    EXPECT_EQ(GsSBRQ, QStringLiteral("20245"));
+    EXPECT_EQ(mainScalar(QStringLiteral("select CST_VALUE from C_SYSPARA where CST_NAME='BATCH_ID'")).toString(),
+              QStringLiteral("42"));
+    qx::db::Query q(dm->AC_CON(), QStringLiteral("select * from D_RTPBATCH where IFEXP='0'"));
+    q.open();
+    ASSERT_EQ(q.rowCount(), 1);
+    EXPECT_EQ(q.text(QStringLiteral("RTP_ID")), qybh());
+    EXPECT_EQ(q.text(QStringLiteral("DH_BATCHID")), QStringLiteral("000000000000042"));
+    EXPECT_EQ(q.text(QStringLiteral("ZBTAX_DATE")), today());
+    EXPECT_EQ(q.text(QStringLiteral("EXP_MONTH")), QStringLiteral("2024-5"));
+    EXPECT_EQ(q.text(QStringLiteral("SBFS")), QStringLiteral("0"));
+    ASSERT_NE(last<TFrm_Nav>(), nullptr);
+
+    // The next entry finds the batch and does not ask again.
+    mainFrm->Image2Click();
+    EXPECT_EQ(monthDialog(), nullptr);
+    EXPECT_EQ(windows().size(), 2);
+    EXPECT_EQ(mainScalar(QStringLiteral("select count(*) from D_RTPBATCH")).toInt(), 2);
+}
+
+TEST_F(DeclNavTest, AMonthOutsideTheYearOrAFailedBatchKeepsNothing) {
+    for (int month : {0, 13}) {
+        dialogs.clear();
+        EXPECT_FALSE(startDeclarationBatch(qybh(), 2024, month));
+        EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("请选择正确申报月份！")});
+    }
+    EXPECT_EQ(mainScalar(QStringLiteral("select count(*) from D_RTPBATCH")).toInt(), 0);
+    EXPECT_EQ(mainScalar(QStringLiteral("select CST_VALUE from C_SYSPARA where CST_NAME='BATCH_ID'")).toString(),
+              QStringLiteral("0"));
+
+    // The batch row cannot be written: the error is shown, the counter does not move, the dialog
+    // stays and no panel opens.
+    mainFrm->Image2Click();
+    ASSERT_NE(monthDialog(), nullptr);
+    exec(dm->AC_CON(), QStringLiteral("alter table D_RTPBATCH rename to D_RTPBATCH_AWAY"));
+    dialogs.clear();
+    monthDialog()->RzBitBtn1Click();
+    settle();
+    ASSERT_EQ(dialogs.records().size(), 1u);
+    EXPECT_TRUE(dialogs.records()[0].text.startsWith(QStringLiteral("数据库错误：")));
+    EXPECT_EQ(mainScalar(QStringLiteral("select CST_VALUE from C_SYSPARA where CST_NAME='BATCH_ID'")).toString(),
+              QStringLiteral("0"));
+    EXPECT_NE(monthDialog(), nullptr);
+    EXPECT_TRUE(windows().isEmpty());
+    EXPECT_TRUE(GsSBRQ.isEmpty());
+}
+
+TEST_F(DeclNavTest, VisibleItemsAndWhatTheyOpen) {
+    TFrm_Nav *panel = openPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(visibleGroups(*panel), (QStringList{QStringLiteral(" 申 报 表"), QStringLiteral(" 报 表"),
+                                                  QStringLiteral(" 预登记表"), QStringLiteral(" 查询"),
+                                                  QStringLiteral(" 系统管理")}));
+    EXPECT_EQ(enabledItems(*panel, QStringLiteral(" 系统管理")), QStringList{QStringLiteral("申报数据网上申报")});
+    EXPECT_TRUE(enabledItems(*panel, QStringLiteral(" 预登记表")).isEmpty());
+    EXPECT_EQ(enabledItems(*panel, QStringLiteral(" 申 报 表")).size(), 13);
+    for (const char *hidden : {"个人所得税申报", "房产税申报", "车船税申报", "土地税申报", "汇总纳税分支机构企业所得税分配表"})
+        EXPECT_TRUE(panel->groupBar->item(QStringLiteral(" 申 报 表"), QString::fromUtf8(hidden))->isHidden()) << hidden;
+
+    // Items whose forms no library provides yet open a window that says so and names the form.
+    struct Case {
+        const char *group, *item, *target;
+    };
+    const Case cases[] = {
+        {" 申 报 表", "营业税申报", "TFrm_YYSSB"},
+        {" 申 报 表", "印花税申报", "TFrmYHSSB"},
+        {" 申 报 表", "原国税项目申报", "TFrm_YGSXMSB"},
+        {" 申 报 表", "扣缴企业所得税报告表", "TFrm_KJQYSDSBGB"},
+        {" 申 报 表", "企业年度关联业务往来报告表", "TFrm_WiszardGL"},
+        {" 查询", "申报数据查询", "TFrm_TaxSearch"},
+        {" 系统管理", "申报数据网上申报", "TFrm_Online"},
+    };
+    for (const Case &c : cases) {
+        panel->groupBar->item(QString::fromUtf8(c.group), QString::fromUtf8(c.item))->click();
+        EXPECT_EQ(lastTarget(), QString::fromUtf8(c.target)) << c.item;
+        ASSERT_NE(last<TFrm_StandIn>(), nullptr);
+        EXPECT_EQ(last<TFrm_StandIn>()->function(), QString::fromUtf8(c.item));
+    }
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+
+    // The hidden export items open the export forms themselves.
+    panel->currentExpClick();
+    auto *current = last<TFrm_CurrentTransDataExp>();
+    ASSERT_NE(current, nullptr);
+    EXPECT_FALSE(current->IsFPYH());
+    panel->historyExpClick();
+    EXPECT_NE(last<TFrm_TRANSDATAEXPTMP>(), nullptr);
+
+    // The flow buttons write their help into the hidden label.
+    panel->flowButtonClick(QStringLiteral("保存申报信息"));
+    EXPECT_EQ(panel->lblHelp->text(), QStringLiteral("点击保存按钮，将本次申报信息保存到系统中。"));
+    EXPECT_TRUE(panel->lblHelp->isHidden());
+    auto *step = panel->findChild<QPushButton *>(QStringLiteral("flow_登陆到网上申报系统"));
+    ASSERT_NE(step, nullptr);
+    step->click();
+    EXPECT_EQ(panel->lblHelp->text(), QStringLiteral("进入Zeltax系统登陆页面，用户需要插入CA证书，登陆到申报页面。"));
+}
+
+TEST_F(DeclNavTest, ReturnClosesThePanelAndTheFormsItOwns) {
+    TFrm_Nav *panel = openPanel();
+    ASSERT_NE(panel, nullptr);
+    panel->yyssbClick();                    // owned by the panel
+    panel->historyExpClick();               // owned by the panel
+    panel->qysdsglClick();                  // the wizard belongs to the application
+    ASSERT_EQ(windows().size(), 4);
+    panel->btnReturn->click();
+    settle();
+    ASSERT_EQ(windows().size(), 1);
+    EXPECT_EQ(lastTarget(), QStringLiteral("TFrm_WiszardGL"));
+    EXPECT_EQ(Frm_Nav, nullptr);
+}
+
+TEST_F(DeclNavTest, WorkbookReturnsOpenNewOrSaved) {
+    TFrm_Nav *panel = openPanel();
+    panel->kjqysdsClick();
+    EXPECT_EQ(lastState("mode").toInt(), 0);
+    EXPECT_EQ(lastState("fileName").toString(), QStringLiteral("QYSDSKJ.cll"));
+    EXPECT_EQ(lastState("fillDate").toString(), today());
+    EXPECT_EQ(lastState("sbfs").toString(), QStringLiteral("0"));
+
+    // Saved in the open batch: the saved state; in an exported batch it does not count.
+    addSaved(QStringLiteral("000000000000077"), QStringLiteral("51"), QStringLiteral("34"), QStringLiteral("kj.cll"),
+             QStringLiteral("000000000000009"));
+    addSaved(QStringLiteral("000000000000078"), QStringLiteral("51"), QStringLiteral("35"), QStringLiteral("gl.cll"),
+             QStringLiteral("000000000000001"));
+    panel->kjqysdsClick();
+    EXPECT_EQ(lastTarget(), QStringLiteral("TFrm_KJQYSDSBGB"));
+    EXPECT_EQ(lastState("mode").toInt(), 1);
+    EXPECT_EQ(lastState("fileName").toString(), QStringLiteral("kj.cll"));
+    EXPECT_EQ(lastState("dtid").toString(), QStringLiteral("000000000000077"));
+    EXPECT_EQ(lastState("batchId").toString(), QStringLiteral("000000000000009"));
+    EXPECT_EQ(lastState("taxKind").toString(), QStringLiteral("51"));
+    EXPECT_EQ(lastState("fillDate").toString(), QStringLiteral("2024-03-15"));
+    EXPECT_EQ(lastState("sbfs").toString(), QStringLiteral("1"));
+    panel->qysdsglClick();
+    EXPECT_EQ(lastTarget(), QStringLiteral("TFrm_WiszardGL"));
+
+    // The state reaches a workbook return form through its setters and fields.
+    const TWorkbookOpening saved = findWorkbookReturn(qybh(), QStringLiteral("51"), QStringLiteral("34"), QStringLiteral("QYSDSKJ.cll"));
+    ASSERT_TRUE(saved.saved);
+    qx::business::TFrm_SingleParent form(nullptr, nullptr);
+    applyWorkbookOpening(form, saved, GTrans);
+    EXPECT_EQ(form.Mode, 1);
+    EXPECT_EQ(form.FileName, QStringLiteral("kj.cll"));
+    EXPECT_EQ(form.fGetdtid(), QStringLiteral("000000000000077"));
+    EXPECT_EQ(form.fGetbatchid(), QStringLiteral("000000000000009"));
+    EXPECT_EQ(form.GetSendsign(), QStringLiteral("0"));
+    EXPECT_EQ(form.GetSBFS(), QStringLiteral("1"));
+    EXPECT_EQ(form.TaxKind, QStringLiteral("51"));
+    EXPECT_EQ(form.FillDate, QStringLiteral("2024-03-15"));
+    EXPECT_EQ(form.Trans, GTrans);
+    const TWorkbookOpening fresh = findWorkbookReturn(qybh(), QStringLiteral("05"), QStringLiteral("41"), QStringLiteral("D_pineckonQS.cll"));
+    ASSERT_FALSE(fresh.saved);
+    applyWorkbookOpening(form, fresh, GTrans);
+    EXPECT_EQ(form.Mode, 0);
+    EXPECT_EQ(form.FileName, QStringLiteral("D_pineckonQS.cll"));
+    EXPECT_EQ(form.GetSBFS(), QStringLiteral("0"));
+    EXPECT_EQ(form.FillDate, today());
+}
+
+TEST_F(DeclNavTest, EnterpriseIncomeTax) {
+    TFrm_Nav *panel = openPanel();
+    const int before = windows().size();
+
+    // Prepayment needs the pure-profit-rate flag.
+    GTrans->CYL = QStringLiteral("2");
+    panel->qysdsyjClick();
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("测试企业不能申报企业所得税(预缴)")});
+    GTrans->CYL = QStringLiteral("1");
+    panel->qysdsyjClick();
+    EXPECT_EQ(lastTarget(), QStringLiteral("TFrm_QYSDSYJB"));
+    EXPECT_EQ(lastState("fileName").toString(), QStringLiteral("D_EnterpriseHD.cll"));
+    EXPECT_EQ(lastState("levyType").toString(), QStringLiteral("38"));
+    GTrans->CYL = QStringLiteral("0");
+    GTrans->qysdssblx = 1;
+    panel->qysdsyjClick();
+    EXPECT_EQ(lastTarget(), QStringLiteral("TFrm_QYSDSYJ"));
+    EXPECT_EQ(lastState("fileName").toString(), QStringLiteral("DEnterpriseCZ.cll"));
+    EXPECT_EQ(lastState("qysdssbfs").toString(), QStringLiteral("1"));
+    EXPECT_EQ(windows().size(), before + 2);
+
+    // A saved prepayment whose stored settings cannot be read is not opened: the check tells why.
+    addSaved(QStringLiteral("000000000000050"), QStringLiteral("51"), QStringLiteral("37"), QStringLiteral("yj.cll"),
+             QStringLiteral("000000000000009"));
+    dialogs.clear();
+    panel->qysdsyjClick();
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("企业所得税预缴流水记录查询错误")});
+    EXPECT_EQ(windows().size(), before + 2);
+
+    // Annual settlement: its type must be set; a branch cannot file it; otherwise its wizard.
+    dialogs.clear();
+    GTrans->qysdshjlx = 0;
+    panel->qysdshjClick();
+    GTrans->qysdshjlx = 1;
+    GTrans->qysdssblx = 2;
+    GTrans->EXISTFZJG = QStringLiteral("01");
+    panel->qysdshjClick();
+    EXPECT_EQ(dialogs.messages(), (QStringList{QStringLiteral("请在【系统设置】设定企业所得税汇缴类型"),
+                                               QStringLiteral("【企业所得税申报类型不能为分支机构】请重新导入初始化文件")}));
+    EXPECT_EQ(windows().size(), before + 2);
+    GTrans->qysdssblx = 0;
+    panel->qysdshjClick();
+    EXPECT_EQ(lastTarget(), QStringLiteral("TFrm_Wizard_First"));
+    EXPECT_EQ(lastState("bbType").toString(), QStringLiteral("0"));
+
+    // Liquidation: the notice always comes first.
+    dialogs.clear();
+    GTrans->qysdssblx = 2;
+    panel->qysdsqsClick();
+    ASSERT_EQ(dialogs.messages().size(), 2);
+    EXPECT_TRUE(dialogs.messages()[0].startsWith(QStringLiteral("依照法律法规")));
+    EXPECT_EQ(dialogs.messages()[1], QStringLiteral("只有一般企业或总机构才能申报企业所得税清算"));
+    GTrans->qysdssblx = 0;
+    panel->qysdsqsClick();
+    EXPECT_EQ(lastTarget(), QStringLiteral("TFrm_QSQYSDS"));
+    EXPECT_EQ(lastState("fileName").toString(), QStringLiteral("D_ENTERPRISEQS.CLL"));
+}
+
+TEST_F(DeclNavTest, InvestorsReturnsNeedInitialisationData) {
+    TFrm_Nav *panel = openPanel();
+    const int before = windows().size();
+    panel->grdzhzClick();
+    panel->grdzsbClick();
+    EXPECT_EQ(dialogs.messages(), (QStringList{QStringLiteral("您没有个人独资企业和合伙企业投资者信息，不能进行申报！"),
+                                               QStringLiteral("您没有个人独资企业和合伙企业投资者信息，不能进行申报！")}));
+    EXPECT_EQ(windows().size(), before);
+
+    qx::common::TPartner p;
+    p.RTN_ID = QStringLiteral("1");
+    GTrans->PartnerInfo = {p};
+    GTrans->GRDZHHHQYGRSDSLX = QStringLiteral("03");
+    panel->grdzhzClick();
+    EXPECT_EQ(lastTarget(), QStringLiteral("TFrm_Wizard_First_GRDZQYTZZGRSDSHZSB"));
+    EXPECT_EQ(lastState("levyType").toString(), QStringLiteral("8"));
+    GTrans->PartnerInfo = {p, p};
+    panel->grdzhzClick();
+    EXPECT_EQ(lastTarget(), QStringLiteral("TFrm_Wiszard_First_HHQYTZZGRSDSHZ"));
+    EXPECT_EQ(lastState("levyType").toString(), QStringLiteral("9"));
+    panel->grdzsbClick();
+    EXPECT_EQ(lastTarget(), QStringLiteral("TFrm_GRDZHHHQYGRSDSSB_HD"));
+    EXPECT_EQ(lastState("levyType").toString(), QStringLiteral("7"));
+    EXPECT_EQ(lastState("fileName").toString(), QStringLiteral("D_PINVESTHD.cll"));
+    // The audited annual return is for the "01" kind only; with it, new returns start in the wizard.
+    dialogs.clear();
+    panel->grdzczhjClick();
+    EXPECT_EQ(dialogs.messages().size(), 1);
+    GTrans->GRDZHHHQYGRSDSLX = QStringLiteral("01");
+    panel->grdzczhjClick();
+    EXPECT_EQ(lastTarget(), QStringLiteral("TFrm_Wiszard_GRSDS_CZHJ"));
+    panel->grdzqsClick();
+    EXPECT_EQ(lastTarget(), QStringLiteral("TFrm_GRDZHHQS"));
+}
+
+TEST_F(DeclNavTest, DifferentialLevyNeedsItsAssessment) {
+    TFrm_Nav *panel = openPanel();
+    const int before = windows().size();
+    panel->cezsClick();
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("您没有营业税差额征税核定信息，不能进行申报！ ")});
+    EXPECT_EQ(windows().size(), before);
+
+    exec(dm->AC_CON(), QStringLiteral("insert into DM_CEZS_DSXM (DSXM_DM,DSXM_MC) values ('01','建筑业')"));
+    exec(dm->AC_CON(), QStringLiteral("insert into RD_YYS_ZEZS (NSRBM,CEZS_DSXM_DM) values (:N,'01')"),
+         {{QStringLiteral("N"), qybh()}});
+    panel->cezsClick();
+    EXPECT_EQ(lastTarget(), QStringLiteral("TFrm_ESale_BalanceLevy"));
+    EXPECT_EQ(lastState("fileName").toString(), QStringLiteral("D_ESALE_BALANCELEVY.cll"));
+    addSaved(QStringLiteral("000000000000066"), QStringLiteral("02"), QStringLiteral("66"), QStringLiteral("ce.cll"),
+             QStringLiteral("000000000000009"));
+    panel->cezsClick();
+    EXPECT_EQ(lastState("dtid").toString(), QStringLiteral("000000000000066"));
+    EXPECT_EQ(dialogs.messages().size(), 1);
+}
+
+TEST_F(DeclNavTest, FinancialStatementsByType) {
+    TFrm_Nav *panel = openPanel();
+    struct Case {
+        const char *typeNew, *type, *savedLevy, *target, *levy;
+        QVariant isCWBB2009;
+    };
+    const Case cases[] = {
+        {"5", "", "", "TFrm_Wizard_First_JRCWBB", "71", QVariant()},
+        {"5", "", "70", "TFrm_JRCWBB", "70", QVariant()},
+        {"5", "", "71", "TFrm_JRCWBB", "71", QVariant()},
+        {"0", "3", "", "TFrm_Wizard_First_CWBB", "46", false},
+        {"3", "1", "46", "TFrm_YQCWBB", "46", QVariant()},
+        {"4", "", "", "TFrm_Wizard_First_CWBB", "47", false},
+        {"4", "", "47", "TFrm_SWCWBB", "47", QVariant()},
+        {"0", "1", "", "TFrm_Wizard_First_CWBB", "50", true},
+        {"1", "", "44", "TFrm_CWBB1", "44", QVariant()},
+        {"0", "2", "50", "TFrm_CWBB1", "50", QVariant()},
+    };
+    for (const Case &c : cases) {
+        exec(dm->AC_CON(), QStringLiteral("delete from D_TAXKINDCWBB"));
+        if (*c.savedLevy)
+            addSaved(QStringLiteral("000000000000060"), QStringLiteral("C"), QString::fromLatin1(c.savedLevy),
+                     QStringLiteral("cw.cll"), QStringLiteral("000000000000009"));
+        GTrans->CWBBLX_NEW = QString::fromLatin1(c.typeNew);
+        GTrans->CWBBLX = QString::fromLatin1(c.type);
+        panel->cwbbClick();
+        EXPECT_EQ(lastTarget(), QString::fromLatin1(c.target)) << c.typeNew << c.type << c.savedLevy;
+        EXPECT_EQ(lastState("levyType").toString(), QString::fromLatin1(c.levy)) << c.typeNew << c.type << c.savedLevy;
+        EXPECT_EQ(lastState("isCWBB2009"), c.isCWBB2009) << c.typeNew << c.type << c.savedLevy;
+        if (*c.savedLevy) {
+            EXPECT_EQ(lastState("mode").toInt(), 1);
+        }
+    }
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+}
+
+}  // namespace

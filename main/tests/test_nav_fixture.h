@@ -1,0 +1,155 @@
+#pragma once
+// The main window with a logged-in taxpayer's contexts, for the navigation panels: helpers that
+// read what a panel opened, add declaration batches and saved returns, and give the taxpayer an
+// invoice database with an approval, a lock row and a selling list in stock.
+#include "MainFixture.h"
+
+#include "qx/common/InvoiceAccount.h"
+#include "qx/common/InvoiceTrans.h"
+#include "qx/common/Trans.h"
+#include "qx/main/NavPanel.h"
+#include "qx/main/ShellHooks.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
+class NavFixture : public MainFixture {
+protected:
+    static QString qybh() { return QStringLiteral("3301000001"); }
+
+    void SetUp() override {
+        MainFixture::SetUp();
+        using namespace qx::main;
+        GTrans->QYBH = qybh();
+        GTrans->QYMC = QStringLiteral("测试企业");
+        GTrans->QYLX = QStringLiteral("1");
+        GTrans->UserID = QStringLiteral("admin");
+        qx::common::TInvoiceCommonClass::clock = [this] { return now; };
+        mainFrm->show();
+    }
+    void TearDown() override {
+        qx::common::TInvoiceCommonClass::clock = nullptr;
+        qx::common::GsSBRQ.clear();
+        MainFixture::TearDown();
+    }
+
+    // ---- what the panels opened
+    QList<QMdiSubWindow *> windows() const { return mainFrm->mdiArea->subWindowList(QMdiArea::CreationOrder); }
+    QWidget *lastForm() const {
+        const auto w = windows();
+        return w.isEmpty() ? nullptr : w.last()->widget();
+    }
+    template <class T>
+    T *last() const {
+        return qobject_cast<T *>(lastForm());
+    }
+    // The function class the newest window stands in for ("" when it is no stand-in).
+    QString lastTarget() const {
+        auto *s = last<qx::main::TFrm_StandIn>();
+        return s ? s->property("target").toString() : QString();
+    }
+    QVariant lastState(const char *name) const {
+        QWidget *w = lastForm();
+        return w ? w->property(name) : QVariant();
+    }
+    static void settle() {
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // ---- declarations
+    void addBatch(const QString &id, const QString &month, const QString &ifexp = QStringLiteral("0")) {
+        exec(dm->AC_CON(),
+             QStringLiteral("insert into D_RTPBATCH (RTP_ID,DH_BATCHID,IFEXP,ZBTAX_DATE,EXP_MONTH,SBFS) "
+                            "values (:R,:B,:E,'2024-03-01',:M,'0')"),
+             {{QStringLiteral("R"), qybh()}, {QStringLiteral("B"), id}, {QStringLiteral("E"), ifexp},
+              {QStringLiteral("M"), month}});
+    }
+    void addSaved(const QString &dtId, const QString &kind, const QString &levy, const QString &file,
+                  const QString &batch) {
+        const QVariantMap p{{QStringLiteral("ID"), dtId},   {QStringLiteral("K"), kind}, {QStringLiteral("R"), qybh()},
+                            {QStringLiteral("T"), levy},    {QStringLiteral("F"), file}, {QStringLiteral("B"), batch}};
+        if (kind == QLatin1String("C")) {
+            QVariantMap q = p;
+            q.remove(QStringLiteral("K"));
+            exec(dm->AC_CON(),
+                 QStringLiteral("insert into D_TAXKINDCWBB (DT_ID,RTP_ID,ZBTAX_DATE,UPLOADFILE,DT_LEVYTYPE,DT_BANCHID,"
+                                "DH_SBFS,DH_SENDSIGN) values (:ID,:R,'2024-03-15',:F,:T,:B,'1','0')"),
+                 q);
+        } else {
+            exec(dm->AC_CON(),
+                 QStringLiteral("insert into D_TAXKIND (DT_ID,BTK_ID,RTP_ID,ZBTAX_DATE,UPLOADFILE,DT_LEVYTYPE,DT_BANCHID,"
+                                "DH_SBFS,DH_SENDSIGN) values (:ID,:K,:R,'2024-03-15',:F,:T,:B,'1','0')"),
+                 p);
+        }
+    }
+    QVariant mainScalar(const QString &sql, const QVariantMap &params = {}) { return scalar(dm->AC_CON(), sql, params); }
+
+    // ---- invoices: an approval with its deadline, a lock row and one selling list of kind P1111
+    // with its stock, then the invoice context loaded.
+    static QString kind() { return QStringLiteral("P1111"); }
+    void invoiceTaxpayer(const QString &lockStatus = QStringLiteral("0"), bool withLockRow = true,
+                         bool withSellList = true) {
+        makeInvoiceDb(qybh());
+        dm->AC_Sys_InvoiceBeforeConnect(qx::common::invoiceDbFileName(qybh()));
+        mainFrm->IsFPYH = true;
+        if (withLockRow)
+            execInv(QStringLiteral("insert into CN_LOCKINVOICE (CUL_CURRENTUNLOCKDATE,CNLI_UNLOCKSTATUS,CNLI_LOCKDATE) "
+                                   "values ('2012-04-01 08:00:00',:S,'2012-05-31')"),
+                    {{QStringLiteral("S"), lockStatus}});
+        execInv(QStringLiteral("insert into CN_CONFIRMLIST (RTP_ID,RTP_NAME,RTP_IDENTIFYID,INVOICE_DOT,INVOICE_LIMMIT,"
+                               "CCLS_SUMTOTAL) values (:R,'测试企业','330100000000001','0007','2012-05-31',10000)"),
+                {{QStringLiteral("R"), qybh()}});
+        if (withSellList) {
+            const QString code = QStringLiteral("144001100001");
+            const QString first = qx::common::T_InvoiceAccount::toNumberText(1),
+                          last = qx::common::T_InvoiceAccount::toNumberText(100);
+            execInv(QStringLiteral("insert into CN_SELLLIST (CNSL_VOUCHERNUM,ZBI_INVOICECODE,ZIC_INVOICECODE,CNSL_NUM,"
+                                   "CNSL_INVOICENOSTART,CNSL_INVOICENOEND,CNSL_OPERATESTYLE,CNSL_CURRENTINVOICECODE,"
+                                   "CNSL_USESIGN) values ('S1',:K,:C,0,:F,:L,'0',:F,'2')"),
+                    {{QStringLiteral("K"), kind()}, {QStringLiteral("C"), code}, {QStringLiteral("F"), first},
+                     {QStringLiteral("L"), last}});
+            execInv(QStringLiteral("insert into CN_STOREBOOK (CNS_VOUCHERNUM,INVOICSERIAL,INVOICE_CODE,INVOICE_STARTCODE,"
+                                   "INVOICE_ENDCODE,INVOICE_NUM,USEFLAG) values ('V1',:K,:C,:F,:L,100,1)"),
+                    {{QStringLiteral("K"), kind()}, {QStringLiteral("C"), code}, {QStringLiteral("F"), first},
+                     {QStringLiteral("L"), last}});
+        }
+        execInv(QStringLiteral("update CN_SYSPARAM set CST_DATE='2012-05-01 09:00:00' where CST_NAME='CUL_FILECODE'"));
+        ASSERT_EQ(qx::main::GTrans_Invoice->LoadFromDB(), 1);
+    }
+    void execInv(const QString &sql, const QVariantMap &params = {}) { exec(dm->AC_Sys_Invoice(), sql, params); }
+    QVariant invScalar(const QString &sql, const QVariantMap &params = {}) {
+        return scalar(dm->AC_Sys_Invoice(), sql, params);
+    }
+    // The logged-in operator: type and menu rights.
+    static void operatorWith(const QString &type, const QStringList &rights) {
+        auto *r = qx::main::GUserRight;
+        r->SetUSERID(QStringLiteral("001"));
+        r->SetUSERTYPE(type);
+        std::vector<qx::common::TMENU> menu;
+        for (const QString &id : rights) menu.push_back({id, QString()});
+        r->SetMENU(menu);
+    }
+
+    // Captions of the visible groups of a panel, and of the enabled items of a group.
+    static QStringList visibleGroups(const qx::main::TNavPanel &p) {
+        QStringList out;
+        for (int g = 0; g < p.groupBar->groupCount(); ++g)
+            if (!p.groupBar->isGroupHidden(g)) out << p.groupBar->groupCaption(g);
+        return out;
+    }
+    static QStringList enabledItems(const qx::main::TNavPanel &p, const QString &group) {
+        QStringList out;
+        const int g = p.groupBar->groupIndex(group);
+        for (QPushButton *b : p.groupBar->items(g))
+            if (b->isEnabled() && !b->isHidden()) out << b->text();
+        return out;
+    }
+
+    QDateTime now = QDateTime(QDate(2012, 5, 10), QTime(10, 0, 0));
+};

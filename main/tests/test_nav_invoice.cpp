@@ -1,0 +1,256 @@
+// The invoice panel: items by the operator's rights, the pre-checks of the invoice operations and
+// what each item opens.
+#include "test_nav_fixture.h"
+
+#include "qx/main/InvoiceNav.h"
+
+#include <QLabel>
+#include <QDir>
+#include <QFile>
+
+using namespace qx::main;
+
+namespace {
+
+class InvoiceNavTest : public NavFixture {
+protected:
+    // The panel as the invoice icon opens it for the operator.
+    TFrm_InvoiceNav *openPanel(const QStringList &rights, const QString &type = QStringLiteral("1")) {
+        operatorWith(type, rights);
+        mainFrm->Image3Click();
+        return last<TFrm_InvoiceNav>();
+    }
+    QString lockStatus() { return invScalar(QStringLiteral("select CNLI_UNLOCKSTATUS from CN_LOCKINVOICE")).toString(); }
+};
+
+TEST_F(InvoiceNavTest, ItemsFollowTheOperatorsRights) {
+    invoiceTaxpayer();
+    TFrm_InvoiceNav *panel = openPanel({QStringLiteral("003")});
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->windowTitle(), QStringLiteral("发票管理"));
+    EXPECT_TRUE(windows().last()->isMaximized());
+    EXPECT_EQ(panel->lblQYMC->text(), QStringLiteral("企业名称: 测试企业"));
+    EXPECT_EQ(panel->lblKPD->text(), QStringLiteral("开票点编号: 0007"));
+    EXPECT_EQ(visibleGroups(*panel), QStringList{QStringLiteral("发票开具")});
+    EXPECT_EQ(enabledItems(*panel, QStringLiteral("发票开具")), QStringList{QStringLiteral("发票开具(&K)")});
+
+    // The deduction entry never shows, even for an operator holding its right.
+    panel = openPanel({QStringLiteral("008")});
+    EXPECT_TRUE(visibleGroups(*panel).isEmpty());
+    QPushButton *deduction = panel->itemOfRight(QStringLiteral("008"));
+    EXPECT_TRUE(deduction->isHidden());
+    EXPECT_FALSE(deduction->isEnabled());
+
+    panel = openPanel({QStringLiteral("001"), QStringLiteral("008"), QStringLiteral("009"), QStringLiteral("013"),
+                       QStringLiteral("508"), QStringLiteral("999")});
+    EXPECT_EQ(visibleGroups(*panel), (QStringList{QStringLiteral("发票基础信息维护"), QStringLiteral("发票开具"),
+                                                  QStringLiteral("查询"), QStringLiteral("不动产网络开票信息查询")}));
+    EXPECT_EQ(enabledItems(*panel, QStringLiteral("发票开具")), QStringList{QStringLiteral("存根联补录")});
+    EXPECT_EQ(enabledItems(*panel, QStringLiteral("查询")), QStringList{QStringLiteral("发票抵扣明细查询")});
+    EXPECT_EQ(enabledItems(*panel, QStringLiteral("不动产网络开票信息查询")), QStringList{QStringLiteral("发票开具明细查询")});
+    EXPECT_FALSE(panel->itemOfRight(QStringLiteral("012"))->isEnabled());  // the same caption in "查询"
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+}
+
+TEST_F(InvoiceNavTest, ShortcutsRunOnlyEnabledItems) {
+    invoiceTaxpayer();
+    TFrm_InvoiceNav *panel = openPanel({QStringLiteral("004")});
+    const int before = windows().size();
+    mainFrm->activateWindow();
+    windows().last()->setFocus();
+    panel->shortcutMakeOut();     // "发票开具(&K)" is disabled
+    panel->shortcutKPSJImport();  // disabled too
+    EXPECT_EQ(windows().size(), before);
+    panel->shortcutMakeOutKPSJ();
+    EXPECT_EQ(lastTarget(), QStringLiteral("Tfm_CSH_KPSJ_ListKJ"));
+}
+
+TEST_F(InvoiceNavTest, IssuingRunsThePreCheckFirst) {
+    invoiceTaxpayer(QStringLiteral("1"));  // the client is locked
+    TFrm_InvoiceNav *panel = openPanel({QStringLiteral("003")});
+    const int before = windows().size();
+    panel->groupBar->item(QStringLiteral("发票开具"), QStringLiteral("发票开具(&K)"))->click();
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("客户端已锁定，不能开票！")});
+    EXPECT_EQ(dialogs.records()[0].title, QStringLiteral("系统信息"));
+    EXPECT_EQ(dialogs.records()[0].icon, qx::ui::Icon::Warning);
+    EXPECT_EQ(windows().size(), before);
+
+    // Past the upload deadline the check locks the client; the refreshed context then knows it.
+    execInv(QStringLiteral("update CN_LOCKINVOICE set CNLI_UNLOCKSTATUS='0'"));
+    ASSERT_EQ(GTrans_Invoice->PRefresh(), 1);
+    now = QDateTime(QDate(2012, 6, 1), QTime(8, 0));
+    dialogs.clear();
+    panel->makeOutClick();
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("当前日期大于客户端上传时限，不能开票")});
+    EXPECT_EQ(lockStatus(), QStringLiteral("1"));
+    EXPECT_EQ(GTrans_Invoice->LockInvoice->CNLI_UNLOCKSTATUS, QStringLiteral("1"));
+    EXPECT_EQ(windows().size(), before);
+
+    // Allowed: the issue goes on with the kind of the list in use.
+    execInv(QStringLiteral("update CN_LOCKINVOICE set CNLI_UNLOCKSTATUS='0'"));
+    ASSERT_EQ(GTrans_Invoice->PRefresh(), 1);
+    now = QDateTime(QDate(2012, 5, 10), QTime(10, 0));
+    dialogs.clear();
+    panel->makeOutClick();
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.lastMessage().toStdString();
+    EXPECT_EQ(lastTarget(), QStringLiteral("TFrm_Wizard_SelectInvoiceCell_MAKEOUT"));
+    EXPECT_EQ(lastState("kindCode").toString(), kind());
+}
+
+TEST_F(InvoiceNavTest, StoredInvoiceOperationsAskTheContext) {
+    invoiceTaxpayer(QStringLiteral("1"));
+    TFrm_InvoiceNav *panel = openPanel({QStringLiteral("005"), QStringLiteral("006"), QStringLiteral("007"),
+                                        QStringLiteral("004"), QStringLiteral("024")});
+    struct Case {
+        void (TFrm_InvoiceNav::*handler)();
+        const char *operation, *target;
+    };
+    const Case cases[] = {
+        {&TFrm_InvoiceNav::chargeOffClick, "冲销", "Tfm_InvoiceChargeOff"},
+        {&TFrm_InvoiceNav::disableClick, "作废", "Tfm_InvDisable"},
+        {&TFrm_InvoiceNav::reprintClick, "补打", "Tfm_InvoiceReprintList"},
+        {&TFrm_InvoiceNav::deductionClick, "抵扣", "Tfm_FPDK_qry"},
+        {&TFrm_InvoiceNav::makeOutKPSJClick, "外部资料开具", "Tfm_CSH_KPSJ_ListKJ"},
+        {&TFrm_InvoiceNav::handInvoiceClick, "手工票维护", "Tfm_InvoiceListMgr"},
+    };
+    const int before = windows().size();
+    for (const Case &c : cases) {
+        dialogs.clear();
+        (panel->*c.handler)();
+        EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("客户端已锁定，不能") + QString::fromUtf8(c.operation) +
+                                                  QStringLiteral("！")});
+    }
+    EXPECT_EQ(windows().size(), before);
+
+    execInv(QStringLiteral("update CN_LOCKINVOICE set CNLI_UNLOCKSTATUS='0'"));
+    ASSERT_EQ(GTrans_Invoice->PRefresh(), 1);
+    dialogs.clear();
+    for (const Case &c : cases) {
+        (panel->*c.handler)();
+        EXPECT_EQ(lastTarget(), QString::fromUtf8(c.target));
+    }
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+}
+
+TEST_F(InvoiceNavTest, OtherItemsOpenTheirForms) {
+    invoiceTaxpayer();
+    execInv(QStringLiteral("update CN_LOCKINVOICE set CUL_CURRENTUNLOCKDATE='2012-04-02 08:00:00'"));
+    ASSERT_EQ(GTrans_Invoice->PRefresh(), 1);
+    TFrm_InvoiceNav *panel = openPanel({});
+    struct Case {
+        void (TFrm_InvoiceNav::*handler)();
+        const char *target;
+    };
+    const Case cases[] = {
+        {&TFrm_InvoiceNav::invoiceMgrClick, "Tfm_InvoiceMgr"},
+        {&TFrm_InvoiceNav::printSetClick, "Tfrm_PrintSet_Sel"},
+        {&TFrm_InvoiceNav::setUsedCellClick, "TFrm_SetUsedCell"},
+        {&TFrm_InvoiceNav::setUsedWriteClick, "TFrm_SetUsedWrite"},
+        {&TFrm_InvoiceNav::kpsjImportClick, "Tfm_CSH_KPSJ"},
+        {&TFrm_InvoiceNav::kpsjMgrClick, "Tfm_CSH_KPSJ_MGR"},
+        {&TFrm_InvoiceNav::issuedQueryClick, "TFrm_IssuedInvoice_Query"},
+        {&TFrm_InvoiceNav::deductionQueryClick, "TFrm_DeductionInvoice_Query"},
+        {&TFrm_InvoiceNav::usedQueryClick, "TFrm_UsedInvoice_Query"},
+        {&TFrm_InvoiceNav::realMakeOutClick, "Tfm_InvoiceMakeOut_RealNomal"},
+        {&TFrm_InvoiceNav::realChargeOffClick, "Tfm_RealQryListChargeOff"},
+        {&TFrm_InvoiceNav::realDisableClick, "Tfm_RealQryListDisable"},
+        {&TFrm_InvoiceNav::realReprintClick, "Tfm_RealQryListReprint"},
+        {&TFrm_InvoiceNav::realStubClick, "Tfm_InvoiceStubRealNormal"},
+        {&TFrm_InvoiceNav::realPenaltyClick, "Tfm_InvoiceRealMakeOut_WYJ"},
+        {&TFrm_InvoiceNav::buyerClick, "Tfm_RealRegMgr1"},
+        {&TFrm_InvoiceNav::realIssuedQueryClick, "Tfm_InvoiceUseQry_real"},
+        {&TFrm_InvoiceNav::realItemQueryClick, "Tfm_ItemQryReal"},
+        {&TFrm_InvoiceNav::realtyCostClick, "TFrm_Wizard_First_REALTYCOST"},
+    };
+    for (const Case &c : cases) {
+        (panel->*c.handler)();
+        EXPECT_EQ(lastTarget(), QString::fromUtf8(c.target));
+        if (c.handler == &TFrm_InvoiceNav::issuedQueryClick) {
+            EXPECT_EQ(lastState("unlockDate").toString(), QStringLiteral("2012-04-02 08:00:00"));
+        }
+    }
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+
+    // The return closes the panel with the forms it owns; those opened without owner stay.
+    panel->btnReturn->click();
+    settle();
+    QStringList stay;
+    for (QMdiSubWindow *w : windows()) stay << w->widget()->property("target").toString();
+    EXPECT_EQ(stay, (QStringList{QStringLiteral("Tfm_InvoiceMgr"), QStringLiteral("Tfrm_PrintSet_Sel"),
+                                 QStringLiteral("TFrm_SetUsedCell"), QStringLiteral("TFrm_SetUsedWrite"),
+                                 QStringLiteral("Tfm_CSH_KPSJ_MGR"), QStringLiteral("Tfm_RealRegMgr1"),
+                                 QStringLiteral("Tfm_InvoiceUseQry_real"), QStringLiteral("Tfm_ItemQryReal")}));
+}
+
+TEST_F(InvoiceNavTest, StubRecordChecks) {
+    struct Case {
+        const char *name;
+        const char *arrange;  // a statement on the invoice database, or empty
+        bool pastDeadline;
+        QString message;
+    };
+    const Case cases[] = {
+        {"no lock row", "delete from CN_LOCKINVOICE", false, QStringLiteral("尚未初始化，不能存根联补录！")},
+        {"locked", "update CN_LOCKINVOICE set CNLI_UNLOCKSTATUS='1'", false, QStringLiteral("客户端已经锁定，不能存根联补录！")},
+        {"no list", "delete from CN_SELLLIST", false, QStringLiteral("当前没有可用的号段，请在发票资源管理中进行维护！")},
+        {"deadline", "", true, QStringLiteral("当前日期大于客户端上传时限，不能存根联补录！")},
+        {"service invoices", "update CN_SELLLIST set ZBI_INVOICECODE='P7111'", false,
+         QStringLiteral("当前启用号段是服务（百元）发票,不能使用存根联补录功能")},
+        {"allowed", "", false, QString()},
+    };
+    invoiceTaxpayer();
+    TFrm_InvoiceNav *panel = openPanel({QStringLiteral("009")});
+    for (const Case &c : cases) {
+        execInv(QStringLiteral("delete from CN_LOCKINVOICE"));
+        execInv(QStringLiteral("insert into CN_LOCKINVOICE (CUL_CURRENTUNLOCKDATE,CNLI_UNLOCKSTATUS) values ('2012-04-01 08:00:00','0')"));
+        execInv(QStringLiteral("update CN_SELLLIST set ZBI_INVOICECODE=:K, CNSL_USESIGN='2'"), {{QStringLiteral("K"), kind()}});
+        if (invScalar(QStringLiteral("select count(*) from CN_SELLLIST")).toInt() == 0) {
+            execInv(QStringLiteral("insert into CN_SELLLIST (CNSL_VOUCHERNUM,ZBI_INVOICECODE,ZIC_INVOICECODE,CNSL_NUM,"
+                                   "CNSL_INVOICENOSTART,CNSL_INVOICENOEND,CNSL_OPERATESTYLE,CNSL_CURRENTINVOICECODE,CNSL_USESIGN) values "
+                                   "('S1',:K,'144001100001',0,'00000001','00000100','0','00000001','2')"),
+                    {{QStringLiteral("K"), kind()}});
+        }
+        if (*c.arrange) execInv(QString::fromUtf8(c.arrange));
+        now = c.pastDeadline ? QDateTime(QDate(2012, 6, 1), QTime(0, 0, 1)) : QDateTime(QDate(2012, 5, 10), QTime(10, 0));
+        ASSERT_EQ(GTrans_Invoice->PRefresh(), 1) << c.name;
+        const int before = windows().size();
+        dialogs.clear();
+        panel->stubRecordClick();
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(dialogs.messages().isEmpty()) << c.name;
+            EXPECT_EQ(lastTarget(), QStringLiteral("TFrm_Wizard_SelectInvoiceCell_stub")) << c.name;
+            EXPECT_EQ(lastState("kindCode").toString(), kind());
+        } else {
+            EXPECT_EQ(dialogs.messages(), QStringList{c.message}) << c.name;
+            EXPECT_EQ(windows().size(), before) << c.name;
+        }
+        if (c.pastDeadline) {
+            EXPECT_EQ(lockStatus(), QStringLiteral("1"));
+        }
+    }
+}
+
+TEST_F(InvoiceNavTest, IssueTemplateConditions) {
+    invoiceTaxpayer();
+    // Auction and vehicle-trading templates need their service item on the kind.
+    EXPECT_EQ(TFrm_InvoiceNav::issueTemplateRefusal(kind(), QStringLiteral("021")),
+              QStringLiteral("当前启用的发票没有限定拍卖服务品目，请启用正确的号段或去地税大厅限定！"));
+    EXPECT_EQ(TFrm_InvoiceNav::issueTemplateRefusal(kind(), QStringLiteral("022")),
+              QStringLiteral("当前启用的发票没有限定车辆（船舶）交易服务品目，请启用正确的号段或去地税大厅限定！"));
+    // A template whose file is not under cll/.
+    execInv(QStringLiteral("insert into ZN_PRINTTEMPLATE (ZPT_ID,ZPT_CELLNAME) values ('001','fp001.cll')"));
+    EXPECT_EQ(TFrm_InvoiceNav::issueTemplateRefusal(kind(), QStringLiteral("001")),
+              QStringLiteral("现在尚不存在此类模板！请联系所在分局"));
+    QDir().mkpath(qx::programPath(QStringLiteral("cll")));
+    QFile f(qx::programPath(QStringLiteral("cll/fp001.cll")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    EXPECT_EQ(TFrm_InvoiceNav::issueTemplateRefusal(kind(), QStringLiteral("001")), QString());
+    execInv(QStringLiteral("insert into CN_INVOICEWRITE (CBI_INVOICECODE,TT_CODE,IT_CODE,MODEL_TYPE) values (:K,'10','0236','0')"),
+            {{QStringLiteral("K"), kind()}});
+    execInv(QStringLiteral("insert into ZN_PRINTTEMPLATE (ZPT_ID,ZPT_CELLNAME) values ('021','../fp001.cll')"));
+    EXPECT_EQ(TFrm_InvoiceNav::issueTemplateRefusal(kind(), QStringLiteral("021")),
+              QStringLiteral("现在尚不存在此类模板！请联系所在分局"));
+}
+
+}  // namespace

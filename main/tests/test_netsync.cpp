@@ -1,0 +1,456 @@
+// The network-invoicing synchronisation against the bureau's exchange service on 127.0.0.1: a
+// fresh program folder synchronised and logged into, failures that leave the databases as they
+// were, the operator's columns kept across runs, the projects on the client, the checks, and the
+// development key reader.
+#include "MainFixture.h"
+
+#include "qx/Settings.h"
+#include "qx/bureau/ExchangeSimulator.h"
+#include "qx/bureau/RealtyExchange.h"
+#include "qx/certgen/CertGen.h"
+#include "qx/common/ExchangeReport.h"
+#include "qx/main/NetSync.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+#include <functional>
+
+using namespace qx::main;
+using qx::bureau::AnswerDocument;
+using qx::bureau::XmlRecord;
+using qx::common::TInvoiceCommonClass;
+
+namespace {
+
+const QString kTaxpayer = QStringLiteral("33010001");
+
+// Runs `drive` on the synchronisation form once the event loop of its modal showing runs.
+void whenFormShows(std::function<void(Tfm_PubDataSyn &)> drive) {
+    QTimer::singleShot(0, [drive] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *form = qobject_cast<Tfm_PubDataSyn *>(w); form && form->isVisible()) {
+                drive(*form);
+                return;
+            }
+        ADD_FAILURE() << "the synchronisation form is not shown";
+    });
+}
+
+XmlRecord rec(std::vector<std::pair<QString, QString>> fields) {
+    XmlRecord r;
+    r.fields = std::move(fields);
+    return r;
+}
+
+}  // namespace
+
+class NetSync : public MainFixture {
+protected:
+    void SetUp() override {
+        MainFixture::SetUp();
+        qx::certgen::installDevCertificates(folder->path());
+        static const qx::certgen::Bureau bureau(qx::certgen::devIdentity());
+        sim = std::make_unique<qx::bureau::ExchangeSimulator>(bureau);
+        sim->start();
+        exec(dm->AC_CON(), QStringLiteral("update C_SYSPARA set CST_VALUE=:V where CST_NAME='serveraddress'"),
+             {{QStringLiteral("V"), sim->url()}});
+        qx::bureau::addSampleData(*sim);
+        qx::bureau::addNetSyncSampleData(*sim);
+        realty = std::make_unique<qx::bureau::RealtyExchange>(*sim);
+        qx::bureau::addRealtySampleData(*realty);
+        qx::common::BaseReport::SetKeyReader([this] { return key; });
+    }
+    void TearDown() override {
+        qx::common::BaseReport::SetKeyReader(nullptr);
+        realty.reset();
+        sim.reset();
+        MainFixture::TearDown();
+    }
+
+    // A run of the service as the form sets it up.
+    bool runSync(TPubDataSync &sync, const QString &password = QStringLiteral("123456")) {
+        sync.taxpayerId = kTaxpayer;
+        sync.invoicingPoint = QStringLiteral("01");
+        sync.pointChosen = true;
+        sync.user = QStringLiteral("B0001");
+        sync.password = password;
+        return sync.Run();
+    }
+    bool runSync() {
+        TPubDataSync sync;
+        return runSync(sync);
+    }
+
+    QString dbPath() const { return folder->file(QStringLiteral("DB/Tax_Invoice_33010001.db")); }
+    qx::db::Connection &inv() { return dm->AC_Sys_Invoice(); }
+    QVariant invScalar(const QString &sql, const QVariantMap &params = {}) { return scalar(inv(), sql, params); }
+
+    // Every row of the tables a synchronisation writes, as text, for before/after comparisons.
+    QStringList dump() {
+        QStringList out;
+        for (const char *table : {"U_USER", "U_RIGHT", "CN_CONFIRMLIST", "CN_CONFIRMLISTSUB", "CN_HISTORYINVOICENAME",
+                                  "CN_INVOICEWRITE", "CN_SELLLIST", "CN_STOREBOOK", "ZN_TRADETYPE", "ZN_ITEMTYPE",
+                                  "CN_INVOICECODETOCELL", "ZN_PRINTTEMPLATE", "ZN_BTITRADEITEM", "CN_SYSTEMSETINFO",
+                                  "SYS_DICT_ENTRY", "CN_SYSPARAM", "R_REALREG", "R_REALREG_HOUSES",
+                                  "R_REALREG_HOUSESSUB", "R_REALREG_OLDRTP", "R_REALTYCOST"}) {
+            qx::db::Query q(inv(), QStringLiteral("select * from %1 order by rowid").arg(QString::fromLatin1(table)));
+            for (q.open(); !q.eof(); q.next()) {
+                QStringList row{QString::fromLatin1(table)};
+                for (int c = 0; c < q.columnCount(); ++c) row << q.value(c).toString();
+                out << row.join(QLatin1Char('|'));
+            }
+        }
+        qx::db::Query t(dm->AC_CON(), QStringLiteral("select RTP_ID, RTP_NAME from R_TAXPAYER order by rowid"));
+        for (t.open(); !t.eof(); t.next()) out << QStringLiteral("R_TAXPAYER|") + t.text(0) + QLatin1Char('|') + t.text(1);
+        return out;
+    }
+    int requestsOf(const QString &serviceId, const QString &type = {}) const {
+        int n = 0;
+        for (const auto &r : sim->requests())
+            if (r.serviceId == serviceId && (type.isEmpty() || r.field(QStringLiteral("TYPE")) == type)) ++n;
+        return n;
+    }
+
+    QString key = kTaxpayer;
+    std::unique_ptr<qx::bureau::ExchangeSimulator> sim;
+    std::unique_ptr<qx::bureau::RealtyExchange> realty;
+};
+
+TEST_F(NetSync, FreshFolderSyncThenLoginWithTheOperatorItBrought) {
+    ASSERT_FALSE(QFile::exists(dbPath()));
+    login->runNetSync = &qx::main::runNetSync;
+    login->readKeyTaxpayerId = [] { return kTaxpayer; };
+    QString finalCaption;
+    int finalProgress = -1;
+    whenFormShows([&](Tfm_PubDataSyn &form) {
+        // The key's taxpayer, the points fetched from the bureau, nothing chosen yet.
+        EXPECT_EQ(form.edt_rtpid->text(), kTaxpayer);
+        EXPECT_TRUE(form.RzPanel2->isVisibleTo(&form));
+        EXPECT_EQ(form.cmb_invoicedot->count(), 1);
+        EXPECT_EQ(form.cmb_invoicedot->currentIndex(), -1);
+        form.cmb_invoicedot->setCurrentIndex(0);
+        EXPECT_EQ(form.edt_invoicedot->text(), QStringLiteral("01"));
+        form.edt_operator->setText(QStringLiteral("B0001"));
+        form.edt_password->setText(QStringLiteral("123456"));
+        form.btnImpClick();
+        finalCaption = form.lbl_Cap->text();
+        finalProgress = form.progressbar_inv->value();
+        EXPECT_TRUE(form.btnImp->isEnabled());  // outside auto mode the button comes back
+        EXPECT_FALSE(form.cmb_invoicedot->isEnabled());
+        form.btn_CloseClick();
+    });
+    login->btn_SynKPDataClick();
+    EXPECT_EQ(finalCaption, QStringLiteral("同步完成!"));
+    EXPECT_EQ(finalProgress, 100);
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(QLatin1Char('\n')).toStdString();
+
+    // The points were asked for with the point code "0001"; no project: no project exchanges.
+    const auto requests = sim->requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.front().field(QStringLiteral("TYPE")), QStringLiteral("B121"));
+    EXPECT_EQ(requests.front().head.at(QStringLiteral("CidCode")), QStringLiteral("0001"));
+    EXPECT_EQ(requestsOf(QStringLiteral("A135")), 1);
+    EXPECT_EQ(requestsOf(QStringLiteral("A111")), 12);
+    EXPECT_EQ(requestsOf(QStringLiteral("A130")) + requestsOf(QStringLiteral("A137")), 0);
+
+    // The invoice database was made and filled.
+    ASSERT_TRUE(QFile::exists(dbPath()));
+    ASSERT_TRUE(TInvoiceCommonClass::PointInvoiceDb(kTaxpayer));
+    EXPECT_EQ(invScalar(QStringLiteral("select RTP_ID from U_USER where U_USERID='admin'")).toString(), kTaxpayer);
+    EXPECT_EQ(invScalar(QStringLiteral("select U_USERTYPE||U_USERSTATUS||RTP_ID from U_USER where U_USERID='B0001'")).toString(),
+              QStringLiteral("20") + kTaxpayer);
+    EXPECT_TRUE(qx::common::isOperatorPasswordHash(invScalar(QStringLiteral("select U_PASSWD from U_USER where U_USERID='B0001'")).toString()));
+    EXPECT_EQ(invScalar(QStringLiteral("select count(*) from U_RIGHT where U_USERID='B0001'")).toInt(), 2);
+    EXPECT_EQ(invScalar(QStringLiteral("select INVOICE_DOT||'/'||CCLS_SUMTOTAL from CN_CONFIRMLIST")).toString(),
+              QStringLiteral("01/10000000"));
+    EXPECT_EQ(invScalar(QStringLiteral("select count(*) from CN_CONFIRMLISTSUB")).toInt(), 2);
+    EXPECT_EQ(invScalar(QStringLiteral("select count(*) from CN_INVOICEWRITE")).toInt(), 1);
+    EXPECT_EQ(invScalar(QStringLiteral("select count(*) from CN_HISTORYINVOICENAME")).toInt(), 2);
+    EXPECT_EQ(invScalar(QStringLiteral("select CNSL_GAININVOICEDATE||'/'||CSEL_SELLTYPE||'/'||CNSL_USESIGN||'/'||CNSL_NUM "
+                                       "from CN_SELLLIST")).toString(),
+              QStringLiteral("2012-05-01/7/1/100"));
+    EXPECT_EQ(invScalar(QStringLiteral("select INVOICE_STARTCODE||'-'||INVOICE_ENDCODE from CN_STOREBOOK")).toString(),
+              QStringLiteral("00000001-00000100"));
+    EXPECT_EQ(invScalar(QStringLiteral("select ZPT_LEFT||','||ZPT_TOP from ZN_PRINTTEMPLATE")).toString(),
+              QStringLiteral("170,350"));
+    EXPECT_EQ(invScalar(QStringLiteral("select CNI_USEFLAG from CN_INVOICECODETOCELL")).toString(), QStringLiteral("1"));
+    EXPECT_EQ(invScalar(QStringLiteral("select count(*) from ZN_BTITRADEITEM")).toInt(), 1);
+    EXPECT_EQ(invScalar(QStringLiteral("select DS_VALUE from CN_SYSTEMSETINFO where DS_NAME='peccStatus'")).toString(),
+              QStringLiteral("0"));
+    EXPECT_EQ(invScalar(QStringLiteral("select group_concat(DICTID||SORTNO) from SYS_DICT_ENTRY where "
+                                       "DICTTYPEID='dict_invoiceCode'")).toString(),
+              QStringLiteral("233011,233022"));
+    // Default declaration data for the new taxpayer, and the login window lists it.
+    EXPECT_EQ(scalar(dm->AC_CON(), QStringLiteral("select RTP_FINTYPE||'/'||cast(R_STARTPOINT as integer) from R_TAXPAYER where RTP_ID=:ID"),
+                     {{QStringLiteral("ID"), kTaxpayer}}).toString(),
+              QStringLiteral("9/2000"));
+    EXPECT_EQ(scalar(dm->AC_CON(), QStringLiteral("select U_USERNAME from U_USERS where RTP_ID=:ID"),
+                     {{QStringLiteral("ID"), kTaxpayer}}).toString(),
+              QStringLiteral("admin"));
+
+    // Login with the operator the bureau brought: the synchronisation runs again by itself.
+    chooseTaxpayer(kTaxpayer);
+    typeCredentials(QStringLiteral("B0001"), QStringLiteral("123456"));
+    bool autoShown = false;
+    whenFormShows([&](Tfm_PubDataSyn &form) {
+        autoShown = true;
+        EXPECT_FALSE(form.RzPanel2->isVisibleTo(&form));
+        EXPECT_FALSE(form.edt_operator->isEnabled());
+        EXPECT_FALSE(form.btnImp->isEnabled());
+        EXPECT_EQ(form.edt_invoicedot->text(), QStringLiteral("01"));  // from the approval on the client
+        EXPECT_FALSE(form.cmb_invoicedot->isEnabled());
+        EXPECT_TRUE(form.tm1->isActive());
+        form.tm1->setInterval(1);  // the run starts without a click
+    });
+    const int before = requestsOf(QStringLiteral("A111"));
+    login->RzBitBtn1Click();
+    EXPECT_TRUE(autoShown);
+    EXPECT_TRUE(login->loggedIn());
+    EXPECT_EQ(requestsOf(QStringLiteral("A111")), before + 11);  // no point request this time
+}
+
+TEST_F(NetSync, FailuresLeaveTheDatabasesAsTheyWere) {
+    // A client synchronised once, with settings of its own.
+    ASSERT_TRUE(runSync());
+    exec(inv(), QStringLiteral("update ZN_PRINTTEMPLATE set ZPT_LEFT=11, ZPT_TOP=22"));
+    const QStringList before = dump();
+    ASSERT_FALSE(before.isEmpty());
+
+    struct Case {
+        const char *name;
+        std::function<void(TPubDataSync &)> arrange;
+        QString stepMessage;
+    } cases[] = {
+        {"a bureau failure code at step 8",
+         [this](TPubDataSync &) {
+             AnswerDocument refused;
+             refused.returnCode = QStringLiteral("10000099");
+             refused.remark = QStringLiteral("打印参数服务暂停");
+             sim->setData(QStringLiteral("B118"), {refused});
+         },
+         TPubDataSync::stepFailure(8)},
+        {"tampered answers from step 4 on",
+         [this](TPubDataSync &sync) {
+             sync.onCaption = [this](const QString &caption) {
+                 if (caption == QStringLiteral("正在同步网络开票库存台帐")) sim->setFault(qx::bureau::Fault::TamperedAnswer);
+             };
+         },
+         TPubDataSync::stepFailure(4)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.clear();
+        TPubDataSync sync;
+        c.arrange(sync);
+        EXPECT_FALSE(runSync(sync));
+        sim->setFault(qx::bureau::Fault::None);
+        qx::bureau::addNetSyncSampleData(*sim);
+        EXPECT_EQ(dialogs.lastMessage(), c.stepMessage);
+        EXPECT_EQ(dump(), before);
+        EXPECT_TRUE(QFile::exists(dbPath()));
+    }
+    // The reasons shown before the step's box.
+    EXPECT_TRUE(dialogs.messages().first().startsWith(QStringLiteral("获取报文信息失败:"))) << dialogs.messages().first().toStdString();
+}
+
+TEST_F(NetSync, AFailedRunRemovesTheDatabaseItMade) {
+    dm->AC_Sys_InvoiceBeforeConnect(QStringLiteral("Tax_Invoice.db"));
+    const QStringList mainBefore = [&] {
+        QStringList rows;
+        qx::db::Query q(dm->AC_CON(), QStringLiteral("select RTP_ID from R_TAXPAYER"));
+        for (q.open(); !q.eof(); q.next()) rows << q.text(0);
+        return rows;
+    }();
+    AnswerDocument refused;
+    refused.returnCode = QStringLiteral("10000099");
+    refused.remark = QStringLiteral("无核定");
+    sim->setData(QStringLiteral("B112"), {refused});
+    EXPECT_FALSE(runSync());
+    EXPECT_EQ(dialogs.lastMessage(), TPubDataSync::stepFailure(2));
+    EXPECT_FALSE(QFile::exists(dbPath()));
+    EXPECT_EQ(dm->invoiceFileName(), QStringLiteral("Tax_Invoice.db"));  // points where it pointed
+    EXPECT_EQ(scalar(dm->AC_CON(), QStringLiteral("select count(*) from R_TAXPAYER")).toInt(), mainBefore.size());
+
+    // A bureau that refuses everything: the login fails, nothing is made.
+    sim->setFailure(QStringLiteral("10000098"), QStringLiteral("系统维护"));
+    dialogs.clear();
+    EXPECT_FALSE(runSync());
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("获取报文信息失败:系统维护")});
+    EXPECT_FALSE(QFile::exists(dbPath()));
+}
+
+TEST_F(NetSync, ASecondRunKeepsTheOperatorsColumns) {
+    ASSERT_TRUE(runSync());
+    exec(inv(), QStringLiteral("update ZN_PRINTTEMPLATE set ZPT_LEFT=11, ZPT_TOP=22"));
+    exec(inv(), QStringLiteral("update CN_INVOICEWRITE set IFdefault='1'"));
+    exec(inv(), QStringLiteral("update CN_CONFIRMLIST set INVOICE_LIMMIT='2012-06-15'"));
+    exec(inv(), QStringLiteral("update CN_INVOICECODETOCELL set CNI_USEFLAG='0'"));
+    exec(inv(), QStringLiteral("update CN_SELLLIST set CNSL_CURRENTINVOICECODE='00000005', CNSL_USESIGN='2'"));
+    exec(inv(), QStringLiteral("insert into U_USER (U_USERID, U_USERNAME, U_USERTYPE, RTP_ID) values ('0001', 'local', '1', :ID)"),
+         {{QStringLiteral("ID"), kTaxpayer}});
+    // The bureau now also sends a second template.
+    sim->setData(QStringLiteral("B118"),
+                 {[] {
+                     AnswerDocument d;
+                     for (const char *id : {"001", "002"})
+                         d.records.push_back(rec({{"CELLNO", id}, {"CELLNAME", "t"}, {"IFWB", "0"}, {"CELLTYPE", "0"},
+                                                  {"CELLFILE", "t.cll"}, {"CELLPOSINFO", ""}}));
+                     return d;
+                 }()});
+    ASSERT_TRUE(runSync()) << dialogs.messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(invScalar(QStringLiteral("select group_concat(ZPT_ID||':'||ZPT_LEFT||','||ZPT_TOP, ' ') from ZN_PRINTTEMPLATE")).toString(),
+              QStringLiteral("001:11,22 002:170,350"));
+    EXPECT_EQ(invScalar(QStringLiteral("select IFdefault from CN_INVOICEWRITE")).toString(), QStringLiteral("1"));
+    EXPECT_EQ(invScalar(QStringLiteral("select INVOICE_LIMMIT from CN_CONFIRMLIST")).toString(), QStringLiteral("2012-06-15"));
+    EXPECT_EQ(invScalar(QStringLiteral("select CNI_USEFLAG from CN_INVOICECODETOCELL")).toString(), QStringLiteral("0"));
+    EXPECT_EQ(invScalar(QStringLiteral("select count(*)||CNSL_CURRENTINVOICECODE||CNSL_USESIGN from CN_SELLLIST")).toString(),
+              QStringLiteral("1000000052"));
+    EXPECT_EQ(invScalar(QStringLiteral("select group_concat(U_USERID) from (select U_USERID from U_USER "
+                                       "where U_USERID<>'admin' order by U_USERID)")).toString(),
+              QStringLiteral("0001,B0001"));
+    // The stock of the real-estate list went out and came back in as the bureau holds it.
+    EXPECT_EQ(invScalar(QStringLiteral("select count(*)||':'||INVOICE_STARTCODE||'-'||INVOICE_ENDCODE from CN_STOREBOOK")).toString(),
+              QStringLiteral("1:00000001-00000100"));
+}
+
+TEST_F(NetSync, EmptyBoughtRangesBookTheRealEstateListsOut) {
+    ASSERT_TRUE(runSync());
+    sim->setData(QStringLiteral("B113"), {AnswerDocument{}});
+    sim->setData(QStringLiteral("B114"), {AnswerDocument{}});
+    ASSERT_TRUE(runSync());
+    EXPECT_EQ(invScalar(QStringLiteral("select count(*) from CN_SELLLIST")).toInt(), 0);
+    EXPECT_EQ(invScalar(QStringLiteral("select count(*) from CN_STOREBOOK")).toInt(), 0);
+    EXPECT_EQ(invScalar(QStringLiteral("select count(*) from CN_SELLLIST_BAK")).toInt(), 1);
+}
+
+TEST_F(NetSync, ProjectsOnTheClientAreFetchedAgainWithTheirCosts) {
+    qx::bureau::RealtyProject extra;
+    extra.indexId = QStringLiteral("100002");
+    extra.id = QStringLiteral("XM0002");
+    extra.name = QStringLiteral("城东花园");
+    extra.formerTaxpayers = {QStringLiteral("33019991"), QStringLiteral("33019992")};
+    realty->addProject(extra);
+    makeInvoiceDb(kTaxpayer);
+    for (const char *id : {"XM0001", "XM0002"})
+        exec(*invoiceCon, QStringLiteral("insert into R_REALREG (RRIR_ID, RRIR_NAME) values (:ID, 'old')"),
+             {{QStringLiteral("ID"), QString::fromLatin1(id)}});
+    invoiceCon.reset();
+    const auto houses = realty->houses(QStringLiteral("XM0001"));
+    ASSERT_TRUE(runSync()) << dialogs.messages().join(QLatin1Char('\n')).toStdString();
+
+    EXPECT_EQ(requestsOf(QStringLiteral("A130")), 2);
+    const auto a130 = [&] {
+        for (const auto &r : sim->requests())
+            if (r.serviceId == QStringLiteral("A130")) return r;
+        return qx::bureau::ExchangeRequest{};
+    }();
+    EXPECT_EQ(a130.head.at(QStringLiteral("PageRows")), QStringLiteral("5"));
+    EXPECT_EQ(a130.head.at(QStringLiteral("CurrentPage")), QStringLiteral("1"));
+    EXPECT_TRUE(a130.field(QStringLiteral("queryType")).isEmpty());
+    EXPECT_EQ(invScalar(QStringLiteral("select RRIR_NAME||'/'||RRIR_INDEXID||'/'||length(ZBTAX_DATE) from R_REALREG "
+                                       "where RRIR_ID='XM0001'")).toString(),
+              QStringLiteral("滨江花园/100001/10"));
+    EXPECT_EQ(invScalar(QStringLiteral("select count(*) from R_REALREG")).toInt(), 2);
+    EXPECT_EQ(invScalar(QStringLiteral("select count(*) from R_REALREG_HOUSES where RRIR_ID='XM0001'")).toInt(), int(houses.size()));
+    EXPECT_EQ(invScalar(QStringLiteral("select RRIRH_BUILDAREA from R_REALREG_HOUSES where RRIRH_HOUSEID='FW0001'")).toDouble(), 90.5);
+    EXPECT_EQ(invScalar(QStringLiteral("select group_concat(RRIRG_RTPID) from R_REALREG_OLDRTP where RRIR_INDEXID='100002'")).toString(),
+              QStringLiteral("33019991,33019992"));
+    // The declared cost of the project that has one.
+    EXPECT_EQ(invScalar(QStringLiteral("select BEGINDATE||'/'||ENDDATE from R_REALTYCOST where RRIR_ID='XM0001'")).toString(),
+              QStringLiteral("2011-01-01/2011-03-31"));
+    EXPECT_EQ(requestsOf(QStringLiteral("A137")), 2);
+}
+
+TEST_F(NetSync, ChecksEndTheRunBeforeAnythingIsSent) {
+    struct Case {
+        const char *name;
+        std::function<void(TPubDataSync &)> arrange;
+        QString message;
+        bool loginSent;
+    } cases[] = {
+        {"no taxpayer", [](TPubDataSync &s) { s.taxpayerId = QStringLiteral("  "); }, QStringLiteral("纳税人编号不能为空"), false},
+        {"no operator", [](TPubDataSync &s) { s.user.clear(); }, QStringLiteral("网络开票操作员不能为空"), false},
+        {"no password", [](TPubDataSync &s) { s.password = QStringLiteral(" "); }, QStringLiteral("密码不能为空"), false},
+        {"no point", [](TPubDataSync &s) { s.pointChosen = false; }, QStringLiteral("开票点不能为空"), false},
+        {"no key", [this](TPubDataSync &) { key = QStringLiteral("NG"); }, QStringLiteral("请插入KEY!"), false},
+        {"another taxpayer's key", [this](TPubDataSync &) { key = QStringLiteral("33019999"); },
+         QStringLiteral("不是该纳税人的KEY!"), false},
+        {"a wrong password", [](TPubDataSync &s) { s.password = QStringLiteral("654321"); },
+         QStringLiteral("用户名或密码错误"), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.clear();
+        key = kTaxpayer;
+        TPubDataSync sync;
+        sync.taxpayerId = kTaxpayer;
+        sync.invoicingPoint = QStringLiteral("01");
+        sync.pointChosen = true;
+        sync.user = QStringLiteral("B0001");
+        sync.password = QStringLiteral("123456");
+        const size_t sent = sim->requests().size();
+        c.arrange(sync);
+        EXPECT_FALSE(sync.Run());
+        EXPECT_EQ(dialogs.messages(), QStringList{c.message});
+        EXPECT_EQ(sim->requests().size() - sent, c.loginSent ? 1u : 0u);
+        EXPECT_FALSE(QFile::exists(dbPath()));
+    }
+}
+
+TEST_F(NetSync, KnownTaxpayerKeepsItsDeclarationData) {
+    addTaxpayer(kTaxpayer, QStringLiteral("原名称"), QStringLiteral("pw"));
+    ASSERT_TRUE(runSync());
+    EXPECT_EQ(scalar(dm->AC_CON(), QStringLiteral("select RTP_NAME from R_TAXPAYER where RTP_ID=:ID"),
+                     {{QStringLiteral("ID"), kTaxpayer}}).toString(),
+              QStringLiteral("原名称"));
+    EXPECT_EQ(scalar(dm->AC_CON(), QStringLiteral("select U_PASSWD from U_USERS where RTP_ID=:ID"),
+                     {{QStringLiteral("ID"), kTaxpayer}}).toString(),
+              QStringLiteral("pw"));
+}
+
+TEST_F(NetSync, AutoModeClosesWithTheResult) {
+    ASSERT_TRUE(runSync());
+    for (const bool right : {false, true}) {
+        SCOPED_TRACE(right ? "right password" : "wrong password");
+        NetSyncRequest request;
+        request.taxpayerId = kTaxpayer;
+        request.user = QStringLiteral("B0001");
+        request.password = right ? QStringLiteral("123456") : QStringLiteral("000000");
+        request.fromLogin = true;
+        whenFormShows([](Tfm_PubDataSyn &form) { form.tm1->setInterval(1); });
+        EXPECT_EQ(runPubDataSyn(request), right);
+    }
+}
+
+TEST_F(NetSync, DefaultNumberPutsTheFirstRealEstateListInUse) {
+    ASSERT_TRUE(runSync());
+    TPubDataSync sync;
+    sync.SetDefaultNo();
+    EXPECT_EQ(invScalar(QStringLiteral("select CNSL_USESIGN||'/'||CNSL_CURRENTINVOICECODE from CN_SELLLIST")).toString(),
+              QStringLiteral("2/00000001"));
+}
+
+TEST_F(NetSync, DevelopmentKeyReader) {
+    qx::Settings::setOverride(QStringLiteral("CertificateKey"), QStringLiteral("TaxpayerId"), kTaxpayer);
+    EXPECT_EQ(readDevelopmentKeyTaxpayerId(), kTaxpayer);
+    qx::Settings::setOverride(QStringLiteral("CertificateKey"), QStringLiteral("TaxpayerId"), QStringLiteral("../3301"));
+    EXPECT_EQ(readDevelopmentKeyTaxpayerId(), QStringLiteral("NG"));
+    qx::Settings::setOverride(QStringLiteral("CertificateKey"), QStringLiteral("TaxpayerId"), QString());
+    EXPECT_EQ(readDevelopmentKeyTaxpayerId(), QStringLiteral("NG"));
+    QFile f(folder->file(QStringLiteral("key.txt")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("33010002\nrest\n");
+    f.close();
+    qx::Settings::setOverride(QStringLiteral("CertificateKey"), QStringLiteral("File"), QStringLiteral("key.txt"));
+    EXPECT_EQ(readDevelopmentKeyTaxpayerId(), QStringLiteral("33010002"));
+    qx::Settings::setOverride(QStringLiteral("CertificateKey"), QStringLiteral("File"), QStringLiteral("../key.txt"));
+    EXPECT_EQ(readDevelopmentKeyTaxpayerId(), QStringLiteral("NG"));
+    qx::Settings::clearOverrides();
+    // The shell's hook is this reader.
+    EXPECT_EQ(qx::main::readKeyTaxpayerId(), QStringLiteral("NG"));
+}

@@ -1,0 +1,425 @@
+// The form "系统设置": the parameter sheets read from and saved back to the main database and the
+// invoice settings, the share rules, and the pages that are not shown (users, backup folders,
+// backup and restore, local upgrade).
+#include "MainFixture.h"
+
+#include "qx/Settings.h"
+#include "qx/TempDir.h"
+#include "qx/cellview/TCell.h"
+#include "qx/common/InvoiceTrans.h"
+#include "qx/common/Trans.h"
+#include "qx/main/SysSettings.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+using namespace qx::main;
+using qx::cellview::TCell;
+
+namespace {
+
+QByteArray readAll(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &data) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(data);
+}
+
+}  // namespace
+
+class SettingsFormTest : public MainFixture {
+protected:
+    void SetUp() override {
+        MainFixture::SetUp();
+        const QString tpl = qx::testing::distDir() + QStringLiteral("/cll/systemParameter.cll");
+        QDir().mkpath(folder->file(QStringLiteral("cll")));
+        ASSERT_TRUE(QFile::copy(tpl, folder->file(QStringLiteral("cll/systemParameter.cll"))));
+        addTaxpayer(QStringLiteral("T1"), QStringLiteral("甲公司"), QString());
+        exec(dm->AC_CON(),
+             QStringLiteral("update R_TAXPAYER set R_STARTPOINT=5000.4, IF_MINI=1, D_ENTERDECFLAG='1', D_ENTERCOLTYPE=2, "
+                            "RTP_CWBBTYPE='3', RTP_CWBBTYPE_NEW='0' where RTP_ID='T1'"));
+        for (const auto &[name, value] : {std::pair{"QYSDSYJ_ZJGYFTBL", "40"}, std::pair{"QYSDSYJ_ZYCZJZFPBL", "20"},
+                                          std::pair{"QYSDSYJ_FJJGFTBL", "40"}})
+            exec(dm->AC_CON(), QStringLiteral("insert into C_RTPSYSPARA (RTP_ID,CST_NAME,CST_VALUE) values ('T1',:N,:V)"),
+                 {{QStringLiteral("N"), QString::fromLatin1(name)}, {QStringLiteral("V"), QString::fromLatin1(value)}});
+        trans.SetQYBH(QStringLiteral("T1"));
+        trans.Setqysdssblx(1);
+        trans.SetEXISTFZJG(QStringLiteral("01"));
+    }
+    void TearDown() override {
+        delete form.data();
+        MainFixture::TearDown();
+    }
+
+    TFrm_Mana &open(bool invoices = false) {
+        delete form.data();
+        form = new TFrm_Mana(nullptr, qx::main::GTrans_Invoice, qx::main::GUserRight, &trans);
+        form->IsFPYH = invoices;
+        form->FormShow();
+        return *form;
+    }
+    TCell &sheet() { return *form->systemParameter; }
+    QString taxpayerColumn(const QString &column) {
+        return scalar(dm->AC_CON(), QStringLiteral("select %1 from R_TAXPAYER where RTP_ID='T1'").arg(column)).toString();
+    }
+    QString share(const char *name) {
+        return scalar(dm->AC_CON(), QStringLiteral("select CST_VALUE from C_RTPSYSPARA where RTP_ID='T1' and CST_NAME=:N"),
+                      {{QStringLiteral("N"), QString::fromLatin1(name)}})
+            .toString();
+    }
+    QString invoiceSetting(const char *name) {
+        return scalar(*invoiceCon, QStringLiteral("select DS_VALUE from CN_SYSTEMSETINFO where DS_NAME=:N"),
+                      {{QStringLiteral("N"), QString::fromLatin1(name)}})
+            .toString();
+    }
+
+    qx::common::TTrans trans;
+    QPointer<TFrm_Mana> form;
+};
+
+TEST_F(SettingsFormTest, SheetShowsTheTaxpayersSettings) {
+    open();
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+    EXPECT_EQ(sheet().GetCellDouble(5, 7, 0), 5000);
+    EXPECT_EQ(sheet().GetCellString(5, 8, 0), QStringLiteral("是"));
+    EXPECT_EQ(sheet().GetCellString(8, 1, 0), QStringLiteral("1"));
+    EXPECT_EQ(sheet().GetCellString(5, 9, 0), QStringLiteral("总机构"));
+    EXPECT_EQ(sheet().GetCellString(5, 10, 0), QStringLiteral("金融企业"));
+    EXPECT_EQ(sheet().GetCellString(5, 11, 0), QStringLiteral("园区财务报表"));
+    EXPECT_NE(sheet().GetCellInput(5, 11, 0), 5);
+    EXPECT_EQ(sheet().GetCellDouble(5, 12, 0), 40);
+    EXPECT_EQ(sheet().GetCellDouble(5, 13, 0), 20);
+    EXPECT_EQ(sheet().GetCellDouble(5, 14, 0), 40);
+    // A taxpayer without invoices does not see the invoice sheet; only the parameter page shows.
+    EXPECT_FALSE(sheet().workbook().sheetVisible(1));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("系统设置"));
+    for (int i = 1; i < form->RzPageControl1->count(); ++i) EXPECT_FALSE(form->RzPageControl1->isTabVisible(i));
+}
+
+TEST_F(SettingsFormTest, SavedSettingsReadBack) {
+    open();
+    sheet().SetCellDouble(5, 7, 0, 8000);
+    sheet().SetCellString(5, 8, 0, QStringLiteral("否"));
+    sheet().SetCellString(5, 10, 0, QStringLiteral("事业单位、社会社团、民办非企业"));
+    sheet().SetCellString(5, 11, 0, QStringLiteral("涉外财务报表"));
+    sheet().SetCellDouble(5, 12, 0, 50);
+    sheet().SetCellDouble(5, 13, 0, 10);
+    sheet().SetCellDouble(5, 14, 0, 40);
+    form->btnSaveClick();
+    ASSERT_EQ(dialogs.messages(), QStringList{QStringLiteral("保存成功!")});
+    EXPECT_EQ(dialogs.records()[0].title, QStringLiteral("系统信息"));
+    EXPECT_EQ(dialogs.records()[0].icon, qx::ui::Icon::Warning);
+
+    EXPECT_EQ(taxpayerColumn(QStringLiteral("R_STARTPOINT")).toDouble(), 8000);
+    EXPECT_EQ(taxpayerColumn(QStringLiteral("IF_MINI")), QStringLiteral("0"));
+    EXPECT_EQ(taxpayerColumn(QStringLiteral("D_ENTERDECFLAG")), QStringLiteral("1"));  // the context's, not the sheet's
+    EXPECT_EQ(taxpayerColumn(QStringLiteral("D_ENTERCOLTYPE")), QStringLiteral("3"));
+    EXPECT_EQ(taxpayerColumn(QStringLiteral("RTP_CWBBTYPE")), QStringLiteral("4"));
+    EXPECT_EQ(share("QYSDSYJ_ZJGYFTBL"), QStringLiteral("50"));
+    EXPECT_EQ(share("QYSDSYJ_ZYCZJZFPBL"), QStringLiteral("10"));
+    EXPECT_EQ(share("QYSDSYJ_FJJGFTBL"), QStringLiteral("40"));
+    EXPECT_EQ(trans.GetQZD(), 8000);
+    EXPECT_EQ(trans.Getsfxxwl(), 0);
+    EXPECT_EQ(trans.Getqysdshjlx(), 3);
+    EXPECT_EQ(trans.GetCWBBLX(), QStringLiteral("4"));
+    EXPECT_EQ(trans.GetQYSDSYJ_ZJGYFTBL(), 50);
+    EXPECT_EQ(trans.GetQYSDSYJ_FJJGFTBL(), 40);
+
+    // A new form shows what was stored.
+    dialogs.clear();
+    open();
+    EXPECT_EQ(sheet().GetCellDouble(5, 7, 0), 8000);
+    EXPECT_EQ(sheet().GetCellString(5, 8, 0), QStringLiteral("否"));
+    EXPECT_EQ(sheet().GetCellString(5, 10, 0), QStringLiteral("事业单位、社会社团、民办非企业"));
+    EXPECT_EQ(sheet().GetCellString(5, 11, 0), QStringLiteral("涉外财务报表"));
+    EXPECT_EQ(sheet().GetCellDouble(5, 12, 0), 50);
+}
+
+TEST(SettingsSharesTest, ShareRules) {
+    const QString fixed = QStringLiteral("企业所得税申报类型不为总机构时，总机构应分摊的比例为25,中央财政集中分配的比例为25,分机构分摊的比例为50");
+    const QString sum = QStringLiteral("企业所得税预缴比例之和必须为100,请您重新设定企业所得税预缴比例");
+    struct Case {
+        int kind;
+        const char *branches;
+        double a, b, c;
+        QString expected;
+    };
+    for (const Case &c : std::vector<Case>{{0, "", 25, 25, 50, {}},
+                                           {0, "", 30, 20, 50, fixed},
+                                           {1, "00", 40, 20, 40, fixed},
+                                           {1, "01", 40, 20, 40, {}},
+                                           {1, "01", 40, 20, 30, sum},
+                                           {2, "01", 25, 25, 50, {}}})
+        EXPECT_EQ(checkPrepaymentShares(c.kind, QString::fromLatin1(c.branches), c.a, c.b, c.c), c.expected)
+            << c.kind << " " << c.a << "/" << c.b << "/" << c.c;
+}
+
+TEST_F(SettingsFormTest, RefusedSharesStoreNothingButReachTheContext) {
+    trans.Setqysdssblx(0);
+    trans.SetEXISTFZJG(QString());
+    open();
+    sheet().SetCellDouble(5, 7, 0, 9000);
+    sheet().SetCellDouble(5, 12, 0, 30);
+    sheet().SetCellDouble(5, 13, 0, 20);
+    sheet().SetCellDouble(5, 14, 0, 50);
+    form->btnSaveClick();
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.lastMessage().startsWith(QStringLiteral("企业所得税申报类型不为总机构时")));
+    EXPECT_EQ(taxpayerColumn(QStringLiteral("R_STARTPOINT")).toDouble(), 5000.4);
+    EXPECT_EQ(share("QYSDSYJ_ZJGYFTBL"), QStringLiteral("40"));
+    EXPECT_EQ(trans.GetQZD(), 9000);               // reached the context all the same
+    EXPECT_EQ(trans.GetQYSDSYJ_ZJGYFTBL(), 0);     // the shares did not
+}
+
+TEST_F(SettingsFormTest, TypeFixedByTheBureauIsLockedAndSavedWithItsCode) {
+    exec(dm->AC_CON(), QStringLiteral("update R_TAXPAYER set RTP_CWBBTYPE_NEW='5', RTP_CWBBTYPE='1' where RTP_ID='T1'"));
+    open();
+    EXPECT_EQ(sheet().GetCellString(5, 11, 0), QStringLiteral("金融行业财务报表"));
+    EXPECT_EQ(sheet().GetCellInput(5, 11, 0), 5);
+    form->btnSaveClick();
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("保存成功!"));
+    EXPECT_EQ(taxpayerColumn(QStringLiteral("RTP_CWBBTYPE")), QStringLiteral("5"));
+}
+
+TEST_F(SettingsFormTest, InvoiceSettingsOfATaxpayerThatIssuesInvoices) {
+    makeInvoiceDb(QStringLiteral("T1"));
+    qx::common::TInvoiceCommonClass::PointInvoiceDb(QStringLiteral("T1"));
+    auto &ctx = *qx::main::GTrans_Invoice;
+    ctx.SetMoneyType(1);
+    ctx.SetMax_Page(50);
+    ctx.SetIfLockInvoiceMakeout_WBZL(0);
+    open(true);
+    EXPECT_TRUE(sheet().workbook().sheetVisible(1));
+    EXPECT_EQ(sheet().GetCellString(5, 6, 1), QStringLiteral("是"));
+    EXPECT_EQ(sheet().GetCellString(5, 7, 1), QStringLiteral("50"));
+    EXPECT_EQ(sheet().GetCellString(5, 8, 1), QStringLiteral("否"));
+
+    sheet().SetCellString(5, 6, 1, QStringLiteral("否"));
+    sheet().SetCellString(5, 7, 1, QStringLiteral(" 80 "));
+    sheet().SetCellString(5, 8, 1, QStringLiteral("是"));
+    form->btnSaveClick();
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("保存成功!"));
+    EXPECT_EQ(ctx.MoneyType, 0);
+    EXPECT_EQ(ctx.Max_Page, 80);  // trimmed in the context, as typed in the table
+    EXPECT_EQ(ctx.IfLockInvoiceMakeout_WBZL, 1);
+    EXPECT_EQ(invoiceSetting("MONEYTYPE"), QStringLiteral("0"));
+    EXPECT_EQ(invoiceSetting("MAX_PAGE"), QStringLiteral(" 80 "));
+    EXPECT_EQ(invoiceSetting("IfLockInvoiceMakeout_WBZL"), QStringLiteral("1"));
+
+    // A number of invoices that is no number is not kept.
+    dialogs.clear();
+    sheet().SetCellString(5, 7, 1, QStringLiteral("many"));
+    form->btnSaveClick();
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("每个导出文件的最大发票张数必须为整数！"));
+    EXPECT_EQ(ctx.Max_Page, 80);
+    EXPECT_EQ(invoiceSetting("MAX_PAGE"), QStringLiteral(" 80 "));
+}
+
+TEST_F(SettingsFormTest, WithoutInitialisationDataOnlyTheMessagesShow) {
+    trans.SetQYBH(QStringLiteral("NOBODY"));
+    open();
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("不存在初始化信息!")});
+    form->btnSaveClick();
+    EXPECT_EQ(dialogs.messages(),
+              (QStringList{QStringLiteral("不存在初始化信息!"), QStringLiteral("不存在初始化信息!"), QStringLiteral("保存成功!")}));
+    EXPECT_EQ(taxpayerColumn(QStringLiteral("R_STARTPOINT")).toDouble(), 5000.4);
+}
+
+TEST_F(SettingsFormTest, MissingTemplateIsReported) {
+    QFile::remove(folder->file(QStringLiteral("cll/systemParameter.cll")));
+    open();
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("加载数据模板错误【-1】")});
+}
+
+TEST_F(SettingsFormTest, UsersOfTheMainDatabase) {
+    open();
+    form->cbxRtpId->addItems({QStringLiteral("T1"), QStringLiteral("T2")});
+    form->RzBitBtn4Click();
+    form->RzBitBtn5Click();
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("请完整输入信息！"));
+
+    form->edtUserName->setText(QStringLiteral("zhang' or '1'='1"));
+    form->cbxRtpId->setCurrentIndex(0);
+    form->edtName->setText(QStringLiteral("张三"));
+    form->RzBitBtn5Click();
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("添加成功！"));
+    form->edtUserName->setText(QStringLiteral("li"));
+    form->cbxRtpId->setCurrentIndex(1);
+    form->RzBitBtn5Click();
+    ASSERT_EQ(form->DBGrid2->rowCount(), 2);
+    EXPECT_EQ(scalar(dm->AC_CON(), QStringLiteral("select U_NAME||'/'||U_MOBIL||'/'||U_USERTYPE from U_USERS where U_USERNAME='li'")).toString(),
+              QStringLiteral("--/--/1"));
+    // The same name again is refused.
+    form->edtUserName->setText(QStringLiteral("li"));
+    form->cbxRtpId->setCurrentIndex(1);
+    form->RzBitBtn5Click();
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("用户名称已存在！"));
+    form->RzBitBtn6Click();
+
+    // Change the second user; taking the first user's name is refused.
+    form->DBGrid2->setCurrentCell(1, 1);
+    form->RzBitBtn8Click();
+    EXPECT_EQ(form->edtUserName->text(), QStringLiteral("li"));
+    EXPECT_FALSE(form->DBGrid2->isEnabled());
+    form->edtUserName->setText(QStringLiteral("zhang' or '1'='1"));
+    form->RzBitBtn5Click();
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("用户名称已存在！"));
+    form->edtUserName->setText(QStringLiteral("wang"));
+    form->edtEmail->setText(QStringLiteral("w@example.org"));
+    form->RzBitBtn5Click();
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("修改成功！"));
+    EXPECT_TRUE(form->DBGrid2->isEnabled());
+    EXPECT_EQ(scalar(dm->AC_CON(), QStringLiteral("select U_EMAIL from U_USERS where U_USERNAME='wang'")).toString(),
+              QStringLiteral("w@example.org"));
+    EXPECT_EQ(scalar(dm->AC_CON(), QStringLiteral("select count(*) from U_USERS where U_USERNAME='li'")).toInt(), 0);
+
+    // Cancel and restore: both reset the password to the configured default.
+    form->DBGrid2->setCurrentCell(1, 1);
+    form->DBGrid2CellClick();
+    EXPECT_EQ(form->RzBitBtn9->text(), QStringLiteral("注销"));
+    form->RzBitBtn9Click();
+    EXPECT_EQ(scalar(dm->AC_CON(), QStringLiteral("select U_USERSTATUS||'/'||U_PASSWD from U_USERS where U_USERNAME='wang'")).toString(),
+              QStringLiteral("1/") + qx::Settings::value(QStringLiteral("SystemSettings"), QStringLiteral("UserResetPassword")));
+    form->DBGrid2->setCurrentCell(1, 1);
+    form->DBGrid2CellClick();
+    EXPECT_EQ(form->RzBitBtn9->text(), QStringLiteral("恢复"));
+    form->RzBitBtn9Click();
+    EXPECT_EQ(scalar(dm->AC_CON(), QStringLiteral("select U_USERSTATUS from U_USERS where U_USERNAME='wang'")).toString(),
+              QStringLiteral("2"));
+
+    // Deleting asks first; the administrator of the taxpayer is not a user of this page.
+    dialogs.queueButton(qx::ui::No);
+    form->DBGrid2->setCurrentCell(0, 1);
+    form->RzBitBtn7Click();
+    EXPECT_EQ(form->DBGrid2->rowCount(), 2);
+    form->DBGrid2->setCurrentCell(0, 1);
+    form->RzBitBtn7Click();
+    EXPECT_EQ(form->DBGrid2->rowCount(), 1);
+    EXPECT_EQ(scalar(dm->AC_CON(), QStringLiteral("select count(*) from U_USERS")).toInt(), 2);  // wang and admin
+}
+
+TEST_F(SettingsFormTest, BackupFoldersBackupAndRestore) {
+    open();
+    QTemporaryDir outside;
+    // No folder set yet.
+    form->RzBitBtn1Click();
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("请先设置备份路径！"));
+    form->RzBitBtn2Click();
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("没有备份文件"));
+    form->RzPageControl1->setCurrentWidget(form->TabSheet4);
+    EXPECT_EQ(form->lblBackupPath->text(), QStringLiteral("D:\\bak"));
+
+    // Choosing the folders: the first inserts the row, the second updates it.
+    dialogs.queueFile(outside.path() + QStringLiteral("/bak"));
+    form->RzBitBtn12Click();
+    dialogs.queueFile(outside.path() + QStringLiteral("/bak"));
+    form->rzbtbtn1Click();
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("备份路径设置完成！"));
+    EXPECT_EQ(scalar(dm->AC_CON(), QStringLiteral("select count(*) from BkupInfo")).toInt(), 1);
+    EXPECT_EQ(form->lblRestorePath->text(), outside.path() + QStringLiteral("/bak"));
+
+    // Backup: the program folder arrives as <folder>/<its name>.
+    writeFile(folder->file(QStringLiteral("OutFile/T1/a.txt")), "saved");
+    form->RzBitBtn1Click();
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("备份完毕，备份到：") + outside.path() + QStringLiteral("/bak"));
+    const QString copy = outside.path() + QStringLiteral("/bak/") + QFileInfo(folder->path()).fileName();
+    EXPECT_EQ(readAll(copy + QStringLiteral("/OutFile/T1/a.txt")), QByteArray("saved"));
+    EXPECT_TRUE(QFile::exists(copy + QStringLiteral("/DB/taxdb.db")));
+
+    // Restore: the copy replaces the program folder's files and the program is started again.
+    writeFile(folder->file(QStringLiteral("OutFile/T1/a.txt")), "changed later");
+    writeFile(folder->file(QStringLiteral("QxClient")), "old program");
+    writeFile(copy + QStringLiteral("/QxClient"), "backed-up program");
+    QStringList started;
+    form->runningProgramName = [] { return QStringLiteral("QxClient"); };
+    form->startProgram = [&](const QString &program, const QString &dir) {
+        started << program << dir;
+        return true;
+    };
+    form->RzBitBtn2Click();
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("恢复完毕,系统需要重新启动程序"));
+    EXPECT_EQ(readAll(folder->file(QStringLiteral("OutFile/T1/a.txt"))), QByteArray("saved"));
+    EXPECT_EQ(readAll(folder->file(QStringLiteral("QxClient"))), QByteArray("backed-up program"));
+    EXPECT_FALSE(QFile::exists(folder->file(QStringLiteral("QxClient.ex_"))));
+    EXPECT_EQ(started, (QStringList{folder->file(QStringLiteral("QxClient")), folder->path()}));
+    EXPECT_TRUE(terminationRequested());
+}
+
+TEST_F(SettingsFormTest, BackupIntoTheProgramFolderItselfFails) {
+    open();
+    exec(dm->AC_CON(), QStringLiteral("insert into BkupInfo (BackupPath) values (:P)"),
+         {{QStringLiteral("P"), folder->file(QStringLiteral("bak"))}});
+    form->RzBitBtn1Click();
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("备份失败"));
+}
+
+TEST_F(SettingsFormTest, LocalUpgradeFromAPackage) {
+    open();
+    writeFile(folder->file(QStringLiteral("QxClient")), "old program");
+    QTemporaryDir outside;
+    const QString package = outside.path() + QStringLiteral("/update.exe");
+    writeFile(package, "package");
+    QByteArray description = "[NewVersion]\nver=1012\n[UpdateDataName]\nDNam=update C_SYSPARA set CST_VALUE='repaired' "
+                             "where CST_NAME='LEVYPAGE'\n";
+    QStringList runs;
+    form->runPackage = [&](const QString &pkg, const QString &dir, int) {
+        runs << dir;
+        EXPECT_EQ(pkg, package);
+        if (dir == folder->path())
+            writeFile(dir + QStringLiteral("/QxClient"), "new program");  // installs
+        else
+            writeFile(dir + QStringLiteral("/update.ini"), description);  // unpacks its description
+        return true;
+    };
+
+    // Not confirmed: the backup page comes forward.
+    dialogs.queueButton(qx::ui::No);
+    form->RzBitBtn11Click();
+    EXPECT_EQ(form->RzPageControl1->currentWidget(), form->TabSheet4);
+    EXPECT_TRUE(runs.isEmpty());
+
+    dialogs.queueButton(qx::ui::Yes);
+    dialogs.queueFile(outside.path() + QStringLiteral("/none.exe"));
+    form->RzBitBtn11Click();
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("请选择升级包！"));
+
+    dialogs.queueButton(qx::ui::Yes);
+    dialogs.queueFile(package);
+    form->RzBitBtn11Click();
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("升级完成！当前版本(1.0)"));
+    ASSERT_EQ(runs.size(), 2);
+    EXPECT_EQ(runs[0], qx::processTempDir() + QStringLiteral("/tax.tmp"));
+    EXPECT_EQ(runs[1], folder->path());
+    EXPECT_EQ(scalar(dm->AC_CON(), QStringLiteral("select CurrVersion from VerInf")).toString(), QStringLiteral("1012"));
+    EXPECT_EQ(scalar(dm->AC_CON(), QStringLiteral("select CST_VALUE from C_SYSPARA where CST_NAME='LEVYPAGE'")).toString(),
+              QStringLiteral("repaired"));
+    EXPECT_EQ(readAll(folder->file(QStringLiteral("QxClient"))), QByteArray("new program"));
+    EXPECT_FALSE(QFile::exists(folder->file(QStringLiteral("QxClient.ex_"))));
+
+    // The same version again is refused; the package was still run once to read its description.
+    dialogs.queueButton(qx::ui::Yes);
+    dialogs.queueFile(package);
+    form->RzBitBtn11Click();
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("当前已是最新版本，不需要升级!"));
+    EXPECT_EQ(runs.size(), 3);
+
+    // A database without a version row stands at 1011.
+    exec(dm->AC_CON(), QStringLiteral("delete from VerInf"));
+    description.replace("ver=1012", "ver=1011");
+    dialogs.queueButton(qx::ui::Yes);
+    dialogs.queueFile(package);
+    form->RzBitBtn11Click();
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("当前已是最新版本，不需要升级!"));
+}

@@ -1,0 +1,379 @@
+// The update check against the update host on 127.0.0.1: the version list, the downloads, the
+// package checks, the backup of the program folder, the log, the update message and the login
+// window's answer to it, and the updater's start at the end.
+#include "MainFixture.h"
+
+#include "qx/bureau/UpdateHost.h"
+#include "qx/Settings.h"
+#include "qx/main/UpdateCheck.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <functional>
+
+using qx::bureau::UpdateHost;
+using namespace qx::main;
+
+namespace {
+
+bool waitFor(const std::function<bool()> &condition, int ms = 8000) {
+    QElapsedTimer t;
+    t.start();
+    while (!condition() && t.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return condition();
+}
+
+QByteArray readAll(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The log's texts without their time stamps.
+QStringList logTexts(const QString &folder) {
+    QStringList out;
+    for (const QString &line : QString::fromUtf8(readAll(updateLogPath(folder))).split('\n', Qt::SkipEmptyParts))
+        out << line.mid(20);  // "yyyy-mm-dd hh:nn:ss:" is 20 characters
+    return out;
+}
+
+QByteArray goodPackage() {
+    return UpdateHost::makeZip({{"QxClient", "new program"}, {"cll/", ""}, {"cll/a.cll", "template"}});
+}
+
+// What the thread said, received on the test's thread.
+struct Observed {
+    QString label;
+    QStringList cover, memo;
+    int withoutUpdate = 0, updateMessages = 0;
+};
+
+}  // namespace
+
+class UpdateCheckTest : public MainFixture {
+protected:
+    void SetUp() override {
+        MainFixture::SetUp();
+        port = host.start();
+        backupRoot = std::make_unique<QTemporaryDir>();
+        setInstalled(QStringLiteral("3309"));
+        setHostRow(host.hostField());
+        exec(dm->AC_CON(), QStringLiteral("insert into BkupInfo (BackupPath) values (:P)"),
+             {{QStringLiteral("P"), backupRoot->path()}});
+    }
+    void TearDown() override {
+        host.stop();
+        MainFixture::TearDown();
+    }
+
+    void setInstalled(const QString &version) {
+        QFile f(folder->file(QStringLiteral("CurrentVersion.ini")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("[CurrentVersion]\nvalue=" + version.toUtf8() + "\n");
+    }
+    void setHostRow(const QString &hostField) {
+        exec(dm->AC_CON(), QStringLiteral("delete from UpHostInf"));
+        exec(dm->AC_CON(), QStringLiteral("insert into UpHostInf (FtpHost,FtpPath,FtpFile) values (:H,'/update','ver.txt')"),
+             {{QStringLiteral("H"), hostField}});
+    }
+    void serveList(const QByteArray &list) { host.setFile(QStringLiteral("/update/ver.txt"), list); }
+
+    // Runs one check to its end and delivers what it said.
+    bool runCheck(Observed &seen) {
+        QObject receiver;
+        UpdateCheckThread check;
+        QObject::connect(&check, &UpdateCheckThread::versionLabelReady, &receiver, [&](const QString &s) { seen.label = s; }, Qt::QueuedConnection);
+        QObject::connect(&check, &UpdateCheckThread::coverText, &receiver, [&](const QString &s) { seen.cover << s; }, Qt::QueuedConnection);
+        QObject::connect(&check, &UpdateCheckThread::progressLine, &receiver, [&](const QString &s) { seen.memo << s; }, Qt::QueuedConnection);
+        QObject::connect(&check, &UpdateCheckThread::finishedWithoutUpdate, &receiver, [&] { ++seen.withoutUpdate; }, Qt::QueuedConnection);
+        QObject::connect(&check, &UpdateCheckThread::updateMessage, &receiver, [&] { ++seen.updateMessages; }, Qt::QueuedConnection);
+        check.start();
+        EXPECT_TRUE(check.wait(20000));
+        QCoreApplication::processEvents();
+        return check.updateSent();
+    }
+
+    QString backupTarget() const { return backupRoot->path() + '/' + QFileInfo(folder->path()).fileName(); }
+    QString download(const QString &name) const { return folder->file(QStringLiteral("download/") + name); }
+
+    UpdateHost host;
+    int port = 0;
+    std::unique_ptr<QTemporaryDir> backupRoot;
+};
+
+TEST_F(UpdateCheckTest, NewerVersionIsDownloadedBackedUpAndAnnounced) {
+    const QByteArray list = "3309,p3309.zip;3310,p3310.zip";
+    serveList(list);
+    host.setFile(QStringLiteral("/update/p3309.zip"), goodPackage());
+    host.setFile(QStringLiteral("/update/p3310.zip"), goodPackage());
+
+    Observed seen;
+    EXPECT_TRUE(runCheck(seen));
+    EXPECT_EQ(seen.updateMessages, 1);
+    EXPECT_EQ(seen.withoutUpdate, 0);
+    EXPECT_EQ(seen.label, QStringLiteral("3.309"));
+    EXPECT_EQ(seen.cover.first(), QStringLiteral("客户端正在连接服务器，请稍候..."));
+    EXPECT_TRUE(seen.cover.contains(QStringLiteral("检查到新版本，正在备份，请稍候...")));
+    EXPECT_EQ(seen.cover.last(), QStringLiteral("下载完毕，正在升级，请稍候..."));
+
+    // Only the newer package was fetched.
+    EXPECT_EQ(host.requests(), (QStringList{QStringLiteral("/update/ver.txt"), QStringLiteral("/update/p3310.zip")}));
+    EXPECT_EQ(readAll(download(QStringLiteral("p3310.zip"))), goodPackage());
+    EXPECT_FALSE(QFile::exists(download(QStringLiteral("p3309.zip"))));
+    EXPECT_EQ(readAll(download(QStringLiteral("tempVer.txt"))), list);
+
+    // The program folder was backed up as a whole, before the list was written.
+    EXPECT_TRUE(QFile::exists(backupTarget() + QStringLiteral("/DB/taxdb.db")));
+    EXPECT_EQ(readAll(backupTarget() + QStringLiteral("/CurrentVersion.ini")), readAll(folder->file(QStringLiteral("CurrentVersion.ini"))));
+    EXPECT_FALSE(QFile::exists(backupTarget() + QStringLiteral("/download/tempVer.txt")));
+
+    const QStringList log = logTexts(folder->path());
+    ASSERT_GE(log.size(), 5);
+    EXPECT_EQ(log[0], QStringLiteral("要升级版本:3310"));
+    EXPECT_EQ(log[1], QStringLiteral("要升级版本压缩包:p3310.zip"));
+    EXPECT_TRUE(log.contains(QStringLiteral("复制文件到[") + backupTarget() + QStringLiteral("/DB/taxdb.db]成功！")));
+    EXPECT_EQ(log.filter(QStringLiteral("失败")).size(), 0);
+    EXPECT_EQ(log[log.size() - 2], QStringLiteral("备份成功，升级信息文件生成：tempVer.txt"));
+    EXPECT_EQ(log.last(), QStringLiteral("当前版本:3.309"));
+    // Every line: time, colon, text, line feed.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d:要升级版本:3310\n"))
+                    .match(QString::fromUtf8(readAll(updateLogPath(folder->path()))))
+                    .hasMatch());
+}
+
+TEST_F(UpdateCheckTest, TwoNewerPackagesAreBothDownloadedAndTheFolderBackedUpOnce) {
+    serveList(" 3310,a.zip ; 3311,b.zip;");
+    host.setFile(QStringLiteral("/update/a.zip"), goodPackage());
+    host.setFile(QStringLiteral("/update/b.zip"), goodPackage());
+    Observed seen;
+    EXPECT_TRUE(runCheck(seen));
+    EXPECT_TRUE(QFile::exists(download(QStringLiteral("a.zip"))));
+    EXPECT_TRUE(QFile::exists(download(QStringLiteral("b.zip"))));
+    const QStringList log = logTexts(folder->path());
+    EXPECT_EQ(log.filter(QStringLiteral("备份成功")).size(), 1);
+    EXPECT_EQ(log.filter(QStringLiteral("要升级版本压缩包:")),
+              (QStringList{QStringLiteral("要升级版本压缩包:a.zip"), QStringLiteral("要升级版本压缩包:b.zip")}));
+}
+
+// Every way of ending without an update leaves the login window usable and announces nothing.
+enum class NoUpdate { OlderOnly, NoHostRow, HostDown, ListTimesOut, DownloadsFail, MemberOutside, NotAZip, NameOutside, NoBackupFolder };
+
+class UpdateCheckNoUpdateTest : public UpdateCheckTest, public ::testing::WithParamInterface<NoUpdate> {};
+
+TEST_P(UpdateCheckNoUpdateTest, EndsUsableWithoutTheUpdateMessage) {
+    bool connectionFailed = false, packageRefused = false;
+    switch (GetParam()) {
+    case NoUpdate::OlderOnly:
+        serveList("3300,old.zip;3309,same.zip");
+        break;
+    case NoUpdate::NoHostRow:
+        exec(dm->AC_CON(), QStringLiteral("delete from UpHostInf"));
+        break;
+    case NoUpdate::HostDown: {
+        UpdateHost gone;
+        const QString field = QStringLiteral("127.0.0.1:%1").arg(gone.start());
+        gone.stop();
+        setHostRow(field);
+        connectionFailed = true;
+        break;
+    }
+    case NoUpdate::ListTimesOut:
+        serveList("3310,late.zip");
+        host.setDelayMs(3000);
+        qx::Settings::setOverride(QStringLiteral("Update"), QStringLiteral("ListTimeoutMs"), QStringLiteral("300"));
+        break;
+    case NoUpdate::DownloadsFail:
+        serveList("3310,missing.zip;3311,gone.zip");
+        break;
+    case NoUpdate::MemberOutside:
+        serveList("3310,evil.zip");
+        host.setFile(QStringLiteral("/update/evil.zip"), UpdateHost::makeZip({{"ok.txt", "x"}, {"../escape.txt", "x"}}));
+        packageRefused = true;
+        break;
+    case NoUpdate::NotAZip:
+        serveList("3310,junk.zip");
+        host.setFile(QStringLiteral("/update/junk.zip"), "this is not an archive");
+        packageRefused = true;
+        break;
+    case NoUpdate::NameOutside:
+        serveList("3310,../up.zip");
+        host.setFile(QStringLiteral("/up.zip"), goodPackage());
+        break;
+    case NoUpdate::NoBackupFolder:
+        serveList("3310,p.zip");
+        host.setFile(QStringLiteral("/update/p.zip"), goodPackage());
+        exec(dm->AC_CON(), QStringLiteral("delete from BkupInfo"));
+        break;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    Observed seen;
+    EXPECT_FALSE(runCheck(seen));
+    EXPECT_LT(timer.elapsed(), 2500);  // a silent host is not waited for beyond the time-out
+    EXPECT_EQ(seen.withoutUpdate, 1);
+    EXPECT_EQ(seen.updateMessages, 0);
+    EXPECT_EQ(seen.memo.contains(QStringLiteral("连接失败")), connectionFailed);
+    const QStringList log = logTexts(folder->path());
+    EXPECT_EQ(log.filter(QStringLiteral("备份成功")).size(), 0);
+    EXPECT_EQ(log.filter(QStringLiteral("当前版本")).size(), 0);
+    EXPECT_EQ(!log.filter(QStringLiteral("升级包校验失败:")).isEmpty(), packageRefused);
+    EXPECT_FALSE(QFile::exists(download(QStringLiteral("tempVer.txt"))));
+    // A refused package is not left for the updater; nothing lands outside the download folder.
+    EXPECT_FALSE(QFile::exists(download(QStringLiteral("evil.zip"))));
+    EXPECT_FALSE(QFile::exists(download(QStringLiteral("junk.zip"))));
+    EXPECT_FALSE(QFile::exists(folder->file(QStringLiteral("up.zip"))));
+    EXPECT_FALSE(QFile::exists(folder->file(QStringLiteral("escape.txt"))));
+    EXPECT_FALSE(QDir(backupTarget()).exists(QStringLiteral("DB")));
+    if (GetParam() == NoUpdate::OlderOnly) {
+        EXPECT_TRUE(log.isEmpty());
+        EXPECT_EQ(host.requests(), QStringList{QStringLiteral("/update/ver.txt")});
+    }
+    if (GetParam() == NoUpdate::NameOutside) EXPECT_EQ(host.requests(), QStringList{QStringLiteral("/update/ver.txt")});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UpdateCheckNoUpdateTest,
+                         ::testing::Values(NoUpdate::OlderOnly, NoUpdate::NoHostRow, NoUpdate::HostDown,
+                                           NoUpdate::ListTimesOut, NoUpdate::DownloadsFail, NoUpdate::MemberOutside,
+                                           NoUpdate::NotAZip, NoUpdate::NameOutside, NoUpdate::NoBackupFolder),
+                         [](const ::testing::TestParamInfo<NoUpdate> &info) {
+                             static const char *const names[] = {"OlderOnly",     "NoHostRow",     "HostDown",
+                                                                 "ListTimesOut",  "DownloadsFail", "MemberOutside",
+                                                                 "NotAZip",       "NameOutside",   "NoBackupFolder"};
+                             return std::string(names[int(info.param)]);
+                         });
+
+TEST_F(UpdateCheckTest, PackagesAreCheckedBeforeTheUpdaterSeesThem) {
+    UpdateLimits limits;
+    limits.maxUnpackedBytes = 1000;
+    const QString path = folder->file(QStringLiteral("p.zip"));
+    auto check = [&](const QByteArray &zip) {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(zip);
+        f.close();
+        return checkUpdatePackage(path, limits);
+    };
+    EXPECT_TRUE(check(goodPackage()));
+    EXPECT_FALSE(check(UpdateHost::makeZip({{"../x", "a"}})));
+    EXPECT_FALSE(check(UpdateHost::makeZip({{"a/../../x", "a"}})));
+    EXPECT_FALSE(check(UpdateHost::makeZip({{"/etc/x", "a"}})));
+    EXPECT_FALSE(check(UpdateHost::makeZip({{"a\\..\\x", "a"}})));
+    EXPECT_FALSE(check(UpdateHost::makeZip({{"C:x", "a"}})));
+    EXPECT_FALSE(check(UpdateHost::makeZip({{"big", QByteArray(5000, 'z')}})));  // unpacks past the limit
+    // A damaged archive: its member no longer reads back with its checksum.
+    QByteArray damaged = UpdateHost::makeZip({{"a.txt", QByteArray(400, 'q')}});
+    damaged[40] = char(damaged[40] ^ 0x55);
+    EXPECT_FALSE(check(damaged));
+    EXPECT_FALSE(check(QByteArray()));
+}
+
+TEST(UpdateListTest, ListVersionsAndLabels) {
+    const auto entries = parseVersionList(QStringLiteral("3309,a.zip;\n3310 , b.zip ;;x"));
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[1].version, QStringLiteral("3310"));
+    EXPECT_EQ(entries[1].zipName, QStringLiteral("b.zip"));
+    EXPECT_EQ(entries[2].zipName, QString());
+    EXPECT_TRUE(isNewerVersion(QStringLiteral("3310"), QStringLiteral("3309")));
+    EXPECT_FALSE(isNewerVersion(QStringLiteral("3309"), QStringLiteral("3309")));
+    EXPECT_FALSE(isNewerVersion(QStringLiteral("abc"), QString()));
+    EXPECT_TRUE(isNewerVersion(QStringLiteral("1"), QString()));  // nothing installed
+    EXPECT_EQ(versionLabel(QStringLiteral("3310")), QStringLiteral("3.310"));
+    EXPECT_EQ(versionLabel(QString()), QString());
+}
+
+TEST_F(UpdateCheckTest, CopyOfAFolderLeavesOutLinksAndItsOwnTarget) {
+    const QString src = folder->file(QStringLiteral("tree"));
+    QDir().mkpath(src + QStringLiteral("/sub"));
+    QFile a(src + QStringLiteral("/sub/a.txt"));
+    ASSERT_TRUE(a.open(QIODevice::WriteOnly));
+    a.write("A");
+    a.close();
+    ASSERT_TRUE(QFile::link(QStringLiteral("/etc"), src + QStringLiteral("/etc-link")));
+    const QString log = folder->file(QStringLiteral("copy.log"));
+    // The target lies inside the source: it is not copied into itself.
+    const QString target = src + QStringLiteral("/bak/tree");
+    EXPECT_TRUE(DoCopyDir(src, target, QStringLiteral("x_"), log));
+    EXPECT_EQ(readAll(target + QStringLiteral("/sub/x_a.txt")), QByteArray("A"));
+    EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral("/etc-link")));
+    EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral("/bak/tree")));
+    EXPECT_TRUE(QString::fromUtf8(readAll(log)).contains(QStringLiteral("复制文件到[") + target + QStringLiteral("/sub/x_a.txt]成功！")));
+    EXPECT_FALSE(DoCopyDir(folder->file(QStringLiteral("none")), target, QString(), log));
+}
+
+TEST_F(UpdateCheckTest, UpdaterStartsOnlyFromInsideTheProgramFolder) {
+    const QString marker = folder->file(QStringLiteral("updater-ran"));
+    const QString script = folder->file(QStringLiteral("bin/QxRenew"));
+    QDir().mkpath(folder->file(QStringLiteral("bin")));
+    {
+        QFile f(script);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\ntouch \"" + marker.toUtf8() + "\"\n");
+    }
+    QFile::setPermissions(script, QFile::permissions(script) | QFileDevice::ExeOwner);
+    const QString outside = backupRoot->path() + QStringLiteral("/evil");
+    QFile::copy(script, outside);
+    QFile::setPermissions(outside, QFile::permissions(script));
+    ASSERT_TRUE(QFile::link(outside, folder->file(QStringLiteral("link-out"))));
+
+    auto writeName = [&](const QByteArray &name) {
+        QFile f(folder->file(QStringLiteral("updateExeName.ini")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("[UpdateExeName]\nvalue=" + name + "\n");
+    };
+    // Missing file: nothing to start.
+    EXPECT_FALSE(RunUpdaterAtExit());
+    for (const QByteArray &name : {QByteArray("../evil"), QByteArray("/bin/true"), QByteArray("link-out")}) {
+        writeName(name);
+        EXPECT_FALSE(RunUpdaterAtExit()) << name.constData();
+    }
+    writeName("bin/QxRenew");
+    EXPECT_TRUE(RunUpdaterAtExit());
+    EXPECT_TRUE(waitFor([&] { return QFile::exists(marker); }));
+    EXPECT_EQ(logTexts(folder->path()),
+              (QStringList{QStringLiteral("执行升级程序:发生异常!"), QStringLiteral("执行升级程序:../evil发生异常!"),
+                           QStringLiteral("执行升级程序:/bin/true发生异常!"), QStringLiteral("执行升级程序:link-out发生异常!"),
+                           QStringLiteral("执行升级程序:bin/QxRenew")}));
+}
+
+// The login window shows the check's progress and ends the program on the update message.
+TEST_F(UpdateCheckTest, LoginWindowEndsTheProgramOnTheUpdateMessage) {
+    serveList("3310,p.zip");
+    host.setFile(QStringLiteral("/update/p.zip"), goodPackage());
+    int registered = 0;
+    const auto previous = registerUpdaterAtExit;
+    registerUpdaterAtExit = [&] { ++registered; };
+    login->show();
+    EXPECT_TRUE(login->Panel1->isVisible());  // covered while the check runs
+    EXPECT_TRUE(waitFor([&] { return terminationRequested(); }));
+    registerUpdaterAtExit = previous;
+    EXPECT_EQ(registered, 1);
+    EXPECT_FALSE(login->isVisible());
+    EXPECT_FALSE(login->loggedIn());
+    EXPECT_EQ(login->Lab_Ver->text(), QStringLiteral("3.309"));
+    EXPECT_EQ(login->Label1->text(), QStringLiteral("下载完毕，正在升级，请稍候..."));
+}
+
+TEST_F(UpdateCheckTest, LoginWindowBecomesUsableWhenTheHostIsDown) {
+    UpdateHost gone;
+    const QString field = QStringLiteral("127.0.0.1:%1").arg(gone.start());
+    gone.stop();
+    setHostRow(field);
+    login->show();
+    EXPECT_TRUE(waitFor([&] { return !login->Panel1->isVisible(); }));
+    EXPECT_FALSE(terminationRequested());
+    EXPECT_EQ(login->Lab_Ver->text(), QStringLiteral("3.309"));
+    auto *memo = login->findChild<QPlainTextEdit *>(QStringLiteral("Memo1"));
+    ASSERT_NE(memo, nullptr);
+    EXPECT_FALSE(memo->isVisible());
+    EXPECT_TRUE(waitFor([&] { return memo->toPlainText() == QStringLiteral("连接失败"); }));
+}

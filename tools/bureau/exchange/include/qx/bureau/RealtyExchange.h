@@ -1,0 +1,87 @@
+#pragma once
+// The bureau's real-estate register in the simulated exchange service: projects with their houses
+// and the invoices of each house, the real-estate invoices issued on line, and the development
+// cost declarations. Installing it adds the handlers of the real-estate messages to a simulator:
+//
+//   A101 issue (records each invoice, refuses a code and number issued before), A102 void,
+//   A104 buyer data, A105 old-system invoices of a house, A107 cost declaration, A130 projects
+//   (paged), A131 a project's houses, A132 issued invoices (paged), A134 project information
+//   (paged), A137 a project's cost declarations.
+//
+// The register lives as long as any handler does, so it may go before the simulator stops.
+#include "qx/bureau/ExchangeSimulator.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace qx::bureau {
+
+struct RealtyHouseInvoice {
+    QString invoiceCode, number, invoiceType, sum, source, date /* YYYYMMDD */, settleFlag;
+};
+
+struct RealtyHouse {
+    QString houseId, projectId, projectName, licenseNo, licenseName, doorId, houseUse, houseUseName, buildArea,
+        usedArea, contractNo, buyerType, buyerCertType, buyerCertNo, buyerName, totalPrice, oldInvoicePrice,
+        uninvoicePrice, saleStatus, oldInvoiceFlag, cidCode;
+    std::vector<RealtyHouseInvoice> invoices;
+};
+
+struct RealtyProject {
+    QString indexId, id, name, rtpId, rtpName, rtpIdentifyId, address, bcId, bcName, status, statusName, subId,
+        subName, useOldFlag;
+    QString registerDate;  // YYYYMMDD
+    QString uses, usesName, buildArea;
+    QStringList formerTaxpayers;  // taxpayer ids
+};
+
+// One cost declaration: 63 item values, 54 earlier values.
+struct RealtyCost {
+    QString projectId, projectName, beginDate, endDate, state, userId;
+    QStringList items, history;
+};
+
+// An invoice issued on line, as the client sent it: the TaxInfo's leaf fields, its items and
+// its source invoices (each a map of leaf fields).
+struct RealtyIssuedInvoice {
+    std::map<QString, QString> fields;
+    std::vector<std::map<QString, QString>> items, sources;
+    bool voided = false;
+    QString field(const QString &name) const;
+};
+
+class RealtyExchange {
+public:
+    // Installs the handlers of the real-estate messages on `sim`.
+    explicit RealtyExchange(ExchangeSimulator &sim);
+    ~RealtyExchange();
+
+    void addProject(const RealtyProject &project);
+    void addHouse(const RealtyHouse &house);
+    void addCost(const RealtyCost &cost);
+    void clear();
+
+    std::vector<RealtyIssuedInvoice> issuedInvoices() const;
+    std::vector<RealtyHouse> houses(const QString &projectId) const;
+    std::vector<RealtyCost> costs(const QString &projectId) const;
+
+    struct State;
+
+private:
+    std::shared_ptr<State> state_;
+};
+
+// A demonstration project with two houses and one cost declaration, of the sample taxpayer.
+void addRealtySampleData(RealtyExchange &realty);
+
+// The data requests of a complete network-invoicing synchronisation for the sample taxpayer
+// 33010001 at invoicing point "01": operator B0001 (password 123456) in normal state, its
+// approval with two invoice kinds, a bought range, the stock ranges, code tables, print
+// templates, the class map, the violation status, invoicing points and old invoice kind codes.
+void addNetSyncSampleData(ExchangeSimulator &sim);
+
+}  // namespace qx::bureau

@@ -1,0 +1,661 @@
+#include "qx/bureau/RealtyExchange.h"
+
+#include "qx/Gbk.h"
+
+#include <pugixml.hpp>
+
+#include <QDateTime>
+
+#include <algorithm>
+#include <mutex>
+
+namespace qx::bureau {
+namespace {
+
+using P = std::pair<QString, QString>;
+using Fields = std::map<QString, QString>;
+
+QString qs(const char *s) { return QString::fromUtf8(s); }
+
+XmlRecord rec(std::vector<P> fields, std::vector<XmlRecord> children = {}, const QString &element = QStringLiteral("TaxInfo")) {
+    XmlRecord r;
+    r.element = element;
+    r.fields = std::move(fields);
+    r.children = std::move(children);
+    return r;
+}
+
+// The business document of a request, parsed (the simulator read it once already; the nested
+// elements of the real-estate documents need the tree).
+bool parseDocument(const ExchangeRequest &req, pugi::xml_document &doc) {
+    const QByteArray utf8 = qx::gbk::decode(req.document).toUtf8();
+    return bool(doc.load_buffer(utf8.constData(), size_t(utf8.size()), pugi::parse_default, pugi::encoding_utf8));
+}
+
+bool hasElements(pugi::xml_node n) {
+    for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_element) return true;
+    return false;
+}
+
+// The child elements that hold text only, by name.
+Fields leafFields(pugi::xml_node n) {
+    Fields f;
+    for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_element && !hasElements(c)) f[qs(c.name())] = qs(c.text().get());
+    return f;
+}
+
+QString get(const Fields &f, const char *name) {
+    const auto it = f.find(qs(name));
+    return it == f.end() ? QString() : it->second;
+}
+
+// "2012-05-10 10:20:30.0 CST" -> "20120510102030"; "2012-05-10" -> "20120510".
+QString compactDate(QString text) {
+    text = text.left(19);
+    text.remove(QLatin1Char('-')).remove(QLatin1Char(':')).remove(QLatin1Char(' '));
+    return text;
+}
+
+QString headOf(const ExchangeRequest &req, const char *name) {
+    const auto it = req.head.find(qs(name));
+    return it == req.head.end() ? QString() : it->second;
+}
+
+// The page the request asks for, with the totals written into the answer's head.
+template <class T>
+std::vector<T> page(const std::vector<T> &all, const ExchangeRequest &req, AnswerDocument &doc) {
+    const int rows = headOf(req, "PageRows").toInt();
+    const int current = std::max(1, headOf(req, "CurrentPage").toInt());
+    const int total = int(all.size());
+    const int pages = rows > 0 ? (total + rows - 1) / rows : (total > 0 ? 1 : 0);
+    doc.head = {{QStringLiteral("CurrentPage"), QString::number(current)},
+                {QStringLiteral("PageCount"), QString::number(pages)},
+                {QStringLiteral("PageRows"), QString::number(rows)},
+                {QStringLiteral("RowCount"), QString::number(total)}};
+    if (rows <= 0) return all;
+    std::vector<T> out;
+    for (int i = (current - 1) * rows; i < total && i < current * rows; ++i) out.push_back(all[size_t(i)]);
+    return out;
+}
+
+ExchangeAnswer answerOf(const QString &code, std::vector<AnswerDocument> docs) {
+    ExchangeAnswer a;
+    a.answerCode = code;
+    a.documents = std::move(docs);
+    return a;
+}
+
+const QString kRefused = QStringLiteral("10000010");
+
+}  // namespace
+
+QString RealtyIssuedInvoice::field(const QString &name) const {
+    const auto it = fields.find(name);
+    return it == fields.end() ? QString() : it->second;
+}
+
+struct RealtyExchange::State {
+    mutable std::mutex mutex;
+    std::vector<RealtyProject> projects;
+    std::vector<RealtyHouse> houses;
+    std::vector<RealtyCost> costs;
+    std::vector<RealtyIssuedInvoice> issued;
+    int serial = 0;
+
+    RealtyHouse *house(const QString &id) {
+        for (RealtyHouse &h : houses)
+            if (h.houseId == id) return &h;
+        return nullptr;
+    }
+    RealtyIssuedInvoice *invoice(const QString &code, const QString &number) {
+        for (RealtyIssuedInvoice &i : issued)
+            if (i.field(QStringLiteral("zicInvoicecode")) == code && i.field(QStringLiteral("culStartnum")) == number)
+                return &i;
+        return nullptr;
+    }
+    bool hasProject(const QString &id) const {
+        return std::any_of(projects.begin(), projects.end(), [&](const RealtyProject &p) { return p.id == id; });
+    }
+
+    // ---- A101: every invoice is recorded unless its code and number were issued before.
+    ExchangeAnswer issue(const ExchangeRequest &req) {
+        pugi::xml_document doc;
+        AnswerDocument out;
+        if (parseDocument(req, doc)) {
+            std::lock_guard lock(mutex);
+            for (pugi::xml_node info = doc.child("CFX").child("MSG").child("TaxInfo"); info;
+                 info = info.next_sibling("TaxInfo")) {
+                RealtyIssuedInvoice inv;
+                inv.fields = leafFields(info);
+                for (pugi::xml_node c = info.child("TaxSubInfo").first_child(); c; c = c.next_sibling()) {
+                    if (std::string(c.name()) == "Item") inv.items.push_back(leafFields(c));
+                    if (std::string(c.name()) == "SourceInvoice") inv.sources.push_back(leafFields(c));
+                }
+                const QString code = inv.field(QStringLiteral("zicInvoicecode"));
+                const QString number = inv.field(QStringLiteral("culStartnum"));
+                const bool again = invoice(code, number) != nullptr;
+                const bool noItems = inv.items.empty();
+                const QString result = again || noItems ? kRefused : SuccessCode;
+                const QString remark = again ? QStringLiteral("该发票已开具") : noItems ? QStringLiteral("发票没有明细") : QString();
+                const QString bureauNo = QString::number(++serial);
+                if (result == SuccessCode) {
+                    // The invoice is booked against the house of its first item.
+                    const QString houseId = get(inv.items.front(), "rrirhhouseid");
+                    if (RealtyHouse *h = house(houseId))
+                        h->invoices.push_back({code, number, inv.field(QStringLiteral("culInvoicetype")),
+                                               inv.field(QStringLiteral("culSumrmb")), QStringLiteral("0"),
+                                               compactDate(inv.field(QStringLiteral("culInvoicedate"))).left(8),
+                                               QStringLiteral("0")});
+                    issued.push_back(inv);
+                }
+                QString date = inv.field(QStringLiteral("culInvoicedate"));
+                date.chop(date.endsWith(QLatin1String(".0 CST")) ? 6 : 0);
+                out.records.push_back(rec({{QStringLiteral("oriTraNo"), inv.field(QStringLiteral("traNo"))},
+                                           {QStringLiteral("traNo"), bureauNo},
+                                           {QStringLiteral("zicInvoicecode"), code},
+                                           {QStringLiteral("culStartnum"), number},
+                                           {QStringLiteral("culSumrmb"), inv.field(QStringLiteral("culSumrmb"))},
+                                           {QStringLiteral("culInvoicedate"), date},
+                                           {QStringLiteral("culBankcode"), inv.field(QStringLiteral("culBankcode"))},
+                                           {QStringLiteral("result"), result},
+                                           {QStringLiteral("remark"), remark},
+                                           {QStringLiteral("settleflag"), QStringLiteral("0")}}));
+            }
+        }
+        return answerOf(QStringLiteral("B101"), {out});
+    }
+
+    // ---- A102: a known invoice that is not voided yet is voided.
+    ExchangeAnswer voidInvoices(const ExchangeRequest &req) {
+        AnswerDocument out;
+        std::lock_guard lock(mutex);
+        for (const Fields &f : req.taxInfos) {
+            RealtyIssuedInvoice *inv = invoice(get(f, "zicInvoicecode"), get(f, "culStartnum"));
+            QString result = SuccessCode, remark;
+            if (!inv) {
+                result = kRefused;
+                remark = QStringLiteral("发票不存在");
+            } else if (inv->voided) {
+                result = kRefused;
+                remark = QStringLiteral("发票已作废");
+            } else {
+                inv->voided = true;
+                inv->fields[QStringLiteral("culInvoicestate")] = QStringLiteral("1");
+                inv->fields[QStringLiteral("culBlankoutuser")] = get(f, "culBlankoutuser");
+                inv->fields[QStringLiteral("culBlankoutdate")] = get(f, "culBlankoutdate");
+                inv->fields[QStringLiteral("culBlankoutusername")] = get(f, "culBlankoutusername");
+                if (RealtyHouse *h = house(get(f, "rrirhhouseid")))
+                    for (RealtyHouseInvoice &hi : h->invoices)
+                        if (hi.invoiceCode == get(f, "zicInvoicecode") && hi.number == get(f, "culStartnum"))
+                            hi.invoiceType = QStringLiteral("2");
+            }
+            out.records.push_back(rec({{QStringLiteral("oriTraNo"), get(f, "traNo")},
+                                       {QStringLiteral("traNo"), QString::number(++serial)},
+                                       {QStringLiteral("zicInvoicecode"), get(f, "zicInvoicecode")},
+                                       {QStringLiteral("culStartnum"), get(f, "culStartnum")},
+                                       {QStringLiteral("result"), result},
+                                       {QStringLiteral("remark"), remark}}));
+        }
+        return answerOf(QStringLiteral("B102"), {out});
+    }
+
+    // ---- A104: the buyer data of known houses.
+    ExchangeAnswer buyers(const ExchangeRequest &req) {
+        AnswerDocument out;
+        std::lock_guard lock(mutex);
+        for (const Fields &f : req.taxInfos) {
+            RealtyHouse *h = house(get(f, "rrirhhouseid"));
+            const bool ok = h && h->projectId == get(f, "rririd");
+            if (ok) {
+                h->contractNo = get(f, "rrirhcontractno");
+                h->buyerType = get(f, "rrirhBuyertype");
+                h->buyerCertType = get(f, "rrirhBuyercerttype");
+                h->buyerCertNo = get(f, "rrirhBuyercertno");
+                h->buyerName = get(f, "rrirhBuyername");
+                h->totalPrice = get(f, "rrirhTotalprice");
+                h->oldInvoiceFlag = get(f, "rrirhOldinvoiceflag");
+            }
+            out.records.push_back(rec({{QStringLiteral("rrirhhouseid"), get(f, "rrirhhouseid")},
+                                       {QStringLiteral("rririd"), get(f, "rririd")},
+                                       {QStringLiteral("result"), ok ? SuccessCode : kRefused},
+                                       {QStringLiteral("remark"), ok ? QString() : QStringLiteral("房屋不存在")}}));
+        }
+        return answerOf(QStringLiteral("B104"), {out});
+    }
+
+    // ---- A105: an old-system invoice added to ("1") or removed from ("2") a house.
+    ExchangeAnswer oldInvoice(const ExchangeRequest &req) {
+        AnswerDocument out;
+        std::lock_guard lock(mutex);
+        const Fields f = req.taxInfos.empty() ? Fields{} : req.taxInfos.front();
+        RealtyHouse *h = house(get(f, "rrirhhouseid"));
+        const QString code = get(f, "zicInvoicecode"), number = get(f, "culStartnum"), op = get(f, "optType");
+        QString result = kRefused, remark = QStringLiteral("房屋不存在"), sum;
+        if (h) {
+            auto it = std::find_if(h->invoices.begin(), h->invoices.end(), [&](const RealtyHouseInvoice &i) {
+                return i.invoiceCode == code && i.number == number;
+            });
+            if (op == QLatin1String("1") && it == h->invoices.end()) {
+                h->invoices.push_back({code, number, QStringLiteral("0"), QStringLiteral("0.00"), QStringLiteral("1"),
+                                       QDate::currentDate().toString(QStringLiteral("yyyyMMdd")), QStringLiteral("0")});
+                result = SuccessCode;
+                remark.clear();
+            } else if (op == QLatin1String("2") && it != h->invoices.end()) {
+                sum = it->sum;
+                h->invoices.erase(it);
+                result = SuccessCode;
+                remark.clear();
+            } else {
+                remark = QStringLiteral("操作不允许");
+            }
+        }
+        out.records.push_back(rec({{QStringLiteral("oriTraNo"), get(f, "traNo")},
+                                   {QStringLiteral("traNo"), QString::number(++serial)},
+                                   {QStringLiteral("rririd"), get(f, "rririd")},
+                                   {QStringLiteral("rrirhhouseid"), get(f, "rrirhhouseid")},
+                                   {QStringLiteral("zicInvoicecode"), code},
+                                   {QStringLiteral("culStartnum"), number},
+                                   {QStringLiteral("culSumrmb"), sum},
+                                   {QStringLiteral("culInvoicedate"), QString()},
+                                   {QStringLiteral("result"), result},
+                                   {QStringLiteral("remark"), remark},
+                                   {QStringLiteral("settleflag"), QStringLiteral("0")}}));
+        return answerOf(QStringLiteral("B105"), {out});
+    }
+
+    // ---- Cost declarations: the layout of the client's cost record.
+    static XmlRecord costRecord(const RealtyCost &c, const QString &result, const QString &remark) {
+        std::vector<XmlRecord> items;
+        for (int i = 0; i < 63; ++i) {
+            std::vector<P> f{{QStringLiteral("itemIndex"), QString::number(i + 1)},
+                             {QStringLiteral("itemValue"), c.items.value(i, QStringLiteral("0.00"))}};
+            if (i < 54) f.push_back({QStringLiteral("hisValue"), c.history.value(i, QStringLiteral("0.00"))});
+            items.push_back(rec(std::move(f), {}, QStringLiteral("TaxSubInfo")));
+        }
+        return rec({{QStringLiteral("rrirId"), c.projectId},
+                    {QStringLiteral("rrirName"), c.projectName},
+                    {QStringLiteral("beginDate"), c.beginDate},
+                    {QStringLiteral("endDate"), c.endDate},
+                    {QStringLiteral("state"), c.state},
+                    {QStringLiteral("userId"), c.userId},
+                    {QStringLiteral("result"), result},
+                    {QStringLiteral("remark"), remark}},
+                   std::move(items));
+    }
+
+    ExchangeAnswer declareCost(const ExchangeRequest &req) {
+        pugi::xml_document doc;
+        AnswerDocument out;
+        if (parseDocument(req, doc)) {
+            std::lock_guard lock(mutex);
+            for (pugi::xml_node info = doc.child("CFX").child("MSG").child("TaxInfo"); info;
+                 info = info.next_sibling("TaxInfo")) {
+                const Fields f = leafFields(info);
+                RealtyCost c{get(f, "rrirId"), get(f, "rrirName"), get(f, "beginDate"), get(f, "endDate"),
+                             get(f, "state"), get(f, "userId"), {}, {}};
+                for (int i = 0; i < 63; ++i) c.items << QStringLiteral("0.00");
+                for (int i = 0; i < 54; ++i) c.history << QStringLiteral("0.00");
+                for (pugi::xml_node s = info.child("TaxSubInfo"); s; s = s.next_sibling("TaxSubInfo")) {
+                    const Fields item = leafFields(s);
+                    const int index = get(item, "itemIndex").toInt();
+                    if (index >= 1 && index <= 63) c.items[index - 1] = get(item, "itemValue");
+                    if (index >= 1 && index <= 54) c.history[index - 1] = get(item, "hisValue");
+                }
+                const bool known = hasProject(c.projectId);
+                if (known) {
+                    costs.erase(std::remove_if(costs.begin(), costs.end(),
+                                               [&](const RealtyCost &o) {
+                                                   return o.projectId == c.projectId && o.beginDate == c.beginDate &&
+                                                          o.endDate == c.endDate;
+                                               }),
+                                costs.end());
+                    costs.push_back(c);
+                }
+                out.records.push_back(costRecord(c, known ? SuccessCode : kRefused,
+                                                 known ? QStringLiteral("申报成功") : QStringLiteral("项目不存在")));
+            }
+        }
+        return answerOf(QStringLiteral("B107"), {out});
+    }
+
+    ExchangeAnswer costHistory(const ExchangeRequest &req) {
+        AnswerDocument out;
+        std::lock_guard lock(mutex);
+        std::vector<RealtyCost> mine;
+        for (const RealtyCost &c : costs)
+            if (c.projectId == req.field(QStringLiteral("rrirId"))) mine.push_back(c);
+        std::sort(mine.begin(), mine.end(), [](const RealtyCost &a, const RealtyCost &b) { return a.endDate > b.endDate; });
+        for (const RealtyCost &c : mine) out.records.push_back(costRecord(c, SuccessCode, QString()));
+        return answerOf(QStringLiteral("B137"), {out});
+    }
+
+    // ---- Projects and houses.
+    static XmlRecord projectRecord(const RealtyProject &p) {
+        std::vector<XmlRecord> former;
+        for (const QString &id : p.formerTaxpayers)
+            former.push_back(rec({{QStringLiteral("rrirgRtpid"), id}}, {}, QStringLiteral("TaxSubInfo")));
+        return rec({{QStringLiteral("rrirIndexid"), p.indexId},
+                    {QStringLiteral("rrirId"), p.id},
+                    {QStringLiteral("rrirName"), p.name},
+                    {QStringLiteral("rtpId"), p.rtpId},
+                    {QStringLiteral("rtpName"), p.rtpName},
+                    {QStringLiteral("rtpIdentifyid"), p.rtpIdentifyId},
+                    {QStringLiteral("rrirAddress"), p.address},
+                    {QStringLiteral("bcId"), p.bcId},
+                    {QStringLiteral("bcName"), p.bcName},
+                    {QStringLiteral("rrirStatus"), p.status},
+                    {QStringLiteral("rrirStatusName"), p.statusName},
+                    {QStringLiteral("rrirSubid"), p.subId},
+                    {QStringLiteral("rrirSubname"), p.subName},
+                    {QStringLiteral("rrirUseoldflag"), p.useOldFlag}},
+                   std::move(former));
+    }
+
+    std::vector<RealtyProject> matching(const ExchangeRequest &req) const {
+        const QString id = req.field(QStringLiteral("rrirId")).trimmed();
+        const QString name = req.field(QStringLiteral("rrirName")).trimmed();
+        std::vector<RealtyProject> out;
+        for (const RealtyProject &p : projects)
+            if ((id.isEmpty() || p.id == id) && (name.isEmpty() || p.name.contains(name))) out.push_back(p);
+        return out;
+    }
+
+    ExchangeAnswer queryProjects(const ExchangeRequest &req) {
+        AnswerDocument out;
+        std::lock_guard lock(mutex);
+        for (const RealtyProject &p : page(matching(req), req, out)) out.records.push_back(projectRecord(p));
+        return answerOf(QStringLiteral("B130"), {out});
+    }
+
+    ExchangeAnswer projectHouses(const ExchangeRequest &req) {
+        AnswerDocument out;
+        std::lock_guard lock(mutex);
+        const QString id = req.field(QStringLiteral("rrirId"));
+        for (const RealtyHouse &h : houses) {
+            if (h.projectId != id) continue;
+            std::vector<XmlRecord> invoices;
+            for (const RealtyHouseInvoice &i : h.invoices)
+                invoices.push_back(rec({{QStringLiteral("rrirhHouseid"), h.houseId},
+                                        {QStringLiteral("zicInvoicecode"), i.invoiceCode},
+                                        {QStringLiteral("culStartnum"), i.number},
+                                        {QStringLiteral("culInvoicetype"), i.invoiceType},
+                                        {QStringLiteral("culSumrmb"), i.sum},
+                                        {QStringLiteral("culInvoicesource"), i.source},
+                                        {QStringLiteral("culInvoicedate"), i.date},
+                                        {QStringLiteral("settleflag"), i.settleFlag}},
+                                       {}, QStringLiteral("TaxSubInfo")));
+            out.records.push_back(rec({{QStringLiteral("rrirhHouseid"), h.houseId},
+                                       {QStringLiteral("rrirId"), h.projectId},
+                                       {QStringLiteral("rrirName"), h.projectName},
+                                       {QStringLiteral("rrirhLicenseno"), h.licenseNo},
+                                       {QStringLiteral("rrirhLicensename"), h.licenseName},
+                                       {QStringLiteral("rrirhDoorid"), h.doorId},
+                                       {QStringLiteral("rrirhHouseuse"), h.houseUse},
+                                       {QStringLiteral("rrirhHouseuseName"), h.houseUseName},
+                                       {QStringLiteral("rrirhBuildarea"), h.buildArea},
+                                       {QStringLiteral("rrirhUsedarea"), h.usedArea},
+                                       {QStringLiteral("rrirhContractno"), h.contractNo},
+                                       {QStringLiteral("rrirhBuyertype"), h.buyerType},
+                                       {QStringLiteral("rrirhBuyercerttype"), h.buyerCertType},
+                                       {QStringLiteral("rrirhBuyercertno"), h.buyerCertNo},
+                                       {QStringLiteral("rrirhBuyername"), h.buyerName},
+                                       {QStringLiteral("rrirhTotalprice"), h.totalPrice},
+                                       {QStringLiteral("rrirhOldinvoiceprice"), h.oldInvoicePrice},
+                                       {QStringLiteral("rrirhUninvoiceprice"), h.uninvoicePrice},
+                                       {QStringLiteral("rrirhSalestatus"), h.saleStatus},
+                                       {QStringLiteral("rrirhOldinvoiceflag"), h.oldInvoiceFlag},
+                                       {QStringLiteral("rrirhCidcode"), h.cidCode}},
+                                      std::move(invoices)));
+        }
+        return answerOf(QStringLiteral("B131"), {out});
+    }
+
+    ExchangeAnswer projectInformation(const ExchangeRequest &req) {
+        AnswerDocument out;
+        std::lock_guard lock(mutex);
+        for (const RealtyProject &p : page(matching(req), req, out)) {
+            double soldArea = 0, soldFund = 0;
+            int sold = 0, invoices = 0;
+            for (const RealtyHouse &h : houses) {
+                if (h.projectId != p.id) continue;
+                invoices += int(h.invoices.size());
+                if (h.saleStatus == QLatin1String("0") || h.saleStatus.isEmpty()) continue;
+                ++sold;
+                soldArea += h.buildArea.toDouble();
+                soldFund += h.totalPrice.toDouble();
+            }
+            out.records.push_back(rec({{QStringLiteral("rrirDate"), p.registerDate},
+                                       {QStringLiteral("rrirName"), p.name},
+                                       {QStringLiteral("rrirId"), p.id},
+                                       {QStringLiteral("rriruses"), p.uses},
+                                       {QStringLiteral("rrirusesname"), p.usesName},
+                                       {QStringLiteral("bcName"), p.bcName},
+                                       {QStringLiteral("bcId"), p.bcId},
+                                       {QStringLiteral("rrirBuildarea"), p.buildArea},
+                                       {QStringLiteral("rrirSaledBuildarea"), QString::number(soldArea, 'f', 2)},
+                                       {QStringLiteral("soldTotalarea"), QString::number(soldArea, 'f', 2)},
+                                       {QStringLiteral("soldTotalploidy"), QString::number(sold)},
+                                       {QStringLiteral("soldTotalhousefund"), QString::number(soldFund, 'f', 2)},
+                                       {QStringLiteral("issuedInvoiceCount"), QString::number(invoices)},
+                                       {QStringLiteral("rrirStatus"), p.status},
+                                       {QStringLiteral("rrirStatusName"), p.statusName},
+                                       {QStringLiteral("rrirSubid"), p.subId},
+                                       {QStringLiteral("rrirSubname"), p.subName}}));
+        }
+        return answerOf(QStringLiteral("B134"), {out});
+    }
+
+    // ---- A132: the issued invoices matching the query, paged.
+    ExchangeAnswer queryInvoices(const ExchangeRequest &req) {
+        AnswerDocument out;
+        std::lock_guard lock(mutex);
+        auto q = [&](const char *name) { return req.field(qs(name)).trimmed(); };
+        const QString kind = q("queryType");
+        std::vector<const RealtyIssuedInvoice *> hits;
+        for (const RealtyIssuedInvoice &inv : issued) {
+            // The reversal, void and reprint lists offer only invoices still valid.
+            if (kind != QLatin1String("4") && inv.voided) continue;
+            if (!q("zicInvoicecode").isEmpty() && inv.field(QStringLiteral("zicInvoicecode")) != q("zicInvoicecode")) continue;
+            const qint64 number = inv.field(QStringLiteral("culStartnum")).toLongLong();
+            if (!q("culStartnumQ").isEmpty() && number < q("culStartnumQ").toLongLong()) continue;
+            if (!q("culStartnumZ").isEmpty() && number > q("culStartnumZ").toLongLong()) continue;
+            if (!q("culInvoiceuser").isEmpty() && inv.field(QStringLiteral("culInvoiceuser")) != q("culInvoiceuser")) continue;
+            if (!q("culInvoicetype").isEmpty() && inv.field(QStringLiteral("culInvoicetype")) != q("culInvoicetype")) continue;
+            const QString date = compactDate(inv.field(QStringLiteral("culInvoicedate")));
+            if (!q("culInvoicedateQ").isEmpty() && date < compactDate(q("culInvoicedateQ"))) continue;
+            if (!q("culInvoicedateZ").isEmpty() && date > compactDate(q("culInvoicedateZ"))) continue;
+            const Fields &first = inv.items.front();
+            if (!q("rrirId").isEmpty() && get(first, "rririd") != q("rrirId")) continue;
+            if (!q("rrirhDoorid").isEmpty() && get(first, "rrirhdoorid") != q("rrirhDoorid")) continue;
+            if (!q("rrirhContractno").isEmpty() && get(first, "rrirhcontractno") != q("rrirhContractno")) continue;
+            hits.push_back(&inv);
+        }
+        for (const RealtyIssuedInvoice *inv : page(hits, req, out)) {
+            std::vector<XmlRecord> grandsons;
+            for (const Fields &it : inv->items) {
+                std::vector<P> f{{QStringLiteral("itemFlag"), QStringLiteral("1")}};
+                for (const char *name : {"culsItemindex", "itCode", "culsUnit", "culsPrice", "culsFootsumrmb", "rrirname",
+                                         "rririd", "rrirhhouseid", "rrirhdoorid", "rrirhareatype", "rrirharea",
+                                         "rrirhpricetype", "rrirhcontractno", "rrirhremark"})
+                    f.push_back({qs(name), get(it, name)});
+                f.push_back({QStringLiteral("rrirsubid"), get(it, "rrirSubid")});
+                f.push_back({QStringLiteral("rrirsubname"), get(it, "rrirSubname")});
+                grandsons.push_back(rec(std::move(f), {}, QStringLiteral("TaxGrandsonInfo")));
+            }
+            for (const Fields &s : inv->sources)
+                grandsons.push_back(rec({{QStringLiteral("itemFlag"), QStringLiteral("2")},
+                                         {QStringLiteral("culsourinvoicecode"), get(s, "culsourinvoicecode")},
+                                         {QStringLiteral("culsourstartnum"), get(s, "culsourstartnum")}},
+                                        {}, QStringLiteral("TaxGrandsonInfo")));
+            std::vector<P> f{{QStringLiteral("culInvoicedate"), compactDate(inv->field(QStringLiteral("culInvoicedate")))}};
+            for (const char *name : {"zbiInvoicecode", "zicInvoicecode", "culStartnum", "culBankcode", "culPayname",
+                                     "culPaycode", "culRecvname", "culRecvcode", "culInvoicetype", "culTid", "culMemo",
+                                     "culInvoiceuser", "culTotalrmb", "culIfrecvsourinvoice", "culInvoicestate",
+                                     "culIfpatchinvoice", "culBlankoutuser", "culBlankoutdate", "culSumrmb",
+                                     "culInvoiceusername", "culBlankoutusername", "culModeltype", "culPaytype"})
+                f.push_back({qs(name), inv->field(qs(name))});
+            f.push_back({QStringLiteral("culinvociesource"), inv->field(QStringLiteral("oldInvoiceFlag"))});
+            out.records.push_back(rec(std::move(f), {rec({}, std::move(grandsons), QStringLiteral("TaxSubInfo"))}));
+        }
+        return answerOf(QStringLiteral("B132"), {out});
+    }
+};
+
+RealtyExchange::RealtyExchange(ExchangeSimulator &sim) : state_(std::make_shared<State>()) {
+    const std::shared_ptr<State> s = state_;
+    sim.setHandler(QStringLiteral("A101"), [s](const ExchangeRequest &r) { return s->issue(r); });
+    sim.setHandler(QStringLiteral("A102"), [s](const ExchangeRequest &r) { return s->voidInvoices(r); });
+    sim.setHandler(QStringLiteral("A104"), [s](const ExchangeRequest &r) { return s->buyers(r); });
+    sim.setHandler(QStringLiteral("A105"), [s](const ExchangeRequest &r) { return s->oldInvoice(r); });
+    sim.setHandler(QStringLiteral("A107"), [s](const ExchangeRequest &r) { return s->declareCost(r); });
+    sim.setHandler(QStringLiteral("A130"), [s](const ExchangeRequest &r) { return s->queryProjects(r); });
+    sim.setHandler(QStringLiteral("A131"), [s](const ExchangeRequest &r) { return s->projectHouses(r); });
+    sim.setHandler(QStringLiteral("A132"), [s](const ExchangeRequest &r) { return s->queryInvoices(r); });
+    sim.setHandler(QStringLiteral("A134"), [s](const ExchangeRequest &r) { return s->projectInformation(r); });
+    sim.setHandler(QStringLiteral("A137"), [s](const ExchangeRequest &r) { return s->costHistory(r); });
+}
+
+RealtyExchange::~RealtyExchange() = default;
+
+void RealtyExchange::addProject(const RealtyProject &project) {
+    std::lock_guard lock(state_->mutex);
+    state_->projects.push_back(project);
+}
+
+void RealtyExchange::addHouse(const RealtyHouse &house) {
+    std::lock_guard lock(state_->mutex);
+    state_->houses.push_back(house);
+}
+
+void RealtyExchange::addCost(const RealtyCost &cost) {
+    std::lock_guard lock(state_->mutex);
+    state_->costs.push_back(cost);
+}
+
+void RealtyExchange::clear() {
+    std::lock_guard lock(state_->mutex);
+    state_->projects.clear();
+    state_->houses.clear();
+    state_->costs.clear();
+    state_->issued.clear();
+}
+
+std::vector<RealtyIssuedInvoice> RealtyExchange::issuedInvoices() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->issued;
+}
+
+std::vector<RealtyHouse> RealtyExchange::houses(const QString &projectId) const {
+    std::lock_guard lock(state_->mutex);
+    std::vector<RealtyHouse> out;
+    for (const RealtyHouse &h : state_->houses)
+        if (h.projectId == projectId) out.push_back(h);
+    return out;
+}
+
+std::vector<RealtyCost> RealtyExchange::costs(const QString &projectId) const {
+    std::lock_guard lock(state_->mutex);
+    std::vector<RealtyCost> out;
+    for (const RealtyCost &c : state_->costs)
+        if (c.projectId == projectId) out.push_back(c);
+    return out;
+}
+
+// ---- Sample data ----------------------------------------------------------------------------------
+
+void addRealtySampleData(RealtyExchange &realty) {
+    RealtyProject p;
+    p.indexId = QStringLiteral("100001");
+    p.id = QStringLiteral("XM0001");
+    p.name = QStringLiteral("滨江花园");
+    p.rtpId = QStringLiteral("33010001");
+    p.rtpName = QStringLiteral("示范房地产开发有限公司");
+    p.rtpIdentifyId = QStringLiteral("330100000000001");
+    p.address = QStringLiteral("滨江路1号");
+    p.bcId = QStringLiteral("3301");
+    p.bcName = QStringLiteral("第一税务所");
+    p.status = QStringLiteral("1");
+    p.statusName = QStringLiteral("在售");
+    p.useOldFlag = QStringLiteral("0");
+    p.registerDate = QStringLiteral("20110301");
+    p.uses = QStringLiteral("1");
+    p.usesName = QStringLiteral("住宅");
+    p.buildArea = QStringLiteral("12000.00");
+    realty.addProject(p);
+    for (int i = 1; i <= 2; ++i) {
+        RealtyHouse h;
+        h.houseId = QStringLiteral("FW000%1").arg(i);
+        h.projectId = p.id;
+        h.projectName = p.name;
+        h.licenseNo = QStringLiteral("XS2011-01");
+        h.licenseName = QStringLiteral("预售许可证");
+        h.doorId = QStringLiteral("1-10%1").arg(i);
+        h.houseUse = QStringLiteral("1");
+        h.houseUseName = QStringLiteral("住宅");
+        h.buildArea = QStringLiteral("90.50");
+        h.usedArea = QStringLiteral("75.00");
+        h.totalPrice = QStringLiteral("905000.00");
+        h.oldInvoicePrice = QStringLiteral("0.00");
+        h.uninvoicePrice = QStringLiteral("905000.00");
+        h.saleStatus = QStringLiteral("0");
+        h.oldInvoiceFlag = QStringLiteral("0");
+        h.cidCode = QStringLiteral("01");
+        realty.addHouse(h);
+    }
+    RealtyCost c{p.id, p.name, QStringLiteral("2011-01-01"), QStringLiteral("2011-03-31"), QStringLiteral("1"),
+                 QStringLiteral("B0001"), {}, {}};
+    for (int i = 0; i < 63; ++i) c.items << QStringLiteral("%1.00").arg(i + 1);
+    for (int i = 0; i < 54; ++i) c.history << QStringLiteral("0.00");
+    realty.addCost(c);
+}
+
+void addNetSyncSampleData(ExchangeSimulator &sim) {
+    auto docs = [](std::vector<XmlRecord> records) {
+        AnswerDocument d;
+        d.records = std::move(records);
+        return std::vector<AnswerDocument>{d};
+    };
+    auto sub = [](std::vector<P> fields, std::vector<XmlRecord> children = {}) {
+        return rec(std::move(fields), std::move(children), QStringLiteral("TaxSubInfo"));
+    };
+    auto grandson = [](std::vector<P> fields) { return rec(std::move(fields), {}, QStringLiteral("TaxGrandsonInfo")); };
+    const QString rtp = QStringLiteral("33010001");
+    sim.setAccount(QStringLiteral("B0001"), QStringLiteral("123456"));
+    // An operator in normal state ("0"), with two menu rights of network invoicing.
+    sim.setData(QStringLiteral("B111"),
+                docs({rec({{"MID", "B0001"}, {"RTPID", rtp}, {"MTYPE", "0"}, {"MNAME", "网络开票员"}, {"MTEL", ""},
+                           {"MMOBILE", "13800000000"}, {"MEMAIL", ""}, {"MPWD", "123456"}, {"USERID", "B0001"}},
+                          {sub({{"rightCode", "501"}}), sub({{"rightCode", "508"}})})}));
+    sim.setData(QStringLiteral("B112"),
+                docs({rec({{"RTPID", rtp}, {"RTPNAME", "示范房地产开发有限公司"}, {"RTPIDENTIFYID", "330100000000001"},
+                           {"CIDCODE", "01"}, {"CIDNAME", "总部"}, {"BTOID", "3301"}, {"BTONAME", "第一税务所"},
+                           {"BUYERNAME", "张三"}, {"BUYERID", "330100197001010011"}, {"TOTALVALUE", "10000000"}},
+                          {sub({{"INVOICENO", "P7111"}, {"INVOICENAME", "不动产销售统一发票"}, {"VALUETYPE", "1"},
+                                {"MONTHNUM", "100"}},
+                               {grandson({{"TTCODE", "01"}, {"ITCODE", "0101"}, {"MODELTYPE", "020"}})}),
+                           sub({{"INVOICENO", "P7112"}, {"INVOICENAME", "网络发票"}, {"VALUETYPE", "1"},
+                                {"MONTHNUM", "50"}})})}));
+    sim.setData(QStringLiteral("B113"),
+                docs({rec({{"OUTDATE", "2012-05-01"}, {"INVOICENO", "P7111"}, {"INVOICECODE", "233010000001"},
+                           {"INVOICENUMBER", "100"}, {"INVOICESTARTNUM", "00000001"}, {"INVOICEENDNUM", "00000100"},
+                           {"OPERATESTYLE", "0"}, {"DEPOTCODE", "01"}, {"INDEXCOUNT", "1"}, {"SELLTYPE", "7"}})}));
+    sim.setData(QStringLiteral("B114"),
+                docs({rec({{"rtpId", rtp}, {"cidCode", "01"}, {"invoiceNo", "P7111"}, {"invoiceCode", "233010000001"},
+                           {"invoiceStartNum", "00000001"}, {"invoiceEndNum", "00000100"}, {"invoiceNum", "100"},
+                           {"useFlag", "1"}})}));
+    sim.setData(QStringLiteral("B115"), docs({rec({{"TTCODE", "01"}, {"TTNAME", "房地产业"}})}));
+    sim.setData(QStringLiteral("B116"), docs({rec({{"ITCODE", "0101"}, {"ITNAME", "销售不动产"}})}));
+    sim.setData(QStringLiteral("B117"), docs({rec({{"INVOICENO", "P7111"}, {"CELLNO", "001"}})}));
+    sim.setData(QStringLiteral("B118"),
+                docs({rec({{"CELLNO", "001"}, {"CELLNAME", "不动产销售发票"}, {"IFWB", "0"}, {"CELLTYPE", "0"},
+                           {"CELLFILE", "P7111.cll"}, {"CELLPOSINFO", ""}})}));
+    sim.setData(QStringLiteral("B119"), docs({rec({{"btiId", "0601"}, {"ttCode", "01"}, {"itCode", "0101"},
+                                                   {"ztCode", "06"}, {"itIfSeatrns", "0"}})}));
+    sim.setData(QStringLiteral("B120"), docs({rec({{"peccStatus", "0"}})}));
+    sim.setData(QStringLiteral("B121"), docs({rec({{"cidCode", "01"}, {"cidName", "总部"}})}));
+    sim.setData(QStringLiteral("B123"), docs({rec({{"invoiceCode", "23301"}}), rec({{"invoiceCode", "23302"}})}));
+}
+
+}  // namespace qx::bureau

@@ -1,0 +1,52 @@
+// qx_soap_service: the bureau's taxpayer-initialisation web service on 127.0.0.1 for
+// demonstrations.
+//
+//   qx_soap_service [--port N] [--taxpayer ID]
+//
+// Answers the four initialisation operations for the taxpayer (sample data) at
+// http://127.0.0.1:<port>/services/FiledeskInterfaces. The client finds it through WEBSERVERCEIP,
+// WEBSERVERCEPORT and WEBSERVERCEURL of C_SYSPARA. SIGINT or SIGTERM stops it.
+#include "qx/bureau/SoapService.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <csignal>
+#include <cstdio>
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    int port = 8080;
+    QString taxpayer;
+    for (int i = 1; i < args.size(); ++i) {
+        const QString &a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (a == QLatin1String("--port") && hasValue) {
+            port = args[++i].toInt();
+        } else if (a == QLatin1String("--taxpayer") && hasValue) {
+            taxpayer = args[++i];
+        } else {
+            std::fprintf(stderr, "usage: qx_soap_service [--port N] [--taxpayer ID]\n");
+            return 2;
+        }
+    }
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    try {
+        qx::bureau::SoapService service;
+        qx::bureau::addSampleAnswers(service, taxpayer);
+        service.start(QStringLiteral("127.0.0.1"), port);
+        std::fprintf(stderr, "soap service: %s\n", service.endpoint().toUtf8().constData());
+        int sig = 0;
+        sigwait(&stopSignals, &sig);
+        service.stop();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
