@@ -63,7 +63,7 @@ bool isBlankRow(const SheetReader &r, int row, const KindRule &k) {
     for (int c : k.blankTexts)
         if (!r.blank(c, row)) return false;
     for (int c : k.blankAmounts)
-        if (r.num(c, row) != 0) return false;
+        if (r.amt(c, row) != 0) return false;
     return true;
 }
 
@@ -72,7 +72,7 @@ bool isComplete(const SheetReader &r, int row, const KindRule &k) {
         if (r.blank(c, row)) return false;
     for (const std::vector<int> &group : k.positiveGroups) {
         bool all = true;
-        for (int c : group) all = all && r.num(c, row) > 0;
+        for (int c : group) all = all && r.amt(c, row) > 0;
         if (all) return true;
     }
     return false;
@@ -92,7 +92,7 @@ void checkRegister(cellview::TCell &cell, int sheet, QStringList &errors, const 
             if (marker != QLatin1String(kind.marker)) continue;
             if (firstRow[k] == 0) firstRow[k] = row;
             const QString n = QString::number(row - firstRow[k] + 1);
-            if (r.num(kind.certBox, row) == 1 && r.blank(kind.certNumber, row))
+            if (r.amt(kind.certBox, row) == 1 && r.blank(kind.certNumber, row))
                 errors << u8(kind.label) + n + u8(kind.certSuffix);
             if (isBlankRow(r, row, kind)) continue;
             noData[k] = false;

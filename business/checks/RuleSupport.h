@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QString>
 
+#include <compare>
 #include <cstdint>
 #include <initializer_list>
 
@@ -13,12 +14,28 @@ namespace qx::business::checkrules {
 
 inline QString u8(const char *text) { return QString::fromUtf8(text); }
 
+// An amount as the rules compare it: in ten-thousandths, rounded once (scaled). Comparisons are
+// exact on the scaled value, so amounts that differ by less than 0.00005 are equal; a sum of cells
+// is summed as read and then made an Amount, unless a rule accumulates scaled amounts.
+class Amount {
+public:
+    // Implicit, so that a rule reads "r.amt(6, 37) < 0".
+    Amount(double v) : v_(scaled(v)) {}
+    int64_t scaledValue() const { return v_; }
+    friend bool operator==(Amount a, Amount b) { return a.v_ == b.v_; }
+    friend auto operator<=>(Amount a, Amount b) { return a.v_ <=> b.v_; }
+
+private:
+    int64_t v_;
+};
+
 // One sheet of the workbook under check, read the way the rule tables read cells.
 class SheetReader {
 public:
     SheetReader(cellview::TCell &cell, int sheet) : cell_(cell), sheet_(sheet) {}
 
     double num(int col, int row) const { return cell_.GetCellDouble(col, row, sheet_); }
+    Amount amt(int col, int row) const { return Amount(num(col, row)); }
     QString str(int col, int row) const { return cell_.GetCellString(col, row, sheet_); }
     int64_t s(int col, int row) const { return scaled(num(col, row)); }
     bool empty(int col, int row) const { return str(col, row).isEmpty(); }
@@ -28,18 +45,18 @@ public:
     int mark(const QString &marker) const { return bottomMark(cell_, sheet_, marker); }
     int mark(const char *marker) const { return mark(u8(marker)); }
 
-    // Any of the cells (col, row), col in `cols`, differs from 0 (F).
+    // Any of the cells (col, row), col in `cols`, differs from 0.
     bool anyNonZero(int row, std::initializer_list<int> cols) const {
         for (int c : cols)
-            if (num(c, row) != 0) return true;
+            if (amt(c, row) != 0) return true;
         return false;
     }
-    // Any cell of columns from..to of the row, the columns of `skip` left out, differs from 0 (F).
+    // Any cell of columns from..to of the row, the columns of `skip` left out, differs from 0.
     bool anyNonZeroIn(int row, int from, int to, std::initializer_list<int> skip = {}) const {
         for (int c = from; c <= to; ++c) {
             bool skipped = false;
             for (int k : skip) skipped = skipped || k == c;
-            if (!skipped && num(c, row) != 0) return true;
+            if (!skipped && amt(c, row) != 0) return true;
         }
         return false;
     }

@@ -140,7 +140,7 @@ int ExecModalForm(QWidget *form, const int *result) {
     form->setAttribute(Qt::WA_DeleteOnClose, false);
     form->setWindowModality(Qt::ApplicationModal);
     QEventLoop loop;
-    connect(form, &QObject::destroyed, &loop, &QEventLoop::quit);
+    QObject::connect(form, &QObject::destroyed, &loop, &QEventLoop::quit);
     HideWatcher watcher(form, &loop);
     form->show();
     if (guard && form->isVisible()) loop.exec(QEventLoop::DialogExec);

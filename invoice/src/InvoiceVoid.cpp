@@ -9,6 +9,7 @@
 #include "qx/invoice/InvoiceCheck.h"
 #include "qx/ui/Dialogs.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace qx::invoice {

@@ -8,6 +8,8 @@
 #include "qx/main/BatchExport.h"
 #include "qx/main/DeclExportForm.h"
 #include "qx/main/ShellHooks.h"
+#include "qx/main/SoapInit.h"
+#include "qx/main/SysSettings.h"
 #include "qx/ui/Dialogs.h"
 
 #include <QLabel>
@@ -367,10 +369,17 @@ void TFrm_Nav::currentExpClick() {
 
 void TFrm_Nav::historyExpClick() { adoptForm(openTransDataExpTmp(mdiArea(), Trans)); }
 
-void TFrm_Nav::manaClick() { openStandIn(QStringLiteral("系统设置"), QStringLiteral("TFrm_Mana"), {}, false); }
+void TFrm_Nav::manaClick() {
+    // The declaration side's settings: only the taxpayer context; a window of its own.
+    auto *form = new TFrm_Mana(Trans);
+    form->Trans = Trans;
+    showForm(form, false);
+}
 
 void TFrm_Nav::taxPayerInitClick() {
-    openStandIn(QStringLiteral("企业基本信息初始化"), QStringLiteral("TFrm_RTaxPayerInit"));
+    auto *form = new TFrm_RTaxPayerInit(nullptr, Trans);
+    form->Trans = Trans;
+    showForm(form, true);
 }
 
 }  // namespace qx::main

@@ -206,23 +206,20 @@ QMdiSubWindow *TNavPanel::showIn(QMdiArea *area, bool frameless) {
     return sub;
 }
 
-void TNavPanel::showForm(QWidget *form, bool ownedByPanel, bool maximised) {
+void TNavPanel::showForm(QWidget *form, bool ownedByPanel) {
     if (!form) return;
     form->setAttribute(Qt::WA_DeleteOnClose);
     if (area_) {
         QMdiSubWindow *sub = area_->addSubWindow(form);
         sub->setAttribute(Qt::WA_DeleteOnClose);
-        if (maximised)
-            sub->showMaximized();
-        else
-            sub->show();
+        sub->show();
         area_->setActiveSubWindow(sub);
+        // The main window gives the focus back to this form when it is activated again (after a
+        // modal chooser closed), not to the panel item that opened it.
+        sub->setFocus();
     } else {
         if (form->parentWidget()) form->setWindowFlags(Qt::Window);
-        if (maximised)
-            form->showMaximized();
-        else
-            form->show();
+        form->show();
     }
     if (ownedByPanel) adoptForm(form);
 }

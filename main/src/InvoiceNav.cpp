@@ -2,15 +2,15 @@
 // opens.
 #include "qx/main/InvoiceNav.h"
 
-#include "qx/ProgramFolder.h"
-#include "qx/SafePath.h"
 #include "qx/common/InvoiceCommon.h"
 #include "qx/common/InvoiceTrans.h"
 #include "qx/common/Trans.h"
+#include "qx/invoice/InvoiceReprint.h"
+#include "qx/invoice/InvoiceReverse.h"
+#include "qx/invoice/InvoiceVoid.h"
 #include "qx/main/ShellHooks.h"
 #include "qx/ui/Dialogs.h"
 
-#include <QFileInfo>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -180,19 +180,6 @@ bool TFrm_InvoiceNav::prevCheck(const QString &operation) {
     return false;
 }
 
-QString TFrm_InvoiceNav::issueTemplateRefusal(const QString &kindCode, const QString &templateNo) {
-    if (templateNo == QLatin1String("021") &&
-        !TInvoiceCommonClass::IsExistHYXMFL(kindCode, QStringLiteral("10"), QStringLiteral("012"), QStringLiteral("0236")))
-        return QStringLiteral("当前启用的发票没有限定拍卖服务品目，请启用正确的号段或去地税大厅限定！");
-    if (templateNo == QLatin1String("022") &&
-        !TInvoiceCommonClass::IsExistHYXMFL(kindCode, QStringLiteral("11"), QStringLiteral("012"), QStringLiteral("0235")))
-        return QStringLiteral("当前启用的发票没有限定车辆（船舶）交易服务品目，请启用正确的号段或去地税大厅限定！");
-    const QString file = TInvoiceCommonClass::GetCellFileName(templateNo);
-    if (!isSafeFileName(file) || !QFileInfo::exists(programPath(QStringLiteral("cll/") + file)))
-        return QStringLiteral("现在尚不存在此类模板！请联系所在分局");
-    return {};
-}
-
 // ---------------------------------------------------------------- basic information
 
 void TFrm_InvoiceNav::invoiceMgrClick() {
@@ -221,17 +208,17 @@ void TFrm_InvoiceNav::makeOutKPSJClick() {
 
 void TFrm_InvoiceNav::chargeOffClick() {
     if (!prevCheck(QStringLiteral("冲销"))) return;
-    openStandIn(QStringLiteral("发票冲销"), QStringLiteral("Tfm_InvoiceChargeOff"));
+    showForm(invoice::Tfm_InvoiceBaseMgr::Create<invoice::Tfm_InvoiceChargeOff>(nullptr, InvoiceTrans, UserRight), true);
 }
 
 void TFrm_InvoiceNav::disableClick() {
     if (!prevCheck(QStringLiteral("作废"))) return;
-    openStandIn(QStringLiteral("发票作废"), QStringLiteral("Tfm_InvDisable"));
+    showForm(invoice::Tfm_InvoiceBaseMgr::Create<invoice::Tfm_InvDisable>(nullptr, InvoiceTrans, UserRight), true);
 }
 
 void TFrm_InvoiceNav::reprintClick() {
     if (!prevCheck(QStringLiteral("补打"))) return;
-    openStandIn(QStringLiteral("发票补打"), QStringLiteral("Tfm_InvoiceReprintList"));
+    showForm(invoice::Tfm_InvoiceBaseMgr::Create<invoice::Tfm_InvoiceReprintList>(nullptr, InvoiceTrans, UserRight), true);
 }
 
 void TFrm_InvoiceNav::deductionClick() {

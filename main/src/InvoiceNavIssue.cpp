@@ -1,10 +1,16 @@
 // The invoice panel's two entries into issuing: an ordinary invoice ("发票开具(&K)") and the stub
-// records of invoices issued outside the program ("存根联补录").
+// records of invoices issued outside the program ("存根联补录"), with the stub template chooser.
 #include "qx/common/InvoiceCommon.h"
 #include "qx/common/InvoiceTrans.h"
+#include "qx/invoice/InvoiceMakeOut.h"
 #include "qx/main/InvoiceNav.h"
 #include "qx/main/ShellHooks.h"
 #include "qx/ui/Dialogs.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
 
 namespace qx::main {
 
@@ -12,16 +18,10 @@ using common::TInvoiceCommonClass;
 
 void TFrm_InvoiceNav::makeOutClick() {
     if (!InvoiceTrans) return;
-    QString message;
-    if (!common::invoiceIssuePrevCheck(*InvoiceTrans, message)) {
-        InvoiceTrans->PRefresh();
-        ui::dialogs().warn(message);
-        return;
-    }
-    const QString kindCode = InvoiceTrans->CurInUseSellList.front().ZBI_INVOICECODE;
-    // The template chooser and the issue form come with the invoice library's issue form.
-    openStandIn(QStringLiteral("发票开具"), QStringLiteral("TFrm_Wizard_SelectInvoiceCell_MAKEOUT"),
-                {{QStringLiteral("kindCode"), kindCode}});
+    // The pre-check, the template choice and the template's own conditions; the form comes back
+    // prepared, or nothing after the reason was shown or the choice was cancelled.
+    invoice::Tfm_InvoiceMakeOut *form = invoice::OpenInvoiceMakeOut(nullptr, InvoiceTrans, UserRight);
+    if (form) showForm(form, true);
 }
 
 void TFrm_InvoiceNav::stubRecordClick() {
@@ -44,17 +44,80 @@ void TFrm_InvoiceNav::stubRecordClick() {
     const QString kindCode = InvoiceTrans->CurInUseSellList.front().ZBI_INVOICECODE;
     if (kindCode == QLatin1String("P7111"))
         return refuse(QStringLiteral("当前启用号段是服务（百元）发票,不能使用存根联补录功能"));
-    // What the stub-record navigation form receives: the kind, the context's money type and the
-    // template kind of the code.
-    QString modeType;
-    try {
-        modeType = TInvoiceCommonClass::GetModeType(kindCode, InvoiceTrans->Connection());
-    } catch (const std::exception &) {
+
+    TFrm_Wizard_SelectInvoiceCell_stub chooser;
+    chooser.LoadCellInfo(kindCode);
+    chooser.InvoiceTrans = InvoiceTrans;
+    // The stub-record forms are windows of their own, not owned by the panel.
+    chooser.openForm = [this](const QString &function, const QString &formClass, const QVariantMap &state) {
+        openStandIn(function, formClass, state, false);
+    };
+    chooser.exec();
+}
+
+// ---------------------------------------------------------------- stub template chooser
+
+TFrm_Wizard_SelectInvoiceCell_stub::TFrm_Wizard_SelectInvoiceCell_stub(QWidget *owner)
+    : invoice::TFrm_Wizard_SelectInvoiceCell(owner) {
+    setObjectName(QStringLiteral("Frm_Wizard_SelectInvoiceCell_stub"));
+    setWindowTitle(QStringLiteral("存根联补录模板选择导航"));
+    rb_Issued = new QRadioButton(QStringLiteral("开具发票存根联补录"), this);
+    rb_Invalid = new QRadioButton(QStringLiteral("作废发票存根联补录"), this);
+    rb_Offset = new QRadioButton(QStringLiteral("冲销发票存根联补录"), this);
+    rb_Issued->setChecked(true);
+    btn_Add = new QPushButton(QStringLiteral("新增"), this);
+    btn_Modify = new QPushButton(QStringLiteral("修改"), this);
+    btn_Ok->hide();  // "新增" and "修改" take its place
+
+    auto *kinds = new QHBoxLayout;
+    kinds->addWidget(rb_Issued);
+    kinds->addWidget(rb_Invalid);
+    kinds->addWidget(rb_Offset);
+    kinds->addStretch(1);
+    if (auto *layout = qobject_cast<QVBoxLayout *>(this->layout())) {
+        // Above the button row, which is the last row of the inherited layout.
+        layout->insertLayout(layout->count() - 1, kinds);
+        if (auto *buttons = qobject_cast<QHBoxLayout *>(layout->itemAt(layout->count() - 1)->layout())) {
+            const int exitAt = buttons->indexOf(btn_Exit);
+            buttons->insertWidget(exitAt, btn_Modify);
+            buttons->insertWidget(exitAt, btn_Add);
+        }
     }
-    openStandIn(QStringLiteral("存根联补录"), QStringLiteral("TFrm_Wizard_SelectInvoiceCell_stub"),
-                {{QStringLiteral("kindCode"), kindCode},
-                 {QStringLiteral("moneyType"), QString::number(InvoiceTrans->MoneyType)},
-                 {QStringLiteral("modeType"), modeType}});
+    connect(btn_Add, &QPushButton::clicked, this, [this] { btn_AddClick(); });
+    connect(btn_Modify, &QPushButton::clicked, this, [this] { btn_ModifyClick(); });
+}
+
+void TFrm_Wizard_SelectInvoiceCell_stub::btn_AddClick() {
+    if (rb_Offset->isChecked()) {
+        if (openForm) openForm(QStringLiteral("冲销发票存根联补录"), QStringLiteral("TFrm_OffsetInvoiceStubRecord_Query"), {});
+        close();
+        return;
+    }
+    const QString templateNo = GetCurSelectInvoiceNo();
+    if (templateNo.isEmpty()) {
+        ui::dialogs().warn(QStringLiteral("没有选择模板,请勾选开具发票的模板"), QStringLiteral("系统提示"));
+        return;
+    }
+    const bool issued = rb_Issued->isChecked();
+    // CellInit(template, 0 = add, "0" issued / "2" voided)
+    if (openForm)
+        openForm(issued ? QStringLiteral("开具发票存根联补录") : QStringLiteral("作废发票存根联补录"),
+                 issued ? QStringLiteral("TFrm_IssuedInvoiceStubRecord") : QStringLiteral("TFrm_InvalidInvoiceStubRecord"),
+                 {{QStringLiteral("template"), templateNo},
+                  {QStringLiteral("mode"), 0},
+                  {QStringLiteral("invoiceType"), issued ? QStringLiteral("0") : QStringLiteral("2")}});
+    close();
+}
+
+void TFrm_Wizard_SelectInvoiceCell_stub::btn_ModifyClick() {
+    // The kind of stub to change: "0" issued, "1" reversal, "2" void.
+    const QString usedType = rb_Issued->isChecked() ? QStringLiteral("0")
+                             : rb_Offset->isChecked() ? QStringLiteral("1")
+                                                      : QStringLiteral("2");
+    if (openForm)
+        openForm(QStringLiteral("存根联补录修改"), QStringLiteral("TFrm_ModifyInvoiceStubRecord_Query"),
+                 {{QStringLiteral("usedInvoiceType"), usedType}});
+    close();
 }
 
 }  // namespace qx::main

@@ -27,7 +27,7 @@ void openPackageImport(QWidget *owner, PackageImportPage page) { runRetrieve(own
 
 bool runNetSync(const NetSyncRequest &request) { return runPubDataSyn(request); }
 
-QString readKeyTaxpayerId() { return readDevelopmentKeyTaxpayerId(); }
+QString readKeyTaxpayerId() { return readCertificateKeyTaxpayerId(); }
 
 namespace {
 // The exchange's key check asks the same reader as the login window, from the moment the shell

@@ -70,6 +70,10 @@ TFrm_RTaxPayerInit::TFrm_RTaxPayerInit(QWidget *owner, common::TTrans *trans) : 
     gridBase->horizontalHeader()->hide();
     gridBase->setRowCount(5);
     gridBase->setColumnHidden(4, true);
+    gridBase->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    gridBase->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    gridBase->setFixedHeight(5 * gridBase->verticalHeader()->defaultSectionSize() + 2 * gridBase->frameWidth());
+    for (int c = 0; c < 4; ++c) gridBase->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Stretch);
     (new QVBoxLayout(baseGroup))->addWidget(gridBase);
 
     auto *yysGroup = new QGroupBox(QStringLiteral("营业税核定信息"), this);

@@ -7,6 +7,7 @@
 #include "qx/main/DeclExportForm.h"
 #include "qx/main/MainFrm.h"
 #include "qx/main/ShellHooks.h"
+#include "qx/main/SysSettings.h"
 #include "qx/ui/Dialogs.h"
 
 #include <QLabel>
@@ -96,7 +97,10 @@ void TFrm_SysManaNav::manaClick() {
         ui::dialogs().warn(QStringLiteral("该功能只有系统管理员（admin）可以维护！"));
         return;
     }
-    openStandIn(QStringLiteral("系统设置"), QStringLiteral("TFrm_Mana"), {{QStringLiteral("isFPYH"), IsFPYH}}, false);
+    auto *form = new TFrm_Mana(nullptr, InvoiceTrans, UserRight, Trans);
+    form->Trans = Trans;
+    form->IsFPYH = IsFPYH;
+    showForm(form, false);
 }
 
 void TFrm_SysManaNav::passwordClick() {

@@ -501,7 +501,7 @@ void TFrm_Mana::RzBitBtn9Click() {
     const int id = currentUserId();
     if (id < 0) return;
     if (!askYes(QStringLiteral("您确定要修改用户类型？"), kUserTitle)) return;
-    const QString status = RzBitBtn9->text() == QLatin1String("注销") ? QStringLiteral("1") : QStringLiteral("2");
+    const QString status = RzBitBtn9->text() == QStringLiteral("注销") ? QStringLiteral("1") : QStringLiteral("2");
     try {
         // Both ways the password goes back to the default one.
         db::Query q(mainDb(), QStringLiteral("update U_USERS set U_PASSWD=:U_PASSWD, U_USERSTATUS=:U_USERSTATUS "

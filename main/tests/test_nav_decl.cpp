@@ -6,6 +6,8 @@
 #include "qx/main/BatchExport.h"
 #include "qx/main/DeclExportForm.h"
 #include "qx/main/DeclNav.h"
+#include "qx/main/SoapInit.h"
+#include "qx/main/SysSettings.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -188,6 +190,14 @@ TEST_F(DeclNavTest, VisibleItemsAndWhatTheyOpen) {
     EXPECT_FALSE(current->IsFPYH());
     panel->historyExpClick();
     EXPECT_NE(last<TFrm_TRANSDATAEXPTMP>(), nullptr);
+    panel->taxPayerInitClick();
+    ASSERT_NE(last<TFrm_RTaxPayerInit>(), nullptr);
+    EXPECT_EQ(last<TFrm_RTaxPayerInit>()->Trans, GTrans);
+    panel->manaClick();
+    ASSERT_NE(last<TFrm_Mana>(), nullptr);
+    EXPECT_EQ(last<TFrm_Mana>()->Trans, GTrans);
+    EXPECT_FALSE(last<TFrm_Mana>()->IsFPYH);
+    dialogs.clear();
 
     // The flow buttons write their help into the hidden label.
     panel->flowButtonClick(QStringLiteral("保存申报信息"));

@@ -10,8 +10,13 @@
 #include "qx/main/NavPanel.h"
 #include "qx/main/ShellHooks.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTimer>
+#include <functional>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -23,6 +28,11 @@ protected:
     static QString qybh() { return QStringLiteral("3301000001"); }
 
     void SetUp() override {
+        // A test before this one in the same process may have ended the application outside any
+        // event loop (the exit path), which makes every later modal loop return at once; one run
+        // of the application's loop clears that.
+        QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
         MainFixture::SetUp();
         using namespace qx::main;
         GTrans->QYBH = qybh();
@@ -134,6 +144,43 @@ protected:
         std::vector<qx::common::TMENU> menu;
         for (const QString &id : rights) menu.push_back({id, QString()});
         r->SetMENU(menu);
+    }
+
+    // Print templates offered for the kind ("001" .. with the files fpNNN.cll copied into cll/).
+    void offerTemplates(const QStringList &numbers) {
+        execInv(QStringLiteral("insert into CN_HISTORYINVOICENAME (DH_INVOICENO,DH_INVOICENAME) values (:K,'服务业发票')"),
+                {{QStringLiteral("K"), kind()}});
+        QDir().mkpath(qx::programPath(QStringLiteral("cll")));
+        // The issue form also opens the roll-printing layout.
+        QFile::copy(qx::testing::distDir() + QStringLiteral("/cll/celljsjdmodal.cll"),
+                    qx::programPath(QStringLiteral("cll/celljsjdmodal.cll")));
+        for (const QString &n : numbers) {
+            const QString file = QStringLiteral("fp%1.cll").arg(n);
+            execInv(QStringLiteral("insert into ZN_PRINTTEMPLATE (ZPT_ID,ZPT_NAME,ZPT_IFWB,ZPT_IFHD,ZPT_CELLNAME) "
+                                   "values (:ID,:NAME,0,0,:FILE)"),
+                    {{QStringLiteral("ID"), n}, {QStringLiteral("NAME"), QStringLiteral("模板") + n}, {QStringLiteral("FILE"), file}});
+            execInv(QStringLiteral("insert into CN_INVOICECODETOCELL (ZBI_INVOICECODE,ZPT_ID,CNI_USEFLAG) values (:K,:ID,'1')"),
+                    {{QStringLiteral("K"), kind()}, {QStringLiteral("ID"), n}});
+            QFile::copy(qx::testing::distDir() + QStringLiteral("/cll/") + file, qx::programPath(QStringLiteral("cll/") + file));
+        }
+    }
+
+    // Runs `show`; the first modal window it brings up is handed to `answer`, which must close it.
+    // Answers whether a modal window came up.
+    static bool withModal(const std::function<void()> &show, const std::function<void(QWidget *)> &answer) {
+        bool seen = false;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget *w = QApplication::activeModalWidget();
+            if (!w || seen) return;
+            seen = true;
+            poll.stop();
+            answer(w);
+        });
+        poll.start();
+        show();
+        return seen;
     }
 
     // Captions of the visible groups of a panel, and of the enabled items of a group.

@@ -2,9 +2,14 @@
 // what each item opens.
 #include "test_nav_fixture.h"
 
+#include "qx/invoice/InvoiceReprint.h"
+#include "qx/invoice/InvoiceReverse.h"
+#include "qx/invoice/InvoiceVoid.h"
 #include "qx/main/InvoiceNav.h"
 
 #include <QLabel>
+#include <QRadioButton>
+#include <QTableWidget>
 #include <QDir>
 #include <QFile>
 
@@ -86,15 +91,45 @@ TEST_F(InvoiceNavTest, IssuingRunsThePreCheckFirst) {
     EXPECT_EQ(GTrans_Invoice->LockInvoice->CNLI_UNLOCKSTATUS, QStringLiteral("1"));
     EXPECT_EQ(windows().size(), before);
 
-    // Allowed: the issue goes on with the kind of the list in use.
+    // Allowed: the only template of the kind opens the issue form, owned by the panel.
     execInv(QStringLiteral("update CN_LOCKINVOICE set CNLI_UNLOCKSTATUS='0'"));
     ASSERT_EQ(GTrans_Invoice->PRefresh(), 1);
     now = QDateTime(QDate(2012, 5, 10), QTime(10, 0));
+    offerTemplates({QStringLiteral("001")});
     dialogs.clear();
-    panel->makeOutClick();
+    EXPECT_FALSE(withModal([&] { panel->makeOutClick(); }, [](QWidget *w) { w->close(); }));
     EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.lastMessage().toStdString();
-    EXPECT_EQ(lastTarget(), QStringLiteral("TFrm_Wizard_SelectInvoiceCell_MAKEOUT"));
-    EXPECT_EQ(lastState("kindCode").toString(), kind());
+    auto *form = last<qx::invoice::Tfm_InvoiceMakeOut>();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->ModelType, QStringLiteral("001"));
+    EXPECT_EQ(form->InvoiceTrans, GTrans_Invoice);
+    EXPECT_EQ(form->UserRight, GUserRight);
+    EXPECT_EQ(panel->ownedForms(), QList<QWidget *>{form});
+}
+
+TEST_F(InvoiceNavTest, SeveralTemplatesAreChosenFirst) {
+    invoiceTaxpayer();
+    offerTemplates({QStringLiteral("001"), QStringLiteral("002")});
+    TFrm_InvoiceNav *panel = openPanel({QStringLiteral("003")});
+    const int before = windows().size();
+    // Leaving the choice opens nothing.
+    EXPECT_TRUE(withModal([&] { panel->makeOutClick(); }, [](QWidget *w) {
+        auto *chooser = qobject_cast<qx::invoice::TFrm_Wizard_SelectInvoiceCell_MAKEOUT *>(w);
+        ASSERT_NE(chooser, nullptr);
+        EXPECT_EQ(chooser->GetCount(), 2);
+        chooser->btn_Exit->click();
+    }));
+    EXPECT_EQ(windows().size(), before);
+    EXPECT_TRUE(withModal([&] { panel->makeOutClick(); }, [](QWidget *w) {
+        auto *chooser = static_cast<qx::invoice::TFrm_Wizard_SelectInvoiceCell_MAKEOUT *>(w);
+        chooser->setTick(1, true);
+        chooser->btn_Ok->click();
+    }));
+    ASSERT_NE(last<qx::invoice::Tfm_InvoiceMakeOut>(), nullptr);
+    EXPECT_EQ(last<qx::invoice::Tfm_InvoiceMakeOut>()->ModelType, QStringLiteral("002"));
+    // Once the chooser is gone the issue form stays in front of the panel.
+    settle();
+    EXPECT_EQ(mainFrm->mdiArea->activeSubWindow(), windows().last());
 }
 
 TEST_F(InvoiceNavTest, StoredInvoiceOperationsAskTheContext) {
@@ -106,9 +141,9 @@ TEST_F(InvoiceNavTest, StoredInvoiceOperationsAskTheContext) {
         const char *operation, *target;
     };
     const Case cases[] = {
-        {&TFrm_InvoiceNav::chargeOffClick, "冲销", "Tfm_InvoiceChargeOff"},
-        {&TFrm_InvoiceNav::disableClick, "作废", "Tfm_InvDisable"},
-        {&TFrm_InvoiceNav::reprintClick, "补打", "Tfm_InvoiceReprintList"},
+        {&TFrm_InvoiceNav::chargeOffClick, "冲销", nullptr},
+        {&TFrm_InvoiceNav::disableClick, "作废", nullptr},
+        {&TFrm_InvoiceNav::reprintClick, "补打", nullptr},
         {&TFrm_InvoiceNav::deductionClick, "抵扣", "Tfm_FPDK_qry"},
         {&TFrm_InvoiceNav::makeOutKPSJClick, "外部资料开具", "Tfm_CSH_KPSJ_ListKJ"},
         {&TFrm_InvoiceNav::handInvoiceClick, "手工票维护", "Tfm_InvoiceListMgr"},
@@ -127,9 +162,18 @@ TEST_F(InvoiceNavTest, StoredInvoiceOperationsAskTheContext) {
     dialogs.clear();
     for (const Case &c : cases) {
         (panel->*c.handler)();
-        EXPECT_EQ(lastTarget(), QString::fromUtf8(c.target));
+        if (c.target) {
+            EXPECT_EQ(lastTarget(), QString::fromUtf8(c.target));
+        }
     }
     EXPECT_TRUE(dialogs.messages().isEmpty());
+    // The reversal, void and reprint lists.
+    panel->chargeOffClick();
+    EXPECT_NE(last<qx::invoice::Tfm_InvoiceChargeOff>(), nullptr);
+    panel->disableClick();
+    EXPECT_NE(last<qx::invoice::Tfm_InvDisable>(), nullptr);
+    panel->reprintClick();
+    EXPECT_NE(last<qx::invoice::Tfm_InvoiceReprintList>(), nullptr);
 }
 
 TEST_F(InvoiceNavTest, OtherItemsOpenTheirForms) {
@@ -215,12 +259,17 @@ TEST_F(InvoiceNavTest, StubRecordChecks) {
         ASSERT_EQ(GTrans_Invoice->PRefresh(), 1) << c.name;
         const int before = windows().size();
         dialogs.clear();
-        panel->stubRecordClick();
+        QString shown;
+        const bool chooser = withModal([&] { panel->stubRecordClick(); }, [&](QWidget *w) {
+            shown = w->windowTitle();
+            w->close();
+        });
         if (c.message.isEmpty()) {
             EXPECT_TRUE(dialogs.messages().isEmpty()) << c.name;
-            EXPECT_EQ(lastTarget(), QStringLiteral("TFrm_Wizard_SelectInvoiceCell_stub")) << c.name;
-            EXPECT_EQ(lastState("kindCode").toString(), kind());
+            EXPECT_TRUE(chooser);
+            EXPECT_EQ(shown, QStringLiteral("存根联补录模板选择导航"));
         } else {
+            EXPECT_FALSE(chooser) << c.name;
             EXPECT_EQ(dialogs.messages(), QStringList{c.message}) << c.name;
             EXPECT_EQ(windows().size(), before) << c.name;
         }
@@ -230,27 +279,59 @@ TEST_F(InvoiceNavTest, StubRecordChecks) {
     }
 }
 
-TEST_F(InvoiceNavTest, IssueTemplateConditions) {
+TEST_F(InvoiceNavTest, StubTemplateChooser) {
     invoiceTaxpayer();
-    // Auction and vehicle-trading templates need their service item on the kind.
-    EXPECT_EQ(TFrm_InvoiceNav::issueTemplateRefusal(kind(), QStringLiteral("021")),
-              QStringLiteral("当前启用的发票没有限定拍卖服务品目，请启用正确的号段或去地税大厅限定！"));
-    EXPECT_EQ(TFrm_InvoiceNav::issueTemplateRefusal(kind(), QStringLiteral("022")),
-              QStringLiteral("当前启用的发票没有限定车辆（船舶）交易服务品目，请启用正确的号段或去地税大厅限定！"));
-    // A template whose file is not under cll/.
-    execInv(QStringLiteral("insert into ZN_PRINTTEMPLATE (ZPT_ID,ZPT_CELLNAME) values ('001','fp001.cll')"));
-    EXPECT_EQ(TFrm_InvoiceNav::issueTemplateRefusal(kind(), QStringLiteral("001")),
-              QStringLiteral("现在尚不存在此类模板！请联系所在分局"));
-    QDir().mkpath(qx::programPath(QStringLiteral("cll")));
-    QFile f(qx::programPath(QStringLiteral("cll/fp001.cll")));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.close();
-    EXPECT_EQ(TFrm_InvoiceNav::issueTemplateRefusal(kind(), QStringLiteral("001")), QString());
-    execInv(QStringLiteral("insert into CN_INVOICEWRITE (CBI_INVOICECODE,TT_CODE,IT_CODE,MODEL_TYPE) values (:K,'10','0236','0')"),
-            {{QStringLiteral("K"), kind()}});
-    execInv(QStringLiteral("insert into ZN_PRINTTEMPLATE (ZPT_ID,ZPT_CELLNAME) values ('021','../fp001.cll')"));
-    EXPECT_EQ(TFrm_InvoiceNav::issueTemplateRefusal(kind(), QStringLiteral("021")),
-              QStringLiteral("现在尚不存在此类模板！请联系所在分局"));
+    TFrm_InvoiceNav *panel = openPanel({QStringLiteral("009")});
+    // Without a ticked template nothing can be added; a reversal needs none.
+    EXPECT_TRUE(withModal([&] { panel->stubRecordClick(); }, [&](QWidget *w) {
+        auto *chooser = qobject_cast<TFrm_Wizard_SelectInvoiceCell_stub *>(w);
+        ASSERT_NE(chooser, nullptr);
+        EXPECT_TRUE(chooser->rb_Issued->isChecked());
+        EXPECT_TRUE(chooser->btn_Ok->isHidden());
+        EXPECT_EQ(chooser->InvoiceTrans, GTrans_Invoice);
+        chooser->btn_Add->click();
+        EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("没有选择模板,请勾选开具发票的模板")});
+        EXPECT_EQ(dialogs.records()[0].title, QStringLiteral("系统提示"));
+        EXPECT_TRUE(chooser->isVisible());
+        chooser->rb_Offset->setChecked(true);
+        chooser->btn_Add->click();
+        EXPECT_FALSE(chooser->isVisible());
+    }));
+    EXPECT_EQ(lastTarget(), QStringLiteral("TFrm_OffsetInvoiceStubRecord_Query"));
+
+    offerTemplates({QStringLiteral("001"), QStringLiteral("002")});
+    struct Case {
+        const char *radio, *button, *target, *name;
+        QString value;
+    };
+    const Case cases[] = {
+        {"issued", "add", "TFrm_IssuedInvoiceStubRecord", "invoiceType", QStringLiteral("0")},
+        {"invalid", "add", "TFrm_InvalidInvoiceStubRecord", "invoiceType", QStringLiteral("2")},
+        {"issued", "modify", "TFrm_ModifyInvoiceStubRecord_Query", "usedInvoiceType", QStringLiteral("0")},
+        {"offset", "modify", "TFrm_ModifyInvoiceStubRecord_Query", "usedInvoiceType", QStringLiteral("1")},
+        {"invalid", "modify", "TFrm_ModifyInvoiceStubRecord_Query", "usedInvoiceType", QStringLiteral("2")},
+    };
+    for (const Case &c : cases) {
+        EXPECT_TRUE(withModal([&] { panel->stubRecordClick(); }, [&](QWidget *w) {
+            auto *chooser = static_cast<TFrm_Wizard_SelectInvoiceCell_stub *>(w);
+            ASSERT_EQ(chooser->tsGrid_CellInfo->rowCount(), 2);
+            chooser->setTick(1, true);
+            const QString radio = QString::fromLatin1(c.radio);
+            (radio == QLatin1String("issued") ? chooser->rb_Issued
+             : radio == QLatin1String("invalid") ? chooser->rb_Invalid : chooser->rb_Offset)->setChecked(true);
+            (QString::fromLatin1(c.button) == QLatin1String("add") ? chooser->btn_Add : chooser->btn_Modify)->click();
+        }));
+        EXPECT_EQ(lastTarget(), QString::fromLatin1(c.target)) << c.radio << c.button;
+        EXPECT_EQ(lastState(c.name).toString(), c.value) << c.radio << c.button;
+        if (QString::fromLatin1(c.button) == QLatin1String("add")) {
+            EXPECT_EQ(lastState("template").toString(), QStringLiteral("002"));
+        }
+    }
+    // The stub forms are windows of their own: the panel's return leaves them open.
+    const int open = windows().size();
+    panel->btnReturn->click();
+    settle();
+    EXPECT_EQ(windows().size(), open - 1);
 }
 
 }  // namespace

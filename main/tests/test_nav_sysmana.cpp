@@ -5,6 +5,7 @@
 #include "qx/main/BatchExport.h"
 #include "qx/main/DeclExportForm.h"
 #include "qx/main/SysManaNav.h"
+#include "qx/main/SysSettings.h"
 
 #include <QLineEdit>
 
@@ -72,7 +73,7 @@ TEST_F(SysManaNavTest, ItemsOpenTheirForms) {
     };
     const Case cases[] = {
         {&TFrm_SysManaNav::operatorClick, "TFrm_InvMana_CZYWH"}, {&TFrm_SysManaNav::rightsClick, "TFrm_InvMana_QXGL"},
-        {&TFrm_SysManaNav::manaClick, "TFrm_Mana"},             {&TFrm_SysManaNav::passwordClick, "Tfm_MDFPS"},
+        {&TFrm_SysManaNav::passwordClick, "Tfm_MDFPS"},
         {&TFrm_SysManaNav::lockClick, "Tfm_SDQRY"},             {&TFrm_SysManaNav::dictionaryClick, "Tfm_DICTIONARY"},
     };
     for (const Case &c : cases) {
@@ -80,6 +81,14 @@ TEST_F(SysManaNavTest, ItemsOpenTheirForms) {
         EXPECT_EQ(lastTarget(), QString::fromUtf8(c.target));
     }
     EXPECT_TRUE(dialogs.messages().isEmpty());
+    // The settings form, for the administrator, with the invoice flag of the panel.
+    panel->manaClick();
+    auto *mana = last<TFrm_Mana>();
+    ASSERT_NE(mana, nullptr);
+    EXPECT_TRUE(mana->IsFPYH);
+    EXPECT_EQ(mana->Trans, GTrans);
+    EXPECT_EQ(mana->InvoiceTrans, GTrans_Invoice);
+    dialogs.clear();
     // The password change names the operator; for a taxpayer without invoices, the enterprise.
     panel->passwordClick();
     EXPECT_EQ(lastState("userName").toString(), QStringLiteral("001"));

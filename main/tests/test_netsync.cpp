@@ -12,6 +12,8 @@
 #include "qx/main/NetSync.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QComboBox>
 #include <QLabel>
 #include <QProgressBar>
@@ -19,6 +21,9 @@
 #include <QTimer>
 
 #include <functional>
+
+#include <libp11.h>
+#include <openssl/x509.h>
 
 using namespace qx::main;
 using qx::bureau::AnswerDocument;
@@ -453,4 +458,61 @@ TEST_F(NetSync, DevelopmentKeyReader) {
     qx::Settings::clearOverrides();
     // The shell's hook is this reader.
     EXPECT_EQ(qx::main::readKeyTaxpayerId(), QStringLiteral("NG"));
+}
+
+// A SoftHSM2 token in a folder of its own, holding one certificate whose subject names the
+// taxpayer; the key reader finds it through the module without a PIN.
+TEST_F(NetSync, KeyReaderReadsTheCertificateOnTheToken) {
+    const QString module = QStringLiteral("/usr/lib/softhsm/libsofthsm2.so");
+    if (!QFile::exists(module)) GTEST_SKIP() << "SoftHSM2 is not installed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("tokens")));
+    QFile conf(dir.filePath(QStringLiteral("softhsm2.conf")));
+    ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+    conf.write("directories.tokendir = " + QFile::encodeName(dir.filePath(QStringLiteral("tokens"))) +
+               "\nobjectstore.backend = file\nlog.level = ERROR\n");
+    conf.close();
+    qputenv("SOFTHSM2_CONF", QFile::encodeName(conf.fileName()));
+    struct Unset {
+        ~Unset() { qunsetenv("SOFTHSM2_CONF"); }
+    } unset;
+
+    const QByteArray der = qx::certgen::generateIdentity(1024, kTaxpayer).certificateDer;
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(der.constData());
+    X509 *x509 = d2i_X509(nullptr, &p, long(der.size()));
+    ASSERT_NE(x509, nullptr);
+    PKCS11_CTX *ctx = PKCS11_CTX_new();
+    ASSERT_EQ(PKCS11_CTX_load(ctx, QFile::encodeName(module).constData()), 0);
+    PKCS11_SLOT *slotList = nullptr;
+    unsigned int count = 0;
+    ASSERT_EQ(PKCS11_enumerate_slots(ctx, &slotList, &count), 0);
+    PKCS11_SLOT *fresh = nullptr;
+    for (unsigned int i = 0; i < count && !fresh; ++i)
+        if (slotList[i].token && !slotList[i].token->initialized) fresh = &slotList[i];
+    ASSERT_NE(fresh, nullptr);
+    ASSERT_EQ(PKCS11_init_token(fresh->token, "11223344", "qx"), 0);
+    PKCS11_release_all_slots(ctx, slotList, count);
+    ASSERT_EQ(PKCS11_enumerate_slots(ctx, &slotList, &count), 0);
+    PKCS11_SLOT *slot = nullptr;
+    for (unsigned int i = 0; i < count && !slot; ++i)
+        if (slotList[i].token && slotList[i].token->initialized) slot = &slotList[i];
+    ASSERT_NE(slot, nullptr);
+    ASSERT_EQ(PKCS11_open_session(slot, 1), 0);
+    ASSERT_EQ(PKCS11_login(slot, 1, "11223344"), 0);
+    ASSERT_EQ(PKCS11_init_pin(slot->token, "5678"), 0);
+    ASSERT_EQ(PKCS11_logout(slot), 0);
+    ASSERT_EQ(PKCS11_login(slot, 0, "5678"), 0);
+    unsigned char id[] = {1};
+    char label[] = "taxpayer";
+    ASSERT_EQ(PKCS11_store_certificate(slot->token, x509, label, id, sizeof id, nullptr), 0);
+    PKCS11_release_all_slots(ctx, slotList, count);
+    PKCS11_CTX_unload(ctx);
+    PKCS11_CTX_free(ctx);
+    X509_free(x509);
+
+    EXPECT_EQ(readTokenTaxpayerId(module), kTaxpayer);
+    qx::Settings::setOverride(QStringLiteral("CertificateKey"), QStringLiteral("Module"), module);
+    EXPECT_EQ(qx::main::readKeyTaxpayerId(), kTaxpayer);
+    qx::Settings::clearOverrides();
+    EXPECT_EQ(readTokenTaxpayerId(dir.filePath(QStringLiteral("no-module.so"))), QStringLiteral("NG"));
 }

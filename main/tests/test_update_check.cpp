@@ -19,10 +19,33 @@
 
 #include <functional>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 using qx::bureau::UpdateHost;
 using namespace qx::main;
 
 namespace {
+
+// A port on 127.0.0.1 that is bound but never listens: connecting to it is refused, and no other
+// process can take it while the test runs.
+struct ClosedPort {
+    ClosedPort() {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+        socklen_t len = sizeof a;
+        ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
+        port = ntohs(a.sin_port);
+    }
+    ~ClosedPort() { ::close(fd); }
+    int fd = -1;
+    int port = 0;
+};
 
 bool waitFor(const std::function<bool()> &condition, int ms = 8000) {
     QElapsedTimer t;
@@ -114,8 +137,10 @@ protected:
 TEST_F(UpdateCheckTest, NewerVersionIsDownloadedBackedUpAndAnnounced) {
     const QByteArray list = "3309,p3309.zip;3310,p3310.zip";
     serveList(list);
-    host.setFile(QStringLiteral("/update/p3309.zip"), goodPackage());
-    host.setFile(QStringLiteral("/update/p3310.zip"), goodPackage());
+    // The archive carries its time of making: one copy serves both names.
+    const QByteArray package = goodPackage();
+    host.setFile(QStringLiteral("/update/p3309.zip"), package);
+    host.setFile(QStringLiteral("/update/p3310.zip"), package);
 
     Observed seen;
     EXPECT_TRUE(runCheck(seen));
@@ -128,7 +153,7 @@ TEST_F(UpdateCheckTest, NewerVersionIsDownloadedBackedUpAndAnnounced) {
 
     // Only the newer package was fetched.
     EXPECT_EQ(host.requests(), (QStringList{QStringLiteral("/update/ver.txt"), QStringLiteral("/update/p3310.zip")}));
-    EXPECT_EQ(readAll(download(QStringLiteral("p3310.zip"))), goodPackage());
+    EXPECT_EQ(readAll(download(QStringLiteral("p3310.zip"))), package);
     EXPECT_FALSE(QFile::exists(download(QStringLiteral("p3309.zip"))));
     EXPECT_EQ(readAll(download(QStringLiteral("tempVer.txt"))), list);
 
@@ -171,6 +196,7 @@ enum class NoUpdate { OlderOnly, NoHostRow, HostDown, ListTimesOut, DownloadsFai
 class UpdateCheckNoUpdateTest : public UpdateCheckTest, public ::testing::WithParamInterface<NoUpdate> {};
 
 TEST_P(UpdateCheckNoUpdateTest, EndsUsableWithoutTheUpdateMessage) {
+    ClosedPort closed;
     bool connectionFailed = false, packageRefused = false;
     switch (GetParam()) {
     case NoUpdate::OlderOnly:
@@ -179,14 +205,10 @@ TEST_P(UpdateCheckNoUpdateTest, EndsUsableWithoutTheUpdateMessage) {
     case NoUpdate::NoHostRow:
         exec(dm->AC_CON(), QStringLiteral("delete from UpHostInf"));
         break;
-    case NoUpdate::HostDown: {
-        UpdateHost gone;
-        const QString field = QStringLiteral("127.0.0.1:%1").arg(gone.start());
-        gone.stop();
-        setHostRow(field);
+    case NoUpdate::HostDown:
+        setHostRow(QStringLiteral("127.0.0.1:%1").arg(closed.port));
         connectionFailed = true;
         break;
-    }
     case NoUpdate::ListTimesOut:
         serveList("3310,late.zip");
         host.setDelayMs(3000);
@@ -234,23 +256,26 @@ TEST_P(UpdateCheckNoUpdateTest, EndsUsableWithoutTheUpdateMessage) {
     EXPECT_FALSE(QFile::exists(folder->file(QStringLiteral("up.zip"))));
     EXPECT_FALSE(QFile::exists(folder->file(QStringLiteral("escape.txt"))));
     EXPECT_FALSE(QDir(backupTarget()).exists(QStringLiteral("DB")));
-    if (GetParam() == NoUpdate::OlderOnly) {
-        EXPECT_TRUE(log.isEmpty());
+    // Nothing was fetched but the list: no older version, no name outside the download folder.
+    if (GetParam() == NoUpdate::OlderOnly || GetParam() == NoUpdate::NameOutside) {
         EXPECT_EQ(host.requests(), QStringList{QStringLiteral("/update/ver.txt")});
     }
-    if (GetParam() == NoUpdate::NameOutside) EXPECT_EQ(host.requests(), QStringList{QStringLiteral("/update/ver.txt")});
+    if (GetParam() == NoUpdate::OlderOnly) {
+        EXPECT_TRUE(log.isEmpty());
+    }
+}
+
+std::string noUpdateName(const ::testing::TestParamInfo<NoUpdate> &info) {
+    static const char *const names[] = {"OlderOnly",     "NoHostRow",   "HostDown",    "ListTimesOut",  "DownloadsFail",
+                                        "MemberOutside", "NotAZip",     "NameOutside", "NoBackupFolder"};
+    return names[int(info.param)];
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UpdateCheckNoUpdateTest,
                          ::testing::Values(NoUpdate::OlderOnly, NoUpdate::NoHostRow, NoUpdate::HostDown,
                                            NoUpdate::ListTimesOut, NoUpdate::DownloadsFail, NoUpdate::MemberOutside,
                                            NoUpdate::NotAZip, NoUpdate::NameOutside, NoUpdate::NoBackupFolder),
-                         [](const ::testing::TestParamInfo<NoUpdate> &info) {
-                             static const char *const names[] = {"OlderOnly",     "NoHostRow",     "HostDown",
-                                                                 "ListTimesOut",  "DownloadsFail", "MemberOutside",
-                                                                 "NotAZip",       "NameOutside",   "NoBackupFolder"};
-                             return std::string(names[int(info.param)]);
-                         });
+                         noUpdateName);
 
 TEST_F(UpdateCheckTest, PackagesAreCheckedBeforeTheUpdaterSeesThem) {
     UpdateLimits limits;
@@ -364,10 +389,8 @@ TEST_F(UpdateCheckTest, LoginWindowEndsTheProgramOnTheUpdateMessage) {
 }
 
 TEST_F(UpdateCheckTest, LoginWindowBecomesUsableWhenTheHostIsDown) {
-    UpdateHost gone;
-    const QString field = QStringLiteral("127.0.0.1:%1").arg(gone.start());
-    gone.stop();
-    setHostRow(field);
+    ClosedPort closed;
+    setHostRow(QStringLiteral("127.0.0.1:%1").arg(closed.port));
     login->show();
     EXPECT_TRUE(waitFor([&] { return !login->Panel1->isVisible(); }));
     EXPECT_FALSE(terminationRequested());

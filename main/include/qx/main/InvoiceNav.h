@@ -1,13 +1,16 @@
 #pragma once
 // The invoice panel "发票管理": the invoice functions in groups, each item enabled by the
 // operator's menu right, with the taxpayer's name and invoicing point above a fixed notice.
+#include "qx/invoice/InvoiceMakeOut.h"
 #include "qx/main/NavPanel.h"
 
 #include <QMap>
 #include <QString>
+#include <functional>
 
 class QLabel;
 class QPushButton;
+class QRadioButton;
 
 namespace qx::common {
 class TInvoiceTrans;
@@ -72,11 +75,6 @@ public:
     void shortcutMakeOutKPSJ();
     void shortcutKPSJImport();
 
-    // The refusal of the issue template's own conditions, or empty when it may be used: the
-    // auction and vehicle-trading templates need their service item on the kind, every template
-    // needs its file under cll/.
-    static QString issueTemplateRefusal(const QString &kindCode, const QString &templateNo);
-
     common::TInvoiceTrans *InvoiceTrans;
     common::TUserRight *UserRight;
     common::TTrans *Trans;
@@ -90,6 +88,25 @@ private:
     // The invoice context's check of an operation; a refusal shows its reason.
     bool prevCheck(const QString &operation);
     void hideDeductionItem();
+};
+
+// "存根联补录模板选择导航": the templates of the kind in use, and what to record for the ticked
+// one: the stub of an issued or a voided invoice, a reversal, or a change of a stub recorded
+// before.
+class TFrm_Wizard_SelectInvoiceCell_stub : public invoice::TFrm_Wizard_SelectInvoiceCell {
+    Q_OBJECT
+public:
+    explicit TFrm_Wizard_SelectInvoiceCell_stub(QWidget *owner = nullptr);
+
+    common::TInvoiceTrans *InvoiceTrans = nullptr;  // not owned
+    QRadioButton *rb_Issued, *rb_Invalid, *rb_Offset;  // 开具 / 作废 / 冲销发票存根联补录
+    QPushButton *btn_Add, *btn_Modify;                 // "新增", "修改"
+
+    void btn_AddClick();
+    void btn_ModifyClick();
+
+    // Opens a stub-record form (function, form class, what the form receives); set by the panel.
+    std::function<void(const QString &, const QString &, const QVariantMap &)> openForm;
 };
 
 }  // namespace qx::main

@@ -75,7 +75,7 @@ public:
 
     // Shows a form as a new window beside the panel (in the panel's area when it has one). A form
     // opened with the panel as its owner closes when the panel closes.
-    void showForm(QWidget *form, bool ownedByPanel, bool maximised = false);
+    void showForm(QWidget *form, bool ownedByPanel);
     // Makes an already shown form one that closes with the panel.
     void adoptForm(QWidget *form);
     // The forms opened with the panel as owner that are still open.

@@ -36,10 +36,15 @@ namespace qx::main {
 
 // ---------------------------------------------------------------- certificate key
 
-// The taxpayer id on the inserted certificate key, or "NG" when there is none. This build reads
-// it from the development settings (QxClient.ini [CertificateKey] TaxpayerId, else the first line
-// of the file named by [CertificateKey] File in the program folder); a value that is not a valid
-// taxpayer id counts as no key.
+// The taxpayer id on the inserted certificate key, or "NG" when there is none: through PKCS#11
+// when QxClient.ini [CertificateKey] Module names a module, else the development stand-in.
+QString readCertificateKeyTaxpayerId();
+// The subject's common name of the first certificate, on any initialised token of the PKCS#11
+// module, that is a valid taxpayer id; "NG" when the module does not load or holds none.
+QString readTokenTaxpayerId(const QString &module);
+// The development stand-in: [CertificateKey] TaxpayerId, else the first line of the file named by
+// [CertificateKey] File in the program folder; a value that is not a valid taxpayer id counts as
+// no key.
 QString readDevelopmentKeyTaxpayerId();
 
 // ---------------------------------------------------------------- the synchronisation
