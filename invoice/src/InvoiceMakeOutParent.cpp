@@ -195,11 +195,8 @@ int Tfm_InvoiceMakeOutParent::templateNumber() const {
     Ret Tfm_InvoiceMakeOutParent::Family##_008 Params { Family##HY_WB Args; }                            \
     Ret Tfm_InvoiceMakeOutParent::Family##_012 Params { Family##HY_WB Args; }
 
-// Templates 009, 013 and 014 have members of their own (InvoiceOwnTemplates.cpp); templates 021
-// and 022 (named positions) are not laid out by this library yet: their members do nothing.
-#define QX_OWN_TEMPLATES(Family, Params)                                                                 \
-    void Tfm_InvoiceMakeOutParent::Family##_021 Params {}                                                \
-    void Tfm_InvoiceMakeOutParent::Family##_022 Params {}
+// Templates 009, 013 and 014 have members of their own (InvoiceOwnTemplates.cpp), as have the
+// named-position templates 021 and 022 (InvoiceNamedTemplates.cpp).
 
 #define QX_LAYOUT_MEMBERS(Family, Params, Impl, Args)                                                    \
     void Tfm_InvoiceMakeOutParent::Family##_RMB Params { Impl(Layout::Rmb QX_COMMA_ARGS Args); }         \
@@ -212,7 +209,6 @@ int Tfm_InvoiceMakeOutParent::templateNumber() const {
 void Tfm_InvoiceMakeOutParent::SetCellRecord(const QString &fileCode) { QX_DISPATCH(SetCellRecord, (fileCode)) }
 QX_LAYOUT_MEMBERS(SetCellRecord, (const QString &fileCode), setCellRecordLayout, (fileCode))
 QX_FORWARD_ORDINARY(void, SetCellRecord, (const QString &fileCode), (fileCode))
-QX_OWN_TEMPLATES(SetCellRecord, (const QString &))
 
 // PcellInit
 void Tfm_InvoiceMakeOutParent::PcellInit() {
@@ -222,7 +218,6 @@ void Tfm_InvoiceMakeOutParent::PcellInit() {
 void Tfm_InvoiceMakeOutParent::PcellInit_Template() { QX_DISPATCH(PcellInit, ()) }
 QX_LAYOUT_MEMBERS(PcellInit, (), pcellInitLayout, ())
 QX_FORWARD_ORDINARY(void, PcellInit, (), ())
-QX_OWN_TEMPLATES(PcellInit, ())
 
 // PSetValue
 #define QX_PSETVALUE_PARAMS                                                                              \
@@ -253,8 +248,6 @@ QX_PSETVALUE_LAYOUT(_WB, Wb)
 QX_PSETVALUE_LAYOUT(HY_RMB, HyRmb)
 QX_PSETVALUE_LAYOUT(HY_WB, HyWb)
 QX_FORWARD_ORDINARY(void, PSetValue, QX_PSETVALUE_PARAMS, (info, item, repItem))
-QX_OWN_TEMPLATES(PSetValue, (common::TCN_UPINVOICEINFO *, common::TCN_UPINVOICEINFO_ITEM *,
-                             common::TCN_UPINVOICEINFO_REPITEM *))
 
 // SetCellRecord_KPSJ: an invoice from an external invoice data record
 void Tfm_InvoiceMakeOutParent::SetCellRecord_KPSJ(const QString &recordKey) {
@@ -262,19 +255,16 @@ void Tfm_InvoiceMakeOutParent::SetCellRecord_KPSJ(const QString &recordKey) {
 }
 QX_LAYOUT_MEMBERS(SetCellRecord_KPSJ, (const QString &recordKey), setCellRecordKpsjLayout, (recordKey))
 QX_FORWARD_ORDINARY(void, SetCellRecord_KPSJ, (const QString &recordKey), (recordKey))
-QX_OWN_TEMPLATES(SetCellRecord_KPSJ, (const QString &))
 
 // clearCell
 void Tfm_InvoiceMakeOutParent::clearCell() { QX_DISPATCH(clearCell, ()) }
 QX_LAYOUT_MEMBERS(clearCell, (), clearCellLayout, ())
 QX_FORWARD_ORDINARY(void, clearCell, (), ())
-QX_OWN_TEMPLATES(clearCell, ())
 
 // SetCellLimitForText
 void Tfm_InvoiceMakeOutParent::SetCellLimitForText() { QX_DISPATCH(SetCellLimitForText, ()) }
 QX_LAYOUT_MEMBERS(SetCellLimitForText, (), limitsLayout, ())
 QX_FORWARD_ORDINARY(void, SetCellLimitForText, (), ())
-QX_OWN_TEMPLATES(SetCellLimitForText, ())
 
 // DropCellChange
 void Tfm_InvoiceMakeOutParent::DropCellChange(int col, int row) {
@@ -292,7 +282,6 @@ void Tfm_InvoiceMakeOutParent::DropCellChange(int col, int row) {
 }
 QX_LAYOUT_MEMBERS(DropCellChange, (int col, int row), dropCellChangeLayout, (col, row))
 QX_FORWARD_ORDINARY(void, DropCellChange, (int col, int row), (col, row))
-QX_OWN_TEMPLATES(DropCellChange, (int, int))
 
 void Tfm_InvoiceMakeOutParent::PsetListValue() {}
 void Tfm_InvoiceMakeOutParent::PsetFormInit() {}
@@ -681,6 +670,8 @@ QString Tfm_InvoiceMakeOutParent::AddInvoiceDOT() {
     case 9: return AddInvoiceDOT_009();
     case 13: return AddInvoiceDOT_013();
     case 14: return AddInvoiceDOT_014();
+    case 21: return AddInvoiceDOT_021();
+    case 22: return AddInvoiceDOT_022();
     default: return {};
     }
 }
@@ -694,6 +685,8 @@ void Tfm_InvoiceMakeOutParent::SetInvoiceDOT(const QString &memo) {
     case 9: SetInvoiceDOT_009(memo); break;
     case 13: SetInvoiceDOT_013(memo); break;
     case 14: SetInvoiceDOT_014(memo); break;
+    case 21: SetInvoiceDOT_021(memo); break;
+    case 22: SetInvoiceDOT_022(memo); break;
     default: break;
     }
 }
@@ -840,6 +833,8 @@ void Tfm_InvoiceMakeOutParent::Cell_BBAllowMove_all(QObject *sender, int oc, int
     case 12: Cell_BBAllowMove_012(sender, oc, orow, nc, nr, approve); break;
     case 13: Cell_BBAllowMove_013(sender, oc, orow, nc, nr, approve); break;
     case 14: Cell_BBAllowMove_014(sender, oc, orow, nc, nr, approve); break;
+    case 21: Cell_BBAllowMove_021(sender, oc, orow, nc, nr, approve); break;
+    case 22: Cell_BBAllowMove_022(sender, oc, orow, nc, nr, approve); break;
     default: break;
     }
 }

@@ -69,7 +69,9 @@ public:
         then([print, expectNumber](QWidget *w) {
             auto *hint = qobject_cast<qx::invoice::Tfm_PrintHint *>(w);
             ASSERT_NE(hint, nullptr) << "expected the paper prompt, got " << w->metaObject()->className();
-            if (!expectNumber.isEmpty()) EXPECT_EQ(hint->edt_CurStartCode->text(), expectNumber);
+            if (!expectNumber.isEmpty()) {
+                EXPECT_EQ(hint->edt_CurStartCode->text(), expectNumber);
+            }
             (print ? hint->btn_DOIT : hint->btn_close)->click();
         });
     }
@@ -122,6 +124,9 @@ protected:
         InvoiceTest::SetUp();
         seedIssuing();
         ASSERT_TRUE(pdfDir.isValid());
+        // The position maps of the named-position templates.
+        ASSERT_TRUE(qx::testing::copyTree(qx::testing::distDir() + QStringLiteral("/cellpos"),
+                                          folder->file(QStringLiteral("cellpos"))));
         exec(QStringLiteral("insert into CN_HISTORYINVOICENAME (DH_INVOICENO, DH_INVOICENAME) values ('P7112', "
                             "'Zelbar市服务业统一发票')"));
         exec(QStringLiteral("insert into ZN_CURRENCYTYPE (MCT_ID, MCT_NAME) values ('156', '人民币元'), "

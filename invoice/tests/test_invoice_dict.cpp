@@ -45,7 +45,9 @@ TEST_F(DictTest, ANewInvoiceGetsTheDictionaryListsAndDefaults) {
     };
     for (const Case &c : cases) {
         EXPECT_EQ(rule(c.col, c.row).dropItems, c.items) << c.what;
-        if (!c.items.isEmpty()) EXPECT_EQ(rule(c.col, c.row).dropStyle, c.style) << c.what;
+        if (!c.items.isEmpty()) {
+            EXPECT_EQ(rule(c.col, c.row).dropStyle, c.style) << c.what;
+        }
         EXPECT_EQ(text(c.col, c.row), c.value) << c.what;
     }
 }

@@ -179,7 +179,9 @@ TEST_F(OwnTemplatesTest, OfficeAndRentalTemplatesSaveAndShowTheirCells) {
         EXPECT_EQ(text(8, 14), QStringLiteral("每月"));
         EXPECT_DOUBLE_EQ(sheet().GetCellDouble(11, 14, 0), 200.0);
         EXPECT_EQ(text(4, f013 ? 23 : 21), QStringLiteral("现金"));
-        if (f013) EXPECT_DOUBLE_EQ(sheet().GetCellDouble(11, 20, 0), 5.5);
+        if (f013) {
+            EXPECT_DOUBLE_EQ(sheet().GetCellDouble(11, 20, 0), 5.5);
+        }
     }
 }
 

@@ -100,7 +100,6 @@ TEST_F(Reprint, ASingleReprintShowsTheStoredInvoiceAndPrintsIt) {
                   QStringList({code(), QStringLiteral("00000001"), QStringLiteral("20120510"),
                                view->Cell_BB->GetCellString(5, 16, 0), QStringLiteral("Zelbar示例商贸有限公司")}));
         EXPECT_GE(view->Cell_BB->workbook().cellImage(9, 7, 0).index, 0);
-        fprintf(stderr, "JE=[%s]\n", qPrintable(je));
         ModalDriver::clickLater(view->btnSave);
     });
     modals.then(printPrompt(true));

@@ -295,9 +295,10 @@ TEST_F(Reversal, ThePreCheckOfAReversal) {
         QString message;
         EXPECT_FALSE(Tfm_InvoiceChargeOffEdit::prevCheck(trans.get(), message));
         EXPECT_EQ(message, QString::fromUtf8(c.message));
-        if (QByteArray(c.name) == "past the deadline")
+        if (QByteArray(c.name) == "past the deadline") {
             EXPECT_EQ(scalar(QStringLiteral("select CNLI_UNLOCKSTATUS from CN_LOCKINVOICE")).toString(),
                       QStringLiteral("1"));
+        }
         t.rollback();
         setNow(start);
     }

@@ -82,9 +82,10 @@ TEST_F(ReversalLayouts, EachLayoutFillsItsOwnCellsAndSavesTheNegatedTotal) {
         EXPECT_EQ(column(reversal, QStringLiteral("CUL_SOURSTARTNUM")), sourceNumber);
         EXPECT_EQ(column(reversal, QStringLiteral("CUL_RECVNAME")), QString::fromUtf8(c.payee));
         EXPECT_EQ(money(reversal, QStringLiteral("CUL_SUMRMB")), QStringLiteral("-") + QString::fromLatin1(c.total));
-        if (*c.foreign)
+        if (*c.foreign) {
             EXPECT_EQ(money(reversal, QStringLiteral("CUL_SUMFORGMONEY")),
                       QStringLiteral("-") + QString::fromLatin1(c.foreign));
+        }
         trans->PRefresh();
     }
     EXPECT_EQ(modals.unexpected, 0);

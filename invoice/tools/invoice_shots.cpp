@@ -38,7 +38,10 @@ void sample(db::Connection &c) {
     run(c, QStringLiteral("insert into ZN_PAYTYPE (PAYTYPEID, PAYTYPENAME) values ('01', '现金'), ('02', '转帐')"));
     run(c, QStringLiteral("insert into ZN_PRINTTEMPLATE (ZPT_ID, ZPT_NAME, ZPT_IFWB, ZPT_IFHD, ZPT_CELLNAME) values "
                           "('001', '服务业统一发票', 0, 0, 'fp001.cll'), ('002', '服务业统一发票（外币）', 1, 0, 'fp002.cll'), "
-                          "('003', '货运代理业发票', 0, 1, 'fp003.cll'), ('004', '货运代理业发票（外币）', 1, 1, 'fp004.cll')"));
+                          "('003', '货运代理业发票', 0, 1, 'fp003.cll'), ('004', '货运代理业发票（外币）', 1, 1, 'fp004.cll'), "
+                          "('009', '卷式发票', 0, 0, 'D_InvoiceMakeOut_RMB_JSJD.cll'), ('013', '代开发票', 0, 0, 'fp013.cll'), "
+                          "('014', '房屋租赁发票', 0, 0, 'fp014.cll'), ('021', '拍卖服务发票', 0, 0, 'fp021.cll'), "
+                          "('022', '车辆（船舶）交易服务发票', 0, 0, 'fp022.cll')"));
     run(c, QStringLiteral("insert into CN_INVOICECODETOCELL (ZBI_INVOICECODE, ZPT_ID) values ('P7112', '001'), "
                           "('P7112', '002'), ('P7112', '003'), ('P7112', '004')"));
     run(c, QStringLiteral("insert into CN_HISTORYINVOICENAME (DH_INVOICENO, DH_INVOICENAME) values ('P7112', 'Zelbar市服务业统一发票')"));
@@ -184,5 +187,17 @@ int main(int argc, char **argv) {
     form->show();
     ok = shoot(form, QStringLiteral("issue-form-004.png")) && ok;
     delete form;
+
+    // The templates with sheets of their own, as a new invoice shows them.
+    for (const char *model : {"009", "013", "014", "021", "022"}) {
+        form = new invoice::Tfm_InvoiceMakeOut(nullptr, &trans, &user);
+        form->ModelType = QString::fromLatin1(model);
+        form->PsetFormInit();
+        form->setWindowState(Qt::WindowNoState);
+        form->resize(1240, 840);
+        form->show();
+        ok = shoot(form, QStringLiteral("issue-form-%1.png").arg(QString::fromLatin1(model))) && ok;
+        delete form;
+    }
     return ok && saved ? 0 : 1;
 }

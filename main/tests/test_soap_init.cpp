@@ -133,7 +133,7 @@ protected:
     void SetUp() override {
         MainFixture::SetUp();
         port = service.start();
-        setAddress(QStringLiteral("127.0.0.1"), port, SoapService::path());
+        setAddress(QStringLiteral("127.0.0.1"), port, service.path());
         trans.SetQYBH(QStringLiteral("T1"));
         qx::bureau::addSampleAnswers(service, QStringLiteral("T1"));
     }

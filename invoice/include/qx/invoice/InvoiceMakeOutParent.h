@@ -201,6 +201,10 @@ public:
     void SetInvoiceDOT_009(const QString &memo);
     void SetInvoiceDOT_013(const QString &memo);
     void SetInvoiceDOT_014(const QString &memo);
+    QString AddInvoiceDOT_021();
+    QString AddInvoiceDOT_022();
+    void SetInvoiceDOT_021(const QString &memo);
+    void SetInvoiceDOT_022(const QString &memo);
 
     // ---- leaving checks
     void Cell_BBAllowMove_all(QObject *sender, int oldCol, int oldRow, int newCol, int newRow, int &approve);
@@ -219,6 +223,8 @@ public:
     void Cell_BBAllowMove_012(QObject *s, int oc, int orow, int nc, int nr, int &approve);
     void Cell_BBAllowMove_013(QObject *s, int oc, int orow, int nc, int nr, int &approve);
     void Cell_BBAllowMove_014(QObject *s, int oc, int orow, int nc, int nr, int &approve);
+    void Cell_BBAllowMove_021(QObject *s, int oc, int orow, int nc, int nr, int &approve);
+    void Cell_BBAllowMove_022(QObject *s, int oc, int orow, int nc, int nr, int &approve);
 
     // ---- sheet events
     void Cell_BBAllowMove(QObject *sender, int oldCol, int oldRow, int newCol, int newRow, int &approve);
@@ -265,6 +271,12 @@ private:
     void clearCellOwn(int templateNo);
     void limitsOwn(int templateNo);
     void dropCellChangeOwn(int templateNo, int col, int row);
+    // Shared work of the members of templates 021 and 022 (positions by name).
+    common::TCellPos &namedPositions();
+    bool isAtPosition(const QString &name, int col, int row);
+    void pcellInitNamed();
+    void setCellRecordNamed(bool vehicle, const QString &fileCode);
+    void setCellRecordKpsjNamed(const QString &recordKey);
     // A taxpayer id left at (col, row): a full-width text gives `fullWidth` (when not empty), a
     // non-empty text shorter than 15 characters `tooShort`; either empties the cell, approve 0.
     void checkLeftId(int col, int row, int &approve, const QString &fullWidth, const QString &tooShort);

@@ -71,6 +71,7 @@ std::string fault(const std::string &code, const std::string &text) {
 }  // namespace
 
 struct SoapService::Data {
+    QString path;
     httplib::Server server;
     std::thread thread;
     QString host;
@@ -85,9 +86,10 @@ struct SoapService::Data {
     bool stopping = false;
 };
 
-SoapService::SoapService() : d_(std::make_unique<Data>()) {
+SoapService::SoapService(const QString &path) : d_(std::make_unique<Data>()) {
+    d_->path = path.isEmpty() ? defaultPath() : path;
     d_->server.set_payload_max_length(MaxRequestBytes);
-    d_->server.Get(path().toStdString(), [this](const httplib::Request &, httplib::Response &res) {
+    d_->server.Get(d_->path.toStdString(), [this](const httplib::Request &, httplib::Response &res) {
         // The service description: only what a client needs to find the endpoint.
         const std::string wsdl =
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
@@ -98,7 +100,7 @@ SoapService::SoapService() : d_(std::make_unique<Data>()) {
             endpoint().toStdString() + "\"/></port></service></definitions>";
         res.set_content(wsdl, "text/xml; charset=UTF-8");
     });
-    d_->server.Post(path().toStdString(), [this](const httplib::Request &req, httplib::Response &res) {
+    d_->server.Post(d_->path.toStdString(), [this](const httplib::Request &req, httplib::Response &res) {
         int delay = 0;
         {
             std::lock_guard lock(d_->mutex);
@@ -208,6 +210,8 @@ void SoapService::stop() {
 }
 
 int SoapService::port() const { return d_->port; }
+
+QString SoapService::path() const { return d_->path; }
 
 QString SoapService::endpoint() const { return QStringLiteral("http://%1:%2").arg(d_->host).arg(d_->port) + path(); }
 

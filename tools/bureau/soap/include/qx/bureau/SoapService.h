@@ -1,7 +1,7 @@
 #pragma once
 // The bureau's taxpayer-initialisation web service, simulated on 127.0.0.1 for tests and
-// demonstrations: SOAP 1.1 (rpc style) over HTTP POST at /services/FiledeskInterfaces, and its
-// service description at the same path with "?wsdl".
+// demonstrations: SOAP 1.1 (rpc style) over HTTP POST at /services/FiledeskInterfaces (or another
+// path), and its service description at the same path with "?wsdl".
 #include <QString>
 #include <QStringList>
 
@@ -22,7 +22,8 @@ struct SoapCall {
 
 class SoapService {
 public:
-    SoapService();
+    // The service answers at `path` (the default path of the service when empty).
+    explicit SoapService(const QString &path = {});
     ~SoapService();
     SoapService(const SoapService &) = delete;
     SoapService &operator=(const SoapService &) = delete;
@@ -33,8 +34,9 @@ public:
     void run(const QString &host, int port);  // blocks until stop()
     void stop();
     int port() const;
-    static QString path() { return QStringLiteral("/services/FiledeskInterfaces"); }
-    QString endpoint() const;  // http://<host>:<port>/services/FiledeskInterfaces
+    static QString defaultPath() { return QStringLiteral("/services/FiledeskInterfaces"); }
+    QString path() const;
+    QString endpoint() const;  // http://<host>:<port><path>
 
     // The answer of an operation for a taxpayer (an empty taxpayer: for every taxpayer).
     void setAnswer(const QString &operation, const QString &taxpayer, const QString &answer);
