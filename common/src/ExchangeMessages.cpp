@@ -1,4 +1,5 @@
 #include "qx/common/ExchangeMessages.h"
+#include "ExchangeFields.h"
 #include "qx/common/ExchangeRealty.h"
 
 #include <functional>
@@ -12,32 +13,7 @@ using Node = TZbTaxXml::Node;
 using Rule = TReceiveReport::ReturnRule;
 using ReadRule = TReceiveReport::ReadRule;
 
-enum class Kind { Required, Optional, Amount };
-constexpr Kind R = Kind::Required, O = Kind::Optional;
-
-template <class Rec>
-struct Field {
-    const char *name;
-    QString Rec::*member;
-    Kind kind;
-};
-
-QString readField(Node node, const char *name, Kind kind) {
-    switch (kind) {
-    case Kind::Required:
-        return TReceiveReport::Required(node, name);
-    case Kind::Optional:
-        return TReceiveReport::Optional(node, name);
-    case Kind::Amount:
-        return TReceiveReport::Amount(node, name);
-    }
-    return {};
-}
-
-template <class Rec>
-void readFields(Node node, Rec &rec, std::initializer_list<Field<Rec>> fields) {
-    for (const Field<Rec> &f : fields) rec.*(f.member) = readField(node, f.name, f.kind);
-}
+using namespace exchange_fields;
 
 // One entry per child element named `name` that has children; none when there is no such child.
 template <class Item>

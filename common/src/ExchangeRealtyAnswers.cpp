@@ -1,5 +1,6 @@
 // How the answers of the real-estate messages read the bureau's documents.
 #include "ExchangeRealtyLayout.h"
+#include "ExchangeFields.h"
 #include "qx/common/ExchangeRealty.h"
 
 #include <QLocale>
@@ -13,32 +14,7 @@ using Node = TZbTaxXml::Node;
 using Rule = TReceiveReport::ReturnRule;
 using ReadRule = TReceiveReport::ReadRule;
 
-enum class Kind { Required, Optional, Amount };
-constexpr Kind R = Kind::Required, O = Kind::Optional, M = Kind::Amount;
-
-template <class Rec>
-struct Field {
-    const char *name;
-    QString Rec::*member;
-    Kind kind;
-};
-
-QString readField(Node node, const char *name, Kind kind) {
-    switch (kind) {
-    case Kind::Required:
-        return TReceiveReport::Required(node, name);
-    case Kind::Optional:
-        return TReceiveReport::Optional(node, name);
-    case Kind::Amount:
-        return TReceiveReport::Amount(node, name);
-    }
-    return {};
-}
-
-template <class Rec>
-void readFields(Node node, Rec &rec, std::initializer_list<Field<Rec>> fields) {
-    for (const Field<Rec> &f : fields) rec.*(f.member) = readField(node, f.name, f.kind);
-}
+using namespace exchange_fields;
 
 // A decimal number written back in its shortest form ("120.50" -> "120.5", "88.00" -> "88").
 QString shortestDecimal(const QString &text) {
