@@ -402,10 +402,13 @@ private:
             if (geo_.height(r) <= 0) continue;
             const int y1 = Y(r) - 1, y2 = Y(r + 1) - 1;
             for (int c = range_.c1; c <= range_.c2 + 1; ++c) {
-                if (c <= range_.c2 && geo_.width(c) <= 0) continue;
+                // A hidden column still carries the right line of a visible column before it (the
+                // last visible column of a form followed by hidden ones keeps its border).
+                const bool hidden = c <= range_.c2 && geo_.width(c) <= 0;
+                if (hidden && (c <= 1 || geo_.width(c - 1) <= 0)) continue;
                 if (sameMerge(c - 1, r, c, r)) continue;
                 cell::BorderLine line = c > 1 ? edge(Side::Right, c - 1, r) : cell::BorderLine{};
-                if (line.style == cell::LineStyle::None && c < sh_.cols()) line = edge(Side::Left, c, r);
+                if (!hidden && line.style == cell::LineStyle::None && c < sh_.cols()) line = edge(Side::Left, c, r);
                 // The sheet's first column has no neighbour to carry its left line: it goes
                 // just inside the cell.
                 const int x = c == 1 ? X(1) + lineWidth(line) / 2 : X(c) - 1;
@@ -416,10 +419,11 @@ private:
             if (geo_.width(c) <= 0) continue;
             const int x1 = X(c) - 1, x2 = X(c + 1) - 1;
             for (int r = range_.r1; r <= range_.r2 + 1; ++r) {
-                if (r <= range_.r2 && geo_.height(r) <= 0) continue;
+                const bool hidden = r <= range_.r2 && geo_.height(r) <= 0;
+                if (hidden && (r <= 1 || geo_.height(r - 1) <= 0)) continue;
                 if (sameMerge(c, r - 1, c, r)) continue;
                 cell::BorderLine line = r > 1 ? edge(Side::Bottom, c, r - 1) : cell::BorderLine{};
-                if (line.style == cell::LineStyle::None && r < sh_.rows()) line = edge(Side::Top, c, r);
+                if (!hidden && line.style == cell::LineStyle::None && r < sh_.rows()) line = edge(Side::Top, c, r);
                 const int y = r == 1 ? Y(1) + lineWidth(line) / 2 : Y(r) - 1;
                 drawLine(line, QPoint(x1, y), QPoint(x2, y), false);
             }
