@@ -346,7 +346,7 @@ TEST(InvoiceTexts, ConversionsAndChecks) {
     EXPECT_FALSE(TInvoiceCommonClass::StrToDateTimeX(QStringLiteral("2012-02-30")).isValid());
 
     EXPECT_EQ(TInvoiceCommonClass::GetQYBH1(QStringLiteral("dl_12345678_20120101.zip")), QStringLiteral("12345678"));
-    EXPECT_EQ(TInvoiceCommonClass::GetLastNameFromDir(QStringLiteral("/home/op/pkg/dl_1.zip")), QStringLiteral("dl_1.zip"));
+    EXPECT_EQ(TInvoiceCommonClass::GetLastNameFromDir(QStringLiteral("/srv/op/pkg/dl_1.zip")), QStringLiteral("dl_1.zip"));
     EXPECT_EQ(TInvoiceCommonClass::GetLastNameFromDir(QStringLiteral("C:\\pkg\\")), QStringLiteral("pkg"));
     EXPECT_EQ(TInvoiceCommonClass::GetLastNameFromDir(QStringLiteral("plain")), QString());
     QString rest;

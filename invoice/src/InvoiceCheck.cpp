@@ -42,6 +42,22 @@ bool idTooShort(cellview::TCell &c, int col, int row) {
 
 QString rowNo(int n) { return QString::number(n); }
 
+// One settlement item row: the item class (column 2) and the item (itemCol) go together; a row
+// with either counts towards the rows filled, and a missing half is reported.
+bool settlementRow(cellview::TCell &c, int row, int itemCol, const QString &n, QStringList &errors) {
+    if (filled(c, 2, row)) {
+        if (filled(c, itemCol, row)) return true;
+        errors << QStringLiteral("结算项目第") + n + QStringLiteral("行：结算项目不能为空！");
+        return false;
+    }
+    for (int col : {itemCol, 5, 6, 7}) {
+        if (!filled(c, col, row)) continue;
+        errors << QStringLiteral("结算项目第") + n + QStringLiteral("行：项目分类不能为空！");
+        return true;
+    }
+    return false;
+}
+
 // The face-value rule: the approval's single-invoice limit against the template's total.
 void faceValue(TInvoiceCellControl &check, cellview::TCell &c, int col, int row, QStringList &errors) {
     if (!check.Trans) return;
@@ -68,17 +84,7 @@ void checkOrdinary(TInvoiceCellControl &check, cellview::TCell &c, Layout layout
     int lines = 0;
     for (int row = 11; row <= 15; ++row) {
         const QString n = rowNo(row - 10);
-        if (filled(c, 2, row)) {
-            if (filled(c, 4, row)) ++lines;
-            else errors << QStringLiteral("结算项目第") + n + QStringLiteral("行：结算项目不能为空！");
-        } else {
-            for (int col : {4, 5, 6, 7}) {
-                if (!filled(c, col, row)) continue;
-                errors << QStringLiteral("结算项目第") + n + QStringLiteral("行：项目分类不能为空！");
-                ++lines;
-                break;
-            }
-        }
+        if (settlementRow(c, row, 4, n, errors)) ++lines;
         const bool repItem = layout == Layout::Rmb ? !emptyAsRead(c, 9, row) : filled(c, 9, row);
         if (repItem) {
             if (empty(c, 11, row)) errors << QStringLiteral("代收代付项目第") + n + QStringLiteral("行：单价不能为空！");
@@ -271,17 +277,7 @@ void T_Check_9::PcheckSheetNew(cellview::TCell &c, int, QStringList &errors) {
     int lines = 0;
     for (int row = 11; row <= 15; ++row) {
         const QString n = rowNo(row - 10);
-        if (filled(c, 2, row)) {
-            if (filled(c, 3, row)) ++lines;
-            else errors << QStringLiteral("结算项目第") + n + QStringLiteral("行：结算项目不能为空！");
-        } else {
-            for (int col : {3, 5, 6, 7}) {
-                if (!filled(c, col, row)) continue;
-                errors << QStringLiteral("结算项目第") + n + QStringLiteral("行：项目分类不能为空！");
-                ++lines;
-                break;
-            }
-        }
+        if (settlementRow(c, row, 3, n, errors)) ++lines;
     }
     if (lines == 0) errors << QStringLiteral("请至少填写一条结算项目！");
     if (empty(c, 3, 9)) errors << QStringLiteral("开票日期不能为空！");
