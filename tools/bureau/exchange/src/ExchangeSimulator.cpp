@@ -1,4 +1,5 @@
 #include "qx/bureau/ExchangeSimulator.h"
+#include "qx/bureau/LocalServer.h"
 
 #include "qx/Base64.h"
 #include "qx/Gbk.h"
@@ -294,18 +295,6 @@ ExchangeSimulator::ExchangeSimulator(certgen::Bureau bureau) : d_(std::make_uniq
 
 ExchangeSimulator::~ExchangeSimulator() { stop(); }
 
-namespace {
-int bindServer(httplib::Server &server, const QString &host, int port) {
-    const QByteArray h = host.toUtf8();
-    if (port == 0) {
-        const int bound = server.bind_to_any_port(h.constData());
-        if (bound <= 0) fail("cannot listen on " + h.toStdString());
-        return bound;
-    }
-    if (!server.bind_to_port(h.constData(), port)) fail("cannot listen on port " + std::to_string(port));
-    return port;
-}
-}  // namespace
 
 int ExchangeSimulator::start(const QString &host, int port) {
     d_->host = host;
@@ -313,10 +302,7 @@ int ExchangeSimulator::start(const QString &host, int port) {
         std::lock_guard lock(d_->waitMutex);
         d_->stopping = false;
     }
-    d_->port = bindServer(d_->server, host, port);
-    d_->thread = std::thread([this] { d_->server.listen_after_bind(); });
-    // Running before start answers, so a stop() that follows at once is never lost.
-    while (!d_->server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    d_->port = startLocalServer(d_->server, d_->thread, host, port, "bureau");
     return d_->port;
 }
 
@@ -326,19 +312,11 @@ void ExchangeSimulator::run(const QString &host, int port) {
         std::lock_guard lock(d_->waitMutex);
         d_->stopping = false;
     }
-    d_->port = bindServer(d_->server, host, port);
+    d_->port = bindLocalServer(d_->server, host, port, "bureau");
     d_->server.listen_after_bind();
 }
 
-void ExchangeSimulator::stop() {
-    {
-        std::lock_guard lock(d_->waitMutex);
-        d_->stopping = true;
-    }
-    d_->wake.notify_all();
-    d_->server.stop();
-    if (d_->thread.joinable() && d_->thread.get_id() != std::this_thread::get_id()) d_->thread.join();
-}
+void ExchangeSimulator::stop() { stopLocalServer(d_->server, d_->thread, d_->waitMutex, d_->wake, d_->stopping); }
 
 int ExchangeSimulator::port() const { return d_->port; }
 

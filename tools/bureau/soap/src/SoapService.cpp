@@ -1,4 +1,5 @@
 #include "qx/bureau/SoapService.h"
+#include "qx/bureau/LocalServer.h"
 
 #include <httplib.h>
 #include <pugixml.hpp>
@@ -167,19 +168,6 @@ SoapService::SoapService(const QString &path) : d_(std::make_unique<Data>()) {
 
 SoapService::~SoapService() { stop(); }
 
-namespace {
-int bindServer(httplib::Server &server, const QString &host, int port) {
-    const QByteArray h = host.toUtf8();
-    if (port == 0) {
-        const int bound = server.bind_to_any_port(h.constData());
-        if (bound <= 0) throw std::runtime_error("soap service: cannot listen on " + h.toStdString());
-        return bound;
-    }
-    if (!server.bind_to_port(h.constData(), port))
-        throw std::runtime_error("soap service: cannot listen on port " + std::to_string(port));
-    return port;
-}
-}  // namespace
 
 int SoapService::start(const QString &host, int port) {
     d_->host = host;
@@ -187,27 +175,17 @@ int SoapService::start(const QString &host, int port) {
         std::lock_guard lock(d_->waitMutex);
         d_->stopping = false;
     }
-    d_->port = bindServer(d_->server, host, port);
-    d_->thread = std::thread([this] { d_->server.listen_after_bind(); });
-    while (!d_->server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    d_->port = startLocalServer(d_->server, d_->thread, host, port, "soap service");
     return d_->port;
 }
 
 void SoapService::run(const QString &host, int port) {
     d_->host = host;
-    d_->port = bindServer(d_->server, host, port);
+    d_->port = bindLocalServer(d_->server, host, port, "soap service");
     d_->server.listen_after_bind();
 }
 
-void SoapService::stop() {
-    {
-        std::lock_guard lock(d_->waitMutex);
-        d_->stopping = true;
-    }
-    d_->wake.notify_all();
-    d_->server.stop();
-    if (d_->thread.joinable() && d_->thread.get_id() != std::this_thread::get_id()) d_->thread.join();
-}
+void SoapService::stop() { stopLocalServer(d_->server, d_->thread, d_->waitMutex, d_->wake, d_->stopping); }
 
 int SoapService::port() const { return d_->port; }
 
