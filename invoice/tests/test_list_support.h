@@ -21,9 +21,12 @@
 #include <QTimer>
 #include <deque>
 
-// Answers the modal windows as they come up, one queued handler each time the active modal window
-// changes (a window shown, or one that is active again after the window over it closed), in order.
-// A window that comes up with no handler left is closed and counted as unexpected.
+// Answers the modal windows as they come up, one queued handler each, in order. A window shown for
+// the first time takes the next handler queued with then(); a window that is active again after
+// the window over it closed takes the next handler only when that one was queued with thenAgain()
+// and is passed over otherwise: a window that closes itself right after the one over it may or may
+// not be seen active again, depending on timing alone. A new window that comes up with no handler
+// left, or when a thenAgain() handler is due, is closed and counted as unexpected.
 class ModalDriver : public QObject {
 public:
     using Handler = std::function<void(QWidget *)>;
@@ -33,7 +36,9 @@ public:
         QObject::connect(&timer_, &QTimer::timeout, this, [this] { poll(); });
         timer_.start();
     }
-    void then(Handler h) { handlers_.push_back(std::move(h)); }
+    void then(Handler h) { handlers_.push_back({std::move(h), false}); }
+    // For a window that is active again (it stays open after the window over it closed).
+    void thenAgain(Handler h) { handlers_.push_back({std::move(h), true}); }
     size_t pending() const { return handlers_.size(); }
     QStringList seen;   // class names of the windows handled, in order
     int unexpected = 0;
@@ -55,19 +60,29 @@ private:
         if (w == last_) return;
         last_ = w;
         if (!w) return;
+        handled_.removeAll(QPointer<QWidget>());
+        const bool again = handled_.contains(QPointer<QWidget>(w));
+        const bool againDue = !handlers_.empty() && handlers_.front().again;
+        if (again && !againDue) return;
+        if (!again) handled_.append(QPointer<QWidget>(w));
         seen << QString::fromLatin1(w->metaObject()->className());
-        if (handlers_.empty()) {
+        if (handlers_.empty() || again != againDue) {
             ++unexpected;
             QMetaObject::invokeMethod(w, "close", Qt::QueuedConnection);
             return;
         }
-        Handler h = std::move(handlers_.front());
+        Handler h = std::move(handlers_.front().handle);
         handlers_.pop_front();
         h(w);
     }
+    struct Queued {
+        Handler handle;
+        bool again;   // for a window already handled that is active again
+    };
     QTimer timer_;
-    std::deque<Handler> handlers_;
+    std::deque<Queued> handlers_;
     QPointer<QWidget> last_;
+    QList<QPointer<QWidget>> handled_;   // windows already handed to a handler, while they live
 };
 
 // The paper prompt: print, or decline.

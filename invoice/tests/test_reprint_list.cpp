@@ -104,7 +104,7 @@ TEST_F(Reprint, ASingleReprintShowsTheStoredInvoiceAndPrintsIt) {
     });
     modals.then(printPrompt(true));
     // The view stays open after printing; the operator leaves it.
-    modals.then([](QWidget *w) {
+    modals.thenAgain([](QWidget *w) {
         if (auto *view = ModalDriver::as<Tfm_Inv_BBView>(w)) ModalDriver::clickLater(view->btnClose);
     });
     list->btn_DOITClick();

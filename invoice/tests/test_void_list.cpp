@@ -94,7 +94,7 @@ TEST_F(VoidList, SheetFindingsKeepTheConfirmationOpenAndTheRowUnchanged) {
         EXPECT_NE(check, nullptr);
         if (check) QMetaObject::invokeMethod(check, "close", Qt::QueuedConnection);
     });
-    modals.then(confirmWith("close"));
+    modals.thenAgain(confirmWith("close"));
     voidFirstRow(*list);
     EXPECT_EQ(modals.pending(), 0u);
     EXPECT_EQ(modals.unexpected, 0);
