@@ -21,8 +21,8 @@
 
 #include <memory>
 
-namespace qx::cellview {
-class TCell;
+namespace qx::cell {
+class SheetOps;
 }
 
 namespace qx::common {
@@ -30,14 +30,14 @@ namespace qx::common {
 class TCellPos {
 public:
     // Loads cellpos/<mapFile>; `cell` (not owned) may be null and bound later with SetCellBB.
-    TCellPos(const QString &mapFile, cellview::TCell *cell = nullptr);
+    TCellPos(const QString &mapFile, cell::SheetOps *cell = nullptr);
     ~TCellPos();
     TCellPos(const TCellPos &) = delete;
     TCellPos &operator=(const TCellPos &) = delete;
 
     // Later calls address this control; the map stays.
-    void SetCellBB(cellview::TCell *cell) { cell_ = cell; }
-    cellview::TCell *CellBB() const { return cell_; }
+    void SetCellBB(cell::SheetOps *cell) { cell_ = cell; }
+    cell::SheetOps *CellBB() const { return cell_; }
     // Whether a map was read.
     bool loaded() const;
 
@@ -83,7 +83,7 @@ public:
 private:
     struct Map;
     std::unique_ptr<Map> map_;
-    cellview::TCell *cell_ = nullptr;
+    cell::SheetOps *cell_ = nullptr;
 };
 
 }  // namespace qx::common
