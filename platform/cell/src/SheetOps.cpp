@@ -276,20 +276,19 @@ void SheetOps::changeOption(bool WorkbookOptions::*field, bool on) {
     workbook().setOptions(o);
 }
 
-bool SheetOps::WorkbookReadonly() const { return workbook().options().readOnly; }
-void SheetOps::SetWorkbookReadonly(bool on) { changeOption(&WorkbookOptions::readOnly, on); }
-bool SheetOps::AllowDragdrop() const { return workbook().options().allowDragdrop; }
-void SheetOps::SetAllowDragdrop(bool on) { changeOption(&WorkbookOptions::allowDragdrop, on); }
-bool SheetOps::AllowPaste() const { return workbook().options().allowPaste; }
-void SheetOps::SetAllowPaste(bool on) { changeOption(&WorkbookOptions::allowPaste, on); }
-bool SheetOps::AllowExtend() const { return workbook().options().allowExtend; }
-void SheetOps::SetAllowExtend(bool on) { changeOption(&WorkbookOptions::allowExtend, on); }
-bool SheetOps::AllowSizeColInGrid() const { return workbook().options().allowSizeColInGrid; }
-void SheetOps::SetAllowSizeColInGrid(bool on) { changeOption(&WorkbookOptions::allowSizeColInGrid, on); }
-bool SheetOps::AllowSizeRowInGrid() const { return workbook().options().allowSizeRowInGrid; }
-void SheetOps::SetAllowSizeRowInGrid(bool on) { changeOption(&WorkbookOptions::allowSizeRowInGrid, on); }
-bool SheetOps::ShowCellTip() const { return workbook().options().showCellTip; }
-void SheetOps::SetShowCellTip(bool on) { changeOption(&WorkbookOptions::showCellTip, on); }
+#define QX_OPTION(Getter, Setter, field)                                         \
+    bool SheetOps::Getter() const { return workbook().options().field; }         \
+    void SheetOps::Setter(bool on) { changeOption(&WorkbookOptions::field, on); }
+
+QX_OPTION(WorkbookReadonly, SetWorkbookReadonly, readOnly)
+QX_OPTION(AllowDragdrop, SetAllowDragdrop, allowDragdrop)
+QX_OPTION(AllowPaste, SetAllowPaste, allowPaste)
+QX_OPTION(AllowExtend, SetAllowExtend, allowExtend)
+QX_OPTION(AllowSizeColInGrid, SetAllowSizeColInGrid, allowSizeColInGrid)
+QX_OPTION(AllowSizeRowInGrid, SetAllowSizeRowInGrid, allowSizeRowInGrid)
+QX_OPTION(ShowCellTip, SetShowCellTip, showCellTip)
+#undef QX_OPTION
+
 void SheetOps::ShowPageBreak(int show) { changeOption(&WorkbookOptions::showPageBreak, show != 0); }
 
 int SheetOps::Border() const { return workbook().options().border; }

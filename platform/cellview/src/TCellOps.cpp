@@ -154,26 +154,20 @@ void TCell::SetBorder(int border) {
     d->updateFrame();
 }
 
-void TCell::ShowSheetLabel(int show, int sheet) {
-    SheetOps::ShowSheetLabel(show, sheet);
-    d->viewChanged(sheet);
-}
-void TCell::ShowTopLabel(int show, int sheet) {
-    SheetOps::ShowTopLabel(show, sheet);
-    d->viewChanged(sheet);
-}
-void TCell::ShowSideLabel(int show, int sheet) {
-    SheetOps::ShowSideLabel(show, sheet);
-    d->viewChanged(sheet);
-}
-void TCell::ShowGridLine(int show, int sheet) {
-    SheetOps::ShowGridLine(show, sheet);
-    d->viewChanged(sheet);
-}
-void TCell::ShowFixedLines(int show, int sheet) {
-    SheetOps::ShowFixedLines(show, sheet);
-    d->viewChanged(sheet);
-}
+// Per-sheet view settings: stored by SheetOps, repainted when the sheet is the one shown.
+#define QX_VIEW(Show)                       \
+    void TCell::Show(int show, int sheet) { \
+        SheetOps::Show(show, sheet);        \
+        d->viewChanged(sheet);              \
+    }
+
+QX_VIEW(ShowSheetLabel)
+QX_VIEW(ShowTopLabel)
+QX_VIEW(ShowSideLabel)
+QX_VIEW(ShowGridLine)
+QX_VIEW(ShowFixedLines)
+#undef QX_VIEW
+
 void TCell::SetSelectMode(int sheet, int mode) {
     SheetOps::SetSelectMode(sheet, mode);
     d->viewChanged(sheet);

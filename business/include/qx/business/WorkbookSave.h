@@ -64,7 +64,8 @@ struct RowStatement {
 RowStatement parseRowStatement(db::Connection &conn, const QString &text, const QStringList &tables);
 
 // The saver behind TFrm_SingleParent::fbSaveData and fbSaveDataPersonInvest. It works on the
-// form's sheet control and state; the form copies its state in and reads it back.
+// form's sheet (any cell::SheetOps: the form's control, or a workbook without a screen) and
+// state; the form copies its state in and reads it back.
 class TWorkbookSave {
 public:
     TWorkbookSave(cell::SheetOps &cell, common::TTrans *trans);

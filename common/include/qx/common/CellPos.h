@@ -1,6 +1,7 @@
 #pragma once
-// Named cell positions: a form addresses the cells of a sheet control by data names instead of
-// coordinates. The names come from a position map cellpos/<map file> in the program folder:
+// Named cell positions: a form addresses the cells of a sheet (the sheet control, or a workbook
+// without a screen: any cell::SheetOps) by data names instead of coordinates. The names come
+// from a position map cellpos/<map file> in the program folder:
 //
 //   <Map>
 //     <Baseposes> <Pos Dataname="PAYNAME" Col="4" Row="9" Sheet="0" Caption="付款方名称"/> ... </Baseposes>
