@@ -1,7 +1,7 @@
 #include "qx/business/CheckCell.h"
 
 #include "qx/business/CheckRules.h"
-#include "qx/cellview/TCell.h"
+#include "qx/cell/SheetOps.h"
 #include "qx/common/CommonClass.h"
 #include "qx/common/DataModules.h"
 #include "qx/common/Trans.h"
@@ -82,7 +82,7 @@ QString TCheckCell::reportTypeName(const QString &code) {
 }
 
 bool TCheckCell::fCheckCellData(TTrans *trans, int mode, int citType, const QString &taxKind,
-                                const QString &reportType, cellview::TCell &cell, QStringList &errors) {
+                                const QString &reportType, cell::SheetOps &cell, QStringList &errors) {
     check_ = T_BtkLevyFactory::GetLevyClass(taxKind, reportType);
     if (!check_) {
         ui::dialogs().warn(QStringLiteral("没有找到对应的校验类,请联系所在分局"), sysInfo());
@@ -100,7 +100,7 @@ bool TCheckCell::fCheckCellData(TTrans *trans, int mode, int citType, const QStr
 }
 
 bool TCheckCell::fCheckCellNew(int mode, int citType, const QString &taxKind, const QString &reportType,
-                               cellview::TCell &cell, QStringList &errors) {
+                               cell::SheetOps &cell, QStringList &errors) {
     if (!check_) return true;
     QStringList sheets, titles;
     check_->PSetCheckTitle(cell, reportType, citType, sheets, titles);

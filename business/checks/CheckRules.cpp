@@ -1,7 +1,7 @@
 #include "qx/business/CheckRules.h"
 
 #include "qx/cell/Value.h"
-#include "qx/cellview/TCell.h"
+#include "qx/cell/SheetOps.h"
 #include "qx/common/CheckDialogs.h"
 #include "qx/common/CommonClass.h"
 #include "qx/common/ConvertError.h"
@@ -98,9 +98,9 @@ void appendCatalogueSheets(const QString &taxKind, const QString &reportType, QS
 
 namespace checkrules {
 
-double amount(cellview::TCell &cell, int col, int row, int sheet) { return cell.GetCellDouble(col, row, sheet); }
+double amount(cell::SheetOps &cell, int col, int row, int sheet) { return cell.GetCellDouble(col, row, sheet); }
 
-QString text(cellview::TCell &cell, int col, int row, int sheet) { return cell.GetCellString(col, row, sheet); }
+QString text(cell::SheetOps &cell, int col, int row, int sheet) { return cell.GetCellString(col, row, sheet); }
 
 int64_t scaled(double v) {
     const double x = v * 10000.0;
@@ -127,7 +127,7 @@ QString text2(double v) {
     return s;
 }
 
-int bottomMark(cellview::TCell &cell, int sheet, const QString &mark) {
+int bottomMark(cell::SheetOps &cell, int sheet, const QString &mark) {
     return common::TCellControl::fiGetBottomMark(cell, sheet, mark);
 }
 
@@ -138,7 +138,7 @@ BlockRows blockRows(int firstRow, int markerRow) {
     return b;
 }
 
-QString scratch(cellview::TCell &cell, int sheet, const QString &formula) {
+QString scratch(cell::SheetOps &cell, int sheet, const QString &formula) {
     cell.SetFormula(2, 2, sheet, formula);
     cell.CalculateSheet(sheet);
     return cell.GetCellString(2, 2, sheet);
@@ -181,7 +181,7 @@ QDate ParseIsoDateText(const QString &text) {
     return ymd(text.mid(0, 4), text.mid(5, 2), text.mid(8, 2), text);
 }
 
-bool IsNewInPeriod(cellview::TCell &cell, const common::TTrans *trans) {
+bool IsNewInPeriod(cell::SheetOps &cell, const common::TTrans *trans) {
     const QDate start = ParseIsoDateText(cell.GetCellString(4, 2, 0));
     const QDate end = ParseIsoDateText(cell.GetCellString(5, 2, 0));
     if (!trans || trans->RtpDate.isEmpty()) return false;

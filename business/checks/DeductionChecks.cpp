@@ -15,7 +15,7 @@ using namespace checkrules;
 
 namespace {
 
-void checkDeductions(cellview::TCell &cell, int sheet, QStringList &errors) {
+void checkDeductions(cell::SheetOps &cell, int sheet, QStringList &errors) {
     errors.clear();
     if (sheet != 0) return;
     const SheetReader r(cell, 0);
@@ -79,10 +79,10 @@ void checkDeductions(cellview::TCell &cell, int sheet, QStringList &errors) {
 
 }  // namespace
 
-void T_Check_02_66::PcheckSheetNew(cellview::TCell &cell, int sheet, QStringList &errors) {
+void T_Check_02_66::PcheckSheetNew(cell::SheetOps &cell, int sheet, QStringList &errors) {
     checkDeductions(cell, sheet, errors);
 }
-void T_Check_02_66::PSetCheckTitle(cellview::TCell &, const QString &, int, QStringList &sheets,
+void T_Check_02_66::PSetCheckTitle(cell::SheetOps &, const QString &, int, QStringList &sheets,
                                    QStringList &titles) {
     appendCatalogueSheets(QStringLiteral("02"), QStringLiteral("66"), sheets, titles);
 }

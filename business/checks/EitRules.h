@@ -5,8 +5,8 @@
 #include <QString>
 #include <QStringList>
 
-namespace qx::cellview {
-class TCell;
+namespace qx::cell {
+class SheetOps;
 }
 namespace qx::common {
 class TTrans;
@@ -16,17 +16,17 @@ namespace qx::business::eit {
 
 // Annual settlement with schedules: the sheets by settlement type, and the rules of one sheet.
 void titles51_13(int citType, QStringList &sheets, QStringList &titles);
-void check51_13(cellview::TCell &cell, const common::TTrans *trans, int sheet, QStringList &errors);
+void check51_13(cell::SheetOps &cell, const common::TTrans *trans, int sheet, QStringList &errors);
 
 // Annual settlement, assessed collection.
 void titles51_14(int citType, QStringList &sheets, QStringList &titles);
-void check51_14(cellview::TCell &cell, const common::TTrans *trans, int sheet, QStringList &errors);
+void check51_14(cell::SheetOps &cell, const common::TTrans *trans, int sheet, QStringList &errors);
 
 // Withholding report: one sheet, whatever index is given.
-void check51_34(cellview::TCell &cell, QStringList &errors);
+void check51_34(cell::SheetOps &cell, QStringList &errors);
 
 // Related-party transactions report: every sheet but the blank template of table eight.
-void titles51_35(cellview::TCell &cell, QStringList &sheets, QStringList &titles);
-void check51_35(cellview::TCell &cell, int sheet, QStringList &errors);
+void titles51_35(cell::SheetOps &cell, QStringList &sheets, QStringList &titles);
+void check51_35(cell::SheetOps &cell, int sheet, QStringList &errors);
 
 }  // namespace qx::business::eit

@@ -136,7 +136,7 @@ bool holds(const SheetReader &r, const FigureRule &rule, int shift) {
     return true;
 }
 
-void checkEnterprise(cellview::TCell &cell, const common::TTrans *trans, int sheet, QStringList &errors,
+void checkEnterprise(cell::SheetOps &cell, const common::TTrans *trans, int sheet, QStringList &errors,
                      bool annual) {
     errors.clear();
     const bool isNew = IsNewInPeriod(cell, trans);
@@ -160,7 +160,7 @@ void checkEnterprise(cellview::TCell &cell, const common::TTrans *trans, int she
 
 // ---------------------------------------------------------------- shorter statement sets
 
-void checkTotals(cellview::TCell &cell, int sheet, QStringList &errors, int row, const char *message) {
+void checkTotals(cell::SheetOps &cell, int sheet, QStringList &errors, int row, const char *message) {
     errors.clear();
     if (sheet != 0) return;
     const SheetReader r(cell, 0);
@@ -182,7 +182,7 @@ bool anyEntered(const SheetReader &r, int fromRow, int toRow, bool closingOnly, 
     return false;
 }
 
-void checkFinancial(cellview::TCell &cell, const common::TTrans *trans, int sheet, QStringList &errors, bool annual) {
+void checkFinancial(cell::SheetOps &cell, const common::TTrans *trans, int sheet, QStringList &errors, bool annual) {
     errors.clear();
     const bool isNew = IsNewInPeriod(cell, trans);
     const SheetReader r(cell, sheet);
@@ -220,52 +220,52 @@ void titles(const char *taxKind, const char *reportType, QStringList &sheets, QS
 
 // ---------------------------------------------------------------- classes
 
-void T_check_C_44::PcheckSheetNew(cellview::TCell &cell, int sheet, QStringList &errors) {
+void T_check_C_44::PcheckSheetNew(cell::SheetOps &cell, int sheet, QStringList &errors) {
     checkEnterprise(cell, Trans, sheet, errors, false);
 }
-void T_check_C_44::PSetCheckTitle(cellview::TCell &, const QString &, int, QStringList &sheets, QStringList &t) {
+void T_check_C_44::PSetCheckTitle(cell::SheetOps &, const QString &, int, QStringList &sheets, QStringList &t) {
     titles("C", "44", sheets, t);
 }
 
-void T_check_C_50::PcheckSheetNew(cellview::TCell &cell, int sheet, QStringList &errors) {
+void T_check_C_50::PcheckSheetNew(cell::SheetOps &cell, int sheet, QStringList &errors) {
     checkEnterprise(cell, Trans, sheet, errors, true);
 }
-void T_check_C_50::PSetCheckTitle(cellview::TCell &, const QString &, int, QStringList &sheets, QStringList &t) {
+void T_check_C_50::PSetCheckTitle(cell::SheetOps &, const QString &, int, QStringList &sheets, QStringList &t) {
     titles("C", "50", sheets, t);
 }
 
-void T_check_C_45::PcheckSheetNew(cellview::TCell &cell, int sheet, QStringList &errors) {
+void T_check_C_45::PcheckSheetNew(cell::SheetOps &cell, int sheet, QStringList &errors) {
     checkTotals(cell, sheet, errors, 31, "23行值（资产合计）应等于44行值（负债和所有者权益合计）");
 }
-void T_check_C_45::PSetCheckTitle(cellview::TCell &, const QString &, int, QStringList &sheets, QStringList &t) {
+void T_check_C_45::PSetCheckTitle(cell::SheetOps &, const QString &, int, QStringList &sheets, QStringList &t) {
     titles("C", "45", sheets, t);
 }
 
-void T_check_C_46::PcheckSheetNew(cellview::TCell &cell, int sheet, QStringList &errors) {
+void T_check_C_46::PcheckSheetNew(cell::SheetOps &cell, int sheet, QStringList &errors) {
     checkTotals(cell, sheet, errors, 42, "32行值（资产合计）应等于66行值（负债和所有者权益合计）");
 }
-void T_check_C_46::PSetCheckTitle(cellview::TCell &, const QString &, int, QStringList &sheets, QStringList &t) {
+void T_check_C_46::PSetCheckTitle(cell::SheetOps &, const QString &, int, QStringList &sheets, QStringList &t) {
     titles("C", "46", sheets, t);
 }
 
-void T_check_C_47::PcheckSheetNew(cellview::TCell &cell, int sheet, QStringList &errors) {
+void T_check_C_47::PcheckSheetNew(cell::SheetOps &cell, int sheet, QStringList &errors) {
     checkTotals(cell, sheet, errors, 52, "42行值（资产合计）应等于80行值（负债和所有者权益合计）");
 }
-void T_check_C_47::PSetCheckTitle(cellview::TCell &, const QString &, int, QStringList &sheets, QStringList &t) {
+void T_check_C_47::PSetCheckTitle(cell::SheetOps &, const QString &, int, QStringList &sheets, QStringList &t) {
     titles("C", "47", sheets, t);
 }
 
-void T_check_C_70::PcheckSheetNew(cellview::TCell &cell, int sheet, QStringList &errors) {
+void T_check_C_70::PcheckSheetNew(cell::SheetOps &cell, int sheet, QStringList &errors) {
     checkFinancial(cell, Trans, sheet, errors, false);
 }
-void T_check_C_70::PSetCheckTitle(cellview::TCell &, const QString &, int, QStringList &sheets, QStringList &t) {
+void T_check_C_70::PSetCheckTitle(cell::SheetOps &, const QString &, int, QStringList &sheets, QStringList &t) {
     titles("C", "70", sheets, t);
 }
 
-void T_check_C_71::PcheckSheetNew(cellview::TCell &cell, int sheet, QStringList &errors) {
+void T_check_C_71::PcheckSheetNew(cell::SheetOps &cell, int sheet, QStringList &errors) {
     checkFinancial(cell, Trans, sheet, errors, true);
 }
-void T_check_C_71::PSetCheckTitle(cellview::TCell &, const QString &, int, QStringList &sheets, QStringList &t) {
+void T_check_C_71::PSetCheckTitle(cell::SheetOps &, const QString &, int, QStringList &sheets, QStringList &t) {
     titles("C", "71", sheets, t);
 }
 

@@ -17,7 +17,7 @@ struct InvestorReturn {
     int ratioCol;   // the ratio sum on row 2 of sheet 1
 };
 
-void checkInvestors(cellview::TCell &cell, int sheet, QStringList &errors, const InvestorReturn &ret) {
+void checkInvestors(cell::SheetOps &cell, int sheet, QStringList &errors, const InvestorReturn &ret) {
     errors.clear();
     if (sheet == 0) {
         const SheetReader r(cell, 0);
@@ -41,10 +41,10 @@ void titles(const char *reportType, QStringList &sheets, QStringList &titles) {
 }  // namespace
 
 #define QX_INVESTOR_CLASS(Name, type, startCol, startRow, endCol, endRow, cn, ratioCol)                           \
-    void Name::PcheckSheetNew(cellview::TCell &cell, int sheet, QStringList &errors) {                          \
+    void Name::PcheckSheetNew(cell::SheetOps &cell, int sheet, QStringList &errors) {                          \
         checkInvestors(cell, sheet, errors, InvestorReturn{startCol, startRow, endCol, endRow, cn, ratioCol});   \
     }                                                                                                            \
-    void Name::PSetCheckTitle(cellview::TCell &, const QString &, int, QStringList &sheets, QStringList &t) {    \
+    void Name::PSetCheckTitle(cell::SheetOps &, const QString &, int, QStringList &sheets, QStringList &t) {    \
         titles(type, sheets, t);                                                                                 \
     }                                                                                                            \
     namespace {                                                                                                  \
@@ -60,12 +60,12 @@ QX_INVESTOR_CLASS(T_check_05_23, "23", 4, 5, 7, 5, true, 5)
 #undef QX_INVESTOR_CLASS
 
 // The summary returns list their sheet and have no rules.
-void T_check_05_8::PcheckSheetNew(cellview::TCell &, int, QStringList &errors) { errors.clear(); }
-void T_check_05_8::PSetCheckTitle(cellview::TCell &, const QString &, int, QStringList &sheets, QStringList &t) {
+void T_check_05_8::PcheckSheetNew(cell::SheetOps &, int, QStringList &errors) { errors.clear(); }
+void T_check_05_8::PSetCheckTitle(cell::SheetOps &, const QString &, int, QStringList &sheets, QStringList &t) {
     titles("8", sheets, t);
 }
-void T_check_05_9::PcheckSheetNew(cellview::TCell &, int, QStringList &errors) { errors.clear(); }
-void T_check_05_9::PSetCheckTitle(cellview::TCell &, const QString &, int, QStringList &sheets, QStringList &t) {
+void T_check_05_9::PcheckSheetNew(cell::SheetOps &, int, QStringList &errors) { errors.clear(); }
+void T_check_05_9::PSetCheckTitle(cell::SheetOps &, const QString &, int, QStringList &sheets, QStringList &t) {
     titles("9", sheets, t);
 }
 

@@ -17,7 +17,7 @@ bool hasBranches(const common::TTrans *trans, int declarationKind) {
     return trans && trans->Getqysdssblx() == declarationKind && trans->GetEXISTFZJG() == QLatin1String("01");
 }
 
-void prepaymentA(cellview::TCell &cell, const common::TTrans *trans, int sheet, QStringList &errors) {
+void prepaymentA(cell::SheetOps &cell, const common::TTrans *trans, int sheet, QStringList &errors) {
     if (sheet == 0) {
         const SheetReader r(cell, 0);
         if (r.blank(4, 4)) errors << u8("税款所属期间：\t【起日】不能为空");
@@ -46,7 +46,7 @@ void prepaymentA(cellview::TCell &cell, const common::TTrans *trans, int sheet, 
     }
 }
 
-void prepaymentB(cellview::TCell &cell, QStringList &errors) {
+void prepaymentB(cell::SheetOps &cell, QStringList &errors) {
     const SheetReader r(cell, 0);
     if (r.blank(4, 4)) errors << u8("税款所属期：【起日】不能为空");
     if (r.blank(6, 4)) errors << u8("税款所属期：【止日】不能为空");
@@ -61,7 +61,7 @@ void prepaymentB(cellview::TCell &cell, QStringList &errors) {
         errors << u8("按成本费用核定应纳税所得额,税务机关核定的应税所得率:必须大于等于0，小于等于1");
 }
 
-void liquidation(cellview::TCell &cell, int sheet, QStringList &errors) {
+void liquidation(cell::SheetOps &cell, int sheet, QStringList &errors) {
     if (sheet == 0) {
         const SheetReader r(cell, 0);
         if (r.blank(3, 4)) errors << u8("清算期间：\t【起日】不能为空");
@@ -90,11 +90,11 @@ void liquidation(cellview::TCell &cell, int sheet, QStringList &errors) {
 
 // ---------------------------------------------------------------- classes
 
-void T_check_51_37::PcheckSheetNew(cellview::TCell &cell, int sheet, QStringList &errors) {
+void T_check_51_37::PcheckSheetNew(cell::SheetOps &cell, int sheet, QStringList &errors) {
     errors.clear();
     prepaymentA(cell, Trans, sheet, errors);
 }
-void T_check_51_37::PSetCheckTitle(cellview::TCell &, const QString &, int, QStringList &sheets,
+void T_check_51_37::PSetCheckTitle(cell::SheetOps &, const QString &, int, QStringList &sheets,
                                    QStringList &titles) {
     sheets << QStringLiteral("0");
     titles << u8("企业所得税预缴申报表(A类)");
@@ -109,21 +109,21 @@ void T_check_51_37::PSetCheckTitle(cellview::TCell &, const QString &, int, QStr
     }
 }
 
-void T_check_51_38::PcheckSheetNew(cellview::TCell &cell, int, QStringList &errors) {
+void T_check_51_38::PcheckSheetNew(cell::SheetOps &cell, int, QStringList &errors) {
     errors.clear();
     prepaymentB(cell, errors);
 }
-void T_check_51_38::PSetCheckTitle(cellview::TCell &, const QString &reportType, int, QStringList &sheets,
+void T_check_51_38::PSetCheckTitle(cell::SheetOps &, const QString &reportType, int, QStringList &sheets,
                                    QStringList &titles) {
     sheets << QStringLiteral("0");
     titles << TCheckCell::reportTypeName(reportType);
 }
 
-void T_check_51_61::PcheckSheetNew(cellview::TCell &cell, int sheet, QStringList &errors) {
+void T_check_51_61::PcheckSheetNew(cell::SheetOps &cell, int sheet, QStringList &errors) {
     errors.clear();
     liquidation(cell, sheet, errors);
 }
-void T_check_51_61::PSetCheckTitle(cellview::TCell &, const QString &, int, QStringList &sheets,
+void T_check_51_61::PSetCheckTitle(cell::SheetOps &, const QString &, int, QStringList &sheets,
                                    QStringList &titles) {
     appendCatalogueSheets(QStringLiteral("51"), QStringLiteral("61"), sheets, titles);
 }

@@ -78,7 +78,7 @@ bool isComplete(const SheetReader &r, int row, const KindRule &k) {
     return false;
 }
 
-void checkRegister(cellview::TCell &cell, int sheet, QStringList &errors, const RegisterRules &rules) {
+void checkRegister(cell::SheetOps &cell, int sheet, QStringList &errors, const RegisterRules &rules) {
     errors.clear();
     if (sheet != 0) return;
     const SheetReader r(cell, 0);
@@ -104,18 +104,18 @@ void checkRegister(cellview::TCell &cell, int sheet, QStringList &errors, const 
 
 }  // namespace
 
-void T_check_15_49::PcheckSheetNew(cellview::TCell &cell, int sheet, QStringList &errors) {
+void T_check_15_49::PcheckSheetNew(cell::SheetOps &cell, int sheet, QStringList &errors) {
     checkRegister(cell, sheet, errors, landRules());
 }
-void T_check_15_49::PSetCheckTitle(cellview::TCell &, const QString &, int, QStringList &sheets,
+void T_check_15_49::PSetCheckTitle(cell::SheetOps &, const QString &, int, QStringList &sheets,
                                    QStringList &titles) {
     appendCatalogueSheets(QStringLiteral("15"), QStringLiteral("49"), sheets, titles);
 }
 
-void T_Check_12_48::PcheckSheetNew(cellview::TCell &cell, int sheet, QStringList &errors) {
+void T_Check_12_48::PcheckSheetNew(cell::SheetOps &cell, int sheet, QStringList &errors) {
     checkRegister(cell, sheet, errors, houseRules());
 }
-void T_Check_12_48::PSetCheckTitle(cellview::TCell &, const QString &, int, QStringList &sheets,
+void T_Check_12_48::PSetCheckTitle(cell::SheetOps &, const QString &, int, QStringList &sheets,
                                    QStringList &titles) {
     appendCatalogueSheets(QStringLiteral("12"), QStringLiteral("48"), sheets, titles);
 }

@@ -206,7 +206,7 @@ QString codePart(const QString &text) {
 
 }  // namespace
 
-void titles51_35(cellview::TCell &cell, QStringList &sheets, QStringList &titles) {
+void titles51_35(cell::SheetOps &cell, QStringList &sheets, QStringList &titles) {
     const int base = sheets.size();
     for (int s = 0; s < cell.GetTotalSheets(); ++s) {
         sheets << QString::number(s);
@@ -219,7 +219,7 @@ void titles51_35(cellview::TCell &cell, QStringList &sheets, QStringList &titles
     }
 }
 
-void check51_35(cellview::TCell &cell, int sheet, QStringList &errors) {
+void check51_35(cell::SheetOps &cell, int sheet, QStringList &errors) {
     const SheetReader r(cell, sheet);
     switch (sheet) {
     case 1: relations(r, errors); break;
@@ -242,7 +242,7 @@ void check51_35(cellview::TCell &cell, int sheet, QStringList &errors) {
     }
 }
 
-void check51_34(cellview::TCell &cell, QStringList &errors) {
+void check51_34(cell::SheetOps &cell, QStringList &errors) {
     const SheetReader r(cell, 0);
     // Period.
     if (r.blank(6, 5)) errors << u8("税款所属期间：\t【起日】不能为空");
@@ -295,20 +295,20 @@ void check51_34(cellview::TCell &cell, QStringList &errors) {
 
 // ---------------------------------------------------------------- classes
 
-void T_check_51_35::PcheckSheetNew(cellview::TCell &cell, int sheet, QStringList &errors) {
+void T_check_51_35::PcheckSheetNew(cell::SheetOps &cell, int sheet, QStringList &errors) {
     errors.clear();
     eit::check51_35(cell, sheet, errors);
 }
-void T_check_51_35::PSetCheckTitle(cellview::TCell &cell, const QString &, int, QStringList &sheets,
+void T_check_51_35::PSetCheckTitle(cell::SheetOps &cell, const QString &, int, QStringList &sheets,
                                    QStringList &titles) {
     eit::titles51_35(cell, sheets, titles);
 }
 
-void T_check_51_34::PcheckSheetNew(cellview::TCell &cell, int, QStringList &errors) {
+void T_check_51_34::PcheckSheetNew(cell::SheetOps &cell, int, QStringList &errors) {
     errors.clear();
     eit::check51_34(cell, errors);
 }
-void T_check_51_34::PSetCheckTitle(cellview::TCell &, const QString &reportType, int, QStringList &sheets,
+void T_check_51_34::PSetCheckTitle(cell::SheetOps &, const QString &reportType, int, QStringList &sheets,
                                    QStringList &titles) {
     sheets << QStringLiteral("0");
     titles << TCheckCell::reportTypeName(reportType);

@@ -1,7 +1,7 @@
 #pragma once
 // Small helpers the rule tables of the check-rule classes share (private to the library).
 #include "qx/business/CheckRules.h"
-#include "qx/cellview/TCell.h"
+#include "qx/cell/SheetOps.h"
 
 #include <QDate>
 #include <QString>
@@ -32,7 +32,7 @@ private:
 // One sheet of the workbook under check, read the way the rule tables read cells.
 class SheetReader {
 public:
-    SheetReader(cellview::TCell &cell, int sheet) : cell_(cell), sheet_(sheet) {}
+    SheetReader(cell::SheetOps &cell, int sheet) : cell_(cell), sheet_(sheet) {}
 
     double num(int col, int row) const { return cell_.GetCellDouble(col, row, sheet_); }
     Amount amt(int col, int row) const { return Amount(num(col, row)); }
@@ -72,11 +72,11 @@ public:
         return false;
     }
 
-    cellview::TCell &cell() const { return cell_; }
+    cell::SheetOps &cell() const { return cell_; }
     int sheet() const { return sheet_; }
 
 private:
-    cellview::TCell &cell_;
+    cell::SheetOps &cell_;
     int sheet_;
 };
 

@@ -47,13 +47,13 @@ void incomeOrdinary(const SheetReader &r, QStringList &errors) {
 }
 
 // Schedule one of public institutions: its line 8 is the main table's line 9.
-void incomeInstitution(cellview::TCell &cell, const common::TTrans *trans, QStringList &errors) {
+void incomeInstitution(cell::SheetOps &cell, const common::TTrans *trans, QStringList &errors) {
     if (!equalT(amount(cell, 4, 14, 3), amount(cell, 6, 16, 0)) && settlementType(trans) == 3)
         errors << u8("当企业所得税汇缴企业类型为事业单位时,企业所得税年度纳税申报表附表一（3）第8行等于主表第9行。");
 }
 
 // Schedule three (tax adjustments): line = row - 7, form column k in cell column k + 4.
-void adjustments(cellview::TCell &cell, QStringList &errors) {
+void adjustments(cell::SheetOps &cell, QStringList &errors) {
     struct Limit {
         const char *formula, *message;
     };
@@ -82,7 +82,7 @@ void adjustments(cellview::TCell &cell, QStringList &errors) {
 // Schedule four (loss carry-forward): rows 10 to 15 are lines 1 to 6; cell column 7 is the
 // year's profit or loss, 8 to 11 the losses of earlier years made good, 12 and 13 form columns 9
 // and 10.
-void losses(cellview::TCell &cell, QStringList &errors) {
+void losses(cell::SheetOps &cell, QStringList &errors) {
     const SheetReader r(cell, 8);
     // Running totals A to E of the make-good columns 8, 9, 10, 11 and 13, accumulated scaled:
     // total k gathers its column over lines 1 to k + 1 and may not exceed the result (taken
@@ -125,7 +125,7 @@ void losses(cellview::TCell &cell, QStringList &errors) {
 }
 
 // Schedule five (tax preferences): lines 34 to 38 in rows 40 to 44, column 4.
-void preferences(cellview::TCell &cell, QStringList &errors) {
+void preferences(cell::SheetOps &cell, QStringList &errors) {
     const SheetReader r(cell, 9);
     const double taxable = amount(cell, 6, 32, 0);   // main table line 25
     if (r.amt(4, 41) != 0 &&
@@ -143,7 +143,7 @@ void preferences(cellview::TCell &cell, QStringList &errors) {
 
 // Schedule six (foreign tax credit): a direct and an indirect block; line = row - 8, form column
 // k in cell column k + 2.
-void foreignCredit(cellview::TCell &cell, QStringList &errors) {
+void foreignCredit(cell::SheetOps &cell, QStringList &errors) {
     const SheetReader r(cell, 10);
     const int m1 = r.mark("cell_10_1");
     const int m2 = r.mark("cell_10_2");
@@ -177,7 +177,7 @@ void foreignCredit(cellview::TCell &cell, QStringList &errors) {
 }
 
 // Schedule eleven (long-term equity investments): detail rows above the total row v.
-void equityInvestments(cellview::TCell &cell, QStringList &errors) {
+void equityInvestments(cell::SheetOps &cell, QStringList &errors) {
     const SheetReader r(cell, 15);
     const int v = r.mark("cell_15_1");
     const BlockRows detail = blockRows(10, v);
@@ -242,7 +242,7 @@ void titles51_13(int citType, QStringList &sheets, QStringList &titles) {
     }
 }
 
-void check51_13(cellview::TCell &cell, const common::TTrans *trans, int sheet, QStringList &errors) {
+void check51_13(cell::SheetOps &cell, const common::TTrans *trans, int sheet, QStringList &errors) {
     switch (sheet) {
     case 0: mainTable(SheetReader(cell, 0), trans, errors); break;
     case 1: incomeOrdinary(SheetReader(cell, 1), errors); break;
@@ -276,7 +276,7 @@ void titles51_14(int citType, QStringList &sheets, QStringList &titles) {
     }
 }
 
-void check51_14(cellview::TCell &cell, const common::TTrans *trans, int sheet, QStringList &errors) {
+void check51_14(cell::SheetOps &cell, const common::TTrans *trans, int sheet, QStringList &errors) {
     // The period is read on the main table whatever sheet is checked.
     const SheetReader main(cell, 0);
     if (main.blank(4, 4)) errors << u8("税款所属期：【起日】不能为空");
@@ -315,20 +315,20 @@ void check51_14(cellview::TCell &cell, const common::TTrans *trans, int sheet, Q
 
 // ---------------------------------------------------------------- classes
 
-void T_check_51_13::PcheckSheetNew(cellview::TCell &cell, int sheet, QStringList &errors) {
+void T_check_51_13::PcheckSheetNew(cell::SheetOps &cell, int sheet, QStringList &errors) {
     errors.clear();
     eit::check51_13(cell, Trans, sheet, errors);
 }
-void T_check_51_13::PSetCheckTitle(cellview::TCell &, const QString &, int citType, QStringList &sheets,
+void T_check_51_13::PSetCheckTitle(cell::SheetOps &, const QString &, int citType, QStringList &sheets,
                                    QStringList &titles) {
     eit::titles51_13(citType, sheets, titles);
 }
 
-void T_check_51_14::PcheckSheetNew(cellview::TCell &cell, int sheet, QStringList &errors) {
+void T_check_51_14::PcheckSheetNew(cell::SheetOps &cell, int sheet, QStringList &errors) {
     errors.clear();
     eit::check51_14(cell, Trans, sheet, errors);
 }
-void T_check_51_14::PSetCheckTitle(cellview::TCell &, const QString &, int citType, QStringList &sheets,
+void T_check_51_14::PSetCheckTitle(cell::SheetOps &, const QString &, int citType, QStringList &sheets,
                                    QStringList &titles) {
     eit::titles51_14(citType, sheets, titles);
 }

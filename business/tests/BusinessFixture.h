@@ -149,7 +149,7 @@ protected:
         return f;
     }
     // Fills detail row `row` of sheet 0 (columns 2, 3, 5, 7, 9, 10, 11, 12, 13).
-    static void fillRow(qx::cellview::TCell &cell, int row, const QString &item, double amount) {
+    static void fillRow(qx::cell::SheetOps &cell, int row, const QString &item, double amount) {
         cell.SetCellString(2, row, 0, QStringLiteral("服务业"));
         cell.SetCellString(3, row, 0, QStringLiteral("代理业"));
         cell.SetCellDouble(4, row, 0, 0.05);

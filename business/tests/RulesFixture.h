@@ -5,7 +5,7 @@
 #include "BusinessFixture.h"
 
 #include "qx/business/CheckCell.h"
-#include "qx/cellview/TCell.h"
+#include "qx/cell/SheetOps.h"
 #include "qx/common/CheckDialogs.h"
 
 #include <functional>
@@ -45,7 +45,7 @@ class RulesFixture : public BusinessFixture {
 protected:
     void SetUp() override {
         BusinessFixture::SetUp();
-        cell = std::make_unique<qx::cellview::TCell>();
+        cell = std::make_unique<qx::cell::WorkbookOps>();
     }
     void TearDown() override {
         cell.reset();
@@ -55,7 +55,7 @@ protected:
     // A fresh workbook of `sheets` sheets, each `cols` columns and `rows` rows (counts as the sheet
     // control gives them: the last column is cols - 1). The region marker column is cols - 2.
     void book(int sheets, int cols, int rows) {
-        cell = std::make_unique<qx::cellview::TCell>();
+        cell = std::make_unique<qx::cell::WorkbookOps>();
         auto &wb = cell->workbook();
         if (sheets > 1) wb.insertSheets(1, sheets - 1, cols, rows);
         for (int s = 0; s < sheets; ++s) {
@@ -114,5 +114,5 @@ protected:
         }
     }
 
-    std::unique_ptr<qx::cellview::TCell> cell;
+    std::unique_ptr<qx::cell::WorkbookOps> cell;
 };

@@ -20,11 +20,11 @@ class SampleRule : public common::TCellControl {
 public:
     SampleRule() { ++liveRules; }
     ~SampleRule() override { --liveRules; }
-    void PSetCheckTitle(cellview::TCell &, const QString &, int, QStringList &sheets, QStringList &titles) override {
+    void PSetCheckTitle(cell::SheetOps &, const QString &, int, QStringList &sheets, QStringList &titles) override {
         sheets << QStringLiteral("0") << QStringLiteral("1");
         titles << QStringLiteral("资产负债表") << QStringLiteral("利润表 ");
     }
-    void PcheckSheetNew(cellview::TCell &cell, int sheet, QStringList &errors) override {
+    void PcheckSheetNew(cell::SheetOps &cell, int sheet, QStringList &errors) override {
         errors.clear();
         if (sheet == 1 && cell.GetCellDouble(2, 2, 1) < 0) {
             errors << QStringLiteral("利润表第1行不能为负") << QStringLiteral("利润表第2行与第1行不符");
@@ -35,7 +35,7 @@ public:
 
 class ThrowingRule : public SampleRule {
 public:
-    void PcheckSheetNew(cellview::TCell &, int, QStringList &) override {
+    void PcheckSheetNew(cell::SheetOps &, int, QStringList &) override {
         throw common::ConvertError(QStringLiteral("bad date"));
     }
 };
@@ -57,7 +57,7 @@ protected:
         BusinessFixture::SetUp();
         cell.workbook().insertSheets(1, 1);
     }
-    cellview::TCell cell;
+    cell::WorkbookOps cell;
 };
 
 TEST_F(CheckRunner, CatalogueHoldsTheTwentyFourKeysComparedExactly) {
@@ -173,7 +173,7 @@ TEST(CheckConventions, BlocksBlanksAndDates) {
 }
 
 TEST(CheckConventions, NewInPeriodReadsThePeriodCellsAndTheRegistrationDate) {
-    cellview::TCell cell;
+    cell::WorkbookOps cell;
     cell.SetCellString(4, 2, 0, QStringLiteral("2009-01-01"));
     cell.SetCellString(5, 2, 0, QStringLiteral("2009-12-31"));
     common::TTrans trans;
@@ -189,7 +189,7 @@ TEST(CheckConventions, NewInPeriodReadsThePeriodCellsAndTheRegistrationDate) {
 }
 
 TEST(CheckConventions, ScratchFormulaIsEvaluatedInCellTwoTwo) {
-    cellview::TCell cell;
+    cell::WorkbookOps cell;
     cell.SetCellDouble(3, 5, 0, 7);
     EXPECT_EQ(checkrules::scratch(cell, 0, QStringLiteral("IF(C5>5,1,0)")), QStringLiteral("1"));
     EXPECT_EQ(cell.GetFormula(2, 2, 0), QStringLiteral("IF(C5>5,1,0)"));

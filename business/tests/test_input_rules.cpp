@@ -13,7 +13,7 @@ namespace {
 
 // A sheet control with one sheet whose cells carry the rules a test needs.
 struct Sheet {
-    cellview::TCell cell;
+    cell::WorkbookOps cell;
     Sheet() { cell.workbook().setRows(0, 30); }
     void rule(int col, int row, int dataType, int sign, int decimals, int dateStyle = 0) {
         cell::InputRule r;

@@ -188,10 +188,10 @@ namespace {
 // Flags every filled detail row whose amount exceeds 1000.
 class SampleRule : public common::TCellControl {
 public:
-    void PSetCheckTitle(cellview::TCell &, const QString &, int, QStringList &sheets, QStringList &titles) override {
+    void PSetCheckTitle(cell::SheetOps &, const QString &, int, QStringList &sheets, QStringList &titles) override {
         appendCatalogueSheets(QStringLiteral("02"), QStringLiteral("66"), sheets, titles);
     }
-    void PcheckSheetNew(cellview::TCell &cell, int sheet, QStringList &errors) override {
+    void PcheckSheetNew(cell::SheetOps &cell, int sheet, QStringList &errors) override {
         errors.clear();
         for (int row = 10; row < 13; ++row)
             if (cell.GetCellDouble(7, row, sheet) > 1000)
@@ -233,7 +233,7 @@ TEST_F(WorkbookSave, CheckAndSaveShowsFindingsAndSavesNothingUntilTheyAreMended)
 
 TEST_F(WorkbookSave, ACheckThatCannotRunLeavesTheSaveUnchecked) {
     struct Broken : common::TCellControl {
-        void PSetCheckTitle(cellview::TCell &, const QString &, int, QStringList &, QStringList &) override {
+        void PSetCheckTitle(cell::SheetOps &, const QString &, int, QStringList &, QStringList &) override {
             throw std::runtime_error("rule failed");
         }
     };
@@ -254,7 +254,7 @@ protected:
         BusinessFixture::SetUp();
         exec(QStringLiteral("create table T_ROWS (DT_ID TEXT, ZBTAX_DATE TEXT, DRZF_ID INTEGER, RTP_ID TEXT, AMOUNT REAL, NAME TEXT)"));
         exec(QStringLiteral("insert into Z_TBTOSHEET (CLLFILE,cell_sheet,TABLENAME,KEYFIELD) values ('rows.cll',0,'T_ROWS','DT_ID')"));
-        cell = std::make_unique<cellview::TCell>();
+        cell = std::make_unique<cell::WorkbookOps>();
         cell->workbook().insertSheets(1, 3, 9, 12);
     }
     void TearDown() override {
@@ -280,7 +280,7 @@ protected:
         r.RTP_ID = QStringLiteral("H77");
         return r;
     }
-    std::unique_ptr<cellview::TCell> cell;
+    std::unique_ptr<cell::WorkbookOps> cell;
 };
 
 TEST_F(RowStatements, FinancialStatementHeaderAndSheetThreeBindings) {

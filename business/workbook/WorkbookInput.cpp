@@ -1,7 +1,7 @@
 #include "qx/business/WorkbookInput.h"
 
 #include "qx/cell/Workbook.h"
-#include "qx/cellview/TCell.h"
+#include "qx/cell/SheetOps.h"
 #include "qx/ui/Dialogs.h"
 
 #include <algorithm>
@@ -19,7 +19,7 @@ int typedDecimals(double value) {
     return std::max(0, decimals - exponent);
 }
 
-QString leaveCellMessage(const cellview::TCell &cell, int col, int row, int sheet) {
+QString leaveCellMessage(const cell::SheetOps &cell, int col, int row, int sheet) {
     const double value = cell.GetCellDouble(col, row, sheet);
     if (cell.GetCellDataType(col, row, sheet) == 2) {
         if (cell.GetCellDateStyle(col, row, sheet) != 0) return {};
@@ -35,20 +35,20 @@ QString leaveCellMessage(const cellview::TCell &cell, int col, int row, int shee
     return {};
 }
 
-void rejectCell(cellview::TCell &cell, int col, int row, const QString &message) {
+void rejectCell(cell::SheetOps &cell, int col, int row, const QString &message) {
     ui::dialogs().warn(message, ui::titleSystemInfo());
     cell.MoveToCell(col, row);
     cell.SetCellDouble(col, row, cell.GetCurSheet(), 0);
     cell.Clear(1);
 }
 
-bool keyAllowed(const cellview::TCell &cell, int col, int row, int sheet, int key) {
+bool keyAllowed(const cell::SheetOps &cell, int col, int row, int sheet, int key) {
     if (cell.GetCellDataType(col, row, sheet) != 1 && cell.GetCellDateStyle(col, row, sheet) == 22)
         return key == kKeyTab || key == kKeyEnter || key == kKeyDelete;
     return true;
 }
 
-void insertDetailRow(cellview::TCell &cell, int sheet, int colCount, int row) {
+void insertDetailRow(cell::SheetOps &cell, int sheet, int colCount, int row) {
     std::vector<cell::Range> merges;  // the merged ranges the new row takes part in
     try {
         cell::Workbook &wb = cell.workbook();
@@ -81,7 +81,7 @@ void insertDetailRow(cellview::TCell &cell, int sheet, int colCount, int row) {
     }
 }
 
-void insertRowAtButton(cellview::TCell &cell, int &col, int &row) {
+void insertRowAtButton(cell::SheetOps &cell, int &col, int &row) {
     const int sheet = cell.GetCurSheet();
     insertDetailRow(cell, sheet, cell.GetCols(sheet), row);
     int c1 = 0, r1 = 0, c2 = 0, r2 = 0;
@@ -89,7 +89,7 @@ void insertRowAtButton(cellview::TCell &cell, int &col, int &row) {
     else cell.MoveToCell(col, row);
 }
 
-bool deleteRowAtButton(cellview::TCell &cell, int &row) {
+bool deleteRowAtButton(cell::SheetOps &cell, int &row) {
     const int sheet = cell.GetCurSheet();
     if (cell.GetCellDouble(controlColumn(cell.GetCols(sheet)), row, sheet) > 0) {
         cell.DeleteRow(row - 1, 1, sheet);
@@ -99,7 +99,7 @@ bool deleteRowAtButton(cellview::TCell &cell, int &row) {
     return false;
 }
 
-void buttonCellClicked(cellview::TCell &cell, int col, int row, int sheet) {
+void buttonCellClicked(cell::SheetOps &cell, int col, int row, int sheet) {
     const QString tip = cell.GetCellTip(col, row, sheet);
     if (tip == QLatin1String("0")) {
         insertRowAtButton(cell, col, row);

@@ -6,7 +6,7 @@
 #include "qx/Settings.h"
 #include "qx/business/CheckCell.h"
 #include "qx/cell/Workbook.h"
-#include "qx/cellview/TCell.h"
+#include "qx/cell/SheetOps.h"
 #include "qx/common/CheckDialogs.h"
 #include "qx/common/DataModules.h"
 #include "qx/common/Trans.h"
@@ -118,7 +118,7 @@ QString isoOfSerial(double serial, bool withTime) {
 
 }  // namespace
 
-QVariant TWorkbookSave::cellParameter(const cellview::TCell &cell, int col, int row, int sheet) {
+QVariant TWorkbookSave::cellParameter(const cell::SheetOps &cell, int col, int row, int sheet) {
     const cell::Workbook &wb = cell.workbook();
     const cell::Value v = wb.value(col, row, sheet);
     const bool numeric = wb.cellDataType(col, row, sheet) == 2;
@@ -142,7 +142,7 @@ QVariant TWorkbookSave::cellParameter(const cellview::TCell &cell, int col, int 
     return numeric ? QVariant(0.0) : QVariant();
 }
 
-TWorkbookSave::TWorkbookSave(cellview::TCell &cell, common::TTrans *trans) : cell_(cell), trans_(trans) {}
+TWorkbookSave::TWorkbookSave(cell::SheetOps &cell, common::TTrans *trans) : cell_(cell), trans_(trans) {}
 
 bool TWorkbookSave::runCheck(const common::D_TaxKindRec &rec, bool personInvest, bool &checked) {
     const int mode = (!personInvest && rec.Btk_ID == QLatin1String("C")) ? 2 : 1;

@@ -5,7 +5,7 @@
 #include "qx/ProgramFolder.h"
 #include "qx/SafePath.h"
 #include "qx/cell/Value.h"
-#include "qx/cellview/TCell.h"
+#include "qx/cell/SheetOps.h"
 #include "qx/common/ConvertError.h"
 
 #include <QFile>
@@ -89,7 +89,7 @@ QString TCellPos::mapPath(const QString &mapFile) {
     return programPath(QStringLiteral("cellpos/") + mapFile);
 }
 
-TCellPos::TCellPos(const QString &mapFile, cellview::TCell *cell) : map_(std::make_unique<Map>()), cell_(cell) {
+TCellPos::TCellPos(const QString &mapFile, cell::SheetOps *cell) : map_(std::make_unique<Map>()), cell_(cell) {
     const QString path = mapPath(mapFile);
     if (path.isEmpty()) return;
     QFile f(path);
@@ -139,7 +139,7 @@ QString TCellPos::GetCellCaption(const QString &name) const {
 
 namespace {
 
-using cellview::TCell;
+using cell::SheetOps;
 
 // Runs `fn` on the bound control with the cell of a Baseposes name; `fallback` when unmapped.
 template <typename T, typename F>
@@ -162,23 +162,23 @@ T atPosByIdx(const TCellPos &pos, const QString &name, int index, T fallback, F 
 // ---- getters
 
 QString TCellPos::GetCellString(const QString &name) const {
-    return atPos(*this, name, QString(), [](TCell &t, int c, int r, int s) { return t.GetCellString(c, r, s); });
+    return atPos(*this, name, QString(), [](SheetOps &t, int c, int r, int s) { return t.GetCellString(c, r, s); });
 }
 QString TCellPos::GetCellStringByIndex(const QString &name, int index) const {
-    return atPosByIdx(*this, name, index, QString(), [](TCell &t, int c, int r, int s) { return t.GetCellString(c, r, s); });
+    return atPosByIdx(*this, name, index, QString(), [](SheetOps &t, int c, int r, int s) { return t.GetCellString(c, r, s); });
 }
 double TCellPos::GetCellDouble(const QString &name) const {
-    return atPos(*this, name, 0.0, [](TCell &t, int c, int r, int s) { return t.GetCellDouble(c, r, s); });
+    return atPos(*this, name, 0.0, [](SheetOps &t, int c, int r, int s) { return t.GetCellDouble(c, r, s); });
 }
 double TCellPos::GetCellDoubleByIndex(const QString &name, int index) const {
-    return atPosByIdx(*this, name, index, 0.0, [](TCell &t, int c, int r, int s) { return t.GetCellDouble(c, r, s); });
+    return atPosByIdx(*this, name, index, 0.0, [](SheetOps &t, int c, int r, int s) { return t.GetCellDouble(c, r, s); });
 }
 int TCellPos::GetCellInteger(const QString &name) const {
-    return atPos(*this, name, 0, [](TCell &t, int c, int r, int s) { return textToInt(t.GetCellString(c, r, s)); });
+    return atPos(*this, name, 0, [](SheetOps &t, int c, int r, int s) { return textToInt(t.GetCellString(c, r, s)); });
 }
 int TCellPos::GetCellIntegerByIndex(const QString &name, int index) const {
     return atPosByIdx(*this, name, index, 0,
-                      [](TCell &t, int c, int r, int s) { return textToInt(t.GetCellString(c, r, s)); });
+                      [](SheetOps &t, int c, int r, int s) { return textToInt(t.GetCellString(c, r, s)); });
 }
 QDateTime TCellPos::GetCellDateTime(const QString &name) const { return serialToQDateTime(GetCellDouble(name)); }
 
@@ -188,7 +188,7 @@ namespace {
 // Adapts a write (no result) to atPos.
 template <typename F>
 auto write(F f) {
-    return [f](TCell &t, int c, int r, int s) {
+    return [f](SheetOps &t, int c, int r, int s) {
         f(t, c, r, s);
         return true;
     };
@@ -196,38 +196,38 @@ auto write(F f) {
 }  // namespace
 
 void TCellPos::SetCellString(const QString &name, const QString &text) {
-    atPos(*this, name, false, write([&](TCell &t, int c, int r, int s) { t.SetCellString(c, r, s, text); }));
+    atPos(*this, name, false, write([&](SheetOps &t, int c, int r, int s) { t.SetCellString(c, r, s, text); }));
 }
 void TCellPos::SetCellDouble(const QString &name, double value) {
-    atPos(*this, name, false, write([&](TCell &t, int c, int r, int s) { t.SetCellDouble(c, r, s, value); }));
+    atPos(*this, name, false, write([&](SheetOps &t, int c, int r, int s) { t.SetCellDouble(c, r, s, value); }));
 }
 void TCellPos::SetCellInteger(const QString &name, int value) { SetCellDouble(name, double(value)); }
 void TCellPos::SetCellDateTime(const QString &name, const QString &text) {
-    atPos(*this, name, false, write([&](TCell &t, int c, int r, int s) { t.SetCellDateTime(c, r, s, text); }));
+    atPos(*this, name, false, write([&](SheetOps &t, int c, int r, int s) { t.SetCellDateTime(c, r, s, text); }));
 }
 void TCellPos::SetCellLimitText(const QString &name, int length) {
-    atPos(*this, name, false, write([&](TCell &t, int c, int r, int s) { t.SetCellLimitText(c, r, s, length); }));
+    atPos(*this, name, false, write([&](SheetOps &t, int c, int r, int s) { t.SetCellLimitText(c, r, s, length); }));
 }
 void TCellPos::SetDropListCell(const QString &name, const QString &items) {
-    atPos(*this, name, false, write([&](TCell &t, int c, int r, int s) { t.SetDroplistCell(c, r, s, items, 4); }));
+    atPos(*this, name, false, write([&](SheetOps &t, int c, int r, int s) { t.SetDroplistCell(c, r, s, items, 4); }));
 }
 void TCellPos::SetCellMinus(const QString &name, int flag) {
-    atPos(*this, name, false, write([&](TCell &t, int c, int r, int s) { t.SetCellMinus(c, r, s, flag); }));
+    atPos(*this, name, false, write([&](SheetOps &t, int c, int r, int s) { t.SetCellMinus(c, r, s, flag); }));
 }
 void TCellPos::SetCellInput(const QString &name, int type) {
-    atPos(*this, name, false, write([&](TCell &t, int c, int r, int s) { t.SetCellInput(c, r, s, type); }));
+    atPos(*this, name, false, write([&](SheetOps &t, int c, int r, int s) { t.SetCellInput(c, r, s, type); }));
 }
 void TCellPos::SetCellBackColor(const QString &name, int colorIndex) {
-    atPos(*this, name, false, write([&](TCell &t, int c, int r, int s) { t.SetCellBackColor(c, r, s, colorIndex); }));
+    atPos(*this, name, false, write([&](SheetOps &t, int c, int r, int s) { t.SetCellBackColor(c, r, s, colorIndex); }));
 }
 void TCellPos::SetFormula(const QString &name, const QString &formula) {
-    atPos(*this, name, false, write([&](TCell &t, int c, int r, int s) { t.SetFormula(c, r, s, formula); }));
+    atPos(*this, name, false, write([&](SheetOps &t, int c, int r, int s) { t.SetFormula(c, r, s, formula); }));
 }
 void TCellPos::SetCellStringByIndex(const QString &name, const QString &text, int index) {
-    atPosByIdx(*this, name, index, false, write([&](TCell &t, int c, int r, int s) { t.SetCellString(c, r, s, text); }));
+    atPosByIdx(*this, name, index, false, write([&](SheetOps &t, int c, int r, int s) { t.SetCellString(c, r, s, text); }));
 }
 void TCellPos::SetCellDoubleByIndex(const QString &name, double value, int index) {
-    atPosByIdx(*this, name, index, false, write([&](TCell &t, int c, int r, int s) { t.SetCellDouble(c, r, s, value); }));
+    atPosByIdx(*this, name, index, false, write([&](SheetOps &t, int c, int r, int s) { t.SetCellDouble(c, r, s, value); }));
 }
 void TCellPos::SetCellIntegerByIndex(const QString &name, int value, int index) {
     SetCellDoubleByIndex(name, double(value), index);

@@ -1,6 +1,6 @@
 #include "qx/common/CheckDialogs.h"
 
-#include "qx/cellview/TCell.h"
+#include "qx/cell/SheetOps.h"
 #include "qx/common/DataModules.h"
 
 #include <QColor>
@@ -95,8 +95,8 @@ TCellControl::~TCellControl() {
     delete dialog_;
 }
 
-void TCellControl::PcheckSheetNew(cellview::TCell &, int, QStringList &) {}
-void TCellControl::PSetCheckTitle(cellview::TCell &, const QString &, int, QStringList &, QStringList &) {}
+void TCellControl::PcheckSheetNew(cell::SheetOps &, int, QStringList &) {}
+void TCellControl::PSetCheckTitle(cell::SheetOps &, const QString &, int, QStringList &, QStringList &) {}
 
 static QString taxKindName(const QString &code) {
     return DM_DB ? TDM_DB::nameOf(DM_DB->BTK_IDList, DM_DB->BTK_NAMEList, code) : QString();
@@ -107,7 +107,7 @@ static QString reportTypeName(const QString &code) {
 }
 
 bool TCellControl::fCheckCell(int mode, int citType, const QString &taxKind, const QString &reportType,
-                              cellview::TCell &cell) {
+                              cell::SheetOps &cell) {
     QStringList sheets, titles;
     if (taxKind == QLatin1String("51")) {
         if (reportType == QLatin1String("13")) {
@@ -147,7 +147,7 @@ bool TCellControl::fCheckCell(int mode, int citType, const QString &taxKind, con
 
 int TCellControl::PShowCheckResult() { return dialog_->exec(); }
 
-int TCellControl::fiGetBottomMark(cellview::TCell &cell, int sheet, const QString &mark) {
+int TCellControl::fiGetBottomMark(cell::SheetOps &cell, int sheet, const QString &mark) {
     const int rows = cell.GetRows(sheet);
     const int col = cell.GetCols(sheet) - 2;
     const QString wanted = mark.toUpper();
@@ -156,7 +156,7 @@ int TCellControl::fiGetBottomMark(cellview::TCell &cell, int sheet, const QStrin
     return 0;
 }
 
-void TCellControl::PcheckSheet(cellview::TCell &cell, const QString &taxKind, const QString &reportType, int sheet,
+void TCellControl::PcheckSheet(cell::SheetOps &cell, const QString &taxKind, const QString &reportType, int sheet,
                                QStringList &errors) {
     errors.clear();
     if (taxKind != QLatin1String("51")) return;
@@ -182,16 +182,16 @@ EitCheckRoutines SetEitCheckRoutines(EitCheckRoutines routines) {
 
 const EitCheckRoutines &GetEitCheckRoutines() { return eitRoutines(); }
 
-void TCellControl::PcheckSheet_51_13(cellview::TCell &cell, int sheet, QStringList &errors) {
+void TCellControl::PcheckSheet_51_13(cell::SheetOps &cell, int sheet, QStringList &errors) {
     if (eitRoutines().checkSheet_51_13) eitRoutines().checkSheet_51_13(cell, Trans, sheet, errors);
 }
-void TCellControl::PcheckSheet_51_14(cellview::TCell &cell, int sheet, QStringList &errors) {
+void TCellControl::PcheckSheet_51_14(cell::SheetOps &cell, int sheet, QStringList &errors) {
     if (eitRoutines().checkSheet_51_14) eitRoutines().checkSheet_51_14(cell, Trans, sheet, errors);
 }
-void TCellControl::PcheckSheet_51_34(cellview::TCell &cell, QStringList &errors) {
+void TCellControl::PcheckSheet_51_34(cell::SheetOps &cell, QStringList &errors) {
     if (eitRoutines().checkSheet_51_34) eitRoutines().checkSheet_51_34(cell, errors);
 }
-void TCellControl::PcheckSheet_51_35(cellview::TCell &cell, int sheet, QStringList &errors) {
+void TCellControl::PcheckSheet_51_35(cell::SheetOps &cell, int sheet, QStringList &errors) {
     if (eitRoutines().checkSheet_51_35) eitRoutines().checkSheet_51_35(cell, sheet, errors);
 }
 void TCellControl::PSetCheckTitle_51_13(int citType, QStringList &sheets, QStringList &titles) {
@@ -200,7 +200,7 @@ void TCellControl::PSetCheckTitle_51_13(int citType, QStringList &sheets, QStrin
 void TCellControl::PSetCheckTitle_51_14(int citType, QStringList &sheets, QStringList &titles) {
     if (eitRoutines().setTitle_51_14) eitRoutines().setTitle_51_14(citType, sheets, titles);
 }
-void TCellControl::PSetCheckTitle_51_35(cellview::TCell &cell, QStringList &sheets, QStringList &titles) {
+void TCellControl::PSetCheckTitle_51_35(cell::SheetOps &cell, QStringList &sheets, QStringList &titles) {
     if (eitRoutines().setTitle_51_35) eitRoutines().setTitle_51_35(cell, sheets, titles);
 }
 

@@ -1,7 +1,7 @@
 #include "qx/common/ExchangeXml.h"
 
 #include "qx/Gbk.h"
-#include "qx/cellview/TCell.h"
+#include "qx/cell/SheetOps.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -276,7 +276,7 @@ QString TZbTaxXml::GetHeadXml() const {
     return serialize(copy);
 }
 
-void TZbTaxXml::SetHeadToCell(cellview::TCell &cell) const {
+void TZbTaxXml::SetHeadToCell(cell::SheetOps &cell) const {
     const int sheet = cell.GetCurSheet();
     cell.SetCellTip(1, 1, sheet, GetHeadXml());
     for (int col = 2; col <= cell.GetCols(sheet) - 2; ++col) cell.SetCellTip(col, 2, sheet, QString());

@@ -1,7 +1,7 @@
 // The two-dimensional code of an invoice: the code text, its encipherment by the cipher library's
 // DES pair, the PDF417 picture on the sheet, and reading a scanned code back.
 #include "qx/Gbk.h"
-#include "qx/cellview/TCell.h"
+#include "qx/cell/SheetOps.h"
 #include "qx/cipher/QxCipher.h"
 #include "qx/common/ConvertError.h"
 #include "qx/common/InvoiceCommon.h"
@@ -108,11 +108,11 @@ QByteArray TInvoiceCommonClass::make2DCodePicture(const QString &text) {
     return png;
 }
 
-bool TInvoiceCommonClass::create2DCode(const QString &text, cellview::TCell &cell) {
+bool TInvoiceCommonClass::create2DCode(const QString &text, cell::SheetOps &cell) {
     return create2DCodeForWP(text, 9, 7, 0, cell);
 }
 
-bool TInvoiceCommonClass::create2DCodeForWP(const QString &text, int col, int row, int sheet, cellview::TCell &cell) {
+bool TInvoiceCommonClass::create2DCodeForWP(const QString &text, int col, int row, int sheet, cell::SheetOps &cell) {
     const QByteArray png = make2DCodePicture(text);
     if (png.isEmpty()) return false;
     const int index = cell.workbook().addImageData(png);

@@ -318,7 +318,7 @@ bool TFrm_BBView::GetMapString() {
     return false;
 }
 
-void TFrm_BBView::SetPreData(cellview::TCell *source, int row) {
+void TFrm_BBView::SetPreData(const cell::SheetOps *source, int row) {
     if (!source) return;
     const qsizetype n = std::min(Source.size(), Target.size());
     std::vector<std::pair<PrintCellRef, PrintCellRef>> pairs;
@@ -328,7 +328,7 @@ void TFrm_BBView::SetPreData(cellview::TCell *source, int row) {
         CeLL_View->SetCellString(to.col, to.row, to.sheet, source->GetCellString(from.col, from.row, from.sheet));
 }
 
-void TFrm_BBView::PrintAll(cellview::TCell *source, int count) {
+void TFrm_BBView::PrintAll(const cell::SheetOps *source, int count) {
     if (!marginsGiven()) return;
     for (int i = 0; i < count; ++i) {
         SetPreData(source, 5 + i);

@@ -4,7 +4,7 @@
 
 #include "qx/Gbk.h"
 #include "qx/TempDir.h"
-#include "qx/cellview/TCell.h"
+#include "qx/cell/SheetOps.h"
 #include "qx/cipher/QxCipher.h"
 #include "qx/common/ConvertError.h"
 #include "qx/common/InvoiceCommon.h"
@@ -19,7 +19,7 @@
 
 using namespace qx;
 using namespace qx::common;
-using cellview::TCell;
+using cell::WorkbookOps;
 
 namespace {
 
@@ -82,7 +82,7 @@ TEST_F(TwoDCodeTest, CodesScanBackToTheValuesGiven) {
                                                                in.payeeNo, in.payerName, in.payeeName);
         ASSERT_TRUE(text.startsWith(QLatin1Char('*'))) << c.label;
 
-        TCell cell;
+        WorkbookOps cell;
         cell.workbook().setCols(0, 12);
         cell.workbook().setRows(0, 12);
         ASSERT_TRUE(TInvoiceCommonClass::create2DCode(text, cell)) << c.label;
@@ -140,7 +140,7 @@ TEST_F(TwoDCodeTest, TextsThatAreNoCodeReadAsZero) {
 TEST_F(TwoDCodeTest, TheCodeGoesToTheGivenCell) {
     const QString text = TInvoiceCommonClass::Encode2DCode(QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("2012-01-02"),
                                                            QStringLiteral("3"), QString(), QString(), QString(), QString());
-    TCell cell;
+    WorkbookOps cell;
     cell.InsertSheet(1, 1);
     ASSERT_TRUE(TInvoiceCommonClass::create2DCodeForWP(text, 3, 4, 1, cell));
     EXPECT_LT(cell.workbook().cellImage(9, 7, 0).index, 0);

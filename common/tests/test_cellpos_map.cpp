@@ -1,6 +1,6 @@
 // Named cell positions: reading the position map and addressing the sheet by data names.
 #include "qx/Gbk.h"
-#include "qx/cellview/TCell.h"
+#include "qx/cell/SheetOps.h"
 #include "qx/common/CellPos.h"
 #include "qx/common/ConvertError.h"
 #include "qx/testing/ProgramFolder.h"
@@ -13,7 +13,7 @@
 
 using namespace qx;
 using namespace qx::common;
-using cellview::TCell;
+using cell::WorkbookOps;
 
 namespace {
 
@@ -58,7 +58,7 @@ protected:
     }
 
     qx::testing::TempProgramFolder folder;
-    TCell cell;
+    WorkbookOps cell;
 };
 
 struct PosCase {
@@ -157,7 +157,7 @@ TEST_F(CellPosTest, InputRulesGoToTheMappedCell) {
     pos.SetCellMinus(QStringLiteral("AMOUNT"), 5);
     pos.SetCellLimitText(QStringLiteral("NUMBER"), 8);
     pos.SetDropListCell(QStringLiteral("DATE"), QStringLiteral("现金\n转账"));
-    const int red = cell.FindColorIndex(TCell::RGB(255, 0, 0), 1);
+    const int red = cell.FindColorIndex(WorkbookOps::RGB(255, 0, 0), 1);
     pos.SetCellBackColor(QStringLiteral("COUNT"), red);
 
     EXPECT_EQ(cell.GetCellInput(5, 7, 0), 5);
@@ -228,7 +228,7 @@ TEST_F(CellPosTest, ControlIsBoundLater) {
     pos.SetCellString(QStringLiteral("CODE"), QStringLiteral("kept"));
     EXPECT_EQ(cell.GetCellString(5, 7, 0), QStringLiteral("kept"));
 
-    TCell other;
+    WorkbookOps other;
     pos.SetCellBB(&other);
     EXPECT_EQ(pos.GetCellString(QStringLiteral("CODE")), QString());
 }

@@ -1,5 +1,5 @@
 // The check-result dialog, the tree of check report lines and the sheet-check base.
-#include "qx/cellview/TCell.h"
+#include "qx/cell/SheetOps.h"
 #include "qx/common/CheckDialogs.h"
 
 #include <QApplication>
@@ -81,7 +81,7 @@ protected:
         sheets << QStringLiteral("0") << QStringLiteral("1");
         titles << titles13;
     }
-    void PcheckSheet_51_13(cellview::TCell &, int sheet, QStringList &errors) override {
+    void PcheckSheet_51_13(cell::SheetOps &, int sheet, QStringList &errors) override {
         if (sheet == 1) errors << QStringLiteral("第3行应等于第1行减第2行") << QStringLiteral("第5行不能为负");
     }
 
@@ -90,7 +90,7 @@ public:
 };
 
 TEST(CheckDialogs, CheckCellBuildsHeadingsByModeAndAddsToEarlierNodes) {
-    cellview::TCell cell;
+    cell::WorkbookOps cell;
     {
         TCellControl plain;
         EXPECT_EQ(Frm_CheckData, plain.dialog());
@@ -130,7 +130,7 @@ TEST(CheckDialogs, TwoCheckObjectsEachFreeTheirOwnDialog) {
 }
 
 TEST(CheckDialogs, BottomMarkComparesTrimmedWithoutCase) {
-    cellview::TCell cell;
+    cell::WorkbookOps cell;
     cell::Workbook &wb = cell.workbook();
     wb.setCols(0, 12);   // marker column: 12 - 2 = 10
     wb.setRows(0, 30);

@@ -2,7 +2,7 @@
 #include "exchange_fixture.h"
 
 #include "qx/Gbk.h"
-#include "qx/cellview/TCell.h"
+#include "qx/cell/SheetOps.h"
 #include "qx/common/ExchangeXml.h"
 
 #include <QTemporaryDir>
@@ -256,7 +256,7 @@ TEST(ExchangeXml, HeadPathsTreeViewAndSheetTips) {
     EXPECT_EQ(tree.topLevelItem(0)->text(0), QStringLiteral("taxML"));
     EXPECT_EQ(tree.topLevelItem(0)->child(0)->child(0)->child(1)->child(0)->text(0), QStringLiteral("b"));
 
-    qx::cellview::TCell cell;
+    qx::cell::WorkbookOps cell;
     cell.SetCellTip(5, 2, cell.GetCurSheet(), QStringLiteral("stale"));
     x.SetHeadToCell(cell);
     const int s = cell.GetCurSheet();

@@ -8,7 +8,6 @@
 
 using namespace qx;
 using namespace qx::common;
-using cellview::TCell;
 
 namespace {
 
@@ -118,7 +117,7 @@ protected:
     }
     QString templateCell(int col, int row) const { return view.CeLL_View->GetCellString(col, row, 0); }
 
-    TCell data;
+    cell::WorkbookOps data;
     TFrm_BBView view;
 };
 

@@ -1,6 +1,6 @@
 #include "qx/invoice/CellDict.h"
 
-#include "qx/cellview/TCell.h"
+#include "qx/cell/SheetOps.h"
 
 #include <QStringList>
 #include <vector>
@@ -84,14 +84,14 @@ void eachCell(const TZN_DICT_CELL &r, F &&f) {
 
 }  // namespace
 
-void InitCellDorplist(cellview::TCell &cell, const QString &cellName, db::Connection &conn) {
+void InitCellDorplist(cell::SheetOps &cell, const QString &cellName, db::Connection &conn) {
     try {
         for (const TZN_DICT_CELL &r : rangesOf(conn, cellName)) InitCellDorplistByPos(cell, r, QString(), DictList, conn);
     } catch (const db::Error &) {
     }
 }
 
-void InitCellDorplistByPos(cellview::TCell &cell, const TZN_DICT_CELL &pos, const QString &parentValue, int mode,
+void InitCellDorplistByPos(cell::SheetOps &cell, const TZN_DICT_CELL &pos, const QString &parentValue, int mode,
                            db::Connection &conn) {
     eachCell(pos, [&](int col, int row) { cell.SetCellString(col, row, pos.SHEETNUM, QString()); });
     try {
@@ -121,7 +121,7 @@ void InitCellDorplistByPos(cellview::TCell &cell, const TZN_DICT_CELL &pos, cons
     }
 }
 
-void InitCellChildDorplistByPos(cellview::TCell &cell, const TZN_DICT_CELL &parent, const QString &parentValue,
+void InitCellChildDorplistByPos(cell::SheetOps &cell, const TZN_DICT_CELL &parent, const QString &parentValue,
                                 db::Connection &conn) {
     try {
         for (const TZN_DICT_CELL &child : childRanges(conn, parent))
@@ -130,7 +130,7 @@ void InitCellChildDorplistByPos(cellview::TCell &cell, const TZN_DICT_CELL &pare
     }
 }
 
-void initCellDefaultValue(cellview::TCell &cell, const QString &cellName, db::Connection &conn) {
+void initCellDefaultValue(cell::SheetOps &cell, const QString &cellName, db::Connection &conn) {
     try {
         for (const TZN_DICT_CELL &r : rangesOf(conn, cellName)) {
             initCellDefaultValueByPos(cell, r, QString(), DictList, conn);
@@ -141,7 +141,7 @@ void initCellDefaultValue(cellview::TCell &cell, const QString &cellName, db::Co
     }
 }
 
-void initCellDefaultValueByPos(cellview::TCell &cell, const TZN_DICT_CELL &pos, const QString &parentValue, int mode,
+void initCellDefaultValueByPos(cell::SheetOps &cell, const TZN_DICT_CELL &pos, const QString &parentValue, int mode,
                                db::Connection &conn) {
     try {
         TZN_DICT_CELL range;
@@ -164,7 +164,7 @@ void initCellDefaultValueByPos(cellview::TCell &cell, const TZN_DICT_CELL &pos, 
     }
 }
 
-void initCellChildDefaultValueByPos(cellview::TCell &cell, const TZN_DICT_CELL &parent, const QString &parentValue,
+void initCellChildDefaultValueByPos(cell::SheetOps &cell, const TZN_DICT_CELL &parent, const QString &parentValue,
                                     db::Connection &conn) {
     try {
         for (const TZN_DICT_CELL &child : childRanges(conn, parent))

@@ -1,7 +1,7 @@
 #include "qx/invoice/InvoiceCheck.h"
 
 #include "qx/cell/Value.h"
-#include "qx/cellview/TCell.h"
+#include "qx/cell/SheetOps.h"
 #include "qx/common/CellPos.h"
 #include "qx/common/CheckDialogs.h"
 #include "qx/common/ConvertError.h"
@@ -29,13 +29,13 @@ QString trimBlanks(const QString &text) {
 // An amount in ten-thousandths, rounded half away from zero: amounts are compared exactly.
 qint64 units(double v) { return std::llround(cell::roundHalfAway(v, 4) * 10000.0); }
 
-QString sheetText(cellview::TCell &c, int col, int row) { return c.GetCellString(col, row, 0); }
-bool empty(cellview::TCell &c, int col, int row) { return trimBlanks(sheetText(c, col, row)).isEmpty(); }
-bool emptyAsRead(cellview::TCell &c, int col, int row) { return sheetText(c, col, row).isEmpty(); }
-bool filled(cellview::TCell &c, int col, int row) { return !empty(c, col, row); }
+QString sheetText(cell::SheetOps &c, int col, int row) { return c.GetCellString(col, row, 0); }
+bool empty(cell::SheetOps &c, int col, int row) { return trimBlanks(sheetText(c, col, row)).isEmpty(); }
+bool emptyAsRead(cell::SheetOps &c, int col, int row) { return sheetText(c, col, row).isEmpty(); }
+bool filled(cell::SheetOps &c, int col, int row) { return !empty(c, col, row); }
 
 // A taxpayer id shorter than 15 characters; an empty cell passes.
-bool idTooShort(cellview::TCell &c, int col, int row) {
+bool idTooShort(cell::SheetOps &c, int col, int row) {
     const QString t = trimBlanks(sheetText(c, col, row));
     return !t.isEmpty() && t.size() < 15;
 }
@@ -44,7 +44,7 @@ QString rowNo(int n) { return QString::number(n); }
 
 // One settlement item row: the item class (column 2) and the item (itemCol) go together; a row
 // with either counts towards the rows filled, and a missing half is reported.
-bool settlementRow(cellview::TCell &c, int row, int itemCol, const QString &n, QStringList &errors) {
+bool settlementRow(cell::SheetOps &c, int row, int itemCol, const QString &n, QStringList &errors) {
     if (filled(c, 2, row)) {
         if (filled(c, itemCol, row)) return true;
         errors << QStringLiteral("结算项目第") + n + QStringLiteral("行：结算项目不能为空！");
@@ -59,7 +59,7 @@ bool settlementRow(cellview::TCell &c, int row, int itemCol, const QString &n, Q
 }
 
 // The face-value rule: the approval's single-invoice limit against the template's total.
-void faceValue(TInvoiceCellControl &check, cellview::TCell &c, int col, int row, QStringList &errors) {
+void faceValue(TInvoiceCellControl &check, cell::SheetOps &c, int col, int row, QStringList &errors) {
     if (!check.Trans) return;
     const qint64 limit = check.Trans->CCLS_SUMTOTAL.units;
     if (limit < units(c.GetCellDouble(col, row, 0)))
@@ -77,7 +77,7 @@ struct HeadRule {
     QString message;
 };
 
-void checkOrdinary(TInvoiceCellControl &check, cellview::TCell &c, Layout layout, QStringList &errors) {
+void checkOrdinary(TInvoiceCellControl &check, cell::SheetOps &c, Layout layout, QStringList &errors) {
     const bool foreign = layout == Layout::Wb || layout == Layout::HyWb;
     faceValue(check, c, 11, foreign ? 19 : 17, errors);
 
@@ -153,7 +153,7 @@ void checkOrdinary(TInvoiceCellControl &check, cellview::TCell &c, Layout layout
 
 // ---- templates 013 and 014
 
-void checkOffice(TInvoiceCellControl &check, cellview::TCell &c, bool housing, QStringList &errors) {
+void checkOffice(TInvoiceCellControl &check, cell::SheetOps &c, bool housing, QStringList &errors) {
     faceValue(check, c, 11, 18, errors);
     for (int row = 13; row <= 17; ++row) {
         const QString n = QStringLiteral("结算项目第") + rowNo(row - 12) + QStringLiteral("行：");
@@ -231,15 +231,15 @@ QString mapNameOf(const QString &templateId) {
 
 }  // namespace
 
-QString trimmedCell(cellview::TCell &cell, int col, int row) { return trimBlanks(cell.GetCellString(col, row, 0)); }
+QString trimmedCell(cell::SheetOps &cell, int col, int row) { return trimBlanks(cell.GetCellString(col, row, 0)); }
 
 QDateTime TInvoiceCellControl::now() { return common::TInvoiceCommonClass::now(); }
 
-void TInvoiceCellControl::PcheckSheetNew(cellview::TCell &, int, QStringList &) {
+void TInvoiceCellControl::PcheckSheetNew(cell::SheetOps &, int, QStringList &) {
     throw std::logic_error("Abstract check operation PcheckSheetNew called");
 }
 
-void TInvoiceCellControl::PSetCheckTitle(cellview::TCell &, int, QStringList &, QStringList &) {
+void TInvoiceCellControl::PSetCheckTitle(cell::SheetOps &, int, QStringList &, QStringList &) {
     throw std::logic_error("Abstract check operation PSetCheckTitle called");
 }
 
@@ -251,7 +251,7 @@ void oneSheet(QStringList &sheets, QStringList &titles) {
 }  // namespace
 
 #define QX_ONE_SHEET_TITLE(Class)                                                                          \
-    void Class::PSetCheckTitle(cellview::TCell &, int, QStringList &sheets, QStringList &titles) {         \
+    void Class::PSetCheckTitle(cell::SheetOps &, int, QStringList &sheets, QStringList &titles) {         \
         oneSheet(sheets, titles);                                                                           \
     }
 QX_ONE_SHEET_TITLE(T_Check_1)
@@ -265,14 +265,14 @@ QX_ONE_SHEET_TITLE(T_Check_18)
 QX_ONE_SHEET_TITLE(TNamedPosCheck)
 #undef QX_ONE_SHEET_TITLE
 
-void T_Check_1::PcheckSheetNew(cellview::TCell &c, int, QStringList &e) { checkOrdinary(*this, c, Layout::Rmb, e); }
-void T_Check_2::PcheckSheetNew(cellview::TCell &c, int, QStringList &e) { checkOrdinary(*this, c, Layout::Wb, e); }
-void T_Check_3::PcheckSheetNew(cellview::TCell &c, int, QStringList &e) { checkOrdinary(*this, c, Layout::HyRmb, e); }
-void T_Check_4::PcheckSheetNew(cellview::TCell &c, int, QStringList &e) { checkOrdinary(*this, c, Layout::HyWb, e); }
-void T_Check_13::PcheckSheetNew(cellview::TCell &c, int, QStringList &e) { checkOffice(*this, c, false, e); }
-void T_Check_14::PcheckSheetNew(cellview::TCell &c, int, QStringList &e) { checkOffice(*this, c, true, e); }
+void T_Check_1::PcheckSheetNew(cell::SheetOps &c, int, QStringList &e) { checkOrdinary(*this, c, Layout::Rmb, e); }
+void T_Check_2::PcheckSheetNew(cell::SheetOps &c, int, QStringList &e) { checkOrdinary(*this, c, Layout::Wb, e); }
+void T_Check_3::PcheckSheetNew(cell::SheetOps &c, int, QStringList &e) { checkOrdinary(*this, c, Layout::HyRmb, e); }
+void T_Check_4::PcheckSheetNew(cell::SheetOps &c, int, QStringList &e) { checkOrdinary(*this, c, Layout::HyWb, e); }
+void T_Check_13::PcheckSheetNew(cell::SheetOps &c, int, QStringList &e) { checkOffice(*this, c, false, e); }
+void T_Check_14::PcheckSheetNew(cell::SheetOps &c, int, QStringList &e) { checkOffice(*this, c, true, e); }
 
-void T_Check_9::PcheckSheetNew(cellview::TCell &c, int, QStringList &errors) {
+void T_Check_9::PcheckSheetNew(cell::SheetOps &c, int, QStringList &errors) {
     faceValue(*this, c, 4, 17, errors);
     int lines = 0;
     for (int row = 11; row <= 15; ++row) {
@@ -290,7 +290,7 @@ void T_Check_9::PcheckSheetNew(cellview::TCell &c, int, QStringList &errors) {
     if (emptyAsRead(c, 4, 17)) errors << QStringLiteral("合计金额不能为空！");
 }
 
-void T_Check_18::PcheckSheetNew(cellview::TCell &c, int, QStringList &errors) {
+void T_Check_18::PcheckSheetNew(cell::SheetOps &c, int, QStringList &errors) {
     if (laterThanNow(c.GetCellDouble(11, 7, 0))) errors << QStringLiteral("开票日期不能大于当前日期!");
     if (units(c.GetCellDouble(11, 20, 0)) > 9999900) errors << QStringLiteral("手工票开票面额超过最大面额999.99！");
     for (int row = 11; row <= 12; ++row) {
@@ -329,7 +329,7 @@ const QString kAmount = QStringLiteral("CULSFOOTSUMRMB");
 qint64 posUnits(common::TCellPos &p, const QString &name) { return units(p.GetCellDouble(name)); }
 }  // namespace
 
-void T_Check_20::PcheckSheetNew(cellview::TCell &c, int, QStringList &errors) {
+void T_Check_20::PcheckSheetNew(cell::SheetOps &c, int, QStringList &errors) {
     common::TCellPos &p = *CellPos;
     p.SetCellBB(&c);
     emptinessRules(p, {{"PAYNAME", "付款方名称不能为空！"},
@@ -357,7 +357,7 @@ void T_Check_20::PcheckSheetNew(cellview::TCell &c, int, QStringList &errors) {
         errors << QStringLiteral("自动生成的备注过长,可能是开票次数过多,请处理一下");
 }
 
-void T_Check_101::PcheckSheetNew(cellview::TCell &c, int, QStringList &errors) {
+void T_Check_101::PcheckSheetNew(cell::SheetOps &c, int, QStringList &errors) {
     common::TCellPos &p = *CellPos;
     p.SetCellBB(&c);
     emptinessRules(p, {{"PAYNAME", "付款方名称不能为空！"},
@@ -368,7 +368,7 @@ void T_Check_101::PcheckSheetNew(cellview::TCell &c, int, QStringList &errors) {
     if (posUnits(p, kAmount) <= 0) errors << QStringLiteral("金额必须为正数！");
 }
 
-void T_Check_102::PcheckSheetNew(cellview::TCell &c, int, QStringList &errors) {
+void T_Check_102::PcheckSheetNew(cell::SheetOps &c, int, QStringList &errors) {
     common::TCellPos &p = *CellPos;
     p.SetCellBB(&c);
     emptinessRules(p, {{"INVOICEDATE", "开票日期不能为空！"},
@@ -392,7 +392,7 @@ void T_Check_102::PcheckSheetNew(cellview::TCell &c, int, QStringList &errors) {
                    errors);
 }
 
-void T_Check_103::PcheckSheetNew(cellview::TCell &c, int, QStringList &errors) {
+void T_Check_103::PcheckSheetNew(cell::SheetOps &c, int, QStringList &errors) {
     common::TCellPos &p = *CellPos;
     p.SetCellBB(&c);
     emptinessRules(p, {{"PAYNAME", "付款方名称不能为空！"},
@@ -411,7 +411,7 @@ void invoiceDateRule(common::TCellPos &p, QStringList &errors) {
 }
 }  // namespace
 
-void T_Check_21::PcheckSheetNew(cellview::TCell &c, int, QStringList &errors) {
+void T_Check_21::PcheckSheetNew(cell::SheetOps &c, int, QStringList &errors) {
     common::TCellPos &p = *CellPos;
     p.SetCellBB(&c);
     invoiceDateRule(p, errors);
@@ -427,7 +427,7 @@ void T_Check_21::PcheckSheetNew(cellview::TCell &c, int, QStringList &errors) {
                    errors);
 }
 
-void T_Check_22::PcheckSheetNew(cellview::TCell &c, int, QStringList &errors) {
+void T_Check_22::PcheckSheetNew(cell::SheetOps &c, int, QStringList &errors) {
     common::TCellPos &p = *CellPos;
     p.SetCellBB(&c);
     invoiceDateRule(p, errors);
@@ -470,7 +470,7 @@ std::unique_ptr<TInvoiceCellControl> T_InvoiceClassFactory::GetInvoiceClass(int 
     }
 }
 
-bool TCheckInvCell::fCheckCellData(common::TInvoiceTrans *trans, int templateNo, cellview::TCell &cell,
+bool TCheckInvCell::fCheckCellData(common::TInvoiceTrans *trans, int templateNo, cell::SheetOps &cell,
                                    QStringList &errors) {
     CheckControl = T_InvoiceClassFactory::GetInvoiceClass(templateNo);
     if (!CheckControl) {
@@ -485,7 +485,7 @@ bool TCheckInvCell::fCheckCellData(common::TInvoiceTrans *trans, int templateNo,
     return fCheckCellNew(templateNo, cell, errors);
 }
 
-bool TCheckInvCell::fCheckCellNew(int templateNo, cellview::TCell &cell, QStringList &errors) {
+bool TCheckInvCell::fCheckCellNew(int templateNo, cell::SheetOps &cell, QStringList &errors) {
     if (!CheckControl) return true;
     QStringList sheets, titles, sheetErrors;
     CheckControl->PSetCheckTitle(cell, templateNo, sheets, titles);

@@ -14,7 +14,7 @@ QString text(Tfm_InvoiceMakeOutParent &form, At at) {
 }
 
 void drawCode(Tfm_InvoiceMakeOutParent &form, const CodeCells &c) {
-    cellview::TCell &cell = *form.Cell_BB;
+    cell::SheetOps &cell = *form.Cell_BB;
     auto raw = [&](At at) { return cell.GetCellString(at.col, at.row, 0); };
     const QString amount = c.numericAmount ? cell::formatGeneral(cell.GetCellDouble(c.amount.col, c.amount.row, 0))
                                            : raw(c.amount);

@@ -28,7 +28,7 @@ using Fills = std::vector<Fill>;
 QString s(const char *t) { return QString::fromUtf8(t); }
 DateText date(const char *t) { return {QString::fromLatin1(t)}; }
 
-void apply(cellview::TCell &c, const Fills &fills) {
+void apply(cell::WorkbookOps &c, const Fills &fills) {
     for (const Fill &f : fills) {
         if (const auto *t = std::get_if<QString>(&f.value)) c.SetCellString(f.col, f.row, 0, *t);
         else if (const auto *d = std::get_if<DateText>(&f.value)) c.SetCellDateTime(f.col, f.row, 0, d->text);
@@ -112,7 +112,7 @@ protected:
         trans->SetCCLS_SUMTOTAL(common::Currency::fromString(QStringLiteral("1000")));
     }
     QStringList run(int templateNo, const Fills &fills, bool *answer = nullptr) {
-        cellview::TCell cell;
+        cell::WorkbookOps cell;
         cell.workbook().setCols(0, 30);
         cell.workbook().setRows(0, 45);
         apply(cell, fills);
@@ -305,7 +305,7 @@ TEST_F(SheetChecks, NumbersWithoutACheckClassPassAfterAWarning) {
 
 TEST_F(SheetChecks, TheBaseOperationsAreAbstract) {
     TInvoiceCellControl base;
-    cellview::TCell cell;
+    cell::WorkbookOps cell;
     QStringList a, b;
     EXPECT_THROW(base.PcheckSheetNew(cell, 0, a), std::logic_error);
     EXPECT_THROW(base.PSetCheckTitle(cell, 1, a, b), std::logic_error);

@@ -6,7 +6,7 @@
 #include "qx/ProgramFolder.h"
 #include "qx/SafePath.h"
 #include "qx/Settings.h"
-#include "qx/cellview/TCell.h"
+#include "qx/cell/SheetOps.h"
 #include "qx/common/CheckDialogs.h"
 #include "qx/common/CommonClass.h"
 #include "qx/common/DataModules.h"
@@ -293,7 +293,7 @@ QStringList workbookLogFields(const QString &qybh, const DeclarationRow &row) {
 
 QString templatePassword() { return Settings::secret(QStringLiteral("Templates"), QStringLiteral("TemplatePassword")); }
 
-TDeclarationPackage::TDeclarationPackage(TTrans &trans, cellview::TCell &cell)
+TDeclarationPackage::TDeclarationPackage(TTrans &trans, cell::SheetOps &cell)
     : showCheckError(&common::TShowError::ShowCheckError), trans_(trans), cell_(cell) {}
 
 bool TDeclarationPackage::fnbSetFileList(const QString &folder, const QString &kind, const QString &monthText) {
@@ -314,7 +314,7 @@ bool TDeclarationPackage::checkWorkbook(const QString &path, const DeclarationRo
     const QString kind = row[DeclarationRow::TaxKind];
     const QString type = row[DeclarationRow::LevyType];
     struct Closer {
-        cellview::TCell &cell;
+        cell::SheetOps &cell;
         ~Closer() { cell.closefile(); }
     } closer{cell_};
     const int rc = cell_.OpenFile(path, templatePassword());
@@ -468,7 +468,7 @@ DeclarationCheckHooks defaultHooks() {
         return business::TCheckCell().fCheckExistData(&trans, kind, type, dtId);
     };
     h.checkCellData = [](TTrans &trans, int mode, int settlementType, const QString &kind, const QString &type,
-                         cellview::TCell &cell, QStringList &findings) {
+                         cell::SheetOps &cell, QStringList &findings) {
         return business::TCheckCell().fCheckCellData(&trans, mode, settlementType, kind, type, cell, findings);
     };
     return h;

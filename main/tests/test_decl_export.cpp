@@ -3,7 +3,7 @@
 // batch mark; the refusals while a check fails.
 #include "test_decl_export_fixture.h"
 
-#include "qx/cellview/TCell.h"
+#include "qx/cell/SheetOps.h"
 #include "qx/common/FileContainer.h"
 #include "qx/main/DeclExportForm.h"
 
@@ -64,7 +64,7 @@ protected:
                                                       QStringLiteral("*1,印花税,0.0003")}, "\n");
 
         declarationCheckHooks().checkCellData = [this](qx::common::TTrans &, int mode, int settlement, const QString &kind,
-                                                       const QString &type, qx::cellview::TCell &cell, QStringList &) {
+                                                       const QString &type, qx::cell::SheetOps &cell, QStringList &) {
             checked << QStringLiteral("%1/%2:%3:%4:%5").arg(kind, type).arg(mode).arg(settlement).arg(cell.GetTotalSheets());
             return true;
         };
@@ -143,7 +143,7 @@ TEST_F(DeclExportTest, ExportsTheOpenBatchIntoTheContainerAndMarksIt) {
 
 TEST_F(DeclExportTest, AFailingRuleRefusesTheExportAndKeepsTheBatchOpen) {
     declarationCheckHooks().checkCellData = [](qx::common::TTrans &, int, int, const QString &kind, const QString &type,
-                                               qx::cellview::TCell &, QStringList &findings) {
+                                               qx::cell::SheetOps &, QStringList &findings) {
         if (kind != QLatin1String("05")) return true;
         findings << QStringLiteral("0/%1%2").arg(kind, type) << QStringLiteral("1/主表") << QStringLiteral("2/第3行不平衡");
         return false;
@@ -188,7 +188,7 @@ TEST_F(DeclExportTest, EveryStopLeavesNoContainerAndAnOpenBatch) {
         {"check runner fails",
          [] {
              declarationCheckHooks().checkCellData = [](qx::common::TTrans &, int, int, const QString &, const QString &,
-                                                        qx::cellview::TCell &, QStringList &) -> bool {
+                                                        qx::cell::SheetOps &, QStringList &) -> bool {
                  throw std::runtime_error("rule class failed");
              };
          },
@@ -255,7 +255,7 @@ TEST_F(DeclExportTest, AskedQuestionsAndRefusals) {
 
 TEST_F(DeclExportTest, StampTaxMembersFollowTheDeclarationMethod) {
     writeOut(QStringLiteral("YHSHDXX20243.dat"), {QStringLiteral("#3301000001,20240301,20240331")}, "\n");
-    qx::cellview::TCell cell;
+    qx::cell::WorkbookOps cell;
     struct Case {
         const char *method;
         QStringList members;

@@ -140,7 +140,7 @@ TEST_F(BatchExportTest, WithNoBatchListedOnlyTheIndexAndZerosTravel) {
 
 TEST_F(BatchExportTest, FindingsStopTheExportBeforeTheContainer) {
     declarationCheckHooks().checkCellData = [](qx::common::TTrans &, int, int, const QString &, const QString &,
-                                               qx::cellview::TCell &, QStringList &findings) {
+                                               qx::cell::SheetOps &, QStringList &findings) {
         findings << QStringLiteral("0/5137") << QStringLiteral("2/预缴税额有误");
         return false;
     };

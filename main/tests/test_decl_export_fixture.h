@@ -46,7 +46,7 @@ protected:
         qx::main::declarationCheckHooks().checkExistData = [](qx::common::TTrans &, const QString &, const QString &,
                                                               const QString &) { return true; };
         qx::main::declarationCheckHooks().checkCellData = [](qx::common::TTrans &, int, int, const QString &,
-                                                             const QString &, qx::cellview::TCell &, QStringList &) {
+                                                             const QString &, qx::cell::SheetOps &, QStringList &) {
             return true;
         };
         qx::common::TInvoiceCommonClass::clock = [] { return QDateTime(QDate(2024, 3, 20), QTime(9, 30, 0)); };

@@ -2,6 +2,7 @@
 // Drawing of sheet cells on a QPainter, shared by the screen and the printer: backgrounds,
 // pictures, texts, button cells and borders, merged ranges as one cell. Coordinates are sheet
 // pixels (96 per inch); the caller scales the painter for zoom or printer resolution.
+#include "qx/cell/SheetOps.h"
 #include "qx/cell/Workbook.h"
 
 #include <QColor>
@@ -82,7 +83,7 @@ std::vector<PageSlice> paginate(const SheetGeometry &geo, const cell::Range &pri
 
 // Paper size in millimetres for a paper code; A4 for an unknown code.
 QSizeF paperSizeMm(const cell::PrintSetup &setup);
-constexpr double kPixelsPerMm = 96.0 / 25.4;
-inline int tenthsMmToPixels(int tenths) { return int(tenths * kPixelsPerMm / 10.0 + 0.5); }
+constexpr double kPixelsPerMm = cell::SheetOps::kPixelsPerMm;
+inline int tenthsMmToPixels(int tenths) { return cell::SheetOps::tenthsMmToPixels(tenths); }
 
 }  // namespace qx::cellview

@@ -106,17 +106,12 @@ void TCellPrivate::ensureGeometry() {
 }
 
 void TCellPrivate::resetState() {
-    cursors.assign(size_t(wb.sheetCount()), QPoint(1, 1));
-    for (int s = 0; s < wb.sheetCount(); ++s) {
-        const cell::SheetView &v = wb.view(s);
-        cursors[size_t(s)] = QPoint(std::clamp(v.currentCol, 1, std::max(1, wb.cols(s) - 1)),
-                                    std::clamp(v.currentRow, 1, std::max(1, wb.rows(s) - 1)));
-    }
+    q->resetCursors();
     const QPoint c = cursor();
     sel = Range(c.x(), c.y(), c.x(), c.y());
     anchor = c;
     images.clear();
-    copied = cell::CellBlock();
+    q->copied_ = cell::CellBlock();
     undo.clear();
     geoSheet = -1;
     q->horizontalScrollBar()->setValue(0);
@@ -127,15 +122,23 @@ void TCellPrivate::resetState() {
 }
 
 QPoint TCellPrivate::cursor() const {
-    const int s = sheet();
-    if (s < 0 || size_t(s) >= cursors.size()) return QPoint(1, 1);
-    return cursors[size_t(s)];
+    const auto c = q->cursorOf(sheet());
+    return QPoint(c.col, c.row);
 }
 
-void TCellPrivate::setCursor(QPoint c) {
-    const int s = sheet();
-    if (size_t(s) >= cursors.size()) cursors.resize(size_t(wb.sheetCount()), QPoint(1, 1));
-    if (size_t(s) < cursors.size()) cursors[size_t(s)] = c;
+void TCellPrivate::setCursor(QPoint c) { q->setCursorOf(sheet(), {c.x(), c.y()}); }
+
+void TCellPrivate::selectCursorCell() {
+    const QPoint c = cursor();
+    sel = cell::Range(c.x(), c.y(), c.x(), c.y());
+}
+
+void TCellPrivate::viewChanged(int s) {
+    if (!wb.validSheet(s) || s != sheet()) return;
+    geoSheet = -1;
+    updateTabs();
+    updateScrollBars();
+    q->viewport()->update();
 }
 
 Range TCellPrivate::mergedOrSingle(int col, int row) const {
@@ -503,7 +506,7 @@ void TCellPrivate::openCalendar() {
 
 void TCellPrivate::copySelection() {
     const int s = sheet();
-    copied = wb.copyRange(s, sel);
+    q->copied_ = wb.copyRange(s, sel);
     QString text;
     for (int r = sel.r1; r <= sel.r2; ++r) {
         QStringList line;

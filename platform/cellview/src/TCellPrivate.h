@@ -26,8 +26,7 @@ struct TCellPrivate {
     ImageCache images;
     Lang lang = Lang::Chinese;
 
-    // Cursor per sheet (col, row) and the selection of the current sheet.
-    std::vector<QPoint> cursors;
+    // The selection of the current sheet (the cursor of each sheet is kept by cell::SheetOps).
     cell::Range sel{1, 1, 1, 1};
     QPoint anchor{1, 1};
     bool inAllowMove = false;
@@ -50,8 +49,7 @@ struct TCellPrivate {
     int dragOrigSize = 0;
     QPoint pressCell;         // cell under the press
 
-    // Copy and undo.
-    cell::CellBlock copied;
+    // Undo (the block CopyRange took is kept by cell::SheetOps).
     struct UndoEntry {
         int sheet, col, row;
         cell::Value value;
@@ -79,6 +77,10 @@ struct TCellPrivate {
     void resetState();
     QPoint cursor() const;
     void setCursor(QPoint c);
+    // The selection becomes the cursor cell.
+    void selectCursorCell();
+    // A view setting of `sheet` changed: repaint when it is the one shown.
+    void viewChanged(int sheet);
     cell::Range mergedOrSingle(int col, int row) const;
 
     // Coordinates: sheet pixels (from column 1 / row 1) <-> viewport pixels.

@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QListWidget>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -91,6 +92,31 @@ TEST_F(TCellInput, LeavingAnEditedCellCommitsBeforeOnAllowMoveSeesIt) {
     EXPECT_FALSE(cell.isEditing());
     EXPECT_DOUBLE_EQ(seen, 12.5);
     EXPECT_EQ(cell.GetCurrentCol(), 2);
+}
+
+// Code that takes the widget as a cell::SheetOps still gets the widget's protocol: the open
+// edit is committed before a save, and a move asks OnAllowMove.
+TEST_F(TCellInput, ThroughSheetOpsTheWidgetCommitsItsEditAndAsksBeforeMoving) {
+    cell::SheetOps &ops = cell;
+    keys(QStringLiteral("12.5"));
+    ASSERT_TRUE(cell.isEditing());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("edit.cll"));
+    ASSERT_EQ(ops.SaveFile(path), 1);
+    EXPECT_FALSE(cell.isEditing());
+    cell::WorkbookOps saved;
+    ASSERT_EQ(saved.OpenFile(path, QString()), 1);
+    EXPECT_DOUBLE_EQ(saved.GetCellDouble(1, 1, 0), 12.5);
+
+    int asked = 0;
+    QObject::connect(&cell, &TCell::OnAllowMove, [&](int, int, int, int, int &approve) {
+        ++asked;
+        approve = 0;
+    });
+    ops.MoveToCell(3, 4);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(ops.GetCurrentCol(), 1);
+    EXPECT_EQ(ops.GetCurrentRow(), 1);
 }
 
 TEST_F(TCellInput, EditFinishCanRefuseATextAndSeesWhatWasTyped) {

@@ -18,8 +18,8 @@
 #include <functional>
 #include <memory>
 
-namespace qx::cellview {
-class TCell;
+namespace qx::cell {
+class SheetOps;
 }
 namespace qx::common {
 class TTrans;
@@ -67,10 +67,10 @@ public:
     // "没有找到对应的校验类,请联系所在分局", nothing appended, true. An error raised by a rule
     // reaches the caller (the check object is freed first).
     bool fCheckCellData(common::TTrans *trans, int mode, int citType, const QString &taxKind,
-                        const QString &reportType, cellview::TCell &cell, QStringList &errors);
+                        const QString &reportType, cell::SheetOps &cell, QStringList &errors);
     // The run itself with the check object of the run in progress (true when there is none).
     bool fCheckCellNew(int mode, int citType, const QString &taxKind, const QString &reportType,
-                       cellview::TCell &cell, QStringList &errors);
+                       cell::SheetOps &cell, QStringList &errors);
 
     // Whether the initialisation data allow an investor return (tax kind "05"; any other kind is
     // allowed at once). Shows the first reason it finds and answers false.

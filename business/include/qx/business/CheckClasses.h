@@ -21,8 +21,8 @@ namespace qx::business {
 #define QX_CHECK_RULE_CLASS(Name)                                                                            \
     class Name : public common::TCellControl {                                                               \
     public:                                                                                                  \
-        void PcheckSheetNew(cellview::TCell &cell, int sheet, QStringList &errors) override;                 \
-        void PSetCheckTitle(cellview::TCell &cell, const QString &reportType, int citType, QStringList &sheets, \
+        void PcheckSheetNew(cell::SheetOps &cell, int sheet, QStringList &errors) override;                 \
+        void PSetCheckTitle(cell::SheetOps &cell, const QString &reportType, int citType, QStringList &sheets, \
                             QStringList &titles) override;                                                   \
     }
 

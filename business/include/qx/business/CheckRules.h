@@ -17,8 +17,8 @@
 #include <cstdint>
 #include <vector>
 
-namespace qx::cellview {
-class TCell;
+namespace qx::cell {
+class SheetOps;
 }
 namespace qx::common {
 class TTrans;
@@ -57,8 +57,8 @@ void appendCatalogueSheets(const QString &taxKind, const QString &reportType, QS
 namespace checkrules {
 
 // Reading cells: an amount is the cell's number (an empty cell reads 0), a text the cell's text.
-double amount(cellview::TCell &cell, int col, int row, int sheet);
-QString text(cellview::TCell &cell, int col, int row, int sheet);
+double amount(cell::SheetOps &cell, int col, int row, int sheet);
+QString text(cell::SheetOps &cell, int col, int row, int sheet);
 // Empty: no characters. Blank: nothing but spaces (empty after trimming).
 inline bool isEmpty(const QString &t) { return t.isEmpty(); }
 inline bool isBlank(const QString &t) { return t.trimmed().isEmpty(); }
@@ -84,7 +84,7 @@ inline QString amountText(double v) { return text2(v); }
 
 // Variable-length blocks: the first row whose marker cell (column GetCols(sheet) - 2), trimmed,
 // equals `mark` without regard to case; 0 when none.
-int bottomMark(cellview::TCell &cell, int sheet, const QString &mark);
+int bottomMark(cell::SheetOps &cell, int sheet, const QString &mark);
 // The rows of a block from `firstRow` to the row above `markerRow`. A block whose marker row is
 // not below its first row (or is missing, 0) has no rows.
 struct BlockRows {
@@ -97,7 +97,7 @@ BlockRows blockRows(int firstRow, int markerRow);
 
 // Scratch formulas: writes `formula` (yielding 1 or 0) into cell (2,2) of `sheet`, recalculates
 // the sheet and answers the cell's text. The formula stays in the cell.
-QString scratch(cellview::TCell &cell, int sheet, const QString &formula);
+QString scratch(cell::SheetOps &cell, int sheet, const QString &formula);
 
 // Dates. Each raises common::ConvertError for a text that is no date, except `cnDate`, which
 // answers an invalid date (the "0" of the rule tables).
@@ -114,7 +114,7 @@ QDate ParseIsoDateText(const QString &text);
 // True when the taxpayer was registered within the statement period: the period runs from the
 // text of (4,2) to the text of (5,2) of sheet 0 (both read with ParseIsoDateText, also when the
 // registration date is empty); false when the context holds no registration date.
-bool IsNewInPeriod(cellview::TCell &cell, const common::TTrans *trans);
+bool IsNewInPeriod(cell::SheetOps &cell, const common::TTrans *trans);
 
 }  // namespace checkrules
 

@@ -11,8 +11,8 @@
 // below their detail block: insertion copies the row above the button row, deletion removes it.
 #include <QString>
 
-namespace qx::cellview {
-class TCell;
+namespace qx::cell {
+class SheetOps;
 }
 
 namespace qx::business::workbookinput {
@@ -32,30 +32,30 @@ int typedDecimals(double value);
 // A number cell (data type 2) with a date style passes at once; otherwise a number may carry no
 // more decimals than the cell's decimal places; then the sign rule (0 not negative, 5 not
 // positive) applies to every cell.
-QString leaveCellMessage(const cellview::TCell &cell, int col, int row, int sheet);
+QString leaveCellMessage(const cell::SheetOps &cell, int col, int row, int sheet);
 
 // Refuses leaving (col, row) of the current sheet: the warning (titled "系统信息"), the cursor
 // back on the cell, the cell emptied.
-void rejectCell(cellview::TCell &cell, int col, int row, const QString &message);
+void rejectCell(cell::SheetOps &cell, int col, int row, const QString &message);
 
 // The key filter: a cell that is no text cell and has the picked-date style (22) takes only
 // Tab, Enter and Delete; every other cell takes every key.
-bool keyAllowed(const cellview::TCell &cell, int col, int row, int sheet, int key);
+bool keyAllowed(const cell::SheetOps &cell, int col, int row, int sheet, int key);
 
 // Inserts one row before `row` of `sheet`, copying the row above it (the template row): formats
 // and input rules, then values and formulas (formulas shift with the row); the new row gets the
 // template row's height, input modes and merged ranges (a range over several rows grows by the
 // new row). The template row keeps its content. Errors are swallowed.
-void insertDetailRow(cellview::TCell &cell, int sheet, int colCount, int row);
+void insertDetailRow(cell::SheetOps &cell, int sheet, int colCount, int row);
 // Insert button at (col, row) of the current sheet: inserts the new row before the button row
 // and moves the cursor to (col, row), now in the new row (to its merged range's top-left).
-void insertRowAtButton(cellview::TCell &cell, int &col, int &row);
+void insertRowAtButton(cell::SheetOps &cell, int &col, int &row);
 // Delete button on `row` of the current sheet: deletes the row above it while the control
 // column of the button row is greater than 0; otherwise the warning
 // "已经到达最小行数，不能再继续删除！" and nothing is deleted. True when a row went.
-bool deleteRowAtButton(cellview::TCell &cell, int &row);
+bool deleteRowAtButton(cell::SheetOps &cell, int &row);
 // A click on a button cell: tip "0" inserts, "1" re-evaluates the control column of the row and
 // deletes; any other tip does nothing.
-void buttonCellClicked(cellview::TCell &cell, int col, int row, int sheet);
+void buttonCellClicked(cell::SheetOps &cell, int col, int row, int sheet);
 
 }  // namespace qx::business::workbookinput

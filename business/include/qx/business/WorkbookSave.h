@@ -25,8 +25,8 @@
 #include <functional>
 #include <optional>
 
-namespace qx::cellview {
-class TCell;
+namespace qx::cell {
+class SheetOps;
 }
 namespace qx::common {
 class TTrans;
@@ -64,10 +64,11 @@ struct RowStatement {
 RowStatement parseRowStatement(db::Connection &conn, const QString &text, const QStringList &tables);
 
 // The saver behind TFrm_SingleParent::fbSaveData and fbSaveDataPersonInvest. It works on the
-// form's sheet control and state; the form copies its state in and reads it back.
+// form's sheet (any cell::SheetOps: the form's control, or a workbook without a screen) and
+// state; the form copies its state in and reads it back.
 class TWorkbookSave {
 public:
-    TWorkbookSave(cellview::TCell &cell, common::TTrans *trans);
+    TWorkbookSave(cell::SheetOps &cell, common::TTrans *trans);
 
     // The form's state (in), and after a save (out).
     QString TaxKind;        // BTK_ID of the header
@@ -90,11 +91,11 @@ public:
     bool committed() const { return committed_; }
 
     // The value a column placeholder binds for (col, row, sheet).
-    static QVariant cellParameter(const cellview::TCell &cell, int col, int row, int sheet);
+    static QVariant cellParameter(const cell::SheetOps &cell, int col, int row, int sheet);
 
 private:
     bool runCheck(const common::D_TaxKindRec &rec, bool personInvest, bool &checked);
-    cellview::TCell &cell_;
+    cell::SheetOps &cell_;
     common::TTrans *trans_;
     bool committed_ = false;
 };

@@ -1,6 +1,7 @@
 #pragma once
-// Named cell positions: a form addresses the cells of a sheet control by data names instead of
-// coordinates. The names come from a position map cellpos/<map file> in the program folder:
+// Named cell positions: a form addresses the cells of a sheet (the sheet control, or a workbook
+// without a screen: any cell::SheetOps) by data names instead of coordinates. The names come
+// from a position map cellpos/<map file> in the program folder:
 //
 //   <Map>
 //     <Baseposes> <Pos Dataname="PAYNAME" Col="4" Row="9" Sheet="0" Caption="付款方名称"/> ... </Baseposes>
@@ -21,8 +22,8 @@
 
 #include <memory>
 
-namespace qx::cellview {
-class TCell;
+namespace qx::cell {
+class SheetOps;
 }
 
 namespace qx::common {
@@ -30,14 +31,14 @@ namespace qx::common {
 class TCellPos {
 public:
     // Loads cellpos/<mapFile>; `cell` (not owned) may be null and bound later with SetCellBB.
-    TCellPos(const QString &mapFile, cellview::TCell *cell = nullptr);
+    TCellPos(const QString &mapFile, cell::SheetOps *cell = nullptr);
     ~TCellPos();
     TCellPos(const TCellPos &) = delete;
     TCellPos &operator=(const TCellPos &) = delete;
 
     // Later calls address this control; the map stays.
-    void SetCellBB(cellview::TCell *cell) { cell_ = cell; }
-    cellview::TCell *CellBB() const { return cell_; }
+    void SetCellBB(cell::SheetOps *cell) { cell_ = cell; }
+    cell::SheetOps *CellBB() const { return cell_; }
     // Whether a map was read.
     bool loaded() const;
 
@@ -83,7 +84,7 @@ public:
 private:
     struct Map;
     std::unique_ptr<Map> map_;
-    cellview::TCell *cell_ = nullptr;
+    cell::SheetOps *cell_ = nullptr;
 };
 
 }  // namespace qx::common

@@ -14,8 +14,8 @@ class QTableWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-namespace qx::cellview {
-class TCell;
+namespace qx::cell {
+class SheetOps;
 }
 
 namespace qx::common {
@@ -58,13 +58,13 @@ public:
 // them (a routine that is not installed lists no sheet and reports no message). Check routines
 // append to the message list; title routines append to both lists.
 struct EitCheckRoutines {
-    std::function<void(cellview::TCell &, const TTrans *, int sheet, QStringList &errors)> checkSheet_51_13;
-    std::function<void(cellview::TCell &, const TTrans *, int sheet, QStringList &errors)> checkSheet_51_14;
-    std::function<void(cellview::TCell &, QStringList &errors)> checkSheet_51_34;
-    std::function<void(cellview::TCell &, int sheet, QStringList &errors)> checkSheet_51_35;
+    std::function<void(cell::SheetOps &, const TTrans *, int sheet, QStringList &errors)> checkSheet_51_13;
+    std::function<void(cell::SheetOps &, const TTrans *, int sheet, QStringList &errors)> checkSheet_51_14;
+    std::function<void(cell::SheetOps &, QStringList &errors)> checkSheet_51_34;
+    std::function<void(cell::SheetOps &, int sheet, QStringList &errors)> checkSheet_51_35;
     std::function<void(int citType, QStringList &sheets, QStringList &titles)> setTitle_51_13;
     std::function<void(int citType, QStringList &sheets, QStringList &titles)> setTitle_51_14;
-    std::function<void(cellview::TCell &, QStringList &sheets, QStringList &titles)> setTitle_51_35;
+    std::function<void(cell::SheetOps &, QStringList &sheets, QStringList &titles)> setTitle_51_35;
 };
 // Installs the routines (replacing any installed before); answers the ones replaced.
 EitCheckRoutines SetEitCheckRoutines(EitCheckRoutines routines);
@@ -84,25 +84,25 @@ public:
     TTrans *Trans = nullptr;
 
     // Checks one sheet and appends its messages to `errors`. The base adds nothing.
-    virtual void PcheckSheetNew(cellview::TCell &cell, int sheet, QStringList &errors);
+    virtual void PcheckSheetNew(cell::SheetOps &cell, int sheet, QStringList &errors);
     // Appends the numbers (as text) of the sheets to check and their titles. The base adds
     // nothing.
-    virtual void PSetCheckTitle(cellview::TCell &cell, const QString &reportType, int citType, QStringList &sheets,
+    virtual void PSetCheckTitle(cell::SheetOps &cell, const QString &reportType, int citType, QStringList &sheets,
                                 QStringList &titles);
 
     // Runs the enterprise-income-tax rules of (taxKind, reportType) over the workbook into this
     // object's dialog; mode 1 puts a heading with the tax kind and report type over every
     // failing sheet, mode 2 only the sheet's title. True when the dialog's tree has no node
     // (the tree is not cleared first: a second call adds to the first one's nodes).
-    bool fCheckCell(int mode, int citType, const QString &taxKind, const QString &reportType, cellview::TCell &cell);
+    bool fCheckCell(int mode, int citType, const QString &taxKind, const QString &reportType, cell::SheetOps &cell);
     // Shows this object's dialog modally; answers its result.
     int PShowCheckResult();
     // The first row (1 .. GetRows(sheet)) whose text in column GetCols(sheet) - 2, trimmed,
     // equals `mark` without regard to case; 0 when none.
-    static int fiGetBottomMark(cellview::TCell &cell, int sheet, const QString &mark);
+    static int fiGetBottomMark(cell::SheetOps &cell, int sheet, const QString &mark);
     // Clears `errors`, then runs the rules of tax kind "51" with report type "13", "14", "35"
     // (the given sheet) or "34" (the whole workbook); anything else adds nothing.
-    void PcheckSheet(cellview::TCell &cell, const QString &taxKind, const QString &reportType, int sheet,
+    void PcheckSheet(cell::SheetOps &cell, const QString &taxKind, const QString &reportType, int sheet,
                      QStringList &errors);
 
     TFrm_CheckData *dialog() const { return dialog_; }
@@ -110,13 +110,13 @@ public:
 protected:
     // The enterprise-income-tax rules and sheet lists of this check path: the installed
     // EitCheckRoutines, run with this object's taxpayer context.
-    virtual void PcheckSheet_51_13(cellview::TCell &cell, int sheet, QStringList &errors);
-    virtual void PcheckSheet_51_14(cellview::TCell &cell, int sheet, QStringList &errors);
-    virtual void PcheckSheet_51_34(cellview::TCell &cell, QStringList &errors);
-    virtual void PcheckSheet_51_35(cellview::TCell &cell, int sheet, QStringList &errors);
+    virtual void PcheckSheet_51_13(cell::SheetOps &cell, int sheet, QStringList &errors);
+    virtual void PcheckSheet_51_14(cell::SheetOps &cell, int sheet, QStringList &errors);
+    virtual void PcheckSheet_51_34(cell::SheetOps &cell, QStringList &errors);
+    virtual void PcheckSheet_51_35(cell::SheetOps &cell, int sheet, QStringList &errors);
     virtual void PSetCheckTitle_51_13(int citType, QStringList &sheets, QStringList &titles);
     virtual void PSetCheckTitle_51_14(int citType, QStringList &sheets, QStringList &titles);
-    virtual void PSetCheckTitle_51_35(cellview::TCell &cell, QStringList &sheets, QStringList &titles);
+    virtual void PSetCheckTitle_51_35(cell::SheetOps &cell, QStringList &sheets, QStringList &titles);
 
 private:
     TFrm_CheckData *dialog_ = nullptr;

@@ -19,8 +19,8 @@
 
 class QTreeWidget;
 
-namespace qx::cellview {
-class TCell;
+namespace qx::cell {
+class SheetOps;
 }
 
 namespace qx::common {
@@ -116,7 +116,7 @@ public:
     Node GetHeadNode() const;
     QString GetHeadPath() const;
     QString GetHeadXml() const;
-    void SetHeadToCell(cellview::TCell &cell) const;
+    void SetHeadToCell(cell::SheetOps &cell) const;
     void XML2TreeView(QTreeWidget &tree) const;
     void XML2TreeViewCommon(QTreeWidget &tree) const;
     std::vector<TNodeAttribute> GetNodesXPathList(const QString &tag) const;

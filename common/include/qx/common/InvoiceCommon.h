@@ -13,8 +13,8 @@
 #include <optional>
 #include <vector>
 
-namespace qx::cellview {
-class TCell;
+namespace qx::cell {
+class SheetOps;
 }
 
 namespace qx::common {
@@ -227,8 +227,8 @@ public:
     static QByteArray make2DCodePicture(const QString &text);
     // Draws the text as a PDF417 picture into (9,7) of sheet 0, or into the given cell; false
     // when nothing could be drawn. No file is written.
-    static bool create2DCode(const QString &text, cellview::TCell &cell);
-    static bool create2DCodeForWP(const QString &text, int col, int row, int sheet, cellview::TCell &cell);
+    static bool create2DCode(const QString &text, cell::SheetOps &cell);
+    static bool create2DCodeForWP(const QString &text, int col, int row, int sheet, cell::SheetOps &cell);
     // Writes the picture as a bitmap "JStmp.bmp" in a fresh folder under the process's temporary
     // folder and answers its path in `path` (empty, and false, when it could not be written).
     static bool create2DCodeForJSJD(const QString &text, QString &path);

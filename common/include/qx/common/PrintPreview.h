@@ -24,6 +24,9 @@ class QLabel;
 class QPushButton;
 class QSpinBox;
 
+namespace qx::cell {
+class SheetOps;
+}
 namespace qx::cellview {
 class TCell;
 }
@@ -94,11 +97,11 @@ public:
     bool GetMapString();
     // Copies the mapped cells of `source` into the template for data row `row`. Raises
     // ConvertError (before anything is copied) when a map line is no cell.
-    void SetPreData(cellview::TCell *source, int row);
+    void SetPreData(const cell::SheetOps *source, int row);
     // For i = 0 .. count-1: SetPreData with data row 5 + i, then prints the template's sheet
     // with the range and the margins, one page per data row. Blank margins show their warning
     // and print nothing. Map and printing errors reach the caller.
-    void PrintAll(cellview::TCell *source, int count);
+    void PrintAll(const cell::SheetOps *source, int count);
 
     // The buttons.
     void btnSaveClick();

@@ -14,8 +14,8 @@
 
 #include <QString>
 
-namespace qx::cellview {
-class TCell;
+namespace qx::cell {
+class SheetOps;
 }
 
 namespace qx::invoice {
@@ -36,21 +36,21 @@ struct TZN_DICT_CELL {
 enum DictMode { DictList = 1, DictChildList = 2 };
 
 // Drop lists for every dictionary range of the template.
-void InitCellDorplist(cellview::TCell &cell, const QString &cellName, db::Connection &conn);
+void InitCellDorplist(cell::SheetOps &cell, const QString &cellName, db::Connection &conn);
 // The drop list of one range: its cells are emptied first; a range that is not bound exactly to a
 // type, or a type without values, keeps its cells empty and their previous list.
-void InitCellDorplistByPos(cellview::TCell &cell, const TZN_DICT_CELL &pos, const QString &parentValue, int mode,
+void InitCellDorplistByPos(cell::SheetOps &cell, const TZN_DICT_CELL &pos, const QString &parentValue, int mode,
                            db::Connection &conn);
 // The child lists of the parent cell (start column and row of `parent`) under `parentValue`.
-void InitCellChildDorplistByPos(cellview::TCell &cell, const TZN_DICT_CELL &parent, const QString &parentValue,
+void InitCellChildDorplistByPos(cell::SheetOps &cell, const TZN_DICT_CELL &parent, const QString &parentValue,
                                 db::Connection &conn);
 // Default values for every dictionary range of the template, then the defaults of their children.
-void initCellDefaultValue(cellview::TCell &cell, const QString &cellName, db::Connection &conn);
+void initCellDefaultValue(cell::SheetOps &cell, const QString &cellName, db::Connection &conn);
 // The default value of one range, written into each of its cells; nothing without a default.
-void initCellDefaultValueByPos(cellview::TCell &cell, const TZN_DICT_CELL &pos, const QString &parentValue, int mode,
+void initCellDefaultValueByPos(cell::SheetOps &cell, const TZN_DICT_CELL &pos, const QString &parentValue, int mode,
                                db::Connection &conn);
 // The defaults of the child ranges of the parent cell under `parentValue`.
-void initCellChildDefaultValueByPos(cellview::TCell &cell, const TZN_DICT_CELL &parent, const QString &parentValue,
+void initCellChildDefaultValueByPos(cell::SheetOps &cell, const TZN_DICT_CELL &parent, const QString &parentValue,
                                     db::Connection &conn);
 
 }  // namespace qx::invoice

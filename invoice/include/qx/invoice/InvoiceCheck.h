@@ -13,8 +13,8 @@
 
 class QTreeWidget;
 
-namespace qx::cellview {
-class TCell;
+namespace qx::cell {
+class SheetOps;
 }
 namespace qx::common {
 class TInvoiceTrans;
@@ -32,9 +32,9 @@ public:
     TInvoiceCellControl &operator=(const TInvoiceCellControl &) = delete;
 
     // Checks the open workbook (always sheet 0) and appends one bare message per fault.
-    virtual void PcheckSheetNew(cellview::TCell &cell, int sheet, QStringList &errors);
+    virtual void PcheckSheetNew(cell::SheetOps &cell, int sheet, QStringList &errors);
     // Appends the sheets to check and their titles: "0" and "主表".
-    virtual void PSetCheckTitle(cellview::TCell &cell, int templateNo, QStringList &sheets, QStringList &titles);
+    virtual void PSetCheckTitle(cell::SheetOps &cell, int templateNo, QStringList &sheets, QStringList &titles);
 
     // The invoice context of the run (not owned); its single-invoice limit drives the face-value rule.
     common::TInvoiceTrans *Trans = nullptr;
@@ -44,28 +44,28 @@ public:
 };
 
 // The text of a cell without leading and trailing blanks and control characters.
-QString trimmedCell(cellview::TCell &cell, int col, int row);
+QString trimmedCell(cell::SheetOps &cell, int col, int row);
 
 // Templates 001 to 008 and 010 to 012: four layouts, one class each, inherited by the others.
 class T_Check_1 : public TInvoiceCellControl {
 public:
-    void PcheckSheetNew(cellview::TCell &cell, int sheet, QStringList &errors) override;
-    void PSetCheckTitle(cellview::TCell &cell, int templateNo, QStringList &sheets, QStringList &titles) override;
+    void PcheckSheetNew(cell::SheetOps &cell, int sheet, QStringList &errors) override;
+    void PSetCheckTitle(cell::SheetOps &cell, int templateNo, QStringList &sheets, QStringList &titles) override;
 };
 class T_Check_2 : public TInvoiceCellControl {
 public:
-    void PcheckSheetNew(cellview::TCell &cell, int sheet, QStringList &errors) override;
-    void PSetCheckTitle(cellview::TCell &cell, int templateNo, QStringList &sheets, QStringList &titles) override;
+    void PcheckSheetNew(cell::SheetOps &cell, int sheet, QStringList &errors) override;
+    void PSetCheckTitle(cell::SheetOps &cell, int templateNo, QStringList &sheets, QStringList &titles) override;
 };
 class T_Check_3 : public TInvoiceCellControl {
 public:
-    void PcheckSheetNew(cellview::TCell &cell, int sheet, QStringList &errors) override;
-    void PSetCheckTitle(cellview::TCell &cell, int templateNo, QStringList &sheets, QStringList &titles) override;
+    void PcheckSheetNew(cell::SheetOps &cell, int sheet, QStringList &errors) override;
+    void PSetCheckTitle(cell::SheetOps &cell, int templateNo, QStringList &sheets, QStringList &titles) override;
 };
 class T_Check_4 : public TInvoiceCellControl {
 public:
-    void PcheckSheetNew(cellview::TCell &cell, int sheet, QStringList &errors) override;
-    void PSetCheckTitle(cellview::TCell &cell, int templateNo, QStringList &sheets, QStringList &titles) override;
+    void PcheckSheetNew(cell::SheetOps &cell, int sheet, QStringList &errors) override;
+    void PSetCheckTitle(cell::SheetOps &cell, int templateNo, QStringList &sheets, QStringList &titles) override;
 };
 class T_Check_5 : public T_Check_1 {};
 class T_Check_6 : public T_Check_2 {};
@@ -78,25 +78,25 @@ class T_Check_12 : public T_Check_4 {};
 // Template 009, the roll template.
 class T_Check_9 : public TInvoiceCellControl {
 public:
-    void PcheckSheetNew(cellview::TCell &cell, int sheet, QStringList &errors) override;
-    void PSetCheckTitle(cellview::TCell &cell, int templateNo, QStringList &sheets, QStringList &titles) override;
+    void PcheckSheetNew(cell::SheetOps &cell, int sheet, QStringList &errors) override;
+    void PSetCheckTitle(cell::SheetOps &cell, int templateNo, QStringList &sheets, QStringList &titles) override;
 };
 // Template 013 (mobile office) and 014 (housing administration).
 class T_Check_13 : public TInvoiceCellControl {
 public:
-    void PcheckSheetNew(cellview::TCell &cell, int sheet, QStringList &errors) override;
-    void PSetCheckTitle(cellview::TCell &cell, int templateNo, QStringList &sheets, QStringList &titles) override;
+    void PcheckSheetNew(cell::SheetOps &cell, int sheet, QStringList &errors) override;
+    void PSetCheckTitle(cell::SheetOps &cell, int templateNo, QStringList &sheets, QStringList &titles) override;
 };
 class T_Check_14 : public TInvoiceCellControl {
 public:
-    void PcheckSheetNew(cellview::TCell &cell, int sheet, QStringList &errors) override;
-    void PSetCheckTitle(cellview::TCell &cell, int templateNo, QStringList &sheets, QStringList &titles) override;
+    void PcheckSheetNew(cell::SheetOps &cell, int sheet, QStringList &errors) override;
+    void PSetCheckTitle(cell::SheetOps &cell, int templateNo, QStringList &sheets, QStringList &titles) override;
 };
 // Template 018, hand-written invoices.
 class T_Check_18 : public TInvoiceCellControl {
 public:
-    void PcheckSheetNew(cellview::TCell &cell, int sheet, QStringList &errors) override;
-    void PSetCheckTitle(cellview::TCell &cell, int templateNo, QStringList &sheets, QStringList &titles) override;
+    void PcheckSheetNew(cell::SheetOps &cell, int sheet, QStringList &errors) override;
+    void PSetCheckTitle(cell::SheetOps &cell, int templateNo, QStringList &sheets, QStringList &titles) override;
 };
 
 // The checks that read the sheet by named positions: the map of their template ("020", "021" or
@@ -106,7 +106,7 @@ class TNamedPosCheck : public TInvoiceCellControl {
 public:
     explicit TNamedPosCheck(const QString &mapTemplate);
     ~TNamedPosCheck() override;
-    void PSetCheckTitle(cellview::TCell &cell, int templateNo, QStringList &sheets, QStringList &titles) override;
+    void PSetCheckTitle(cell::SheetOps &cell, int templateNo, QStringList &sheets, QStringList &titles) override;
     std::unique_ptr<common::TCellPos> CellPos;
 };
 // Real-estate invoice (020) and the network invoices of the real-estate library: penalty (101),
@@ -114,33 +114,33 @@ public:
 class T_Check_20 : public TNamedPosCheck {
 public:
     T_Check_20();
-    void PcheckSheetNew(cellview::TCell &cell, int sheet, QStringList &errors) override;
+    void PcheckSheetNew(cell::SheetOps &cell, int sheet, QStringList &errors) override;
 };
 class T_Check_101 : public TNamedPosCheck {
 public:
     T_Check_101();
-    void PcheckSheetNew(cellview::TCell &cell, int sheet, QStringList &errors) override;
+    void PcheckSheetNew(cell::SheetOps &cell, int sheet, QStringList &errors) override;
 };
 class T_Check_102 : public TNamedPosCheck {
 public:
     T_Check_102();
-    void PcheckSheetNew(cellview::TCell &cell, int sheet, QStringList &errors) override;
+    void PcheckSheetNew(cell::SheetOps &cell, int sheet, QStringList &errors) override;
 };
 class T_Check_103 : public TNamedPosCheck {
 public:
     T_Check_103();
-    void PcheckSheetNew(cellview::TCell &cell, int sheet, QStringList &errors) override;
+    void PcheckSheetNew(cell::SheetOps &cell, int sheet, QStringList &errors) override;
 };
 // Auction service (021) and vehicle or vessel trading service (022).
 class T_Check_21 : public TNamedPosCheck {
 public:
     T_Check_21();
-    void PcheckSheetNew(cellview::TCell &cell, int sheet, QStringList &errors) override;
+    void PcheckSheetNew(cell::SheetOps &cell, int sheet, QStringList &errors) override;
 };
 class T_Check_22 : public TNamedPosCheck {
 public:
     T_Check_22();
-    void PcheckSheetNew(cellview::TCell &cell, int sheet, QStringList &errors) override;
+    void PcheckSheetNew(cell::SheetOps &cell, int sheet, QStringList &errors) override;
 };
 
 class T_InvoiceClassFactory {
@@ -156,9 +156,9 @@ public:
     // ("<number>/<message>") to `errors`. True when nothing was found, and when the number has no
     // check class (after the warning "没有找到对应的校验类"); false when a line was added. An
     // exception inside the check passes to the caller (the check object is freed first).
-    bool fCheckCellData(common::TInvoiceTrans *trans, int templateNo, cellview::TCell &cell, QStringList &errors);
+    bool fCheckCellData(common::TInvoiceTrans *trans, int templateNo, cell::SheetOps &cell, QStringList &errors);
     // The walk over the sheets with the check object already in CheckControl.
-    bool fCheckCellNew(int templateNo, cellview::TCell &cell, QStringList &errors);
+    bool fCheckCellNew(int templateNo, cell::SheetOps &cell, QStringList &errors);
 
     std::unique_ptr<TInvoiceCellControl> CheckControl;
 };

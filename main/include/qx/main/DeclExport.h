@@ -10,8 +10,8 @@
 #include <optional>
 #include <vector>
 
-namespace qx::cellview {
-class TCell;
+namespace qx::cell {
+class SheetOps;
 }
 namespace qx::common {
 class TTrans;
@@ -92,7 +92,7 @@ QStringList workbookLogFields(const QString &qybh, const DeclarationRow &row);
 // for its final check. Shows its own messages.
 class TDeclarationPackage {
 public:
-    TDeclarationPackage(common::TTrans &trans, cellview::TCell &cell);
+    TDeclarationPackage(common::TTrans &trans, cell::SheetOps &cell);
 
     // True when every member is in place and every check passed; `files` then lists the members
     // in container order. False when the export must stop (the operator has been told why).
@@ -109,7 +109,7 @@ private:
     bool checkWorkbook(const QString &path, const DeclarationRow &row, QStringList &findings);
 
     common::TTrans &trans_;
-    cellview::TCell &cell_;
+    cell::SheetOps &cell_;
 };
 
 // Marks the batch exported by the user in one transaction on the main connection; false (rolled

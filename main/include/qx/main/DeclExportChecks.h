@@ -6,8 +6,8 @@
 #include <QStringList>
 #include <functional>
 
-namespace qx::cellview {
-class TCell;
+namespace qx::cell {
+class SheetOps;
 }
 namespace qx::common {
 class TTrans;
@@ -24,7 +24,7 @@ struct DeclarationCheckHooks {
     // Runs the check rules of (taxKind, reportType) over the workbook open in `cell` (mode 1
     // returns, 2 financial statements) and appends one "<level>/<text>" line per finding.
     std::function<bool(common::TTrans &trans, int mode, int settlementType, const QString &taxKind,
-                       const QString &reportType, cellview::TCell &cell, QStringList &findings)>
+                       const QString &reportType, cell::SheetOps &cell, QStringList &findings)>
         checkCellData;
 };
 

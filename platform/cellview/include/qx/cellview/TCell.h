@@ -1,6 +1,7 @@
 #pragma once
 // TCell: the sheet control of the client. It shows a qx::cell::Workbook and offers the
-// control's operations, properties and events under their usual names and argument orders.
+// control's operations (cell::SheetOps), properties and events under their usual names and
+// argument orders.
 //
 // Addressing: sheets from 0, columns and rows from 1, a cell is (col, row, sheet); the last
 // column of a sheet is GetCols(sheet) - 1, the last row GetRows(sheet) - 1.
@@ -12,6 +13,7 @@
 // editable); a numeric cell takes only a number, within its sign rule (0: >= 0, 5: <= 0,
 // 1: any); a date cell only a date; a text never exceeds the cell's length limit (GBK bytes).
 // A typed text that breaks a rule is not taken: the cell keeps its value.
+#include "qx/cell/SheetOps.h"
 #include "qx/cell/Workbook.h"
 
 #include <QAbstractScrollArea>
@@ -33,7 +35,7 @@ public:
 
 struct TCellPrivate;
 
-class TCell : public QAbstractScrollArea {
+class TCell : public QAbstractScrollArea, public cell::SheetOps {
     Q_OBJECT
     Q_PROPERTY(bool WorkbookReadonly READ WorkbookReadonly WRITE SetWorkbookReadonly)
     Q_PROPERTY(bool AllowDragdrop READ AllowDragdrop WRITE SetAllowDragdrop)
@@ -49,150 +51,59 @@ public:
     ~TCell() override;
 
     // The workbook shown. Changes made to it directly show on the next repaint.
-    cell::Workbook &workbook();
-    const cell::Workbook &workbook() const;
+    cell::Workbook &workbook() override;
+    const cell::Workbook &workbook() const override;
 
-    // ---- file ----
-    // 1 opened; otherwise cell::OpenCode (-1 missing, -2 wrong password, -3 damaged).
-    int OpenFile(const QString &path, const QString &password);
-    // 1 saved (with the file password when one is set); below 1 not saved. `type` is 0.
-    int SaveFile(const QString &path, int type = 0);
-    void SetFilePassword(const QString &password);
-    void closefile();
-    QString GetFileName() const;           // "" when nothing is open
+    // The operations of cell::SheetOps, with what the widget adds to them: the open edit ends
+    // (or is dropped) first, the cursor and selection follow, tabs, frame and view repaint.
+    int OpenFile(const QString &path, const QString &password) override;
+    void closefile() override;
     // 2052 Chinese (the default), 1033 English: the texts of the control's own windows.
     void LocalizeControl(int languageId);
 
-    // ---- sheets ----
-    int GetTotalSheets() const;
-    int GetCurSheet() const;
-    void SetCurSheet(int sheet);
-    QString GetSheetLabel(int sheet) const;
-    void SetSheetLabel(int sheet, const QString &label);
-    int GetSheetIndex(const QString &label) const;   // -1 when no sheet has the label
-    void SetSheetVisible(int sheet, int visible);
-    void InsertSheet(int index, int count);
-    void CopySheet(int target, int source);
-    void DeleteSheet(int index, int count);
-    int GetCols(int sheet) const;
-    int GetRows(int sheet) const;
+    void SetCurSheet(int sheet) override;
+    void SetSheetLabel(int sheet, const QString &label) override;
+    void SetSheetVisible(int sheet, int visible) override;
+    void InsertSheet(int index, int count) override;
+    void CopySheet(int target, int source) override;
+    void DeleteSheet(int index, int count) override;
 
-    // ---- values ----
-    QString GetCellString(int col, int row, int sheet) const;
-    void SetCellString(int col, int row, int sheet, const QString &text);   // "" empties the cell
-    double GetCellDouble(int col, int row, int sheet) const;               // 0 for an empty cell
-    void SetCellDouble(int col, int row, int sheet, double value);
-    void S(int col, int row, int sheet, const QString &text) { SetCellString(col, row, sheet, text); }
-    void D(int col, int row, int sheet, double value) { SetCellDouble(col, row, sheet, value); }
-    // "YYYY-MM-DD" or "YYYY-MM-DD HH:MM:SS"; a text that is no date leaves the cell unchanged.
-    void SetCellDateTime(int col, int row, int sheet, const QString &text);
-    QString GetFormula(int col, int row, int sheet) const;                 // "" when none
-    void SetFormula(int col, int row, int sheet, const QString &formula);  // "" removes it
-    void CalculateAll();
-    void CalculateSheet(int sheet);
     // Ends the edit in progress (the typed text goes through the usual checks).
-    void SaveEdit();
+    void SaveEdit() override;
     // Empties the selection of the current sheet: kind 1 values and formulas, 0 everything,
     // 2 formats.
-    void Clear(int kind);
-    void ClearArea(int col1, int row1, int col2, int row2, int sheet, int kind);
+    void Clear(int kind) override;
+    void ClearArea(int col1, int row1, int col2, int row2, int sheet, int kind) override;
+    void SetCellInput(int col, int row, int sheet, int type) override;
 
-    // ---- cell properties ----
-    int GetCellDataType(int col, int row, int sheet) const;   // 1 text, 2 number
-    int GetCellDateStyle(int col, int row, int sheet) const;  // 0 none
-    void SetCellDateStyle(int col, int row, int sheet, int style);
-    void SetCellNumType(int col, int row, int sheet, int type);
-    int GetCellDigital(int col, int row, int sheet) const;
-    void SetCellDigital(int col, int row, int sheet, int digits);
-    int GetCellMinus(int col, int row, int sheet) const;
-    void SetCellMinus(int col, int row, int sheet, int flag);
-    int GetCellInput(int col, int row, int sheet) const;
-    void SetCellInput(int col, int row, int sheet, int type);
-    void SetCellLimitText(int col, int row, int sheet, int length);
-    // Items separated by line breaks (CR LF, LF or CR); "" removes the list. Style 4: choose
-    // from the list only; 6: choose from the list or type.
-    void SetDroplistCell(int col, int row, int sheet, const QString &items, int style);
-    QString GetCellTip(int col, int row, int sheet) const;
-    void SetCellTip(int col, int row, int sheet, const QString &tip);
-    // `colorIndex` is a palette index from FindColorIndex; -1 removes the background.
-    void SetCellBackColor(int col, int row, int sheet, int colorIndex);
-    // Palette index of a colour given as a Windows colour value (0x00BBGGRR, see RGB); with
-    // add 1 an unknown colour joins the palette, with 0 it answers -1.
-    int FindColorIndex(int colorRef, int add);
-    static int RGB(int r, int g, int b) { return (r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16); }
-    // Adds a picture file to the workbook; answers its index, -1 when it cannot be read.
-    int AddImage(const QString &file);
-    // Places picture `image` in the cell (-1 removes it). style 1 own size, 2 stretched, 3
-    // scaled keeping its shape; hAlign/vAlign 1 left/top, 2 centre, 3 right/bottom.
-    void SetCellImage(int col, int row, int sheet, int image, int style, int hAlign, int vAlign);
-
-    // ---- rows, columns, ranges ----
-    void InsertRow(int row, int count, int sheet);   // before `row`
-    void DeleteRow(int row, int count, int sheet);
-    // Sizes: `type` 1 screen pixels, 0 tenths of a millimetre.
-    int GetRowHeight(int type, int row, int sheet) const;
-    void SetRowHeight(int type, int height, int row, int sheet);
-    int GetColWidth(int type, int col, int sheet) const;
-    void SetColWidth(int type, int width, int col, int sheet);
+    void InsertRow(int row, int count, int sheet) override;   // before `row`
+    void DeleteRow(int row, int count, int sheet) override;
     // The width (pixels) that shows every text of the column on the current sheet.
     int GetColBestWidth(int col) const;
-    // Copies a range of the current sheet for Paste.
-    void CopyRange(int col1, int row1, int col2, int row2);
-    // Pastes the copied range with its top-left at (col, row) of the current sheet. The paste
-    // kind is the third argument, or the fifth when the third is 0: 0 everything, 1 values
-    // and formulas, 2 values only, 3 formats and input rules.
-    void Paste(int col, int row, int kind, int reserved, int kind2);
-    void MergeCells(int col1, int row1, int col2, int row2);   // current sheet
-    // 1 with the range when (col, row) of the current sheet lies in a merged range, else 0.
-    int GetMergeRange(int col, int row, int &col1, int &row1, int &col2, int &row2) const;
 
-    // ---- cursor ----
-    int GetCurrentCol() const;
-    int GetCurrentRow() const;
     // Moves the cursor on the current sheet; raises OnAllowMove (which may refuse) and then
     // OnSelChanged, as a move by the operator does.
-    void MoveToCell(int col, int row);
-    void EnableUndo(int enable);
+    void MoveToCell(int col, int row) override;
+    void EnableUndo(int enable) override;
 
-    // ---- display ----
-    bool WorkbookReadonly() const;
-    void SetWorkbookReadonly(bool on);
-    bool AllowDragdrop() const;
-    void SetAllowDragdrop(bool on);
-    bool AllowPaste() const;
-    void SetAllowPaste(bool on);
-    bool AllowExtend() const;
-    void SetAllowExtend(bool on);
-    bool AllowSizeColInGrid() const;
-    void SetAllowSizeColInGrid(bool on);
-    bool AllowSizeRowInGrid() const;
-    void SetAllowSizeRowInGrid(bool on);
-    bool ShowCellTip() const;
-    void SetShowCellTip(bool on);
-    int Border() const;
-    void SetBorder(int border);
-    // Per sheet; `show` 0 hides.
-    void ShowSheetLabel(int show, int sheet);
-    void ShowTopLabel(int show, int sheet);
-    void ShowSideLabel(int show, int sheet);
-    void ShowGridLine(int show, int sheet);
-    void ShowFixedLines(int show, int sheet);
-    void ShowPageBreak(int show);
-    // 0 cells and ranges; any other mode selects single cells only.
-    void SetSelectMode(int sheet, int mode);
-    void SetScreenScale(int sheet, double scale);
+    void SetWorkbookReadonly(bool on) override;
+    void SetAllowDragdrop(bool on) override;
+    void SetAllowPaste(bool on) override;
+    void SetAllowExtend(bool on) override;
+    void SetAllowSizeColInGrid(bool on) override;
+    void SetAllowSizeRowInGrid(bool on) override;
+    void SetShowCellTip(bool on) override;
+    void SetBorder(int border) override;
+    void ShowSheetLabel(int show, int sheet) override;
+    void ShowTopLabel(int show, int sheet) override;
+    void ShowSideLabel(int show, int sheet) override;
+    void ShowGridLine(int show, int sheet) override;
+    void ShowFixedLines(int show, int sheet) override;
+    void ShowPageBreak(int show) override;
+    void SetSelectMode(int sheet, int mode) override;
+    void SetScreenScale(int sheet, double scale) override;
 
     // ---- printing ----
-    // The print range of a sheet, handed back in the order PrintRange takes it.
-    void GetPrintRangeEx(int sheet, int &col1, int &row1, int &col2, int &row2) const;
-    void PrintRange(int col1, int row1, int col2, int row2);   // current sheet
-    // Margins in tenths of a millimetre, for every sheet: top, left, right, bottom.
-    void PrintSetMargin(int top, int left, int right, int bottom);
-    // index 0 left, 1 top, 2 right, 3 bottom (current sheet); -1 for another index.
-    int PrintGetMargin(int index) const;
-    // Paper code of the current sheet (9 A4, 8 A3, 11 A5, 1 Letter, 5 Legal, 13 B5, 256 user).
-    int PrintGetPaper() const;
-    static QString paperName(int code);
     // Prints to the system's default printer (the environment variable QX_PRINT_PDF, when set,
     // sends print jobs to that PDF file, or to numbered files in that folder).
     void PrintSetDefaultPrinter();

@@ -1,0 +1,118 @@
+// The control's operation set over a workbook without a screen: where the operations add
+// something to the workbook's own calls (units, argument orders, answers, the cursor).
+#include "qx/cell/SheetOps.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace qx::cell;
+
+namespace {
+
+// Two sheets of 8 columns and 20 rows.
+struct TwoSheets : ::testing::Test {
+    WorkbookOps ops;
+    void SetUp() override { ops.InsertSheet(1, 1); }
+};
+
+TEST_F(TwoSheets, SizesTakeAndAnswerPixelsOrTenthsOfAMillimetre) {
+    ops.SetColWidth(0, 254, 2, 0);   // 25.4 mm = one inch = 96 pixels
+    EXPECT_EQ(ops.workbook().colWidth(0, 2), 96);
+    EXPECT_EQ(ops.GetColWidth(1, 2, 0), 96);
+    EXPECT_EQ(ops.GetColWidth(0, 2, 0), 254);
+    ops.SetRowHeight(1, 30, 3, 0);
+    EXPECT_EQ(ops.GetRowHeight(1, 3, 0), 30);
+    EXPECT_EQ(ops.GetRowHeight(0, 3, 0), 79);   // 30 px = 7.94 mm
+    EXPECT_EQ(ops.GetColWidth(1, 2, 7), 0);     // no such sheet
+}
+
+TEST_F(TwoSheets, MarginsAreSetTopLeftRightBottomAndReadLeftTopRightBottom) {
+    ops.PrintSetMargin(10, 20, 30, -5);
+    for (int sheet : {0, 1}) {
+        ops.SetCurSheet(sheet);
+        EXPECT_EQ(ops.PrintGetMargin(0), 20);
+        EXPECT_EQ(ops.PrintGetMargin(1), 10);
+        EXPECT_EQ(ops.PrintGetMargin(2), 30);
+        EXPECT_EQ(ops.PrintGetMargin(3), 0);   // a negative margin is none
+        EXPECT_EQ(ops.PrintGetMargin(4), -1);
+    }
+    ops.PrintRange(5, 6, 2, 3);
+    int c1 = 0, r1 = 0, c2 = 0, r2 = 0;
+    ops.GetPrintRangeEx(1, c1, r1, c2, r2);
+    EXPECT_EQ(std::vector<int>({c1, r1, c2, r2}), std::vector<int>({2, 3, 5, 6}));
+}
+
+TEST_F(TwoSheets, MergeRangeAnswersOneWithTheRangeOnlyInsideAMergeOfTheCurrentSheet) {
+    ops.MergeCells(4, 5, 2, 3);
+    int c1 = -1, r1 = -1, c2 = -1, r2 = -1;
+    EXPECT_EQ(ops.GetMergeRange(3, 4, c1, r1, c2, r2), 1);
+    EXPECT_EQ(std::vector<int>({c1, r1, c2, r2}), std::vector<int>({2, 3, 4, 5}));
+    c1 = r1 = c2 = r2 = -1;
+    EXPECT_EQ(ops.GetMergeRange(5, 5, c1, r1, c2, r2), 0);
+    EXPECT_EQ(c1, -1);
+    ops.SetCurSheet(1);
+    EXPECT_EQ(ops.GetMergeRange(3, 4, c1, r1, c2, r2), 0);
+}
+
+TEST_F(TwoSheets, TheCursorIsKeptPerSheetAndFollowsRowChanges) {
+    ops.MoveToCell(3, 10);
+    EXPECT_EQ(ops.GetCurrentCol(), 3);
+    EXPECT_EQ(ops.GetCurrentRow(), 10);
+    ops.SetCurSheet(1);
+    EXPECT_EQ(ops.GetCurrentRow(), 1);
+    ops.MoveToCell(99, -4);   // kept within the sheet
+    EXPECT_EQ(ops.GetCurrentCol(), ops.GetCols(1) - 1);
+    EXPECT_EQ(ops.GetCurrentRow(), 1);
+    ops.SetCurSheet(0);
+    EXPECT_EQ(ops.GetCurrentRow(), 10);
+
+    ops.InsertRow(4, 2, 0);
+    EXPECT_EQ(ops.GetCurrentRow(), 12);
+    ops.DeleteRow(11, 3, 0);   // the cursor's row goes: it stays where the rows were
+    EXPECT_EQ(ops.GetCurrentRow(), 11);
+    ops.InsertRow(1, 5, 1);    // another sheet: this cursor stays
+    EXPECT_EQ(ops.GetCurrentRow(), 11);
+
+    ops.MergeCells(2, 2, 4, 3);
+    ops.MoveToCell(4, 3);   // a merged range is entered at its top-left
+    EXPECT_EQ(ops.GetCurrentCol(), 2);
+    EXPECT_EQ(ops.GetCurrentRow(), 2);
+    ops.SetCellString(2, 2, 0, QStringLiteral("x"));
+    ops.SetCellString(3, 4, 0, QStringLiteral("y"));
+    ops.Clear(1);   // the cursor cell only
+    EXPECT_EQ(ops.GetCellString(2, 2, 0), QString());
+    EXPECT_EQ(ops.GetCellString(3, 4, 0), QStringLiteral("y"));
+}
+
+TEST(WorkbookOps, WorksOnABorrowedWorkbookAndStoresDisplaySettingsInIt) {
+    Workbook wb;
+    WorkbookOps ops(wb);
+    ops.D(2, 3, 0, 12.5);
+    ops.SetFormula(3, 3, 0, QStringLiteral("B3*2"));
+    ops.CalculateAll();
+    EXPECT_DOUBLE_EQ(wb.cellDouble(3, 3, 0), 25.0);
+    ops.SetWorkbookReadonly(true);
+    ops.ShowGridLine(0, 0);
+    ops.SetScreenScale(0, 9.0);
+    EXPECT_TRUE(wb.options().readOnly);
+    EXPECT_FALSE(wb.view(0).showGridLine);
+    EXPECT_DOUBLE_EQ(wb.view(0).screenScale, 4.0);
+    const int red = ops.FindColorIndex(SheetOps::RGB(255, 0, 0), 1);
+    ASSERT_GE(red, 0);
+    EXPECT_EQ(ops.FindColorIndex(SheetOps::RGB(255, 0, 0), 0), red);
+    EXPECT_EQ(ops.FindColorIndex(SheetOps::RGB(1, 2, 3), 0), -1);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.cll"));
+    ops.SetFilePassword(QStringLiteral("pw"));
+    ASSERT_EQ(ops.SaveFile(path), 1);
+    WorkbookOps other;
+    EXPECT_EQ(other.OpenFile(path, QStringLiteral("wrong")), OpenCode::WrongPassword);
+    ASSERT_EQ(other.OpenFile(path, QStringLiteral("pw")), 1);
+    EXPECT_EQ(other.GetFileName(), path);
+    EXPECT_DOUBLE_EQ(other.GetCellDouble(3, 3, 0), 25.0);
+    EXPECT_TRUE(other.WorkbookReadonly());
+}
+
+}  // namespace
