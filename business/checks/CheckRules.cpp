@@ -1,5 +1,6 @@
 #include "qx/business/CheckRules.h"
 
+#include "qx/Money.h"
 #include "qx/cell/Value.h"
 #include "qx/cell/SheetOps.h"
 #include "qx/common/CheckDialogs.h"
@@ -102,18 +103,7 @@ double amount(cell::SheetOps &cell, int col, int row, int sheet) { return cell.G
 
 QString text(cell::SheetOps &cell, int col, int row, int sheet) { return cell.GetCellString(col, row, sheet); }
 
-int64_t scaled(double v) {
-    const double x = v * 10000.0;
-    if (std::isnan(x)) return 0;
-    // Beyond the integer's range the amount is held at its limits (no such amount fits a return).
-    if (x >= 9.2e18) return std::numeric_limits<int64_t>::max();
-    if (x <= -9.2e18) return std::numeric_limits<int64_t>::min();
-    // The product is taken at 15 significant digits first, so that an amount typed as 0.00015
-    // scales to the tie 1.5 it stands for (binary gives 1.4999...); nearbyint then rounds in the
-    // default mode: to the nearest, ties to even.
-    const double decimal = QString::number(x, 'g', 15).toDouble();
-    return static_cast<int64_t>(std::nearbyint(decimal));
-}
+int64_t scaled(double v) { return qx::Money::fromDouble(v, qx::Money::Tie::ToEven).units; }
 
 int compareS(double a, double b) {
     const int64_t x = scaled(a), y = scaled(b);

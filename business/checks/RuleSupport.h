@@ -1,5 +1,6 @@
 #pragma once
 // Small helpers the rule tables of the check-rule classes share (private to the library).
+#include "qx/Money.h"
 #include "qx/business/CheckRules.h"
 #include "qx/cell/SheetOps.h"
 
@@ -14,19 +15,17 @@ namespace qx::business::checkrules {
 
 inline QString u8(const char *text) { return QString::fromUtf8(text); }
 
-// An amount as the rules compare it: in ten-thousandths, rounded once (scaled). Comparisons are
-// exact on the scaled value, so amounts that differ by less than 0.00005 are equal; a sum of cells
-// is summed as read and then made an Amount, unless a rule accumulates scaled amounts.
-class Amount {
+// An amount as the rules compare it: the client's money type, made once from the cell's number
+// with ties to even (scaled). Comparisons are exact on the scaled value, so amounts that differ by
+// less than 0.00005 are equal; a sum of cells is summed as read and then made an Amount, unless a
+// rule accumulates scaled amounts.
+class Amount : public qx::Money {
 public:
     // Implicit, so that a rule reads "r.amt(6, 37) < 0".
-    Amount(double v) : v_(scaled(v)) {}
-    int64_t scaledValue() const { return v_; }
-    friend bool operator==(Amount a, Amount b) { return a.v_ == b.v_; }
-    friend auto operator<=>(Amount a, Amount b) { return a.v_ <=> b.v_; }
-
-private:
-    int64_t v_;
+    Amount(double v) : qx::Money(qx::Money::fromDouble(v, qx::Money::Tie::ToEven)) {}
+    int64_t scaledValue() const { return units; }
+    friend bool operator==(Amount a, Amount b) { return a.units == b.units; }
+    friend auto operator<=>(Amount a, Amount b) { return a.units <=> b.units; }
 };
 
 // One sheet of the workbook under check, read the way the rule tables read cells.

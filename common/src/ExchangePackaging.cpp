@@ -2,8 +2,6 @@
 
 #include "qx/Base64.h"
 #include "qx/FileUtil.h"
-#include "qx/Gbk.h"
-#include "qx/SafePath.h"
 #include "qx/Settings.h"
 #include "qx/TempDir.h"
 #include "qx/cipher/QxCipher.h"
@@ -13,9 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
-
-#include <zip.h>
 
 namespace qx::common {
 namespace {
@@ -38,21 +33,6 @@ private:
 };
 
 QByteArray nativePath(const QString &path) { return QFile::encodeName(path); }
-
-// Entry names are UTF-8 when they are valid UTF-8 (our archives, and those that flag it), else
-// the bureau's GBK.
-QString entryName(const char *raw) {
-    const QByteArray bytes(raw);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString name = utf8.decode(bytes);
-    if (!utf8.hasError()) return name;
-    return qx::gbk::decode(bytes);
-}
-
-bool fail(QString *why, const QString &text) {
-    if (why) *why = text;
-    return false;
-}
 
 // The Base64 text of a signed message into its signed content through the cipher library.
 QByteArray verifySignedBytes(const QByteArray &signedText, bool *signatureFailed) {
@@ -125,142 +105,10 @@ UnpackLimits UnpackLimits::fromSettings() {
 namespace zipmem {
 
 QByteArray make(const std::vector<Entry> &entries, int level) {
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t *target = zip_source_buffer_create(nullptr, 0, 0, &error);
-    if (!target) throw ExchangeError("zip: no memory for the archive");
-    zip_t *za = zip_open_from_source(target, ZIP_TRUNCATE, &error);
-    if (!za) {
-        zip_source_free(target);
-        zip_error_fini(&error);
-        throw ExchangeError("zip: the archive cannot be made");
-    }
-    zip_source_keep(target);  // read back after zip_close
-
-    bool ok = true;
-    for (const Entry &e : entries) {
-        const QByteArray name = e.name.toUtf8();
-        if (e.isFolder) {
-            ok = zip_dir_add(za, name.constData(), ZIP_FL_ENC_UTF_8) >= 0;
-        } else {
-            zip_source_t *s = zip_source_buffer(za, e.data.constData(), zip_uint64_t(e.data.size()), 0);
-            const zip_int64_t index = s ? zip_file_add(za, name.constData(), s, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) : -1;
-            if (index < 0) {
-                if (s) zip_source_free(s);
-                ok = false;
-            } else {
-                ok = zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_DEFLATE, zip_uint32_t(level)) == 0;
-            }
-        }
-        if (!ok) break;
-    }
-    if (!ok || zip_close(za) != 0) {
-        zip_discard(za);
-        zip_source_free(target);
-        zip_error_fini(&error);
-        throw ExchangeError("zip: an entry cannot be added");
-    }
-
-    QByteArray out;
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_source_stat(target, &st) == 0 && zip_source_open(target) == 0) {
-        out.resize(qsizetype(st.size));
-        const zip_int64_t got = zip_source_read(target, out.data(), st.size);
-        zip_source_close(target);
-        if (got != zip_int64_t(st.size)) out.clear();
-    }
-    zip_source_free(target);
-    zip_error_fini(&error);
-    if (out.isEmpty()) throw ExchangeError("zip: the archive cannot be read back");
-    return out;
-}
-
-bool read(const QByteArray &zip, std::vector<Entry> &out, const UnpackLimits &limits, QString *why) {
-    out.clear();
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t *src = zip_source_buffer_create(zip.constData(), zip_uint64_t(zip.size()), 0, &error);
-    if (!src) return fail(why, QStringLiteral("no memory"));
-    zip_t *za = zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &error);
-    zip_error_fini(&error);
-    if (!za) {
-        zip_source_free(src);
-        return fail(why, QStringLiteral("not a zip archive"));
-    }
-    struct Close {
-        zip_t *za;
-        ~Close() { zip_discard(za); }
-    } close{za};
-
-    const zip_int64_t count = zip_get_num_entries(za, 0);
-    if (count < 0 || count > limits.maxEntries) return fail(why, QStringLiteral("too many entries"));
-    qint64 total = 0;
-    std::vector<Entry> entries;
-    for (zip_int64_t i = 0; i < count; ++i) {
-        const char *raw = zip_get_name(za, zip_uint64_t(i), ZIP_FL_ENC_RAW);
-        if (!raw) return fail(why, QStringLiteral("an entry has no name"));
-        Entry e;
-        e.name = entryName(raw);
-        if (e.name.endsWith(QLatin1Char('/'))) {
-            e.isFolder = true;
-            e.name.chop(1);
-        }
-        if (!qx::isSafeRelativePath(e.name)) return fail(why, QStringLiteral("unsafe entry name: ") + e.name);
-        if (!e.isFolder) {
-            zip_stat_t st;
-            zip_stat_init(&st);
-            if (zip_stat_index(za, zip_uint64_t(i), 0, &st) != 0) return fail(why, QStringLiteral("damaged entry"));
-            // The declared size is checked first, the bytes read are counted as well: a header may lie.
-            if ((st.valid & ZIP_STAT_SIZE) && st.size > zip_uint64_t(limits.maxTotalBytes - total))
-                return fail(why, QStringLiteral("the archive unpacks beyond the limit"));
-            zip_file_t *zf = zip_fopen_index(za, zip_uint64_t(i), 0);
-            if (!zf) return fail(why, QStringLiteral("damaged entry"));
-            char buffer[65536];
-            bool ok = true;
-            for (;;) {
-                const zip_int64_t got = zip_fread(zf, buffer, sizeof buffer);
-                if (got < 0) {
-                    ok = false;
-                    break;
-                }
-                if (got == 0) break;
-                total += got;
-                if (total > limits.maxTotalBytes) {
-                    zip_fclose(zf);
-                    return fail(why, QStringLiteral("the archive unpacks beyond the limit"));
-                }
-                e.data.append(buffer, qsizetype(got));
-            }
-            if (zip_fclose(zf) != 0) ok = false;
-            if (!ok) return fail(why, QStringLiteral("damaged entry"));
-        }
-        entries.push_back(std::move(e));
-    }
-    out = std::move(entries);
-    return true;
-}
-
-bool extract(const std::vector<Entry> &entries, const QString &folder, QString *why) {
-    std::vector<QString> targets;
-    targets.reserve(entries.size());
-    for (const Entry &e : entries) {
-        const auto target = qx::safeJoin(folder, e.name);
-        if (!target) return fail(why, QStringLiteral("unsafe entry name: ") + e.name);
-        targets.push_back(*target);
-    }
-    if (!QDir().mkpath(folder)) return fail(why, QStringLiteral("the folder cannot be made"));
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const Entry &e = entries[i];
-        if (e.isFolder) {
-            if (!QDir().mkpath(targets[i])) return fail(why, QStringLiteral("a folder cannot be made"));
-            continue;
-        }
-        QDir().mkpath(QFileInfo(targets[i]).absolutePath());
-        QString error;
-        if (!qx::writeFileAtomic(targets[i], e.data, &error)) return fail(why, error);
-    }
-    return true;
+    QString why;
+    const QByteArray zip = qx::zip::make(entries, level, &why);
+    if (zip.isEmpty()) throw ExchangeError("zip: " + why.toStdString());
+    return zip;
 }
 
 }  // namespace zipmem

@@ -7,6 +7,7 @@
 #include "qx/SafePath.h"
 #include "qx/Settings.h"
 #include "qx/TempDir.h"
+#include "qx/Zip.h"
 #include "qx/cipher/QxCipher.h"
 #include "qx/common/DataModules.h"
 #include "qx/common/InvoiceAccount.h"
@@ -24,7 +25,6 @@
 #include <QThread>
 #include <QTreeWidget>
 #include <unordered_map>
-#include <zip.h>
 
 namespace qx::common {
 
@@ -264,58 +264,12 @@ int TInvoice_DataInit_Ent::ExtratPakage(const QString &zipFile, const QString &f
         QString path;
         ~RemoveZip() { QFile::remove(path); }
     } removeZip{zipFile};
-
-    int err = 0;
-    zip_t *z = zip_open(QFile::encodeName(zipFile).constData(), ZIP_RDONLY, &err);
-    if (!z) return 0;
-    struct Close {
-        zip_t *z;
-        ~Close() { zip_discard(z); }
-    } close{z};
-
-    // Every member is checked before anything is written: none may leave the folder.
-    const zip_int64_t n = zip_get_num_entries(z, 0);
-    if (n < 0) return 0;
-    struct Member {
-        zip_uint64_t index;
-        QString relative;
-        bool folder;
-    };
-    std::vector<Member> members;
-    for (zip_int64_t i = 0; i < n; ++i) {
-        const char *raw = zip_get_name(z, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
-        if (!raw) return 0;
-        QString name = QString::fromUtf8(raw);
-        const bool isFolder = name.endsWith(QLatin1Char('/'));
-        if (isFolder) name.chop(1);
-        if (!isSafeRelativePath(name)) return 0;
-        members.push_back({static_cast<zip_uint64_t>(i), name, isFolder});
-    }
-    if (!QDir().mkpath(folder)) return 0;
-    QByteArray buffer(64 * 1024, Qt::Uninitialized);
-    for (const Member &m : members) {
-        const auto target = safeJoin(folder, m.relative);
-        if (!target) return 0;
-        if (m.folder) {
-            if (!QDir().mkpath(*target)) return 0;
-            continue;
-        }
-        if (!QDir().mkpath(QFileInfo(*target).absolutePath())) return 0;
-        zip_file_t *zf = zip_fopen_index(z, m.index, 0);
-        if (!zf) return 0;
-        QFile out(*target);
-        bool ok = out.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        while (ok) {
-            const zip_int64_t got = zip_fread(zf, buffer.data(), static_cast<zip_uint64_t>(buffer.size()));
-            if (got < 0) ok = false;
-            if (got <= 0) break;
-            ok = out.write(buffer.constData(), got) == got;
-        }
-        zip_fclose(zf);
-        out.close();
-        if (!ok) return 0;
-    }
-    return 1;
+    // The package is the bureau's signed one; the bounds only keep a damaged archive from filling
+    // the disk. Every member is checked before anything is written: none may leave the folder.
+    qx::zip::Limits limits;
+    limits.maxTotalBytes = 4LL * 1024 * 1024 * 1024;
+    limits.maxEntries = 100000;
+    return qx::zip::extractFile(zipFile, folder, limits) ? 1 : 0;
 }
 
 bool TInvoice_DataInit_Ent::DelDirectory(const QString &path) {

@@ -1,76 +1,8 @@
 #include "qx/common/InvoiceRecords.h"
 
-#include <QMetaType>
-#include <cmath>
 #include <stdexcept>
 
 namespace qx::common {
-
-// ---------------------------------------------------------------- Currency
-
-Currency Currency::fromString(const QString &text, bool *ok) {
-    if (ok) *ok = false;
-    QString t = text.trimmed();
-    if (t.isEmpty()) {
-        if (ok) *ok = true;
-        return {};
-    }
-    bool negative = false;
-    if (t.startsWith('-') || t.startsWith('+')) {
-        negative = t.startsWith('-');
-        t = t.mid(1);
-    }
-    const int dot = t.indexOf('.');
-    const QString whole = dot < 0 ? t : t.left(dot);
-    const QString frac = dot < 0 ? QString() : t.mid(dot + 1);
-    if (whole.isEmpty() && frac.isEmpty()) return {};
-    for (QChar c : whole + frac)
-        if (!c.isDigit() || c.unicode() > '9') return {};
-    if (whole.size() > 14) return {};
-    qint64 units = whole.isEmpty() ? 0 : whole.toLongLong() * 10000;
-    QString f4 = frac.left(4);
-    while (f4.size() < 4) f4 += '0';
-    units += f4.toLongLong();
-    // Round half away from zero on the fifth decimal.
-    if (frac.size() > 4 && frac.at(4).unicode() >= '5') ++units;
-    if (ok) *ok = true;
-    return Currency{negative ? -units : units};
-}
-
-Currency Currency::fromVariant(const QVariant &v, bool *ok) {
-    if (!v.isValid() || v.isNull()) {
-        if (ok) *ok = true;
-        return {};
-    }
-    switch (v.typeId()) {
-    case QMetaType::LongLong:
-    case QMetaType::Int:
-    case QMetaType::ULongLong:
-    case QMetaType::UInt:
-        if (ok) *ok = true;
-        return Currency{v.toLongLong() * 10000};
-    case QMetaType::Double:
-        // A value that went through a floating column: read it back at four decimals.
-        return fromString(QString::number(v.toDouble(), 'f', 4), ok);
-    default:
-        return fromString(v.toString(), ok);
-    }
-}
-
-QString Currency::toString4() const {
-    const qint64 a = units < 0 ? -units : units;
-    return QStringLiteral("%1%2.%3")
-        .arg(units < 0 ? QStringLiteral("-") : QString())
-        .arg(a / 10000)
-        .arg(a % 10000, 4, 10, QLatin1Char('0'));
-}
-
-QString Currency::toString() const {
-    QString s = toString4();
-    while (s.endsWith('0')) s.chop(1);
-    if (s.endsWith('.')) s.chop(1);
-    return s;
-}
 
 // ---------------------------------------------------------------- indexed texts
 

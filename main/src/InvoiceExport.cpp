@@ -1,10 +1,10 @@
 #include "qx/main/InvoiceExport.h"
 
 #include "InvoiceExportXml.h"
-#include "InvoiceExportZip.h"
 #include "qx/FileUtil.h"
 #include "qx/SafePath.h"
 #include "qx/TempDir.h"
+#include "qx/Zip.h"
 #include "qx/cipher/QxCipher.h"
 #include "qx/common/DataModules.h"
 #include "qx/common/InvoiceCommon.h"
@@ -527,7 +527,7 @@ bool TInvoiceDataExporter::exportInvoiceData(const QString &targetFolder) {
     if (paths.isEmpty()) return true;
 
     const QString plain = QDir(work.path).filePath(fileName);
-    if (!zipFiles(paths, plain)) return failAfterLock(kFailed);
+    if (!zip::writeFiles(paths, plain)) return failAfterLock(kFailed);
     for (const QString &p : paths) QFile::remove(p);
     const QString enciphered = QDir(work.path).filePath(QStringLiteral("enciphered.zip"));
     const int rc = Encrypt(QFile::encodeName(plain).constData(), QFile::encodeName(enciphered).constData());

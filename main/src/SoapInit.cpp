@@ -2,8 +2,7 @@
 // service and shows it.
 #include "qx/main/SoapInit.h"
 
-#include "UpdateCheckHttp.h"
-
+#include "qx/Http.h"
 #include "qx/Settings.h"
 #include "qx/common/CommonClass.h"
 #include "qx/common/Trans.h"

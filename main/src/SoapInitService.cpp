@@ -1,10 +1,9 @@
 // The taxpayer-initialisation service: the reply parser and the SOAP 1.1 client.
 #include "qx/main/SoapInit.h"
 
-#include "UpdateCheckHttp.h"
-
 #include "qx/FileUtil.h"
 #include "qx/Gbk.h"
+#include "qx/Http.h"
 #include "qx/Settings.h"
 #include "qx/common/CommonClass.h"
 

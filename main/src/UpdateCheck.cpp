@@ -1,13 +1,13 @@
 #include "qx/main/UpdateCheck.h"
 
-#include "UpdateCheckHttp.h"
-
 #include "qx/FileUtil.h"
 #include "qx/Gbk.h"
+#include "qx/Http.h"
 #include "qx/IniFile.h"
 #include "qx/ProgramFolder.h"
 #include "qx/SafePath.h"
 #include "qx/Settings.h"
+#include "qx/Zip.h"
 #include "qx/common/DataModules.h"
 #include "qx/db/Db.h"
 
@@ -20,10 +20,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 
-#include <zip.h>
-
 #include <mutex>
-#include <sys/stat.h>
 
 namespace qx::main {
 
@@ -103,29 +100,6 @@ bool copyDir(const QString &source, const QString &target, const QString &prefix
     return true;
 }
 
-// Reads a member to its end (libzip checks its checksum at the end); answers the bytes read,
-// -1 when it cannot be read or passes `budget`.
-qint64 readMember(zip_t *za, zip_uint64_t index, qint64 budget) {
-    zip_file_t *f = zip_fopen_index(za, index, 0);
-    if (!f) return -1;
-    char buffer[65536];
-    qint64 total = 0;
-    for (;;) {
-        const zip_int64_t n = zip_fread(f, buffer, sizeof buffer);
-        if (n < 0) {
-            zip_fclose(f);
-            return -1;
-        }
-        if (n == 0) break;
-        total += n;
-        if (total > budget) {
-            zip_fclose(f);
-            return -1;
-        }
-    }
-    return zip_fclose(f) == 0 ? total : -1;
-}
-
 }  // namespace
 
 std::function<void()> registerUpdaterAtExit = [] { qAddPostRoutine([] { RunUpdaterAtExit(); }); };
@@ -198,34 +172,23 @@ bool checkUpdatePackage(const QString &zipPath, const UpdateLimits &limits, QStr
         if (why) *why = reason;
         return false;
     };
-    int error = 0;
-    zip_t *za = zip_open(QFile::encodeName(zipPath).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
-    if (!za) return refuse(QStringLiteral("not a zip archive"));
-    struct Closer {
-        zip_t *z;
-        ~Closer() { zip_discard(z); }
-    } closer{za};
-
-    const zip_int64_t count = zip_get_num_entries(za, 0);
+    zip::Reader reader;
+    if (!reader.openFile(zipPath)) return refuse(QStringLiteral("not a zip archive"));
+    const qint64 count = reader.count();
     if (count <= 0) return refuse(QStringLiteral("the archive is empty"));
     if (count > limits.maxPackageEntries) return refuse(QStringLiteral("too many members"));
     qint64 total = 0;
-    for (zip_int64_t i = 0; i < count; ++i) {
-        const char *raw = zip_get_name(za, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
-        if (!raw) return refuse(QStringLiteral("a member without a name"));
-        QString name = QString::fromUtf8(raw);
-        const bool folder = name.endsWith(QLatin1Char('/'));
-        if (folder) name.chop(1);
-        if (!isSafeRelativePath(name) || name.contains(QLatin1Char(':')))
-            return refuse(QStringLiteral("member outside the target folder: ") + QString::fromUtf8(raw));
-        zip_uint8_t opsys = 0;
-        zip_uint32_t attributes = 0;
-        if (zip_file_get_external_attributes(za, zip_uint64_t(i), 0, &opsys, &attributes) == 0 &&
-            opsys == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK)
-            return refuse(QStringLiteral("a link member: ") + name);
-        if (folder) continue;
-        const qint64 n = readMember(za, zip_uint64_t(i), limits.maxUnpackedBytes - total);
-        if (n < 0) return refuse(QStringLiteral("a member cannot be read back, or the archive unpacks too large: ") + name);
+    for (qint64 i = 0; i < count; ++i) {
+        zip::Reader::Member m;
+        if (!reader.member(i, m, zip::Names::Guess)) return refuse(QStringLiteral("a member without a name"));
+        if (!isSafeRelativePath(m.name) || m.name.contains(QLatin1Char(':')))
+            return refuse(QStringLiteral("member outside the target folder: ") + m.name +
+                          (m.isFolder ? QStringLiteral("/") : QString()));
+        if (m.isLink) return refuse(QStringLiteral("a link member: ") + m.name);
+        if (m.isFolder) continue;
+        // Read to its end, so that its checksum is checked.
+        const qint64 n = reader.read(i, nullptr, limits.maxUnpackedBytes - total);
+        if (n < 0) return refuse(QStringLiteral("a member cannot be read back, or the archive unpacks too large: ") + m.name);
         total += n;
     }
     return true;

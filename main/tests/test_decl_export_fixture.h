@@ -6,6 +6,7 @@
 #include "qx/FileUtil.h"
 #include "qx/Gbk.h"
 #include "qx/ProgramFolder.h"
+#include "qx/Zip.h"
 #include "qx/cell/Workbook.h"
 #include "qx/certgen/CertGen.h"
 #include "qx/common/DataModules.h"
@@ -26,7 +27,6 @@
 #include <map>
 #include <memory>
 #include <ostream>
-#include <zip.h>
 
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
@@ -200,26 +200,9 @@ protected:
     // Members of a zip held in memory.
     static std::map<QString, QByteArray> unzip(const QByteArray &bytes) {
         std::map<QString, QByteArray> out;
-        zip_error_t err;
-        zip_error_init(&err);
-        zip_source_t *src = zip_source_buffer_create(bytes.constData(), static_cast<zip_uint64_t>(bytes.size()), 0, &err);
-        zip_t *z = src ? zip_open_from_source(src, ZIP_RDONLY, &err) : nullptr;
-        if (!z) {
-            if (src) zip_source_free(src);
-            zip_error_fini(&err);
-            return out;
-        }
-        for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i) {
-            zip_stat_t st;
-            zip_stat_index(z, static_cast<zip_uint64_t>(i), 0, &st);
-            zip_file_t *f = zip_fopen_index(z, static_cast<zip_uint64_t>(i), 0);
-            QByteArray data(static_cast<qsizetype>(st.size), Qt::Uninitialized);
-            zip_fread(f, data.data(), st.size);
-            zip_fclose(f);
-            out[QString::fromUtf8(st.name)] = data;
-        }
-        zip_close(z);
-        zip_error_fini(&err);
+        std::vector<qx::zip::Entry> entries;
+        if (!qx::zip::read(bytes, entries, qx::zip::Limits{})) return out;
+        for (qx::zip::Entry &e : entries) out[e.isFolder ? e.name + QLatin1Char('/') : e.name] = std::move(e.data);
         return out;
     }
 

@@ -1,11 +1,13 @@
 // Files, printing to PDF, the print preview and the Excel export.
 #include "SampleSheet.h"
+#include "qx/Zip.h"
 #include "qx/cellview/TCell.h"
 #include "qx/cellview/XlsxExport.h"
 #include "qx/ui/Dialogs.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -16,7 +18,6 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
-#include <zip.h>
 
 using namespace qx;
 using cellview::TCell;
@@ -66,21 +67,12 @@ int pdfPages(const QString &pdf) {
 }
 
 QByteArray zipMember(const QString &file, const char *name) {
-    int err = 0;
-    zip_t *z = zip_open(QFile::encodeName(file).constData(), ZIP_RDONLY, &err);
-    if (!z) return {};
-    QByteArray out;
-    zip_stat_t st;
-    if (zip_stat(z, name, 0, &st) == 0) {
-        if (zip_file_t *f = zip_fopen(z, name, 0)) {
-            out.resize(qsizetype(st.size));
-            const zip_int64_t n = zip_fread(f, out.data(), st.size);
-            out.resize(n < 0 ? 0 : qsizetype(n));
-            zip_fclose(f);
-        }
-    }
-    zip_close(z);
-    return out;
+    QFile f(file);
+    std::vector<qx::zip::Entry> entries;
+    if (!f.open(QIODevice::ReadOnly) || !qx::zip::read(f.readAll(), entries, qx::zip::Limits{})) return {};
+    for (const qx::zip::Entry &e : entries)
+        if (e.name == QLatin1String(name)) return e.data;
+    return {};
 }
 
 class TCellOutput : public ::testing::Test {

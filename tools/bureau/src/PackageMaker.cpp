@@ -3,7 +3,7 @@
 #include "qx/Base64.h"
 #include "qx/FileUtil.h"
 #include "qx/Gbk.h"
-#include "qx/TempDir.h"
+#include "qx/Zip.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,7 +12,6 @@
 #include <pugixml.hpp>
 #include <sstream>
 #include <stdexcept>
-#include <zip.h>
 
 namespace qx::bureau {
 
@@ -213,27 +212,12 @@ std::vector<Member> packageMembers(const PackageDescription &d) {
 }
 
 QByteArray zipMembers(const std::vector<Member> &members) {
-    const QString dir = makeTempSubdir(QStringLiteral("mkpackage"));
-    const QString path = dir + QStringLiteral("/package.zip");
-    int err = 0;
-    zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-    if (!z) fail(QStringLiteral("the zip archive cannot be made"));
-    for (const Member &m : members) {
-        // The data stays alive in `members` until zip_close writes the archive.
-        zip_source_t *src = zip_source_buffer(z, m.data.constData(), static_cast<zip_uint64_t>(m.data.size()), 0);
-        if (!src || zip_file_add(z, m.name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
-            if (src) zip_source_free(src);
-            zip_discard(z);
-            fail(QStringLiteral("the member %1 cannot be added").arg(m.name));
-        }
-    }
-    if (zip_close(z) != 0) {
-        zip_discard(z);
-        fail(QStringLiteral("the zip archive cannot be written"));
-    }
-    QByteArray bytes;
-    if (!readFile(path, bytes)) fail(QStringLiteral("the zip archive cannot be read back"));
-    QDir(dir).removeRecursively();
+    std::vector<zip::Entry> entries;
+    entries.reserve(members.size());
+    for (const Member &m : members) entries.push_back({m.name, m.data, false});
+    QString why;
+    const QByteArray bytes = zip::make(entries, 0, &why);
+    if (bytes.isEmpty()) fail(QStringLiteral("the zip archive cannot be made: ") + why);
     return bytes;
 }
 

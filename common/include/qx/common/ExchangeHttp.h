@@ -1,6 +1,6 @@
 #pragma once
-// One HTTP POST to a peer of the client, through libcurl: connect and total time-outs from
-// settings, no proxy, no redirects, http and https only, and an answer of bounded size.
+// One HTTP POST to the exchange service through the client's HTTP client (qx/Http.h): connect and
+// total time-outs from settings, no proxy, no redirects, http and https only, an answer of bounded size.
 #include <QByteArray>
 #include <QString>
 

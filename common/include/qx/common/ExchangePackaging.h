@@ -11,6 +11,8 @@
 // Everything unpacked from the bureau is bounded (settings [Exchange]): an archive whose entries
 // would pass the limits is refused as a whole, and a member name that is absolute, holds ".." or
 // a drive is refused too, so nothing is written outside the folder it is unpacked into.
+#include "qx/Zip.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -29,33 +31,22 @@ public:
 };
 
 // Bounds on what is unpacked from one archive.
-struct UnpackLimits {
-    qint64 maxTotalBytes = 128LL * 1024 * 1024;  // all entries together, uncompressed
-    int maxEntries = 1000;
-    // From QxClient.ini [Exchange] MaxUnpackedBytes / MaxUnpackedEntries (these defaults when absent).
+struct UnpackLimits : qx::zip::Limits {
+    // From QxClient.ini [Exchange] MaxUnpackedBytes / MaxUnpackedEntries (the zip layer's defaults
+    // when absent).
     static UnpackLimits fromSettings();
 };
 
-// Zip archives in memory.
+// Zip archives in memory, through the client's zip layer (member names UTF-8, else GBK).
 namespace zipmem {
 
-struct Entry {
-    QString name;
-    QByteArray data;
-    bool isFolder = false;
-};
+using qx::zip::Entry;
+using qx::zip::extract;
+using qx::zip::read;
 
 // An archive of the entries, in order, deflated at `level` (0: the library's default level).
 // Throws ExchangeError.
 QByteArray make(const std::vector<Entry> &entries, int level = 0);
-
-// Every entry of the archive. False with `why` set when the archive is damaged, an entry name is
-// not a safe relative path, or the limits would be passed; `out` is then empty.
-bool read(const QByteArray &zip, std::vector<Entry> &out, const UnpackLimits &limits, QString *why = nullptr);
-
-// Writes entries under `folder` (folders created, existing files replaced). Every name must be a
-// safe relative path: nothing is written unless all are. False with `why` set otherwise.
-bool extract(const std::vector<Entry> &entries, const QString &folder, QString *why = nullptr);
 
 }  // namespace zipmem
 

@@ -2,6 +2,8 @@
 // Records that carry invoice-side data between the invoice database, the services of the common
 // library and the invoice, real-estate and exchange forms. Every text is held as the database
 // holds it (dates as "YYYY-MM-DD" or "YYYY-MM-DD HH:MM:SS").
+#include "qx/Money.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -13,30 +15,7 @@
 namespace qx::common {
 
 // A currency amount held exactly, in ten-thousandths of the unit.
-struct Currency {
-    qint64 units = 0;
-
-    static Currency fromUnits(qint64 u) { return Currency{u}; }
-    // Reads "123", "-12.5", "0.0001"; more than four decimals are rounded half away from zero.
-    // `ok` is false (and the answer 0) for a text that is not a number. An empty text reads as 0.
-    static Currency fromString(const QString &text, bool *ok = nullptr);
-    // A value read from the database (integer, floating or text).
-    static Currency fromVariant(const QVariant &v, bool *ok = nullptr);
-    // Plain form with the decimals that are needed ("12", "12.5", "-0.0001").
-    QString toString() const;
-    // Fixed four decimals ("12.5000").
-    QString toString4() const;
-    double toDouble() const { return static_cast<double>(units) / 10000.0; }
-
-    friend bool operator==(Currency a, Currency b) { return a.units == b.units; }
-    friend bool operator!=(Currency a, Currency b) { return a.units != b.units; }
-    friend bool operator<(Currency a, Currency b) { return a.units < b.units; }
-    friend bool operator>(Currency a, Currency b) { return a.units > b.units; }
-    friend bool operator<=(Currency a, Currency b) { return a.units <= b.units; }
-    friend bool operator>=(Currency a, Currency b) { return a.units >= b.units; }
-    friend Currency operator+(Currency a, Currency b) { return Currency{a.units + b.units}; }
-    friend Currency operator-(Currency a, Currency b) { return Currency{a.units - b.units}; }
-};
+using Currency = qx::Money;
 
 // The taxpayer's invoice approval (CN_CONFIRMLIST).
 struct TConfirmRec {

@@ -3,11 +3,11 @@
 
 #include "qx/Base64.h"
 #include "qx/Gbk.h"
+#include "qx/Zip.h"
 #include "qx/cipher/QxCipher.h"
 
 #include <httplib.h>
 #include <pugixml.hpp>
-#include <zip.h>
 
 #include <QDateTime>
 #include <QStringList>
@@ -38,74 +38,27 @@ struct ZipMember {
 };
 
 QByteArray makeZip(const std::vector<ZipMember> &members) {
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t *target = zip_source_buffer_create(nullptr, 0, 0, &error);
-    zip_t *za = target ? zip_open_from_source(target, ZIP_TRUNCATE, &error) : nullptr;
-    zip_error_fini(&error);
-    if (!za) {
-        if (target) zip_source_free(target);
-        fail("the archive cannot be made");
-    }
-    zip_source_keep(target);
-    for (const ZipMember &m : members) {
-        zip_source_t *s = zip_source_buffer(za, m.data.constData(), zip_uint64_t(m.data.size()), 0);
-        if (!s || zip_file_add(za, m.name.constData(), s, ZIP_FL_ENC_UTF_8) < 0) {
-            if (s) zip_source_free(s);
-            zip_discard(za);
-            zip_source_free(target);
-            fail("a member cannot be added");
-        }
-    }
-    if (zip_close(za) != 0) {
-        zip_discard(za);
-        zip_source_free(target);
-        fail("the archive cannot be written");
-    }
-    zip_stat_t st;
-    zip_stat_init(&st);
-    QByteArray out;
-    if (zip_source_stat(target, &st) == 0 && zip_source_open(target) == 0) {
-        out.resize(qsizetype(st.size));
-        if (zip_source_read(target, out.data(), st.size) != zip_int64_t(st.size)) out.clear();
-        zip_source_close(target);
-    }
-    zip_source_free(target);
-    if (out.isEmpty()) fail("the archive cannot be read back");
+    std::vector<zip::Entry> entries;
+    entries.reserve(members.size());
+    for (const ZipMember &m : members) entries.push_back({QString::fromUtf8(m.name), m.data, false});
+    QString why;
+    const QByteArray out = zip::make(entries, 0, &why);
+    if (out.isEmpty()) fail(why.toStdString());
     return out;
 }
 
 // The member of a request's business document, bounded.
 QByteArray zipMember(const QByteArray &zip, const char *name) {
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t *src = zip_source_buffer_create(zip.constData(), zip_uint64_t(zip.size()), 0, &error);
-    zip_t *za = src ? zip_open_from_source(src, ZIP_RDONLY, &error) : nullptr;
-    zip_error_fini(&error);
-    if (!za) {
-        if (src) zip_source_free(src);
-        fail("the business document is not a zip archive");
-    }
-    QByteArray out;
-    bool ok = false;
-    if (zip_file_t *f = zip_fopen(za, name, 0)) {
-        ok = true;
-        char buffer[65536];
-        for (;;) {
-            const zip_int64_t got = zip_fread(f, buffer, sizeof buffer);
-            if (got < 0) ok = false;
-            if (got <= 0) break;
-            out.append(buffer, qsizetype(got));
-            if (out.size() > MaxUnpackedBytes) {
-                ok = false;
-                break;
-            }
-        }
-        zip_fclose(f);
-    }
-    zip_discard(za);
-    if (!ok) fail("the business document cannot be unpacked");
-    return out;
+    std::vector<zip::Entry> entries;
+    zip::Limits limits;
+    limits.maxTotalBytes = MaxUnpackedBytes;
+    QString why;
+    if (!zip::read(zip, entries, limits, &why))
+        fail(why == QLatin1String("not a zip archive") ? "the business document is not a zip archive"
+                                                       : "the business document cannot be unpacked");
+    for (const zip::Entry &e : entries)
+        if (!e.isFolder && e.name == QString::fromUtf8(name)) return e.data;
+    fail("the business document cannot be unpacked");
 }
 
 QByteArray serializeGbk(const pugi::xml_document &doc) {

@@ -1,8 +1,9 @@
 #include "qx/bureau/UpdateHost.h"
 #include "qx/bureau/LocalServer.h"
 
+#include "qx/Zip.h"
+
 #include <httplib.h>
-#include <zip.h>
 
 #include <QDir>
 #include <QFile>
@@ -118,41 +119,13 @@ QStringList UpdateHost::requests() const {
 }
 
 QByteArray UpdateHost::makeZip(const std::vector<std::pair<QByteArray, QByteArray>> &members) {
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t *target = zip_source_buffer_create(nullptr, 0, 0, &error);
-    zip_t *za = target ? zip_open_from_source(target, ZIP_TRUNCATE, &error) : nullptr;
-    zip_error_fini(&error);
-    if (!za) {
-        if (target) zip_source_free(target);
-        throw std::runtime_error("update host: the archive cannot be made");
-    }
-    zip_source_keep(target);
-    for (const auto &[name, data] : members) {
-        zip_source_t *s = zip_source_buffer(za, data.constData(), zip_uint64_t(data.size()), 0);
-        if (!s || zip_file_add(za, name.constData(), s, ZIP_FL_ENC_UTF_8) < 0) {
-            if (s) zip_source_free(s);
-            zip_discard(za);
-            zip_source_free(target);
-            throw std::runtime_error("update host: a member cannot be added");
-        }
-    }
-    if (zip_close(za) != 0) {
-        zip_discard(za);
-        zip_source_free(target);
-        throw std::runtime_error("update host: the archive cannot be written");
-    }
-    zip_stat_t st;
-    zip_stat_init(&st);
-    QByteArray out;
-    if (zip_source_stat(target, &st) == 0 && zip_source_open(target) == 0) {
-        out.resize(qsizetype(st.size));
-        if (zip_source_read(target, out.data(), st.size) != zip_int64_t(st.size)) out.clear();
-        zip_source_close(target);
-    }
-    zip_source_free(target);
-    if (out.isEmpty()) throw std::runtime_error("update host: the archive cannot be read back");
-    return out;
+    std::vector<zip::Entry> entries;
+    entries.reserve(members.size());
+    for (const auto &[name, data] : members) entries.push_back({QString::fromUtf8(name), data, false});
+    QString why;
+    const QByteArray zip = zip::make(entries, 0, &why);
+    if (zip.isEmpty()) throw std::runtime_error("update host: " + why.toStdString());
+    return zip;
 }
 
 }  // namespace qx::bureau

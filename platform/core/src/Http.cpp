@@ -1,4 +1,4 @@
-#include "UpdateCheckHttp.h"
+#include "qx/Http.h"
 
 #include <QFile>
 
@@ -8,7 +8,7 @@
 #include <memory>
 #include <mutex>
 
-namespace qx::main::http {
+namespace qx::http {
 namespace {
 
 void initCurl() {
@@ -57,7 +57,7 @@ struct ListDeleter {
     void operator()(curl_slist *l) const { curl_slist_free_all(l); }
 };
 
-// Options every exchange of the shell shares.
+// Options every transfer shares.
 void commonOptions(CURL *curl, const QByteArray &address, const Limits &limits, Sink &sink,
                    const std::atomic<bool> *stop, char *errorBuffer) {
     curl_easy_setopt(curl, CURLOPT_URL, address.constData());
@@ -79,6 +79,7 @@ void commonOptions(CURL *curl, const QByteArray &address, const Limits &limits, 
 Result perform(CURL *curl, Sink &sink, const char *errorBuffer) {
     Result r;
     const CURLcode rc = curl_easy_perform(curl);
+    r.timedOut = rc == CURLE_OPERATION_TIMEDOUT;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &r.status);
     curl_off_t connectTime = 0;
     curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connectTime);
@@ -162,6 +163,10 @@ Result get(const QString &url, const Limits &limits, const std::atomic<bool> *st
     return transfer(url, nullptr, {}, nullptr, limits, stop);
 }
 
+Result get(const QString &url, const Headers &headers, const Limits &limits, const std::atomic<bool> *stop) {
+    return transfer(url, nullptr, headers, nullptr, limits, stop);
+}
+
 Result download(const QString &url, const QString &file, const Limits &limits, const std::atomic<bool> *stop) {
     const QString part = file + QStringLiteral(".part");
     QFile::remove(part);
@@ -218,4 +223,4 @@ bool canConnect(const QString &host, int port, int timeoutMs) {
     return curl_easy_perform(curl.get()) == CURLE_OK;
 }
 
-}  // namespace qx::main::http
+}  // namespace qx::http

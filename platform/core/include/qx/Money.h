@@ -1,0 +1,63 @@
+#pragma once
+// An amount of money held exactly, in ten-thousandths of the unit (four decimals). Texts are read
+// and written without floating point; a floating amount (a cell's number, a floating column) is
+// made a Money once, by the rounding the routine that reads it names.
+#include <QString>
+#include <QVariant>
+
+#include <compare>
+
+namespace qx {
+
+struct Money {
+    static constexpr qint64 Scale = 10000;
+
+    qint64 units = 0;
+
+    // How a floating amount's fifth decimal is rounded.
+    enum class Tie {
+        AwayFromZero,  // 0.00005 -> 0.0001
+        ToEven,        // 0.00005 -> 0.0000, 0.00015 -> 0.0002
+    };
+
+    static Money fromUnits(qint64 u) { return Money{u}; }
+    // Reads "123", "-12.5", "+0.0001", ".5"; more than four decimals are rounded half away from
+    // zero. `ok` is false (and the answer 0) for a text that is not a number or has more than 14
+    // whole digits. An empty text reads as 0.
+    static Money fromString(const QString &text, bool *ok = nullptr);
+    // A value read from the database: integer, text, or floating (taken at four decimals as
+    // printed, then read as text).
+    static Money fromVariant(const QVariant &v, bool *ok = nullptr);
+    // The amount times 10000, taken at 15 significant digits first (so that 0.00015 is the tie it
+    // was typed as, not the binary 1.4999...) and rounded to an integer by `tie`. NaN is 0; an
+    // amount beyond the integer's range is held at its limits.
+    static Money fromDouble(double v, Tie tie = Tie::AwayFromZero);
+
+    // Plain form with the decimals that are needed ("12", "12.5", "-0.0001").
+    QString toString() const;
+    // Fixed four decimals ("12.5000").
+    QString toString4() const { return toString(4); }
+    // Rounded half away from zero to `decimals` (0..4) and written with exactly that many
+    // decimals ("12.35" for 12.345 at 2); "-0.00" is never written.
+    QString toString(int decimals) const;
+    double toDouble() const { return static_cast<double>(units) / double(Scale); }
+
+    // Rounded half away from zero to `decimals` (0..4): 1.005 at 2 is 1.01, -1.005 is -1.01.
+    Money rounded(int decimals) const;
+
+    friend bool operator==(Money a, Money b) = default;
+    friend auto operator<=>(Money a, Money b) = default;
+    friend Money operator+(Money a, Money b) { return Money{a.units + b.units}; }
+    friend Money operator-(Money a, Money b) { return Money{a.units - b.units}; }
+    Money operator-() const { return Money{-units}; }
+    Money &operator+=(Money b) {
+        units += b.units;
+        return *this;
+    }
+    Money &operator-=(Money b) {
+        units -= b.units;
+        return *this;
+    }
+};
+
+}  // namespace qx

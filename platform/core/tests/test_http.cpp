@@ -1,0 +1,146 @@
+#include "qx/Http.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+using namespace qx;
+
+namespace {
+
+// A small server on 127.0.0.1 and an ephemeral port, answering what each test asks for.
+class HttpTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server_.Get("/hello", [](const httplib::Request &req, httplib::Response &res) {
+            res.set_content("hello " + req.get_header_value("X-Probe"), "text/plain");
+        });
+        server_.Post("/echo", [](const httplib::Request &req, httplib::Response &res) {
+            res.set_content(req.get_header_value("Content-Type") + "|" + req.body, "text/plain");
+        });
+        server_.Get("/missing", [](const httplib::Request &, httplib::Response &res) {
+            res.status = 404;
+            res.set_content("no such page", "text/plain");
+        });
+        server_.Get("/moved", [](const httplib::Request &, httplib::Response &res) { res.set_redirect("/hello"); });
+        server_.Get("/slow", [this](const httplib::Request &, httplib::Response &res) {
+            std::unique_lock lock(mutex_);
+            wake_.wait_for(lock, std::chrono::seconds(5), [this] { return stopping_; });
+            res.set_content("late", "text/plain");
+        });
+        server_.Get("/big", [](const httplib::Request &, httplib::Response &res) {
+            res.set_content(std::string(64 * 1024, 'x'), "application/octet-stream");
+        });
+        // The same size, sent in chunks with no length announced beforehand.
+        server_.Get("/bigchunks", [](const httplib::Request &, httplib::Response &res) {
+            res.set_chunked_content_provider("application/octet-stream", [](size_t offset, httplib::DataSink &sink) {
+                if (offset >= 64 * 1024) {
+                    sink.done();
+                    return true;
+                }
+                const std::string piece(4096, 'x');
+                return sink.write(piece.data(), piece.size());
+            });
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        ASSERT_GT(port_, 0);
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    void TearDown() override {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        server_.stop();
+        if (thread_.joinable()) thread_.join();
+    }
+    QString url(const char *path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(QLatin1String(path)); }
+
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = 0;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+};
+
+}  // namespace
+
+TEST_F(HttpTest, AnswersCarryStatusBodyAndTheRequestHeaders) {
+    const http::Result got = http::get(url("/hello"), {{"X-Probe", "42"}}, http::Limits{});
+    EXPECT_TRUE(got.ok) << got.error.toStdString();
+    EXPECT_EQ(got.status, 200);
+    EXPECT_EQ(got.failure, http::Failure::None);
+    EXPECT_EQ(got.body, "hello 42");
+
+    const http::Result posted =
+        http::post(url("/echo"), "a=1&b=2", {{"Content-Type", "text/plain; charset=GBK"}}, http::Limits{});
+    EXPECT_TRUE(posted.ok);
+    EXPECT_EQ(posted.body, "text/plain; charset=GBK|a=1&b=2");
+
+    // A status outside 2xx fails, and keeps the peer's explanation.
+    const http::Result missing = http::get(url("/missing"), http::Limits{});
+    EXPECT_FALSE(missing.ok);
+    EXPECT_EQ(missing.failure, http::Failure::Status);
+    EXPECT_EQ(missing.status, 404);
+    EXPECT_EQ(missing.body, "no such page");
+}
+
+TEST_F(HttpTest, ARedirectIsNotFollowed) {
+    const http::Result r = http::get(url("/moved"), http::Limits{});
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.failure, http::Failure::Status);
+    EXPECT_EQ(r.status, 302);
+    EXPECT_FALSE(r.body.startsWith("hello"));
+}
+
+TEST_F(HttpTest, ASlowAnswerTimesOut) {
+    const auto start = std::chrono::steady_clock::now();
+    const http::Result r = http::get(url("/slow"), http::Limits{1000, 300, 1024});
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.failure, http::Failure::TimedOut);
+    EXPECT_TRUE(r.timedOut);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+}
+
+TEST_F(HttpTest, AnAnswerBeyondTheLimitIsRefused) {
+    for (const char *path : {"/big", "/bigchunks"}) {
+        const http::Result r = http::get(url(path), http::Limits{1000, 5000, 1000});
+        EXPECT_FALSE(r.ok) << path;
+        EXPECT_EQ(r.failure, http::Failure::TooLarge) << path;
+        EXPECT_TRUE(r.body.isEmpty()) << path;
+        // Within the limit the same answer arrives whole.
+        EXPECT_EQ(http::get(url(path), http::Limits{1000, 5000, 64 * 1024}).body.size(), 64 * 1024) << path;
+    }
+}
+
+TEST_F(HttpTest, ADownloadLandsWholeOrNotAtAll) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("got.bin"));
+    ASSERT_TRUE(http::download(url("/big"), file, http::Limits{}).ok);
+    EXPECT_EQ(QFile(file).size(), 64 * 1024);
+
+    // A refused download leaves the earlier file as it was, and no part behind.
+    EXPECT_FALSE(http::download(url("/bigchunks"), file, http::Limits{1000, 5000, 1000}).ok);
+    EXPECT_EQ(QFile(file).size(), 64 * 1024);
+    EXPECT_FALSE(QFile::exists(file + QStringLiteral(".part")));
+}
+
+TEST_F(HttpTest, NoPeerMeansNoConnection) {
+    EXPECT_TRUE(http::canConnect(QStringLiteral("127.0.0.1"), port_, 1000));
+    server_.stop();
+    thread_.join();
+    EXPECT_FALSE(http::canConnect(QStringLiteral("127.0.0.1"), port_, 1000));
+    const http::Result r = http::get(url("/hello"), http::Limits{});
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.failure, http::Failure::NoConnection);
+    EXPECT_EQ(http::get(QString(), http::Limits{}).failure, http::Failure::Other);
+}

@@ -1,0 +1,139 @@
+#include "qx/FileUtil.h"
+#include "qx/Gbk.h"
+#include "qx/Zip.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <zip.h>
+
+using namespace qx;
+
+namespace {
+
+// An archive whose member names are stored as given, without the UTF-8 flag, as other tools write
+// the bureau's GBK names.
+QByteArray rawNamedArchive(const QString &path, const std::vector<std::pair<QByteArray, QByteArray>> &members) {
+    int code = 0;
+    zip_t *za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (!za) return {};
+    for (const auto &[name, data] : members) {
+        zip_source_t *s = zip_source_buffer(za, data.constData(), zip_uint64_t(data.size()), 0);
+        if (zip_file_add(za, name.constData(), s, ZIP_FL_ENC_CP437) < 0) zip_source_free(s);
+    }
+    zip_close(za);
+    QByteArray bytes;
+    readFile(path, bytes);
+    return bytes;
+}
+
+}  // namespace
+
+TEST(Zip, EntriesRoundTripInMemoryAndThroughFiles) {
+    const std::vector<zip::Entry> in{{QStringLiteral("a.xml"), "line1\r\nline2\n", false},
+                                     {QStringLiteral("sub"), {}, true},
+                                     {QStringLiteral("sub/纳税人.txt"), QByteArray(100000, 'z'), false},
+                                     {QStringLiteral("empty.bin"), {}, false}};
+    for (int level : {0, 9}) {
+        std::vector<zip::Entry> out;
+        QString why;
+        ASSERT_TRUE(zip::read(zip::make(in, level), out, zip::Limits{}, &why)) << why.toStdString();
+        ASSERT_EQ(out.size(), in.size());
+        for (size_t i = 0; i < in.size(); ++i) {
+            EXPECT_EQ(out[i].name, in[i].name);
+            EXPECT_EQ(out[i].data, in[i].data);
+            EXPECT_EQ(out[i].isFolder, in[i].isFolder);
+        }
+    }
+
+    // Files under their bare names, unpacked member by member from the archive file.
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("x")));
+    ASSERT_TRUE(writeFileAtomic(dir.filePath(QStringLiteral("x/one.xml")), "1"));
+    ASSERT_TRUE(writeFileAtomic(dir.filePath(QStringLiteral("二.xml")), QByteArray(70000, '2')));
+    const QString zipPath = dir.filePath(QStringLiteral("files.zip"));
+    ASSERT_TRUE(zip::writeFiles({dir.filePath(QStringLiteral("x/one.xml")), dir.filePath(QStringLiteral("二.xml"))}, zipPath));
+    const QString dest = dir.filePath(QStringLiteral("out/deeper"));
+    QString why;
+    ASSERT_TRUE(zip::extractFile(zipPath, dest, zip::Limits{}, &why)) << why.toStdString();
+    QByteArray one, two;
+    ASSERT_TRUE(readFile(dest + QStringLiteral("/one.xml"), one));
+    ASSERT_TRUE(readFile(dest + QStringLiteral("/二.xml"), two));
+    EXPECT_EQ(one, "1");
+    EXPECT_EQ(two, QByteArray(70000, '2'));
+
+    // A file that cannot be read leaves no archive.
+    EXPECT_FALSE(zip::writeFiles({dir.filePath(QStringLiteral("gone.xml"))}, zipPath, &why));
+    EXPECT_FALSE(QFileInfo::exists(zipPath));
+}
+
+TEST(Zip, NamesWithoutTheUtf8FlagReadAsGbkOrByLibzipsGuess) {
+    QTemporaryDir dir;
+    const QByteArray gbkName = gbk::encode(QStringLiteral("发票.xml"));
+    const QByteArray zip = rawNamedArchive(dir.filePath(QStringLiteral("gbk.zip")), {{gbkName, "X"}, {"plain.txt", "P"}});
+    std::vector<zip::Entry> out;
+    ASSERT_TRUE(zip::read(zip, out, zip::Limits{}));
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].name, QStringLiteral("发票.xml"));
+    EXPECT_EQ(out[1].name, QStringLiteral("plain.txt"));
+    ASSERT_TRUE(zip::read(zip, out, zip::Limits{}, nullptr, zip::Names::Guess));
+    EXPECT_NE(out[0].name, QStringLiteral("发票.xml"));  // code page 437, not GBK
+    EXPECT_EQ(out[1].name, QStringLiteral("plain.txt"));
+}
+
+TEST(Zip, HostileNamesAreRefusedBeforeAnythingIsWritten) {
+    QTemporaryDir dir;
+    const QString dest = dir.filePath(QStringLiteral("out"));
+    const QString zipPath = dir.filePath(QStringLiteral("bad.zip"));
+    for (const char *hostile : {"../escape.txt", "a/../../escape.txt", "/tmp/escape.txt", "..\\escape.txt", "C:/escape.txt"}) {
+        const QByteArray zip = zip::make({{QStringLiteral("fine.txt"), "x", false}, {QString::fromUtf8(hostile), "x", false}});
+        ASSERT_FALSE(zip.isEmpty()) << hostile;
+        std::vector<zip::Entry> out;
+        QString why;
+        EXPECT_FALSE(zip::read(zip, out, zip::Limits{}, &why)) << hostile;
+        EXPECT_TRUE(out.empty()) << hostile;
+        EXPECT_TRUE(why.startsWith(QStringLiteral("unsafe entry name"))) << hostile;
+
+        ASSERT_TRUE(writeFileAtomic(zipPath, zip));
+        EXPECT_FALSE(zip::extractFile(zipPath, dest, zip::Limits{}, &why)) << hostile;
+        EXPECT_FALSE(zip::extract({{QString::fromUtf8(hostile), "x", false}}, dest)) << hostile;
+        EXPECT_FALSE(QFileInfo::exists(dest + QStringLiteral("/fine.txt"))) << hostile;
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("escape.txt")))) << hostile;
+    }
+}
+
+TEST(Zip, LimitsOnEntriesAndUnpackedBytesAreRefused) {
+    zip::Limits small;
+    small.maxTotalBytes = 1024 * 1024;
+    small.maxEntries = 3;
+    const QByteArray zeros(600 * 1024, '\0');
+    struct Case {
+        const char *what;
+        std::vector<zip::Entry> entries;
+        const char *reason;
+    } cases[] = {
+        {"one member beyond the limit", {{QStringLiteral("bomb"), QByteArray(4 * 1024 * 1024, '\0'), false}}, "the archive unpacks"},
+        {"members that together pass it", {{QStringLiteral("a"), zeros, false}, {QStringLiteral("b"), zeros, false}}, "the archive unpacks"},
+        {"too many members",
+         {{QStringLiteral("1"), "x", false}, {QStringLiteral("2"), "x", false}, {QStringLiteral("3"), "x", false}, {QStringLiteral("4"), "x", false}},
+         "too many"},
+    };
+    QTemporaryDir dir;
+    const QString zipPath = dir.filePath(QStringLiteral("big.zip"));
+    for (const Case &c : cases) {
+        const QByteArray zip = zip::make(c.entries);
+        std::vector<zip::Entry> out;
+        QString why;
+        EXPECT_FALSE(zip::read(zip, out, small, &why)) << c.what;
+        EXPECT_TRUE(why.startsWith(QLatin1String(c.reason))) << c.what << ": " << why.toStdString();
+        ASSERT_TRUE(writeFileAtomic(zipPath, zip));
+        why.clear();
+        EXPECT_FALSE(zip::extractFile(zipPath, dir.filePath(QStringLiteral("out")), small, &why)) << c.what;
+        EXPECT_TRUE(why.startsWith(QLatin1String(c.reason))) << c.what << ": " << why.toStdString();
+        // Within larger limits the same archive opens.
+        EXPECT_TRUE(zip::read(zip, out, zip::Limits{})) << c.what;
+    }
+    std::vector<zip::Entry> out;
+    EXPECT_FALSE(zip::read("PK\x03\x04 not really a zip", out, small));
+}
