@@ -32,9 +32,12 @@ qint64 num(const QString &text) {
 // The stored columns of a stock range (its pending action is not one).
 const db::RowMap<TInvoiceRec> &rangeColumns() {
     using R = TInvoiceRec;
-    static const db::RowMap<R> map{{"CNS_VOUCHERNUM", &R::CNS_VOUCHERNUM},       {"INVOICSERIAL", &R::INVOICSERIAL},
-                                   {"INVOICE_CODE", &R::INVOICE_CODE},           {"INVOICE_STARTCODE", &R::INVOICE_STARTCODE},
-                                   {"INVOICE_ENDCODE", &R::INVOICE_ENDCODE},     {"INVOICE_NUM", &R::INVOICE_NUM},
+    static const db::RowMap<R> map{{"CNS_VOUCHERNUM", &R::CNS_VOUCHERNUM},
+                                   {"INVOICSERIAL", &R::INVOICSERIAL},
+                                   {"INVOICE_CODE", &R::INVOICE_CODE},
+                                   {"INVOICE_STARTCODE", &R::INVOICE_STARTCODE},
+                                   {"INVOICE_ENDCODE", &R::INVOICE_ENDCODE},
+                                   {"INVOICE_NUM", &R::INVOICE_NUM},
                                    {"USEFLAG", &R::USEFLAG}};
     return map;
 }

@@ -5,11 +5,16 @@ namespace qx::common::rows {
 const db::RowMap<TConfirmRec> &confirm() {
     using R = TConfirmRec;
     static const db::RowMap<R> map{
-        {"RTP_ID", &R::RTP_ID},           {"RTP_NAME", &R::RTP_NAME},
-        {"RTP_IDENTIFYID", &R::RTP_IDENTIFYID}, {"INVOICE_DOT", &R::INVOICE_DOT},
-        {"INVOICE_DOTNAME", &R::INVOICE_DOTNAME}, {"BTO_ID", &R::BTO_ID},
-        {"BTO_NAME", &R::BTO_NAME},       {"BUYERNAME", &R::BUYERNAME},
-        {"BUYERID", &R::BUYERID},         {"INVOICE_LIMMIT", &R::INVOICE_LIMMIT},
+        {"RTP_ID", &R::RTP_ID},
+        {"RTP_NAME", &R::RTP_NAME},
+        {"RTP_IDENTIFYID", &R::RTP_IDENTIFYID},
+        {"INVOICE_DOT", &R::INVOICE_DOT},
+        {"INVOICE_DOTNAME", &R::INVOICE_DOTNAME},
+        {"BTO_ID", &R::BTO_ID},
+        {"BTO_NAME", &R::BTO_NAME},
+        {"BUYERNAME", &R::BUYERNAME},
+        {"BUYERID", &R::BUYERID},
+        {"INVOICE_LIMMIT", &R::INVOICE_LIMMIT},
         {"CCLS_SUMTOTAL", &R::CCLS_SUMTOTAL},
     };
     return map;
@@ -75,13 +80,20 @@ const db::RowMap<TSubConfirmRec> &subConfirm() {
 const db::RowMap<Rec_R_REALREG> &project() {
     using R = Rec_R_REALREG;
     static const db::RowMap<R> map{
-        {"RRIR_INDEXID", &R::RRIR_INDEXID},   {"RRIR_ID", &R::RRIR_ID},
-        {"RRIR_NAME", &R::RRIR_NAME},         {"RRIR_PERIOD", &R::RRIR_PERIOD},
-        {"RTP_ID", &R::RTP_ID},               {"RTP_NAME", &R::RTP_NAME},
-        {"RTP_IDENTIFYID", &R::RTP_IDENTIFYID}, {"RRIR_ADDRESS", &R::RRIR_ADDRESS},
-        {"BC_ID", &R::BC_ID},                 {"BC_NAME", &R::BC_NAME},
-        {"RRIR_STATUS", &R::RRIR_STATUS},     {"RRIR_STATUSNAME", &R::RRIR_STATUSNAME},
-        {"RRIR_SUBID", &R::RRIR_SUBID},       {"RRIR_SUBNAME", &R::RRIR_SUBNAME},
+        {"RRIR_INDEXID", &R::RRIR_INDEXID},
+        {"RRIR_ID", &R::RRIR_ID},
+        {"RRIR_NAME", &R::RRIR_NAME},
+        {"RRIR_PERIOD", &R::RRIR_PERIOD},
+        {"RTP_ID", &R::RTP_ID},
+        {"RTP_NAME", &R::RTP_NAME},
+        {"RTP_IDENTIFYID", &R::RTP_IDENTIFYID},
+        {"RRIR_ADDRESS", &R::RRIR_ADDRESS},
+        {"BC_ID", &R::BC_ID},
+        {"BC_NAME", &R::BC_NAME},
+        {"RRIR_STATUS", &R::RRIR_STATUS},
+        {"RRIR_STATUSNAME", &R::RRIR_STATUSNAME},
+        {"RRIR_SUBID", &R::RRIR_SUBID},
+        {"RRIR_SUBNAME", &R::RRIR_SUBNAME},
         {"RRIR_USEOLDFLAG", &R::RRIR_USEOLDFLAG},
     };
     return map;

@@ -93,8 +93,10 @@ TEST_F(ClientStore, ApprovalIsReadOnlyWhenItIsTheOnlyRowWithAnExactAmount) {
 TEST_F(ClientStore, LockAndSellListsInUse) {
     InvoiceClientStore store(inv());
     EXPECT_FALSE(store.lock().has_value());
-    exec(QStringLiteral("insert into CN_LOCKINVOICE (CUL_CURRENTUNLOCKDATE, CNLI_UNLOCKSTATUS) values ('2012-05-01', '0')"));
-    exec(QStringLiteral("insert into CN_LOCKINVOICE (CUL_CURRENTUNLOCKDATE, CNLI_UNLOCKSTATUS) values ('2012-04-01', '1')"));
+    exec(QStringLiteral("insert into CN_LOCKINVOICE (CUL_CURRENTUNLOCKDATE, CNLI_UNLOCKSTATUS) "
+                        "values ('2012-05-01', '0')"));
+    exec(QStringLiteral("insert into CN_LOCKINVOICE (CUL_CURRENTUNLOCKDATE, CNLI_UNLOCKSTATUS) "
+                        "values ('2012-04-01', '1')"));
     ASSERT_TRUE(store.lock().has_value());
     EXPECT_EQ(store.lock()->CUL_CURRENTUNLOCKDATE, QStringLiteral("2012-05-01"));  // the first row stored
     EXPECT_EQ(store.lock()->CNLI_UNLOCKSTATUS, QStringLiteral("0"));

@@ -46,7 +46,8 @@ protected:
                                        "RATE REAL, NOTE TEXT COLLATE NOCASE, AMOUNT INTEGER);"));
     }
     void insert(const Rec &r) {
-        Query q(conn, QStringLiteral("insert into R (%1) values (%2)").arg(recColumns().names(), recColumns().parameters()));
+        Query q(conn,
+                QStringLiteral("insert into R (%1) values (%2)").arg(recColumns().names(), recColumns().parameters()));
         recColumns().bind(q, r);
         q.exec();
     }
@@ -97,10 +98,10 @@ TEST_F(RowMapTest, RecordsGoInAndComeBackWithTheirTypes) {
 }
 
 TEST_F(RowMapTest, NullsAndStrayTextReadAsTheQueryReadsThem) {
-    Query(conn, QStringLiteral("insert into R (CODE, CNT, FLAG, RATE, NOTE, AMOUNT) values (NULL, NULL, 'x', NULL, NULL, NULL)"))
-        .exec();
-    Query(conn, QStringLiteral("insert into R (CODE, CNT, FLAG, RATE, NOTE, AMOUNT) values (12, ' 42 ', 3.9, '2.5', 7, 1)"))
-        .exec();
+    conn.execScript(QStringLiteral("insert into R (CODE, CNT, FLAG, RATE, NOTE, AMOUNT) "
+                                   "values (NULL, NULL, 'x', NULL, NULL, NULL);"
+                                   "insert into R (CODE, CNT, FLAG, RATE, NOTE, AMOUNT) "
+                                   "values (12, ' 42 ', 3.9, '2.5', 7, 1);"));
     const std::vector<Rec> rows = all();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].code, QString());
