@@ -1,6 +1,7 @@
 #include "qx/common/InvoiceAccount.h"
 
 #include "qx/common/InvoiceCommon.h"
+#include "qx/db/RowMap.h"
 
 #include <algorithm>
 
@@ -28,23 +29,20 @@ qint64 num(const QString &text) {
     return t.toLongLong();
 }
 
-TInvoiceRec fromRow(const db::Query &q) {
-    TInvoiceRec r;
-    r.CNS_VOUCHERNUM = q.text(QStringLiteral("CNS_VOUCHERNUM"));
-    r.INVOICSERIAL = q.text(QStringLiteral("INVOICSERIAL"));
-    r.INVOICE_CODE = q.text(QStringLiteral("INVOICE_CODE"));
-    r.INVOICE_STARTCODE = q.text(QStringLiteral("INVOICE_STARTCODE"));
-    r.INVOICE_ENDCODE = q.text(QStringLiteral("INVOICE_ENDCODE"));
-    r.INVOICE_NUM = q.integer(QStringLiteral("INVOICE_NUM"));
-    r.USEFLAG = static_cast<int>(q.integer(QStringLiteral("USEFLAG")));
-    return r;
+// The stored columns of a stock range (its pending action is not one).
+const db::RowMap<TInvoiceRec> &rangeColumns() {
+    using R = TInvoiceRec;
+    static const db::RowMap<R> map{{"CNS_VOUCHERNUM", &R::CNS_VOUCHERNUM},
+                                   {"INVOICSERIAL", &R::INVOICSERIAL},
+                                   {"INVOICE_CODE", &R::INVOICE_CODE},
+                                   {"INVOICE_STARTCODE", &R::INVOICE_STARTCODE},
+                                   {"INVOICE_ENDCODE", &R::INVOICE_ENDCODE},
+                                   {"INVOICE_NUM", &R::INVOICE_NUM},
+                                   {"USEFLAG", &R::USEFLAG}};
+    return map;
 }
 
-TInvoiceArray readRanges(db::Query &q) {
-    TInvoiceArray out;
-    for (q.open(); !q.eof(); q.next()) out.push_back(fromRow(q));
-    return out;
-}
+TInvoiceArray readRanges(db::Query &q) { return rangeColumns().readAll(q); }
 
 // The count of a range shortened without a count check: a range whose count tracks its numbers
 // keeps doing so; otherwise the count drops by the count taken out.

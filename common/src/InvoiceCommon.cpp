@@ -6,6 +6,7 @@
 #include "qx/ProgramFolder.h"
 #include "qx/SafePath.h"
 #include "qx/common/InvoiceAccount.h"
+#include "qx/common/InvoiceClientStore.h"
 #include "qx/ui/Dialogs.h"
 #include "InvoiceInternal.h"
 
@@ -166,14 +167,10 @@ QDateTime TInvoiceCommonClass::fGetLastEditTime(db::Connection &conn, const QStr
 
 int TInvoiceCommonClass::GetClientLOCKINVOICE(db::Connection &conn, std::unique_ptr<R_LOCKINVOICE> &rec) {
     try {
-        db::Query q(conn, QStringLiteral("select * from CN_LOCKINVOICE order by rowid"));
-        q.open();
-        if (q.eof()) return -1;
+        std::optional<R_LOCKINVOICE> row = InvoiceClientStore(conn).lock();
+        if (!row) return -1;
         if (!rec) rec = std::make_unique<R_LOCKINVOICE>();
-        rec->CUL_CURRENTUNLOCKDATE = q.text(QStringLiteral("CUL_CURRENTUNLOCKDATE"));
-        rec->CNLI_UNLOCKSTATUS = q.text(QStringLiteral("CNLI_UNLOCKSTATUS"));
-        rec->CNLI_LASTTIEMUNLOCKDATE = q.text(QStringLiteral("CNLI_LASTTIEMUNLOCKDATE"));
-        rec->CNLI_LOCKDATE = q.text(QStringLiteral("CNLI_LOCKDATE"));
+        *rec = std::move(*row);
         return 1;
     } catch (const db::Error &) {
         return -1;

@@ -2,6 +2,7 @@
 // the bureau accepted, and the checks the real-estate screens ask for.
 #include "InvoiceInternal.h"
 #include "qx/common/InvoiceCommon.h"
+#include "qx/common/InvoiceRows.h"
 
 #include <QDate>
 
@@ -140,28 +141,7 @@ std::unique_ptr<Rec_R_REALREG_HOUSES> TInvoiceCommonClass::GetHouseInfo(const QS
         q.bind(QStringLiteral("HOUSE"), houseId).open();
         if (q.eof()) return std::unique_ptr<Rec_R_REALREG_HOUSES>();
         auto r = std::make_unique<Rec_R_REALREG_HOUSES>();
-        auto t = [&q](const char *col) { return q.text(QString::fromLatin1(col)); };
-        r->RRIRH_HOUSEID = t("RRIRH_HOUSEID");
-        r->RRIR_ID = t("RRIR_ID");
-        r->RRIR_PROID = t("RRIR_PROID");
-        r->RRIR_NAME = t("RRIR_NAME");
-        r->RRIRH_LICENSENO = t("RRIRH_LICENSENO");
-        r->RRIRH_LICENSENAME = t("RRIRH_LICENSENAME");
-        r->RRIRH_DOORID = t("RRIRH_DOORID");
-        r->RRIRH_HOUSEUSE = t("RRIRH_HOUSEUSE");
-        r->RRIRH_BUILDAREA = t("RRIRH_BUILDAREA");
-        r->RRIRH_USEDAREA = t("RRIRH_USEDAREA");
-        r->RRIRH_CONTRACTNO = t("RRIRH_CONTRACTNO");
-        r->RRIRH_BUYERTYPE = t("RRIRH_BUYERTYPE");
-        r->RRIRH_BUYERCERTTYPE = t("RRIRH_BUYERCERTTYPE");
-        r->RRIRH_BUYERCERTNO = t("RRIRH_BUYERCERTNO");
-        r->RRIRH_BUYERNAME = t("RRIRH_BUYERNAME");
-        r->RRIRH_TOTALPRICE = t("RRIRH_TOTALPRICE");
-        r->RRIRH_OLDINVOICEPRICE = t("RRIRH_OLDINVOICEPRICE");
-        r->RRIRH_UNINVOICEPRICE = t("RRIRH_UNINVOICEPRICE");
-        r->RRIRH_SALESTATUS = t("RRIRH_SALESTATUS");
-        r->RRIRH_OLDINVOICEFLAG = t("RRIRH_OLDINVOICEFLAG");
-        r->RRIRH_CIDCODE = t("RRIRH_CIDCODE");
+        rows::house().read(q, *r);
         return r;
     });
 }
@@ -172,22 +152,7 @@ std::unique_ptr<Rec_R_REALREG> TInvoiceCommonClass::GetRRIR(const QString &proje
         q.bind(QStringLiteral("ID"), projectId).open();
         if (q.eof()) return std::unique_ptr<Rec_R_REALREG>();
         auto r = std::make_unique<Rec_R_REALREG>();
-        auto t = [&q](const char *col) { return q.text(QString::fromLatin1(col)); };
-        r->RRIR_INDEXID = t("RRIR_INDEXID");
-        r->RRIR_ID = t("RRIR_ID");
-        r->RRIR_NAME = t("RRIR_NAME");
-        r->RRIR_PERIOD = t("RRIR_PERIOD");
-        r->RTP_ID = t("RTP_ID");
-        r->RTP_NAME = t("RTP_NAME");
-        r->RTP_IDENTIFYID = t("RTP_IDENTIFYID");
-        r->RRIR_ADDRESS = t("RRIR_ADDRESS");
-        r->BC_ID = t("BC_ID");
-        r->BC_NAME = t("BC_NAME");
-        r->RRIR_STATUS = t("RRIR_STATUS");
-        r->RRIR_STATUSNAME = t("RRIR_STATUSNAME");
-        r->RRIR_SUBID = t("RRIR_SUBID");
-        r->RRIR_SUBNAME = t("RRIR_SUBNAME");
-        r->RRIR_USEOLDFLAG = t("RRIR_USEOLDFLAG");
+        rows::project().read(q, *r);
         return r;
     });
 }

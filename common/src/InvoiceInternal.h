@@ -11,9 +11,6 @@ namespace qx::common::invoice_detail {
 // The invoice connection of DM_DB (raises db::Error when there is no data module or database).
 db::Connection &invoiceConnection();
 
-// One selling list from a row of CN_SELLLIST.
-TTInvoiceRec sellListFromRow(const db::Query &q);
-
 // The value of `column` when the statement yields exactly one row; empty otherwise or on an error.
 QString onlyValue(db::Connection &conn, const QString &sql, const QVariantMap &params, const QString &column);
 // The value of `column` of the first row; empty when none or on an error.

@@ -2,6 +2,7 @@
 // currencies, payment types and operators.
 #include "InvoiceInternal.h"
 #include "qx/common/InvoiceAccount.h"
+#include "qx/common/InvoiceClientStore.h"
 #include "qx/common/InvoiceCommon.h"
 #include "qx/ui/Dialogs.h"
 
@@ -16,20 +17,6 @@ namespace invoice_detail {
 db::Connection &invoiceConnection() {
     if (!DM_DB) throw db::Error(QStringLiteral("no data module"));
     return DM_DB->AC_Sys_Invoice();
-}
-
-TTInvoiceRec sellListFromRow(const db::Query &q) {
-    TTInvoiceRec r;
-    r.CNSL_INVOICENOSTART = q.text(QStringLiteral("CNSL_INVOICENOSTART"));
-    r.CNSL_INVOICENOEND = q.text(QStringLiteral("CNSL_INVOICENOEND"));
-    r.ZIC_INVOICECODE = q.text(QStringLiteral("ZIC_INVOICECODE"));
-    r.ZBI_INVOICECODE = q.text(QStringLiteral("ZBI_INVOICECODE"));
-    r.CNSL_CURRENTINVOICECODE = q.text(QStringLiteral("CNSL_CURRENTINVOICECODE"));
-    r.CNSL_NUM = q.integer(QStringLiteral("CNSL_NUM"));
-    r.CNSL_USESIGN = static_cast<int>(q.integer(QStringLiteral("CNSL_USESIGN")));
-    r.CNSL_VOUCHERNUM = q.text(QStringLiteral("CNSL_VOUCHERNUM"));
-    r.CSEL_SELLTYPE = q.text(QStringLiteral("CSEL_SELLTYPE"));
-    return r;
 }
 
 QString onlyValue(db::Connection &conn, const QString &sql, const QVariantMap &params, const QString &column) {
@@ -98,22 +85,8 @@ QStringList column(db::Connection &conn, const QString &sql, const QVariantMap &
 
 std::unique_ptr<TConfirmRec> TInvoiceCommonClass::GetConfirmRec(db::Connection &conn) {
     try {
-        db::Query q(conn, QStringLiteral("select * from CN_CONFIRMLIST"));
-        q.open();
-        if (q.rowCount() != 1) return nullptr;
-        auto r = std::make_unique<TConfirmRec>();
-        r->RTP_ID = q.text(QStringLiteral("RTP_ID"));
-        r->RTP_NAME = q.text(QStringLiteral("RTP_NAME"));
-        r->RTP_IDENTIFYID = q.text(QStringLiteral("RTP_IDENTIFYID"));
-        r->INVOICE_DOT = q.text(QStringLiteral("INVOICE_DOT"));
-        r->INVOICE_DOTNAME = q.text(QStringLiteral("INVOICE_DOTNAME"));
-        r->BTO_ID = q.text(QStringLiteral("BTO_ID"));
-        r->BTO_NAME = q.text(QStringLiteral("BTO_NAME"));
-        r->BUYERNAME = q.text(QStringLiteral("BUYERNAME"));
-        r->BUYERID = q.text(QStringLiteral("BUYERID"));
-        r->INVOICE_LIMMIT = q.text(QStringLiteral("INVOICE_LIMMIT"));
-        r->CCLS_SUMTOTAL = Currency::fromVariant(q.value(QStringLiteral("CCLS_SUMTOTAL")));
-        return r;
+        std::optional<TConfirmRec> r = InvoiceClientStore(conn).approval();
+        return r ? std::make_unique<TConfirmRec>(std::move(*r)) : nullptr;
     } catch (const db::Error &) {
         return nullptr;
     }
@@ -121,10 +94,8 @@ std::unique_ptr<TConfirmRec> TInvoiceCommonClass::GetConfirmRec(db::Connection &
 
 std::unique_ptr<TTInvoiceRec> TInvoiceCommonClass::GetInvoiceRec(db::Connection &conn) {
     try {
-        db::Query q(conn, QStringLiteral("select * from CN_SELLLIST where CNSL_OPERATESTYLE='0' and CNSL_USESIGN='2'"));
-        q.open();
-        if (q.rowCount() != 1) return nullptr;
-        return std::make_unique<TTInvoiceRec>(sellListFromRow(q));
+        std::optional<TTInvoiceRec> r = InvoiceClientStore(conn).onlySellListInUse();
+        return r ? std::make_unique<TTInvoiceRec>(std::move(*r)) : nullptr;
     } catch (const db::Error &) {
         return nullptr;
     }

@@ -2,8 +2,10 @@
 
 #include "qx/common/DataModules.h"
 #include "qx/common/InvoiceAccount.h"
+#include "qx/common/InvoiceClientStore.h"
 #include "qx/common/InvoiceCommon.h"
 #include "InvoiceInternal.h"
+#include "qx/db/RowMap.h"
 
 #include <QLabel>
 #include <QPalette>
@@ -85,58 +87,47 @@ void TInvoiceTrans::showLockState() {
     LockLabel->setPalette(p);
 }
 
-int TInvoiceTrans::loadTradeTypes(db::Connection &c) {
+namespace {
+// Runs one read of the store, appending its rows to `list`: 1, or -1 when the database fails.
+template <class R>
+int append(std::vector<R> &list, std::vector<R> (InvoiceClientStore::*read)(), db::Connection &c) {
     try {
-        db::Query q(c, QStringLiteral("select * from ZN_TRADETYPE"));
-        for (q.open(); !q.eof(); q.next())
-            TradeTypeList.push_back({q.text(QStringLiteral("TT_CODE")), q.text(QStringLiteral("TT_NAME"))});
+        InvoiceClientStore store(c);
+        for (R &r : (store.*read)()) list.push_back(std::move(r));
         return 1;
     } catch (const db::Error &) {
         return -1;
     }
+}
+}  // namespace
+
+int TInvoiceTrans::loadTradeTypes(db::Connection &c) {
+    return append(TradeTypeList, &InvoiceClientStore::tradeTypes, c);
 }
 
-int TInvoiceTrans::loadItemTypes(db::Connection &c) {
-    try {
-        db::Query q(c, QStringLiteral("select * from ZN_ITEMTYPE"));
-        for (q.open(); !q.eof(); q.next())
-            ItemTypeList.push_back({q.text(QStringLiteral("IT_CODE")), q.text(QStringLiteral("IT_NAME"))});
-        return 1;
-    } catch (const db::Error &) {
-        return -1;
-    }
-}
+int TInvoiceTrans::loadItemTypes(db::Connection &c) { return append(ItemTypeList, &InvoiceClientStore::itemTypes, c); }
 
 int TInvoiceTrans::loadInvoiceWrites(db::Connection &c) {
-    try {
-        db::Query q(c, QStringLiteral("select * from CN_INVOICEWRITE"));
-        for (q.open(); !q.eof(); q.next())
-            InvoiceWriteList.push_back({q.text(QStringLiteral("CBI_INVOICECODE")), q.text(QStringLiteral("TT_CODE")),
-                                        q.text(QStringLiteral("IT_CODE")), q.text(QStringLiteral("MODEL_TYPE"))});
-        return 1;
-    } catch (const db::Error &) {
-        return -1;
-    }
+    return append(InvoiceWriteList, &InvoiceClientStore::invoiceWrites, c);
 }
 
 int TInvoiceTrans::loadApproval(db::Connection &c) {
     try {
-        db::Query q(c, QStringLiteral("select * from CN_CONFIRMLIST"));
-        q.open();
-        if (q.rowCount() != 1) return 2;
-        SetRTP_ID(q.text(QStringLiteral("RTP_ID")));
-        SetRTP_NAME(q.text(QStringLiteral("RTP_NAME")));
-        SetRTP_IDENTIFYID(q.text(QStringLiteral("RTP_IDENTIFYID")));
-        SetINVOICE_DOT(q.text(QStringLiteral("INVOICE_DOT")));
-        SetBTO_ID(q.text(QStringLiteral("BTO_ID")));
-        SetBTO_NAME(q.text(QStringLiteral("BTO_NAME")));
-        SetBUYERNAME(q.text(QStringLiteral("BUYERNAME")));
-        SetBUYERID(q.text(QStringLiteral("BUYERID")));
+        const std::optional<TConfirmRec> r = InvoiceClientStore(c).approval();
+        if (!r) return 2;
+        SetRTP_ID(r->RTP_ID);
+        SetRTP_NAME(r->RTP_NAME);
+        SetRTP_IDENTIFYID(r->RTP_IDENTIFYID);
+        SetINVOICE_DOT(r->INVOICE_DOT);
+        SetBTO_ID(r->BTO_ID);
+        SetBTO_NAME(r->BTO_NAME);
+        SetBUYERNAME(r->BUYERNAME);
+        SetBUYERID(r->BUYERID);
         // The deadline is the last moment of the stored day.
-        const QDateTime stored = TInvoiceCommonClass::StrToDateTimeX(q.text(QStringLiteral("INVOICE_LIMMIT")));
+        const QDateTime stored = TInvoiceCommonClass::StrToDateTimeX(r->INVOICE_LIMMIT);
         SetINVOICE_LIMMIT(stored.isValid() ? QDateTime(stored.date(), QTime(23, 59, 59, 0)) : QDateTime());
-        SetCCLS_SUMTOTAL(Currency::fromVariant(q.value(QStringLiteral("CCLS_SUMTOTAL"))));
-        SetINVOICE_DOTNAME(q.text(QStringLiteral("INVOICE_DOTNAME")));
+        SetCCLS_SUMTOTAL(r->CCLS_SUMTOTAL);
+        SetINVOICE_DOTNAME(r->INVOICE_DOTNAME);
         return 1;
     } catch (const db::Error &) {
         return -1;
@@ -144,30 +135,11 @@ int TInvoiceTrans::loadApproval(db::Connection &c) {
 }
 
 int TInvoiceTrans::loadSubConfirms(db::Connection &c) {
-    try {
-        db::Query q(c, QStringLiteral("select * from CN_CONFIRMLISTSUB"));
-        for (q.open(); !q.eof(); q.next()) {
-            TSubConfirmRec r;
-            r.CBI_INVOICECODE = q.text(QStringLiteral("CBI_INVOICECODE"));
-            r.INVOICE_TYPE = q.text(QStringLiteral("INVOICE_TYPE"));
-            r.CCLS_MONTHNUM = static_cast<int>(q.integer(QStringLiteral("CCLS_MONTHNUM")));
-            r.INVOICE_NAME = q.text(QStringLiteral("INVOICE_NAME"));
-            SubConfirmList.push_back(r);
-        }
-        return 1;
-    } catch (const db::Error &) {
-        return -1;
-    }
+    return append(SubConfirmList, &InvoiceClientStore::approvedKinds, c);
 }
 
 int TInvoiceTrans::loadSellLists(db::Connection &c) {
-    try {
-        db::Query q(c, QStringLiteral("select * from CN_SELLLIST where CNSL_OPERATESTYLE='0' and CNSL_USESIGN='2' order by rowid"));
-        for (q.open(); !q.eof(); q.next()) CurInUseSellList.push_back(invoice_detail::sellListFromRow(q));
-        return 1;
-    } catch (const db::Error &) {
-        return -1;
-    }
+    return append(CurInUseSellList, &InvoiceClientStore::sellListsInUse, c);
 }
 
 int TInvoiceTrans::loadSettings(db::Connection &c) {
@@ -291,21 +263,34 @@ bool invoiceIssuePrevCheck(TInvoiceTrans &trans, QString &message) {
 
 // ---------------------------------------------------------------- TUserRight
 
+namespace {
+const db::RowMap<TMENU> &menuColumns() {
+    static const db::RowMap<TMENU> map{{"U_MENUID", &TMENU::U_MENUID}, {"U_MENUNAME", &TMENU::U_MENUNAME}};
+    return map;
+}
+
+// The operator's own columns of U_USER.
+const db::RowMap<TUserRight> &operatorColumns() {
+    using R = TUserRight;
+    static const db::RowMap<R> map{{"U_USERID", &R::USERID},
+                                   {"U_USERNAME", &R::USERNAME},
+                                   {"U_USERTYPE", &R::USERTYPE},
+                                   {"U_PASSWD", &R::PASSWORD}};
+    return map;
+}
+}  // namespace
+
 bool TUserRight::GetUserRightFromDB(db::Connection &conn, const QString &userId) {
     MENU.clear();
     try {
         db::Query rights(conn, QStringLiteral("select a.U_USERID, b.U_MENUID, b.U_MENUNAME from U_RIGHT a, U_MENU b "
                                               "where a.U_MENUID=b.U_MENUID and a.U_USERID=:ID order by a.rowid"));
         rights.bind(QStringLiteral("ID"), userId);
-        for (rights.open(); !rights.eof(); rights.next())
-            MENU.push_back({rights.text(QStringLiteral("U_MENUID")), rights.text(QStringLiteral("U_MENUNAME"))});
+        MENU = menuColumns().readAll(rights);
         db::Query user(conn, QStringLiteral("select * from U_USER where U_USERID=:ID"));
         user.bind(QStringLiteral("ID"), userId).open();
         if (user.eof()) return false;
-        USERID = user.text(QStringLiteral("U_USERID"));
-        USERNAME = user.text(QStringLiteral("U_USERNAME"));
-        USERTYPE = user.text(QStringLiteral("U_USERTYPE"));
-        PASSWORD = user.text(QStringLiteral("U_PASSWD"));
+        operatorColumns().read(user, *this);
         return true;
     } catch (const db::Error &) {
         return false;

@@ -8,6 +8,7 @@
 #include "qx/Settings.h"
 #include "qx/TempDir.h"
 #include "qx/common/DataModules.h"
+#include "qx/common/UserStore.h"
 #include "qx/db/Db.h"
 #include "qx/main/FileOps.h"
 #include "qx/main/Shell.h"
@@ -44,10 +45,8 @@ const QString kUserTitle = QStringLiteral("用户管理");
 const QString kBackupTitle = QStringLiteral("备份管理");
 const QString kNotSet = QStringLiteral("D:\\bak");
 
-// The columns the user list shows (the password is never shown).
-const QStringList kUserColumns{QStringLiteral("U_USERID"),   QStringLiteral("U_USERNAME"),  QStringLiteral("RTP_ID"),
-                               QStringLiteral("U_NAME"),     QStringLiteral("U_MOBIL"),     QStringLiteral("U_EMAIL"),
-                               QStringLiteral("U_DEPARTMENT"), QStringLiteral("U_USERSTATUS")};
+// The grid column of a listed user column (the password is never listed).
+int userColumn(const QString &column) { return common::UserStore::listed().indexOf(column); }
 
 db::Connection &mainDb() {
     if (!DM_MDB) throw db::Error(QStringLiteral("no data module"));
@@ -98,7 +97,7 @@ void TFrm_Mana::buildUserPages() {
     DBGrid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid2->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid2->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGrid2->setColumnCount(int(kUserColumns.size()));
+    DBGrid2->setColumnCount(common::UserStore::listed().size());
     DBGrid2->setHorizontalHeaderLabels({QStringLiteral("编号"), QStringLiteral("用户名称"), QStringLiteral("纳税人编号"),
                                         QStringLiteral("姓名"), QStringLiteral("电话"), QStringLiteral("电子邮件"),
                                         QStringLiteral("部门"), QStringLiteral("状态")});
@@ -237,8 +236,7 @@ void TFrm_Mana::RzPageControl1Change() {
             listUsers();
         } else if (page == TabSheet3) {
             lstRightUsers->clear();
-            db::Query q(mainDb(), QStringLiteral("select U_USERNAME from U_USERS where U_USERTYPE='1'"));
-            for (q.open(); !q.eof(); q.next()) lstRightUsers->addItem(q.text(0));
+            lstRightUsers->addItems(common::UserStore(mainDb()).managedUserNames());
         }
     } catch (const std::exception &) {
         // A page whose data cannot be read stays empty.
@@ -345,17 +343,18 @@ void TFrm_Mana::rzbtbtn1Click() { setBackupFolder(QStringLiteral("DataBackupPath
 void TFrm_Mana::listUsers() {
     DBGrid2->setRowCount(0);
     try {
-        db::Query q(mainDb(), QStringLiteral("Select %1 from U_USERS where U_USERTYPE='1' order by U_USERID")
-                                  .arg(kUserColumns.join(QLatin1Char(','))));
+        const auto &columns = common::UserStore::listed().columns();
         int row = 0;
-        for (q.open(); !q.eof(); q.next(), ++row) {
+        for (const common::UserRec &user : common::UserStore(mainDb()).managedUsers()) {
             DBGrid2->insertRow(row);
-            for (int c = 0; c < kUserColumns.size(); ++c) {
-                auto *item = new QTableWidgetItem(q.text(kUserColumns[c]));
+            for (int c = 0; c < int(columns.size()); ++c) {
+                const QVariant v = columns[size_t(c)].value(user);
+                auto *item = new QTableWidgetItem(v.toString());
                 // A null value stays apart from an empty one (the change panel takes only values).
-                if (q.isNull(kUserColumns[c])) item->setData(Qt::UserRole, true);
+                if (!v.isValid()) item->setData(Qt::UserRole, true);
                 DBGrid2->setItem(row, c, item);
             }
+            ++row;
         }
         if (row > 0) DBGrid2->setCurrentCell(0, 1);
     } catch (const std::exception &) {
@@ -385,7 +384,7 @@ void TFrm_Mana::RzBitBtn8Click() {
     EditMode = 1;
     const int row = DBGrid2->currentRow();
     auto value = [this, row](const QString &column, QLineEdit *edit) {
-        const QTableWidgetItem *item = DBGrid2->item(row, int(kUserColumns.indexOf(column)));
+        const QTableWidgetItem *item = DBGrid2->item(row, userColumn(column));
         if (item && !item->data(Qt::UserRole).toBool()) edit->setText(item->text());
     };
     value(QStringLiteral("U_USERNAME"), edtUserName);
@@ -393,7 +392,7 @@ void TFrm_Mana::RzBitBtn8Click() {
     value(QStringLiteral("U_MOBIL"), edtMobil);
     value(QStringLiteral("U_EMAIL"), edtEmail);
     value(QStringLiteral("U_DEPARTMENT"), edtDepartment);
-    if (const QTableWidgetItem *rtp = DBGrid2->item(row, int(kUserColumns.indexOf(QStringLiteral("RTP_ID")))))
+    if (const QTableWidgetItem *rtp = DBGrid2->item(row, userColumn(QStringLiteral("RTP_ID"))))
         cbxRtpId->setCurrentIndex(cbxRtpId->findText(rtp->text()));
     DBGrid2->setEnabled(false);
     RzPanel1->show();
@@ -421,49 +420,25 @@ void TFrm_Mana::RzBitBtn5Click() {
         dlg.showMessage(QStringLiteral("请完整输入信息！"));
         return;
     }
+    const common::UserEntry entry{user, rtp, name, mobil, email, department};
     try {
-        db::Connection &c = mainDb();
+        common::UserStore users(mainDb());
         if (EditMode == 0) {
-            db::Query exists(c, QStringLiteral("select U_USERNAME from U_USERS where U_USERNAME=:U_USERNAME"));
-            exists.bind(QStringLiteral("U_USERNAME"), user).open();
-            if (!exists.eof()) {
+            if (users.nameTaken(user)) {
                 dlg.showMessage(QStringLiteral("用户名称已存在！"));
                 return;
             }
-            // The users of this page are those of type "1".
-            db::Query ins(c, QStringLiteral("Insert Into U_USERS (U_USERNAME,RTP_ID,U_NAME,U_MOBIL,U_EMAIL,U_DEPARTMENT,"
-                                            "U_USERTYPE) values (:U_USERNAME,:RTP_ID,:U_NAME,:U_MOBIL,:U_EMAIL,"
-                                            ":U_DEPARTMENT,'1')"));
-            ins.bind(QStringLiteral("U_USERNAME"), user)
-                .bind(QStringLiteral("RTP_ID"), rtp)
-                .bind(QStringLiteral("U_NAME"), name)
-                .bind(QStringLiteral("U_MOBIL"), mobil)
-                .bind(QStringLiteral("U_EMAIL"), email)
-                .bind(QStringLiteral("U_DEPARTMENT"), department)
-                .exec();
+            users.add(entry);
             clearUserBoxes();
             listUsers();
             dlg.showMessage(QStringLiteral("添加成功！"));
         } else if (EditMode == 1) {
             const int id = currentUserId();
-            db::Query exists(c, QStringLiteral("select U_USERID, U_USERNAME from U_USERS where U_USERNAME=:U_USERNAME "
-                                               "and U_USERID<>:U_USERID"));
-            exists.bind(QStringLiteral("U_USERNAME"), user).bind(QStringLiteral("U_USERID"), id).open();
-            if (!exists.eof()) {
+            if (users.nameTaken(user, id)) {
                 dlg.showMessage(QStringLiteral("用户名称已存在！"));
                 return;
             }
-            db::Query upd(c, QStringLiteral("UPDATE U_USERS set U_USERNAME=:U_USERNAME,RTP_ID=:RTP_ID,U_NAME=:U_NAME,"
-                                            "U_MOBIL=:U_MOBIL,U_EMAIL=:U_EMAIL,U_DEPARTMENT=:U_DEPARTMENT "
-                                            "where U_USERID=:U_USERID"));
-            upd.bind(QStringLiteral("U_USERNAME"), user)
-                .bind(QStringLiteral("RTP_ID"), rtp)
-                .bind(QStringLiteral("U_NAME"), name)
-                .bind(QStringLiteral("U_MOBIL"), mobil)
-                .bind(QStringLiteral("U_EMAIL"), email)
-                .bind(QStringLiteral("U_DEPARTMENT"), department)
-                .bind(QStringLiteral("U_USERID"), id)
-                .exec();
+            users.change(id, entry);
             RzBitBtn6Click();
             listUsers();
             dlg.showMessage(QStringLiteral("修改成功！"));
@@ -481,8 +456,7 @@ void TFrm_Mana::RzBitBtn7Click() {
     if (id < 0) return;
     if (!askYes(QStringLiteral("您确定要删除用户？"), kUserTitle)) return;
     try {
-        db::Query q(mainDb(), QStringLiteral("delete from U_USERS where U_USERID=:U_USERID"));
-        q.bind(QStringLiteral("U_USERID"), id).exec();
+        common::UserStore(mainDb()).remove(id);
     } catch (const db::Error &e) {
         ui::dialogs().error(e.message());
     }
@@ -492,7 +466,7 @@ void TFrm_Mana::RzBitBtn7Click() {
 void TFrm_Mana::DBGrid2CellClick() {
     if (DBGrid2->rowCount() == 0 || DBGrid2->currentRow() < 0) return;
     const QTableWidgetItem *status =
-        DBGrid2->item(DBGrid2->currentRow(), int(kUserColumns.indexOf(QStringLiteral("U_USERSTATUS"))));
+        DBGrid2->item(DBGrid2->currentRow(), userColumn(QStringLiteral("U_USERSTATUS")));
     RzBitBtn9->setText(status && status->text() == QLatin1String("1") ? QStringLiteral("恢复") : QStringLiteral("注销"));
     RzBitBtn9->show();
 }
@@ -504,12 +478,8 @@ void TFrm_Mana::RzBitBtn9Click() {
     const QString status = RzBitBtn9->text() == QStringLiteral("注销") ? QStringLiteral("1") : QStringLiteral("2");
     try {
         // Both ways the password goes back to the default one.
-        db::Query q(mainDb(), QStringLiteral("update U_USERS set U_PASSWD=:U_PASSWD, U_USERSTATUS=:U_USERSTATUS "
-                                             "where U_USERID=:U_USERID"));
-        q.bind(QStringLiteral("U_PASSWD"), Settings::secret(kSection, QStringLiteral("UserResetPassword")))
-            .bind(QStringLiteral("U_USERSTATUS"), status)
-            .bind(QStringLiteral("U_USERID"), id)
-            .exec();
+        common::UserStore(mainDb())
+            .setStatus(id, status, Settings::secret(kSection, QStringLiteral("UserResetPassword")));
     } catch (const std::exception &e) {
         ui::dialogs().error(QString::fromUtf8(e.what()));
     }

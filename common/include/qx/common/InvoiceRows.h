@@ -1,0 +1,34 @@
+#pragma once
+// The column tables of the invoice records: which column of the invoice database fills which
+// member. Every read of such a record goes through its table.
+#include "qx/common/InvoiceRecords.h"
+#include "qx/db/RowMap.h"
+
+namespace qx::db {
+
+// An amount column (NUMERIC): read exactly from integer, floating or text; NULL reads as 0.
+// Bound as its plain text, which the column's numeric affinity stores as a number.
+template <>
+struct ColumnType<common::Currency> {
+    static common::Currency read(const Query &q, const QString &column) {
+        return common::Currency::fromVariant(q.value(column));
+    }
+    static void bind(Query &q, const QString &param, const common::Currency &v) { q.bind(param, v.toString()); }
+    static QVariant value(const common::Currency &v) { return v.toString(); }
+};
+
+}  // namespace qx::db
+
+namespace qx::common::rows {
+
+const db::RowMap<TConfirmRec> &confirm();         // CN_CONFIRMLIST
+const db::RowMap<R_LOCKINVOICE> &lock();          // CN_LOCKINVOICE
+const db::RowMap<TTInvoiceRec> &sellList();       // CN_SELLLIST
+const db::RowMap<TTRADETYPERec> &tradeType();     // ZN_TRADETYPE
+const db::RowMap<TITEMTYPERec> &itemType();       // ZN_ITEMTYPE
+const db::RowMap<TINVOICEWRITERec> &invoiceWrite();  // CN_INVOICEWRITE
+const db::RowMap<TSubConfirmRec> &subConfirm();   // CN_CONFIRMLISTSUB
+const db::RowMap<Rec_R_REALREG> &project();       // R_REALREG (without the former taxpayers)
+const db::RowMap<Rec_R_REALREG_HOUSES> &house();  // R_REALREG_HOUSES (without the invoices and the use name)
+
+}  // namespace qx::common::rows
