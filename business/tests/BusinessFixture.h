@@ -8,7 +8,7 @@
 #include "qx/common/DataModules.h"
 #include "qx/common/Trans.h"
 #include "qx/db/Db.h"
-#include "qx/testing/ProgramFolder.h"
+#include "qx/testing/ClientFixture.h"
 #include "qx/ui/Dialogs.h"
 
 #include <QApplication>
@@ -64,28 +64,16 @@ public:
 };
 
 // Runs `show` while `inspect` answers the modal dialog it opens, then closes that dialog.
-inline bool withModal(const std::function<void()> &show, const std::function<void(QDialog *)> &inspect) {
-    bool seen = false;
-    QTimer::singleShot(0, [&] {
-        auto *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dlg) return;
-        seen = true;
-        inspect(dlg);
-        dlg->close();
-    });
-    show();
-    return seen;
-}
+using qx::testing::withModal;
 
 }  // namespace bt
 
-class BusinessFixture : public ::testing::Test {
+class BusinessFixture : public qx::testing::ClientFixture {
 protected:
+    BusinessFixture() : ClientFixture(qx::testing::ClientSetup().withTemplates().withCodeLists()) {}
+
     void SetUp() override {
-        folder = std::make_unique<qx::testing::TempProgramFolder>(true);
-        dm = std::make_unique<qx::common::TDM_DB>();
-        qx::common::DM_DB = dm.get();
-        dm->LoadCodeLists();
+        ClientFixture::SetUp();
         trans = std::make_unique<qx::common::TTrans>();
         trans->SetQYBH(bt::kTaxpayer);
         trans->SetQYMC(QStringLiteral("泽尔巴测试商贸有限公司"));
@@ -98,23 +86,8 @@ protected:
             if (f) delete f.data();
         forms.clear();
         trans.reset();
-        qx::common::DM_DB = nullptr;
-        dm.reset();
-        folder.reset();
+        ClientFixture::TearDown();
     }
-
-    qx::db::Connection &con() { return dm->AC_CON(); }
-    void exec(const QString &sql, const QVariantMap &params = {}) {
-        qx::db::Query q(con(), sql);
-        qx::common::bindAll(q, params);
-        q.exec();
-    }
-    QVariant scalar(const QString &sql, const QVariantMap &params = {}) {
-        qx::db::Query q(con(), sql);
-        qx::common::bindAll(q, params);
-        return q.scalar();
-    }
-    int count(const QString &table) { return scalar(QStringLiteral("select count(*) from ") + table).toInt(); }
 
     // A new return opened from the template.
     bt::TFrm_TestReturn *openNew() {
@@ -165,9 +138,6 @@ protected:
         return qx::programPath(QStringLiteral("OutFile/%1/2009-05/%2/%3").arg(bt::kTaxpayer, bt::kBatch, bt::kSavedFile));
     }
 
-    qx::ui::ScriptedDialogs dialogs;
-    std::unique_ptr<qx::testing::TempProgramFolder> folder;
-    std::unique_ptr<qx::common::TDM_DB> dm;
     std::unique_ptr<qx::common::TTrans> trans;
     QList<QPointer<QWidget>> forms;
 };

@@ -5,7 +5,7 @@
 #include "qx/FileUtil.h"
 #include "qx/certgen/CertGen.h"
 #include "qx/cipher/QxCipher.h"
-#include "qx/testing/ProgramFolder.h"
+#include "qx/testing/ProgramFolderFixture.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -33,17 +33,20 @@ private:
     std::vector<std::string> notices_;
 };
 
-class CipherTest : public ::testing::Test {
+class CipherTest : public qx::testing::ProgramFolderFixture {
 protected:
-    void SetUp() override { qx::certgen::installDevCertificates(folder.path()); }
-    void TearDown() override { qx::cipher::fault::inject(qx::cipher::fault::Step::None); }
+    CipherTest() : ProgramFolderFixture(qx::testing::FolderSetup().withCertificates()) {}
+    void TearDown() override {
+        qx::cipher::fault::inject(qx::cipher::fault::Step::None);
+        ProgramFolderFixture::TearDown();
+    }
 
     // A path in the program folder, as the byte string the C interface takes.
     struct Path {
         QByteArray bytes;
         operator const char *() const { return bytes.constData(); }
     };
-    Path path(const char *name) const { return {QFile::encodeName(folder.file(QLatin1String(name)))}; }
+    Path path(const char *name) const { return {QFile::encodeName(folder->file(QLatin1String(name)))}; }
 
     static QByteArray readAll(const Path &p) {
         QByteArray data;
@@ -56,7 +59,6 @@ protected:
 
     static qx::certgen::Bureau bureau() { return qx::certgen::Bureau(qx::certgen::devIdentity()); }
 
-    qx::testing::TempProgramFolder folder;
     NoticeRecorder notices;
 };
 

@@ -104,7 +104,7 @@ TEST_F(CipherTest, CertificateProblemsAnswerTheirCodeAndLeaveTheOutputAlone) {
     EXPECT_EQ(Decrypt(path("junk"), path("out")), QXCIPHER_OPERATION);
 
     // No client.cer.
-    ASSERT_TRUE(QFile::remove(folder.file(QStringLiteral("client.cer"))));
+    ASSERT_TRUE(QFile::remove(folder->file(QStringLiteral("client.cer"))));
     EXPECT_EQ(Encrypt(path("plain"), path("out")), QXCIPHER_CERTIFICATE);
 
     // No engine.
@@ -130,7 +130,7 @@ TEST_F(CipherTest, VerifySignAcceptsTheSignedTextWithOrWithoutLineBreaks) {
         write(path("signed"), c.text);
         ASSERT_EQ(VerifySign(path("signed"), path("out")), QXCIPHER_OK);
         EXPECT_EQ(readAll(path("out")), content);
-        QFile::remove(folder.file(QStringLiteral("out")));
+        QFile::remove(folder->file(QStringLiteral("out")));
     }
 }
 
@@ -167,8 +167,8 @@ TEST_F(CipherTest, VerifySignRefusesWhatTheBureauDidNotSign) {
 TEST_F(CipherTest, VerifySignforOcxTakesTheCertificateFromItsFolder) {
     const QByteArray content = "signed content";
     write(path("signed"), bureau().signMessage(content).toBase64());
-    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("certs")));
-    ASSERT_TRUE(QFile::rename(folder.file(QStringLiteral("client.cer")), folder.file(QStringLiteral("certs/client.cer"))));
+    ASSERT_TRUE(QDir(folder->path()).mkdir(QStringLiteral("certs")));
+    ASSERT_TRUE(QFile::rename(folder->file(QStringLiteral("client.cer")), folder->file(QStringLiteral("certs/client.cer"))));
 
     EXPECT_EQ(VerifySign(path("signed"), path("out")), QXCIPHER_CERTIFICATE);  // the program folder has none now
     ASSERT_EQ(VerifySignforOCX(path("signed"), path("out"), path("certs")), QXCIPHER_OK);

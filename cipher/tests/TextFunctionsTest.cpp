@@ -120,7 +120,7 @@ TEST_F(CipherTest, EncryptStrEnvelopesForTheBureauOnOneLine) {
         EXPECT_EQ(env.find('\n'), std::string::npos);
         EXPECT_EQ(bureau().openEnvelope(QByteArray::fromBase64(QByteArray::fromStdString(env))), t);
     }
-    ASSERT_TRUE(QFile::remove(folder.file(QStringLiteral("client.cer"))));
+    ASSERT_TRUE(QFile::remove(folder->file(QStringLiteral("client.cer"))));
     EXPECT_STREQ(EncryptStr("text"), "ng2");
 }
 
@@ -166,14 +166,14 @@ TEST_F(CipherTest, VerifyStrAnswersTheDataWhenTheBureausSignatureHolds) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(s(VerifyStr(c.text.constData())), s(c.expected));
     }
-    ASSERT_TRUE(QFile::remove(folder.file(QStringLiteral("client.cer"))));
+    ASSERT_TRUE(QFile::remove(folder->file(QStringLiteral("client.cer"))));
     EXPECT_STREQ(VerifyStr((sig + '|' + data).constData()), "NG");
 }
 
 TEST_F(CipherTest, VerifyStrCutsASignatureAt192Characters) {
     // A 2048-bit bureau key signs with 344 characters: genuine, but cut short it cannot hold.
     const qx::certgen::Identity big = qx::certgen::generateIdentity(2048);
-    qx::certgen::writeProgramFolderFiles(big, folder.path(), qx::certgen::settingsPfxPassword());
+    qx::certgen::writeProgramFolderFiles(big, folder->path(), qx::certgen::settingsPfxPassword());
     const QByteArray data = "answer";
     const QByteArray sig = qx::certgen::Bureau(big).signText(data);
     ASSERT_EQ(sig.size(), 344);
@@ -181,7 +181,7 @@ TEST_F(CipherTest, VerifyStrCutsASignatureAt192Characters) {
 
     // The whole signature does hold for that certificate.
     qx::cipher::profile::Engine engine;
-    ASSERT_EQ(engine.open(folder.path()), 0);
+    ASSERT_EQ(engine.open(folder->path()), 0);
     qx::cipher::profile::Certificate cert;
     ASSERT_EQ(engine.openCertificate("client.cer", "", cert), 0);
     EXPECT_EQ(engine.verifySign(cert, qx::cipher::profile::AlgTextSignature, data, sig), 0);

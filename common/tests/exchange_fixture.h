@@ -5,39 +5,22 @@
 #include "qx/Settings.h"
 #include "qx/TempDir.h"
 #include "qx/bureau/ExchangeSimulator.h"
-#include "qx/certgen/CertGen.h"
-#include "qx/common/DataModules.h"
 #include "qx/common/ExchangeReport.h"
-#include "qx/db/Db.h"
-#include "qx/testing/ProgramFolder.h"
-#include "qx/ui/Dialogs.h"
+#include "qx/testing/ClientFixture.h"
 
 #include <QDir>
-#include <gtest/gtest.h>
 #include <memory>
 
-#include "test_invoice_fixture.h"  // readable texts in failure messages (PrintTo)
-
 // Certificates and the bureau, without a data module or a service.
-class CertFixture : public ::testing::Test {
+class CertFixture : public qx::testing::ClientFixture {
 protected:
-    void SetUp() override {
-        folder = std::make_unique<qx::testing::TempProgramFolder>();
-        qx::certgen::installDevCertificates(folder->path());
-    }
-    void TearDown() override { folder.reset(); }
+    explicit CertFixture(qx::testing::ClientSetup setup = qx::testing::ClientSetup().withCertificates().withoutDataModule())
+        : ClientFixture(std::move(setup)) {}
 
-    static const qx::certgen::Bureau &bureau() {
-        static const qx::certgen::Bureau b(qx::certgen::devIdentity());
-        return b;
-    }
     // The entries of the process's temporary folder (what packaging leaves behind).
     static QStringList tempEntries() {
         return QDir(qx::processTempDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     }
-
-    qx::ui::ScriptedDialogs dialogs;
-    std::unique_ptr<qx::testing::TempProgramFolder> folder;
 };
 
 class ExchangeFixture : public CertFixture {
@@ -45,10 +28,10 @@ protected:
     static QString taxpayer() { return QStringLiteral("33010001"); }
     static QString point() { return QStringLiteral("01"); }
 
+    ExchangeFixture() : CertFixture(qx::testing::ClientSetup().withCertificates()) {}
+
     void SetUp() override {
         CertFixture::SetUp();
-        dm = std::make_unique<qx::common::TDM_DB>();
-        qx::common::DM_DB = dm.get();
         sim = std::make_unique<qx::bureau::ExchangeSimulator>(bureau());
         sim->start();
         setAddress(sim->url());
@@ -60,8 +43,6 @@ protected:
     void TearDown() override {
         qx::common::BaseReport::SetKeyReader(nullptr);
         sim.reset();
-        qx::common::DM_DB = nullptr;
-        dm.reset();
         CertFixture::TearDown();
     }
 
@@ -87,6 +68,5 @@ protected:
 
     QString key = taxpayer();  // what the certificate key reader answers
     int keyReads = 0;
-    std::unique_ptr<qx::common::TDM_DB> dm;
     std::unique_ptr<qx::bureau::ExchangeSimulator> sim;
 };

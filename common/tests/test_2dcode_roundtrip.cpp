@@ -9,7 +9,7 @@
 #include "qx/common/ConvertError.h"
 #include "qx/common/InvoiceCommon.h"
 #include "qx/common/TwoDCode.h"
-#include "qx/testing/ProgramFolder.h"
+#include "qx/testing/ProgramFolderFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,10 +46,8 @@ void expectSame(const Values &got, const Values &want, const char *label) {
     EXPECT_EQ(got.payeeName, want.payeeName) << label;
 }
 
-class TwoDCodeTest : public ::testing::Test {
-protected:
-    qx::testing::TempProgramFolder folder;   // the DES pair's settings
-};
+// The program folder holds the DES pair's settings.
+class TwoDCodeTest : public qx::testing::ProgramFolderFixture {};
 
 // Bytes 1..39 single-byte, then a double-byte character at bytes 40-41: 45 bytes in all.
 const QString kSplitAt40 = QString(39, QLatin1Char('A')) + QStringLiteral("公司甲");
@@ -148,7 +146,7 @@ TEST_F(TwoDCodeTest, TheCodeGoesToTheGivenCell) {
     ASSERT_GE(placed.index, 0);
     EXPECT_EQ(scanPdf417(QImage::fromData(cell.workbook().imageData(placed.index))), text.toLatin1());
     // Nothing was left in the program folder.
-    EXPECT_EQ(QDir(folder.path()).entryList({QStringLiteral("*.bmp"), QStringLiteral("*.png")}, QDir::Files), QStringList());
+    EXPECT_EQ(QDir(folder->path()).entryList({QStringLiteral("*.bmp"), QStringLiteral("*.png")}, QDir::Files), QStringList());
 }
 
 TEST_F(TwoDCodeTest, TheBitmapFileLandsInTheProcessTemporaryFolder) {
@@ -165,7 +163,7 @@ TEST_F(TwoDCodeTest, TheBitmapFileLandsInTheProcessTemporaryFolder) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.read(2) == "BM");
     EXPECT_EQ(scanPdf417(QImage(first)), text.toLatin1());
-    EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("JStmp.bmp"))));
+    EXPECT_FALSE(QFile::exists(folder->file(QStringLiteral("JStmp.bmp"))));
 
     QString none = QStringLiteral("x");
     EXPECT_FALSE(TInvoiceCommonClass::create2DCodeForJSJD(QString(), none));

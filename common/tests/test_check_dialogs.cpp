@@ -1,6 +1,7 @@
 // The check-result dialog, the tree of check report lines and the sheet-check base.
 #include "qx/cell/SheetOps.h"
 #include "qx/common/CheckDialogs.h"
+#include "qx/testing/Support.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -29,16 +30,7 @@ QStringList dump(QTreeWidget *tree) {
 // Runs `show` while answering the modal dialog it opens with `inspect`, then closes it.
 template <typename Show, typename Inspect>
 void withModal(Show show, Inspect inspect) {
-    bool seen = false;
-    QTimer::singleShot(0, [&] {
-        auto *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dlg) return;
-        seen = true;
-        inspect(dlg);
-        dlg->close();
-    });
-    show();
-    EXPECT_TRUE(seen);
+    EXPECT_TRUE(qx::testing::withModal(show, inspect));
 }
 
 TEST(CheckDialogs, LinesBecomeATreeByLevel) {

@@ -1,10 +1,7 @@
 // Import of the bureau's initialisation file and removal of a taxpayer's initialisation rows.
 #include "init_file_builder.h"
-#include "qx/common/DataModules.h"
 #include "qx/common/Trans.h"
-#include "qx/db/Db.h"
-#include "qx/testing/ProgramFolder.h"
-#include "qx/ui/Dialogs.h"
+#include "qx/testing/ClientFixture.h"
 
 #include <QDate>
 #include <functional>
@@ -24,24 +21,15 @@ const QStringList kTables{
     QStringLiteral("B_DEDUCTITEM_COMPARISON"), QStringLiteral("DM_CEZS_DSXM"), QStringLiteral("C_RTPSYSPARA"),
     QStringLiteral("sqlite_sequence")};
 
-class InitImport : public ::testing::Test {
+class InitImport : public qx::testing::ClientFixture {
 protected:
-    void SetUp() override {
-        dm = std::make_unique<TDM_DB>();
-        DM_DB = dm.get();
-    }
-    void TearDown() override {
-        DM_DB = nullptr;
-        dm.reset();
-    }
-
     QString write(const InitFileBuilder &b, const QString &name = QStringLiteral("A1000001_csh.dat")) {
-        const QString path = folder.file(name);
+        const QString path = folder->file(name);
         EXPECT_TRUE(b.write(path));
         return path;
     }
     QString writeBytes(const QByteArray &bytes) {
-        const QString path = folder.file(QStringLiteral("A1000001_csh.dat"));
+        const QString path = folder->file(QStringLiteral("A1000001_csh.dat"));
         EXPECT_TRUE(InitFileBuilder::write(path, bytes));
         return path;
     }
@@ -71,9 +59,6 @@ protected:
         return c.isEmpty() ? QStringLiteral("<none>") : c.front();
     }
 
-    qx::testing::TempProgramFolder folder;
-    qx::ui::ScriptedDialogs dialogs;
-    std::unique_ptr<TDM_DB> dm;
     TTrans trans;
 };
 
@@ -244,7 +229,7 @@ TEST_F(InitImport, RefusalsLeaveDatabaseAndContextUnchanged) {
     EXPECT_TRUE(dialogs.messages().isEmpty());
     EXPECT_EQ(dump(), before);
 
-    EXPECT_FALSE(trans.GetCSH_DATA(folder.file(QStringLiteral("missing_csh.dat"))));
+    EXPECT_FALSE(trans.GetCSH_DATA(folder->file(QStringLiteral("missing_csh.dat"))));
     EXPECT_EQ(dump(), before);
 }
 

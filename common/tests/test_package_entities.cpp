@@ -2,13 +2,10 @@
 // leave in the invoice database; the files they refuse; which files a file list selects.
 #include "qx/Gbk.h"
 #include "qx/Settings.h"
-#include "qx/common/DataModules.h"
 #include "qx/common/InvoiceCommon.h"
 #include "qx/common/InvoiceDataInit.h"
 #include "qx/common/InvoiceDataInitEntities.h"
-#include "qx/db/Db.h"
-#include "qx/testing/ProgramFolder.h"
-#include "qx/ui/Dialogs.h"
+#include "qx/testing/ClientFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,12 +13,8 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
-#include <ostream>
 
 using namespace qx::common;
-
-// Readable texts in failure messages.
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
@@ -37,34 +30,25 @@ const QString kLock = QStringLiteral(
     "<DATA><JSMXXX><BTXX QYBM=\"A1000001\"/><ROW BCJSRQ=\"20120501080000\" SCJSRQ=\"\" SDRQ=\"2012-06-01\" JSZT=\"2\"/>"
     "</JSMXXX></DATA>");
 
-class EntityFixture : public ::testing::Test {
+class EntityFixture : public qx::testing::ClientFixture {
 protected:
+    EntityFixture()
+        : ClientFixture(qx::testing::ClientSetup()
+                            .withInvoiceDb(Q)
+                            .at(QDateTime(QDate(2012, 5, 10), QTime(10, 0, 0)))
+                            .statementsOn(qx::testing::Database::Invoice)) {}
+
     void SetUp() override {
-        folder = std::make_unique<qx::testing::TempProgramFolder>();
-        ASSERT_TRUE(QFile::copy(folder->file(QStringLiteral("DB/Tax_Invoice.db")),
-                                folder->file(QStringLiteral("DB/Tax_Invoice_A1000001.db"))));
-        dm = std::make_unique<TDM_DB>();
-        DM_DB = dm.get();
-        ASSERT_TRUE(TInvoiceCommonClass::PointInvoiceDb(Q));
+        ClientFixture::SetUp();
         qx::Settings::setOverride(QStringLiteral("Import"), QStringLiteral("ReturnedInvoicePauseMs"), QStringLiteral("0"));
-        TInvoiceCommonClass::clock = [] { return QDateTime(QDate(2012, 5, 10), QTime(10, 0, 0)); };
         pkg = files.path() + QStringLiteral("/A1000001");
         ASSERT_TRUE(QDir().mkpath(pkg));
     }
     void TearDown() override {
         list.reset();
-        TInvoiceCommonClass::clock = nullptr;
-        qx::Settings::clearOverrides();
-        DM_DB = nullptr;
-        dm.reset();
-        folder.reset();
+        ClientFixture::TearDown();
     }
 
-    qx::db::Connection &inv() { return dm->AC_Sys_Invoice(); }
-    void exec(const QString &sql) {
-        qx::db::Query q(inv(), sql);
-        q.exec();
-    }
     void write(const QString &name, const QByteArray &bytes) {
         QFile f(pkg + QLatin1Char('/') + name);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -114,8 +98,6 @@ protected:
         return c;
     }
 
-    std::unique_ptr<qx::testing::TempProgramFolder> folder;
-    std::unique_ptr<TDM_DB> dm;
     QTemporaryDir files;
     QString pkg;
     TErrorInfo errors;

@@ -4,14 +4,10 @@
 // imported in the package tests.
 #include "qx/Settings.h"
 #include "qx/bureau/PackageMaker.h"
-#include "qx/certgen/CertGen.h"
-#include "qx/common/DataModules.h"
 #include "qx/common/InvoiceCommon.h"
 #include "qx/common/InvoiceDataInit.h"
 #include "qx/common/Trans.h"
-#include "qx/db/Db.h"
-#include "qx/testing/ProgramFolder.h"
-#include "qx/ui/Dialogs.h"
+#include "qx/testing/ClientFixture.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -21,9 +17,6 @@
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
-#include <ostream>
-
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace pkgtest {
 
@@ -97,42 +90,20 @@ struct RecordingProgress : qx::common::TImportProgress {
     }
 };
 
-class PackageFixture : public ::testing::Test {
+class PackageFixture : public qx::testing::ClientFixture {
 public:
+    PackageFixture()
+        : ClientFixture(qx::testing::ClientSetup()
+                            .withCertificates()
+                            .withVersion(QStringLiteral("3309"))
+                            .at(QDateTime(QDate(2012, 5, 10), QTime(10, 0, 0)))) {}
+
     void SetUp() override {
-        folder = std::make_unique<qx::testing::TempProgramFolder>();
-        qx::certgen::installDevCertificates(folder->path());
-        writeVersion(QStringLiteral("3309"));
-        dialogs = std::make_unique<qx::ui::ScriptedDialogs>();
-        dm = std::make_unique<qx::common::TDM_DB>();
-        qx::common::DM_DB = dm.get();
+        ClientFixture::SetUp();
         qx::Settings::setOverride(QStringLiteral("Import"), QStringLiteral("StatementPauseMs"), QStringLiteral("0"));
         qx::Settings::setOverride(QStringLiteral("Import"), QStringLiteral("ReturnedInvoicePauseMs"), QStringLiteral("0"));
-        setNow(QDateTime(QDate(2012, 5, 10), QTime(10, 0, 0)));
-    }
-    void TearDown() override {
-        qx::common::TInvoiceCommonClass::clock = nullptr;
-        qx::Settings::clearOverrides();
-        qx::common::DM_DB = nullptr;
-        dm.reset();
-        dialogs.reset();
-        folder.reset();
     }
 
-    void setNow(const QDateTime &t) {
-        now = t;
-        qx::common::TInvoiceCommonClass::clock = [this] { return now; };
-    }
-    void writeVersion(const QString &v) {
-        QFile f(folder->file(QStringLiteral("CurrentVersion.ini")));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write("[CurrentVersion]\nvalue=" + v.toUtf8() + "\n");
-    }
-
-    static const qx::certgen::Bureau &bureau() {
-        static const qx::certgen::Bureau b(qx::certgen::devIdentity());
-        return b;
-    }
     QString make(const PackageDescription &d, bool lineBreaks = false) {
         return qx::bureau::writePackage(d, bureau(), packages.path(), lineBreaks);
     }
@@ -154,20 +125,8 @@ public:
 
     QString invoiceDbPath() const { return folder->file(QStringLiteral("DB/Tax_Invoice_A1000001.db")); }
     bool hasInvoiceDb() const { return QFileInfo::exists(invoiceDbPath()); }
-    qx::db::Connection &inv() { return dm->AC_Sys_Invoice(); }
     qx::db::Connection &taxdb() { return dm->AC_CON(); }
-    QVariant scalar(qx::db::Connection &c, const QString &sql) {
-        qx::db::Query q(c, sql);
-        return q.scalar();
-    }
-    qint64 count(qx::db::Connection &c, const QString &table) {
-        return scalar(c, QStringLiteral("select count(*) from ") + table).toLongLong();
-    }
 
-    std::unique_ptr<qx::testing::TempProgramFolder> folder;
-    std::unique_ptr<qx::ui::ScriptedDialogs> dialogs;
-    std::unique_ptr<qx::common::TDM_DB> dm;
-    QDateTime now;
     QTemporaryDir packages;
     qx::common::TTrans trans;
     RecordingProgress progress;

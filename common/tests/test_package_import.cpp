@@ -303,7 +303,7 @@ TEST_F(PackageImport, AStatementThatFailsRollsTheInvoicePartBack) {
     const QVariant counters = scalar(inv(), QStringLiteral("select group_concat(CST_NAME||'='||CST_VALUE) from CN_SYSPARAM"));
     EXPECT_EQ(import(make(firstPackage())), Outcome::Refused);
     EXPECT_TRUE(errors().contains(QStringLiteral("8|spt数据库导入过程中发生异常！")));
-    EXPECT_EQ(dialogs->lastMessage(), QStringLiteral("delete from ZN_ITEMTYPE"));  // the failing statement is shown
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("delete from ZN_ITEMTYPE"));  // the failing statement is shown
     for (int row : {2, 3, 4, 7}) EXPECT_EQ(rowState(row), TImpResultRows::Failed) << row;
     EXPECT_EQ(rowState(1), TImpResultRows::Imported);  // the declaration side stays imported
     for (const QString t : {QStringLiteral("CN_LOCKINVOICE"), QStringLiteral("CN_SELLLIST"), QStringLiteral("CN_STOREBOOK"),

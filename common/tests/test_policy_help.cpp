@@ -1,7 +1,7 @@
 // Policy help: loading the policy texts of a page and filling the help panel of a cell.
 #include "qx/Gbk.h"
 #include "qx/common/PolicyHelp.h"
-#include "qx/testing/ProgramFolder.h"
+#include "qx/testing/ProgramFolderFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,10 +16,11 @@ using namespace qx::common;
 
 namespace {
 
-class PolicyTest : public ::testing::Test {
+class PolicyTest : public qx::testing::ProgramFolderFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("policy/QYSDSHJA")));
+        ProgramFolderFixture::SetUp();
+        ASSERT_TRUE(QDir(folder->path()).mkpath(QStringLiteral("policy/QYSDSHJA")));
         for (int i = 0; i < 3; ++i) {
             owned.push_back(std::make_unique<QLabel>(QStringLiteral("旧标签")));
             labels.push_back(owned.back().get());
@@ -28,7 +29,7 @@ protected:
         }
     }
     void write(const QString &relative, const QByteArray &data) {
-        QFile f(folder.file(relative));
+        QFile f(folder->file(relative));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(data);
     }
@@ -40,7 +41,6 @@ protected:
         return out;
     }
 
-    qx::testing::TempProgramFolder folder;
     std::vector<std::unique_ptr<QLabel>> owned;
     std::vector<QLabel *> labels;
     QWidget panel;
@@ -124,15 +124,15 @@ TEST_F(PolicyTest, GbkFilesAreRead) {
 }
 
 TEST_F(PolicyTest, FolderAndDocumentNamesStayInsideThePolicyFolder) {
-    ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("secret")));
+    ASSERT_TRUE(QDir(folder->path()).mkpath(QStringLiteral("secret")));
     write(QStringLiteral("secret/policy0.txt"), "1【2【x@x.doc【leak\n");
     Tpolicy p;
     p.loadPolicy(QStringLiteral("../secret"), 0);
-    p.loadPolicy(folder.file(QStringLiteral("secret")), 0);
+    p.loadPolicy(folder->file(QStringLiteral("secret")), 0);
     EXPECT_FALSE(p.isPolicyHelp());
 
     EXPECT_EQ(Tpolicy::policyDocumentPath(QStringLiteral("QYSDSHJA"), QStringLiteral("sds.doc")),
-              folder.file(QStringLiteral("policy/QYSDSHJA/sds.doc")));
+              folder->file(QStringLiteral("policy/QYSDSHJA/sds.doc")));
     for (const QString &keyword : {QStringLiteral("../../QxClient.ini"), QStringLiteral("/etc/passwd"),
                                    QStringLiteral("a/b.doc"), QStringLiteral("..\\x.doc"), QString()})
         EXPECT_FALSE(Tpolicy::policyDocumentPath(QStringLiteral("QYSDSHJA"), keyword)) << keyword.toStdString();

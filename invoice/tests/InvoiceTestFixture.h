@@ -4,12 +4,9 @@
 // issuing needs: the approval, the lock row of the current batch, classes, payment types, print
 // template 001, a selling list in use and its stock.
 #include "qx/cellview/TCell.h"
-#include "qx/common/DataModules.h"
 #include "qx/common/InvoiceCommon.h"
 #include "qx/common/InvoiceTrans.h"
-#include "qx/db/Db.h"
-#include "qx/testing/ProgramFolder.h"
-#include "qx/ui/Dialogs.h"
+#include "qx/testing/ClientFixture.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -19,56 +16,25 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
-#include <ostream>
 
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QStringList &l, std::ostream *os) {
-    *os << '[';
-    for (const QString &s : l) *os << '"' << s.toStdString() << "\" ";
-    *os << ']';
-}
-
-class InvoiceTest : public ::testing::Test {
+class InvoiceTest : public qx::testing::ClientFixture {
 protected:
     static QString taxpayer() { return QStringLiteral("T0000001"); }
     static QString kind() { return QStringLiteral("P7112"); }
     static QString code() { return QStringLiteral("237020900001"); }
     static QString unlockDate() { return QStringLiteral("2012-05-01 00:00:00"); }
 
-    void SetUp() override {
-        folder = std::make_unique<qx::testing::TempProgramFolder>(true);
-        ASSERT_TRUE(QFile::copy(folder->file(QStringLiteral("DB/Tax_Invoice.db")),
-                                folder->file(QStringLiteral("DB/Tax_Invoice_T0000001.db"))));
-        dm = std::make_unique<qx::common::TDM_DB>();
-        qx::common::DM_DB = dm.get();
-        ASSERT_TRUE(qx::common::TInvoiceCommonClass::PointInvoiceDb(taxpayer()));
-        setNow(QDateTime(QDate(2012, 5, 10), QTime(10, 0, 0)));
-    }
+    InvoiceTest()
+        : ClientFixture(qx::testing::ClientSetup()
+                            .withTemplates()
+                            .withInvoiceDb(taxpayer())
+                            .at(QDateTime(QDate(2012, 5, 10), QTime(10, 0, 0)))
+                            .statementsOn(qx::testing::Database::Invoice)) {}
+
     void TearDown() override {
         trans.reset();
-        qx::common::TInvoiceCommonClass::clock = nullptr;
-        qx::common::DM_DB = nullptr;
-        dm.reset();
-        folder.reset();
+        ClientFixture::TearDown();
     }
-
-    void setNow(const QDateTime &t) {
-        now = t;
-        qx::common::TInvoiceCommonClass::clock = [this] { return now; };
-    }
-
-    qx::db::Connection &inv() { return dm->AC_Sys_Invoice(); }
-    void exec(const QString &sql, const QVariantMap &params = {}) {
-        qx::db::Query q(inv(), sql);
-        qx::common::bindAll(q, params);
-        q.exec();
-    }
-    QVariant scalar(const QString &sql, const QVariantMap &params = {}) {
-        qx::db::Query q(inv(), sql);
-        qx::common::bindAll(q, params);
-        return q.scalar();
-    }
-    qint64 count(const QString &table) { return scalar(QStringLiteral("select count(*) from ") + table).toLongLong(); }
 
     void seedIssuing() {
         exec(QStringLiteral("insert into CN_LOCKINVOICE (CUL_CURRENTUNLOCKDATE, CNLI_UNLOCKSTATUS) values (:D, '2')"),
@@ -101,24 +67,10 @@ protected:
 public:
     // Runs `show` and, once a modal dialog is up, hands it to `inspect` and closes it.
     static bool withModal(const std::function<void()> &show, const std::function<void(QDialog *)> &inspect) {
-        bool seen = false;
-        QTimer::singleShot(0, [&] {
-            auto *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-            if (!dlg) return;
-            seen = true;
-            inspect(dlg);
-            dlg->close();
-        });
-        show();
-        return seen;
+        return qx::testing::withModal(show, inspect);
     }
 
 protected:
-
-    qx::ui::ScriptedDialogs dialogs;
-    std::unique_ptr<qx::testing::TempProgramFolder> folder;
-    std::unique_ptr<qx::common::TDM_DB> dm;
     std::unique_ptr<qx::common::TInvoiceTrans> trans;
     qx::common::TUserRight user;
-    QDateTime now;
 };

@@ -11,46 +11,13 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPointer>
-#include <QProcess>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <deque>
 
-class ScopedEnv {
-public:
-    ScopedEnv(const char *name, const QByteArray &value)
-        : name_(name), old_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name)) {
-        qputenv(name, value);
-    }
-    ~ScopedEnv() {
-        if (had_) qputenv(name_, old_);
-        else qunsetenv(name_);
-    }
-
-private:
-    const char *name_;
-    QByteArray old_;
-    bool had_;
-};
-
-inline QString runTool(const QString &program, const QStringList &args) {
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(20000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-inline QString pdfText(const QString &pdf) {
-    return runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-}
-// The left edge (points) of the first word of a PDF that equals `word`; -1 when absent.
-inline double wordLeft(const QString &pdf, const QString &word) {
-    const QString html = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-    const QRegularExpression re(QStringLiteral("<word xMin=\"([0-9.]+)\"[^>]*>") + QRegularExpression::escape(word) +
-                                QStringLiteral("</word>"));
-    const auto m = re.match(html);
-    return m.hasMatch() ? m.captured(1).toDouble() : -1;
-}
+using qx::testing::pdfText;
+using qx::testing::ScopedEnv;
+using qx::testing::wordLeft;
 
 // Answers the modal windows that come up while a handler runs, in order: each step gets the
 // window and acts on it (presses a button, or closes it). Windows beyond the script are closed

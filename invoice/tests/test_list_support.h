@@ -14,7 +14,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QPointer>
-#include <QProcess>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -268,12 +267,8 @@ protected:
     QStringList printedTexts() {
         QStringList texts;
         const QDir dir(pdfDir.path());
-        for (const QString &file : dir.entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name)) {
-            QProcess p;
-            p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), dir.filePath(file), QStringLiteral("-")});
-            p.waitForFinished(20000);
-            texts << QString::fromUtf8(p.readAllStandardOutput());
-        }
+        for (const QString &file : dir.entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name))
+            texts << qx::testing::pdfText(dir.filePath(file));
         return texts;
     }
     static bool havePdfToText() { return !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty(); }

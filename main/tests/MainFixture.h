@@ -2,42 +2,32 @@
 // A fresh program folder with both data modules, the main window and the login window, scripted
 // dialogs, and helpers that add taxpayers, declaration-side users and invoice databases.
 #include "qx/ProgramFolder.h"
-#include "qx/common/DataModules.h"
 #include "qx/common/InvoiceCommon.h"
-#include "qx/db/Db.h"
 #include "qx/main/LoginWindow.h"
 #include "qx/main/MainFrm.h"
 #include "qx/main/Shell.h"
-#include "qx/testing/ProgramFolder.h"
-#include "qx/ui/Dialogs.h"
+#include "qx/testing/ClientFixture.h"
 
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
-#include <gtest/gtest.h>
 #include <memory>
 
-class MainFixture : public ::testing::Test {
+class MainFixture : public qx::testing::ClientFixture {
 protected:
+    MainFixture() : ClientFixture(qx::testing::ClientSetup().withInvoiceModule()) {}
+
     void SetUp() override {
         qx::main::clearTerminationRequest();
-        folder = std::make_unique<qx::testing::TempProgramFolder>();
-        dm = std::make_unique<qx::common::TDM_DB>();
-        qx::common::DM_DB = dm.get();
+        ClientFixture::SetUp();
         mainFrm = std::make_unique<qx::main::TFrm_MainFrm>();
         qx::main::Frm_MainFrm = mainFrm.get();
         newLoginWindow();
-        mdb = std::make_unique<qx::common::TDM_MDB>();
-        qx::common::DM_MDB = mdb.get();
     }
     void TearDown() override {
         login.reset();
         mainFrm.reset();
-        qx::common::DM_MDB = nullptr;
-        mdb.reset();
-        qx::common::DM_DB = nullptr;
-        dm.reset();
-        folder.reset();
+        ClientFixture::TearDown();
         qx::main::clearTerminationRequest();
     }
 
@@ -55,17 +45,6 @@ protected:
         login->readKeyTaxpayerId = [this] { return keyId; };
     }
 
-    void exec(qx::db::Connection &c, const QString &sql, const QVariantMap &params = {}) {
-        qx::db::Query q(c, sql);
-        qx::common::bindAll(q, params);
-        q.exec();
-    }
-    QVariant scalar(qx::db::Connection &c, const QString &sql, const QVariantMap &params = {}) {
-        qx::db::Query q(c, sql);
-        qx::common::bindAll(q, params);
-        return q.scalar();
-    }
-
     // A taxpayer of the main database with its declaration-side user "admin".
     void addTaxpayer(const QString &id, const QString &name, const QVariant &password) {
         exec(dm->AC_CON(), QStringLiteral("insert into R_TAXPAYER (RTP_ID,RTP_NAME,RTP_FINTYPE,RTP_LEVYTYPE) values (:ID,:NAME,'1','0')"),
@@ -76,8 +55,8 @@ protected:
 
     // The taxpayer's invoice database, copied from the empty one; its administrator belongs to it.
     qx::db::Connection &makeInvoiceDb(const QString &id) {
-        const QString path = qx::programPath(QStringLiteral("DB/Tax_Invoice_%1.db").arg(id));
-        EXPECT_TRUE(QFile::copy(qx::common::emptyInvoiceDbPath(), path));
+        const QString path = copyEmptyInvoiceDb(id);
+        EXPECT_FALSE(path.isEmpty());
         invoiceCon = std::make_unique<qx::db::Connection>();
         invoiceCon->open(path, qx::testing::TempProgramFolder::invoiceKey());
         exec(*invoiceCon, QStringLiteral("update U_USER set RTP_ID=:ID where U_USERID='admin'"), {{QStringLiteral("ID"), id}});
@@ -108,10 +87,6 @@ protected:
         login->Edt_Pwd->setText(password);
     }
 
-    qx::ui::ScriptedDialogs dialogs;
-    std::unique_ptr<qx::testing::TempProgramFolder> folder;
-    std::unique_ptr<qx::common::TDM_DB> dm;
-    std::unique_ptr<qx::common::TDM_MDB> mdb;
     std::unique_ptr<qx::main::TFrm_MainFrm> mainFrm;
     std::unique_ptr<qx::main::TfrmMain> login;
     std::unique_ptr<qx::db::Connection> invoiceCon;

@@ -16,7 +16,7 @@
 #include "qx/db/Db.h"
 #include "qx/main/DeclExport.h"
 #include "qx/main/DeclExportChecks.h"
-#include "qx/testing/ProgramFolder.h"
+#include "qx/testing/ClientFixture.h"
 #include "qx/ui/Dialogs.h"
 
 #include <QDateTime>
@@ -26,22 +26,19 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
-#include <ostream>
 
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
-
-class ExportFixture : public ::testing::Test {
+class ExportFixture : public qx::testing::ClientFixture {
 protected:
     static QString qybh() { return QStringLiteral("3301000001"); }
     static QString batchId() { return QStringLiteral("000000000000007"); }
     static QString unlockDate() { return QStringLiteral("2024-03-01 08:00:00"); }
 
+    ExportFixture()
+        : ClientFixture(qx::testing::ClientSetup().withCertificates().withCodeLists().at(
+              QDateTime(QDate(2024, 3, 20), QTime(9, 30, 0)))) {}
+
     void SetUp() override {
-        folder = std::make_unique<qx::testing::TempProgramFolder>();
-        qx::certgen::installDevCertificates(folder->path());
-        dm = std::make_unique<qx::common::TDM_DB>();
-        qx::common::DM_DB = dm.get();
-        dm->LoadCodeLists();
+        ClientFixture::SetUp();
         // The export's own logic is tested with checks that pass; one test runs the real runner.
         qx::main::declarationCheckHooks().checkExistData = [](qx::common::TTrans &, const QString &, const QString &,
                                                               const QString &) { return true; };
@@ -49,7 +46,6 @@ protected:
                                                              const QString &, qx::cell::SheetOps &, QStringList &) {
             return true;
         };
-        qx::common::TInvoiceCommonClass::clock = [] { return QDateTime(QDate(2024, 3, 20), QTime(9, 30, 0)); };
 
         trans.QYBH = qybh();
         trans.UserID = QStringLiteral("admin");
@@ -65,23 +61,12 @@ protected:
     void TearDown() override {
         invoice.reset();
         qx::main::resetDeclarationCheckHooks();
-        qx::common::TInvoiceCommonClass::clock = nullptr;
-        qx::common::DM_DB = nullptr;
-        dm.reset();
-        folder.reset();
+        ClientFixture::TearDown();
     }
 
     // ---- main database
-    void execMain(const QString &sql, const QVariantMap &params = {}) {
-        qx::db::Query q(dm->AC_CON(), sql);
-        qx::common::bindAll(q, params);
-        q.exec();
-    }
-    QVariant scalarMain(const QString &sql, const QVariantMap &params = {}) {
-        qx::db::Query q(dm->AC_CON(), sql);
-        qx::common::bindAll(q, params);
-        return q.scalar();
-    }
+    void execMain(const QString &sql, const QVariantMap &params = {}) { exec(con(), sql, params); }
+    QVariant scalarMain(const QString &sql, const QVariantMap &params = {}) { return scalar(con(), sql, params); }
     void addBatch(const QString &id, const QString &month, const QString &ifexp, const QString &day) {
         execMain(QStringLiteral("insert into D_RTPBATCH (RTP_ID,DH_BATCHID,IFEXP,ZBTAX_DATE,EXP_MONTH,SBFS) "
                                 "values (:R,:B,:E,:D,:M,'0')"),
@@ -139,9 +124,8 @@ protected:
 
     // ---- the invoice database of the taxpayer, its lock row (open) and its approval
     void makeInvoiceDb(const QString &invoiceDot = QStringLiteral("KP01")) {
-        const QString name = qx::common::invoiceDbFileName(qybh());
-        ASSERT_TRUE(QFile::copy(qx::common::emptyInvoiceDbPath(), qx::common::invoiceDbPath(name)));
-        dm->AC_Sys_InvoiceBeforeConnect(name);
+        ASSERT_FALSE(copyEmptyInvoiceDb(qybh()).isEmpty());
+        dm->AC_Sys_InvoiceBeforeConnect(qx::common::invoiceDbFileName(qybh()));
         execInv(QStringLiteral("insert into CN_LOCKINVOICE (CUL_CURRENTUNLOCKDATE,CNLI_UNLOCKSTATUS) values (:D,'0')"),
                 {{QStringLiteral("D"), unlockDate()}});
         execInv(QStringLiteral("insert into CN_CONFIRMLIST (RTP_ID,RTP_NAME,RTP_IDENTIFYID,INVOICE_DOT,INVOICE_LIMMIT) "
@@ -151,16 +135,8 @@ protected:
         invoice->LoadFromDB();
         ASSERT_TRUE(invoice->LockInvoice);
     }
-    void execInv(const QString &sql, const QVariantMap &params = {}) {
-        qx::db::Query q(dm->AC_Sys_Invoice(), sql);
-        qx::common::bindAll(q, params);
-        q.exec();
-    }
-    QVariant scalarInv(const QString &sql, const QVariantMap &params = {}) {
-        qx::db::Query q(dm->AC_Sys_Invoice(), sql);
-        qx::common::bindAll(q, params);
-        return q.scalar();
-    }
+    void execInv(const QString &sql, const QVariantMap &params = {}) { exec(inv(), sql, params); }
+    QVariant scalarInv(const QString &sql, const QVariantMap &params = {}) { return scalar(inv(), sql, params); }
     // An issued invoice stamped with `stamp`, with `items` settlement lines (indexes descending in
     // the table) and one collected-on-behalf line.
     void addIssued(const QString &key, const QString &payName, const QString &stamp, int items = 2,
@@ -206,9 +182,6 @@ protected:
         return out;
     }
 
-    qx::ui::ScriptedDialogs dialogs;
-    std::unique_ptr<qx::testing::TempProgramFolder> folder;
-    std::unique_ptr<qx::common::TDM_DB> dm;
     std::unique_ptr<qx::common::TInvoiceTrans> invoice;
     qx::common::TTrans trans;
     qx::common::TUserRight rights;

@@ -21,8 +21,6 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
-
 class NavFixture : public MainFixture {
 protected:
     static QString qybh() { return QStringLiteral("3301000001"); }
@@ -39,11 +37,10 @@ protected:
         GTrans->QYMC = QStringLiteral("测试企业");
         GTrans->QYLX = QStringLiteral("1");
         GTrans->UserID = QStringLiteral("admin");
-        qx::common::TInvoiceCommonClass::clock = [this] { return now; };
+        setNow(QDateTime(QDate(2012, 5, 10), QTime(10, 0, 0)));
         mainFrm->show();
     }
     void TearDown() override {
-        qx::common::TInvoiceCommonClass::clock = nullptr;
         qx::common::GsSBRQ.clear();
         MainFixture::TearDown();
     }
@@ -197,6 +194,4 @@ protected:
             if (b->isEnabled() && !b->isHidden()) out << b->text();
         return out;
     }
-
-    QDateTime now = QDateTime(QDate(2012, 5, 10), QTime(10, 0, 0));
 };

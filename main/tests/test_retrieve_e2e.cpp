@@ -3,15 +3,11 @@
 // certificates; the operator the package carries then logs in.
 #include "qx/Settings.h"
 #include "qx/bureau/PackageMaker.h"
-#include "qx/certgen/CertGen.h"
-#include "qx/common/DataModules.h"
 #include "qx/common/InvoiceCommon.h"
-#include "qx/db/Db.h"
 #include "qx/main/ImpResult.h"
 #include "qx/main/LoginChecks.h"
 #include "qx/main/Retrieve.h"
-#include "qx/testing/ProgramFolder.h"
-#include "qx/ui/Dialogs.h"
+#include "qx/testing/ClientFixture.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -21,14 +17,10 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 #include <memory>
-#include <ostream>
 
 using namespace qx::main;
 using qx::bureau::Attrs;
 using qx::bureau::PackageDescription;
-
-// Readable texts in failure messages.
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
@@ -53,18 +45,12 @@ QStringList dump(qx::db::Connection &c) {
     return out;
 }
 
-class RetrieveEndToEnd : public ::testing::Test {
+class RetrieveEndToEnd : public qx::testing::ClientFixture {
 protected:
+    RetrieveEndToEnd() : ClientFixture(qx::testing::ClientSetup().withCertificates().withVersion(QStringLiteral("3309"))) {}
+
     void SetUp() override {
-        folder = std::make_unique<qx::testing::TempProgramFolder>();
-        qx::certgen::installDevCertificates(folder->path());
-        QFile v(folder->file(QStringLiteral("CurrentVersion.ini")));
-        ASSERT_TRUE(v.open(QIODevice::WriteOnly));
-        v.write("[CurrentVersion]\nvalue=3309\n");
-        v.close();
-        dialogs = std::make_unique<qx::ui::ScriptedDialogs>();
-        dm = std::make_unique<qx::common::TDM_DB>();
-        qx::common::DM_DB = dm.get();
+        ClientFixture::SetUp();
         qx::Settings::setOverride(QStringLiteral("Import"), QStringLiteral("StatementPauseMs"), QStringLiteral("0"));
         qx::Settings::setOverride(QStringLiteral("Import"), QStringLiteral("ReturnedInvoicePauseMs"), QStringLiteral("0"));
         window = std::make_unique<TFrmRetrieve>();
@@ -77,11 +63,7 @@ protected:
     }
     void TearDown() override {
         window.reset();
-        qx::common::TInvoiceCommonClass::clock = nullptr;
-        qx::common::DM_DB = nullptr;
-        dm.reset();
-        dialogs.reset();
-        folder.reset();
+        ClientFixture::TearDown();
     }
 
     static PackageDescription first() { return qx::bureau::sampleDescription(Q, QStringLiteral("3309"), kBatch1); }
@@ -97,18 +79,15 @@ protected:
         return d;
     }
     QString make(const PackageDescription &d) {
-        return qx::bureau::writePackage(d, qx::certgen::Bureau(qx::certgen::devIdentity()), packages.path());
+        return qx::bureau::writePackage(d, bureau(), packages.path());
     }
     // The operator chooses the file in the window's file dialog and presses "导入".
     void chooseAndImport(const QString &path) {
-        dialogs->queueFile(path);
+        dialogs.queueFile(path);
         window->btnImportClick();
     }
     QString invoiceDb() const { return folder->file(QStringLiteral("DB/Tax_Invoice_C1000001.db")); }
 
-    std::unique_ptr<qx::testing::TempProgramFolder> folder;
-    std::unique_ptr<qx::ui::ScriptedDialogs> dialogs;
-    std::unique_ptr<qx::common::TDM_DB> dm;
     std::unique_ptr<TFrmRetrieve> window;
     QTemporaryDir packages;
     QStringList shownRows;
@@ -126,12 +105,12 @@ TEST_F(RetrieveEndToEnd, ImportLoginNextBatchTamperedAndEscapingPackages) {
     EXPECT_FALSE(window->cross().visible());
     ASSERT_TRUE(QFileInfo::exists(invoiceDb()));
     EXPECT_TRUE(hasInvoiceDb(Q));
-    dialogs->clear();
-    EXPECT_TRUE(CheckInvoiceDbLogin(QStringLiteral("admin"), QString(), Q)) << dialogs->lastMessage().toStdString();
+    dialogs.clear();
+    EXPECT_TRUE(CheckInvoiceDbLogin(QStringLiteral("admin"), QString(), Q)) << dialogs.lastMessage().toStdString();
 
     // The next batch, once the client is locked (as the invoice export leaves it).
     qx::common::TInvoiceCommonClass::updateUnlockDate(dm->AC_Sys_Invoice());
-    qx::common::TInvoiceCommonClass::clock = [] { return QDateTime(QDate(2012, 6, 2), QTime(9, 0)); };
+    setNow(QDateTime(QDate(2012, 6, 2), QTime(9, 0)));
     chooseAndImport(make(next()));
     EXPECT_TRUE(window->lastErrors().isEmpty()) << window->lastErrors().join(QStringLiteral("; ")).toStdString();
     {
@@ -168,20 +147,20 @@ TEST_F(RetrieveEndToEnd, ImportLoginNextBatchTamperedAndEscapingPackages) {
 
 TEST_F(RetrieveEndToEnd, OnlyZipNamesAreImported) {
     chooseAndImport(folder->file(QStringLiteral("package.txt")));
-    EXPECT_EQ(dialogs->lastMessage(), QStringLiteral("请选择正确的初始化文件"));
-    EXPECT_EQ(dialogs->records().back().title, QStringLiteral("系统信息"));
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("请选择正确的初始化文件"));
+    EXPECT_EQ(dialogs.records().back().title, QStringLiteral("系统信息"));
     EXPECT_TRUE(window->lastRows().empty());
 
     // ".zip" anywhere in the name passes; a missing file then fails the signature check.
-    dialogs->clear();
+    dialogs.clear();
     chooseAndImport(folder->file(QStringLiteral("DS_C1000001_1.zip.bak")));
-    EXPECT_TRUE(dialogs->messages().isEmpty());
+    EXPECT_TRUE(dialogs.messages().isEmpty());
     EXPECT_EQ(window->lastErrors(), QStringList({QStringLiteral("8|spt警告:解密初始化文件错误！")}));
 
     // Cancelling the chooser does nothing.
-    dialogs->clear();
+    dialogs.clear();
     window->btnImportClick();
-    EXPECT_TRUE(dialogs->messages().isEmpty());
+    EXPECT_TRUE(dialogs.messages().isEmpty());
 }
 
 TEST(RetrieveWindow, PagesAndResultWindowLayout) {

@@ -1,4 +1,5 @@
 #include "qx/testing/ProgramFolder.h"
+#include "qx/testing/ProgramFolderFixture.h"
 #include "qx/ProgramFolder.h"
 #include "qx/Settings.h"
 
@@ -56,5 +57,24 @@ TempProgramFolder::~TempProgramFolder() {
 
 QString TempProgramFolder::taxdbKey() { return qx::Settings::secret(QStringLiteral("Database"), QStringLiteral("TaxdbPassword")); }
 QString TempProgramFolder::invoiceKey() { return qx::Settings::secret(QStringLiteral("Database"), QStringLiteral("InvoicePassword")); }
+
+void ProgramFolderFixture::SetUp() {
+    folder = std::make_unique<TempProgramFolder>(folderSetup_.templates);
+    if (folderSetup_.certificates) qx::certgen::installDevCertificates(folder->path());
+    if (!folderSetup_.version.isEmpty()) writeVersion(folderSetup_.version);
+}
+
+void ProgramFolderFixture::TearDown() { folder.reset(); }
+
+void ProgramFolderFixture::writeVersion(const QString &v) {
+    QFile f(folder->file(QStringLiteral("CurrentVersion.ini")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("[CurrentVersion]\nvalue=" + v.toUtf8() + "\n");
+}
+
+const qx::certgen::Bureau &ProgramFolderFixture::bureau() {
+    static const qx::certgen::Bureau b(qx::certgen::devIdentity());
+    return b;
+}
 
 }  // namespace qx::testing

@@ -1,7 +1,7 @@
 #pragma once
 // A fresh program folder per test, with helpers to lay files out and to run a task text
 // through the library's export.
-#include "qx/testing/ProgramFolder.h"
+#include "qx/testing/ProgramFolderFixture.h"
 #include "qx/upgrade/QxUpgrade.h"
 
 #include <QByteArray>
@@ -15,11 +15,8 @@
 #include <cstdlib>
 #include <memory>
 
-class UpgradeFixture : public ::testing::Test {
+class UpgradeFixture : public qx::testing::ProgramFolderFixture {
 protected:
-    void SetUp() override { folder = std::make_unique<qx::testing::TempProgramFolder>(); }
-    void TearDown() override { folder.reset(); }
-
     QString path(const QString &relative) const { return folder->file(relative); }
 
     void put(const QString &relative, const QByteArray &data) const { putAt(path(relative), data); }
@@ -52,6 +49,4 @@ protected:
         std::free(report);
         return out;
     }
-
-    std::unique_ptr<qx::testing::TempProgramFolder> folder;
 };

@@ -3,6 +3,7 @@
 #include "qx/Zip.h"
 #include "qx/cellview/TCell.h"
 #include "qx/cellview/XlsxExport.h"
+#include "qx/testing/Support.h"
 #include "qx/ui/Dialogs.h"
 
 #include <QApplication>
@@ -12,8 +13,6 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -24,47 +23,10 @@ using cellview::TCell;
 
 namespace {
 
-// Sets an environment variable for the life of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char *name, const QByteArray &value) : name_(name), old_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name)) {
-        if (value.isNull()) qunsetenv(name);
-        else qputenv(name, value);
-    }
-    ~ScopedEnv() {
-        if (had_) qputenv(name_, old_);
-        else qunsetenv(name_);
-    }
-
-private:
-    const char *name_;
-    QByteArray old_;
-    bool had_;
-};
-
-QString run(const QString &program, const QStringList &args) {
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(20000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-QString pdfText(const QString &pdf) { return run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}); }
-
-// The left and top edge (points) of the first word of a PDF that equals `word`.
-QPointF wordPosition(const QString &pdf, const QString &word) {
-    const QString html = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-    const QRegularExpression re(QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>") +
-                                QRegularExpression::escape(word) + QStringLiteral("</word>"));
-    const auto m = re.match(html);
-    if (!m.hasMatch()) return QPointF(-1, -1);
-    return QPointF(m.captured(1).toDouble(), m.captured(2).toDouble());
-}
-
-int pdfPages(const QString &pdf) {
-    const auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(run(QStringLiteral("pdfinfo"), {pdf}));
-    return m.hasMatch() ? m.captured(1).toInt() : -1;
-}
+using qx::testing::pdfPages;
+using qx::testing::pdfText;
+using qx::testing::ScopedEnv;
+using qx::testing::wordPosition;
 
 QByteArray zipMember(const QString &file, const char *name) {
     QFile f(file);

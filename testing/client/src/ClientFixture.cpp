@@ -1,0 +1,68 @@
+#include "qx/testing/ClientFixture.h"
+#include "qx/Settings.h"
+#include "qx/common/InvoiceCommon.h"
+
+#include <QFile>
+
+namespace qx::testing {
+
+ClientFixture::ClientFixture(ClientSetup setup)
+    : ProgramFolderFixture(setup.folder), setup_(std::move(setup)) {}
+
+void ClientFixture::SetUp() {
+    ProgramFolderFixture::SetUp();
+    if (!setup_.invoiceTaxpayer.isEmpty()) {
+        ASSERT_FALSE(copyEmptyInvoiceDb(setup_.invoiceTaxpayer).isEmpty());
+    }
+    if (setup_.dataModule) {
+        dm = std::make_unique<qx::common::TDM_DB>();
+        qx::common::DM_DB = dm.get();
+        if (setup_.codeLists) dm->LoadCodeLists();
+        if (!setup_.invoiceTaxpayer.isEmpty()) {
+            ASSERT_TRUE(qx::common::TInvoiceCommonClass::PointInvoiceDb(setup_.invoiceTaxpayer));
+        }
+    }
+    if (setup_.invoiceModule) {
+        mdb = std::make_unique<qx::common::TDM_MDB>();
+        qx::common::DM_MDB = mdb.get();
+    }
+    if (setup_.now.isValid()) setNow(setup_.now);
+}
+
+void ClientFixture::TearDown() {
+    qx::common::TInvoiceCommonClass::clock = nullptr;
+    qx::Settings::clearOverrides();
+    qx::common::DM_MDB = nullptr;
+    mdb.reset();
+    qx::common::DM_DB = nullptr;
+    dm.reset();
+    ProgramFolderFixture::TearDown();
+}
+
+void ClientFixture::setNow(const QDateTime &t) {
+    now = t;
+    qx::common::TInvoiceCommonClass::clock = [this] { return now; };
+}
+
+QString ClientFixture::copyEmptyInvoiceDb(const QString &taxpayer) {
+    const QString path = qx::common::invoiceDbPath(qx::common::invoiceDbFileName(taxpayer));
+    return QFile::copy(qx::common::emptyInvoiceDbPath(), path) ? path : QString();
+}
+
+void ClientFixture::exec(qx::db::Connection &c, const QString &sql, const QVariantMap &params) {
+    qx::db::Query q(c, sql);
+    qx::common::bindAll(q, params);
+    q.exec();
+}
+
+QVariant ClientFixture::scalar(qx::db::Connection &c, const QString &sql, const QVariantMap &params) {
+    qx::db::Query q(c, sql);
+    qx::common::bindAll(q, params);
+    return q.scalar();
+}
+
+qint64 ClientFixture::count(qx::db::Connection &c, const QString &table) {
+    return scalar(c, QStringLiteral("select count(*) from ") + table).toLongLong();
+}
+
+}  // namespace qx::testing

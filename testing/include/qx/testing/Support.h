@@ -1,0 +1,54 @@
+#pragma once
+// Small helpers the test suites share: readable texts in failure messages, an environment
+// variable set for a scope, the first modal dialog answered, and the text and word positions of
+// a PDF (read with pdftotext and pdfinfo).
+#include <QByteArray>
+#include <QPointF>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <ostream>
+
+class QDialog;
+
+// Readable texts in failure messages (found by argument-dependent lookup, hence global).
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList &l, std::ostream *os) {
+    *os << '[';
+    for (const QString &s : l) *os << '"' << s.toStdString() << "\" ";
+    *os << ']';
+}
+
+namespace qx::testing {
+
+// Sets an environment variable for the life of the object (a null value unsets it), then puts
+// back what was there.
+class ScopedEnv {
+public:
+    ScopedEnv(const char *name, const QByteArray &value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv &) = delete;
+    ScopedEnv &operator=(const ScopedEnv &) = delete;
+
+private:
+    const char *name_;
+    QByteArray old_;
+    bool had_;
+};
+
+// Runs `show`; once a modal dialog is up, hands it to `inspect` and closes it. Answers whether a
+// modal dialog came up.
+bool withModal(const std::function<void()> &show, const std::function<void(QDialog *)> &inspect);
+
+// The standard output of a program run to its end (at most 20 seconds).
+QString runTool(const QString &program, const QStringList &args);
+// The text of a PDF, laid out as on the page.
+QString pdfText(const QString &pdf);
+// The left and top edge (points) of the first word of a PDF that equals `word`; (-1, -1) when absent.
+QPointF wordPosition(const QString &pdf, const QString &word);
+// The left edge alone; -1 when absent.
+inline double wordLeft(const QString &pdf, const QString &word) { return wordPosition(pdf, word).x(); }
+// The page count of a PDF; -1 when it cannot be read.
+int pdfPages(const QString &pdf);
+
+}  // namespace qx::testing

@@ -1,0 +1,60 @@
+#include "qx/testing/Support.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTimer>
+
+namespace qx::testing {
+
+ScopedEnv::ScopedEnv(const char *name, const QByteArray &value)
+    : name_(name), old_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name)) {
+    if (value.isNull()) qunsetenv(name);
+    else qputenv(name, value);
+}
+
+ScopedEnv::~ScopedEnv() {
+    if (had_) qputenv(name_, old_);
+    else qunsetenv(name_);
+}
+
+bool withModal(const std::function<void()> &show, const std::function<void(QDialog *)> &inspect) {
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dlg) return;
+        seen = true;
+        inspect(dlg);
+        dlg->close();
+    });
+    show();
+    return seen;
+}
+
+QString runTool(const QString &program, const QStringList &args) {
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(20000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString pdfText(const QString &pdf) {
+    return runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+}
+
+QPointF wordPosition(const QString &pdf, const QString &word) {
+    const QString html = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    const QRegularExpression re(QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>") +
+                                QRegularExpression::escape(word) + QStringLiteral("</word>"));
+    const auto m = re.match(html);
+    if (!m.hasMatch()) return QPointF(-1, -1);
+    return QPointF(m.captured(1).toDouble(), m.captured(2).toDouble());
+}
+
+int pdfPages(const QString &pdf) {
+    const auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(runTool(QStringLiteral("pdfinfo"), {pdf}));
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+}  // namespace qx::testing
