@@ -173,7 +173,7 @@ void TFrm_Nav::qysdsyjClick() {
     if (!assessed) state.insert(QStringLiteral("qysdssbfs"), QString::number(Trans->Getqysdssblx()));
     // Both prepayment returns are windows of their own, not owned by the panel.
     openForm(QStringLiteral("企业所得税申报(预缴)"), assessed ? QStringLiteral("TFrm_QYSDSYJB") : QStringLiteral("TFrm_QYSDSYJ"),
-                state, false);
+             state, false);
 }
 
 void TFrm_Nav::qysdshjClick() {
@@ -202,13 +202,13 @@ void TFrm_Nav::qysdshjClick() {
         QVariantMap state = o.state();
         state.insert(QStringLiteral("qysdssbfs"), QString::number(Trans->Getqysdssblx()));
         openForm(QStringLiteral("企业所得税申报(汇缴)"),
-                    levy == QLatin1String("14") ? QStringLiteral("Tfrm_QYSDSHJB") : QStringLiteral("TFrmQYSDSHJ"), state,
-                    false);
+                 levy == QLatin1String("14") ? QStringLiteral("Tfrm_QYSDSHJB") : QStringLiteral("TFrmQYSDSHJ"), state,
+                 false);
         return;
     }
     // A new annual settlement starts in its wizard, which opens the type A or B return itself.
     openForm(QStringLiteral("企业所得税申报(汇缴)"), QStringLiteral("TFrm_Wizard_First"),
-                {{QStringLiteral("bbType"), cyl}, {QStringLiteral("sbfs"), QStringLiteral("0")}}, false);
+             {{QStringLiteral("bbType"), cyl}, {QStringLiteral("sbfs"), QStringLiteral("0")}}, false);
 }
 
 void TFrm_Nav::kjqysdsClick() {
@@ -250,12 +250,12 @@ void TFrm_Nav::grdzhzClick() {
     // One investor: the sole-proprietorship summary; several: the partnership summary.
     if (Trans->PartnerInfo.size() == 1)
         openForm(QStringLiteral("个人独资企业和合伙企业投资者个人所得税汇总申报"),
-                    QStringLiteral("TFrm_Wizard_First_GRDZQYTZZGRSDSHZSB"), {{QStringLiteral("levyType"), QStringLiteral("8")}},
-                    false);
+                 QStringLiteral("TFrm_Wizard_First_GRDZQYTZZGRSDSHZSB"), {{QStringLiteral("levyType"), QStringLiteral("8")}},
+                 false);
     else
         openForm(QStringLiteral("个人独资企业和合伙企业投资者个人所得税汇总申报"),
-                    QStringLiteral("TFrm_Wiszard_First_HHQYTZZGRSDSHZ"), {{QStringLiteral("levyType"), QStringLiteral("9")}},
-                    false);
+                 QStringLiteral("TFrm_Wiszard_First_HHQYTZZGRSDSHZ"), {{QStringLiteral("levyType"), QStringLiteral("9")}},
+                 false);
 }
 
 void TFrm_Nav::grdzsbClick() {
@@ -330,7 +330,7 @@ void TFrm_Nav::cwbbClick() {
         const TWorkbookOpening o = saved(levy);
         if (o.saved)
             openForm(function, type == QLatin1String("3") ? QStringLiteral("TFrm_YQCWBB") : QStringLiteral("TFrm_SWCWBB"),
-                        o.state(), false);
+                     o.state(), false);
         else
             wizard(QStringLiteral("TFrm_Wizard_First_CWBB"), levy, {{QStringLiteral("isCWBB2009"), false}});
         return;

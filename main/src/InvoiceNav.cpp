@@ -249,7 +249,7 @@ void TFrm_InvoiceNav::kpsjImportClick() {
 
 void TFrm_InvoiceNav::kpsjMgrClick() {
     openForm(QStringLiteral("外部资料信息维护"), QStringLiteral("Tfm_CSH_KPSJ_MGR"),
-                {{QStringLiteral("issueLocked"), InvoiceTrans && InvoiceTrans->IfLockInvoiceMakeout_WBZL == 1}}, false);
+             {{QStringLiteral("issueLocked"), InvoiceTrans && InvoiceTrans->IfLockInvoiceMakeout_WBZL == 1}}, false);
 }
 
 // ---------------------------------------------------------------- queries
@@ -258,7 +258,7 @@ void TFrm_InvoiceNav::issuedQueryClick() {
     const QString unlockDate =
         InvoiceTrans && InvoiceTrans->LockInvoice ? InvoiceTrans->LockInvoice->CUL_CURRENTUNLOCKDATE : QString();
     openForm(QStringLiteral("发票开具明细查询"), QStringLiteral("TFrm_IssuedInvoice_Query"),
-                {{QStringLiteral("unlockDate"), unlockDate}});
+             {{QStringLiteral("unlockDate"), unlockDate}});
 }
 
 void TFrm_InvoiceNav::deductionQueryClick() {

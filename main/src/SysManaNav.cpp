@@ -105,7 +105,7 @@ void TFrm_SysManaNav::manaClick() {
 void TFrm_SysManaNav::passwordClick() {
     const QString user = IsFPYH ? (UserRight ? UserRight->USERID : QString()) : (Trans ? Trans->GetQYBH() : QString());
     openForm(QStringLiteral("修改密码"), QStringLiteral("Tfm_MDFPS"),
-                {{QStringLiteral("userName"), user}, {QStringLiteral("invoiceLogin"), IsFPYH}});
+             {{QStringLiteral("userName"), user}, {QStringLiteral("invoiceLogin"), IsFPYH}});
 }
 
 void TFrm_SysManaNav::currentExpClick() {

@@ -27,8 +27,10 @@ protected:
 };
 
 TEST_F(FormCatalogueTest, ARegisteredNameOpensItsFormWithTheOpeningState) {
-    qx::common::OpenState got;
-    auto probe = [&got](const qx::common::OpenState &s) -> QWidget * {
+    // The catalogue outlives the test: what the opener received is kept where it stays valid.
+    static qx::common::OpenState got;
+    got = {};
+    auto probe = [](const qx::common::OpenState &s) -> QWidget * {
         got = s;
         auto *form = new QWidget;
         form->setObjectName(QStringLiteral("probe"));
@@ -40,7 +42,8 @@ TEST_F(FormCatalogueTest, ARegisteredNameOpensItsFormWithTheOpeningState) {
         EXPECT_NE(catalogue.find(QString::fromLatin1(name)), nullptr) << name;
     EXPECT_FALSE(catalogue.add(QStringLiteral("TFrm_Mana"), probe));
     catalogue.add(QStringLiteral("TFrm_CatalogueProbe"), probe);
-    catalogue.add(QStringLiteral("TFrm_CatalogueRefusal"), [](const qx::common::OpenState &) -> QWidget * { return nullptr; });
+    catalogue.add(QStringLiteral("TFrm_CatalogueRefusal"),
+                  [](const qx::common::OpenState &) -> QWidget * { return nullptr; });
 
     TNavPanel *panel = newPanel();
     QWidget *form = panel->openForm(QStringLiteral("探针"), QStringLiteral("TFrm_CatalogueProbe"),

@@ -36,7 +36,8 @@ TEST(TempDir, FoldersOfDeadProcessesAreRemovedOthersStay) {
         QStringLiteral("other-%1-a1B2c3").arg(dead),    // another program's folder
     };
     QDir p(parent.path());
-    for (const QString &name : QStringList(stay) << deadFolder) ASSERT_TRUE(p.mkpath(name + QStringLiteral("/sub")));
+    const QStringList all = QStringList(stay) << deadFolder;
+    for (const QString &name : all) ASSERT_TRUE(p.mkpath(name + QStringLiteral("/sub")));
     QFile left(p.filePath(deadFolder + QStringLiteral("/sub/left.txt")));
     ASSERT_TRUE(left.open(QIODevice::WriteOnly));
     left.write("x");

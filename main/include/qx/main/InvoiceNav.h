@@ -41,7 +41,7 @@ public:
     void invoiceMgrClick();      // 发票资源管理
     void printSetClick();        // 发票打印参数设置
     void setUsedCellClick();     // 发票默认打印模板设定
-    void setUsedWriteClick();    // 发票开具默认行业分类-品目设定 (second build: 外部资料开具默认行业分类-品目设定)
+    void setUsedWriteClick();    // 发票开具默认行业分类-品目设定 (second build: 外部资料开具…)
     // Group "发票开具"
     void makeOutClick();         // 发票开具(&K)
     void makeOutKPSJClick();     // 发票开具（外部资料）(&W)
