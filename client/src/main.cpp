@@ -4,7 +4,9 @@
 #include "StartupTrace.h"
 
 #include "qx/ProgramFolder.h"
+#include "qx/TempDir.h"
 #include "qx/common/DataModules.h"
+#include "qx/main/FormCatalogue.h"
 #include "qx/main/LoginWindow.h"
 #include "qx/main/MainFrm.h"
 #include "qx/main/ProcessCheck.h"
@@ -48,6 +50,11 @@ int main(int argc, char **argv) {
     client::trace(QStringLiteral("single instance %1")
                       .arg(instance.state() == client::InstanceLock::State::Acquired ? QStringLiteral("locked")
                                                                                      : QStringLiteral("unprotected")));
+
+    // What clients that died left in the temporary folder.
+    removeDeadProcessTempDirs();
+    // Every library enters its forms into the catalogue the windows open them from.
+    main::formCatalogue();
 
     // The data modules and the first windows, in this order.
     std::unique_ptr<common::TDM_DB> dm;

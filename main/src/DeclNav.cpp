@@ -4,12 +4,9 @@
 #include "qx/business/CheckCell.h"
 #include "qx/common/CommonClass.h"
 #include "qx/common/DataModules.h"
+#include "qx/common/FormCatalogue.h"
 #include "qx/common/Trans.h"
-#include "qx/main/BatchExport.h"
-#include "qx/main/DeclExportForm.h"
 #include "qx/main/ShellHooks.h"
-#include "qx/main/SoapInit.h"
-#include "qx/main/SysSettings.h"
 #include "qx/ui/Dialogs.h"
 
 #include <QLabel>
@@ -32,7 +29,7 @@ const QString kSystemGroup = QStringLiteral(" 系统管理");
 bool pureProfitFlagSet(const QString &cyl) { return cyl == QLatin1String("0") || cyl == QLatin1String("1"); }
 }  // namespace
 
-TFrm_Nav::TFrm_Nav(QWidget *owner, common::TTrans *trans) : TNavPanel(owner), Trans(trans) {
+TFrm_Nav::TFrm_Nav(QWidget *owner, common::TTrans *trans, Edition edition) : TNavPanel(owner, edition), Trans(trans) {
     setObjectName(QStringLiteral("Frm_Nav"));
     setWindowTitle(QStringLiteral("开始申报"));
     Frm_Nav = this;
@@ -70,6 +67,7 @@ void TFrm_Nav::buildItems() {
         const char *caption;
         bool visible;
         void (TFrm_Nav::*handler)();
+        InEdition edition = InEdition::Both;
     };
     const Item declarations[] = {
         {"营业税申报", true, &TFrm_Nav::yyssbClick},
@@ -91,7 +89,7 @@ void TFrm_Nav::buildItems() {
         {"个人独资企业和合伙企业投资者个人所得税申报", true, &TFrm_Nav::grdzsbClick},
         {"个人独资企业、合伙企业清算所得", true, &TFrm_Nav::grdzqsClick},
         {"个人独资企业和合伙企业投资者个人所得税申报（查账汇缴）", true, &TFrm_Nav::grdzczhjClick},
-        {"营业税差额征税扣除项目明细申报", true, &TFrm_Nav::cezsClick},
+        {"营业税差额征税扣除项目明细申报", true, &TFrm_Nav::cezsClick, InEdition::FullOnly},
     };
     const Item reports[] = {{"财务报表", true, &TFrm_Nav::cwbbClick}};
     const Item preRegistration[] = {{"土地情况登记", false, &TFrm_Nav::groundRegClick},
@@ -105,6 +103,7 @@ void TFrm_Nav::buildItems() {
     auto add = [this](const QString &group, const auto &items) {
         const int g = groupBar->addGroup(group);
         for (const Item &i : items) {
+            if (!shows(i.edition)) continue;
             QPushButton *b = groupBar->addItem(g, QString::fromUtf8(i.caption), [this, h = i.handler] { (this->*h)(); });
             b->setHidden(!i.visible);
         }
@@ -129,27 +128,27 @@ bool TFrm_Nav::openWorkbook(const QString &function, const QString &formClass, c
         business::TCheckCell check;
         if (!check.fCheckExistData(Trans, taxKind, levyType, o.rec.DT_ID)) return false;
     }
-    openStandIn(function, o.saved || newFormClass.isEmpty() ? formClass : newFormClass, o.state());
+    openForm(function, o.saved || newFormClass.isEmpty() ? formClass : newFormClass, o.state());
     return true;
 }
 
 // ---------------------------------------------------------------- grid returns
 
-void TFrm_Nav::yyssbClick() { openStandIn(QStringLiteral("营业税申报"), QStringLiteral("TFrm_YYSSB")); }
-void TFrm_Nav::grsdsClick() { openStandIn(QStringLiteral("个人所得税申报"), QStringLiteral("TFrm_GRSDSSB")); }
-void TFrm_Nav::yhssbClick() { openStandIn(QStringLiteral("印花税申报"), QStringLiteral("TFrmYHSSB")); }
-void TFrm_Nav::fcsClick() { openStandIn(QStringLiteral("房产税申报"), QStringLiteral("TFrm_FCSSB")); }
-void TFrm_Nav::ccsClick() { openStandIn(QStringLiteral("车船税申报"), QStringLiteral("TFrm_CCSSB")); }
-void TFrm_Nav::tdsClick() { openStandIn(QStringLiteral("土地税申报"), QStringLiteral("TFrm_TDSSB")); }
-void TFrm_Nav::ygsxmClick() { openStandIn(QStringLiteral("原国税项目申报"), QStringLiteral("TFrm_YGSXMSB")); }
+void TFrm_Nav::yyssbClick() { openForm(QStringLiteral("营业税申报"), QStringLiteral("TFrm_YYSSB")); }
+void TFrm_Nav::grsdsClick() { openForm(QStringLiteral("个人所得税申报"), QStringLiteral("TFrm_GRSDSSB")); }
+void TFrm_Nav::yhssbClick() { openForm(QStringLiteral("印花税申报"), QStringLiteral("TFrmYHSSB")); }
+void TFrm_Nav::fcsClick() { openForm(QStringLiteral("房产税申报"), QStringLiteral("TFrm_FCSSB")); }
+void TFrm_Nav::ccsClick() { openForm(QStringLiteral("车船税申报"), QStringLiteral("TFrm_CCSSB")); }
+void TFrm_Nav::tdsClick() { openForm(QStringLiteral("土地税申报"), QStringLiteral("TFrm_TDSSB")); }
+void TFrm_Nav::ygsxmClick() { openForm(QStringLiteral("原国税项目申报"), QStringLiteral("TFrm_YGSXMSB")); }
 void TFrm_Nav::hznsfzjgClick() {
-    openStandIn(QStringLiteral("汇总纳税分支机构企业所得税分配表"), QStringLiteral("TFrm_HZNSFZJG"));
+    openForm(QStringLiteral("汇总纳税分支机构企业所得税分配表"), QStringLiteral("TFrm_HZNSFZJG"));
 }
 void TFrm_Nav::grtzqyhdClick() {
-    openStandIn(QStringLiteral("个人投资企业和合伙企业投资者个人所得税核定申报"), QStringLiteral("TFrm_GRTZQYHD"));
+    openForm(QStringLiteral("个人投资企业和合伙企业投资者个人所得税核定申报"), QStringLiteral("TFrm_GRTZQYHD"));
 }
 void TFrm_Nav::grtzqyhhClick() {
-    openStandIn(QStringLiteral("个人投资企业和合伙企业投资者个人所得税查账申报"), QStringLiteral("TFrm_GRTZQYHH"));
+    openForm(QStringLiteral("个人投资企业和合伙企业投资者个人所得税查账申报"), QStringLiteral("TFrm_GRTZQYHH"));
 }
 
 // ---------------------------------------------------------------- enterprise income tax
@@ -173,8 +172,8 @@ void TFrm_Nav::qysdsyjClick() {
     QVariantMap state = o.state();
     if (!assessed) state.insert(QStringLiteral("qysdssbfs"), QString::number(Trans->Getqysdssblx()));
     // Both prepayment returns are windows of their own, not owned by the panel.
-    openStandIn(QStringLiteral("企业所得税申报(预缴)"), assessed ? QStringLiteral("TFrm_QYSDSYJB") : QStringLiteral("TFrm_QYSDSYJ"),
-                state, false);
+    openForm(QStringLiteral("企业所得税申报(预缴)"), assessed ? QStringLiteral("TFrm_QYSDSYJB") : QStringLiteral("TFrm_QYSDSYJ"),
+             state, false);
 }
 
 void TFrm_Nav::qysdshjClick() {
@@ -202,14 +201,14 @@ void TFrm_Nav::qysdshjClick() {
         if (!check.fCheckExistData(Trans, QStringLiteral("51"), levy, o.rec.DT_ID)) return;
         QVariantMap state = o.state();
         state.insert(QStringLiteral("qysdssbfs"), QString::number(Trans->Getqysdssblx()));
-        openStandIn(QStringLiteral("企业所得税申报(汇缴)"),
-                    levy == QLatin1String("14") ? QStringLiteral("Tfrm_QYSDSHJB") : QStringLiteral("TFrmQYSDSHJ"), state,
-                    false);
+        openForm(QStringLiteral("企业所得税申报(汇缴)"),
+                 levy == QLatin1String("14") ? QStringLiteral("Tfrm_QYSDSHJB") : QStringLiteral("TFrmQYSDSHJ"), state,
+                 false);
         return;
     }
     // A new annual settlement starts in its wizard, which opens the type A or B return itself.
-    openStandIn(QStringLiteral("企业所得税申报(汇缴)"), QStringLiteral("TFrm_Wizard_First"),
-                {{QStringLiteral("bbType"), cyl}, {QStringLiteral("sbfs"), QStringLiteral("0")}}, false);
+    openForm(QStringLiteral("企业所得税申报(汇缴)"), QStringLiteral("TFrm_Wizard_First"),
+             {{QStringLiteral("bbType"), cyl}, {QStringLiteral("sbfs"), QStringLiteral("0")}}, false);
 }
 
 void TFrm_Nav::kjqysdsClick() {
@@ -220,11 +219,11 @@ void TFrm_Nav::kjqysdsClick() {
 void TFrm_Nav::qysdsglClick() {
     const TWorkbookOpening o = findWorkbookReturn(taxpayerId(), QStringLiteral("51"), QStringLiteral("35"), QString());
     if (o.saved) {
-        openStandIn(QStringLiteral("企业年度关联业务往来报告表"), QStringLiteral("TFrm_QYSDSGL"), o.state());
+        openForm(QStringLiteral("企业年度关联业务往来报告表"), QStringLiteral("TFrm_QYSDSGL"), o.state());
         return;
     }
     // The related-party wizard belongs to the application, not to the panel.
-    openStandIn(QStringLiteral("企业年度关联业务往来报告表"), QStringLiteral("TFrm_WiszardGL"), {}, false);
+    openForm(QStringLiteral("企业年度关联业务往来报告表"), QStringLiteral("TFrm_WiszardGL"), {}, false);
 }
 
 void TFrm_Nav::qysdsqsClick() {
@@ -250,13 +249,13 @@ void TFrm_Nav::grdzhzClick() {
     if (!Trans || !checkCSHData(QStringLiteral("05"), QString())) return;
     // One investor: the sole-proprietorship summary; several: the partnership summary.
     if (Trans->PartnerInfo.size() == 1)
-        openStandIn(QStringLiteral("个人独资企业和合伙企业投资者个人所得税汇总申报"),
-                    QStringLiteral("TFrm_Wizard_First_GRDZQYTZZGRSDSHZSB"), {{QStringLiteral("levyType"), QStringLiteral("8")}},
-                    false);
+        openForm(QStringLiteral("个人独资企业和合伙企业投资者个人所得税汇总申报"),
+                 QStringLiteral("TFrm_Wizard_First_GRDZQYTZZGRSDSHZSB"), {{QStringLiteral("levyType"), QStringLiteral("8")}},
+                 false);
     else
-        openStandIn(QStringLiteral("个人独资企业和合伙企业投资者个人所得税汇总申报"),
-                    QStringLiteral("TFrm_Wiszard_First_HHQYTZZGRSDSHZ"), {{QStringLiteral("levyType"), QStringLiteral("9")}},
-                    false);
+        openForm(QStringLiteral("个人独资企业和合伙企业投资者个人所得税汇总申报"),
+                 QStringLiteral("TFrm_Wiszard_First_HHQYTZZGRSDSHZ"), {{QStringLiteral("levyType"), QStringLiteral("9")}},
+                 false);
 }
 
 void TFrm_Nav::grdzsbClick() {
@@ -285,9 +284,9 @@ void TFrm_Nav::grdzczhjClick() {
     const QString function = QStringLiteral("个人独资企业和合伙企业投资者个人所得税申报（查账汇缴）");
     const TWorkbookOpening o = findWorkbookReturn(taxpayerId(), QStringLiteral("05"), QStringLiteral("23"), QString());
     if (o.saved)
-        openStandIn(function, QStringLiteral("TFrm_GRDZHHHQYGRSDSSB_CZHJ"), o.state());
+        openForm(function, QStringLiteral("TFrm_GRDZHHHQYGRSDSSB_CZHJ"), o.state());
     else
-        openStandIn(function, QStringLiteral("TFrm_Wiszard_GRSDS_CZHJ"));
+        openForm(function, QStringLiteral("TFrm_Wiszard_GRSDS_CZHJ"));
 }
 
 // ---------------------------------------------------------------- business tax differential levy
@@ -314,14 +313,14 @@ void TFrm_Nav::cwbbClick() {
     auto wizard = [&](const QString &wizardClass, const QString &levy, const QVariantMap &extra) {
         QVariantMap state{{QStringLiteral("levyType"), levy}, {QStringLiteral("sbfs"), QStringLiteral("0")}};
         for (auto it = extra.begin(); it != extra.end(); ++it) state.insert(it.key(), it.value());
-        openStandIn(function, wizardClass, state, false);
+        openForm(function, wizardClass, state, false);
     };
 
     if (type == QLatin1String("5")) {  // financial institutions
         TWorkbookOpening o = saved(QStringLiteral("70"));
         if (!o.saved) o = saved(QStringLiteral("71"));
         if (o.saved)
-            openStandIn(function, QStringLiteral("TFrm_JRCWBB"), o.state(), false);
+            openForm(function, QStringLiteral("TFrm_JRCWBB"), o.state(), false);
         else
             wizard(QStringLiteral("TFrm_Wizard_First_JRCWBB"), o.levyType, {});
         return;
@@ -330,8 +329,8 @@ void TFrm_Nav::cwbbClick() {
         const QString levy = type == QLatin1String("3") ? QStringLiteral("46") : QStringLiteral("47");
         const TWorkbookOpening o = saved(levy);
         if (o.saved)
-            openStandIn(function, type == QLatin1String("3") ? QStringLiteral("TFrm_YQCWBB") : QStringLiteral("TFrm_SWCWBB"),
-                        o.state(), false);
+            openForm(function, type == QLatin1String("3") ? QStringLiteral("TFrm_YQCWBB") : QStringLiteral("TFrm_SWCWBB"),
+                     o.state(), false);
         else
             wizard(QStringLiteral("TFrm_Wizard_First_CWBB"), levy, {{QStringLiteral("isCWBB2009"), false}});
         return;
@@ -339,7 +338,7 @@ void TFrm_Nav::cwbbClick() {
     TWorkbookOpening o = saved(QStringLiteral("44"));
     if (!o.saved) o = saved(QStringLiteral("50"));
     if (o.saved)
-        openStandIn(function, QStringLiteral("TFrm_CWBB1"), o.state(), false);
+        openForm(function, QStringLiteral("TFrm_CWBB1"), o.state(), false);
     else
         wizard(QStringLiteral("TFrm_Wizard_First_CWBB"), QStringLiteral("50"), {{QStringLiteral("isCWBB2009"), true}});
 }
@@ -358,28 +357,28 @@ void TFrm_Nav::houseRegClick() {
 
 // ---------------------------------------------------------------- search and system
 
-void TFrm_Nav::taxSearchClick() { openStandIn(QStringLiteral("申报数据查询"), QStringLiteral("TFrm_TaxSearch")); }
+void TFrm_Nav::taxSearchClick() { openForm(QStringLiteral("申报数据查询"), QStringLiteral("TFrm_TaxSearch")); }
 
-void TFrm_Nav::onlineClick() { openStandIn(QStringLiteral("申报数据网上申报"), QStringLiteral("TFrm_Online")); }
+void TFrm_Nav::onlineClick() { openForm(QStringLiteral("申报数据网上申报"), QStringLiteral("TFrm_Online")); }
 
 void TFrm_Nav::currentExpClick() {
     // The declaration half only: this panel hands the form no invoice context.
-    adoptForm(openCurrentTransDataExp(mdiArea(), nullptr, nullptr, Trans, false));
+    openForm(QStringLiteral("当期数据介质导出"), QStringLiteral("TFrm_CurrentTransDataExp"));
 }
 
-void TFrm_Nav::historyExpClick() { adoptForm(openTransDataExpTmp(mdiArea(), Trans)); }
+void TFrm_Nav::historyExpClick() {
+    openForm(QStringLiteral("历史数据介质导出"), QStringLiteral("TFrm_TRANSDATAEXPTMP"));
+}
 
 void TFrm_Nav::manaClick() {
     // The declaration side's settings: only the taxpayer context; a window of its own.
-    auto *form = new TFrm_Mana(Trans);
-    form->Trans = Trans;
-    showForm(form, false);
+    openForm(QStringLiteral("系统设置"), QStringLiteral("TFrm_Mana"), {}, false);
 }
 
 void TFrm_Nav::taxPayerInitClick() {
-    auto *form = new TFrm_RTaxPayerInit(nullptr, Trans);
-    form->Trans = Trans;
-    showForm(form, true);
+    openForm(QStringLiteral("企业基本信息初始化"), QStringLiteral("TFrm_RTaxPayerInit"));
 }
+
+void TFrm_Nav::addContexts(common::OpenState &state) const { state.trans = Trans; }
 
 }  // namespace qx::main

@@ -1,6 +1,8 @@
 // The group bar and the base of the navigation panels (declarations, invoices, system management).
 #include "qx/main/NavPanel.h"
 
+#include "qx/common/FormCatalogue.h"
+#include "qx/main/FormCatalogue.h"
 #include "qx/main/ShellHooks.h"
 
 #include <QCloseEvent>
@@ -158,7 +160,7 @@ QWidget *windowOfForm(QWidget *form) {
     return form;
 }
 
-TNavPanel::TNavPanel(QWidget *owner) : QWidget(owner) {
+TNavPanel::TNavPanel(QWidget *owner, Edition edition) : QWidget(owner), edition_(edition) {
     if (owner) setWindowFlags(Qt::Window);  // a window of its own, kept by its owner
     setAttribute(Qt::WA_DeleteOnClose);
     groupBar = new TNavGroupBar(this);
@@ -244,6 +246,29 @@ TFrm_StandIn *TNavPanel::openStandIn(const QString &function, const QString &tar
     connect(standIn, &TFrm_StandIn::closeRequested, standIn, [standIn] { windowOfForm(standIn)->close(); });
     return standIn;
 }
+
+QWidget *TNavPanel::openForm(const QString &function, const QString &formClass, const QVariantMap &args,
+                              bool ownedByPanel) {
+    const common::FormOpener *opener = formCatalogue().find(formClass);
+    if (!opener) return openStandIn(function, formClass, args, ownedByPanel);
+    common::OpenState state;
+    state.caption = function;
+    state.owner = this;
+    state.area = area_;
+    state.args = args;
+    addContexts(state);
+    QWidget *form = (*opener)(state);
+    if (!form) return nullptr;
+    // A form that showed itself in the area is only kept.
+    if (qobject_cast<QMdiSubWindow *>(form->parentWidget()) || form->isVisible()) {
+        if (ownedByPanel) adoptForm(form);
+    } else {
+        showForm(form, ownedByPanel);
+    }
+    return form;
+}
+
+void TNavPanel::addContexts(common::OpenState &) const {}
 
 void TNavPanel::btnReturnClick() { windowOfForm(this)->close(); }
 

@@ -4,10 +4,8 @@
 
 #include "qx/common/InvoiceCommon.h"
 #include "qx/common/InvoiceTrans.h"
+#include "qx/common/FormCatalogue.h"
 #include "qx/common/Trans.h"
-#include "qx/invoice/InvoiceReprint.h"
-#include "qx/invoice/InvoiceReverse.h"
-#include "qx/invoice/InvoiceVoid.h"
 #include "qx/main/ShellHooks.h"
 #include "qx/ui/Dialogs.h"
 
@@ -29,8 +27,8 @@ const QString kKPSJImportCaption = QStringLiteral("外部资料信息导入(&I)"
 }  // namespace
 
 TFrm_InvoiceNav::TFrm_InvoiceNav(QWidget *owner, common::TInvoiceTrans *invoice, common::TUserRight *rights,
-                                 common::TTrans *trans)
-    : TNavPanel(owner), InvoiceTrans(invoice), UserRight(rights), Trans(trans) {
+                                 common::TTrans *trans, Edition edition)
+    : TNavPanel(owner, edition), InvoiceTrans(invoice), UserRight(rights), Trans(trans) {
     setObjectName(QStringLiteral("Frm_InvoiceNav"));
     setWindowTitle(QStringLiteral("发票管理"));
     buildItems();
@@ -85,17 +83,20 @@ void TFrm_InvoiceNav::buildItems() {
         const char *caption;
         const char *right;
         void (TFrm_InvoiceNav::*handler)();
+        InEdition edition = InEdition::Both;
     };
     struct Group {
         const char *caption;
         std::vector<Item> items;
     };
+    constexpr InEdition full = InEdition::FullOnly, second = InEdition::SecondOnly;
     const Group groups[] = {
         {"发票基础信息维护",
          {{"发票资源管理", "001", &TFrm_InvoiceNav::invoiceMgrClick},
           {"发票打印参数设置", "002", &TFrm_InvoiceNav::printSetClick},
           {"发票默认打印模板设定", "022", &TFrm_InvoiceNav::setUsedCellClick},
-          {"发票开具默认行业分类-品目设定", "023", &TFrm_InvoiceNav::setUsedWriteClick}}},
+          {"发票开具默认行业分类-品目设定", "023", &TFrm_InvoiceNav::setUsedWriteClick, full},
+          {"外部资料开具默认行业分类-品目设定", "023", &TFrm_InvoiceNav::setUsedWriteClick, second}}},
         {"发票开具",
          {{"发票开具(&K)", "003", &TFrm_InvoiceNav::makeOutClick},
           {"发票开具（外部资料）(&W)", "004", &TFrm_InvoiceNav::makeOutKPSJClick},
@@ -104,7 +105,7 @@ void TFrm_InvoiceNav::buildItems() {
           {"发票补打", "007", &TFrm_InvoiceNav::reprintClick},
           {"抵扣发票录入", "008", &TFrm_InvoiceNav::deductionClick},
           {"存根联补录", "009", &TFrm_InvoiceNav::stubRecordClick},
-          {"手工发票录入", "024", &TFrm_InvoiceNav::handInvoiceClick}}},
+          {"手工发票录入", "024", &TFrm_InvoiceNav::handInvoiceClick, full}}},
         {"发票信息配置",
          {{"外部资料信息导入(&I)", "010", &TFrm_InvoiceNav::kpsjImportClick},
           {"外部资料信息维护", "011", &TFrm_InvoiceNav::kpsjMgrClick}}},
@@ -113,21 +114,24 @@ void TFrm_InvoiceNav::buildItems() {
           {"发票抵扣明细查询", "013", &TFrm_InvoiceNav::deductionQueryClick},
           {"发票使用明细查询", "014", &TFrm_InvoiceNav::usedQueryClick}}},
         {"网络开票",
-         {{"网络发票开具", "501", &TFrm_InvoiceNav::realMakeOutClick},
-          {"网络发票冲销", "504", &TFrm_InvoiceNav::realChargeOffClick},
-          {"网络发票作废", "503", &TFrm_InvoiceNav::realDisableClick},
-          {"网络发票补打", "502", &TFrm_InvoiceNav::realReprintClick},
-          {"网络存根联补录", "505", &TFrm_InvoiceNav::realStubClick},
-          {"网络违约金开具", "506", &TFrm_InvoiceNav::realPenaltyClick}}},
-        {"不动产项目信息维护", {{"购房人信息维护", "507", &TFrm_InvoiceNav::buyerClick}}},
+         {{"网络发票开具", "501", &TFrm_InvoiceNav::realMakeOutClick, full},
+          {"网络发票冲销", "504", &TFrm_InvoiceNav::realChargeOffClick, full},
+          {"网络发票作废", "503", &TFrm_InvoiceNav::realDisableClick, full},
+          {"网络发票补打", "502", &TFrm_InvoiceNav::realReprintClick, full},
+          {"网络存根联补录", "505", &TFrm_InvoiceNav::realStubClick, full},
+          {"网络违约金开具", "506", &TFrm_InvoiceNav::realPenaltyClick, full}}},
+        {"不动产项目信息维护", {{"购房人信息维护", "507", &TFrm_InvoiceNav::buyerClick, full}}},
         {"不动产网络开票信息查询",
-         {{"发票开具明细查询", "508", &TFrm_InvoiceNav::realIssuedQueryClick},
-          {"不动产项目信息查询", "509", &TFrm_InvoiceNav::realItemQueryClick}}},
-        {"网络申报", {{"房地产开发企业成本费用申报", "510", &TFrm_InvoiceNav::realtyCostClick}}},
+         {{"发票开具明细查询", "508", &TFrm_InvoiceNav::realIssuedQueryClick, full},
+          {"不动产项目信息查询", "509", &TFrm_InvoiceNav::realItemQueryClick, full}}},
+        {"网络申报", {{"房地产开发企业成本费用申报", "510", &TFrm_InvoiceNav::realtyCostClick, full}}},
     };
+    // A group exists when the edition shows one of its items.
     for (const Group &g : groups) {
-        const int index = groupBar->addGroup(QString::fromUtf8(g.caption));
+        int index = -1;
         for (const Item &i : g.items) {
+            if (!shows(i.edition)) continue;
+            if (index < 0) index = groupBar->addGroup(QString::fromUtf8(g.caption));
             QPushButton *b = groupBar->addItem(index, QString::fromUtf8(i.caption), [this, h = i.handler] { (this->*h)(); });
             b->setEnabled(false);
             RightMap.insert(QString::fromLatin1(i.right), b);
@@ -172,6 +176,12 @@ void TFrm_InvoiceNav::shortcutKPSJImport() {
         kpsjImportClick();
 }
 
+void TFrm_InvoiceNav::addContexts(common::OpenState &state) const {
+    state.trans = Trans;
+    state.invoice = InvoiceTrans;
+    state.rights = UserRight;
+}
+
 bool TFrm_InvoiceNav::prevCheck(const QString &operation) {
     if (!InvoiceTrans) return false;
     QString message;
@@ -183,63 +193,63 @@ bool TFrm_InvoiceNav::prevCheck(const QString &operation) {
 // ---------------------------------------------------------------- basic information
 
 void TFrm_InvoiceNav::invoiceMgrClick() {
-    openStandIn(QStringLiteral("发票资源管理"), QStringLiteral("Tfm_InvoiceMgr"), {}, false);
+    openForm(QStringLiteral("发票资源管理"), QStringLiteral("Tfm_InvoiceMgr"), {}, false);
 }
 
 void TFrm_InvoiceNav::printSetClick() {
     // The printer-kind question decides between the form printer's offsets and the roll printer.
-    openStandIn(QStringLiteral("发票打印参数设置"), QStringLiteral("Tfrm_PrintSet_Sel"), {}, false);
+    openForm(QStringLiteral("发票打印参数设置"), QStringLiteral("Tfrm_PrintSet_Sel"), {}, false);
 }
 
 void TFrm_InvoiceNav::setUsedCellClick() {
-    openStandIn(QStringLiteral("发票默认打印模板设定"), QStringLiteral("TFrm_SetUsedCell"), {}, false);
+    openForm(QStringLiteral("发票默认打印模板设定"), QStringLiteral("TFrm_SetUsedCell"), {}, false);
 }
 
 void TFrm_InvoiceNav::setUsedWriteClick() {
-    openStandIn(QStringLiteral("发票开具默认行业分类-品目设定"), QStringLiteral("TFrm_SetUsedWrite"), {}, false);
+    openForm(QStringLiteral("发票开具默认行业分类-品目设定"), QStringLiteral("TFrm_SetUsedWrite"), {}, false);
 }
 
 // ---------------------------------------------------------------- issuing and stored invoices
 
 void TFrm_InvoiceNav::makeOutKPSJClick() {
     if (!prevCheck(QStringLiteral("外部资料开具"))) return;
-    openStandIn(QStringLiteral("发票开具（外部资料）"), QStringLiteral("Tfm_CSH_KPSJ_ListKJ"));
+    openForm(QStringLiteral("发票开具（外部资料）"), QStringLiteral("Tfm_CSH_KPSJ_ListKJ"));
 }
 
 void TFrm_InvoiceNav::chargeOffClick() {
     if (!prevCheck(QStringLiteral("冲销"))) return;
-    showForm(invoice::Tfm_InvoiceBaseMgr::Create<invoice::Tfm_InvoiceChargeOff>(nullptr, InvoiceTrans, UserRight), true);
+    openForm(QStringLiteral("发票冲销"), QStringLiteral("Tfm_InvoiceChargeOff"));
 }
 
 void TFrm_InvoiceNav::disableClick() {
     if (!prevCheck(QStringLiteral("作废"))) return;
-    showForm(invoice::Tfm_InvoiceBaseMgr::Create<invoice::Tfm_InvDisable>(nullptr, InvoiceTrans, UserRight), true);
+    openForm(QStringLiteral("发票作废"), QStringLiteral("Tfm_InvDisable"));
 }
 
 void TFrm_InvoiceNav::reprintClick() {
     if (!prevCheck(QStringLiteral("补打"))) return;
-    showForm(invoice::Tfm_InvoiceBaseMgr::Create<invoice::Tfm_InvoiceReprintList>(nullptr, InvoiceTrans, UserRight), true);
+    openForm(QStringLiteral("发票补打"), QStringLiteral("Tfm_InvoiceReprintList"));
 }
 
 void TFrm_InvoiceNav::deductionClick() {
     if (!prevCheck(QStringLiteral("抵扣"))) return;
-    openStandIn(QStringLiteral("抵扣发票录入"), QStringLiteral("Tfm_FPDK_qry"));
+    openForm(QStringLiteral("抵扣发票录入"), QStringLiteral("Tfm_FPDK_qry"));
 }
 
 void TFrm_InvoiceNav::handInvoiceClick() {
     if (!prevCheck(QStringLiteral("手工票维护"))) return;
-    openStandIn(QStringLiteral("手工发票录入"), QStringLiteral("Tfm_InvoiceListMgr"));
+    openForm(QStringLiteral("手工发票录入"), QStringLiteral("Tfm_InvoiceListMgr"));
 }
 
 // ---------------------------------------------------------------- external invoice data
 
 void TFrm_InvoiceNav::kpsjImportClick() {
-    openStandIn(QStringLiteral("外部资料信息导入"), QStringLiteral("Tfm_CSH_KPSJ"));
+    openForm(QStringLiteral("外部资料信息导入"), QStringLiteral("Tfm_CSH_KPSJ"));
 }
 
 void TFrm_InvoiceNav::kpsjMgrClick() {
-    openStandIn(QStringLiteral("外部资料信息维护"), QStringLiteral("Tfm_CSH_KPSJ_MGR"),
-                {{QStringLiteral("issueLocked"), InvoiceTrans && InvoiceTrans->IfLockInvoiceMakeout_WBZL == 1}}, false);
+    openForm(QStringLiteral("外部资料信息维护"), QStringLiteral("Tfm_CSH_KPSJ_MGR"),
+             {{QStringLiteral("issueLocked"), InvoiceTrans && InvoiceTrans->IfLockInvoiceMakeout_WBZL == 1}}, false);
 }
 
 // ---------------------------------------------------------------- queries
@@ -247,50 +257,50 @@ void TFrm_InvoiceNav::kpsjMgrClick() {
 void TFrm_InvoiceNav::issuedQueryClick() {
     const QString unlockDate =
         InvoiceTrans && InvoiceTrans->LockInvoice ? InvoiceTrans->LockInvoice->CUL_CURRENTUNLOCKDATE : QString();
-    openStandIn(QStringLiteral("发票开具明细查询"), QStringLiteral("TFrm_IssuedInvoice_Query"),
-                {{QStringLiteral("unlockDate"), unlockDate}});
+    openForm(QStringLiteral("发票开具明细查询"), QStringLiteral("TFrm_IssuedInvoice_Query"),
+             {{QStringLiteral("unlockDate"), unlockDate}});
 }
 
 void TFrm_InvoiceNav::deductionQueryClick() {
-    openStandIn(QStringLiteral("发票抵扣明细查询"), QStringLiteral("TFrm_DeductionInvoice_Query"));
+    openForm(QStringLiteral("发票抵扣明细查询"), QStringLiteral("TFrm_DeductionInvoice_Query"));
 }
 
 void TFrm_InvoiceNav::usedQueryClick() {
-    openStandIn(QStringLiteral("发票使用明细查询"), QStringLiteral("TFrm_UsedInvoice_Query"));
+    openForm(QStringLiteral("发票使用明细查询"), QStringLiteral("TFrm_UsedInvoice_Query"));
 }
 
 // ---------------------------------------------------------------- network invoicing (real estate)
 // The real-estate library runs its own pre-checks before any of these forms opens.
 
 void TFrm_InvoiceNav::realMakeOutClick() {
-    openStandIn(QStringLiteral("网络发票开具"), QStringLiteral("Tfm_InvoiceMakeOut_RealNomal"));
+    openForm(QStringLiteral("网络发票开具"), QStringLiteral("Tfm_InvoiceMakeOut_RealNomal"));
 }
 void TFrm_InvoiceNav::realChargeOffClick() {
-    openStandIn(QStringLiteral("网络发票冲销"), QStringLiteral("Tfm_RealQryListChargeOff"));
+    openForm(QStringLiteral("网络发票冲销"), QStringLiteral("Tfm_RealQryListChargeOff"));
 }
 void TFrm_InvoiceNav::realDisableClick() {
-    openStandIn(QStringLiteral("网络发票作废"), QStringLiteral("Tfm_RealQryListDisable"));
+    openForm(QStringLiteral("网络发票作废"), QStringLiteral("Tfm_RealQryListDisable"));
 }
 void TFrm_InvoiceNav::realReprintClick() {
-    openStandIn(QStringLiteral("网络发票补打"), QStringLiteral("Tfm_RealQryListReprint"));
+    openForm(QStringLiteral("网络发票补打"), QStringLiteral("Tfm_RealQryListReprint"));
 }
 void TFrm_InvoiceNav::realStubClick() {
-    openStandIn(QStringLiteral("网络存根联补录"), QStringLiteral("Tfm_InvoiceStubRealNormal"));
+    openForm(QStringLiteral("网络存根联补录"), QStringLiteral("Tfm_InvoiceStubRealNormal"));
 }
 void TFrm_InvoiceNav::realPenaltyClick() {
-    openStandIn(QStringLiteral("网络违约金开具"), QStringLiteral("Tfm_InvoiceRealMakeOut_WYJ"));
+    openForm(QStringLiteral("网络违约金开具"), QStringLiteral("Tfm_InvoiceRealMakeOut_WYJ"));
 }
 void TFrm_InvoiceNav::buyerClick() {
-    openStandIn(QStringLiteral("购房人信息维护"), QStringLiteral("Tfm_RealRegMgr1"), {}, false);
+    openForm(QStringLiteral("购房人信息维护"), QStringLiteral("Tfm_RealRegMgr1"), {}, false);
 }
 void TFrm_InvoiceNav::realIssuedQueryClick() {
-    openStandIn(QStringLiteral("发票开具明细查询"), QStringLiteral("Tfm_InvoiceUseQry_real"), {}, false);
+    openForm(QStringLiteral("发票开具明细查询"), QStringLiteral("Tfm_InvoiceUseQry_real"), {}, false);
 }
 void TFrm_InvoiceNav::realItemQueryClick() {
-    openStandIn(QStringLiteral("不动产项目信息查询"), QStringLiteral("Tfm_ItemQryReal"), {}, false);
+    openForm(QStringLiteral("不动产项目信息查询"), QStringLiteral("Tfm_ItemQryReal"), {}, false);
 }
 void TFrm_InvoiceNav::realtyCostClick() {
-    openStandIn(QStringLiteral("房地产开发企业成本费用申报"), QStringLiteral("TFrm_Wizard_First_REALTYCOST"));
+    openForm(QStringLiteral("房地产开发企业成本费用申报"), QStringLiteral("TFrm_Wizard_First_REALTYCOST"));
 }
 
 }  // namespace qx::main

@@ -2,7 +2,6 @@
 // records of invoices issued outside the program ("存根联补录"), with the stub template chooser.
 #include "qx/common/InvoiceCommon.h"
 #include "qx/common/InvoiceTrans.h"
-#include "qx/invoice/InvoiceMakeOut.h"
 #include "qx/main/InvoiceNav.h"
 #include "qx/main/ShellHooks.h"
 #include "qx/ui/Dialogs.h"
@@ -18,10 +17,9 @@ using common::TInvoiceCommonClass;
 
 void TFrm_InvoiceNav::makeOutClick() {
     if (!InvoiceTrans) return;
-    // The pre-check, the template choice and the template's own conditions; the form comes back
+    // The pre-check, the template choice and the template's own conditions; the form opens
     // prepared, or nothing after the reason was shown or the choice was cancelled.
-    invoice::Tfm_InvoiceMakeOut *form = invoice::OpenInvoiceMakeOut(nullptr, InvoiceTrans, UserRight);
-    if (form) showForm(form, true);
+    openForm(QStringLiteral("发票开具"), QStringLiteral("Tfm_InvoiceMakeOut"));
 }
 
 void TFrm_InvoiceNav::stubRecordClick() {
@@ -50,7 +48,7 @@ void TFrm_InvoiceNav::stubRecordClick() {
     chooser.InvoiceTrans = InvoiceTrans;
     // The stub-record forms are windows of their own, not owned by the panel.
     chooser.openForm = [this](const QString &function, const QString &formClass, const QVariantMap &state) {
-        openStandIn(function, formClass, state, false);
+        openForm(function, formClass, state, false);
     };
     chooser.exec();
 }

@@ -1,13 +1,11 @@
 // The system-management panel: items by right and what each of them opens.
 #include "qx/main/SysManaNav.h"
 
+#include "qx/common/FormCatalogue.h"
 #include "qx/common/InvoiceTrans.h"
 #include "qx/common/Trans.h"
-#include "qx/main/BatchExport.h"
-#include "qx/main/DeclExportForm.h"
 #include "qx/main/MainFrm.h"
 #include "qx/main/ShellHooks.h"
-#include "qx/main/SysSettings.h"
 #include "qx/ui/Dialogs.h"
 
 #include <QLabel>
@@ -17,8 +15,8 @@
 namespace qx::main {
 
 TFrm_SysManaNav::TFrm_SysManaNav(QWidget *owner, common::TInvoiceTrans *invoice, common::TUserRight *rights,
-                                 common::TTrans *trans)
-    : TNavPanel(owner), InvoiceTrans(invoice), UserRight(rights), Trans(trans) {
+                                 common::TTrans *trans, Edition edition)
+    : TNavPanel(owner, edition), InvoiceTrans(invoice), UserRight(rights), Trans(trans) {
     setObjectName(QStringLiteral("Frm_SysManaNav"));
     setWindowTitle(QStringLiteral("系统管理"));
     buildItems();
@@ -46,6 +44,7 @@ void TFrm_SysManaNav::buildItems() {
         const char *caption;
         const char *right;  // empty: no right needed
         void (TFrm_SysManaNav::*handler)();
+        InEdition edition = InEdition::Both;
     };
     struct Group {
         const char *caption;
@@ -62,9 +61,12 @@ void TFrm_SysManaNav::buildItems() {
         {"其他", {{"锁定客户端操作", "", &TFrm_SysManaNav::lockClick}}},
         {"业务字典管理", {{"发票开具业务字典管理", "021", &TFrm_SysManaNav::dictionaryClick}}},
     };
+    // A group exists when the edition shows one of its items.
     for (const Group &g : groups) {
-        const int index = groupBar->addGroup(QString::fromUtf8(g.caption));
+        int index = -1;
         for (const Item &i : g.items) {
+            if (!shows(i.edition)) continue;
+            if (index < 0) index = groupBar->addGroup(QString::fromUtf8(g.caption));
             QPushButton *b = groupBar->addItem(index, QString::fromUtf8(i.caption), [this, h = i.handler] { (this->*h)(); });
             if (*i.right) RightMap.insert(QString::fromLatin1(i.right), b);
         }
@@ -86,10 +88,10 @@ void TFrm_SysManaNav::SetIsFPYH() {
 }
 
 void TFrm_SysManaNav::operatorClick() {
-    openStandIn(QStringLiteral("操作员维护"), QStringLiteral("TFrm_InvMana_CZYWH"));
+    openForm(QStringLiteral("操作员维护"), QStringLiteral("TFrm_InvMana_CZYWH"));
 }
 
-void TFrm_SysManaNav::rightsClick() { openStandIn(QStringLiteral("权限分配"), QStringLiteral("TFrm_InvMana_QXGL")); }
+void TFrm_SysManaNav::rightsClick() { openForm(QStringLiteral("权限分配"), QStringLiteral("TFrm_InvMana_QXGL")); }
 
 void TFrm_SysManaNav::manaClick() {
     // The settings belong to the administrator; an operator of type "1" may not change them.
@@ -97,31 +99,37 @@ void TFrm_SysManaNav::manaClick() {
         ui::dialogs().warn(QStringLiteral("该功能只有系统管理员（admin）可以维护！"));
         return;
     }
-    auto *form = new TFrm_Mana(nullptr, InvoiceTrans, UserRight, Trans);
-    form->Trans = Trans;
-    form->IsFPYH = IsFPYH;
-    showForm(form, false);
+    openForm(QStringLiteral("系统设置"), QStringLiteral("TFrm_Mana"), {{QStringLiteral("isFPYH"), IsFPYH}}, false);
 }
 
 void TFrm_SysManaNav::passwordClick() {
     const QString user = IsFPYH ? (UserRight ? UserRight->USERID : QString()) : (Trans ? Trans->GetQYBH() : QString());
-    openStandIn(QStringLiteral("修改密码"), QStringLiteral("Tfm_MDFPS"),
-                {{QStringLiteral("userName"), user}, {QStringLiteral("invoiceLogin"), IsFPYH}});
+    openForm(QStringLiteral("修改密码"), QStringLiteral("Tfm_MDFPS"),
+             {{QStringLiteral("userName"), user}, {QStringLiteral("invoiceLogin"), IsFPYH}});
 }
 
 void TFrm_SysManaNav::currentExpClick() {
-    adoptForm(openCurrentTransDataExp(mdiArea(), InvoiceTrans, UserRight, Trans, IsFPYH));
+    openForm(QStringLiteral("当期数据介质导出"), QStringLiteral("TFrm_CurrentTransDataExp"),
+             {{QStringLiteral("isFPYH"), IsFPYH}});
 }
 
-void TFrm_SysManaNav::historyExpClick() { adoptForm(openTransDataExpTmp(mdiArea(), Trans)); }
+void TFrm_SysManaNav::historyExpClick() {
+    openForm(QStringLiteral("历史数据介质导出"), QStringLiteral("TFrm_TRANSDATAEXPTMP"));
+}
+
+void TFrm_SysManaNav::addContexts(common::OpenState &state) const {
+    state.trans = Trans;
+    state.invoice = InvoiceTrans;
+    state.rights = UserRight;
+}
 
 void TFrm_SysManaNav::lockClick() {
     // The lock question comes first; only its OK leads to the lock box.
-    openStandIn(QStringLiteral("锁定客户端操作"), QStringLiteral("Tfm_SDQRY"));
+    openForm(QStringLiteral("锁定客户端操作"), QStringLiteral("Tfm_SDQRY"));
 }
 
 void TFrm_SysManaNav::dictionaryClick() {
-    openStandIn(QStringLiteral("发票开具业务字典管理"), QStringLiteral("Tfm_DICTIONARY"));
+    openForm(QStringLiteral("发票开具业务字典管理"), QStringLiteral("Tfm_DICTIONARY"));
 }
 
 }  // namespace qx::main

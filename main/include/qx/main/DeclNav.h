@@ -70,8 +70,9 @@ void applyWorkbookOpening(business::TFrm_SingleParent &form, const TWorkbookOpen
 class TFrm_Nav : public TNavPanel {
     Q_OBJECT
 public:
-    // Keeps the taxpayer context (not owned) and becomes Frm_Nav.
-    TFrm_Nav(QWidget *owner, common::TTrans *trans);
+    // Keeps the taxpayer context (not owned) and becomes Frm_Nav. The items are those `edition`
+    // shows.
+    TFrm_Nav(QWidget *owner, common::TTrans *trans, Edition edition = currentEdition());
     // Clears Frm_Nav when it names this panel.
     ~TFrm_Nav() override;
 
@@ -98,7 +99,7 @@ public:
     void grdzsbClick();     // 个人独资企业和合伙企业投资者个人所得税申报
     void grdzqsClick();     // 个人独资企业、合伙企业清算所得
     void grdzczhjClick();   // 个人独资企业和合伙企业投资者个人所得税申报（查账汇缴）
-    void cezsClick();       // 营业税差额征税扣除项目明细申报
+    void cezsClick();       // 营业税差额征税扣除项目明细申报 (full build only)
     // Group " 报 表"
     void cwbbClick();       // 财务报表
     // Group " 预登记表" (both hidden)
@@ -120,6 +121,9 @@ public:
     common::TTrans *Trans;
     QLabel *lblHelp;   // hidden
     QLabel *lblTitle;
+
+protected:
+    void addContexts(common::OpenState &state) const override;
 
 private:
     void buildItems();

@@ -23,9 +23,10 @@ namespace qx::main {
 class TFrm_InvoiceNav : public TNavPanel {
     Q_OBJECT
 public:
-    // Keeps the three contexts (not owned). Every item starts disabled.
+    // Keeps the three contexts (not owned). Every item starts disabled. The groups and items are
+    // those `edition` shows.
     TFrm_InvoiceNav(QWidget *owner, common::TInvoiceTrans *invoice, common::TUserRight *rights,
-                    common::TTrans *trans);
+                    common::TTrans *trans, Edition edition = currentEdition());
 
     // Enables the items of the operator's menu rights and hides every group without an enabled
     // item. Deduction invoices are never entered from this panel: their item stays disabled and
@@ -40,7 +41,7 @@ public:
     void invoiceMgrClick();      // 发票资源管理
     void printSetClick();        // 发票打印参数设置
     void setUsedCellClick();     // 发票默认打印模板设定
-    void setUsedWriteClick();    // 发票开具默认行业分类-品目设定
+    void setUsedWriteClick();    // 发票开具默认行业分类-品目设定 (second build: 外部资料开具…)
     // Group "发票开具"
     void makeOutClick();         // 发票开具(&K)
     void makeOutKPSJClick();     // 发票开具（外部资料）(&W)
@@ -82,6 +83,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *e) override;
+    void addContexts(common::OpenState &state) const override;
 
 private:
     void buildItems();

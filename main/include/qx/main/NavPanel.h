@@ -1,7 +1,9 @@
 #pragma once
 // What the three navigation panels share: the group bar on the left with its groups of items, the
 // "返回->" button that closes the panel, and the windows a panel opens as their owner, which close
-// with it.
+// with it. A panel opens forms by class name through the form catalogue.
+#include "qx/main/Edition.h"
+
 #include <QMdiArea>
 #include <QPointer>
 #include <QScrollArea>
@@ -16,6 +18,10 @@ class QMdiSubWindow;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
+
+namespace qx::common {
+struct OpenState;
+}
 
 namespace qx::main {
 
@@ -64,9 +70,14 @@ private:
 class TNavPanel : public QWidget {
     Q_OBJECT
 public:
-    // `owner`: the window that owns the panel (the main window), or none.
-    explicit TNavPanel(QWidget *owner = nullptr);
+    // `owner`: the window that owns the panel (the main window), or none. `edition`: the edition
+    // whose entries the panel shows, the build's own unless a test asks for the other.
+    explicit TNavPanel(QWidget *owner = nullptr, Edition edition = currentEdition());
     ~TNavPanel() override;
+
+    Edition edition() const { return edition_; }
+    // Whether an entry with that edition column shows in the panel's edition.
+    bool shows(InEdition entry) const { return shownIn(entry, edition_); }
 
     // Shows the panel maximised as a new window of `area` (without a frame when asked), or as a
     // window of its own when there is no area. The panel frees itself when closed.
@@ -86,6 +97,12 @@ public:
     // the function opens; `state` what the panel would hand to it.
     TFrm_StandIn *openStandIn(const QString &function, const QString &target, const QVariantMap &state = {},
                               bool ownedByPanel = true);
+    // Opens the form of class `formClass` from the catalogue for the function the operator picked,
+    // with `args` and the panel's contexts, as a window beside the panel (owned by the panel when
+    // asked); a class no library registered opens the stand-in. Answers the window, or null when
+    // the form refused to open.
+    QWidget *openForm(const QString &function, const QString &formClass, const QVariantMap &args = {},
+                      bool ownedByPanel = true);
 
     // "返回->": closes the panel.
     void btnReturnClick();
@@ -96,8 +113,11 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *e) override;
+    // Adds the panel's contexts (taxpayer, invoices, operator) to what a form opens with.
+    virtual void addContexts(common::OpenState &state) const;
 
 private:
+    Edition edition_;
     QPointer<QMdiArea> area_;
     std::vector<QPointer<QWidget>> owned_;
 };

@@ -23,7 +23,7 @@ public:
     // Keeps the three contexts (not owned; the invoice context may be null for a taxpayer without
     // invoices). Every item starts enabled.
     TFrm_SysManaNav(QWidget *owner, common::TInvoiceTrans *invoice, common::TUserRight *rights,
-                    common::TTrans *trans);
+                    common::TTrans *trans, Edition edition = currentEdition());
 
     // True when the taxpayer issues invoices (copied from the main window).
     bool IsFPYH = false;
@@ -49,6 +49,9 @@ public:
     common::TInvoiceTrans *InvoiceTrans;
     common::TUserRight *UserRight;
     common::TTrans *Trans;
+
+protected:
+    void addContexts(common::OpenState &state) const override;
 
 private:
     void buildItems();

@@ -1,0 +1,48 @@
+// The program's form catalogue and the main library's own entries in it.
+#include "qx/main/FormCatalogue.h"
+
+#include "qx/business/Forms.h"
+#include "qx/invoice/Forms.h"
+#include "qx/main/BatchExport.h"
+#include "qx/main/DeclExportForm.h"
+#include "qx/main/SoapInit.h"
+#include "qx/main/SysSettings.h"
+
+namespace qx::main {
+
+common::FormCatalogue &formCatalogue() {
+    static common::FormCatalogue catalogue = [] {
+        common::FormCatalogue c;
+        invoice::registerForms(c);
+        business::registerForms(c);
+        registerForms(c);
+        return c;
+    }();
+    return catalogue;
+}
+
+void registerForms(common::FormCatalogue &catalogue) {
+    // The settings: with the invoice context and the operator on the system-management side, with
+    // the taxpayer context only on the declaration side. "isFPYH" says whether the operator logged
+    // in for invoices.
+    catalogue.add(QStringLiteral("TFrm_Mana"), [](const common::OpenState &s) -> QWidget * {
+        auto *form = new TFrm_Mana(nullptr, s.invoice, s.rights, s.trans);
+        form->Trans = s.trans;
+        if (s.args.contains(QStringLiteral("isFPYH"))) form->IsFPYH = s.args.value(QStringLiteral("isFPYH")).toBool();
+        return form;
+    });
+    catalogue.add(QStringLiteral("TFrm_RTaxPayerInit"), [](const common::OpenState &s) -> QWidget * {
+        auto *form = new TFrm_RTaxPayerInit(nullptr, s.trans);
+        form->Trans = s.trans;
+        return form;
+    });
+    // The two exports show themselves in the area.
+    catalogue.add(QStringLiteral("TFrm_CurrentTransDataExp"), [](const common::OpenState &s) -> QWidget * {
+        return openCurrentTransDataExp(s.area, s.invoice, s.rights, s.trans,
+                                       s.args.value(QStringLiteral("isFPYH")).toBool());
+    });
+    catalogue.add(QStringLiteral("TFrm_TRANSDATAEXPTMP"),
+                  [](const common::OpenState &s) -> QWidget * { return openTransDataExpTmp(s.area, s.trans); });
+}
+
+}  // namespace qx::main

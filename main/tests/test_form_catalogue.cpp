@@ -1,0 +1,114 @@
+// Forms opened by class name through the catalogue, the stand-in of a name nobody registered, and
+// the navigation tables' edition column.
+#include "test_nav_fixture.h"
+
+#include "qx/common/FormCatalogue.h"
+#include "qx/main/DeclNav.h"
+#include "qx/main/FormCatalogue.h"
+#include "qx/main/InvoiceNav.h"
+
+using namespace qx::main;
+
+namespace {
+
+class FormCatalogueTest : public NavFixture {
+protected:
+    // A panel of its own in the main window's area.
+    TNavPanel *newPanel() {
+        auto *panel = new TNavPanel(mainFrm.get());
+        panel->showIn(mainFrm->mdiArea);
+        return panel;
+    }
+    static QStringList captions(const TNavPanel &p, const QString &group) {
+        QStringList out;
+        for (QPushButton *b : p.groupBar->items(p.groupBar->groupIndex(group))) out << b->text();
+        return out;
+    }
+};
+
+TEST_F(FormCatalogueTest, ARegisteredNameOpensItsFormWithTheOpeningState) {
+    // The catalogue outlives the test: what the opener received is kept where it stays valid.
+    static qx::common::OpenState got;
+    got = {};
+    auto probe = [](const qx::common::OpenState &s) -> QWidget * {
+        got = s;
+        auto *form = new QWidget;
+        form->setObjectName(QStringLiteral("probe"));
+        return form;
+    };
+    qx::common::FormCatalogue &catalogue = formCatalogue();
+    // The libraries' forms are there before anything opens; a taken name stays with its first form.
+    for (const char *name : {"Tfm_InvoiceMakeOut", "Tfm_InvoiceChargeOff", "TFrm_Mana", "TFrm_CurrentTransDataExp"})
+        EXPECT_NE(catalogue.find(QString::fromLatin1(name)), nullptr) << name;
+    EXPECT_FALSE(catalogue.add(QStringLiteral("TFrm_Mana"), probe));
+    catalogue.add(QStringLiteral("TFrm_CatalogueProbe"), probe);
+    catalogue.add(QStringLiteral("TFrm_CatalogueRefusal"),
+                  [](const qx::common::OpenState &) -> QWidget * { return nullptr; });
+
+    TNavPanel *panel = newPanel();
+    QWidget *form = panel->openForm(QStringLiteral("探针"), QStringLiteral("TFrm_CatalogueProbe"),
+                                    {{QStringLiteral("mode"), 2}});
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(lastForm(), form);
+    EXPECT_EQ(form->objectName(), QStringLiteral("probe"));
+    EXPECT_EQ(got.caption, QStringLiteral("探针"));
+    EXPECT_EQ(got.args.value(QStringLiteral("mode")).toInt(), 2);
+    EXPECT_EQ(got.owner, panel);
+    EXPECT_EQ(got.area, mainFrm->mdiArea);
+    EXPECT_TRUE(panel->ownedForms().contains(form));
+
+    // A form that refuses to open leaves no window.
+    const int before = windows().size();
+    EXPECT_EQ(panel->openForm(QStringLiteral("拒绝"), QStringLiteral("TFrm_CatalogueRefusal")), nullptr);
+    EXPECT_EQ(windows().size(), before);
+}
+
+TEST_F(FormCatalogueTest, ANameNobodyRegisteredOpensTheStandIn) {
+    TNavPanel *panel = newPanel();
+    QWidget *form = panel->openForm(QStringLiteral("未登记功能"), QStringLiteral("TFrm_NobodyRegisteredThis"),
+                                    {{QStringLiteral("levyType"), QStringLiteral("8")}}, false);
+    auto *standIn = qobject_cast<TFrm_StandIn *>(form);
+    ASSERT_NE(standIn, nullptr);
+    EXPECT_EQ(lastForm(), form);
+    EXPECT_EQ(standIn->function(), QStringLiteral("未登记功能"));
+    EXPECT_EQ(TFrm_StandIn::notAvailableText(standIn->function()), QStringLiteral("“未登记功能”功能尚未提供。"));
+    EXPECT_EQ(lastTarget(), QStringLiteral("TFrm_NobodyRegisteredThis"));
+    EXPECT_EQ(lastState("levyType").toString(), QStringLiteral("8"));
+    EXPECT_FALSE(panel->ownedForms().contains(form));
+}
+
+TEST_F(FormCatalogueTest, TheEditionColumnDecidesWhichEntriesAPanelShows) {
+    EXPECT_EQ(currentEdition(), Edition::Full);
+    QStringList rights;
+    for (int r = 1; r <= 24; ++r) rights << QStringLiteral("%1").arg(r, 3, 10, QLatin1Char('0'));
+    for (int r = 501; r <= 510; ++r) rights << QString::number(r);
+    operatorWith(QStringLiteral("0"), rights);
+
+    // The second build has no network invoicing, real estate or hand-written invoices, whatever
+    // rights the operator holds.
+    TFrm_InvoiceNav second(nullptr, nullptr, GUserRight, GTrans, Edition::Second);
+    second.SetUserRight();
+    EXPECT_EQ(visibleGroups(second), (QStringList{QStringLiteral("发票基础信息维护"), QStringLiteral("发票开具"),
+                                                  QStringLiteral("发票信息配置"), QStringLiteral("查询")}));
+    EXPECT_EQ(second.groupBar->groupCount(), 4);
+    EXPECT_FALSE(captions(second, QStringLiteral("发票开具")).contains(QStringLiteral("手工发票录入")));
+    EXPECT_EQ(captions(second, QStringLiteral("发票基础信息维护")).last(), QStringLiteral("外部资料开具默认行业分类-品目设定"));
+    EXPECT_EQ(second.itemOfRight(QStringLiteral("023"))->text(), QStringLiteral("外部资料开具默认行业分类-品目设定"));
+    EXPECT_EQ(second.itemOfRight(QStringLiteral("501")), nullptr);
+
+    TFrm_InvoiceNav full(nullptr, nullptr, GUserRight, GTrans);
+    full.SetUserRight();
+    EXPECT_EQ(full.groupBar->groupCount(), 8);
+    EXPECT_TRUE(captions(full, QStringLiteral("发票开具")).contains(QStringLiteral("手工发票录入")));
+    EXPECT_EQ(full.itemOfRight(QStringLiteral("023"))->text(), QStringLiteral("发票开具默认行业分类-品目设定"));
+
+    const QString levy = QStringLiteral("营业税差额征税扣除项目明细申报");
+    {
+        TFrm_Nav decl(nullptr, GTrans, Edition::Second);
+        EXPECT_FALSE(captions(decl, QStringLiteral(" 申 报 表")).contains(levy));
+    }
+    TFrm_Nav decl(nullptr, GTrans);
+    EXPECT_TRUE(captions(decl, QStringLiteral(" 申 报 表")).contains(levy));
+}
+
+}  // namespace
