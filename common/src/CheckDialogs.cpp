@@ -3,6 +3,7 @@
 #include "qx/cell/SheetOps.h"
 #include "qx/common/DataModules.h"
 
+#include <QApplication>
 #include <QColor>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -84,8 +85,17 @@ void TShowError::ShowCheckError(QStringList &lines) {
 // ---- TCellControl ----
 
 TCellControl::TCellControl() {
-    dialog_ = new TFrm_CheckData(nullptr);
-    Frm_CheckData = dialog_;
+    // Without a widget application (a save or an export run without a screen) the rules still
+    // run; the dialog is made when a result is first shown.
+    if (qobject_cast<QApplication *>(QCoreApplication::instance())) ensureDialog();
+}
+
+TFrm_CheckData *TCellControl::ensureDialog() {
+    if (!dialog_) {
+        dialog_ = new TFrm_CheckData(nullptr);
+        Frm_CheckData = dialog_;
+    }
+    return dialog_;
 }
 
 TCellControl::~TCellControl() {
@@ -121,7 +131,7 @@ bool TCellControl::fCheckCell(int mode, int citType, const QString &taxKind, con
             titles << reportTypeName(reportType);
         }
     }
-    QTreeWidget *tree = dialog_->RzTVCheck;
+    QTreeWidget *tree = ensureDialog()->RzTVCheck;
     for (int i = 0; i < sheets.size(); ++i) {
         bool ok = false;
         const int sheet = sheets[i].toInt(&ok);
@@ -145,7 +155,7 @@ bool TCellControl::fCheckCell(int mode, int citType, const QString &taxKind, con
     return tree->topLevelItemCount() == 0;
 }
 
-int TCellControl::PShowCheckResult() { return dialog_->exec(); }
+int TCellControl::PShowCheckResult() { return ensureDialog()->exec(); }
 
 int TCellControl::fiGetBottomMark(cell::SheetOps &cell, int sheet, const QString &mark) {
     const int rows = cell.GetRows(sheet);

@@ -57,4 +57,23 @@ int pdfPages(const QString &pdf) {
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
+bool withoutWidgets() { return qEnvironmentVariableIsSet("QX_TEST_NO_WIDGETS"); }
+
+bool runWithoutWidgets(const QString &filter, QString *output) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QX_TEST_NO_WIDGETS"), QStringLiteral("1"));
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + filter});
+    const bool ended = p.waitForFinished(240000);
+    if (!ended) p.kill();
+    const QString text = QString::fromUtf8(p.readAll());
+    if (output) *output = text;
+    if (!ended || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return false;
+    // A filter that names nothing also ends with 0: at least one test must have passed.
+    static const QRegularExpression passed(QStringLiteral("\\[  PASSED  \\] ([1-9][0-9]*) test"));
+    return passed.match(text).hasMatch() && !text.contains(QStringLiteral("[  SKIPPED ]"));
+}
+
 }  // namespace qx::testing

@@ -74,7 +74,8 @@ const EitCheckRoutines &GetEitCheckRoutines();
 // returns. The rule classes override PcheckSheetNew and PSetCheckTitle.
 class TCellControl {
 public:
-    // Creates the check-result dialog and makes it Frm_CheckData.
+    // Creates the check-result dialog and makes it Frm_CheckData (in a widget application; without
+    // one, the dialog is made when a result is first shown).
     TCellControl();
     virtual ~TCellControl();
     TCellControl(const TCellControl &) = delete;
@@ -119,6 +120,7 @@ protected:
     virtual void PSetCheckTitle_51_35(cell::SheetOps &cell, QStringList &sheets, QStringList &titles);
 
 private:
+    TFrm_CheckData *ensureDialog();
     TFrm_CheckData *dialog_ = nullptr;
 };
 

@@ -51,4 +51,12 @@ inline double wordLeft(const QString &pdf, const QString &word) { return wordPos
 // The page count of a PDF; -1 when it cannot be read.
 int pdfPages(const QString &pdf);
 
+// True in a test program started by runWithoutWidgets: it runs under a QCoreApplication, where
+// creating a widget ends the process.
+bool withoutWidgets();
+// Runs the tests of this test program that `filter` (a GoogleTest filter) names, in a new process
+// of this program under a QCoreApplication. Answers whether the process ended normally with every
+// named test passed and at least one run; `output` takes what it printed.
+bool runWithoutWidgets(const QString &filter, QString *output);
+
 }  // namespace qx::testing
