@@ -3,7 +3,7 @@
 #include "qx/cell/SheetOps.h"
 #include "qx/common/CellPos.h"
 #include "qx/common/ConvertError.h"
-#include "qx/testing/ProgramFolder.h"
+#include "qx/testing/ProgramFolderFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,10 +40,11 @@ const char *const kMap = R"(<?xml version="1.0" encoding="UTF-8"?>
 </CellPos>
 )";
 
-class CellPosTest : public ::testing::Test {
+class CellPosTest : public qx::testing::ProgramFolderFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("cellpos")));
+        ProgramFolderFixture::SetUp();
+        ASSERT_TRUE(QDir(folder->path()).mkpath(QStringLiteral("cellpos")));
         write(QStringLiteral("cellpos/021.xml"), kMap);
         cell.InsertSheet(1, 1);
         for (int s = 0; s < 2; ++s) {
@@ -52,12 +53,11 @@ protected:
         }
     }
     void write(const QString &relative, const QByteArray &data) {
-        QFile f(folder.file(relative));
+        QFile f(folder->file(relative));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(data);
     }
 
-    qx::testing::TempProgramFolder folder;
     WorkbookOps cell;
 };
 
@@ -236,7 +236,7 @@ TEST_F(CellPosTest, ControlIsBoundLater) {
 TEST_F(CellPosTest, MapNamesStayInsideTheCellposFolder) {
     // A map beside cellpos/ and one elsewhere: names from data that point there load nothing.
     write(QStringLiteral("outside.xml"), kMap);
-    const QString absolute = folder.file(QStringLiteral("outside.xml"));
+    const QString absolute = folder->file(QStringLiteral("outside.xml"));
     for (const QString &name : {QStringLiteral("../outside.xml"), absolute, QStringLiteral("sub/021.xml"),
                                 QStringLiteral(".."), QString(), QStringLiteral("missing.xml")}) {
         TCellPos pos(name, &cell);
@@ -244,7 +244,7 @@ TEST_F(CellPosTest, MapNamesStayInsideTheCellposFolder) {
         EXPECT_FALSE(pos.loaded()) << name.toStdString();
         EXPECT_FALSE(pos.GetPos(QStringLiteral("CODE"), c, r, s)) << name.toStdString();
     }
-    EXPECT_EQ(TCellPos::mapPath(QStringLiteral("021.xml")), folder.file(QStringLiteral("cellpos/021.xml")));
+    EXPECT_EQ(TCellPos::mapPath(QStringLiteral("021.xml")), folder->file(QStringLiteral("cellpos/021.xml")));
 }
 
 TEST_F(CellPosTest, BrokenOrIncompleteMapsFindNothing) {
