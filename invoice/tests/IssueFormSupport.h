@@ -94,12 +94,12 @@ protected:
         // The position maps of the named-position templates.
         ASSERT_TRUE(qx::testing::copyTree(qx::testing::distDir() + QStringLiteral("/cellpos"),
                                           folder->file(QStringLiteral("cellpos"))));
-        exec(QStringLiteral("insert into CN_HISTORYINVOICENAME (DH_INVOICENO, DH_INVOICENAME) values ('P7112', "
-                            "'Zelbar市服务业统一发票')"));
-        exec(QStringLiteral("insert into ZN_CURRENCYTYPE (MCT_ID, MCT_NAME) values ('156', '人民币元'), "
-                            "('840', '美元'), ('978', '欧元')"));
-        exec(QStringLiteral("insert into CN_INVOICEWRITE (CBI_INVOICECODE, TT_CODE, IT_CODE, MODEL_TYPE, IFdefault) "
-                            "values ('P7112', '11', '013', '1', '1')"));
+        insert(QStringLiteral("CN_HISTORYINVOICENAME"), {"DH_INVOICENO", "DH_INVOICENAME"},
+               {{"P7112", QStringLiteral("Zelbar市服务业统一发票")}});
+        insert(QStringLiteral("ZN_CURRENCYTYPE"), {"MCT_ID", "MCT_NAME"},
+               {{"156", QStringLiteral("人民币元")}, {"840", QStringLiteral("美元")}, {"978", QStringLiteral("欧元")}});
+        insert(QStringLiteral("CN_INVOICEWRITE"), {"CBI_INVOICECODE", "TT_CODE", "IT_CODE", "MODEL_TYPE", "IFdefault"},
+               {{"P7112", "11", "013", "1", "1"}});
         exec(QStringLiteral("update ZN_PRINTTEMPLATE set ZPT_LEFT=0, ZPT_TOP=0 where ZPT_ID='001'"));
     }
     void TearDown() override {

@@ -186,15 +186,17 @@ TEST_F(OwnTemplatesTest, OfficeAndRentalTemplatesSaveAndShowTheirCells) {
 }
 
 TEST_F(OwnTemplatesTest, ExternalDataRecordsFillTheirOwnCells) {
-    exec(QStringLiteral(
-        "insert into CN_INVOICEINFOMODEINFO (CIMI_FILECODE, CIMI_PAYNAME, CIMI_PAYCODE, CIMI_MEMO, CIMI_PAYBANK, "
-        "CIMI_PAYACCOUNT, CIMI_PAYTYPE, CIMI_HOUSEADDR, CIMI_TAXTOTAL, CIMI_TAXBIT, CIMI_REPRTPNAME, CIMI_REPRTPCODE, "
-        "CIMI_REPRTPTYPE, CIMI_TAXID, CIMI_RECVNAME, CIMI_RECVCODE) values ('K1', '外部付款方', '370211200000789', "
-        "'外部备注', '工商银行', '9558', '', '外部地址', 12.5, 3, '外部承租人', '370211200000001', '个人', 'WS1', "
-        "'外部收款人', '370211200000002')"));
-    exec(QStringLiteral("insert into CN_INVOICEINFOMODEINFO_ITEM (CIMI_FILECODE, CIMII_FOOTITEM, CIMII_UNIT, CIMII_PRICE, "
-                        "CIMII_NUM, CIMII_PAYLIMIT, CIMII_RECVTIME, CIMII_FOOTSUMRMB) values "
-                        "('K1', '外部项目', '件', 9.5, 2, '标准', '五月', 19)"));
+    insert(QStringLiteral("CN_INVOICEINFOMODEINFO"),
+           {"CIMI_FILECODE", "CIMI_PAYNAME", "CIMI_PAYCODE", "CIMI_MEMO", "CIMI_PAYBANK", "CIMI_PAYACCOUNT",
+            "CIMI_PAYTYPE", "CIMI_HOUSEADDR", "CIMI_TAXTOTAL", "CIMI_TAXBIT", "CIMI_REPRTPNAME", "CIMI_REPRTPCODE",
+            "CIMI_REPRTPTYPE", "CIMI_TAXID", "CIMI_RECVNAME", "CIMI_RECVCODE"},
+           {{"K1", QStringLiteral("外部付款方"), "370211200000789", QStringLiteral("外部备注"), QStringLiteral("工商银行"),
+             "9558", "", QStringLiteral("外部地址"), 12.5, 3, QStringLiteral("外部承租人"), "370211200000001",
+             QStringLiteral("个人"), "WS1", QStringLiteral("外部收款人"), "370211200000002"}});
+    insert(QStringLiteral("CN_INVOICEINFOMODEINFO_ITEM"),
+           {"CIMI_FILECODE", "CIMII_FOOTITEM", "CIMII_UNIT", "CIMII_PRICE", "CIMII_NUM", "CIMII_PAYLIMIT",
+            "CIMII_RECVTIME", "CIMII_FOOTSUMRMB"},
+           {{"K1", QStringLiteral("外部项目"), QStringLiteral("件"), 9.5, 2, QStringLiteral("标准"), QStringLiteral("五月"), 19}});
     // 009 keeps its payment type when the record has none; 013 and 014 write the empty one.
     reopen(QStringLiteral("009"));
     put(3, 20, QStringLiteral("现金"));

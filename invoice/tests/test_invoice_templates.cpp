@@ -175,15 +175,17 @@ TEST_F(TemplatesTest, AForeignCurrencyRemembersItsLastRate) {
 }
 
 TEST_F(TemplatesTest, AnExternalDataRecordFillsEachLayout) {
-    exec(QStringLiteral(
-        "insert into CN_INVOICEINFOMODEINFO (CIMI_FILECODE, CIMI_PAYNAME, CIMI_PAYCODE, CIMI_FREIGHTBATCH, "
-        "CIMI_ARRIVELEAVEDATE, CIMI_BILLNO, CIMI_STARTADDRESS, CIMI_UNLOADADDRESS, CIMI_TARGETADDRESS, "
-        "CIMI_EXCHANGERATE, CIMI_MEMO, IFUSED, CIMI_PAYBANK, CIMI_PAYACCOUNT, CIMI_MONEYTYPE, CIMI_PAYTYPE) values "
-        "('000000000000007', '外部付款方', '370211200000789', 'MSC/V.9', '2012-04-30', 'BL-9', '大连', '神户', "
-        "'大阪', 7.123456, '外部备注', '0', '工商银行', '955880001', '978', '02')"));
-    exec(QStringLiteral("insert into CN_INVOICEINFOMODEINFO_ITEM (CIMI_FILECODE, CIMII_FOOTITEM, CIMII_UNIT, CIMII_PRICE, "
-                        "CIMII_NUM) values ('000000000000007', '港杂费', '箱', 12.345678, 3.5), "
-                        "('000000000000007', '装卸费', '吨', 2, 1)"));
+    insert(QStringLiteral("CN_INVOICEINFOMODEINFO"),
+           {"CIMI_FILECODE", "CIMI_PAYNAME", "CIMI_PAYCODE", "CIMI_FREIGHTBATCH", "CIMI_ARRIVELEAVEDATE", "CIMI_BILLNO",
+            "CIMI_STARTADDRESS", "CIMI_UNLOADADDRESS", "CIMI_TARGETADDRESS", "CIMI_EXCHANGERATE", "CIMI_MEMO", "IFUSED",
+            "CIMI_PAYBANK", "CIMI_PAYACCOUNT", "CIMI_MONEYTYPE", "CIMI_PAYTYPE"},
+           {{"000000000000007", QStringLiteral("外部付款方"), "370211200000789", "MSC/V.9", "2012-04-30", "BL-9",
+             QStringLiteral("大连"), QStringLiteral("神户"), QStringLiteral("大阪"), 7.123456, QStringLiteral("外部备注"), "0",
+             QStringLiteral("工商银行"), "955880001", "978", "02"}});
+    insert(QStringLiteral("CN_INVOICEINFOMODEINFO_ITEM"),
+           {"CIMI_FILECODE", "CIMII_FOOTITEM", "CIMII_UNIT", "CIMII_PRICE", "CIMII_NUM"},
+           {{"000000000000007", QStringLiteral("港杂费"), QStringLiteral("箱"), 12.345678, 3.5},
+            {"000000000000007", QStringLiteral("装卸费"), QStringLiteral("吨"), 2, 1}});
     exec(QStringLiteral("insert into CN_INVOICEINFOMODEINF_REPITEM (CIMI_FILECODE, CIMIR_REPITEM, CIMIR_UNIT, "
                         "CIMIR_PRICE, CIMIR_NUM) values ('000000000000007', '代付保险', '份', 50, 1)"));
     for (const QString &model : {QStringLiteral("001"), QStringLiteral("002"), QStringLiteral("003"), QStringLiteral("004")}) {

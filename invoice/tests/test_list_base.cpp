@@ -20,14 +20,11 @@ protected:
     // `n` valid invoices of the current batch with the keys 1..n and the numbers 00000001..n.
     void rows(int n, int from = 1) {
         for (int i = from; i < from + n; ++i)
-            exec(QStringLiteral("insert into CN_UPINVOICEINFO (CUL_FILECODE, CUL_INVOICEDATE, ZBI_INVOICECODE, "
-                                "ZIC_INVOICECODE, CUL_STARTNUM, CUL_INVOICETYPE, CUL_IFPATCHINVOICE, "
-                                "CUL_CURRENTUNLOCKDATE, CUL_MODELTYPE, CUL_SUMRMB) values (:K, '2012-05-10 09:00:00', "
-                                "'P7112', :C, :N, '0', '0', :U, '001', 100)"),
-                 {{QStringLiteral("K"), key(i)},
-                  {QStringLiteral("C"), code()},
-                  {QStringLiteral("N"), QStringLiteral("%1").arg(i, 8, 10, QLatin1Char('0'))},
-                  {QStringLiteral("U"), unlockDate()}});
+            insert(QStringLiteral("CN_UPINVOICEINFO"),
+                   {"CUL_FILECODE", "CUL_INVOICEDATE", "ZBI_INVOICECODE", "ZIC_INVOICECODE", "CUL_STARTNUM",
+                    "CUL_INVOICETYPE", "CUL_IFPATCHINVOICE", "CUL_CURRENTUNLOCKDATE", "CUL_MODELTYPE", "CUL_SUMRMB"},
+                   {{key(i), "2012-05-10 09:00:00", "P7112", code(), QStringLiteral("%1").arg(i, 8, 10, QLatin1Char('0')),
+                     "0", "0", unlockDate(), "001", 100}});
     }
     static QStringList keysShown(Tfm_InvoiceListParent &l) {
         QStringList keys;

@@ -55,6 +55,19 @@ void ClientFixture::exec(qx::db::Connection &c, const QString &sql, const QVaria
     q.exec();
 }
 
+void ClientFixture::insert(qx::db::Connection &c, const QString &table, const QStringList &columns,
+                           const QList<QVariantList> &rows) {
+    QStringList names;
+    for (int i = 0; i < columns.size(); ++i) names << QStringLiteral(":V%1").arg(i);
+    qx::db::Query q(c, QStringLiteral("insert into %1 (%2) values (%3)")
+                           .arg(table, columns.join(QLatin1Char(',')), names.join(QLatin1Char(','))));
+    for (const QVariantList &row : rows) {
+        EXPECT_EQ(row.size(), columns.size()) << table.toStdString();
+        for (int i = 0; i < columns.size(); ++i) q.bind(names[i].mid(1), row.value(i));
+        q.exec();
+    }
+}
+
 QVariant ClientFixture::scalar(qx::db::Connection &c, const QString &sql, const QVariantMap &params) {
     qx::db::Query q(c, sql);
     qx::common::bindAll(q, params);

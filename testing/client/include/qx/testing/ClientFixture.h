@@ -58,8 +58,15 @@ protected:
     static void exec(qx::db::Connection &c, const QString &sql, const QVariantMap &params = {});
     static QVariant scalar(qx::db::Connection &c, const QString &sql, const QVariantMap &params = {});
     static qint64 count(qx::db::Connection &c, const QString &table);
+    // Inserts rows into `table`: `columns` names the columns, each row gives their values in that
+    // order, and every value is bound.
+    static void insert(qx::db::Connection &c, const QString &table, const QStringList &columns,
+                       const QList<QVariantList> &rows);
     // The same on the suite's database (ClientSetup::statements).
     void exec(const QString &sql, const QVariantMap &params = {}) { exec(statementDb(), sql, params); }
+    void insert(const QString &table, const QStringList &columns, const QList<QVariantList> &rows) {
+        insert(statementDb(), table, columns, rows);
+    }
     QVariant scalar(const QString &sql, const QVariantMap &params = {}) { return scalar(statementDb(), sql, params); }
     qint64 count(const QString &table) { return count(statementDb(), table); }
 
