@@ -51,9 +51,10 @@ TEST_F(PrepaymentRules, TypeASheetsFollowTheDeclarationKindAndBranchFlag) {
         const Titles t = titles("51", "37");
         EXPECT_EQ(t.sheets, k.sheets) << k.kind << k.flag;
         EXPECT_EQ(t.titles[0], L("企业所得税预缴申报表(A类)"));
-        if (k.sheets.size() > 1)
+        if (k.sheets.size() > 1) {
             EXPECT_EQ(t.titles[1], k.sheets[1] == QLatin1String("1") ? L("企业所得税汇总纳税分支机构分配表")
                                                                       : L("企业所得税备案类减免项目表"));
+        }
     }
     EXPECT_EQ(titles("51", "38").titles, Ls({"企业所得税月（季）度预缴纳税申报表（B类）"}));
     const Titles t61 = titles("51", "61");

@@ -281,7 +281,7 @@ TEST_F(EntityFixture, OverlapCounterAndPermitListsAreKept) {
 }
 
 TEST_F(EntityFixture, BakTwinsHaveTheColumnsOfTheirTables) {
-    for (const QString t : {QStringLiteral("CN_INVOICEWRITE"), QStringLiteral("CN_INVOICECODETOCELL"),
+    for (const QString &t : {QStringLiteral("CN_INVOICEWRITE"), QStringLiteral("CN_INVOICECODETOCELL"),
                             QStringLiteral("ZN_PRINTTEMPLATE"), QStringLiteral("CN_CONFIRMLIST"), QStringLiteral("CN_SELLLIST")})
         EXPECT_EQ(inv().columns(t), inv().columns(t + QStringLiteral("_BAK"))) << t.toStdString();
 }

@@ -283,7 +283,9 @@ TEST_F(PackageImport, RefusedPackagesLeaveBothDatabasesExactlyAsTheyWere) {
                 << e.join(QStringLiteral("; ")).toStdString();
             EXPECT_EQ(dumpDatabase(taxdb()), taxBefore);
             EXPECT_EQ(hasInvoiceDb(), existing);
-            if (existing) EXPECT_EQ(dumpDatabase(inv()), invBefore);
+            if (existing) {
+                EXPECT_EQ(dumpDatabase(inv()), invBefore);
+            }
             // Nothing was unpacked anywhere else, and the unpacked files are gone.
             EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/qx-absolute-member.txt")));
             EXPECT_FALSE(QFileInfo::exists(con->pipeline().extractRoot() + QStringLiteral("/escaped.txt")));
@@ -306,7 +308,7 @@ TEST_F(PackageImport, AStatementThatFailsRollsTheInvoicePartBack) {
     EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("delete from ZN_ITEMTYPE"));  // the failing statement is shown
     for (int row : {2, 3, 4, 7}) EXPECT_EQ(rowState(row), TImpResultRows::Failed) << row;
     EXPECT_EQ(rowState(1), TImpResultRows::Imported);  // the declaration side stays imported
-    for (const QString t : {QStringLiteral("CN_LOCKINVOICE"), QStringLiteral("CN_SELLLIST"), QStringLiteral("CN_STOREBOOK"),
+    for (const QString &t : {QStringLiteral("CN_LOCKINVOICE"), QStringLiteral("CN_SELLLIST"), QStringLiteral("CN_STOREBOOK"),
                             QStringLiteral("CN_CONFIRMLIST"), QStringLiteral("ZN_TRADETYPE")})
         EXPECT_EQ(count(inv(), t), 0) << t.toStdString();
     // The keys drawn while the statements were built went back with them.

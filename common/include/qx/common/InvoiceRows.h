@@ -4,21 +4,6 @@
 #include "qx/common/InvoiceRecords.h"
 #include "qx/db/RowMap.h"
 
-namespace qx::db {
-
-// An amount column (NUMERIC): read exactly from integer, floating or text; NULL reads as 0.
-// Bound as its plain text, which the column's numeric affinity stores as a number.
-template <>
-struct ColumnType<common::Currency> {
-    static common::Currency read(const Query &q, const QString &column) {
-        return common::Currency::fromVariant(q.value(column));
-    }
-    static void bind(Query &q, const QString &param, const common::Currency &v) { q.bind(param, v.toString()); }
-    static QVariant value(const common::Currency &v) { return v.toString(); }
-};
-
-}  // namespace qx::db
-
 namespace qx::common::rows {
 
 const db::RowMap<TConfirmRec> &confirm();         // CN_CONFIRMLIST

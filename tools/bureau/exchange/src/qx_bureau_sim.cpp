@@ -7,13 +7,13 @@
 // the client's program folder must hold the matching client.cer. The client posts to the address
 // stored under "serveraddress" in C_SYSPARA (http://127.0.0.1:8080/exchange by default).
 #include "qx/bureau/ExchangeSimulator.h"
+#include "qx/bureau/StopSignals.h"
 #include "qx/bureau/RealtyExchange.h"
 #include "qx/certgen/CertGen.h"
 
 #include <QCoreApplication>
 #include <QStringList>
 
-#include <csignal>
 #include <cstdio>
 #include <thread>
 
@@ -49,11 +49,7 @@ int main(int argc, char **argv) {
         }
     }
     // SIGINT and SIGTERM are taken by a thread of their own, which stops the service.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    const qx::bureau::StopSignals stopSignals;
     try {
         qx::bureau::ExchangeSimulator sim(qx::certgen::Bureau::fromFiles(
             bureauDir + QLatin1String("/") + QLatin1String(qx::certgen::BureauKeyFile),
@@ -74,8 +70,7 @@ int main(int argc, char **argv) {
         }
         sim.setDelayMs(delay);
         std::thread waiter([&] {
-            int signal = 0;
-            sigwait(&stopSignals, &signal);
+            stopSignals.wait();
             sim.stop();
         });
         waiter.detach();

@@ -8,11 +8,11 @@
 // default). The client finds it through WEBSERVERCEIP, WEBSERVERCEPORT and WEBSERVERCEURL of
 // C_SYSPARA. SIGINT or SIGTERM stops it.
 #include "qx/bureau/SoapService.h"
+#include "qx/bureau/StopSignals.h"
 
 #include <QCoreApplication>
 #include <QStringList>
 
-#include <csignal>
 #include <cstdio>
 
 int main(int argc, char **argv) {
@@ -34,18 +34,13 @@ int main(int argc, char **argv) {
             return 2;
         }
     }
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    const qx::bureau::StopSignals stopSignals;
     try {
         qx::bureau::SoapService service(path);
         qx::bureau::addSampleAnswers(service, taxpayer);
         service.start(QStringLiteral("127.0.0.1"), port);
         std::fprintf(stderr, "soap service: %s\n", service.endpoint().toUtf8().constData());
-        int sig = 0;
-        sigwait(&stopSignals, &sig);
+        stopSignals.wait();
         service.stop();
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());

@@ -6,11 +6,11 @@
 // UpHostInf row names the host ("127.0.0.1:<port>"), the path and the version list's file name.
 // SIGINT or SIGTERM stops it.
 #include "qx/bureau/UpdateHost.h"
+#include "qx/bureau/StopSignals.h"
 
 #include <QCoreApplication>
 #include <QStringList>
 
-#include <csignal>
 #include <cstdio>
 
 int main(int argc, char **argv) {
@@ -36,19 +36,14 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "usage: qx_update_host --dir DIR [--port N] [--path /update]\n");
         return 2;
     }
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    const qx::bureau::StopSignals stopSignals;
     try {
         qx::bureau::UpdateHost host;
         const int files = host.serveFolder(path, dir);
         host.start(QStringLiteral("127.0.0.1"), port);
         std::fprintf(stderr, "update host: %d files under http://127.0.0.1:%d%s\n", files, port,
                      path.toUtf8().constData());
-        int sig = 0;
-        sigwait(&stopSignals, &sig);
+        stopSignals.wait();
         host.stop();
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());

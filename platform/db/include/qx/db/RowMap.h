@@ -2,6 +2,7 @@
 // Rows to records and back through one table of (column, member) pairs: a store names each column
 // of a record once, and reading a row, binding a record and the column lists of its SQL all follow
 // from that table.
+#include "qx/Money.h"
 #include "qx/db/Db.h"
 
 #include <QString>
@@ -48,6 +49,15 @@ struct ColumnType<double> {
     static double read(const Query &q, const QString &column) { return q.number(column); }
     static void bind(Query &q, const QString &param, double v) { q.bind(param, v); }
     static QVariant value(double v) { return v; }
+};
+
+// An amount column (NUMERIC): read exactly from integer, floating or text; NULL reads as 0.
+// Bound as its plain text, which the column's numeric affinity stores as a number.
+template <>
+struct ColumnType<Money> {
+    static Money read(const Query &q, const QString &column) { return Money::fromVariant(q.value(column)); }
+    static void bind(Query &q, const QString &param, const Money &v) { q.bind(param, v.toString()); }
+    static QVariant value(const Money &v) { return v.toString(); }
 };
 
 // A member that keeps NULL apart from every value: NULL reads as nullopt and nullopt binds NULL.
