@@ -185,6 +185,9 @@ TFrm_MainFrm::TFrm_MainFrm(QWidget *parent) : QMainWindow(parent) {
     mdiArea = new QMdiArea(central);
     mdiArea->setObjectName(QStringLiteral("mdiArea"));
     mdiArea->setBackground(QBrush(backgroundTile()));  // tiled from the top left corner
+    // A window that closes hands the focus back to the one active before it (the panel it was
+    // opened from), not to the first window opened.
+    mdiArea->setActivationOrder(QMdiArea::ActivationHistoryOrder);
 
     auto *cl = new QVBoxLayout(central);
     cl->setContentsMargins(0, 0, 0, 0);

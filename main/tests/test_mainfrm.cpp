@@ -173,3 +173,22 @@ TEST_F(MainWindowTest, AboutBoxAndClock) {
     EXPECT_EQ(TFrm_MainFrm::clockText(QDateTime(QDate(2024, 5, 3), QTime(9, 5, 6))), QStringLiteral("2024年5月3日 9:05:06"));
     EXPECT_EQ(mainFrm->windowTitle(), QStringLiteral("Zelbar地税纳税人客户端管理系统"));
 }
+
+TEST_F(MainWindowTest, ClosingAWindowReturnsToThePanelItWasOpenedFrom) {
+    mainFrm->show();
+    mainFrm->IsFPYH = true;
+    GUserRight->SetUSERTYPE(QStringLiteral("1"));
+    mainFrm->Image3Click();
+    mainFrm->Image8Click();
+    const auto panels = mainFrm->mdiArea->subWindowList();
+    ASSERT_EQ(panels.size(), 2);
+    auto *sysMana = qobject_cast<TFrm_SysManaNav *>(panels[1]->widget());
+    ASSERT_NE(sysMana, nullptr);
+    sysMana->operatorClick();  // a window beside the panel
+    QMdiSubWindow *opened = mainFrm->mdiArea->activeSubWindow();
+    ASSERT_NE(opened, nullptr);
+    ASSERT_FALSE(panels.contains(opened));
+    opened->close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(mainFrm->mdiArea->activeSubWindow(), panels[1]);
+}
