@@ -161,7 +161,8 @@ QX_SIMPLE_READING(TB123Result, {"invoiceCode", &TB123Result::invoiceCode, R})
 
 template <>
 struct Reading<TPWDResult> {
-    static constexpr ReadRule rule{Rule::SkipsOptional};
+    // The head is kept: a refusal in it (Return and Remark) is the bureau's answer to the change.
+    static constexpr ReadRule rule{Rule::CopiesHead};
     static TPWDResult read(Node n) {
         TPWDResult r;
         readFields<TPWDResult>(n, r,

@@ -1,5 +1,7 @@
 #include "qx/common/UserStore.h"
 
+#include "qx/common/InvoiceCommon.h"
+
 namespace qx::common {
 
 const db::RowMap<UserRec> &UserStore::listed() {
@@ -68,9 +70,25 @@ void UserStore::remove(qint64 id) {
 void UserStore::setStatus(qint64 id, const QString &status, const QString &password) {
     db::Query q(conn_, QStringLiteral("update U_USERS set U_PASSWD=:U_PASSWD, U_USERSTATUS=:U_USERSTATUS "
                                       "where U_USERID=:U_USERID"));
-    q.bind(QStringLiteral("U_PASSWD"), password)
+    q.bind(QStringLiteral("U_PASSWD"), hashOperatorPassword(password))
         .bind(QStringLiteral("U_USERSTATUS"), status)
         .bind(QStringLiteral("U_USERID"), id)
+        .exec();
+}
+
+bool UserStore::passwordMatches(const QString &taxpayerId, const QString &userName, const QString &typed) {
+    db::Query q(conn_, QStringLiteral("select U_PASSWD from U_USERS where RTP_ID=:RTP_ID and U_USERNAME=:U_USERNAME"));
+    q.bind(QStringLiteral("RTP_ID"), taxpayerId).bind(QStringLiteral("U_USERNAME"), userName).open();
+    for (; !q.eof(); q.next())
+        if (verifyOperatorPassword(q.text(QStringLiteral("U_PASSWD")), typed)) return true;
+    return false;
+}
+
+int UserStore::setPassword(const QString &taxpayerId, const QString &userName, const QString &typed) {
+    db::Query q(conn_, QStringLiteral("update U_USERS set U_PASSWD=:U_PASSWD where RTP_ID=:RTP_ID and U_USERNAME=:U_USERNAME"));
+    return q.bind(QStringLiteral("U_PASSWD"), hashOperatorPassword(typed))
+        .bind(QStringLiteral("RTP_ID"), taxpayerId)
+        .bind(QStringLiteral("U_USERNAME"), userName)
         .exec();
 }
 

@@ -3,6 +3,7 @@
 #include "test_invoice_fixture.h"
 
 #include "qx/common/InvoiceClientStore.h"
+#include "qx/common/InvoiceCommon.h"
 #include "qx/common/UserStore.h"
 
 using namespace qx::common;
@@ -53,8 +54,12 @@ TEST_F(Users, ManagedUsersRoundTripAndKeepNullsApart) {
     ASSERT_EQ(names(users), (QStringList{QStringLiteral("li"), QStringLiteral("wang")}));
     EXPECT_EQ(users[1].RTP_ID.value_or(QString()), QStringLiteral("3703"));
     EXPECT_EQ(users[1].U_USERSTATUS.value_or(QString()), QStringLiteral("1"));
-    EXPECT_EQ(scalar(QStringLiteral("select U_PASSWD from U_USERS where U_USERNAME='wang'")).toString(),
-              QStringLiteral("reset"));
+    // The password is stored hashed; it is checked by taxpayer and user name.
+    const QString reset = scalar(QStringLiteral("select U_PASSWD from U_USERS where U_USERNAME='wang'")).toString();
+    EXPECT_TRUE(isOperatorPasswordHash(reset));
+    EXPECT_TRUE(store.passwordMatches(QStringLiteral("3703"), QStringLiteral("wang"), QStringLiteral("reset")));
+    EXPECT_FALSE(store.passwordMatches(QStringLiteral("3703"), QStringLiteral("wang"), reset));
+    EXPECT_FALSE(store.passwordMatches(QStringLiteral("3704"), QStringLiteral("wang"), QStringLiteral("reset")));
 
     store.remove(users[0].U_USERID);
     EXPECT_EQ(names(store.managedUsers()), QStringList{QStringLiteral("wang")});

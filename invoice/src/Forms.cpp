@@ -1,10 +1,16 @@
 #include "qx/invoice/Forms.h"
 
 #include "qx/common/FormCatalogue.h"
+#include "qx/common/Trans.h"
+#include "qx/invoice/DefaultTemplates.h"
+#include "qx/invoice/Dictionary.h"
 #include "qx/invoice/InvoiceMakeOut.h"
 #include "qx/invoice/InvoiceReprint.h"
 #include "qx/invoice/InvoiceReverse.h"
 #include "qx/invoice/InvoiceVoid.h"
+#include "qx/invoice/Operators.h"
+
+#include <QLineEdit>
 
 namespace qx::invoice {
 
@@ -15,6 +21,15 @@ common::FormOpener listOpener() {
     return [](const common::OpenState &s) -> QWidget * {
         return Tfm_InvoiceBaseMgr::Create<List>(nullptr, s.invoice, s.rights);
     };
+}
+
+// A settings window of the system-management panel: shown modally and freed when it closes. It
+// answers no window, as nothing of it is left open.
+template <class Form>
+QWidget *runModal(Form *form) {
+    form->exec();
+    delete form;
+    return nullptr;
 }
 }  // namespace
 
@@ -27,6 +42,37 @@ void registerForms(common::FormCatalogue &catalogue) {
     catalogue.add(QStringLiteral("Tfm_InvoiceChargeOff"), listOpener<Tfm_InvoiceChargeOff>());
     catalogue.add(QStringLiteral("Tfm_InvDisable"), listOpener<Tfm_InvDisable>());
     catalogue.add(QStringLiteral("Tfm_InvoiceReprintList"), listOpener<Tfm_InvoiceReprintList>());
+
+    // Operators, rights and the password change (system-management panel).
+    catalogue.add(QStringLiteral("TFrm_InvMana_CZYWH"), [](const common::OpenState &s) -> QWidget * {
+        return runModal(new TFrm_InvMana_CZYWH(s.owner, s.invoice, s.rights));
+    });
+    catalogue.add(QStringLiteral("TFrm_InvMana_QXGL"), [](const common::OpenState &s) -> QWidget * {
+        return runModal(new TFrm_InvMana_QXGL(s.owner, s.invoice, s.rights));
+    });
+    catalogue.add(QStringLiteral("Tfm_MDFPS"), [](const common::OpenState &s) -> QWidget * {
+        auto *form = new Tfm_MDFPS(s.owner, s.invoice, s.rights);
+        form->Edt_unam->setText(s.args.value(QStringLiteral("userName")).toString());
+        form->IsInvoiceLogin = s.args.value(QStringLiteral("invoiceLogin")).toBool();
+        if (s.trans) form->DeclarationUser = s.trans->GetUserID();
+        return runModal(form);
+    });
+    // The business dictionary and the default templates and items.
+    catalogue.add(QStringLiteral("Tfm_DICTIONARY"), [](const common::OpenState &s) -> QWidget * {
+        auto *form = new Tfm_DICTIONARY(s.owner, s.invoice, s.rights);
+        form->SetFormInit();
+        return runModal(form);
+    });
+    catalogue.add(QStringLiteral("TFrm_SetUsedCell"), [](const common::OpenState &) -> QWidget * {
+        auto *form = new TFrm_SetUsedCell;
+        form->InitCell();
+        return runModal(form);
+    });
+    catalogue.add(QStringLiteral("TFrm_SetUsedWrite"), [](const common::OpenState &) -> QWidget * {
+        auto *form = new TFrm_SetUsedWrite;
+        form->InitCell();
+        return runModal(form);
+    });
 }
 
 }  // namespace qx::invoice

@@ -3,6 +3,7 @@
 #include "qx/SafePath.h"
 #include "qx/common/DataModules.h"
 #include "qx/common/InvoiceCommon.h"
+#include "qx/common/UserStore.h"
 #include "qx/db/Db.h"
 #include "qx/ui/Dialogs.h"
 
@@ -67,12 +68,9 @@ bool CheckTaxDbLogin(const QString &user, const QString &password, const QString
     }
     try {
         if (!DM_DB) return false;
-        db::Query q(DM_DB->AC_CON(),
-                    QStringLiteral("select U_PASSWD from U_USERS where U_USERNAME=:U_USERNAME and RTP_ID=:RTP_ID"));
-        q.bind(QStringLiteral("U_USERNAME"), user).bind(QStringLiteral("RTP_ID"), taxpayerId).open();
-        // Passwords compare exactly; a user that never set one (no value stored) has the empty one.
-        for (; !q.eof(); q.next())
-            if (q.text(QStringLiteral("U_PASSWD")) == password) return true;
+        // A stored hash is verified; a password stored before hashing compares exactly; a user
+        // that never set one (no value stored) has the empty one.
+        if (common::UserStore(DM_DB->AC_CON()).passwordMatches(taxpayerId, user, password)) return true;
         dlg.showMessage(QStringLiteral("用户名密码错误！"));
         return false;
     } catch (const std::exception &) {

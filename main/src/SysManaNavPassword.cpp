@@ -1,6 +1,7 @@
 // "修改密码" of the declaration side: the password of the taxpayer's own user in U_USERS.
 #include "qx/common/DataModules.h"
 #include "qx/common/Trans.h"
+#include "qx/common/UserStore.h"
 #include "qx/db/Db.h"
 #include "qx/main/SysManaNav.h"
 #include "qx/ui/Dialogs.h"
@@ -47,13 +48,10 @@ void TFrm_XGMM::btnOKClick() {
     try {
         db::Connection &c = DM_DB->AC_CON();
         const QString taxpayer = trans_->GetQYBH(), user = trans_->GetUserID();
-        // The old password compares exactly, as the login compares it (no stored value is the
-        // empty password).
-        bool oldMatches = false;
-        db::Query q(c, QStringLiteral("select U_PASSWD from U_USERS WHERE rtp_id=:rtp_id and u_username=:username"));
-        q.bind(QStringLiteral("rtp_id"), taxpayer).bind(QStringLiteral("username"), user).open();
-        for (; !q.eof(); q.next())
-            if (q.text(QStringLiteral("U_PASSWD")) == edtOld->text()) oldMatches = true;
+        common::UserStore users(c);
+        // The old password is verified against the stored hash (exactly for a password stored
+        // before hashing).
+        const bool oldMatches = users.passwordMatches(taxpayer, user, edtOld->text());
 
         if (edtNew->text() != edtConfirm->text()) {
             dlg.showMessage(QStringLiteral("新密码与确认密码不一致不正确！"));
@@ -68,11 +66,7 @@ void TFrm_XGMM::btnOKClick() {
             return;
         }
         db::Transaction t(c);
-        db::Query u(c, QStringLiteral("update u_users set u_passwd=:pwd where RTP_ID=:RTP_ID and U_USERNAME=:USERNAME"));
-        u.bind(QStringLiteral("pwd"), edtNew->text())
-            .bind(QStringLiteral("RTP_ID"), taxpayer)
-            .bind(QStringLiteral("USERNAME"), user)
-            .exec();
+        users.setPassword(taxpayer, user, edtNew->text());
         t.commit();
         dlg.showMessage(QStringLiteral("密码修改成功！"));
     } catch (const std::exception &) {

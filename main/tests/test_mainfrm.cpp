@@ -184,7 +184,7 @@ TEST_F(MainWindowTest, ClosingAWindowReturnsToThePanelItWasOpenedFrom) {
     ASSERT_EQ(panels.size(), 2);
     auto *sysMana = qobject_cast<TFrm_SysManaNav *>(panels[1]->widget());
     ASSERT_NE(sysMana, nullptr);
-    sysMana->operatorClick();  // a window beside the panel
+    sysMana->historyExpClick();  // a window beside the panel
     QMdiSubWindow *opened = mainFrm->mdiArea->activeSubWindow();
     ASSERT_NE(opened, nullptr);
     ASSERT_FALSE(panels.contains(opened));

@@ -188,8 +188,6 @@ TEST_F(InvoiceNavTest, OtherItemsOpenTheirForms) {
     const Case cases[] = {
         {&TFrm_InvoiceNav::invoiceMgrClick, "Tfm_InvoiceMgr"},
         {&TFrm_InvoiceNav::printSetClick, "Tfrm_PrintSet_Sel"},
-        {&TFrm_InvoiceNav::setUsedCellClick, "TFrm_SetUsedCell"},
-        {&TFrm_InvoiceNav::setUsedWriteClick, "TFrm_SetUsedWrite"},
         {&TFrm_InvoiceNav::kpsjImportClick, "Tfm_CSH_KPSJ"},
         {&TFrm_InvoiceNav::kpsjMgrClick, "Tfm_CSH_KPSJ_MGR"},
         {&TFrm_InvoiceNav::issuedQueryClick, "TFrm_IssuedInvoice_Query"},
@@ -213,6 +211,17 @@ TEST_F(InvoiceNavTest, OtherItemsOpenTheirForms) {
             EXPECT_EQ(lastState("unlockDate").toString(), QStringLiteral("2012-04-02 08:00:00"));
         }
     }
+    // The default templates and items are modal windows.
+    const Case modal[] = {
+        {&TFrm_InvoiceNav::setUsedCellClick, "qx::invoice::TFrm_SetUsedCell"},
+        {&TFrm_InvoiceNav::setUsedWriteClick, "qx::invoice::TFrm_SetUsedWrite"},
+    };
+    for (const Case &c : modal) {
+        QString shown;
+        EXPECT_TRUE(qx::testing::withModal([&] { (panel->*c.handler)(); },
+                                           [&](QDialog *d) { shown = QString::fromLatin1(d->metaObject()->className()); }));
+        EXPECT_EQ(shown, QString::fromUtf8(c.target));
+    }
     EXPECT_TRUE(dialogs.messages().isEmpty());
 
     // The return closes the panel with the forms it owns; those opened without owner stay.
@@ -221,7 +230,6 @@ TEST_F(InvoiceNavTest, OtherItemsOpenTheirForms) {
     QStringList stay;
     for (QMdiSubWindow *w : windows()) stay << w->widget()->property("target").toString();
     EXPECT_EQ(stay, (QStringList{QStringLiteral("Tfm_InvoiceMgr"), QStringLiteral("Tfrm_PrintSet_Sel"),
-                                 QStringLiteral("TFrm_SetUsedCell"), QStringLiteral("TFrm_SetUsedWrite"),
                                  QStringLiteral("Tfm_CSH_KPSJ_MGR"), QStringLiteral("Tfm_RealRegMgr1"),
                                  QStringLiteral("Tfm_InvoiceUseQry_real"), QStringLiteral("Tfm_ItemQryReal")}));
 }

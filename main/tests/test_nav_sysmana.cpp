@@ -2,6 +2,8 @@
 // password change of the declaration side.
 #include "test_nav_fixture.h"
 
+#include "qx/common/InvoiceCommon.h"
+#include "qx/invoice/Operators.h"
 #include "qx/main/BatchExport.h"
 #include "qx/main/DeclExportForm.h"
 #include "qx/main/SysManaNav.h"
@@ -72,13 +74,24 @@ TEST_F(SysManaNavTest, ItemsOpenTheirForms) {
         const char *target;
     };
     const Case cases[] = {
-        {&TFrm_SysManaNav::operatorClick, "TFrm_InvMana_CZYWH"}, {&TFrm_SysManaNav::rightsClick, "TFrm_InvMana_QXGL"},
-        {&TFrm_SysManaNav::passwordClick, "Tfm_MDFPS"},
-        {&TFrm_SysManaNav::lockClick, "Tfm_SDQRY"},             {&TFrm_SysManaNav::dictionaryClick, "Tfm_DICTIONARY"},
+        {&TFrm_SysManaNav::lockClick, "Tfm_SDQRY"},
     };
     for (const Case &c : cases) {
         (panel->*c.handler)();
         EXPECT_EQ(lastTarget(), QString::fromUtf8(c.target));
+    }
+    // Operators, rights, the password change and the dictionary are modal windows of the panel.
+    const Case modal[] = {
+        {&TFrm_SysManaNav::operatorClick, "qx::invoice::TFrm_InvMana_CZYWH"},
+        {&TFrm_SysManaNav::rightsClick, "qx::invoice::TFrm_InvMana_QXGL"},
+        {&TFrm_SysManaNav::passwordClick, "qx::invoice::Tfm_MDFPS"},
+        {&TFrm_SysManaNav::dictionaryClick, "qx::invoice::Tfm_DICTIONARY"},
+    };
+    for (const Case &c : modal) {
+        QString shown;
+        EXPECT_TRUE(qx::testing::withModal([&] { (panel->*c.handler)(); },
+                                           [&](QDialog *d) { shown = QString::fromLatin1(d->metaObject()->className()); }));
+        EXPECT_EQ(shown, QString::fromUtf8(c.target));
     }
     EXPECT_TRUE(dialogs.messages().isEmpty());
     // The settings form, for the administrator, with the invoice flag of the panel.
@@ -90,12 +103,21 @@ TEST_F(SysManaNavTest, ItemsOpenTheirForms) {
     EXPECT_EQ(mana->InvoiceTrans, GTrans_Invoice);
     dialogs.clear();
     // The password change names the operator; for a taxpayer without invoices, the enterprise.
-    panel->passwordClick();
-    EXPECT_EQ(lastState("userName").toString(), QStringLiteral("001"));
+    const auto passwordForm = [&] {
+        QString user;
+        bool invoiceLogin = false;
+        qx::testing::withModal([&] { panel->passwordClick(); },
+                               [&](QDialog *d) {
+                                   if (auto *f = qobject_cast<qx::invoice::Tfm_MDFPS *>(d)) {
+                                       user = f->Edt_unam->text();
+                                       invoiceLogin = f->IsInvoiceLogin;
+                                   }
+                               });
+        return std::make_pair(user, invoiceLogin);
+    };
+    EXPECT_EQ(passwordForm(), std::make_pair(QStringLiteral("001"), true));
     panel->IsFPYH = false;
-    panel->passwordClick();
-    EXPECT_EQ(lastState("userName").toString(), qybh());
-    EXPECT_EQ(lastState("invoiceLogin").toBool(), false);
+    EXPECT_EQ(passwordForm(), std::make_pair(qybh(), false));
 
     // Settings are for the administrator: an operator of type "1" is refused.
     const int before = windows().size();
@@ -155,7 +177,9 @@ TEST_F(PasswordTest, ChangesOnlyWithTheOldPassword) {
     dlg.edtConfirm->setText(QStringLiteral("New'1"));
     dlg.btnOKClick();
     EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("密码修改成功！")});
-    EXPECT_EQ(stored(qybh()), QStringLiteral("New'1"));
+    // The old password was stored in the clear (a folder from before hashing); the new one is hashed.
+    EXPECT_TRUE(qx::common::isOperatorPasswordHash(stored(qybh())));
+    EXPECT_TRUE(qx::common::verifyOperatorPassword(stored(qybh()), QStringLiteral("New'1")));
     EXPECT_EQ(stored(QStringLiteral("3301000002")), QStringLiteral("Old1"));
 }
 

@@ -3,6 +3,7 @@
 // backup and restore, local upgrade).
 #include "MainFixture.h"
 
+#include "qx/common/InvoiceCommon.h"
 #include "qx/Settings.h"
 #include "qx/TempDir.h"
 #include "qx/cellview/TCell.h"
@@ -291,8 +292,13 @@ TEST_F(SettingsFormTest, UsersOfTheMainDatabase) {
     form->DBGrid2CellClick();
     EXPECT_EQ(form->RzBitBtn9->text(), QStringLiteral("注销"));
     form->RzBitBtn9Click();
-    EXPECT_EQ(scalar(dm->AC_CON(), QStringLiteral("select U_USERSTATUS||'/'||U_PASSWD from U_USERS where U_USERNAME='wang'")).toString(),
-              QStringLiteral("1/") + qx::Settings::value(QStringLiteral("SystemSettings"), QStringLiteral("UserResetPassword")));
+    EXPECT_EQ(scalar(dm->AC_CON(), QStringLiteral("select U_USERSTATUS from U_USERS where U_USERNAME='wang'")).toString(),
+              QStringLiteral("1"));
+    // The default password is stored hashed.
+    const QString reset = scalar(dm->AC_CON(), QStringLiteral("select U_PASSWD from U_USERS where U_USERNAME='wang'")).toString();
+    EXPECT_TRUE(qx::common::isOperatorPasswordHash(reset));
+    EXPECT_TRUE(qx::common::verifyOperatorPassword(
+        reset, qx::Settings::value(QStringLiteral("SystemSettings"), QStringLiteral("UserResetPassword"))));
     form->DBGrid2->setCurrentCell(1, 1);
     form->DBGrid2CellClick();
     EXPECT_EQ(form->RzBitBtn9->text(), QStringLiteral("恢复"));

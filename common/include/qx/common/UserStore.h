@@ -46,8 +46,16 @@ public:
     void add(const UserEntry &user);
     void change(qint64 id, const UserEntry &user);
     void remove(qint64 id);
-    // Sets the status; the password goes back to `password` with it.
+    // Sets the status; the password goes back to `password` with it (stored hashed).
     void setStatus(qint64 id, const QString &status, const QString &password);
+
+    // The declaration-side login of a taxpayer's user. U_PASSWD holds the salted hash of the
+    // password (hashOperatorPassword); a value written before passwords were hashed compares
+    // exactly, an empty or missing one is the empty password. A taxpayer may have several users,
+    // so both go by taxpayer and user name.
+    bool passwordMatches(const QString &taxpayerId, const QString &userName, const QString &typed);
+    // Stores the new password hashed; answers the number of rows changed.
+    int setPassword(const QString &taxpayerId, const QString &userName, const QString &typed);
 
 private:
     db::Connection &conn_;

@@ -6,7 +6,8 @@ class FormCatalogue;
 
 namespace qx::invoice {
 
-// Adds the issue form and the reversal, void and reprint lists to the catalogue.
+// Adds the issue form, the reversal, void and reprint lists, and the settings windows (operators,
+// rights, password change, dictionary, default templates and items) to the catalogue.
 void registerForms(common::FormCatalogue &catalogue);
 
 }  // namespace qx::invoice

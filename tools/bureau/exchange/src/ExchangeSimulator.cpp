@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -114,6 +115,7 @@ struct ExchangeSimulator::Data {
     std::map<QString, ExchangeHandler> handlers;
     std::map<QString, std::vector<AnswerDocument>> data;
     std::map<QString, QString> accounts;
+    std::set<QString> withoutRecords;
     std::optional<std::pair<QString, QString>> failure;
     Fault fault = Fault::None;
     qint64 bombBytes = 8 * 1024 * 1024;
@@ -160,25 +162,33 @@ ExchangeSimulator::ExchangeSimulator(certgen::Bureau bureau) : d_(std::make_uniq
         a.documents.push_back(doc);
         return a;
     });
-    // The password change: stored when the old password matches.
+    // The password change of a network-invoicing operator. An operator the bureau does not know
+    // is refused in the head; a wrong old password or an empty new one in the result record.
     setHandler(QStringLiteral("A106"), [this](const ExchangeRequest &req) {
         const QString user = req.field(QStringLiteral("MID"));
-        bool changed = false;
+        const QString fresh = req.field(QStringLiteral("MPWDNEW"));
+        bool known = false, changed = false;
         {
             std::lock_guard lock(d_->mutex);
             const auto it = d_->accounts.find(user);
-            if (it != d_->accounts.end() && it->second == req.field(QStringLiteral("MPWD"))) {
-                it->second = req.field(QStringLiteral("MPWDNEW"));
+            known = it != d_->accounts.end();
+            if (known && !fresh.isEmpty() && it->second == req.field(QStringLiteral("MPWD"))) {
+                it->second = fresh;
                 changed = true;
             }
         }
         ExchangeAnswer a;
         a.answerCode = QStringLiteral("B106");
         AnswerDocument doc;
-        doc.records.push_back(record({{QStringLiteral("RTPID"), req.field(QStringLiteral("RTPID"))},
-                                      {QStringLiteral("MID"), user},
-                                      {QStringLiteral("RESULT"), changed ? SuccessCode : QStringLiteral("10000004")},
-                                      {QStringLiteral("MPWDNEW"), changed ? req.field(QStringLiteral("MPWDNEW")) : QString()}}));
+        if (!known) {
+            doc.returnCode = QStringLiteral("10000005");
+            doc.remark = QStringLiteral("该操作员不存在");
+        } else {
+            doc.records.push_back(record({{QStringLiteral("RTPID"), req.field(QStringLiteral("RTPID"))},
+                                          {QStringLiteral("MID"), user},
+                                          {QStringLiteral("RESULT"), changed ? SuccessCode : QStringLiteral("10000004")},
+                                          {QStringLiteral("MPWDNEW"), changed ? fresh : QString()}}));
+        }
         a.documents.push_back(doc);
         return a;
     });
@@ -223,6 +233,9 @@ ExchangeSimulator::ExchangeSimulator(certgen::Bureau bureau) : d_(std::make_uniq
         ExchangeAnswer answer;
         if (handler) {
             answer = handler(req);
+            std::lock_guard lock(d_->mutex);
+            if (d_->withoutRecords.count(answer.answerCode))
+                for (AnswerDocument &doc : answer.documents) doc.records.clear();
         } else {
             answer.answerCode = QString(req.serviceId).replace(0, 1, QLatin1Char('B'));
             answer.withBusinessContent = false;
@@ -290,6 +303,14 @@ void ExchangeSimulator::setData(const QString &answerCode, std::vector<AnswerDoc
 void ExchangeSimulator::setAccount(const QString &userId, const QString &password) {
     std::lock_guard lock(d_->mutex);
     d_->accounts[userId] = password;
+}
+
+void ExchangeSimulator::setWithoutRecords(const QString &answerCode, bool on) {
+    std::lock_guard lock(d_->mutex);
+    if (on)
+        d_->withoutRecords.insert(answerCode);
+    else
+        d_->withoutRecords.erase(answerCode);
 }
 
 QString ExchangeSimulator::accountPassword(const QString &userId) const {

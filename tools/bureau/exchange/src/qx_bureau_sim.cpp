@@ -24,7 +24,7 @@ int main(int argc, char **argv) {
     QString bureauDir = QStringLiteral(QX_BUREAU_DIR_DEFAULT);
     int delay = 0;
     QString failure;
-    QStringList accounts;
+    QStringList accounts, noRecords;
     bool sample = true;
     for (int i = 1; i < args.size(); ++i) {
         const QString &a = args[i];
@@ -39,12 +39,14 @@ int main(int argc, char **argv) {
             failure = args[++i];
         } else if (a == QLatin1String("--account") && hasValue) {
             accounts << args[++i];
+        } else if (a == QLatin1String("--no-records") && hasValue) {
+            noRecords << args[++i];
         } else if (a == QLatin1String("--no-sample-data")) {
             sample = false;
         } else {
             std::fprintf(stderr,
                          "usage: qx_bureau_sim [--port N] [--bureau-dir DIR] [--delay-ms N] [--failure CODE:MESSAGE]\n"
-                         "                     [--account USER:PASSWORD] [--no-sample-data]\n");
+                         "                     [--account USER:PASSWORD] [--no-records CODE] [--no-sample-data]\n");
             return 2;
         }
     }
@@ -64,6 +66,7 @@ int main(int argc, char **argv) {
             const qsizetype colon = acc.indexOf(QLatin1Char(':'));
             if (colon > 0) sim.setAccount(acc.left(colon), acc.mid(colon + 1));
         }
+        for (const QString &code : noRecords) sim.setWithoutRecords(code);
         if (!failure.isEmpty()) {
             const qsizetype colon = failure.indexOf(QLatin1Char(':'));
             sim.setFailure(colon < 0 ? failure : failure.left(colon), colon < 0 ? QString() : failure.mid(colon + 1));

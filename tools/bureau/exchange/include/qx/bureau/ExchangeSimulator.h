@@ -108,6 +108,8 @@ public:
     // Operators the login (A135) and password change (A106) know.
     void setAccount(const QString &userId, const QString &password);
     QString accountPassword(const QString &userId) const;
+    // Answers of this answer code keep their heads and carry no records (an empty result list).
+    void setWithoutRecords(const QString &answerCode, bool on = true);
 
     // ---- Failures and faults
     // Every answer carries this code and message (returnState and HEAD Return/Remark).

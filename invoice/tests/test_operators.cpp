@@ -1,0 +1,429 @@
+// Operators, their rights and the password change: the forms driven through their handlers, the
+// rows they leave in the invoice and main databases, and the change at the bureau's simulator.
+#include "qx/bureau/ExchangeSimulator.h"
+#include "qx/common/ExchangeReport.h"
+#include "qx/common/InvoiceCommon.h"
+#include "qx/common/InvoiceTrans.h"
+#include "qx/invoice/Operators.h"
+#include "qx/testing/ClientFixture.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableWidget>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace qx::invoice;
+using qx::common::hashOperatorPassword;
+using qx::common::isOperatorPasswordHash;
+using qx::common::verifyOperatorPassword;
+
+namespace {
+
+class OperatorsTest : public qx::testing::ClientFixture {
+protected:
+    static QString taxpayer() { return QStringLiteral("T0000001"); }
+
+    OperatorsTest()
+        : ClientFixture(qx::testing::ClientSetup()
+                            .withCertificates()
+                            .withInvoiceDb(taxpayer())
+                            .at(QDateTime(QDate(2012, 5, 10), QTime(10, 0, 0)))
+                            .statementsOn(qx::testing::Database::Invoice)) {}
+
+    void SetUp() override {
+        ClientFixture::SetUp();
+        trans = std::make_unique<qx::common::TInvoiceTrans>(inv());
+        trans->RTP_ID = taxpayer();
+        trans->RTP_NAME = QStringLiteral("示例商贸");
+        exec(QStringLiteral("update U_USER set RTP_ID=:R where U_USERID='admin'"), {{QStringLiteral("R"), taxpayer()}});
+    }
+    void TearDown() override {
+        trans.reset();
+        ClientFixture::TearDown();
+    }
+
+    void addUser(const QString &id, const QString &type, const QString &password) {
+        insert(QStringLiteral("U_USER"),
+               {QStringLiteral("U_USERID"), QStringLiteral("U_USERNAME"), QStringLiteral("U_PASSWD"), QStringLiteral("U_USERTYPE"),
+                QStringLiteral("U_USERSTATUS"), QStringLiteral("RTP_ID")},
+               {{id, QStringLiteral("用户") + id, password, type, QStringLiteral("0"), taxpayer()}});
+    }
+    QString stored(const QString &id) {
+        return scalar(QStringLiteral("select U_PASSWD from U_USER where U_USERID=:I"), {{QStringLiteral("I"), id}}).toString();
+    }
+    QStringList grantsOf(const QString &id) { return OperatorStore(inv()).grants(id); }
+    static int rowOf(QTableWidget *grid, const QString &text) {
+        for (int r = 0; r < grid->rowCount(); ++r)
+            if (grid->item(r, 0) && grid->item(r, 0)->text() == text) return r;
+        return -1;
+    }
+    // Adds an operator through the form; answers his id.
+    QString addThroughForm(TFrm_InvMana_CZYWH &form, const QString &name, const QString &password) {
+        form.RzBitBtn4Click();
+        const QString id = form.Edt_unam->text();
+        form.Edt_nam->setText(name);
+        form.edt_PASS->setText(password);
+        form.edt_PASSAGAIN->setText(password);
+        form.RzBitBtn5Click();
+        return id;
+    }
+    void grant(const QString &id, const QStringList &codes) {
+        TFrm_InvMana_QXGL rights(nullptr, trans.get(), &user);
+        for (int r = 0; r < rights.DBGrid1->rowCount(); ++r) {
+            rights.DBGrid1->setCurrentCell(r, 0);
+            if (rights.currentUserId() == id) break;
+        }
+        ASSERT_EQ(rights.currentUserId(), id);
+        rights.DBGrid1CellClick();
+        rights.RzBitBtn2Click();
+        for (const QString &c : codes) rights.CList_Menu->item(rights.menuCodes.indexOf(c))->setCheckState(Qt::Checked);
+        rights.RzBitBtn3Click();
+    }
+
+    std::unique_ptr<qx::common::TInvoiceTrans> trans;
+    qx::common::TUserRight user;
+};
+
+TEST_F(OperatorsTest, AddChangeAndDeleteAnOperator) {
+    TFrm_InvMana_CZYWH form(nullptr, trans.get(), &user);
+    form.FormShow();
+    EXPECT_EQ(form.DBGrid2->rowCount(), 1);  // the administrator
+    EXPECT_EQ(form.DBGrid2->item(0, 6)->text(), QStringLiteral("系统管理员"));
+
+    // The password is kept with its blanks, hashed; the form is ready for the next operator.
+    EXPECT_EQ(addThroughForm(form, QStringLiteral("张三"), QStringLiteral(" pw'1 ")), QStringLiteral("001"));
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("添加成功！")});
+    EXPECT_FALSE(form.Pal_Add->isHidden());
+    EXPECT_EQ(form.Edt_unam->text(), QStringLiteral("002"));
+    form.RzBitBtn6Click();
+    EXPECT_TRUE(isOperatorPasswordHash(stored(QStringLiteral("001"))));
+    EXPECT_TRUE(verifyOperatorPassword(stored(QStringLiteral("001")), QStringLiteral(" pw'1 ")));
+    EXPECT_EQ(scalar(QStringLiteral("select U_USERTYPE||U_USERSTATUS||U_MOBIL||U_DEPARTMENT from U_USER where U_USERID='001'"))
+                  .toString(),
+              QStringLiteral("10--示例商贸"));
+
+    // A change shows no stored hash; left untouched, the password stays as it was.
+    const QString before = stored(QStringLiteral("001"));
+    form.DBGrid2->setCurrentCell(rowOf(form.DBGrid2, QStringLiteral("001")), 0);
+    form.RzBitBtn8Click();
+    EXPECT_FALSE(form.DBGrid2->isEnabled());
+    EXPECT_NE(form.edt_PASS->text(), before);
+    form.Edt_tel->setText(QStringLiteral("13800000000"));
+    dialogs.clear();
+    form.RzBitBtn5Click();
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("修改成功！")});
+    EXPECT_EQ(stored(QStringLiteral("001")), before);
+    EXPECT_TRUE(form.DBGrid2->isEnabled());
+    // A typed one replaces it.
+    form.RzBitBtn8Click();
+    form.edt_PASS->setText(QStringLiteral("neu2"));
+    form.edt_PASSAGAIN->setText(QStringLiteral("neu2"));
+    form.RzBitBtn5Click();
+    EXPECT_TRUE(verifyOperatorPassword(stored(QStringLiteral("001")), QStringLiteral("neu2")));
+
+    // Deleted with his grants: the next operator takes the id "001" and none of the rights.
+    grant(QStringLiteral("001"), {QStringLiteral("003")});
+    EXPECT_EQ(grantsOf(QStringLiteral("001")), QStringList{QStringLiteral("003")});
+    form.RzPageControl1Change();
+    form.DBGrid2->setCurrentCell(rowOf(form.DBGrid2, QStringLiteral("001")), 0);
+    dialogs.queueButton(qx::ui::Yes);
+    form.RzBitBtn7Click();
+    EXPECT_EQ(count(QStringLiteral("U_USER")), 1);
+    EXPECT_TRUE(grantsOf(QStringLiteral("001")).isEmpty());
+    EXPECT_EQ(addThroughForm(form, QStringLiteral("李四"), QStringLiteral("x")), QStringLiteral("001"));
+    EXPECT_TRUE(grantsOf(QStringLiteral("001")).isEmpty());
+}
+
+TEST_F(OperatorsTest, ConfirmRefusesIncompleteInput) {
+    struct Case {
+        const char *name, *pass, *again, *message;
+    };
+    const Case cases[] = {
+        {" ", "a", "a", "用户姓名不能为空！"},
+        {"王", "  ", "  ", "用户密码不能为空！"},
+        {"王", "a", "", "再次输入密码不能为空！"},
+        {"王", "a ", "a", "两次输入的密码不一致！"},
+    };
+    TFrm_InvMana_CZYWH form(nullptr, trans.get(), &user);
+    form.FormShow();
+    form.RzBitBtn4Click();
+    for (const Case &c : cases) {
+        dialogs.clear();
+        form.Edt_nam->setText(QString::fromUtf8(c.name));
+        form.edt_PASS->setText(QString::fromUtf8(c.pass));
+        form.edt_PASSAGAIN->setText(QString::fromUtf8(c.again));
+        form.RzBitBtn5Click();
+        EXPECT_EQ(dialogs.messages(), QStringList{QString::fromUtf8(c.message)}) << c.message;
+    }
+    EXPECT_EQ(count(QStringLiteral("U_USER")), 1);
+}
+
+TEST_F(OperatorsTest, AdministratorAndNetworkOperatorsAreNotKeptHere) {
+    addUser(QStringLiteral("B0001"), QStringLiteral("2"), hashOperatorPassword(QStringLiteral("123456")));
+    TFrm_InvMana_CZYWH form(nullptr, trans.get(), &user);
+    form.FormShow();
+    const struct {
+        const char *id, *kind;
+    } users[] = {{"admin", "系统管理员"}, {"B0001", "网络开票操作员"}};
+    for (const auto &u : users) {
+        form.DBGrid2->setCurrentCell(rowOf(form.DBGrid2, QString::fromUtf8(u.id)), 0);
+        dialogs.clear();
+        form.RzBitBtn8Click();
+        form.RzBitBtn7Click();
+        form.RzBitBtn9Click();
+        const QString kind = QString::fromUtf8(u.kind);
+        // Refused before any question.
+        EXPECT_EQ(dialogs.messages(), (QStringList{QStringLiteral("该用户是%1，不允许修改！").arg(kind),
+                                                   QStringLiteral("该用户是%1，不允许删除！").arg(kind),
+                                                   QStringLiteral("该用户是%1，不允许注销！").arg(kind)}));
+    }
+    EXPECT_EQ(count(QStringLiteral("U_USER")), 2);
+    // The next id leaves both kinds out.
+    EXPECT_EQ(form.GetPrimKey(), QStringLiteral("001"));
+}
+
+TEST_F(OperatorsTest, AnOperatorWhoIssuedIsKeptButCanBeCancelled) {
+    addUser(QStringLiteral("001"), QStringLiteral("1"), hashOperatorPassword(QStringLiteral("a")));
+    addUser(QStringLiteral("002"), QStringLiteral("1"), hashOperatorPassword(QStringLiteral("a")));
+    addUser(QStringLiteral("003"), QStringLiteral("1"), hashOperatorPassword(QStringLiteral("a")));
+    exec(QStringLiteral("insert into CN_UPINVOICEINFO (CUL_FILECODE, CUL_INVOICEUSER) values ('1', '001')"));
+    // The deduction invoice's operator is CUL_OTPID; its CUL_INVOICEUSER names the issuer of the
+    // deducted invoice, who is no operator of ours.
+    exec(QStringLiteral("insert into CN_UPINVOICEINFODK (CULD_FILECODE, CUL_OTPID, CUL_INVOICEUSER) values ('1', '002', '003')"));
+    TFrm_InvMana_CZYWH form(nullptr, trans.get(), &user);
+    EXPECT_TRUE(form.IsUserUsed(QStringLiteral("001")));
+    EXPECT_TRUE(form.IsUserUsed(QStringLiteral("002")));
+    EXPECT_FALSE(form.IsUserUsed(QStringLiteral("003")));
+
+    form.FormShow();
+    form.DBGrid2->setCurrentCell(rowOf(form.DBGrid2, QStringLiteral("001")), 0);
+    dialogs.queueButton(qx::ui::Yes);
+    form.RzBitBtn7Click();
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("该用户已开票，不允许删除！"));
+    EXPECT_EQ(count(QStringLiteral("U_USER")), 4);
+
+    form.DBGrid2->setCurrentCell(rowOf(form.DBGrid2, QStringLiteral("001")), 0);
+    form.DBGrid2CellClick();
+    EXPECT_EQ(form.RzBitBtn9->text(), QStringLiteral("注销"));
+    dialogs.queueButton(qx::ui::Yes);
+    form.RzBitBtn9Click();
+    EXPECT_EQ(scalar(QStringLiteral("select U_USERSTATUS from U_USER where U_USERID='001'")).toString(), QStringLiteral("1"));
+    EXPECT_EQ(form.RzBitBtn9->text(), QStringLiteral("恢复"));
+    EXPECT_EQ(form.DBGrid2->item(form.DBGrid2->currentRow(), 7)->text(), QStringLiteral("注销"));
+    dialogs.queueButton(qx::ui::Yes);
+    form.RzBitBtn9Click();
+    EXPECT_EQ(scalar(QStringLiteral("select U_USERSTATUS from U_USER where U_USERID='001'")).toString(), QStringLiteral("0"));
+}
+
+TEST_F(OperatorsTest, NextIdAfterTheLastThreeDigitId) {
+    OperatorStore store(inv());
+    addUser(QStringLiteral("003"), QStringLiteral("1"), QString());
+    EXPECT_EQ(store.nextId(), QStringLiteral("004"));
+    addUser(QStringLiteral("998"), QStringLiteral("1"), QString());
+    EXPECT_EQ(store.nextId(), QStringLiteral("999"));
+    addUser(QStringLiteral("999"), QStringLiteral("1"), QString());
+    EXPECT_EQ(store.nextId(), QString());
+    TFrm_InvMana_CZYWH form(nullptr, trans.get(), &user);
+    form.FormShow();
+    form.RzBitBtn4Click();
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("操作员编号已用完（最大为999），不能再增加操作员！"));
+    EXPECT_TRUE(form.Pal_Add->isHidden());
+    EXPECT_TRUE(form.RzBitBtn4->isEnabled());
+}
+
+TEST_F(OperatorsTest, RightsKeepTheBureausGrants) {
+    {
+        // Only the administrator: nothing to save.
+        TFrm_InvMana_QXGL rights(nullptr, trans.get(), &user);
+        EXPECT_EQ(rights.DBGrid1->rowCount(), 0);
+        EXPECT_FALSE(rights.RzBitBtn3->isEnabled());
+    }
+    addUser(QStringLiteral("001"), QStringLiteral("1"), QString());
+    addUser(QStringLiteral("B0001"), QStringLiteral("2"), QString());
+    exec(QStringLiteral("insert into U_RIGHT (U_USERID, U_MENUID) values ('B0001', '501'), ('B0001', '003'), ('B0001', '777')"));
+    TFrm_InvMana_QXGL rights(nullptr, trans.get(), &user);
+    ASSERT_EQ(rights.DBGrid1->rowCount(), 2);
+    ASSERT_EQ(rights.CList_Menu->count(), int(rights.menuCodes.size()));
+    const int i501 = int(rights.menuCodes.indexOf(QStringLiteral("501")));
+    EXPECT_FALSE(rights.CList_Menu->item(i501)->flags() & Qt::ItemIsEnabled);
+
+    rights.DBGrid1->setCurrentCell(1, 0);
+    rights.DBGrid1CellClick();
+    EXPECT_EQ(rights.CList_Menu->item(i501)->checkState(), Qt::Checked);
+    rights.RzBitBtn2Click();  // unticks what may be changed only
+    EXPECT_EQ(rights.CList_Menu->item(i501)->checkState(), Qt::Checked);
+    rights.RzBitBtn1Click();
+    rights.RzBitBtn3Click();
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("权限信息保存成功！"));
+    const QStringList saved = grantsOf(QStringLiteral("B0001"));
+    EXPECT_TRUE(saved.contains(QStringLiteral("501")));
+    EXPECT_TRUE(saved.contains(QStringLiteral("024")));
+    EXPECT_FALSE(saved.contains(QStringLiteral("502")));
+    EXPECT_FALSE(saved.contains(QStringLiteral("777")));  // not a grantable item
+    EXPECT_EQ(rights.currentUserId(), QStringLiteral("B0001"));
+    EXPECT_TRUE(grantsOf(QStringLiteral("001")).isEmpty());
+}
+
+// ---------------------------------------------------------------- the password change
+
+TEST_F(OperatorsTest, PasswordChangeOfAnInvoiceOperator) {
+    // A row from before hashing compares exactly and is hashed by the change.
+    addUser(QStringLiteral("001"), QStringLiteral("1"), QStringLiteral("old1"));
+    addUser(QStringLiteral("b001"), QStringLiteral("1"), hashOperatorPassword(QStringLiteral("k")));
+    ASSERT_TRUE(user.GetUserRightFromDB(inv(), QStringLiteral("001")));
+    Tfm_MDFPS form(nullptr, trans.get(), &user);
+    form.Edt_unam->setText(QStringLiteral("001"));
+    struct Case {
+        const char *old, *fresh, *again, *message;
+    };
+    const Case refusals[] = {
+        {"", "n", "n", "请输入旧密码！"},
+        {"OLD1", "n", "n", "旧密码不正确！"},
+        {"old1", "", "", "请输入新密码！"},
+        {"old1", "n ", "n", "两次输入新密码不一致！"},
+    };
+    for (const Case &c : refusals) {
+        dialogs.clear();
+        form.edt_oldpass->setText(QString::fromUtf8(c.old));
+        form.edt_PASS->setText(QString::fromUtf8(c.fresh));
+        form.edt_PASSAGAIN->setText(QString::fromUtf8(c.again));
+        form.RzBitBtn5Click();
+        EXPECT_EQ(dialogs.messages(), QStringList{QString::fromUtf8(c.message)}) << c.message;
+        EXPECT_EQ(stored(QStringLiteral("001")), QStringLiteral("old1"));
+    }
+    dialogs.clear();
+    form.edt_oldpass->setText(QStringLiteral("old1"));
+    form.edt_PASS->setText(QStringLiteral(" new "));
+    form.edt_PASSAGAIN->setText(QStringLiteral(" new "));
+    form.RzBitBtn5Click();
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("密码修改成功！")});
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_TRUE(verifyOperatorPassword(stored(QStringLiteral("001")), QStringLiteral(" new ")));
+    // The rights object holds the new stored form: the operation lock takes the new password.
+    EXPECT_EQ(user.PASSWORD, stored(QStringLiteral("001")));
+    EXPECT_TRUE(user.CheckPassword(QStringLiteral(" new ")));
+    EXPECT_FALSE(user.CheckPassword(QStringLiteral("old1")));
+
+    // A small "b" is a local operator: no message goes to the bureau (none is reachable here).
+    ASSERT_TRUE(user.GetUserRightFromDB(inv(), QStringLiteral("b001")));
+    Tfm_MDFPS local(nullptr, trans.get(), &user);
+    local.Edt_unam->setText(QStringLiteral("b001"));
+    local.edt_oldpass->setText(QStringLiteral("k"));
+    local.edt_PASS->setText(QStringLiteral("k2"));
+    local.edt_PASSAGAIN->setText(QStringLiteral("k2"));
+    dialogs.clear();
+    local.RzBitBtn5Click();
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("密码修改成功！")});
+    EXPECT_TRUE(verifyOperatorPassword(stored(QStringLiteral("b001")), QStringLiteral("k2")));
+}
+
+TEST_F(OperatorsTest, PasswordChangeOfTheDeclarationSideUser) {
+    // Two users of the taxpayer; the stored passwords are in the clear, as older folders keep them.
+    exec(con(), QStringLiteral("insert into U_USERS (U_USERNAME, U_PASSWD, RTP_ID) values ('admin', 'Old1', :R), "
+                               "('wang', 'Old1', :R)"),
+         {{QStringLiteral("R"), taxpayer()}});
+    Tfm_MDFPS form(nullptr, trans.get(), &user);
+    form.IsInvoiceLogin = false;
+    form.Edt_unam->setText(taxpayer());
+    form.DeclarationUser = QStringLiteral("admin");
+    form.edt_oldpass->setText(QStringLiteral("old1"));
+    form.edt_PASS->setText(QStringLiteral("New1"));
+    form.edt_PASSAGAIN->setText(QStringLiteral("New1"));
+    form.RzBitBtn5Click();
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("旧密码不正确！"));
+    form.edt_oldpass->setText(QStringLiteral("Old1"));
+    form.RzBitBtn5Click();
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("密码修改成功！"));
+    const auto pwd = [&](const char *name) {
+        return scalar(con(), QStringLiteral("select U_PASSWD from U_USERS where U_USERNAME=:N"),
+                      {{QStringLiteral("N"), QString::fromUtf8(name)}})
+            .toString();
+    };
+    EXPECT_TRUE(isOperatorPasswordHash(pwd("admin")));
+    EXPECT_TRUE(verifyOperatorPassword(pwd("admin"), QStringLiteral("New1")));
+    EXPECT_EQ(pwd("wang"), QStringLiteral("Old1"));
+}
+
+// The network-invoicing operator B0001 changes his password at the bureau first.
+class BureauPasswordTest : public OperatorsTest {
+protected:
+    void SetUp() override {
+        OperatorsTest::SetUp();
+        restart(true);
+        qx::common::BaseReport::SetKeyReader([] { return taxpayer(); });
+        addUser(QStringLiteral("B0001"), QStringLiteral("2"), hashOperatorPassword(QStringLiteral("123456")));
+        ASSERT_TRUE(user.GetUserRightFromDB(inv(), QStringLiteral("B0001")));
+    }
+    // A fresh bureau, knowing B0001 with the password "123456" when asked.
+    void restart(bool withAccount) {
+        sim = std::make_unique<qx::bureau::ExchangeSimulator>(bureau());
+        sim->start();
+        exec(con(), QStringLiteral("update C_SYSPARA set CST_VALUE=:V where CST_NAME='serveraddress'"),
+             {{QStringLiteral("V"), sim->url()}});
+        if (withAccount) sim->setAccount(QStringLiteral("B0001"), QStringLiteral("123456"));
+    }
+    void TearDown() override {
+        qx::common::BaseReport::SetKeyReader(nullptr);
+        sim.reset();
+        OperatorsTest::TearDown();
+    }
+    // Runs the change from "123456" to "654321"; answers the messages shown.
+    QStringList change() {
+        dialogs.clear();
+        Tfm_MDFPS form(nullptr, trans.get(), &user);
+        form.Edt_unam->setText(QStringLiteral("B0001"));
+        form.edt_oldpass->setText(QStringLiteral("123456"));
+        form.edt_PASS->setText(QStringLiteral("654321"));
+        form.edt_PASSAGAIN->setText(QStringLiteral("654321"));
+        form.RzBitBtn5Click();
+        return dialogs.messages();
+    }
+    std::unique_ptr<qx::bureau::ExchangeSimulator> sim;
+};
+
+TEST_F(BureauPasswordTest, AcceptedAtTheBureauThenStoredHere) {
+    EXPECT_EQ(change(), QStringList{QStringLiteral("密码修改成功！")});
+    EXPECT_EQ(sim->accountPassword(QStringLiteral("B0001")), QStringLiteral("654321"));
+    // The bureau was sent the old password as typed, never the stored hash.
+    const auto requests = sim->requests();
+    ASSERT_FALSE(requests.empty());
+    const auto &request = requests.back();
+    EXPECT_EQ(request.serviceId, QStringLiteral("A106"));
+    EXPECT_EQ(request.field(QStringLiteral("MPWD")), QStringLiteral("123456"));
+    EXPECT_EQ(request.field(QStringLiteral("MID")), QStringLiteral("B0001"));
+    EXPECT_EQ(request.field(QStringLiteral("RTPID")), taxpayer());
+    EXPECT_TRUE(verifyOperatorPassword(stored(QStringLiteral("B0001")), QStringLiteral("654321")));
+    EXPECT_TRUE(user.CheckPassword(QStringLiteral("654321")));
+}
+
+TEST_F(BureauPasswordTest, RefusedOrUnreachableLeavesThePasswordAsItWas) {
+    const QString before = stored(QStringLiteral("B0001"));
+    struct Case {
+        const char *what;
+        std::function<void()> arrange;
+        QStringList messages;
+    };
+    const std::vector<Case> cases = {
+        // The bureau holds another password: refused in the result record.
+        {"result", [&] { sim->setAccount(QStringLiteral("B0001"), QStringLiteral("other")); }, {QStringLiteral("保存失败")}},
+        // The bureau knows no such operator: refused in the head.
+        {"head", [&] { restart(false); }, {QStringLiteral("该操作员不存在")}},
+        // A failure of the whole exchange.
+        {"envelope", [&] { sim->setFailure(QStringLiteral("10000009"), QStringLiteral("系统维护中")); },
+         {QStringLiteral("系统维护中")}},
+        // An answer without result records: refused without a message.
+        {"empty", [&] { sim->setWithoutRecords(QStringLiteral("B106")); }, {}},
+        {"unreachable", [&] { sim->stop(); }, {QStringLiteral("获取报文信息失败:网络通讯失败")}},
+    };
+    for (const Case &c : cases) {
+        restart(true);
+        c.arrange();
+        EXPECT_EQ(change(), c.messages) << c.what;
+        EXPECT_EQ(stored(QStringLiteral("B0001")), before) << c.what;
+        EXPECT_TRUE(user.CheckPassword(QStringLiteral("123456"))) << c.what;
+    }
+}
+
+}  // namespace
