@@ -1,8 +1,10 @@
 // The saver's options: one table of cases over the ordinary return, the withholding report and
-// the related-party report (header date, the sheets stored, the form's own placeholders, error
+// the related-party report (their own option sets) (header date, the sheets stored, the form's own placeholders, error
 // position, check path, closing texts), the print-range shifts, and the wizard base.
 #include "BusinessFixture.h"
 
+#include "qx/business/Kjqysdsbgb.h"
+#include "qx/business/Qysdsgl.h"
 #include "qx/business/WiszardParent.h"
 #include "qx/business/WorkbookSave.h"
 #include "qx/cell/SheetOps.h"
@@ -20,30 +22,12 @@ using namespace qx::business;
 
 namespace {
 
-using V = RowParameter::Value;
 
-// The option sets of the two reports of this library that save otherwise than the ordinary return
-// (the forms hand the same sets to the saver; the related-party report stores the sheets of its
-// chooser, here sheets 0 and 2 of three).
-TWorkbookSaveOptions withholdingLike() {
-    TWorkbookSaveOptions o;
-    o.headerDate = TWorkbookSaveOptions::HeaderDate::Empty;
-    o.sheets = std::vector<int>{0};
-    o.checkPath = TWorkbookSaveOptions::CheckPath::CellControl;
-    return o;
-}
-TWorkbookSaveOptions relatedLike(const QString &closing) {
-    TWorkbookSaveOptions o;
-    o.headerDate = TWorkbookSaveOptions::HeaderDate::Empty;
-    o.sheets = std::vector<int>{0, 2};
-    o.errorNamesListPosition = true;
-    o.ownParameters = std::vector<RowParameter>{{QStringLiteral("DEG_ID"), V::DeclarationId},
-                                                {QStringLiteral("ZBTAX_DATE"), V::FillDate}};
-    o.checkPath = TWorkbookSaveOptions::CheckPath::CellControl;
-    o.checkedText = closing;
-    o.uncheckedText = closing;
-    return o;
-}
+// The option sets of the two reports of this library that save otherwise than the ordinary return,
+// as the forms hand them to the saver (the related-party report stores the sheets of its chooser:
+// here sheets 0 and 2 of three).
+TWorkbookSaveOptions withholding() { return TFrm_KJQYSDSBGB::SaveOptions(); }
+TWorkbookSaveOptions related(const QString &closing) { return TFrm_QYSDSGL::SaveOptions({0, 2}, closing); }
 
 }  // namespace
 
@@ -95,14 +79,14 @@ TEST_F(SaveOptions, CaseTable) {
          "sheet0,sheet1,sheet2", "DT_ID", QStringLiteral("数据保存成功。您的数据未经过校验，请在上传前校验数据!")},
         {"ordinary return checked (no rule class: warned, saved)", TWorkbookSaveOptions(), plain, true, "2009-12",
          "sheet0,sheet1,sheet2", "DT_ID", QStringLiteral("数据保存成功!")},
-        {"withholding report: empty date, first sheet only, checked", withholdingLike(), plain, true, "", "sheet0",
+        {"withholding report: empty date, first sheet only, checked", withholding(), plain, true, "", "sheet0",
          "DT_ID", QStringLiteral("数据保存成功!")},
-        {"related-party report: chooser sheets, DEG_ID", relatedLike(QStringLiteral("数据保存成功!")), deg, false, "",
+        {"related-party report: chooser sheets, DEG_ID", related(QStringLiteral("数据保存成功!")), deg, false, "",
          "sheet0,sheet2", "DEG_ID", QStringLiteral("数据保存成功!")},
-        {"related-party report: check and save text", relatedLike(QStringLiteral("数据表单校验并保存成功!")), deg, true,
+        {"related-party report: check and save text", related(QStringLiteral("数据表单校验并保存成功!")), deg, true,
          "", "sheet0,sheet2", "DEG_ID", QStringLiteral("数据表单校验并保存成功!")},
         {"related-party options on statements that use DT_ID: refused, position named",
-         relatedLike(QStringLiteral("x")), plain, false, nullptr, "", "DEG_ID", QStringLiteral("【报表:0;行:2数据保存错误】")},
+         related(QStringLiteral("x")), plain, false, nullptr, "", "DEG_ID", QStringLiteral("【报表:0;行:2数据保存错误】")},
         {"ordinary options on statements that use DEG_ID: refused", TWorkbookSaveOptions(), deg, false, nullptr, "",
          "DT_ID", QStringLiteral("【报表:0;行:2数据保存错误】")},
         {"settlement: first four characters of (4,4)", settlementLike, plain, true, "2009", "sheet0,sheet1,sheet2",
@@ -153,7 +137,7 @@ TEST_F(SaveOptions, CellControlCheckPathShowsItsDialogAndSavesNothing) {
     common::SetEitCheckRoutines(failing);
     fill({QStringLiteral("DT_ID"), QStringLiteral("ZBTAX_DATE")});
     TWorkbookSave s(*cell, trans.get());
-    s.Options = withholdingLike();
+    s.Options = withholding();
     s.TaxKind = QStringLiteral("51");
     s.FillDate = QStringLiteral("2009-12-31");
     s.InitCellFile = s.FileName = QStringLiteral("opt.cll");
@@ -174,23 +158,23 @@ TEST_F(SaveOptions, CellControlCheckPathShowsItsDialogAndSavesNothing) {
     EXPECT_EQ(count(QStringLiteral("T_OPT")), 0);
 }
 
-TEST_F(SaveOptions, PrintRangeShiftsFollowTheMarkerOfTheSheet) {
-    // Sheet 0 carries the marker on row 9 (template row 6); sheet 1 has none.
-    cell->workbook().setPrintRange(0, cell::Range(1, 1, 8, 11));
-    cell->workbook().setPrintRange(1, cell::Range(1, 1, 8, 11));
+TEST_F(SaveOptions, PrintRangeShiftsCountTheGrowthOfTheBlockOnce) {
+    // Sheet 0: a block ending at its marker on row 9 inside the print range (template row 9);
+    // sheet 1: the same block below a range that ends on row 6; sheet 2: no marker.
+    const std::vector<PrintRangeShift> shifts{{PrintRangeShift::kAnySheet, QStringLiteral("cell_x_1"), 9}};
+    for (int s : {0, 1, 2}) cell->workbook().setPrintRange(s, cell::Range(1, 1, 8, s == 1 ? 6 : 11));
     cell->SetCellString(7, 9, 0, QStringLiteral("CELL_X_1"));
-    const std::vector<PrintRangeShift> shifts{{PrintRangeShift::kAnySheet, QStringLiteral("cell_x_1"), 6},
-                                              {2, QString(), 0}};
+    cell->SetCellString(7, 9, 1, QStringLiteral("cell_x_1"));
+    for (int s : {0, 1}) cell->InsertRow(9, 2, s);   // two rows more in each block
     int c1, r1, c2, r2;
     shiftedPrintRange(*cell, 0, shifts, c1, r1, c2, r2);
-    EXPECT_EQ(std::make_tuple(c1, r1, c2, r2), std::make_tuple(1, 1, 8, 14));
-    shiftedPrintRange(*cell, 1, shifts, c1, r1, c2, r2);   // no marker: no shift
-    EXPECT_EQ(r2, 11);
-    cell->SetCellString(7, 9, 2, QStringLiteral("cell_x_1"));
-    shiftedPrintRange(*cell, 2, shifts, c1, r1, c2, r2);   // its own entry names no marker
-    EXPECT_EQ(r2, cell->workbook().printRange(2).r2);
-    shiftedPrintRange(*cell, 0, {}, c1, r1, c2, r2);
-    EXPECT_EQ(r2, 11);
+    EXPECT_EQ(std::make_tuple(c1, r1, c2, r2), std::make_tuple(1, 1, 8, 13));   // moved with the rows, once
+    shiftedPrintRange(*cell, 1, shifts, c1, r1, c2, r2);
+    EXPECT_EQ(r2, 8);   // the range did not follow: the shift moves it
+    shiftedPrintRange(*cell, 2, shifts, c1, r1, c2, r2);
+    EXPECT_EQ(r2, 11);  // no marker: no shift
+    shiftedPrintRange(*cell, 1, {{1, QString(), 0}}, c1, r1, c2, r2);
+    EXPECT_EQ(r2, 6);   // an entry without a marker
 }
 
 // ---- the wizard base

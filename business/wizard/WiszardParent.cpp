@@ -29,6 +29,19 @@ TPageFrame::TPageFrame(QWidget *window, QTabWidget *page) : QObject(window), win
     activate(false);
 }
 
+TPageFrame *TPageFrame::build(QWidget *window, QTabWidget *&page, QWidget *&tab) {
+    auto *outer = new QVBoxLayout(window);
+    outer->setContentsMargins(0, 0, 0, 0);
+    page = new QTabWidget(window);
+    page->setObjectName(QStringLiteral("RzPageControl1"));
+    page->setTabsClosable(true);
+    outer->addWidget(page);
+    tab = new QWidget(page);
+    tab->setObjectName(QStringLiteral("TabSheet1"));
+    page->addTab(tab, QString());
+    return new TPageFrame(window, page);
+}
+
 void TPageFrame::activate(bool active) {
     colour_ = active ? kActiveColour : kInactiveColour;
     QPalette p = page_->palette();
@@ -91,15 +104,7 @@ TFrm_WiszardParent::TFrm_WiszardParent(QWidget *owner)
     : QWidget(owner, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setAttribute(Qt::WA_DeleteOnClose);
     resize(517, 353);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    RzPageControl1 = new QTabWidget(this);
-    RzPageControl1->setObjectName(QStringLiteral("RzPageControl1"));
-    RzPageControl1->setTabsClosable(true);
-    outer->addWidget(RzPageControl1);
-    TabSheet1 = new QWidget(RzPageControl1);
-    TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
-    RzPageControl1->addTab(TabSheet1, QString());
+    frame_ = TPageFrame::build(this, RzPageControl1, TabSheet1);
 
     auto *page = new QVBoxLayout(TabSheet1);
     page->setContentsMargins(4, 4, 4, 4);
@@ -142,7 +147,6 @@ TFrm_WiszardParent::TFrm_WiszardParent(QWidget *owner)
     connect(SPFinish, &QPushButton::clicked, this, [this] { SPFinishClick(); });
     connect(SpeedButton2, &QPushButton::clicked, this, [this] { SpeedButton2Click(); });
     connect(RzPageControl1, &QTabWidget::tabCloseRequested, this, [this](int) { RzPageControl1Close(); });
-    frame_ = new TPageFrame(this, RzPageControl1);
 }
 
 TFrm_WiszardParent::~TFrm_WiszardParent() {

@@ -175,9 +175,12 @@ void shiftedPrintRange(cell::SheetOps &cell, int sheet, const std::vector<PrintR
                 break;
             }
     if (!rule || rule->marker.isEmpty()) return;
-    // A sheet without the marker has no grown block: its range stays as the template set it.
+    // A sheet without the marker has no grown block: its range stays as the template set it. The
+    // workbook's print range follows rows inserted and deleted inside it, so a block that ends
+    // inside the range has moved the range's end already; only a block below the range moves it
+    // here.
     const int mark = common::TCellControl::fiGetBottomMark(cell, sheet, rule->marker);
-    if (mark > 0) row2 += mark - rule->templateRow;
+    if (mark > 0 && mark > row2) row2 += mark - rule->templateRow;
 }
 
 bool previewSavedCopy(cell::SheetOps &cell, const QString &path, const QString &printKeyPrefix,

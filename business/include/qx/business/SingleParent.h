@@ -92,8 +92,9 @@ public:
     // ---- operations for subclasses
     // Opens the workbook (when the control has none open) and sets the display.
     void PcellInit();
-    // Shows the sheet of the chosen combo item and loads its help.
-    void cbBBSelectChange();
+    // Shows the sheet of the chosen combo item and loads its help (the chooser's handler; a return
+    // whose items map to sheets otherwise replaces it).
+    virtual void cbBBSelectChange();
     // Loads the help entries of one sheet (help/<PolicyDir>/cellhelp<sheet>.txt, GBK) and its
     // policy notes.
     void PSetHelpContent(QStringList &keys, QStringList &texts, QStringList &links, int sheet);

@@ -43,6 +43,9 @@ public:
     static const QColor kInactiveColour;
 
     TPageFrame(QWidget *window, QTabWidget *page);
+    // Lays out `window` as one page control "RzPageControl1" (with a close button) with one tab
+    // "TabSheet1" filling it, and installs the frame on it.
+    static TPageFrame *build(QWidget *window, QTabWidget *&page, QWidget *&tab);
     // Recolours the page control and rewrites the tab text (the activation message).
     void activate(bool active);
     QColor colour() const { return colour_; }

@@ -85,7 +85,10 @@ struct RowParameter {
 // How the last row of a sheet's print range follows the growth of its detail blocks: on `sheet`
 // the last row moves by (row of `marker`) - `templateRow`, the marker's row in the template. An
 // empty marker, or a sheet that does not carry the marker, moves nothing. `sheet` kAnySheet
-// applies to every sheet that no other entry names.
+// applies to every sheet that no other entry names. The workbook's own print range already
+// follows rows inserted or deleted inside it: a marker that lies within the range (the usual
+// template) has moved the range with it, and the shift adds nothing more; only a marker below the
+// range's last row moves it.
 struct PrintRangeShift {
     static constexpr int kAnySheet = -1;
     int sheet = kAnySheet;
