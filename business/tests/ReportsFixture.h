@@ -107,10 +107,10 @@ protected:
         }
         return out;
     }
-    static void screenshot(QWidget &w, const QString &name) {
+    static void screenshot(QWidget &w, const QString &name, bool asForm = true) {
         const QString shots = QDir(qx::testing::distDir()).absoluteFilePath(QStringLiteral("../screenshots"));
         QDir().mkpath(shots);
-        w.resize(1280, 800);
+        if (asForm) w.resize(1280, 800);
         w.grab().save(shots + QLatin1Char('/') + name);
     }
 

@@ -170,6 +170,7 @@ TEST_F(RelatedParty, WizardChecksItsFieldsInOrderAndGoesBack) {
     QStringList grid;
     for (int r = 0; r < 7; ++r) grid << w->finish->cell(0, r) << w->finish->cell(1, r);
     EXPECT_EQ(grid, expected);
+    screenshot(*w, QStringLiteral("related_wizard_summary.png"), false);
     w->spPori->click();
     EXPECT_EQ(w->Step(), 0);
     EXPECT_EQ(w->basic->edtFDDB->text(), QStringLiteral("张三"));
@@ -203,6 +204,7 @@ TEST_F(RelatedParty, InvesteeDialogAddsRefusesDuplicatesAndDeletesTheChosenSheet
         d.btnRetClick();
     }
     ASSERT_EQ(c.GetTotalSheets(), 12);
+    screenshot(d, QStringLiteral("related_investees.png"), false);
     EXPECT_EQ(c.GetSheetLabel(10), QStringLiteral("对外投资情况表_A公司(123)"));
     EXPECT_EQ(c.GetCellString(3, 9, 10), QStringLiteral("A公司"));
     EXPECT_EQ(c.GetCellString(14, 9, 10), QStringLiteral("123"));
