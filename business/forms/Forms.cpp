@@ -1,9 +1,90 @@
 #include "qx/business/Forms.h"
 
+#include "qx/business/Kjqysdsbgb.h"
+#include "qx/business/Qysdsgl.h"
+#include "qx/business/WiszardGL.h"
 #include "qx/common/FormCatalogue.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
 
 namespace qx::business {
 
-void registerForms(common::FormCatalogue &) {}
+namespace {
+
+// The opening state of a workbook return from the opener's values (see Forms.h).
+void applyOpening(TFrm_SingleParent &form, const common::OpenState &s) {
+    const QVariantMap &a = s.args;
+    const bool saved = a.value(QStringLiteral("mode")).toInt() == 1;
+    form.SetSBFS(a.value(QStringLiteral("sbfs"), QStringLiteral("0")).toString());
+    form.FileName = a.value(QStringLiteral("fileName")).toString();
+    form.FillDate = a.value(QStringLiteral("fillDate")).toString();
+    form.PSetMode(saved ? 1 : 0);
+    if (saved) {
+        form.PSetdtid(a.value(QStringLiteral("dtid")).toString());
+        form.TaxKind = a.value(QStringLiteral("taxKind")).toString();
+        form.PSetbatchid(a.value(QStringLiteral("batchId")).toString());
+        form.SetSendsign(a.value(QStringLiteral("sendSign")).toString());
+    }
+    form.Trans = s.trans;
+}
+
+// A return form becomes a maximised child window of the area (or a window of its own).
+QWidget *showReturn(TFrm_SingleParent *form, const common::OpenState &s) {
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    if (s.area) {
+        QMdiSubWindow *sub = s.area->addSubWindow(form);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->showMaximized();
+        s.area->setActiveSubWindow(sub);
+    } else {
+        form->show();
+    }
+    return form;
+}
+
+// For printing only: saving and editing off, printing and closing on.
+void printOnly(TFrm_SingleParent &form, const common::OpenState &s) {
+    if (!s.args.value(QStringLiteral("printOnly")).toBool()) return;
+    for (QPushButton *b : {form.tbwizard, form.tbHelp, form.tbcheck, form.btnSave}) b->setEnabled(false);
+    form.tbPrint->setEnabled(true);
+    form.btnClose->setEnabled(true);
+}
+
+}  // namespace
+
+void registerForms(common::FormCatalogue &catalogue) {
+    // The withholding report: its help and policy folder is its own whoever opens it.
+    catalogue.add(QStringLiteral("TFrm_KJQYSDSBGB"), [](const common::OpenState &s) -> QWidget * {
+        auto *form = new TFrm_KJQYSDSBGB(nullptr, s.trans);
+        form->SetPolicyDir(TFrm_KJQYSDSBGB::kPolicyDir);
+        applyOpening(*form, s);
+        if (form->FileName.isEmpty()) form->FileName = TFrm_KJQYSDSBGB::kTemplate;
+        form->PsetFormInit();
+        printOnly(*form, s);
+        return showReturn(form, s);
+    });
+    // The related-party report, saved before (a new one starts in its wizard); the declaration
+    // search opens it with its own help folder too.
+    catalogue.add(QStringLiteral("TFrm_QYSDSGL"), [](const common::OpenState &s) -> QWidget * {
+        auto *form = new TFrm_QYSDSGL(nullptr, s.trans);
+        form->SetPolicyDir(TFrm_QYSDSGL::kPolicyDir);
+        applyOpening(*form, s);
+        if (form->FileName.isEmpty()) form->FileName = TFrm_QYSDSGL::kTemplate;
+        if (form->TaxKind.isEmpty()) form->TaxKind = QStringLiteral("51");
+        form->PsetFormInit();
+        printOnly(*form, s);
+        return showReturn(form, s);
+    });
+    // The related-party wizard is a window of its own that shows itself.
+    catalogue.add(QStringLiteral("TFrm_WiszardGL"), [](const common::OpenState &s) -> QWidget * {
+        auto *wizard = new TFrm_WiszardGL(nullptr);
+        wizard->Trans = s.trans;
+        wizard->Area = s.area;
+        wizard->show();
+        return wizard;
+    });
+}
 
 }  // namespace qx::business

@@ -2,7 +2,9 @@
 // batch), what each item opens and the state a workbook return opens with.
 #include "test_nav_fixture.h"
 
+#include "qx/business/Kjqysdsbgb.h"
 #include "qx/business/SingleParent.h"
+#include "qx/business/WiszardGL.h"
 #include "qx/main/BatchExport.h"
 #include "qx/main/DeclExportForm.h"
 #include "qx/main/DeclNav.h"
@@ -30,6 +32,13 @@ protected:
     }
     QString today() const { return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")); }
 };
+
+// The related-party wizard: a window of its own, over the main window.
+static QPointer<qx::business::TFrm_WiszardGL> openWizard() {
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *wizard = qobject_cast<qx::business::TFrm_WiszardGL *>(w); wizard && wizard->isVisible()) return wizard;
+    return nullptr;
+}
 
 TEST_F(DeclNavTest, RefusalsBeforeThePanel) {
     GTrans->QYLX = QStringLiteral("9");
@@ -170,8 +179,6 @@ TEST_F(DeclNavTest, VisibleItemsAndWhatTheyOpen) {
         {" 申 报 表", "营业税申报", "TFrm_YYSSB"},
         {" 申 报 表", "印花税申报", "TFrmYHSSB"},
         {" 申 报 表", "原国税项目申报", "TFrm_YGSXMSB"},
-        {" 申 报 表", "扣缴企业所得税报告表", "TFrm_KJQYSDSBGB"},
-        {" 申 报 表", "企业年度关联业务往来报告表", "TFrm_WiszardGL"},
         {" 查询", "申报数据查询", "TFrm_TaxSearch"},
         {" 系统管理", "申报数据网上申报", "TFrm_Online"},
     };
@@ -182,6 +189,16 @@ TEST_F(DeclNavTest, VisibleItemsAndWhatTheyOpen) {
         EXPECT_EQ(last<TFrm_StandIn>()->function(), QString::fromUtf8(c.item));
     }
     EXPECT_TRUE(dialogs.messages().isEmpty());
+
+    // The withholding report and the related-party wizard are the business library's own.
+    panel->groupBar->item(QStringLiteral(" 申 报 表"), QStringLiteral("扣缴企业所得税报告表"))->click();
+    EXPECT_NE(last<qx::business::TFrm_KJQYSDSBGB>(), nullptr);
+    panel->groupBar->item(QStringLiteral(" 申 报 表"), QStringLiteral("企业年度关联业务往来报告表"))->click();
+    QPointer<qx::business::TFrm_WiszardGL> wizard = openWizard();
+    ASSERT_FALSE(wizard.isNull());
+    wizard->close();
+    settle();
+    dialogs.clear();
 
     // The hidden export items open the export forms themselves.
     panel->currentExpClick();
@@ -215,21 +232,32 @@ TEST_F(DeclNavTest, ReturnClosesThePanelAndTheFormsItOwns) {
     panel->yyssbClick();                    // owned by the panel
     panel->historyExpClick();               // owned by the panel
     panel->qysdsglClick();                  // the wizard belongs to the application
-    ASSERT_EQ(windows().size(), 4);
+    ASSERT_EQ(windows().size(), 3);
+    QPointer<qx::business::TFrm_WiszardGL> wizard = openWizard();
+    ASSERT_FALSE(wizard.isNull());
+    EXPECT_EQ(wizard->Trans, GTrans);
     panel->btnReturn->click();
     settle();
-    ASSERT_EQ(windows().size(), 1);
-    EXPECT_EQ(lastTarget(), QStringLiteral("TFrm_WiszardGL"));
+    EXPECT_EQ(windows().size(), 0);
+    ASSERT_FALSE(wizard.isNull());
+    EXPECT_TRUE(wizard->isVisible());
     EXPECT_EQ(Frm_Nav, nullptr);
+    wizard->close();
+    settle();
 }
 
 TEST_F(DeclNavTest, WorkbookReturnsOpenNewOrSaved) {
     TFrm_Nav *panel = openPanel();
     panel->kjqysdsClick();
-    EXPECT_EQ(lastState("mode").toInt(), 0);
-    EXPECT_EQ(lastState("fileName").toString(), QStringLiteral("QYSDSKJ.cll"));
-    EXPECT_EQ(lastState("fillDate").toString(), today());
-    EXPECT_EQ(lastState("sbfs").toString(), QStringLiteral("0"));
+    using qx::business::TFrm_KJQYSDSBGB;
+    ASSERT_NE(last<TFrm_KJQYSDSBGB>(), nullptr);
+    EXPECT_TRUE(windows().last()->isMaximized());
+    EXPECT_EQ(last<TFrm_KJQYSDSBGB>()->Mode, 0);
+    EXPECT_EQ(last<TFrm_KJQYSDSBGB>()->FileName, QStringLiteral("QYSDSKJ.cll"));
+    EXPECT_EQ(last<TFrm_KJQYSDSBGB>()->FillDate, today());
+    EXPECT_EQ(last<TFrm_KJQYSDSBGB>()->GetSBFS(), QStringLiteral("0"));
+    EXPECT_EQ(last<TFrm_KJQYSDSBGB>()->GetPolicyDir(), QStringLiteral("QYSDSKJ"));
+    EXPECT_EQ(last<TFrm_KJQYSDSBGB>()->Trans, GTrans);
 
     // Saved in the open batch: the saved state; in an exported batch it does not count.
     addSaved(QStringLiteral("000000000000077"), QStringLiteral("51"), QStringLiteral("34"), QStringLiteral("kj.cll"),
@@ -237,16 +265,20 @@ TEST_F(DeclNavTest, WorkbookReturnsOpenNewOrSaved) {
     addSaved(QStringLiteral("000000000000078"), QStringLiteral("51"), QStringLiteral("35"), QStringLiteral("gl.cll"),
              QStringLiteral("000000000000001"));
     panel->kjqysdsClick();
-    EXPECT_EQ(lastTarget(), QStringLiteral("TFrm_KJQYSDSBGB"));
-    EXPECT_EQ(lastState("mode").toInt(), 1);
-    EXPECT_EQ(lastState("fileName").toString(), QStringLiteral("kj.cll"));
-    EXPECT_EQ(lastState("dtid").toString(), QStringLiteral("000000000000077"));
-    EXPECT_EQ(lastState("batchId").toString(), QStringLiteral("000000000000009"));
-    EXPECT_EQ(lastState("taxKind").toString(), QStringLiteral("51"));
-    EXPECT_EQ(lastState("fillDate").toString(), QStringLiteral("2024-03-15"));
-    EXPECT_EQ(lastState("sbfs").toString(), QStringLiteral("1"));
+    ASSERT_NE(last<TFrm_KJQYSDSBGB>(), nullptr);
+    EXPECT_EQ(last<TFrm_KJQYSDSBGB>()->Mode, 1);
+    EXPECT_EQ(last<TFrm_KJQYSDSBGB>()->FileName, QStringLiteral("kj.cll"));
+    EXPECT_EQ(last<TFrm_KJQYSDSBGB>()->fGetdtid(), QStringLiteral("000000000000077"));
+    EXPECT_EQ(last<TFrm_KJQYSDSBGB>()->fGetbatchid(), QStringLiteral("000000000000009"));
+    EXPECT_EQ(last<TFrm_KJQYSDSBGB>()->TaxKind, QStringLiteral("51"));
+    EXPECT_EQ(last<TFrm_KJQYSDSBGB>()->FillDate, QStringLiteral("2024-03-15"));
+    EXPECT_EQ(last<TFrm_KJQYSDSBGB>()->GetSBFS(), QStringLiteral("1"));
+    // The related-party report of that batch is not in the open batch: a new one, through its wizard.
     panel->qysdsglClick();
-    EXPECT_EQ(lastTarget(), QStringLiteral("TFrm_WiszardGL"));
+    QPointer<qx::business::TFrm_WiszardGL> wizard = openWizard();
+    ASSERT_FALSE(wizard.isNull());
+    wizard->close();
+    settle();
 
     // The state reaches a workbook return form through its setters and fields.
     const TWorkbookOpening saved = findWorkbookReturn(qybh(), QStringLiteral("51"), QStringLiteral("34"), QStringLiteral("QYSDSKJ.cll"));
