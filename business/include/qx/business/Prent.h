@@ -27,6 +27,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -47,7 +48,7 @@ class TTrans;
 
 namespace qx::business {
 
-class GridAmountDelegate;
+class GridEditDelegate;
 
 class TFrm_Prent : public QWidget {
     Q_OBJECT
@@ -78,9 +79,9 @@ public:
     virtual void FormActivate();
     bool GetXMLControl(const QString &fileName);
     bool LoadData(const QString &fileName);
-    // Asks "请确认您申报的所属期限是否正确?" and writes both files; false, writing nothing, when
-    // the grid has no row or the answer is No. A file that cannot be written raises
-    // std::runtime_error.
+    // Asks "请确认您申报的所属期限是否正确?" and writes both files as a pair; false, writing
+    // nothing, when the grid has no row or the answer is No. When a file cannot be written
+    // neither changes, and std::runtime_error is raised.
     bool SaveData(const QString &valueFile, const QString &codeFile);
     virtual void btnSaveClick();
     virtual void btnsearchClick();
@@ -105,6 +106,22 @@ public:
     // Ends an edit in progress, keeping the typed text.
     void commitGridEdit();
 
+    // The value file <code><GsSBRQ>.dat and the line-code file <code>.dat of a return; nothing
+    // when the enterprise number can name no folder.
+    std::optional<QString> valueFilePath(const QString &code) const;
+    std::optional<QString> codeFilePath(const QString &code) const;
+    // The common save of the grid returns: the period check ("申报所属期起日不能大于止日"), the
+    // question first when `askFirst` (No stops silently), the taxpayer's folder, then `write`;
+    // "保存成功" for true, "保存失败" for false or a file that could not be written. True when
+    // saved.
+    bool saveSteps(bool askFirst, const std::function<bool()> &write);
+    // The period lines of the value and line-code files: each date as "yyyymmdd" with its code,
+    // when the layout has that code.
+    void periodLines(QStringList &values, QStringList &codes) const;
+    // The two line files of the grid's rows: period lines when the layout has their codes, then
+    // one amount per row ("0" for a blank one) against the row's entry of `lineCodes`.
+    void rowLines(QStringList &values, QStringList &codes, const QStringList &lineCodes) const;
+
     // ---- controls
     QTabWidget *PageControl = nullptr;
     QWidget *TabSheet2 = nullptr;
@@ -119,11 +136,10 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    GridEditDelegate *delegate_ = nullptr;
 
 private:
-    friend class GridAmountDelegate;
-    GridAmountDelegate *delegate_ = nullptr;
     bool shownOnce_ = false;
     bool mdiHooked_ = false;
 };
