@@ -17,7 +17,8 @@
 // Grid return files, in <program folder>/OutFile/<QYBH>/, lines ended by CR LF, written in
 // parallel: the value file <code><GsSBRQ>.dat (the period start and end as "yyyymmdd" when the
 // layout has their line codes, then one amount per grid row, "0" for a blank one) and the
-// line-code file <code>.dat (the period line codes, then the line code of every row).
+// line-code file <code>.dat (the period line codes, then the line code of every row). The two are
+// written as a pair (writeFilePair): a save that fails leaves both as they were.
 //
 // Activation: the first showing of the form, and every later activation of its window inside an
 // MDI area, runs FormActivate (subclasses extend it: base first, then layout and data), which
