@@ -89,6 +89,7 @@ BranchAllocation allocateBranches(const std::vector<std::array<double, 3>> &tota
 
 TFrm_HZNSFZJG::TFrm_HZNSFZJG(QWidget *owner, common::TTrans *trans) : QWidget(owner), Trans(trans) {
     setAttribute(Qt::WA_DeleteOnClose);
+    activation_ = std::make_unique<FormActivation>([this] { FormActivate(); });
     setObjectName(QStringLiteral("Frm_HZNSFZJG"));
     GridFrame fr = makeGridFrame(this, QStringLiteral("TabSheet2"));
     PageControl = fr.PageControl;
@@ -165,10 +166,7 @@ bool TFrm_HZNSFZJG::eligible(const common::TTrans *trans) {
 
 void TFrm_HZNSFZJG::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
-    if (!activated_) {
-        activated_ = true;
-        FormActivate();
-    }
+    activation_->shown(this);
 }
 
 // ---------------------------------------------------------------- cells

@@ -15,6 +15,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -209,6 +211,25 @@ bool lineCodeAllowed(const QString &returnCode, int code) {
     for (const LineCodeBlock &b : lineCodeAllocation())
         if (returnCode == QLatin1String(b.code) && code >= b.first && code <= b.last) return true;
     return false;
+}
+
+// ---------------------------------------------------------------- activation
+
+void FormActivation::shown(QWidget *form) {
+    auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget());
+    if (sub && sub->mdiArea() && !mdiHooked_) {
+        mdiHooked_ = true;
+        QObject::connect(sub->mdiArea(), &QMdiArea::subWindowActivated, form, [this, sub](QMdiSubWindow *w) {
+            if (w == sub) activate_();
+        });
+        if (sub->mdiArea()->activeSubWindow() == sub) activate_();
+        shownOnce_ = true;
+        return;
+    }
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        activate_();
+    }
 }
 
 // ---------------------------------------------------------------- frame

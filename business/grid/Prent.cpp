@@ -38,6 +38,7 @@ TFrm_Prent *Frm_Prent = nullptr;
 TFrm_Prent::TFrm_Prent(QWidget *owner, common::TTrans *trans)
     : QWidget(owner), Trans(trans), BB(std::make_unique<common::TBB>()) {
     setAttribute(Qt::WA_DeleteOnClose);
+    activation_ = std::make_unique<FormActivation>([this] { FormActivate(); });
     GridFrame fr = makeGridFrame(this, QStringLiteral("TabSheet2"));
     PageControl = fr.PageControl;
     TabSheet2 = fr.TabSheet;
@@ -141,20 +142,7 @@ void TFrm_Prent::FormActivate() {
 
 void TFrm_Prent::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
-    auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget());
-    if (sub && sub->mdiArea() && !mdiHooked_) {
-        mdiHooked_ = true;
-        connect(sub->mdiArea(), &QMdiArea::subWindowActivated, this, [this, sub](QMdiSubWindow *w) {
-            if (w == sub) FormActivate();
-        });
-        if (sub->mdiArea()->activeSubWindow() == sub) FormActivate();
-        shownOnce_ = true;
-        return;
-    }
-    if (!shownOnce_) {
-        shownOnce_ = true;
-        FormActivate();
-    }
+    activation_->shown(this);
 }
 
 bool TFrm_Prent::GetXMLControl(const QString &fileName) {

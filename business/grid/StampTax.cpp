@@ -48,6 +48,7 @@ QString orZero(const QString &t) { return t.trimmed().isEmpty() ? QStringLiteral
 
 TFrmYHSSB::TFrmYHSSB(QWidget *owner, common::TTrans *trans) : QWidget(owner), Trans(trans) {
     setAttribute(Qt::WA_DeleteOnClose);
+    activation_ = std::make_unique<FormActivation>([this] { FormActivate(); });
     setObjectName(QStringLiteral("FrmYHSSB"));
     GridFrame fr = makeGridFrame(this, QStringLiteral("TabSheet1"));
     PageControl = fr.PageControl;
@@ -113,10 +114,7 @@ TFrmYHSSB::~TFrmYHSSB() {
 
 void TFrmYHSSB::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
-    if (!activated_) {
-        activated_ = true;
-        FormActivate();
-    }
+    activation_->shown(this);
 }
 
 // ---------------------------------------------------------------- cells

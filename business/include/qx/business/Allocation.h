@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <memory>
+
 #include <array>
 #include <vector>
 
@@ -29,6 +31,7 @@ class TTrans;
 
 namespace qx::business {
 
+class FormActivation;
 class GridEditDelegate;
 
 // The allocation over the branches: each branch's ratio in percent and its tax, both "0.00"; the
@@ -91,7 +94,7 @@ protected:
 private:
     void recompute(int row);
     GridEditDelegate *head_ = nullptr, *branch_ = nullptr;
-    bool activated_ = false;
+    std::unique_ptr<FormActivation> activation_;
 };
 
 extern TFrm_HZNSFZJG *Frm_HZNSFZJG;

@@ -77,6 +77,21 @@ const std::vector<LineCodeBlock> &lineCodeAllocation();
 // Whether `code` is a row of one of the blocks of return `returnCode`.
 bool lineCodeAllowed(const QString &returnCode, int code);
 
+// ---- activation
+// The activation of a grid return: `activate` runs when the form is first shown and, when the
+// form is a window of an MDI area, each time that window becomes the active one again (so the
+// form reloads its layout and saved data). The form calls shown() from its showEvent.
+class FormActivation {
+public:
+    explicit FormActivation(std::function<void()> activate) : activate_(std::move(activate)) {}
+    void shown(QWidget *form);
+
+private:
+    std::function<void()> activate_;
+    bool shownOnce_ = false;
+    bool mdiHooked_ = false;
+};
+
 // ---- the frame of a grid return: tab sheet, tool bar, period pickers, status bar
 struct GridFrame {
     QTabWidget *PageControl = nullptr;

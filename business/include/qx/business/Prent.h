@@ -49,6 +49,7 @@ class TTrans;
 
 namespace qx::business {
 
+class FormActivation;
 class GridEditDelegate;
 
 class TFrm_Prent : public QWidget {
@@ -141,8 +142,7 @@ protected:
     GridEditDelegate *delegate_ = nullptr;
 
 private:
-    bool shownOnce_ = false;
-    bool mdiHooked_ = false;
+    std::unique_ptr<FormActivation> activation_;
 };
 
 // The grid return form of the unit while one lives.

@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <memory>
+
 class QDateEdit;
 class QGroupBox;
 class QMenu;
@@ -27,6 +29,7 @@ class TTrans;
 
 namespace qx::business {
 
+class FormActivation;
 class GridEditDelegate;
 
 class TFrmYHSSB : public QWidget {
@@ -92,7 +95,7 @@ protected:
 private:
     void setAmount(int col, int row, double value);
     GridEditDelegate *hd_ = nullptr, *hz_ = nullptr;
-    bool activated_ = false;
+    std::unique_ptr<FormActivation> activation_;
 };
 
 extern TFrmYHSSB *FrmYHSSB;
