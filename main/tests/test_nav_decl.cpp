@@ -2,6 +2,7 @@
 // batch), what each item opens and the state a workbook return opens with.
 #include "test_nav_fixture.h"
 
+#include "qx/business/Allocation.h"
 #include "qx/business/Kjqysdsbgb.h"
 #include "qx/business/SingleParent.h"
 #include "qx/business/WiszardGL.h"
@@ -11,6 +12,7 @@
 #include "qx/main/SoapInit.h"
 #include "qx/main/SysSettings.h"
 
+#include <QDateEdit>
 #include <QLabel>
 #include <QPointer>
 #include <QSpinBox>
@@ -176,9 +178,6 @@ TEST_F(DeclNavTest, VisibleItemsAndWhatTheyOpen) {
         const char *group, *item, *target;
     };
     const Case cases[] = {
-        {" 申 报 表", "营业税申报", "TFrm_YYSSB"},
-        {" 申 报 表", "印花税申报", "TFrmYHSSB"},
-        {" 申 报 表", "原国税项目申报", "TFrm_YGSXMSB"},
         {" 查询", "申报数据查询", "TFrm_TaxSearch"},
         {" 系统管理", "申报数据网上申报", "TFrm_Online"},
     };
@@ -198,6 +197,15 @@ TEST_F(DeclNavTest, VisibleItemsAndWhatTheyOpen) {
     ASSERT_FALSE(wizard.isNull());
     wizard->close();
     settle();
+    // The grid returns open themselves, owned by the panel.
+    const std::pair<const char *, const char *> grids[] = {
+        {"营业税申报", "Frm_YYSSB"}, {"印花税申报", "FrmYHSSB"}, {"原国税项目申报", "Frm_YGSXMSB"}};
+    for (const auto &[item, name] : grids) {
+        panel->groupBar->item(QStringLiteral(" 申 报 表"), QString::fromUtf8(item))->click();
+        ASSERT_NE(lastForm(), nullptr);
+        EXPECT_EQ(lastForm()->objectName(), QString::fromLatin1(name)) << item;
+        EXPECT_TRUE(lastTarget().isEmpty());
+    }
     dialogs.clear();
 
     // The hidden export items open the export forms themselves.
@@ -453,3 +461,46 @@ TEST_F(DeclNavTest, FinancialStatementsByType) {
 }
 
 }  // namespace
+
+// A head office without the pure-profit rate sees the allocation table over its branches, which
+// the declaration export asks it for, and can save it.
+TEST_F(DeclNavTest, TheAllocationTableShowsForAHeadOfficeAndSavesItsFile) {
+    GTrans->CYL = QStringLiteral("0");
+    GTrans->qysdssblx = 1;
+    GTrans->SWDJZH = QStringLiteral("330100000000001");
+    TFrm_Nav *panel = openPanel();
+    ASSERT_NE(panel, nullptr);
+    QPushButton *item = panel->groupBar->item(QStringLiteral(" 申 报 表"), QStringLiteral("汇总纳税分支机构企业所得税分配表"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_FALSE(item->isHidden());
+    qx::common::GsSBRQ = QStringLiteral("20243");
+    item->click();
+    auto *form = qobject_cast<qx::business::TFrm_HZNSFZJG *>(lastForm());
+    ASSERT_NE(form, nullptr);
+    form->setHeadCell(7, QStringLiteral("1000"));
+    for (int r = 1; r <= 2; ++r) {
+        form->ToolButton1Click();
+        form->setBranchCell(1, r, QStringLiteral("33010000000000%1").arg(r + 1));
+        form->setBranchCell(2, r, QStringLiteral("分公司%1").arg(r));
+    }
+    const QStringList totals[] = {{"300", "50", "0"}, {"100", "50", "100"}};
+    for (int r = 1; r <= 2; ++r)
+        for (int c = 0; c < 3; ++c) {
+            form->setBranchCell(3 + c, r, totals[r - 1][c]);
+            form->tgfzjgEndCellEdit(3 + c, r);
+        }
+    EXPECT_EQ(form->branchCell(7, 2), QStringLiteral("56.25"));
+    form->dtfpblzr->setDate(form->dtfpblqr->date().addYears(1));
+    dialogs.clear();
+    form->btnSaveClick();
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("保存成功!"));
+    EXPECT_TRUE(QFile::exists(folder->file(QStringLiteral("OutFile/3301000001/HZNSFZJG20243.dat"))));
+
+    // Any other taxpayer keeps the item hidden.
+    GTrans->qysdssblx = 2;
+    panel->btnReturn->click();
+    settle();
+    TFrm_Nav *branch = openPanel();
+    ASSERT_NE(branch, nullptr);
+    EXPECT_TRUE(branch->groupBar->item(QStringLiteral(" 申 报 表"), QStringLiteral("汇总纳税分支机构企业所得税分配表"))->isHidden());
+}

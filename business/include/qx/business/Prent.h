@@ -17,7 +17,8 @@
 // Grid return files, in <program folder>/OutFile/<QYBH>/, lines ended by CR LF, written in
 // parallel: the value file <code><GsSBRQ>.dat (the period start and end as "yyyymmdd" when the
 // layout has their line codes, then one amount per grid row, "0" for a blank one) and the
-// line-code file <code>.dat (the period line codes, then the line code of every row).
+// line-code file <code>.dat (the period line codes, then the line code of every row). The two are
+// written as a pair (writeFilePair): a save that fails leaves both as they were.
 //
 // Activation: the first showing of the form, and every later activation of its window inside an
 // MDI area, runs FormActivate (subclasses extend it: base first, then layout and data), which
@@ -27,6 +28,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -47,7 +49,8 @@ class TTrans;
 
 namespace qx::business {
 
-class GridAmountDelegate;
+class FormActivation;
+class GridEditDelegate;
 
 class TFrm_Prent : public QWidget {
     Q_OBJECT
@@ -78,9 +81,9 @@ public:
     virtual void FormActivate();
     bool GetXMLControl(const QString &fileName);
     bool LoadData(const QString &fileName);
-    // Asks "请确认您申报的所属期限是否正确?" and writes both files; false, writing nothing, when
-    // the grid has no row or the answer is No. A file that cannot be written raises
-    // std::runtime_error.
+    // Asks "请确认您申报的所属期限是否正确?" and writes both files as a pair; false, writing
+    // nothing, when the grid has no row or the answer is No. When a file cannot be written
+    // neither changes, and std::runtime_error is raised.
     bool SaveData(const QString &valueFile, const QString &codeFile);
     virtual void btnSaveClick();
     virtual void btnsearchClick();
@@ -105,6 +108,22 @@ public:
     // Ends an edit in progress, keeping the typed text.
     void commitGridEdit();
 
+    // The value file <code><GsSBRQ>.dat and the line-code file <code>.dat of a return; nothing
+    // when the enterprise number can name no folder.
+    std::optional<QString> valueFilePath(const QString &code) const;
+    std::optional<QString> codeFilePath(const QString &code) const;
+    // The common save of the grid returns: the period check ("申报所属期起日不能大于止日"), the
+    // question first when `askFirst` (No stops silently), the taxpayer's folder, then `write`;
+    // "保存成功" for true, "保存失败" for false or a file that could not be written. True when
+    // saved.
+    bool saveSteps(bool askFirst, const std::function<bool()> &write);
+    // The period lines of the value and line-code files: each date as "yyyymmdd" with its code,
+    // when the layout has that code.
+    void periodLines(QStringList &values, QStringList &codes) const;
+    // The two line files of the grid's rows: period lines when the layout has their codes, then
+    // one amount per row ("0" for a blank one) against the row's entry of `lineCodes`.
+    void rowLines(QStringList &values, QStringList &codes, const QStringList &lineCodes) const;
+
     // ---- controls
     QTabWidget *PageControl = nullptr;
     QWidget *TabSheet2 = nullptr;
@@ -119,13 +138,11 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    GridEditDelegate *delegate_ = nullptr;
 
 private:
-    friend class GridAmountDelegate;
-    GridAmountDelegate *delegate_ = nullptr;
-    bool shownOnce_ = false;
-    bool mdiHooked_ = false;
+    std::unique_ptr<FormActivation> activation_;
 };
 
 // The grid return form of the unit while one lives.

@@ -1,0 +1,332 @@
+#include "qx/business/Cwbb.h"
+
+#include "qx/Money.h"
+#include "qx/ProgramFolder.h"
+#include "qx/business/GridSupport.h"
+#include "qx/common/ConvertError.h"
+#include "qx/common/DataModules.h"
+#include "qx/common/LineFiles.h"
+#include "qx/common/Trans.h"
+#include "qx/ui/Dialogs.h"
+
+#include <QCloseEvent>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace qx::business {
+
+using cwbb::Statement;
+
+namespace {
+
+const QColor kComputedColour(0, 255, 255);
+
+// A balance total as the save compares it: an empty cell or "." counts 0, untrimmed.
+Money totalOf(const QString &text) {
+    if (text.isEmpty() || text == QLatin1String(".")) return Money{};
+    return Money::fromDouble(gridAmount(text));
+}
+
+}  // namespace
+
+TFrm_CWBB::TFrm_CWBB(QWidget *owner, common::TTrans *trans)
+    : TFrm_Prent(owner, trans), ZCFZBBB(std::make_unique<common::TBB>()) {
+    setObjectName(QStringLiteral("Frm_CWBB"));
+    // The two statements side by side: the balance sheet left of the income statement.
+    auto *page = static_cast<QVBoxLayout *>(TabSheet2->layout());
+    const int at = page->indexOf(GroupBox1);
+    page->removeWidget(GroupBox1);
+    auto *pair = new QWidget(TabSheet2);
+    auto *row = new QHBoxLayout(pair);
+    row->setContentsMargins(0, 0, 0, 0);
+    GroupBox2 = new QGroupBox(QStringLiteral("资产负债表"), pair);
+    auto *bl = new QVBoxLayout(GroupBox2);
+    tsZCFZB = makeGrid(GroupBox2, QStringLiteral("tsZCFZB"),
+                       {QStringLiteral("项目"), QStringLiteral("行次"), QStringLiteral("累计数")});
+    for (QTableWidget *g : {tsZCFZB, tgBB}) {
+        g->setColumnWidth(0, 260);
+        g->setColumnWidth(1, 50);
+        g->horizontalHeader()->setStretchLastSection(true);
+    }
+    bl->addWidget(tsZCFZB);
+    GroupBox1->setTitle(QStringLiteral("损益表"));
+    GroupBox1->setParent(pair);
+    row->addWidget(GroupBox2, 1);
+    row->addWidget(GroupBox1, 1);
+    page->insertWidget(at, pair, 1);
+
+    zcfzbDelegate_ = new GridEditDelegate(tsZCFZB);
+    zcfzbDelegate_->editable = [](int col, int) { return col == 3; };
+    zcfzbDelegate_->keyPress = [this](int, QChar &key) { tgBBKeyPress(key); };
+    zcfzbDelegate_->endEdit = [this](int col, int r) {
+        bool cancel = false;
+        tsZCFZBEndCellEdit(col, r, cancel);
+    };
+
+    const char *const fixed[] = {"资产总计", nullptr, "负债总计", nullptr, nullptr};
+    for (int i = 0; i < 5; ++i) {
+        StatusPanels[i] = new QLabel(fixed[i] ? QString::fromUtf8(fixed[i]) : QString(), StatusBar1);
+        StatusPanels[i]->setMinimumWidth(i % 2 ? 140 : 60);
+        StatusBar1->addWidget(StatusPanels[i], i == 4 ? 1 : 0);
+    }
+    setWindowTitle(QStringLiteral("财务报表"));
+}
+
+TFrm_CWBB::~TFrm_CWBB() = default;
+
+QString TFrm_CWBB::zcfzbCell(int col, int row) const { return gridCell(tsZCFZB, col, row); }
+void TFrm_CWBB::setZcfzbCell(int col, int row, const QString &text) { setGridCell(tsZCFZB, col, row, text, col == 3); }
+
+int TFrm_CWBB::enterpriseTypeNumber() const {
+    bool ok = false;
+    const int t = (Trans ? Trans->GetQYLX() : QString()).trimmed().toInt(&ok);
+    return ok ? t : 0;
+}
+
+// ---------------------------------------------------------------- activation and layouts
+
+void TFrm_CWBB::FormActivate() {
+    TFrm_Prent::FormActivate();
+    tsZCFZB->clearContents();
+    SYBLineCodes.clear();
+    ZCFZBLineCodes.clear();
+    ZCFZBBB = std::make_unique<common::TBB>();
+    QueryData();
+    const int type = enterpriseTypeNumber();
+    if (!cwbb::enterpriseType(type)) return;
+    for (auto [grid, statement] : {std::pair{tsZCFZB, Statement::Balance}, std::pair{tgBB, Statement::Income}})
+        for (int r : cwbb::computedRows(type, statement)) {
+            QTableWidgetItem *item = grid->item(r - 1, 2);
+            if (!item) {
+                setGridCell(grid, 3, r, QString(), false);
+                item = grid->item(r - 1, 2);
+            }
+            if (!item) continue;
+            item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+            item->setBackground(kComputedColour);
+        }
+    refreshStatus();
+}
+
+void TFrm_CWBB::QueryData() {
+    commitGridEdit();
+    zcfzbDelegate_->commitOpen();
+    ToolBar1->setFocus();
+    const QString qylx = Trans ? Trans->GetQYLX().trimmed() : QString();
+    const QString income = layoutFileName(qylx, QStringLiteral("syb"));
+    const QString balance = layoutFileName(qylx, QStringLiteral("zcfzb"));
+    GetXMLControl(income.isEmpty() ? QString() : programPath(income));
+    if (const std::optional<QString> v = valueFilePath(QStringLiteral("syb"))) LoadData(*v);
+    GetXMLZCFZBControl(balance.isEmpty() ? QString() : programPath(balance));
+    if (const std::optional<QString> v = valueFilePath(QStringLiteral("zcfzb"))) LoadZCFZBData(*v);
+}
+
+namespace {
+// Reads a layout into a grid, its record and its code list; the calculation list is replaced.
+bool readInto(const QString &fileName, QTableWidget *grid, common::TBB &bb, QStringList &codes,
+              QStringList &calculations) {
+    bool complete = false;
+    const std::optional<GridLayout> layout = readGridLayout(fileName, &complete);
+    if (!layout) return false;
+    calculations = layout->calculations;
+    codes = layout->lineCodes;
+    if (!layout->SumRows.isEmpty()) {
+        bb.SetSumRows(layout->SumRows);
+        grid->setRowCount(layout->rows);
+    }
+    if (!layout->QRLine.isEmpty()) bb.SetQRLine(layout->QRLine);
+    if (!layout->ZRLine.isEmpty()) bb.SetZRLine(layout->ZRLine);
+    for (int r = 1; r <= layout->captions.size(); ++r) {
+        setGridCell(grid, 1, r, layout->captions[r - 1], false);
+        setGridCell(grid, 2, r, QString::number(r), false);
+    }
+    return complete;
+}
+}  // namespace
+
+bool TFrm_CWBB::GetXMLControl(const QString &fileName) {
+    return readInto(fileName, tgBB, *BB, SYBLineCodes, CalculateList);
+}
+
+bool TFrm_CWBB::GetXMLZCFZBControl(const QString &fileName) {
+    return readInto(fileName, tsZCFZB, *ZCFZBBB, ZCFZBLineCodes, CalculateList);
+}
+
+// ---------------------------------------------------------------- files
+
+bool TFrm_CWBB::SaveData(const QString &valueFile, const QString &codeFile) {
+    if (tgBB->rowCount() == 0) return false;
+    QStringList values, codes;
+    rowLines(values, codes, SYBLineCodes);
+    QString error;
+    if (!writeFilePair(valueFile, gbkLines(values, "\r\n"), codeFile, gbkLines(codes, "\r\n"), &error))
+        throw std::runtime_error(error.toStdString());
+    return true;
+}
+
+bool TFrm_CWBB::LoadZCFZBData(const QString &valueFile) {
+    const std::optional<QStringList> read = readLineFile(valueFile);
+    if (!read) return false;
+    const QStringList &lines = *read;
+    const bool start = !ZCFZBBB->GetQRLine().isEmpty(), end = !ZCFZBBB->GetZRLine().isEmpty();
+    if (start && dateOfLine(lines.value(0)).isValid()) dtqr->setDate(dateOfLine(lines.value(0)));
+    if (end && dateOfLine(lines.value(1)).isValid()) dtZR->setDate(dateOfLine(lines.value(1)));
+    // Two period lines, or the declaration-date line the writer puts first.
+    const int first = !ZCFZBBB->GetQRLine().trimmed().isEmpty() && !ZCFZBBB->GetZRLine().trimmed().isEmpty() ? 2 : 1;
+    for (int i = first, r = 1; i < lines.size() && r <= tsZCFZB->rowCount(); ++i, ++r) setZcfzbCell(3, r, lines[i]);
+    return true;
+}
+
+bool TFrm_CWBB::SaveZCFZBData(const QString &valueFile, const QString &codeFile) {
+    const int rows = tsZCFZB->rowCount();
+    if (rows == 0) return false;
+    // The first line's code is one below the first row's: a layout without an integer first code
+    // or with fewer codes than rows cannot be saved.
+    bool ok = false;
+    const int firstCode = ZCFZBLineCodes.value(0).trimmed().toInt(&ok);
+    if (!ok || ZCFZBLineCodes.size() < rows) return false;
+    QStringList values{dtsbrq->date().toString(QStringLiteral("yyyyMMdd"))};
+    QStringList codes{QString::number(firstCode - 1)};
+    for (int r = 1; r <= rows; ++r) {
+        const QString amount = zcfzbCell(3, r);
+        values << (amount.trimmed().isEmpty() ? QStringLiteral("0") : amount);
+        codes << ZCFZBLineCodes[r - 1];
+    }
+    QString error;
+    if (!writeFilePair(valueFile, gbkLines(values, "\r\n"), codeFile, gbkLines(codes, "\r\n"), &error))
+        throw std::runtime_error(error.toStdString());
+    return true;
+}
+
+// ---------------------------------------------------------------- save and query
+
+void TFrm_CWBB::btnSaveClick() {
+    commitGridEdit();
+    zcfzbDelegate_->commitOpen();
+    ToolBar1->setFocus();
+    if (dtqr->date() > dtZR->date()) {
+        ui::dialogs().warn(QStringLiteral("申报所属期起日不能大于止日"), ui::titleSystemInfo());
+        return;
+    }
+    if (!ui::dialogs().askYesNo(QStringLiteral("请确认您申报的所属期限是否正确?"), ui::titleSystemInfo())) return;
+    const std::optional<QString> sybValues = valueFilePath(QStringLiteral("syb")), sybCodes = codeFilePath(QStringLiteral("syb"));
+    const std::optional<QString> zValues = valueFilePath(QStringLiteral("zcfzb")), zCodes = codeFilePath(QStringLiteral("zcfzb"));
+    if (!sybValues || !sybCodes || !zValues || !zCodes || !QDir().mkpath(QFileInfo(*sybValues).absolutePath())) {
+        ui::dialogs().warn(QStringLiteral("保存失败"), ui::titleSystemInfo());
+        return;
+    }
+    try {
+        if (!SaveData(*sybValues, *sybCodes)) return;
+    } catch (const std::exception &) {
+        ui::dialogs().warn(QStringLiteral("保存失败"), ui::titleSystemInfo());
+        return;
+    }
+    // The income statement is saved; the balance sheet only while it balances within 1.
+    Money assets, liabilities;
+    if (const cwbb::EnterpriseType *t = cwbb::enterpriseType(enterpriseTypeNumber())) {
+        try {
+            assets = totalOf(zcfzbCell(3, t->assetsRow));
+            liabilities = totalOf(zcfzbCell(3, t->liabilitiesRow));
+        } catch (const common::ConvertError &e) {
+            ui::dialogs().warn(e.message(), ui::titleSystemInfo());
+            return;
+        }
+    }
+    if (std::llabs(assets.units - liabilities.units) > Money::Scale) {
+        ui::dialogs().warn(QStringLiteral("资产不等于负债，请重新核对资产负债表"), ui::titleSystemInfo());
+        return;
+    }
+    bool saved = false;
+    try {
+        saved = SaveZCFZBData(*zValues, *zCodes);
+    } catch (const std::exception &) {
+    }
+    ui::dialogs().warn(saved ? QStringLiteral("保存成功") : QStringLiteral("保存失败"), ui::titleSystemInfo());
+}
+
+void TFrm_CWBB::btnsearchClick() {
+    TFrm_Prent::btnsearchClick();
+    tsZCFZB->clearContents();
+    QueryData();
+}
+
+void TFrm_CWBB::closeEvent(QCloseEvent *event) {
+    TFrm_Prent::closeEvent(event);
+    SYBLineCodes.clear();
+    ZCFZBLineCodes.clear();
+    ZCFZBBB = std::make_unique<common::TBB>();
+    tsZCFZB->clearContents();
+}
+
+// ---------------------------------------------------------------- computing
+
+void TFrm_CWBB::recompute(Statement statement, int type, int target) {
+    const cwbb::Formula *f = cwbb::formulaOf(type, statement, target);
+    if (!f) return;
+    QTableWidget *grid = statement == Statement::Income ? tgBB : tsZCFZB;
+    // A layout shorter than the formula leaves the target as it is.
+    if (target > grid->rowCount()) return;
+    const double v = cwbb::evaluate(*f, [grid](int r) { return gridAmount(gridCell(grid, 3, r)); });
+    const QString text = f->wholeNumber ? QString::number(static_cast<qint64>(std::trunc(v))) : gridAmountText(v);
+    setGridCell(grid, 3, target, text, f->wholeNumber);
+}
+
+void TFrm_CWBB::runRoutine(const char *name) {
+    if (const cwbb::Formula *f = cwbb::routineNamed(name)) recompute(f->statement, f->type, f->target);
+}
+
+#define QX_CWBB_DEFINE(name) \
+    void TFrm_CWBB::name() { runRoutine(#name); }
+QX_CWBB_ROUTINES(QX_CWBB_DEFINE)
+#undef QX_CWBB_DEFINE
+
+bool TFrm_CWBB::runChain(Statement statement, int row) {
+    const int type = enterpriseTypeNumber();
+    try {
+        for (int target : cwbb::chainAfterEdit(type, statement, row)) recompute(statement, type, target);
+    } catch (const common::ConvertError &e) {
+        ui::dialogs().warn(e.message(), ui::titleSystemInfo());
+        return false;
+    }
+    return true;
+}
+
+void TFrm_CWBB::tgBBEndCellEdit(int dataCol, int dataRow, bool &cancel) {
+    TFrm_Prent::tgBBEndCellEdit(dataCol, dataRow, cancel);
+    if (!Trans || Trans->GetQYLX().trimmed().isEmpty()) return;
+    runChain(Statement::Income, dataRow);
+}
+
+void TFrm_CWBB::tsZCFZBEndCellEdit(int dataCol, int dataRow, bool &) {
+    if (!isGridNumber(zcfzbCell(dataCol, dataRow))) {
+        tsZCFZB->selectRow(dataRow - 1);
+        ui::dialogs().warn(QStringLiteral("无效的数字,请重新输入"), ui::titleSystemInfo());
+        setZcfzbCell(dataCol, dataRow, QStringLiteral("0.0"));
+    }
+    if (!Trans || Trans->GetQYLX().trimmed().isEmpty()) return;
+    if (!cwbb::enterpriseType(enterpriseTypeNumber())) return;
+    if (runChain(Statement::Balance, dataRow)) refreshStatus();
+}
+
+void TFrm_CWBB::refreshStatus() {
+    const cwbb::EnterpriseType *t = cwbb::enterpriseType(enterpriseTypeNumber());
+    if (!t) return;
+    StatusPanels[1]->setText(zcfzbCell(3, t->assetsRow));
+    StatusPanels[3]->setText(zcfzbCell(3, t->liabilitiesRow));
+}
+
+}  // namespace qx::business

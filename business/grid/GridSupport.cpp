@@ -1,0 +1,401 @@
+#include "qx/business/GridSupport.h"
+
+#include "qx/FileUtil.h"
+#include "qx/Gbk.h"
+#include "qx/Money.h"
+#include "qx/common/ConvertError.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QRegularExpression>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryFile>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <pugixml.hpp>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace qx::business {
+
+// ---------------------------------------------------------------- amounts
+
+bool isGridNumber(const QString &text) {
+    bool ok = false;
+    const double v = QLocale::c().toDouble(text.trimmed(), &ok);
+    return ok && std::isfinite(v);
+}
+
+double gridAmount(const QString &text) {
+    const QString t = text.trimmed();
+    if (t.isEmpty() || t == QLatin1String(".")) return 0;
+    bool ok = false;
+    const double v = QLocale::c().toDouble(t, &ok);
+    if (!ok || !std::isfinite(v)) throw common::ConvertError(QStringLiteral("'%1' is not a valid number").arg(text));
+    return v;
+}
+
+QString gridAmountText(double value) { return Money::fromDouble(value).toString(2); }
+
+// ---------------------------------------------------------------- line files
+
+std::optional<QStringList> readLineFile(const QString &path) {
+    QByteArray bytes;
+    if (path.isEmpty() || !QFileInfo(path).isFile() || !readFile(path, bytes)) return std::nullopt;
+    QStringList lines;
+    for (QByteArray l : bytes.split('\n')) {
+        if (l.endsWith('\r')) l.chop(1);
+        lines << gbk::decode(l);
+    }
+    // A file that ends with a line end has no further line.
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    return lines;
+}
+
+QDate dateOfLine(const QString &line) {
+    return QDate(line.mid(0, 4).toInt(), line.mid(4, 2).toInt(), line.mid(6, 2).toInt());
+}
+
+QByteArray gbkLines(const QStringList &lines, const char *eol) {
+    QByteArray out;
+    for (const QString &l : lines) out += gbk::encode(l) + eol;
+    return out;
+}
+
+namespace {
+
+// A file written beside its target under a temporary name, removed unless it was renamed.
+struct StagedFile {
+    QString target;
+    QString staged;
+    bool renamed = false;
+    ~StagedFile() {
+        if (!staged.isEmpty() && !renamed) QFile::remove(staged);
+    }
+    bool stage(const QString &path, const QByteArray &bytes, QString *error) {
+        target = path;
+        QTemporaryFile f(QFileInfo(path).absolutePath() + QStringLiteral("/.") + QFileInfo(path).fileName() +
+                         QStringLiteral(".XXXXXX"));
+        f.setAutoRemove(false);
+        if (!f.open()) {
+            if (error) *error = f.errorString();
+            return false;
+        }
+        staged = f.fileName();
+        if (f.write(bytes) != bytes.size() || !f.flush()) {
+            if (error) *error = f.errorString();
+            return false;
+        }
+        f.close();
+        return true;
+    }
+    // Replaces the target in one step.
+    bool rename(QString *error) {
+        if (std::rename(QFile::encodeName(staged).constData(), QFile::encodeName(target).constData()) != 0) {
+            if (error) *error = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        renamed = true;
+        return true;
+    }
+};
+
+}  // namespace
+
+bool writeFilePair(const QString &firstPath, const QByteArray &first, const QString &secondPath,
+                   const QByteArray &second, QString *error) {
+    StagedFile a, b;
+    if (!a.stage(firstPath, first, error) || !b.stage(secondPath, second, error)) return false;
+    // The first file's old content, to put back when the second cannot take its place.
+    QByteArray old;
+    const bool hadOld = QFileInfo(firstPath).isFile() && readFile(firstPath, old);
+    if (!a.rename(error)) return false;
+    if (!b.rename(error)) {
+        if (hadOld) writeFileAtomic(firstPath, old);
+        else QFile::remove(firstPath);
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- layout files
+
+namespace {
+// A layout larger than this is no layout of a return.
+constexpr int kMaxGridRows = 10000;
+
+QString elementText(const pugi::xml_node &n) { return QString::fromUtf8(n.child_value()); }
+
+pugi::xml_node firstElement(const pugi::xml_node &n) {
+    for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_element) return c;
+    return {};
+}
+}  // namespace
+
+std::optional<GridLayout> readGridLayout(const QString &path, bool *complete) {
+    if (complete) *complete = false;
+    QFile f(path);
+    if (path.isEmpty() || !QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly)) return std::nullopt;
+    QByteArray bytes = f.readAll();
+    static const QRegularExpression gbkDecl(QStringLiteral("encoding\\s*=\\s*[\"'](gbk|gb2312|gb18030)[\"']"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    if (gbkDecl.match(QString::fromLatin1(bytes.left(200))).hasMatch()) bytes = gbk::decode(bytes).toUtf8();
+    GridLayout layout;
+    pugi::xml_document doc;
+    if (!doc.load_buffer(bytes.constData(), size_t(bytes.size()), pugi::parse_default, pugi::encoding_utf8))
+        return layout;
+    const pugi::xml_node root = doc.document_element();
+    for (pugi::xml_node sz = root.first_child(); sz; sz = sz.next_sibling()) {
+        if (sz.type() != pugi::node_element || std::strcmp(sz.name(), "SZ") != 0) continue;
+        const QString count = QString::fromUtf8(sz.attribute("CountRows").value());
+        if (count.trimmed().isEmpty()) return layout;
+        layout.SumRows = count;
+        bool ok = false;
+        const int rows = count.trimmed().toInt(&ok);
+        if (!ok || rows < 0 || rows > kMaxGridRows) return layout;
+        // A second SZ sets the rows again and restarts the captions; the code lists go on.
+        layout.rows = rows;
+        layout.captions.clear();
+        for (pugi::xml_node child = sz.first_child(); child; child = child.next_sibling()) {
+            if (child.type() != pugi::node_element) continue;
+            const char *name = child.name();
+            if (std::strcmp(name, "StartDate") == 0 || std::strcmp(name, "EndDate") == 0) {
+                const pugi::xml_node first = firstElement(child);
+                if (first && std::strcmp(first.name(), "ColToRow") == 0)
+                    (name[0] == 'S' ? layout.QRLine : layout.ZRLine) = elementText(first);
+            } else if (std::strcmp(name, "Column") == 0) {
+                for (pugi::xml_node c = child.first_child(); c; c = c.next_sibling()) {
+                    if (c.type() != pugi::node_element) continue;
+                    if (std::strcmp(c.name(), "Col") == 0) layout.captions << elementText(c);
+                    else if (std::strcmp(c.name(), "ColToRow") == 0) layout.lineCodes << elementText(c);
+                    else if (std::strcmp(c.name(), "Calculate") == 0) layout.calculations << elementText(c);
+                }
+            }
+        }
+    }
+    if (complete) *complete = true;
+    return layout;
+}
+
+// ---------------------------------------------------------------- line codes
+
+const std::vector<LineCodeBlock> &lineCodeAllocation() {
+    // Rows 31 to 69 stay free for the income-tax grid returns of the main shell (row 69 carries
+    // the small low-profit flag there).
+    static const std::vector<LineCodeBlock> blocks{
+        {"yyssb", 12, 30},  {"yyssb", 70, 89},  {"zcfzb", 100, 180}, {"syb", 200, 230}, {"grsds", 240, 270},
+        {"fcs", 280, 290},  {"ccs", 300, 315},  {"tds", 320, 332},   {"lsfj", 340, 348},
+    };
+    return blocks;
+}
+
+bool lineCodeAllowed(const QString &returnCode, int code) {
+    for (const LineCodeBlock &b : lineCodeAllocation())
+        if (returnCode == QLatin1String(b.code) && code >= b.first && code <= b.last) return true;
+    return false;
+}
+
+// ---------------------------------------------------------------- activation
+
+void FormActivation::shown(QWidget *form) {
+    auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget());
+    if (sub && sub->mdiArea() && !mdiHooked_) {
+        mdiHooked_ = true;
+        QObject::connect(sub->mdiArea(), &QMdiArea::subWindowActivated, form, [this, sub](QMdiSubWindow *w) {
+            if (w == sub) activate_();
+        });
+        if (sub->mdiArea()->activeSubWindow() == sub) activate_();
+        shownOnce_ = true;
+        return;
+    }
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        activate_();
+    }
+}
+
+// ---------------------------------------------------------------- frame
+
+QToolButton *GridFrame::addTool(const QString &name, const QString &caption, const QString &hint) {
+    auto *b = new QToolButton(ToolBar1);
+    b->setObjectName(name);
+    b->setText(caption);
+    if (!hint.isEmpty()) b->setToolTip(hint);
+    ToolBar1->addWidget(b);
+    return b;
+}
+
+void GridFrame::addReturnTools(QToolButton *&search, QToolButton *&save, QToolButton *&close) {
+    search = addTool(QStringLiteral("btnsearch"), QStringLiteral("查询"));
+    save = addTool(QStringLiteral("btnSave"), QStringLiteral("保存"));
+    close = addTool(QStringLiteral("btnClose"), QStringLiteral("退出"));
+    for (QAction *a : ToolBar1->actions())
+        if (ToolBar1->widgetForAction(a) == search) a->setVisible(false);
+}
+
+QDateEdit *GridFrame::addPicker(const QString &label, const QString &name) {
+    QWidget *row = periodRow->parentWidget();
+    auto *l = new QLabel(label, row);
+    auto *d = new QDateEdit(row);
+    d->setObjectName(name);
+    d->setDisplayFormat(QStringLiteral("yyyy年M月d日"));
+    d->setCalendarPopup(true);
+    periodRow->insertWidget(periodRow->count() - 1, l);
+    periodRow->insertWidget(periodRow->count() - 1, d);
+    return d;
+}
+
+GridFrame makeGridFrame(QWidget *form, const QString &tabName) {
+    GridFrame fr;
+    fr.form = form;
+    auto *outer = new QVBoxLayout(form);
+    outer->setContentsMargins(0, 0, 0, 0);
+    fr.PageControl = new QTabWidget(form);
+    outer->addWidget(fr.PageControl);
+    fr.TabSheet = new QWidget(fr.PageControl);
+    fr.TabSheet->setObjectName(tabName);
+    fr.PageControl->addTab(fr.TabSheet, QString());
+    fr.page = new QVBoxLayout(fr.TabSheet);
+    fr.ToolBar1 = new QToolBar(fr.TabSheet);
+    fr.ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    fr.ToolBar1->setFocusPolicy(Qt::StrongFocus);
+    fr.ToolBar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    fr.page->addWidget(fr.ToolBar1);
+    auto *period = new QWidget(fr.TabSheet);
+    fr.periodRow = new QHBoxLayout(period);
+    fr.periodRow->setContentsMargins(4, 2, 4, 2);
+    fr.periodRow->addStretch(1);
+    fr.page->addWidget(period);
+    fr.StatusBar1 = new QStatusBar(form);
+    outer->addWidget(fr.StatusBar1);
+    QTabWidget *tabs = fr.PageControl;
+    QObject::connect(form, &QWidget::windowTitleChanged, tabs,
+                     [tabs](const QString &t) { tabs->setTabText(0, QLatin1Char(' ') + t + QLatin1Char(' ')); });
+    return fr;
+}
+
+QTableWidget *makeGrid(QWidget *parent, const QString &name, const QStringList &headings) {
+    auto *g = new QTableWidget(0, int(headings.size()), parent);
+    g->setObjectName(name);
+    g->setHorizontalHeaderLabels(headings);
+    g->horizontalHeader()->setSectionsMovable(false);
+    g->verticalHeader()->setSectionsMovable(false);
+    g->setSelectionBehavior(QAbstractItemView::SelectItems);
+    return g;
+}
+
+QString gridCell(const QTableWidget *grid, int col, int row) {
+    const QTableWidgetItem *item = grid->item(row - 1, col - 1);
+    return item ? item->text() : QString();
+}
+
+void setGridCell(QTableWidget *grid, int col, int row, const QString &text, bool editable) {
+    if (row < 1 || row > grid->rowCount() || col < 1 || col > grid->columnCount()) return;
+    QTableWidgetItem *item = grid->item(row - 1, col - 1);
+    if (!item) {
+        item = new QTableWidgetItem;
+        if (!editable) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+        grid->setItem(row - 1, col - 1, item);
+    }
+    item->setText(text);
+}
+
+// ---------------------------------------------------------------- editing
+
+void numberKeyFilter(QChar &key, bool minus) {
+    const char16_t c = key.unicode();
+    const bool passes = (c >= u'0' && c <= u'9') || (minus && c == u'-') || c == u'.' || c == u'\b' || c == u'\t' ||
+                        c == u'\r' || c == u'\n';
+    if (!passes) key = QChar();
+}
+
+GridEditDelegate::GridEditDelegate(QTableWidget *grid) : QStyledItemDelegate(grid), grid_(grid) {
+    grid->setItemDelegate(this);
+    grid->installEventFilter(this);
+}
+
+QWidget *GridEditDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                                        const QModelIndex &index) const {
+    const int col = index.column() + 1, row = index.row() + 1;
+    if (!editable || !editable(col, row)) return nullptr;
+    QWidget *editor = nullptr;
+    const QStringList list = choices ? choices(col, row) : QStringList();
+    if (!list.isEmpty()) {
+        auto *combo = new QComboBox(parent);
+        combo->addItems(list);
+        editor = combo;
+    } else {
+        editor = QStyledItemDelegate::createEditor(parent, option, index);
+    }
+    if (editor) {
+        current_ = editor;
+        currentCol_ = col;
+    }
+    return editor;
+}
+
+void GridEditDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const {
+    if (auto *combo = qobject_cast<QComboBox *>(editor)) {
+        const int i = combo->findText(index.data().toString());
+        combo->setCurrentIndex(i < 0 ? 0 : i);
+        return;
+    }
+    QStyledItemDelegate::setEditorData(editor, index);
+}
+
+void GridEditDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const {
+    if (auto *combo = qobject_cast<QComboBox *>(editor))
+        model->setData(index, combo->currentText());
+    else
+        QStyledItemDelegate::setModelData(editor, model, index);
+    if (endEdit) endEdit(index.column() + 1, index.row() + 1);
+}
+
+void GridEditDelegate::destroyEditor(QWidget *editor, const QModelIndex &index) const {
+    if (editor == current_) current_ = nullptr;
+    QStyledItemDelegate::destroyEditor(editor, index);
+}
+
+void GridEditDelegate::commitOpen() {
+    if (QWidget *e = current_) {
+        emit commitData(e);
+        emit closeEditor(e, QAbstractItemDelegate::NoHint);
+    }
+}
+
+bool GridEditDelegate::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::KeyPress && keyPress) {
+        auto *ke = static_cast<QKeyEvent *>(event);
+        const QString text = ke->text();
+        // Only keys that type a character reach the filter: moving keys, Escape and shortcuts
+        // are no characters typed into the cell.
+        if (!text.isEmpty() && text.at(0).isPrint() && !(ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            const int col = watched == grid_ ? grid_->currentColumn() + 1 : currentCol_;
+            QChar key = text.at(0);
+            keyPress(col, key);
+            if (key.isNull()) return true;
+        }
+    }
+    if (watched == grid_) return false;
+    return QStyledItemDelegate::eventFilter(watched, event);
+}
+
+}  // namespace qx::business

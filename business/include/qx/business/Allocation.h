@@ -1,0 +1,102 @@
+#pragma once
+// TFrm_HZNSFZJG: the table in which a head office divides the branches' share of its corporate
+// income tax among the branches by income (35%), wages (35%) and assets (30%). The share comes from
+// the head office's income-tax return file qysds<GsSBRQ>.dat (its 24th line with the prepayment
+// flag "1", else its 48th); the table is saved as HZNSFZJG<GsSBRQ>.dat through THZNSFZJG, in
+// <program folder>/OutFile/<QYBH>/. Only a head office (income-tax filing kind 1) without the
+// pure-profit rate (flag "0") may save it.
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <memory>
+
+#include <array>
+#include <vector>
+
+class QAction;
+class QDateEdit;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QStatusBar;
+class QTabWidget;
+class QTableWidget;
+class QToolBar;
+class QToolButton;
+
+namespace qx::common {
+class TTrans;
+}
+
+namespace qx::business {
+
+class FormActivation;
+class GridEditDelegate;
+
+// The allocation over the branches: each branch's ratio in percent and its tax, both "0.00"; the
+// last branch takes what the others leave of 100 and of the share.
+struct BranchAllocation {
+    std::vector<QString> ratios, taxes;
+    // The total that was 0 ("收入总额", "工资总额" or "资产总额"); the allocation is then empty.
+    QString zeroTotal;
+};
+BranchAllocation allocateBranches(const std::vector<std::array<double, 3>> &totals, double share);
+
+class TFrm_HZNSFZJG : public QWidget {
+    Q_OBJECT
+public:
+    TFrm_HZNSFZJG(QWidget *owner, common::TTrans *trans);
+    ~TFrm_HZNSFZJG() override;
+
+    common::TTrans *Trans = nullptr;
+
+    // Whether the taxpayer may keep the table: head office, pure-profit flag "0".
+    static bool eligible(const common::TTrans *trans);
+
+    void FormActivate();
+    void PGetFZJGSDSE(const QString &fileName);
+    bool fnsCheckErr(QString &message);
+    bool SaveData(const QString &fileName);
+    bool LoadData(const QString &fileName);
+    void ToolButton1Click();
+    void btnSaveClick();
+    void btnCloseClick();
+    void tgZJGEndCellEdit(int dataCol, int dataRow);
+    void tgfzjgEndCellEdit(int dataCol, int dataRow);
+    void tgfzjgKeyPress(int col, QChar &key);
+    void PMSubPopup();
+    void NDelClick();
+    double GetCellDoubleData(const QTableWidget *grid, int col, int row) const;
+
+    QString headCell(int col) const;
+    QString branchCell(int col, int row) const;
+    void setHeadCell(int col, const QString &text);
+    void setBranchCell(int col, int row, const QString &text);
+    void commitEdits();
+    QString dataFile() const;
+
+    QTabWidget *PageControl = nullptr;
+    QWidget *TabSheet2 = nullptr;
+    QToolBar *ToolBar1 = nullptr;
+    QToolButton *ToolButton1 = nullptr, *ToolButton2 = nullptr, *btnSave = nullptr, *btnClose = nullptr;
+    QDateEdit *dtfpblqr = nullptr, *dtfpblzr = nullptr, *dtqr = nullptr, *dtZR = nullptr;
+    QGroupBox *GroupBox1 = nullptr;
+    QLabel *stzjg = nullptr, *stfz = nullptr;
+    QTableWidget *tgZJG = nullptr, *tgfzjg = nullptr;
+    QMenu *PMSub = nullptr;
+    QAction *NDel = nullptr;
+    QStatusBar *StatusBar1 = nullptr;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void recompute(int row);
+    GridEditDelegate *head_ = nullptr, *branch_ = nullptr;
+    std::unique_ptr<FormActivation> activation_;
+};
+
+extern TFrm_HZNSFZJG *Frm_HZNSFZJG;
+
+}  // namespace qx::business

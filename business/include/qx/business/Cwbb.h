@@ -1,0 +1,124 @@
+#pragma once
+// TFrm_CWBB: the grid financial statements of the declaration month, the balance sheet (tsZCFZB,
+// left) and the income statement (the base's tgBB, right), each laid out by the layout file of the
+// taxpayer's enterprise type. Computed rows are locked and coloured and follow every edit; a save
+// writes the income statement, then the balance sheet only while its two totals differ by 1 at
+// most.
+//
+// Files in <program folder>/OutFile/<QYBH>/, each pair written as a pair: syb<GsSBRQ>.dat and
+// syb.dat (the grid return files of TFrm_Prent); zcfzb<GsSBRQ>.dat and zcfzb.dat (first line the
+// declaration date against the first row's line code minus 1, then one amount per row).
+//
+// The subtotals are one table: for each enterprise type and statement, the target row and its
+// operand rows with their signs. The named routines (PNZSYBXSLR, ...) recompute one target each;
+// the end-of-edit dispatch is a table of edited rows and the targets to recompute, in order.
+#include "qx/business/Prent.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QLabel;
+
+namespace qx::business {
+
+namespace cwbb {
+
+enum class Statement { Income, Balance };
+
+// One computed row: target = operand 1 ± operand 2 ± ...; a negative operand is subtracted. The
+// routine name is empty for the rows the end-of-edit handler computes itself. A whole-number row
+// keeps the integer part of its own value.
+struct Formula {
+    const char *routine;
+    int type;
+    Statement statement;
+    int target;
+    std::vector<int> operands;
+    bool wholeNumber = false;
+};
+const std::vector<Formula> &formulas();
+const Formula *formulaOf(int type, Statement statement, int target);
+const Formula *routineNamed(const char *routine);
+// The targets to recompute, in order, after an edit of `row`.
+std::vector<int> chainAfterEdit(int type, Statement statement, int row);
+// The computed rows (locked in the grid) of a statement.
+std::vector<int> computedRows(int type, Statement statement);
+
+// What the enterprise type picks.
+struct EnterpriseType {
+    int type;
+    const char *label;
+    const char *infix;  // "NZ", "YQ", "WZ": the routines' infix and the export's type code
+    int incomeRows, balanceRows;
+    int assetsRow, liabilitiesRow;
+};
+const EnterpriseType *enterpriseType(int type);
+
+// A formula's value with the operands read by `cell` (which raises for a text that is no number).
+double evaluate(const Formula &f, const std::function<double(int row)> &cell);
+
+}  // namespace cwbb
+
+// The named subtotal routines of both statements.
+#define QX_CWBB_ROUTINES(X)                                                                                            \
+    X(PNZSYBXSLR) X(PNZSYBYYLR) X(PNZSYBLRZE) X(PNZSYBJLR) X(PYQSYBYYSRJE) X(PYQSYBXSLR) X(PYQSYBYYLR) X(PYQSYBLRZE) \
+    X(PYQSYBJLR) X(PWZSYBXSML) X(PWZSYBYYML) X(PWZSYBXSLR) X(PWZSYBYYLR) X(PWZsybLRZE) X(PWZsybJLR)                  \
+    X(PNZZCFZBLDZCHJ) X(PNZZCFZBGDZCJZ) X(PNZZCFZBGDZCZJ) X(PNZZCFZBZCZJ) X(PNZZCFZBLDFZHJ) X(PNZZCFZBFZHJ)          \
+    X(PNZZCFZBSYZQYHJ) X(PNZZCFZBFZJQYHJ) X(PYQZCFZBYCL) X(PYQZCFZBLDZCHJ) X(PYQZCFZBGDZCJZ) X(PYQZCFZBGDZCHJ)       \
+    X(PYQZCFZBWXJDYHJ) X(PYQZCFZBZCZJ) X(PYQZCFZBLDFZHJ) X(PYQZCFZBCQFZHJ) X(PYQZCFZBFJHJ) X(PYQZCFZBWSZB)           \
+    X(PYQZCFZBSYZQYHJ) X(PYQZCFZBQYZJ) X(PWZZCFZBGDZCJZ) X(PWZZCFZBLSSSJZ) X(PWZZCFZBGDZCHJ) X(PWZZCFZBWXZCHJ)      \
+    X(PWZZCFZBQTZCHJ) X(PWZZCFZBZCZJ) X(PWZZCFZBLDFZHJ) X(PWZZCFZBCQFZHJ) X(PWZZCFZBQTFZHJ) X(PWZZCFZBFZHJ)         \
+    X(PWZZCFZBSYZQYHJ) X(PWZZCFZBFZJQYZJ)
+
+class TFrm_CWBB : public TFrm_Prent {
+    Q_OBJECT
+public:
+    TFrm_CWBB(QWidget *owner, common::TTrans *trans);
+    ~TFrm_CWBB() override;
+
+    QGroupBox *GroupBox2 = nullptr;
+    QTableWidget *tsZCFZB = nullptr;
+    QStringList SYBLineCodes;    // the income statement's row codes
+    QStringList ZCFZBLineCodes;  // the balance sheet's row codes
+    std::unique_ptr<common::TBB> ZCFZBBB;
+    QLabel *StatusPanels[5] = {};
+
+    void FormActivate() override;
+    void QueryData();
+    bool GetXMLControl(const QString &fileName);
+    bool LoadData(const QString &fileName) { return TFrm_Prent::LoadData(fileName); }
+    bool SaveData(const QString &valueFile, const QString &codeFile);
+    bool GetXMLZCFZBControl(const QString &fileName);
+    bool LoadZCFZBData(const QString &valueFile);
+    bool SaveZCFZBData(const QString &valueFile, const QString &codeFile);
+    void btnSaveClick() override;
+    void btnsearchClick() override;
+    void tgBBEndCellEdit(int dataCol, int dataRow, bool &cancel) override;
+    void tsZCFZBEndCellEdit(int dataCol, int dataRow, bool &cancel);
+
+#define QX_CWBB_DECLARE(name) void name();
+    QX_CWBB_ROUTINES(QX_CWBB_DECLARE)
+#undef QX_CWBB_DECLARE
+
+    // The balance sheet by (column, row), both from 1.
+    QString zcfzbCell(int col, int row) const;
+    void setZcfzbCell(int col, int row, const QString &text);
+    // The enterprise type as a number; 0 when it is blank or no number.
+    int enterpriseTypeNumber() const;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    // Recomputes one target of a statement; raises common::ConvertError for an operand that is
+    // no number (the target then keeps its text).
+    void recompute(cwbb::Statement statement, int type, int target);
+    void runRoutine(const char *name);
+    // Runs the chain of an edited row; a conversion error stops it with a message. False then.
+    bool runChain(cwbb::Statement statement, int row);
+    void refreshStatus();
+    GridEditDelegate *zcfzbDelegate_ = nullptr;
+};
+
+}  // namespace qx::business

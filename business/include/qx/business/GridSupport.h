@@ -1,0 +1,157 @@
+#pragma once
+// What every grid return shares besides its base form: the one reading and rounding rule of a grid
+// amount, the writing of a pair of line files, the reader of a layout file without a widget, the
+// table of line codes each return may use in the declaration export, and the editor of a grid
+// (which cells open an editor, which keys it takes, the end of an edit, drop-down choices).
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QStyledItemDelegate>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QDateEdit;
+class QHBoxLayout;
+class QStatusBar;
+class QTabWidget;
+class QTableWidget;
+class QToolBar;
+class QToolButton;
+class QVBoxLayout;
+
+namespace qx::business {
+
+// ---- amounts of a grid
+// A cell's text as a number: 0 when it is blank after trimming or is "." after trimming, else the
+// text as a decimal number; raises common::ConvertError for any other text.
+double gridAmount(const QString &text);
+// True when the text converts as a decimal number (an empty text, "-" and "." do not).
+bool isGridNumber(const QString &text);
+// A computed amount as the grids write it: "0.00", halves away from zero, "-" in front.
+QString gridAmountText(double value);
+
+// ---- line files
+// The lines of a GBK line file without their line ends (CR LF or LF); nothing when the file does
+// not exist or cannot be read.
+std::optional<QStringList> readLineFile(const QString &path);
+// The date of a "yyyymmdd" text; invalid when it is none.
+QDate dateOfLine(const QString &line);
+// GBK lines, each ended by `eol`.
+QByteArray gbkLines(const QStringList &lines, const char *eol);
+// Writes two files as a pair: both are first staged beside their targets, and only when both are
+// staged are they renamed over the old ones; when the second rename fails the first file is put
+// back. So a failed save leaves both files as they were, never one new and one old. False with
+// `error` set when anything failed.
+bool writeFilePair(const QString &firstPath, const QByteArray &first, const QString &secondPath,
+                   const QByteArray &second, QString *error = nullptr);
+
+// ---- layout files
+// The content of a grid layout file (see TFrm_Prent): row count text, period line codes, the
+// caption of every row, the line codes of the rows and the calculation texts.
+struct GridLayout {
+    QString SumRows;
+    int rows = 0;
+    QString QRLine, ZRLine;
+    QStringList captions;
+    QStringList lineCodes;
+    QStringList calculations;
+};
+// Reads a layout file; nothing when the name is empty or no such file exists. `complete` is
+// false when the walk stopped at an "SZ" element without a row count (the answer then holds
+// what was read up to there), or when the count is no number or out of range.
+std::optional<GridLayout> readGridLayout(const QString &path, bool *complete = nullptr);
+
+// ---- line codes of the declaration export
+// The rows of the export's value file a return's lines may use, by the return's code. Rows 1 to
+// 11 and 520 are the export's own; a layout's codes lie inside its return's blocks, and the
+// blocks of different returns never meet, so two returns exported together never write one row.
+struct LineCodeBlock {
+    const char *code;
+    int first;
+    int last;
+};
+const std::vector<LineCodeBlock> &lineCodeAllocation();
+// Whether `code` is a row of one of the blocks of return `returnCode`.
+bool lineCodeAllowed(const QString &returnCode, int code);
+
+// ---- activation
+// The activation of a grid return: `activate` runs when the form is first shown and, when the
+// form is a window of an MDI area, each time that window becomes the active one again (so the
+// form reloads its layout and saved data). The form calls shown() from its showEvent.
+class FormActivation {
+public:
+    explicit FormActivation(std::function<void()> activate) : activate_(std::move(activate)) {}
+    void shown(QWidget *form);
+
+private:
+    std::function<void()> activate_;
+    bool shownOnce_ = false;
+    bool mdiHooked_ = false;
+};
+
+// ---- the frame of a grid return: tab sheet, tool bar, period pickers, status bar
+struct GridFrame {
+    QTabWidget *PageControl = nullptr;
+    QWidget *TabSheet = nullptr;
+    QVBoxLayout *page = nullptr;
+    QToolBar *ToolBar1 = nullptr;
+    QHBoxLayout *periodRow = nullptr;
+    QStatusBar *StatusBar1 = nullptr;
+    QWidget *form = nullptr;
+
+    QToolButton *addTool(const QString &name, const QString &caption, const QString &hint = QString());
+    // The tool bar of a return: "查询" (never shown), "保存", "退出".
+    void addReturnTools(QToolButton *&search, QToolButton *&save, QToolButton *&close);
+    // A label and a long-date picker in the period row.
+    QDateEdit *addPicker(const QString &label, const QString &name);
+};
+// Builds the frame into `form` (whose layout it sets); the tab takes the form's caption with a
+// blank on each side whenever the caption changes.
+GridFrame makeGridFrame(QWidget *form, const QString &tabName);
+
+// A grid with these column headings, columns and rows not movable.
+QTableWidget *makeGrid(QWidget *parent, const QString &name, const QStringList &headings);
+// The grid's own text cell (column and row from 1); empty when the cell has no item.
+QString gridCell(const QTableWidget *grid, int col, int row);
+// Sets a cell's text, making its item when needed; `editable` decides the new item's flag.
+void setGridCell(QTableWidget *grid, int col, int row, const QString &text, bool editable);
+
+// ---- editing a grid
+// The editor of a grid. Hooks (columns and rows from 1):
+//  - editable: whether the cell opens an editor (none when unset);
+//  - keyPress: sees every typed character first and drops it by setting it to a null character;
+//  - endEdit: runs after the typed text went into the cell;
+//  - choices: a non-empty list makes the editor a drop-down of those texts.
+class GridEditDelegate : public QStyledItemDelegate {
+public:
+    explicit GridEditDelegate(QTableWidget *grid);
+
+    std::function<bool(int col, int row)> editable;
+    std::function<void(int col, QChar &key)> keyPress;
+    std::function<void(int col, int row)> endEdit;
+    std::function<QStringList(int col, int row)> choices;
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+    void destroyEditor(QWidget *editor, const QModelIndex &index) const override;
+    // Ends an open edit, keeping the typed text (the end-of-edit hook runs).
+    void commitOpen();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QTableWidget *grid_;
+    mutable QWidget *current_ = nullptr;
+    mutable int currentCol_ = 0;
+};
+
+// The key rules of the amount cells: digits, "." and (when `minus`) "-", and the editing keys
+// Backspace, Tab and Enter; any other character is dropped.
+void numberKeyFilter(QChar &key, bool minus = true);
+
+}  // namespace qx::business

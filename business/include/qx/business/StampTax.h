@@ -1,0 +1,103 @@
+#pragma once
+// TFrmYHSSB: the monthly stamp-tax return. Two grids: the assessed levy (one fixed row per
+// assessed contract type of the taxpayer) and the aggregated levy (rows the operator adds, one per
+// taxable item). Taxes are computed as the operator types; the two grids are saved into
+// YHSHDXX<GsSBRQ>.dat and YHSHZXX<GsSBRQ>.dat in <program folder>/OutFile/<QYBH>/ (GBK, line
+// feeds), written as a pair when both are written.
+//
+// Declaration method (TTrans::GetYHSSBFS): "2" no return may be filed, "0" aggregated levy only,
+// "1" aggregated and assessed levy.
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <memory>
+
+class QDateEdit;
+class QGroupBox;
+class QMenu;
+class QAction;
+class QTableWidget;
+class QTabWidget;
+class QToolBar;
+class QToolButton;
+class QStatusBar;
+
+namespace qx::common {
+class TTrans;
+}
+
+namespace qx::business {
+
+class FormActivation;
+class GridEditDelegate;
+
+class TFrmYHSSB : public QWidget {
+    Q_OBJECT
+public:
+    // Keeps the taxpayer context (not owned) before anything of the form is built.
+    TFrmYHSSB(QWidget *owner, common::TTrans *trans);
+    ~TFrmYHSSB() override;
+
+    common::TTrans *Trans = nullptr;
+
+    // The tax of an aggregated item: by the number of contracts for "1600150000" and
+    // "1600120200", by the contract amount otherwise, at least 1 for "1600050000".
+    static double aggregatedTax(const QString &itemCode, double rate, double contracts, double amount);
+
+    // ---- handlers and methods
+    void FormActivate();
+    void PInitControl();
+    void LoadData(const QString &assessedFile, const QString &aggregatedFile);
+    bool SaveData(const QString &assessedFile, const QString &aggregatedFile);
+    // The first failure's message in `message`; false then.
+    bool fnsCheckErr(QString &message);
+    void btnSaveClick();
+    void btnCloseClick();
+    void tsHDSBBEndCellEdit(int dataCol, int dataRow);
+    void tsHZSBBEndCellEdit(int dataCol, int dataRow);
+    void tsHDSBBKeyPress(QChar &key);
+    void tsHZSBBKeyPress(int col, QChar &key);
+    void N1Click();
+    void NDelClick();
+    void PMSubPopup();
+    void PSetSRHDE(int row);
+    void PSetZCHDE(int row);
+    void PSetYSHDE(int row);
+    void PSetYNSE(int row);
+    void PSetSJSE(int row);
+    void PSetYHSSBBYNSE(int row);
+    double GetCellDoubleData(int col, int row) const;
+    double GetHZCellDoubleData(int col, int row) const;
+
+    // The grids by (column, row), both from 1.
+    QString hdCell(int col, int row) const;
+    QString hzCell(int col, int row) const;
+    void setHdCell(int col, int row, const QString &text);
+    void setHzCell(int col, int row, const QString &text);
+    // Ends an edit in progress in either grid.
+    void commitEdits();
+
+    QTabWidget *PageControl = nullptr;
+    QWidget *TabSheet1 = nullptr;
+    QToolBar *ToolBar1 = nullptr;
+    QToolButton *btnsearch = nullptr, *btnSave = nullptr, *btnClose = nullptr;
+    QDateEdit *dtqr = nullptr, *dtZR = nullptr;
+    QGroupBox *gbhdsbb = nullptr, *GroupBox1 = nullptr;
+    QTableWidget *tsHDSBB = nullptr, *tsHZSBB = nullptr;
+    QMenu *PMSub = nullptr;
+    QAction *NDel = nullptr, *N1 = nullptr;
+    QStatusBar *StatusBar1 = nullptr;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void setAmount(int col, int row, double value);
+    GridEditDelegate *hd_ = nullptr, *hz_ = nullptr;
+    std::unique_ptr<FormActivation> activation_;
+};
+
+extern TFrmYHSSB *FrmYHSSB;
+
+}  // namespace qx::business

@@ -1,0 +1,137 @@
+// The head office's allocation of its branches' income tax: the ratios and taxes, who may keep
+// the table, its file, and the share read from the income-tax return file.
+#include "GridFixture.h"
+
+#include "qx/business/Allocation.h"
+
+#include <QDateEdit>
+#include <QToolButton>
+
+using namespace qx;
+using namespace qx::business;
+
+TEST(BranchAllocation, RatiosAndTaxesWithTheLastBranchTakingTheRemainder) {
+    const BranchAllocation two = allocateBranches({{300, 50, 0}, {100, 50, 100}}, 1000);
+    EXPECT_EQ(two.ratios, (std::vector<QString>{"43.75", "56.25"}));
+    EXPECT_EQ(two.taxes, (std::vector<QString>{"437.50", "562.50"}));
+    const BranchAllocation three = allocateBranches({{1, 1, 1}, {1, 1, 1}, {1, 1, 1}}, 100);
+    EXPECT_EQ(three.ratios, (std::vector<QString>{"33.33", "33.33", "33.34"}));
+    EXPECT_EQ(three.taxes, (std::vector<QString>{"33.33", "33.33", "33.34"}));
+    const BranchAllocation one = allocateBranches({{0, 0, 0}}, 1234.5);
+    EXPECT_EQ(one.ratios, std::vector<QString>{"100.00"});
+    EXPECT_EQ(one.taxes, std::vector<QString>{"1234.50"});
+    // A total of 0 allocates nothing and names the total.
+    const BranchAllocation zero = allocateBranches({{300, 50, 0}, {100, 50, 0}}, 1000);
+    EXPECT_TRUE(zero.ratios.empty());
+    EXPECT_EQ(zero.zeroTotal, QStringLiteral("资产总额"));
+}
+
+class Allocation : public GridFixture {
+protected:
+    void SetUp() override {
+        GridFixture::SetUp();
+        trans->SetCYL(QStringLiteral("0"));
+        trans->Setqysdssblx(1);
+        trans->SetSWDJZH(QStringLiteral("330100000000001"));
+        QStringList qysds;
+        for (int i = 0; i < 60; ++i) qysds << QString::number(i);
+        qysds[23] = QStringLiteral("800");
+        qysds[47] = QStringLiteral("1000");
+        writeOut(QStringLiteral("qysds20095.dat"), qysds);
+    }
+    TFrm_HZNSFZJG *open() {
+        auto *f = new TFrm_HZNSFZJG(nullptr, trans.get());
+        forms << f;
+        f->resize(1280, 760);
+        f->show();   // the first showing activates the form
+        return f;
+    }
+    void addBranch(TFrm_HZNSFZJG *f, const QString &id, const QString &name, const QStringList &totals) {
+        f->ToolButton1Click();
+        const int r = f->tgfzjg->rowCount();
+        type(f->tgfzjg, 1, r, id);
+        type(f->tgfzjg, 2, r, name);
+        for (int c = 0; c < totals.size(); ++c) type(f->tgfzjg, 3 + c, r, totals[c]);
+    }
+};
+
+TEST_F(Allocation, TwoBranchesAllocateSaveAndLoad) {
+    auto *f = open();
+    EXPECT_TRUE(f->btnSave->isEnabled());
+    EXPECT_EQ(f->headCell(1), QStringLiteral("330100000000001"));
+    EXPECT_EQ(f->headCell(7), QStringLiteral("1000"));   // the 48th line without the prepayment flag
+    addBranch(f, QStringLiteral("330100000000002"), QStringLiteral("杭州分公司"), {"300", "50", "0"});
+    addBranch(f, QStringLiteral("330100000000003"), QStringLiteral("宁波分公司"), {"100", "50", "100"});
+    EXPECT_EQ(f->branchCell(6, 1), QStringLiteral("350.00"));
+    EXPECT_EQ(f->branchCell(7, 1), QStringLiteral("43.75"));
+    EXPECT_EQ(f->branchCell(8, 1), QStringLiteral("437.50"));
+    EXPECT_EQ(f->branchCell(7, 2), QStringLiteral("56.25"));
+    EXPECT_EQ(f->branchCell(8, 2), QStringLiteral("562.50"));
+
+    // The period and the ratios' validity must each span more than one day.
+    f->dtfpblqr->setDate(QDate(2009, 1, 1));
+    f->dtfpblzr->setDate(QDate(2009, 12, 31));
+    f->dtZR->setDate(f->dtqr->date());
+    dialogs.clear();
+    f->btnSaveClick();
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("申报所属期止日必须大于申报所属期起日!")});
+    f->dtZR->setDate(QDate(2009, 5, 31));
+    f->btnSaveClick();
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("保存成功!"));
+    EXPECT_EQ(lines(out(QStringLiteral("HZNSFZJG20095.dat")), "\n"),
+              (QStringList{"#Q1001,20090501,20090531,20090101,20091231,330100000000001,泽尔巴测试商贸有限公司,,,,,1000",
+                           "*330100000000002,杭州分公司,300,50,0,350.00,0.4375,437.50",
+                           "*330100000000003,宁波分公司,100,50,100,250.00,0.5625,562.50"}));
+
+    auto *again = open();
+    ASSERT_EQ(again->tgfzjg->rowCount(), 2);
+    EXPECT_EQ(again->branchCell(7, 1), QStringLiteral("43.75"));
+    EXPECT_EQ(again->dtfpblzr->date(), QDate(2009, 12, 31));
+    shot(again, QStringLiteral("grid_allocation"));
+}
+
+TEST_F(Allocation, AZeroTotalBlanksTheFiguresAndRefusesTheSave) {
+    auto *f = open();
+    addBranch(f, QStringLiteral("A1"), QStringLiteral("甲"), {"300", "50", "10"});
+    addBranch(f, QStringLiteral("A2"), QStringLiteral("乙"), {"100", "50", "10"});
+    EXPECT_FALSE(f->branchCell(7, 1).isEmpty());
+    type(f->tgfzjg, 5, 1, QStringLiteral("0"));
+    type(f->tgfzjg, 5, 2, QStringLiteral("0"));
+    EXPECT_EQ(f->branchCell(6, 2), QStringLiteral("150.00"));
+    EXPECT_TRUE(f->branchCell(7, 1).isEmpty());
+    EXPECT_TRUE(f->branchCell(8, 2).isEmpty());
+    f->dtfpblzr->setDate(QDate(2009, 12, 31));
+    dialogs.clear();
+    f->btnSaveClick();
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("分支机构的资产总额合计为0，无法计算分配比例!")});
+    EXPECT_FALSE(QFile::exists(out(QStringLiteral("HZNSFZJG20095.dat"))));
+    // A comma in a branch's name would split the file's field.
+    type(f->tgfzjg, 5, 1, QStringLiteral("10"));
+    type(f->tgfzjg, 2, 2, QStringLiteral("乙,丙"));
+    f->btnSaveClick();
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("分支机构情况第2行分支机构名称不能包含逗号\",\"!"));
+}
+
+TEST_F(Allocation, OnlyAHeadOfficeWithoutThePureProfitRateMaySave) {
+    trans->SetSDSYJBZ(QStringLiteral("1"));
+    auto *f = open();
+    EXPECT_EQ(f->headCell(7), QStringLiteral("800"));   // the 24th line with the prepayment flag
+    for (auto [cyl, kind] : {std::pair{"1", 1}, std::pair{"0", 2}}) {
+        trans->SetCYL(QString::fromLatin1(cyl));
+        trans->Setqysdssblx(kind);
+        EXPECT_FALSE(TFrm_HZNSFZJG::eligible(trans.get()));
+        dialogs.clear();
+        auto *g = open();
+        EXPECT_FALSE(g->btnSave->isEnabled());
+        EXPECT_EQ(dialogs.messages(),
+                  QStringList{QStringLiteral("A类企业所得税申报表并且企业所得税申报类型设置成总机构才能使用本功能")});
+    }
+    // Without the income-tax return file the share stays empty.
+    trans->SetCYL(QStringLiteral("0"));
+    trans->Setqysdssblx(1);
+    ASSERT_TRUE(QFile::remove(out(QStringLiteral("qysds20095.dat"))));
+    dialogs.clear();
+    auto *h = open();
+    EXPECT_TRUE(h->headCell(7).isEmpty());
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("填写该报表前必须填写企业所得税申报表")});
+}

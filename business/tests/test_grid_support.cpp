@@ -1,0 +1,120 @@
+// What the grid returns share: the pair of line files, the reading and rounding of amounts, and
+// the shipped layouts with their line codes.
+#include "GridFixture.h"
+
+#include "qx/business/Cwbb.h"
+#include "qx/business/Prent.h"
+#include "qx/business/SimpleReturns.h"
+#include "qx/common/ConvertError.h"
+
+#include <QDirIterator>
+#include <QRegularExpression>
+#include <map>
+#include <set>
+
+using namespace qx;
+using namespace qx::business;
+
+class GridSupport : public GridFixture {};
+
+TEST_F(GridSupport, AmountsReadBlankAndDotAsZeroAndWriteTwoDecimals) {
+    const std::pair<const char *, double> reads[] = {{"", 0}, {"  ", 0}, {" . ", 0}, {"12.5", 12.5}, {" -3 ", -3}};
+    for (const auto &[text, v] : reads) EXPECT_DOUBLE_EQ(gridAmount(QString::fromUtf8(text)), v) << text;
+    for (const char *bad : {"abc", "1-2", "-"}) EXPECT_THROW(gridAmount(QString::fromUtf8(bad)), common::ConvertError);
+    const std::pair<double, const char *> writes[] = {
+        {0, "0.00"}, {1.005, "1.01"}, {-12.5, "-12.50"}, {1.1, "1.10"}, {0.0005 * 1000, "0.50"}, {-0.001, "0.00"}};
+    for (const auto &[v, text] : writes) EXPECT_EQ(gridAmountText(v), QString::fromUtf8(text)) << v;
+}
+
+TEST_F(GridSupport, APairIsWrittenWholeOrNotAtAll) {
+    const QString a = programPath(QStringLiteral("a.dat")), b = programPath(QStringLiteral("b.dat"));
+    ASSERT_TRUE(writeFilePair(a, "old a", b, "old b"));
+    ASSERT_TRUE(writeFilePair(a, "new a", b, "new b"));
+    EXPECT_EQ(bytesOf(a), "new a");
+    EXPECT_EQ(bytesOf(b), "new b");
+
+    // The second file cannot be staged (no folder), or cannot take its place (a folder is there).
+    const QString blocked = programPath(QStringLiteral("blocked"));
+    ASSERT_TRUE(QDir().mkpath(blocked));
+    for (const QString &second : {programPath(QStringLiteral("none/b.dat")), blocked}) {
+        QString error;
+        EXPECT_FALSE(writeFilePair(a, "newer a", second, "newer b", &error)) << second.toStdString();
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(bytesOf(a), "new a");
+        EXPECT_EQ(bytesOf(b), "new b");
+    }
+    // A first file that did not exist before is gone again.
+    const QString fresh = programPath(QStringLiteral("fresh.dat"));
+    EXPECT_FALSE(writeFilePair(fresh, "x", blocked, "y"));
+    EXPECT_FALSE(QFile::exists(fresh));
+    // No staged file is left behind.
+    QStringList left = QDir(programPath(QString())).entryList({QStringLiteral(".*.dat.*")}, QDir::Files | QDir::Hidden);
+    EXPECT_TRUE(left.isEmpty()) << left.join(',').toStdString();
+}
+
+TEST_F(GridSupport, TheBaseFormsSaveLeavesBothFilesWhenTheLineCodeFileCannotBeWritten) {
+    auto *form = new TFrm_Prent(nullptr, trans.get());
+    forms << form;
+    form->FormActivate();
+    ASSERT_TRUE(form->GetXMLControl(programPath(QStringLiteral("transfcs.xml"))));
+    ASSERT_TRUE(QDir().mkpath(outDir()));
+    const QString values = out(QStringLiteral("fcs20095.dat")), codes = out(QStringLiteral("fcs.dat"));
+    form->setCellText(3, 1, QStringLiteral("100"));
+    ASSERT_TRUE(form->SaveData(values, codes));
+    const QByteArray before = bytesOf(values);
+    form->setCellText(3, 1, QStringLiteral("200"));
+    ASSERT_TRUE(QFile::remove(codes));
+    ASSERT_TRUE(QDir().mkpath(codes));   // the line-code file cannot be replaced
+    EXPECT_THROW(form->SaveData(values, codes), std::runtime_error);
+    EXPECT_EQ(bytesOf(values), before);
+    EXPECT_TRUE(QFileInfo(codes).isDir());
+}
+
+// Every shipped layout: rows, captions and codes agree, the codes are whole numbers inside the
+// rows of the export its return may use, and the statements have the rows their formulas need.
+TEST_F(GridSupport, EveryLayoutCarriesTheLineCodesOfItsReturn) {
+    const QStringList names = layoutNames();
+    ASSERT_EQ(names.size(), 21);
+    static const QRegularExpression re(QStringLiteral("^trans(yq|wz)?(\\w+)\\.xml$"));
+    std::map<QString, std::set<int>> used;   // codes by return and enterprise type
+    for (const QString &name : names) {
+        const QRegularExpressionMatch m = re.match(name);
+        ASSERT_TRUE(m.hasMatch()) << name.toStdString();
+        const QString code = m.captured(2);
+        const int type = m.captured(1).isEmpty() ? 1 : m.captured(1) == QLatin1String("yq") ? 2 : 3;
+        bool complete = false;
+        const std::optional<GridLayout> l = readGridLayout(programPath(name), &complete);
+        ASSERT_TRUE(l && complete) << name.toStdString();
+        EXPECT_EQ(l->captions.size(), l->rows) << name.toStdString();
+        EXPECT_EQ(l->lineCodes.size(), l->rows) << name.toStdString();
+        QStringList codes = l->lineCodes;
+        for (const QString &p : {l->QRLine, l->ZRLine})
+            if (!p.isEmpty()) codes << p;
+        for (const QString &c : codes) {
+            bool ok = false;
+            const int n = c.toInt(&ok);
+            EXPECT_TRUE(ok && lineCodeAllowed(code, n)) << name.toStdString() << " " << c.toStdString();
+            EXPECT_TRUE(used[code + QString::number(type)].insert(n).second) << name.toStdString() << " twice " << n;
+        }
+        if (code == QLatin1String("zcfzb")) {
+            EXPECT_TRUE(l->QRLine.isEmpty() && l->ZRLine.isEmpty());
+            EXPECT_EQ(l->rows, cwbb::enterpriseType(type)->balanceRows);
+            // The writer's first line takes the code below the first row's.
+            EXPECT_TRUE(lineCodeAllowed(code, l->lineCodes.first().toInt() - 1));
+        }
+        if (code == QLatin1String("syb")) EXPECT_EQ(l->rows, cwbb::enterpriseType(type)->incomeRows);
+        if (code == QLatin1String("grsds")) EXPECT_EQ(l->rows, 27);   // nine brackets in rows of three
+    }
+    // The business tax's codes, built in.
+    for (const char *type : {"1", "2", "3"}) {
+        const TFrm_YYSSB::Codes c = TFrm_YYSSB::lineCodes(QString::fromLatin1(type));
+        for (const QString &code : c.rows) EXPECT_TRUE(lineCodeAllowed(QStringLiteral("yyssb"), code.toInt())) << code.toStdString();
+        EXPECT_TRUE(lineCodeAllowed(QStringLiteral("yyssb"), c.end.toInt()));
+    }
+    // The blocks of different returns never meet.
+    const auto &blocks = lineCodeAllocation();
+    for (size_t i = 0; i < blocks.size(); ++i)
+        for (size_t j = i + 1; j < blocks.size(); ++j)
+            EXPECT_TRUE(blocks[i].last < blocks[j].first || blocks[j].last < blocks[i].first)
+                << blocks[i].code << " " << blocks[j].code;
+}

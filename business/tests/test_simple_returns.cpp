@@ -1,0 +1,165 @@
+// The six simple grid returns: the business tax built from the taxpayer's items, the five layout
+// returns with their whole-number rows and the wage brackets, and the common save.
+#include "GridFixture.h"
+
+#include "qx/business/SimpleReturns.h"
+
+#include <QDateEdit>
+#include <QTabWidget>
+
+using namespace qx;
+using namespace qx::business;
+
+class SimpleReturns : public GridFixture {
+protected:
+    template <class Form>
+    Form *open() {
+        auto *f = new Form(nullptr, trans.get());
+        forms << f;
+        f->resize(1280, 760);
+        f->show();   // the first showing activates the form
+        return f;
+    }
+};
+
+TEST_F(SimpleReturns, BusinessTaxRowsComeFromTheItemsAndSaveNineRowsOfTwo) {
+    trans->SetQYLX(QStringLiteral("1"));
+    trans->ESaleNames = {QStringLiteral("服务业"), QStringLiteral("建筑业"), QStringLiteral("////////")};
+    auto *f = open<TFrm_YYSSB>();
+    EXPECT_EQ(f->windowTitle(), QStringLiteral("营业税申报"));
+    EXPECT_EQ(f->PageControl->tabText(0), QStringLiteral(" 营业税申报 "));
+    ASSERT_EQ(f->rowCount(), 2);
+    EXPECT_EQ(f->cellText(1, 2), QStringLiteral("建筑业"));
+    EXPECT_EQ(f->cellText(2, 2), QStringLiteral("2"));
+    type(f->tgBB, 3, 1, QStringLiteral("1000"));
+    type(f->tgBB, 4, 1, QStringLiteral("200.5"));
+    type(f->tgBB, 3, 2, QStringLiteral("x"));   // no number: the message, and 0
+    EXPECT_EQ(f->cellText(3, 2), QStringLiteral("0"));
+    dialogs.clear();
+
+    // No to the question: nothing written, nothing said.
+    dialogs.queueButton(ui::No);
+    f->btnSaveClick();
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("请确认您申报的所属期限是否正确?")});
+    EXPECT_FALSE(QFile::exists(out(QStringLiteral("yyssb20095.dat"))));
+
+    dialogs.clear();
+    f->btnSaveClick();
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("保存成功"));
+    QStringList values{"20090501", "20090531", "1000", "200.5", "0", "0"};
+    QStringList codes{"70", "71"};
+    for (int i = 0; i < 14; ++i) values << QStringLiteral("0");
+    for (int c = 72; c <= 89; ++c) codes << QString::number(c);
+    EXPECT_EQ(lines(out(QStringLiteral("yyssb20095.dat"))), values);
+    EXPECT_EQ(lines(out(QStringLiteral("yyssb.dat"))), codes);
+
+    // Loaded on the next activation.
+    f->setCellText(3, 1, QStringLiteral("5"));
+    f->FormActivate();
+    EXPECT_EQ(f->cellText(3, 1), QStringLiteral("1000"));
+    EXPECT_EQ(f->cellText(4, 1), QStringLiteral("200.5"));
+    shot(f, QStringLiteral("grid_business_tax"));
+}
+
+TEST_F(SimpleReturns, ForeignFundedBusinessTaxKeepsTheExportsPureProfitRow) {
+    const TFrm_YYSSB::Codes c = TFrm_YYSSB::lineCodes(QStringLiteral("3"));
+    EXPECT_EQ(c.end, QStringLiteral("12"));
+    EXPECT_EQ(c.rows.front(), QStringLiteral("13"));
+    EXPECT_EQ(c.rows.back(), QStringLiteral("30"));
+    // The period start stays in the value file under a code the export places nowhere.
+    EXPECT_EQ(c.start.toInt(), 0);
+    EXPECT_EQ(TFrm_YYSSB::lineCodes(QStringLiteral("2")).start, QStringLiteral("70"));
+}
+
+TEST_F(SimpleReturns, EveryReturnRefusesAStartAfterItsEnd) {
+    trans->SetQYLX(QStringLiteral("1"));
+    trans->ESaleNames = {QStringLiteral("服务业")};
+    std::vector<TFrm_Prent *> all{open<TFrm_YYSSB>(), open<TFrm_GRSDSSB>(), open<TFrm_FCSSB>(),
+                                  open<TFrm_CCSSB>(), open<TFrm_TDSSB>(), open<TFrm_YGSXMSB>()};
+    for (TFrm_Prent *f : all) {
+        EXPECT_GT(f->rowCount(), 0) << f->objectName().toStdString();
+        f->dtqr->setDate(QDate(2009, 6, 1));
+        dialogs.clear();
+        f->btnSaveClick();
+        EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("申报所属期起日不能大于止日")}) << f->objectName().toStdString();
+    }
+    EXPECT_FALSE(QDir(outDir()).exists());
+    // A single day passes.
+    TFrm_Prent *fcs = all[2];
+    fcs->dtqr->setDate(QDate(2009, 5, 31));
+    fcs->dtZR->setDate(QDate(2009, 5, 31));
+    fcs->btnSaveClick();
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("保存成功"));
+}
+
+TEST_F(SimpleReturns, LayoutReturnsSaveThroughTheBaseAndReportNoAsAFailure) {
+    trans->SetQYLX(QStringLiteral("2"));
+    auto *f = open<TFrm_FCSSB>();
+    ASSERT_EQ(f->rowCount(), 8);
+    EXPECT_EQ(f->cellText(1, 1), QStringLiteral("房产原值"));
+    type(f->tgBB, 3, 1, QStringLiteral("500000"));
+    dialogs.queueButton(ui::No);
+    f->btnSaveClick();
+    EXPECT_EQ(dialogs.messages(), (QStringList{QStringLiteral("请确认您申报的所属期限是否正确?"), QStringLiteral("保存失败")}));
+    f->btnSaveClick();
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("保存成功"));
+    EXPECT_EQ(lines(out(QStringLiteral("fcs20095.dat"))).mid(0, 4),
+              (QStringList{"20090501", "20090531", "500000", "0"}));
+    EXPECT_EQ(lines(out(QStringLiteral("fcs.dat"))).mid(0, 3), (QStringList{"280", "281", "282"}));
+    auto *g = open<TFrm_YGSXMSB>();
+    EXPECT_EQ(g->tgBB->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    // An enterprise type without layouts leaves the grid empty.
+    trans->SetQYLX(QStringLiteral("9"));
+    EXPECT_EQ(open<TFrm_TDSSB>()->rowCount(), 0);
+}
+
+TEST_F(SimpleReturns, PersonsAndVehiclesAreWholeNumbers) {
+    trans->SetQYLX(QStringLiteral("1"));
+    auto *wages = open<TFrm_GRSDSSB>();
+    auto *vehicles = open<TFrm_CCSSB>();
+    struct Case {
+        TFrm_Prent *form;
+        int row;
+        const char *typed, *kept;
+    };
+    const Case cases[] = {{wages, 4, "12.7", "12"},  {wages, 1, "-3.9", "-3"},  {wages, 5, "12.7", "12.7"},
+                          {vehicles, 3, "2.5", "2"}, {vehicles, 4, "2.5", "2.5"}};
+    for (const Case &c : cases) {
+        type(c.form->tgBB, 3, c.row, QString::fromUtf8(c.typed));
+        EXPECT_EQ(c.form->cellText(3, c.row), QString::fromUtf8(c.kept)) << c.row << " " << c.typed;
+    }
+}
+
+TEST_F(SimpleReturns, WageBracketsWarnWhenTheAverageLiesOutside) {
+    // Threshold 1600: 10% bracket (2100, 3600].
+    EXPECT_FALSE(TFrm_GRSDSSB::bracketMessage(5, 3000, 1600));
+    EXPECT_EQ(TFrm_GRSDSSB::bracketMessage(5, 4000, 1600),
+              QStringLiteral("10%率工资薪金（人均收入额>2100，人均收入额<=3600）,请重新输入"));
+    EXPECT_EQ(TFrm_GRSDSSB::bracketMessage(2, 2200, 1600), QStringLiteral("5%率工资薪金人均收入额<=2100请重新输入"));
+    EXPECT_EQ(TFrm_GRSDSSB::bracketMessage(26, 0, 1600), QStringLiteral("45%率工资薪金（人均收入额>+101600）"));
+    EXPECT_FALSE(TFrm_GRSDSSB::bracketMessage(4, 1e9, 1600));   // not a bracket row
+
+    trans->SetQYLX(QStringLiteral("1"));
+    trans->SetQZD(1600);
+    auto *f = open<TFrm_GRSDSSB>();
+    f->setCellText(3, 4, QStringLiteral("10"));
+    f->setCellText(3, 5, QStringLiteral("40000"));
+    dialogs.clear();
+    f->tgBBRowChanged(5);
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("10%率工资薪金（人均收入额>2100，人均收入额<=3600）,请重新输入"));
+    f->setCellText(3, 1, QStringLiteral("0"));
+    f->setCellText(3, 2, QStringLiteral("100"));
+    dialogs.clear();
+    f->tgBBRowChanged(2);
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("请输入相应的人数")});
+    f->setCellText(3, 1, QString());   // no persons typed: no message
+    dialogs.clear();
+    f->tgBBRowChanged(2);
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+    // Leaving the row with the cursor runs the check.
+    f->setCellText(3, 4, QStringLiteral("10"));
+    f->tgBB->setCurrentCell(4, 2);
+    f->tgBB->setCurrentCell(6, 2);
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("10%率工资薪金（人均收入额>2100，人均收入额<=3600）,请重新输入"));
+    shot(f, QStringLiteral("grid_wage_tax"));
+}

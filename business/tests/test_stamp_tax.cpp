@@ -1,0 +1,179 @@
+// The stamp-tax return: assessed and aggregated taxes, the check before saving, the two data
+// files and their loading.
+#include "GridFixture.h"
+
+#include "qx/business/StampTax.h"
+
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QToolButton>
+
+using namespace qx;
+using namespace qx::business;
+
+class StampTax : public GridFixture {
+protected:
+    void SetUp() override {
+        GridFixture::SetUp();
+        trans->SetYHSSBFS(QStringLiteral("1"));
+        const QStringList hd[9] = {{"01"}, {"购销合同"}, {"0101"}, {"销售收入"}, {"0.8"}, {"0102"}, {"采购支出"}, {"0.5"}, {"0.001"}};
+        for (int i = 0; i < 9; ++i) trans->StampHD[i] = hd[i];
+        trans->StampHZ[0] = {"1600150000", "1600050000", "1600010000"};
+        trans->StampHZ[1] = {"权利许可证照", "营业账簿", "购销合同"};
+        trans->StampHZ[2] = {"5", "0.0005", "0.0003"};
+    }
+    TFrmYHSSB *open() {
+        auto *f = new TFrmYHSSB(nullptr, trans.get());
+        forms << f;
+        f->resize(1280, 760);
+        f->show();   // the first showing activates the form
+        return f;
+    }
+    // An aggregated row of item `name` with contracts, amount and contract numbers.
+    void addItem(TFrmYHSSB *f, const QString &name, const QString &count, const QString &amount,
+                 const QString &from = QString(), const QString &to = QString()) {
+        f->N1Click();
+        const int r = f->tsHZSBB->rowCount();
+        type(f->tsHZSBB, 1, r, name);
+        if (!count.isEmpty()) type(f->tsHZSBB, 3, r, count);
+        if (!amount.isEmpty()) type(f->tsHZSBB, 4, r, amount);
+        if (!from.isEmpty()) type(f->tsHZSBB, 5, r, from);
+        if (!to.isEmpty()) type(f->tsHZSBB, 6, r, to);
+    }
+};
+
+TEST_F(StampTax, AggregatedTaxByContractsByAmountAndTheMinimum) {
+    const struct {
+        const char *code;
+        double rate, contracts, amount;
+        const char *tax;
+    } cases[] = {{"1600150000", 5, 3, 1000, "15.00"},    {"1600120200", 5, 2, 0, "10.00"},
+                 {"1600050000", 0.0005, 0, 1000, "1.00"}, {"1600050000", 0.0005, 0, 0, "1.00"},
+                 {"1600050000", 0.0005, 0, 4000, "2.00"}, {"1600010000", 0.0003, 0, 10000, "3.00"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(gridAmountText(TFrmYHSSB::aggregatedTax(QString::fromLatin1(c.code), c.rate, c.contracts, c.amount)),
+                  QString::fromLatin1(c.tax))
+            << c.code << " " << c.amount;
+}
+
+TEST_F(StampTax, AssessedAndAggregatedRowsComputeSaveAndLoad) {
+    auto *f = open();
+    EXPECT_FALSE(f->gbhdsbb->isHidden());
+    ASSERT_EQ(f->tsHDSBB->rowCount(), 1);
+    EXPECT_EQ(f->hdCell(1, 1), QStringLiteral("购销合同"));
+    type(f->tsHDSBB, 3, 1, QStringLiteral("1000"));
+    type(f->tsHDSBB, 7, 1, QStringLiteral("500"));
+    type(f->tsHDSBB, 13, 1, QStringLiteral("0.05"));
+    EXPECT_EQ(f->hdCell(5, 1), QStringLiteral("800.00"));
+    EXPECT_EQ(f->hdCell(9, 1), QStringLiteral("250.00"));
+    EXPECT_EQ(f->hdCell(10, 1), QStringLiteral("1050.00"));
+    EXPECT_EQ(f->hdCell(12, 1), QStringLiteral("1.05"));
+    EXPECT_EQ(f->hdCell(14, 1), QStringLiteral("1.00"));
+
+    addItem(f, QStringLiteral("营业账簿"), QString(), QString());
+    EXPECT_EQ(f->hzCell(2, 1), QStringLiteral("0.0005"));
+    EXPECT_EQ(f->hzCell(7, 1), QStringLiteral("1.00"));   // the minimum
+    EXPECT_EQ(f->hzCell(10, 1), QStringLiteral("1600050000"));
+    // Contract numbers are free text, not numbers.
+    addItem(f, QStringLiteral("购销合同"), QStringLiteral("2"), QStringLiteral("10000"), QStringLiteral("HT-2009/A"),
+            QStringLiteral("HT-2009/B"));
+    EXPECT_EQ(f->hzCell(7, 2), QStringLiteral("3.00"));
+    dialogs.clear();
+    f->btnSaveClick();
+    EXPECT_EQ(dialogs.messages(), (QStringList{QStringLiteral("请确认您申报的所属期限是否正确?"), QStringLiteral("保存成功!")}));
+    EXPECT_EQ(lines(out(QStringLiteral("YHSHDXX20095.dat")), "\n"),
+              (QStringList{"#Q1001,20090501,20090531",
+                           "*01,0101,1000,0.8,800.00,0102,500,0.5,250.00,1050.00,0.001,1.05,0.05,1.00"}));
+    EXPECT_EQ(lines(out(QStringLiteral("YHSHZXX20095.dat")), "\n"),
+              (QStringList{"#Q1001,20090501,20090531", "*1600050000,0.0005,0,0,,,1.00,0,0",
+                           "*1600010000,0.0003,2,10000,HT-2009/A,HT-2009/B,3.00,0,0"}));
+
+    auto *again = open();
+    ASSERT_EQ(again->tsHZSBB->rowCount(), 2);
+    EXPECT_EQ(again->hzCell(1, 2), QStringLiteral("购销合同"));
+    EXPECT_EQ(again->hzCell(5, 2), QStringLiteral("HT-2009/A"));
+    EXPECT_EQ(again->hdCell(14, 1), QStringLiteral("1.00"));
+    EXPECT_EQ(again->dtZR->date(), QDate(2009, 5, 31));
+    shot(again, QStringLiteral("grid_stamp_tax"));
+}
+
+TEST_F(StampTax, TheCheckRefusesWhatTheFilesCannotCarry) {
+    auto *f = open();
+    addItem(f, QStringLiteral("购销合同"), QStringLiteral("1"), QStringLiteral("100"), QStringLiteral("A,1"));
+    dialogs.clear();
+    f->btnSaveClick();
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("印花税申报表第1行\"合同起号\"不能包含逗号\",\"!")});
+    type(f->tsHZSBB, 5, 1, QStringLiteral("A1"));
+    addItem(f, QStringLiteral("购销合同"), QStringLiteral("1"), QStringLiteral("100"));
+    QString message;
+    EXPECT_FALSE(f->fnsCheckErr(message));
+    EXPECT_EQ(message, QStringLiteral("印花税汇总征收申报表第[1]行和第[2]行税目不能重复!"));
+    f->tsHZSBB->setCurrentCell(1, 0);
+    f->NDelClick();
+    f->setHzCell(4, 1, QStringLiteral("-1"));
+    EXPECT_FALSE(f->fnsCheckErr(message));
+    EXPECT_EQ(message, QStringLiteral("印花税申报表表第1行\"合同金额\"不能为负数!"));
+    f->setHzCell(4, 1, QStringLiteral("100"));
+    f->setHdCell(3, 1, QStringLiteral("-5"));
+    EXPECT_FALSE(f->fnsCheckErr(message));
+    EXPECT_EQ(message, QStringLiteral("印花税核定征收申报表第1行\"收入额\"不能为负数!"));
+    f->setHdCell(3, 1, QStringLiteral("5"));
+    f->dtqr->setDate(QDate(2009, 5, 31));
+    f->dtZR->setDate(QDate(2009, 5, 31));
+    EXPECT_TRUE(f->fnsCheckErr(message)) << message.toStdString();
+    f->dtqr->setDate(QDate(2009, 6, 1));
+    EXPECT_FALSE(f->fnsCheckErr(message));
+    EXPECT_EQ(message, QStringLiteral("申报所属期起日不能大于申报所属期止日!"));
+}
+
+TEST_F(StampTax, AggregatedOnlyWritesOneFileAndNeedsARow) {
+    trans->SetYHSSBFS(QStringLiteral("0"));
+    auto *f = open();
+    EXPECT_TRUE(f->gbhdsbb->isHidden());
+    dialogs.clear();
+    f->btnSaveClick();
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("印花税申报表不能为空!")});
+    addItem(f, QStringLiteral("权利许可证照"), QStringLiteral("3"), QStringLiteral("1000"));
+    EXPECT_EQ(f->hzCell(7, 1), QStringLiteral("15.00"));
+    f->btnSaveClick();
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("保存成功!"));
+    EXPECT_TRUE(QFile::exists(out(QStringLiteral("YHSHZXX20095.dat"))));
+    EXPECT_FALSE(QFile::exists(out(QStringLiteral("YHSHDXX20095.dat"))));
+
+    trans->SetYHSSBFS(QStringLiteral("2"));
+    dialogs.clear();
+    auto *none = open();
+    EXPECT_FALSE(none->btnSave->isEnabled());
+    EXPECT_EQ(dialogs.messages().value(0), QStringLiteral("无印花申报限定,不能填写印花税申报表"));
+}
+
+TEST_F(StampTax, ALineOfAnItemNoLongerKnownIsSkippedAndTheRestLoads) {
+    writeOut(QStringLiteral("YHSHZXX20095.dat"),
+             {QStringLiteral("#Q1001,20090501,20090531"), QStringLiteral("*1600150000,5,1,0,,,5.00,0,0"),
+              QStringLiteral("*1699999999,1,1,1,,,1.00,0,0"), QStringLiteral("*1600010000,0.0003,1,100,,,0.03,0,0")},
+             "\n");
+    auto *f = open();
+    ASSERT_EQ(f->tsHZSBB->rowCount(), 2);
+    EXPECT_EQ(f->hzCell(1, 1), QStringLiteral("权利许可证照"));
+    EXPECT_EQ(f->hzCell(1, 2), QStringLiteral("购销合同"));
+    EXPECT_TRUE(dialogs.lastMessage().contains(QStringLiteral("印花税申报表第2行的税目1699999999"))) << dialogs.lastMessage().toStdString();
+}
+
+TEST_F(StampTax, EditingKeysPassTheAssessedGrid) {
+    auto *f = open();
+    for (QChar c : QStringLiteral("0123456789-.\b\t\r")) {
+        QChar key = c;
+        f->tsHDSBBKeyPress(key);
+        EXPECT_EQ(key, c);
+    }
+    QChar letter('a');
+    f->tsHDSBBKeyPress(letter);
+    EXPECT_TRUE(letter.isNull());
+    // Item column: chosen, never typed; contract numbers: any key.
+    QChar k('5');
+    f->tsHZSBBKeyPress(1, k);
+    EXPECT_TRUE(k.isNull());
+    k = QLatin1Char('x');
+    f->tsHZSBBKeyPress(5, k);
+    EXPECT_EQ(k, QLatin1Char('x'));
+}
