@@ -15,10 +15,10 @@ namespace qx::business::checkrules {
 
 inline QString u8(const char *text) { return QString::fromUtf8(text); }
 
-// An amount as the rules compare it: the client's money type, made once from the cell's number
-// with ties to even (scaled). Comparisons are exact on the scaled value, so amounts that differ by
-// less than 0.00005 are equal; a sum of cells is summed as read and then made an Amount, unless a
-// rule accumulates scaled amounts.
+// An amount as the rules marked S compare it: the client's money type, made once from the cell's
+// number with ties to even (scaled). Comparisons are exact on the scaled value, so amounts that
+// differ by less than 0.00005 are equal; a sum of cells is summed as read and then made an Amount,
+// unless a rule accumulates scaled amounts. Rules marked F compare the numbers as read (num).
 class Amount : public qx::Money {
 public:
     // Implicit, so that a rule reads "r.amt(6, 37) < 0".
@@ -56,6 +56,15 @@ public:
             bool skipped = false;
             for (int k : skip) skipped = skipped || k == c;
             if (!skipped && amt(c, row) != 0) return true;
+        }
+        return false;
+    }
+    // As anyNonZeroIn, comparing the floating values as read (F): 0.00004 is not 0.
+    bool anyNonZeroInF(int row, int from, int to, std::initializer_list<int> skip = {}) const {
+        for (int c = from; c <= to; ++c) {
+            bool skipped = false;
+            for (int k : skip) skipped = skipped || k == c;
+            if (!skipped && num(c, row) != 0) return true;
         }
         return false;
     }
