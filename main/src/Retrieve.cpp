@@ -6,6 +6,7 @@
 #include "qx/ui/Dialogs.h"
 
 #include <QEvent>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -205,6 +206,9 @@ void TFrmRetrieve::showProgress() {
         progressPanel->raise();
     }
     repaint();
+    // The import runs on this thread for seconds: let every window of the program repaint at
+    // each step (paint and expose events only; the operator's input waits).
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void TFrmRetrieve::StartCross(int total) {

@@ -9,6 +9,8 @@
 #include "qx/main/Retrieve.h"
 #include "qx/testing/ClientFixture.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -188,6 +190,35 @@ TEST(RetrieveWindow, PagesAndResultWindowLayout) {
     EXPECT_EQ(r.rowWidgets()[1].caption->pos(), QPoint(120, 88));
     EXPECT_EQ(r.rowWidgets()[1].glyph->property("state").toInt(), 0);
     EXPECT_EQ(r.rowWidgets()[1].caption->text(), QStringLiteral("发票号段信息"));
+}
+
+// The import runs on the UI thread: at each step of its progress every window of the program is
+// repainted (the login window behind the import window among them), while input waits.
+TEST(RetrieveWindow, EveryWindowRepaintsAtEachStepOfTheImport) {
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *e) override {
+            if (e->type() == QEvent::Paint) ++paints;
+            return false;
+        }
+    } counter;
+    QWidget behind;
+    behind.resize(300, 200);
+    behind.show();
+    behind.installEventFilter(&counter);
+    TFrmRetrieve w;
+    w.show();
+    QCoreApplication::processEvents();
+    w.StartCross(4);
+    for (int i = 0; i < 4; ++i) {
+        counter.paints = 0;
+        behind.update();   // as after the file chooser closed over it
+        w.StepCross(1);
+        EXPECT_GE(counter.paints, 1) << "step " << i;
+        EXPECT_TRUE(w.progressText->text().endsWith(QLatin1Char('%')));
+    }
+    EXPECT_EQ(w.progressText->text(), QStringLiteral("100%"));
+    w.EndCross();
 }
 
 }  // namespace
