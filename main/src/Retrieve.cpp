@@ -181,8 +181,18 @@ void TFrmRetrieve::btnImportClick() {
     importPackage(path);
 }
 
+namespace {
+int importsRunning = 0;
+}  // namespace
+
+bool packageImportRunning() { return importsRunning > 0; }
+
 common::TInvoice_DataInit_Con::Outcome TFrmRetrieve::importPackage(const QString &path) {
     using Outcome = common::TInvoice_DataInit_Con::Outcome;
+    struct Running {
+        Running() { ++importsRunning; }
+        ~Running() { --importsRunning; }
+    } running;
     lastRows_.clear();
     lastErrors_.clear();
     if (!common::DM_DB) return Outcome::Refused;

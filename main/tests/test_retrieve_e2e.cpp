@@ -16,9 +16,12 @@
 #include <QLabel>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 using namespace qx::main;
 using qx::bureau::Attrs;
@@ -99,7 +102,16 @@ protected:
 TEST_F(RetrieveEndToEnd, ImportLoginNextBatchTamperedAndEscapingPackages) {
     // The first package: a fresh client becomes the taxpayer's, and its operator logs in.
     EXPECT_FALSE(CheckInvoiceDbLogin(QStringLiteral("admin"), QString(), Q));
+    // Queued work runs while the import repaints its progress, and sees the import running (the
+    // update's end of the program waits for it).
+    std::vector<bool> seenRunning;
+    QTimer queued;
+    QObject::connect(&queued, &QTimer::timeout, [&] { seenRunning.push_back(qx::main::packageImportRunning()); });
+    queued.start(0);
     chooseAndImport(make(first()));
+    queued.stop();
+    EXPECT_NE(std::find(seenRunning.begin(), seenRunning.end(), true), seenRunning.end());
+    EXPECT_FALSE(qx::main::packageImportRunning());
     EXPECT_TRUE(window->lastErrors().isEmpty()) << window->lastErrors().join(QStringLiteral("; ")).toStdString();
     EXPECT_EQ(shownRows, QStringList({QStringLiteral("1:0:申报初始化文件"), QStringLiteral("2:0:发票核定信息"),
                                       QStringLiteral("3:0:解锁文件信息"), QStringLiteral("4:0:发票号段信息"),
