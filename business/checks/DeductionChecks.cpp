@@ -28,11 +28,11 @@ void checkDeductions(cell::SheetOps &cell, int sheet, QStringList &errors) {
     for (int row = rows.first; row <= rows.last; ++row) {
         const int n = row - 9;
         const QString item = r.str(5, row).trimmed();
-        const bool blankRow = !r.anyNotEmpty(row, {2, 3, 5, 6, 9, 10, 11, 12, 13}) && r.amt(7, row) == 0;
+        const bool blankRow = !r.anyNotEmpty(row, {2, 3, 5, 6, 9, 10, 11, 12, 13}) && r.num(7, row) == 0;   // F
         if (!blankRow) {
             anyRow = true;
             const bool deductionGiven = (!r.empty(5, row) && item != other) || (item == other && !r.empty(6, row));
-            const bool complete = !r.empty(2, row) && !r.empty(3, row) && deductionGiven && r.amt(7, row) != 0 &&
+            const bool complete = !r.empty(2, row) && !r.empty(3, row) && deductionGiven && r.num(7, row) != 0 &&
                                   !r.empty(9, row) && !r.empty(10, row) &&
                                   !r.empty(11, row) && !r.empty(12, row) && !r.empty(13, row);
             if (!complete) {
@@ -44,7 +44,7 @@ void checkDeductions(cell::SheetOps &cell, int sheet, QStringList &errors) {
                 if (r.blank(2, row)) errors << detail(n, "行的[应税项目]为必录项目，不能为空");
                 if (r.blank(3, row)) errors << detail(n, "行的[适用税目]为必录项目，不能为空");
                 if (r.blank(5, row)) errors << detail(n, "行的[扣除项目]为必录项目，不能为空");
-                if (r.amt(7, row) == 0) errors << detail(n, "行的[项目金额]为必录项目，不能为空");
+                if (r.num(7, row) == 0) errors << detail(n, "行的[项目金额]为必录项目，不能为空");
                 if (r.blank(9, row)) errors << detail(n, "行的[凭证种类]为必录项目，不能为空");
                 if (r.empty(10, row)) errors << detail(n, "行的[凭证填开日期]为必录项目，不能为空");
                 if (r.empty(12, row)) errors << detail(n, "行的[凭证号码]为必录项目，不能为空");
@@ -52,7 +52,7 @@ void checkDeductions(cell::SheetOps &cell, int sheet, QStringList &errors) {
             }
         }
         // Every row, blank or not.
-        if (r.amt(13, row) < r.amt(7, row)) errors << detail(n, "行的[项目金额]必须小于等于[凭证金额]");
+        if (r.num(13, row) < r.num(7, row)) errors << detail(n, "行的[项目金额]必须小于等于[凭证金额]");
         const QString taxable = r.str(2, row).trimmed();
         const QString taxItem = r.str(3, row).trimmed();
         if (!taxable.isEmpty() && !taxableItems.contains(taxable)) {

@@ -177,7 +177,7 @@ bool anyEntered(const SheetReader &r, int fromRow, int toRow, bool closingOnly, 
         for (int col : all) {
             if (closingOnly && (col == 4 || col == 8)) continue;
             if (noRightFrom > 0 && row >= noRightFrom && col >= 8) continue;
-            if (!r.locked(col, row) && r.amt(col, row) != 0) return true;
+            if (!r.locked(col, row) && r.num(col, row) != 0) return true;   // floating (F)
         }
     return false;
 }

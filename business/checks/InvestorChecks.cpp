@@ -30,7 +30,7 @@ void checkInvestors(cell::SheetOps &cell, int sheet, QStringList &errors, const 
             if (reversed) errors << u8("税款所属期限：【起日】不能大于【止日】！");
         }
     } else if (sheet == 1) {
-        if (SheetReader(cell, 1).amt(ret.ratioCol, 2) > 1) errors << u8("所有投资者分配比例相加应小于等于1");
+        if (SheetReader(cell, 1).num(ret.ratioCol, 2) > 1) errors << u8("所有投资者分配比例相加应小于等于1");
     }
 }
 

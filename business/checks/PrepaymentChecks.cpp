@@ -40,7 +40,7 @@ void prepaymentA(cell::SheetOps &cell, const common::TTrans *trans, int sheet, Q
             if (r.empty(6, row)) errors << who + u8("】,【分支机构工资总额】不能为空");
             if (r.empty(7, row)) errors << who + u8("】,【分支机构资产总额】不能为空");
             if (branch && r.empty(9, row)) errors << who + u8("】,【分支机构分配比例】不能为空");
-            if (branch && (r.amt(9, row) < 0 || r.amt(9, row) > 1))
+            if (branch && (r.num(9, row) < 0 || r.num(9, row) > 1))   // F
                 errors << who + u8("】,【分支机构分配比例】必须在0到1之间");
         }
     }
@@ -53,11 +53,12 @@ void prepaymentB(cell::SheetOps &cell, QStringList &errors) {
     if (!r.empty(4, 4) && !r.empty(6, 4) && dashDate(r.str(6, 4)) < dashDate(r.str(4, 4)))
         errors << u8("税款所属期：【起日】不能大于【止日】");
     const QString byIncome = u8("按收入总额核定应纳税所得额,");
-    if (r.amt(6, 9) < 0) errors << byIncome + u8("收入总额:必须大于等于0");
-    if (r.amt(6, 14) > 0 && r.amt(6, 17) > 0)
+    // Amounts F: the values as read.
+    if (r.num(6, 9) < 0) errors << byIncome + u8("收入总额:必须大于等于0");
+    if (r.num(6, 14) > 0 && r.num(6, 17) > 0)
         errors << byIncome + u8("应纳税所得额（4×5）和按成本费用核定应纳税所得额,应纳税所得额［7÷（1－8）×8］不能同时大于0");
-    if (r.amt(6, 13) > 1 || r.amt(6, 13) < 0) errors << byIncome + u8("税务机关核定的应税所得率:必须大于等于0，小于等于1");
-    if (r.amt(6, 16) > 1 || r.amt(6, 16) < 0)
+    if (r.num(6, 13) > 1 || r.num(6, 13) < 0) errors << byIncome + u8("税务机关核定的应税所得率:必须大于等于0，小于等于1");
+    if (r.num(6, 16) > 1 || r.num(6, 16) < 0)
         errors << u8("按成本费用核定应纳税所得额,税务机关核定的应税所得率:必须大于等于0，小于等于1");
 }
 
@@ -78,8 +79,8 @@ void liquidation(cell::SheetOps &cell, int sheet, QStringList &errors) {
             if (!cell.GetFormula(formulaCol, row, 3).isEmpty()) break;
             const QString where = u8("\"剩余财产分配\"第") + r.str(3, row);
             if (r.blank(4, row)) {
-                if (r.anyNonZero(row, {5, 6, 7, 8})) errors << where + u8("行：请填写股东名称");
-            } else if (r.amt(5, row) < 0 || r.amt(5, row) > 100) {
+                if (r.anyNonZeroInF(row, 5, 8)) errors << where + u8("行：请填写股东名称");
+            } else if (r.num(5, row) < 0 || r.num(5, row) > 100) {   // F
                 errors << where + u8("行：持有清算企业权益性投资比例必须在0到100之间");
             }
         }

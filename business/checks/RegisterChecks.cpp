@@ -92,7 +92,7 @@ void checkRegister(cell::SheetOps &cell, int sheet, QStringList &errors, const R
             if (marker != QLatin1String(kind.marker)) continue;
             if (firstRow[k] == 0) firstRow[k] = row;
             const QString n = QString::number(row - firstRow[k] + 1);
-            if (r.amt(kind.certBox, row) == 1 && r.blank(kind.certNumber, row))
+            if (r.num(kind.certBox, row) == 1 && r.blank(kind.certNumber, row))   // F
                 errors << u8(kind.label) + n + u8(kind.certSuffix);
             if (isBlankRow(r, row, kind)) continue;
             noData[k] = false;

@@ -51,7 +51,7 @@ void summary(const SheetReader &r, QStringList &errors) {
     };
     auto ratios = [&](int row, std::initializer_list<Ratio> cols) {
         for (const Ratio &c : cols) {
-            const Amount percent = r.num(c.cellCol, row) * 100;
+            const double percent = r.num(c.cellCol, row) * 100;   // F on value x 100
             if (percent < 0 || percent > 100)
                 errors << prefix + u8("行【") + u8(kinds[row - 9]) + u8("】的第") + u8(c.formCol) +
                               u8("列取值范围必须大于等于0小于等于1");
@@ -112,7 +112,7 @@ void financing(const SheetReader &r, QStringList &errors) {
         for (int row = b.rows.first; row <= b.rows.last; ++row) {
             const int n = row - b.rows.first + 1;
             if (!r.empty(3, row)) {
-                if (!(r.amt(8, row) > 0)) errors << at(b.prefix, n, "行【利率】取值范围必须大于0");
+                if (!(r.num(8, row) > 0)) errors << at(b.prefix, n, "行【利率】取值范围必须大于0");
                 if (!(r.amt(15, row) > 0)) errors << at(b.prefix, n, "行【担保费率】取值范围必须大于0");
                 if (r.amt(6, row) != 0 && r.amt(7, row) != 0)
                     errors << at(b.prefix, n,
@@ -153,8 +153,8 @@ void investee(const SheetReader &r, QStringList &errors) {
     const BlockRows one = blockRows(18, m1);
     for (int row = one.first; row <= one.last; ++row) {
         const int n = row - one.first + 1;
-        if (r.amt(2, row) > 0) {
-            if (!(r.amt(15, row) > 0) || r.amt(15, row) > 1)
+        if (r.num(2, row) > 0) {   // F
+            if (!(r.num(15, row) > 0) || r.num(15, row) > 1)
                 errors << at(shares, n, "行【持股比例%】取值范围必须大于0小于等于1");
             if (r.empty(3, row)) errors << at(shares, n, "行【被投资外国企业总股份信息】的【起止时间】起日不能为空");
             if (r.empty(4, row)) errors << at(shares, n, "行【被投资外国企业总股份信息】的【起止时间】止日不能为空");
@@ -168,7 +168,8 @@ void investee(const SheetReader &r, QStringList &errors) {
             errors << at(t8 + u8("【二、被投资外国企业基本信息】明细行第"), n, "行【总股份量】不能为0");
         }
     }
-    const Amount burden = r.amt(11, m1 + 5), statutory = r.amt(14, m1 + 5);
+    const double burden = r.num(11, m1 + 5);   // F
+    const Amount statutory = r.amt(14, m1 + 5);
     if (burden < 0 || burden >= 1) errors << t8 + u8("【实际税负比例】取值范围必须大于等于0小于1");
     if (statutory < 0 || statutory >= 1) errors << t8 + u8("【被投资企业法定所得税率】取值范围必须大于等于0小于1");
 
@@ -177,7 +178,7 @@ void investee(const SheetReader &r, QStringList &errors) {
     for (int row = two.first; row <= two.last; ++row) {
         const int n = row - two.first + 1;
         if (!r.empty(2, row)) {
-            if (!(r.amt(14, row) > 0) || r.amt(14, row) >= 1)
+            if (!(r.num(14, row) > 0) || r.num(14, row) >= 1)   // F
                 errors << at(holders, n, "行【占全部股份比例%】取值范围必须大于0小于1");
             if (r.blank(3, row)) errors << at(holders, n, "行【国家（地区）】不能为空");
             if (r.blank(5, row)) errors << at(holders, n, "行【持股种类】不能为空");
@@ -256,34 +257,34 @@ void check51_34(cell::SheetOps &cell, QStringList &errors) {
     if (r.blank(4, 16)) errors << u8("纳税人基本信息：【居民国（地区）名称及代码】不能为空");
     if (r.blank(4, 20) || r.str(4, 20).trimmed() == u8("请选择")) errors << u8("纳税人基本信息：【申报所得类型及代码】不能为空");
     if (r.blank(10, 20)) errors << u8("纳税人基本信息：【本次申报所得取得日期】不能为空");
-    // Amounts: the statutory part (total in (8,31)) and the part the tax office designates
-    // (income in (8,42)).
-    const Amount statutory = r.amt(8, 31), designated = r.amt(8, 42);
+    // Amounts (F, as read): the statutory part (total in (8,31)) and the part the tax office
+    // designates (income in (8,42)).
+    const double statutory = r.num(8, 31), designated = r.num(8, 42);
     const QString law = u8("适用于法定源泉扣缴情况填写：");
     const QString office = u8("税务机关指定扣缴填写：");
     if (statutory < 0) errors << law + u8("【人民币金额合计】必须大于0");
     if (designated < 0) errors << office + u8("【本次申报的收入总额】必须大于0");
-    if (statutory > 0 && (Amount(r.num(8, 36) * 100) > 10 || !(r.amt(8, 36) > 0)))
+    if (statutory > 0 && (r.num(8, 36) * 100 > 10 || !(r.num(8, 36) > 0)))
         errors << law + u8("【实际征收率（%）】取值范围必须大于0小于等于0.1");
-    if (statutory > 0 && r.amt(8, 37) < 0) errors << law + u8("【实际应缴纳的企业所得税额】必须大于等于0");
+    if (statutory > 0 && r.num(8, 37) < 0) errors << law + u8("【实际应缴纳的企业所得税额】必须大于等于0");
     // Foreign currency: name (8,27), amount (8,28) and rate (8,29) go together; the first test
     // that fails stands for the others.
     if (statutory > 0) {
-        if (!r.blank(8, 27) && (!(r.amt(8, 28) > 0) || !(r.amt(8, 29) > 0)))
+        if (!r.blank(8, 27) && (!(r.num(8, 28) > 0) || !(r.num(8, 29) > 0)))
             errors << law + u8("【金额】和【汇率】必须大于0");
-        else if (!r.blank(8, 28) && (r.blank(8, 27) || !(r.amt(8, 29) > 0)))
+        else if (!r.blank(8, 28) && (r.blank(8, 27) || !(r.num(8, 29) > 0)))
             errors << law + u8("【外币名称】和【汇率】必须填写");
-        else if (!r.blank(8, 29) && (r.blank(8, 27) || !(r.amt(8, 28) > 0)))
+        else if (!r.blank(8, 29) && (r.blank(8, 27) || !(r.num(8, 28) > 0)))
             errors << law + u8("【外币名称】和【金额】必须大于0");
     }
     if ((statutory > 0) == (designated > 0))
         errors << u8("适用于法定源泉扣缴情况填写【本次申报收入】和适用于主管税务机关指定扣缴情况【本次申报的收入总额】"
                      "必须填写其中的一个");
-    if (designated > 0 && (r.amt(8, 43) > 1 || !(r.amt(8, 43) > 0)))
+    if (designated > 0 && (r.num(8, 43) > 1 || !(r.num(8, 43) > 0)))
         errors << office + u8("【税务机关核定的利润率（%）】取值范围必须大于0小于等于1");
-    if (designated > 0 && (Amount(r.num(8, 45) * 100) > 10 || !(r.amt(8, 45) > 0)))
+    if (designated > 0 && (r.num(8, 45) * 100 > 10 || !(r.num(8, 45) > 0)))
         errors << office + u8("【适用税率】取值范围必须大于0小于等于0.1");
-    if (designated > 0 && !(r.amt(8, 46) > 0)) errors << office + u8("【应纳企业所得税额】必须大于0");
+    if (designated > 0 && !(r.num(8, 46) > 0)) errors << office + u8("【应纳企业所得税额】必须大于0");
     // Codes: counted in bytes of the bureau's code page.
     if (gbk::byteLength(codePart(r.str(10, 8))) != 3)
         errors << u8("扣缴义务人基本信息:【经济类型代码及名称】必须为经济类型名称+'-'+3位经济类型代码");

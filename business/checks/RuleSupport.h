@@ -15,10 +15,10 @@ namespace qx::business::checkrules {
 
 inline QString u8(const char *text) { return QString::fromUtf8(text); }
 
-// An amount as the rules compare it: the client's money type, made once from the cell's number
-// with ties to even (scaled). Comparisons are exact on the scaled value, so amounts that differ by
-// less than 0.00005 are equal; a sum of cells is summed as read and then made an Amount, unless a
-// rule accumulates scaled amounts.
+// An amount as the rules marked S compare it: the client's money type, made once from the cell's
+// number with ties to even (scaled). Comparisons are exact on the scaled value, so amounts that
+// differ by less than 0.00005 are equal; a sum of cells is summed as read and then made an Amount,
+// unless a rule accumulates scaled amounts. Rules marked F compare the numbers as read (num).
 class Amount : public qx::Money {
 public:
     // Implicit, so that a rule reads "r.amt(6, 37) < 0".
@@ -50,14 +50,14 @@ public:
             if (amt(c, row) != 0) return true;
         return false;
     }
-    // Any cell of columns from..to of the row, the columns of `skip` left out, differs from 0.
+    // Any cell of columns from..to of the row, the columns of `skip` left out, differs from 0
+    // (scaled, S).
     bool anyNonZeroIn(int row, int from, int to, std::initializer_list<int> skip = {}) const {
-        for (int c = from; c <= to; ++c) {
-            bool skipped = false;
-            for (int k : skip) skipped = skipped || k == c;
-            if (!skipped && amt(c, row) != 0) return true;
-        }
-        return false;
+        return anyNonZeroIn(row, from, to, skip, false);
+    }
+    // As anyNonZeroIn, comparing the floating values as read (F): 0.00004 is not 0.
+    bool anyNonZeroInF(int row, int from, int to, std::initializer_list<int> skip = {}) const {
+        return anyNonZeroIn(row, from, to, skip, true);
     }
     // Any of the texts of the row's columns `cols` is not blank / not empty.
     bool anyNotBlank(int row, std::initializer_list<int> cols) const {
@@ -75,6 +75,14 @@ public:
     int sheet() const { return sheet_; }
 
 private:
+    bool anyNonZeroIn(int row, int from, int to, std::initializer_list<int> skip, bool floating) const {
+        for (int c = from; c <= to; ++c) {
+            bool skipped = false;
+            for (int k : skip) skipped = skipped || k == c;
+            if (!skipped && (floating ? num(c, row) != 0 : amt(c, row) != 0)) return true;
+        }
+        return false;
+    }
     cell::SheetOps &cell_;
     int sheet_;
 };

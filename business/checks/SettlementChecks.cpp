@@ -29,8 +29,9 @@ void mainTable(const SheetReader &r, const common::TTrans *trans, QStringList &e
     int64_t deductions = 0;   // accumulated scaled
     for (int row = 23; row <= 28; ++row) deductions += r.s(6, row);
     if (deductions > r.s(6, 22)) errors << u8("15行值应大于等于16行至21行合计");
-    if (r.amt(6, 37) < 0) errors << u8("第30行应大于等于0");
-    if (r.amt(6, 34) == 0 && (r.amt(6, 35) != 0 || r.amt(6, 36) != 0)) errors << u8("如果27行=0时，28行和29行都为0");
+    // F: the values as read.
+    if (r.num(6, 37) < 0) errors << u8("第30行应大于等于0");
+    if (r.num(6, 34) == 0 && (r.num(6, 35) != 0 || r.num(6, 36) != 0)) errors << u8("如果27行=0时，28行和29行都为0");
     // Lines 35 to 37 (the head office's share and the branches' shares) when the taxpayer is a
     // head office with branches in other regions.
     if (trans && trans->Getqysdssblx() == 1 && trans->GetEXISTFZJG() == QLatin1String("01"))
@@ -40,10 +41,11 @@ void mainTable(const SheetReader &r, const common::TTrans *trans, QStringList &e
 
 // Schedule one of ordinary enterprises: line = row - 6, amounts in column 4.
 void incomeOrdinary(const SheetReader &r, QStringList &errors) {
-    if (r.amt(4, 34) < 0) errors << u8("第28行应大于等于0");
-    if (r.amt(4, 35) < 0) errors << u8("第29行应大于等于0");
-    if (r.amt(4, 36) < 0) errors << u8("第30行应大于等于0");
-    if (r.amt(4, 37) > 0 && r.amt(5, 36) > 0) errors << u8("第28+29+30行和第31行不能同时大于0");
+    // F: the values as read.
+    if (r.num(4, 34) < 0) errors << u8("第28行应大于等于0");
+    if (r.num(4, 35) < 0) errors << u8("第29行应大于等于0");
+    if (r.num(4, 36) < 0) errors << u8("第30行应大于等于0");
+    if (r.num(4, 37) > 0 && r.num(5, 36) > 0) errors << u8("第28+29+30行和第31行不能同时大于0");
 }
 
 // Schedule one of public institutions: its line 8 is the main table's line 9.
@@ -73,9 +75,9 @@ void adjustments(cell::SheetOps &cell, QStringList &errors) {
     for (int row = 8; row <= 62; ++row)
         if (r.blank(5, row)) errors << line(row - 7, "行：第1列\"帐载金额\" 不能为空");
     const SheetReader income(cell, 1);
-    if (income.amt(4, 35) > 0 && !(r.amt(8, 59) > 0))
+    if (income.num(4, 35) > 0 && !(r.num(8, 59) > 0))   // F
         errors << u8("如果《收入明细表》第29行>0，则附表三《纳税调整项目明细表》第52行第四列应>0 !");
-    if (Amount(income.num(4, 34) - income.num(4, 9)) > 0 && !(r.amt(7, 59) > 0))
+    if (income.num(4, 34) - income.num(4, 9) > 0 && !(r.num(7, 59) > 0))   // F
         errors << u8("若附表一（1）《收入明细表》第28-3行>0，则附表三《纳税调整项目明细表》第52行第三列应>0 !");
 }
 
@@ -103,13 +105,13 @@ void losses(cell::SheetOps &cell, QStringList &errors) {
         const QString nt = QString::number(n);
         const double result = r.num(7, row);
         const double loss = std::fabs(result);
-        if (Amount(result) >= 0) {
+        if (result >= 0) {   // F
             if (r.anyNonZero(row, {8, 9, 10, 11}))
                 errors << u8("第") + nt + u8("行:第") + nt + u8("年度没有亏损不需要弥补");
         } else {
             if (r.amt(8, row) < 0 || r.amt(9, row) < 0 || r.amt(10, row) < 0 || r.amt(11, row) < 0)
                 errors << line(n, "行:当第4列为负数时，第5，6，7，8列必须大于等于0");
-            if (r.amt(12, row) > loss) errors << line(n, "行:当第4列为负数时，第九列必须小于第四列的绝对值");
+            if (r.num(12, row) > loss) errors << line(n, "行:当第4列为负数时，第九列必须小于第四列的绝对值");
         }
         for (int k = i; k < 5; ++k) total[k] += r.s(totalCol[k], row);
         if (i >= 1 && total[i - 1] > scaled(loss)) errors << line(n, yearRule[i - 1]) + text2(loss);
@@ -128,7 +130,7 @@ void losses(cell::SheetOps &cell, QStringList &errors) {
 void preferences(cell::SheetOps &cell, QStringList &errors) {
     const SheetReader r(cell, 9);
     const double taxable = amount(cell, 6, 32, 0);   // main table line 25
-    if (r.amt(4, 41) != 0 &&
+    if (r.num(4, 41) != 0 &&   // F
         scratch(cell, 9, u8("if((round(税收优惠明细表!D41,2)=(round(主表!F32*0.1,2))),1,0)")) != QLatin1String("1"))
         errors << u8("高新企业:取值为主表25行的10%,金额应为【") + text2(taxable * 0.1) + u8("】");
     int reductions = 0;
@@ -136,7 +138,7 @@ void preferences(cell::SheetOps &cell, QStringList &errors) {
         const Amount v = r.amt(4, row);
         if (v == 0) continue;
         ++reductions;
-        if (v > taxable) errors << line(row - 6, "行:") + u8("减免金额不能大于【") + text2(taxable) + u8("】");
+        if (r.num(4, row) > taxable) errors << line(row - 6, "行:") + u8("减免金额不能大于【") + text2(taxable) + u8("】");
     }
     if (reductions > 1) errors << u8("34行到38行只能有其中一种减免");
 }
@@ -151,12 +153,12 @@ void foreignCredit(cell::SheetOps &cell, QStringList &errors) {
     const BlockRows direct = blockRows(9, m1);
     for (int row = direct.first; row <= direct.last; ++row) {
         const int n = row - 8;
-        if (r.amt(16, row) < r.amt(17, row)) errors << line(n, "行:直接减免第15列必须小于等于14列");
-        if (r.empty(3, row) && r.anyNonZeroIn(row, 4, 19, {8, 10, 11, 12}))
+        if (r.num(16, row) < r.num(17, row)) errors << line(n, "行:直接减免第15列必须小于等于14列");   // F
+        if (r.empty(3, row) && r.anyNonZeroInF(row, 4, 19, {8, 10, 11, 12}))
             errors << line(n, "行:直接减免第1列国家或地区不能为空");
         if (r.amt(19, row) != 0) fixedRate = true;
         if (r.anyNonZeroIn(row, 13, 18)) itemised = true;
-        if (r.amt(14, row) < r.amt(16, row))
+        if (r.num(14, row) < r.num(16, row))   // F
             errors << line(n, "行:第15列\"本年可抵免以前年度所得税额\"各行＜同一行次的第14列");
     }
     const BlockRows indirect = blockRows(m1, m2);
@@ -166,8 +168,8 @@ void foreignCredit(cell::SheetOps &cell, QStringList &errors) {
             errors << line(n, "行:间接减免第1列国家或地区不能为空");
         if (r.amt(19, row) != 0) fixedRate = true;
         if (r.anyNonZeroIn(row, 13, 15)) itemised = true;
-        if (r.amt(8, row) > 0) {
-            if (r.amt(9, row) > r.amt(8, row)) errors << line(n, "行:第6列>0时，第7列各行金额≤同一行次的第6列");
+        if (r.num(8, row) > 0) {   // F
+            if (r.num(9, row) > r.num(8, row)) errors << line(n, "行:第6列>0时，第7列各行金额≤同一行次的第6列");
         } else if (r.amt(9, row) != 0 && !r.empty(9, row)) {
             errors << line(n, "行:第6列≤0时，同一行次的第7列为0");
         }
@@ -182,9 +184,9 @@ void equityInvestments(cell::SheetOps &cell, QStringList &errors) {
     const int v = r.mark("cell_15_1");
     const BlockRows detail = blockRows(10, v);
     for (int row = detail.first; row <= detail.last; ++row)
-        if (r.empty(3, row) && r.anyNonZeroIn(row, 4, 15, {8, 12}))
+        if (r.empty(3, row) && r.anyNonZeroInF(row, 4, 15, {8, 12}))
             errors << line(row - 9, "行:第1列被投资企业不能为空");
-    const Amount total = r.num(10, v) + r.num(11, v) + r.num(17, v);   // form columns 8, 9 and 15
+    const double total = r.num(10, v) + r.num(11, v) + r.num(17, v);   // form columns 8, 9 and 15 (F)
     if (!(total > 0)) {
         for (int row = v + 3; row <= v + 7; ++row)
             if (r.anyNonZero(row, {5, 7, 8, 10})) {
@@ -192,7 +194,7 @@ void equityInvestments(cell::SheetOps &cell, QStringList &errors) {
                 break;
             }
     }
-    if (r.amt(8, v + 8) > total)
+    if (r.num(8, v + 8) > total)
         errors << u8("明细表合计行第8列+第9列+第15列应大于等于【以前年度结转在本年度税前扣除的股权投资转让损失】");
 }
 
@@ -252,13 +254,13 @@ void check51_13(cell::SheetOps &cell, const common::TTrans *trans, int sheet, QS
     case 9: preferences(cell, errors); break;
     case 10: foreignCredit(cell, errors); break;
     case 12: {
-        const Amount rate = SheetReader(cell, 12).amt(4, 11);
+        const double rate = SheetReader(cell, 12).num(4, 11);   // F
         if (rate < 0 || rate > 1) errors << u8("税收规定的扣除率,必须大于等于0并且小于等于1");
         break;
     }
     case 15: equityInvestments(cell, errors); break;
     case 16:
-        if (SheetReader(cell, 16).amt(4, 18) > 300000)
+        if (SheetReader(cell, 16).num(4, 18) > 300000)   // F
             errors << u8("第14行【符合条件的小型微利企业的应纳税所得额】发生额列填报数据不得大于300000元。");
         break;
     default: break;   // the other schedules have no rules
@@ -293,7 +295,7 @@ void check51_14(cell::SheetOps &cell, const common::TTrans *trans, int sheet, QS
         {13, "税务机关核定的应税所得率3:必须大于等于0，小于等于1"},
     };
     for (const auto &rate : rates)
-        if (main.amt(6, rate.row) < 0 || main.amt(6, rate.row) > 1) errors << u8(rate.message);
+        if (main.num(6, rate.row) < 0 || main.num(6, rate.row) > 1) errors << u8(rate.message);   // F
     const double income = main.num(6, 8) + main.num(6, 10) + main.num(6, 12);   // lines 1, 3 and 5
     switch (settlementType(trans)) {
     case 1:

@@ -124,6 +124,10 @@ TEST_F(PrepaymentRules, TypeBReturn) {
                  {"end", {S(6, 4, "")}, Ls({"税款所属期：【止日】不能为空"})},
                  {"order", {S(6, 4, "2008-12-31")}, Ls({"税款所属期：【起日】不能大于【止日】"})},
                  {"income negative", {N(6, 9, -1)}, QStringList{byIncome + L("收入总额:必须大于等于0")}},
+                 // Amounts F: negative by less than the scale is negative (51/37 compares S, above).
+                 {"income negative below the scale", {N(6, 9, -0.00004)}, QStringList{byIncome + L("收入总额:必须大于等于0")}},
+                 {"rate on income above 1 by less than the scale", {N(6, 13, 1.00004)},
+                  QStringList{byIncome + L("税务机关核定的应税所得率:必须大于等于0，小于等于1")}},
                  {"both methods", {N(6, 14, 1), N(6, 17, 1)},
                   QStringList{byIncome + L("应纳税所得额（4×5）和按成本费用核定应纳税所得额,应纳税所得额［7÷（1－8）×8］不能同时大于0")}},
                  {"rate on income", {N(6, 13, 1.1)}, QStringList{byIncome + L("税务机关核定的应税所得率:必须大于等于0，小于等于1")}},

@@ -232,7 +232,9 @@ TEST_F(DeductionRules, DetailRows) {
     runCases("02", "66", 0, [&] { detail(); },
              {
                  {"item above voucher", {N(7, 10, 150)}, QStringList{at(1, "行的[项目金额]必须小于等于[凭证金额]")}},
-                 {"item above voucher by less than the scale", {N(7, 10, 100.00004)}, {}},
+                 // Floating (F): above the voucher by less than the scale is above it.
+                 {"item above voucher by less than the scale", {N(7, 10, 100.00004)},
+                  QStringList{at(1, "行的[项目金额]必须小于等于[凭证金额]")}},
                  {"\"other\" without the hand-entered item", {S(5, 10, "其它")},
                   QStringList{at(1, "行当扣除项目为“其他”时，手工录入扣除项目不能为空！")}},
                  {"\"other\" first, then the missing fields", {S(5, 10, " 其它 "), S(12, 10, "")},

@@ -67,7 +67,8 @@ TEST_F(SettlementRules, MainTableAndIncomeSchedules) {
                    N(6, 28, 0.00004)},
                   {}},
                  {"line 30", {N(6, 37, -0.01)}, Ls({"第30行应大于等于0"})},
-                 {"line 30 below the scale", {N(6, 37, -0.00004)}, {}},
+                 // Floating (F): a value equal to 0 when scaled still counts as negative.
+                 {"line 30 compares the value as read", {N(6, 37, -0.00004)}, Ls({"第30行应大于等于0"})},
                  {"line 27 zero", {N(6, 36, 1)}, Ls({"如果27行=0时，28行和29行都为0"})},
                  {"line 27 not zero", {N(6, 34, 1), N(6, 35, 1)}, {}},
              });

@@ -168,6 +168,59 @@ TEST_F(WorkbookSave, TemplateWithoutConfigurationSavesNothing) {
     EXPECT_EQ(form->fGetMode(), 0);
 }
 
+// A configuration that cannot be read is an error, never "no configuration" and a success.
+TEST_F(WorkbookSave, AConfigurationThatCannotBeReadFailsTheSave) {
+    auto *form = openNew();
+    form->SetInitCellFile(QStringLiteral("broken.cll"));
+    exec(QStringLiteral("insert into Z_TBTOSHEET (CLLFILE,cell_sheet,TABLENAME,KEYFIELD) values "
+                        "('broken.cll',0,'D_NO_SUCH_TABLE','DT_ID')"));
+    EXPECT_FALSE(form->fbSaveData(form->record(), false));
+    EXPECT_FALSE(dialogs.lastMessage().isEmpty());
+    EXPECT_FALSE(dialogs.lastMessage().contains(QStringLiteral("的配置信息"))) << dialogs.lastMessage().toStdString();
+    EXPECT_EQ(count(QStringLiteral("D_TAXKIND")), 0);
+    EXPECT_EQ(form->fGetMode(), 0);
+}
+
+// What a save killed half way leaves beside the copy is cleared by the next opening or save.
+TEST_F(WorkbookSave, LeftoversOfAnInterruptedSaveAreClearedByTheNextOpenOrSave) {
+    auto *form = openNew();
+    fillRow(*form->Cell_BB, 10, QStringLiteral("其它"), 300);
+    ASSERT_TRUE(form->fbSaveData(form->record(), false));
+    const QString dtid = form->fGetdtid();
+    form->close();
+    const QString folder = QFileInfo(savedPath()).absolutePath();
+    auto leave = [&](const QString &name, const QByteArray &bytes) {
+        QFile f(folder + QLatin1Char('/') + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    const QString file = QFileInfo(savedPath()).fileName();
+    const QStringList leftovers{file + QStringLiteral(".saving"), file + QStringLiteral(".saving.Ab12Cd")};
+    auto remaining = [&] {
+        QStringList out;
+        for (const QString &n : leftovers)
+            if (QFileInfo::exists(folder + QLatin1Char('/') + n)) out << n;
+        return out;
+    };
+    for (const QString &n : leftovers) leave(n, "half");
+    leave(QStringLiteral("other.cll"), "kept");   // not a leftover
+    // Killed between putting the old copy aside and putting the new one in place.
+    const QByteArray saved = fileBytes(savedPath());
+    ASSERT_TRUE(QFile::rename(savedPath(), savedPath() + QStringLiteral(".previous")));
+
+    auto *again = openSaved(dtid);
+    EXPECT_FALSE(again->Cell_BB->GetFileName().isEmpty()) << dialogs.lastMessage().toStdString();
+    EXPECT_EQ(remaining(), QStringList());
+    EXPECT_EQ(fileBytes(savedPath()), saved);
+    EXPECT_FALSE(QFileInfo::exists(savedPath() + QStringLiteral(".previous")));
+    EXPECT_EQ(fileBytes(folder + QStringLiteral("/other.cll")), QByteArray("kept"));
+
+    for (const QString &n : leftovers) leave(n, "half");
+    ASSERT_TRUE(again->fbSaveData(again->record(), false));
+    EXPECT_EQ(remaining(), QStringList());
+    EXPECT_EQ(fileBytes(folder + QStringLiteral("/other.cll")), QByteArray("kept"));
+}
+
 TEST_F(WorkbookSave, SavedCopyOfUnsafeNamesIsRefused) {
     auto *form = openNew();
     fillRow(*form->Cell_BB, 10, QStringLiteral("代理费"), 100);

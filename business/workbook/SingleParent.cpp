@@ -232,6 +232,7 @@ void TFrm_SingleParent::PcellInit() {
             } catch (const std::exception &) {
                 // Without the setting only a template without a password opens.
             }
+            if (Mode != 0) removeSaveLeftovers(QFileInfo(*path).absolutePath());
             rc = Cell_BB->OpenFile(*path, password);
         }
         if (rc != 1) {

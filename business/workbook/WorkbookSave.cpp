@@ -48,6 +48,21 @@ std::optional<QString> savedReturnPath(const QString &qybh, const QString &fillD
     return safeJoin(*folder, fileName);
 }
 
+void removeSaveLeftovers(const QString &folder) {
+    static const QRegularExpression staging(QStringLiteral("\\.saving(\\.[A-Za-z0-9]{6})?$"));
+    static const QRegularExpression previous(QStringLiteral("^(.+)\\.previous$"));
+    const QDir dir(folder);
+    for (const QFileInfo &f : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
+        const QString name = f.fileName();
+        if (staging.match(name).hasMatch()) {
+            QFile::remove(f.filePath());
+        } else if (const auto m = previous.match(name); m.hasMatch()) {
+            const QString copy = dir.filePath(m.captured(1));
+            if (!QFileInfo::exists(copy)) QFile::rename(f.filePath(), copy);
+        }
+    }
+}
+
 int columnOfLetters(const QString &letters) {
     if (letters.isEmpty() || letters.size() > 3) return 0;
     int col = 0;
@@ -244,7 +259,15 @@ bool TWorkbookSave::save(const common::D_TaxKindRec &rec, bool check, bool perso
     if (check && !runCheck(rec, personInvest, checked)) return false;
 
     QStringList deletes, keys;
-    if (!common::TCommonClass::fGetDELSQL(deletes, keys, InitCellFile)) {
+    bool configured = false;
+    try {
+        configured = common::TCommonClass::fGetDELSQL(deletes, keys, InitCellFile);
+    } catch (const db::Error &e) {
+        // A configuration that cannot be read saves nothing and says so.
+        ui::dialogs().showMessage(e.message());
+        return false;
+    }
+    if (!configured) {
         ui::dialogs().warn(QStringLiteral("数据库没有") + FileName + QStringLiteral("的配置信息"), ui::titleSystemInfo());
         return true;
     }
@@ -400,6 +423,7 @@ bool TWorkbookSave::save(const common::D_TaxKindRec &rec, bool check, bool perso
         // A folder that cannot be made is told after the rollback (no dialog waits while the
         // transaction holds the database); writing the copy then fails.
         if (!QDir().mkpath(*folder)) folderMessage = QStringLiteral("数据文件transfile") + Dtid + QStringLiteral(".dat");
+        removeSaveLeftovers(*folder);
         for (int s = 0; s < cell_.GetTotalSheets(); ++s) cell_.ShowSheetLabel(1, s);
         cell_.SetFilePassword(password);
         const QByteArray bytes = cell_.workbook().encode(password);

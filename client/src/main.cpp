@@ -12,6 +12,7 @@
 #include "qx/main/ProcessCheck.h"
 #include "qx/main/Shell.h"
 #include "qx/ui/Dialogs.h"
+#include "qx/ui/QtTranslations.h"
 
 #include <QApplication>
 #include <memory>
@@ -28,6 +29,8 @@ int main(int argc, char **argv) {
     client::markMain();
     QApplication app(argc, argv);
     QApplication::setApplicationVersion(QStringLiteral("3.3.0.9"));
+    // Qt's own buttons and dialogs (OK, Yes, No, Cancel, the file dialog) in Chinese.
+    ui::installQtTranslations(app);
     std::unique_ptr<client::TraceDialogs> traceDialogs;
     if (client::traceEnabled()) {
         traceDialogs = std::make_unique<client::TraceDialogs>();

@@ -177,8 +177,8 @@ void TCellControl::PcheckSheet(cell::SheetOps &cell, const QString &taxKind, con
 }
 
 // The enterprise-income-tax rule tables and sheet lists of this path come from the library that
-// holds the check-rule classes; until it installs them these routines list no sheet and report
-// no message.
+// holds the check-rule classes. Until it installs them a check of these returns cannot run: the
+// sheet is listed and reported as not checked, never passed as having no findings.
 static EitCheckRoutines &eitRoutines() {
     static EitCheckRoutines routines;
     return routines;
@@ -192,26 +192,47 @@ EitCheckRoutines SetEitCheckRoutines(EitCheckRoutines routines) {
 
 const EitCheckRoutines &GetEitCheckRoutines() { return eitRoutines(); }
 
+static const QString &notInstalledMessage() {
+    static const QString text = QStringLiteral("企业所得税的校验规则没有安装，数据未经校验！");
+    return text;
+}
+
+template <class Routine, class... Args>
+static void runCheck(const Routine &routine, QStringList &errors, Args &&...args) {
+    if (routine) routine(std::forward<Args>(args)..., errors);
+    else errors << notInstalledMessage();
+}
+
+template <class Routine, class... Args>
+static void runTitles(const Routine &routine, QStringList &sheets, QStringList &titles, Args &&...args) {
+    if (routine) {
+        routine(std::forward<Args>(args)..., sheets, titles);
+    } else {
+        sheets << QStringLiteral("0");
+        titles << notInstalledMessage();
+    }
+}
+
 void TCellControl::PcheckSheet_51_13(cell::SheetOps &cell, int sheet, QStringList &errors) {
-    if (eitRoutines().checkSheet_51_13) eitRoutines().checkSheet_51_13(cell, Trans, sheet, errors);
+    runCheck(eitRoutines().checkSheet_51_13, errors, cell, Trans, sheet);
 }
 void TCellControl::PcheckSheet_51_14(cell::SheetOps &cell, int sheet, QStringList &errors) {
-    if (eitRoutines().checkSheet_51_14) eitRoutines().checkSheet_51_14(cell, Trans, sheet, errors);
+    runCheck(eitRoutines().checkSheet_51_14, errors, cell, Trans, sheet);
 }
 void TCellControl::PcheckSheet_51_34(cell::SheetOps &cell, QStringList &errors) {
-    if (eitRoutines().checkSheet_51_34) eitRoutines().checkSheet_51_34(cell, errors);
+    runCheck(eitRoutines().checkSheet_51_34, errors, cell);
 }
 void TCellControl::PcheckSheet_51_35(cell::SheetOps &cell, int sheet, QStringList &errors) {
-    if (eitRoutines().checkSheet_51_35) eitRoutines().checkSheet_51_35(cell, sheet, errors);
+    runCheck(eitRoutines().checkSheet_51_35, errors, cell, sheet);
 }
 void TCellControl::PSetCheckTitle_51_13(int citType, QStringList &sheets, QStringList &titles) {
-    if (eitRoutines().setTitle_51_13) eitRoutines().setTitle_51_13(citType, sheets, titles);
+    runTitles(eitRoutines().setTitle_51_13, sheets, titles, citType);
 }
 void TCellControl::PSetCheckTitle_51_14(int citType, QStringList &sheets, QStringList &titles) {
-    if (eitRoutines().setTitle_51_14) eitRoutines().setTitle_51_14(citType, sheets, titles);
+    runTitles(eitRoutines().setTitle_51_14, sheets, titles, citType);
 }
 void TCellControl::PSetCheckTitle_51_35(cell::SheetOps &cell, QStringList &sheets, QStringList &titles) {
-    if (eitRoutines().setTitle_51_35) eitRoutines().setTitle_51_35(cell, sheets, titles);
+    runTitles(eitRoutines().setTitle_51_35, sheets, titles, cell);
 }
 
 // ---- TFram_WizardFinish ----

@@ -328,6 +328,8 @@ bool TCommonClass::fGetCellFileNmae(const QString &taxKind, const QString &levyT
     }
 }
 
+// False only when the template has no configuration: a database error, or a table or key the
+// schema does not know, raises db::Error for the caller to report.
 bool TCommonClass::fGetDELSQL(QStringList &statements, QStringList &keys, const QString &templateFile) {
     statements.clear();
     keys.clear();
@@ -342,10 +344,11 @@ bool TCommonClass::fGetDELSQL(QStringList &statements, QStringList &keys, const 
             keys << key;
         }
         return !statements.isEmpty();
-    } catch (const std::exception &) {
+    } catch (...) {
+        // A database error or a name the schema does not know is no "no configuration".
         statements.clear();
         keys.clear();
-        return false;
+        throw;
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "qx/Gbk.h"
 #include "qx/SafePath.h"
+#include "qx/common/ExchangePackaging.h"
 #include "qx/common/Trans.h"
 
 #include <QDir>
@@ -178,14 +179,20 @@ bool pack(const QStringList &files, const QString &target, QString *error) {
 }
 
 bool unpack(const QString &source, const QString &folder, QString *error) {
+    return unpack(source, folder, UnpackLimits::fromSettings(), error);
+}
+
+bool unpack(const QString &source, const QString &folder, const qx::zip::Limits &limits, QString *error) {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly)) return fail(error, QStringLiteral("cannot open %1").arg(source));
     qint32 count = 0;
     if (!readInt(in, count)) return fail(error, QStringLiteral("the container is truncated"));
     if (count < 0) return fail(error, QStringLiteral("the container is damaged"));
     if (count == 0) return true;
+    if (count > limits.maxEntries) return fail(error, QStringLiteral("the container holds too many members"));
     if (!QDir().mkpath(folder)) return fail(error, QStringLiteral("cannot create %1").arg(folder));
 
+    qint64 unpacked = 0;
     for (qint32 m = 0; m < count; ++m) {
         qint32 nameLength = 0, size = 0;
         if (!readInt(in, nameLength)) return fail(error, QStringLiteral("the container is truncated"));
@@ -201,6 +208,11 @@ bool unpack(const QString &source, const QString &folder, QString *error) {
         if (QFileInfo(*dest).isSymLink()) return fail(error, QStringLiteral("%1 is a link").arg(*dest));
         if (!readInt(in, size)) return fail(error, QStringLiteral("the container is truncated"));
         if (size < 0) return fail(error, QStringLiteral("the container is damaged"));
+        // A stream can inflate far beyond its own size: the declared sizes are bounded before
+        // anything is written, and a stream never writes more than its declared size.
+        if (qint64(size) > limits.maxTotalBytes - unpacked)
+            return fail(error, QStringLiteral("the container unpacks too large"));
+        unpacked += size;
 
         // The member is written beside its place and renamed over it once whole, so a damaged
         // member leaves neither a part of itself nor a damaged earlier file of that name.

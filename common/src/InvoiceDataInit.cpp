@@ -10,6 +10,7 @@
 #include "qx/Zip.h"
 #include "qx/cipher/QxCipher.h"
 #include "qx/common/DataModules.h"
+#include "qx/common/ExchangePackaging.h"
 #include "qx/common/InvoiceAccount.h"
 #include "qx/common/InvoiceCommon.h"
 #include "qx/common/Trans.h"
@@ -264,12 +265,10 @@ int TInvoice_DataInit_Ent::ExtratPakage(const QString &zipFile, const QString &f
         QString path;
         ~RemoveZip() { QFile::remove(path); }
     } removeZip{zipFile};
-    // The package is the bureau's signed one; the bounds only keep a damaged archive from filling
-    // the disk. Every member is checked before anything is written: none may leave the folder.
-    qx::zip::Limits limits;
-    limits.maxTotalBytes = 4LL * 1024 * 1024 * 1024;
-    limits.maxEntries = 100000;
-    return qx::zip::extractFile(zipFile, folder, limits) ? 1 : 0;
+    // Every member is checked before anything is written: none may leave the folder. The member
+    // count and the bytes unpacked are bounded as for every archive from the bureau (the exchange's
+    // unpack limits), also after the signature check.
+    return qx::zip::extractFile(zipFile, folder, UnpackLimits::fromSettings()) ? 1 : 0;
 }
 
 bool TInvoice_DataInit_Ent::DelDirectory(const QString &path) {

@@ -90,6 +90,13 @@ TEST(CheckDialogs, CheckCellBuildsHeadingsByModeAndAddsToEarlierNodes) {
         EXPECT_EQ(plain.dialog()->RzTVCheck->topLevelItemCount(), 0);
     }
     EXPECT_EQ(Frm_CheckData, nullptr);
+    // Without the income-tax rules installed a check of their returns fails and says why.
+    for (const char *report : {"13", "14", "34", "35"}) {
+        TCellControl bare;
+        EXPECT_FALSE(bare.fCheckCell(2, 1, QStringLiteral("51"), QString::fromLatin1(report), cell)) << report;
+        EXPECT_TRUE(dump(bare.dialog()->RzTVCheck).join(QLatin1Char('\n')).contains(QStringLiteral("校验规则没有安装")))
+            << report;
+    }
 
     FakeRules rules;
     EXPECT_FALSE(rules.fCheckCell(2, 3, QStringLiteral("51"), QStringLiteral("13"), cell));

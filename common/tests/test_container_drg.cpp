@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
+#include <limits>
 #include <random>
 
 using namespace qx::common;
@@ -167,6 +168,51 @@ TEST_F(Container, ReaderRefusesEscapingNamesAndDamagedStreamsWithinTheFolder) {
         QFile::remove(src);
         EXPECT_EQ(tree(dir.path()), before);
     }
+}
+
+// A few kilobytes of container must not unpack into gigabytes, nor into countless files.
+TEST_F(Container, ReaderBoundsTheMembersAndTheBytesItWrites) {
+    const QString out = path(QStringLiteral("out"));
+    auto member = [](const QByteArray &name, const QByteArray &data) {
+        return le32(name.size()) + name + le32(data.size()) + zlibStream(data);
+    };
+    const QString src = path(QStringLiteral("t.drg"));
+    qx::zip::Limits limits;
+    limits.maxEntries = 2;
+    limits.maxTotalBytes = 10000;
+    const QByteArray zeros(6000, '\0');
+    struct Case {
+        const char *what;
+        QByteArray bytes;
+        bool ok;
+    };
+    const std::vector<Case> cases{
+        {"at the limits", le32(2) + member("a.dat", zeros) + member("b.dat", QByteArray(4000, 'x')), true},
+        {"one member too many", le32(3) + member("a.dat", "1") + member("b.dat", "2") + member("c.dat", "3"), false},
+        {"one member too large", le32(1) + member("a.dat", QByteArray(10001, '\0')), false},
+        {"all together too large", le32(2) + member("a.dat", zeros) + member("b.dat", zeros), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(out).removeRecursively();
+        writeAll(src, c.bytes);
+        QString error;
+        EXPECT_EQ(container::unpack(src, out, limits, &error), c.ok) << error.toStdString();
+        qint64 written = 0;
+        for (const QFileInfo &f : QDir(out).entryInfoList(QDir::Files | QDir::Hidden)) written += f.size();
+        EXPECT_LE(written, limits.maxTotalBytes);
+        if (!c.ok) {
+            EXPECT_FALSE(error.isEmpty());
+            EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/c.dat")));
+        }
+    }
+    // The default limits are the exchange's: a container declaring a 2 GiB member is refused
+    // before anything is written.
+    QDir(out).removeRecursively();
+    writeAll(src, le32(1) + le32(5) + QByteArray("a.dat") + le32(std::numeric_limits<qint32>::max()) +
+                      zlibStream(QByteArray(1 << 20, '\0')));
+    EXPECT_FALSE(container::unpack(src, out));
+    EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/a.dat")));
 }
 
 TEST_F(Container, ReaderDoesNotFollowALinkInTheFolder) {

@@ -259,7 +259,8 @@ TEST_F(CommonClassTest, TemplateLookupsCheckNamesAgainstTheSchema) {
     EXPECT_EQ(sql.first(), QStringLiteral("delete from D_ENTERPRISEA where DT_ID=:DT_ID"));
     EXPECT_EQ(keys, (QStringList{QStringLiteral("DT_ID"), QStringLiteral("DT_ID")}));
     exec(QStringLiteral("insert into Z_TBTOSHEET values ('bad.cll',0,'D_TAXKIND; drop table R_TAXPAYER','DT_ID')"));
-    EXPECT_FALSE(TCommonClass::fGetDELSQL(sql, keys, QStringLiteral("bad.cll")));
+    EXPECT_THROW(TCommonClass::fGetDELSQL(sql, keys, QStringLiteral("bad.cll")), qx::db::Error);
+    EXPECT_TRUE(sql.isEmpty() && keys.isEmpty());
 
     exec(QStringLiteral("insert into Z_BTKTOCELL (BTK_ID,DT_LEVYTYPE,ZB_INITFILENAME) values ('51','13','qysds.cll')"));
     QString file = QStringLiteral("junk");

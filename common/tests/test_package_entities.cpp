@@ -283,7 +283,11 @@ TEST_F(EntityFixture, OverlapCounterAndPermitListsAreKept) {
 TEST_F(EntityFixture, BakTwinsHaveTheColumnsOfTheirTables) {
     for (const QString &t : {QStringLiteral("CN_INVOICEWRITE"), QStringLiteral("CN_INVOICECODETOCELL"),
                             QStringLiteral("ZN_PRINTTEMPLATE"), QStringLiteral("CN_CONFIRMLIST"), QStringLiteral("CN_SELLLIST")})
+    {
+        // A missing table has no columns: both must be there for the comparison to mean anything.
+        EXPECT_FALSE(inv().columns(t).isEmpty()) << t.toStdString();
         EXPECT_EQ(inv().columns(t), inv().columns(t + QStringLiteral("_BAK"))) << t.toStdString();
+    }
 }
 
 TEST_F(EntityFixture, GbkFilesAreRead) {

@@ -3,6 +3,7 @@
 #include "test_package_fixture.h"
 
 #include "qx/Base64.h"
+#include "qx/Settings.h"
 #include "qx/common/InvoiceDataInit.h"
 
 #include <QDirIterator>
@@ -444,6 +445,19 @@ TEST_F(PackageFixture, UnpackingRefusesMembersOutsideTheFolderAndAlwaysDropsTheA
     EXPECT_FALSE(QFileInfo::exists(work.filePath(QStringLiteral("out2/x.xml"))));
 
     EXPECT_EQ(p.ExtratPakage(zip, out2), -1);
+
+    // The exchange's unpack limits bound the package too: members and bytes.
+    qx::Settings::setOverride(QStringLiteral("Exchange"), QStringLiteral("MaxUnpackedEntries"), QStringLiteral("2"));
+    writeZip({{QStringLiteral("A.XML"), "1"}, {QStringLiteral("B.XML"), "2"}, {QStringLiteral("C.XML"), "3"}});
+    const QString out3 = work.filePath(QStringLiteral("out3/A1000001"));
+    EXPECT_EQ(p.ExtratPakage(zip, out3), 0);
+    EXPECT_FALSE(QFileInfo::exists(out3 + QStringLiteral("/C.XML")));
+    qx::Settings::setOverride(QStringLiteral("Exchange"), QStringLiteral("MaxUnpackedEntries"), QStringLiteral("1000"));
+    qx::Settings::setOverride(QStringLiteral("Exchange"), QStringLiteral("MaxUnpackedBytes"), QStringLiteral("1000"));
+    writeZip({{QStringLiteral("A.XML"), QByteArray(4000, '\0')}});
+    EXPECT_EQ(p.ExtratPakage(zip, out3), 0);
+    EXPECT_LT(QFileInfo(out3 + QStringLiteral("/A.XML")).size(), 1001);
+    qx::Settings::setOverride(QStringLiteral("Exchange"), QStringLiteral("MaxUnpackedBytes"), QString());
     EXPECT_TRUE(TInvoice_DataInit_Ent::DelDirectory(work.filePath(QStringLiteral("out"))));
     EXPECT_FALSE(QFileInfo::exists(out));
 }

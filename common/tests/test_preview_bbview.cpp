@@ -52,9 +52,11 @@ TEST_F(BBViewTest, ActivationOpensTheSheetReadOnlyWithTheControlsMargins) {
         EXPECT_FALSE(cell.workbook().view(s).showSheetLabel);
         EXPECT_FALSE(cell.workbook().view(s).showGridLine);
     }
-    // No kept row: the control's own margins; A4 paper by its name.
-    EXPECT_EQ(view->edtLeft->value(), cell.PrintGetMargin(0));
-    EXPECT_EQ(view->edtTop->value(), cell.PrintGetMargin(1));
+    // No kept row: the control's own margins (the workbook's: 19 and 25 mm); A4 paper by its name.
+    EXPECT_EQ(cell.PrintGetMargin(0), 190);
+    EXPECT_EQ(cell.PrintGetMargin(1), 250);
+    EXPECT_EQ(view->edtLeft->value(), 190);
+    EXPECT_EQ(view->edtTop->value(), 250);
     EXPECT_EQ(view->lbPaper->text(), QStringLiteral("A4 210 x 297 毫米"));
     EXPECT_TRUE(dialogs.messages().isEmpty());
 }
@@ -171,6 +173,7 @@ TEST_F(BBViewTest, PrintsTheSheetsRangeWithTheMargins) {
 
 TEST_F(BBViewTest, PreviewShowsTheSheet) {
     view->FormActivate();
+    view->edtLeft->setValue(300);   // the preview takes the margins of the form
     int pages = -1;
     QTimer::singleShot(0, [&] {
         auto *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget());
@@ -180,7 +183,7 @@ TEST_F(BBViewTest, PreviewShowsTheSheet) {
     });
     view->btnPreviewClick();
     EXPECT_EQ(pages, 1);
-    EXPECT_EQ(view->CeLL_View->PrintGetMargin(0), view->edtLeft->value());
+    EXPECT_EQ(view->CeLL_View->PrintGetMargin(0), 300);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The members of the three templates addressed by column and row whose sheets follow none of the
 // shared layouts: 009 (the roll invoice), 013 (an invoice issued for another payee, with tax
 // cells) and 014 (a rental invoice with the lessee).
+#include "qx/Gbk.h"
 #include "qx/cell/Value.h"
 #include "qx/cellview/TCell.h"
 #include "qx/common/InvoiceCommon.h"
@@ -345,7 +346,7 @@ void Tfm_InvoiceMakeOutParent::checkLeftId(int col, int row, int &approve, const
     const QString id = Cell_BB->GetCellString(col, row, kSheet).trimmed();
     QString message;
     if (!fullWidth.isEmpty() && TInvoiceCommonClass::isHasSignQJZF(id)) message = fullWidth;
-    else if (!id.isEmpty() && id.size() < 15) message = tooShort;
+    else if (!id.isEmpty() && gbk::byteLength(id) < 15) message = tooShort;   // bytes, as the bureau counts
     if (message.isEmpty()) return;
     ui::dialogs().warn(message);
     Cell_BB->SetCellString(col, row, kSheet, QString());

@@ -6,6 +6,10 @@
 #include "qx/ui/Dialogs.h"
 
 #include <QDateTime>
+#include <QVariant>
+
+#include <algorithm>
+#include <vector>
 #include <QRegularExpression>
 
 namespace qx::invoice {
@@ -99,24 +103,97 @@ int statementColumn(StatementKind kind, int cols) {
     return cols - 1;
 }
 
+namespace {
+
+// The values list of an insert, split at the commas that stand outside quotes.
+QStringList splitValues(const QString &text) {
+    QStringList out;
+    QString current;
+    bool quoted = false;
+    for (const QChar ch : text) {
+        if (ch == QLatin1Char('\'')) quoted = !quoted;
+        if (ch == QLatin1Char(',') && !quoted) {
+            out << current.trimmed();
+            current.clear();
+        } else {
+            current += ch;
+        }
+    }
+    if (quoted) throw TemplateStatementError(QStringLiteral("a text value is not closed"));
+    out << current.trimmed();
+    return out;
+}
+
+// One value of a template statement: a placeholder, or a constant that is bound as a value.
+struct StatementValue {
+    QString placeholder;  // without ":"; empty for a constant
+    QVariant constant;
+};
+
+StatementValue parseValue(const QString &v) {
+    static const QRegularExpression placeholder(QStringLiteral("^:([A-Za-z_][A-Za-z0-9_]*)$"));
+    static const QRegularExpression number(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?$"));
+    static const QRegularExpression text(QStringLiteral("^'((?:[^']|'')*)'$"));
+    if (const auto m = placeholder.match(v); m.hasMatch()) return {m.captured(1), {}};
+    if (number.match(v).hasMatch()) {
+        if (v.contains(QLatin1Char('.'))) return {QString(), v.toDouble()};
+        return {QString(), v.toLongLong()};
+    }
+    if (v.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0) return {QString(), QVariant()};
+    if (const auto m = text.match(v); m.hasMatch()) return {QString(), m.captured(1).replace(QStringLiteral("''"), QStringLiteral("'"))};
+    throw TemplateStatementError(QStringLiteral("the value %1 is neither a placeholder nor a constant").arg(v));
+}
+
+}  // namespace
+
 db::Query prepareTemplateStatement(db::Connection &conn, const cell::Workbook &book, const QString &text,
                                    StatementKind kind, const common::TCN_UPINVOICEINFO &rec, const SaveOptions &opt) {
-    QString sql = text.trimmed();
-    if (sql.endsWith(QLatin1Char(';'))) sql.chop(1);
-    if (sql.contains(QLatin1Char(';'))) throw TemplateStatementError(QStringLiteral("more than one statement"));
-    static const QRegularExpression insertRe(QStringLiteral("^insert\\s+into\\s+([A-Za-z_][A-Za-z0-9_]*)\\s*\\("),
-                                             QRegularExpression::CaseInsensitiveOption);
-    const auto m = insertRe.match(sql);
-    if (!m.hasMatch()) throw TemplateStatementError(QStringLiteral("not an insert statement"));
+    // The statement is read apart and run as rebuilt from the schema's own names, placeholders
+    // and bound constants: nothing of the template's text reaches the database as SQL.
+    static const QRegularExpression shape(
+        QStringLiteral("^\\s*insert\\s+into\\s+([A-Za-z_][A-Za-z0-9_]*)\\s*\\(([^()']*)\\)\\s*values\\s*\\((.*)\\)\\s*;?\\s*$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    const auto m = shape.match(text);
+    if (!m.hasMatch()) throw TemplateStatementError(QStringLiteral("not one plain insert statement"));
     const QString table = db::checkedTable(conn, m.captured(1));
     if (!opt.tables.contains(table, Qt::CaseInsensitive))
         throw TemplateStatementError(QStringLiteral("inserts into %1").arg(table));
+    const QStringList columnTexts = m.captured(2).split(QLatin1Char(','));
+    const QStringList valueTexts = splitValues(m.captured(3));
+    if (columnTexts.size() != valueTexts.size()) throw TemplateStatementError(QStringLiteral("columns and values do not pair"));
 
-    db::Query q(conn, sql);
+    QStringList columns, names;
+    std::vector<StatementValue> values;
+    for (int i = 0; i < columnTexts.size(); ++i) {
+        const QString c = columnTexts[i].trimmed();
+        if (!identifier.match(c).hasMatch()) throw TemplateStatementError(QStringLiteral("bad column name %1").arg(c));
+        columns << db::checkedColumn(conn, table, c);
+        StatementValue v = parseValue(valueTexts[i]);   // a placeholder may stand twice: one value
+        names << (v.placeholder.isEmpty() ? QStringLiteral("V_%1").arg(i) : v.placeholder);
+        values.push_back(std::move(v));
+    }
+    QStringList marks;
+    for (const QString &n : names) marks << QLatin1Char(':') + n;
+    db::Query q(conn, QStringLiteral("insert into %1 (%2) values (%3)").arg(table, columns.join(QStringLiteral(", ")),
+                                                                            marks.join(QStringLiteral(", "))));
     const QStringList &required = kind == StatementKind::Main ? mainParameters() : rowParameters();
-    for (const QString &name : required) q.bind(name, commonValue(name, rec));
-    for (const QString &name : q.parameterNames()) {
-        if (required.contains(name, Qt::CaseInsensitive)) continue;
+    for (const QString &name : required)
+        if (!names.contains(name, Qt::CaseInsensitive))
+            throw TemplateStatementError(QStringLiteral("the value :%1 is missing").arg(name));
+    for (size_t i = 0; i < values.size(); ++i) {
+        const StatementValue &v = values[i];
+        const QString &name = names[int(i)];
+        if (v.placeholder.isEmpty()) {
+            q.bind(name, v.constant);
+            continue;
+        }
+        const auto common = std::find_if(required.begin(), required.end(),
+                                         [&](const QString &r) { return r.compare(name, Qt::CaseInsensitive) == 0; });
+        if (common != required.end()) {
+            q.bind(name, commonValue(*common, rec));
+            continue;
+        }
         int col = 0, row = 0;
         if (!cellAddress(name, col, row))
             throw TemplateStatementError(QStringLiteral("the value :%1 is neither a common value nor a cell").arg(name));

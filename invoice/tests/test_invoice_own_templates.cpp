@@ -244,6 +244,9 @@ TEST_F(OwnTemplatesTest, LeavingChecksOfTheirOwnCells) {
         {"009", 11, 9, QStringLiteral("1234"), nullptr},
         {"013", 11, 10, QStringLiteral("37021120000045"), "收款方纳税人识别号应该是15位以上！"},
         {"013", 11, 10, fullWidth, nullptr},
+        // The length counts GBK bytes: eight full-width digits are sixteen bytes.
+        {"013", 11, 10, fullWidth.left(8), nullptr},
+        {"013", 11, 10, QStringLiteral("３７０２１１２"), "收款方纳税人识别号应该是15位以上！"},
         {"013", 11, 9, QStringLiteral("37021120000045"), "付款方纳税人识别号应该是15位以上！"},
         {"014", 11, 10, fullWidth, "承租方纳税人识别号不能含有全角字!"},
         {"014", 11, 10, QStringLiteral("37021120000045"), "承租方纳税人识别号应该是15位以上！"},

@@ -201,13 +201,13 @@ TEST_F(InvoiceSave, AFailingStatementLeavesNothingAndShowsTheStatement) {
 
 TEST_F(InvoiceSave, TheSumCheckAllowsLessThanOneYuan) {
     fill();
-    sheet().SetFormula(11, 17, 0, QStringLiteral("H16+M16+1"));
+    sheet().SetFormula(11, 17, 0, QStringLiteral("E16+J16+1"));
     Stock before = stockNow();
     EXPECT_FALSE(issue());
     EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("数据库插入不正确,总金额不等于结算项目合计和代垫项目合计的和！"));
     expectNothingWritten(before);
 
-    sheet().SetFormula(11, 17, 0, QStringLiteral("H16+M16+0.99"));
+    sheet().SetFormula(11, 17, 0, QStringLiteral("E16+J16+0.99"));
     dialogs.clear();
     EXPECT_TRUE(issue()) << dialogs.lastMessage().toStdString();
 }
@@ -216,7 +216,7 @@ TEST_F(InvoiceSave, AMissingSumOfRowsCountsAsZero) {
     // Items but no collected-on-behalf rows: the total must still match the items.
     fill();
     for (int col : {9, 10, 11, 12}) set(col, 11, QString());
-    sheet().SetFormula(11, 17, 0, QStringLiteral("H16+M16+50"));
+    sheet().SetFormula(11, 17, 0, QStringLiteral("E16+J16+50"));
     const Stock before = stockNow();
     EXPECT_FALSE(issue());
     expectNothingWritten(before);
@@ -297,6 +297,11 @@ TEST_F(InvoiceSave, TemplateStatementsThatAreNotPlainInsertsAreRefused) {
         {"an unknown value", [&] { set(17, 1, QString(good).replace(QStringLiteral(":D9,"), QStringLiteral(":PAYER,"))); }},
         {"a common value missing", [&] { set(17, 1, QString(good).replace(QStringLiteral(":CUL_BANKCODE"), QStringLiteral("''"))); }},
         {"a table that does not exist", [&] { set(17, 1, QString(good).replace(QStringLiteral("CN_UPINVOICEINFO "), QStringLiteral("CN_NOPE "))); }},
+        // Values other than placeholders and constants: a sub-select, an expression, a column.
+        {"a sub-select", [&] { set(17, 1, QString(good).replace(QStringLiteral(":D9,"), QStringLiteral("(select group_concat(name) from sqlite_master),"))); }},
+        {"an expression", [&] { set(17, 1, QString(good).replace(QStringLiteral(":D9,"), QStringLiteral(":D9 || :D9,"))); }},
+        {"a column for a value", [&] { set(17, 1, QString(good).replace(QStringLiteral(":D9,"), QStringLiteral("CUL_FILECODE,"))); }},
+        {"a text not closed", [&] { set(17, 1, QString(good).replace(QStringLiteral(":D9,"), QStringLiteral("'x,"))); }},
     };
     const Stock before = stockNow();
     for (const auto &[name, change] : cases) {
@@ -308,6 +313,19 @@ TEST_F(InvoiceSave, TemplateStatementsThatAreNotPlainInsertsAreRefused) {
         set(17, 1, good);
     }
     EXPECT_TRUE(form->SaveInvoice()) << dialogs.lastMessage().toStdString();
+}
+
+// Constants of a template statement travel as values: a quoted text stays the text it quotes.
+TEST_F(InvoiceSave, ConstantsOfATemplateStatementAreBoundAsValues) {
+    fill();
+    form->btnSaveClick();
+    form->PSetValue(form->InvoiceInfo.get(), form->InvoiceItem.get(), form->InvoiceRepItem.get());
+    const QString good = sheet().GetCellString(17, 1, 0);
+    ASSERT_TRUE(good.contains(QStringLiteral(":D9,")));
+    set(17, 1, QString(good).replace(QStringLiteral(":D9,"), QStringLiteral("'it''s (select 1)',")));
+    ASSERT_TRUE(form->SaveInvoice()) << dialogs.lastMessage().toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("select CUL_PAYNAME from CN_UPINVOICEINFO")).toString(),
+              QStringLiteral("it's (select 1)"));
 }
 
 TEST_F(InvoiceSave, RollTemplateSavesWithoutSumCheckFromItsOwnCells) {

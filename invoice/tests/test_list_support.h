@@ -272,6 +272,10 @@ protected:
         return texts;
     }
     static bool havePdfToText() { return !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty(); }
+// Skips a test that reads its printed pages back when pdftotext (poppler-utils, scripts/setup) is
+// missing, saying so, instead of passing it unseen.
+#define QX_NEED_PDFTOTEXT()                                                                              \
+    if (!havePdfToText()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed: printed pages cannot be read"
 
     template <class L>
     std::unique_ptr<L> openList() {

@@ -75,6 +75,7 @@ TEST(ReprintRun, ConsecutiveNumbersOfOneKindAndCodeInAscendingOrder) {
 }
 
 TEST_F(Reprint, ASingleReprintShowsTheStoredInvoiceAndPrintsIt) {
+    QX_NEED_PDFTOTEXT();
     issue();
     auto list = openList<Tfm_InvoiceReprintList>();
     EXPECT_EQ(list->windowTitle(), QStringLiteral("发票补打查询"));
@@ -99,6 +100,11 @@ TEST_F(Reprint, ASingleReprintShowsTheStoredInvoiceAndPrintsIt) {
         EXPECT_EQ(QStringList({dm, hm, rq, je, smc}),
                   QStringList({code(), QStringLiteral("00000001"), QStringLiteral("20120510"),
                                view->Cell_BB->GetCellString(5, 16, 0), QStringLiteral("Zelbar示例商贸有限公司")}));
+        // The subtotals stand where they are read: the amount is the issued items' 3000 yuan, and
+        // the total shows the items with the collected 37.50.
+        EXPECT_DOUBLE_EQ(je.toDouble(), 3000) << je.toStdString();
+        EXPECT_DOUBLE_EQ(view->Cell_BB->GetCellDouble(10, 16, 0), 37.5);
+        EXPECT_DOUBLE_EQ(view->Cell_BB->GetCellDouble(11, 17, 0), 3037.5);
         EXPECT_GE(view->Cell_BB->workbook().cellImage(9, 7, 0).index, 0);
         ModalDriver::clickLater(view->btnSave);
     });
@@ -112,15 +118,14 @@ TEST_F(Reprint, ASingleReprintShowsTheStoredInvoiceAndPrintsIt) {
     EXPECT_EQ(modals.unexpected, 0);
     EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("打印成功！")});
     EXPECT_EQ(count(QStringLiteral("CN_UPINVOICEINFO")), 1);
-    if (havePdfToText()) {
-        const QStringList printed = printedTexts();
-        ASSERT_EQ(printed.size(), 1);
-        for (const char *expected : {"00000001", "青岛海川贸易有限公司", "代理服务费", "3037.50"})
-            EXPECT_TRUE(printed.front().contains(QString::fromUtf8(expected))) << expected;
-    }
+    const QStringList printed = printedTexts();
+    ASSERT_EQ(printed.size(), 1);
+    for (const char *expected : {"00000001", "青岛海川贸易有限公司", "代理服务费", "3037.50"})
+        EXPECT_TRUE(printed.front().contains(QString::fromUtf8(expected))) << expected;
 }
 
 TEST_F(Reprint, AContinuousRunPrintsEachInvoiceInNumberOrderWithoutAPrompt) {
+    QX_NEED_PDFTOTEXT();
     for (int i = 0; i < 3; ++i) issue(QStringLiteral("付款单位%1").arg(i + 1));
     auto list = openList<Tfm_InvoiceReprintList>();
     ASSERT_EQ(list->rowCount(), 3);
@@ -134,11 +139,9 @@ TEST_F(Reprint, AContinuousRunPrintsEachInvoiceInNumberOrderWithoutAPrompt) {
     EXPECT_EQ(dialogs.messages(),
               (QStringList{QStringLiteral("请放入发票代码为【237020900001】，发票起始号码为【00000001】,结束号码为【00000003】的发票!"),
                            QStringLiteral("补打成功！")}));
-    if (havePdfToText()) {
-        EXPECT_EQ(printedNumbers(), (QStringList{"00000001", "00000002", "00000003"}));
-        const QStringList printed = printedTexts();
-        EXPECT_TRUE(printed.value(2).contains(QStringLiteral("付款单位3")));
-    }
+    EXPECT_EQ(printedNumbers(), (QStringList{"00000001", "00000002", "00000003"}));
+    const QStringList printed = printedTexts();
+    EXPECT_TRUE(printed.value(2).contains(QStringLiteral("付款单位3")));
 
     // Cancel in the question prints nothing.
     dialogs.clear();

@@ -51,6 +51,7 @@ protected:
 }  // namespace
 
 TEST_F(Reversal, AnUploadedInvoiceIsReversedWithNegatedAmountsAndANumberFromStock) {
+    QX_NEED_PDFTOTEXT();
     const QString source = issue();
     nextBatch(kNextBatch);
     auto list = openList<Tfm_InvoiceChargeOff>();
@@ -140,13 +141,12 @@ TEST_F(Reversal, AnUploadedInvoiceIsReversedWithNegatedAmountsAndANumberFromStoc
     EXPECT_EQ(list->rowCount(), 0);
     EXPECT_EQ(currentNumber(), QStringLiteral("00000003"));
 
-    if (havePdfToText()) {
-        const QStringList printed = printedTexts();
-        ASSERT_EQ(printed.size(), 1);
-        for (const char *expected : {"00000002", "原票代码：237020900001原票号码：00000001", "-3037.50", "-1500.00"})
-            EXPECT_TRUE(printed.front().contains(QString::fromUtf8(expected))) << expected << "\n"
-                                                                               << printed.front().toStdString();
-    }
+    const QStringList printed = printedTexts();
+    ASSERT_EQ(printed.size(), 1);
+    for (const char *expected : {"00000002", "原票代码：237020900001原票号码：00000001", "-3037.50", "-1500.00"})
+        EXPECT_TRUE(printed.front().contains(QString::fromUtf8(expected))) << expected << "\n"
+                                                                           << printed.front().toStdString();
+
 
     // Voiding the reversal invoice (current batch) keeps its type and makes the reversed one reversible again.
     dialogs.clear();

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QFileInfo>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTabWidget>
@@ -247,6 +248,15 @@ void TFrm_TRANSDATAEXPTMP::btnexpClick() {
     btnexp->setFocus();
     const int batchRow = tgMain->currentRow();
     const QString batchId = currentBatchId();
+    // Without a batch or a folder there is nothing to export, or nowhere to put it.
+    if (batchId.isEmpty()) {
+        warn(QStringLiteral("请选择要导出的批次！"));
+        return;
+    }
+    if (targetFolder().isEmpty() || !QFileInfo(targetFolder()).isDir()) {
+        warn(QStringLiteral("请选择申报输出盘符！"));
+        return;
+    }
     TDeclarationPackage package(*trans_, *Cell_HJBB);
     package.showCheckError = showCheckError;
     if (!package.gather(batchId, month_.text, rows_, expValues_)) return;

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
@@ -154,6 +155,31 @@ void TNavGroupBar::setGroupFolded(int group, bool folded) {
 
 // ---------------------------------------------------------------- panel
 
+namespace {
+
+// Watches a form shown in a frame of the main window's area: a form that closes itself (its own
+// "退出") takes its frame with it instead of leaving an empty one behind.
+class FrameFollower : public QObject {
+public:
+    FrameFollower(QWidget *form, QMdiSubWindow *frame) : QObject(frame), frame_(frame) { form->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        // The form is about to go: its frame leaves the area at once (the window active before it
+        // becomes active again) and goes after it.
+        if (event->type() == QEvent::DeferredDelete && frame_) {
+            if (QMdiArea *area = frame_->mdiArea()) area->removeSubWindow(frame_);
+            frame_->deleteLater();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QMdiSubWindow> frame_;
+};
+
+}  // namespace
+
 QWidget *windowOfForm(QWidget *form) {
     if (!form) return nullptr;
     if (auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget())) return sub;
@@ -214,6 +240,7 @@ void TNavPanel::showForm(QWidget *form, bool ownedByPanel) {
     if (area_) {
         QMdiSubWindow *sub = area_->addSubWindow(form);
         sub->setAttribute(Qt::WA_DeleteOnClose);
+        new FrameFollower(form, sub);
         sub->show();
         area_->setActiveSubWindow(sub);
         // The main window gives the focus back to this form when it is activated again (after a

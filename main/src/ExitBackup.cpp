@@ -15,6 +15,8 @@ namespace qx::main {
 using common::DM_DB;
 using common::DM_MDB;
 
+QString defaultDataBackupFolder() { return programPath(QStringLiteral("Backup")); }
+
 void backUpData() {
     auto &dlg = ui::dialogs();
     if (dlg.message(QStringLiteral("您确定要备份？"), QStringLiteral("备份管理"), ui::Icon::Question, ui::Yes | ui::No,
@@ -34,11 +36,9 @@ void backUpData() {
             haveRow = !q.eof();
             if (haveRow) backupPath = q.text(QStringLiteral("DataBackupPath")).trimmed();
         }
-        // An empty folder would put the copy at the root of the file system.
-        if (!haveRow || backupPath.isEmpty()) {
-            dlg.showMessage(QStringLiteral("请先设置备份路径！"));
-            return;
-        }
+        // No folder set (the settings page that sets it is not shown): the copy goes to the
+        // folder "Backup" of the program folder, never to the root of the file system.
+        if (!haveRow || backupPath.isEmpty()) backupPath = defaultDataBackupFolder();
         if (folderName.isEmpty()) {
             dlg.showMessage(failed);
             return;

@@ -9,6 +9,7 @@
 #include "qx/main/LoginChecks.h"
 #include "qx/main/MainFrm.h"
 #include "qx/main/ProcessCheck.h"
+#include "qx/main/Retrieve.h"
 #include "qx/main/Shell.h"
 #include "qx/main/UpdateCheck.h"
 #include "qx/ui/Dialogs.h"
@@ -212,7 +213,12 @@ void TfrmMain::startUpdateCheck() {
     // and works in the main window).
     connect(
         check, &UpdateCheckThread::updateMessage, this,
-        [this] {
+        [this, check] {
+            // A package import in progress finishes first: its connections are not closed under it.
+            if (packageImportRunning()) {
+                QTimer::singleShot(100, check, &UpdateCheckThread::updateMessage);
+                return;
+            }
             if (DM_DB) DM_DB->closeMainConnections();
             if (DM_MDB) DM_MDB->closeAll();
             if (registerUpdaterAtExit) registerUpdaterAtExit();

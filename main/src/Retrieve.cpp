@@ -6,6 +6,7 @@
 #include "qx/ui/Dialogs.h"
 
 #include <QEvent>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -180,8 +181,18 @@ void TFrmRetrieve::btnImportClick() {
     importPackage(path);
 }
 
+namespace {
+int importsRunning = 0;
+}  // namespace
+
+bool packageImportRunning() { return importsRunning > 0; }
+
 common::TInvoice_DataInit_Con::Outcome TFrmRetrieve::importPackage(const QString &path) {
     using Outcome = common::TInvoice_DataInit_Con::Outcome;
+    struct Running {
+        Running() { ++importsRunning; }
+        ~Running() { --importsRunning; }
+    } running;
     lastRows_.clear();
     lastErrors_.clear();
     if (!common::DM_DB) return Outcome::Refused;
@@ -205,6 +216,9 @@ void TFrmRetrieve::showProgress() {
         progressPanel->raise();
     }
     repaint();
+    // The import runs on this thread for seconds: let every window of the program repaint at
+    // each step (paint and expose events only; the operator's input waits).
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void TFrmRetrieve::StartCross(int total) {

@@ -17,6 +17,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabBar>
@@ -24,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <vector>
 
 namespace qx::main {
 
@@ -47,16 +49,78 @@ QStringList annualTypeNames() {
 
 bool sameNumber(double a, double b) { return std::fabs(a - b) < 1e-9; }
 
-// Runs a statement the template carries: every parameter it declares is bound from `values`; a
-// parameter not among them stays unbound and the statement fails.
-void runTemplateStatement(db::Connection &c, const QString &sql, const QVariantMap &values) {
-    db::Query q(c, sql);
-    for (const QString &name : q.parameterNames()) {
-        const QString key = name.startsWith(QLatin1Char(':')) ? name.mid(1) : name;
+// Runs an update the settings template carries, read apart and rebuilt from the schema's own
+// names: "update <table> set <column>=:<name>, ... where <column>=:<name> and <column>='<name>' ...".
+// Values come from `values` (by name, case ignored) or from the quoted constants of the condition,
+// always bound. A table outside `tables`, a column the table lacks or any other shape is refused.
+// When the update changes no row and `insertMissing` is set, the row is inserted from the set and
+// condition values. Answers the rows changed or inserted.
+int runTemplateStatement(db::Connection &c, const QString &text, const QVariantMap &values, const QStringList &tables,
+                         bool insertMissing) {
+    static const QRegularExpression shape(
+        QStringLiteral("^\\s*update\\s+([A-Za-z_][A-Za-z0-9_]*)\\s+set\\s+(.+?)\\s+where\\s+(.+?)\\s*;?\\s*$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression pair(
+        QStringLiteral("^\\s*([A-Za-z_][A-Za-z0-9_]*)\\s*=\\s*(?::([A-Za-z_][A-Za-z0-9_]*)|'([A-Za-z0-9_]*)')\\s*$"));
+    static const QRegularExpression andWord(QStringLiteral("\\s+and\\s+"), QRegularExpression::CaseInsensitiveOption);
+    const auto m = shape.match(text);
+    if (!m.hasMatch()) throw db::Error(QStringLiteral("a settings statement must be one plain update"));
+    if (!tables.contains(m.captured(1), Qt::CaseInsensitive))
+        throw db::Error(QStringLiteral("table %1 is not one of the settings tables").arg(m.captured(1)));
+    const QString table = db::checkedTable(c, m.captured(1));
+    auto valueOf = [&](const QString &name) {
         for (auto it = values.cbegin(); it != values.cend(); ++it)
-            if (it.key().compare(key, Qt::CaseInsensitive) == 0) q.bind(key, it.value());
-    }
-    q.exec();
+            if (it.key().compare(name, Qt::CaseInsensitive) == 0) return it.value();
+        throw db::Error(QStringLiteral("the value :%1 is not known").arg(name));
+    };
+    struct Part {
+        QString column;
+        QVariant value;
+    };
+    auto parts = [&](const QStringList &texts, bool constantsAllowed) {
+        std::vector<Part> out;
+        for (const QString &t : texts) {
+            const auto p = pair.match(t);
+            if (!p.hasMatch() || (!constantsAllowed && p.captured(2).isEmpty()))
+                throw db::Error(QStringLiteral("a settings statement holds \"%1\"").arg(t.trimmed()));
+            out.push_back({db::checkedColumn(c, table, p.captured(1)),
+                           p.captured(2).isEmpty() ? QVariant(p.captured(3)) : valueOf(p.captured(2))});
+        }
+        return out;
+    };
+    const std::vector<Part> sets = parts(m.captured(2).split(QLatin1Char(',')), false);
+    const std::vector<Part> conds = parts(m.captured(3).split(andWord), true);
+
+    QStringList setText, condText;
+    for (size_t i = 0; i < sets.size(); ++i) setText << sets[i].column + QStringLiteral("=:S%1").arg(i);
+    for (size_t i = 0; i < conds.size(); ++i) condText << conds[i].column + QStringLiteral("=:W%1").arg(i);
+    db::Query q(c, QStringLiteral("update %1 set %2 where %3").arg(table, setText.join(QStringLiteral(", ")),
+                                                                   condText.join(QStringLiteral(" and "))));
+    for (size_t i = 0; i < sets.size(); ++i) q.bind(QStringLiteral("S%1").arg(i), sets[i].value);
+    for (size_t i = 0; i < conds.size(); ++i) q.bind(QStringLiteral("W%1").arg(i), conds[i].value);
+    const int changed = q.exec();
+    if (changed > 0 || !insertMissing) return changed;
+
+    // No row yet (a taxpayer made by the network synchronisation has none): insert it.
+    QStringList columns, marks;
+    std::vector<QVariant> row;
+    for (const std::vector<Part> *list : {&sets, &conds})
+        for (const Part &p : *list) {
+            if (columns.contains(p.column, Qt::CaseInsensitive)) continue;
+            marks << QStringLiteral(":V%1").arg(columns.size());
+            columns << p.column;
+            row.push_back(p.value);
+        }
+    db::Query ins(c, QStringLiteral("insert into %1 (%2) values (%3)").arg(table, columns.join(QStringLiteral(", ")),
+                                                                           marks.join(QStringLiteral(", "))));
+    for (size_t i = 0; i < row.size(); ++i) ins.bind(QStringLiteral("V%1").arg(i), row[i]);
+    return ins.exec();
+}
+
+bool maxPageValid(cellview::TCell &cell) {
+    bool ok = false;
+    cell.GetCellString(5, 7, 1).trimmed().toInt(&ok);
+    return ok;
 }
 
 }  // namespace
@@ -278,6 +342,11 @@ void TFrm_Mana::btnSaveClick() {
         dlg.warn(refusal);
         return;
     }
+    // A page count that is no whole number is refused before any value is stored.
+    if (IsFPYH && cell.GetTotalSheets() >= 2 && !maxPageValid(cell)) {
+        dlg.warn(QStringLiteral("每个导出文件的最大发票张数必须为整数！"));
+        return;
+    }
     if (!saveTaxpayerRow(cell)) return;
     if (IsFPYH && !saveInvoiceSettings(cell)) return;
     dlg.warn(QStringLiteral("保存成功!"));
@@ -306,10 +375,13 @@ bool TFrm_Mana::saveTaxpayerRow(cellview::TCell &cell) {
                               {QStringLiteral("IF_MINI"), Trans->Getsfxxwl()},
                               {QStringLiteral("D_ENTERDECFLAG"), Trans->Getqysdssblx()},
                               {QStringLiteral("D_ENTERCOLTYPE"), Trans->Getqysdshjlx()},
-                              {QStringLiteral("RTP_CWBBTYPE"), Trans->GetCWBBLX()}});
+                              {QStringLiteral("RTP_CWBBTYPE"), Trans->GetCWBBLX()}},
+                             {QStringLiteral("R_TAXPAYER")}, false);
+        // A share row the taxpayer lacks is made, so that "saved" means stored.
         for (int i = 0; i < 3; ++i)
             runTemplateStatement(c, cell.GetCellString(8, 12 + i, 0),
-                                 {{QStringLiteral("RTP_ID"), id}, {QStringLiteral("CST_VALUE"), QString::number(shares[i])}});
+                                 {{QStringLiteral("RTP_ID"), id}, {QStringLiteral("CST_VALUE"), QString::number(shares[i])}},
+                                 {QStringLiteral("C_RTPSYSPARA")}, true);
         t.commit();
         Trans->SetQYSDSYJ_ZJGYFTBL(shares[0]);
         Trans->SetQYSDSYJ_ZYCZJZFPBL(shares[1]);
@@ -333,13 +405,10 @@ bool TFrm_Mana::saveInvoiceSettings(cellview::TCell &cell) {
     TInvoiceCommonClass::SetSystemSetInfo(QStringLiteral("MONEYTYPE"), moneyType);
     if (InvoiceTrans) InvoiceTrans->SetIfLockInvoiceMakeout_WBZL(lockOutside.toInt());
     TInvoiceCommonClass::SetSystemSetInfo(QStringLiteral("IfLockInvoiceMakeout_WBZL"), lockOutside);
-    // The export splits its files by this number: only a whole number is kept.
-    bool ok = false;
-    const int pages = maxPage.trimmed().toInt(&ok);
-    if (!ok) {
-        ui::dialogs().warn(QStringLiteral("每个导出文件的最大发票张数必须为整数！"));
-        return false;
-    }
+    // The export splits its files by this number: only a whole number is kept (checked before
+    // the save began).
+    if (!maxPageValid(cell)) return false;
+    const int pages = maxPage.trimmed().toInt();
     if (InvoiceTrans) InvoiceTrans->SetMax_Page(pages);
     TInvoiceCommonClass::SetSystemSetInfo(QStringLiteral("MAX_PAGE"), maxPage);
     return true;

@@ -71,8 +71,10 @@ bool copyOneFile(const QString &src, const QString &dst) {
     return true;
 }
 
+// Copies the tree; each file that cannot be copied counts in `failed` and, when `failedFiles` is
+// given, is named there (its source path).
 bool copyDir(const QString &source, const QString &target, const QString &prefix, const QString &logFile,
-             const QString &skip, const std::atomic<bool> *stop, int &failed) {
+             const QString &skip, const std::atomic<bool> *stop, int &failed, QStringList *failedFiles = nullptr) {
     QDir dir(source);
     if (!dir.exists()) return false;
     const QFileInfoList entries =
@@ -89,15 +91,31 @@ bool copyDir(const QString &source, const QString &target, const QString &prefix
         if (e.isSymLink()) continue;  // a link could lead anywhere, also back into the tree
         if (e.isDir()) {
             if (!skip.isEmpty() && e.canonicalFilePath() == skip) continue;  // the copy itself
-            if (!copyDir(e.filePath(), target + '/' + e.fileName(), prefix, logFile, skip, stop, failed)) ++failed;
+            if (!copyDir(e.filePath(), target + '/' + e.fileName(), prefix, logFile, skip, stop, failed, failedFiles))
+                ++failed;
             continue;
         }
         const QString to = target + '/' + prefix + e.fileName();
         const bool ok = copyOneFile(e.filePath(), to);
-        if (!ok) ++failed;
+        if (!ok) {
+            ++failed;
+            if (failedFiles) *failedFiles << e.filePath();
+        }
         PSetLog(QStringLiteral("复制文件到[") + to + (ok ? QStringLiteral("]成功！") : QStringLiteral("]失败！")), logFile);
     }
     return true;
+}
+
+// The files an update package puts into the program folder (relative paths).
+QStringList packageFiles(const QString &zipPath) {
+    QStringList out;
+    zip::Reader reader;
+    if (!reader.openFile(zipPath)) return out;
+    for (qint64 i = 0; i < reader.count(); ++i) {
+        zip::Reader::Member m;
+        if (reader.member(i, m, zip::Names::Guess) && !m.isFolder) out << QDir::cleanPath(m.name);
+    }
+    return out;
 }
 
 }  // namespace
@@ -351,8 +369,26 @@ bool UpdateCheckThread::check() {
         const QString src = QDir::cleanPath(folder_);
         const QString skip = isWithin(backupTarget, src) ? QFileInfo(backupTarget).canonicalFilePath() : QString();
         if (skip == QFileInfo(src).canonicalFilePath()) continue;
-        // A backup with a file missing is no backup: the next newer entry tries again.
-        if (!copyDir(src, backupTarget, QString(), log, skip, &stop_, failed) || failed > 0) continue;
+        // A file that cannot be copied spoils the backup only when the update replaces it: one
+        // unreadable file the update does not touch is logged by name and left out. A backup
+        // missing a file the update replaces is no backup: the next newer entry tries again.
+        QStringList failedFiles;
+        if (!copyDir(src, backupTarget, QString(), log, skip, &stop_, failed, &failedFiles) || stop_) continue;
+        if (failed > 0) {
+            if (failed != failedFiles.size()) continue;  // a folder could not be made
+            const QStringList replaced = packageFiles(target);
+            QStringList needed;
+            for (const QString &f : failedFiles) {
+                const QString rel = QDir(src).relativeFilePath(f);
+                if (replaced.contains(rel, Qt::CaseInsensitive)) needed << rel;
+                else PSetLog(QStringLiteral("未备份（升级不替换此文件）：") + rel, log);
+            }
+            if (!needed.isEmpty()) {
+                PSetLog(QStringLiteral("备份失败，升级要替换的文件不能复制：") + needed.join(QStringLiteral("，")), log);
+                emit progressLine(QStringLiteral("备份失败：") + needed.first());
+                continue;
+            }
+        }
         if (!writeFileAtomic(downloadFolder + QStringLiteral("/tempVer.txt"), listBytes)) continue;
         PSetLog(QStringLiteral("备份成功，升级信息文件生成：tempVer.txt"), log);
         emit coverText(QStringLiteral("备份完毕，正在下载升级文件，请稍候..."));

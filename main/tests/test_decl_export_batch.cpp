@@ -121,21 +121,30 @@ TEST_F(BatchExportTest, ABatchExportedBeforeIsExportedAgainWithoutAnUpdate) {
     EXPECT_EQ(ifexp(batchId()), QStringLiteral("0"));
 }
 
-TEST_F(BatchExportTest, WithNoBatchListedOnlyTheIndexAndZerosTravel) {
+TEST_F(BatchExportTest, WithoutABatchOrAFolderNothingIsExported) {
     form->dtpBegin->setDate(QDate(2030, 1, 1));
     form->dtpEnd->setDate(QDate(2030, 1, 31));
     form->btnSearchClick();
     EXPECT_EQ(form->tgMain->rowCount(), 0);
     EXPECT_TRUE(form->btnexp->isEnabled());
     form->btnexpClick();
-    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("导出成功")});
-    const auto members = unpacked();
-    ASSERT_EQ(members.size(), 2u);
-    QByteArray zeros;
-    for (int i = 0; i < kExportRows; ++i) zeros += "0\r\n";
-    EXPECT_EQ(members.at(QStringLiteral("trans.dat")), zeros);
-    EXPECT_EQ(ifexp(batchId()), QStringLiteral("0"));
-    EXPECT_EQ(ifexp(exportedBatch()), QStringLiteral("1"));
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("请选择要导出的批次！")});
+    EXPECT_FALSE(QFile::exists(drg()));
+
+    // A batch, but no folder chosen (or one that is gone): refused before anything is written.
+    form->dtpBegin->setDate(QDate(2024, 1, 1));
+    form->dtpEnd->setDate(QDate(2024, 3, 31));
+    form->btnSearchClick();
+    selectBatch(batchId());
+    for (const QString &folder : {QString(), target.path() + QStringLiteral("/gone")}) {
+        dialogs.clear();
+        form->setTargetFolder(folder);
+        form->btnexpClick();
+        EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("请选择申报输出盘符！")}) << folder.toStdString();
+        EXPECT_EQ(ifexp(batchId()), QStringLiteral("0"));
+    }
+    EXPECT_FALSE(QFile::exists(QDir::current().filePath(QStringLiteral("3301000001_trans.drg"))));
+    EXPECT_FALSE(QFile::exists(drg()));
 }
 
 TEST_F(BatchExportTest, FindingsStopTheExportBeforeTheContainer) {

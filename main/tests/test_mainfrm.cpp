@@ -87,16 +87,21 @@ protected:
     QString folderName() const { return QFileInfo(qx::programFolder()).fileName(); }
 };
 
-TEST_F(BackupTest, WithoutAFolderNothingIsCopied) {
+// While no folder is set, the backup goes to the folder "Backup" of the program folder.
+TEST_F(BackupTest, WithoutAFolderTheCopyGoesToTheProgramFoldersBackup) {
+    const QString fallback = qx::programPath(QStringLiteral("Backup"));
+    EXPECT_EQ(qx::main::defaultDataBackupFolder(), fallback);
     for (const QVariant &path : {QVariant(QStringLiteral("unset")), QVariant(), QVariant(QStringLiteral("  "))}) {
         if (path.toString() == QStringLiteral("unset"))
             exec(mdb->AC_Sys(), QStringLiteral("delete from BkupInfo"));
         else
             setBackupPath(path);
+        QDir(fallback).removeRecursively();
         dialogs.clear();
         dialogs.queueButton(qx::ui::Yes);
         backUpData();
-        EXPECT_EQ(dialogs.messages(), (QStringList{QStringLiteral("您确定要备份？"), QStringLiteral("请先设置备份路径！")}));
+        EXPECT_EQ(dialogs.messages(), (QStringList{QStringLiteral("您确定要备份？"), QStringLiteral("备份完毕，备份到：") + fallback}));
+        EXPECT_TRUE(QFileInfo::exists(fallback + '/' + folderName() + QStringLiteral("/DB/taxdb.db")));
     }
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/") + folderName()));
 }

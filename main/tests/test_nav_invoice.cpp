@@ -5,13 +5,17 @@
 #include "qx/invoice/InvoiceReprint.h"
 #include "qx/invoice/InvoiceReverse.h"
 #include "qx/invoice/InvoiceVoid.h"
+#include "qx/invoice/InvoiceMakeOut.h"
 #include "qx/main/InvoiceNav.h"
+#include "qx/main/SysManaNav.h"
+#include "qx/main/SysSettings.h"
 
 #include <QLabel>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QDir>
 #include <QFile>
+#include <QTest>
 
 using namespace qx::main;
 
@@ -343,3 +347,47 @@ TEST_F(InvoiceNavTest, StubTemplateChooser) {
 }
 
 }  // namespace
+
+// "退出" of a form shown in the main window's area closes its frame too: no empty frame is left.
+TEST_F(InvoiceNavTest, ExitButtonsCloseTheirFrames) {
+    invoiceTaxpayer();
+    offerTemplates({QStringLiteral("001")});
+    TFrm_InvoiceNav *panel = openPanel({QStringLiteral("003"), QStringLiteral("004"), QStringLiteral("005"),
+                                        QStringLiteral("006"), QStringLiteral("007")});
+    const int base = windows().size();
+    auto exitBy = [&](QPushButton *button) {
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
+        settle();
+    };
+    auto noEmptyFrame = [&] {
+        for (QMdiSubWindow *w : windows()) EXPECT_NE(w->widget(), nullptr) << w->windowTitle().toStdString();
+    };
+
+    panel->makeOutClick();
+    auto *issue = last<qx::invoice::Tfm_InvoiceMakeOut>();
+    ASSERT_NE(issue, nullptr);
+    ASSERT_EQ(windows().size(), base + 1);
+    exitBy(issue->btnClose);
+    EXPECT_EQ(windows().size(), base);
+    noEmptyFrame();
+
+    panel->disableClick();
+    auto *voidList = last<qx::invoice::Tfm_InvDisable>();
+    ASSERT_NE(voidList, nullptr);
+    exitBy(voidList->btn_close);
+    EXPECT_EQ(windows().size(), base);
+    noEmptyFrame();
+
+    operatorWith(QStringLiteral("0"), {});
+    mainFrm->Image8Click();
+    auto *sysPanel = last<TFrm_SysManaNav>();
+    ASSERT_NE(sysPanel, nullptr);
+    sysPanel->manaClick();
+    auto *mana = last<TFrm_Mana>();
+    ASSERT_NE(mana, nullptr);
+    const int withSettings = windows().size();
+    exitBy(mana->btnClose);
+    EXPECT_EQ(windows().size(), withSettings - 1);
+    noEmptyFrame();
+}

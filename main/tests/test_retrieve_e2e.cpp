@@ -9,14 +9,19 @@
 #include "qx/main/Retrieve.h"
 #include "qx/testing/ClientFixture.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 using namespace qx::main;
 using qx::bureau::Attrs;
@@ -97,7 +102,16 @@ protected:
 TEST_F(RetrieveEndToEnd, ImportLoginNextBatchTamperedAndEscapingPackages) {
     // The first package: a fresh client becomes the taxpayer's, and its operator logs in.
     EXPECT_FALSE(CheckInvoiceDbLogin(QStringLiteral("admin"), QString(), Q));
+    // Queued work runs while the import repaints its progress, and sees the import running (the
+    // update's end of the program waits for it).
+    std::vector<bool> seenRunning;
+    QTimer queued;
+    QObject::connect(&queued, &QTimer::timeout, [&] { seenRunning.push_back(qx::main::packageImportRunning()); });
+    queued.start(0);
     chooseAndImport(make(first()));
+    queued.stop();
+    EXPECT_NE(std::find(seenRunning.begin(), seenRunning.end(), true), seenRunning.end());
+    EXPECT_FALSE(qx::main::packageImportRunning());
     EXPECT_TRUE(window->lastErrors().isEmpty()) << window->lastErrors().join(QStringLiteral("; ")).toStdString();
     EXPECT_EQ(shownRows, QStringList({QStringLiteral("1:0:申报初始化文件"), QStringLiteral("2:0:发票核定信息"),
                                       QStringLiteral("3:0:解锁文件信息"), QStringLiteral("4:0:发票号段信息"),
@@ -188,6 +202,35 @@ TEST(RetrieveWindow, PagesAndResultWindowLayout) {
     EXPECT_EQ(r.rowWidgets()[1].caption->pos(), QPoint(120, 88));
     EXPECT_EQ(r.rowWidgets()[1].glyph->property("state").toInt(), 0);
     EXPECT_EQ(r.rowWidgets()[1].caption->text(), QStringLiteral("发票号段信息"));
+}
+
+// The import runs on the UI thread: at each step of its progress every window of the program is
+// repainted (the login window behind the import window among them), while input waits.
+TEST(RetrieveWindow, EveryWindowRepaintsAtEachStepOfTheImport) {
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *e) override {
+            if (e->type() == QEvent::Paint) ++paints;
+            return false;
+        }
+    } counter;
+    QWidget behind;
+    behind.resize(300, 200);
+    behind.show();
+    behind.installEventFilter(&counter);
+    TFrmRetrieve w;
+    w.show();
+    QCoreApplication::processEvents();
+    w.StartCross(4);
+    for (int i = 0; i < 4; ++i) {
+        counter.paints = 0;
+        behind.update();   // as after the file chooser closed over it
+        w.StepCross(1);
+        EXPECT_GE(counter.paints, 1) << "step " << i;
+        EXPECT_TRUE(w.progressText->text().endsWith(QLatin1Char('%')));
+    }
+    EXPECT_EQ(w.progressText->text(), QStringLiteral("100%"));
+    w.EndCross();
 }
 
 }  // namespace

@@ -220,13 +220,68 @@ TEST_F(SettingsFormTest, InvoiceSettingsOfATaxpayerThatIssuesInvoices) {
     EXPECT_EQ(invoiceSetting("MAX_PAGE"), QStringLiteral(" 80 "));
     EXPECT_EQ(invoiceSetting("IfLockInvoiceMakeout_WBZL"), QStringLiteral("1"));
 
-    // A number of invoices that is no number is not kept.
+    // A number of invoices that is no number is not kept, nor is anything else of the save.
     dialogs.clear();
     sheet().SetCellString(5, 7, 1, QStringLiteral("many"));
+    sheet().SetCellString(5, 6, 1, QStringLiteral("是"));
+    sheet().SetCellString(5, 8, 1, QStringLiteral("否"));
+    sheet().SetCellDouble(5, 7, 0, 7000);
     form->btnSaveClick();
-    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("每个导出文件的最大发票张数必须为整数！"));
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("每个导出文件的最大发票张数必须为整数！")});
     EXPECT_EQ(ctx.Max_Page, 80);
     EXPECT_EQ(invoiceSetting("MAX_PAGE"), QStringLiteral(" 80 "));
+    EXPECT_EQ(invoiceSetting("MONEYTYPE"), QStringLiteral("0"));
+    EXPECT_EQ(ctx.MoneyType, 0);
+    EXPECT_EQ(invoiceSetting("IfLockInvoiceMakeout_WBZL"), QStringLiteral("1"));
+    EXPECT_NE(taxpayerColumn(QStringLiteral("R_STARTPOINT")).toDouble(), 7000);   // as the first save left it
+}
+
+// A taxpayer made by the network synchronisation has no share rows: the save makes them.
+TEST_F(SettingsFormTest, MissingShareRowsAreMadeBySaving) {
+    exec(dm->AC_CON(), QStringLiteral("delete from C_RTPSYSPARA where RTP_ID='T1'"));
+    open();
+    sheet().SetCellDouble(5, 12, 0, 50);
+    sheet().SetCellDouble(5, 13, 0, 10);
+    sheet().SetCellDouble(5, 14, 0, 40);
+    form->btnSaveClick();
+    ASSERT_EQ(dialogs.messages(), QStringList{QStringLiteral("保存成功!")});
+    EXPECT_EQ(share("QYSDSYJ_ZJGYFTBL"), QStringLiteral("50"));
+    EXPECT_EQ(share("QYSDSYJ_ZYCZJZFPBL"), QStringLiteral("10"));
+    EXPECT_EQ(share("QYSDSYJ_FJJGFTBL"), QStringLiteral("40"));
+    EXPECT_EQ(scalar(dm->AC_CON(), QStringLiteral("select count(*) from C_RTPSYSPARA")).toInt(), 3);
+    // Saved again, the rows are updated, not added.
+    dialogs.clear();
+    form->btnSaveClick();
+    EXPECT_EQ(scalar(dm->AC_CON(), QStringLiteral("select count(*) from C_RTPSYSPARA")).toInt(), 3);
+}
+
+// The statements the template carries are read apart and rebuilt: anything but a plain update
+// of the settings tables with placeholders is refused and nothing is stored.
+TEST_F(SettingsFormTest, TemplateStatementsOtherThanPlainUpdatesAreRefused) {
+    const QString good = QStringLiteral("update C_RTPSYSPARA set CST_VALUE=:CST_VALUE where RTP_ID=:RTP_ID and "
+                                        "CST_NAME='QYSDSYJ_ZJGYFTBL'");
+    const QString bad[] = {
+        good + QStringLiteral("; delete from R_TAXPAYER"),
+        QStringLiteral("update U_USERS set U_PASSWD=:CST_VALUE where RTP_ID=:RTP_ID"),
+        QStringLiteral("update C_RTPSYSPARA set CST_VALUE=(select group_concat(name) from sqlite_master) where RTP_ID=:RTP_ID"),
+        QStringLiteral("update C_RTPSYSPARA set CST_VALUE=:CST_VALUE where RTP_ID=:RTP_ID or 1=1"),
+        QStringLiteral("update C_RTPSYSPARA set CST_VALUE=:CST_VALUE where RTP_ID=:RTP_ID and CST_NAME='A'' or ''1'"),
+        QStringLiteral("delete from C_RTPSYSPARA where RTP_ID=:RTP_ID"),
+    };
+    for (const QString &statement : bad) {
+        open();
+        sheet().SetCellDouble(5, 7, 0, 7000);
+        sheet().SetCellDouble(5, 12, 0, 50);
+        sheet().SetCellDouble(5, 13, 0, 10);
+        sheet().SetCellDouble(5, 14, 0, 40);
+        sheet().SetCellString(8, 12, 0, statement);
+        dialogs.clear();
+        form->btnSaveClick();
+        EXPECT_NE(dialogs.lastMessage(), QStringLiteral("保存成功!")) << statement.toStdString();
+        EXPECT_EQ(taxpayerColumn(QStringLiteral("R_STARTPOINT")).toDouble(), 5000.4) << statement.toStdString();
+        EXPECT_EQ(share("QYSDSYJ_ZJGYFTBL"), QStringLiteral("40")) << statement.toStdString();
+        EXPECT_EQ(scalar(dm->AC_CON(), QStringLiteral("select count(*) from C_RTPSYSPARA")).toInt(), 3);
+    }
 }
 
 TEST_F(SettingsFormTest, WithoutInitialisationDataOnlyTheMessagesShow) {

@@ -176,6 +176,44 @@ TEST_F(UpdateCheckTest, NewerVersionIsDownloadedBackedUpAndAnnounced) {
                     .hasMatch());
 }
 
+// A file of the program folder that cannot be copied: named in the log; it stops the update only
+// when the update replaces it. (The backup's copy of it is blocked by a folder in its place.)
+TEST_F(UpdateCheckTest, AFileThatCannotBeBackedUpStopsOnlyAnUpdateThatReplacesIt) {
+    serveList("3310,p3310.zip");
+    host.setFile(QStringLiteral("/update/p3310.zip"), goodPackage());
+    auto blockCopyOf = [&](const QString &rel) {
+        QDir().mkpath(QFileInfo(folder->file(rel)).absolutePath());
+        QFile f(folder->file(rel));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old");
+        f.close();
+        ASSERT_TRUE(QDir().mkpath(backupTarget() + QLatin1Char('/') + rel + QStringLiteral("/in-the-way")));
+    };
+
+    blockCopyOf(QStringLiteral("notes/readme.txt"));   // not in the package
+    Observed seen;
+    EXPECT_TRUE(runCheck(seen));
+    EXPECT_EQ(seen.updateMessages, 1);
+    QStringList log = logTexts(folder->path());
+    EXPECT_TRUE(log.contains(QStringLiteral("未备份（升级不替换此文件）：notes/readme.txt"))) << log.join('\n').toStdString();
+    EXPECT_EQ(log.filter(QStringLiteral("备份成功")).size(), 1);
+    EXPECT_TRUE(QFile::exists(backupTarget() + QStringLiteral("/DB/taxdb.db")));
+
+    // The program itself, which the package replaces, cannot be backed up: no update.
+    QFile::remove(download(QStringLiteral("tempVer.txt")));
+    QFile::remove(updateLogPath(folder->path()));
+    blockCopyOf(QStringLiteral("QxClient"));
+    Observed again;
+    EXPECT_FALSE(runCheck(again));
+    EXPECT_EQ(again.updateMessages, 0);
+    EXPECT_EQ(again.withoutUpdate, 1);
+    EXPECT_TRUE(again.memo.contains(QStringLiteral("备份失败：QxClient"))) << again.memo.join('|').toStdString();
+    log = logTexts(folder->path());
+    EXPECT_TRUE(log.contains(QStringLiteral("备份失败，升级要替换的文件不能复制：QxClient"))) << log.join('\n').toStdString();
+    EXPECT_EQ(log.filter(QStringLiteral("备份成功")).size(), 0);
+    EXPECT_FALSE(QFile::exists(download(QStringLiteral("tempVer.txt"))));
+}
+
 TEST_F(UpdateCheckTest, TwoNewerPackagesAreBothDownloadedAndTheFolderBackedUpOnce) {
     serveList(" 3310,a.zip ; 3311,b.zip;");
     host.setFile(QStringLiteral("/update/a.zip"), goodPackage());
@@ -300,6 +338,20 @@ TEST_F(UpdateCheckTest, PackagesAreCheckedBeforeTheUpdaterSeesThem) {
     damaged[40] = char(damaged[40] ^ 0x55);
     EXPECT_FALSE(check(damaged));
     EXPECT_FALSE(check(QByteArray()));
+
+    // A member that is a link, and more members than the limit allows.
+    QByteArray link = UpdateHost::makeZip({{"QxClient", "/etc/passwd"}});
+    EXPECT_TRUE(check(link));
+    const int cd = link.indexOf(QByteArray("PK\x01\x02", 4));   // its central directory entry
+    ASSERT_GT(cd, 0);
+    link[cd + 5] = 3;                                             // made on Unix
+    const quint32 attributes = quint32(0120777) << 16;            // a symbolic link
+    for (int i = 0; i < 4; ++i) link[cd + 38 + i] = char((attributes >> (8 * i)) & 0xFF);
+    EXPECT_FALSE(check(link));
+    limits.maxUnpackedBytes = 100000;
+    limits.maxPackageEntries = 3;
+    EXPECT_TRUE(check(goodPackage()));   // three members
+    EXPECT_FALSE(check(UpdateHost::makeZip({{"QxClient", "new"}, {"cll/", ""}, {"cll/a.cll", "t"}, {"cll/b.cll", "t"}})));
 }
 
 TEST(UpdateListTest, ListVersionsAndLabels) {

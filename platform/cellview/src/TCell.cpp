@@ -791,7 +791,16 @@ bool TCell::event(QEvent *event) {
 
 void TCell::keyPressEvent(QKeyEvent *event) {
     if (d->editing) {
+        // A key the editor leaves unhandled (Shift or Ctrl alone, a shortcut) climbs back up to
+        // the sheet: pass it on to the form rather than hand it to the editor again.
+        if (d->forwardingKey) {
+            event->ignore();
+            return;
+        }
+        d->forwardingKey = true;
         QCoreApplication::sendEvent(d->editor, event);
+        d->forwardingKey = false;
+        event->accept();   // the editor's climb already took it past the sheet
         return;
     }
     const int key = event->key();
@@ -876,7 +885,12 @@ void TCell::inputMethodEvent(QInputMethodEvent *event) {
         const cell::InputRule rule = d->wb.inputRule(c.x(), c.y(), d->sheet());
         if (rule.dropItems.isEmpty() || rule.dropStyle != 4) d->beginEdit(QString(), true);
     }
-    if (d->editing) QCoreApplication::sendEvent(d->editor, event);
+    if (d->editing && !d->forwardingKey) {
+        d->forwardingKey = true;
+        QCoreApplication::sendEvent(d->editor, event);
+        d->forwardingKey = false;
+        event->accept();
+    }
 }
 
 bool TCell::eventFilter(QObject *watched, QEvent *event) {
@@ -944,6 +958,13 @@ void TCell::mousePressEvent(QMouseEvent *event) {
     int col = 0, row = 0;
     bool inTop = false, inSide = false;
     const bool onCell = d->hit(pos, &col, &row, &inTop, &inSide);
+    // A click anywhere on the sheet ends the open edit (on the headers and button cells too, which
+    // do not move the cursor), so nothing typed next lands in the cell edited before. The focus
+    // comes first: what an input method still holds for the edited cell goes into it.
+    if (d->editing) {
+        setFocus(Qt::MouseFocusReason);
+        d->commitEdit();
+    }
     if (!onCell) return;
     setFocus(Qt::MouseFocusReason);
     const double s = d->scale();

@@ -37,6 +37,7 @@ struct TCellPrivate {
     bool editByTyping = false;
     int editCol = 0, editRow = 0, editSheet = 0;
     bool committing = false;
+    bool forwardingKey = false;   // a key is on its way to the editor
 
     // Drop list / calendar pop-up.
     QPointer<QWidget> popup;

@@ -6,10 +6,12 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QListWidget>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -410,3 +412,106 @@ TEST_F(TCellInput, SheetTabsFollowTheWorkbookAndRaiseOnSheetChanged) {
 }
 
 }  // namespace
+
+// Key and mouse events as the window system delivers them: to the window, then to whichever
+// widget holds the focus (the cell editor while a cell is being edited), inside a form.
+class TCellInWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        form.resize(700, 400);
+        cell = new TCell(&form);
+        cell->setGeometry(0, 0, 700, 400);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        form.activateWindow();
+        cell->setFocus();
+        QApplication::processEvents();
+    }
+    QWindow *window() { return form.windowHandle(); }
+    void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(window(), k, mods); }
+    void key(char c, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(window(), c, mods); }
+    // What an input method hands over when the operator picks a character.
+    void commitText(const QString &text) {
+        QInputMethodEvent ev;
+        ev.setCommitString(text);
+        QApplication::sendEvent(QGuiApplication::focusObject(), &ev);
+    }
+    void click(int col, int row) { QTest::mouseClick(cell->viewport(), Qt::LeftButton, {}, cell->cellRect(col, row).center()); }
+    QWidget form;
+    TCell *cell = nullptr;
+};
+
+TEST_F(TCellInWindow, ModifierKeysShortcutsAndInputMethodDuringAnEdit) {
+    QApplication::clipboard()->clear();
+    key('a');
+    ASSERT_TRUE(cell->isEditing());
+    // Shift and Ctrl alone, then with letters: the editor leaves the bare modifier unhandled.
+    QTest::keyPress(window(), Qt::Key_Shift, Qt::ShiftModifier);
+    QTest::keyRelease(window(), Qt::Key_Shift, Qt::NoModifier);
+    key('B', Qt::ShiftModifier);
+    QTest::keyPress(window(), Qt::Key_Control, Qt::ControlModifier);
+    QTest::keyRelease(window(), Qt::Key_Control, Qt::NoModifier);
+    key(Qt::Key_Alt, Qt::AltModifier);
+    key('k', Qt::ControlModifier);   // no shortcut of the editor
+    key('a', Qt::ControlModifier);
+    key('c', Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("aB"));
+    key(Qt::Key_End);
+    key('v', Qt::ControlModifier);
+    commitText(QStringLiteral("次"));
+    EXPECT_TRUE(cell->isEditing());
+    key(Qt::Key_Tab);
+    EXPECT_FALSE(cell->isEditing());
+    EXPECT_EQ(cell->GetCellString(1, 1, 0), QStringLiteral("aBaB次"));
+    EXPECT_EQ(cell->GetCurrentCol(), 2);
+
+    // Esc drops the edit; Enter keeps it and moves down; an input method starts an edit too.
+    key('x');
+    key(Qt::Key_Shift, Qt::ShiftModifier);
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(cell->isEditing());
+    EXPECT_EQ(cell->GetCellString(2, 1, 0), QString());
+    commitText(QStringLiteral("税"));
+    key('Q', Qt::ShiftModifier);
+    key(Qt::Key_Return);
+    EXPECT_EQ(cell->GetCellString(2, 1, 0), QStringLiteral("税Q"));
+    EXPECT_EQ(cell->GetCurrentRow(), 2);
+
+    // Outside an edit Ctrl+C and Ctrl+V copy and paste cells.
+    cell->MoveToCell(2, 1);
+    key('c', Qt::ControlModifier);
+    cell->MoveToCell(3, 3);
+    key('v', Qt::ControlModifier);
+    EXPECT_EQ(cell->GetCellString(3, 3, 0), QStringLiteral("税Q"));
+}
+
+TEST_F(TCellInWindow, ClickingAnotherCellWhileTypingSendsTheNextKeysThere) {
+    cellview::sample::fillInvoice(cell->workbook());
+    // A click that does not move the cursor (a column header, a button cell) still ends the edit.
+    cell->MoveToCell(2, 5);
+    key('a');
+    commitText(QStringLiteral("次"));
+    ASSERT_TRUE(cell->isEditing());
+    const QRect header = cell->cellRect(3, 5);
+    QTest::mouseClick(cell->viewport(), Qt::LeftButton, {}, QPoint(header.center().x(), 2));
+    EXPECT_FALSE(cell->isEditing());
+    EXPECT_EQ(cell->GetCellString(2, 5, 0), QStringLiteral("a次"));
+
+    cell->MoveToCell(2, 6);
+    key('c');
+    QTest::mousePress(cell->viewport(), Qt::LeftButton, {}, cell->cellRect(6, 11).center());   // a button cell
+    EXPECT_FALSE(cell->isEditing());
+    EXPECT_EQ(cell->GetCellString(2, 6, 0), QStringLiteral("c"));
+    QTest::mouseRelease(cell->viewport(), Qt::LeftButton, {}, cell->cellRect(6, 11).center());
+
+    // Another cell: the edit is kept, the next characters go to the clicked cell.
+    cell->MoveToCell(2, 7);
+    key('b');
+    click(2, 8);
+    EXPECT_FALSE(cell->isEditing());
+    EXPECT_EQ(cell->GetCellString(2, 7, 0), QStringLiteral("b"));
+    commitText(QStringLiteral("次"));
+    key(Qt::Key_Tab);
+    EXPECT_EQ(cell->GetCellString(2, 7, 0), QStringLiteral("b"));
+    EXPECT_EQ(cell->GetCellString(2, 8, 0), QStringLiteral("次"));
+}

@@ -124,6 +124,20 @@ Query::Query(Connection &conn, const QString &sql) : conn_(&conn), sql_(sql) {
         throw Error(msg, rc);
     }
     if (!stmt_) throw Error(QStringLiteral("empty statement"));
+    // One text, one statement: a second one after it is refused, never dropped unseen.
+    if (tail && *tail) {
+        sqlite3_stmt *next = nullptr;
+        const char *rest = nullptr;
+        const int tailBytes = static_cast<int>(utf8.constData() + utf8.size() - tail);
+        const int rc2 = sqlite3_prepare_v2(conn.handle(), tail, tailBytes, &next, &rest);
+        const bool another = rc2 != SQLITE_OK || next != nullptr;
+        sqlite3_finalize(next);
+        if (another) {
+            sqlite3_finalize(stmt_);
+            stmt_ = nullptr;
+            throw Error(QStringLiteral("the text holds more than one statement"));
+        }
+    }
     bound_.assign(static_cast<size_t>(sqlite3_bind_parameter_count(stmt_)) + 1, false);
     const int cols = sqlite3_column_count(stmt_);
     for (int i = 0; i < cols; ++i) columns_ << QString::fromUtf8(sqlite3_column_name(stmt_, i));

@@ -69,6 +69,18 @@ TEST_F(DbTest, NamedParametersMustMatchTheStatement) {
     EXPECT_EQ(s.scalar().toInt(), 0);
 }
 
+TEST_F(DbTest, ATextWithASecondStatementIsRefused) {
+    Query(conn, QStringLiteral("insert into T (ID,N,A) values ('k',1,1)")).exec();
+    for (const char *sql : {"select count(*) from T; delete from T", "select count(*) from T;delete from T;",
+                            "select count(*) from T; -- x\n drop table T"}) {
+        EXPECT_THROW(Query(conn, QString::fromLatin1(sql)), Error) << sql;
+    }
+    EXPECT_EQ(Query(conn, QStringLiteral("select count(*) from T")).scalar().toInt(), 1);
+    // A closing semicolon, blanks or a comment after the statement are no second statement.
+    for (const char *sql : {"select count(*) from T;", "select count(*) from T ;  \n", "select count(*) from T; -- done"})
+        EXPECT_EQ(Query(conn, QString::fromLatin1(sql)).scalar().toInt(), 1) << sql;
+}
+
 TEST_F(DbTest, AFailedStatementInsideATransactionLeavesNothing) {
     try {
         Transaction t(conn);

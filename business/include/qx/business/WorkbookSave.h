@@ -50,6 +50,12 @@ std::optional<QString> savedReturnFolder(const QString &qybh, const QString &fil
 std::optional<QString> savedReturnPath(const QString &qybh, const QString &fillDate, const QString &batchId,
                                        const QString &fileName);
 
+// Clears what a save cut short (the program killed while writing) left in a folder of saved
+// copies: staging files ("<copy>.saving", and the writer's own "<copy>.saving.XXXXXX") are removed;
+// a "<copy>.previous" whose copy is missing is put back in its place. Run before every save and
+// every opening of a saved copy in that folder.
+void removeSaveLeftovers(const QString &folder);
+
 // "A" 1, "Z" 26, "AA" 27 (case ignored); 0 for anything that is not one to three letters.
 int columnOfLetters(const QString &letters);
 

@@ -5,6 +5,8 @@
 //   count N | N x ( name length L | name (L GBK bytes) | size S | zlib stream of the S bytes )
 //
 // There is no compressed length: the next member starts right after a stream's Adler-32 trailer.
+#include "qx/Zip.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -20,6 +22,11 @@ bool pack(const QStringList &files, const QString &target, QString *error = null
 // name is replaced. A member whose name would leave the folder, a truncated or damaged container
 // answers false with `error` filled; members unpacked before it stay, the failing one is not
 // written and nothing is written outside the folder.
+// The member count, and the bytes unpacked (each member and all together, counted from the sizes
+// the container declares before any is written), are bounded by the exchange's unpack limits
+// (QxClient.ini [Exchange] MaxUnpackedEntries / MaxUnpackedBytes).
 bool unpack(const QString &source, const QString &folder, QString *error = nullptr);
+// The same with the limits given.
+bool unpack(const QString &source, const QString &folder, const qx::zip::Limits &limits, QString *error = nullptr);
 
 }  // namespace qx::common::container
