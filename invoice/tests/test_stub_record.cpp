@@ -202,7 +202,7 @@ TEST_F(StubTest, StubsOfTheOtherLayoutsAreSavedWithTheirRowsAndStock) {
         EXPECT_DOUBLE_EQ(q.number(QStringLiteral("CUL_SUMRMB")), c.total);
         qx::db::Query items(inv(), QStringLiteral("select count(*) from CN_UPINVOICEINFO_ITEM where CUL_FILECODE=:K"));
         items.bind(QStringLiteral("K"), q.text(QStringLiteral("CUL_FILECODE"))).open();
-        EXPECT_EQ(items.integer(0), c.items);
+        EXPECT_EQ(items.value(0).toInt(), c.items);
         EXPECT_EQ(TInvoiceCommonClass::CheckInvoiceEnabled(kind(), code(), number, inv()), 0);
         // What was stored shows again as it was keyed.
         auto &shown = open<TFrm_IssuedInvoiceStubRecord>(QString::fromLatin1(c.model), 1);
