@@ -3,9 +3,17 @@
 // payer types, and helpers that key the two entries of a stub-record form as the operator does.
 #include "InvoiceTestFixture.h"
 #include "qx/cellview/TCell.h"
+#include "qx/db/Db.h"
 #include "qx/invoice/stubrecord/StubRecordForms.h"
 
 #include <QPointer>
+
+// The first column of the first row of a query ("" when there is none).
+inline QString one(qx::db::Connection &c, const QString &sql) {
+    qx::db::Query q(c, sql);
+    q.open();
+    return q.eof() ? QString() : q.text(0);
+}
 
 class StubTest : public InvoiceTest {
 protected:

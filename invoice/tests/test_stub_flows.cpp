@@ -12,13 +12,6 @@
 using namespace qx::invoice;
 using qx::common::TInvoiceCommonClass;
 
-namespace {
-QString one(qx::db::Connection &c, const QString &sql) {
-    qx::db::Query q(c, sql);
-    q.open();
-    return q.eof() ? QString() : q.text(0);
-}
-}  // namespace
 
 TEST_F(StubFlowTest, ReversalOfAStoredStubAfterTheNextBatch) {
     storeGeneral(QStringLiteral("00000005"));

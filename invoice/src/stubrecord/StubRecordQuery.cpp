@@ -116,6 +116,40 @@ TFrm_StubRecordQueryBase::TFrm_StubRecordQueryBase(QWidget *parent) : QWidget(pa
     });
 }
 
+QPushButton *TFrm_StubRecordQueryBase::setUpAs(const QString &caption, const QString &lastHeading,
+                                              const QString &action) {
+    setWindowTitle(caption);
+    tsGrid1->setHorizontalHeaderItem(8, new QTableWidgetItem(lastHeading));
+    auto *button = new QPushButton(action, this);
+    if (auto *row = qobject_cast<QHBoxLayout *>(layout()->itemAt(0)->layout())) {
+        row->addWidget(button);
+        row->addWidget(btn_Cancel);
+    }
+    return button;
+}
+
+bool TFrm_StubRecordQueryBase::listInvoices(int kind, const QString &code, const QString &number, const QString &where,
+                                            const QVariantMap &params, const QString &lastColumn) {
+    try {
+        QString lockDate;
+        TInvoiceCommonClass::GetCurrentUnlockDate(lockDate);
+        common::Statement s = TInvoiceCommonClass::CreateSQLStr(code, number, kind, lockDate);
+        for (auto it = params.begin(); it != params.end(); ++it) s.params.insert(it.key(), it.value());
+        // Only invoices of templates that stub records are kept for are listed (hand-written
+        // invoices, template 018, among those that are not).
+        const QString filter = stubTemplateFilter(s.params);
+        db::Query q(Trans->Connection(), QStringLiteral("select * from (") + s.sql + QStringLiteral(") t") + where +
+                                             QStringLiteral(" and t.CUL_MODELTYPE<>'018'") + filter +
+                                             QStringLiteral(" order by ZIC_INVOICECODE,CUL_STARTNUM asc"));
+        common::bindAll(q, s.params);
+        q.open();
+        fillGrid(readRows(q, lastColumn));
+        return tsGrid1->rowCount() > 0;
+    } catch (const db::Error &) {
+        return false;
+    }
+}
+
 void TFrm_StubRecordQueryBase::fillGrid(const QList<QStringList> &rows) {
     inEdit_ = true;
     tsGrid1->setRowCount(0);
@@ -178,13 +212,7 @@ void TFrm_StubRecordQueryBase::edt_OneCodeKeyDown(int key) {
 
 TFrm_OffsetInvoiceStubRecord_Query::TFrm_OffsetInvoiceStubRecord_Query(QWidget *parent)
     : TFrm_StubRecordQueryBase(parent) {
-    setWindowTitle(QStringLiteral("冲销发票存根联补录-查询要冲销发票"));
-    tsGrid1->setHorizontalHeaderItem(8, new QTableWidgetItem(QStringLiteral("发票编号")));
-    btn_Offset = new QPushButton(QStringLiteral("冲销"), this);
-    if (auto *row = qobject_cast<QHBoxLayout *>(layout()->itemAt(0)->layout())) {
-        row->addWidget(btn_Offset);
-        row->addWidget(btn_Cancel);
-    }
+    btn_Offset = setUpAs(QStringLiteral("冲销发票存根联补录-查询要冲销发票"), QStringLiteral("发票编号"), QStringLiteral("冲销"));
     connect(btn_Offset, &QPushButton::clicked, this, [this] { btn_OffsetClick(); });
 }
 
@@ -212,23 +240,7 @@ bool TFrm_OffsetInvoiceStubRecord_Query::QueryInvoiceInfo(const QString &code, c
         ui::dialogs().warn(QStringLiteral("您查询的结果记录数大于5000条，无法显示查询结果，请修改查询条件，缩小查询范围重新查询!"));
         return false;
     }
-    try {
-        QString lockDate;
-        TInvoiceCommonClass::GetCurrentUnlockDate(lockDate);
-        common::Statement s = TInvoiceCommonClass::CreateSQLStr(code, number, 4, lockDate);
-        // Only invoices of templates that stub records are kept for can be reversed here
-        // (hand-written invoices, template 018, among those that cannot).
-        const QString filter = stubTemplateFilter(s.params);
-        db::Query q(Trans->Connection(), QStringLiteral("select * from (") + s.sql + QStringLiteral(") t") + kNotReversed +
-                                             QStringLiteral(" and t.CUL_MODELTYPE<>'018'") + filter +
-                                             QStringLiteral(" order by ZIC_INVOICECODE,CUL_STARTNUM asc"));
-        common::bindAll(q, s.params);
-        q.open();
-        fillGrid(readRows(q, QStringLiteral("ZBI_INVOICECODE")));
-        return tsGrid1->rowCount() > 0;
-    } catch (const db::Error &) {
-        return false;
-    }
+    return listInvoices(4, code, number, kNotReversed, {}, QStringLiteral("ZBI_INVOICECODE"));
 }
 
 void TFrm_OffsetInvoiceStubRecord_Query::btn_QueryClick() {
@@ -288,34 +300,14 @@ TFrm_OffsetInvoiceStubRecord *TFrm_OffsetInvoiceStubRecord_Query::btn_OffsetClic
 
 TFrm_ModifyInvoiceStubRecord_Query::TFrm_ModifyInvoiceStubRecord_Query(QWidget *parent)
     : TFrm_StubRecordQueryBase(parent) {
-    setWindowTitle(QStringLiteral("存根联补录修改-查询要修改的发票"));
-    tsGrid1->setHorizontalHeaderItem(8, new QTableWidgetItem(QStringLiteral("作废发票状态")));
-    btn_Modify = new QPushButton(QStringLiteral("修改"), this);
-    if (auto *row = qobject_cast<QHBoxLayout *>(layout()->itemAt(0)->layout())) {
-        row->addWidget(btn_Modify);
-        row->addWidget(btn_Cancel);
-    }
+    btn_Modify = setUpAs(QStringLiteral("存根联补录修改-查询要修改的发票"), QStringLiteral("作废发票状态"), QStringLiteral("修改"));
     connect(btn_Modify, &QPushButton::clicked, this, [this] { btn_ModifyClick(); });
 }
 
 bool TFrm_ModifyInvoiceStubRecord_Query::QueryInvoiceInfo(const QString &code, const QString &number) {
     if (!Trans) return false;
-    try {
-        QString lockDate;
-        TInvoiceCommonClass::GetCurrentUnlockDate(lockDate);
-        common::Statement s = TInvoiceCommonClass::CreateSQLStr(code, number, 5, lockDate);
-        s.params.insert(QStringLiteral("USEDTYPE"), UsedInvoiceType);
-        const QString filter = stubTemplateFilter(s.params);
-        db::Query q(Trans->Connection(), QStringLiteral("select * from (") + s.sql +
-                                             QStringLiteral(") t where t.CUL_INVOICETYPE=:USEDTYPE and t.CUL_MODELTYPE<>'018'") +
-                                             filter + QStringLiteral(" order by ZIC_INVOICECODE,CUL_STARTNUM asc"));
-        common::bindAll(q, s.params);
-        q.open();
-        fillGrid(readRows(q, QStringLiteral("CUL_INVOICESTATE")));
-        return tsGrid1->rowCount() > 0;
-    } catch (const db::Error &) {
-        return false;
-    }
+    return listInvoices(5, code, number, QStringLiteral(" where t.CUL_INVOICETYPE=:USEDTYPE"),
+                        {{QStringLiteral("USEDTYPE"), UsedInvoiceType}}, QStringLiteral("CUL_INVOICESTATE"));
 }
 
 void TFrm_ModifyInvoiceStubRecord_Query::btn_QueryClick() {

@@ -7,6 +7,7 @@
 #include "qx/invoice/stubrecord/TInvoiceCell.h"
 
 #include <QStringList>
+#include <QVariantMap>
 #include <QWidget>
 
 #include <memory>
@@ -154,6 +155,11 @@ public:
     QTableWidget *tsGrid1 = nullptr;
 
 protected:
+    // Caption, heading of the hidden last column and the form's own button (beside "退出").
+    QPushButton *setUpAs(const QString &caption, const QString &lastHeading, const QString &action);
+    // Fills the grid with the invoices of CreateSQLStr's kind narrowed by `where` (over the alias t).
+    bool listInvoices(int kind, const QString &code, const QString &number, const QString &where,
+                      const QVariantMap &params, const QString &lastColumn);
     bool inEdit_ = false;
 };
 
