@@ -151,3 +151,47 @@ TEST_F(StubTest, ATemplateWithoutStubClassesIsRefused) {
     EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("模板类型为【015】的发票不能进行存根联补录！"));
     EXPECT_EQ(f->Entry1, nullptr);
 }
+
+TEST_F(StubTest, SecondEntryTakesOverWhatIsKeyedOnceAndLocksIt) {
+    auto &f = open<TFrm_IssuedInvoiceStubRecord>(QStringLiteral("001"));
+    TInvoiceCell &e1 = *f.Entry1, &e2 = *f.Entry2;
+    key1(f, e1.GetPos_Memo(), QStringLiteral("补录备注"));
+    e1.SetPrice(1, 7);
+    f.CellValueChange();
+    EXPECT_EQ(e2.GetMemo(), QStringLiteral("补录备注"));
+    EXPECT_EQ(e2.GetPrice(1), 0);
+    for (const TCellInfo &locked : {e2.GetPos_Memo(), e2.GetPos_ItName(3), e2.GetPos_MakeOutDate()})
+        EXPECT_EQ(f.Cell_BB_2->GetCellInput(locked.Col, locked.Row, 0), 5) << locked.Col << "," << locked.Row;
+    for (const TCellInfo &open : {e2.GetPos_CurCode(), e2.GetPos_CurNum()})
+        EXPECT_EQ(f.Cell_BB_2->GetCellInput(open.Col, open.Row, 0), 0);
+    EXPECT_NE(f.Cell_BB_1->GetCellInput(e1.GetPos_Memo().Col, e1.GetPos_Memo().Row, 0), 5);
+}
+
+TEST_F(StubTest, NumberCellsRefuseTooManyDecimalsTooLargeAndWrongSign) {
+    auto &f = open<TFrm_IssuedInvoiceStubRecord>(QStringLiteral("001"));
+    struct Case {
+        double value;
+        const char *message;
+    };
+    const Case cases[] = {
+        {1e-11, "单元格小数长度太长请重新输入"},
+        {123.456, "单元格小数长度为：2,而您输入的小数长度:3"},
+        {1e11, "单元格整数位数太长请重新输入"},
+        {-2, "您输入的数据必须为正数"},
+        {12.25, nullptr},
+    };
+    for (const Case &c : cases) {
+        dialogs.clear();
+        f.Cell_BB_1->SetCellDouble(6, 11, 0, c.value);
+        int approve = 1;
+        f.Cell_BBAllowMove(f.Cell_BB_1, 6, 11, approve);
+        if (!c.message) {
+            EXPECT_EQ(approve, 1);
+            EXPECT_TRUE(dialogs.messages().isEmpty());
+            continue;
+        }
+        EXPECT_EQ(approve, 0) << c.value;
+        EXPECT_EQ(dialogs.messages(), QStringList{QString::fromUtf8(c.message)}) << c.value;
+        EXPECT_EQ(f.Cell_BB_1->GetCellDouble(6, 11, 0), 0) << c.value;
+    }
+}

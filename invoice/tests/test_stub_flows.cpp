@@ -20,7 +20,17 @@ TEST_F(StubFlowTest, ReversalOfAStoredStubAfterTheNextBatch) {
     query->Trans = trans.get();
     // Not offered in its own batch.
     EXPECT_FALSE(query->QueryInvoiceInfo(QString(), QString()));
+    // Invoices of templates without stub classes (a hand-written one among them) are not offered.
+    for (const char *model : {"015", "018"})
+        exec(QStringLiteral("insert into CN_UPINVOICEINFO (CUL_FILECODE, ZIC_INVOICECODE, CUL_STARTNUM, CUL_INVOICETYPE, "
+                            "CUL_MODELTYPE, CUL_CURRENTUNLOCKDATE, ZBI_INVOICECODE) values (:K, :C, '00000050', '0', :M, "
+                            ":D, 'P7112')"),
+             {{QStringLiteral("K"), QStringLiteral("X") + QLatin1String(model)}, {QStringLiteral("C"), code()},
+              {QStringLiteral("M"), QString::fromLatin1(model)}, {QStringLiteral("D"), unlockDate()}});
     nextBatch();
+    EXPECT_EQ(query->GetAllQueryCount(QString(), QString()), 3);
+    ASSERT_TRUE(query->QueryInvoiceInfo(QString(), QString()));
+    EXPECT_EQ(query->tsGrid1->rowCount(), 1);
     ASSERT_TRUE(query->QueryInvoiceInfo(QString(), QStringLiteral("0005")));
     ASSERT_EQ(query->tsGrid1->rowCount(), 1);
     EXPECT_EQ(query->cellText(0, 8), QStringLiteral("001"));
