@@ -202,3 +202,39 @@ TEST_F(StubFlowTest, BarCodeFindsTheStubToChange) {
     EXPECT_EQ(query->cellText(0, 4), QStringLiteral("00000005"));
     EXPECT_EQ(query->cellText(0, 1), QStringLiteral("0"));
 }
+
+TEST_F(StubFlowTest, AStoredVoidStubOpensForAChangeWithItsVoidData) {
+    auto &f = open<TFrm_InvalidInvoiceStubRecord>(QStringLiteral("001"), 0, QStringLiteral("2"));
+    keyGeneral(f, QStringLiteral("00000012"), 1);
+    f.dtp_ZFRQ_1->setDate(QDate(2012, 5, 9));
+    f.dtp_ZFRQ_2->setDate(QDate(2012, 5, 9));
+    dialogs.queueButton(qx::ui::Ok);
+    ASSERT_TRUE(f.Save()) << f.Messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(one(inv(), QStringLiteral("select CUL_INVOICESTATE||'/'||CUL_BLANKOUTDATE from CN_UPINVOICEINFO")),
+              QStringLiteral("0/2012-05-09"));
+
+    auto *query = new TFrm_ModifyInvoiceStubRecord_Query;
+    std::unique_ptr<QWidget> keep(query);
+    query->Trans = trans.get();
+    query->SetUsedInvoiceType(QStringLiteral("0"));
+    EXPECT_FALSE(query->QueryInvoiceInfo(QString(), QString()));  // no issued stub of this period
+    query->SetUsedInvoiceType(QStringLiteral("2"));
+    ASSERT_TRUE(query->QueryInvoiceInfo(QString(), QString()));
+    EXPECT_EQ(query->cellText(0, 9), QStringLiteral("0"));
+    query->tsGrid1->item(0, 0)->setCheckState(Qt::Checked);
+    auto *g = qobject_cast<TFrm_InvalidInvoiceStubRecord *>(query->btn_ModifyClick());
+    ASSERT_NE(g, nullptr);
+    forms << g;
+    EXPECT_EQ(g->cbb2->currentText(), QStringLiteral("张会计"));
+    EXPECT_EQ(g->dtp_ZFRQ_1->date(), QDate(2012, 5, 9));
+    EXPECT_TRUE(g->rb_ZC->isChecked());
+    EXPECT_EQ(g->Entry1->GetCurNum(), QStringLiteral("00000012"));
+    EXPECT_EQ(g->Entry1->GetOldNum(), QStringLiteral("00000012"));
+    // Saved again unchanged: the record keeps its key and its number stays out of stock.
+    const QString key = one(inv(), QStringLiteral("select CUL_FILECODE from CN_UPINVOICEINFO"));
+    dialogs.queueButton(qx::ui::Ok);
+    ASSERT_TRUE(g->Save()) << g->Messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(one(inv(), QStringLiteral("select CUL_FILECODE from CN_UPINVOICEINFO")), key);
+    EXPECT_EQ(one(inv(), QStringLiteral("select count(*) from CN_UPINVOICEINFO")), QStringLiteral("1"));
+    EXPECT_EQ(TInvoiceCommonClass::CheckInvoiceEnabled(kind(), code(), QStringLiteral("00000012"), inv()), 0);
+}
