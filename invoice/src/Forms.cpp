@@ -9,6 +9,7 @@
 #include "qx/invoice/InvoiceReverse.h"
 #include "qx/invoice/InvoiceVoid.h"
 #include "qx/invoice/Operators.h"
+#include "qx/invoice/stubrecord/StubRecordForms.h"
 
 #include <QLineEdit>
 
@@ -72,6 +73,37 @@ void registerForms(common::FormCatalogue &catalogue) {
         auto *form = new TFrm_SetUsedWrite;
         form->InitCell();
         return runModal(form);
+    });
+    // Stub-record entry: the issued and void forms of the template chosen, and the two query forms
+    // the reversal and the change start from.
+    auto stubForm = [](auto *form, const common::OpenState &s) -> QWidget * {
+        form->Trans = s.invoice;
+        if (!form->CellInit(s.args.value(QStringLiteral("template")).toString(),
+                            s.args.value(QStringLiteral("mode")).toInt(),
+                            s.args.value(QStringLiteral("invoiceType")).toString())) {
+            delete form;
+            return nullptr;
+        }
+        return form;
+    };
+    catalogue.add(QStringLiteral("TFrm_IssuedInvoiceStubRecord"), [stubForm](const common::OpenState &s) -> QWidget * {
+        return s.invoice ? stubForm(new TFrm_IssuedInvoiceStubRecord, s) : nullptr;
+    });
+    catalogue.add(QStringLiteral("TFrm_InvalidInvoiceStubRecord"), [stubForm](const common::OpenState &s) -> QWidget * {
+        return s.invoice ? stubForm(new TFrm_InvalidInvoiceStubRecord, s) : nullptr;
+    });
+    catalogue.add(QStringLiteral("TFrm_OffsetInvoiceStubRecord_Query"), [](const common::OpenState &s) -> QWidget * {
+        if (!s.invoice) return nullptr;
+        auto *form = new TFrm_OffsetInvoiceStubRecord_Query;
+        form->Trans = s.invoice;
+        return form;
+    });
+    catalogue.add(QStringLiteral("TFrm_ModifyInvoiceStubRecord_Query"), [](const common::OpenState &s) -> QWidget * {
+        if (!s.invoice) return nullptr;
+        auto *form = new TFrm_ModifyInvoiceStubRecord_Query;
+        form->Trans = s.invoice;
+        form->SetUsedInvoiceType(s.args.value(QStringLiteral("usedInvoiceType"), QStringLiteral("0")).toString());
+        return form;
     });
 }
 

@@ -188,6 +188,11 @@ db::Query prepareTemplateStatement(db::Connection &conn, const cell::Workbook &b
             q.bind(name, v.constant);
             continue;
         }
+        // Values the caller gives stand in for the common values and the cells alike.
+        if (opt.values.contains(name)) {
+            q.bind(name, opt.values.value(name));
+            continue;
+        }
         const auto common = std::find_if(required.begin(), required.end(),
                                          [&](const QString &r) { return r.compare(name, Qt::CaseInsensitive) == 0; });
         if (common != required.end()) {

@@ -6,6 +6,7 @@
 #include "qx/invoice/InvoiceReverse.h"
 #include "qx/invoice/InvoiceVoid.h"
 #include "qx/invoice/InvoiceMakeOut.h"
+#include "qx/invoice/stubrecord/StubRecordForms.h"
 #include "qx/main/InvoiceNav.h"
 #include "qx/main/SysManaNav.h"
 #include "qx/main/SysSettings.h"
@@ -309,7 +310,7 @@ TEST_F(InvoiceNavTest, StubTemplateChooser) {
         chooser->btn_Add->click();
         EXPECT_FALSE(chooser->isVisible());
     }));
-    EXPECT_EQ(lastTarget(), QStringLiteral("TFrm_OffsetInvoiceStubRecord_Query"));
+    EXPECT_NE(last<qx::invoice::TFrm_OffsetInvoiceStubRecord_Query>(), nullptr);
 
     offerTemplates({QStringLiteral("001"), QStringLiteral("002")});
     struct Case {
@@ -333,10 +334,16 @@ TEST_F(InvoiceNavTest, StubTemplateChooser) {
              : radio == QLatin1String("invalid") ? chooser->rb_Invalid : chooser->rb_Offset)->setChecked(true);
             (QString::fromLatin1(c.button) == QLatin1String("add") ? chooser->btn_Add : chooser->btn_Modify)->click();
         }));
-        EXPECT_EQ(lastTarget(), QString::fromLatin1(c.target)) << c.radio << c.button;
-        EXPECT_EQ(lastState(c.name).toString(), c.value) << c.radio << c.button;
-        if (QString::fromLatin1(c.button) == QLatin1String("add")) {
-            EXPECT_EQ(lastState("template").toString(), QStringLiteral("002"));
+        ASSERT_NE(lastForm(), nullptr);
+        EXPECT_EQ(QString::fromLatin1(lastForm()->metaObject()->className()),
+                  QStringLiteral("qx::invoice::") + QString::fromLatin1(c.target))
+            << c.radio << c.button;
+        if (auto *query = last<qx::invoice::TFrm_ModifyInvoiceStubRecord_Query>()) {
+            EXPECT_EQ(query->UsedInvoiceType, c.value) << c.radio;
+        } else if (auto *form = last<qx::invoice::TFrm_InvoiceStubRecord_Parent>()) {
+            ASSERT_NE(form->Entry1, nullptr);
+            EXPECT_EQ(form->Entry1->InvoiceType, c.value) << c.radio;
+            EXPECT_EQ(form->Entry1->TemplateCode, QStringLiteral("002"));
         }
     }
     // The stub forms are windows of their own: the panel's return leaves them open.

@@ -21,6 +21,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 #include <stdexcept>
 
 namespace qx::cell {
@@ -51,6 +52,9 @@ struct SaveOptions {
     // The tables the template statements may insert into.
     QStringList tables{QStringLiteral("CN_UPINVOICEINFO"), QStringLiteral("CN_UPINVOICEINFO_ITEM"),
                        QStringLiteral("CN_UPINVOICEINFO_REPITEM")};
+    // Values bound in place of the record's common values or of a cell, by parameter name
+    // (stub records carry their own type, flags, void data and issue date).
+    QVariantMap values;
 };
 
 // The statement column of a kind on a sheet with `cols` columns (GetCols).

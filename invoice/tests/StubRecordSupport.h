@@ -1,0 +1,114 @@
+#pragma once
+// Stub-record entry on a taxpayer ready for issuing: the stub templates offered, an operator, the
+// payer types, and helpers that key the two entries of a stub-record form as the operator does.
+#include "InvoiceTestFixture.h"
+#include "qx/cellview/TCell.h"
+#include "qx/db/Db.h"
+#include "qx/invoice/stubrecord/StubRecordForms.h"
+
+#include <QPointer>
+
+// The first column of the first row of a query ("" when there is none).
+inline QString one(qx::db::Connection &c, const QString &sql) {
+    qx::db::Query q(c, sql);
+    q.open();
+    return q.eof() ? QString() : q.text(0);
+}
+
+class StubTest : public InvoiceTest {
+protected:
+    void SetUp() override {
+        InvoiceTest::SetUp();
+        seedIssuing();
+        exec(QStringLiteral("insert into U_USER (U_USERID, U_USERNAME, U_PASSWD, U_USERTYPE, U_USERSTATUS) "
+                            "values ('001', '张会计', '', '1', '0')"));
+        exec(QStringLiteral("insert into ZN_PRINTTEMPLATE (ZPT_ID, ZPT_NAME, ZPT_IFWB, ZPT_IFHD, ZPT_CELLNAME) values "
+                            "('002', '外币', 1, 0, 'fp002.cll'), ('003', '运输', 0, 1, 'fp003.cll'), "
+                            "('004', '外币运输', 1, 1, 'fp004.cll'), ('005', '通用', 0, 0, 'fp005.cll'), "
+                            "('006', '外币', 1, 0, 'fp006.cll'), ('007', '运输', 0, 1, 'fp007.cll'), "
+                            "('008', '外币运输', 1, 1, 'fp008.cll'), ('010', '外币', 1, 0, 'fp010.cll'), "
+                            "('011', '运输', 0, 1, 'fp011.cll'), ('012', '外币运输', 1, 1, 'fp012.cll'), "
+                            "('009', '卷式', 0, 0, 'D_InvoiceMakeOut_RMB_JSJD.cll'), ('013', '流动办', 0, 0, 'fp013.cll'), "
+                            "('014', '房管局', 0, 0, 'fp014.cll'), ('021', '拍卖', 0, 0, 'fp021.cll'), "
+                            "('022', '车辆', 0, 0, 'fp022.cll')"));
+        exec(QStringLiteral("insert into SYS_DICT_ENTRY (DICTTYPEID, DICTID, DICTNAME) values "
+                            "('dict_payertype', '01', '买方'), ('dict_payertype', '02', '卖方')"));
+        ASSERT_TRUE(trans->PRefresh() >= 0);
+    }
+    void TearDown() override {
+        for (auto &f : forms) delete f.data();
+        InvoiceTest::TearDown();
+    }
+
+    template <class Form>
+    Form &open(const QString &model, int mode = 0, const QString &type = QStringLiteral("0")) {
+        auto *f = new Form;
+        forms << f;
+        f->Trans = trans.get();
+        EXPECT_TRUE(f->CellInit(model, mode, type));
+        return *f;
+    }
+
+    // Keys a text into the first entry's cell and leaves it, as the operator does.
+    static void key1(qx::invoice::TFrm_InvoiceStubRecord_Parent &f, const qx::invoice::TCellInfo &p, const QString &v) {
+        f.Cell_BB_1->SetCellString(p.Col, p.Row, p.Sheet, v);
+        f.CellValueChange();
+    }
+    static void choose1(qx::invoice::TFrm_InvoiceStubRecord_Parent &f, const qx::invoice::TCellInfo &p, const QString &v) {
+        f.Cell_BB_1->SetCellString(p.Col, p.Row, p.Sheet, v);
+        f.Cell_BB_1DropCellSelected(p.Col, p.Row);
+    }
+
+    // The head and items of a general CNY stub record (001, 005) keyed into both entries:
+    // rows 1 to `rows` at price 10 * row, quantity `row`.
+    void keyGeneral(qx::invoice::TFrm_InvoiceStubRecord_Parent &f, const QString &number, int rows = 4) {
+        auto &e1 = *f.Entry1;
+        auto &e2 = *f.Entry2;
+        f.Cell_BB_1->SetCellDateTime(e1.GetPos_MakeOutDate().Col, e1.GetPos_MakeOutDate().Row, 0,
+                                     QStringLiteral("2012-05-08"));
+        f.CellValueChange();
+        choose1(f, e1.GetPos_TtName(), QStringLiteral("服务业"));
+        choose1(f, e1.GetPos_InvoiceUserName(), QStringLiteral("张会计"));
+        for (auto *e : {&e1, &e2}) {
+            e->SetCurCode(code());
+            e->SetCurNum(number);
+            e->SetPayName(QStringLiteral("Zelbar付款公司"));
+            e->SetPayCode(QStringLiteral("370211200000123"));
+        }
+        for (int i = 1; i <= rows; ++i) {
+            choose1(f, e1.GetPos_ItName(i), QStringLiteral("代理业"));
+            key1(f, e1.GetPos_FootItem(i), QStringLiteral("代理费%1").arg(i));
+            key1(f, e1.GetPos_Unit(i), QStringLiteral("次"));
+            for (auto *e : {&e1, &e2}) {
+                e->SetPrice(i, 10.0 * i);
+                e->SetNum(i, i);
+            }
+        }
+        f.Cell_BB_1->CalculateAll();
+        f.Cell_BB_2->CalculateAll();
+    }
+
+    QList<QPointer<qx::invoice::TFrm_InvoiceStubRecord_Parent>> forms;
+};
+
+// A stub-record scenario across batches: a stored stub of 001, then the next batch opened.
+class StubFlowTest : public StubTest {
+protected:
+    // Saves a stub of 001 with `rows` items under `number`; answers its key.
+    QString storeGeneral(const QString &number, int rows = 4) {
+        auto &f = open<qx::invoice::TFrm_IssuedInvoiceStubRecord>(QStringLiteral("001"));
+        keyGeneral(f, number, rows);
+        dialogs.queueButton(qx::ui::Ok);
+        EXPECT_TRUE(f.Save()) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+        qx::db::Query q(inv(), QStringLiteral("select CUL_FILECODE from CN_UPINVOICEINFO where CUL_STARTNUM=:N"));
+        q.bind(QStringLiteral("N"), number).open();
+        return q.eof() ? QString() : q.text(0);
+    }
+    // The bureau's next package: a new unlock date, and the clock a few days on.
+    void nextBatch() {
+        exec(QStringLiteral("update CN_LOCKINVOICE set CUL_CURRENTUNLOCKDATE='2012-06-01 00:00:00'"));
+        exec(QStringLiteral("update CN_CONFIRMLIST set INVOICE_LIMMIT='2012-07-15'"));
+        setNow(QDateTime(QDate(2012, 6, 5), QTime(9, 0, 0)));
+        ASSERT_GE(trans->PRefresh(), 0);
+    }
+};

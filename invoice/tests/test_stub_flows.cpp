@@ -1,0 +1,240 @@
+// Reversal, void and change of stub records, and the query forms they start from.
+#include "StubRecordSupport.h"
+#include "qx/db/Db.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+
+using namespace qx::invoice;
+using qx::common::TInvoiceCommonClass;
+
+
+TEST_F(StubFlowTest, ReversalOfAStoredStubAfterTheNextBatch) {
+    storeGeneral(QStringLiteral("00000005"));
+    auto *query = new TFrm_OffsetInvoiceStubRecord_Query;
+    std::unique_ptr<QWidget> keep(query);
+    query->Trans = trans.get();
+    // Not offered in its own batch.
+    EXPECT_FALSE(query->QueryInvoiceInfo(QString(), QString()));
+    // Invoices of templates without stub classes (a hand-written one among them) are not offered.
+    for (const char *model : {"015", "018"})
+        exec(QStringLiteral("insert into CN_UPINVOICEINFO (CUL_FILECODE, ZIC_INVOICECODE, CUL_STARTNUM, CUL_INVOICETYPE, "
+                            "CUL_MODELTYPE, CUL_CURRENTUNLOCKDATE, ZBI_INVOICECODE) values (:K, :C, '00000050', '0', :M, "
+                            ":D, 'P7112')"),
+             {{QStringLiteral("K"), QStringLiteral("X") + QLatin1String(model)}, {QStringLiteral("C"), code()},
+              {QStringLiteral("M"), QString::fromLatin1(model)}, {QStringLiteral("D"), unlockDate()}});
+    nextBatch();
+    EXPECT_EQ(query->GetAllQueryCount(QString(), QString()), 3);
+    ASSERT_TRUE(query->QueryInvoiceInfo(QString(), QString()));
+    EXPECT_EQ(query->tsGrid1->rowCount(), 1);
+    ASSERT_TRUE(query->QueryInvoiceInfo(QString(), QStringLiteral("0005")));
+    ASSERT_EQ(query->tsGrid1->rowCount(), 1);
+    EXPECT_EQ(query->cellText(0, 8), QStringLiteral("001"));
+    EXPECT_EQ(query->btn_OffsetClick(), nullptr);
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("请选择要冲销的记录！"));
+    query->tsGrid1->item(0, 0)->setCheckState(Qt::Checked);
+    TFrm_OffsetInvoiceStubRecord *f = query->btn_OffsetClick();
+    ASSERT_NE(f, nullptr);
+    forms << f;
+    TInvoiceCell &e1 = *f->Entry1;
+    // Every item is there, negated and locked; code, number, date and operator are to be keyed.
+    for (int i = 1; i <= 4; ++i) {
+        EXPECT_DOUBLE_EQ(e1.GetPrice(i), -10.0 * i) << i;
+        EXPECT_DOUBLE_EQ(f->Entry2->GetPrice(i), -10.0 * i) << i;
+        EXPECT_EQ(e1.GetFootItem(i), QStringLiteral("代理费%1").arg(i));
+        EXPECT_EQ(f->Cell_BB_1->GetCellInput(6, 10 + i, 0), 5);
+    }
+    EXPECT_TRUE(e1.GetCurNum().isEmpty());
+    EXPECT_EQ(f->Cell_BB_1->GetCellInput(4, 8, 0), 0);
+    EXPECT_EQ(e1.GetMemo(), QStringLiteral("原票代码:%1 原票号码:00000005").arg(code()));
+    EXPECT_EQ(e1.GetSourInvoiceCode(), code());
+
+    f->Cell_BB_1->SetCellDateTime(3, 6, 0, QStringLiteral("2012-06-03"));
+    choose1(*f, e1.GetPos_InvoiceUserName(), QStringLiteral("张会计"));
+    for (TInvoiceCell *e : {&e1, f->Entry2.get()}) {
+        e->SetCurCode(code());
+        e->SetCurNum(QStringLiteral("00000009"));
+    }
+    f->rb_N->setChecked(true);
+    dialogs.queueButton(qx::ui::Ok);
+    ASSERT_TRUE(f->Save()) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(f->btnSave->isEnabled());
+
+    qx::db::Query q(inv(), QStringLiteral("select * from CN_UPINVOICEINFO where CUL_STARTNUM='00000009'"));
+    q.open();
+    ASSERT_FALSE(q.eof());
+    EXPECT_EQ(q.text(QStringLiteral("CUL_INVOICETYPE")), QStringLiteral("1"));
+    EXPECT_EQ(q.text(QStringLiteral("CUL_SOURSTARTNUM")), QStringLiteral("00000005"));
+    EXPECT_EQ(q.text(QStringLiteral("CUL_IFRECVSOURINVOICE")), QStringLiteral("0"));
+    EXPECT_DOUBLE_EQ(q.number(QStringLiteral("CUL_SUMRMB")), -300);
+    EXPECT_EQ(one(inv(), QStringLiteral("select count(*) from CN_UPINVOICEINFO_ITEM i join CN_UPINVOICEINFO u on "
+                                        "u.CUL_FILECODE=i.CUL_FILECODE where u.CUL_STARTNUM='00000009' and i.CULS_PRICE<0")),
+              QStringLiteral("4"));
+    EXPECT_EQ(TInvoiceCommonClass::CheckInvoiceEnabled(kind(), code(), QStringLiteral("00000009"), inv()), 0);
+    // Reversed once: no longer offered.
+    EXPECT_FALSE(query->QueryInvoiceInfo(QString(), QString()));
+}
+
+TEST_F(StubFlowTest, VoidedReversalIsComparedWithItsSourceInvoice) {
+    storeGeneral(QStringLiteral("00000005"), 2);
+    nextBatch();
+    auto &f = open<TFrm_InvalidInvoiceStubRecord>(QStringLiteral("001"), 0, QStringLiteral("2"));
+    f.rb_CX->setChecked(true);
+    f.rb2Click();
+    f.edt_YFPDM->setText(code());
+    f.edt_YFPHM->setText(QStringLiteral("00000005"));
+    EXPECT_EQ(f.Entry1->GetMemo(), QStringLiteral("原票代码:%1原票号码:00000005").arg(code()));
+    keyGeneral(f, QStringLiteral("00000011"), 2);
+    // Prices keyed with the source invoice's sign: the price lines of both rows.
+    f.CheckSaveData();
+    EXPECT_TRUE(f.Messages.contains(QStringLiteral("开票金额必须小于0！")));
+    EXPECT_TRUE(f.Messages.contains(QStringLiteral("结算项目第【2】行：补录的冲销作废发票的单价必须为负数！")));
+    EXPECT_TRUE(f.Messages.contains(QStringLiteral("结算项目明细第2行冲销发票的【单价】应该等于原发票信息的【单价】取负")));
+
+    for (TInvoiceCell *e : {f.Entry1.get(), f.Entry2.get()}) e->SetNegativeValue();
+    f.Cell_BB_1->CalculateAll();
+    f.Cell_BB_2->CalculateAll();
+    f.CheckSaveData();
+    ASSERT_TRUE(f.Messages.isEmpty()) << f.Messages.join(QLatin1Char('\n')).toStdString();
+    dialogs.queueButton(qx::ui::Ok);
+    ASSERT_TRUE(f.Save());
+    qx::db::Query q(inv(), QStringLiteral("select * from CN_UPINVOICEINFO where CUL_STARTNUM='00000011'"));
+    q.open();
+    ASSERT_FALSE(q.eof());
+    EXPECT_EQ(q.text(QStringLiteral("CUL_INVOICETYPE")), QStringLiteral("2"));
+    EXPECT_EQ(q.text(QStringLiteral("CUL_INVOICESTATE")), QStringLiteral("1"));
+    EXPECT_EQ(q.text(QStringLiteral("CUL_IFRECVSOURINVOICE")), QStringLiteral("1"));
+    EXPECT_EQ(q.text(QStringLiteral("CUL_BLANKOUTUSERNAME")), QStringLiteral("张会计"));
+    EXPECT_EQ(q.text(QStringLiteral("CUL_BLANKOUTUSER")), QStringLiteral("001"));
+    EXPECT_EQ(q.text(QStringLiteral("CUL_BLANKOUTDATE")), QStringLiteral("2012-06-05"));
+    EXPECT_EQ(q.text(QStringLiteral("CUL_SOURSTARTNUM")), QStringLiteral("00000005"));
+}
+
+TEST_F(StubFlowTest, VoidOfANormalInvoiceChecksTheTemplatesSignedCells) {
+    auto &f = open<TFrm_InvalidInvoiceStubRecord>(QStringLiteral("021"), 0, QStringLiteral("2"));
+    f.Entry1->SetYJ2(-5);
+    f.CheckSaveData();
+    EXPECT_TRUE(f.Messages.contains(QStringLiteral("补录的作废发票的【卖方佣金】必须为正数！")));
+    auto &g = open<TFrm_InvalidInvoiceStubRecord>(QStringLiteral("013"), 0, QStringLiteral("2"));
+    g.Entry1->SetFootSumRmb(2, -5);
+    g.CheckSaveData();
+    EXPECT_TRUE(g.Messages.contains(QStringLiteral("结算项目第【2】行：补录的冲销作废发票的金额必须为正数！")));
+}
+
+TEST_F(StubFlowTest, ChangingTheNumberBooksOldInAndNewOutOrNothing) {
+    storeGeneral(QStringLiteral("00000005"), 2);
+    auto *query = new TFrm_ModifyInvoiceStubRecord_Query;
+    std::unique_ptr<QWidget> keep(query);
+    query->Trans = trans.get();
+    query->SetUsedInvoiceType(QStringLiteral("0"));
+    ASSERT_TRUE(query->QueryInvoiceInfo(code(), QString()));
+    query->tsGrid1->item(0, 0)->setCheckState(Qt::Checked);
+    auto *f = query->btn_ModifyClick();
+    ASSERT_NE(f, nullptr);
+    forms << f;
+    EXPECT_EQ(f->Entry1->GetOldNum(), QStringLiteral("00000005"));
+    EXPECT_EQ(f->Entry1->GetItName(2), QStringLiteral("代理业"));
+    EXPECT_DOUBLE_EQ(f->Entry2->GetPrice(2), 20);
+
+    for (TInvoiceCell *e : {f->Entry1.get(), f->Entry2.get()}) e->SetCurNum(QStringLiteral("00000008"));
+    dialogs.queueButton(qx::ui::Ok);
+    ASSERT_TRUE(f->Save()) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(one(inv(), QStringLiteral("select count(*) from CN_UPINVOICEINFO")), QStringLiteral("1"));
+    EXPECT_EQ(one(inv(), QStringLiteral("select CUL_STARTNUM from CN_UPINVOICEINFO")), QStringLiteral("00000008"));
+    EXPECT_EQ(one(inv(), QStringLiteral("select count(*) from CN_UPINVOICEINFO_ITEM")), QStringLiteral("2"));
+    EXPECT_EQ(TInvoiceCommonClass::CheckInvoiceEnabled(kind(), code(), QStringLiteral("00000005"), inv()), 1);
+    EXPECT_EQ(TInvoiceCommonClass::CheckInvoiceEnabled(kind(), code(), QStringLiteral("00000008"), inv()), 0);
+    EXPECT_FALSE(f->btnSave->isEnabled());
+}
+
+namespace {
+// A stub-record form whose checks pass whatever was keyed, to reach the stock booking.
+class UncheckedIssued : public TFrm_IssuedInvoiceStubRecord {
+public:
+    void CheckSaveData() override { Messages.clear(); }
+};
+}  // namespace
+
+TEST_F(StubFlowTest, AFailingTakeOutOfTheNewNumberRollsTheChangeBack) {
+    storeGeneral(QStringLiteral("00000005"), 2);
+    auto &f = open<UncheckedIssued>(QStringLiteral("001"), 1, QStringLiteral("0"));
+    f.Entry1->QueryAndShowInvoice(code(), QStringLiteral("00000005"));
+    f.Entry2->QueryAndShowInvoice(code(), QStringLiteral("00000005"));
+    for (TInvoiceCell *e : {f.Entry1.get(), f.Entry2.get()}) e->SetCurNum(QStringLiteral("00000300"));
+    dialogs.queueButton(qx::ui::Ok);
+    EXPECT_FALSE(f.Save());
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("保存失败，系统不存在该票证"));
+    EXPECT_EQ(one(inv(), QStringLiteral("select CUL_STARTNUM from CN_UPINVOICEINFO")), QStringLiteral("00000005"));
+    EXPECT_EQ(one(inv(), QStringLiteral("select count(*) from CN_UPINVOICEINFO_ITEM")), QStringLiteral("2"));
+    EXPECT_EQ(TInvoiceCommonClass::CheckInvoiceEnabled(kind(), code(), QStringLiteral("00000005"), inv()), 0);
+}
+
+TEST_F(StubFlowTest, AChangeWhoseRecordIsGoneIsRefused) {
+    storeGeneral(QStringLiteral("00000005"), 1);
+    auto &f = open<UncheckedIssued>(QStringLiteral("001"), 1, QStringLiteral("0"));
+    f.Entry1->QueryAndShowInvoice(code(), QStringLiteral("00000005"));
+    exec(QStringLiteral("delete from CN_UPINVOICEINFO"));
+    dialogs.queueButton(qx::ui::Ok);
+    EXPECT_FALSE(f.Save());
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("保存失败，保存发票信息时数据库异常！"));
+    EXPECT_EQ(one(inv(), QStringLiteral("select count(*) from CN_UPINVOICEINFO")), QStringLiteral("0"));
+    EXPECT_EQ(one(inv(), QStringLiteral("select count(*) from CN_UPINVOICEINFO_ITEM")), QStringLiteral("1"));
+}
+
+TEST_F(StubFlowTest, BarCodeFindsTheStubToChange) {
+    storeGeneral(QStringLiteral("00000005"), 1);
+    auto *query = new TFrm_ModifyInvoiceStubRecord_Query;
+    std::unique_ptr<QWidget> keep(query);
+    query->Trans = trans.get();
+    query->edt_OneCode->setText(code() + QStringLiteral("0000000"));  // 19 characters
+    query->edt_OneCodeKeyDown(13);
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("输入的一位条码必须为24位！"));
+    query->edt_OneCode->setText(code() + QStringLiteral("000000%51234"));  // not digits
+    query->edt_OneCodeKeyDown(13);
+    EXPECT_EQ(query->tsGrid1->rowCount(), 0);
+    query->edt_OneCode->setText(code() + QStringLiteral("000000059999"));
+    query->edt_OneCodeKeyDown(13);
+    ASSERT_EQ(query->tsGrid1->rowCount(), 1);
+    EXPECT_EQ(query->cellText(0, 4), QStringLiteral("00000005"));
+    EXPECT_EQ(query->cellText(0, 1), QStringLiteral("0"));
+}
+
+TEST_F(StubFlowTest, AStoredVoidStubOpensForAChangeWithItsVoidData) {
+    auto &f = open<TFrm_InvalidInvoiceStubRecord>(QStringLiteral("001"), 0, QStringLiteral("2"));
+    keyGeneral(f, QStringLiteral("00000012"), 1);
+    f.dtp_ZFRQ_1->setDate(QDate(2012, 5, 9));
+    f.dtp_ZFRQ_2->setDate(QDate(2012, 5, 9));
+    dialogs.queueButton(qx::ui::Ok);
+    ASSERT_TRUE(f.Save()) << f.Messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(one(inv(), QStringLiteral("select CUL_INVOICESTATE||'/'||CUL_BLANKOUTDATE from CN_UPINVOICEINFO")),
+              QStringLiteral("0/2012-05-09"));
+
+    auto *query = new TFrm_ModifyInvoiceStubRecord_Query;
+    std::unique_ptr<QWidget> keep(query);
+    query->Trans = trans.get();
+    query->SetUsedInvoiceType(QStringLiteral("0"));
+    EXPECT_FALSE(query->QueryInvoiceInfo(QString(), QString()));  // no issued stub of this period
+    query->SetUsedInvoiceType(QStringLiteral("2"));
+    ASSERT_TRUE(query->QueryInvoiceInfo(QString(), QString()));
+    EXPECT_EQ(query->cellText(0, 9), QStringLiteral("0"));
+    query->tsGrid1->item(0, 0)->setCheckState(Qt::Checked);
+    auto *g = qobject_cast<TFrm_InvalidInvoiceStubRecord *>(query->btn_ModifyClick());
+    ASSERT_NE(g, nullptr);
+    forms << g;
+    EXPECT_EQ(g->cbb2->currentText(), QStringLiteral("张会计"));
+    EXPECT_EQ(g->dtp_ZFRQ_1->date(), QDate(2012, 5, 9));
+    EXPECT_TRUE(g->rb_ZC->isChecked());
+    EXPECT_EQ(g->Entry1->GetCurNum(), QStringLiteral("00000012"));
+    EXPECT_EQ(g->Entry1->GetOldNum(), QStringLiteral("00000012"));
+    // Saved again unchanged: the record keeps its key and its number stays out of stock.
+    const QString key = one(inv(), QStringLiteral("select CUL_FILECODE from CN_UPINVOICEINFO"));
+    dialogs.queueButton(qx::ui::Ok);
+    ASSERT_TRUE(g->Save()) << g->Messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(one(inv(), QStringLiteral("select CUL_FILECODE from CN_UPINVOICEINFO")), key);
+    EXPECT_EQ(one(inv(), QStringLiteral("select count(*) from CN_UPINVOICEINFO")), QStringLiteral("1"));
+    EXPECT_EQ(TInvoiceCommonClass::CheckInvoiceEnabled(kind(), code(), QStringLiteral("00000012"), inv()), 0);
+}
