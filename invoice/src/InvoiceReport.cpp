@@ -30,6 +30,45 @@ void add(common::Statement &s, const QString &condition, const QString &param, c
 
 QString like(const QString &text) { return QStringLiteral("%") + text + QStringLiteral("%"); }
 
+// Inserts `count` rows before `at` that look like the template's data row `model` (styles of
+// columns 1 to lastCol, row height).
+void insertDataRows(cell::SheetOps &sheet, int at, int count, int model, int lastCol) {
+    sheet.InsertRow(at, count, 0);
+    cell::Workbook &book = sheet.workbook();
+    std::vector<cell::CellStyle> styles;
+    for (int c = 1; c <= lastCol; ++c) styles.push_back(book.style(c, model, 0));
+    const int height = sheet.GetRowHeight(0, model, 0);
+    for (int r = at; r < at + count; ++r) {
+        for (int c = 1; c <= lastCol; ++c) book.setStyle(c, r, 0, styles[size_t(c - 1)]);
+        sheet.SetRowHeight(0, height, r, 0);
+    }
+}
+
+// One read transaction over the whole run: every statement of it reads the same state, and the
+// database is not locked and checked again for each of them. Nothing is written inside it.
+class ReadSnapshot {
+public:
+    explicit ReadSnapshot(db::Connection &conn) : conn_(conn) {
+        if (conn_.inTransaction()) return;
+        try {
+            conn_.execScript(QStringLiteral("BEGIN"));
+            open_ = true;
+        } catch (const db::Error &) {
+        }
+    }
+    ~ReadSnapshot() {
+        if (!open_) return;
+        try {
+            conn_.execScript(QStringLiteral("COMMIT"));
+        } catch (const db::Error &) {
+        }
+    }
+
+private:
+    db::Connection &conn_;
+    bool open_ = false;
+};
+
 }  // namespace
 
 const QString &InvoiceReport::BottomMark() {
@@ -138,77 +177,112 @@ std::vector<ReportInvoice> InvoiceReport::QueryInvoice(const common::Statement &
     std::vector<ReportInvoice> page;
     const bool issued = kind_ == Issued;
     try {
+        // The page walks the (code, number) index from the last key on, so that each page reads
+        // only as far as its rows lie.
+        const QString table = issued ? kIssuedTable : kDeductionTable;
         QString sql = s.sql;
-        QVariantMap params = s.params;
-        if (!lastCode.isEmpty() || !lastNumber.isEmpty()) {
-            sql += QStringLiteral(" and ((t.ZIC_INVOICECODE = :Q_LASTCODE and t.CUL_STARTNUM > :Q_LASTNO) or "
-                                  "t.ZIC_INVOICECODE > :Q_LASTCODE)");
-            params[QStringLiteral("Q_LASTCODE")] = lastCode;
-            params[QStringLiteral("Q_LASTNO")] = lastNumber;
+        const QString index = issued ? QStringLiteral("IX_CN_UPINVOICEINFO_NUMBERDATE") : QStringLiteral("IX_CN_UPINVOICEINFODK_NUMBER");
+        sql.replace(QStringLiteral(" from ") + table + QStringLiteral(" t "),
+                    QStringLiteral(" from ") + table + QStringLiteral(" t indexed by ") + index + QLatin1Char(' '));
+        // Past the last key: the rest of its code by number, then the codes after it. Each part is
+        // a statement of its own that walks the index from where it starts.
+        struct Part {
+            QString condition, order;
+        };
+        std::vector<Part> parts;
+        if (lastCode.isEmpty() && lastNumber.isEmpty()) {
+            parts.push_back({QString(), QStringLiteral(" order by t.ZIC_INVOICECODE, t.CUL_STARTNUM")});
+        } else {
+            parts.push_back({QStringLiteral(" and t.ZIC_INVOICECODE = :Q_LASTCODE and t.CUL_STARTNUM > :Q_LASTNO"),
+                             QStringLiteral(" order by t.CUL_STARTNUM")});
+            parts.push_back({QStringLiteral(" and t.ZIC_INVOICECODE > :Q_LASTCODE"),
+                             QStringLiteral(" order by t.ZIC_INVOICECODE, t.CUL_STARTNUM")});
         }
-        sql += QStringLiteral(" order by t.ZIC_INVOICECODE, t.CUL_STARTNUM limit ") + QString::number(pageSize);
-        db::Query q(conn_, sql);
-        common::bindAll(q, params);
-        q.open();
-        for (; !q.eof(); q.next()) {
-            ReportInvoice inv;
-            auto text = [&q](const char *c) { return q.text(QLatin1String(c)); };
-            const QString key = text(issued ? "CUL_FILECODE" : "CULD_FILECODE");
-            lastCode = text("ZIC_INVOICECODE");
-            lastNumber = text("CUL_STARTNUM");
-            auto &cells = inv.cells;
-            cells[3] = dateTimeText(text("CUL_INVOICEDATE"));
-            cells[4] = name(kindNames_, text("ZBI_INVOICECODE"), 0);
-            cells[5] = lastCode;
-            cells[6] = lastNumber;
-            cells[7] = name(tradeNames_, text("CUL_TID"), 1);
-            cells[12] = amountOf(q, "CUL_REPLACETOTALRMB");
-            cells[13] = amountOf(q, "CUL_SUMRMB");
-            if (issued) {
-                const QString model = text("CUL_MODELTYPE");
-                const QString type = text("CUL_INVOICETYPE");
-                const bool named = model == QLatin1String("021") || model == QLatin1String("022");
-                cells[10] = model == QLatin1String("021") ? amountOf(q, "CUL_SUMRMB") : amountOf(q, "CUL_TOTALRMB");
-                cells[14] = text("CUL_PAYNAME");
-                cells[15] = text("CUL_PAYCODE");
-                cells[16] = text("CUL_FREIGHTBATCH");
-                cells[17] = text("CUL_BILLNO");
-                cells[18] = named ? QString() : text("CUL_STARTADDRESS");
-                cells[19] = named ? QString() : text("CUL_UNLOADADDRESS");
-                cells[20] = model == QLatin1String("022") ? QString() : text("CUL_TARGETADDRESS");
-                cells[21] = text("CUL_INVOICEUSERNAME");
-                cells[22] = type == QLatin1String("2")   ? QStringLiteral("作废")
-                            : type == QLatin1String("1") ? QStringLiteral("冲销")
-                            : type == QLatin1String("0") ? QStringLiteral("正常开具")
-                                                         : QString();
-                const QString stub = text("CUL_IFPATCHINVOICE");
-                cells[23] = stub == QLatin1String("1") ? QStringLiteral("是") : stub == QLatin1String("0") ? QStringLiteral("否") : QString();
-                cells[24] = text("CUL_BLANKOUTUSERNAME");
-                const QString voidDate = text("CUL_BLANKOUTDATE").trimmed();
-                cells[25] = voidDate.isEmpty() || voidDate == QLatin1String("0") ? QString() : voidDate.left(10);
-                cells[26] = name(payNames_, text("CUL_PAYTYPE"), 3);
-                cells[27] = dotName;
-                cells[28] = text("CUL_MEMO");
-            } else {
-                cells[10] = amountOf(q, "CUL_TOTALRMB");
-                cells[14] = text("CUL_RECVNAME");
-                cells[15] = text("CUL_RECVCODE");
-                cells[16] = text("CUL_INVOICEUSER");
+        const QString fromCode = lastCode, fromNumber = lastNumber;
+        QStringList keys;
+        for (const Part &part : parts) {
+            const int want = pageSize - int(page.size());
+            if (want <= 0) break;
+            db::Query q(conn_, sql + part.condition + part.order + QStringLiteral(" limit ") + QString::number(want));
+            QVariantMap params = s.params;
+            if (!part.condition.isEmpty()) params[QStringLiteral("Q_LASTCODE")] = fromCode;
+            if (part.condition.contains(QLatin1String(":Q_LASTNO"))) params[QStringLiteral("Q_LASTNO")] = fromNumber;
+            common::bindAll(q, params);
+            q.open();
+            for (; !q.eof(); q.next()) {
+                ReportInvoice inv;
+                auto text = [&q](const char *c) { return q.text(QLatin1String(c)); };
+                const QString key = text(issued ? "CUL_FILECODE" : "CULD_FILECODE");
+                lastCode = text("ZIC_INVOICECODE");
+                lastNumber = text("CUL_STARTNUM");
+                auto &cells = inv.cells;
+                cells[3] = dateTimeText(text("CUL_INVOICEDATE"));
+                cells[4] = name(kindNames_, text("ZBI_INVOICECODE"), 0);
+                cells[5] = lastCode;
+                cells[6] = lastNumber;
+                cells[7] = name(tradeNames_, text("CUL_TID"), 1);
+                cells[12] = amountOf(q, "CUL_REPLACETOTALRMB");
+                cells[13] = amountOf(q, "CUL_SUMRMB");
+                if (issued) {
+                    const QString model = text("CUL_MODELTYPE");
+                    const QString type = text("CUL_INVOICETYPE");
+                    const bool named = model == QLatin1String("021") || model == QLatin1String("022");
+                    cells[10] = model == QLatin1String("021") ? amountOf(q, "CUL_SUMRMB") : amountOf(q, "CUL_TOTALRMB");
+                    cells[14] = text("CUL_PAYNAME");
+                    cells[15] = text("CUL_PAYCODE");
+                    cells[16] = text("CUL_FREIGHTBATCH");
+                    cells[17] = text("CUL_BILLNO");
+                    cells[18] = named ? QString() : text("CUL_STARTADDRESS");
+                    cells[19] = named ? QString() : text("CUL_UNLOADADDRESS");
+                    cells[20] = model == QLatin1String("022") ? QString() : text("CUL_TARGETADDRESS");
+                    cells[21] = text("CUL_INVOICEUSERNAME");
+                    cells[22] = type == QLatin1String("2")   ? QStringLiteral("作废")
+                                : type == QLatin1String("1") ? QStringLiteral("冲销")
+                                : type == QLatin1String("0") ? QStringLiteral("正常开具")
+                                                             : QString();
+                    const QString stub = text("CUL_IFPATCHINVOICE");
+                    cells[23] = stub == QLatin1String("1") ? QStringLiteral("是") : stub == QLatin1String("0") ? QStringLiteral("否") : QString();
+                    cells[24] = text("CUL_BLANKOUTUSERNAME");
+                    const QString voidDate = text("CUL_BLANKOUTDATE").trimmed();
+                    cells[25] = voidDate.isEmpty() || voidDate == QLatin1String("0") ? QString() : voidDate.left(10);
+                    cells[26] = name(payNames_, text("CUL_PAYTYPE"), 3);
+                    cells[27] = dotName;
+                    cells[28] = text("CUL_MEMO");
+                } else {
+                    cells[10] = amountOf(q, "CUL_TOTALRMB");
+                    cells[14] = text("CUL_RECVNAME");
+                    cells[15] = text("CUL_RECVCODE");
+                    cells[16] = text("CUL_INVOICEUSER");
+                }
+                keys << key;
+                page.push_back(std::move(inv));
             }
-            const QString keyColumn = issued ? QStringLiteral("CUL_FILECODE") : QStringLiteral("CULD_FILECODE");
-            db::Query items(conn_, QStringLiteral("select IT_CODE, CULS_FOOTITEM from ") +
-                                       (issued ? QStringLiteral("CN_UPINVOICEINFO_ITEM") : QStringLiteral("CN_UPINVOICEINFODK_ITEM")) +
-                                       QStringLiteral(" where ") + keyColumn + QStringLiteral("=:K order by CULS_ITEMINDEX asc"));
-            items.bind(QStringLiteral("K"), key).open();
-            for (; !items.eof(); items.next())
-                inv.items.emplace_back(name(itemNames_, items.text(0), 2), items.text(1));
-            db::Query reps(conn_, QStringLiteral("select CULS_REPITEM from ") +
-                                      (issued ? QStringLiteral("CN_UPINVOICEINFO_REPITEM") : QStringLiteral("CN_UPINVOICEINFODK_REPITEM")) +
-                                      QStringLiteral(" where ") + keyColumn + QStringLiteral("=:K order by CULS_ITEMINDEX asc"));
-            reps.bind(QStringLiteral("K"), key).open();
-            for (; !reps.eof(); reps.next()) inv.repItems << reps.text(0);
-            page.push_back(std::move(inv));
         }
+        // The items of the whole page, two statements, in item order.
+        if (keys.isEmpty()) return page;
+        QHash<QString, size_t> at;
+        QStringList names;
+        QVariantMap values;
+        for (int i = 0; i < keys.size(); ++i) {
+            at.insert(keys[i], size_t(i));
+            names << QStringLiteral(":K%1").arg(i);
+            values[QStringLiteral("K%1").arg(i)] = keys[i];
+        }
+        const QString keyColumn = issued ? QStringLiteral("CUL_FILECODE") : QStringLiteral("CULD_FILECODE");
+        const QString in = keyColumn + QStringLiteral(" in (") + names.join(QLatin1Char(',')) + QStringLiteral(")");
+        db::Query items(conn_, QStringLiteral("select ") + keyColumn + QStringLiteral(", IT_CODE, CULS_FOOTITEM from ") +
+                                   (issued ? QStringLiteral("CN_UPINVOICEINFO_ITEM") : QStringLiteral("CN_UPINVOICEINFODK_ITEM")) +
+                                   QStringLiteral(" where ") + in + QStringLiteral(" order by ") + keyColumn +
+                                   QStringLiteral(", CULS_ITEMINDEX asc"));
+        common::bindAll(items, values);
+        for (items.open(); !items.eof(); items.next())
+            page[at.value(items.text(0))].items.emplace_back(name(itemNames_, items.text(1), 2), items.text(2));
+        db::Query reps(conn_, QStringLiteral("select ") + keyColumn + QStringLiteral(", CULS_REPITEM from ") +
+                                  (issued ? QStringLiteral("CN_UPINVOICEINFO_REPITEM") : QStringLiteral("CN_UPINVOICEINFODK_REPITEM")) +
+                                  QStringLiteral(" where ") + in + QStringLiteral(" order by ") + keyColumn +
+                                  QStringLiteral(", CULS_ITEMINDEX asc"));
+        common::bindAll(reps, values);
+        for (reps.open(); !reps.eof(); reps.next()) page[at.value(reps.text(0))].repItems << reps.text(1);
     } catch (const db::Error &) {
         // The page ends where the error came.
     }
@@ -219,9 +293,9 @@ bool InvoiceReport::ShowInvoice(cell::SheetOps &sheet, const std::vector<ReportI
                                 int &serial) const {
     int total = 0;
     for (const ReportInvoice &inv : page) total += inv.height();
-    const int mark = fiGetBottomMark(sheet, 0);
+    const int mark = fiGetBottomMark(sheet, 0, row);
     if (mark == 0) return false;
-    if (mark < row + total) sheet.InsertRow(mark, row + total - mark, 0);
+    if (mark < row + total) insertDataRows(sheet, mark, row + total - mark, FirstDataRow, lastColumn());
     sheet.SetCurSheet(0);
     const int lastMerged = kind_ == Issued ? 28 : 18;
     for (const ReportInvoice &inv : page) {
@@ -260,6 +334,7 @@ bool InvoiceReport::ShowInvoice(cell::SheetOps &sheet, const std::vector<ReportI
 InvoiceReport::Outcome InvoiceReport::run(cell::SheetOps &sheet, const InvoiceQueryCriteria &c,
                                           const QString &taxpayerName, const QString &dotName) {
     serial_ = 0;
+    ReadSnapshot snapshot(conn_);
     const common::Statement s = CreateSQL(c);
     const int count = getSearchCount(s);
     const int js = getSearchJSCount(s);
@@ -268,6 +343,10 @@ InvoiceReport::Outcome InvoiceReport::run(cell::SheetOps &sheet, const InvoiceQu
     sheet.SetCellString(4, 5, 0, taxpayerName);
     sheet.SetCellString(13, 5, 0, c.begin.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("  至"));
     sheet.SetCellString(15, 5, 0, c.end.toString(QStringLiteral("yyyy-MM-dd")));
+    // Every invoice takes a row at least: those rows are made at once, further ones as pages need them.
+    const int mark = fiGetBottomMark(sheet, 0);
+    if (mark == 0) return Outcome::NoBottomMark;
+    if (mark < FirstDataRow + count) insertDataRows(sheet, mark, FirstDataRow + count - mark, FirstDataRow, lastColumn());
     QString lastCode, lastNumber;
     int row = FirstDataRow;
     const int pages = count / PageSize + 1;
@@ -279,9 +358,9 @@ InvoiceReport::Outcome InvoiceReport::run(cell::SheetOps &sheet, const InvoiceQu
     return Outcome::Done;
 }
 
-int InvoiceReport::fiGetBottomMark(const cell::SheetOps &sheet, int sheetNo) {
+int InvoiceReport::fiGetBottomMark(const cell::SheetOps &sheet, int sheetNo, int fromRow) {
     const int col = sheet.GetCols(sheetNo) - 2;
-    for (int r = 1; r < sheet.GetRows(sheetNo); ++r)
+    for (int r = std::max(1, fromRow); r < sheet.GetRows(sheetNo); ++r)
         if (sheet.GetCellString(col, r, sheetNo).trimmed().compare(BottomMark(), Qt::CaseInsensitive) == 0) return r;
     return 0;
 }
@@ -362,7 +441,7 @@ int UsedInvoiceReport::run(cell::SheetOps &sheet, const QDate &month, const QStr
             if (total > available) {
                 const int mark = InvoiceReport::fiGetBottomMark(sheet, 0);
                 if (mark == 0) return 0;
-                sheet.InsertRow(mark, total - available, 0);
+                insertDataRows(sheet, mark, total - available, FirstDataRow, 7);
                 available = total;
             }
             for (; !q.eof(); q.next(), ++row) {

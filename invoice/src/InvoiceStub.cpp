@@ -226,33 +226,30 @@ bool TInvoiceStub::flstCheckOffset(TInvoiceEntity &reversal, QStringList &messag
     };
     const QString priceRule = QStringLiteral("行冲销发票的【单价】应该等于原发票信息的【单价】取负");
     const QString countsDiffer = QStringLiteral("原发票信息的结算项目明细条数和冲销发票的结算项目明细条数不符");
-    if (source.ItemList.size() == reversal.ItemList.size()) {
-        for (size_t n = 0; n < source.ItemList.size(); ++n) {
-            const auto &a = *source.ItemList[n];
-            const auto &b = *reversal.ItemList[n];
-            const char *p = "结算项目明细第";
-            lineDiffer(p, n, a.IT_CODE, b.IT_CODE, "项目分类");
-            lineDiffer(p, n, a.CULS_FOOTITEM, b.CULS_FOOTITEM, "结算项目");
-            lineDiffer(p, n, a.CULS_UNIT, b.CULS_UNIT, "单位");
-            if (!pricesCancel(a.CULS_PRICE, b.CULS_PRICE)) line(p, n, priceRule);
-            if (!sameNumber(a.CULS_NUM, b.CULS_NUM)) lineDiffer(p, n, QStringLiteral("a"), QString(), "数量");
+    // Both kinds of item lines: compared line by line when their counts agree.
+    auto lines = [&](const auto &from, const auto &to, const char *prefix, auto &&compareTexts) {
+        if (from.size() != to.size()) {
+            messages << countsDiffer;
+            return;
         }
-    } else {
-        messages << countsDiffer;
-    }
-    if (source.RepItemList.size() == reversal.RepItemList.size()) {
-        for (size_t n = 0; n < source.RepItemList.size(); ++n) {
-            const auto &a = *source.RepItemList[n];
-            const auto &b = *reversal.RepItemList[n];
-            const char *p = "代收代付项目明细第";
-            lineDiffer(p, n, a.CULS_REPITEM, b.CULS_REPITEM, "代收代付项目");
-            lineDiffer(p, n, a.CULS_UNIT, b.CULS_UNIT, "单位");
-            if (!pricesCancel(a.CULS_PRICE, b.CULS_PRICE)) line(p, n, priceRule);
-            if (!sameNumber(a.CULS_NUM, b.CULS_NUM)) lineDiffer(p, n, QStringLiteral("a"), QString(), "数量");
+        for (size_t n = 0; n < from.size(); ++n) {
+            const auto &a = *from[n];
+            const auto &b = *to[n];
+            compareTexts(n, a, b);
+            lineDiffer(prefix, n, a.CULS_UNIT, b.CULS_UNIT, "单位");
+            if (!pricesCancel(a.CULS_PRICE, b.CULS_PRICE)) line(prefix, n, priceRule);
+            if (!sameNumber(a.CULS_NUM, b.CULS_NUM)) lineDiffer(prefix, n, QStringLiteral("a"), QString(), "数量");
         }
-    } else {
-        messages << countsDiffer;
-    }
+    };
+    const char *settle = "结算项目明细第";
+    lines(source.ItemList, reversal.ItemList, settle, [&](size_t n, const auto &a, const auto &b) {
+        lineDiffer(settle, n, a.IT_CODE, b.IT_CODE, "项目分类");
+        lineDiffer(settle, n, a.CULS_FOOTITEM, b.CULS_FOOTITEM, "结算项目");
+    });
+    const char *collected = "代收代付项目明细第";
+    lines(source.RepItemList, reversal.RepItemList, collected, [&](size_t n, const auto &a, const auto &b) {
+        lineDiffer(collected, n, a.CULS_REPITEM, b.CULS_REPITEM, "代收代付项目");
+    });
     return messages.isEmpty();
 }
 

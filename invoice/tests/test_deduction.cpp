@@ -2,7 +2,10 @@
 // issued invoice carries, its checks and save, and the paged list.
 #include "IssueFormSupport.h"
 
+#include "qx/ProgramFolder.h"
+#include "qx/cell/SheetOps.h"
 #include "qx/invoice/Deduction.h"
+#include "qx/invoice/InvoiceQuery.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -119,6 +122,17 @@ TEST_F(DeductionTest, AScannedCodeOfALongNamedPayerFillsTheFormAndIsSaved) {
     EXPECT_EQ(scalar(QStringLiteral("select IT_CODE || '/' || CULS_ITEMINDEX from CN_UPINVOICEINFODK_ITEM")).toString(),
               QStringLiteral("012/1"));
     EXPECT_EQ(scalar(QStringLiteral("select CULS_ITEMINDEX from CN_UPINVOICEINFODK_REPITEM")).toInt(), 2);
+    // It is in the deduction query of the month.
+    cell::WorkbookOps report;
+    ASSERT_EQ(report.OpenFile(programPath(QStringLiteral("cll/D_DeductionInvoiceQuery.cll")), QString()), 1);
+    InvoiceQueryCriteria month;
+    month.begin = QDate(2012, 5, 1);
+    month.end = QDate(2012, 5, 31);
+    ASSERT_EQ(InvoiceReport(InvoiceReport::Deduction, inv()).run(report, month, kLongName), InvoiceReport::Outcome::Done);
+    EXPECT_EQ(report.GetCellString(5, 8, 0), this->code());
+    EXPECT_EQ(report.GetCellString(8, 8, 0), QStringLiteral("代理业"));
+    EXPECT_EQ(report.GetCellString(11, 8, 0), QStringLiteral("邮费"));
+    EXPECT_DOUBLE_EQ(report.GetCellDouble(13, 8, 0), 105.5);
 
     // The same code and number again is refused; a modify that keeps them passes.
     Tfm_FPDK_EDIT again(nullptr, trans.get(), &user);

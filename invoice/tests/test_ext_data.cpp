@@ -206,6 +206,8 @@ TEST_F(ExtDataTest, ListOrderingTicksAndDeletionInOneTransaction) {
     list->btn_selectallClick();
     list->btn_DelClick();
     EXPECT_EQ(count(QStringLiteral("CN_INVOICEINFOMODEINFO")), 0);
+    // Marking a record that is gone is an error the issue reports, never a silent success.
+    EXPECT_THROW(ExtDataStore(inv()).markUsed(QStringLiteral("000000000000001")), qx::db::Error);
     EXPECT_EQ(count(QStringLiteral("CN_INVOICEINFOMODEINF_REPITEM")), 0);
     EXPECT_EQ(list->tgBB->rowCount(), 0);
 }

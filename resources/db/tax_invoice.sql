@@ -657,5 +657,7 @@ INSERT INTO ZN_CURRENCYTYPE (MCT_ID, MCT_NAME) VALUES
   ('156', '人民币元'), ('840', '美元'), ('978', '欧元'), ('392', '日元'), ('344', '港元'), ('826', '英镑');
 INSERT INTO ZN_PAYTYPE (PAYTYPEID, PAYTYPENAME) VALUES
   ('01', '现金'), ('02', '转帐'), ('03', '支票'), ('04', '汇票');
--- The issued-invoice query reads one period by invoice date
+-- The issued-invoice query counts one period by invoice date and reads it in pages by code and
+-- number, the date read from the index
 CREATE INDEX IX_CN_UPINVOICEINFO_DATE ON CN_UPINVOICEINFO (CUL_INVOICEDATE);
+CREATE INDEX IX_CN_UPINVOICEINFO_NUMBERDATE ON CN_UPINVOICEINFO (ZIC_INVOICECODE, CUL_STARTNUM, CUL_INVOICEDATE);

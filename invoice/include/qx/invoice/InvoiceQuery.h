@@ -90,8 +90,9 @@ public:
                 const QString &dotName = QString());
     int rowsWritten() const { return serial_; }
 
-    // The first row (from 1) whose column GetCols - 2 holds the bottom mark; 0 when none.
-    static int fiGetBottomMark(const cell::SheetOps &sheet, int sheetNo);
+    // The first row (from `fromRow`, 1 by default) whose column GetCols - 2 holds the bottom
+    // mark; 0 when none. Data rows lie above the mark, so a writer searches from its next row.
+    static int fiGetBottomMark(const cell::SheetOps &sheet, int sheetNo, int fromRow = 1);
     // Tab-separated lines of a rectangle; a cell of a merged range gives the range's text.
     static QStringList CellToStrList(const cell::SheetOps &sheet, int sheetNo, int startCol, int startRow, int endCol,
                                      int endRow);
