@@ -5,6 +5,8 @@
 #include "qx/cell/SheetOps.h"
 #include "qx/common/InvoiceCommon.h"
 
+#include <QRegularExpression>
+
 namespace qx::invoice {
 
 using common::TInvoiceCommonClass;
@@ -17,6 +19,9 @@ const QString kDeductionTable = QStringLiteral("CN_UPINVOICEINFODK");
 QString dayStart(const QDate &d) { return d.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00"); }
 
 QString dateTimeText(const QString &stored) {
+    // Stored as the column defines it: taken as it is.
+    static const QRegularExpression exact(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}$"));
+    if (stored.size() == 19 && exact.match(stored).hasMatch()) return stored;
     const QDateTime d = TInvoiceCommonClass::StrToDateTimeX(stored);
     return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : stored;
 }
