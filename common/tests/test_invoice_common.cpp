@@ -258,6 +258,7 @@ TEST_F(InvoiceServices, DictionariesTemplatesAndClasses) {
     exec(QStringLiteral("update ZN_PRINTTEMPLATE set ZPT_CELLPOSINFO=''"));
     EXPECT_FALSE(TInvoiceCommonClass::GetCellPosInfoListByCellNo(QStringLiteral("021")).has_value());
 
+    exec(QStringLiteral("delete from ZN_CURRENCYTYPE"));
     exec(QStringLiteral("insert into ZN_CURRENCYTYPE values ('156', '人民币元'), ('840', '美元')"));
     EXPECT_EQ(TInvoiceCommonClass::GetAllMCT_NAME(inv()), QStringLiteral("美元\n"));
     EXPECT_DOUBLE_EQ(TInvoiceCommonClass::GetHLByMCT_Id(QStringLiteral("840"), inv()), 0.0);

@@ -2,9 +2,13 @@
 
 #include "qx/common/FormCatalogue.h"
 #include "qx/common/Trans.h"
+#include "qx/invoice/Deduction.h"
 #include "qx/invoice/DefaultTemplates.h"
 #include "qx/invoice/Dictionary.h"
+#include "qx/invoice/ExtData.h"
 #include "qx/invoice/InvoiceMakeOut.h"
+#include "qx/invoice/InvoiceQuery.h"
+#include "qx/common/InvoiceTrans.h"
 #include "qx/invoice/InvoiceReprint.h"
 #include "qx/invoice/InvoiceReverse.h"
 #include "qx/invoice/InvoiceVoid.h"
@@ -12,6 +16,8 @@
 #include "qx/invoice/stubrecord/StubRecordForms.h"
 
 #include <QLineEdit>
+
+#include <QPushButton>
 
 namespace qx::invoice {
 
@@ -103,6 +109,44 @@ void registerForms(common::FormCatalogue &catalogue) {
         auto *form = new TFrm_ModifyInvoiceStubRecord_Query;
         form->Trans = s.invoice;
         form->SetUsedInvoiceType(s.args.value(QStringLiteral("usedInvoiceType"), QStringLiteral("0")).toString());
+        return form;
+    });
+    // External invoice data, deduction invoices and the invoice queries.
+    catalogue.add(QStringLiteral("Tfm_CSH_KPSJ"), [](const common::OpenState &s) -> QWidget * {
+        if (!s.invoice) return nullptr;
+        auto *form = new Tfm_CSH_KPSJ(nullptr, s.invoice, s.rights);
+        form->setAttribute(Qt::WA_DeleteOnClose);
+        form->setWindowModality(Qt::ApplicationModal);
+        return form;
+    });
+    catalogue.add(QStringLiteral("Tfm_CSH_KPSJ_MGR"), [](const common::OpenState &s) -> QWidget * {
+        if (!s.invoice) return nullptr;
+        auto *form = new Tfm_CSH_KPSJ_MGR(nullptr, s.invoice, s.rights);
+        form->btn_edit->setEnabled(!s.args.value(QStringLiteral("issueLocked")).toBool());
+        form->FormCreate();
+        return form;
+    });
+    catalogue.add(QStringLiteral("Tfm_CSH_KPSJ_ListKJ"), [](const common::OpenState &s) -> QWidget * {
+        if (!s.invoice) return nullptr;
+        auto *form = new Tfm_CSH_KPSJ_ListKJ(nullptr, s.invoice, s.rights);
+        form->FormCreate();
+        return form;
+    });
+    catalogue.add(QStringLiteral("Tfm_FPDK_qry"), listOpener<Tfm_FPDK_qry>());
+    catalogue.add(QStringLiteral("TFrm_IssuedInvoice_Query"), [](const common::OpenState &s) -> QWidget * {
+        auto *form = new TFrm_IssuedInvoice_Query(nullptr);
+        form->InvoiceTrans = s.invoice;
+        form->InvoiceDotName = s.invoice ? s.invoice->INVOICE_DOTNAME : QString();
+        return form;
+    });
+    catalogue.add(QStringLiteral("TFrm_DeductionInvoice_Query"), [](const common::OpenState &s) -> QWidget * {
+        auto *form = new TFrm_DeductionInvoice_Query(nullptr);
+        form->InvoiceTrans = s.invoice;
+        return form;
+    });
+    catalogue.add(QStringLiteral("TFrm_UsedInvoice_Query"), [](const common::OpenState &s) -> QWidget * {
+        auto *form = new TFrm_UsedInvoice_Query(nullptr);
+        form->InvoiceTrans = s.invoice;
         return form;
     });
 }

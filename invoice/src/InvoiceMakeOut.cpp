@@ -373,6 +373,37 @@ void Tfm_InvoiceModualTypeWiszard::btn_OkClick() {
 
 // ---------------------------------------------------------------- opening the issue form
 
+QString ChooseIssueTemplate(const QString &kind) {
+    QString model;
+    {
+        TFrm_Wizard_SelectInvoiceCell_MAKEOUT chooser;
+        chooser.LoadCellInfo(kind);
+        if (chooser.GetCount() == 1) {
+            model = chooser.GetOnlyCellType();
+        } else {
+            chooser.SelectedCellType = &model;
+            if (chooser.exec() != QDialog::Accepted) return {};
+        }
+    }
+    if (model == QLatin1String("021") &&
+        !TInvoiceCommonClass::IsExistHYXMFL(kind, QStringLiteral("10"), QStringLiteral("012"), QStringLiteral("0236"))) {
+        ui::dialogs().warn(QStringLiteral("当前启用的发票没有限定拍卖服务品目，请启用正确的号段或去地税大厅限定！"));
+        return {};
+    }
+    if (model == QLatin1String("022") &&
+        !TInvoiceCommonClass::IsExistHYXMFL(kind, QStringLiteral("11"), QStringLiteral("012"), QStringLiteral("0235"))) {
+        ui::dialogs().warn(QStringLiteral("当前启用的发票没有限定车辆（船舶）交易服务品目，请启用正确的号段或去地税大厅限定！"));
+        return {};
+    }
+    const QString file = TInvoiceCommonClass::GetCellFileName(model);
+    const auto path = isSafeFileName(file) ? safeJoin(programPath(QStringLiteral("cll")), file) : std::nullopt;
+    if (!path || !QFileInfo(*path).isFile()) {
+        ui::dialogs().warn(QStringLiteral("现在尚不存在此类模板！请联系所在分局"));
+        return {};
+    }
+    return model;
+}
+
 Tfm_InvoiceMakeOut *OpenInvoiceMakeOut(QWidget *owner, common::TInvoiceTrans *invoiceTrans,
                                        common::TUserRight *userRight) {
     QString message;
@@ -382,33 +413,8 @@ Tfm_InvoiceMakeOut *OpenInvoiceMakeOut(QWidget *owner, common::TInvoiceTrans *in
         return nullptr;
     }
     const QString kind = invoiceTrans->CurInUseSellList.front().ZBI_INVOICECODE;
-    QString model;
-    {
-        TFrm_Wizard_SelectInvoiceCell_MAKEOUT chooser;
-        chooser.LoadCellInfo(kind);
-        if (chooser.GetCount() == 1) {
-            model = chooser.GetOnlyCellType();
-        } else {
-            chooser.SelectedCellType = &model;
-            if (chooser.exec() != QDialog::Accepted) return nullptr;
-        }
-    }
-    if (model == QLatin1String("021") &&
-        !TInvoiceCommonClass::IsExistHYXMFL(kind, QStringLiteral("10"), QStringLiteral("012"), QStringLiteral("0236"))) {
-        ui::dialogs().warn(QStringLiteral("当前启用的发票没有限定拍卖服务品目，请启用正确的号段或去地税大厅限定！"));
-        return nullptr;
-    }
-    if (model == QLatin1String("022") &&
-        !TInvoiceCommonClass::IsExistHYXMFL(kind, QStringLiteral("11"), QStringLiteral("012"), QStringLiteral("0235"))) {
-        ui::dialogs().warn(QStringLiteral("当前启用的发票没有限定车辆（船舶）交易服务品目，请启用正确的号段或去地税大厅限定！"));
-        return nullptr;
-    }
-    const QString file = TInvoiceCommonClass::GetCellFileName(model);
-    const auto path = isSafeFileName(file) ? safeJoin(programPath(QStringLiteral("cll")), file) : std::nullopt;
-    if (!path || !QFileInfo(*path).isFile()) {
-        ui::dialogs().warn(QStringLiteral("现在尚不存在此类模板！请联系所在分局"));
-        return nullptr;
-    }
+    const QString model = ChooseIssueTemplate(kind);
+    if (model.isEmpty()) return nullptr;
     auto *form = new Tfm_InvoiceMakeOut(owner, invoiceTrans, userRight);
     form->ModelType = model;
     form->PsetFormInit();

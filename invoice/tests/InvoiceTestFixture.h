@@ -31,6 +31,13 @@ protected:
                             .at(QDateTime(QDate(2012, 5, 10), QTime(10, 0, 0)))
                             .statementsOn(qx::testing::Database::Invoice)) {}
 
+    // The tests name their own currencies and payment types in place of the seeded ones.
+    void SetUp() override {
+        ClientFixture::SetUp();
+        exec(QStringLiteral("delete from ZN_CURRENCYTYPE"));
+        exec(QStringLiteral("delete from ZN_PAYTYPE"));
+    }
+
     void TearDown() override {
         trans.reset();
         ClientFixture::TearDown();

@@ -27,6 +27,8 @@ namespace {
 void run(db::Connection &c, const QString &sql) { db::Query(c, sql).exec(); }
 
 void sample(db::Connection &c) {
+    run(c, QStringLiteral("delete from ZN_CURRENCYTYPE"));
+    run(c, QStringLiteral("delete from ZN_PAYTYPE"));
     run(c, QStringLiteral("insert into CN_LOCKINVOICE (CUL_CURRENTUNLOCKDATE, CNLI_UNLOCKSTATUS) values ('2012-05-01 00:00:00', '2')"));
     run(c, QStringLiteral("insert into CN_CONFIRMLIST (RTP_ID, RTP_NAME, RTP_IDENTIFYID, INVOICE_DOT, BTO_ID, BTO_NAME, "
                           "INVOICE_LIMMIT, CCLS_SUMTOTAL, INVOICE_DOTNAME) values ('3702001001', 'Zelbar示例商贸有限公司', "

@@ -55,10 +55,12 @@ protected:
     T *last() const {
         return qobject_cast<T *>(lastForm());
     }
-    // The function class the newest window stands in for ("" when it is no stand-in).
+    // The function class the newest window stands in for, or the class of the form itself once a
+    // library provides it ("" when there is no window).
     QString lastTarget() const {
-        auto *s = last<qx::main::TFrm_StandIn>();
-        return s ? s->property("target").toString() : QString();
+        if (auto *s = last<qx::main::TFrm_StandIn>()) return s->property("target").toString();
+        QWidget *w = lastForm();
+        return w ? QString::fromLatin1(w->metaObject()->className()).section(QStringLiteral("::"), -1) : QString();
     }
     QVariant lastState(const char *name) const {
         QWidget *w = lastForm();

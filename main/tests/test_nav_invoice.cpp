@@ -183,6 +183,8 @@ TEST_F(InvoiceNavTest, StoredInvoiceOperationsAskTheContext) {
 
 TEST_F(InvoiceNavTest, OtherItemsOpenTheirForms) {
     invoiceTaxpayer();
+    // The query reports open their templates.
+    ASSERT_TRUE(qx::testing::copyTree(qx::testing::distDir() + QStringLiteral("/cll"), folder->file(QStringLiteral("cll"))));
     execInv(QStringLiteral("update CN_LOCKINVOICE set CUL_CURRENTUNLOCKDATE='2012-04-02 08:00:00'"));
     ASSERT_EQ(GTrans_Invoice->PRefresh(), 1);
     TFrm_InvoiceNav *panel = openPanel({});
@@ -212,7 +214,7 @@ TEST_F(InvoiceNavTest, OtherItemsOpenTheirForms) {
     for (const Case &c : cases) {
         (panel->*c.handler)();
         EXPECT_EQ(lastTarget(), QString::fromUtf8(c.target));
-        if (c.handler == &TFrm_InvoiceNav::issuedQueryClick) {
+        if (c.handler == &TFrm_InvoiceNav::issuedQueryClick && last<qx::main::TFrm_StandIn>()) {
             EXPECT_EQ(lastState("unlockDate").toString(), QStringLiteral("2012-04-02 08:00:00"));
         }
     }
@@ -227,13 +229,17 @@ TEST_F(InvoiceNavTest, OtherItemsOpenTheirForms) {
                                            [&](QDialog *d) { shown = QString::fromLatin1(d->metaObject()->className()); }));
         EXPECT_EQ(shown, QString::fromUtf8(c.target));
     }
-    EXPECT_TRUE(dialogs.messages().isEmpty());
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(QLatin1Char('|')).toStdString();
 
     // The return closes the panel with the forms it owns; those opened without owner stay.
     panel->btnReturn->click();
     settle();
     QStringList stay;
-    for (QMdiSubWindow *w : windows()) stay << w->widget()->property("target").toString();
+    for (QMdiSubWindow *w : windows()) {
+        const QString target = w->widget()->property("target").toString();
+        stay << (target.isEmpty() ? QString::fromLatin1(w->widget()->metaObject()->className()).section(QStringLiteral("::"), -1)
+                                  : target);
+    }
     EXPECT_EQ(stay, (QStringList{QStringLiteral("Tfm_InvoiceMgr"), QStringLiteral("Tfrm_PrintSet_Sel"),
                                  QStringLiteral("Tfm_CSH_KPSJ_MGR"), QStringLiteral("Tfm_RealRegMgr1"),
                                  QStringLiteral("Tfm_InvoiceUseQry_real"), QStringLiteral("Tfm_ItemQryReal")}));

@@ -641,3 +641,23 @@ CREATE TABLE ZN_BTITRADEITEM (
   ZT_CODE TEXT COLLATE NOCASE,
   IT_IFSEATRANS TEXT COLLATE NOCASE
 );
+
+-- ---------------------------------------------------------------- deduction invoices, queries and their reference rows
+
+-- Which item classes may be deducted under which trade class (read by the deduction entry form)
+CREATE TABLE ZN_DEDUCTIONLIMITEDINFO (
+  TT_CODE TEXT COLLATE NOCASE,
+  IT_CODE TEXT COLLATE NOCASE
+);
+CREATE INDEX IX_ZN_DEDUCTIONLIMITEDINFO_TT ON ZN_DEDUCTIONLIMITEDINFO (TT_CODE);
+INSERT INTO ZN_DEDUCTIONLIMITEDINFO (TT_CODE, IT_CODE) VALUES
+  ('10', '012'), ('10', '013'), ('11', '012'), ('11', '0235');
+-- Currencies and payment types offered by the issue forms, the external data and the queries
+INSERT INTO ZN_CURRENCYTYPE (MCT_ID, MCT_NAME) VALUES
+  ('156', '人民币元'), ('840', '美元'), ('978', '欧元'), ('392', '日元'), ('344', '港元'), ('826', '英镑');
+INSERT INTO ZN_PAYTYPE (PAYTYPEID, PAYTYPENAME) VALUES
+  ('01', '现金'), ('02', '转帐'), ('03', '支票'), ('04', '汇票');
+-- The issued-invoice query counts one period by invoice date and reads it in pages by code and
+-- number, the date read from the index
+CREATE INDEX IX_CN_UPINVOICEINFO_DATE ON CN_UPINVOICEINFO (CUL_INVOICEDATE);
+CREATE INDEX IX_CN_UPINVOICEINFO_NUMBERDATE ON CN_UPINVOICEINFO (ZIC_INVOICECODE, CUL_STARTNUM, CUL_INVOICEDATE);

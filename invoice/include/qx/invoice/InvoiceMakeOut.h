@@ -56,7 +56,7 @@ public:
     void act3Execute();
     void act4Execute();
 
-private:
+protected:
     // Checks, confirmation and save of the invoice whose code and number stand in the cells given;
     // true when saved.
     bool issueFromSheet(int codeCol, int codeRow, int numberCol, int numberRow, bool roll);
@@ -121,6 +121,10 @@ public:
     bool *IsHD = nullptr;             // receives whether the freight template was chosen
     void btn_OkClick();
 };
+
+// Steps 2 to 4 of opening an issue form for the kind of the lot in use: the template number
+// chosen, or empty after the refusal was shown or the choice was cancelled.
+QString ChooseIssueTemplate(const QString &kind);
 
 // Steps 1 to 5 of opening the issue form from the invoice navigation: the constructed and
 // prepared form (owned by `owner`, not yet shown), or nullptr after the refusal was shown or the

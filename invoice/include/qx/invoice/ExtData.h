@@ -1,0 +1,287 @@
+#pragma once
+// External invoice data: an enterprise's own billing system hands the client an XML file
+// (<taxpayer id>_KPSJ*.XML, GBK) with one MainRow per future invoice and its settlement items
+// (JSXMRow) and collected-on-behalf items (DDXMRow). The import turns every main row into a
+// record of CN_INVOICEINFOMODEINFO with its item rows; the records are listed, corrected and
+// deleted, and an invoice is issued from one of them, which marks it used (IFUSED "1").
+//
+//   TCSH_KPSJ               reads and checks a file, builds its statements, runs them in one transaction
+//   Tfm_CSH_KPSJ            the import window;   Tfm_ErrPage  the list of a file's faults
+//   ExtDataStore            every statement on the records (list, items, delete, save, mark)
+//   Tfm_CSH_KPSJ_ListParent the list of open records; Tfm_CSH_KPSJ_MGR the maintenance list
+//   Tfm_CSH_KPSJ_EditParent / Tfm_CSH_KPSJ_Edit   the edit window of one record
+//   Tfm_CSH_KPSJ_ListKJ     the issue list;      Tfm_CSH_KPSJ_MAKEOUT the issue form of one record
+//
+// Every value goes into the database bound; the only text that becomes SQL is the ordering
+// column, taken from the fixed table of order fields.
+#include "qx/Money.h"
+#include "qx/common/DataModules.h"
+#include "qx/invoice/InvoiceList.h"
+#include "qx/invoice/InvoiceMakeOut.h"
+
+#include <QDateTime>
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <pugixml.hpp>
+#include <vector>
+
+class QComboBox;
+class QHBoxLayout;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTableWidget;
+
+namespace qx::invoice {
+
+// ---------------------------------------------------------------- the file and its import
+
+class TCSH_KPSJ {
+public:
+    // `filePath` is the file to read (the private copy the import made), `taxpayerId` the eight
+    // characters its name begins with.
+    TCSH_KPSJ(const QString &filePath, const QString &taxpayerId, db::Connection &conn);
+
+    QString FileName;    // the file's name (upper-cased), without folder
+    QString WorkFolder;  // the folder it is read from
+    QString TaxpayerId;
+    db::Connection *Connection;
+    pugi::xml_document Document;
+    std::vector<common::Statement> SqlList;
+    QStringList ErrorList;
+    QDateTime ImportTime;  // written into every row's ZBTAX_DATE
+
+    void Clear();
+    // Reads the file (GBK, up to the first zero byte) into the document; false with a line in
+    // ErrorList when it is missing or is not well-formed XML.
+    bool LoadFromFile();
+    // Walks the document: statements into SqlList, faults into ErrorList.
+    void GetSQLModuel();
+    int GetCount() const { return int(SqlList.size()); }
+    // Runs SqlList in one transaction; false (rolled back, "导入数据异常！" shown) on an error.
+    bool ExeSQL();
+
+    // The index-th element (from 0) named `name` (any case) at any depth below `node`, in
+    // document order; an empty node when there is none. GetNodesCount: how many there are.
+    static pugi::xml_node GetNodes(const pugi::xml_node &node, const char *name, int index);
+    static int GetNodesCount(const pugi::xml_node &node, const char *name);
+    // All of them at once, in document order.
+    static std::vector<pugi::xml_node> descendants(const pugi::xml_node &node, const char *name);
+    // An attribute's value by name without regard to case; "" when absent.
+    static QString attr(const pugi::xml_node &node, const char *name);
+
+    // "YYYY-MM-DD" (trimmed).
+    static bool CheckDateFMT(const QString &text);
+    // Digits, optionally a point and 1 to n digits (trimmed; no sign, no blanks inside).
+    static bool CheckFloatFMT(const QString &text, int n);
+    // An amount rounded to 2 decimals half away from zero, as the sheet's ROUND does.
+    static Money CellRound(Money amount);
+    // ROUND(a * b, 2) computed exactly.
+    static Money CellRoundProduct(Money a, Money b);
+    // A trimmed amount text as money; a blank text is 0.
+    static Money moneyOf(const QString &text);
+    // The value an unquoted column receives: the trimmed text, or "0" when it is blank.
+    static QString blankRule(const QString &text);
+
+private:
+    QString rowMessage(const pugi::xml_node &main, const QString &suffix) const;
+    QString realName_;  // the file's name as it is on disk
+};
+
+// The import window ("外部资料信息导入"), modal.
+class Tfm_CSH_KPSJ : public QDialog {
+    Q_OBJECT
+public:
+    Tfm_CSH_KPSJ(QWidget *owner, common::TInvoiceTrans *invoiceTrans, common::TUserRight *userRight);
+
+    common::TInvoiceTrans *InvoiceTrans = nullptr;  // not owned
+    common::TUserRight *UserRight = nullptr;        // not owned
+    QLineEdit *edtPath = nullptr;
+    QPushButton *btnSelectPath = nullptr;  // "选择文件(&O)"
+    QPushButton *btnImp = nullptr;         // "导入(&I)"
+    QPushButton *btnCancel = nullptr;      // "退出(&E)"
+
+    void btnSelectPathClick();
+    void btnImpClick();
+    void btnCancelClick() { reject(); }
+    // Deletes a folder with everything in it; true when it is gone.
+    static bool DelDirectory(const QString &path);
+};
+
+// The faults of a file ("模板导入错误"), one a line.
+class Tfm_ErrPage : public QDialog {
+    Q_OBJECT
+public:
+    explicit Tfm_ErrPage(QWidget *owner = nullptr);
+    QPlainTextEdit *lbErr = nullptr;
+    QPushButton *btnCancel = nullptr;  // "退出"
+    void btnCancelClick() { accept(); }
+};
+
+// ---------------------------------------------------------------- the records
+
+// One record of CN_INVOICEINFOMODEINFO as the edit window holds it: every value as its text.
+struct ExtRecord {
+    QString key;
+    QStringList main;  // the 28 shown columns, in ExtDataStore::mainColumns() order
+};
+struct ExtItem {
+    QString name, unit, price, num, payLimit, recvTime, amount;  // settlement (amount etc. optional)
+};
+
+class ExtDataStore {
+public:
+    explicit ExtDataStore(db::Connection &conn) : conn_(conn) {}
+
+    // The 28 columns the lists show after the key, in grid order (columns 3 to 30).
+    static const QStringList &mainColumns();
+    static const QStringList &mainHeadings();
+    // The order field of a list entry (1 to 27), "" for 0 or any other index.
+    static QString orderField(int index);
+    static const QStringList &orderEntries();  // entry 0 is empty
+    // " desc " for 0, " asc " for 1.
+    static QString orderDirection(int index);
+
+    // The open records (IFUSED '0') whose payer name and id contain the texts given (blank: any),
+    // ordered by the order field when one is chosen.
+    std::unique_ptr<db::Query> openRecords(const QString &payName, const QString &payCode, int orderIndex,
+                                           int directionIndex);
+    std::unique_ptr<db::Query> items(const QString &key);
+    std::unique_ptr<db::Query> repItems(const QString &key);
+    std::unique_ptr<db::Query> record(const QString &key);
+    // Deletes the records with their items, all in one transaction; raises db::Error (rolled back).
+    void deleteRecords(const QStringList &keys);
+    // Replaces the record `oldKey` by the one given under a new key, in one transaction; answers the
+    // new key. `main` holds the 28 texts of mainColumns() (currency and payment type as ids).
+    QString replace(const QString &oldKey, const QStringList &main, const std::vector<ExtItem> &settle,
+                    const std::vector<ExtItem> &collected, const QDateTime &now);
+    // IFUSED '1'; raises db::Error.
+    void markUsed(const QString &key);
+    static int settleCount(db::Connection &conn, const QString &key);
+    static int collectedCount(db::Connection &conn, const QString &key);
+    // Item rows of each kind an invoice sheet holds.
+    static constexpr int InvoiceItemRows = 5;
+
+private:
+    db::Connection &conn_;
+};
+
+// The list of open records ("初始化开票数据管理"): query by payer, ordering, the items of the one
+// ticked record, deletion.
+class Tfm_CSH_KPSJ_ListParent : public QWidget {
+    Q_OBJECT
+public:
+    Tfm_CSH_KPSJ_ListParent(QWidget *owner, common::TInvoiceTrans *invoiceTrans, common::TUserRight *userRight);
+
+    common::TInvoiceTrans *InvoiceTrans = nullptr;
+    common::TUserRight *UserRight = nullptr;
+    QTableWidget *tgBB = nullptr;    // 30 columns: tick, key, the 28 columns
+    QTableWidget *tgJSXM = nullptr;  // 9 columns
+    QTableWidget *tgDDXM = nullptr;  // 6 columns
+    QLineEdit *edt_FKFMC = nullptr;
+    QLineEdit *edt_FKFNSRSBH = nullptr;
+    QComboBox *cbb_orderfiled = nullptr;
+    QComboBox *cbb_order = nullptr;
+    QPushButton *btn_Qry = nullptr;
+    QPushButton *btn_edit = nullptr;
+    QPushButton *btn_Del = nullptr;
+    QPushButton *btn_Exit = nullptr;
+    QHBoxLayout *ButtonBar = nullptr;  // the row of buttons
+
+    void FormCreate() { btn_QryClick(); }
+    void btn_QryClick();
+    void RefreshList(const QString &payName, const QString &payCode, int orderIndex, int directionIndex);
+    void SelRowChanged();
+    void btn_DelClick();
+    void btn_ExitClick() { close(); }
+    static QString getFieldName(int index) { return ExtDataStore::orderField(index); }
+    static QString getFiledOrder(int index) { return ExtDataStore::orderDirection(index); }
+
+    // Grid helpers: rows from 0; "0" ticked, "1" not, as the tick column stores it.
+    QString tickOf(int row) const;
+    void setTick(int row, bool ticked);
+    QList<int> tickedRows() const;
+    QString keyOf(int row) const;
+
+protected:
+    ExtDataStore store();
+};
+
+class Tfm_CSH_KPSJ_MGR : public Tfm_CSH_KPSJ_ListParent {
+    Q_OBJECT
+public:
+    Tfm_CSH_KPSJ_MGR(QWidget *owner, common::TInvoiceTrans *invoiceTrans, common::TUserRight *userRight);
+    QPushButton *btn_selectall = nullptr;    // "全选"
+    QPushButton *btn_clearselect = nullptr;  // "反选"
+    void btn_editClick();
+    void btn_selectallClick();
+    void btn_clearselectClick();
+};
+
+// The edit window of one record ("外部资料修改"). Its item grids hold as many rows as the record
+// has items, and at least five; "增加行" adds one.
+class Tfm_CSH_KPSJ_EditParent : public QDialog {
+    Q_OBJECT
+public:
+    explicit Tfm_CSH_KPSJ_EditParent(QWidget *owner);
+    QString EditFileCode;
+    QStringList CurrencyNames, PayTypeNames;
+    QTableWidget *tgBB = nullptr;    // row 0 only; columns 2..30 as the list (column 1 hidden)
+    QTableWidget *tgJSXM = nullptr;
+    QTableWidget *tgDDXM = nullptr;
+    QPushButton *btn_AddJS = nullptr;   // "增加结算项目行"
+    QPushButton *btn_AddDD = nullptr;   // "增加代收代付行"
+    QPushButton *btn_Save = nullptr;    // "保存"
+    QPushButton *btn_Exit = nullptr;    // "退出"
+
+    void SetFormInit();
+    bool CheckData();
+    void btn_SaveClick();
+    void btn_ExitClick() { reject(); }
+    void InitDropStr();
+    static Money CellRound(Money m) { return TCSH_KPSJ::CellRound(m); }
+    // The text of a cell (row from 0, column from 1 as the grids count).
+    QString cell(QTableWidget *grid, int row, int col) const;
+    void setCell(QTableWidget *grid, int row, int col, const QString &text);
+    static constexpr int MinItemRows = 5;
+
+protected:
+    void cellChanged(QTableWidget *grid, int row, int col);
+    bool guard_ = false;
+};
+
+class Tfm_CSH_KPSJ_Edit : public Tfm_CSH_KPSJ_EditParent {
+    Q_OBJECT
+public:
+    explicit Tfm_CSH_KPSJ_Edit(QWidget *owner);
+};
+
+// ---------------------------------------------------------------- issue from a record
+
+class Tfm_CSH_KPSJ_MAKEOUT;
+
+class Tfm_CSH_KPSJ_ListKJ : public Tfm_CSH_KPSJ_ListParent {
+    Q_OBJECT
+public:
+    Tfm_CSH_KPSJ_ListKJ(QWidget *owner, common::TInvoiceTrans *invoiceTrans, common::TUserRight *userRight);
+    QPushButton *btn_MKOUT = nullptr;  // "开具(&K)"
+    void btn_MKOUTClick();
+};
+
+// The issue form of one record. It issues, saves and prints as the ordinary issue form does; a
+// saved invoice ends it with the result OK.
+class Tfm_CSH_KPSJ_MAKEOUT : public Tfm_InvoiceMakeOut {
+    Q_OBJECT
+public:
+    Tfm_CSH_KPSJ_MAKEOUT(QWidget *owner, common::TInvoiceTrans *invoiceTrans, common::TUserRight *userRight);
+    QPushButton *btn_SaveJs = nullptr;  // "开票(&K)" of the roll template
+    int ModalResult = mrCancel;
+
+    void PsetFormInit() override;
+    void btnSaveClick() override;
+    void btn_SaveJsClick();
+};
+
+}  // namespace qx::invoice

@@ -1,0 +1,460 @@
+// External invoice data: reading and checking a file, its statements, the import window and the
+// window that lists a file's faults.
+#include "qx/invoice/ExtData.h"
+
+#include "qx/Gbk.h"
+#include "qx/TempDir.h"
+#include "qx/common/InvoiceCommon.h"
+#include "qx/common/InvoiceTrans.h"
+#include "qx/ui/Dialogs.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+#include <cstring>
+#include <strings.h>
+
+namespace qx::invoice {
+
+using common::TInvoiceCommonClass;
+
+namespace {
+
+bool sameName(const char *a, const char *b) { return strcasecmp(a, b) == 0; }
+
+void collect(const pugi::xml_node &node, const char *name, std::vector<pugi::xml_node> &out, int stopAt) {
+    for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
+        if (c.type() != pugi::node_element) continue;
+        if (sameName(c.name(), name)) {
+            out.push_back(c);
+            if (stopAt >= 0 && int(out.size()) > stopAt) return;
+        }
+        collect(c, name, out, stopAt);
+        if (stopAt >= 0 && int(out.size()) > stopAt) return;
+    }
+}
+
+const QString kMainInsert = QStringLiteral(
+    "insert into CN_INVOICEINFOMODEINFO(CIMI_FILECODE,CIMI_PAYNAME,CIMI_PAYCODE,CIMI_TOTAL,CIMI_REPLACETOTAL,"
+    "CIMI_FREIGHTBATCH,CIMI_ARRIVELEAVEDATE,CIMI_BILLNO,CIMI_STARTADDRESS,CIMI_UNLOADADDRESS,CIMI_TARGETADDRESS,"
+    "CIMI_SUMFORGMONEY,CIMI_EXCHANGERATE,CIMI_SUMRMB,CIMI_MEMO,ZBTAX_DATE,IFUSED,CIMI_PAYBANK,CIMI_PAYACCOUNT,"
+    "CIMI_MONEYTYPE,CIMI_PAYTYPE,CIMI_HOUSEADDR,CIMI_TAXTOTAL,CIMI_TAXBIT,CIMI_REPRTPNAME,CIMI_REPRTPCODE,"
+    "CIMI_REPRTPTYPE,CIMI_TAXID,CIMI_RECVNAME,CIMI_RECVCODE) values(:CIMI_FILECODE,:CIMI_PAYNAME,:CIMI_PAYCODE,"
+    ":CIMI_TOTAL,:CIMI_REPLACETOTAL,:CIMI_FREIGHTBATCH,:CIMI_ARRIVELEAVEDATE,:CIMI_BILLNO,:CIMI_STARTADDRESS,"
+    ":CIMI_UNLOADADDRESS,:CIMI_TARGETADDRESS,:CIMI_SUMFORGMONEY,:CIMI_EXCHANGERATE,:CIMI_SUMRMB,:CIMI_MEMO,"
+    ":ZBTAX_DATE,'0',:CIMI_PAYBANK,:CIMI_PAYACCOUNT,:CIMI_MONEYTYPE,:CIMI_PAYTYPE,:CIMI_HOUSEADDR,:CIMI_TAXTOTAL,"
+    ":CIMI_TAXBIT,:CIMI_REPRTPNAME,:CIMI_REPRTPCODE,:CIMI_REPRTPTYPE,:CIMI_TAXID,:CIMI_RECVNAME,:CIMI_RECVCODE)");
+const QString kItemInsert = QStringLiteral(
+    "insert into CN_INVOICEINFOMODEINFO_ITEM(CIMI_FILECODE,CIMII_FOOTITEM,CIMII_UNIT,CIMII_PRICE,CIMII_NUM,"
+    "ZBTAX_DATE,CIMII_PAYLIMIT,CIMII_RECVTIME,CIMII_FOOTSUMRMB) values(:CIMI_FILECODE,:CIMII_FOOTITEM,:CIMII_UNIT,"
+    ":CIMII_PRICE,:CIMII_NUM,:ZBTAX_DATE,:CIMII_PAYLIMIT,:CIMII_RECVTIME,:CIMII_FOOTSUMRMB)");
+const QString kRepInsert = QStringLiteral(
+    "insert into CN_INVOICEINFOMODEINF_REPITEM(CIMI_FILECODE,CIMIR_REPITEM,CIMIR_UNIT,CIMIR_PRICE,CIMIR_NUM,"
+    "ZBTAX_DATE) values(:CIMI_FILECODE,:CIMIR_REPITEM,:CIMIR_UNIT,:CIMIR_PRICE,:CIMIR_NUM,:ZBTAX_DATE)");
+
+}  // namespace
+
+// ---------------------------------------------------------------- TCSH_KPSJ
+
+TCSH_KPSJ::TCSH_KPSJ(const QString &filePath, const QString &taxpayerId, db::Connection &conn)
+    : TaxpayerId(taxpayerId), Connection(&conn), ImportTime(TInvoiceCommonClass::now()) {
+    const QFileInfo info(filePath);
+    FileName = info.fileName().toUpper();
+    WorkFolder = info.absolutePath() + QLatin1Char('/');
+    realName_ = info.fileName();
+}
+
+void TCSH_KPSJ::Clear() {
+    Document.reset();
+    SqlList.clear();
+    ErrorList.clear();
+}
+
+bool TCSH_KPSJ::LoadFromFile() {
+    QFile f(WorkFolder + realName_);
+    if (!f.open(QIODevice::ReadOnly)) {
+        ErrorList << QStringLiteral("外部资料文件无法读取！");
+        return false;
+    }
+    QByteArray bytes = f.readAll();
+    const int zero = bytes.indexOf('\0');
+    if (zero >= 0) bytes.truncate(zero);
+    // The file is GBK whatever its declaration says; the document is parsed from its UTF-8 form.
+    const QByteArray utf8 = gbk::decode(bytes).toUtf8();
+    Document.reset();
+    const pugi::xml_parse_result r =
+        Document.load_buffer(utf8.constData(), size_t(utf8.size()), pugi::parse_default, pugi::encoding_utf8);
+    if (!r) {
+        ErrorList << QStringLiteral("外部资料文件不是正确的XML文件：") + QString::fromUtf8(r.description());
+        return false;
+    }
+    return true;
+}
+
+pugi::xml_node TCSH_KPSJ::GetNodes(const pugi::xml_node &node, const char *name, int index) {
+    std::vector<pugi::xml_node> found;
+    collect(node, name, found, index);
+    return index >= 0 && index < int(found.size()) ? found[size_t(index)] : pugi::xml_node();
+}
+
+int TCSH_KPSJ::GetNodesCount(const pugi::xml_node &node, const char *name) {
+    return int(descendants(node, name).size());
+}
+
+std::vector<pugi::xml_node> TCSH_KPSJ::descendants(const pugi::xml_node &node, const char *name) {
+    std::vector<pugi::xml_node> found;
+    collect(node, name, found, -1);
+    return found;
+}
+
+QString TCSH_KPSJ::attr(const pugi::xml_node &node, const char *name) {
+    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute())
+        if (sameName(a.name(), name)) return QString::fromUtf8(a.value());
+    return {};
+}
+
+bool TCSH_KPSJ::CheckDateFMT(const QString &text) {
+    static const QRegularExpression re(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})$"));
+    return re.match(text.trimmed()).hasMatch();
+}
+
+bool TCSH_KPSJ::CheckFloatFMT(const QString &text, int n) {
+    const QRegularExpression re(QStringLiteral("^[0-9]+(\\.[0-9]{1,%1})?$").arg(n));
+    return re.match(text.trimmed()).hasMatch();
+}
+
+Money TCSH_KPSJ::CellRound(Money amount) { return amount.rounded(2); }
+
+Money TCSH_KPSJ::CellRoundProduct(Money a, Money b) {
+    // Both at four decimals: the product has eight; round it to two, half away from zero.
+    const __int128 p = static_cast<__int128>(a.units) * b.units;
+    const __int128 step = 1000000;  // 1e8 / 1e2
+    __int128 q = p / step;
+    const __int128 r = p % step;
+    if (r * 2 >= step) ++q;
+    else if (-r * 2 >= step) --q;
+    return Money::fromUnits(static_cast<qint64>(q * 100));
+}
+
+Money TCSH_KPSJ::moneyOf(const QString &text) {
+    bool ok = false;
+    const Money m = Money::fromString(text.trimmed(), &ok);
+    return ok ? m : Money{};
+}
+
+QString TCSH_KPSJ::blankRule(const QString &text) {
+    const QString t = text.trimmed();
+    return t.isEmpty() ? QStringLiteral("0") : t;
+}
+
+QString TCSH_KPSJ::rowMessage(const pugi::xml_node &main, const QString &suffix) const {
+    return QStringLiteral("付款方为\"") + attr(main, "FKFNSRSBH") + QStringLiteral("\",\"") + attr(main, "FKFMC") +
+           QStringLiteral("\"") + suffix;
+}
+
+void TCSH_KPSJ::GetSQLModuel() {
+    const pugi::xml_node root = Document.document_element();
+    pugi::xml_node info;
+    for (pugi::xml_node c = root.first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_element && sameName(c.name(), "InvoiceInfo")) {
+            info = c;
+            break;
+        }
+    if (!info) {
+        ErrorList << QStringLiteral("外部资料文件中没有InvoiceInfo节点！");
+        return;
+    }
+    const QString stamp = ImportTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    for (const pugi::xml_node &m : descendants(info, "MainRow")) {
+        auto a = [&m](const char *name) { return attr(m, name); };
+        auto msg = [&](const QString &suffix) { ErrorList << rowMessage(m, suffix); };
+        Money settleSum, collectedSum;
+        const QString key = TInvoiceCommonClass::fGetKey_ID(*Connection, QStringLiteral("CIMI_FILECODE"));
+
+        QVariant date;  // NULL when blank
+        const QString dlgrq = a("DLGRQ").trimmed();
+        if (!dlgrq.isEmpty()) {
+            if (!CheckDateFMT(dlgrq)) msg(QStringLiteral("的到离港日期格式不合法！"));
+            date = dlgrq;
+        }
+        const QString bz = a("BZ").trimmed();
+        if (!bz.isEmpty() && !TInvoiceCommonClass::IsMCT_VALID(bz, *Connection))
+            msg(QStringLiteral("的币种不在限定范围内！"));
+        QString remark = a("REMAKR");
+        if (remark.trimmed().isEmpty()) remark = a("REMARK");
+
+        // Money and rate columns receive the number the file gives (trimmed; the format checks
+        // below refuse anything else before the statements run).
+        common::Statement main{kMainInsert, {}};
+        QVariantMap &p = main.params;
+        p[QStringLiteral("CIMI_FILECODE")] = key;
+        p[QStringLiteral("CIMI_PAYNAME")] = a("FKFMC");
+        p[QStringLiteral("CIMI_PAYCODE")] = a("FKFNSRSBH");
+        p[QStringLiteral("CIMI_TOTAL")] = a("JSXMJEXJ").trimmed();
+        p[QStringLiteral("CIMI_REPLACETOTAL")] = a("DDXMJEXJ").trimmed();
+        p[QStringLiteral("CIMI_FREIGHTBATCH")] = a("HANGCI");
+        p[QStringLiteral("CIMI_ARRIVELEAVEDATE")] = date;
+        p[QStringLiteral("CIMI_BILLNO")] = a("TDH");
+        p[QStringLiteral("CIMI_STARTADDRESS")] = a("QYD");
+        p[QStringLiteral("CIMI_UNLOADADDRESS")] = a("XHG");
+        p[QStringLiteral("CIMI_TARGETADDRESS")] = a("DDD");
+        p[QStringLiteral("CIMI_SUMFORGMONEY")] = a("HJJE_WBXX").trimmed();
+        p[QStringLiteral("CIMI_EXCHANGERATE")] = a("HL").trimmed();
+        p[QStringLiteral("CIMI_SUMRMB")] = a("HJJE_RMBXX").trimmed();
+        p[QStringLiteral("CIMI_MEMO")] = remark;
+        p[QStringLiteral("ZBTAX_DATE")] = stamp;
+        p[QStringLiteral("CIMI_PAYBANK")] = a("KHYHMC");
+        p[QStringLiteral("CIMI_PAYACCOUNT")] = a("KHYHZH");
+        p[QStringLiteral("CIMI_MONEYTYPE")] = a("BZ");
+        p[QStringLiteral("CIMI_PAYTYPE")] = a("FKFS");
+        p[QStringLiteral("CIMI_HOUSEADDR")] = a("FWDZ");
+        p[QStringLiteral("CIMI_TAXTOTAL")] = blankRule(a("SKHJ"));
+        p[QStringLiteral("CIMI_TAXBIT")] = blankRule(a("SL"));
+        p[QStringLiteral("CIMI_REPRTPNAME")] = a("DLDWMC");
+        p[QStringLiteral("CIMI_REPRTPCODE")] = a("DKDWSBH");
+        p[QStringLiteral("CIMI_REPRTPTYPE")] = a("CZDWXZ");
+        p[QStringLiteral("CIMI_TAXID")] = a("WSPZBH");
+        p[QStringLiteral("CIMI_RECVNAME")] = a("SKFMC");
+        p[QStringLiteral("CIMI_RECVCODE")] = a("SKFNSRSBH");
+        SqlList.push_back(main);
+
+        // Checks that end the walk.
+        const QString payCode = a("FKFNSRSBH").trimmed();
+        if (a("FKFMC").trimmed().isEmpty()) {
+            ErrorList << QStringLiteral("付款方名称不能为空！");
+            return;
+        }
+        if (!payCode.isEmpty() && TInvoiceCommonClass::isHasSignQJZF(payCode)) {
+            ErrorList << QStringLiteral("付款方纳税人识别号不能含有全角字符！");
+            return;
+        }
+        if (!payCode.isEmpty() && payCode.size() < 15) {
+            ErrorList << QStringLiteral("付款方纳税人识别号应该为15位以上！");
+            return;
+        }
+        if (!a("SKHJ").isEmpty() && !CheckFloatFMT(a("SKHJ"), 2)) {
+            ErrorList << QStringLiteral("SKHJ（税款合计）字段格式不正确，应为2位小数！");
+            return;
+        }
+        if (!a("SL").isEmpty() && !CheckFloatFMT(a("SL"), 5)) {
+            ErrorList << QStringLiteral("SL（税率）字段格式不正确，应为5位小数！");
+            return;
+        }
+        if (a("JSXMJEXJ").trimmed().isEmpty()) msg(QStringLiteral("的结算项目金额小计不能为空！"));
+        if (a("HJJE_WBXX").trimmed().isEmpty()) msg(QStringLiteral("的合计金额（原始）不能为空！"));
+        struct Format {
+            const char *attribute;
+            int decimals;
+            const char *suffix;
+        };
+        static const Format formats[] = {
+            {"JSXMJEXJ", 2, "的JSXMJEXJ（结算项目金额小计）字段数据格式不对，应为2位小数！"},
+            {"DDXMJEXJ", 2, "的DDXMJEXJ（代收代付项目金额小计）字段数据格式不对，应为2位小数！"},
+            {"HJJE_WBXX", 2, "的HJJE_WBXX（合计金额原始）字段数据格式不对，应为2位小数！"},
+            {"HL", 6, "的HL（汇率）字段数据格式不对，应为6位小数！"},
+            {"HJJE_RMBXX", 2, "的HJJE_RMBXX（合计金额换算）字段数据格式不对，应为2位小数！"},
+        };
+        for (const Format &f : formats)
+            if (!CheckFloatFMT(a(f.attribute), f.decimals)) {
+                msg(QString::fromUtf8(f.suffix));
+                return;
+            }
+        const Money wb = moneyOf(a("HJJE_WBXX")), js = moneyOf(a("JSXMJEXJ")), dd = moneyOf(a("DDXMJEXJ")),
+                    hl = moneyOf(a("HL")).rounded(4), rmb = moneyOf(a("HJJE_RMBXX"));
+        if (js + dd != wb)
+            msg(QStringLiteral("的外部资料合计金额（原始）不等于结算项目金额小计加上代收代付项目金额小计！"));
+        if (CellRoundProduct(hl, wb) != rmb)
+            msg(QStringLiteral("的外部资料合计金额（换算）不等于合计金额（原始）乘以汇率！"));
+
+        for (const pugi::xml_node &j : descendants(m, "JSXMRow")) {
+            common::Statement item{kItemInsert, {}};
+            item.params = {{QStringLiteral("CIMI_FILECODE"), key},
+                           {QStringLiteral("CIMII_FOOTITEM"), attr(j, "JSXM")},
+                           {QStringLiteral("CIMII_UNIT"), attr(j, "DW")},
+                           {QStringLiteral("CIMII_PRICE"), attr(j, "DJ").trimmed()},
+                           {QStringLiteral("CIMII_NUM"), attr(j, "SL").trimmed()},
+                           {QStringLiteral("ZBTAX_DATE"), stamp},
+                           {QStringLiteral("CIMII_PAYLIMIT"), attr(j, "SFBZ")},
+                           {QStringLiteral("CIMII_RECVTIME"), attr(j, "SFSJ")},
+                           {QStringLiteral("CIMII_FOOTSUMRMB"), blankRule(attr(j, "JE"))}};
+            SqlList.push_back(item);
+            if (attr(j, "JSXM").trimmed().isEmpty()) {
+                msg(QStringLiteral("的结算项目明细中JSXM（结算项目）字段不能为空，请核实模板！"));
+                return;
+            }
+            if (!CheckFloatFMT(attr(j, "DJ"), 4)) {
+                msg(QStringLiteral("的结算项目明细中DJ（单价）字段格式不正确，应为4位小数！"));
+                return;
+            }
+            if (!CheckFloatFMT(attr(j, "SL"), 2)) {
+                msg(QStringLiteral("的结算项目明细中SL（数量）字段格式不正确，应为2位小数！"));
+                return;
+            }
+            if (!attr(j, "JE").isEmpty() && !CheckFloatFMT(attr(j, "JE"), 2)) {
+                msg(QStringLiteral("的结算项目明细中JE（金额）字段格式不正确，应为2位小数！"));
+                return;
+            }
+            settleSum += CellRoundProduct(moneyOf(attr(j, "SL")), moneyOf(attr(j, "DJ")));
+        }
+        for (const pugi::xml_node &d : descendants(m, "DDXMRow")) {
+            common::Statement item{kRepInsert, {}};
+            item.params = {{QStringLiteral("CIMI_FILECODE"), key},
+                           {QStringLiteral("CIMIR_REPITEM"), attr(d, "DDXM")},
+                           {QStringLiteral("CIMIR_UNIT"), attr(d, "DW")},
+                           {QStringLiteral("CIMIR_PRICE"), attr(d, "DJ").trimmed()},
+                           {QStringLiteral("CIMIR_NUM"), attr(d, "SL").trimmed()},
+                           {QStringLiteral("ZBTAX_DATE"), stamp}};
+            SqlList.push_back(item);
+            if (attr(d, "DDXM").trimmed().isEmpty()) {
+                msg(QStringLiteral("的代收代付项目明细中DDXM（代收代付项目）字段不能为空，请核实模板！"));
+                return;
+            }
+            if (!CheckFloatFMT(attr(d, "DJ"), 4)) {
+                msg(QStringLiteral("的代收代付项目明细中DJ（单价）字段格式不正确，应为4位小数！"));
+                return;
+            }
+            if (!CheckFloatFMT(attr(d, "SL"), 2)) {
+                msg(QStringLiteral("的代收代付项目明细中SL（数量）字段格式不正确，应为2位小数！"));
+                return;
+            }
+            collectedSum += CellRoundProduct(moneyOf(attr(d, "SL")), moneyOf(attr(d, "DJ")));
+        }
+        if (js != settleSum) msg(QStringLiteral("的模板信息结算项目金额小计不等于结算明细项目合计"));
+        if (dd != collectedSum) msg(QStringLiteral("的模板信息代收代付项目金额小计不等于代收代付明细项目合计"));
+    }
+}
+
+bool TCSH_KPSJ::ExeSQL() {
+    if (SqlList.empty()) return true;
+    try {
+        db::Transaction t(*Connection);
+        for (const common::Statement &s : SqlList) {
+            db::Query q(*Connection, s.sql);
+            common::bindAll(q, s.params);
+            q.exec();
+        }
+        t.commit();
+        return true;
+    } catch (const db::Error &) {
+        ui::dialogs().showMessage(QStringLiteral("导入数据异常！"));
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------- Tfm_ErrPage
+
+Tfm_ErrPage::Tfm_ErrPage(QWidget *owner) : QDialog(owner) {
+    setWindowTitle(QStringLiteral("模板导入错误"));
+    resize(471, 243);
+    auto *layout = new QVBoxLayout(this);
+    lbErr = new QPlainTextEdit(this);
+    lbErr->setReadOnly(true);
+    lbErr->setStyleSheet(QStringLiteral("color: blue; font-family: '宋体'; font-size: 13px;"));
+    layout->addWidget(lbErr, 1);
+    auto *bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    btnCancel = new QPushButton(QStringLiteral("退出"), this);
+    bottom->addWidget(btnCancel);
+    layout->addLayout(bottom);
+    connect(btnCancel, &QPushButton::clicked, this, &Tfm_ErrPage::btnCancelClick);
+}
+
+// ---------------------------------------------------------------- Tfm_CSH_KPSJ
+
+Tfm_CSH_KPSJ::Tfm_CSH_KPSJ(QWidget *owner, common::TInvoiceTrans *invoiceTrans, common::TUserRight *userRight)
+    : QDialog(owner), InvoiceTrans(invoiceTrans), UserRight(userRight) {
+    setWindowTitle(QStringLiteral("外部资料信息导入"));
+    auto *layout = new QVBoxLayout(this);
+    auto *row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("文件路径："), this));
+    edtPath = new QLineEdit(this);
+    edtPath->setMinimumWidth(360);
+    row->addWidget(edtPath, 1);
+    layout->addLayout(row);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    btnSelectPath = new QPushButton(QStringLiteral("选择文件(&O)"), this);
+    btnImp = new QPushButton(QStringLiteral("导入(&I)"), this);
+    btnCancel = new QPushButton(QStringLiteral("退出(&E)"), this);
+    buttons->addWidget(btnSelectPath);
+    buttons->addWidget(btnImp);
+    buttons->addWidget(btnCancel);
+    layout->addLayout(buttons);
+    connect(btnSelectPath, &QPushButton::clicked, this, &Tfm_CSH_KPSJ::btnSelectPathClick);
+    connect(btnImp, &QPushButton::clicked, this, &Tfm_CSH_KPSJ::btnImpClick);
+    connect(btnCancel, &QPushButton::clicked, this, &Tfm_CSH_KPSJ::btnCancelClick);
+    auto shortcut = [this](QKeyCombination keys, void (Tfm_CSH_KPSJ::*slot)()) {
+        auto *a = new QAction(this);
+        a->setShortcut(QKeySequence(keys));
+        connect(a, &QAction::triggered, this, slot);
+        addAction(a);
+    };
+    shortcut(Qt::CTRL | Qt::Key_I, &Tfm_CSH_KPSJ::btnImpClick);
+    shortcut(Qt::CTRL | Qt::Key_E, &Tfm_CSH_KPSJ::btnCancelClick);
+    shortcut(Qt::CTRL | Qt::Key_O, &Tfm_CSH_KPSJ::btnSelectPathClick);
+}
+
+void Tfm_CSH_KPSJ::btnSelectPathClick() {
+    const QString file =
+        ui::dialogs().openFileName(QStringLiteral("选择文件"), QString(), QStringLiteral("Xml files (*.xml *.XML)"));
+    if (!file.isEmpty()) edtPath->setText(file);
+}
+
+bool Tfm_CSH_KPSJ::DelDirectory(const QString &path) {
+    QDir dir(path);
+    return !dir.exists() || dir.removeRecursively();
+}
+
+void Tfm_CSH_KPSJ::btnImpClick() {
+    auto warn = [](const QString &text) { ui::dialogs().warn(text); };
+    const QString path = edtPath->text().trimmed();
+    if (path.isEmpty()) return warn(QStringLiteral("请选择您要导入的文件"));
+    // Existence on the path as typed (file names are case-sensitive here); the name rules on the
+    // upper-cased path.
+    const QFileInfo info(path);
+    if (!info.isFile()) return warn(QStringLiteral("文件路径不存在"));
+    const QString upper = path.toUpper();
+    if (!upper.contains(QLatin1String(".XML")) || !upper.contains(QLatin1String("_KPSJ")))
+        return warn(QStringLiteral("文件格式不正确"));
+    const QString name = info.fileName().toUpper();
+    const QString id = name.left(8);
+    if (!InvoiceTrans || id != InvoiceTrans->RTP_ID.toUpper())
+        return warn(QStringLiteral("不是本企业的外部资料导入文件！"));
+
+    // The file is read from a copy in a private temporary folder, removed afterwards.
+    const QString work = makeTempSubdir(QStringLiteral("ExtTmp"));
+    const QString copy = work + QLatin1Char('/') + name;
+    if (work.isEmpty() || TInvoiceCommonClass::PCopyFile(path, copy) != 1) {
+        DelDirectory(work);
+        return warn(QStringLiteral("初始化文件错误!"));
+    }
+    bool imported = false;
+    try {
+        TCSH_KPSJ reader(copy, id, InvoiceTrans->Connection());
+        if (reader.LoadFromFile()) reader.GetSQLModuel();
+        if (!reader.ErrorList.isEmpty()) {
+            Tfm_ErrPage page(this);
+            page.lbErr->setPlainText(reader.ErrorList.join(QLatin1Char('\n')));
+            page.exec();
+        } else {
+            imported = reader.ExeSQL();
+        }
+    } catch (const db::Error &) {
+        // A key could not be drawn: nothing was written.
+        ui::dialogs().showMessage(QStringLiteral("导入数据异常！"));
+    }
+    DelDirectory(work);
+    if (!imported) return;
+    warn(QStringLiteral("导入成功"));
+    accept();
+}
+
+}  // namespace qx::invoice

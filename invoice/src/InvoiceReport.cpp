@@ -1,0 +1,468 @@
+// The invoice query reports without a screen: statements, pages and the report sheet.
+#include "qx/invoice/InvoiceQuery.h"
+
+#include "qx/FileUtil.h"
+#include "qx/cell/SheetOps.h"
+#include "qx/common/InvoiceCommon.h"
+
+#include <QRegularExpression>
+
+namespace qx::invoice {
+
+using common::TInvoiceCommonClass;
+
+namespace {
+
+const QString kIssuedTable = QStringLiteral("CN_UPINVOICEINFO");
+const QString kDeductionTable = QStringLiteral("CN_UPINVOICEINFODK");
+
+QString dayStart(const QDate &d) { return d.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00"); }
+
+QString dateTimeText(const QString &stored) {
+    // Stored as the column defines it: taken as it is.
+    static const QRegularExpression exact(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}$"));
+    if (stored.size() == 19 && exact.match(stored).hasMatch()) return stored;
+    const QDateTime d = TInvoiceCommonClass::StrToDateTimeX(stored);
+    return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : stored;
+}
+
+double amountOf(const db::Query &q, const char *column) { return Money::fromVariant(q.value(QLatin1String(column))).toDouble(); }
+
+void add(common::Statement &s, const QString &condition, const QString &param, const QVariant &value) {
+    s.sql += QStringLiteral(" and ") + condition;
+    s.params[param] = value;
+}
+
+QString like(const QString &text) { return QStringLiteral("%") + text + QStringLiteral("%"); }
+
+// Inserts `count` rows before `at` that look like the template's data row `model` (styles of
+// columns 1 to lastCol, row height).
+void insertDataRows(cell::SheetOps &sheet, int at, int count, int model, int lastCol) {
+    sheet.InsertRow(at, count, 0);
+    cell::Workbook &book = sheet.workbook();
+    std::vector<cell::CellStyle> styles;
+    for (int c = 1; c <= lastCol; ++c) styles.push_back(book.style(c, model, 0));
+    const int height = sheet.GetRowHeight(0, model, 0);
+    for (int r = at; r < at + count; ++r) {
+        for (int c = 1; c <= lastCol; ++c) book.setStyle(c, r, 0, styles[size_t(c - 1)]);
+        sheet.SetRowHeight(0, height, r, 0);
+    }
+}
+
+// One read transaction over the whole run: every statement of it reads the same state, and the
+// database is not locked and checked again for each of them. Nothing is written inside it.
+class ReadSnapshot {
+public:
+    explicit ReadSnapshot(db::Connection &conn) : conn_(conn) {
+        if (conn_.inTransaction()) return;
+        try {
+            conn_.execScript(QStringLiteral("BEGIN"));
+            open_ = true;
+        } catch (const db::Error &) {
+        }
+    }
+    ~ReadSnapshot() {
+        if (!open_) return;
+        try {
+            conn_.execScript(QStringLiteral("COMMIT"));
+        } catch (const db::Error &) {
+        }
+    }
+
+private:
+    db::Connection &conn_;
+    bool open_ = false;
+};
+
+}  // namespace
+
+const QString &InvoiceReport::BottomMark() {
+    static const QString m = QStringLiteral("cell_1_1");
+    return m;
+}
+
+common::Statement InvoiceReport::CreateSQL(const InvoiceQueryCriteria &c) const {
+    const bool issued = kind_ == Issued;
+    common::Statement s;
+    s.sql = QStringLiteral("select t.* from ") + (issued ? kIssuedTable : kDeductionTable) +
+            QStringLiteral(" t where t.CUL_INVOICEDATE >= :Q_BEGIN and t.CUL_INVOICEDATE < :Q_END");
+    s.params[QStringLiteral("Q_BEGIN")] = dayStart(c.begin);
+    s.params[QStringLiteral("Q_END")] = dayStart(c.end.addDays(1));
+    auto given = [](const QString &t) { return !t.isEmpty(); };
+    if (given(c.code)) add(s, QStringLiteral("t.ZIC_INVOICECODE like :Q_CODE"), QStringLiteral("Q_CODE"), like(c.code));
+    if (!issued) {
+        if (given(c.number)) add(s, QStringLiteral("t.CUL_STARTNUM like :Q_NUM"), QStringLiteral("Q_NUM"), like(c.number));
+        // The comparison comes only from its fixed list.
+        static const QStringList comparisons = {QStringLiteral(">"), QStringLiteral("<"), QStringLiteral("=")};
+        if (given(c.amount) && comparisons.contains(c.compare))
+            add(s, QStringLiteral("t.CUL_SUMRMB ") + c.compare + QStringLiteral(" :Q_AMOUNT"), QStringLiteral("Q_AMOUNT"),
+                Money::fromString(c.amount.trimmed()).toDouble());
+        if (given(c.issuerId)) add(s, QStringLiteral("t.CUL_OTPID = :Q_USER"), QStringLiteral("Q_USER"), c.issuerId);
+        return s;
+    }
+    if (given(c.startNumber))
+        add(s, QStringLiteral("cast(t.CUL_STARTNUM as integer) >= :Q_FROMNO"), QStringLiteral("Q_FROMNO"),
+            c.startNumber.trimmed().toLongLong());
+    if (given(c.endNumber))
+        add(s, QStringLiteral("cast(t.CUL_STARTNUM as integer) <= :Q_TONO"), QStringLiteral("Q_TONO"),
+            c.endNumber.trimmed().toLongLong());
+    if (given(c.payName)) add(s, QStringLiteral("t.CUL_PAYNAME like :Q_PAYER"), QStringLiteral("Q_PAYER"), like(c.payName));
+    if (given(c.currencyId)) add(s, QStringLiteral("t.CUL_MONEYTYPE = :Q_BZ"), QStringLiteral("Q_BZ"), c.currencyId);
+    const std::pair<const QString *, const char *> likes[] = {
+        {&c.bank, "CUL_PAYBANK"}, {&c.ship, "CUL_FREIGHTBATCH"}, {&c.billNo, "CUL_BILLNO"},
+        {&c.startPlace, "CUL_STARTADDRESS"}, {&c.unloadPort, "CUL_UNLOADADDRESS"}, {&c.destination, "CUL_TARGETADDRESS"}};
+    for (const auto &[text, column] : likes)
+        if (given(*text)) {
+            const QString param = QStringLiteral("Q_") + QLatin1String(column);
+            add(s, QStringLiteral("t.") + QLatin1String(column) + QStringLiteral(" like :") + param, param, like(*text));
+        }
+    if (given(c.amountFrom))
+        add(s, QStringLiteral("t.CUL_SUMRMB >= :Q_AMOUNTFROM"), QStringLiteral("Q_AMOUNTFROM"),
+            Money::fromString(c.amountFrom.trimmed()).toDouble());
+    if (given(c.amountTo))
+        add(s, QStringLiteral("t.CUL_SUMRMB <= :Q_AMOUNTTO"), QStringLiteral("Q_AMOUNTTO"),
+            Money::fromString(c.amountTo.trimmed()).toDouble());
+    if (c.state >= 0 && c.state <= 2)
+        add(s, QStringLiteral("t.CUL_INVOICETYPE = :Q_STATE"), QStringLiteral("Q_STATE"), QString::number(c.state));
+    if (given(c.issuerId)) add(s, QStringLiteral("t.CUL_INVOICEUSER = :Q_USER"), QStringLiteral("Q_USER"), c.issuerId);
+    if (given(c.voiderId)) add(s, QStringLiteral("t.CUL_BLANKOUTUSER = :Q_VOIDER"), QStringLiteral("Q_VOIDER"), c.voiderId);
+    // The void date is stored with its time: the day part is compared.
+    if (c.voidDateOn)
+        add(s, QStringLiteral("substr(t.CUL_BLANKOUTDATE, 1, 10) = :Q_VOIDDAY"), QStringLiteral("Q_VOIDDAY"),
+            c.voidDate.toString(QStringLiteral("yyyy-MM-dd")));
+    if (given(c.payTypeId)) add(s, QStringLiteral("t.CUL_PAYTYPE = :Q_PAYTYPE"), QStringLiteral("Q_PAYTYPE"), c.payTypeId);
+    if (given(c.memo)) add(s, QStringLiteral("t.CUL_MEMO = :Q_MEMO"), QStringLiteral("Q_MEMO"), c.memo);
+    if (!c.withStubRecords) add(s, QStringLiteral("t.CUL_IFPATCHINVOICE = :Q_STUB"), QStringLiteral("Q_STUB"), QStringLiteral("0"));
+    return s;
+}
+
+namespace {
+int countOf(db::Connection &conn, const QString &sql, const QVariantMap &params) {
+    db::Query q(conn, sql);
+    common::bindAll(q, params);
+    return q.scalar().toInt();
+}
+}  // namespace
+
+int InvoiceReport::getSearchCount(const common::Statement &s) {
+    return countOf(conn_, QStringLiteral("select count(0) from (") + s.sql + QLatin1Char(')'), s.params);
+}
+
+int InvoiceReport::getSearchJSCount(const common::Statement &s) {
+    const QString sql = kind_ == Issued
+                            ? QStringLiteral("select count(0) from (%1) a, CN_UPINVOICEINFO_ITEM b where a.CUL_FILECODE=b.CUL_FILECODE")
+                            : QStringLiteral("select count(0) from (%1) a, CN_UPINVOICEINFODK_ITEM b where a.CULD_FILECODE=b.CULD_FILECODE");
+    return countOf(conn_, sql.arg(s.sql), s.params);
+}
+
+int InvoiceReport::getSearchDDCount(const common::Statement &s) {
+    const QString sql = kind_ == Issued
+                            ? QStringLiteral("select count(0) from (%1) a, CN_UPINVOICEINFO_REPITEM b where a.CUL_FILECODE=b.CUL_FILECODE")
+                            : QStringLiteral("select count(0) from (%1) a, CN_UPINVOICEINFODK_REPITEM b where a.CULD_FILECODE=b.CULD_FILECODE");
+    return countOf(conn_, sql.arg(s.sql), s.params);
+}
+
+QString InvoiceReport::name(QHash<QString, QString> &cache, const QString &key, int what) {
+    if (key.isEmpty()) return {};
+    auto it = cache.constFind(key);
+    if (it != cache.constEnd()) return *it;
+    QString v;
+    switch (what) {
+    case 0: v = TInvoiceCommonClass::GetZhInvoiceName(key, conn_); break;
+    case 1: v = TInvoiceCommonClass::GetZhCUL_TID(key, conn_); break;
+    case 2: v = TInvoiceCommonClass::GetZhIT_CODE(key, conn_); break;
+    default: v = TInvoiceCommonClass::GetPayTypeName(key); break;
+    }
+    cache.insert(key, v);
+    return v;
+}
+
+std::vector<ReportInvoice> InvoiceReport::QueryInvoice(const common::Statement &s, QString &lastCode,
+                                                       QString &lastNumber, int pageSize, const QString &dotName) {
+    std::vector<ReportInvoice> page;
+    const bool issued = kind_ == Issued;
+    try {
+        // The page walks the (code, number) index from the last key on, so that each page reads
+        // only as far as its rows lie.
+        const QString table = issued ? kIssuedTable : kDeductionTable;
+        QString sql = s.sql;
+        const QString index = issued ? QStringLiteral("IX_CN_UPINVOICEINFO_NUMBERDATE") : QStringLiteral("IX_CN_UPINVOICEINFODK_NUMBER");
+        sql.replace(QStringLiteral(" from ") + table + QStringLiteral(" t "),
+                    QStringLiteral(" from ") + table + QStringLiteral(" t indexed by ") + index + QLatin1Char(' '));
+        // Past the last key: the rest of its code by number, then the codes after it. Each part is
+        // a statement of its own that walks the index from where it starts.
+        struct Part {
+            QString condition, order;
+        };
+        std::vector<Part> parts;
+        if (lastCode.isEmpty() && lastNumber.isEmpty()) {
+            parts.push_back({QString(), QStringLiteral(" order by t.ZIC_INVOICECODE, t.CUL_STARTNUM")});
+        } else {
+            parts.push_back({QStringLiteral(" and t.ZIC_INVOICECODE = :Q_LASTCODE and t.CUL_STARTNUM > :Q_LASTNO"),
+                             QStringLiteral(" order by t.CUL_STARTNUM")});
+            parts.push_back({QStringLiteral(" and t.ZIC_INVOICECODE > :Q_LASTCODE"),
+                             QStringLiteral(" order by t.ZIC_INVOICECODE, t.CUL_STARTNUM")});
+        }
+        const QString fromCode = lastCode, fromNumber = lastNumber;
+        QStringList keys;
+        for (const Part &part : parts) {
+            const int want = pageSize - int(page.size());
+            if (want <= 0) break;
+            db::Query q(conn_, sql + part.condition + part.order + QStringLiteral(" limit ") + QString::number(want));
+            QVariantMap params = s.params;
+            if (!part.condition.isEmpty()) params[QStringLiteral("Q_LASTCODE")] = fromCode;
+            if (part.condition.contains(QLatin1String(":Q_LASTNO"))) params[QStringLiteral("Q_LASTNO")] = fromNumber;
+            common::bindAll(q, params);
+            q.open();
+            for (; !q.eof(); q.next()) {
+                ReportInvoice inv;
+                auto text = [&q](const char *c) { return q.text(QLatin1String(c)); };
+                const QString key = text(issued ? "CUL_FILECODE" : "CULD_FILECODE");
+                lastCode = text("ZIC_INVOICECODE");
+                lastNumber = text("CUL_STARTNUM");
+                auto &cells = inv.cells;
+                cells[3] = dateTimeText(text("CUL_INVOICEDATE"));
+                cells[4] = name(kindNames_, text("ZBI_INVOICECODE"), 0);
+                cells[5] = lastCode;
+                cells[6] = lastNumber;
+                cells[7] = name(tradeNames_, text("CUL_TID"), 1);
+                cells[12] = amountOf(q, "CUL_REPLACETOTALRMB");
+                cells[13] = amountOf(q, "CUL_SUMRMB");
+                if (issued) {
+                    const QString model = text("CUL_MODELTYPE");
+                    const QString type = text("CUL_INVOICETYPE");
+                    const bool named = model == QLatin1String("021") || model == QLatin1String("022");
+                    cells[10] = model == QLatin1String("021") ? amountOf(q, "CUL_SUMRMB") : amountOf(q, "CUL_TOTALRMB");
+                    cells[14] = text("CUL_PAYNAME");
+                    cells[15] = text("CUL_PAYCODE");
+                    cells[16] = text("CUL_FREIGHTBATCH");
+                    cells[17] = text("CUL_BILLNO");
+                    cells[18] = named ? QString() : text("CUL_STARTADDRESS");
+                    cells[19] = named ? QString() : text("CUL_UNLOADADDRESS");
+                    cells[20] = model == QLatin1String("022") ? QString() : text("CUL_TARGETADDRESS");
+                    cells[21] = text("CUL_INVOICEUSERNAME");
+                    cells[22] = type == QLatin1String("2")   ? QStringLiteral("作废")
+                                : type == QLatin1String("1") ? QStringLiteral("冲销")
+                                : type == QLatin1String("0") ? QStringLiteral("正常开具")
+                                                             : QString();
+                    const QString stub = text("CUL_IFPATCHINVOICE");
+                    cells[23] = stub == QLatin1String("1") ? QStringLiteral("是") : stub == QLatin1String("0") ? QStringLiteral("否") : QString();
+                    cells[24] = text("CUL_BLANKOUTUSERNAME");
+                    const QString voidDate = text("CUL_BLANKOUTDATE").trimmed();
+                    cells[25] = voidDate.isEmpty() || voidDate == QLatin1String("0") ? QString() : voidDate.left(10);
+                    cells[26] = name(payNames_, text("CUL_PAYTYPE"), 3);
+                    cells[27] = dotName;
+                    cells[28] = text("CUL_MEMO");
+                } else {
+                    cells[10] = amountOf(q, "CUL_TOTALRMB");
+                    cells[14] = text("CUL_RECVNAME");
+                    cells[15] = text("CUL_RECVCODE");
+                    cells[16] = text("CUL_INVOICEUSER");
+                }
+                keys << key;
+                page.push_back(std::move(inv));
+            }
+        }
+        // The items of the whole page, two statements, in item order.
+        if (keys.isEmpty()) return page;
+        QHash<QString, size_t> at;
+        QStringList names;
+        QVariantMap values;
+        for (int i = 0; i < keys.size(); ++i) {
+            at.insert(keys[i], size_t(i));
+            names << QStringLiteral(":K%1").arg(i);
+            values[QStringLiteral("K%1").arg(i)] = keys[i];
+        }
+        const QString keyColumn = issued ? QStringLiteral("CUL_FILECODE") : QStringLiteral("CULD_FILECODE");
+        const QString in = keyColumn + QStringLiteral(" in (") + names.join(QLatin1Char(',')) + QStringLiteral(")");
+        db::Query items(conn_, QStringLiteral("select ") + keyColumn + QStringLiteral(", IT_CODE, CULS_FOOTITEM from ") +
+                                   (issued ? QStringLiteral("CN_UPINVOICEINFO_ITEM") : QStringLiteral("CN_UPINVOICEINFODK_ITEM")) +
+                                   QStringLiteral(" where ") + in + QStringLiteral(" order by ") + keyColumn +
+                                   QStringLiteral(", CULS_ITEMINDEX asc"));
+        common::bindAll(items, values);
+        for (items.open(); !items.eof(); items.next())
+            page[at.value(items.text(0))].items.emplace_back(name(itemNames_, items.text(1), 2), items.text(2));
+        db::Query reps(conn_, QStringLiteral("select ") + keyColumn + QStringLiteral(", CULS_REPITEM from ") +
+                                  (issued ? QStringLiteral("CN_UPINVOICEINFO_REPITEM") : QStringLiteral("CN_UPINVOICEINFODK_REPITEM")) +
+                                  QStringLiteral(" where ") + in + QStringLiteral(" order by ") + keyColumn +
+                                  QStringLiteral(", CULS_ITEMINDEX asc"));
+        common::bindAll(reps, values);
+        for (reps.open(); !reps.eof(); reps.next()) page[at.value(reps.text(0))].repItems << reps.text(1);
+    } catch (const db::Error &) {
+        // The page ends where the error came.
+    }
+    return page;
+}
+
+bool InvoiceReport::ShowInvoice(cell::SheetOps &sheet, const std::vector<ReportInvoice> &page, int &row,
+                                int &serial) const {
+    int total = 0;
+    for (const ReportInvoice &inv : page) total += inv.height();
+    const int mark = fiGetBottomMark(sheet, 0, row);
+    if (mark == 0) return false;
+    if (mark < row + total) insertDataRows(sheet, mark, row + total - mark, FirstDataRow, lastColumn());
+    sheet.SetCurSheet(0);
+    const int lastMerged = kind_ == Issued ? 28 : 18;
+    for (const ReportInvoice &inv : page) {
+        const int s = row, w = inv.height();
+        if (w > 1) {
+            for (int c = 2; c <= lastMerged; ++c)
+                if (c != 8 && c != 9 && c != 11) sheet.MergeCells(c, s, c, s + w - 1);
+        }
+        const int settle = int(inv.items.size()), collected = int(inv.repItems.size());
+        if (settle < collected) {
+            const int from = settle == 0 ? s : s + settle - 1;
+            if (from < s + w - 1) {
+                sheet.MergeCells(8, from, 8, s + w - 1);
+                sheet.MergeCells(9, from, 9, s + w - 1);
+            }
+        } else if (collected < settle) {
+            const int from = collected == 0 ? s : s + collected - 1;
+            if (from < s + w - 1) sheet.MergeCells(11, from, 11, s + w - 1);
+        }
+        ++serial;
+        sheet.SetCellDouble(2, s, 0, serial);
+        for (const auto &[col, value] : inv.cells) {
+            if (value.typeId() == QMetaType::Double) sheet.SetCellDouble(col, s, 0, value.toDouble());
+            else sheet.SetCellString(col, s, 0, value.toString());
+        }
+        for (int i = 0; i < settle; ++i) {
+            sheet.SetCellString(8, s + i, 0, inv.items[size_t(i)].first);
+            sheet.SetCellString(9, s + i, 0, inv.items[size_t(i)].second);
+        }
+        for (int i = 0; i < collected; ++i) sheet.SetCellString(11, s + i, 0, inv.repItems[i]);
+        row += w;
+    }
+    return true;
+}
+
+InvoiceReport::Outcome InvoiceReport::run(cell::SheetOps &sheet, const InvoiceQueryCriteria &c,
+                                          const QString &taxpayerName, const QString &dotName) {
+    serial_ = 0;
+    ReadSnapshot snapshot(conn_);
+    const common::Statement s = CreateSQL(c);
+    const int count = getSearchCount(s);
+    const int js = getSearchJSCount(s);
+    const int dd = kind_ == Issued ? getSearchDDCount(s) : 0;
+    if (js > DetailLimit || dd > DetailLimit) return Outcome::TooManyDetails;
+    sheet.SetCellString(4, 5, 0, taxpayerName);
+    sheet.SetCellString(13, 5, 0, c.begin.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("  至"));
+    sheet.SetCellString(15, 5, 0, c.end.toString(QStringLiteral("yyyy-MM-dd")));
+    // Every invoice takes a row at least: those rows are made at once, further ones as pages need them.
+    const int mark = fiGetBottomMark(sheet, 0);
+    if (mark == 0) return Outcome::NoBottomMark;
+    if (mark < FirstDataRow + count) insertDataRows(sheet, mark, FirstDataRow + count - mark, FirstDataRow, lastColumn());
+    QString lastCode, lastNumber;
+    int row = FirstDataRow;
+    const int pages = count / PageSize + 1;
+    for (int p = 0; p < pages; ++p) {
+        const std::vector<ReportInvoice> page = QueryInvoice(s, lastCode, lastNumber, PageSize, dotName);
+        if (!ShowInvoice(sheet, page, row, serial_)) return Outcome::NoBottomMark;
+    }
+    sheet.CalculateAll();
+    return Outcome::Done;
+}
+
+int InvoiceReport::fiGetBottomMark(const cell::SheetOps &sheet, int sheetNo, int fromRow) {
+    const int col = sheet.GetCols(sheetNo) - 2;
+    for (int r = std::max(1, fromRow); r < sheet.GetRows(sheetNo); ++r)
+        if (sheet.GetCellString(col, r, sheetNo).trimmed().compare(BottomMark(), Qt::CaseInsensitive) == 0) return r;
+    return 0;
+}
+
+QStringList InvoiceReport::CellToStrList(const cell::SheetOps &sheet, int sheetNo, int startCol, int startRow,
+                                         int endCol, int endRow) {
+    QStringList lines;
+    auto &ops = const_cast<cell::SheetOps &>(sheet);
+    const int current = ops.GetCurSheet();
+    ops.SetCurSheet(sheetNo);
+    for (int r = startRow; r <= endRow; ++r) {
+        QStringList fields;
+        for (int c = startCol; c <= endCol; ++c) {
+            int c1 = c, r1 = r, c2 = c, r2 = r;
+            // A merged range shows its text once, from its top-left cell.
+            if (ops.GetMergeRange(c, r, c1, r1, c2, r2) == 1) fields << ops.GetCellString(c1, r1, sheetNo);
+            else fields << ops.GetCellString(c, r, sheetNo);
+        }
+        lines << fields.join(QLatin1Char('\t'));
+    }
+    ops.SetCurSheet(current);
+    return lines;
+}
+
+bool InvoiceReport::CellToTxt(const QStringList &lines, const QString &fileName) {
+    QByteArray data;
+    for (const QString &l : lines) data += l.toUtf8() + "\r\n";
+    return writeFileAtomic(fileName, data);
+}
+
+bool InvoiceReport::CellToTxt(const cell::SheetOps &sheet, int sheetNo, int startCol, int startRow, int endCol,
+                              int endRow, const QString &fileName) {
+    return CellToTxt(CellToStrList(sheet, sheetNo, startCol, startRow, endCol, endRow), fileName);
+}
+
+QStringList InvoiceReport::textLines(const cell::SheetOps &sheet) const {
+    const int mark = fiGetBottomMark(sheet, 0);
+    QStringList lines = CellToStrList(sheet, 0, 2, 6, lastColumn(), 6);
+    // The data rows, then the totals row after the bottom mark.
+    if (mark > FirstDataRow) lines += CellToStrList(sheet, 0, 2, FirstDataRow, lastColumn(), mark - 1);
+    if (mark > 0) lines += CellToStrList(sheet, 0, 2, mark + 1, lastColumn(), mark + 1);
+    return lines;
+}
+
+// ---------------------------------------------------------------- the use report
+
+int UsedInvoiceReport::run(cell::SheetOps &sheet, const QDate &month, const QString &codeFilter, int kind) {
+    const QDate first(month.year(), month.month(), 1);
+    const QString begin = dayStart(first), end = dayStart(first.addMonths(1));
+    int row = FirstDataRow, total = 0, available = ProvidedRows;
+    struct Section {
+        QString sql, codeColumn, count, start, end, label;
+        bool dated;
+    };
+    const Section sections[] = {
+        {QStringLiteral("select * from CN_SELLLIST where CNSL_GAININVOICEDATE >= :B and CNSL_GAININVOICEDATE < :E"),
+         QStringLiteral("ZIC_INVOICECODE"), QStringLiteral("CNSL_NUM"), QStringLiteral("CNSL_INVOICENOSTART"),
+         QStringLiteral("CNSL_INVOICENOEND"), QStringLiteral("领购发票"), true},
+        {QStringLiteral("select * from CN_STOREBOOK where 1=1"), QStringLiteral("INVOICE_CODE"),
+         QStringLiteral("INVOICE_NUM"), QStringLiteral("INVOICE_STARTCODE"), QStringLiteral("INVOICE_ENDCODE"),
+         QStringLiteral("未开具发票"), false},
+        {QStringLiteral("select * from CN_UPINVOICEINFO where CUL_INVOICEDATE >= :B and CUL_INVOICEDATE < :E"),
+         QStringLiteral("ZIC_INVOICECODE"), QString(), QStringLiteral("CUL_STARTNUM"), QStringLiteral("CUL_STARTNUM"),
+         QStringLiteral("已开具发票"), true},
+    };
+    try {
+        for (int i = 0; i < 3; ++i) {
+            if (kind != 0 && kind != i + 1) continue;
+            const Section &sec = sections[i];
+            QString sql = sec.sql;
+            if (!codeFilter.isEmpty()) sql += QStringLiteral(" and ") + sec.codeColumn + QStringLiteral(" like :CODE");
+            sql += QStringLiteral(" order by ") + sec.codeColumn + QLatin1Char(',') + sec.start;
+            db::Query q(conn_, sql);
+            if (sec.dated) q.bind(QStringLiteral("B"), begin).bind(QStringLiteral("E"), end);
+            if (!codeFilter.isEmpty()) q.bind(QStringLiteral("CODE"), like(codeFilter));
+            q.open();
+            total += q.rowCount();
+            if (total > available) {
+                const int mark = InvoiceReport::fiGetBottomMark(sheet, 0);
+                if (mark == 0) return 0;
+                insertDataRows(sheet, mark, total - available, FirstDataRow, 7);
+                available = total;
+            }
+            for (; !q.eof(); q.next(), ++row) {
+                sheet.SetCellDouble(2, row, 0, row - FirstDataRow + 1);
+                sheet.SetCellString(3, row, 0, q.text(sec.codeColumn));
+                if (sec.count.isEmpty()) sheet.SetCellString(4, row, 0, QStringLiteral("1"));
+                else sheet.SetCellString(4, row, 0, q.text(sec.count));
+                sheet.SetCellString(5, row, 0, q.text(sec.start));
+                sheet.SetCellString(6, row, 0, q.text(sec.end));
+                sheet.SetCellString(7, row, 0, sec.label);
+            }
+        }
+    } catch (const db::Error &) {
+        // The report stays as far as it was written.
+    }
+    return row;
+}
+
+}  // namespace qx::invoice

@@ -1,0 +1,296 @@
+// External invoice data: the file's checks, the import, the records' list and edit, and an invoice
+// issued from a record end to end (printed to PDF, the record leaving the list).
+#include "IssueFormSupport.h"
+
+#include "qx/Gbk.h"
+#include "qx/invoice/ExtData.h"
+
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QTableWidget>
+
+using namespace qx;
+using namespace qx::invoice;
+
+namespace {
+
+const QString kPayer = QStringLiteral("O'Brien青岛海纳贸易有限公司");
+
+QString mainRow(const QString &extra = {}) {
+    return QStringLiteral("FKFMC=\"%1\" FKFNSRSBH=\"370211200000123\" JSXMJEXJ=\"380.50\" DDXMJEXJ=\"20.00\" "
+                          "HJJE_WBXX=\"400.50\" HL=\"1\" HJJE_RMBXX=\"400.50\" BZ=\"156\" FKFS=\"02\" REMARK=\"五月代理\" ")
+               .arg(kPayer) +
+           extra;
+}
+
+const QString kItems = QStringLiteral(
+    "<JSXMRow JSXM=\"代理服务费\" DW=\"次\" DJ=\"150.00\" SL=\"2\" JE=\"300.00\"/>"
+    "<JSXMRow JSXM=\"报关服务费\" DW=\"票\" DJ=\"80.50\" SL=\"1\"/>"
+    "<ddxmrow ddxm=\"代垫邮费\" dw=\"件\" dj=\"20.00\" sl=\"1\"/>");
+
+class ExtDataTest : public IssueFixture {
+protected:
+    void SetUp() override {
+        IssueFixture::SetUp();
+        ASSERT_TRUE(files.isValid());
+        exec(QStringLiteral("update ZN_PRINTTEMPLATE set ZPT_CELLPOSINFO='TTName_C=7;TTName_R=6;ITName_C=2;ITName_R=11' "
+                            "where ZPT_ID='001'"));
+    }
+    // A GBK file with main rows given as (attributes, children).
+    QString file(const QString &name, const QList<QPair<QString, QString>> &rows) {
+        QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"GBK\"?>\n<KPSJ><InvoiceInfo>");
+        for (const auto &[attrs, children] : rows)
+            xml += QStringLiteral("<MainRow ") + attrs + QStringLiteral(">") + children + QStringLiteral("</MainRow>");
+        xml += QStringLiteral("</InvoiceInfo></KPSJ>");
+        const QString path = files.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(gbk::encode(xml));
+        return path;
+    }
+    QStringList walk(const QString &path) {
+        TCSH_KPSJ reader(path, taxpayer(), inv());
+        EXPECT_TRUE(reader.LoadFromFile());
+        reader.GetSQLModuel();
+        return reader.ErrorList;
+    }
+    bool import(const QString &path) {
+        Tfm_CSH_KPSJ dlg(nullptr, trans.get(), &user);
+        dlg.edtPath->setText(path);
+        dlg.btnImpClick();
+        return dlg.result() == QDialog::Accepted;
+    }
+    QStringList keys() {
+        QStringList k;
+        qx::db::Query q(inv(), QStringLiteral("select CIMI_FILECODE from CN_INVOICEINFOMODEINFO order by CIMI_FILECODE"));
+        for (q.open(); !q.eof(); q.next()) k << q.text(0);
+        return k;
+    }
+    QTemporaryDir files;
+};
+
+}  // namespace
+
+TEST(ExtDataFormats, NumberAndDateRules) {
+    struct Case {
+        const char *text;
+        int decimals;
+        bool ok;
+    } cases[] = {{"12.34", 2, true},  {"12.3", 2, true},  {"12", 2, true},     {" 12 ", 2, true},
+                 {"12.345", 2, false}, {"12.", 2, false}, {".5", 2, false},    {"-1", 2, false},
+                 {"12a34", 2, false}, {"", 2, false},     {"0.17", 5, true},   {"0.170001", 5, false},
+                 {"6.827512", 6, true}, {"1.2.3", 4, false}};
+    for (const Case &c : cases) EXPECT_EQ(TCSH_KPSJ::CheckFloatFMT(QString::fromUtf8(c.text), c.decimals), c.ok) << c.text;
+    EXPECT_TRUE(TCSH_KPSJ::CheckDateFMT(QStringLiteral("2010-01-05")));
+    EXPECT_FALSE(TCSH_KPSJ::CheckDateFMT(QStringLiteral("2010-1-5")));
+    EXPECT_FALSE(TCSH_KPSJ::CheckDateFMT(QStringLiteral("2010/01/05")));
+    // ROUND(a*b, 2) exactly: 1 x 50.004 is 50.00, 0.005 rounds away from zero, 6.827512 takes part as 6.8275.
+    auto m = [](const char *t) { return Money::fromString(QString::fromLatin1(t)); };
+    EXPECT_EQ(TCSH_KPSJ::CellRoundProduct(m("1"), m("50.004")), m("50"));
+    EXPECT_EQ(TCSH_KPSJ::CellRoundProduct(m("1"), m("0.005")), m("0.01"));
+    EXPECT_EQ(TCSH_KPSJ::CellRoundProduct(m("3"), m("0.0033")), m("0.01"));
+    EXPECT_EQ(TCSH_KPSJ::CellRoundProduct(m("6.827512").rounded(4), m("100")), m("682.75"));
+}
+
+TEST_F(ExtDataTest, TheWalkCollectsRowMessagesAndStopsWhereTheFileIsUnusable) {
+    const QString prefix = QStringLiteral("付款方为\"370211200000123\",\"") + kPayer + QStringLiteral("\"");
+    // A bad date and a currency outside the list go on; the sums are checked after the items.
+    QStringList errors = walk(file(QStringLiteral("a.xml"), {{mainRow(QStringLiteral("DLGRQ=\"2010-1-5\" BZ2=\"x\"")), kItems},
+                                                           {mainRow().replace("BZ=\"156\"", "BZ=\"999\""), kItems}}));
+    EXPECT_EQ(errors, QStringList({prefix + QStringLiteral("的到离港日期格式不合法！"),
+                                   prefix + QStringLiteral("的币种不在限定范围内！")}));
+    // A blank payer ends the walk with its one message, after what earlier rows collected.
+    errors = walk(file(QStringLiteral("b.xml"), {{mainRow(QStringLiteral("DLGRQ=\"2010-1-5\"")), kItems},
+                                                 {QStringLiteral("FKFMC=\" \""), kItems},
+                                                 {mainRow(QStringLiteral("DLGRQ=\"x\"")), kItems}}));
+    EXPECT_EQ(errors, QStringList({prefix + QStringLiteral("的到离港日期格式不合法！"), QStringLiteral("付款方名称不能为空！")}));
+    // A tax rate with six decimals ends the walk; sums that do not add up are reported and go on.
+    errors = walk(file(QStringLiteral("c.xml"), {{mainRow(QStringLiteral("SL=\"0.170001\"")), kItems}}));
+    EXPECT_EQ(errors, QStringList{QStringLiteral("SL（税率）字段格式不正确，应为5位小数！")});
+    errors = walk(file(QStringLiteral("d.xml"), {{mainRow().replace("JSXMJEXJ=\"380.50\"", "JSXMJEXJ=\"380.40\""), kItems}}));
+    EXPECT_EQ(errors, QStringList({prefix + QStringLiteral("的外部资料合计金额（原始）不等于结算项目金额小计加上代收代付项目金额小计！"),
+                                   prefix + QStringLiteral("的模板信息结算项目金额小计不等于结算明细项目合计")}));
+    // A file that is no XML, or has no InvoiceInfo, is one line of the error list.
+    QFile bad(files.filePath(QStringLiteral("e.xml")));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("<KPSJ><InvoiceInfo>");
+    bad.close();
+    TCSH_KPSJ reader(bad.fileName(), taxpayer(), inv());
+    EXPECT_FALSE(reader.LoadFromFile());
+    EXPECT_EQ(reader.ErrorList.size(), 1);
+    EXPECT_EQ(count(QStringLiteral("CN_INVOICEINFOMODEINFO")), 0);
+}
+
+TEST_F(ExtDataTest, TheImportWritesEveryRowBoundAndRefusesWrongFiles) {
+    // A quote in the payer's name imports; the names match without regard to case; the file's
+    // name is read from the path as typed (lower case here).
+    const QString path = file(QStringLiteral("t0000001_kpsj_may.xml"), {{mainRow(QStringLiteral("SKHJ=\"\"")), kItems}});
+    ASSERT_TRUE(import(path)) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("导入成功"));
+    qx::db::Query q(inv(), QStringLiteral("select * from CN_INVOICEINFOMODEINFO"));
+    q.open();
+    ASSERT_EQ(q.rowCount(), 1);
+    EXPECT_EQ(q.text("CIMI_PAYNAME"), kPayer);
+    EXPECT_EQ(Money::fromVariant(q.value("CIMI_TOTAL")), Money::fromString(QStringLiteral("380.5")));
+    EXPECT_EQ(Money::fromVariant(q.value("CIMI_TAXTOTAL")), Money{});
+    EXPECT_TRUE(q.isNull("CIMI_ARRIVELEAVEDATE"));
+    EXPECT_EQ(q.text("CIMI_MEMO"), QStringLiteral("五月代理"));
+    EXPECT_EQ(q.text("IFUSED"), QStringLiteral("0"));
+    EXPECT_EQ(q.text("ZBTAX_DATE"), QStringLiteral("2012-05-10 10:00:00"));
+    EXPECT_EQ(q.text("CIMI_FILECODE"), QStringLiteral("000000000000001"));
+    EXPECT_EQ(count(QStringLiteral("CN_INVOICEINFOMODEINFO_ITEM")), 2);
+    EXPECT_EQ(count(QStringLiteral("CN_INVOICEINFOMODEINF_REPITEM")), 1);
+
+    struct Refusal {
+        QString path, message;
+    } refusals[] = {
+        {QString(), QStringLiteral("请选择您要导入的文件")},
+        {files.filePath(QStringLiteral("T0000001_KPSJ_gone.xml")), QStringLiteral("文件路径不存在")},
+        {file(QStringLiteral("T0000001_data.xml"), {}), QStringLiteral("文件格式不正确")},
+        {file(QStringLiteral("T0000002_KPSJ.xml"), {}), QStringLiteral("不是本企业的外部资料导入文件！")},
+    };
+    for (const Refusal &r : refusals) {
+        EXPECT_FALSE(import(r.path));
+        EXPECT_EQ(dialogs.lastMessage(), r.message);
+    }
+    // A file with faults lists them and writes nothing.
+    ModalScript script;
+    QString listed;
+    script.then([&listed](QWidget *w) {
+        auto *page = qobject_cast<Tfm_ErrPage *>(w);
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->windowTitle(), QStringLiteral("模板导入错误"));
+        listed = page->lbErr->toPlainText();
+        page->btnCancel->click();
+    });
+    EXPECT_FALSE(import(file(QStringLiteral("T0000001_KPSJ_bad.xml"), {{QStringLiteral("FKFMC=\"\""), QString()}})));
+    EXPECT_EQ(listed, QStringLiteral("付款方名称不能为空！"));
+    EXPECT_EQ(count(QStringLiteral("CN_INVOICEINFOMODEINFO")), 1);
+}
+
+TEST_F(ExtDataTest, ListOrderingTicksAndDeletionInOneTransaction) {
+    const QString path = file(QStringLiteral("T0000001_KPSJ.xml"), {{mainRow(), kItems}, {mainRow().replace("O'Brien", "Adams"), kItems}});
+    ASSERT_TRUE(import(path));
+    auto *list = new Tfm_CSH_KPSJ_MGR(nullptr, trans.get(), &user);
+    std::unique_ptr<Tfm_CSH_KPSJ_MGR> own(list);
+    list->cbb_orderfiled->setCurrentIndex(1);  // 付款方名称
+    list->cbb_order->setCurrentIndex(1);       // 升序
+    list->FormCreate();
+    ASSERT_EQ(list->tgBB->rowCount(), 2);
+    EXPECT_TRUE(list->tgBB->item(0, 2)->text().startsWith(QStringLiteral("Adams")));
+    EXPECT_EQ(list->tickOf(0), QStringLiteral("1"));
+    list->btn_selectallClick();
+    EXPECT_EQ(list->tickedRows().size(), 2);
+    EXPECT_EQ(list->tgJSXM->item(0, 1), nullptr);  // two ticked: no details
+    list->btn_clearselectClick();
+    EXPECT_TRUE(list->tickedRows().isEmpty());
+    list->setTick(1, true);
+    EXPECT_EQ(list->tgJSXM->item(1, 1)->text(), QStringLiteral("报关服务费"));
+    EXPECT_EQ(list->tgDDXM->item(0, 3)->text(), QStringLiteral("20.0000"));
+    // A payer filter with a quote is a bound value.
+    list->edt_FKFMC->setText(QStringLiteral("O'Brien"));
+    list->btn_QryClick();
+    EXPECT_EQ(list->tgBB->rowCount(), 1);
+    list->edt_FKFMC->clear();
+    list->btn_QryClick();
+
+    // The deletion of two records with their items is one transaction: a failing statement leaves all.
+    exec(QStringLiteral("create trigger no_rep_delete before delete on CN_INVOICEINFOMODEINF_REPITEM "
+                        "when old.CIMI_FILECODE = '000000000000002' begin select raise(abort, 'refused'); end"));
+    list->btn_selectallClick();
+    list->btn_DelClick();
+    EXPECT_TRUE(dialogs.lastMessage().startsWith(QStringLiteral("删除失败")));
+    EXPECT_EQ(count(QStringLiteral("CN_INVOICEINFOMODEINFO")), 2);
+    EXPECT_EQ(count(QStringLiteral("CN_INVOICEINFOMODEINFO_ITEM")), 4);
+    exec(QStringLiteral("drop trigger no_rep_delete"));
+    list->btn_selectallClick();
+    list->btn_DelClick();
+    EXPECT_EQ(count(QStringLiteral("CN_INVOICEINFOMODEINFO")), 0);
+    // Marking a record that is gone is an error the issue reports, never a silent success.
+    EXPECT_THROW(ExtDataStore(inv()).markUsed(QStringLiteral("000000000000001")), qx::db::Error);
+    EXPECT_EQ(count(QStringLiteral("CN_INVOICEINFOMODEINF_REPITEM")), 0);
+    EXPECT_EQ(list->tgBB->rowCount(), 0);
+}
+
+TEST_F(ExtDataTest, ImportEditBeyondFiveItemsAndIssueOnTemplate001) {
+    ASSERT_TRUE(import(file(QStringLiteral("T0000001_KPSJ_1.xml"), {{mainRow(), kItems}})));
+
+    // Edit: items three to five in the five rows, a sixth in a row added: all six are kept.
+    auto *mgr = new Tfm_CSH_KPSJ_MGR(nullptr, trans.get(), &user);
+    std::unique_ptr<Tfm_CSH_KPSJ_MGR> ownMgr(mgr);
+    mgr->FormCreate();
+    mgr->setTick(0, true);
+    {
+        ModalScript script;
+        script.then([](QWidget *w) {
+            auto *e = qobject_cast<Tfm_CSH_KPSJ_Edit *>(w);
+            ASSERT_NE(e, nullptr);
+            EXPECT_EQ(e->windowTitle(), QStringLiteral("外部资料修改"));
+            ASSERT_EQ(e->tgJSXM->rowCount(), 5);
+            e->btn_AddJS->click();
+            for (int r = 2; r < 6; ++r) {
+                e->setCell(e->tgJSXM, r, 2, QStringLiteral("附加服务%1").arg(r + 1));
+                e->setCell(e->tgJSXM, r, 4, QStringLiteral("10"));
+                e->setCell(e->tgJSXM, r, 5, QStringLiteral("1"));
+            }
+            e->setCell(e->tgBB, 0, 5, QStringLiteral("420.50"));
+            e->setCell(e->tgBB, 0, 13, QStringLiteral("440.50"));
+            e->setCell(e->tgBB, 0, 15, QStringLiteral("440.50"));
+            e->btn_Save->click();
+        });
+        mgr->btn_editClick();
+        EXPECT_TRUE(script.done());
+    }
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("修改成功！"));
+    const QStringList edited = keys();
+    ASSERT_EQ(edited.size(), 1);
+    EXPECT_NE(edited.first(), QStringLiteral("000000000000001"));
+    QStringList items;
+    qx::db::Query q(inv(), QStringLiteral("select CIMII_FOOTITEM from CN_INVOICEINFOMODEINFO_ITEM order by rowid"));
+    for (q.open(); !q.eof(); q.next()) items << q.text(0);
+    EXPECT_EQ(items, QStringList({"代理服务费", "报关服务费", "附加服务3", "附加服务4", "附加服务5", "附加服务6"}));
+    EXPECT_EQ(scalar(QStringLiteral("select CIMI_MONEYTYPE || '/' || CIMI_PAYTYPE || '/' || IFUSED from CN_INVOICEINFOMODEINFO"))
+                  .toString(),
+              QStringLiteral("156/02/0"));
+
+    // Six settlement items do not fit an invoice: the issue says so and opens nothing.
+    auto *issue = new Tfm_CSH_KPSJ_ListKJ(nullptr, trans.get(), &user);
+    std::unique_ptr<Tfm_CSH_KPSJ_ListKJ> ownIssue(issue);
+    issue->FormCreate();
+    issue->setTick(0, true);
+    issue->btn_MKOUTClick();
+    EXPECT_TRUE(dialogs.lastMessage().contains(QStringLiteral("结算项目6条")));
+
+    // A second record from the file is issued on template 001, printed, and leaves the list.
+    ASSERT_TRUE(import(file(QStringLiteral("T0000001_KPSJ_2.xml"), {{mainRow(), kItems}})));
+    issue->btn_QryClick();
+    ASSERT_EQ(issue->tgBB->rowCount(), 2);
+    const QString second = keys().last();
+    const int row = issue->keyOf(0) == second ? 0 : 1;
+    issue->setTick(row, true);
+    ModalScript script;
+    script.then([](QWidget *w) {
+        auto *f = qobject_cast<Tfm_CSH_KPSJ_MAKEOUT *>(w);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->windowTitle(), QStringLiteral("外部资料发票开具"));
+        EXPECT_FALSE(f->btnSave->isHidden());
+        EXPECT_TRUE(f->btn_SaveJs->isHidden());
+        EXPECT_EQ(f->Cell_BB->GetCellString(4, 9, 0), kPayer);
+        EXPECT_EQ(f->Cell_BB->GetCellString(4, 12, 0), QStringLiteral("报关服务费"));
+        EXPECT_EQ(f->Cell_BB->GetCellString(9, 11, 0), QStringLiteral("代垫邮费"));
+        QTimer::singleShot(0, f, [f] { f->btnSaveClick(); });
+    });
+    script.paper(true, QStringLiteral("00000001"));
+    issue->btn_MKOUTClick();
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(script.unexpected(), 0);
+    EXPECT_TRUE(dialogs.messages().contains(QStringLiteral("开票成功！"))) << dialogs.messages().join('|').toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("select CUL_PAYNAME from CN_UPINVOICEINFO where CUL_STARTNUM='00000001'")).toString(), kPayer);
+    EXPECT_EQ(scalar(QStringLiteral("select IFUSED from CN_INVOICEINFOMODEINFO where CIMI_FILECODE=:K"), {{"K", second}}).toString(),
+              QStringLiteral("1"));
+    ASSERT_EQ(issue->tgBB->rowCount(), 1);
+    EXPECT_EQ(issue->keyOf(0), edited.first());
+    const QStringList printed = pdfs();
+    ASSERT_EQ(printed.size(), 1);
+    EXPECT_TRUE(pdfText(printed.first()).contains(QStringLiteral("报关服务费")));
+}

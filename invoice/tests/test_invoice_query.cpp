@@ -1,0 +1,255 @@
+// The invoice queries: the three templates against the cells the reports use, the issued report's
+// pages, blocks and filters, the deduction and use reports, and export and printing.
+#include "IssueFormSupport.h"
+
+#include "qx/ProgramFolder.h"
+#include "qx/cell/SheetOps.h"
+#include "qx/cellview/TCell.h"
+#include "qx/invoice/InvoiceQuery.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+
+using namespace qx;
+using namespace qx::invoice;
+
+namespace {
+
+class QueryTest : public IssueFixture {
+protected:
+    // `n` invoices of May 2012, numbers 1..n, one settlement item each; invoice k of code B sorts
+    // before code A's when codes differ.
+    void seedInvoices(int n, const QString &code = QStringLiteral("237020900001"), int from = 1) {
+        qx::db::Transaction t(inv());
+        for (int i = from; i < from + n; ++i) {
+            const QString key = QStringLiteral("%1%2").arg(code.right(3)).arg(i, 12, 10, QLatin1Char('0'));
+            insert(QStringLiteral("CN_UPINVOICEINFO"),
+                   {"CUL_FILECODE", "CUL_INVOICEDATE", "ZBI_INVOICECODE", "ZIC_INVOICECODE", "CUL_STARTNUM", "CUL_PAYNAME",
+                    "CUL_INVOICETYPE", "CUL_TID", "CUL_TOTALRMB", "CUL_REPLACETOTALRMB", "CUL_SUMRMB", "CUL_IFPATCHINVOICE",
+                    "CUL_MODELTYPE", "CUL_INVOICEUSERNAME", "CUL_PAYTYPE"},
+                   {{key, QStringLiteral("2012-05-%1 09:00:00").arg(1 + i % 28, 2, 10, QLatin1Char('0')), "P7112", code,
+                     QStringLiteral("%1").arg(i, 8, 10, QLatin1Char('0')), QStringLiteral("付款方%1").arg(i), "0", "10", 100,
+                     5, 105, "0", "001", QStringLiteral("张会计"), "02"}});
+            insert(QStringLiteral("CN_UPINVOICEINFO_ITEM"), {"CUL_FILECODE", "IT_CODE", "CULS_FOOTITEM", "CULS_ITEMINDEX"},
+                   {{key, "013", QStringLiteral("咨询%1").arg(i), 1}});
+        }
+        t.commit();
+    }
+    std::unique_ptr<TFrm_IssuedInvoice_Query> issuedForm() {
+        auto f = std::make_unique<TFrm_IssuedInvoice_Query>();
+        f->InvoiceTrans = trans.get();
+        f->InvoiceDotName = QStringLiteral("本部开票点");
+        f->dt_QueryBegin->setDate(QDate(2012, 5, 1));
+        f->dt_QueryEnd->setDate(QDate(2012, 5, 31));
+        return f;
+    }
+    static QString at(cellview::TCell &c, int col, int row) { return c.GetCellString(col, row, 0); }
+};
+
+}  // namespace
+
+// The cells each report writes and reads against what its template holds.
+TEST_F(QueryTest, TemplatesHoldTheRowsAndMarksTheReportsUse) {
+    struct Case {
+        const char *file;
+        int headingRow, firstCol, lastCol, markRow;
+        std::vector<int> totals;
+    } cases[] = {{"D_IssuedInvoiceQuery.cll", 6, 2, 28, 9, {10, 12, 13}},
+                 {"D_DeductionInvoiceQuery.cll", 6, 2, 16, 9, {10, 12, 13}},
+                 {"D_UsedInvoiceQuery.cll", 5, 2, 7, 20, {}}};
+    for (const Case &c : cases) {
+        cell::WorkbookOps book;
+        ASSERT_EQ(book.OpenFile(programPath(QStringLiteral("cll/") + QString::fromLatin1(c.file)), QString()), 1) << c.file;
+        EXPECT_EQ(InvoiceReport::fiGetBottomMark(book, 0), c.markRow) << c.file;
+        EXPECT_EQ(book.GetColWidth(1, book.GetCols(0) - 2, 0), 0) << c.file << ": the mark column is hidden";
+        for (int col = c.firstCol; col <= c.lastCol; ++col)
+            EXPECT_FALSE(book.GetCellString(col, c.headingRow, 0).isEmpty()) << c.file << " heading " << col;
+        EXPECT_TRUE(book.GetCellString(c.lastCol + 1, c.headingRow, 0).isEmpty()) << c.file;
+        for (int col : c.totals)
+            EXPECT_TRUE(book.GetFormula(col, c.markRow + 1, 0)
+                            .endsWith(QStringLiteral("SUM(%1%2:%1%3)")
+                                          .arg(QChar('A' + col - 1))
+                                          .arg(InvoiceReport::FirstDataRow)
+                                          .arg(c.markRow)))
+                << c.file;
+        // The header values of row 5 land inside the sheet and the print range.
+        int c1, r1, c2, r2;
+        book.GetPrintRangeEx(0, c1, r1, c2, r2);
+        EXPECT_GE(c2, c.lastCol) << c.file;
+        if (c.headingRow == 6) {
+            EXPECT_GE(book.GetCols(0) - 1, 15) << c.file;
+        }
+    }
+}
+
+TEST_F(QueryTest, IssuedReportPagesBlocksFiltersExportAndPrint) {
+    seedInvoices(250);
+    // Invoice 3: three settlement items and one collected item; invoice 5 voided on 2012-05-20.
+    insert(QStringLiteral("CN_UPINVOICEINFO_ITEM"), {"CUL_FILECODE", "IT_CODE", "CULS_FOOTITEM", "CULS_ITEMINDEX"},
+           {{"001000000000003", "012", QStringLiteral("第二项"), 2}, {"001000000000003", "012", QStringLiteral("第三项"), 3}});
+    insert(QStringLiteral("CN_UPINVOICEINFO_REPITEM"), {"CUL_FILECODE", "CULS_REPITEM", "CULS_ITEMINDEX"},
+           {{"001000000000003", QStringLiteral("代垫邮费"), 1}});
+    exec(QStringLiteral("update CN_UPINVOICEINFO set CUL_INVOICETYPE='2', CUL_BLANKOUTDATE='2012-05-20 15:30:00', "
+                        "CUL_BLANKOUTUSERNAME='李' where CUL_STARTNUM='00000005'"));
+    exec(QStringLiteral("update CN_UPINVOICEINFO set CUL_IFPATCHINVOICE='1' where CUL_STARTNUM='00000006'"));
+    auto form = issuedForm();
+    cellview::TCell &c = *form->Cell_BB;
+    // An end before the begin is refused and the sheet stays.
+    form->dt_QueryEnd->setDate(QDate(2012, 4, 30));
+    form->RzB_QueryClick();
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("查询日期起不能大于查询日期止！"));
+    form->dt_QueryEnd->setDate(QDate(2012, 5, 31));
+    form->edt_QSHM->setText(QStringLiteral("00000120"));
+    form->edt_JSHM->setText(QStringLiteral("00000100"));
+    form->RzB_QueryClick();
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("起始号码不能大于结束号码！"));
+    form->edt_QSHM->clear();
+    form->edt_JSHM->clear();
+
+    form->RzB_QueryClick();
+    EXPECT_EQ(at(c, 4, 5), QStringLiteral("Zelbar示例商贸有限公司"));
+    EXPECT_EQ(at(c, 13, 5), QStringLiteral("2012-05-01  至"));
+    // 250 invoices in three pages, numbered in code and number order; invoice 3 takes three rows.
+    EXPECT_EQ(c.GetCellDouble(2, 8, 0), 1);
+    EXPECT_EQ(at(c, 6, 10), QStringLiteral("00000003"));
+    EXPECT_EQ(at(c, 9, 12), QStringLiteral("第三项"));
+    EXPECT_EQ(at(c, 11, 10), QStringLiteral("代垫邮费"));
+    c.SetCurSheet(0);
+    int c1, r1, c2, r2;
+    ASSERT_EQ(c.GetMergeRange(11, 11, c1, r1, c2, r2), 1);
+    EXPECT_EQ(r1, 10);
+    EXPECT_EQ(r2, 12);
+    ASSERT_EQ(c.GetMergeRange(6, 12, c1, r1, c2, r2), 1);
+    EXPECT_EQ(r1, 10);
+    const int last = 8 + 250 + 2 - 1;
+    EXPECT_EQ(c.GetCellDouble(2, last, 0), 250);
+    EXPECT_EQ(at(c, 6, last), QStringLiteral("00000250"));
+    EXPECT_EQ(at(c, 27, last), QStringLiteral("本部开票点"));
+    EXPECT_EQ(at(c, 26, last), QStringLiteral("转帐"));
+    const int mark = InvoiceReport::fiGetBottomMark(c, 0);
+    EXPECT_EQ(mark, last + 1);
+    EXPECT_DOUBLE_EQ(c.GetCellDouble(10, mark + 1, 0), 25000);  // the totals follow the inserted rows
+
+    // Text export: the heading row, the data rows, the totals; a merged cell gives its text.
+    QTemporaryDir out;
+    dialogs.queueFile(out.filePath(QStringLiteral("issued")));
+    form->RzBitBtn1Click();
+    QFile txt(out.filePath(QStringLiteral("issued.txt")));
+    ASSERT_TRUE(txt.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(txt.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1 + 252 + 1);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("序号\t开票日期")));
+    EXPECT_EQ(lines[5].split('\t')[4], QStringLiteral("00000003"));  // the merged number on the item's third row
+    EXPECT_EQ(lines[0].split('\t').size(), 27);
+    // Excel export and printing.
+    dialogs.queueFile(out.filePath(QStringLiteral("issued.xlsx")));
+    form->rzb_ExportExcelClick();
+    EXPECT_GT(QFileInfo(out.filePath(QStringLiteral("issued.xlsx"))).size(), 1000);
+    ModalScript script;
+    script.then([](QWidget *w) {
+        auto *preview = qobject_cast<QPrintPreviewDialog *>(w);
+        ASSERT_NE(preview, nullptr);
+        preview->findChild<QPrintPreviewWidget *>()->print();
+        preview->close();
+    });
+    form->RzBi_printClick();
+    EXPECT_TRUE(script.done());
+    ASSERT_EQ(pdfs().size(), 1);
+    EXPECT_TRUE(pdfText(pdfs().first()).contains(QStringLiteral("发票开具明细查询")));
+
+    // Filters: the voided ones by state and by the day of voiding; stub records left out.
+    form->cbb_FPZT->setCurrentIndex(2);
+    form->chk_IfUsedBankDate->setChecked(true);
+    form->dt_BankDate->setDate(QDate(2012, 5, 20));
+    form->RzB_QueryClick();
+    EXPECT_EQ(at(c, 6, 8), QStringLiteral("00000005"));
+    EXPECT_EQ(at(c, 22, 8), QStringLiteral("作废"));
+    EXPECT_EQ(at(c, 25, 8), QStringLiteral("2012-05-20"));
+    EXPECT_TRUE(at(c, 6, 9).isEmpty());
+    form->cbb_FPZT->setCurrentIndex(3);
+    form->chk_IfUsedBankDate->setChecked(false);
+    form->cbb_SFXSCGL->setCurrentIndex(1);
+    form->edt_QSHM->setText(QStringLiteral("5"));
+    form->edt_JSHM->setText(QStringLiteral("7"));
+    form->edt_FKFMC->setText(QStringLiteral("付款方'"));
+    form->RzB_QueryClick();
+    EXPECT_TRUE(at(c, 6, 8).isEmpty());  // a quote in a filter is a value like any other
+    form->edt_FKFMC->clear();
+    form->RzB_QueryClick();
+    EXPECT_EQ(at(c, 6, 8), QStringLiteral("00000005"));
+    EXPECT_EQ(at(c, 6, 9), QStringLiteral("00000007"));
+}
+
+TEST_F(QueryTest, MoreThanTenThousandDetailRowsAreRefused) {
+    seedInvoices(2);
+    exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n limit 9999) "
+                        "insert into CN_UPINVOICEINFO_ITEM (CUL_FILECODE, CULS_ITEMINDEX) select '001000000000001', i + 1 from n"));
+    InvoiceReport report(InvoiceReport::Issued, inv());
+    InvoiceQueryCriteria c;
+    c.begin = QDate(2012, 5, 1);
+    c.end = QDate(2012, 5, 31);
+    EXPECT_EQ(report.getSearchJSCount(report.CreateSQL(c)), 10001);
+    auto form = issuedForm();
+    form->RzB_QueryClick();
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("由于数据明细记录数大于10000造成页面无法显示，您可以缩小日期查询日期范围！"));
+    EXPECT_TRUE(form->Cell_BB->GetCellString(6, 8, 0).isEmpty());
+    exec(QStringLiteral("delete from CN_UPINVOICEINFO_ITEM where CULS_ITEMINDEX = 10000"));
+    form->RzB_QueryClick();
+    EXPECT_EQ(form->Cell_BB->GetCellString(6, 8, 0), QStringLiteral("00000001"));
+}
+
+TEST_F(QueryTest, DeductionAndUseReports) {
+    insert(QStringLiteral("CN_UPINVOICEINFODK"),
+           {"CULD_FILECODE", "CUL_INVOICEDATE", "ZIC_INVOICECODE", "CUL_STARTNUM", "CUL_TID", "CUL_TOTALRMB", "CUL_SUMRMB",
+            "CUL_RECVNAME", "CUL_INVOICEUSER", "CUL_OTPID"},
+           {{"000000000000001", "2012-05-08 00:00:00", "137020900001", "00000011", "10", 100, 100, QStringLiteral("收款甲"),
+             QStringLiteral("王"), "001"},
+            {"000000000000002", "2012-05-09 00:00:00", "137020900001", "00000012", "10", 300, 300, QStringLiteral("收款乙"),
+             QStringLiteral("王"), "001"}});
+    insert(QStringLiteral("CN_UPINVOICEINFODK_ITEM"), {"CULD_FILECODE", "IT_CODE", "CULS_FOOTITEM", "CULS_ITEMINDEX"},
+           {{"000000000000002", "012", QStringLiteral("代理"), 1}});
+    TFrm_DeductionInvoice_Query d;
+    d.InvoiceTrans = trans.get();
+    d.dt_QueryBegin->setDate(QDate(2012, 5, 1));
+    d.dt_QueryEnd->setDate(QDate(2012, 5, 31));
+    d.edt_KPJE->setText(QStringLiteral("200"));
+    d.RzB_QueryClick();
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("请选择开票金额的比较方式！"));
+    d.cbb_BJJE->setCurrentIndex(0);  // ">"
+    d.RzB_QueryClick();
+    EXPECT_EQ(d.Cell_BB->GetCellString(6, 8, 0), QStringLiteral("00000012"));
+    EXPECT_EQ(d.Cell_BB->GetCellString(8, 8, 0), QStringLiteral("代理业"));
+    EXPECT_EQ(d.Cell_BB->GetCellString(14, 8, 0), QStringLiteral("收款乙"));
+    EXPECT_EQ(d.Cell_BB->GetCellString(7, 8, 0), QStringLiteral("服务业"));
+    EXPECT_TRUE(d.Cell_BB->GetCellString(6, 9, 0).isEmpty());
+
+    // The use report of May: the bought range, the stock, the issued invoice.
+    exec(QStringLiteral("update CN_SELLLIST set CNSL_GAININVOICEDATE='2012-05-02 10:00:00'"));
+    seedInvoices(1);
+    TFrm_UsedInvoice_Query u;
+    u.InvoiceTrans = trans.get();
+    u.dt_QueryMonth->setDate(QDate(2012, 5, 1));
+    QTemporaryDir out;
+    dialogs.queueFile(out.filePath(QStringLiteral("before.txt")));
+    u.RzBitBtn1Click();
+    EXPECT_EQ(QFileInfo(out.filePath(QStringLiteral("before.txt"))).size(), 0);
+    u.RzB_QueryClick();
+    EXPECT_EQ(u.NextRow, 9);
+    EXPECT_EQ(u.Cell_BB->GetCellString(7, 6, 0), QStringLiteral("领购发票"));
+    EXPECT_EQ(u.Cell_BB->GetCellString(5, 7, 0), QStringLiteral("00000001"));
+    EXPECT_EQ(u.Cell_BB->GetCellString(7, 7, 0), QStringLiteral("未开具发票"));
+    EXPECT_EQ(u.Cell_BB->GetCellString(7, 8, 0), QStringLiteral("已开具发票"));
+    dialogs.queueFile(out.filePath(QStringLiteral("used.txt")));
+    u.RzBitBtn1Click();
+    QFile txt(out.filePath(QStringLiteral("used.txt")));
+    ASSERT_TRUE(txt.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(txt.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts).size(), 4);
+    // Another month still lists the stock.
+    u.dt_QueryMonth->setDate(QDate(2012, 7, 1));
+    u.RzB_QueryClick();
+    EXPECT_EQ(u.NextRow, 7);
+    EXPECT_EQ(u.Cell_BB->GetCellString(7, 6, 0), QStringLiteral("未开具发票"));
+}
