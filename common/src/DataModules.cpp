@@ -1,5 +1,7 @@
 #include "qx/common/DataModules.h"
 
+#include "qx/common/InvoiceSchema.h"
+
 #include "qx/ProgramFolder.h"
 #include "qx/SafePath.h"
 #include "qx/Settings.h"
@@ -39,10 +41,20 @@ QString taxdbKey() { return Settings::secret(QStringLiteral("Database"), QString
 QString invoiceDbKey() { return Settings::secret(QStringLiteral("Database"), QStringLiteral("InvoicePassword")); }
 
 namespace {
+// A taxpayer with a few hundred thousand invoice rows keeps its lists' and exports' pages in memory.
+constexpr int kDefaultCacheKiB = 131072;
+
+void applyConnectionSettings() {
+    db::Connection::setDefaultBusyTimeout(
+        Settings::intValue(QStringLiteral("Database"), QStringLiteral("BusyTimeoutMs"), 5000));
+    db::Connection::setDefaultCacheKiB(
+        Settings::intValue(QStringLiteral("Database"), QStringLiteral("CacheKiB"), kDefaultCacheKiB));
+}
+
 void openTaxdb(db::Connection &c) {
     if (c.isOpen()) return;
     try {
-        db::Connection::setDefaultBusyTimeout(Settings::intValue(QStringLiteral("Database"), QStringLiteral("BusyTimeoutMs"), 5000));
+        applyConnectionSettings();
         c.open(taxdbPath(), taxdbKey());
     } catch (const std::runtime_error &e) {
         if (dynamic_cast<const db::Error *>(&e)) throw;
@@ -91,7 +103,9 @@ db::Connection &TDM_DB::AC_Sys_Invoice() {
     if (!invoice_.isOpen()) {
         if (invoiceFile_.isEmpty()) throw db::Error(QStringLiteral("no invoice database chosen"));
         try {
+            applyConnectionSettings();
             invoice_.open(invoiceDbPath(invoiceFile_), invoiceDbKey());
+            upgradeInvoiceDatabase(invoice_);
         } catch (const db::Error &) {
             throw;
         } catch (const std::runtime_error &e) {

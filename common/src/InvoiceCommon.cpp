@@ -1,5 +1,6 @@
 // Invoice services: keys, the client lock, dates, files, settings, statement running and texts.
 #include "qx/common/InvoiceCommon.h"
+#include "qx/common/InvoiceSchema.h"
 
 #include "qx/FileUtil.h"
 #include "qx/IniFile.h"
@@ -81,9 +82,9 @@ QString likeContains(const QString &text) {
     return QLatin1Char('%') + t + QLatin1Char('%');
 }
 
-// Two stored dates compare as dates whether or not they carry a time.
-const QString kStampOf = QStringLiteral("ifnull(datetime(CUL_CURRENTUNLOCKDATE), CUL_CURRENTUNLOCKDATE)");
-const QString kLockDateParam = QStringLiteral("ifnull(datetime(:LOCKDATE), :LOCKDATE)");
+// Stamps are stored in one form (batchStamp); the lock date is bound in that form.
+const QString kStampOf = QStringLiteral("CUL_CURRENTUNLOCKDATE");
+const QString kLockDateParam = QStringLiteral(":LOCKDATE");
 }  // namespace
 
 std::function<QDateTime()> TInvoiceCommonClass::clock;
@@ -217,7 +218,7 @@ int TInvoiceCommonClass::IfNotCurLockDate(const QString &invoiceCode, const QStr
                         kStampOf + QStringLiteral("<>") + kLockDateParam + QStringLiteral(")"));
         q.bind(QStringLiteral("CODE"), invoiceCode)
             .bind(QStringLiteral("NUMBER"), number)
-            .bind(QStringLiteral("LOCKDATE"), lockDate);
+            .bind(QStringLiteral("LOCKDATE"), batchStamp(lockDate));
         return static_cast<int>(q.scalar().toLongLong());
     } catch (const db::Error &) {
         return -1;
@@ -237,7 +238,7 @@ Statement TInvoiceCommonClass::CreateSQLStr(const QString &invoiceCode, const QS
     } else {
         return s;
     }
-    s.params.insert(QStringLiteral("LOCKDATE"), lockDate);
+    s.params.insert(QStringLiteral("LOCKDATE"), batchStamp(lockDate));
     if (!invoiceCode.isEmpty()) {
         s.sql += QStringLiteral(" and ZIC_INVOICECODE like :CODE escape '\\'");
         s.params.insert(QStringLiteral("CODE"), likeContains(invoiceCode));

@@ -3,6 +3,8 @@
 // into bound statements, and by the check the import makes before anything is written.
 #include "qx/common/InvoiceDataInitEntities.h"
 
+#include "qx/common/InvoiceSchema.h"
+
 #include "InvoiceDataInitXml.h"
 #include "qx/SafePath.h"
 #include "qx/common/InvoiceCommon.h"
@@ -290,6 +292,8 @@ bool readColumns(const pugi::xml_node &node, const std::vector<Column> &cols, co
             if (!t.isEmpty()) {
                 const QString converted = TInvoiceCommonClass::LockStrToDtFmt(t);
                 ok = !converted.isEmpty() && dateValue(converted, v);
+                // Batch stamps are stored in one form, whether or not the file gives a time.
+                if (ok) v = batchStamp(v.toString());
             }
             break;
         }

@@ -1,6 +1,8 @@
 // Deduction invoices: the store, the paged list and the entry form.
 #include "qx/invoice/Deduction.h"
 
+#include "qx/common/InvoiceSchema.h"
+
 #include "qx/Gbk.h"
 #include "qx/common/InvoiceCommon.h"
 #include "qx/common/InvoiceTrans.h"
@@ -239,9 +241,9 @@ ListCondition Tfm_FPDK_ListBase::condition() const {
         c.params[QStringLiteral("DK_NUM")] = QStringLiteral("%") + tmp_Number + QStringLiteral("%");
     }
     if (!tmp_UnlockDate.trimmed().isEmpty()) {
-        c.sql += QStringLiteral(" and ifnull(datetime(t.CUL_CURRENTUNLOCKDATE), t.CUL_CURRENTUNLOCKDATE) = "
-                                "ifnull(datetime(:DK_LOCK), :DK_LOCK)");
-        c.params[QStringLiteral("DK_LOCK")] = tmp_UnlockDate;
+        // Stamps are stored in one form: the batch is found by equality through its index.
+        c.sql += QStringLiteral(" and t.CUL_CURRENTUNLOCKDATE = :DK_LOCK");
+        c.params[QStringLiteral("DK_LOCK")] = common::batchStamp(tmp_UnlockDate);
     }
     return c;
 }
@@ -397,10 +399,7 @@ bool Tfm_FPDK_qry::unlocked() const {
 
 void Tfm_FPDK_qry::QRY_CLICK() {
     QString unlock;
-    if (InvoiceTrans->LockInvoice) {
-        const QDateTime d = TInvoiceCommonClass::StrToDateTimeX(InvoiceTrans->LockInvoice->CUL_CURRENTUNLOCKDATE);
-        unlock = d.isValid() ? stamp(d) : InvoiceTrans->LockInvoice->CUL_CURRENTUNLOCKDATE;
-    }
+    if (InvoiceTrans->LockInvoice) unlock = common::batchStamp(InvoiceTrans->LockInvoice->CUL_CURRENTUNLOCKDATE);
     RefreshList_DK(edt_ZIC_INVOICECODE->text(), edt_CCI_INVOICENO->text(), unlock);
 }
 
@@ -892,8 +891,7 @@ void Tfm_FPDK_EDIT::PSetValue() {
     r.CUL_SUMRMB = edt_HJJEXX->text().mid(1);
     r.CUL_SUMFORGMONEY = QStringLiteral("0");
     if (InvoiceTrans->LockInvoice) {
-        const QDateTime unlock = TInvoiceCommonClass::StrToDateTimeX(InvoiceTrans->LockInvoice->CUL_CURRENTUNLOCKDATE);
-        r.CUL_CURRENTUNLOCKDATE = unlock.isValid() ? stamp(unlock) : InvoiceTrans->LockInvoice->CUL_CURRENTUNLOCKDATE;
+        r.CUL_CURRENTUNLOCKDATE = common::batchStamp(InvoiceTrans->LockInvoice->CUL_CURRENTUNLOCKDATE);
     }
     r.ZBTAX_DATE = stamp(now);
     r.CUL_MANANAME = edt_ZGSWJGMC->text();

@@ -1,5 +1,7 @@
 #include "qx/invoice/InvoiceList.h"
 
+#include "qx/db/KeysetPager.h"
+
 #include "qx/ProgramFolder.h"
 #include "qx/SafePath.h"
 #include "qx/common/InvoiceCommon.h"
@@ -364,15 +366,14 @@ void Tfm_InvoiceListParent::CreateCaseStr() {
 
 int Tfm_InvoiceListParent::PageCount() {
     CreateCaseStr();
+    pager_.reset();
     try {
-        db::Query q(InvoiceTrans->Connection(),
-                    QStringLiteral("select count(t.CUL_FILECODE) as PCount from CN_UPINVOICEINFO t where ") +
-                        tmp_casePStr);
-        common::bindAll(q, tmp_caseParams);
-        q.open();
-        if (q.eof()) return 0;
-        const qint64 n = q.integer(QStringLiteral("PCount"));
-        return int(n / PageSize + (n % PageSize > 0 ? 1 : 0));
+        pager_ = std::make_unique<db::KeysetPager>(InvoiceTrans->Connection(), QStringLiteral("CN_UPINVOICEINFO"),
+                                                   QStringLiteral("CUL_FILECODE"), tmp_casePStr, tmp_caseParams,
+                                                   PageSize);
+        pagerCase_ = tmp_casePStr;
+        pagerParams_ = tmp_caseParams;
+        return pager_->pageCount();
     } catch (const std::exception &) {
         return 0;
     }
@@ -383,42 +384,9 @@ int Tfm_InvoiceListParent::GetPartRecord(db::Connection &conn, std::unique_ptr<d
                                          int pageSize, int page) {
     if (!(page > 0 && pageSize >= 0)) return 0;
     try {
-        const QString T = db::checkedTable(conn, table);
-        const QString K = db::checkedColumn(conn, T, key);
-        const bool hasCondition = !condition.sql.trimmed().isEmpty();
-        const QString where = hasCondition ? QStringLiteral(" where ") + condition.sql : QString();
-        auto make = [&](const QString &sql) {
-            auto q = std::make_unique<db::Query>(conn, sql);
-            common::bindAll(*q, condition.params);
-            return q;
-        };
-        if (pageSize == 0) {
-            query = make(QStringLiteral("select t.* from ") + T + QStringLiteral(" t") + where);
-        } else if (page == 1) {
-            query = make(QStringLiteral("select t.* from ") + T + QStringLiteral(" t") + where +
-                         QStringLiteral(" order by t.") + K + QStringLiteral(" limit ") + QString::number(pageSize));
-        } else {
-            const qint64 skipped = qint64(page - 1) * pageSize;
-            auto counted = make(QStringLiteral("select count(t.") + K + QStringLiteral(") as PCount from ") + T +
-                                QStringLiteral(" t") + where);
-            counted->open();
-            if (skipped >= counted->integer(QStringLiteral("PCount"))) return 0;
-            // The last key of the pages before, then the rows after it.
-            auto last = make(QStringLiteral("select max(p.PPKey) as MaxKey from (select t.") + K +
-                             QStringLiteral(" as PPKey from ") + T + QStringLiteral(" t") + where +
-                             QStringLiteral(" order by t.") + K + QStringLiteral(" limit ") +
-                             QString::number(skipped) + QStringLiteral(") p"));
-            last->open();
-            const QVariant maxKey = last->value(QStringLiteral("MaxKey"));
-            auto q = make(QStringLiteral("select t.* from ") + T + QStringLiteral(" t where t.") + K +
-                          QStringLiteral(" > :PAGE_MAXKEY") +
-                          (hasCondition ? QStringLiteral(" and (") + condition.sql + QStringLiteral(")") : QString()) +
-                          QStringLiteral(" order by t.") + K + QStringLiteral(" limit ") + QString::number(pageSize));
-            q->bind(QStringLiteral("PAGE_MAXKEY"), maxKey.toString());
-            query = std::move(q);
-        }
-        query->open();
-        return query->rowCount();
+        // Page size 0: every row of the condition, whatever page is asked for.
+        query = db::KeysetPager(conn, table, key, condition.sql, condition.params, pageSize).page(pageSize == 0 ? 1 : page);
+        return query ? query->rowCount() : 0;
     } catch (const std::exception &) {
         return -1;
     }
@@ -455,16 +423,22 @@ void Tfm_InvoiceListParent::refreshInvoicePage() {
         page = total;
     }
     edt_CurNum->setText(QString::number(page));
+    shownPage_ = page;
 
     filling_ = true;
     tgBB->setRowCount(0);
     filling_ = false;
     SetNullState();
+    // The pager of the list's condition serves every page until the condition changes.
     CreateCaseStr();
+    if (!pager_ || pagerCase_ != tmp_casePStr || pagerParams_ != tmp_caseParams) PageCount();
     std::unique_ptr<db::Query> q;
-    const int read = GetPartRecord(InvoiceTrans->Connection(), q, QStringLiteral("CN_UPINVOICEINFO"),
-                                   QStringLiteral("CUL_FILECODE"), {tmp_casePStr, tmp_caseParams}, PageSize, page);
-    if (read > 0 && q) {
+    try {
+        if (pager_) q = pager_->page(page);
+    } catch (const std::exception &) {
+        q.reset();
+    }
+    if (q && q->rowCount() > 0) {
         filling_ = true;
         for (q->first(); !q->eof(); q->next()) fillRow(*q);
         filling_ = false;
@@ -573,7 +547,11 @@ void Tfm_InvoiceListParent::edt_CurNumKeyDown(int key) {
     if (key == Qt::Key_Return || key == Qt::Key_Enter || key == 13) refreshInvoicePage();
 }
 
-void Tfm_InvoiceListParent::edt_CurNumExit() { refreshInvoicePage(); }
+void Tfm_InvoiceListParent::edt_CurNumExit() {
+    // Enter has shown the page already (editingFinished follows returnPressed): show it only when
+    // the page typed differs from the page shown.
+    if (edt_CurNum->text().trimmed().toInt() != shownPage_) refreshInvoicePage();
+}
 
 // ---------------------------------------------------------------- grid
 

@@ -226,9 +226,8 @@ QX_FORWARD_ORDINARY(void, PcellInit, (), ())
 void Tfm_InvoiceMakeOutParent::PSetValue QX_PSETVALUE_PARAMS {
     QX_DISPATCH(PSetValue, (info, item, repItem))
     if (!info) return;
-    // The common values of an issued invoice.
-    db::Connection &conn = InvoiceTrans->Connection();
-    info->CUL_FILECODE = TInvoiceCommonClass::fGetKey_ID(conn, QStringLiteral("CUL_FILECODE"));
+    // The common values of an issued invoice. The key is drawn by the save, inside its transaction.
+    info->CUL_FILECODE.clear();
     info->ZBI_INVOICECODE =
         InvoiceTrans->CurInUseSellList.empty() ? QString() : InvoiceTrans->CurInUseSellList.front().ZBI_INVOICECODE;
     info->CUL_BANKCODE = DimCodeText;

@@ -505,7 +505,7 @@ int Tfm_InvoiceChargeOffConfirm::GetJSXMCount() {
 
 void Tfm_InvoiceChargeOffConfirm::confirmSave(int codeCol, int codeRow, int numberCol, int numberRow, bool roll) {
     const QString title = ui::titleSystemMessage();
-    // Reading the sheet draws the new key, also when a test below refuses.
+    // The new key is drawn by the save, inside its transaction: a test below that refuses uses none.
     PSetValue(InvoiceInfo.get(), InvoiceItem.get(), InvoiceRepItem.get());
     const QString code = Cell_BB->GetCellString(codeCol, codeRow, 0).trimmed();
     const QString number = Cell_BB->GetCellString(numberCol, numberRow, 0).trimmed();

@@ -3,6 +3,8 @@
 #include "qx/cell/Value.h"
 #include "qx/cell/Workbook.h"
 #include "qx/common/InvoiceAccount.h"
+#include "qx/common/InvoiceCommon.h"
+#include "qx/common/InvoiceSchema.h"
 #include "qx/ui/Dialogs.h"
 
 #include <QDateTime>
@@ -42,7 +44,7 @@ QVariant commonValue(const QString &name, const common::TCN_UPINVOICEINFO &rec) 
     if (name == QLatin1String("CUL_IFPATCHINVOICE")) return rec.CUL_IFPATCHINVOICE;
     if (name == QLatin1String("CUL_BLANKOUTDATE")) return QVariant();
     if (name == QLatin1String("CUL_CURRENTUNLOCKDATE"))
-        return rec.CUL_CURRENTUNLOCKDATE.isEmpty() ? QVariant() : QVariant(rec.CUL_CURRENTUNLOCKDATE);
+        return rec.CUL_CURRENTUNLOCKDATE.isEmpty() ? QVariant() : QVariant(common::batchStamp(rec.CUL_CURRENTUNLOCKDATE));
     if (name == QLatin1String("CUL_IFEXCEPTION")) return rec.CUL_IFEXCEPTION;
     if (name == QLatin1String("ZBTAX_DATE")) return rec.ZBTAX_DATE;
     return QString();  // CUL_INVOICESTATE, CUL_BLANKOUTUSER, CUL_BLANKOUTUSERNAME: empty text
@@ -242,12 +244,16 @@ QString stockOutMessage(int result) {
     }
 }
 
-bool saveInvoiceSheet(db::Connection &conn, const cell::Workbook &book, const common::TCN_UPINVOICEINFO &rec,
+bool saveInvoiceSheet(db::Connection &conn, const cell::Workbook &book, common::TCN_UPINVOICEINFO &rec,
                       const SaveOptions &opt) {
     QString lastStatement;
     QString refusal;
+    // A new invoice without a key draws it inside the save's transaction, so a refused or failed
+    // save uses up no key.
+    const bool drawKey = opt.saveMode == 0 && rec.CUL_FILECODE.isEmpty();
     try {
         db::Transaction tx(conn);
+        if (drawKey) rec.CUL_FILECODE = common::TInvoiceCommonClass::fGetKey_ID(conn, QStringLiteral("CUL_FILECODE"));
         if (opt.saveMode == 1) {
             for (const char *table : {"CN_UPINVOICEINFO", "CN_UPINVOICEINFO_ITEM", "CN_UPINVOICEINFO_REPITEM"}) {
                 db::Query del(conn, QStringLiteral("delete from %1 where CUL_FILECODE=:CUL_FILECODE").arg(QLatin1String(table)));
@@ -290,8 +296,10 @@ bool saveInvoiceSheet(db::Connection &conn, const cell::Workbook &book, const co
             return true;
         }
         tx.rollback();
+        if (drawKey) rec.CUL_FILECODE.clear();
     } catch (const std::exception &) {
-        // The transaction has rolled back: nothing of this invoice stays.
+        // The transaction has rolled back: nothing of this invoice stays, its key included.
+        if (drawKey) rec.CUL_FILECODE.clear();
         if (!lastStatement.isEmpty()) ui::dialogs().showMessage(lastStatement);
         ui::dialogs().warn(QStringLiteral("数据库异常错误！"));
         return false;

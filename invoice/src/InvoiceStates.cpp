@@ -1,13 +1,14 @@
 #include "qx/invoice/InvoiceStates.h"
 
 #include "qx/common/InvoiceCommon.h"
+#include "qx/common/InvoiceSchema.h"
 
 namespace qx::invoice {
 
 namespace {
-// Stored stamps compare as date-times whether or not they carry a time.
-const QString kStamp = QStringLiteral("ifnull(datetime(t.CUL_CURRENTUNLOCKDATE), t.CUL_CURRENTUNLOCKDATE)");
-const QString kUnlock = QStringLiteral("ifnull(datetime(:CURRENTUNLOCKDATE), :CURRENTUNLOCKDATE)");
+// Stamps are stored in one form (common::batchStamp), so a batch is found by equality through its index.
+const QString kStamp = QStringLiteral("t.CUL_CURRENTUNLOCKDATE");
+const QString kUnlock = QStringLiteral(":CURRENTUNLOCKDATE");
 }  // namespace
 
 ListCondition lockTypeCondition(int lockType, const QString &currentUnlockDate, bool withHandWritten) {
@@ -42,10 +43,7 @@ ListCondition lockTypeCondition(int lockType, const QString &currentUnlockDate, 
     return c;
 }
 
-QString stampText(const QString &dateText) {
-    const QDateTime dt = common::TInvoiceCommonClass::StrToDateTimeX(dateText.trimmed());
-    return dt.isValid() ? dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : dateText.trimmed();
-}
+QString stampText(const QString &dateText) { return common::batchStamp(dateText); }
 
 bool isUploaded(const QString &stamp, const QString &currentUnlockDate) {
     if (stamp.trimmed().isEmpty()) return true;

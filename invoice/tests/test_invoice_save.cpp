@@ -77,11 +77,18 @@ protected:
         s.current = scalar(QStringLiteral("select CNSL_CURRENTINVOICECODE from CN_SELLLIST")).toString();
         return s;
     }
+    QString keyCounter() {
+        return scalar(QStringLiteral("select CST_VALUE from CN_SYSPARAM where CST_NAME='CUL_FILECODE'")).toString();
+    }
+    // Nothing of the refused invoice stays, and no key was used up: the next invoice saved takes
+    // the key the refused one would have had.
     void expectNothingWritten(const Stock &before) {
         EXPECT_EQ(count(QStringLiteral("CN_UPINVOICEINFO")), 0);
         EXPECT_EQ(count(QStringLiteral("CN_UPINVOICEINFO_ITEM")), 0);
         EXPECT_EQ(count(QStringLiteral("CN_UPINVOICEINFO_REPITEM")), 0);
         EXPECT_TRUE(stockNow() == before);
+        EXPECT_EQ(keyCounter(), QStringLiteral("1"));
+        EXPECT_TRUE(form->InvoiceInfo->CUL_FILECODE.isEmpty());
     }
 
     std::unique_ptr<IssueSheet> form;

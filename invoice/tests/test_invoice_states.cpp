@@ -1,6 +1,7 @@
 // Invoice types, reporting batches and the rows each issued-invoice list admits.
 #include "InvoiceTestFixture.h"
 
+#include "qx/common/InvoiceSchema.h"
 #include "qx/invoice/InvoiceStates.h"
 
 #include <QSet>
@@ -56,6 +57,10 @@ TEST_F(InvoiceStates, EachListAdmitsItsRows) {
     row(QStringLiteral("000000000000008"), QStringLiteral("0"), kCurrent, QStringLiteral("1"));  // stub record
     row(QStringLiteral("000000000000009"), QStringLiteral("0"), kCurrent, QStringLiteral("0"), QStringLiteral("018"));
     row(QStringLiteral("000000000000010"), QStringLiteral("0"), QStringLiteral("2012-05-01"));  // same batch, no time
+    // A stamp without a time of day, as an earlier program wrote it, is in its batch once the
+    // database is brought up to the current revision.
+    exec(QStringLiteral("PRAGMA user_version=0"));
+    common::upgradeInvoiceDatabase(inv());
 
     EXPECT_EQ(listed(LockReversal, kCurrent),
               (QSet<QString>{QStringLiteral("000000000000002"), QStringLiteral("000000000000003"),

@@ -8,11 +8,23 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 
 using namespace qx;
 using namespace qx::invoice;
 
 namespace {
+
+// The void list, counting the conditions it builds: each page shown builds one.
+class CountingList : public Tfm_InvDisable {
+public:
+    using Tfm_InvDisable::Tfm_InvDisable;
+    void CreateCaseStr() override {
+        ++built;
+        Tfm_InvDisable::CreateCaseStr();
+    }
+    int built = 0;
+};
 
 class ListBase : public ListTest {
 protected:
@@ -75,6 +87,24 @@ TEST_F(ListBase, PagesOfTwentyRowsReadByKey) {
     list->edt_CurNumExit();
     EXPECT_EQ(list->edt_CurNum->text(), QStringLiteral("1"));
     EXPECT_EQ(keysShown(*list), keyRange(1, 20));
+}
+
+TEST_F(ListBase, EnterInThePageBoxShowsThePageOnce) {
+    rows(41);
+    auto list = openList<CountingList>();
+    list->show();
+    list->edt_CurNum->setFocus();
+    list->edt_CurNum->setText(QStringLiteral("2"));
+    const int before = list->built;
+    QTest::keyClick(list->edt_CurNum, Qt::Key_Return);
+    EXPECT_EQ(list->built - before, 1);
+    EXPECT_EQ(keysShown(*list), keyRange(21, 40));
+    // Leaving the box without a new page shows nothing again; a new page typed shows it.
+    list->edt_CurNumExit();
+    EXPECT_EQ(list->built - before, 1);
+    list->edt_CurNum->setText(QStringLiteral("3"));
+    list->edt_CurNumExit();
+    EXPECT_EQ(keysShown(*list), keyRange(41, 41));
 }
 
 TEST_F(ListBase, PageCountFollowsTheRowCount) {

@@ -1,5 +1,7 @@
 #include "qx/main/DeclExportForm.h"
 
+#include "qx/common/InvoiceSchema.h"
+
 #include "qx/SafePath.h"
 #include "qx/cellview/TCell.h"
 #include "qx/common/CheckDialogs.h"
@@ -371,7 +373,7 @@ int TFrm_CurrentTransDataExp::invoicePageCount(bool deduction) {
         const QString key = deduction ? QStringLiteral("CULD_FILECODE") : QStringLiteral("CUL_FILECODE");
         db::Query q(invoice_->Connection(),
                     QStringLiteral("select count(%1) as PCount from %2 where %3").arg(key, table, unlockDateCondition()));
-        q.bind(QStringLiteral("LOCKDATE"), invoice_->LockInvoice->CUL_CURRENTUNLOCKDATE);
+        q.bind(QStringLiteral("LOCKDATE"), common::batchStamp(invoice_->LockInvoice->CUL_CURRENTUNLOCKDATE));
         const qint64 n = q.scalar().toLongLong();
         return static_cast<int>((n + kDisplayPageSize - 1) / kDisplayPageSize);
     } catch (const std::exception &) {
@@ -392,7 +394,7 @@ int TFrm_CurrentTransDataExp::loadInvoicePage(bool deduction, int pageSize, int 
         const int n = GetPartRecord(conn, q, deduction ? QStringLiteral("CN_UPINVOICEINFODK") : QStringLiteral("CN_UPINVOICEINFO"),
                                     deduction ? QStringLiteral("CULD_FILECODE") : QStringLiteral("CUL_FILECODE"),
                                     unlockDateCondition(),
-                                    {{QStringLiteral("LOCKDATE"), invoice_->LockInvoice->CUL_CURRENTUNLOCKDATE}},
+                                    {{QStringLiteral("LOCKDATE"), common::batchStamp(invoice_->LockInvoice->CUL_CURRENTUNLOCKDATE)}},
                                     pageSize, pageNo);
         if (n < 1 || !q) return n;
         for (int r = 0; r < q->rowCount(); ++r) {

@@ -1,5 +1,8 @@
 #include "qx/main/InvoiceExport.h"
 
+#include "qx/common/InvoiceSchema.h"
+#include "qx/db/KeysetPager.h"
+
 #include "InvoiceExportXml.h"
 #include "qx/FileUtil.h"
 #include "qx/SafePath.h"
@@ -229,9 +232,7 @@ struct FolderGuard {
 
 // ---------------------------------------------------------------- keyset paging
 
-QString unlockDateCondition(const QString &column) {
-    return QStringLiteral("ifnull(datetime(%1), %1) = ifnull(datetime(:LOCKDATE), :LOCKDATE)").arg(column);
-}
+QString unlockDateCondition(const QString &column) { return QStringLiteral("%1 = :LOCKDATE").arg(column); }
 
 int GetPartRecord(db::Connection &conn, std::unique_ptr<db::Query> &query, const QString &table,
                   const QString &keyColumn, const QString &condition, const QVariantMap &params, int pageSize,
@@ -239,35 +240,9 @@ int GetPartRecord(db::Connection &conn, std::unique_ptr<db::Query> &query, const
     query.reset();
     if (pageNo < 1 || pageSize < 0) return 0;
     try {
-        const QString t = db::checkedTable(conn, table);
-        const QString k = db::checkedColumn(conn, t, keyColumn);
-        const bool filtered = !condition.trimmed().isEmpty();
-        const QString where = filtered ? QStringLiteral(" where (%1)").arg(condition) : QString();
-        auto open = [&](const QString &sql, const QVariantMap &extra) {
-            query = std::make_unique<db::Query>(conn, sql);
-            common::bindAll(*query, params);
-            common::bindAll(*query, extra);
-            query->open();
-            return query->rowCount();
-        };
-        if (pageSize == 0) return open(QStringLiteral("select * from %1%2").arg(t, where), {});
-        if (pageNo == 1)
-            return open(QStringLiteral("select * from %1%2 order by %3 limit :PAGESIZE").arg(t, where, k),
-                        {{QStringLiteral("PAGESIZE"), pageSize}});
-
-        const qint64 skip = static_cast<qint64>(pageNo - 1) * pageSize;
-        db::Query count(conn, QStringLiteral("select count(*) from %1%2").arg(t, where));
-        common::bindAll(count, params);
-        if (skip >= count.scalar().toLongLong()) return 0;
-        db::Query last(conn, QStringLiteral("select max(%2) from (select %2 from %1%3 order by %2 limit :SKIP)")
-                                 .arg(t, k, where));
-        common::bindAll(last, params);
-        last.bind(QStringLiteral("SKIP"), skip);
-        const QString lastKey = last.scalar().toString();
-        const QString above = filtered ? QStringLiteral(" where %1 > :LASTKEY and (%2)").arg(k, condition)
-                                       : QStringLiteral(" where %1 > :LASTKEY").arg(k);
-        return open(QStringLiteral("select * from %1%2 order by %3 limit :PAGESIZE").arg(t, above, k),
-                    {{QStringLiteral("LASTKEY"), lastKey}, {QStringLiteral("PAGESIZE"), pageSize}});
+        const db::KeysetPager pager(conn, table, keyColumn, condition, params, pageSize);
+        query = pager.page(pageSize == 0 ? 1 : pageNo);
+        return query ? query->rowCount() : 0;
     } catch (const db::Error &) {
         query.reset();
         return -1;
@@ -297,22 +272,13 @@ struct TInvoiceDataExporter::Impl {
     std::optional<QList<QByteArray>> writePages(const Kind &k, const TTableHeadInfo &head,
                                                 const std::function<void(int)> &step, int pauseMs) {
         db::Connection &conn = invoice.Connection();
-        const QString condition = unlockDateCondition();
-        const QVariantMap params{{QStringLiteral("LOCKDATE"), lockDate()}};
+        const QVariantMap params{{QStringLiteral("LOCKDATE"), common::batchStamp(lockDate())}};
 
-        db::Query countQ(conn, QStringLiteral("select count(%1) as Allcount from %2 where %3").arg(k.key, k.table, condition));
-        common::bindAll(countQ, params);
-        const qint64 count = countQ.scalar().toLongLong();
-
+        // One pass counts the batch and finds where each page ends; each page then reads its own
+        // rows by key, so the export grows with the batch, not with the whole history.
         const int maxPage = invoice.Max_Page;
-        int pageSize = 0;
-        qint64 pages = 1;
-        if (maxPage < 1) {
-            pageSize = static_cast<int>(count);
-        } else {
-            pageSize = maxPage;
-            pages = std::max<qint64>(1, (count + maxPage - 1) / maxPage);
-        }
+        const db::KeysetPager pager(conn, k.table, k.key, unlockDateCondition(), params, maxPage < 1 ? 0 : maxPage);
+        const qint64 pages = std::max(1, pager.pageCount());
 
         db::Query items(conn, QStringLiteral("select * from %1 where %2=:KEY order by CULS_ITEMINDEX").arg(k.itemTable, k.key));
         db::Query reps(conn, QStringLiteral("select * from %1 where %2=:KEY order by %3").arg(k.repTable, k.key, k.repOrder));
@@ -324,9 +290,7 @@ struct TInvoiceDataExporter::Impl {
             addHead(fpfs, head);
             xmlout::Element &list = fpfs.child(QStringLiteral("SellListInfo"));
 
-            std::unique_ptr<db::Query> rows;
-            const int n = GetPartRecord(conn, rows, k.table, k.key, condition, params, pageSize, static_cast<int>(page));
-            if (n < 0) return std::nullopt;
+            const std::unique_ptr<db::Query> rows = pager.page(static_cast<int>(page));
             for (int r = 0; rows && r < rows->rowCount(); ++r) {
                 rows->seek(r);
                 xmlout::Element &row = list.child(QStringLiteral("MainRow"));

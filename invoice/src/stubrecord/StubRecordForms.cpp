@@ -1,5 +1,7 @@
 #include "qx/invoice/stubrecord/StubRecordForms.h"
 
+#include "qx/common/InvoiceSchema.h"
+
 #include "qx/Money.h"
 #include "qx/cell/Value.h"
 #include "qx/cellview/TCell.h"
@@ -40,8 +42,7 @@ QString a1(const TCellInfo &p) {
 
 QString unlockDateOf(const common::TInvoiceTrans *trans) {
     if (!trans || !trans->LockInvoice) return {};
-    const QDateTime d = TInvoiceCommonClass::StrToDateTimeX(trans->LockInvoice->CUL_CURRENTUNLOCKDATE);
-    return d.isValid() ? d.toString(kStamp) : trans->LockInvoice->CUL_CURRENTUNLOCKDATE;
+    return common::batchStamp(trans->LockInvoice->CUL_CURRENTUNLOCKDATE);
 }
 
 QLabel *label(const QString &text, QWidget *parent) { return new QLabel(text, parent); }

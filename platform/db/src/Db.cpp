@@ -8,6 +8,7 @@ namespace qx::db {
 namespace {
 
 std::atomic<int> gBusyTimeout{5000};
+std::atomic<int> gCacheKiB{0};
 
 QString lastMessage(sqlite3 *db) { return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("no database"); }
 
@@ -35,6 +36,8 @@ Connection::Connection() = default;
 Connection::~Connection() { close(); }
 
 void Connection::setDefaultBusyTimeout(int ms) { gBusyTimeout = ms; }
+
+void Connection::setDefaultCacheKiB(int kib) { gCacheKiB = kib; }
 
 void Connection::open(const QString &path, const QString &key, OpenMode mode) {
     close();
@@ -68,6 +71,11 @@ void Connection::open(const QString &path, const QString &key, OpenMode mode) {
     }
     sqlite3_busy_timeout(db, gBusyTimeout.load());
     sqlite3_exec(db, "PRAGMA foreign_keys=OFF", nullptr, nullptr, nullptr);
+    // The page cache holds decrypted pages: sized for the working set, a scan does not decrypt
+    // the same pages again and again.
+    if (const int kib = gCacheKiB.load(); kib > 0)
+        sqlite3_exec(db, QByteArray("PRAGMA cache_size=-" + QByteArray::number(kib)).constData(), nullptr, nullptr,
+                     nullptr);
     db_ = db;
     path_ = path;
     depth_ = 0;
@@ -89,6 +97,15 @@ void Connection::execScript(const QString &sql) {
         sqlite3_free(err);
         throw Error(msg, rc);
     }
+}
+
+int Connection::cacheKiB() {
+    Query q(*this, QStringLiteral("PRAGMA cache_size"));
+    const qint64 v = q.scalar().toLongLong();
+    // Negative: KiB; positive: pages.
+    if (v < 0) return static_cast<int>(-v);
+    Query size(*this, QStringLiteral("PRAGMA page_size"));
+    return static_cast<int>(v * size.scalar().toLongLong() / 1024);
 }
 
 int Connection::changes() const { return db_ ? sqlite3_changes(db_) : 0; }
@@ -268,12 +285,18 @@ int Query::exec() {
     return n;
 }
 
-Query &Query::open() {
+Query &Query::open() { return run(1, nullptr); }
+
+Query &Query::openEvery(qint64 every, qint64 *stepped) { return run(every < 1 ? 1 : every, stepped); }
+
+Query &Query::run(qint64 every, qint64 *stepped) {
     checkAllBound();
     reset();
     const int cols = sqlite3_column_count(stmt_);
     int rc;
+    qint64 produced = 0;
     while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW) {
+        if (++produced % every != 0) continue;
         std::vector<QVariant> row;
         row.reserve(static_cast<size_t>(cols));
         for (int c = 0; c < cols; ++c) {
@@ -306,6 +329,7 @@ Query &Query::open() {
     }
     sqlite3_reset(stmt_);
     cursor_ = 0;
+    if (stepped) *stepped = produced;
     return *this;
 }
 

@@ -17,6 +17,7 @@
 // The creation handler (FormCreate, which fills a list) runs once the object is complete: through
 // Create<T>(), or at the latest when the window is first shown.
 #include "qx/db/Db.h"
+#include "qx/db/KeysetPager.h"
 #include "qx/invoice/InvoiceStates.h"
 
 #include <QList>
@@ -143,7 +144,8 @@ public:
     QString tmp_casePStr;               // the condition last built (what follows "where")
     QVariantMap tmp_caseParams;         // its bound values
 
-    // Stores the four values, counts the pages and shows page 1 (page 0 when there is none).
+    // Stores the four values, counts the pages and shows page 1 (page 0 when there is none). The
+    // rows are counted once per condition; the pages are then read by key.
     void RefreshList(const QString &code, const QString &number, const QString &unlockDate, int lockType);
 
     // The keyset page reader: page `page` (from 1) of `pageSize` rows of `table` that meet the
@@ -170,7 +172,7 @@ public:
     // A tick changed in the grid (column from 1, row from 0).
     virtual void tgBBCellEdit(int col, int row);
 
-    // The number of pages of the list state (0 on a database error).
+    // Counts the rows of the list state anew and answers its number of pages (0 on a database error).
     int PageCount();
     // Shows the page typed in edt_CurNum (bounded by the page count).
     void refreshInvoicePage();
@@ -214,6 +216,11 @@ protected:
 private:
     void fillRow(const db::Query &q);
     bool filling_ = false;
+    int shownPage_ = -1;
+    // The pager of the condition last counted, and that condition.
+    std::unique_ptr<db::KeysetPager> pager_;
+    QString pagerCase_;
+    QVariantMap pagerParams_;
 };
 
 // The heading of grid column `col` (1 to 44).

@@ -74,8 +74,10 @@ bool CheckInvoiceTax(db::Connection &conn, const QString &fileCode);
 QString stockOutMessage(int result);
 
 // Saves the invoice of sheet 0 of `book` with the record's common values: true when committed.
-// Every refusal shows its message (through the dialogs service) and leaves nothing written.
-bool saveInvoiceSheet(db::Connection &conn, const cell::Workbook &book, const common::TCN_UPINVOICEINFO &rec,
+// Every refusal shows its message (through the dialogs service) and leaves nothing written. A new
+// invoice (save mode 0) whose record has no key yet draws its key inside the save's transaction
+// into rec.CUL_FILECODE; a save that does not commit leaves the key empty and the counter as it was.
+bool saveInvoiceSheet(db::Connection &conn, const cell::Workbook &book, common::TCN_UPINVOICEINFO &rec,
                       const SaveOptions &opt);
 
 }  // namespace qx::invoice

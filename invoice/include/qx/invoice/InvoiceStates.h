@@ -5,8 +5,9 @@
 //
 // Every invoice written stamps the current unlock date of the client lock row into its own
 // CUL_CURRENTUNLOCKDATE. An invoice whose stamp differs from the current unlock date, or is empty,
-// belongs to an earlier batch and counts as uploaded. Stamps and unlock dates compare as date-times,
-// so "2012-05-01" and "2012-05-01 00:00:00" are the same batch.
+// belongs to an earlier batch and counts as uploaded. Stamps are stored in one form
+// ("YYYY-MM-DD HH:MM:SS", common::batchStamp) and the unlock date is put in that form before it is
+// compared, so "2012-05-01" and "2012-05-01 00:00:00" are the same batch.
 #include "qx/db/Db.h"
 
 #include <QString>

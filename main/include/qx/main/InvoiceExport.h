@@ -28,7 +28,8 @@ namespace qx::main {
 // Opens one page of the rows of `table` that meet `condition` (SQL without "where", may be
 // empty; its values come bound through `params`) into `query`, in ascending `keyColumn` order:
 // page 1 the first `pageSize` rows, page k the `pageSize` rows whose key is above the largest
-// key of the first (k - 1) x pageSize rows. Page size 0 opens every such row without ordering.
+// key of the first (k - 1) x pageSize rows. Page size 0 opens every such row. A list that shows
+// several pages of one condition keeps a db::KeysetPager instead.
 // Answers the rows opened; 0 for a page number below 1, a negative page size or a page past the
 // end; -1 when the database reports an error. `table` and `keyColumn` are checked against the
 // schema.
@@ -52,8 +53,8 @@ struct TTableHeadInfo {
 };
 
 // The condition that selects the rows of one unlock date; `column` is the stamp column,
-// optionally with its table alias. The date is bound as :LOCKDATE. Stamps with and without a time
-// of day compare as dates.
+// optionally with its table alias. The date is bound as :LOCKDATE in the form stamps are stored in
+// (common::batchStamp), so the batch is found by equality through its index.
 QString unlockDateCondition(const QString &column = QStringLiteral("CUL_CURRENTUNLOCKDATE"));
 
 class TInvoiceDataExporter {

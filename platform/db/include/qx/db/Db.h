@@ -59,6 +59,10 @@ public:
 
     // Busy time-out in milliseconds for every connection opened afterwards.
     static void setDefaultBusyTimeout(int ms);
+    // Page cache in KiB for every connection opened afterwards (0 keeps the library's default).
+    static void setDefaultCacheKiB(int kib);
+    // The page cache of this connection in KiB.
+    int cacheKiB();
 
 private:
     friend class Transaction;
@@ -94,6 +98,10 @@ public:
 
     // Runs the statement and keeps its rows; the cursor stands on the first row.
     Query &open();
+    // Runs the statement in one pass and keeps only every n-th row (rows n, 2n, ...); `*stepped`
+    // receives the number of rows the statement produced. For a long result of which only some
+    // rows are needed.
+    Query &openEvery(qint64 n, qint64 *stepped = nullptr);
     int rowCount() const { return static_cast<int>(rows_.size()); }
     bool eof() const { return cursor_ >= rows_.size(); }
     bool isEmpty() const { return rows_.empty(); }
@@ -120,6 +128,7 @@ public:
     QString sql() const { return sql_; }
 
 private:
+    Query &run(qint64 every, qint64 *stepped);
     void reset();
     void checkAllBound() const;
     int indexOf(const QString &name) const;
