@@ -1,10 +1,13 @@
 #include "qx/invoice/Forms.h"
 
 #include "qx/common/FormCatalogue.h"
+#include "qx/invoice/InvoiceLots.h"
 #include "qx/invoice/InvoiceMakeOut.h"
+#include "qx/invoice/InvoiceManual.h"
 #include "qx/invoice/InvoiceReprint.h"
 #include "qx/invoice/InvoiceReverse.h"
 #include "qx/invoice/InvoiceVoid.h"
+#include "qx/invoice/PrintSettings.h"
 
 namespace qx::invoice {
 
@@ -27,6 +30,18 @@ void registerForms(common::FormCatalogue &catalogue) {
     catalogue.add(QStringLiteral("Tfm_InvoiceChargeOff"), listOpener<Tfm_InvoiceChargeOff>());
     catalogue.add(QStringLiteral("Tfm_InvDisable"), listOpener<Tfm_InvDisable>());
     catalogue.add(QStringLiteral("Tfm_InvoiceReprintList"), listOpener<Tfm_InvoiceReprintList>());
+    // Number lots, the operation lock (the lock question, then the unlock box; no window stays),
+    // hand-written invoices and the print settings (the printer kind question, then the offsets
+    // form, or the roll-printer set-up shown modally).
+    catalogue.add(QStringLiteral("Tfm_InvoiceMgr"), listOpener<Tfm_InvoiceMgr>());
+    catalogue.add(QStringLiteral("Tfm_SDQRY"), [](const common::OpenState &s) -> QWidget * {
+        RunOperationLock(s.owner, s.invoice, s.rights);
+        return nullptr;
+    });
+    catalogue.add(QStringLiteral("Tfm_InvoiceListMgr"), listOpener<Tfm_InvoiceListMgr>());
+    catalogue.add(QStringLiteral("Tfrm_PrintSet_Sel"), [](const common::OpenState &s) -> QWidget * {
+        return s.invoice ? OpenPrintSettings(s.owner, s.invoice, s.rights) : nullptr;
+    });
 }
 
 }  // namespace qx::invoice

@@ -114,9 +114,13 @@ db::Query prepareTemplateStatement(db::Connection &conn, const cell::Workbook &b
 
     db::Query q(conn, sql);
     const QStringList &required = kind == StatementKind::Main ? mainParameters() : rowParameters();
-    for (const QString &name : required) q.bind(name, commonValue(name, rec));
+    for (const QString &name : required) q.bind(name, opt.values.contains(name) ? opt.values.value(name) : commonValue(name, rec));
     for (const QString &name : q.parameterNames()) {
         if (required.contains(name, Qt::CaseInsensitive)) continue;
+        if (opt.values.contains(name)) {
+            q.bind(name, opt.values.value(name));
+            continue;
+        }
         int col = 0, row = 0;
         if (!cellAddress(name, col, row))
             throw TemplateStatementError(QStringLiteral("the value :%1 is neither a common value nor a cell").arg(name));

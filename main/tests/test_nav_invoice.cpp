@@ -2,7 +2,10 @@
 // what each item opens.
 #include "test_nav_fixture.h"
 
+#include "qx/invoice/InvoiceLots.h"
+#include "qx/invoice/InvoiceManual.h"
 #include "qx/invoice/InvoiceReprint.h"
+#include "qx/invoice/PrintSettings.h"
 #include "qx/invoice/InvoiceReverse.h"
 #include "qx/invoice/InvoiceVoid.h"
 #include "qx/main/InvoiceNav.h"
@@ -10,6 +13,7 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 
@@ -146,7 +150,7 @@ TEST_F(InvoiceNavTest, StoredInvoiceOperationsAskTheContext) {
         {&TFrm_InvoiceNav::reprintClick, "补打", nullptr},
         {&TFrm_InvoiceNav::deductionClick, "抵扣", "Tfm_FPDK_qry"},
         {&TFrm_InvoiceNav::makeOutKPSJClick, "外部资料开具", "Tfm_CSH_KPSJ_ListKJ"},
-        {&TFrm_InvoiceNav::handInvoiceClick, "手工票维护", "Tfm_InvoiceListMgr"},
+        {&TFrm_InvoiceNav::handInvoiceClick, "手工票维护", nullptr},
     };
     const int before = windows().size();
     for (const Case &c : cases) {
@@ -166,6 +170,7 @@ TEST_F(InvoiceNavTest, StoredInvoiceOperationsAskTheContext) {
             EXPECT_EQ(lastTarget(), QString::fromUtf8(c.target));
         }
     }
+    EXPECT_NE(last<qx::invoice::Tfm_InvoiceListMgr>(), nullptr);  // the hand-written list, last
     EXPECT_TRUE(dialogs.messages().isEmpty());
     // The reversal, void and reprint lists.
     panel->chargeOffClick();
@@ -186,8 +191,6 @@ TEST_F(InvoiceNavTest, OtherItemsOpenTheirForms) {
         const char *target;
     };
     const Case cases[] = {
-        {&TFrm_InvoiceNav::invoiceMgrClick, "Tfm_InvoiceMgr"},
-        {&TFrm_InvoiceNav::printSetClick, "Tfrm_PrintSet_Sel"},
         {&TFrm_InvoiceNav::setUsedCellClick, "TFrm_SetUsedCell"},
         {&TFrm_InvoiceNav::setUsedWriteClick, "TFrm_SetUsedWrite"},
         {&TFrm_InvoiceNav::kpsjImportClick, "Tfm_CSH_KPSJ"},
@@ -206,6 +209,15 @@ TEST_F(InvoiceNavTest, OtherItemsOpenTheirForms) {
         {&TFrm_InvoiceNav::realItemQueryClick, "Tfm_ItemQryReal"},
         {&TFrm_InvoiceNav::realtyCostClick, "TFrm_Wizard_First_REALTYCOST"},
     };
+    // The number lots; the printer kind question, whose ordinary printer leads to the offsets.
+    panel->invoiceMgrClick();
+    EXPECT_NE(last<qx::invoice::Tfm_InvoiceMgr>(), nullptr);
+    QTimer::singleShot(0, [] {
+        if (auto *sel = qobject_cast<qx::invoice::Tfrm_PrintSet_Sel *>(QApplication::activeModalWidget()))
+            sel->btn_OKClick();
+    });
+    panel->printSetClick();
+    EXPECT_NE(last<qx::invoice::Tfm_Invoice_PrintSet_Bun>(), nullptr);
     for (const Case &c : cases) {
         (panel->*c.handler)();
         EXPECT_EQ(lastTarget(), QString::fromUtf8(c.target));
@@ -219,8 +231,12 @@ TEST_F(InvoiceNavTest, OtherItemsOpenTheirForms) {
     panel->btnReturn->click();
     settle();
     QStringList stay;
-    for (QMdiSubWindow *w : windows()) stay << w->widget()->property("target").toString();
-    EXPECT_EQ(stay, (QStringList{QStringLiteral("Tfm_InvoiceMgr"), QStringLiteral("Tfrm_PrintSet_Sel"),
+    for (QMdiSubWindow *w : windows()) {
+        const QString target = w->widget()->property("target").toString();
+        stay << (target.isEmpty() ? QString::fromLatin1(w->widget()->metaObject()->className()) : target);
+    }
+    EXPECT_EQ(stay, (QStringList{QStringLiteral("qx::invoice::Tfm_InvoiceMgr"),
+                                 QStringLiteral("qx::invoice::Tfm_Invoice_PrintSet_Bun"),
                                  QStringLiteral("TFrm_SetUsedCell"), QStringLiteral("TFrm_SetUsedWrite"),
                                  QStringLiteral("Tfm_CSH_KPSJ_MGR"), QStringLiteral("Tfm_RealRegMgr1"),
                                  QStringLiteral("Tfm_InvoiceUseQry_real"), QStringLiteral("Tfm_ItemQryReal")}));

@@ -2,12 +2,14 @@
 // password change of the declaration side.
 #include "test_nav_fixture.h"
 
+#include "qx/invoice/InvoiceLots.h"
 #include "qx/main/BatchExport.h"
 #include "qx/main/DeclExportForm.h"
 #include "qx/main/SysManaNav.h"
 #include "qx/main/SysSettings.h"
 
 #include <QLineEdit>
+#include <QTimer>
 
 using namespace qx::main;
 
@@ -74,12 +76,24 @@ TEST_F(SysManaNavTest, ItemsOpenTheirForms) {
     const Case cases[] = {
         {&TFrm_SysManaNav::operatorClick, "TFrm_InvMana_CZYWH"}, {&TFrm_SysManaNav::rightsClick, "TFrm_InvMana_QXGL"},
         {&TFrm_SysManaNav::passwordClick, "Tfm_MDFPS"},
-        {&TFrm_SysManaNav::lockClick, "Tfm_SDQRY"},             {&TFrm_SysManaNav::dictionaryClick, "Tfm_DICTIONARY"},
+        {&TFrm_SysManaNav::dictionaryClick, "Tfm_DICTIONARY"},
     };
     for (const Case &c : cases) {
         (panel->*c.handler)();
         EXPECT_EQ(lastTarget(), QString::fromUtf8(c.target));
     }
+    // The operation lock asks first; "退出" leaves no window behind.
+    const int windowsBefore = windows().size();
+    bool asked = false;
+    QTimer::singleShot(0, [&asked] {
+        if (auto *q = qobject_cast<qx::invoice::Tfm_SDQRY *>(QApplication::activeModalWidget())) {
+            asked = true;
+            q->RzBitBtn1Click();
+        }
+    });
+    panel->lockClick();
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(windows().size(), windowsBefore);
     EXPECT_TRUE(dialogs.messages().isEmpty());
     // The settings form, for the administrator, with the invoice flag of the panel.
     panel->manaClick();

@@ -21,6 +21,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 #include <stdexcept>
 
 namespace qx::cell {
@@ -51,6 +52,10 @@ struct SaveOptions {
     // The tables the template statements may insert into.
     QStringList tables{QStringLiteral("CN_UPINVOICEINFO"), QStringLiteral("CN_UPINVOICEINFO_ITEM"),
                        QStringLiteral("CN_UPINVOICEINFO_REPITEM")};
+    // Values bound by name in place of the common values and cells (a hand-written invoice binds
+    // its voider, blank-out date and source invoice this way); a name the statement does not
+    // declare is not bound.
+    QVariantMap values;
 };
 
 // The statement column of a kind on a sheet with `cols` columns (GetCols).
