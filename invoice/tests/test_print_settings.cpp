@@ -146,6 +146,10 @@ TEST_F(OffsetsTest, DraggedOffsetsSaveAndMoveTheTestPrint) {
     f->btn_PrintClick();
     const QStringList files = pdfs();
     ASSERT_EQ(files.size(), 2);
+    // The two pages, for a look, when pictures are wanted.
+    if (const QByteArray dir = qgetenv("QX_SCREENSHOT_DIR"); !dir.isEmpty())
+        for (int i = 0; i < 2; ++i)
+            QFile::copy(files[i], QString::fromLocal8Bit(dir) + QStringLiteral("/offset_test_print_%1.pdf").arg(i));
     const QPointF before = wordPosition(files[0], QStringLiteral("XXX股份有限公司"));
     const QPointF after = wordPosition(files[1], QStringLiteral("XXX股份有限公司"));
     ASSERT_GT(before.x(), 0);
