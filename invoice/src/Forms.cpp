@@ -1,22 +1,24 @@
 #include "qx/invoice/Forms.h"
 
 #include "qx/common/FormCatalogue.h"
+#include "qx/common/InvoiceTrans.h"
 #include "qx/common/Trans.h"
 #include "qx/invoice/Deduction.h"
 #include "qx/invoice/DefaultTemplates.h"
 #include "qx/invoice/Dictionary.h"
 #include "qx/invoice/ExtData.h"
+#include "qx/invoice/InvoiceLots.h"
 #include "qx/invoice/InvoiceMakeOut.h"
+#include "qx/invoice/InvoiceManual.h"
 #include "qx/invoice/InvoiceQuery.h"
-#include "qx/common/InvoiceTrans.h"
 #include "qx/invoice/InvoiceReprint.h"
 #include "qx/invoice/InvoiceReverse.h"
 #include "qx/invoice/InvoiceVoid.h"
 #include "qx/invoice/Operators.h"
+#include "qx/invoice/PrintSettings.h"
 #include "qx/invoice/stubrecord/StubRecordForms.h"
 
 #include <QLineEdit>
-
 #include <QPushButton>
 
 namespace qx::invoice {
@@ -148,6 +150,18 @@ void registerForms(common::FormCatalogue &catalogue) {
         auto *form = new TFrm_UsedInvoice_Query(nullptr);
         form->InvoiceTrans = s.invoice;
         return form;
+    });
+    // Number lots, the operation lock (the lock question, then the unlock box; no window stays),
+    // hand-written invoices and the print settings (the printer kind question, then the offsets
+    // form, or the roll-printer set-up shown modally).
+    catalogue.add(QStringLiteral("Tfm_InvoiceMgr"), listOpener<Tfm_InvoiceMgr>());
+    catalogue.add(QStringLiteral("Tfm_SDQRY"), [](const common::OpenState &s) -> QWidget * {
+        RunOperationLock(s.owner, s.invoice, s.rights);
+        return nullptr;
+    });
+    catalogue.add(QStringLiteral("Tfm_InvoiceListMgr"), listOpener<Tfm_InvoiceListMgr>());
+    catalogue.add(QStringLiteral("Tfrm_PrintSet_Sel"), [](const common::OpenState &s) -> QWidget * {
+        return s.invoice ? OpenPrintSettings(s.owner, s.invoice, s.rights) : nullptr;
     });
 }
 

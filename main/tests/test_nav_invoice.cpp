@@ -2,7 +2,10 @@
 // what each item opens.
 #include "test_nav_fixture.h"
 
+#include "qx/invoice/InvoiceLots.h"
+#include "qx/invoice/InvoiceManual.h"
 #include "qx/invoice/InvoiceReprint.h"
+#include "qx/invoice/PrintSettings.h"
 #include "qx/invoice/InvoiceReverse.h"
 #include "qx/invoice/InvoiceVoid.h"
 #include "qx/invoice/InvoiceMakeOut.h"
@@ -14,6 +17,7 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -151,7 +155,7 @@ TEST_F(InvoiceNavTest, StoredInvoiceOperationsAskTheContext) {
         {&TFrm_InvoiceNav::reprintClick, "补打", nullptr},
         {&TFrm_InvoiceNav::deductionClick, "抵扣", "Tfm_FPDK_qry"},
         {&TFrm_InvoiceNav::makeOutKPSJClick, "外部资料开具", "Tfm_CSH_KPSJ_ListKJ"},
-        {&TFrm_InvoiceNav::handInvoiceClick, "手工票维护", "Tfm_InvoiceListMgr"},
+        {&TFrm_InvoiceNav::handInvoiceClick, "手工票维护", nullptr},
     };
     const int before = windows().size();
     for (const Case &c : cases) {
@@ -171,6 +175,7 @@ TEST_F(InvoiceNavTest, StoredInvoiceOperationsAskTheContext) {
             EXPECT_EQ(lastTarget(), QString::fromUtf8(c.target));
         }
     }
+    EXPECT_NE(last<qx::invoice::Tfm_InvoiceListMgr>(), nullptr);  // the hand-written list, last
     EXPECT_TRUE(dialogs.messages().isEmpty());
     // The reversal, void and reprint lists.
     panel->chargeOffClick();
@@ -193,8 +198,6 @@ TEST_F(InvoiceNavTest, OtherItemsOpenTheirForms) {
         const char *target;
     };
     const Case cases[] = {
-        {&TFrm_InvoiceNav::invoiceMgrClick, "Tfm_InvoiceMgr"},
-        {&TFrm_InvoiceNav::printSetClick, "Tfrm_PrintSet_Sel"},
         {&TFrm_InvoiceNav::kpsjImportClick, "Tfm_CSH_KPSJ"},
         {&TFrm_InvoiceNav::kpsjMgrClick, "Tfm_CSH_KPSJ_MGR"},
         {&TFrm_InvoiceNav::issuedQueryClick, "TFrm_IssuedInvoice_Query"},
@@ -211,6 +214,15 @@ TEST_F(InvoiceNavTest, OtherItemsOpenTheirForms) {
         {&TFrm_InvoiceNav::realItemQueryClick, "Tfm_ItemQryReal"},
         {&TFrm_InvoiceNav::realtyCostClick, "TFrm_Wizard_First_REALTYCOST"},
     };
+    // The number lots; the printer kind question, whose ordinary printer leads to the offsets.
+    panel->invoiceMgrClick();
+    EXPECT_NE(last<qx::invoice::Tfm_InvoiceMgr>(), nullptr);
+    QTimer::singleShot(0, [] {
+        if (auto *sel = qobject_cast<qx::invoice::Tfrm_PrintSet_Sel *>(QApplication::activeModalWidget()))
+            sel->btn_OKClick();
+    });
+    panel->printSetClick();
+    EXPECT_NE(last<qx::invoice::Tfm_Invoice_PrintSet_Bun>(), nullptr);
     for (const Case &c : cases) {
         (panel->*c.handler)();
         EXPECT_EQ(lastTarget(), QString::fromUtf8(c.target));
@@ -240,7 +252,7 @@ TEST_F(InvoiceNavTest, OtherItemsOpenTheirForms) {
         stay << (target.isEmpty() ? QString::fromLatin1(w->widget()->metaObject()->className()).section(QStringLiteral("::"), -1)
                                   : target);
     }
-    EXPECT_EQ(stay, (QStringList{QStringLiteral("Tfm_InvoiceMgr"), QStringLiteral("Tfrm_PrintSet_Sel"),
+    EXPECT_EQ(stay, (QStringList{QStringLiteral("Tfm_InvoiceMgr"), QStringLiteral("Tfm_Invoice_PrintSet_Bun"),
                                  QStringLiteral("Tfm_CSH_KPSJ_MGR"), QStringLiteral("Tfm_RealRegMgr1"),
                                  QStringLiteral("Tfm_InvoiceUseQry_real"), QStringLiteral("Tfm_ItemQryReal")}));
 }

@@ -4,12 +4,14 @@
 
 #include "qx/common/InvoiceCommon.h"
 #include "qx/invoice/Operators.h"
+#include "qx/invoice/InvoiceLots.h"
 #include "qx/main/BatchExport.h"
 #include "qx/main/DeclExportForm.h"
 #include "qx/main/SysManaNav.h"
 #include "qx/main/SysSettings.h"
 
 #include <QLineEdit>
+#include <QTimer>
 
 using namespace qx::main;
 
@@ -73,13 +75,6 @@ TEST_F(SysManaNavTest, ItemsOpenTheirForms) {
         void (TFrm_SysManaNav::*handler)();
         const char *target;
     };
-    const Case cases[] = {
-        {&TFrm_SysManaNav::lockClick, "Tfm_SDQRY"},
-    };
-    for (const Case &c : cases) {
-        (panel->*c.handler)();
-        EXPECT_EQ(lastTarget(), QString::fromUtf8(c.target));
-    }
     // Operators, rights, the password change and the dictionary are modal windows of the panel.
     const Case modal[] = {
         {&TFrm_SysManaNav::operatorClick, "qx::invoice::TFrm_InvMana_CZYWH"},
@@ -93,6 +88,18 @@ TEST_F(SysManaNavTest, ItemsOpenTheirForms) {
                                            [&](QDialog *d) { shown = QString::fromLatin1(d->metaObject()->className()); }));
         EXPECT_EQ(shown, QString::fromUtf8(c.target));
     }
+    // The operation lock asks first; "退出" leaves no window behind.
+    const int windowsBefore = windows().size();
+    bool asked = false;
+    QTimer::singleShot(0, [&asked] {
+        if (auto *q = qobject_cast<qx::invoice::Tfm_SDQRY *>(QApplication::activeModalWidget())) {
+            asked = true;
+            q->RzBitBtn1Click();
+        }
+    });
+    panel->lockClick();
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(windows().size(), windowsBefore);
     EXPECT_TRUE(dialogs.messages().isEmpty());
     // The settings form, for the administrator, with the invoice flag of the panel.
     panel->manaClick();

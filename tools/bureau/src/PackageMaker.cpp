@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
 #include <sstream>
@@ -378,6 +379,38 @@ PackageDescription sampleDescription(const QString &taxpayer, const QString &ver
                                            {QStringLiteral("HBMBWJMC"), QStringLiteral("fp001.cll")},
                                            {QStringLiteral("DYGWZ"), QStringLiteral("FKFMC=3;SKFMC=4;HJJE=20")}}};
     return d;
+}
+
+void addHandWrittenLot(PackageDescription &d) {
+    const QString kind = QStringLiteral("P7111");
+    if (!d.cognizance) d.cognizance = std::vector<CognizanceKind>{};
+    d.cognizance->push_back({{{QStringLiteral("FPBH"), kind},
+                              {QStringLiteral("FPLB"), QStringLiteral("0")},
+                              {QStringLiteral("YSYL"), QStringLiteral("50")},
+                              {QStringLiteral("FPQC"), QStringLiteral("服务（百元）发票")}},
+                             {}});
+    if (d.sellList) {
+        // The first range's attributes (date bought, depot), with the lot's own values.
+        Attrs row = d.sellList->rows.empty() ? Attrs{} : d.sellList->rows.front();
+        const Attrs own{{QStringLiteral("CZLX"), QStringLiteral("0")},     {QStringLiteral("FPQSHM"), QStringLiteral("00000001")},
+                        {QStringLiteral("FPJSHM"), QStringLiteral("00000050")}, {QStringLiteral("FPDM"), QStringLiteral("133010920002")},
+                        {QStringLiteral("FPBH"), kind},                     {QStringLiteral("SL"), QStringLiteral("50")}};
+        for (const auto &[name, value] : own) {
+            auto it = std::find_if(row.begin(), row.end(), [&](const auto &a) { return a.first == name; });
+            if (it != row.end()) it->second = value;
+            else row.emplace_back(name, value);
+        }
+        d.sellList->rows.push_back(row);
+    }
+    if (!d.codeToCell) d.codeToCell = std::vector<Attrs>{};
+    d.codeToCell->push_back({{QStringLiteral("FPBH"), kind}, {QStringLiteral("MBBH"), QStringLiteral("018")}});
+    if (!d.printTemplates) d.printTemplates = std::vector<Attrs>{};
+    d.printTemplates->push_back({{QStringLiteral("MBBH"), QStringLiteral("018")},
+                                 {QStringLiteral("MBMC"), QStringLiteral("手工发票（服务百元）")},
+                                 {QStringLiteral("SFWB"), QStringLiteral("0")},
+                                 {QStringLiteral("MBLX"), QStringLiteral("0")},
+                                 {QStringLiteral("HBMBWJMC"), QStringLiteral("fp018.cll")},
+                                 {QStringLiteral("DYGWZ"), QString()}});
 }
 
 }  // namespace qx::bureau

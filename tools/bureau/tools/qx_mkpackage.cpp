@@ -68,6 +68,7 @@ int main(int argc, char **argv) {
                     version = ini.value(QStringLiteral("CurrentVersion"), QStringLiteral("value")).trimmed();
             }
             d = qx::bureau::sampleDescription(sample, version, QDateTime::currentDateTime());
+            qx::bureau::addHandWrittenLot(d);
         }
         if (!name.isEmpty()) d.fileName = name;
         const QString path = qx::bureau::writePackage(d, qx::bureau::bureauFromFolder(bureauDir), out, lineBreaks);

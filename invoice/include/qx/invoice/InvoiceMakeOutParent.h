@@ -165,6 +165,12 @@ public:
     // Roll print after the paper prompt: the sheet's values copied into the roll layout Celltmp,
     // a pre-feed job for the model "TM-U220D", the roll sheet, then the cut job.
     virtual bool PrintInvoice_JSJD2();
+    // Roll printing through the serial port of the setting "PrintPort" (9600 8N1): ESC/POS set-up,
+    // the invoice as text lines (JSJD1: one labelled line per value; JSJD3: the items as a table
+    // under one heading line), then the cut. "打印异常!" when the port cannot be opened or written.
+    // No screen calls them.
+    virtual bool PrintInvoice_JSJD1();
+    virtual bool PrintInvoice_JSJD3();
     // Reprints: PrintInvoice_Hint_JSJD for the roll template, else PrintInvoice_Hint_Common.
     virtual bool PrintInvoice_Hint();
     // Form print without the prompt and without a success message.

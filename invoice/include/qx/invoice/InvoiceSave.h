@@ -52,8 +52,9 @@ struct SaveOptions {
     // The tables the template statements may insert into.
     QStringList tables{QStringLiteral("CN_UPINVOICEINFO"), QStringLiteral("CN_UPINVOICEINFO_ITEM"),
                        QStringLiteral("CN_UPINVOICEINFO_REPITEM")};
-    // Values bound in place of the record's common values or of a cell, by parameter name
-    // (stub records carry their own type, flags, void data and issue date).
+    // Values bound by name in place of the record's common values and of cells (stub records carry
+    // their own type, flags, void data and issue date; a hand-written invoice its voider, blank-out
+    // date and source invoice); a name the statement does not declare is not bound.
     QVariantMap values;
 };
 

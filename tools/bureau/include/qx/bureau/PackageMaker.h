@@ -123,6 +123,11 @@ PackageDescription descriptionFromJson(const QByteArray &json);
 // `unlock` the batch's unlock time.
 PackageDescription sampleDescription(const QString &taxpayer, const QString &version, const QDateTime &unlock);
 
+// Adds to a sample description a lot of 50 hand-written service invoices (kind "P7111", code
+// "133010920002", numbers 00000001 to 00000050), its approval and its print template 018, so
+// that a new user can record hand-written invoices after putting the lot into use.
+void addHandWrittenLot(PackageDescription &d);
+
 // The 14-digit form of an unlock time (yyyyMMddHHmmss).
 QString lockStamp(const QDateTime &t);
 

@@ -1,0 +1,334 @@
+// Hand-written invoices on template 018: the template against the cells the forms use, the
+// pre-check, the entry with its confirmation, the change, the delete, and the list's filters.
+#include "test_list_support.h"
+
+#include "qx/cell/Value.h"
+#include "qx/cell/Workbook.h"
+#include "qx/common/InvoiceAccount.h"
+#include "qx/invoice/InvoiceManual.h"
+#include "qx/invoice/InvoiceSave.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+
+using namespace qx::invoice;
+namespace m = qx::invoice::manual;
+
+namespace {
+
+const QString kCode = QStringLiteral("133010920002");
+
+class ManualTest : public ListTest {
+protected:
+    void SetUp() override {
+        ListTest::SetUp();
+        // The hand-written lot in use, numbers 1..50 in stock; the ordinary lot stopped.
+        exec(QStringLiteral("update CN_SELLLIST set CNSL_USESIGN='4'"));
+        insert(QStringLiteral("CN_SELLLIST"),
+               {"CNSL_VOUCHERNUM", "ZBI_INVOICECODE", "ZIC_INVOICECODE", "CNSL_NUM", "CNSL_INVOICENOSTART",
+                "CNSL_INVOICENOEND", "CNSL_OPERATESTYLE", "CNSL_CURRENTINVOICECODE", "CNSL_USESIGN"},
+               {{"V7", "P7111", kCode, 50, "00000001", "00000050", "0", "00000001", "2"}});
+        insert(QStringLiteral("CN_STOREBOOK"),
+               {"CNS_VOUCHERNUM", "INVOICSERIAL", "INVOICE_CODE", "INVOICE_STARTCODE", "INVOICE_ENDCODE",
+                "INVOICE_NUM", "USEFLAG"},
+               {{"S7", "P7111", kCode, "00000001", "00000050", 50, 1}});
+        insert(QStringLiteral("ZN_PRINTTEMPLATE"), {"ZPT_ID", "ZPT_NAME", "ZPT_IFWB", "ZPT_IFHD", "ZPT_CELLNAME"},
+               {{"018", "手工发票（服务百元）", 0, 0, "fp018.cll"}});
+        exec(QStringLiteral("insert into ZN_CURRENCYTYPE (MCT_ID, MCT_NAME) values ('156', '人民币元'), ('840', '美元')"));
+        ASSERT_EQ(trans->PRefresh(), 1);
+    }
+    bool inStock(const QString &number) {
+        qx::common::T_InvoiceAccount account(inv());
+        return !account.f_getoutaccount("P7111", kCode, number, number, 1, 0, 1).empty();
+    }
+    QVariant field(const QString &key, const QString &column) {
+        return scalar(QStringLiteral("select %1 from CN_UPINVOICEINFO where CUL_FILECODE=:K").arg(column),
+                      {{QStringLiteral("K"), key}});
+    }
+    Tfm_InvoiceListMgr *openList() { return Tfm_InvoiceBaseMgr::Create<Tfm_InvoiceListMgr>(nullptr, trans.get(), &user); }
+    static void fillTwoLines(qx::cellview::TCell &s, const QString &payer = QStringLiteral("青岛海川贸易有限公司")) {
+        s.SetCellString(4, 9, 0, payer);
+        s.SetCellString(2, 11, 0, QStringLiteral("咨询费"));
+        s.SetCellString(5, 11, 0, QStringLiteral("五月"));
+        s.SetCellDouble(9, 11, 0, 2);
+        s.SetCellDouble(10, 11, 0, 100);
+        s.SetCellString(2, 12, 0, QStringLiteral("资料费"));
+        s.SetCellDouble(9, 12, 0, 1);
+        s.SetCellDouble(10, 12, 0, 150);
+        s.SetCellString(4, 25, 0, QStringLiteral("手写补录"));
+    }
+    // Records one invoice of the type through the entry form, the confirmation approved.
+    QString record(int type = 0, const QString &payer = QStringLiteral("青岛海川贸易有限公司")) {
+        std::unique_ptr<Tfm_InvoiceListMgr> list(openList());
+        auto *form = qobject_cast<Tfm_InvoiceMakeOutManual *>(list->btn_AddClick());
+        EXPECT_NE(form, nullptr) << dialogs.lastMessage().toStdString();
+        if (!form) return {};
+        form->cb_InvType->setCurrentIndex(type);
+        if (type == 1) {
+            form->edt_FPDM->setText(kCode);
+            form->edt_FPHM->setText(QStringLiteral("00000001"));
+        }
+        fillTwoLines(*form->Cell_BB, payer);
+        modals.then([](QWidget *w) {
+            if (auto *c = ModalDriver::as<Tfm_InvoiceMakeOut_ManualConfirm>(w)) ModalDriver::clickLater(c->btnSave);
+        });
+        const qint64 before = count(QStringLiteral("CN_UPINVOICEINFO"));
+        form->btnSaveClick();
+        EXPECT_EQ(count(QStringLiteral("CN_UPINVOICEINFO")), before + 1) << dialogs.messages().join('|').toStdString();
+        return scalar(QStringLiteral("select max(CUL_FILECODE) from CN_UPINVOICEINFO")).toString();
+    }
+};
+
+TEST_F(ManualTest, TemplateHoldsTheCellsAndStatementsTheFormsUse) {
+    qx::cell::Workbook book;
+    ASSERT_EQ(book.openFile(folder->file(QStringLiteral("cll/fp018.cll")), QString()), 1);
+    const int cols = book.cols(0);
+    // The editable cells of an entry, the locked ones filled by the form.
+    for (m::Cell018 at : {m::Code, m::Number, m::Date, m::Payer, m::Memo, m::CurrencyName})
+        EXPECT_NE(book.inputRule(at.col, at.row, 0).inputType, qx::cell::InputType::Locked) << at.col << "," << at.row;
+    for (int row = m::FirstItemRow; row <= m::LastItemRow; ++row)
+        for (int col : {m::ItemCol, m::ItemTextCol, m::QuantityCol, m::PriceCol})
+            EXPECT_NE(book.inputRule(col, row, 0).inputType, qx::cell::InputType::Locked) << col << "," << row;
+    for (m::Cell018 at : {m::PayeeName, m::PayeeId, m::Dot, m::OfficeName, m::OfficeId, m::UserId, m::UserName})
+        EXPECT_EQ(book.inputRule(at.col, at.row, 0).inputType, qx::cell::InputType::Locked) << at.col << "," << at.row;
+    for (m::Cell018 at : {m::TotalRmb, m::TotalForeign, m::TotalShown, m::TotalRmbShown})
+        EXPECT_FALSE(book.formula(at.col, at.row, 0).isEmpty()) << at.col << "," << at.row;
+    EXPECT_EQ(book.formula(m::AmountCol, 11, 0), "ROUND(I11*J11,2)");
+    // The main statement declares the fifteen values of the record and nothing but cells besides.
+    const QString main = book.value(statementColumn(StatementKind::Main, cols), 1, 0).toText();
+    for (const char *p : {"CUL_FILECODE", "ZBI_INVOICECODE", "CUL_BANKCODE", "CUL_INVOICETYPE", "CUL_IFRECVSOURINVOICE",
+                          "CUL_INVOICESTATE", "CUL_IFPATCHINVOICE", "CUL_BLANKOUTUSER", "CUL_CURRENTUNLOCKDATE",
+                          "CUL_IFEXCEPTION", "CUL_BLANKOUTUSERNAME", "CUL_SOURINVOICECODE", "CUL_SOURSTARTNUM",
+                          "CUL_BLANKOUTDATE", "ZBTAX_DATE"})
+        EXPECT_TRUE(main.contains(QLatin1Char(':') + QLatin1String(p) + QLatin1Char(','))) << p;
+    for (int row : {11, 12})
+        EXPECT_TRUE(book.value(statementColumn(StatementKind::Item, cols), row, 0).toText().contains("CN_UPINVOICEINFO_ITEM"));
+    EXPECT_TRUE(book.value(statementColumn(StatementKind::Item, cols), 13, 0).toText().isEmpty());
+}
+
+TEST_F(ManualTest, PreCheckWantsTheHandWrittenLotInsideItsNumbers) {
+    QString message;
+    EXPECT_TRUE(m::prevCheck(*trans, message)) << message.toStdString();
+    // The ordinary issue refuses this lot and sends the operator here.
+    EXPECT_FALSE(qx::common::invoiceIssuePrevCheck(*trans, message));
+    exec(QStringLiteral("update CN_SELLLIST set CNSL_USESIGN='4' where CNSL_VOUCHERNUM='V7'"));
+    exec(QStringLiteral("update CN_SELLLIST set CNSL_USESIGN='2' where CNSL_VOUCHERNUM='V1'"));
+    trans->PRefresh();
+    EXPECT_FALSE(m::prevCheck(*trans, message));
+    EXPECT_EQ(message, "当前启用号段不是\"服务（百元）发票\",请在发票资源管理中启用\"服务（百元）发票\"！");
+    EXPECT_TRUE(m::prevCheck(*trans, message, false));  // the reversal's variant has no kind test
+    exec(QStringLiteral("update CN_SELLLIST set CNSL_USESIGN='2' where CNSL_VOUCHERNUM='V7'"));
+    exec(QStringLiteral("update CN_SELLLIST set CNSL_USESIGN='4', CNSL_CURRENTINVOICECODE='00000051' "
+                        "where CNSL_VOUCHERNUM<>'V1'"));
+    exec(QStringLiteral("update CN_SELLLIST set CNSL_USESIGN='4' where CNSL_VOUCHERNUM='V1'"));
+    exec(QStringLiteral("update CN_SELLLIST set CNSL_USESIGN='2' where CNSL_VOUCHERNUM='V7'"));
+    trans->PRefresh();
+    EXPECT_FALSE(m::prevCheck(*trans, message));
+    EXPECT_EQ(message, "当前发票号码不在号段内，请在发票资源管理中重新设置！");
+}
+
+TEST_F(ManualTest, EntryRecordsTwoLinesAndTakesTheNumberOutOfStock) {
+    const QString key = record();
+    EXPECT_EQ(dialogs.lastMessage(), "开票成功！");
+    EXPECT_EQ(field(key, "ZBI_INVOICECODE").toString(), "P7111");
+    EXPECT_EQ(field(key, "CUL_MODELTYPE").toString(), "018");
+    EXPECT_EQ(field(key, "CUL_STARTNUM").toString(), "00000001");
+    EXPECT_EQ(field(key, "CUL_INVOICETYPE").toString(), "0");
+    EXPECT_EQ(field(key, "CUL_INVOICEDATE").toString(), "2012-05-10 00:00:00");
+    EXPECT_EQ(field(key, "CUL_SUMRMB").toDouble(), 350.0);
+    EXPECT_EQ(field(key, "CUL_TOTALFORGMONEY").toDouble(), 0.0);
+    EXPECT_EQ(field(key, "CUL_MONEYTYPE").toString(), "156");
+    EXPECT_EQ(field(key, "CUL_RECVNAME").toString(), "Zelbar示例商贸有限公司");
+    EXPECT_TRUE(field(key, "CUL_BLANKOUTDATE").isNull());
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from CN_UPINVOICEINFO_ITEM where CUL_FILECODE=:K"), {{"K", key}})
+                  .toInt(),
+              2);
+    EXPECT_EQ(scalar(QStringLiteral("select CULS_FOOTSUMRMB from CN_UPINVOICEINFO_ITEM where CUL_FILECODE=:K and "
+                                    "CULS_ITEMINDEX=0"),
+                     {{"K", key}})
+                  .toDouble(),
+              200.0);
+    EXPECT_FALSE(inStock("00000001"));
+    EXPECT_TRUE(inStock("00000002"));
+    trans->PRefresh();
+    EXPECT_EQ(trans->CurInUseSellList.front().CNSL_CURRENTINVOICECODE, "00000002");
+}
+
+TEST_F(ManualTest, VoidAndReversalTypesKeepVoiderAndSource) {
+    record(0);
+    const QString reversal = record(1);
+    EXPECT_EQ(field(reversal, "CUL_INVOICETYPE").toString(), "1");
+    EXPECT_EQ(field(reversal, "CUL_SOURINVOICECODE").toString(), kCode);
+    EXPECT_EQ(field(reversal, "CUL_SOURSTARTNUM").toString(), "00000001");
+    EXPECT_TRUE(field(reversal, "CUL_BLANKOUTUSER").toString().isEmpty());
+    const QString spoilt = record(2);
+    EXPECT_EQ(field(spoilt, "CUL_INVOICETYPE").toString(), "2");
+    EXPECT_EQ(field(spoilt, "CUL_BLANKOUTUSER").toString(), "001");
+    EXPECT_EQ(field(spoilt, "CUL_BLANKOUTUSERNAME").toString(), "张会计");
+    EXPECT_EQ(field(spoilt, "CUL_BLANKOUTDATE").toString(), "2012-05-10");
+    EXPECT_FALSE(inStock("00000003"));
+}
+
+TEST_F(ManualTest, TypeChoiceShowsSourceEditsAndOpensTheSign) {
+    std::unique_ptr<Tfm_InvoiceListMgr> list(openList());
+    auto *form = qobject_cast<Tfm_InvoiceMakeOutManual *>(list->btn_AddClick());
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(form->edt_FPDM->isHidden());
+    EXPECT_EQ(form->Cell_BB->GetCellMinus(10, 11, 0), 0);
+    form->cb_InvType->setCurrentIndex(1);
+    EXPECT_FALSE(form->edt_FPDM->isHidden());
+    EXPECT_EQ(form->Cell_BB->GetCellMinus(10, 12, 0), 1);
+    EXPECT_EQ(form->Cell_BB->GetCellMinus(12, 11, 0), 1);
+    form->cb_InvType->setCurrentIndex(0);
+    EXPECT_TRUE(form->edt_FPHM->isHidden());
+    EXPECT_EQ(form->Cell_BB->GetCellMinus(10, 11, 0), 0);
+    EXPECT_TRUE(form->Label4->isHidden());
+    form->close();
+}
+
+TEST_F(ManualTest, DuplicateAndCancelWriteNothing) {
+    record();
+    std::unique_ptr<Tfm_InvoiceListMgr> list(openList());
+    auto *form = qobject_cast<Tfm_InvoiceMakeOutManual *>(list->btn_AddClick());
+    ASSERT_NE(form, nullptr);
+    fillTwoLines(*form->Cell_BB);
+    form->Cell_BB->SetCellString(4, 8, 0, QStringLiteral("00000001"));  // already recorded
+    form->btnSaveClick();
+    EXPECT_EQ(dialogs.lastMessage(), "该发票已经存在开具信息，不允许重复开具!");
+    const QVariant counter = scalar(QStringLiteral("select CST_VALUE from CN_SYSPARAM where CST_NAME='CUL_FILECODE'"));
+    form->Cell_BB->SetCellString(4, 8, 0, QStringLiteral("00000002"));
+    modals.then([](QWidget *w) {
+        if (auto *c = ModalDriver::as<Tfm_InvoiceMakeOut_ManualConfirm>(w)) {
+            EXPECT_EQ(c->Cell_BB->GetCellString(2, 12, 0), "资料费");
+            EXPECT_TRUE(c->Cell_BB->WorkbookReadonly());
+            ModalDriver::clickLater(c->btnClose);
+        }
+    });
+    form->btnSaveClick();
+    EXPECT_EQ(modals.pending(), 0u);
+    EXPECT_EQ(count(QStringLiteral("CN_UPINVOICEINFO")), 1);
+    EXPECT_EQ(scalar(QStringLiteral("select CST_VALUE from CN_SYSPARAM where CST_NAME='CUL_FILECODE'")), counter);
+    EXPECT_TRUE(inStock("00000002"));
+    form->close();
+}
+
+TEST_F(ManualTest, ChangeRewritesAmountsAndItemsInOneGo) {
+    const QString key = record();
+    std::unique_ptr<Tfm_InvoiceListMgr> list(openList());
+    ASSERT_EQ(list->rowCount(), 1);
+    list->setTicked(0, true);
+    modals.then([](QWidget *w) {
+        auto *f = ModalDriver::as<Tfm_InvoiceAlter_SGP>(w);
+        if (!f) return;
+        auto &s = *f->Cell_BB;
+        EXPECT_EQ(s.GetCellString(2, 2, 0), kCode);
+        EXPECT_EQ(s.GetCellString(2, 12, 0), "资料费");
+        EXPECT_EQ(s.GetCellDouble(10, 12, 0), 150);
+        s.SetCellDouble(10, 11, 0, 120);  // 2 x 120
+        for (int col : {2, 5, 9, 10}) s.SetCellString(col, 12, 0, QString());
+        s.SetCellString(4, 9, 0, QStringLiteral("改后付款方"));
+        ModalDriver::clickLater(f->btnSave);
+    });
+    list->btn_AlterClick();
+    EXPECT_EQ(modals.pending(), 0u);
+    EXPECT_EQ(modals.unexpected, 0) << modals.seen.join('|').toStdString();
+    EXPECT_EQ(dialogs.lastMessage(), "修改成功！");
+    EXPECT_EQ(field(key, "CUL_SUMRMB").toDouble(), 240.0);
+    EXPECT_EQ(field(key, "CUL_PAYNAME").toString(), "改后付款方");
+    EXPECT_EQ(field(key, "CUL_STARTNUM").toString(), "00000001");
+    EXPECT_EQ(field(key, "CUL_SUMFORGMONEY").toDouble(), 0.0);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from CN_UPINVOICEINFO_ITEM where CUL_FILECODE=:K"), {{"K", key}})
+                  .toInt(),
+              1);
+    EXPECT_FALSE(inStock("00000001"));
+}
+
+TEST_F(ManualTest, ChangeStopsOnAFaultySheet) {
+    const QString key = record();
+    std::unique_ptr<Tfm_InvoiceListMgr> list(openList());
+    list->setTicked(0, true);
+    modals.then([](QWidget *w) {
+        auto *f = ModalDriver::as<Tfm_InvoiceAlter_SGP>(w);
+        if (!f) return;
+        f->Cell_BB->SetCellString(4, 9, 0, QString());  // no customer
+        ModalDriver::clickLater(f->btnSave);
+    });
+    // The check's findings come up over the change form, which stays open.
+    modals.then([](QWidget *w) { QMetaObject::invokeMethod(w, "close", Qt::QueuedConnection); });
+    modals.thenAgain([](QWidget *w) {
+        if (auto *f = ModalDriver::as<Tfm_InvoiceAlter_SGP>(w)) ModalDriver::clickLater(f->btnClose);
+    });
+    list->btn_AlterClick();
+    EXPECT_EQ(modals.pending(), 0u);
+    EXPECT_EQ(modals.unexpected, 0) << modals.seen.join('|').toStdString();
+    EXPECT_EQ(field(key, "CUL_PAYNAME").toString(), "青岛海川贸易有限公司");
+}
+
+TEST_F(ManualTest, DeleteGivesTheNumberBackUnlessAReversalNamesIt) {
+    const QString normal = record(0);
+    const QString reversal = record(1);
+    std::unique_ptr<Tfm_InvoiceListMgr> list(openList());
+    auto rowOf = [&](const QString &key) {
+        for (int r = 0; r < list->rowCount(); ++r)
+            if (list->cellText(r, Tfm_InvoiceListParent::colFileCode) == key) return r;
+        return -1;
+    };
+    ASSERT_EQ(list->rowCount(), 2);
+    list->setTicked(rowOf(normal), true);
+    dialogs.queueButton(qx::ui::Ok);
+    list->DOIT_CLICK();
+    EXPECT_EQ(dialogs.lastMessage(),
+              "该发票已被冲销，请先作废或删除其对应的冲销票,发票代码为:" + kCode + " 发票号码为: 00000002 ！");
+
+    auto deleteRow = [&](const QString &key) {
+        list->setTicked(rowOf(key), true);
+        dialogs.queueButton(qx::ui::Ok);
+        modals.then([](QWidget *w) {
+            if (auto *v = ModalDriver::as<Tfm_InvoiceDisableConfirm_SGP>(w)) {
+                EXPECT_EQ(v->btnSave->text(), "删除");
+                EXPECT_EQ(v->windowTitle(), "手工票删除");
+                ModalDriver::clickLater(v->btnSave);
+            }
+        });
+        list->DOIT_CLICK();
+        EXPECT_EQ(dialogs.lastMessage(), "删除成功！");
+    };
+    deleteRow(reversal);
+    EXPECT_TRUE(inStock("00000002"));
+    deleteRow(normal);
+    EXPECT_TRUE(inStock("00000001"));
+    EXPECT_EQ(count(QStringLiteral("CN_UPINVOICEINFO")), 0);
+    EXPECT_EQ(count(QStringLiteral("CN_UPINVOICEINFO_ITEM")), 0);
+    EXPECT_EQ(list->rowCount(), 0);
+}
+
+TEST_F(ManualTest, ListFiltersByTypeUploadAndWholeDays) {
+    const QString key = record(0);
+    record(2);
+    std::unique_ptr<Tfm_InvoiceListMgr> list(openList());
+    EXPECT_EQ(list->windowTitle(), "手工票维护");
+    EXPECT_EQ(list->rowCount(), 2);
+    // The first day of the range keeps the invoices of that day.
+    list->dtp_INVDateBegin->setDate(QDate(2012, 5, 10));
+    list->dtp_InvDateEnd->setDate(QDate(2012, 5, 10));
+    list->cbb_InvType->setCurrentIndex(2);
+    list->btn_QryClick();
+    EXPECT_EQ(list->rowCount(), 1);
+    list->cbb_InvType->setCurrentIndex(3);
+    list->cb_IsUpLoad->setCurrentIndex(0);  // uploaded: another batch, or none
+    exec(QStringLiteral("update CN_UPINVOICEINFO set CUL_CURRENTUNLOCKDATE=null where CUL_FILECODE=:K"), {{"K", key}});
+    list->btn_QryClick();
+    EXPECT_EQ(list->rowCount(), 1);
+    list->cb_IsUpLoad->setCurrentIndex(1);
+    list->btn_QryClick();
+    EXPECT_EQ(list->rowCount(), 1);
+    // Text in a filter is a value, never SQL, and its pattern characters stand for themselves.
+    for (const char *typed : {"' or '1'='1", "%", "_"}) {
+        list->edt_ZIC_INVOICECODE->setText(QString::fromLatin1(typed));
+        list->QRY_CLICK();
+        EXPECT_EQ(list->rowCount(), 0) << typed;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,365 @@
+// Print settings: the offsets form (template list, sample, dragging, save, test print), the
+// black-mark values and jobs of the roll-printer set-up, and serial roll printing on a
+// pseudo-terminal.
+#include "IssueFormSupport.h"
+
+#include "qx/Gbk.h"
+#include "qx/Settings.h"
+#include "qx/invoice/PrintSettings.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSerialPort>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+using namespace qx;
+using namespace qx::invoice;
+using qx::testing::wordPosition;
+
+namespace {
+
+class OffsetsTest : public IssueFixture {
+protected:
+    void SetUp() override {
+        IssueFixture::SetUp();
+        offerTemplates({"002", "013"});
+        // Templates that are never offered, and one whose file is missing.
+        insert(QStringLiteral("ZN_PRINTTEMPLATE"), {"ZPT_ID", "ZPT_NAME", "ZPT_LEFT", "ZPT_TOP", "ZPT_CELLNAME"},
+               {{"009", "卷式", 0, 0, "D_InvoiceMakeOut_RMB_JSJD.cll"},
+                {"018", "手工", 0, 0, "fp018.cll"},
+                {"019", "缺失", 0, 0, "fp019.cll"}});
+        exec(QStringLiteral("update ZN_PRINTTEMPLATE set ZPT_LEFT=155, ZPT_TOP=50 where ZPT_ID='001'"));
+    }
+    std::unique_ptr<Tfm_Invoice_PrintSet_Bun> open() {
+        auto f = std::make_unique<Tfm_Invoice_PrintSet_Bun>(nullptr, trans.get(), &user);
+        f->setAttribute(Qt::WA_DeleteOnClose, false);
+        f->resize(1500, 1100);
+        f->show();
+        return f;
+    }
+    QVariant stored(const char *column, const char *id) {
+        return scalar(QStringLiteral("select %1 from ZN_PRINTTEMPLATE where ZPT_ID=:ID").arg(QLatin1String(column)),
+                      {{QStringLiteral("ID"), QString::fromLatin1(id)}});
+    }
+    // A mouse event on the sheet with the pointer at a screen position.
+    static void mouse(Tfm_Invoice_PrintSet_Bun &f, QEvent::Type type, QPoint global,
+                      Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QWidget *target = f.cell_bb;
+        QMouseEvent e(type, target->mapFromGlobal(global), global, Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, mods);
+        QCoreApplication::sendEvent(target, &e);
+    }
+};
+
+TEST_F(OffsetsTest, ListsFormTemplatesWithFilesAndShowsStoredOffsets) {
+    auto f = open();
+    QStringList codes;
+    for (int i = 0; i < f->cmb_code->count(); ++i) codes << f->cmb_code->itemText(i);
+    EXPECT_EQ(codes, (QStringList{"001", "002", "013"}));
+    EXPECT_TRUE(f->cmb_code->isHidden());
+    EXPECT_EQ(f->windowTitle(), "发票打印设置");
+    // A stored 155 shows 15 (the remainder dropped); the frame follows the edits.
+    EXPECT_EQ(f->edtLeft->value(), 15);
+    EXPECT_EQ(f->edtTop->value(), 5);
+    EXPECT_EQ(f->r2->pos(), QPoint(15, 5));
+    EXPECT_EQ(f->cell_bb->GetCellString(4, 9, 0), "XXX股份有限公司");
+    EXPECT_EQ(f->cell_bb->GetCellString(11, 22, 0), "发票员X");
+    EXPECT_FALSE(f->DimCodeText.isEmpty());
+    // The foreign-currency layout's sample.
+    f->cmbType->setCurrentIndex(1);
+    EXPECT_EQ(f->cell_bb->GetCellString(11, 18, 0), "美元");
+    EXPECT_EQ(f->cell_bb->GetCellString(4, 24, 0), "XXX备注说明");
+    f->edtTop->setValue(20);
+    EXPECT_EQ(f->r2->y(), 20);
+}
+
+TEST_F(OffsetsTest, DraggingMovesTheFrameAndTheEdits) {
+    auto f = open();
+    f->edtLeft->setValue(10);
+    f->edtTop->setValue(5);
+    const QPoint at = f->r2->mapToGlobal(QPoint(100, 100));
+    mouse(*f, QEvent::MouseButtonPress, at);
+    mouse(*f, QEvent::MouseMove, at + QPoint(7, 3));
+    EXPECT_EQ(f->edtLeft->value(), 17);
+    EXPECT_EQ(f->edtTop->value(), 8);
+    EXPECT_EQ(f->r2->pos(), QPoint(17, 8));
+    // A release outside the active area does not end the drag.
+    const QPoint nearEdge = f->r2->mapToGlobal(QPoint(f->r2->width() - 10, 50));
+    mouse(*f, QEvent::MouseButtonRelease, nearEdge);
+    mouse(*f, QEvent::MouseMove, at + QPoint(8, 4));
+    EXPECT_EQ(f->r2->pos(), QPoint(18, 9));
+    mouse(*f, QEvent::MouseButtonRelease, at + QPoint(8, 4));
+    mouse(*f, QEvent::MouseMove, at + QPoint(50, 50));
+    EXPECT_EQ(f->r2->pos(), QPoint(18, 9));
+    // Within the last 50 pixels of the frame, or with Ctrl held, no drag starts.
+    const QPoint edge = f->r2->mapToGlobal(QPoint(f->r2->width() - 20, 100));
+    mouse(*f, QEvent::MouseButtonPress, edge);
+    mouse(*f, QEvent::MouseMove, edge - QPoint(40, 0));
+    mouse(*f, QEvent::MouseButtonPress, at, Qt::ControlModifier);
+    mouse(*f, QEvent::MouseMove, at + QPoint(20, 20));
+    EXPECT_EQ(f->r2->pos(), QPoint(18, 9));
+}
+
+TEST_F(OffsetsTest, SaveStoresTenfoldWithinZeroToThirtyEight) {
+    auto f = open();
+    f->edtLeft->setValue(39);
+    f->RzBitBtn4Click();
+    EXPECT_EQ(dialogs.lastMessage(), "左边距只能录入 0 到 38 范围内的数字");
+    f->edtLeft->setValue(-1);
+    f->RzBitBtn4Click();
+    EXPECT_EQ(dialogs.lastMessage(), "左边距只能录入 0 到 38 范围内的数字");
+    f->edtLeft->setValue(38);
+    f->edtTop->setValue(40);
+    f->RzBitBtn4Click();
+    EXPECT_EQ(dialogs.lastMessage(), "上边距只能录入 0 到 38 范围内的数字");
+    EXPECT_EQ(stored("ZPT_LEFT", "001").toInt(), 155);
+    f->edtTop->setValue(20);
+    f->RzBitBtn4Click();
+    EXPECT_EQ(dialogs.lastMessage(), "保存成功！");
+    EXPECT_EQ(stored("ZPT_LEFT", "001").toInt(), 380);
+    EXPECT_EQ(stored("ZPT_TOP", "001").toInt(), 200);
+}
+
+TEST_F(OffsetsTest, DraggedOffsetsSaveAndMoveTheTestPrint) {
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) GTEST_SKIP() << "pdftotext missing";
+    auto f = open();
+    f->edtLeft->setValue(0);
+    f->edtTop->setValue(0);
+    f->btn_PrintClick();
+    const QPoint at = f->r2->mapToGlobal(QPoint(200, 200));
+    mouse(*f, QEvent::MouseButtonPress, at);
+    mouse(*f, QEvent::MouseMove, at + QPoint(7, 3));
+    mouse(*f, QEvent::MouseButtonRelease, at + QPoint(7, 3));
+    EXPECT_EQ(f->edtLeft->value(), 7);
+    EXPECT_EQ(f->edtTop->value(), 3);
+    f->RzBitBtn4Click();
+    EXPECT_EQ(stored("ZPT_LEFT", "001").toInt(), 70);
+    EXPECT_EQ(stored("ZPT_TOP", "001").toInt(), 30);
+    f->btn_PrintClick();
+    const QStringList files = pdfs();
+    ASSERT_EQ(files.size(), 2);
+    // The two pages, for a look, when pictures are wanted.
+    if (const QByteArray dir = qgetenv("QX_SCREENSHOT_DIR"); !dir.isEmpty())
+        for (int i = 0; i < 2; ++i)
+            QFile::copy(files[i], QString::fromLocal8Bit(dir) + QStringLiteral("/offset_test_print_%1.pdf").arg(i));
+    const QPointF before = wordPosition(files[0], QStringLiteral("XXX股份有限公司"));
+    const QPointF after = wordPosition(files[1], QStringLiteral("XXX股份有限公司"));
+    ASSERT_GT(before.x(), 0);
+    // 70 and 30 tenths of a millimetre: 19.84 and 8.50 points.
+    EXPECT_NEAR(after.x() - before.x(), 19.84, 1.0);
+    EXPECT_NEAR(after.y() - before.y(), 8.50, 1.0);
+}
+
+TEST_F(OffsetsTest, EmptyTemplateListRefusesToSave) {
+    exec(QStringLiteral("delete from ZN_PRINTTEMPLATE"));
+    auto f = open();
+    EXPECT_EQ(f->cmbType->count(), 0);
+    EXPECT_EQ(f->edtLeft->value(), Tfm_Invoice_PrintSet_Bun::kDesignLeft);
+    EXPECT_EQ(f->edtTop->value(), Tfm_Invoice_PrintSet_Bun::kDesignTop);
+    f->RzBitBtn4Click();
+    EXPECT_EQ(dialogs.lastMessage(), "类型不能为空！");
+}
+
+// ---------------------------------------------------------------- roll printers
+
+TEST(RollPrinterValues, BlackMarkValuesOfTheModels) {
+    const struct {
+        const char *model;
+        int position, height;
+        bool ok;
+        int v116, v117;
+    } cases[] = {
+        {"TM-U220A", 55, 127, true, 0, 0},     {"TM-U220A", 40, 127, true, 85, 0},
+        {"TM-U220B", 60, 127, true, 693, 28},  {"tm-u220b", 92, 127, true, 511, 0},
+        {"TM-U220D", 40, 175, true, 56, 0},    {"TM-U220D", 60, 175, true, 937, 56},
+        {"TM-U220B", 200, 127, false, 0, 0},   {"TM-U220C", 55, 127, false, 0, 0},
+    };
+    for (const auto &c : cases) {
+        int a = -1, b = -1;
+        EXPECT_EQ(rollprinter::GetBmSet("EPSON", c.model, c.position, c.height, a, b), c.ok) << c.model << c.position;
+        EXPECT_EQ(a, c.v116) << c.model << c.position;
+        EXPECT_EQ(b, c.v117) << c.model << c.position;
+    }
+    int a = 0, b = 0;
+    EXPECT_FALSE(rollprinter::GetBmSet("STAR", "TM-U220A", 55, 127, a, b));
+    EXPECT_EQ(rollprinter::blackMarkCommand(693, 28).mid(10, 5), QByteArray::fromHex("B502751C00"));
+}
+
+class RollSetUpTest : public InvoiceTest {
+protected:
+    void SetUp() override {
+        InvoiceTest::SetUp();
+        seedIssuing();
+    }
+    QString setting(const char *name) {
+        return common::TInvoiceCommonClass::GetSystemSetInfo(inv(), QString::fromLatin1(name));
+    }
+    RecordingRawPrinter raw;
+};
+
+TEST_F(RollSetUpTest, SaveSendsTheBlackMarkJobAndStoresTheSettings) {
+    Tfrm_JSJDPrintSet f(nullptr, trans.get());
+    f.PFormInit();
+    EXPECT_TRUE(f.rb_TM_U220A->isChecked());
+    EXPECT_EQ(f.cb_COM->currentIndex(), -1);
+    f.rb_TM_U220B->setChecked(true);
+    f.edt_Pos->setText(QStringLiteral(" 60 "));
+    f.edt_Height->setText(QStringLiteral("127"));
+    f.cb_COM->setCurrentText(QStringLiteral("COM2"));
+    f.btn_SavePortClick();
+    EXPECT_EQ(dialogs.lastMessage(), "保存设置成功");
+    ASSERT_EQ(raw.jobs.size(), 1);
+    EXPECT_EQ(raw.docs, QStringList{"test doc"});
+    EXPECT_EQ(raw.jobs[0], (QList<QByteArray>{QByteArray::fromHex("0D1B40"), QByteArray::fromHex("1D284503000149 4E"),
+                                              QByteArray::fromHex("1D28450A0005030500 74B502751C00"),
+                                              QByteArray::fromHex("1D2845040002 4F5554")}));
+    EXPECT_EQ(setting("PrintType"), "TM-U220B");
+    EXPECT_EQ(setting("PrintPos"), "60");
+    EXPECT_EQ(setting("PrintHeight"), "127");
+    EXPECT_EQ(setting("PrintPort"), "COM2");
+
+    // The set-up reads back what was stored.
+    Tfrm_JSJDPrintSet again(nullptr, trans.get());
+    again.PFormInit();
+    EXPECT_TRUE(again.rb_TM_U220B->isChecked());
+    EXPECT_EQ(again.cb_COM->currentText(), "COM2");
+    EXPECT_EQ(again.edt_Pos->text(), "60");
+}
+
+TEST_F(RollSetUpTest, BadDistancesStoreAndSendNothing) {
+    Tfrm_JSJDPrintSet f(nullptr, trans.get());
+    f.PFormInit();
+    const struct {
+        const char *pos, *height, *message;
+    } cases[] = {{"6x", "127", "切撕纸线到黑标上沿距离填写不正确!"},
+                 {"60", "", "单张票据长度填写不正确!"},
+                 {"200", "127", "切撕纸线到黑标上沿距离填写不正确!"}};
+    for (const auto &c : cases) {
+        dialogs.clear();
+        f.edt_Pos->setText(QString::fromLatin1(c.pos));
+        f.edt_Height->setText(QString::fromLatin1(c.height));
+        f.btn_SavePortClick();
+        EXPECT_EQ(dialogs.messages(), (QStringList{QString::fromUtf8(c.message), "保存设置失败"})) << c.pos;
+    }
+    EXPECT_TRUE(raw.jobs.isEmpty());
+    EXPECT_EQ(setting("PrintType"), "");
+}
+
+TEST_F(RollSetUpTest, PrinterThatCannotOpenStillStoresAndSamplePrintIsOneJob) {
+    Tfrm_JSJDPrintSet f(nullptr, trans.get());
+    f.PFormInit();
+    f.edt_Pos->setText(QStringLiteral("55"));
+    f.edt_Height->setText(QStringLiteral("127"));
+    raw.failWith = 1030;
+    f.btn_SavePortClick();
+    EXPECT_EQ(dialogs.messages(), (QStringList{"error 1030", "保存设置成功"}));
+    EXPECT_EQ(setting("PrintType"), "TM-U220A");
+    raw.failWith = 0;
+    f.btn_SamplePrintClick();
+    ASSERT_EQ(raw.jobs.size(), 1);
+    const QList<QByteArray> &w = raw.jobs[0];
+    ASSERT_EQ(w.size(), 6 + 10 + 4);
+    EXPECT_EQ(w.front(), QByteArray::fromHex("1B40"));
+    EXPECT_EQ(w[7], gbk::encode(QStringLiteral("爱普生中国有限公司")));
+    EXPECT_EQ(w.back(), QByteArray::fromHex("1D5631"));
+    EXPECT_EQ(w[w.size() - 2], QByteArray::fromHex("1C284C02004230"));
+}
+
+TEST_F(RollSetUpTest, KindQuestionAnswersThroughTheCallersInteger) {
+    int answer = -1;
+    Tfrm_PrintSet_Sel sel;
+    sel.Answer = &answer;
+    sel.btn_CancelClick();
+    EXPECT_EQ(answer, -1);
+    sel.rb_JSPrinter->setChecked(true);
+    sel.btn_OKClick();
+    EXPECT_EQ(answer, 0);
+    EXPECT_EQ(sel.result(), QDialog::Accepted);
+}
+
+// ---------------------------------------------------------------- serial roll printing
+
+class SerialTest : public IssueFixture {
+protected:
+    void SetUp() override {
+        IssueFixture::SetUp();
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(master, 0);
+        ASSERT_EQ(grantpt(master), 0);
+        ASSERT_EQ(unlockpt(master), 0);
+        slave = QString::fromLocal8Bit(ptsname(master));
+        Settings::setOverride(QStringLiteral("RollPrinter"), QStringLiteral("COM1"), slave);
+        ASSERT_TRUE(common::TInvoiceCommonClass::SetSystemSetInfo(inv(), QStringLiteral("PrintPort"), "COM1"));
+    }
+    void TearDown() override {
+        if (master >= 0) ::close(master);
+        IssueFixture::TearDown();
+    }
+    QByteArray drain() {
+        QByteArray out;
+        char buf[4096];
+        pollfd p{master, POLLIN, 0};
+        while (::poll(&p, 1, 200) > 0) {
+            const ssize_t n = ::read(master, buf, sizeof buf);
+            if (n <= 0) break;
+            out.append(buf, n);
+        }
+        return out;
+    }
+    int master = -1;
+    QString slave;
+};
+
+TEST_F(SerialTest, PortOpensAt9600EightNoneOne) {
+    QSerialPort port;
+    ASSERT_TRUE(rollprinter::openPort(port, QStringLiteral("com1")));
+    EXPECT_EQ(port.baudRate(), 9600);
+    EXPECT_EQ(port.dataBits(), QSerialPort::Data8);
+    EXPECT_EQ(port.parity(), QSerialPort::NoParity);
+    EXPECT_EQ(port.stopBits(), QSerialPort::OneStop);
+    EXPECT_EQ(rollprinter::portDevice(QStringLiteral("COM9")), "");
+    Tfrm_JSJDPrintSet f(nullptr, trans.get());
+    EXPECT_TRUE(f.Send_Char(port, QStringLiteral("测试")));
+    EXPECT_EQ(drain(), gbk::encode(QStringLiteral("测试")));
+}
+
+TEST_F(SerialTest, RollInvoicesGoOutAsTextLinesFramedByTheCommands) {
+    insert(QStringLiteral("ZN_PRINTTEMPLATE"), {"ZPT_ID", "ZPT_NAME", "ZPT_LEFT", "ZPT_TOP", "ZPT_CELLNAME"},
+           {{"009", "卷式", 0, 0, "D_InvoiceMakeOut_RMB_JSJD.cll"}});
+    openForm(QStringLiteral("009"));
+    put(3, 24, QStringLiteral("237020900001"));
+    put(3, 25, QStringLiteral("00000007"));
+    put(4, 7, QStringLiteral("零售顾客"));
+    put(2, 11, QStringLiteral("咨询业"));
+    put(3, 11, QStringLiteral("咨询服务"));
+    put(4, 17, QStringLiteral("88.00"));
+    ASSERT_TRUE(form->PrintInvoice_JSJD3());
+    const QByteArray table = drain();
+    EXPECT_TRUE(table.startsWith(QByteArray::fromHex("1B401C26")));
+    EXPECT_TRUE(table.endsWith(QByteArray::fromHex("1B64031C284C020042301D5631")));
+    EXPECT_TRUE(table.contains(gbk::encode(QStringLiteral("发票号码:00000007\n"))));
+    EXPECT_TRUE(table.contains(gbk::encode(QStringLiteral("项目分类 结算项目 单位 单价 数量 结算金额\n"))));
+    ASSERT_TRUE(form->PrintInvoice_JSJD1());
+    const QByteArray labelled = drain();
+    EXPECT_TRUE(labelled.contains(gbk::encode(QStringLiteral("项目分类:咨询业\n结算项目:咨询服务\n"))));
+    EXPECT_TRUE(labelled.contains(gbk::encode(QStringLiteral("合计:88.00\n"))));
+
+    // A port that cannot be opened.
+    Settings::setOverride(QStringLiteral("RollPrinter"), QStringLiteral("COM1"), QStringLiteral("/nonexistent/tty"));
+    EXPECT_FALSE(form->PrintInvoice_JSJD1());
+    EXPECT_EQ(dialogs.lastMessage(), "打印异常!");
+    Tfrm_JSJDPrintSet f(nullptr, trans.get());
+    f.PFormInit();
+    f.btn_PrintSelfClick();
+    EXPECT_EQ(dialogs.lastMessage(), "打开端口失败,请查看是否已在该端口连接打印机!");
+}
+
+}  // namespace
