@@ -68,8 +68,16 @@ TFrm_SingleParent::TFrm_SingleParent(QWidget *owner, common::TTrans *trans)
     auto *page = new QVBoxLayout(TabSheet1);
     page->setContentsMargins(2, 2, 2, 2);
 
+    // The editing panel: the sheet chooser over the workbook and its help panel. A return with a
+    // page of its own (a fill guide) shows that page in its place.
+    RzP_Edit = new QWidget(TabSheet1);
+    RzP_Edit->setObjectName(QStringLiteral("RzP_Edit"));
+    auto *edit = new QVBoxLayout(RzP_Edit);
+    edit->setContentsMargins(0, 0, 0, 0);
+    page->addWidget(RzP_Edit, 1);
+
     // The sheet chooser.
-    Panel4 = new QWidget(TabSheet1);
+    Panel4 = new QWidget(RzP_Edit);
     Panel4->setObjectName(QStringLiteral("Panel4"));
     auto *chooser = new QHBoxLayout(Panel4);
     chooser->setContentsMargins(4, 2, 4, 2);
@@ -83,10 +91,10 @@ TFrm_SingleParent::TFrm_SingleParent(QWidget *owner, common::TTrans *trans)
     chooser->addWidget(Label2);
     chooser->addWidget(cbBBSelect);
     chooser->addStretch(1);
-    page->addWidget(Panel4);
+    edit->addWidget(Panel4);
 
     // The workbook and the help panel.
-    Splitter1 = new QSplitter(Qt::Horizontal, TabSheet1);
+    Splitter1 = new QSplitter(Qt::Horizontal, RzP_Edit);
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
     Cell_BB = new cellview::TCell(Splitter1);
     Cell_BB->setObjectName(QStringLiteral("Cell_BB"));
@@ -149,7 +157,7 @@ TFrm_SingleParent::TFrm_SingleParent(QWidget *owner, common::TTrans *trans)
     Splitter1->setStretchFactor(1, 0);
     Splitter1->setCollapsible(0, false);
     Splitter1->setSizes({1000, 185});
-    page->addWidget(Splitter1, 1);
+    edit->addWidget(Splitter1, 1);
 
     // The button bar.
     CoolBar1 = new QWidget(TabSheet1);
@@ -308,8 +316,11 @@ QString TFrm_SingleParent::fGetCellNvl(int col, int row, int sheet) const {
 // ---------------------------------------------------------------- help panel
 
 void TFrm_SingleParent::Cell_BBSelChanged(int, int, int newcol, int newrow) {
-    const QString key = QString::number(newcol) + QLatin1Char(',') + QString::number(newrow);
-    const int i = int(HelpKeyList.indexOf(key));
+    showCellHelp(QString::number(newcol) + QLatin1Char(',') + QString::number(newrow), newcol, newrow);
+}
+
+void TFrm_SingleParent::showCellHelp(const QString &key, int newcol, int newrow) {
+    const int i = key.isEmpty() ? -1 : int(HelpKeyList.indexOf(key));
     PanelPolicy->hide();
     Plink->hide();
     try {
@@ -425,9 +436,11 @@ void TFrm_SingleParent::PinitDtaxkind(common::D_TaxKindRec &rec) {
     rec.RTN_ID.clear();
 }
 
-bool TFrm_SingleParent::save(const common::D_TaxKindRec &rec, bool check, bool personInvest) {
+bool TFrm_SingleParent::save(const common::D_TaxKindRec &rec, bool check, bool personInvest,
+                             const TWorkbookSaveOptions &options) {
     commitEdit();
     TWorkbookSave saver(*Cell_BB, Trans);
+    saver.Options = options;
     saver.TaxKind = TaxKind;
     saver.FillDate = FillDate;
     saver.SBFS = SBFS_;
@@ -447,35 +460,30 @@ bool TFrm_SingleParent::save(const common::D_TaxKindRec &rec, bool check, bool p
     return saver.save(rec, check, personInvest);
 }
 
-bool TFrm_SingleParent::fbSaveData(const common::D_TaxKindRec &rec, bool check) { return save(rec, check, false); }
+bool TFrm_SingleParent::fbSaveData(const common::D_TaxKindRec &rec, bool check) {
+    return save(rec, check, false, TWorkbookSaveOptions());
+}
+
+bool TFrm_SingleParent::fbSaveData(const common::D_TaxKindRec &rec, bool check, const TWorkbookSaveOptions &options) {
+    return save(rec, check, false, options);
+}
 
 bool TFrm_SingleParent::fbSaveDataPersonInvest(const common::D_TaxKindRec &rec, bool check) {
-    return save(rec, check, true);
+    return save(rec, check, true, TWorkbookSaveOptions());
 }
 
 bool TFrm_SingleParent::fbPrintData(const QString &taxKind, const QString &reportType, const QString &fileName) {
+    return fbPrintData(taxKind, reportType, fileName, TWorkbookSaveOptions());
+}
+
+bool TFrm_SingleParent::fbPrintData(const QString &taxKind, const QString &reportType, const QString &fileName,
+                                    const TWorkbookSaveOptions &options) {
     const auto path = savedCopyPath(fileName);
     if (!path) return false;
-    bool done = false;
-    try {
-        const int sheet = Cell_BB->GetCurSheet();
-        common::Frm_BBView = new common::TFrm_BBView(nullptr);
-        common::Frm_BBView->SheetIndex = sheet;
-        common::Frm_BBView->FileName = *path;
-        common::Frm_BBView->ReportCode = taxKind + reportType + QString::number(sheet);
-        common::Frm_BBView->ReportName =
-            common::DM_DB ? common::TDM_DB::nameOf(common::DM_DB->BT_CODEList, common::DM_DB->BT_NAMEList, reportType)
-                          : QString();
-        Cell_BB->GetPrintRangeEx(sheet, common::Frm_BBView->StartCol, common::Frm_BBView->StartRow,
-                                 common::Frm_BBView->EndCol, common::Frm_BBView->EndRow);
-        common::Frm_BBView->exec();
-        done = true;
-    } catch (...) {
-        done = false;
-    }
-    delete common::Frm_BBView;
-    common::Frm_BBView = nullptr;
-    return done;
+    QString title = options.printTitle;
+    if (title.isEmpty() && common::DM_DB)
+        title = common::TDM_DB::nameOf(common::DM_DB->BT_CODEList, common::DM_DB->BT_NAMEList, reportType);
+    return previewSavedCopy(*Cell_BB, *path, taxKind + reportType, title, options.printShifts);
 }
 
 // ---------------------------------------------------------------- input rules and detail rows

@@ -9,6 +9,7 @@
 #include "qx/cell/SheetOps.h"
 #include "qx/common/CheckDialogs.h"
 #include "qx/common/DataModules.h"
+#include "qx/common/PrintPreview.h"
 #include "qx/common/Trans.h"
 #include "qx/db/Db.h"
 #include "qx/ui/Dialogs.h"
@@ -144,13 +145,83 @@ QVariant TWorkbookSave::cellParameter(const cell::SheetOps &cell, int col, int r
 
 TWorkbookSave::TWorkbookSave(cell::SheetOps &cell, common::TTrans *trans) : cell_(cell), trans_(trans) {}
 
+QString TWorkbookSave::headerDate(const common::D_TaxKindRec &rec) const {
+    switch (Options.headerDate) {
+    case TWorkbookSaveOptions::HeaderDate::StartMonth: return rec.DH_BEGINDATE.left(7);
+    case TWorkbookSaveOptions::HeaderDate::Empty: return QString(QLatin1String(""));
+    case TWorkbookSaveOptions::HeaderDate::CellPrefix: {
+        const CellRef &c = Options.headerDateCell;
+        return cell_.GetCellString(c.col, c.row, c.sheet).left(Options.headerDateLength);
+    }
+    }
+    return {};
+}
+
+// ---------------------------------------------------------------- printing
+
+void shiftedPrintRange(cell::SheetOps &cell, int sheet, const std::vector<PrintRangeShift> &shifts, int &col1,
+                       int &row1, int &col2, int &row2) {
+    cell.GetPrintRangeEx(sheet, col1, row1, col2, row2);
+    const PrintRangeShift *rule = nullptr;
+    for (const PrintRangeShift &s : shifts)
+        if (s.sheet == sheet) {
+            rule = &s;
+            break;
+        }
+    if (!rule)
+        for (const PrintRangeShift &s : shifts)
+            if (s.sheet == PrintRangeShift::kAnySheet) {
+                rule = &s;
+                break;
+            }
+    if (!rule || rule->marker.isEmpty()) return;
+    // A sheet without the marker has no grown block: its range stays as the template set it.
+    const int mark = common::TCellControl::fiGetBottomMark(cell, sheet, rule->marker);
+    if (mark > 0) row2 += mark - rule->templateRow;
+}
+
+bool previewSavedCopy(cell::SheetOps &cell, const QString &path, const QString &printKeyPrefix,
+                      const QString &title, const std::vector<PrintRangeShift> &shifts) {
+    bool done = false;
+    try {
+        const int sheet = cell.GetCurSheet();
+        common::Frm_BBView = new common::TFrm_BBView(nullptr);
+        common::Frm_BBView->SheetIndex = sheet;
+        common::Frm_BBView->FileName = path;
+        common::Frm_BBView->ReportCode = printKeyPrefix + QString::number(sheet);
+        common::Frm_BBView->ReportName = title;
+        shiftedPrintRange(cell, sheet, shifts, common::Frm_BBView->StartCol, common::Frm_BBView->StartRow,
+                          common::Frm_BBView->EndCol, common::Frm_BBView->EndRow);
+        common::Frm_BBView->exec();
+        done = true;
+    } catch (...) {
+        done = false;
+    }
+    delete common::Frm_BBView;
+    common::Frm_BBView = nullptr;
+    return done;
+}
+
 bool TWorkbookSave::runCheck(const common::D_TaxKindRec &rec, bool personInvest, bool &checked) {
+    const int citType = trans_ ? trans_->Getqysdshjlx() : 0;
+    if (Options.checkPath == TWorkbookSaveOptions::CheckPath::CellControl) {
+        try {
+            common::TCellControl control;
+            control.Trans = trans_;
+            if (!control.fCheckCell(2, citType, rec.Btk_ID, rec.DT_LEVYTYPE, cell_)) {
+                control.PShowCheckResult();
+                return false;
+            }
+        } catch (...) {
+            checked = false;
+        }
+        return true;
+    }
     const int mode = (!personInvest && rec.Btk_ID == QLatin1String("C")) ? 2 : 1;
     QStringList lines;
     try {
         TCheckCell runner;
-        if (!runner.fCheckCellData(trans_, mode, trans_ ? trans_->Getqysdshjlx() : 0, rec.Btk_ID, rec.DT_LEVYTYPE,
-                                   cell_, lines)) {
+        if (!runner.fCheckCellData(trans_, mode, citType, rec.Btk_ID, rec.DT_LEVYTYPE, cell_, lines)) {
             common::TShowError::ShowCheckError(lines);
             return false;
         }
@@ -238,7 +309,7 @@ bool TWorkbookSave::save(const common::D_TaxKindRec &rec, bool check, bool perso
             q.bind(QStringLiteral("DT_ID"), Dtid)
                 .bind(QStringLiteral("RTP_ID"), qybh)
                 .bind(QStringLiteral("DH_TOTAL"), rec.DH_TOTAL)
-                .bind(QStringLiteral("DH_DATE"), rec.DH_BEGINDATE.left(7))
+                .bind(QStringLiteral("DH_DATE"), headerDate(rec))
                 .bind(QStringLiteral("DH_BEGINDATE"), rec.DH_BEGINDATE)
                 .bind(QStringLiteral("DH_ENDDATE"), rec.DH_ENDDATE)
                 .bind(QStringLiteral("BTOF_ID"), trans_ ? trans_->GetUserID() : QString())
@@ -263,29 +334,51 @@ bool TWorkbookSave::save(const common::D_TaxKindRec &rec, bool check, bool perso
         const bool statementC44 = !personInvest && rec.Btk_ID == QLatin1String("C") && rec.DT_LEVYTYPE == QLatin1String("44");
         const bool house = !personInvest && rec.Btk_ID == QLatin1String("12") && rec.DT_LEVYTYPE == QLatin1String("48");
         const int houseMark = house ? common::TCellControl::fiGetBottomMark(cell_, 0, QStringLiteral("cell_0_2")) : 0;
-        for (int s = 0; s < cell_.GetTotalSheets(); ++s) {
+        const auto ownValue = [&](RowParameter::Value v) -> QVariant {
+            switch (v) {
+            case RowParameter::Value::DeclarationId: return Dtid;
+            case RowParameter::Value::FillDate: return FillDate;
+            case RowParameter::Value::RecordTaxpayer: return rec.RTP_ID;
+            }
+            return {};
+        };
+        std::vector<int> sheets;
+        if (Options.sheets) sheets = *Options.sheets;
+        else
+            for (int s = 0; s < cell_.GetTotalSheets(); ++s) sheets.push_back(s);
+        for (size_t position = 0; position < sheets.size(); ++position) {
+            const int s = sheets[position];
+            if (s < 0 || s >= cell_.GetTotalSheets()) continue;
             const int stmtCol = cell_.GetCols(s) - 1;
             for (int r = 1; r <= cell_.GetRows(s) - 1; ++r) {
                 const QString text = cell_.GetCellString(stmtCol, r, s);
                 if (text.trimmed().isEmpty()) continue;
                 statement = text;
-                errSheet = s;
+                errSheet = Options.errorNamesListPosition ? int(position) : s;
                 errRow = r;
                 const RowStatement st = parseRowStatement(con, text, tables);
                 db::Query q(con, st.sql());
                 QStringList own;
-                if (statementC44 && s == 3) {
-                    q.bind(QStringLiteral("DT_ID"), Dtid).bind(QStringLiteral("DRZF_ID"), r - 5).bind(QStringLiteral("ZBTAX_DATE"), FillDate);
-                    own = {QStringLiteral("DT_ID"), QStringLiteral("DRZF_ID"), QStringLiteral("ZBTAX_DATE")};
+                const auto bind = [&](const QString &name, const QVariant &value) {
+                    q.bind(name, value);
+                    own << name;
+                };
+                if (Options.ownParameters) {
+                    for (const RowParameter &p : *Options.ownParameters) bind(p.name, ownValue(p.value));
+                } else if (statementC44 && s == 3) {
+                    bind(QStringLiteral("DT_ID"), Dtid);
+                    bind(QStringLiteral("DRZF_ID"), r - 5);
+                    bind(QStringLiteral("ZBTAX_DATE"), FillDate);
                 } else if (house && houseMark > 0 && r < houseMark) {
-                    q.bind(QStringLiteral("DT_ID"), Dtid).bind(QStringLiteral("ZBTAX_DATE"), FillDate).bind(QStringLiteral("RTP_ID"), rec.RTP_ID);
-                    own = {QStringLiteral("DT_ID"), QStringLiteral("ZBTAX_DATE"), QStringLiteral("RTP_ID")};
+                    bind(QStringLiteral("DT_ID"), Dtid);
+                    bind(QStringLiteral("ZBTAX_DATE"), FillDate);
+                    bind(QStringLiteral("RTP_ID"), rec.RTP_ID);
                 } else if (house) {
-                    q.bind(QStringLiteral("DT_ID"), Dtid).bind(QStringLiteral("RTP_ID"), rec.RTP_ID);
-                    own = {QStringLiteral("DT_ID"), QStringLiteral("RTP_ID")};
+                    bind(QStringLiteral("DT_ID"), Dtid);
+                    bind(QStringLiteral("RTP_ID"), rec.RTP_ID);
                 } else {
-                    q.bind(QStringLiteral("DT_ID"), Dtid).bind(QStringLiteral("ZBTAX_DATE"), FillDate);
-                    own = {QStringLiteral("DT_ID"), QStringLiteral("ZBTAX_DATE")};
+                    bind(QStringLiteral("DT_ID"), Dtid);
+                    bind(QStringLiteral("ZBTAX_DATE"), FillDate);
                 }
                 for (const QString &p : st.parameters) {
                     if (own.contains(p)) continue;
@@ -357,9 +450,7 @@ bool TWorkbookSave::save(const common::D_TaxKindRec &rec, bool check, bool perso
     Mode = 1;
     committed_ = true;
     if (onCommitted) onCommitted();
-    ui::dialogs().warn(checked ? QStringLiteral("数据保存成功!")
-                               : QStringLiteral("数据保存成功。您的数据未经过校验，请在上传前校验数据!"),
-                       ui::titleSystemInfo());
+    ui::dialogs().warn(checked ? Options.checkedText : Options.uncheckedText, ui::titleSystemInfo());
     return true;
 }
 

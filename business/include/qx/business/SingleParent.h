@@ -18,6 +18,7 @@
 //
 // The four string lists, PolicyHelp and PolicyLabels always exist (the base makes them); a
 // subclass clears and fills the lists in its PsetFormInit.
+#include "qx/business/WorkbookSave.h"
 #include "qx/common/CommonClass.h"
 
 #include <QStringList>
@@ -107,10 +108,18 @@ public:
 
     // ---- saving and printing
     bool fbSaveData(const common::D_TaxKindRec &rec, bool check);
+    // The same save for a return that saves otherwise than the ordinary one (TWorkbookSaveOptions:
+    // header date, stored sheets, own placeholders, check path, closing texts).
+    bool fbSaveData(const common::D_TaxKindRec &rec, bool check, const TWorkbookSaveOptions &options);
     bool fbSaveDataPersonInvest(const common::D_TaxKindRec &rec, bool check);
     static void PinitDtaxkind(common::D_TaxKindRec &rec);
-    // Print preview of the saved copy `fileName` (not of the workbook in the form).
+    // Print preview of the saved copy `fileName` (not of the workbook in the form): print key
+    // taxKind + reportType + the current sheet, title the name of the report type.
     bool fbPrintData(const QString &taxKind, const QString &reportType, const QString &fileName);
+    // The same with the title and print-range shifts of `options` (an empty printTitle: the name of
+    // the report type).
+    bool fbPrintData(const QString &taxKind, const QString &reportType, const QString &fileName,
+                     const TWorkbookSaveOptions &options);
 
     // ---- input rules and detail rows
     void PinserRowInCellButton(int &col, int &row);
@@ -141,6 +150,8 @@ public:
     QTabWidget *RzPageControl1 = nullptr;
     QWidget *TabSheet1 = nullptr;
     QWidget *CoolBar1 = nullptr;
+    // The editing panel (Panel4 over Splitter1); the button bar stays below it.
+    QWidget *RzP_Edit = nullptr;
     QPushButton *tbHelp = nullptr, *tbcheck = nullptr, *btnSave = nullptr, *tbPrint = nullptr, *btnClose = nullptr,
                 *tbwizard = nullptr;
     QWidget *Panel4 = nullptr;
@@ -165,10 +176,14 @@ protected:
     virtual QString helpFileName(int sheet) const;
     // Ends the edit of the control and moves the focus to the button bar.
     void commitEdit();
+    // The help steps of a selection of (newcol, newrow) with the help entry of `key` ("column,row";
+    // empty: no entry): the memo, the link and the policy links of the cell.
+    void showCellHelp(const QString &key, int newcol, int newrow);
+    // A link label under the mouse (blue, arrow picture) or not (black).
+    void hoverLink(QLabel *label, bool over);
 
 private:
-    bool save(const common::D_TaxKindRec &rec, bool check, bool personInvest);
-    void hoverLink(QLabel *label, bool over);
+    bool save(const common::D_TaxKindRec &rec, bool check, bool personInvest, const TWorkbookSaveOptions &options);
 
     QString dtid_, batchid_, sendsign_, SBFS_, QYSDSSBFS_, initCellFile_, policyDir_;
 };

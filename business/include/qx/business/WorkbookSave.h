@@ -24,6 +24,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace qx::cell {
 class SheetOps;
@@ -63,12 +64,111 @@ struct RowStatement {
 // placeholders, when the table is not among `tables` or a column does not exist.
 RowStatement parseRowStatement(db::Connection &conn, const QString &text, const QStringList &tables);
 
-// The saver behind TFrm_SingleParent::fbSaveData and fbSaveDataPersonInvest. It works on the
-// form's sheet (any cell::SheetOps: the form's control, or a workbook without a screen) and
-// state; the form copies its state in and reads it back.
+// A cell of the workbook: column and row from 1, sheet from 0.
+struct CellRef {
+    int col = 0;
+    int row = 0;
+    int sheet = 0;
+};
+
+// A placeholder of the row statements that the saver binds itself (not a column letter).
+struct RowParameter {
+    enum class Value {
+        DeclarationId,   // the declaration id (DT_ID of the header)
+        FillDate,        // the form's fill date, "yyyy-mm-dd"
+        RecordTaxpayer,  // the record's RTP_ID
+    };
+    QString name;  // without ":", in upper case
+    Value value = Value::DeclarationId;
+};
+
+// How the last row of a sheet's print range follows the growth of its detail blocks: on `sheet`
+// the last row moves by (row of `marker`) - `templateRow`, the marker's row in the template. An
+// empty marker, or a sheet that does not carry the marker, moves nothing. `sheet` kAnySheet
+// applies to every sheet that no other entry names.
+struct PrintRangeShift {
+    static constexpr int kAnySheet = -1;
+    int sheet = kAnySheet;
+    QString marker;
+    int templateRow = 0;
+};
+
+// What differs between the returns that the one saver serves. A default-constructed value is
+// the ordinary workbook return (TFrm_SingleParent::fbSaveData); a return that saves otherwise
+// changes only the members it needs, for example
+//   withholding report:   headerDate Empty, sheets {0}, checkPath CellControl;
+//   related-party report: headerDate Empty, sheets = the chooser's sheets, errorNamesListPosition,
+//                         ownParameters {DEG_ID = declaration id, ZBTAX_DATE = fill date},
+//                         checkPath CellControl, its own closing texts;
+//   annual settlement:    headerDate CellPrefix with cell (4,4) of sheet 0, sheets = the sheets of
+//                         the schedule list, errorNamesListPosition, checkPath CellControl.
+struct TWorkbookSaveOptions {
+    // DH_DATE of the header row.
+    enum class HeaderDate {
+        StartMonth,  // the first seven characters of the record's start date
+        Empty,       // an empty text
+        CellPrefix,  // the first headerDateLength characters of the text of headerDateCell
+    };
+    HeaderDate headerDate = HeaderDate::StartMonth;
+    CellRef headerDateCell{4, 4, 0};
+    int headerDateLength = 4;
+
+    // The sheets whose row statements run, in this order; nothing: every sheet from 0 to the last.
+    std::optional<std::vector<int>> sheets;
+    // A failing row names the position of its sheet in `sheets` ("【报表:<position>;行:...") instead
+    // of the sheet index.
+    bool errorNamesListPosition = false;
+
+    // The placeholders the saver binds in every row statement (each statement must use exactly
+    // these, plus column letters). Nothing: the built-in set, DT_ID and ZBTAX_DATE, with the
+    // special rows of the statements (tax kind "C", report type "44", sheet 3: DT_ID, DRZF_ID =
+    // row - 5, ZBTAX_DATE) and of the house registration ("12"/"48": RTP_ID, and ZBTAX_DATE only
+    // above the marker "cell_0_2" of sheet 0).
+    std::optional<std::vector<RowParameter>> ownParameters;
+
+    // The check that a save with check runs first.
+    enum class CheckPath {
+        // TCheckCell::fCheckCellData with the record's tax kind and report type; failures are
+        // shown as the check report (TShowError::ShowCheckError).
+        Runner,
+        // TCellControl::fCheckCell in mode 2 with the settlement type, the record's tax kind and
+        // report type; failures are shown in its dialog (TCellControl::PShowCheckResult).
+        CellControl,
+    };
+    CheckPath checkPath = CheckPath::Runner;
+
+    // The closing message after a commit (warning box "系统信息"): `checkedText` when the check ran
+    // and passed, `uncheckedText` when no check ran or a rule could not run.
+    QString checkedText = QStringLiteral("数据保存成功!");
+    QString uncheckedText = QStringLiteral("数据保存成功。您的数据未经过校验，请在上传前校验数据!");
+
+    // Printing the saved copy: the title of the preview (empty: the name of the report type in the
+    // code list) and the shifts of the print range.
+    QString printTitle;
+    std::vector<PrintRangeShift> printShifts;
+};
+
+// The print range of `sheet` as the workbook holds it, its last row moved by the shift of `shifts`
+// that applies to the sheet.
+void shiftedPrintRange(cell::SheetOps &cell, int sheet, const std::vector<PrintRangeShift> &shifts, int &col1,
+                       int &row1, int &col2, int &row2);
+
+// The print preview of a saved copy: TFrm_BBView (made into the global Frm_BBView and freed again)
+// opens `path` itself, on the current sheet of `cell`, with the shifted print range of that sheet,
+// the print key `printKeyPrefix` + the sheet index and `title`; shown modally. False after an error.
+bool previewSavedCopy(cell::SheetOps &cell, const QString &path, const QString &printKeyPrefix,
+                      const QString &title, const std::vector<PrintRangeShift> &shifts);
+
+// The saver behind TFrm_SingleParent::fbSaveData and fbSaveDataPersonInvest, and behind the
+// returns with a save of their own (Options). It works on the form's sheet (any cell::SheetOps:
+// the form's control, or a workbook without a screen) and state; the form copies its state in and
+// reads it back.
 class TWorkbookSave {
 public:
     TWorkbookSave(cell::SheetOps &cell, common::TTrans *trans);
+
+    // What this return saves otherwise than the ordinary return (see TWorkbookSaveOptions).
+    TWorkbookSaveOptions Options;
 
     // The form's state (in), and after a save (out).
     QString TaxKind;        // BTK_ID of the header
@@ -82,10 +182,13 @@ public:
     // Called right after the commit, before the success message.
     std::function<void()> onCommitted;
 
-    // The save. `check` runs the check rules first (a failed check shows the report and saves
-    // nothing); `personInvest` is the investor summaries' variant (header with RTN_ID, always
-    // into D_TAXKIND, check mode 1, every row binds DT_ID and ZBTAX_DATE). False when the check
-    // failed or the save failed; true otherwise, also when the template has no configuration.
+    // The save. `check` runs the check of Options.checkPath first (a failed check shows its
+    // findings and saves nothing); `personInvest` is the investor summaries' variant (header with
+    // RTN_ID, always into D_TAXKIND, check mode 1, every row binds DT_ID and ZBTAX_DATE unless
+    // Options name other placeholders). False when the check failed or the save failed; true
+    // otherwise, also when the template has no configuration. The record gives the header:
+    // Btk_ID ("C": D_TAXKINDCWBB), DT_LEVYTYPE, UPLOADFILE (the saved copy's name in the folder
+    // of savedReturnFolder), DH_BEGINDATE, DH_ENDDATE, DH_TOTAL, RTP_ID and RTN_ID.
     bool save(const common::D_TaxKindRec &rec, bool check, bool personInvest = false);
     // Whether the last save committed.
     bool committed() const { return committed_; }
@@ -95,6 +198,7 @@ public:
 
 private:
     bool runCheck(const common::D_TaxKindRec &rec, bool personInvest, bool &checked);
+    QString headerDate(const common::D_TaxKindRec &rec) const;
     cell::SheetOps &cell_;
     common::TTrans *trans_;
     bool committed_ = false;
