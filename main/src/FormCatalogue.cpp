@@ -7,6 +7,7 @@
 #include "qx/main/DeclExportForm.h"
 #include "qx/main/SoapInit.h"
 #include "qx/main/SysSettings.h"
+#include "qx/qysdshj/Settlement.h"
 #include "qx/qysdsyj/Prepayment.h"
 
 namespace qx::main {
@@ -16,6 +17,7 @@ common::FormCatalogue &formCatalogue() {
         common::FormCatalogue c;
         invoice::registerForms(c);
         business::registerForms(c);
+        qysdshj::registerForms(c);
         qysdsyj::registerForms(c);
         registerForms(c);
         return c;

@@ -8,6 +8,7 @@
 #include "qx/main/DeclNav.h"
 #include "qx/main/SoapInit.h"
 #include "qx/main/SysSettings.h"
+#include "qx/qysdshj/Wizard.h"
 #include "qx/qysdsyj/Prepayment.h"
 
 #include <QLabel>
@@ -316,8 +317,16 @@ TEST_F(DeclNavTest, EnterpriseIncomeTax) {
     EXPECT_EQ(windows().size(), before + 2);
     GTrans->qysdssblx = 0;
     panel->qysdshjClick();
-    EXPECT_EQ(lastTarget(), QStringLiteral("TFrm_Wizard_First"));
-    EXPECT_EQ(lastState("bbType").toString(), QStringLiteral("0"));
+    ASSERT_TRUE(qx::qysdshj::Frm_Wizard_First);
+    EXPECT_EQ(qx::qysdshj::Frm_Wizard_First->GetBBType(), QStringLiteral("0"));
+    EXPECT_EQ(qx::qysdshj::Frm_Wizard_First->Trans, GTrans);
+    // One wizard at a time.
+    QWidget *wizard = qx::qysdshj::Frm_Wizard_First;
+    panel->qysdshjClick();
+    EXPECT_EQ(qx::qysdshj::Frm_Wizard_First, wizard);
+    wizard->close();
+    settle();
+    EXPECT_FALSE(qx::qysdshj::Frm_Wizard_First);
 
     // Liquidation: the notice always comes first.
     dialogs.clear();

@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QWidget>
 
 namespace qx::testing {
 
@@ -74,6 +76,17 @@ bool runWithoutWidgets(const QString &filter, QString *output) {
     // A filter that names nothing also ends with 0: at least one test must have passed.
     static const QRegularExpression passed(QStringLiteral("\\[  PASSED  \\] ([1-9][0-9]*) test"));
     return passed.match(text).hasMatch() && !text.contains(QStringLiteral("[  SKIPPED ]"));
+}
+
+void screenshot(QWidget *form, const QString &name) {
+    const QByteArray dist = qgetenv("QX_DIST_DIR");
+    if (dist.isEmpty() || !form) return;
+    const QString dir = QDir(QString::fromUtf8(dist)).absoluteFilePath(QStringLiteral("../screenshots"));
+    QDir().mkpath(dir);
+    form->resize(1280, 800);
+    form->show();
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    form->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
 }
 
 }  // namespace qx::testing

@@ -171,8 +171,8 @@ def settlement_main(no, items, formulas, rates, headtable, headcols, title):
     period_block(sh)
     last = line_table(sh, 8, items, (2, 4), 5, [6], ["金额"], formulas, rates)
     sh.cell(2, 2, {"value": 0, "input": LOCK})
-    sh.stmt(2, "insert into %s(%s) values (%s)" % (headtable, ",".join(["DT_ID"] + [c for c, _ in headcols]),
-                                                  ",".join([":DT_ID"] + [":" + L(k) for _, k in headcols])))
+    sh.stmt(2, "insert into %s(%s) values (%s)" % (headtable, ",".join(["DT_ID", "ZBTAX_DATE"] + [c for c, _ in headcols]),
+                                                  ",".join([":DT_ID", ":ZBTAX_DATE"] + [":" + L(k) for _, k in headcols])))
     sh.cell(2, last + 2, {"value": "纳税人（签章）：　　　　　　经办人：　　　　　　申报日期：", "style": "note"})
     sh.merge(2, last + 2, 6, last + 2)
     sh.printing(6, last + 2)
@@ -445,7 +445,7 @@ PRE_A = ["一、按照实际利润额预缴", "营业收入", "营业成本", "�
 def build_cz():
     MAINREF = "'企业所得税预缴申报表(A类)'!"
     sh = Sheet("企业所得税预缴申报表(A类)", 8, 36, 0)
-    sh.widths({"B": 150, "C": 200, "D": 44, "E": 130, "F": 130})
+    sh.widths({"B": 150, "C": 170, "D": 96, "E": 130, "F": 130})
     sh.title("中华人民共和国企业所得税月（季）度预缴纳税申报表（A类）", 6)
     sh.d["rowHeights"]["2"] = 0
     for c in range(2, 7):
@@ -495,24 +495,24 @@ def build_cz():
     al.cell(2, 8, {"value": "应纳所得税额", "style": "label"})
     al.merge(2, 8, 5, 8)
     al.cell(6, 8, {"formula": MAINREF + "F30", "style": "calc", "input": LOCK})
-    heads = [(2, "分支机构纳税人识别号"), (3, "分支机构名称"), (4, "收入总额"), (5, "工资总额"), (6, "资产总额"),
-             (7, "备注"), (8, "分配比例"), (9, "分配税额")]
+    heads = [(2, "分支机构纳税人识别号"), (3, "分支机构名称"), (4, "所在地区"), (5, "收入总额"), (6, "工资总额"),
+             (7, "资产总额"), (8, "分配比例"), (9, "分配税额")]
     for c, h in heads:
         al.cell(c, 10, {"value": h, "style": "head"})
         al.merge(c, 10, c, 11)
     al.rng(2, 12, 3, 30, "text", LOCK)
-    al.rng(4, 12, 6, 30, "money", EDIT_NUM)
-    al.rng(7, 12, 7, 30, "text", EDIT_TEXT)
+    al.rng(4, 12, 4, 30, "text", EDIT_TEXT)
+    al.rng(5, 12, 7, 30, "money", EDIT_NUM)
     al.rng(8, 12, 8, 30, "rate", EDIT_NUM)
     al.rng(9, 12, 9, 30, "money", LOCK)
     for r in range(12, 31):
         al.cell(9, r, {"formula": "ROUND($F$8*H%d,2)" % r, "style": "calc", "input": LOCK})
         al.cell(12, r, {"formula": ('IF(OR(TRIM(B%d)="",' % r) + MAINREF + 'B2<>1),"","insert into D_ENTERPRISEFZJG('
-                                   'DT_ID,IDENTIFYID,RTP_NAME) values (:DT_ID,:B,:C)")'})
+                                   'DT_ID,ZBTAX_DATE,IDENTIFYID,RTP_NAME) values (:DT_ID,:ZBTAX_DATE,:B,:C)")'})
     al.marker(31, "cell_1_1")
     al.cell(2, 31, {"value": "合计", "style": "head"})
     al.merge(2, 31, 3, 31)
-    for c in (4, 5, 6, 8, 9):
+    for c in (5, 6, 7, 8, 9):
         al.cell(c, 31, {"formula": "SUM(%s12:%s30)" % (L(c), L(c)), "style": "calc", "input": LOCK})
     al.printing(9, 31, True)
 
@@ -542,7 +542,7 @@ PRE_B = ["一、按收入总额核定应纳税所得额", "收入总额", "减�
 
 def build_hd():
     sh = Sheet("企业所得税预缴申报表(B类)", 8, 31, 0)
-    sh.widths({"B": 150, "C": 220, "D": 44, "E": 130, "F": 130})
+    sh.widths({"B": 150, "C": 190, "D": 96, "E": 130, "F": 130})
     sh.title("中华人民共和国企业所得税月（季）度预缴纳税申报表（B类）", 6)
     sh.d["rowHeights"]["2"] = 0
     for c in range(2, 4):

@@ -21,8 +21,10 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
+#include <QLabel>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -38,17 +40,7 @@ namespace {
 const QString kTaxpayer = QStringLiteral("Z0000001");
 const QString kBatch = QStringLiteral("200905001");
 
-// A picture of a form for review, in build/screenshots/ (beside the program folder of the build).
-void shoot(QWidget *w, const QString &name) {
-    const QByteArray dist = qgetenv("QX_DIST_DIR");
-    if (dist.isEmpty() || !w) return;
-    const QString dir = QDir(QString::fromUtf8(dist)).absoluteFilePath(QStringLiteral("../screenshots"));
-    QDir().mkpath(dir);
-    w->resize(1280, 800);
-    w->show();
-    for (int i = 0; i < 5; ++i) QApplication::processEvents();
-    w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
-}
+using qx::testing::screenshot;
 
 class Settlement : public qx::testing::ClientFixture {
 protected:
@@ -92,6 +84,10 @@ protected:
                 ++statements;
                 try {
                     const business::RowStatement st = business::parseRowStatement(common::DM_DB->AC_CON(), text, tables);
+                    // The saver binds both to every row.
+                    EXPECT_TRUE(st.parameters.contains(QStringLiteral("DT_ID")) &&
+                                st.parameters.contains(QStringLiteral("ZBTAX_DATE")))
+                        << "sheet " << s << " row " << r;
                     for (const QString &p : st.parameters)
                         EXPECT_TRUE(p == QLatin1String("DT_ID") || p == QLatin1String("ZBTAX_DATE") ||
                                     business::columnOfLetters(p) > 0)
@@ -274,7 +270,12 @@ TEST_F(Settlement, BlocksGrowAndShrinkWithTheirTotals) {
     EXPECT_EQ(w.GetFormula(4, 39, 10).remove(QLatin1Char(' ')), QStringLiteral("SUM(D9:D38)"));
     EXPECT_EQ(settlement::deleteBlockRow(w, settlement::Block::Indirect),
               QStringLiteral("您不能再删除了,间接减免明细最小行数为15行"));
-    EXPECT_FALSE(settlement::deleteBlockRow(w, settlement::Block::Direct).isEmpty());
+    // The direct block still holds one extra row; with it gone both deletions are refused.
+    EXPECT_TRUE(settlement::deleteBlockRow(w, settlement::Block::Direct).isEmpty());
+    EXPECT_EQ(common::TCellControl::fiGetBottomMark(w, 10, QStringLiteral("cell_10_1")), 24);
+    EXPECT_EQ(settlement::deleteBlockRow(w, settlement::Block::Direct),
+              QStringLiteral("您不能再删除了,直接减免明细最小行数为15行"));
+    EXPECT_FALSE(settlement::deleteBlockRow(w, settlement::Block::Indirect).isEmpty());
 }
 
 TEST_F(Settlement, WizardOpensTypeAWithThePeriodAndTheYears) {
@@ -285,7 +286,7 @@ TEST_F(Settlement, WizardOpensTypeAWithThePeriodAndTheYears) {
     EXPECT_EQ(f->fGetMode(), 0);
     EXPECT_EQ(f->notebookPage(), 1);
     EXPECT_TRUE(f->CoolBar1->isHidden());
-    shoot(f, QStringLiteral("settlement_a_navigation"));
+    screenshot(f, QStringLiteral("settlement_a_navigation"));
     EXPECT_EQ(c.GetCellString(4, 4, 0), QStringLiteral("2008-01-01"));
     EXPECT_EQ(c.GetCellString(6, 4, 0), QStringLiteral("2008-12-31"));
     EXPECT_EQ(c.GetCellString(3, 2, 0), kTaxpayer);
@@ -312,6 +313,8 @@ TEST_F(Settlement, TypeAEndToEnd) {
     c.SetCellDouble(6, 41, 0, 100000);     // line 34 prepaid
     c.SetCellDouble(4, 7, 1, 5000000);     // schedule 1 line 1
     c.SetCellDouble(4, 7, 4, 3000000);     // schedule 2 line 1
+    c.CalculateAll();
+    screenshot(f, QStringLiteral("settlement_a_main"));
     // Two rows into the schedule-11 block.
     f->cbBBSelect->setCurrentIndex(11);
     f->cbBBSelectChange();
@@ -325,7 +328,7 @@ TEST_F(Settlement, TypeAEndToEnd) {
     c.SetCellString(3, 29, 15, QStringLiteral("泽尔巴投资有限公司"));
     c.SetCellDouble(6, 29, 15, 800000);
     c.CalculateAll();
-    shoot(f, QStringLiteral("settlement_a_schedule11"));
+    screenshot(f, QStringLiteral("settlement_a_schedule11"));
 
     // A finding of the check: line 30 below zero.
     c.SetCellDouble(6, 35, 0, 2000000);    // line 28 relief larger than the tax
@@ -335,7 +338,7 @@ TEST_F(Settlement, TypeAEndToEnd) {
     c.SetCellDouble(6, 35, 0, 0);
     findings = checkAndSave(f);
     EXPECT_TRUE(findings.isEmpty()) << findings.join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("校验并且保存成功!"));
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("校验并且保存成功!")) << dialogs.messages().join(QLatin1Char(0x7c)).toStdString();
     EXPECT_EQ(f->fGetMode(), 1);
     EXPECT_TRUE(f->tbPrint->isEnabled());
 
@@ -370,16 +373,24 @@ TEST_F(Settlement, TypeAEndToEnd) {
     EXPECT_EQ(count(QStringLiteral("D_TAXKIND")), 1);
 
     // Printed from the saved copy into a PDF: the grown schedule prints its two extra rows.
-    const QString pdf = QDir(programFolder()).filePath(QStringLiteral("hja.pdf"));
+    // Kept beside the screenshots for review when the build names its program folder.
+    const QByteArray dist = qgetenv("QX_DIST_DIR");
+    const QString pdf = dist.isEmpty() ? QDir(programFolder()).filePath(QStringLiteral("hja.pdf"))
+                                       : QDir(QString::fromUtf8(dist)).absoluteFilePath(QStringLiteral("../screenshots/settlement_a_schedule11.pdf"));
+    QDir().mkpath(QFileInfo(pdf).absolutePath());
+    QFile::remove(pdf);
     qputenv("QX_PRINT_PDF", pdf.toUtf8());
     g->cbBBSelect->setCurrentIndex(11);
     g->cbBBSelectChange();
     const bool shown = qx::testing::withModal([&] { g->tbPrintClick(); }, [](QDialog *dlg) {
-        if (auto *view = dynamic_cast<common::TFrm_BBView *>(dlg)) view->btnPrintClick();
+        if (auto *view = dynamic_cast<common::TFrm_BBView *>(dlg)) {
+            if (view->CeLL_View->GetFileName().isEmpty()) view->FormActivate();
+            view->btnPrintClick();
+        }
     });
     qunsetenv("QX_PRINT_PDF");
     EXPECT_TRUE(shown);
-    ASSERT_TRUE(QFile::exists(pdf));
+    ASSERT_TRUE(QFile::exists(pdf)) << dialogs.messages().join(QLatin1Char('|')).toStdString();
     const QString text = qx::testing::pdfText(pdf);
     EXPECT_TRUE(text.contains(QStringLiteral("泽尔巴投资有限公司"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("合计")));
@@ -422,7 +433,7 @@ TEST_F(Settlement, TypeBEndToEnd) {
     c.SetCellDouble(4, 7, 3, 1000000);   // schedule 1 (3), line 1: line 15 follows, the main table's income
     f->SpeedButton1Click();
     c.CalculateAll();
-    shoot(f, QStringLiteral("settlement_b_main"));
+    screenshot(f, QStringLiteral("settlement_b_main"));
     EXPECT_TRUE(checkAndSave(f).isEmpty());
     EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("保存成功!"));
     const QVariantMap id{{QStringLiteral("D"), f->fGetdtid()}};

@@ -14,7 +14,7 @@ constexpr int kLocked = 5, kEditable = 2;
 // The columns of a branch row that hold data (identification number to share) and its statement.
 constexpr int kFirstDataCol = 2, kLastDataCol = 9, kStatementCol = 12;
 // The totals of the marker row: the three factors, the ratio and the share.
-constexpr int kTotalCols[] = {4, 5, 6, 8, 9};
+constexpr int kTotalCols[] = {5, 6, 7, 8, 9};
 
 QString colLetter(int col) { return QString(QChar(u'A' + col - 1)); }
 

@@ -48,6 +48,31 @@ std::optional<int> wholeNumber(const QString &text) {
     return ok ? std::optional<int>(v) : std::nullopt;
 }
 
+// Empties the sheet list, the help lists and the combo, then lists sheet 0 under `caption`.
+void startList(business::TFrm_SingleParent &form, const QString &caption) {
+    form.SheetIndexList.clear();
+    form.HelpKeyList.clear();
+    form.HelpTextList.clear();
+    form.HelpLinkList.clear();
+    form.cbBBSelect->clear();
+    form.SheetIndexList << QStringLiteral("0");
+    form.cbBBSelect->addItem(caption);
+}
+
+// The header record of a prepayment save: tax kind "51", the period of sheet 0 and the total.
+common::D_TaxKindRec headerRecord(business::TFrm_SingleParent &form, const QString &levyType, const QString &file,
+                                  double total) {
+    common::D_TaxKindRec rec;
+    business::TFrm_SingleParent::PinitDtaxkind(rec);
+    rec.Btk_ID = QStringLiteral("51");
+    rec.DT_LEVYTYPE = levyType;
+    rec.UPLOADFILE = file;
+    rec.DH_BEGINDATE = form.Cell_BB->GetCellString(4, 4, 0);
+    rec.DH_ENDDATE = form.Cell_BB->GetCellString(6, 4, 0);
+    rec.DH_TOTAL = total;
+    return rec;
+}
+
 void prepareForm(business::TFrm_SingleParent &form, const QString &caption) {
     form.setWindowTitle(caption);
     form.RzPageControl1->setTabText(0, QLatin1Char(' ') + caption + QLatin1Char(' '));
@@ -98,13 +123,7 @@ void TFrm_QYSDSYJ::PsetFormInit() {
 }
 
 void TFrm_QYSDSYJ::PsetListValue() {
-    SheetIndexList.clear();
-    HelpKeyList.clear();
-    HelpTextList.clear();
-    HelpLinkList.clear();
-    cbBBSelect->clear();
-    SheetIndexList << QStringLiteral("0");
-    cbBBSelect->addItem(kCaptionA);
+    startList(*this, kCaptionA);
     const int kind = Trans ? Trans->Getqysdssblx() : 0;
     const QString flag = Trans ? Trans->GetEXISTFZJG() : QString();
     if (kind != 0 && flag == QLatin1String("01")) {
@@ -219,15 +238,9 @@ void TFrm_QYSDSYJ::btnSaveClick() {
     }
     Cell_BB->SaveEdit();
     Cell_BB->CalculateAll();
-    common::D_TaxKindRec rec;
-    PinitDtaxkind(rec);
-    rec.Btk_ID = QStringLiteral("51");
-    rec.DT_LEVYTYPE = QStringLiteral("37");
-    rec.UPLOADFILE = QStringLiteral("51YJA.dat");
-    rec.DH_BEGINDATE = Cell_BB->GetCellString(4, 4, 0);
-    rec.DH_ENDDATE = Cell_BB->GetCellString(6, 4, 0);
-    rec.DH_TOTAL = prepayment::declaredTotal(*Cell_BB, c, Trans->GetSDSYJBZ() == QLatin1String("1"));
-    fbSaveData(rec, true);
+    fbSaveData(headerRecord(*this, QStringLiteral("37"), QStringLiteral("51YJA.dat"),
+                            prepayment::declaredTotal(*Cell_BB, c, Trans->GetSDSYJBZ() == QLatin1String("1"))),
+               true);
 }
 
 void TFrm_QYSDSYJ::tbPrintClick() { fbPrintData(QStringLiteral("51"), QStringLiteral("37"), QStringLiteral("51YJA.dat")); }
@@ -274,13 +287,7 @@ void TFrm_QYSDSYJB::PsetFormInit() {
 }
 
 void TFrm_QYSDSYJB::PsetListValue() {
-    SheetIndexList.clear();
-    HelpKeyList.clear();
-    HelpTextList.clear();
-    HelpLinkList.clear();
-    cbBBSelect->clear();
-    SheetIndexList << QStringLiteral("0");
-    cbBBSelect->addItem(kCaptionB);
+    startList(*this, kCaptionB);
 }
 
 void TFrm_QYSDSYJB::PcellInit() {
@@ -297,15 +304,8 @@ void TFrm_QYSDSYJB::PcellInit() {
 void TFrm_QYSDSYJB::btnSaveClick() {
     Cell_BB->SaveEdit();
     Cell_BB->CalculateAll();
-    common::D_TaxKindRec rec;
-    PinitDtaxkind(rec);
-    rec.Btk_ID = QStringLiteral("51");
-    rec.DT_LEVYTYPE = QStringLiteral("38");
-    rec.UPLOADFILE = QStringLiteral("51YJB.dat");
-    rec.DH_BEGINDATE = Cell_BB->GetCellString(4, 4, 0);
-    rec.DH_ENDDATE = Cell_BB->GetCellString(6, 4, 0);
-    rec.DH_TOTAL = Cell_BB->GetCellDouble(6, 27, 0);
-    fbSaveData(rec, true);
+    fbSaveData(headerRecord(*this, QStringLiteral("38"), QStringLiteral("51YJB.dat"), Cell_BB->GetCellDouble(6, 27, 0)),
+               true);
 }
 
 void TFrm_QYSDSYJB::tbPrintClick() {

@@ -31,17 +31,7 @@ namespace {
 const QString kTaxpayer = QStringLiteral("Z0000001");
 const QString kBatch = QStringLiteral("200905001");
 
-// A picture of a form for review, in build/screenshots/ (beside the program folder of the build).
-void shoot(QWidget *w, const QString &name) {
-    const QByteArray dist = qgetenv("QX_DIST_DIR");
-    if (dist.isEmpty() || !w) return;
-    const QString dir = QDir(QString::fromUtf8(dist)).absoluteFilePath(QStringLiteral("../screenshots"));
-    QDir().mkpath(dir);
-    w->resize(1280, 800);
-    w->show();
-    for (int i = 0; i < 5; ++i) QApplication::processEvents();
-    w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
-}
+using qx::testing::screenshot;
 
 TEST(PrepaymentRules, PeriodOfANewReturn) {
     struct Case {
@@ -204,7 +194,7 @@ TEST_F(PrepaymentForms, HeadOfficeBranchBlockFollowsTheBranchCount) {
         if (n == 20) {
             f->cbBBSelect->setCurrentIndex(1);
             f->cbBBSelectChange();
-            shoot(f, QStringLiteral("prepayment_a_allocation"));
+            screenshot(f, QStringLiteral("prepayment_a_allocation"));
         }
         f->close();
     }
@@ -242,6 +232,31 @@ TEST_F(PrepaymentForms, BranchEntersItsShare) {
     EXPECT_TRUE(c.GetFormula(5, 30, 0).isEmpty());
 }
 
+TEST_F(PrepaymentForms, HeadOfficeSavesItsBranchesAndReopens) {
+    headOffice(2);
+    TFrm_QYSDSYJ *f = openA();
+    cell::SheetOps &c = *f->Cell_BB;
+    for (int r : {12, 13})
+        for (int col : {5, 6, 7}) c.SetCellDouble(col, r, 1, 100.0 * r);
+    c.SetCellDouble(8, 12, 1, 0.4);
+    c.SetCellDouble(8, 13, 1, 0.6);
+    c.SetCellDouble(5, 9, 0, 1000000);
+    c.SetCellDouble(5, 11, 0, 100000);
+    c.SetCellDouble(6, 11, 0, 100000);
+    f->btnSaveClick();
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("数据保存成功!")) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    const QString dtid = onlyDtid(QStringLiteral("37"));
+    const QVariantMap id{{QStringLiteral("D"), dtid}};
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from D_ENTERPRISEFZJG where DT_ID=:D"), id).toInt(), 2);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from D_ENTERPRISEZJG where DT_ID=:D"), id).toInt(), 0);
+    // The head office's total: its own share and the central treasury's, of the cumulative column.
+    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("select DH_TOTAL from D_TAXKIND where DT_ID=:D"), id).toDouble(), 12500.0);
+    business::TCheckCell check;
+    EXPECT_TRUE(check.fCheckExistData(trans.get(), QStringLiteral("51"), QStringLiteral("37"), dtid));
+    trans->SubOrgs.pop_back();
+    EXPECT_FALSE(check.fCheckExistData(trans.get(), QStringLiteral("51"), QStringLiteral("37"), dtid));
+}
+
 TEST_F(PrepaymentForms, HeadOfficeWithoutBranchRowSavesNothing) {
     headOffice(0);
     TFrm_QYSDSYJ *f = openA();
@@ -266,7 +281,7 @@ TEST_F(PrepaymentForms, InstalmentSavedAndReopened) {
     EXPECT_EQ(c.GetCellString(4, 4, 0), start.toString(QStringLiteral("yyyy-MM-dd")));
     EXPECT_EQ(c.GetCellString(6, 4, 0), end.toString(QStringLiteral("yyyy-MM-dd")));
 
-    shoot(f, QStringLiteral("prepayment_a_main"));
+    screenshot(f, QStringLiteral("prepayment_a_main"));
     f->btnSaveClick();
     EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("数据保存成功!"));
     const QString dtid = onlyDtid(QStringLiteral("37"));
@@ -309,7 +324,7 @@ TEST_F(PrepaymentForms, TypeBWritesTheYearAndSavesItsTotal) {
     c.SetCellDouble(6, 9, 0, 200000);
     c.SetCellDouble(6, 13, 0, 0.1);
     c.CalculateAll();
-    shoot(f, QStringLiteral("prepayment_b"));
+    screenshot(f, QStringLiteral("prepayment_b"));
     f->btnSaveClick();
     EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("数据保存成功!"));
     EXPECT_DOUBLE_EQ(scalar(QStringLiteral("select DH_TOTAL from D_TAXKIND where DT_LEVYTYPE='38'")).toDouble(), 5000.0);
