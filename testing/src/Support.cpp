@@ -1,5 +1,7 @@
 #include "qx/testing/Support.h"
 
+#include "qx/testing/ProgramFolder.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -79,9 +81,8 @@ bool runWithoutWidgets(const QString &filter, QString *output) {
 }
 
 void screenshot(QWidget *form, const QString &name) {
-    const QByteArray dist = qgetenv("QX_DIST_DIR");
-    if (dist.isEmpty() || !form) return;
-    const QString dir = QDir(QString::fromUtf8(dist)).absoluteFilePath(QStringLiteral("../screenshots"));
+    if (!form) return;
+    const QString dir = QDir(distDir()).absoluteFilePath(QStringLiteral("../screenshots"));
     QDir().mkpath(dir);
     form->resize(1280, 800);
     form->show();

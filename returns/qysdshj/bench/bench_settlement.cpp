@@ -8,6 +8,7 @@
 #include "qx/db/Db.h"
 #include "qx/qysdshj/Settlement.h"
 #include "qx/testing/ProgramFolder.h"
+#include "qx/ui/Dialogs.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
@@ -20,7 +21,9 @@ struct Setup {
     testing::TempProgramFolder folder{true};
     common::TDM_DB dm;
     common::TTrans trans;
+    ui::ScriptedDialogs dialogs;   // the closing message of a save is recorded, not shown
     Setup() {
+        ui::Dialogs::install(&dialogs);
         common::DM_DB = &dm;
         trans.SetQYBH(QStringLiteral("Z0000001"));
         trans.Setqysdshjlx(1);
@@ -28,7 +31,10 @@ struct Setup {
                                               "values ('Z0000001','200905001','0','2009-05')"))
             .exec();
     }
-    ~Setup() { common::DM_DB = nullptr; }
+    ~Setup() {
+        common::DM_DB = nullptr;
+        ui::Dialogs::install(nullptr);
+    }
     QString templatePath() const { return folder.file(QStringLiteral("cll/QYSDSHJA.cll")); }
 };
 

@@ -15,6 +15,7 @@
 #include "qx/qysdshj/Settlement.h"
 #include "qx/qysdshj/Wizard.h"
 #include "qx/testing/ClientFixture.h"
+#include "qx/testing/ProgramFolder.h"
 #include "qx/testing/Support.h"
 
 #include <QApplication>
@@ -373,10 +374,8 @@ TEST_F(Settlement, TypeAEndToEnd) {
     EXPECT_EQ(count(QStringLiteral("D_TAXKIND")), 1);
 
     // Printed from the saved copy into a PDF: the grown schedule prints its two extra rows.
-    // Kept beside the screenshots for review when the build names its program folder.
-    const QByteArray dist = qgetenv("QX_DIST_DIR");
-    const QString pdf = dist.isEmpty() ? QDir(programFolder()).filePath(QStringLiteral("hja.pdf"))
-                                       : QDir(QString::fromUtf8(dist)).absoluteFilePath(QStringLiteral("../screenshots/settlement_a_schedule11.pdf"));
+    // Kept beside the screenshots for review.
+    const QString pdf = QDir(qx::testing::distDir()).absoluteFilePath(QStringLiteral("../screenshots/settlement_a_schedule11.pdf"));
     QDir().mkpath(QFileInfo(pdf).absolutePath());
     QFile::remove(pdf);
     qputenv("QX_PRINT_PDF", pdf.toUtf8());

@@ -61,8 +61,7 @@ bool withoutWidgets();
 bool runWithoutWidgets(const QString &filter, QString *output);
 
 // A picture of a form for review, build/screenshots/<name>.png (beside the build's program
-// folder, named by QX_DIST_DIR): the form shown at 1280 x 800 and grabbed. Nothing without
-// QX_DIST_DIR.
+// folder, distDir()): the form shown at 1280 x 800 and grabbed.
 void screenshot(QWidget *form, const QString &name);
 
 }  // namespace qx::testing
