@@ -39,8 +39,9 @@ void prepaymentA(cell::SheetOps &cell, const common::TTrans *trans, int sheet, Q
             if (r.empty(5, row)) errors << who + u8("】,【分支机构收入总额】不能为空");
             if (r.empty(6, row)) errors << who + u8("】,【分支机构工资总额】不能为空");
             if (r.empty(7, row)) errors << who + u8("】,【分支机构资产总额】不能为空");
-            if (branch && r.empty(9, row)) errors << who + u8("】,【分支机构分配比例】不能为空");
-            if (branch && (r.num(9, row) < 0 || r.num(9, row) > 1))   // F
+            // The ratio stands in column 8, the share it gives in column 9.
+            if (branch && r.empty(8, row)) errors << who + u8("】,【分支机构分配比例】不能为空");
+            if (branch && (r.num(8, row) < 0 || r.num(8, row) > 1))   // F
                 errors << who + u8("】,【分支机构分配比例】必须在0到1之间");
         }
     }

@@ -104,9 +104,9 @@ TEST_F(PrepaymentRules, TypeABranchTable) {
     runCases("51", "37", 1, [&] { typeA(); },
              {
                  {"ratio missing", branchRow(10, "一分公司"), Ls({"分支机构情况：纳税人【一分公司】,【分支机构分配比例】不能为空"})},
-                 {"ratio above 1", with(branchRow(11, "二分公司"), {N(9, 11, 1.5)}),
+                 {"ratio above 1", with(branchRow(11, "二分公司"), {N(8, 11, 1.5)}),
                   Ls({"分支机构情况：纳税人【二分公司】,【分支机构分配比例】必须在0到1之间"})},
-                 {"ratio 1", with(branchRow(11, "二分公司"), {N(9, 11, 1)}), {}},
+                 {"ratio 1", with(branchRow(11, "二分公司"), {N(8, 11, 1)}), {}},
              });
     // Without the marker the table has no rows.
     typeA();

@@ -274,7 +274,7 @@ void TFrm_SingleParent::PSetHelpContent(QStringList &keys, QStringList &texts, Q
     texts.clear();
     links.clear();
     if (isSafeFileName(policyDir_)) {
-        const auto file = safeJoin(programFolder(), QStringLiteral("help/%1/cellhelp%2.txt").arg(policyDir_).arg(sheet));
+        const auto file = safeJoin(programFolder(), QStringLiteral("help/%1/").arg(policyDir_) + helpFileName(sheet));
         QFile f(file.value_or(QString()));
         if (file && f.open(QIODevice::ReadOnly)) {
             const QString all = gbk::decode(f.readAll());
@@ -291,6 +291,8 @@ void TFrm_SingleParent::PSetHelpContent(QStringList &keys, QStringList &texts, Q
     }
     if (PolicyHelp) PolicyHelp->loadPolicy(policyDir_, sheet);
 }
+
+QString TFrm_SingleParent::helpFileName(int sheet) const { return QStringLiteral("cellhelp%1.txt").arg(sheet); }
 
 void TFrm_SingleParent::PsetMemoWithLink(const QString &text, bool show, const QString &caption, int item, int col,
                                          int row) {

@@ -241,7 +241,7 @@ TEST_F(CommonClassTest, SavedDeclarationLookups) {
     D_YJCS yj;
     yj.DT_LEVYTYPE = QStringLiteral("38");
     EXPECT_FALSE(TCommonClass::FGet_YJXZ(yj));
-    exec(QStringLiteral("insert into D_ENTERPRISEA values ('D13',2,1,'01')"));
+    exec(QStringLiteral("insert into D_ENTERPRISEA (DT_ID,DEA_XZ,DH_QYSDSSBFS,EXIST_FZJG) values ('D13',2,1,'01')"));
     D_TaxKindRec hj;
     hj.DT_ID = QStringLiteral("D13");
     hj.DT_LEVYTYPE = QStringLiteral("13");
@@ -262,9 +262,9 @@ TEST_F(CommonClassTest, TemplateLookupsCheckNamesAgainstTheSchema) {
     EXPECT_THROW(TCommonClass::fGetDELSQL(sql, keys, QStringLiteral("bad.cll")), qx::db::Error);
     EXPECT_TRUE(sql.isEmpty() && keys.isEmpty());
 
-    exec(QStringLiteral("insert into Z_BTKTOCELL (BTK_ID,DT_LEVYTYPE,ZB_INITFILENAME) values ('51','13','qysds.cll')"));
+    exec(QStringLiteral("insert into Z_BTKTOCELL (BTK_ID,DT_LEVYTYPE,ZB_INITFILENAME) values ('51','98','qysds.cll')"));
     QString file = QStringLiteral("junk");
-    EXPECT_TRUE(TCommonClass::fGetCellFileNmae(QStringLiteral("51"), QStringLiteral("13"), file));
+    EXPECT_TRUE(TCommonClass::fGetCellFileNmae(QStringLiteral("51"), QStringLiteral("98"), file));
     EXPECT_EQ(file, QStringLiteral("qysds.cll"));
     EXPECT_FALSE(TCommonClass::fGetCellFileNmae(QStringLiteral("51"), QStringLiteral("99"), file));
     EXPECT_TRUE(file.isEmpty());

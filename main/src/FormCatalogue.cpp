@@ -7,6 +7,8 @@
 #include "qx/main/DeclExportForm.h"
 #include "qx/main/SoapInit.h"
 #include "qx/main/SysSettings.h"
+#include "qx/qysdshj/Settlement.h"
+#include "qx/qysdsyj/Prepayment.h"
 
 namespace qx::main {
 
@@ -15,6 +17,8 @@ common::FormCatalogue &formCatalogue() {
         common::FormCatalogue c;
         invoice::registerForms(c);
         business::registerForms(c);
+        qysdshj::registerForms(c);
+        qysdsyj::registerForms(c);
         registerForms(c);
         return c;
     }();

@@ -11,6 +11,8 @@
 #include "qx/main/DeclNav.h"
 #include "qx/main/SoapInit.h"
 #include "qx/main/SysSettings.h"
+#include "qx/qysdshj/Wizard.h"
+#include "qx/qysdsyj/Prepayment.h"
 
 #include <QDateEdit>
 #include <QLabel>
@@ -321,15 +323,17 @@ TEST_F(DeclNavTest, EnterpriseIncomeTax) {
     EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("测试企业不能申报企业所得税(预缴)")});
     GTrans->CYL = QStringLiteral("1");
     panel->qysdsyjClick();
-    EXPECT_EQ(lastTarget(), QStringLiteral("TFrm_QYSDSYJB"));
-    EXPECT_EQ(lastState("fileName").toString(), QStringLiteral("D_EnterpriseHD.cll"));
-    EXPECT_EQ(lastState("levyType").toString(), QStringLiteral("38"));
+    auto *yjb = last<qx::qysdsyj::TFrm_QYSDSYJB>();
+    ASSERT_TRUE(yjb);
+    EXPECT_EQ(yjb->FileName, QStringLiteral("D_EnterpriseHD.cll"));
+    EXPECT_EQ(yjb->fGetMode(), 0);
     GTrans->CYL = QStringLiteral("0");
     GTrans->qysdssblx = 1;
     panel->qysdsyjClick();
-    EXPECT_EQ(lastTarget(), QStringLiteral("TFrm_QYSDSYJ"));
-    EXPECT_EQ(lastState("fileName").toString(), QStringLiteral("DEnterpriseCZ.cll"));
-    EXPECT_EQ(lastState("qysdssbfs").toString(), QStringLiteral("1"));
+    auto *yja = last<qx::qysdsyj::TFrm_QYSDSYJ>();
+    ASSERT_TRUE(yja);
+    EXPECT_EQ(yja->FileName, QStringLiteral("DEnterpriseCZ.cll"));
+    EXPECT_EQ(yja->GetQYSDSSBFS(), QStringLiteral("1"));
     EXPECT_EQ(windows().size(), before + 2);
 
     // A saved prepayment whose stored settings cannot be read is not opened: the check tells why.
@@ -353,8 +357,16 @@ TEST_F(DeclNavTest, EnterpriseIncomeTax) {
     EXPECT_EQ(windows().size(), before + 2);
     GTrans->qysdssblx = 0;
     panel->qysdshjClick();
-    EXPECT_EQ(lastTarget(), QStringLiteral("TFrm_Wizard_First"));
-    EXPECT_EQ(lastState("bbType").toString(), QStringLiteral("0"));
+    ASSERT_TRUE(qx::qysdshj::Frm_Wizard_First);
+    EXPECT_EQ(qx::qysdshj::Frm_Wizard_First->GetBBType(), QStringLiteral("0"));
+    EXPECT_EQ(qx::qysdshj::Frm_Wizard_First->Trans, GTrans);
+    // One wizard at a time.
+    QWidget *wizard = qx::qysdshj::Frm_Wizard_First;
+    panel->qysdshjClick();
+    EXPECT_EQ(qx::qysdshj::Frm_Wizard_First, wizard);
+    wizard->close();
+    settle();
+    EXPECT_FALSE(qx::qysdshj::Frm_Wizard_First);
 
     // Liquidation: the notice always comes first.
     dialogs.clear();

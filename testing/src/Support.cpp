@@ -1,10 +1,14 @@
 #include "qx/testing/Support.h"
 
+#include "qx/testing/ProgramFolder.h"
+
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QWidget>
 
 namespace qx::testing {
 
@@ -74,6 +78,16 @@ bool runWithoutWidgets(const QString &filter, QString *output) {
     // A filter that names nothing also ends with 0: at least one test must have passed.
     static const QRegularExpression passed(QStringLiteral("\\[  PASSED  \\] ([1-9][0-9]*) test"));
     return passed.match(text).hasMatch() && !text.contains(QStringLiteral("[  SKIPPED ]"));
+}
+
+void screenshot(QWidget *form, const QString &name) {
+    if (!form) return;
+    const QString dir = QDir(distDir()).absoluteFilePath(QStringLiteral("../screenshots"));
+    QDir().mkpath(dir);
+    form->resize(1280, 800);
+    form->show();
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    form->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
 }
 
 }  // namespace qx::testing

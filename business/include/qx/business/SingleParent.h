@@ -173,6 +173,8 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // The name of the help file of a sheet in help/<PolicyDir>/: "cellhelp<sheet>.txt".
+    virtual QString helpFileName(int sheet) const;
     // Ends the edit of the control and moves the focus to the button bar.
     void commitEdit();
     // The help steps of a selection of (newcol, newrow) with the help entry of `key` ("column,row";

@@ -10,6 +10,7 @@
 #include <ostream>
 
 class QDialog;
+class QWidget;
 
 // Readable texts in failure messages (found by argument-dependent lookup, hence global).
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
@@ -58,5 +59,9 @@ bool withoutWidgets();
 // of this program under a QCoreApplication. Answers whether the process ended normally with every
 // named test passed and at least one run; `output` takes what it printed.
 bool runWithoutWidgets(const QString &filter, QString *output);
+
+// A picture of a form for review, build/screenshots/<name>.png (beside the build's program
+// folder, distDir()): the form shown at 1280 x 800 and grabbed.
+void screenshot(QWidget *form, const QString &name);
 
 }  // namespace qx::testing
