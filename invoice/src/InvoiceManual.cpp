@@ -650,7 +650,8 @@ void Tfm_InvoiceMakeOutManual::DropCellChange(int col, int row) {
 void Tfm_InvoiceMakeOutManual::PSetValue(common::TCN_UPINVOICEINFO *info, common::TCN_UPINVOICEINFO_ITEM *,
                                          common::TCN_UPINVOICEINFO_REPITEM *) {
     db::Connection &conn = InvoiceTrans->Connection();
-    info->CUL_FILECODE = TInvoiceCommonClass::fGetKey_ID(conn, QStringLiteral("CUL_FILECODE"));
+    // The key is drawn by the save, inside its transaction.
+    info->CUL_FILECODE.clear();
     info->ZBI_INVOICECODE =
         InvoiceTrans->CurInUseSellList.empty() ? QString() : InvoiceTrans->CurInUseSellList.front().ZBI_INVOICECODE;
     info->CUL_BANKCODE.clear();
@@ -694,7 +695,7 @@ bool Tfm_InvoiceMakeOutManual::SaveInvoice() {
                   {QStringLiteral("CUL_BLANKOUTDATE"), orNull(rec.CUL_BLANKOUTDATE)},
                   {QStringLiteral("CUL_SOURINVOICECODE"), rec.CUL_SOURINVOICECODE},
                   {QStringLiteral("CUL_SOURSTARTNUM"), rec.CUL_SOURSTARTNUM}};
-    return saveInvoiceSheet(InvoiceTrans->Connection(), Cell_BB->workbook(), rec, opt);
+    return saveInvoiceSheet(InvoiceTrans->Connection(), Cell_BB->workbook(), *InvoiceInfo, opt);
 }
 
 void Tfm_InvoiceMakeOutManual::btnSaveClick() {
