@@ -7,6 +7,8 @@
 #include "qx/main/DeclExportForm.h"
 #include "qx/main/SoapInit.h"
 #include "qx/main/SysSettings.h"
+#include "qx/main/OnlineFiling.h"
+#include "qx/main/TaxSearch.h"
 
 namespace qx::main {
 
@@ -43,6 +45,13 @@ void registerForms(common::FormCatalogue &catalogue) {
     });
     catalogue.add(QStringLiteral("TFrm_TRANSDATAEXPTMP"),
                   [](const common::OpenState &s) -> QWidget * { return openTransDataExpTmp(s.area, s.trans); });
+    // The declaration search opens the saved declarations in the opener's area.
+    catalogue.add(QStringLiteral("TFrm_TaxSearch"), [](const common::OpenState &s) -> QWidget * {
+        return new TFrm_TaxSearch(nullptr, s.trans, s.area);
+    });
+    catalogue.add(QStringLiteral("TFrm_Online"), [](const common::OpenState &s) -> QWidget * {
+        return new TFrm_Online(nullptr, s.trans, s.area);
+    });
 }
 
 }  // namespace qx::main

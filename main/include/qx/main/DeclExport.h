@@ -103,10 +103,11 @@ public:
     // Shows the findings of the checks (a modal tree by default).
     std::function<void(QStringList &)> showCheckError;
 
+    // The final check of one saved workbook (also before online filing); false stops the export.
+    bool checkWorkbook(const QString &path, const DeclarationRow &row, QStringList &findings);
+
 private:
     bool fnbSetFileList(const QString &folder, const QString &kind, const QString &monthText);
-    // The final check of one saved workbook; false stops the export.
-    bool checkWorkbook(const QString &path, const DeclarationRow &row, QStringList &findings);
 
     common::TTrans &trans_;
     cell::SheetOps &cell_;
