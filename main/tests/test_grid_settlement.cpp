@@ -1,0 +1,169 @@
+// The annual settlement summary grid and the adjustment grid: layouts, files, derived lines.
+#include "test_nav_fixture.h"
+
+#include "qx/business/GridSupport.h"
+#include "qx/common/DataModules.h"
+#include "qx/main/GridSettlement.h"
+#include "qx/testing/ProgramFolder.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QTableWidget>
+#include <QToolButton>
+
+using namespace qx::main;
+
+class GridSettlementTest : public NavFixture {
+protected:
+    void SetUp() override {
+        NavFixture::SetUp();
+        qx::common::GsSBRQ = QStringLiteral("20089");
+        GTrans->CYL = QStringLiteral("0");
+        // The layouts of the installation, in the program folder.
+        for (const char *name : {"transqysds.xml", "transsdsyssdl.xml", "transsdstz.xml"})
+            QFile::copy(qx::testing::distDir() + QLatin1Char('/') + QString::fromLatin1(name),
+                        qx::programPath(QString::fromLatin1(name)));
+    }
+    void edit(TFrm_QYSDSHJ &f, int row, const QString &value) {
+        f.setCellText(3, row, value);
+        bool cancel = false;
+        f.tgBBEndCellEdit(3, row, cancel);
+    }
+    static QStringList lines(const QString &name) {
+        return qx::business::readLineFile(qx::programPath(name)).value_or(QStringList());
+    }
+};
+
+TEST_F(GridSettlementTest, LayoutsHoldTheLinesTheRulesUse) {
+    // The flag column first, then at least the 46 lines of the ordinary rules; 25 lines of the
+    // pure-profit-rate rules; two period lines and 75 adjustment rows.
+    struct Case {
+        const char *file;
+        int rows;
+        bool flag;
+    };
+    for (const Case c : {Case{"transqysds.xml", 46, true}, Case{"transsdsyssdl.xml", 25, true},
+                         Case{"transyqsdsyssdl.xml", 25, true}, Case{"transsdstz.xml", 75, false},
+                         Case{"transyqsdstz.xml", 75, false}}) {
+        const auto layout = qx::business::readGridLayout(qx::testing::distDir() + QLatin1Char('/') + QString::fromLatin1(c.file));
+        ASSERT_TRUE(layout) << c.file;
+        EXPECT_EQ(layout->rows, c.rows) << c.file;
+        EXPECT_EQ(layout->captions.size(), c.rows + (c.flag ? 1 : 0)) << c.file;
+        EXPECT_EQ(layout->captions.first() == TFrm_QYSDSHJ::kFlagColumn, c.flag) << c.file;
+        EXPECT_FALSE(layout->QRLine.isEmpty());
+        EXPECT_FALSE(layout->ZRLine.isEmpty());
+    }
+}
+
+TEST_F(GridSettlementTest, SavesTheFlagLineAndReadsItBack) {
+    TFrm_QYSDSHJ form(nullptr, GTrans);
+    form.FormActivate();
+    ASSERT_EQ(form.tgBB->rowCount(), 46);
+    EXPECT_TRUE(form.btnSDSTZB->isVisibleTo(&form));
+    form.dtqr->setDate(QDate(2008, 1, 1));
+    form.dtZR->setDate(QDate(2008, 9, 30));
+    form.setCellText(3, 1, QStringLiteral("100"));
+    form.cbhjbz->setChecked(false);
+    dialogs.queueButton(qx::ui::Yes);
+    form.btnSaveClick();
+    EXPECT_EQ(dialogs.messages().last(), QStringLiteral("保存成功"));
+    const QStringList values = lines(QStringLiteral("qysdshj20089.dat")), codes = lines(QStringLiteral("qysdshj.dat"));
+    ASSERT_EQ(values.size(), 2 + 1 + 46);
+    EXPECT_EQ(values.mid(0, 4), (QStringList{"20080101", "20080930", "0", "100"}));
+    EXPECT_EQ(codes.mid(0, 4), (QStringList{"600", "601", "602", "603"}));
+
+    // Read back: flag, amounts and the period.
+    TFrm_QYSDSHJ again(nullptr, GTrans);
+    again.FormActivate();
+    EXPECT_FALSE(again.cbhjbz->isChecked());
+    EXPECT_EQ(again.cellText(3, 1), QStringLiteral("100"));
+    EXPECT_EQ(again.dtZR->date(), QDate(2008, 9, 30));
+
+    // A start after the end stops the save.
+    again.dtqr->setDate(QDate(2008, 10, 1));
+    again.btnSaveClick();
+    EXPECT_EQ(dialogs.messages().last(), QStringLiteral("申报所属期起日不能大于止日"));
+}
+
+TEST_F(GridSettlementTest, OrdinaryDerivedLinesAndTheRate) {
+    TFrm_QYSDSHJ form(nullptr, GTrans);
+    form.FormActivate();
+    form.dtZR->setDate(QDate(2008, 6, 30));
+    edit(form, 1, QStringLiteral("20000"));
+    edit(form, 2, QStringLiteral("5000"));
+    EXPECT_EQ(form.cellText(3, 7), QStringLiteral("15000.00"));
+    EXPECT_EQ(form.cellText(3, 31), QStringLiteral("15000.00"));
+    // Six months: 15000 is the annual 30000, the top of the first bracket.
+    EXPECT_EQ(form.cellText(3, 32), QStringLiteral("18.00"));
+    EXPECT_EQ(form.cellText(3, 33), QStringLiteral("2700.00"));
+    edit(form, 1, QStringLiteral("20000.5"));
+    EXPECT_EQ(form.cellText(3, 32), QStringLiteral("27.00"));
+    edit(form, 30, QStringLiteral("99999"));
+    EXPECT_EQ(form.cellText(3, 32), QStringLiteral("0.00"));
+    EXPECT_EQ(form.cellText(3, 33), QStringLiteral("0.00"));
+    // Lines 10 and 24 derive nothing; 44 to 46 keep whole numbers.
+    const QString before = form.cellText(3, 42);
+    edit(form, 10, QStringLiteral("5"));
+    EXPECT_EQ(form.cellText(3, 42), before);
+    edit(form, 45, QStringLiteral("12.9"));
+    EXPECT_EQ(form.cellText(3, 45), QStringLiteral("12"));
+    edit(form, 45, QStringLiteral("-3.7"));
+    EXPECT_EQ(form.cellText(3, 45), QStringLiteral("-3"));
+    EXPECT_DOUBLE_EQ(settlementRate(100000.0 * 3 / 12, 3), 27);
+    EXPECT_DOUBLE_EQ(settlementRate(100000.01 * 3 / 12, 3), 33);
+}
+
+TEST_F(GridSettlementTest, PureProfitRateMode) {
+    GTrans->CYL = QStringLiteral("1");
+    TFrm_QYSDSHJ form(nullptr, GTrans);
+    form.FormActivate();
+    EXPECT_EQ(form.tgBB->rowCount(), 25);
+    EXPECT_FALSE(form.btnSDSTZB->isVisibleTo(&form));
+    form.dtZR->setDate(QDate(2008, 12, 31));
+    edit(form, 7, QStringLiteral("200000"));
+    EXPECT_EQ(form.cellText(3, 9), QStringLiteral("200000.00"));
+    EXPECT_EQ(form.cellText(3, 10), QStringLiteral("33.00"));
+    EXPECT_EQ(form.cellText(3, 11), QStringLiteral("66000.00"));
+    edit(form, 19, QStringLiteral("1000"));
+    EXPECT_EQ(form.cellText(3, 20), QStringLiteral("65000.00"));
+    edit(form, 24, QStringLiteral("7.5"));
+    EXPECT_EQ(form.cellText(3, 24), QStringLiteral("7"));
+}
+
+TEST_F(GridSettlementTest, AdjustmentsSavedAndCarriedIntoTheSettlement) {
+    // The adjustment grid saves its own pair of files in the program folder.
+    {
+        TFrm_QYSDSTZ tz(nullptr, GTrans);
+        tz.FormActivate();
+        ASSERT_EQ(tz.tgBB->rowCount(), 75);
+        tz.setCellText(3, 1, QStringLiteral("10"));   // increase
+        tz.setCellText(3, 19, QStringLiteral("5"));   // increase
+        tz.setCellText(3, 10, QStringLiteral("1000")); // neither
+        tz.setCellText(3, 30, QStringLiteral("3"));   // decrease
+        tz.setCellText(3, 74, QStringLiteral("2"));   // decrease
+        dialogs.queueButton(qx::ui::Yes);
+        tz.btnSaveClick();
+        EXPECT_EQ(lines(QStringLiteral("sdstz20089.dat")).size(), 77);
+        EXPECT_EQ(lines(QStringLiteral("sdstz.dat")).size(), 77);
+    }
+    TFrm_QYSDSHJ form(nullptr, GTrans);
+    form.FormActivate();
+    int opened = 0;
+    form.openAdjustment = [&] { ++opened; };
+    form.btnSDSTZBClick();
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(form.cellText(3, 27), QStringLiteral("15"));
+    EXPECT_EQ(form.cellText(3, 28), QStringLiteral("5"));
+    EXPECT_EQ(form.cellText(3, 29), QStringLiteral("10.00"));
+
+    // A file cut short reads its missing lines as 0.
+    QFile f(qx::programPath(QStringLiteral("short.dat")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("20080101\r\n20081231\r\n4\r\n");
+    f.close();
+    double inc = -1, dec = -1;
+    ASSERT_TRUE(adjustmentTotals(f.fileName(), inc, dec));
+    EXPECT_DOUBLE_EQ(inc, 4);
+    EXPECT_DOUBLE_EQ(dec, 0);
+    EXPECT_FALSE(adjustmentTotals(qx::programPath(QStringLiteral("none.dat")), inc, dec));
+}
