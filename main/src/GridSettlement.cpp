@@ -27,6 +27,24 @@ namespace qx::main {
 namespace {
 QString dataPath(const QString &stem) { return programPath(stem + common::GsSBRQ + QStringLiteral(".dat")); }
 QString fixed2(double v) { return QString::number(v, 'f', 2); }
+// An amount of the grid: a blank cell or "." counts as 0.
+double amountOf(const QString &text) {
+    const QString t = text.trimmed();
+    return t.isEmpty() || t == QLatin1String(".") ? 0 : t.toDouble();
+}
+// Column 3 of the lines read-only on an aqua ground (the derived lines).
+void lockLines(business::TFrm_Prent &form, const std::vector<int> &lines) {
+    for (int r : lines) {
+        if (r > form.tgBB->rowCount()) continue;
+        QTableWidgetItem *it = form.tgBB->item(r - 1, 2);
+        if (!it) {
+            it = new QTableWidgetItem;
+            form.tgBB->setItem(r - 1, 2, it);
+        }
+        it->setFlags(it->flags() & ~Qt::ItemIsEditable);
+        it->setBackground(QColor(0, 255, 255));
+    }
+}
 }  // namespace
 
 // ---------------------------------------------------------------- adjustments
@@ -184,18 +202,8 @@ bool TFrm_QYSDSHJ::QueryData() {
 }
 
 void TFrm_QYSDSHJ::lockDerivedLines() {
-    const std::vector<int> lines = pureProfitRate() ? std::vector<int>{9, 11, 17, 20}
-                                                    : std::vector<int>{7, 15, 26, 27, 28, 29, 31, 32, 33, 39, 42};
-    for (int r : lines) {
-        if (r > tgBB->rowCount()) continue;
-        QTableWidgetItem *it = tgBB->item(r - 1, 2);
-        if (!it) {
-            it = new QTableWidgetItem;
-            tgBB->setItem(r - 1, 2, it);
-        }
-        it->setFlags(it->flags() & ~Qt::ItemIsEditable);
-        it->setBackground(QColor(0, 255, 255));
-    }
+    lockLines(*this, pureProfitRate() ? std::vector<int>{9, 11, 17, 20}
+                                      : std::vector<int>{7, 15, 26, 27, 28, 29, 31, 32, 33, 39, 42});
     btnSDSTZB->setVisible(!pureProfitRate());
 }
 
@@ -217,11 +225,7 @@ void TFrm_QYSDSHJ::btnSaveClick() {
     TFrm_Prent::btnSaveClick();
 }
 
-double TFrm_QYSDSHJ::line(int row) const {
-    const QString t = cellText(3, row).trimmed();
-    if (t.isEmpty() || t == QLatin1String(".")) return 0;
-    return t.toDouble();
-}
+double TFrm_QYSDSHJ::line(int row) const { return amountOf(cellText(3, row)); }
 
 void TFrm_QYSDSHJ::setLine(int row, double v) {
     if (row <= rowCount()) setCellText(3, row, fixed2(v));
@@ -298,6 +302,100 @@ void TFrm_QYSDSHJ::btnSDSTZBClick() {
     setCellText(3, 27, QString::number(increase));
     setCellText(3, 28, QString::number(decrease));
     chainFrom(1);
+}
+
+// ---------------------------------------------------------------- investors
+
+const TFrm_InvestorGrid::Profile TFrm_GRTZQYHD::kProfile{"个人投资企业和合伙企业投资者个人所得税核定申报",
+                                                         "transgrdzqyhhhqytzzgrsdshdsb.xml", "transgrdzqyhhh"};
+const TFrm_InvestorGrid::Profile TFrm_GRTZQYHH::kProfile{"个人投资企业和合伙企业投资者个人所得税查账申报",
+                                                         "transgrdzqyhhhqytzzgrsdsczsb.xml", "transgrdzqyhhhqy"};
+
+TFrm_InvestorGrid::TFrm_InvestorGrid(QWidget *owner, common::TTrans *trans, const Profile &p)
+    : TFrm_Prent(owner, trans), profile(p) {
+    setWindowTitle(QString::fromUtf8(p.caption));
+}
+
+void TFrm_InvestorGrid::FormActivate() {
+    TFrm_Prent::FormActivate();
+    QueryData();
+}
+
+void TFrm_InvestorGrid::QueryData() {
+    ToolBar1->setFocus();
+    GetXMLControl(programPath(QString::fromLatin1(profile.layout)));
+    if (const auto path = valueFilePath(QString::fromLatin1(profile.fileStem))) LoadData(*path);
+}
+
+void TFrm_InvestorGrid::btnsearchClick() {
+    TFrm_Prent::btnsearchClick();
+    QueryData();
+}
+
+void TFrm_InvestorGrid::btnSaveClick() {
+    // The taxpayer's folder is made by the common save steps.
+    const QString stem = QString::fromLatin1(profile.fileStem);
+    saveSteps(false, [&] {
+        const auto values = valueFilePath(stem), codes = codeFilePath(stem);
+        return values && codes && SaveData(*values, *codes);
+    });
+    TFrm_Prent::btnSaveClick();
+}
+
+double TFrm_InvestorGrid::line(int row) const { return amountOf(cellText(3, row)); }
+void TFrm_InvestorGrid::setLine(int row, double v) {
+    if (row <= rowCount()) setCellText(3, row, fixed2(v));
+}
+
+void TFrm_GRTZQYHH::FormActivate() {
+    TFrm_InvestorGrid::FormActivate();
+    lockLines(*this, {5, 6, 7, 19, 30, 33, 38});
+}
+
+void TFrm_GRTZQYHH::PQYLRZE() { setLine(5, line(1) - line(2) - line(3) - line(4)); }
+void TFrm_GRTZQYHH::PNSTZZJE() { setLine(6, line(7) + line(19) + line(30)); }
+void TFrm_GRTZQYHH::PCGGDBZKZXM() {
+    double sum = 0;
+    for (int r = 8; r <= 18; ++r) sum += line(r);
+    setLine(7, sum);
+}
+void TFrm_GRTZQYHH::PBYXKCXM() {
+    double sum = 0;
+    for (int r = 20; r <= 29; ++r) sum += line(r);
+    setLine(19, sum);
+}
+void TFrm_GRTZQYHH::PYSSYX() { setLine(30, line(31) + line(32)); }
+void TFrm_GRTZQYHH::PNSTZJSE() { setLine(33, line(34) + line(35) + line(36) + line(37)); }
+void TFrm_GRTZQYHH::PJNSTZHJYSD() { setLine(38, line(5) + line(6) - line(33)); }
+
+void TFrm_GRTZQYHH::tgBBEndCellEdit(int dataCol, int dataRow, bool &cancel) {
+    TFrm_Prent::tgBBEndCellEdit(dataCol, dataRow, cancel);
+    const int r = dataRow;
+    if (r >= 1 && r <= 4) {
+        PQYLRZE();
+    } else if (r == 7 || r == 19 || r == 30) {
+        PNSTZZJE();
+    } else if (r >= 8 && r <= 18) {
+        PCGGDBZKZXM();
+        PNSTZZJE();
+    } else if (r >= 20 && r <= 29) {
+        PBYXKCXM();
+        PNSTZZJE();
+    } else if (r == 31 || r == 32) {
+        PYSSYX();
+        PNSTZZJE();
+    } else if (r >= 34 && r <= 37) {
+        PNSTZJSE();
+    } else if (r == 5 || r == 6 || r == 33) {
+        PJNSTZHJYSD();
+        PQYLRZE();
+        PNSTZZJE();
+        PNSTZJSE();
+        return;
+    } else {
+        return;
+    }
+    PJNSTZHJYSD();
 }
 
 }  // namespace qx::main

@@ -167,3 +167,48 @@ TEST_F(GridSettlementTest, AdjustmentsSavedAndCarriedIntoTheSettlement) {
     EXPECT_DOUBLE_EQ(dec, 0);
     EXPECT_FALSE(adjustmentTotals(qx::programPath(QStringLiteral("none.dat")), inc, dec));
 }
+
+TEST_F(GridSettlementTest, InvestorGridsSaveInTheTaxpayerFolderAndDeriveTheAuditedLines) {
+    for (const char *name : {"transgrdzqyhhhqytzzgrsdshdsb.xml", "transgrdzqyhhhqytzzgrsdsczsb.xml"})
+        QFile::copy(qx::testing::distDir() + QLatin1Char('/') + QString::fromLatin1(name),
+                    qx::programPath(QString::fromLatin1(name)));
+    TFrm_GRTZQYHH audited(nullptr, GTrans);
+    audited.FormActivate();
+    ASSERT_GE(audited.tgBB->rowCount(), 38);
+    auto edit = [&](int row, const QString &v) {
+        audited.setCellText(3, row, v);
+        bool cancel = false;
+        audited.tgBBEndCellEdit(3, row, cancel);
+    };
+    for (int r = 8; r <= 18; ++r) edit(r, QStringLiteral("1"));
+    EXPECT_EQ(audited.cellText(3, 7), QStringLiteral("11.00"));
+    EXPECT_EQ(audited.cellText(3, 6), QStringLiteral("11.00"));
+    edit(1, QStringLiteral("100"));
+    edit(25, QStringLiteral("4"));
+    EXPECT_EQ(audited.cellText(3, 19), QStringLiteral("4.00"));
+    EXPECT_EQ(audited.cellText(3, 6), QStringLiteral("15.00"));
+    edit(36, QStringLiteral("5"));
+    EXPECT_EQ(audited.cellText(3, 33), QStringLiteral("5.00"));
+    EXPECT_EQ(audited.cellText(3, 38), QStringLiteral("110.00"));  // 100 + 15 - 5
+    // A line outside the rules derives nothing.
+    edit(40, QStringLiteral("9"));
+    EXPECT_EQ(audited.cellText(3, 38), QStringLiteral("110.00"));
+
+    // The save makes the taxpayer's folder first.
+    ASSERT_FALSE(QDir(qx::programPath(QStringLiteral("OutFile/") + qybh())).exists());
+    dialogs.queueButton(qx::ui::Yes);
+    audited.btnSaveClick();
+    EXPECT_EQ(dialogs.messages().last(), QStringLiteral("保存成功"));
+    const QString folder = QStringLiteral("OutFile/") + qybh() + QLatin1Char('/');
+    EXPECT_EQ(lines(folder + QStringLiteral("transgrdzqyhhhqy20089.dat")).value(2 + 37), QStringLiteral("110.00"));
+    EXPECT_EQ(lines(folder + QStringLiteral("transgrdzqyhhhqy.dat")).size(), 2 + audited.tgBB->rowCount());
+
+    // The assessed return derives nothing.
+    TFrm_GRTZQYHD assessed(nullptr, GTrans);
+    assessed.FormActivate();
+    ASSERT_GT(assessed.tgBB->rowCount(), 3);
+    assessed.setCellText(3, 1, QStringLiteral("7"));
+    bool cancel = false;
+    assessed.tgBBEndCellEdit(3, 1, cancel);
+    for (int r = 2; r <= assessed.tgBB->rowCount(); ++r) EXPECT_EQ(assessed.cellText(3, r), QString()) << r;
+}

@@ -86,3 +86,55 @@ private:
 };
 
 }  // namespace qx::main
+
+namespace qx::main {
+
+// The investors' income tax grid returns of sole-proprietorship and partnership enterprises, in
+// the taxpayer's OutFile folder:
+//   TFrm_GRTZQYHD (assessed collection): transgrdzqyhhh<GsSBRQ>.dat / transgrdzqyhhh.dat, plain entry;
+//   TFrm_GRTZQYHH (audited accounts):    transgrdzqyhhhqy<GsSBRQ>.dat / transgrdzqyhhhqy.dat, with
+//                                        seven derived lines.
+class TFrm_InvestorGrid : public business::TFrm_Prent {
+    Q_OBJECT
+public:
+    struct Profile {
+        const char *caption;
+        const char *layout;
+        const char *fileStem;
+    };
+    TFrm_InvestorGrid(QWidget *owner, common::TTrans *trans, const Profile &profile);
+    const Profile &profile;
+    void FormActivate() override;
+    void QueryData();
+    void btnsearchClick() override;
+    void btnSaveClick() override;
+
+protected:
+    double line(int row) const;
+    void setLine(int row, double v);
+};
+
+class TFrm_GRTZQYHD : public TFrm_InvestorGrid {
+    Q_OBJECT
+public:
+    static const Profile kProfile;
+    TFrm_GRTZQYHD(QWidget *owner, common::TTrans *trans) : TFrm_InvestorGrid(owner, trans, kProfile) {}
+};
+
+class TFrm_GRTZQYHH : public TFrm_InvestorGrid {
+    Q_OBJECT
+public:
+    static const Profile kProfile;
+    TFrm_GRTZQYHH(QWidget *owner, common::TTrans *trans) : TFrm_InvestorGrid(owner, trans, kProfile) {}
+    void FormActivate() override;
+    void tgBBEndCellEdit(int dataCol, int dataRow, bool &cancel) override;
+    void PQYLRZE();
+    void PNSTZZJE();
+    void PCGGDBZKZXM();
+    void PBYXKCXM();
+    void PYSSYX();
+    void PNSTZJSE();
+    void PJNSTZHJYSD();
+};
+
+}  // namespace qx::main
