@@ -129,21 +129,7 @@ TFrm_SBSJEXP::TFrm_SBSJEXP(QWidget *owner, common::TTrans *trans, const QString 
     : QWidget(owner), trans_(trans) {
     setWindowTitle(caption);
     setAttribute(Qt::WA_DeleteOnClose);
-    Panel1 = new QWidget(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFocusPolicy(Qt::StrongFocus);
-    auto *bar = new QHBoxLayout(Panel1);
-    auto dateEdit = [&](const QString &name, const QString &label) {
-        bar->addWidget(new QLabel(label, Panel1));
-        auto *d = new QDateEdit(Panel1);
-        d->setObjectName(name);
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        d->setCalendarPopup(true);
-        bar->addWidget(d);
-        return d;
-    };
-    dtStart = dateEdit(QStringLiteral("dtStart"), QStringLiteral("查询起日："));
-    dtend = dateEdit(QStringLiteral("dtend"), QStringLiteral("查询止日："));
+    QHBoxLayout *bar = newSearchPanel(this, Panel1, dtStart, dtend);
     btnSearch = new QPushButton(QStringLiteral("查询"), Panel1);
     btnexp = new QPushButton(QStringLiteral("导出"), Panel1);
     btnClose = new QPushButton(QStringLiteral("退出"), Panel1);
@@ -159,14 +145,7 @@ TFrm_SBSJEXP::TFrm_SBSJEXP(QWidget *owner, common::TTrans *trans, const QString 
     connect(tgMain, &QTableWidget::currentCellChanged, this,
             [this](int row, int, int oldRow, int) { tgMainRowChanged(oldRow, row); });
     lbNotice = new QLabel(kNotice, this);
-    auto *split = new QSplitter(Qt::Horizontal, this);
-    split->addWidget(tgMain);
-    split->addWidget(tgsub);
-    split->setStretchFactor(1, 3);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(Panel1);
-    layout->addWidget(lbNotice);
-    layout->addWidget(split, 1);
+    layOutSearchForm(this, Panel1, lbNotice, tgMain, tgsub);
     FormActivate();
 }
 
@@ -183,11 +162,7 @@ void TFrm_SBSJEXP::closeEvent(QCloseEvent *e) {
     QWidget::closeEvent(e);
 }
 
-void TFrm_SBSJEXP::FormActivate() {
-    const QDate today = common::TInvoiceCommonClass::now().date();
-    dtStart->setDate(QDate(today.year(), today.month(), 1));
-    dtend->setDate(today);
-}
+void TFrm_SBSJEXP::FormActivate() { setCurrentMonth(dtStart, dtend); }
 
 void TFrm_SBSJEXP::btnSearchClick() {
     Panel1->setFocus();

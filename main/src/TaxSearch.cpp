@@ -139,6 +139,42 @@ TDeclSearchStore::DeleteResult TDeclSearchStore::deleteDeclaration(const QString
 
 // ---------------------------------------------------------------- grids
 
+QHBoxLayout *newSearchPanel(QWidget *form, QWidget *&panel, QDateEdit *&start, QDateEdit *&end) {
+    panel = new QWidget(form);
+    panel->setObjectName(QStringLiteral("Panel1"));
+    panel->setFocusPolicy(Qt::StrongFocus);
+    auto *bar = new QHBoxLayout(panel);
+    auto dateEdit = [&](const QString &name, const QString &caption) {
+        bar->addWidget(new QLabel(caption, panel));
+        auto *d = new QDateEdit(panel);
+        d->setObjectName(name);
+        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        d->setCalendarPopup(true);
+        bar->addWidget(d);
+        return d;
+    };
+    start = dateEdit(QStringLiteral("dtStart"), QStringLiteral("查询起日："));
+    end = dateEdit(QStringLiteral("dtend"), QStringLiteral("查询止日："));
+    return bar;
+}
+
+void layOutSearchForm(QWidget *form, QWidget *panel, QWidget *notice, QTableWidget *batches, QTableWidget *declarations) {
+    auto *split = new QSplitter(Qt::Horizontal, form);
+    split->addWidget(batches);
+    split->addWidget(declarations);
+    split->setStretchFactor(1, 3);
+    auto *layout = new QVBoxLayout(form);
+    layout->addWidget(panel);
+    if (notice) layout->addWidget(notice);
+    layout->addWidget(split, 1);
+}
+
+void setCurrentMonth(QDateEdit *start, QDateEdit *end) {
+    const QDate today = common::TInvoiceCommonClass::now().date();
+    start->setDate(QDate(today.year(), today.month(), 1));
+    end->setDate(today);
+}
+
 namespace {
 QTableWidget *readOnlyGrid(QWidget *parent, const QString &name, const QStringList &headings) {
     auto *g = new QTableWidget(0, headings.size(), parent);
@@ -293,21 +329,7 @@ TFrm_TaxSearch::TFrm_TaxSearch(QWidget *owner, common::TTrans *trans, QMdiArea *
     setWindowTitle(QStringLiteral("申报数据查询"));
     setAttribute(Qt::WA_DeleteOnClose);
 
-    Panel1 = new QWidget(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFocusPolicy(Qt::StrongFocus);
-    auto *bar = new QHBoxLayout(Panel1);
-    auto dateEdit = [&](const QString &name, const QString &caption) {
-        bar->addWidget(new QLabel(caption, Panel1));
-        auto *d = new QDateEdit(Panel1);
-        d->setObjectName(name);
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        d->setCalendarPopup(true);
-        bar->addWidget(d);
-        return d;
-    };
-    dtStart = dateEdit(QStringLiteral("dtStart"), QStringLiteral("查询起日："));
-    dtend = dateEdit(QStringLiteral("dtend"), QStringLiteral("查询止日："));
+    QHBoxLayout *bar = newSearchPanel(this, Panel1, dtStart, dtend);
     auto button = [&](const QString &name, const QString &caption, void (TFrm_TaxSearch::*handler)()) {
         auto *b = new QPushButton(caption, Panel1);
         b->setObjectName(name);
@@ -327,14 +349,7 @@ TFrm_TaxSearch::TFrm_TaxSearch(QWidget *owner, common::TTrans *trans, QMdiArea *
     tgsub = newDeclarationGrid(this);
     connect(tgMain, &QTableWidget::currentCellChanged, this,
             [this](int row, int, int oldRow, int) { tgMainRowChanged(tgMain, oldRow, row); });
-
-    auto *split = new QSplitter(Qt::Horizontal, this);
-    split->addWidget(tgMain);
-    split->addWidget(tgsub);
-    split->setStretchFactor(1, 3);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(Panel1);
-    layout->addWidget(split, 1);
+    layOutSearchForm(this, Panel1, nullptr, tgMain, tgsub);
     FormActivate();
 }
 
@@ -345,11 +360,7 @@ bool TFrm_TaxSearch::event(QEvent *e) {
     return QWidget::event(e);
 }
 
-void TFrm_TaxSearch::FormActivate() {
-    const QDateTime now = common::TInvoiceCommonClass::now();
-    dtStart->setDate(QDate(now.date().year(), now.date().month(), 1));
-    dtend->setDate(now.date());
-}
+void TFrm_TaxSearch::FormActivate() { setCurrentMonth(dtStart, dtend); }
 
 void TFrm_TaxSearch::btnSearchClick() {
     Panel1->setFocus();

@@ -3,12 +3,15 @@
 
 #include "qx/business/GridSupport.h"
 #include "qx/common/DataModules.h"
+#include "qx/common/FileContainer.h"
 #include "qx/main/GridSettlement.h"
+#include "qx/main/OlderExport.h"
 #include "qx/testing/ProgramFolder.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QTableWidget>
+#include <QPushButton>
 #include <QToolButton>
 
 using namespace qx::main;
@@ -211,4 +214,46 @@ TEST_F(GridSettlementTest, InvestorGridsSaveInTheTaxpayerFolderAndDeriveTheAudit
     bool cancel = false;
     assessed.tgBBEndCellEdit(3, 1, cancel);
     for (int r = 2; r <= assessed.tgBB->rowCount(); ++r) EXPECT_EQ(assessed.cellText(3, r), QString()) << r;
+}
+
+TEST_F(GridSettlementTest, OlderSettlementExportPacksIntoAChosenFolder) {
+    GTrans->QYBH = qybh();
+    GTrans->QYLX = QStringLiteral("2");
+    TFrm_EXPHJ dialog(nullptr, GTrans);
+    // Without the settlement's file: "保存" stays off.
+    dialog.btnExpClick();
+    EXPECT_FALSE(dialog.btnSave->isEnabled());
+    EXPECT_EQ(dialogs.messages().last(), QStringLiteral("请录入企业所得税汇缴报表,再进行本操作."));
+
+    // The settlement grid's files (codes 600.. of its layout are no rows of this grid: a line
+    // file with codes inside the grid is placed).
+    auto write = [](const QString &name, const QByteArray &bytes) {
+        QFile f(qx::programPath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    write(QStringLiteral("qysdshj20089.dat"), "20080101\r\n20081231\r\n1\r\n123.45\r\n");
+    write(QStringLiteral("qysdshj.dat"), "12\r\n13\r\n14\r\n15\r\n");
+    dialog.btnExpClick();
+    ASSERT_TRUE(dialog.btnSave->isEnabled());
+    EXPECT_EQ(dialog.tsExp->rowCount(), 520);
+    EXPECT_EQ(dialog.tsExp->item(0, 1)->text(), qybh());
+    EXPECT_EQ(dialog.tsExp->item(1, 1)->text(), QStringLiteral("00000000"));
+    EXPECT_EQ(dialog.tsExp->item(10, 1)->text(), QStringLiteral("0"));  // the flag "0"
+    EXPECT_EQ(dialog.tsExp->item(14, 1)->text(), QStringLiteral("123.45"));
+    EXPECT_EQ(dialog.tsExp->item(519, 1)->text(), QStringLiteral("YQ"));
+
+    // The container goes to the folder the operator picks; nothing is written into the program
+    // folder.
+    const QString target = qx::programPath(QStringLiteral("media"));
+    QDir().mkpath(target);
+    dialogs.queueFile(target);
+    dialog.btnSaveClick();
+    ASSERT_TRUE(QFile::exists(target + QStringLiteral("/transHJ.drg")));
+    EXPECT_FALSE(QFile::exists(qx::programPath(QStringLiteral("FILELOG.dat"))));
+    EXPECT_FALSE(QFile::exists(qx::programPath(QStringLiteral("transhj.dat"))));
+    const QString out = qx::programPath(QStringLiteral("unpacked"));
+    ASSERT_TRUE(qx::common::container::unpack(target + QStringLiteral("/transHJ.drg"), out));
+    EXPECT_EQ(lines(QStringLiteral("unpacked/FILELOG.dat")).value(0), QStringLiteral("transHJ.dat"));
+    EXPECT_EQ(lines(QStringLiteral("unpacked/transhj.dat")).size(), 520);
 }

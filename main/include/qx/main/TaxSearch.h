@@ -21,6 +21,7 @@
 #include <vector>
 
 class QDateEdit;
+class QHBoxLayout;
 class QMdiArea;
 class QPushButton;
 class QTableWidget;
@@ -71,6 +72,14 @@ private:
 // The text of a code in a code list; the raw code when the list does not know it (a declaration
 // whose kind or type is not listed still shows, and the rows after it too).
 QString codeName(const QStringList &codes, const QStringList &names, const QString &code);
+
+// The button panel "Panel1" of the search forms with the two date pickers dtStart "查询起日："
+// and dtend "查询止日："; answers its layout for the buttons.
+QHBoxLayout *newSearchPanel(QWidget *form, QWidget *&panel, QDateEdit *&start, QDateEdit *&end);
+// The panel on top, an optional notice, then the batches left of the declarations.
+void layOutSearchForm(QWidget *form, QWidget *panel, QWidget *notice, QTableWidget *batches, QTableWidget *declarations);
+// The range of the current month up to today.
+void setCurrentMonth(QDateEdit *start, QDateEdit *end);
 
 // The batch grid (4 columns, the last hidden) and the declaration grid (13 columns, the
 // technical ones hidden) that the search and the online filing share.
