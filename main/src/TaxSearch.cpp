@@ -222,6 +222,7 @@ void fillBatchGrid(QTableWidget *grid, const std::vector<TDeclBatch> &found) {
         else if (b.IFEXP == QLatin1String("1")) grid->setItem(r, 2, new QTableWidgetItem(QStringLiteral("已导出")));
         grid->setItem(r, 3, new QTableWidgetItem(b.IFEXP));
     }
+    grid->resizeColumnsToContents();
     if (!found.empty()) grid->setCurrentCell(0, 0);
 }
 
