@@ -26,8 +26,15 @@ protected:
         qx::common::GsSBRQ.clear();
         BusinessFixture::TearDown();
     }
+    // The layouts of the grid returns (the settlement and investor grids of the main library, whose
+    // files the declaration export does not place, lie beside them).
     static QStringList layoutNames() {
-        return QDir(qx::testing::distDir()).entryList({QStringLiteral("trans*.xml")}, QDir::Files, QDir::Name);
+        QStringList names = QDir(qx::testing::distDir()).entryList({QStringLiteral("trans*.xml")}, QDir::Files, QDir::Name);
+        for (const char *settlement : {"transqysds.xml", "transsdsyssdl.xml", "transyqsdsyssdl.xml", "transsdstz.xml",
+                                       "transyqsdstz.xml", "transgrdzqyhhhqytzzgrsdshdsb.xml",
+                                       "transgrdzqyhhhqytzzgrsdsczsb.xml"})
+            names.removeAll(QString::fromLatin1(settlement));
+        return names;
     }
     QString outDir() const { return qx::programPath(QStringLiteral("OutFile/Q1001")); }
     QString out(const QString &name) const { return qx::programPath(QStringLiteral("OutFile/Q1001/") + name); }

@@ -223,7 +223,11 @@ QStringList tsExpInit(const TTrans &trans) {
 }
 
 bool fnbGetExpData(QStringList &values, const TTrans &trans, const QString &kind, const QString &monthText) {
-    const QString folder = taxpayerOutFolder(trans.QYBH);
+    return placeLineFiles(values, taxpayerOutFolder(trans.QYBH), trans, kind, monthText);
+}
+
+bool placeLineFiles(QStringList &values, const QString &folder, const TTrans &trans, const QString &kind,
+                    const QString &monthText) {
     if (folder.isEmpty() || monthText.isEmpty()) return false;
     const QString valueFile = monthFile(folder, kind, monthText);
     if (!exists(valueFile)) return false;

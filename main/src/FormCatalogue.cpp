@@ -7,6 +7,9 @@
 #include "qx/main/DeclExportForm.h"
 #include "qx/main/SoapInit.h"
 #include "qx/main/SysSettings.h"
+#include "qx/main/GridSettlement.h"
+#include "qx/main/OnlineFiling.h"
+#include "qx/main/TaxSearch.h"
 #include "qx/qysdshj/Settlement.h"
 #include "qx/qysdsyj/Prepayment.h"
 
@@ -47,6 +50,18 @@ void registerForms(common::FormCatalogue &catalogue) {
     });
     catalogue.add(QStringLiteral("TFrm_TRANSDATAEXPTMP"),
                   [](const common::OpenState &s) -> QWidget * { return openTransDataExpTmp(s.area, s.trans); });
+    // The declaration search opens the saved declarations in the opener's area.
+    catalogue.add(QStringLiteral("TFrm_TaxSearch"), [](const common::OpenState &s) -> QWidget * {
+        return new TFrm_TaxSearch(nullptr, s.trans, s.area);
+    });
+    catalogue.add(QStringLiteral("TFrm_Online"), [](const common::OpenState &s) -> QWidget * {
+        return new TFrm_Online(nullptr, s.trans, s.area);
+    });
+    // The investors' grid returns (their navigation entries are hidden).
+    catalogue.add(QStringLiteral("TFrm_GRTZQYHD"),
+                  [](const common::OpenState &s) -> QWidget * { return new TFrm_GRTZQYHD(nullptr, s.trans); });
+    catalogue.add(QStringLiteral("TFrm_GRTZQYHH"),
+                  [](const common::OpenState &s) -> QWidget * { return new TFrm_GRTZQYHH(nullptr, s.trans); });
 }
 
 }  // namespace qx::main

@@ -2,6 +2,9 @@
 // batch), what each item opens and the state a workbook return opens with.
 #include "test_nav_fixture.h"
 
+#include "qx/main/OnlineFiling.h"
+#include "qx/main/TaxSearch.h"
+
 #include "qx/business/Allocation.h"
 #include "qx/business/Kjqysdsbgb.h"
 #include "qx/business/SingleParent.h"
@@ -175,20 +178,11 @@ TEST_F(DeclNavTest, VisibleItemsAndWhatTheyOpen) {
     for (const char *hidden : {"个人所得税申报", "房产税申报", "车船税申报", "土地税申报", "汇总纳税分支机构企业所得税分配表"})
         EXPECT_TRUE(panel->groupBar->item(QStringLiteral(" 申 报 表"), QString::fromUtf8(hidden))->isHidden()) << hidden;
 
-    // Items whose forms no library provides yet open a window that says so and names the form.
-    struct Case {
-        const char *group, *item, *target;
-    };
-    const Case cases[] = {
-        {" 查询", "申报数据查询", "TFrm_TaxSearch"},
-        {" 系统管理", "申报数据网上申报", "TFrm_Online"},
-    };
-    for (const Case &c : cases) {
-        panel->groupBar->item(QString::fromUtf8(c.group), QString::fromUtf8(c.item))->click();
-        EXPECT_EQ(lastTarget(), QString::fromUtf8(c.target)) << c.item;
-        ASSERT_NE(last<TFrm_StandIn>(), nullptr);
-        EXPECT_EQ(last<TFrm_StandIn>()->function(), QString::fromUtf8(c.item));
-    }
+    // The declaration search and the online filing are the main library's own.
+    panel->groupBar->item(QStringLiteral(" 查询"), QStringLiteral("申报数据查询"))->click();
+    EXPECT_NE(last<qx::main::TFrm_TaxSearch>(), nullptr);
+    panel->groupBar->item(QStringLiteral(" 系统管理"), QStringLiteral("申报数据网上申报"))->click();
+    EXPECT_NE(last<qx::main::TFrm_Online>(), nullptr);
     EXPECT_TRUE(dialogs.messages().isEmpty());
 
     // The withholding report and the related-party wizard are the business library's own.

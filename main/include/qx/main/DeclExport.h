@@ -75,6 +75,9 @@ QStringList tsExpInit(const common::TTrans &trans);
 // Places one grid return's values by their line codes; false when its value file or its
 // line-code file is missing (nothing placed).
 bool fnbGetExpData(QStringList &values, const common::TTrans &trans, const QString &kind, const QString &monthText);
+// The same from the line files of another folder.
+bool placeLineFiles(QStringList &values, const QString &folder, const common::TTrans &trans, const QString &kind,
+                    const QString &monthText);
 // Row 520 by the enterprise type: 1 "NZ", 2 "YQ", 3 "WZ"; any other type leaves it.
 void setEnterpriseTypeRow(QStringList &values, const QString &qylx);
 // The fixed rows, the kinds in order, then row 520.
@@ -103,10 +106,11 @@ public:
     // Shows the findings of the checks (a modal tree by default).
     std::function<void(QStringList &)> showCheckError;
 
+    // The final check of one saved workbook (also before online filing); false stops the export.
+    bool checkWorkbook(const QString &path, const DeclarationRow &row, QStringList &findings);
+
 private:
     bool fnbSetFileList(const QString &folder, const QString &kind, const QString &monthText);
-    // The final check of one saved workbook; false stops the export.
-    bool checkWorkbook(const QString &path, const DeclarationRow &row, QStringList &findings);
 
     common::TTrans &trans_;
     cell::SheetOps &cell_;

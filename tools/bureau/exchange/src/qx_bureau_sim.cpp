@@ -6,7 +6,10 @@
 // It signs with DIR/bureau.key and DIR/bureau.pem (the build's development bureau by default);
 // the client's program folder must hold the matching client.cer. The client posts to the address
 // stored under "serveraddress" in C_SYSPARA (http://127.0.0.1:8080/exchange by default).
+// The online filing pages are served beside it on --filing-port (8081 by default), where
+// "UPLOADINDEX" and "LEVYPAGE" of C_SYSPARA point.
 #include "qx/bureau/ExchangeSimulator.h"
+#include "qx/bureau/FilingPages.h"
 #include "qx/bureau/StopSignals.h"
 #include "qx/bureau/RealtyExchange.h"
 #include "qx/certgen/CertGen.h"
@@ -21,6 +24,7 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     int port = 8080;
+    int filingPort = 8081;
     QString bureauDir = QStringLiteral(QX_BUREAU_DIR_DEFAULT);
     int delay = 0;
     QString failure;
@@ -31,6 +35,8 @@ int main(int argc, char **argv) {
         const bool hasValue = i + 1 < args.size();
         if (a == QLatin1String("--port") && hasValue) {
             port = args[++i].toInt();
+        } else if (a == QLatin1String("--filing-port") && hasValue) {
+            filingPort = args[++i].toInt();
         } else if (a == QLatin1String("--bureau-dir") && hasValue) {
             bureauDir = args[++i];
         } else if (a == QLatin1String("--delay-ms") && hasValue) {
@@ -45,7 +51,7 @@ int main(int argc, char **argv) {
             sample = false;
         } else {
             std::fprintf(stderr,
-                         "usage: qx_bureau_sim [--port N] [--bureau-dir DIR] [--delay-ms N] [--failure CODE:MESSAGE]\n"
+                         "usage: qx_bureau_sim [--port N] [--filing-port N] [--bureau-dir DIR] [--delay-ms N] [--failure CODE:MESSAGE]\n"
                          "                     [--account USER:PASSWORD] [--no-records CODE] [--no-sample-data]\n");
             return 2;
         }
@@ -72,6 +78,9 @@ int main(int argc, char **argv) {
             sim.setFailure(colon < 0 ? failure : failure.left(colon), colon < 0 ? QString() : failure.mid(colon + 1));
         }
         sim.setDelayMs(delay);
+        qx::bureau::FilingPages filing;
+        filing.start(QStringLiteral("127.0.0.1"), filingPort);
+        std::printf("qx_bureau_sim: online filing pages on http://127.0.0.1:%d/online/index\n", filingPort);
         std::thread waiter([&] {
             stopSignals.wait();
             sim.stop();

@@ -1,0 +1,259 @@
+// The annual settlement summary grid and the adjustment grid: layouts, files, derived lines.
+#include "test_nav_fixture.h"
+
+#include "qx/business/GridSupport.h"
+#include "qx/common/DataModules.h"
+#include "qx/common/FileContainer.h"
+#include "qx/main/GridSettlement.h"
+#include "qx/main/OlderExport.h"
+#include "qx/testing/ProgramFolder.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QTableWidget>
+#include <QPushButton>
+#include <QToolButton>
+
+using namespace qx::main;
+
+class GridSettlementTest : public NavFixture {
+protected:
+    void SetUp() override {
+        NavFixture::SetUp();
+        qx::common::GsSBRQ = QStringLiteral("20089");
+        GTrans->CYL = QStringLiteral("0");
+        // The layouts of the installation, in the program folder.
+        for (const char *name : {"transqysds.xml", "transsdsyssdl.xml", "transsdstz.xml"})
+            QFile::copy(qx::testing::distDir() + QLatin1Char('/') + QString::fromLatin1(name),
+                        qx::programPath(QString::fromLatin1(name)));
+    }
+    void edit(TFrm_QYSDSHJ &f, int row, const QString &value) {
+        f.setCellText(3, row, value);
+        bool cancel = false;
+        f.tgBBEndCellEdit(3, row, cancel);
+    }
+    static QStringList lines(const QString &name) {
+        return qx::business::readLineFile(qx::programPath(name)).value_or(QStringList());
+    }
+};
+
+TEST_F(GridSettlementTest, LayoutsHoldTheLinesTheRulesUse) {
+    // The flag column first, then at least the 46 lines of the ordinary rules; 25 lines of the
+    // pure-profit-rate rules; two period lines and 75 adjustment rows.
+    struct Case {
+        const char *file;
+        int rows;
+        bool flag;
+    };
+    for (const Case c : {Case{"transqysds.xml", 46, true}, Case{"transsdsyssdl.xml", 25, true},
+                         Case{"transyqsdsyssdl.xml", 25, true}, Case{"transsdstz.xml", 75, false},
+                         Case{"transyqsdstz.xml", 75, false}}) {
+        const auto layout = qx::business::readGridLayout(qx::testing::distDir() + QLatin1Char('/') + QString::fromLatin1(c.file));
+        ASSERT_TRUE(layout) << c.file;
+        EXPECT_EQ(layout->rows, c.rows) << c.file;
+        EXPECT_EQ(layout->captions.size(), c.rows + (c.flag ? 1 : 0)) << c.file;
+        EXPECT_EQ(layout->captions.first() == TFrm_QYSDSHJ::kFlagColumn, c.flag) << c.file;
+        EXPECT_FALSE(layout->QRLine.isEmpty());
+        EXPECT_FALSE(layout->ZRLine.isEmpty());
+    }
+}
+
+TEST_F(GridSettlementTest, SavesTheFlagLineAndReadsItBack) {
+    TFrm_QYSDSHJ form(nullptr, GTrans);
+    form.FormActivate();
+    ASSERT_EQ(form.tgBB->rowCount(), 46);
+    EXPECT_TRUE(form.btnSDSTZB->isVisibleTo(&form));
+    form.dtqr->setDate(QDate(2008, 1, 1));
+    form.dtZR->setDate(QDate(2008, 9, 30));
+    form.setCellText(3, 1, QStringLiteral("100"));
+    form.cbhjbz->setChecked(false);
+    dialogs.queueButton(qx::ui::Yes);
+    form.btnSaveClick();
+    EXPECT_EQ(dialogs.messages().last(), QStringLiteral("保存成功"));
+    const QStringList values = lines(QStringLiteral("qysdshj20089.dat")), codes = lines(QStringLiteral("qysdshj.dat"));
+    ASSERT_EQ(values.size(), 2 + 1 + 46);
+    EXPECT_EQ(values.mid(0, 4), (QStringList{"20080101", "20080930", "0", "100"}));
+    EXPECT_EQ(codes.mid(0, 4), (QStringList{"600", "601", "602", "603"}));
+
+    // Read back: flag, amounts and the period.
+    TFrm_QYSDSHJ again(nullptr, GTrans);
+    again.FormActivate();
+    EXPECT_FALSE(again.cbhjbz->isChecked());
+    EXPECT_EQ(again.cellText(3, 1), QStringLiteral("100"));
+    EXPECT_EQ(again.dtZR->date(), QDate(2008, 9, 30));
+
+    // A start after the end stops the save.
+    again.dtqr->setDate(QDate(2008, 10, 1));
+    again.btnSaveClick();
+    EXPECT_EQ(dialogs.messages().last(), QStringLiteral("申报所属期起日不能大于止日"));
+}
+
+TEST_F(GridSettlementTest, OrdinaryDerivedLinesAndTheRate) {
+    TFrm_QYSDSHJ form(nullptr, GTrans);
+    form.FormActivate();
+    form.dtZR->setDate(QDate(2008, 6, 30));
+    edit(form, 1, QStringLiteral("20000"));
+    edit(form, 2, QStringLiteral("5000"));
+    EXPECT_EQ(form.cellText(3, 7), QStringLiteral("15000.00"));
+    EXPECT_EQ(form.cellText(3, 31), QStringLiteral("15000.00"));
+    // Six months: 15000 is the annual 30000, the top of the first bracket.
+    EXPECT_EQ(form.cellText(3, 32), QStringLiteral("18.00"));
+    EXPECT_EQ(form.cellText(3, 33), QStringLiteral("2700.00"));
+    edit(form, 1, QStringLiteral("20000.5"));
+    EXPECT_EQ(form.cellText(3, 32), QStringLiteral("27.00"));
+    edit(form, 30, QStringLiteral("99999"));
+    EXPECT_EQ(form.cellText(3, 32), QStringLiteral("0.00"));
+    EXPECT_EQ(form.cellText(3, 33), QStringLiteral("0.00"));
+    // Lines 10 and 24 derive nothing; 44 to 46 keep whole numbers.
+    const QString before = form.cellText(3, 42);
+    edit(form, 10, QStringLiteral("5"));
+    EXPECT_EQ(form.cellText(3, 42), before);
+    edit(form, 45, QStringLiteral("12.9"));
+    EXPECT_EQ(form.cellText(3, 45), QStringLiteral("12"));
+    edit(form, 45, QStringLiteral("-3.7"));
+    EXPECT_EQ(form.cellText(3, 45), QStringLiteral("-3"));
+    EXPECT_DOUBLE_EQ(settlementRate(100000.0 * 3 / 12, 3), 27);
+    EXPECT_DOUBLE_EQ(settlementRate(100000.01 * 3 / 12, 3), 33);
+}
+
+TEST_F(GridSettlementTest, PureProfitRateMode) {
+    GTrans->CYL = QStringLiteral("1");
+    TFrm_QYSDSHJ form(nullptr, GTrans);
+    form.FormActivate();
+    EXPECT_EQ(form.tgBB->rowCount(), 25);
+    EXPECT_FALSE(form.btnSDSTZB->isVisibleTo(&form));
+    form.dtZR->setDate(QDate(2008, 12, 31));
+    edit(form, 7, QStringLiteral("200000"));
+    EXPECT_EQ(form.cellText(3, 9), QStringLiteral("200000.00"));
+    EXPECT_EQ(form.cellText(3, 10), QStringLiteral("33.00"));
+    EXPECT_EQ(form.cellText(3, 11), QStringLiteral("66000.00"));
+    edit(form, 19, QStringLiteral("1000"));
+    EXPECT_EQ(form.cellText(3, 20), QStringLiteral("65000.00"));
+    edit(form, 24, QStringLiteral("7.5"));
+    EXPECT_EQ(form.cellText(3, 24), QStringLiteral("7"));
+}
+
+TEST_F(GridSettlementTest, AdjustmentsSavedAndCarriedIntoTheSettlement) {
+    // The adjustment grid saves its own pair of files in the program folder.
+    {
+        TFrm_QYSDSTZ tz(nullptr, GTrans);
+        tz.FormActivate();
+        ASSERT_EQ(tz.tgBB->rowCount(), 75);
+        tz.setCellText(3, 1, QStringLiteral("10"));   // increase
+        tz.setCellText(3, 19, QStringLiteral("5"));   // increase
+        tz.setCellText(3, 10, QStringLiteral("1000")); // neither
+        tz.setCellText(3, 30, QStringLiteral("3"));   // decrease
+        tz.setCellText(3, 74, QStringLiteral("2"));   // decrease
+        dialogs.queueButton(qx::ui::Yes);
+        tz.btnSaveClick();
+        EXPECT_EQ(lines(QStringLiteral("sdstz20089.dat")).size(), 77);
+        EXPECT_EQ(lines(QStringLiteral("sdstz.dat")).size(), 77);
+    }
+    TFrm_QYSDSHJ form(nullptr, GTrans);
+    form.FormActivate();
+    int opened = 0;
+    form.openAdjustment = [&] { ++opened; };
+    form.btnSDSTZBClick();
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(form.cellText(3, 27), QStringLiteral("15"));
+    EXPECT_EQ(form.cellText(3, 28), QStringLiteral("5"));
+    EXPECT_EQ(form.cellText(3, 29), QStringLiteral("10.00"));
+
+    // A file cut short reads its missing lines as 0.
+    QFile f(qx::programPath(QStringLiteral("short.dat")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("20080101\r\n20081231\r\n4\r\n");
+    f.close();
+    double inc = -1, dec = -1;
+    ASSERT_TRUE(adjustmentTotals(f.fileName(), inc, dec));
+    EXPECT_DOUBLE_EQ(inc, 4);
+    EXPECT_DOUBLE_EQ(dec, 0);
+    EXPECT_FALSE(adjustmentTotals(qx::programPath(QStringLiteral("none.dat")), inc, dec));
+}
+
+TEST_F(GridSettlementTest, InvestorGridsSaveInTheTaxpayerFolderAndDeriveTheAuditedLines) {
+    for (const char *name : {"transgrdzqyhhhqytzzgrsdshdsb.xml", "transgrdzqyhhhqytzzgrsdsczsb.xml"})
+        QFile::copy(qx::testing::distDir() + QLatin1Char('/') + QString::fromLatin1(name),
+                    qx::programPath(QString::fromLatin1(name)));
+    TFrm_GRTZQYHH audited(nullptr, GTrans);
+    audited.FormActivate();
+    ASSERT_GE(audited.tgBB->rowCount(), 38);
+    auto edit = [&](int row, const QString &v) {
+        audited.setCellText(3, row, v);
+        bool cancel = false;
+        audited.tgBBEndCellEdit(3, row, cancel);
+    };
+    for (int r = 8; r <= 18; ++r) edit(r, QStringLiteral("1"));
+    EXPECT_EQ(audited.cellText(3, 7), QStringLiteral("11.00"));
+    EXPECT_EQ(audited.cellText(3, 6), QStringLiteral("11.00"));
+    edit(1, QStringLiteral("100"));
+    edit(25, QStringLiteral("4"));
+    EXPECT_EQ(audited.cellText(3, 19), QStringLiteral("4.00"));
+    EXPECT_EQ(audited.cellText(3, 6), QStringLiteral("15.00"));
+    edit(36, QStringLiteral("5"));
+    EXPECT_EQ(audited.cellText(3, 33), QStringLiteral("5.00"));
+    EXPECT_EQ(audited.cellText(3, 38), QStringLiteral("110.00"));  // 100 + 15 - 5
+    // A line outside the rules derives nothing.
+    edit(40, QStringLiteral("9"));
+    EXPECT_EQ(audited.cellText(3, 38), QStringLiteral("110.00"));
+
+    // The save makes the taxpayer's folder first.
+    ASSERT_FALSE(QDir(qx::programPath(QStringLiteral("OutFile/") + qybh())).exists());
+    dialogs.queueButton(qx::ui::Yes);
+    audited.btnSaveClick();
+    EXPECT_EQ(dialogs.messages().last(), QStringLiteral("保存成功"));
+    const QString folder = QStringLiteral("OutFile/") + qybh() + QLatin1Char('/');
+    EXPECT_EQ(lines(folder + QStringLiteral("transgrdzqyhhhqy20089.dat")).value(2 + 37), QStringLiteral("110.00"));
+    EXPECT_EQ(lines(folder + QStringLiteral("transgrdzqyhhhqy.dat")).size(), 2 + audited.tgBB->rowCount());
+
+    // The assessed return derives nothing.
+    TFrm_GRTZQYHD assessed(nullptr, GTrans);
+    assessed.FormActivate();
+    ASSERT_GT(assessed.tgBB->rowCount(), 3);
+    assessed.setCellText(3, 1, QStringLiteral("7"));
+    bool cancel = false;
+    assessed.tgBBEndCellEdit(3, 1, cancel);
+    for (int r = 2; r <= assessed.tgBB->rowCount(); ++r) EXPECT_EQ(assessed.cellText(3, r), QString()) << r;
+}
+
+TEST_F(GridSettlementTest, OlderSettlementExportPacksIntoAChosenFolder) {
+    GTrans->QYBH = qybh();
+    GTrans->QYLX = QStringLiteral("2");
+    TFrm_EXPHJ dialog(nullptr, GTrans);
+    // Without the settlement's file: "保存" stays off.
+    dialog.btnExpClick();
+    EXPECT_FALSE(dialog.btnSave->isEnabled());
+    EXPECT_EQ(dialogs.messages().last(), QStringLiteral("请录入企业所得税汇缴报表,再进行本操作."));
+
+    // The settlement grid's files (codes 600.. of its layout are no rows of this grid: a line
+    // file with codes inside the grid is placed).
+    auto write = [](const QString &name, const QByteArray &bytes) {
+        QFile f(qx::programPath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    write(QStringLiteral("qysdshj20089.dat"), "20080101\r\n20081231\r\n1\r\n123.45\r\n");
+    write(QStringLiteral("qysdshj.dat"), "12\r\n13\r\n14\r\n15\r\n");
+    dialog.btnExpClick();
+    ASSERT_TRUE(dialog.btnSave->isEnabled());
+    EXPECT_EQ(dialog.tsExp->rowCount(), 520);
+    EXPECT_EQ(dialog.tsExp->item(0, 1)->text(), qybh());
+    EXPECT_EQ(dialog.tsExp->item(1, 1)->text(), QStringLiteral("00000000"));
+    EXPECT_EQ(dialog.tsExp->item(10, 1)->text(), QStringLiteral("0"));  // the flag "0"
+    EXPECT_EQ(dialog.tsExp->item(14, 1)->text(), QStringLiteral("123.45"));
+    EXPECT_EQ(dialog.tsExp->item(519, 1)->text(), QStringLiteral("YQ"));
+
+    // The container goes to the folder the operator picks; nothing is written into the program
+    // folder.
+    const QString target = qx::programPath(QStringLiteral("media"));
+    QDir().mkpath(target);
+    dialogs.queueFile(target);
+    dialog.btnSaveClick();
+    ASSERT_TRUE(QFile::exists(target + QStringLiteral("/transHJ.drg")));
+    EXPECT_FALSE(QFile::exists(qx::programPath(QStringLiteral("FILELOG.dat"))));
+    EXPECT_FALSE(QFile::exists(qx::programPath(QStringLiteral("transhj.dat"))));
+    const QString out = qx::programPath(QStringLiteral("unpacked"));
+    ASSERT_TRUE(qx::common::container::unpack(target + QStringLiteral("/transHJ.drg"), out));
+    EXPECT_EQ(lines(QStringLiteral("unpacked/FILELOG.dat")).value(0), QStringLiteral("transHJ.dat"));
+    EXPECT_EQ(lines(QStringLiteral("unpacked/transhj.dat")).size(), 520);
+}

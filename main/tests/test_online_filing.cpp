@@ -1,0 +1,194 @@
+// Online filing: the links to the bureau's filing pages, the checks before them, the export mark,
+// and the browser loading the simulator's pages.
+#include "test_decl_export_fixture.h"
+
+#include "qx/bureau/FilingPages.h"
+#include "qx/main/OnlineFiling.h"
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QUrl>
+#include <QWebEngineView>
+
+#include <unistd.h>
+
+using namespace qx::main;
+
+TEST(OnlineFilingLink, RulesByDeclaration) {
+    TOnlineLink base;
+    base.levyPage = QStringLiteral("http://b/levy");
+    base.qybh = QStringLiteral("3301000001");
+    base.cellPath = QStringLiteral("/p/OutFile/a b.cll");
+    base.dhDate = QStringLiteral("2024-03");
+    base.version = QStringLiteral("1.0");
+    base.today = QDate(2024, 1, 10);
+    struct Case {
+        const char *kind, *type, *sdssbfs, *rtn, *expectedTail;
+    };
+    const Case cases[] = {
+        {"51", "13", "0", "", "&&cellPath=%2Fp%2FOutFile%2Fa%20b.cll&&levyYear=2024&&CurrentVersion=1.0"},
+        // A monthly prepayment declarant files the month before today (across the year).
+        {"51", "37", "1", "", "&&cellPath=%2Fp%2FOutFile%2Fa%20b.cll&&levyYear=2023&&levyMonth=12&&CurrentVersion=1.0"},
+        {"51", "38", "0", "", "&&cellPath=%2Fp%2FOutFile%2Fa%20b.cll&&levyYear=2024&&levyMonth=03&&CurrentVersion=1.0"},
+        {"05", "8", "0", "T&1", "&&rtnId=T%261&&cellPath=%2Fp%2FOutFile%2Fa%20b.cll&&levyYear=2024&&levyMonth=03&&CurrentVersion=1.0"},
+        {"05", "23", "0", "T1", "&&cellPath=%2Fp%2FOutFile%2Fa%20b.cll&&levyYear=2024&&levyMonth=03&&CurrentVersion=1.0"},
+    };
+    for (const Case &c : cases) {
+        TOnlineLink l = base;
+        l.taxKind = QString::fromLatin1(c.kind);
+        l.levyType = QString::fromLatin1(c.type);
+        l.sdssbfs = QString::fromLatin1(c.sdssbfs);
+        l.rtnId = QString::fromLatin1(c.rtn);
+        const QString head = QStringLiteral("http://b/levy?rtpId=3301000001&&levyType=") + l.taxKind + l.levyType;
+        EXPECT_EQ(onlineFilingLink(l), head + QString::fromLatin1(c.expectedTail)) << c.kind << "/" << c.type;
+    }
+    // The bureau reads back exactly what the client meant, also a value holding "&&".
+    TOnlineLink l = base;
+    l.taxKind = QStringLiteral("C");
+    l.levyType = QStringLiteral("44");
+    l.cellPath = QStringLiteral("/x/报表&&rtpId=evil.cll");
+    const QString url = onlineFilingLink(l);
+    const auto pairs = qx::bureau::parseFilingQuery(url.mid(url.indexOf(QLatin1Char('?')) + 1));
+    EXPECT_EQ(pairs.at(QStringLiteral("rtpId")), QStringLiteral("3301000001"));
+    EXPECT_EQ(pairs.at(QStringLiteral("levyType")), QStringLiteral("C44"));
+    EXPECT_EQ(pairs.at(QStringLiteral("cellPath")), QStringLiteral("/x/报表&&rtpId=evil.cll"));
+}
+
+class OnlineFilingTest : public ExportFixture {
+protected:
+    void SetUp() override {
+        // The browser's sandbox refuses to run as root (the test machines run as root).
+        if (::geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        ExportFixture::SetUp();
+        port = pages.start();
+        execMain(QStringLiteral("update C_SYSPARA set CST_VALUE=:V where CST_NAME='UPLOADINDEX'"),
+                 {{QStringLiteral("V"), QStringLiteral("http://127.0.0.1:%1/online/index").arg(port)}});
+        execMain(QStringLiteral("update C_SYSPARA set CST_VALUE=:V where CST_NAME='LEVYPAGE'"),
+                 {{QStringLiteral("V"), QStringLiteral("http://127.0.0.1:%1/online/levy").arg(port)}});
+        execMain(QStringLiteral("insert into D_RTPBATCH (RTP_ID,DH_BATCHID,IFEXP,ZBTAX_DATE,SBFS) values "
+                                "(:R,'000000000000001','0','2024-03-15','0'),(:R,'000000000000002','0','2024-03-16','0')"),
+                 {{QStringLiteral("R"), qybh()}});
+        markForCheck(QStringLiteral("51"), QStringLiteral("34"));
+        markForCheck(QStringLiteral("C"), QStringLiteral("44"));
+        addReturn(QStringLiteral("11"), QStringLiteral("51"), QStringLiteral("34"), QStringLiteral("kj.cll"),
+                  QStringLiteral("000000000000001"), {QStringLiteral("扣缴")});
+        addReturn(QStringLiteral("12"), QStringLiteral("C"), QStringLiteral("44"), QStringLiteral("cw.cll"),
+                  QStringLiteral("000000000000001"), {QStringLiteral("资产负债表")});
+        // Not marked for online filing: not listed.
+        execMain(QStringLiteral("update Z_BTKTOCELL set ZB_IFNETSEND='0' where BTK_ID='51' and DT_LEVYTYPE='35'"));
+        markForCheck(QStringLiteral("51"), QStringLiteral("35"));
+        execMain(QStringLiteral("update Z_BTKTOCELL set ZB_IFNETSEND='0' where BTK_ID='51' and DT_LEVYTYPE='35'"));
+        addReturn(QStringLiteral("13"), QStringLiteral("51"), QStringLiteral("35"), QStringLiteral("gl.cll"),
+                  QStringLiteral("000000000000001"), {QStringLiteral("关联")});
+        form = new TFrm_Online(nullptr, &trans);
+        form->dtStart->setDate(QDate(2024, 3, 1));
+        form->dtend->setDate(QDate(2024, 3, 31));
+        form->btnSearchClick();
+    }
+    void TearDown() override {
+        delete form.data();
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("TFrm_OnLineLevy")) delete w;
+        pages.stop();
+        ExportFixture::TearDown();
+    }
+    QString ifexp(const QString &batch) {
+        return scalarMain(QStringLiteral("select IFEXP from D_RTPBATCH where DH_BATCHID=:B"), {{QStringLiteral("B"), batch}})
+            .toString();
+    }
+    qx::bureau::FilingPages pages;
+    int port = 0;
+    QPointer<TFrm_Online> form;
+};
+
+TEST_F(OnlineFilingTest, FilesTheBatchAndTheBrowserLoadsTheBureauPage) {
+    ASSERT_EQ(form->tgMain->rowCount(), 2);
+    ASSERT_EQ(form->tgsub->rowCount(), 2);
+    EXPECT_TRUE(form->btnexp->isEnabled());
+    EXPECT_EQ(form->tgsub->item(1, 0)->text(), QStringLiteral("财务报表"));
+
+    form->btnexpClick();
+    EXPECT_EQ(ifexp(QStringLiteral("000000000000001")), QStringLiteral("1"));
+    EXPECT_EQ(ifexp(QStringLiteral("000000000000002")), QStringLiteral("0"));
+    EXPECT_EQ(form->tgMain->item(0, 2)->text(), QStringLiteral("已导出"));
+    TFrm_OnLineLevy *browser = form->lastBrowser();
+    ASSERT_NE(browser, nullptr);
+    ASSERT_EQ(browser->UrlList.size(), 2);
+    EXPECT_EQ(browser->UrlLabels.size(), 2u);
+    EXPECT_EQ(browser->UrlCaptions[0], QStringLiteral("企业所得税(扣缴企业所得税报告表)  "));
+    EXPECT_TRUE(browser->UrlCaptions[1].startsWith(QStringLiteral("财务报表(")));
+    const QString link = browser->UrlList[0];
+    const auto query = qx::bureau::parseFilingQuery(link.mid(link.indexOf(QLatin1Char('?')) + 1));
+    EXPECT_EQ(query.at(QStringLiteral("levyType")), QStringLiteral("5134"));
+    EXPECT_EQ(query.at(QStringLiteral("cellPath")), outFolder + QStringLiteral("/2024-03/000000000000001/kj.cll"));
+    EXPECT_EQ(query.at(QStringLiteral("levyYear")), QStringLiteral("2024"));
+
+    // The browser: the start page, then the first declaration's page with its query.
+    auto waitLoaded = [&](const QString &path) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 30000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            for (const QString &line : pages.requestLog())
+                if (line.startsWith(QStringLiteral("GET ") + path)) return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(waitLoaded(QStringLiteral("/online/index")));
+    browser->urlClick(0);
+    ASSERT_TRUE(waitLoaded(QStringLiteral("/online/levy")));
+    const QStringList log = pages.requestLog();
+    const QString levyLine = *std::find_if(log.begin(), log.end(), [](const QString &l) { return l.startsWith("GET /online/levy"); });
+    EXPECT_EQ(levyLine, QStringLiteral("GET /online/levy ") + link.mid(link.indexOf(QLatin1Char('?')) + 1));
+    // Once the page is in, its title is the bureau's.
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 20000 && browser->WebBrowser->title() != QStringLiteral("申报数据"))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(browser->WebBrowser->title(), QStringLiteral("申报数据"));
+
+    // Filed again: no second update (the batch keeps its mark), the links open again.
+    execMain(QStringLiteral("update D_RTPBATCH set OPER_ID='other'"));
+    form->btnexpClick();
+    EXPECT_EQ(scalarMain(QStringLiteral("select OPER_ID from D_RTPBATCH where DH_BATCHID='000000000000001'")).toString(),
+              QStringLiteral("other"));
+}
+
+TEST_F(OnlineFilingTest, FailedChecksMarkNothingAndOpenNothing) {
+    // Findings of the rules.
+    declarationCheckHooks().checkCellData = [](qx::common::TTrans &, int, int, const QString &, const QString &,
+                                               qx::cell::SheetOps &, QStringList &findings) {
+        findings << QStringLiteral("1/表一第3行不平");
+        return false;
+    };
+    QStringList shown;
+    form->showCheckError = [&](QStringList &f) { shown = f; };
+    form->btnexpClick();
+    EXPECT_EQ(shown.size(), 2);
+    EXPECT_EQ(ifexp(QStringLiteral("000000000000001")), QStringLiteral("0"));
+    EXPECT_EQ(form->lastBrowser(), nullptr);
+
+    // A rule that fails to run is no clean check.
+    declarationCheckHooks().checkCellData = [](qx::common::TTrans &, int, int, const QString &, const QString &,
+                                               qx::cell::SheetOps &, QStringList &) -> bool {
+        throw std::runtime_error("rule broken");
+    };
+    form->btnexpClick();
+    ASSERT_FALSE(dialogs.messages().isEmpty());
+    EXPECT_TRUE(dialogs.messages().last().startsWith(QStringLiteral("申报数据校验错误")));
+    EXPECT_EQ(ifexp(QStringLiteral("000000000000001")), QStringLiteral("0"));
+    EXPECT_EQ(form->lastBrowser(), nullptr);
+
+    // A saved copy that is gone.
+    declarationCheckHooks().checkCellData = [](qx::common::TTrans &, int, int, const QString &, const QString &,
+                                               qx::cell::SheetOps &, QStringList &) { return true; };
+    QFile::remove(outFolder + QStringLiteral("/2024-03/000000000000001/cw.cll"));
+    form->btnexpClick();
+    EXPECT_TRUE(dialogs.messages().last().startsWith(QStringLiteral("加载数据模板错误【")));
+    EXPECT_EQ(ifexp(QStringLiteral("000000000000001")), QStringLiteral("0"));
+}

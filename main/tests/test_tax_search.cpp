@@ -1,0 +1,300 @@
+// The declaration search: batches by date, the declaration list, deletion with the saved copy, and
+// reopening through the table of forms.
+#include "test_nav_fixture.h"
+
+#include "qx/business/WorkbookSave.h"
+#include "qx/common/DataModules.h"
+#include "qx/main/FormCatalogue.h"
+#include "qx/main/TaxSearch.h"
+
+#include <QDateEdit>
+#include <QPointer>
+#include <QSet>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QTableWidget>
+
+using namespace qx::main;
+
+namespace {
+
+// A form of the catalogue that records what it was opened with; it has the tool-bar buttons of a
+// workbook return.
+struct OpenedForm {
+    QPointer<QWidget> form;
+    QVariantMap args;
+};
+std::vector<OpenedForm> &opened() {
+    static std::vector<OpenedForm> list;
+    return list;
+}
+void registerRecordingForm(const QString &formClass) {
+    formCatalogue().add(formClass, [](const qx::common::OpenState &s) -> QWidget * {
+        auto *w = new QWidget;
+        for (const char *name : {"tbwizard", "tbHelp", "tbcheck", "btnSave", "tbPrint", "btnClose"}) {
+            auto *b = new QPushButton(QString::fromLatin1(name), w);
+            b->setObjectName(QString::fromLatin1(name));
+        }
+        opened().push_back({w, s.args});
+        return w;
+    });
+}
+
+}  // namespace
+
+class TaxSearchTest : public NavFixture {
+protected:
+    void SetUp() override {
+        NavFixture::SetUp();
+        dm->LoadCodeLists();
+        opened().clear();
+    }
+    void TearDown() override {
+        delete search.data();
+        NavFixture::TearDown();
+    }
+    void addBatchOn(const QString &id, const QString &day, const QString &ifexp = QStringLiteral("0")) {
+        exec(dm->AC_CON(),
+             QStringLiteral("insert into D_RTPBATCH (RTP_ID,DH_BATCHID,IFEXP,ZBTAX_DATE,SBFS) values (:R,:B,:E,:D,'0')"),
+             {{QStringLiteral("R"), qybh()}, {QStringLiteral("B"), id}, {QStringLiteral("E"), ifexp},
+              {QStringLiteral("D"), day}});
+    }
+    TFrm_TaxSearch *open() {
+        search = new TFrm_TaxSearch(nullptr, qx::main::GTrans, mainFrm->mdiArea);
+        return search;
+    }
+    void searchRange(const QDate &from, const QDate &to) {
+        search->dtStart->setDate(from);
+        search->dtend->setDate(to);
+        search->btnSearchClick();
+    }
+    QString sub(int row, int col) const {
+        const QTableWidgetItem *it = search->tgsub->item(row, col);
+        return it ? it->text() : QString();
+    }
+    // A saved copy of a declaration, as the saver lays it out.
+    QString savedCopy(const QString &batch, const QString &file) {
+        const auto path = qx::business::savedReturnPath(qybh(), QStringLiteral("2024-03-15"), batch, file);
+        EXPECT_TRUE(path.has_value());
+        QDir().mkpath(QFileInfo(*path).path());
+        QFile f(*path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("copy");
+        return *path;
+    }
+    QPointer<TFrm_TaxSearch> search;
+};
+
+TEST_F(TaxSearchTest, BatchesByDateAndTheirDeclarations) {
+    addBatchOn(QStringLiteral("000000000000001"), QStringLiteral("2024-03-01"));
+    addBatchOn(QStringLiteral("000000000000002"), QStringLiteral("2024-04-02"), QStringLiteral("1"));
+    addBatchOn(QStringLiteral("000000000000003"), QStringLiteral("2024-06-01"));
+    // A return of an investor, a report type no code list knows, then a statement.
+    exec(dm->AC_CON(), QStringLiteral("insert into R_PARTNER (RTN_ID,RP_NAME,RTP_ID) values ('T01','张三',:R)"),
+         {{QStringLiteral("R"), qybh()}});
+    addSaved(QStringLiteral("100"), QStringLiteral("05"), QStringLiteral("5"), QStringLiteral("a.cll"),
+             QStringLiteral("000000000000001"));
+    exec(dm->AC_CON(), QStringLiteral("update D_TAXKIND set RTN_ID='T01', DH_TOTAL=12.344 where DT_ID='100'"));
+    addSaved(QStringLiteral("101"), QStringLiteral("51"), QStringLiteral("X9"), QStringLiteral("b.cll"),
+             QStringLiteral("000000000000001"));
+    addSaved(QStringLiteral("102"), QStringLiteral("C"), QStringLiteral("44"), QStringLiteral("c.cll"),
+             QStringLiteral("000000000000001"));
+
+    open();
+    EXPECT_FALSE(search->btnEdit->isEnabled());
+    searchRange(QDate(2024, 3, 1), QDate(2024, 4, 2));
+    ASSERT_EQ(search->tgMain->rowCount(), 2);
+    EXPECT_EQ(search->tgMain->item(0, 1)->text(), QStringLiteral("正常申报"));
+    EXPECT_EQ(search->tgMain->item(1, 2)->text(), QStringLiteral("已导出"));
+
+    ASSERT_EQ(search->tgsub->rowCount(), 3);
+    EXPECT_EQ(sub(0, 0), QStringLiteral("个人所得税"));
+    EXPECT_EQ(sub(0, 5), QStringLiteral("12.35"));  // rounded away from zero at two decimals
+    EXPECT_EQ(sub(0, 12), QStringLiteral("张三(T01)"));
+    // The unknown report type shows its code, and the statement after it is still listed.
+    EXPECT_EQ(sub(1, 6), QStringLiteral("X9"));
+    EXPECT_EQ(sub(1, 12), QString());
+    EXPECT_EQ(sub(2, 0), QStringLiteral("财务报表"));
+    EXPECT_EQ(sub(2, 8), QStringLiteral("C"));
+    EXPECT_TRUE(search->btnDel->isEnabled());
+
+    // The second batch holds nothing: the three buttons go off.
+    search->tgMain->setCurrentCell(1, 0);
+    EXPECT_EQ(search->tgsub->rowCount(), 0);
+    EXPECT_FALSE(search->btnEdit->isEnabled());
+    EXPECT_FALSE(search->btnDel->isEnabled());
+
+    // A range without batches empties the list. Text pasted into the range cannot reach the SQL:
+    // the dates are bound values.
+    searchRange(QDate(2023, 1, 1), QDate(2023, 12, 31));
+    EXPECT_EQ(search->tgMain->rowCount(), 0);
+    EXPECT_FALSE(search->btnPrint->isEnabled());
+
+    // Activation puts the range back to the current month.
+    search->FormActivate();
+    EXPECT_EQ(search->dtStart->date(), QDate(2012, 5, 1));
+    EXPECT_EQ(search->dtend->date(), QDate(2012, 5, 10));
+}
+
+TEST_F(TaxSearchTest, DeleteRemovesRowsHeaderAndSavedCopyOnly) {
+    const QString batch = QStringLiteral("000000000000001");
+    addBatchOn(batch, QStringLiteral("2024-03-01"));
+    addSaved(QStringLiteral("200"), QStringLiteral("51"), QStringLiteral("34"), QStringLiteral("k1.cll"), batch);
+    addSaved(QStringLiteral("201"), QStringLiteral("51"), QStringLiteral("34"), QStringLiteral("k2.cll"), batch);
+    for (const char *id : {"200", "201"})
+        exec(dm->AC_CON(), QStringLiteral("insert into D_QYSDSKJ (DT_ID) values (:ID)"),
+             {{QStringLiteral("ID"), QString::fromLatin1(id)}});
+    const QString copy1 = savedCopy(batch, QStringLiteral("k1.cll")), copy2 = savedCopy(batch, QStringLiteral("k2.cll"));
+
+    open();
+    searchRange(QDate(2024, 3, 1), QDate(2024, 3, 31));
+    ASSERT_EQ(search->tgsub->rowCount(), 2);
+    search->tgsub->setCurrentCell(0, 0);
+
+    // "No" keeps everything.
+    dialogs.queueButton(qx::ui::No);
+    search->btnDelClick();
+    EXPECT_EQ(mainScalar(QStringLiteral("select count(*) from D_TAXKIND")).toInt(), 2);
+    EXPECT_TRUE(QFile::exists(copy1));
+
+    dialogs.queueButton(qx::ui::Yes);
+    search->btnDelClick();
+    EXPECT_EQ(dialogs.messages().last(), QStringLiteral("请确认要删除本记录吗?"));
+    EXPECT_EQ(mainScalar(QStringLiteral("select group_concat(DT_ID) from D_TAXKIND")).toString(), QStringLiteral("201"));
+    EXPECT_EQ(mainScalar(QStringLiteral("select group_concat(DT_ID) from D_QYSDSKJ")).toString(), QStringLiteral("201"));
+    EXPECT_FALSE(QFile::exists(copy1));
+    EXPECT_TRUE(QFile::exists(copy2));
+    EXPECT_EQ(search->tgsub->rowCount(), 1);
+    EXPECT_EQ(search->tgMain->rowCount(), 1);
+
+    // A copy already removed by hand is no error.
+    QFile::remove(copy2);
+    dialogs.queueButton(qx::ui::Yes);
+    search->btnDelClick();
+    EXPECT_EQ(mainScalar(QStringLiteral("select count(*) from D_TAXKIND")).toInt(), 0);
+    EXPECT_EQ(search->tgsub->rowCount(), 0);
+}
+
+TEST_F(TaxSearchTest, DeleteRefusals) {
+    const QString batch = QStringLiteral("000000000000001");
+    addBatchOn(batch, QStringLiteral("2024-03-01"));
+    addSaved(QStringLiteral("300"), QStringLiteral("51"), QStringLiteral("34"), QStringLiteral("k.cll"), batch);
+    addSaved(QStringLiteral("301"), QStringLiteral("01"), QStringLiteral("77"), QStringLiteral("x.cll"), batch);
+    // The saved copy cannot be removed (a folder in its place): the rows stay.
+    const auto path = qx::business::savedReturnPath(qybh(), QStringLiteral("2024-03-15"), batch, QStringLiteral("k.cll"));
+    QDir().mkpath(*path + QStringLiteral("/inner"));
+
+    open();
+    searchRange(QDate(2024, 3, 1), QDate(2024, 3, 31));
+    search->tgsub->setCurrentCell(0, 0);
+    dialogs.queueButton(qx::ui::Yes);
+    search->btnDelClick();
+    EXPECT_EQ(dialogs.messages().last(), QStringLiteral("系统物理文件删除错误"));
+    EXPECT_EQ(mainScalar(QStringLiteral("select count(*) from D_TAXKIND")).toInt(), 2);
+
+    // A kind without a template configuration.
+    search->tgsub->setCurrentCell(1, 0);
+    dialogs.queueButton(qx::ui::Yes);
+    search->btnDelClick();
+    EXPECT_EQ(dialogs.messages().last(), QStringLiteral("数据库没有企业所得税汇缴.cll的配置信息"));
+    EXPECT_EQ(mainScalar(QStringLiteral("select count(*) from D_TAXKIND")).toInt(), 2);
+}
+
+TEST_F(TaxSearchTest, ReopenForEditingAndPrintingThroughTheTable) {
+    registerRecordingForm(QStringLiteral("TFrm_GroundReg"));
+    const QString batch = QStringLiteral("000000000000001");
+    addBatchOn(batch, QStringLiteral("2024-03-01"));
+    addSaved(QStringLiteral("400"), QStringLiteral("15"), QStringLiteral("49"), QStringLiteral("land.cll"), batch);
+    addSaved(QStringLiteral("401"), QStringLiteral("99"), QStringLiteral("39"), QStringLiteral("none.cll"), batch);
+    open();
+    searchRange(QDate(2024, 3, 1), QDate(2024, 3, 31));
+    search->tgsub->setCurrentCell(0, 0);
+
+    search->btnEditClick();
+    ASSERT_EQ(opened().size(), 1u);
+    QWidget *shown = opened()[0].form;
+    const QVariantMap &a = opened()[0].args;
+    EXPECT_EQ(a.value(QStringLiteral("mode")).toInt(), 1);
+    EXPECT_EQ(a.value(QStringLiteral("dtid")).toString(), QStringLiteral("400"));
+    EXPECT_EQ(a.value(QStringLiteral("fileName")).toString(), QStringLiteral("land.cll"));
+    EXPECT_EQ(a.value(QStringLiteral("batchId")).toString(), batch);
+    EXPECT_EQ(a.value(QStringLiteral("fillDate")).toString(), QStringLiteral("2024-03-15"));
+    EXPECT_EQ(a.value(QStringLiteral("sbfs")).toString(), QStringLiteral("1"));
+    EXPECT_FALSE(a.value(QStringLiteral("printOnly")).toBool());
+    EXPECT_TRUE(shown->findChild<QPushButton *>(QStringLiteral("btnSave"))->isEnabled());
+    EXPECT_FALSE(shown->findChild<QPushButton *>(QStringLiteral("tbPrint"))->isEnabled());
+    EXPECT_TRUE(search->ownedForms().isEmpty());
+
+    search->PPrint_15_49(qx::common::D_TaxKindRec{});  // the named print method of the pair
+    search->btnPrintClick();
+    ASSERT_EQ(opened().size(), 3u);
+    QWidget *printed = opened()[2].form;
+    EXPECT_TRUE(opened()[2].args.value(QStringLiteral("printOnly")).toBool());
+    for (const char *off : {"tbwizard", "tbcheck", "btnSave"})
+        EXPECT_FALSE(printed->findChild<QPushButton *>(QString::fromLatin1(off))->isEnabled()) << off;
+    EXPECT_TRUE(printed->findChild<QPushButton *>(QStringLiteral("tbPrint"))->isEnabled());
+    EXPECT_EQ(search->ownedForms().size(), 2);
+
+    // "99" / "39" opens nothing and says nothing; a header that is gone says so.
+    search->tgsub->setCurrentCell(1, 0);
+    dialogs.clear();
+    search->btnEditClick();
+    EXPECT_EQ(opened().size(), 3u);
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+    exec(dm->AC_CON(), QStringLiteral("delete from D_TAXKIND where DT_ID='401'"));
+    search->btnPrintClick();
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("申报数据查询错误")});
+
+    // Closing the search closes what it opened for printing; the edited form stays.
+    search->btnCloseClick();
+    settle();
+    EXPECT_TRUE(printed == nullptr || !printed->isVisible());
+    EXPECT_FALSE(opened()[0].form.isNull());
+    EXPECT_TRUE(shown->isVisible());
+}
+
+TEST_F(TaxSearchTest, EveryPairOfTheTableHasNamedMethodsAndOpensOneClass) {
+    // Each pair is listed once; the annual settlement hands over the declaration kind.
+    QSet<QString> pairs;
+    for (const TReopenProfile &p : reopenProfiles()) {
+        EXPECT_FALSE(pairs.contains(p.taxKind + "/" + p.levyType)) << p.taxKind.toStdString() << "/" << p.levyType.toStdString();
+        pairs.insert(p.taxKind + "/" + p.levyType);
+    }
+    EXPECT_EQ(pairs.size(), 25);
+    const TReopenProfile *a = findReopenProfile(QStringLiteral("51"), QStringLiteral("13"));
+    ASSERT_TRUE(a);
+    qx::main::GTrans->Setqysdssblx(1);
+    const QVariantMap args = reopenArgs(*a, qx::common::D_TaxKindRec{}, true, qx::main::GTrans);
+    EXPECT_EQ(args.value(QStringLiteral("qysdssbfs")).toString(), QStringLiteral("1"));
+    EXPECT_EQ(findReopenProfile(QStringLiteral("C"), QStringLiteral("50"))->initialiser, QStringLiteral("PsetFormInitNB"));
+    EXPECT_EQ(findReopenProfile(QStringLiteral("51"), QStringLiteral("99")), nullptr);
+}
+
+TEST_F(TaxSearchTest, TenYearsOfDeclarationsAnswerQuickly) {
+    // 120 batches a year for ten years, 10,000 headers and 100,000 rows of a return's table.
+    qx::db::Transaction t(dm->AC_CON());
+    int n = 0;
+    for (int b = 0; b < 1200; ++b) {
+        const QString batch = QStringLiteral("%1").arg(b, 15, 10, QLatin1Char('0'));
+        const QDate day = QDate(2014, 1, 1).addDays(b * 3);
+        addBatchOn(batch, day.toString(QStringLiteral("yyyy-MM-dd")));
+        for (int d = 0; d < 9 && n < 10000; ++d, ++n) {
+            const QString id = QString::number(100000 + n);
+            addSaved(id, QStringLiteral("51"), QStringLiteral("34"), id + QStringLiteral(".cll"), batch);
+            for (int r = 0; r < 10; ++r)
+                exec(dm->AC_CON(), QStringLiteral("insert into D_QYSDSKJ (DT_ID) values (:ID)"), {{QStringLiteral("ID"), id}});
+        }
+    }
+    t.commit();
+    open();
+    QElapsedTimer timer;
+    timer.start();
+    searchRange(QDate(2014, 1, 1), QDate(2023, 12, 31));
+    const qint64 ms = timer.elapsed();
+    EXPECT_EQ(search->tgMain->rowCount(), 1200);
+    EXPECT_EQ(search->tgsub->rowCount(), 9);
+    EXPECT_LT(ms, 100);
+}
