@@ -2,11 +2,14 @@
 #include "qx/main/FormCatalogue.h"
 
 #include "qx/business/Forms.h"
+#include "qx/cwbb/Forms.h"
+#include "qx/grdzhhhqy/GrsdsBase.h"
 #include "qx/invoice/Forms.h"
 #include "qx/main/BatchExport.h"
 #include "qx/main/DeclExportForm.h"
 #include "qx/main/SoapInit.h"
 #include "qx/main/SysSettings.h"
+#include "qx/main/WizardCwbb.h"
 
 namespace qx::main {
 
@@ -15,6 +18,8 @@ common::FormCatalogue &formCatalogue() {
         common::FormCatalogue c;
         invoice::registerForms(c);
         business::registerForms(c);
+        cwbb::registerForms(c);
+        grdzhhhqy::registerForms(c);
         registerForms(c);
         return c;
     }();
@@ -43,6 +48,29 @@ void registerForms(common::FormCatalogue &catalogue) {
     });
     catalogue.add(QStringLiteral("TFrm_TRANSDATAEXPTMP"),
                   [](const common::OpenState &s) -> QWidget * { return openTransDataExpTmp(s.area, s.trans); });
+    // The statement wizards are windows of their own that show themselves; "levyType" is the
+    // statement kind, "isCWBB2009" whether it is of the 2009 family.
+    catalogue.add(QStringLiteral("TFrm_Wizard_First_CWBB"), [](const common::OpenState &s) -> QWidget * {
+        auto *wizard = new TFrm_Wizard_First_CWBB(nullptr);
+        Frm_Wizard_First_CWBB = wizard;
+        wizard->SetSBFS(s.args.value(QStringLiteral("sbfs"), QStringLiteral("0")).toString());
+        wizard->SetLevyType(s.args.value(QStringLiteral("levyType"), QStringLiteral("50")).toString());
+        wizard->SetIsCWBB2009(s.args.value(QStringLiteral("isCWBB2009"), true).toBool());
+        wizard->Trans = s.trans;
+        wizard->Area = s.area;
+        wizard->show();
+        return wizard;
+    });
+    catalogue.add(QStringLiteral("TFrm_Wizard_First_JRCWBB"), [](const common::OpenState &s) -> QWidget * {
+        auto *wizard = new TFrm_Wizard_First_JRCWBB(nullptr);
+        Frm_Wizard_First_JRCWBB = wizard;
+        wizard->SetSBFS(s.args.value(QStringLiteral("sbfs"), QStringLiteral("0")).toString());
+        wizard->SetLevyType(s.args.value(QStringLiteral("levyType"), QStringLiteral("70")).toString());
+        wizard->Trans = s.trans;
+        wizard->Area = s.area;
+        wizard->show();
+        return wizard;
+    });
 }
 
 }  // namespace qx::main
