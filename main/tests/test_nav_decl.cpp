@@ -12,6 +12,9 @@
 #include "qx/main/WizardCwbb.h"
 #include "qx/cwbb/Cwbb.h"
 #include "qx/grdzhhhqy/GrsdsBase.h"
+#include "qx/grdzhhhqy/WizardCzhj.h"
+
+#include <QApplication>
 #include "qx/main/SoapInit.h"
 #include "qx/main/SysSettings.h"
 
@@ -402,7 +405,13 @@ TEST_F(DeclNavTest, InvestorsReturnsNeedInitialisationData) {
     EXPECT_EQ(dialogs.messages().size(), 1);
     GTrans->GRDZHHHQYGRSDSLX = QStringLiteral("01");
     panel->grdzczhjClick();
-    EXPECT_EQ(lastTarget(), QStringLiteral("TFrm_Wiszard_GRSDS_CZHJ"));
+    {
+        QWidget *wizard = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<qx::grdzhhhqy::TFrm_Wiszard_GRSDS_CZHJ *>(w) && w->isVisible()) wizard = w;
+        ASSERT_NE(wizard, nullptr);
+        wizard->close();
+    }
     panel->grdzqsClick();
     ASSERT_NE(last<qx::grdzhhhqy::TFrm_GRDZHHQS>(), nullptr);
 }

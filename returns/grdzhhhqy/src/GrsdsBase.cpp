@@ -1,5 +1,8 @@
 #include "qx/grdzhhhqy/GrsdsBase.h"
 
+#include "qx/business/Forms.h"
+#include "qx/grdzhhhqy/WizardCzhj.h"
+
 #include "qx/cellview/TCell.h"
 #include "qx/common/FormCatalogue.h"
 #include "qx/common/PolicyHelp.h"
@@ -280,8 +283,8 @@ void TFrm_GRSDSBase::tbcheckClick() {
 
 void TFrm_GRSDSBase::tbPrintClick() {
     TFrm_SingleParent::tbPrintClick();
-    // The whole saved workbook, sheet by sheet, until the print of one investor per page is there.
-    fbPrintData(QStringLiteral("05"), profile_->reportType, profile_->savedFile);
+    fbPrintDataPersonInvest(QStringLiteral("05"), profile_->reportType, profile_->savedFile, profile_->printTemplate,
+                            profile_->printMap);
 }
 
 TFrm_GRDZHHHQYGRSDSSB_DE::TFrm_GRDZHHHQYGRSDSSB_DE(QWidget *owner, common::TTrans *trans)
@@ -305,44 +308,31 @@ TFrm_GRSDSBase *createInvestorReturn(const QString &formClass, common::TTrans *t
 }
 
 void registerForms(common::FormCatalogue &catalogue) {
+    // The settlement wizard shows itself; "结束" opens the return through the same catalogue.
+    catalogue.add(QStringLiteral("TFrm_Wiszard_GRSDS_CZHJ"), [&catalogue](const common::OpenState &st) -> QWidget * {
+        auto *wizard = new TFrm_Wiszard_GRSDS_CZHJ(nullptr);
+        wizard->setAttribute(Qt::WA_DeleteOnClose);
+        wizard->Settrans(st.trans);
+        wizard->Catalogue = &catalogue;
+        wizard->Area = st.area;
+        wizard->show();
+        return wizard;
+    });
     for (const InvestorProfile &p : investorProfiles()) {
         const QString formClass = p.formClass;
         catalogue.add(formClass, [formClass](const common::OpenState &st) -> QWidget * {
             TFrm_GRSDSBase *form = createInvestorReturn(formClass, st.trans);
             const QVariantMap &a = st.args;
-            const bool saved = a.value(QStringLiteral("mode")).toInt() == 1;
-            form->SetSBFS(a.value(QStringLiteral("sbfs"), QStringLiteral("0")).toString());
-            form->FileName = a.value(QStringLiteral("fileName")).toString();
+            business::applyOpeningState(*form, st);
             if (form->FileName.isEmpty()) form->FileName = form->profile().templateName;
-            form->FillDate = a.value(QStringLiteral("fillDate")).toString();
-            form->PSetMode(saved ? 1 : 0);
-            if (saved) {
-                form->PSetdtid(a.value(QStringLiteral("dtid")).toString());
-                form->TaxKind = a.value(QStringLiteral("taxKind")).toString();
-                form->PSetbatchid(a.value(QStringLiteral("batchId")).toString());
-                form->SetSendsign(a.value(QStringLiteral("sendSign")).toString());
-            }
             if (auto *hj = qobject_cast<TFrm_GRDZHHHQYGRSDSSB_CZHJ *>(form)) {
                 hj->SetbeginDate(a.value(QStringLiteral("beginDate")).toString());
                 hj->SetendDate(a.value(QStringLiteral("endDate")).toString());
                 hj->SetlevyYear(a.value(QStringLiteral("levyYear")).toString());
             }
-            form->Trans = st.trans;
             form->PsetFormInit();
-            if (a.value(QStringLiteral("printOnly")).toBool()) {
-                for (QPushButton *b : {form->tbwizard, form->tbHelp, form->tbcheck, form->btnSave}) b->setEnabled(false);
-                form->tbPrint->setEnabled(true);
-            }
-            form->setAttribute(Qt::WA_DeleteOnClose);
-            if (st.area) {
-                QMdiSubWindow *sub = st.area->addSubWindow(form);
-                sub->setAttribute(Qt::WA_DeleteOnClose);
-                sub->showMaximized();
-                st.area->setActiveSubWindow(sub);
-            } else {
-                form->show();
-            }
-            return form;
+            business::applyPrintOnly(*form, st);
+            return business::showReturnForm(form, st);
         });
     }
 }

@@ -222,3 +222,165 @@ TEST_F(InvestorReturns, LiquidationPeriodThatIsNoDateSavesNothing) {
     EXPECT_EQ(count(QStringLiteral("D_TAXKIND")), 0);
     EXPECT_TRUE(dialogs.lastMessage().startsWith(QStringLiteral("税款所属期不是有效的日期")));
 }
+
+// ---------------------------------------------------------------- the settlement wizard
+
+#include "qx/grdzhhhqy/WizardCzhj.h"
+
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QTableWidget>
+
+TEST_F(InvestorReturns, SettlementWizardChecksThePeriodAndOpensTheReturnByName) {
+    // A return registered by the test records what the wizard hands over.
+    common::FormCatalogue own;
+    QVariantMap handed;
+    own.add(QStringLiteral("TFrm_GRDZHHHQYGRSDSSB_CZHJ"), [&](const common::OpenState &s) -> QWidget * {
+        handed = s.args;
+        auto *w = new QWidget;
+        forms << w;
+        return w;
+    });
+    auto *w = new TFrm_Wiszard_GRSDS_CZHJ;
+    forms << w;
+    w->Settrans(trans.get());
+    w->Catalogue = &own;
+    w->Today = QDate(2010, 3, 1);
+    w->show();
+    EXPECT_EQ(w->dtkStart->date(), QDate(2009, 1, 1));
+    EXPECT_EQ(w->dtkEnd->date(), QDate(2009, 12, 31));
+    EXPECT_TRUE(w->dtkStart->isVisible());
+    EXPECT_TRUE(w->SPFinish->isHidden());
+    EXPECT_FALSE(w->SPNext->isHidden());
+    // End before start: the second message, nothing moves on; equal dates pass.
+    w->dtkEnd->setDate(QDate(2008, 12, 31));
+    w->SPNext->click();
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("【税款所属期限起】必须小于等于【税款所属期限止】！"));
+    EXPECT_TRUE(w->SPFinish->isHidden());
+    w->dtkEnd->setDate(QDate(2009, 1, 1));
+    w->SPNext->click();
+    EXPECT_FALSE(w->SPFinish->isHidden());
+    EXPECT_EQ(w->CellInitData->item(3, 1)->text(), QStringLiteral("2009-01-01"));
+    // Back, a period across two years, Next again: the grid follows, the year is the start's.
+    w->spPori->click();
+    EXPECT_TRUE(w->grpInitSheet->isHidden());
+    w->dtkStart->setDate(QDate(2008, 7, 1));
+    w->dtkEnd->setDate(QDate(2009, 6, 30));
+    w->SPNext->click();
+    EXPECT_EQ(w->CellInitData->item(0, 1)->text(), QStringLiteral("泽尔巴合伙测试企业"));
+    EXPECT_EQ(w->CellInitData->item(2, 1)->text(), QStringLiteral("2008-07-01"));
+    EXPECT_EQ(w->CellInitData->item(3, 1)->text(), QStringLiteral("2009-06-30"));
+    EXPECT_TRUE(w->CellInitData->isVisible());
+    const QString shots = QDir(qx::testing::distDir()).absoluteFilePath(QStringLiteral("../screenshots"));
+    QDir().mkpath(shots);
+    w->grab().save(shots + QStringLiteral("/wizard_grsds_czhj.png"));
+    w->SPFinish->click();
+    EXPECT_EQ(handed.value(QStringLiteral("levyYear")).toString(), QStringLiteral("2008"));
+    EXPECT_EQ(handed.value(QStringLiteral("beginDate")).toString(), QStringLiteral("2008-07-01"));
+    EXPECT_EQ(handed.value(QStringLiteral("endDate")).toString(), QStringLiteral("2009-06-30"));
+    EXPECT_EQ(handed.value(QStringLiteral("fileName")).toString(), QStringLiteral("D_PINVESTCOMHJ.cll"));
+    EXPECT_EQ(handed.value(QStringLiteral("fillDate")).toString(), QStringLiteral("2010-03-01"));
+    EXPECT_TRUE(w->isHidden());
+}
+
+TEST_F(InvestorReturns, SettlementWizardOpensTheRealReturnWithItsPeriod) {
+    partners(2);
+    common::OpenState s;
+    s.trans = trans.get();
+    QWidget *wizard = (*catalogue.find(QStringLiteral("TFrm_Wiszard_GRSDS_CZHJ")))(s);
+    auto *w = qobject_cast<TFrm_Wiszard_GRSDS_CZHJ *>(wizard);
+    ASSERT_NE(w, nullptr);
+    w->dtkStart->setDate(QDate(2009, 1, 1));
+    w->dtkEnd->setDate(QDate(2009, 12, 31));
+    w->SPNext->click();
+    w->SPFinish->click();
+    auto *f = qobject_cast<TFrm_GRDZHHHQYGRSDSSB_CZHJ *>(w->opened());
+    ASSERT_NE(f, nullptr);
+    forms << f;
+    EXPECT_EQ(f->Cell_BB->GetCellString(4, 5, 0), QStringLiteral("2009-01-01"));
+    EXPECT_EQ(f->Cell_BB->GetCellString(7, 5, 0), QStringLiteral("2009-12-31"));
+    EXPECT_TRUE(f->Cell_BB->GetCellString(3, 7, 1).isEmpty());   // no third investor
+    EXPECT_EQ(f->Cell_BB->GetCellString(3, 6, 1), QStringLiteral("投资者2"));
+}
+
+// ---------------------------------------------------------------- printing one investor per page
+
+#include "qx/grdzhhhqy/PrintInvest.h"
+#include "qx/testing/Support.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+namespace {
+// Copies the print cell maps of the build into the test's program folder.
+void installMaps() {
+    for (const char *name : {"D_PINVESTDE.ini", "D_PINVESTCOM.INI", "D_PINVESTHD.ini", "D_PINVESTCOMHJ.INI", "D_pineckonQS.INI"})
+        QFile::copy(qx::testing::distDir() + QLatin1Char('/') + QString::fromLatin1(name), programPath(QString::fromLatin1(name)));
+}
+}  // namespace
+
+TEST_F(InvestorReturns, ContinuousPrintGivesOnePagePerInvestorWithItsRow) {
+    installMaps();
+    for (const InvestorProfile &p : investorProfiles())
+        EXPECT_TRUE(QFile::exists(programPath(p.printMap))) << p.printMap.toStdString();
+    partners(5);
+    TFrm_GRSDSBase *f = open(QStringLiteral("TFrm_GRDZHHHQYGRSDSSB_CZ"), {{QStringLiteral("fillDate"), QStringLiteral("2010-02-10")}});
+    f->Cell_BB->SetCellDouble(4, 7, 1, 10000);
+    f->Cell_BB->SetCellDouble(6, 7, 1, 0.2);
+    f->btnSave->click();
+    ASSERT_EQ(count(QStringLiteral("D_TAXKIND")), 1);
+    // One print job per investor, each a file of the folder.
+    QTemporaryDir out;
+    qx::testing::ScopedEnv to("QX_PRINT_PDF", QFile::encodeName(out.path()));
+    QStringList names;
+    EXPECT_TRUE(qx::testing::withModal([&] { f->tbPrint->click(); }, [&](QDialog *d) {
+        auto *set = qobject_cast<TFrm_PrintSet *>(d);
+        if (!set) return;
+        for (int i = 0; i < set->ComboBox1->count(); ++i) names << set->ComboBox1->itemText(i);
+        EXPECT_EQ(set->Label1->text(), QStringLiteral("请选择投资人"));
+        set->Button2->click();
+    }));
+    EXPECT_EQ(names.size(), 5);
+    const QStringList files = QDir(out.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
+    ASSERT_EQ(files.size(), 5) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    const QString shots = QDir(qx::testing::distDir()).absoluteFilePath(QStringLiteral("../screenshots"));
+    for (int i = 0; i < 5; ++i) {
+        const QString pdf = QDir(out.path()).filePath(files[i]);
+        EXPECT_EQ(qx::testing::pdfPages(pdf), 1);
+        const QString text = qx::testing::pdfText(pdf);
+        EXPECT_TRUE(text.contains(QStringLiteral("泽尔巴合伙测试企业")));
+        for (int j = 1; j <= 5; ++j)
+            EXPECT_EQ(text.contains(QStringLiteral("投资者%1").arg(j)), j == i + 1) << i << " " << j << text.toStdString();
+        // Only the third investor owes tax: 10000 at 20%.
+        EXPECT_EQ(text.contains(QRegularExpression(QStringLiteral("应补（退）税额\\s+2,?000"))), i == 2) << text.toStdString();
+        QFile::remove(shots + QStringLiteral("/investor_print_%1.pdf").arg(i + 1));
+        QFile::copy(pdf, shots + QStringLiteral("/investor_print_%1.pdf").arg(i + 1));
+    }
+}
+
+TEST_F(InvestorReturns, UnbalancedOrMissingMapPrintsNothing) {
+    partners(2);
+    struct Case {
+        const char *content;   // nothing: no map file
+        const char *message;
+    };
+    const Case cases[] = {{nullptr, "请检查映射目录文件是否存在！"},
+                          {"[Source]\na=0_3_6\nb=1_2\n[Target]\na=0_3_3\n", "请检查您的映射文件是否正确"},
+                          {"[Source]\n[Target]\n", "请检查您的映射文件是否正确"}};
+    for (const Case &k : cases) {
+        QFile::remove(programPath(QStringLiteral("D_PINVESTDE.ini")));
+        if (k.content) {
+            QFile m(programPath(QStringLiteral("D_PINVESTDE.ini")));
+            ASSERT_TRUE(m.open(QIODevice::WriteOnly));
+            m.write(k.content);
+        }
+        TFrm_GRSDSBase *f = open(QStringLiteral("TFrm_GRDZHHHQYGRSDSSB_DE"));
+        dialogs.clear();
+        f->tbPrintClick();   // no dialog opens: the map is refused first
+        EXPECT_EQ(dialogs.messages(), QStringList{QString::fromUtf8(k.message)});
+        f->close();
+    }
+}

@@ -68,6 +68,9 @@ public:
     void tbcheckClick() override;
     void tbPrintClick() override;
     void Cell_BBSelChanged(int, int, int, int) override {}
+    // Prints the saved return one investor at a time through the print template and its map.
+    void fbPrintDataPersonInvest(const QString &taxKind, const QString &reportType, const QString &dataFile,
+                                 const QString &printTemplate, const QString &mapFile);
     void Cell_BBSheetChanged();
 
     const InvestorProfile &profile() const { return *profile_; }
