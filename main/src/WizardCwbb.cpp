@@ -1,6 +1,8 @@
 #include "qx/main/WizardCwbb.h"
 
+#include "qx/business/Forms.h"
 #include "qx/cellview/TCell.h"
+#include "qx/common/FormCatalogue.h"
 #include "qx/common/CheckDialogs.h"
 #include "qx/common/Trans.h"
 #include "qx/cwbb/Cwbb.h"
@@ -12,8 +14,6 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QRadioButton>
 #include <QScreen>
 #include <QSpinBox>
@@ -145,15 +145,9 @@ cwbb::TStatementForm *TStatementWizard::createForm(const QString &kind) {
 
 void TStatementWizard::showForm(cwbb::TStatementForm *form) {
     statement_ = form;
-    form->setAttribute(Qt::WA_DeleteOnClose);
-    if (Area) {
-        QMdiSubWindow *sub = Area->addSubWindow(form);
-        sub->setAttribute(Qt::WA_DeleteOnClose);
-        sub->showMaximized();
-        Area->setActiveSubWindow(sub);
-    } else {
-        form->show();
-    }
+    common::OpenState where;
+    where.area = Area;
+    business::showReturnForm(form, where);
 }
 
 // ---------------------------------------------------------------- enterprise statements

@@ -39,7 +39,7 @@ const std::vector<InvestorProfile> &investorProfiles() {
             x.sheet0 = s(sheet0);
             x.sheet1 = investors;
             x.savedFile = s(saved);
-            x.printTemplate = s("D_PRINT_") + s(tmpl) + s(".cll");
+            x.printTemplate = s("D_PRINT_") + s(tmpl).mid(2) + s(".cll");   // D_PINVESTDE: D_PRINT_PINVESTDE.cll
             x.printMap = s(printMap);
             x.qybh = {2, 2, 0};
             x.declType = {3, 2, 0};

@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QPointer>
 #include <QPushButton>
 
@@ -70,6 +71,18 @@ protected:
 };
 
 TEST_F(InvestorReturns, TemplatesHoldThePositionsTheFormsAndRulesUse) {
+    // The print templates and maps by the names the returns open, installed under those names.
+    QStringList printFiles;
+    for (const InvestorProfile &p : investorProfiles()) {
+        printFiles << p.printTemplate + QLatin1Char('|') + p.printMap;
+        EXPECT_TRUE(QFile::exists(programPath(QStringLiteral("cll/") + p.printTemplate))) << p.printTemplate.toStdString();
+        EXPECT_TRUE(QFile::exists(qx::testing::distDir() + QLatin1Char('/') + p.printMap)) << p.printMap.toStdString();
+    }
+    EXPECT_EQ(printFiles, (QStringList{QStringLiteral("D_PRINT_PINVESTDE.cll|D_PINVESTDE.ini"),
+                                       QStringLiteral("D_PRINT_PINVESTCOM.cll|D_PINVESTCOM.INI"),
+                                       QStringLiteral("D_PRINT_PINVESTHD.cll|D_PINVESTHD.ini"),
+                                       QStringLiteral("D_PRINT_PINVESTCOMHJ.cll|D_PINVESTCOMHJ.INI"),
+                                       QStringLiteral("D_PRINT_pineckonQS.cll|D_pineckonQS.INI")}));
     for (const InvestorProfile &p : investorProfiles()) {
         SCOPED_TRACE(p.templateName.toStdString());
         cell::WorkbookOps book;
