@@ -15,10 +15,8 @@
 
 namespace qx::business {
 
-namespace {
-
 // The opening state of a workbook return from the opener's values (see Forms.h).
-void applyOpening(TFrm_SingleParent &form, const common::OpenState &s) {
+void applyOpeningState(TFrm_SingleParent &form, const common::OpenState &s) {
     const QVariantMap &a = s.args;
     const bool saved = a.value(QStringLiteral("mode")).toInt() == 1;
     form.SetSBFS(a.value(QStringLiteral("sbfs"), QStringLiteral("0")).toString());
@@ -35,7 +33,7 @@ void applyOpening(TFrm_SingleParent &form, const common::OpenState &s) {
 }
 
 // A return form becomes a maximised child window of the area (or a window of its own).
-QWidget *showReturn(TFrm_SingleParent *form, const common::OpenState &s) {
+QWidget *showReturnForm(TFrm_SingleParent *form, const common::OpenState &s) {
     form->setAttribute(Qt::WA_DeleteOnClose);
     if (s.area) {
         QMdiSubWindow *sub = s.area->addSubWindow(form);
@@ -49,13 +47,15 @@ QWidget *showReturn(TFrm_SingleParent *form, const common::OpenState &s) {
 }
 
 // For printing only: saving and editing off, printing and closing on.
-void printOnly(TFrm_SingleParent &form, const common::OpenState &s) {
+void applyPrintOnly(TFrm_SingleParent &form, const common::OpenState &s) {
     if (!s.args.value(QStringLiteral("printOnly")).toBool()) return;
     for (QPushButton *b : {form.tbwizard, form.tbHelp, form.tbcheck, form.btnSave}) b->setEnabled(false);
     form.tbPrint->setEnabled(true);
     form.btnClose->setEnabled(true);
 }
 
+
+namespace {
 
 template <class Form>
 common::FormOpener gridReturn() {
@@ -68,23 +68,23 @@ void registerForms(common::FormCatalogue &catalogue) {
     catalogue.add(QStringLiteral("TFrm_KJQYSDSBGB"), [](const common::OpenState &s) -> QWidget * {
         auto *form = new TFrm_KJQYSDSBGB(nullptr, s.trans);
         form->SetPolicyDir(TFrm_KJQYSDSBGB::kPolicyDir);
-        applyOpening(*form, s);
+        applyOpeningState(*form, s);
         if (form->FileName.isEmpty()) form->FileName = TFrm_KJQYSDSBGB::kTemplate;
         form->PsetFormInit();
-        printOnly(*form, s);
-        return showReturn(form, s);
+        applyPrintOnly(*form, s);
+        return showReturnForm(form, s);
     });
     // The related-party report, saved before (a new one starts in its wizard); the declaration
     // search opens it with its own help folder too.
     catalogue.add(QStringLiteral("TFrm_QYSDSGL"), [](const common::OpenState &s) -> QWidget * {
         auto *form = new TFrm_QYSDSGL(nullptr, s.trans);
         form->SetPolicyDir(TFrm_QYSDSGL::kPolicyDir);
-        applyOpening(*form, s);
+        applyOpeningState(*form, s);
         if (form->FileName.isEmpty()) form->FileName = TFrm_QYSDSGL::kTemplate;
         if (form->TaxKind.isEmpty()) form->TaxKind = QStringLiteral("51");
         form->PsetFormInit();
-        printOnly(*form, s);
-        return showReturn(form, s);
+        applyPrintOnly(*form, s);
+        return showReturnForm(form, s);
     });
     // The related-party wizard is a window of its own that shows itself.
     catalogue.add(QStringLiteral("TFrm_WiszardGL"), [](const common::OpenState &s) -> QWidget * {

@@ -114,7 +114,7 @@ TEST_F(CheckRunner, FindingsBecomeLevelledLinesWithOneHeadPerDeclaration) {
     Registered reg2(QStringLiteral("C"), QStringLiteral("71"), [] { return std::make_unique<SampleRule>(); });
     lines.clear();
     EXPECT_FALSE(runner.fCheckCellData(trans.get(), 2, 0, QStringLiteral("C"), QStringLiteral("71"), cell, lines));
-    EXPECT_EQ(lines.mid(0, 3), (QStringList{QStringLiteral("3/财务报表类:71"), QStringLiteral("4/利润表 "),
+    EXPECT_EQ(lines.mid(0, 3), (QStringList{QStringLiteral("3/财务报表类:金融行业财务报表（年报）"), QStringLiteral("4/利润表 "),
                                             QStringLiteral("5/利润表第1行不能为负")}));
 
     // A passing workbook adds nothing.

@@ -2,6 +2,8 @@
 #include "qx/main/FormCatalogue.h"
 
 #include "qx/business/Forms.h"
+#include "qx/cwbb/Forms.h"
+#include "qx/grdzhhhqy/GrsdsBase.h"
 #include "qx/invoice/Forms.h"
 #include "qx/main/BatchExport.h"
 #include "qx/main/DeclExportForm.h"
@@ -12,6 +14,7 @@
 #include "qx/main/TaxSearch.h"
 #include "qx/qysdshj/Settlement.h"
 #include "qx/qysdsyj/Prepayment.h"
+#include "qx/main/WizardCwbb.h"
 
 namespace qx::main {
 
@@ -22,6 +25,8 @@ common::FormCatalogue &formCatalogue() {
         business::registerForms(c);
         qysdshj::registerForms(c);
         qysdsyj::registerForms(c);
+        cwbb::registerForms(c);
+        grdzhhhqy::registerForms(c);
         registerForms(c);
         return c;
     }();
@@ -62,6 +67,29 @@ void registerForms(common::FormCatalogue &catalogue) {
                   [](const common::OpenState &s) -> QWidget * { return new TFrm_GRTZQYHD(nullptr, s.trans); });
     catalogue.add(QStringLiteral("TFrm_GRTZQYHH"),
                   [](const common::OpenState &s) -> QWidget * { return new TFrm_GRTZQYHH(nullptr, s.trans); });
+    // The statement wizards are windows of their own that show themselves; "levyType" is the
+    // statement kind, "isCWBB2009" whether it is of the 2009 family.
+    catalogue.add(QStringLiteral("TFrm_Wizard_First_CWBB"), [](const common::OpenState &s) -> QWidget * {
+        auto *wizard = new TFrm_Wizard_First_CWBB(nullptr);
+        Frm_Wizard_First_CWBB = wizard;
+        wizard->SetSBFS(s.args.value(QStringLiteral("sbfs"), QStringLiteral("0")).toString());
+        wizard->SetLevyType(s.args.value(QStringLiteral("levyType"), QStringLiteral("50")).toString());
+        wizard->SetIsCWBB2009(s.args.value(QStringLiteral("isCWBB2009"), true).toBool());
+        wizard->Trans = s.trans;
+        wizard->Area = s.area;
+        wizard->show();
+        return wizard;
+    });
+    catalogue.add(QStringLiteral("TFrm_Wizard_First_JRCWBB"), [](const common::OpenState &s) -> QWidget * {
+        auto *wizard = new TFrm_Wizard_First_JRCWBB(nullptr);
+        Frm_Wizard_First_JRCWBB = wizard;
+        wizard->SetSBFS(s.args.value(QStringLiteral("sbfs"), QStringLiteral("0")).toString());
+        wizard->SetLevyType(s.args.value(QStringLiteral("levyType"), QStringLiteral("70")).toString());
+        wizard->Trans = s.trans;
+        wizard->Area = s.area;
+        wizard->show();
+        return wizard;
+    });
 }
 
 }  // namespace qx::main

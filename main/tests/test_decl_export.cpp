@@ -96,8 +96,8 @@ TEST_F(DeclExportTest, ExportsTheOpenBatchIntoTheContainerAndMarksIt) {
     for (int r = 0; r < f->tsgrd1->rowCount(); ++r)
         listed << f->tsgrd1->item(r, 0)->text() + '|' + f->tsgrd1->item(r, 1)->text() + '|' + f->tsgrd1->item(r, 6)->text();
     EXPECT_EQ(listed, (QStringList{QStringLiteral("企业所得税|2024-03-15|企业所得税年度纳税申报表（A类）"),
-                                   QStringLiteral("个人所得税|2024-03-15|"),
-                                   QStringLiteral("财务报表|2024-03-15|"),
+                                   QStringLiteral("个人所得税|2024-03-15|个人独资企业和合伙企业投资者个人所得税申报表（查账汇缴）"),
+                                   QStringLiteral("财务报表|2024-03-15|财务报表（2009版月报）"),
                                    QStringLiteral("营业税|2024-03|营业税申报"),
                                    QStringLiteral("印花税|2024-03|印花税申报"),
                                    QStringLiteral("房产税|2024-03|房产税申报"),

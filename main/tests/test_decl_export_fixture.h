@@ -74,6 +74,7 @@ protected:
                   {QStringLiteral("D"), day}, {QStringLiteral("M"), month}});
     }
     void markForCheck(const QString &kind, const QString &type, const QString &ifCheck = QStringLiteral("1")) {
+        // The fresh database configures some keys itself; the test's row takes their place.
         execMain(QStringLiteral("delete from Z_BTKTOCELL where BTK_ID=:K and DT_LEVYTYPE=:T"),
                  {{QStringLiteral("K"), kind}, {QStringLiteral("T"), type}});
         execMain(QStringLiteral("insert into Z_BTKTOCELL (BTK_ID,DT_LEVYTYPE,ZB_INITFILENAME,ZB_IFCHECK) values (:K,:T,'x.cll',:C)"),

@@ -1,7 +1,10 @@
 #pragma once
 // The forms of the business library that other windows open by name.
+class QWidget;
+
 namespace qx::common {
 class FormCatalogue;
+struct OpenState;
 }
 
 namespace qx::business {
@@ -15,5 +18,13 @@ namespace qx::business {
 // show themselves as maximised child windows of the opener's area. TFrm_WiszardGL (the start of a
 // new related-party report) shows itself as a window of its own.
 void registerForms(common::FormCatalogue &catalogue);
+
+class TFrm_SingleParent;
+// What every workbook return's opener does with those values, for the return libraries too:
+// the opening state (before the initialiser), the print-only switches (after it), and showing the
+// form as a maximised child window of the area (or a window of its own), freed when closed.
+void applyOpeningState(TFrm_SingleParent &form, const common::OpenState &s);
+void applyPrintOnly(TFrm_SingleParent &form, const common::OpenState &s);
+QWidget *showReturnForm(TFrm_SingleParent *form, const common::OpenState &s);
 
 }  // namespace qx::business
