@@ -1,5 +1,7 @@
 #include "qx/business/Forms.h"
 
+#include "qx/business/FormOpening.h"
+
 #include "qx/business/Allocation.h"
 #include "qx/business/Cwbb.h"
 #include "qx/business/Kjqysdsbgb.h"
@@ -47,12 +49,7 @@ QWidget *showReturnForm(TFrm_SingleParent *form, const common::OpenState &s) {
 }
 
 // For printing only: saving and editing off, printing and closing on.
-void applyPrintOnly(TFrm_SingleParent &form, const common::OpenState &s) {
-    if (!s.args.value(QStringLiteral("printOnly")).toBool()) return;
-    for (QPushButton *b : {form.tbwizard, form.tbHelp, form.tbcheck, form.btnSave}) b->setEnabled(false);
-    form.tbPrint->setEnabled(true);
-    form.btnClose->setEnabled(true);
-}
+void applyPrintOnly(TFrm_SingleParent &form, const common::OpenState &s) { finishOpenState(form, s); }
 
 
 namespace {

@@ -27,7 +27,7 @@ void applyOpenState(TFrm_SingleParent &form, const common::OpenState &state) {
 }
 
 void finishOpenState(TFrm_SingleParent &form, const common::OpenState &state) {
-    if (!state.args.value(QStringLiteral("print")).toBool()) return;
+    if (!state.args.value(QStringLiteral("printOnly")).toBool()) return;
     for (QPushButton *b : {form.tbHelp, form.tbcheck, form.btnSave, form.tbwizard})
         if (b) b->setEnabled(false);
     form.tbPrint->setEnabled(true);

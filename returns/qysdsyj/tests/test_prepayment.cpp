@@ -341,7 +341,7 @@ TEST_F(PrepaymentForms, TypeBWritesTheYearAndSavesItsTotal) {
 }
 
 TEST_F(PrepaymentForms, PrintOpeningLeavesOnlyPrintAndClose) {
-    auto *f = openA({{QStringLiteral("print"), true}});
+    auto *f = openA({{QStringLiteral("printOnly"), true}});
     EXPECT_FALSE(f->btnSave->isEnabled());
     EXPECT_TRUE(f->tbPrint->isEnabled());
     EXPECT_TRUE(f->btnClose->isEnabled());

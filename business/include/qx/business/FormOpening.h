@@ -4,7 +4,7 @@
 // initialiser runs, and the print-only switch after it.
 //   "mode" 0 new / 1 saved, "fileName", "fillDate", "sbfs", and for a saved return "dtid",
 //   "batchId", "sendSign", "taxKind"; "qysdssbfs" the declaration kind some forms keep;
-//   "print" true: only printing and closing stay usable.
+//   "printOnly" true: only printing and closing stay usable.
 namespace qx::common {
 struct OpenState;
 }
