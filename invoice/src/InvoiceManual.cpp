@@ -102,6 +102,15 @@ bool templateWarning(const QString &message, const QString &title = ui::titleSys
     return false;
 }
 
+// The pre-check of a form's context (none: not initialised).
+bool prevCheckOf(common::TInvoiceTrans *trans, QString &message, bool requireHandWrittenLot) {
+    if (!trans) {
+        message = QStringLiteral("尚未初始化，不能开票！");
+        return false;
+    }
+    return manual::prevCheck(*trans, message, requireHandWrittenLot);
+}
+
 // Saves the hand-written invoice of the form's sheet with its record (InvoiceInfo): a new invoice
 // whose number leaves the stock book. Every value the main statement declares is bound: the
 // voider, blank-out date (null when empty) and source invoice come from the record.
@@ -636,11 +645,7 @@ Tfm_InvoiceMakeOutManual::Tfm_InvoiceMakeOutManual(QWidget *owner, common::TInvo
 }
 
 bool Tfm_InvoiceMakeOutManual::prevCheck(common::TInvoiceTrans *trans, QString &message) {
-    if (!trans) {
-        message = QStringLiteral("尚未初始化，不能开票！");
-        return false;
-    }
-    return manual::prevCheck(*trans, message, true);
+    return prevCheckOf(trans, message, true);
 }
 
 void Tfm_InvoiceMakeOutManual::PsetFormInit() {
@@ -990,11 +995,7 @@ Tfm_InvoiceChargeOff_SGP::Tfm_InvoiceChargeOff_SGP(QWidget *owner, common::TInvo
 }
 
 bool Tfm_InvoiceChargeOff_SGP::prevCheck(common::TInvoiceTrans *trans, QString &message) {
-    if (!trans) {
-        message = QStringLiteral("尚未初始化，不能开票！");
-        return false;
-    }
-    return manual::prevCheck(*trans, message, false);
+    return prevCheckOf(trans, message, false);
 }
 
 void Tfm_InvoiceChargeOff_SGP::PsetFormInit() {
