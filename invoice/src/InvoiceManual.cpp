@@ -102,6 +102,22 @@ bool templateWarning(const QString &message, const QString &title = ui::titleSys
     return false;
 }
 
+// The next paper form of the first lot in use (kind, code, number), today, and the payee,
+// operator, tax office and point of the context into the form's sheet.
+void newPaperForm(Tfm_InvoiceMakeOutParent &form) {
+    const common::TInvoiceTrans &trans = *form.InvoiceTrans;
+    if (!trans.CurInUseSellList.empty()) {
+        const common::TTInvoiceRec &lot = trans.CurInUseSellList.front();
+        form.KindCode = lot.ZBI_INVOICECODE;
+        put(form.Cell_BB, Code, lot.ZIC_INVOICECODE);
+        put(form.Cell_BB, Number, lot.CNSL_CURRENTINVOICECODE);
+        form.SourceStartNum = lot.CNSL_CURRENTINVOICECODE;
+    }
+    form.Cell_BB->SetCellDateTime(Date.col, Date.row, kSheet,
+                                  TInvoiceCommonClass::now().date().toString(QStringLiteral("yyyy-MM-dd")));
+    ownValues(form.Cell_BB, trans, form.UserRight);
+}
+
 // The pre-check of a form's context (none: not initialised).
 bool prevCheckOf(common::TInvoiceTrans *trans, QString &message, bool requireHandWrittenLot) {
     if (!trans) {
@@ -666,16 +682,7 @@ void Tfm_InvoiceMakeOutManual::PsetListValue() { Tfm_InvoiceMakeOutParent::PsetL
 
 void Tfm_InvoiceMakeOutManual::PcellInit() {
     PcellInit_GLOB();
-    if (!InvoiceTrans->CurInUseSellList.empty()) {
-        const common::TTInvoiceRec &lot = InvoiceTrans->CurInUseSellList.front();
-        KindCode = lot.ZBI_INVOICECODE;
-        put(Cell_BB, Code, lot.ZIC_INVOICECODE);
-        put(Cell_BB, Number, lot.CNSL_CURRENTINVOICECODE);
-        SourceStartNum = lot.CNSL_CURRENTINVOICECODE;
-    }
-    Cell_BB->SetCellDateTime(Date.col, Date.row, kSheet,
-                             TInvoiceCommonClass::now().date().toString(QStringLiteral("yyyy-MM-dd")));
-    ownValues(Cell_BB, *InvoiceTrans, UserRight);
+    newPaperForm(*this);
     currencyList(Cell_BB, InvoiceTrans->Connection());
     put(Cell_BB, CurrencyName, kYuanName);
     put(Cell_BB, CurrencyId, kYuanId);
@@ -1041,16 +1048,7 @@ void Tfm_InvoiceChargeOff_SGP_Confirm::PcellInit() {
     // (2,2) and (3,2) keep the reversed invoice; (4,7) and (4,8) become the new paper form's.
     put(Cell_BB, Memo, QStringLiteral("原票代码：") + text(Cell_BB, Code) + QStringLiteral("原票号码：") +
                            text(Cell_BB, Number));
-    if (!InvoiceTrans->CurInUseSellList.empty()) {
-        const common::TTInvoiceRec &lot = InvoiceTrans->CurInUseSellList.front();
-        KindCode = lot.ZBI_INVOICECODE;
-        put(Cell_BB, Code, lot.ZIC_INVOICECODE);
-        put(Cell_BB, Number, lot.CNSL_CURRENTINVOICECODE);
-        SourceStartNum = lot.CNSL_CURRENTINVOICECODE;
-    }
-    Cell_BB->SetCellDateTime(Date.col, Date.row, kSheet,
-                             TInvoiceCommonClass::now().date().toString(QStringLiteral("yyyy-MM-dd")));
-    ownValues(Cell_BB, *InvoiceTrans, UserRight);
+    newPaperForm(*this);
     for (int row = FirstItemRow; row <= LastItemRow; ++row) {
         Cell_BB->SetCellMinus(PriceCol, row, kSheet, 1);
         Cell_BB->SetCellMinus(AmountCol, row, kSheet, 1);
