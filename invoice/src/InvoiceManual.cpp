@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QVBoxLayout>
 
 namespace qx::invoice {
@@ -99,6 +100,49 @@ void ownValues(cellview::TCell *c, const common::TInvoiceTrans &trans, const com
 bool templateWarning(const QString &message, const QString &title = ui::titleSystemInfo()) {
     ui::dialogs().warn(message, title);
     return false;
+}
+
+// The next paper form of the first lot in use (kind, code, number), today, and the payee,
+// operator, tax office and point of the context into the form's sheet.
+void newPaperForm(Tfm_InvoiceMakeOutParent &form) {
+    const common::TInvoiceTrans &trans = *form.InvoiceTrans;
+    if (!trans.CurInUseSellList.empty()) {
+        const common::TTInvoiceRec &lot = trans.CurInUseSellList.front();
+        form.KindCode = lot.ZBI_INVOICECODE;
+        put(form.Cell_BB, Code, lot.ZIC_INVOICECODE);
+        put(form.Cell_BB, Number, lot.CNSL_CURRENTINVOICECODE);
+        form.SourceStartNum = lot.CNSL_CURRENTINVOICECODE;
+    }
+    form.Cell_BB->SetCellDateTime(Date.col, Date.row, kSheet,
+                                  TInvoiceCommonClass::now().date().toString(QStringLiteral("yyyy-MM-dd")));
+    ownValues(form.Cell_BB, trans, form.UserRight);
+}
+
+// The pre-check of a form's context (none: not initialised).
+bool prevCheckOf(common::TInvoiceTrans *trans, QString &message, bool requireHandWrittenLot) {
+    if (!trans) {
+        message = QStringLiteral("尚未初始化，不能开票！");
+        return false;
+    }
+    return manual::prevCheck(*trans, message, requireHandWrittenLot);
+}
+
+// Saves the hand-written invoice of the form's sheet with its record (InvoiceInfo): a new invoice
+// whose number leaves the stock book. Every value the main statement declares is bound: the
+// voider, blank-out date (null when empty) and source invoice come from the record.
+bool saveHandWritten(Tfm_InvoiceMakeOutParent &form, bool sumCheck) {
+    SaveOptions opt;
+    opt.saveMode = 0;
+    opt.sumCheck = sumCheck;
+    opt.taxOfficeId = form.InvoiceTrans->BTO_ID;
+    const common::TCN_UPINVOICEINFO &rec = *form.InvoiceInfo;
+    auto orNull = [](const QString &v) { return v.isEmpty() ? QVariant() : QVariant(v); };
+    opt.values = {{QStringLiteral("CUL_BLANKOUTUSER"), rec.CUL_BLANKOUTUSER},
+                  {QStringLiteral("CUL_BLANKOUTUSERNAME"), rec.CUL_BLANKOUTUSERNAME},
+                  {QStringLiteral("CUL_BLANKOUTDATE"), orNull(rec.CUL_BLANKOUTDATE)},
+                  {QStringLiteral("CUL_SOURINVOICECODE"), rec.CUL_SOURINVOICECODE},
+                  {QStringLiteral("CUL_SOURSTARTNUM"), rec.CUL_SOURSTARTNUM}};
+    return saveInvoiceSheet(form.InvoiceTrans->Connection(), form.Cell_BB->workbook(), *form.InvoiceInfo, opt);
 }
 }  // namespace
 
@@ -276,6 +320,118 @@ bool loadInvoice(db::Connection &conn, const QString &key, StoredInvoice &out) {
 
 // ---------------------------------------------------------------- the list
 
+namespace {
+
+const QString kReversedText = QStringLiteral("该发票已被冲销，请先作废或删除其对应的冲销票,发票代码为:");
+
+// The ticked row after the selection checks of the hand-written lists, or -1.
+int handWrittenSelection(Tfm_InvoiceListParent &list, const QString &noneMessage) {
+    const QList<int> ticked = list.tickedRows();
+    if (ticked.isEmpty()) return templateWarning(noneMessage), -1;
+    if (ticked.size() > 1) return templateWarning(QStringLiteral("只能同时选择一条！")), -1;
+    if (list.cellText(ticked.front(), Tfm_InvoiceListParent::colModelType).trimmed().isEmpty())
+        return templateWarning(QStringLiteral("找不到该发票的模板类型！")), -1;
+    return ticked.front();
+}
+
+// The ticked row for a reversal (its template is tested later), or -1.
+int reversalSelection(Tfm_InvoiceListParent &list) {
+    const QList<int> ticked = list.tickedRows();
+    if (ticked.isEmpty()) return templateWarning(QStringLiteral("请选择您要冲销的发票！")), -1;
+    if (ticked.size() > 1) return templateWarning(QStringLiteral("只能同时选择一条！")), -1;
+    return ticked.front();
+}
+
+void refreshList(Tfm_InvoiceListParent &list, int lockType) {
+    list.RefreshList(list.edt_ZIC_INVOICECODE->text(), list.edt_CCI_INVOICENO->text(), list.currentUnlockDate(),
+                     lockType);
+}
+
+// Voids the invoice of `row` in place after the confirmation and the read-only view: true when
+// voided. `rowTests` adds the type, reversal and upload tests (the void list's condition covers
+// them). The stock book is not touched.
+bool voidHandWritten(Tfm_InvoiceListParent &list, int row, bool rowTests) {
+    using L = Tfm_InvoiceListParent;
+    common::TInvoiceTrans *trans = list.InvoiceTrans;
+    const QString code = list.cellText(row, L::colInvoiceCode), number = list.cellText(row, L::colNumber);
+    const QString question = QStringLiteral("确认要作废发票代码是【") + code + QStringLiteral("】，发票号码是【") + number +
+                             QStringLiteral("】的发票信息吗？");
+    if (ui::dialogs().message(question, ui::titleSystemInfo(), ui::Icon::None, ui::Ok | ui::Cancel, ui::Ok) != ui::Ok)
+        return false;
+    const QString type = list.cellText(row, L::colInvoiceType).trimmed();
+    if (rowTests) {
+        if (type != kInvoiceValid && type != kInvoiceReversal)
+            return templateWarning(QStringLiteral("只有正常票和冲销票才能作废!"));
+        QString rCode, rNumber;
+        if (type == kInvoiceValid && findChargeOff(trans->Connection(), code, number, rCode, rNumber))
+            return templateWarning(kReversedText + rCode + QStringLiteral(" 发票号码为: ") + rNumber + QStringLiteral(" ！"));
+        if (list.cellText(row, Tfm_InvoiceListMgr::colUnlockDate).trimmed() != list.currentUnlockDate())
+            return templateWarning(QStringLiteral("该发票已上传,不能被作废！"));
+    }
+    const QString model = list.cellText(row, L::colModelType).trimmed();
+    if (!L::templateFilePresent(model)) return false;
+    const QString key = list.cellText(row, L::colFileCode).trimmed();
+    {
+        auto *view = new Tfm_InvoiceDisableConfirm_SGP(&list, trans, list.UserRight);
+        view->SourceFileCode = key;
+        view->ModelType = model;
+        view->PsetFormInit();
+        if (view->ShowModal() != mrOk) return false;
+    }
+    try {
+        voidIssuedInvoice(trans->Connection(), key, type, list.UserRight ? list.UserRight->USERID : QString(),
+                          list.UserRight ? list.UserRight->USERNAME : QString(), TInvoiceCommonClass::now().date());
+    } catch (const db::Error &) {
+        return templateWarning(QStringLiteral("数据库异常错误！"));
+    }
+    templateWarning(QStringLiteral("作废成功！"), ui::titleSystemMessage());
+    refreshList(list, LockVoid);
+    trans->PRefresh();
+    return true;
+}
+
+// Reverses the invoice of `row` through the reversal forms: true when a reversal invoice was
+// saved (the list is refreshed then). `rowTests` adds the type, upload and already-reversed tests
+// (the reversal list's condition covers them).
+bool reverseHandWritten(Tfm_InvoiceListParent &list, int row, bool rowTests) {
+    using L = Tfm_InvoiceListParent;
+    common::TInvoiceTrans *trans = list.InvoiceTrans;
+    if (!trans->LockInvoice || trans->LockInvoice->CNLI_UNLOCKSTATUS.trimmed() != QLatin1String("2"))
+        return templateWarning(QStringLiteral("客户端已锁定，不能冲销！"), ui::titleSystemMessage());
+    const QString model = list.cellText(row, L::colModelType).trimmed();
+    if (model.isEmpty()) return templateWarning(QStringLiteral("找不到该发票的模板类型！"));
+    if (rowTests) {
+        if (list.cellText(row, L::colInvoiceType).trimmed() != kInvoiceValid)
+            return templateWarning(QStringLiteral("只有正常票才能被冲销,做废票和冲销票不能被冲销！"));
+        if (list.cellText(row, Tfm_InvoiceListMgr::colUnlockDate).trimmed() == list.currentUnlockDate())
+            return templateWarning(QStringLiteral("该发票未上传,不能被冲销！"));
+        QString rCode, rNumber;
+        if (findChargeOff(trans->Connection(), list.cellText(row, L::colInvoiceCode), list.cellText(row, L::colNumber),
+                          rCode, rNumber))
+            return templateWarning(QStringLiteral("该发票已被冲销过，不能再次冲销！"));
+    }
+    if (trans->CurInUseSellList.empty())
+        return templateWarning(QStringLiteral("当前没有可用的号段，请在发票资源管理中进行维护！"));
+    if (list.cellText(row, L::colKindCode).trimmed() != trans->CurInUseSellList.front().ZBI_INVOICECODE)
+        return templateWarning(
+            QStringLiteral("当前启用号段的发票编号与您要冲销发票的发票编号不同，请启用与之匹配的号段！"));
+    QString message;
+    if (!Tfm_InvoiceChargeOff_SGP::prevCheck(trans, message)) {
+        trans->PRefresh();
+        return templateWarning(message);
+    }
+    if (!L::templateFilePresent(model)) return false;
+    auto *form = new Tfm_InvoiceChargeOff_SGP(&list, trans, list.UserRight);
+    form->SourceFileCode = list.cellText(row, L::colFileCode).trimmed();
+    form->ModelType = model;
+    form->PsetFormInit();
+    if (form->ShowModal() != mrOk) return false;
+    refreshList(list, LockReversal);
+    return true;
+}
+
+}  // namespace
+
 Tfm_InvoiceListMgr::Tfm_InvoiceListMgr(QWidget *owner, common::TInvoiceTrans *invoiceTrans,
                                        common::TUserRight *userRight)
     : Tfm_InvoiceListParent(owner, invoiceTrans, userRight) {
@@ -325,9 +481,7 @@ void Tfm_InvoiceListMgr::FormCreate() {
     Tfm_InvoiceListParent::FormCreate();
 }
 
-void Tfm_InvoiceListMgr::refresh() {
-    RefreshList(edt_ZIC_INVOICECODE->text(), edt_CCI_INVOICENO->text(), currentUnlockDate(), LockVoid);
-}
+void Tfm_InvoiceListMgr::refresh() { refreshList(*this, LockVoid); }
 
 void Tfm_InvoiceListMgr::QRY_CLICK() {
     Tfm_InvoiceListParent::QRY_CLICK();
@@ -373,14 +527,7 @@ void Tfm_InvoiceListMgr::SetUnNullState() {
 
 void Tfm_InvoiceListMgr::tgBBCellEdit(int, int row) { keepSingleTick(row); }
 
-int Tfm_InvoiceListMgr::selectedRow(const QString &noneMessage) {
-    const QList<int> ticked = tickedRows();
-    if (ticked.isEmpty()) return templateWarning(noneMessage), -1;
-    if (ticked.size() > 1) return templateWarning(QStringLiteral("只能同时选择一条！")), -1;
-    if (cellText(ticked.front(), colModelType).trimmed().isEmpty())
-        return templateWarning(QStringLiteral("找不到该发票的模板类型！")), -1;
-    return ticked.front();
-}
+int Tfm_InvoiceListMgr::selectedRow(const QString &noneMessage) { return handWrittenSelection(*this, noneMessage); }
 
 bool Tfm_InvoiceListMgr::IsHasChargeOff(int row, QString &code, QString &number) {
     return findChargeOff(InvoiceTrans->Connection(), cellText(row, colInvoiceCode), cellText(row, colNumber), code,
@@ -416,8 +563,7 @@ void Tfm_InvoiceListMgr::DOIT_CLICK() {
     }
     QString rCode, rNumber;
     if (cellText(row, colInvoiceType).trimmed() == kInvoiceValid && IsHasChargeOff(row, rCode, rNumber)) {
-        templateWarning(QStringLiteral("该发票已被冲销，请先作废或删除其对应的冲销票,发票代码为:") + rCode +
-                        QStringLiteral(" 发票号码为: ") + rNumber + QStringLiteral(" ！"));
+        templateWarning(kReversedText + rCode + QStringLiteral(" 发票号码为: ") + rNumber + QStringLiteral(" ！"));
         return;
     }
     const QString model = cellText(row, colModelType).trimmed();
@@ -468,78 +614,13 @@ void Tfm_InvoiceListMgr::btn_AlterClick() {
 // The void of a recorded invoice in place (no screen shows the button).
 void Tfm_InvoiceListMgr::btn_DisableClick() {
     const int row = selectedRow(QStringLiteral("请选择您要作废的发票！"));
-    if (row < 0) return;
-    const QString code = cellText(row, colInvoiceCode), number = cellText(row, colNumber);
-    const QString question = QStringLiteral("确认要作废发票代码是【") + code + QStringLiteral("】，发票号码是【") + number +
-                             QStringLiteral("】的发票信息吗？");
-    if (ui::dialogs().message(question, ui::titleSystemInfo(), ui::Icon::None, ui::Ok | ui::Cancel, ui::Ok) != ui::Ok)
-        return;
-    const QString type = cellText(row, colInvoiceType).trimmed();
-    if (type != kInvoiceValid && type != QLatin1String("1")) {
-        templateWarning(QStringLiteral("只有正常票和冲销票才能作废!"));
-        return;
-    }
-    QString rCode, rNumber;
-    if (type == kInvoiceValid && IsHasChargeOff(row, rCode, rNumber)) {
-        templateWarning(QStringLiteral("该发票已被冲销，请先作废或删除其对应的冲销票,发票代码为:") + rCode +
-                        QStringLiteral(" 发票号码为: ") + rNumber + QStringLiteral(" ！"));
-        return;
-    }
-    if (cellText(row, colUnlockDate).trimmed() != currentUnlockDate()) {
-        templateWarning(QStringLiteral("该发票已上传,不能被作废！"));
-        return;
-    }
-    const QString model = cellText(row, colModelType).trimmed();
-    if (!templateFilePresent(model)) return;
-    const QString key = cellText(row, colFileCode).trimmed();
-    auto *view = new Tfm_InvoiceDisableConfirm_SGP(this, InvoiceTrans, UserRight);
-    view->SourceFileCode = key;
-    view->ModelType = model;
-    view->PsetFormInit();
-    if (view->ShowModal() != mrOk) return;
-    try {
-        voidIssuedInvoice(InvoiceTrans->Connection(), key, type, UserRight ? UserRight->USERID : QString(),
-                          UserRight ? UserRight->USERNAME : QString(), TInvoiceCommonClass::now().date());
-    } catch (const db::Error &) {
-        templateWarning(QStringLiteral("数据库异常错误！"));
-        return;
-    }
-    templateWarning(QStringLiteral("作废成功！"), ui::titleSystemMessage());
-    refresh();
-    InvoiceTrans->PRefresh();
+    if (row >= 0) voidHandWritten(*this, row, true);
 }
 
-// The reversal of a recorded invoice (no screen shows the button): the checks before the reversal
-// forms. Reversing hand-written invoices is recorded through the entry form's type "冲销票".
+// The reversal of a recorded invoice by a new reversal invoice (no screen shows the button).
 void Tfm_InvoiceListMgr::btn_ChargeOffClick() {
-    const QList<int> ticked = tickedRows();
-    if (ticked.isEmpty()) return void(templateWarning(QStringLiteral("请选择您要冲销的发票！")));
-    if (ticked.size() > 1) return void(templateWarning(QStringLiteral("只能同时选择一条！")));
-    const int row = ticked.front();
-    if (!InvoiceTrans->LockInvoice || InvoiceTrans->LockInvoice->CNLI_UNLOCKSTATUS != QLatin1String("2"))
-        return void(templateWarning(QStringLiteral("客户端已锁定，不能冲销！"), ui::titleSystemMessage()));
-    if (cellText(row, colModelType).trimmed().isEmpty())
-        return void(templateWarning(QStringLiteral("找不到该发票的模板类型！")));
-    if (cellText(row, colInvoiceType).trimmed() != kInvoiceValid)
-        return void(templateWarning(QStringLiteral("只有正常票才能被冲销,做废票和冲销票不能被冲销！")));
-    if (cellText(row, colUnlockDate).trimmed() == currentUnlockDate())
-        return void(templateWarning(QStringLiteral("该发票未上传,不能被冲销！")));
-    QString rCode, rNumber;
-    if (IsHasChargeOff(row, rCode, rNumber))
-        return void(templateWarning(QStringLiteral("该发票已被冲销过，不能再次冲销！")));
-    if (InvoiceTrans->CurInUseSellList.empty())
-        return void(templateWarning(QStringLiteral("当前没有可用的号段，请在发票资源管理中进行维护！")));
-    if (cellText(row, colKindCode).trimmed() != InvoiceTrans->CurInUseSellList.front().ZBI_INVOICECODE)
-        return void(templateWarning(
-            QStringLiteral("当前启用号段的发票编号与您要冲销发票的发票编号不同，请启用与之匹配的号段！")));
-    QString message;
-    if (!manual::prevCheck(*InvoiceTrans, message, false)) {
-        InvoiceTrans->PRefresh();
-        return void(templateWarning(message));
-    }
-    // The reversal forms themselves are not part of this build: the operator records the reversal
-    // through the entry form.
-    templateWarning(QStringLiteral("请使用\"手工票录入\"的\"冲销票\"类型录入冲销发票！"));
+    const int row = reversalSelection(*this);
+    if (row >= 0) reverseHandWritten(*this, row, true);
 }
 
 // ---------------------------------------------------------------- the entry form
@@ -580,11 +661,7 @@ Tfm_InvoiceMakeOutManual::Tfm_InvoiceMakeOutManual(QWidget *owner, common::TInvo
 }
 
 bool Tfm_InvoiceMakeOutManual::prevCheck(common::TInvoiceTrans *trans, QString &message) {
-    if (!trans) {
-        message = QStringLiteral("尚未初始化，不能开票！");
-        return false;
-    }
-    return manual::prevCheck(*trans, message, true);
+    return prevCheckOf(trans, message, true);
 }
 
 void Tfm_InvoiceMakeOutManual::PsetFormInit() {
@@ -605,16 +682,7 @@ void Tfm_InvoiceMakeOutManual::PsetListValue() { Tfm_InvoiceMakeOutParent::PsetL
 
 void Tfm_InvoiceMakeOutManual::PcellInit() {
     PcellInit_GLOB();
-    if (!InvoiceTrans->CurInUseSellList.empty()) {
-        const common::TTInvoiceRec &lot = InvoiceTrans->CurInUseSellList.front();
-        KindCode = lot.ZBI_INVOICECODE;
-        put(Cell_BB, Code, lot.ZIC_INVOICECODE);
-        put(Cell_BB, Number, lot.CNSL_CURRENTINVOICECODE);
-        SourceStartNum = lot.CNSL_CURRENTINVOICECODE;
-    }
-    Cell_BB->SetCellDateTime(Date.col, Date.row, kSheet,
-                             TInvoiceCommonClass::now().date().toString(QStringLiteral("yyyy-MM-dd")));
-    ownValues(Cell_BB, *InvoiceTrans, UserRight);
+    newPaperForm(*this);
     currencyList(Cell_BB, InvoiceTrans->Connection());
     put(Cell_BB, CurrencyName, kYuanName);
     put(Cell_BB, CurrencyId, kYuanId);
@@ -683,20 +751,7 @@ void Tfm_InvoiceMakeOutManual::PSetValue(common::TCN_UPINVOICEINFO *info, common
                                        conn);
 }
 
-bool Tfm_InvoiceMakeOutManual::SaveInvoice() {
-    SaveOptions opt;
-    opt.saveMode = 0;
-    opt.sumCheck = false;
-    opt.taxOfficeId = InvoiceTrans->BTO_ID;
-    const common::TCN_UPINVOICEINFO &rec = *InvoiceInfo;
-    auto orNull = [](const QString &v) { return v.isEmpty() ? QVariant() : QVariant(v); };
-    opt.values = {{QStringLiteral("CUL_BLANKOUTUSER"), rec.CUL_BLANKOUTUSER},
-                  {QStringLiteral("CUL_BLANKOUTUSERNAME"), rec.CUL_BLANKOUTUSERNAME},
-                  {QStringLiteral("CUL_BLANKOUTDATE"), orNull(rec.CUL_BLANKOUTDATE)},
-                  {QStringLiteral("CUL_SOURINVOICECODE"), rec.CUL_SOURINVOICECODE},
-                  {QStringLiteral("CUL_SOURSTARTNUM"), rec.CUL_SOURSTARTNUM}};
-    return saveInvoiceSheet(InvoiceTrans->Connection(), Cell_BB->workbook(), *InvoiceInfo, opt);
-}
+bool Tfm_InvoiceMakeOutManual::SaveInvoice() { return saveHandWritten(*this, false); }
 
 void Tfm_InvoiceMakeOutManual::btnSaveClick() {
     Tfm_InvoiceMakeOutParent::btnSaveClick();
@@ -920,6 +975,184 @@ bool Tfm_InvoiceAlter_SGP::AlterOneInv(cellview::TCell *sheet, const QString &ke
         templateWarning(QStringLiteral("数据库异常错误！"));
         return false;
     }
+}
+
+// ---------------------------------------------------------------- the reversal
+
+Tfm_InvoiceChargeOff_SGP::Tfm_InvoiceChargeOff_SGP(QWidget *owner, common::TInvoiceTrans *invoiceTrans,
+                                                   common::TUserRight *userRight)
+    : Tfm_InvoiceManualStored(owner, invoiceTrans, userRight) {
+    setWindowTitle(QStringLiteral("手工票冲销"));
+    RzPanel1->setText(QStringLiteral("手工票冲销"));
+    btnSave->setText(QStringLiteral("冲销"));
+    // The options stand below the sheet.
+    auto *below = new QWidget(this);
+    auto *bar = new QHBoxLayout(below);
+    bar->addStretch(1);
+    const ReversalChoices c = addReversalChoices(below, bar, 0);
+    lbl_CG = c.lbl_CG;
+    RzGroupBox1 = c.RzGroupBox1;
+    rd_CGYES = c.rd_CGYES;
+    RD_CGNO = c.RD_CGNO;
+    lbl_SHYP = c.lbl_SHYP;
+    RzGroupBox2 = c.RzGroupBox2;
+    RD_SHYPYES = c.RD_SHYPYES;
+    RD_SHYPNO = c.RD_SHYPNO;
+    static_cast<QVBoxLayout *>(layout())->addWidget(below);
+    connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });
+}
+
+bool Tfm_InvoiceChargeOff_SGP::prevCheck(common::TInvoiceTrans *trans, QString &message) {
+    return prevCheckOf(trans, message, false);
+}
+
+void Tfm_InvoiceChargeOff_SGP::PsetFormInit() {
+    initStored();
+    SetPrintMode();
+}
+
+void Tfm_InvoiceChargeOff_SGP::PRefresh() { InvoiceTrans->PRefresh(); }
+
+void Tfm_InvoiceChargeOff_SGP::btnSaveClick() {
+    Tfm_InvoiceMakeOutParent::btnSaveClick();
+    const QString refusal = reversalRefusal(
+        InvoiceTrans, {lbl_CG, RzGroupBox1, rd_CGYES, RD_CGNO, lbl_SHYP, RzGroupBox2, RD_SHYPYES, RD_SHYPNO},
+        SourceUnlockDate);
+    if (!refusal.isEmpty()) return void(templateWarning(refusal, ui::titleSystemMessage()));
+    bool saved = false;
+    {
+        auto *confirm = new Tfm_InvoiceChargeOff_SGP_Confirm(this, InvoiceTrans, UserRight);
+        confirm->SourceFileCode = SourceFileCode;
+        confirm->ModelType = ModelType;
+        confirm->IfPatchInvoice = rd_CGYES->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+        confirm->IfRecvSourInvoice = RD_SHYPYES->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+        confirm->PsetFormInit();
+        saved = confirm->ShowModal() == mrOk;
+    }
+    if (saved) PRefresh();
+    ModalResult = saved ? mrOk : mrCancel;
+    close();
+}
+
+Tfm_InvoiceChargeOff_SGP_Confirm::Tfm_InvoiceChargeOff_SGP_Confirm(QWidget *owner, common::TInvoiceTrans *invoiceTrans,
+                                                                   common::TUserRight *userRight)
+    : Tfm_InvoiceManualStored(owner, invoiceTrans, userRight) {
+    setWindowTitle(QStringLiteral("手工票冲销确认"));
+    RzPanel1->setText(QStringLiteral("手工票冲销"));
+    connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });
+}
+
+void Tfm_InvoiceChargeOff_SGP_Confirm::SetCellRecord(const QString &fileCode) { loadStored(fileCode, false); }
+
+void Tfm_InvoiceChargeOff_SGP_Confirm::PcellInit() {
+    SetCellRecord(SourceFileCode);
+    // (2,2) and (3,2) keep the reversed invoice; (4,7) and (4,8) become the new paper form's.
+    put(Cell_BB, Memo, QStringLiteral("原票代码：") + text(Cell_BB, Code) + QStringLiteral("原票号码：") +
+                           text(Cell_BB, Number));
+    newPaperForm(*this);
+    for (int row = FirstItemRow; row <= LastItemRow; ++row) {
+        Cell_BB->SetCellMinus(PriceCol, row, kSheet, 1);
+        Cell_BB->SetCellMinus(AmountCol, row, kSheet, 1);
+        // Empty lines stay empty.
+        if (!Cell_BB->GetCellString(PriceCol, row, kSheet).trimmed().isEmpty())
+            Cell_BB->SetCellDouble(PriceCol, row, kSheet, -Cell_BB->GetCellDouble(PriceCol, row, kSheet));
+    }
+    for (Cell018 at : {TotalForeign, TotalShown, TotalRmbShown}) Cell_BB->SetCellMinus(at.col, at.row, kSheet, 1);
+    Cell_BB->CalculateAll();
+}
+
+void Tfm_InvoiceChargeOff_SGP_Confirm::PsetFormInit() {
+    Tfm_InvoiceMakeOutParent::PsetFormInit();
+    CellFileName = TInvoiceCommonClass::GetCellFileName(ModelType);
+    PsetListValue();
+    PcellInit();
+    Cell_BB->CalculateAll();
+    OperationType = 1;
+    SaveMode = 0;  // the reversal invoice takes a new number out of stock
+    SetPrintMode();
+}
+
+void Tfm_InvoiceChargeOff_SGP_Confirm::PSetValue(common::TCN_UPINVOICEINFO *info, common::TCN_UPINVOICEINFO_ITEM *item,
+                                                 common::TCN_UPINVOICEINFO_REPITEM *repItem) {
+    Tfm_InvoiceMakeOutParent::PSetValue(info, item, repItem);
+    if (!info) return;
+    info->CUL_INVOICETYPE = kInvoiceReversal;
+    info->CUL_IFRECVSOURINVOICE = IfRecvSourInvoice;
+    info->CUL_IFPATCHINVOICE = IfPatchInvoice;
+    info->CUL_BLANKOUTUSER.clear();
+    info->CUL_BLANKOUTUSERNAME.clear();
+    info->CUL_BLANKOUTDATE.clear();
+    info->CUL_SOURINVOICECODE = text(Cell_BB, LoadedCode);
+    info->CUL_SOURSTARTNUM = text(Cell_BB, LoadedNumber);
+}
+
+// With the sum check: the negated items must add up to the negated total.
+bool Tfm_InvoiceChargeOff_SGP_Confirm::SaveInvoice() { return saveHandWritten(*this, true); }
+
+void Tfm_InvoiceChargeOff_SGP_Confirm::btnSaveClick() {
+    Tfm_InvoiceMakeOutParent::btnSaveClick();
+    PSetValue(InvoiceInfo.get(), InvoiceItem.get(), InvoiceRepItem.get());
+    if (TInvoiceCommonClass::checkInvoiceIfInUpInvoiceinfo(text(Cell_BB, Code), text(Cell_BB, Number)))
+        return void(templateWarning(QStringLiteral("该发票已冲销，不允许再次冲销！"), ui::titleSystemMessage()));
+    const bool saved = SaveInvoice();
+    if (saved) templateWarning(QStringLiteral("开具冲销手工票成功！"), ui::titleSystemMessage());
+    ModalResult = saved ? mrOk : mrCancel;
+    close();
+}
+
+// ---------------------------------------------------------------- the lists no screen opens
+
+Tfm_InvoiceListSGPChageOff::Tfm_InvoiceListSGPChageOff(QWidget *owner, common::TInvoiceTrans *invoiceTrans,
+                                                       common::TUserRight *userRight)
+    : Tfm_InvoiceListParent(owner, invoiceTrans, userRight) {
+    setTitle(QStringLiteral("发票冲销"));
+    btn_DOIT->setText(QStringLiteral("冲销"));
+    lbl_YWTMSMQ->hide();
+    edt_YWTMSMQ->hide();
+    showColumns({colSelect, colInvoiceDate, colKindCode, colInvoiceCode, colNumber, colPayName, colPayCode,
+                 colInvoiceUser, colSumRmb, colSumForeign});
+}
+
+void Tfm_InvoiceListSGPChageOff::QRY_CLICK() {
+    Tfm_InvoiceListParent::QRY_CLICK();
+    refreshList(*this, LockReversal);
+}
+
+void Tfm_InvoiceListSGPChageOff::SetAddCase() {
+    Tfm_InvoiceListParent::SetAddCase();
+    AddCase(QStringLiteral(" and t.CUL_MODELTYPE=:LIST_HANDWRITTEN"),
+            {{QStringLiteral("LIST_HANDWRITTEN"), kHandWrittenTemplate}});
+}
+
+void Tfm_InvoiceListSGPChageOff::tgBBCellEdit(int, int row) { keepSingleTick(row); }
+
+void Tfm_InvoiceListSGPChageOff::DOIT_CLICK() {
+    const int row = reversalSelection(*this);
+    if (row >= 0 && reverseHandWritten(*this, row, false))
+        templateWarning(QStringLiteral("冲销成功！"), ui::titleSystemMessage());
+}
+
+Tfm_InvoiceListDisable::Tfm_InvoiceListDisable(QWidget *owner, common::TInvoiceTrans *invoiceTrans,
+                                               common::TUserRight *userRight)
+    : Tfm_InvoiceListParent(owner, invoiceTrans, userRight) {
+    setTitle(QStringLiteral("手工票作废"));
+    btn_DOIT->setText(QStringLiteral("作废"));
+    showColumns({colSelect, colInvoiceDate, colKindCode, colInvoiceCode, colNumber, colPayName, colInvoiceType,
+                 colInvoiceUser, colSumRmb, colSumForeign});
+}
+
+void Tfm_InvoiceListDisable::QRY_CLICK() {
+    Tfm_InvoiceListParent::QRY_CLICK();
+    refreshList(*this, LockVoid);
+}
+
+void Tfm_InvoiceListDisable::YWTM_CLICK() { Tfm_InvoiceListParent::YWTM_CLICK(); }
+
+void Tfm_InvoiceListDisable::tgBBCellEdit(int, int row) { keepSingleTick(row); }
+
+void Tfm_InvoiceListDisable::DOIT_CLICK() {
+    const int row = handWrittenSelection(*this, QStringLiteral("请选择您要作废的发票！"));
+    if (row >= 0) voidHandWritten(*this, row, false);
 }
 
 }  // namespace qx::invoice

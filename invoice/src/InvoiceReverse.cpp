@@ -62,6 +62,41 @@ std::vector<At> operator+(std::vector<At> a, std::initializer_list<At> b) {
 
 }  // namespace
 
+ReversalChoices addReversalChoices(QWidget *parent, QBoxLayout *bar, int at) {
+    ReversalChoices c;
+    c.lbl_CG = new QLabel(QStringLiteral("是否存根联补录："), parent);
+    c.RzGroupBox1 = new QGroupBox(parent);
+    auto *g1 = new QHBoxLayout(c.RzGroupBox1);
+    c.rd_CGYES = new QRadioButton(QStringLiteral("是"), c.RzGroupBox1);
+    c.RD_CGNO = new QRadioButton(QStringLiteral("否"), c.RzGroupBox1);
+    g1->addWidget(c.rd_CGYES);
+    g1->addWidget(c.RD_CGNO);
+    c.RD_CGNO->setChecked(true);
+    c.lbl_CG->hide();
+    c.RzGroupBox1->hide();
+    c.lbl_SHYP = new QLabel(QStringLiteral("是否收回原票："), parent);
+    c.RzGroupBox2 = new QGroupBox(parent);
+    auto *g2 = new QHBoxLayout(c.RzGroupBox2);
+    c.RD_SHYPYES = new QRadioButton(QStringLiteral("是"), c.RzGroupBox2);
+    c.RD_SHYPNO = new QRadioButton(QStringLiteral("否"), c.RzGroupBox2);
+    g2->addWidget(c.RD_SHYPYES);
+    g2->addWidget(c.RD_SHYPNO);
+    c.RD_SHYPNO->setChecked(true);
+    for (QWidget *w : std::initializer_list<QWidget *>{c.lbl_CG, c.RzGroupBox1, c.lbl_SHYP, c.RzGroupBox2})
+        bar->insertWidget(at++, w);
+    return c;
+}
+
+QString reversalRefusal(const common::TInvoiceTrans *trans, const ReversalChoices &c, const QDateTime &sourceUnlockDate) {
+    if (!c.rd_CGYES->isChecked() && !c.RD_CGNO->isChecked()) return QStringLiteral("请选择是否存根联补录！");
+    if (!c.RD_SHYPYES->isChecked() && !c.RD_SHYPNO->isChecked()) return QStringLiteral("请选择是否收回原票，不能冲销！");
+    if (trans && trans->LockInvoice && sourceUnlockDate.isValid() &&
+        TInvoiceCommonClass::StrToDateTimeX(trans->LockInvoice->CUL_CURRENTUNLOCKDATE.trimmed()) == sourceUnlockDate)
+        return QStringLiteral("没跨期或上传发票不允许冲销！");
+    if (!unlockedForReversal(trans)) return QStringLiteral("客户端已锁定，不能冲销！");
+    return {};
+}
+
 // ---------------------------------------------------------------- the reversal list
 
 Tfm_InvoiceChargeOff::Tfm_InvoiceChargeOff(QWidget *owner, common::TInvoiceTrans *invoiceTrans,
@@ -153,29 +188,15 @@ Tfm_InvoiceChargeOffEdit::Tfm_InvoiceChargeOffEdit(QWidget *owner, common::TInvo
     RzPanel1->setText(QStringLiteral("发票冲销"));
     btnSave->setText(QStringLiteral("冲销"));
 
-    auto *bar = static_cast<QHBoxLayout *>(CoolBar1->layout());
-    lbl_CG = new QLabel(QStringLiteral("是否存根联补录："), CoolBar1);
-    RzGroupBox1 = new QGroupBox(CoolBar1);
-    auto *g1 = new QHBoxLayout(RzGroupBox1);
-    rd_CGYES = new QRadioButton(QStringLiteral("是"), RzGroupBox1);
-    RD_CGNO = new QRadioButton(QStringLiteral("否"), RzGroupBox1);
-    g1->addWidget(rd_CGYES);
-    g1->addWidget(RD_CGNO);
-    RD_CGNO->setChecked(true);
-    lbl_CG->hide();
-    RzGroupBox1->hide();
-    lbl_SHYP = new QLabel(QStringLiteral("是否收回原票："), CoolBar1);
-    RzGroupBox2 = new QGroupBox(CoolBar1);
-    auto *g2 = new QHBoxLayout(RzGroupBox2);
-    RD_SHYPYES = new QRadioButton(QStringLiteral("是"), RzGroupBox2);
-    RD_SHYPNO = new QRadioButton(QStringLiteral("否"), RzGroupBox2);
-    g2->addWidget(RD_SHYPYES);
-    g2->addWidget(RD_SHYPNO);
-    RD_SHYPNO->setChecked(true);
-    bar->insertWidget(0, lbl_CG);
-    bar->insertWidget(1, RzGroupBox1);
-    bar->insertWidget(2, lbl_SHYP);
-    bar->insertWidget(3, RzGroupBox2);
+    const ReversalChoices c = addReversalChoices(CoolBar1, static_cast<QHBoxLayout *>(CoolBar1->layout()), 0);
+    lbl_CG = c.lbl_CG;
+    RzGroupBox1 = c.RzGroupBox1;
+    rd_CGYES = c.rd_CGYES;
+    RD_CGNO = c.RD_CGNO;
+    lbl_SHYP = c.lbl_SHYP;
+    RzGroupBox2 = c.RzGroupBox2;
+    RD_SHYPYES = c.RD_SHYPYES;
+    RD_SHYPNO = c.RD_SHYPNO;
     connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });
 }
 
@@ -271,23 +292,11 @@ void Tfm_InvoiceChargeOffEdit::PRefresh() { InvoiceTrans->PRefresh(); }
 
 void Tfm_InvoiceChargeOffEdit::btnSaveClick() {
     Tfm_InvoiceMakeOutParent::btnSaveClick();
-    const QString title = ui::titleSystemMessage();
-    if (!rd_CGYES->isChecked() && !RD_CGNO->isChecked()) {
-        ui::dialogs().warn(QStringLiteral("请选择是否存根联补录！"), title);
-        return;
-    }
-    if (!RD_SHYPYES->isChecked() && !RD_SHYPNO->isChecked()) {
-        ui::dialogs().warn(QStringLiteral("请选择是否收回原票，不能冲销！"), title);
-        return;
-    }
-    if (InvoiceTrans->LockInvoice && SourceUnlockDate.isValid() &&
-        TInvoiceCommonClass::StrToDateTimeX(InvoiceTrans->LockInvoice->CUL_CURRENTUNLOCKDATE.trimmed()) ==
-            SourceUnlockDate) {
-        ui::dialogs().warn(QStringLiteral("没跨期或上传发票不允许冲销！"), title);
-        return;
-    }
-    if (!unlockedForReversal(InvoiceTrans)) {
-        ui::dialogs().warn(QStringLiteral("客户端已锁定，不能冲销！"), title);
+    const QString refusal = reversalRefusal(
+        InvoiceTrans, {lbl_CG, RzGroupBox1, rd_CGYES, RD_CGNO, lbl_SHYP, RzGroupBox2, RD_SHYPYES, RD_SHYPNO},
+        SourceUnlockDate);
+    if (!refusal.isEmpty()) {
+        ui::dialogs().warn(refusal, ui::titleSystemMessage());
         return;
     }
     auto *confirm = new Tfm_InvoiceChargeOffConfirm(this, InvoiceTrans, UserRight);

@@ -15,6 +15,7 @@
 #include "qx/db/Db.h"
 #include "qx/invoice/InvoiceList.h"
 #include "qx/invoice/InvoiceMakeOutParent.h"
+#include "qx/invoice/InvoiceReverse.h"
 
 #include <QDateTime>
 #include <QString>
@@ -226,6 +227,72 @@ public:
     void btnSaveClick() override;
     // True when the change was committed.
     bool AlterOneInv(cellview::TCell *sheet, const QString &key);
+};
+
+// The reversal of a recorded invoice by a new hand-written reversal invoice: the invoice shown
+// read-only with the two reversal options (no screen opens it; the list's hidden "冲销" does).
+class Tfm_InvoiceChargeOff_SGP : public Tfm_InvoiceManualStored {
+    Q_OBJECT
+public:
+    Tfm_InvoiceChargeOff_SGP(QWidget *owner, common::TInvoiceTrans *invoiceTrans, common::TUserRight *userRight);
+
+    QLabel *lbl_CG = nullptr;            // "是否存根联补录：" (hidden)
+    QGroupBox *RzGroupBox1 = nullptr;    // hidden
+    QRadioButton *rd_CGYES = nullptr;    // "是"
+    QRadioButton *RD_CGNO = nullptr;     // "否" (chosen)
+    QLabel *lbl_SHYP = nullptr;          // "是否收回原票："
+    QGroupBox *RzGroupBox2 = nullptr;
+    QRadioButton *RD_SHYPYES = nullptr;  // "是"
+    QRadioButton *RD_SHYPNO = nullptr;   // "否" (chosen)
+
+    // The hand-written pre-check without its kind test.
+    static bool prevCheck(common::TInvoiceTrans *trans, QString &message);
+    void PsetFormInit() override;
+    // Reloads the invoice context.
+    void PRefresh();
+    void btnSaveClick() override;
+};
+
+// The reversal invoice: the reversed invoice loaded, then the lot in use, today, the taxpayer,
+// operator and tax office written over it and the item amounts negated. Saving takes the new
+// number out of stock; nothing is printed.
+class Tfm_InvoiceChargeOff_SGP_Confirm : public Tfm_InvoiceManualStored {
+    Q_OBJECT
+public:
+    Tfm_InvoiceChargeOff_SGP_Confirm(QWidget *owner, common::TInvoiceTrans *invoiceTrans,
+                                     common::TUserRight *userRight);
+    void SetCellRecord(const QString &fileCode) override;
+    void PcellInit() override;
+    void PsetFormInit() override;
+    // The common values, then type "1", the two reversal options and the reversed invoice from
+    // (2,2) and (3,2).
+    void PSetValue(common::TCN_UPINVOICEINFO *info, common::TCN_UPINVOICEINFO_ITEM *item,
+                   common::TCN_UPINVOICEINFO_REPITEM *repItem) override;
+    bool SaveInvoice() override;
+    void btnSaveClick() override;
+};
+
+// The reversal list of hand-written invoices (the reversal conditions of the list base on
+// template 018; no screen opens it).
+class Tfm_InvoiceListSGPChageOff : public Tfm_InvoiceListParent {
+    Q_OBJECT
+public:
+    Tfm_InvoiceListSGPChageOff(QWidget *owner, common::TInvoiceTrans *invoiceTrans, common::TUserRight *userRight);
+    void QRY_CLICK() override;
+    void SetAddCase() override;
+    void DOIT_CLICK() override;
+    void tgBBCellEdit(int col, int row) override;
+};
+
+// The void list of the current batch (no screen opens it).
+class Tfm_InvoiceListDisable : public Tfm_InvoiceListParent {
+    Q_OBJECT
+public:
+    Tfm_InvoiceListDisable(QWidget *owner, common::TInvoiceTrans *invoiceTrans, common::TUserRight *userRight);
+    void QRY_CLICK() override;
+    void YWTM_CLICK() override;
+    void DOIT_CLICK() override;
+    void tgBBCellEdit(int col, int row) override;
 };
 
 }  // namespace qx::invoice

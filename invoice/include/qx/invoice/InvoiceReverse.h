@@ -12,11 +12,30 @@
 #include "qx/invoice/InvoiceList.h"
 #include "qx/invoice/InvoiceMakeOutParent.h"
 
+class QBoxLayout;
+class QDateTime;
 class QLabel;
 class QGroupBox;
 class QRadioButton;
 
 namespace qx::invoice {
+
+// The two options of a reversal: "是否存根联补录：" (hidden) and "是否收回原票：", each "否" chosen.
+struct ReversalChoices {
+    QLabel *lbl_CG = nullptr;
+    QGroupBox *RzGroupBox1 = nullptr;
+    QRadioButton *rd_CGYES = nullptr, *RD_CGNO = nullptr;
+    QLabel *lbl_SHYP = nullptr;
+    QGroupBox *RzGroupBox2 = nullptr;
+    QRadioButton *RD_SHYPYES = nullptr, *RD_SHYPNO = nullptr;
+};
+// Builds the options into `bar` from position `at` (children of `parent`).
+ReversalChoices addReversalChoices(QWidget *parent, QBoxLayout *bar, int at);
+// The tests before a reversal invoice is filled: both options answered, the reversed invoice of
+// an earlier reporting batch than the current one, the client unlocked ("2"). The refusal's text,
+// or an empty text.
+QString reversalRefusal(const common::TInvoiceTrans *trans, const ReversalChoices &choices,
+                        const QDateTime &sourceUnlockDate);
 
 // The reversal list.
 class Tfm_InvoiceChargeOff : public Tfm_InvoiceListParent {
