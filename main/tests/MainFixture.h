@@ -16,6 +16,9 @@
 class MainFixture : public qx::testing::ClientFixture {
 protected:
     MainFixture() : ClientFixture(qx::testing::ClientSetup().withInvoiceModule()) {}
+    // A folder with more pieces (certificates, templates, a program version) for the suites that
+    // start from the bureau's package.
+    explicit MainFixture(qx::testing::ClientSetup setup) : ClientFixture(setup.withInvoiceModule()) {}
 
     void SetUp() override {
         qx::main::clearTerminationRequest();

@@ -23,6 +23,9 @@
 
 class NavFixture : public MainFixture {
 protected:
+    NavFixture() = default;
+    explicit NavFixture(qx::testing::ClientSetup setup) : MainFixture(std::move(setup)) {}
+
     static QString qybh() { return QStringLiteral("3301000001"); }
 
     void SetUp() override {

@@ -1,0 +1,221 @@
+// A new user's way from a fresh program folder to a printed invoice, through the screens only:
+// the bureau's sample package imported through the import window, the administrator adding an
+// operator and granting him the number lots and issuing, the operator putting the ordinary lot
+// into use, issuing an invoice on the issue form and printing it (to PDF). A picture of each
+// step goes to QX_SCREENSHOT_DIR when it is set (scripts/screenshots sets it).
+#include "test_nav_fixture.h"
+
+#include "qx/Settings.h"
+#include "qx/bureau/PackageMaker.h"
+#include "qx/cellview/TCell.h"
+#include "qx/invoice/InvoiceLots.h"
+#include "qx/invoice/InvoiceMakeOut.h"
+#include "qx/invoice/Operators.h"
+#include "qx/invoice/PrintHint.h"
+#include "qx/main/ImpResult.h"
+#include "qx/main/InvoiceNav.h"
+#include "qx/main/Retrieve.h"
+#include "qx/main/SysManaNav.h"
+#include "qx/testing/Support.h"
+
+#include <QListWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+using namespace qx::main;
+
+namespace {
+
+const QString kTaxpayer = QStringLiteral("Z0000001");
+
+// The window as the user sees it at this step, numbered in the order of the steps.
+void shoot(QWidget *w, const QString &name) {
+    static int step = 0;
+    const QString dir = qEnvironmentVariable("QX_SCREENSHOT_DIR");
+    if (dir.isEmpty() || !w) return;
+    QDir().mkpath(dir);
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    w->grab().save(QStringLiteral("%1/first-invoice-%2-%3.png").arg(dir).arg(++step, 2, 10, QLatin1Char('0')).arg(name));
+}
+
+class FirstInvoice : public NavFixture {
+protected:
+    FirstInvoice()
+        : NavFixture(qx::testing::ClientSetup().withCertificates().withTemplates().withVersion(QStringLiteral("3309"))) {}
+
+    void SetUp() override {
+        NavFixture::SetUp();
+        ASSERT_TRUE(pdfDir.isValid());
+    }
+    bool logIn(const QString &user, const QString &password) {
+        newLoginWindow();
+        // Shown first: its activation fills the taxpayer list anew.
+        login->show();
+        settle();
+        chooseTaxpayer(kTaxpayer);
+        typeCredentials(user, password);
+        shoot(login.get(), QStringLiteral("login-") + user);
+        login->RzBitBtn1Click();
+        return login->loggedIn();
+    }
+    // Presses a panel's item; a modal window it brings up is handed to `answer`, which closes it.
+    static bool pressWithModal(qx::main::TNavPanel &panel, const QString &group, const QString &item,
+                               const std::function<void(QWidget *)> &answer) {
+        QPushButton *b = panel.groupBar->item(group, item);
+        EXPECT_NE(b, nullptr) << item.toStdString();
+        EXPECT_TRUE(b && b->isEnabled()) << item.toStdString();
+        if (!b || !b->isEnabled()) return false;
+        return withModal([b] { b->click(); }, answer);
+    }
+    QStringList pdfs() const {
+        QStringList files;
+        for (const QString &f : QDir(pdfDir.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name))
+            files << pdfDir.filePath(f);
+        return files;
+    }
+
+    QTemporaryDir pdfDir;
+    qx::testing::ScopedEnv printTo{"QX_PRINT_PDF", pdfDir.path().toLocal8Bit()};
+};
+
+TEST_F(FirstInvoice, FromTheSamplePackageToAPrintedInvoice) {
+    // 1. The sample package through the import window.
+    qx::Settings::setOverride(QStringLiteral("Import"), QStringLiteral("StatementPauseMs"), QStringLiteral("0"));
+    qx::Settings::setOverride(QStringLiteral("Import"), QStringLiteral("ReturnedInvoicePauseMs"), QStringLiteral("0"));
+    QTemporaryDir packages;
+    const QDateTime batch(QDate(2012, 5, 1), QTime(8, 0, 0));
+    qx::bureau::PackageDescription sample = qx::bureau::sampleDescription(kTaxpayer, QStringLiteral("3309"), batch);
+    qx::bureau::addHandWrittenLot(sample);
+    {
+        TFrmRetrieve window;
+        window.showResult = [](Tfm_ImpResult &result) {
+            result.show();
+            shoot(&result, QStringLiteral("import-result"));
+        };
+        dialogs.queueFile(qx::bureau::writePackage(sample, bureau(), packages.path()));
+        window.btnImportClick();
+        ASSERT_TRUE(window.lastErrors().isEmpty()) << window.lastErrors().join(QStringLiteral("; ")).toStdString();
+    }
+    setNow(QDateTime(QDate(2012, 5, 3), QTime(10, 0, 0)));
+
+    // 2. The administrator logs in; issuing is not his.
+    ASSERT_TRUE(logIn(QStringLiteral("admin"), QString())) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    dialogs.clear();
+    mainFrm->Image3Click();
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("系统管理员没有开票权限！"));
+
+    // 3. "系统管理" → "操作员维护": "增加", name and password, "确定".
+    mainFrm->Image8Click();
+    auto *sys = qobject_cast<TFrm_SysManaNav *>(lastForm());
+    ASSERT_NE(sys, nullptr);
+    shoot(mainFrm.get(), QStringLiteral("system-panel"));
+    QString operatorId;
+    EXPECT_TRUE(pressWithModal(*sys, QStringLiteral("用户管理"), QStringLiteral("操作员维护"), [&](QWidget *w) {
+        auto *form = qobject_cast<qx::invoice::TFrm_InvMana_CZYWH *>(w);
+        ASSERT_NE(form, nullptr) << w->metaObject()->className();
+        form->RzBitBtn4->click();
+        operatorId = form->Edt_unam->text();
+        form->Edt_nam->setText(QStringLiteral("张会计"));
+        form->edt_PASS->setText(QStringLiteral("kp1"));
+        form->edt_PASSAGAIN->setText(QStringLiteral("kp1"));
+        shoot(form, QStringLiteral("operator-added"));
+        form->RzBitBtn5->click();
+        shoot(form, QStringLiteral("operator-saved"));
+        form->btn_exit->click();
+    }));
+    ASSERT_EQ(operatorId, QStringLiteral("001")) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+
+    // 4. "权限分配": the operator, "发票资源管理" and "发票开具(&K)", "保存".
+    EXPECT_TRUE(pressWithModal(*sys, QStringLiteral("用户管理"), QStringLiteral("权限分配"), [&](QWidget *w) {
+        auto *rights = qobject_cast<qx::invoice::TFrm_InvMana_QXGL *>(w);
+        ASSERT_NE(rights, nullptr) << w->metaObject()->className();
+        for (int r = 0; r < rights->DBGrid1->rowCount() && rights->currentUserId() != operatorId; ++r)
+            rights->DBGrid1->setCurrentCell(r, 0);
+        ASSERT_EQ(rights->currentUserId(), operatorId);
+        rights->DBGrid1CellClick();
+        for (const QString &name : {QStringLiteral("发票资源管理"), QStringLiteral("发票开具(&K)")}) {
+            const auto found = rights->CList_Menu->findItems(name, Qt::MatchExactly);
+            ASSERT_EQ(found.size(), 1) << name.toStdString();
+            found.front()->setCheckState(Qt::Checked);
+        }
+        shoot(rights, QStringLiteral("rights"));
+        rights->RzBitBtn3->click();
+        rights->btn_exit->click();
+    }));
+
+    // 5. The operator logs in; "发票管理" → "发票资源管理": the ordinary lot ticked, "启用".
+    ASSERT_TRUE(logIn(operatorId, QStringLiteral("kp1"))) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    mainFrm->Image3Click();
+    auto *panel = qobject_cast<TFrm_InvoiceNav *>(lastForm());
+    ASSERT_NE(panel, nullptr) << dialogs.lastMessage().toStdString();
+    panel->groupBar->item(QStringLiteral("发票基础信息维护"), QStringLiteral("发票资源管理"))->click();
+    auto *lots = qobject_cast<qx::invoice::Tfm_InvoiceMgr *>(lastForm());
+    ASSERT_NE(lots, nullptr);
+    int ordinary = -1;
+    for (int r = 0; r < lots->rowCount(); ++r)
+        if (lots->cellText(r, qx::invoice::Tfm_InvoiceMgr::colCode) == QStringLiteral("133010920001")) ordinary = r;
+    ASSERT_GE(ordinary, 0);
+    EXPECT_EQ(lots->cellText(ordinary, qx::invoice::Tfm_InvoiceMgr::colStateText), QStringLiteral("未使用"));
+    lots->setTicked(ordinary, true);
+    shoot(mainFrm.get(), QStringLiteral("lots-ticked"));
+    dialogs.clear();
+    dialogs.queueButton(qx::ui::Yes);
+    lots->btn_Start->click();
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("启用号段成功！"));
+    shoot(mainFrm.get(), QStringLiteral("lots-started"));
+    lots->btn_Close->click();
+
+    // 6. "发票开具(&K)": the only template of the kind opens the issue form; payer, trade, item,
+    // amount; "开票", OK to the question, "打印(&P)" in the paper prompt.
+    dialogs.clear();
+    EXPECT_FALSE(pressWithModal(*panel, QStringLiteral("发票开具"), QStringLiteral("发票开具(&K)"),
+                                [](QWidget *w) { w->close(); }));
+    auto *form = qobject_cast<qx::invoice::Tfm_InvoiceMakeOut *>(lastForm());
+    ASSERT_NE(form, nullptr) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    qx::cellview::TCell &c = *form->Cell_BB;
+    auto choose = [&](int col, int row, const QString &t) {
+        c.SetCellString(col, row, 0, t);
+        form->Cell_BBDropCellSelected(form->Cell_BB, col, row);
+    };
+    const QString code = c.GetCellString(4, 7, 0), number = c.GetCellString(4, 8, 0);
+    EXPECT_EQ(code, QStringLiteral("133010920001"));
+    EXPECT_EQ(number, QStringLiteral("00000001"));
+    choose(4, 9, QStringLiteral("青岛海川贸易有限公司"));
+    choose(7, 6, QStringLiteral("服务业"));
+    choose(2, 11, QStringLiteral("代理业"));
+    c.SetCellString(4, 11, 0, QStringLiteral("报关代理服务费"));
+    c.SetCellString(5, 11, 0, QStringLiteral("次"));
+    c.SetCellDouble(6, 11, 0, 1500);
+    c.SetCellDouble(7, 11, 0, 2);
+    c.CalculateAll();
+    shoot(mainFrm.get(), QStringLiteral("issue-form"));
+    dialogs.queueButton(qx::ui::Ok);
+    QString prompted;
+    EXPECT_TRUE(withModal([&] { form->btnSave->click(); }, [&](QWidget *w) {
+        auto *hint = qobject_cast<qx::invoice::Tfm_PrintHint *>(w);
+        ASSERT_NE(hint, nullptr) << w->metaObject()->className();
+        prompted = hint->edt_CurStartCode->text();
+        shoot(hint, QStringLiteral("paper-prompt"));
+        hint->btn_DOIT->click();
+    })) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(prompted, number);
+    EXPECT_TRUE(dialogs.messages().contains(QStringLiteral("开票成功！"))) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(dialogs.messages().contains(QStringLiteral("打印成功！"))) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+
+    // The invoice is stored with its operator, and the page carries its code, number and amount.
+    EXPECT_EQ(scalar(inv(), QStringLiteral("select count(*) from CN_UPINVOICEINFO where ZIC_INVOICECODE=:C and "
+                                           "CUL_STARTNUM=:N"),
+                     {{QStringLiteral("C"), code}, {QStringLiteral("N"), number}})
+                  .toInt(),
+              1);
+    ASSERT_EQ(pdfs().size(), 1);
+    EXPECT_GT(QFileInfo(pdfs().front()).size(), 0);
+    const QString printed = qx::testing::pdfText(pdfs().front());
+    if (const QString dir = qEnvironmentVariable("QX_SCREENSHOT_DIR"); !dir.isEmpty())
+        QFile::copy(pdfs().front(), dir + QStringLiteral("/first-invoice-printed.pdf"));
+    for (const QString &t : {code, number, QStringLiteral("青岛海川贸易有限公司"), QStringLiteral("报关代理服务费"),
+                             QStringLiteral("3000.00")})
+        EXPECT_TRUE(printed.contains(t)) << t.toStdString() << "\n" << printed.toStdString();
+}
+
+}  // namespace
