@@ -687,7 +687,7 @@ bool Tfm_InvoiceMakeOutManual::SaveInvoice() {
     opt.saveMode = 0;
     opt.sumCheck = false;
     opt.taxOfficeId = InvoiceTrans->BTO_ID;
-    const common::TCN_UPINVOICEINFO &rec = *InvoiceInfo;
+    common::TCN_UPINVOICEINFO &rec = *InvoiceInfo;
     auto orNull = [](const QString &v) { return v.isEmpty() ? QVariant() : QVariant(v); };
     opt.values = {{QStringLiteral("CUL_BLANKOUTUSER"), rec.CUL_BLANKOUTUSER},
                   {QStringLiteral("CUL_BLANKOUTUSERNAME"), rec.CUL_BLANKOUTUSERNAME},
