@@ -206,7 +206,7 @@ TEST_F(DeclNavTest, VisibleItemsAndWhatTheyOpen) {
         panel->groupBar->item(QStringLiteral(" 申 报 表"), QString::fromUtf8(item))->click();
         ASSERT_NE(lastForm(), nullptr);
         EXPECT_EQ(lastForm()->objectName(), QString::fromLatin1(name)) << item;
-        EXPECT_TRUE(lastTarget().isEmpty());
+        EXPECT_EQ(last<TFrm_StandIn>(), nullptr) << item;   // not a stand-in
     }
     dialogs.clear();
 
