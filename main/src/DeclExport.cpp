@@ -13,6 +13,7 @@
 #include "qx/common/Trans.h"
 #include "qx/db/Db.h"
 #include "qx/main/DeclExportChecks.h"
+#include "qx/qysdshj/Settlement.h"
 #include "qx/ui/Dialogs.h"
 
 #include <QDir>
@@ -326,11 +327,10 @@ bool TDeclarationPackage::checkWorkbook(const QString &path, const DeclarationRo
         warn(QStringLiteral("加载数据模板错误【%1】").arg(rc));
         return false;
     }
+    // An annual settlement A saved from an older template lacks the sheet that marks the current
+    // one; the settlement form itself refuses such a copy by the same sheet.
     if (kind == QLatin1String("51") && type == QLatin1String("13")) {
-        bool current = false;
-        for (int s = 0; s < cell_.GetTotalSheets() && !current; ++s)
-            current = cell_.GetSheetLabel(s).trimmed() == QStringLiteral("企业所得税备案类税收优惠项目表");
-        if (!current) {
+        if (!qysdshj::settlement::hasVersionSheet(cell_)) {
             warn(QStringLiteral("您的企业所得税汇缴不是最新的模版，请您在【申报数据查询】处删除本次申报重新录入"));
             return false;
         }

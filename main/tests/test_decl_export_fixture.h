@@ -36,6 +36,7 @@ protected:
     ExportFixture()
         : ClientFixture(qx::testing::ClientSetup().withCertificates().withCodeLists().at(
               QDateTime(QDate(2024, 3, 20), QTime(9, 30, 0)))) {}
+    explicit ExportFixture(const qx::testing::ClientSetup &setup) : ClientFixture(setup) {}
 
     void SetUp() override {
         ClientFixture::SetUp();

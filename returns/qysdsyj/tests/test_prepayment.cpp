@@ -6,6 +6,7 @@
 #include "qx/cellview/TCell.h"
 #include "qx/common/DataModules.h"
 #include "qx/common/FormCatalogue.h"
+#include "qx/common/PrintPreview.h"
 #include "qx/common/Trans.h"
 #include "qx/qysdsyj/Prepayment.h"
 #include "qx/testing/ClientFixture.h"
@@ -18,6 +19,7 @@
 #include <QTreeWidgetItemIterator>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QPushButton>
 
@@ -255,6 +257,90 @@ TEST_F(PrepaymentForms, HeadOfficeSavesItsBranchesAndReopens) {
     EXPECT_TRUE(check.fCheckExistData(trans.get(), QStringLiteral("51"), QStringLiteral("37"), dtid));
     trans->SubOrgs.pop_back();
     EXPECT_FALSE(check.fCheckExistData(trans.get(), QStringLiteral("51"), QStringLiteral("37"), dtid));
+}
+
+// A head office of three branches, monthly and quarterly: the branch shares follow the ratios and
+// the totals row sums them, the instalment is a twelfth or a quarter of the yearly amount, and the
+// saved return prints its allocation sheet.
+TEST_F(PrepaymentForms, HeadOfficeOfThreeBranchesAllocatesAndPrints) {
+    struct Case {
+        const char *method;
+        double instalment;
+    } cases[] = {{"0", 83.33}, {"1", 250.00}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.method);
+        headOffice(3);
+        trans->SetSDSSBFS(QString::fromLatin1(k.method));
+        trans->SetSDSYJBZ(QStringLiteral("1"));
+        trans->SetSDSYJJE(QStringLiteral("1000.00"));
+        TFrm_QYSDSYJ *f = openA();
+        ASSERT_TRUE(f);
+        cell::SheetOps &c = *f->Cell_BB;
+        EXPECT_DOUBLE_EQ(c.GetCellDouble(5, 23, 0), k.instalment);
+        const int marker = f->fiGetBottomMark(1, QLatin1String(prepayment::kMarker));
+        ASSERT_EQ(marker, 31);
+        c.SetCellDouble(5, 9, 0, 1000000);
+        c.SetCellDouble(5, 11, 0, 100000);
+        c.SetCellDouble(6, 11, 0, 100000);
+        const double ratios[] = {0.2, 0.3, 0.5};
+        for (int i = 0; i < 3; ++i) {
+            for (int col : {5, 6, 7}) c.SetCellDouble(col, 12 + i, 1, 1000.0 * (i + 1) + col);
+            c.SetCellDouble(8, 12 + i, 1, ratios[i]);
+        }
+        c.CalculateAll();
+        const double toAllocate = c.GetCellDouble(6, 8, 1);
+        EXPECT_GT(toAllocate, 0);
+        double shares = 0;
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(c.GetCellDouble(9, 12 + i, 1), qRound64(toAllocate * ratios[i] * 100) / 100.0, 1e-9) << i;
+            shares += c.GetCellDouble(9, 12 + i, 1);
+        }
+        for (int col : {5, 6, 7})
+            EXPECT_DOUBLE_EQ(c.GetCellDouble(col, marker, 1), 6000.0 + 3 * col) << col;
+        EXPECT_DOUBLE_EQ(c.GetCellDouble(8, marker, 1), 1.0);
+        EXPECT_NEAR(c.GetCellDouble(9, marker, 1), shares, 1e-9);
+        EXPECT_NEAR(shares, toAllocate, 0.015);
+
+        f->btnSaveClick();
+        EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("数据保存成功!"));
+        const QString dtid = onlyDtid(QStringLiteral("37"));
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from D_ENTERPRISEFZJG where DT_ID=:D"), {{QStringLiteral("D"), dtid}})
+                      .toInt(),
+                  3);
+        if (QLatin1String(k.method) == QLatin1String("1")) {
+            // Printed into a PDF from the saved copy, kept beside the screenshots for review.
+            auto *g = reopen<TFrm_QYSDSYJ>(QStringLiteral("TFrm_QYSDSYJ"), dtid);
+            ASSERT_TRUE(g);
+            const std::pair<int, const char *> pages[] = {{0, "prepayment_a_main"}, {1, "prepayment_a_allocation"}};
+            for (const auto &[sheet, name] : pages) {
+                const QString pdf = QDir(qx::testing::distDir())
+                                        .absoluteFilePath(QStringLiteral("../screenshots/%1.pdf").arg(QLatin1String(name)));
+                QDir().mkpath(QFileInfo(pdf).absolutePath());
+                QFile::remove(pdf);
+                qputenv("QX_PRINT_PDF", pdf.toUtf8());
+                g->cbBBSelect->setCurrentIndex(sheet);
+                g->cbBBSelectChange();
+                const bool shown = qx::testing::withModal([&] { g->tbPrintClick(); }, [](QDialog *dlg) {
+                    if (auto *view = dynamic_cast<common::TFrm_BBView *>(dlg)) {
+                        if (view->CeLL_View->GetFileName().isEmpty()) view->FormActivate();
+                        view->btnPrintClick();
+                    }
+                });
+                qunsetenv("QX_PRINT_PDF");
+                EXPECT_TRUE(shown);
+                ASSERT_TRUE(QFile::exists(pdf)) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+                const QString text = qx::testing::pdfText(pdf);
+                // The main sheet shows the quarterly instalment, the allocation sheet the branches and totals.
+                for (const char *expected : sheet == 0 ? std::initializer_list<const char *>{"250.00"}
+                                                       : std::initializer_list<const char *>{"第3分公司", "6015.00"})
+                    EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << name << ": " << text.toStdString();
+            }
+        }
+        exec(QStringLiteral("delete from D_TAXKIND"));
+        for (auto &w : forms)
+            if (w) delete w.data();
+        forms.clear();
+    }
 }
 
 TEST_F(PrepaymentForms, HeadOfficeWithoutBranchRowSavesNothing) {
