@@ -331,9 +331,10 @@ TEST_F(PrepaymentForms, HeadOfficeOfThreeBranchesAllocatesAndPrints) {
                 ASSERT_TRUE(QFile::exists(pdf)) << dialogs.messages().join(QLatin1Char('|')).toStdString();
                 const QString text = qx::testing::pdfText(pdf);
                 // The main sheet shows the quarterly instalment, the allocation sheet the branches and totals.
-                for (const char *expected : sheet == 0 ? std::initializer_list<const char *>{"250.00"}
-                                                       : std::initializer_list<const char *>{"第3分公司", "6015.00"})
-                    EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << name << ": " << text.toStdString();
+                const QStringList expectedTexts = sheet == 0 ? QStringList{QStringLiteral("250.00")}
+                                                             : QStringList{QStringLiteral("第3分公司"), QStringLiteral("6015.00")};
+                for (const QString &expected : expectedTexts)
+                    EXPECT_TRUE(text.contains(expected)) << name << ": " << text.toStdString();
             }
         }
         exec(QStringLiteral("delete from D_TAXKIND"));
