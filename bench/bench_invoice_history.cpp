@@ -67,9 +67,25 @@ struct InvoiceHistory {
             "CUL_PAYNAME,CUL_MONEYTYPE,CUL_EXCHANGERATE,CUL_PAYCODE,CUL_RECVNAME,CUL_RECVCODE,CUL_INVOICETYPE,CUL_TID,"
             "CUL_MEMO,CUL_INVOICEUSER,CUL_TOTALRMB,CUL_REPLACETOTALRMB,CUL_IFPATCHINVOICE,CUL_SOURINVOICECODE,"
             "CUL_SOURSTARTNUM,CUL_SUMRMB,CUL_CURRENTUNLOCKDATE,CUL_IFEXCEPTION,CUL_INVOICEUSERNAME,ZBTAX_DATE,"
-            "CUL_MODELTYPE) values (:K,:D,'P7101','137020000001',:N,:PAY,'156',1,'370200100000009',"
-            "'Zelbar示例商贸有限公司','370200100000001',:TYPE,'10','五月代理费','001',:TOTAL,12.5,'0',:SC,:SN,:SUM,:STAMP,"
-            "'0','张会计',:D,'001')"));
+            "CUL_MODELTYPE) values (:K,:D,:KIND,:CODE,:N,:PAY,:MONEY,:RATE,:PAYCODE,:RECV,:RECVCODE,:TYPE,:TID,:MEMO,"
+            ":USER,:TOTAL,:REPLACE,:PATCH,:SC,:SN,:SUM,:STAMP,:EXCEPTION,:USERNAME,:D,:MODEL)"));
+        // The values every invoice of the history shares.
+        const QVariantMap shared{{QStringLiteral("KIND"), QStringLiteral("P7101")},
+                                 {QStringLiteral("CODE"), QStringLiteral("137020000001")},
+                                 {QStringLiteral("MONEY"), QStringLiteral("156")},
+                                 {QStringLiteral("RATE"), 1},
+                                 {QStringLiteral("PAYCODE"), QStringLiteral("370200100000009")},
+                                 {QStringLiteral("RECV"), QStringLiteral("Zelbar示例商贸有限公司")},
+                                 {QStringLiteral("RECVCODE"), QStringLiteral("370200100000001")},
+                                 {QStringLiteral("TID"), QStringLiteral("10")},
+                                 {QStringLiteral("MEMO"), QStringLiteral("五月代理费")},
+                                 {QStringLiteral("USER"), QStringLiteral("001")},
+                                 {QStringLiteral("REPLACE"), 12.5},
+                                 {QStringLiteral("PATCH"), QStringLiteral("0")},
+                                 {QStringLiteral("EXCEPTION"), QStringLiteral("0")},
+                                 {QStringLiteral("USERNAME"), QStringLiteral("张会计")},
+                                 {QStringLiteral("MODEL"), QStringLiteral("001")}};
+        for (auto it = shared.cbegin(); it != shared.cend(); ++it) head.bind(it.key(), it.value());
         db::Query item(conn, QStringLiteral(
             "insert into CN_UPINVOICEINFO_ITEM (CUL_FILECODE,IT_CODE,CULS_FOOTITEM,CULS_UNIT,CULS_NUM,CULS_PRICE,"
             "CULS_FOOTSUMRMB,CULS_ITEMINDEX,ZBTAX_DATE) values (:K,'012',:NAME,'次',2,:PRICE,:SUM,:I,:D)"));

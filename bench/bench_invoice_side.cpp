@@ -44,8 +44,23 @@ struct InvoiceDb {
             "insert into CN_UPINVOICEINFO (CUL_FILECODE, CUL_INVOICEDATE, ZBI_INVOICECODE, ZIC_INVOICECODE, CUL_STARTNUM, "
             "CUL_PAYNAME, CUL_PAYCODE, CUL_MONEYTYPE, CUL_EXCHANGERATE, CUL_INVOICETYPE, CUL_TID, CUL_TOTALRMB, "
             "CUL_REPLACETOTALRMB, CUL_SUMRMB, CUL_IFPATCHINVOICE, CUL_CURRENTUNLOCKDATE, CUL_INVOICEUSER, "
-            "CUL_INVOICEUSERNAME, ZBTAX_DATE, CUL_MODELTYPE) values (:K, :D, 'P7112', :CODE, :NO, :PAYER, "
-            "'370211200000123', '156', 1, '0', '10', 300, 20, 320, '0', :LOCK, '001', '张会计', :D, '001')"));
+            "CUL_INVOICEUSERNAME, ZBTAX_DATE, CUL_MODELTYPE) values (:K, :D, :KIND, :CODE, :NO, :PAYER, "
+            ":PAYCODE, :MONEY, :RATE, :TYPE, :TID, :TOTAL, :REPLACE, :SUM, :PATCH, :LOCK, :USER, :USERNAME, :D, :MODEL)"));
+        // The values every invoice shares.
+        const QVariantMap shared{{QStringLiteral("KIND"), QStringLiteral("P7112")},
+                                 {QStringLiteral("PAYCODE"), QStringLiteral("370211200000123")},
+                                 {QStringLiteral("MONEY"), QStringLiteral("156")},
+                                 {QStringLiteral("RATE"), 1},
+                                 {QStringLiteral("TYPE"), QStringLiteral("0")},
+                                 {QStringLiteral("TID"), QStringLiteral("10")},
+                                 {QStringLiteral("TOTAL"), 300},
+                                 {QStringLiteral("REPLACE"), 20},
+                                 {QStringLiteral("SUM"), 320},
+                                 {QStringLiteral("PATCH"), QStringLiteral("0")},
+                                 {QStringLiteral("USER"), QStringLiteral("001")},
+                                 {QStringLiteral("USERNAME"), QStringLiteral("张会计")},
+                                 {QStringLiteral("MODEL"), QStringLiteral("001")}};
+        for (auto it = shared.cbegin(); it != shared.cend(); ++it) inv.bind(it.key(), it.value());
         qx::db::Query item(c, QStringLiteral("insert into CN_UPINVOICEINFO_ITEM (CUL_FILECODE, IT_CODE, CULS_FOOTITEM, "
                                              "CULS_PRICE, CULS_NUM, CULS_FOOTSUMRMB, CULS_ITEMINDEX) values "
                                              "(:K, '012', :TEXT, 100, 1, 100, :I)"));

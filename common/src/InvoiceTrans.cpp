@@ -15,12 +15,6 @@ namespace qx::common {
 namespace {
 using invoice_detail::parseNumber;
 
-bool currentInsideList(const TTInvoiceRec &lot) {
-    qint64 cur = 0, start = 0, end = 0;
-    return parseNumber(lot.CNSL_CURRENTINVOICECODE, cur) && parseNumber(lot.CNSL_INVOICENOSTART, start) &&
-           parseNumber(lot.CNSL_INVOICENOEND, end) && start <= cur && cur <= end;
-}
-
 bool deadlinePassed(const QDateTime &limit) {
     // A context without a deadline counts as past it.
     return !limit.isValid() || TInvoiceCommonClass::now() > limit;
@@ -184,6 +178,42 @@ bool TInvoiceTrans::prevCheck(const QString &operation, QString &message) {
 
 // ---------------------------------------------------------------- the issue pre-check
 
+bool currentInsideLot(const TTInvoiceRec &lot) {
+    qint64 cur = 0, start = 0, end = 0;
+    return parseNumber(lot.CNSL_CURRENTINVOICECODE, cur) && parseNumber(lot.CNSL_INVOICENOSTART, start) &&
+           parseNumber(lot.CNSL_INVOICENOEND, end) && start <= cur && cur <= end;
+}
+
+bool settleLotInUse(TInvoiceTrans &trans, const TTInvoiceRec &lot, QString &message) {
+    {
+        db::Connection &c = trans.Connection();
+        db::Transaction t(c);
+        T_InvoiceAccount account(c);
+        if (account.f_SetNewaccount(lot.ZBI_INVOICECODE, lot.ZIC_INVOICECODE, lot.CNSL_CURRENTINVOICECODE,
+                                    lot.CNSL_CURRENTINVOICECODE, 1, 0, 1) != 0)
+            t.commit();
+    }
+    trans.PRefresh();
+    if (trans.CurInUseSellList.empty()) {
+        message = QStringLiteral("当前没有可用的号段，请在发票资源管理中进行维护！");
+        return false;
+    }
+    const TTInvoiceRec moved = trans.CurInUseSellList.front();
+    if (!currentInsideLot(moved)) {
+        message = QStringLiteral("当前发票号码不在号段内，请在发票资源管理中重新设置！");
+        return false;
+    }
+    T_InvoiceAccount account(trans.Connection());
+    if (account
+            .f_getoutaccount(moved.ZBI_INVOICECODE, moved.ZIC_INVOICECODE, moved.CNSL_CURRENTINVOICECODE,
+                             moved.CNSL_CURRENTINVOICECODE, 1, 0, 1)
+            .empty()) {
+        message = QStringLiteral("发票资源已用完，不能开票");
+        return false;
+    }
+    return true;
+}
+
 bool invoiceIssuePrevCheck(TInvoiceTrans &trans, QString &message) {
     message.clear();
     const QString noList = QStringLiteral("当前没有可用的号段，请在发票资源管理中进行维护！");
@@ -222,38 +252,11 @@ bool invoiceIssuePrevCheck(TInvoiceTrans &trans, QString &message) {
             message = QStringLiteral("当前启用号段是\"销售不动产网络发票\",请使用\"网络发票开具\"功能开具发票！");
             return false;
         }
-        if (!currentInsideList(lot)) {
+        if (!currentInsideLot(lot)) {
             message = outside;
             return false;
         }
-        // Keep the list on its current number while it is in stock, else move it on.
-        {
-            db::Connection &c = trans.Connection();
-            db::Transaction t(c);
-            T_InvoiceAccount account(c);
-            if (account.f_SetNewaccount(lot.ZBI_INVOICECODE, lot.ZIC_INVOICECODE, lot.CNSL_CURRENTINVOICECODE,
-                                        lot.CNSL_CURRENTINVOICECODE, 1, 0, 1) != 0)
-                t.commit();
-        }
-        trans.PRefresh();
-        if (trans.CurInUseSellList.empty()) {
-            message = noList;
-            return false;
-        }
-        const TTInvoiceRec moved = trans.CurInUseSellList.front();
-        if (!currentInsideList(moved)) {
-            message = outside;
-            return false;
-        }
-        T_InvoiceAccount account(trans.Connection());
-        if (account
-                .f_getoutaccount(moved.ZBI_INVOICECODE, moved.ZIC_INVOICECODE, moved.CNSL_CURRENTINVOICECODE,
-                                 moved.CNSL_CURRENTINVOICECODE, 1, 0, 1)
-                .empty()) {
-            message = QStringLiteral("发票资源已用完，不能开票");
-            return false;
-        }
-        return true;
+        return settleLotInUse(trans, lot, message);
     } catch (const db::Error &) {
         // Without a readable invoice database nothing may be issued.
         if (message.isEmpty()) message = QStringLiteral("发票资源已用完，不能开票");

@@ -33,13 +33,6 @@ const QString kTypes[] = {QStringLiteral("正常票"), QStringLiteral("冲销票
 QString text(const cellview::TCell *c, Cell018 at) { return c->GetCellString(at.col, at.row, kSheet).trimmed(); }
 void put(cellview::TCell *c, Cell018 at, const QString &value) { c->SetCellString(at.col, at.row, kSheet, value); }
 
-bool insideLot(const common::TTInvoiceRec &lot) {
-    bool a = false, b = false, c = false;
-    const qint64 current = lot.CNSL_CURRENTINVOICECODE.trimmed().toLongLong(&a);
-    const qint64 first = lot.CNSL_INVOICENOSTART.trimmed().toLongLong(&b);
-    const qint64 last = lot.CNSL_INVOICENOEND.trimmed().toLongLong(&c);
-    return a && b && c && current >= first && current <= last;
-}
 
 // The currency list of (11,18): every currency but the yuan, then the yuan.
 void currencyList(cellview::TCell *c, db::Connection &conn) {
@@ -183,37 +176,11 @@ bool prevCheck(common::TInvoiceTrans &trans, QString &message, bool requireHandW
             message = QStringLiteral("当前启用号段不是\"服务（百元）发票\",请在发票资源管理中启用\"服务（百元）发票\"！");
             return false;
         }
-        if (!insideLot(lot)) {
+        if (!common::currentInsideLot(lot)) {
             message = outside;
             return false;
         }
-        {
-            db::Connection &c = trans.Connection();
-            db::Transaction t(c);
-            common::T_InvoiceAccount account(c);
-            if (account.f_SetNewaccount(lot.ZBI_INVOICECODE, lot.ZIC_INVOICECODE, lot.CNSL_CURRENTINVOICECODE,
-                                        lot.CNSL_CURRENTINVOICECODE, 1, 0, 1) != 0)
-                t.commit();
-        }
-        trans.PRefresh();
-        if (trans.CurInUseSellList.empty()) {
-            message = noLot;
-            return false;
-        }
-        const common::TTInvoiceRec moved = trans.CurInUseSellList.front();
-        if (!insideLot(moved)) {
-            message = outside;
-            return false;
-        }
-        common::T_InvoiceAccount account(trans.Connection());
-        if (account
-                .f_getoutaccount(moved.ZBI_INVOICECODE, moved.ZIC_INVOICECODE, moved.CNSL_CURRENTINVOICECODE,
-                                 moved.CNSL_CURRENTINVOICECODE, 1, 0, 1)
-                .empty()) {
-            message = QStringLiteral("发票资源已用完，不能开票");
-            return false;
-        }
-        return true;
+        return common::settleLotInUse(trans, lot, message);
     } catch (const db::Error &) {
         if (message.isEmpty()) message = QStringLiteral("发票资源已用完，不能开票");
         return false;

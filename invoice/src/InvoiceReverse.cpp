@@ -30,19 +30,6 @@ const QString kUnlocked = QStringLiteral("2");
 
 QString nowText() { return TInvoiceCommonClass::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
 
-bool parseNumber(const QString &text, qint64 &n) {
-    bool ok = false;
-    n = text.trimmed().toLongLong(&ok);
-    return ok;
-}
-
-// The lot's current number lies inside the lot.
-bool currentInsideLot(const common::TTInvoiceRec &lot) {
-    qint64 cur = 0, start = 0, end = 0;
-    return parseNumber(lot.CNSL_CURRENTINVOICECODE, cur) && parseNumber(lot.CNSL_INVOICENOSTART, start) &&
-           parseNumber(lot.CNSL_INVOICENOEND, end) && start <= cur && cur <= end;
-}
-
 // The client is unlocked for reversals only with status "2" (an empty status refuses too).
 bool unlockedForReversal(const common::TInvoiceTrans *trans) {
     return trans && trans->LockInvoice && trans->LockInvoice->CNLI_UNLOCKSTATUS.trimmed() == kUnlocked;
@@ -237,38 +224,11 @@ bool Tfm_InvoiceChargeOffEdit::prevCheck(common::TInvoiceTrans *trans, QString &
             message = QStringLiteral("当前启用号段是\"服务（百元）发票\",请使用\"手工发票录入\"功能开具冲销票！");
             return false;
         }
-        if (!currentInsideLot(lot)) {
+        if (!common::currentInsideLot(lot)) {
             message = outside;
             return false;
         }
-        // The stock book keeps the lot on its current number while that is in stock, else moves it on.
-        {
-            db::Connection &c = trans->Connection();
-            db::Transaction t(c);
-            common::T_InvoiceAccount account(c);
-            if (account.f_SetNewaccount(lot.ZBI_INVOICECODE, lot.ZIC_INVOICECODE, lot.CNSL_CURRENTINVOICECODE,
-                                        lot.CNSL_CURRENTINVOICECODE, 1, 0, 1) != 0)
-                t.commit();
-        }
-        trans->PRefresh();
-        if (trans->CurInUseSellList.empty()) {
-            message = noLot;
-            return false;
-        }
-        const common::TTInvoiceRec moved = trans->CurInUseSellList.front();
-        if (!currentInsideLot(moved)) {
-            message = outside;
-            return false;
-        }
-        common::T_InvoiceAccount account(trans->Connection());
-        if (account
-                .f_getoutaccount(moved.ZBI_INVOICECODE, moved.ZIC_INVOICECODE, moved.CNSL_CURRENTINVOICECODE,
-                                 moved.CNSL_CURRENTINVOICECODE, 1, 0, 1)
-                .empty()) {
-            message = QStringLiteral("发票资源已用完，不能开票");
-            return false;
-        }
-        return true;
+        return common::settleLotInUse(*trans, lot, message);
     } catch (const db::Error &) {
         // Without a readable stock book nothing may be issued.
         if (message.isEmpty()) message = QStringLiteral("发票资源已用完，不能开票");

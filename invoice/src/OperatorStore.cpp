@@ -68,9 +68,13 @@ void OperatorStore::add(const OperatorRow &row, const QString &password, const Q
     db::Transaction t(conn_);
     db::Query q(conn_, QStringLiteral("insert into U_USER (U_USERID,U_USERNAME,RTP_ID,U_MOBIL,U_EMAIL,U_DEPARTMENT,U_PASSWD,"
                                       "U_USERTYPE,U_USERSTATUS,ZBTAX_DATE) values (:ID,:NAME,:RTP,:MOBIL,:EMAIL,:DEPT,:PWD,"
-                                      "'1','0',:NOW)"));
+                                      ":TYPE,:STATUS,:NOW)"));
     bindEntered(q, row, now);
-    q.bind(QStringLiteral("PWD"), common::hashOperatorPassword(password)).exec();
+    // A new operator is an ordinary operator ("1") in use ("0").
+    q.bind(QStringLiteral("PWD"), common::hashOperatorPassword(password))
+        .bind(QStringLiteral("TYPE"), QStringLiteral("1"))
+        .bind(QStringLiteral("STATUS"), QStringLiteral("0"))
+        .exec();
     t.commit();
 }
 

@@ -98,6 +98,16 @@ private:
 // first, in a transaction of its own, and the context reloaded). False with the reason in `message`.
 bool invoiceIssuePrevCheck(TInvoiceTrans &trans, QString &message);
 
+// Whether the lot's current number lies inside the lot.
+bool currentInsideLot(const TTInvoiceRec &lot);
+
+// The last steps of every pre-check before an invoice is written from the lot in use (`lot`, its
+// current number inside it): the stock book keeps the lot on its current number while that is in
+// stock, else moves it on (a transaction of its own); the context is reloaded; the lot must still be
+// there, its current number inside it and in stock. False with the reason in `message`. Database
+// errors reach the caller.
+bool settleLotInUse(TInvoiceTrans &trans, const TTInvoiceRec &lot, QString &message);
+
 struct TMENU {
     QString U_MENUID, U_MENUNAME;
 };
