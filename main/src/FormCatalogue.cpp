@@ -14,6 +14,7 @@
 #include "qx/main/TaxSearch.h"
 #include "qx/qysdshj/Settlement.h"
 #include "qx/qysdsyj/Prepayment.h"
+#include "qx/realty/Forms.h"
 #include "qx/main/WizardCwbb.h"
 
 namespace qx::main {
@@ -27,6 +28,7 @@ common::FormCatalogue &formCatalogue() {
         qysdsyj::registerForms(c);
         cwbb::registerForms(c);
         grdzhhhqy::registerForms(c);
+        realty::registerForms(c);
         registerForms(c);
         return c;
     }();
