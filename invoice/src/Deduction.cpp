@@ -139,26 +139,7 @@ void DeductionStore::itemsOfTrade(const QString &tradeCode, QStringList &names, 
 
 // ---------------------------------------------------------------- amounts in capitals
 
-QString fsMoneyToCapital(Money amount) {
-    if (amount == Money{}) return {};
-    if (amount < Money{}) return QStringLiteral("负") + fsMoneyToCapital(-amount);
-    const qint64 fen = amount.rounded(2).units / 100;
-    const QString digits = QString::number(fen);
-    static const QString units = QStringLiteral("万仟佰拾亿仟佰拾万仟佰拾元角分");
-    static const QString capitals = QStringLiteral("零壹贰叁肆伍陆柒捌玖");
-    const int L = digits.size();
-    if (L > units.size()) return {};
-    QString text;
-    for (int p = 0; p < L; ++p) {
-        text += capitals[digits[p].digitValue()];
-        text += units[units.size() - L + p];
-    }
-    static const std::pair<const char *, const char *> rules[] = {
-        {"零仟", "零"}, {"零佰", "零"}, {"零拾", "零"}, {"零零零", "零"}, {"零零", "零"}, {"零亿", "亿"},
-        {"零万", "万"}, {"零元", "元"}, {"亿万", "亿"}, {"零角", "零"}, {"零分", "整"}, {"零整", "整"}};
-    for (const auto &[from, to] : rules) text.replace(QString::fromUtf8(from), QString::fromUtf8(to));
-    return text;
-}
+QString fsMoneyToCapital(Money amount) { return amount.toCapital(); }
 
 // ---------------------------------------------------------------- the list base
 

@@ -182,6 +182,7 @@ TEST_F(InvoiceSave, AFilledInvoiceIsSavedAndItsNumberTakenOutOfStock) {
     EXPECT_EQ(at(9, 11), QStringLiteral("代收工本费"));
     EXPECT_EQ(at(4, 20), QStringLiteral("转帐"));
     EXPECT_EQ(view.Cell_BB->GetCellDouble(11, 17, 0), 3037.5);
+    EXPECT_EQ(at(4, 17), QStringLiteral("叁仟零叁拾柒元伍角整"));  // the total in words beside it
     EXPECT_EQ(view.SourceUnlockDate, QDateTime(QDate(2012, 5, 1), QTime(0, 0)));
 }
 

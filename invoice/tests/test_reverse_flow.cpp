@@ -86,6 +86,7 @@ TEST_F(Reversal, AnUploadedInvoiceIsReversedWithNegatedAmountsAndANumberFromStoc
         EXPECT_EQ(c->Cell_BB->GetCellDouble(7, 11, 0), 2);
         EXPECT_EQ(c->Cell_BB->GetCellMinus(6, 11, 0), 1);
         EXPECT_EQ(c->Cell_BB->GetCellDouble(11, 17, 0), -3037.5);
+        EXPECT_EQ(at(4, 17), QStringLiteral("负叁仟零叁拾柒元伍角整"));
         EXPECT_TRUE(at(6, 12).isEmpty());  // empty rows stay empty
         EXPECT_EQ(c->GetJSXMCount(), 1);
         EXPECT_FALSE(c->btnSave->isHidden());

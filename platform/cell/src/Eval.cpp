@@ -1,6 +1,7 @@
 // Formula evaluation and the spreadsheet functions.
 #include "Calc.h"
 #include "qx/Gbk.h"
+#include "qx/Money.h"
 
 #include <QDate>
 
@@ -401,6 +402,13 @@ Value Evaluator::call(const FormulaTree &t, const Node &n) {
         const double r = roundHalfAway(x, 0);
         if (nearlyEqual(x, r)) return Value::number(r);
         return Value::number(std::floor(x));
+    }
+    case Fn::Capital: {
+        // An amount written in Chinese capitals, as the amount-in-words line of a receipt.
+        if (!argCount(1, 1)) return bad();
+        double x = 0;
+        if (!num(0, &x)) return Value::error(err);
+        return Value::text(Money::fromDouble(x).toCapital());
     }
     case Fn::Abs: {
         if (!argCount(1, 1)) return bad();

@@ -612,6 +612,7 @@ Fn functionByName(const QString &upper) {
         {QStringLiteral("TRIM"), Fn::Trim},       {QStringLiteral("UPPER"), Fn::Upper},
         {QStringLiteral("LOWER"), Fn::Lower},     {QStringLiteral("VALUE"), Fn::Value},
         {QStringLiteral("TEXT"), Fn::Text},       {QStringLiteral("CONCATENATE"), Fn::Concatenate},
+        {QStringLiteral("RMBCAPITAL"), Fn::Capital},
         {QStringLiteral("TODAY"), Fn::Today},     {QStringLiteral("NOW"), Fn::Now},
         {QStringLiteral("DATE"), Fn::Date},       {QStringLiteral("YEAR"), Fn::Year},
         {QStringLiteral("MONTH"), Fn::Month},     {QStringLiteral("DAY"), Fn::Day},

@@ -29,7 +29,7 @@ enum class Fn : uint8_t {
     Sum, Average, Count, CountA, Max, Min,
     Round, RoundUp, RoundDown, Trunc, Int, Abs, Mod, Power, Sqrt, Sign,
     If, And, Or, Not, IsBlank, IsNumber, IsText, IsError, IfError,
-    Left, Right, Mid, Len, LenB, Trim, Upper, Lower, Value, Text, Concatenate,
+    Left, Right, Mid, Len, LenB, Trim, Upper, Lower, Value, Text, Concatenate, Capital,
     Today, Now, Date, Year, Month, Day,
 };
 

@@ -63,6 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"\"a\"&\"b\"", "ab"}, Case{"A1&\"元\"", "10元"}, Case{"A3&\"\"", "30.5"}, Case{"\"say \"\"hi\"\"\"", "say \"hi\""},
         Case{"LEFT(\"中文字符\",2)", "中文"}, Case{"RIGHT(\"abcdef\",3)", "def"}, Case{"MID(\"abcdef\",2,3)", "bcd"},
         Case{"LEN(\"中文ab\")", "4"}, Case{"LENB(\"中文ab\")", "6"}, Case{"TRIM(\"  a   b  \")", "a b"},
+        Case{"RMBCAPITAL(20000.01)", "贰万元零壹分"}, Case{"RMBCAPITAL(0)", ""},
+        Case{"RMBCAPITAL(\"x\")", "#VALUE!"},
         Case{"UPPER(\"abc\")", "ABC"}, Case{"VALUE(\"12.5\")", "12.5"}, Case{"VALUE(\"x\")", "#VALUE!"},
         Case{"TEXT(1234.5,\"#,##0.00\")", "1,234.50"}, Case{"TEXT(0.256,\"0.0%\")", "25.6%"},
         Case{"TEXT(7,\"000\")", "007"}, Case{"TEXT(DATE(2024,3,5),\"yyyy年mm月dd日\")", "2024年03月05日"},

@@ -104,4 +104,28 @@ Money Money::rounded(int decimals) const {
     return Money{down};
 }
 
+QString Money::toCapital() const {
+    if (units == 0) return {};
+    if (units < 0) return QStringLiteral("负") + (-*this).toCapital();
+    const qint64 fen = rounded(2).units / 100;
+    if (fen == 0) return {};
+    const QString digits = QString::number(fen);
+    static const QString unitNames = QStringLiteral("万仟佰拾亿仟佰拾万仟佰拾元角分");
+    static const QString capitals = QStringLiteral("零壹贰叁肆伍陆柒捌玖");
+    const qsizetype L = digits.size();
+    if (L > unitNames.size()) return {};
+    QString text;
+    for (qsizetype p = 0; p < L; ++p) {
+        text += capitals[digits[p].digitValue()];
+        text += unitNames[unitNames.size() - L + p];
+    }
+    // Zeros fold into one 零, and a zero before a unit of ten thousand, a hundred million or the
+    // yuan gives way to the unit; the amount ends with 整 where the fen are zero.
+    static const std::pair<const char *, const char *> rules[] = {
+        {"零仟", "零"}, {"零佰", "零"}, {"零拾", "零"}, {"零零零", "零"}, {"零零", "零"}, {"零亿", "亿"},
+        {"零万", "万"}, {"零元", "元"}, {"亿万", "亿"}, {"零角", "零"}, {"零分", "整"}, {"零整", "整"}};
+    for (const auto &[from, to] : rules) text.replace(QString::fromUtf8(from), QString::fromUtf8(to));
+    return text;
+}
+
 }  // namespace qx
