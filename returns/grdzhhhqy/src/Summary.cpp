@@ -267,15 +267,17 @@ void TSummaryWizard::SPFinishClick() {
         business::TCheckCell check;
         if (!check.fCheckExistData(Trans, found.Btk_ID, profile_->reportType, found.DT_ID)) return;
         form = createSummary(profile_->formClass, Trans);
-        form->SetSBFS(found.DH_SBFS);
-        form->PSetMode(1);
+        common::OpenState saved = state;
+        saved.args = {{QStringLiteral("mode"), 1},
+                      {QStringLiteral("sbfs"), found.DH_SBFS},
+                      {QStringLiteral("fileName"), found.UPLOADFILE},
+                      {QStringLiteral("fillDate"), found.ZBTAX_DATE},
+                      {QStringLiteral("dtid"), found.DT_ID},
+                      {QStringLiteral("taxKind"), found.Btk_ID},
+                      {QStringLiteral("batchId"), found.DT_BANCHID},
+                      {QStringLiteral("sendSign"), found.DH_SENDSIGN}};
+        business::applyOpeningState(*form, saved);
         form->InvestorNo = found.RTN_ID;
-        form->FileName = found.UPLOADFILE;
-        form->PSetdtid(found.DT_ID);
-        form->TaxKind = found.Btk_ID;
-        form->PSetbatchid(found.DT_BANCHID);
-        form->SetSendsign(found.DH_SENDSIGN);
-        form->FillDate = found.ZBTAX_DATE;
         form->PsetFormInit();
     } else {
         form = createSummary(profile_->formClass, Trans);

@@ -4,6 +4,7 @@
 #include "qx/ProgramFolder.h"
 #include "qx/common/FormCatalogue.h"
 #include "qx/common/Trans.h"
+#include "qx/db/Db.h"
 #include "qx/grdzhhhqy/GrsdsBase.h"
 #include "qx/testing/ClientFixture.h"
 
@@ -51,6 +52,16 @@ protected:
         QWidget *w = (*catalogue.find(formClass))(s);
         forms << w;
         return qobject_cast<qx::grdzhhhqy::TFrm_GRSDSBase *>(w);
+    }
+    // The opening state the declaration search gives the saved declaration of the header row `h`.
+    static QVariantMap savedState(qx::db::Query &h) {
+        return {{QStringLiteral("mode"), 1},
+                {QStringLiteral("fileName"), h.text(QStringLiteral("UPLOADFILE"))},
+                {QStringLiteral("dtid"), h.text(QStringLiteral("DT_ID"))},
+                {QStringLiteral("taxKind"), QStringLiteral("05")},
+                {QStringLiteral("batchId"), h.text(QStringLiteral("DT_BANCHID"))},
+                {QStringLiteral("sendSign"), h.text(QStringLiteral("DH_SENDSIGN"))},
+                {QStringLiteral("fillDate"), h.text(QStringLiteral("ZBTAX_DATE"))}};
     }
     std::unique_ptr<qx::common::TTrans> trans;
     qx::common::FormCatalogue catalogue;

@@ -162,13 +162,7 @@ TEST_F(InvestorReturns, AuditedReturnWithFiveInvestorsChecksSavesAndReopens) {
     EXPECT_DOUBLE_EQ(scalar(QStringLiteral("select PP_TAX from D_PINVEST_PARTNER where PP_RTNID='R3'")).toDouble(), 750);
     db::Query h(con(), QStringLiteral("select * from D_TAXKIND"));
     h.open();
-    const QVariantMap saved{{QStringLiteral("mode"), 1},
-                            {QStringLiteral("fileName"), h.text(QStringLiteral("UPLOADFILE"))},
-                            {QStringLiteral("dtid"), h.text(QStringLiteral("DT_ID"))},
-                            {QStringLiteral("taxKind"), QStringLiteral("05")},
-                            {QStringLiteral("batchId"), h.text(QStringLiteral("DT_BANCHID"))},
-                            {QStringLiteral("sendSign"), h.text(QStringLiteral("DH_SENDSIGN"))},
-                            {QStringLiteral("fillDate"), h.text(QStringLiteral("ZBTAX_DATE"))}};
+    const QVariantMap saved = savedState(h);
     f->close();
     // Reopened: shown as saved, even after the investors changed.
     partners(2);

@@ -248,13 +248,7 @@ TEST_F(InvestorSummary, SoleProprietorshipSummaryCarriesTheEnterpriseAndReopensF
     EXPECT_EQ(h.text(QStringLiteral("UPLOADFILE")), QStringLiteral("D_PINVEHZ_R1.dat"));
     EXPECT_DOUBLE_EQ(h.number(QStringLiteral("DH_TOTAL")), 2750);
     // Reopened by the declaration search (the saved header only): the investor comes from (4,2).
-    const QVariantMap saved{{QStringLiteral("mode"), 1},
-                            {QStringLiteral("fileName"), h.text(QStringLiteral("UPLOADFILE"))},
-                            {QStringLiteral("dtid"), h.text(QStringLiteral("DT_ID"))},
-                            {QStringLiteral("taxKind"), QStringLiteral("05")},
-                            {QStringLiteral("batchId"), h.text(QStringLiteral("DT_BANCHID"))},
-                            {QStringLiteral("sendSign"), h.text(QStringLiteral("DH_SENDSIGN"))},
-                            {QStringLiteral("fillDate"), h.text(QStringLiteral("ZBTAX_DATE"))}};
+    const QVariantMap saved = savedState(h);
     f->close();
     qx::common::OpenState s;
     s.trans = trans.get();
