@@ -9,8 +9,12 @@
 #include "qx/cellview/TCell.h"
 #include "qx/common/CheckDialogs.h"
 #include "qx/grdzhhhqy/Summary.h"
+#include "qx/common/PrintPreview.h"
+#include "qx/testing/Support.h"
 
 #include <QDir>
+#include <QDialog>
+#include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -247,6 +251,18 @@ TEST_F(InvestorSummary, SoleProprietorshipSummaryCarriesTheEnterpriseAndReopensF
     ASSERT_FALSE(h.eof());
     EXPECT_EQ(h.text(QStringLiteral("UPLOADFILE")), QStringLiteral("D_PINVEHZ_R1.dat"));
     EXPECT_DOUBLE_EQ(h.number(QStringLiteral("DH_TOTAL")), 2750);
+    // "打印" previews the investor's saved copy under the report type's name.
+    QString previewed, title, key;
+    EXPECT_TRUE(qx::testing::withModal([&] { f->tbPrint->click(); }, [&](QDialog *d) {
+        if (auto *v = qobject_cast<qx::common::TFrm_BBView *>(d)) {
+            previewed = v->FileName;
+            title = v->ReportName;
+            key = v->ReportCode;
+        }
+    }));
+    EXPECT_TRUE(previewed.endsWith(QStringLiteral("/D_PINVEHZ_R1.dat"))) << previewed.toStdString();
+    EXPECT_EQ(title, QStringLiteral("个人独资企业投资者个人所得税汇总申报表"));
+    EXPECT_EQ(key, QStringLiteral("0580"));
     // Reopened by the declaration search (the saved header only): the investor comes from (4,2).
     const QVariantMap saved = savedState(h);
     f->close();
@@ -261,4 +277,22 @@ TEST_F(InvestorSummary, SoleProprietorshipSummaryCarriesTheEnterpriseAndReopensF
     re->btnSave->click();
     EXPECT_EQ(count(QStringLiteral("D_TAXKIND")), 1);
     EXPECT_EQ(scalar(QStringLiteral("select UPLOADFILE from D_TAXKIND")).toString(), QStringLiteral("D_PINVEHZ_R1.dat"));
+}
+
+TEST_F(InvestorSummary, InvestorNumberThatWouldLeaveTheFolderSavesNothing) {
+    // The investor number comes from the bureau's file and becomes part of the saved file's name.
+    partners(1);
+    std::vector<qx::common::TPartner> list = trans->PartnerInfo;
+    list[0].RTN_ID = QStringLiteral("../R1");
+    trans->SetPartnerInfo(list);
+    TFrm_InvestorSummary *f = finishFor(wizard(QStringLiteral("TFrm_Wizard_First_GRDZQYTZZGRSDSHZSB")), 0);
+    ASSERT_NE(f, nullptr);
+    dialogs.clear();
+    f->btnSave->click();
+    EXPECT_EQ(count(QStringLiteral("D_TAXKIND")), 0);
+    EXPECT_EQ(count(QStringLiteral("D_PINVEST_SUM")), 0);
+    EXPECT_FALSE(dialogs.lastMessage().isEmpty());
+    EXPECT_NE(dialogs.lastMessage(), QStringLiteral("数据保存成功!"));
+    QDirIterator it(programPath(QStringLiteral("OutFile")), {QStringLiteral("*R1.dat")}, QDir::Files, QDirIterator::Subdirectories);
+    EXPECT_FALSE(it.hasNext()) << it.next().toStdString();
 }
