@@ -15,6 +15,7 @@
 #include "qx/main/WizardCwbb.h"
 #include "qx/cwbb/Cwbb.h"
 #include "qx/grdzhhhqy/GrsdsBase.h"
+#include "qx/grdzhhhqy/Summary.h"
 #include "qx/grdzhhhqy/WizardCzhj.h"
 
 #include <QApplication>
@@ -394,13 +395,29 @@ TEST_F(DeclNavTest, InvestorsReturnsNeedInitialisationData) {
     p.RTN_ID = QStringLiteral("1");
     GTrans->PartnerInfo = {p};
     GTrans->GRDZHHHQYGRSDSLX = QStringLiteral("03");
+    // One investor: the sole-proprietorship summary's wizard; several: the partnership's. Each
+    // shows itself as a window of its own.
+    const auto summaryWizard = [] {
+        qx::grdzhhhqy::TSummaryWizard *wizard = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *s = qobject_cast<qx::grdzhhhqy::TSummaryWizard *>(w); s && s->isVisible()) wizard = s;
+        return wizard;
+    };
     panel->grdzhzClick();
-    EXPECT_EQ(lastTarget(), QStringLiteral("TFrm_Wizard_First_GRDZQYTZZGRSDSHZSB"));
-    EXPECT_EQ(lastState("levyType").toString(), QStringLiteral("8"));
+    auto *sole = summaryWizard();
+    ASSERT_NE(sole, nullptr);
+    EXPECT_EQ(sole->profile().wizardClass, QStringLiteral("TFrm_Wizard_First_GRDZQYTZZGRSDSHZSB"));
+    EXPECT_EQ(sole->GetLevyType(), QStringLiteral("8"));
+    sole->close();
+    settle();
     GTrans->PartnerInfo = {p, p};
     panel->grdzhzClick();
-    EXPECT_EQ(lastTarget(), QStringLiteral("TFrm_Wiszard_First_HHQYTZZGRSDSHZ"));
-    EXPECT_EQ(lastState("levyType").toString(), QStringLiteral("9"));
+    auto *partnership = summaryWizard();
+    ASSERT_NE(partnership, nullptr);
+    EXPECT_EQ(partnership->profile().wizardClass, QStringLiteral("TFrm_Wiszard_First_HHQYTZZGRSDSHZ"));
+    EXPECT_EQ(partnership->GetLevyType(), QStringLiteral("9"));
+    partnership->close();
+    settle();
     panel->grdzsbClick();
     ASSERT_NE(last<qx::grdzhhhqy::TFrm_GRSDSBase>(), nullptr);
     EXPECT_EQ(last<qx::grdzhhhqy::TFrm_GRSDSBase>()->profile().reportType, QStringLiteral("7"));

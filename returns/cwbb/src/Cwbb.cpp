@@ -1,6 +1,10 @@
 #include "qx/cwbb/Cwbb.h"
 
 #include "qx/cellview/TCell.h"
+#include "qx/common/CommonClass.h"
+#include "qx/common/DataModules.h"
+#include "qx/db/Db.h"
+#include "qx/ui/Dialogs.h"
 #include "qx/common/PolicyHelp.h"
 #include "qx/common/Trans.h"
 
@@ -157,13 +161,51 @@ common::D_TaxKindRec TStatementForm::record() const {
     return rec;
 }
 
+std::optional<QString> savedFileTakenBy(const QString &qybh, const QString &batchId, const QString &fillDate,
+                                        const QString &file, const QString &ownDtid) {
+    if (batchId.isEmpty() || !common::DM_DB) return std::nullopt;
+    db::Query q(common::DM_DB->AC_CON(),
+                QStringLiteral("select DT_LEVYTYPE from D_TAXKINDCWBB where RTP_ID=:RTP_ID and DT_BANCHID=:BATCH and "
+                               "UPLOADFILE=:FILE and DT_ID<>:DT_ID and substr(ZBTAX_DATE,1,7)=:MONTH"));
+    q.bind(QStringLiteral("RTP_ID"), qybh)
+        .bind(QStringLiteral("BATCH"), batchId)
+        .bind(QStringLiteral("FILE"), file)
+        .bind(QStringLiteral("DT_ID"), ownDtid)
+        .bind(QStringLiteral("MONTH"), fillDate.left(7))
+        .open();
+    if (q.eof()) return std::nullopt;
+    return q.text(0);
+}
+
+bool TStatementForm::savedFileFree() {
+    const QString qybh = Trans ? Trans->GetQYBH() : QString();
+    const QString batch = Mode == 1 ? fGetbatchid() : common::TCommonClass::fGetBatch_ID(qybh);
+    std::optional<QString> other;
+    try {
+        other = savedFileTakenBy(qybh, batch, FillDate, profile_->savedFile, Mode == 1 ? fGetdtid() : QString());
+    } catch (const db::Error &e) {
+        ui::dialogs().showMessage(e.message());
+        return false;
+    }
+    if (!other) return true;
+    const QString name = common::DM_DB ? common::TDM_DB::nameOf(common::DM_DB->BT_CODEList, common::DM_DB->BT_NAMEList, *other)
+                                       : QString();
+    ui::dialogs().warn(QStringLiteral("本申报批次已保存了") + (name.isEmpty() ? *other : name) +
+                           QStringLiteral("，它的数据文件") + profile_->savedFile +
+                           QStringLiteral("与本报表相同，本报表不能在同一批次保存，请导出本批次后在下一批次填报。"),
+                       ui::titleSystemInfo());
+    return false;
+}
+
 void TStatementForm::btnSaveClick() {
     TFrm_SingleParent::btnSaveClick();
+    if (!savedFileFree()) return;
     fbSaveData(record(), false);
 }
 
 void TStatementForm::tbcheckClick() {
     TFrm_SingleParent::tbcheckClick();
+    if (!savedFileFree()) return;
     fbSaveData(record(), true);
 }
 

@@ -77,6 +77,15 @@ TEST_F(Statements, TemplatesHoldThePositionsTheFormsWizardsAndRulesUse) {
             EXPECT_GT(statements, 0) << "sheet " << sheet;
         }
     }
+    // Every line carries its caption, none a placeholder.
+    for (const StatementProfile &p : statementProfiles()) {
+        const auto book = openTemplate(p.templateName);
+        for (int sheet = 0; sheet < book->GetTotalSheets(); ++sheet)
+            for (int row = 1; row < book->GetRows(sheet); ++row)
+                for (int col = 1; col < book->GetCols(sheet); ++col)
+                    EXPECT_FALSE(book->GetCellString(col, row, sheet).endsWith(QStringLiteral("行项目")))
+                        << p.templateName.toStdString() << " " << sheet << ":" << col << "," << row;
+    }
     // The lines the check rules name stand where the rules look (line numbers in the line columns).
     struct Line {
         const char *tmpl;
@@ -264,4 +273,47 @@ TEST_F(Statements, GeneralAndFinancialStatementsSaveWithTheirReportTypes) {
         EXPECT_DOUBLE_EQ(again->Cell_BB->GetCellDouble(k.leftCol, k.totalRow, 0), 100);
         again->close();
     }
+}
+
+namespace {
+QByteArray fileBytes(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+}  // namespace
+
+TEST_F(Statements, MonthlyAndAnnualShareTheirFileSoOneBatchHoldsOnlyOne) {
+    // The monthly statement saved first; its workbook is ZCFZB.dat of the batch's folder.
+    TStatementForm *monthly = open(QStringLiteral("TFrm_CWBB1"), newState(QStringLiteral("44")));
+    ASSERT_NE(monthly, nullptr);
+    monthly->Cell_BB->SetCellString(4, 2, 0, QStringLiteral("2010-01-01"));
+    monthly->Cell_BB->SetCellDouble(4, 66, 0, 700);
+    monthly->btnSave->click();
+    ASSERT_EQ(count(QStringLiteral("D_TAXKINDCWBB")), 1);
+    const QString path = *monthly->savedCopyPath(QStringLiteral("ZCFZB.dat"));
+    // Saving it again (same declaration) is no conflict.
+    monthly->btnSave->click();
+    EXPECT_EQ(count(QStringLiteral("D_TAXKINDCWBB")), 1);
+    const QByteArray before = fileBytes(path);
+    monthly->close();
+
+    // The annual statement of the same batch and month would overwrite it: refused, nothing written.
+    dialogs.clear();
+    TStatementForm *annual = open(QStringLiteral("TFrm_CWBB1"), newState(QStringLiteral("50")));
+    ASSERT_NE(annual, nullptr);
+    annual->Cell_BB->SetCellDouble(4, 66, 0, 900);
+    annual->tbcheck->click();
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.lastMessage().contains(QStringLiteral("财务报表（2009版月报）"))) << dialogs.lastMessage().toStdString();
+    EXPECT_TRUE(dialogs.lastMessage().contains(QStringLiteral("ZCFZB.dat")));
+    EXPECT_EQ(count(QStringLiteral("D_TAXKINDCWBB")), 1);
+    EXPECT_EQ(fileBytes(path), before);
+
+    // In the next batch it saves.
+    exec(QStringLiteral("update D_RTPBATCH set IFEXP='1'"));
+    exec(QStringLiteral("insert into D_RTPBATCH (RTP_ID,DH_BATCHID,IFEXP,DH_DATE) values (:ID,'201002002','0','2010-02')"),
+         {{QStringLiteral("ID"), kTaxpayer}});
+    annual->btnSave->click();
+    EXPECT_EQ(scalar(QStringLiteral("select DT_BANCHID from D_TAXKINDCWBB where DT_LEVYTYPE='50'")).toString(),
+              QStringLiteral("201002002"));
 }

@@ -1,6 +1,7 @@
 #include "qx/grdzhhhqy/GrsdsBase.h"
 
 #include "qx/business/Forms.h"
+#include "qx/grdzhhhqy/Summary.h"
 #include "qx/grdzhhhqy/WizardCzhj.h"
 
 #include "qx/cellview/TCell.h"
@@ -335,6 +336,7 @@ void registerForms(common::FormCatalogue &catalogue) {
             return business::showReturnForm(form, st);
         });
     }
+    registerSummaryForms(catalogue);
 }
 
 }  // namespace qx::grdzhhhqy

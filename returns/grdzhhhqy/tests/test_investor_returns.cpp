@@ -10,6 +10,7 @@
 #include "qx/common/Trans.h"
 #include "qx/grdzhhhqy/GrsdsBase.h"
 #include "qx/testing/ClientFixture.h"
+#include "InvestorFixture.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -24,51 +25,7 @@
 using namespace qx;
 using namespace qx::grdzhhhqy;
 
-class InvestorReturns : public qx::testing::ClientFixture {
-protected:
-    InvestorReturns() : ClientFixture(qx::testing::ClientSetup().withTemplates().withCodeLists()) {}
-    void SetUp() override {
-        ClientFixture::SetUp();
-        trans = std::make_unique<common::TTrans>();
-        trans->SetQYBH(QStringLiteral("H5001"));
-        trans->SetQYMC(QStringLiteral("泽尔巴合伙测试企业"));
-        trans->SetSWDJZH(QStringLiteral("330100555566667"));
-        trans->SetQYDZ(QStringLiteral("泽尔巴市一路1号"));
-        trans->SetQYHYLB(QStringLiteral("商业"));
-        trans->SetQYDH(QStringLiteral("0571-1234567"));
-        trans->SetGRDZHHHQYGRSDSSRZE(QStringLiteral("30000"));
-        trans->SetGRDZHHHQYGRSDSYSSDL(QStringLiteral("0.1"));
-        trans->SetUserID(QStringLiteral("admin"));
-        exec(QStringLiteral("insert into D_RTPBATCH (RTP_ID,DH_BATCHID,IFEXP,DH_DATE) values ('H5001','201002001','0','2010-02')"));
-        registerForms(catalogue);
-    }
-    void TearDown() override {
-        for (auto &f : forms)
-            if (f) delete f.data();
-        trans.reset();
-        ClientFixture::TearDown();
-    }
-    void partners(int n, const QString &ratio = QStringLiteral("0.2")) {
-        std::vector<common::TPartner> list;
-        for (int i = 1; i <= n; ++i)
-            list.push_back({QStringLiteral("33010119800101%1").arg(i, 4, 10, QLatin1Char('0')),
-                            QStringLiteral("投资者%1").arg(i), ratio, {}, {}, QStringLiteral("H5001"),
-                            QStringLiteral("R%1").arg(i), QStringLiteral("身份证")});
-        trans->SetPartnerInfo(list);
-    }
-    TFrm_GRSDSBase *open(const QString &formClass, const QVariantMap &args = {}) {
-        common::OpenState s;
-        s.trans = trans.get();
-        s.args = args;
-        if (!s.args.contains(QStringLiteral("mode"))) s.args.insert(QStringLiteral("mode"), 0);
-        QWidget *w = (*catalogue.find(formClass))(s);
-        forms << w;
-        return qobject_cast<TFrm_GRSDSBase *>(w);
-    }
-    std::unique_ptr<common::TTrans> trans;
-    common::FormCatalogue catalogue;
-    QList<QPointer<QWidget>> forms;
-};
+using InvestorReturns = InvestorFixture;
 
 TEST_F(InvestorReturns, TemplatesHoldThePositionsTheFormsAndRulesUse) {
     // The print templates and maps by the names the returns open, installed under those names.
@@ -205,13 +162,7 @@ TEST_F(InvestorReturns, AuditedReturnWithFiveInvestorsChecksSavesAndReopens) {
     EXPECT_DOUBLE_EQ(scalar(QStringLiteral("select PP_TAX from D_PINVEST_PARTNER where PP_RTNID='R3'")).toDouble(), 750);
     db::Query h(con(), QStringLiteral("select * from D_TAXKIND"));
     h.open();
-    const QVariantMap saved{{QStringLiteral("mode"), 1},
-                            {QStringLiteral("fileName"), h.text(QStringLiteral("UPLOADFILE"))},
-                            {QStringLiteral("dtid"), h.text(QStringLiteral("DT_ID"))},
-                            {QStringLiteral("taxKind"), QStringLiteral("05")},
-                            {QStringLiteral("batchId"), h.text(QStringLiteral("DT_BANCHID"))},
-                            {QStringLiteral("sendSign"), h.text(QStringLiteral("DH_SENDSIGN"))},
-                            {QStringLiteral("fillDate"), h.text(QStringLiteral("ZBTAX_DATE"))}};
+    const QVariantMap saved = savedState(h);
     f->close();
     // Reopened: shown as saved, even after the investors changed.
     partners(2);

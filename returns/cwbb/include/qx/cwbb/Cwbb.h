@@ -17,6 +17,8 @@
 
 #include <QStringList>
 
+#include <optional>
+
 class QLabel;
 
 namespace qx::cwbb {
@@ -62,6 +64,14 @@ struct StatementCells {
 QString cashFlowTip(const QString &monthText);
 QString plainCashFlowTip();
 
+// The report type of another statement saved in the taxpayer's batch `batchId`, in the month
+// folder of `fillDate`, under the saved file name `file` (other than declaration `ownDtid`);
+// nothing when the name is free. The monthly and annual 2009 statements share "ZCFZB.dat" and the
+// two financial-industry statements "JRCWBB.dat": a second one in the same folder would overwrite
+// the first one's saved workbook.
+std::optional<QString> savedFileTakenBy(const QString &qybh, const QString &batchId, const QString &fillDate,
+                                        const QString &file, const QString &ownDtid);
+
 class TStatementForm : public business::TFrm_SingleParent {
     Q_OBJECT
 public:
@@ -89,6 +99,8 @@ public:
 
 protected:
     void setTip();
+    // Whether this statement may save under its file name; tells the operator when it may not.
+    bool savedFileFree();
 
 private:
     const StatementProfile *profile_;
