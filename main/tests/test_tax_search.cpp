@@ -231,7 +231,7 @@ TEST_F(TaxSearchTest, ReopenForEditingAndPrintingThroughTheTable) {
     search->PPrint_15_49(qx::common::D_TaxKindRec{});  // the named print method of the pair
     search->btnPrintClick();
     ASSERT_EQ(opened().size(), 3u);
-    QWidget *printed = opened()[2].form;
+    QPointer<QWidget> printed = opened()[2].form;  // freed when the search closes
     EXPECT_TRUE(opened()[2].args.value(QStringLiteral("printOnly")).toBool());
     for (const char *off : {"tbwizard", "tbcheck", "btnSave"})
         EXPECT_FALSE(printed->findChild<QPushButton *>(QString::fromLatin1(off))->isEnabled()) << off;
@@ -251,7 +251,7 @@ TEST_F(TaxSearchTest, ReopenForEditingAndPrintingThroughTheTable) {
     // Closing the search closes what it opened for printing; the edited form stays.
     search->btnCloseClick();
     settle();
-    EXPECT_TRUE(printed == nullptr || !printed->isVisible());
+    EXPECT_TRUE(printed.isNull() || !printed->isVisible());
     EXPECT_FALSE(opened()[0].form.isNull());
     EXPECT_TRUE(shown->isVisible());
 }
