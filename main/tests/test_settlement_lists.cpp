@@ -7,6 +7,7 @@
 #include "qx/main/SettlementLists.h"
 #include "qx/qysdshj/Settlement.h"
 #include "qx/qysdshj/Wizard.h"
+#include "qx/testing/Support.h"
 
 #include <QPointer>
 #include <QPushButton>
@@ -67,6 +68,7 @@ TEST_F(SettlementListsTest, EachListShowsTheYearsSettlementsOfItsType) {
         EXPECT_EQ(list->tsgHJ->isColumnHidden(0), !p->typeA);
         EXPECT_EQ(list->tsgHJ->isColumnHidden(6), p->typeA);
         EXPECT_EQ(list->btnedit->text(), p->typeA ? QStringLiteral("编辑") : QStringLiteral("修改"));
+        qx::testing::screenshot(list, QString::fromLatin1(p->formClass));
         delete list.data();
     }
 }

@@ -172,6 +172,7 @@ TEST_F(OutsideForms, NewReturnSavesAndReopensForEditingAndPrinting) {
             f->Cell_BB->SetCellString(p.end.col, p.end.row, 0, QStringLiteral("2009-04-30"));
         }
         EXPECT_FALSE(f->tbPrint->isEnabled());
+        qx::testing::screenshot(f, QStringLiteral("outside_") + QLatin1String(c.formClass));
         f->btnSaveClick();   // without the check rules
         const QString dtid = scalar(QStringLiteral("select DT_ID from D_TAXKIND where BTK_ID=:K and DT_LEVYTYPE=:L"),
                                     {{QStringLiteral("K"), QLatin1String(p.taxKind)}, {QStringLiteral("L"), QLatin1String(p.levyType)}})
