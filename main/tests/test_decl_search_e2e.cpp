@@ -1,6 +1,7 @@
 // The declaration search from end to end with the real return forms: returns saved in two
 // batches are found by date, reopened for editing and for printing, one is deleted, and the other
 // batch is filed on line in the embedded browser against the bureau's filing pages.
+#include "test_filing_support.h"
 #include "test_nav_fixture.h"
 
 #include "qx/bureau/FilingPages.h"
@@ -94,16 +95,7 @@ protected:
         show();
         return found;
     }
-    bool waitLoaded(const QString &path) {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 30000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-            for (const QString &line : pages.requestLog())
-                if (line.startsWith(QStringLiteral("GET ") + path)) return true;
-        }
-        return false;
-    }
+    bool waitLoaded(const QString &path) { return waitForFilingRequest(pages, path); }
 
     qx::bureau::FilingPages pages;
     int port = 0;
