@@ -11,11 +11,16 @@
 #include "qx/main/SysSettings.h"
 #include "qx/main/GridSettlement.h"
 #include "qx/main/OnlineFiling.h"
+#include "qx/main/SettlementLists.h"
 #include "qx/main/TaxSearch.h"
 #include "qx/qysdshj/Settlement.h"
 #include "qx/qysdsyj/Prepayment.h"
 #include "qx/realty/Forms.h"
 #include "qx/main/WizardCwbb.h"
+#include "qx/outside/Fcsdj.h"
+#include "qx/outside/Qysdsqs.h"
+#include "qx/outside/Tdsdj.h"
+#include "qx/outside/Yyssb.h"
 
 namespace qx::main {
 
@@ -29,6 +34,11 @@ common::FormCatalogue &formCatalogue() {
         cwbb::registerForms(c);
         grdzhhhqy::registerForms(c);
         realty::registerForms(c);
+        // The stand-ins of the outside return libraries.
+        yyssb::registerForms(c);
+        qysdsqs::registerForms(c);
+        fcsdj::registerForms(c);
+        tdsdj::registerForms(c);
         registerForms(c);
         return c;
     }();
@@ -63,6 +73,13 @@ void registerForms(common::FormCatalogue &catalogue) {
     });
     catalogue.add(QStringLiteral("TFrm_Online"), [](const common::OpenState &s) -> QWidget * {
         return new TFrm_Online(nullptr, s.trans, s.area);
+    });
+    // The annual settlement record lists (no screen offers them).
+    catalogue.add(QStringLiteral("TFrm_QYSDSHJMain"), [](const common::OpenState &s) -> QWidget * {
+        return new TFrm_QYSDSHJMain(nullptr, s.trans, s.area);
+    });
+    catalogue.add(QStringLiteral("Tfrm_QYSDSHJBMAIN"), [](const common::OpenState &s) -> QWidget * {
+        return new Tfrm_QYSDSHJBMAIN(nullptr, s.trans, s.area);
     });
     // The investors' grid returns (their navigation entries are hidden).
     catalogue.add(QStringLiteral("TFrm_GRTZQYHD"),

@@ -8,12 +8,15 @@
 #include "qx/ui/Dialogs.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace qx::main {
 
@@ -44,8 +47,90 @@ bool writeSettlementExport(const QStringList &values, const QString &folder) {
     }
 }
 
-TFrm_EXPHJ::TFrm_EXPHJ(QWidget *owner, common::TTrans *trans) : QDialog(owner), trans_(trans) {
-    setWindowTitle(QStringLiteral("汇缴企业所得税申报数据上传"));
+const QStringList &olderExportKinds() {
+    static const QStringList k{QStringLiteral("yyssb"), QStringLiteral("qysds"), QStringLiteral("zcfzb"),
+                               QStringLiteral("syb"), QStringLiteral("grsds"), QStringLiteral("fcs"),
+                               QStringLiteral("tds"), QStringLiteral("ccs"), QStringLiteral("lsfj"),
+                               QStringLiteral("transgrdzqyhhhqy"), QStringLiteral("transgrdzqyhhh")};
+    return k;
+}
+
+namespace {
+const QString kBranchTable = QStringLiteral("HZNSFZJG");
+QString monthFilePath(const QString &folder, const QString &kind, const QString &monthText) {
+    return QDir(folder).filePath(kind + monthText + QStringLiteral(".dat"));
+}
+bool branchTableExported(const common::TTrans &trans) {
+    return trans.CYL == QLatin1String("0") && trans.Getqysdssblx() == 1;
+}
+}  // namespace
+
+OlderExport olderDeclarationExportValues(const common::TTrans &trans, const QString &monthText) {
+    OlderExport out;
+    const QString folder = taxpayerOutFolder(trans.QYBH);
+    const bool noItems = std::all_of(trans.ESaleCodes.begin(), trans.ESaleCodes.end(),
+                                     [](const QString &c) { return c == QLatin1String("////////"); });
+    if (noItems && !QFileInfo::exists(monthFilePath(folder, QStringLiteral("yyssb"), monthText))) {
+        out.refusal = QStringLiteral("请录入营业税申报表");
+        return out;
+    }
+    if (branchTableExported(trans) && !QFileInfo::exists(monthFilePath(folder, kBranchTable, monthText))) {
+        out.refusal = QStringLiteral("请录入汇总纳税分支机构企业所得税分配表");
+        return out;
+    }
+    out.values = tsExpInit(trans);
+    for (const QString &kind : olderExportKinds()) {
+        const bool placed = fnbGetExpData(out.values, trans, kind, monthText);
+        // The small low-profit enterprise flag follows the income tax return's values.
+        if (placed && kind.compare(QLatin1String("QYSDS"), Qt::CaseInsensitive) == 0)
+            out.values[68] = QString::number(trans.Getsfxxwl());
+    }
+    setEnterpriseTypeRow(out.values, trans.QYLX);
+    return out;
+}
+
+QString writeOlderDeclarationExport(const QStringList &values, const common::TTrans &trans, const QString &monthText,
+                                    const QString &folder) {
+    const QString failed = QStringLiteral("导出失败");
+    if (values.size() < kExportMinRows) return QStringLiteral("数据生成错误，请重新导出数据");
+    if (folder.isEmpty() || !QDir(folder).exists()) return failed;
+    const QTemporaryDir work;
+    if (!work.isValid()) return failed;
+    const QString source = taxpayerOutFolder(trans.QYBH);
+    QStringList members{work.filePath(QStringLiteral("FILELOG.dat")), work.filePath(QStringLiteral("trans.dat"))};
+    QByteArray log("trans.dat\n");
+    // The month's copies travel under their plain names.
+    auto copy = [&](const QString &kind) -> QString {
+        QByteArray bytes;
+        const QString member = work.filePath(kind + QStringLiteral(".dat"));
+        if (!readFile(monthFilePath(source, kind, monthText), bytes) || !writeFileAtomic(member, bytes))
+            return kind == kBranchTable ? QStringLiteral("汇总纳税分支机构企业所得税分配表导出失败")
+                                        : kind + QStringLiteral("导出失败");
+        log += (kind + QStringLiteral(".dat\n")).toLatin1();
+        members << member;
+        return QString();
+    };
+    QStringList kinds;
+    if (branchTableExported(trans) && QFileInfo::exists(monthFilePath(source, kBranchTable, monthText))) kinds << kBranchTable;
+    const QString method = trans.GetYHSSBFS();
+    if (method == QLatin1String("1")) kinds << QStringLiteral("YHSHDXX");
+    if (method.startsWith(QLatin1Char('0')) || method.startsWith(QLatin1Char('1'))) kinds << QStringLiteral("YHSHZXX");
+    for (const QString &kind : kinds) {
+        if (kind != kBranchTable && !QFileInfo::exists(monthFilePath(source, kind, monthText))) continue;
+        if (const QString error = copy(kind); !error.isEmpty()) return error;
+    }
+    if (!writeFileAtomic(members[0], log) || !SaveData(values, members[1])) return failed;
+    try {
+        if (!common::TTrans::CompressFiles(members, QDir(folder).filePath(QStringLiteral("trans.drg")))) return failed;
+    } catch (const std::exception &) {
+        return failed;
+    }
+    return QString();
+}
+
+TOlderExportDialog::TOlderExportDialog(QWidget *owner, common::TTrans *trans, const QString &caption)
+    : QDialog(owner), trans_(trans) {
+    setWindowTitle(caption);
     btnExp = new QPushButton(QStringLiteral("导出数据"), this);
     btnSave = new QPushButton(QStringLiteral("保存"), this);
     btnClose = new QPushButton(QStringLiteral("退出"), this);
@@ -54,8 +139,8 @@ TFrm_EXPHJ::TFrm_EXPHJ(QWidget *owner, common::TTrans *trans) : QDialog(owner), 
     tsExp = new QTableWidget(0, 2, this);
     tsExp->setHorizontalHeaderLabels({QStringLiteral("行号"), QStringLiteral("数值")});
     btnSave->setEnabled(false);
-    connect(btnExp, &QPushButton::clicked, this, &TFrm_EXPHJ::btnExpClick);
-    connect(btnSave, &QPushButton::clicked, this, &TFrm_EXPHJ::btnSaveClick);
+    connect(btnExp, &QPushButton::clicked, this, [this] { btnExpClick(); });
+    connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnFolder, &QPushButton::clicked, this, [this] {
         const QString f = ui::dialogs().folderName(QStringLiteral("申报数据输出位置"), TargetFolder);
@@ -74,15 +159,58 @@ TFrm_EXPHJ::TFrm_EXPHJ(QWidget *owner, common::TTrans *trans) : QDialog(owner), 
     layout->addWidget(tsExp, 1);
 }
 
-void TFrm_EXPHJ::btnExpClick() {
-    if (!trans_) return;
-    bool found = false;
-    values_ = settlementExportValues(*trans_, common::GsSBRQ, found);
+void TOlderExportDialog::showValues() {
     tsExp->setRowCount(static_cast<int>(values_.size()));
     for (int r = 0; r < values_.size(); ++r) {
         tsExp->setItem(r, 0, new QTableWidgetItem(QString::number(r + 1)));
         tsExp->setItem(r, 1, new QTableWidgetItem(values_[r]));
     }
+}
+
+QString TOlderExportDialog::targetFolder() {
+    // The drive root of the older program becomes a folder the operator picks.
+    if (TargetFolder.isEmpty()) {
+        TargetFolder = ui::dialogs().folderName(QStringLiteral("申报数据输出位置"), QString());
+        lbFolder->setText(TargetFolder);
+    }
+    return TargetFolder;
+}
+
+TFrm_ExpData::TFrm_ExpData(QWidget *owner, common::TTrans *trans)
+    : TOlderExportDialog(owner, trans, QStringLiteral("申报数据导出")) {}
+
+void TFrm_ExpData::btnExpClick() {
+    if (!trans_) return;
+    OlderExport e = olderDeclarationExportValues(*trans_, common::GsSBRQ);
+    if (!e.refusal.isEmpty()) {
+        ui::dialogs().warn(e.refusal);
+        return;
+    }
+    values_ = e.values;
+    showValues();
+    btnSave->setEnabled(true);
+}
+
+void TFrm_ExpData::btnSaveClick() {
+    if (!trans_) return;
+    if (values_.size() < kExportMinRows) {
+        ui::dialogs().warn(QStringLiteral("数据生成错误，请重新导出数据"));
+        return;
+    }
+    const QString folder = targetFolder();
+    if (folder.isEmpty()) return;
+    const QString error = writeOlderDeclarationExport(values_, *trans_, common::GsSBRQ, folder);
+    ui::dialogs().warn(error.isEmpty() ? QStringLiteral("导出成功") : error);
+}
+
+TFrm_EXPHJ::TFrm_EXPHJ(QWidget *owner, common::TTrans *trans)
+    : TOlderExportDialog(owner, trans, QStringLiteral("汇缴企业所得税申报数据上传")) {}
+
+void TFrm_EXPHJ::btnExpClick() {
+    if (!trans_) return;
+    bool found = false;
+    values_ = settlementExportValues(*trans_, common::GsSBRQ, found);
+    showValues();
     btnSave->setEnabled(found);
     if (!found) ui::dialogs().warn(QStringLiteral("请录入企业所得税汇缴报表,再进行本操作."));
 }
@@ -92,13 +220,9 @@ void TFrm_EXPHJ::btnSaveClick() {
         ui::dialogs().warn(QStringLiteral("数据生成错误，请重新导出数据"));
         return;
     }
-    // The drive root of the older program becomes a folder the operator picks.
-    if (TargetFolder.isEmpty()) {
-        TargetFolder = ui::dialogs().folderName(QStringLiteral("申报数据输出位置"), QString());
-        if (TargetFolder.isEmpty()) return;
-        lbFolder->setText(TargetFolder);
-    }
-    if (!writeSettlementExport(values_, TargetFolder)) ui::dialogs().warn(QStringLiteral("导出失败"));
+    const QString folder = targetFolder();
+    if (folder.isEmpty()) return;
+    if (!writeSettlementExport(values_, folder)) ui::dialogs().warn(QStringLiteral("导出失败"));
 }
 
 }  // namespace qx::main

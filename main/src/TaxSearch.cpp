@@ -12,6 +12,7 @@
 #include "qx/main/FormCatalogue.h"
 #include "qx/main/NavPanel.h"
 #include "qx/main/ShellHooks.h"
+#include "qx/qysdshj/Settlement.h"
 #include "qx/ui/Dialogs.h"
 
 #include <QCloseEvent>
@@ -192,6 +193,9 @@ QTableWidget *newBatchGrid(QWidget *parent) {
                                    {QStringLiteral("批次号"), QStringLiteral("申报方式"), QStringLiteral("是否导出"),
                                     QStringLiteral("是否导出代码")});
     g->setColumnHidden(3, true);
+    // Fitting the columns measures a sample of rows, not ten years of batches (the texts of a
+    // column have one width).
+    g->horizontalHeader()->setResizeContentsPrecision(100);
     return g;
 }
 
@@ -320,6 +324,25 @@ QVariantMap reopenArgs(const TReopenProfile &p, const common::D_TaxKindRec &rec,
         m.insert(QStringLiteral("hideToolBar"), true);
     }
     return m;
+}
+
+void showOpenedForm(QWidget *form, QMdiArea *area) {
+    if (qobject_cast<QMdiSubWindow *>(form->parentWidget()) || form->isVisible()) return;
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    if (area) {
+        QMdiSubWindow *sub = area->addSubWindow(form);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->showMaximized();
+    } else {
+        form->show();
+    }
+}
+
+void showSettlementNavigation(QWidget *form) {
+    if (auto *settlement = qobject_cast<qysdshj::TSettlementForm *>(form)) {
+        settlement->setNotebookPage(1);
+        settlement->CoolBar1->hide();
+    }
 }
 
 // ---------------------------------------------------------------- form
@@ -489,26 +512,14 @@ QWidget *TFrm_TaxSearch::reopen(const common::D_TaxKindRec &rec, bool print) {
         connect(standIn, &TFrm_StandIn::closeRequested, standIn, [standIn] { windowOfForm(standIn)->close(); });
         form = standIn;
     }
-    if (!qobject_cast<QMdiSubWindow *>(form->parentWidget()) && !form->isVisible()) {
-        form->setAttribute(Qt::WA_DeleteOnClose);
-        if (area_) {
-            QMdiSubWindow *sub = area_->addSubWindow(form);
-            sub->setAttribute(Qt::WA_DeleteOnClose);
-            sub->showMaximized();
-        } else {
-            form->show();
-        }
-    }
+    showOpenedForm(form, area_);
     auto setEnabled = [form](const QStringList &names, bool on) {
         for (const QString &n : names)
             if (QWidget *w = form->findChild<QWidget *>(n)) w->setEnabled(on);
     };
     setEnabled(print ? p->offAfterPrint : p->offAfterShow, false);
     setEnabled(print ? p->onAfterPrint : p->onAfterShow, true);
-    if (p->annualSettlement) {
-        if (QWidget *nb = form->findChild<QWidget *>(QStringLiteral("nbMain"))) nb->setProperty("currentIndex", 1);
-        if (QWidget *bar = form->findChild<QWidget *>(QStringLiteral("CoolBar1"))) bar->hide();
-    }
+    if (p->annualSettlement) showSettlementNavigation(form);
     if (owned) owned_.emplace_back(form);
     return form;
 }

@@ -4,6 +4,7 @@
 #include "qx/business/GridSupport.h"
 #include "qx/common/DataModules.h"
 #include "qx/common/FileContainer.h"
+#include "qx/main/DeclExport.h"
 #include "qx/main/GridSettlement.h"
 #include "qx/main/OlderExport.h"
 #include "qx/testing/ProgramFolder.h"
@@ -256,4 +257,67 @@ TEST_F(GridSettlementTest, OlderSettlementExportPacksIntoAChosenFolder) {
     ASSERT_TRUE(qx::common::container::unpack(target + QStringLiteral("/transHJ.drg"), out));
     EXPECT_EQ(lines(QStringLiteral("unpacked/FILELOG.dat")).value(0), QStringLiteral("transHJ.dat"));
     EXPECT_EQ(lines(QStringLiteral("unpacked/transhj.dat")).size(), 520);
+}
+
+TEST_F(GridSettlementTest, OlderDeclarationExportPacksTheMonthsFilesIntoAChosenFolder) {
+    qx::common::GsSBRQ = QStringLiteral("20095");
+    GTrans->QYBH = qybh();
+    GTrans->QYLX = QStringLiteral("1");
+    GTrans->ESaleCodes = QStringList(9, QStringLiteral("////////"));
+    GTrans->Setqysdssblx(1);
+    GTrans->Setsfxxwl(1);
+    GTrans->SetYHSSBFS(QStringLiteral("1"));
+    const QString folder = taxpayerOutFolder(qybh());
+    QDir().mkpath(folder);
+    auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile f(folder + QLatin1Char('/') + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    TFrm_ExpData dialog(nullptr, GTrans);
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("申报数据导出"));
+    // Without a business-tax item the business-tax return must be there, and a head office's
+    // branch-allocation table.
+    dialog.btnExpClick();
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("请录入营业税申报表"));
+    write(QStringLiteral("yyssb20095.dat"), "500\r\n");
+    write(QStringLiteral("yyssb.dat"), "30\r\n");
+    dialog.btnExpClick();
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("请录入汇总纳税分支机构企业所得税分配表"));
+    EXPECT_FALSE(dialog.btnSave->isEnabled());
+
+    write(QStringLiteral("HZNSFZJG20095.dat"), "branches");
+    write(QStringLiteral("qysds20095.dat"), "7\r\n");
+    write(QStringLiteral("qysds.dat"), "60\r\n");
+    write(QStringLiteral("YHSHDXX20095.dat"), "stamps");
+    dialogs.clear();
+    dialog.btnExpClick();
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+    ASSERT_TRUE(dialog.btnSave->isEnabled());
+    ASSERT_EQ(dialog.tsExp->rowCount(), kExportRows);
+    EXPECT_EQ(dialog.tsExp->item(29, 1)->text(), QStringLiteral("500"));
+    EXPECT_EQ(dialog.tsExp->item(59, 1)->text(), QStringLiteral("7"));
+    EXPECT_EQ(dialog.tsExp->item(68, 1)->text(), QStringLiteral("1"));  // the low-profit flag after the income tax
+    EXPECT_EQ(dialog.tsExp->item(519, 1)->text(), QStringLiteral("NZ"));
+
+    // The operator cancels the folder: nothing is written; then picks one.
+    dialogs.queueFile(QString());
+    dialog.btnSaveClick();
+    const QString target = qx::programPath(QStringLiteral("media"));
+    QDir().mkpath(target);
+    dialogs.queueFile(target);
+    dialog.btnSaveClick();
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("导出成功"));
+    for (const char *fixed : {"FILELOG.dat", "trans.dat", "HZNSFZJG.dat", "YHSHDXX.dat"}) {
+        EXPECT_FALSE(QFile::exists(qx::programPath(QString::fromLatin1(fixed)))) << fixed;
+        EXPECT_FALSE(QFile::exists(folder + QLatin1Char('/') + QString::fromLatin1(fixed))) << fixed;
+    }
+    const QString out = qx::programPath(QStringLiteral("unpacked"));
+    ASSERT_TRUE(qx::common::container::unpack(target + QStringLiteral("/trans.drg"), out));
+    EXPECT_EQ(lines(QStringLiteral("unpacked/FILELOG.dat")),
+              (QStringList{QStringLiteral("trans.dat"), QStringLiteral("HZNSFZJG.dat"), QStringLiteral("YHSHDXX.dat")}));
+    EXPECT_EQ(lines(QStringLiteral("unpacked/trans.dat")).size(), kExportRows);
+    QFile branches(out + QStringLiteral("/HZNSFZJG.dat"));
+    ASSERT_TRUE(branches.open(QIODevice::ReadOnly));
+    EXPECT_EQ(branches.readAll(), QByteArray("branches"));
 }

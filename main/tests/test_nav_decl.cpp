@@ -2,6 +2,8 @@
 // batch), what each item opens and the state a workbook return opens with.
 #include "test_nav_fixture.h"
 
+#include "qx/outside/OutsideReturn.h"
+
 #include "qx/main/OnlineFiling.h"
 #include "qx/main/TaxSearch.h"
 
@@ -379,7 +381,11 @@ TEST_F(DeclNavTest, EnterpriseIncomeTax) {
     GTrans->qysdssblx = 0;
     panel->qysdsqsClick();
     EXPECT_EQ(lastTarget(), QStringLiteral("TFrm_QSQYSDS"));
-    EXPECT_EQ(lastState("fileName").toString(), QStringLiteral("D_ENTERPRISEQS.CLL"));
+    // A new liquidation return, on the form's own template.
+    auto *liquidation = last<qx::outside::TOutsideReturn>();
+    ASSERT_TRUE(liquidation);
+    EXPECT_EQ(liquidation->fGetMode(), 0);
+    EXPECT_EQ(liquidation->FileName, QStringLiteral("D_ENTERPRISEQS.cll"));
 }
 
 TEST_F(DeclNavTest, InvestorsReturnsNeedInitialisationData) {
@@ -451,12 +457,19 @@ TEST_F(DeclNavTest, DifferentialLevyNeedsItsAssessment) {
          {{QStringLiteral("N"), qybh()}});
     panel->cezsClick();
     EXPECT_EQ(lastTarget(), QStringLiteral("TFrm_ESale_BalanceLevy"));
-    EXPECT_EQ(lastState("fileName").toString(), QStringLiteral("D_ESALE_BALANCELEVY.cll"));
+    ASSERT_TRUE(last<qx::outside::TOutsideReturn>());
+    EXPECT_EQ(last<qx::outside::TOutsideReturn>()->FileName, QStringLiteral("D_ESALE_BALANCELEVY.cll"));
     addSaved(QStringLiteral("000000000000066"), QStringLiteral("02"), QStringLiteral("66"), QStringLiteral("ce.cll"),
              QStringLiteral("000000000000009"));
+    dialogs.clear();
     panel->cezsClick();
-    EXPECT_EQ(lastState("dtid").toString(), QStringLiteral("000000000000066"));
-    EXPECT_EQ(dialogs.messages().size(), 1);
+    auto *saved = last<qx::outside::TOutsideReturn>();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->fGetMode(), 1);
+    EXPECT_EQ(saved->fGetdtid(), QStringLiteral("000000000000066"));
+    // The prior check passed; the saved copy of this test is not there, which the form says.
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages()[0].startsWith(QStringLiteral("加载数据模板错误")));
 }
 
 TEST_F(DeclNavTest, FinancialStatementsByType) {

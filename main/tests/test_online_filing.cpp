@@ -1,6 +1,7 @@
 // Online filing: the links to the bureau's filing pages, the checks before them, the export mark,
 // and the browser loading the simulator's pages.
 #include "test_decl_export_fixture.h"
+#include "test_filing_support.h"
 
 #include "qx/bureau/FilingPages.h"
 #include "qx/main/OnlineFiling.h"
@@ -129,16 +130,7 @@ TEST_F(OnlineFilingTest, FilesTheBatchAndTheBrowserLoadsTheBureauPage) {
     EXPECT_EQ(query.at(QStringLiteral("levyYear")), QStringLiteral("2024"));
 
     // The browser: the start page, then the first declaration's page with its query.
-    auto waitLoaded = [&](const QString &path) {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 30000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-            for (const QString &line : pages.requestLog())
-                if (line.startsWith(QStringLiteral("GET ") + path)) return true;
-        }
-        return false;
-    };
+    auto waitLoaded = [&](const QString &path) { return waitForFilingRequest(pages, path); };
     EXPECT_TRUE(waitLoaded(QStringLiteral("/online/index")));
     browser->urlClick(0);
     ASSERT_TRUE(waitLoaded(QStringLiteral("/online/levy")));

@@ -2,6 +2,7 @@
 // reopening through the table of forms.
 #include "test_nav_fixture.h"
 
+#include "qx/business/SingleParent.h"
 #include "qx/business/WorkbookSave.h"
 #include "qx/common/DataModules.h"
 #include "qx/main/FormCatalogue.h"
@@ -19,38 +20,11 @@
 
 using namespace qx::main;
 
-namespace {
-
-// A form of the catalogue that records what it was opened with; it has the tool-bar buttons of a
-// workbook return.
-struct OpenedForm {
-    QPointer<QWidget> form;
-    QVariantMap args;
-};
-std::vector<OpenedForm> &opened() {
-    static std::vector<OpenedForm> list;
-    return list;
-}
-void registerRecordingForm(const QString &formClass) {
-    formCatalogue().add(formClass, [](const qx::common::OpenState &s) -> QWidget * {
-        auto *w = new QWidget;
-        for (const char *name : {"tbwizard", "tbHelp", "tbcheck", "btnSave", "tbPrint", "btnClose"}) {
-            auto *b = new QPushButton(QString::fromLatin1(name), w);
-            b->setObjectName(QString::fromLatin1(name));
-        }
-        opened().push_back({w, s.args});
-        return w;
-    });
-}
-
-}  // namespace
-
 class TaxSearchTest : public NavFixture {
 protected:
     void SetUp() override {
         NavFixture::SetUp();
         dm->LoadCodeLists();
-        opened().clear();
     }
     void TearDown() override {
         delete search.data();
@@ -204,7 +178,8 @@ TEST_F(TaxSearchTest, DeleteRefusals) {
 }
 
 TEST_F(TaxSearchTest, ReopenForEditingAndPrintingThroughTheTable) {
-    registerRecordingForm(QStringLiteral("TFrm_GroundReg"));
+    // The land registration of an outside library: a window of its own when edited, the search's
+    // when printed.
     const QString batch = QStringLiteral("000000000000001");
     addBatchOn(batch, QStringLiteral("2024-03-01"));
     addSaved(QStringLiteral("400"), QStringLiteral("15"), QStringLiteral("49"), QStringLiteral("land.cll"), batch);
@@ -214,35 +189,35 @@ TEST_F(TaxSearchTest, ReopenForEditingAndPrintingThroughTheTable) {
     search->tgsub->setCurrentCell(0, 0);
 
     search->btnEditClick();
-    ASSERT_EQ(opened().size(), 1u);
-    QWidget *shown = opened()[0].form;
-    const QVariantMap &a = opened()[0].args;
-    EXPECT_EQ(a.value(QStringLiteral("mode")).toInt(), 1);
-    EXPECT_EQ(a.value(QStringLiteral("dtid")).toString(), QStringLiteral("400"));
-    EXPECT_EQ(a.value(QStringLiteral("fileName")).toString(), QStringLiteral("land.cll"));
-    EXPECT_EQ(a.value(QStringLiteral("batchId")).toString(), batch);
-    EXPECT_EQ(a.value(QStringLiteral("fillDate")).toString(), QStringLiteral("2024-03-15"));
-    EXPECT_EQ(a.value(QStringLiteral("sbfs")).toString(), QStringLiteral("1"));
-    EXPECT_FALSE(a.value(QStringLiteral("printOnly")).toBool());
-    EXPECT_TRUE(shown->findChild<QPushButton *>(QStringLiteral("btnSave"))->isEnabled());
-    EXPECT_FALSE(shown->findChild<QPushButton *>(QStringLiteral("tbPrint"))->isEnabled());
+    auto *shown = last<qx::business::TFrm_SingleParent>();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(lastTarget(), QStringLiteral("TFrm_GroundReg"));
+    EXPECT_EQ(shown->fGetMode(), 1);
+    EXPECT_EQ(shown->fGetdtid(), QStringLiteral("400"));
+    EXPECT_EQ(shown->FileName, QStringLiteral("land.cll"));
+    EXPECT_EQ(shown->fGetbatchid(), batch);
+    EXPECT_EQ(shown->FillDate, QStringLiteral("2024-03-15"));
+    EXPECT_EQ(shown->GetSBFS(), QStringLiteral("1"));
+    EXPECT_TRUE(shown->btnSave->isEnabled());
+    EXPECT_FALSE(shown->tbPrint->isEnabled());
     EXPECT_TRUE(search->ownedForms().isEmpty());
 
     search->PPrint_15_49(qx::common::D_TaxKindRec{});  // the named print method of the pair
     search->btnPrintClick();
-    ASSERT_EQ(opened().size(), 3u);
-    QPointer<QWidget> printed = opened()[2].form;  // freed when the search closes
-    EXPECT_TRUE(opened()[2].args.value(QStringLiteral("printOnly")).toBool());
-    for (const char *off : {"tbwizard", "tbcheck", "btnSave"})
-        EXPECT_FALSE(printed->findChild<QPushButton *>(QString::fromLatin1(off))->isEnabled()) << off;
-    EXPECT_TRUE(printed->findChild<QPushButton *>(QStringLiteral("tbPrint"))->isEnabled());
+    QPointer<qx::business::TFrm_SingleParent> printed = last<qx::business::TFrm_SingleParent>();
+    ASSERT_TRUE(printed);
+    ASSERT_NE(printed.data(), shown);
+    for (QPushButton *off : {printed->tbwizard, printed->tbcheck, printed->btnSave}) EXPECT_FALSE(off->isEnabled());
+    EXPECT_TRUE(printed->tbPrint->isEnabled());
+    EXPECT_TRUE(printed->btnClose->isEnabled());
     EXPECT_EQ(search->ownedForms().size(), 2);
 
     // "99" / "39" opens nothing and says nothing; a header that is gone says so.
+    const int before = windows().size();
     search->tgsub->setCurrentCell(1, 0);
     dialogs.clear();
     search->btnEditClick();
-    EXPECT_EQ(opened().size(), 3u);
+    EXPECT_EQ(windows().size(), before);
     EXPECT_TRUE(dialogs.messages().isEmpty());
     exec(dm->AC_CON(), QStringLiteral("delete from D_TAXKIND where DT_ID='401'"));
     search->btnPrintClick();
@@ -252,7 +227,6 @@ TEST_F(TaxSearchTest, ReopenForEditingAndPrintingThroughTheTable) {
     search->btnCloseClick();
     settle();
     EXPECT_TRUE(printed.isNull() || !printed->isVisible());
-    EXPECT_FALSE(opened()[0].form.isNull());
     EXPECT_TRUE(shown->isVisible());
 }
 

@@ -106,6 +106,11 @@ const std::vector<TReopenProfile> &reopenProfiles();
 const TReopenProfile *findReopenProfile(const QString &taxKind, const QString &levyType);
 // The values the form opens with for a saved declaration.
 QVariantMap reopenArgs(const TReopenProfile &p, const common::D_TaxKindRec &rec, bool print, common::TTrans *trans);
+// Shows a form that its opener answered without showing it: a sub-window of `area` (a window of
+// its own without one); either frees itself when closed.
+void showOpenedForm(QWidget *form, QMdiArea *area);
+// A reopened annual settlement return: on its navigation page, its tool-bar panel hidden.
+void showSettlementNavigation(QWidget *form);
 
 // ---------------------------------------------------------------- form
 

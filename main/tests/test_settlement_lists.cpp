@@ -1,0 +1,173 @@
+// The annual settlement record lists: the year's settlements of each type, the refusals of "新建",
+// editing and deleting only for the taxpayer's current settlement type.
+#include "test_nav_fixture.h"
+
+#include "qx/business/WorkbookSave.h"
+#include "qx/main/DeclNav.h"
+#include "qx/main/SettlementLists.h"
+#include "qx/qysdshj/Settlement.h"
+#include "qx/qysdshj/Wizard.h"
+#include "qx/testing/Support.h"
+
+#include <QPointer>
+#include <QPushButton>
+#include <QTableWidget>
+
+using namespace qx::main;
+
+class SettlementListsTest : public NavFixture {
+protected:
+    void SetUp() override {
+        NavFixture::SetUp();
+        qx::common::GsSBRQ = QStringLiteral("20095");
+        GTrans->Setqysdshjlx(1);
+    }
+    void TearDown() override {
+        delete list.data();
+        delete qx::qysdshj::Frm_Wizard_First;
+        NavFixture::TearDown();
+    }
+    // A saved settlement of `p`: its header in `batch` and its main-sheet row of `year`.
+    void addSettlement(const SettlementListProfile &p, const QString &dtId, const QString &year, int type,
+                       const QString &batch = QStringLiteral("000000000000001")) {
+        addSaved(dtId, QStringLiteral("51"), QLatin1String(p.levyType), QStringLiteral("51HJ.dat"), batch);
+        exec(dm->AC_CON(),
+             QStringLiteral("insert into %1 (DT_ID,%2,%3,RTP_ID) values (:ID,:XZ,:Y,:R)")
+                 .arg(QLatin1String(p.table), QLatin1String(p.typeColumn), QLatin1String(p.yearColumn)),
+             {{QStringLiteral("ID"), dtId}, {QStringLiteral("XZ"), type}, {QStringLiteral("Y"), year}, {QStringLiteral("R"), qybh()}});
+    }
+    TSettlementList *open(const SettlementListProfile &p) {
+        list = p.typeA ? static_cast<TSettlementList *>(new TFrm_QYSDSHJMain(nullptr, GTrans, mainFrm->mdiArea))
+                       : new Tfrm_QYSDSHJBMAIN(nullptr, GTrans, mainFrm->mdiArea);
+        return list;
+    }
+    QString cell(int row, int col) const {
+        const QTableWidgetItem *it = list->tsgHJ->item(row, col);
+        return it ? it->text() : QString();
+    }
+    QPointer<TSettlementList> list;
+};
+
+TEST_F(SettlementListsTest, EachListShowsTheYearsSettlementsOfItsType) {
+    for (const SettlementListProfile *p : {&settlementListA(), &settlementListB()}) {
+        SCOPED_TRACE(p->formClass);
+        exec(dm->AC_CON(), QStringLiteral("delete from D_TAXKIND"));
+        addSettlement(*p, QStringLiteral("1"), QStringLiteral("2009"), 1);
+        addSettlement(*p, QStringLiteral("2"), QStringLiteral("2008"), 1);
+        addSettlement(*p, QStringLiteral("3"), QStringLiteral("2009"), 2);
+        exec(dm->AC_CON(), QStringLiteral("update D_TAXKIND set DH_TOTAL=-12.5, OPT_DATE='2009-05-02' where DT_ID='3'"));
+        open(*p);
+        ASSERT_EQ(list->tsgHJ->rowCount(), 2);
+        EXPECT_EQ(cell(0, 0), QStringLiteral("1"));
+        EXPECT_EQ(cell(1, 1), QStringLiteral("2024-03-15"));
+        EXPECT_EQ(cell(1, 2), QStringLiteral("2009-05-02"));
+        EXPECT_EQ(list->tsgHJ->item(1, 5)->data(Qt::DisplayRole).toDouble(), -12.5);
+        EXPECT_EQ(cell(1, 7), QStringLiteral("2"));
+        EXPECT_EQ(cell(1, 8), QStringLiteral("000000000000001"));
+        // Type A shows the declaration id and hides the file; type B the other way round.
+        EXPECT_EQ(list->tsgHJ->isColumnHidden(0), !p->typeA);
+        EXPECT_EQ(list->tsgHJ->isColumnHidden(6), p->typeA);
+        EXPECT_EQ(list->btnedit->text(), p->typeA ? QStringLiteral("编辑") : QStringLiteral("修改"));
+        qx::testing::screenshot(list, QString::fromLatin1(p->formClass));
+        delete list.data();
+    }
+}
+
+TEST_F(SettlementListsTest, OnlyTheCurrentSettlementTypeIsEditedOrDeleted) {
+    const SettlementListProfile &p = settlementListA();
+    addSettlement(p, QStringLiteral("1"), QStringLiteral("2009"), 2);
+    addSettlement(p, QStringLiteral("2"), QStringLiteral("2009"), 1);
+    open(p);
+    list->tsgHJ->setCurrentCell(-1, -1);
+    for (void (TSettlementList::*handler)() : {&TSettlementList::btneditClick, &TSettlementList::tbDelClick}) {
+        list->tsgHJ->setCurrentCell(-1, -1);
+        (list->*handler)();
+        EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("请选择要修改的记录!"));
+        list->tsgHJ->setCurrentCell(0, 0);
+        (list->*handler)();
+        EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("待修改数据的企业汇缴方式和系统设定的汇缴方式不符,不允许修改!"));
+    }
+    EXPECT_EQ(mainScalar(QStringLiteral("select count(*) from D_TAXKIND")).toInt(), 2);
+    EXPECT_EQ(windows().size(), 0);
+
+    // The current type opens the return, saved, on its navigation page without its tool bar.
+    list->tsgHJ->setCurrentCell(1, 0);
+    list->btneditClick();
+    auto *form = last<qx::qysdshj::TFrmQYSDSHJ>();
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->fGetMode(), 1);
+    EXPECT_EQ(form->fGetdtid(), QStringLiteral("2"));
+    EXPECT_EQ(form->fGetbatchid(), QStringLiteral("000000000000001"));
+    EXPECT_EQ(form->FillDate, QStringLiteral("2024-03-15"));
+    EXPECT_EQ(form->notebookPage(), 1);
+    EXPECT_TRUE(form->CoolBar1->isHidden());
+}
+
+TEST_F(SettlementListsTest, DeleteRemovesRowsHeaderAndSavedCopy) {
+    const SettlementListProfile &p = settlementListB();
+    const QString batch = QStringLiteral("000000000000001");
+    addSettlement(p, QStringLiteral("1"), QStringLiteral("2009"), 1);
+    addSettlement(p, QStringLiteral("2"), QStringLiteral("2009"), 1);
+    exec(dm->AC_CON(), QStringLiteral("update D_TAXKIND set UPLOADFILE='51HJB.dat' where DT_ID='2'"));
+    const auto copy = qx::business::savedReturnPath(qybh(), QStringLiteral("2024-03-15"), batch, QStringLiteral("51HJ.dat"));
+    QDir().mkpath(QFileInfo(*copy).path());
+    QFile f(*copy);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("copy");
+    f.close();
+    open(p);
+    list->tsgHJ->setCurrentCell(0, 0);
+    dialogs.queueButton(qx::ui::No);
+    list->tbDelClick();
+    EXPECT_EQ(mainScalar(QStringLiteral("select count(*) from D_ENTERPRISEHD")).toInt(), 2);
+
+    dialogs.queueButton(qx::ui::Yes);
+    list->tbDelClick();
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("请确认要删除本记录吗?"));
+    EXPECT_EQ(mainScalar(QStringLiteral("select group_concat(DT_ID) from D_TAXKIND")).toString(), QStringLiteral("2"));
+    EXPECT_EQ(mainScalar(QStringLiteral("select group_concat(DT_ID) from D_ENTERPRISEHD")).toString(), QStringLiteral("2"));
+    EXPECT_FALSE(QFile::exists(*copy));
+    ASSERT_EQ(list->tsgHJ->rowCount(), 1);
+
+    // Its copy is not there: the rows go all the same.
+    list->tsgHJ->setCurrentCell(0, 0);
+    dialogs.queueButton(qx::ui::Yes);
+    list->tbDelClick();
+    EXPECT_EQ(mainScalar(QStringLiteral("select count(*) from D_TAXKIND")).toInt(), 0);
+    EXPECT_EQ(list->tsgHJ->rowCount(), 0);
+}
+
+TEST_F(SettlementListsTest, NewStartsTheWizardOnlyForAnOpenBatchWithoutSettlements) {
+    const SettlementListProfile &p = settlementListA();
+    open(p);
+    list->tbHelpClick();
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("没有批次数据请按照申报导航数据录入申报信息!"));
+    EXPECT_EQ(qx::qysdshj::Frm_Wizard_First, nullptr);
+
+    addBatch(QStringLiteral("000000000000001"), QStringLiteral("2009-05"));
+    addSettlement(p, QStringLiteral("1"), QStringLiteral("2009"), 1);
+    list->FormActivate();
+    list->tbHelpClick();
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("有数据尚未导出,请将该批次数据导出然后再新增记录!"));
+
+    exec(dm->AC_CON(), QStringLiteral("delete from D_ENTERPRISEA"));
+    list->FormActivate();
+    dialogs.clear();
+    list->tbHelpClick();
+    auto *wizard = qx::qysdshj::Frm_Wizard_First;
+    ASSERT_TRUE(wizard);
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+    list->tbHelpClick();
+    EXPECT_EQ(qx::qysdshj::Frm_Wizard_First, wizard);
+}
+
+TEST_F(SettlementListsTest, ClosingTypeABringsTheNavigationBack) {
+    ASSERT_EQ(Frm_Nav, nullptr);
+    open(settlementListB())->btnCloseClick();
+    settle();
+    EXPECT_EQ(Frm_Nav, nullptr);
+    open(settlementListA())->btnCloseClick();
+    settle();
+    ASSERT_TRUE(Frm_Nav);
+    EXPECT_EQ(Frm_Nav->windowTitle(), QStringLiteral("开始申报"));
+}
