@@ -1,5 +1,7 @@
 #include "qx/Ftp.h"
 
+#include "TransferSink.h"
+
 #include <QFile>
 #include <QStringList>
 #include <QUrl>
@@ -50,12 +52,7 @@ struct Session::Impl {
     bool loggedIn = false;
     bool inTransfer = false;
     std::vector<std::pair<int, qint64>> pending;
-    // Where a transfer's body goes.
-    QByteArray data;
-    QFile *file = nullptr;
-    qint64 written = 0;
-    bool tooLarge = false;
-    bool writeFailed = false;
+    transfer::Sink sink;  // where a transfer's body goes
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
     QByteArray base() const {
@@ -103,22 +100,9 @@ struct Session::Impl {
 
     static size_t onWrite(char *ptr, size_t size, size_t count, void *user) {
         auto *self = static_cast<Impl *>(user);
-        const size_t n = size * count;
-        if (self->written + qint64(n) > self->limits.maxBytes) {
-            self->tooLarge = true;
-            return 0;
-        }
-        if (self->file) {
-            if (self->file->write(ptr, qint64(n)) != qint64(n)) {
-                self->writeFailed = true;
-                return 0;
-            }
-        } else {
-            self->data.append(ptr, qsizetype(n));
-        }
-        self->written += qint64(n);
-        self->pending.emplace_back(Packet, qint64(n));
-        return n;
+        const size_t taken = self->sink.take(ptr, size * count);
+        if (taken) self->pending.emplace_back(Packet, qint64(taken));
+        return taken;
     }
 
     void prepare() {
@@ -151,27 +135,28 @@ struct Session::Impl {
             r.error = QStringLiteral("no FTP client");
             return r;
         }
-        data.clear();
-        written = 0;
-        tooLarge = writeFailed = false;
+        QFile *file = sink.file;
+        sink = transfer::Sink();
+        sink.file = file;
+        sink.limit = limits.maxBytes;
         errorBuffer[0] = 0;
         curl_easy_setopt(curl, CURLOPT_URL, url.constData());
         curl_easy_setopt(curl, CURLOPT_NOBODY, nobody ? 1L : 0L);
         const CURLcode rc = curl_easy_perform(curl);
         inTransfer = false;
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &r.status);
-        if (rc == CURLE_OK && !writeFailed) {
+        if (rc == CURLE_OK && !sink.writeFailed) {
             r.ok = true;
             r.failure = http::Failure::None;
-            r.body = std::move(data);
+            r.body = std::move(sink.data);
             return r;
         }
         r.timedOut = rc == CURLE_OPERATION_TIMEDOUT;
         r.error = QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc));
-        if (writeFailed) {
+        if (sink.writeFailed) {
             r.failure = http::Failure::Other;
             r.error = QStringLiteral("the file cannot be written");
-        } else if (tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
+        } else if (sink.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
             r.failure = http::Failure::TooLarge;
             r.error = QStringLiteral("the answer is larger than allowed");
         } else if (rc == CURLE_COULDNT_CONNECT || rc == CURLE_COULDNT_RESOLVE_HOST ||
@@ -267,9 +252,9 @@ http::Result Session::download(const QString &path, const QString &file) {
         r.error = QStringLiteral("the file cannot be written");
         return r;
     }
-    d_->file = &out;
+    d_->sink.file = &out;
     r = d_->perform(d_->base() + encodedPath(path), false);
-    d_->file = nullptr;
+    d_->sink.file = nullptr;
     const bool flushed = out.flush();
     out.close();
     if (r.ok && !flushed) {
