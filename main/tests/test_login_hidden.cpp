@@ -1,6 +1,6 @@
 // The login window's passages that no screen reaches: FILEDESK.ini, the older month choice, and
 // the FTP handlers fed by a libcurl session against a local FTP server.
-#include "FtpTestServer.h"
+#include "qx/testing/FtpTestServer.h"
 #include "MainFixture.h"
 
 #include "qx/Gbk.h"

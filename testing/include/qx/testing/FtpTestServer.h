@@ -118,6 +118,7 @@ private:
                 send(fd, "200 type set");
             } else if (cmd == QLatin1String("EPSV") || cmd == QLatin1String("PASV")) {
                 int p = 0;
+                if (data >= 0) ::close(data);  // a transfer the client gave up
                 data = listenOn(0, &p);
                 if (cmd == QLatin1String("EPSV"))
                     send(fd, "229 Entering Extended Passive Mode (|||" + QByteArray::number(p) + "|)");
