@@ -216,7 +216,7 @@ void TFrm_MainFrm::nQYSDSTZClick() { runOwnedModal(new TFrm_QYSDSTZ(nullptr, GTr
 
 void TFrm_MainFrm::nexitClick() { close(); }
 
-void TFrm_MainFrm::nAboutClick() { RzLabel2Click(); }
+void TFrm_MainFrm::nAboutClick() { runOwnedModal(new TAboutBox(this)); }
 
 void TFrm_MainFrm::N5Click() {
     if (openHelp) openHelp(programPath(QStringLiteral("help.chm")));

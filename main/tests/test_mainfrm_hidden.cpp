@@ -153,8 +153,10 @@ TEST_F(MainHiddenTest, BarManagerItemsOpenTheirFormsModally) {
     mainFrm->N5->trigger();
     EXPECT_EQ(helpOpened, QStringList{qx::programPath(QStringLiteral("help.chm"))});
 
+    opened.clear();
     mainFrm->nAbout->trigger();
-    EXPECT_NE(mainFrm->findChild<TAboutBox *>(), nullptr);
+    EXPECT_EQ(opened, QStringList{QStringLiteral("TAboutBox")});
+    EXPECT_EQ(mainFrm->findChild<TAboutBox *>(), nullptr);  // freed after its modal display
 
     mainFrm->show();
     dialogs.queueButton(qx::ui::No);

@@ -92,7 +92,7 @@ public:
     void nsdshjsjscClick();  // older annual-settlement export
     void nsdssdClick();      // settings
     void nexitClick();       // the exit path
-    void nAboutClick();      // the About box
+    void nAboutClick();      // the About box, modally
     void N5Click();          // help.chm of the program folder
     void navClick();         // "关闭导航" / "开启导航": closes or opens the declaration panel
     void nQYSDSTZClick();    // the income-tax adjustment (bound to no item)
