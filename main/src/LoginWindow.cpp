@@ -160,6 +160,8 @@ void TfrmMain::buildUi() {
     Panel1->setGeometry(rect());
     Panel1->raise();
 
+    buildHiddenControls();
+
     connect(cxComboBox1, &QComboBox::currentIndexChanged, this, [this] { cxComboBox1Change(); });
     connect(Edt_User, &QLineEdit::editingFinished, this, [this] { Edt_UserExit(); });
     connect(Edt_Pwd, &QLineEdit::returnPressed, this, [this] { RzBitBtn1Click(); });
@@ -196,12 +198,7 @@ void TfrmMain::showEvent(QShowEvent *e) {
 }
 
 void TfrmMain::startUpdateCheck() {
-    // The check's progress lines go to a memo that is never shown.
-    auto *memo = new QPlainTextEdit(this);
-    memo->setObjectName(QStringLiteral("Memo1"));
-    memo->setReadOnly(true);
-    memo->hide();
-
+    QPlainTextEdit *memo = Memo1;  // never shown
     // The worker speaks to the window only through queued signals.
     auto *check = new UpdateCheckThread(this);
     connect(check, &UpdateCheckThread::versionLabelReady, Lab_Ver, &QLabel::setText, Qt::QueuedConnection);

@@ -212,6 +212,9 @@ TFrm_MainFrm::TFrm_MainFrm(QWidget *parent) : QMainWindow(parent) {
     connect(Image8, &TImageButton::clicked, this, [this] { Image8Click(); });
     connect(Image9, &TImageButton::clicked, this, [this] { Image9Click(); });
 
+    buildHiddenControls();
+    buildBarManager();
+
     clock_ = new QTimer(this);
     connect(clock_, &QTimer::timeout, this, [this] { tick(); });
     clock_->start(1000);

@@ -3,6 +3,7 @@
 #include "qx/common/Trans.h"
 #include "qx/common/UserStore.h"
 #include "qx/db/Db.h"
+#include "qx/main/LoginWindow.h"
 #include "qx/main/SysManaNav.h"
 #include "qx/ui/Dialogs.h"
 
@@ -43,11 +44,14 @@ TFrm_XGMM::TFrm_XGMM(QWidget *owner, common::TTrans *trans) : QDialog(owner), tr
 }
 
 void TFrm_XGMM::btnOKClick() {
-    if (!DM_DB || !trans_) return;
+    // Made without a context (a hidden button of the main window), the dialog changes the password
+    // of the logged-in taxpayer.
+    common::TTrans *trans = trans_ ? trans_ : GTrans;
+    if (!DM_DB || !trans) return;
     auto &dlg = ui::dialogs();
     try {
         db::Connection &c = DM_DB->AC_CON();
-        const QString taxpayer = trans_->GetQYBH(), user = trans_->GetUserID();
+        const QString taxpayer = trans->GetQYBH(), user = trans->GetUserID();
         common::UserStore users(c);
         // The old password is verified against the stored hash (exactly for a password stored
         // before hashing).

@@ -328,6 +328,9 @@ CREATE TABLE UpHostInf (
   FtpPath TEXT COLLATE NOCASE,
   FtpFile TEXT COLLATE NOCASE
 );
+-- Whether a package fetched over FTP waits for the updater (one row)
+CREATE TABLE UpStatus (CanUpdate INTEGER NOT NULL DEFAULT 0);
+INSERT INTO UpStatus (CanUpdate) VALUES (0);
 
 -- Print preview: kept print margins per report (tenths of a millimetre) and the names of the
 -- paper codes the sheet control reports

@@ -1,5 +1,7 @@
 #include "qx/Http.h"
 
+#include "TransferSink.h"
+
 #include <QFile>
 
 #include <curl/curl.h>
@@ -16,33 +18,10 @@ void initCurl() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-// Where the body goes: memory or an open file, never more than `limit` bytes.
-struct Sink {
-    QByteArray data;
-    QFile *file = nullptr;
-    qint64 written = 0;
-    qint64 limit = 0;
-    bool tooLarge = false;
-    bool writeFailed = false;
-};
+using transfer::Sink;
 
 size_t writeBody(char *ptr, size_t size, size_t count, void *user) {
-    auto *sink = static_cast<Sink *>(user);
-    const size_t n = size * count;
-    if (sink->written + qint64(n) > sink->limit) {
-        sink->tooLarge = true;
-        return 0;  // stops the transfer
-    }
-    if (sink->file) {
-        if (sink->file->write(ptr, qint64(n)) != qint64(n)) {
-            sink->writeFailed = true;
-            return 0;
-        }
-    } else {
-        sink->data.append(ptr, qsizetype(n));
-    }
-    sink->written += qint64(n);
-    return n;
+    return static_cast<Sink *>(user)->take(ptr, size * count);
 }
 
 int progress(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {

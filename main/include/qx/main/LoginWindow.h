@@ -12,7 +12,14 @@ class QComboBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
+class QSpinBox;
+class QToolButton;
+
+namespace qx::ftp {
+class Session;
+}
 
 namespace qx::common {
 class TTrans;
@@ -83,6 +90,50 @@ public:
     // The chosen taxpayer id, trimmed.
     QString taxpayerId() const;
 
+    // ---- Settings of FILEDESK.ini in the program folder, section CONFIGDATA. Nothing reads them
+    // yet. A missing file, a missing key or a value that is not a number gives the default.
+    double QZD = 1600;   // "起征点"
+    int QYSDSSBLX = 0;   // "企业所得税申报类型"
+    int SFXXWLQY = 0;    // "是否小型微利企业"
+    int HJQYLX = 1;      // "汇缴企业类型"
+    void PGetConfigData();
+
+    // ---- The older declaration-month choice, kept hidden: year and month boxes, the month's
+    // up-down and three buttons without a function.
+    QLabel *stqybh;
+    QLineEdit *edtYear, *edtMonth;
+    QSpinBox *udDate;
+    QToolButton *SpeedButton1, *SpeedButton2, *SpeedButton3;
+    // The up-down moved to `newValue`: below 1 it shows December of the year before, above 12
+    // January of the year after; year and month in the "00" format.
+    void udDateChanging(int newValue);
+
+    // ---- The update over FTP. The handlers write into the hidden progress memo; once logged in
+    // the session fetches the update description (an INI file: [NewVersion] ver, [UpdateRarName]
+    // Rnam), and, for a newer version, the package into "download" of the program folder, sets
+    // CanUpdate of UpStatus and starts the updater QxRenew.exe. No screen opens the connection.
+    struct FtpUpdateSource {
+        QString host;
+        int port = 21;
+        QString user, password;
+        QString path;             // the folder on the host
+        QString descriptionFile;  // the update description in that folder
+    };
+    // Connects, runs the handlers, disconnects; true when the updater was started.
+    bool PFtpUpdate(const FtpUpdateSource &source);
+    void NMFTP1Connect();           // "已连接！"
+    void NMFTP1Disconnect();        // "断开连接！"
+    void NMFTP1TransactionStart();  // "开始接收"
+    void NMFTP1PacketRecvd();       // the download counter s grows by 20
+    void NMFTP1TransactionStop();   // "接收完毕"
+    void NMFTP1LoginSuccess();      // "登录成功！", then the description, the package, the updater
+    // The download counter of the FTP transfers.
+    int s = 0;
+    // Starts the updater at `path` (a file of the program folder); tests replace it.
+    std::function<bool(const QString &path)> startFtpUpdater;
+
+    QPlainTextEdit *Memo1;  // progress lines of the update check and of the FTP handlers (hidden)
+
 protected:
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
@@ -101,6 +152,11 @@ private:
     // The steps after an accepted check.
     void completeLogin(const QString &user, const QString &taxpayerId, bool invoiceDb);
 
+    void buildHiddenControls();
+
+    qx::ftp::Session *ftp_ = nullptr;  // the FTP session while PFtpUpdate runs
+    FtpUpdateSource ftpSource_;
+    bool ftpUpdated_ = false;
     bool shownOnce_ = false;
     bool leaving_ = false;
     bool loggedIn_ = false;

@@ -6,7 +6,14 @@
 #include <QLabel>
 #include <QMainWindow>
 
+#include <functional>
+
+class QAction;
+class QDateEdit;
+class QFrame;
 class QMdiArea;
+class QMenu;
+class QPushButton;
 class QTimer;
 
 namespace qx::main {
@@ -51,11 +58,61 @@ public:
     QLabel *RzStatusPane2;  // the invoice lock state, written by the invoice context
     QLabel *lastPane;
 
+    // Activation: the two income-tax items of the menu are hidden for enterprise type "3", shown
+    // otherwise; the hidden date box shows today.
+    void FormActivate();
+
+    // ---- Hidden controls: a picture and a button that open the password change of the
+    // declaration side, labels, and a panel with a date box whose "确定" opens the password change
+    // and whose "取消" hides it.
+    TImageButton *Image7;
+    QPushButton *RzBitBtn3;                             // "修改密码"
+    QLabel *RzLabel1, *RzLabel2, *RzLabel3, *RzLabel4;  // "系统设置", product name, "退出", "修改密码"
+    QFrame *RzPanel1, *RzPanel2;
+    QDateEdit *RzDateEdit1;                             // the date box of RzPanel1
+    QPushButton *RzBitBtn1, *RzBitBtn2;                 // "确定", "取消" of RzPanel1
+    void Image7Click();     // the password change with the taxpayer context, modeless
+    void RzBitBtn3Click();  // the same form, made without a context (it takes the program's)
+    void RzLabel3Click();   // ends the program without a question
+    void RzBitBtn1Click();  // "确定": the password change
+    void RzBitBtn2Click();  // "取消": hides RzPanel1 and RzPanel2
+
+    // ---- The bar manager: four categories of items that no bar or pop-up shows. Each form an
+    // item opens is made with this window as owner, shown modally and freed afterwards.
+    QMenu *barDeclarations, *barReports, *barSystem, *barHelp;  // "申报表", "报表", "系统管理", "帮助"
+    QAction *nyyssb, *ngrsdssb, *NQYSDS, *NHZNSFZJG, *nqysdshj, *nccs, *ntdssb, *nfcs, *nygsxmsb, *N6, *K1,
+        *NYHSSB, *ncwbb, *nsbsc, *nsdshjsjsc, *nsdssd, *nexit, *nAbout, *N5, *nav;
+    void nyyssbClick();      // business tax return
+    void ngrsdssbClick();    // individual income tax return
+    void NHZNSFZJGClick();   // branch allocation table
+    void nccsClick();        // vehicle and vessel tax return
+    void NYHSSBClick();      // stamp tax return
+    void ncwbbClick();       // grid financial statements
+    void nsbscClick();       // older declaration export
+    void nsdshjsjscClick();  // older annual-settlement export
+    void nsdssdClick();      // settings
+    void nexitClick();       // the exit path
+    void nAboutClick();      // the About box, modally
+    void N5Click();          // help.chm of the program folder
+    void navClick();         // "关闭导航" / "开启导航": closes or opens the declaration panel
+    void nQYSDSTZClick();    // the income-tax adjustment (bound to no item)
+
+    // How a form of the menu runs modally, and how the help file opens; tests replace them.
+    std::function<void(QWidget *form)> runModal;
+    std::function<void(const QString &path)> openHelp;
+
 protected:
     void closeEvent(QCloseEvent *e) override;
+    void changeEvent(QEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
     void tick();
+    void buildHiddenControls();
+    void buildBarManager();
+    // Opens the catalogue's form `formClass` (a stand-in when no library provides it) modally.
+    void runMenuForm(const QString &function, const QString &formClass);
+    void runOwnedModal(QWidget *form);
     QTimer *clock_;
 };
 

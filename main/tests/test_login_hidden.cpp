@@ -1,0 +1,200 @@
+// The login window's passages that no screen reaches: FILEDESK.ini, the older month choice, and
+// the FTP handlers fed by a libcurl session against a local FTP server.
+#include "qx/testing/FtpTestServer.h"
+#include "MainFixture.h"
+
+#include "qx/Gbk.h"
+#include "qx/Zip.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QTemporaryDir>
+
+#include <optional>
+
+using namespace qx::main;
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &data) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(data);
+}
+
+}  // namespace
+
+using LoginHiddenTest = MainFixture;
+
+TEST_F(LoginHiddenTest, ConfigDataFallsBackToItsDefaults) {
+    struct Case {
+        const char *what;
+        std::optional<QByteArray> file;  // none: no FILEDESK.ini
+        double qzd;
+        int sblx, xwlq, hjlx;
+    };
+    const QString all = QStringLiteral("[CONFIGDATA]\r\n起征点=2000.5\r\n企业所得税申报类型=2\r\n是否小型微利企业=1\r\n汇缴企业类型=3\r\n");
+    const Case cases[] = {
+        {"written on Windows (GBK)", qx::gbk::encode(all), 2000.5, 2, 1, 3},
+        {"missing file", std::nullopt, 1600, 0, 0, 1},
+        {"UTF-8, blanks around values", QStringLiteral("[CONFIGDATA]\n起征点 = 800 \n汇缴企业类型= 2\n").toUtf8(), 800, 0, 0, 2},
+        {"missing keys", qx::gbk::encode(QStringLiteral("[CONFIGDATA]\r\n是否小型微利企业=1\r\n")), 1600, 0, 1, 1},
+        {"another section", qx::gbk::encode(QStringLiteral("[OTHER]\r\n起征点=3000\r\n企业所得税申报类型=2\r\n")), 1600, 0, 0, 1},
+        {"not numbers", qx::gbk::encode(QStringLiteral("[CONFIGDATA]\r\n起征点=abc\r\n企业所得税申报类型=2x\r\n"
+                                                       "是否小型微利企业=\r\n汇缴企业类型=1.5\r\n")),
+         1600, 0, 0, 1},
+        {"not finite", qx::gbk::encode(QStringLiteral("[CONFIGDATA]\r\n起征点=inf\r\n企业所得税申报类型=99999999999\r\n")),
+         1600, 0, 0, 1},
+    };
+    const QString path = qx::programPath(QStringLiteral("FILEDESK.ini"));
+    for (const Case &c : cases) {
+        QFile::remove(path);
+        if (c.file) writeFile(path, *c.file);
+        login->PGetConfigData();
+        EXPECT_DOUBLE_EQ(login->QZD, c.qzd) << c.what;
+        EXPECT_EQ(login->QYSDSSBLX, c.sblx) << c.what;
+        EXPECT_EQ(login->SFXXWLQY, c.xwlq) << c.what;
+        EXPECT_EQ(login->HJQYLX, c.hjlx) << c.what;
+    }
+}
+
+TEST_F(LoginHiddenTest, MonthUpDownTurnsTheYear) {
+    // The older month choice stays hidden.
+    EXPECT_TRUE(login->udDate->isHidden());
+    EXPECT_TRUE(login->edtYear->isHidden());
+    struct Case {
+        const char *year;
+        int month, to;
+        const char *expectYear, *expectMonth;
+    };
+    const Case cases[] = {
+        {"2008", 12, 13, "2009", "01"},
+        {"2008", 1, 0, "2007", "12"},
+        {"2008", 5, 6, "2008", "06"},
+        {"09", 1, 0, "08", "12"},
+    };
+    for (const Case &c : cases) {
+        login->edtYear->setText(QString::fromLatin1(c.year));
+        {
+            const QSignalBlocker block(login->udDate);
+            login->udDate->setValue(c.month);
+        }
+        login->udDate->setValue(c.to);  // as the arrows change it
+        EXPECT_EQ(login->edtYear->text(), QString::fromLatin1(c.expectYear)) << c.year << "/" << c.to;
+        EXPECT_EQ(login->edtMonth->text(), QString::fromLatin1(c.expectMonth)) << c.year << "/" << c.to;
+        EXPECT_EQ(login->udDate->value(), QString::fromLatin1(c.expectMonth).toInt());
+    }
+}
+
+class FtpUpdateTest : public MainFixture {
+protected:
+    FtpUpdateTest() : MainFixture(qx::testing::ClientSetup().withVersion(QStringLiteral("3309"))) {}
+    void SetUp() override {
+        MainFixture::SetUp();
+        server = std::make_unique<FtpTestServer>(QStringLiteral("upd"), QStringLiteral("pw"));
+        writeFile(qx::programPath(QStringLiteral("QxRenew.exe")), "#!/bin/sh\n");
+        // A package of a few kilobytes that do not compress: several pieces on the wire.
+        QTemporaryDir work;
+        const QString member = work.filePath(QStringLiteral("QX_Main.dll"));
+        QByteArray content;
+        quint32 x = 12345;
+        for (int i = 0; i < 6000; ++i) {
+            x = x * 1103515245u + 12345u;
+            content += char(x >> 24);
+        }
+        writeFile(member, content);
+        const QString zip = work.filePath(QStringLiteral("p.zip"));
+        ASSERT_TRUE(qx::zip::writeFiles({member}, zip));
+        QFile z(zip);
+        ASSERT_TRUE(z.open(QIODevice::ReadOnly));
+        package = z.readAll();
+        login->startFtpUpdater = [this](const QString &path) {
+            started << path;
+            return true;
+        };
+    }
+    void TearDown() override {
+        server.reset();
+        MainFixture::TearDown();
+    }
+    void describe(const QString &version, const QString &packageName) {
+        server->put(QStringLiteral("/upd/ver.ini"),
+                    qx::gbk::encode(QStringLiteral("[NewVersion]\r\nver=%1\r\n[UpdateRarName]\r\nRnam=%2\r\n")
+                                        .arg(version, packageName)));
+    }
+    TfrmMain::FtpUpdateSource source(const QString &password = QStringLiteral("pw")) {
+        TfrmMain::FtpUpdateSource s;
+        s.host = QStringLiteral("127.0.0.1");
+        s.port = server->port();
+        s.user = QStringLiteral("upd");
+        s.password = password;
+        s.path = QStringLiteral("upd");
+        s.descriptionFile = QStringLiteral("ver.ini");
+        return s;
+    }
+    QStringList memo() const { return login->Memo1->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
+    int canUpdate() { return scalar(QStringLiteral("select CanUpdate from UpStatus")).toInt(); }
+    QString downloaded(const QString &name) { return qx::programPath(QStringLiteral("download/") + name); }
+
+    std::unique_ptr<FtpTestServer> server;
+    QByteArray package;
+    QStringList started;
+};
+
+TEST_F(FtpUpdateTest, HandlersFollowTheSessionAndStartTheUpdater) {
+    describe(QStringLiteral("3310"), QStringLiteral("pkg3310.zip"));
+    server->put(QStringLiteral("/upd/pkg3310.zip"), package);
+    EXPECT_EQ(canUpdate(), 0);
+
+    EXPECT_TRUE(login->PFtpUpdate(source()));
+    EXPECT_EQ(memo(), (QStringList{QStringLiteral("已连接！"), QStringLiteral("登录成功！"), QStringLiteral("开始接收"),
+                                   QStringLiteral("接收完毕"), QStringLiteral("开始接收"), QStringLiteral("接收完毕"),
+                                   QStringLiteral("断开连接！")}));
+    // Twenty per piece received: at least one piece of the description and several of the package.
+    EXPECT_GE(login->s, 20 * 3);
+    EXPECT_EQ(login->s % 20, 0);
+    QFile got(downloaded(QStringLiteral("pkg3310.zip")));
+    ASSERT_TRUE(got.open(QIODevice::ReadOnly));
+    EXPECT_EQ(got.readAll(), package);
+    EXPECT_EQ(canUpdate(), 1);
+    ASSERT_EQ(started.size(), 1);
+    EXPECT_TRUE(started[0].endsWith(QStringLiteral("/QxRenew.exe"))) << started[0].toStdString();
+    // One login serves both transfers.
+    EXPECT_EQ(server->commands().filter(QStringLiteral("USER")).size(), 1);
+}
+
+TEST_F(FtpUpdateTest, NothingIsInstalledWithoutALoginANewerVersionOrASoundPackage) {
+    struct Case {
+        const char *what;
+        QString password, version, name;
+        QByteArray served;
+        QStringList memo;
+    };
+    const QString connected = QStringLiteral("已连接！"), loggedIn = QStringLiteral("登录成功！"),
+                  begin = QStringLiteral("开始接收"), end = QStringLiteral("接收完毕"),
+                  closed = QStringLiteral("断开连接！");
+    const Case cases[] = {
+        {"wrong password", QStringLiteral("bad"), QStringLiteral("3310"), QStringLiteral("p.zip"), package,
+         {connected, closed}},
+        {"same version", QStringLiteral("pw"), QStringLiteral("3309"), QStringLiteral("p.zip"), package,
+         {connected, loggedIn, begin, end, closed}},
+        {"name leaves the folder", QStringLiteral("pw"), QStringLiteral("3310"), QStringLiteral("../p.zip"), package,
+         {connected, loggedIn, begin, end, closed}},
+        {"not a zip", QStringLiteral("pw"), QStringLiteral("3310"), QStringLiteral("p.zip"), QByteArray(3000, 'x'),
+         {connected, loggedIn, begin, end, begin, end, closed}},
+    };
+    for (const Case &c : cases) {
+        login->Memo1->clear();
+        describe(c.version, c.name);
+        server->put(QStringLiteral("/upd/p.zip"), c.served);
+        server->put(QStringLiteral("/p.zip"), c.served);
+        EXPECT_FALSE(login->PFtpUpdate(source(c.password))) << c.what;
+        EXPECT_EQ(memo(), c.memo) << c.what;
+        EXPECT_FALSE(QFile::exists(downloaded(QStringLiteral("p.zip")))) << c.what;
+        EXPECT_FALSE(QFile::exists(qx::programPath(QStringLiteral("p.zip")))) << c.what;
+        EXPECT_EQ(canUpdate(), 0) << c.what;
+        EXPECT_TRUE(started.isEmpty()) << c.what;
+    }
+}
