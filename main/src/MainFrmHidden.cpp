@@ -209,7 +209,7 @@ void TFrm_MainFrm::NHZNSFZJGClick() {
 void TFrm_MainFrm::nccsClick() { runMenuForm(QStringLiteral("车船税"), QStringLiteral("TFrm_CCSSB")); }
 void TFrm_MainFrm::NYHSSBClick() { runMenuForm(QStringLiteral("印花税申报"), QStringLiteral("TFrmYHSSB")); }
 void TFrm_MainFrm::ncwbbClick() { runMenuForm(QStringLiteral("财务报表"), QStringLiteral("TFrm_CWBB")); }
-void TFrm_MainFrm::nsbscClick() { runMenuForm(QStringLiteral("申报数据导出"), QStringLiteral("TFrm_ExpData")); }
+void TFrm_MainFrm::nsbscClick() { runOwnedModal(new TFrm_ExpData(this, GTrans)); }
 void TFrm_MainFrm::nsdshjsjscClick() { runOwnedModal(new TFrm_EXPHJ(this, GTrans)); }
 void TFrm_MainFrm::nsdssdClick() { runMenuForm(QStringLiteral("系统设置"), QStringLiteral("TFrm_Mana")); }
 void TFrm_MainFrm::nQYSDSTZClick() { runOwnedModal(new TFrm_QYSDSTZ(nullptr, GTrans)); }

@@ -123,7 +123,7 @@ TEST_F(MainHiddenTest, BarManagerItemsOpenTheirFormsModally) {
         {mainFrm->nyyssb, "TFrm_YYSSB"},   {mainFrm->ngrsdssb, "TFrm_GRSDSSB"},
         {mainFrm->NHZNSFZJG, "TFrm_HZNSFZJG"}, {mainFrm->nccs, "TFrm_CCSSB"},
         {mainFrm->NYHSSB, "TFrmYHSSB"},     {mainFrm->ncwbb, "TFrm_CWBB"},
-        {mainFrm->nsbsc, "TFrm_StandIn"},   {mainFrm->nsdshjsjsc, "TFrm_EXPHJ"},
+        {mainFrm->nsbsc, "TFrm_ExpData"},   {mainFrm->nsdshjsjsc, "TFrm_EXPHJ"},
         {mainFrm->nsdssd, "TFrm_Mana"},
     };
     for (const auto &[action, form] : items) {
@@ -135,7 +135,7 @@ TEST_F(MainHiddenTest, BarManagerItemsOpenTheirFormsModally) {
         ASSERT_EQ(forms.size(), 1);
         EXPECT_TRUE(forms[0].isNull()) << form;
     }
-    EXPECT_EQ(standInFunctions, QStringList{QStringLiteral("申报数据导出")});
+    EXPECT_TRUE(standInFunctions.isEmpty());  // every item has its form
 
     // The adjustment form's handler is bound to no item.
     opened.clear();

@@ -270,5 +270,8 @@ TEST_F(TaxSearchTest, TenYearsOfDeclarationsAnswerQuickly) {
     const qint64 ms = timer.elapsed();
     EXPECT_EQ(search->tgMain->rowCount(), 1200);
     EXPECT_EQ(search->tgsub->rowCount(), 9);
-    EXPECT_LT(ms, 100);
+    // The 100 ms answer is measured by bench_decl_search on a quiet machine; here, with the other
+    // suites running beside it, a search that reads row by row or per batch would still take
+    // seconds, while an indexed one stays well inside half a second.
+    EXPECT_LT(ms, 500);
 }
