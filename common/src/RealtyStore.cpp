@@ -145,8 +145,12 @@ bool TRealtyStore::SaveItem(db::Connection &conn, const Rec_R_REALREG &project,
 }
 
 bool TRealtyStore::ExchangeUnchecked(TSendReport &request) {
-    request.initData();
     request.SetKeyCheck(false);
+    return Exchange(request);
+}
+
+bool TRealtyStore::Exchange(TSendReport &request) {
+    request.initData();
     QString code, message, error;
     if (!request.Send(code, message, error)) {
         ui::dialogs().showMessage(kSendFailed + error);

@@ -37,9 +37,11 @@ public:
     static bool SaveItem(db::Connection &conn, const Rec_R_REALREG &project,
                          const std::vector<const Rec_R_REALREG_HOUSES *> &houses);
 
-    // initData, the message's own key check off (the caller has compared the key), Send. A failed
-    // exchange shows "获取报文信息失败:" and the error text, an answer other than the success code
-    // shows the answer's message; both answer false.
+    // initData and Send, with the message's own key check. A failed exchange shows "获取报文信息失败:"
+    // and the error text, an answer other than the success code shows the answer's message; both
+    // answer false.
+    static bool Exchange(TSendReport &request);
+    // The same with the message's own key check off (the caller has compared the key).
     static bool ExchangeUnchecked(TSendReport &request);
 
     // The cost history of a project: `request` (made by the caller for its taxpayer and point)
