@@ -641,7 +641,7 @@ void addRealtySecondProject(RealtyExchange &realty) {
     h.contractNo = QStringLiteral("2009-0000301");
     h.buyerType = QStringLiteral("0");
     h.buyerCertType = QStringLiteral("01");
-    h.buyerCertNo = QStringLiteral("330106198001010014");
+    h.buyerCertNo = QStringLiteral("330106198001010013");
     h.buyerName = QStringLiteral("王五");
     h.totalPrice = QStringLiteral("1200000.00");
     h.oldInvoicePrice = QStringLiteral("0.00");
@@ -654,7 +654,7 @@ void addRealtySecondProject(RealtyExchange &realty) {
     h.doorId = QStringLiteral("2-302");
     h.buildArea = QStringLiteral("110.00");
     h.contractNo = QStringLiteral("2009-0000302");
-    h.buyerCertNo = QStringLiteral("330106198202020027");
+    h.buyerCertNo = QStringLiteral("330106198202020023");
     h.buyerName = QStringLiteral("赵六");
     h.totalPrice = QStringLiteral("1000000.00");
     h.oldInvoicePrice = QStringLiteral("300000.00");
