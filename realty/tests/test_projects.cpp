@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 
 using namespace qx::realty;
 using qx::common::TInvoiceTrans;
@@ -339,6 +340,53 @@ TEST_F(RealProjects, HousePickerRefusesHousesWithoutAPriceOrLeftToInvoice) {
         exec(QStringLiteral("update R_REALREG_HOUSES set RRIRH_TOTALPRICE=1200000, RRIRH_UNINVOICEPRICE=1200000 "
                             "where RRIRH_HOUSEID='FW0301'"));
     }
+}
+
+TEST_F(RealProjects, ModalPicksForTheStubReentryAndTheCostDeclaration) {
+    ASSERT_TRUE(download({QStringLiteral("XM0003")}));
+    // Cost declaration: the project alone; the caller's other fields are kept.
+    RealPick pick;
+    pick.project.RRIR_ADDRESS = QStringLiteral("kept");
+    QTimer::singleShot(0, [&] {
+        auto *picker = topLevel<Tfm_RealRegMgr3>();
+        ASSERT_NE(picker, nullptr);
+        EXPECT_TRUE(picker->btn_OK2->isVisible());
+        EXPECT_FALSE(picker->btn_SelAll->isVisible());
+        picker->btn_OK2->click();  // nothing chosen: refused, the picker stays
+        EXPECT_EQ(dialogs.messages().last(), QStringLiteral("请选择您要申报的项目信息！"));
+        tick(*picker, QStringLiteral("XM0003"));
+        picker->btn_OK2->click();
+    });
+    EXPECT_EQ(pickModal(nullptr, trans.get(), nullptr, ProjectPickMode::CostDeclaration, pick), 1);
+    EXPECT_EQ(pick.project.RRIR_ID, QStringLiteral("XM0003"));
+    EXPECT_EQ(pick.project.RRIR_ADDRESS, QStringLiteral("kept"));
+    EXPECT_TRUE(pick.house.RRIRH_HOUSEID.isEmpty());
+
+    // Stub re-entry: the project, then the house in a second modal picker.
+    RealPick stub;
+    QTimer::singleShot(0, [&] {
+        auto *picker = topLevel<Tfm_RealRegMgr3>();
+        ASSERT_NE(picker, nullptr);
+        tick(*picker, QStringLiteral("XM0003"));
+        QTimer::singleShot(0, [&] {
+            auto *houses = topLevel<Tfm_RealReg_HousesMgr2>();
+            ASSERT_NE(houses, nullptr);
+            EXPECT_FALSE(houses->btn_HousesMgr->isVisible());
+            tick(*houses, QStringLiteral("FW0302"));
+            houses->btn_houseok->click();
+        });
+        picker->btnNext2->click();
+    });
+    EXPECT_EQ(pickModal(nullptr, trans.get(), nullptr, ProjectPickMode::StubReentry, stub), 1);
+    EXPECT_EQ(stub.project.RRIR_INDEXID, QStringLiteral("100003"));
+    EXPECT_EQ(stub.house.RRIRH_HOUSEID, QStringLiteral("FW0302"));
+    EXPECT_EQ(stub.house.RRIRH_UNINVOICEPRICE, QStringLiteral("700000.00"));
+
+    // "退出" cancels and leaves the buffers as they were.
+    RealPick untouched;
+    QTimer::singleShot(0, [&] { topLevel<Tfm_RealRegMgr3>()->btn_DOIT->click(); });
+    EXPECT_EQ(pickModal(nullptr, trans.get(), nullptr, ProjectPickMode::CostDeclaration, untouched), 2);
+    EXPECT_TRUE(untouched.project.RRIR_ID.isEmpty());
 }
 
 class RealBuyers : public RealProjects {
