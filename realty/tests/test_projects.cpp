@@ -3,6 +3,8 @@
 // local lists and the pickers, the buyer data kept by hand and the old-system invoices of a house.
 #include "qx/bureau/ExchangeSimulator.h"
 #include "qx/bureau/RealtyExchange.h"
+#include "qx/common/ExchangeMessages.h"
+#include "qx/common/ExchangeRealty.h"
 #include "qx/common/ExchangeReport.h"
 #include "qx/common/InvoiceTrans.h"
 #include "qx/common/RealtyStore.h"
@@ -151,6 +153,22 @@ TEST_F(RealProjects, DownloadTwiceKeepsOneCopyOfEverything) {
 
     ASSERT_TRUE(download({QStringLiteral("XM0001"), QStringLiteral("XM0003")}));
     EXPECT_EQ(tableDump(), first);
+
+    // A former taxpayer without a name is offered nowhere.
+    exec(QStringLiteral("insert into R_REALREG_OLDRTP (RRIR_INDEXID, RRIRG_RTPID, RRIRG_RTPNAME) values ('100003', '33019002', ' ')"));
+    EXPECT_EQ(qx::common::TRealtyStore::OldTaxpayerNames(inv(), QStringLiteral("100003")).size(), 1);
+
+    // The cost history's first record names every declared period.
+    auto report = qx::common::T_ReportFactory::GetReport(QStringLiteral("A137"), trans.get());
+    auto *a137 = dynamic_cast<qx::common::TReport_A137 *>(report.get());
+    ASSERT_NE(a137, nullptr);
+    a137->ProjectId = QStringLiteral("XM0003");
+    ASSERT_TRUE(qx::common::TRealtyStore::ExchangeUnchecked(*a137));
+    const auto *latest = a137->Answer()->ResultList().Item<qx::common::REALTY_COST>(0);
+    ASSERT_TRUE(latest && latest->HISLIST);
+    ASSERT_EQ(latest->HISLIST->size(), 2u);
+    EXPECT_EQ(latest->HISLIST->at(0).BEGINDATE, QStringLiteral("2011-01-01"));
+    EXPECT_EQ(latest->HISLIST->at(1).ENDDATE, QStringLiteral("2011-06-30"));
 }
 
 TEST_F(RealProjects, ADownloadThatIsNotKeptIsNoSuccess) {
