@@ -14,8 +14,8 @@
 #include "qx/main/TaxSearch.h"
 #include "qx/qysdshj/Settlement.h"
 #include "qx/qysdsyj/Prepayment.h"
-#include "qx/realty/Forms.h"
 #include "qx/main/WizardCwbb.h"
+#include "EditionSeam.h"
 
 namespace qx::main {
 
@@ -28,8 +28,8 @@ common::FormCatalogue &formCatalogue() {
         qysdsyj::registerForms(c);
         cwbb::registerForms(c);
         grdzhhhqy::registerForms(c);
-        realty::registerForms(c);
         registerForms(c);
+        edition::registerForms(c);
         return c;
     }();
     return catalogue;
@@ -77,16 +77,6 @@ void registerForms(common::FormCatalogue &catalogue) {
         wizard->SetSBFS(s.args.value(QStringLiteral("sbfs"), QStringLiteral("0")).toString());
         wizard->SetLevyType(s.args.value(QStringLiteral("levyType"), QStringLiteral("50")).toString());
         wizard->SetIsCWBB2009(s.args.value(QStringLiteral("isCWBB2009"), true).toBool());
-        wizard->Trans = s.trans;
-        wizard->Area = s.area;
-        wizard->show();
-        return wizard;
-    });
-    catalogue.add(QStringLiteral("TFrm_Wizard_First_JRCWBB"), [](const common::OpenState &s) -> QWidget * {
-        auto *wizard = new TFrm_Wizard_First_JRCWBB(nullptr);
-        Frm_Wizard_First_JRCWBB = wizard;
-        wizard->SetSBFS(s.args.value(QStringLiteral("sbfs"), QStringLiteral("0")).toString());
-        wizard->SetLevyType(s.args.value(QStringLiteral("levyType"), QStringLiteral("70")).toString());
         wizard->Trans = s.trans;
         wizard->Area = s.area;
         wizard->show();
