@@ -4,11 +4,11 @@
 // purchase files, the four statement types of the settings sheet, the statement-type check of the
 // declaration search, the navigation panels, and the export to a mounted volume.
 #include "../test_nav_fixture.h"
+#include "../test_update_fixture.h"
 #include "EditionSeam.h"
 
 #include "qx/Settings.h"
 #include "qx/bureau/PackageMaker.h"
-#include "qx/bureau/UpdateHost.h"
 #include "qx/cellview/TCell.h"
 #include "qx/common/InvoiceCommon.h"
 #include "qx/main/DeclExportForm.h"
@@ -38,16 +38,6 @@
 using namespace qx::main;
 
 namespace {
-
-bool waitFor(const std::function<bool()> &condition, int ms = 8000) {
-    QElapsedTimer t;
-    t.start();
-    while (!condition() && t.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return condition();
-}
 
 void writeFile(const QString &path, const QByteArray &data) {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -121,24 +111,8 @@ TEST_F(SecondLogin, OneAnswerForUnknownOperatorAndWrongPasswordAndNoSynchronisat
 
 // ---------------------------------------------------------------- update
 
-class SecondUpdate : public MainFixture {
-protected:
-    void SetUp() override {
-        MainFixture::SetUp();
-        port = host.start();
-        writeFile(folder->file(QStringLiteral("CurrentVersion.ini")), "[CurrentVersion]\nvalue=3309\n");
-        exec(dm->AC_CON(), QStringLiteral("insert into UpHostInf (FtpHost,FtpPath,FtpFile) values (:H,'/update','ver.txt')"),
-             {{QStringLiteral("H"), host.hostField()}});
-        exec(dm->AC_CON(), QStringLiteral("insert into BkupInfo (BackupPath) values (:P)"), {{QStringLiteral("P"), backups.path()}});
-    }
-    void TearDown() override {
-        host.stop();
-        MainFixture::TearDown();
-    }
-    qx::bureau::UpdateHost host;
-    int port = 0;
-    QTemporaryDir backups;
-};
+// The update check's fixture: version 3309 installed, the update host, a backup folder.
+class SecondUpdate : public UpdateCheckTest {};
 
 TEST_F(SecondUpdate, VersionLabelAndTheUpdaterStartsWhenTheMessageArrives) {
     for (const auto &[version, label] : std::vector<std::pair<QString, QString>>{
@@ -151,9 +125,8 @@ TEST_F(SecondUpdate, VersionLabelAndTheUpdaterStartsWhenTheMessageArrives) {
     QFile::setPermissions(folder->file(QStringLiteral("bin/QxRenew")),
                           QFile::permissions(folder->file(QStringLiteral("bin/QxRenew"))) | QFileDevice::ExeOwner);
     writeFile(folder->file(QStringLiteral("updateExeName.ini")), "[UpdateExeName]\nvalue=bin/QxRenew\n");
-    host.setFile(QStringLiteral("/update/ver.txt"), "3310,p.zip;3308,old.zip");
-    host.setFile(QStringLiteral("/update/p.zip"),
-                 qx::bureau::UpdateHost::makeZip({{"QxClient", "new program"}, {"cll/", ""}, {"cll/a.cll", "template"}}));
+    serveList("3310,p.zip;3308,old.zip");
+    host.setFile(QStringLiteral("/update/p.zip"), goodPackage());
     login->show();
     EXPECT_TRUE(waitFor([&] { return terminationRequested(); }));
     EXPECT_TRUE(waitFor([&] { return QFile::exists(marker); }));
@@ -161,10 +134,7 @@ TEST_F(SecondUpdate, VersionLabelAndTheUpdaterStartsWhenTheMessageArrives) {
     EXPECT_FALSE(QFile::exists(folder->file(QStringLiteral("download/old.zip"))));
     EXPECT_EQ(login->Lab_Ver->text(), QStringLiteral("3.30"));
     EXPECT_FALSE(login->isVisible());
-    EXPECT_TRUE(QFile(updateLogPath(folder->path())).open(QIODevice::ReadOnly));
-    QFile log(updateLogPath(folder->path()));
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QStringLiteral("执行升级程序:bin/QxRenew\n")));
+    EXPECT_TRUE(logTexts(folder->path()).contains(QStringLiteral("执行升级程序:bin/QxRenew")));
 }
 
 // ---------------------------------------------------------------- exit backup
