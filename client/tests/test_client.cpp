@@ -21,7 +21,8 @@ namespace {
 // A client started on a program folder with the start-up trace on.
 class Client {
 public:
-    Client(const QString &home, bool exitAfterLogin) {
+    // `program`: the program's path, the first program of the build by default.
+    Client(const QString &home, bool exitAfterLogin, const QString &program = QString()) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QX_HOME"), home);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -29,7 +30,7 @@ public:
         if (exitAfterLogin) env.insert(QStringLiteral("QX_EXIT_AFTER_LOGIN_SHOWN"), QStringLiteral("1"));
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::SeparateChannels);
-        p.start(qx::testing::distDir() + QStringLiteral("/QxClient"), {});
+        p.start(program.isEmpty() ? qx::testing::distDir() + QStringLiteral("/QxClient") : program, {});
     }
     ~Client() {
         if (p.state() != QProcess::NotRunning) {
@@ -114,6 +115,31 @@ TEST(ClientStart, RefusedWhileTheRestoreProgramRuns) {
     // With the restore program gone the client starts.
     Client again(home.path(), true);
     EXPECT_TRUE(again.waitFor(QStringLiteral("login-shown"))) << again.err.toStdString();
+}
+
+// The second program starts the same way, over the second build of the main library from its own
+// folder; the real-estate library is not loaded with it (the first program loads it).
+TEST(ClientStart, TheSecondProgramLoadsTheSecondBuild) {
+    auto loaded = [](const QProcess &p) {
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(p.processId()));
+        return maps.open(QIODevice::ReadOnly) ? QString::fromUtf8(maps.readAll()) : QString();
+    };
+    qx::testing::TempProgramFolder home;
+    const QString secondProgram = qx::testing::distDir() + QStringLiteral("/../dist-second/QxClient");
+    {
+        Client second(home.path(), false, secondProgram);
+        ASSERT_TRUE(second.waitFor(QStringLiteral("login-shown"))) << second.err.toStdString();
+        const QString libraries = loaded(second.p);
+        EXPECT_TRUE(libraries.contains(QStringLiteral("/dist-second/libQX_Main.so"))) << libraries.toStdString();
+        EXPECT_FALSE(libraries.contains(QStringLiteral("/dist/libQX_Main.so")));
+        EXPECT_FALSE(libraries.contains(QStringLiteral("libQX_REAL.so")));
+        EXPECT_TRUE(libraries.contains(QStringLiteral("/dist/libQX_Common.so")));
+    }
+    Client first(home.path(), false);
+    ASSERT_TRUE(first.waitFor(QStringLiteral("login-shown"))) << first.err.toStdString();
+    const QString libraries = loaded(first.p);
+    EXPECT_TRUE(libraries.contains(QStringLiteral("/dist/libQX_Main.so")));
+    EXPECT_TRUE(libraries.contains(QStringLiteral("/dist/libQX_REAL.so")));
 }
 
 // ---------------------------------------------------------------- the lock itself

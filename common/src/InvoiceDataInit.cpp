@@ -402,7 +402,9 @@ int TInvoice_DataInit_Ent::consistencyChecks(TDM_DB &dm, db::Connection &conn, T
         }
         const QString version =
             TInvoiceCommonClass::fsGetCurrentVersion(programPath(QStringLiteral("CurrentVersion.ini"))).trimmed();
-        if (sell->FILEVERSION.trimmed().left(3) != version.left(3)) {
+        const QString fileVersion = sell->FILEVERSION.trimmed();
+        const bool fits = versionMatches ? versionMatches(fileVersion, version) : fileVersion.left(3) == version.left(3);
+        if (!fits) {
             errors.AddError(QStringLiteral("4|spt您发票领购信息版本号与客户端版本号不一致，不能导入！"));
             return 0;
         }
@@ -767,6 +769,7 @@ TInvoice_DataInit_Con::Outcome TInvoice_DataInit_Con::LoadFromCSHFile(const QStr
                                                                         TImportProgress *progress) {
     // Every import starts afresh: its own pipeline (import time, permits) and error list.
     pipeline_ = std::make_unique<TInvoice_DataInit_Ent>(trans_, invoiceTrans_, userRight_);
+    pipeline_->versionMatches = versionMatches;
     errors_->Clear();
     result_ = makeResultWindow ? makeResultWindow() : std::make_unique<TImpResultRows>();
     TImpResultRows &result = *result_;

@@ -88,14 +88,7 @@ void TFrm_CurrentTransDataExp::buildUi() {
 
     auto *right = new QWidget(this);
     auto *rightLayout = new QVBoxLayout(right);
-    auto *pathGroup = new QGroupBox(QStringLiteral("介质导出路径"), right);
-    auto *pathLayout = new QHBoxLayout(pathGroup);
-    edt_DirPath = new QLineEdit(pathGroup);
-    edt_DirPath->setReadOnly(true);
-    btnSelect = new QPushButton(QStringLiteral("选择"), pathGroup);
-    pathLayout->addWidget(edt_DirPath, 1);
-    pathLayout->addWidget(btnSelect);
-    rightLayout->addWidget(pathGroup);
+    rightLayout->addWidget(buildDestination(right));
     rightLayout->addWidget(new QLabel(QStringLiteral("请选择导出内容："), right));
     DeclevyCheckBox = new QCheckBox(QStringLiteral("申报数据"), right);
     DeclevyCheckBox->setChecked(true);
@@ -130,9 +123,6 @@ void TFrm_CurrentTransDataExp::buildUi() {
     layout->addWidget(PageControl, 1);
     layout->addWidget(right);
 
-    setTargetFolder(QDir::homePath());
-
-    connect(btnSelect, &QPushButton::clicked, this, &TFrm_CurrentTransDataExp::btnSelectClick);
     connect(btnexp, &QPushButton::clicked, this, &TFrm_CurrentTransDataExp::btnexpClick);
     connect(btnClose, &QPushButton::clicked, this, [this] { closeWindow(this); });
 }
@@ -204,19 +194,6 @@ void TFrm_CurrentTransDataExp::SetIsFPYH(bool isFPYH) {
     DeclevyCheckBox->setEnabled(isFPYH);
     InvoiceCheckBox->setVisible(isFPYH);
     PageControl->setTabVisible(1, isFPYH);
-}
-
-void TFrm_CurrentTransDataExp::setTargetFolder(const QString &folder) {
-    QString f = folder;
-    if (!f.endsWith(QLatin1Char('/'))) f += QLatin1Char('/');
-    edt_DirPath->setText(f);
-}
-
-QString TFrm_CurrentTransDataExp::targetFolder() const { return edt_DirPath->text(); }
-
-void TFrm_CurrentTransDataExp::btnSelectClick() {
-    const QString folder = ui::dialogs().folderName(QStringLiteral("请选择导出介质文件的目录"), targetFolder());
-    if (!folder.isEmpty()) setTargetFolder(folder);
 }
 
 // ---------------------------------------------------------------- declaration half

@@ -1,5 +1,6 @@
 // The declaration panel: its items and what each of them opens.
 #include "qx/main/DeclNav.h"
+#include "EditionSeam.h"
 
 #include "qx/business/CheckCell.h"
 #include "qx/common/CommonClass.h"
@@ -72,13 +73,16 @@ void TFrm_Nav::buildItems() {
     // The allocation table over the branches is for a head office without the pure-profit rate;
     // the declaration export asks such a taxpayer for it.
     const bool headOffice = Trans && Trans->GetCYL() == QLatin1String("0") && Trans->Getqysdssblx() == 1;
+    // The older returns of personal income, property, vehicle and land tax and the two
+    // pre-registrations show in the second build only.
+    const bool older = edition::olderReturnsVisible();
     const Item declarations[] = {
         {"营业税申报", true, &TFrm_Nav::yyssbClick},
-        {"个人所得税申报", false, &TFrm_Nav::grsdsClick},
+        {"个人所得税申报", older, &TFrm_Nav::grsdsClick},
         {"印花税申报", true, &TFrm_Nav::yhssbClick},
-        {"房产税申报", false, &TFrm_Nav::fcsClick},
-        {"车船税申报", false, &TFrm_Nav::ccsClick},
-        {"土地税申报", false, &TFrm_Nav::tdsClick},
+        {"房产税申报", older, &TFrm_Nav::fcsClick},
+        {"车船税申报", older, &TFrm_Nav::ccsClick},
+        {"土地税申报", older, &TFrm_Nav::tdsClick},
         {"原国税项目申报", true, &TFrm_Nav::ygsxmClick},
         {"企业所得税申报(预缴)", true, &TFrm_Nav::qysdsyjClick},
         {"汇总纳税分支机构企业所得税分配表", headOffice, &TFrm_Nav::hznsfzjgClick},
@@ -92,11 +96,10 @@ void TFrm_Nav::buildItems() {
         {"个人独资企业和合伙企业投资者个人所得税申报", true, &TFrm_Nav::grdzsbClick},
         {"个人独资企业、合伙企业清算所得", true, &TFrm_Nav::grdzqsClick},
         {"个人独资企业和合伙企业投资者个人所得税申报（查账汇缴）", true, &TFrm_Nav::grdzczhjClick},
-        {"营业税差额征税扣除项目明细申报", true, &TFrm_Nav::cezsClick, InEdition::FullOnly},
     };
     const Item reports[] = {{"财务报表", true, &TFrm_Nav::cwbbClick}};
-    const Item preRegistration[] = {{"土地情况登记", false, &TFrm_Nav::groundRegClick},
-                                    {"房产情况登记", false, &TFrm_Nav::houseRegClick}};
+    const Item preRegistration[] = {{"土地情况登记", older, &TFrm_Nav::groundRegClick},
+                                    {"房产情况登记", older, &TFrm_Nav::houseRegClick}};
     const Item search[] = {{"申报数据查询", true, &TFrm_Nav::taxSearchClick}};
     const Item system[] = {{"申报数据网上申报", true, &TFrm_Nav::onlineClick},
                            {"当期数据介质导出", false, &TFrm_Nav::currentExpClick},
@@ -110,8 +113,9 @@ void TFrm_Nav::buildItems() {
             QPushButton *b = groupBar->addItem(g, QString::fromUtf8(i.caption), [this, h = i.handler] { (this->*h)(); });
             b->setHidden(!i.visible);
         }
+        return g;
     };
-    add(kDeclGroup, declarations);
+    addEditionDeclarationItems(add(kDeclGroup, declarations));
     add(kReportGroup, reports);
     add(kPreRegGroup, preRegistration);
     add(kSearchGroup, search);
@@ -293,58 +297,6 @@ void TFrm_Nav::grdzczhjClick() {
 }
 
 // ---------------------------------------------------------------- business tax differential levy
-
-void TFrm_Nav::cezsClick() {
-    if (TCommonClass::Get_CEZS_YSXMMC(taxpayerId()).isEmpty()) {
-        ui::dialogs().warn(QStringLiteral("您没有营业税差额征税核定信息，不能进行申报！ "));
-        return;
-    }
-    openWorkbook(QStringLiteral("营业税差额征税扣除项目明细申报"), QStringLiteral("TFrm_ESale_BalanceLevy"),
-                 QStringLiteral("02"), QStringLiteral("66"), QStringLiteral("D_ESALE_BALANCELEVY.cll"), true);
-}
-
-// ---------------------------------------------------------------- financial statements
-
-void TFrm_Nav::cwbbClick() {
-    if (!Trans) return;
-    const QString function = QStringLiteral("财务报表");
-    const QString kindC = QStringLiteral("C");
-    QString type = Trans->CWBBLX_NEW;
-    if (type.isEmpty() || type == QLatin1String("0")) type = Trans->GetCWBBLX();
-
-    auto saved = [this, &kindC](const QString &levy) { return findWorkbookReturn(taxpayerId(), kindC, levy, QString()); };
-    auto wizard = [&](const QString &wizardClass, const QString &levy, const QVariantMap &extra) {
-        QVariantMap state{{QStringLiteral("levyType"), levy}, {QStringLiteral("sbfs"), QStringLiteral("0")}};
-        for (auto it = extra.begin(); it != extra.end(); ++it) state.insert(it.key(), it.value());
-        openForm(function, wizardClass, state, false);
-    };
-
-    if (type == QLatin1String("5")) {  // financial institutions
-        TWorkbookOpening o = saved(QStringLiteral("70"));
-        if (!o.saved) o = saved(QStringLiteral("71"));
-        if (o.saved)
-            openForm(function, QStringLiteral("TFrm_JRCWBB"), o.state(), false);
-        else
-            wizard(QStringLiteral("TFrm_Wizard_First_JRCWBB"), o.levyType, {});
-        return;
-    }
-    if (type == QLatin1String("3") || type == QLatin1String("4")) {
-        const QString levy = type == QLatin1String("3") ? QStringLiteral("46") : QStringLiteral("47");
-        const TWorkbookOpening o = saved(levy);
-        if (o.saved)
-            openForm(function, type == QLatin1String("3") ? QStringLiteral("TFrm_YQCWBB") : QStringLiteral("TFrm_SWCWBB"),
-                     o.state(), false);
-        else
-            wizard(QStringLiteral("TFrm_Wizard_First_CWBB"), levy, {{QStringLiteral("isCWBB2009"), false}});
-        return;
-    }
-    TWorkbookOpening o = saved(QStringLiteral("44"));
-    if (!o.saved) o = saved(QStringLiteral("50"));
-    if (o.saved)
-        openForm(function, QStringLiteral("TFrm_CWBB1"), o.state(), false);
-    else
-        wizard(QStringLiteral("TFrm_Wizard_First_CWBB"), QStringLiteral("50"), {{QStringLiteral("isCWBB2009"), true}});
-}
 
 // ---------------------------------------------------------------- pre-registration
 

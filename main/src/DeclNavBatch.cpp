@@ -6,6 +6,7 @@
 #include "qx/common/Trans.h"
 #include "qx/db/Db.h"
 #include "qx/main/DeclNav.h"
+#include "EditionSeam.h"
 #include "qx/ui/Dialogs.h"
 
 #include <QDate>
@@ -40,7 +41,7 @@ QString declarationMonthOf(const QString &expMonth) { return expMonth.left(4) + 
 DeclarationEntry enterDeclarations(QMdiArea *area, QWidget *mainWindow, common::TTrans *trans,
                                    common::TUserRight *rights, bool isFPYH) {
     if (!trans || !DM_DB) return DeclarationEntry::Refused;
-    if (trans->GetQYLX() == QLatin1String("9")) {
+    if (edition::declarationsNeedInitialisation() && trans->GetQYLX() == QLatin1String("9")) {
         ui::dialogs().warn(QStringLiteral("您没有做介质初始化,不能申报！"));
         return DeclarationEntry::Refused;
     }

@@ -15,12 +15,11 @@
 #include "qx/main/TaxSearch.h"
 #include "qx/qysdshj/Settlement.h"
 #include "qx/qysdsyj/Prepayment.h"
-#include "qx/realty/Forms.h"
 #include "qx/main/WizardCwbb.h"
 #include "qx/outside/Fcsdj.h"
 #include "qx/outside/Qysdsqs.h"
 #include "qx/outside/Tdsdj.h"
-#include "qx/outside/Yyssb.h"
+#include "EditionSeam.h"
 
 namespace qx::main {
 
@@ -33,13 +32,13 @@ common::FormCatalogue &formCatalogue() {
         qysdsyj::registerForms(c);
         cwbb::registerForms(c);
         grdzhhhqy::registerForms(c);
-        realty::registerForms(c);
-        // The stand-ins of the outside return libraries.
-        yyssb::registerForms(c);
+        // The stand-ins of the outside return libraries both editions link (the business-tax
+        // deduction library is the full edition's).
         qysdsqs::registerForms(c);
         fcsdj::registerForms(c);
         tdsdj::registerForms(c);
         registerForms(c);
+        edition::registerForms(c);
         return c;
     }();
     return catalogue;
@@ -94,16 +93,6 @@ void registerForms(common::FormCatalogue &catalogue) {
         wizard->SetSBFS(s.args.value(QStringLiteral("sbfs"), QStringLiteral("0")).toString());
         wizard->SetLevyType(s.args.value(QStringLiteral("levyType"), QStringLiteral("50")).toString());
         wizard->SetIsCWBB2009(s.args.value(QStringLiteral("isCWBB2009"), true).toBool());
-        wizard->Trans = s.trans;
-        wizard->Area = s.area;
-        wizard->show();
-        return wizard;
-    });
-    catalogue.add(QStringLiteral("TFrm_Wizard_First_JRCWBB"), [](const common::OpenState &s) -> QWidget * {
-        auto *wizard = new TFrm_Wizard_First_JRCWBB(nullptr);
-        Frm_Wizard_First_JRCWBB = wizard;
-        wizard->SetSBFS(s.args.value(QStringLiteral("sbfs"), QStringLiteral("0")).toString());
-        wizard->SetLevyType(s.args.value(QStringLiteral("levyType"), QStringLiteral("70")).toString());
         wizard->Trans = s.trans;
         wizard->Area = s.area;
         wizard->show();

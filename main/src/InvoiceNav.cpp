@@ -1,6 +1,7 @@
 // The invoice panel: items by right, the pre-checks of the invoice operations and what each item
 // opens.
 #include "qx/main/InvoiceNav.h"
+#include "EditionSeam.h"
 
 #include "qx/common/InvoiceCommon.h"
 #include "qx/common/InvoiceTrans.h"
@@ -104,8 +105,7 @@ void TFrm_InvoiceNav::buildItems() {
           {"发票作废", "006", &TFrm_InvoiceNav::disableClick},
           {"发票补打", "007", &TFrm_InvoiceNav::reprintClick},
           {"抵扣发票录入", "008", &TFrm_InvoiceNav::deductionClick},
-          {"存根联补录", "009", &TFrm_InvoiceNav::stubRecordClick},
-          {"手工发票录入", "024", &TFrm_InvoiceNav::handInvoiceClick, full}}},
+          {"存根联补录", "009", &TFrm_InvoiceNav::stubRecordClick}}},
         {"发票信息配置",
          {{"外部资料信息导入(&I)", "010", &TFrm_InvoiceNav::kpsjImportClick},
           {"外部资料信息维护", "011", &TFrm_InvoiceNav::kpsjMgrClick}}},
@@ -113,30 +113,22 @@ void TFrm_InvoiceNav::buildItems() {
          {{"发票开具明细查询", "012", &TFrm_InvoiceNav::issuedQueryClick},
           {"发票抵扣明细查询", "013", &TFrm_InvoiceNav::deductionQueryClick},
           {"发票使用明细查询", "014", &TFrm_InvoiceNav::usedQueryClick}}},
-        {"网络开票",
-         {{"网络发票开具", "501", &TFrm_InvoiceNav::realMakeOutClick, full},
-          {"网络发票冲销", "504", &TFrm_InvoiceNav::realChargeOffClick, full},
-          {"网络发票作废", "503", &TFrm_InvoiceNav::realDisableClick, full},
-          {"网络发票补打", "502", &TFrm_InvoiceNav::realReprintClick, full},
-          {"网络存根联补录", "505", &TFrm_InvoiceNav::realStubClick, full},
-          {"网络违约金开具", "506", &TFrm_InvoiceNav::realPenaltyClick, full}}},
-        {"不动产项目信息维护", {{"购房人信息维护", "507", &TFrm_InvoiceNav::buyerClick, full}}},
-        {"不动产网络开票信息查询",
-         {{"发票开具明细查询", "508", &TFrm_InvoiceNav::realIssuedQueryClick, full},
-          {"不动产项目信息查询", "509", &TFrm_InvoiceNav::realItemQueryClick, full}}},
-        {"网络申报", {{"房地产开发企业成本费用申报", "510", &TFrm_InvoiceNav::realtyCostClick, full}}},
     };
     // A group exists when the edition shows one of its items.
-    for (const Group &g : groups) {
-        int index = -1;
-        for (const Item &i : g.items) {
-            if (!shows(i.edition)) continue;
-            if (index < 0) index = groupBar->addGroup(QString::fromUtf8(g.caption));
-            QPushButton *b = groupBar->addItem(index, QString::fromUtf8(i.caption), [this, h = i.handler] { (this->*h)(); });
-            b->setEnabled(false);
-            RightMap.insert(QString::fromLatin1(i.right), b);
-        }
-    }
+    QMap<QString, int> groupIndex;
+    const EditionItemAdder addItem = [this, &groupIndex](const QString &group, const QString &caption,
+                                                         const QString &right, void (TFrm_InvoiceNav::*handler)()) {
+        auto it = groupIndex.find(group);
+        if (it == groupIndex.end()) it = groupIndex.insert(group, groupBar->addGroup(group));
+        QPushButton *b = groupBar->addItem(*it, caption, [this, handler] { (this->*handler)(); });
+        b->setEnabled(false);
+        RightMap.insert(right, b);
+    };
+    for (const Group &g : groups)
+        for (const Item &i : g.items)
+            if (shows(i.edition))
+                addItem(QString::fromUtf8(g.caption), QString::fromUtf8(i.caption), QString::fromLatin1(i.right), i.handler);
+    addEditionItems(addItem);
 }
 
 void TFrm_InvoiceNav::SetUserRight() {
@@ -146,7 +138,7 @@ void TFrm_InvoiceNav::SetUserRight() {
             QPushButton *b = RightMap.value(m.U_MENUID);
             if (!b) continue;
             b->setEnabled(true);
-            if (b->text() == kDeductionCaption) {
+            if (!edition::deductionOnInvoicePanel() && b->text() == kDeductionCaption) {
                 b->setEnabled(false);
                 b->setHidden(true);
             }
@@ -160,7 +152,7 @@ void TFrm_InvoiceNav::hideDeductionItem() {
 }
 
 void TFrm_InvoiceNav::showEvent(QShowEvent *e) {
-    hideDeductionItem();
+    if (!edition::deductionOnInvoicePanel()) hideDeductionItem();
     TNavPanel::showEvent(e);
 }
 
@@ -192,14 +184,7 @@ bool TFrm_InvoiceNav::prevCheck(const QString &operation) {
 
 // ---------------------------------------------------------------- basic information
 
-void TFrm_InvoiceNav::invoiceMgrClick() {
-    openForm(QStringLiteral("发票资源管理"), QStringLiteral("Tfm_InvoiceMgr"), {}, false);
-}
 
-void TFrm_InvoiceNav::printSetClick() {
-    // The printer-kind question decides between the form printer's offsets and the roll printer.
-    openForm(QStringLiteral("发票打印参数设置"), QStringLiteral("Tfrm_PrintSet_Sel"), {}, false);
-}
 
 void TFrm_InvoiceNav::setUsedCellClick() {
     openForm(QStringLiteral("发票默认打印模板设定"), QStringLiteral("TFrm_SetUsedCell"), {}, false);
@@ -236,21 +221,10 @@ void TFrm_InvoiceNav::deductionClick() {
     openForm(QStringLiteral("抵扣发票录入"), QStringLiteral("Tfm_FPDK_qry"));
 }
 
-void TFrm_InvoiceNav::handInvoiceClick() {
-    if (!prevCheck(QStringLiteral("手工票维护"))) return;
-    openForm(QStringLiteral("手工发票录入"), QStringLiteral("Tfm_InvoiceListMgr"));
-}
 
 // ---------------------------------------------------------------- external invoice data
 
-void TFrm_InvoiceNav::kpsjImportClick() {
-    openForm(QStringLiteral("外部资料信息导入"), QStringLiteral("Tfm_CSH_KPSJ"));
-}
 
-void TFrm_InvoiceNav::kpsjMgrClick() {
-    openForm(QStringLiteral("外部资料信息维护"), QStringLiteral("Tfm_CSH_KPSJ_MGR"),
-             {{QStringLiteral("issueLocked"), InvoiceTrans && InvoiceTrans->IfLockInvoiceMakeout_WBZL == 1}}, false);
-}
 
 // ---------------------------------------------------------------- queries
 
@@ -267,40 +241,6 @@ void TFrm_InvoiceNav::deductionQueryClick() {
 
 void TFrm_InvoiceNav::usedQueryClick() {
     openForm(QStringLiteral("发票使用明细查询"), QStringLiteral("TFrm_UsedInvoice_Query"));
-}
-
-// ---------------------------------------------------------------- network invoicing (real estate)
-// The real-estate library runs its own pre-checks before any of these forms opens.
-
-void TFrm_InvoiceNav::realMakeOutClick() {
-    openForm(QStringLiteral("网络发票开具"), QStringLiteral("Tfm_InvoiceMakeOut_RealNomal"));
-}
-void TFrm_InvoiceNav::realChargeOffClick() {
-    openForm(QStringLiteral("网络发票冲销"), QStringLiteral("Tfm_RealQryListChargeOff"));
-}
-void TFrm_InvoiceNav::realDisableClick() {
-    openForm(QStringLiteral("网络发票作废"), QStringLiteral("Tfm_RealQryListDisable"));
-}
-void TFrm_InvoiceNav::realReprintClick() {
-    openForm(QStringLiteral("网络发票补打"), QStringLiteral("Tfm_RealQryListReprint"));
-}
-void TFrm_InvoiceNav::realStubClick() {
-    openForm(QStringLiteral("网络存根联补录"), QStringLiteral("Tfm_InvoiceStubRealNormal"));
-}
-void TFrm_InvoiceNav::realPenaltyClick() {
-    openForm(QStringLiteral("网络违约金开具"), QStringLiteral("Tfm_InvoiceRealMakeOut_WYJ"));
-}
-void TFrm_InvoiceNav::buyerClick() {
-    openForm(QStringLiteral("购房人信息维护"), QStringLiteral("Tfm_RealRegMgr1"), {}, false);
-}
-void TFrm_InvoiceNav::realIssuedQueryClick() {
-    openForm(QStringLiteral("发票开具明细查询"), QStringLiteral("Tfm_InvoiceUseQry_real"), {}, false);
-}
-void TFrm_InvoiceNav::realItemQueryClick() {
-    openForm(QStringLiteral("不动产项目信息查询"), QStringLiteral("Tfm_ItemQryReal"), {}, false);
-}
-void TFrm_InvoiceNav::realtyCostClick() {
-    openForm(QStringLiteral("房地产开发企业成本费用申报"), QStringLiteral("TFrm_Wizard_First_REALTYCOST"));
 }
 
 }  // namespace qx::main

@@ -3,6 +3,7 @@
 #include "qx/common/InvoiceCommon.h"
 #include "qx/common/InvoiceTrans.h"
 #include "qx/main/InvoiceNav.h"
+#include "EditionSeam.h"
 #include "qx/main/ShellHooks.h"
 #include "qx/ui/Dialogs.h"
 
@@ -40,7 +41,7 @@ void TFrm_InvoiceNav::stubRecordClick() {
         return;
     }
     const QString kindCode = InvoiceTrans->CurInUseSellList.front().ZBI_INVOICECODE;
-    if (kindCode == QLatin1String("P7111"))
+    if (!edition::stubRecordForServiceLots() && kindCode == QLatin1String("P7111"))
         return refuse(QStringLiteral("当前启用号段是服务（百元）发票,不能使用存根联补录功能"));
 
     TFrm_Wizard_SelectInvoiceCell_stub chooser;

@@ -21,7 +21,7 @@ bool hasInvoiceDb(const QString &taxpayerId) {
     return isValidTaxpayerId(taxpayerId) && TInvoiceCommonClass::isHasDBFile(taxpayerId);
 }
 
-bool CheckInvoiceDbLogin(const QString &user, const QString &password, const QString &taxpayerId) {
+bool loginInputsGiven(const QString &user, const QString &password, const QString &taxpayerId) {
     auto &dlg = ui::dialogs();
     if (taxpayerId.isEmpty()) {
         dlg.showMessage(kChooseTaxpayer);
@@ -31,41 +31,30 @@ bool CheckInvoiceDbLogin(const QString &user, const QString &password, const QSt
         dlg.showMessage(kEnterUserPassword);
         return false;
     }
+    return true;
+}
+
+InvoiceOperatorCheck lookUpInvoiceOperator(const QString &user, const QString &password, const QString &taxpayerId) {
+    InvoiceOperatorCheck r;
     try {
-        if (!DM_DB || !TInvoiceCommonClass::PointInvoiceDb(taxpayerId)) return false;
+        if (!DM_DB || !TInvoiceCommonClass::PointInvoiceDb(taxpayerId)) return r;
         db::Query q(DM_DB->AC_Sys_Invoice(),
                     QStringLiteral("select U_PASSWD,U_USERSTATUS from U_USER where U_USERID=:U_USERID and RTP_ID=:RTP_ID"));
         q.bind(QStringLiteral("U_USERID"), user).bind(QStringLiteral("RTP_ID"), taxpayerId).open();
-        if (q.eof()) {
-            dlg.showMessage(QStringLiteral("用户名不存在！"));
-            return false;
-        }
-        const QString status = q.text(QStringLiteral("U_USERSTATUS"));
-        if (status == QStringLiteral("1")) {
-            dlg.showMessage(QStringLiteral("用户为注销状态，不能登陆！"));
-            return false;
-        }
-        if (status != QStringLiteral("0")) return false;
-        if (!common::verifyOperatorPassword(q.text(QStringLiteral("U_PASSWD")), password)) {
-            dlg.showMessage(QStringLiteral("密码错误！"));
-            return false;
-        }
-        return true;
+        r.read = true;
+        if (q.eof()) return r;
+        r.found = true;
+        r.status = q.text(QStringLiteral("U_USERSTATUS"));
+        r.passwordMatches = common::verifyOperatorPassword(q.text(QStringLiteral("U_PASSWD")), password);
     } catch (const std::exception &) {
-        return false;
+        r = {};
     }
+    return r;
 }
 
 bool CheckTaxDbLogin(const QString &user, const QString &password, const QString &taxpayerId) {
     auto &dlg = ui::dialogs();
-    if (taxpayerId.isEmpty()) {
-        dlg.showMessage(kChooseTaxpayer);
-        return false;
-    }
-    if (user.isEmpty() && password.isEmpty()) {
-        dlg.showMessage(kEnterUserPassword);
-        return false;
-    }
+    if (!loginInputsGiven(user, password, taxpayerId)) return false;
     try {
         if (!DM_DB) return false;
         // A stored hash is verified; a password stored before hashing compares exactly; a user

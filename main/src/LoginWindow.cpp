@@ -98,7 +98,6 @@ void TfrmMain::buildUi() {
     RzBitBtn4 = mkButton("RzBitBtn4", QStringLiteral("删除初始化文件"));
     RzBitBtn5 = mkButton("RzBitBtn5", QStringLiteral("找 回 密 码"));
     RzBitBtn6 = mkButton("RzBitBtn6", QStringLiteral("删除发票数据"));
-    btn_SynKPData = mkButton("btn_SynKPData", QStringLiteral("同步网络开票数据"));
     RzBitBtn5->setVisible(false);
     for (QPushButton *b : {RzBitBtn1, RzBitBtn2}) b->setMinimumSize(96, 30);
 
@@ -136,7 +135,9 @@ void TfrmMain::buildUi() {
 
     auto *tools = new QHBoxLayout;
     tools->setSpacing(6);
-    for (QPushButton *b : {RzBitBtn3, RzBitBtn4, RzBitBtn6, btn_SynKPData, RzBitBtn5}) tools->addWidget(b);
+    for (QPushButton *b : {RzBitBtn3, RzBitBtn4, RzBitBtn6}) tools->addWidget(b);
+    buildEditionTools(tools);
+    tools->addWidget(RzBitBtn5);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(28, kBannerHeight + 18, 28, 8);
@@ -171,7 +172,6 @@ void TfrmMain::buildUi() {
     connect(RzBitBtn4, &QPushButton::clicked, this, [this] { RzBitBtn4Click(); });
     connect(RzBitBtn5, &QPushButton::clicked, this, [this] { RzBitBtn5Click(); });
     connect(RzBitBtn6, &QPushButton::clicked, this, [this] { RzBitBtn6Click(); });
-    connect(btn_SynKPData, &QPushButton::clicked, this, [this] { btn_SynKPDataClick(); });
 
     // Without a caption bar the window is left only by logging in or by "退 出": Alt+F4 is
     // swallowed by the buttons and boxes.
@@ -205,29 +205,29 @@ void TfrmMain::startUpdateCheck() {
     connect(check, &UpdateCheckThread::coverText, Label1, &QLabel::setText, Qt::QueuedConnection);
     connect(check, &UpdateCheckThread::progressLine, memo, &QPlainTextEdit::appendPlainText, Qt::QueuedConnection);
     connect(check, &UpdateCheckThread::finishedWithoutUpdate, Panel1, &QWidget::hide, Qt::QueuedConnection);
-    // The update message: the connections of both data modules close, the updater is arranged to
-    // start when the process ends, and the program ends (also when the operator has logged in
-    // and works in the main window).
-    connect(
-        check, &UpdateCheckThread::updateMessage, this,
-        [this, check] {
-            // A package import in progress finishes first: its connections are not closed under it.
-            if (packageImportRunning()) {
-                QTimer::singleShot(100, check, &UpdateCheckThread::updateMessage);
-                return;
-            }
-            if (DM_DB) DM_DB->closeMainConnections();
-            if (DM_MDB) DM_MDB->closeAll();
-            if (registerUpdaterAtExit) registerUpdaterAtExit();
-            terminateApplication();
-            if (!leaving_) finish(QDialog::Rejected);
-        },
-        Qt::QueuedConnection);
+    // The update message: the program ends so that the updater can work (edition-defined).
+    connect(check, &UpdateCheckThread::updateMessage, this, [this, check] { onUpdateMessage(check); },
+            Qt::QueuedConnection);
     check->start();
     if (!check->isRunning() && !check->isFinished()) {
         ui::dialogs().showMessage(QStringLiteral("升级失败"));
         Panel1->hide();
     }
+}
+
+void TfrmMain::onUpdateMessage(UpdateCheckThread *check) {
+    // A package import in progress finishes first: its connections are not closed under it.
+    if (packageImportRunning()) {
+        QTimer::singleShot(100, check, &UpdateCheckThread::updateMessage);
+        return;
+    }
+    // The connections of both data modules close on this thread, the updater is handed the
+    // program folder, and the program ends (also when the operator works in the main window).
+    if (DM_DB) DM_DB->closeMainConnections();
+    if (DM_MDB) DM_MDB->closeAll();
+    handOverToUpdater();
+    terminateApplication();
+    if (!leaving_) finish(QDialog::Rejected);
 }
 
 void TfrmMain::FormActivate() {
@@ -312,32 +312,6 @@ void TfrmMain::setOperatorName(const QString &name, bool found) {
 
 // ---------------------------------------------------------------- login
 
-void TfrmMain::RzBitBtn1Click() {
-    const QString user = Edt_User->text();
-    const QString password = Edt_Pwd->text();
-    const QString id = taxpayerId();
-    // Operators of network invoicing have ids beginning with a capital B; a small b is nobody.
-    if (user.startsWith(QLatin1Char('b'))) {
-        ui::dialogs().warn(QStringLiteral("用户名不存在"));
-        return;
-    }
-    if (hasInvoiceDb(id)) {
-        if (!CheckInvoiceDbLogin(user, password, id)) return;
-        if (user.startsWith(QLatin1Char('B'))) {
-            NetSyncRequest request;
-            request.taxpayerId = id;
-            request.user = user;
-            request.password = password;
-            request.fromLogin = true;
-            if (!runNetSync || !runNetSync(request)) return;
-        }
-        completeLogin(user, id, true);
-    } else {
-        if (!CheckTaxDbLogin(user, password, id)) return;
-        completeLogin(user, id, false);
-    }
-}
-
 void TfrmMain::completeLogin(const QString &user, const QString &id, bool invoiceDb) {
     TFrm_MainFrm *frm = Frm_MainFrm;
     if (frm) {
@@ -384,20 +358,6 @@ void TfrmMain::RzBitBtn3Click() {
 
 void TfrmMain::RzBitBtn5Click() {
     if (openPackageImport) openPackageImport(this, PackageImportPage::RetrievePassword);
-    FormActivate();
-}
-
-void TfrmMain::btn_SynKPDataClick() {
-    const QString key = readKeyTaxpayerId ? readKeyTaxpayerId().trimmed() : QString();
-    if (key.isEmpty() || key == QStringLiteral("NG")) {
-        ui::dialogs().showMessage(QStringLiteral("请插入KEY!"));
-        return;
-    }
-    NetSyncRequest request;
-    request.taxpayerId = key;
-    request.fromLogin = false;
-    if (runNetSync) runNetSync(request);
-    Sel_TID();
     FormActivate();
 }
 

@@ -1,4 +1,5 @@
 #include "qx/main/Retrieve.h"
+#include "EditionSeam.h"
 
 #include "qx/common/DataModules.h"
 #include "qx/main/ImpResult.h"
@@ -197,6 +198,7 @@ common::TInvoice_DataInit_Con::Outcome TFrmRetrieve::importPackage(const QString
     lastErrors_.clear();
     if (!common::DM_DB) return Outcome::Refused;
     common::TInvoice_DataInit_Con con(GTrans_Invoice, GUserRight, GTrans);
+    con.versionMatches = &edition::packageVersionMatches;
     con.makeResultWindow = [this]() -> std::unique_ptr<common::TImpResultRows> {
         auto w = std::make_unique<Tfm_ImpResult>();
         w->onShowModal = showResult;

@@ -1,9 +1,6 @@
 #include "qx/main/ShellHooks.h"
 #include "qx/main/Retrieve.h"
 
-#include "qx/common/ExchangeReport.h"
-#include "qx/main/NetSync.h"
-
 #include "qx/common/InvoiceTrans.h"
 #include "qx/main/DeclNav.h"
 #include "qx/main/InvoiceNav.h"
@@ -24,19 +21,6 @@ namespace qx::main {
 // ---------------------------------------------------------------- what opens what
 
 void openPackageImport(QWidget *owner, PackageImportPage page) { runRetrieve(owner, page); }
-
-bool runNetSync(const NetSyncRequest &request) { return runPubDataSyn(request); }
-
-QString readKeyTaxpayerId() { return readCertificateKeyTaxpayerId(); }
-
-namespace {
-// The exchange's key check asks the same reader as the login window, from the moment the shell
-// is loaded.
-const bool keyReaderInstalled = [] {
-    common::BaseReport::SetKeyReader(&readKeyTaxpayerId);
-    return true;
-}();
-}  // namespace
 
 void openDeclarationNav(QMdiArea *area) {
     auto *mainWindow = area ? qobject_cast<TFrm_MainFrm *>(area->window()) : nullptr;

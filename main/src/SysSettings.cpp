@@ -1,5 +1,6 @@
 // The form "系统设置": its parameter sheets, their filling and their saving.
 #include "qx/main/SysSettings.h"
+#include "EditionSeam.h"
 
 #include "qx/ProgramFolder.h"
 #include "qx/Settings.h"
@@ -38,10 +39,8 @@ namespace {
 const QString kYes = QStringLiteral("是");
 const QString kNo = QStringLiteral("否");
 
-QStringList statementTypeNames() {
-    return {QStringLiteral("2009版财务报表"), QStringLiteral("一般财务报表"), QStringLiteral("园区财务报表"),
-            QStringLiteral("涉外财务报表"), QStringLiteral("金融行业财务报表")};
-}
+// The edition's financial statement types, in the order of their codes.
+QStringList statementTypeNames() { return edition::statementTypeNames(); }
 
 QStringList annualTypeNames() {
     return {QStringLiteral("一般企业"), QStringLiteral("金融企业"), QStringLiteral("事业单位、社会社团、民办非企业")};
@@ -262,6 +261,9 @@ void TFrm_Mana::cellInit(cellview::TCell &cell) {
         cell.ShowFixedLines(0, s);
         cell.SetScreenScale(s, 0.9);
     }
+    // The statement types offered are the edition's, "未设定" last.
+    if (cell.GetTotalSheets() > 0)
+        cell.SetDroplistCell(5, 11, 0, (statementTypeNames() << QStringLiteral("未设定")).join(QLatin1Char('\n')), 4);
     if (IsFPYH) fillInvoiceSheet(cell);
     cell.CalculateAll();
     try {
@@ -347,8 +349,11 @@ void TFrm_Mana::btnSaveClick() {
         dlg.warn(QStringLiteral("每个导出文件的最大发票张数必须为整数！"));
         return;
     }
+    taxpayerMissing_ = false;
     if (!saveTaxpayerRow(cell)) return;
     if (IsFPYH && !saveInvoiceSettings(cell)) return;
+    // The full build also says so after "不存在初始化信息!"; the second build does not.
+    if (taxpayerMissing_ && !edition::settingsSuccessWithoutTaxpayer()) return;
     dlg.warn(QStringLiteral("保存成功!"));
 }
 
@@ -362,6 +367,7 @@ bool TFrm_Mana::saveTaxpayerRow(cellview::TCell &cell) {
             q.bind(QStringLiteral("rtp_id"), id).open();
             if (q.eof()) {
                 ui::dialogs().warn(QStringLiteral("不存在初始化信息!"));
+                taxpayerMissing_ = true;
                 return true;  // the invoice settings are still stored
             }
         }

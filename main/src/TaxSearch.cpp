@@ -1,5 +1,6 @@
 // The declaration search: its store, the reopening table and the form.
 #include "qx/main/TaxSearch.h"
+#include "EditionSeam.h"
 
 #include "qx/ProgramFolder.h"
 #include "qx/business/CheckCell.h"
@@ -479,6 +480,8 @@ void TFrm_TaxSearch::showOrPrint(bool print) {
         business::TCheckCell check;
         if (!check.fCheckExistData(trans_, row->BTK_ID, row->DT_LEVYTYPE, row->DT_ID)) return;
     }
+    // What the edition does not reopen (a refusal shows its reason).
+    if (!edition::mayReopenDeclaration(trans_, row->BTK_ID, row->DT_LEVYTYPE)) return;
     reopenPair(row->BTK_ID, row->DT_LEVYTYPE, rec, print);
 }
 

@@ -120,8 +120,6 @@ QStringList packageFiles(const QString &zipPath) {
 
 }  // namespace
 
-std::function<void()> registerUpdaterAtExit = [] { qAddPostRoutine([] { RunUpdaterAtExit(); }); };
-
 // ---------------------------------------------------------------- files of the program folder
 
 QString installedVersion(const QString &folder) {
@@ -130,11 +128,6 @@ QString installedVersion(const QString &folder) {
     IniFile ini;
     if (!ini.loadFile(path)) return {};
     return ini.value(QStringLiteral("CurrentVersion"), QStringLiteral("value")).trimmed();
-}
-
-QString versionLabel(const QString &version) {
-    if (version.isEmpty()) return {};
-    return version.left(1) + QLatin1Char('.') + version.mid(1);
 }
 
 QString updateLogPath(const QString &folder) { return folder + QStringLiteral("/QxRenew.log"); }

@@ -6,6 +6,9 @@
 #include "qx/cell/SheetOps.h"
 #include "qx/common/FileContainer.h"
 #include "qx/main/DeclExportForm.h"
+#include "qx/main/Edition.h"
+
+#include <QPushButton>
 
 #include <QCheckBox>
 #include <QTableWidget>
@@ -244,12 +247,14 @@ TEST_F(DeclExportTest, AskedQuestionsAndRefusals) {
     EXPECT_EQ(ifexp(), QStringLiteral("0"));
     f->setTargetFolder(target.path());
 
-    // The folder chooser: cancelling keeps the folder, a choice gets a separator.
+    // The full build's folder chooser: cancelling keeps the folder, a choice gets a separator.
+    // (The second build offers the mounted volumes instead; its own suite tests them.)
+    if (qx::main::currentEdition() != qx::main::Edition::Full) return;
     dialogs.queueFile(QString());
-    f->btnSelectClick();
+    f->btnSelect->click();
     EXPECT_EQ(f->targetFolder(), target.path() + '/');
     dialogs.queueFile(QStringLiteral("/media/usb"));
-    f->btnSelectClick();
+    f->btnSelect->click();
     EXPECT_EQ(f->targetFolder(), QStringLiteral("/media/usb/"));
 }
 

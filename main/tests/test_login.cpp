@@ -4,6 +4,7 @@
 
 #include "qx/common/InvoiceTrans.h"
 #include "qx/common/Trans.h"
+#include "qx/main/Edition.h"
 #include "qx/main/LoginChecks.h"
 
 #include <QFileInfo>
@@ -42,6 +43,9 @@ protected:
 };
 
 TEST_F(LoginTest, DecisionTable) {
+    // The full build's decisions (network operators, "b" users, two refusal texts); the second
+    // build's are SecondLogin's.
+    if (currentEdition() != Edition::Full) GTEST_SKIP() << "full build's decisions";
     struct Case {
         const char *what;
         QString taxpayer;  // empty: none chosen
@@ -196,7 +200,9 @@ TEST_F(LoginTest, DeleteInvoiceDatabase) {
         {"no taxpayer", "", "admin", "", {}, {"请选择纳税人编号！"}, false},
         {"no invoice database", kT1, "admin", "pw1", {}, {"该纳税人的发票数据不存在！"}, false},
         {"not the administrator", kT2, "001", "secret", {}, {"只有系统操作员才能进行该删除操作！"}, false},
-        {"wrong password", kT2, "admin", "bad", {}, {"密码错误！"}, false},
+        // The full build's text for a wrong password; the second build has one for both refusals.
+        {"wrong password", kT2, "admin", "bad", {},
+         {currentEdition() == Edition::Full ? "密码错误！" : "用户名密码错误！"}, false},
         {"first question No", kT2, "admin", "", {qx::ui::No}, {"此删除操作是不可恢复的,是否确认删除发票信息？"}, false},
         {"second question No",
          kT2, "admin", "", {qx::ui::Yes, qx::ui::No},
@@ -257,18 +263,21 @@ TEST_F(LoginTest, ButtonsOpenImportAndSynchronisation) {
     EXPECT_EQ(imports[0], PackageImportPage::Initialisation);
     EXPECT_GE(login->cxComboBox1->findText(QStringLiteral("T4")), 0);
 
+    // The synchronisation button is the full build's (the second build's suite checks that it
+    // has none).
+    if (!login->btn_SynKPData) return;
     // No key: nothing opens.
     for (const QString &key : {QStringLiteral("NG"), QString()}) {
         keyId = key;
         dialogs.clear();
-        login->btn_SynKPDataClick();
+        login->btn_SynKPData->click();
         EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("请插入KEY!")});
         EXPECT_TRUE(syncs.empty());
     }
     // The key's taxpayer is synchronised by hand.
     keyId = QStringLiteral("T5");
     dialogs.clear();
-    login->btn_SynKPDataClick();
+    login->btn_SynKPData->click();
     ASSERT_EQ(syncs.size(), 1u);
     EXPECT_EQ(syncs[0].taxpayerId, QStringLiteral("T5"));
     EXPECT_FALSE(syncs[0].fromLogin);

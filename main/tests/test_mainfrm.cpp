@@ -4,6 +4,7 @@
 
 #include "qx/common/InvoiceTrans.h"
 #include "qx/main/ExitBackup.h"
+#include "qx/main/Edition.h"
 #include "qx/main/InvoiceNav.h"
 #include "qx/main/SysManaNav.h"
 #include "qx/main/ShellHooks.h"
@@ -100,6 +101,12 @@ TEST_F(BackupTest, WithoutAFolderTheCopyGoesToTheProgramFoldersBackup) {
         dialogs.clear();
         dialogs.queueButton(qx::ui::Yes);
         backUpData();
+        // The second build copies nothing until a folder is set.
+        if (qx::main::currentEdition() == qx::main::Edition::Second) {
+            EXPECT_EQ(dialogs.messages(), (QStringList{QStringLiteral("您确定要备份？"), QStringLiteral("请先设置备份路径！")}));
+            EXPECT_FALSE(QFileInfo::exists(fallback));
+            continue;
+        }
         EXPECT_EQ(dialogs.messages(), (QStringList{QStringLiteral("您确定要备份？"), QStringLiteral("备份完毕，备份到：") + fallback}));
         EXPECT_TRUE(QFileInfo::exists(fallback + '/' + folderName() + QStringLiteral("/DB/taxdb.db")));
     }
@@ -151,7 +158,9 @@ TEST_F(BackupTest, CopiesClosedDatabasesAndSavedDeclarations) {
     copy.open(target + QStringLiteral("/DB/taxdb.db"), qx::testing::TempProgramFolder::taxdbKey());
     EXPECT_EQ(scalar(copy, QStringLiteral("select RTP_NAME from R_TAXPAYER where RTP_ID='T7'")).toString(),
               QStringLiteral("第二次"));
-    EXPECT_TRUE(QFileInfo::exists(target + QStringLiteral("/CurrentVersion.ini")));
+    // The version file goes with the full build's backup only.
+    EXPECT_EQ(QFileInfo::exists(target + QStringLiteral("/CurrentVersion.ini")),
+              qx::main::currentEdition() == qx::main::Edition::Full);
 }
 
 TEST_F(BackupTest, AFolderThatCannotBeMadeFails) {

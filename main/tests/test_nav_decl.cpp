@@ -15,6 +15,7 @@
 #include "qx/main/DeclExportForm.h"
 #include "qx/main/DeclNav.h"
 #include "qx/main/WizardCwbb.h"
+#include "qx/main/WizardJrcwbb.h"
 #include "qx/cwbb/Cwbb.h"
 #include "qx/grdzhhhqy/GrsdsBase.h"
 #include "qx/grdzhhhqy/Summary.h"

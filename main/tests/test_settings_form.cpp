@@ -9,6 +9,7 @@
 #include "qx/cellview/TCell.h"
 #include "qx/common/InvoiceTrans.h"
 #include "qx/common/Trans.h"
+#include "qx/main/Edition.h"
 #include "qx/main/SysSettings.h"
 
 #include <QComboBox>
@@ -188,11 +189,14 @@ TEST_F(SettingsFormTest, RefusedSharesStoreNothingButReachTheContext) {
 TEST_F(SettingsFormTest, TypeFixedByTheBureauIsLockedAndSavedWithItsCode) {
     exec(dm->AC_CON(), QStringLiteral("update R_TAXPAYER set RTP_CWBBTYPE_NEW='5', RTP_CWBBTYPE='1' where RTP_ID='T1'"));
     open();
-    EXPECT_EQ(sheet().GetCellString(5, 11, 0), QStringLiteral("金融行业财务报表"));
+    // The second build has no financial-industry statements: the fixed type shows no name and the
+    // save stores the code of what the cell shows.
+    const bool full = currentEdition() == Edition::Full;
+    EXPECT_EQ(sheet().GetCellString(5, 11, 0), full ? QStringLiteral("金融行业财务报表") : QString());
     EXPECT_EQ(sheet().GetCellInput(5, 11, 0), 5);
     form->btnSaveClick();
     EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("保存成功!"));
-    EXPECT_EQ(taxpayerColumn(QStringLiteral("RTP_CWBBTYPE")), QStringLiteral("5"));
+    EXPECT_EQ(taxpayerColumn(QStringLiteral("RTP_CWBBTYPE")), full ? QStringLiteral("5") : QStringLiteral("0"));
 }
 
 TEST_F(SettingsFormTest, InvoiceSettingsOfATaxpayerThatIssuesInvoices) {
@@ -289,8 +293,10 @@ TEST_F(SettingsFormTest, WithoutInitialisationDataOnlyTheMessagesShow) {
     open();
     EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("不存在初始化信息!")});
     form->btnSaveClick();
-    EXPECT_EQ(dialogs.messages(),
-              (QStringList{QStringLiteral("不存在初始化信息!"), QStringLiteral("不存在初始化信息!"), QStringLiteral("保存成功!")}));
+    // The full build says "保存成功!" after the refusal all the same; the second build does not.
+    QStringList expected{QStringLiteral("不存在初始化信息!"), QStringLiteral("不存在初始化信息!")};
+    if (currentEdition() == Edition::Full) expected << QStringLiteral("保存成功!");
+    EXPECT_EQ(dialogs.messages(), expected);
     EXPECT_EQ(taxpayerColumn(QStringLiteral("R_STARTPOINT")).toDouble(), 5000.4);
 }
 

@@ -1,138 +1,10 @@
 // The update check against the update host on 127.0.0.1: the version list, the downloads, the
 // package checks, the backup of the program folder, the log, the update message and the login
 // window's answer to it, and the updater's start at the end.
-#include "MainFixture.h"
+#include "test_update_fixture.h"
 
-#include "qx/bureau/UpdateHost.h"
-#include "qx/Settings.h"
-#include "qx/main/UpdateCheck.h"
+#include "qx/main/Edition.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QLabel>
-#include <QPlainTextEdit>
-#include <QRegularExpression>
-#include <QTemporaryDir>
-#include <QThread>
-
-#include <functional>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-using qx::bureau::UpdateHost;
-using namespace qx::main;
-
-namespace {
-
-// A port on 127.0.0.1 that is bound but never listens: connecting to it is refused, and no other
-// process can take it while the test runs.
-struct ClosedPort {
-    ClosedPort() {
-        fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
-        port = ntohs(a.sin_port);
-    }
-    ~ClosedPort() { ::close(fd); }
-    int fd = -1;
-    int port = 0;
-};
-
-bool waitFor(const std::function<bool()> &condition, int ms = 8000) {
-    QElapsedTimer t;
-    t.start();
-    while (!condition() && t.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return condition();
-}
-
-QByteArray readAll(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// The log's texts without their time stamps.
-QStringList logTexts(const QString &folder) {
-    QStringList out;
-    for (const QString &line : QString::fromUtf8(readAll(updateLogPath(folder))).split('\n', Qt::SkipEmptyParts))
-        out << line.mid(20);  // "yyyy-mm-dd hh:nn:ss:" is 20 characters
-    return out;
-}
-
-QByteArray goodPackage() {
-    return UpdateHost::makeZip({{"QxClient", "new program"}, {"cll/", ""}, {"cll/a.cll", "template"}});
-}
-
-// What the thread said, received on the test's thread.
-struct Observed {
-    QString label;
-    QStringList cover, memo;
-    int withoutUpdate = 0, updateMessages = 0;
-};
-
-}  // namespace
-
-class UpdateCheckTest : public MainFixture {
-protected:
-    void SetUp() override {
-        MainFixture::SetUp();
-        port = host.start();
-        backupRoot = std::make_unique<QTemporaryDir>();
-        setInstalled(QStringLiteral("3309"));
-        setHostRow(host.hostField());
-        exec(dm->AC_CON(), QStringLiteral("insert into BkupInfo (BackupPath) values (:P)"),
-             {{QStringLiteral("P"), backupRoot->path()}});
-    }
-    void TearDown() override {
-        host.stop();
-        MainFixture::TearDown();
-    }
-
-    void setInstalled(const QString &version) {
-        QFile f(folder->file(QStringLiteral("CurrentVersion.ini")));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write("[CurrentVersion]\nvalue=" + version.toUtf8() + "\n");
-    }
-    void setHostRow(const QString &hostField) {
-        exec(dm->AC_CON(), QStringLiteral("delete from UpHostInf"));
-        exec(dm->AC_CON(), QStringLiteral("insert into UpHostInf (FtpHost,FtpPath,FtpFile) values (:H,'/update','ver.txt')"),
-             {{QStringLiteral("H"), hostField}});
-    }
-    void serveList(const QByteArray &list) { host.setFile(QStringLiteral("/update/ver.txt"), list); }
-
-    // Runs one check to its end and delivers what it said.
-    bool runCheck(Observed &seen) {
-        QObject receiver;
-        UpdateCheckThread check;
-        QObject::connect(&check, &UpdateCheckThread::versionLabelReady, &receiver, [&](const QString &s) { seen.label = s; }, Qt::QueuedConnection);
-        QObject::connect(&check, &UpdateCheckThread::coverText, &receiver, [&](const QString &s) { seen.cover << s; }, Qt::QueuedConnection);
-        QObject::connect(&check, &UpdateCheckThread::progressLine, &receiver, [&](const QString &s) { seen.memo << s; }, Qt::QueuedConnection);
-        QObject::connect(&check, &UpdateCheckThread::finishedWithoutUpdate, &receiver, [&] { ++seen.withoutUpdate; }, Qt::QueuedConnection);
-        QObject::connect(&check, &UpdateCheckThread::updateMessage, &receiver, [&] { ++seen.updateMessages; }, Qt::QueuedConnection);
-        check.start();
-        EXPECT_TRUE(check.wait(20000));
-        QCoreApplication::processEvents();
-        return check.updateSent();
-    }
-
-    QString backupTarget() const { return backupRoot->path() + '/' + QFileInfo(folder->path()).fileName(); }
-    QString download(const QString &name) const { return folder->file(QStringLiteral("download/") + name); }
-
-    UpdateHost host;
-    int port = 0;
-    std::unique_ptr<QTemporaryDir> backupRoot;
-};
 
 TEST_F(UpdateCheckTest, NewerVersionIsDownloadedBackedUpAndAnnounced) {
     const QByteArray list = "3309,p3309.zip;3310,p3310.zip";
@@ -146,7 +18,7 @@ TEST_F(UpdateCheckTest, NewerVersionIsDownloadedBackedUpAndAnnounced) {
     EXPECT_TRUE(runCheck(seen));
     EXPECT_EQ(seen.updateMessages, 1);
     EXPECT_EQ(seen.withoutUpdate, 0);
-    EXPECT_EQ(seen.label, QStringLiteral("3.309"));
+    EXPECT_EQ(seen.label, versionLabel(QStringLiteral("3309")));
     EXPECT_EQ(seen.cover.first(), QStringLiteral("客户端正在连接服务器，请稍候..."));
     EXPECT_TRUE(seen.cover.contains(QStringLiteral("检查到新版本，正在备份，请稍候...")));
     EXPECT_EQ(seen.cover.last(), QStringLiteral("下载完毕，正在升级，请稍候..."));
@@ -169,7 +41,7 @@ TEST_F(UpdateCheckTest, NewerVersionIsDownloadedBackedUpAndAnnounced) {
     EXPECT_TRUE(log.contains(QStringLiteral("复制文件到[") + backupTarget() + QStringLiteral("/DB/taxdb.db]成功！")));
     EXPECT_EQ(log.filter(QStringLiteral("失败")).size(), 0);
     EXPECT_EQ(log[log.size() - 2], QStringLiteral("备份成功，升级信息文件生成：tempVer.txt"));
-    EXPECT_EQ(log.last(), QStringLiteral("当前版本:3.309"));
+    EXPECT_EQ(log.last(), QStringLiteral("当前版本:") + versionLabel(QStringLiteral("3309")));
     // Every line: time, colon, text, line feed.
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d:要升级版本:3310\n"))
                     .match(QString::fromUtf8(readAll(updateLogPath(folder->path()))))
@@ -364,7 +236,9 @@ TEST(UpdateListTest, ListVersionsAndLabels) {
     EXPECT_FALSE(isNewerVersion(QStringLiteral("3309"), QStringLiteral("3309")));
     EXPECT_FALSE(isNewerVersion(QStringLiteral("abc"), QString()));
     EXPECT_TRUE(isNewerVersion(QStringLiteral("1"), QString()));  // nothing installed
-    EXPECT_EQ(versionLabel(QStringLiteral("3310")), QStringLiteral("3.310"));
+    // The full build shows every digit after the first, the second build two.
+    EXPECT_EQ(versionLabel(QStringLiteral("3310")),
+              currentEdition() == Edition::Full ? QStringLiteral("3.310") : QStringLiteral("3.31"));
     EXPECT_EQ(versionLabel(QString()), QString());
 }
 
@@ -422,31 +296,13 @@ TEST_F(UpdateCheckTest, UpdaterStartsOnlyFromInsideTheProgramFolder) {
                            QStringLiteral("执行升级程序:bin/QxRenew")}));
 }
 
-// The login window shows the check's progress and ends the program on the update message.
-TEST_F(UpdateCheckTest, LoginWindowEndsTheProgramOnTheUpdateMessage) {
-    serveList("3310,p.zip");
-    host.setFile(QStringLiteral("/update/p.zip"), goodPackage());
-    int registered = 0;
-    const auto previous = registerUpdaterAtExit;
-    registerUpdaterAtExit = [&] { ++registered; };
-    login->show();
-    EXPECT_TRUE(login->Panel1->isVisible());  // covered while the check runs
-    EXPECT_TRUE(waitFor([&] { return terminationRequested(); }));
-    registerUpdaterAtExit = previous;
-    EXPECT_EQ(registered, 1);
-    EXPECT_FALSE(login->isVisible());
-    EXPECT_FALSE(login->loggedIn());
-    EXPECT_EQ(login->Lab_Ver->text(), QStringLiteral("3.309"));
-    EXPECT_EQ(login->Label1->text(), QStringLiteral("下载完毕，正在升级，请稍候..."));
-}
-
 TEST_F(UpdateCheckTest, LoginWindowBecomesUsableWhenTheHostIsDown) {
     ClosedPort closed;
     setHostRow(QStringLiteral("127.0.0.1:%1").arg(closed.port));
     login->show();
     EXPECT_TRUE(waitFor([&] { return !login->Panel1->isVisible(); }));
     EXPECT_FALSE(terminationRequested());
-    EXPECT_EQ(login->Lab_Ver->text(), QStringLiteral("3.309"));
+    EXPECT_EQ(login->Lab_Ver->text(), versionLabel(QStringLiteral("3309")));
     auto *memo = login->findChild<QPlainTextEdit *>(QStringLiteral("Memo1"));
     ASSERT_NE(memo, nullptr);
     EXPECT_FALSE(memo->isVisible());

@@ -7,6 +7,7 @@
 #include "qx/cwbb/Cwbb.h"
 #include "qx/main/FormCatalogue.h"
 #include "qx/main/WizardCwbb.h"
+#include "qx/main/WizardJrcwbb.h"
 #include "qx/testing/ClientFixture.h"
 
 #include <QComboBox>

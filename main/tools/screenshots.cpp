@@ -1,6 +1,7 @@
 // Pictures of the shell for review: the login window with a taxpayer chosen, the main window after
-// a login, a stand-in panel and the About box. Usage: qx_screenshots <program folder> <out folder>
-// (the program folder is a scratch copy: a sample taxpayer is added to it).
+// a login, the invoice and declaration panels and the About box. Usage: qx_screenshots <program
+// folder> <out folder> (the program folder is a scratch copy: a sample taxpayer is added to it).
+// Built once per edition of the main library (qx_screenshots, qx_screenshots_second).
 #include "qx/ProgramFolder.h"
 #include "qx/Settings.h"
 #include "qx/common/DataModules.h"
@@ -9,6 +10,7 @@
 #include "qx/main/LoginWindow.h"
 #include "qx/main/MainFrm.h"
 #include "qx/main/Shell.h"
+#include "qx/ui/Dialogs.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -44,6 +46,13 @@ void sample() {
     db::Query q(ic, QStringLiteral("insert into U_USER (U_USERID,U_USERNAME,U_PASSWD,U_USERTYPE,U_USERSTATUS,RTP_ID) "
                                    "values ('001','张会计',:P,'1','0','3702001001')"));
     q.bind(QStringLiteral("P"), common::hashOperatorPassword(QStringLiteral("123456"))).exec();
+    // The operator holds every invoice right, so the panel shows all its edition has, and the
+    // declaration right "020" (which the fresh menu table does not list).
+    db::Query(ic, QStringLiteral("insert into U_MENU (U_MENUID,U_MENUNAME) values ('020','申报')")).exec();
+    db::Query(ic, QStringLiteral("insert into U_RIGHT (U_USERID,U_MENUID) select '001',U_MENUID from U_MENU")).exec();
+    // An open declaration batch, so the declarations icon opens the panel.
+    db::Query(c, QStringLiteral("insert into D_RTPBATCH (RTP_ID,DH_BATCHID,IFEXP,ZBTAX_DATE,EXP_MONTH,SBFS) "
+                                "values ('3702001001','000000000000001','0','2024-03-01','2024-3','0')")).exec();
 }
 }  // namespace
 
@@ -69,6 +78,8 @@ int main(int argc, char **argv) {
     QApplication::setApplicationDisplayName(main::applicationTitle());
     sample();
 
+    // Messages are recorded, never shown: nothing may wait for an answer here.
+    ui::ScriptedDialogs scripted;
     bool ok = true;
     login->show();
     settle();
@@ -83,12 +94,16 @@ int main(int argc, char **argv) {
     frm.resize(1280, 800);
     ok = save(&frm, out + QStringLiteral("/main.png")) && ok;
 
-    frm.Image3Click();  // the invoice panel's stand-in
-    ok = save(&frm, out + QStringLiteral("/main-standin.png")) && ok;
+    frm.Image3Click();  // the invoice panel
+    ok = save(&frm, out + QStringLiteral("/invoice-panel.png")) && ok;
+    frm.mdiArea->closeAllSubWindows();
+    frm.Image2Click();  // the declaration panel
+    ok = save(&frm, out + QStringLiteral("/declaration-panel.png")) && ok;
 
     frm.RzLabel2Click();
     if (auto *box = frm.findChild<main::TAboutBox *>()) ok = save(box, out + QStringLiteral("/about.png")) && ok;
 
+    for (const QString &m : scripted.messages()) std::printf("message: %s\n", qPrintable(m));
     delete login;
     common::DM_MDB = nullptr;
     common::DM_DB = nullptr;

@@ -188,6 +188,11 @@ public:
     // values first, "-" or 0 in every further column, today as ZBTAX_DATE; errors are ignored.
     static void SetRTaxPayer(const QString &id, const QString &second, const QString &third);
 
+    // Whether the invoice purchase file's version (trimmed) fits the program's version (trimmed,
+    // from CurrentVersion.ini); the program decides. Unset: the first three characters of both
+    // must match.
+    std::function<bool(const QString &fileVersion, const QString &programVersion)> versionMatches;
+
     // The folder the package is unpacked into (a private temporary folder of the import).
     QString extractRoot() const { return extractRoot_; }
     QString packageFolder() const { return extractRoot_ + QLatin1Char('/') + qybh_; }
@@ -249,6 +254,10 @@ public:
     // window) receives the progress calls. The result rows and the error list are shown through
     // the result window that `makeResultWindow` makes.
     Outcome LoadFromCSHFile(const QString &package, TDM_DB &dm, TImportProgress *progress);
+
+    // The program's rule for the invoice purchase file's version, handed to each import's
+    // pipeline (TInvoice_DataInit_Ent::versionMatches).
+    std::function<bool(const QString &fileVersion, const QString &programVersion)> versionMatches;
 
     // Makes the result window of an import; by default plain status rows that show nothing.
     std::function<std::unique_ptr<TImpResultRows>()> makeResultWindow;

@@ -1,7 +1,8 @@
 #pragma once
 // "当期数据介质导出": hands the current period's data to the bureau on a medium. The declarations
 // of the open batch go into <QYBH>_trans.drg, the invoices of the current unlock date into
-// U_<QYBH>_<KPD>_InvoiceInfo.zip, both in a folder the operator chooses.
+// U_<QYBH>_<KPD>_InvoiceInfo.zip, both in a folder the operator chooses (full build) or at the
+// root of the mounted volume he chooses (second build).
 #include "qx/main/DeclExport.h"
 
 #include <QStringList>
@@ -11,6 +12,7 @@
 #include <vector>
 
 class QCheckBox;
+class QComboBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -49,12 +51,13 @@ public:
     void FormCreate();
     bool isHasBatch() const { return hasBatch_; }
     void btnexpClick();     // "导出"
-    void btnSelectClick();  // "选择"
+    void btnSelectClick();  // "选择" (full build only)
     void exportData();
     bool exportDeclevyData(QStringList &files);
     bool exportDataZip(const QStringList &files);
-    // The target folder, ending in a separator.
+    // The target folder, ending in a separator: the chosen folder, or the chosen volume's root.
     QString targetFolder() const;
+    // Chooses the folder (second build: the volume whose root it is, listed when it is not yet).
     void setTargetFolder(const QString &folder);
     // The 563 values of trans.dat as the form built them.
     const QStringList &exportValues() const { return expValues_; }
@@ -90,8 +93,10 @@ public:
     QPushButton *btnFirstDK, *btnPriorDK, *btnNextDK, *btnLastDK;
     QLineEdit *edtPageDK;
     QLabel *lblPageCountDK;
-    QLineEdit *edt_DirPath;
-    QPushButton *btnSelect, *btnexp, *btnClose;
+    QLineEdit *edt_DirPath = nullptr;  // full build: "介质导出路径" with "选择"
+    QPushButton *btnSelect = nullptr;
+    QComboBox *dcbDrive = nullptr;     // second build: "申报输出盘符", the mounted volumes
+    QPushButton *btnexp, *btnClose;
     QCheckBox *DeclevyCheckBox, *InvoiceCheckBox;
     cellview::TCell *Cell_HJBB;
     QFrame *pnCrs;
@@ -100,6 +105,8 @@ public:
 private:
     void buildUi();
     QWidget *buildInvoiceTab();
+    // The destination box of the edition, with its initial choice.
+    QWidget *buildDestination(QWidget *parent);
     void tsExpFill();
     void currentDeclareDataInit();
     void showDeclarationRows();

@@ -101,7 +101,7 @@ public:
     void grdzczhjClick();   // 个人独资企业和合伙企业投资者个人所得税申报（查账汇缴）
     void cezsClick();       // 营业税差额征税扣除项目明细申报 (full build only)
     // Group " 报 表"
-    void cwbbClick();       // 财务报表
+    void cwbbClick();       // 财务报表 (each edition its own)
     // Group " 预登记表" (both hidden)
     void groundRegClick();  // 土地情况登记
     void houseRegClick();   // 房产情况登记
@@ -127,6 +127,8 @@ protected:
 
 private:
     void buildItems();
+    // The items only this edition has at the end of group " 申 报 表" (index `group`).
+    void addEditionDeclarationItems(int group);
     QWidget *buildFlow();
     // A workbook return: looks up the saved one; with `priorCheck` a saved one must pass the
     // settings check first. Opens the form's stand-in; false when nothing opened.

@@ -29,8 +29,8 @@ public:
                     common::TTrans *trans, Edition edition = currentEdition());
 
     // Enables the items of the operator's menu rights and hides every group without an enabled
-    // item. Deduction invoices are never entered from this panel: their item stays disabled and
-    // hidden.
+    // item. In the full build deduction invoices are never entered from this panel: their item
+    // stays disabled and hidden; the second build enables it like any other.
     void SetUserRight();
 
     // The right code of every item and the item.
@@ -50,7 +50,7 @@ public:
     void reprintClick();         // 发票补打
     void deductionClick();       // 抵扣发票录入
     void stubRecordClick();      // 存根联补录
-    void handInvoiceClick();     // 手工发票录入
+    void handInvoiceClick();     // 手工发票录入 (full build only)
     // Group "发票信息配置"
     void kpsjImportClick();      // 外部资料信息导入(&I)
     void kpsjMgrClick();         // 外部资料信息维护
@@ -58,7 +58,7 @@ public:
     void issuedQueryClick();     // 发票开具明细查询
     void deductionQueryClick();  // 发票抵扣明细查询
     void usedQueryClick();       // 发票使用明细查询
-    // Group "网络开票"
+    // Group "网络开票" and the three real-estate groups (full build only)
     void realMakeOutClick();     // 网络发票开具
     void realChargeOffClick();   // 网络发票冲销
     void realDisableClick();     // 网络发票作废
@@ -85,8 +85,15 @@ protected:
     void showEvent(QShowEvent *e) override;
     void addContexts(common::OpenState &state) const override;
 
+    // Adds an item (group caption, caption, right code, handler); the group is made when new.
+    using EditionItemAdder =
+        std::function<void(const QString &, const QString &, const QString &, void (TFrm_InvoiceNav::*)())>;
+
 private:
     void buildItems();
+    // The items only this edition has (the full build: hand-written invoices, network invoicing
+    // and real estate).
+    void addEditionItems(const EditionItemAdder &add);
     // The invoice context's check of an operation; a refusal shows its reason.
     bool prevCheck(const QString &operation);
     void hideDeductionItem();

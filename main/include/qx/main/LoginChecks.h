@@ -9,11 +9,28 @@ namespace qx::main {
 // exists.
 bool hasInvoiceDb(const QString &taxpayerId);
 
-// The check against the operators (U_USER) of the taxpayer's invoice database; points the invoice
-// connection of DM_DB at that database. Refusals: "请选择纳税人编号！", "请输入用户名密码！",
-// "用户名不存在！", "用户为注销状态，不能登陆！", "密码错误！"; an operator in any other state and
-// a database error refuse without a message.
+// The first two refusals of both checks: "请选择纳税人编号！" for an empty taxpayer id,
+// "请输入用户名密码！" when user and password are both empty.
+bool loginInputsGiven(const QString &user, const QString &password, const QString &taxpayerId);
+
+// The check against the operators (U_USER) of the taxpayer's invoice database, looked up by the
+// bound user id and taxpayer; the stored password is verified (hash or older clear text) and
+// points the invoice connection of DM_DB at that database. Refusals besides the two above: the
+// full build says "用户名不存在！" or "密码错误！", the second build "用户名密码错误！" for both;
+// "用户为注销状态，不能登陆！"; an operator in any other state and a database error refuse without
+// a message.
 bool CheckInvoiceDbLogin(const QString &user, const QString &password, const QString &taxpayerId);
+
+// What the invoice database says of an operator: looked up by the bound user id and taxpayer (the
+// invoice connection is pointed at the taxpayer's database first); `read` false when the database
+// could not be read.
+struct InvoiceOperatorCheck {
+    bool read = false;
+    bool found = false;
+    bool passwordMatches = false;
+    QString status;  // U_USERSTATUS: "0" normal, "1" cancelled
+};
+InvoiceOperatorCheck lookUpInvoiceOperator(const QString &user, const QString &password, const QString &taxpayerId);
 
 // The check against the declaration-side users (U_USERS) of the main database: the user name and
 // the password must both match a row of the taxpayer. Refusals: "请选择纳税人编号！",

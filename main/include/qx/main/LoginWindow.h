@@ -10,6 +10,7 @@
 
 class QComboBox;
 class QFrame;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -62,7 +63,7 @@ public:
     void RzBitBtn4Click();      // "删除初始化文件"
     void RzBitBtn5Click();      // "找 回 密 码" (hidden)
     void RzBitBtn6Click();      // "删除发票数据"
-    void btn_SynKPDataClick();  // "同步网络开票数据"
+    void btn_SynKPDataClick();  // "同步网络开票数据" (full build only)
 
     // Starts the update check (UpdateCheck.h) at the first showing. The cover panel stays until
     // the check ends without an update; the update message ends the program.
@@ -71,10 +72,11 @@ public:
     // Whether the window closed after a successful login.
     bool loggedIn() const { return loggedIn_; }
 
-    // The forms this window opens and the key reader; tests replace them.
+    // The forms this window opens and the key reader; tests replace them. The synchronisation and
+    // the key reader are set by the full build only.
     std::function<void(QWidget *, PackageImportPage)> openPackageImport = &qx::main::openPackageImport;
-    std::function<bool(const NetSyncRequest &)> runNetSync = &qx::main::runNetSync;
-    std::function<QString()> readKeyTaxpayerId = &qx::main::readKeyTaxpayerId;
+    std::function<bool(const NetSyncRequest &)> runNetSync;
+    std::function<QString()> readKeyTaxpayerId;
 
     // Controls.
     QComboBox *cxComboBox1;   // taxpayer id, a fixed drop-down list
@@ -82,7 +84,8 @@ public:
     QLineEdit *Edt_User;      // user id
     QLineEdit *edt_UserName;  // operator name, read-only
     QLineEdit *Edt_Pwd;       // password
-    QPushButton *RzBitBtn1, *RzBitBtn2, *RzBitBtn3, *RzBitBtn4, *RzBitBtn5, *RzBitBtn6, *btn_SynKPData;
+    QPushButton *RzBitBtn1, *RzBitBtn2, *RzBitBtn3, *RzBitBtn4, *RzBitBtn5, *RzBitBtn6;
+    QPushButton *btn_SynKPData = nullptr;  // full build only
     QLabel *Lab_Ver;          // program version, written by the update check
     QFrame *Panel1;           // cover panel with the update check's progress text
     QLabel *Label1;
@@ -147,6 +150,11 @@ public slots:
 
 private:
     void buildUi();
+    // What the edition adds to the tool row (the full build: the synchronisation button).
+    void buildEditionTools(QHBoxLayout *tools);
+    // The update check's message reached the window: closes the connections, hands over to the
+    // updater and ends the program.
+    void onUpdateMessage(class UpdateCheckThread *check);
     void setOperatorName(const QString &name, bool found);
     void finish(int result);  // the only ways out: login or ending the program
     // The steps after an accepted check.

@@ -23,10 +23,11 @@ struct NetSyncRequest {
     QString password;
     bool fromLogin = false;  // run from the login: starts by itself, its own buttons hidden
 };
-// Runs the synchronisation modally (no owner); true when it ended with OK.
+// Full build only: runs the synchronisation modally (no owner); true when it ended with OK.
 bool runNetSync(const NetSyncRequest &request);
 
-// The taxpayer id of the certificate on the inserted key, "NG" or empty when there is none.
+// Full build only: the taxpayer id of the certificate on the inserted key, "NG" or empty when
+// there is none.
 QString readKeyTaxpayerId();
 
 // The navigation panels the main window's pictures open, each a new window in `area`.

@@ -39,8 +39,8 @@ QString declarationKindName(int code);
 QString annualTypeName(int code);
 // The reverse on a trimmed text; anything else 0.
 int annualTypeCode(const QString &name);
-// Financial-statement types "1" to "5": "2009版财务报表", "一般财务报表", "园区财务报表",
-// "涉外财务报表", "金融行业财务报表"; "" for any other code.
+// Financial-statement types "1" to "4": "2009版财务报表", "一般财务报表", "园区财务报表",
+// "涉外财务报表", and in the full build "5" "金融行业财务报表"; "" for any other code.
 QString statementTypeName(const QString &code);
 // The reverse on a trimmed text; anything else "0".
 QString statementTypeCode(const QString &name);
@@ -141,6 +141,7 @@ private:
     void clearUserBoxes();
     int currentUserId() const;  // -1 when no row is current
     bool shownOnce_ = false;
+    bool taxpayerMissing_ = false;  // the last save found no taxpayer row
 };
 
 }  // namespace qx::main

@@ -19,7 +19,9 @@ namespace qx::main {
 // The installed version: [CurrentVersion] value of CurrentVersion.ini in `folder` ("" when the
 // file is missing).
 QString installedVersion(const QString &folder);
-// "3310" -> "3.310": the first digit, ".", the rest; "" for an empty value.
+// The version label of the login window, "" for an empty value: the full build shows the first
+// digit, "." and the rest ("3310" -> "3.310"); the second build the first digit, "." and the next
+// two ("3309" -> "3.30").
 QString versionLabel(const QString &version);
 
 // QxRenew.log in `folder`.
@@ -80,8 +82,12 @@ QString updaterPath(const QString &folder, const QString &name);
 // "发生异常!" appended when it could not be started, or when its name is empty or leaves the
 // program folder). Answers whether it was started.
 bool RunUpdaterAtExit();
-// How the update message arranges for RunUpdaterAtExit to run when the process ends (as the last
-// thing the application object does). Tests replace it.
+// What the login window does for the updater when the update message arrives, before the program
+// ends: the full build arranges for RunUpdaterAtExit to run when the process ends (through
+// registerUpdaterAtExit, which tests replace); the second build starts the updater at once.
+void handOverToUpdater();
+// Full build only: how the update message arranges for RunUpdaterAtExit to run when the process
+// ends (as the last thing the application object does).
 extern std::function<void()> registerUpdaterAtExit;
 
 // ---------------------------------------------------------------- the thread

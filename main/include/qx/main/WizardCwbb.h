@@ -6,6 +6,7 @@
 //   TFrm_Wizard_First_CWBB    the enterprise statements: 2009 monthly "44" / annual "50", and the
 //                             general "45", park "46" and foreign-related "47" statements
 //   TFrm_Wizard_First_JRCWBB  the financial-industry statements: quarterly "70" / annual "71"
+//                             (full build only: WizardJrcwbb.h of the full edition)
 // Both are borderless windows that stay on top, dragged by their tab strip (TFrm_WiszardParent).
 #include "qx/business/WiszardParent.h"
 
@@ -109,20 +110,6 @@ private:
     bool isCWBB2009_ = true;
 };
 
-class TFrm_Wizard_First_JRCWBB : public TStatementWizard {
-    Q_OBJECT
-public:
-    explicit TFrm_Wizard_First_JRCWBB(QWidget *owner = nullptr);
-    ~TFrm_Wizard_First_JRCWBB() override;
-    void FormShow() override;
-    void ChangeShowType() override;
-
-protected:
-    QString periodSummary() const override;
-    bool openStatement() override;
-};
-
 extern TFrm_Wizard_First_CWBB *Frm_Wizard_First_CWBB;
-extern TFrm_Wizard_First_JRCWBB *Frm_Wizard_First_JRCWBB;
 
 }  // namespace qx::main

@@ -1,0 +1,39 @@
+// The full build's destination of the current-period export: a folder the operator chooses.
+#include "qx/main/DeclExportForm.h"
+#include "qx/ui/Dialogs.h"
+
+#include <QDir>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace qx::main {
+
+QWidget *TFrm_CurrentTransDataExp::buildDestination(QWidget *parent) {
+    auto *pathGroup = new QGroupBox(QStringLiteral("介质导出路径"), parent);
+    auto *pathLayout = new QHBoxLayout(pathGroup);
+    edt_DirPath = new QLineEdit(pathGroup);
+    edt_DirPath->setReadOnly(true);
+    btnSelect = new QPushButton(QStringLiteral("选择"), pathGroup);
+    pathLayout->addWidget(edt_DirPath, 1);
+    pathLayout->addWidget(btnSelect);
+    setTargetFolder(QDir::homePath());
+    connect(btnSelect, &QPushButton::clicked, this, &TFrm_CurrentTransDataExp::btnSelectClick);
+    return pathGroup;
+}
+
+void TFrm_CurrentTransDataExp::setTargetFolder(const QString &folder) {
+    QString f = folder;
+    if (!f.endsWith(QLatin1Char('/'))) f += QLatin1Char('/');
+    edt_DirPath->setText(f);
+}
+
+QString TFrm_CurrentTransDataExp::targetFolder() const { return edt_DirPath->text(); }
+
+void TFrm_CurrentTransDataExp::btnSelectClick() {
+    const QString folder = ui::dialogs().folderName(QStringLiteral("请选择导出介质文件的目录"), targetFolder());
+    if (!folder.isEmpty()) setTargetFolder(folder);
+}
+
+}  // namespace qx::main

@@ -1,0 +1,43 @@
+#pragma once
+// What each edition of the main library defines for the shared sources, besides the routines
+// whose public declarations both editions carry (login check, version label, exit backup, the
+// navigation items, the export's destination). edition/full/ and edition/second/ each define every
+// name below; the shared sources call them and never ask which edition runs.
+#include <QString>
+#include <QStringList>
+
+namespace qx::common {
+class FormCatalogue;
+class TTrans;
+}  // namespace qx::common
+
+namespace qx::main::edition {
+
+// The forms only this edition has, and the libraries only this edition links, in the catalogue.
+void registerForms(common::FormCatalogue &catalogue);
+
+// Whether an invoice purchase file of `fileVersion` may be imported by the program of
+// `programVersion` (both trimmed).
+bool packageVersionMatches(const QString &fileVersion, const QString &programVersion);
+
+// Whether the declaration icon refuses a taxpayer whose initialisation is missing.
+bool declarationsNeedInitialisation();
+// Whether the declaration panel shows the older returns (personal income, property, vehicle and
+// land tax) and the two pre-registrations.
+bool olderReturnsVisible();
+
+// Whether the invoice panel offers the deduction invoices like any other item.
+bool deductionOnInvoicePanel();
+// Whether the stub records may be entered for a service-invoice lot.
+bool stubRecordForServiceLots();
+
+// The financial statement types of the settings sheet, in the order of their codes from "1".
+QStringList statementTypeNames();
+// Whether the settings save still says "保存成功!" after "不存在初始化信息!".
+bool settingsSuccessWithoutTaxpayer();
+
+// Whether the declaration search may reopen or print the saved declaration of (tax kind, report
+// type) for the taxpayer; a refusal shows its own message.
+bool mayReopenDeclaration(common::TTrans *trans, const QString &taxKind, const QString &levyType);
+
+}  // namespace qx::main::edition
