@@ -22,6 +22,7 @@
 #include "qx/main/FormCatalogue.h"
 #include "qx/main/Retrieve.h"
 #include "qx/main/WizardCwbb.h"
+#include "qx/main/WizardJrcwbb.h"
 #include "qx/testing/ClientFixture.h"
 #include "qx/testing/Support.h"
 
