@@ -40,6 +40,7 @@ protected:
         dm->LoadCodeLists();
         GTrans->CYL = QStringLiteral("1");   // prepayment and settlement of type B
         GTrans->Setqysdshjlx(3);
+        GTrans->SetCWBBLX(QStringLiteral("2"));  // general statements, as the saved one is
         GTrans->SWDJZH = QStringLiteral("330100000000001");
         port = pages.start();
         for (const auto &[name, path] : {std::pair{"UPLOADINDEX", "/online/index"}, std::pair{"LEVYPAGE", "/online/levy"}})
