@@ -16,6 +16,7 @@
 #include "qx/qysdsyj/Prepayment.h"
 #include "qx/realty/Forms.h"
 #include "qx/main/WizardCwbb.h"
+#include "qx/main/WizardRealtyCost.h"
 
 namespace qx::main {
 
@@ -92,6 +93,8 @@ void registerForms(common::FormCatalogue &catalogue) {
         wizard->show();
         return wizard;
     });
+    // The real-estate cost wizard: the project picker first, then the wizard for the project.
+    catalogue.add(QStringLiteral("TFrm_Wizard_First_REALTYCOST"), openRealtyCostWizard);
 }
 
 }  // namespace qx::main

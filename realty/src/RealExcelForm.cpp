@@ -45,6 +45,7 @@ Tfm_HouseImp::Tfm_HouseImp(QWidget *owner, common::TInvoiceTrans *trans, common:
     btnSelectPath->setObjectName(QStringLiteral("btnSelectPath"));
     grid->addWidget(btnSelectPath, 2, 2);
     grid->setColumnMinimumWidth(1, 320);
+    grid->setRowStretch(3, 1);
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);

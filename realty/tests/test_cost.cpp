@@ -143,8 +143,10 @@ TEST_F(CostReportTest, OpensWithTheCaptionTheTaxpayerAndTheEarlierAmounts) {
     // Repeat flag clear: the earlier amounts are the item values themselves.
     EXPECT_DOUBLE_EQ(cell(QStringLiteral("tdrc1zfdtdcrj")), 100);
     EXPECT_DOUBLE_EQ(cell(QStringLiteral("tdrc60qtfsdjjfy")), 153);
+    qx::testing::screenshot(form.get(), QStringLiteral("realty_cost_report"));
     EXPECT_FALSE(form->tbPrint->isVisible());
     EXPECT_FALSE(form->tbcheck->isVisible());
+    EXPECT_TRUE(form->btnSave->isVisible());
 }
 
 TEST_F(CostReportTest, ARepeatedPeriodShowsTheAmountsLessThoseOfTheDeclarationItReplaces) {

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -368,6 +370,22 @@ TEST_F(BuyerWorkbookTest, HostileWorkbooksAnswerTheirMessageAndChangeNothing) {
         EXPECT_EQ(buyers(), before);
         EXPECT_TRUE(realty->houses(QStringLiteral("XM0001"))[0].buyerName.isEmpty());
     }
+}
+
+TEST_F(BuyerWorkbookTest, TheDialogImportsTheChosenWorkbookForItsProject) {
+    const QString file = path("dialog.xlsx");
+    ASSERT_TRUE(writeWorkbook(file, [](lxw_workbook *, lxw_worksheet *sheet) { fillRow(sheet, 3, kPerson); }));
+    Tfm_HouseImp dialog(nullptr, trans.get(), nullptr);
+    dialog.edt_RRIRID->setText(QStringLiteral("XM0001"));
+    dialog.edt_RRIRNAME->setText(s("滨江花园"));
+    EXPECT_TRUE(dialog.edt_RRIRID->isReadOnly());
+    dialogs.queueFile(file);
+    dialog.btnSelectPath->click();
+    EXPECT_EQ(dialog.edtPath->text(), file);
+    qx::testing::screenshot(&dialog, QStringLiteral("realty_house_import"));
+    dialog.btnImp->click();
+    EXPECT_EQ(dialogs.lastMessage(), s("导入EXCEL成功!"));
+    EXPECT_EQ(houseField(QStringLiteral("FW0001"), QStringLiteral("RRIRH_BUYERNAME")), s("张三"));
 }
 
 TEST_F(BuyerWorkbookTest, TheLayoutOfTheResourcesIsTheOneTheClientReads) {
