@@ -77,8 +77,10 @@ void Tfm_HouseImp::btnImpClick() {
 void buyerWorkbookDownload(const QString &projectId) {
     const QString target = ui::dialogs().saveFileName(s("外部数据导入模板下载"), QString(), s("EXCEL文件 (*.xlsx)"));
     if (target.isEmpty()) return;
+    // The workbook is an .xlsx whatever name was typed ("x.xls" becomes "x.xlsx").
     QString path = target;
-    if (!path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive)) path += QStringLiteral(".xlsx");
+    if (path.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive)) path += QLatin1Char('x');
+    else if (!path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive)) path += QStringLiteral(".xlsx");
     RealExcelExport::run(projectId, path);
 }
 
