@@ -1,11 +1,13 @@
 #include "qx/realty/Forms.h"
 
 #include "qx/common/FormCatalogue.h"
+#include "qx/realty/RealProject.h"
 
 namespace qx::realty {
 
 void registerForms(common::FormCatalogue &catalogue) {
-    (void)catalogue;
+    // Projects, houses and buyers.
+    registerProjectForms(catalogue);
 }
 
 }  // namespace qx::realty
