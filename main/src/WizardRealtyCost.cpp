@@ -5,7 +5,9 @@
 #include "qx/common/FormCatalogue.h"
 #include "qx/common/InvoiceCommon.h"
 #include "qx/common/InvoiceTrans.h"
+#include "qx/invoice/InvoiceList.h"
 #include "qx/realty/RealCost.h"
+#include "qx/realty/RealProjectPick.h"
 #include "qx/ui/Dialogs.h"
 
 #include <QComboBox>
@@ -33,9 +35,13 @@ QDate quarterEnd(int year, int q) { return quarterStart(year, q).addMonths(3).ad
 
 std::function<bool(const common::OpenState &, QString &, QString &)> pickRealtyCostProject =
     [](const common::OpenState &state, QString &projectId, QString &projectName) {
-        // A project the opener names already (the navigation passes none).
-        projectId = state.args.value(QStringLiteral("projectId")).toString();
-        projectName = state.args.value(QStringLiteral("projectName")).toString();
+        // The project picker of the real-estate library, modal, for the cost declaration.
+        realty::RealPick pick;
+        if (realty::pickModal(state.owner, state.invoice, state.rights, realty::ProjectPickMode::CostDeclaration, pick) !=
+            invoice::mrOk)
+            return false;
+        projectId = pick.project.RRIR_ID;
+        projectName = pick.project.RRIR_NAME;
         return !projectId.isEmpty();
     };
 

@@ -392,7 +392,21 @@ bool RealExcelImport::CheckByExpression(const QString &pattern, const QString &t
     return QRegularExpression(pattern).match(text.trimmed()).hasMatch();
 }
 
-RealExcelImport::Check RealExcelImport::checkRow(const BuyerRow &r) {
+BuyerCodes BuyerCodes::fromDictionaries() {
+    BuyerCodes c;
+    auto code = [](const char *dict, const char *name, QString &out) {
+        const QString id = common::TInvoiceCommonClass::GetDictByTypeAndName(QString::fromLatin1(dict), s(name)).trimmed();
+        if (!id.isEmpty()) out = id;
+    };
+    code("dict_buyertype", "个人", c.individual);
+    code("dict_buyertype", "企业", c.enterprise);
+    code("dict_buyercerttype", "身份证", c.identityCard);
+    code("dict_buyercerttype", "组织机构代码证", c.enterpriseCerts[0]);
+    code("dict_buyercerttype", "纳税人识别号", c.enterpriseCerts[1]);
+    return c;
+}
+
+RealExcelImport::Check RealExcelImport::checkRow(const BuyerRow &r, const BuyerCodes &codes) {
     using V = Verdict;
     const QString contract = r.contractNo.trimmed(), type = r.buyerType.trimmed(), cert = r.certType.trimmed(),
                   number = r.certNo.trimmed(), price = r.totalPrice.trimmed();
@@ -400,14 +414,14 @@ RealExcelImport::Check RealExcelImport::checkRow(const BuyerRow &r) {
         return {V::SkipRow, s("合同号格式必须为XXXX-XXXXXXX格式!")};
     if (r.buyerName.trimmed().isEmpty()) return {V::SkipRow, s("购房人名称不能为空!")};
     if (type.isEmpty()) return {V::SkipRow, s("购房人类型不能为空!")};
-    const bool enterpriseCert = cert == QLatin1String("11") || cert == QLatin1String("12");
-    if (type == QLatin1String("1") && enterpriseCert)
+    const bool enterpriseCert = codes.enterpriseCerts.contains(cert);
+    if (type == codes.individual && enterpriseCert)
         return {V::Stop, s("购房人类型为个人时不能选择组织机构代码证和纳税人识别号!")};
-    if (type == QLatin1String("2") && !enterpriseCert)
+    if (type == codes.enterprise && !enterpriseCert)
         return {V::Stop, s("购房人类型为企业时只能选择组织机构代码证和纳税人识别号!")};
     if (cert.isEmpty()) return {V::SkipRow, s("购房人证照类型不能为空!")};
     if (number.isEmpty()) return {V::SkipRow, s("购房人证照号码不能为空!")};
-    if (cert == QLatin1String("01")) {
+    if (cert == codes.identityCard) {
         if (number.size() < 15 || number.size() > 18) return {V::Stop, s("购房人证照号码长度必须为15至18位!")};
         if (!common::TInvoiceCommonClass::checkIdentifyId(number)) return {V::Stop, s("身份证号码格式不对！")};
     }
@@ -525,11 +539,12 @@ int RealExcelImport::run(const QString &path) {
     BuyerWorkbookLayout layout;
     const int firstRow = BuyerWorkbookLayout::load(BuyerWorkbookLayout::defaultPath(), layout) ? layout.firstRow : 3;
     const QString point = trans_ ? trans_->INVOICE_DOT.trimmed() : QString();
+    const BuyerCodes codes = BuyerCodes::fromDictionaries();
     int stored = 0;
     for (int row = firstRow; row <= sheet.rows; ++row) {
         const BuyerRow r = BuyerRow::read(sheet, row);
         if (r.houseId.trimmed().isEmpty()) continue;
-        const Check check = checkRow(r);
+        const Check check = checkRow(r, codes);
         if (check.verdict == Verdict::Stop) {
             ui::dialogs().showMessage(check.text);
             return stored;

@@ -165,6 +165,22 @@ TEST(BuyerRowCheckTest, DecidesPerRowAsTheBuyerFormDoes) {
     }
 }
 
+TEST(BuyerRowCheckTest, TheTypeRulesFollowTheCodesOfTheDictionaries) {
+    BuyerCodes codes;
+    codes.individual = QStringLiteral("0");
+    codes.enterprise = QStringLiteral("1");
+    codes.enterpriseCerts = QStringList{QStringLiteral("06"), QStringLiteral("07")};
+    BuyerRow r{3, kPerson.house, kPerson.contract, kPerson.name, QStringLiteral("0"), QStringLiteral("07"),
+               kPerson.number, kPerson.price, kPerson.flag};
+    EXPECT_EQ(RealExcelImport::checkRow(r, codes).verdict, RealExcelImport::Verdict::Stop);
+    r.buyerType = QStringLiteral("1");
+    EXPECT_EQ(RealExcelImport::checkRow(r, codes).verdict, RealExcelImport::Verdict::Pass);
+    // With the workbook's usual codes an enterprise certificate "07" is no enterprise certificate.
+    EXPECT_EQ(RealExcelImport::checkRow(r).verdict, RealExcelImport::Verdict::Pass);
+    r.buyerType = QStringLiteral("2");
+    EXPECT_EQ(RealExcelImport::checkRow(r).text, s("购房人类型为企业时只能选择组织机构代码证和纳税人识别号!"));
+}
+
 // ---------------------------------------------------------------- export and import
 
 class BuyerWorkbookTest : public RealtyExchangeFixture {
@@ -386,6 +402,18 @@ TEST_F(BuyerWorkbookTest, TheDialogImportsTheChosenWorkbookForItsProject) {
     dialog.btnImp->click();
     EXPECT_EQ(dialogs.lastMessage(), s("导入EXCEL成功!"));
     EXPECT_EQ(houseField(QStringLiteral("FW0001"), QStringLiteral("RRIRH_BUYERNAME")), s("张三"));
+}
+
+TEST_F(BuyerWorkbookTest, TheCheckedCodesAreThoseTheDictionariesGiveTheNames) {
+    BuyerCodes codes = BuyerCodes::fromDictionaries();
+    EXPECT_EQ(codes.individual, QStringLiteral("1"));
+    EXPECT_EQ(codes.enterpriseCerts, (QStringList{QStringLiteral("11"), QStringLiteral("12")}));
+    exec(inv(), QStringLiteral("update SYS_DICT_ENTRY set DICTID='07' where DICTTYPEID='dict_buyercerttype' and DICTID='12'"));
+    exec(inv(), QStringLiteral("update SYS_DICT_ENTRY set DICTID='0' where DICTTYPEID='dict_buyertype' and DICTID='1'"));
+    codes = BuyerCodes::fromDictionaries();
+    EXPECT_EQ(codes.individual, QStringLiteral("0"));
+    EXPECT_EQ(codes.enterprise, QStringLiteral("2"));
+    EXPECT_EQ(codes.enterpriseCerts, (QStringList{QStringLiteral("11"), QStringLiteral("07")}));
 }
 
 TEST_F(BuyerWorkbookTest, TheLayoutOfTheResourcesIsTheOneTheClientReads) {

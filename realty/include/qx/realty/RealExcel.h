@@ -15,6 +15,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 
 #include <map>
 #include <vector>
@@ -96,6 +97,15 @@ struct BuyerRow {
     static BuyerRow read(const XlsxSheet &sheet, int row);
 };
 
+// The codes the row checks compare: those the dictionaries give the names "个人", "企业",
+// "身份证", "组织机构代码证" and "纳税人识别号", else the workbook's usual codes ("1" and "2",
+// "01", "11" and "12").
+struct BuyerCodes {
+    QString individual = QStringLiteral("1"), enterprise = QStringLiteral("2"), identityCard = QStringLiteral("01");
+    QStringList enterpriseCerts{QStringLiteral("11"), QStringLiteral("12")};
+    static BuyerCodes fromDictionaries();
+};
+
 class RealExcelImport {
 public:
     RealExcelImport(common::TInvoiceTrans *trans, const QString &projectId);
@@ -107,7 +117,7 @@ public:
         QString text;
     };
     // The checks of the row's cells (contract number, buyer, types, certificate, price, flag).
-    static Check checkRow(const BuyerRow &row);
+    static Check checkRow(const BuyerRow &row, const BuyerCodes &codes = BuyerCodes());
 
     // The whole import of the workbook at `path`, with its messages; answers the rows stored.
     int run(const QString &path);
