@@ -18,6 +18,7 @@
 #include "qx/realty/RealOldInvoice.h"
 #include "qx/realty/RealProject.h"
 #include "qx/realty/XlsxReader.h"
+#include "qx/testing/Support.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -150,6 +151,7 @@ TEST_F(RealtyEndToEnd, FromTheDownloadToTheDeclaredQuarter) {
     EXPECT_EQ(realty->houses(QStringLiteral("XM0001"))[0].buyerName, s("张三"));
     // The house list shows them, and the house picker offers both houses.
     EXPECT_GE(rowOf(*houses, Tfm_RealReg_HousesMgr::colBuyerName, s("张三")), 0);
+    qx::testing::screenshot(houses, QStringLiteral("realty_house_list_buyers"));
     auto *picker = keep(new Tfm_RealReg_HousesMgr2(nullptr, trans.get(), &rights));
     picker->ProjectId = QStringLiteral("XM0001");
     picker->FormInit();

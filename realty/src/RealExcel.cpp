@@ -1,6 +1,5 @@
 #include "qx/realty/RealExcel.h"
 
-#include "qx/Money.h"
 #include "qx/ProgramFolder.h"
 #include "qx/Settings.h"
 #include "qx/TempDir.h"
@@ -8,6 +7,8 @@
 #include "qx/common/ExchangeMessages.h"
 #include "qx/common/InvoiceCommon.h"
 #include "qx/common/InvoiceTrans.h"
+#include "qx/common/RealtyStore.h"
+#include "qx/realty/RealBuyer.h"
 #include "qx/db/Db.h"
 #include "qx/ui/Dialogs.h"
 
@@ -17,7 +18,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 
 #include <xlsxwriter.h>
 
@@ -27,7 +27,6 @@ namespace qx::realty {
 namespace {
 
 QString s(const char *text) { return QString::fromUtf8(text); }
-const QString kSuccess = QStringLiteral("90000000");
 
 // What every column must be for the client to write and read the workbook.
 struct Expected {
@@ -389,7 +388,7 @@ RealExcelImport::RealExcelImport(common::TInvoiceTrans *trans, const QString &pr
     : trans_(trans), projectId_(projectId) {}
 
 bool RealExcelImport::CheckByExpression(const QString &pattern, const QString &text) {
-    return QRegularExpression(pattern).match(text.trimmed()).hasMatch();
+    return Tfm_RealReg_HousesDetail::CheckByExpression(pattern, text);
 }
 
 BuyerCodes BuyerCodes::fromDictionaries() {
@@ -457,19 +456,10 @@ bool RealExcelImport::SendReport(const common::Rec_UPDATE_HOUSES &rec) {
         auto *request = dynamic_cast<common::TReport_A104 *>(report.get());
         if (!request) return false;
         request->RequestList().Add(rec);
-        request->initData();
-        QString code, message, error;
-        if (!request->Send(code, message, error)) {
-            ui::dialogs().showMessage(s("获取报文信息失败:") + error);
-            return false;
-        }
-        if (code != kSuccess) {
-            ui::dialogs().showMessage(message);
-            return false;
-        }
+        if (!common::TRealtyStore::Exchange(*request)) return false;
         const common::THouseResult *first = request->Answer()->ResultList().Item<common::THouseResult>(0);
         if (!first) return false;
-        if (first->result != kSuccess) {
+        if (first->result != common::ExchangeSuccess) {
             ui::dialogs().showMessage(s("保存失败,错误原因:[") + first->result + QLatin1Char(']') + first->remark);
             return false;
         }
@@ -480,29 +470,14 @@ bool RealExcelImport::SendReport(const common::Rec_UPDATE_HOUSES &rec) {
     }
 }
 
-bool RealExcelImport::storeRow(const BuyerRow &r) {
+bool RealExcelImport::storeRow(const common::Rec_UPDATE_HOUSES &rec) {
     try {
-        db::Query q(common::DM_DB->AC_Sys_Invoice(),
-                    QStringLiteral("update R_REALREG_HOUSES set RRIRH_CONTRACTNO=:CONTRACT, RRIRH_BUYERNAME=:NAME, "
-                                   "RRIRH_BUYERTYPE=:TYPE, RRIRH_BUYERCERTTYPE=:CERTTYPE, RRIRH_BUYERCERTNO=:CERTNO, "
-                                   "RRIRH_TOTALPRICE=:PRICE, RRIRH_OLDINVOICEFLAG=:FLAG, RRIRH_CIDCODE=:CID "
-                                   "where RRIRH_HOUSEID=:HOUSE"));
-        bool ok = false;
-        const Money price = Money::fromString(r.totalPrice.trimmed(), &ok);
-        q.bind(QStringLiteral("CONTRACT"), r.contractNo)
-            .bind(QStringLiteral("NAME"), r.buyerName)
-            .bind(QStringLiteral("TYPE"), r.buyerType)
-            .bind(QStringLiteral("CERTTYPE"), r.certType)
-            .bind(QStringLiteral("CERTNO"), r.certNo)
-            .bind(QStringLiteral("PRICE"), ok ? price.toDouble() : r.totalPrice.trimmed().toDouble())
-            .bind(QStringLiteral("FLAG"), r.oldInvoiceFlag)
-            .bind(QStringLiteral("CID"), trans_ ? trans_->INVOICE_DOT : QString())
-            .bind(QStringLiteral("HOUSE"), r.houseId)
-            .exec();
+        // The same statement as the buyer form's: the buyer and this invoicing point.
+        TRealHouseStore(common::DM_DB->AC_Sys_Invoice()).saveBuyer(rec);
     } catch (const db::Error &) {
         return false;
     }
-    common::TInvoiceCommonClass::SetHouseInfo(r.houseId);
+    common::TInvoiceCommonClass::SetHouseInfo(rec.RRIRH_HOUSEID.trimmed());
     return true;
 }
 
@@ -579,7 +554,7 @@ int RealExcelImport::run(const QString &path) {
             ui::dialogs().warn(rowMessage(r, s("该房屋保存到服务端失败！")));
             continue;
         }
-        if (!storeRow(r)) {
+        if (!storeRow(rec)) {
             ui::dialogs().warn(rowMessage(r, s("保存到本地异常！")));
             continue;
         }

@@ -56,7 +56,9 @@ protected:
             {"dict_buyercerttype", "01", "身份证", 1, 1},   {"dict_buyercerttype", "02", "军官证", 1, 2},
             {"dict_buyercerttype", "04", "护照", 1, 4},     {"dict_buyercerttype", "11", "组织机构代码证", 1, 11},
             {"dict_buyercerttype", "12", "纳税人识别号", 1, 12}, {"dict_oldinvoiceflag", "0", "否", 1, 1},
-            {"dict_oldinvoiceflag", "1", "是", 1, 2},      {"dict_invoiceCode", "23301", "23301", 1, 1}};
+            {"dict_oldinvoiceflag", "1", "是", 1, 2},      {"dict_invoiceCode", "23301", "23301", 1, 1},
+            {"dict_salestatus", "0", "未售", 1, 1},          {"dict_salestatus", "1", "在售", 1, 2},
+            {"dict_salestatus", "2", "售完", 1, 3}};
         for (const QVariantList &r : rows)
             exec(inv(),
                  QStringLiteral("insert into SYS_DICT_ENTRY (DICTTYPEID, DICTID, DICTNAME, STATUS, SORTNO) "

@@ -129,9 +129,9 @@ public:
     void QryHouseinfo(const QString &houseId, QString &cidCode, QString &saleStatus) const;
     // A104 with the record; the bureau's refusal is shown.
     bool SendReport(const common::Rec_UPDATE_HOUSES &rec);
-    // Stores the buyer with the house (and this invoicing point's code), then recomputes the
-    // house's price not yet invoiced and state; false on a database error.
-    bool storeRow(const BuyerRow &row);
+    // Stores the buyer of the record with the house (and this invoicing point's code), then
+    // recomputes the house's price not yet invoiced and state; false on a database error.
+    bool storeRow(const common::Rec_UPDATE_HOUSES &rec);
 
     // The message of a workbook the reader refused.
     static QString refusal(XlsxStatus status, const XlsxLimits &limits);
