@@ -262,12 +262,24 @@ TEST_F(RealProjects, LocalListsBindTheirFiltersAndThePickerOffersProjectsInWork)
         EXPECT_EQ(list->rowCount(), f.rows) << f.id.toStdString() << "/" << f.name.toStdString();
     }
 
+    // "维护" opens the house list of a project kept here, and refuses one that is not (any more).
+    list->btn_Qry->click();
+    tick(*list, QStringLiteral("XM0003"));
+    QPointer<Tfm_RealReg_HousesMgr> houses = list->btn_SelAllClick();
+    ASSERT_TRUE(houses);
+    EXPECT_EQ(houses->edt_XMMC->text(), QStringLiteral("江南名苑"));
+    EXPECT_EQ(houses->rowCount(), 2);
+    delete houses.data();
+    exec(QStringLiteral("delete from R_REALREG where RRIR_ID='XM0003'"));
+    EXPECT_EQ(list->btn_SelAllClick(), nullptr);
+    EXPECT_EQ(dialogs.messages().last(), QStringLiteral("该不动产项目信息还没有下载,请先下载不动产项目信息！"));
+
     std::unique_ptr<Tfm_RealRegMgr3> picker(new Tfm_RealRegMgr3(nullptr, trans.get(), nullptr));
     picker->setAttribute(Qt::WA_DeleteOnClose, false);
     picker->FormInit();
     QStringList ids;
     for (int r = 0; r < picker->rowCount(); ++r) ids << picker->cellText(r, 2);
-    EXPECT_EQ(ids, (QStringList{QStringLiteral("XM0001"), QStringLiteral("XM0003")}));  // not XM0004 (state 5)
+    EXPECT_EQ(ids, QStringList{QStringLiteral("XM0001")});  // XM0004 is of state 5
 }
 
 TEST_F(RealProjects, HouseListFiltersBySaleState) {
