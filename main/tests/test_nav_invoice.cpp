@@ -11,6 +11,7 @@
 #include "qx/invoice/InvoiceMakeOut.h"
 #include "qx/invoice/stubrecord/StubRecordForms.h"
 #include "qx/main/InvoiceNav.h"
+#include "qx/main/WizardRealtyCost.h"
 #include "qx/main/SysManaNav.h"
 #include "qx/main/SysSettings.h"
 
@@ -212,7 +213,6 @@ TEST_F(InvoiceNavTest, OtherItemsOpenTheirForms) {
         {&TFrm_InvoiceNav::buyerClick, "Tfm_RealRegMgr1"},
         {&TFrm_InvoiceNav::realIssuedQueryClick, "Tfm_InvoiceUseQry_real"},
         {&TFrm_InvoiceNav::realItemQueryClick, "Tfm_ItemQryReal"},
-        {&TFrm_InvoiceNav::realtyCostClick, "TFrm_Wizard_First_REALTYCOST"},
     };
     // The number lots; the printer kind question, whose ordinary printer leads to the offsets.
     panel->invoiceMgrClick();
@@ -229,6 +229,26 @@ TEST_F(InvoiceNavTest, OtherItemsOpenTheirForms) {
         if (c.handler == &TFrm_InvoiceNav::issuedQueryClick && last<qx::main::TFrm_StandIn>()) {
             EXPECT_EQ(lastState("unlockDate").toString(), QStringLiteral("2012-04-02 08:00:00"));
         }
+    }
+    // The cost declaration asks for the project first: without one nothing opens, with one the
+    // wizard (a window of its own) opens for it.
+    {
+        const auto picker = qx::main::pickRealtyCostProject;
+        qx::main::pickRealtyCostProject = [](const qx::common::OpenState &, QString &, QString &) { return false; };
+        panel->realtyCostClick();
+        EXPECT_EQ(qx::main::Frm_Wizard_First_REALTYCOST, nullptr);
+        qx::main::pickRealtyCostProject = [](const qx::common::OpenState &, QString &id, QString &name) {
+            id = QStringLiteral("XM0001");
+            name = QStringLiteral("滨江花园");
+            return true;
+        };
+        panel->realtyCostClick();
+        qx::main::pickRealtyCostProject = picker;
+        ASSERT_NE(qx::main::Frm_Wizard_First_REALTYCOST, nullptr);
+        EXPECT_TRUE(qx::main::Frm_Wizard_First_REALTYCOST->isVisible());
+        EXPECT_EQ(qx::main::Frm_Wizard_First_REALTYCOST->ProjectId, QStringLiteral("XM0001"));
+        qx::main::Frm_Wizard_First_REALTYCOST->close();
+        settle();
     }
     // The default templates and items are modal windows.
     const Case modal[] = {

@@ -9,6 +9,7 @@
 #include "qx/main/DeclNav.h"
 #include "qx/main/FormCatalogue.h"
 #include "qx/main/WizardJrcwbb.h"
+#include "qx/main/WizardRealtyCost.h"
 #include "qx/outside/Yyssb.h"
 #include "qx/realty/Forms.h"
 #include "qx/ui/Dialogs.h"
@@ -24,6 +25,8 @@ namespace edition {
 void registerForms(common::FormCatalogue &catalogue) {
     realty::registerForms(catalogue);
     yyssb::registerForms(catalogue);  // the stand-in of the outside business-tax deduction library
+    // The real-estate cost wizard: the project picker first, then the wizard for the project.
+    catalogue.add(QStringLiteral("TFrm_Wizard_First_REALTYCOST"), openRealtyCostWizard);
     catalogue.add(QStringLiteral("TFrm_Wizard_First_JRCWBB"), [](const common::OpenState &s) -> QWidget * {
         auto *wizard = new TFrm_Wizard_First_JRCWBB(nullptr);
         Frm_Wizard_First_JRCWBB = wizard;

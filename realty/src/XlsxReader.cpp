@@ -1,0 +1,286 @@
+#include "qx/realty/XlsxReader.h"
+
+#include "qx/Settings.h"
+#include "qx/Zip.h"
+
+#include <QFile>
+
+#include <pugixml.hpp>
+
+#include <cmath>
+#include <cstring>
+
+namespace qx::realty {
+namespace {
+
+const char kLegacySignature[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+
+// The members of one archive read against one budget of unpacked bytes.
+class Archive {
+public:
+    Archive(const XlsxLimits &limits) : budget_(limits.maxUnpackedBytes) {}
+
+    XlsxStatus open(const QString &path, int maxEntries, QString *why) {
+        if (!reader_.openFile(path, why)) return XlsxStatus::Damaged;
+        const qint64 n = reader_.count();
+        if (n > maxEntries) {
+            if (why) *why = QStringLiteral("the archive holds %1 members").arg(n);
+            return XlsxStatus::TooLarge;
+        }
+        for (qint64 i = 0; i < n; ++i) {
+            zip::Reader::Member m;
+            if (reader_.member(i, m, zip::Names::Guess) && !m.isFolder) index_[m.name.toLower()] = {i, m.size};
+        }
+        return XlsxStatus::Ok;
+    }
+    bool has(const QString &name) const { return index_.count(name.toLower()) > 0; }
+    // The member's bytes; TooLarge when the budget runs out, Damaged when it cannot be read.
+    XlsxStatus read(const QString &name, QByteArray &out, QString *why) {
+        const auto it = index_.find(name.toLower());
+        if (it == index_.end()) {
+            if (why) *why = QStringLiteral("no member %1").arg(name);
+            return XlsxStatus::Damaged;
+        }
+        if (it->second.second > budget_) {
+            if (why) *why = QStringLiteral("%1 unpacks beyond the limit").arg(name);
+            return XlsxStatus::TooLarge;
+        }
+        QString reason;
+        const qint64 got = reader_.read(it->second.first, &out, budget_, &reason);
+        if (got < 0) {
+            if (why) *why = reason;
+            // A member that passes the budget (its header may lie) is the archive's size, not damage.
+            return reason.contains(QLatin1String("limit"), Qt::CaseInsensitive) ? XlsxStatus::TooLarge
+                                                                                : XlsxStatus::Damaged;
+        }
+        budget_ -= got;
+        return XlsxStatus::Ok;
+    }
+
+private:
+    zip::Reader reader_;
+    std::map<QString, std::pair<qint64, qint64>> index_;  // member index, declared size
+    qint64 budget_;
+};
+
+bool parse(const QByteArray &data, pugi::xml_document &doc) {
+    return bool(doc.load_buffer(data.constData(), size_t(data.size()), pugi::parse_default | pugi::parse_ws_pcdata_single,
+                                pugi::encoding_auto));
+}
+
+// The local name of an element ("x:sheet" -> "sheet"): some writers prefix the main namespace.
+const char *local(pugi::xml_node n) {
+    const char *name = n.name();
+    const char *colon = std::strrchr(name, ':');
+    return colon ? colon + 1 : name;
+}
+
+pugi::xml_node child(pugi::xml_node n, const char *name) {
+    for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_element && std::strcmp(local(c), name) == 0) return c;
+    return {};
+}
+
+template <class F>
+void each(pugi::xml_node n, const char *name, F f) {
+    for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_element && std::strcmp(local(c), name) == 0) f(c);
+}
+
+// The attribute whose local name is `name` ("r:id" and "id" both match "id" when asked so).
+QString attr(pugi::xml_node n, const char *name) {
+    for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
+        const char *an = a.name();
+        const char *colon = std::strrchr(an, ':');
+        if (std::strcmp(colon ? colon + 1 : an, name) == 0) return QString::fromUtf8(a.value());
+    }
+    return {};
+}
+
+// The text of a string item: its own <t>, or its runs' <t> joined (phonetic runs left out).
+QString stringItem(pugi::xml_node si) {
+    QString out;
+    for (pugi::xml_node c = si.first_child(); c; c = c.next_sibling()) {
+        if (c.type() != pugi::node_element) continue;
+        if (std::strcmp(local(c), "t") == 0) out += QString::fromUtf8(c.text().get());
+        else if (std::strcmp(local(c), "r") == 0) out += QString::fromUtf8(child(c, "t").text().get());
+    }
+    return out;
+}
+
+// "AB12" -> column 28, row 12; false for a malformed reference.
+bool cellRef(const QString &ref, int &column, int &row) {
+    int i = 0;
+    column = 0;
+    while (i < ref.size() && ref[i].isLetter() && ref[i].unicode() < 128) {
+        column = column * 26 + (ref[i].toUpper().unicode() - 'A' + 1);
+        if (column > 16384) return false;
+        ++i;
+    }
+    if (i == 0 || i == ref.size()) return false;
+    bool ok = false;
+    row = ref.mid(i).toInt(&ok);
+    return ok && row >= 1;
+}
+
+// The path of a relationship target relative to the folder of the part that names it.
+QString resolve(const QString &folder, QString target) {
+    if (target.startsWith(QLatin1Char('/'))) return target.mid(1);
+    QStringList parts = folder.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString &p : target.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (p == QLatin1String("..")) {
+            if (!parts.isEmpty()) parts.removeLast();
+        } else if (p != QLatin1String(".")) {
+            parts << p;
+        }
+    }
+    return parts.join(QLatin1Char('/'));
+}
+
+XlsxStatus fail(XlsxStatus s, QString *why, const QString &text) {
+    if (why && why->isEmpty()) *why = text;
+    return s;
+}
+
+}  // namespace
+
+XlsxLimits XlsxLimits::fromSettings() {
+    XlsxLimits l;
+    const QString s = QStringLiteral("Excel");
+    l.maxEntries = Settings::intValue(s, QStringLiteral("MaxEntries"), l.maxEntries);
+    bool ok = false;
+    const qint64 bytes = Settings::value(s, QStringLiteral("MaxUnpackedBytes")).toLongLong(&ok);
+    if (ok && bytes > 0) l.maxUnpackedBytes = bytes;
+    l.maxRows = Settings::intValue(s, QStringLiteral("MaxRows"), l.maxRows);
+    l.maxColumns = Settings::intValue(s, QStringLiteral("MaxColumns"), l.maxColumns);
+    return l;
+}
+
+QString XlsxSheet::text(int row, int column) const {
+    const auto it = cells_.find({row, column});
+    return it == cells_.end() ? QString() : it->second;
+}
+
+void XlsxSheet::set(int row, int column, const QString &text) { cells_[{row, column}] = text; }
+
+QString xlsxNumberText(const QString &raw) {
+    bool ok = false;
+    const double d = raw.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(d)) return raw;
+    if (d == std::floor(d) && std::fabs(d) < 1e15) return QString::number(qint64(d));
+    return QString::number(d, 'g', 15);
+}
+
+XlsxStatus readFirstSheet(const QString &path, XlsxSheet &out, const XlsxLimits &limits, QString *why) {
+    out = XlsxSheet();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return fail(XlsxStatus::Missing, why, QStringLiteral("cannot open the file"));
+    const QByteArray head = file.read(8);
+    file.close();
+    if (head == QByteArray(kLegacySignature, 8)) return fail(XlsxStatus::LegacyXls, why, QStringLiteral("a legacy .xls workbook"));
+
+    Archive zip(limits);
+    if (XlsxStatus s = zip.open(path, limits.maxEntries, why); s != XlsxStatus::Ok) return s;
+    const QString workbookPart = QStringLiteral("xl/workbook.xml");
+    if (!zip.has(workbookPart)) return fail(XlsxStatus::Damaged, why, QStringLiteral("no workbook part"));
+
+    // The first sheet of the workbook and where its part lies.
+    QByteArray data;
+    if (XlsxStatus s = zip.read(workbookPart, data, why); s != XlsxStatus::Ok) return s;
+    pugi::xml_document workbook;
+    if (!parse(data, workbook)) return fail(XlsxStatus::Damaged, why, QStringLiteral("the workbook part is not XML"));
+    pugi::xml_node firstSheet = child(child(workbook.document_element(), "sheets"), "sheet");
+    if (!firstSheet) return fail(XlsxStatus::NoSheet, why, QStringLiteral("the workbook lists no sheet"));
+    out.name = attr(firstSheet, "name");
+    const QString relId = attr(firstSheet, "id");
+
+    QString sheetPart;
+    const QString relsPart = QStringLiteral("xl/_rels/workbook.xml.rels");
+    if (zip.has(relsPart)) {
+        if (XlsxStatus s = zip.read(relsPart, data, why); s != XlsxStatus::Ok) return s;
+        pugi::xml_document rels;
+        if (!parse(data, rels)) return fail(XlsxStatus::Damaged, why, QStringLiteral("the relationships are not XML"));
+        each(rels.document_element(), "Relationship", [&](pugi::xml_node r) {
+            if (sheetPart.isEmpty() && attr(r, "Id") == relId) sheetPart = resolve(QStringLiteral("xl"), attr(r, "Target"));
+        });
+    }
+    if (sheetPart.isEmpty() || !zip.has(sheetPart))
+        return fail(XlsxStatus::NoSheet, why, QStringLiteral("the first sheet's part is missing"));
+
+    // Shared strings, when the workbook has them.
+    std::vector<QString> shared;
+    const QString sharedPart = QStringLiteral("xl/sharedStrings.xml");
+    if (zip.has(sharedPart)) {
+        if (XlsxStatus s = zip.read(sharedPart, data, why); s != XlsxStatus::Ok) return s;
+        pugi::xml_document sst;
+        if (!parse(data, sst)) return fail(XlsxStatus::Damaged, why, QStringLiteral("the shared strings are not XML"));
+        each(sst.document_element(), "si", [&](pugi::xml_node si) { shared.push_back(stringItem(si)); });
+    }
+
+    if (XlsxStatus s = zip.read(sheetPart, data, why); s != XlsxStatus::Ok) return s;
+    pugi::xml_document sheet;
+    if (!parse(data, sheet)) return fail(XlsxStatus::Damaged, why, QStringLiteral("the sheet is not XML"));
+    data.clear();
+
+    XlsxStatus status = XlsxStatus::Ok;
+    int lastRow = 0;
+    for (pugi::xml_node row = child(child(sheet.document_element(), "sheetData"), "row"); row && status == XlsxStatus::Ok;
+         row = row.next_sibling()) {
+        if (row.type() != pugi::node_element || std::strcmp(local(row), "row") != 0) continue;
+        bool ok = false;
+        int r = attr(row, "r").toInt(&ok);
+        if (!ok || r < 1) r = lastRow + 1;
+        lastRow = r;
+        int lastColumn = 0;
+        each(row, "c", [&](pugi::xml_node c) {
+            if (status != XlsxStatus::Ok) return;
+            int column = lastColumn + 1, cellRow = r;
+            const QString ref = attr(c, "r");
+            if (!ref.isEmpty() && !cellRef(ref, column, cellRow)) {
+                status = fail(XlsxStatus::Damaged, why, QStringLiteral("a malformed cell reference %1").arg(ref));
+                return;
+            }
+            lastColumn = column;
+            const QString type = attr(c, "t");
+            const QString v = QString::fromUtf8(child(c, "v").text().get());
+            QString text;
+            if (type == QLatin1String("s")) {
+                bool isIndex = false;
+                const qlonglong i = v.toLongLong(&isIndex);
+                if (!isIndex || i < 0 || i >= qlonglong(shared.size())) {
+                    status = fail(XlsxStatus::Damaged, why, QStringLiteral("a shared string index out of range"));
+                    return;
+                }
+                text = shared[size_t(i)];
+            } else if (type == QLatin1String("inlineStr")) {
+                text = stringItem(child(c, "is"));
+            } else if (type == QLatin1String("b")) {
+                text = v.trimmed() == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+            } else if (type == QLatin1String("str") || type == QLatin1String("e")) {
+                text = v;  // a formula's cached text, or an error value such as #N/A
+            } else {
+                text = v.isEmpty() ? QString() : xlsxNumberText(v);
+            }
+            if (text.isEmpty()) return;
+            if (cellRow > limits.maxRows) {
+                status = fail(XlsxStatus::TooManyRows, why, QStringLiteral("a value in row %1").arg(cellRow));
+                return;
+            }
+            if (column > limits.maxColumns) {
+                status = fail(XlsxStatus::TooManyColumns, why, QStringLiteral("a value in column %1").arg(column));
+                return;
+            }
+            out.set(cellRow, column, text);
+            out.rows = std::max(out.rows, cellRow);
+            out.columns = std::max(out.columns, column);
+        });
+    }
+    if (status != XlsxStatus::Ok) {
+        const QString name = out.name;
+        out = XlsxSheet();
+        out.name = name;
+    }
+    return status;
+}
+
+}  // namespace qx::realty

@@ -1,0 +1,437 @@
+// The buyer workbook: the small .xlsx reader, the export of a project's unsold houses, and the
+// import of an operator's filled workbook (checks, the bureau's registration, the local store),
+// with the hostile workbooks an operator might hand over.
+#include "excel_fixture.h"
+
+#include "qx/Settings.h"
+#include "qx/Zip.h"
+#include "qx/realty/RealExcel.h"
+#include "qx/realty/XlsxReader.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <xlsxwriter.h>
+
+using namespace qx::realty;
+using ::testing::Contains;
+using ::testing::HasSubstr;
+
+namespace {
+
+QString s(const char *text) { return QString::fromUtf8(text); }
+QByteArray u8(const QString &t) { return t.toUtf8(); }
+
+// A workbook written as an operator's spreadsheet program would: one sheet filled by `fill`.
+bool writeWorkbook(const QString &path, const std::function<void(lxw_workbook *, lxw_worksheet *)> &fill,
+                   bool constantMemory = false) {
+    lxw_workbook_options options{};
+    options.constant_memory = constantMemory ? LXW_TRUE : LXW_FALSE;
+    lxw_workbook *book = workbook_new_opt(path.toLocal8Bit().constData(), &options);
+    if (!book) return false;
+    lxw_worksheet *sheet = workbook_add_worksheet(book, u8(s("购房人信息")).constData());
+    fill(book, sheet);
+    return workbook_close(book) == LXW_NO_ERROR;
+}
+
+void text(lxw_worksheet *sheet, int row, int col, const QString &t) {
+    worksheet_write_string(sheet, lxw_row_t(row - 1), lxw_col_t(col - 1), u8(t).constData(), nullptr);
+}
+
+// A filled house row: the cells the import reads.
+struct Filled {
+    QString house, contract, name, type, cert, number, price, flag;
+};
+void fillRow(lxw_worksheet *sheet, int row, const Filled &f) {
+    text(sheet, row, buyer_col::ProjectId, QStringLiteral("XM0001"));
+    text(sheet, row, buyer_col::HouseId, f.house);
+    text(sheet, row, buyer_col::ContractNo, f.contract);
+    text(sheet, row, buyer_col::BuyerName, f.name);
+    text(sheet, row, buyer_col::BuyerType, f.type);
+    text(sheet, row, buyer_col::CertType, f.cert);
+    text(sheet, row, buyer_col::CertNo, f.number);
+    bool isNumber = false;
+    const double price = f.price.toDouble(&isNumber);
+    if (isNumber) worksheet_write_number(sheet, lxw_row_t(row - 1), buyer_col::TotalPrice - 1, price, nullptr);
+    else text(sheet, row, buyer_col::TotalPrice, f.price);
+    text(sheet, row, buyer_col::OldInvoiceFlag, f.flag);
+}
+
+// The text of one member of an .xlsx archive.
+QString member(const QString &path, const QString &name) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    std::vector<qx::zip::Entry> entries;
+    if (!qx::zip::read(f.readAll(), entries, qx::zip::Limits{})) return {};
+    for (const auto &e : entries)
+        if (e.name == name) return QString::fromUtf8(e.data);
+    return {};
+}
+
+const Filled kPerson{QStringLiteral("FW0001"), QStringLiteral("2011-0000001"), s("张三"), QStringLiteral("1"),
+                     QStringLiteral("01"), QStringLiteral("11010519491231002X"), QStringLiteral("905000"),
+                     QStringLiteral("0")};
+const Filled kCompany{QStringLiteral("FW0002"), QString(), s("示范贸易有限公司"), QStringLiteral("2"),
+                      QStringLiteral("12"), QStringLiteral("330100000000099"), QStringLiteral("880000.5"),
+                      QStringLiteral("1")};
+
+}  // namespace
+
+// ---------------------------------------------------------------- the reader
+
+TEST(XlsxReaderTest, ReadsSharedAndInlineStringsNumbersAndCachedFormulaValues) {
+    // libxlsxwriter writes shared strings normally and inline strings in constant-memory mode.
+    for (bool constantMemory : {false, true}) {
+        SCOPED_TRACE(constantMemory ? "inline strings" : "shared strings");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("book.xlsx"));
+        ASSERT_TRUE(writeWorkbook(path, [](lxw_workbook *, lxw_worksheet *sheet) {
+            text(sheet, 1, 1, s("标题"));
+            worksheet_write_number(sheet, 2, 2, 905000, nullptr);      // C3
+            worksheet_write_number(sheet, 2, 3, 0.25, nullptr);        // D3
+            worksheet_write_formula_str(sheet, 3, 1, "=\"0\"&\"1\"", nullptr, "01");  // B4
+            worksheet_write_formula_num(sheet, 3, 4, "=C3*2", nullptr, 1810000);       // E4
+            worksheet_write_boolean(sheet, 4, 0, 1, nullptr);          // A5
+            worksheet_write_blank(sheet, 9, 9, nullptr);               // J10: formatted, no value
+        }, constantMemory));
+        XlsxSheet sheet;
+        ASSERT_EQ(readFirstSheet(path, sheet), XlsxStatus::Ok);
+        EXPECT_EQ(sheet.name, s("购房人信息"));
+        EXPECT_EQ(sheet.text(1, 1), s("标题"));
+        EXPECT_EQ(sheet.text(3, 3), QStringLiteral("905000"));
+        EXPECT_EQ(sheet.text(3, 4), QStringLiteral("0.25"));
+        EXPECT_EQ(sheet.text(4, 2), QStringLiteral("01"));
+        EXPECT_EQ(sheet.text(4, 5), QStringLiteral("1810000"));
+        EXPECT_EQ(sheet.text(5, 1), QStringLiteral("TRUE"));
+        // The used range ends at the last cell with a value.
+        EXPECT_EQ(sheet.rows, 5);
+        EXPECT_EQ(sheet.columns, 5);
+    }
+}
+
+// ---------------------------------------------------------------- the row checks
+
+TEST(BuyerRowCheckTest, DecidesPerRowAsTheBuyerFormDoes) {
+    using V = RealExcelImport::Verdict;
+    struct Case {
+        const char *what;
+        std::function<void(BuyerRow &)> change;
+        V verdict;
+        const char *text;
+    };
+    const Case cases[] = {
+        {"a complete individual", [](BuyerRow &) {}, V::Pass, ""},
+        {"no contract number", [](BuyerRow &r) { r.contractNo.clear(); }, V::Pass, ""},
+        {"three digits before the hyphen", [](BuyerRow &r) { r.contractNo = QStringLiteral("201-0000001"); }, V::SkipRow,
+         "合同号格式必须为XXXX-XXXXXXX格式!"},
+        {"six digits after it", [](BuyerRow &r) { r.contractNo = QStringLiteral("2011-000001"); }, V::SkipRow,
+         "合同号格式必须为XXXX-XXXXXXX格式!"},
+        {"no buyer", [](BuyerRow &r) { r.buyerName = QStringLiteral("  "); }, V::SkipRow, "购房人名称不能为空!"},
+        {"no buyer type", [](BuyerRow &r) { r.buyerType.clear(); }, V::SkipRow, "购房人类型不能为空!"},
+        {"an individual with an enterprise certificate", [](BuyerRow &r) { r.certType = QStringLiteral("12"); }, V::Stop,
+         "购房人类型为个人时不能选择组织机构代码证和纳税人识别号!"},
+        {"an enterprise with an identity card", [](BuyerRow &r) { r.buyerType = QStringLiteral("2"); }, V::Stop,
+         "购房人类型为企业时只能选择组织机构代码证和纳税人识别号!"},
+        {"no certificate type", [](BuyerRow &r) { r.certType.clear(); }, V::SkipRow, "购房人证照类型不能为空!"},
+        {"no certificate number", [](BuyerRow &r) { r.certNo.clear(); }, V::SkipRow, "购房人证照号码不能为空!"},
+        {"an identity card of 14 characters", [](BuyerRow &r) { r.certNo = QStringLiteral("11010519491231"); }, V::Stop,
+         "购房人证照号码长度必须为15至18位!"},
+        {"an identity card of 19 characters", [](BuyerRow &r) { r.certNo += QStringLiteral("1"); }, V::Stop,
+         "购房人证照号码长度必须为15至18位!"},
+        {"a wrong check character", [](BuyerRow &r) { r.certNo = QStringLiteral("110105194912310021"); }, V::Stop,
+         "身份证号码格式不对！"},
+        {"a passport is not checked as an identity card", [](BuyerRow &r) {
+             r.certType = QStringLiteral("04");
+             r.certNo = QStringLiteral("E123");
+         }, V::Pass, ""},
+        {"no price", [](BuyerRow &r) { r.totalPrice.clear(); }, V::SkipRow, "总房款不能为空!"},
+        {"a price that is no number", [](BuyerRow &r) { r.totalPrice = s("九十万"); }, V::SkipRow, "总房款不合法!"},
+        {"no old-invoice flag", [](BuyerRow &r) { r.oldInvoiceFlag.clear(); }, V::SkipRow, "是否有老系统已开具发票不能为空!"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        BuyerRow r{3, kPerson.house, kPerson.contract, kPerson.name, kPerson.type, kPerson.cert, kPerson.number,
+                   kPerson.price, kPerson.flag};
+        c.change(r);
+        const RealExcelImport::Check check = RealExcelImport::checkRow(r);
+        EXPECT_EQ(check.verdict, c.verdict);
+        EXPECT_EQ(check.text, s(c.text));
+    }
+}
+
+TEST(BuyerRowCheckTest, TheTypeRulesFollowTheCodesOfTheDictionaries) {
+    BuyerCodes codes;
+    codes.individual = QStringLiteral("0");
+    codes.enterprise = QStringLiteral("1");
+    codes.enterpriseCerts = QStringList{QStringLiteral("06"), QStringLiteral("07")};
+    BuyerRow r{3, kPerson.house, kPerson.contract, kPerson.name, QStringLiteral("0"), QStringLiteral("07"),
+               kPerson.number, kPerson.price, kPerson.flag};
+    EXPECT_EQ(RealExcelImport::checkRow(r, codes).verdict, RealExcelImport::Verdict::Stop);
+    r.buyerType = QStringLiteral("1");
+    EXPECT_EQ(RealExcelImport::checkRow(r, codes).verdict, RealExcelImport::Verdict::Pass);
+    // With the workbook's usual codes an enterprise certificate "07" is no enterprise certificate.
+    EXPECT_EQ(RealExcelImport::checkRow(r).verdict, RealExcelImport::Verdict::Pass);
+    r.buyerType = QStringLiteral("2");
+    EXPECT_EQ(RealExcelImport::checkRow(r).text, s("购房人类型为企业时只能选择组织机构代码证和纳税人识别号!"));
+}
+
+// ---------------------------------------------------------------- export and import
+
+class BuyerWorkbookTest : public RealtyExchangeFixture {
+protected:
+    void SetUp() override {
+        RealtyExchangeFixture::SetUp();
+        ASSERT_TRUE(dir.isValid());
+        addHouse(QStringLiteral("FW0001"), QStringLiteral("XM0001"), QStringLiteral("0"), QString(), QStringLiteral("1-101"));
+        addHouse(QStringLiteral("FW0002"), QStringLiteral("XM0001"), QStringLiteral("0"), point(), QStringLiteral("1-102"));
+        addHouse(QStringLiteral("FW0009"), QStringLiteral("XM0001"), QStringLiteral("1"));  // being sold
+        addHouse(QStringLiteral("FX0001"), QStringLiteral("XM0002"), QStringLiteral("0"));  // another project
+    }
+    QString path(const char *name) const { return dir.filePath(QString::fromUtf8(name)); }
+    int import(const QString &file) { return RealExcelImport(trans.get(), QStringLiteral("XM0001")).run(file); }
+    // The local buyers of the project's houses, to see that nothing changed.
+    QString buyers() {
+        QStringList out;
+        qx::db::Query q(inv(), QStringLiteral("select RRIRH_HOUSEID, RRIRH_BUYERNAME, RRIRH_CIDCODE, RRIRH_SALESTATUS "
+                                              "from R_REALREG_HOUSES order by RRIRH_HOUSEID"));
+        for (q.open(); !q.eof(); q.next())
+            out << q.text(0) + QLatin1Char('|') + q.text(1) + QLatin1Char('|') + q.text(2) + QLatin1Char('|') + q.text(3);
+        return out.join(QLatin1Char(';'));
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(BuyerWorkbookTest, ExportWritesTheUnsoldHousesWithDropListsLookUpsAndAProtectedSheet) {
+    const QString file = path("buyers.xlsx");
+    ASSERT_TRUE(RealExcelExport::run(QStringLiteral("XM0001"), file));
+    EXPECT_EQ(dialogs.lastMessage(), s("导出EXCEL成功!"));
+
+    XlsxSheet sheet;
+    ASSERT_EQ(readFirstSheet(file, sheet), XlsxStatus::Ok);
+    EXPECT_EQ(sheet.text(1, 1), s("外部数据导入购房人信息"));
+    EXPECT_EQ(sheet.text(2, buyer_col::HouseId), s("房屋唯一标识"));
+    EXPECT_EQ(sheet.text(2, buyer_col::OldInvoiceFlag), s("老系统发票标志代码"));
+    // Only the two unsold houses of the project, in table order.
+    EXPECT_EQ(sheet.rows, 4);
+    EXPECT_EQ(sheet.text(3, buyer_col::Serial), QStringLiteral("1"));
+    EXPECT_EQ(sheet.text(3, buyer_col::ProjectId), QStringLiteral("XM0001"));
+    EXPECT_EQ(sheet.text(3, buyer_col::HouseId), QStringLiteral("FW0001"));
+    EXPECT_EQ(sheet.text(4, buyer_col::HouseId), QStringLiteral("FW0002"));
+    EXPECT_EQ(sheet.text(4, buyer_col::DoorId), QStringLiteral("1-102"));
+    EXPECT_EQ(sheet.text(3, buyer_col::TotalPrice), QStringLiteral("905000"));
+    // The flag's name, and beside it its code by look-up (cached value written with it).
+    EXPECT_EQ(sheet.text(3, buyer_col::OldInvoiceFlagName), s("否"));
+    EXPECT_EQ(sheet.text(3, buyer_col::OldInvoiceFlag), QStringLiteral("0"));
+
+    const QString xml = member(file, QStringLiteral("xl/worksheets/sheet1.xml"));
+    EXPECT_THAT(xml.toStdString(), HasSubstr("<sheetProtection"));
+    EXPECT_THAT(xml.toStdString(), HasSubstr("VLOOKUP(M3,"));
+    // Drop lists on the three name columns of the house rows, from the hidden code sheet.
+    for (const char *range : {"sqref=\"G3:G4\"", "sqref=\"I3:I4\"", "sqref=\"M3:M4\""})
+        EXPECT_THAT(xml.toStdString(), HasSubstr(range));
+    EXPECT_THAT(member(file, QStringLiteral("xl/workbook.xml")).toStdString(), HasSubstr("state=\"hidden\""));
+    const QString codes = member(file, QStringLiteral("xl/worksheets/sheet2.xml"));
+    EXPECT_THAT(codes.toStdString(), HasSubstr("<sheetProtection"));
+    // The passwords of the settings, as the spreadsheet's hash of them.
+    EXPECT_EQ(BuyerWorkbookPasswords::fromSettings().sheetPassword, QStringLiteral("740918"));
+    EXPECT_EQ(BuyerWorkbookPasswords::fromSettings().templatePassword, QStringLiteral("QMVX5381"));
+}
+
+TEST_F(BuyerWorkbookTest, ExportOfAProjectWithoutUnsoldHousesWritesOnlyTheHeadings) {
+    const QString file = path("none.xlsx");
+    ASSERT_TRUE(RealExcelExport::run(QStringLiteral("XM9999"), file));
+    XlsxSheet sheet;
+    ASSERT_EQ(readFirstSheet(file, sheet), XlsxStatus::Ok);
+    EXPECT_EQ(sheet.rows, 2);
+    // Importing it back imports nothing and still reports success.
+    dialogs.clear();
+    EXPECT_EQ(import(file), 0);
+    EXPECT_EQ(dialogs.messages(), QStringList{s("导入EXCEL成功!")});
+}
+
+TEST_F(BuyerWorkbookTest, ImportRegistersTheBuyersAndStoresThemWithThisInvoicingPoint) {
+    const QString file = path("filled.xlsx");
+    ASSERT_TRUE(writeWorkbook(file, [](lxw_workbook *, lxw_worksheet *sheet) {
+        text(sheet, 2, buyer_col::HouseId, s("房屋唯一标识"));
+        fillRow(sheet, 3, kPerson);
+        fillRow(sheet, 4, kCompany);
+        fillRow(sheet, 5, Filled{QStringLiteral("FW0009"), QString(), s("李四"), QStringLiteral("1"), QStringLiteral("04"),
+                                 QStringLiteral("E1"), QStringLiteral("1"), QStringLiteral("0")});
+        fillRow(sheet, 6, Filled{QString(), QString(), s("无房屋"), QStringLiteral("1")});  // skipped: no house id
+    }));
+    EXPECT_EQ(import(file), 2);
+    // The house being sold is refused; then the closing message.
+    EXPECT_EQ(dialogs.messages(),
+              (QStringList{s("房屋编号为FW0009的房屋信息保存失败:该房屋不是未售状态，不能进行维护！"), s("导入EXCEL成功!")}));
+    EXPECT_EQ(houseField(QStringLiteral("FW0001"), QStringLiteral("RRIRH_BUYERNAME")), s("张三"));
+    EXPECT_EQ(houseField(QStringLiteral("FW0001"), QStringLiteral("RRIRH_CONTRACTNO")), QStringLiteral("2011-0000001"));
+    EXPECT_EQ(houseField(QStringLiteral("FW0001"), QStringLiteral("RRIRH_BUYERCERTNO")), QStringLiteral("11010519491231002X"));
+    EXPECT_EQ(houseField(QStringLiteral("FW0002"), QStringLiteral("RRIRH_BUYERTYPE")), QStringLiteral("2"));
+    EXPECT_EQ(houseField(QStringLiteral("FW0002"), QStringLiteral("RRIRH_TOTALPRICE")), QStringLiteral("880000.5"));
+    EXPECT_EQ(houseField(QStringLiteral("FW0002"), QStringLiteral("RRIRH_OLDINVOICEFLAG")), QStringLiteral("1"));
+    // The house is kept at this invoicing point from now on, as the buyer form keeps it.
+    EXPECT_EQ(houseField(QStringLiteral("FW0001"), QStringLiteral("RRIRH_CIDCODE")), point());
+    // The bureau has the buyers.
+    const auto houses = realty->houses(QStringLiteral("XM0001"));
+    ASSERT_EQ(houses.size(), 2u);
+    EXPECT_EQ(houses[0].buyerName, s("张三"));
+    EXPECT_EQ(houses[1].buyerCertNo, QStringLiteral("330100000000099"));
+}
+
+TEST_F(BuyerWorkbookTest, ARowOfAnotherInvoicingPointIsSkippedAndAStopEndsTheImportKeepingEarlierRows) {
+    exec(inv(), QStringLiteral("update R_REALREG_HOUSES set RRIRH_CIDCODE='02' where RRIRH_HOUSEID='FW0002'"));
+    const QString file = path("stop.xlsx");
+    ASSERT_TRUE(writeWorkbook(file, [](lxw_workbook *, lxw_worksheet *sheet) {
+        fillRow(sheet, 3, kCompany);  // kept at invoicing point 02
+        fillRow(sheet, 4, kPerson);
+        Filled wrong = kPerson;       // an individual with an enterprise certificate: the end
+        wrong.cert = QStringLiteral("12");
+        fillRow(sheet, 5, wrong);
+        fillRow(sheet, 6, kPerson);   // never read
+    }));
+    EXPECT_EQ(import(file), 1);
+    EXPECT_EQ(dialogs.messages(),
+              (QStringList{s("房屋编号为FW0002的房屋信息保存失败:该房屋已经在02开票点维护过，不能进行维护！"),
+                           s("购房人类型为个人时不能选择组织机构代码证和纳税人识别号!")}));
+    EXPECT_EQ(dialogs.records()[0].title, s("系统信息"));
+    EXPECT_EQ(houseField(QStringLiteral("FW0001"), QStringLiteral("RRIRH_BUYERNAME")), s("张三"));
+    EXPECT_TRUE(houseField(QStringLiteral("FW0002"), QStringLiteral("RRIRH_BUYERNAME")).isEmpty());
+}
+
+TEST_F(BuyerWorkbookTest, TheBureausRefusalSkipsTheRowAndLeavesTheHouseAsItWas) {
+    addHouse(QStringLiteral("FW0404"), QStringLiteral("XM0001"), QStringLiteral("0"));  // unknown at the bureau
+    const QString file = path("refused.xlsx");
+    ASSERT_TRUE(writeWorkbook(file, [](lxw_workbook *, lxw_worksheet *sheet) {
+        Filled f = kPerson;
+        f.house = QStringLiteral("FW0404");
+        fillRow(sheet, 3, f);
+    }));
+    EXPECT_EQ(import(file), 0);
+    EXPECT_THAT(dialogs.messages(), Contains(s("保存失败,错误原因:[10000010]房屋不存在")));
+    EXPECT_THAT(dialogs.messages(), Contains(s("房屋编号为FW0404的房屋信息保存失败:该房屋保存到服务端失败！")));
+    EXPECT_TRUE(houseField(QStringLiteral("FW0404"), QStringLiteral("RRIRH_BUYERNAME")).isEmpty());
+}
+
+TEST_F(BuyerWorkbookTest, HostileWorkbooksAnswerTheirMessageAndChangeNothing) {
+    const QString before = buyers();
+    struct Case {
+        const char *what;
+        std::function<bool(const QString &)> make;
+        const char *message;
+        const char *maxUnpackedBytes = "67108864";
+    };
+    const Case cases[] = {
+        {"a legacy .xls",
+         [](const QString &p) {
+             QFile f(p);
+             return f.open(QIODevice::WriteOnly) && f.write(QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(504, '\0')) > 0;
+         },
+         "不能导入Excel 97-2003格式(.xls)的工作簿，请在Excel中将其另存为Excel工作簿(.xlsx)后再导入！"},
+        {"a zip bomb: a sheet of 16 MB of blanks in a few KB",
+         [](const QString &p) {
+             std::vector<qx::zip::Entry> e{
+                 {QStringLiteral("xl/workbook.xml"),
+                  "<workbook><sheets><sheet name=\"a\" r:id=\"rId1\"/></sheets></workbook>", false},
+                 {QStringLiteral("xl/_rels/workbook.xml.rels"),
+                  "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/></Relationships>", false},
+                 {QStringLiteral("xl/worksheets/sheet1.xml"), QByteArray(16 * 1024 * 1024, ' '), false}};
+             QFile f(p);
+             const QByteArray zip = qx::zip::make(e, 9);
+             return zip.size() < 100000 && f.open(QIODevice::WriteOnly) && f.write(zip) == zip.size();
+         },
+         "Excel工作簿过大，不能导入！", "4194304"},
+        {"100,000 rows",
+         [](const QString &p) {
+             return writeWorkbook(p, [](lxw_workbook *, lxw_worksheet *sheet) {
+                 for (int r = 3; r <= 100000; ++r)
+                     worksheet_write_string(sheet, lxw_row_t(r - 1), buyer_col::HouseId - 1, "FW0001", nullptr);
+             }, true);
+         },
+         "Excel工作簿超过10000行，不能导入！"},
+        {"a workbook without its sheet",
+         [](const QString &p) {
+             std::vector<qx::zip::Entry> e{
+                 {QStringLiteral("xl/workbook.xml"),
+                  "<workbook><sheets><sheet name=\"a\" r:id=\"rId1\"/></sheets></workbook>", false},
+                 {QStringLiteral("xl/_rels/workbook.xml.rels"),
+                  "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/></Relationships>", false}};
+             QFile f(p);
+             const QByteArray zip = qx::zip::make(e);
+             return f.open(QIODevice::WriteOnly) && f.write(zip) == zip.size();
+         },
+         "Excel工作簿中没有工作表，不能导入！"},
+        {"a text file named .xlsx",
+         [](const QString &p) {
+             QFile f(p);
+             return f.open(QIODevice::WriteOnly) && f.write("house,buyer\n") > 0;
+         },
+         "文件不是有效的Excel工作簿(.xlsx)，不能导入！"},
+        {"no file at all", [](const QString &) { return true; }, "文件不存在!"},
+    };
+    int i = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = path("hostile") + QString::number(++i) + QStringLiteral(".xlsx");
+        ASSERT_TRUE(c.make(file));
+        qx::Settings::setOverride(QStringLiteral("Excel"), QStringLiteral("MaxUnpackedBytes"), QString::fromLatin1(c.maxUnpackedBytes));
+        dialogs.clear();
+        EXPECT_EQ(import(file), 0);
+        EXPECT_EQ(dialogs.messages(), QStringList{s(c.message)});
+        EXPECT_EQ(buyers(), before);
+        EXPECT_TRUE(realty->houses(QStringLiteral("XM0001"))[0].buyerName.isEmpty());
+    }
+}
+
+TEST_F(BuyerWorkbookTest, TheDialogImportsTheChosenWorkbookForItsProject) {
+    const QString file = path("dialog.xlsx");
+    ASSERT_TRUE(writeWorkbook(file, [](lxw_workbook *, lxw_worksheet *sheet) { fillRow(sheet, 3, kPerson); }));
+    Tfm_HouseImp dialog(nullptr, trans.get(), nullptr);
+    dialog.edt_RRIRID->setText(QStringLiteral("XM0001"));
+    dialog.edt_RRIRNAME->setText(s("滨江花园"));
+    EXPECT_TRUE(dialog.edt_RRIRID->isReadOnly());
+    dialogs.queueFile(file);
+    dialog.btnSelectPath->click();
+    EXPECT_EQ(dialog.edtPath->text(), file);
+    qx::testing::screenshot(&dialog, QStringLiteral("realty_house_import"));
+    dialog.btnImp->click();
+    EXPECT_EQ(dialogs.lastMessage(), s("导入EXCEL成功!"));
+    EXPECT_EQ(houseField(QStringLiteral("FW0001"), QStringLiteral("RRIRH_BUYERNAME")), s("张三"));
+}
+
+TEST_F(BuyerWorkbookTest, TheCheckedCodesAreThoseTheDictionariesGiveTheNames) {
+    BuyerCodes codes = BuyerCodes::fromDictionaries();
+    EXPECT_EQ(codes.individual, QStringLiteral("1"));
+    EXPECT_EQ(codes.enterpriseCerts, (QStringList{QStringLiteral("11"), QStringLiteral("12")}));
+    exec(inv(), QStringLiteral("update SYS_DICT_ENTRY set DICTID='07' where DICTTYPEID='dict_buyercerttype' and DICTID='12'"));
+    exec(inv(), QStringLiteral("update SYS_DICT_ENTRY set DICTID='0' where DICTTYPEID='dict_buyertype' and DICTID='1'"));
+    codes = BuyerCodes::fromDictionaries();
+    EXPECT_EQ(codes.individual, QStringLiteral("0"));
+    EXPECT_EQ(codes.enterprise, QStringLiteral("2"));
+    EXPECT_EQ(codes.enterpriseCerts, (QStringList{QStringLiteral("11"), QStringLiteral("07")}));
+}
+
+TEST_F(BuyerWorkbookTest, TheLayoutOfTheResourcesIsTheOneTheClientReads) {
+    BuyerWorkbookLayout layout;
+    QString why;
+    ASSERT_TRUE(BuyerWorkbookLayout::load(BuyerWorkbookLayout::defaultPath(), layout, &why)) << why.toStdString();
+    EXPECT_EQ(layout.firstRow, 3);
+    EXPECT_EQ(layout.maxHouses, 5000);
+    EXPECT_EQ(layout.column(buyer_col::BuyerType)->codeOf, buyer_col::BuyerTypeName);
+    EXPECT_EQ(layout.column(buyer_col::CertTypeName)->dict, QStringLiteral("dict_buyercerttype"));
+    // A layout whose columns moved is refused rather than read in the wrong places.
+    QFile f(BuyerWorkbookLayout::defaultPath());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray moved = f.readAll().replace("\"column\": 3,", "\"column\": 30,");
+    const QString other = path("moved.json");
+    QFile out(other);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(moved);
+    out.close();
+    EXPECT_FALSE(BuyerWorkbookLayout::load(other, layout, &why));
+}
