@@ -1,6 +1,7 @@
 #include "qx/bureau/RealtyExchange.h"
 
 #include "qx/Gbk.h"
+#include "qx/Money.h"
 
 #include <pugixml.hpp>
 
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <set>
 
 namespace qx::bureau {
 namespace {
@@ -88,6 +90,20 @@ ExchangeAnswer answerOf(const QString &code, std::vector<AnswerDocument> docs) {
 }
 
 const QString kRefused = QStringLiteral("10000010");
+const QString kUnknownChannel = QStringLiteral("10000011");
+const QString kUnknownTaxpayer = QStringLiteral("10000012");
+
+// The two-dimensional code text the bureau gives an invoice: code, number, date, amount and the
+// receiver's and payer's ids, separated by "|".
+QString codeText(const std::map<QString, QString> &f, const QString &date) {
+    auto v = [&](const char *name) {
+        const auto it = f.find(QString::fromLatin1(name));
+        return it == f.end() ? QString() : it->second;
+    };
+    return QStringList{v("zicInvoicecode"), v("culStartnum"), compactDate(date).left(8), v("culSumrmb"),
+                       v("culRecvcode"), v("culPaycode")}
+        .join(QLatin1Char('|'));
+}
 
 }  // namespace
 
@@ -103,6 +119,36 @@ struct RealtyExchange::State {
     std::vector<RealtyCost> costs;
     std::vector<RealtyIssuedInvoice> issued;
     int serial = 0;
+    // The channel identity the bureau gave the client, and taxpayers it knows besides the
+    // developers of its projects.
+    QString channelId = QStringLiteral("bbscvs84"), channelPassword = QStringLiteral("vgnrkhpm");
+    std::set<QString> taxpayers;
+
+    bool knowsTaxpayer(const QString &id) const {
+        if (taxpayers.count(id)) return true;
+        return std::any_of(projects.begin(), projects.end(), [&](const RealtyProject &p) { return p.rtpId == id; });
+    }
+    // A request from a channel or for a taxpayer the bureau does not know is refused as a whole:
+    // the answer's return state carries the reason and no record is read or written.
+    std::optional<ExchangeAnswer> refuseUnknown(const ExchangeRequest &req, const QString &answerCode) const {
+        QString code, message;
+        if (req.channelId != channelId || req.password != channelPassword) {
+            code = kUnknownChannel;
+            message = QStringLiteral("接入渠道身份验证失败");
+        } else if (!knowsTaxpayer(headOf(req, "RtpId"))) {
+            code = kUnknownTaxpayer;
+            message = QStringLiteral("纳税人") + headOf(req, "RtpId") + QStringLiteral("不存在");
+        } else {
+            return std::nullopt;
+        }
+        AnswerDocument doc;
+        doc.returnCode = code;
+        doc.remark = message;
+        ExchangeAnswer a = answerOf(answerCode, {doc});
+        a.returnCode = code;
+        a.returnMessage = message;
+        return a;
+    }
 
     RealtyHouse *house(const QString &id) {
         for (RealtyHouse &h : houses)
@@ -123,8 +169,9 @@ struct RealtyExchange::State {
     ExchangeAnswer issue(const ExchangeRequest &req) {
         pugi::xml_document doc;
         AnswerDocument out;
+        std::lock_guard lock(mutex);
+        if (auto refused = refuseUnknown(req, QStringLiteral("B101"))) return *refused;
         if (parseDocument(req, doc)) {
-            std::lock_guard lock(mutex);
             for (pugi::xml_node info = doc.child("CFX").child("MSG").child("TaxInfo"); info;
                  info = info.next_sibling("TaxInfo")) {
                 RealtyIssuedInvoice inv;
@@ -140,28 +187,48 @@ struct RealtyExchange::State {
                 const QString result = again || noItems ? kRefused : SuccessCode;
                 const QString remark = again ? QStringLiteral("该发票已开具") : noItems ? QStringLiteral("发票没有明细") : QString();
                 const QString bureauNo = QString::number(++serial);
-                if (result == SuccessCode) {
-                    // The invoice is booked against the house of its first item.
-                    const QString houseId = get(inv.items.front(), "rrirhhouseid");
-                    if (RealtyHouse *h = house(houseId))
-                        h->invoices.push_back({code, number, inv.field(QStringLiteral("culInvoicetype")),
-                                               inv.field(QStringLiteral("culSumrmb")), QStringLiteral("0"),
-                                               compactDate(inv.field(QStringLiteral("culInvoicedate"))).left(8),
-                                               QStringLiteral("0")});
-                    issued.push_back(inv);
-                }
                 QString date = inv.field(QStringLiteral("culInvoicedate"));
                 date.chop(date.endsWith(QLatin1String(".0 CST")) ? 6 : 0);
+                QString settle = QStringLiteral("0"), bankCode;
+                if (result == SuccessCode) {
+                    // The invoice is booked against the house of its first item, as an invoice
+                    // issued on line (source "2"); the house's amount not yet invoiced goes down
+                    // (a reversal's negative amount brings it back), and an invoice that leaves
+                    // nothing to invoice settles the house.
+                    const QString houseId = get(inv.items.front(), "rrirhhouseid");
+                    if (RealtyHouse *h = house(houseId)) {
+                        const qx::Money left = qx::Money::fromString(h->uninvoicePrice) -
+                                               qx::Money::fromString(inv.field(QStringLiteral("culSumrmb")));
+                        h->uninvoicePrice = left.toString(2);
+                        if (left.units == 0) settle = QStringLiteral("1");
+                        h->invoices.push_back({code, number, inv.field(QStringLiteral("culInvoicetype")),
+                                               inv.field(QStringLiteral("culSumrmb")), QStringLiteral("2"),
+                                               compactDate(date).left(8), settle});
+                    }
+                    // The invoices a reversal names are reversed.
+                    for (const Fields &src : inv.sources)
+                        if (RealtyIssuedInvoice *s = invoice(get(src, "culsourinvoicecode"), get(src, "culsourstartnum"))) {
+                            s->reversed = true;
+                            for (RealtyHouse &h : houses)
+                                for (RealtyHouseInvoice &hi : h.invoices)
+                                    if (hi.invoiceCode == get(src, "culsourinvoicecode") &&
+                                        hi.number == get(src, "culsourstartnum"))
+                                        hi.invoiceType = QStringLiteral("3");
+                        }
+                    bankCode = codeText(inv.fields, date);
+                    inv.fields[QStringLiteral("culBankcode")] = bankCode;
+                    issued.push_back(inv);
+                }
                 out.records.push_back(rec({{QStringLiteral("oriTraNo"), inv.field(QStringLiteral("traNo"))},
                                            {QStringLiteral("traNo"), bureauNo},
                                            {QStringLiteral("zicInvoicecode"), code},
                                            {QStringLiteral("culStartnum"), number},
                                            {QStringLiteral("culSumrmb"), inv.field(QStringLiteral("culSumrmb"))},
                                            {QStringLiteral("culInvoicedate"), date},
-                                           {QStringLiteral("culBankcode"), inv.field(QStringLiteral("culBankcode"))},
+                                           {QStringLiteral("culBankcode"), bankCode},
                                            {QStringLiteral("result"), result},
                                            {QStringLiteral("remark"), remark},
-                                           {QStringLiteral("settleflag"), QStringLiteral("0")}}));
+                                           {QStringLiteral("settleflag"), settle}}));
             }
         }
         return answerOf(QStringLiteral("B101"), {out});
@@ -171,6 +238,7 @@ struct RealtyExchange::State {
     ExchangeAnswer voidInvoices(const ExchangeRequest &req) {
         AnswerDocument out;
         std::lock_guard lock(mutex);
+        if (auto refused = refuseUnknown(req, QStringLiteral("B102"))) return *refused;
         for (const Fields &f : req.taxInfos) {
             RealtyIssuedInvoice *inv = invoice(get(f, "zicInvoicecode"), get(f, "culStartnum"));
             QString result = SuccessCode, remark;
@@ -188,8 +256,13 @@ struct RealtyExchange::State {
                 inv->fields[QStringLiteral("culBlankoutusername")] = get(f, "culBlankoutusername");
                 if (RealtyHouse *h = house(get(f, "rrirhhouseid")))
                     for (RealtyHouseInvoice &hi : h->invoices)
-                        if (hi.invoiceCode == get(f, "zicInvoicecode") && hi.number == get(f, "culStartnum"))
+                        if (hi.invoiceCode == get(f, "zicInvoicecode") && hi.number == get(f, "culStartnum") &&
+                            hi.invoiceType != QLatin1String("2")) {
                             hi.invoiceType = QStringLiteral("2");
+                            // A voided invoice no longer counts against the house's price.
+                            h->uninvoicePrice =
+                                (qx::Money::fromString(h->uninvoicePrice) + qx::Money::fromString(hi.sum)).toString(2);
+                        }
             }
             out.records.push_back(rec({{QStringLiteral("oriTraNo"), get(f, "traNo")},
                                        {QStringLiteral("traNo"), QString::number(++serial)},
@@ -534,6 +607,17 @@ void RealtyExchange::addCost(const RealtyCost &cost) {
     state_->costs.push_back(cost);
 }
 
+void RealtyExchange::setChannel(const QString &channelId, const QString &password) {
+    std::lock_guard lock(state_->mutex);
+    state_->channelId = channelId;
+    state_->channelPassword = password;
+}
+
+void RealtyExchange::addTaxpayer(const QString &taxpayerId) {
+    std::lock_guard lock(state_->mutex);
+    state_->taxpayers.insert(taxpayerId);
+}
+
 void RealtyExchange::clear() {
     std::lock_guard lock(state_->mutex);
     state_->projects.clear();
@@ -627,7 +711,7 @@ void addNetSyncSampleData(ExchangeSimulator &sim) {
     sim.setData(QStringLiteral("B111"),
                 docs({rec({{"MID", "B0001"}, {"RTPID", rtp}, {"MTYPE", "0"}, {"MNAME", "网络开票员"}, {"MTEL", ""},
                            {"MMOBILE", "13800000000"}, {"MEMAIL", ""}, {"MPWD", "123456"}, {"USERID", "B0001"}},
-                          {sub({{"rightCode", "501"}}), sub({{"rightCode", "508"}})})}));
+                          {sub({{"rightCode", "501"}}), sub({{"rightCode", "506"}}), sub({{"rightCode", "508"}})})}));
     sim.setData(QStringLiteral("B112"),
                 docs({rec({{"RTPID", rtp}, {"RTPNAME", "示范房地产开发有限公司"}, {"RTPIDENTIFYID", "330100000000001"},
                            {"CIDCODE", "01"}, {"CIDNAME", "总部"}, {"BTOID", "3301"}, {"BTONAME", "第一税务所"},
@@ -647,10 +731,11 @@ void addNetSyncSampleData(ExchangeSimulator &sim) {
                            {"useFlag", "1"}})}));
     sim.setData(QStringLiteral("B115"), docs({rec({{"TTCODE", "01"}, {"TTNAME", "房地产业"}})}));
     sim.setData(QStringLiteral("B116"), docs({rec({{"ITCODE", "0101"}, {"ITNAME", "销售不动产"}})}));
-    sim.setData(QStringLiteral("B117"), docs({rec({{"INVOICENO", "P7111"}, {"CELLNO", "001"}})}));
+    // The real-estate kind prints on template "020", the on-line sale invoice.
+    sim.setData(QStringLiteral("B117"), docs({rec({{"INVOICENO", "P7111"}, {"CELLNO", "020"}})}));
     sim.setData(QStringLiteral("B118"),
-                docs({rec({{"CELLNO", "001"}, {"CELLNAME", "不动产销售发票"}, {"IFWB", "0"}, {"CELLTYPE", "0"},
-                           {"CELLFILE", "P7111.cll"}, {"CELLPOSINFO", ""}})}));
+                docs({rec({{"CELLNO", "020"}, {"CELLNAME", "销售不动产发票"}, {"IFWB", "0"}, {"CELLTYPE", "0"},
+                           {"CELLFILE", "fp020.cll"}, {"CELLPOSINFO", ""}})}));
     sim.setData(QStringLiteral("B119"), docs({rec({{"btiId", "0601"}, {"ttCode", "01"}, {"itCode", "0101"},
                                                    {"ztCode", "06"}, {"itIfSeatrns", "0"}})}));
     sim.setData(QStringLiteral("B120"), docs({rec({{"peccStatus", "0"}})}));

@@ -3,7 +3,9 @@
 // and the invoices of each house, the real-estate invoices issued on line, and the development
 // cost declarations. Installing it adds the handlers of the real-estate messages to a simulator:
 //
-//   A101 issue (records each invoice, refuses a code and number issued before), A102 void,
+//   A101 issue (records each invoice, refuses a code and number issued before, books it on its
+//   house with source "2", answers the 2-D code text and the settle flag, marks the sources a
+//   reversal names), A102 void,
 //   A104 buyer data, A105 old-system invoices of a house, A107 cost declaration, A130 projects
 //   (paged), A131 a project's houses, A132 issued invoices (paged), A134 project information
 //   (paged), A137 a project's cost declarations.
@@ -51,6 +53,7 @@ struct RealtyIssuedInvoice {
     std::map<QString, QString> fields;
     std::vector<std::map<QString, QString>> items, sources;
     bool voided = false;
+    bool reversed = false;  // named as a source by a reversal the bureau accepted
     QString field(const QString &name) const;
 };
 
@@ -63,6 +66,11 @@ public:
     void addProject(const RealtyProject &project);
     void addHouse(const RealtyHouse &house);
     void addCost(const RealtyCost &cost);
+    // The channel identity the client must present (QxClient.ini's development values by default)
+    // and a taxpayer known besides the developers of the projects. A101 and A102 from another
+    // channel or for another taxpayer are refused in the answer's return state.
+    void setChannel(const QString &channelId, const QString &password);
+    void addTaxpayer(const QString &taxpayerId);
     void clear();
 
     std::vector<RealtyIssuedInvoice> issuedInvoices() const;
