@@ -1,11 +1,24 @@
 #include "qx/realty/Forms.h"
 
 #include "qx/common/FormCatalogue.h"
+#include "qx/realty/RealQuery.h"
 
 namespace qx::realty {
 
 void registerForms(common::FormCatalogue &catalogue) {
-    (void)catalogue;
+    // The on-line queries: created without owner, initialised and shown maximised by the panel.
+    catalogue.add(QStringLiteral("Tfm_InvoiceUseQry_real"), [](const common::OpenState &s) -> QWidget * {
+        auto *form = new Tfm_InvoiceUseQry_real(nullptr, s.invoice, s.rights);
+        form->FormInit();
+        form->setWindowState(Qt::WindowMaximized);
+        return form;
+    });
+    catalogue.add(QStringLiteral("Tfm_ItemQryReal"), [](const common::OpenState &s) -> QWidget * {
+        auto *form = new Tfm_ItemQryReal(nullptr, s.invoice, s.rights);
+        form->FormInit();
+        form->setWindowState(Qt::WindowMaximized);
+        return form;
+    });
 }
 
 }  // namespace qx::realty

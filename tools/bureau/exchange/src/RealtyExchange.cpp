@@ -119,6 +119,67 @@ struct RealtyExchange::State {
         return std::any_of(projects.begin(), projects.end(), [&](const RealtyProject &p) { return p.id == id; });
     }
 
+    // ---- On-line invoices against their houses, reversals and voids of reversals.
+    // An invoice issued on line is booked against the house of its first item with source "2";
+    // a reversal marks each invoice it reverses as reversed (house invoice type "3").
+    void bookOnline(RealtyIssuedInvoice &inv) {
+        const QString houseId = get(inv.items.front(), "rrirhhouseid");
+        if (RealtyHouse *h = house(houseId))
+            h->invoices.push_back({inv.field(QStringLiteral("zicInvoicecode")), inv.field(QStringLiteral("culStartnum")),
+                                   inv.field(QStringLiteral("culInvoicetype")), inv.field(QStringLiteral("culSumrmb")),
+                                   QStringLiteral("2"), compactDate(inv.field(QStringLiteral("culInvoicedate"))).left(8),
+                                   QStringLiteral("0")});
+        if (inv.field(QStringLiteral("culInvoicetype")) == QLatin1String("1")) markSources(inv, true);
+    }
+    // Sets the invoices a reversal names as reversed, or (its void) valid again.
+    void markSources(const RealtyIssuedInvoice &reversal, bool reversed) {
+        for (const Fields &s : reversal.sources) {
+            const QString code = get(s, "culsourinvoicecode"), number = get(s, "culsourstartnum");
+            if (RealtyIssuedInvoice *src = invoice(code, number)) src->reversed = reversed;
+            for (RealtyHouse &h : houses)
+                for (RealtyHouseInvoice &hi : h.invoices)
+                    if (hi.invoiceCode == code && hi.number == number)
+                        hi.invoiceType = reversed ? QStringLiteral("3") : QStringLiteral("0");
+        }
+    }
+    // A row refusal switched on for a message code: its result code and remark.
+    std::map<QString, std::pair<QString, QString>> rowRefusals;
+    bool refusedRow(const char *code, QString &result, QString &remark) const {
+        const auto it = rowRefusals.find(qs(code));
+        if (it == rowRefusals.end()) return false;
+        result = it->second.first;
+        remark = it->second.second;
+        return true;
+    }
+    // Which invoices a list of query kind `kind` offers: the reversal list valid invoices that are
+    // no reversal and not reversed, the void list those not voided nor reversed, the reprint list
+    // those not voided, the invoice query every one.
+    static bool offered(const QString &kind, const RealtyIssuedInvoice &inv) {
+        if (kind == QLatin1String("1"))
+            return !inv.voided && !inv.reversed && inv.field(QStringLiteral("culInvoicetype")) != QLatin1String("1");
+        if (kind == QLatin1String("2")) return !inv.voided && !inv.reversed;
+        if (kind == QLatin1String("3")) return !inv.voided;
+        return true;
+    }
+    // The amount comparison of the invoice query: "1" below, "2" equal to, "3" above the amount
+    // (compared in hundredths); no comparison or no amount matches every invoice.
+    static bool amountMatches(const QString &compare, const QString &amount, const QString &sum) {
+        bool ok = false;
+        const double limit = amount.toDouble(&ok);
+        if (compare.isEmpty() || !ok) return true;
+        const qint64 a = qRound64(sum.toDouble() * 100), b = qRound64(limit * 100);
+        if (compare == QLatin1String("1")) return a < b;
+        if (compare == QLatin1String("2")) return a == b;
+        if (compare == QLatin1String("3")) return a > b;
+        return true;
+    }
+    // A date bound of a query in either form ("yyyy-mm-dd hh:mm:ss.0 CST" or "YYYYMMDD[HHMMSS]")
+    // as 14 digits; a bound without a time covers its whole day.
+    static QString dateBound(const QString &text, bool upper) {
+        const QString digits = compactDate(text.trimmed());
+        return digits.size() >= 14 ? digits.left(14) : digits + (upper ? QStringLiteral("235959") : QStringLiteral("000000"));
+    }
+
     // ---- A101: every invoice is recorded unless its code and number were issued before.
     ExchangeAnswer issue(const ExchangeRequest &req) {
         pugi::xml_document doc;
@@ -137,17 +198,12 @@ struct RealtyExchange::State {
                 const QString number = inv.field(QStringLiteral("culStartnum"));
                 const bool again = invoice(code, number) != nullptr;
                 const bool noItems = inv.items.empty();
-                const QString result = again || noItems ? kRefused : SuccessCode;
-                const QString remark = again ? QStringLiteral("该发票已开具") : noItems ? QStringLiteral("发票没有明细") : QString();
+                QString result = again || noItems ? kRefused : SuccessCode;
+                QString remark = again ? QStringLiteral("该发票已开具") : noItems ? QStringLiteral("发票没有明细") : QString();
+                refusedRow("A101", result, remark);
                 const QString bureauNo = QString::number(++serial);
                 if (result == SuccessCode) {
-                    // The invoice is booked against the house of its first item.
-                    const QString houseId = get(inv.items.front(), "rrirhhouseid");
-                    if (RealtyHouse *h = house(houseId))
-                        h->invoices.push_back({code, number, inv.field(QStringLiteral("culInvoicetype")),
-                                               inv.field(QStringLiteral("culSumrmb")), QStringLiteral("0"),
-                                               compactDate(inv.field(QStringLiteral("culInvoicedate"))).left(8),
-                                               QStringLiteral("0")});
+                    bookOnline(inv);
                     issued.push_back(inv);
                 }
                 QString date = inv.field(QStringLiteral("culInvoicedate"));
@@ -174,7 +230,8 @@ struct RealtyExchange::State {
         for (const Fields &f : req.taxInfos) {
             RealtyIssuedInvoice *inv = invoice(get(f, "zicInvoicecode"), get(f, "culStartnum"));
             QString result = SuccessCode, remark;
-            if (!inv) {
+            if (refusedRow("A102", result, remark)) {
+            } else if (!inv) {
                 result = kRefused;
                 remark = QStringLiteral("发票不存在");
             } else if (inv->voided) {
@@ -190,6 +247,8 @@ struct RealtyExchange::State {
                     for (RealtyHouseInvoice &hi : h->invoices)
                         if (hi.invoiceCode == get(f, "zicInvoicecode") && hi.number == get(f, "culStartnum"))
                             hi.invoiceType = QStringLiteral("2");
+                // A voided reversal gives the invoices it reversed back.
+                if (inv->field(QStringLiteral("culInvoicetype")) == QLatin1String("1")) markSources(*inv, false);
             }
             out.records.push_back(rec({{QStringLiteral("oriTraNo"), get(f, "traNo")},
                                        {QStringLiteral("traNo"), QString::number(++serial)},
@@ -455,8 +514,7 @@ struct RealtyExchange::State {
         const QString kind = q("queryType");
         std::vector<const RealtyIssuedInvoice *> hits;
         for (const RealtyIssuedInvoice &inv : issued) {
-            // The reversal, void and reprint lists offer only invoices still valid.
-            if (kind != QLatin1String("4") && inv.voided) continue;
+            if (!offered(kind, inv)) continue;
             if (!q("zicInvoicecode").isEmpty() && inv.field(QStringLiteral("zicInvoicecode")) != q("zicInvoicecode")) continue;
             const qint64 number = inv.field(QStringLiteral("culStartnum")).toLongLong();
             if (!q("culStartnumQ").isEmpty() && number < q("culStartnumQ").toLongLong()) continue;
@@ -464,12 +522,18 @@ struct RealtyExchange::State {
             if (!q("culInvoiceuser").isEmpty() && inv.field(QStringLiteral("culInvoiceuser")) != q("culInvoiceuser")) continue;
             if (!q("culInvoicetype").isEmpty() && inv.field(QStringLiteral("culInvoicetype")) != q("culInvoicetype")) continue;
             const QString date = compactDate(inv.field(QStringLiteral("culInvoicedate")));
-            if (!q("culInvoicedateQ").isEmpty() && date < compactDate(q("culInvoicedateQ"))) continue;
-            if (!q("culInvoicedateZ").isEmpty() && date > compactDate(q("culInvoicedateZ"))) continue;
+            if (!q("culInvoicedateQ").isEmpty() && date < dateBound(q("culInvoicedateQ"), false)) continue;
+            if (!q("culInvoicedateZ").isEmpty() && date > dateBound(q("culInvoicedateZ"), true)) continue;
             const Fields &first = inv.items.front();
             if (!q("rrirId").isEmpty() && get(first, "rririd") != q("rrirId")) continue;
             if (!q("rrirhDoorid").isEmpty() && get(first, "rrirhdoorid") != q("rrirhDoorid")) continue;
             if (!q("rrirhContractno").isEmpty() && get(first, "rrirhcontractno") != q("rrirhContractno")) continue;
+            if (!q("rrirhLicenseno").isEmpty()) {
+                const RealtyHouse *h = house(get(first, "rrirhhouseid"));
+                if (!h || h->licenseNo != q("rrirhLicenseno")) continue;
+            }
+            if (!amountMatches(q("culSumrmbCompareType"), q("culSumrmb"), inv.field(QStringLiteral("culSumrmb"))))
+                continue;
             hits.push_back(&inv);
         }
         for (const RealtyIssuedInvoice *inv : page(hits, req, out)) {
@@ -532,6 +596,14 @@ void RealtyExchange::addHouse(const RealtyHouse &house) {
 void RealtyExchange::addCost(const RealtyCost &cost) {
     std::lock_guard lock(state_->mutex);
     state_->costs.push_back(cost);
+}
+
+void RealtyExchange::refuseRows(const QString &messageCode, const QString &result, const QString &remark) {
+    std::lock_guard lock(state_->mutex);
+    if (result.isEmpty())
+        state_->rowRefusals.erase(messageCode);
+    else
+        state_->rowRefusals[messageCode] = {result, remark};
 }
 
 void RealtyExchange::clear() {
