@@ -2,6 +2,7 @@
 
 #include "qx/common/FormCatalogue.h"
 #include "qx/realty/RealQuery.h"
+#include "qx/realty/RealReverseList.h"
 
 namespace qx::realty {
 
@@ -18,6 +19,17 @@ void registerForms(common::FormCatalogue &catalogue) {
         form->FormInit();
         form->setWindowState(Qt::WindowMaximized);
         return form;
+    });
+    // The void and reprint lists open without a check; the panel shows them.
+    catalogue.add(QStringLiteral("Tfm_RealQryListDisable"), [](const common::OpenState &s) -> QWidget * {
+        auto *list = invoice::Tfm_InvoiceBaseMgr::Create<Tfm_RealQryListDisable>(nullptr, s.invoice, s.rights);
+        list->FormInit();
+        return list;
+    });
+    catalogue.add(QStringLiteral("Tfm_RealQryListReprint"), [](const common::OpenState &s) -> QWidget * {
+        auto *list = invoice::Tfm_InvoiceBaseMgr::Create<Tfm_RealQryListReprint>(nullptr, s.invoice, s.rights);
+        list->FormInit();
+        return list;
     });
 }
 
