@@ -2,6 +2,7 @@
 
 #include "qx/ProgramFolder.h"
 #include "qx/cell/SheetOps.h"
+#include "qx/cell/Workbook.h"
 #include "qx/cellview/TCell.h"
 #include "qx/common/ExchangeMessages.h"
 #include "qx/common/InvoiceCommon.h"
@@ -70,7 +71,13 @@ void RealQuerySheet::makeRoom(cell::SheetOps &sheet, int rows) {
             sheet.InsertRow(marker - 1, 1, 0);
         } catch (const std::exception &) {
             // A row that cannot be inserted leaves the page shorter; the rest still shows.
+            continue;
         }
+        // The new row looks like the data row below it.
+        const int added = marker - 1;
+        for (int col = 1; col < sheet.GetCols(0); ++col)
+            sheet.workbook().setStyle(col, added, 0, sheet.workbook().style(col, added + 1, 0));
+        sheet.SetRowHeight(1, sheet.GetRowHeight(1, added + 1, 0), added, 0);
     }
 }
 

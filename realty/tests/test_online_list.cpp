@@ -74,6 +74,7 @@ TEST_F(OnlineList, PagesOfTwentyFromTheFirstOfTheMonth) {
     EXPECT_EQ(list->cellText(0, Tfm_InvoiceBaseQueryList::colSelect), QStringLiteral("1"));
     EXPECT_TRUE(list->btn_DOIT->isEnabled());
     EXPECT_EQ(pageButtons(), (std::array<bool, 4>{false, false, true, true}));
+    qx::testing::screenshot(list, QStringLiteral("realty_online_list"));
 
     list->btn_EndClick();
     EXPECT_EQ(list->edt_CurNum->text(), QStringLiteral("3"));

@@ -144,6 +144,7 @@ TEST_F(InvoiceQuery, TwentyRowsOnAFifteenRowTemplateAndTheExport) {
     EXPECT_EQ(RealQuerySheet::markerRow(*form->Cell_BB), 28);
     EXPECT_EQ(cell(5, 27), QStringLiteral("00000020"));
     EXPECT_EQ(form->Cell_BB->GetCellString(3, 6, 0), QStringLiteral("开票日期"));
+    qx::testing::screenshot(form, QStringLiteral("realty_invoice_query"));
 
     form->btn_NextClick();
     EXPECT_EQ(form->edt_CurNum->text(), QStringLiteral("2"));
@@ -200,6 +201,7 @@ TEST_F(ProjectQuery, ProjectsWithTheirFiguresAndTheDayOfTheQuery) {
     EXPECT_DOUBLE_EQ(form->Cell_BB->GetCellDouble(13, 8, 0), 2.0);
     EXPECT_EQ(cell(14, 8), QStringLiteral("在售"));
     EXPECT_EQ(form->lbTotal->text(), QStringLiteral("1"));
+    qx::testing::screenshot(form, QStringLiteral("realty_project_query"));
 
     // A refusal keeps the page shown and says why.
     sim->setFailure(QStringLiteral("10000004"), QStringLiteral("项目不存在"));
