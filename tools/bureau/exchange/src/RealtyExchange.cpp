@@ -181,7 +181,7 @@ struct RealtyExchange::State {
     }
 
     // ---- A101: every invoice is recorded unless its code and number were issued before.
-    ExchangeAnswer issue(const ExchangeRequest &req) {
+    ExchangeAnswer issue(const ExchangeRequest &req, bool refused = false) {
         pugi::xml_document doc;
         AnswerDocument out;
         if (parseDocument(req, doc)) {
@@ -202,7 +202,7 @@ struct RealtyExchange::State {
                 QString remark = again ? QStringLiteral("该发票已开具") : noItems ? QStringLiteral("发票没有明细") : QString();
                 refusedRow("A101", result, remark);
                 const QString bureauNo = QString::number(++serial);
-                if (result == SuccessCode) {
+                if (result == SuccessCode && !refused) {
                     bookOnline(inv);
                     issued.push_back(inv);
                 }
@@ -224,13 +224,13 @@ struct RealtyExchange::State {
     }
 
     // ---- A102: a known invoice that is not voided yet is voided.
-    ExchangeAnswer voidInvoices(const ExchangeRequest &req) {
+    ExchangeAnswer voidInvoices(const ExchangeRequest &req, bool refused = false) {
         AnswerDocument out;
         std::lock_guard lock(mutex);
         for (const Fields &f : req.taxInfos) {
             RealtyIssuedInvoice *inv = invoice(get(f, "zicInvoicecode"), get(f, "culStartnum"));
             QString result = SuccessCode, remark;
-            if (refusedRow("A102", result, remark)) {
+            if (refusedRow("A102", result, remark) || refused) {
             } else if (!inv) {
                 result = kRefused;
                 remark = QStringLiteral("发票不存在");
@@ -569,8 +569,11 @@ struct RealtyExchange::State {
 
 RealtyExchange::RealtyExchange(ExchangeSimulator &sim) : state_(std::make_shared<State>()) {
     const std::shared_ptr<State> s = state_;
-    sim.setHandler(QStringLiteral("A101"), [s](const ExchangeRequest &r) { return s->issue(r); });
-    sim.setHandler(QStringLiteral("A102"), [s](const ExchangeRequest &r) { return s->voidInvoices(r); });
+    // A message the bureau refuses as a whole issues and voids nothing.
+    ExchangeSimulator *bureau = &sim;
+    sim.setHandler(QStringLiteral("A101"), [s, bureau](const ExchangeRequest &r) { return s->issue(r, bureau->failing()); });
+    sim.setHandler(QStringLiteral("A102"),
+                   [s, bureau](const ExchangeRequest &r) { return s->voidInvoices(r, bureau->failing()); });
     sim.setHandler(QStringLiteral("A104"), [s](const ExchangeRequest &r) { return s->buyers(r); });
     sim.setHandler(QStringLiteral("A105"), [s](const ExchangeRequest &r) { return s->oldInvoice(r); });
     sim.setHandler(QStringLiteral("A107"), [s](const ExchangeRequest &r) { return s->declareCost(r); });
