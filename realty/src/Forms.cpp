@@ -2,6 +2,8 @@
 
 #include "qx/common/FormCatalogue.h"
 #include "qx/realty/RealMakeOut.h"
+#include "qx/realty/RealQuery.h"
+#include "qx/realty/RealReverseList.h"
 
 namespace qx::realty {
 
@@ -12,6 +14,30 @@ void registerForms(common::FormCatalogue &catalogue) {
     });
     catalogue.add(QStringLiteral("Tfm_InvoiceRealMakeOut_WYJ"), [](const common::OpenState &s) -> QWidget * {
         return OpenRealMakeOut(RealMakeOutKind::LiquidatedDamages, s.owner, s.invoice, s.rights);
+    });
+    // The on-line queries: created without owner, initialised and shown maximised by the panel.
+    catalogue.add(QStringLiteral("Tfm_InvoiceUseQry_real"), [](const common::OpenState &s) -> QWidget * {
+        auto *form = new Tfm_InvoiceUseQry_real(nullptr, s.invoice, s.rights);
+        form->FormInit();
+        form->setWindowState(Qt::WindowMaximized);
+        return form;
+    });
+    catalogue.add(QStringLiteral("Tfm_ItemQryReal"), [](const common::OpenState &s) -> QWidget * {
+        auto *form = new Tfm_ItemQryReal(nullptr, s.invoice, s.rights);
+        form->FormInit();
+        form->setWindowState(Qt::WindowMaximized);
+        return form;
+    });
+    // The void and reprint lists open without a check; the panel shows them.
+    catalogue.add(QStringLiteral("Tfm_RealQryListDisable"), [](const common::OpenState &s) -> QWidget * {
+        auto *list = invoice::Tfm_InvoiceBaseMgr::Create<Tfm_RealQryListDisable>(nullptr, s.invoice, s.rights);
+        list->FormInit();
+        return list;
+    });
+    catalogue.add(QStringLiteral("Tfm_RealQryListReprint"), [](const common::OpenState &s) -> QWidget * {
+        auto *list = invoice::Tfm_InvoiceBaseMgr::Create<Tfm_RealQryListReprint>(nullptr, s.invoice, s.rights);
+        list->FormInit();
+        return list;
     });
 }
 
