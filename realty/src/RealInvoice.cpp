@@ -76,6 +76,12 @@ void Tfm_InvoiceMakeOut_Real::setPickedHouse(const common::Rec_R_REALREG_HOUSES 
 void Tfm_InvoiceMakeOut_Real::setPickedProject(const common::Rec_R_REALREG &project) { ProjectRec = project; }
 void Tfm_InvoiceMakeOut_Real::SetReturnData() {}
 
+void Tfm_InvoiceMakeOut_Real::acceptPick(const RealPick &pick) {
+    setPickedProject(pick.project);
+    if (!pick.house.RRIRH_HOUSEID.isEmpty()) setPickedHouse(pick.house);
+    SetReturnData();
+}
+
 bool Tfm_InvoiceMakeOut_Real::isNamed(const QString &name, int col, int row) const {
     int c = 0, r = 0, s = 0;
     return PosMap && PosMap->GetPos(name, c, r, s) && c == col && r == row;

@@ -184,9 +184,7 @@ protected:
     }
     // Picks the house as the house picker hands it over, then fills a sale for `amount` yuan.
     void fillSale(const QString &houseId, double amount) {
-        form->setPickedProject(project());
-        form->setPickedHouse(house(houseId));
-        form->SetReturnData();
+        form->acceptPick(RealPick{project(), house(houseId)});
         choose("PAYTYPENAME", QStringLiteral("银行按揭"));
         choose("RRIRHPRICETYPENAME", QStringLiteral("1.首付款"));
         cells().SetCellString(QStringLiteral("RRIRHCONTRACTNO"), QStringLiteral("HT-2012-001"));
@@ -288,8 +286,8 @@ TEST_F(RealIssue, LiquidatedDamagesBelongToNoHouse) {
     EXPECT_EQ(wyj->windowTitle(), QStringLiteral("销售不动产违约金发票开具"));
     EXPECT_EQ(cells().GetCellString(QStringLiteral("RRIRHPRICETYPENAME")), QStringLiteral("4.其他(违约金)"));
     EXPECT_EQ(cells().GetCellString(QStringLiteral("RRIRHPRICETYPE")), QStringLiteral("5"));
-    form->setPickedProject(project());
-    form->SetReturnData();
+    form->acceptPick(RealPick{project(), {}});
+    EXPECT_FALSE(form->HouseRec);
     EXPECT_EQ(cells().GetCellString(QStringLiteral("RRIRHDOORID")), QStringLiteral("违约金"));
 
     // The liquidated-damages check wants the payer's id.
