@@ -11,8 +11,8 @@
 #include "qx/common/ExchangeRealty.h"
 #include "qx/realty/RealMakeOut.h"
 
-#define ZX_USE_UTF8 1
-#include <ZXing/ReadBarcode.h>
+// The PDF417 reader the common library's tests read invoice codes with.
+#include "../../common/tests/test_2dcode_decode.h"
 
 #include <QImage>
 #include <QProcess>
@@ -36,20 +36,6 @@ const std::set<QString> kDataNames = {
     "RRIRHAREA", "RRIRHBUILDAREATMP", "RRIRHUSEDAREATMP", "RRIRHTOTALPRICETMP", "RRIRHUNINVOICEPRICETMP",
     "RRIRHPRICETYPENAME", "RRIRHPRICETYPE", "CULSPRICE", "CULSFOOTSUMRMB", "CULSFOOTSUMRMBXX", "CULBANKCODE",
     "BTOID", "BTONAME", "RRIRHREMARK", "RRIRHREMARK1"};
-
-// A sheet in the PDF page, read as a scanner reads the printed invoice.
-std::optional<QByteArray> scanPdf417(const QImage &page) {
-    const QImage gray = page.convertToFormat(QImage::Format_Grayscale8);
-    ZXing::DecodeHints hints;
-    hints.setFormats(ZXing::BarcodeFormat::PDF417);
-    hints.setTryHarder(true);
-    const ZXing::ImageView view(gray.constBits(), gray.width(), gray.height(), ZXing::ImageFormat::Lum,
-                                int(gray.bytesPerLine()));
-    const ZXing::Result r = ZXing::ReadBarcode(view, hints);
-    if (!r.isValid()) return std::nullopt;
-    const auto &bytes = r.bytes();
-    return QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
-}
 
 }  // namespace
 
