@@ -1,63 +1,37 @@
 #pragma once
-// The on-line screens against the bureau's exchange service: a program folder with the
-// development certificates and templates, the invoice database of the sample developer 33010001,
-// the invoice context and operator, the real-estate dictionaries, and the simulated exchange
-// service with its real-estate register (the sample project XM0001 with houses FW0001, FW0002).
+// The on-line screens against the bureau's exchange service: the developer's program folder of
+// the real-estate invoice tests (RealInvoiceFixture) on 2012-05-20, with the dictionaries the
+// queries name codes with, two real-estate operators, and invoices issued at the bureau directly.
 #include "qx/Settings.h"
 #include "qx/bureau/ExchangeSimulator.h"
 #include "qx/bureau/RealtyExchange.h"
 #include "qx/common/ExchangeMessages.h"
 #include "qx/common/ExchangeRealty.h"
 #include "qx/common/InvoiceTrans.h"
-#include "qx/testing/ClientFixture.h"
+#include "RealInvoiceFixture.h"
 
 #include <memory>
 
-class OnlineFixture : public qx::testing::ClientFixture {
+class OnlineFixture : public realtest::RealIssueFixture {
 protected:
-    static QString taxpayer() { return QStringLiteral("33010001"); }
-
-    OnlineFixture()
-        : ClientFixture(qx::testing::ClientSetup()
-                            .withCertificates()
-                            .withTemplates()
-                            .withInvoiceDb(taxpayer())
-                            .at(QDateTime(QDate(2012, 5, 20), QTime(15, 30, 0)))) {}
+    static QString taxpayer() { return realtest::kTaxpayer; }
 
     void SetUp() override {
-        ClientFixture::SetUp();
-        sim = std::make_unique<qx::bureau::ExchangeSimulator>(bureau());
-        sim->start();
-        realty = std::make_unique<qx::bureau::RealtyExchange>(*sim);
-        qx::bureau::addRealtySampleData(*realty);
-        exec(con(), QStringLiteral("update C_SYSPARA set CST_VALUE=:V where CST_NAME='serveraddress'"),
-             {{QStringLiteral("V"), sim->url()}});
-        qx::common::BaseReport::SetKeyReader([] { return taxpayer(); });
-        // The real-estate dictionaries the screens name codes with (kept when seeded already).
+        RealIssueFixture::SetUp();
+        setNow(QDateTime(QDate(2012, 5, 20), QTime(15, 30, 0)));
+        // The dictionaries the queries name codes with (kept when seeded already).
         const QList<QVariantList> dict{{"dict_invoicetype", "0", "正常发票", 1}, {"dict_invoicetype", "1", "冲销发票", 2},
                                        {"dict_invoicetype", "2", "作废发票", 3}, {"dict_pricetype", "1", "1.首付款", 1},
-                                       {"dict_pricetype", "2", "2.按揭款", 2},   {"dict_pricetype", "5", "4.其他(违约金)", 5}};
+                                       {"dict_pricetype", "2", "2.按揭款", 2},   {"dict_pricetype", "5", "4.其他(违约金)", 5},
+                                       {"dict_realpaytype", "01", "现金", 1},   {"dict_areatype", "1", "建筑面积", 1}};
         for (const QVariantList &d : dict)
             exec(inv(),
                  QStringLiteral("insert into SYS_DICT_ENTRY (DICTTYPEID, DICTID, DICTNAME, STATUS, SORTNO) select :T, :I, "
                                 ":N, 1, :S where not exists (select 1 from SYS_DICT_ENTRY where DICTTYPEID=:T and DICTID=:I)"),
                  {{"T", d[0]}, {"I", d[1]}, {"N", d[2]}, {"S", d[3]}});
+        // The two real-estate operators the invoice query offers.
         insert(inv(), QStringLiteral("U_USER"), {"U_USERID", "U_USERNAME", "U_PASSWD", "U_USERTYPE", "U_USERSTATUS", "RTP_ID"},
                {{"B0001", "网络开票员", "", "2", "0", taxpayer()}, {"B0002", "第二开票员", "", "2", "0", taxpayer()}});
-        trans = std::make_unique<qx::common::TInvoiceTrans>(*dm);
-        trans->SetRTP_ID(taxpayer());
-        trans->SetRTP_NAME(QStringLiteral("示范房地产开发有限公司"));
-        trans->SetINVOICE_DOT(QStringLiteral("01"));
-        trans->SetINVOICE_DOTNAME(QStringLiteral("总部"));
-        user.SetUSERID(QStringLiteral("B0001"));
-        user.SetUSERNAME(QStringLiteral("网络开票员"));
-    }
-    void TearDown() override {
-        qx::common::BaseReport::SetKeyReader(nullptr);
-        trans.reset();
-        realty.reset();
-        sim.reset();
-        ClientFixture::TearDown();
     }
 
     // Issues invoices at the bureau directly (as an earlier session of the client did): `count`
@@ -114,9 +88,4 @@ protected:
     static void setExchange(const char *key, const QString &value) {
         qx::Settings::setOverride(QStringLiteral("Exchange"), QString::fromLatin1(key), value);
     }
-
-    std::unique_ptr<qx::bureau::ExchangeSimulator> sim;
-    std::unique_ptr<qx::bureau::RealtyExchange> realty;
-    std::unique_ptr<qx::common::TInvoiceTrans> trans;
-    qx::common::TUserRight user;
 };

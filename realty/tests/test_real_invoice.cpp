@@ -11,9 +11,6 @@
 #include "qx/common/ExchangeRealty.h"
 #include "qx/realty/RealMakeOut.h"
 
-#define ZX_USE_UTF8 1
-#include <ZXing/ReadBarcode.h>
-
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
@@ -36,20 +33,6 @@ const std::set<QString> kDataNames = {
     "RRIRHAREA", "RRIRHBUILDAREATMP", "RRIRHUSEDAREATMP", "RRIRHTOTALPRICETMP", "RRIRHUNINVOICEPRICETMP",
     "RRIRHPRICETYPENAME", "RRIRHPRICETYPE", "CULSPRICE", "CULSFOOTSUMRMB", "CULSFOOTSUMRMBXX", "CULBANKCODE",
     "BTOID", "BTONAME", "RRIRHREMARK", "RRIRHREMARK1"};
-
-// A sheet in the PDF page, read as a scanner reads the printed invoice.
-std::optional<QByteArray> scanPdf417(const QImage &page) {
-    const QImage gray = page.convertToFormat(QImage::Format_Grayscale8);
-    ZXing::DecodeHints hints;
-    hints.setFormats(ZXing::BarcodeFormat::PDF417);
-    hints.setTryHarder(true);
-    const ZXing::ImageView view(gray.constBits(), gray.width(), gray.height(), ZXing::ImageFormat::Lum,
-                                int(gray.bytesPerLine()));
-    const ZXing::Result r = ZXing::ReadBarcode(view, hints);
-    if (!r.isValid()) return std::nullopt;
-    const auto &bytes = r.bytes();
-    return QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
-}
 
 }  // namespace
 
@@ -142,76 +125,7 @@ TEST(RealRemark, TellsTheHistoryAndWhenThePriceIsPaid) {
 
 // ---------------------------------------------------------------- issuing on line
 
-class RealIssue : public RealInvoiceFixture {
-protected:
-    void SetUp() override {
-        RealInvoiceFixture::SetUp();
-        if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty()) GTEST_SKIP() << "pdftoppm missing";
-        ASSERT_TRUE(pdfDir.isValid());
-        qputenv("QX_PRINT_PDF", QFile::encodeName(pdfDir.filePath(QStringLiteral("invoice.pdf"))));
-    }
-    void TearDown() override {
-        qunsetenv("QX_PRINT_PDF");
-        RealInvoiceFixture::TearDown();
-    }
-
-    template <class Form>
-    Form *open(RealMakeOutKind kind) {
-        QWidget *w = OpenRealMakeOut(kind, nullptr, trans.get(), &user, [](Tfm_PreMakeout &d) {
-            d.btnOk->click();
-            return d.result();
-        });
-        form.reset(dynamic_cast<Form *>(w));
-        EXPECT_NE(form.get(), nullptr) << dialogs.messages().join(QLatin1Char('|')).toStdString();
-        if (form) form->setAttribute(Qt::WA_DeleteOnClose, false);
-        return dynamic_cast<Form *>(form.get());
-    }
-    common::TCellPos &cells() { return *form->PosMap; }
-    // Types into a named cell and leaves it, as the operator does.
-    void type(const char *name, double value) {
-        int c = 0, r = 0, s = 0;
-        ASSERT_TRUE(cells().GetPos(QString::fromLatin1(name), c, r, s));
-        cells().SetCellDouble(QString::fromLatin1(name), value);
-        int approve = 1;
-        form->Cell_BBAllowMove(form->Cell_BB, c, r, c, r + 1, approve);
-        ASSERT_EQ(approve, 1) << dialogs.messages().join(QLatin1Char('|')).toStdString();
-    }
-    void choose(const char *name, const QString &value) {
-        int c = 0, r = 0, s = 0;
-        ASSERT_TRUE(cells().GetPos(QString::fromLatin1(name), c, r, s));
-        cells().SetCellString(QString::fromLatin1(name), value);
-        form->DropCellChange(c, r);
-    }
-    // Picks the house as the house picker hands it over, then fills a sale for `amount` yuan.
-    void fillSale(const QString &houseId, double amount) {
-        form->setPickedProject(project());
-        form->setPickedHouse(house(houseId));
-        form->SetReturnData();
-        choose("PAYTYPENAME", QStringLiteral("银行按揭"));
-        choose("RRIRHPRICETYPENAME", QStringLiteral("1.首付款"));
-        cells().SetCellString(QStringLiteral("RRIRHCONTRACTNO"), QStringLiteral("HT-2012-001"));
-        type("CULSFOOTSUMRMB", amount);
-    }
-    QString houseRows() {
-        return scalar(QStringLiteral("select group_concat(CUL_STARTNUM||'/'||CUL_INVOICETYPE||'/'||cast(CUL_SUMRMB as text)||'/'||"
-                                     "CUL_INVOICESOURCE||'/'||SETTLEFLAG, ';') from R_REALREG_HOUSESSUB"))
-            .toString();
-    }
-    QString pdfPage() {
-        const QString pdf = pdfDir.filePath(QStringLiteral("invoice.pdf"));
-        const QString png = pdfDir.filePath(QStringLiteral("page"));
-        EXPECT_EQ(QProcess::execute(QStringLiteral("pdftoppm"),
-                                    {QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-png"),
-                                     QStringLiteral("-singlefile"), pdf, png}),
-                  0);
-        QDir().mkpath(qx::testing::distDir() + QStringLiteral("/../screenshots"));
-        QFile::copy(png + QStringLiteral(".png"), qx::testing::distDir() + QStringLiteral("/../screenshots/real_invoice_020.png"));
-        return png + QStringLiteral(".png");
-    }
-
-    QTemporaryDir pdfDir;
-    std::unique_ptr<Tfm_InvoiceMakeOut_Real> form;
-};
+class RealIssue : public RealIssueFixture {};
 
 TEST_F(RealIssue, PartialSaleThenTheRemainderSettleTheHouse) {
     auto *sale = open<Tfm_InvoiceMakeOut_RealNomal>(RealMakeOutKind::Sale);
