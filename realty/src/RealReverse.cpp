@@ -209,6 +209,12 @@ void showIssuedInvoice(Tfm_InvoiceMakeOut_Real &form) {
         p.SetCellString(n("RRIRID"), item.RRIR_ID);
         p.SetCellString(n("RRIRHDOORID"), item.RRIRH_DOORID);
         p.SetCellString(n("RRIRHAREATYPE"), item.RRIRH_AREATYPE);
+        // The printed marks of the area type, as the invoice showed them when it was issued.
+        if (!item.RRIRH_AREATYPE.trimmed().isEmpty()) {
+            const bool building = item.RRIRH_AREATYPE.trimmed() == QLatin1String("1");
+            p.SetCellString(n("RRIRHAREATYPE1"), building ? QStringLiteral("是") : QStringLiteral("否"));
+            p.SetCellString(n("RRIRHAREATYPE2"), building ? QStringLiteral("否") : QStringLiteral("是"));
+        }
         p.SetCellDouble(n("RRIRHAREA"), item.RRIRH_AREA.toDouble());
         p.SetCellString(n("RRIRHPRICETYPE"), item.RRIRH_PRICETYPE);
         p.SetCellString(n("BTOID"), item.RRIR_SUBID);
