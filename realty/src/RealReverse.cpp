@@ -39,6 +39,21 @@ void setCaption(Tfm_InvoiceMakeOut_Real &form, const QString &caption, const QSt
     form.btnSave->setText(button);
 }
 
+// The cells every form of an issued invoice fills from its first item: contract, house, project,
+// tax office, door, area and the unit price (its formula removed).
+void fillFromItem(common::TCellPos &p, const common::TCN_UPINVOICEINFO_ITEM &item) {
+    p.SetCellString(n("RRIRHCONTRACTNO"), item.RRIRH_CONTRACTNO);
+    p.SetCellString(n("RRIRHHOUSEID"), item.RRIRH_HOUSEID);
+    p.SetCellString(n("RRIRNAME"), item.RRIR_NAME);
+    p.SetCellString(n("RRIRID"), item.RRIR_ID);
+    p.SetCellString(n("BTOID"), item.RRIR_SUBID);
+    p.SetCellString(n("BTONAME"), item.RRIR_SUBNAME);
+    p.SetCellString(n("RRIRHDOORID"), item.RRIRH_DOORID);
+    p.SetCellDouble(n("RRIRHAREA"), item.RRIRH_AREA.toDouble());
+    p.SetFormula(n("CULSPRICE"), QString());
+    p.SetCellDouble(n("CULSPRICE"), item.CULS_PRICE.toDouble());
+}
+
 }  // namespace
 
 bool confirmInvoice(const QString &verb, const QString &code, const QString &number) {
@@ -99,17 +114,7 @@ void Tfm_InvoiceRealChargeOff::PcellInit() {
     common::TCellPos &p = *PosMap;
     const TCN_UPINVOICEINFO &first = SourceInvoices.front();
     if (!first.Items.empty()) {
-        const common::TCN_UPINVOICEINFO_ITEM &item = first.Items.front();
-        p.SetCellString(n("RRIRHCONTRACTNO"), item.RRIRH_CONTRACTNO);
-        p.SetCellString(n("RRIRHHOUSEID"), item.RRIRH_HOUSEID);
-        p.SetCellString(n("RRIRNAME"), item.RRIR_NAME);
-        p.SetCellString(n("RRIRID"), item.RRIR_ID);
-        p.SetCellString(n("BTOID"), item.RRIR_SUBID);
-        p.SetCellString(n("BTONAME"), item.RRIR_SUBNAME);
-        p.SetCellString(n("RRIRHDOORID"), item.RRIRH_DOORID);
-        p.SetCellDouble(n("RRIRHAREA"), item.RRIRH_AREA.toDouble());
-        p.SetFormula(n("CULSPRICE"), QString());
-        p.SetCellDouble(n("CULSPRICE"), item.CULS_PRICE.toDouble());
+        fillFromItem(p, first.Items.front());
     }
     p.SetCellString(n("PAYNAME"), first.CUL_PAYNAME);
     p.SetCellString(n("PAYID"), first.CUL_PAYCODE);
@@ -137,38 +142,15 @@ TCN_UPINVOICEINFO Tfm_InvoiceRealChargeOff::CreatePrec() {
 
 bool Tfm_InvoiceRealChargeOff::CheckCell() { return runSheetCheck(*this, 103); }
 
-bool Tfm_InvoiceRealChargeOff::bookLocally(const TRealLocalBooking &b) {
+bool Tfm_InvoiceRealChargeOff::bookHouseRows(const TRealLocalBooking &b) {
     // The house is the reversed invoices' own: a liquidated-damages invoice belongs to none.
-    const bool withHouse = reversesHouse();
-    const QString house =
-        withHouse ? SourceInvoices.front().Items.front().RRIRH_HOUSEID.trimmed() : QString();
-    bool ok = false;
-    try {
-        db::Transaction t(InvoiceTrans->Connection());
-        ok = InvoiceOutStore(b.KindCode, b.InvoiceCode, b.Number);
-        if (ok && withHouse) {
-            ok = TInvoiceCommonClass::SetHasInvoice(house, b.InvoiceCode, b.Number, QStringLiteral("1"), b.Amount,
-                                                    QStringLiteral("2"), b.InvoiceDate, b.SettleFlag);
-            for (const TCN_UPINVOICEINFO &src : SourceInvoices)
-                ok = ok && TInvoiceCommonClass::SetHasInvoice(house, src.ZIC_INVOICECODE, src.CUL_STARTNUM,
-                                                              QStringLiteral("3"), QString(), QStringLiteral("2"),
-                                                              QString(), QString());
-        }
-        if (ok) t.commit();
-        else warn(QStringLiteral("出库失败！"));
-    } catch (const std::exception &) {
-        warn(QStringLiteral("出库异常！"));
-        ok = false;
-    }
-    if (ok) {
-        PendingBooking.reset();
-    } else {
-        // The bureau holds the reversal: sending it again would be refused as a duplicate.
-        PendingBooking = b;
-        warn(QStringLiteral("发票代码【") + b.InvoiceCode + QStringLiteral("】号码【") + b.Number +
-             QStringLiteral("】已在税务机关开具成功，本地出库未完成。请排除故障后点击“本地入账”完成本地记录，不要重新开票。"));
-    }
-    updateButtons();
+    if (!reversesHouse()) return true;
+    const QString house = SourceInvoices.front().Items.front().RRIRH_HOUSEID.trimmed();
+    bool ok = TInvoiceCommonClass::SetHasInvoice(house, b.InvoiceCode, b.Number, QStringLiteral("1"), b.Amount,
+                                                 QStringLiteral("2"), b.InvoiceDate, b.SettleFlag);
+    for (const TCN_UPINVOICEINFO &src : SourceInvoices)
+        ok = ok && TInvoiceCommonClass::SetHasInvoice(house, src.ZIC_INVOICECODE, src.CUL_STARTNUM, QStringLiteral("3"),
+                                                      QString(), QStringLiteral("2"), QString(), QString());
     return ok;
 }
 
@@ -203,11 +185,7 @@ void showIssuedInvoice(Tfm_InvoiceMakeOut_Real &form) {
     const TCN_UPINVOICEINFO &inv = form.SourceInvoices.front();
     if (!inv.Items.empty()) {
         const common::TCN_UPINVOICEINFO_ITEM &item = inv.Items.front();
-        p.SetCellString(n("RRIRHCONTRACTNO"), item.RRIRH_CONTRACTNO);
-        p.SetCellString(n("RRIRHHOUSEID"), item.RRIRH_HOUSEID);
-        p.SetCellString(n("RRIRNAME"), item.RRIR_NAME);
-        p.SetCellString(n("RRIRID"), item.RRIR_ID);
-        p.SetCellString(n("RRIRHDOORID"), item.RRIRH_DOORID);
+        fillFromItem(p, item);
         p.SetCellString(n("RRIRHAREATYPE"), item.RRIRH_AREATYPE);
         // The printed marks of the area type, as the invoice showed them when it was issued.
         if (!item.RRIRH_AREATYPE.trimmed().isEmpty()) {
@@ -215,13 +193,8 @@ void showIssuedInvoice(Tfm_InvoiceMakeOut_Real &form) {
             p.SetCellString(n("RRIRHAREATYPE1"), building ? QStringLiteral("是") : QStringLiteral("否"));
             p.SetCellString(n("RRIRHAREATYPE2"), building ? QStringLiteral("否") : QStringLiteral("是"));
         }
-        p.SetCellDouble(n("RRIRHAREA"), item.RRIRH_AREA.toDouble());
         p.SetCellString(n("RRIRHPRICETYPE"), item.RRIRH_PRICETYPE);
-        p.SetCellString(n("BTOID"), item.RRIR_SUBID);
-        p.SetCellString(n("BTONAME"), item.RRIR_SUBNAME);
         p.SetCellString(n("RRIRHREMARK1"), item.RRIRH_REMARK);
-        p.SetFormula(n("CULSPRICE"), QString());
-        p.SetCellDouble(n("CULSPRICE"), item.CULS_PRICE.toDouble());
         p.SetCellDouble(n("CULSFOOTSUMRMB"), item.CULS_FOOTSUMRMB.toDouble());
         p.SetCellString(n("RRIRHAREATYPENAME"),
                         TInvoiceCommonClass::GetDictByTypeAndId(QStringLiteral("dict_areatype"), item.RRIRH_AREATYPE));

@@ -281,16 +281,7 @@ common::TCN_UPINVOICEINFO Tfm_InvoiceStubRealBase::CreatePrec() {
 bool Tfm_InvoiceStubRealBase::SaveInvoice() {
     common::KPResult row;
     try {
-        auto report = common::T_ReportFactory::GetReport(QStringLiteral("A101"), InvoiceTrans);
-        auto *request = dynamic_cast<common::TReport_A101 *>(report.get());
-        if (!request) throw std::runtime_error("A101");
-        request->RequestList().Add(CreatePrec());
-        request->initData();
-        QString code, message, error;
-        const bool sent = request->Send(code, message, error);
-        std::vector<const common::KPResult *> rows;
-        if (sent && request->Answer()) rows = request->Answer()->ResultList().As<common::KPResult>();
-        if (!readIssueAnswer(sent, code, message, error, rows, row, QStringLiteral("保存失败,错误原因:"))) return false;
+        if (!sendIssue(CreatePrec(), QStringLiteral("保存失败,错误原因:"), row)) return false;
     } catch (const std::exception &) {
         warn(QStringLiteral("发送报文异常！"));
         return false;

@@ -48,11 +48,15 @@ protected:
         ASSERT_EQ(code, qx::common::ExchangeSuccess);
     }
 
-    static qx::common::TCN_UPINVOICEINFO invoiceRecord(int number, const QDateTime &date, const QString &user) {
+    // One sale invoice as the issue form sends it (a liquidated-damages one when `house` is empty).
+    static qx::common::TCN_UPINVOICEINFO invoiceRecord(int number, const QDateTime &date, const QString &user,
+                                                       const QString &code = QStringLiteral("233010000001"),
+                                                       const QString &house = QStringLiteral("FW0001"),
+                                                       const QString &priceType = QStringLiteral("1")) {
         qx::common::TCN_UPINVOICEINFO inv;
         inv.CUL_INVOICEDATE = date.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         inv.ZBI_INVOICECODE = QStringLiteral("P7111");
-        inv.ZIC_INVOICECODE = QStringLiteral("233010000001");
+        inv.ZIC_INVOICECODE = code;
         inv.CUL_STARTNUM = QStringLiteral("%1").arg(number, 8, 10, QLatin1Char('0'));
         inv.CUL_PAYNAME = QStringLiteral("张三");
         inv.CUL_PAYCODE = QStringLiteral("330100197001010011");
@@ -71,11 +75,11 @@ protected:
         item.CULS_FOOTSUMRMB = inv.CUL_SUMRMB;
         item.RRIR_NAME = QStringLiteral("滨江花园");
         item.RRIR_ID = QStringLiteral("XM0001");
-        item.RRIRH_HOUSEID = QStringLiteral("FW0001");
-        item.RRIRH_DOORID = QStringLiteral("1-101");
-        item.RRIRH_AREATYPE = QStringLiteral("1");
-        item.RRIRH_AREA = QStringLiteral("90.50");
-        item.RRIRH_PRICETYPE = QStringLiteral("1");
+        item.RRIRH_HOUSEID = house;
+        item.RRIRH_DOORID = house.isEmpty() ? QStringLiteral("违约金") : QStringLiteral("1-101");
+        item.RRIRH_AREATYPE = house.isEmpty() ? QString() : QStringLiteral("1");
+        item.RRIRH_AREA = house.isEmpty() ? QStringLiteral("0.00") : QStringLiteral("90.50");
+        item.RRIRH_PRICETYPE = priceType;
         item.RRIRH_CONTRACTNO = QStringLiteral("HT-%1").arg(number);
         item.RRIR_SUBID = QStringLiteral("330101");
         item.RRIR_SUBNAME = QStringLiteral("第一税务所");

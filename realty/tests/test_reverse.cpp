@@ -33,38 +33,13 @@ protected:
         auto *a101 = dynamic_cast<qx::common::TReport_A101 *>(made.get());
         ASSERT_NE(a101, nullptr);
         for (const auto &[number, amount] : numberAndAmount) {
-            TCN_UPINVOICEINFO r;
-            r.CUL_INVOICEDATE = QStringLiteral("2012-05-08 09:00:00");
-            r.ZBI_INVOICECODE = QStringLiteral("P7111");
-            r.ZIC_INVOICECODE = kOtherCode;
-            r.CUL_STARTNUM = QString::fromLatin1(number);
+            TCN_UPINVOICEINFO r = invoiceRecord(QString::fromLatin1(number).toInt(), QDateTime(QDate(2012, 5, 8), QTime(9, 0)),
+                                                QStringLiteral("B0001"), kOtherCode, house, priceType);
+            r.CUL_TOTALRMB = r.CUL_SUMRMB = r.Items[0].CULS_FOOTSUMRMB = QString::fromLatin1(amount);
             r.CUL_PAYNAME = QStringLiteral("李四");
             r.CUL_PAYCODE = QStringLiteral("330102198001010011");
-            r.CUL_RECVNAME = QStringLiteral("示范房地产开发有限公司");
             r.CUL_RECVCODE = QStringLiteral("330100000000001");
-            r.CUL_INVOICETYPE = QStringLiteral("0");
-            r.CUL_INVOICEUSER = QStringLiteral("B0001");
-            r.CUL_INVOICEUSERNAME = QStringLiteral("网络开票员");
-            r.CUL_TOTALRMB = r.CUL_SUMRMB = QString::fromLatin1(amount);
-            r.CUL_IFPATCHINVOICE = QStringLiteral("4");
-            r.CUL_MODELTYPE = QStringLiteral("020");
             r.CUL_PAYTYPE = QStringLiteral("01");
-            r.OLDINVOICEFLAG = QStringLiteral("1");
-            qx::common::TCN_UPINVOICEINFO_ITEM it;
-            it.IT_CODE = QStringLiteral("0157");
-            it.CULS_PRICE = QStringLiteral("100.00");
-            it.CULS_FOOTSUMRMB = r.CUL_SUMRMB;
-            it.RRIR_NAME = QStringLiteral("滨江花园");
-            it.RRIR_ID = QStringLiteral("XM0001");
-            it.RRIRH_HOUSEID = house;
-            it.RRIRH_DOORID = house.isEmpty() ? QStringLiteral("违约金") : QStringLiteral("1-101");
-            it.RRIRH_AREATYPE = house.isEmpty() ? QString() : QStringLiteral("1");
-            it.RRIRH_AREA = house.isEmpty() ? QStringLiteral("0.00") : QStringLiteral("90.50");
-            it.RRIRH_PRICETYPE = priceType;
-            it.RRIRH_CONTRACTNO = QStringLiteral("HT-9");
-            it.RRIR_SUBID = QStringLiteral("330101");
-            it.RRIR_SUBNAME = QStringLiteral("第一税务分局");
-            r.Items.push_back(it);
             a101->RequestList().Add(r);
             if (!house.isEmpty())
                 ASSERT_TRUE(qx::common::TInvoiceCommonClass::SetHasInvoice(house, kOtherCode, r.CUL_STARTNUM,

@@ -28,7 +28,7 @@ public:
     void PcellInit() override;
     common::TCN_UPINVOICEINFO CreatePrec() override;
     bool CheckCell() override;
-    bool bookLocally(const TRealLocalBooking &booking) override;
+    bool bookHouseRows(const TRealLocalBooking &booking) override;
     void btnSaveClick() override;
 
     // The generated remark and the amount of the reversed invoices: "<code>，<number>，<amount>；"
