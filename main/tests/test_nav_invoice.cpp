@@ -203,7 +203,6 @@ TEST_F(InvoiceNavTest, OtherItemsOpenTheirForms) {
         {&TFrm_InvoiceNav::issuedQueryClick, "TFrm_IssuedInvoice_Query"},
         {&TFrm_InvoiceNav::deductionQueryClick, "TFrm_DeductionInvoice_Query"},
         {&TFrm_InvoiceNav::usedQueryClick, "TFrm_UsedInvoice_Query"},
-        {&TFrm_InvoiceNav::realChargeOffClick, "Tfm_RealQryListChargeOff"},
         {&TFrm_InvoiceNav::realDisableClick, "Tfm_RealQryListDisable"},
         {&TFrm_InvoiceNav::realReprintClick, "Tfm_RealQryListReprint"},
         {&TFrm_InvoiceNav::realStubClick, "Tfm_InvoiceStubRealNormal"},
@@ -228,9 +227,10 @@ TEST_F(InvoiceNavTest, OtherItemsOpenTheirForms) {
             EXPECT_EQ(lastState("unlockDate").toString(), QStringLiteral("2012-04-02 08:00:00"));
         }
     }
-    // The real-estate issue forms run their own pre-check first: this taxpayer has no violation
-    // status from a synchronisation, so neither opens.
-    for (auto handler : {&TFrm_InvoiceNav::realMakeOutClick, &TFrm_InvoiceNav::realPenaltyClick}) {
+    // The real-estate issue forms and the reversal list run their own pre-check first: this
+    // taxpayer has no violation status from a synchronisation, so none opens.
+    for (auto handler : {&TFrm_InvoiceNav::realMakeOutClick, &TFrm_InvoiceNav::realPenaltyClick,
+                         &TFrm_InvoiceNav::realChargeOffClick}) {
         dialogs.clear();
         (panel->*handler)();
         EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("该企业存在违法违章记录，不能开票"));

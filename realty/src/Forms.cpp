@@ -1,9 +1,12 @@
 #include "qx/realty/Forms.h"
 
 #include "qx/common/FormCatalogue.h"
+#include "qx/common/InvoiceTrans.h"
+#include "qx/realty/RealInvoice.h"
 #include "qx/realty/RealMakeOut.h"
 #include "qx/realty/RealQuery.h"
 #include "qx/realty/RealReverseList.h"
+#include "qx/ui/Dialogs.h"
 
 namespace qx::realty {
 
@@ -27,6 +30,20 @@ void registerForms(common::FormCatalogue &catalogue) {
         form->FormInit();
         form->setWindowState(Qt::WindowMaximized);
         return form;
+    });
+    // The reversal list opens after the issue pre-check; a refusal reloads the invoice context
+    // and says why.
+    catalogue.add(QStringLiteral("Tfm_RealQryListChargeOff"), [](const common::OpenState &s) -> QWidget * {
+        if (!s.invoice) return nullptr;
+        QString message;
+        if (!Tfm_InvoiceMakeOut_Real::prevCheck(s.invoice, message)) {
+            s.invoice->PRefresh();
+            ui::dialogs().warn(message);
+            return nullptr;
+        }
+        auto *list = invoice::Tfm_InvoiceBaseMgr::Create<Tfm_RealQryListChargeOff>(nullptr, s.invoice, s.rights);
+        list->FormInit();
+        return list;
     });
     // The void and reprint lists open without a check; the panel shows them.
     catalogue.add(QStringLiteral("Tfm_RealQryListDisable"), [](const common::OpenState &s) -> QWidget * {

@@ -316,20 +316,24 @@ void Tfm_InvoiceMakeOut_Real::applyIssueAnswer(const common::KPResult &row, bool
     }
 }
 
+bool Tfm_InvoiceMakeOut_Real::sendIssue(const common::TCN_UPINVOICEINFO &record, const QString &refusal,
+                                        common::KPResult &row) {
+    auto report = common::T_ReportFactory::GetReport(QStringLiteral("A101"), InvoiceTrans);
+    auto *request = dynamic_cast<common::TReport_A101 *>(report.get());
+    if (!request) throw std::runtime_error("A101");
+    request->RequestList().Add(record);
+    request->initData();
+    QString code, message, error;
+    const bool sent = request->Send(code, message, error);
+    std::vector<const common::KPResult *> rows;
+    if (sent && request->Answer()) rows = request->Answer()->ResultList().As<common::KPResult>();
+    return readIssueAnswer(sent, code, message, error, rows, row, refusal);
+}
+
 bool Tfm_InvoiceMakeOut_Real::SaveInvoice() {
     common::KPResult row;
     try {
-        auto report = common::T_ReportFactory::GetReport(QStringLiteral("A101"), InvoiceTrans);
-        auto *request = dynamic_cast<common::TReport_A101 *>(report.get());
-        if (!request) throw std::runtime_error("A101");
-        request->RequestList().Add(CreatePrec());
-        request->initData();
-        QString code, message, error;
-        const bool sent = request->Send(code, message, error);
-        std::vector<const common::KPResult *> rows;
-        if (sent && request->Answer()) rows = request->Answer()->ResultList().As<common::KPResult>();
-        if (!readIssueAnswer(sent, code, message, error, rows, row, QStringLiteral("开票失败,错误原因:")))
-            return false;
+        if (!sendIssue(CreatePrec(), QStringLiteral("开票失败,错误原因:"), row)) return false;
         applyIssueAnswer(row, !BooksHouse);
     } catch (const std::exception &) {
         warn(QStringLiteral("发送报文异常！"));
@@ -365,13 +369,16 @@ bool Tfm_InvoiceMakeOut_Real::InvoiceOutStore(const QString &kindCode, const QSt
     }
 }
 
+bool Tfm_InvoiceMakeOut_Real::bookHouseRows(const TRealLocalBooking &b) {
+    return !b.WithHouse || TInvoiceCommonClass::SetHasInvoice(b.HouseId, b.InvoiceCode, b.Number, b.InvoiceType,
+                                                              b.Amount, b.Source, b.InvoiceDate, b.SettleFlag);
+}
+
 bool Tfm_InvoiceMakeOut_Real::bookLocally(const TRealLocalBooking &b) {
     bool ok = false;
     try {
         db::Transaction t(InvoiceTrans->Connection());
-        ok = InvoiceOutStore(b.KindCode, b.InvoiceCode, b.Number) &&
-             (!b.WithHouse || TInvoiceCommonClass::SetHasInvoice(b.HouseId, b.InvoiceCode, b.Number, b.InvoiceType,
-                                                                 b.Amount, b.Source, b.InvoiceDate, b.SettleFlag));
+        ok = InvoiceOutStore(b.KindCode, b.InvoiceCode, b.Number) && bookHouseRows(b);
         if (ok) t.commit();
         else warn(QStringLiteral("出库失败！"));
     } catch (const std::exception &) {

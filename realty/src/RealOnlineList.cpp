@@ -101,6 +101,67 @@ std::unique_ptr<common::TReport_A132> makeA132(common::TInvoiceTrans *trans, con
     return r;
 }
 
+// ---------------------------------------------------------------- the page bar
+
+OnlinePageBar::OnlinePageBar(QWidget *parent) : QWidget(parent) {
+    auto *paging = new QHBoxLayout(this);
+    paging->setContentsMargins(0, 0, 0, 0);
+    btn_first = new QPushButton(QStringLiteral("首页"), this);
+    btn_Last = new QPushButton(QStringLiteral("上一页"), this);
+    edt_CurNum = new QLineEdit(QStringLiteral("0"), this);
+    edt_CurNum->setValidator(new QIntValidator(-999999, 999999, edt_CurNum));
+    edt_CurNum->setMaximumWidth(60);
+    lbTotal = new QLabel(QStringLiteral("0"), this);
+    btn_Next = new QPushButton(QStringLiteral("下一页"), this);
+    btn_End = new QPushButton(QStringLiteral("末页"), this);
+    paging->addStretch(1);
+    paging->addWidget(btn_first);
+    paging->addWidget(btn_Last);
+    paging->addWidget(edt_CurNum);
+    paging->addWidget(new QLabel(QStringLiteral("/"), this));
+    paging->addWidget(lbTotal);
+    paging->addWidget(new QLabel(QStringLiteral("页"), this));
+    paging->addWidget(btn_Next);
+    paging->addWidget(btn_End);
+    connect(btn_first, &QPushButton::clicked, this, [this] { first(); });
+    connect(btn_Last, &QPushButton::clicked, this, [this] { previous(); });
+    connect(btn_Next, &QPushButton::clicked, this, [this] { next(); });
+    connect(btn_End, &QPushButton::clicked, this, [this] { last(); });
+    connect(edt_CurNum, &QLineEdit::returnPressed, this, [this] { typed(Qt::Key_Return); });
+}
+
+int OnlinePageBar::currentPage() const { return edt_CurNum->text().trimmed().toInt(); }
+int OnlinePageBar::pageTotal() const { return lbTotal->text().trimmed().toInt(); }
+
+void OnlinePageBar::disableAll() {
+    for (QPushButton *b : {btn_first, btn_Last, btn_Next, btn_End}) b->setEnabled(false);
+}
+
+void OnlinePageBar::applyPage() {
+    const int page = currentPage();
+    btn_first->setEnabled(page > 1);
+    btn_Last->setEnabled(page > 1);
+    btn_Next->setEnabled(page != pageTotal());
+    btn_End->setEnabled(page != pageTotal());
+}
+
+void OnlinePageBar::first() {
+    if (onPage) onPage(1);
+}
+void OnlinePageBar::previous() {
+    if (onPage) onPage(OnlinePaging::previous(currentPage(), pageTotal()));
+}
+void OnlinePageBar::next() {
+    if (onPage) onPage(OnlinePaging::next(currentPage(), pageTotal()));
+}
+void OnlinePageBar::last() {
+    if (onPage) onPage(pageTotal());
+}
+void OnlinePageBar::typed(int key) {
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == 13) && onPage)
+        onPage(OnlinePaging::typed(currentPage(), pageTotal()));
+}
+
 // ---------------------------------------------------------------- the list
 
 namespace {
@@ -171,25 +232,14 @@ Tfm_InvoiceBaseQueryList::Tfm_InvoiceBaseQueryList(QWidget *owner, common::TInvo
     filter->addWidget(btn_Qry);
     filter->addStretch(1);
 
-    auto *pageBar = new QWidget(RzPanel5);
-    auto *paging = new QHBoxLayout(pageBar);
-    paging->setContentsMargins(0, 0, 0, 0);
-    btn_first = new QPushButton(QStringLiteral("首页"), pageBar);
-    btn_Last = new QPushButton(QStringLiteral("上一页"), pageBar);
-    edt_CurNum = new QLineEdit(QStringLiteral("0"), pageBar);
-    edt_CurNum->setValidator(new QIntValidator(-999999, 999999, edt_CurNum));
-    edt_CurNum->setMaximumWidth(60);
-    lbTotal = new QLabel(QStringLiteral("0"), pageBar);
-    btn_Next = new QPushButton(QStringLiteral("下一页"), pageBar);
-    btn_End = new QPushButton(QStringLiteral("末页"), pageBar);
-    paging->addStretch(1);
-    for (QWidget *w : std::initializer_list<QWidget *>{btn_first, btn_Last, edt_CurNum})
-        paging->addWidget(w);
-    paging->addWidget(new QLabel(QStringLiteral("/"), pageBar));
-    paging->addWidget(lbTotal);
-    paging->addWidget(new QLabel(QStringLiteral("页"), pageBar));
-    paging->addWidget(btn_Next);
-    paging->addWidget(btn_End);
+    pageBar = new OnlinePageBar(RzPanel5);
+    btn_first = pageBar->btn_first;
+    btn_Last = pageBar->btn_Last;
+    edt_CurNum = pageBar->edt_CurNum;
+    lbTotal = pageBar->lbTotal;
+    btn_Next = pageBar->btn_Next;
+    btn_End = pageBar->btn_End;
+    pageBar->onPage = [this](int page) { queryPage(page); };
     static_cast<QVBoxLayout *>(RzPanel5->layout())->addWidget(pageBar);
 
     auto *buttons = new QHBoxLayout(RzPanel3);
@@ -214,11 +264,6 @@ Tfm_InvoiceBaseQueryList::Tfm_InvoiceBaseQueryList(QWidget *owner, common::TInvo
     connect(btn_Qry, &QPushButton::clicked, this, [this] { btn_QryClick(); });
     connect(btn_DOIT, &QPushButton::clicked, this, [this] { btn_DOITClick(); });
     connect(btn_close, &QPushButton::clicked, this, [this] { close(); });
-    connect(btn_first, &QPushButton::clicked, this, [this] { btn_firstClick(); });
-    connect(btn_Last, &QPushButton::clicked, this, [this] { btn_LastClick(); });
-    connect(btn_Next, &QPushButton::clicked, this, [this] { btn_NextClick(); });
-    connect(btn_End, &QPushButton::clicked, this, [this] { btn_EndClick(); });
-    connect(edt_CurNum, &QLineEdit::returnPressed, this, [this] { edt_CurNumKeyDown(Qt::Key_Return); });
     connect(tgBB, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
         if (!filling_ && item && item->column() == 0) tgBBCellEdit(colSelect, item->row());
     });
@@ -230,7 +275,7 @@ void Tfm_InvoiceBaseQueryList::FormInit() {
     tgBB->setRowCount(0);
     filling_ = false;
     Invoices.clear();
-    for (QPushButton *b : {btn_first, btn_Last, btn_Next, btn_End}) b->setEnabled(false);
+    pageBar->disableAll();
     edt_CurNum->setText(QStringLiteral("0"));
     lbTotal->setText(QStringLiteral("0"));
     SetNullState();
@@ -239,21 +284,10 @@ void Tfm_InvoiceBaseQueryList::FormInit() {
 void Tfm_InvoiceBaseQueryList::SetNullState() { btn_DOIT->setEnabled(false); }
 void Tfm_InvoiceBaseQueryList::SetUnNullState() { btn_DOIT->setEnabled(true); }
 
-void Tfm_InvoiceBaseQueryList::SetPage() {
-    for (QPushButton *b : {btn_first, btn_Last, btn_Next, btn_End}) b->setEnabled(true);
-    const int page = currentPage();
-    if (page <= 1) {
-        btn_first->setEnabled(false);
-        btn_Last->setEnabled(false);
-    }
-    if (page == pageTotal()) {
-        btn_Next->setEnabled(false);
-        btn_End->setEnabled(false);
-    }
-}
+void Tfm_InvoiceBaseQueryList::SetPage() { pageBar->applyPage(); }
 
-int Tfm_InvoiceBaseQueryList::currentPage() const { return edt_CurNum->text().trimmed().toInt(); }
-int Tfm_InvoiceBaseQueryList::pageTotal() const { return lbTotal->text().trimmed().toInt(); }
+int Tfm_InvoiceBaseQueryList::currentPage() const { return pageBar->currentPage(); }
+int Tfm_InvoiceBaseQueryList::pageTotal() const { return pageBar->pageTotal(); }
 
 void Tfm_InvoiceBaseQueryList::QryList() {
     // The list covers the invoices issued from the first day of the current month until now.
@@ -312,7 +346,7 @@ void Tfm_InvoiceBaseQueryList::refreshList(const common::THeadNode &head, const 
 }
 
 void Tfm_InvoiceBaseQueryList::queryPage(int page) {
-    for (QPushButton *b : {btn_first, btn_Last, btn_Next, btn_End}) b->setEnabled(false);
+    pageBar->disableAll();
     edt_CurNum->setText(QString::number(page));
     QryList();
 }
@@ -329,15 +363,11 @@ void Tfm_InvoiceBaseQueryList::btn_QryClick() {
     btn_close->setEnabled(true);
 }
 
-void Tfm_InvoiceBaseQueryList::btn_firstClick() { queryPage(1); }
-void Tfm_InvoiceBaseQueryList::btn_LastClick() { queryPage(OnlinePaging::previous(currentPage(), pageTotal())); }
-void Tfm_InvoiceBaseQueryList::btn_NextClick() { queryPage(OnlinePaging::next(currentPage(), pageTotal())); }
-void Tfm_InvoiceBaseQueryList::btn_EndClick() { queryPage(pageTotal()); }
-
-void Tfm_InvoiceBaseQueryList::edt_CurNumKeyDown(int key) {
-    if (key != Qt::Key_Return && key != Qt::Key_Enter && key != 13) return;
-    queryPage(OnlinePaging::typed(currentPage(), pageTotal()));
-}
+void Tfm_InvoiceBaseQueryList::btn_firstClick() { pageBar->first(); }
+void Tfm_InvoiceBaseQueryList::btn_LastClick() { pageBar->previous(); }
+void Tfm_InvoiceBaseQueryList::btn_NextClick() { pageBar->next(); }
+void Tfm_InvoiceBaseQueryList::btn_EndClick() { pageBar->last(); }
+void Tfm_InvoiceBaseQueryList::edt_CurNumKeyDown(int key) { pageBar->typed(key); }
 
 void Tfm_InvoiceBaseQueryList::tgBBCellEdit(int col, int row) {
     if (col != colSelect || !isSelected(row)) return;

@@ -165,24 +165,16 @@ RealQueryWindow::RealQueryWindow(QWidget *owner, common::TInvoiceTrans *invoiceT
     btn_Export = new QPushButton(QStringLiteral("导出EXCEL"), this);
     btn_Print = new QPushButton(QStringLiteral("打印"), this);
     btn_Close = new QPushButton(QStringLiteral("关闭"), this);
-    btn_first = new QPushButton(QStringLiteral("首页"), this);
-    btn_Last = new QPushButton(QStringLiteral("上一页"), this);
-    edt_CurNum = new QLineEdit(QStringLiteral("0"), this);
-    edt_CurNum->setValidator(new QIntValidator(-999999, 999999, edt_CurNum));
-    edt_CurNum->setMaximumWidth(60);
-    lbTotal = new QLabel(QStringLiteral("0"), this);
-    btn_Next = new QPushButton(QStringLiteral("下一页"), this);
-    btn_End = new QPushButton(QStringLiteral("末页"), this);
+    pageBar = new OnlinePageBar(this);
+    btn_first = pageBar->btn_first;
+    btn_Last = pageBar->btn_Last;
+    edt_CurNum = pageBar->edt_CurNum;
+    lbTotal = pageBar->lbTotal;
+    btn_Next = pageBar->btn_Next;
+    btn_End = pageBar->btn_End;
+    pageBar->onPage = [this](int page) { queryPage(page); };
     for (QWidget *w : std::initializer_list<QWidget *>{btn_Qry, btn_Export, btn_Print, btn_Close}) bar->addWidget(w);
-    bar->addStretch(1);
-    bar->addWidget(btn_first);
-    bar->addWidget(btn_Last);
-    bar->addWidget(edt_CurNum);
-    bar->addWidget(new QLabel(QStringLiteral("/"), this));
-    bar->addWidget(lbTotal);
-    bar->addWidget(new QLabel(QStringLiteral("页"), this));
-    bar->addWidget(btn_Next);
-    bar->addWidget(btn_End);
+    bar->addWidget(pageBar, 1);
     outer->addLayout(bar);
     Cell_BB = new cellview::TCell(this);
     outer->addWidget(Cell_BB, 1);
@@ -191,11 +183,6 @@ RealQueryWindow::RealQueryWindow(QWidget *owner, common::TInvoiceTrans *invoiceT
     connect(btn_Export, &QPushButton::clicked, this, [this] { btn_ExportClick(); });
     connect(btn_Print, &QPushButton::clicked, this, [this] { btn_PrintClick(); });
     connect(btn_Close, &QPushButton::clicked, this, &QWidget::close);
-    connect(btn_first, &QPushButton::clicked, this, [this] { btn_firstClick(); });
-    connect(btn_Last, &QPushButton::clicked, this, [this] { btn_LastClick(); });
-    connect(btn_Next, &QPushButton::clicked, this, [this] { btn_NextClick(); });
-    connect(btn_End, &QPushButton::clicked, this, [this] { btn_EndClick(); });
-    connect(edt_CurNum, &QLineEdit::returnPressed, this, [this] { edt_CurNumKeyDown(Qt::Key_Return); });
     FormCreate();
 }
 
@@ -221,24 +208,12 @@ bool RealQueryWindow::openTemplate() {
     return true;
 }
 
-void RealQueryWindow::disablePaging() {
-    for (QPushButton *b : {btn_first, btn_Last, btn_Next, btn_End}) b->setEnabled(false);
-}
+void RealQueryWindow::disablePaging() { pageBar->disableAll(); }
 
-int RealQueryWindow::currentPage() const { return edt_CurNum->text().trimmed().toInt(); }
-int RealQueryWindow::pageTotal() const { return lbTotal->text().trimmed().toInt(); }
+int RealQueryWindow::currentPage() const { return pageBar->currentPage(); }
+int RealQueryWindow::pageTotal() const { return pageBar->pageTotal(); }
 
-void RealQueryWindow::SetPage() {
-    for (QPushButton *b : {btn_first, btn_Last, btn_Next, btn_End}) b->setEnabled(true);
-    if (currentPage() <= 1) {
-        btn_first->setEnabled(false);
-        btn_Last->setEnabled(false);
-    }
-    if (currentPage() == pageTotal()) {
-        btn_Next->setEnabled(false);
-        btn_End->setEnabled(false);
-    }
-}
+void RealQueryWindow::SetPage() { pageBar->applyPage(); }
 
 void RealQueryWindow::setBestWidths() {
     Cell_BB->SetCurSheet(0);
@@ -272,15 +247,11 @@ void RealQueryWindow::btn_PrintClick() {
     Cell_BB->PrintPreview(0, 0);
 }
 
-void RealQueryWindow::btn_firstClick() { queryPage(1); }
-void RealQueryWindow::btn_LastClick() { queryPage(OnlinePaging::previous(currentPage(), pageTotal())); }
-void RealQueryWindow::btn_NextClick() { queryPage(OnlinePaging::next(currentPage(), pageTotal())); }
-void RealQueryWindow::btn_EndClick() { queryPage(pageTotal()); }
-
-void RealQueryWindow::edt_CurNumKeyDown(int key) {
-    if (key != Qt::Key_Return && key != Qt::Key_Enter && key != 13) return;
-    queryPage(OnlinePaging::typed(currentPage(), pageTotal()));
-}
+void RealQueryWindow::btn_firstClick() { pageBar->first(); }
+void RealQueryWindow::btn_LastClick() { pageBar->previous(); }
+void RealQueryWindow::btn_NextClick() { pageBar->next(); }
+void RealQueryWindow::btn_EndClick() { pageBar->last(); }
+void RealQueryWindow::edt_CurNumKeyDown(int key) { pageBar->typed(key); }
 
 namespace {
 // A label and an edit in the filter grid.

@@ -2,6 +2,7 @@
 
 #include "qx/common/InvoiceCommon.h"
 #include "qx/common/InvoiceTrans.h"
+#include "qx/realty/RealReverse.h"
 #include "qx/ui/Dialogs.h"
 
 #include <QPushButton>
@@ -102,10 +103,36 @@ bool Tfm_RealQryListBase::reversalPreCheck() {
         ui::dialogs().warn(QStringLiteral("当前没有可用的号段，请在发票资源管理中进行维护！"));
         return false;
     }
+    QString message;
+    if (!Tfm_InvoiceMakeOut_Real::prevCheck(InvoiceTrans, message)) {
+        InvoiceTrans->PRefresh();
+        ui::dialogs().warn(message);
+        return false;
+    }
     return true;
 }
 
-int Tfm_RealQryListBase::openInvoiceForm(const std::vector<common::TCN_UPINVOICEINFO> &, const QString &) {
+namespace {
+// Hands the chosen invoices to a new form of the operation and shows it modally.
+template <class Form>
+int runInvoiceForm(Form *form, const std::vector<common::TCN_UPINVOICEINFO> &chosen, const QString &templateNo) {
+    form->SourceInvoices = chosen;
+    form->ModelType = templateNo;
+    form->PsetFormInit();
+    return invoice::ExecModalForm(form, &form->ModalResult);
+}
+}  // namespace
+
+int Tfm_RealQryListBase::openInvoiceForm(const std::vector<common::TCN_UPINVOICEINFO> &chosen,
+                                         const QString &templateNo) {
+    switch (Kind) {
+    case RealListKind::ChargeOff:
+        return runInvoiceForm(new Tfm_InvoiceRealChargeOff(nullptr, InvoiceTrans, UserRight), chosen, templateNo);
+    case RealListKind::Disable:
+        return runInvoiceForm(new Tfm_InvoiceRealDisable(this, InvoiceTrans, UserRight), chosen, templateNo);
+    case RealListKind::Reprint:
+        return runInvoiceForm(new Tfm_InvoiceRealReprint(this, InvoiceTrans, UserRight), chosen, templateNo);
+    }
     return invoice::mrNone;
 }
 

@@ -9,10 +9,21 @@
 #include "qx/common/ExchangeReport.h"
 #include "qx/common/InvoiceCommon.h"
 #include "qx/common/InvoiceTrans.h"
+#include "qx/cellview/TCell.h"
+#include "qx/common/CellPos.h"
 #include "qx/invoice/PrintHint.h"
+#include "qx/realty/RealMakeOut.h"
+#include "qx/testing/ProgramFolder.h"
 #include "qx/testing/ClientFixture.h"
 
+#define ZX_USE_UTF8 1
+#include <ZXing/ReadBarcode.h>
+
 #include <QApplication>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -22,6 +33,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace realtest {
 
@@ -173,5 +185,94 @@ protected:
     std::unique_ptr<qx::common::TInvoiceTrans> trans;
     qx::common::TUserRight user;
 };
+
+// A sheet in the PDF page, read as a scanner reads the printed invoice.
+inline std::optional<QByteArray> scanPdf417(const QImage &page) {
+    const QImage gray = page.convertToFormat(QImage::Format_Grayscale8);
+    ZXing::DecodeHints hints;
+    hints.setFormats(ZXing::BarcodeFormat::PDF417);
+    hints.setTryHarder(true);
+    const ZXing::ImageView view(gray.constBits(), gray.width(), gray.height(), ZXing::ImageFormat::Lum,
+                                int(gray.bytesPerLine()));
+    const ZXing::Result r = ZXing::ReadBarcode(view, hints);
+    if (!r.isValid()) return std::nullopt;
+    const auto &bytes = r.bytes();
+    return QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
+}
+
+
+// The on-line issue forms with the prints going to a PDF: a form opened as the navigation opens
+// it, cells typed and chosen as the operator does, and the printed page as a picture.
+class RealIssueFixture : public RealInvoiceFixture {
+protected:
+    void SetUp() override {
+        RealInvoiceFixture::SetUp();
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty()) GTEST_SKIP() << "pdftoppm missing";
+        ASSERT_TRUE(pdfDir.isValid());
+        qputenv("QX_PRINT_PDF", QFile::encodeName(pdfDir.filePath(QStringLiteral("invoice.pdf"))));
+    }
+    void TearDown() override {
+        qunsetenv("QX_PRINT_PDF");
+        RealInvoiceFixture::TearDown();
+    }
+
+    template <class Form>
+    Form *open(qx::realty::RealMakeOutKind kind) {
+        QWidget *w = qx::realty::OpenRealMakeOut(kind, nullptr, trans.get(), &user, [](qx::realty::Tfm_PreMakeout &d) {
+            d.btnOk->click();
+            return d.result();
+        });
+        form.reset(dynamic_cast<Form *>(w));
+        EXPECT_NE(form.get(), nullptr) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+        if (form) form->setAttribute(Qt::WA_DeleteOnClose, false);
+        return dynamic_cast<Form *>(form.get());
+    }
+    qx::common::TCellPos &cells() { return *form->PosMap; }
+    // Types into a named cell and leaves it, as the operator does.
+    void type(const char *name, double value) {
+        int c = 0, r = 0, s = 0;
+        ASSERT_TRUE(cells().GetPos(QString::fromLatin1(name), c, r, s));
+        cells().SetCellDouble(QString::fromLatin1(name), value);
+        int approve = 1;
+        form->Cell_BBAllowMove(form->Cell_BB, c, r, c, r + 1, approve);
+        ASSERT_EQ(approve, 1) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    }
+    void choose(const char *name, const QString &value) {
+        int c = 0, r = 0, s = 0;
+        ASSERT_TRUE(cells().GetPos(QString::fromLatin1(name), c, r, s));
+        cells().SetCellString(QString::fromLatin1(name), value);
+        form->DropCellChange(c, r);
+    }
+    // Picks the house as the house picker hands it over, then fills a sale for `amount` yuan.
+    void fillSale(const QString &houseId, double amount) {
+        form->setPickedProject(project());
+        form->setPickedHouse(house(houseId));
+        form->SetReturnData();
+        choose("PAYTYPENAME", QStringLiteral("银行按揭"));
+        choose("RRIRHPRICETYPENAME", QStringLiteral("1.首付款"));
+        cells().SetCellString(QStringLiteral("RRIRHCONTRACTNO"), QStringLiteral("HT-2012-001"));
+        type("CULSFOOTSUMRMB", amount);
+    }
+    QString houseRows() {
+        return scalar(QStringLiteral("select group_concat(CUL_STARTNUM||'/'||CUL_INVOICETYPE||'/'||cast(CUL_SUMRMB as text)||'/'||"
+                                     "CUL_INVOICESOURCE||'/'||SETTLEFLAG, ';') from R_REALREG_HOUSESSUB"))
+            .toString();
+    }
+    QString pdfPage() {
+        const QString pdf = pdfDir.filePath(QStringLiteral("invoice.pdf"));
+        const QString png = pdfDir.filePath(QStringLiteral("page"));
+        EXPECT_EQ(QProcess::execute(QStringLiteral("pdftoppm"),
+                                    {QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-png"),
+                                     QStringLiteral("-singlefile"), pdf, png}),
+                  0);
+        QDir().mkpath(qx::testing::distDir() + QStringLiteral("/../screenshots"));
+        QFile::copy(png + QStringLiteral(".png"), qx::testing::distDir() + QStringLiteral("/../screenshots/real_invoice_020.png"));
+        return png + QStringLiteral(".png");
+    }
+
+    QTemporaryDir pdfDir;
+    std::unique_ptr<qx::realty::Tfm_InvoiceMakeOut_Real> form;
+};
+
 
 }  // namespace realtest

@@ -1,63 +1,37 @@
 #pragma once
-// The on-line screens against the bureau's exchange service: a program folder with the
-// development certificates and templates, the invoice database of the sample developer 33010001,
-// the invoice context and operator, the real-estate dictionaries, and the simulated exchange
-// service with its real-estate register (the sample project XM0001 with houses FW0001, FW0002).
+// The on-line screens against the bureau's exchange service: the developer's program folder of
+// the real-estate invoice tests (RealInvoiceFixture) on 2012-05-20, with the dictionaries the
+// queries name codes with, two real-estate operators, and invoices issued at the bureau directly.
 #include "qx/Settings.h"
 #include "qx/bureau/ExchangeSimulator.h"
 #include "qx/bureau/RealtyExchange.h"
 #include "qx/common/ExchangeMessages.h"
 #include "qx/common/ExchangeRealty.h"
 #include "qx/common/InvoiceTrans.h"
-#include "qx/testing/ClientFixture.h"
+#include "RealInvoiceFixture.h"
 
 #include <memory>
 
-class OnlineFixture : public qx::testing::ClientFixture {
+class OnlineFixture : public realtest::RealIssueFixture {
 protected:
-    static QString taxpayer() { return QStringLiteral("33010001"); }
-
-    OnlineFixture()
-        : ClientFixture(qx::testing::ClientSetup()
-                            .withCertificates()
-                            .withTemplates()
-                            .withInvoiceDb(taxpayer())
-                            .at(QDateTime(QDate(2012, 5, 20), QTime(15, 30, 0)))) {}
+    static QString taxpayer() { return realtest::kTaxpayer; }
 
     void SetUp() override {
-        ClientFixture::SetUp();
-        sim = std::make_unique<qx::bureau::ExchangeSimulator>(bureau());
-        sim->start();
-        realty = std::make_unique<qx::bureau::RealtyExchange>(*sim);
-        qx::bureau::addRealtySampleData(*realty);
-        exec(con(), QStringLiteral("update C_SYSPARA set CST_VALUE=:V where CST_NAME='serveraddress'"),
-             {{QStringLiteral("V"), sim->url()}});
-        qx::common::BaseReport::SetKeyReader([] { return taxpayer(); });
-        // The real-estate dictionaries the screens name codes with (kept when seeded already).
+        RealIssueFixture::SetUp();
+        setNow(QDateTime(QDate(2012, 5, 20), QTime(15, 30, 0)));
+        // The dictionaries the queries name codes with (kept when seeded already).
         const QList<QVariantList> dict{{"dict_invoicetype", "0", "正常发票", 1}, {"dict_invoicetype", "1", "冲销发票", 2},
                                        {"dict_invoicetype", "2", "作废发票", 3}, {"dict_pricetype", "1", "1.首付款", 1},
-                                       {"dict_pricetype", "2", "2.按揭款", 2},   {"dict_pricetype", "5", "4.其他(违约金)", 5}};
+                                       {"dict_pricetype", "2", "2.按揭款", 2},   {"dict_pricetype", "5", "4.其他(违约金)", 5},
+                                       {"dict_realpaytype", "01", "现金", 1},   {"dict_areatype", "1", "建筑面积", 1}};
         for (const QVariantList &d : dict)
             exec(inv(),
                  QStringLiteral("insert into SYS_DICT_ENTRY (DICTTYPEID, DICTID, DICTNAME, STATUS, SORTNO) select :T, :I, "
                                 ":N, 1, :S where not exists (select 1 from SYS_DICT_ENTRY where DICTTYPEID=:T and DICTID=:I)"),
                  {{"T", d[0]}, {"I", d[1]}, {"N", d[2]}, {"S", d[3]}});
+        // The two real-estate operators the invoice query offers.
         insert(inv(), QStringLiteral("U_USER"), {"U_USERID", "U_USERNAME", "U_PASSWD", "U_USERTYPE", "U_USERSTATUS", "RTP_ID"},
                {{"B0001", "网络开票员", "", "2", "0", taxpayer()}, {"B0002", "第二开票员", "", "2", "0", taxpayer()}});
-        trans = std::make_unique<qx::common::TInvoiceTrans>(*dm);
-        trans->SetRTP_ID(taxpayer());
-        trans->SetRTP_NAME(QStringLiteral("示范房地产开发有限公司"));
-        trans->SetINVOICE_DOT(QStringLiteral("01"));
-        trans->SetINVOICE_DOTNAME(QStringLiteral("总部"));
-        user.SetUSERID(QStringLiteral("B0001"));
-        user.SetUSERNAME(QStringLiteral("网络开票员"));
-    }
-    void TearDown() override {
-        qx::common::BaseReport::SetKeyReader(nullptr);
-        trans.reset();
-        realty.reset();
-        sim.reset();
-        ClientFixture::TearDown();
     }
 
     // Issues invoices at the bureau directly (as an earlier session of the client did): `count`
@@ -74,11 +48,15 @@ protected:
         ASSERT_EQ(code, qx::common::ExchangeSuccess);
     }
 
-    static qx::common::TCN_UPINVOICEINFO invoiceRecord(int number, const QDateTime &date, const QString &user) {
+    // One sale invoice as the issue form sends it (a liquidated-damages one when `house` is empty).
+    static qx::common::TCN_UPINVOICEINFO invoiceRecord(int number, const QDateTime &date, const QString &user,
+                                                       const QString &code = QStringLiteral("233010000001"),
+                                                       const QString &house = QStringLiteral("FW0001"),
+                                                       const QString &priceType = QStringLiteral("1")) {
         qx::common::TCN_UPINVOICEINFO inv;
         inv.CUL_INVOICEDATE = date.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         inv.ZBI_INVOICECODE = QStringLiteral("P7111");
-        inv.ZIC_INVOICECODE = QStringLiteral("233010000001");
+        inv.ZIC_INVOICECODE = code;
         inv.CUL_STARTNUM = QStringLiteral("%1").arg(number, 8, 10, QLatin1Char('0'));
         inv.CUL_PAYNAME = QStringLiteral("张三");
         inv.CUL_PAYCODE = QStringLiteral("330100197001010011");
@@ -97,11 +75,11 @@ protected:
         item.CULS_FOOTSUMRMB = inv.CUL_SUMRMB;
         item.RRIR_NAME = QStringLiteral("滨江花园");
         item.RRIR_ID = QStringLiteral("XM0001");
-        item.RRIRH_HOUSEID = QStringLiteral("FW0001");
-        item.RRIRH_DOORID = QStringLiteral("1-101");
-        item.RRIRH_AREATYPE = QStringLiteral("1");
-        item.RRIRH_AREA = QStringLiteral("90.50");
-        item.RRIRH_PRICETYPE = QStringLiteral("1");
+        item.RRIRH_HOUSEID = house;
+        item.RRIRH_DOORID = house.isEmpty() ? QStringLiteral("违约金") : QStringLiteral("1-101");
+        item.RRIRH_AREATYPE = house.isEmpty() ? QString() : QStringLiteral("1");
+        item.RRIRH_AREA = house.isEmpty() ? QStringLiteral("0.00") : QStringLiteral("90.50");
+        item.RRIRH_PRICETYPE = priceType;
         item.RRIRH_CONTRACTNO = QStringLiteral("HT-%1").arg(number);
         item.RRIR_SUBID = QStringLiteral("330101");
         item.RRIR_SUBNAME = QStringLiteral("第一税务所");
@@ -114,9 +92,4 @@ protected:
     static void setExchange(const char *key, const QString &value) {
         qx::Settings::setOverride(QStringLiteral("Exchange"), QString::fromLatin1(key), value);
     }
-
-    std::unique_ptr<qx::bureau::ExchangeSimulator> sim;
-    std::unique_ptr<qx::bureau::RealtyExchange> realty;
-    std::unique_ptr<qx::common::TInvoiceTrans> trans;
-    qx::common::TUserRight user;
 };

@@ -11,9 +11,6 @@
 #include "qx/common/ExchangeRealty.h"
 #include "qx/realty/RealMakeOut.h"
 
-// The PDF417 reader the common library's tests read invoice codes with.
-#include "../../common/tests/test_2dcode_decode.h"
-
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
@@ -128,74 +125,7 @@ TEST(RealRemark, TellsTheHistoryAndWhenThePriceIsPaid) {
 
 // ---------------------------------------------------------------- issuing on line
 
-class RealIssue : public RealInvoiceFixture {
-protected:
-    void SetUp() override {
-        RealInvoiceFixture::SetUp();
-        if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty()) GTEST_SKIP() << "pdftoppm missing";
-        ASSERT_TRUE(pdfDir.isValid());
-        qputenv("QX_PRINT_PDF", QFile::encodeName(pdfDir.filePath(QStringLiteral("invoice.pdf"))));
-    }
-    void TearDown() override {
-        qunsetenv("QX_PRINT_PDF");
-        RealInvoiceFixture::TearDown();
-    }
-
-    template <class Form>
-    Form *open(RealMakeOutKind kind) {
-        QWidget *w = OpenRealMakeOut(kind, nullptr, trans.get(), &user, [](Tfm_PreMakeout &d) {
-            d.btnOk->click();
-            return d.result();
-        });
-        form.reset(dynamic_cast<Form *>(w));
-        EXPECT_NE(form.get(), nullptr) << dialogs.messages().join(QLatin1Char('|')).toStdString();
-        if (form) form->setAttribute(Qt::WA_DeleteOnClose, false);
-        return dynamic_cast<Form *>(form.get());
-    }
-    common::TCellPos &cells() { return *form->PosMap; }
-    // Types into a named cell and leaves it, as the operator does.
-    void type(const char *name, double value) {
-        int c = 0, r = 0, s = 0;
-        ASSERT_TRUE(cells().GetPos(QString::fromLatin1(name), c, r, s));
-        cells().SetCellDouble(QString::fromLatin1(name), value);
-        int approve = 1;
-        form->Cell_BBAllowMove(form->Cell_BB, c, r, c, r + 1, approve);
-        ASSERT_EQ(approve, 1) << dialogs.messages().join(QLatin1Char('|')).toStdString();
-    }
-    void choose(const char *name, const QString &value) {
-        int c = 0, r = 0, s = 0;
-        ASSERT_TRUE(cells().GetPos(QString::fromLatin1(name), c, r, s));
-        cells().SetCellString(QString::fromLatin1(name), value);
-        form->DropCellChange(c, r);
-    }
-    // Picks the house as the house picker hands it over, then fills a sale for `amount` yuan.
-    void fillSale(const QString &houseId, double amount) {
-        form->acceptPick(RealPick{project(), house(houseId)});
-        choose("PAYTYPENAME", QStringLiteral("银行按揭"));
-        choose("RRIRHPRICETYPENAME", QStringLiteral("1.首付款"));
-        cells().SetCellString(QStringLiteral("RRIRHCONTRACTNO"), QStringLiteral("HT-2012-001"));
-        type("CULSFOOTSUMRMB", amount);
-    }
-    QString houseRows() {
-        return scalar(QStringLiteral("select group_concat(CUL_STARTNUM||'/'||CUL_INVOICETYPE||'/'||cast(CUL_SUMRMB as text)||'/'||"
-                                     "CUL_INVOICESOURCE||'/'||SETTLEFLAG, ';') from R_REALREG_HOUSESSUB"))
-            .toString();
-    }
-    QString pdfPage() {
-        const QString pdf = pdfDir.filePath(QStringLiteral("invoice.pdf"));
-        const QString png = pdfDir.filePath(QStringLiteral("page"));
-        EXPECT_EQ(QProcess::execute(QStringLiteral("pdftoppm"),
-                                    {QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-png"),
-                                     QStringLiteral("-singlefile"), pdf, png}),
-                  0);
-        QDir().mkpath(qx::testing::distDir() + QStringLiteral("/../screenshots"));
-        QFile::copy(png + QStringLiteral(".png"), qx::testing::distDir() + QStringLiteral("/../screenshots/real_invoice_020.png"));
-        return png + QStringLiteral(".png");
-    }
-
-    QTemporaryDir pdfDir;
-    std::unique_ptr<Tfm_InvoiceMakeOut_Real> form;
-};
+class RealIssue : public RealIssueFixture {};
 
 TEST_F(RealIssue, PartialSaleThenTheRemainderSettleTheHouse) {
     auto *sale = open<Tfm_InvoiceMakeOut_RealNomal>(RealMakeOutKind::Sale);
@@ -272,8 +202,8 @@ TEST_F(RealIssue, LiquidatedDamagesBelongToNoHouse) {
     EXPECT_EQ(wyj->windowTitle(), QStringLiteral("销售不动产违约金发票开具"));
     EXPECT_EQ(cells().GetCellString(QStringLiteral("RRIRHPRICETYPENAME")), QStringLiteral("4.其他(违约金)"));
     EXPECT_EQ(cells().GetCellString(QStringLiteral("RRIRHPRICETYPE")), QStringLiteral("5"));
-    form->acceptPick(RealPick{project(), {}});
-    EXPECT_FALSE(form->HouseRec);
+    form->setPickedProject(project());
+    form->SetReturnData();
     EXPECT_EQ(cells().GetCellString(QStringLiteral("RRIRHDOORID")), QStringLiteral("违约金"));
 
     // The liquidated-damages check wants the payer's id.

@@ -36,22 +36,6 @@ protected:
 
 class ReverseLists : public OnlineFixture {
 protected:
-    void SetUp() override {
-        OnlineFixture::SetUp();
-        // The template file of "020" (kept when the seed has it).
-        exec(inv(), QStringLiteral("insert into ZN_PRINTTEMPLATE (ZPT_ID, ZPT_NAME, ZPT_CELLNAME) select '020', "
-                                   "'销售不动产发票', 'fp020.cll' where not exists (select 1 from ZN_PRINTTEMPLATE "
-                                   "where ZPT_ID='020')"));
-        const QString file = qx::programPath(QStringLiteral("cll/") +
-                                             scalar(inv(), QStringLiteral("select ZPT_CELLNAME from ZN_PRINTTEMPLATE "
-                                                                          "where ZPT_ID='020'")).toString());
-        if (!QFile::exists(file)) QFile::copy(qx::programPath(QStringLiteral("cll/D_ItemQuery_Real.cll")), file);
-        // A section in use, for the reversal's pre-check.
-        qx::common::TTInvoiceRec lot;
-        lot.ZIC_INVOICECODE = QStringLiteral("233010000001");
-        trans->CurInUseSellList.push_back(lot);
-    }
-
     template <class List>
     std::unique_ptr<Recording<List>> open() {
         std::unique_ptr<Recording<List>> l(new Recording<List>(nullptr, trans.get(), &user));
@@ -115,7 +99,7 @@ TEST_F(ReverseLists, RefusalsComeInTheirOrder) {
     EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("找不到该发票的模板类型！"));
     // A template number without a template file.
     list->tgBB->item(0, Tfm_InvoiceBaseQueryList::colModelType - 1)->setText(QStringLiteral("099"));
-    trans->CurInUseSellList.push_back({});
+    trans->PRefresh();
     list->btn_DOITClick();
     EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("现在尚不存在此类模板！请联系所在分局"));
     EXPECT_TRUE(list->opened.empty());

@@ -584,6 +584,12 @@ INSERT INTO SYS_DICT_ENTRY (DICTTYPEID, DICTID, DICTNAME, STATUS, SORTNO) VALUES
   ('dict_payertype', '01', '买方', 1, 1),
   ('dict_payertype', '02', '卖方', 1, 2);
 
+-- The kinds of an issued real-estate invoice as the on-line invoice query names them.
+INSERT INTO SYS_DICT_ENTRY (DICTTYPEID, DICTID, DICTNAME, STATUS, SORTNO) VALUES
+  ('dict_invoicetype', '0', '正常发票', 1, 1),
+  ('dict_invoicetype', '1', '冲销发票', 1, 2),
+  ('dict_invoicetype', '2', '作废发票', 1, 3);
+
 -- External invoice data records (one per future invoice) and their collected-on-behalf items;
 -- the settlement items are CN_INVOICEINFOMODEINFO_ITEM. IFUSED '0' open, '1' issued.
 CREATE TABLE CN_INVOICEINFOMODEINFO (

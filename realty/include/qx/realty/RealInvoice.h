@@ -105,6 +105,9 @@ public:
     // The local booking in one transaction; on failure it is kept in PendingBooking, 开票 is
     // disabled and 本地入账 offered. True when committed.
     virtual bool bookLocally(const TRealLocalBooking &booking);
+    // The house rows of the local booking, inside its transaction after the number left stock: the
+    // invoice on its house (nothing when it belongs to none). True when written.
+    virtual bool bookHouseRows(const TRealLocalBooking &booking);
     // Runs the pending local booking again (no message to the bureau). True when committed.
     bool RetryLocalBooking();
 
@@ -125,6 +128,10 @@ public:
     static bool readIssueAnswer(bool sent, const QString &code, const QString &message, const QString &error,
                                 const std::vector<const common::KPResult *> &rows, common::KPResult &row,
                                 const QString &refusal);
+    // Sends `record` with A101 and reads the first answer row into `row`: false after
+    // readIssueAnswer's message (`refusal` starts the refused-invoice texts); raises on an error
+    // on the way.
+    bool sendIssue(const common::TCN_UPINVOICEINFO &record, const QString &refusal, common::KPResult &row);
     // The sheet after the bureau's answer: amount, date and the 2-D code picture.
     void applyIssueAnswer(const common::KPResult &row, bool amountAsText = false);
 

@@ -11,6 +11,8 @@
 #include "qx/invoice/InvoiceList.h"
 
 #include <QString>
+#include <QWidget>
+#include <functional>
 #include <vector>
 
 class QLabel;
@@ -32,6 +34,29 @@ struct OnlinePaging {
     static int next(int page, int total);
     // The page a typed page number stands for: the total when it lies beyond it, 1 when not positive.
     static int typed(int page, int total);
+};
+
+// The page bar of the on-line screens: "首页", "上一页", the page number, "/", the page total, "页",
+// "下一页", "末页". Each button (and Enter in the page number) asks `onPage` for the page it stands for.
+class OnlinePageBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit OnlinePageBar(QWidget *parent);
+    QPushButton *btn_first = nullptr, *btn_Last = nullptr, *btn_Next = nullptr, *btn_End = nullptr;
+    QLineEdit *edt_CurNum = nullptr;
+    QLabel *lbTotal = nullptr;
+    std::function<void(int page)> onPage;
+
+    int currentPage() const;
+    int pageTotal() const;
+    // Enables the buttons the page shown allows: none back from page 1 (or 0), none on from the last.
+    void applyPage();
+    void disableAll();
+    void first();
+    void previous();
+    void next();
+    void last();
+    void typed(int key);
 };
 
 // ---------------------------------------------------------------- one exchange
@@ -103,7 +128,8 @@ public:
     // ---- buttons
     QPushButton *btn_DOIT = nullptr;             // "操作"; each list sets its caption
     QPushButton *btn_close = nullptr;            // "退出"
-    // ---- page bar
+    // ---- page bar (its controls under their names)
+    OnlinePageBar *pageBar = nullptr;
     QPushButton *btn_first = nullptr;            // "首页"
     QPushButton *btn_Last = nullptr;             // "上一页"
     QLineEdit *edt_CurNum = nullptr;             // the page number

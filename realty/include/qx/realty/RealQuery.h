@@ -85,6 +85,7 @@ public:
     QPushButton *btn_Export = nullptr;  // "导出EXCEL"
     QPushButton *btn_Print = nullptr;   // "打印"
     QPushButton *btn_Close = nullptr;   // "关闭"
+    OnlinePageBar *pageBar = nullptr;  // its controls under their names below
     QPushButton *btn_first = nullptr, *btn_Last = nullptr, *btn_Next = nullptr, *btn_End = nullptr;
     QLineEdit *edt_CurNum = nullptr;
     QLabel *lbTotal = nullptr;

@@ -313,8 +313,10 @@ struct RealtyExchange::State {
                             h->uninvoicePrice =
                                 (qx::Money::fromString(h->uninvoicePrice) + qx::Money::fromString(hi.sum)).toString(2);
                         }
-                // A voided reversal gives the invoices it reversed back.
+                // A voided reversal gives the invoices it reversed back; the bureau then holds the
+                // invoice as voided (type "2").
                 if (inv->field(QStringLiteral("culInvoicetype")) == QLatin1String("1")) markSources(*inv, false);
+                inv->fields[QStringLiteral("culInvoicetype")] = QStringLiteral("2");
             }
             out.records.push_back(rec({{QStringLiteral("oriTraNo"), get(f, "traNo")},
                                        {QStringLiteral("traNo"), QString::number(++serial)},
