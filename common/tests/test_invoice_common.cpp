@@ -210,6 +210,8 @@ TEST_F(InvoiceServices, LockDateQueriesBindTheirValues) {
 }
 
 TEST_F(InvoiceServices, DictionariesTemplatesAndClasses) {
+    // The fresh database carries the real-estate dictionaries: the test makes its own.
+    exec(QStringLiteral("delete from SYS_DICT_ENTRY where DICTTYPEID in ('dict_pricetype', 'dict_areatype')"));
     exec(QStringLiteral("insert into SYS_DICT_ENTRY (DICTTYPEID, DICTID, DICTNAME, SORTNO) values "
                         "('dict_pricetype', '1', '一次性付款', 1), ('dict_pricetype', '5', '其他', 5), "
                         "('dict_areatype', '5', '建筑面积', 1)"));

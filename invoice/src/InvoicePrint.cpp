@@ -63,9 +63,8 @@ void Tfm_InvoiceMakeOutParent::printSheetWithOffsets() {
     Cell_BB->PrintSheet(0, 0);
 }
 
-void Tfm_InvoiceMakeOutParent::PrintInvoice() {
-    if (isRollTemplate()) PrintInvoice_JSJD();
-    else PrintInvoice_Common();
+bool Tfm_InvoiceMakeOutParent::PrintInvoice() {
+    return isRollTemplate() ? PrintInvoice_JSJD() : PrintInvoice_Common();
 }
 
 bool Tfm_InvoiceMakeOutParent::PrintInvoice_Common() {

@@ -204,12 +204,9 @@ TEST_F(InvoiceNavTest, OtherItemsOpenTheirForms) {
         {&TFrm_InvoiceNav::issuedQueryClick, "TFrm_IssuedInvoice_Query"},
         {&TFrm_InvoiceNav::deductionQueryClick, "TFrm_DeductionInvoice_Query"},
         {&TFrm_InvoiceNav::usedQueryClick, "TFrm_UsedInvoice_Query"},
-        {&TFrm_InvoiceNav::realMakeOutClick, "Tfm_InvoiceMakeOut_RealNomal"},
-        {&TFrm_InvoiceNav::realChargeOffClick, "Tfm_RealQryListChargeOff"},
         {&TFrm_InvoiceNav::realDisableClick, "Tfm_RealQryListDisable"},
         {&TFrm_InvoiceNav::realReprintClick, "Tfm_RealQryListReprint"},
         {&TFrm_InvoiceNav::realStubClick, "Tfm_InvoiceStubRealNormal"},
-        {&TFrm_InvoiceNav::realPenaltyClick, "Tfm_InvoiceRealMakeOut_WYJ"},
         {&TFrm_InvoiceNav::buyerClick, "Tfm_RealRegMgr1"},
         {&TFrm_InvoiceNav::realIssuedQueryClick, "Tfm_InvoiceUseQry_real"},
         {&TFrm_InvoiceNav::realItemQueryClick, "Tfm_ItemQryReal"},
@@ -250,6 +247,15 @@ TEST_F(InvoiceNavTest, OtherItemsOpenTheirForms) {
         qx::main::Frm_Wizard_First_REALTYCOST->close();
         settle();
     }
+    // The real-estate issue forms and the reversal list run their own pre-check first: this
+    // taxpayer has no violation status from a synchronisation, so none opens.
+    for (auto handler : {&TFrm_InvoiceNav::realMakeOutClick, &TFrm_InvoiceNav::realPenaltyClick,
+                         &TFrm_InvoiceNav::realChargeOffClick}) {
+        dialogs.clear();
+        (panel->*handler)();
+        EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("该企业存在违法违章记录，不能开票"));
+    }
+    dialogs.clear();
     // The default templates and items are modal windows.
     const Case modal[] = {
         {&TFrm_InvoiceNav::setUsedCellClick, "qx::invoice::TFrm_SetUsedCell"},

@@ -170,7 +170,7 @@ TEST_F(NetSync, FreshFolderSyncThenLoginWithTheOperatorItBrought) {
     EXPECT_EQ(invScalar(QStringLiteral("select U_USERTYPE||U_USERSTATUS||RTP_ID from U_USER where U_USERID='B0001'")).toString(),
               QStringLiteral("20") + kTaxpayer);
     EXPECT_TRUE(qx::common::isOperatorPasswordHash(invScalar(QStringLiteral("select U_PASSWD from U_USER where U_USERID='B0001'")).toString()));
-    EXPECT_EQ(invScalar(QStringLiteral("select count(*) from U_RIGHT where U_USERID='B0001'")).toInt(), 2);
+    EXPECT_EQ(invScalar(QStringLiteral("select count(*) from U_RIGHT where U_USERID='B0001'")).toInt(), 3);
     EXPECT_EQ(invScalar(QStringLiteral("select INVOICE_DOT||'/'||CCLS_SUMTOTAL from CN_CONFIRMLIST")).toString(),
               QStringLiteral("01/10000000"));
     EXPECT_EQ(invScalar(QStringLiteral("select count(*) from CN_CONFIRMLISTSUB")).toInt(), 2);
@@ -302,14 +302,14 @@ TEST_F(NetSync, ASecondRunKeepsTheOperatorsColumns) {
     sim->setData(QStringLiteral("B118"),
                  {[] {
                      AnswerDocument d;
-                     for (const char *id : {"001", "002"})
+                     for (const char *id : {"020", "002"})
                          d.records.push_back(rec({{"CELLNO", id}, {"CELLNAME", "t"}, {"IFWB", "0"}, {"CELLTYPE", "0"},
                                                   {"CELLFILE", "t.cll"}, {"CELLPOSINFO", ""}}));
                      return d;
                  }()});
     ASSERT_TRUE(runSync()) << dialogs.messages().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(invScalar(QStringLiteral("select group_concat(ZPT_ID||':'||ZPT_LEFT||','||ZPT_TOP, ' ') from ZN_PRINTTEMPLATE")).toString(),
-              QStringLiteral("001:11,22 002:170,350"));
+              QStringLiteral("020:11,22 002:170,350"));
     EXPECT_EQ(invScalar(QStringLiteral("select IFdefault from CN_INVOICEWRITE")).toString(), QStringLiteral("1"));
     EXPECT_EQ(invScalar(QStringLiteral("select INVOICE_LIMMIT from CN_CONFIRMLIST")).toString(), QStringLiteral("2012-06-15"));
     EXPECT_EQ(invScalar(QStringLiteral("select CNI_USEFLAG from CN_INVOICECODETOCELL")).toString(), QStringLiteral("0"));

@@ -584,6 +584,12 @@ INSERT INTO SYS_DICT_ENTRY (DICTTYPEID, DICTID, DICTNAME, STATUS, SORTNO) VALUES
   ('dict_payertype', '01', '买方', 1, 1),
   ('dict_payertype', '02', '卖方', 1, 2);
 
+-- The kinds of an issued real-estate invoice as the on-line invoice query names them.
+INSERT INTO SYS_DICT_ENTRY (DICTTYPEID, DICTID, DICTNAME, STATUS, SORTNO) VALUES
+  ('dict_invoicetype', '0', '正常发票', 1, 1),
+  ('dict_invoicetype', '1', '冲销发票', 1, 2),
+  ('dict_invoicetype', '2', '作废发票', 1, 3);
+
 -- External invoice data records (one per future invoice) and their collected-on-behalf items;
 -- the settlement items are CN_INVOICEINFOMODEINFO_ITEM. IFUSED '0' open, '1' issued.
 CREATE TABLE CN_INVOICEINFOMODEINFO (
@@ -664,6 +670,21 @@ INSERT INTO ZN_PAYTYPE (PAYTYPEID, PAYTYPENAME) VALUES
 -- number, the date read from the index
 CREATE INDEX IX_CN_UPINVOICEINFO_DATE ON CN_UPINVOICEINFO (CUL_INVOICEDATE);
 CREATE INDEX IX_CN_UPINVOICEINFO_NUMBERDATE ON CN_UPINVOICEINFO (ZIC_INVOICECODE, CUL_STARTNUM, CUL_INVOICEDATE);
+
+-- Real-estate invoices: payment types, area types and price (payment) types of the sale and
+-- liquidated-damages invoices; price type "5" is the liquidated damages only.
+INSERT INTO SYS_DICT_ENTRY (DICTTYPEID, DICTID, DICTNAME, STATUS, SORTNO) VALUES
+  ('dict_realpaytype', '01', '现金', 1, 1),
+  ('dict_realpaytype', '02', '转账', 1, 2),
+  ('dict_realpaytype', '03', '支票', 1, 3),
+  ('dict_realpaytype', '04', '银行按揭', 1, 4),
+  ('dict_areatype', '1', '建筑面积', 1, 1),
+  ('dict_areatype', '2', '套内面积', 1, 2),
+  ('dict_pricetype', '1', '1.首付款', 1, 1),
+  ('dict_pricetype', '2', '2.按揭款', 1, 2),
+  ('dict_pricetype', '3', '3.一次性付清', 1, 3),
+  ('dict_pricetype', '4', '4.其他', 1, 4),
+  ('dict_pricetype', '5', '4.其他(违约金)', 1, 5);
 
 -- The schema revision (a database of an earlier revision is brought up to it when it is opened)
 PRAGMA user_version=1;

@@ -89,6 +89,7 @@ public:
     int OperationType = 0;      // 0 issue, 1 reversal, 2 void or change, 3 reprint view
     QDateTime SourceUnlockDate; // unlock date stamped on a stored invoice shown
     QString SourceStartNum;     // the invoice number shown
+    QString &CurrentNo = SourceStartNum;  // the number the print step's paper prompt shows
     int SaveMode = 0;           // 0 new invoice (number out of stock), 1 re-save of a stored invoice
     QString DimCodeText;        // the two-dimensional code text, saved as CUL_BANKCODE
     QString PrevCheckMessage;
@@ -154,8 +155,8 @@ public:
     // the form printer.
     static const QString &RollTemplateFile();  // "D_InvoiceMakeOut_RMB_JSJD.cll"
     bool isRollTemplate() const;
-    // PrintInvoice_JSJD for the roll template, PrintInvoice_Common otherwise.
-    virtual void PrintInvoice();
+    // PrintInvoice_JSJD for the roll template, PrintInvoice_Common otherwise: true when printed.
+    virtual bool PrintInvoice();
     // Form print after the paper prompt, with the template's print offsets: true when printed
     // ("打印成功！"); false when the prompt was cancelled or the printer failed
     // ("打印机未安装或打印错误！").
@@ -233,11 +234,11 @@ public:
     void Cell_BBAllowMove_022(QObject *s, int oc, int orow, int nc, int nr, int &approve);
 
     // ---- sheet events
-    void Cell_BBAllowMove(QObject *sender, int oldCol, int oldRow, int newCol, int newRow, int &approve);
+    virtual void Cell_BBAllowMove(QObject *sender, int oldCol, int oldRow, int newCol, int newRow, int &approve);
     void Cell_BBAllowSizeCol(QObject *sender, int col, int row, int &approve);
     void Cell_BBAllowInputFormula(QObject *sender, int col, int row, int &approve);
     void Cell_BBKeyDown2(QObject *sender, int col, int row, int sheet, int key, int shift, int &approve);
-    void Cell_BBEditFinish(QObject *sender, QString &text, int &approve);
+    virtual void Cell_BBEditFinish(QObject *sender, QString &text, int &approve);
     void Cell_BBDropCellSelected(QObject *sender, int col, int row);
 
     // Ends the edit in progress, recalculates and moves the cursor one row down (so that the
@@ -250,6 +251,11 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // The leaving checks of a number cell (decimals, size, sign rule) on the cell left: false, after
+    // the refusal, when the move is refused or (a date cell) nothing more is to be tested.
+    bool checkLeftNumber(int oldCol, int oldRow, int &approve);
+    // The leaving check's refusal: message (if any), cursor back, cell reset, approve 0.
+    void refuseMove(int col, int row, int &approve, const QString &message);
     // The member of the template number of the PcellInit family (without PcellInit_GLOB).
     void PcellInit_Template();
     // The paper prompt with SourceStartNum: true when the operator chose to print.
@@ -286,8 +292,7 @@ private:
     // A taxpayer id left at (col, row): a full-width text gives `fullWidth` (when not empty), a
     // non-empty text shorter than 15 characters `tooShort`; either empties the cell, approve 0.
     void checkLeftId(int col, int row, int &approve, const QString &fullWidth, const QString &tooShort);
-    // The leaving check's refusal: message (if any), cursor back, cell reset, approve 0.
-    void refuseMove(int col, int row, int &approve, const QString &message);
+
 };
 
 #undef QX_INVOICE_TEMPLATE_MEMBERS

@@ -324,6 +324,11 @@ void ExchangeSimulator::setFailure(const QString &code, const QString &message) 
     d_->failure = std::make_pair(code, message);
 }
 
+bool ExchangeSimulator::failing() const {
+    std::lock_guard lock(d_->mutex);
+    return d_->failure.has_value();
+}
+
 void ExchangeSimulator::clearFailure() {
     std::lock_guard lock(d_->mutex);
     d_->failure.reset();

@@ -1,6 +1,7 @@
 #include "qx/bureau/RealtyExchange.h"
 
 #include "qx/Gbk.h"
+#include "qx/Money.h"
 
 #include <pugixml.hpp>
 
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <set>
 
 namespace qx::bureau {
 namespace {
@@ -88,6 +90,20 @@ ExchangeAnswer answerOf(const QString &code, std::vector<AnswerDocument> docs) {
 }
 
 const QString kRefused = QStringLiteral("10000010");
+const QString kUnknownChannel = QStringLiteral("10000011");
+const QString kUnknownTaxpayer = QStringLiteral("10000012");
+
+// The two-dimensional code text the bureau gives an invoice: code, number, date, amount and the
+// receiver's and payer's ids, separated by "|".
+QString codeText(const std::map<QString, QString> &f, const QString &date) {
+    auto v = [&](const char *name) {
+        const auto it = f.find(QString::fromLatin1(name));
+        return it == f.end() ? QString() : it->second;
+    };
+    return QStringList{v("zicInvoicecode"), v("culStartnum"), compactDate(date).left(8), v("culSumrmb"),
+                       v("culRecvcode"), v("culPaycode")}
+        .join(QLatin1Char('|'));
+}
 
 }  // namespace
 
@@ -104,6 +120,36 @@ struct RealtyExchange::State {
     std::vector<RealtyIssuedInvoice> issued;
     std::vector<RealtyOldInvoice> oldInvoices;
     int serial = 0;
+    // The channel identity the bureau gave the client, and taxpayers it knows besides the
+    // developers of its projects.
+    QString channelId = QStringLiteral("bbscvs84"), channelPassword = QStringLiteral("vgnrkhpm");
+    std::set<QString> taxpayers;
+
+    bool knowsTaxpayer(const QString &id) const {
+        if (taxpayers.count(id)) return true;
+        return std::any_of(projects.begin(), projects.end(), [&](const RealtyProject &p) { return p.rtpId == id; });
+    }
+    // A request from a channel or for a taxpayer the bureau does not know is refused as a whole:
+    // the answer's return state carries the reason and no record is read or written.
+    std::optional<ExchangeAnswer> refuseUnknown(const ExchangeRequest &req, const QString &answerCode) const {
+        QString code, message;
+        if (req.channelId != channelId || req.password != channelPassword) {
+            code = kUnknownChannel;
+            message = QStringLiteral("接入渠道身份验证失败");
+        } else if (!knowsTaxpayer(headOf(req, "RtpId"))) {
+            code = kUnknownTaxpayer;
+            message = QStringLiteral("纳税人") + headOf(req, "RtpId") + QStringLiteral("不存在");
+        } else {
+            return std::nullopt;
+        }
+        AnswerDocument doc;
+        doc.returnCode = code;
+        doc.remark = message;
+        ExchangeAnswer a = answerOf(answerCode, {doc});
+        a.returnCode = code;
+        a.returnMessage = message;
+        return a;
+    }
 
     const RealtyOldInvoice *oldInvoice(const QString &code, const QString &number) const {
         for (const RealtyOldInvoice &o : oldInvoices)
@@ -126,12 +172,84 @@ struct RealtyExchange::State {
         return std::any_of(projects.begin(), projects.end(), [&](const RealtyProject &p) { return p.id == id; });
     }
 
+    // ---- On-line invoices against their houses, reversals and voids of reversals.
+    // An invoice issued on line is booked against the house of its first item with source "2";
+    // a reversal marks each invoice it reverses as reversed (house invoice type "3").
+    // The house's amount not yet invoiced goes down by the invoice (a reversal's negative amount
+    // brings it back); an invoice that leaves nothing to invoice settles the house: answers the
+    // settle flag.
+    QString bookOnline(RealtyIssuedInvoice &inv) {
+        const QString houseId = get(inv.items.front(), "rrirhhouseid");
+        QString settle = QStringLiteral("0");
+        if (RealtyHouse *h = house(houseId)) {
+            const qx::Money left = qx::Money::fromString(h->uninvoicePrice) -
+                                   qx::Money::fromString(inv.field(QStringLiteral("culSumrmb")));
+            h->uninvoicePrice = left.toString(2);
+            if (left.units == 0) settle = QStringLiteral("1");
+            h->invoices.push_back({inv.field(QStringLiteral("zicInvoicecode")), inv.field(QStringLiteral("culStartnum")),
+                                   inv.field(QStringLiteral("culInvoicetype")), inv.field(QStringLiteral("culSumrmb")),
+                                   QStringLiteral("2"), compactDate(inv.field(QStringLiteral("culInvoicedate"))).left(8),
+                                   settle});
+        }
+        if (inv.field(QStringLiteral("culInvoicetype")) == QLatin1String("1")) markSources(inv, true);
+        return settle;
+    }
+    // Sets the invoices a reversal names as reversed, or (its void) valid again.
+    void markSources(const RealtyIssuedInvoice &reversal, bool reversed) {
+        for (const Fields &s : reversal.sources) {
+            const QString code = get(s, "culsourinvoicecode"), number = get(s, "culsourstartnum");
+            if (RealtyIssuedInvoice *src = invoice(code, number)) src->reversed = reversed;
+            for (RealtyHouse &h : houses)
+                for (RealtyHouseInvoice &hi : h.invoices)
+                    if (hi.invoiceCode == code && hi.number == number)
+                        hi.invoiceType = reversed ? QStringLiteral("3") : QStringLiteral("0");
+        }
+    }
+    // A row refusal switched on for a message code: its result code and remark.
+    std::map<QString, std::pair<QString, QString>> rowRefusals;
+    bool refusedRow(const char *code, QString &result, QString &remark) const {
+        const auto it = rowRefusals.find(qs(code));
+        if (it == rowRefusals.end()) return false;
+        result = it->second.first;
+        remark = it->second.second;
+        return true;
+    }
+    // Which invoices a list of query kind `kind` offers: the reversal list valid invoices that are
+    // no reversal and not reversed, the void list those not voided nor reversed, the reprint list
+    // those not voided, the invoice query every one.
+    static bool offered(const QString &kind, const RealtyIssuedInvoice &inv) {
+        if (kind == QLatin1String("1"))
+            return !inv.voided && !inv.reversed && inv.field(QStringLiteral("culInvoicetype")) != QLatin1String("1");
+        if (kind == QLatin1String("2")) return !inv.voided && !inv.reversed;
+        if (kind == QLatin1String("3")) return !inv.voided;
+        return true;
+    }
+    // The amount comparison of the invoice query: "1" below, "2" equal to, "3" above the amount
+    // (compared in hundredths); no comparison or no amount matches every invoice.
+    static bool amountMatches(const QString &compare, const QString &amount, const QString &sum) {
+        bool ok = false;
+        const double limit = amount.toDouble(&ok);
+        if (compare.isEmpty() || !ok) return true;
+        const qint64 a = qRound64(sum.toDouble() * 100), b = qRound64(limit * 100);
+        if (compare == QLatin1String("1")) return a < b;
+        if (compare == QLatin1String("2")) return a == b;
+        if (compare == QLatin1String("3")) return a > b;
+        return true;
+    }
+    // A date bound of a query in either form ("yyyy-mm-dd hh:mm:ss.0 CST" or "YYYYMMDD[HHMMSS]")
+    // as 14 digits; a bound without a time covers its whole day.
+    static QString dateBound(const QString &text, bool upper) {
+        const QString digits = compactDate(text.trimmed());
+        return digits.size() >= 14 ? digits.left(14) : digits + (upper ? QStringLiteral("235959") : QStringLiteral("000000"));
+    }
+
     // ---- A101: every invoice is recorded unless its code and number were issued before.
-    ExchangeAnswer issue(const ExchangeRequest &req) {
+    ExchangeAnswer issue(const ExchangeRequest &req, bool refused = false) {
         pugi::xml_document doc;
         AnswerDocument out;
+        std::lock_guard lock(mutex);
+        if (auto unknown = refuseUnknown(req, QStringLiteral("B101"))) return *unknown;
         if (parseDocument(req, doc)) {
-            std::lock_guard lock(mutex);
             for (pugi::xml_node info = doc.child("CFX").child("MSG").child("TaxInfo"); info;
                  info = info.next_sibling("TaxInfo")) {
                 RealtyIssuedInvoice inv;
@@ -144,44 +262,44 @@ struct RealtyExchange::State {
                 const QString number = inv.field(QStringLiteral("culStartnum"));
                 const bool again = invoice(code, number) != nullptr;
                 const bool noItems = inv.items.empty();
-                const QString result = again || noItems ? kRefused : SuccessCode;
-                const QString remark = again ? QStringLiteral("该发票已开具") : noItems ? QStringLiteral("发票没有明细") : QString();
+                QString result = again || noItems ? kRefused : SuccessCode;
+                QString remark = again ? QStringLiteral("该发票已开具") : noItems ? QStringLiteral("发票没有明细") : QString();
+                refusedRow("A101", result, remark);
                 const QString bureauNo = QString::number(++serial);
-                if (result == SuccessCode) {
-                    // The invoice is booked against the house of its first item.
-                    const QString houseId = get(inv.items.front(), "rrirhhouseid");
-                    if (RealtyHouse *h = house(houseId))
-                        h->invoices.push_back({code, number, inv.field(QStringLiteral("culInvoicetype")),
-                                               inv.field(QStringLiteral("culSumrmb")), QStringLiteral("0"),
-                                               compactDate(inv.field(QStringLiteral("culInvoicedate"))).left(8),
-                                               QStringLiteral("0")});
-                    issued.push_back(inv);
-                }
                 QString date = inv.field(QStringLiteral("culInvoicedate"));
                 date.chop(date.endsWith(QLatin1String(".0 CST")) ? 6 : 0);
+                QString settle = QStringLiteral("0"), bankCode;
+                if (result == SuccessCode && !refused) {
+                    settle = bookOnline(inv);
+                    bankCode = codeText(inv.fields, date);
+                    inv.fields[QStringLiteral("culBankcode")] = bankCode;
+                    issued.push_back(inv);
+                }
                 out.records.push_back(rec({{QStringLiteral("oriTraNo"), inv.field(QStringLiteral("traNo"))},
                                            {QStringLiteral("traNo"), bureauNo},
                                            {QStringLiteral("zicInvoicecode"), code},
                                            {QStringLiteral("culStartnum"), number},
                                            {QStringLiteral("culSumrmb"), inv.field(QStringLiteral("culSumrmb"))},
                                            {QStringLiteral("culInvoicedate"), date},
-                                           {QStringLiteral("culBankcode"), inv.field(QStringLiteral("culBankcode"))},
+                                           {QStringLiteral("culBankcode"), bankCode},
                                            {QStringLiteral("result"), result},
                                            {QStringLiteral("remark"), remark},
-                                           {QStringLiteral("settleflag"), QStringLiteral("0")}}));
+                                           {QStringLiteral("settleflag"), settle}}));
             }
         }
         return answerOf(QStringLiteral("B101"), {out});
     }
 
     // ---- A102: a known invoice that is not voided yet is voided.
-    ExchangeAnswer voidInvoices(const ExchangeRequest &req) {
+    ExchangeAnswer voidInvoices(const ExchangeRequest &req, bool refused = false) {
         AnswerDocument out;
         std::lock_guard lock(mutex);
+        if (auto unknown = refuseUnknown(req, QStringLiteral("B102"))) return *unknown;
         for (const Fields &f : req.taxInfos) {
             RealtyIssuedInvoice *inv = invoice(get(f, "zicInvoicecode"), get(f, "culStartnum"));
             QString result = SuccessCode, remark;
-            if (!inv) {
+            if (refusedRow("A102", result, remark) || refused) {
+            } else if (!inv) {
                 result = kRefused;
                 remark = QStringLiteral("发票不存在");
             } else if (inv->voided) {
@@ -195,8 +313,17 @@ struct RealtyExchange::State {
                 inv->fields[QStringLiteral("culBlankoutusername")] = get(f, "culBlankoutusername");
                 if (RealtyHouse *h = house(get(f, "rrirhhouseid")))
                     for (RealtyHouseInvoice &hi : h->invoices)
-                        if (hi.invoiceCode == get(f, "zicInvoicecode") && hi.number == get(f, "culStartnum"))
+                        if (hi.invoiceCode == get(f, "zicInvoicecode") && hi.number == get(f, "culStartnum") &&
+                            hi.invoiceType != QLatin1String("2")) {
                             hi.invoiceType = QStringLiteral("2");
+                            // A voided invoice no longer counts against the house's price.
+                            h->uninvoicePrice =
+                                (qx::Money::fromString(h->uninvoicePrice) + qx::Money::fromString(hi.sum)).toString(2);
+                        }
+                // A voided reversal gives the invoices it reversed back; the bureau then holds the
+                // invoice as voided (type "2").
+                if (inv->field(QStringLiteral("culInvoicetype")) == QLatin1String("1")) markSources(*inv, false);
+                inv->fields[QStringLiteral("culInvoicetype")] = QStringLiteral("2");
             }
             out.records.push_back(rec({{QStringLiteral("oriTraNo"), get(f, "traNo")},
                                        {QStringLiteral("traNo"), QString::number(++serial)},
@@ -480,8 +607,7 @@ struct RealtyExchange::State {
         const QString kind = q("queryType");
         std::vector<const RealtyIssuedInvoice *> hits;
         for (const RealtyIssuedInvoice &inv : issued) {
-            // The reversal, void and reprint lists offer only invoices still valid.
-            if (kind != QLatin1String("4") && inv.voided) continue;
+            if (!offered(kind, inv)) continue;
             if (!q("zicInvoicecode").isEmpty() && inv.field(QStringLiteral("zicInvoicecode")) != q("zicInvoicecode")) continue;
             const qint64 number = inv.field(QStringLiteral("culStartnum")).toLongLong();
             if (!q("culStartnumQ").isEmpty() && number < q("culStartnumQ").toLongLong()) continue;
@@ -489,12 +615,18 @@ struct RealtyExchange::State {
             if (!q("culInvoiceuser").isEmpty() && inv.field(QStringLiteral("culInvoiceuser")) != q("culInvoiceuser")) continue;
             if (!q("culInvoicetype").isEmpty() && inv.field(QStringLiteral("culInvoicetype")) != q("culInvoicetype")) continue;
             const QString date = compactDate(inv.field(QStringLiteral("culInvoicedate")));
-            if (!q("culInvoicedateQ").isEmpty() && date < compactDate(q("culInvoicedateQ"))) continue;
-            if (!q("culInvoicedateZ").isEmpty() && date > compactDate(q("culInvoicedateZ"))) continue;
+            if (!q("culInvoicedateQ").isEmpty() && date < dateBound(q("culInvoicedateQ"), false)) continue;
+            if (!q("culInvoicedateZ").isEmpty() && date > dateBound(q("culInvoicedateZ"), true)) continue;
             const Fields &first = inv.items.front();
             if (!q("rrirId").isEmpty() && get(first, "rririd") != q("rrirId")) continue;
             if (!q("rrirhDoorid").isEmpty() && get(first, "rrirhdoorid") != q("rrirhDoorid")) continue;
             if (!q("rrirhContractno").isEmpty() && get(first, "rrirhcontractno") != q("rrirhContractno")) continue;
+            if (!q("rrirhLicenseno").isEmpty()) {
+                const RealtyHouse *h = house(get(first, "rrirhhouseid"));
+                if (!h || h->licenseNo != q("rrirhLicenseno")) continue;
+            }
+            if (!amountMatches(q("culSumrmbCompareType"), q("culSumrmb"), inv.field(QStringLiteral("culSumrmb"))))
+                continue;
             hits.push_back(&inv);
         }
         for (const RealtyIssuedInvoice *inv : page(hits, req, out)) {
@@ -530,8 +662,11 @@ struct RealtyExchange::State {
 
 RealtyExchange::RealtyExchange(ExchangeSimulator &sim) : state_(std::make_shared<State>()) {
     const std::shared_ptr<State> s = state_;
-    sim.setHandler(QStringLiteral("A101"), [s](const ExchangeRequest &r) { return s->issue(r); });
-    sim.setHandler(QStringLiteral("A102"), [s](const ExchangeRequest &r) { return s->voidInvoices(r); });
+    // A message the bureau refuses as a whole issues and voids nothing.
+    ExchangeSimulator *bureau = &sim;
+    sim.setHandler(QStringLiteral("A101"), [s, bureau](const ExchangeRequest &r) { return s->issue(r, bureau->failing()); });
+    sim.setHandler(QStringLiteral("A102"),
+                   [s, bureau](const ExchangeRequest &r) { return s->voidInvoices(r, bureau->failing()); });
     sim.setHandler(QStringLiteral("A104"), [s](const ExchangeRequest &r) { return s->buyers(r); });
     sim.setHandler(QStringLiteral("A105"), [s](const ExchangeRequest &r) { return s->registerOldInvoice(r); });
     sim.setHandler(QStringLiteral("A107"), [s](const ExchangeRequest &r) { return s->declareCost(r); });
@@ -562,6 +697,25 @@ void RealtyExchange::addCost(const RealtyCost &cost) {
 void RealtyExchange::addOldInvoice(const RealtyOldInvoice &invoice) {
     std::lock_guard lock(state_->mutex);
     state_->oldInvoices.push_back(invoice);
+}
+
+void RealtyExchange::setChannel(const QString &channelId, const QString &password) {
+    std::lock_guard lock(state_->mutex);
+    state_->channelId = channelId;
+    state_->channelPassword = password;
+}
+
+void RealtyExchange::addTaxpayer(const QString &taxpayerId) {
+    std::lock_guard lock(state_->mutex);
+    state_->taxpayers.insert(taxpayerId);
+}
+
+void RealtyExchange::refuseRows(const QString &messageCode, const QString &result, const QString &remark) {
+    std::lock_guard lock(state_->mutex);
+    if (result.isEmpty())
+        state_->rowRefusals.erase(messageCode);
+    else
+        state_->rowRefusals[messageCode] = {result, remark};
 }
 
 void RealtyExchange::clear() {
@@ -755,7 +909,7 @@ void addNetSyncSampleData(ExchangeSimulator &sim) {
     sim.setData(QStringLiteral("B111"),
                 docs({rec({{"MID", "B0001"}, {"RTPID", rtp}, {"MTYPE", "0"}, {"MNAME", "网络开票员"}, {"MTEL", ""},
                            {"MMOBILE", "13800000000"}, {"MEMAIL", ""}, {"MPWD", "123456"}, {"USERID", "B0001"}},
-                          {sub({{"rightCode", "501"}}), sub({{"rightCode", "508"}})})}));
+                          {sub({{"rightCode", "501"}}), sub({{"rightCode", "506"}}), sub({{"rightCode", "508"}})})}));
     sim.setData(QStringLiteral("B112"),
                 docs({rec({{"RTPID", rtp}, {"RTPNAME", "示范房地产开发有限公司"}, {"RTPIDENTIFYID", "330100000000001"},
                            {"CIDCODE", "01"}, {"CIDNAME", "总部"}, {"BTOID", "3301"}, {"BTONAME", "第一税务所"},
@@ -775,10 +929,11 @@ void addNetSyncSampleData(ExchangeSimulator &sim) {
                            {"useFlag", "1"}})}));
     sim.setData(QStringLiteral("B115"), docs({rec({{"TTCODE", "01"}, {"TTNAME", "房地产业"}})}));
     sim.setData(QStringLiteral("B116"), docs({rec({{"ITCODE", "0101"}, {"ITNAME", "销售不动产"}})}));
-    sim.setData(QStringLiteral("B117"), docs({rec({{"INVOICENO", "P7111"}, {"CELLNO", "001"}})}));
+    // The real-estate kind prints on template "020", the on-line sale invoice.
+    sim.setData(QStringLiteral("B117"), docs({rec({{"INVOICENO", "P7111"}, {"CELLNO", "020"}})}));
     sim.setData(QStringLiteral("B118"),
-                docs({rec({{"CELLNO", "001"}, {"CELLNAME", "不动产销售发票"}, {"IFWB", "0"}, {"CELLTYPE", "0"},
-                           {"CELLFILE", "P7111.cll"}, {"CELLPOSINFO", ""}})}));
+                docs({rec({{"CELLNO", "020"}, {"CELLNAME", "销售不动产发票"}, {"IFWB", "0"}, {"CELLTYPE", "0"},
+                           {"CELLFILE", "fp020.cll"}, {"CELLPOSINFO", ""}})}));
     sim.setData(QStringLiteral("B119"), docs({rec({{"btiId", "0601"}, {"ttCode", "01"}, {"itCode", "0101"},
                                                    {"ztCode", "06"}, {"itIfSeatrns", "0"}})}));
     sim.setData(QStringLiteral("B120"), docs({rec({{"peccStatus", "0"}})}));

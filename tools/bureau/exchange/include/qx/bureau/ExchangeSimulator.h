@@ -115,6 +115,9 @@ public:
     // Every answer carries this code and message (returnState and HEAD Return/Remark).
     void setFailure(const QString &code, const QString &message);
     void clearFailure();
+    // Whether a failure is configured: handlers that keep state record nothing then, as the
+    // bureau records nothing of a message it refuses.
+    bool failing() const;
     void setFault(Fault fault);
     // Size of the member of the ZipBomb fault (zero bytes, deflated).
     void setBombBytes(qint64 bytes);

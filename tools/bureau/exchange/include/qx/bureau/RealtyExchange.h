@@ -3,10 +3,14 @@
 // and the invoices of each house, the real-estate invoices issued on line, and the development
 // cost declarations. Installing it adds the handlers of the real-estate messages to a simulator:
 //
-//   A101 issue (records each invoice, refuses a code and number issued before), A102 void,
+//   A101 issue (records each invoice, refuses a code and number issued before, books it against
+//   the house of its first item with source "2", answers the 2-D code text and the settle flag,
+//   a reversal marks the invoices it reverses), A102 void (a voided reversal gives its invoices
+//   back); both refuse a channel or a taxpayer the bureau does not know,
 //   A104 buyer data, A105 old-system invoices of a house, A107 cost declaration, A130 projects
-//   (paged), A131 a project's houses, A132 issued invoices (paged), A134 project information
-//   (paged), A137 a project's cost declarations.
+//   (paged), A131 a project's houses, A132 issued invoices (filtered and paged; each list kind
+//   offers the invoices it may act on; dates in either form), A134 project information (paged),
+//   A137 a project's cost declarations.
 //
 // The register lives as long as any handler does, so it may go before the simulator stops.
 #include "qx/bureau/ExchangeSimulator.h"
@@ -60,6 +64,7 @@ struct RealtyIssuedInvoice {
     std::map<QString, QString> fields;
     std::vector<std::map<QString, QString>> items, sources;
     bool voided = false;
+    bool reversed = false;  // a later reversal names it
     QString field(const QString &name) const;
 };
 
@@ -73,7 +78,15 @@ public:
     void addHouse(const RealtyHouse &house);
     void addCost(const RealtyCost &cost);
     void addOldInvoice(const RealtyOldInvoice &invoice);
+    // The channel identity the client must present (QxClient.ini's development values by default)
+    // and a taxpayer known besides the developers of the projects. A101 and A102 from another
+    // channel or for another taxpayer are refused in the answer's return state.
+    void setChannel(const QString &channelId, const QString &password);
+    void addTaxpayer(const QString &taxpayerId);
     void clear();
+    // From now on every invoice row of `messageCode` ("A101" or "A102") is refused with this result
+    // code and remark (the message itself succeeds); an empty result code switches it off.
+    void refuseRows(const QString &messageCode, const QString &result, const QString &remark);
 
     std::vector<RealtyIssuedInvoice> issuedInvoices() const;
     std::vector<RealtyHouse> houses(const QString &projectId) const;

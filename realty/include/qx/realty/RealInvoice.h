@@ -1,0 +1,152 @@
+#pragma once
+// The common base of every form that shows one real-estate sales invoice ("销售不动产发票") on the
+// print template "020": the sale and liquidated-damages invoices, the reversal, void and reprint
+// forms and the stub re-entry form derive from it.
+//
+// It replaces the issue-form base's local save by an on-line issue: the invoice is first issued at
+// the bureau with message A101, and only after the bureau's "90000000" for the message and for the
+// invoice row are the number taken out of the local stock book and the invoice recorded against
+// its house, in one transaction on the invoice database. No CN_UPINVOICEINFO row is written; the
+// house's invoice list R_REALREG_HOUSESSUB is the only local record.
+//
+// The sheet is addressed by the data names of the position map cellpos/<template>.xml (PosMap).
+//
+// What a subclass overrides: PcellInit (after calling this one), clearCell, CreatePrec (the A101
+// record), SaveInvoice (the exchange; bookLocally is the local step after the bureau's success),
+// CheckCell, btnSaveClick, Cell_BBAllowMove, DropCellChange and SetReturnData (fill the sheet
+// from the picked house and project).
+//
+// Pickers hand the form value copies (setPickedHouse, setPickedProject): the form never keeps a
+// pointer into a picker, which frees itself after the pick.
+#include "qx/common/InvoiceRecords.h"
+#include "qx/invoice/InvoiceMakeOutParent.h"
+#include "qx/realty/RealProjectPick.h"
+
+#include <QString>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QPushButton;
+
+namespace qx::common {
+class TCellPos;
+class TInvoiceTrans;
+class TUserRight;
+struct KPResult;
+}  // namespace qx::common
+
+namespace qx::realty {
+
+// The local booking of an invoice the bureau has issued: the number out of stock and, for an
+// invoice of a house, the house's invoice row. Kept when it fails, so that it can be retried
+// without issuing again.
+struct TRealLocalBooking {
+    QString KindCode, InvoiceCode, Number;
+    bool WithHouse = true;  // false for a liquidated-damages invoice (it belongs to no house)
+    QString HouseId, InvoiceType = QStringLiteral("0"), Amount, Source = QStringLiteral("2"), InvoiceDate,
+                     SettleFlag;
+};
+
+class Tfm_InvoiceMakeOut_Real : public invoice::Tfm_InvoiceMakeOutParent {
+    Q_OBJECT
+public:
+    Tfm_InvoiceMakeOut_Real(QWidget *owner, common::TInvoiceTrans *invoiceTrans, common::TUserRight *userRight);
+    ~Tfm_InvoiceMakeOut_Real() override;
+
+    // ---- state
+    int InvoiceType = 0;                       // 0 issue, 1 reversal; sent as culInvoicetype
+    std::unique_ptr<common::TCellPos> PosMap;  // named cells of Cell_BB
+    // The issued invoices a list handed over (reversal: those to reverse; void, reprint: one), as
+    // copies.
+    std::vector<common::TCN_UPINVOICEINFO> SourceInvoices;
+    std::optional<common::Rec_R_REALREG_HOUSES> HouseRec;  // the picked house, or none
+    std::optional<common::Rec_R_REALREG> ProjectRec;       // the picked project, or none
+    // A booking the bureau's success left undone locally (see RetryLocalBooking).
+    std::optional<TRealLocalBooking> PendingBooking;
+    // Set when PRefresh could not prepare a next number: 开票 stays disabled.
+    bool RefreshFailed = false;
+    // Whether an issued invoice is recorded against the house of the sheet (false for the
+    // liquidated-damages invoice, which belongs to no house and keeps the bureau's amount as text).
+    bool BooksHouse = true;
+
+    // "本地入账": shown only while a local booking is pending.
+    QPushButton *btnRetryLocal = nullptr;
+
+    // ---- the pickers' hand-over (value copies), then SetReturnData
+    void setPickedHouse(const common::Rec_R_REALREG_HOUSES &house);
+    void setPickedProject(const common::Rec_R_REALREG &project);
+    // Fills the sheet from HouseRec and ProjectRec; the base does nothing.
+    virtual void SetReturnData();
+    // A picker's receiver: keeps copies of the project and (when one was picked) the house, then
+    // SetReturnData.
+    void acceptPick(const RealPick &pick);
+
+    // The pre-check of real-estate invoices (also the navigation's and the reversal list's entry
+    // test): false with the reason in `message`.
+    static bool prevCheck(common::TInvoiceTrans *trans, QString &message);
+
+    void PsetFormInit() override;
+    void PcellInit() override;
+    void PSetValue(common::TCN_UPINVOICEINFO *info, common::TCN_UPINVOICEINFO_ITEM *item,
+                   common::TCN_UPINVOICEINFO_REPITEM *repItem) override;
+    void clearCell() override;
+    void SetCellLimitForText() override;
+    void DropCellChange(int col, int row) override;
+
+    // The A101 record of the sheet.
+    virtual common::TCN_UPINVOICEINFO CreatePrec();
+    // The house's valid invoices, in stored order (what was read before a database error).
+    virtual std::vector<common::Rec_R_REALREG_HOUSESSUB> GetHistoryCodeList(const QString &houseId);
+    // The on-line issue: A101, then the local booking. True when both succeeded.
+    bool SaveInvoice() override;
+    // One number out of the stock book (messages of the stock results); true when taken out.
+    bool InvoiceOutStore(const QString &kindCode, const QString &invoiceCode, const QString &number);
+    // The local booking in one transaction; on failure it is kept in PendingBooking, 开票 is
+    // disabled and 本地入账 offered. True when committed.
+    virtual bool bookLocally(const TRealLocalBooking &booking);
+    // The house rows of the local booking, inside its transaction after the number left stock: the
+    // invoice on its house (nothing when it belongs to none). True when written.
+    virtual bool bookHouseRows(const TRealLocalBooking &booking);
+    // Runs the pending local booking again (no message to the bureau). True when committed.
+    bool RetryLocalBooking();
+
+    // Ends the cell edit, recalculates and moves one row down.
+    void beforeSave();
+    // Reloads the context, empties the sheet and prepares the next number, or shows why not and
+    // disables 开票.
+    void PRefresh();
+
+    void Cell_BBAllowMove(QObject *sender, int oldCol, int oldRow, int newCol, int newRow, int &approve) override;
+    void Cell_BBEditFinish(QObject *sender, QString &text, int &approve) override;
+    void btnSaveClick() override;
+    void btnCloseClick();
+
+    // Shared pieces of the subclasses' exchanges.
+    // The reply of a bureau answer: false after the Part's message for a failed send, a refused
+    // message, an empty result list or a refused invoice; true with the first row otherwise.
+    static bool readIssueAnswer(bool sent, const QString &code, const QString &message, const QString &error,
+                                const std::vector<const common::KPResult *> &rows, common::KPResult &row,
+                                const QString &refusal);
+    // Sends `record` with A101 and reads the first answer row into `row`: false after
+    // readIssueAnswer's message (`refusal` starts the refused-invoice texts); raises on an error
+    // on the way.
+    bool sendIssue(const common::TCN_UPINVOICEINFO &record, const QString &refusal, common::KPResult &row);
+    // The sheet after the bureau's answer: amount, date and the 2-D code picture.
+    void applyIssueAnswer(const common::KPResult &row, bool amountAsText = false);
+
+protected:
+    // The invoice amount of the sheet as text, "0.00" when blank.
+    QString amountText(const QString &name) const;
+    // Whether the named cell is the one at (col, row).
+    bool isNamed(const QString &name, int col, int row) const;
+    // Shows or hides 本地入账 and enables 开票 by the state.
+    void updateButtons();
+};
+
+// Two decimals of a money text or number, as the remark and the messages write amounts.
+QString realMoneyText(qint64 units);
+// A money text in whole 1/10000 yuan (rounded); 0 for a blank or unreadable text.
+qint64 realMoneyUnits(const QString &text);
+
+}  // namespace qx::realty

@@ -1,0 +1,466 @@
+#include "qx/realty/RealInvoice.h"
+
+#include "qx/cellview/TCell.h"
+#include "qx/common/CellPos.h"
+#include "qx/common/ExchangeMessages.h"
+#include "qx/common/ExchangeRealty.h"
+#include "qx/common/InvoiceAccount.h"
+#include "qx/common/InvoiceCommon.h"
+#include "qx/common/InvoiceTrans.h"
+#include "qx/db/Db.h"
+#include "qx/ui/Dialogs.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+
+namespace qx::realty {
+
+using common::TInvoiceCommonClass;
+
+namespace {
+
+const QString kSystemInfo = QStringLiteral("系统信息");
+
+void warn(const QString &text) { ui::dialogs().warn(text, kSystemInfo); }
+
+// The names cleared to empty text and those set to 0 when the sheet is emptied.
+const char *const kClearedTexts[] = {"RRIRHCONTRACTNO", "PAYTYPENAME", "PAYTYPEID", "CULBANKCODE", "PAYNAME",
+                                     "PAYID", "RRIRNAME", "RRIRID", "RRIRHDOORID", "RRIRHAREATYPE",
+                                     "RRIRHAREATYPENAME", "RRIRHPRICETYPE", "RRIRHPRICETYPENAME", "BTOID", "BTONAME",
+                                     "RECVNAME", "RECVID", "RRIRHREMARK", "RRIRHREMARK1"};
+const char *const kZeroed[] = {"RRIRHAREA", "CULSPRICE", "RRIRHBUILDAREATMP", "RRIRHUSEDAREATMP",
+                               "RRIRHTOTALPRICETMP", "CULSFOOTSUMRMB"};
+
+QString n(const char *name) { return QString::fromLatin1(name); }
+
+}  // namespace
+
+QString realMoneyText(qint64 units) { return qx::Money::fromUnits(units).toString(2); }
+
+qint64 realMoneyUnits(const QString &text) {
+    bool ok = false;
+    const qx::Money m = qx::Money::fromString(text.trimmed(), &ok);
+    return ok ? m.units : 0;
+}
+
+// ---------------------------------------------------------------- construction
+
+Tfm_InvoiceMakeOut_Real::Tfm_InvoiceMakeOut_Real(QWidget *owner, common::TInvoiceTrans *invoiceTrans,
+                                                 common::TUserRight *userRight)
+    : Tfm_InvoiceMakeOutParent(owner, invoiceTrans, userRight) {
+    setWindowTitle(QStringLiteral("销售不动产发票开具"));
+    RzPanel1->setText(QStringLiteral("销售不动产发票开具"));
+    btnRetryLocal = new QPushButton(QStringLiteral("本地入账"), CoolBar1);
+    btnRetryLocal->setObjectName(QStringLiteral("btnRetryLocal"));
+    btnRetryLocal->hide();
+    if (auto *bar = qobject_cast<QHBoxLayout *>(CoolBar1->layout())) bar->insertWidget(1, btnRetryLocal);
+    connect(btnRetryLocal, &QPushButton::clicked, this, [this] {
+        try {
+            RetryLocalBooking();
+        } catch (const std::exception &e) {
+            ui::dialogs().warn(QString::fromUtf8(e.what()));
+        }
+    });
+    connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });
+}
+
+Tfm_InvoiceMakeOut_Real::~Tfm_InvoiceMakeOut_Real() = default;
+
+void Tfm_InvoiceMakeOut_Real::btnCloseClick() { close(); }
+
+void Tfm_InvoiceMakeOut_Real::setPickedHouse(const common::Rec_R_REALREG_HOUSES &house) { HouseRec = house; }
+void Tfm_InvoiceMakeOut_Real::setPickedProject(const common::Rec_R_REALREG &project) { ProjectRec = project; }
+void Tfm_InvoiceMakeOut_Real::SetReturnData() {}
+
+void Tfm_InvoiceMakeOut_Real::acceptPick(const RealPick &pick) {
+    setPickedProject(pick.project);
+    if (!pick.house.RRIRH_HOUSEID.isEmpty()) setPickedHouse(pick.house);
+    SetReturnData();
+}
+
+bool Tfm_InvoiceMakeOut_Real::isNamed(const QString &name, int col, int row) const {
+    int c = 0, r = 0, s = 0;
+    return PosMap && PosMap->GetPos(name, c, r, s) && c == col && r == row;
+}
+
+QString Tfm_InvoiceMakeOut_Real::amountText(const QString &name) const {
+    const QString text = PosMap ? PosMap->GetCellString(name).trimmed() : QString();
+    if (text.isEmpty()) return QStringLiteral("0.00");
+    return realMoneyText(qx::Money::fromDouble(PosMap->GetCellDouble(name)).units);
+}
+
+void Tfm_InvoiceMakeOut_Real::updateButtons() {
+    btnRetryLocal->setVisible(PendingBooking.has_value());
+    btnSave->setEnabled(!PendingBooking && !RefreshFailed);
+}
+
+// ---------------------------------------------------------------- pre-check
+
+bool Tfm_InvoiceMakeOut_Real::prevCheck(common::TInvoiceTrans *trans, QString &message) {
+    message.clear();
+    db::Connection &conn = trans->Connection();
+    if (TInvoiceCommonClass::GetSystemSetInfo(conn, QStringLiteral("peccStatus")) != QLatin1String("0")) {
+        message = QStringLiteral("该企业存在违法违章记录，不能开票");
+        return false;
+    }
+    if (trans->RTP_ID.trimmed().isEmpty()) {
+        message = QStringLiteral("发票核定信息不存在，不能开票！");
+        return false;
+    }
+    if (trans->CurInUseSellList.empty()) {
+        message = QStringLiteral("当前没有可用的号段，请在发票资源管理中进行维护！");
+        return false;
+    }
+    const common::TTInvoiceRec lot = trans->CurInUseSellList.front();
+    if (lot.CSEL_SELLTYPE != QLatin1String("7")) {
+        message = QStringLiteral("当前启用号段不是\"销售不动产发票\",请在发票资源管理中启用\"销售不动产发票\"！");
+        return false;
+    }
+    if (!common::currentInsideLot(lot)) {
+        message = QStringLiteral("当前发票号码不在号段内，请在发票资源管理中重新设置！");
+        return false;
+    }
+    try {
+        return common::settleLotInUse(*trans, lot, message);
+    } catch (const std::exception &e) {
+        message = QString::fromUtf8(e.what());
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------- the sheet
+
+void Tfm_InvoiceMakeOut_Real::PsetFormInit() {
+    Tfm_InvoiceMakeOutParent::PsetFormInit();
+    CellFileName = TInvoiceCommonClass::GetCellFileName(ModelType);
+    QString mapName = CellFileName;
+    mapName.chop(4);
+    PosMap = std::make_unique<common::TCellPos>(mapName + QStringLiteral(".xml"), Cell_BB);
+    PsetListValue();
+    PcellInit();
+    SetCellLimitForText();
+    InvoiceType = 0;
+    HouseRec.reset();
+    ProjectRec.reset();
+    updateButtons();
+}
+
+void Tfm_InvoiceMakeOut_Real::PcellInit() {
+    PcellInit_GLOB();
+    common::TCellPos &p = *PosMap;
+    if (!InvoiceTrans->CurInUseSellList.empty()) {
+        const common::TTInvoiceRec &lot = InvoiceTrans->CurInUseSellList.front();
+        KindCode = lot.ZBI_INVOICECODE;
+        p.SetCellString(n("ZICINVOICECODE"), lot.ZIC_INVOICECODE);
+        p.SetCellString(n("CULSTARTNUM"), lot.CNSL_CURRENTINVOICECODE);
+        CurrentNo = lot.CNSL_CURRENTINVOICECODE;
+    }
+    p.SetCellDateTime(n("INVOICEDATE"), TInvoiceCommonClass::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    p.SetCellString(n("DOT"), InvoiceTrans->INVOICE_DOT);
+    p.SetCellString(n("DOTNAME"), InvoiceTrans->INVOICE_DOTNAME);
+    if (UserRight) {
+        p.SetCellString(n("USERID"), UserRight->USERID);
+        p.SetCellString(n("USERNAME"), UserRight->USERNAME);
+    }
+    p.SetDropListCell(n("PAYTYPENAME"),
+                      TInvoiceCommonClass::GetAllDictNameByType(QStringLiteral("dict_realpaytype")).join(QLatin1Char('\n')));
+    // The shared service leaves the liquidated-damages price type ("5") out of this list.
+    p.SetDropListCell(n("RRIRHPRICETYPENAME"), TInvoiceCommonClass::GetAllDictNameStrByType(QStringLiteral("dict_pricetype")));
+}
+
+void Tfm_InvoiceMakeOut_Real::PSetValue(common::TCN_UPINVOICEINFO *, common::TCN_UPINVOICEINFO_ITEM *,
+                                        common::TCN_UPINVOICEINFO_REPITEM *) {}
+
+void Tfm_InvoiceMakeOut_Real::clearCell() {
+    if (!PosMap) return;
+    for (const char *name : kClearedTexts) PosMap->SetCellString(n(name), QString());
+    for (const char *name : kZeroed) PosMap->SetCellDouble(n(name), 0);
+    int c = 0, r = 0, s = 0;
+    if (PosMap->GetPos(n("CULBANKCODE"), c, r, s)) Cell_BB->SetCellImage(c, r, s, -1, 1, 2, 2);
+}
+
+void Tfm_InvoiceMakeOut_Real::SetCellLimitForText() {
+    if (!PosMap) return;
+    PosMap->SetCellLimitText(n("PAYNAME"), 255);
+    PosMap->SetCellLimitText(n("PAYID"), 100);
+    PosMap->SetCellLimitText(n("RRIRHREMARK"), 255);
+}
+
+void Tfm_InvoiceMakeOut_Real::DropCellChange(int col, int row) {
+    if (!PosMap) return;
+    common::TCellPos &p = *PosMap;
+    if (isNamed(n("PAYTYPENAME"), col, row)) {
+        p.SetCellString(n("PAYTYPEID"), TInvoiceCommonClass::GetDictByTypeAndName(QStringLiteral("dict_realpaytype"),
+                                                                                p.GetCellString(n("PAYTYPENAME"))));
+    } else if (isNamed(n("RRIRHAREATYPENAME"), col, row)) {
+        const QString name = p.GetCellString(n("RRIRHAREATYPENAME"));
+        p.SetCellString(n("RRIRHAREATYPE"), TInvoiceCommonClass::GetDictByTypeAndName(QStringLiteral("dict_areatype"), name));
+        const bool building = name == QStringLiteral("建筑面积");
+        p.SetCellDouble(n("RRIRHAREA"), p.GetCellDouble(building ? n("RRIRHBUILDAREATMP") : n("RRIRHUSEDAREATMP")));
+        p.SetCellString(n("RRIRHAREATYPE1"), building ? QStringLiteral("是") : QStringLiteral("否"));
+        p.SetCellString(n("RRIRHAREATYPE2"), building ? QStringLiteral("否") : QStringLiteral("是"));
+    } else if (isNamed(n("RRIRHPRICETYPENAME"), col, row)) {
+        p.SetCellString(n("RRIRHPRICETYPE"), TInvoiceCommonClass::GetDictByTypeAndName(QStringLiteral("dict_pricetype"),
+                                                                                     p.GetCellString(n("RRIRHPRICETYPENAME"))));
+    }
+}
+
+// ---------------------------------------------------------------- the A101 record
+
+common::TCN_UPINVOICEINFO Tfm_InvoiceMakeOut_Real::CreatePrec() {
+    common::TCN_UPINVOICEINFO r;
+    common::TCellPos &p = *PosMap;
+    auto text = [&](const char *name) { return p.GetCellString(n(name)).trimmed(); };
+    r.CUL_INVOICEDATE = p.GetCellDateTime(n("INVOICEDATE")).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    r.ZBI_INVOICECODE = KindCode;
+    r.ZIC_INVOICECODE = text("ZICINVOICECODE");
+    r.CUL_STARTNUM = text("CULSTARTNUM");
+    r.CUL_BANKCODE = text("CULBANKCODE");
+    r.CUL_PAYNAME = text("PAYNAME");
+    r.CUL_PAYCODE = text("PAYID");
+    r.CUL_RECVNAME = text("RECVNAME");
+    r.CUL_RECVCODE = text("RECVID");
+    r.CUL_INVOICETYPE = QString::number(InvoiceType);
+    r.CUL_TID = QStringLiteral("036");
+    r.CUL_MEMO = p.GetCellString(n("RRIRHREMARK"));
+    r.CUL_INVOICEUSER = text("USERID");
+    r.CUL_INVOICEUSERNAME = text("USERNAME");
+    r.CUL_TOTALRMB = amountText(n("CULSFOOTSUMRMB"));
+    r.CUL_SUMRMB = r.CUL_TOTALRMB;
+    r.CUL_IFPATCHINVOICE = QStringLiteral("4");
+    r.CUL_MODELTYPE = ModelType;
+    r.CUL_PAYTYPE = text("PAYTYPEID");
+    r.OLDINVOICEFLAG = QStringLiteral("1");
+
+    common::TCN_UPINVOICEINFO_ITEM it;
+    it.IT_CODE = QStringLiteral("0157");
+    it.CULS_UNIT = QStringLiteral("元/㎡");
+    it.CULS_PRICE = amountText(n("CULSPRICE"));
+    it.CULS_FOOTSUMRMB = amountText(n("CULSFOOTSUMRMB"));
+    it.RRIRH_AREA = amountText(n("RRIRHAREA"));
+    it.RRIR_NAME = text("RRIRNAME");
+    it.RRIR_ID = text("RRIRID");
+    it.RRIR_INDEXID = text("RRIRINDEXID");
+    it.RRIRH_HOUSEID = text("RRIRHHOUSEID");
+    it.RRIRH_DOORID = text("RRIRHDOORID");
+    it.RRIRH_CONTRACTNO = text("RRIRHCONTRACTNO");
+    it.RRIRH_AREATYPE = text("RRIRHAREATYPE");
+    it.RRIRH_PRICETYPE = text("RRIRHPRICETYPE");
+    it.RRIRH_REMARK = p.GetCellString(n("RRIRHREMARK1"));
+    it.RRIR_SUBID = text("BTOID");
+    it.RRIR_SUBNAME = text("BTONAME");
+    r.Items.push_back(it);
+    if (!it.RRIRH_HOUSEID.isEmpty()) r.HouseInvoices = GetHistoryCodeList(it.RRIRH_HOUSEID);
+    return r;
+}
+
+std::vector<common::Rec_R_REALREG_HOUSESSUB> Tfm_InvoiceMakeOut_Real::GetHistoryCodeList(const QString &houseId) {
+    std::vector<common::Rec_R_REALREG_HOUSESSUB> out;
+    try {
+        db::Query q(InvoiceTrans->Connection(),
+                    QStringLiteral("select * from R_REALREG_HOUSESSUB t where t.RRIRH_HOUSEID=:RRIRH_HOUSEID and "
+                                   "t.CUL_INVOICETYPE='0' order by rowid"));
+        q.bind(QStringLiteral("RRIRH_HOUSEID"), houseId);
+        for (q.open(); !q.eof(); q.next()) {
+            common::Rec_R_REALREG_HOUSESSUB r;
+            r.RRIRH_HOUSEID = houseId;
+            r.ZIC_INVOICECODE = q.text(QStringLiteral("ZIC_INVOICECODE"));
+            r.CUL_STARTNUM = q.text(QStringLiteral("CUL_STARTNUM"));
+            r.CUL_INVOICETYPE = q.text(QStringLiteral("CUL_INVOICETYPE"));
+            r.CUL_SUMRMB = qx::Money::fromVariant(q.value(QStringLiteral("CUL_SUMRMB"))).toString(2);
+            r.CUL_INVOICESOURCE = q.text(QStringLiteral("CUL_INVOICESOURCE"));
+            out.push_back(r);
+        }
+    } catch (const db::Error &) {
+        // what was read stands
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- the on-line issue
+
+bool Tfm_InvoiceMakeOut_Real::readIssueAnswer(bool sent, const QString &code, const QString &message,
+                                              const QString &error, const std::vector<const common::KPResult *> &rows,
+                                              common::KPResult &row, const QString &refusal) {
+    if (!sent) {
+        warn(QStringLiteral("获取报文信息失败:") + error);
+        return false;
+    }
+    if (code != common::ExchangeSuccess) {
+        warn(message);
+        return false;
+    }
+    if (rows.empty()) {
+        ui::dialogs().showMessage(refusal + error);
+        return false;
+    }
+    row = *rows.front();
+    if (row.result != common::ExchangeSuccess) {
+        ui::dialogs().showMessage(refusal + QStringLiteral("[") + row.result + QStringLiteral("]") + row.remark);
+        return false;
+    }
+    return true;
+}
+
+void Tfm_InvoiceMakeOut_Real::applyIssueAnswer(const common::KPResult &row, bool amountAsText) {
+    common::TCellPos &p = *PosMap;
+    if (amountAsText) p.SetCellString(n("CULSFOOTSUMRMB"), row.culSumrmb);
+    else p.SetCellDouble(n("CULSFOOTSUMRMB"), qx::Money::fromString(row.culSumrmb).toDouble());
+    p.SetCellString(n("INVOICEDATE"), row.culInvoicedate);
+    int c = 0, r = 0, s = 0;
+    if (p.GetPos(n("CULBANKCODE"), c, r, s)) {
+        p.SetCellString(n("CULBANKCODE"), QString());
+        TInvoiceCommonClass::create2DCodeForWP(row.culBankcode, c, r, s, *Cell_BB);
+    }
+}
+
+bool Tfm_InvoiceMakeOut_Real::sendIssue(const common::TCN_UPINVOICEINFO &record, const QString &refusal,
+                                        common::KPResult &row) {
+    auto report = common::T_ReportFactory::GetReport(QStringLiteral("A101"), InvoiceTrans);
+    auto *request = dynamic_cast<common::TReport_A101 *>(report.get());
+    if (!request) throw std::runtime_error("A101");
+    request->RequestList().Add(record);
+    request->initData();
+    QString code, message, error;
+    const bool sent = request->Send(code, message, error);
+    std::vector<const common::KPResult *> rows;
+    if (sent && request->Answer()) rows = request->Answer()->ResultList().As<common::KPResult>();
+    return readIssueAnswer(sent, code, message, error, rows, row, refusal);
+}
+
+bool Tfm_InvoiceMakeOut_Real::SaveInvoice() {
+    common::KPResult row;
+    try {
+        if (!sendIssue(CreatePrec(), QStringLiteral("开票失败,错误原因:"), row)) return false;
+        applyIssueAnswer(row, !BooksHouse);
+    } catch (const std::exception &) {
+        warn(QStringLiteral("发送报文异常！"));
+        return false;
+    }
+    TRealLocalBooking b;
+    b.WithHouse = BooksHouse;
+    b.KindCode = KindCode;
+    b.InvoiceCode = PosMap->GetCellString(n("ZICINVOICECODE")).trimmed();
+    b.Number = PosMap->GetCellString(n("CULSTARTNUM")).trimmed();
+    b.HouseId = PosMap->GetCellString(n("RRIRHHOUSEID")).trimmed();
+    b.Amount = amountText(n("CULSFOOTSUMRMB"));
+    b.InvoiceDate = row.culInvoicedate;
+    b.SettleFlag = row.settleflag;
+    return bookLocally(b);
+}
+
+bool Tfm_InvoiceMakeOut_Real::InvoiceOutStore(const QString &kindCode, const QString &invoiceCode,
+                                              const QString &number) {
+    static const char *const kMessages[] = {"发票代码空值！", "发票字轨空值！", "发票起号大于止号！", "发票起号为空！",
+                                            "发票止号为空！", "数量为0！",       "库房为空！",         "税务机关为空！",
+                                            "库存台帐不存在！", "系统出库错误！"};
+    try {
+        common::T_InvoiceAccount account(InvoiceTrans->Connection());
+        const int r = account.f_accountout(kindCode, invoiceCode, number, number, 1, InvoiceTrans->BTO_ID,
+                                           QStringLiteral("0"), 0, 1);
+        if (r == 0) return true;
+        if (r >= 1 && r <= 10) warn(QString::fromUtf8(kMessages[r - 1]));
+        return false;
+    } catch (const std::exception &) {
+        warn(QStringLiteral("系统出库异常！"));
+        return false;
+    }
+}
+
+bool Tfm_InvoiceMakeOut_Real::bookHouseRows(const TRealLocalBooking &b) {
+    return !b.WithHouse || TInvoiceCommonClass::SetHasInvoice(b.HouseId, b.InvoiceCode, b.Number, b.InvoiceType,
+                                                              b.Amount, b.Source, b.InvoiceDate, b.SettleFlag);
+}
+
+bool Tfm_InvoiceMakeOut_Real::bookLocally(const TRealLocalBooking &b) {
+    bool ok = false;
+    try {
+        db::Transaction t(InvoiceTrans->Connection());
+        ok = InvoiceOutStore(b.KindCode, b.InvoiceCode, b.Number) && bookHouseRows(b);
+        if (ok) t.commit();
+        else warn(QStringLiteral("出库失败！"));
+    } catch (const std::exception &) {
+        warn(QStringLiteral("出库异常！"));
+        ok = false;
+    }
+    if (ok) {
+        PendingBooking.reset();
+    } else {
+        // The bureau holds the invoice: issuing again would be refused as a duplicate. Keep the
+        // booking so that it can be done locally alone.
+        PendingBooking = b;
+        warn(QStringLiteral("发票代码【") + b.InvoiceCode + QStringLiteral("】号码【") + b.Number +
+             QStringLiteral("】已在税务机关开具成功，本地出库未完成。请排除故障后点击“本地入账”完成本地记录，不要重新开票。"));
+    }
+    updateButtons();
+    return ok;
+}
+
+bool Tfm_InvoiceMakeOut_Real::RetryLocalBooking() {
+    if (!PendingBooking) return false;
+    const TRealLocalBooking b = *PendingBooking;
+    if (!bookLocally(b)) return false;
+    ui::dialogs().warn(QStringLiteral("本地入账成功！"), ui::titleSystemMessage());
+    PRefresh();
+    return true;
+}
+
+// ---------------------------------------------------------------- saving and the next number
+
+void Tfm_InvoiceMakeOut_Real::beforeSave() {
+    Cell_BB->SaveEdit();
+    Cell_BB->CalculateAll();
+    Cell_BB->MoveToCell(Cell_BB->GetCurrentCol(), Cell_BB->GetCurrentRow() + 1);
+}
+
+void Tfm_InvoiceMakeOut_Real::PRefresh() {
+    InvoiceTrans->PRefresh();
+    clearCell();
+    QString message;
+    if (prevCheck(InvoiceTrans, message)) {
+        RefreshFailed = false;
+        PsetFormInit();
+        return;
+    }
+    // A form that is not modal cannot close by its modal result: 开票 stays disabled so that the
+    // number still shown cannot be issued.
+    RefreshFailed = true;
+    updateButtons();
+    ui::dialogs().warn(message, kSystemInfo);
+}
+
+void Tfm_InvoiceMakeOut_Real::btnSaveClick() {
+    Tfm_InvoiceMakeOutParent::btnSaveClick();
+    QString message;
+    if (!prevCheck(InvoiceTrans, message)) {
+        warn(message);
+        return;
+    }
+    if (!CheckCell()) return;
+    const QString code = PosMap->GetCellString(n("ZICINVOICECODE")).trimmed();
+    const QString number = PosMap->GetCellString(n("CULSTARTNUM")).trimmed();
+    if (TInvoiceCommonClass::checkInvoiceIfInUpInvoiceinfo(code, number)) {
+        ui::dialogs().warn(QStringLiteral("该发票已经存在开具信息，不允许重复开具!"), ui::titleSystemMessage());
+        return;
+    }
+    PSetValue(nullptr, nullptr, nullptr);
+    if (SaveInvoice()) {
+        ui::dialogs().warn(QStringLiteral("开票成功！"), ui::titleSystemMessage());
+        PRefresh();
+    }
+}
+
+// ---------------------------------------------------------------- sheet events
+
+void Tfm_InvoiceMakeOut_Real::Cell_BBAllowMove(QObject *sender, int oldCol, int oldRow, int newCol, int newRow,
+                                               int &approve) {
+    // The number checks, then the template's own; the invalid-character filter does not run on
+    // real-estate sheets.
+    if (checkLeftNumber(oldCol, oldRow, approve)) Cell_BBAllowMove_all(sender, oldCol, oldRow, newCol, newRow, approve);
+}
+
+void Tfm_InvoiceMakeOut_Real::Cell_BBEditFinish(QObject *, QString &, int &approve) { approve = 1; }
+
+}  // namespace qx::realty

@@ -1,0 +1,95 @@
+#pragma once
+// The on-line screens against the bureau's exchange service: the developer's program folder of
+// the real-estate invoice tests (RealInvoiceFixture) on 2012-05-20, with the dictionaries the
+// queries name codes with, two real-estate operators, and invoices issued at the bureau directly.
+#include "qx/Settings.h"
+#include "qx/bureau/ExchangeSimulator.h"
+#include "qx/bureau/RealtyExchange.h"
+#include "qx/common/ExchangeMessages.h"
+#include "qx/common/ExchangeRealty.h"
+#include "qx/common/InvoiceTrans.h"
+#include "RealInvoiceFixture.h"
+
+#include <memory>
+
+class OnlineFixture : public realtest::RealIssueFixture {
+protected:
+    static QString taxpayer() { return realtest::kTaxpayer; }
+
+    void SetUp() override {
+        RealIssueFixture::SetUp();
+        setNow(QDateTime(QDate(2012, 5, 20), QTime(15, 30, 0)));
+        // The dictionaries the queries name codes with (kept when seeded already).
+        const QList<QVariantList> dict{{"dict_invoicetype", "0", "正常发票", 1}, {"dict_invoicetype", "1", "冲销发票", 2},
+                                       {"dict_invoicetype", "2", "作废发票", 3}, {"dict_pricetype", "1", "1.首付款", 1},
+                                       {"dict_pricetype", "2", "2.按揭款", 2},   {"dict_pricetype", "5", "4.其他(违约金)", 5},
+                                       {"dict_realpaytype", "01", "现金", 1},   {"dict_areatype", "1", "建筑面积", 1}};
+        for (const QVariantList &d : dict)
+            exec(inv(),
+                 QStringLiteral("insert into SYS_DICT_ENTRY (DICTTYPEID, DICTID, DICTNAME, STATUS, SORTNO) select :T, :I, "
+                                ":N, 1, :S where not exists (select 1 from SYS_DICT_ENTRY where DICTTYPEID=:T and DICTID=:I)"),
+                 {{"T", d[0]}, {"I", d[1]}, {"N", d[2]}, {"S", d[3]}});
+        // The two real-estate operators the invoice query offers.
+        insert(inv(), QStringLiteral("U_USER"), {"U_USERID", "U_USERNAME", "U_PASSWD", "U_USERTYPE", "U_USERSTATUS", "RTP_ID"},
+               {{"B0001", "网络开票员", "", "2", "0", taxpayer()}, {"B0002", "第二开票员", "", "2", "0", taxpayer()}});
+    }
+
+    // Issues invoices at the bureau directly (as an earlier session of the client did): `count`
+    // sale invoices of house FW0001 numbered from `first`, dated `date`.
+    void issueAtBureau(int count, int first = 1, const QDateTime &date = QDateTime(QDate(2012, 5, 10), QTime(10, 20, 30)),
+                       const QString &user = QStringLiteral("B0001")) {
+        std::unique_ptr<qx::common::BaseReport> made = qx::common::T_ReportFactory::GetReport(QStringLiteral("A101"), trans.get());
+        auto *a101 = dynamic_cast<qx::common::TReport_A101 *>(made.get());
+        ASSERT_NE(a101, nullptr);
+        for (int i = 0; i < count; ++i) a101->RequestList().Add(invoiceRecord(first + i, date, user));
+        a101->initData();
+        QString code, message, error;
+        ASSERT_TRUE(a101->Send(code, message, error)) << error.toStdString();
+        ASSERT_EQ(code, qx::common::ExchangeSuccess);
+    }
+
+    // One sale invoice as the issue form sends it (a liquidated-damages one when `house` is empty).
+    static qx::common::TCN_UPINVOICEINFO invoiceRecord(int number, const QDateTime &date, const QString &user,
+                                                       const QString &code = QStringLiteral("233010000001"),
+                                                       const QString &house = QStringLiteral("FW0001"),
+                                                       const QString &priceType = QStringLiteral("1")) {
+        qx::common::TCN_UPINVOICEINFO inv;
+        inv.CUL_INVOICEDATE = date.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        inv.ZBI_INVOICECODE = QStringLiteral("P7111");
+        inv.ZIC_INVOICECODE = code;
+        inv.CUL_STARTNUM = QStringLiteral("%1").arg(number, 8, 10, QLatin1Char('0'));
+        inv.CUL_PAYNAME = QStringLiteral("张三");
+        inv.CUL_PAYCODE = QStringLiteral("330100197001010011");
+        inv.CUL_RECVNAME = QStringLiteral("示范房地产开发有限公司");
+        inv.CUL_INVOICETYPE = QStringLiteral("0");
+        inv.CUL_TID = QStringLiteral("036");
+        inv.CUL_INVOICEUSER = user;
+        inv.CUL_INVOICEUSERNAME = user == QLatin1String("B0001") ? QStringLiteral("网络开票员") : QStringLiteral("第二开票员");
+        inv.CUL_TOTALRMB = inv.CUL_SUMRMB = QStringLiteral("%1.00").arg(1000 * number);
+        inv.CUL_IFPATCHINVOICE = QStringLiteral("4");
+        inv.CUL_MODELTYPE = QStringLiteral("020");
+        inv.OLDINVOICEFLAG = QStringLiteral("1");
+        qx::common::TCN_UPINVOICEINFO_ITEM item;
+        item.IT_CODE = QStringLiteral("0157");
+        item.CULS_PRICE = QStringLiteral("100.00");
+        item.CULS_FOOTSUMRMB = inv.CUL_SUMRMB;
+        item.RRIR_NAME = QStringLiteral("滨江花园");
+        item.RRIR_ID = QStringLiteral("XM0001");
+        item.RRIRH_HOUSEID = house;
+        item.RRIRH_DOORID = house.isEmpty() ? QStringLiteral("违约金") : QStringLiteral("1-101");
+        item.RRIRH_AREATYPE = house.isEmpty() ? QString() : QStringLiteral("1");
+        item.RRIRH_AREA = house.isEmpty() ? QStringLiteral("0.00") : QStringLiteral("90.50");
+        item.RRIRH_PRICETYPE = priceType;
+        item.RRIRH_CONTRACTNO = QStringLiteral("HT-%1").arg(number);
+        item.RRIR_SUBID = QStringLiteral("330101");
+        item.RRIR_SUBNAME = QStringLiteral("第一税务所");
+        inv.Items.push_back(item);
+        return inv;
+    }
+
+    // The leaf fields of the last request's first TaxInfo.
+    QString lastField(const char *name) const { return sim->requests().back().field(QString::fromLatin1(name)); }
+    static void setExchange(const char *key, const QString &value) {
+        qx::Settings::setOverride(QStringLiteral("Exchange"), QString::fromLatin1(key), value);
+    }
+};

@@ -1,0 +1,334 @@
+// Real-estate invoices issued on line: template "020" and its position map, the pre-check, the
+// generated payment remark, the sale and liquidated-damages invoices against the bureau's
+// exchange service (printed to PDF, the 2-D code read back), refusals that leave the local tables
+// as they were, a local failure after the bureau issued the invoice, and a refresh that fails.
+#include "RealInvoiceFixture.h"
+
+#include "qx/cell/Workbook.h"
+#include "qx/cellview/TCell.h"
+#include "qx/common/CellPos.h"
+#include "qx/common/ExchangeMessages.h"
+#include "qx/common/ExchangeRealty.h"
+#include "qx/realty/RealMakeOut.h"
+
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <pugixml.hpp>
+
+#include <set>
+
+using namespace qx;
+using namespace qx::realty;
+using namespace realtest;
+
+namespace {
+
+// Every data name the real-estate forms address on template "020".
+const std::set<QString> kDataNames = {
+    "ZICINVOICECODE", "CULSTARTNUM", "INVOICEDATE", "DOT", "DOTNAME", "USERID", "USERNAME", "PAYTYPENAME",
+    "PAYTYPEID", "PAYNAME", "PAYID", "RECVNAME", "RECVID", "RRIRNAME", "RRIRID", "RRIRINDEXID", "RRIRHHOUSEID",
+    "RRIRHDOORID", "RRIRHCONTRACTNO", "RRIRHAREATYPENAME", "RRIRHAREATYPE", "RRIRHAREATYPE1", "RRIRHAREATYPE2",
+    "RRIRHAREA", "RRIRHBUILDAREATMP", "RRIRHUSEDAREATMP", "RRIRHTOTALPRICETMP", "RRIRHUNINVOICEPRICETMP",
+    "RRIRHPRICETYPENAME", "RRIRHPRICETYPE", "CULSPRICE", "CULSFOOTSUMRMB", "CULSFOOTSUMRMBXX", "CULBANKCODE",
+    "BTOID", "BTONAME", "RRIRHREMARK", "RRIRHREMARK1"};
+
+}  // namespace
+
+// ---------------------------------------------------------------- the template and its map
+
+TEST(RealTemplate020, PositionMapAndTemplateNameTheSameCells) {
+    const QString dist = qx::testing::distDir();
+    cell::Workbook book;
+    ASSERT_EQ(book.openFile(dist + QStringLiteral("/cll/fp020.cll"), QString()), 1);
+    pugi::xml_document map;
+    ASSERT_TRUE(map.load_file((dist + QStringLiteral("/cellpos/fp020.xml")).toLocal8Bit().constData()));
+    std::set<QString> mapped;
+    for (pugi::xml_node pos : map.child("Map").child("Baseposes").children("Pos")) {
+        const QString name = QString::fromUtf8(pos.attribute("Dataname").value());
+        EXPECT_TRUE(mapped.insert(name).second) << "twice: " << name.toStdString();
+        const auto at = book.namedCell(name);
+        ASSERT_TRUE(at) << "the template does not name " << name.toStdString();
+        EXPECT_EQ(at->col, pos.attribute("Col").as_int()) << name.toStdString();
+        EXPECT_EQ(at->row, pos.attribute("Row").as_int()) << name.toStdString();
+        EXPECT_EQ(at->sheet, pos.attribute("Sheet").as_int()) << name.toStdString();
+    }
+    EXPECT_EQ(mapped, kDataNames);
+    EXPECT_EQ(book.names().size(), kDataNames.size());
+}
+
+// ---------------------------------------------------------------- the pre-check
+
+class RealPreCheck : public RealInvoiceFixture {};
+
+TEST_F(RealPreCheck, EachConditionRefusesWithItsMessage) {
+    struct Case {
+        const char *name;
+        const char *sql;  // run on the invoice database before the check
+        const char *message;
+    };
+    const Case cases[] = {
+        {"passes", "", ""},
+        {"violation on record first", "update CN_SYSTEMSETINFO set DS_VALUE='1' where DS_NAME='peccStatus'",
+         "该企业存在违法违章记录，不能开票"},
+        {"no approval", "delete from CN_CONFIRMLIST", "发票核定信息不存在，不能开票！"},
+        {"no lot in use", "update CN_SELLLIST set CNSL_USESIGN='1'", "当前没有可用的号段，请在发票资源管理中进行维护！"},
+        {"another sale type", "update CN_SELLLIST set CSEL_SELLTYPE='1'",
+         "当前启用号段不是\"销售不动产发票\",请在发票资源管理中启用\"销售不动产发票\"！"},
+        {"number outside the lot", "update CN_SELLLIST set CNSL_CURRENTINVOICECODE='00000101'",
+         "当前发票号码不在号段内，请在发票资源管理中重新设置！"},
+        // The stock book marks a lot without stock used up: no lot is left in use.
+        {"stock used up", "delete from CN_STOREBOOK", "当前没有可用的号段，请在发票资源管理中进行维护！"},
+    };
+    for (const Case &c : cases) {
+        db::Transaction t(inv());
+        if (*c.sql) exec(QString::fromUtf8(c.sql));
+        common::TInvoiceTrans context(*dm);
+        context.LoadFromDB();
+        QString message = QStringLiteral("stale");
+        EXPECT_EQ(Tfm_InvoiceMakeOut_Real::prevCheck(&context, message), !*c.message) << c.name;
+        EXPECT_EQ(message, QString::fromUtf8(c.message)) << c.name;
+    }
+    // A current number that is no longer in stock is moved on to the next one that is.
+    exec(QStringLiteral("update CN_STOREBOOK set INVOICE_STARTCODE='00000004', INVOICE_NUM=97"));
+    trans->PRefresh();
+    QString message;
+    EXPECT_TRUE(Tfm_InvoiceMakeOut_Real::prevCheck(trans.get(), message)) << message.toStdString();
+    EXPECT_EQ(trans->CurInUseSellList.front().CNSL_CURRENTINVOICECODE, QStringLiteral("00000004"));
+}
+
+// ---------------------------------------------------------------- the payment remark
+
+TEST(RealRemark, TellsTheHistoryAndWhenThePriceIsPaid) {
+    const QString history = QStringLiteral("00000001，300000.00；");
+    struct Case {
+        const char *name;
+        const char *total, *uninvoiced;
+        qint64 amount;  // 1/10000 yuan
+        QString history, expected;
+    };
+    const Case cases[] = {
+        {"first and full", "905000", "905000", 9050000000, {}, QStringLiteral("总房款905000 累计已交905000 款项结清")},
+        {"first and partial", "905000", "905000", 3000000000, {}, QStringLiteral("总房款905000 累计已交300000.00")},
+        {"the remainder", "905000", "605000", 6050000000, history,
+         history + QStringLiteral("总房款905000 累计已交905000 款项结清")},
+        {"another part", "905000", "605000", 1000012345, history,
+         history + QStringLiteral("总房款905000 累计已交400001.23")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Tfm_InvoiceMakeOut_RealNomal::paymentRemark(QString::fromUtf8(c.total), QString::fromUtf8(c.uninvoiced),
+                                                              c.amount, c.history),
+                  c.expected)
+            << c.name;
+}
+
+// ---------------------------------------------------------------- issuing on line
+
+class RealIssue : public RealIssueFixture {};
+
+TEST_F(RealIssue, PartialSaleThenTheRemainderSettleTheHouse) {
+    auto *sale = open<Tfm_InvoiceMakeOut_RealNomal>(RealMakeOutKind::Sale);
+    ASSERT_TRUE(sale);
+    EXPECT_EQ(cells().GetCellString(QStringLiteral("CULSTARTNUM")), QStringLiteral("00000001"));
+    EXPECT_EQ(cells().GetCellString(QStringLiteral("RRIRNAME")), QString());
+    // The price types offered leave out the liquidated damages.
+    int c = 0, r = 0, s = 0;
+    ASSERT_TRUE(cells().GetPos(QStringLiteral("RRIRHPRICETYPENAME"), c, r, s));
+    EXPECT_FALSE(form->Cell_BB->workbook().inputRule(c, r, s).dropItems.contains(QStringLiteral("4.其他(违约金)")));
+
+    fillSale(QStringLiteral("FW0001"), 300000);
+    EXPECT_EQ(cells().GetCellString(QStringLiteral("RRIRNAME")), QStringLiteral("滨江花园(预售许可证)"));
+    EXPECT_EQ(cells().GetCellString(QStringLiteral("PAYTYPEID")), QStringLiteral("04"));
+    EXPECT_EQ(cells().GetCellString(QStringLiteral("RRIRHPRICETYPE")), QStringLiteral("1"));
+    EXPECT_EQ(cells().GetCellString(QStringLiteral("RRIRHREMARK1")), QStringLiteral("总房款905000 累计已交300000.00"));
+
+    {
+        PaperPrompt paper;
+        dialogs.clear();
+        sale->btnSave->click();
+        EXPECT_EQ(paper.numbers, QStringList{QStringLiteral("00000001")});
+    }
+    EXPECT_EQ(dialogs.messages(),
+              (QStringList{QStringLiteral("确认要保存发票代码是【233010000001】，发票号码是【00000001】的发票信息吗？"),
+                           QStringLiteral("开票成功！"), QStringLiteral("打印成功！")}));
+    // The bureau holds the invoice as the form sent it, with the house and no earlier invoices.
+    const auto issued = realty->issuedInvoices();
+    ASSERT_EQ(issued.size(), 1u);
+    EXPECT_EQ(issued[0].field(QStringLiteral("culSumrmb")), QStringLiteral("300000.00"));
+    EXPECT_EQ(issued[0].field(QStringLiteral("culTid")), QStringLiteral("036"));
+    EXPECT_EQ(issued[0].items.at(0).at(QStringLiteral("rrirhhouseid")), QStringLiteral("FW0001"));
+    EXPECT_EQ(issued[0].items.at(0).at(QStringLiteral("culsUnit")), QStringLiteral("元/㎡"));
+    // Locally: the number is out of stock, the house carries the invoice, no CN_UPINVOICEINFO row.
+    EXPECT_EQ(houseRows(), QStringLiteral("00000001/0/300000/2/0"));
+    EXPECT_EQ(scalar(QStringLiteral("select cast(RRIRH_UNINVOICEPRICE as text) from R_REALREG_HOUSES where RRIRH_HOUSEID='FW0001'")).toString(),
+              QStringLiteral("605000"));
+    EXPECT_EQ(scalar(QStringLiteral("select INVOICE_STARTCODE from CN_STOREBOOK")).toString(), QStringLiteral("00000002"));
+    EXPECT_EQ(count(QStringLiteral("CN_UPINVOICEINFO")), 0);
+
+    // The printed page carries the invoice, and its 2-D code reads back as the bureau's text.
+    const QImage page(pdfPage());
+    ASSERT_FALSE(page.isNull());
+    const auto scanned = scanPdf417(page);
+    ASSERT_TRUE(scanned) << "the 2-D code on the printed page does not read";
+    EXPECT_EQ(QString::fromUtf8(*scanned), issued[0].field(QStringLiteral("culBankcode")));
+    EXPECT_TRUE(scanned->startsWith("233010000001|00000001|20120510|300000.00|330100000000001"));
+
+    // The form is ready for the next number and has forgotten the house.
+    EXPECT_EQ(cells().GetCellString(QStringLiteral("CULSTARTNUM")), QStringLiteral("00000002"));
+    EXPECT_FALSE(form->HouseRec);
+    EXPECT_TRUE(form->btnSave->isEnabled());
+
+    // The remainder: the remark lists the history and ends with the settlement.
+    fillSale(QStringLiteral("FW0001"), 605000);
+    const QString remark = cells().GetCellString(QStringLiteral("RRIRHREMARK1"));
+    EXPECT_TRUE(remark.startsWith(QStringLiteral("00000001，300000"))) << remark.toStdString();
+    EXPECT_TRUE(remark.endsWith(QStringLiteral("总房款905000 累计已交905000 款项结清"))) << remark.toStdString();
+    {
+        PaperPrompt paper;
+        sale->btnSave->click();
+        EXPECT_EQ(paper.shown, 1);
+    }
+    ASSERT_EQ(realty->issuedInvoices().size(), 2u);
+    // The second invoice named the first as the house's earlier invoice; the bureau settled the house.
+    EXPECT_EQ(houseRows(), QStringLiteral("00000001/0/300000/2/0;00000002/0/605000/2/1"));
+    EXPECT_EQ(scalar(QStringLiteral("select RRIRH_SALESTATUS from R_REALREG_HOUSES where RRIRH_HOUSEID='FW0001'")).toString(),
+              QStringLiteral("2"));
+}
+
+TEST_F(RealIssue, LiquidatedDamagesBelongToNoHouse) {
+    auto *wyj = open<Tfm_InvoiceRealMakeOut_WYJ>(RealMakeOutKind::LiquidatedDamages);
+    ASSERT_TRUE(wyj);
+    EXPECT_EQ(wyj->windowTitle(), QStringLiteral("销售不动产违约金发票开具"));
+    EXPECT_EQ(cells().GetCellString(QStringLiteral("RRIRHPRICETYPENAME")), QStringLiteral("4.其他(违约金)"));
+    EXPECT_EQ(cells().GetCellString(QStringLiteral("RRIRHPRICETYPE")), QStringLiteral("5"));
+    form->setPickedProject(project());
+    form->SetReturnData();
+    EXPECT_EQ(cells().GetCellString(QStringLiteral("RRIRHDOORID")), QStringLiteral("违约金"));
+
+    // The liquidated-damages check wants the payer's id.
+    cells().SetCellString(QStringLiteral("PAYNAME"), QStringLiteral("王五"));
+    type("CULSFOOTSUMRMB", 5000);
+    {
+        PaperPrompt paper;
+        wyj->btnSave->click();
+        EXPECT_EQ(paper.others.size(), 1);  // the check findings
+        EXPECT_EQ(paper.shown, 0);
+    }
+    EXPECT_TRUE(realty->issuedInvoices().empty());
+
+    cells().SetCellString(QStringLiteral("PAYID"), QStringLiteral("330102198501010022"));
+    {
+        PaperPrompt paper;
+        wyj->btnSave->click();
+    }
+    const auto issued = realty->issuedInvoices();
+    ASSERT_EQ(issued.size(), 1u) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(issued[0].items.at(0).at(QStringLiteral("rrirhpricetype")), QStringLiteral("5"));
+    EXPECT_EQ(issued[0].items.at(0).at(QStringLiteral("rrirhhouseid")), QString());
+    EXPECT_EQ(count(QStringLiteral("R_REALREG_HOUSESSUB")), 0);
+    EXPECT_EQ(scalar(QStringLiteral("select INVOICE_STARTCODE from CN_STOREBOOK")).toString(), QStringLiteral("00000002"));
+}
+
+TEST_F(RealIssue, RefusalsLeaveTheLocalTablesAsTheyWere) {
+    auto *sale = open<Tfm_InvoiceMakeOut_RealNomal>(RealMakeOutKind::Sale);
+    ASSERT_TRUE(sale);
+    struct Case {
+        const char *name;
+        std::function<void()> arrange, undo;
+        QString expected;  // the last message shown
+    };
+    const Case cases[] = {
+        {"the bureau refuses the message", [this] { sim->setFailure(QStringLiteral("10000099"), QStringLiteral("开票服务暂停")); },
+         [this] { sim->clearFailure(); }, QStringLiteral("开票服务暂停")},
+        {"the bureau cannot be reached", [this] { sim->stop(); }, [this] { sim->start(QStringLiteral("127.0.0.1"), 0); },
+         QStringLiteral("获取报文信息失败:网络通讯失败")},
+        {"an unknown channel", [this] { realty->setChannel(QStringLiteral("other"), QStringLiteral("secret")); },
+         [this] { realty->setChannel(QStringLiteral("bbscvs84"), QStringLiteral("vgnrkhpm")); },
+         QStringLiteral("接入渠道身份验证失败")},
+        {"a number the bureau issued already",
+         [this] {
+             common::TCN_UPINVOICEINFO taken = form->CreatePrec();
+             auto a101 = common::T_ReportFactory::GetReport(QStringLiteral("A101"), trans.get());
+             auto *req = dynamic_cast<common::TReport_A101 *>(a101.get());
+             req->RequestList().Add(taken);
+             req->initData();
+             QString code, message, error;
+             ASSERT_TRUE(req->Send(code, message, error)) << error.toStdString();
+         },
+         [] {}, QStringLiteral("开票失败,错误原因:[10000010]该发票已开具")},
+    };
+    fillSale(QStringLiteral("FW0002"), 100000);
+    const QStringList before = localState();
+    for (const Case &c : cases) {
+        c.arrange();
+        exec(con(), QStringLiteral("update C_SYSPARA set CST_VALUE=:V where CST_NAME='serveraddress'"),
+             {{QStringLiteral("V"), sim->port() > 0 ? sim->url() : QStringLiteral("http://127.0.0.1:9/exchange")}});
+        dialogs.clear();
+        PaperPrompt paper;
+        sale->btnSave->click();
+        EXPECT_EQ(dialogs.lastMessage(), c.expected) << c.name;
+        EXPECT_EQ(paper.shown, 0) << c.name;
+        EXPECT_EQ(localState(), before) << c.name;
+        EXPECT_EQ(cells().GetCellString(QStringLiteral("CULSTARTNUM")), QStringLiteral("00000001")) << c.name;
+        c.undo();
+    }
+}
+
+TEST_F(RealIssue, ALocalFailureAfterTheBureauIssuedIsBookedAgainWithoutSending) {
+    auto *sale = open<Tfm_InvoiceMakeOut_RealNomal>(RealMakeOutKind::Sale);
+    ASSERT_TRUE(sale);
+    fillSale(QStringLiteral("FW0001"), 905000);
+    exec(QStringLiteral("create trigger stop_house before insert on R_REALREG_HOUSESSUB begin select raise(abort, 'disk full'); end"));
+    const QStringList before = localState();
+    dialogs.clear();
+    {
+        PaperPrompt paper;
+        sale->btnSave->click();
+        EXPECT_EQ(paper.shown, 0);
+    }
+    ASSERT_EQ(realty->issuedInvoices().size(), 1u);
+    EXPECT_TRUE(dialogs.messages().contains(QStringLiteral("出库失败！")));
+    EXPECT_TRUE(dialogs.lastMessage().contains(QStringLiteral("已在税务机关开具成功"))) << dialogs.lastMessage().toStdString();
+    EXPECT_EQ(localState(), before);  // the stock take-out rolled back with the house row
+    ASSERT_TRUE(form->PendingBooking);
+    EXPECT_FALSE(sale->btnSave->isEnabled());  // issuing again would be refused as a duplicate
+    EXPECT_FALSE(form->btnRetryLocal->isHidden());
+
+    // Still failing: the booking stays pending.
+    EXPECT_FALSE(form->RetryLocalBooking());
+    EXPECT_TRUE(form->PendingBooking);
+
+    exec(QStringLiteral("drop trigger stop_house"));
+    dialogs.clear();
+    form->btnRetryLocal->click();
+    EXPECT_FALSE(form->PendingBooking);
+    EXPECT_EQ(realty->issuedInvoices().size(), 1u);  // nothing was sent again
+    EXPECT_EQ(houseRows(), QStringLiteral("00000001/0/905000/2/1"));
+    EXPECT_EQ(scalar(QStringLiteral("select INVOICE_STARTCODE from CN_STOREBOOK")).toString(), QStringLiteral("00000002"));
+    EXPECT_TRUE(dialogs.messages().contains(QStringLiteral("本地入账成功！")));
+    EXPECT_EQ(cells().GetCellString(QStringLiteral("CULSTARTNUM")), QStringLiteral("00000002"));
+    EXPECT_TRUE(sale->btnSave->isEnabled());
+    EXPECT_TRUE(form->btnRetryLocal->isHidden());
+}
+
+TEST_F(RealIssue, ARefreshThatFailsDisablesIssuing) {
+    exec(QStringLiteral("update CN_SELLLIST set CNSL_INVOICENOEND='00000001', CNSL_NUM=1"));
+    exec(QStringLiteral("update CN_STOREBOOK set INVOICE_ENDCODE='00000001', INVOICE_NUM=1"));
+    trans->PRefresh();
+    auto *sale = open<Tfm_InvoiceMakeOut_RealNomal>(RealMakeOutKind::Sale);
+    ASSERT_TRUE(sale);
+    fillSale(QStringLiteral("FW0002"), 1000);
+    {
+        PaperPrompt paper;
+        sale->btnSave->click();
+    }
+    ASSERT_EQ(realty->issuedInvoices().size(), 1u);
+    // The lot is used up: the message, and 开票 stays off on the form that is not modal.
+    EXPECT_TRUE(form->RefreshFailed);
+    EXPECT_FALSE(sale->btnSave->isEnabled());
+    EXPECT_EQ(dialogs.records().back().title, QStringLiteral("系统信息"));
+    EXPECT_TRUE(dialogs.lastMessage() == QStringLiteral("发票资源已用完，不能开票") ||
+                dialogs.lastMessage() == QStringLiteral("当前没有可用的号段，请在发票资源管理中进行维护！"))
+        << dialogs.lastMessage().toStdString();
+}

@@ -1,0 +1,114 @@
+// Stub re-entry: the invoice keyed twice, refused before anything is sent when the two entries
+// differ, sent as a stub record when they agree and recorded on the house without touching stock.
+#include "online_fixture.h"
+
+#include "qx/common/CellPos.h"
+#include "qx/realty/RealStub.h"
+
+#include <QPushButton>
+
+using namespace qx::realty;
+
+class Stub : public OnlineFixture {
+protected:
+    void SetUp() override {
+        OnlineFixture::SetUp();
+        insert(inv(), QStringLiteral("R_REALREG_OLDRTP"), {"RRIR_INDEXID", "RRIRG_RTPID", "RRIRG_IDENTIFYID", "RRIRG_RTPNAME"},
+               {{"100001", "32000001", "320100000000009", "老开发商"}, {"100001", "32000002", "320100000000010", ""}});
+        stub = std::make_unique<Tfm_InvoiceStubRealNormal>(nullptr, trans.get(), &user);
+        stub->setAttribute(Qt::WA_DeleteOnClose, false);
+        stub->ModelType = QStringLiteral("020");
+        stub->HouseId = QStringLiteral("FW0001");
+        stub->ProjectIndexId = QStringLiteral("100001");
+        stub->SubId = QStringLiteral("330101");
+        stub->SubName = QStringLiteral("第一税务分局");
+        stub->PsetFormInit();
+    }
+    void TearDown() override {
+        stub.reset();
+        OnlineFixture::TearDown();
+    }
+    // The invoice as the operator keys it on the first sheet, and the cells keyed again below.
+    void keyBoth(const QString &contractAgain = QStringLiteral("HT-77")) {
+        qx::common::TCellPos &a = *stub->PosMap;
+        a.SetCellDateTime(QStringLiteral("INVOICEDATE"), QStringLiteral("2012-04-01 09:00:00"));
+        const std::pair<const char *, const char *> texts[] = {
+            {"RRIRHCONTRACTNO", "HT-77"},  {"PAYTYPENAME", "现金"},          {"PAYTYPEID", "01"},
+            {"ZICINVOICECODE", "133010000001"}, {"CULSTARTNUM", "00000077"}, {"PAYNAME", "王五"},
+            {"PAYID", "330102198001010099"}, {"RRIRNAME", "滨江花园"},       {"RRIRID", "XM0001"},
+            {"RRIRHDOORID", "1-101"},       {"RRIRHAREATYPENAME", "建筑面积"}, {"RRIRHAREATYPE", "1"},
+            {"RRIRHPRICETYPENAME", "1.首付款"}, {"RRIRHPRICETYPE", "1"},      {"USERNAME", "网络开票员"},
+            {"USERID", "B0001"},            {"RECVNAME", "老开发商"}};
+        for (const auto &[name, text] : texts) a.SetCellString(QString::fromLatin1(name), QString::fromUtf8(text));
+        a.SetCellDouble(QStringLiteral("RRIRHAREA"), 90.5);
+        a.SetCellDouble(QStringLiteral("CULSPRICE"), 100);
+        a.SetCellDouble(QStringLiteral("CULSFOOTSUMRMB"), 9050);
+        qx::common::TCellPos &b = *stub->PosMapAgain;
+        for (const QString &name : Tfm_InvoiceStubRealBase::keyedTwice())
+            if (name != QLatin1String("CULSFOOTSUMRMB")) b.SetCellString(name, a.GetCellString(name));
+        b.SetCellDouble(QStringLiteral("CULSFOOTSUMRMB"), 9050);
+        b.SetCellString(QStringLiteral("RRIRHCONTRACTNO"), contractAgain);
+    }
+    void dropChosen(const char *name, const QString &value) {
+        int c = 0, r = 0, s = 0;
+        ASSERT_TRUE(stub->PosMap->GetPos(QString::fromLatin1(name), c, r, s));
+        stub->PosMap->SetCellString(QString::fromLatin1(name), value);
+        stub->DropCellChange(c, r);
+    }
+    std::unique_ptr<Tfm_InvoiceStubRealNormal> stub;
+};
+
+TEST_F(Stub, FormerTaxpayersWithoutANameAreNoChoice) {
+    EXPECT_EQ(stub->windowTitle(), QStringLiteral("网络存根联补录"));
+    EXPECT_EQ(stub->getOldrtpnameStr(QStringLiteral("100001")), QStringLiteral("老开发商\n"));
+    EXPECT_EQ(stub->PosMap->GetCellString(QStringLiteral("RRIRHHOUSEID")), QStringLiteral("FW0001"));
+    EXPECT_EQ(stub->PosMapAgain->GetCellString(QStringLiteral("BTONAME")), QStringLiteral("第一税务分局"));
+
+    // The receiver fills its number: the taxpayer itself, or a former taxpayer of the project.
+    dropChosen("RECVNAME", QStringLiteral("示范房地产开发有限公司"));
+    EXPECT_EQ(stub->PosMap->GetCellString(QStringLiteral("RECVID")), QStringLiteral("330100000000001"));
+    dropChosen("RECVNAME", QStringLiteral("老开发商"));
+    EXPECT_EQ(stub->PosMap->GetCellString(QStringLiteral("RECVID")), QStringLiteral("320100000000009"));
+    dropChosen("USERNAME", QStringLiteral("第二开票员"));
+    EXPECT_EQ(stub->PosMap->GetCellString(QStringLiteral("USERID")), QStringLiteral("B0002"));
+}
+
+TEST_F(Stub, TypedTwiceThenSentAsAStubRecord) {
+    const QStringList before = localState();
+    const size_t requests = sim->requests().size();
+    keyBoth(QStringLiteral("HT-78"));
+    stub->btnSaveClick();
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("两次录入的合同号不一致！"));
+    EXPECT_EQ(dialogs.records().back().title, QStringLiteral("系统消息"));
+    EXPECT_EQ(sim->requests().size(), requests);
+
+    keyBoth();
+    dropChosen("RECVNAME", QStringLiteral("老开发商"));
+    qx::testing::screenshot(stub.get(), QStringLiteral("realty_stub"));
+    stub->btnSaveClick();
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("开票成功！")) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(dialogs.messages().contains(QStringLiteral("确认要保存发票代码是【133010000001】，发票号码是【00000077】的发票信息吗？")));
+    const auto issued = realty->issuedInvoices();
+    ASSERT_FALSE(issued.empty());
+    const auto &sent = issued.back();
+    EXPECT_EQ(sent.field(QStringLiteral("culIfpatchinvoice")), QStringLiteral("6"));
+    EXPECT_EQ(sent.field(QStringLiteral("oldInvoiceFlag")), QStringLiteral("2"));
+    EXPECT_TRUE(sent.field(QStringLiteral("zbiInvoicecode")).isEmpty());
+    EXPECT_EQ(sent.field(QStringLiteral("culRecvcode")), QStringLiteral("320100000000009"));
+    EXPECT_EQ(sent.items.at(0).at(QStringLiteral("rrirhhouseid")), QStringLiteral("FW0001"));
+    // Recorded on the house; the stock book and the number section untouched.
+    const QStringList after = localState();
+    EXPECT_EQ(after.filter(QStringLiteral("CN_STOREBOOK")), before.filter(QStringLiteral("CN_STOREBOOK")));
+    EXPECT_EQ(after.filter(QStringLiteral("CN_SELLLIST")), before.filter(QStringLiteral("CN_SELLLIST")));
+    EXPECT_EQ(scalar(inv(), QStringLiteral("select CUL_INVOICETYPE || '|' || CUL_SUMRMB || '|' || CUL_INVOICESOURCE from "
+                                           "R_REALREG_HOUSESSUB where CUL_STARTNUM='00000077'"))
+                  .toString(),
+              QStringLiteral("0|9050|2"));
+    // The sheet keeps the keyed invoice for the next one of the same house.
+    EXPECT_EQ(stub->PosMap->GetCellString(QStringLiteral("PAYNAME")), QStringLiteral("王五"));
+
+    // Keyed again: the bureau refuses the duplicate; nothing more is recorded.
+    stub->btnSaveClick();
+    EXPECT_TRUE(dialogs.lastMessage().startsWith(QStringLiteral("保存失败,错误原因:["))) << dialogs.lastMessage().toStdString();
+    EXPECT_EQ(localState(), after);
+}
