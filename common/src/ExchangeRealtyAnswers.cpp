@@ -130,9 +130,14 @@ struct Reading<Rec_R_REALREG, 130> {
                                    {"rrirSubid", &Rec_R_REALREG::RRIR_SUBID, R},
                                    {"rrirSubname", &Rec_R_REALREG::RRIR_SUBNAME, R},
                                    {"rrirUseoldflag", &Rec_R_REALREG::RRIR_USEOLDFLAG, R}});
-        // The former taxpayers: one per TaxSubInfo, named by the project's index id.
-        for (Node s = n.child("TaxSubInfo"); s; s = s.next_sibling("TaxSubInfo"))
-            r.OldRtps.push_back({r.RRIR_INDEXID, TReceiveReport::Required(s, "rrirgRtpid"), QString(), QString()});
+        // The former taxpayers: one per TaxSubInfo, named by the project's index id; the id, the
+        // identification number and the name each may be missing (empty then). An empty
+        // TaxSubInfo names nobody.
+        for (Node s = n.child("TaxSubInfo"); s; s = s.next_sibling("TaxSubInfo")) {
+            if (!TReceiveReport::HasChildElements(s)) continue;
+            r.OldRtps.push_back({r.RRIR_INDEXID, TReceiveReport::Optional(s, "rrirgRtpid"),
+                                 TReceiveReport::Optional(s, "rrirgIdentifyid"), TReceiveReport::Optional(s, "rrirgRtpname")});
+        }
         return r;
     }
 };

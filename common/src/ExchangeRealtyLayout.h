@@ -6,6 +6,8 @@
 // "state", "userId", "repeatFlag" ("1" when the period is declared again, else "0"); in an answer
 // also "result" ("90000000": declared) and "remark". Then one "TaxSubInfo" per cost item:
 // "itemIndex" (1 to 63), "itemValue" and, for the first 54 items, "hisValue" (the earlier value).
+// An answer's declaration may carry "HisList" with one "Period" ("beginDate", "endDate") per
+// period declared for the project (the first record of a cost history does).
 #include "qx/common/ExchangeXml.h"
 #include "qx/common/InvoiceRecords.h"
 

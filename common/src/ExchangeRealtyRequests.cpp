@@ -314,6 +314,14 @@ REALTY_COST readCost(Node taxInfo) {
         if (index <= REALTY_COST::HistoryCount && s.child("hisValue"))
             cost.HISVALUES[index - 1] = TReceiveReport::Optional(s, "hisValue");
     }
+    // The periods declared for the project, when the bureau names them (the first record of a
+    // cost history does).
+    if (const Node list = taxInfo.child("HisList")) {
+        std::vector<REALTY_COST_PERIOD> periods;
+        for (Node p = list.child("Period"); p; p = p.next_sibling("Period"))
+            periods.push_back({TReceiveReport::Required(p, "beginDate"), TReceiveReport::Required(p, "endDate")});
+        cost.HISLIST = std::move(periods);
+    }
     return cost;
 }
 

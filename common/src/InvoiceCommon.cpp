@@ -74,6 +74,11 @@ int runList(db::Connection &conn, const std::vector<Statement> &list, bool inTra
     }
 }
 
+// Stamps are stored in one form (batchStamp); the lock date is bound in that form.
+const QString kStampOf = QStringLiteral("CUL_CURRENTUNLOCKDATE");
+const QString kLockDateParam = QStringLiteral(":LOCKDATE");
+}  // namespace
+
 QString likeContains(const QString &text) {
     QString t = text;
     t.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
@@ -81,11 +86,6 @@ QString likeContains(const QString &text) {
     t.replace(QLatin1Char('_'), QStringLiteral("\\_"));
     return QLatin1Char('%') + t + QLatin1Char('%');
 }
-
-// Stamps are stored in one form (batchStamp); the lock date is bound in that form.
-const QString kStampOf = QStringLiteral("CUL_CURRENTUNLOCKDATE");
-const QString kLockDateParam = QStringLiteral(":LOCKDATE");
-}  // namespace
 
 std::function<QDateTime()> TInvoiceCommonClass::clock;
 

@@ -5,6 +5,7 @@
 #include "qx/common/DataModules.h"
 #include "qx/common/InvoiceAccount.h"
 #include "qx/common/InvoiceCommon.h"
+#include "qx/common/RealtyStore.h"
 #include "qx/db/Db.h"
 #include "qx/ui/Dialogs.h"
 
@@ -19,7 +20,6 @@ using namespace qx::common;
 
 namespace {
 
-const QString kSendFailed = QStringLiteral("获取报文信息失败:");
 const QString kSendException = QStringLiteral("发送报文异常");
 const QString kDbError = QStringLiteral("数据库错误：");
 const QString kRealSellType = QStringLiteral("7");
@@ -46,31 +46,11 @@ void appendAll(std::vector<Statement> &list, const std::vector<TSqlLine> &lines)
     for (const TSqlLine &l : lines) list.push_back(statementOf(l));
 }
 
-// A value the bureau sends for a number column: its decimal text (the column's numeric affinity
-// stores it as a number), NULL when empty. Anything else is refused rather than stored as text.
-QVariant numberValue(const QString &text) {
-    const QString t = text.trimmed();
-    if (t.isEmpty()) return QVariant();
-    bool ok = false;
-    t.toDouble(&ok);
-    if (!ok) throw db::Error(QStringLiteral("“%1”不是数值").arg(t));
-    return t;
-}
-
 qint64 integerValue(const QString &text) {
     bool ok = false;
     const qint64 v = text.trimmed().toLongLong(&ok);
     if (!ok) throw db::Error(QStringLiteral("“%1”不是整数").arg(text.trimmed()));
     return v;
-}
-
-// A date the bureau sends, as the invoice database keeps dates: "YYYY-MM-DD", with the time when
-// it has one.
-QString dateValue(const QString &text) {
-    const QDateTime dt = TInvoiceCommonClass::StrToDateTimeX(text.trimmed());
-    if (!dt.isValid()) throw db::Error(QStringLiteral("“%1”不是日期").arg(text.trimmed()));
-    return dt.time() == QTime(0, 0) ? dt.toString(QStringLiteral("yyyy-MM-dd"))
-                                    : dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 template <class Rec>
@@ -243,22 +223,8 @@ void TPubDataSync::undoDatabase() {
 // ---------------------------------------------------------------- exchanges
 
 namespace {
-// initData, key check off, Send; the messages of a failed exchange. True when the bureau answered
-// with its success code.
-bool exchange(TSendReport &request) {
-    request.initData();
-    request.SetKeyCheck(false);
-    QString code, message, error;
-    if (!request.Send(code, message, error)) {
-        ui::dialogs().showMessage(kSendFailed + error);
-        return false;
-    }
-    if (code != ExchangeSuccess) {
-        ui::dialogs().showMessage(message);
-        return false;
-    }
-    return true;
-}
+// initData, key check off, Send; the messages of a failed exchange.
+bool exchange(TSendReport &request) { return TRealtyStore::ExchangeUnchecked(request); }
 }  // namespace
 
 bool TPubDataSync::SendLogin() {
@@ -379,7 +345,7 @@ bool TPubDataSync::DoB112(const TRecordList &records) {
                          {QStringLiteral("BUYERNAME"), a->BUYERNAME},
                          {QStringLiteral("BUYERID"), a->BUYERID},
                          {QStringLiteral("ZBTAX_DATE"), now},
-                         {QStringLiteral("CCLS_SUMTOTAL"), numberValue(a->TOTALVALUE)},
+                         {QStringLiteral("CCLS_SUMTOTAL"), bureauNumberValue(a->TOTALVALUE)},
                          {QStringLiteral("INVOICE_DOTNAME"), a->CIDNAME}}});
         if (!a->kinds) continue;
         for (const TB112ItemList &k : *a->kinds) {
@@ -468,7 +434,7 @@ bool TPubDataSync::DoB113(const TRecordList &records) {
         const TB113Result *r = ranges[i];
         list.push_back({ins,
                         {{QStringLiteral("CNSL_VOUCHERNUM"), keys[int(i)]},
-                         {QStringLiteral("CNSL_GAININVOICEDATE"), dateValue(r->OUTDATE)},
+                         {QStringLiteral("CNSL_GAININVOICEDATE"), bureauDateValue(r->OUTDATE)},
                          {QStringLiteral("ZBI_INVOICECODE"), r->INVOICENO},
                          {QStringLiteral("ZIC_INVOICECODE"), r->INVOICECODE},
                          {QStringLiteral("CNSL_NUM"), integerValue(r->INVOICENUMBER)},
@@ -654,107 +620,8 @@ bool TPubDataSync::SendReport131(const Rec_R_REALREG &project) {
 }
 
 void TPubDataSync::SaveItem(const Rec_R_REALREG &project, const std::vector<const Rec_R_REALREG_HOUSES *> &houses) {
-    std::vector<Statement> list;
-    try {
-        const QVariantMap id{{QStringLiteral("ID"), project.RRIR_ID}};
-        list = {{QStringLiteral("delete from R_REALREG_HOUSESSUB where RRIRH_HOUSEID in "
-                                "(select m.RRIRH_HOUSEID from R_REALREG_HOUSES m where m.RRIR_ID=:ID)"),
-                 id},
-                {QStringLiteral("delete from R_REALREG_HOUSES where RRIR_ID=:ID"), id},
-                {QStringLiteral("delete from R_REALREG_OLDRTP where RRIR_INDEXID=:INDEXID"),
-                 {{QStringLiteral("INDEXID"), project.RRIR_INDEXID}}},
-                {QStringLiteral("delete from R_REALREG where RRIR_ID=:ID"), id}};
-        const QString today = todayText();
-        static const QString insProject = insertInto(
-            QStringLiteral("R_REALREG"),
-            {QStringLiteral("RRIR_INDEXID"), QStringLiteral("RRIR_ID"), QStringLiteral("RRIR_NAME"), QStringLiteral("RTP_ID"),
-             QStringLiteral("RTP_NAME"), QStringLiteral("RTP_IDENTIFYID"), QStringLiteral("RRIR_ADDRESS"),
-             QStringLiteral("BC_ID"), QStringLiteral("BC_NAME"), QStringLiteral("RRIR_STATUS"),
-             QStringLiteral("RRIR_STATUSNAME"), QStringLiteral("RRIR_SUBID"), QStringLiteral("RRIR_SUBNAME"),
-             QStringLiteral("RRIR_USEOLDFLAG"), QStringLiteral("ZBTAX_DATE")});
-        list.push_back({insProject,
-                        {{QStringLiteral("RRIR_INDEXID"), project.RRIR_INDEXID},
-                         {QStringLiteral("RRIR_ID"), project.RRIR_ID},
-                         {QStringLiteral("RRIR_NAME"), project.RRIR_NAME},
-                         {QStringLiteral("RTP_ID"), project.RTP_ID},
-                         {QStringLiteral("RTP_NAME"), project.RTP_NAME},
-                         {QStringLiteral("RTP_IDENTIFYID"), project.RTP_IDENTIFYID},
-                         {QStringLiteral("RRIR_ADDRESS"), project.RRIR_ADDRESS},
-                         {QStringLiteral("BC_ID"), project.BC_ID},
-                         {QStringLiteral("BC_NAME"), project.BC_NAME},
-                         {QStringLiteral("RRIR_STATUS"), project.RRIR_STATUS},
-                         {QStringLiteral("RRIR_STATUSNAME"), project.RRIR_STATUSNAME},
-                         {QStringLiteral("RRIR_SUBID"), project.RRIR_SUBID},
-                         {QStringLiteral("RRIR_SUBNAME"), project.RRIR_SUBNAME},
-                         {QStringLiteral("RRIR_USEOLDFLAG"), project.RRIR_USEOLDFLAG},
-                         {QStringLiteral("ZBTAX_DATE"), today}}});
-        static const QString insOld = insertInto(
-            QStringLiteral("R_REALREG_OLDRTP"), {QStringLiteral("RRIR_INDEXID"), QStringLiteral("RRIRG_RTPID"),
-                                                 QStringLiteral("RRIRG_IDENTIFYID"), QStringLiteral("RRIRG_RTPNAME")});
-        for (const Rec_R_REALREG_OLDRTP &o : project.OldRtps)
-            list.push_back({insOld,
-                            {{QStringLiteral("RRIR_INDEXID"), o.RRIR_INDEXID},
-                             {QStringLiteral("RRIRG_RTPID"), o.RRIRG_RTPID},
-                             {QStringLiteral("RRIRG_IDENTIFYID"), o.RRIRG_IDENTIFYID},
-                             {QStringLiteral("RRIRG_RTPNAME"), o.RRIRG_RTPNAME}}});
-        static const QString insHouse = insertInto(
-            QStringLiteral("R_REALREG_HOUSES"),
-            {QStringLiteral("RRIRH_HOUSEID"), QStringLiteral("RRIR_ID"), QStringLiteral("RRIR_PROID"),
-             QStringLiteral("RRIR_NAME"), QStringLiteral("RRIRH_LICENSENO"), QStringLiteral("RRIRH_LICENSENAME"),
-             QStringLiteral("RRIRH_DOORID"), QStringLiteral("RRIRH_HOUSEUSE"), QStringLiteral("RRIRH_BUILDAREA"),
-             QStringLiteral("RRIRH_USEDAREA"), QStringLiteral("RRIRH_CONTRACTNO"), QStringLiteral("RRIRH_BUYERTYPE"),
-             QStringLiteral("RRIRH_BUYERCERTTYPE"), QStringLiteral("RRIRH_BUYERCERTNO"),
-             QStringLiteral("RRIRH_BUYERNAME"), QStringLiteral("RRIRH_TOTALPRICE"),
-             QStringLiteral("RRIRH_OLDINVOICEPRICE"), QStringLiteral("RRIRH_UNINVOICEPRICE"),
-             QStringLiteral("RRIRH_SALESTATUS"), QStringLiteral("RRIRH_OLDINVOICEFLAG"), QStringLiteral("RRIRH_CIDCODE"),
-             QStringLiteral("ZBTAX_DATE")});
-        static const QString insInvoice = insertInto(
-            QStringLiteral("R_REALREG_HOUSESSUB"),
-            {QStringLiteral("RRIRH_HOUSEID"), QStringLiteral("ZIC_INVOICECODE"), QStringLiteral("CUL_STARTNUM"),
-             QStringLiteral("CUL_INVOICETYPE"), QStringLiteral("CUL_SUMRMB"), QStringLiteral("CUL_INVOICESOURCE"),
-             QStringLiteral("ZBTAX_DATE"), QStringLiteral("CUL_INVOICEDATE"), QStringLiteral("SETTLEFLAG")});
-        for (const Rec_R_REALREG_HOUSES *h : houses) {
-            list.push_back({insHouse,
-                            {{QStringLiteral("RRIRH_HOUSEID"), h->RRIRH_HOUSEID},
-                             {QStringLiteral("RRIR_ID"), h->RRIR_ID},
-                             {QStringLiteral("RRIR_PROID"), h->RRIR_PROID},
-                             {QStringLiteral("RRIR_NAME"), h->RRIR_NAME},
-                             {QStringLiteral("RRIRH_LICENSENO"), h->RRIRH_LICENSENO},
-                             {QStringLiteral("RRIRH_LICENSENAME"), h->RRIRH_LICENSENAME},
-                             {QStringLiteral("RRIRH_DOORID"), h->RRIRH_DOORID},
-                             {QStringLiteral("RRIRH_HOUSEUSE"), h->RRIRH_HOUSEUSE},
-                             {QStringLiteral("RRIRH_BUILDAREA"), numberValue(h->RRIRH_BUILDAREA)},
-                             {QStringLiteral("RRIRH_USEDAREA"), numberValue(h->RRIRH_USEDAREA)},
-                             {QStringLiteral("RRIRH_CONTRACTNO"), h->RRIRH_CONTRACTNO},
-                             {QStringLiteral("RRIRH_BUYERTYPE"), h->RRIRH_BUYERTYPE},
-                             {QStringLiteral("RRIRH_BUYERCERTTYPE"), h->RRIRH_BUYERCERTTYPE},
-                             {QStringLiteral("RRIRH_BUYERCERTNO"), h->RRIRH_BUYERCERTNO},
-                             {QStringLiteral("RRIRH_BUYERNAME"), h->RRIRH_BUYERNAME},
-                             {QStringLiteral("RRIRH_TOTALPRICE"), numberValue(h->RRIRH_TOTALPRICE)},
-                             {QStringLiteral("RRIRH_OLDINVOICEPRICE"), numberValue(h->RRIRH_OLDINVOICEPRICE)},
-                             {QStringLiteral("RRIRH_UNINVOICEPRICE"), numberValue(h->RRIRH_UNINVOICEPRICE)},
-                             {QStringLiteral("RRIRH_SALESTATUS"), h->RRIRH_SALESTATUS},
-                             {QStringLiteral("RRIRH_OLDINVOICEFLAG"), h->RRIRH_OLDINVOICEFLAG},
-                             {QStringLiteral("RRIRH_CIDCODE"), h->RRIRH_CIDCODE},
-                             {QStringLiteral("ZBTAX_DATE"), today}}});
-            for (const Rec_R_REALREG_HOUSESSUB &i : h->Invoices)
-                list.push_back({insInvoice,
-                                {{QStringLiteral("RRIRH_HOUSEID"), i.RRIRH_HOUSEID},
-                                 {QStringLiteral("ZIC_INVOICECODE"), i.ZIC_INVOICECODE},
-                                 {QStringLiteral("CUL_STARTNUM"), i.CUL_STARTNUM},
-                                 {QStringLiteral("CUL_INVOICETYPE"), i.CUL_INVOICETYPE},
-                                 {QStringLiteral("CUL_SUMRMB"), numberValue(i.CUL_SUMRMB)},
-                                 {QStringLiteral("CUL_INVOICESOURCE"), i.CUL_INVOICESOURCE},
-                                 {QStringLiteral("ZBTAX_DATE"), today},
-                                 {QStringLiteral("CUL_INVOICEDATE"), dateValue(i.CUL_INVOICEDATE)},
-                                 {QStringLiteral("SETTLEFLAG"), i.SETTLEFLAG}}});
-        }
-    } catch (const db::Error &e) {
-        // A value that cannot be stored fails this project's statements as a database error would.
-        ui::dialogs().error(kDbError + e.message());
-        return;
-    }
-    TInvoiceCommonClass::ExecSQLList(DM_DB->AC_Sys_Invoice(), list);
+    // A project that cannot be kept shows its error; the run goes on with the next one.
+    TRealtyStore::SaveItem(DM_DB->AC_Sys_Invoice(), project, houses);
 }
 
 bool TPubDataSync::GetRealtyCostHis() {
@@ -766,11 +633,7 @@ bool TPubDataSync::GetRealtyCostHis() {
 bool TPubDataSync::SendReport137(const QString &projectId) {
     try {
         TReport_A137 request(QStringLiteral("A137"), taxpayerId, invoicingPoint);
-        request.ProjectId = projectId;
-        if (!exchange(request)) return false;
-        if (const REALTY_COST *first = request.Answer()->ResultList().Item<REALTY_COST>(0))
-            TInvoiceCommonClass::saveRealtyCost(*first);
-        return true;
+        return TRealtyStore::SendReport137(request, projectId);
     } catch (const std::exception &) {
         ui::dialogs().showMessage(kSendException);
         return false;

@@ -19,6 +19,9 @@ struct Statement {
 
 // Binds every entry of `params` to `q`.
 void bindAll(db::Query &q, const QVariantMap &params);
+// A LIKE pattern that finds `text` anywhere, its pattern characters escaped with a backslash
+// (the statement says "like :P escape '\'").
+QString likeContains(const QString &text);
 
 // Paths and keys of the databases in the program folder.
 QString taxdbPath();                                  // DB/taxdb.db

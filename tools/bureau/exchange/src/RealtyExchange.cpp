@@ -118,6 +118,7 @@ struct RealtyExchange::State {
     std::vector<RealtyHouse> houses;
     std::vector<RealtyCost> costs;
     std::vector<RealtyIssuedInvoice> issued;
+    std::vector<RealtyOldInvoice> oldInvoices;
     int serial = 0;
     // The channel identity the bureau gave the client, and taxpayers it knows besides the
     // developers of its projects.
@@ -148,6 +149,12 @@ struct RealtyExchange::State {
         a.returnCode = code;
         a.returnMessage = message;
         return a;
+    }
+
+    const RealtyOldInvoice *oldInvoice(const QString &code, const QString &number) const {
+        for (const RealtyOldInvoice &o : oldInvoices)
+            if (o.invoiceCode == code && o.number == number) return &o;
+        return nullptr;
     }
 
     RealtyHouse *house(const QString &id) {
@@ -352,25 +359,32 @@ struct RealtyExchange::State {
         return answerOf(QStringLiteral("B104"), {out});
     }
 
-    // ---- A105: an old-system invoice added to ("1") or removed from ("2") a house.
-    ExchangeAnswer oldInvoice(const ExchangeRequest &req) {
+    // ---- A105: an old-system invoice added to ("1") or removed from ("2") a house. The amount and
+    // date come from the bureau's record of the former system's invoices; like the bureau, the
+    // simulator registers an invoice it has no record of with an empty amount and date.
+    ExchangeAnswer registerOldInvoice(const ExchangeRequest &req) {
         AnswerDocument out;
         std::lock_guard lock(mutex);
         const Fields f = req.taxInfos.empty() ? Fields{} : req.taxInfos.front();
         RealtyHouse *h = house(get(f, "rrirhhouseid"));
         const QString code = get(f, "zicInvoicecode"), number = get(f, "culStartnum"), op = get(f, "optType");
-        QString result = kRefused, remark = QStringLiteral("房屋不存在"), sum;
+        QString result = kRefused, remark = QStringLiteral("房屋不存在"), sum, date;
         if (h) {
             auto it = std::find_if(h->invoices.begin(), h->invoices.end(), [&](const RealtyHouseInvoice &i) {
                 return i.invoiceCode == code && i.number == number;
             });
             if (op == QLatin1String("1") && it == h->invoices.end()) {
-                h->invoices.push_back({code, number, QStringLiteral("0"), QStringLiteral("0.00"), QStringLiteral("1"),
-                                       QDate::currentDate().toString(QStringLiteral("yyyyMMdd")), QStringLiteral("0")});
+                if (const RealtyOldInvoice *o = oldInvoice(code, number)) {
+                    sum = o->sum;
+                    date = o->date;
+                }
+                h->invoices.push_back({code, number, QStringLiteral("0"), sum, QStringLiteral("1"), date,
+                                       QStringLiteral("0")});
                 result = SuccessCode;
                 remark.clear();
             } else if (op == QLatin1String("2") && it != h->invoices.end()) {
                 sum = it->sum;
+                date = it->date;
                 h->invoices.erase(it);
                 result = SuccessCode;
                 remark.clear();
@@ -385,7 +399,7 @@ struct RealtyExchange::State {
                                    {QStringLiteral("zicInvoicecode"), code},
                                    {QStringLiteral("culStartnum"), number},
                                    {QStringLiteral("culSumrmb"), sum},
-                                   {QStringLiteral("culInvoicedate"), QString()},
+                                   {QStringLiteral("culInvoicedate"), date},
                                    {QStringLiteral("result"), result},
                                    {QStringLiteral("remark"), remark},
                                    {QStringLiteral("settleflag"), QStringLiteral("0")}}));
@@ -455,14 +469,25 @@ struct RealtyExchange::State {
             if (c.projectId == req.field(QStringLiteral("rrirId"))) mine.push_back(c);
         std::sort(mine.begin(), mine.end(), [](const RealtyCost &a, const RealtyCost &b) { return a.endDate > b.endDate; });
         for (const RealtyCost &c : mine) out.records.push_back(costRecord(c, SuccessCode, QString()));
+        // The first (latest) declaration names every period declared for the project.
+        if (!out.records.empty()) {
+            std::vector<XmlRecord> periods;
+            for (auto it = mine.rbegin(); it != mine.rend(); ++it)
+                periods.push_back(rec({{QStringLiteral("beginDate"), it->beginDate}, {QStringLiteral("endDate"), it->endDate}},
+                                      {}, QStringLiteral("Period")));
+            out.records.front().children.push_back(rec({}, std::move(periods), QStringLiteral("HisList")));
+        }
         return answerOf(QStringLiteral("B137"), {out});
     }
 
     // ---- Projects and houses.
     static XmlRecord projectRecord(const RealtyProject &p) {
         std::vector<XmlRecord> former;
-        for (const QString &id : p.formerTaxpayers)
-            former.push_back(rec({{QStringLiteral("rrirgRtpid"), id}}, {}, QStringLiteral("TaxSubInfo")));
+        for (int i = 0; i < p.formerTaxpayers.size(); ++i)
+            former.push_back(rec({{QStringLiteral("rrirgRtpid"), p.formerTaxpayers[i]},
+                                  {QStringLiteral("rrirgIdentifyid"), p.formerIdentifyIds.value(i)},
+                                  {QStringLiteral("rrirgRtpname"), p.formerNames.value(i)}},
+                                 {}, QStringLiteral("TaxSubInfo")));
         return rec({{QStringLiteral("rrirIndexid"), p.indexId},
                     {QStringLiteral("rrirId"), p.id},
                     {QStringLiteral("rrirName"), p.name},
@@ -643,7 +668,7 @@ RealtyExchange::RealtyExchange(ExchangeSimulator &sim) : state_(std::make_shared
     sim.setHandler(QStringLiteral("A102"),
                    [s, bureau](const ExchangeRequest &r) { return s->voidInvoices(r, bureau->failing()); });
     sim.setHandler(QStringLiteral("A104"), [s](const ExchangeRequest &r) { return s->buyers(r); });
-    sim.setHandler(QStringLiteral("A105"), [s](const ExchangeRequest &r) { return s->oldInvoice(r); });
+    sim.setHandler(QStringLiteral("A105"), [s](const ExchangeRequest &r) { return s->registerOldInvoice(r); });
     sim.setHandler(QStringLiteral("A107"), [s](const ExchangeRequest &r) { return s->declareCost(r); });
     sim.setHandler(QStringLiteral("A130"), [s](const ExchangeRequest &r) { return s->queryProjects(r); });
     sim.setHandler(QStringLiteral("A131"), [s](const ExchangeRequest &r) { return s->projectHouses(r); });
@@ -688,8 +713,14 @@ void RealtyExchange::refuseRows(const QString &messageCode, const QString &resul
         state_->rowRefusals[messageCode] = {result, remark};
 }
 
+void RealtyExchange::addOldInvoice(const RealtyOldInvoice &invoice) {
+    std::lock_guard lock(state_->mutex);
+    state_->oldInvoices.push_back(invoice);
+}
+
 void RealtyExchange::clear() {
     std::lock_guard lock(state_->mutex);
+    state_->oldInvoices.clear();
     state_->projects.clear();
     state_->houses.clear();
     state_->costs.clear();
@@ -718,6 +749,102 @@ std::vector<RealtyCost> RealtyExchange::costs(const QString &projectId) const {
 }
 
 // ---- Sample data ----------------------------------------------------------------------------------
+
+namespace {
+
+// XM0003: a former taxpayer, a house with its buyer, a house with an old-system invoice, two
+// declared quarters; XM0004 of a state the picker leaves out; the former system's invoices.
+void addRealtySecondProject(RealtyExchange &realty) {
+    RealtyProject p;
+    p.indexId = QStringLiteral("100003");
+    p.id = QStringLiteral("XM0003");
+    p.name = QStringLiteral("江南名苑");
+    p.rtpId = QStringLiteral("33010001");
+    p.rtpName = QStringLiteral("示范房地产开发有限公司");
+    p.rtpIdentifyId = QStringLiteral("330100000000001");
+    p.address = QStringLiteral("江南大道8号");
+    p.bcId = QStringLiteral("3302");
+    p.bcName = QStringLiteral("第二税务所");
+    p.status = QStringLiteral("2");
+    p.statusName = QStringLiteral("在建");
+    p.subId = QStringLiteral("33020");
+    p.subName = QStringLiteral("第二税务分局");
+    p.useOldFlag = QStringLiteral("1");
+    p.registerDate = QStringLiteral("20090601");
+    p.uses = QStringLiteral("1");
+    p.usesName = QStringLiteral("住宅");
+    p.buildArea = QStringLiteral("8000.00");
+    p.formerTaxpayers = {QStringLiteral("33019001")};
+    p.formerIdentifyIds = {QStringLiteral("330100000009001")};
+    p.formerNames = {QStringLiteral("原江南置业有限公司")};
+    realty.addProject(p);
+
+    RealtyHouse h;
+    h.projectId = p.id;
+    h.projectName = p.name;
+    h.licenseNo = QStringLiteral("XS2009-07");
+    h.licenseName = QStringLiteral("江南名苑一期");
+    h.houseUse = QStringLiteral("1");
+    h.houseUseName = QStringLiteral("住宅");
+    h.usedArea = QStringLiteral("100.00");
+    h.cidCode = QStringLiteral("01");
+    // Sold to a buyer, nothing invoiced yet.
+    h.houseId = QStringLiteral("FW0301");
+    h.doorId = QStringLiteral("2-301");
+    h.buildArea = QStringLiteral("120.00");
+    h.contractNo = QStringLiteral("2009-0000301");
+    h.buyerType = QStringLiteral("0");
+    h.buyerCertType = QStringLiteral("01");
+    h.buyerCertNo = QStringLiteral("330106198001010013");
+    h.buyerName = QStringLiteral("王五");
+    h.totalPrice = QStringLiteral("1200000.00");
+    h.oldInvoicePrice = QStringLiteral("0.00");
+    h.uninvoicePrice = QStringLiteral("1200000.00");
+    h.saleStatus = QStringLiteral("0");
+    h.oldInvoiceFlag = QStringLiteral("0");
+    realty.addHouse(h);
+    // Partly invoiced by the former system.
+    h.houseId = QStringLiteral("FW0302");
+    h.doorId = QStringLiteral("2-302");
+    h.buildArea = QStringLiteral("110.00");
+    h.contractNo = QStringLiteral("2009-0000302");
+    h.buyerCertNo = QStringLiteral("330106198202020023");
+    h.buyerName = QStringLiteral("赵六");
+    h.totalPrice = QStringLiteral("1000000.00");
+    h.oldInvoicePrice = QStringLiteral("300000.00");
+    h.uninvoicePrice = QStringLiteral("700000.00");
+    h.saleStatus = QStringLiteral("1");
+    h.oldInvoiceFlag = QStringLiteral("1");
+    h.invoices = {{QStringLiteral("23301"), QStringLiteral("00000001"), QStringLiteral("0"), QStringLiteral("300000.00"),
+                   QStringLiteral("1"), QStringLiteral("20090815"), QStringLiteral("0")}};
+    realty.addHouse(h);
+
+    realty.addOldInvoice({QStringLiteral("23301"), QStringLiteral("00000001"), QStringLiteral("300000.00"),
+                          QStringLiteral("20090815")});
+    realty.addOldInvoice({QStringLiteral("23301"), QStringLiteral("00000002"), QStringLiteral("200000.00"),
+                          QStringLiteral("20091020")});
+
+    for (const auto &[begin, end] : {std::pair{"2011-01-01", "2011-03-31"}, std::pair{"2011-04-01", "2011-06-30"}}) {
+        RealtyCost c{p.id, p.name, QString::fromLatin1(begin), QString::fromLatin1(end), QStringLiteral("1"),
+                     QStringLiteral("B0001"), {}, {}};
+        for (int i = 0; i < 63; ++i) c.items << QStringLiteral("10.00");
+        for (int i = 0; i < 54; ++i) c.history << QStringLiteral("0.00");
+        realty.addCost(c);
+    }
+
+    RealtyProject closed = p;
+    closed.indexId = QStringLiteral("100004");
+    closed.id = QStringLiteral("XM0004");
+    closed.name = QStringLiteral("西湖苑");
+    closed.status = QStringLiteral("5");
+    closed.statusName = QStringLiteral("已清算");
+    closed.formerTaxpayers.clear();
+    closed.formerIdentifyIds.clear();
+    closed.formerNames.clear();
+    realty.addProject(closed);
+}
+
+}  // namespace
 
 void addRealtySampleData(RealtyExchange &realty) {
     RealtyProject p;
@@ -763,6 +890,7 @@ void addRealtySampleData(RealtyExchange &realty) {
     for (int i = 0; i < 63; ++i) c.items << QStringLiteral("%1.00").arg(i + 1);
     for (int i = 0; i < 54; ++i) c.history << QStringLiteral("0.00");
     realty.addCost(c);
+    addRealtySecondProject(realty);
 }
 
 void addNetSyncSampleData(ExchangeSimulator &sim) {

@@ -41,6 +41,15 @@ struct RealtyProject {
     QString registerDate;  // YYYYMMDD
     QString uses, usesName, buildArea;
     QStringList formerTaxpayers;  // taxpayer ids
+    // The former taxpayers' names and identification numbers, by the position of their ids
+    // (missing or empty ones are sent empty).
+    QStringList formerNames, formerIdentifyIds;
+};
+
+// An invoice the former system issued, as the bureau's records hold it: A105 answers its amount
+// and date when a developer registers it for a house.
+struct RealtyOldInvoice {
+    QString invoiceCode, number, sum, date /* YYYYMMDD */;
 };
 
 // One cost declaration: 63 item values, 54 earlier values.
@@ -73,6 +82,7 @@ public:
     // channel or for another taxpayer are refused in the answer's return state.
     void setChannel(const QString &channelId, const QString &password);
     void addTaxpayer(const QString &taxpayerId);
+    void addOldInvoice(const RealtyOldInvoice &invoice);
     void clear();
     // From now on every invoice row of `messageCode` ("A101" or "A102") is refused with this result
     // code and remark (the message itself succeeds); an empty result code switches it off.
@@ -88,7 +98,11 @@ private:
     std::shared_ptr<State> state_;
 };
 
-// A demonstration project with two houses and one cost declaration, of the sample taxpayer.
+// The sample taxpayer's demonstration register: project XM0001 with two houses not sold and one
+// cost declaration; project XM0003 with a former taxpayer, a house with its buyer and a house with
+// an invoice of the former system, and cost declarations of two quarters; project XM0004 of a
+// state the picker leaves out; and two invoices of the former system on record
+// (code 23301, numbers 00000001 and 00000002).
 void addRealtySampleData(RealtyExchange &realty);
 
 // The data requests of a complete network-invoicing synchronisation for the sample taxpayer

@@ -1,0 +1,106 @@
+#pragma once
+// The buyer data of one house (Tfm_RealReg_HousesDetail, "购房人信息维护"): registered with the
+// bureau (message A104) and then kept in R_REALREG_HOUSES; in mode "1" the same data read-only
+// with the invoices the former system issued for the house, which are registered and removed with
+// message A105 and kept as house invoices of source "1".
+#include "qx/common/ExchangeRealty.h"
+#include "qx/common/InvoiceRecords.h"
+#include "qx/db/Db.h"
+
+#include <QDialog>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+class QWidget;
+
+namespace qx::common {
+class TInvoiceTrans;
+class TUserRight;
+}  // namespace qx::common
+
+namespace qx::realty {
+
+// The SQL of the buyer form and the old-invoice entry on the invoice database; every value bound.
+class TRealHouseStore {
+public:
+    explicit TRealHouseStore(db::Connection &conn) : conn_(conn) {}
+    // The house, or none.
+    std::optional<common::Rec_R_REALREG_HOUSES> house(const QString &houseId);
+    // The buyer columns and this invoicing point written into the house (values trimmed, codes
+    // already looked up). Raises db::Error.
+    void saveBuyer(const common::Rec_UPDATE_HOUSES &buyer);
+    // The old-system invoices of the house (source "1"): (code, number) in stored order.
+    std::vector<std::pair<QString, QString>> oldInvoices(const QString &houseId);
+    bool invoiceExists(const QString &houseId, const QString &code, const QString &number);
+    // An old-system invoice the bureau registered: type "0", source "1", stamped `today`, dated
+    // `date` ("YYYY-MM-DD"). Raises db::Error.
+    void addOldInvoice(const QString &houseId, const common::TOLDINVResult &answer, const QString &date,
+                       const QString &today);
+    // Removes the house's invoice of that code and number. Raises db::Error.
+    void removeInvoice(const QString &houseId, const QString &code, const QString &number);
+
+private:
+    db::Connection &conn_;
+};
+
+// One old-system invoice registered ("1") or removed ("2") at the bureau for a house (message
+// A105). The first result of the answer when the bureau answered its success code for the message;
+// none after the failure was shown ("获取报文信息失败:" and the error text, the answer's message, or
+// the error text when the answer holds no result). The caller judges the result's own code.
+std::optional<common::TOLDINVResult> sendOldInvoice(common::TInvoiceTrans *invoiceTrans, const QString &houseId,
+                                                    const QString &projectId, const QString &code,
+                                                    const QString &number, const QString &optType);
+
+class Tfm_RealReg_HousesDetail : public QDialog {
+    Q_OBJECT
+public:
+    Tfm_RealReg_HousesDetail(QWidget *owner, common::TInvoiceTrans *invoiceTrans, common::TUserRight *userRight);
+
+    common::TInvoiceTrans *InvoiceTrans = nullptr;
+    common::TUserRight *UserRight = nullptr;
+    QString HouseId;
+    QString Mode = QStringLiteral("0");  // "0" buyer data, "1" old-system invoices
+    QString CidCode;                     // the invoicing point stored with the house
+
+    QLineEdit *edt_RRIRID = nullptr, *edt_RRIRNAME = nullptr, *edt_RRIRHLICENSENO = nullptr,
+              *edt_RRIRHLICENSENAME = nullptr, *edt_RRIRHHOUSEID = nullptr, *edt_RRIRHDOORID = nullptr,
+              *edt_RRIRHHOUSEUSENAME = nullptr, *edt_RRIRHBUILDAREA = nullptr, *edt_RRIRHUSEDAREA = nullptr;
+    QLineEdit *edt_RRIRHCONTRACTNO = nullptr, *edt_RRIRHBUYERNAME = nullptr, *edt_RRIRHBUYERCERTNO = nullptr,
+              *edt_RRIRHTOTALPRICE = nullptr, *edt_RRIRHSALESTATUS = nullptr, *edt_SALESTATUSID = nullptr;
+    QComboBox *cmb_RRIRHBUYERTYPE = nullptr, *cmb_RRIRHBUYERCERTTYPE = nullptr, *cmb_RRIRHOLDINVOICEFLAG = nullptr;
+    QWidget *pnl_OldInvoice = nullptr;
+    QTableWidget *tgOldInvoice = nullptr;
+    QPushButton *btn_SelAll = nullptr;  // "保存"
+    QPushButton *btn_Close = nullptr;   // "关闭"
+    QPushButton *RzBitBtn1 = nullptr;   // "新增"
+    QPushButton *RzBitBtn2 = nullptr;   // "删除"
+
+    void InitForm();
+    void GetMainInfo();
+    void GetSubInfo();
+    void SetIsSell(int state);
+    void cmb_RRIRHBUYERTYPEChange();
+    static bool CheckByExpression(const QString &pattern, const QString &text);
+    bool SendA104();
+    bool SendA105(int row);
+    // "保存": answers whether the buyer data was registered and kept.
+    bool btn_SelAllClick();
+    void RzBitBtn1Click();
+    bool RzBitBtn2Click();
+    // Opens the entry of old invoices; tests replace it.
+    std::function<void()> OpenEntry;
+
+private:
+    // The buyer record of the form (codes looked up from the chosen names).
+    common::Rec_UPDATE_HOUSES buyerOfForm() const;
+};
+
+}  // namespace qx::realty

@@ -1,0 +1,562 @@
+// Projects, houses and buyers against the bureau's exchange service on 127.0.0.1: the download
+// (twice: one copy kept; a save that rolls back is a failure), the bureau's list by pages, the
+// local lists and the pickers, the buyer data kept by hand and the old-system invoices of a house.
+#include "qx/bureau/ExchangeSimulator.h"
+#include "qx/bureau/RealtyExchange.h"
+#include "qx/common/ExchangeMessages.h"
+#include "qx/common/ExchangeRealty.h"
+#include "qx/common/ExchangeReport.h"
+#include "qx/common/InvoiceTrans.h"
+#include "qx/common/RealtyStore.h"
+#include "qx/realty/RealBuyer.h"
+#include "qx/realty/RealHouse.h"
+#include "qx/realty/RealOldInvoice.h"
+#include "qx/realty/RealProject.h"
+#include "qx/testing/ClientFixture.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+
+using namespace qx::realty;
+using qx::common::TInvoiceTrans;
+
+namespace {
+
+const QString kTaxpayer = QStringLiteral("33010001");
+
+template <class W>
+W *topLevel() {
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *typed = qobject_cast<W *>(w); typed && typed->isVisible()) return typed;
+    return nullptr;
+}
+
+}  // namespace
+
+class RealProjects : public qx::testing::ClientFixture {
+protected:
+    RealProjects()
+        : ClientFixture(qx::testing::ClientSetup()
+                            .withCertificates()
+                            .withInvoiceDb(kTaxpayer)
+                            .at(QDateTime(QDate(2012, 5, 10), QTime(10, 0)))
+                            .statementsOn(qx::testing::Database::Invoice)) {}
+
+    void SetUp() override {
+        ClientFixture::SetUp();
+        sim = std::make_unique<qx::bureau::ExchangeSimulator>(bureau());
+        sim->start();
+        exec(con(), QStringLiteral("update C_SYSPARA set CST_VALUE=:V where CST_NAME='serveraddress'"),
+             {{QStringLiteral("V"), sim->url()}});
+        realty = std::make_unique<qx::bureau::RealtyExchange>(*sim);
+        qx::bureau::addRealtySampleData(*realty);
+        qx::common::BaseReport::SetKeyReader([this] { return key; });
+        trans = std::make_unique<TInvoiceTrans>(*dm);
+        trans->SetRTP_ID(kTaxpayer);
+        trans->SetINVOICE_DOT(QStringLiteral("01"));
+        // The dictionaries the forms show names from (the synchronisation brings the codes).
+        const std::pair<const char *, std::vector<std::pair<const char *, const char *>>> dicts[] = {
+            {"dict_buyertype", {{"0", "个人"}, {"1", "企业"}}},
+            {"dict_buyercerttype", {{"01", "身份证"}, {"02", "军官证"}, {"03", "归侨证"}, {"04", "护照"},
+                                    {"05", "往来内地通行证"}, {"06", "组织机构代码证"}, {"07", "纳税人识别号"}}},
+            {"dict_oldinvoiceflag", {{"0", "否"}, {"1", "是"}}},
+            {"dict_salestatus", {{"0", "未售"}, {"1", "在售"}, {"2", "售完"}}},
+            {"dict_rrirh_house_use", {{"1", "住宅"}}},
+            {"dict_invoiceCode", {{"23301", "23301"}, {"23302", "23302"}}}};
+        for (const auto &[type, entries] : dicts)
+            for (const auto &[id, name] : entries)
+                exec(QStringLiteral("insert into SYS_DICT_ENTRY (DICTTYPEID, DICTID, DICTNAME, STATUS, SORTNO) "
+                                    "select :T, :I, :N, 1, 1 where not exists (select 1 from SYS_DICT_ENTRY "
+                                    "where DICTTYPEID=:T and DICTID=:I)"),
+                     {{QStringLiteral("T"), QString::fromUtf8(type)}, {QStringLiteral("I"), QString::fromUtf8(id)},
+                      {QStringLiteral("N"), QString::fromUtf8(name)}});
+    }
+    void TearDown() override {
+        QList<QPointer<QWidget>> windows;
+        for (QWidget *w : QApplication::topLevelWidgets()) windows << QPointer<QWidget>(w);
+        for (const QPointer<QWidget> &w : windows) delete w.data();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        qx::common::BaseReport::SetKeyReader(nullptr);
+        trans.reset();
+        realty.reset();
+        sim.reset();
+        ClientFixture::TearDown();
+    }
+
+    // The download form with the bureau's first page listed.
+    std::unique_ptr<Tfm_RealRegMgr2> downloadForm() {
+        std::unique_ptr<Tfm_RealRegMgr2> form(new Tfm_RealRegMgr2(nullptr, trans.get(), nullptr));
+        form->setAttribute(Qt::WA_DeleteOnClose, false);
+        form->FormInit();
+        form->btn_Qry->click();
+        return form;
+    }
+    static void tick(TRealListBase &list, const QString &text, int col = 2) {
+        for (int r = 0; r < list.rowCount(); ++r)
+            if (list.cellText(r, col) == text) return list.setTicked(r, true);
+        ADD_FAILURE() << "no row " << text.toStdString();
+    }
+    // Downloads the projects named through the download form.
+    bool download(const QStringList &ids) {
+        auto form = downloadForm();
+        for (const QString &id : ids) tick(*form, id);
+        return form->btn_UnSelAllClick();
+    }
+    qint64 rows(const QString &sql) { return scalar(sql).toLongLong(); }
+    int requestsOf(const QString &code) const {
+        int n = 0;
+        for (const auto &r : sim->requests()) n += r.serviceId == code;
+        return n;
+    }
+    QStringList tableDump() {
+        QStringList out;
+        for (const char *t : {"R_REALREG", "R_REALREG_OLDRTP", "R_REALREG_HOUSES", "R_REALREG_HOUSESSUB", "R_REALTYCOST"}) {
+            qx::db::Query q(inv(), QStringLiteral("select * from %1 order by 1, 2").arg(QLatin1String(t)));
+            for (q.open(); !q.eof(); q.next()) {
+                QStringList row{QLatin1String(t)};
+                for (int c = 0; c < q.columnCount(); ++c) row << q.value(c).toString();
+                out << row.join(QLatin1Char('|'));
+            }
+        }
+        return out;
+    }
+
+    QString key = kTaxpayer;
+    std::unique_ptr<qx::bureau::ExchangeSimulator> sim;
+    std::unique_ptr<qx::bureau::RealtyExchange> realty;
+    std::unique_ptr<TInvoiceTrans> trans;
+};
+
+TEST_F(RealProjects, DownloadTwiceKeepsOneCopyOfEverything) {
+    ASSERT_TRUE(download({QStringLiteral("XM0001"), QStringLiteral("XM0003")})) << dialogs.messages().join('\n').toStdString();
+    EXPECT_EQ(dialogs.messages().last(), QStringLiteral("下载成功！"));
+    const QStringList first = tableDump();
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from R_REALREG")), 2);
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from R_REALREG_HOUSES")), 4);
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from R_REALREG_HOUSESSUB where RRIRH_HOUSEID='FW0302'")), 1);
+    // The former taxpayer with his name and number, and every declared quarter's latest.
+    EXPECT_EQ(scalar(QStringLiteral("select RRIRG_RTPID||'/'||RRIRG_IDENTIFYID||'/'||RRIRG_RTPNAME from R_REALREG_OLDRTP "
+                                    "where RRIR_INDEXID='100003'")).toString(),
+              QStringLiteral("33019001/330100000009001/原江南置业有限公司"));
+    EXPECT_EQ(qx::common::TRealtyStore::OldTaxpayerNames(inv(), QStringLiteral("100003")),
+              QStringList{QStringLiteral("原江南置业有限公司")});
+    EXPECT_EQ(scalar(QStringLiteral("select ENDDATE from R_REALTYCOST where RRIR_ID='XM0003'")).toString(),
+              QStringLiteral("2011-06-30"));
+    EXPECT_EQ(requestsOf(QStringLiteral("A131")), 2);
+    EXPECT_EQ(requestsOf(QStringLiteral("A137")), 2);
+
+    ASSERT_TRUE(download({QStringLiteral("XM0001"), QStringLiteral("XM0003")}));
+    EXPECT_EQ(tableDump(), first);
+
+    // A former taxpayer without a name is offered nowhere.
+    exec(QStringLiteral("insert into R_REALREG_OLDRTP (RRIR_INDEXID, RRIRG_RTPID, RRIRG_RTPNAME) values ('100003', '33019002', ' ')"));
+    EXPECT_EQ(qx::common::TRealtyStore::OldTaxpayerNames(inv(), QStringLiteral("100003")).size(), 1);
+
+    // The cost history's first record names every declared period.
+    auto report = qx::common::T_ReportFactory::GetReport(QStringLiteral("A137"), trans.get());
+    auto *a137 = dynamic_cast<qx::common::TReport_A137 *>(report.get());
+    ASSERT_NE(a137, nullptr);
+    a137->ProjectId = QStringLiteral("XM0003");
+    ASSERT_TRUE(qx::common::TRealtyStore::ExchangeUnchecked(*a137));
+    const auto *latest = a137->Answer()->ResultList().Item<qx::common::REALTY_COST>(0);
+    ASSERT_TRUE(latest && latest->HISLIST);
+    ASSERT_EQ(latest->HISLIST->size(), 2u);
+    EXPECT_EQ(latest->HISLIST->at(0).BEGINDATE, QStringLiteral("2011-01-01"));
+    EXPECT_EQ(latest->HISLIST->at(1).ENDDATE, QStringLiteral("2011-06-30"));
+}
+
+TEST_F(RealProjects, ADownloadThatIsNotKeptIsNoSuccess) {
+    // The first project is kept; the second's statements fail on its second house and roll back.
+    exec(QStringLiteral("create trigger refuse_house before insert on R_REALREG_HOUSES when new.RRIRH_HOUSEID='FW0302' "
+                        "begin select raise(abort, 'disk full'); end"));
+    EXPECT_FALSE(download({QStringLiteral("XM0001"), QStringLiteral("XM0003")}));
+    EXPECT_FALSE(dialogs.messages().contains(QStringLiteral("下载成功！")));
+    EXPECT_TRUE(dialogs.messages().join('\n').contains(QStringLiteral("disk full")));
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from R_REALREG where RRIR_ID='XM0001'")), 1);
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from R_REALREG where RRIR_ID='XM0003'")), 0);
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from R_REALREG_HOUSES where RRIR_ID='XM0003'")), 0);
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from R_REALREG_OLDRTP")), 0);
+}
+
+TEST_F(RealProjects, TheDownloadNeedsTheTaxpayersKeyAndAChoice) {
+    struct Case {
+        QString key;
+        bool tick;
+        QString message;
+    } cases[] = {{QString(), true, QStringLiteral("请插入KEY!")},
+                 {QStringLiteral("NG"), true, QStringLiteral("请插入KEY!")},
+                 {QStringLiteral("33019999"), true, QStringLiteral("不是该纳税人的KEY!")},
+                 {kTaxpayer, false, QStringLiteral("请选择您要维护的购房人信息！")}};
+    for (const Case &c : cases) {
+        auto form = downloadForm();  // the list is fetched with the right key
+        key = c.key;
+        if (c.tick) tick(*form, QStringLiteral("XM0001"));
+        EXPECT_FALSE(form->btn_UnSelAllClick());
+        EXPECT_EQ(dialogs.messages().last(), c.message);
+        key = kTaxpayer;
+    }
+    EXPECT_EQ(requestsOf(QStringLiteral("A131")), 0);
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from R_REALREG")), 0);
+}
+
+TEST_F(RealProjects, TheBureausListGoesByPagesOfTwenty) {
+    // 41 projects: pages of 20, 20 and 1.
+    for (int i = 0; i < 38; ++i) {
+        qx::bureau::RealtyProject p;
+        p.indexId = QString::number(200000 + i);
+        p.id = QStringLiteral("XP%1").arg(i, 4, 10, QLatin1Char('0'));
+        p.name = QStringLiteral("项目%1").arg(i);
+        p.status = QStringLiteral("1");
+        realty->addProject(p);
+    }
+    auto form = downloadForm();
+    EXPECT_EQ(form->lbTotal->text(), QStringLiteral("3"));
+    EXPECT_EQ(form->rowCount(), 20);
+    EXPECT_FALSE(form->btn_first->isEnabled());
+    EXPECT_FALSE(form->btn_Last->isEnabled());
+    EXPECT_TRUE(form->btn_Next->isEnabled());
+    form->btn_End->click();
+    EXPECT_EQ(form->edt_CurNum->text(), QStringLiteral("3"));
+    EXPECT_EQ(form->rowCount(), 1);
+    EXPECT_FALSE(form->btn_Next->isEnabled());
+    EXPECT_FALSE(form->btn_End->isEnabled());
+    EXPECT_TRUE(form->btn_Last->isEnabled());
+    form->btn_Last->click();
+    EXPECT_EQ(form->edt_CurNum->text(), QStringLiteral("2"));
+    EXPECT_EQ(form->rowCount(), 20);
+    // Several projects may be chosen for a download.
+    form->setTicked(0, true);
+    form->setTicked(1, true);
+    EXPECT_EQ(form->tickedRows().size(), 2);
+}
+
+TEST_F(RealProjects, LocalListsBindTheirFiltersAndThePickerOffersProjectsInWork) {
+    ASSERT_TRUE(download({QStringLiteral("XM0001"), QStringLiteral("XM0003"), QStringLiteral("XM0004")}));
+    std::unique_ptr<Tfm_RealRegMgr1> list(new Tfm_RealRegMgr1(nullptr, trans.get(), nullptr));
+    list->setAttribute(Qt::WA_DeleteOnClose, false);
+    list->FormInit();
+    qx::testing::screenshot(list.get(), QStringLiteral("realty_projects"));
+    EXPECT_EQ(list->rowCount(), 3);
+    EXPECT_EQ(list->lbTotal->text(), QStringLiteral("1"));
+    // One row chosen at a time.
+    list->setTicked(0, true);
+    list->setTicked(1, true);
+    EXPECT_EQ(list->tickedRows(), QList<int>{1});
+
+    struct Filter {
+        QString id, name;
+        int rows;
+    } filters[] = {{QString(), QStringLiteral("江南"), 1},        {QStringLiteral("0003"), QString(), 1},
+                   {QString(), QStringLiteral("%"), 0},            {QStringLiteral("_M0001"), QString(), 0},
+                   {QString(), QStringLiteral("' or '1'='1"), 0}, {QString(), QString(), 3}};
+    for (const Filter &f : filters) {
+        list->edt_XMDJDH->setText(f.id);
+        list->edt_XMMC->setText(f.name);
+        list->btn_Qry->click();
+        EXPECT_EQ(list->rowCount(), f.rows) << f.id.toStdString() << "/" << f.name.toStdString();
+    }
+
+    // "维护" opens the house list of a project kept here, and refuses one that is not (any more).
+    list->btn_Qry->click();
+    tick(*list, QStringLiteral("XM0003"));
+    QPointer<Tfm_RealReg_HousesMgr> houses = list->btn_SelAllClick();
+    ASSERT_TRUE(houses);
+    EXPECT_EQ(houses->edt_XMMC->text(), QStringLiteral("江南名苑"));
+    EXPECT_EQ(houses->rowCount(), 2);
+    delete houses.data();
+    exec(QStringLiteral("delete from R_REALREG where RRIR_ID='XM0003'"));
+    EXPECT_EQ(list->btn_SelAllClick(), nullptr);
+    EXPECT_EQ(dialogs.messages().last(), QStringLiteral("该不动产项目信息还没有下载,请先下载不动产项目信息！"));
+
+    std::unique_ptr<Tfm_RealRegMgr3> picker(new Tfm_RealRegMgr3(nullptr, trans.get(), nullptr));
+    picker->setAttribute(Qt::WA_DeleteOnClose, false);
+    picker->FormInit();
+    QStringList ids;
+    for (int r = 0; r < picker->rowCount(); ++r) ids << picker->cellText(r, 2);
+    EXPECT_EQ(ids, QStringList{QStringLiteral("XM0001")});  // XM0004 is of state 5
+}
+
+TEST_F(RealProjects, HouseListFiltersBySaleState) {
+    ASSERT_TRUE(download({QStringLiteral("XM0003")}));
+    Tfm_RealReg_HousesMgr list(nullptr, trans.get(), nullptr);
+    list.setAttribute(Qt::WA_DeleteOnClose, false);
+    list.ProjectId = QStringLiteral("XM0003");
+    list.ProjectName = QStringLiteral("江南名苑");
+    list.FormInit();
+    ASSERT_EQ(list.rowCount(), 2);
+    EXPECT_EQ(list.cellText(0, Tfm_RealReg_HousesMgr::colBuyerType), QStringLiteral("个人"));
+    EXPECT_EQ(list.cellText(1, Tfm_RealReg_HousesMgr::colSaleStatusName), QStringLiteral("在售"));
+    EXPECT_EQ(list.cellText(1, Tfm_RealReg_HousesMgr::colUninvoiced), QStringLiteral("700000.00"));
+    EXPECT_EQ(list.cmb_salestatu->count(), 4);
+    for (const auto &[state, count] : {std::pair{"在售", 1}, std::pair{"售完", 0}, std::pair{"全部", 2}}) {
+        list.cmb_salestatu->setCurrentText(QString::fromUtf8(state));
+        list.btn_Qry->click();
+        EXPECT_EQ(list.rowCount(), count) << state;
+    }
+    // The old-invoice button looks at the flag before anything else.
+    std::vector<std::pair<QString, QString>> opened;
+    list.OpenDetail = [&](const QString &house, const QString &mode) { opened.emplace_back(house, mode); };
+    tick(list, QStringLiteral("FW0301"));
+    list.btn_oldInvoice->click();
+    EXPECT_EQ(dialogs.messages().last(), QStringLiteral("当前房屋的登记信息中的【是否有老系统已开具发票】为“是”时才能维护！"));
+    list.setTicked(0, false);
+    tick(list, QStringLiteral("FW0302"));
+    list.btn_oldInvoice->click();
+    tick(list, QStringLiteral("FW0302"));  // the list was read again
+    list.btn_HousesMgr->click();
+    EXPECT_EQ(opened, (std::vector<std::pair<QString, QString>>{{QStringLiteral("FW0302"), QStringLiteral("1")},
+                                                               {QStringLiteral("FW0302"), QStringLiteral("0")}}));
+}
+
+TEST_F(RealProjects, SaleInvoicePickReturnsTheProjectAndAHouseOfThisPoint) {
+    ASSERT_TRUE(download({QStringLiteral("XM0001"), QStringLiteral("XM0003")}));
+    exec(QStringLiteral("update R_REALREG_HOUSES set RRIRH_CIDCODE='02' where RRIRH_HOUSEID='FW0001'"));
+    exec(QStringLiteral("update R_REALREG_HOUSES set RRIRH_CIDCODE='' where RRIRH_HOUSEID='FW0002'"));
+    std::vector<RealPick> picks;
+    QWidget owner;
+    Tfm_RealRegMgr3 *picker = openProjectPicker(&owner, trans.get(), nullptr, ProjectPickMode::SaleInvoice,
+                                                [&](const RealPick &p) { picks.push_back(p); });
+    // XM0001's houses are another point's or nobody's: its house picker lists none.
+    tick(*picker, QStringLiteral("XM0001"));
+    picker->btn_SelAll->click();
+    auto *houses = topLevel<Tfm_RealReg_HousesMgr2>();
+    ASSERT_NE(houses, nullptr);
+    EXPECT_EQ(houses->rowCount(), 0);
+    EXPECT_FALSE(houses->btn_HousesMgr->isEnabled());
+    houses->btn_Exit->click();
+    QApplication::processEvents();
+
+    picker = openProjectPicker(&owner, trans.get(), nullptr, ProjectPickMode::SaleInvoice,
+                               [&](const RealPick &p) { picks.push_back(p); });
+    tick(*picker, QStringLiteral("XM0003"));
+    picker->btn_SelAll->click();
+    houses = topLevel<Tfm_RealReg_HousesMgr2>();
+    ASSERT_NE(houses, nullptr);
+    ASSERT_EQ(houses->rowCount(), 2);
+    tick(*houses, QStringLiteral("FW0301"));
+    houses->btn_HousesMgr->click();
+    ASSERT_EQ(picks.size(), 1u);
+    EXPECT_EQ(picks[0].project.RRIR_INDEXID, QStringLiteral("100003"));
+    EXPECT_EQ(picks[0].project.RRIR_ID, QStringLiteral("XM0003"));
+    EXPECT_EQ(picks[0].project.RRIR_SUBNAME, QStringLiteral("第二税务分局"));
+    EXPECT_EQ(picks[0].house.RRIRH_HOUSEID, QStringLiteral("FW0301"));
+    EXPECT_EQ(picks[0].house.RRIRH_BUYERNAME, QStringLiteral("王五"));
+    EXPECT_EQ(picks[0].house.RRIRH_UNINVOICEPRICE, QStringLiteral("1200000.00"));
+    EXPECT_TRUE(picks[0].house.RRIR_ID.isEmpty());
+}
+
+TEST_F(RealProjects, HousePickerRefusesHousesWithoutAPriceOrLeftToInvoice) {
+    ASSERT_TRUE(download({QStringLiteral("XM0003")}));
+    struct Case {
+        const char *set;
+        QString message;
+    } cases[] = {{"RRIRH_TOTALPRICE=0", QStringLiteral("该房屋销售明细登记不全，请先进行购房人信息维护，然后再开具发票。")},
+                 {"RRIRH_UNINVOICEPRICE=0", QStringLiteral("该房屋已开票完毕不能开票！")}};
+    for (const Case &c : cases) {
+        exec(QStringLiteral("update R_REALREG_HOUSES set %1 where RRIRH_HOUSEID='FW0301'").arg(QLatin1String(c.set)));
+        Tfm_RealReg_HousesMgr2 houses(nullptr, trans.get(), nullptr);
+        houses.setAttribute(Qt::WA_DeleteOnClose, false);
+        houses.ProjectId = QStringLiteral("XM0003");
+        houses.FormInit();
+        tick(houses, QStringLiteral("FW0301"));
+        EXPECT_FALSE(houses.copyChosen());
+        EXPECT_EQ(dialogs.messages().last(), c.message);
+        exec(QStringLiteral("update R_REALREG_HOUSES set RRIRH_TOTALPRICE=1200000, RRIRH_UNINVOICEPRICE=1200000 "
+                            "where RRIRH_HOUSEID='FW0301'"));
+    }
+}
+
+TEST_F(RealProjects, ModalPicksForTheStubReentryAndTheCostDeclaration) {
+    ASSERT_TRUE(download({QStringLiteral("XM0003")}));
+    // Cost declaration: the project alone; the caller's other fields are kept.
+    RealPick pick;
+    pick.project.RRIR_ADDRESS = QStringLiteral("kept");
+    QTimer::singleShot(0, [&] {
+        auto *picker = topLevel<Tfm_RealRegMgr3>();
+        ASSERT_NE(picker, nullptr);
+        EXPECT_TRUE(picker->btn_OK2->isVisible());
+        EXPECT_FALSE(picker->btn_SelAll->isVisible());
+        picker->btn_OK2->click();  // nothing chosen: refused, the picker stays
+        EXPECT_EQ(dialogs.messages().last(), QStringLiteral("请选择您要申报的项目信息！"));
+        tick(*picker, QStringLiteral("XM0003"));
+        picker->btn_OK2->click();
+    });
+    EXPECT_EQ(pickModal(nullptr, trans.get(), nullptr, ProjectPickMode::CostDeclaration, pick), 1);
+    EXPECT_EQ(pick.project.RRIR_ID, QStringLiteral("XM0003"));
+    EXPECT_EQ(pick.project.RRIR_ADDRESS, QStringLiteral("kept"));
+    EXPECT_TRUE(pick.house.RRIRH_HOUSEID.isEmpty());
+
+    // Stub re-entry: the project, then the house in a second modal picker.
+    RealPick stub;
+    QTimer::singleShot(0, [&] {
+        auto *picker = topLevel<Tfm_RealRegMgr3>();
+        ASSERT_NE(picker, nullptr);
+        tick(*picker, QStringLiteral("XM0003"));
+        QTimer::singleShot(0, [&] {
+            auto *houses = topLevel<Tfm_RealReg_HousesMgr2>();
+            ASSERT_NE(houses, nullptr);
+            EXPECT_FALSE(houses->btn_HousesMgr->isVisible());
+            tick(*houses, QStringLiteral("FW0302"));
+            houses->btn_houseok->click();
+        });
+        picker->btnNext2->click();
+    });
+    EXPECT_EQ(pickModal(nullptr, trans.get(), nullptr, ProjectPickMode::StubReentry, stub), 1);
+    EXPECT_EQ(stub.project.RRIR_INDEXID, QStringLiteral("100003"));
+    EXPECT_EQ(stub.house.RRIRH_HOUSEID, QStringLiteral("FW0302"));
+    EXPECT_EQ(stub.house.RRIRH_UNINVOICEPRICE, QStringLiteral("700000.00"));
+
+    // "退出" cancels and leaves the buffers as they were.
+    RealPick untouched;
+    QTimer::singleShot(0, [&] { topLevel<Tfm_RealRegMgr3>()->btn_DOIT->click(); });
+    EXPECT_EQ(pickModal(nullptr, trans.get(), nullptr, ProjectPickMode::CostDeclaration, untouched), 2);
+    EXPECT_TRUE(untouched.project.RRIR_ID.isEmpty());
+}
+
+class RealBuyers : public RealProjects {
+protected:
+    void SetUp() override {
+        RealProjects::SetUp();
+        ASSERT_TRUE(download({QStringLiteral("XM0001"), QStringLiteral("XM0003")}));
+    }
+    std::unique_ptr<Tfm_RealReg_HousesDetail> detail(const QString &house, const QString &mode = QStringLiteral("0")) {
+        auto form = std::make_unique<Tfm_RealReg_HousesDetail>(nullptr, trans.get(), nullptr);
+        form->HouseId = house;
+        form->Mode = mode;
+        form->InitForm();
+        return form;
+    }
+    // A buyer typed into the form of an unsold house.
+    static void fill(Tfm_RealReg_HousesDetail &f) {
+        f.edt_RRIRHCONTRACTNO->setText(QStringLiteral("2012-0000101"));
+        f.edt_RRIRHBUYERNAME->setText(QStringLiteral("李四"));
+        f.cmb_RRIRHBUYERTYPE->setCurrentText(QStringLiteral("个人"));
+        f.cmb_RRIRHBUYERCERTTYPE->setCurrentText(QStringLiteral("身份证"));
+        f.edt_RRIRHBUYERCERTNO->setText(QStringLiteral("330106198001010013"));
+        f.edt_RRIRHTOTALPRICE->setText(QStringLiteral("880000"));
+        f.cmb_RRIRHOLDINVOICEFLAG->setCurrentText(QStringLiteral("否"));
+    }
+};
+
+TEST_F(RealBuyers, BuyerKeptByHandIsRegisteredThenStoredAndThePickerOffersTheHouse) {
+    exec(QStringLiteral("update R_REALREG_HOUSES set RRIRH_CIDCODE='', RRIRH_TOTALPRICE=0 where RRIRH_HOUSEID='FW0001'"));
+    auto form = detail(QStringLiteral("FW0001"));
+    EXPECT_EQ(form->edt_RRIRHHOUSEUSENAME->text(), QStringLiteral("住宅"));
+    EXPECT_FALSE(form->pnl_OldInvoice->isVisibleTo(form.get()));
+    fill(*form);
+    ASSERT_TRUE(form->btn_SelAllClick()) << dialogs.messages().join('\n').toStdString();
+    EXPECT_EQ(dialogs.messages().last(), QStringLiteral("保存成功!"));
+    EXPECT_EQ(scalar(QStringLiteral("select RRIRH_BUYERNAME||'/'||RRIRH_BUYERTYPE||'/'||RRIRH_BUYERCERTTYPE||'/'||"
+                                    "RRIRH_TOTALPRICE||'/'||RRIRH_UNINVOICEPRICE||'/'||RRIRH_CIDCODE||'/'||RRIRH_SALESTATUS "
+                                    "from R_REALREG_HOUSES where RRIRH_HOUSEID='FW0001'")).toString(),
+              QStringLiteral("李四/0/01/880000/880000/01/0"));
+    const auto house = realty->houses(QStringLiteral("XM0001")).at(0);
+    EXPECT_EQ(house.buyerName, QStringLiteral("李四"));
+    EXPECT_EQ(house.totalPrice, QStringLiteral("880000"));
+    EXPECT_EQ(sim->requests().back().field(QStringLiteral("updateType")), QStringLiteral("1"));
+
+    Tfm_RealReg_HousesMgr2 houses(nullptr, trans.get(), nullptr);
+    houses.setAttribute(Qt::WA_DeleteOnClose, false);
+    houses.ProjectId = QStringLiteral("XM0001");
+    houses.FormInit();
+    tick(houses, QStringLiteral("FW0001"));
+    EXPECT_TRUE(houses.copyChosen());
+}
+
+TEST_F(RealBuyers, BuyerDataIsCheckedBeforeAnythingIsSent) {
+    struct Case {
+        std::function<void(Tfm_RealReg_HousesDetail &)> change;
+        QString message;
+    } cases[] = {
+        {[](auto &f) { f.edt_RRIRHCONTRACTNO->setText(QStringLiteral("201-0000101")); }, QStringLiteral("合同号格式必须为XXXX-XXXXXXX格式!")},
+        {[](auto &f) { f.edt_RRIRHCONTRACTNO->setText(QStringLiteral("2012-000010")); }, QStringLiteral("合同号格式必须为XXXX-XXXXXXX格式!")},
+        {[](auto &f) {
+             f.cmb_RRIRHBUYERCERTTYPE->addItem(QStringLiteral("纳税人识别号"));
+             f.cmb_RRIRHBUYERCERTTYPE->setCurrentText(QStringLiteral("纳税人识别号"));
+         },
+         QStringLiteral("购房人类型为个人时不能选择组织机构代码证和纳税人识别号!")},
+        {[](auto &f) {
+             f.cmb_RRIRHBUYERTYPE->setCurrentText(QStringLiteral("企业"));
+             f.cmb_RRIRHBUYERCERTTYPE->addItem(QStringLiteral("身份证"));
+             f.cmb_RRIRHBUYERCERTTYPE->setCurrentText(QStringLiteral("身份证"));
+         },
+         QStringLiteral("购房人类型为企业时只能选择组织机构代码证和纳税人识别号!")},
+        {[](auto &f) { f.edt_RRIRHBUYERCERTNO->setText(QStringLiteral("33010619800101")); }, QStringLiteral("购房人证照号码长度必须为15至18位!")},
+        {[](auto &f) { f.edt_RRIRHBUYERCERTNO->setText(QStringLiteral("3301061980010100130")); }, QStringLiteral("购房人证照号码长度必须为15至18位!")},
+        {[](auto &f) { f.edt_RRIRHBUYERCERTNO->setText(QStringLiteral("330106198013010013")); }, QStringLiteral("身份证号码格式不对！")},
+        {[](auto &f) { f.edt_RRIRHTOTALPRICE->setText(QStringLiteral("88万")); }, QStringLiteral("总房款不合法!")},
+        {[](auto &f) { f.CidCode = QStringLiteral("02"); }, QStringLiteral("该房屋已经在02开票点维护过，不能进行维护！")},
+    };
+    const int before = requestsOf(QStringLiteral("A104"));
+    for (const Case &c : cases) {
+        auto form = detail(QStringLiteral("FW0002"));
+        fill(*form);
+        c.change(*form);
+        EXPECT_FALSE(form->btn_SelAllClick());
+        EXPECT_EQ(dialogs.messages().last(), c.message);
+    }
+    EXPECT_EQ(requestsOf(QStringLiteral("A104")), before);
+    EXPECT_TRUE(scalar(QStringLiteral("select RRIRH_BUYERNAME from R_REALREG_HOUSES where RRIRH_HOUSEID='FW0002'"))
+                    .toString().isEmpty());
+    // An empty contract number is accepted.
+    auto form = detail(QStringLiteral("FW0002"));
+    fill(*form);
+    form->edt_RRIRHCONTRACTNO->clear();
+    EXPECT_TRUE(form->btn_SelAllClick());
+}
+
+TEST_F(RealBuyers, OldSystemInvoiceRecordedWithTheBureausAmountAndRemoved) {
+    Tfm_TmpValue entry(nullptr, trans.get(), nullptr);
+    entry.HouseId = QStringLiteral("FW0302");
+    entry.ProjectId = QStringLiteral("XM0003");
+    entry.SetformInit();
+    EXPECT_EQ(entry.Codes, (QStringList{QStringLiteral("23301"), QStringLiteral("23302")}));
+    entry.setEntry(0, QStringLiteral("23301"), QStringLiteral("00000002"));
+    ASSERT_TRUE(entry.btn_SelAllClick()) << dialogs.messages().join('\n').toStdString();
+    EXPECT_EQ(dialogs.messages().last(), QStringLiteral("保存老发票成功!"));
+    EXPECT_EQ(scalar(QStringLiteral("select CUL_SUMRMB||'/'||CUL_INVOICEDATE||'/'||CUL_INVOICESOURCE||'/'||CUL_INVOICETYPE "
+                                    "from R_REALREG_HOUSESSUB where CUL_STARTNUM='00000002'")).toString(),
+              QStringLiteral("200000/2009-10-20/1/0"));
+    EXPECT_EQ(scalar(QStringLiteral("select RRIRH_UNINVOICEPRICE||'/'||RRIRH_SALESTATUS from R_REALREG_HOUSES "
+                                    "where RRIRH_HOUSEID='FW0302'")).toString(),
+              QStringLiteral("500000/1"));
+
+    // An invoice already kept is refused before any message; one the bureau has no amount and date
+    // for is refused after its answer, and nothing is kept.
+    const int sent = requestsOf(QStringLiteral("A105"));
+    Tfm_TmpValue again(nullptr, trans.get(), nullptr);
+    again.HouseId = QStringLiteral("FW0302");
+    again.ProjectId = QStringLiteral("XM0003");
+    again.SetformInit();
+    again.setEntry(0, QStringLiteral("23301"), QStringLiteral("00000001"));
+    EXPECT_FALSE(again.btn_SelAllClick());
+    EXPECT_EQ(dialogs.messages().last(), QStringLiteral("发票代码:23301,发票号码:00000001的老发票已存在,不能再次录入!"));
+    EXPECT_EQ(requestsOf(QStringLiteral("A105")), sent);
+    again.setEntry(0, QStringLiteral("23302"), QStringLiteral("00000099"));
+    EXPECT_FALSE(again.btn_SelAllClick());
+    EXPECT_EQ(dialogs.messages().last(), QStringLiteral("发票代码:23302,发票号码:00000099的金额或开票日期为空,不能保存!"));
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from R_REALREG_HOUSESSUB where CUL_STARTNUM='00000099'")), 0);
+
+    // Removed through the buyer form of the house (mode "1").
+    auto form = detail(QStringLiteral("FW0302"), QStringLiteral("1"));
+    qx::testing::screenshot(form.get(), QStringLiteral("realty_old_invoices"));
+    EXPECT_TRUE(form->pnl_OldInvoice->isVisibleTo(form.get()));
+    EXPECT_TRUE(form->edt_RRIRHBUYERNAME->isReadOnly());
+    ASSERT_EQ(form->tgOldInvoice->rowCount(), 2);
+    EXPECT_FALSE(form->RzBitBtn2Click());
+    EXPECT_EQ(dialogs.messages().last(), QStringLiteral("请选择您要删除的老系统发票！"));
+    form->tgOldInvoice->item(1, 0)->setCheckState(Qt::Checked);
+    dialogs.queueButton(qx::ui::Yes);
+    ASSERT_TRUE(form->RzBitBtn2Click()) << dialogs.messages().join('\n').toStdString();
+    EXPECT_EQ(sim->requests().back().field(QStringLiteral("optType")), QStringLiteral("2"));
+    EXPECT_EQ(form->tgOldInvoice->rowCount(), 1);
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from R_REALREG_HOUSESSUB where CUL_STARTNUM='00000002'")), 0);
+    EXPECT_EQ(scalar(QStringLiteral("select RRIRH_UNINVOICEPRICE from R_REALREG_HOUSES where RRIRH_HOUSEID='FW0302'")).toString(),
+              QStringLiteral("700000"));
+}
