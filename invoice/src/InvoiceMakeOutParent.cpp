@@ -775,19 +775,18 @@ void Tfm_InvoiceMakeOutParent::refuseMove(int col, int row, int &approve, const 
     approve = 0;
 }
 
-void Tfm_InvoiceMakeOutParent::Cell_BBAllowMove(QObject *sender, int oldCol, int oldRow, int newCol, int newRow,
-                                                int &approve) {
+bool Tfm_InvoiceMakeOutParent::checkLeftNumber(int oldCol, int oldRow, int &approve) {
     const int s = Cell_BB->GetCurSheet();
     if (Cell_BB->GetCellDataType(oldCol, oldRow, s) == 2) {
-        if (Cell_BB->GetCellDateStyle(oldCol, oldRow, s) != 0) return;  // a date: nothing more is tested
+        if (Cell_BB->GetCellDateStyle(oldCol, oldRow, s) != 0) return false;  // a date: nothing more is tested
         const double v = Cell_BB->GetCellDouble(oldCol, oldRow, s);
         if (v != 0 && std::fabs(v) < 1e-10) {
             refuseMove(oldCol, oldRow, approve, QStringLiteral("单元格小数长度太长请重新输入"));
-            return;
+            return false;
         }
         if (v >= 1e11) {
             refuseMove(oldCol, oldRow, approve, QStringLiteral("单元格整数位数太长请重新输入"));
-            return;
+            return false;
         }
         const QString text = cell::formatGeneral(v + 1);
         const qsizetype dot = text.indexOf(QLatin1Char('.'));
@@ -796,20 +795,26 @@ void Tfm_InvoiceMakeOutParent::Cell_BBAllowMove(QObject *sender, int oldCol, int
             refuseMove(oldCol, oldRow, approve,
                        QStringLiteral("单元格小数长度为：") + QString::number(allowed) +
                            QStringLiteral(",而您输入的小数长度:") + QString::number(text.size() - dot - 1));
-            return;
+            return false;
         }
     }
     const double v = Cell_BB->GetCellDouble(oldCol, oldRow, s);
     const int sign = Cell_BB->GetCellMinus(oldCol, oldRow, s);
     if (sign == 0 && v < 0) {
         refuseMove(oldCol, oldRow, approve, QStringLiteral("您输入的数据必须为正数"));
-        return;
+        return false;
     }
     if (sign == 5 && v > 0) {
         refuseMove(oldCol, oldRow, approve, QStringLiteral("您输入的数据必须为负数"));
-        return;
+        return false;
     }
-    if (TInvoiceCommonClass::IsHasInvalidStr(Cell_BB->GetCellString(oldCol, oldRow, s))) {
+    return true;
+}
+
+void Tfm_InvoiceMakeOutParent::Cell_BBAllowMove(QObject *sender, int oldCol, int oldRow, int newCol, int newRow,
+                                                int &approve) {
+    if (!checkLeftNumber(oldCol, oldRow, approve)) return;
+    if (TInvoiceCommonClass::IsHasInvalidStr(Cell_BB->GetCellString(oldCol, oldRow, Cell_BB->GetCurSheet()))) {
         refuseMove(oldCol, oldRow, approve, QString());
         return;
     }

@@ -1,6 +1,5 @@
 #include "qx/realty/RealInvoice.h"
 
-#include "qx/cell/Value.h"
 #include "qx/cellview/TCell.h"
 #include "qx/common/CellPos.h"
 #include "qx/common/ExchangeMessages.h"
@@ -15,7 +14,6 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include <cmath>
 
 namespace qx::realty {
 
@@ -75,6 +73,12 @@ void Tfm_InvoiceMakeOut_Real::btnCloseClick() { close(); }
 void Tfm_InvoiceMakeOut_Real::setPickedHouse(const common::Rec_R_REALREG_HOUSES &house) { HouseRec = house; }
 void Tfm_InvoiceMakeOut_Real::setPickedProject(const common::Rec_R_REALREG &project) { ProjectRec = project; }
 void Tfm_InvoiceMakeOut_Real::SetReturnData() {}
+
+void Tfm_InvoiceMakeOut_Real::acceptPick(const RealPick &pick) {
+    setPickedProject(pick.project);
+    if (!pick.house.RRIRH_HOUSEID.isEmpty()) setPickedHouse(pick.house);
+    SetReturnData();
+}
 
 bool Tfm_InvoiceMakeOut_Real::isNamed(const QString &name, int col, int row) const {
     int c = 0, r = 0, s = 0;
@@ -456,31 +460,9 @@ void Tfm_InvoiceMakeOut_Real::btnSaveClick() {
 
 void Tfm_InvoiceMakeOut_Real::Cell_BBAllowMove(QObject *sender, int oldCol, int oldRow, int newCol, int newRow,
                                                int &approve) {
-    const int s = Cell_BB->GetCurSheet();
-    auto refuse = [&](const QString &message) {
-        warn(message);
-        Cell_BB->MoveToCell(oldCol, oldRow);
-        Cell_BB->SetCellDouble(oldCol, oldRow, s, 0);
-        Cell_BB->ClearArea(oldCol, oldRow, oldCol, oldRow, s, 1);
-        approve = 0;
-    };
-    if (Cell_BB->GetCellDataType(oldCol, oldRow, s) == 2) {
-        if (Cell_BB->GetCellDateStyle(oldCol, oldRow, s) != 0) return;
-        const double v = Cell_BB->GetCellDouble(oldCol, oldRow, s);
-        if (v != 0 && std::fabs(v) < 1e-10) return refuse(QStringLiteral("单元格小数长度太长请重新输入"));
-        if (v >= 1e11) return refuse(QStringLiteral("单元格整数位数太长请重新输入"));
-        const QString t = cell::formatGeneral(v + 1);
-        const qsizetype dot = t.indexOf(QLatin1Char('.'));
-        const int allowed = Cell_BB->GetCellDigital(oldCol, oldRow, s);
-        if (dot >= 0 && t.size() - dot - 1 > allowed)
-            return refuse(QStringLiteral("单元格小数长度为：") + QString::number(allowed) +
-                          QStringLiteral(",而您输入的小数长度:") + QString::number(t.size() - dot - 1));
-    }
-    const double v = Cell_BB->GetCellDouble(oldCol, oldRow, s);
-    const int sign = Cell_BB->GetCellMinus(oldCol, oldRow, s);
-    if (sign == 0 && v < 0) return refuse(QStringLiteral("您输入的数据必须为正数"));
-    if (sign == 5 && v > 0) return refuse(QStringLiteral("您输入的数据必须为负数"));
-    Cell_BBAllowMove_all(sender, oldCol, oldRow, newCol, newRow, approve);
+    // The number checks, then the template's own; the invalid-character filter does not run on
+    // real-estate sheets.
+    if (checkLeftNumber(oldCol, oldRow, approve)) Cell_BBAllowMove_all(sender, oldCol, oldRow, newCol, newRow, approve);
 }
 
 void Tfm_InvoiceMakeOut_Real::Cell_BBEditFinish(QObject *, QString &, int &approve) { approve = 1; }

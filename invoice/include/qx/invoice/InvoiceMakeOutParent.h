@@ -251,6 +251,11 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // The leaving checks of a number cell (decimals, size, sign rule) on the cell left: false, after
+    // the refusal, when the move is refused or (a date cell) nothing more is to be tested.
+    bool checkLeftNumber(int oldCol, int oldRow, int &approve);
+    // The leaving check's refusal: message (if any), cursor back, cell reset, approve 0.
+    void refuseMove(int col, int row, int &approve, const QString &message);
     // The member of the template number of the PcellInit family (without PcellInit_GLOB).
     void PcellInit_Template();
     // The paper prompt with SourceStartNum: true when the operator chose to print.
@@ -287,8 +292,7 @@ private:
     // A taxpayer id left at (col, row): a full-width text gives `fullWidth` (when not empty), a
     // non-empty text shorter than 15 characters `tooShort`; either empties the cell, approve 0.
     void checkLeftId(int col, int row, int &approve, const QString &fullWidth, const QString &tooShort);
-    // The leaving check's refusal: message (if any), cursor back, cell reset, approve 0.
-    void refuseMove(int col, int row, int &approve, const QString &message);
+
 };
 
 #undef QX_INVOICE_TEMPLATE_MEMBERS

@@ -20,6 +20,7 @@
 // pointer into a picker, which frees itself after the pick.
 #include "qx/common/InvoiceRecords.h"
 #include "qx/invoice/InvoiceMakeOutParent.h"
+#include "qx/realty/RealProjectPick.h"
 
 #include <QString>
 #include <memory>
@@ -77,6 +78,9 @@ public:
     void setPickedProject(const common::Rec_R_REALREG &project);
     // Fills the sheet from HouseRec and ProjectRec; the base does nothing.
     virtual void SetReturnData();
+    // A picker's receiver: keeps copies of the project and (when one was picked) the house, then
+    // SetReturnData.
+    void acceptPick(const RealPick &pick);
 
     // The pre-check of real-estate invoices (also the navigation's and the reversal list's entry
     // test): false with the reason in `message`.

@@ -50,9 +50,9 @@ public:
     void Cell_BBMouseDClick(int col, int row);
 };
 
-// The project picker a double click opens; set by the project library when it registers its
-// picker (none: the double click does nothing). `returnProjectOnly` asks for "确定" instead of
-// "下一步" (the liquidated-damages invoice).
+// The project picker a double click opens (none: the double click does nothing): the picker's
+// registration sets it to open openProjectPicker modeless in SaleInvoice mode (LiquidatedDamages
+// when `returnProjectOnly`) with the form's acceptPick as its receiver.
 using RealPickerOpener = void (*)(Tfm_InvoiceMakeOut_Real &form, bool returnProjectOnly);
 void setRealProjectPickerOpener(RealPickerOpener opener);
 RealPickerOpener realProjectPickerOpener();
