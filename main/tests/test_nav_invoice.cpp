@@ -206,7 +206,6 @@ TEST_F(InvoiceNavTest, OtherItemsOpenTheirForms) {
         {&TFrm_InvoiceNav::usedQueryClick, "TFrm_UsedInvoice_Query"},
         {&TFrm_InvoiceNav::realDisableClick, "Tfm_RealQryListDisable"},
         {&TFrm_InvoiceNav::realReprintClick, "Tfm_RealQryListReprint"},
-        {&TFrm_InvoiceNav::realStubClick, "Tfm_InvoiceStubRealNormal"},
         {&TFrm_InvoiceNav::buyerClick, "Tfm_RealRegMgr1"},
         {&TFrm_InvoiceNav::realIssuedQueryClick, "Tfm_InvoiceUseQry_real"},
         {&TFrm_InvoiceNav::realItemQueryClick, "Tfm_ItemQryReal"},
@@ -256,6 +255,13 @@ TEST_F(InvoiceNavTest, OtherItemsOpenTheirForms) {
         EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("该企业存在违法违章记录，不能开票"));
     }
     dialogs.clear();
+    // The stub re-entry asks for a project and a house first: leaving the picker opens nothing.
+    const int before = int(windows().size());
+    QTimer::singleShot(0, [] {
+        if (QWidget *picker = QApplication::activeModalWidget()) picker->close();
+    });
+    panel->realStubClick();
+    EXPECT_EQ(int(windows().size()), before);
     // The default templates and items are modal windows.
     const Case modal[] = {
         {&TFrm_InvoiceNav::setUsedCellClick, "qx::invoice::TFrm_SetUsedCell"},

@@ -6,8 +6,12 @@
 #include "qx/common/InvoiceTrans.h"
 #include "qx/realty/RealInvoice.h"
 #include "qx/realty/RealMakeOut.h"
+#include "qx/invoice/InvoiceList.h"
+#include "qx/realty/RealProject.h"
+#include "qx/realty/RealProjectPick.h"
 #include "qx/realty/RealQuery.h"
 #include "qx/realty/RealReverseList.h"
+#include "qx/realty/RealStub.h"
 #include "qx/ui/Dialogs.h"
 
 namespace qx::realty {
@@ -50,6 +54,20 @@ void registerForms(common::FormCatalogue &catalogue) {
         auto *list = invoice::Tfm_InvoiceBaseMgr::Create<Tfm_RealQryListChargeOff>(nullptr, s.invoice, s.rights);
         list->FormInit();
         return list;
+    });
+    // The stub re-entry: a project and a house picked first, then one form for that house.
+    catalogue.add(QStringLiteral("Tfm_InvoiceStubRealNormal"), [](const common::OpenState &s) -> QWidget * {
+        RealPick pick;
+        if (pickModal(s.owner, s.invoice, s.rights, ProjectPickMode::StubReentry, pick) != invoice::mrOk) return nullptr;
+        if (!invoice::Tfm_InvoiceListParent::templateFilePresent(QStringLiteral("020"))) return nullptr;
+        auto *form = new Tfm_InvoiceStubRealNormal(s.owner, s.invoice, s.rights);
+        form->ModelType = QStringLiteral("020");
+        form->HouseId = pick.house.RRIRH_HOUSEID;
+        form->ProjectIndexId = pick.project.RRIR_INDEXID;
+        form->SubId = pick.project.RRIR_SUBID;
+        form->SubName = pick.project.RRIR_SUBNAME;
+        form->PsetFormInit();
+        return form;
     });
     // The void and reprint lists open without a check; the panel shows them.
     catalogue.add(QStringLiteral("Tfm_RealQryListDisable"), [](const common::OpenState &s) -> QWidget * {

@@ -132,12 +132,16 @@ bool Tfm_InvoiceMakeOut_Real::prevCheck(common::TInvoiceTrans *trans, QString &m
 
 // ---------------------------------------------------------------- the sheet
 
+void Tfm_InvoiceMakeOut_Real::createPosMaps(const QString &mapFile) {
+    PosMap = std::make_unique<common::TCellPos>(mapFile, Cell_BB);
+}
+
 void Tfm_InvoiceMakeOut_Real::PsetFormInit() {
     Tfm_InvoiceMakeOutParent::PsetFormInit();
     CellFileName = TInvoiceCommonClass::GetCellFileName(ModelType);
     QString mapName = CellFileName;
     mapName.chop(4);
-    PosMap = std::make_unique<common::TCellPos>(mapName + QStringLiteral(".xml"), Cell_BB);
+    createPosMaps(mapName + QStringLiteral(".xml"));
     PsetListValue();
     PcellInit();
     SetCellLimitForText();

@@ -101,6 +101,21 @@ std::unique_ptr<common::TReport_A132> makeA132(common::TInvoiceTrans *trans, con
     return r;
 }
 
+bool fetchInvoices(common::TInvoiceTrans *trans, const OnlineInvoiceFilter &filter, int page,
+                   std::vector<TCN_UPINVOICEINFO> &records, common::THeadNode &head) {
+    std::unique_ptr<common::TReport_A132> message = makeA132(trans, filter, page);
+    if (!message) return false;
+    const OnlineExchange sent = sendOnline(*message);
+    if (!sent.done()) {
+        ui::dialogs().showMessage(sent.failureText());
+        return false;
+    }
+    records.clear();
+    for (const TCN_UPINVOICEINFO *r : message->Answer()->ResultList().As<TCN_UPINVOICEINFO>()) records.push_back(*r);
+    head = message->Answer()->Head();
+    return true;
+}
+
 // ---------------------------------------------------------------- the page bar
 
 OnlinePageBar::OnlinePageBar(QWidget *parent) : QWidget(parent) {
@@ -300,16 +315,9 @@ void Tfm_InvoiceBaseQueryList::QryList() {
     f.contractNo = tmp_ContractNo;
     f.dateFrom = common::TReport_A132::firstDateBound(QDate(now.date().year(), now.date().month(), 1));
     f.dateTo = common::TReport_A132::lastDateBound(now);
-    std::unique_ptr<common::TReport_A132> message = makeA132(InvoiceTrans, f, currentPage());
-    if (!message) return;
-    const OnlineExchange sent = sendOnline(*message);
-    if (!sent.done()) {
-        ui::dialogs().showMessage(sent.failureText());
-        return;
-    }
     std::vector<TCN_UPINVOICEINFO> records;
-    for (const TCN_UPINVOICEINFO *r : message->Answer()->ResultList().As<TCN_UPINVOICEINFO>()) records.push_back(*r);
-    refreshList(message->Answer()->Head(), records);
+    common::THeadNode head;
+    if (fetchInvoices(InvoiceTrans, f, currentPage(), records, head)) refreshList(head, records);
 }
 
 void Tfm_InvoiceBaseQueryList::refreshList(const common::THeadNode &head, const std::vector<TCN_UPINVOICEINFO> &records) {

@@ -371,19 +371,12 @@ void Tfm_InvoiceUseQry_real::QryList() {
     openTemplate();
     RealQuerySheet::writeHeading(*Cell_BB, InvoiceTrans ? InvoiceTrans->RTP_NAME : QString(),
                                  BeginDay + QStringLiteral("至") + EndDay);
-    std::unique_ptr<common::TReport_A132> message = makeA132(InvoiceTrans, Filter, currentPage());
-    if (!message) return;
-    const OnlineExchange sent = sendOnline(*message);
-    if (!sent.done()) {
-        // Also a refusal of the bureau is told, as the project query does.
-        ui::dialogs().showMessage(sent.failureText());
-        return;
-    }
+    // A refusal of the bureau is told too, as the project query does.
     std::vector<TCN_UPINVOICEINFO> records;
-    for (const TCN_UPINVOICEINFO *r : message->Answer()->ResultList().As<TCN_UPINVOICEINFO>()) records.push_back(*r);
+    common::THeadNode head;
+    if (!fetchInvoices(InvoiceTrans, Filter, currentPage(), records, head)) return;
     const QString dotName = InvoiceTrans ? InvoiceTrans->INVOICE_DOTNAME : QString();
-    showAnswer(int(records.size()), [&] { RealQuerySheet::writeInvoices(*Cell_BB, records, dotName); },
-               message->Answer()->Head());
+    showAnswer(int(records.size()), [&] { RealQuerySheet::writeInvoices(*Cell_BB, records, dotName); }, head);
 }
 
 // ---------------------------------------------------------------- the project query

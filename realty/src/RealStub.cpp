@@ -95,20 +95,9 @@ Tfm_InvoiceStubRealBase::Tfm_InvoiceStubRealBase(QWidget *owner, common::TInvoic
 
 Tfm_InvoiceStubRealBase::~Tfm_InvoiceStubRealBase() = default;
 
-void Tfm_InvoiceStubRealBase::PsetFormInit() {
-    invoice::Tfm_InvoiceMakeOutParent::PsetFormInit();
-    CellFileName = TInvoiceCommonClass::GetCellFileName(ModelType);
-    QString mapName = CellFileName;
-    mapName.chop(4);
-    PosMap = std::make_unique<TCellPos>(mapName + QStringLiteral(".xml"), Cell_BB);
-    PosMapAgain = std::make_unique<TCellPos>(mapName + QStringLiteral(".xml"), Cell_BBAgain);
-    PsetListValue();
-    PcellInit();
-    SetCellLimitForText();
-    InvoiceType = 0;
-    HouseRec.reset();
-    ProjectRec.reset();
-    updateButtons();
+void Tfm_InvoiceStubRealBase::createPosMaps(const QString &mapFile) {
+    Tfm_InvoiceMakeOut_Real::createPosMaps(mapFile);
+    PosMapAgain = std::make_unique<TCellPos>(mapFile, Cell_BBAgain);
 }
 
 void Tfm_InvoiceStubRealBase::PcellInit_GLOB() {

@@ -55,10 +55,9 @@ protected:
     std::vector<TCN_UPINVOICEINFO> listed(const char *kind) {
         OnlineInvoiceFilter f;
         f.queryType = QString::fromLatin1(kind);
-        auto a132 = makeA132(trans.get(), f, 1);
         std::vector<TCN_UPINVOICEINFO> out;
-        if (!sendOnline(*a132).done()) return out;
-        for (const TCN_UPINVOICEINFO *r : a132->Answer()->ResultList().As<TCN_UPINVOICEINFO>()) out.push_back(*r);
+        qx::common::THeadNode head;
+        fetchInvoices(trans.get(), f, 1, out, head);
         return out;
     }
     QStringList houseRows() {

@@ -87,6 +87,8 @@ public:
     static bool prevCheck(common::TInvoiceTrans *trans, QString &message);
 
     void PsetFormInit() override;
+    // The position maps of the form's sheets, from cellpos/<mapFile> (PsetFormInit calls it).
+    virtual void createPosMaps(const QString &mapFile);
     void PcellInit() override;
     void PSetValue(common::TCN_UPINVOICEINFO *info, common::TCN_UPINVOICEINFO_ITEM *item,
                    common::TCN_UPINVOICEINFO_REPITEM *repItem) override;

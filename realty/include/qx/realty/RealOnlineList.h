@@ -88,6 +88,11 @@ struct OnlineInvoiceFilter {
 std::unique_ptr<common::TReport_A132> makeA132(common::TInvoiceTrans *trans, const OnlineInvoiceFilter &filter,
                                                int page);
 
+// One A132 exchange for a page: the answer's records and head, or false after the operator was
+// told why (a plain message).
+bool fetchInvoices(common::TInvoiceTrans *trans, const OnlineInvoiceFilter &filter, int page,
+                   std::vector<common::TCN_UPINVOICEINFO> &records, common::THeadNode &head);
+
 // ---------------------------------------------------------------- the list
 
 class Tfm_InvoiceBaseQueryList : public invoice::Tfm_InvoiceBaseMgr {

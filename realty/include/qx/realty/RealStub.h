@@ -31,7 +31,7 @@ public:
     // The cells whose texts must agree, in the order they are compared.
     static const QStringList &compared();
 
-    void PsetFormInit() override;
+    void createPosMaps(const QString &mapFile) override;
     void PcellInit_GLOB() override;
     void PcellInit() override;
     void clearCell() override;

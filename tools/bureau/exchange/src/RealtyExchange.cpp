@@ -694,11 +694,6 @@ void RealtyExchange::addCost(const RealtyCost &cost) {
     state_->costs.push_back(cost);
 }
 
-void RealtyExchange::addOldInvoice(const RealtyOldInvoice &invoice) {
-    std::lock_guard lock(state_->mutex);
-    state_->oldInvoices.push_back(invoice);
-}
-
 void RealtyExchange::setChannel(const QString &channelId, const QString &password) {
     std::lock_guard lock(state_->mutex);
     state_->channelId = channelId;
@@ -716,6 +711,11 @@ void RealtyExchange::refuseRows(const QString &messageCode, const QString &resul
         state_->rowRefusals.erase(messageCode);
     else
         state_->rowRefusals[messageCode] = {result, remark};
+}
+
+void RealtyExchange::addOldInvoice(const RealtyOldInvoice &invoice) {
+    std::lock_guard lock(state_->mutex);
+    state_->oldInvoices.push_back(invoice);
 }
 
 void RealtyExchange::clear() {

@@ -77,12 +77,12 @@ public:
     void addProject(const RealtyProject &project);
     void addHouse(const RealtyHouse &house);
     void addCost(const RealtyCost &cost);
-    void addOldInvoice(const RealtyOldInvoice &invoice);
     // The channel identity the client must present (QxClient.ini's development values by default)
     // and a taxpayer known besides the developers of the projects. A101 and A102 from another
     // channel or for another taxpayer are refused in the answer's return state.
     void setChannel(const QString &channelId, const QString &password);
     void addTaxpayer(const QString &taxpayerId);
+    void addOldInvoice(const RealtyOldInvoice &invoice);
     void clear();
     // From now on every invoice row of `messageCode` ("A101" or "A102") is refused with this result
     // code and remark (the message itself succeeds); an empty result code switches it off.
