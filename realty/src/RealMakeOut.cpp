@@ -9,12 +9,14 @@
 #include "qx/common/InvoiceCommon.h"
 #include "qx/common/InvoiceTrans.h"
 #include "qx/invoice/InvoiceCheck.h"
+#include "qx/realty/RealProjectPick.h"
 #include "qx/ui/Dialogs.h"
 
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -26,15 +28,19 @@ namespace {
 
 QString n(const char *name) { return QString::fromLatin1(name); }
 
-RealPickerOpener g_pickerOpener = nullptr;
-
 // A number as the dialog writes it: no trailing zeros.
 QString plainNumber(double v) { return cell::formatGeneral(v); }
 
 }  // namespace
 
-void setRealProjectPickerOpener(RealPickerOpener opener) { g_pickerOpener = opener; }
-RealPickerOpener realProjectPickerOpener() { return g_pickerOpener; }
+void openRealProjectPicker(Tfm_InvoiceMakeOut_Real &form, bool returnProjectOnly) {
+    QPointer<Tfm_InvoiceMakeOut_Real> target(&form);
+    openProjectPicker(&form, form.InvoiceTrans, form.UserRight,
+                      returnProjectOnly ? ProjectPickMode::LiquidatedDamages : ProjectPickMode::SaleInvoice,
+                      [target](const RealPick &pick) {
+                          if (target) target->acceptPick(pick);
+                      });
+}
 
 // ================================================================ the sale invoice
 
@@ -129,7 +135,7 @@ void Tfm_InvoiceMakeOut_RealNomal::btnSaveClick() { issueAndPrint(*this); }
 
 void Tfm_InvoiceMakeOut_RealNomal::Cell_BBMouseDClick(int col, int row) {
     if (row != 15 || (col != 2 && col != 5)) return;
-    if (g_pickerOpener) g_pickerOpener(*this, false);
+    openRealProjectPicker(*this, false);
 }
 
 // ================================================================ the liquidated-damages invoice
@@ -197,7 +203,7 @@ void Tfm_InvoiceRealMakeOut_WYJ::btnSaveClick() { issueAndPrint(*this); }
 
 void Tfm_InvoiceRealMakeOut_WYJ::Cell_BBMouseDClick(int col, int row) {
     if (row != 15 || (col != 2 && col != 5)) return;
-    if (g_pickerOpener) g_pickerOpener(*this, true);
+    openRealProjectPicker(*this, true);
 }
 
 // ================================================================ the dialog before either form

@@ -9,8 +9,11 @@
 #include "qx/common/CellPos.h"
 #include "qx/common/ExchangeMessages.h"
 #include "qx/common/ExchangeRealty.h"
+#include "qx/realty/RealHouse.h"
 #include "qx/realty/RealMakeOut.h"
+#include "qx/realty/RealProject.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
@@ -33,6 +36,23 @@ const std::set<QString> kDataNames = {
     "RRIRHAREA", "RRIRHBUILDAREATMP", "RRIRHUSEDAREATMP", "RRIRHTOTALPRICETMP", "RRIRHUNINVOICEPRICETMP",
     "RRIRHPRICETYPENAME", "RRIRHPRICETYPE", "CULSPRICE", "CULSFOOTSUMRMB", "CULSFOOTSUMRMBXX", "CULBANKCODE",
     "BTOID", "BTONAME", "RRIRHREMARK", "RRIRHREMARK1"};
+
+template <class W>
+W *visibleTopLevel() {
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *typed = qobject_cast<W *>(w); typed && typed->isVisible()) return typed;
+    return nullptr;
+}
+
+// Ticks the row whose column 2 reads `text`.
+bool tickRow(TRealListBase &list, const QString &text) {
+    for (int r = 0; r < list.rowCount(); ++r)
+        if (list.cellText(r, 2) == text) {
+            list.setTicked(r, true);
+            return true;
+        }
+    return false;
+}
 
 }  // namespace
 
@@ -194,6 +214,26 @@ TEST_F(RealIssue, PartialSaleThenTheRemainderSettleTheHouse) {
     EXPECT_EQ(houseRows(), QStringLiteral("00000001/0/300000/2/0;00000002/0/605000/2/1"));
     EXPECT_EQ(scalar(QStringLiteral("select RRIRH_SALESTATUS from R_REALREG_HOUSES where RRIRH_HOUSEID='FW0001'")).toString(),
               QStringLiteral("2"));
+}
+
+TEST_F(RealIssue, ADoubleClickOnTheHouseRowPicksProjectAndHouse) {
+    exec(inv(), QStringLiteral("update R_REALREG set RRIR_STATUS='1'"));  // a project open for sale
+    auto *sale = open<Tfm_InvoiceMakeOut_RealNomal>(RealMakeOutKind::Sale);
+    ASSERT_TRUE(sale);
+    sale->Cell_BBMouseDClick(2, 15);
+    auto *projects = visibleTopLevel<qx::realty::Tfm_RealRegMgr3>();
+    ASSERT_TRUE(projects);
+    ASSERT_TRUE(tickRow(*projects, QStringLiteral("XM0001")));
+    projects->btn_SelAll->click();
+    auto *houses = visibleTopLevel<qx::realty::Tfm_RealReg_HousesMgr2>();
+    ASSERT_TRUE(houses);
+    ASSERT_TRUE(tickRow(*houses, QStringLiteral("FW0002")));
+    houses->btn_HousesMgr->click();
+    QApplication::processEvents();
+    // The form shows the picked house; the pickers are gone.
+    EXPECT_EQ(cells().GetCellString(QStringLiteral("RRIRNAME")), QStringLiteral("滨江花园(预售许可证)"));
+    EXPECT_EQ(cells().GetCellString(QStringLiteral("RRIRHHOUSEID")), QStringLiteral("FW0002"));
+    EXPECT_EQ(visibleTopLevel<qx::realty::Tfm_RealRegMgr3>(), nullptr);
 }
 
 TEST_F(RealIssue, LiquidatedDamagesBelongToNoHouse) {

@@ -50,12 +50,10 @@ public:
     void Cell_BBMouseDClick(int col, int row);
 };
 
-// The project picker a double click opens (none: the double click does nothing): the picker's
-// registration sets it to open openProjectPicker modeless in SaleInvoice mode (LiquidatedDamages
-// when `returnProjectOnly`) with the form's acceptPick as its receiver.
-using RealPickerOpener = void (*)(Tfm_InvoiceMakeOut_Real &form, bool returnProjectOnly);
-void setRealProjectPickerOpener(RealPickerOpener opener);
-RealPickerOpener realProjectPickerOpener();
+// The double click on the project or house cell of row 15: the project picker, modeless, in
+// SaleInvoice mode (LiquidatedDamages, the project alone, when `returnProjectOnly`); the pick comes
+// back to the form's acceptPick as copies, and nothing arrives once the form is gone.
+void openRealProjectPicker(Tfm_InvoiceMakeOut_Real &form, bool returnProjectOnly);
 
 class Tfm_PreMakeout : public QDialog {
     Q_OBJECT
