@@ -62,9 +62,9 @@ protected:
         trans->SetINVOICE_DOT(QStringLiteral("01"));
         // The dictionaries the forms show names from (the synchronisation brings the codes).
         const std::pair<const char *, std::vector<std::pair<const char *, const char *>>> dicts[] = {
-            {"dict_buyertype", {{"0", "个人"}, {"1", "企业"}}},
+            {"dict_buyertype", {{"1", "个人"}, {"2", "企业"}}},
             {"dict_buyercerttype", {{"01", "身份证"}, {"02", "军官证"}, {"03", "归侨证"}, {"04", "护照"},
-                                    {"05", "往来内地通行证"}, {"06", "组织机构代码证"}, {"07", "纳税人识别号"}}},
+                                    {"05", "往来内地通行证"}, {"11", "组织机构代码证"}, {"12", "纳税人识别号"}}},
             {"dict_oldinvoiceflag", {{"0", "否"}, {"1", "是"}}},
             {"dict_salestatus", {{"0", "未售"}, {"1", "在售"}, {"2", "售完"}}},
             {"dict_rrirh_house_use", {{"1", "住宅"}}},
@@ -455,7 +455,7 @@ TEST_F(RealBuyers, BuyerKeptByHandIsRegisteredThenStoredAndThePickerOffersTheHou
     EXPECT_EQ(scalar(QStringLiteral("select RRIRH_BUYERNAME||'/'||RRIRH_BUYERTYPE||'/'||RRIRH_BUYERCERTTYPE||'/'||"
                                     "RRIRH_TOTALPRICE||'/'||RRIRH_UNINVOICEPRICE||'/'||RRIRH_CIDCODE||'/'||RRIRH_SALESTATUS "
                                     "from R_REALREG_HOUSES where RRIRH_HOUSEID='FW0001'")).toString(),
-              QStringLiteral("李四/0/01/880000/880000/01/0"));
+              QStringLiteral("李四/1/01/880000/880000/01/0"));
     const auto house = realty->houses(QStringLiteral("XM0001")).at(0);
     EXPECT_EQ(house.buyerName, QStringLiteral("李四"));
     EXPECT_EQ(house.totalPrice, QStringLiteral("880000"));

@@ -686,5 +686,28 @@ INSERT INTO SYS_DICT_ENTRY (DICTTYPEID, DICTID, DICTNAME, STATUS, SORTNO) VALUES
   ('dict_pricetype', '4', '4.其他', 1, 4),
   ('dict_pricetype', '5', '4.其他(违约金)', 1, 5);
 
+-- Houses and their buyers: buyer types, buyer certificate types (an individual shows an identity
+-- document, an enterprise its organisation code or taxpayer number), the old-system invoice flag,
+-- the sale state (nothing, part or all of the price invoiced) and the house use.
+INSERT INTO SYS_DICT_ENTRY (DICTTYPEID, DICTID, DICTNAME, STATUS, SORTNO) VALUES
+  ('dict_buyertype', '1', '个人', 1, 1),
+  ('dict_buyertype', '2', '企业', 1, 2),
+  ('dict_buyercerttype', '01', '身份证', 1, 1),
+  ('dict_buyercerttype', '02', '军官证', 1, 2),
+  ('dict_buyercerttype', '03', '归侨证', 1, 3),
+  ('dict_buyercerttype', '04', '护照', 1, 4),
+  ('dict_buyercerttype', '05', '往来内地通行证', 1, 5),
+  ('dict_buyercerttype', '11', '组织机构代码证', 1, 6),
+  ('dict_buyercerttype', '12', '纳税人识别号', 1, 7),
+  ('dict_oldinvoiceflag', '0', '否', 1, 1),
+  ('dict_oldinvoiceflag', '1', '是', 1, 2),
+  ('dict_salestatus', '0', '未售', 1, 1),
+  ('dict_salestatus', '1', '在售', 1, 2),
+  ('dict_salestatus', '2', '售完', 1, 3),
+  ('dict_rrirh_house_use', '1', '住宅', 1, 1),
+  ('dict_rrirh_house_use', '2', '商业用房', 1, 2),
+  ('dict_rrirh_house_use', '3', '办公用房', 1, 3),
+  ('dict_rrirh_house_use', '4', '其他', 1, 4);
+
 -- The schema revision (a database of an earlier revision is brought up to it when it is opened)
 PRAGMA user_version=1;

@@ -793,7 +793,7 @@ void addRealtySecondProject(RealtyExchange &realty) {
     h.doorId = QStringLiteral("2-301");
     h.buildArea = QStringLiteral("120.00");
     h.contractNo = QStringLiteral("2009-0000301");
-    h.buyerType = QStringLiteral("0");
+    h.buyerType = QStringLiteral("1");
     h.buyerCertType = QStringLiteral("01");
     h.buyerCertNo = QStringLiteral("330106198001010013");
     h.buyerName = QStringLiteral("王五");
