@@ -338,6 +338,22 @@ TEST_F(InvoiceServices, CostDeclarationsAreKeptPerPeriod) {
     EXPECT_EQ(rec->ITEMVALUES.value(62), QStringLiteral("12.50"));
     EXPECT_EQ(rec->HISVALUES.value(0), QStringLiteral("2.00"));
     EXPECT_FALSE(TInvoiceCommonClass::saveRealtyCost(REALTY_COST{}));
+
+    // The bureau's history names a period declared elsewhere: it is kept without values, once.
+    REALTY_COST q3 = q2;
+    q3.BEGINDATE = QStringLiteral("2012-07-01");
+    q3.ENDDATE = QStringLiteral("2012-09-30");
+    q3.ITEMVALUES.fill(QStringLiteral("1.00"));
+    q3.HISLIST = std::vector<REALTY_COST_PERIOD>{{QStringLiteral("2011-10-01"), QStringLiteral("2011-12-31")},
+                                                 {QStringLiteral("2012-04-01"), QStringLiteral("2012-06-30")},
+                                                 {QStringLiteral("2012-07-01"), QStringLiteral("2012-09-30")}};
+    ASSERT_TRUE(TInvoiceCommonClass::saveRealtyCost(q3));
+    ASSERT_TRUE(TInvoiceCommonClass::saveRealtyCost(q3));
+    rec = TInvoiceCommonClass::getRrirIdHisData(QStringLiteral("R1"));
+    ASSERT_EQ(rec->HISLIST->size(), 4u);
+    EXPECT_EQ(rec->HISLIST->at(0).BEGINDATE, QStringLiteral("2011-10-01"));
+    EXPECT_EQ(rec->ITEMVALUES.value(62), QStringLiteral("13.50"));  // 10.50 + 2.00 + 1.00
+    EXPECT_EQ(rec->HISVALUES.value(0), QStringLiteral("1.00"));
 }
 
 TEST(InvoiceTexts, ConversionsAndChecks) {

@@ -117,7 +117,7 @@ protected:
     QStringList tableDump() {
         QStringList out;
         for (const char *t : {"R_REALREG", "R_REALREG_OLDRTP", "R_REALREG_HOUSES", "R_REALREG_HOUSESSUB", "R_REALTYCOST"}) {
-            qx::db::Query q(inv(), QStringLiteral("select * from %1 order by 1, 2").arg(QLatin1String(t)));
+            qx::db::Query q(inv(), QStringLiteral("select * from %1 order by 1, 2, 3, 4").arg(QLatin1String(t)));
             for (q.open(); !q.eof(); q.next()) {
                 QStringList row{QLatin1String(t)};
                 for (int c = 0; c < q.columnCount(); ++c) row << q.value(c).toString();
@@ -146,7 +146,7 @@ TEST_F(RealProjects, DownloadTwiceKeepsOneCopyOfEverything) {
               QStringLiteral("33019001/330100000009001/原江南置业有限公司"));
     EXPECT_EQ(qx::common::TRealtyStore::OldTaxpayerNames(inv(), QStringLiteral("100003")),
               QStringList{QStringLiteral("原江南置业有限公司")});
-    EXPECT_EQ(scalar(QStringLiteral("select ENDDATE from R_REALTYCOST where RRIR_ID='XM0003'")).toString(),
+    EXPECT_EQ(scalar(QStringLiteral("select max(ENDDATE) from R_REALTYCOST where RRIR_ID='XM0003'")).toString(),
               QStringLiteral("2011-06-30"));
     EXPECT_EQ(requestsOf(QStringLiteral("A131")), 2);
     EXPECT_EQ(requestsOf(QStringLiteral("A137")), 2);
