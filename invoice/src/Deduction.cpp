@@ -8,6 +8,7 @@
 #include "qx/common/InvoiceTrans.h"
 #include "qx/common/TwoDCode.h"
 #include "qx/ui/Dialogs.h"
+#include "qx/ui/TickGrid.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -335,21 +336,9 @@ void Tfm_FPDK_ListBase::btn_EndClick() {
     refreshInvoicePage();
 }
 
-bool Tfm_FPDK_ListBase::isTicked(int row) const {
-    const QTableWidgetItem *i = tgBB->item(row, 0);
-    return i && i->checkState() == Qt::Checked;
-}
-
-void Tfm_FPDK_ListBase::setTicked(int row, bool ticked) {
-    if (QTableWidgetItem *i = tgBB->item(row, 0)) i->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
-}
-
-QList<int> Tfm_FPDK_ListBase::tickedRows() const {
-    QList<int> rows;
-    for (int r = 0; r < tgBB->rowCount(); ++r)
-        if (isTicked(r)) rows << r;
-    return rows;
-}
+bool Tfm_FPDK_ListBase::isTicked(int row) const { return ui::isTicked(*tgBB, row); }
+void Tfm_FPDK_ListBase::setTicked(int row, bool ticked) { ui::setTicked(*tgBB, row, ticked); }
+QList<int> Tfm_FPDK_ListBase::tickedRows() const { return ui::tickedRows(*tgBB); }
 
 QString Tfm_FPDK_ListBase::keyOf(int row) const {
     const QTableWidgetItem *i = tgBB->item(row, 1);

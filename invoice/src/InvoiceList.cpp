@@ -8,6 +8,7 @@
 #include "qx/common/InvoiceRecords.h"
 #include "qx/common/InvoiceTrans.h"
 #include "qx/ui/Dialogs.h"
+#include "qx/ui/TickGrid.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -89,8 +90,6 @@ static_assert(std::size(kColumns) == Tfm_InvoiceListParent::ColumnCount - 1);
 bool isDateColumn(int col) { return col == 3 || col == 28 || col == 30 || col == 43; }
 bool isAmountColumn(int col) { return (col >= 18 && col <= 21) || col == 37 || col == 38; }
 
-const QString kTickOn = QStringLiteral("0");
-const QString kTickOff = QStringLiteral("1");
 
 // A stored date or date-time as the lists show it: the day alone when there is no time of day.
 QString dateTimeText(const QString &stored) {
@@ -262,25 +261,7 @@ Tfm_InvoiceListParent::Tfm_InvoiceListParent(QWidget *owner, common::TInvoiceTra
 
     // Paging bar above the grid.
     rzpnl1 = new QWidget(RzPanel5);
-    auto *paging = new QHBoxLayout(rzpnl1);
-    paging->setContentsMargins(0, 0, 0, 0);
-    btn_first = new QPushButton(QStringLiteral("首页"), rzpnl1);
-    btn_Last = new QPushButton(QStringLiteral("上一页"), rzpnl1);
-    edt_CurNum = new QLineEdit(QStringLiteral("0"), rzpnl1);
-    edt_CurNum->setValidator(new QIntValidator(-999999, 999999, edt_CurNum));
-    edt_CurNum->setMaximumWidth(60);
-    lbTotal = new QLabel(QStringLiteral("0"), rzpnl1);
-    btn_Next = new QPushButton(QStringLiteral("下一页"), rzpnl1);
-    btn_End = new QPushButton(QStringLiteral("末页"), rzpnl1);
-    paging->addStretch(1);
-    paging->addWidget(btn_first);
-    paging->addWidget(btn_Last);
-    paging->addWidget(edt_CurNum);
-    paging->addWidget(new QLabel(QStringLiteral("/"), rzpnl1));
-    paging->addWidget(lbTotal);
-    paging->addWidget(new QLabel(QStringLiteral("页"), rzpnl1));
-    paging->addWidget(btn_Next);
-    paging->addWidget(btn_End);
+    ui::fillPageBar(rzpnl1, btn_first, btn_Last, edt_CurNum, lbTotal, btn_Next, btn_End);
     static_cast<QVBoxLayout *>(RzPanel5->layout())->insertWidget(0, rzpnl1);
 
     // Button panel.
@@ -557,27 +538,10 @@ void Tfm_InvoiceListParent::edt_CurNumExit() {
 
 int Tfm_InvoiceListParent::rowCount() const { return tgBB->rowCount(); }
 
-QString Tfm_InvoiceListParent::cellText(int row, int col) const {
-    if (col == colSelect) return isTicked(row) ? kTickOn : kTickOff;
-    const QTableWidgetItem *item = tgBB->item(row, col - 1);
-    return item ? item->text() : QString();
-}
-
-bool Tfm_InvoiceListParent::isTicked(int row) const {
-    const QTableWidgetItem *item = tgBB->item(row, 0);
-    return item && item->checkState() == Qt::Checked;
-}
-
-void Tfm_InvoiceListParent::setTicked(int row, bool ticked) {
-    if (QTableWidgetItem *item = tgBB->item(row, 0)) item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
-}
-
-QList<int> Tfm_InvoiceListParent::tickedRows() const {
-    QList<int> rows;
-    for (int row = 0; row < rowCount(); ++row)
-        if (isTicked(row)) rows << row;
-    return rows;
-}
+QString Tfm_InvoiceListParent::cellText(int row, int col) const { return ui::tickGridText(*tgBB, row, col); }
+bool Tfm_InvoiceListParent::isTicked(int row) const { return ui::isTicked(*tgBB, row); }
+void Tfm_InvoiceListParent::setTicked(int row, bool ticked) { ui::setTicked(*tgBB, row, ticked); }
+QList<int> Tfm_InvoiceListParent::tickedRows() const { return ui::tickedRows(*tgBB); }
 
 void Tfm_InvoiceListParent::keepSingleTick(int row) {
     if (!isTicked(row)) return;

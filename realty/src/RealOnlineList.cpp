@@ -3,6 +3,7 @@
 #include "qx/common/ExchangeMessages.h"
 #include "qx/common/InvoiceCommon.h"
 #include "qx/ui/Dialogs.h"
+#include "qx/ui/TickGrid.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -119,25 +120,7 @@ bool fetchInvoices(common::TInvoiceTrans *trans, const OnlineInvoiceFilter &filt
 // ---------------------------------------------------------------- the page bar
 
 OnlinePageBar::OnlinePageBar(QWidget *parent) : QWidget(parent) {
-    auto *paging = new QHBoxLayout(this);
-    paging->setContentsMargins(0, 0, 0, 0);
-    btn_first = new QPushButton(QStringLiteral("首页"), this);
-    btn_Last = new QPushButton(QStringLiteral("上一页"), this);
-    edt_CurNum = new QLineEdit(QStringLiteral("0"), this);
-    edt_CurNum->setValidator(new QIntValidator(-999999, 999999, edt_CurNum));
-    edt_CurNum->setMaximumWidth(60);
-    lbTotal = new QLabel(QStringLiteral("0"), this);
-    btn_Next = new QPushButton(QStringLiteral("下一页"), this);
-    btn_End = new QPushButton(QStringLiteral("末页"), this);
-    paging->addStretch(1);
-    paging->addWidget(btn_first);
-    paging->addWidget(btn_Last);
-    paging->addWidget(edt_CurNum);
-    paging->addWidget(new QLabel(QStringLiteral("/"), this));
-    paging->addWidget(lbTotal);
-    paging->addWidget(new QLabel(QStringLiteral("页"), this));
-    paging->addWidget(btn_Next);
-    paging->addWidget(btn_End);
+    ui::fillPageBar(this, btn_first, btn_Last, edt_CurNum, lbTotal, btn_Next, btn_End);
     connect(btn_first, &QPushButton::clicked, this, [this] { first(); });
     connect(btn_Last, &QPushButton::clicked, this, [this] { previous(); });
     connect(btn_Next, &QPushButton::clicked, this, [this] { next(); });
@@ -180,9 +163,6 @@ void OnlinePageBar::typed(int key) {
 // ---------------------------------------------------------------- the list
 
 namespace {
-
-const QString kSelected = QStringLiteral("0");
-const QString kNotSelected = QStringLiteral("1");
 
 struct ListColumn {
     int col;
@@ -387,19 +367,8 @@ void Tfm_InvoiceBaseQueryList::tgBBCellEdit(int col, int row) {
 
 int Tfm_InvoiceBaseQueryList::rowCount() const { return tgBB->rowCount(); }
 
-QString Tfm_InvoiceBaseQueryList::cellText(int row, int col) const {
-    if (col == colSelect) return isSelected(row) ? kSelected : kNotSelected;
-    const QTableWidgetItem *item = tgBB->item(row, col - 1);
-    return item ? item->text() : QString();
-}
-
-bool Tfm_InvoiceBaseQueryList::isSelected(int row) const {
-    const QTableWidgetItem *item = tgBB->item(row, 0);
-    return item && item->checkState() == Qt::Checked;
-}
-
-void Tfm_InvoiceBaseQueryList::setSelected(int row, bool selected) {
-    if (QTableWidgetItem *item = tgBB->item(row, 0)) item->setCheckState(selected ? Qt::Checked : Qt::Unchecked);
-}
+QString Tfm_InvoiceBaseQueryList::cellText(int row, int col) const { return ui::tickGridText(*tgBB, row, col); }
+bool Tfm_InvoiceBaseQueryList::isSelected(int row) const { return ui::isTicked(*tgBB, row); }
+void Tfm_InvoiceBaseQueryList::setSelected(int row, bool selected) { ui::setTicked(*tgBB, row, selected); }
 
 }  // namespace qx::realty

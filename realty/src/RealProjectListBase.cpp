@@ -3,6 +3,7 @@
 #include "qx/common/DataModules.h"
 #include "qx/common/InvoiceTrans.h"
 #include "qx/ui/Dialogs.h"
+#include "qx/ui/TickGrid.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -84,27 +85,10 @@ void TRealListBase::addRow(const QStringList &texts) {
 
 int TRealListBase::rowCount() const { return tgBB->rowCount(); }
 
-QString TRealListBase::cellText(int row, int col) const {
-    if (col == 1) return isTicked(row) ? QStringLiteral("0") : QStringLiteral("1");
-    const QTableWidgetItem *i = tgBB->item(row, col - 1);
-    return i ? i->text() : QString();
-}
-
-bool TRealListBase::isTicked(int row) const {
-    const QTableWidgetItem *i = tgBB->item(row, 0);
-    return i && i->checkState() == Qt::Checked;
-}
-
-void TRealListBase::setTicked(int row, bool ticked) {
-    if (QTableWidgetItem *i = tgBB->item(row, 0)) i->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
-}
-
-QList<int> TRealListBase::tickedRows() const {
-    QList<int> rows;
-    for (int r = 0; r < tgBB->rowCount(); ++r)
-        if (isTicked(r)) rows << r;
-    return rows;
-}
+QString TRealListBase::cellText(int row, int col) const { return ui::tickGridText(*tgBB, row, col); }
+bool TRealListBase::isTicked(int row) const { return ui::isTicked(*tgBB, row); }
+void TRealListBase::setTicked(int row, bool ticked) { ui::setTicked(*tgBB, row, ticked); }
+QList<int> TRealListBase::tickedRows() const { return ui::tickedRows(*tgBB); }
 
 int TRealListBase::chooseOne(const QString &noneMessage) const {
     const QList<int> rows = tickedRows();

@@ -25,7 +25,11 @@ ScopedEnv::~ScopedEnv() {
 
 bool withModal(const std::function<void()> &show, const std::function<void(QDialog *)> &inspect) {
     bool seen = false;
-    QTimer::singleShot(0, [&] {
+    // The look runs inside the modal loop `show` opens; when it opens none, the guard's end at
+    // return takes the pending look with it instead of leaving it to run on a later loop with
+    // references to this frame.
+    QObject guard;
+    QTimer::singleShot(0, &guard, [&] {
         auto *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget());
         if (!dlg) return;
         seen = true;

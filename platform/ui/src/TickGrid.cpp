@@ -1,0 +1,57 @@
+#include "qx/ui/TickGrid.h"
+
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+namespace qx::ui {
+
+bool isTicked(const QTableWidget &grid, int row) {
+    const QTableWidgetItem *item = grid.item(row, 0);
+    return item && item->checkState() == Qt::Checked;
+}
+
+void setTicked(QTableWidget &grid, int row, bool ticked) {
+    if (QTableWidgetItem *item = grid.item(row, 0)) item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
+}
+
+QList<int> tickedRows(const QTableWidget &grid) {
+    QList<int> rows;
+    for (int row = 0; row < grid.rowCount(); ++row)
+        if (isTicked(grid, row)) rows << row;
+    return rows;
+}
+
+QString tickGridText(const QTableWidget &grid, int row, int col) {
+    if (col == 1) return isTicked(grid, row) ? QStringLiteral("0") : QStringLiteral("1");
+    const QTableWidgetItem *item = grid.item(row, col - 1);
+    return item ? item->text() : QString();
+}
+
+void fillPageBar(QWidget *bar, QPushButton *&first, QPushButton *&previous, QLineEdit *&current, QLabel *&total,
+                 QPushButton *&next, QPushButton *&last) {
+    auto *paging = new QHBoxLayout(bar);
+    paging->setContentsMargins(0, 0, 0, 0);
+    first = new QPushButton(QStringLiteral("首页"), bar);
+    previous = new QPushButton(QStringLiteral("上一页"), bar);
+    current = new QLineEdit(QStringLiteral("0"), bar);
+    current->setValidator(new QIntValidator(-999999, 999999, current));
+    current->setMaximumWidth(60);
+    total = new QLabel(QStringLiteral("0"), bar);
+    next = new QPushButton(QStringLiteral("下一页"), bar);
+    last = new QPushButton(QStringLiteral("末页"), bar);
+    paging->addStretch(1);
+    paging->addWidget(first);
+    paging->addWidget(previous);
+    paging->addWidget(current);
+    paging->addWidget(new QLabel(QStringLiteral("/"), bar));
+    paging->addWidget(total);
+    paging->addWidget(new QLabel(QStringLiteral("页"), bar));
+    paging->addWidget(next);
+    paging->addWidget(last);
+}
+
+}  // namespace qx::ui
