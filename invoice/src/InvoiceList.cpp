@@ -328,6 +328,12 @@ void Tfm_InvoiceListParent::AddCase(const QString &text, const QVariantMap &para
     for (auto it = params.cbegin(); it != params.cend(); ++it) tmp_caseParams.insert(it.key(), it.value());
 }
 
+void Tfm_InvoiceListParent::AddHandWrittenCase(bool handWritten) {
+    AddCase(handWritten ? QStringLiteral(" and t.CUL_MODELTYPE=:LIST_HANDWRITTEN")
+                        : QStringLiteral(" and ifnull(t.CUL_MODELTYPE, '')<>:LIST_HANDWRITTEN"),
+            {{QStringLiteral("LIST_HANDWRITTEN"), kHandWrittenTemplate}});
+}
+
 void Tfm_InvoiceListParent::CreateCaseStr() {
     tmp_casePStr = QStringLiteral("1=1  ");
     tmp_caseParams.clear();

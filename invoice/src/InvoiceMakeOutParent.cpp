@@ -2,6 +2,7 @@
 
 #include "qx/ProgramFolder.h"
 #include "qx/SafePath.h"
+#include "qx/cell/FormDisplay.h"
 #include "qx/cell/Value.h"
 #include "qx/cell/Workbook.h"
 #include "qx/cellview/TCell.h"
@@ -314,21 +315,7 @@ void Tfm_InvoiceMakeOutParent::PcellInit_GLOB() {
             return;
         }
     }
-    Cell_BB->SetWorkbookReadonly(false);
-    Cell_BB->SetAllowDragdrop(false);
-    Cell_BB->SetAllowPaste(false);
-    Cell_BB->SetAllowExtend(false);
-    Cell_BB->SetAllowSizeColInGrid(false);
-    Cell_BB->SetAllowSizeRowInGrid(false);
-    Cell_BB->SetBorder(0);
-    Cell_BB->ShowPageBreak(0);
-    for (int s = 0; s < Cell_BB->GetTotalSheets(); ++s) {
-        Cell_BB->ShowSheetLabel(0, s);
-        Cell_BB->ShowTopLabel(0, s);
-        Cell_BB->ShowSideLabel(0, s);
-        Cell_BB->ShowGridLine(0, s);
-        Cell_BB->ShowFixedLines(0, s);
-    }
+    cell::showAsForm(*Cell_BB);
 }
 
 void Tfm_InvoiceMakeOutParent::SetDefaultTTAndITName(const QString &kindCode, const QString &templateNo, int rows) {

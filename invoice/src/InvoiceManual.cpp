@@ -1087,8 +1087,7 @@ void Tfm_InvoiceListSGPChageOff::QRY_CLICK() {
 
 void Tfm_InvoiceListSGPChageOff::SetAddCase() {
     Tfm_InvoiceListParent::SetAddCase();
-    AddCase(QStringLiteral(" and t.CUL_MODELTYPE=:LIST_HANDWRITTEN"),
-            {{QStringLiteral("LIST_HANDWRITTEN"), kHandWrittenTemplate}});
+    AddHandWrittenCase(true);
 }
 
 void Tfm_InvoiceListSGPChageOff::tgBBCellEdit(int, int row) { keepSingleTick(row); }

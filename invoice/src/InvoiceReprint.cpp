@@ -277,8 +277,7 @@ void Tfm_InvoiceReprintList::SetAddCase() {
                                                 QStringLiteral(" 00:00:00")},
              {QStringLiteral("DATE_END"),
               dtp_end->date().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 23:59:59")}});
-    AddCase(QStringLiteral(" and ifnull(t.CUL_MODELTYPE, '')<>:LIST_HANDWRITTEN"),
-            {{QStringLiteral("LIST_HANDWRITTEN"), kHandWrittenTemplate}});
+    AddHandWrittenCase(false);
 }
 
 void Tfm_InvoiceReprintList::SetNullState() {

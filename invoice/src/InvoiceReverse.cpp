@@ -106,8 +106,7 @@ void Tfm_InvoiceChargeOff::YWTM_CLICK() { Tfm_InvoiceListParent::YWTM_CLICK(); }
 
 void Tfm_InvoiceChargeOff::SetAddCase() {
     Tfm_InvoiceListParent::SetAddCase();
-    AddCase(QStringLiteral(" and ifnull(t.CUL_MODELTYPE, '')<>:LIST_HANDWRITTEN"),
-            {{QStringLiteral("LIST_HANDWRITTEN"), kHandWrittenTemplate}});
+    AddHandWrittenCase(false);
 }
 
 void Tfm_InvoiceChargeOff::tgBBCellEdit(int, int row) { keepSingleTick(row); }

@@ -54,8 +54,7 @@ void Tfm_InvDisable::YWTM_CLICK() { Tfm_InvoiceListParent::YWTM_CLICK(); }
 
 void Tfm_InvDisable::SetAddCase() {
     Tfm_InvoiceListParent::SetAddCase();
-    AddCase(QStringLiteral(" and ifnull(t.CUL_MODELTYPE, '')<>:LIST_HANDWRITTEN"),
-            {{QStringLiteral("LIST_HANDWRITTEN"), kHandWrittenTemplate}});
+    AddHandWrittenCase(false);
 }
 
 void Tfm_InvDisable::tgBBCellEdit(int, int row) { keepSingleTick(row); }

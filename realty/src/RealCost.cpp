@@ -2,6 +2,7 @@
 
 #include "qx/Money.h"
 #include "qx/ProgramFolder.h"
+#include "qx/cell/FormDisplay.h"
 #include "qx/cell/Workbook.h"
 #include "qx/cellview/TCell.h"
 #include "qx/common/CellPos.h"
@@ -77,21 +78,7 @@ bool Tfm_NetReportParent::PcellInit() {
             return false;
         }
     }
-    Cell_BB->SetWorkbookReadonly(false);
-    Cell_BB->SetAllowDragdrop(false);
-    Cell_BB->SetAllowPaste(false);
-    Cell_BB->SetAllowExtend(false);
-    Cell_BB->SetAllowSizeColInGrid(false);
-    Cell_BB->SetAllowSizeRowInGrid(false);
-    Cell_BB->SetBorder(0);
-    Cell_BB->ShowPageBreak(0);
-    for (int sheet = 0; sheet < Cell_BB->GetTotalSheets(); ++sheet) {
-        Cell_BB->ShowSheetLabel(0, sheet);
-        Cell_BB->ShowTopLabel(0, sheet);
-        Cell_BB->ShowSideLabel(0, sheet);
-        Cell_BB->ShowGridLine(0, sheet);
-        Cell_BB->ShowFixedLines(0, sheet);
-    }
+    cell::showAsForm(*Cell_BB);
     PSetHelpContent(HelpKeyList, HelpTextList, HelpLinkList, 0);
     return true;
 }

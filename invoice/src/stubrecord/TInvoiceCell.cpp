@@ -4,6 +4,7 @@
 #include "qx/Money.h"
 #include "qx/ProgramFolder.h"
 #include "qx/SafePath.h"
+#include "qx/cell/FormDisplay.h"
 #include "qx/cell/SheetOps.h"
 #include "qx/common/InvoiceCommon.h"
 #include "qx/common/InvoiceTrans.h"
@@ -236,22 +237,8 @@ void TInvoiceCell::CellInit() {
 }
 
 void TInvoiceCell::SetCellShowProperty() {
-    cell_.SetWorkbookReadonly(false);
-    cell_.SetAllowDragdrop(false);
-    cell_.SetAllowPaste(false);
-    cell_.SetAllowExtend(false);
-    cell_.SetAllowSizeColInGrid(false);
-    cell_.SetAllowSizeRowInGrid(false);
+    cell::showAsForm(cell_);
     cell_.SetShowCellTip(false);
-    cell_.SetBorder(0);
-    cell_.ShowPageBreak(0);
-    for (int s = 0; s < cell_.GetTotalSheets(); ++s) {
-        cell_.ShowSheetLabel(0, s);
-        cell_.ShowTopLabel(0, s);
-        cell_.ShowSideLabel(0, s);
-        cell_.ShowGridLine(0, s);
-        cell_.ShowFixedLines(0, s);
-    }
 }
 
 void TInvoiceCell::SetCellMaxText() {

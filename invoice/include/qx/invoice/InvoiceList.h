@@ -158,6 +158,8 @@ public:
 
     // Appends to the condition being built.
     void AddCase(const QString &text, const QVariantMap &params = {});
+    // Keeps the list to the hand-written invoices (template "018"), or to every other template.
+    void AddHandWrittenCase(bool handWritten);
 
     // ---- hooks
     // Takes the scanned bar code apart into the code and number filters.
