@@ -10,9 +10,9 @@
 #include "qx/business/StampTax.h"
 #include "qx/business/WiszardGL.h"
 #include "qx/common/FormCatalogue.h"
+#include "qx/ui/AreaWindow.h"
 
 #include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QPushButton>
 
 namespace qx::business {
@@ -38,10 +38,7 @@ void applyOpeningState(TFrm_SingleParent &form, const common::OpenState &s) {
 QWidget *showReturnForm(TFrm_SingleParent *form, const common::OpenState &s) {
     form->setAttribute(Qt::WA_DeleteOnClose);
     if (s.area) {
-        QMdiSubWindow *sub = s.area->addSubWindow(form);
-        sub->setAttribute(Qt::WA_DeleteOnClose);
-        sub->showMaximized();
-        s.area->setActiveSubWindow(sub);
+        ui::showInArea(*s.area, form, true);
     } else {
         form->show();
     }

@@ -4,6 +4,7 @@
 #include "qx/cellview/TCell.h"
 #include "qx/common/CheckDialogs.h"
 #include "qx/common/Trans.h"
+#include "qx/ui/AreaWindow.h"
 #include "qx/ui/Dialogs.h"
 
 #include <QDate>
@@ -12,7 +13,6 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QScreen>
 #include <QSpinBox>
 #include <QTextEdit>
@@ -141,10 +141,7 @@ void TFrm_WiszardGL::SPFinishClick() {
     report_ = form;
     form->setAttribute(Qt::WA_DeleteOnClose);
     if (Area) {
-        QMdiSubWindow *sub = Area->addSubWindow(form);
-        sub->setAttribute(Qt::WA_DeleteOnClose);
-        sub->showMaximized();
-        Area->setActiveSubWindow(sub);
+        ui::showInArea(*Area, form, true);
     } else {
         form->show();
     }

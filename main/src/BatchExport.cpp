@@ -5,6 +5,7 @@
 #include "qx/common/DataModules.h"
 #include "qx/common/Trans.h"
 #include "qx/db/Db.h"
+#include "qx/ui/AreaWindow.h"
 #include "qx/ui/Dialogs.h"
 
 #include <QDate>
@@ -284,9 +285,7 @@ TFrm_TRANSDATAEXPTMP *openTransDataExpTmp(QMdiArea *area, common::TTrans *trans)
     auto *form = new TFrm_TRANSDATAEXPTMP(nullptr, trans);
     form->setAttribute(Qt::WA_DeleteOnClose);
     if (area) {
-        QMdiSubWindow *sub = area->addSubWindow(form);
-        sub->setAttribute(Qt::WA_DeleteOnClose);
-        sub->showMaximized();
+        ui::showInArea(*area, form, true);
     } else {
         form->showMaximized();
     }

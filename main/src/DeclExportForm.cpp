@@ -11,6 +11,7 @@
 #include "qx/common/Trans.h"
 #include "qx/db/Db.h"
 #include "qx/main/InvoiceExport.h"
+#include "qx/ui/AreaWindow.h"
 #include "qx/ui/Dialogs.h"
 
 #include <QCheckBox>
@@ -480,9 +481,7 @@ TFrm_CurrentTransDataExp *openCurrentTransDataExp(QMdiArea *area, common::TInvoi
     form->setAttribute(Qt::WA_DeleteOnClose);
     form->SetIsFPYH(isFPYH && invoice && invoice->LockInvoice);
     if (area) {
-        QMdiSubWindow *sub = area->addSubWindow(form);
-        sub->setAttribute(Qt::WA_DeleteOnClose);
-        sub->show();
+        ui::showInArea(*area, form, false);
     } else {
         form->show();
     }

@@ -12,6 +12,7 @@
 #include "qx/main/DeclExport.h"
 #include "qx/main/DeclNav.h"
 #include "qx/main/NavPanel.h"
+#include "qx/ui/AreaWindow.h"
 #include "qx/ui/Dialogs.h"
 
 #include <QCloseEvent>
@@ -20,7 +21,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
@@ -253,9 +253,7 @@ void TFrm_Online::btnexpClick() {
     auto *browser = new TFrm_OnLineLevy;
     browser_ = browser;
     if (area_) {
-        QMdiSubWindow *sub = area_->addSubWindow(browser);
-        sub->setAttribute(Qt::WA_DeleteOnClose);
-        sub->showMaximized();
+        ui::showInArea(*area_, browser, true);
     } else {
         browser->show();
     }

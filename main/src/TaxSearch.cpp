@@ -14,6 +14,7 @@
 #include "qx/main/NavPanel.h"
 #include "qx/main/ShellHooks.h"
 #include "qx/qysdshj/Settlement.h"
+#include "qx/ui/AreaWindow.h"
 #include "qx/ui/Dialogs.h"
 
 #include <QCloseEvent>
@@ -331,9 +332,7 @@ void showOpenedForm(QWidget *form, QMdiArea *area) {
     if (qobject_cast<QMdiSubWindow *>(form->parentWidget()) || form->isVisible()) return;
     form->setAttribute(Qt::WA_DeleteOnClose);
     if (area) {
-        QMdiSubWindow *sub = area->addSubWindow(form);
-        sub->setAttribute(Qt::WA_DeleteOnClose);
-        sub->showMaximized();
+        ui::showInArea(*area, form, true);
     } else {
         form->show();
     }

@@ -4,13 +4,13 @@
 #include "qx/common/CheckDialogs.h"
 #include "qx/common/Trans.h"
 #include "qx/qysdshj/Settlement.h"
+#include "qx/ui/AreaWindow.h"
 #include "qx/ui/Dialogs.h"
 
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTextEdit>
 
@@ -124,9 +124,7 @@ void TFrm_Wizard_First::SPFinishClick() {
     form->SetSBFS(sbfs_);
     form->tbwizardClick();
     if (Area && form->profile().full) {
-        QMdiSubWindow *sub = Area->addSubWindow(form);
-        sub->setAttribute(Qt::WA_DeleteOnClose);
-        sub->showMaximized();
+        ui::showInArea(*Area, form, true);
     } else {
         form->showMaximized();
     }
