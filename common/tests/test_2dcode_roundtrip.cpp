@@ -1,6 +1,6 @@
 // The invoice's two-dimensional code: built, enciphered, drawn as PDF417, scanned back with
 // ZXing, deciphered and read.
-#include "test_2dcode_decode.h"
+#include "qx/testing/Pdf417Scan.h"
 
 #include "qx/Gbk.h"
 #include "qx/TempDir.h"
@@ -19,6 +19,7 @@
 
 using namespace qx;
 using namespace qx::common;
+using qx::testing::scanPdf417;
 using cell::WorkbookOps;
 
 namespace {

@@ -15,9 +15,7 @@
 #include "qx/realty/RealMakeOut.h"
 #include "qx/testing/ProgramFolder.h"
 #include "qx/testing/ClientFixture.h"
-
-#define ZX_USE_UTF8 1
-#include <ZXing/ReadBarcode.h>
+#include "qx/testing/Pdf417Scan.h"
 
 #include <QApplication>
 #include <QImage>
@@ -186,19 +184,7 @@ protected:
     qx::common::TUserRight user;
 };
 
-// A sheet in the PDF page, read as a scanner reads the printed invoice.
-inline std::optional<QByteArray> scanPdf417(const QImage &page) {
-    const QImage gray = page.convertToFormat(QImage::Format_Grayscale8);
-    ZXing::DecodeHints hints;
-    hints.setFormats(ZXing::BarcodeFormat::PDF417);
-    hints.setTryHarder(true);
-    const ZXing::ImageView view(gray.constBits(), gray.width(), gray.height(), ZXing::ImageFormat::Lum,
-                                int(gray.bytesPerLine()));
-    const ZXing::Result r = ZXing::ReadBarcode(view, hints);
-    if (!r.isValid()) return std::nullopt;
-    const auto &bytes = r.bytes();
-    return QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
-}
+using qx::testing::scanPdf417;
 
 
 // The on-line issue forms with the prints going to a PDF: a form opened as the navigation opens

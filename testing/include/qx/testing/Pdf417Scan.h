@@ -1,6 +1,7 @@
 #pragma once
-// Reads a PDF417 picture back with ZXing, as a scanner reads the printed invoice: the picture
-// is laid on white paper with a margin first.
+// Reads a PDF417 symbol back with ZXing, as a scanner reads the printed invoice: the picture (a
+// symbol or a whole printed page) is laid on white paper with a margin first. The test suites that
+// use it link ZXing.
 #define ZX_USE_UTF8 1
 #include <ZXing/ReadBarcode.h>
 
@@ -11,6 +12,8 @@
 #include <optional>
 
 // The bytes of the symbol, or nothing when it does not read.
+namespace qx::testing {
+
 inline std::optional<QByteArray> scanPdf417(const QImage &picture) {
     if (picture.isNull()) return std::nullopt;
     QImage paper(picture.width() + 40, picture.height() + 40, QImage::Format_Grayscale8);
@@ -29,3 +32,5 @@ inline std::optional<QByteArray> scanPdf417(const QImage &picture) {
     const auto &bytes = r.bytes();
     return QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
 }
+
+}  // namespace qx::testing
