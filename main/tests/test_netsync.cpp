@@ -170,7 +170,7 @@ TEST_F(NetSync, FreshFolderSyncThenLoginWithTheOperatorItBrought) {
     EXPECT_EQ(invScalar(QStringLiteral("select U_USERTYPE||U_USERSTATUS||RTP_ID from U_USER where U_USERID='B0001'")).toString(),
               QStringLiteral("20") + kTaxpayer);
     EXPECT_TRUE(qx::common::isOperatorPasswordHash(invScalar(QStringLiteral("select U_PASSWD from U_USER where U_USERID='B0001'")).toString()));
-    EXPECT_EQ(invScalar(QStringLiteral("select count(*) from U_RIGHT where U_USERID='B0001'")).toInt(), 3);
+    EXPECT_EQ(invScalar(QStringLiteral("select count(*) from U_RIGHT where U_USERID='B0001'")).toInt(), 4);
     EXPECT_EQ(invScalar(QStringLiteral("select INVOICE_DOT||'/'||CCLS_SUMTOTAL from CN_CONFIRMLIST")).toString(),
               QStringLiteral("01/10000000"));
     EXPECT_EQ(invScalar(QStringLiteral("select count(*) from CN_CONFIRMLISTSUB")).toInt(), 2);

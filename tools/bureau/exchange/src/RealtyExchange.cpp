@@ -905,11 +905,13 @@ void addNetSyncSampleData(ExchangeSimulator &sim) {
     auto grandson = [](std::vector<P> fields) { return rec(std::move(fields), {}, QStringLiteral("TaxGrandsonInfo")); };
     const QString rtp = QStringLiteral("33010001");
     sim.setAccount(QStringLiteral("B0001"), QStringLiteral("123456"));
-    // An operator in normal state ("0"), with two menu rights of network invoicing.
+    // An operator in normal state ("0"), with the lot management (to put the synchronised lot into
+    // use) and three menu rights of network invoicing.
     sim.setData(QStringLiteral("B111"),
                 docs({rec({{"MID", "B0001"}, {"RTPID", rtp}, {"MTYPE", "0"}, {"MNAME", "网络开票员"}, {"MTEL", ""},
                            {"MMOBILE", "13800000000"}, {"MEMAIL", ""}, {"MPWD", "123456"}, {"USERID", "B0001"}},
-                          {sub({{"rightCode", "501"}}), sub({{"rightCode", "506"}}), sub({{"rightCode", "508"}})})}));
+                          {sub({{"rightCode", "001"}}), sub({{"rightCode", "501"}}), sub({{"rightCode", "506"}}),
+                           sub({{"rightCode", "508"}})})}));
     sim.setData(QStringLiteral("B112"),
                 docs({rec({{"RTPID", rtp}, {"RTPNAME", "示范房地产开发有限公司"}, {"RTPIDENTIFYID", "330100000000001"},
                            {"CIDCODE", "01"}, {"CIDNAME", "总部"}, {"BTOID", "3301"}, {"BTONAME", "第一税务所"},
