@@ -309,6 +309,8 @@ BENCHMARK(BM_ExportBatchRaw)->Apply(exportArgs);
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
+    // The databases are opened with the page cache the program's QxClient.ini gives its connections.
+    db::Connection::setDefaultCacheKiB(131072);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
