@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <map>
+#include <vector>
 #include <memory>
 #include <sqlite3.h>
 
@@ -216,8 +217,27 @@ void BM_ListCondition(benchmark::State &state) {
     for (auto _ : state) benchmark::DoNotOptimize(listPager(h, static_cast<int>(state.range(1))).pageCount());
 }
 
+// The histories measured: 10,000 and 100,000 invoices, and with QX_BENCH_MILLION=1 in the
+// environment also the ten years of a large taxpayer, 1,000,000 invoices (3,000,000 item rows).
+std::vector<int> sizes() {
+    std::vector<int> out{10000, 100000};
+    if (qEnvironmentVariableIntValue("QX_BENCH_MILLION") == 1) out.push_back(1000000);
+    return out;
+}
+
+// The same pass by its raw statement: every key of the condition in key order.
+void BM_ListConditionRaw(benchmark::State &state) {
+    InvoiceHistory &h = history(static_cast<int>(state.range(0)));
+    const invoice::ListCondition c = invoice::lockTypeCondition(static_cast<int>(state.range(1)), kCurrentStamp, true);
+    RawStatement raw(h.conn, QStringLiteral("select t.CUL_FILECODE from CN_UPINVOICEINFO t where (1=1 ") + c.sql +
+                                 QStringLiteral(") order by t.CUL_FILECODE"));
+    for (auto it = c.params.cbegin(); it != c.params.cend(); ++it)
+        raw.bind((QLatin1Char(':') + it.key()).toUtf8().constData(), it.value().toString());
+    for (auto _ : state) benchmark::DoNotOptimize(raw.readAll());
+}
+
 void listArgs(benchmark::internal::Benchmark *b) {
-    for (int size : {10000, 100000})
+    for (int size : sizes())
         for (int lock : {1, 2, 3})
             for (int position : {0, 1, 2}) b->Args({size, lock, position});
 }
@@ -267,9 +287,10 @@ void BM_ExportBatchRaw(benchmark::State &state) {
 }
 
 void exportArgs(benchmark::internal::Benchmark *b) {
-    b->Args({10000, kCurrentBatch});
-    b->Args({100000, kCurrentBatch});
-    b->Args({100000, kBigBatch});
+    for (int size : sizes()) {
+        b->Args({size, kCurrentBatch});
+        if (size >= 100000) b->Args({size, kBigBatch});
+    }
     b->Unit(benchmark::kMillisecond);
 }
 
@@ -277,12 +298,19 @@ void exportArgs(benchmark::internal::Benchmark *b) {
 
 BENCHMARK(BM_ListPage)->Apply(listArgs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListPageRaw)->Apply(listArgs)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ListCondition)->ArgsProduct({{10000, 100000}, {1, 2, 3}})->Unit(benchmark::kMillisecond);
+void conditionArgs(benchmark::internal::Benchmark *b) {
+    for (int size : sizes())
+        for (int lock : {1, 2, 3}) b->Args({size, lock});
+}
+BENCHMARK(BM_ListCondition)->Apply(conditionArgs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListConditionRaw)->Apply(conditionArgs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportBatch)->Apply(exportArgs);
 BENCHMARK(BM_ExportBatchRaw)->Apply(exportArgs);
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
+    // The databases are opened with the page cache the program's QxClient.ini gives its connections.
+    db::Connection::setDefaultCacheKiB(131072);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

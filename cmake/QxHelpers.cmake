@@ -20,6 +20,13 @@ function(qx_add_library target)
   set_target_properties(${target} PROPERTIES AUTOMOC ON)
 endfunction()
 
+# qx_test_build_options(<target>): how a test program is compiled. Tests run briefly and are read
+# at the line a failure names: the test files build without optimisation and with line tables only,
+# which halves their compile time; the libraries they test keep the build's own options.
+function(qx_test_build_options target)
+  target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-O0 -g1>)
+endfunction()
+
 # qx_add_test(<label> [SOURCES ...] LIBS ...)
 # One GoogleTest executable per folder, registered with CTest under the folder's label.
 # Sources default to every .cpp under the folder's tests/.
@@ -37,6 +44,7 @@ function(qx_add_test label)
   set(target test_${label})
   string(REPLACE "/" "_" target ${target})
   add_executable(${target} ${A_SOURCES})
+  qx_test_build_options(${target})
   target_link_libraries(${target} PRIVATE ${A_LIBS} qx_testing GTest::gtest GTest::gmock)
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests AUTOMOC ON

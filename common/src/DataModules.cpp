@@ -1,4 +1,5 @@
 #include "qx/common/DataModules.h"
+#include "qx/db/KeyDerivation.h"
 
 #include "qx/common/InvoiceSchema.h"
 #include "qx/common/TaxdbSchema.h"
@@ -50,6 +51,7 @@ void applyConnectionSettings() {
         Settings::intValue(QStringLiteral("Database"), QStringLiteral("BusyTimeoutMs"), 5000));
     db::Connection::setDefaultCacheKiB(
         Settings::intValue(QStringLiteral("Database"), QStringLiteral("CacheKiB"), kDefaultCacheKiB));
+    db::setDefaultKdfIterations(Settings::intValue(QStringLiteral("Database"), QStringLiteral("KdfIterations"), 0));
 }
 
 void openTaxdb(db::Connection &c) {

@@ -37,6 +37,11 @@ void normaliseStamps(db::Connection &conn, const QString &table) {
     }
 }
 
+// The reversal list's pass: the issued invoices in key order, with every column its condition reads.
+const QString kReversalIndex = QStringLiteral(
+    "CREATE INDEX IF NOT EXISTS IX_CN_UPINVOICEINFO_REVERSAL ON CN_UPINVOICEINFO "
+    "(CUL_INVOICETYPE, CUL_FILECODE, CUL_CURRENTUNLOCKDATE, CUL_MODELTYPE, ZIC_INVOICECODE, CUL_STARTNUM);");
+
 }  // namespace
 
 void upgradeInvoiceDatabase(db::Connection &conn) {
@@ -55,6 +60,7 @@ void upgradeInvoiceDatabase(db::Connection &conn) {
         "CREATE INDEX IF NOT EXISTS IX_CN_UPINVOICEINFO_DATE ON CN_UPINVOICEINFO (CUL_INVOICEDATE);"
         "CREATE INDEX IF NOT EXISTS IX_CN_UPINVOICEINFO_NUMBERDATE ON CN_UPINVOICEINFO "
         "(ZIC_INVOICECODE, CUL_STARTNUM, CUL_INVOICEDATE);"));
+    conn.execScript(kReversalIndex);
     if (!conn.hasTable(QStringLiteral("ZN_DEDUCTIONLIMITEDINFO")))
         conn.execScript(QStringLiteral(
             "CREATE TABLE ZN_DEDUCTIONLIMITEDINFO (TT_CODE TEXT COLLATE NOCASE, IT_CODE TEXT COLLATE NOCASE);"

@@ -4,6 +4,8 @@
 #include "qx/common/CommonClass.h"
 #include "qx/common/Trans.h"
 
+#include "qx/Settings.h"
+
 #include <QFile>
 #include <cmath>
 
@@ -65,6 +67,30 @@ TEST_F(DataModule, CodeListsAndInvoicePointing) {
     // A worker gets a connection of its own.
     auto worker = TDM_DB::openTaxdbForWorker();
     EXPECT_NE(worker->handle(), dm->AC_Sys().handle());
+}
+
+// The test databases are keyed with a few key derivation rounds; the program's own databases with
+// the library's default. Each opens only with its own setting.
+TEST_F(DataModule, DatabasesOpenWithTheKeyDerivationTheyWereMadeWith) {
+    const QString built = qx::testing::distDir() + QStringLiteral("/DB/Tax_Invoice.db");
+    ASSERT_TRUE(QFile::copy(built, invoiceDbPath(QStringLiteral("Tax_Invoice_P1.db"))));
+    ASSERT_TRUE(QFile::copy(emptyInvoiceDbPath(), invoiceDbPath(QStringLiteral("Tax_Invoice_T1.db"))));
+
+    // The test setting opens the test database, not the built one.
+    ASSERT_GT(qx::Settings::intValue(QStringLiteral("Database"), QStringLiteral("KdfIterations"), 0), 0);
+    dm->AC_Sys_InvoiceBeforeConnect(invoiceDbFileName(QStringLiteral("T1")));
+    EXPECT_EQ(qx::db::Query(dm->AC_Sys_Invoice(), QStringLiteral("select U_USERID from U_USER")).scalar().toString(),
+              QStringLiteral("admin"));
+    dm->AC_Sys_InvoiceBeforeConnect(invoiceDbFileName(QStringLiteral("P1")));
+    EXPECT_THROW(dm->AC_Sys_Invoice(), qx::db::Error);
+
+    // The program's setting (none in its QxClient.ini) opens the database the build made.
+    qx::Settings::setOverride(QStringLiteral("Database"), QStringLiteral("KdfIterations"), QStringLiteral("0"));
+    dm->AC_Sys_InvoiceBeforeConnect(invoiceDbFileName(QStringLiteral("P1")));
+    EXPECT_EQ(qx::db::Query(dm->AC_Sys_Invoice(), QStringLiteral("select U_USERID from U_USER")).scalar().toString(),
+              QStringLiteral("admin"));
+    dm->AC_Sys_InvoiceBeforeConnect(invoiceDbFileName(QStringLiteral("T1")));
+    EXPECT_THROW(dm->AC_Sys_Invoice(), qx::db::Error);
 }
 
 // ---------------------------------------------------------------- TTrans

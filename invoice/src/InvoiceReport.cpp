@@ -298,9 +298,13 @@ bool InvoiceReport::ShowInvoice(cell::SheetOps &sheet, const std::vector<ReportI
                                 int &serial) const {
     int total = 0;
     for (const ReportInvoice &inv : page) total += inv.height();
-    const int mark = fiGetBottomMark(sheet, 0, row);
+    int mark = bottomMark_ >= row && isBottomMark(sheet, bottomMark_) ? bottomMark_ : fiGetBottomMark(sheet, 0, row);
     if (mark == 0) return false;
-    if (mark < row + total) insertDataRows(sheet, mark, row + total - mark, FirstDataRow, lastColumn());
+    if (mark < row + total) {
+        insertDataRows(sheet, mark, row + total - mark, FirstDataRow, lastColumn());
+        mark = row + total;
+    }
+    bottomMark_ = mark;
     sheet.SetCurSheet(0);
     const int lastMerged = kind_ == Issued ? 28 : 18;
     for (const ReportInvoice &inv : page) {
@@ -352,6 +356,7 @@ InvoiceReport::Outcome InvoiceReport::run(cell::SheetOps &sheet, const InvoiceQu
     const int mark = fiGetBottomMark(sheet, 0);
     if (mark == 0) return Outcome::NoBottomMark;
     if (mark < FirstDataRow + count) insertDataRows(sheet, mark, FirstDataRow + count - mark, FirstDataRow, lastColumn());
+    bottomMark_ = std::max(mark, FirstDataRow + count);
     QString lastCode, lastNumber;
     int row = FirstDataRow;
     const int pages = count / PageSize + 1;
@@ -364,10 +369,14 @@ InvoiceReport::Outcome InvoiceReport::run(cell::SheetOps &sheet, const InvoiceQu
 }
 
 int InvoiceReport::fiGetBottomMark(const cell::SheetOps &sheet, int sheetNo, int fromRow) {
-    const int col = sheet.GetCols(sheetNo) - 2;
     for (int r = std::max(1, fromRow); r < sheet.GetRows(sheetNo); ++r)
-        if (sheet.GetCellString(col, r, sheetNo).trimmed().compare(BottomMark(), Qt::CaseInsensitive) == 0) return r;
+        if (isBottomMark(sheet, r, sheetNo)) return r;
     return 0;
+}
+
+bool InvoiceReport::isBottomMark(const cell::SheetOps &sheet, int row, int sheetNo) {
+    return row > 0 && row < sheet.GetRows(sheetNo) &&
+           sheet.GetCellString(sheet.GetCols(sheetNo) - 2, row, sheetNo).trimmed().compare(BottomMark(), Qt::CaseInsensitive) == 0;
 }
 
 QStringList InvoiceReport::CellToStrList(const cell::SheetOps &sheet, int sheetNo, int startCol, int startRow,

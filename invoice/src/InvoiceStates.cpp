@@ -20,9 +20,15 @@ ListCondition lockTypeCondition(int lockType, const QString &currentUnlockDate, 
         if (batch)
             c.sql += QStringLiteral(" and ((") + kStamp + QStringLiteral("<>") + kUnlock +
                      QStringLiteral(") or (t.CUL_CURRENTUNLOCKDATE is null))");
-        c.sql += QStringLiteral(" and not exists (select s.CUL_FILECODE from CN_UPINVOICEINFO s"
+        // Not reversed yet: no reversal invoice names the invoice as its source. The numbers the
+        // reversal invoices name are gathered once into a look-up set; only an invoice whose number
+        // is among them is looked for by code and number. The pass reads the issued invoices from
+        // the reversal list's covering index, not every row of the table.
+        c.sql += QStringLiteral(" and (t.CUL_STARTNUM not in (select r.CUL_SOURSTARTNUM from CN_UPINVOICEINFO r"
+                                " where r.CUL_INVOICETYPE='1' and r.CUL_SOURSTARTNUM is not null)"
+                                " or not exists (select s.CUL_FILECODE from CN_UPINVOICEINFO s"
                                 " where s.CUL_SOURINVOICECODE=t.ZIC_INVOICECODE"
-                                " and s.CUL_SOURSTARTNUM=t.CUL_STARTNUM and s.CUL_INVOICETYPE='1')");
+                                " and s.CUL_SOURSTARTNUM=t.CUL_STARTNUM and s.CUL_INVOICETYPE='1'))");
         break;
     case LockVoid:
     case LockReprint:

@@ -88,6 +88,49 @@ TEST_F(InvoiceStates, EachListAdmitsItsRows) {
     EXPECT_TRUE(listed(LockReversal, kCurrent).contains(QStringLiteral("000000000000005")));
 }
 
+// A reversal invoice reverses the invoice of its source code and number, compared as the columns
+// compare (case aside); a missing code or number matches nothing. The list's pass reads its
+// covering index, which the upgrade adds to a database of the revision before.
+TEST_F(InvoiceStates, TheReversalListMatchesSourcesByCodeAndNumberFromItsIndex) {
+    const auto invoice = [this](const char *key, const char *type, const QVariant &code, const QVariant &number,
+                                const QVariant &sourceCode = {}, const QVariant &sourceNumber = {}) {
+        exec(QStringLiteral("insert into CN_UPINVOICEINFO (CUL_FILECODE, ZIC_INVOICECODE, CUL_STARTNUM, CUL_INVOICETYPE, "
+                            "CUL_CURRENTUNLOCKDATE, CUL_IFPATCHINVOICE, CUL_MODELTYPE, CUL_SOURINVOICECODE, "
+                            "CUL_SOURSTARTNUM) values (:K, :C, :N, :T, :S, '0', '001', :SC, :SN)"),
+             {{QStringLiteral("K"), QString::fromLatin1(key)}, {QStringLiteral("C"), code}, {QStringLiteral("N"), number},
+              {QStringLiteral("T"), QString::fromLatin1(type)}, {QStringLiteral("S"), type[0] == '1' ? kCurrent : kOlder},
+              {QStringLiteral("SC"), sourceCode}, {QStringLiteral("SN"), sourceNumber}});
+    };
+    const QString x = QStringLiteral("137020000001"), y = QStringLiteral("137020000002");
+    invoice("a", "0", x, QStringLiteral("00000001"));   // reversed by r1
+    invoice("b", "0", y, QStringLiteral("00000001"));   // same number, other code
+    invoice("c", "0", x, QVariant());                   // no number
+    invoice("d", "0", QVariant(), QStringLiteral("00000002"));  // no code; r2 names no code either
+    invoice("e", "0", x, QStringLiteral("0000000a"));   // reversed by r3, spelt in capitals
+    invoice("f", "0", x, QStringLiteral("00000003"));   // its reversal was voided
+    invoice("r1", "1", x, QStringLiteral("00000011"), x, QStringLiteral("00000001"));
+    invoice("r2", "1", x, QStringLiteral("00000012"), QVariant(), QStringLiteral("00000002"));
+    invoice("r3", "1", x, QStringLiteral("00000013"), x.toUpper(), QStringLiteral("0000000A"));
+    invoice("v", "2", x, QStringLiteral("00000014"), x, QStringLiteral("00000003"));
+
+    exec(QStringLiteral("drop index IX_CN_UPINVOICEINFO_REVERSAL"));
+    exec(QStringLiteral("PRAGMA user_version=1"));
+    common::upgradeInvoiceDatabase(inv());
+
+    const QSet<QString> expected{QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"), QStringLiteral("f")};
+    EXPECT_EQ(listed(LockReversal, kCurrent), expected);
+    EXPECT_EQ(listed(LockReversal, QString()), expected);
+
+    const ListCondition c = lockTypeCondition(LockReversal, kCurrent, false);
+    db::Query plan(inv(), QStringLiteral("explain query plan select t.CUL_FILECODE from CN_UPINVOICEINFO t where 1=1") +
+                              c.sql + QStringLiteral(" order by t.CUL_FILECODE"));
+    common::bindAll(plan, c.params);
+    QString details;
+    for (plan.open(); !plan.eof(); plan.next()) details += plan.text(QStringLiteral("detail")) + QLatin1Char('|');
+    EXPECT_TRUE(details.contains(QStringLiteral("COVERING INDEX IX_CN_UPINVOICEINFO_REVERSAL"))) << details.toStdString();
+    EXPECT_FALSE(details.contains(QStringLiteral("TEMP B-TREE"))) << details.toStdString();
+}
+
 TEST_F(InvoiceStates, WithoutACurrentUnlockDateNoBatchRuleApplies) {
     row(QStringLiteral("000000000000001"), QStringLiteral("0"), kCurrent);
     row(QStringLiteral("000000000000002"), QStringLiteral("0"), kOlder);

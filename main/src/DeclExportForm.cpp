@@ -66,6 +66,7 @@ TFrm_CurrentTransDataExp::TFrm_CurrentTransDataExp(QWidget *owner, common::TInvo
                                                    common::TUserRight *rights, common::TTrans *trans)
     : QWidget(owner), showCheckError(&common::TShowError::ShowCheckError), invoice_(invoice), rights_(rights),
       trans_(trans) {
+    invoiceRowPauseMs = TInvoiceDataExporter::rowPauseSetting();
     setObjectName(QStringLiteral("Frm_CurrentTransDataExp"));
     setWindowTitle(QStringLiteral("当期数据介质导出"));
     buildUi();

@@ -6,6 +6,7 @@
 #include "InvoiceExportXml.h"
 #include "qx/FileUtil.h"
 #include "qx/SafePath.h"
+#include "qx/Settings.h"
 #include "qx/TempDir.h"
 #include "qx/Zip.h"
 #include "qx/cipher/QxCipher.h"
@@ -18,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
 #include <algorithm>
@@ -33,6 +35,8 @@ namespace {
 
 const QString kFailed = QStringLiteral("发生异常错误,导出失败！");
 const QString kCipherFailed = QStringLiteral("加密失败！");
+// How often the export lets the screen repaint when it does not pause after each invoice.
+constexpr qint64 kRepaintMs = 40;
 
 // ---------------------------------------------------------------- column forms
 
@@ -284,6 +288,7 @@ struct TInvoiceDataExporter::Impl {
         db::Query reps(conn, QStringLiteral("select * from %1 where %2=:KEY order by %3").arg(k.repTable, k.key, k.repOrder));
 
         QList<QByteArray> out;
+        QElapsedTimer sinceRepaint;
         for (qint64 page = 1; page <= pages; ++page) {
             xmlout::Element root(QStringLiteral("FPQD"));
             xmlout::Element &fpfs = root.child(QStringLiteral("FPFS"));
@@ -309,9 +314,11 @@ struct TInvoiceDataExporter::Impl {
                     for (size_t i = 0; i < k.repCount; ++i)
                         e.attr(QString::fromLatin1(k.rep[i].name), formatted(reps, k.rep[i]));
                 }
-                if (pauseMs > 0) {
-                    QThread::msleep(static_cast<unsigned long>(pauseMs));
+                if (pauseMs > 0) QThread::msleep(static_cast<unsigned long>(pauseMs));
+                // The progress repaints after the first invoice and then every few frames' time.
+                if (pauseMs > 0 || !sinceRepaint.isValid() || sinceRepaint.elapsed() >= kRepaintMs) {
                     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                    sinceRepaint.start();
                 }
                 if (step) step(1);
             }
@@ -320,6 +327,10 @@ struct TInvoiceDataExporter::Impl {
         return out;
     }
 };
+
+int TInvoiceDataExporter::rowPauseSetting() {
+    return std::max(0, qx::Settings::intValue(QStringLiteral("Export"), QStringLiteral("InvoicePauseMs"), 20));
+}
 
 TInvoiceDataExporter::TInvoiceDataExporter(common::TInvoiceTrans &invoice, common::TTrans &trans)
     : d_(std::make_unique<Impl>(Impl{invoice, trans})) {}

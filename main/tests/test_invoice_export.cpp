@@ -7,12 +7,15 @@
 #include "qx/main/DeclExportForm.h"
 #include "qx/main/InvoiceExport.h"
 
+#include "qx/Settings.h"
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <pugixml.hpp>
 
 using namespace qx::main;
@@ -160,6 +163,35 @@ TEST_F(InvoiceExportTest, AnEmptyPeriodStillWritesOneFileOfEachKind) {
     EXPECT_TRUE(members.at(QStringLiteral("3301000001_InvoiceInfo.xml")).contains("<SellListInfo/></FPFS></FPQD>"));
     EXPECT_TRUE(members.at(QStringLiteral("3301000001_InvoiceInfoDK.xml")).contains("<SellListInfo/></FPFS></FPQD>"));
     EXPECT_EQ(lockStatus(), QStringLiteral("1"));
+}
+
+// The pause after each exported invoice is QxClient.ini's [Export] InvoicePauseMs (20 when absent,
+// never below 0); without a pause the export still lets the progress repaint.
+TEST_F(InvoiceExportTest, ThePauseIsASettingAndTheProgressRepaintsWithoutIt) {
+    const struct {
+        const char *setting;
+        int pause;
+    } cases[] = {{nullptr, 20}, {"0", 0}, {"5", 5}, {"-3", 0}};
+    for (const auto &c : cases) {
+        if (c.setting) qx::Settings::setOverride(QStringLiteral("Export"), QStringLiteral("InvoicePauseMs"), QString::fromLatin1(c.setting));
+        EXPECT_EQ(TInvoiceDataExporter(*invoice, trans).rowPauseMs, c.pause) << (c.setting ? c.setting : "default");
+    }
+    qx::Settings::clearOverrides();
+    qx::Settings::reload();
+    EXPECT_EQ(TInvoiceDataExporter::rowPauseSetting(), 20);  // the program's QxClient.ini
+
+    addIssued(QStringLiteral("000000000000001"), QStringLiteral("客户"), unlockDate(), 0);
+    addIssued(QStringLiteral("000000000000002"), QStringLiteral("客户"), unlockDate(), 0);
+    auto e = exporter();
+    ASSERT_EQ(e->rowPauseMs, 0);
+    bool repainted = false;
+    QObject screen;
+    QTimer::singleShot(0, &screen, [&] { repainted = true; });
+    std::vector<bool> atStep;
+    e->stepProgress = [&](int) { atStep.push_back(repainted); };
+    TTableHeadInfo head;
+    ASSERT_TRUE(e->writeInvoiceDataToXML(head));
+    EXPECT_EQ(atStep, (std::vector<bool>{true, true}));
 }
 
 TEST_F(InvoiceExportTest, FilesHoldAtMostMaxPageInvoicesAndOnlySeveralFilesAreNumbered) {

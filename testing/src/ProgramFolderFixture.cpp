@@ -2,6 +2,7 @@
 #include "qx/testing/ProgramFolderFixture.h"
 #include "qx/ProgramFolder.h"
 #include "qx/Settings.h"
+#include "qx/db/KeyDerivation.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -38,18 +39,25 @@ bool copyTree(const QString &from, const QString &to) {
 TempProgramFolder::TempProgramFolder(bool withTemplates) {
     if (!dir_.isValid()) throw std::runtime_error("cannot make a temporary folder");
     const QString dist = distDir();
-    const QString ini = dist + QStringLiteral("/QxClient.ini");
-    if (!QFile::copy(ini, file(QStringLiteral("QxClient.ini"))))
-        throw std::runtime_error("the built program folder has no QxClient.ini; build first");
-    if (!copyTree(dist + QStringLiteral("/DB"), file(QStringLiteral("DB"))))
-        throw std::runtime_error("cannot copy the built databases");
+    // The settings and databases are the test ones: the program's, with databases keyed by the few
+    // key derivation rounds the settings name.
+    const QString test = QStringLiteral(QX_TEST_PROGRAM_DIR);
+    if (!QFile::copy(test + QStringLiteral("/QxClient.ini"), file(QStringLiteral("QxClient.ini"))))
+        throw std::runtime_error("the build laid out no test QxClient.ini; build first");
+    if (!copyTree(test + QStringLiteral("/DB"), file(QStringLiteral("DB"))))
+        throw std::runtime_error("cannot copy the test databases");
     if (withTemplates && QFileInfo(dist + QStringLiteral("/cll")).isDir())
         copyTree(dist + QStringLiteral("/cll"), file(QStringLiteral("cll")));
     qx::setProgramFolder(dir_.path());
     qx::Settings::reload();
+    // Connections a test opens itself, before the data modules, key the same way.
+    previousKdfIterations_ = qx::db::defaultKdfIterations();
+    qx::db::setDefaultKdfIterations(
+        qx::Settings::intValue(QStringLiteral("Database"), QStringLiteral("KdfIterations"), 0));
 }
 
 TempProgramFolder::~TempProgramFolder() {
+    qx::db::setDefaultKdfIterations(previousKdfIterations_);
     qx::setProgramFolder(QString());
     qx::Settings::reload();
     qx::Settings::clearOverrides();

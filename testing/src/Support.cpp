@@ -5,10 +5,16 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QRegularExpression>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
+#include <gtest/gtest.h>
+#include <utility>
 
 namespace qx::testing {
 
@@ -38,6 +44,71 @@ bool withModal(const std::function<void()> &show, const std::function<void(QDial
     });
     show();
     return seen;
+}
+
+namespace {
+
+// Long enough for any scripted answer, which comes within a few polls of a few milliseconds, and
+// for the work a scripted answer starts inside the window, on a loaded machine; a tenth of the test
+// runner's time-out.
+int gModalPatienceMs = 30000;
+
+// Watches the modal window the program waits on. A modal window that stays the active one while
+// the event loop it opened runs idle past the patience was not expected by the test: the test
+// fails, naming the window, and the window is closed so that the test goes on to its end.
+class ModalWatch : public QObject {
+public:
+    ModalWatch() {
+        timer_.setInterval(50);
+        connect(&timer_, &QTimer::timeout, this, &ModalWatch::look);
+        timer_.start();
+    }
+
+private:
+    void look() {
+        QWidget *w = QApplication::activeModalWidget();
+        // Only a window waited on in a nested event loop can hang a test; one shown without a loop
+        // of its own, or a progress window over running work, cannot.
+        if (!w || QThread::currentThread()->loopLevel() == 0 || qobject_cast<QProgressDialog *>(w)) {
+            window_ = nullptr;
+            return;
+        }
+        if (w != window_) {
+            window_ = w;
+            since_.start();
+            return;
+        }
+        if (since_.elapsed() < gModalPatienceMs) return;
+        ADD_FAILURE() << "an unexpected modal window came up and nobody answered it: "
+                      << w->metaObject()->className() << " \"" << w->windowTitle().toStdString() << '"';
+        since_.start();
+        if (auto *d = qobject_cast<QDialog *>(w)) d->reject();
+        else w->close();
+    }
+
+    QTimer timer_;
+    QPointer<QWidget> window_;
+    QElapsedTimer since_;
+};
+
+// A test that moves the process into another folder (the login does, into the program folder)
+// leaves it where it found it: the next test of the same process must not start in a folder the
+// last one deleted.
+class KeepWorkingFolder : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo &) override { folder_ = QDir::currentPath(); }
+    void OnTestEnd(const ::testing::TestInfo &) override {
+        if (!folder_.isEmpty()) QDir::setCurrent(folder_);
+    }
+    QString folder_;
+};
+
+}  // namespace
+
+int setUnexpectedModalPatience(int ms) { return std::exchange(gModalPatienceMs, ms); }
+
+void installTestWatches() {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new KeepWorkingFolder);
+    if (qobject_cast<QApplication *>(QCoreApplication::instance())) new ModalWatch;  // lives with the process
 }
 
 QString runTool(const QString &program, const QStringList &args) {

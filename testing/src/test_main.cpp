@@ -14,5 +14,6 @@ int main(int argc, char **argv) {
     if (qx::testing::withoutWidgets()) app = std::make_unique<QCoreApplication>(argc, argv);
     else app = std::make_unique<QApplication>(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    qx::testing::installTestWatches();
     return RUN_ALL_TESTS();
 }

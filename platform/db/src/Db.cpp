@@ -1,4 +1,5 @@
 #include "qx/db/Db.h"
+#include "qx/db/KeyDerivation.h"
 
 #include <QFileInfo>
 #include <atomic>
@@ -9,6 +10,7 @@ namespace {
 
 std::atomic<int> gBusyTimeout{5000};
 std::atomic<int> gCacheKiB{0};
+std::atomic<int> gKdfIterations{0};
 
 QString lastMessage(sqlite3 *db) { return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("no database"); }
 
@@ -39,6 +41,9 @@ void Connection::setDefaultBusyTimeout(int ms) { gBusyTimeout = ms; }
 
 void Connection::setDefaultCacheKiB(int kib) { gCacheKiB = kib; }
 
+void setDefaultKdfIterations(int rounds) { gKdfIterations = rounds > 0 ? rounds : 0; }
+int defaultKdfIterations() { return gKdfIterations.load(); }
+
 void Connection::open(const QString &path, const QString &key, OpenMode mode) {
     close();
     if (mode == OpenExisting && !QFileInfo::exists(path))
@@ -60,6 +65,9 @@ void Connection::open(const QString &path, const QString &key, OpenMode mode) {
             sqlite3_close(db);
             throw Error(QStringLiteral("cannot key database %1: %2").arg(path, msg), rc);
         }
+        if (const int rounds = gKdfIterations.load(); rounds > 0)
+            sqlite3_exec(db, QByteArray("PRAGMA kdf_iter=" + QByteArray::number(rounds)).constData(), nullptr, nullptr,
+                         nullptr);
     }
     // Reading the schema proves the key: a wrong key or a foreign file fails here, before any write.
     rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);

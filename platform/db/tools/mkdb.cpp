@@ -1,7 +1,9 @@
 // Makes a fresh encrypted database from a schema script, keyed by a password from the settings
-// file: qx_mkdb <database> <schema.sql> <settings.ini> <section> <key>
+// file: qx_mkdb <database> <schema.sql> <settings.ini> <section> <key>. The key derivation rounds are
+// the section's KdfIterations when the settings file names them, the library's default otherwise.
 #include "qx/IniFile.h"
 #include "qx/db/Db.h"
+#include "qx/db/KeyDerivation.h"
 
 #include <QFile>
 #include <cstdio>
@@ -23,6 +25,7 @@ int main(int argc, char **argv) {
         return 1;
     }
     const QString key = ini.value(QString::fromLocal8Bit(argv[4]), QString::fromLocal8Bit(argv[5]));
+    qx::db::setDefaultKdfIterations(ini.value(QString::fromLocal8Bit(argv[4]), QStringLiteral("KdfIterations")).toInt());
     QFile::remove(dbPath);
     try {
         qx::db::Connection conn;

@@ -93,6 +93,8 @@ public:
     // The first row (from `fromRow`, 1 by default) whose column GetCols - 2 holds the bottom
     // mark; 0 when none. Data rows lie above the mark, so a writer searches from its next row.
     static int fiGetBottomMark(const cell::SheetOps &sheet, int sheetNo, int fromRow = 1);
+    // Whether row `row` holds the bottom mark.
+    static bool isBottomMark(const cell::SheetOps &sheet, int row, int sheetNo = 0);
     // Tab-separated lines of a rectangle; a cell of a merged range gives the range's text.
     static QStringList CellToStrList(const cell::SheetOps &sheet, int sheetNo, int startCol, int startRow, int endCol,
                                      int endRow);
@@ -108,6 +110,9 @@ private:
     Kind kind_;
     db::Connection &conn_;
     int serial_ = 0;
+    // Where the bottom mark stands after the last page written (0: not known), so that each page
+    // checks that row instead of searching the rows again.
+    mutable int bottomMark_ = 0;
     QHash<QString, QString> kindNames_, tradeNames_, itemNames_, payNames_;
 };
 

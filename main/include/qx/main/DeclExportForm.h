@@ -79,7 +79,8 @@ public:
 
     // Shows the findings of the final checks (the check-result tree by default).
     std::function<void(QStringList &)> showCheckError;
-    // Pause after each invoice written to the export (milliseconds).
+    // Pause after each invoice written to the export (milliseconds): the [Export] InvoicePauseMs
+    // setting when the form opens.
     int invoiceRowPauseMs = 20;
 
     // Controls.

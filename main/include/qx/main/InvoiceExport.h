@@ -85,8 +85,10 @@ public:
 
     // Advances the caller's progress display.
     std::function<void(int)> stepProgress;
-    // Pause after each invoice written, letting the screen repaint (milliseconds).
-    int rowPauseMs = 20;
+    // Pause after each invoice written (milliseconds): QxClient.ini [Export] InvoicePauseMs, 20 when
+    // the setting is absent, never below 0. The progress repaints whether or not there is a pause.
+    int rowPauseMs = rowPauseSetting();
+    static int rowPauseSetting();
 
 private:
     struct Impl;

@@ -11,7 +11,9 @@ QString distDir();
 
 class TempProgramFolder {
 public:
-    // Copies QxClient.ini, DB/ and, when `withTemplates`, cll/ from the built program folder.
+    // Copies the test QxClient.ini and DB/ (the program's, with databases keyed by the few key
+    // derivation rounds the settings name, which connections then use while the folder lives) and,
+    // when `withTemplates`, cll/ from the built program folder.
     explicit TempProgramFolder(bool withTemplates = false);
     ~TempProgramFolder();
     QString path() const { return dir_.path(); }
@@ -23,6 +25,7 @@ public:
 
 private:
     QTemporaryDir dir_;
+    int previousKdfIterations_ = 0;
 };
 
 // Copies a folder tree; answers false on the first failure.

@@ -41,6 +41,14 @@ private:
 // modal dialog came up.
 bool withModal(const std::function<void()> &show, const std::function<void(QDialog *)> &inspect);
 
+// How long a modal window may wait in its own event loop with nobody answering it before the
+// running test fails and the window is closed (the test program watches every test this way, so a
+// dialog the test did not expect ends the test instead of hanging it). Answers the previous value.
+int setUnexpectedModalPatience(int ms);
+// Installs the watch over modal windows and the listener that puts the working folder back after
+// each test; the test programs' main calls it once, after the application object exists.
+void installTestWatches();
+
 // The standard output of a program run to its end (at most 20 seconds).
 QString runTool(const QString &program, const QStringList &args);
 // The text of a PDF, laid out as on the page.
