@@ -1,6 +1,7 @@
 #include "qx/common/DataModules.h"
 
 #include "qx/common/InvoiceSchema.h"
+#include "qx/db/PendingSave.h"
 
 #include "qx/ProgramFolder.h"
 #include "qx/SafePath.h"
@@ -56,6 +57,8 @@ void openTaxdb(db::Connection &c) {
     try {
         applyConnectionSettings();
         c.open(taxdbPath(), taxdbKey());
+        // Saves a kill interrupted after their commit are finished before anything reads their files.
+        db::finishPendingSaves(c);
     } catch (const std::runtime_error &e) {
         if (dynamic_cast<const db::Error *>(&e)) throw;
         throw db::Error(QString::fromStdString(e.what()));

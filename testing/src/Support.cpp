@@ -10,6 +10,12 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "qx/db/PendingSave.h"
+
+#include <cstring>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace qx::testing {
 
 ScopedEnv::ScopedEnv(const char *name, const QByteArray &value)
@@ -92,6 +98,27 @@ void screenshot(QWidget *form, const QString &name) {
     form->show();
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
     form->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+}
+
+bool killedAt(const char *step, const std::function<void()> &save, int occurrence) {
+    constexpr int kKilled = 77;
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        int seen = 0;
+        qx::db::setSaveStepHook([&](const char *at) {
+            if (std::strcmp(at, step) == 0 && ++seen == occurrence) ::_exit(kKilled);
+        });
+        try {
+            save();
+        } catch (...) {
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == kKilled;
 }
 
 }  // namespace qx::testing
