@@ -7,7 +7,7 @@
 #include "qx/business/SimpleReturns.h"
 #include "qx/common/ConvertError.h"
 #include "qx/db/PendingSave.h"
-#include "qx/testing/Support.h"
+#include "qx/testing/KilledAt.h"
 
 #include <QDirIterator>
 #include <QRegularExpression>

@@ -1,5 +1,5 @@
 // The declaration export's file container: layout, round trips and damaged input.
-#include "qx/testing/Support.h"
+#include "qx/testing/KilledAt.h"
 #include "qx/Gbk.h"
 #include "qx/common/FileContainer.h"
 #include "qx/common/Trans.h"

@@ -1,6 +1,7 @@
 #include "qx/main/BatchExport.h"
 
 #include "qx/cellview/TCell.h"
+#include "qx/main/BatchContainer.h"
 #include "qx/common/CheckDialogs.h"
 #include "qx/common/DataModules.h"
 #include "qx/common/Trans.h"

@@ -1,5 +1,6 @@
 #include "qx/main/DeclExport.h"
 #include "qx/business/CheckCell.h"
+#include "qx/main/BatchContainer.h"
 
 #include "qx/FileUtil.h"
 #include "qx/Gbk.h"

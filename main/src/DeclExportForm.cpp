@@ -1,6 +1,7 @@
 #include "qx/main/DeclExportForm.h"
 
 #include "qx/common/InvoiceSchema.h"
+#include "qx/main/BatchContainer.h"
 
 #include "qx/SafePath.h"
 #include "qx/cellview/TCell.h"

@@ -4,7 +4,7 @@
 #include "test_decl_export_fixture.h"
 
 #include "qx/db/PendingSave.h"
-#include "qx/testing/Support.h"
+#include "qx/testing/KilledAt.h"
 
 #include "qx/cell/SheetOps.h"
 #include "qx/common/FileContainer.h"

@@ -5,7 +5,7 @@
 #include "qx/common/FileContainer.h"
 #include "qx/main/BatchExport.h"
 #include "qx/db/PendingSave.h"
-#include "qx/testing/Support.h"
+#include "qx/testing/KilledAt.h"
 
 #include <QDateEdit>
 #include <QPushButton>

@@ -16,6 +16,24 @@ namespace {
 
 const char kLegacySignature[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
 
+bool parse(const QByteArray &data, pugi::xml_document &doc) {
+    return bool(doc.load_buffer(data.constData(), size_t(data.size()), pugi::parse_default | pugi::parse_ws_pcdata_single,
+                                pugi::encoding_auto));
+}
+
+// At most how many elements a part can hold: every element starts with a "<" that no "/" follows
+// (end tags, and the few comments and declarations, only make the count larger). Counted on the
+// bytes, before a document of them is built.
+qint64 elementBound(const QByteArray &data) {
+    qint64 n = 0;
+    const char *p = data.constData(), *end = p + data.size();
+    while ((p = static_cast<const char *>(std::memchr(p, '<', size_t(end - p)))) != nullptr) {
+        ++p;
+        if (p == end || *p != '/') ++n;
+    }
+    return n;
+}
+
 // The members of one archive read against one budget of unpacked bytes.
 class Archive {
 public:
@@ -79,24 +97,6 @@ private:
     qint64 budget_;
     qint64 maxElements_;
 };
-
-bool parse(const QByteArray &data, pugi::xml_document &doc) {
-    return bool(doc.load_buffer(data.constData(), size_t(data.size()), pugi::parse_default | pugi::parse_ws_pcdata_single,
-                                pugi::encoding_auto));
-}
-
-// At most how many elements a part can hold: every element starts with a "<" that no "/" follows
-// (end tags, and the few comments and declarations, only make the count larger). Counted on the
-// bytes, before a document of them is built.
-qint64 elementBound(const QByteArray &data) {
-    qint64 n = 0;
-    const char *p = data.constData(), *end = p + data.size();
-    while ((p = static_cast<const char *>(std::memchr(p, '<', size_t(end - p)))) != nullptr) {
-        ++p;
-        if (p == end || *p != '/') ++n;
-    }
-    return n;
-}
 
 // The local name of an element ("x:sheet" -> "sheet"): some writers prefix the main namespace.
 const char *local(pugi::xml_node n) {

@@ -4,7 +4,7 @@
 // as they were, a local failure after the bureau issued the invoice, and a refresh that fails.
 #include "RealInvoiceFixture.h"
 #include "qx/db/PendingSave.h"
-#include "qx/testing/Support.h"
+#include "qx/testing/KilledAt.h"
 
 #include "qx/cell/Workbook.h"
 #include "qx/cellview/TCell.h"

@@ -1,4 +1,5 @@
 #include "qx/testing/Support.h"
+#include "qx/testing/KilledAt.h"
 
 #include "qx/testing/ProgramFolder.h"
 

@@ -1,7 +1,7 @@
 // A save of rows and two files, killed at each of its steps: the next open shows the old state
 // or the new one, never a mix, and leaves no staged file behind.
 #include "qx/db/PendingSave.h"
-#include "qx/testing/Support.h"
+#include "qx/testing/KilledAt.h"
 
 #include <QDir>
 #include <QFile>

@@ -60,12 +60,6 @@ bool withoutWidgets();
 // named test passed and at least one run; `output` takes what it printed.
 bool runWithoutWidgets(const QString &filter, QString *output);
 
-// Runs `save` in a child process of this test program that ends at once, as a kill would (no
-// roll-back, no clean-up, nothing flushed), when the save reaches its `occurrence`-th step named
-// `step` (see qx::db::saveStep). Answers whether the child ended there; false also when the save
-// ran to its end without reaching the step. The child shares the files and databases of the test.
-bool killedAt(const char *step, const std::function<void()> &save, int occurrence = 1);
-
 // A picture of a form for review, build/screenshots/<name>.png (beside the build's program
 // folder, distDir()): the form shown at 1280 x 800 and grabbed.
 void screenshot(QWidget *form, const QString &name);
