@@ -238,6 +238,7 @@ TEST_F(DeclExportTest, AnExportKilledAtAnyStepIsRepairedByTheNextOpenOrRun) {
         SCOPED_TRACE(step);
         TearDown();
         SetUp();
+        QFile::remove(drg());  // the folder outlives the fixture's state
         {
             auto f = form();
             ASSERT_TRUE(qx::testing::killedAt(step, [&] { f->btnexpClick(); }));
