@@ -4,6 +4,8 @@
 #include "qx/Gbk.h"
 #include "qx/Money.h"
 #include "qx/common/ConvertError.h"
+#include "qx/common/DataModules.h"
+#include "qx/db/PendingSave.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -79,60 +81,30 @@ QByteArray gbkLines(const QStringList &lines, const char *eol) {
     return out;
 }
 
-namespace {
-
-// A file written beside its target under a temporary name, removed unless it was renamed.
-struct StagedFile {
-    QString target;
-    QString staged;
-    bool renamed = false;
-    ~StagedFile() {
-        if (!staged.isEmpty() && !renamed) QFile::remove(staged);
-    }
-    bool stage(const QString &path, const QByteArray &bytes, QString *error) {
-        target = path;
-        QTemporaryFile f(QFileInfo(path).absolutePath() + QStringLiteral("/.") + QFileInfo(path).fileName() +
-                         QStringLiteral(".XXXXXX"));
-        f.setAutoRemove(false);
-        if (!f.open()) {
-            if (error) *error = f.errorString();
-            return false;
-        }
-        staged = f.fileName();
-        if (f.write(bytes) != bytes.size() || !f.flush()) {
-            if (error) *error = f.errorString();
-            return false;
-        }
-        f.close();
-        return true;
-    }
-    // Replaces the target in one step.
-    bool rename(QString *error) {
-        if (std::rename(QFile::encodeName(staged).constData(), QFile::encodeName(target).constData()) != 0) {
-            if (error) *error = QString::fromLocal8Bit(std::strerror(errno));
-            return false;
-        }
-        renamed = true;
-        return true;
-    }
-};
-
-}  // namespace
-
 bool writeFilePair(const QString &firstPath, const QByteArray &first, const QString &secondPath,
                    const QByteArray &second, QString *error) {
-    StagedFile a, b;
-    if (!a.stage(firstPath, first, error) || !b.stage(secondPath, second, error)) return false;
-    // The first file's old content, to put back when the second cannot take its place.
-    QByteArray old;
-    const bool hadOld = QFileInfo(firstPath).isFile() && readFile(firstPath, old);
-    if (!a.rename(error)) return false;
-    if (!b.rename(error)) {
-        if (hadOld) writeFileAtomic(firstPath, old);
-        else QFile::remove(firstPath);
+    const auto fail = [&](const QString &why) {
+        if (error) *error = why;
         return false;
+    };
+    if (!common::DM_DB) return fail(QStringLiteral("no data open"));
+    for (const QString &path : {firstPath, secondPath})
+        if (QFileInfo(path).isDir()) return fail(path + QStringLiteral(": a folder stands in its place"));
+    try {
+        db::Connection &con = common::DM_DB->AC_CON();
+        for (const QString &path : {firstPath, secondPath}) db::removeStrayStaged(con, QFileInfo(path).absolutePath());
+        db::PendingSave pair(con, QStringLiteral("line files"));
+        if (!pair.stage(firstPath, first, error) || !pair.stage(secondPath, second, error)) return false;
+        {
+            db::Transaction t(con);
+            pair.record();
+            t.commit();
+        }
+        db::saveStep(db::kStepCommitted);
+        return pair.finish(error);
+    } catch (const db::Error &e) {
+        return fail(e.message());
     }
-    return true;
 }
 
 // ---------------------------------------------------------------- layout files

@@ -6,11 +6,14 @@
 #include "qx/business/Prent.h"
 #include "qx/business/SimpleReturns.h"
 #include "qx/common/ConvertError.h"
+#include "qx/db/PendingSave.h"
+#include "qx/testing/KilledAt.h"
 
 #include <QDirIterator>
 #include <QRegularExpression>
 #include <map>
 #include <set>
+#include <cstring>
 
 using namespace qx;
 using namespace qx::business;
@@ -50,6 +53,30 @@ TEST_F(GridSupport, APairIsWrittenWholeOrNotAtAll) {
     // No staged file is left behind.
     QStringList left = QDir(programPath(QString())).entryList({QStringLiteral(".*.dat.*")}, QDir::Files | QDir::Hidden);
     EXPECT_TRUE(left.isEmpty()) << left.join(',').toStdString();
+}
+
+// The pair's save killed at each step (a child process ended there): once the data are opened
+// again, both files are the old ones or both the new ones, and nothing staged is left.
+TEST_F(GridSupport, APairKilledAtAnyStepIsOldOrNewAfterTheNextOpen) {
+    const QString a = programPath(QStringLiteral("a.dat")), b = programPath(QStringLiteral("b.dat"));
+    const std::pair<const char *, int> steps[] = {{db::kStepStaged, 1},   {db::kStepRecorded, 1},
+                                                  {db::kStepCommitted, 1}, {db::kStepRenamed, 1},
+                                                  {db::kStepRenamed, 2},   {db::kStepCleared, 1}};
+    for (const auto &[step, occurrence] : steps) {
+        SCOPED_TRACE(std::string(step) + " #" + std::to_string(occurrence));
+        ASSERT_TRUE(writeFilePair(a, "old a", b, "old b"));
+        ASSERT_TRUE(qx::testing::killedAt(step, [&] { writeFilePair(a, "new a", b, "new b"); }, occurrence));
+        dm->reconnectAC_CON();
+        db::removeStrayStaged(con(), programPath(QString()));
+        const QByteArray expectA = occurrence == 1 && (std::strcmp(step, db::kStepStaged) == 0 ||
+                                                       std::strcmp(step, db::kStepRecorded) == 0)
+                                       ? "old a" : "new a";
+        EXPECT_EQ(bytesOf(a), expectA);
+        EXPECT_EQ(bytesOf(b), expectA == "old a" ? QByteArray("old b") : QByteArray("new b"));
+        const QStringList left =
+            QDir(programPath(QString())).entryList({QStringLiteral(".*.dat.*")}, QDir::Files | QDir::Hidden);
+        EXPECT_TRUE(left.isEmpty()) << left.join(',').toStdString();
+    }
 }
 
 TEST_F(GridSupport, TheBaseFormsSaveLeavesBothFilesWhenTheLineCodeFileCannotBeWritten) {

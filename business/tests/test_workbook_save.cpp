@@ -7,11 +7,15 @@
 #include "qx/business/WorkbookSave.h"
 #include "qx/cell/Workbook.h"
 #include "qx/common/CheckDialogs.h"
+#include "qx/db/PendingSave.h"
+#include "qx/testing/KilledAt.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <cmath>
+#include <cstring>
 
 using namespace qx;
 using namespace qx::business;
@@ -151,8 +155,12 @@ TEST_F(WorkbookSave, FailingCopyRollsBackANewSaveAndKeepsAnEarlierOneWhole) {
     const QByteArray first = fileBytes(savedPath());
     ASSERT_FALSE(first.isEmpty());
     form->Cell_BB->SetCellDouble(7, 10, 0, 999);
-    ASSERT_TRUE(QDir().mkpath(savedPath() + QStringLiteral(".saving")));   // the copy's way is blocked
+    // The copy fails once it is staged, before the commit.
+    db::setSaveStepHook([](const char *step) {
+        if (std::strcmp(step, db::kStepStaged) == 0) throw std::runtime_error("the copy cannot be written");
+    });
     EXPECT_FALSE(form->fbSaveData(form->record(), false));
+    db::setSaveStepHook({});
     EXPECT_EQ(fileBytes(savedPath()), first);
     EXPECT_DOUBLE_EQ(scalar(QStringLiteral("select EBL_XMJE from D_ESALE_BALANCELEVY")).toDouble(), 100);
     EXPECT_EQ(count(QStringLiteral("D_TAXKIND")), 1);
@@ -219,6 +227,51 @@ TEST_F(WorkbookSave, LeftoversOfAnInterruptedSaveAreClearedByTheNextOpenOrSave) 
     ASSERT_TRUE(again->fbSaveData(again->record(), false));
     EXPECT_EQ(remaining(), QStringList());
     EXPECT_EQ(fileBytes(folder + QStringLiteral("/other.cll")), QByteArray("kept"));
+}
+
+// A re-save killed at each of its steps (a child process ended there): opening the data again
+// shows the header, the rows and the saved copy all from the earlier save or all from the new one.
+TEST_F(WorkbookSave, AReSaveKilledAtAnyStepLeavesRowsAndCopyFromOneSave) {
+    auto *form = openNew();
+    fillRow(*form->Cell_BB, 10, QStringLiteral("代理费"), 100);
+    ASSERT_TRUE(form->fbSaveData(form->record(), false));
+    const QByteArray first = fileBytes(savedPath());
+    form->Cell_BB->SetCellDouble(7, 10, 0, 999);
+    form->Cell_BB->SetCellDouble(13, 10, 0, 999);
+    const QString folder = QFileInfo(savedPath()).absolutePath();
+    const std::pair<const char *, bool> steps[] = {{db::kStepStaged, false},   {db::kStepRecorded, false},
+                                                   {db::kStepCommitted, true}, {db::kStepRenamed, true},
+                                                   {db::kStepCleared, true}};
+    for (const auto &[step, isNew] : steps) {
+        SCOPED_TRACE(step);
+        ASSERT_TRUE(qx::testing::killedAt(step, [&] { form->fbSaveData(form->record(), false); }));
+        dm->reconnectAC_CON();  // the data opened again
+        // A later save in the folder clears what the killed one staged.
+        db::removeStrayStaged(con(), folder);
+        const double amount = scalar(QStringLiteral("select EBL_XMJE from D_ESALE_BALANCELEVY")).toDouble();
+        cell::Workbook copy;
+        ASSERT_EQ(copy.openFile(savedPath(), workbookPassword()), 1);
+        EXPECT_DOUBLE_EQ(amount, isNew ? 999 : 100);
+        EXPECT_DOUBLE_EQ(copy.value(7, 10, 0).asNumberRaw(), amount);
+        EXPECT_EQ(fileBytes(savedPath()) == first, !isNew);
+        EXPECT_EQ(count(QStringLiteral("D_TAXKIND")), 1);
+        QStringList staged = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        staged.removeAll(QFileInfo(savedPath()).fileName());
+        EXPECT_TRUE(staged.isEmpty()) << staged.join(',').toStdString();
+        // The earlier save again, for the next step.
+        if (isNew) {
+            form->Cell_BB->SetCellDouble(7, 10, 0, 100);
+            form->Cell_BB->SetCellDouble(13, 10, 0, 100);
+            ASSERT_TRUE(form->fbSaveData(form->record(), false));
+            ASSERT_TRUE(QFile::remove(savedPath()));
+            QFile out(savedPath());
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(first);
+            out.close();
+            form->Cell_BB->SetCellDouble(7, 10, 0, 999);
+            form->Cell_BB->SetCellDouble(13, 10, 0, 999);
+        }
+    }
 }
 
 TEST_F(WorkbookSave, SavedCopyOfUnsafeNamesIsRefused) {
@@ -432,6 +485,27 @@ TEST_F(RowStatements, ColumnLettersAndCellValues) {
     EXPECT_EQ(TWorkbookSave::cellParameter(*cell, 4, 2, 0), QVariant(QStringLiteral("2009-02-28")));
     cell->SetCellString(5, 2, 0, QStringLiteral("文本"));
     EXPECT_EQ(TWorkbookSave::cellParameter(*cell, 5, 2, 0), QVariant(QStringLiteral("文本")));
+    // A date-styled number that is no date (too large for any date, before day 0) is refused.
+    for (const double bad : {1e300, 2958466.0, -1.0}) {
+        cell->SetCellDouble(4, 2, 0, bad);
+        cell->SetCellDateStyle(4, 2, 0, 1);
+        EXPECT_THROW(TWorkbookSave::cellParameter(*cell, 4, 2, 0), db::Error) << bad;
+    }
+    cell->SetCellDouble(4, 2, 0, 2958465.0);
+    EXPECT_EQ(TWorkbookSave::cellParameter(*cell, 4, 2, 0), QVariant(QStringLiteral("9999-12-31")));
+}
+
+// A row whose date cell holds a number that is no date stops the save with the row's message.
+TEST_F(RowStatements, ADateCellHoldingNoDateRefusesTheSaveWithTheRowsMessage) {
+    cell->SetCellString(8, 4, 0, QStringLiteral("insert into T_ROWS(DT_ID,ZBTAX_DATE,NAME) values (:DT_ID,:ZBTAX_DATE,:B)"));
+    cell->SetCellDouble(2, 4, 0, 1e300);
+    cell->SetCellDateStyle(2, 4, 0, 1);
+    auto s = saver(QStringLiteral("02"));
+    dialogs.clear();
+    EXPECT_FALSE(s.save(rec(QStringLiteral("02"), QStringLiteral("66")), false));
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("【报表:0;行:4数据保存错误】"));
+    EXPECT_EQ(count(QStringLiteral("D_TAXKIND")), 0);
+    EXPECT_EQ(count(QStringLiteral("T_ROWS")), 0);
 }
 
 TEST_F(RowStatements, InvestorSummaryHeaderCarriesTheInvestorAndRowsBindTheUsualPair) {

@@ -12,6 +12,7 @@
 #include "qx/common/PrintPreview.h"
 #include "qx/common/Trans.h"
 #include "qx/db/Db.h"
+#include "qx/db/PendingSave.h"
 #include "qx/ui/Dialogs.h"
 
 #include <QDate>
@@ -141,7 +142,13 @@ QVariant TWorkbookSave::cellParameter(const cell::SheetOps &cell, int col, int r
     switch (v.type()) {
     case cell::ValueType::Number: {
         const int style = wb.cellDateStyle(col, row, sheet);
-        if (style != 0) return isoOfSerial(v.asNumberRaw(), style == 3);
+        if (style != 0) {
+            // Day 0 is 1899-12-30, day 2958465 is 9999-12-31: a number outside is no date.
+            const double serial = v.asNumberRaw();
+            if (!std::isfinite(serial) || serial < 0 || serial >= 2958466.0)
+                throw db::Error(QStringLiteral("“%1”不是有效的日期").arg(v.toText()));
+            return isoOfSerial(serial, style == 3);
+        }
         return v.asNumberRaw();
     }
     case cell::ValueType::Bool: return v.asNumberRaw();
@@ -280,6 +287,7 @@ bool TWorkbookSave::save(const common::D_TaxKindRec &rec, bool check, bool perso
     int errSheet = 0, errRow = 0;
     db::Connection &con = common::DM_DB->AC_CON();
     std::optional<db::Transaction> tx;
+    std::optional<db::PendingSave> copy;
     try {
         // The tables the template's rows may write: those of its configuration.
         QStringList tables;
@@ -418,44 +426,29 @@ bool TWorkbookSave::save(const common::D_TaxKindRec &rec, bool check, bool perso
         statement.clear();
         errSheet = errRow = 0;
 
-        // The copy: written beside its place first, then put in place; the previous copy is
-        // kept aside until the commit, so that a failure leaves the earlier save whole.
+        // The copy: staged beside its place and recorded with the rows, so that the commit makes
+        // both the save; the staged copy then takes its place (or, after a kill, the next opening
+        // of the data puts it there). A failure before the commit leaves the earlier save whole.
         // A folder that cannot be made is told after the rollback (no dialog waits while the
         // transaction holds the database); writing the copy then fails.
         if (!QDir().mkpath(*folder)) folderMessage = QStringLiteral("数据文件transfile") + Dtid + QStringLiteral(".dat");
         removeSaveLeftovers(*folder);
+        db::removeStrayStaged(con, *folder);
         for (int s = 0; s < cell_.GetTotalSheets(); ++s) cell_.ShowSheetLabel(1, s);
         cell_.SetFilePassword(password);
         const QByteArray bytes = cell_.workbook().encode(password);
         for (int s = 0; s < cell_.GetTotalSheets(); ++s) cell_.ShowSheetLabel(0, s);
-        const QString staging = *target + QStringLiteral(".saving");
-        const QString previous = *target + QStringLiteral(".previous");
         const QString failed = QStringLiteral("数据文件") + rec.UPLOADFILE + QStringLiteral("保存失败");
-        if (bytes.isEmpty() || QFileInfo(*target).isDir() || !writeFileAtomic(staging, bytes)) {
-            QFile::remove(staging);
-            throw SaveFailure(failed);
-        }
-        const bool hadPrevious = QFileInfo::exists(*target);
-        QFile::remove(previous);
-        if (hadPrevious && !QFile::rename(*target, previous)) {
-            QFile::remove(staging);
-            throw SaveFailure(failed);
-        }
-        if (!QFile::rename(staging, *target)) {
-            QFile::remove(staging);
-            if (hadPrevious) QFile::rename(previous, *target);
-            throw SaveFailure(failed);
-        }
-        try {
-            tx->commit();
-        } catch (...) {
-            QFile::remove(*target);
-            if (hadPrevious) QFile::rename(previous, *target);
-            throw;
-        }
-        if (hadPrevious) QFile::remove(previous);
+        copy.emplace(con, QStringLiteral("workbook"));
+        if (bytes.isEmpty() || QFileInfo(*target).isDir() || !copy->stage(*target, bytes)) throw SaveFailure(failed);
+        copy->record();
+        tx->commit();
+        db::saveStep(db::kStepCommitted);
+        // The rows are committed: a rename that fails now is finished when the data are opened again.
+        copy->finish();
     } catch (const std::exception &e) {
         if (tx) tx->rollback();
+        if (copy) copy->abandon();
         if (!folderMessage.isEmpty()) ui::dialogs().warn(folderMessage, ui::titleSystemInfo());
         Mode = beforeMode;
         Dtid = beforeDtid;

@@ -3,6 +3,7 @@
 
 #include "qx/common/InvoiceSchema.h"
 #include "qx/common/TaxdbSchema.h"
+#include "qx/db/PendingSave.h"
 
 #include "qx/ProgramFolder.h"
 #include "qx/SafePath.h"
@@ -65,6 +66,8 @@ void openTaxdb(db::Connection &c) {
             c.close();
             throw;
         }
+        // Saves a kill interrupted after their commit are finished before anything reads their files.
+        db::finishPendingSaves(c);
     } catch (const std::runtime_error &e) {
         if (dynamic_cast<const db::Error *>(&e)) throw;
         throw db::Error(QString::fromStdString(e.what()));

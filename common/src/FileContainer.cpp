@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+
+#include "qx/db/PendingSave.h"
 #include <QTemporaryFile>
 #include <cstdio>
 #include <QtEndian>
@@ -133,8 +135,12 @@ bool inflateMember(QFile &in, qint64 size, QIODevice &out, QString *error) {
 }  // namespace
 
 bool pack(const QStringList &files, const QString &target, QString *error) {
-    if (!TTrans::DeleteExistFile(target)) return fail(error, QStringLiteral("cannot delete %1").arg(target));
-    if (files.isEmpty()) return true;
+    // Nothing to pack removes the container; otherwise the new one is written beside it and takes
+    // its place in one rename (QSaveFile), so that a container is always whole: the old or the new.
+    if (files.isEmpty()) {
+        if (!TTrans::DeleteExistFile(target)) return fail(error, QStringLiteral("cannot delete %1").arg(target));
+        return true;
+    }
     if (files.size() > std::numeric_limits<qint32>::max()) return fail(error, QStringLiteral("too many files"));
 
     // Every name is checked before anything is written.
@@ -173,6 +179,7 @@ bool pack(const QStringList &files, const QString &target, QString *error) {
             out.cancelWriting();
             return false;
         }
+        db::saveStep(kStepMemberWritten);
     }
     if (!out.commit()) return fail(error, QStringLiteral("cannot write %1").arg(target));
     return true;

@@ -6,6 +6,8 @@
 #include "qx/common/InvoiceCommon.h"
 #include "qx/ui/Dialogs.h"
 
+#include <cmath>
+
 namespace qx::common {
 
 namespace {
@@ -26,9 +28,11 @@ QString insertInto(const QString &table, const QStringList &cols) {
 QVariant bureauNumberValue(const QString &text) {
     const QString t = text.trimmed();
     if (t.isEmpty()) return QVariant();
+    // "nan", "inf" and "1e999" read as doubles but are no finite decimal: SQLite would keep them
+    // as text in a number column.
     bool ok = false;
-    t.toDouble(&ok);
-    if (!ok) throw db::Error(QStringLiteral("“%1”不是数值").arg(t));
+    const double v = t.toDouble(&ok);
+    if (!ok || !std::isfinite(v)) throw db::Error(QStringLiteral("“%1”不是数值").arg(t));
     return t;
 }
 

@@ -1,4 +1,5 @@
 // The declaration export's file container: layout, round trips and damaged input.
+#include "qx/testing/KilledAt.h"
 #include "qx/Gbk.h"
 #include "qx/common/FileContainer.h"
 #include "qx/common/Trans.h"
@@ -107,7 +108,7 @@ TEST_F(Container, EmptyListRemovesTheOldTargetAndWritesNothing) {
     EXPECT_FALSE(QFileInfo::exists(target));
 }
 
-TEST_F(Container, WriterRefusesNamesTheReaderCouldNotPlaceAndLeavesNoTarget) {
+TEST_F(Container, WriterRefusesNamesTheReaderCouldNotPlaceAndKeepsTheOldContainer) {
     writeAll(path(QStringLiteral("ok.dat")), "x");
     const QString target = path(QStringLiteral("t.drg"));
     for (const QString &bad : {QStringLiteral("a\\..\\b.dat"), QStringLiteral("c:x.dat"), QStringLiteral("笑😀.dat")}) {
@@ -117,11 +118,19 @@ TEST_F(Container, WriterRefusesNamesTheReaderCouldNotPlaceAndLeavesNoTarget) {
         QString error;
         EXPECT_FALSE(container::pack({path(QStringLiteral("ok.dat")), path(bad)}, target, &error));
         EXPECT_FALSE(error.isEmpty());
-        EXPECT_FALSE(QFileInfo::exists(target));
+        EXPECT_EQ(readAll(target), "old");
     }
     // A source that cannot be read leaves no half-written target either.
     EXPECT_FALSE(container::pack({path(QStringLiteral("ok.dat")), path(QStringLiteral("missing.dat"))}, target));
-    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_EQ(readAll(target), "old");
+    // Killed while the new container is being written (a child process ended after its first
+    // member): the old container stays whole.
+    ASSERT_TRUE(qx::testing::killedAt(container::kStepMemberWritten, [&] {
+        container::pack({path(QStringLiteral("ok.dat")), path(QStringLiteral("ok.dat"))}, target);
+    }));
+    EXPECT_EQ(readAll(target), "old");
+    EXPECT_TRUE(container::pack({path(QStringLiteral("ok.dat"))}, target));
+    EXPECT_NE(readAll(target), "old");
 }
 
 // Hand-made containers whose member names try to leave the folder, and damaged ones.

@@ -8,6 +8,7 @@
 #include "qx/common/ExchangePackaging.h"
 #include "qx/common/ExchangeRealty.h"
 #include "qx/common/InvoiceTrans.h"
+#include "qx/common/RealtyStore.h"
 
 #include <pugixml.hpp>
 
@@ -468,4 +469,15 @@ TEST_F(ExchangeRealty, FactoryRows) {
     // The answer of a real-estate request is named after it.
     auto a131 = make<TReport_A131>("A131");
     EXPECT_EQ(a131->Answer()->Name(), QStringLiteral("B131"));
+}
+
+// The bureau's number columns take finite decimals only: "nan" and "inf" read as doubles but
+// would be stored as text.
+TEST(BureauNumberValue, FiniteDecimalsOnly) {
+    using qx::common::bureauNumberValue;
+    EXPECT_FALSE(bureauNumberValue(QStringLiteral("  ")).isValid());
+    for (const char *good : {"12.50", "-3", "0", "1e3"})
+        EXPECT_EQ(bureauNumberValue(QString::fromLatin1(good)).toString(), QString::fromLatin1(good)) << good;
+    for (const char *bad : {"nan", "NaN", "inf", "-inf", "+Inf", "infinity", "1e999", "12,5", "x"})
+        EXPECT_THROW(bureauNumberValue(QString::fromLatin1(bad)), qx::db::Error) << bad;
 }

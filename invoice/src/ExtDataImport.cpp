@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstring>
 #include <strings.h>
 
@@ -30,17 +31,74 @@ namespace {
 
 bool sameName(const char *a, const char *b) { return strcasecmp(a, b) == 0; }
 
+// The elements named `name` below `node` in document order, walked without recursion so that a
+// deeply nested file cannot exhaust the stack; stops once there are more than `stopAt` (when >= 0).
 void collect(const pugi::xml_node &node, const char *name, std::vector<pugi::xml_node> &out, int stopAt) {
-    for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
-        if (c.type() != pugi::node_element) continue;
-        if (sameName(c.name(), name)) {
-            out.push_back(c);
-            if (stopAt >= 0 && int(out.size()) > stopAt) return;
+    pugi::xml_node c = node.first_child();
+    while (c) {
+        if (c.type() == pugi::node_element) {
+            if (sameName(c.name(), name)) {
+                out.push_back(c);
+                if (stopAt >= 0 && int(out.size()) > stopAt) return;
+            }
+            if (c.first_child()) {
+                c = c.first_child();
+                continue;
+            }
         }
-        collect(c, name, out, stopAt);
-        if (stopAt >= 0 && int(out.size()) > stopAt) return;
+        // The next node in document order that is not below c, staying under `node`.
+        while (c && !c.next_sibling()) {
+            c = c.parent();
+            if (c == node) return;
+        }
+        if (c) c = c.next_sibling();
     }
 }
+
+// The deepest nesting of elements below `node`, counted without recursion.
+int nestingDepth(const pugi::xml_node &node) {
+    int depth = 0, deepest = 0;
+    pugi::xml_node c = node.first_child();
+    while (c) {
+        if (c.first_child()) {
+            c = c.first_child();
+            deepest = std::max(deepest, ++depth);
+            continue;
+        }
+        while (c && !c.next_sibling()) {
+            c = c.parent();
+            --depth;
+            if (c == node) return deepest;
+        }
+        if (c) c = c.next_sibling();
+    }
+    return deepest;
+}
+
+// A file of invoice rows nests a handful of levels; anything far deeper is no such file.
+constexpr int kMaxNesting = 64;
+
+// The largest amount the file may give, and any product or sum of amounts may reach, in 1/10000
+// yuan (a trillion yuan): checked before amounts are multiplied or added, so that nothing wraps.
+constexpr qint64 kMaxAmountUnits = 1000000000000LL * Money::Scale;
+
+bool inRange(Money m) { return m.units >= -kMaxAmountUnits && m.units <= kMaxAmountUnits; }
+
+// Whether the product of two amounts stays in range (computed wide, before the product is taken).
+bool productInRange(Money a, Money b) {
+    const __int128 p = static_cast<__int128>(a.units) * b.units / Money::Scale;
+    return p >= -kMaxAmountUnits && p <= kMaxAmountUnits;
+}
+
+// Adds `m` to `sum`; false (sum untouched) when the sum would leave the range.
+bool addInRange(Money &sum, Money m) {
+    qint64 r = 0;
+    if (__builtin_add_overflow(sum.units, m.units, &r) || !inRange(Money::fromUnits(r))) return false;
+    sum = Money::fromUnits(r);
+    return true;
+}
+
+const QString kOutOfRange = QStringLiteral("的金额超出允许范围（绝对值不超过1万亿元）！");
 
 const QString kMainInsert = QStringLiteral(
     "insert into CN_INVOICEINFOMODEINFO(CIMI_FILECODE,CIMI_PAYNAME,CIMI_PAYCODE,CIMI_TOTAL,CIMI_REPLACETOTAL,"
@@ -94,6 +152,11 @@ bool TCSH_KPSJ::LoadFromFile() {
         Document.load_buffer(utf8.constData(), size_t(utf8.size()), pugi::parse_default, pugi::encoding_utf8);
     if (!r) {
         ErrorList << QStringLiteral("外部资料文件不是正确的XML文件：") + QString::fromUtf8(r.description());
+        return false;
+    }
+    if (nestingDepth(Document) > kMaxNesting) {
+        Document.reset();
+        ErrorList << QStringLiteral("外部资料文件不是正确的XML文件：元素嵌套层次过深");
         return false;
     }
     return true;
@@ -267,12 +330,36 @@ void TCSH_KPSJ::GetSQLModuel() {
                 msg(QString::fromUtf8(f.suffix));
                 return;
             }
+        // Amounts out of range (or too long to read) refuse the record before any sum or product.
+        for (const char *name : {"HJJE_WBXX", "JSXMJEXJ", "DDXMJEXJ", "HL", "HJJE_RMBXX"}) {
+            bool ok = a(name).trimmed().isEmpty();
+            if (!ok) Money::fromString(a(name).trimmed(), &ok);
+            if (!ok || !inRange(moneyOf(a(name)))) {
+                msg(kOutOfRange);
+                return;
+            }
+        }
         const Money wb = moneyOf(a("HJJE_WBXX")), js = moneyOf(a("JSXMJEXJ")), dd = moneyOf(a("DDXMJEXJ")),
                     hl = moneyOf(a("HL")).rounded(4), rmb = moneyOf(a("HJJE_RMBXX"));
-        if (js + dd != wb)
+        Money jsdd = js;
+        if (!addInRange(jsdd, dd) || !productInRange(hl, wb)) {
+            msg(kOutOfRange);
+            return;
+        }
+        if (jsdd != wb)
             msg(QStringLiteral("的外部资料合计金额（原始）不等于结算项目金额小计加上代收代付项目金额小计！"));
         if (CellRoundProduct(hl, wb) != rmb)
             msg(QStringLiteral("的外部资料合计金额（换算）不等于合计金额（原始）乘以汇率！"));
+        // One row's quantity and price, refused when out of range or when their product or the
+        // running sum would leave it.
+        const auto addRow = [&](const pugi::xml_node &row, Money &sum) {
+            bool okQuantity = false, okPrice = false;
+            const Money quantity = Money::fromString(attr(row, "SL").trimmed(), &okQuantity);
+            const Money price = Money::fromString(attr(row, "DJ").trimmed(), &okPrice);
+            if (!okQuantity || !okPrice || !inRange(quantity) || !inRange(price) || !productInRange(quantity, price))
+                return false;
+            return addInRange(sum, CellRoundProduct(quantity, price));
+        };
 
         for (const pugi::xml_node &j : descendants(m, "JSXMRow")) {
             common::Statement item{kItemInsert, {}};
@@ -302,7 +389,10 @@ void TCSH_KPSJ::GetSQLModuel() {
                 msg(QStringLiteral("的结算项目明细中JE（金额）字段格式不正确，应为2位小数！"));
                 return;
             }
-            settleSum += CellRoundProduct(moneyOf(attr(j, "SL")), moneyOf(attr(j, "DJ")));
+            if (!addRow(j, settleSum)) {
+                msg(kOutOfRange);
+                return;
+            }
         }
         for (const pugi::xml_node &d : descendants(m, "DDXMRow")) {
             common::Statement item{kRepInsert, {}};
@@ -325,7 +415,10 @@ void TCSH_KPSJ::GetSQLModuel() {
                 msg(QStringLiteral("的代收代付项目明细中SL（数量）字段格式不正确，应为2位小数！"));
                 return;
             }
-            collectedSum += CellRoundProduct(moneyOf(attr(d, "SL")), moneyOf(attr(d, "DJ")));
+            if (!addRow(d, collectedSum)) {
+                msg(kOutOfRange);
+                return;
+            }
         }
         if (js != settleSum) msg(QStringLiteral("的模板信息结算项目金额小计不等于结算明细项目合计"));
         if (dd != collectedSum) msg(QStringLiteral("的模板信息代收代付项目金额小计不等于代收代付明细项目合计"));

@@ -294,3 +294,54 @@ TEST_F(ExtDataTest, ImportEditBeyondFiveItemsAndIssueOnTemplate001) {
     ASSERT_EQ(printed.size(), 1);
     EXPECT_TRUE(pdfText(printed.first()).contains(QStringLiteral("报关服务费")));
 }
+
+// Hostile files: elements nested far deeper than any invoice file are refused with a message (the
+// walk does not recurse); amounts that would wrap around are refused before they are multiplied
+// or summed.
+TEST_F(ExtDataTest, DeepNestingAndAmountsOutOfRangeAreRefusedWithAMessage) {
+    const int levels = 300000;
+    QByteArray deep = "<KPSJ><InvoiceInfo><MainRow FKFMC=\"x\">";
+    deep += QByteArray("<a>").repeated(levels) + QByteArray("</a>").repeated(levels);
+    deep += "</MainRow></InvoiceInfo></KPSJ>";
+    QFile f(files.filePath(QStringLiteral("deep.xml")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(deep);
+    f.close();
+    TCSH_KPSJ reader(f.fileName(), taxpayer(), inv());
+    EXPECT_FALSE(reader.LoadFromFile());
+    EXPECT_EQ(reader.ErrorList, QStringList{QStringLiteral("外部资料文件不是正确的XML文件：元素嵌套层次过深")});
+    reader.GetSQLModuel();  // nothing to walk, and no crash
+    // The walk itself goes as deep as a document nests without using the stack.
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_buffer(deep.constData(), size_t(deep.size())));
+    EXPECT_EQ(TCSH_KPSJ::GetNodesCount(doc, "a"), levels);
+
+    const QString prefix = QStringLiteral("付款方为\"370211200000123\",\"") + kPayer + QStringLiteral("\"");
+    const QString refused = prefix + QStringLiteral("的金额超出允许范围（绝对值不超过1万亿元）！");
+    const QString hundred = QStringLiteral("FKFMC=\"%1\" FKFNSRSBH=\"370211200000123\" JSXMJEXJ=\"100.00\" DDXMJEXJ=\"0\" "
+                                           "HJJE_WBXX=\"100.00\" HL=\"1\" HJJE_RMBXX=\"100.00\" BZ=\"156\"")
+                                .arg(kPayer);
+    struct Case {
+        const char *name;
+        QString attrs, children;
+    } cases[] = {
+        // 870129437439131.68 x 53 is 4.6e16 yuan: taken in 64 bits it wraps to exactly 100.00.
+        {"a product that wraps", hundred, QStringLiteral("<JSXMRow JSXM=\"x\" DJ=\"53\" SL=\"870129437439131.68\"/>")},
+        {"a sum that overflows", hundred,
+         QStringLiteral("<JSXMRow JSXM=\"x\" DJ=\"1\" SL=\"900000000000.00\"/>").repeated(2)},
+        {"a subtotal out of range", QString(hundred).replace("JSXMJEXJ=\"100.00\"", "JSXMJEXJ=\"99999999999999999999.00\""),
+         QString()},
+        {"a rate times a total out of range",
+         QString(hundred).replace("HL=\"1\"", "HL=\"100000000\"").replace("HJJE_WBXX=\"100.00\"", "HJJE_WBXX=\"100000.00\""),
+         QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(walk(file(QStringLiteral("r.xml"), {{c.attrs, c.children}})), QStringList{refused});
+    }
+    // In range, a large amount is still checked as before.
+    EXPECT_EQ(walk(file(QStringLiteral("ok.xml"),
+                        {{QString(hundred).replace("100.00", "530000000000.00"),
+                          QStringLiteral("<JSXMRow JSXM=\"x\" DJ=\"53\" SL=\"10000000000\"/>")}})),
+              QStringList{});
+}

@@ -1,6 +1,7 @@
 #include "qx/main/BatchExport.h"
 
 #include "qx/cellview/TCell.h"
+#include "qx/main/BatchContainer.h"
 #include "qx/common/CheckDialogs.h"
 #include "qx/common/DataModules.h"
 #include "qx/common/Trans.h"
@@ -263,20 +264,14 @@ void TFrm_TRANSDATAEXPTMP::btnexpClick() {
     if (!package.gather(batchId, month_.text, rows_, expValues_)) return;
 
     const QString target = targetFolder() + trans_->QYBH + QStringLiteral("_trans.drg");
-    if (!common::TTrans::CompressFiles(package.files, target)) {
+    // A batch exported before keeps its mark; an open one is marked with its container as one save,
+    // so the export either happened completely or not at all, even when killed half way.
+    const bool mark = batchRow >= 0 && cellText(tgMain, batchRow, BatchExportedCode) != QLatin1String("1");
+    if (!saveBatchContainer(package.files, target, trans_->QYBH, batchId, trans_->UserID, mark)) {
         warn(QStringLiteral("导出失败"));
         return;
     }
-    // A batch exported before keeps its mark. A mark that does not hold takes the container back,
-    // so the export either happened completely or not at all.
-    if (batchRow >= 0 && cellText(tgMain, batchRow, BatchExportedCode) != QLatin1String("1")) {
-        if (!markBatchExported(trans_->QYBH, batchId, trans_->UserID)) {
-            QFile::remove(target);
-            warn(QStringLiteral("导出失败"));
-            return;
-        }
-        setCell(tgMain, batchRow, BatchExportedCode, QStringLiteral("1"));
-    }
+    if (mark) setCell(tgMain, batchRow, BatchExportedCode, QStringLiteral("1"));
     btnSearchClick();
     warn(QStringLiteral("导出成功"));
 }

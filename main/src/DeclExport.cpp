@@ -1,5 +1,6 @@
 #include "qx/main/DeclExport.h"
 #include "qx/business/CheckCell.h"
+#include "qx/main/BatchContainer.h"
 
 #include "qx/FileUtil.h"
 #include "qx/Gbk.h"
@@ -11,12 +12,15 @@
 #include "qx/common/CommonClass.h"
 #include "qx/common/DataModules.h"
 #include "qx/common/Trans.h"
+#include "qx/common/FileContainer.h"
 #include "qx/db/Db.h"
+#include "qx/db/PendingSave.h"
 #include "qx/main/DeclExportChecks.h"
 #include "qx/qysdshj/Settlement.h"
 #include "qx/ui/Dialogs.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
@@ -455,6 +459,30 @@ bool markBatchExported(const QString &qybh, const QString &batchId, const QStrin
             .bind(QStringLiteral("DH_BATCHID"), batchId)
             .exec();
         t.commit();
+        return true;
+    } catch (const db::Error &) {
+        return false;
+    }
+}
+
+bool saveBatchContainer(const QStringList &files, const QString &target, const QString &qybh, const QString &batchId,
+                        const QString &userId, bool mark) {
+    if (!common::DM_DB) return false;
+    try {
+        db::Connection &conn = common::DM_DB->AC_CON();
+        db::removeStrayStaged(conn, QFileInfo(target).absolutePath());
+        db::PendingSave box(conn, QStringLiteral("container"));
+        if (!files.isEmpty() &&
+            !box.stageWith(target, [&](const QString &staged) { return common::container::pack(files, staged); }))
+            return false;
+        db::Transaction t(conn);
+        if (mark && !markBatchExported(qybh, batchId, userId)) return false;
+        box.record();
+        t.commit();
+        db::saveStep(db::kStepCommitted);
+        box.finish();
+        // No files: no container leaves the client (an earlier one is removed).
+        if (files.isEmpty()) QFile::remove(target);
         return true;
     } catch (const db::Error &) {
         return false;

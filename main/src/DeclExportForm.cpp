@@ -1,6 +1,7 @@
 #include "qx/main/DeclExportForm.h"
 
 #include "qx/common/InvoiceSchema.h"
+#include "qx/main/BatchContainer.h"
 
 #include "qx/SafePath.h"
 #include "qx/cellview/TCell.h"
@@ -294,7 +295,6 @@ void TFrm_CurrentTransDataExp::exportData() {
     if (DeclevyCheckBox->isChecked() && trans_ && readOpenBatch(trans_->QYBH)) {
         QStringList files;
         if (!exportDeclevyData(files)) return;
-        if (!exportDataZip(files)) return;
     }
     if (InvoiceCheckBox->isChecked() && isFPYH_) {
         if (!exportInvoiceData()) return;
@@ -311,24 +311,19 @@ bool TFrm_CurrentTransDataExp::exportDeclevyData(QStringList &files) {
     TDeclarationPackage package(*trans_, *Cell_HJBB);
     package.showCheckError = showCheckError;
     if (!package.gather(batch->batchId, month.text, rows_, expValues_)) return false;
-    // The batch is marked before its container is written; a mark that did not hold stops here,
-    // so no container leaves the client while its batch stays open.
-    if (!markBatchExported(trans_->QYBH, batch->batchId, trans_->UserID)) {
+    // The batch is marked before its container takes its place: the container is staged, the mark
+    // commits with the record of the staged container, and only then is the container renamed into
+    // the folder. A mark that did not hold stops here, so no container leaves the client while its
+    // batch stays open; a kill after the mark leaves the container to be put in place when the
+    // data are opened again.
+    if (!saveBatchContainer(package.files, targetFolder() + trans_->QYBH + QStringLiteral("_trans.drg"), trans_->QYBH,
+                            batch->batchId, trans_->UserID, true)) {
         warn(QStringLiteral("导出失败"));
         return false;
     }
     files = package.files;
     rows_.clear();
     showDeclarationRows();
-    return true;
-}
-
-bool TFrm_CurrentTransDataExp::exportDataZip(const QStringList &files) {
-    if (files.isEmpty()) return true;
-    if (!common::TTrans::CompressFiles(files, targetFolder() + trans_->QYBH + QStringLiteral("_trans.drg"))) {
-        warn(QStringLiteral("导出失败"));
-        return false;
-    }
     return true;
 }
 

@@ -157,7 +157,9 @@ void TfrmMain::NMFTP1LoginSuccess() {
     Memo1->appendPlainText(QStringLiteral("登录成功！"));
     if (!ftp_) return;
     const QString folder = programFolder();
-    const http::Result description = ftp_->get(remotePath(ftpSource_.path, ftpSource_.descriptionFile));
+    // The description is a list: read within the list's bound, not the package's.
+    const http::Result description = ftp_->get(remotePath(ftpSource_.path, ftpSource_.descriptionFile),
+                                               UpdateLimits::fromSettings().maxListBytes);
     if (!description.ok) return;
     IniFile ini;
     if (!loadIni(ini, description.body)) return;

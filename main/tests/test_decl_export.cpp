@@ -3,6 +3,9 @@
 // batch mark; the refusals while a check fails.
 #include "test_decl_export_fixture.h"
 
+#include "qx/db/PendingSave.h"
+#include "qx/testing/KilledAt.h"
+
 #include "qx/cell/SheetOps.h"
 #include "qx/common/FileContainer.h"
 #include "qx/main/DeclExportForm.h"
@@ -220,6 +223,40 @@ TEST_F(DeclExportTest, EveryStopLeavesNoContainerAndAnOpenBatch) {
         EXPECT_EQ(dialogs.messages(), c.messages);
         EXPECT_FALSE(QFile::exists(drg()));
         EXPECT_EQ(ifexp(), QStringLiteral("0"));
+    }
+}
+
+// The current-data export marks the batch before its container takes its place. Killed at each
+// step (a child process ended there): before the mark commits, the batch stays open with no
+// container and the next run exports it; after it, the container is put in place when the data
+// are opened again.
+TEST_F(DeclExportTest, AnExportKilledAtAnyStepIsRepairedByTheNextOpenOrRun) {
+    namespace db = qx::db;
+    const std::pair<const char *, bool> steps[] = {{db::kStepStaged, false},   {db::kStepRecorded, false},
+                                                   {db::kStepCommitted, true}, {db::kStepRenamed, true}};
+    for (const auto &[step, marked] : steps) {
+        SCOPED_TRACE(step);
+        TearDown();
+        SetUp();
+        QFile::remove(drg());  // the folder outlives the fixture's state
+        {
+            auto f = form();
+            ASSERT_TRUE(qx::testing::killedAt(step, [&] { f->btnexpClick(); }));
+        }
+        dm->reconnectAC_CON();
+        EXPECT_EQ(ifexp(), marked ? QStringLiteral("1") : QStringLiteral("0"));
+        EXPECT_EQ(QFile::exists(drg()), marked);
+        if (!marked) {
+            auto f = form();
+            dialogs.clear();
+            f->btnexpClick();
+            EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("导出成功！")});
+            EXPECT_EQ(ifexp(), QStringLiteral("1"));
+        }
+        QTemporaryDir unpacked;
+        ASSERT_TRUE(qx::common::container::unpack(drg(), unpacked.path()));
+        EXPECT_EQ(QDir(unpacked.path()).entryList(QDir::Files).size(), 6);
+        EXPECT_EQ(QDir(target.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("3301000001_trans.drg")});
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include "qx/common/FileContainer.h"
 #include "qx/main/BatchExport.h"
+#include "qx/db/PendingSave.h"
+#include "qx/testing/KilledAt.h"
 
 #include <QDateEdit>
 #include <QPushButton>
@@ -111,7 +113,7 @@ TEST_F(BatchExportTest, ABatchExportedBeforeIsExportedAgainWithoutAnUpdate) {
     EXPECT_EQ(members.size(), 2u);
     EXPECT_TRUE(members.at(QStringLiteral("trans.dat")).startsWith("3301000001\r\n"));
 
-    // The open batch cannot be marked: its container is taken back.
+    // The open batch cannot be marked: no new container is left.
     selectBatch(batchId());
     dialogs.clear();
     QFile::remove(drg());
@@ -119,6 +121,38 @@ TEST_F(BatchExportTest, ABatchExportedBeforeIsExportedAgainWithoutAnUpdate) {
     EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("导出失败")});
     EXPECT_FALSE(QFile::exists(drg()));
     EXPECT_EQ(ifexp(batchId()), QStringLiteral("0"));
+}
+
+// The export of an open batch killed at each step (a child process ended there): after the data
+// are opened again the batch is open with no container, or marked with its whole container; an
+// open batch is exported by the next run.
+TEST_F(BatchExportTest, AnExportKilledAtAnyStepLeavesAnOpenBatchOrAMarkedOneWithItsContainer) {
+    namespace db = qx::db;
+    const std::pair<const char *, bool> steps[] = {{db::kStepStaged, false},   {db::kStepRecorded, false},
+                                                   {db::kStepCommitted, true}, {db::kStepRenamed, true},
+                                                   {db::kStepCleared, true}};
+    for (const auto &[step, marked] : steps) {
+        SCOPED_TRACE(step);
+        execMain(QStringLiteral("update D_RTPBATCH set IFEXP='0' where DH_BATCHID=:B"), {{QStringLiteral("B"), batchId()}});
+        QFile::remove(drg());
+        form->btnSearchClick();
+        selectBatch(batchId());
+        ASSERT_TRUE(qx::testing::killedAt(step, [&] { form->btnexpClick(); }));
+        dm->reconnectAC_CON();
+        EXPECT_EQ(ifexp(batchId()), marked ? QStringLiteral("1") : QStringLiteral("0"));
+        EXPECT_EQ(QFile::exists(drg()), marked);
+        if (marked) EXPECT_EQ(unpacked().size(), 3u);
+        // The next run exports the batch still open (and clears what the killed one staged).
+        form->btnSearchClick();
+        selectBatch(batchId());
+        dialogs.clear();
+        form->btnexpClick();
+        EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("导出成功")});
+        EXPECT_EQ(ifexp(batchId()), QStringLiteral("1"));
+        EXPECT_EQ(unpacked().size(), 3u);
+        const QStringList left = QDir(target.path()).entryList(QDir::Files | QDir::Hidden);
+        EXPECT_EQ(left, QStringList{QStringLiteral("3301000001_trans.drg")});
+    }
 }
 
 TEST_F(BatchExportTest, WithoutABatchOrAFolderNothingIsExported) {

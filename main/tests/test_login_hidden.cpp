@@ -184,6 +184,9 @@ TEST_F(FtpUpdateTest, NothingIsInstalledWithoutALoginANewerVersionOrASoundPackag
          {connected, loggedIn, begin, end, closed}},
         {"not a zip", QStringLiteral("pw"), QStringLiteral("3310"), QStringLiteral("p.zip"), QByteArray(3000, 'x'),
          {connected, loggedIn, begin, end, begin, end, closed}},
+        // A description beyond the 64 KiB of a list is not read to its end: nothing follows it.
+        {"description beyond the list bound", QStringLiteral("pw"), QStringLiteral("3310"),
+         QStringLiteral("p.zip") + QString(70000, QLatin1Char(' ')), package, {connected, loggedIn, closed}},
     };
     for (const Case &c : cases) {
         login->Memo1->clear();

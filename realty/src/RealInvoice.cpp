@@ -8,9 +8,13 @@
 #include "qx/common/InvoiceCommon.h"
 #include "qx/common/InvoiceTrans.h"
 #include "qx/db/Db.h"
+#include "qx/db/PendingSave.h"
 #include "qx/ui/Dialogs.h"
 
 #include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
 
@@ -101,6 +105,16 @@ void Tfm_InvoiceMakeOut_Real::updateButtons() {
 bool Tfm_InvoiceMakeOut_Real::prevCheck(common::TInvoiceTrans *trans, QString &message) {
     message.clear();
     db::Connection &conn = trans->Connection();
+    // What the bureau did before a kill or a failure is booked first, so that the number the
+    // context offers is the next free one.
+    try {
+        if (!db::pendingAnswers(conn, realBookingKind()).empty()) {
+            finishRealBookings(conn);
+            trans->PRefresh();
+        }
+    } catch (const db::Error &) {
+        // what is left pending is offered by the form
+    }
     if (TInvoiceCommonClass::GetSystemSetInfo(conn, QStringLiteral("peccStatus")) != QLatin1String("0")) {
         message = QStringLiteral("该企业存在违法违章记录，不能开票");
         return false;
@@ -148,6 +162,7 @@ void Tfm_InvoiceMakeOut_Real::PsetFormInit() {
     InvoiceType = 0;
     HouseRec.reset();
     ProjectRec.reset();
+    takeUpPendingBookings();
     updateButtons();
 }
 
@@ -352,7 +367,7 @@ bool Tfm_InvoiceMakeOut_Real::SaveInvoice() {
     b.Amount = amountText(n("CULSFOOTSUMRMB"));
     b.InvoiceDate = row.culInvoicedate;
     b.SettleFlag = row.settleflag;
-    return bookLocally(b);
+    return keepAndBook(b);
 }
 
 bool Tfm_InvoiceMakeOut_Real::InvoiceOutStore(const QString &kindCode, const QString &invoiceCode,
@@ -373,33 +388,46 @@ bool Tfm_InvoiceMakeOut_Real::InvoiceOutStore(const QString &kindCode, const QSt
     }
 }
 
-bool Tfm_InvoiceMakeOut_Real::bookHouseRows(const TRealLocalBooking &b) {
-    return !b.WithHouse || TInvoiceCommonClass::SetHasInvoice(b.HouseId, b.InvoiceCode, b.Number, b.InvoiceType,
-                                                              b.Amount, b.Source, b.InvoiceDate, b.SettleFlag);
+std::vector<TRealHouseMark> Tfm_InvoiceMakeOut_Real::houseMarks(const TRealLocalBooking &b) {
+    if (!b.WithHouse) return {};
+    return {{b.HouseId, b.InvoiceCode, b.Number, b.InvoiceType, b.Amount, b.Source, b.InvoiceDate, b.SettleFlag}};
+}
+
+bool Tfm_InvoiceMakeOut_Real::keepAndBook(TRealLocalBooking b) {
+    b.StoreId = InvoiceTrans->BTO_ID;
+    b.Marks = houseMarks(b);
+    try {
+        b.PendingId = db::recordPendingAnswer(InvoiceTrans->Connection(), realBookingKind(), b.payload());
+    } catch (const db::Error &) {
+        // Not kept: booked now all the same, and kept in memory when that fails.
+        b.PendingId = 0;
+    }
+    db::saveStep(kRealStepAnswerKept);
+    return bookLocally(b);
 }
 
 bool Tfm_InvoiceMakeOut_Real::bookLocally(const TRealLocalBooking &b) {
-    bool ok = false;
-    try {
-        db::Transaction t(InvoiceTrans->Connection());
-        ok = InvoiceOutStore(b.KindCode, b.InvoiceCode, b.Number) && bookHouseRows(b);
-        if (ok) t.commit();
-        else warn(QStringLiteral("出库失败！"));
-    } catch (const std::exception &) {
-        warn(QStringLiteral("出库异常！"));
-        ok = false;
-    }
-    if (ok) {
+    const int r = bookRealLocally(InvoiceTrans->Connection(), b);
+    static const char *const kMessages[] = {"发票代码空值！", "发票字轨空值！", "发票起号大于止号！", "发票起号为空！",
+                                            "发票止号为空！", "数量为0！",       "库房为空！",         "税务机关为空！",
+                                            "库存台帐不存在！", "系统出库错误！"};
+    if (r >= 1 && r <= 10) warn(QString::fromUtf8(kMessages[r - 1]));
+    if (r == kRealBookException) warn(QStringLiteral("出库异常！"));
+    else if (r != 0) warn(BookingFailedText);
+    if (r == 0) {
         PendingBooking.reset();
     } else {
-        // The bureau holds the invoice: issuing again would be refused as a duplicate. Keep the
+        // The bureau has done its part: doing it again would be refused as a duplicate. Keep the
         // booking so that it can be done locally alone.
         PendingBooking = b;
         warn(QStringLiteral("发票代码【") + b.InvoiceCode + QStringLiteral("】号码【") + b.Number +
-             QStringLiteral("】已在税务机关开具成功，本地出库未完成。请排除故障后点击“本地入账”完成本地记录，不要重新开票。"));
+             QStringLiteral("】已在税务机关") + BureauAction + QStringLiteral("成功，本地") +
+             (b.TakesStock ? QStringLiteral("出库") : QStringLiteral("记录")) +
+             QStringLiteral("未完成。请排除故障后点击“本地入账”完成本地记录，不要重新") + RepeatAction +
+             QStringLiteral("。"));
     }
     updateButtons();
-    return ok;
+    return r == 0;
 }
 
 bool Tfm_InvoiceMakeOut_Real::RetryLocalBooking() {
@@ -409,6 +437,99 @@ bool Tfm_InvoiceMakeOut_Real::RetryLocalBooking() {
     ui::dialogs().warn(QStringLiteral("本地入账成功！"), ui::titleSystemMessage());
     PRefresh();
     return true;
+}
+
+bool Tfm_InvoiceMakeOut_Real::takeUpPendingBookings() {
+    if (PendingBooking) return false;
+    std::vector<TRealLocalBooking> left;
+    try {
+        left = finishRealBookings(InvoiceTrans->Connection());
+    } catch (const db::Error &) {
+        return true;
+    }
+    if (left.empty()) return true;
+    PendingBooking = left.front();
+    updateButtons();
+    return false;
+}
+
+// ---------------------------------------------------------------- the booking kept in the database
+
+QString realBookingKind() { return QStringLiteral("realty booking"); }
+
+QString TRealLocalBooking::payload() const {
+    QJsonObject o{{QStringLiteral("kind"), KindCode},      {QStringLiteral("code"), InvoiceCode},
+                  {QStringLiteral("number"), Number},      {QStringLiteral("withHouse"), WithHouse},
+                  {QStringLiteral("house"), HouseId},      {QStringLiteral("type"), InvoiceType},
+                  {QStringLiteral("amount"), Amount},      {QStringLiteral("source"), Source},
+                  {QStringLiteral("date"), InvoiceDate},   {QStringLiteral("settle"), SettleFlag},
+                  {QStringLiteral("stock"), TakesStock},   {QStringLiteral("store"), StoreId}};
+    QJsonArray marks;
+    for (const TRealHouseMark &m : Marks)
+        marks.append(QJsonArray{m.HouseId, m.InvoiceCode, m.Number, m.InvoiceType, m.Amount, m.Source, m.InvoiceDate,
+                                m.SettleFlag});
+    o.insert(QStringLiteral("marks"), marks);
+    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+std::optional<TRealLocalBooking> TRealLocalBooking::fromPayload(const QString &payload) {
+    const QJsonDocument doc = QJsonDocument::fromJson(payload.toUtf8());
+    if (!doc.isObject()) return std::nullopt;
+    const QJsonObject o = doc.object();
+    const auto text = [&](const char *key) { return o.value(QLatin1String(key)).toString(); };
+    TRealLocalBooking b;
+    b.KindCode = text("kind");
+    b.InvoiceCode = text("code");
+    b.Number = text("number");
+    b.WithHouse = o.value(QStringLiteral("withHouse")).toBool();
+    b.HouseId = text("house");
+    b.InvoiceType = text("type");
+    b.Amount = text("amount");
+    b.Source = text("source");
+    b.InvoiceDate = text("date");
+    b.SettleFlag = text("settle");
+    b.TakesStock = o.value(QStringLiteral("stock")).toBool();
+    b.StoreId = text("store");
+    for (const QJsonValue &v : o.value(QStringLiteral("marks")).toArray()) {
+        const QJsonArray m = v.toArray();
+        if (m.size() != 8) return std::nullopt;
+        b.Marks.push_back({m[0].toString(), m[1].toString(), m[2].toString(), m[3].toString(), m[4].toString(),
+                           m[5].toString(), m[6].toString(), m[7].toString()});
+    }
+    return b;
+}
+
+int bookRealLocally(db::Connection &conn, const TRealLocalBooking &b) {
+    try {
+        db::Transaction t(conn);
+        if (b.TakesStock) {
+            common::T_InvoiceAccount account(conn);
+            const int r = account.f_accountout(b.KindCode, b.InvoiceCode, b.Number, b.Number, 1, b.StoreId,
+                                               QStringLiteral("0"), 0, 1);
+            if (r != 0) return r;
+        }
+        for (const TRealHouseMark &m : b.Marks)
+            if (!TInvoiceCommonClass::SetHasInvoice(m.HouseId, m.InvoiceCode, m.Number, m.InvoiceType, m.Amount,
+                                                    m.Source, m.InvoiceDate, m.SettleFlag))
+                return kRealBookHouseFailed;
+        if (b.PendingId != 0) db::clearPending(conn, b.PendingId);
+        t.commit();
+        db::saveStep(db::kStepCommitted);
+        return 0;
+    } catch (const std::exception &) {
+        return kRealBookException;
+    }
+}
+
+std::vector<TRealLocalBooking> finishRealBookings(db::Connection &conn) {
+    std::vector<TRealLocalBooking> left;
+    for (const db::PendingAnswer &a : db::pendingAnswers(conn, realBookingKind())) {
+        std::optional<TRealLocalBooking> b = TRealLocalBooking::fromPayload(a.payload);
+        if (!b) continue;  // not ours to read: left as it is
+        b->PendingId = a.id;
+        if (bookRealLocally(conn, *b) != 0) left.push_back(*b);
+    }
+    return left;
 }
 
 // ---------------------------------------------------------------- saving and the next number

@@ -142,16 +142,16 @@ TCN_UPINVOICEINFO Tfm_InvoiceRealChargeOff::CreatePrec() {
 
 bool Tfm_InvoiceRealChargeOff::CheckCell() { return runSheetCheck(*this, 103); }
 
-bool Tfm_InvoiceRealChargeOff::bookHouseRows(const TRealLocalBooking &b) {
+std::vector<TRealHouseMark> Tfm_InvoiceRealChargeOff::houseMarks(const TRealLocalBooking &b) {
     // The house is the reversed invoices' own: a liquidated-damages invoice belongs to none.
-    if (!reversesHouse()) return true;
+    if (!reversesHouse()) return {};
     const QString house = SourceInvoices.front().Items.front().RRIRH_HOUSEID.trimmed();
-    bool ok = TInvoiceCommonClass::SetHasInvoice(house, b.InvoiceCode, b.Number, QStringLiteral("1"), b.Amount,
-                                                 QStringLiteral("2"), b.InvoiceDate, b.SettleFlag);
+    std::vector<TRealHouseMark> marks{{house, b.InvoiceCode, b.Number, QStringLiteral("1"), b.Amount,
+                                       QStringLiteral("2"), b.InvoiceDate, b.SettleFlag}};
     for (const TCN_UPINVOICEINFO &src : SourceInvoices)
-        ok = ok && TInvoiceCommonClass::SetHasInvoice(house, src.ZIC_INVOICECODE, src.CUL_STARTNUM, QStringLiteral("3"),
-                                                      QString(), QStringLiteral("2"), QString(), QString());
-    return ok;
+        marks.push_back({house, src.ZIC_INVOICECODE, src.CUL_STARTNUM, QStringLiteral("3"), QString(),
+                         QStringLiteral("2"), QString(), QString()});
+    return marks;
 }
 
 void Tfm_InvoiceRealChargeOff::btnSaveClick() {
@@ -231,6 +231,8 @@ Tfm_InvoiceRealDisable::Tfm_InvoiceRealDisable(QWidget *owner, common::TInvoiceT
                                                common::TUserRight *userRight)
     : Tfm_InvoiceMakeOut_Real(owner, invoiceTrans, userRight) {
     setCaption(*this, QStringLiteral("销售不动产发票作废"), QStringLiteral("作废"));
+    BureauAction = RepeatAction = QStringLiteral("作废");
+    BookingFailedText = QStringLiteral("设置作废票到房屋失败！");
 }
 
 void Tfm_InvoiceRealDisable::PcellInit() { showIssuedInvoice(*this); }
@@ -265,29 +267,25 @@ bool Tfm_InvoiceRealDisable::SaveInvoice() {
         warn(QStringLiteral("发送报文异常！"));
         return false;
     }
-    const QString house = PosMap->GetCellString(n("RRIRHHOUSEID")).trimmed();
-    const QString code = PosMap->GetCellString(n("ZICINVOICECODE")).trimmed();
-    const QString number = PosMap->GetCellString(n("CULSTARTNUM")).trimmed();
-    try {
-        db::Transaction t(InvoiceTrans->Connection());
-        if (!TInvoiceCommonClass::SetHasInvoice(house, code, number, QStringLiteral("2"), QStringLiteral("0"),
-                                                QStringLiteral("2"), QString(), QString())) {
-            warn(QStringLiteral("设置作废票到房屋失败！"));
-            return false;
-        }
-        // A voided reversal gives the invoices it had reversed back.
-        for (const common::TCN_UPINVOICEINFO_SOURCECODE &src : SourceInvoices.front().SourceCodes)
-            if (!TInvoiceCommonClass::SetHasInvoice(house, src.ZIC_INVOICECODE, src.CUL_STARTNUM, QStringLiteral("4"),
-                                                    QString(), QStringLiteral("2"), QString(), QString())) {
-                warn(QStringLiteral("出库失败！"));
-                return false;
-            }
-        t.commit();
-        return true;
-    } catch (const std::exception &) {
-        warn(QStringLiteral("设置作废票到房屋异常！"));
-        return false;
-    }
+    // The house rows: the voided invoice, and the invoices a voided reversal had reversed valid
+    // again; kept as a pending booking first (the bureau has voided it).
+    TRealLocalBooking b;
+    b.TakesStock = false;
+    b.HouseId = PosMap->GetCellString(n("RRIRHHOUSEID")).trimmed();
+    b.InvoiceCode = PosMap->GetCellString(n("ZICINVOICECODE")).trimmed();
+    b.Number = PosMap->GetCellString(n("CULSTARTNUM")).trimmed();
+    b.InvoiceType = QStringLiteral("2");
+    b.Amount = QStringLiteral("0");
+    return keepAndBook(b);
+}
+
+std::vector<TRealHouseMark> Tfm_InvoiceRealDisable::houseMarks(const TRealLocalBooking &b) {
+    std::vector<TRealHouseMark> marks{{b.HouseId, b.InvoiceCode, b.Number, QStringLiteral("2"), QStringLiteral("0"),
+                                       QStringLiteral("2"), QString(), QString()}};
+    for (const common::TCN_UPINVOICEINFO_SOURCECODE &src : SourceInvoices.front().SourceCodes)
+        marks.push_back({b.HouseId, src.ZIC_INVOICECODE, src.CUL_STARTNUM, QStringLiteral("4"), QString(),
+                         QStringLiteral("2"), QString(), QString()});
+    return marks;
 }
 
 void Tfm_InvoiceRealDisable::btnSaveClick() {
@@ -300,7 +298,7 @@ void Tfm_InvoiceRealDisable::btnSaveClick() {
         close();
         return;
     }
-    btnSave->setEnabled(true);
+    updateButtons();
 }
 
 // ---------------------------------------------------------------- reprint

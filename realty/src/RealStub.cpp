@@ -72,6 +72,8 @@ Tfm_InvoiceStubRealBase::Tfm_InvoiceStubRealBase(QWidget *owner, common::TInvoic
     : Tfm_InvoiceMakeOut_Real(owner, invoiceTrans, userRight) {
     setWindowTitle(QStringLiteral("销售不动产发票存根联补录"));
     RzPanel1->setText(QStringLiteral("销售不动产发票存根联补录"));
+    BureauAction = RepeatAction = QStringLiteral("保存");
+    BookingFailedText = QStringLiteral("保存失败！关联房屋失败");
     // The second sheet in a panel below the first, with a splitter between them.
     auto *layout = static_cast<QVBoxLayout *>(RzPanel2->layout());
     layout->removeWidget(Cell_BB);
@@ -276,22 +278,16 @@ bool Tfm_InvoiceStubRealBase::SaveInvoice() {
         return false;
     }
     // The sheet keeps what was keyed: the answer's amount, date and code are not written into it.
-    try {
-        db::Transaction t(InvoiceTrans->Connection());
-        if (!TInvoiceCommonClass::SetHasInvoice(PosMap->GetCellString(n("RRIRHHOUSEID")).trimmed(),
-                                                PosMap->GetCellString(n("ZICINVOICECODE")).trimmed(),
-                                                PosMap->GetCellString(n("CULSTARTNUM")).trimmed(), QStringLiteral("0"),
-                                                amountText(n("CULSFOOTSUMRMB")), QStringLiteral("2"),
-                                                PosMap->GetCellString(n("INVOICEDATE")), row.settleflag)) {
-            warn(QStringLiteral("保存失败！关联房屋失败"));
-            return false;
-        }
-        t.commit();
-        return true;
-    } catch (const std::exception &) {
-        warn(QStringLiteral("保存异常！关联房屋异常"));
-        return false;
-    }
+    // The house row is kept as a pending booking first (the bureau holds the stub).
+    TRealLocalBooking b;
+    b.TakesStock = false;
+    b.HouseId = PosMap->GetCellString(n("RRIRHHOUSEID")).trimmed();
+    b.InvoiceCode = PosMap->GetCellString(n("ZICINVOICECODE")).trimmed();
+    b.Number = PosMap->GetCellString(n("CULSTARTNUM")).trimmed();
+    b.Amount = amountText(n("CULSFOOTSUMRMB"));
+    b.InvoiceDate = PosMap->GetCellString(n("INVOICEDATE"));
+    b.SettleFlag = row.settleflag;
+    return keepAndBook(b);
 }
 
 void Tfm_InvoiceStubRealBase::btnSaveClick() {
@@ -302,7 +298,7 @@ void Tfm_InvoiceStubRealBase::btnSaveClick() {
     const QString number = PosMap ? PosMap->GetCellString(n("CULSTARTNUM")).trimmed() : QString();
     if (PosMap && CheckCell() && confirmInvoice(QStringLiteral("保存"), code, number) && SaveInvoice())
         ui::dialogs().warn(QStringLiteral("开票成功！"), ui::titleSystemMessage());
-    btnSave->setEnabled(true);
+    updateButtons();
 }
 
 Tfm_InvoiceStubRealNormal::Tfm_InvoiceStubRealNormal(QWidget *owner, common::TInvoiceTrans *invoiceTrans,

@@ -9,16 +9,35 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace qx::realty {
 namespace {
 
 const char kLegacySignature[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
 
+bool parse(const QByteArray &data, pugi::xml_document &doc) {
+    return bool(doc.load_buffer(data.constData(), size_t(data.size()), pugi::parse_default | pugi::parse_ws_pcdata_single,
+                                pugi::encoding_auto));
+}
+
+// At most how many elements a part can hold: every element starts with a "<" that no "/" follows
+// (end tags, and the few comments and declarations, only make the count larger). Counted on the
+// bytes, before a document of them is built.
+qint64 elementBound(const QByteArray &data) {
+    qint64 n = 0;
+    const char *p = data.constData(), *end = p + data.size();
+    while ((p = static_cast<const char *>(std::memchr(p, '<', size_t(end - p)))) != nullptr) {
+        ++p;
+        if (p == end || *p != '/') ++n;
+    }
+    return n;
+}
+
 // The members of one archive read against one budget of unpacked bytes.
 class Archive {
 public:
-    Archive(const XlsxLimits &limits) : budget_(limits.maxUnpackedBytes) {}
+    Archive(const XlsxLimits &limits) : budget_(limits.maxUnpackedBytes), maxElements_(limits.maxElements) {}
 
     XlsxStatus open(const QString &path, int maxEntries, QString *why) {
         if (!reader_.openFile(path, why)) return XlsxStatus::Damaged;
@@ -56,17 +75,28 @@ public:
         budget_ -= got;
         return XlsxStatus::Ok;
     }
+    // The member read and parsed as XML: TooLarge beyond the bytes or the elements allowed,
+    // Damaged when missing or not XML.
+    XlsxStatus readXml(const QString &name, pugi::xml_document &doc, QString *why) {
+        QByteArray data;
+        if (XlsxStatus s = read(name, data, why); s != XlsxStatus::Ok) return s;
+        if (const qint64 n = elementBound(data); n > maxElements_) {
+            if (why) *why = QStringLiteral("%1 holds up to %2 elements").arg(name).arg(n);
+            return XlsxStatus::TooLarge;
+        }
+        if (!parse(data, doc)) {
+            if (why) *why = QStringLiteral("%1 is not XML").arg(name);
+            return XlsxStatus::Damaged;
+        }
+        return XlsxStatus::Ok;
+    }
 
 private:
     zip::Reader reader_;
     std::map<QString, std::pair<qint64, qint64>> index_;  // member index, declared size
     qint64 budget_;
+    qint64 maxElements_;
 };
-
-bool parse(const QByteArray &data, pugi::xml_document &doc) {
-    return bool(doc.load_buffer(data.constData(), size_t(data.size()), pugi::parse_default | pugi::parse_ws_pcdata_single,
-                                pugi::encoding_auto));
-}
 
 // The local name of an element ("x:sheet" -> "sheet"): some writers prefix the main namespace.
 const char *local(pugi::xml_node n) {
@@ -142,6 +172,44 @@ XlsxStatus fail(XlsxStatus s, QString *why, const QString &text) {
     return s;
 }
 
+// The relationships part of a part ("xl/workbook.xml" -> "xl/_rels/workbook.xml.rels"; "" for the
+// package's own, "_rels/.rels").
+QString relsPartOf(const QString &part) {
+    const int slash = int(part.lastIndexOf(QLatin1Char('/')));
+    const QString folder = slash < 0 ? QString() : part.left(slash + 1);
+    return folder + QStringLiteral("_rels/") + part.mid(slash + 1) + QStringLiteral(".rels");
+}
+
+QString folderOf(const QString &part) {
+    const int slash = int(part.lastIndexOf(QLatin1Char('/')));
+    return slash < 0 ? QString() : part.left(slash);
+}
+
+// The relationships of `part` as (id, type, resolved target); empty when it has none.
+struct Relationship {
+    QString id, type, target;
+};
+XlsxStatus relationships(Archive &zip, const QString &part, std::vector<Relationship> &out, QString *why) {
+    out.clear();
+    const QString rels = relsPartOf(part);
+    if (!zip.has(rels)) return XlsxStatus::Ok;
+    pugi::xml_document doc;
+    if (XlsxStatus s = zip.readXml(rels, doc, why); s != XlsxStatus::Ok) return s;
+    each(doc.document_element(), "Relationship", [&](pugi::xml_node r) {
+        if (attr(r, "TargetMode").compare(QLatin1String("External"), Qt::CaseInsensitive) == 0) return;
+        out.push_back({attr(r, "Id"), attr(r, "Type"), resolve(folderOf(part), attr(r, "Target"))});
+    });
+    return XlsxStatus::Ok;
+}
+
+// The first relationship whose type ends in `/kind` (the transitional and strict namespaces differ
+// only before it).
+QString targetOfType(const std::vector<Relationship> &rels, const QString &kind) {
+    for (const Relationship &r : rels)
+        if (r.type.endsWith(QLatin1Char('/') + kind)) return r.target;
+    return {};
+}
+
 }  // namespace
 
 XlsxLimits XlsxLimits::fromSettings() {
@@ -153,6 +221,8 @@ XlsxLimits XlsxLimits::fromSettings() {
     if (ok && bytes > 0) l.maxUnpackedBytes = bytes;
     l.maxRows = Settings::intValue(s, QStringLiteral("MaxRows"), l.maxRows);
     l.maxColumns = Settings::intValue(s, QStringLiteral("MaxColumns"), l.maxColumns);
+    const qint64 elements = Settings::value(s, QStringLiteral("MaxElements")).toLongLong(&ok);
+    if (ok && elements > 0) l.maxElements = elements;
     return l;
 }
 
@@ -181,46 +251,40 @@ XlsxStatus readFirstSheet(const QString &path, XlsxSheet &out, const XlsxLimits 
 
     Archive zip(limits);
     if (XlsxStatus s = zip.open(path, limits.maxEntries, why); s != XlsxStatus::Ok) return s;
-    const QString workbookPart = QStringLiteral("xl/workbook.xml");
+    // The main part: the package's officeDocument relationship names it (a package without its
+    // relationships part is read from the usual name).
+    std::vector<Relationship> rels;
+    if (XlsxStatus s = relationships(zip, QString(), rels, why); s != XlsxStatus::Ok) return s;
+    QString workbookPart = targetOfType(rels, QStringLiteral("officeDocument"));
+    if (workbookPart.isEmpty() && rels.empty()) workbookPart = QStringLiteral("xl/workbook.xml");
     if (!zip.has(workbookPart)) return fail(XlsxStatus::Damaged, why, QStringLiteral("no workbook part"));
 
     // The first sheet of the workbook and where its part lies.
-    QByteArray data;
-    if (XlsxStatus s = zip.read(workbookPart, data, why); s != XlsxStatus::Ok) return s;
     pugi::xml_document workbook;
-    if (!parse(data, workbook)) return fail(XlsxStatus::Damaged, why, QStringLiteral("the workbook part is not XML"));
+    if (XlsxStatus s = zip.readXml(workbookPart, workbook, why); s != XlsxStatus::Ok) return s;
     pugi::xml_node firstSheet = child(child(workbook.document_element(), "sheets"), "sheet");
     if (!firstSheet) return fail(XlsxStatus::NoSheet, why, QStringLiteral("the workbook lists no sheet"));
     out.name = attr(firstSheet, "name");
     const QString relId = attr(firstSheet, "id");
 
+    if (XlsxStatus s = relationships(zip, workbookPart, rels, why); s != XlsxStatus::Ok) return s;
     QString sheetPart;
-    const QString relsPart = QStringLiteral("xl/_rels/workbook.xml.rels");
-    if (zip.has(relsPart)) {
-        if (XlsxStatus s = zip.read(relsPart, data, why); s != XlsxStatus::Ok) return s;
-        pugi::xml_document rels;
-        if (!parse(data, rels)) return fail(XlsxStatus::Damaged, why, QStringLiteral("the relationships are not XML"));
-        each(rels.document_element(), "Relationship", [&](pugi::xml_node r) {
-            if (sheetPart.isEmpty() && attr(r, "Id") == relId) sheetPart = resolve(QStringLiteral("xl"), attr(r, "Target"));
-        });
-    }
+    for (const Relationship &r : rels)
+        if (sheetPart.isEmpty() && r.id == relId) sheetPart = r.target;
     if (sheetPart.isEmpty() || !zip.has(sheetPart))
         return fail(XlsxStatus::NoSheet, why, QStringLiteral("the first sheet's part is missing"));
 
     // Shared strings, when the workbook has them.
     std::vector<QString> shared;
-    const QString sharedPart = QStringLiteral("xl/sharedStrings.xml");
-    if (zip.has(sharedPart)) {
-        if (XlsxStatus s = zip.read(sharedPart, data, why); s != XlsxStatus::Ok) return s;
+    const QString sharedPart = targetOfType(rels, QStringLiteral("sharedStrings"));
+    if (!sharedPart.isEmpty() && zip.has(sharedPart)) {
         pugi::xml_document sst;
-        if (!parse(data, sst)) return fail(XlsxStatus::Damaged, why, QStringLiteral("the shared strings are not XML"));
+        if (XlsxStatus s = zip.readXml(sharedPart, sst, why); s != XlsxStatus::Ok) return s;
         each(sst.document_element(), "si", [&](pugi::xml_node si) { shared.push_back(stringItem(si)); });
     }
 
-    if (XlsxStatus s = zip.read(sheetPart, data, why); s != XlsxStatus::Ok) return s;
     pugi::xml_document sheet;
-    if (!parse(data, sheet)) return fail(XlsxStatus::Damaged, why, QStringLiteral("the sheet is not XML"));
-    data.clear();
+    if (XlsxStatus s = zip.readXml(sheetPart, sheet, why); s != XlsxStatus::Ok) return s;
 
     XlsxStatus status = XlsxStatus::Ok;
     int lastRow = 0;
@@ -229,7 +293,14 @@ XlsxStatus readFirstSheet(const QString &path, XlsxSheet &out, const XlsxLimits 
         if (row.type() != pugi::node_element || std::strcmp(local(row), "row") != 0) continue;
         bool ok = false;
         int r = attr(row, "r").toInt(&ok);
-        if (!ok || r < 1) r = lastRow + 1;
+        if (!ok || r < 1) {
+            // The row after the last: a last row at the largest number has none.
+            if (lastRow == std::numeric_limits<int>::max()) {
+                status = fail(XlsxStatus::TooManyRows, why, QStringLiteral("a row after row %1").arg(lastRow));
+                break;
+            }
+            r = lastRow + 1;
+        }
         lastRow = r;
         int lastColumn = 0;
         each(row, "c", [&](pugi::xml_node c) {
@@ -240,7 +311,7 @@ XlsxStatus readFirstSheet(const QString &path, XlsxSheet &out, const XlsxLimits 
                 status = fail(XlsxStatus::Damaged, why, QStringLiteral("a malformed cell reference %1").arg(ref));
                 return;
             }
-            lastColumn = column;
+            lastColumn = std::min(column, 16384);
             const QString type = attr(c, "t");
             const QString v = QString::fromUtf8(child(c, "v").text().get());
             QString text;

@@ -115,6 +115,71 @@ TEST(XlsxReaderTest, ReadsSharedAndInlineStringsNumbersAndCachedFormulaValues) {
     }
 }
 
+namespace {
+// A package made of the given parts.
+QString package(const QTemporaryDir &dir, const char *name, const std::vector<qx::zip::Entry> &parts) {
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    QFile f(path);
+    const QByteArray zip = qx::zip::make(parts, 9);
+    return f.open(QIODevice::WriteOnly) && f.write(zip) == zip.size() ? path : QString();
+}
+const char kOfficeDocument[] =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument";
+}  // namespace
+
+// The parts are found through the package's relationships, whatever their names.
+TEST(XlsxReaderTest, FollowsThePackagesRelationshipsToItsParts) {
+    QTemporaryDir dir;
+    const QByteArray rels = QByteArray("<Relationships><Relationship Id=\"r1\" Type=\"") + kOfficeDocument +
+                            "\" Target=\"/book/main.xml\"/></Relationships>";
+    const QString path = package(dir, "named.xlsx", {
+        {QStringLiteral("_rels/.rels"), rels, false},
+        {QStringLiteral("book/main.xml"), "<workbook><sheets><sheet name=\"s\" r:id=\"x7\"/></sheets></workbook>", false},
+        {QStringLiteral("book/_rels/main.xml.rels"),
+         "<Relationships><Relationship Id=\"x7\" Type=\"http://purl.oclc.org/ooxml/officeDocument/relationships/worksheet\" "
+         "Target=\"data/one.xml\"/><Relationship Id=\"x8\" "
+         "Type=\"http://purl.oclc.org/ooxml/officeDocument/relationships/sharedStrings\" Target=\"words.xml\"/>"
+         "</Relationships>", false},
+        {QStringLiteral("book/words.xml"), "<sst><si><t>甲</t></si></sst>", false},
+        // A part of the usual name that the package does not name is not read.
+        {QStringLiteral("xl/sharedStrings.xml"), "<sst><si><t>wrong</t></si></sst>", false},
+        {QStringLiteral("book/data/one.xml"),
+         "<worksheet><sheetData><row r=\"2\"><c r=\"B2\" t=\"s\"><v>0</v></c></row></sheetData></worksheet>", false}});
+    ASSERT_FALSE(path.isEmpty());
+    XlsxSheet sheet;
+    QString why;
+    ASSERT_EQ(readFirstSheet(path, sheet, XlsxLimits(), &why), XlsxStatus::Ok) << why.toStdString();
+    EXPECT_EQ(sheet.name, QStringLiteral("s"));
+    EXPECT_EQ(sheet.text(2, 2), s("甲"));
+}
+
+// Parts of many tiny elements are refused before they are parsed; a row after the largest row
+// number is refused (its number would overflow).
+TEST(XlsxReaderTest, BoundsTheElementsOfEachPartAndTheRowNumbers) {
+    QTemporaryDir dir;
+    const QByteArray rels = "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/>"
+                            "<Relationship Id=\"rId2\" Type=\"x/sharedStrings\" Target=\"sharedStrings.xml\"/>"
+                            "</Relationships>";
+    const auto book = [&](const char *name, const QByteArray &strings, const QByteArray &sheetData) {
+        return package(dir, name, {
+            {QStringLiteral("xl/workbook.xml"), "<workbook><sheets><sheet name=\"a\" r:id=\"rId1\"/></sheets></workbook>", false},
+            {QStringLiteral("xl/_rels/workbook.xml.rels"), rels, false},
+            {QStringLiteral("xl/sharedStrings.xml"), "<sst>" + strings + "</sst>", false},
+            {QStringLiteral("xl/worksheets/sheet1.xml"), "<worksheet><sheetData>" + sheetData + "</sheetData></worksheet>", false}});
+    };
+    XlsxLimits limits;
+    limits.maxElements = 1000;
+    XlsxSheet sheet;
+    EXPECT_EQ(readFirstSheet(book("strings.xlsx", QByteArray("<si/>").repeated(1000), ""), sheet, limits), XlsxStatus::TooLarge);
+    EXPECT_EQ(readFirstSheet(book("cells.xlsx", "", "<row r=\"1\">" + QByteArray("<c/>").repeated(1000) + "</row>"), sheet, limits),
+              XlsxStatus::TooLarge);
+    EXPECT_EQ(readFirstSheet(book("fits.xlsx", QByteArray("<si/>").repeated(900), "<row><c><v>1</v></c></row>"), sheet, limits),
+              XlsxStatus::Ok);
+    EXPECT_EQ(sheet.text(1, 1), QStringLiteral("1"));
+    EXPECT_EQ(readFirstSheet(book("last.xlsx", "", "<row r=\"2147483647\"/><row><c><v>1</v></c></row>"), sheet),
+              XlsxStatus::TooManyRows);
+}
+
 // ---------------------------------------------------------------- the row checks
 
 TEST(BuyerRowCheckTest, DecidesPerRowAsTheBuyerFormDoes) {

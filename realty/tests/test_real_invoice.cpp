@@ -3,6 +3,8 @@
 // exchange service (printed to PDF, the 2-D code read back), refusals that leave the local tables
 // as they were, a local failure after the bureau issued the invoice, and a refresh that fails.
 #include "RealInvoiceFixture.h"
+#include "qx/db/PendingSave.h"
+#include "qx/testing/KilledAt.h"
 
 #include "qx/cell/Workbook.h"
 #include "qx/cellview/TCell.h"
@@ -350,6 +352,60 @@ TEST_F(RealIssue, ALocalFailureAfterTheBureauIssuedIsBookedAgainWithoutSending) 
     EXPECT_EQ(cells().GetCellString(QStringLiteral("CULSTARTNUM")), QStringLiteral("00000002"));
     EXPECT_TRUE(sale->btnSave->isEnabled());
     EXPECT_TRUE(form->btnRetryLocal->isHidden());
+}
+
+// The issue killed after the bureau's answer (a child process ended there): the client started
+// again books what the bureau issued when the form opens, and offers the next number; killed after
+// the local commit, nothing is left to book.
+TEST_F(RealIssue, AKillAfterTheBureausAnswerIsBookedWhenTheFormOpensAgain) {
+    const char *const steps[] = {kRealStepAnswerKept, db::kStepCommitted};
+    int issued = 0;
+    for (const char *step : steps) {
+        SCOPED_TRACE(step);
+        auto *sale = open<Tfm_InvoiceMakeOut_RealNomal>(RealMakeOutKind::Sale);
+        ASSERT_TRUE(sale);
+        const QString number = cells().GetCellString(QStringLiteral("CULSTARTNUM"));
+        fillSale(QStringLiteral("FW0001"), 100000);
+        ASSERT_TRUE(qx::testing::killedAt(step, [&] { sale->btnSave->click(); }));
+        ASSERT_EQ(realty->issuedInvoices().size(), size_t(++issued));
+        form.reset();
+        // The client started again: the invoice database and its context read afresh.
+        dm->AC_Sys_InvoiceBeforeConnect(QFileInfo(inv().path()).fileName());
+        trans->LoadFromDB();
+        dialogs.clear();
+        ASSERT_TRUE(open<Tfm_InvoiceMakeOut_RealNomal>(RealMakeOutKind::Sale));
+        EXPECT_FALSE(form->PendingBooking);
+        EXPECT_TRUE(form->btnSave->isEnabled());
+        EXPECT_EQ(cells().GetCellString(QStringLiteral("CULSTARTNUM")),
+                  QStringLiteral("%1").arg(number.toInt() + 1, 8, 10, QLatin1Char('0')));
+        EXPECT_TRUE(houseRows().contains(number + QStringLiteral("/0/100000"))) << houseRows().toStdString();
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from Z_PENDINGSAVE")).toInt(), 0);
+        form.reset();
+    }
+}
+
+// A kill after the answer while the booking cannot be done yet: the form that opens keeps it
+// pending, refuses to issue, and books it once the fault is gone.
+TEST_F(RealIssue, ABookingLeftByAKillThatStillFailsIsOfferedByTheNextForm) {
+    auto *sale = open<Tfm_InvoiceMakeOut_RealNomal>(RealMakeOutKind::Sale);
+    ASSERT_TRUE(sale);
+    fillSale(QStringLiteral("FW0001"), 905000);
+    ASSERT_TRUE(qx::testing::killedAt(kRealStepAnswerKept, [&] { sale->btnSave->click(); }));
+    form.reset();
+    exec(QStringLiteral("create trigger stop_house before insert on R_REALREG_HOUSESSUB begin select raise(abort, 'disk full'); end"));
+    trans->LoadFromDB();
+    auto *again = open<Tfm_InvoiceMakeOut_RealNomal>(RealMakeOutKind::Sale);
+    ASSERT_TRUE(again);
+    ASSERT_TRUE(form->PendingBooking);
+    EXPECT_EQ(form->PendingBooking->Number, QStringLiteral("00000001"));
+    EXPECT_FALSE(again->btnSave->isEnabled());
+    EXPECT_FALSE(form->btnRetryLocal->isHidden());
+    exec(QStringLiteral("drop trigger stop_house"));
+    form->btnRetryLocal->click();
+    EXPECT_FALSE(form->PendingBooking);
+    EXPECT_EQ(houseRows(), QStringLiteral("00000001/0/905000/2/1"));
+    EXPECT_EQ(cells().GetCellString(QStringLiteral("CULSTARTNUM")), QStringLiteral("00000002"));
+    EXPECT_EQ(realty->issuedInvoices().size(), 1u);
 }
 
 TEST_F(RealIssue, ARefreshThatFailsDisablesIssuing) {

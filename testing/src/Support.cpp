@@ -1,4 +1,5 @@
 #include "qx/testing/Support.h"
+#include "qx/testing/KilledAt.h"
 
 #include "qx/testing/ProgramFolder.h"
 
@@ -15,6 +16,12 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <utility>
+
+#include "qx/db/PendingSave.h"
+
+#include <cstring>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace qx::testing {
 
@@ -163,6 +170,27 @@ void screenshot(QWidget *form, const QString &name) {
     form->show();
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
     form->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+}
+
+bool killedAt(const char *step, const std::function<void()> &save, int occurrence) {
+    constexpr int kKilled = 77;
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        int seen = 0;
+        qx::db::setSaveStepHook([&](const char *at) {
+            if (std::strcmp(at, step) == 0 && ++seen == occurrence) ::_exit(kKilled);
+        });
+        try {
+            save();
+        } catch (...) {
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == kKilled;
 }
 
 }  // namespace qx::testing

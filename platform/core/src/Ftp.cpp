@@ -128,7 +128,8 @@ struct Session::Impl {
         curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
     }
 
-    http::Result perform(const QByteArray &url, bool nobody) {
+    http::Result perform(const QByteArray &url, bool nobody, qint64 maxBytes = -1) {
+        const qint64 bound = maxBytes >= 0 && maxBytes < limits.maxBytes ? maxBytes : limits.maxBytes;
         http::Result r;
         prepare();
         if (!curl) {
@@ -138,7 +139,8 @@ struct Session::Impl {
         QFile *file = sink.file;
         sink = transfer::Sink();
         sink.file = file;
-        sink.limit = limits.maxBytes;
+        sink.limit = bound;
+        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(bound));
         errorBuffer[0] = 0;
         curl_easy_setopt(curl, CURLOPT_URL, url.constData());
         curl_easy_setopt(curl, CURLOPT_NOBODY, nobody ? 1L : 0L);
@@ -228,13 +230,15 @@ bool Session::open(const QString &folder) {
     return ok;
 }
 
-http::Result Session::get(const QString &path) {
+http::Result Session::get(const QString &path) { return get(path, -1); }
+
+http::Result Session::get(const QString &path, qint64 maxBytes) {
     http::Result r;
     if (!isOpen()) {
         r.error = QStringLiteral("not connected");
         return r;
     }
-    r = d_->perform(d_->base() + encodedPath(path), false);
+    r = d_->perform(d_->base() + encodedPath(path), false, maxBytes);
     deliver(d_->pending);
     return r;
 }

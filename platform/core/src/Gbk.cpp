@@ -88,6 +88,19 @@ QString decode(const QByteArray &bytes, bool *ok) {
 
 int byteLength(const QString &text) { return static_cast<int>(encode(text).size()); }
 
+namespace {
+// Appends one code point as it is (QString::fromUcs4 would take a leading U+FEFF for a byte order
+// mark and drop it).
+void appendCodePoint(QString &out, uint cp) {
+    if (QChar::requiresSurrogates(cp)) {
+        out += QChar(QChar::highSurrogate(cp));
+        out += QChar(QChar::lowSurrogate(cp));
+    } else {
+        out += QChar(char16_t(cp));
+    }
+}
+}  // namespace
+
 QString left(const QString &text, int maxBytes) {
     if (maxBytes <= 0) return {};
     int used = 0;
@@ -97,8 +110,7 @@ QString left(const QString &text, int maxBytes) {
         const int w = charWidth(cp);
         if (used + w > maxBytes) break;
         used += w;
-        const char32_t c = cp;
-        out += QString::fromUcs4(&c, 1);
+        appendCodePoint(out, cp);
     }
     return out;
 }
@@ -111,10 +123,7 @@ QString mid(const QString &text, int startByte, int lengthBytes) {
     for (uint cp : text.toUcs4()) {
         const int w = charWidth(cp);
         // Only characters lying wholly inside the byte range are taken.
-        if (pos >= startByte && pos + w <= end) {
-            const char32_t c = cp;
-            out += QString::fromUcs4(&c, 1);
-        }
+        if (pos >= startByte && pos + w <= end) appendCodePoint(out, cp);
         pos += w;
         if (pos >= end) break;
     }

@@ -41,6 +41,16 @@ TEST(Gbk, CutsNeverSplitACharacter) {
     EXPECT_EQ(gbk::mid(text, 1, 1), QString());            // 中 does not fit in one byte
     EXPECT_EQ(gbk::padRight(QStringLiteral("中"), 5), QStringLiteral("中   "));
     EXPECT_EQ(gbk::byteLength(gbk::padRight(QStringLiteral("中文字"), 5)), 5);
+    // A U+FEFF in the text is a character like any other: kept, not taken for a byte order mark.
+    const QString bom = QString(QChar(0xFEFF)) + QStringLiteral("A") + QChar(0xFEFF);
+    const int w = gbk::byteLength(QString(QChar(0xFEFF)));
+    EXPECT_EQ(gbk::left(bom, 99), bom);
+    EXPECT_EQ(gbk::mid(bom, 0, 99), bom);
+    EXPECT_EQ(gbk::mid(bom, w, 1 + w), bom.mid(1));
+    EXPECT_EQ(gbk::padRight(bom, 2 * w + 3), bom + QStringLiteral("  "));
+    // A character beyond the basic plane stays whole.
+    const QString smile = QString::fromUtf8("a\xF0\x9F\x98\x80");
+    EXPECT_EQ(gbk::left(smile, 99), smile);
 }
 
 TEST(Base64, LinesAndTolerantDecode) {

@@ -404,7 +404,10 @@ void addHandWrittenLot(PackageDescription &d) {
                         {QStringLiteral("FPJSHM"), QStringLiteral("00000050")}, {QStringLiteral("FPDM"), QStringLiteral("133010920002")},
                         {QStringLiteral("FPBH"), kind},                     {QStringLiteral("SL"), QStringLiteral("50")}};
         for (const auto &[name, value] : own) {
-            auto it = std::find_if(row.begin(), row.end(), [&](const auto &a) { return a.first == name; });
+            // A structured binding is named in the lambda through a plain reference (C++20 lets
+            // a lambda capture it, clang 14 does not yet).
+            const QString &key = name;
+            auto it = std::find_if(row.begin(), row.end(), [&key](const auto &a) { return a.first == key; });
             if (it != row.end()) it->second = value;
             else row.emplace_back(name, value);
         }

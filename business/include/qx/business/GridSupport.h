@@ -41,10 +41,11 @@ std::optional<QStringList> readLineFile(const QString &path);
 QDate dateOfLine(const QString &line);
 // GBK lines, each ended by `eol`.
 QByteArray gbkLines(const QStringList &lines, const char *eol);
-// Writes two files as a pair: both are first staged beside their targets, and only when both are
-// staged are they renamed over the old ones; when the second rename fails the first file is put
-// back. So a failed save leaves both files as they were, never one new and one old. False with
-// `error` set when anything failed.
+// Writes two files as a pair, so that a failure or a kill at any step leaves both old or both new:
+// both are staged beside their targets and recorded in taxdb (db::PendingSave) before either is
+// renamed; a pair whose renames a kill interrupted is finished when the data are opened again.
+// False with `error` set when the pair was not written (a failure before the record leaves both
+// files as they were).
 bool writeFilePair(const QString &firstPath, const QByteArray &first, const QString &secondPath,
                    const QByteArray &second, QString *error = nullptr);
 

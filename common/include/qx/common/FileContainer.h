@@ -12,10 +12,14 @@
 
 namespace qx::common::container {
 
+// The step after each member is written (for db::saveStep).
+inline constexpr const char *kStepMemberWritten = "container member written";
+
 // Writes `files` (full paths, in order; member names are their file names) into `target`.
-// An existing target is removed first; an empty list leaves no target. On failure the answer is
-// false, `error` says why, and no target is left behind. A member name must be a plain file name
-// that GBK can hold; a member must be smaller than 2 GiB.
+// The new container is written beside the target and replaces it in one rename, so that a failure
+// or a kill leaves the old container whole; an empty list removes the target. On failure the
+// answer is false and `error` says why. A member name must be a plain file name that GBK can hold;
+// a member must be smaller than 2 GiB.
 bool pack(const QStringList &files, const QString &target, QString *error = nullptr);
 
 // Unpacks every member of `source` into `folder` (made when missing); a member of an existing

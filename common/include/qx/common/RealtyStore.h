@@ -16,8 +16,8 @@ namespace qx::common {
 class TSendReport;
 class TReport_A137;
 
-// A value the bureau sends for a number column: its decimal text (the column's numeric affinity
-// stores it as a number), NULL when empty. Anything else raises db::Error rather than be stored
+// A value the bureau sends for a number column: its decimal text of a finite number (the column's
+// numeric affinity stores it as a number), NULL when empty. Anything else raises db::Error rather than be stored
 // as text.
 QVariant bureauNumberValue(const QString &text);
 // A date the bureau sends, as the invoice database keeps dates: "YYYY-MM-DD", with the time when

@@ -54,7 +54,6 @@ public:
     void btnSelectClick();  // "选择" (full build only)
     void exportData();
     bool exportDeclevyData(QStringList &files);
-    bool exportDataZip(const QStringList &files);
     // The target folder, ending in a separator: the chosen folder, or the chosen volume's root.
     QString targetFolder() const;
     // Chooses the folder (second build: the volume whose root it is, listed when it is not yet).

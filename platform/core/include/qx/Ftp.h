@@ -45,6 +45,9 @@ public:
     bool open(const QString &folder = QString());
     // Fetches the file `path` (relative to the start folder, "/" between folders) into memory.
     http::Result get(const QString &path);
+    // The same, bounded by `maxBytes` for this transfer (when smaller than the session's bound):
+    // a short file such as a list is not read up to the bound of a package.
+    http::Result get(const QString &path, qint64 maxBytes);
     // Fetches `path` into `file`, through "<file>.part" and a rename: on a failure nothing is left.
     http::Result download(const QString &path, const QString &file);
     // Sends QUIT and closes the connection; reports it when it was open.

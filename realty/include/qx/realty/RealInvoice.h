@@ -24,10 +24,15 @@
 
 #include <QString>
 #include <memory>
+#include <QtGlobal>
 #include <optional>
 #include <vector>
 
 class QPushButton;
+
+namespace qx::db {
+class Connection;
+}
 
 namespace qx::common {
 class TCellPos;
@@ -38,15 +43,43 @@ struct KPResult;
 
 namespace qx::realty {
 
-// The local booking of an invoice the bureau has issued: the number out of stock and, for an
-// invoice of a house, the house's invoice row. Kept when it fails, so that it can be retried
-// without issuing again.
+// One row the local booking writes on a house's invoice list (TInvoiceCommonClass::SetHasInvoice).
+struct TRealHouseMark {
+    QString HouseId, InvoiceCode, Number, InvoiceType, Amount, Source, InvoiceDate, SettleFlag;
+};
+
+// The local booking of what the bureau has done (issued, reversed, voided or taken a stub): the
+// number out of stock and the house rows. It is kept in the invoice database as soon as the
+// bureau's answer arrives (db::recordPendingAnswer) and cleared in the booking's own transaction,
+// so that a failure or a kill in between leaves it to be booked again without asking the bureau
+// again: "本地入账", or on its own when an issue form opens next.
 struct TRealLocalBooking {
     QString KindCode, InvoiceCode, Number;
     bool WithHouse = true;  // false for a liquidated-damages invoice (it belongs to no house)
     QString HouseId, InvoiceType = QStringLiteral("0"), Amount, Source = QStringLiteral("2"), InvoiceDate,
                      SettleFlag;
+    bool TakesStock = true;  // the number leaves stock (issue, reversal); a void or stub takes none
+    QString StoreId;         // the stock room the number leaves
+    std::vector<TRealHouseMark> Marks;
+    qint64 PendingId = 0;  // its record in the invoice database; 0 when not recorded
+
+    QString payload() const;
+    static std::optional<TRealLocalBooking> fromPayload(const QString &payload);
 };
+
+// The step after the bureau's answer is kept, before it is booked (for db::saveStep).
+inline constexpr const char *kRealStepAnswerKept = "answer kept";
+// The kind of the booking records in the invoice database.
+QString realBookingKind();
+// The outcomes of bookRealLocally besides 0 (booked) and the stock book's refusals 1..10.
+inline constexpr int kRealBookHouseFailed = -1;
+inline constexpr int kRealBookException = -2;
+// Books `booking` in one transaction on the invoice database: the number out of stock, the house
+// rows, and its pending record cleared. 0 when committed.
+int bookRealLocally(db::Connection &conn, const TRealLocalBooking &booking);
+// Books every booking still recorded as pending (a kill or a failure left them); answers those
+// that still fail, oldest first.
+std::vector<TRealLocalBooking> finishRealBookings(db::Connection &conn);
 
 class Tfm_InvoiceMakeOut_Real : public invoice::Tfm_InvoiceMakeOutParent {
     Q_OBJECT
@@ -64,6 +97,10 @@ public:
     std::optional<common::Rec_R_REALREG> ProjectRec;       // the picked project, or none
     // A booking the bureau's success left undone locally (see RetryLocalBooking).
     std::optional<TRealLocalBooking> PendingBooking;
+    // How the messages of a pending booking name what the bureau did and what must not be repeated.
+    QString BureauAction = QStringLiteral("开具"), RepeatAction = QStringLiteral("开票");
+    // The message of a booking that failed.
+    QString BookingFailedText = QStringLiteral("出库失败！");
     // Set when PRefresh could not prepare a next number: 开票 stays disabled.
     bool RefreshFailed = false;
     // Whether an issued invoice is recorded against the house of the sheet (false for the
@@ -107,9 +144,15 @@ public:
     // The local booking in one transaction; on failure it is kept in PendingBooking, 开票 is
     // disabled and 本地入账 offered. True when committed.
     virtual bool bookLocally(const TRealLocalBooking &booking);
-    // The house rows of the local booking, inside its transaction after the number left stock: the
-    // invoice on its house (nothing when it belongs to none). True when written.
-    virtual bool bookHouseRows(const TRealLocalBooking &booking);
+    // The house rows of the local booking, written in its transaction after the number left
+    // stock: the invoice on its house (none when it belongs to none).
+    virtual std::vector<TRealHouseMark> houseMarks(const TRealLocalBooking &booking);
+    // Keeps the booking of what the bureau has just done in the invoice database (PendingId), then
+    // books it; true when committed. A booking that cannot be kept is still booked.
+    bool keepAndBook(TRealLocalBooking booking);
+    // Takes up a booking an earlier run left pending: it is booked now, or kept in PendingBooking.
+    // True when none is left pending.
+    bool takeUpPendingBookings();
     // Runs the pending local booking again (no message to the bureau). True when committed.
     bool RetryLocalBooking();
 

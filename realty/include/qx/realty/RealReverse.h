@@ -28,7 +28,7 @@ public:
     void PcellInit() override;
     common::TCN_UPINVOICEINFO CreatePrec() override;
     bool CheckCell() override;
-    bool bookHouseRows(const TRealLocalBooking &booking) override;
+    std::vector<TRealHouseMark> houseMarks(const TRealLocalBooking &booking) override;
     void btnSaveClick() override;
 
     // The generated remark and the amount of the reversed invoices: "<code>，<number>，<amount>；"
@@ -47,6 +47,7 @@ public:
 
     void PcellInit() override;
     bool SaveInvoice() override;
+    std::vector<TRealHouseMark> houseMarks(const TRealLocalBooking &booking) override;
     void btnSaveClick() override;
 };
 

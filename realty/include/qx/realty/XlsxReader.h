@@ -5,8 +5,11 @@
 // range. Styles, dates as dates, merged cells and further sheets are not read.
 //
 // The workbook comes from outside, so what is read is bounded: the member count and the unpacked
-// bytes of the archive (counted as read, so a lying header does not help), and the rows and
-// columns of the sheet. A legacy .xls workbook (the binary compound file of older spreadsheet
+// bytes of the archive (counted as read, so a lying header does not help), the elements of each XML
+// part (counted before the part is parsed, so that millions of tiny elements do not fill memory),
+// and the rows and columns of the sheet. The parts are found as the package names them: the main
+// part through the package's relationships, the sheet and the shared strings through the main
+// part's. A legacy .xls workbook (the binary compound file of older spreadsheet
 // programs) is recognised by its signature and refused as such.
 #include <QString>
 
@@ -19,6 +22,7 @@ struct XlsxLimits {
     qint64 maxUnpackedBytes = 64LL * 1024 * 1024;  // all members read, together
     int maxRows = 10000;                         // the last row of the used range
     int maxColumns = 64;                         // the last column of the used range
+    qint64 maxElements = 2000000;                // elements of one XML part
     // The limits of the [Excel] section of QxClient.ini (these values where a key is missing).
     static XlsxLimits fromSettings();
 };
