@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QTableWidget>
+#include <QTest>
 
 using namespace qx::main;
 
@@ -221,6 +222,20 @@ TEST_F(DeclExportTest, EveryStopLeavesNoContainerAndAnOpenBatch) {
         EXPECT_FALSE(QFile::exists(drg()));
         EXPECT_EQ(ifexp(), QStringLiteral("0"));
     }
+}
+
+// The full build's destination box starts at the program folder's export folder (not the
+// account's home) and takes a folder typed into it.
+TEST_F(DeclExportTest, TheDestinationBoxStartsInTheProgramFolderAndTakesATypedFolder) {
+    TFrm_CurrentTransDataExp f(nullptr, nullptr, &rights, &trans);
+    if (!f.edt_DirPath) GTEST_SKIP() << "the second build chooses a volume";
+    EXPECT_FALSE(f.edt_DirPath->isReadOnly());
+    EXPECT_EQ(f.targetFolder(), qx::programPath(QStringLiteral("Export")) + QLatin1Char('/'));
+    EXPECT_TRUE(QFileInfo(qx::programPath(QStringLiteral("Export"))).isDir());
+    f.show();
+    QTest::keyClick(f.edt_DirPath, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(f.edt_DirPath, target.path() + QStringLiteral("  "));
+    EXPECT_EQ(f.targetFolder(), target.path() + QLatin1Char('/'));
 }
 
 TEST_F(DeclExportTest, AskedQuestionsAndRefusals) {
