@@ -6,12 +6,14 @@
 #include "qx/cell/SheetOps.h"
 #include "qx/common/FileContainer.h"
 #include "qx/main/DeclExportForm.h"
+#include "qx/ProgramFolder.h"
 #include "qx/main/Edition.h"
 
 #include <QPushButton>
 
 #include <QCheckBox>
 #include <QTableWidget>
+#include <QLineEdit>
 #include <QTest>
 
 using namespace qx::main;

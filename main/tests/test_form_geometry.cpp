@@ -11,6 +11,7 @@
 #include <QAbstractScrollArea>
 #include <QDialog>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollArea>
 #include <QTest>
 #include <QTimer>
@@ -88,25 +89,38 @@ protected:
     // Picks every entry of the panel `open` shows, one after the other; the windows each one
     // opens are checked and closed before the next.
     void everyEntryOf(const char *panelName, void (TFrm_MainFrm::*open)()) {
-        (mainFrm.get()->*open)();
-        settle();
-        auto *panel = last<TNavPanel>();
+        QPointer<TNavPanel> panel;
+        QPointer<QMdiSubWindow> panelWindow;
+        auto openPanel = [&] {
+            (mainFrm.get()->*open)();
+            settle();
+            panel = last<TNavPanel>();
+            panelWindow = windows().isEmpty() ? nullptr : windows().last();
+        };
+        openPanel();
         ASSERT_NE(panel, nullptr) << panelName;
-        QMdiSubWindow *panelWindow = windows().last();
         EXPECT_TRUE(panelWindow->isMaximized()) << panelName;
         for (const QString &f : faults(panelWindow, panel, area()->viewport()->rect()))
             ADD_FAILURE() << panelName << ": " << f.toStdString();
+        // The entries by group and caption: an entry that closes the panel leaves the others to a
+        // panel opened again.
+        std::vector<std::pair<QString, QString>> captions;
         for (int g = 0; g < panel->groupBar->groupCount(); ++g) {
             if (panel->groupBar->isGroupHidden(g)) continue;
-            panel->groupBar->setGroupFolded(g, false);
-            for (QPushButton *item : panel->groupBar->items(g)) {
-                if (!item->isEnabled() || item->isHidden()) continue;
-                const std::string entry = std::string(panelName) + " / " + item->text().toStdString();
-                pick(item, entry);
+            for (QPushButton *item : panel->groupBar->items(g))
+                if (item->isEnabled() && !item->isHidden()) captions.emplace_back(panel->groupBar->groupCaption(g), item->text());
+        }
+        for (const auto &[group, caption] : captions) {
+            if (!panel) openPanel();
+            ASSERT_NE(panel, nullptr) << panelName;
+            panel->groupBar->setGroupFolded(panel->groupBar->groupIndex(group), false);
+            QPushButton *item = panel->groupBar->item(group, caption);
+            if (!item || !item->isEnabled() || item->isHidden()) continue;
+            const std::string entry = std::string(panelName) + " / " + caption.toStdString();
+            pick(item, entry);
+            ++entries;
+            if (panelWindow) {
                 EXPECT_TRUE(panelWindow->isMaximized()) << entry << ": the panel is no longer maximised";
-                ++entries;
-                // The panel may have gone (an entry that leaves it); open it again.
-                if (!windows().contains(panelWindow)) return;
             }
         }
     }

@@ -110,15 +110,14 @@ TEST_F(TCellOutput, PrintRangeRoundTripsAndALongRangeMakesSeveralPages) {
 // A number wider than its column prints as a row of "#": never with its first digits cut off
 // (which would read as another number); the cells beside it print as before.
 TEST_F(TCellOutput, ANumberWiderThanItsColumnShowsAsAMarkerNotAsAnotherNumber) {
-    cell.workbook().setColWidth(0, 5, 30);   // 单价: 12000.00 needs about 50 pixels
+    cell.workbook().setColWidth(0, 5, 30);   // 单价: 1500.25 needs about 45 pixels
     const QString pdf = dir.filePath(QStringLiteral("narrow.pdf"));
     ScopedEnv env("QX_PRINT_PDF", QFile::encodeName(pdf));
     ASSERT_EQ(cell.PrintSheet(0, 0), 1);
     const QString text = pdfText(pdf);
-    EXPECT_FALSE(text.contains(QStringLiteral("12000.00"))) << text.toStdString();
-    EXPECT_FALSE(text.contains(QStringLiteral("2000.00"))) << text.toStdString();
+    for (const char *cut : {"1500.25", "500.25", "00.25"}) EXPECT_FALSE(text.contains(QString::fromLatin1(cut))) << cut;
     EXPECT_TRUE(text.contains(QStringLiteral("###"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("22383.75"))) << text.toStdString();   // 金额 still fits
+    EXPECT_TRUE(text.contains(QStringLiteral("4500.75"))) << text.toStdString();   // 金额 still fits
 }
 
 // A print range wider than the paper: cut into pages of a few columns each, unless the control

@@ -93,7 +93,10 @@ TEST_F(AreaWindow, WindowsOfTheirOwnGetASizeWithoutAWindowManager) {
     big->move(200, 200);
     big->show();
     settle();
-    EXPECT_TRUE(screen.contains(big->geometry()));
+    // Inside the screen's free part, the platform's frame aside.
+    EXPECT_LE(big->width(), screen.width());
+    EXPECT_LE(big->height(), screen.height());
+    EXPECT_TRUE(screen.adjusted(-8, -8, 8, 8).contains(big->geometry())) << big->x() << "," << big->y();
     delete big;
 
     // A window that fits keeps its place and size.
@@ -101,7 +104,8 @@ TEST_F(AreaWindow, WindowsOfTheirOwnGetASizeWithoutAWindowManager) {
     fits->move(40, 50);
     fits->show();
     settle();
-    EXPECT_EQ(fits->geometry(), QRect(40, 50, 300, 200));
+    EXPECT_EQ(fits->size(), QSize(300, 200));
+    EXPECT_LE((fits->pos() - QPoint(40, 50)).manhattanLength(), 8);   // the platform's frame aside
     delete fits;
 }
 
