@@ -466,13 +466,13 @@ void Tfm_InvoiceListParent::fillRow(const db::Query &q) {
         } else if (col == 18 && model == QLatin1String("021")) {
             shown = amountText(q.value(QStringLiteral("CUL_SUMRMB")));
         } else if (col == 20 && model == QLatin1String("021")) {
-            shown = QStringLiteral("0");
+            shown = QStringLiteral("0.00");
         } else if ((col == 32 || col == 33) && (model == QLatin1String("021") || model == QLatin1String("022"))) {
             shown.clear();
         } else if (col == 34 && model == QLatin1String("022")) {
             shown.clear();
         } else if (col == 38 && model == QLatin1String("022")) {
-            shown = QStringLiteral("0");
+            shown = QStringLiteral("0.00");
         } else if (col == 39) {
             shown = v.toString().trimmed().isEmpty() ? QString() : stampText(v.toString());
         } else if (isDateColumn(col)) {
