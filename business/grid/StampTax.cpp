@@ -28,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 
 namespace qx::business {
@@ -46,6 +47,28 @@ const QString kHdName = QStringLiteral("印花税核定征收申报表");
 const QString kHzName = QStringLiteral("印花税申报表");
 
 QString orZero(const QString &t) { return t.trimmed().isEmpty() ? QStringLiteral("0") : t; }
+
+// The amount columns of the two grids (from 1): an amount of ten whole digits and its fen shows
+// in full there.
+constexpr int kHdAmountCols[] = {3, 5, 7, 9, 10, 12, 13, 14};
+constexpr int kHzAmountCols[] = {3, 4, 7, 8, 9};
+
+// Widens each column of `g` to show its heading, what it holds, and for an amount column the
+// widest amount; a column is never made narrower (the operator may have widened it).
+template <size_t N>
+void fitColumns(QTableWidget *g, const int (&amountCols)[N]) {
+    const QFontMetrics cells(g->font()), heads(g->horizontalHeader()->font());
+    const int pad = 2 * cells.averageCharWidth() + 8;
+    const int amount = cells.horizontalAdvance(QStringLiteral("9999999999.99")) + pad;
+    for (int c = 0; c < g->columnCount(); ++c) {
+        int want = 0;
+        if (const QTableWidgetItem *h = g->horizontalHeaderItem(c)) want = qMax(want, heads.horizontalAdvance(h->text()) + pad);
+        for (int r = 0; r < g->rowCount(); ++r)
+            if (const QTableWidgetItem *it = g->item(r, c)) want = qMax(want, cells.horizontalAdvance(it->text()) + pad);
+        if (std::find(std::begin(amountCols), std::end(amountCols), c + 1) != std::end(amountCols)) want = qMax(want, amount);
+        if (g->columnWidth(c) < want) g->setColumnWidth(c, want);
+    }
+}
 
 }  // namespace
 
@@ -158,7 +181,8 @@ void TFrmYHSSB::FormActivate() {
     const QString folder = programPath(QStringLiteral("OutFile/") + qybh) + QLatin1Char('/');
     LoadData(folder + QStringLiteral("YHSHDXX") + common::GsSBRQ + QStringLiteral(".dat"),
              folder + QStringLiteral("YHSHZXX") + common::GsSBRQ + QStringLiteral(".dat"));
-    for (QTableWidget *g : {tsHDSBB, tsHZSBB}) g->resizeColumnsToContents();
+    fitColumns(tsHDSBB, kHdAmountCols);
+    fitColumns(tsHZSBB, kHzAmountCols);
     // The item column is chosen from a list: wide enough for its heading, the longest item and
     // the list's arrow, whatever the rows hold.
     const QStringList items = Trans ? Trans->StampHZ[BTI_NAME] : QStringList();
@@ -422,6 +446,7 @@ void TFrmYHSSB::tsHDSBBEndCellEdit(int dataCol, int dataRow) {
     } catch (const common::ConvertError &e) {
         ui::dialogs().warn(e.message(), ui::titleSystemInfo());
     }
+    fitColumns(tsHDSBB, kHdAmountCols);
 }
 
 void TFrmYHSSB::tsHZSBBEndCellEdit(int dataCol, int dataRow) {
@@ -435,6 +460,7 @@ void TFrmYHSSB::tsHZSBBEndCellEdit(int dataCol, int dataRow) {
     } catch (const common::ConvertError &e) {
         ui::dialogs().warn(e.message(), ui::titleSystemInfo());
     }
+    fitColumns(tsHZSBB, kHzAmountCols);
 }
 
 void TFrmYHSSB::tsHDSBBKeyPress(QChar &key) { numberKeyFilter(key); }

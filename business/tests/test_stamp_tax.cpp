@@ -6,6 +6,7 @@
 
 #include <QDateEdit>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QGroupBox>
 #include <QLabel>
 #include <QToolButton>
@@ -194,4 +195,26 @@ TEST_F(StampTax, EditingKeysPassTheAssessedGrid) {
     k = QLatin1Char('x');
     f->tsHZSBBKeyPress(5, k);
     EXPECT_EQ(k, QLatin1Char('x'));
+}
+
+// Every column shows its heading, and an amount as long as the files carry shows in full, never
+// with its first digits cut off: the columns are made wide enough and grow with what is typed.
+TEST_F(StampTax, ColumnsShowTheirHeadingsAndWholeAmounts) {
+    auto *f = open();
+    addItem(f, QStringLiteral("购销合同"), QStringLiteral("2"), QStringLiteral("1234567890.12"));
+    type(f->tsHDSBB, 3, 1, QStringLiteral("1234567890.12"));
+    for (QTableWidget *g : {f->tsHDSBB, f->tsHZSBB}) {
+        const QFontMetrics heads(g->horizontalHeader()->font()), cells(g->font());
+        for (int c = 0; c < g->columnCount(); ++c) {
+            if (g->isColumnHidden(c)) continue;
+            EXPECT_GE(g->columnWidth(c), heads.horizontalAdvance(g->horizontalHeaderItem(c)->text()))
+                << g->objectName().toStdString() << " " << c;
+            for (int r = 0; r < g->rowCount(); ++r)
+                if (const QTableWidgetItem *it = g->item(r, c))
+                    EXPECT_GT(g->columnWidth(c), cells.horizontalAdvance(it->text()) + 4)
+                        << g->objectName().toStdString() << " " << c << " " << it->text().toStdString();
+        }
+    }
+    EXPECT_EQ(f->hzCell(4, 1), QStringLiteral("1234567890.12"));
+    EXPECT_EQ(f->hdCell(10, 1), QStringLiteral("987654312.10"));
 }

@@ -11,6 +11,7 @@
 #include "qx/main/MainFrm.h"
 #include "qx/main/ProcessCheck.h"
 #include "qx/main/Shell.h"
+#include "qx/ui/AreaWindow.h"
 #include "qx/ui/Dialogs.h"
 #include "qx/ui/QtTranslations.h"
 
@@ -31,6 +32,8 @@ int main(int argc, char **argv) {
     QApplication::setApplicationVersion(QStringLiteral("3.3.0.9"));
     // Qt's own buttons and dialogs (OK, Yes, No, Cancel, the file dialog) in Chinese.
     ui::installQtTranslations(app);
+    // Windows of their own get their size from the program, with or without a window manager.
+    ui::installWindowPlacement();
     std::unique_ptr<client::TraceDialogs> traceDialogs;
     if (client::traceEnabled()) {
         traceDialogs = std::make_unique<client::TraceDialogs>();

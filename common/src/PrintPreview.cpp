@@ -1,5 +1,6 @@
 // The print preview of saved return workbooks, with kept margins and print cell maps.
 #include "qx/common/PrintPreview.h"
+#include "qx/cellview/PrintFit.h"
 
 #include "qx/Gbk.h"
 #include "qx/Settings.h"
@@ -284,6 +285,9 @@ void TFrm_BBView::btnSaveClick() {
 void TFrm_BBView::preparePrint() {
     CeLL_View->PrintRange(StartCol, StartRow, EndCol, EndRow);
     CeLL_View->PrintSetMargin(edtTop->value(), edtLeft->value(), 0, 0);
+    // A return or statement wider than the paper prints its columns together, scaled to the
+    // page's width, not cut into pages of a few columns each.
+    cellview::setPrintFitWidth(*CeLL_View, true);
     CeLL_View->PrintSetDefaultPrinter();
 }
 

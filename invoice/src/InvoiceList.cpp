@@ -13,6 +13,7 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIntValidator>
@@ -101,7 +102,8 @@ QString dateTimeText(const QString &stored) {
 
 QString amountText(const QVariant &v) {
     if (v.isNull() || v.toString().trimmed().isEmpty()) return QString();
-    return common::Currency::fromVariant(v).toString();
+    // Amounts read in yuan and fen, as every amount of the forms does ("800.00", not "800").
+    return common::Currency::fromVariant(v).toString(2);
 }
 
 // A LIKE pattern that finds `text` anywhere, with the pattern characters of the text escaped.
@@ -253,6 +255,10 @@ Tfm_InvoiceListParent::Tfm_InvoiceListParent(QWidget *owner, common::TInvoiceTra
     btn_YWTMSMCX = new QPushButton(QStringLiteral("24位一维条码查询"), RzPanel1);
     btn_YWTMSMCX->hide();
     btn_Qry = new QPushButton(QStringLiteral("查询"), RzPanel1);
+    // The boxes keep room for a whole code and number.
+    const QFontMetrics fm(edt_ZIC_INVOICECODE->font());
+    edt_ZIC_INVOICECODE->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("000000000000")) + 16);
+    edt_CCI_INVOICENO->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("00000000")) + 16);
     for (QWidget *w : std::initializer_list<QWidget *>{lbl_ZIC_INVOICECODE, edt_ZIC_INVOICECODE, lbl_CCI_INVOICENO,
                                                        edt_CCI_INVOICENO, lbl_YWTMSMQ, edt_YWTMSMQ, btn_YWTMSMCX,
                                                        btn_Qry})
@@ -460,13 +466,13 @@ void Tfm_InvoiceListParent::fillRow(const db::Query &q) {
         } else if (col == 18 && model == QLatin1String("021")) {
             shown = amountText(q.value(QStringLiteral("CUL_SUMRMB")));
         } else if (col == 20 && model == QLatin1String("021")) {
-            shown = QStringLiteral("0");
+            shown = QStringLiteral("0.00");
         } else if ((col == 32 || col == 33) && (model == QLatin1String("021") || model == QLatin1String("022"))) {
             shown.clear();
         } else if (col == 34 && model == QLatin1String("022")) {
             shown.clear();
         } else if (col == 38 && model == QLatin1String("022")) {
-            shown = QStringLiteral("0");
+            shown = QStringLiteral("0.00");
         } else if (col == 39) {
             shown = v.toString().trimmed().isEmpty() ? QString() : stampText(v.toString());
         } else if (isDateColumn(col)) {

@@ -403,8 +403,13 @@ Tfm_InvoiceListMgr::Tfm_InvoiceListMgr(QWidget *owner, common::TInvoiceTrans *in
                                        common::TUserRight *userRight)
     : Tfm_InvoiceListParent(owner, invoiceTrans, userRight) {
     setTitle(QStringLiteral("手工票维护"));
-    auto *filter = static_cast<QHBoxLayout *>(RzPanel1->layout());
-    const int at = filter->count() - 2;  // before the query button and the stretch
+    // The type, upload and date filters take a second row under the code and number, so the
+    // form fits a 1024-pixel screen.
+    auto *secondRow = new QWidget(RzPanel4);
+    auto *filter = new QHBoxLayout(secondRow);
+    filter->setContentsMargins(RzPanel1->layout()->contentsMargins());
+    static_cast<QVBoxLayout *>(RzPanel4->layout())->insertWidget(RzPanel4->layout()->indexOf(RzPanel1) + 1, secondRow);
+    const int at = 0;
     cbb_InvType = new QComboBox(RzPanel1);
     cbb_InvType->addItems({kTypes[0], kTypes[1], kTypes[2], QStringLiteral("全部")});
     cb_IsUpLoad = new QComboBox(RzPanel1);
@@ -422,6 +427,7 @@ Tfm_InvoiceListMgr::Tfm_InvoiceListMgr(QWidget *owner, common::TInvoiceTrans *in
              new QLabel(QStringLiteral("开始日期："), RzPanel1), dtp_INVDateBegin,
              new QLabel(QStringLiteral("结束日期："), RzPanel1), dtp_InvDateEnd})
         filter->insertWidget(i++, w);
+    filter->addStretch(1);
 
     btn_DOIT->setText(QStringLiteral("删除"));
     auto *buttons = static_cast<QHBoxLayout *>(RzPanel3->layout());
@@ -786,7 +792,11 @@ void Tfm_InvoiceMakeOut_ManualConfirm::copycelldouble_bypos(int col, int row, in
 }
 
 void Tfm_InvoiceMakeOut_ManualConfirm::copycell(cellview::TCell *source) {
-    for (Cell018 at : {Code, Number, Payer, CurrencyName, Memo}) copycellstr_bypos(at.col, at.row, kSheet, source);
+    // What the operator typed and what the entry form filled in from the context: the payee, the
+    // invoicing point, the tax office and the operator.
+    for (Cell018 at : {Code, Number, Payer, CurrencyName, Memo, PayeeName, PayeeId, Dot, OfficeName, OfficeId, UserId,
+                       UserName})
+        copycellstr_bypos(at.col, at.row, kSheet, source);
     // The date as a date, not as its shown text.
     copycelldouble_bypos(Date.col, Date.row, kSheet, source);
     for (int row = FirstItemRow; row <= LastItemRow; ++row) {

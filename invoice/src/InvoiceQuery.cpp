@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -44,13 +46,20 @@ TFrm_InvoiceQuery_Parent::TFrm_InvoiceQuery_Parent(QWidget *owner)
     Cell_BB = new cellview::TCell(data);
     (new QVBoxLayout(data))->addWidget(Cell_BB);
     layout->addWidget(data, 1);
+    // The conditions scroll when the area is lower than their list, so the form fits a
+    // 1024 x 768 screen.
+    auto *sideScroll = new QScrollArea(this);
+    sideScroll->setObjectName(QStringLiteral("criteriaScroll"));
+    sideScroll->setWidgetResizable(true);
+    sideScroll->setFrameShape(QFrame::NoFrame);
+    sideScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *side = new QGroupBox(QStringLiteral("查询条件设置"), this);
     side->setMaximumWidth(340);
     auto *sideLayout = new QVBoxLayout(side);
     criteria_ = new QGridLayout;
     sideLayout->addLayout(criteria_);
     sideLayout->addStretch(1);
-    layout->addWidget(side);
+    layout->addWidget(sideScroll);
 
     int row = 0;
     auto put = [&](const char *label, QWidget *w, const char *objectName) {
@@ -126,6 +135,9 @@ TFrm_InvoiceQuery_Parent::TFrm_InvoiceQuery_Parent(QWidget *owner)
     buttons->addWidget(RzBi_print, 1, 1);
     buttons->addWidget(RzB_exit, 2, 1);
     sideLayout->addLayout(buttons);
+    sideScroll->setWidget(side);
+    sideScroll->setMaximumWidth(340 + sideScroll->verticalScrollBar()->sizeHint().width());
+    sideScroll->setMinimumWidth(side->minimumSizeHint().width() + sideScroll->verticalScrollBar()->sizeHint().width());
     connect(RzB_Query, &QPushButton::clicked, this, [this] { RzB_QueryClick(); });
     connect(RzBitBtn1, &QPushButton::clicked, this, [this] { RzBitBtn1Click(); });
     connect(rzb_ExportExcel, &QPushButton::clicked, this, &TFrm_InvoiceQuery_Parent::rzb_ExportExcelClick);

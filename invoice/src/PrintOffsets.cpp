@@ -12,6 +12,7 @@
 #include "qx/ui/Dialogs.h"
 
 #include <QComboBox>
+#include <QScrollArea>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QFrame>
@@ -225,7 +226,13 @@ Tfm_Invoice_PrintSet_Bun::Tfm_Invoice_PrintSet_Bun(QWidget *owner, common::TInvo
     cell_bb->setObjectName(QStringLiteral("cell_bb"));
     cell_bb->setCursor(Qt::PointingHandCursor);
     frameLayout->addWidget(cell_bb);
-    outer->addWidget(PN_CONTAINER, 1);
+    // The paper keeps its size and scrolls in a smaller area, so the form fits a 1024 x 768
+    // screen.
+    auto *paper = new QScrollArea(this);
+    paper->setObjectName(QStringLiteral("paperScroll"));
+    paper->setWidgetResizable(true);
+    paper->setWidget(PN_CONTAINER);
+    outer->addWidget(paper, 1);
 
     auto *bar = new QWidget(this);
     auto *barLayout = new QHBoxLayout(bar);

@@ -210,10 +210,11 @@ TEST_F(ListBase, GridShowsTheTableColumnsWithTheirExceptions) {
     EXPECT_EQ(at(10), QStringLiteral("7"));          // the rate as an integer
     EXPECT_EQ(at(17), QStringLiteral("张会计"));     // "开票人" shows the name
     EXPECT_EQ(at(41), QStringLiteral("001"));        // "开票人姓名" shows the id
-    EXPECT_EQ(at(18), QStringLiteral("3000"));
-    EXPECT_EQ(at(20), QStringLiteral("0"));
-    EXPECT_EQ(at(37), QStringLiteral("3037.5"));
-    EXPECT_EQ(at(38), QStringLiteral("12.5"));
+    // Amounts read in yuan and fen, as on the forms.
+    EXPECT_EQ(at(18), QStringLiteral("3000.00"));
+    EXPECT_EQ(at(20), QStringLiteral("0.00"));
+    EXPECT_EQ(at(37), QStringLiteral("3037.50"));
+    EXPECT_EQ(at(38), QStringLiteral("12.50"));
     EXPECT_EQ(at(39), unlockDate());
     EXPECT_EQ(at(44), QStringLiteral("001"));
     EXPECT_EQ(list->tgBB->horizontalHeaderItem(16)->text(), QStringLiteral("开票人"));
@@ -227,13 +228,13 @@ TEST_F(ListBase, GridShowsTheTableColumnsWithTheirExceptions) {
     // Template 021 shows its total as the settlement subtotal; 022 shows no destination nor foreign total.
     exec(QStringLiteral("update CN_UPINVOICEINFO set CUL_MODELTYPE='021', CUL_STARTADDRESS='甲', CUL_TARGETADDRESS='乙'"));
     list->QRY_CLICK();
-    EXPECT_EQ(at(18), QStringLiteral("3037.5"));
-    EXPECT_EQ(at(20), QStringLiteral("0"));
+    EXPECT_EQ(at(18), QStringLiteral("3037.50"));
+    EXPECT_EQ(at(20), QStringLiteral("0.00"));
     EXPECT_EQ(at(32), QString());
     EXPECT_EQ(at(34), QStringLiteral("乙"));
     exec(QStringLiteral("update CN_UPINVOICEINFO set CUL_MODELTYPE='022'"));
     list->QRY_CLICK();
-    EXPECT_EQ(at(18), QStringLiteral("3000"));
+    EXPECT_EQ(at(18), QStringLiteral("3000.00"));
     EXPECT_EQ(at(34), QString());
-    EXPECT_EQ(at(38), QStringLiteral("0"));
+    EXPECT_EQ(at(38), QStringLiteral("0.00"));
 }

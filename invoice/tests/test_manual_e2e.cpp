@@ -110,10 +110,17 @@ TEST_F(NewUserTest, SamplePackageToHandWrittenInvoiceAndBack) {
     s.CalculateAll();
     entry->resize(1200, 800);
     shoot(entry, QStringLiteral("handwritten_entry"));
+    // The confirmation shows what the entry form shows: the payee, the point, the tax office and
+    // the operator too.
+    const std::pair<int, int> contextCells[] = {{4, 21}, {11, 21}, {11, 23}, {4, 24}, {11, 24}, {2, 26}, {3, 26}};
+    for (const auto &[col, row] : contextCells) EXPECT_FALSE(s.GetCellString(col, row, 0).isEmpty()) << col << "," << row;
     {
         ModalDriver driver;
-        driver.then([](QWidget *w) {
+        driver.then([&](QWidget *w) {
             if (auto *c = ModalDriver::as<Tfm_InvoiceMakeOut_ManualConfirm>(w)) {
+                for (const auto &[col, row] : contextCells)
+                    EXPECT_EQ(c->Cell_BB->GetCellString(col, row, 0), s.GetCellString(col, row, 0)) << col << "," << row;
+                EXPECT_EQ(c->Cell_BB->GetCellString(3, 26, 0), "管理员");
                 c->resize(1200, 800);
                 shoot(c, QStringLiteral("handwritten_confirm"));
                 ModalDriver::clickLater(c->btnSave);
@@ -130,7 +137,7 @@ TEST_F(NewUserTest, SamplePackageToHandWrittenInvoiceAndBack) {
     list->btn_QryClick();
     ASSERT_EQ(list->rowCount(), 1);
     EXPECT_EQ(list->cellText(0, Tfm_InvoiceListParent::colNumber), "00000001");
-    EXPECT_EQ(list->cellText(0, Tfm_InvoiceListParent::colSumRmb).toDouble(), 350.0);
+    EXPECT_EQ(list->cellText(0, Tfm_InvoiceListParent::colSumRmb), "350.00");
     list->resize(1200, 500);
     shoot(list.get(), QStringLiteral("handwritten_list"));
 
@@ -148,7 +155,7 @@ TEST_F(NewUserTest, SamplePackageToHandWrittenInvoiceAndBack) {
         list->btn_AlterClick();
     }
     EXPECT_EQ(dialogs.lastMessage(), "修改成功！");
-    EXPECT_EQ(list->cellText(0, Tfm_InvoiceListParent::colSumRmb).toDouble(), 260.0);
+    EXPECT_EQ(list->cellText(0, Tfm_InvoiceListParent::colSumRmb), "260.00");
     EXPECT_EQ(count(QStringLiteral("CN_UPINVOICEINFO_ITEM")), 1);
 
     // Delete: the number goes back into stock.

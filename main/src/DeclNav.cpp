@@ -47,7 +47,8 @@ TFrm_Nav::TFrm_Nav(QWidget *owner, common::TTrans *trans, Edition edition) : TNa
     lblHelp->setObjectName(QStringLiteral("lblHelp"));
     lblHelp->hide();
     auto *layout = new QVBoxLayout(content);
-    layout->setContentsMargins(28, 20, 28, 20);
+    // Narrow side margins: with the widest group bar the panel still fits a 1024-pixel screen.
+    layout->setContentsMargins(16, 20, 16, 20);
     layout->setSpacing(16);
     layout->addWidget(lblTitle);
     layout->addWidget(buildFlow(), 1);

@@ -25,7 +25,7 @@ const char *const kOnlineSteps[] = {"点击左侧菜单选择申报数据网上�
 // row.
 class FlowView : public QWidget {
 public:
-    explicit FlowView(QWidget *parent) : QWidget(parent) { setMinimumSize(5 * 110 + 4 * 30, 470); }
+    explicit FlowView(QWidget *parent) : QWidget(parent) { setMinimumSize(5 * 90 + 4 * 24, 470); }
 
     void addChain(std::vector<QPushButton *> steps) { chains_.push_back({std::move(steps)}); }
 
@@ -52,8 +52,8 @@ private:
 
     void place() {
         // Boxes narrow with the panel, down to a readable width.
-        const int kGapX = width() < 900 ? 30 : 42;
-        const int kBoxW = qBound(110, (width() - (kPerRow - 1) * kGapX) / kPerRow, 150);
+        const int kGapX = width() < 900 ? 24 : 42;
+        const int kBoxW = qBound(90, (width() - (kPerRow - 1) * kGapX) / kPerRow, 150);
         const int rowWidth = kPerRow * kBoxW + (kPerRow - 1) * kGapX;
         const int left = qMax(0, (width() - rowWidth) / 2);
         int y = 20;

@@ -1,5 +1,6 @@
 // The group bar and the base of the navigation panels (declarations, invoices, system management).
 #include "qx/main/NavPanel.h"
+#include "qx/ui/AreaWindow.h"
 
 #include "qx/common/FormCatalogue.h"
 #include "qx/main/FormCatalogue.h"
@@ -238,11 +239,9 @@ void TNavPanel::showForm(QWidget *form, bool ownedByPanel) {
     if (!form) return;
     form->setAttribute(Qt::WA_DeleteOnClose);
     if (area_) {
-        QMdiSubWindow *sub = area_->addSubWindow(form);
-        sub->setAttribute(Qt::WA_DeleteOnClose);
+        // Maximised like the panel, whatever state the area's other windows are in.
+        QMdiSubWindow *sub = ui::showInArea(*area_, form, true);
         new FrameFollower(form, sub);
-        sub->show();
-        area_->setActiveSubWindow(sub);
         // The main window gives the focus back to this form when it is activated again (after a
         // modal chooser closed), not to the panel item that opened it.
         sub->setFocus();

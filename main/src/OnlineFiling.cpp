@@ -282,12 +282,15 @@ TFrm_OnLineLevy::TFrm_OnLineLevy(QWidget *owner) : QWidget(owner) {
     pbLoad = new QProgressBar(this);
     pbLoad->setRange(0, 100);
     pbLoad->setValue(0);
-    lbStatus = new QLabel(QStringLiteral("Done"), this);
+    // The status line says in the operator's words what the page is doing.
+    lbStatus = new QLabel(this);
+    lbStatus->setObjectName(QStringLiteral("lbStatus"));
     connect(WebBrowser, &QWebEngineView::loadProgress, pbLoad, &QProgressBar::setValue);
-    connect(WebBrowser, &QWebEngineView::loadStarted, lbStatus, [this] { lbStatus->setText(QString()); });
-    connect(WebBrowser, &QWebEngineView::loadFinished, this, [this](bool) {
+    connect(WebBrowser, &QWebEngineView::loadStarted, lbStatus,
+            [this] { lbStatus->setText(QStringLiteral("正在打开网页，请稍候...")); });
+    connect(WebBrowser, &QWebEngineView::loadFinished, this, [this](bool ok) {
         pbLoad->setValue(0);
-        lbStatus->setText(QStringLiteral("Done"));
+        lbStatus->setText(ok ? QStringLiteral("网页已打开") : QStringLiteral("网页打开失败，请检查网络后重试"));
     });
 
     auto *split = new QSplitter(Qt::Horizontal, this);

@@ -9,12 +9,15 @@
 #include "qx/cell/SheetOps.h"
 #include "qx/common/FileContainer.h"
 #include "qx/main/DeclExportForm.h"
+#include "qx/ProgramFolder.h"
 #include "qx/main/Edition.h"
 
 #include <QPushButton>
 
 #include <QCheckBox>
 #include <QTableWidget>
+#include <QLineEdit>
+#include <QTest>
 
 using namespace qx::main;
 
@@ -258,6 +261,20 @@ TEST_F(DeclExportTest, AnExportKilledAtAnyStepIsRepairedByTheNextOpenOrRun) {
         EXPECT_EQ(QDir(unpacked.path()).entryList(QDir::Files).size(), 6);
         EXPECT_EQ(QDir(target.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("3301000001_trans.drg")});
     }
+}
+
+// The full build's destination box starts at the program folder's export folder (not the
+// account's home) and takes a folder typed into it.
+TEST_F(DeclExportTest, TheDestinationBoxStartsInTheProgramFolderAndTakesATypedFolder) {
+    TFrm_CurrentTransDataExp f(nullptr, nullptr, &rights, &trans);
+    if (!f.edt_DirPath) GTEST_SKIP() << "the second build chooses a volume";
+    EXPECT_FALSE(f.edt_DirPath->isReadOnly());
+    EXPECT_EQ(f.targetFolder(), qx::programPath(QStringLiteral("Export")) + QLatin1Char('/'));
+    EXPECT_TRUE(QFileInfo(qx::programPath(QStringLiteral("Export"))).isDir());
+    f.show();
+    QTest::keyClick(f.edt_DirPath, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(f.edt_DirPath, target.path() + QStringLiteral("  "));
+    EXPECT_EQ(f.targetFolder(), target.path() + QLatin1Char('/'));
 }
 
 TEST_F(DeclExportTest, AskedQuestionsAndRefusals) {

@@ -53,6 +53,8 @@ protected:
         login->show();
         settle();
         chooseTaxpayer(kTaxpayer);
+        // The taxpayer's choice fills in the administrator (the README says so).
+        EXPECT_EQ(login->Edt_User->text(), QStringLiteral("admin"));
         typeCredentials(user, password);
         shoot(login.get(), QStringLiteral("login-") + user);
         login->RzBitBtn1Click();
@@ -129,6 +131,8 @@ TEST_F(FirstInvoice, FromTheSamplePackageToAPrintedInvoice) {
         form->edt_PASSAGAIN->setText(QStringLiteral("kp1"));
         shoot(form, QStringLiteral("operator-added"));
         form->RzBitBtn5->click();
+        // Saved, the form starts the next operator (the README says so).
+        EXPECT_EQ(form->Edt_unam->text(), QStringLiteral("002"));
         shoot(form, QStringLiteral("operator-saved"));
         form->btn_exit->click();
     }));
@@ -141,6 +145,8 @@ TEST_F(FirstInvoice, FromTheSamplePackageToAPrintedInvoice) {
         for (int r = 0; r < rights->DBGrid1->rowCount() && rights->currentUserId() != operatorId; ++r)
             rights->DBGrid1->setCurrentCell(r, 0);
         ASSERT_EQ(rights->currentUserId(), operatorId);
+        // The list shows the operator by name (the README says so).
+        EXPECT_TRUE(!rights->DBGrid1->findItems(QStringLiteral("张会计"), Qt::MatchExactly).isEmpty());
         rights->DBGrid1CellClick();
         for (const QString &name : {QStringLiteral("发票资源管理"), QStringLiteral("发票开具(&K)")}) {
             const auto found = rights->CList_Menu->findItems(name, Qt::MatchExactly);

@@ -107,7 +107,7 @@ TEST_F(BackupTest, WithoutAFolderTheCopyGoesToTheProgramFoldersBackup) {
             EXPECT_FALSE(QFileInfo::exists(fallback));
             continue;
         }
-        EXPECT_EQ(dialogs.messages(), (QStringList{QStringLiteral("您确定要备份？"), QStringLiteral("备份完毕，备份到：") + fallback}));
+        EXPECT_EQ(dialogs.messages(), (QStringList{QStringLiteral("您确定要备份？"), QStringLiteral("备份完毕，备份到：") + fallback + '/' + folderName()}));
         EXPECT_TRUE(QFileInfo::exists(fallback + '/' + folderName() + QStringLiteral("/DB/taxdb.db")));
     }
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/") + folderName()));
@@ -130,7 +130,7 @@ TEST_F(BackupTest, CopiesClosedDatabasesAndSavedDeclarations) {
 
     dialogs.queueButton(qx::ui::Yes);
     backUpData();
-    EXPECT_EQ(dialogs.messages(), (QStringList{QStringLiteral("您确定要备份？"), QStringLiteral("备份完毕，备份到：") + backup.path()}));
+    EXPECT_EQ(dialogs.messages(), (QStringList{QStringLiteral("您确定要备份？"), QStringLiteral("备份完毕，备份到：") + backup.path() + '/' + folderName()}));
 
     const QString target = backup.path() + '/' + folderName();
     EXPECT_TRUE(QFileInfo::exists(target + QStringLiteral("/OutFile/T7/2024-05/a.cll")));
@@ -154,7 +154,7 @@ TEST_F(BackupTest, CopiesClosedDatabasesAndSavedDeclarations) {
     dialogs.clear();
     dialogs.queueButton(qx::ui::Yes);
     backUpData();
-    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("备份完毕，备份到：") + backup.path());
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("备份完毕，备份到：") + target);
     copy.open(target + QStringLiteral("/DB/taxdb.db"), qx::testing::TempProgramFolder::taxdbKey());
     EXPECT_EQ(scalar(copy, QStringLiteral("select RTP_NAME from R_TAXPAYER where RTP_ID='T7'")).toString(),
               QStringLiteral("第二次"));

@@ -143,6 +143,10 @@ TEST_F(OnlineFilingTest, FilesTheBatchAndTheBrowserLoadsTheBureauPage) {
     while (t.elapsed() < 20000 && browser->WebBrowser->title() != QStringLiteral("申报数据"))
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_EQ(browser->WebBrowser->title(), QStringLiteral("申报数据"));
+    // The status line speaks the operator's language once the page is in.
+    while (t.elapsed() < 20000 && browser->lbStatus->text() != QStringLiteral("网页已打开"))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(browser->lbStatus->text(), QStringLiteral("网页已打开"));
 
     // Filed again: no second update (the batch keeps its mark), the links open again.
     execMain(QStringLiteral("update D_RTPBATCH set OPER_ID='other'"));

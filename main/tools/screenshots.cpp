@@ -2,6 +2,7 @@
 // a login, the invoice and declaration panels and the About box. Usage: qx_screenshots <program
 // folder> <out folder> (the program folder is a scratch copy: a sample taxpayer is added to it).
 // Built once per edition of the main library (qx_screenshots, qx_screenshots_second).
+#include "SampleTaxpayer.h"
 #include "qx/ProgramFolder.h"
 #include "qx/Settings.h"
 #include "qx/common/DataModules.h"
@@ -33,27 +34,6 @@ bool save(QWidget *w, const QString &file) {
     std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(file));
     return ok;
 }
-void sample() {
-    db::Connection &c = common::DM_DB->AC_CON();
-    db::Query(c, QStringLiteral("insert into R_TAXPAYER (RTP_ID,RTP_NAME,RTP_FINTYPE,RTP_LEVYTYPE) values ('3702001001','Zelbar示例商贸有限公司','1','0')")).exec();
-    db::Query(c, QStringLiteral("insert into U_USERS (U_USERNAME,U_PASSWD,RTP_ID) values ('admin','','3702001001')")).exec();
-    db::Query(c, QStringLiteral("insert into R_TAXPAYER (RTP_ID,RTP_NAME) values ('3702009876','Zelbar第二测试企业')")).exec();
-    const QString inv = programPath(QStringLiteral("DB/Tax_Invoice_3702001001.db"));
-    QFile::copy(common::emptyInvoiceDbPath(), inv);
-    db::Connection ic;
-    ic.open(inv, common::invoiceDbKey());
-    db::Query(ic, QStringLiteral("update U_USER set RTP_ID='3702001001' where U_USERID='admin'")).exec();
-    db::Query q(ic, QStringLiteral("insert into U_USER (U_USERID,U_USERNAME,U_PASSWD,U_USERTYPE,U_USERSTATUS,RTP_ID) "
-                                   "values ('001','张会计',:P,'1','0','3702001001')"));
-    q.bind(QStringLiteral("P"), common::hashOperatorPassword(QStringLiteral("123456"))).exec();
-    // The operator holds every invoice right, so the panel shows all its edition has, and the
-    // declaration right "020" (which the fresh menu table does not list).
-    db::Query(ic, QStringLiteral("insert into U_MENU (U_MENUID,U_MENUNAME) values ('020','申报')")).exec();
-    db::Query(ic, QStringLiteral("insert into U_RIGHT (U_USERID,U_MENUID) select '001',U_MENUID from U_MENU")).exec();
-    // An open declaration batch, so the declarations icon opens the panel.
-    db::Query(c, QStringLiteral("insert into D_RTPBATCH (RTP_ID,DH_BATCHID,IFEXP,ZBTAX_DATE,EXP_MONTH,SBFS) "
-                                "values ('3702001001','000000000000001','0','2024-03-01','2024-3','0')")).exec();
-}
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -76,7 +56,7 @@ int main(int argc, char **argv) {
     common::TDM_MDB mdb;
     common::DM_MDB = &mdb;
     QApplication::setApplicationDisplayName(main::applicationTitle());
-    sample();
+    tools::addSampleTaxpayer();
 
     // Messages are recorded, never shown: nothing may wait for an answer here.
     ui::ScriptedDialogs scripted;

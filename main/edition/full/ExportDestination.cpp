@@ -1,5 +1,6 @@
 // The full build's destination of the current-period export: a folder the operator chooses.
 #include "qx/main/DeclExportForm.h"
+#include "qx/ProgramFolder.h"
 #include "qx/ui/Dialogs.h"
 
 #include <QDir>
@@ -13,12 +14,16 @@ namespace qx::main {
 QWidget *TFrm_CurrentTransDataExp::buildDestination(QWidget *parent) {
     auto *pathGroup = new QGroupBox(QStringLiteral("介质导出路径"), parent);
     auto *pathLayout = new QHBoxLayout(pathGroup);
+    // The folder is typed or chosen with "选择".
     edt_DirPath = new QLineEdit(pathGroup);
-    edt_DirPath->setReadOnly(true);
     btnSelect = new QPushButton(QStringLiteral("选择"), pathGroup);
     pathLayout->addWidget(edt_DirPath, 1);
     pathLayout->addWidget(btnSelect);
-    setTargetFolder(QDir::homePath());
+    // Until the operator picks another, the files go to the folder "Export" of the program
+    // folder, a place found again beside the program's data.
+    const QString start = programPath(QStringLiteral("Export"));
+    QDir().mkpath(start);
+    setTargetFolder(start);
     connect(btnSelect, &QPushButton::clicked, this, &TFrm_CurrentTransDataExp::btnSelectClick);
     return pathGroup;
 }
@@ -29,7 +34,11 @@ void TFrm_CurrentTransDataExp::setTargetFolder(const QString &folder) {
     edt_DirPath->setText(f);
 }
 
-QString TFrm_CurrentTransDataExp::targetFolder() const { return edt_DirPath->text(); }
+QString TFrm_CurrentTransDataExp::targetFolder() const {
+    QString f = QDir::fromNativeSeparators(edt_DirPath->text().trimmed());
+    if (!f.isEmpty() && !f.endsWith(QLatin1Char('/'))) f += QLatin1Char('/');
+    return f;
+}
 
 void TFrm_CurrentTransDataExp::btnSelectClick() {
     const QString folder = ui::dialogs().folderName(QStringLiteral("请选择导出介质文件的目录"), targetFolder());

@@ -80,7 +80,8 @@ void backUpData() {
             dlg.showMessage(QStringLiteral("备份失败"));
             return;
         }
-        dlg.showMessage(QStringLiteral("备份完毕，备份到：") + backupPath);
+        // The folder the copies are in: the program folder's name inside the backup folder.
+        dlg.showMessage(QStringLiteral("备份完毕，备份到：") + target);
     } catch (const std::exception &) {
         dlg.showMessage(QStringLiteral("备份失败，请关闭主程序重试"));
     }

@@ -151,7 +151,8 @@ TEST_F(SecondUpdate, ExitBackupNeedsItsFolderAndCopiesTheDataFolders) {
     const Case cases[] = {
         {"no row", false, QString(), QStringLiteral("请先设置备份路径！")},
         {"empty path", true, QStringLiteral("  "), QStringLiteral("请先设置备份路径！")},
-        {"a folder", true, target.path(), QStringLiteral("备份完毕，备份到：") + target.path()},
+        {"a folder", true, target.path(),
+         QStringLiteral("备份完毕，备份到：") + target.path() + '/' + QFileInfo(folder->path()).fileName()},
     };
     const QString name = QFileInfo(folder->path()).fileName();
     for (const Case &c : cases) {

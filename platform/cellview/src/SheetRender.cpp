@@ -325,9 +325,20 @@ private:
             area = overflowRect(u, QFontMetrics(font).horizontalAdvance(text), h);
         }
         const QRect textRect = area.adjusted(2, 1, -3, -2);
+        // A number wider than its cell shows as a row of "#" (as spreadsheets mark it), never
+        // with its first digits cut off, which would read as another number.
+        QString shown = text;
+        if (cl->value.isNumber()) {
+            const QFontMetrics fm(font);
+            if (fm.horizontalAdvance(text) > textRect.width()) {
+                const int hash = qMax(1, fm.horizontalAdvance(QLatin1Char('#')));
+                shown = QString(qMax(1, textRect.width() / hash), QLatin1Char('#'));
+                flags = int(Qt::AlignLeft | v);
+            }
+        }
         p_.save();
         p_.setClipRect(area.adjusted(0, 0, -1, -1), Qt::IntersectClip);
-        p_.drawText(textRect, flags, text);
+        p_.drawText(textRect, flags, shown);
         p_.restore();
     }
 

@@ -1,5 +1,6 @@
 // Printing, print preview and the Excel export of TCell.
 #include "TCellPrivate.h"
+#include "qx/cellview/PrintFit.h"
 #include "qx/cellview/XlsxExport.h"
 #include "qx/ui/Dialogs.h"
 
@@ -13,6 +14,14 @@
 #include <QPrinterInfo>
 
 namespace qx::cellview {
+
+namespace {
+// Where the control keeps the fit-to-width switch: a property of the control's object.
+constexpr char kFitWidth[] = "qx_printFitWidth";
+}  // namespace
+
+void setPrintFitWidth(TCell &cell, bool fit) { cell.setProperty(kFitWidth, fit); }
+bool printFitWidth(const TCell &cell) { return cell.property(kFitWidth).toBool(); }
 
 QString TCellPrivate::tr(const char *zh, const char *en) const {
     return lang == Lang::English ? QString::fromUtf8(en) : QString::fromUtf8(zh);
@@ -52,7 +61,12 @@ int TCellPrivate::renderPages(QPrinter &printer, int sheet) {
     const int left = tenthsMmToPixels(ps.marginLeft), top = tenthsMmToPixels(ps.marginTop);
     const int pageW = int(mm.width() * kPixelsPerMm) - left - tenthsMmToPixels(ps.marginRight);
     const int pageH = int(mm.height() * kPixelsPerMm) - top - tenthsMmToPixels(ps.marginBottom);
-    const auto pages = paginate(g, wb.printRange(sheet), pageW, pageH);
+    const cell::Range range = wb.printRange(sheet);
+    // Fitted to the width: the sheet is drawn smaller, so a page holds more sheet pixels.
+    double fit = 1.0;
+    const int rangeW = g.x(range.c2 + 1) - g.x(range.c1);
+    if (printFitWidth(*q) && rangeW > pageW && pageW > 0) fit = double(pageW) / double(rangeW);
+    const auto pages = paginate(g, range, fit < 1.0 ? rangeW : pageW, int(pageH / fit));
     QPainter p;
     if (!p.begin(&printer)) return -1;
     const double scale = printer.resolution() / 96.0;
@@ -67,10 +81,13 @@ int TCellPrivate::renderPages(QPrinter &printer, int sheet) {
         const cell::Range &r = pages[i].cells;
         p.resetTransform();
         p.scale(scale, scale);
+        // The margins stay as set; the cells inside them are drawn at the fitted size.
+        p.translate(left, top);
+        p.scale(fit, fit);
         // Room for the border lines that sit just left of and above the first cell.
-        const QRect clip(left - 2, top - 2, g.x(r.c2 + 1) - g.x(r.c1) + 4, g.y(r.r2 + 1) - g.y(r.r1) + 4);
+        const QRect clip(-2, -2, g.x(r.c2 + 1) - g.x(r.c1) + 4, g.y(r.r2 + 1) - g.y(r.r1) + 4);
         p.setClipRect(clip);
-        paintCells(p, wb, sheet, g, r, QPoint(left, top), opt, printImages);
+        paintCells(p, wb, sheet, g, r, QPoint(0, 0), opt, printImages);
         p.setClipping(false);
     }
     p.end();

@@ -1,6 +1,7 @@
 // Files, printing to PDF, the print preview and the Excel export.
 #include "SampleSheet.h"
 #include "qx/Zip.h"
+#include "qx/cellview/PrintFit.h"
 #include "qx/cellview/TCell.h"
 #include "qx/cellview/XlsxExport.h"
 #include "qx/testing/Support.h"
@@ -104,6 +105,56 @@ TEST_F(TCellOutput, PrintRangeRoundTripsAndALongRangeMakesSeveralPages) {
     const int pages = cell.printTo(printer, 0);
     EXPECT_GT(pages, 3);
     EXPECT_EQ(pdfPages(pdf), pages);
+}
+
+// A number wider than its column prints as a row of "#": never with its first digits cut off
+// (which would read as another number); the cells beside it print as before.
+TEST_F(TCellOutput, ANumberWiderThanItsColumnShowsAsAMarkerNotAsAnotherNumber) {
+    cell.workbook().setColWidth(0, 5, 30);   // 单价: 1500.25 needs about 45 pixels
+    const QString pdf = dir.filePath(QStringLiteral("narrow.pdf"));
+    ScopedEnv env("QX_PRINT_PDF", QFile::encodeName(pdf));
+    ASSERT_EQ(cell.PrintSheet(0, 0), 1);
+    const QString text = pdfText(pdf);
+    for (const char *cut : {"1500.25", "500.25", "00.25"}) EXPECT_FALSE(text.contains(QString::fromLatin1(cut))) << cut;
+    EXPECT_TRUE(text.contains(QStringLiteral("###"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("4500.75"))) << text.toStdString();   // 金额 still fits
+}
+
+// A print range wider than the paper: cut into pages of a few columns each, unless the control
+// fits the width to the page, where every column prints on the one page, at the same margins.
+TEST_F(TCellOutput, FittingTheWidthKeepsTheColumnsOnOnePage) {
+    for (int c = 1; c <= 6; ++c) cell.workbook().setColWidth(0, c, 260);   // 1560 pixels: two A4 widths
+    auto print = [&](const QString &name) {
+        const QString pdf = dir.filePath(name);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        const int pages = cell.printTo(printer, 0);
+        EXPECT_EQ(pdfPages(pdf), pages);
+        return std::make_pair(pages, pdf);
+    };
+    const auto [cutPages, cutPdf] = print(QStringLiteral("cut.pdf"));
+    EXPECT_GE(cutPages, 2);
+    cellview::setPrintFitWidth(cell, true);
+    const auto [fitPages, fitPdf] = print(QStringLiteral("fit.pdf"));
+    EXPECT_EQ(fitPages, 1);
+    const QString text = pdfText(fitPdf);
+    for (const char *expected : {"增值税普通发票（样张）", "办公用品", "12000.00", "22383.75"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected;
+    // The left margin is kept: the first column's text starts where it did.
+    const QPointF cut = wordPosition(cutPdf, QStringLiteral("办公用品")), fit = wordPosition(fitPdf, QStringLiteral("办公用品"));
+    ASSERT_GE(cut.x(), 0);
+    ASSERT_GE(fit.x(), 0);
+    EXPECT_LT(fit.x(), cut.x() + 1);
+    // A range that fits is not enlarged.
+    cell.workbook().setColWidth(0, 2, 170);
+    for (int c : {1, 3, 4, 5, 6}) cell.workbook().setColWidth(0, c, 60);
+    const auto [smallPages, smallPdf] = print(QStringLiteral("small.pdf"));
+    EXPECT_EQ(smallPages, 1);
+    cellview::setPrintFitWidth(cell, false);
+    const auto [plainPages, plainPdf] = print(QStringLiteral("plain.pdf"));
+    EXPECT_NEAR(wordPosition(smallPdf, QStringLiteral("差旅费")).x(), wordPosition(plainPdf, QStringLiteral("差旅费")).x(), 0.5);
+    EXPECT_NEAR(wordPosition(smallPdf, QStringLiteral("差旅费")).y(), wordPosition(plainPdf, QStringLiteral("差旅费")).y(), 0.5);
 }
 
 TEST_F(TCellOutput, PrintSheetRaisesWhenNothingCanBePrinted) {

@@ -1,0 +1,112 @@
+// How forms open: in the main window's area, and as windows of their own without a window
+// manager to size them.
+#include "qx/ui/AreaWindow.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void settle() {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+}
+
+class AreaWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        main.setCentralWidget(area = new QMdiArea);
+        main.setGeometry(0, 0, 1024, 720);
+        main.show();
+        settle();
+    }
+    QLabel *form(const char *name, QSize size = QSize(300, 200)) {
+        auto *f = new QLabel(QString::fromLatin1(name));
+        f->setObjectName(QString::fromLatin1(name));
+        f->resize(size);
+        return f;
+    }
+    QMainWindow main;
+    QMdiArea *area = nullptr;
+};
+
+// A form that opens un-maximised (here: one closed by taking its frame out of the area, which
+// leaves the area with no maximised window) does not change how later forms open: they fill the
+// area as asked, and so does the panel once it is active again.
+TEST_F(AreaWindow, FormsOpenAsAskedWhateverTheAreaWasLeftIn) {
+    QMdiSubWindow *panel = qx::ui::showInArea(*area, form("panel"), true);
+    settle();
+    EXPECT_TRUE(panel->isMaximized());
+    QMdiSubWindow *small = qx::ui::showInArea(*area, form("small", QSize(200, 100)), false);
+    settle();
+    area->removeSubWindow(small);
+    delete small;
+    settle();
+    area->setActiveSubWindow(panel);
+    panel->showNormal();   // the state such a close leaves behind
+    settle();
+    for (const char *name : {"later", "asks", "third"}) {
+        QLabel *f = form(name);
+        if (QByteArray(name) == "asks") f->setWindowState(Qt::WindowMaximized);
+        QMdiSubWindow *sub = qx::ui::showInArea(*area, f, QByteArray(name) != "asks");
+        settle();
+        EXPECT_TRUE(sub->isMaximized()) << name;
+        EXPECT_EQ(sub->geometry(), area->viewport()->rect()) << name;
+        EXPECT_EQ(area->activeSubWindow(), sub) << name;
+    }
+}
+
+// A form that opens at its own size lies inside the area, also when it is larger than the area.
+TEST_F(AreaWindow, AFormAtItsOwnSizeLiesInsideTheArea) {
+    for (QSize size : {QSize(300, 200), QSize(3000, 2000)}) {
+        QMdiSubWindow *sub = qx::ui::showInArea(*area, form("own", size), false);
+        settle();
+        EXPECT_FALSE(sub->isMaximized());
+        EXPECT_TRUE(area->viewport()->rect().contains(sub->geometry())) << size.width();
+        sub->close();
+        settle();
+    }
+}
+
+// A window of its own that asks to be maximised gets the area's room as its size, with no
+// window manager to give it one; a window larger than the screen is made to fit it.
+TEST_F(AreaWindow, WindowsOfTheirOwnGetASizeWithoutAWindowManager) {
+    qx::ui::installWindowPlacement();
+    const QRect room = qx::ui::areaRoom();
+    EXPECT_EQ(room.size(), area->viewport()->size());
+    QPointer<QLabel> wants = form("wants");
+    wants->setWindowState(Qt::WindowMaximized);
+    wants->show();
+    settle();
+    EXPECT_EQ(wants->geometry(), room);
+    EXPECT_FALSE(wants->windowState().testFlag(Qt::WindowMaximized));
+    delete wants;
+
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QLabel *big = form("big", QSize(screen.width() + 500, screen.height() + 500));
+    big->move(200, 200);
+    big->show();
+    settle();
+    // Inside the screen's free part, the platform's frame aside.
+    EXPECT_LE(big->width(), screen.width());
+    EXPECT_LE(big->height(), screen.height());
+    EXPECT_TRUE(screen.adjusted(-8, -8, 8, 8).contains(big->geometry())) << big->x() << "," << big->y();
+    delete big;
+
+    // A window that fits keeps its place and size.
+    QLabel *fits = form("fits", QSize(300, 200));
+    fits->move(40, 50);
+    fits->show();
+    settle();
+    EXPECT_EQ(fits->size(), QSize(300, 200));
+    EXPECT_LE((fits->pos() - QPoint(40, 50)).manhattanLength(), 8);   // the platform's frame aside
+    delete fits;
+}
+
+}  // namespace
