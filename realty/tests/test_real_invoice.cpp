@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTest>
 #include <QTemporaryDir>
 #include <pugixml.hpp>
 
@@ -220,7 +221,20 @@ TEST_F(RealIssue, ADoubleClickOnTheHouseRowPicksProjectAndHouse) {
     exec(inv(), QStringLiteral("update R_REALREG set RRIR_STATUS='1'"));  // a project open for sale
     auto *sale = open<Tfm_InvoiceMakeOut_RealNomal>(RealMakeOutKind::Sale);
     ASSERT_TRUE(sale);
-    sale->Cell_BBMouseDClick(2, 15);
+    // A double click in the middle of the merged project cell (well right of its first column).
+    const auto merged = sale->Cell_BB->workbook().mergeRange(2, 15, 0);
+    ASSERT_TRUE(merged);
+    ASSERT_GT(merged->c2, merged->c1 + 1);
+    sale->resize(1600, 1200);
+    sale->show();
+    sale->Cell_BB->MoveToCell(2, 15);
+    QApplication::processEvents();
+    const QRect cell = sale->Cell_BB->cellRect(2, 15);
+    ASSERT_TRUE(sale->Cell_BB->viewport()->rect().contains(cell.center()));
+    int col = 0, row = 0;
+    ASSERT_TRUE(sale->Cell_BB->cellAt(cell.center(), &col, &row));
+    ASSERT_NE(col, 2);  // the click lands on a column inside the merged cell
+    QTest::mouseDClick(sale->Cell_BB->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
     auto *projects = visibleTopLevel<qx::realty::Tfm_RealRegMgr3>();
     ASSERT_TRUE(projects);
     ASSERT_TRUE(tickRow(*projects, QStringLiteral("XM0001")));
@@ -297,6 +311,21 @@ TEST_F(RealIssue, RefusalsLeaveTheLocalTablesAsTheyWere) {
              ASSERT_TRUE(req->Send(code, message, error)) << error.toStdString();
          },
          [] {}, QStringLiteral("开票失败,错误原因:[10000010]该发票已开具")},
+        {"an amount above what the bureau has the house left with",
+         [this] {
+             // Another session sold most of the house at the bureau.
+             common::TCN_UPINVOICEINFO other = form->CreatePrec();
+             other.CUL_STARTNUM = QStringLiteral("00000090");
+             other.CUL_TOTALRMB = other.CUL_SUMRMB = other.Items[0].CULS_FOOTSUMRMB = QStringLiteral("800000.00");
+             auto a101 = common::T_ReportFactory::GetReport(QStringLiteral("A101"), trans.get());
+             auto *req = dynamic_cast<common::TReport_A101 *>(a101.get());
+             req->RequestList().Add(other);
+             req->initData();
+             QString code, message, error;
+             ASSERT_TRUE(req->Send(code, message, error)) << error.toStdString();
+             ASSERT_EQ(req->Answer()->ResultList().As<common::KPResult>().at(0)->result, common::ExchangeSuccess);
+         },
+         [] {}, QStringLiteral("开票失败,错误原因:[10000010]开票金额超过房屋未开票金额")},
     };
     fillSale(QStringLiteral("FW0002"), 100000);
     const QStringList before = localState();

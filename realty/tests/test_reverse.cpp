@@ -206,6 +206,29 @@ TEST_F(Reverse, RefusalsAndFaultsLeaveTheLocalTables) {
     v->btnSaveClick();
     EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("作废失败,错误原因:[10000030]已跨月"));
     EXPECT_EQ(localState(), before);
+    realty->refuseRows(QStringLiteral("A102"), QString(), QString());
+
+    // Another session reversed the invoice since the lists were read: the bureau refuses both the
+    // reversal and the void of it, and the forms say why.
+    auto made = qx::common::T_ReportFactory::GetReport(QStringLiteral("A101"), trans.get());
+    auto *a101 = dynamic_cast<qx::common::TReport_A101 *>(made.get());
+    ASSERT_NE(a101, nullptr);
+    TCN_UPINVOICEINFO elsewhere = chosen.front();
+    elsewhere.ZIC_INVOICECODE = kOtherCode;
+    elsewhere.CUL_STARTNUM = QStringLiteral("00000032");
+    elsewhere.CUL_INVOICETYPE = QStringLiteral("1");
+    elsewhere.CUL_TOTALRMB = elsewhere.CUL_SUMRMB = elsewhere.Items[0].CULS_FOOTSUMRMB = QStringLiteral("-2000.00");
+    elsewhere.SourceCodes = {{kOtherCode, QStringLiteral("00000031"), QStringLiteral("2")}};
+    a101->RequestList().Add(elsewhere);
+    a101->initData();
+    QString code, message, error;
+    ASSERT_TRUE(a101->Send(code, message, error)) << error.toStdString();
+    ASSERT_EQ(a101->Answer()->ResultList().As<qx::common::KPResult>().at(0)->result, qx::common::ExchangeSuccess);
+    f->btnSaveClick();
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("开票失败,错误原因:[10000010]原发票233010000009/00000031已冲红"));
+    v->btnSaveClick();
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("作废失败,错误原因:[10000010]发票已冲红"));
+    EXPECT_EQ(localState(), before);
 }
 
 TEST_F(Reverse, ReprintSendsAndStoresNothing) {
