@@ -212,6 +212,7 @@ TEST_F(RealProjects, TheBureausListGoesByPagesOfTwenty) {
         p.indexId = QString::number(200000 + i);
         p.id = QStringLiteral("XP%1").arg(i, 4, 10, QLatin1Char('0'));
         p.name = QStringLiteral("项目%1").arg(i);
+        p.rtpId = QStringLiteral("33010001");
         p.status = QStringLiteral("1");
         realty->addProject(p);
     }

@@ -300,6 +300,32 @@ TEST_F(RealIssue, RefusalsLeaveTheLocalTablesAsTheyWere) {
         {"an unknown channel", [this] { realty->setChannel(QStringLiteral("other"), QStringLiteral("secret")); },
          [this] { realty->setChannel(QStringLiteral("bbscvs84"), QStringLiteral("vgnrkhpm")); },
          QStringLiteral("接入渠道身份验证失败")},
+        {"an amount above what the bureau has the house left with",
+         [this] {
+             // Another session sold most of the house at the bureau: 55,000.00 are left.
+             common::TCN_UPINVOICEINFO other = form->CreatePrec();
+             other.CUL_STARTNUM = QStringLiteral("00000090");
+             other.CUL_TOTALRMB = other.CUL_SUMRMB = other.Items[0].CULS_FOOTSUMRMB = QStringLiteral("850000.00");
+             auto a101 = common::T_ReportFactory::GetReport(QStringLiteral("A101"), trans.get());
+             auto *req = dynamic_cast<common::TReport_A101 *>(a101.get());
+             req->RequestList().Add(other);
+             req->initData();
+             QString code, message, error;
+             ASSERT_TRUE(req->Send(code, message, error)) << error.toStdString();
+             ASSERT_EQ(req->Answer()->ResultList().As<common::KPResult>().at(0)->result, common::ExchangeSuccess);
+         },
+         [this] {
+             // That session voids its invoice: the house has its amount back.
+             common::TCN_UPINVOICEINFO other = form->CreatePrec();
+             other.CUL_STARTNUM = QStringLiteral("00000090");
+             auto a102 = common::T_ReportFactory::GetReport(QStringLiteral("A102"), trans.get());
+             auto *req = dynamic_cast<common::TReport_A102 *>(a102.get());
+             req->RequestList().Add(other);
+             req->initData();
+             QString code, message, error;
+             ASSERT_TRUE(req->Send(code, message, error)) << error.toStdString();
+         },
+         QStringLiteral("开票失败,错误原因:[10000010]开票金额超过房屋未开票金额")},
         {"a number the bureau issued already",
          [this] {
              common::TCN_UPINVOICEINFO taken = form->CreatePrec();
@@ -311,21 +337,7 @@ TEST_F(RealIssue, RefusalsLeaveTheLocalTablesAsTheyWere) {
              ASSERT_TRUE(req->Send(code, message, error)) << error.toStdString();
          },
          [] {}, QStringLiteral("开票失败,错误原因:[10000010]该发票已开具")},
-        {"an amount above what the bureau has the house left with",
-         [this] {
-             // Another session sold most of the house at the bureau.
-             common::TCN_UPINVOICEINFO other = form->CreatePrec();
-             other.CUL_STARTNUM = QStringLiteral("00000090");
-             other.CUL_TOTALRMB = other.CUL_SUMRMB = other.Items[0].CULS_FOOTSUMRMB = QStringLiteral("800000.00");
-             auto a101 = common::T_ReportFactory::GetReport(QStringLiteral("A101"), trans.get());
-             auto *req = dynamic_cast<common::TReport_A101 *>(a101.get());
-             req->RequestList().Add(other);
-             req->initData();
-             QString code, message, error;
-             ASSERT_TRUE(req->Send(code, message, error)) << error.toStdString();
-             ASSERT_EQ(req->Answer()->ResultList().As<common::KPResult>().at(0)->result, common::ExchangeSuccess);
-         },
-         [] {}, QStringLiteral("开票失败,错误原因:[10000010]开票金额超过房屋未开票金额")},
+
     };
     fillSale(QStringLiteral("FW0002"), 100000);
     const QStringList before = localState();

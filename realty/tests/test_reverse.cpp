@@ -223,7 +223,13 @@ TEST_F(Reverse, RefusalsAndFaultsLeaveTheLocalTables) {
     a101->initData();
     QString code, message, error;
     ASSERT_TRUE(a101->Send(code, message, error)) << error.toStdString();
-    ASSERT_EQ(a101->Answer()->ResultList().As<qx::common::KPResult>().at(0)->result, qx::common::ExchangeSuccess);
+    // (The timed-out reversal above may have reached the bureau first; either way it is reversed.)
+    const auto held = realty->issuedInvoices();
+    const auto source = std::find_if(held.begin(), held.end(), [](const auto &i) {
+        return i.field(QStringLiteral("culStartnum")) == QLatin1String("00000031");
+    });
+    ASSERT_NE(source, held.end());
+    ASSERT_TRUE(source->reversed);
     f->btnSaveClick();
     EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("开票失败,错误原因:[10000010]原发票233010000009/00000031已冲红"));
     v->btnSaveClick();

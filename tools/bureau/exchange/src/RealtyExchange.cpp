@@ -272,6 +272,7 @@ struct RealtyExchange::State {
         const RealtyHouse *h = nullptr;
         if (!houseId.isEmpty()) {
             h = ownHouse(taxpayer, get(first, "rririd"), houseId);
+            if (!h && !house(houseId)) return refused(kRefused, QStringLiteral("房屋不存在"));
             if (!h) return refused(kNotOwner, QStringLiteral("房屋不属于该纳税人的项目"));
         } else if (!reversal && get(first, "rrirhpricetype").trimmed() != QLatin1String("5")) {
             return refused(kRefused, QStringLiteral("发票没有房屋"));
@@ -410,6 +411,7 @@ struct RealtyExchange::State {
         std::lock_guard lock(mutex);
         if (auto unknown = refuseUnknown(req, QStringLiteral("B104"))) return *unknown;
         for (const Fields &f : req.taxInfos) {
+            const bool exists = house(get(f, "rrirhhouseid")) != nullptr;
             RealtyHouse *h = ownHouse(headOf(req, "RtpId"), get(f, "rririd"), get(f, "rrirhhouseid"));
             const QString priceText = get(f, "rrirhTotalprice").trimmed();
             static const QRegularExpression amount(QStringLiteral("^[0-9]+(\\.[0-9]{1,2})?$"));
@@ -419,8 +421,8 @@ struct RealtyExchange::State {
             if (invoiced.units < 0) invoiced = {};
             QString result = kRefused, remark;
             if (!h) {
-                result = kNotOwner;
-                remark = QStringLiteral("房屋不属于该纳税人的项目");
+                result = exists ? kNotOwner : kRefused;
+                remark = exists ? QStringLiteral("房屋不属于该纳税人的项目") : QStringLiteral("房屋不存在");
             } else if (!amount.match(priceText).hasMatch() || price.units <= 0) {
                 remark = QStringLiteral("总房款不正确");
             } else if (price.units < invoiced.units) {
@@ -461,7 +463,9 @@ struct RealtyExchange::State {
         const Fields f = req.taxInfos.empty() ? Fields{} : req.taxInfos.front();
         RealtyHouse *h = ownHouse(headOf(req, "RtpId"), get(f, "rririd"), get(f, "rrirhhouseid"));
         const QString code = get(f, "zicInvoicecode"), number = get(f, "culStartnum"), op = get(f, "optType");
-        QString result = kNotOwner, remark = QStringLiteral("房屋不属于该纳税人的项目"), sum, date;
+        const bool exists = house(get(f, "rrirhhouseid")) != nullptr;
+        QString result = exists ? kNotOwner : kRefused, sum, date;
+        QString remark = exists ? QStringLiteral("房屋不属于该纳税人的项目") : QStringLiteral("房屋不存在");
         auto registered = [&](const RealtyHouse &on) {
             return std::find_if(on.invoices.begin(), on.invoices.end(), [&](const RealtyHouseInvoice &i) {
                 return i.invoiceCode == code && i.number == number;
