@@ -306,24 +306,13 @@ TEST_F(RealIssue, RefusalsLeaveTheLocalTablesAsTheyWere) {
              common::TCN_UPINVOICEINFO other = form->CreatePrec();
              other.CUL_STARTNUM = QStringLiteral("00000090");
              other.CUL_TOTALRMB = other.CUL_SUMRMB = other.Items[0].CULS_FOOTSUMRMB = QStringLiteral("850000.00");
-             auto a101 = common::T_ReportFactory::GetReport(QStringLiteral("A101"), trans.get());
-             auto *req = dynamic_cast<common::TReport_A101 *>(a101.get());
-             req->RequestList().Add(other);
-             req->initData();
-             QString code, message, error;
-             ASSERT_TRUE(req->Send(code, message, error)) << error.toStdString();
-             ASSERT_EQ(req->Answer()->ResultList().As<common::KPResult>().at(0)->result, common::ExchangeSuccess);
+             ASSERT_EQ(sendDirectly("A101", other), common::ExchangeSuccess);
          },
          [this] {
              // That session voids its invoice: the house has its amount back.
              common::TCN_UPINVOICEINFO other = form->CreatePrec();
              other.CUL_STARTNUM = QStringLiteral("00000090");
-             auto a102 = common::T_ReportFactory::GetReport(QStringLiteral("A102"), trans.get());
-             auto *req = dynamic_cast<common::TReport_A102 *>(a102.get());
-             req->RequestList().Add(other);
-             req->initData();
-             QString code, message, error;
-             ASSERT_TRUE(req->Send(code, message, error)) << error.toStdString();
+             ASSERT_EQ(sendDirectly("A102", other), common::ExchangeSuccess);
          },
          QStringLiteral("开票失败,错误原因:[10000010]开票金额超过房屋未开票金额")},
         {"a number the bureau issued already",
@@ -412,4 +401,63 @@ TEST_F(RealIssue, ARefreshThatFailsDisablesIssuing) {
     EXPECT_TRUE(dialogs.lastMessage() == QStringLiteral("发票资源已用完，不能开票") ||
                 dialogs.lastMessage() == QStringLiteral("当前没有可用的号段，请在发票资源管理中进行维护！"))
         << dialogs.lastMessage().toStdString();
+}
+
+// The A101 record as the bureau reads it: each element carries its own cell of the sheet (the
+// payer is the house's buyer, the receiver the developer), so a field fed from the wrong cell
+// shows here.
+TEST_F(RealIssue, TheBureauReadsEachFieldFromItsCell) {
+    auto *sale = open<Tfm_InvoiceMakeOut_RealNomal>(RealMakeOutKind::Sale);
+    ASSERT_TRUE(sale);
+    fillSale(QStringLiteral("FW0001"), 300000);
+    cells().SetCellString(QStringLiteral("RRIRHREMARK"), QStringLiteral("首付"));
+    {
+        PaperPrompt paper;
+        sale->btnSave->click();
+        ASSERT_EQ(paper.shown, 1) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    }
+    const auto issued = realty->issuedInvoices();
+    ASSERT_EQ(issued.size(), 1u);
+    const std::pair<const char *, const char *> fields[] = {
+        {"culInvoicedate", "2012-05-10 10:00:00.0 CST"},
+        {"zbiInvoicecode", "P7111"},
+        {"zicInvoicecode", "233010000001"},
+        {"culStartnum", "00000001"},
+        {"culPayname", "李四"},
+        {"culPaycode", "330102198001010011"},
+        {"culRecvname", "示范房地产开发有限公司"},
+        {"culRecvcode", "330100000000001"},
+        {"culInvoicetype", "0"},
+        {"culTid", "036"},
+        {"culMemo", "首付"},
+        {"culInvoiceuser", "B0001"},
+        {"culInvoiceusername", "网络开票员"},
+        {"culTotalrmb", "300000.00"},
+        {"culSumrmb", "300000.00"},
+        {"culIfrecvsourinvoice", ""},
+        {"culInvoicestate", ""},
+        {"culIfpatchinvoice", "4"},
+        {"culBlankoutuser", ""},
+        {"culBlankoutusername", ""},
+        {"culModeltype", "020"},
+        {"culPaytype", "04"},
+        {"oldInvoiceFlag", "1"},
+    };
+    for (const auto &[name, value] : fields)
+        EXPECT_EQ(issued[0].field(QString::fromLatin1(name)), QString::fromUtf8(value)) << name;
+    EXPECT_EQ(issued[0].fields.count(QStringLiteral("culBlankoutdate")), 0u);
+    const std::pair<const char *, const char *> item[] = {
+        {"culsItemindex", "1"},      {"itCode", "0157"},          {"culsUnit", "元/㎡"},
+        {"culsFootsumrmb", "300000.00"}, {"rrirname", "滨江花园(预售许可证)"}, {"rririd", "XM0001"},
+        {"rrirIndexid", "100001"},   {"rrirhhouseid", "FW0001"},  {"rrirhdoorid", "1-101"},
+        {"rrirhcontractno", "HT-2012-001"}, {"rrirhareatype", "1"}, {"rrirhpricetype", "1"},
+        {"rrirSubid", "330101"},     {"rrirSubname", "第一税务分局"},
+    };
+    ASSERT_EQ(issued[0].items.size(), 1u);
+    for (const auto &[name, value] : item) {
+        const auto it = issued[0].items[0].find(QString::fromLatin1(name));
+        ASSERT_NE(it, issued[0].items[0].end()) << name;
+        EXPECT_EQ(it->second, QString::fromUtf8(value)) << name;
+    }
+    EXPECT_TRUE(issued[0].sources.empty());
 }

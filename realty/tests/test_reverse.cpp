@@ -210,19 +210,13 @@ TEST_F(Reverse, RefusalsAndFaultsLeaveTheLocalTables) {
 
     // Another session reversed the invoice since the lists were read: the bureau refuses both the
     // reversal and the void of it, and the forms say why.
-    auto made = qx::common::T_ReportFactory::GetReport(QStringLiteral("A101"), trans.get());
-    auto *a101 = dynamic_cast<qx::common::TReport_A101 *>(made.get());
-    ASSERT_NE(a101, nullptr);
     TCN_UPINVOICEINFO elsewhere = chosen.front();
     elsewhere.ZIC_INVOICECODE = kOtherCode;
     elsewhere.CUL_STARTNUM = QStringLiteral("00000032");
     elsewhere.CUL_INVOICETYPE = QStringLiteral("1");
     elsewhere.CUL_TOTALRMB = elsewhere.CUL_SUMRMB = elsewhere.Items[0].CULS_FOOTSUMRMB = QStringLiteral("-2000.00");
     elsewhere.SourceCodes = {{kOtherCode, QStringLiteral("00000031"), QStringLiteral("2")}};
-    a101->RequestList().Add(elsewhere);
-    a101->initData();
-    QString code, message, error;
-    ASSERT_TRUE(a101->Send(code, message, error)) << error.toStdString();
+    sendDirectly("A101", elsewhere);
     // (The timed-out reversal above may have reached the bureau first; either way it is reversed.)
     const auto held = realty->issuedInvoices();
     const auto source = std::find_if(held.begin(), held.end(), [](const auto &i) {

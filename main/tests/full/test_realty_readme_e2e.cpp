@@ -2,7 +2,7 @@
 // bureau's simulator with its sample data (as `qx_bureau_sim` starts it): the development key
 // names taxpayer 33010001, the network-invoicing synchronisation brings operator B0001, his rights
 // and the real-estate lot; B0001 logs in, puts the lot into use, downloads project XM0001 through
-// "购房人信息维护", issues a sale invoice of house FW0001 on "网络发票开具" (project and house
+// "购房人信息维护", registers the buyer of house FW0001 there, issues a sale invoice of house FW0001 on "网络发票开具" (project and house
 // picked by a double click on the project cell) and prints it to PDF; the page's 2-D code reads
 // back as the bureau's text. A picture of each step goes to QX_SCREENSHOT_DIR when it is set.
 #include "../test_nav_fixture.h"
@@ -17,10 +17,12 @@
 #include "qx/invoice/PrintHint.h"
 #include "qx/main/InvoiceNav.h"
 #include "qx/main/NetSync.h"
+#include "qx/realty/RealBuyer.h"
 #include "qx/realty/RealHouse.h"
 #include "qx/realty/RealMakeOut.h"
 #include "qx/realty/RealProject.h"
 #include "qx/testing/Pdf417Scan.h"
+#include "qx/testing/ProgramFolder.h"
 #include "qx/testing/Support.h"
 
 #include <QApplication>
@@ -85,6 +87,8 @@ protected:
         NavFixture::SetUp();
         if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty()) GTEST_SKIP() << "pdftoppm missing";
         ASSERT_TRUE(pdfDir.isValid());
+        // The position maps of the templates, as the program folder holds them.
+        qx::testing::copyTree(qx::testing::distDir() + QStringLiteral("/cellpos"), folder->file(QStringLiteral("cellpos")));
         // The simulator as `qx_bureau_sim` starts it, where the client's serveraddress points.
         sim = std::make_unique<qx::bureau::ExchangeSimulator>(bureau());
         qx::bureau::addSampleData(*sim);
@@ -198,6 +202,32 @@ TEST_F(RealtyReadme, FromAFreshFolderToAPrintedRealEstateInvoice) {
     EXPECT_EQ(scalar(inv(), QStringLiteral("select count(*) from R_REALREG_HOUSES where RRIR_ID='XM0001'")).toInt(), 2);
     download->close();
 
+    // The house's buyer: "维护" on the project, the house ticked, "维护购房人信息", the buyer typed, "保存".
+    projects->btn_Qry->click();
+    ASSERT_TRUE(tickRow(*projects, QStringLiteral("XM0001")));
+    projects->btn_SelAll->click();
+    auto *houses = keep(visibleTopLevel<qx::realty::Tfm_RealReg_HousesMgr>());
+    ASSERT_NE(houses, nullptr) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(tickRow(*houses, QStringLiteral("FW0001")));
+    dialogs.clear();
+    EXPECT_TRUE(qx::testing::withModal([&] { houses->btn_HousesMgr->click(); }, [&](QDialog *d) {
+        auto *buyer = qobject_cast<qx::realty::Tfm_RealReg_HousesDetail *>(d);
+        ASSERT_NE(buyer, nullptr) << d->metaObject()->className();
+        buyer->edt_RRIRHCONTRACTNO->setText(QStringLiteral("2012-0000101"));
+        buyer->edt_RRIRHBUYERNAME->setText(QStringLiteral("李四"));
+        buyer->cmb_RRIRHBUYERTYPE->setCurrentText(QStringLiteral("个人"));
+        buyer->cmb_RRIRHBUYERCERTTYPE->setCurrentText(QStringLiteral("身份证"));
+        buyer->edt_RRIRHBUYERCERTNO->setText(QStringLiteral("330106198001010013"));
+        buyer->edt_RRIRHTOTALPRICE->setText(QStringLiteral("905000"));
+        buyer->cmb_RRIRHOLDINVOICEFLAG->setCurrentText(QStringLiteral("否"));
+        shoot(buyer, QStringLiteral("buyer"));
+        buyer->btn_SelAll->click();
+    }));
+    EXPECT_TRUE(dialogs.messages().contains(QStringLiteral("保存成功!"))) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(realty->houses(QStringLiteral("XM0001")).at(0).buyerName, QStringLiteral("李四"));
+    houses->close();
+    projects->close();
+
     // 6. "网络发票开具": "当前发票信息" shows the lot; "确定" opens the sale form.
     QString shownLot;
     EXPECT_TRUE(qx::testing::withModal(
@@ -249,7 +279,8 @@ TEST_F(RealtyReadme, FromAFreshFolderToAPrintedRealEstateInvoice) {
     int approve = 1;
     sale->Cell_BBAllowMove(sale->Cell_BB, col, row, col, row + 1, approve);
     ASSERT_EQ(approve, 1) << dialogs.messages().join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(cells.GetCellString(QStringLiteral("RRIRHREMARK1")), QStringLiteral("总房款905000 累计已交300000.00"));
+    EXPECT_EQ(cells.GetCellString(QStringLiteral("RRIRHREMARK1")), QStringLiteral("总房款905000.00 累计已交300000.00"));
+    EXPECT_EQ(cells.GetCellString(QStringLiteral("PAYNAME")), QStringLiteral("李四"));
     shoot(mainFrm.get(), QStringLiteral("sale-form"));
 
     // "开票", the code and number confirmed, "打印" in the paper prompt.

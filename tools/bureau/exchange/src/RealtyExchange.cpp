@@ -995,6 +995,8 @@ void addRealtySampleData(RealtyExchange &realty) {
     p.bcName = QStringLiteral("第一税务所");
     p.status = QStringLiteral("1");
     p.statusName = QStringLiteral("在售");
+    p.subId = QStringLiteral("330101");
+    p.subName = QStringLiteral("第一税务分局");
     p.useOldFlag = QStringLiteral("0");
     p.registerDate = QStringLiteral("20110301");
     p.uses = QStringLiteral("1");
