@@ -122,7 +122,7 @@ TEST_F(ExchangeRealty, IssueWritesEveryInvoiceAndReadsTheBureausVerdict) {
     first.HouseInvoices.push_back({QStringLiteral("FW0001"), QStringLiteral("233010000008"), QStringLiteral("00000003"),
                                    QStringLiteral("0"), QStringLiteral("1000"), QStringLiteral("1"), QString(), QString()});
     a101->RequestList().Add(first);
-    TCN_UPINVOICEINFO second = invoice(QStringLiteral("00000002"));
+    TCN_UPINVOICEINFO second = invoice(QStringLiteral("00000002"), QStringLiteral("FW0002"));
     second.CUL_BLANKOUTDATE = QStringLiteral("2012-05-11 09:00:00");
     a101->RequestList().Add(second);
     const Sent s = send(*a101);
@@ -219,6 +219,7 @@ TEST_F(ExchangeRealty, InvoiceQueryPagesAndReadsItemsAndSources) {
     for (const char *n : {"00000011", "00000012", "00000013"}) {
         auto a101 = make<TReport_A101>("A101");
         TCN_UPINVOICEINFO inv = invoice(QString::fromLatin1(n));
+        inv.CUL_SUMRMB = inv.CUL_TOTALRMB = inv.Items[0].CULS_FOOTSUMRMB = QStringLiteral("300000.00");  // a third each
         inv.SourceCodes.push_back({QStringLiteral("233010000009"), QStringLiteral("00000007"), QString()});
         a101->RequestList().Add(inv);
         ASSERT_TRUE(send(*a101).ok);
@@ -379,6 +380,7 @@ TEST_F(ExchangeRealty, BuyersAndOldSystemInvoices) {
     buyer.RRIRH_HOUSEID = QStringLiteral("FW0002");
     buyer.RRIRH_BUYERNAME = QStringLiteral("李四");
     buyer.RRIRH_TOTALPRICE = QStringLiteral("880000.00");
+    buyer.RRIRH_CIDCODE = point();
     a104->RequestList().Add(buyer);
     Rec_UPDATE_HOUSES unknown = buyer;
     unknown.RRIRH_HOUSEID = QStringLiteral("FW9999");
@@ -480,4 +482,365 @@ TEST(BureauNumberValue, FiniteDecimalsOnly) {
         EXPECT_EQ(bureauNumberValue(QString::fromLatin1(good)).toString(), QString::fromLatin1(good)) << good;
     for (const char *bad : {"nan", "NaN", "inf", "-inf", "+Inf", "infinity", "1e999", "12,5", "x"})
         EXPECT_THROW(bureauNumberValue(QString::fromLatin1(bad)), qx::db::Error) << bad;
+}
+
+// ---- What the bureau refuses ----------------------------------------------------------------------
+
+// The bureau's register with a second developer beside the sample taxpayer: project XM9001 with
+// house FW9001 and an invoice of its own, and the sample taxpayer's FW0001 holding a sale of
+// 300,000.00 (00000001) and a sale of 100,000.00 (00000002) already reversed by 00000003.
+class BureauChecks : public ExchangeRealty {
+protected:
+    static QString other() { return QStringLiteral("33020002"); }
+
+    void SetUp() override {
+        ExchangeRealty::SetUp();
+        qx::bureau::RealtyProject p;
+        p.indexId = QStringLiteral("200001");
+        p.id = QStringLiteral("XM9001");
+        p.name = QStringLiteral("城西花园");
+        p.rtpId = other();
+        p.rtpName = QStringLiteral("城西置业有限公司");
+        p.status = QStringLiteral("1");
+        realty->addProject(p);
+        qx::bureau::RealtyHouse h;
+        h.houseId = QStringLiteral("FW9001");
+        h.projectId = p.id;
+        h.projectName = p.name;
+        h.buyerName = QStringLiteral("钱七");
+        h.totalPrice = h.uninvoicePrice = QStringLiteral("500000.00");
+        h.cidCode = QStringLiteral("01");
+        realty->addHouse(h);
+        // A house of the sample taxpayer no invoicing point keeps yet.
+        h.houseId = QStringLiteral("FW0003");
+        h.projectId = QStringLiteral("XM0001");
+        h.projectName = QStringLiteral("滨江花园");
+        h.buyerName.clear();
+        h.cidCode.clear();
+        realty->addHouse(h);
+
+        ASSERT_EQ(issue(sale(QStringLiteral("00000001"), QStringLiteral("300000.00"))), ExchangeSuccess);
+        ASSERT_EQ(issue(sale(QStringLiteral("00000002"), QStringLiteral("100000.00"))), ExchangeSuccess);
+        ASSERT_EQ(issue(reversal(QStringLiteral("00000003"), QStringLiteral("-100000.00"), {QStringLiteral("00000002")})),
+                  ExchangeSuccess);
+        // The other developer's invoice, sent with its own context and key.
+        otherTrans = std::make_unique<TInvoiceTrans>(dm->AC_CON());
+        otherTrans->SetRTP_ID(other());
+        otherTrans->SetINVOICE_DOT(point());
+        key = other();
+        TCN_UPINVOICEINFO foreign = sale(QStringLiteral("00000050"), QStringLiteral("100000.00"), QStringLiteral("FW9001"));
+        foreign.Items[0].RRIR_ID = QStringLiteral("XM9001");
+        ASSERT_EQ(issue(foreign, otherTrans.get()), ExchangeSuccess);
+        key = taxpayer();
+    }
+    void TearDown() override {
+        otherTrans.reset();
+        ExchangeRealty::TearDown();
+    }
+
+    static TCN_UPINVOICEINFO sale(const QString &number, const QString &amount,
+                                  const QString &house = QStringLiteral("FW0001")) {
+        TCN_UPINVOICEINFO inv = invoice(number, house);
+        inv.CUL_SUMRMB = inv.CUL_TOTALRMB = inv.Items[0].CULS_FOOTSUMRMB = amount;
+        return inv;
+    }
+    static TCN_UPINVOICEINFO reversal(const QString &number, const QString &amount, const QStringList &sources,
+                                      const QString &house = QStringLiteral("FW0001")) {
+        TCN_UPINVOICEINFO inv = sale(number, amount, house);
+        inv.CUL_INVOICETYPE = QStringLiteral("1");
+        for (const QString &s : sources)
+            inv.SourceCodes.push_back({QStringLiteral("233010000001"), s, QStringLiteral("2")});
+        return inv;
+    }
+
+    // The bureau's verdict on a request: the head's code and message when the message as a whole is
+    // refused, else the first row's result code and remark.
+    struct Verdict {
+        QString code, remark;
+    };
+    template <class Row, class Request>
+    static Verdict verdict(Request &request) {
+        const Sent s = send(request);
+        if (!s.ok || s.code != ExchangeSuccess) return {s.code.isEmpty() ? QStringLiteral("-") : s.code, s.error + s.message};
+        const auto rows = request.Answer()->ResultList().template As<Row>();
+        if (rows.empty()) return {QStringLiteral("no row"), QString()};
+        if constexpr (std::is_same_v<Row, REALTY_COST>)
+            return {rows[0]->RESULTCODE, rows[0]->REMARK};
+        else
+            return {rows[0]->result, rows[0]->remark};
+    }
+    QString issue(const TCN_UPINVOICEINFO &inv, TInvoiceTrans *context = nullptr) {
+        std::unique_ptr<BaseReport> r = T_ReportFactory::GetReport(QStringLiteral("A101"), context ? context : trans.get());
+        auto &a101 = dynamic_cast<TReport_A101 &>(*r);
+        a101.RequestList().Add(inv);
+        return verdict<KPResult>(a101).code;
+    }
+    Verdict issueVerdict(const TCN_UPINVOICEINFO &inv) {
+        auto a101 = make<TReport_A101>("A101");
+        a101->RequestList().Add(inv);
+        return verdict<KPResult>(*a101);
+    }
+    Verdict voidVerdict(const QString &number, const QString &house = QStringLiteral("FW0001")) {
+        auto a102 = make<TReport_A102>("A102");
+        a102->RequestList().Add(invoice(number, house));
+        return verdict<ZFResult>(*a102);
+    }
+    Verdict buyerVerdict(const QString &house, const QString &price, const QString &project = QStringLiteral("XM0001"),
+                         const QString &cid = QStringLiteral("01")) {
+        auto a104 = make<TReport_A104>("A104");
+        Rec_UPDATE_HOUSES b;
+        b.UPDATETYPE = QStringLiteral("1");
+        b.RRIR_ID = project;
+        b.RRIRH_HOUSEID = house;
+        b.RRIRH_BUYERNAME = QStringLiteral("孙八");
+        b.RRIRH_TOTALPRICE = price;
+        b.RRIRH_CIDCODE = cid;
+        a104->RequestList().Add(b);
+        return verdict<THouseResult>(*a104);
+    }
+    Verdict oldInvoiceVerdict(const QString &house, const QString &project, const QString &code, const QString &number,
+                              const QString &op) {
+        auto a105 = make<TReport_A105>("A105");
+        a105->HouseId = house;
+        a105->ProjectId = project;
+        a105->InvoiceCode = code;
+        a105->InvoiceNumber = number;
+        a105->OptType = op;
+        return verdict<TOLDINVResult>(*a105);
+    }
+    Verdict costVerdict(const QString &project) {
+        auto a107 = make<TReport_A107>("A107");
+        REALTY_COST cost;
+        cost.RRIR_ID = project;
+        cost.BEGINDATE = QStringLiteral("2011-04-01");
+        cost.ENDDATE = QStringLiteral("2011-06-30");
+        for (int i = 0; i < REALTY_COST::ItemCount; ++i) cost.ITEMVALUES << QStringLiteral("1.00");
+        for (int i = 0; i < REALTY_COST::HistoryCount; ++i) cost.HISVALUES << QStringLiteral("1.00");
+        a107->RequestList().Add(cost);
+        return verdict<REALTY_COST>(*a107);
+    }
+    template <class Request>
+    Verdict headVerdict(const char *code, const std::function<void(Request &)> &fill = {}) {
+        auto r = make<Request>(code);
+        if (fill) fill(*r);
+        const Sent s = send(*r);
+        return {s.ok ? s.code : (s.code.isEmpty() ? QStringLiteral("-") : s.code), s.error + s.message};
+    }
+
+    // Everything the register holds, as text.
+    QStringList bureauState() const {
+        QStringList out;
+        for (const auto &i : realty->issuedInvoices())
+            out << QStringLiteral("invoice %1 %2 %3 %4 %5").arg(i.field(QStringLiteral("culStartnum")), i.field(QStringLiteral("culInvoicetype")),
+                                                                 i.taxpayer, QString::number(i.voided), QString::number(i.reversed));
+        for (const char *project : {"XM0001", "XM0003", "XM9001"}) {
+            for (const auto &h : realty->houses(QString::fromLatin1(project))) {
+                QStringList row{h.houseId, h.buyerName, h.totalPrice, h.uninvoicePrice, h.cidCode};
+                for (const auto &i : h.invoices) row << i.number + QLatin1Char('/') + i.invoiceType + QLatin1Char('/') + i.sum;
+                out << row.join(QLatin1Char(' '));
+            }
+            for (const auto &c : realty->costs(QString::fromLatin1(project)))
+                out << c.projectId + QLatin1Char(' ') + c.beginDate + QLatin1Char(' ') + c.items.join(QLatin1Char(','));
+        }
+        return out;
+    }
+
+    std::unique_ptr<TInvoiceTrans> otherTrans;
+};
+
+TEST_F(BureauChecks, HostileRequestsAreRefusedAndChangeNothing) {
+    const QString old = QStringLiteral("23301");
+    struct Case {
+        const char *what;
+        std::function<Verdict()> send;
+    };
+    const Case cases[] = {
+        {"a sale above what the house has left (605,000.00)",
+         [&] { return issueVerdict(sale(QStringLiteral("00000010"), QStringLiteral("2000000.00"))); }},
+        {"a sale one cent above what the house has left",
+         [&] { return issueVerdict(sale(QStringLiteral("00000010"), QStringLiteral("605000.01"))); }},
+        {"a sale of nothing", [&] { return issueVerdict(sale(QStringLiteral("00000010"), QStringLiteral("0.00"))); }},
+        {"a sale on another taxpayer's house",
+         [&] {
+             TCN_UPINVOICEINFO inv = sale(QStringLiteral("00000010"), QStringLiteral("1000.00"), QStringLiteral("FW9001"));
+             inv.Items[0].RRIR_ID = QStringLiteral("XM9001");
+             return issueVerdict(inv);
+         }},
+        {"a sale naming another taxpayer's house under an own project",
+         [&] { return issueVerdict(sale(QStringLiteral("00000010"), QStringLiteral("1000.00"), QStringLiteral("FW9001"))); }},
+        {"a sale of a house the bureau does not know",
+         [&] { return issueVerdict(sale(QStringLiteral("00000010"), QStringLiteral("1000.00"), QStringLiteral("FW7777"))); }},
+        {"a sale without a house that is no liquidated damages",
+         [&] { return issueVerdict(sale(QStringLiteral("00000010"), QStringLiteral("1000.00"), QString())); }},
+        {"a reversal of an invoice that does not exist",
+         [&] { return issueVerdict(reversal(QStringLiteral("00000010"), QStringLiteral("-1000.00"), {QStringLiteral("00000099")})); }},
+        {"a reversal of an invoice reversed already",
+         [&] { return issueVerdict(reversal(QStringLiteral("00000010"), QStringLiteral("-100000.00"), {QStringLiteral("00000002")})); }},
+        {"a reversal of a reversal",
+         [&] { return issueVerdict(reversal(QStringLiteral("00000010"), QStringLiteral("100000.00"), {QStringLiteral("00000003")})); }},
+        {"a reversal of another amount",
+         [&] { return issueVerdict(reversal(QStringLiteral("00000010"), QStringLiteral("-1000.00"), {QStringLiteral("00000001")})); }},
+        {"a reversal naming one invoice twice",
+         [&] {
+             return issueVerdict(reversal(QStringLiteral("00000010"), QStringLiteral("-600000.00"),
+                                          {QStringLiteral("00000001"), QStringLiteral("00000001")}));
+         }},
+        {"a reversal on another house",
+         [&] {
+             return issueVerdict(reversal(QStringLiteral("00000010"), QStringLiteral("-300000.00"), {QStringLiteral("00000001")},
+                                          QStringLiteral("FW0002")));
+         }},
+        {"a reversal of another taxpayer's invoice",
+         [&] {
+             TCN_UPINVOICEINFO inv = reversal(QStringLiteral("00000010"), QStringLiteral("-100000.00"), {QStringLiteral("00000050")});
+             return issueVerdict(inv);
+         }},
+        {"a reversal without source invoices",
+         [&] { return issueVerdict(reversal(QStringLiteral("00000010"), QStringLiteral("-1000.00"), {})); }},
+        {"a void of a reversed invoice", [&] { return voidVerdict(QStringLiteral("00000002")); }},
+        {"a void of another taxpayer's invoice", [&] { return voidVerdict(QStringLiteral("00000050"), QStringLiteral("FW9001")); }},
+        {"a void naming another house", [&] { return voidVerdict(QStringLiteral("00000001"), QStringLiteral("FW0002")); }},
+        {"the buyer of another taxpayer's house",
+         [&] { return buyerVerdict(QStringLiteral("FW9001"), QStringLiteral("600000.00"), QStringLiteral("XM9001")); }},
+        {"a total price of -5", [&] { return buyerVerdict(QStringLiteral("FW0002"), QStringLiteral("-5")); }},
+        {"a total price that is no amount", [&] { return buyerVerdict(QStringLiteral("FW0002"), QStringLiteral("88万")); }},
+        {"a total price of three decimals", [&] { return buyerVerdict(QStringLiteral("FW0002"), QStringLiteral("880000.125")); }},
+        {"a total price below what was invoiced", [&] { return buyerVerdict(QStringLiteral("FW0001"), QStringLiteral("299999.99")); }},
+        {"a house kept at another invoicing point",
+         [&] { return buyerVerdict(QStringLiteral("FW0002"), QStringLiteral("880000.00"), QStringLiteral("XM0001"), QStringLiteral("02")); }},
+        {"an old-system invoice for another taxpayer's house",
+         [&] { return oldInvoiceVerdict(QStringLiteral("FW9001"), QStringLiteral("XM9001"), old, QStringLiteral("00000002"), QStringLiteral("1")); }},
+        {"an old-system invoice registered for another house",
+         [&] { return oldInvoiceVerdict(QStringLiteral("FW0301"), QStringLiteral("XM0003"), old, QStringLiteral("00000001"), QStringLiteral("1")); }},
+        {"an on-line invoice removed as an old-system one",
+         [&] {
+             return oldInvoiceVerdict(QStringLiteral("FW0001"), QStringLiteral("XM0001"), QStringLiteral("233010000001"),
+                                      QStringLiteral("00000001"), QStringLiteral("2"));
+         }},
+        {"a cost declaration of another taxpayer's project", [&] { return costVerdict(QStringLiteral("XM9001")); }},
+        {"the houses of another taxpayer's project",
+         [&] { return headVerdict<TReport_A131>("A131", [](TReport_A131 &r) { r.ProjectId = QStringLiteral("XM9001"); }); }},
+        {"the cost history of another taxpayer's project",
+         [&] {
+             return headVerdict<TReport_A137>("A137", [](TReport_A137 &r) {
+                 r.ProjectId = QStringLiteral("XM9001");
+                 r.SetKeyCheck(false);
+             });
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QStringList before = bureauState();
+        const Verdict v = c.send();
+        EXPECT_NE(v.code, ExchangeSuccess);
+        EXPECT_FALSE(v.remark.isEmpty());
+        EXPECT_EQ(bureauState(), before);
+    }
+
+    // What the same requests may do when they are the sender's and in order.
+    EXPECT_EQ(issueVerdict(sale(QStringLiteral("00000010"), QStringLiteral("605000.00"))).code, ExchangeSuccess);
+    EXPECT_EQ(issueVerdict(reversal(QStringLiteral("00000011"), QStringLiteral("-905000.00"),
+                                    {QStringLiteral("00000001"), QStringLiteral("00000010")}))
+                  .code,
+              ExchangeSuccess);
+    EXPECT_EQ(realty->houses(QStringLiteral("XM0001")).at(0).uninvoicePrice, QStringLiteral("905000.00"));
+    EXPECT_EQ(voidVerdict(QStringLiteral("00000011")).remark, QString());
+    EXPECT_EQ(realty->houses(QStringLiteral("XM0001")).at(0).uninvoicePrice, QStringLiteral("0.00"));
+}
+
+TEST_F(BureauChecks, ABuyerUpdateKeepsTheInvoicingPointAndThePrice) {
+    EXPECT_EQ(buyerVerdict(QStringLiteral("FW0003"), QStringLiteral("520000.50")).code, ExchangeSuccess);
+    const auto h = realty->houses(QStringLiteral("XM0001")).at(2);
+    EXPECT_EQ(h.houseId, QStringLiteral("FW0003"));
+    EXPECT_EQ(h.cidCode, QStringLiteral("01"));
+    EXPECT_EQ(h.buyerName, QStringLiteral("孙八"));
+    EXPECT_EQ(h.totalPrice, QStringLiteral("520000.50"));
+    // A house with 300,000.00 invoiced keeps that much invoiced under its new price.
+    EXPECT_EQ(buyerVerdict(QStringLiteral("FW0001"), QStringLiteral("1000000.00")).code, ExchangeSuccess);
+    EXPECT_EQ(realty->houses(QStringLiteral("XM0001")).at(0).uninvoicePrice, QStringLiteral("700000.00"));
+}
+
+TEST_F(BureauChecks, ListsHoldTheSendersRecordsOnly) {
+    auto a130 = make<TReport_A130>("A130");
+    a130->Head().PageRows = QStringLiteral("20");
+    ASSERT_TRUE(send(*a130).ok);
+    QStringList projects;
+    for (const auto *p : a130->Answer()->ResultList().As<Rec_R_REALREG>()) projects << p->RRIR_ID;
+    EXPECT_EQ(projects, (QStringList{QStringLiteral("XM0001"), QStringLiteral("XM0003"), QStringLiteral("XM0004")}));
+    // Asked for by its id, the other developer's project is not there either.
+    auto byId = make<TReport_A134>("A134");
+    byId->ProjectId = QStringLiteral("XM9001");
+    ASSERT_TRUE(send(*byId).ok);
+    EXPECT_TRUE(byId->Answer()->ResultList().As<T_R_REALREG_EXT>().empty());
+
+    auto a132 = make<TReport_A132>("A132");
+    a132->QueryType = QStringLiteral("4");
+    ASSERT_TRUE(send(*a132).ok);
+    QStringList numbers;
+    for (const auto *i : a132->Answer()->ResultList().As<TCN_UPINVOICEINFO>()) numbers << i->CUL_STARTNUM;
+    EXPECT_EQ(numbers, (QStringList{QStringLiteral("00000001"), QStringLiteral("00000002"), QStringLiteral("00000003")}));
+}
+
+TEST_F(BureauChecks, AnUnknownChannelOrTaxpayerIsRefusedForEveryMessage) {
+    const QStringList before = bureauState();
+    auto all = [&] {
+        QStringList codes;
+        codes << issueVerdict(sale(QStringLiteral("00000010"), QStringLiteral("1000.00"))).code
+              << voidVerdict(QStringLiteral("00000001")).code
+              << buyerVerdict(QStringLiteral("FW0002"), QStringLiteral("880000.00")).code
+              << oldInvoiceVerdict(QStringLiteral("FW0302"), QStringLiteral("XM0003"), QStringLiteral("23301"),
+                                   QStringLiteral("00000002"), QStringLiteral("1"))
+                     .code
+              << costVerdict(QStringLiteral("XM0001")).code << headVerdict<TReport_A130>("A130").code
+              << headVerdict<TReport_A131>("A131", [](TReport_A131 &r) { r.ProjectId = QStringLiteral("XM0001"); }).code
+              << headVerdict<TReport_A132>("A132").code << headVerdict<TReport_A134>("A134").code
+              << headVerdict<TReport_A137>("A137", [](TReport_A137 &r) {
+                     r.ProjectId = QStringLiteral("XM0001");
+                     r.SetKeyCheck(false);
+                 }).code;
+        // The password change answers an unknown operator in the document's head.
+        auto a106 = make<TReport_A106>("A106");
+        a106->MID = QStringLiteral("B0001");
+        a106->MPWD = QStringLiteral("123456");
+        a106->MPWDNEW = QStringLiteral("654321");
+        const Sent changed = send(*a106);
+        const QString head = a106->AnswerObject()->Head().Return;
+        codes << (!changed.ok ? QStringLiteral("-") : changed.code != ExchangeSuccess ? changed.code : head);
+        TReport_A135 login(QStringLiteral("A135"), trans->RTP_ID, point());
+        login.UserId = QStringLiteral("B0001");
+        login.Password = QStringLiteral("123456");
+        const Sent s = send(login);
+        codes << (s.ok && s.code == ExchangeSuccess ? login.Answer()->LoginStatus : s.code);
+        return codes;
+    };
+    sim->setAccount(QStringLiteral("B0001"), QStringLiteral("123456"), taxpayer());
+
+    const QStringList messages{"A101", "A102", "A104", "A105", "A107", "A130", "A131", "A132", "A134", "A137", "A106", "A135"};
+    sim->setChannel(QStringLiteral("other"), QStringLiteral("secret"));
+    QStringList codes = all();
+    sim->setChannel(QStringLiteral("bbscvs84"), QStringLiteral("vgnrkhpm"));
+    ASSERT_EQ(codes.size(), messages.size());
+    for (int i = 0; i < codes.size(); ++i) EXPECT_NE(codes[i], ExchangeSuccess) << messages[i].toStdString();
+    EXPECT_EQ(bureauState(), before);
+
+    // A taxpayer the bureau does not know, and the operator of another taxpayer.
+    trans->SetRTP_ID(QStringLiteral("33099999"));
+    key = QStringLiteral("33099999");
+    codes = all();
+    for (int i = 0; i < codes.size(); ++i)
+        EXPECT_NE(codes[i], ExchangeSuccess) << messages[i].toStdString() << " " << codes[i].toStdString();
+    EXPECT_EQ(bureauState(), before);
+    EXPECT_EQ(sim->accountPassword(QStringLiteral("B0001")), QStringLiteral("123456"));
+}
+
+TEST_F(BureauChecks, AMessageTheBureauRefusesAsAWholeChangesNothing) {
+    const QStringList before = bureauState();
+    sim->setFailure(QStringLiteral("10000099"), QStringLiteral("服务暂停"));
+    EXPECT_NE(buyerVerdict(QStringLiteral("FW0002"), QStringLiteral("880000.00")).code, ExchangeSuccess);
+    EXPECT_NE(oldInvoiceVerdict(QStringLiteral("FW0302"), QStringLiteral("XM0003"), QStringLiteral("23301"),
+                                QStringLiteral("00000002"), QStringLiteral("1"))
+                  .code,
+              ExchangeSuccess);
+    EXPECT_NE(costVerdict(QStringLiteral("XM0001")).code, ExchangeSuccess);
+    EXPECT_EQ(bureauState(), before);
 }

@@ -753,46 +753,49 @@ void Tfm_InvoiceMakeOutParent::SetCellReadOnly(int flag) {
 
 // ---------------------------------------------------------------- sheet events
 
-void Tfm_InvoiceMakeOutParent::refuseMove(int col, int row, int &approve, const QString &message) {
+void Tfm_InvoiceMakeOutParent::refuseMove(int col, int row, int &approve, const QString &message, cellview::TCell *sheet) {
     if (!message.isEmpty()) ui::dialogs().warn(message);
-    const int s = Cell_BB->GetCurSheet();
-    Cell_BB->MoveToCell(col, row);
-    Cell_BB->SetCellDouble(col, row, s, 0);
-    Cell_BB->ClearArea(col, row, col, row, s, 1);
+    cellview::TCell &sh = sheet ? *sheet : *Cell_BB;
+    const int s = sh.GetCurSheet();
+    sh.MoveToCell(col, row);
+    sh.SetCellDouble(col, row, s, 0);
+    sh.ClearArea(col, row, col, row, s, 1);
     approve = 0;
 }
 
-bool Tfm_InvoiceMakeOutParent::checkLeftNumber(int oldCol, int oldRow, int &approve) {
-    const int s = Cell_BB->GetCurSheet();
-    if (Cell_BB->GetCellDataType(oldCol, oldRow, s) == 2) {
-        if (Cell_BB->GetCellDateStyle(oldCol, oldRow, s) != 0) return false;  // a date: nothing more is tested
-        const double v = Cell_BB->GetCellDouble(oldCol, oldRow, s);
+bool Tfm_InvoiceMakeOutParent::checkLeftNumber(int oldCol, int oldRow, int &approve, cellview::TCell *sheet) {
+    cellview::TCell &sh = sheet ? *sheet : *Cell_BB;
+    const int s = sh.GetCurSheet();
+    if (sh.GetCellDataType(oldCol, oldRow, s) == 2) {
+        if (sh.GetCellDateStyle(oldCol, oldRow, s) != 0) return false;  // a date: nothing more is tested
+        const double v = sh.GetCellDouble(oldCol, oldRow, s);
         if (v != 0 && std::fabs(v) < 1e-10) {
-            refuseMove(oldCol, oldRow, approve, QStringLiteral("单元格小数长度太长请重新输入"));
+            refuseMove(oldCol, oldRow, approve, QStringLiteral("单元格小数长度太长请重新输入"), sheet);
             return false;
         }
         if (v >= 1e11) {
-            refuseMove(oldCol, oldRow, approve, QStringLiteral("单元格整数位数太长请重新输入"));
+            refuseMove(oldCol, oldRow, approve, QStringLiteral("单元格整数位数太长请重新输入"), sheet);
             return false;
         }
         const QString text = cell::formatGeneral(v + 1);
         const qsizetype dot = text.indexOf(QLatin1Char('.'));
-        const int allowed = Cell_BB->GetCellDigital(oldCol, oldRow, s);
+        const int allowed = sh.GetCellDigital(oldCol, oldRow, s);
         if (dot >= 0 && text.size() - dot - 1 > allowed) {
             refuseMove(oldCol, oldRow, approve,
                        QStringLiteral("单元格小数长度为：") + QString::number(allowed) +
-                           QStringLiteral(",而您输入的小数长度:") + QString::number(text.size() - dot - 1));
+                           QStringLiteral(",而您输入的小数长度:") + QString::number(text.size() - dot - 1),
+                       sheet);
             return false;
         }
     }
-    const double v = Cell_BB->GetCellDouble(oldCol, oldRow, s);
-    const int sign = Cell_BB->GetCellMinus(oldCol, oldRow, s);
+    const double v = sh.GetCellDouble(oldCol, oldRow, s);
+    const int sign = sh.GetCellMinus(oldCol, oldRow, s);
     if (sign == 0 && v < 0) {
-        refuseMove(oldCol, oldRow, approve, QStringLiteral("您输入的数据必须为正数"));
+        refuseMove(oldCol, oldRow, approve, QStringLiteral("您输入的数据必须为正数"), sheet);
         return false;
     }
     if (sign == 5 && v > 0) {
-        refuseMove(oldCol, oldRow, approve, QStringLiteral("您输入的数据必须为负数"));
+        refuseMove(oldCol, oldRow, approve, QStringLiteral("您输入的数据必须为负数"), sheet);
         return false;
     }
     return true;

@@ -170,7 +170,10 @@ TEST_F(NetSync, FreshFolderSyncThenLoginWithTheOperatorItBrought) {
     EXPECT_EQ(invScalar(QStringLiteral("select U_USERTYPE||U_USERSTATUS||RTP_ID from U_USER where U_USERID='B0001'")).toString(),
               QStringLiteral("20") + kTaxpayer);
     EXPECT_TRUE(qx::common::isOperatorPasswordHash(invScalar(QStringLiteral("select U_PASSWD from U_USER where U_USERID='B0001'")).toString()));
-    EXPECT_EQ(invScalar(QStringLiteral("select count(*) from U_RIGHT where U_USERID='B0001'")).toInt(), 4);
+    // The rights of a developer's operator: the lot management and every real-estate menu.
+    EXPECT_EQ(invScalar(QStringLiteral("select group_concat(U_MENUID) from (select U_MENUID from U_RIGHT "
+                                       "where U_USERID='B0001' order by U_MENUID)")).toString(),
+              QStringLiteral("001,501,502,503,504,505,506,507,508,509,510"));
     EXPECT_EQ(invScalar(QStringLiteral("select INVOICE_DOT||'/'||CCLS_SUMTOTAL from CN_CONFIRMLIST")).toString(),
               QStringLiteral("01/10000000"));
     EXPECT_EQ(invScalar(QStringLiteral("select count(*) from CN_CONFIRMLISTSUB")).toInt(), 2);
@@ -338,6 +341,7 @@ TEST_F(NetSync, ProjectsOnTheClientAreFetchedAgainWithTheirCosts) {
     extra.indexId = QStringLiteral("100002");
     extra.id = QStringLiteral("XM0002");
     extra.name = QStringLiteral("城东花园");
+    extra.rtpId = kTaxpayer;
     extra.formerTaxpayers = {QStringLiteral("33019991"), QStringLiteral("33019992")};
     realty->addProject(extra);
     makeInvoiceDb(kTaxpayer);

@@ -10,6 +10,7 @@
 #include "qx/common/InvoiceTrans.h"
 #include "qx/invoice/InvoiceCheck.h"
 #include "qx/realty/RealProjectPick.h"
+#include "qx/realty/RealReverse.h"
 #include "qx/ui/Dialogs.h"
 
 #include <QFileInfo>
@@ -30,6 +31,16 @@ QString n(const char *name) { return QString::fromLatin1(name); }
 
 // A number as the dialog writes it: no trailing zeros.
 QString plainNumber(double v) { return cell::formatGeneral(v); }
+
+// Whether a double click lands on the project cells of row 15 (columns 2 and 5): a click anywhere
+// inside a merged cell counts as a click on the merged cell's first column.
+bool onProjectCell(cellview::TCell &sheet, int col, int row) {
+    if (const auto merged = sheet.workbook().mergeRange(col, row, sheet.GetCurSheet())) {
+        col = merged->c1;
+        row = merged->r1;
+    }
+    return row == 15 && (col == 2 || col == 5);
+}
 
 }  // namespace
 
@@ -134,7 +145,7 @@ void issueAndPrint(Tfm_InvoiceMakeOut_Real &form) {
 void Tfm_InvoiceMakeOut_RealNomal::btnSaveClick() { issueAndPrint(*this); }
 
 void Tfm_InvoiceMakeOut_RealNomal::Cell_BBMouseDClick(int col, int row) {
-    if (row != 15 || (col != 2 && col != 5)) return;
+    if (!onProjectCell(*Cell_BB, col, row)) return;
     openRealProjectPicker(*this, false);
 }
 
@@ -187,22 +198,13 @@ void Tfm_InvoiceRealMakeOut_WYJ::SetReturnData() {
     m.SetCellString(n("RECVID"), p.RTP_IDENTIFYID);
 }
 
-bool Tfm_InvoiceRealMakeOut_WYJ::CheckCell() {
-    try {
-        invoice::TCheckInvCell runner;
-        QStringList findings;
-        if (runner.fCheckCellData(InvoiceTrans, 101, *Cell_BB, findings)) return true;
-        invoice::TShowInvError().ShowCheckError(findings);
-        return false;
-    } catch (const std::exception &) {
-        return true;  // a check that could not run lets the invoice pass, as the form always did
-    }
-}
+// A check that could not run has not passed the sheet, as on the other real-estate forms.
+bool Tfm_InvoiceRealMakeOut_WYJ::CheckCell() { return runSheetCheck(*this, 101); }
 
 void Tfm_InvoiceRealMakeOut_WYJ::btnSaveClick() { issueAndPrint(*this); }
 
 void Tfm_InvoiceRealMakeOut_WYJ::Cell_BBMouseDClick(int col, int row) {
-    if (row != 15 || (col != 2 && col != 5)) return;
+    if (!onProjectCell(*Cell_BB, col, row)) return;
     openRealProjectPicker(*this, true);
 }
 

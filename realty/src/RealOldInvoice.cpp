@@ -92,23 +92,19 @@ bool Tfm_TmpValue::SendA105(const QString &code, const QString &number) {
 
 bool Tfm_TmpValue::SaveDB(const common::TOLDINVResult &answer) {
     auto &dlg = ui::dialogs();
-    // The bureau names the amount and the date of an old invoice it knows; without both the
-    // invoice would count nothing against the house's price, so it is not kept.
-    const QString amount = answer.culSumrmb.trimmed();
+    // The bureau registered the invoice for the house: it is kept even when the answer names no
+    // amount or date (the bureau would refuse it a second time), with the amount 0 and the date
+    // "0000-00-00" standing for what the answer left out.
+    common::TOLDINVResult kept = answer;
     bool numeric = false;
-    amount.toDouble(&numeric);
-    const QString date = common::TReceiveReport::DateOf(answer.culInvoicedate.trimmed());
-    const bool dated = answer.culInvoicedate.trimmed().size() == 8 &&
-                       QDate::fromString(date, QStringLiteral("yyyy-MM-dd")).isValid();
-    if (!numeric || !dated) {
-        dlg.showMessage(QStringLiteral("发票代码:") + answer.zicInvoicecode + QStringLiteral(",发票号码:") +
-                        answer.culStartnum + QStringLiteral("的金额或开票日期为空,不能保存!"));
-        return false;
-    }
+    kept.culSumrmb.trimmed().toDouble(&numeric);
+    if (!numeric) kept.culSumrmb = QStringLiteral("0");
+    const QString given = answer.culInvoicedate.trimmed();
+    const QString date = given.isEmpty() ? QStringLiteral("0000-00-00") : common::TReceiveReport::DateOf(given);
     try {
         db::Transaction t(InvoiceTrans->Connection());
         TRealHouseStore(InvoiceTrans->Connection())
-            .addOldInvoice(HouseId, answer, date, TInvoiceCommonClass::now().toString(QStringLiteral("yyyy-MM-dd")));
+            .addOldInvoice(HouseId, kept, date, TInvoiceCommonClass::now().toString(QStringLiteral("yyyy-MM-dd")));
         TInvoiceCommonClass::SetHouseInfo(HouseId);
         t.commit();
         return true;

@@ -88,9 +88,14 @@ Tfm_InvoiceStubRealBase::Tfm_InvoiceStubRealBase(QWidget *owner, common::TInvoic
     panelLayout->addWidget(Cell_BBAgain);
     Splitter->addWidget(panel);
     layout->insertWidget(0, Splitter);
-    // Leaving a cell of the second sheet brings the cells keyed once over again.
+    // Leaving a cell of the second sheet validates it as on the first, then brings the cells keyed
+    // once over again.
     connect(Cell_BBAgain, &cellview::TCell::OnAllowMove, this,
-            [this](int, int, int, int, int &) { SynchronizationCell_BB(); }, Qt::DirectConnection);
+            [this](int oldCol, int oldRow, int, int, int &approve) {
+                checkLeftNumber(oldCol, oldRow, approve, Cell_BBAgain);
+                SynchronizationCell_BB();
+            },
+            Qt::DirectConnection);
     connect(Cell_BBAgain, &cellview::TCell::OnEditFinish, this, [](QString &, int &approve) { approve = 1; },
             Qt::DirectConnection);
 }

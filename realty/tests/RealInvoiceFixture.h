@@ -6,6 +6,8 @@
 // service with its real-estate register running on 127.0.0.1.
 #include "qx/bureau/ExchangeSimulator.h"
 #include "qx/bureau/RealtyExchange.h"
+#include "qx/common/ExchangeRealty.h"
+#include "qx/common/ExchangeMessages.h"
 #include "qx/common/ExchangeReport.h"
 #include "qx/common/InvoiceCommon.h"
 #include "qx/common/InvoiceTrans.h"
@@ -161,6 +163,25 @@ protected:
     }
     static qx::common::Rec_R_REALREG project() {
         return *qx::common::TInvoiceCommonClass::GetRRIR(QStringLiteral("XM0001"));
+    }
+
+    // Sends one invoice record to the bureau directly with A101 (issue) or A102 (void), as another
+    // session of the client would; answers the row's result code ("" when nothing was answered).
+    QString sendDirectly(const char *messageCode, const qx::common::TCN_UPINVOICEINFO &record) {
+        auto made = qx::common::T_ReportFactory::GetReport(QString::fromLatin1(messageCode), trans.get());
+        auto *request = dynamic_cast<qx::common::TSendReport *>(made.get());
+        if (!request) return {};
+        if (auto *a101 = dynamic_cast<qx::common::TReport_A101 *>(request)) a101->RequestList().Add(record);
+        if (auto *a102 = dynamic_cast<qx::common::TReport_A102 *>(request)) a102->RequestList().Add(record);
+        request->initData();
+        QString code, message, error;
+        if (!request->Send(code, message, error)) return {};
+        if (auto *a101 = dynamic_cast<qx::common::TReport_A101 *>(request)) {
+            const auto rows = a101->Answer()->ResultList().As<qx::common::KPResult>();
+            return rows.empty() ? QString() : rows.front()->result;
+        }
+        const auto rows = dynamic_cast<qx::common::TReport_A102 *>(request)->Answer()->ResultList().As<qx::common::ZFResult>();
+        return rows.empty() ? QString() : rows.front()->result;
     }
 
     // Every row of the tables an issue writes, for before/after comparisons.

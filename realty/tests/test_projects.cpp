@@ -212,6 +212,7 @@ TEST_F(RealProjects, TheBureausListGoesByPagesOfTwenty) {
         p.indexId = QString::number(200000 + i);
         p.id = QStringLiteral("XP%1").arg(i, 4, 10, QLatin1Char('0'));
         p.name = QStringLiteral("项目%1").arg(i);
+        p.rtpId = QStringLiteral("33010001");
         p.status = QStringLiteral("1");
         realty->addProject(p);
     }
@@ -511,6 +512,47 @@ TEST_F(RealBuyers, BuyerDataIsCheckedBeforeAnythingIsSent) {
     EXPECT_TRUE(form->btn_SelAllClick());
 }
 
+// What the bureau refuses of data the client's own checks let through: the form shows its code and
+// remark and nothing is kept locally.
+TEST_F(RealBuyers, TheBureausRefusalsAreShownAndKeepNothing) {
+    // Another session registered an old-system invoice of 200,000.00 for FW0301 at the bureau.
+    auto a105 = qx::common::T_ReportFactory::GetReport(QStringLiteral("A105"), trans.get());
+    auto *reg = dynamic_cast<qx::common::TReport_A105 *>(a105.get());
+    ASSERT_NE(reg, nullptr);
+    reg->HouseId = QStringLiteral("FW0301");
+    reg->ProjectId = QStringLiteral("XM0003");
+    reg->InvoiceCode = QStringLiteral("23301");
+    reg->InvoiceNumber = QStringLiteral("00000002");
+    reg->OptType = QStringLiteral("1");
+    reg->initData();
+    QString code, message, error;
+    ASSERT_TRUE(reg->Send(code, message, error)) << error.toStdString();
+    const auto houseRow = [&] {
+        return scalar(QStringLiteral("select RRIRH_BUYERNAME||'/'||RRIRH_TOTALPRICE||'/'||RRIRH_UNINVOICEPRICE "
+                                     "from R_REALREG_HOUSES where RRIRH_HOUSEID='FW0301'")).toString();
+    };
+    const auto oldRows = [&] { return rows(QStringLiteral("select count(*) from R_REALREG_HOUSESSUB")); };
+    const QString house = houseRow();
+    const int invoices = oldRows();
+
+    // A total price below what the bureau holds as invoiced.
+    auto form = detail(QStringLiteral("FW0301"));
+    fill(*form);
+    form->edt_RRIRHTOTALPRICE->setText(QStringLiteral("150000"));
+    EXPECT_FALSE(form->btn_SelAllClick());
+    EXPECT_EQ(dialogs.messages().last(), QStringLiteral("保存失败,错误原因:[10000010]总房款小于已开票金额"));
+    // An old-system invoice the bureau holds for another house.
+    Tfm_TmpValue entry(nullptr, trans.get(), nullptr);
+    entry.HouseId = QStringLiteral("FW0301");
+    entry.ProjectId = QStringLiteral("XM0003");
+    entry.SetformInit();
+    entry.setEntry(0, QStringLiteral("23301"), QStringLiteral("00000001"));
+    EXPECT_FALSE(entry.btn_SelAllClick());
+    EXPECT_EQ(dialogs.messages().last(), QStringLiteral("发票代码:23301,发票号码:00000001保存失败,错误原因:[10000010]该发票已登记"));
+    EXPECT_EQ(houseRow(), house);
+    EXPECT_EQ(oldRows(), invoices);
+}
+
 TEST_F(RealBuyers, OldSystemInvoiceRecordedWithTheBureausAmountAndRemoved) {
     Tfm_TmpValue entry(nullptr, trans.get(), nullptr);
     entry.HouseId = QStringLiteral("FW0302");
@@ -527,8 +569,8 @@ TEST_F(RealBuyers, OldSystemInvoiceRecordedWithTheBureausAmountAndRemoved) {
                                     "where RRIRH_HOUSEID='FW0302'")).toString(),
               QStringLiteral("500000/1"));
 
-    // An invoice already kept is refused before any message; one the bureau has no amount and date
-    // for is refused after its answer, and nothing is kept.
+    // An invoice already kept is refused before any message; one the bureau registers without an
+    // amount and date is kept all the same (the bureau refuses it a second time), counting nothing.
     const int sent = requestsOf(QStringLiteral("A105"));
     Tfm_TmpValue again(nullptr, trans.get(), nullptr);
     again.HouseId = QStringLiteral("FW0302");
@@ -539,9 +581,20 @@ TEST_F(RealBuyers, OldSystemInvoiceRecordedWithTheBureausAmountAndRemoved) {
     EXPECT_EQ(dialogs.messages().last(), QStringLiteral("发票代码:23301,发票号码:00000001的老发票已存在,不能再次录入!"));
     EXPECT_EQ(requestsOf(QStringLiteral("A105")), sent);
     again.setEntry(0, QStringLiteral("23302"), QStringLiteral("00000099"));
-    EXPECT_FALSE(again.btn_SelAllClick());
-    EXPECT_EQ(dialogs.messages().last(), QStringLiteral("发票代码:23302,发票号码:00000099的金额或开票日期为空,不能保存!"));
-    EXPECT_EQ(rows(QStringLiteral("select count(*) from R_REALREG_HOUSESSUB where CUL_STARTNUM='00000099'")), 0);
+    EXPECT_TRUE(again.btn_SelAllClick()) << dialogs.messages().join('\n').toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("select cast(CUL_SUMRMB as text)||'/'||CUL_INVOICEDATE||'/'||CUL_INVOICESOURCE "
+                                    "from R_REALREG_HOUSESSUB where CUL_STARTNUM='00000099'")).toString(),
+              QStringLiteral("0/0000-00-00/1"));
+    EXPECT_EQ(scalar(QStringLiteral("select RRIRH_UNINVOICEPRICE from R_REALREG_HOUSES where RRIRH_HOUSEID='FW0302'")).toString(),
+              QStringLiteral("500000"));
+    Tfm_TmpValue retry(nullptr, trans.get(), nullptr);
+    retry.HouseId = QStringLiteral("FW0302");
+    retry.ProjectId = QStringLiteral("XM0003");
+    retry.SetformInit();
+    exec(inv(), QStringLiteral("delete from R_REALREG_HOUSESSUB where CUL_STARTNUM='00000099'"));
+    retry.setEntry(0, QStringLiteral("23302"), QStringLiteral("00000099"));
+    EXPECT_FALSE(retry.btn_SelAllClick());
+    EXPECT_EQ(dialogs.messages().last(), QStringLiteral("发票代码:23302,发票号码:00000099保存失败,错误原因:[10000010]该发票已登记"));
 
     // Removed through the buyer form of the house (mode "1").
     auto form = detail(QStringLiteral("FW0302"), QStringLiteral("1"));

@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTest>
 #include <QTemporaryDir>
 #include <pugixml.hpp>
 
@@ -222,7 +223,20 @@ TEST_F(RealIssue, ADoubleClickOnTheHouseRowPicksProjectAndHouse) {
     exec(inv(), QStringLiteral("update R_REALREG set RRIR_STATUS='1'"));  // a project open for sale
     auto *sale = open<Tfm_InvoiceMakeOut_RealNomal>(RealMakeOutKind::Sale);
     ASSERT_TRUE(sale);
-    sale->Cell_BBMouseDClick(2, 15);
+    // A double click in the middle of the merged project cell (well right of its first column).
+    const auto merged = sale->Cell_BB->workbook().mergeRange(2, 15, 0);
+    ASSERT_TRUE(merged);
+    ASSERT_GT(merged->c2, merged->c1 + 1);
+    sale->resize(1600, 1200);
+    sale->show();
+    sale->Cell_BB->MoveToCell(2, 15);
+    QApplication::processEvents();
+    const QRect cell = sale->Cell_BB->cellRect(2, 15);
+    ASSERT_TRUE(sale->Cell_BB->viewport()->rect().contains(cell.center()));
+    int col = 0, row = 0;
+    ASSERT_TRUE(sale->Cell_BB->cellAt(cell.center(), &col, &row));
+    ASSERT_NE(col, 2);  // the click lands on a column inside the merged cell
+    QTest::mouseDClick(sale->Cell_BB->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
     auto *projects = visibleTopLevel<qx::realty::Tfm_RealRegMgr3>();
     ASSERT_TRUE(projects);
     ASSERT_TRUE(tickRow(*projects, QStringLiteral("XM0001")));
@@ -288,6 +302,21 @@ TEST_F(RealIssue, RefusalsLeaveTheLocalTablesAsTheyWere) {
         {"an unknown channel", [this] { realty->setChannel(QStringLiteral("other"), QStringLiteral("secret")); },
          [this] { realty->setChannel(QStringLiteral("bbscvs84"), QStringLiteral("vgnrkhpm")); },
          QStringLiteral("接入渠道身份验证失败")},
+        {"an amount above what the bureau has the house left with",
+         [this] {
+             // Another session sold most of the house at the bureau: 55,000.00 are left.
+             common::TCN_UPINVOICEINFO other = form->CreatePrec();
+             other.CUL_STARTNUM = QStringLiteral("00000090");
+             other.CUL_TOTALRMB = other.CUL_SUMRMB = other.Items[0].CULS_FOOTSUMRMB = QStringLiteral("850000.00");
+             ASSERT_EQ(sendDirectly("A101", other), common::ExchangeSuccess);
+         },
+         [this] {
+             // That session voids its invoice: the house has its amount back.
+             common::TCN_UPINVOICEINFO other = form->CreatePrec();
+             other.CUL_STARTNUM = QStringLiteral("00000090");
+             ASSERT_EQ(sendDirectly("A102", other), common::ExchangeSuccess);
+         },
+         QStringLiteral("开票失败,错误原因:[10000010]开票金额超过房屋未开票金额")},
         {"a number the bureau issued already",
          [this] {
              common::TCN_UPINVOICEINFO taken = form->CreatePrec();
@@ -299,6 +328,7 @@ TEST_F(RealIssue, RefusalsLeaveTheLocalTablesAsTheyWere) {
              ASSERT_TRUE(req->Send(code, message, error)) << error.toStdString();
          },
          [] {}, QStringLiteral("开票失败,错误原因:[10000010]该发票已开具")},
+
     };
     fillSale(QStringLiteral("FW0002"), 100000);
     const QStringList before = localState();
@@ -427,4 +457,63 @@ TEST_F(RealIssue, ARefreshThatFailsDisablesIssuing) {
     EXPECT_TRUE(dialogs.lastMessage() == QStringLiteral("发票资源已用完，不能开票") ||
                 dialogs.lastMessage() == QStringLiteral("当前没有可用的号段，请在发票资源管理中进行维护！"))
         << dialogs.lastMessage().toStdString();
+}
+
+// The A101 record as the bureau reads it: each element carries its own cell of the sheet (the
+// payer is the house's buyer, the receiver the developer), so a field fed from the wrong cell
+// shows here.
+TEST_F(RealIssue, TheBureauReadsEachFieldFromItsCell) {
+    auto *sale = open<Tfm_InvoiceMakeOut_RealNomal>(RealMakeOutKind::Sale);
+    ASSERT_TRUE(sale);
+    fillSale(QStringLiteral("FW0001"), 300000);
+    cells().SetCellString(QStringLiteral("RRIRHREMARK"), QStringLiteral("首付"));
+    {
+        PaperPrompt paper;
+        sale->btnSave->click();
+        ASSERT_EQ(paper.shown, 1) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    }
+    const auto issued = realty->issuedInvoices();
+    ASSERT_EQ(issued.size(), 1u);
+    const std::pair<const char *, const char *> fields[] = {
+        {"culInvoicedate", "2012-05-10 10:00:00.0 CST"},
+        {"zbiInvoicecode", "P7111"},
+        {"zicInvoicecode", "233010000001"},
+        {"culStartnum", "00000001"},
+        {"culPayname", "李四"},
+        {"culPaycode", "330102198001010011"},
+        {"culRecvname", "示范房地产开发有限公司"},
+        {"culRecvcode", "330100000000001"},
+        {"culInvoicetype", "0"},
+        {"culTid", "036"},
+        {"culMemo", "首付"},
+        {"culInvoiceuser", "B0001"},
+        {"culInvoiceusername", "网络开票员"},
+        {"culTotalrmb", "300000.00"},
+        {"culSumrmb", "300000.00"},
+        {"culIfrecvsourinvoice", ""},
+        {"culInvoicestate", ""},
+        {"culIfpatchinvoice", "4"},
+        {"culBlankoutuser", ""},
+        {"culBlankoutusername", ""},
+        {"culModeltype", "020"},
+        {"culPaytype", "04"},
+        {"oldInvoiceFlag", "1"},
+    };
+    for (const auto &[name, value] : fields)
+        EXPECT_EQ(issued[0].field(QString::fromLatin1(name)), QString::fromUtf8(value)) << name;
+    EXPECT_EQ(issued[0].fields.count(QStringLiteral("culBlankoutdate")), 0u);
+    const std::pair<const char *, const char *> item[] = {
+        {"culsItemindex", "1"},      {"itCode", "0157"},          {"culsUnit", "元/㎡"},
+        {"culsFootsumrmb", "300000.00"}, {"rrirname", "滨江花园(预售许可证)"}, {"rririd", "XM0001"},
+        {"rrirIndexid", "100001"},   {"rrirhhouseid", "FW0001"},  {"rrirhdoorid", "1-101"},
+        {"rrirhcontractno", "HT-2012-001"}, {"rrirhareatype", "1"}, {"rrirhpricetype", "1"},
+        {"rrirSubid", "330101"},     {"rrirSubname", "第一税务分局"},
+    };
+    ASSERT_EQ(issued[0].items.size(), 1u);
+    for (const auto &[name, value] : item) {
+        const auto it = issued[0].items[0].find(QString::fromLatin1(name));
+        ASSERT_NE(it, issued[0].items[0].end()) << name;
+        EXPECT_EQ(it->second, QString::fromUtf8(value)) << name;
+    }
+    EXPECT_TRUE(issued[0].sources.empty());
 }

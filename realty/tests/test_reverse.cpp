@@ -206,6 +206,31 @@ TEST_F(Reverse, RefusalsAndFaultsLeaveTheLocalTables) {
     v->btnSaveClick();
     EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("作废失败,错误原因:[10000030]已跨月"));
     EXPECT_EQ(localState(), before);
+    realty->refuseRows(QStringLiteral("A102"), QString(), QString());
+
+    // Another session reversed the invoice since the lists were read: the bureau refuses both the
+    // reversal and the void of it, and the forms say why.
+    TCN_UPINVOICEINFO elsewhere = chosen.front();
+    elsewhere.ZIC_INVOICECODE = kOtherCode;
+    elsewhere.CUL_STARTNUM = QStringLiteral("00000032");
+    elsewhere.CUL_INVOICETYPE = QStringLiteral("1");
+    elsewhere.CUL_TOTALRMB = elsewhere.CUL_SUMRMB = elsewhere.Items[0].CULS_FOOTSUMRMB = QStringLiteral("-2000.00");
+    elsewhere.SourceCodes = {{kOtherCode, QStringLiteral("00000031"), QStringLiteral("2")}};
+    sendDirectly("A101", elsewhere);
+    // (The timed-out reversal above may have reached the bureau first; either way it is reversed.)
+    const auto held = realty->issuedInvoices();
+    const auto source = std::find_if(held.begin(), held.end(), [](const auto &i) {
+        return i.field(QStringLiteral("culStartnum")) == QLatin1String("00000031");
+    });
+    ASSERT_NE(source, held.end());
+    ASSERT_TRUE(source->reversed);
+    // (The bureau names the reversed source, or the form's own number when the timed-out request
+    // above issued it.)
+    f->btnSaveClick();
+    EXPECT_TRUE(dialogs.lastMessage().startsWith(QStringLiteral("开票失败,错误原因:[10000010]"))) << dialogs.lastMessage().toStdString();
+    v->btnSaveClick();
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("作废失败,错误原因:[10000010]发票已冲红"));
+    EXPECT_EQ(localState(), before);
 }
 
 TEST_F(Reverse, ReprintSendsAndStoresNothing) {

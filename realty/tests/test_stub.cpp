@@ -112,3 +112,25 @@ TEST_F(Stub, TypedTwiceThenSentAsAStubRecord) {
     EXPECT_TRUE(dialogs.lastMessage().startsWith(QStringLiteral("保存失败,错误原因:["))) << dialogs.lastMessage().toStdString();
     EXPECT_EQ(localState(), after);
 }
+
+// Leaving a cell of the second sheet runs the same validation as on the first: an amount keyed
+// with three decimals is refused there and set back to 0.
+TEST_F(Stub, TheSecondSheetValidatesTheCellLeft) {
+    keyBoth();
+    int c = 0, r = 0, s = 0;
+    ASSERT_TRUE(stub->PosMapAgain->GetPos(QStringLiteral("CULSFOOTSUMRMB"), c, r, s));
+    stub->PosMapAgain->SetCellDouble(QStringLiteral("CULSFOOTSUMRMB"), 9050.125);
+    dialogs.clear();
+    int approve = 1;
+    emit stub->Cell_BBAgain->OnAllowMove(c, r, c, r + 1, approve);
+    EXPECT_EQ(approve, 0);
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("单元格小数长度为：2,而您输入的小数长度:3"));
+    EXPECT_EQ(stub->PosMapAgain->GetCellDouble(QStringLiteral("CULSFOOTSUMRMB")), 0.0);
+    // A value that passes is kept, and the first sheet is not touched.
+    stub->PosMapAgain->SetCellDouble(QStringLiteral("CULSFOOTSUMRMB"), 9050);
+    approve = 1;
+    emit stub->Cell_BBAgain->OnAllowMove(c, r, c, r + 1, approve);
+    EXPECT_EQ(approve, 1);
+    EXPECT_EQ(stub->PosMapAgain->GetCellDouble(QStringLiteral("CULSFOOTSUMRMB")), 9050.0);
+    EXPECT_EQ(stub->PosMap->GetCellDouble(QStringLiteral("CULSFOOTSUMRMB")), 9050.0);
+}

@@ -251,11 +251,12 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    // The leaving checks of a number cell (decimals, size, sign rule) on the cell left: false, after
-    // the refusal, when the move is refused or (a date cell) nothing more is to be tested.
-    bool checkLeftNumber(int oldCol, int oldRow, int &approve);
+    // The leaving checks of a number cell (decimals, size, sign rule) on the cell left of `sheet`
+    // (Cell_BB when none): false, after the refusal, when the move is refused or (a date cell)
+    // nothing more is to be tested.
+    bool checkLeftNumber(int oldCol, int oldRow, int &approve, cellview::TCell *sheet = nullptr);
     // The leaving check's refusal: message (if any), cursor back, cell reset, approve 0.
-    void refuseMove(int col, int row, int &approve, const QString &message);
+    void refuseMove(int col, int row, int &approve, const QString &message, cellview::TCell *sheet = nullptr);
     // The member of the template number of the PcellInit family (without PcellInit_GLOB).
     void PcellInit_Template();
     // The paper prompt with SourceStartNum: true when the operator chose to print.

@@ -103,6 +103,14 @@ QString ExchangeRequest::field(const QString &name, int taxInfo) const {
     return it == m.end() ? QString() : it->second;
 }
 
+namespace {
+// The taxpayer a request is sent for (its head's RtpId).
+QString senderOf(const ExchangeRequest &req) {
+    const auto it = req.head.find(QStringLiteral("RtpId"));
+    return it == req.head.end() ? QString() : it->second;
+}
+}  // namespace
+
 struct ExchangeSimulator::Data {
     explicit Data(certgen::Bureau b) : bureau(std::move(b)) {}
     certgen::Bureau bureau;
@@ -115,6 +123,14 @@ struct ExchangeSimulator::Data {
     std::map<QString, ExchangeHandler> handlers;
     std::map<QString, std::vector<AnswerDocument>> data;
     std::map<QString, QString> accounts;
+    std::map<QString, QString> accountTaxpayers;  // user id -> taxpayer, for operators bound to one
+    QString channelId = QStringLiteral("bbscvs84"), channelPassword = QStringLiteral("vgnrkhpm");
+    // Whether the operator is known to a request of `taxpayer` (the caller holds the mutex).
+    bool knowsOperator(const QString &user, const QString &taxpayer) const {
+        if (!accounts.count(user)) return false;
+        const auto it = accountTaxpayers.find(user);
+        return it == accountTaxpayers.end() || it->second == taxpayer;
+    }
     std::set<QString> withoutRecords;
     std::optional<std::pair<QString, QString>> failure;
     Fault fault = Fault::None;
@@ -146,12 +162,14 @@ ExchangeSimulator::ExchangeSimulator(certgen::Bureau bureau) : d_(std::make_uniq
     });
     // The login: the operator's user id and password.
     setHandler(QStringLiteral("A135"), [this](const ExchangeRequest &req) {
+        if (!knowsChannel(req))
+            return refusal(QStringLiteral("B135"), UnknownChannelCode, QStringLiteral("接入渠道身份验证失败"));
         const QString user = req.field(QStringLiteral("userId"));
         bool known = false;
         {
             std::lock_guard lock(d_->mutex);
-            const auto it = d_->accounts.find(user);
-            known = it != d_->accounts.end() && it->second == req.field(QStringLiteral("userPwd"));
+            known = d_->knowsOperator(user, senderOf(req)) &&
+                    d_->accounts.at(user) == req.field(QStringLiteral("userPwd"));
         }
         ExchangeAnswer a;
         a.answerCode = QStringLiteral("B135");
@@ -165,14 +183,17 @@ ExchangeSimulator::ExchangeSimulator(certgen::Bureau bureau) : d_(std::make_uniq
     // The password change of a network-invoicing operator. An operator the bureau does not know
     // is refused in the head; a wrong old password or an empty new one in the result record.
     setHandler(QStringLiteral("A106"), [this](const ExchangeRequest &req) {
+        if (!knowsChannel(req))
+            return refusal(QStringLiteral("B106"), UnknownChannelCode, QStringLiteral("接入渠道身份验证失败"));
         const QString user = req.field(QStringLiteral("MID"));
         const QString fresh = req.field(QStringLiteral("MPWDNEW"));
         bool known = false, changed = false;
         {
             std::lock_guard lock(d_->mutex);
             const auto it = d_->accounts.find(user);
-            known = it != d_->accounts.end();
-            if (known && !fresh.isEmpty() && it->second == req.field(QStringLiteral("MPWD"))) {
+            known = d_->knowsOperator(user, senderOf(req));
+            // A refused message changes nothing.
+            if (known && !fresh.isEmpty() && it->second == req.field(QStringLiteral("MPWD")) && !d_->failure) {
                 it->second = fresh;
                 changed = true;
             }
@@ -300,9 +321,36 @@ void ExchangeSimulator::setData(const QString &answerCode, std::vector<AnswerDoc
     d_->data[answerCode] = std::move(documents);
 }
 
-void ExchangeSimulator::setAccount(const QString &userId, const QString &password) {
+void ExchangeSimulator::setAccount(const QString &userId, const QString &password, const QString &taxpayerId) {
     std::lock_guard lock(d_->mutex);
     d_->accounts[userId] = password;
+    if (taxpayerId.isEmpty())
+        d_->accountTaxpayers.erase(userId);
+    else
+        d_->accountTaxpayers[userId] = taxpayerId;
+}
+
+void ExchangeSimulator::setChannel(const QString &channelId, const QString &password) {
+    std::lock_guard lock(d_->mutex);
+    d_->channelId = channelId;
+    d_->channelPassword = password;
+}
+
+bool ExchangeSimulator::knowsChannel(const ExchangeRequest &request) const {
+    std::lock_guard lock(d_->mutex);
+    return request.channelId == d_->channelId && request.password == d_->channelPassword;
+}
+
+ExchangeAnswer ExchangeSimulator::refusal(const QString &answerCode, const QString &code, const QString &message) {
+    AnswerDocument doc;
+    doc.returnCode = code;
+    doc.remark = message;
+    ExchangeAnswer a;
+    a.answerCode = answerCode;
+    a.documents.push_back(doc);
+    a.returnCode = code;
+    a.returnMessage = message;
+    return a;
 }
 
 void ExchangeSimulator::setWithoutRecords(const QString &answerCode, bool on) {

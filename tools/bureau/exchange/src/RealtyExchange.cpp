@@ -6,10 +6,12 @@
 #include <pugixml.hpp>
 
 #include <QDateTime>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <mutex>
 #include <set>
+#include <tuple>
 
 namespace qx::bureau {
 namespace {
@@ -90,8 +92,9 @@ ExchangeAnswer answerOf(const QString &code, std::vector<AnswerDocument> docs) {
 }
 
 const QString kRefused = QStringLiteral("10000010");
-const QString kUnknownChannel = QStringLiteral("10000011");
 const QString kUnknownTaxpayer = QStringLiteral("10000012");
+// A project, house or invoice named that is not the sender's.
+const QString kNotOwner = QStringLiteral("10000013");
 
 // The two-dimensional code text the bureau gives an invoice: code, number, date, amount and the
 // receiver's and payer's ids, separated by "|".
@@ -113,6 +116,8 @@ QString RealtyIssuedInvoice::field(const QString &name) const {
 }
 
 struct RealtyExchange::State {
+    explicit State(ExchangeSimulator *sim) : bureau(sim) {}
+    ExchangeSimulator *bureau;  // knows the channel identity
     mutable std::mutex mutex;
     std::vector<RealtyProject> projects;
     std::vector<RealtyHouse> houses;
@@ -120,9 +125,7 @@ struct RealtyExchange::State {
     std::vector<RealtyIssuedInvoice> issued;
     std::vector<RealtyOldInvoice> oldInvoices;
     int serial = 0;
-    // The channel identity the bureau gave the client, and taxpayers it knows besides the
-    // developers of its projects.
-    QString channelId = QStringLiteral("bbscvs84"), channelPassword = QStringLiteral("vgnrkhpm");
+    // Taxpayers the bureau knows besides the developers of its projects.
     std::set<QString> taxpayers;
 
     bool knowsTaxpayer(const QString &id) const {
@@ -132,23 +135,28 @@ struct RealtyExchange::State {
     // A request from a channel or for a taxpayer the bureau does not know is refused as a whole:
     // the answer's return state carries the reason and no record is read or written.
     std::optional<ExchangeAnswer> refuseUnknown(const ExchangeRequest &req, const QString &answerCode) const {
-        QString code, message;
-        if (req.channelId != channelId || req.password != channelPassword) {
-            code = kUnknownChannel;
-            message = QStringLiteral("接入渠道身份验证失败");
-        } else if (!knowsTaxpayer(headOf(req, "RtpId"))) {
-            code = kUnknownTaxpayer;
-            message = QStringLiteral("纳税人") + headOf(req, "RtpId") + QStringLiteral("不存在");
-        } else {
-            return std::nullopt;
-        }
-        AnswerDocument doc;
-        doc.returnCode = code;
-        doc.remark = message;
-        ExchangeAnswer a = answerOf(answerCode, {doc});
-        a.returnCode = code;
-        a.returnMessage = message;
-        return a;
+        if (!bureau->knowsChannel(req))
+            return ExchangeSimulator::refusal(answerCode, UnknownChannelCode, QStringLiteral("接入渠道身份验证失败"));
+        if (!knowsTaxpayer(headOf(req, "RtpId")))
+            return ExchangeSimulator::refusal(answerCode, kUnknownTaxpayer,
+                                              QStringLiteral("纳税人") + headOf(req, "RtpId") + QStringLiteral("不存在"));
+        return std::nullopt;
+    }
+
+    const RealtyProject *project(const QString &id) const {
+        for (const RealtyProject &p : projects)
+            if (p.id == id) return &p;
+        return nullptr;
+    }
+    // Whether the project is registered for the taxpayer.
+    bool owns(const QString &taxpayer, const QString &projectId) const {
+        const RealtyProject *p = project(projectId);
+        return p && p->rtpId == taxpayer;
+    }
+    // The sender's house of the sender's project, or none.
+    RealtyHouse *ownHouse(const QString &taxpayer, const QString &projectId, const QString &houseId) {
+        RealtyHouse *h = house(houseId);
+        return h && h->projectId == projectId && owns(taxpayer, projectId) ? h : nullptr;
     }
 
     const RealtyOldInvoice *oldInvoice(const QString &code, const QString &number) const {
@@ -167,9 +175,6 @@ struct RealtyExchange::State {
             if (i.field(QStringLiteral("zicInvoicecode")) == code && i.field(QStringLiteral("culStartnum")) == number)
                 return &i;
         return nullptr;
-    }
-    bool hasProject(const QString &id) const {
-        return std::any_of(projects.begin(), projects.end(), [&](const RealtyProject &p) { return p.id == id; });
     }
 
     // ---- On-line invoices against their houses, reversals and voids of reversals.
@@ -243,7 +248,63 @@ struct RealtyExchange::State {
         return digits.size() >= 14 ? digits.left(14) : digits + (upper ? QStringLiteral("235959") : QStringLiteral("000000"));
     }
 
-    // ---- A101: every invoice is recorded unless its code and number were issued before.
+    // ---- A101: why the bureau does not take an invoice of the sender (its result code and remark),
+    // or nothing when it does. The invoice names the sender's project and, unless it is liquidated
+    // damages (price type "5") or their reversal, the sender's house of that project; a sale takes
+    // no more than the house has left; a reversal names issued, valid, not yet reversed sale
+    // invoices of its house, each once, and takes back exactly their amount.
+    std::optional<std::pair<QString, QString>> issueRefusal(const QString &taxpayer, const RealtyIssuedInvoice &inv) {
+        auto refused = [](const QString &code, const QString &remark) { return std::make_pair(code, remark); };
+        const QString code = inv.field(QStringLiteral("zicInvoicecode"));
+        const QString number = inv.field(QStringLiteral("culStartnum"));
+        if (invoice(code, number)) return refused(kRefused, QStringLiteral("该发票已开具"));
+        if (inv.items.empty()) return refused(kRefused, QStringLiteral("发票没有明细"));
+        for (const Fields &item : inv.items)
+            if (!owns(taxpayer, get(item, "rririd"))) return refused(kNotOwner, QStringLiteral("项目不属于该纳税人"));
+        const Fields &first = inv.items.front();
+        const QString houseId = get(first, "rrirhhouseid");
+        const QString type = inv.field(QStringLiteral("culInvoicetype"));
+        const bool reversal = type == QLatin1String("1");
+        if (!reversal && type != QLatin1String("0")) return refused(kRefused, QStringLiteral("发票类型不正确"));
+        bool numeric = false;
+        const qx::Money sum = qx::Money::fromString(inv.field(QStringLiteral("culSumrmb")), &numeric);
+        if (!numeric) return refused(kRefused, QStringLiteral("开票金额不正确"));
+        const RealtyHouse *h = nullptr;
+        if (!houseId.isEmpty()) {
+            h = ownHouse(taxpayer, get(first, "rririd"), houseId);
+            if (!h && !house(houseId)) return refused(kRefused, QStringLiteral("房屋不存在"));
+            if (!h) return refused(kNotOwner, QStringLiteral("房屋不属于该纳税人的项目"));
+        } else if (!reversal && get(first, "rrirhpricetype").trimmed() != QLatin1String("5")) {
+            return refused(kRefused, QStringLiteral("发票没有房屋"));
+        }
+        if (!reversal) {
+            if (sum.units <= 0) return refused(kRefused, QStringLiteral("开票金额必须大于0"));
+            if (h && sum.units > qx::Money::fromString(h->uninvoicePrice).units)
+                return refused(kRefused, QStringLiteral("开票金额超过房屋未开票金额"));
+            return std::nullopt;
+        }
+        if (inv.sources.empty()) return refused(kRefused, QStringLiteral("冲红发票没有原发票"));
+        qx::Money reversed;
+        std::set<std::pair<QString, QString>> named;
+        for (const Fields &s : inv.sources) {
+            const QString sourceCode = get(s, "culsourinvoicecode"), sourceNumber = get(s, "culsourstartnum");
+            const QString which = QStringLiteral("原发票") + sourceCode + QLatin1Char('/') + sourceNumber;
+            const RealtyIssuedInvoice *src = invoice(sourceCode, sourceNumber);
+            if (!src || src->taxpayer != taxpayer) return refused(kNotOwner, which + QStringLiteral("不存在"));
+            if (!named.insert({sourceCode, sourceNumber}).second) return refused(kRefused, which + QStringLiteral("重复"));
+            if (src->voided) return refused(kRefused, which + QStringLiteral("已作废"));
+            if (src->reversed) return refused(kRefused, which + QStringLiteral("已冲红"));
+            if (src->field(QStringLiteral("culInvoicetype")) != QLatin1String("0"))
+                return refused(kRefused, which + QStringLiteral("不是正常发票"));
+            if (get(src->items.front(), "rrirhhouseid") != houseId)
+                return refused(kRefused, which + QStringLiteral("不属于该房屋"));
+            reversed += qx::Money::fromString(src->field(QStringLiteral("culSumrmb")));
+        }
+        if (sum.units != -reversed.units) return refused(kRefused, QStringLiteral("冲红金额与原发票金额不符"));
+        return std::nullopt;
+    }
+
+    // ---- A101: every invoice the bureau takes is recorded; each row answers its own result.
     ExchangeAnswer issue(const ExchangeRequest &req, bool refused = false) {
         pugi::xml_document doc;
         AnswerDocument out;
@@ -258,12 +319,11 @@ struct RealtyExchange::State {
                     if (std::string(c.name()) == "Item") inv.items.push_back(leafFields(c));
                     if (std::string(c.name()) == "SourceInvoice") inv.sources.push_back(leafFields(c));
                 }
+                inv.taxpayer = headOf(req, "RtpId");
                 const QString code = inv.field(QStringLiteral("zicInvoicecode"));
                 const QString number = inv.field(QStringLiteral("culStartnum"));
-                const bool again = invoice(code, number) != nullptr;
-                const bool noItems = inv.items.empty();
-                QString result = again || noItems ? kRefused : SuccessCode;
-                QString remark = again ? QStringLiteral("该发票已开具") : noItems ? QStringLiteral("发票没有明细") : QString();
+                QString result = SuccessCode, remark;
+                if (const auto why = issueRefusal(inv.taxpayer, inv)) std::tie(result, remark) = *why;
                 refusedRow("A101", result, remark);
                 const QString bureauNo = QString::number(++serial);
                 QString date = inv.field(QStringLiteral("culInvoicedate"));
@@ -290,7 +350,8 @@ struct RealtyExchange::State {
         return answerOf(QStringLiteral("B101"), {out});
     }
 
-    // ---- A102: a known invoice that is not voided yet is voided.
+    // ---- A102: an invoice of the sender that is neither voided nor reversed is voided; the house
+    // the request names must be the invoice's.
     ExchangeAnswer voidInvoices(const ExchangeRequest &req, bool refused = false) {
         AnswerDocument out;
         std::lock_guard lock(mutex);
@@ -299,12 +360,18 @@ struct RealtyExchange::State {
             RealtyIssuedInvoice *inv = invoice(get(f, "zicInvoicecode"), get(f, "culStartnum"));
             QString result = SuccessCode, remark;
             if (refusedRow("A102", result, remark) || refused) {
-            } else if (!inv) {
+            } else if (!inv || inv->taxpayer != headOf(req, "RtpId")) {
                 result = kRefused;
                 remark = QStringLiteral("发票不存在");
             } else if (inv->voided) {
                 result = kRefused;
                 remark = QStringLiteral("发票已作废");
+            } else if (inv->reversed) {
+                result = kRefused;
+                remark = QStringLiteral("发票已冲红");
+            } else if (get(inv->items.front(), "rrirhhouseid") != get(f, "rrirhhouseid")) {
+                result = kRefused;
+                remark = QStringLiteral("发票不属于该房屋");
             } else {
                 inv->voided = true;
                 inv->fields[QStringLiteral("culInvoicestate")] = QStringLiteral("1");
@@ -335,57 +402,105 @@ struct RealtyExchange::State {
         return answerOf(QStringLiteral("B102"), {out});
     }
 
-    // ---- A104: the buyer data of known houses.
-    ExchangeAnswer buyers(const ExchangeRequest &req) {
+    // ---- A104: the buyer data of the sender's houses. The total price is an amount of at most two
+    // decimals above 0 and not below what the house has been invoiced already; a house kept at
+    // another invoicing point is not the sender's to change here. The house keeps the invoicing
+    // point and what it has left to invoice follows the new price.
+    ExchangeAnswer buyers(const ExchangeRequest &req, bool refused = false) {
         AnswerDocument out;
         std::lock_guard lock(mutex);
+        if (auto unknown = refuseUnknown(req, QStringLiteral("B104"))) return *unknown;
         for (const Fields &f : req.taxInfos) {
-            RealtyHouse *h = house(get(f, "rrirhhouseid"));
-            const bool ok = h && h->projectId == get(f, "rririd");
-            if (ok) {
+            const bool exists = house(get(f, "rrirhhouseid")) != nullptr;
+            RealtyHouse *h = ownHouse(headOf(req, "RtpId"), get(f, "rririd"), get(f, "rrirhhouseid"));
+            const QString priceText = get(f, "rrirhTotalprice").trimmed();
+            static const QRegularExpression amount(QStringLiteral("^[0-9]+(\\.[0-9]{1,2})?$"));
+            const qx::Money price = qx::Money::fromString(priceText);
+            qx::Money invoiced;
+            if (h) invoiced = qx::Money::fromString(h->totalPrice) - qx::Money::fromString(h->uninvoicePrice);
+            if (invoiced.units < 0) invoiced = {};
+            QString result = kRefused, remark;
+            if (!h) {
+                result = exists ? kNotOwner : kRefused;
+                remark = exists ? QStringLiteral("房屋不属于该纳税人的项目") : QStringLiteral("房屋不存在");
+            } else if (!amount.match(priceText).hasMatch() || price.units <= 0) {
+                remark = QStringLiteral("总房款不正确");
+            } else if (price.units < invoiced.units) {
+                remark = QStringLiteral("总房款小于已开票金额");
+            } else if (!h->cidCode.isEmpty() && h->cidCode != get(f, "rrirhCidcode")) {
+                remark = QStringLiteral("该房屋已在其他开票点维护");
+            } else {
+                result = SuccessCode;
+            }
+            if (result == SuccessCode && !refused) {
                 h->contractNo = get(f, "rrirhcontractno");
                 h->buyerType = get(f, "rrirhBuyertype");
                 h->buyerCertType = get(f, "rrirhBuyercerttype");
                 h->buyerCertNo = get(f, "rrirhBuyercertno");
                 h->buyerName = get(f, "rrirhBuyername");
-                h->totalPrice = get(f, "rrirhTotalprice");
+                h->totalPrice = priceText;
+                h->uninvoicePrice = (price - invoiced).toString(2);
+                h->cidCode = get(f, "rrirhCidcode");
                 h->oldInvoiceFlag = get(f, "rrirhOldinvoiceflag");
             }
             out.records.push_back(rec({{QStringLiteral("rrirhhouseid"), get(f, "rrirhhouseid")},
                                        {QStringLiteral("rririd"), get(f, "rririd")},
-                                       {QStringLiteral("result"), ok ? SuccessCode : kRefused},
-                                       {QStringLiteral("remark"), ok ? QString() : QStringLiteral("房屋不存在")}}));
+                                       {QStringLiteral("result"), result},
+                                       {QStringLiteral("remark"), remark}}));
         }
         return answerOf(QStringLiteral("B104"), {out});
     }
 
     // ---- A105: an old-system invoice added to ("1") or removed from ("2") a house. The amount and
     // date come from the bureau's record of the former system's invoices; like the bureau, the
-    // simulator registers an invoice it has no record of with an empty amount and date.
-    ExchangeAnswer registerOldInvoice(const ExchangeRequest &req) {
+    // simulator registers an invoice it has no record of with an empty amount and date. The house
+    // is the sender's; an invoice is registered for one house once and takes no more than the
+    // house has left; only an invoice of the former system (source "1") is removed.
+    ExchangeAnswer registerOldInvoice(const ExchangeRequest &req, bool refused = false) {
         AnswerDocument out;
         std::lock_guard lock(mutex);
+        if (auto unknown = refuseUnknown(req, QStringLiteral("B105"))) return *unknown;
         const Fields f = req.taxInfos.empty() ? Fields{} : req.taxInfos.front();
-        RealtyHouse *h = house(get(f, "rrirhhouseid"));
+        RealtyHouse *h = ownHouse(headOf(req, "RtpId"), get(f, "rririd"), get(f, "rrirhhouseid"));
         const QString code = get(f, "zicInvoicecode"), number = get(f, "culStartnum"), op = get(f, "optType");
-        QString result = kRefused, remark = QStringLiteral("房屋不存在"), sum, date;
-        if (h) {
-            auto it = std::find_if(h->invoices.begin(), h->invoices.end(), [&](const RealtyHouseInvoice &i) {
+        const bool exists = house(get(f, "rrirhhouseid")) != nullptr;
+        QString result = exists ? kNotOwner : kRefused, sum, date;
+        QString remark = exists ? QStringLiteral("房屋不属于该纳税人的项目") : QStringLiteral("房屋不存在");
+        auto registered = [&](const RealtyHouse &on) {
+            return std::find_if(on.invoices.begin(), on.invoices.end(), [&](const RealtyHouseInvoice &i) {
                 return i.invoiceCode == code && i.number == number;
             });
-            if (op == QLatin1String("1") && it == h->invoices.end()) {
-                if (const RealtyOldInvoice *o = oldInvoice(code, number)) {
+        };
+        const bool elsewhere = std::any_of(houses.begin(), houses.end(),
+                                           [&](const RealtyHouse &o) { return registered(o) != o.invoices.end(); });
+        if (h) {
+            auto it = registered(*h);
+            const RealtyOldInvoice *o = oldInvoice(code, number);
+            const qx::Money amount = qx::Money::fromString(o ? o->sum : QString());
+            result = kRefused;
+            if (op == QLatin1String("1") && elsewhere) {
+                remark = QStringLiteral("该发票已登记");
+            } else if (op == QLatin1String("1") && amount.units > qx::Money::fromString(h->uninvoicePrice).units) {
+                remark = QStringLiteral("发票金额超过房屋未开票金额");
+            } else if (op == QLatin1String("1")) {
+                if (o) {
                     sum = o->sum;
                     date = o->date;
                 }
-                h->invoices.push_back({code, number, QStringLiteral("0"), sum, QStringLiteral("1"), date,
-                                       QStringLiteral("0")});
+                if (!refused) {
+                    h->invoices.push_back({code, number, QStringLiteral("0"), sum, QStringLiteral("1"), date,
+                                           QStringLiteral("0")});
+                    h->uninvoicePrice = (qx::Money::fromString(h->uninvoicePrice) - amount).toString(2);
+                }
                 result = SuccessCode;
                 remark.clear();
-            } else if (op == QLatin1String("2") && it != h->invoices.end()) {
+            } else if (op == QLatin1String("2") && it != h->invoices.end() && it->source == QLatin1String("1")) {
                 sum = it->sum;
                 date = it->date;
-                h->invoices.erase(it);
+                if (!refused) {
+                    h->uninvoicePrice = (qx::Money::fromString(h->uninvoicePrice) + qx::Money::fromString(sum)).toString(2);
+                    h->invoices.erase(it);
+                }
                 result = SuccessCode;
                 remark.clear();
             } else {
@@ -426,11 +541,13 @@ struct RealtyExchange::State {
                    std::move(items));
     }
 
-    ExchangeAnswer declareCost(const ExchangeRequest &req) {
+    // ---- A107: a declaration of the sender's project replaces the one of the same period.
+    ExchangeAnswer declareCost(const ExchangeRequest &req, bool refused = false) {
         pugi::xml_document doc;
         AnswerDocument out;
+        std::lock_guard lock(mutex);
+        if (auto unknown = refuseUnknown(req, QStringLiteral("B107"))) return *unknown;
         if (parseDocument(req, doc)) {
-            std::lock_guard lock(mutex);
             for (pugi::xml_node info = doc.child("CFX").child("MSG").child("TaxInfo"); info;
                  info = info.next_sibling("TaxInfo")) {
                 const Fields f = leafFields(info);
@@ -444,8 +561,9 @@ struct RealtyExchange::State {
                     if (index >= 1 && index <= 63) c.items[index - 1] = get(item, "itemValue");
                     if (index >= 1 && index <= 54) c.history[index - 1] = get(item, "hisValue");
                 }
-                const bool known = hasProject(c.projectId);
-                if (known) {
+                const RealtyProject *p = project(c.projectId);
+                const bool known = p && p->rtpId == headOf(req, "RtpId");
+                if (known && !refused) {
                     costs.erase(std::remove_if(costs.begin(), costs.end(),
                                                [&](const RealtyCost &o) {
                                                    return o.projectId == c.projectId && o.beginDate == c.beginDate &&
@@ -454,16 +572,27 @@ struct RealtyExchange::State {
                                 costs.end());
                     costs.push_back(c);
                 }
-                out.records.push_back(costRecord(c, known ? SuccessCode : kRefused,
-                                                 known ? QStringLiteral("申报成功") : QStringLiteral("项目不存在")));
+                out.records.push_back(costRecord(c, known ? SuccessCode : p ? kNotOwner : kRefused,
+                                                 known ? QStringLiteral("申报成功")
+                                                 : p   ? QStringLiteral("项目不属于该纳税人")
+                                                       : QStringLiteral("项目不存在")));
             }
         }
         return answerOf(QStringLiteral("B107"), {out});
     }
 
+    // A project that is not the sender's is refused as a whole.
+    std::optional<ExchangeAnswer> refuseForeignProject(const ExchangeRequest &req, const QString &answerCode) const {
+        if (auto unknown = refuseUnknown(req, answerCode)) return unknown;
+        if (!owns(headOf(req, "RtpId"), req.field(QStringLiteral("rrirId"))))
+            return ExchangeSimulator::refusal(answerCode, kNotOwner, QStringLiteral("项目不属于该纳税人"));
+        return std::nullopt;
+    }
+
     ExchangeAnswer costHistory(const ExchangeRequest &req) {
         AnswerDocument out;
         std::lock_guard lock(mutex);
+        if (auto foreign = refuseForeignProject(req, QStringLiteral("B137"))) return *foreign;
         std::vector<RealtyCost> mine;
         for (const RealtyCost &c : costs)
             if (c.projectId == req.field(QStringLiteral("rrirId"))) mine.push_back(c);
@@ -505,18 +634,22 @@ struct RealtyExchange::State {
                    std::move(former));
     }
 
+    // The sender's projects that match the request's filters.
     std::vector<RealtyProject> matching(const ExchangeRequest &req) const {
         const QString id = req.field(QStringLiteral("rrirId")).trimmed();
         const QString name = req.field(QStringLiteral("rrirName")).trimmed();
+        const QString taxpayer = headOf(req, "RtpId");
         std::vector<RealtyProject> out;
         for (const RealtyProject &p : projects)
-            if ((id.isEmpty() || p.id == id) && (name.isEmpty() || p.name.contains(name))) out.push_back(p);
+            if (p.rtpId == taxpayer && (id.isEmpty() || p.id == id) && (name.isEmpty() || p.name.contains(name)))
+                out.push_back(p);
         return out;
     }
 
     ExchangeAnswer queryProjects(const ExchangeRequest &req) {
         AnswerDocument out;
         std::lock_guard lock(mutex);
+        if (auto unknown = refuseUnknown(req, QStringLiteral("B130"))) return *unknown;
         for (const RealtyProject &p : page(matching(req), req, out)) out.records.push_back(projectRecord(p));
         return answerOf(QStringLiteral("B130"), {out});
     }
@@ -524,6 +657,7 @@ struct RealtyExchange::State {
     ExchangeAnswer projectHouses(const ExchangeRequest &req) {
         AnswerDocument out;
         std::lock_guard lock(mutex);
+        if (auto foreign = refuseForeignProject(req, QStringLiteral("B131"))) return *foreign;
         const QString id = req.field(QStringLiteral("rrirId"));
         for (const RealtyHouse &h : houses) {
             if (h.projectId != id) continue;
@@ -567,6 +701,7 @@ struct RealtyExchange::State {
     ExchangeAnswer projectInformation(const ExchangeRequest &req) {
         AnswerDocument out;
         std::lock_guard lock(mutex);
+        if (auto unknown = refuseUnknown(req, QStringLiteral("B134"))) return *unknown;
         for (const RealtyProject &p : page(matching(req), req, out)) {
             double soldArea = 0, soldFund = 0;
             int sold = 0, invoices = 0;
@@ -604,10 +739,11 @@ struct RealtyExchange::State {
         AnswerDocument out;
         std::lock_guard lock(mutex);
         auto q = [&](const char *name) { return req.field(qs(name)).trimmed(); };
+        if (auto unknown = refuseUnknown(req, QStringLiteral("B132"))) return *unknown;
         const QString kind = q("queryType");
         std::vector<const RealtyIssuedInvoice *> hits;
         for (const RealtyIssuedInvoice &inv : issued) {
-            if (!offered(kind, inv)) continue;
+            if (inv.taxpayer != headOf(req, "RtpId") || !offered(kind, inv)) continue;
             if (!q("zicInvoicecode").isEmpty() && inv.field(QStringLiteral("zicInvoicecode")) != q("zicInvoicecode")) continue;
             const qint64 number = inv.field(QStringLiteral("culStartnum")).toLongLong();
             if (!q("culStartnumQ").isEmpty() && number < q("culStartnumQ").toLongLong()) continue;
@@ -660,16 +796,18 @@ struct RealtyExchange::State {
     }
 };
 
-RealtyExchange::RealtyExchange(ExchangeSimulator &sim) : state_(std::make_shared<State>()) {
+RealtyExchange::RealtyExchange(ExchangeSimulator &sim) : state_(std::make_shared<State>(&sim)) {
     const std::shared_ptr<State> s = state_;
     // A message the bureau refuses as a whole issues and voids nothing.
     ExchangeSimulator *bureau = &sim;
     sim.setHandler(QStringLiteral("A101"), [s, bureau](const ExchangeRequest &r) { return s->issue(r, bureau->failing()); });
     sim.setHandler(QStringLiteral("A102"),
                    [s, bureau](const ExchangeRequest &r) { return s->voidInvoices(r, bureau->failing()); });
-    sim.setHandler(QStringLiteral("A104"), [s](const ExchangeRequest &r) { return s->buyers(r); });
-    sim.setHandler(QStringLiteral("A105"), [s](const ExchangeRequest &r) { return s->registerOldInvoice(r); });
-    sim.setHandler(QStringLiteral("A107"), [s](const ExchangeRequest &r) { return s->declareCost(r); });
+    sim.setHandler(QStringLiteral("A104"), [s, bureau](const ExchangeRequest &r) { return s->buyers(r, bureau->failing()); });
+    sim.setHandler(QStringLiteral("A105"),
+                   [s, bureau](const ExchangeRequest &r) { return s->registerOldInvoice(r, bureau->failing()); });
+    sim.setHandler(QStringLiteral("A107"),
+                   [s, bureau](const ExchangeRequest &r) { return s->declareCost(r, bureau->failing()); });
     sim.setHandler(QStringLiteral("A130"), [s](const ExchangeRequest &r) { return s->queryProjects(r); });
     sim.setHandler(QStringLiteral("A131"), [s](const ExchangeRequest &r) { return s->projectHouses(r); });
     sim.setHandler(QStringLiteral("A132"), [s](const ExchangeRequest &r) { return s->queryInvoices(r); });
@@ -695,9 +833,7 @@ void RealtyExchange::addCost(const RealtyCost &cost) {
 }
 
 void RealtyExchange::setChannel(const QString &channelId, const QString &password) {
-    std::lock_guard lock(state_->mutex);
-    state_->channelId = channelId;
-    state_->channelPassword = password;
+    state_->bureau->setChannel(channelId, password);
 }
 
 void RealtyExchange::addTaxpayer(const QString &taxpayerId) {
@@ -859,6 +995,8 @@ void addRealtySampleData(RealtyExchange &realty) {
     p.bcName = QStringLiteral("第一税务所");
     p.status = QStringLiteral("1");
     p.statusName = QStringLiteral("在售");
+    p.subId = QStringLiteral("330101");
+    p.subName = QStringLiteral("第一税务分局");
     p.useOldFlag = QStringLiteral("0");
     p.registerDate = QStringLiteral("20110301");
     p.uses = QStringLiteral("1");
@@ -904,14 +1042,16 @@ void addNetSyncSampleData(ExchangeSimulator &sim) {
     };
     auto grandson = [](std::vector<P> fields) { return rec(std::move(fields), {}, QStringLiteral("TaxGrandsonInfo")); };
     const QString rtp = QStringLiteral("33010001");
-    sim.setAccount(QStringLiteral("B0001"), QStringLiteral("123456"));
-    // An operator in normal state ("0"), with the lot management (to put the synchronised lot into
-    // use) and three menu rights of network invoicing.
+    sim.setAccount(QStringLiteral("B0001"), QStringLiteral("123456"), rtp);
+    // An operator in normal state ("0") with the rights a developer's operator has: the lot
+    // management (to put the synchronised lot into use) and every menu of network invoicing, the
+    // real-estate projects and queries and the cost declaration (501 to 510).
+    std::vector<XmlRecord> rights{sub({{"rightCode", "001"}})};
+    for (int code = 501; code <= 510; ++code) rights.push_back(sub({{QStringLiteral("rightCode"), QString::number(code)}}));
     sim.setData(QStringLiteral("B111"),
                 docs({rec({{"MID", "B0001"}, {"RTPID", rtp}, {"MTYPE", "0"}, {"MNAME", "网络开票员"}, {"MTEL", ""},
                            {"MMOBILE", "13800000000"}, {"MEMAIL", ""}, {"MPWD", "123456"}, {"USERID", "B0001"}},
-                          {sub({{"rightCode", "001"}}), sub({{"rightCode", "501"}}), sub({{"rightCode", "506"}}),
-                           sub({{"rightCode", "508"}})})}));
+                          std::move(rights))}));
     sim.setData(QStringLiteral("B112"),
                 docs({rec({{"RTPID", rtp}, {"RTPNAME", "示范房地产开发有限公司"}, {"RTPIDENTIFYID", "330100000000001"},
                            {"CIDCODE", "01"}, {"CIDNAME", "总部"}, {"BTOID", "3301"}, {"BTONAME", "第一税务所"},

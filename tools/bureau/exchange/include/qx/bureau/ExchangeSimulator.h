@@ -28,6 +28,8 @@
 namespace qx::bureau {
 
 inline const QString SuccessCode = QStringLiteral("90000000");
+// The result code of a request from a channel the bureau did not give the client.
+inline const QString UnknownChannelCode = QStringLiteral("10000011");
 
 // One element of an answer document: its fields (leaf elements, in order), then nested elements
 // (TaxSubInfo, TaxGrandsonInfo, ...).
@@ -105,11 +107,20 @@ public:
     void setHandler(const QString &code, ExchangeHandler handler);
     // The documents a data request (A111) of this answer code is answered with.
     void setData(const QString &answerCode, std::vector<AnswerDocument> documents);
-    // Operators the login (A135) and password change (A106) know.
-    void setAccount(const QString &userId, const QString &password);
+    // Operators the login (A135) and password change (A106) know; an operator of a taxpayer
+    // (`taxpayerId` not empty) is known to requests of that taxpayer only.
+    void setAccount(const QString &userId, const QString &password, const QString &taxpayerId = QString());
     QString accountPassword(const QString &userId) const;
     // Answers of this answer code keep their heads and carry no records (an empty result list).
     void setWithoutRecords(const QString &answerCode, bool on = true);
+
+    // The channel identity the client must present (QxClient.ini's development values unless set).
+    // A request of the operator and real-estate messages from another channel is refused as a whole.
+    void setChannel(const QString &channelId, const QString &password);
+    bool knowsChannel(const ExchangeRequest &request) const;
+    // The answer that refuses a request as a whole: `code` other than the success code and
+    // `message` in the return state and in the document's head, no records.
+    static ExchangeAnswer refusal(const QString &answerCode, const QString &code, const QString &message);
 
     // ---- Failures and faults
     // Every answer carries this code and message (returnState and HEAD Return/Remark).

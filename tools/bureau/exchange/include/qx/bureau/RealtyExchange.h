@@ -3,14 +3,23 @@
 // and the invoices of each house, the real-estate invoices issued on line, and the development
 // cost declarations. Installing it adds the handlers of the real-estate messages to a simulator:
 //
-//   A101 issue (records each invoice, refuses a code and number issued before, books it against
-//   the house of its first item with source "2", answers the 2-D code text and the settle flag,
-//   a reversal marks the invoices it reverses), A102 void (a voided reversal gives its invoices
-//   back); both refuse a channel or a taxpayer the bureau does not know,
-//   A104 buyer data, A105 old-system invoices of a house, A107 cost declaration, A130 projects
-//   (paged), A131 a project's houses, A132 issued invoices (filtered and paged; each list kind
-//   offers the invoices it may act on; dates in either form), A134 project information (paged),
-//   A137 a project's cost declarations.
+//   A101 issue (records each invoice, answers the 2-D code text and the settle flag, books it
+//   against the house of its first item, a reversal marks the invoices it reverses), A102 void (a
+//   voided reversal gives its invoices back), A104 buyer data, A105 old-system invoices of a
+//   house, A107 cost declaration, A130 projects (paged), A131 a project's houses, A132 issued
+//   invoices (filtered and paged; each list kind offers the invoices it may act on; dates in
+//   either form), A134 project information (paged), A137 a project's cost declarations.
+//
+// It checks what the bureau checks of a request. Every message from a channel or for a taxpayer
+// the bureau does not know is refused as a whole (the answer's return state), and so is a house
+// list or cost history of a project that is not the sender's. An invoice row, house or
+// declaration is refused in its own result (a code other than "90000000" and a remark) when it
+// names a project, house or invoice that is not the sender's, or when its state or amount does
+// not allow it: an invoice code and number issued before, a sale above what the house has left,
+// a reversal whose source invoices are unknown, voided, reversed already, of another house or of
+// another amount, a void of an invoice voided or reversed, a total price that is no amount or is
+// below what the house has been invoiced, a house kept at another invoicing point, an old-system
+// invoice registered already. Lists hold the sender's records only. A refusal changes nothing.
 //
 // The register lives as long as any handler does, so it may go before the simulator stops.
 #include "qx/bureau/ExchangeSimulator.h"
@@ -63,6 +72,7 @@ struct RealtyCost {
 struct RealtyIssuedInvoice {
     std::map<QString, QString> fields;
     std::vector<std::map<QString, QString>> items, sources;
+    QString taxpayer;  // the sender (the request's RtpId)
     bool voided = false;
     bool reversed = false;  // a later reversal names it
     QString field(const QString &name) const;
@@ -77,9 +87,8 @@ public:
     void addProject(const RealtyProject &project);
     void addHouse(const RealtyHouse &house);
     void addCost(const RealtyCost &cost);
-    // The channel identity the client must present (QxClient.ini's development values by default)
-    // and a taxpayer known besides the developers of the projects. A101 and A102 from another
-    // channel or for another taxpayer are refused in the answer's return state.
+    // The channel identity the client must present (the simulator's; QxClient.ini's development
+    // values by default) and a taxpayer known besides the developers of the projects.
     void setChannel(const QString &channelId, const QString &password);
     void addTaxpayer(const QString &taxpayerId);
     void addOldInvoice(const RealtyOldInvoice &invoice);
