@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QComboBox;
 class QFrame;
@@ -28,6 +29,10 @@ class TTrans;
 class TInvoiceTrans;
 class TUserRight;
 }  // namespace qx::common
+
+namespace qx::ui {
+class UnsavedInput;
+}
 
 namespace qx::main {
 
@@ -126,10 +131,17 @@ public:
     static QString programFileName() { return QStringLiteral("QxClient"); }
     static QString programAsideName() { return QStringLiteral("QxClient.ex_"); }
 
+    // The operator's input not saved yet.
+    ui::UnsavedInput &unsavedInput() { return *input_; }
+
 protected:
     void showEvent(QShowEvent *e) override;
+    // Closing ("退出", the window's close button, Esc, Ctrl+F4) asks first when the operator
+    // changed the sheet since it was filled or saved.
+    void closeEvent(QCloseEvent *e) override;
 
 private:
+    std::unique_ptr<ui::UnsavedInput> input_;
     void buildSheetPage();
     void buildUserPages();
     void buildBackupPages();
