@@ -359,13 +359,7 @@ void TFrm_HZNSFZJG::btnCloseClick() { ui::closeForm(this); }
 
 void TFrm_HZNSFZJG::closeEvent(QCloseEvent *event) {
     commitEdits();
-    if (!input_->mayClose([this] {
-            btnSaveClick();
-            return !input_->pending();
-        })) {
-        event->ignore();
-        return;
-    }
+    if (!input_->acceptClose(event, btnSave, [this] { btnSaveClick(); })) return;
     QWidget::closeEvent(event);
 }
 

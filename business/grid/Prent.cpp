@@ -267,15 +267,7 @@ void TFrm_Prent::btnCloseClick() { ui::closeForm(this); }
 
 void TFrm_Prent::closeEvent(QCloseEvent *event) {
     commitGridEdit();
-    std::function<bool()> save;
-    if (btnSave->isEnabled()) save = [this] {
-        btnSaveClick();
-        return !input_->pending();
-    };
-    if (!input_->mayClose(save)) {
-        event->ignore();
-        return;
-    }
+    if (!input_->acceptClose(event, btnSave, [this] { btnSaveClick(); })) return;
     CalculateList.clear();
     LineCodeList.clear();
     BB = std::make_unique<common::TBB>();

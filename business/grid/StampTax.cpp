@@ -377,13 +377,7 @@ void TFrmYHSSB::btnCloseClick() { ui::closeForm(this); }
 
 void TFrmYHSSB::closeEvent(QCloseEvent *event) {
     commitEdits();
-    if (!input_->mayClose([this] {
-            btnSaveClick();
-            return !input_->pending();
-        })) {
-        event->ignore();
-        return;
-    }
+    if (!input_->acceptClose(event, btnSave, [this] { btnSaveClick(); })) return;
     QWidget::closeEvent(event);
 }
 

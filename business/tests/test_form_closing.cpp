@@ -60,21 +60,8 @@ protected:
         area.show();
         WarningLog::lines().clear();
     }
-    void TearDown() override {
-        dialogs.clear();
-        // Nothing asks when the test's area goes.
-        for (QMdiSubWindow *w : area.subWindowList()) w->setAttribute(Qt::WA_DeleteOnClose, false);
-        GridFixture::TearDown();
-    }
     SavingReturn *openReturn() {
-        auto *f = new SavingReturn(nullptr, trans.get());
-        forms << f;
-        f->SetPolicyDir(QStringLiteral("YYSCE"));
-        f->SetSBFS(QStringLiteral("0"));
-        f->FillDate = QStringLiteral("2009-05-20");
-        f->FileName = bt::kTemplate;
-        f->PSetMode(0);
-        f->PsetFormInit();
+        SavingReturn *f = openNew<SavingReturn>();
         ui::showInArea(area, f, true);
         return f;
     }

@@ -411,15 +411,7 @@ void TFrm_SingleParent::tbPrintClick() {
 
 void TFrm_SingleParent::closeEvent(QCloseEvent *event) {
     Cell_BB->SaveEdit();
-    std::function<bool()> save;
-    if (btnSave->isEnabled()) save = [this] {
-        btnSaveClick();
-        return !input_->pending();
-    };
-    if (!input_->mayClose(save)) {
-        event->ignore();
-        return;
-    }
+    if (!input_->acceptClose(event, btnSave, [this] { btnSaveClick(); })) return;
     Cell_BB->closefile();
     SheetIndexList.clear();
     HelpKeyList.clear();

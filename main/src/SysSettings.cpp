@@ -236,19 +236,13 @@ void TFrm_Mana::showEvent(QShowEvent *e) {
 
 void TFrm_Mana::FormShow() { cellInit(*systemParameter); }
 
+TFrm_Mana::~TFrm_Mana() = default;
+
 void TFrm_Mana::btnCloseClick() { ui::closeForm(this); }
 
 void TFrm_Mana::closeEvent(QCloseEvent *e) {
     systemParameter->SaveEdit();
-    std::function<bool()> save;
-    if (btnSave->isEnabled()) save = [this] {
-        btnSaveClick();
-        return !input_->pending();
-    };
-    if (!input_->mayClose(save)) {
-        e->ignore();
-        return;
-    }
+    if (!input_->acceptClose(e, btnSave, [this] { btnSaveClick(); })) return;
     QWidget::closeEvent(e);
 }
 

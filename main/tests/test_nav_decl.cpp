@@ -30,6 +30,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QPointer>
+#include <QTableWidget>
 #include <QTest>
 #include <QSpinBox>
 
@@ -610,9 +611,8 @@ TEST_F(DeclNavTest, EveryWayAFormOpensItsFrameGoesWhenItCloses) {
     EXPECT_TRUE(noShells());
 
     // Reopened and printed from the declaration search.
-    const QString batch = QStringLiteral("000000000000001");
-    addBatch(batch, QStringLiteral("2024-3"), QStringLiteral("1"));
-    addSaved(QStringLiteral("400"), QStringLiteral("15"), QStringLiteral("49"), QStringLiteral("land.cll"), batch);
+    addSaved(QStringLiteral("400"), QStringLiteral("15"), QStringLiteral("49"), QStringLiteral("land.cll"),
+             QStringLiteral("000000000000009"));
     panel->groupBar->item(QStringLiteral(" 查询"), QStringLiteral("申报数据查询"))->click();
     auto *search = last<TFrm_TaxSearch>();
     ASSERT_NE(search, nullptr);

@@ -56,7 +56,7 @@ TEST_F(SettlementListsTest, ActivatingItsWindowInTheAreaAgainListsASettlementSav
     QMdiSubWindow *mine = qx::ui::showInArea(*mainFrm->mdiArea, list, true);
     QMdiSubWindow *theirs = qx::ui::showInArea(*mainFrm->mdiArea, new QWidget, false);
     ASSERT_EQ(list->tsgHJ->rowCount(), 1);
-    addSettlement(p, QStringLiteral("2"), QStringLiteral("2008"), 1);
+    addSettlement(p, QStringLiteral("2"), QStringLiteral("2009"), 2);
     mainFrm->mdiArea->setActiveSubWindow(theirs);
     EXPECT_EQ(list->tsgHJ->rowCount(), 1);
     mainFrm->mdiArea->setActiveSubWindow(mine);

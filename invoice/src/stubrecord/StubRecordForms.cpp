@@ -518,15 +518,7 @@ void TFrm_InvoiceStubRecord_Parent::lockAfterSave() {
 void TFrm_InvoiceStubRecord_Parent::closeEvent(QCloseEvent *event) {
     Cell_BB_1->SaveEdit();
     Cell_BB_2->SaveEdit();
-    std::function<bool()> save;
-    if (btnSave->isEnabled()) save = [this] {
-        btnSaveClick();
-        return !input_->pending();
-    };
-    if (!input_->mayClose(save)) {
-        event->ignore();
-        return;
-    }
+    if (!input_->acceptClose(event, btnSave, [this] { btnSaveClick(); })) return;
     QWidget::closeEvent(event);
 }
 

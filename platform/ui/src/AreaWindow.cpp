@@ -2,6 +2,7 @@
 
 #include "qx/ui/Dialogs.h"
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMdiArea>
@@ -87,6 +88,17 @@ bool UnsavedInput::mayClose(const std::function<bool()> &save) const {
                                          Yes | No | Cancel, Yes);
     if (answer == Yes) return save();
     return answer == No;
+}
+
+bool UnsavedInput::acceptClose(QCloseEvent *event, const QWidget *saveButton, const std::function<void()> &save) const {
+    std::function<bool()> offered;
+    if (saveButton && saveButton->isEnabled() && save) offered = [this, &save] {
+        save();
+        return !pending_;
+    };
+    if (mayClose(offered)) return true;
+    event->ignore();
+    return false;
 }
 
 // ---------------------------------------------------------------- activation

@@ -65,6 +65,7 @@ public:
     TFrm_Mana(QWidget *owner, common::TInvoiceTrans *invoiceTrans, common::TUserRight *userRight,
               common::TTrans *trans);
     explicit TFrm_Mana(common::TTrans *trans) : TFrm_Mana(nullptr, nullptr, nullptr, trans) {}
+    ~TFrm_Mana() override;
 
     common::TTrans *Trans = nullptr;
     common::TInvoiceTrans *InvoiceTrans = nullptr;

@@ -3,6 +3,7 @@
 // asks about typed input and is activated again.
 #include <functional>
 
+class QCloseEvent;
 class QMdiArea;
 class QMdiSubWindow;
 class QWidget;
@@ -38,6 +39,10 @@ public:
     // 是 (save, then close only when saved), 否 (drop the input and close), 取消 (stay open);
     // where it cannot, whether to drop the input (是 closes, 否 stays open).
     bool mayClose(const std::function<bool()> &save) const;
+    // The closing step of a form's closeEvent: mayClose, offering the save while `saveButton` is
+    // enabled (`save` runs the form's save; the input counts as saved when nothing is pending
+    // afterwards). False, with the event ignored, when the form stays open.
+    bool acceptClose(QCloseEvent *event, const QWidget *saveButton, const std::function<void()> &save) const;
 
 private:
     bool pending_ = false;
