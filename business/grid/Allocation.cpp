@@ -10,9 +10,11 @@
 #include "qx/common/DataModules.h"
 #include "qx/common/LineFiles.h"
 #include "qx/common/Trans.h"
+#include "qx/ui/AreaWindow.h"
 #include "qx/ui/Dialogs.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QDateEdit>
 #include <QDir>
 #include <QFileInfo>
@@ -90,7 +92,8 @@ BranchAllocation allocateBranches(const std::vector<std::array<double, 3>> &tota
 
 TFrm_HZNSFZJG::TFrm_HZNSFZJG(QWidget *owner, common::TTrans *trans) : QWidget(owner), Trans(trans) {
     setAttribute(Qt::WA_DeleteOnClose);
-    activation_ = std::make_unique<FormActivation>([this] { FormActivate(); });
+    input_ = std::make_unique<ui::UnsavedInput>();
+    activation_ = std::make_unique<ui::FormActivation>([this] { FormActivate(); }, input_.get());
     setObjectName(QStringLiteral("Frm_HZNSFZJG"));
     GridFrame fr = makeGridFrame(this, QStringLiteral("TabSheet2"));
     PageControl = fr.PageControl;
@@ -167,6 +170,7 @@ bool TFrm_HZNSFZJG::eligible(const common::TTrans *trans) {
 
 void TFrm_HZNSFZJG::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
+    watchGridInput(this, *input_);
     activation_->shown(this);
 }
 
@@ -333,10 +337,17 @@ void TFrm_HZNSFZJG::btnSaveClick() {
     }
     const QString file = dataFile();
     const bool saved = !file.isEmpty() && QDir().mkpath(QFileInfo(file).absolutePath()) && SaveData(file);
+    if (saved) input_->saved();
     ui::dialogs().warn(saved ? QStringLiteral("保存成功!") : QStringLiteral("保存失败!"), ui::titleSystemInfo());
 }
 
-void TFrm_HZNSFZJG::btnCloseClick() { close(); }
+void TFrm_HZNSFZJG::btnCloseClick() { ui::closeForm(this); }
+
+void TFrm_HZNSFZJG::closeEvent(QCloseEvent *event) {
+    commitEdits();
+    if (!input_->acceptClose(event, btnSave, [this] { btnSaveClick(); })) return;
+    QWidget::closeEvent(event);
+}
 
 // ---------------------------------------------------------------- computing
 

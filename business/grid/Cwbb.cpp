@@ -7,6 +7,7 @@
 #include "qx/common/DataModules.h"
 #include "qx/common/LineFiles.h"
 #include "qx/common/Trans.h"
+#include "qx/ui/AreaWindow.h"
 #include "qx/ui/Dialogs.h"
 
 #include <QCloseEvent>
@@ -255,6 +256,7 @@ void TFrm_CWBB::btnSaveClick() {
         saved = SaveZCFZBData(*zValues, *zCodes);
     } catch (const std::exception &) {
     }
+    if (saved) input_->saved();
     ui::dialogs().warn(saved ? QStringLiteral("保存成功") : QStringLiteral("保存失败"), ui::titleSystemInfo());
 }
 
@@ -265,7 +267,9 @@ void TFrm_CWBB::btnsearchClick() {
 }
 
 void TFrm_CWBB::closeEvent(QCloseEvent *event) {
+    zcfzbDelegate_->commitOpen();
     TFrm_Prent::closeEvent(event);
+    if (!event->isAccepted()) return;
     SYBLineCodes.clear();
     ZCFZBLineCodes.clear();
     ZCFZBBB = std::make_unique<common::TBB>();

@@ -6,6 +6,7 @@
 #include "qx/common/ConvertError.h"
 #include "qx/common/DataModules.h"
 #include "qx/db/PendingSave.h"
+#include "qx/ui/AreaWindow.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -17,8 +18,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -185,23 +184,11 @@ bool lineCodeAllowed(const QString &returnCode, int code) {
     return false;
 }
 
-// ---------------------------------------------------------------- activation
+// ---------------------------------------------------------------- typed input
 
-void FormActivation::shown(QWidget *form) {
-    auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget());
-    if (sub && sub->mdiArea() && !mdiHooked_) {
-        mdiHooked_ = true;
-        QObject::connect(sub->mdiArea(), &QMdiArea::subWindowActivated, form, [this, sub](QMdiSubWindow *w) {
-            if (w == sub) activate_();
-        });
-        if (sub->mdiArea()->activeSubWindow() == sub) activate_();
-        shownOnce_ = true;
-        return;
-    }
-    if (!shownOnce_) {
-        shownOnce_ = true;
-        activate_();
-    }
+void watchGridInput(QWidget *form, ui::UnsavedInput &input) {
+    for (QTableWidget *grid : form->findChildren<QTableWidget *>())
+        if (auto *d = dynamic_cast<GridEditDelegate *>(grid->itemDelegate())) d->typed = [&input] { input.typed(); };
 }
 
 // ---------------------------------------------------------------- frame
@@ -334,10 +321,12 @@ void GridEditDelegate::setEditorData(QWidget *editor, const QModelIndex &index) 
 }
 
 void GridEditDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const {
+    const QString before = index.data(Qt::EditRole).toString();
     if (auto *combo = qobject_cast<QComboBox *>(editor))
         model->setData(index, combo->currentText());
     else
         QStyledItemDelegate::setModelData(editor, model, index);
+    if (typed && index.data(Qt::EditRole).toString() != before) typed();
     if (endEdit) endEdit(index.column() + 1, index.row() + 1);
 }
 

@@ -9,6 +9,7 @@
 #include "qx/common/DataModules.h"
 #include "qx/common/LineFiles.h"
 #include "qx/common/Trans.h"
+#include "qx/ui/AreaWindow.h"
 #include "qx/ui/Dialogs.h"
 
 #include <QCloseEvent>
@@ -38,7 +39,8 @@ TFrm_Prent *Frm_Prent = nullptr;
 TFrm_Prent::TFrm_Prent(QWidget *owner, common::TTrans *trans)
     : QWidget(owner), Trans(trans), BB(std::make_unique<common::TBB>()) {
     setAttribute(Qt::WA_DeleteOnClose);
-    activation_ = std::make_unique<FormActivation>([this] { FormActivate(); });
+    input_ = std::make_unique<ui::UnsavedInput>();
+    activation_ = std::make_unique<ui::FormActivation>([this] { FormActivate(); }, input_.get());
     GridFrame fr = makeGridFrame(this, QStringLiteral("TabSheet2"));
     PageControl = fr.PageControl;
     TabSheet2 = fr.TabSheet;
@@ -142,6 +144,7 @@ void TFrm_Prent::FormActivate() {
 
 void TFrm_Prent::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
+    watchGridInput(this, *input_);
     activation_->shown(this);
 }
 
@@ -242,6 +245,7 @@ bool TFrm_Prent::saveSteps(bool askFirst, const std::function<bool()> &write) {
     } catch (const std::exception &) {
         saved = false;
     }
+    if (saved) input_->saved();
     ui::dialogs().warn(saved ? QStringLiteral("保存成功") : QStringLiteral("保存失败"), ui::titleSystemInfo());
     return saved;
 }
@@ -259,9 +263,11 @@ void TFrm_Prent::btnsearchClick() {
     emptyGrid();
 }
 
-void TFrm_Prent::btnCloseClick() { close(); }
+void TFrm_Prent::btnCloseClick() { ui::closeForm(this); }
 
 void TFrm_Prent::closeEvent(QCloseEvent *event) {
+    commitGridEdit();
+    if (!input_->acceptClose(event, btnSave, [this] { btnSaveClick(); })) return;
     CalculateList.clear();
     LineCodeList.clear();
     BB = std::make_unique<common::TBB>();

@@ -9,9 +9,11 @@
 #include "qx/common/DataModules.h"
 #include "qx/common/LineFiles.h"
 #include "qx/common/Trans.h"
+#include "qx/ui/AreaWindow.h"
 #include "qx/ui/Dialogs.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QDateEdit>
 #include <QDir>
 #include <QFileInfo>
@@ -74,7 +76,8 @@ void fitColumns(QTableWidget *g, const int (&amountCols)[N]) {
 
 TFrmYHSSB::TFrmYHSSB(QWidget *owner, common::TTrans *trans) : QWidget(owner), Trans(trans) {
     setAttribute(Qt::WA_DeleteOnClose);
-    activation_ = std::make_unique<FormActivation>([this] { FormActivate(); });
+    input_ = std::make_unique<ui::UnsavedInput>();
+    activation_ = std::make_unique<ui::FormActivation>([this] { FormActivate(); }, input_.get());
     setObjectName(QStringLiteral("FrmYHSSB"));
     GridFrame fr = makeGridFrame(this, QStringLiteral("TabSheet1"));
     PageControl = fr.PageControl;
@@ -148,6 +151,7 @@ TFrmYHSSB::~TFrmYHSSB() {
 
 void TFrmYHSSB::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
+    watchGridInput(this, *input_);
     activation_->shown(this);
 }
 
@@ -408,10 +412,17 @@ void TFrmYHSSB::btnSaveClick() {
                 SaveData(folder + QStringLiteral("YHSHDXX") + common::GsSBRQ + QStringLiteral(".dat"),
                          folder + QStringLiteral("YHSHZXX") + common::GsSBRQ + QStringLiteral(".dat"));
     }
+    if (saved) input_->saved();
     ui::dialogs().warn(saved ? QStringLiteral("保存成功!") : QStringLiteral("保存失败!"), ui::titleSystemInfo());
 }
 
-void TFrmYHSSB::btnCloseClick() { close(); }
+void TFrmYHSSB::btnCloseClick() { ui::closeForm(this); }
+
+void TFrmYHSSB::closeEvent(QCloseEvent *event) {
+    commitEdits();
+    if (!input_->acceptClose(event, btnSave, [this] { btnSaveClick(); })) return;
+    QWidget::closeEvent(event);
+}
 
 // ---------------------------------------------------------------- computing
 

@@ -90,8 +90,9 @@ protected:
     }
 
     // A new return opened from the template.
-    bt::TFrm_TestReturn *openNew() {
-        auto *f = new bt::TFrm_TestReturn(nullptr, trans.get());
+    template <class Form = bt::TFrm_TestReturn>
+    Form *openNew() {
+        auto *f = new Form(nullptr, trans.get());
         forms << f;
         f->SetPolicyDir(QStringLiteral("YYSCE"));
         f->SetSBFS(QStringLiteral("0"));

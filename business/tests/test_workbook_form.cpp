@@ -37,7 +37,7 @@ TEST_F(WorkbookForm, NewReturnOpensTheTemplateWithTheReturnDisplay) {
     EXPECT_TRUE(dialogs.messages().isEmpty());
     EXPECT_FALSE(cell.WorkbookReadonly());
     EXPECT_FALSE(cell.AllowDragdrop());
-    EXPECT_FALSE(cell.AllowPaste());
+    EXPECT_TRUE(cell.AllowPaste());   // Ctrl+V pastes a value under the rules of a typed one
     EXPECT_FALSE(cell.AllowExtend());
     EXPECT_FALSE(cell.ShowCellTip());
     EXPECT_TRUE(cell.AllowSizeColInGrid());
@@ -59,7 +59,7 @@ TEST_F(WorkbookForm, TemplateThatCannotBeOpenedIsReportedAndTheRestSkipped) {
     form->PsetFormInit();
     EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("加载数据模板错误【-1】"));
     EXPECT_TRUE(form->Cell_BB->GetFileName().isEmpty());
-    EXPECT_TRUE(form->Cell_BB->AllowPaste());   // the display settings did not run
+    EXPECT_TRUE(form->Cell_BB->AllowDragdrop());   // the display settings did not run
 
     // A name from data never leaves the template folder.
     form->FileName = QStringLiteral("../DB/taxdb.db");
@@ -76,7 +76,7 @@ TEST_F(WorkbookForm, AnOpenWorkbookIsKeptButTheDisplayIsStillSet) {
     form->PcellInit();
     EXPECT_TRUE(dialogs.messages().isEmpty());
     EXPECT_EQ(form->Cell_BB->GetCellString(2, 10, 0), QStringLiteral("已录入"));
-    EXPECT_FALSE(form->Cell_BB->AllowPaste());
+    EXPECT_FALSE(form->Cell_BB->AllowDragdrop());
     EXPECT_FALSE(form->Cell_BB->workbook().view(0).showGridLine);
 }
 

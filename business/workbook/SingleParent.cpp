@@ -11,6 +11,7 @@
 #include "qx/common/PolicyHelp.h"
 #include "qx/common/PrintPreview.h"
 #include "qx/common/Trans.h"
+#include "qx/ui/AreaWindow.h"
 #include "qx/ui/Dialogs.h"
 
 #include <QCloseEvent>
@@ -55,7 +56,8 @@ QPushButton *button(const QString &name, const QString &caption, QWidget *parent
 }  // namespace
 
 TFrm_SingleParent::TFrm_SingleParent(QWidget *owner, common::TTrans *trans)
-    : QWidget(owner), Trans(trans), PolicyHelp(std::make_unique<common::Tpolicy>()) {
+    : QWidget(owner), Trans(trans), PolicyHelp(std::make_unique<common::Tpolicy>()),
+      input_(std::make_unique<ui::UnsavedInput>()) {
     setAttribute(Qt::WA_DeleteOnClose);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -202,6 +204,7 @@ TFrm_SingleParent::TFrm_SingleParent(QWidget *owner, common::TTrans *trans)
             [this](int c, int r, int &approve) { Cell_BBAllowInputFormula(c, r, approve); });
     connect(Cell_BB, &cellview::TCell::OnButtonCellClicked, this,
             [this](int c, int r, int s) { Cell_BBButtonCellClicked(c, r, s); });
+    connect(Cell_BB, &cellview::TCell::OnOperatorInput, this, [this] { input_->typed(); });
     connect(this, &QWidget::windowTitleChanged, this,
             [this](const QString &t) { RzPageControl1->setTabText(0, QLatin1Char(' ') + t + QLatin1Char(' ')); });
 }
@@ -243,7 +246,7 @@ void TFrm_SingleParent::PcellInit() {
     }
     Cell_BB->SetWorkbookReadonly(false);
     Cell_BB->SetAllowDragdrop(false);
-    Cell_BB->SetAllowPaste(false);
+    Cell_BB->SetAllowPaste(true);   // a pasted value takes the rules of a typed one
     Cell_BB->SetBorder(0);
     Cell_BB->SetAllowExtend(false);
     Cell_BB->ShowPageBreak(0);
@@ -390,7 +393,7 @@ void TFrm_SingleParent::tbHelpClick() {
 
 // ---------------------------------------------------------------- buttons
 
-void TFrm_SingleParent::btnCloseClick() { close(); }
+void TFrm_SingleParent::btnCloseClick() { ui::closeForm(this); }
 
 void TFrm_SingleParent::commitEdit() {
     Cell_BB->SaveEdit();
@@ -407,6 +410,8 @@ void TFrm_SingleParent::tbPrintClick() {
 }
 
 void TFrm_SingleParent::closeEvent(QCloseEvent *event) {
+    Cell_BB->SaveEdit();
+    if (!input_->acceptClose(event, btnSave, [this] { btnSaveClick(); })) return;
     Cell_BB->closefile();
     SheetIndexList.clear();
     HelpKeyList.clear();
@@ -457,6 +462,7 @@ bool TFrm_SingleParent::save(const common::D_TaxKindRec &rec, bool check, bool p
         batchid_ = saver.Batchid;
         sendsign_ = saver.Sendsign;
         tbPrint->setEnabled(true);
+        input_->saved();
     };
     return saver.save(rec, check, personInvest);
 }

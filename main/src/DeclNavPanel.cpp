@@ -1,5 +1,6 @@
 // The group bar and the base of the navigation panels (declarations, invoices, system management).
 #include "qx/main/NavPanel.h"
+
 #include "qx/ui/AreaWindow.h"
 
 #include "qx/common/FormCatalogue.h"
@@ -156,36 +157,7 @@ void TNavGroupBar::setGroupFolded(int group, bool folded) {
 
 // ---------------------------------------------------------------- panel
 
-namespace {
-
-// Watches a form shown in a frame of the main window's area: a form that closes itself (its own
-// "退出") takes its frame with it instead of leaving an empty one behind.
-class FrameFollower : public QObject {
-public:
-    FrameFollower(QWidget *form, QMdiSubWindow *frame) : QObject(frame), frame_(frame) { form->installEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override {
-        // The form is about to go: its frame leaves the area at once (the window active before it
-        // becomes active again) and goes after it.
-        if (event->type() == QEvent::DeferredDelete && frame_) {
-            if (QMdiArea *area = frame_->mdiArea()) area->removeSubWindow(frame_);
-            frame_->deleteLater();
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    QPointer<QMdiSubWindow> frame_;
-};
-
-}  // namespace
-
-QWidget *windowOfForm(QWidget *form) {
-    if (!form) return nullptr;
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget())) return sub;
-    return form;
-}
+QWidget *windowOfForm(QWidget *form) { return ui::windowOf(form); }
 
 TNavPanel::TNavPanel(QWidget *owner, Edition edition) : QWidget(owner), edition_(edition) {
     if (owner) setWindowFlags(Qt::Window);  // a window of its own, kept by its owner
@@ -239,9 +211,9 @@ void TNavPanel::showForm(QWidget *form, bool ownedByPanel) {
     if (!form) return;
     form->setAttribute(Qt::WA_DeleteOnClose);
     if (area_) {
-        // Maximised like the panel, whatever state the area's other windows are in.
+        // Maximised like the panel, whatever state the area's other windows are in; the frame
+        // follows the form.
         QMdiSubWindow *sub = ui::showInArea(*area_, form, true);
-        new FrameFollower(form, sub);
         // The main window gives the focus back to this form when it is activated again (after a
         // modal chooser closed), not to the panel item that opened it.
         sub->setFocus();

@@ -151,9 +151,10 @@ TFrm_SBSJEXP::TFrm_SBSJEXP(QWidget *owner, common::TTrans *trans, const QString 
 
 TFrm_SBSJEXP::~TFrm_SBSJEXP() = default;
 
-bool TFrm_SBSJEXP::event(QEvent *e) {
-    if (e->type() == QEvent::WindowActivate) FormActivate();
-    return QWidget::event(e);
+void TFrm_SBSJEXP::showEvent(QShowEvent *e) {
+    QWidget::showEvent(e);
+    if (!activation_) activation_ = std::make_unique<ui::FormActivation>([this] { FormActivate(); });
+    activation_->shown(this);
 }
 
 void TFrm_SBSJEXP::closeEvent(QCloseEvent *e) {

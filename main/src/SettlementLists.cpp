@@ -10,6 +10,7 @@
 #include "qx/main/FormCatalogue.h"
 #include "qx/main/NavPanel.h"
 #include "qx/main/TaxSearch.h"
+#include "qx/ui/AreaWindow.h"
 #include "qx/ui/Dialogs.h"
 
 #include <QCloseEvent>
@@ -116,9 +117,10 @@ TSettlementList::TSettlementList(const SettlementListProfile &profile, QWidget *
 
 TSettlementList::~TSettlementList() = default;
 
-bool TSettlementList::event(QEvent *e) {
-    if (e->type() == QEvent::WindowActivate) FormActivate();
-    return QWidget::event(e);
+void TSettlementList::showEvent(QShowEvent *e) {
+    QWidget::showEvent(e);
+    if (!activation_) activation_ = std::make_unique<ui::FormActivation>([this] { FormActivate(); });
+    activation_->shown(this);
 }
 
 void TSettlementList::FormActivate() {

@@ -11,8 +11,10 @@
 #include "qx/common/InvoiceTrans.h"
 #include "qx/common/Trans.h"
 #include "qx/db/Db.h"
+#include "qx/ui/AreaWindow.h"
 #include "qx/ui/Dialogs.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -166,7 +168,7 @@ QString checkPrepaymentShares(int declarationKind, const QString &existFzjg, dou
 TFrm_Mana::TFrm_Mana(QWidget *owner, common::TInvoiceTrans *invoiceTrans, common::TUserRight *userRight,
                      common::TTrans *trans)
     : QWidget(owner, Qt::Window | Qt::FramelessWindowHint), Trans(trans), InvoiceTrans(invoiceTrans),
-      UserRight(userRight) {
+      UserRight(userRight), input_(std::make_unique<ui::UnsavedInput>()) {
     setObjectName(QStringLiteral("Frm_Mana"));
     setWindowTitle(QStringLiteral("系统设置"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -214,6 +216,7 @@ void TFrm_Mana::buildSheetPage() {
     btnClose->setObjectName(QStringLiteral("btnClose"));
     connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
     connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });
+    connect(systemParameter, &cellview::TCell::OnOperatorInput, this, [this] { input_->typed(); });
     auto *tools = new QHBoxLayout;
     tools->addWidget(btnSave);
     tools->addWidget(btnClose);
@@ -233,7 +236,15 @@ void TFrm_Mana::showEvent(QShowEvent *e) {
 
 void TFrm_Mana::FormShow() { cellInit(*systemParameter); }
 
-void TFrm_Mana::btnCloseClick() { close(); }
+TFrm_Mana::~TFrm_Mana() = default;
+
+void TFrm_Mana::btnCloseClick() { ui::closeForm(this); }
+
+void TFrm_Mana::closeEvent(QCloseEvent *e) {
+    systemParameter->SaveEdit();
+    if (!input_->acceptClose(e, btnSave, [this] { btnSaveClick(); })) return;
+    QWidget::closeEvent(e);
+}
 
 void TFrm_Mana::systemParameterCellAllowEditSheetLabel(int, int &approve) { approve = 0; }
 
@@ -250,7 +261,7 @@ void TFrm_Mana::cellInit(cellview::TCell &cell) {
     }
     cell.SetWorkbookReadonly(false);
     cell.SetAllowDragdrop(false);
-    cell.SetAllowPaste(false);
+    cell.SetAllowPaste(true);   // a pasted value takes the rules of a typed one
     cell.SetBorder(0);
     cell.SetAllowExtend(false);
     for (int s = 0; s < cell.GetTotalSheets(); ++s) {
@@ -352,6 +363,7 @@ void TFrm_Mana::btnSaveClick() {
     taxpayerMissing_ = false;
     if (!saveTaxpayerRow(cell)) return;
     if (IsFPYH && !saveInvoiceSettings(cell)) return;
+    input_->saved();
     // The full build also says so after "不存在初始化信息!"; the second build does not.
     if (taxpayerMissing_ && !edition::settingsSuccessWithoutTaxpayer()) return;
     dlg.warn(QStringLiteral("保存成功!"));

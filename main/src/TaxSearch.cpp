@@ -401,9 +401,10 @@ TFrm_TaxSearch::TFrm_TaxSearch(QWidget *owner, common::TTrans *trans, QMdiArea *
 
 TFrm_TaxSearch::~TFrm_TaxSearch() = default;
 
-bool TFrm_TaxSearch::event(QEvent *e) {
-    if (e->type() == QEvent::WindowActivate) FormActivate();
-    return QWidget::event(e);
+void TFrm_TaxSearch::showEvent(QShowEvent *e) {
+    QWidget::showEvent(e);
+    if (!activation_) activation_ = std::make_unique<ui::FormActivation>([this] { FormActivate(); });
+    activation_->shown(this);
 }
 
 void TFrm_TaxSearch::FormActivate() { setCurrentMonth(dtStart, dtend); }

@@ -30,6 +30,8 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QPointer>
+#include <QTableWidget>
+#include <QTest>
 #include <QSpinBox>
 
 using namespace qx::main;
@@ -570,4 +572,106 @@ TEST_F(DeclNavTest, TheAllocationTableShowsForAHeadOfficeAndSavesItsFile) {
     TFrm_Nav *branch = openPanel();
     ASSERT_NE(branch, nullptr);
     EXPECT_TRUE(branch->groupBar->item(QStringLiteral(" 申 报 表"), QStringLiteral("汇总纳税分支机构企业所得税分配表"))->isHidden());
+}
+
+namespace {
+// Warnings of the area while it lives.
+QStringList g_warnings;
+void keepWarning(QtMsgType type, const QMessageLogContext &, const QString &text) {
+    if (type != QtDebugMsg) g_warnings << text;
+}
+}  // namespace
+
+// However a form opened (from the panel, reopened or printed from the declaration search, from
+// the statement wizard), "退出" takes its frame along: no empty window stays in the area. A grid
+// return closed by its frame's close button leaves no warning.
+TEST_F(DeclNavTest, EveryWayAFormOpensItsFrameGoesWhenItCloses) {
+    g_warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepWarning);
+    auto noShells = [this] {
+        for (QMdiSubWindow *w : windows())
+            if (!w->widget()) return false;
+        return true;
+    };
+    TFrm_Nav *panel = openPanel();
+    ASSERT_NE(panel, nullptr);
+    const int base = int(windows().size());
+
+    // From the panel: a workbook return and a grid return.
+    panel->kjqysdsClick();
+    auto *kj = last<qx::business::TFrm_KJQYSDSBGB>();
+    ASSERT_NE(kj, nullptr);
+    QTest::mouseClick(kj->btnClose, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(windows().size(), base);
+    EXPECT_TRUE(noShells());
+    panel->groupBar->item(QStringLiteral(" 申 报 表"), QStringLiteral("原国税项目申报"))->click();
+    ASSERT_EQ(windows().size(), base + 1);
+    windows().last()->close();   // the frame's close button
+    settle();
+    EXPECT_EQ(windows().size(), base);
+    EXPECT_TRUE(noShells());
+
+    // Reopened and printed from the declaration search.
+    addSaved(QStringLiteral("400"), QStringLiteral("15"), QStringLiteral("49"), QStringLiteral("land.cll"),
+             QStringLiteral("000000000000009"));
+    panel->groupBar->item(QStringLiteral(" 查询"), QStringLiteral("申报数据查询"))->click();
+    auto *search = last<TFrm_TaxSearch>();
+    ASSERT_NE(search, nullptr);
+    const int withSearch = int(windows().size());
+    search->dtStart->setDate(QDate(2024, 3, 1));
+    search->dtend->setDate(QDate(2024, 3, 31));
+    search->btnSearchClick();
+    search->tgsub->setCurrentCell(0, 0);
+    for (bool print : {false, true}) {
+        if (print) search->btnPrintClick();
+        else search->btnEditClick();
+        auto *reopened = last<qx::business::TFrm_SingleParent>();
+        ASSERT_NE(reopened, nullptr) << print;
+        QTest::mouseClick(reopened->btnClose, Qt::LeftButton);
+        settle();
+        EXPECT_EQ(windows().size(), withSearch) << print;
+        EXPECT_TRUE(noShells()) << print;
+    }
+
+    // The statement the wizard opens.
+    GTrans->CWBBLX_NEW = QStringLiteral("0");
+    GTrans->CWBBLX = QStringLiteral("1");
+    panel->cwbbClick();
+    ASSERT_NE(qx::main::Frm_Wizard_First_CWBB, nullptr);
+    qx::main::Frm_Wizard_First_CWBB->SPNext->click();
+    qx::main::Frm_Wizard_First_CWBB->SPFinish->click();
+    settle();
+    auto *statement = last<qx::cwbb::TStatementForm>();
+    ASSERT_NE(statement, nullptr) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    QTest::mouseClick(statement->btnClose, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(windows().size(), withSearch);
+    EXPECT_TRUE(noShells());
+
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(g_warnings.filter(QStringLiteral("removeSubWindow")).isEmpty()) << g_warnings.join(QLatin1Char('\n')).toStdString();
+}
+
+// The declaration search and the online filing list refresh their dates each time their window
+// becomes the active one of the area again, as the grid returns do.
+TEST_F(DeclNavTest, SearchAndOnlineFilingRefreshWhenTheirWindowIsActivatedAgain) {
+    TFrm_Nav *panel = openPanel();
+    ASSERT_NE(panel, nullptr);
+    panel->groupBar->item(QStringLiteral(" 查询"), QStringLiteral("申报数据查询"))->click();
+    auto *search = last<TFrm_TaxSearch>();
+    ASSERT_NE(search, nullptr);
+    QMdiSubWindow *searchFrame = windows().last();
+    panel->groupBar->item(QStringLiteral(" 系统管理"), QStringLiteral("申报数据网上申报"))->click();
+    auto *online = last<qx::main::TFrm_Online>();
+    ASSERT_NE(online, nullptr);
+    QMdiSubWindow *onlineFrame = windows().last();
+    const QDate old(2001, 1, 1), monthStart(2012, 5, 1);
+    search->dtStart->setDate(old);
+    online->dtStart->setDate(old);
+    mainFrm->mdiArea->setActiveSubWindow(searchFrame);
+    EXPECT_EQ(search->dtStart->date(), monthStart);
+    EXPECT_EQ(online->dtStart->date(), old);
+    mainFrm->mdiArea->setActiveSubWindow(onlineFrame);
+    EXPECT_EQ(online->dtStart->date(), monthStart);
 }

@@ -11,8 +11,12 @@
 #include "qx/common/Trans.h"
 #include "qx/main/Edition.h"
 #include "qx/main/SysSettings.h"
+#include "qx/ui/AreaWindow.h"
 
 #include <QComboBox>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -109,6 +113,35 @@ TEST_F(SettingsFormTest, SheetShowsTheTaxpayersSettings) {
     EXPECT_FALSE(sheet().workbook().sheetVisible(1));
     EXPECT_EQ(form->windowTitle(), QStringLiteral("系统设置"));
     for (int i = 1; i < form->RzPageControl1->count(); ++i) EXPECT_FALSE(form->RzPageControl1->isTabVisible(i));
+}
+
+TEST_F(SettingsFormTest, ClosingWithATypedThresholdAsksAndSavesOnYes) {
+    QMdiArea area;
+    area.resize(1000, 700);
+    area.show();
+    open();
+    qx::ui::showInArea(area, form.data(), true);
+    // Untouched, Esc on the sheet would close it silently; typed, "退出" asks first.
+    sheet().setFocus();
+    sheet().MoveToCell(5, 7);
+    QTest::keyClicks(&sheet(), QStringLiteral("8000"));
+    QTest::keyClick(&sheet(), Qt::Key_Return);
+    ASSERT_EQ(sheet().GetCellDouble(5, 7, 0), 8000);
+    dialogs.queueButton(qx::ui::Cancel);
+    QTest::mouseClick(form->btnClose, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("是否保存录入的数据？")});
+    ASSERT_FALSE(form.isNull());
+    // Esc asks again; 是 saves, then the form and its frame go.
+    dialogs.clear();
+    dialogs.queueButton(qx::ui::Yes);
+    QTest::keyClick(&sheet(), Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(dialogs.messages(),
+              (QStringList{QStringLiteral("是否保存录入的数据？"), QStringLiteral("保存成功!")}));
+    EXPECT_EQ(taxpayerColumn(QStringLiteral("R_STARTPOINT")).toDouble(), 8000);
+    EXPECT_TRUE(form.isNull());
+    EXPECT_TRUE(area.subWindowList().isEmpty());
 }
 
 TEST_F(SettingsFormTest, SavedSettingsReadBack) {

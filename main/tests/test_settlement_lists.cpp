@@ -1,6 +1,7 @@
 // The annual settlement record lists: the year's settlements of each type, the refusals of "新建",
 // editing and deleting only for the taxpayer's current settlement type.
 #include "test_nav_fixture.h"
+#include "qx/ui/AreaWindow.h"
 
 #include "qx/business/WorkbookSave.h"
 #include "qx/main/DeclNav.h"
@@ -47,6 +48,20 @@ protected:
     }
     QPointer<TSettlementList> list;
 };
+
+TEST_F(SettlementListsTest, ActivatingItsWindowInTheAreaAgainListsASettlementSavedMeanwhile) {
+    const SettlementListProfile &p = settlementListA();
+    addSettlement(p, QStringLiteral("1"), QStringLiteral("2009"), 1);
+    open(p);
+    QMdiSubWindow *mine = qx::ui::showInArea(*mainFrm->mdiArea, list, true);
+    QMdiSubWindow *theirs = qx::ui::showInArea(*mainFrm->mdiArea, new QWidget, false);
+    ASSERT_EQ(list->tsgHJ->rowCount(), 1);
+    addSettlement(p, QStringLiteral("2"), QStringLiteral("2009"), 2);
+    mainFrm->mdiArea->setActiveSubWindow(theirs);
+    EXPECT_EQ(list->tsgHJ->rowCount(), 1);
+    mainFrm->mdiArea->setActiveSubWindow(mine);
+    EXPECT_EQ(list->tsgHJ->rowCount(), 2);
+}
 
 TEST_F(SettlementListsTest, EachListShowsTheYearsSettlementsOfItsType) {
     for (const SettlementListProfile *p : {&settlementListA(), &settlementListB()}) {

@@ -10,8 +10,10 @@
 #include "qx/common/InvoiceTrans.h"
 #include "qx/db/Db.h"
 #include "qx/invoice/InvoiceSave.h"
+#include "qx/ui/AreaWindow.h"
 #include "qx/ui/Dialogs.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -71,7 +73,8 @@ const std::pair<StubField, const char *> kTwice[] = {
 
 // ---------------------------------------------------------------- the double-entry parent
 
-TFrm_InvoiceStubRecord_Parent::TFrm_InvoiceStubRecord_Parent(QWidget *parent) : QWidget(parent) {
+TFrm_InvoiceStubRecord_Parent::TFrm_InvoiceStubRecord_Parent(QWidget *parent)
+    : QWidget(parent), input_(std::make_unique<ui::UnsavedInput>()) {
     setWindowTitle(QStringLiteral("发票存根联补录入父类"));
     setAttribute(Qt::WA_DeleteOnClose);
     Cell_BB_1 = new cellview::TCell(this);
@@ -147,7 +150,11 @@ TFrm_InvoiceStubRecord_Parent::TFrm_InvoiceStubRecord_Parent(QWidget *parent) : 
     layout->addWidget(Cell_BB_2, 1);
 
     connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
-    connect(btnClose, &QPushButton::clicked, this, [this] { close(); });
+    connect(btnClose, &QPushButton::clicked, this, [this] { ui::closeForm(this); });
+    for (cellview::TCell *cell : {Cell_BB_1, Cell_BB_2})
+        connect(cell, &cellview::TCell::OnOperatorInput, this, [this] { input_->typed(); });
+    for (QLineEdit *edit : {edt_YFPDM, edt_YFPHM})
+        connect(edit, &QLineEdit::textEdited, this, [this] { input_->typed(); });
     connect(edt_YFPDM, &QLineEdit::textChanged, this, [this] { edt_YFPDMChange(); });
     connect(edt_YFPHM, &QLineEdit::textChanged, this, [this] { edt_YFPHMChange(); });
     connect(Cell_BB_1, &cellview::TCell::OnEditFinish, this,
@@ -511,7 +518,15 @@ void TFrm_InvoiceStubRecord_Parent::lockAfterSave() {
     Cell_BB_2->SetWorkbookReadonly(true);
 }
 
+void TFrm_InvoiceStubRecord_Parent::closeEvent(QCloseEvent *event) {
+    Cell_BB_1->SaveEdit();
+    Cell_BB_2->SaveEdit();
+    if (!input_->acceptClose(event, btnSave, [this] { btnSaveClick(); })) return;
+    QWidget::closeEvent(event);
+}
+
 void TFrm_InvoiceStubRecord_Parent::afterSave() {
+    input_->saved();
     if (Entry1->Mode == 1) {
         lockAfterSave();
         for (QWidget *w : std::initializer_list<QWidget *>{rb_ZC, rb_CX, cbb2, cbb5, edt_YFPDM, edt_YFPHM, rb_N, rb_Y,

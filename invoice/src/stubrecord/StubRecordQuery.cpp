@@ -5,6 +5,7 @@
 #include "qx/common/InvoiceTrans.h"
 #include "qx/db/Db.h"
 #include "qx/invoice/stubrecord/StubRecordForms.h"
+#include "qx/ui/AreaWindow.h"
 #include "qx/ui/Dialogs.h"
 
 #include <QComboBox>
@@ -65,7 +66,7 @@ void showForm(QWidget *owner, QWidget *form) {
     QMdiArea *area = nullptr;
     for (QWidget *w = owner; w && !area; w = w->parentWidget()) area = qobject_cast<QMdiArea *>(w);
     if (area) {
-        area->addSubWindow(form)->showMaximized();
+        ui::showInArea(*area, form, true);
         return;
     }
     form->show();

@@ -368,6 +368,7 @@ bool TCellPrivate::applyOperatorText(int col, int row, int s, QString text, bool
         return false;
     }
     q->viewport()->update();
+    emit q->OnOperatorInput();
     return true;
 }
 
@@ -384,6 +385,7 @@ void TCellPrivate::undoLast() {
     if (!e.formula.isEmpty()) wb.setFormula(e.col, e.row, e.sheet, e.formula);
     else wb.setCellValue(e.col, e.row, e.sheet, e.value);
     q->viewport()->update();
+    emit q->OnOperatorInput();
 }
 
 // ---- the edit ----
@@ -525,6 +527,13 @@ void TCellPrivate::pasteClipboard() {
     if (lines.size() > 1 && lines.last().isEmpty()) lines.removeLast();
     const int s = sheet();
     const QPoint at = cursor();
+    if (lines.size() == 1 && !lines[0].contains(QLatin1Char('\t'))) {
+        // One value goes into the cursor cell as if typed there: the form sees the end of the edit.
+        QString value = lines[0];
+        if (value.endsWith(QLatin1Char('\r'))) value.chop(1);
+        if (!value.startsWith(QLatin1Char('='))) applyOperatorText(at.x(), at.y(), s, value, true);
+        return;
+    }
     for (int i = 0; i < lines.size(); ++i) {
         QString line = lines[i];
         if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
@@ -545,13 +554,16 @@ void TCellPrivate::deleteSelection() {
         applyOperatorText(sel.c1, sel.r1, s, QString(), true);
         return;
     }
+    bool cleared = false;
     for (int r = sel.r1; r <= sel.r2; ++r)
         for (int c = sel.c1; c <= sel.c2; ++c)
             if (editable(c, r, s)) {
                 pushUndo(c, r, s);
                 wb.clearRange(s, Range(c, r, c, r), cell::ClearKind::Contents);
+                cleared = true;
             }
     q->viewport()->update();
+    if (cleared) emit q->OnOperatorInput();
 }
 
 bool TCellPrivate::moveBlock(QPoint fromCell, QPoint toCell) {
@@ -572,6 +584,7 @@ bool TCellPrivate::moveBlock(QPoint fromCell, QPoint toCell) {
     setCursor(QPoint(target.c1, target.r1));
     anchor = cursor();
     q->viewport()->update();
+    emit q->OnOperatorInput();
     return true;
 }
 
@@ -806,6 +819,12 @@ void TCell::keyPressEvent(QKeyEvent *event) {
     const int key = event->key();
     if (key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta) {
         QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    // Esc and Ctrl+F4 outside an edit belong to the window the sheet is in (they close it).
+    if ((key == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) ||
+        (key == Qt::Key_F4 && event->modifiers() == Qt::ControlModifier)) {
+        event->ignore();
         return;
     }
     const QPoint c = d->cursor();

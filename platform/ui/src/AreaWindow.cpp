@@ -1,7 +1,11 @@
 #include "qx/ui/AreaWindow.h"
 
+#include "qx/ui/Dialogs.h"
+
 #include <QApplication>
+#include <QCloseEvent>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -36,6 +40,41 @@ protected:
     }
 };
 
+// Watches a form and its frame in the area.
+class FrameFollower : public QObject {
+public:
+    FrameFollower(QWidget *form, QMdiSubWindow *frame) : QObject(frame), frame_(frame) {
+        form->installEventFilter(this);
+        frame->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (watched == frame_ && event->type() == QEvent::KeyPress) {
+            // A key that no control of the form took climbs to the frame: Esc and Ctrl+F4 close
+            // the window as the desktop does for windows of an area.
+            auto *ke = static_cast<QKeyEvent *>(event);
+            const bool esc = ke->key() == Qt::Key_Escape && ke->modifiers() == Qt::NoModifier;
+            const bool ctrlF4 = ke->key() == Qt::Key_F4 && ke->modifiers() == Qt::ControlModifier;
+            if (esc || ctrlF4) {
+                frame_->close();
+                return true;
+            }
+        } else if (watched != frame_ && event->type() == QEvent::DeferredDelete && frame_) {
+            // The form closed itself and is about to go: its frame leaves the area at once (the
+            // window active before it becomes active again) and goes after it. A frame closed by
+            // its own close button has already left the area.
+            if (QMdiArea *area = frame_->mdiArea(); area && area->subWindowList().contains(frame_))
+                area->removeSubWindow(frame_);
+            frame_->deleteLater();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QMdiSubWindow> frame_;
+};
+
 }  // namespace
 
 QMdiSubWindow *showInArea(QMdiArea &area, QWidget *form, bool maximised) {
@@ -44,6 +83,7 @@ QMdiSubWindow *showInArea(QMdiArea &area, QWidget *form, bool maximised) {
     form->setWindowState(form->windowState() & ~Qt::WindowMaximized);
     QMdiSubWindow *sub = area.addSubWindow(form);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    followFrame(form, sub);
     if (asked) {
         sub->showMaximized();
     } else {
@@ -96,6 +136,69 @@ void installWindowPlacement() {
     placement = new WindowPlacement;
     placement->setParent(qApp);
     qApp->installEventFilter(placement);
+}
+
+void followFrame(QWidget *form, QMdiSubWindow *frame) {
+    if (form && frame) new FrameFollower(form, frame);
+}
+
+QWidget *windowOf(QWidget *form) {
+    if (!form) return nullptr;
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget())) return sub;
+    return form;
+}
+
+bool closeForm(QWidget *form) {
+    QWidget *w = windowOf(form);
+    return w ? w->close() : true;
+}
+
+// ---------------------------------------------------------------- unsaved input
+
+bool UnsavedInput::mayClose(const std::function<bool()> &save) const {
+    if (!pending_) return true;
+    if (!save)
+        return dialogs().askYesNo(QStringLiteral("录入的数据尚未保存，关闭后将丢失。是否放弃录入的数据？"),
+                                  titleSystemInfo(), No);
+    const int answer = dialogs().message(QStringLiteral("是否保存录入的数据？"), titleSystemInfo(), Icon::Question,
+                                         Yes | No | Cancel, Yes);
+    if (answer == Yes) return save();
+    return answer == No;
+}
+
+bool UnsavedInput::acceptClose(QCloseEvent *event, const QWidget *saveButton, const std::function<void()> &save) const {
+    std::function<bool()> offered;
+    if (saveButton && saveButton->isEnabled() && save) offered = [this, &save] {
+        save();
+        return !pending_;
+    };
+    if (mayClose(offered)) return true;
+    event->ignore();
+    return false;
+}
+
+// ---------------------------------------------------------------- activation
+
+void FormActivation::again() {
+    if (input_ && input_->pending()) return;
+    activate_();
+}
+
+void FormActivation::shown(QWidget *form) {
+    auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget());
+    if (sub && sub->mdiArea() && !areaHooked_) {
+        areaHooked_ = true;
+        QObject::connect(sub->mdiArea(), &QMdiArea::subWindowActivated, form, [this, sub](QMdiSubWindow *w) {
+            if (w == sub) again();
+        });
+        if (sub->mdiArea()->activeSubWindow() == sub) again();
+        shownOnce_ = true;
+        return;
+    }
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        activate_();
+    }
 }
 
 }  // namespace qx::ui

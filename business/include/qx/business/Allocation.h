@@ -29,9 +29,13 @@ namespace qx::common {
 class TTrans;
 }
 
+namespace qx::ui {
+class FormActivation;
+class UnsavedInput;
+}
+
 namespace qx::business {
 
-class FormActivation;
 class GridEditDelegate;
 
 // The allocation over the branches: each branch's ratio in percent and its tax, both "0.00"; the
@@ -92,11 +96,14 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // Asks before typed, unsaved input is dropped (as every grid return does).
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void recompute(int row);
     GridEditDelegate *head_ = nullptr, *branch_ = nullptr;
-    std::unique_ptr<FormActivation> activation_;
+    std::unique_ptr<ui::UnsavedInput> input_;
+    std::unique_ptr<ui::FormActivation> activation_;
 };
 
 extern TFrm_HZNSFZJG *Frm_HZNSFZJG;

@@ -22,6 +22,10 @@ class QToolBar;
 class QToolButton;
 class QVBoxLayout;
 
+namespace qx::ui {
+class UnsavedInput;
+}
+
 namespace qx::business {
 
 // ---- amounts of a grid
@@ -78,20 +82,9 @@ const std::vector<LineCodeBlock> &lineCodeAllocation();
 // Whether `code` is a row of one of the blocks of return `returnCode`.
 bool lineCodeAllowed(const QString &returnCode, int code);
 
-// ---- activation
-// The activation of a grid return: `activate` runs when the form is first shown and, when the
-// form is a window of an MDI area, each time that window becomes the active one again (so the
-// form reloads its layout and saved data). The form calls shown() from its showEvent.
-class FormActivation {
-public:
-    explicit FormActivation(std::function<void()> activate) : activate_(std::move(activate)) {}
-    void shown(QWidget *form);
-
-private:
-    std::function<void()> activate_;
-    bool shownOnce_ = false;
-    bool mdiHooked_ = false;
-};
+// Marks `input` typed whenever the operator changes a cell of one of the form's grids (each grid
+// edited through a GridEditDelegate). Called once the form is built (its first showing).
+void watchGridInput(QWidget *form, ui::UnsavedInput &input);
 
 // ---- the frame of a grid return: tab sheet, tool bar, period pickers, status bar
 struct GridFrame {
@@ -134,6 +127,8 @@ public:
     std::function<void(int col, QChar &key)> keyPress;
     std::function<void(int col, int row)> endEdit;
     std::function<QStringList(int col, int row)> choices;
+    // Runs when an edit changed the cell's text (the operator's input, not the program's).
+    std::function<void()> typed;
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;

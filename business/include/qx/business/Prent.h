@@ -21,8 +21,12 @@
 // written as a pair (writeFilePair): a save that fails leaves both as they were.
 //
 // Activation: the first showing of the form, and every later activation of its window inside an
-// MDI area, runs FormActivate (subclasses extend it: base first, then layout and data), which
-// reloads layout and saved data and so drops unsaved edits.
+// MDI area while the form holds no unsaved input, runs FormActivate (subclasses extend it: base
+// first, then layout and data), which reloads layout and saved data. Figures typed and not saved
+// stay when the operator looks at another window and comes back.
+//
+// Closing ("退出", the window's close button, Esc, Ctrl+F4) asks before typed, unsaved input is
+// dropped (ui::UnsavedInput); "保存" there runs btnSaveClick.
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -47,9 +51,13 @@ class TBB;
 class TTrans;
 }
 
+namespace qx::ui {
+class FormActivation;
+class UnsavedInput;
+}
+
 namespace qx::business {
 
-class FormActivation;
 class GridEditDelegate;
 
 class TFrm_Prent : public QWidget {
@@ -140,9 +148,11 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
     GridEditDelegate *delegate_ = nullptr;
+    // The operator's input not saved yet; a save that wrote the files clears it.
+    std::unique_ptr<ui::UnsavedInput> input_;
 
 private:
-    std::unique_ptr<FormActivation> activation_;
+    std::unique_ptr<ui::FormActivation> activation_;
 };
 
 // The grid return form of the unit while one lives.

@@ -16,6 +16,11 @@
 //   6. show it maximised as a child window of the main window, not modally. Closing frees it
 //      (and closes its workbook).
 //
+// Closing ("退出", the window's close button, Esc, Ctrl+F4) takes one path (ui::closeForm): when
+// the operator changed the workbook since it was opened or saved, it asks first (ui::UnsavedInput;
+// "保存" runs btnSaveClick where the form can save). Ctrl+V pastes into the current cell under the
+// same rules as typing.
+//
 // The four string lists, PolicyHelp and PolicyLabels always exist (the base makes them); a
 // subclass clears and fills the lists in its PsetFormInit.
 #include "qx/business/WorkbookSave.h"
@@ -42,6 +47,10 @@ class TCell;
 namespace qx::common {
 class TTrans;
 class Tpolicy;
+}
+
+namespace qx::ui {
+class UnsavedInput;
 }
 
 namespace qx::business {
@@ -170,6 +179,9 @@ public:
     QLabel *lbpolicy1 = nullptr, *lbpolicy2 = nullptr, *lbpolicy3 = nullptr, *lbpolicy4 = nullptr, *lbpolicy5 = nullptr;
     QLabel *Image2 = nullptr;
 
+    // The operator's input not saved yet; a committed save clears it.
+    ui::UnsavedInput &unsavedInput() { return *input_; }
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -187,6 +199,7 @@ private:
     bool save(const common::D_TaxKindRec &rec, bool check, bool personInvest, const TWorkbookSaveOptions &options);
 
     QString dtid_, batchid_, sendsign_, SBFS_, QYSDSSBFS_, initCellFile_, policyDir_;
+    std::unique_ptr<ui::UnsavedInput> input_;
 };
 
 }  // namespace qx::business

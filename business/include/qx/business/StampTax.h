@@ -28,9 +28,13 @@ namespace qx::common {
 class TTrans;
 }
 
+namespace qx::ui {
+class FormActivation;
+class UnsavedInput;
+}
+
 namespace qx::business {
 
-class FormActivation;
 class GridEditDelegate;
 
 class TFrmYHSSB : public QWidget {
@@ -94,11 +98,14 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // Asks before typed, unsaved input is dropped (as every grid return does).
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void setAmount(int col, int row, double value);
     GridEditDelegate *hd_ = nullptr, *hz_ = nullptr;
-    std::unique_ptr<FormActivation> activation_;
+    std::unique_ptr<ui::UnsavedInput> input_;
+    std::unique_ptr<ui::FormActivation> activation_;
 };
 
 extern TFrmYHSSB *FrmYHSSB;

@@ -35,6 +35,10 @@ namespace qx::common {
 class TTrans;
 }
 
+namespace qx::ui {
+class FormActivation;
+}
+
 namespace qx::main {
 
 class TFrm_OnLineLevy;
@@ -87,8 +91,10 @@ public:
     QLabel *lbNotice;
 
 protected:
-    bool event(QEvent *e) override;
+    // The first showing and every later activation of its window in the area run FormActivate.
+    void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
+    std::unique_ptr<ui::FormActivation> activation_;
     QString currentBatchId() const;
     std::optional<TDeclBatch> currentBatch() const;
     // The declarations listed for the batch; the base lists every one.

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
+
 #include <optional>
 #include <vector>
 
@@ -19,6 +21,10 @@ class Connection;
 }
 namespace qx::common {
 class TTrans;
+}
+
+namespace qx::ui {
+class FormActivation;
 }
 
 namespace qx::main {
@@ -66,8 +72,10 @@ public:
     QPushButton *tbHelp, *btnedit, *tbDel, *btnClose;
 
 protected:
-    bool event(QEvent *e) override;
+    // The first showing and every later activation of its window in the area run FormActivate.
+    void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
+    std::unique_ptr<ui::FormActivation> activation_;
 
 private:
     std::optional<TSettlementListRow> current() const;

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QComboBox;
 class QFrame;
@@ -28,6 +29,10 @@ class TTrans;
 class TInvoiceTrans;
 class TUserRight;
 }  // namespace qx::common
+
+namespace qx::ui {
+class UnsavedInput;
+}
 
 namespace qx::main {
 
@@ -60,6 +65,7 @@ public:
     TFrm_Mana(QWidget *owner, common::TInvoiceTrans *invoiceTrans, common::TUserRight *userRight,
               common::TTrans *trans);
     explicit TFrm_Mana(common::TTrans *trans) : TFrm_Mana(nullptr, nullptr, nullptr, trans) {}
+    ~TFrm_Mana() override;
 
     common::TTrans *Trans = nullptr;
     common::TInvoiceTrans *InvoiceTrans = nullptr;
@@ -126,10 +132,17 @@ public:
     static QString programFileName() { return QStringLiteral("QxClient"); }
     static QString programAsideName() { return QStringLiteral("QxClient.ex_"); }
 
+    // The operator's input not saved yet.
+    ui::UnsavedInput &unsavedInput() { return *input_; }
+
 protected:
     void showEvent(QShowEvent *e) override;
+    // Closing ("退出", the window's close button, Esc, Ctrl+F4) asks first when the operator
+    // changed the sheet since it was filled or saved.
+    void closeEvent(QCloseEvent *e) override;
 
 private:
+    std::unique_ptr<ui::UnsavedInput> input_;
     void buildSheetPage();
     void buildUserPages();
     void buildBackupPages();

@@ -17,6 +17,8 @@
 #include <QVariantMap>
 #include <QWidget>
 
+#include <memory>
+
 #include <optional>
 #include <vector>
 
@@ -29,6 +31,10 @@ class QTableWidget;
 
 namespace qx::common {
 class TTrans;
+}
+
+namespace qx::ui {
+class FormActivation;
 }
 
 namespace qx::main {
@@ -156,8 +162,10 @@ public:
     QLabel *lbGridReturns;
 
 protected:
-    bool event(QEvent *e) override;
+    // The first showing and every later activation of its window in the area run FormActivate.
+    void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
+    std::unique_ptr<ui::FormActivation> activation_;
 
 private:
     void reopenPair(const QString &kind, const QString &type, const common::D_TaxKindRec &rec, bool print);

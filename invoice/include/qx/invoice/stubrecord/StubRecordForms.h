@@ -25,8 +25,14 @@ namespace qx::cellview {
 class TCell;
 }
 
+namespace qx::ui {
+class UnsavedInput;
+}
+
 namespace qx::invoice {
 
+// Closing ("退出", the window's close button, Esc, Ctrl+F4) asks first when the operator typed
+// into either entry or the source invoice's boxes since the form opened or last saved.
 class TFrm_InvoiceStubRecord_Parent : public QWidget {
     Q_OBJECT
 public:
@@ -90,13 +96,18 @@ public:
     QDateEdit *dtp_ZFRQ_2 = nullptr;
     QLabel *lblSecond = nullptr;
 
+    // The operator's input not saved yet.
+    ui::UnsavedInput &unsavedInput() { return *input_; }
+
 protected:
+    void closeEvent(QCloseEvent *event) override;
     // The form after a committed save.
     void afterSave();
     void lockAfterSave();
 
 private:
     void refuseMove(cellview::TCell *cell, int col, int row, int &approve, const QString &message);
+    std::unique_ptr<ui::UnsavedInput> input_;
 };
 
 // "开具发票存根联补录": the stub of an issued invoice.

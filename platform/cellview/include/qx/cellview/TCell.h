@@ -13,6 +13,11 @@
 // editable); a numeric cell takes only a number, within its sign rule (0: >= 0, 5: <= 0,
 // 1: any); a date cell only a date; a text never exceeds the cell's length limit (GBK bytes).
 // A typed text that breaks a rule is not taken: the cell keeps its value.
+//
+// Esc and Ctrl+F4 outside an edit are left to the sheet's window (the key is ignored, so it climbs
+// to the parents); Ctrl+V pastes the clipboard when AllowPaste is on: a single value goes into
+// the cursor cell as a typed one (OnEditFinish may refuse it), a block of tab- and line-separated
+// values fills the cells from the cursor on, each under the typed-text checks.
 #include "qx/cell/SheetOps.h"
 #include "qx/cell/Workbook.h"
 
@@ -153,6 +158,9 @@ signals:
     void OnMouseRClick(int col, int row);
     // The current sheet changed.
     void OnSheetChanged(int sheet);
+    // The operator changed a value of the workbook (typing, a pasted value, a drop list or the
+    // calendar, deleting, undo, dragging a block); never raised by the program's own writes.
+    void OnOperatorInput();
 
 protected:
     bool event(QEvent *event) override;
