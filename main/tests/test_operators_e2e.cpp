@@ -4,11 +4,13 @@
 #include "MainFixture.h"
 #include "qx/common/InvoiceTrans.h"
 #include "qx/common/Trans.h"
+#include "qx/main/DeclNav.h"
 #include "qx/main/FormCatalogue.h"
 #include "qx/main/InvoiceNav.h"
 #include "qx/invoice/Operators.h"
 
 #include <QListWidget>
+#include <QMdiArea>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -64,7 +66,9 @@ protected:
         for (int r = 0; r < rights.DBGrid1->rowCount() && rights.currentUserId() != id; ++r) rights.DBGrid1->setCurrentCell(r, 0);
         ASSERT_EQ(rights.currentUserId(), id);
         rights.DBGrid1CellClick();
-        rights.CList_Menu->item(rights.menuCodes.indexOf(code))->setCheckState(Qt::Checked);
+        const int item = int(rights.menuCodes.indexOf(code));
+        ASSERT_GE(item, 0) << "the rights form offers no item " << code.toStdString();
+        rights.CList_Menu->item(item)->setCheckState(Qt::Checked);
         rights.RzBitBtn3Click();
     }
     bool changePassword(bool invoiceLogin, const QString &user, const QString &old, const QString &fresh) {
@@ -116,6 +120,28 @@ TEST_F(OperatorFlow, AnOperatorFromAddingToDeleting) {
     EXPECT_EQ(addOperator(QStringLiteral("李四"), QStringLiteral("pw3")), QStringLiteral("001"));
     ASSERT_TRUE(logIn(kInvoiceTaxpayer, QStringLiteral("001"), QStringLiteral("pw3")));
     EXPECT_TRUE(offered().isEmpty());
+}
+
+TEST_F(OperatorFlow, TheDeclarationRightIsGrantedInTheRightsForm) {
+    ASSERT_TRUE(logIn(kInvoiceTaxpayer, QStringLiteral("admin"), QString()));
+    const QString declarer = addOperator(QStringLiteral("张三"), QStringLiteral("pw1"));
+    const QString issuer = addOperator(QStringLiteral("李四"), QStringLiteral("pw2"));
+    grant(declarer, QStringLiteral("020"));
+    grant(issuer, QStringLiteral("003"));
+    // An open declaration batch: the entry opens the panel at once.
+    exec(dm->AC_CON(),
+         QStringLiteral("insert into D_RTPBATCH (RTP_ID,DH_BATCHID,IFEXP,ZBTAX_DATE,EXP_MONTH,SBFS) "
+                        "values (:R,'000000000000001','0','2012-05-01','2012-5','0')"),
+         {{QStringLiteral("R"), kInvoiceTaxpayer}});
+    QMdiArea area;
+    ASSERT_TRUE(logIn(kInvoiceTaxpayer, declarer, QStringLiteral("pw1")));
+    dialogs.clear();
+    EXPECT_EQ(enterDeclarations(&area, nullptr, GTrans, GUserRight, true), DeclarationEntry::PanelOpened)
+        << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(logIn(kInvoiceTaxpayer, issuer, QStringLiteral("pw2")));
+    dialogs.clear();
+    EXPECT_EQ(enterDeclarations(&area, nullptr, GTrans, GUserRight, true), DeclarationEntry::Refused);
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("您没有申报权限！")});
 }
 
 TEST_F(OperatorFlow, AClearTextDeclarationPasswordIsHashedAtTheNextChange) {
