@@ -124,7 +124,7 @@ TEST_F(ExtDataTest, ProductsAreTakenAtFourDecimalsThenRoundedToTheCentInTheFileA
         Tfm_CSH_KPSJ_Edit edit(nullptr);
         edit.EditFileCode = QStringLiteral("none");
         edit.SetFormInit();
-        edit.setCell(edit.tgBB, 0, 3, kPayer);
+        edit.setCell(edit.tgBB, 0, 3, QStringLiteral("青岛海纳贸易有限公司"));  // keyed: no apostrophe
         edit.setCell(edit.tgBB, 0, 5, QString::fromLatin1(c.subtotal));
         edit.setCell(edit.tgBB, 0, 13, QString::fromLatin1(c.total));
         edit.setCell(edit.tgBB, 0, 14, QString::fromLatin1(c.rate));

@@ -2,6 +2,7 @@
 // what each item opens.
 #include "test_nav_fixture.h"
 
+#include "qx/cellview/TCell.h"
 #include "qx/invoice/InvoiceLots.h"
 #include "qx/invoice/InvoiceManual.h"
 #include "qx/invoice/InvoiceReprint.h"
