@@ -117,29 +117,61 @@ TEST(ClientStart, RefusedWhileTheRestoreProgramRuns) {
     EXPECT_TRUE(again.waitFor(QStringLiteral("login-shown"))) << again.err.toStdString();
 }
 
+namespace {
+QString loadedLibraries(const QProcess &p) {
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(p.processId()));
+    return maps.open(QIODevice::ReadOnly) ? QString::fromUtf8(maps.readAll()) : QString();
+}
+}  // namespace
+
 // The second program starts the same way, over the second build of the main library from its own
-// folder; the real-estate library is not loaded with it (the first program loads it).
+// folder, which holds every library it loads; the real-estate library is not loaded with it (the
+// first program loads it).
 TEST(ClientStart, TheSecondProgramLoadsTheSecondBuild) {
-    auto loaded = [](const QProcess &p) {
-        QFile maps(QStringLiteral("/proc/%1/maps").arg(p.processId()));
-        return maps.open(QIODevice::ReadOnly) ? QString::fromUtf8(maps.readAll()) : QString();
-    };
     qx::testing::TempProgramFolder home;
     const QString secondProgram = qx::testing::distDir() + QStringLiteral("/../dist-second/QxClient");
     {
         Client second(home.path(), false, secondProgram);
         ASSERT_TRUE(second.waitFor(QStringLiteral("login-shown"))) << second.err.toStdString();
-        const QString libraries = loaded(second.p);
+        const QString libraries = loadedLibraries(second.p);
         EXPECT_TRUE(libraries.contains(QStringLiteral("/dist-second/libQX_Main.so"))) << libraries.toStdString();
         EXPECT_FALSE(libraries.contains(QStringLiteral("/dist/libQX_Main.so")));
         EXPECT_FALSE(libraries.contains(QStringLiteral("libQX_REAL.so")));
-        EXPECT_TRUE(libraries.contains(QStringLiteral("/dist/libQX_Common.so")));
+        EXPECT_TRUE(libraries.contains(QStringLiteral("/dist-second/libQX_Common.so")));
     }
     Client first(home.path(), false);
     ASSERT_TRUE(first.waitFor(QStringLiteral("login-shown"))) << first.err.toStdString();
-    const QString libraries = loaded(first.p);
+    const QString libraries = loadedLibraries(first.p);
     EXPECT_TRUE(libraries.contains(QStringLiteral("/dist/libQX_Main.so")));
     EXPECT_TRUE(libraries.contains(QStringLiteral("/dist/libQX_REAL.so")));
+}
+
+// The second program's folder runs when it is copied alone: its program and libraries copied to a
+// folder of their own start the program, and every library of the build comes from that folder.
+TEST(ClientStart, TheSecondProgramFolderRunsWhenCopiedAlone) {
+    const QDir second(qx::testing::distDir() + QStringLiteral("/../dist-second"));
+    QTemporaryDir copy;
+    ASSERT_TRUE(copy.isValid());
+    QStringList copied;
+    for (const QString &name : second.entryList({QStringLiteral("QxClient"), QStringLiteral("*.so")}, QDir::Files)) {
+        ASSERT_TRUE(QFile::copy(second.filePath(name), copy.filePath(name))) << name.toStdString();
+        copied << name;
+    }
+    ASSERT_TRUE(copied.contains(QStringLiteral("QxClient")));
+    qx::testing::TempProgramFolder home;
+    Client c(home.path(), false, copy.filePath(QStringLiteral("QxClient")));
+    ASSERT_TRUE(c.waitFor(QStringLiteral("login-shown"))) << c.err.toStdString();
+    const QString dir = QDir(copy.path()).canonicalPath() + QLatin1Char('/');
+    for (const QString &line : loadedLibraries(c.p).split(QLatin1Char('\n'))) {
+        const QString path = line.section(QLatin1Char(' '), -1);
+        const QString name = path.section(QLatin1Char('/'), -1);
+        if (!name.startsWith(QLatin1String("libQX")) && !name.startsWith(QLatin1String("libQx")) &&
+            !name.startsWith(QLatin1String("libqx")))
+            continue;
+        EXPECT_TRUE(path.startsWith(dir)) << path.toStdString();
+    }
+    EXPECT_TRUE(copied.contains(QStringLiteral("libQX_INVOICE.so")));
+    EXPECT_FALSE(copied.contains(QStringLiteral("libQX_REAL.so")));
 }
 
 // ---------------------------------------------------------------- the lock itself

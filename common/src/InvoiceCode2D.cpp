@@ -11,6 +11,7 @@
 #include <pugixml.hpp>
 #include <zint.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace qx::common {
@@ -84,23 +85,34 @@ int TInvoiceCommonClass::Decode2DCodeX(const QString &text, QString &DM, QString
     }
 }
 
-QByteArray TInvoiceCommonClass::make2DCodePicture(const QString &text) {
-    if (text.isEmpty()) return {};
-    std::unique_ptr<zint_symbol, void (*)(zint_symbol *)> sym(ZBarcode_Create(), ZBarcode_Delete);
-    if (!sym) return {};
+namespace {
+
+using Symbol = std::unique_ptr<zint_symbol, void (*)(zint_symbol *)>;
+
+// The PDF417 symbol of the text with `columns` data columns (0: zint's choice), error correction
+// level 3, drawn at scale 1 with a quiet zone of `quiet` modules on every side; null when the
+// text cannot be drawn so.
+Symbol drawPdf417(const QByteArray &data, int columns, int quiet) {
+    Symbol sym(ZBarcode_Create(), ZBarcode_Delete);
+    if (!sym) return sym;
     sym->symbology = BARCODE_PDF417;
     sym->input_mode = DATA_MODE;
     sym->option_1 = 3;   // error correction level
-    sym->option_2 = 6;   // data columns
+    sym->option_2 = columns;
     sym->scale = 1.0f;
-    const QByteArray data = text.toLatin1();
+    sym->whitespace_width = quiet;
+    sym->whitespace_height = quiet;
     if (ZBarcode_Encode_and_Buffer(sym.get(), reinterpret_cast<const unsigned char *>(data.constData()),
-                                   int(data.size()), 0) >= ZINT_ERROR)
-        return {};
-    if (!sym->bitmap || sym->bitmap_width <= 0 || sym->bitmap_height <= 0) return {};
-    QImage img(sym->bitmap_width, sym->bitmap_height, QImage::Format_RGB888);
-    for (int y = 0; y < sym->bitmap_height; ++y)
-        memcpy(img.scanLine(y), sym->bitmap + size_t(y) * size_t(sym->bitmap_width) * 3, size_t(sym->bitmap_width) * 3);
+                                   int(data.size()), 0) >= ZINT_ERROR ||
+        !sym->bitmap || sym->bitmap_width <= 0 || sym->bitmap_height <= 0)
+        return Symbol(nullptr, ZBarcode_Delete);
+    return sym;
+}
+
+QByteArray pngOf(const zint_symbol &sym) {
+    QImage img(sym.bitmap_width, sym.bitmap_height, QImage::Format_RGB888);
+    for (int y = 0; y < sym.bitmap_height; ++y)
+        memcpy(img.scanLine(y), sym.bitmap + size_t(y) * size_t(sym.bitmap_width) * 3, size_t(sym.bitmap_width) * 3);
     QByteArray png;
     QBuffer buf(&png);
     buf.open(QIODevice::WriteOnly);
@@ -108,16 +120,58 @@ QByteArray TInvoiceCommonClass::make2DCodePicture(const QString &text) {
     return png;
 }
 
+// The pixel size of a cell of the sheet, or of the merged range it begins.
+QSize cellBox(cell::SheetOps &cell, int col, int row, int sheet) {
+    const cell::Workbook &book = cell.workbook();
+    const cell::Range r = book.mergeRange(col, row, sheet).value_or(cell::Range(col, row, col, row));
+    int w = 0, h = 0;
+    for (int c = r.c1; c <= r.c2; ++c) w += book.colWidth(sheet, c);
+    for (int y = r.r1; y <= r.r2; ++y) h += book.rowHeight(sheet, y);
+    return {w, h};
+}
+
+}  // namespace
+
+QByteArray TInvoiceCommonClass::make2DCodePicture(const QString &text) {
+    if (text.isEmpty()) return {};
+    const Symbol sym = drawPdf417(text.toLatin1(), 6, 0);
+    return sym ? pngOf(*sym) : QByteArray();
+}
+
+QByteArray TInvoiceCommonClass::make2DCodePicture(const QString &text, QSize box) {
+    if (text.isEmpty()) return {};
+    if (box.width() <= 0 || box.height() <= 0) return make2DCodePicture(text);
+    // A printed invoice's code cell is wide and low: the number of data columns is chosen so
+    // that the symbol, scaled into the cell whole, has the largest modules (a scanner needs
+    // modules, not pixels).
+    const QByteArray data = text.toLatin1();
+    constexpr int kQuiet = 2;  // modules of white around the symbol
+    Symbol best(nullptr, ZBarcode_Delete);
+    double bestScale = 0;
+    for (int columns = 1; columns <= 30; ++columns) {
+        Symbol sym = drawPdf417(data, columns, kQuiet);
+        if (!sym) continue;
+        const double scale = std::min(double(box.width()) / sym->bitmap_width, double(box.height()) / sym->bitmap_height);
+        if (scale > bestScale) {
+            bestScale = scale;
+            best = std::move(sym);
+        }
+    }
+    return best ? pngOf(*best) : QByteArray();
+}
+
 bool TInvoiceCommonClass::create2DCode(const QString &text, cell::SheetOps &cell) {
     return create2DCodeForWP(text, 9, 7, 0, cell);
 }
 
 bool TInvoiceCommonClass::create2DCodeForWP(const QString &text, int col, int row, int sheet, cell::SheetOps &cell) {
-    const QByteArray png = make2DCodePicture(text);
+    const QByteArray png = make2DCodePicture(text, cellBox(cell, col, row, sheet));
     if (png.isEmpty()) return false;
     const int index = cell.workbook().addImageData(png);
     if (index < 0) return false;
-    cell.SetCellImage(col, row, sheet, index, 1, 2, 2);
+    // The whole symbol, scaled into the cell keeping its shape: a symbol cut at the cell's edge
+    // cannot be scanned.
+    cell.SetCellImage(col, row, sheet, index, 3, 2, 2);
     return true;
 }
 

@@ -46,27 +46,37 @@ const QString kReversalIndex = QStringLiteral(
 
 void upgradeInvoiceDatabase(db::Connection &conn) {
     db::Query version(conn, QStringLiteral("PRAGMA user_version"));
-    if (version.scalar().toLongLong() >= kInvoiceSchemaRevision) return;
+    const qint64 revision = version.scalar().toLongLong();
+    if (revision >= kInvoiceSchemaRevision) return;
     db::Transaction tx(conn);
-    for (const StampedTable &s : kStamped) {
-        const QString table = QString::fromLatin1(s.table);
-        if (!conn.hasTable(table)) continue;
-        normaliseStamps(conn, table);
-        conn.execScript(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (CUL_CURRENTUNLOCKDATE, %3)")
-                            .arg(QString::fromLatin1(s.index), table, QString::fromLatin1(s.key)));
-    }
-    // The indexes of the issued-invoice query, and the deduction limits the deduction entry reads.
-    conn.execScript(QStringLiteral(
-        "CREATE INDEX IF NOT EXISTS IX_CN_UPINVOICEINFO_DATE ON CN_UPINVOICEINFO (CUL_INVOICEDATE);"
-        "CREATE INDEX IF NOT EXISTS IX_CN_UPINVOICEINFO_NUMBERDATE ON CN_UPINVOICEINFO "
-        "(ZIC_INVOICECODE, CUL_STARTNUM, CUL_INVOICEDATE);"));
-    conn.execScript(kReversalIndex);
-    if (!conn.hasTable(QStringLiteral("ZN_DEDUCTIONLIMITEDINFO")))
+    if (revision < 1) {
+        for (const StampedTable &s : kStamped) {
+            const QString table = QString::fromLatin1(s.table);
+            if (!conn.hasTable(table)) continue;
+            normaliseStamps(conn, table);
+            conn.execScript(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (CUL_CURRENTUNLOCKDATE, %3)")
+                                .arg(QString::fromLatin1(s.index), table, QString::fromLatin1(s.key)));
+        }
+        // The indexes of the issued-invoice query, and the deduction limits the deduction entry reads.
         conn.execScript(QStringLiteral(
-            "CREATE TABLE ZN_DEDUCTIONLIMITEDINFO (TT_CODE TEXT COLLATE NOCASE, IT_CODE TEXT COLLATE NOCASE);"
-            "CREATE INDEX IX_ZN_DEDUCTIONLIMITEDINFO_TT ON ZN_DEDUCTIONLIMITEDINFO (TT_CODE);"
-            "INSERT INTO ZN_DEDUCTIONLIMITEDINFO (TT_CODE, IT_CODE) VALUES "
-            "('10', '012'), ('10', '013'), ('11', '012'), ('11', '0235');"));
+            "CREATE INDEX IF NOT EXISTS IX_CN_UPINVOICEINFO_DATE ON CN_UPINVOICEINFO (CUL_INVOICEDATE);"
+            "CREATE INDEX IF NOT EXISTS IX_CN_UPINVOICEINFO_NUMBERDATE ON CN_UPINVOICEINFO "
+            "(ZIC_INVOICECODE, CUL_STARTNUM, CUL_INVOICEDATE);"));
+        if (!conn.hasTable(QStringLiteral("ZN_DEDUCTIONLIMITEDINFO")))
+            conn.execScript(QStringLiteral(
+                "CREATE TABLE ZN_DEDUCTIONLIMITEDINFO (TT_CODE TEXT COLLATE NOCASE, IT_CODE TEXT COLLATE NOCASE);"
+                "CREATE INDEX IX_ZN_DEDUCTIONLIMITEDINFO_TT ON ZN_DEDUCTIONLIMITEDINFO (TT_CODE);"
+                "INSERT INTO ZN_DEDUCTIONLIMITEDINFO (TT_CODE, IT_CODE) VALUES "
+                "('10', '012'), ('10', '013'), ('11', '012'), ('11', '0235');"));
+    }
+    if (revision < 2) conn.execScript(kReversalIndex);
+    if (revision < 3 && conn.hasTable(QStringLiteral("U_MENU"))) {
+        // The declaration entry asks invoice operators for right "020": the rights form can grant
+        // it only when it is a menu item.
+        db::Query menu(conn, QStringLiteral("insert into U_MENU (U_MENUID, U_MENUNAME) select :ID, :NAME "
+                                            "where not exists (select 1 from U_MENU where U_MENUID=:ID)"));
+        menu.bind(QStringLiteral("ID"), QStringLiteral("020")).bind(QStringLiteral("NAME"), QStringLiteral("申报")).exec();
+    }
     conn.execScript(QStringLiteral("PRAGMA user_version=%1").arg(kInvoiceSchemaRevision));
     tx.commit();
 }

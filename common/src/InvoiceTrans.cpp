@@ -258,8 +258,9 @@ bool invoiceIssuePrevCheck(TInvoiceTrans &trans, QString &message) {
         }
         return settleLotInUse(trans, lot, message);
     } catch (const db::Error &) {
-        // Without a readable invoice database nothing may be issued.
-        if (message.isEmpty()) message = QStringLiteral("发票资源已用完，不能开票");
+        // Without a readable invoice database nothing may be issued; the operator is told it
+        // failed (an empty stock has its own message).
+        if (message.isEmpty()) message = QStringLiteral("数据库异常错误！");
         return false;
     }
 }

@@ -88,3 +88,16 @@ TEST_F(InvoiceSchema, ADatabaseWithoutDeductionTablesIsUpgraded) {
     EXPECT_EQ(indexes(), 1);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZN_DEDUCTIONLIMITEDINFO")).toLongLong(), 4);
 }
+
+TEST_F(InvoiceSchema, TheDeclarationRightBecomesAMenuItemOnce) {
+    // A file of the revision before: its menu items have no declaration right.
+    exec(QStringLiteral("delete from U_MENU where U_MENUID='020'"));
+    exec(QStringLiteral("PRAGMA user_version=2"));
+    upgradeInvoiceDatabase(inv());
+    EXPECT_EQ(scalar(QStringLiteral("select U_MENUNAME from U_MENU where U_MENUID='020'")).toString(), QStringLiteral("申报"));
+    EXPECT_EQ(scalar(QStringLiteral("PRAGMA user_version")).toLongLong(), 3);
+    // A file that already lists it keeps one row.
+    exec(QStringLiteral("PRAGMA user_version=2"));
+    upgradeInvoiceDatabase(inv());
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from U_MENU where U_MENUID='020'")).toLongLong(), 1);
+}

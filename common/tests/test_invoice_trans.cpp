@@ -238,6 +238,17 @@ TEST_F(InvoiceContext, IssuePrevCheck) {
               QStringLiteral("3"));
 }
 
+TEST_F(InvoiceContext, IssuePrevCheckSaysADatabaseFailureIsOne) {
+    seed();
+    TInvoiceTrans t(inv());
+    t.LoadFromDB();
+    QString message;
+    ASSERT_TRUE(invoiceIssuePrevCheck(t, message)) << message.toStdString();
+    exec(QStringLiteral("drop table CN_STOREBOOK"));
+    EXPECT_FALSE(invoiceIssuePrevCheck(t, message));
+    EXPECT_EQ(message, QStringLiteral("数据库异常错误！"));
+}
+
 TEST_F(InvoiceContext, IssuePrevCheckMovesTheListOnAndLocksPastTheDeadline) {
     seed();
     exec(QStringLiteral("delete from CN_STOREBOOK"));

@@ -197,14 +197,19 @@ bool TCSH_KPSJ::CheckFloatFMT(const QString &text, int n) {
 Money TCSH_KPSJ::CellRound(Money amount) { return amount.rounded(2); }
 
 Money TCSH_KPSJ::CellRoundProduct(Money a, Money b) {
-    // Both at four decimals: the product has eight; round it to two, half away from zero.
-    const __int128 p = static_cast<__int128>(a.units) * b.units;
-    const __int128 step = 1000000;  // 1e8 / 1e2
-    __int128 q = p / step;
-    const __int128 r = p % step;
-    if (r * 2 >= step) ++q;
-    else if (-r * 2 >= step) --q;
-    return Money::fromUnits(static_cast<qint64>(q * 100));
+    // Both at four decimals: the product has eight. It is taken as an amount of four decimals
+    // first, then rounded to the cent, each half away from zero: 1.0001 x 49.60 = 49.604960 is
+    // 49.6050 and so 49.61 (rounded once it would be 49.60).
+    auto roundTo = [](__int128 v, __int128 step) {
+        __int128 q = v / step;
+        const __int128 r = v % step;
+        if (r * 2 >= step) ++q;
+        else if (-r * 2 >= step) --q;
+        return q;
+    };
+    const __int128 product = static_cast<__int128>(a.units) * b.units;
+    const __int128 fourDecimals = roundTo(product, Money::Scale);
+    return Money::fromUnits(static_cast<qint64>(roundTo(fourDecimals, 100) * 100));
 }
 
 Money TCSH_KPSJ::moneyOf(const QString &text) {

@@ -46,7 +46,9 @@ void registerForms(common::FormCatalogue &catalogue) {
     // The issue form comes back prepared, or null once the pre-check refused or the template
     // choice was cancelled.
     catalogue.add(QStringLiteral("Tfm_InvoiceMakeOut"), [](const common::OpenState &s) -> QWidget * {
-        return s.invoice ? OpenInvoiceMakeOut(nullptr, s.invoice, s.rights) : nullptr;
+        return s.invoice ? OpenInvoiceMakeOut(nullptr, s.invoice, s.rights,
+                                              s.args.value(QStringLiteral("tradeDefaults"), true).toBool())
+                         : nullptr;
     });
     catalogue.add(QStringLiteral("Tfm_InvoiceChargeOff"), listOpener<Tfm_InvoiceChargeOff>());
     catalogue.add(QStringLiteral("Tfm_InvDisable"), listOpener<Tfm_InvDisable>());
@@ -138,7 +140,9 @@ void registerForms(common::FormCatalogue &catalogue) {
     catalogue.add(QStringLiteral("TFrm_IssuedInvoice_Query"), [](const common::OpenState &s) -> QWidget * {
         auto *form = new TFrm_IssuedInvoice_Query(nullptr);
         form->InvoiceTrans = s.invoice;
-        form->InvoiceDotName = s.invoice ? s.invoice->INVOICE_DOTNAME : QString();
+        // An edition that keeps the invoicing point out of the query leaves its column empty.
+        const bool withPoint = s.args.value(QStringLiteral("invoicingPointName"), true).toBool();
+        form->InvoiceDotName = s.invoice && withPoint ? s.invoice->INVOICE_DOTNAME : QString();
         return form;
     });
     catalogue.add(QStringLiteral("TFrm_DeductionInvoice_Query"), [](const common::OpenState &s) -> QWidget * {

@@ -373,7 +373,7 @@ void Tfm_InvoiceModualTypeWiszard::btn_OkClick() {
 
 // ---------------------------------------------------------------- opening the issue form
 
-QString ChooseIssueTemplate(const QString &kind) {
+QString ChooseIssueTemplate(const QString &kind, bool tradeItemTest) {
     QString model;
     {
         TFrm_Wizard_SelectInvoiceCell_MAKEOUT chooser;
@@ -385,12 +385,12 @@ QString ChooseIssueTemplate(const QString &kind) {
             if (chooser.exec() != QDialog::Accepted) return {};
         }
     }
-    if (model == QLatin1String("021") &&
+    if (tradeItemTest && model == QLatin1String("021") &&
         !TInvoiceCommonClass::IsExistHYXMFL(kind, QStringLiteral("10"), QStringLiteral("012"), QStringLiteral("0236"))) {
         ui::dialogs().warn(QStringLiteral("当前启用的发票没有限定拍卖服务品目，请启用正确的号段或去地税大厅限定！"));
         return {};
     }
-    if (model == QLatin1String("022") &&
+    if (tradeItemTest && model == QLatin1String("022") &&
         !TInvoiceCommonClass::IsExistHYXMFL(kind, QStringLiteral("11"), QStringLiteral("012"), QStringLiteral("0235"))) {
         ui::dialogs().warn(QStringLiteral("当前启用的发票没有限定车辆（船舶）交易服务品目，请启用正确的号段或去地税大厅限定！"));
         return {};
@@ -405,7 +405,7 @@ QString ChooseIssueTemplate(const QString &kind) {
 }
 
 Tfm_InvoiceMakeOut *OpenInvoiceMakeOut(QWidget *owner, common::TInvoiceTrans *invoiceTrans,
-                                       common::TUserRight *userRight) {
+                                       common::TUserRight *userRight, bool tradeDefaults) {
     QString message;
     if (!Tfm_InvoiceMakeOut::prevCheck(invoiceTrans, message)) {
         if (invoiceTrans) invoiceTrans->PRefresh();
@@ -413,12 +413,12 @@ Tfm_InvoiceMakeOut *OpenInvoiceMakeOut(QWidget *owner, common::TInvoiceTrans *in
         return nullptr;
     }
     const QString kind = invoiceTrans->CurInUseSellList.front().ZBI_INVOICECODE;
-    const QString model = ChooseIssueTemplate(kind);
+    const QString model = ChooseIssueTemplate(kind, tradeDefaults);
     if (model.isEmpty()) return nullptr;
     auto *form = new Tfm_InvoiceMakeOut(owner, invoiceTrans, userRight);
     form->ModelType = model;
     form->PsetFormInit();
-    form->SetDefaultTTAndITName(kind, model, 1);
+    if (tradeDefaults) form->SetDefaultTTAndITName(kind, model, 1);
     return form;
 }
 

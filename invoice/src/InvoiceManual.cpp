@@ -182,7 +182,8 @@ bool prevCheck(common::TInvoiceTrans &trans, QString &message, bool requireHandW
         }
         return common::settleLotInUse(trans, lot, message);
     } catch (const db::Error &) {
-        if (message.isEmpty()) message = QStringLiteral("发票资源已用完，不能开票");
+        // A stock book or lot that cannot be read is a failure, not an empty stock.
+        if (message.isEmpty()) message = QStringLiteral("数据库异常错误！");
         return false;
     }
 }

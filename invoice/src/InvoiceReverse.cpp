@@ -229,8 +229,8 @@ bool Tfm_InvoiceChargeOffEdit::prevCheck(common::TInvoiceTrans *trans, QString &
         }
         return common::settleLotInUse(*trans, lot, message);
     } catch (const db::Error &) {
-        // Without a readable stock book nothing may be issued.
-        if (message.isEmpty()) message = QStringLiteral("发票资源已用完，不能开票");
+        // Without a readable stock book nothing may be issued; the operator is told it failed.
+        if (message.isEmpty()) message = QStringLiteral("数据库异常错误！");
         return false;
     }
 }

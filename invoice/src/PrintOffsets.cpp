@@ -175,6 +175,46 @@ QString fillNamed(common::TCellPos &pos, int templateNo, const QDateTime &now, c
     return text;
 }
 
+// The real-estate sample (template 020), written into the template's named cells. The code is made
+// from the sample's own cells once they are all written, as the other samples' codes are, and
+// drawn into the code cell of the map.
+QString fillRealEstate(common::TCellPos &pos, const QDateTime &now, const QString &dotName, cellview::TCell &c) {
+    pos.SetCellString(QStringLiteral("RRIRINDEXID"), QStringLiteral("123456"));
+    pos.SetCellString(QStringLiteral("PAYTYPENAME"), QStringLiteral("现金"));
+    pos.SetCellDateTime(QStringLiteral("INVOICEDATE"), now.toString(kDateTimeFormat));
+    pos.SetCellString(QStringLiteral("ZICINVOICECODE"), QStringLiteral("000000000000"));
+    pos.SetCellString(QStringLiteral("CULSTARTNUM"), QStringLiteral("00000000"));
+    pos.SetCellString(QStringLiteral("DOTNAME"), dotName);
+    const std::pair<const char *, QString> texts[] = {
+        {"PAYNAME", QStringLiteral("XXX股份有限公司")},
+        {"PAYID", kSampleNumber22b},
+        {"RECVID", kSampleNumber22b},
+        {"RECVNAME", QStringLiteral("YYY股份有限公司")},
+        {"RRIRNAME", QStringLiteral("XXX项目")},
+        {"RRIRID", QStringLiteral("100000001")},
+        {"RRIRHDOORID", QStringLiteral("4001-23-4")},
+        {"RRIRHAREATYPENAME", QStringLiteral("建筑面积")},
+        {"RRIRHPRICETYPENAME", QStringLiteral("预售定金")},
+        {"RRIRHREMARK1", QStringLiteral("00000001，100000；00000002，20000000；总房款500000 累计已交300000")},
+        {"RRIRHREMARK", QStringLiteral("XXX备注说明")},
+        {"BTONAME", QStringLiteral("XXX税务局")},
+        {"BTOID", QStringLiteral("00000")},
+        {"USERNAME", QStringLiteral("操作员1")}};
+    for (const auto &[name, value] : texts) pos.SetCellString(QString::fromLatin1(name), value);
+    pos.SetCellDouble(QStringLiteral("RRIRHAREA"), 100);
+    pos.SetCellDouble(QStringLiteral("CULSFOOTSUMRMB"), 230000.21);
+    c.CalculateAll();
+    const QString text = TInvoiceCommonClass::Encode2DCode(
+        pos.GetCellString(QStringLiteral("ZICINVOICECODE")), pos.GetCellString(QStringLiteral("CULSTARTNUM")),
+        now.toString(kDateTimeFormat), pos.GetCellString(QStringLiteral("CULSFOOTSUMRMBXX")),
+        pos.GetCellString(QStringLiteral("PAYID")), pos.GetCellString(QStringLiteral("RECVID")),
+        pos.GetCellString(QStringLiteral("PAYNAME")), pos.GetCellString(QStringLiteral("RECVNAME")));
+    int col = 0, row = 0, sheet = 0;
+    if (pos.GetPos(QStringLiteral("CULBANKCODE"), col, row, sheet))
+        TInvoiceCommonClass::create2DCodeForWP(text, col, row, sheet, c);
+    return text;
+}
+
 // The form templates whose offsets can be set: neither the roll template nor its like (009 to
 // 012) nor the hand-written one (018); in template number order.
 struct OfferedTemplate {
@@ -193,8 +233,10 @@ std::vector<OfferedTemplate> printTemplatesOffered(db::Connection &conn) {
 
 }  // namespace
 
-QString fillPrintSample(cellview::TCell &cell, int templateNo, const QDateTime &now, common::TCellPos *namedPositions) {
+QString fillPrintSample(cellview::TCell &cell, int templateNo, const QDateTime &now, common::TCellPos *namedPositions,
+                        const QString &dotName) {
     if (const SampleLayout *l = sampleLayout(templateNo)) return fillPositional(cell, templateNo, *l, now);
+    if (templateNo == 20 && namedPositions) return fillRealEstate(*namedPositions, now, dotName, cell);
     if ((templateNo == 21 || templateNo == 22) && namedPositions) return fillNamed(*namedPositions, templateNo, now, cell);
     return {};
 }
@@ -331,8 +373,10 @@ void Tfm_Invoice_PrintSet_Bun::cmbTypeChange() {
 void Tfm_Invoice_PrintSet_Bun::CellInit() {
     const int n = cmb_code->currentText().trimmed().toInt();
     CellPos.reset();
-    if (n == 21 || n == 22) CellPos = std::make_unique<common::TCellPos>(sheet::positionMapName(cmb_code->currentText().trimmed()), cell_bb);
-    DimCodeText = fillPrintSample(*cell_bb, n, TInvoiceCommonClass::now(), CellPos.get());
+    if (n == 20 || n == 21 || n == 22)
+        CellPos = std::make_unique<common::TCellPos>(sheet::positionMapName(cmb_code->currentText().trimmed()), cell_bb);
+    DimCodeText = fillPrintSample(*cell_bb, n, TInvoiceCommonClass::now(), CellPos.get(),
+                                  InvoiceTrans ? InvoiceTrans->INVOICE_DOTNAME : QString());
 }
 
 void Tfm_Invoice_PrintSet_Bun::SetPrintMode() {

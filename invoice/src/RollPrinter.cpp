@@ -30,9 +30,8 @@ using common::TInvoiceCommonClass;
 
 namespace rollprinter {
 
-bool GetBmSet(const QString &maker, const QString &model, int position, int height, int &value116, int &value117) {
+BlackMarkFault blackMarkValues(const QString &model, int position, int height, int &value116, int &value117) {
     value116 = value117 = 0;
-    if (maker.compare(QLatin1String("EPSON"), Qt::CaseInsensitive) != 0) return false;
     int reference = 0, limit117 = 0;
     bool with117 = true;
     if (model.compare(QLatin1String("TM-U220A"), Qt::CaseInsensitive) == 0) {
@@ -45,22 +44,33 @@ bool GetBmSet(const QString &maker, const QString &model, int position, int heig
         reference = 50;
         limit117 = 87;
     } else {
-        return false;
+        return BlackMarkFault::Model;
     }
     // Millimetres to motor units of 0.176 mm, in whole numbers (cut toward zero).
-    auto units = [](int mm) { return mm * 1000 / 176; };
-    int v116 = 0, v117 = 0;
+    auto units = [](qint64 mm) { return mm * 1000 / 176; };
+    auto fits = [](qint64 v) { return v >= 0 && v <= 0xFFFF; };
+    qint64 v116 = 0, v117 = 0;
     if (position < reference) {
-        v116 = units(reference - position);
+        v116 = units(qint64(reference) - position);
+        if (!fits(v116)) return BlackMarkFault::Position;
     } else if (position > reference) {
-        v116 = units(height - (position - reference));
-        if (with117 && position < limit117) v117 = units(position - reference);
+        // The ticket length takes part only here: a length that is not positive, or one that
+        // makes the value wider than 16 bits, is the length's fault; a mark beyond a sensible
+        // length (it would make the printer feed backwards) is the position's.
+        v116 = units(qint64(height) - (qint64(position) - reference));
+        if (height <= 0 || v116 > 0xFFFF) return BlackMarkFault::Height;
+        if (!fits(v116)) return BlackMarkFault::Position;
+        if (with117 && position < limit117) v117 = units(qint64(position) - reference);
     }
-    // A mark position beyond the ticket length would make the printer feed backwards.
-    if (v116 < 0 || v117 < 0 || v116 > 0xFFFF || v117 > 0xFFFF) return false;
-    value116 = v116;
-    value117 = v117;
-    return true;
+    value116 = int(v116);
+    value117 = int(v117);
+    return BlackMarkFault::None;
+}
+
+bool GetBmSet(const QString &maker, const QString &model, int position, int height, int &value116, int &value117) {
+    value116 = value117 = 0;
+    if (maker.compare(QLatin1String("EPSON"), Qt::CaseInsensitive) != 0) return false;
+    return blackMarkValues(model, position, height, value116, value117) == BlackMarkFault::None;
 }
 
 QByteArray blackMarkCommand(int value116, int value117) {
@@ -345,7 +355,12 @@ void Tfrm_JSJDPrintSet::btn_BMSetClick() {
     // leaves the printer in its user setting mode.
     QByteArray command;
     if (!fbSetBM(QStringLiteral("EPSON"), model(), position, height, command)) {
-        ui::dialogs().showMessage(QStringLiteral("切撕纸线到黑标上沿距离填写不正确!"));
+        // The message names the field whose value the printer cannot take.
+        int v116 = 0, v117 = 0;
+        ui::dialogs().showMessage(rollprinter::blackMarkValues(model(), position, height, v116, v117) ==
+                                          rollprinter::BlackMarkFault::Height
+                                      ? QStringLiteral("单张票据长度填写不正确!")
+                                      : QStringLiteral("切撕纸线到黑标上沿距离填写不正确!"));
         flag_ = false;
         return;
     }

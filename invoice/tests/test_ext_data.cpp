@@ -92,6 +92,52 @@ TEST(ExtDataFormats, NumberAndDateRules) {
     EXPECT_EQ(TCSH_KPSJ::CellRoundProduct(m("6.827512").rounded(4), m("100")), m("682.75"));
 }
 
+// A product takes part as an amount of four decimals first and is then rounded to the cent, in the
+// file's checks and in the edit window's alike: 1.0001 x 49.60 = 49.604960 -> 49.6050 -> 49.61, and
+// 0.1 x 0.0496 = 0.00496 -> 0.0050 -> 0.01.
+TEST_F(ExtDataTest, ProductsAreTakenAtFourDecimalsThenRoundedToTheCentInTheFileAndTheEditWindow) {
+    struct Case {
+        const char *rate, *total, *yuan, *quantity, *price, *subtotal;
+        const char *fileMessage;  // suffix of the file's row message; empty: accepted
+        const char *editMessage;  // the edit window's message; empty: accepted
+    } cases[] = {
+        {"1.0001", "49.60", "49.61", "1", "49.60", "49.60", "", ""},
+        {"1.0001", "49.60", "49.60", "1", "49.60", "49.60", "的外部资料合计金额（换算）不等于合计金额（原始）乘以汇率！",
+         "合计金额（换算）不等于合计金额（原始）乘以汇率"},
+        {"1", "0.01", "0.01", "0.1", "0.0496", "0.01", "", ""},
+        {"1", "0.00", "0.00", "0.1", "0.0496", "0.00", "的模板信息结算项目金额小计不等于结算明细项目合计", "结算项目金额小计不正确"},
+        {"1", "0.00", "0.00", "0.1", "0.0494", "0.00", "", ""},
+    };
+    const QString prefix = QStringLiteral("付款方为\"370211200000123\",\"") + kPayer + QStringLiteral("\"");
+    for (const Case &c : cases) {
+        const QString label = QStringLiteral("%1 x %2, %3 x %4").arg(c.rate, c.total, c.quantity, c.price);
+        const QString row = QStringLiteral("FKFMC=\"%1\" FKFNSRSBH=\"370211200000123\" JSXMJEXJ=\"%2\" DDXMJEXJ=\"0.00\" "
+                                           "HJJE_WBXX=\"%3\" HL=\"%4\" HJJE_RMBXX=\"%5\" BZ=\"156\" FKFS=\"02\"")
+                                .arg(kPayer, c.subtotal, c.total, c.rate, c.yuan);
+        const QString item = QStringLiteral("<JSXMRow JSXM=\"代理服务费\" DW=\"次\" DJ=\"%1\" SL=\"%2\"/>").arg(c.price, c.quantity);
+        const QStringList errors = walk(file(QStringLiteral("case.xml"), {{row, item}}));
+        if (*c.fileMessage)
+            EXPECT_EQ(errors, QStringList{prefix + QString::fromUtf8(c.fileMessage)}) << label.toStdString();
+        else
+            EXPECT_TRUE(errors.isEmpty()) << label.toStdString() << errors.join('|').toStdString();
+
+        Tfm_CSH_KPSJ_Edit edit(nullptr);
+        edit.EditFileCode = QStringLiteral("none");
+        edit.SetFormInit();
+        edit.setCell(edit.tgBB, 0, 3, QStringLiteral("青岛海纳贸易有限公司"));  // keyed: no apostrophe
+        edit.setCell(edit.tgBB, 0, 5, QString::fromLatin1(c.subtotal));
+        edit.setCell(edit.tgBB, 0, 13, QString::fromLatin1(c.total));
+        edit.setCell(edit.tgBB, 0, 14, QString::fromLatin1(c.rate));
+        edit.setCell(edit.tgBB, 0, 15, QString::fromLatin1(c.yuan));
+        edit.setCell(edit.tgJSXM, 0, 2, QStringLiteral("代理服务费"));
+        edit.setCell(edit.tgJSXM, 0, 4, QString::fromLatin1(c.price));
+        edit.setCell(edit.tgJSXM, 0, 5, QString::fromLatin1(c.quantity));
+        dialogs.clear();
+        EXPECT_EQ(edit.CheckData(), !*c.editMessage) << label.toStdString();
+        EXPECT_EQ(dialogs.lastMessage(), QString::fromUtf8(c.editMessage)) << label.toStdString();
+    }
+}
+
 TEST_F(ExtDataTest, TheWalkCollectsRowMessagesAndStopsWhereTheFileIsUnusable) {
     const QString prefix = QStringLiteral("付款方为\"370211200000123\",\"") + kPayer + QStringLiteral("\"");
     // A bad date and a currency outside the list go on; the sums are checked after the items.

@@ -34,6 +34,15 @@ TEST_F(ManualTest, TemplateHoldsTheCellsAndStatementsTheFormsUse) {
 TEST_F(ManualTest, PreCheckWantsTheHandWrittenLotInsideItsNumbers) {
     QString message;
     EXPECT_TRUE(m::prevCheck(*trans, message)) << message.toStdString();
+    {
+        // A stock book that cannot be read is a failure, not an empty stock.
+        qx::db::Transaction t(inv());
+        exec(QStringLiteral("drop table CN_STOREBOOK"));
+        EXPECT_FALSE(m::prevCheck(*trans, message));
+        EXPECT_EQ(message, "数据库异常错误！");
+        t.rollback();
+        trans->PRefresh();
+    }
     // The ordinary issue refuses this lot and sends the operator here.
     EXPECT_FALSE(qx::common::invoiceIssuePrevCheck(*trans, message));
     exec(QStringLiteral("update CN_SELLLIST set CNSL_USESIGN='4' where CNSL_VOUCHERNUM='V7'"));

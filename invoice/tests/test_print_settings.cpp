@@ -5,6 +5,8 @@
 
 #include "qx/Gbk.h"
 #include "qx/Settings.h"
+#include "qx/common/CellPos.h"
+#include "qx/common/InvoiceCommon.h"
 #include "qx/invoice/PrintSettings.h"
 
 #include <QComboBox>
@@ -79,6 +81,32 @@ TEST_F(OffsetsTest, ListsFormTemplatesWithFilesAndShowsStoredOffsets) {
     EXPECT_EQ(f->cell_bb->GetCellString(4, 24, 0), "XXX备注说明");
     f->edtTop->setValue(20);
     EXPECT_EQ(f->r2->y(), 20);
+}
+
+TEST_F(OffsetsTest, TheRealEstateTemplateShowsItsSampleAndItsCode) {
+    offerTemplates({"020"});
+    trans->INVOICE_DOTNAME = QStringLiteral("本部开票点");
+    auto f = open();
+    const int at = f->cmb_code->findText(QStringLiteral("020"));
+    ASSERT_GE(at, 0);
+    f->cmbType->setCurrentIndex(at);
+    ASSERT_NE(f->CellPos, nullptr);
+    const std::pair<const char *, const char *> cells[] = {
+        {"PAYNAME", "XXX股份有限公司"}, {"RECVNAME", "YYY股份有限公司"}, {"DOTNAME", "本部开票点"},
+        {"RRIRNAME", "XXX项目"},        {"RRIRHPRICETYPENAME", "预售定金"}, {"USERNAME", "操作员1"}};
+    for (const auto &[name, value] : cells)
+        EXPECT_EQ(f->CellPos->GetCellString(QString::fromLatin1(name)), QString::fromUtf8(value)) << name;
+    // The sample's code is drawn into its cell and carries the sample's amount and parties.
+    const auto placed = f->cell_bb->workbook().cellImage(9, 7, 0);
+    ASSERT_GE(placed.index, 0);
+    const auto scanned = qx::testing::scanPdf417(QImage::fromData(f->cell_bb->workbook().imageData(placed.index)));
+    ASSERT_TRUE(scanned.has_value());
+    EXPECT_EQ(*scanned, f->DimCodeText.toLatin1());
+    QString DM, HM, RQ, JE, FSH, SSH, FMC, SMC;
+    ASSERT_EQ(common::TInvoiceCommonClass::Decode2DCodeX(f->DimCodeText, DM, HM, RQ, JE, FSH, SSH, FMC, SMC), 1);
+    EXPECT_EQ(JE, QStringLiteral("230000.21"));
+    EXPECT_EQ(FMC, QStringLiteral("XXX股份有限公司"));
+    EXPECT_EQ(SMC, QStringLiteral("YYY股份有限公司"));
 }
 
 TEST_F(OffsetsTest, DraggingMovesTheFrameAndTheEdits) {
@@ -241,7 +269,12 @@ TEST_F(RollSetUpTest, BadDistancesStoreAndSendNothing) {
         const char *pos, *height, *message;
     } cases[] = {{"6x", "127", "切撕纸线到黑标上沿距离填写不正确!"},
                  {"60", "", "单张票据长度填写不正确!"},
-                 {"200", "127", "切撕纸线到黑标上沿距离填写不正确!"}};
+                 {"200", "127", "切撕纸线到黑标上沿距离填写不正确!"},
+                 {"-20000", "127", "切撕纸线到黑标上沿距离填写不正确!"},
+                 // A length that is not positive, or that no 16-bit value can carry, is named.
+                 {"60", "-5", "单张票据长度填写不正确!"},
+                 {"60", "0", "单张票据长度填写不正确!"},
+                 {"60", "20000", "单张票据长度填写不正确!"}};
     for (const auto &c : cases) {
         dialogs.clear();
         f.edt_Pos->setText(QString::fromLatin1(c.pos));

@@ -30,6 +30,11 @@ bool olderReturnsVisible();
 bool deductionOnInvoicePanel();
 // Whether the stub records may be entered for a service-invoice lot.
 bool stubRecordForServiceLots();
+// Whether "发票开具(&K)" tests the auction and vehicle-trade items of the lot for templates 021 and
+// 022 and writes the default trade class and item into the new sheet.
+bool issueWithTradeDefaults();
+// Whether the issued-invoice query is handed the invoicing point's name for its report.
+bool issuedQueryShowsInvoicingPoint();
 
 // The financial statement types of the settings sheet, in the order of their codes from "1".
 QStringList statementTypeNames();

@@ -232,7 +232,8 @@ void TFrm_InvoiceNav::issuedQueryClick() {
     const QString unlockDate =
         InvoiceTrans && InvoiceTrans->LockInvoice ? InvoiceTrans->LockInvoice->CUL_CURRENTUNLOCKDATE : QString();
     openForm(QStringLiteral("发票开具明细查询"), QStringLiteral("TFrm_IssuedInvoice_Query"),
-             {{QStringLiteral("unlockDate"), unlockDate}});
+             {{QStringLiteral("unlockDate"), unlockDate},
+              {QStringLiteral("invoicingPointName"), edition::issuedQueryShowsInvoicingPoint()}});
 }
 
 void TFrm_InvoiceNav::deductionQueryClick() {

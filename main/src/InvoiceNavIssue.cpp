@@ -20,7 +20,8 @@ void TFrm_InvoiceNav::makeOutClick() {
     if (!InvoiceTrans) return;
     // The pre-check, the template choice and the template's own conditions; the form opens
     // prepared, or nothing after the reason was shown or the choice was cancelled.
-    openForm(QStringLiteral("发票开具"), QStringLiteral("Tfm_InvoiceMakeOut"));
+    openForm(QStringLiteral("发票开具"), QStringLiteral("Tfm_InvoiceMakeOut"),
+             {{QStringLiteral("tradeDefaults"), edition::issueWithTradeDefaults()}});
 }
 
 void TFrm_InvoiceNav::stubRecordClick() {

@@ -169,6 +169,21 @@ protected:
 
     // Runs `show`; the first modal window it brings up is handed to `answer`, which must close it.
     // Answers whether a modal window came up.
+    // The kind's default trade class and item for the ordinary templates (服务业, 咨询业), at the
+    // cells of template 001; the vehicle-trade item is not among the kind's items.
+    void defaultTradeAndItem() {
+        execInv(QStringLiteral("insert into ZN_TRADETYPE (TT_CODE,TT_NAME) values ('10','服务业')"));
+        execInv(QStringLiteral("insert into ZN_ITEMTYPE (IT_CODE,IT_NAME) values ('013','咨询业')"));
+        execInv(QStringLiteral("insert into CN_INVOICEWRITE (CBI_INVOICECODE,TT_CODE,IT_CODE,MODEL_TYPE,IFdefault) "
+                               "values (:K,'10','013','0','1')"),
+                {{QStringLiteral("K"), kind()}});
+        execInv(QStringLiteral("update ZN_PRINTTEMPLATE set ZPT_CELLPOSINFO='TTName_C=7;TTName_R=6;ITName_C=2;ITName_R=11' "
+                               "where ZPT_ID='001'"));
+        QDir().mkpath(qx::programPath(QStringLiteral("cellpos")));
+        QFile::copy(qx::testing::distDir() + QStringLiteral("/cellpos/fp022.xml"),
+                    qx::programPath(QStringLiteral("cellpos/fp022.xml")));
+    }
+
     static bool withModal(const std::function<void()> &show, const std::function<void(QWidget *)> &answer) {
         bool seen = false;
         QTimer poll;

@@ -2,6 +2,7 @@
 // what each item opens.
 #include "test_nav_fixture.h"
 
+#include "qx/cellview/TCell.h"
 #include "qx/invoice/InvoiceLots.h"
 #include "qx/invoice/InvoiceManual.h"
 #include "qx/invoice/InvoiceReprint.h"
@@ -9,6 +10,7 @@
 #include "qx/invoice/InvoiceReverse.h"
 #include "qx/invoice/InvoiceVoid.h"
 #include "qx/invoice/InvoiceMakeOut.h"
+#include "qx/invoice/InvoiceQuery.h"
 #include "qx/invoice/stubrecord/StubRecordForms.h"
 #include "qx/main/InvoiceNav.h"
 #include "qx/main/WizardRealtyCost.h"

@@ -4,11 +4,13 @@
 #include "MainFixture.h"
 #include "qx/common/InvoiceTrans.h"
 #include "qx/common/Trans.h"
+#include "qx/main/DeclNav.h"
 #include "qx/main/FormCatalogue.h"
 #include "qx/main/InvoiceNav.h"
 #include "qx/invoice/Operators.h"
 
 #include <QListWidget>
+#include <QMdiArea>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -64,7 +66,9 @@ protected:
         for (int r = 0; r < rights.DBGrid1->rowCount() && rights.currentUserId() != id; ++r) rights.DBGrid1->setCurrentCell(r, 0);
         ASSERT_EQ(rights.currentUserId(), id);
         rights.DBGrid1CellClick();
-        rights.CList_Menu->item(rights.menuCodes.indexOf(code))->setCheckState(Qt::Checked);
+        const int item = int(rights.menuCodes.indexOf(code));
+        ASSERT_GE(item, 0) << "the rights form offers no item " << code.toStdString();
+        rights.CList_Menu->item(item)->setCheckState(Qt::Checked);
         rights.RzBitBtn3Click();
     }
     bool changePassword(bool invoiceLogin, const QString &user, const QString &old, const QString &fresh) {

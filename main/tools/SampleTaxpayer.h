@@ -25,8 +25,7 @@ inline void addSampleTaxpayer() {
                                    "values ('001','张会计',:P,'1','0','3702001001')"));
     q.bind(QStringLiteral("P"), common::hashOperatorPassword(QStringLiteral("123456"))).exec();
     // The operator holds every invoice right, so the panel shows all its edition has, and the
-    // declaration right "020" (which the fresh menu table does not list).
-    db::Query(ic, QStringLiteral("insert into U_MENU (U_MENUID,U_MENUNAME) values ('020','申报')")).exec();
+    // declaration right "020".
     db::Query(ic, QStringLiteral("insert into U_RIGHT (U_USERID,U_MENUID) select '001',U_MENUID from U_MENU")).exec();
     // An open declaration batch, so the declarations icon opens the panel.
     db::Query(c, QStringLiteral("insert into D_RTPBATCH (RTP_ID,DH_BATCHID,IFEXP,ZBTAX_DATE,EXP_MONTH,SBFS) "

@@ -10,6 +10,8 @@ namespace qx::main {
 namespace edition {
 bool deductionOnInvoicePanel() { return false; }
 bool stubRecordForServiceLots() { return false; }
+bool issueWithTradeDefaults() { return true; }
+bool issuedQueryShowsInvoicingPoint() { return true; }
 }  // namespace edition
 
 void TFrm_InvoiceNav::addEditionItems(const EditionItemAdder &add) {

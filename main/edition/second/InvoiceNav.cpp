@@ -11,6 +11,8 @@ namespace qx::main {
 namespace edition {
 bool deductionOnInvoicePanel() { return true; }
 bool stubRecordForServiceLots() { return true; }
+bool issueWithTradeDefaults() { return false; }
+bool issuedQueryShowsInvoicingPoint() { return false; }
 }  // namespace edition
 
 void TFrm_InvoiceNav::addEditionItems(const EditionItemAdder &) {}

@@ -11,6 +11,8 @@
 #include "qx/bureau/PackageMaker.h"
 #include "qx/cellview/TCell.h"
 #include "qx/common/InvoiceCommon.h"
+#include "qx/invoice/InvoiceMakeOut.h"
+#include "qx/invoice/InvoiceQuery.h"
 #include "qx/main/DeclExportForm.h"
 #include "qx/main/DeclNav.h"
 #include "qx/main/Edition.h"

@@ -104,27 +104,64 @@ Money Money::rounded(int decimals) const {
     return Money{down};
 }
 
-QString Money::toCapital() const {
-    if (units == 0) return {};
-    if (units < 0) return QStringLiteral("负") + (-*this).toCapital();
-    const qint64 fen = rounded(2).units / 100;
-    if (fen == 0) return {};
-    const QString digits = QString::number(fen);
-    static const QString unitNames = QStringLiteral("万仟佰拾亿仟佰拾万仟佰拾元角分");
-    static const QString capitals = QStringLiteral("零壹贰叁肆伍陆柒捌玖");
-    const qsizetype L = digits.size();
-    if (L > unitNames.size()) return {};
-    QString text;
-    for (qsizetype p = 0; p < L; ++p) {
-        text += capitals[digits[p].digitValue()];
-        text += unitNames[unitNames.size() - L + p];
+namespace {
+
+const QString &capitalDigits() {
+    static const QString d = QStringLiteral("零壹贰叁肆伍陆柒捌玖");
+    return d;
+}
+
+// A whole number of yuan below 10^13 in capitals, without the yuan: groups of four digits under
+// 亿 and 万, a run of zeros inside the number written as one 零, trailing zeros not written. A
+// lower group that does not fill its place takes a 零 after the unit above it: 100,004,906 is
+// 壹亿零肆仟玖佰零陆, not 壹亿肆仟玖佰零陆 (which reads as 1.4 亿).
+QString yuanInCapitals(qint64 n) {
+    static const struct {
+        qint64 size;
+        QString name;
+    } groups[] = {{100000000, QStringLiteral("亿")}, {10000, QStringLiteral("万")}};
+    for (const auto &g : groups) {
+        if (n < g.size) continue;
+        const qint64 low = n % g.size;
+        QString s = yuanInCapitals(n / g.size) + g.name;
+        if (low == 0) return s;
+        if (low < g.size / 10) s += capitalDigits()[0];
+        return s + yuanInCapitals(low);
     }
-    // Zeros fold into one 零, and a zero before a unit of ten thousand, a hundred million or the
-    // yuan gives way to the unit; the amount ends with 整 where the fen are zero.
-    static const std::pair<const char *, const char *> rules[] = {
-        {"零仟", "零"}, {"零佰", "零"}, {"零拾", "零"}, {"零零零", "零"}, {"零零", "零"}, {"零亿", "亿"},
-        {"零万", "万"}, {"零元", "元"}, {"亿万", "亿"}, {"零角", "零"}, {"零分", "整"}, {"零整", "整"}};
-    for (const auto &[from, to] : rules) text.replace(QString::fromUtf8(from), QString::fromUtf8(to));
+    static const QString units = QStringLiteral("仟佰拾");
+    QString s;
+    bool zero = false;
+    for (int place = 0, div = 1000; place < 4; ++place, div /= 10) {
+        const int digit = int(n / div % 10);
+        if (digit == 0) {
+            zero = !s.isEmpty();
+            continue;
+        }
+        if (zero) s += capitalDigits()[0];
+        zero = false;
+        s += capitalDigits()[digit];
+        if (place < 3) s += units[place];
+    }
+    return s;
+}
+
+}  // namespace
+
+QString Money::toCapital() const {
+    const qint64 a = rounded(2).units / 100;
+    const qint64 fen = a < 0 ? -a : a;
+    // 0, and an amount that rounds to 0 fen, have no capitals; neither has an amount of more than
+    // 15 digits (fen included).
+    if (fen == 0 || fen >= 1000000000000000LL) return {};
+    const qint64 yuan = fen / 100;
+    const int jiao = int(fen / 10 % 10);
+    const int cent = int(fen % 10);
+    QString text = a < 0 ? QStringLiteral("负") : QString();
+    if (yuan > 0) text += yuanInCapitals(yuan) + QStringLiteral("元");
+    if (jiao > 0) text += capitalDigits()[jiao] + QStringLiteral("角");
+    else if (cent > 0 && yuan > 0) text += capitalDigits()[0];
+    if (cent > 0) text += capitalDigits()[cent] + QStringLiteral("分");
+    else text += QStringLiteral("整");
     return text;
 }
 

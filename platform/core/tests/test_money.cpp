@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 using namespace qx;
 
@@ -92,4 +93,41 @@ TEST(Money, ComparesAndAddsExactly) {
     EXPECT_EQ(sum, Money::fromUnits(10000));
     sum -= b;
     EXPECT_EQ(sum.toString(), QStringLiteral("0.8"));
+}
+
+// Amounts in capitals as a receipt writes them, written out by hand: a run of zeros inside the
+// number is one 零, a group under 亿 or 万 that does not fill its place takes a 零 after the unit.
+TEST(Money, WritesAmountsInChineseCapitals) {
+    const std::pair<const char *, const char *> cases[] = {
+        {"100.00", "壹佰元整"},
+        {"1002.50", "壹仟零贰元伍角整"},
+        {"0.05", "伍分"},
+        {"0.5", "伍角整"},
+        {"10.05", "壹拾元零伍分"},
+        {"1409.50", "壹仟肆佰零玖元伍角整"},
+        {"6007.14", "陆仟零柒元壹角肆分"},
+        {"16409.02", "壹万陆仟肆佰零玖元零贰分"},
+        {"325.04", "叁佰贰拾伍元零肆分"},
+        {"1680.32", "壹仟陆佰捌拾元叁角贰分"},
+        {"107000.53", "壹拾万柒仟元伍角叁分"},
+        {"20000.01", "贰万元零壹分"},
+        {"10004906", "壹仟万肆仟玖佰零陆元整"},
+        {"100000000", "壹亿元整"},
+        {"100004906", "壹亿零肆仟玖佰零陆元整"},
+        {"100000906", "壹亿零玖佰零陆元整"},
+        {"105000000", "壹亿零伍佰万元整"},
+        {"120000800.10", "壹亿贰仟万零捌佰元壹角整"},
+        {"1200008000", "壹拾贰亿零捌仟元整"},
+        {"10000000000000", ""},
+        {"9840000001084.38", "玖万捌仟肆佰亿零壹仟零捌拾肆元叁角捌分"},
+        {"-5", "负伍元整"},
+        {"-100004906.5", "负壹亿零肆仟玖佰零陆元伍角整"},
+        {"0", ""},
+        {"0.004", ""},
+        {"-0.004", ""},
+        {"0.005", "壹分"},
+        {"-0.005", "负壹分"},
+    };
+    for (const auto &[amount, text] : cases)
+        EXPECT_EQ(Money::fromString(QString::fromLatin1(amount)).toCapital(), QString::fromUtf8(text)) << amount;
 }

@@ -6,6 +6,7 @@
 #include "qx/common/InvoiceRecords.h"
 
 #include <QDateTime>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -225,8 +226,12 @@ public:
                              QString &SSH, QString &FMC, QString &SMC);
     // The PDF417 picture of a text (PNG bytes); empty when it cannot be drawn.
     static QByteArray make2DCodePicture(const QString &text);
-    // Draws the text as a PDF417 picture into (9,7) of sheet 0, or into the given cell; false
-    // when nothing could be drawn. No file is written.
+    // The same symbol shaped for a box of the sheet (pixels): its data columns chosen so that,
+    // scaled whole into the box, its modules come out largest; a quiet zone of two modules.
+    static QByteArray make2DCodePicture(const QString &text, QSize box);
+    // Draws the text as a PDF417 picture into (9,7) of sheet 0, or into the given cell, fitted
+    // whole to the cell (or the merged range it begins); false when nothing could be drawn. No
+    // file is written.
     static bool create2DCode(const QString &text, cell::SheetOps &cell);
     static bool create2DCodeForWP(const QString &text, int col, int row, int sheet, cell::SheetOps &cell);
     // Writes the picture as a bitmap "JStmp.bmp" in a fresh folder under the process's temporary

@@ -15,12 +15,14 @@ namespace qx::common {
 QString batchStamp(const QString &dateText);
 
 // The schema revision this program writes.
-constexpr int kInvoiceSchemaRevision = 2;
+constexpr int kInvoiceSchemaRevision = 3;
 
 // Brings an invoice database made by an earlier program up to the current revision, in one
 // transaction: revision 1 stores every batch stamp in its canonical form, adds the indexes of the
 // batch lists and of the issued-invoice query, and the deduction limits table with its rows;
-// revision 2 adds the covering index of the reversal list. A database already at the revision is left untouched. Raises db::Error.
+// revision 2 adds the covering index of the reversal list; revision 3 adds the declaration right
+// ("020") to the menu items the rights form can grant. A database already at the revision is left
+// untouched. Raises db::Error.
 void upgradeInvoiceDatabase(db::Connection &conn);
 
 }  // namespace qx::common

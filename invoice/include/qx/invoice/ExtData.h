@@ -78,7 +78,8 @@ public:
     static bool CheckFloatFMT(const QString &text, int n);
     // An amount rounded to 2 decimals half away from zero, as the sheet's ROUND does.
     static Money CellRound(Money amount);
-    // ROUND(a * b, 2) computed exactly.
+    // The product a * b computed exactly, taken as an amount of four decimals, then rounded to
+    // 2 decimals (both steps half away from zero).
     static Money CellRoundProduct(Money a, Money b);
     // A trimmed amount text as money; a blank text is 0.
     static Money moneyOf(const QString &text);

@@ -8,6 +8,7 @@
 //   3. templates "021"/"022" need IsExistHYXMFL; 4. the template file must exist under cll/;
 //   5. new Tfm_InvoiceMakeOut(owner, trans, user); ModelType = the template; PsetFormInit();
 //      SetDefaultTTAndITName(kind code, template, 1); show it (an MDI child).
+// An edition without the trade defaults skips the item test of step 3 and the defaults of step 5.
 // OpenInvoiceMakeOut runs steps 1 to 5 up to the showing.
 #include "qx/invoice/InvoiceMakeOutParent.h"
 
@@ -123,13 +124,15 @@ public:
 };
 
 // Steps 2 to 4 of opening an issue form for the kind of the lot in use: the template number
-// chosen, or empty after the refusal was shown or the choice was cancelled.
-QString ChooseIssueTemplate(const QString &kind);
+// chosen, or empty after the refusal was shown or the choice was cancelled. Without
+// `tradeItemTest` the auction and vehicle-trade templates are not tested against the lot's items.
+QString ChooseIssueTemplate(const QString &kind, bool tradeItemTest = true);
 
 // Steps 1 to 5 of opening the issue form from the invoice navigation: the constructed and
 // prepared form (owned by `owner`, not yet shown), or nullptr after the refusal was shown or the
-// choice was cancelled.
+// choice was cancelled. Without `tradeDefaults` (the second build) neither the item test of step 3
+// runs nor the default trade class and item are written.
 Tfm_InvoiceMakeOut *OpenInvoiceMakeOut(QWidget *owner, common::TInvoiceTrans *invoiceTrans,
-                                       common::TUserRight *userRight);
+                                       common::TUserRight *userRight, bool tradeDefaults = true);
 
 }  // namespace qx::invoice

@@ -46,9 +46,11 @@ enum TDragState { dsDragEnter, dsDragLeave, dsDragMove };
 using TdxFcDragHandler = std::function<void(int x, int y, TDragState state)>;
 
 // Fills the sample invoice of a template into sheet 0 (nothing for a template without a sample);
-// `now` is the sample's issue time, `dotName` the invoicing point of template 020. Answers the
+// `now` is the sample's issue time, `dotName` the invoicing point of template 020; the templates
+// with named cells (020, 021, 022) are written through `namedPositions`. Answers the
 // two-dimensional code text of the sample ("" when none was built).
-QString fillPrintSample(cellview::TCell &cell, int templateNo, const QDateTime &now, common::TCellPos *namedPositions);
+QString fillPrintSample(cellview::TCell &cell, int templateNo, const QDateTime &now, common::TCellPos *namedPositions,
+                        const QString &dotName = QString());
 
 class Tfm_Invoice_PrintSet_Bun : public QWidget {
     Q_OBJECT
@@ -110,6 +112,12 @@ private:
 // ---------------------------------------------------------------- roll printers
 
 namespace rollprinter {
+// Which input a black-mark computation cannot take: the model, the mark position or the ticket
+// length (the length takes part only for a position beyond the model's reference).
+enum class BlackMarkFault { None, Model, Position, Height };
+// The black-mark values of a model (Epson) for the position and ticket length in mm, and the
+// field at fault when a value would be negative or wider than 16 bits (values then 0).
+BlackMarkFault blackMarkValues(const QString &model, int position, int height, int &value116, int &value117);
 // Black-mark values (customised settings 116 and 117 of the printer, in motor units of 0.176 mm)
 // for the maker, model, position P and ticket length H in mm. False for another maker or model,
 // and for a value that would be negative or wider than 16 bits.

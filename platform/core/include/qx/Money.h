@@ -45,8 +45,9 @@ struct Money {
     // Rounded half away from zero to `decimals` (0..4): 1.005 at 2 is 1.01, -1.005 is -1.01.
     Money rounded(int decimals) const;
     // The amount at two decimals in Chinese capitals as receipts write it: 100 is "壹佰元整",
-    // 1002.5 "壹仟零贰元伍角整", 0.05 "伍分"; 0 is empty, a negative amount begins with "负", an
-    // amount of more than 15 digits (fen included) is empty.
+    // 1002.5 "壹仟零贰元伍角整", 0.05 "伍分", 100004906 "壹亿零肆仟玖佰零陆元整"; an amount that
+    // rounds to 0 fen is empty, a negative amount begins with "负", an amount of more than 15
+    // digits (fen included) is empty.
     QString toCapital() const;
 
     friend bool operator==(Money a, Money b) = default;

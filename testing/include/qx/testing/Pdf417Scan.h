@@ -8,6 +8,10 @@
 #include <QByteArray>
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QTemporaryDir>
 
 #include <optional>
 
@@ -31,6 +35,27 @@ inline std::optional<QByteArray> scanPdf417(const QImage &picture) {
     if (!r.isValid()) return std::nullopt;
     const auto &bytes = r.bytes();
     return QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
+}
+
+// Whether printed pages can be rendered to pictures (pdftoppm of poppler-utils, scripts/setup).
+inline bool canRenderPdf() { return !QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty(); }
+
+// The first page of a printed PDF rendered at `dpi` in grey, as a scanner sees the paper; a null
+// picture when it cannot be rendered.
+inline QImage renderPdfPage(const QString &pdf, int dpi) {
+    QTemporaryDir dir;
+    if (!dir.isValid()) return {};
+    const QString base = dir.filePath(QStringLiteral("page"));
+    QProcess p;
+    p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-gray"),
+                                         QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf, base});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) return {};
+    return QImage(base + QStringLiteral(".png"));
+}
+
+// The code read from the first page of a printed PDF at `dpi`, or nothing.
+inline std::optional<QByteArray> scanPrintedPage(const QString &pdf, int dpi) {
+    return scanPdf417(renderPdfPage(pdf, dpi).convertToFormat(QImage::Format_Grayscale8));
 }
 
 }  // namespace qx::testing

@@ -1,0 +1,31 @@
+# cmake -DPROGRAM=<program> -DLIBDIR=<first program folder> -DDST=<second program folder> -P QxProgramLibraries.cmake
+# Puts beside the second program every library of the build that it loads, so that its folder runs
+# when it is copied alone. The libraries are looked for beside the program first, then in the
+# first program folder; system libraries stay where they are. The second program's own main
+# library is never replaced by the first one's. A library is copied when the second folder lacks
+# it or the first one's is newer.
+cmake_minimum_required(VERSION 3.25)
+if(NOT PROGRAM OR NOT LIBDIR OR NOT DST)
+  message(FATAL_ERROR "PROGRAM, LIBDIR and DST must be set")
+endif()
+file(REAL_PATH ${LIBDIR} _libdir)
+file(GET_RUNTIME_DEPENDENCIES
+  EXECUTABLES ${PROGRAM}
+  DIRECTORIES ${DST} ${LIBDIR}
+  RESOLVED_DEPENDENCIES_VAR _resolved
+  UNRESOLVED_DEPENDENCIES_VAR _unresolved)
+foreach(_lib IN LISTS _resolved)
+  file(REAL_PATH ${_lib} _real)
+  get_filename_component(_dir ${_real} DIRECTORY)
+  get_filename_component(_name ${_lib} NAME)
+  if(_dir STREQUAL _libdir AND NOT _name STREQUAL "libQX_Main.so")
+    if(NOT EXISTS ${DST}/${_name} OR ${_real} IS_NEWER_THAN ${DST}/${_name})
+      file(COPY_FILE ${_real} ${DST}/${_name})
+    endif()
+  endif()
+endforeach()
+foreach(_lib IN LISTS _unresolved)
+  if(_lib MATCHES "^lib(QX|Qx|qx)")
+    message(FATAL_ERROR "The second program needs ${_lib}, which the build did not make")
+  endif()
+endforeach()
