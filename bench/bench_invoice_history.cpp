@@ -5,6 +5,7 @@
 //
 // Run: build/bench/bench_invoice_history [--benchmark_filter=...]. The databases are built once per size
 // with bound inserts in one transaction, in a temporary folder.
+#include "qx/common/DataModules.h"
 #include "qx/common/InvoiceRecords.h"
 #include "qx/common/InvoiceSchema.h"
 #include "qx/common/InvoiceTrans.h"
@@ -309,8 +310,8 @@ BENCHMARK(BM_ExportBatchRaw)->Apply(exportArgs);
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
-    // The databases are opened with the page cache the program's QxClient.ini gives its connections.
-    db::Connection::setDefaultCacheKiB(131072);
+    // The databases are opened with the program's connection settings (its page cache).
+    common::applyConnectionSettings();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -244,8 +244,7 @@ int GetPartRecord(db::Connection &conn, std::unique_ptr<db::Query> &query, const
     query.reset();
     if (pageNo < 1 || pageSize < 0) return 0;
     try {
-        const db::KeysetPager pager(conn, table, keyColumn, condition, params, pageSize);
-        query = pager.page(pageSize == 0 ? 1 : pageNo);
+        query = db::KeysetPager::keptPage(conn, table, keyColumn, condition, params, pageSize, pageSize == 0 ? 1 : pageNo);
         return query ? query->rowCount() : 0;
     } catch (const db::Error &) {
         query.reset();
@@ -276,6 +275,8 @@ struct TInvoiceDataExporter::Impl {
     std::optional<QList<QByteArray>> writePages(const Kind &k, const TTableHeadInfo &head,
                                                 const std::function<void(int)> &step, int pauseMs) {
         db::Connection &conn = invoice.Connection();
+        // Every read of the kind in one read transaction, not one for each statement.
+        const db::ReadTransaction snapshot(conn);
         const QVariantMap params{{QStringLiteral("LOCKDATE"), common::batchStamp(lockDate())}};
 
         // One pass counts the batch and finds where each page ends; each page then reads its own
