@@ -42,7 +42,6 @@ const QStringList kHeadHeadings{QStringLiteral("纳税人识别号"), QStringLit
 const QStringList kBranchHeadings{QStringLiteral("纳税人识别号"), QStringLiteral("分支机构名称"), QStringLiteral("收入总额 "),
                                   QStringLiteral("工资总额"),     QStringLiteral("资产总额"),     QStringLiteral("合计"),
                                   QStringLiteral("分配比例"),     QStringLiteral("分配税额")};
-const char *const kTotals[] = {"收入总额", "工资总额", "资产总额"};
 const double kWeights[] = {35, 35, 30};
 
 QString ymd(const QDateEdit *d) { return d->date().toString(QStringLiteral("yyyyMMdd")); }
@@ -61,18 +60,20 @@ BranchAllocation allocateBranches(const std::vector<std::array<double, 3>> &tota
     std::array<double, 3> sums{0, 0, 0};
     for (const auto &t : totals)
         for (int k = 0; k < 3; ++k) sums[size_t(k)] += t[size_t(k)];
+    // The weights of the factors that have a total; a factor of total 0 is left out.
+    double weightSum = 0;
     for (int k = 0; k < 3; ++k)
-        if (sums[size_t(k)] == 0) {
-            out.zeroTotal = QString::fromUtf8(kTotals[k]);
-            return out;
-        }
+        if (sums[size_t(k)] != 0) weightSum += kWeights[k];
+    if (weightSum == 0) return out;
+    const double scale = 100 / weightSum;
     // Each branch's figures as written; the last takes the remainders of the written figures.
     double ratioSum = 0, taxSum = 0;
     for (size_t p = 0; p < n; ++p) {
         QString ratio, tax;
         if (p + 1 < n) {
             double r = 0;
-            for (int k = 0; k < 3; ++k) r += totals[p][size_t(k)] / sums[size_t(k)] * kWeights[k];
+            for (int k = 0; k < 3; ++k)
+                if (sums[size_t(k)] != 0) r += totals[p][size_t(k)] / sums[size_t(k)] * (kWeights[k] * scale);
             ratio = gridAmountText(r);
             tax = gridAmountText(share * gridAmount(ratio) / 100);
         } else {
@@ -264,12 +265,14 @@ bool TFrm_HZNSFZJG::SaveData(const QString &fileName) {
     head[2] = ymd(dtZR);
     head[3] = ymd(dtfpblqr);
     head[4] = ymd(dtfpblzr);
-    for (int c = 1; c <= 7; ++c) head[c + 4] = headCell(c);
+    // Ids and names come from the taxpayer's data or the operator: written so that the line stays
+    // well formed (an ASCII comma as the full-width "，").
+    for (int c = 1; c <= 7; ++c) head[c + 4] = c <= 2 ? common::lineFieldText(headCell(c)) : headCell(c);
     QString text = common::THZNSFZJG::GetHZNSFZJGMainStr(head);
     if (text.isEmpty()) return false;
     for (int r = 1; r <= tgfzjg->rowCount(); ++r) {
         common::THZNSFZJGSub rec;
-        for (int c = 1; c <= 6; ++c) rec[c - 1] = branchCell(c, r);
+        for (int c = 1; c <= 6; ++c) rec[c - 1] = c <= 2 ? common::lineFieldText(branchCell(c, r)) : branchCell(c, r);
         const QString ratio = branchCell(7, r);
         rec[6] = ratio.trimmed().isEmpty() ? ratio : Money::fromDouble(gridAmount(ratio) / 100).toString(4);
         rec[7] = branchCell(8, r);
@@ -289,11 +292,6 @@ bool TFrm_HZNSFZJG::fnsCheckErr(QString &message) {
         message = QStringLiteral("申报所属期止日必须大于申报所属期起日!");
         return false;
     }
-    for (int c = 1; c <= 2; ++c)
-        if (headCell(c).contains(QLatin1Char(','))) {
-            message = QStringLiteral("总机构情况的") + kHeadHeadings[c - 1] + QStringLiteral("不能包含逗号\",\"!");
-            return false;
-        }
     for (int n = 1; n <= tgfzjg->rowCount(); ++n) {
         if (branchCell(1, n).isEmpty()) {
             message = QStringLiteral("分支机构情况第%1行纳税人识别号不能为空!").arg(n);
@@ -303,25 +301,13 @@ bool TFrm_HZNSFZJG::fnsCheckErr(QString &message) {
             message = QStringLiteral("分支机构情况第%1行纳税人名称不能为空!").arg(n);
             return false;
         }
-        for (int c = 1; c <= 2; ++c)
-            if (branchCell(c, n).contains(QLatin1Char(','))) {
-                message = QStringLiteral("分支机构情况第%1行").arg(n) + kBranchHeadings[c - 1] +
-                          QStringLiteral("不能包含逗号\",\"!");
-                return false;
-            }
     }
     // The saved ratios and taxes are those of the figures as they stand.
     if (tgfzjg->rowCount() > 0) {
         try {
-            std::vector<std::array<double, 3>> totals;
             for (int r = 1; r <= tgfzjg->rowCount(); ++r)
-                totals.push_back({GetCellDoubleData(tgfzjg, 3, r), GetCellDoubleData(tgfzjg, 4, r),
-                                  GetCellDoubleData(tgfzjg, 5, r)});
-            if (const BranchAllocation a = allocateBranches(totals, GetCellDoubleData(tgZJG, 7, 1));
-                !a.zeroTotal.isEmpty()) {
-                message = QStringLiteral("分支机构的") + a.zeroTotal + QStringLiteral("合计为0，无法计算分配比例!");
-                return false;
-            }
+                for (int c = 3; c <= 5; ++c) GetCellDoubleData(tgfzjg, c, r);
+            GetCellDoubleData(tgZJG, 7, 1);
         } catch (const common::ConvertError &e) {
             message = e.message();
             return false;
@@ -376,7 +362,7 @@ void TFrm_HZNSFZJG::recompute(int row) {
             totals.push_back(
                 {GetCellDoubleData(tgfzjg, 3, r), GetCellDoubleData(tgfzjg, 4, r), GetCellDoubleData(tgfzjg, 5, r)});
         const BranchAllocation a = allocateBranches(totals, GetCellDoubleData(tgZJG, 7, 1));
-        // A total of 0 leaves no figure standing that the current totals do not support.
+        // With all three totals 0 no ratio stands: the figures of earlier totals are emptied.
         for (int r = 1; r <= tgfzjg->rowCount(); ++r) {
             setBranchCell(7, r, a.ratios.empty() ? QString() : a.ratios[size_t(r - 1)]);
             setBranchCell(8, r, a.taxes.empty() ? QString() : a.taxes[size_t(r - 1)]);

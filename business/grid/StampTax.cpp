@@ -15,7 +15,9 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGroupBox>
+#include <QLabel>
 #include <QHeaderView>
 #include <QMenu>
 #include <QShowEvent>
@@ -25,6 +27,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <optional>
 
 namespace qx::business {
@@ -74,6 +77,14 @@ TFrmYHSSB::TFrmYHSSB(QWidget *owner, common::TTrans *trans) : QWidget(owner), Tr
 
     GroupBox1 = new QGroupBox(QStringLiteral("印花税申报表(点击鼠标右键可以增加或删除报表明细)"), TabSheet1);
     auto *zl = new QVBoxLayout(GroupBox1);
+    lbNoItems = new QLabel(QStringLiteral("初始化数据中没有印花税税目，\"税目\"无法选择：请到主管地税局下载新的初始化文件"
+                                          "重新进行客户端初始化。"),
+                           GroupBox1);
+    lbNoItems->setObjectName(QStringLiteral("lbNoItems"));
+    lbNoItems->setStyleSheet(QStringLiteral("color: red"));
+    lbNoItems->setWordWrap(true);
+    lbNoItems->hide();
+    zl->addWidget(lbNoItems);
     tsHZSBB = makeGrid(GroupBox1, QStringLiteral("tsHZSBB"),
                        {QStringLiteral("税目"), QStringLiteral("税率"), QStringLiteral("合同份数"),
                         QStringLiteral("合同金额"), QStringLiteral("合同起号"), QStringLiteral("合同止号"),
@@ -148,6 +159,14 @@ void TFrmYHSSB::FormActivate() {
     LoadData(folder + QStringLiteral("YHSHDXX") + common::GsSBRQ + QStringLiteral(".dat"),
              folder + QStringLiteral("YHSHZXX") + common::GsSBRQ + QStringLiteral(".dat"));
     for (QTableWidget *g : {tsHDSBB, tsHZSBB}) g->resizeColumnsToContents();
+    // The item column is chosen from a list: wide enough for its heading, the longest item and
+    // the list's arrow, whatever the rows hold.
+    const QStringList items = Trans ? Trans->StampHZ[BTI_NAME] : QStringList();
+    const QFontMetrics fm(tsHZSBB->font());
+    int itemWidth = fm.horizontalAdvance(QStringLiteral("税目")) + 24;
+    for (const QString &item : items) itemWidth = std::max(itemWidth, fm.horizontalAdvance(item));
+    tsHZSBB->setColumnWidth(0, std::max({tsHZSBB->columnWidth(0), itemWidth + 40, 140}));
+    lbNoItems->setVisible(items.isEmpty());
 }
 
 void TFrmYHSSB::PInitControl() {

@@ -20,10 +20,33 @@ TEST(BranchAllocation, RatiosAndTaxesWithTheLastBranchTakingTheRemainder) {
     const BranchAllocation one = allocateBranches({{0, 0, 0}}, 1234.5);
     EXPECT_EQ(one.ratios, std::vector<QString>{"100.00"});
     EXPECT_EQ(one.taxes, std::vector<QString>{"1234.50"});
-    // A total of 0 allocates nothing and names the total.
-    const BranchAllocation zero = allocateBranches({{300, 50, 0}, {100, 50, 0}}, 1000);
-    EXPECT_TRUE(zero.ratios.empty());
-    EXPECT_EQ(zero.zeroTotal, QStringLiteral("资产总额"));
+}
+
+// A factor whose branch total is 0 is left out and the others keep their proportion, so the
+// ratios add up to 100 and nothing is divided by 0. Worked by hand:
+//   assets 0: income 35 and wages 35 become 50 and 50;
+//   branch 1 = 300/400*50 + 50/100*50 = 37.5 + 25 = 62.50, tax 1000*62.50% = 625.00.
+//   only wages: 5/20*100 = 25.00, tax 250.00; the last takes 75.00 and 750.00.
+//   income 0: wages 35/65 = 53.846.., assets 30/65 = 46.153..;
+//   branch 1 = 10/40*53.846 + 1/2*46.153 = 13.4615 + 23.0769 = 36.54, tax 200*36.54% = 73.08.
+TEST(BranchAllocation, AFactorOfTotalZeroIsLeftOut) {
+    struct Case {
+        const char *what;
+        std::vector<std::array<double, 3>> totals;
+        double share;
+        std::vector<QString> ratios, taxes;
+    } cases[] = {
+        {"assets 0", {{300, 50, 0}, {100, 50, 0}}, 1000, {"62.50", "37.50"}, {"625.00", "375.00"}},
+        {"wages only", {{0, 5, 0}, {0, 15, 0}}, 1000, {"25.00", "75.00"}, {"250.00", "750.00"}},
+        {"income 0", {{0, 10, 1}, {0, 30, 1}}, 200, {"36.54", "63.46"}, {"73.08", "126.92"}},
+        {"all 0", {{0, 0, 0}, {0, 0, 0}}, 1000, {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const BranchAllocation a = allocateBranches(c.totals, c.share);
+        EXPECT_EQ(a.ratios, c.ratios);
+        EXPECT_EQ(a.taxes, c.taxes);
+    }
 }
 
 class Allocation : public GridFixture {
@@ -90,26 +113,34 @@ TEST_F(Allocation, TwoBranchesAllocateSaveAndLoad) {
     shot(again, QStringLiteral("grid_allocation"));
 }
 
-TEST_F(Allocation, AZeroTotalBlanksTheFiguresAndRefusesTheSave) {
+// Branches that hold no assets still file: the asset factor is left out. A comma in the
+// taxpayer's registered name or in a branch's name is written as "，", so the file keeps its
+// fields; the name reads the same when the table is opened again.
+TEST_F(Allocation, AZeroTotalAndACommaInANameStillSave) {
+    trans->SetQYMC(QStringLiteral("Zelbar Trading Co., Ltd."));
     auto *f = open();
     addBranch(f, QStringLiteral("A1"), QStringLiteral("甲"), {"300", "50", "10"});
-    addBranch(f, QStringLiteral("A2"), QStringLiteral("乙"), {"100", "50", "10"});
-    EXPECT_FALSE(f->branchCell(7, 1).isEmpty());
+    addBranch(f, QStringLiteral("A2"), QStringLiteral("乙,丙"), {"100", "50", "10"});
     type(f->tgfzjg, 5, 1, QStringLiteral("0"));
     type(f->tgfzjg, 5, 2, QStringLiteral("0"));
     EXPECT_EQ(f->branchCell(6, 2), QStringLiteral("150.00"));
-    EXPECT_TRUE(f->branchCell(7, 1).isEmpty());
-    EXPECT_TRUE(f->branchCell(8, 2).isEmpty());
+    EXPECT_EQ(f->branchCell(7, 1), QStringLiteral("62.50"));
+    EXPECT_EQ(f->branchCell(8, 2), QStringLiteral("375.00"));
+    f->dtfpblqr->setDate(QDate(2009, 1, 1));
     f->dtfpblzr->setDate(QDate(2009, 12, 31));
+    f->dtqr->setDate(QDate(2009, 5, 1));
+    f->dtZR->setDate(QDate(2009, 5, 31));
     dialogs.clear();
     f->btnSaveClick();
-    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("分支机构的资产总额合计为0，无法计算分配比例!")});
-    EXPECT_FALSE(QFile::exists(out(QStringLiteral("HZNSFZJG20095.dat"))));
-    // A comma in a branch's name would split the file's field.
-    type(f->tgfzjg, 5, 1, QStringLiteral("10"));
-    type(f->tgfzjg, 2, 2, QStringLiteral("乙,丙"));
-    f->btnSaveClick();
-    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("分支机构情况第2行分支机构名称不能包含逗号\",\"!"));
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("保存成功!")});
+    EXPECT_EQ(lines(out(QStringLiteral("HZNSFZJG20095.dat")), "\n"),
+              (QStringList{"#Q1001,20090501,20090531,20090101,20091231,330100000000001,Zelbar Trading Co.， Ltd.,,,,,1000",
+                           "*A1,甲,300,50,0,350.00,0.6250,625.00", "*A2,乙，丙,100,50,0,150.00,0.3750,375.00"}));
+    auto *again = open();
+    ASSERT_EQ(again->tgfzjg->rowCount(), 2);
+    EXPECT_EQ(again->branchCell(2, 2), QStringLiteral("乙，丙"));
+    EXPECT_EQ(again->branchCell(7, 1), QStringLiteral("62.50"));
+    EXPECT_EQ(again->headCell(2), QStringLiteral("Zelbar Trading Co.， Ltd."));
 }
 
 TEST_F(Allocation, OnlyAHeadOfficeWithoutThePureProfitRateMaySave) {

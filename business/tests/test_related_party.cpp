@@ -282,6 +282,64 @@ TEST_F(RelatedParty, DeleteStopsAtEachBlocksMinimumAndInsertGrowsTheBlock) {
     EXPECT_EQ(visible(3).first(), QStringLiteral("NInsert_cell_3_1"));
 }
 
+// The delete limits as the report states them: a delete is refused, with its message, when the
+// block's marker stands at its limit row (absolute, or counted from the marker before it); one
+// inserted row makes one delete possible again. Two limits keep the minimum their message names
+// rather than one row less: the import block of table three starts two rows below the marker
+// before it (5 = 2 + 3 rows), and table seven's foreign block starts on row 8, under the row of
+// column numbers (13 = 8 + 5 rows).
+TEST_F(RelatedParty, DeleteLimitsOfEveryBlock) {
+    struct Limit {
+        const char *marker;
+        int sheet;             // the form's sheet (table eight: the investee's copy)
+        const char *previous;  // the limit counts from this marker's row, when set
+        int limit;             // refused while the marker row (or its distance) is at most this
+        const char *message;
+    } limits[] = {
+        {"cell_1_1", 1, nullptr, 21, "您不能再删除了,附表明细最小明细行数为16行"},
+        {"cell_3_1", 3, nullptr, 22, "您不能再删除了,最小明细行数为3行"},
+        {"cell_3_2", 3, "cell_3_1", 4, "您不能再删除了,最小明细行数为3行"},
+        {"cell_3_3", 3, "cell_3_2", 5, "您不能再删除了,最小明细行数为3行"},
+        {"cell_3_4", 3, "cell_3_3", 4, "您不能再删除了,最小明细行数为3行"},
+        {"cell_4_1", 4, nullptr, 20, "您不能再删除了,最小明细行数为4行"},
+        {"cell_4_2", 4, "cell_4_1", 5, "您不能再删除了,最小明细行数为4行"},
+        {"cell_4_3", 4, "cell_4_2", 6, "您不能再删除了,最小明细行数为4行"},
+        {"cell_4_4", 4, "cell_4_3", 4, "您不能再删除了,最小明细行数为3行"},
+        {"cell_7_1", 7, nullptr, 13, "您不能再删除了,最小明细行数为5行"},
+        {"cell_7_2", 7, "cell_7_1", 8, "您不能再删除了,最小明细行数为3行"},
+        {"cell_8_1", 10, nullptr, 21, "您不能再删除了,最小明细行数为3行"},
+        {"cell_8_2", 10, "cell_8_1", 13, "您不能再删除了,最小明细行数为5行"},
+        {"cell_9_1", 9, nullptr, 28, "您不能再删除了,最小明细行数为2行"},
+    };
+    auto *form = open<TFrm_QYSDSGL>("TFrm_QYSDSGL", newState(TFrm_QYSDSGL::kTemplate));
+    ASSERT_FALSE(form->Cell_BB->GetFileName().isEmpty());
+    cell::SheetOps &c = *form->Cell_BB;
+    TFrm_DWTZB::addInvestee(c, QStringLiteral("A公司"), QStringLiteral("1"));
+    form->PsetListValue();
+    for (const Limit &l : limits) {
+        SCOPED_TRACE(l.marker);
+        const QString marker = QString::fromLatin1(l.marker);
+        choose(*form, form->itemOfSheet(l.sheet));
+        const auto position = [&] {
+            const int m = mark(c, l.sheet, marker);
+            return l.previous ? m - mark(c, l.sheet, QString::fromLatin1(l.previous)) : m;
+        };
+        // The template stands at the limit: the delete is refused and nothing moves.
+        EXPECT_EQ(position(), l.limit);
+        dialogs.clear();
+        form->NDelClick(marker);
+        EXPECT_EQ(dialogs.messages(), QStringList{QString::fromUtf8(l.message)});
+        EXPECT_EQ(position(), l.limit);
+        // One row more: one delete goes through, silently, and the next is refused again.
+        form->NInsertClick(marker);
+        ASSERT_EQ(position(), l.limit + 1);
+        dialogs.clear();
+        form->NDelClick(marker);
+        EXPECT_TRUE(dialogs.messages().isEmpty());
+        EXPECT_EQ(position(), l.limit);
+    }
+}
+
 TEST_F(RelatedParty, HelpFollowsTheTemplateNumbering) {
     auto *form = open<TFrm_QYSDSGL>("TFrm_QYSDSGL", newState(TFrm_QYSDSGL::kTemplate));
     cell::SheetOps &c = *form->Cell_BB;

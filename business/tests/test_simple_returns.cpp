@@ -138,6 +138,18 @@ TEST_F(SimpleReturns, WageBracketsWarnWhenTheAverageLiesOutside) {
     EXPECT_EQ(TFrm_GRSDSSB::bracketMessage(2, 2200, 1600), QStringLiteral("5%率工资薪金人均收入额<=2100请重新输入"));
     EXPECT_EQ(TFrm_GRSDSSB::bracketMessage(26, 0, 1600), QStringLiteral("45%率工资薪金（人均收入额>+101600）"));
     EXPECT_FALSE(TFrm_GRSDSSB::bracketMessage(4, 1e9, 1600));   // not a bracket row
+    // Each bracket holds its top and not its bottom (threshold 1600).
+    const struct {
+        int row;
+        double average;
+        bool inside;
+    } edges[] = {{2, 2100, true},      {2, 2100.01, false},   {5, 2100, false},     {5, 2100.01, true},
+                 {5, 3600, true},      {5, 3600.01, false},   {8, 6600, true},      {11, 21600, true},
+                 {14, 41600, true},    {17, 61600, true},     {20, 81600, true},    {23, 101600, true},
+                 {23, 81600, false},   {26, 101600, false},   {26, 101600.01, true}};
+    for (const auto &e : edges)
+        EXPECT_EQ(!TFrm_GRSDSSB::bracketMessage(e.row, e.average, 1600).has_value(), e.inside)
+            << "row " << e.row << " average " << e.average;
 
     trans->SetQYLX(QStringLiteral("1"));
     trans->SetQZD(1600);

@@ -5,7 +5,9 @@
 #include "qx/business/StampTax.h"
 
 #include <QDateEdit>
+#include <QFontMetrics>
 #include <QGroupBox>
+#include <QLabel>
 #include <QToolButton>
 
 using namespace qx;
@@ -95,6 +97,22 @@ TEST_F(StampTax, AssessedAndAggregatedRowsComputeSaveAndLoad) {
     EXPECT_EQ(again->hdCell(14, 1), QStringLiteral("1.00"));
     EXPECT_EQ(again->dtZR->date(), QDate(2009, 5, 31));
     shot(again, QStringLiteral("grid_stamp_tax"));
+}
+
+// The item column is wide enough to read and pick the longest item; without items the form says
+// what is missing.
+TEST_F(StampTax, TheItemColumnIsReadableAndAMissingListIsExplained) {
+    auto *f = open();
+    EXPECT_TRUE(f->lbNoItems->isHidden());
+    const QFontMetrics fm(f->tsHZSBB->font());
+    EXPECT_GE(f->tsHZSBB->columnWidth(0), fm.horizontalAdvance(QStringLiteral("权利许可证照")) + 30);
+    EXPECT_GE(f->tsHZSBB->columnWidth(0), 140);
+    for (auto &list : trans->StampHZ) list.clear();
+    auto *g = open();
+    EXPECT_FALSE(g->lbNoItems->isHidden());
+    EXPECT_TRUE(g->lbNoItems->text().contains(QStringLiteral("没有印花税税目")));
+    EXPECT_GE(g->tsHZSBB->columnWidth(0), 140);
+    shot(g, QStringLiteral("grid_stamp_tax_no_items"));
 }
 
 TEST_F(StampTax, TheCheckRefusesWhatTheFilesCannotCarry) {

@@ -380,11 +380,19 @@ TEST_F(RowStatements, HouseRegistrationBindsTheTaxpayerAboveAndBelowItsMarker) {
     cell->SetCellString(1, 3, 0, QStringLiteral("自用"));
     cell->SetCellString(8, 6, 0, below);
     cell->SetCellString(1, 6, 0, QStringLiteral("出租"));
+    // The rows next to the marker: the row just above is an upper row, the marker row a lower one.
+    cell->SetCellString(8, 4, 0, above);
+    cell->SetCellString(1, 4, 0, QStringLiteral("上一行"));
+    cell->SetCellString(8, 5, 0, below);
+    cell->SetCellString(1, 5, 0, QStringLiteral("标记行"));
     auto s = saver(QStringLiteral("12"));
     ASSERT_TRUE(s.save(rec(QStringLiteral("12"), QStringLiteral("48")), false)) << dialogs.messages().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(scalar(QStringLiteral("select ZBTAX_DATE from T_ROWS where NAME='自用'")).toString(), QStringLiteral("2009-12-31"));
     EXPECT_EQ(scalar(QStringLiteral("select RTP_ID from T_ROWS where NAME='出租'")).toString(), QStringLiteral("H77"));
     EXPECT_TRUE(scalar(QStringLiteral("select ZBTAX_DATE from T_ROWS where NAME='出租'")).isNull());
+    EXPECT_EQ(scalar(QStringLiteral("select ZBTAX_DATE from T_ROWS where NAME='上一行'")).toString(), QStringLiteral("2009-12-31"));
+    EXPECT_EQ(scalar(QStringLiteral("select RTP_ID from T_ROWS where NAME='标记行'")).toString(), QStringLiteral("H77"));
+    EXPECT_TRUE(scalar(QStringLiteral("select ZBTAX_DATE from T_ROWS where NAME='标记行'")).isNull());
 }
 
 TEST_F(RowStatements, StatementsOutsideTheConventionAreRefused) {

@@ -19,15 +19,17 @@ int typedDecimals(double value) {
     return std::max(0, decimals - exponent);
 }
 
-QString leaveCellMessage(const cell::SheetOps &cell, int col, int row, int sheet) {
+QString leaveCellMessage(const cell::SheetOps &cell, int col, int row, int sheet, bool datedDecimals) {
     const double value = cell.GetCellDouble(col, row, sheet);
     if (cell.GetCellDataType(col, row, sheet) == 2) {
-        if (cell.GetCellDateStyle(col, row, sheet) != 0) return {};
+        const bool dated = cell.GetCellDateStyle(col, row, sheet) != 0;
+        if (dated && !datedDecimals) return {};
         const int typed = typedDecimals(value);
         const int places = cell.GetCellDigital(col, row, sheet);
         if (places < typed)
             return QStringLiteral("单元格小数长度为：") + QString::number(places) + QStringLiteral(",而您输入的小数长度:") +
                    QString::number(typed);
+        if (dated) return {};
     }
     const int flag = cell.GetCellMinus(col, row, sheet);
     if (flag == 0 && value < 0) return QStringLiteral("您输入的数据必须为正数");

@@ -2,6 +2,7 @@
 #include "qx/db/KeyDerivation.h"
 
 #include "qx/common/InvoiceSchema.h"
+#include "qx/common/TaxdbSchema.h"
 
 #include "qx/ProgramFolder.h"
 #include "qx/SafePath.h"
@@ -61,6 +62,12 @@ void openTaxdb(db::Connection &c) {
     try {
         applyConnectionSettings();
         c.open(taxdbPath(), taxdbKey());
+        try {
+            upgradeTaxDatabase(c);
+        } catch (...) {
+            c.close();
+            throw;
+        }
     } catch (const std::runtime_error &e) {
         if (dynamic_cast<const db::Error *>(&e)) throw;
         throw db::Error(QString::fromStdString(e.what()));

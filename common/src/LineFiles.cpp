@@ -54,6 +54,15 @@ bool isFileLine(const QString &entry) {
 
 }  // namespace
 
+QString lineFieldText(const QString &text) {
+    QString out = text;
+    out.replace(QLatin1Char(','), QChar(0xFF0C));
+    out.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    out.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    out.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    return out;
+}
+
 // ---------------------------------------------------------------- TData
 
 TData::TData(QObject *) {}

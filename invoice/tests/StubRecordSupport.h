@@ -1,12 +1,14 @@
 #pragma once
-// Stub-record entry on a taxpayer ready for issuing: the stub templates offered, an operator, the
-// payer types, and helpers that key the two entries of a stub-record form as the operator does.
+// Stub-record entry on a taxpayer ready for issuing: the stub templates offered, an operator, and
+// helpers that key the two entries of a stub-record form as the operator does.
 #include "InvoiceTestFixture.h"
 #include "qx/cellview/TCell.h"
 #include "qx/db/Db.h"
 #include "qx/invoice/stubrecord/StubRecordForms.h"
 
 #include <QPointer>
+
+#include <array>
 
 // The first column of the first row of a query ("" when there is none).
 inline QString one(qx::db::Connection &c, const QString &sql) {
@@ -31,8 +33,7 @@ protected:
                             "('009', '卷式', 0, 0, 'D_InvoiceMakeOut_RMB_JSJD.cll'), ('013', '流动办', 0, 0, 'fp013.cll'), "
                             "('014', '房管局', 0, 0, 'fp014.cll'), ('021', '拍卖', 0, 0, 'fp021.cll'), "
                             "('022', '车辆', 0, 0, 'fp022.cll')"));
-        exec(QStringLiteral("insert into SYS_DICT_ENTRY (DICTTYPEID, DICTID, DICTNAME) values "
-                            "('dict_payertype', '01', '买方'), ('dict_payertype', '02', '卖方')"));
+        // The payer types "01" 买方 and "02" 卖方 come with the fresh invoice database.
         ASSERT_TRUE(trans->PRefresh() >= 0);
     }
     void TearDown() override {
@@ -86,6 +87,38 @@ protected:
         }
         f.Cell_BB_1->CalculateAll();
         f.Cell_BB_2->CalculateAll();
+    }
+
+    // A vehicle (vessel) trading stub (022) keyed as the operator does: unit, unit price and
+    // quantity of the three fee rows in the first entry, the three amounts again in the second,
+    // the parties, the vehicle and the payer type in both.
+    void keyVehicle(qx::invoice::TFrm_InvoiceStubRecord_Parent &f, const QString &number,
+                    const std::array<double, 3> &prices, const std::array<double, 3> &counts = {1, 1, 1}) {
+        using qx::invoice::StubField;
+        auto &e1 = *f.Entry1;
+        auto &e2 = *f.Entry2;
+        const qx::invoice::TCellInfo date = e1.GetPos_MakeOutDate();
+        f.Cell_BB_1->SetCellDateTime(date.Col, date.Row, 0, QStringLiteral("2012-05-09"));
+        f.CellValueChange();
+        choose1(f, e1.GetPos_InvoiceUserName(), QStringLiteral("张会计"));
+        choose1(f, e1.GetPos_PayerTypeName(), QStringLiteral("买方"));
+        for (auto *e : {&e1, &e2}) {
+            e->SetCurCode(code());
+            e->SetCurNum(number);
+            e->SetTRAFFICINFO(QStringLiteral("鲁B12345 轿车"));
+            e->SetBuyerName(QStringLiteral("买车公司"));
+            e->SetSellerName(QStringLiteral("卖车公司"));
+            e->SetBuyerIdentifyId(QStringLiteral("370211200000111"));
+            e->SetSellerIdentifyId(QStringLiteral("370211200000222"));
+        }
+        e2.SetPayerTypeName(QStringLiteral("买方"));
+        for (int i = 0; i < 3; ++i) {
+            key1(f, e1.position(StubField(int(StubField::DW1) + i)), QStringLiteral("次"));
+            e1.setNumber(StubField(int(StubField::DJ1) + i), prices[size_t(i)]);
+            e1.setNumber(StubField(int(StubField::SL1) + i), counts[size_t(i)]);
+            e2.setNumber(StubField(int(StubField::JSJE1) + i), prices[size_t(i)] * counts[size_t(i)]);
+        }
+        f.CellValueChange();
     }
 
     QList<QPointer<qx::invoice::TFrm_InvoiceStubRecord_Parent>> forms;

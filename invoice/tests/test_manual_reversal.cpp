@@ -240,4 +240,38 @@ TEST_F(ManualReversalTest, VoidListVoidsInPlaceAndKeepsTheNumberOut) {
     EXPECT_FALSE(inStock("00000001"));
 }
 
+// The void of the hidden "作废" button: a normal invoice that a recorded reversal names is refused,
+// and stays as it was; the reversal itself may be voided.
+TEST_F(ManualReversalTest, VoidOfAReversedInvoiceIsRefused) {
+    const QString normal = record(0);
+    const QString reversal = record(1);  // names number 1 as its source
+    std::unique_ptr<Tfm_InvoiceListMgr> list(openList());
+    ASSERT_EQ(list->rowCount(), 2);
+    auto tick = [&](const QString &key) {
+        for (int r = 0; r < list->rowCount(); ++r)
+            list->setTicked(r, list->cellText(r, Tfm_InvoiceListParent::colFileCode) == key);
+    };
+    tick(normal);
+    dialogs.queueButton(qx::ui::Ok);
+    const qsizetype windows = modals.seen.size();
+    list->btn_DisableClick();
+    EXPECT_EQ(dialogs.lastMessage(),
+              "该发票已被冲销，请先作废或删除其对应的冲销票,发票代码为:" + kCode + " 发票号码为: 00000002 ！");
+    EXPECT_EQ(modals.seen.size(), windows) << modals.seen.join('|').toStdString();
+    EXPECT_EQ(field(normal, "CUL_INVOICETYPE").toString(), "0");
+    EXPECT_TRUE(field(normal, "CUL_BLANKOUTUSER").toString().isEmpty());
+
+    tick(reversal);
+    dialogs.queueButton(qx::ui::Ok);
+    modals.then([](QWidget *w) {
+        if (auto *v = ModalDriver::as<Tfm_InvoiceDisableConfirm_SGP>(w)) ModalDriver::clickLater(v->btnSave);
+    });
+    list->btn_DisableClick();
+    EXPECT_EQ(modals.pending(), 0u);
+    EXPECT_EQ(dialogs.lastMessage(), "作废成功！");
+    EXPECT_EQ(field(reversal, "CUL_INVOICETYPE").toString(), "2");
+    EXPECT_EQ(field(reversal, "CUL_INVOICESTATE").toString(), "1");
+    EXPECT_EQ(field(normal, "CUL_INVOICETYPE").toString(), "0");
+}
+
 }  // namespace

@@ -125,7 +125,8 @@ TEST_F(StubTest, SignedAmountsNegateAndTakeTheirSignRule) {
         {"002", [](TInvoiceCell &e) { e.SetPriceForg_Df(5, 3); }, [](TInvoiceCell &e) { return e.GetPriceForg_Df(5); }, {11, 15, 0}},
         {"013", [](TInvoiceCell &e) { e.SetFootSumRmb(1, 300); }, [](TInvoiceCell &e) { return e.GetFootSumRmb(1); }, {11, 13, 0}},
         {"021", [](TInvoiceCell &e) { e.SetZF2(7); }, [](TInvoiceCell &e) { return e.GetZF2(); }, {13, 15, 0}},
-        {"022", [](TInvoiceCell &e) { e.SetJSJE3(9); }, [](TInvoiceCell &e) { return e.GetJSJE3(); }, {13, 12, 0}},
+        // The fee amount of 022 is computed: it turns with its unit price, which carries the rule.
+        {"022", [](TInvoiceCell &e) { e.SetDJ3(9); e.SetSL3(2); }, [](TInvoiceCell &e) { return e.GetJSJE3(); }, {9, 12, 0}},
     };
     for (const Case &c : cases) {
         auto &f = open<TFrm_IssuedInvoiceStubRecord>(QString::fromLatin1(c.model));
@@ -193,5 +194,72 @@ TEST_F(StubTest, NumberCellsRefuseTooManyDecimalsTooLargeAndWrongSign) {
         EXPECT_EQ(approve, 0) << c.value;
         EXPECT_EQ(dialogs.messages(), QStringList{QString::fromUtf8(c.message)}) << c.value;
         EXPECT_EQ(f.Cell_BB_1->GetCellDouble(6, 11, 0), 0) << c.value;
+    }
+}
+
+// Every field the two entries both key: a difference in it alone yields its line alone. The total
+// is computed in both entries of every template, so it is compared through what it is computed from.
+TEST_F(StubTest, DoubleEntryNamesEachFieldKeyedTwiceThatDiffers) {
+    struct Case {
+        const char *model;
+        std::function<void(TInvoiceCell &)> second;
+        const char *line;
+    };
+    const QString id = QStringLiteral("370211200000999");
+    const Case cases[] = {
+        {"001", [](TInvoiceCell &e) { e.SetCurCode(QStringLiteral("237020900009")); }, "两次录入的【发票代码】不一致"},
+        {"001", [](TInvoiceCell &e) { e.SetCurNum(QStringLiteral("00000009")); }, "两次录入的【发票号码】不一致"},
+        {"001", [](TInvoiceCell &e) { e.SetMakeOutDate(QStringLiteral("2012-05-07")); }, "两次录入的【开票日期】不一致"},
+        {"001", [&](TInvoiceCell &e) { e.SetPayCode(id); }, "两次录入的【付款方纳税人识别号】不一致"},
+        {"001", [](TInvoiceCell &e) { e.SetPayName(QStringLiteral("付款方")); }, "两次录入的【付款方名称】不一致"},
+        {"013", [](TInvoiceCell &e) { e.SetRecvName(QStringLiteral("收款人")); }, "两次录入的【收款方名称】不一致"},
+        {"013", [&](TInvoiceCell &e) { e.SetRecvCode(id); }, "两次录入的【收款方纳税人识别号】不一致"},
+        {"021", [](TInvoiceCell &e) { e.SetBuyerName(QStringLiteral("买方")); }, "两次录入的【买方名称】不一致"},
+        {"022", [](TInvoiceCell &e) { e.SetSellerName(QStringLiteral("卖方")); }, "两次录入的【卖方名称】不一致"},
+        {"021", [&](TInvoiceCell &e) { e.SetBuyerIdentifyId(id); }, "两次录入的【买方纳税人识别号】不一致"},
+        {"022", [&](TInvoiceCell &e) { e.SetSellerIdentifyId(id); }, "两次录入的【卖方纳税人识别号】不一致"},
+        {"021", [](TInvoiceCell &e) { e.SetGoodInfo(QStringLiteral("字画")); }, "两次录入的【拍卖信息】不一致"},
+        {"022", [](TInvoiceCell &e) { e.SetTRAFFICINFO(QStringLiteral("鲁B1")); }, "两次录入的【车辆（船舶）信息】不一致"},
+        {"021", [](TInvoiceCell &e) { e.SetYJ1(1); }, "两次录入的【买方佣金】不一致"},
+        {"021", [](TInvoiceCell &e) { e.SetSXF1(1); }, "两次录入的【买方手续费】不一致"},
+        {"021", [](TInvoiceCell &e) { e.SetZF1(1); }, "两次录入的【买方杂费】不一致"},
+        {"021", [](TInvoiceCell &e) { e.SetYJ2(1); }, "两次录入的【卖方佣金】不一致"},
+        {"021", [](TInvoiceCell &e) { e.SetSXF2(1); }, "两次录入的【卖方手续费】不一致"},
+        {"021", [](TInvoiceCell &e) { e.SetZF2(1); }, "两次录入的【卖方杂费】不一致"},
+        {"022", [](TInvoiceCell &e) { e.SetJSJE1(1); }, "两次录入的【佣金结算金额】不一致"},
+        {"022", [](TInvoiceCell &e) { e.SetJSJE2(1); }, "两次录入的【手续费结算金额】不一致"},
+        {"022", [](TInvoiceCell &e) { e.SetJSJE3(1); }, "两次录入的【杂费结算金额】不一致"},
+        {"022", [](TInvoiceCell &e) { e.SetPayerTypeName(QStringLiteral("卖方")); }, "两次录入的【付款类型】不一致"},
+        {"001", [](TInvoiceCell &e) { e.SetPrice(3, 1); }, "两次录入的结算项目的第【3】行的【单价】不一致"},
+        {"002", [](TInvoiceCell &e) { e.SetPriceForg(2, 1); }, "两次录入的结算项目的第【2】行的【单价】不一致"},
+        {"001", [](TInvoiceCell &e) { e.SetNum(4, 1); }, "两次录入的结算项目的第【4】行的【数量】不一致"},
+        {"013", [](TInvoiceCell &e) { e.SetFootSumRmb(5, 1); }, "两次录入的结算项目的第【5】行的【金额】不一致"},
+        {"001", [](TInvoiceCell &e) { e.SetPrice_Df(1, 1); }, "两次录入的代收代付项目的第【1】行的【单价】不一致"},
+        {"002", [](TInvoiceCell &e) { e.SetPriceForg_Df(5, 1); }, "两次录入的代收代付项目的第【5】行的【单价】不一致"},
+        {"001", [](TInvoiceCell &e) { e.SetNum_Df(2, 1); }, "两次录入的代收代付项目的第【2】行的【数量】不一致"},
+    };
+    for (const Case &c : cases) {
+        auto &f = open<TFrm_IssuedInvoiceStubRecord>(QString::fromLatin1(c.model));
+        c.second(*f.Entry2);
+        QStringList found;
+        f.CheckIfConsistency(found);
+        EXPECT_EQ(found, QStringList{QString::fromUtf8(c.line)}) << c.model << " " << c.line;
+    }
+}
+
+// The approval allows 10000 on one invoice: a total may reach it, not pass it.
+TEST_F(StubTest, TheTotalMayReachTheMaximumAmountButNotPassIt) {
+    auto &f = open<TFrm_IssuedInvoiceStubRecord>(QStringLiteral("001"));
+    TInvoiceCell &e = *f.Entry1;
+    e.SetCurCode(code());
+    e.SetCurNum(QStringLiteral("00000005"));
+    const QString over = QStringLiteral("开票金额必须小于等于最大开票金额【10000】！");
+    for (const auto &[price, refused] : {std::pair{9999.99, false}, std::pair{10000.0, false}, std::pair{10000.01, true}}) {
+        e.SetPrice(1, price);
+        e.SetNum(1, 1);
+        QStringList found;
+        e.CellInputCheck(found);
+        EXPECT_EQ(found.contains(over), refused) << price;
+        EXPECT_EQ(found.filter(QStringLiteral("最大开票金额")).size(), refused ? 1 : 0) << price;
     }
 }

@@ -1,5 +1,6 @@
 // Reversal, void and change of stub records, and the query forms they start from.
 #include "StubRecordSupport.h"
+#include "qx/cell/Workbook.h"
 #include "qx/db/Db.h"
 
 #include <QComboBox>
@@ -230,6 +231,13 @@ TEST_F(StubFlowTest, AStoredVoidStubOpensForAChangeWithItsVoidData) {
     EXPECT_TRUE(g->rb_ZC->isChecked());
     EXPECT_EQ(g->Entry1->GetCurNum(), QStringLiteral("00000012"));
     EXPECT_EQ(g->Entry1->GetOldNum(), QStringLiteral("00000012"));
+    // Its item cells offer the item classes of its trade class, as a changed issued record's do.
+    for (int i = 1; i <= kStubItemRows; ++i) {
+        const TCellInfo p = g->Entry1->GetPos_ItName(i);
+        QStringList offered = g->Cell_BB_1->workbook().inputRule(p.Col, p.Row, 0).dropItems;
+        offered.sort();
+        EXPECT_EQ(offered, (QStringList{QStringLiteral("代理业"), QStringLiteral("咨询业")})) << i;
+    }
     // Saved again unchanged: the record keeps its key and its number stays out of stock.
     const QString key = one(inv(), QStringLiteral("select CUL_FILECODE from CN_UPINVOICEINFO"));
     dialogs.queueButton(qx::ui::Ok);

@@ -166,6 +166,7 @@ TEST_F(StubTest, StubsOfTheOtherLayoutsAreSavedWithTheirRowsAndStock) {
                  key1(f, f.Entry1->position(StubField(int(StubField::DW1) + i)), QStringLiteral("次"));
                  f.Entry1->setNumber(StubField(int(StubField::DJ1) + i), 100.0 * (i + 1));
                  f.Entry1->setNumber(StubField(int(StubField::SL1) + i), 1);
+                 f.Entry2->setNumber(StubField(int(StubField::JSJE1) + i), 100.0 * (i + 1));
              }
          },
          600, 3},
@@ -193,6 +194,9 @@ TEST_F(StubTest, StubsOfTheOtherLayoutsAreSavedWithTheirRowsAndStock) {
         EXPECT_EQ(q.text(QStringLiteral("CUL_MODELTYPE")), QString::fromLatin1(c.model));
         EXPECT_EQ(q.text(QStringLiteral("CUL_INVOICEDATE")), QStringLiteral("2012-05-09 00:00:00"));
         EXPECT_DOUBLE_EQ(q.number(QStringLiteral("CUL_SUMRMB")), c.total);
+        if (QLatin1String(c.model) == QLatin1String("022")) {
+            EXPECT_EQ(q.text(QStringLiteral("CUL_TARGETADDRESS")), QStringLiteral("01"));  // the payer type 买方
+        }
         qx::db::Query items(inv(), QStringLiteral("select count(*) from CN_UPINVOICEINFO_ITEM where CUL_FILECODE=:K"));
         items.bind(QStringLiteral("K"), q.text(QStringLiteral("CUL_FILECODE"))).open();
         EXPECT_EQ(items.value(0).toInt(), c.items);
@@ -206,4 +210,50 @@ TEST_F(StubTest, StubsOfTheOtherLayoutsAreSavedWithTheirRowsAndStock) {
         if (QLatin1String(c.model) == QLatin1String("013")) EXPECT_EQ(shown.Entry1->GetRecvTime(3), QStringLiteral("2012年5月"));
         if (QLatin1String(c.model) == QLatin1String("009")) EXPECT_DOUBLE_EQ(shown.Entry1->GetPrice(2), 5);
     }
+}
+
+// Two item types share the name 咨询业, so its item-class code is not found: the roll form's row is
+// stored all the same, with the item it names and its amount, as the other templates store theirs.
+TEST_F(StubTest, RollStubKeepsARowWhoseItemClassHasNoSingleCode) {
+    exec(QStringLiteral("insert into ZN_ITEMTYPE (IT_CODE, IT_NAME) values ('014', '咨询业')"));
+    auto &f = open<TFrm_IssuedInvoiceStubRecord>(QStringLiteral("009"));
+    TInvoiceCell &e1 = *f.Entry1;
+    const TCellInfo date = e1.GetPos_MakeOutDate();
+    f.Cell_BB_1->SetCellDateTime(date.Col, date.Row, 0, QStringLiteral("2012-05-09"));
+    choose1(f, e1.GetPos_TtName(), QStringLiteral("服务业"));
+    choose1(f, e1.GetPos_InvoiceUserName(), QStringLiteral("张会计"));
+    choose1(f, e1.GetPos_ItName(1), QStringLiteral("咨询业"));
+    choose1(f, e1.GetPos_ItName(2), QStringLiteral("代理业"));
+    key1(f, e1.GetPos_FootItem(1), QStringLiteral("咨询费"));
+    key1(f, e1.GetPos_FootItem(2), QStringLiteral("代理费"));
+    for (TInvoiceCell *e : {&e1, f.Entry2.get()}) {
+        e->SetCurCode(code());
+        e->SetCurNum(QStringLiteral("00000026"));
+        e->SetPayName(QStringLiteral("卷式付款方"));
+        e->SetPrice(1, 12.5);
+        e->SetNum(1, 2);
+        e->SetPrice(2, 5);
+        e->SetNum(2, 1);
+    }
+    f.Cell_BB_1->CalculateAll();
+    f.Cell_BB_2->CalculateAll();
+    EXPECT_TRUE(e1.GetItId(1).isEmpty());
+    EXPECT_EQ(e1.GetItId(2), QStringLiteral("012"));
+    f.CheckSaveData();
+    ASSERT_TRUE(f.Messages.isEmpty()) << f.Messages.join(QLatin1Char('\n')).toStdString();
+    dialogs.queueButton(qx::ui::Ok);
+    ASSERT_TRUE(f.Save());
+    qx::db::Query q(inv(), QStringLiteral("select i.CULS_ITEMINDEX, i.IT_CODE, i.CULS_FOOTITEM, i.CULS_FOOTSUMRMB, "
+                                          "u.CUL_SUMRMB from CN_UPINVOICEINFO_ITEM i join CN_UPINVOICEINFO u on "
+                                          "u.CUL_FILECODE=i.CUL_FILECODE where u.CUL_STARTNUM='00000026' "
+                                          "order by i.CULS_ITEMINDEX"));
+    q.open();
+    ASSERT_EQ(q.rowCount(), 2);
+    EXPECT_EQ(q.text(1), QString());
+    EXPECT_EQ(q.text(2), QStringLiteral("咨询费"));
+    EXPECT_DOUBLE_EQ(q.value(3).toDouble(), 25);
+    EXPECT_DOUBLE_EQ(q.value(4).toDouble(), 30);
+    q.next();
+    EXPECT_EQ(q.text(1), QStringLiteral("012"));
+    EXPECT_DOUBLE_EQ(q.value(3).toDouble(), 5);
 }

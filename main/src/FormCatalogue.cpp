@@ -95,6 +95,9 @@ void registerForms(common::FormCatalogue &catalogue) {
         wizard->SetIsCWBB2009(s.args.value(QStringLiteral("isCWBB2009"), true).toBool());
         wizard->Trans = s.trans;
         wizard->Area = s.area;
+        // Modal for the application while it is open, as its opener shows it; the window
+        // closes itself at its end.
+        wizard->setWindowModality(Qt::ApplicationModal);
         wizard->show();
         return wizard;
     });

@@ -20,6 +20,7 @@
 #include <QCloseEvent>
 #include <QDateEdit>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -119,6 +120,19 @@ TDeclSearchStore::DeleteResult TDeclSearchStore::deleteDeclaration(const QString
         // A configured table or key the schema does not know: nothing is deleted.
         return DeleteResult::NoConfiguration;
     }
+    // The saved copy goes after the rows' commit: a commit that fails (or a stop before it) leaves
+    // the rows with their copy; a stop after it leaves at most a copy of rows that are gone. The
+    // copy's path is built from checked parts only; a name that cannot be a saved copy names no
+    // file of ours. Something other than a file in its place is refused before anything changes.
+    QString copy;
+    if (const auto path = business::savedReturnPath(taxpayerId, row.ZBTAX_DATE, batchId, row.UPLOADFILE)) {
+        const QFileInfo info(*path);
+        if (info.exists() || info.isSymLink()) {
+            if (!info.isFile() || info.isSymLink() || !QFileInfo(info.absolutePath()).isWritable())
+                return DeleteResult::FileNotRemoved;
+            copy = *path;
+        }
+    }
     try {
         db::Transaction t(c_);
         for (int i = 0; i < statements.size(); ++i) {
@@ -128,16 +142,12 @@ TDeclSearchStore::DeleteResult TDeclSearchStore::deleteDeclaration(const QString
         db::Query h(c_, row.BTK_ID == kCwbb ? QStringLiteral("delete from D_TAXKINDCWBB where DT_ID=:DT_ID")
                                             : QStringLiteral("delete from D_TAXKIND where DT_ID=:DT_ID"));
         h.bind(QStringLiteral("DT_ID"), row.DT_ID).exec();
-        // The copy's path is built from checked parts only; a name that cannot be a saved copy
-        // names no file of ours.
-        if (const auto path = business::savedReturnPath(taxpayerId, row.ZBTAX_DATE, batchId, row.UPLOADFILE)) {
-            if (QFile::exists(*path) && !QFile::remove(*path)) return DeleteResult::FileNotRemoved;
-        }
         t.commit();
-        return DeleteResult::Deleted;
     } catch (const db::Error &) {
         return DeleteResult::DatabaseError;
     }
+    if (!copy.isEmpty()) QFile::remove(copy);
+    return DeleteResult::Deleted;
 }
 
 // ---------------------------------------------------------------- grids
@@ -347,6 +357,15 @@ void showSettlementNavigation(QWidget *form) {
 
 // ---------------------------------------------------------------- form
 
+namespace {
+// The grid returns keep their figures in the line files of the declaration month, not as saved
+// declarations: the search cannot list them, so it says where they are.
+const QString kGridReturnsNotice = QStringLiteral(
+    "营业税、个人所得税、印花税、房产税、车船税、土地税、原国税项目、投资者个人所得税申报及汇总纳税分支机构分配表"
+    "不在本查询中列出：请在申报导航中打开该申报表，即显示登录时所选申报月份已保存的数据，可修改后保存；"
+    "它们随该月的申报数据一并导出。");
+}  // namespace
+
 TFrm_TaxSearch::TFrm_TaxSearch(QWidget *owner, common::TTrans *trans, QMdiArea *area)
     : QWidget(owner), trans_(trans), area_(area) {
     setObjectName(QStringLiteral("TFrm_TaxSearch"));
@@ -373,7 +392,10 @@ TFrm_TaxSearch::TFrm_TaxSearch(QWidget *owner, common::TTrans *trans, QMdiArea *
     tgsub = newDeclarationGrid(this);
     connect(tgMain, &QTableWidget::currentCellChanged, this,
             [this](int row, int, int oldRow, int) { tgMainRowChanged(tgMain, oldRow, row); });
-    layOutSearchForm(this, Panel1, nullptr, tgMain, tgsub);
+    lbGridReturns = new QLabel(kGridReturnsNotice, this);
+    lbGridReturns->setObjectName(QStringLiteral("lbGridReturns"));
+    lbGridReturns->setWordWrap(true);
+    layOutSearchForm(this, Panel1, lbGridReturns, tgMain, tgsub);
     FormActivate();
 }
 

@@ -96,6 +96,15 @@ TEST_F(FirstInvoice, FromTheSamplePackageToAPrintedInvoice) {
         window.btnImportClick();
         ASSERT_TRUE(window.lastErrors().isEmpty()) << window.lastErrors().join(QStringLiteral("; ")).toStdString();
     }
+    // The sample carries stamp-tax items: the stamp-tax return's item column has its list.
+    EXPECT_EQ(scalar(QStringLiteral("select group_concat(BTI_NAME,'|') from (select BTI_NAME from T_STAMP_TOTAL "
+                                    "where RTP_ID=:R order by BTI_ID)"),
+                     {{QStringLiteral("R"), kTaxpayer}})
+                  .toString(),
+              QStringLiteral("购销合同|借款合同|权利、许可证照"));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_STAMP_HD where RTP_ID=:R"), {{QStringLiteral("R"), kTaxpayer}})
+                  .toInt(),
+              1);
     setNow(QDateTime(QDate(2012, 5, 3), QTime(10, 0, 0)));
 
     // 2. The administrator logs in; issuing is not his.

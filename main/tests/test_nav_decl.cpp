@@ -507,10 +507,12 @@ TEST_F(DeclNavTest, FinancialStatementsByType) {
             EXPECT_EQ(qx::main::Frm_Wizard_First_CWBB->GetLevyType(),
                       c.isCWBB2009.toBool() ? QStringLiteral("44") : levy);
             EXPECT_EQ(QVariant(qx::main::Frm_Wizard_First_CWBB->GetIsCWBB2009()), c.isCWBB2009);
+            EXPECT_EQ(qx::main::Frm_Wizard_First_CWBB->windowModality(), Qt::ApplicationModal);
             delete qx::main::Frm_Wizard_First_CWBB;
         } else if (target.startsWith(QLatin1String("TFrm_Wizard_First_JRCWBB"))) {
             ASSERT_NE(qx::main::Frm_Wizard_First_JRCWBB, nullptr) << c.typeNew << c.type;
             EXPECT_EQ(qx::main::Frm_Wizard_First_JRCWBB->GetLevyType(), QStringLiteral("70"));   // starts quarterly
+            EXPECT_EQ(qx::main::Frm_Wizard_First_JRCWBB->windowModality(), Qt::ApplicationModal);
             delete qx::main::Frm_Wizard_First_JRCWBB;
         } else {
             // The saved statement opens in its form, in mode 1 (its copy is not there in this test).

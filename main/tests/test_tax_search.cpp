@@ -2,6 +2,7 @@
 // reopening through the table of forms.
 #include "test_nav_fixture.h"
 
+#include "qx/Settings.h"
 #include "qx/business/SingleParent.h"
 #include "qx/business/WorkbookSave.h"
 #include "qx/common/DataModules.h"
@@ -14,6 +15,7 @@
 
 #include <QDir>
 #include <QMdiArea>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -78,6 +80,9 @@ TEST_F(TaxSearchTest, BatchesByDateAndTheirDeclarations) {
 
     open();
     EXPECT_FALSE(search->btnEdit->isEnabled());
+    // The grid returns are not listed; the search says where they are found.
+    EXPECT_TRUE(search->lbGridReturns->text().contains(QStringLiteral("营业税"))) << search->lbGridReturns->text().toStdString();
+    EXPECT_TRUE(search->lbGridReturns->text().contains(QStringLiteral("请在申报导航中打开该申报表")));
     searchRange(QDate(2024, 3, 1), QDate(2024, 4, 2));
     ASSERT_EQ(search->tgMain->rowCount(), 2);
     EXPECT_EQ(search->tgMain->item(0, 1)->text(), QStringLiteral("正常申报"));
@@ -174,6 +179,64 @@ TEST_F(TaxSearchTest, DeleteRefusals) {
     search->btnDelClick();
     EXPECT_EQ(dialogs.messages().last(), QStringLiteral("数据库没有企业所得税汇缴.cll的配置信息"));
     EXPECT_EQ(mainScalar(QStringLiteral("select count(*) from D_TAXKIND")).toInt(), 2);
+}
+
+// A statement still listed whose saved record is gone: the search says so before asking, and
+// deletes nothing.
+TEST_F(TaxSearchTest, DeletingAStatementWhoseRecordIsGoneSaysSo) {
+    const QString batch = QStringLiteral("000000000000001");
+    addBatchOn(batch, QStringLiteral("2024-03-01"));
+    addSaved(QStringLiteral("350"), QStringLiteral("C"), QStringLiteral("44"), QStringLiteral("cw.cll"), batch);
+    addSaved(QStringLiteral("351"), QStringLiteral("C"), QStringLiteral("44"), QStringLiteral("cw2.cll"), batch);
+    const QString copy = savedCopy(batch, QStringLiteral("cw.cll"));
+    open();
+    searchRange(QDate(2024, 3, 1), QDate(2024, 3, 31));
+    ASSERT_EQ(search->tgsub->rowCount(), 2);
+    search->tgsub->setCurrentCell(0, 0);
+    ASSERT_EQ(sub(0, 9), QStringLiteral("350"));
+    exec(dm->AC_CON(), QStringLiteral("delete from D_TAXKINDCWBB where DT_ID='350'"));
+    dialogs.clear();
+    search->btnDelClick();
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("财务报表数据查询错误")});
+    EXPECT_EQ(mainScalar(QStringLiteral("select group_concat(DT_ID) from D_TAXKINDCWBB")).toString(), QStringLiteral("351"));
+    EXPECT_TRUE(QFile::exists(copy));
+}
+
+// The rows' commit fails (another connection still reads the database and the busy time-out is
+// 0): the rows stay and so does their saved copy.
+TEST_F(TaxSearchTest, DeleteWhoseCommitFailsKeepsTheSavedCopy) {
+    const QString batch = QStringLiteral("000000000000001");
+    addBatchOn(batch, QStringLiteral("2024-03-01"));
+    addSaved(QStringLiteral("250"), QStringLiteral("51"), QStringLiteral("34"), QStringLiteral("k1.cll"), batch);
+    const QString copy = savedCopy(batch, QStringLiteral("k1.cll"));
+    open();
+    searchRange(QDate(2024, 3, 1), QDate(2024, 3, 31));
+    ASSERT_EQ(search->tgsub->rowCount(), 1);
+    search->tgsub->setCurrentCell(0, 0);
+
+    const QString timeout = qx::Settings::value(QStringLiteral("Database"), QStringLiteral("BusyTimeoutMs"),
+                                                QStringLiteral("5000"));
+    qx::Settings::setOverride(QStringLiteral("Database"), QStringLiteral("BusyTimeoutMs"), QStringLiteral("0"));
+    dm->reconnectAC_CON();
+    qx::db::Connection reader;
+    reader.open(qx::common::taxdbPath(), qx::common::taxdbKey());
+    reader.execScript(QStringLiteral("BEGIN; SELECT count(*) FROM D_TAXKIND;"));
+    dialogs.queueButton(qx::ui::Yes);
+    search->btnDelClick();
+    reader.execScript(QStringLiteral("ROLLBACK"));
+    reader.close();
+    qx::Settings::setOverride(QStringLiteral("Database"), QStringLiteral("BusyTimeoutMs"), timeout);
+    dm->reconnectAC_CON();
+
+    EXPECT_EQ(mainScalar(QStringLiteral("select count(*) from D_TAXKIND")).toInt(), 1);
+    EXPECT_TRUE(QFile::exists(copy));
+    EXPECT_EQ(search->tgsub->rowCount(), 1);
+
+    // Once the database is free the same delete removes both.
+    dialogs.queueButton(qx::ui::Yes);
+    search->btnDelClick();
+    EXPECT_EQ(mainScalar(QStringLiteral("select count(*) from D_TAXKIND")).toInt(), 0);
+    EXPECT_FALSE(QFile::exists(copy));
 }
 
 TEST_F(TaxSearchTest, ReopenForEditingAndPrintingThroughTheTable) {

@@ -250,6 +250,7 @@ StubLayout roll() {
     l.itemCol[int(I::Num)] = 7;
     l.itemCol[int(I::FootSumRmb)] = 8;
     l.items = StubItems::Roll;
+    l.itemsInCollectedColumn = true;
     l.init = InitTradeList | InitPayeeIsSelf | InitTaxOffice;
     l.noItemsLine = "请至少填写一条结算项目！";
     l.limits = {{h(F::CurCode), 12},  {h(F::CurNum), 8},       {h(F::PayName), 255}, {h(F::PayCode), 22},
@@ -483,10 +484,14 @@ StubLayout service(bool vehicle) {
                              {F::JSJE2, "手续费结算金额", true}, {F::JSJE3, "杂费结算金额", true}});
     append(l.mandatory, {{F::RecvName, "收款方名称", false}, {F::RecvCode, "收款方纳税人识别号", false}});
     l.idChecks = {{F::BuyerIdentifyId, "买方纳税人识别号"}, {F::SellerIdentifyId, "卖方纳税人识别号"}};
-    if (!vehicle)
+    if (!vehicle) {
         l.signCells = {h(F::YJ1), h(F::SXF1), h(F::ZF1), h(F::YJ2), h(F::SXF2), h(F::ZF2)};
-    else
+    } else {
+        l.secondKeyed = {h(F::JSJE1), h(F::JSJE2), h(F::JSJE3)};
         l.signCells = {h(F::JSJE1), h(F::JSJE2), h(F::JSJE3)};
+        l.signInputs = {h(F::DJ1), h(F::DJ2), h(F::DJ3), h(F::SL1), h(F::SL2), h(F::SL3)};
+        l.negatedInputs = 3;
+    }
     l.clearList = {h(F::MakeOutDate), h(F::CurCode), h(F::CurNum), h(vehicle ? F::TRAFFICINFO : F::GoodInfo),
                    h(F::BuyerName), h(F::SellerName), h(F::BuyerIdentifyId), h(F::SellerIdentifyId), h(F::PayBank),
                    h(F::PayAccount), h(F::PayTypeName), h(F::PayTypeId), h(F::Memo), h(F::InvoiceUserName),

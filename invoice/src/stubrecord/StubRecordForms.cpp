@@ -215,12 +215,11 @@ void TFrm_InvoiceStubRecord_Parent::CellValueChange() {
         for (StubItem f : kCopiedItems) Entry2->setText(f, i, Entry1->text(f, i));
 }
 
-// A cell the template computes (a row amount, a total) follows from the keyed cells it is computed
-// from; those are compared, so a difference is reported once, where it was keyed.
+// A cell both entries compute (a row amount, a total) follows from the keyed cells it is computed
+// from; those are compared, so a difference is reported once, where it was keyed. A cell the second
+// entry keys again (the fee amounts of 022) is compared with what the first entry computes.
 void TFrm_InvoiceStubRecord_Parent::CheckIfConsistency(QStringList &messages) {
-    auto computed = [this](const TCellInfo &p) {
-        return p.Col && !Cell_BB_1->GetFormula(p.Col, p.Row, p.Sheet).isEmpty();
-    };
+    auto computed = [this](const TCellInfo &p) { return Entry1->IsComputed(p) && Entry2->IsComputed(p); };
     for (const auto &[f, name] : kTwice) {
         if (computed(Entry1->position(f))) continue;
         bool same = true;
@@ -460,9 +459,13 @@ bool TFrm_InvoiceStubRecord_Parent::SaveInvoice() {
                 prepareTemplateStatement(conn, book, text, kind, rec, opt).exec();
             }
         };
+        // A row's statements run when its item name is filled; the roll form keeps its settlement
+        // statements in the collected-on-behalf column, so its rows are tested by their item name
+        // there too (the item-class code may be empty when the lookup finds no single class).
+        const int itemName = Entry1->layout().itemCol[int(I::ItName)];
         run(StatementKind::Main, 0);
         run(StatementKind::Item, 2);
-        run(StatementKind::Collected, 9);
+        run(StatementKind::Collected, Entry1->layout().itemsInCollectedColumn ? itemName : 9);
         return true;
     } catch (const std::exception &) {
         return false;

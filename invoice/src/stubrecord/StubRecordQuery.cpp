@@ -342,6 +342,8 @@ TFrm_InvoiceStubRecord_Parent *TFrm_ModifyInvoiceStubRecord_Query::btn_ModifyCli
     if (UsedInvoiceType == QLatin1String("0")) {
         e.InitItNameList();
     } else if (UsedInvoiceType == QLatin1String("2")) {
+        // A void record is keyed as freely as an issued one: its item cells get the item classes.
+        e.InitItNameList();
         auto *v = static_cast<TFrm_InvalidInvoiceStubRecord *>(form);
         const int at = v->cbb2->findText(e.LoadedBlankOutUserName);
         v->cbb2->setCurrentIndex(at);

@@ -187,18 +187,37 @@ double TInvoiceCell::number(StubField f) const { return GetCell_BBDouble(positio
 QString TInvoiceCell::text(StubItem f, int index) const { return GetCell_BBString(position(f, index)); }
 double TInvoiceCell::number(StubItem f, int index) const { return GetCell_BBDouble(position(f, index)); }
 
-void TInvoiceCell::setText(StubField f, const QString &v) {
-    if (stubKindOf(f) == StubKind::Date)
-        SetCell_BBDate(position(f), v);
-    else
-        SetCell_BBString(position(f), v);
+bool TInvoiceCell::IsComputed(const TCellInfo &p) const {
+    return p.Col && !cell_.GetFormula(p.Col, p.Row, p.Sheet).isEmpty();
 }
-void TInvoiceCell::setNumber(StubField f, double v) { SetCell_BBDouble(position(f), v); }
-void TInvoiceCell::setText(StubItem f, int index, const QString &v) { SetCell_BBString(position(f, index), v); }
-void TInvoiceCell::setNumber(StubItem f, int index, double v) { SetCell_BBDouble(position(f, index), v); }
+
+// A field the template computes (an amount from its price and quantity) follows from the cells it
+// is computed from: writing it would replace the formula by a value that no longer follows them, so
+// field writes, loads and clearing leave it to the sheet.
+void TInvoiceCell::setText(StubField f, const QString &v) {
+    const TCellInfo p = position(f);
+    if (IsComputed(p)) return;
+    if (stubKindOf(f) == StubKind::Date)
+        SetCell_BBDate(p, v);
+    else
+        SetCell_BBString(p, v);
+}
+void TInvoiceCell::setNumber(StubField f, double v) {
+    const TCellInfo p = position(f);
+    if (!IsComputed(p)) SetCell_BBDouble(p, v);
+}
+void TInvoiceCell::setText(StubItem f, int index, const QString &v) {
+    const TCellInfo p = position(f, index);
+    if (!IsComputed(p)) SetCell_BBString(p, v);
+}
+void TInvoiceCell::setNumber(StubItem f, int index, double v) {
+    const TCellInfo p = position(f, index);
+    if (!IsComputed(p)) SetCell_BBDouble(p, v);
+}
 
 void TInvoiceCell::clear(const StubRef &ref) {
     auto one = [&](const TCellInfo &p, StubKind kind) {
+        if (IsComputed(p)) return;
         if (kind == StubKind::Date)
             SetCell_BBClearArea(p);
         else if (kind == StubKind::Number)
@@ -288,6 +307,14 @@ void TInvoiceCell::SetCellReadOnly() {
     for (int i = 1; i <= kStubItemRows; ++i)
         for (const StubRef &ref : layout_->secondLocked)
             if (ref.isItem()) SetCell_BBReadOnly(position(StubItem(ref.item), i), 5);
+    // What the second entry keys again although the template computes it: a plain cell, open.
+    for (const StubRef &ref : layout_->secondKeyed) {
+        const TCellInfo p = position(StubField(ref.field));
+        if (!p.Col) continue;
+        cell_.SetFormula(p.Col, p.Row, p.Sheet, QString());
+        SetCell_BBDouble(p, 0);
+        SetCell_BBReadOnly(p, 0);
+    }
 }
 
 // ---------------------------------------------------------------- input checks
@@ -761,20 +788,29 @@ void TInvoiceCell::compareFeeRows(const QString &fileCode, QStringList &messages
 
 // ---------------------------------------------------------------- values
 
+// The rule goes on the signed amounts and on the keyed cells a computed amount follows from: the
+// operator keys the sign there.
 void TInvoiceCell::SetCellMinus(int flag) {
     for (int i = 1; i <= kStubItemRows; ++i)
         for (const StubRef &ref : layout_->signCells)
             if (ref.isItem()) SetCell_BBMinus(position(StubItem(ref.item), i), flag);
     for (const StubRef &ref : layout_->signCells)
         if (!ref.isItem()) SetCell_BBMinus(position(StubField(ref.field)), flag);
+    for (const StubRef &ref : layout_->signInputs) SetCell_BBMinus(position(StubField(ref.field)), flag);
 }
 
+// A computed amount is left to the sheet (the field writers skip it) and turns with its negated
+// unit price.
 void TInvoiceCell::SetNegativeValue() {
     for (int i = 1; i <= kStubItemRows; ++i)
         for (const StubRef &ref : layout_->signCells)
             if (ref.isItem()) setNumber(StubItem(ref.item), i, 0 - number(StubItem(ref.item), i));
     for (const StubRef &ref : layout_->signCells)
         if (!ref.isItem()) setNumber(StubField(ref.field), 0 - number(StubField(ref.field)));
+    for (int k = 0; k < layout_->negatedInputs && k < int(layout_->signInputs.size()); ++k) {
+        const StubField f = StubField(layout_->signInputs[size_t(k)].field);
+        setNumber(f, 0 - number(f));
+    }
 }
 
 void TInvoiceCell::ClearInputInfo() {

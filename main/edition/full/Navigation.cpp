@@ -34,6 +34,9 @@ void registerForms(common::FormCatalogue &catalogue) {
         wizard->SetLevyType(s.args.value(QStringLiteral("levyType"), QStringLiteral("70")).toString());
         wizard->Trans = s.trans;
         wizard->Area = s.area;
+        // Modal for the application while it is open, as its opener shows it; the window
+        // closes itself at its end.
+        wizard->setWindowModality(Qt::ApplicationModal);
         wizard->show();
         return wizard;
     });

@@ -471,11 +471,13 @@ bool Workbook::setFormula(int col, int row, int s, const QString &text, QString 
     if (t.isEmpty()) {
         Cell *c = findCell(col, row, s);
         if (!c) return true;
-        const bool had = c->formula != nullptr;
+        // Removing the formula of a cell that has none leaves its value: a form that opens a saved
+        // copy and frees a computed cell for typing again must not lose what was typed there.
+        if (!c->formula) return true;
         c->formula.reset();
         c->value = Value();
         dropIfBlank(col, row, s);
-        if (had) structureChanged(s);
+        structureChanged(s);
         return true;
     }
     SheetLookup lookup = [this](const QString &label) { return sheetIdForLabel(label); };

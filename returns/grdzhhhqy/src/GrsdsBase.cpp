@@ -179,7 +179,8 @@ void TFrm_GRSDSBase::PcellInit() {
     } else if (auto *hj = qobject_cast<TFrm_GRDZHHHQYGRSDSSB_CZHJ *>(this)) {
         start = hj->beginDate;
         end = hj->endDate;
-        if (has(p.taxYear) && !hj->levyYear.isEmpty()) date(p.taxYear, hj->levyYear + QStringLiteral("-01-01"));
+        // The tax year reads as the four-digit year ("2008"), not as a day of it.
+        if (!hj->levyYear.isEmpty()) text(p.taxYear, hj->levyYear);
     } else {
         const QDate first = QDate(Today.year(), Today.month(), 1).addMonths(-1);
         start = first.toString(QStringLiteral("yyyy-MM-dd"));

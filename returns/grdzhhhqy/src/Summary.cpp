@@ -337,6 +337,9 @@ void registerSummaryForms(common::FormCatalogue &catalogue) {
             wizard->setAttribute(Qt::WA_DeleteOnClose);
             wizard->Trans = st.trans;
             wizard->Area = st.area;
+            // Modal for the application while it is open, as its opener shows it; the window
+            // closes itself at its end.
+            wizard->setWindowModality(Qt::ApplicationModal);
             wizard->show();
             return wizard;
         });

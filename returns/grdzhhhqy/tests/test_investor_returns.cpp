@@ -263,6 +263,7 @@ TEST_F(InvestorReturns, SettlementWizardOpensTheRealReturnWithItsPeriod) {
     forms << f;
     EXPECT_EQ(f->Cell_BB->GetCellString(4, 5, 0), QStringLiteral("2009-01-01"));
     EXPECT_EQ(f->Cell_BB->GetCellString(7, 5, 0), QStringLiteral("2009-12-31"));
+    EXPECT_EQ(f->Cell_BB->GetCellString(3, 2, 0), QStringLiteral("2009"));   // the tax year
     EXPECT_TRUE(f->Cell_BB->GetCellString(3, 7, 1).isEmpty());   // no third investor
     EXPECT_EQ(f->Cell_BB->GetCellString(3, 6, 1), QStringLiteral("投资者2"));
 }
@@ -277,6 +278,8 @@ TEST_F(InvestorReturns, SettlementWizardOpensTheRealReturnWithItsPeriod) {
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QApplication>
 
 namespace {
 // Copies the print cell maps of the build into the test's program folder.
@@ -323,6 +326,44 @@ TEST_F(InvestorReturns, ContinuousPrintGivesOnePagePerInvestorWithItsRow) {
         QFile::remove(shots + QStringLiteral("/investor_print_%1.pdf").arg(i + 1));
         QFile::copy(pdf, shots + QStringLiteral("/investor_print_%1.pdf").arg(i + 1));
     }
+}
+
+// "单个打印" of the second investor: the preview of his page alone, printed from the preview.
+TEST_F(InvestorReturns, SinglePrintShowsAndPrintsTheChosenInvestorOnly) {
+    installMaps();
+    partners(3);
+    TFrm_GRSDSBase *f = open(QStringLiteral("TFrm_GRDZHHHQYGRSDSSB_CZ"), {{QStringLiteral("fillDate"), QStringLiteral("2010-02-10")}});
+    f->btnSave->click();
+    ASSERT_EQ(count(QStringLiteral("D_TAXKIND")), 1);
+    QTemporaryDir out;
+    qx::testing::ScopedEnv to("QX_PRINT_PDF", QFile::encodeName(out.path()));
+    // The preview comes up as a second modal window once the choice is made.
+    bool previewed = false;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *view = qobject_cast<TFrm_GRSDS_BBView *>(QApplication::activeModalWidget());
+        if (!view) return;
+        poll.stop();
+        previewed = true;
+        EXPECT_FALSE(view->CeLL_View->GetFileName().isEmpty());
+        view->btnPrintClick();
+        view->close();
+    });
+    EXPECT_TRUE(qx::testing::withModal([&] { f->tbPrint->click(); }, [&](QDialog *d) {
+        auto *set = qobject_cast<TFrm_PrintSet *>(d);
+        ASSERT_NE(set, nullptr);
+        set->ComboBox1->setCurrentIndex(1);
+        poll.start();
+        set->Button1->click();
+    }));
+    poll.stop();
+    EXPECT_TRUE(previewed);
+    const QStringList files = QDir(out.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
+    ASSERT_EQ(files.size(), 1) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    const QString text = qx::testing::pdfText(QDir(out.path()).filePath(files[0]));
+    EXPECT_TRUE(text.contains(QStringLiteral("泽尔巴合伙测试企业"))) << text.toStdString();
+    for (int j = 1; j <= 3; ++j) EXPECT_EQ(text.contains(QStringLiteral("投资者%1").arg(j)), j == 2) << j << text.toStdString();
 }
 
 TEST_F(InvestorReturns, UnbalancedOrMissingMapPrintsNothing) {

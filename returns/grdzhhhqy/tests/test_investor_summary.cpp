@@ -3,6 +3,8 @@
 // from the declaration search.
 #include "InvestorFixture.h"
 
+#include <QPointer>
+
 #include "qx/business/WorkbookSave.h"
 #include "qx/cell/SheetOps.h"
 #include "qx/cell/Workbook.h"
@@ -114,6 +116,16 @@ TEST_F(InvestorSummary, PartnershipWizardOffersLastYearAndFillsTheNewSummary) {
     TSummaryWizard *w = wizard(QStringLiteral("TFrm_Wiszard_First_HHQYTZZGRSDSHZ"));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("合伙企业投资者个人所得税汇总申报表填写向导"));
     EXPECT_EQ(w->GetLevyType(), QStringLiteral("9"));
+    // Opened by its name (as the navigation does), each wizard is modal for the application.
+    for (const char *name : {"TFrm_Wiszard_First_HHQYTZZGRSDSHZ", "TFrm_Wizard_First_GRDZQYTZZGRSDSHZSB"}) {
+        common::OpenState s;
+        s.trans = trans.get();
+        QPointer<QWidget> opened = (*catalogue.find(QString::fromLatin1(name)))(s);
+        ASSERT_TRUE(opened) << name;
+        EXPECT_EQ(opened->windowModality(), Qt::ApplicationModal) << name;
+        EXPECT_TRUE(opened->isVisible()) << name;
+        delete opened.data();
+    }
     // The whole previous year, not to be changed; no month.
     EXPECT_EQ(w->first->cxSpinEdit1->value(), 2009);
     EXPECT_FALSE(w->first->cxSpinEdit1->isEnabled());

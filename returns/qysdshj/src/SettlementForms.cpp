@@ -1,4 +1,5 @@
 #include "qx/business/FormOpening.h"
+#include "qx/business/WorkbookInput.h"
 #include "qx/cellview/TCell.h"
 #include "qx/common/DataModules.h"
 #include "qx/common/FormCatalogue.h"
@@ -258,6 +259,13 @@ Tfrm_QYSDSHJB::Tfrm_QYSDSHJB(QWidget *owner, common::TTrans *trans)
 
 Tfrm_QYSDSHJB::~Tfrm_QYSDSHJB() {
     if (frm_QYSDSHJB == this) frm_QYSDSHJB = nullptr;
+}
+
+void Tfrm_QYSDSHJB::Cell_BBAllowMove(int oldcol, int oldrow, int, int, int &approve) {
+    namespace wi = business::workbookinput;
+    const QString message = wi::leaveCellMessage(*Cell_BB, oldcol, oldrow, Cell_BB->GetCurSheet(), true);
+    approve = message.isEmpty() ? 1 : 0;
+    if (!message.isEmpty()) wi::rejectCell(*Cell_BB, oldcol, oldrow, message);
 }
 
 // ---------------------------------------------------------------- catalogue

@@ -98,8 +98,8 @@ void TFrm_Wizard_First::SPNextClick() {
                                 {QStringLiteral("企业所得税汇缴起日"), start.toString(kIso)},
                                 {QStringLiteral("企业所得税汇缴止日"), end.toString(kIso)}};
     for (int r = 0; r < 4; ++r) {
-        FramFinish->setCell(0, r + 1, rows[r][0]);
-        FramFinish->setCell(1, r + 1, rows[r][1]);
+        FramFinish->setCell(0, r, rows[r][0]);
+        FramFinish->setCell(1, r, rows[r][1]);
     }
 }
 

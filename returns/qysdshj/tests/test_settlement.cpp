@@ -31,6 +31,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
+#include <QTableWidget>
 #include <gtest/gtest.h>
 
 using namespace qx;
@@ -301,6 +302,39 @@ TEST_F(Settlement, WizardOpensTypeAWithThePeriodAndTheYears) {
     EXPECT_EQ(f->notebookPage(), 0);
 }
 
+// The wizard proposes the whole of last year; its summary fills the grid's four rows from the top.
+TEST_F(Settlement, WizardProposesLastYearAndSummarisesFromTheFirstRow) {
+    common::OpenState s;
+    s.trans = trans.get();
+    s.args = {{QStringLiteral("bbType"), QStringLiteral("0")}, {QStringLiteral("sbfs"), QStringLiteral("0")}};
+    common::FormCatalogue catalogue;
+    registerForms(catalogue);
+    (*catalogue.find(QStringLiteral("TFrm_Wizard_First")))(s);
+    QPointer<TFrm_Wizard_First> w = Frm_Wizard_First;
+    ASSERT_TRUE(w);
+    const int lastYear = QDate::currentDate().year() - 1;
+    EXPECT_EQ(w->FramFirst->dtkStart->date(), QDate(lastYear, 1, 1));
+    EXPECT_EQ(w->FramFirst->dtkEnd->date(), QDate(lastYear, 12, 31));
+    w->FramFirst->dtkStart->setDate(QDate(2008, 3, 1));
+    w->FramFirst->dtkEnd->setDate(QDate(2008, 12, 31));
+    w->SPNextClick();
+    ASSERT_EQ(w->Step(), 1);
+    const QTableWidget *grid = w->FramFinish->tsGrid1;
+    ASSERT_EQ(grid->rowCount(), 4);
+    const char *expected[4][2] = {{"纳税人识别号", nullptr}, {"纳税人名称", nullptr},
+                                  {"企业所得税汇缴起日", "2008-03-01"}, {"企业所得税汇缴止日", "2008-12-31"}};
+    const QString values[2] = {trans->GetSWDJZH(), trans->GetQYMC()};
+    for (int r = 0; r < 4; ++r) {
+        ASSERT_TRUE(grid->item(r, 0)) << r;
+        EXPECT_EQ(grid->item(r, 0)->text(), QString::fromUtf8(expected[r][0])) << r;
+        EXPECT_EQ(grid->item(r, 1)->text(), r < 2 ? values[r] : QString::fromUtf8(expected[r][1])) << r;
+    }
+    EXPECT_FALSE(values[0].isEmpty());
+    screenshot(w, QStringLiteral("settlement_wizard_summary"));
+    w->close();
+    QApplication::processEvents();
+}
+
 TEST_F(Settlement, TypeAEndToEnd) {
     TSettlementForm *f = throughWizard(QStringLiteral("0"));
     ASSERT_TRUE(f);
@@ -408,6 +442,28 @@ TEST_F(Settlement, UnsavableCopyKeepsTheModeAndTellsTheFailure) {
     EXPECT_TRUE(dialogs.lastMessage().contains(QStringLiteral("数据保存错误")));
     EXPECT_EQ(count(QStringLiteral("D_TAXKIND")), 0);
     EXPECT_EQ(count(QStringLiteral("D_ENTERPRISEMX")), 0);
+}
+
+// Type B holds the decimal-places rule for date-styled number cells too: refused and emptied.
+TEST_F(Settlement, TypeBRefusesExtraDecimalsInADateStyledNumberCell) {
+    TSettlementForm *f = throughWizard(QStringLiteral("1"));
+    ASSERT_TRUE(f);
+    cell::SheetOps &c = *f->Cell_BB;
+    c.SetCurSheet(0);
+    c.SetCellDateStyle(6, 8, 0, 1);
+    ASSERT_NE(c.GetCellDateStyle(6, 8, 0), 0);
+    ASSERT_EQ(c.GetCellDigital(6, 8, 0), 2);
+    c.SetCellDouble(6, 8, 0, 1.234);
+    dialogs.clear();
+    int approve = -1;
+    f->Cell_BBAllowMove(6, 8, 6, 9, approve);
+    EXPECT_EQ(approve, 0);
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("单元格小数长度为：2,而您输入的小数长度:3")});
+    EXPECT_TRUE(c.GetCellString(6, 8, 0).isEmpty());
+    // Two decimals pass.
+    c.SetCellDouble(6, 8, 0, -1.23);
+    f->Cell_BBAllowMove(6, 8, 6, 9, approve);
+    EXPECT_EQ(approve, 1);
 }
 
 TEST_F(Settlement, TypeBEndToEnd) {

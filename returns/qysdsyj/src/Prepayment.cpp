@@ -73,12 +73,12 @@ std::optional<double> instalment(const QString &yearlyAmount, bool monthly) {
     bool ok = false;
     const Money yearly = Money::fromString(yearlyAmount.trimmed(), &ok);
     if (!ok || yearlyAmount.trimmed().isEmpty()) return std::nullopt;
-    // The share is computed on the exact ten-thousandths, then rounded half away from zero.
-    const qint64 parts = monthly ? 12 : 4;
-    const qint64 q = yearly.units / parts, rem = yearly.units % parts;
-    // Ten-thousandths of the share, rounded half away from zero.
-    const qint64 share = q + ((2 * (rem < 0 ? -rem : rem) >= parts) ? (yearly.units < 0 ? -1 : 1) : 0);
-    return Money::fromUnits(share).rounded(2).toDouble();
+    // The exact quotient rounded once, half away from zero, to hundredths: rounding it to
+    // ten-thousandths first would carry 0.00495 up to 0.0050 and on to 0.01.
+    const qint64 divisor = (monthly ? 12 : 4) * 100;   // the yearly amount is in ten-thousandths
+    const qint64 q = yearly.units / divisor, rem = yearly.units % divisor;
+    const qint64 hundredths = q + ((2 * (rem < 0 ? -rem : rem) >= divisor) ? (yearly.units < 0 ? -1 : 1) : 0);
+    return Money::fromUnits(hundredths * 100).toDouble();
 }
 
 bool fillHeadOfficeBranches(cell::SheetOps &cell, const common::TTrans &trans) {

@@ -198,6 +198,9 @@ void TFrm_QYSDSYJ::PSetCellInitFormula() {
     Cell_BB->SetCellInput(6, 15, 0, kEditable);
     Cell_BB->SetCellInput(5, 14, 0, kEditable);
     Cell_BB->SetFormula(5, 14, 0, QString());
+    // The relief of the period is typed here now: drawn white like every cell the operator fills,
+    // not grey like the computed ones.
+    Cell_BB->SetCellBackColor(5, 14, 0, -1);
 }
 
 void TFrm_QYSDSYJ::PSetCellFZJG(bool isBranch) {

@@ -23,6 +23,8 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace qx;
@@ -34,6 +36,22 @@ const QString kTaxpayer = QStringLiteral("Z0000001");
 const QString kBatch = QStringLiteral("200905001");
 
 using qx::testing::screenshot;
+
+// Runs `print` (the form's print button), which shows the print preview of the saved copy
+// modally, and prints from the preview into `pdf`. True when the preview came up.
+bool printPreviewToPdf(const std::function<void()> &print, const QString &pdf) {
+    QDir().mkpath(QFileInfo(pdf).absolutePath());
+    QFile::remove(pdf);
+    qputenv("QX_PRINT_PDF", pdf.toUtf8());
+    const bool shown = qx::testing::withModal(print, [](QDialog *dlg) {
+        if (auto *view = dynamic_cast<common::TFrm_BBView *>(dlg)) {
+            if (view->CeLL_View->GetFileName().isEmpty()) view->FormActivate();
+            view->btnPrintClick();
+        }
+    });
+    qunsetenv("QX_PRINT_PDF");
+    return shown;
+}
 
 TEST(PrepaymentRules, PeriodOfANewReturn) {
     struct Case {
@@ -62,6 +80,11 @@ TEST(PrepaymentRules, InstalmentRoundsHalfAwayFromZero) {
     EXPECT_DOUBLE_EQ(*prepayment::instalment(QStringLiteral("1000.00"), false), 250.00);
     EXPECT_DOUBLE_EQ(*prepayment::instalment(QStringLiteral("1000.06"), true), 83.34);   // 83.33833..
     EXPECT_DOUBLE_EQ(*prepayment::instalment(QStringLiteral("0.18"), false), 0.05);     // 0.045 is a tie
+    // Ties and near-ties at the ten-thousandth are rounded once, at the hundredth.
+    EXPECT_DOUBLE_EQ(*prepayment::instalment(QStringLiteral("0.0198"), false), 0.00);   // 0.00495
+    EXPECT_DOUBLE_EQ(*prepayment::instalment(QStringLiteral("0.0599"), true), 0.00);    // 0.0049916..
+    EXPECT_DOUBLE_EQ(*prepayment::instalment(QStringLiteral("0.0200"), false), 0.01);   // 0.005 is a tie
+    EXPECT_DOUBLE_EQ(*prepayment::instalment(QStringLiteral("-0.18"), false), -0.05);
     EXPECT_FALSE(prepayment::instalment(QStringLiteral("一千"), true));
     EXPECT_FALSE(prepayment::instalment(QString(), true));
 }
@@ -315,19 +338,9 @@ TEST_F(PrepaymentForms, HeadOfficeOfThreeBranchesAllocatesAndPrints) {
             for (const auto &[sheet, name] : pages) {
                 const QString pdf = QDir(qx::testing::distDir())
                                         .absoluteFilePath(QStringLiteral("../screenshots/%1.pdf").arg(QLatin1String(name)));
-                QDir().mkpath(QFileInfo(pdf).absolutePath());
-                QFile::remove(pdf);
-                qputenv("QX_PRINT_PDF", pdf.toUtf8());
                 g->cbBBSelect->setCurrentIndex(sheet);
                 g->cbBBSelectChange();
-                const bool shown = qx::testing::withModal([&] { g->tbPrintClick(); }, [](QDialog *dlg) {
-                    if (auto *view = dynamic_cast<common::TFrm_BBView *>(dlg)) {
-                        if (view->CeLL_View->GetFileName().isEmpty()) view->FormActivate();
-                        view->btnPrintClick();
-                    }
-                });
-                qunsetenv("QX_PRINT_PDF");
-                EXPECT_TRUE(shown);
+                EXPECT_TRUE(printPreviewToPdf([&] { g->tbPrintClick(); }, pdf));
                 ASSERT_TRUE(QFile::exists(pdf)) << dialogs.messages().join(QLatin1Char('|')).toStdString();
                 const QString text = qx::testing::pdfText(pdf);
                 // The main sheet shows the quarterly instalment, the allocation sheet the branches and totals.
@@ -364,6 +377,7 @@ TEST_F(PrepaymentForms, InstalmentSavedAndReopened) {
     EXPECT_DOUBLE_EQ(c.GetCellDouble(3, 2, 0), 1);
     EXPECT_DOUBLE_EQ(c.GetCellDouble(5, 25, 0), 0.25);
     EXPECT_EQ(c.GetCellInput(5, 25, 0), 5);
+    EXPECT_EQ(c.GetCellInput(5, 14, 0), 5);   // with instalments the relief stays computed
     const auto [start, end] = prepayment::periodFor(QDate::currentDate(), QStringLiteral("0"));
     EXPECT_EQ(c.GetCellString(4, 4, 0), start.toString(QStringLiteral("yyyy-MM-dd")));
     EXPECT_EQ(c.GetCellString(6, 4, 0), end.toString(QStringLiteral("yyyy-MM-dd")));
@@ -396,6 +410,60 @@ TEST_F(PrepaymentForms, InstalmentSavedAndReopened) {
     g->btnSaveClick();
     EXPECT_EQ(count(QStringLiteral("D_TAXKIND")), 1);
     EXPECT_EQ(onlyDtid(QStringLiteral("37")), dtid);
+}
+
+// Without instalments the relief of row 7 is typed by the operator. What was saved is what a
+// reopened return shows, what it prints and what the search lists as its total.
+TEST_F(PrepaymentForms, ReopenedReturnShowsAndPrintsWhatWasSaved) {
+    TFrm_QYSDSYJ *f = openA();
+    ASSERT_TRUE(f);
+    cell::SheetOps &c = *f->Cell_BB;
+    EXPECT_EQ(c.GetCellInput(5, 14, 0), 2);
+    EXPECT_TRUE(c.GetFormula(5, 14, 0).isEmpty());
+    for (int col : {5, 6}) {
+        c.SetCellDouble(col, 11, 0, 180000);
+        c.SetCellDouble(col, 14, 0, -500);
+    }
+    f->btnSaveClick();
+    ASSERT_EQ(dialogs.lastMessage(), QStringLiteral("数据保存成功!")) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    // Row 9 = row 6 - row 7 - row 8 = 45000 - (-500) - 0.
+    EXPECT_DOUBLE_EQ(c.GetCellDouble(5, 16, 0), 45500.0);
+    const QString dtid = onlyDtid(QStringLiteral("37"));
+    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("select DH_TOTAL from D_TAXKIND where DT_ID=:D"), {{QStringLiteral("D"), dtid}})
+                         .toDouble(),
+                     45500.0);
+    f->close();
+
+    for (const bool printOnly : {false, true}) {
+        SCOPED_TRACE(printOnly ? "print" : "edit");
+        auto *g = open<TFrm_QYSDSYJ>(QStringLiteral("TFrm_QYSDSYJ"),
+                                     [&] {
+                                         common::D_TaxKindRec rec;
+                                         rec.Btk_ID = QStringLiteral("51");
+                                         EXPECT_TRUE(common::TCommonClass::fGetIfExp(dtid, rec));
+                                         return QVariantMap{{QStringLiteral("mode"), 1},
+                                                            {QStringLiteral("fileName"), rec.UPLOADFILE},
+                                                            {QStringLiteral("dtid"), rec.DT_ID},
+                                                            {QStringLiteral("batchId"), rec.DT_BANCHID},
+                                                            {QStringLiteral("fillDate"), rec.ZBTAX_DATE},
+                                                            {QStringLiteral("taxKind"), rec.Btk_ID},
+                                                            {QStringLiteral("printOnly"), printOnly}};
+                                     }());
+        ASSERT_TRUE(g);
+        cell::SheetOps &r = *g->Cell_BB;
+        for (int col : {5, 6}) {
+            EXPECT_DOUBLE_EQ(r.GetCellDouble(col, 14, 0), -500.0) << col;
+            EXPECT_DOUBLE_EQ(r.GetCellDouble(col, 16, 0), 45500.0) << col;
+        }
+        EXPECT_EQ(r.GetCellInput(5, 14, 0), 2);
+        if (!printOnly) continue;
+        const QString pdf = QDir(qx::testing::distDir()).absoluteFilePath(QStringLiteral("../screenshots/prepayment_a_relief.pdf"));
+        EXPECT_TRUE(printPreviewToPdf([&] { g->tbPrintClick(); }, pdf));
+        ASSERT_TRUE(QFile::exists(pdf));
+        const QString text = qx::testing::pdfText(pdf);
+        for (const char *expected : {"-500.00", "45500.00", "45000.00"})
+            EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected << ": " << text.toStdString();
+    }
 }
 
 TEST_F(PrepaymentForms, TypeBWritesTheYearAndSavesItsTotal) {

@@ -160,7 +160,7 @@ QStringList InitFile::fileLines(const QString &taxpayer) const {
     if (lines) return *lines;
     QStringList out;
     out << QYLX << (QYBH.isEmpty() ? taxpayer : QYBH) << codes << names << CYL << QYMC << SWDJZH << SDSSBFS << SDSYJBZ
-        << SDSYJJE << YHSSBFS << ini;
+        << SDSYJJE << YHSSBFS << stampBlocks << ini;
     return out;
 }
 
@@ -321,6 +321,14 @@ PackageDescription sampleDescription(const QString &taxpayer, const QString &ver
     d.taxpayer = taxpayer;
     d.batch = lockStamp(unlock).left(8);
     d.init = InitFile{};
+    // Stamp-tax items, so the stamp-tax return's rows can be filled: one assessed contract type
+    // and three items of the aggregated levy (by amount, by amount with a minimum, by piece).
+    d.init->stampBlocks = {QStringLiteral("[YHSHDSBXX]=1"),
+                           QStringLiteral("01,购销合同,0101,销售收入,0.8,0102,采购支出,0.5,0.0003"),
+                           QStringLiteral("[YHSHZSBXX]=3"),
+                           QStringLiteral("1600010000,购销合同,0.0003"),
+                           QStringLiteral("1600050000,借款合同,0.00005"),
+                           QStringLiteral("1600150000,权利、许可证照,5")};
     const QString kpd = QStringLiteral("01");
     const QString kind = QStringLiteral("P1001");
     const QString code = QStringLiteral("133010920001");

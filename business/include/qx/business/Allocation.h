@@ -35,11 +35,13 @@ class FormActivation;
 class GridEditDelegate;
 
 // The allocation over the branches: each branch's ratio in percent and its tax, both "0.00"; the
-// last branch takes what the others leave of 100 and of the share.
+// last branch takes what the others leave of 100 and of the share. The factors weigh income 35,
+// wages 35 and assets 30; a factor whose total over the branches is 0 says nothing about how the
+// branches differ and is left out, the others keeping their proportion (income and wages alone
+// weigh 50 each), so the ratios still add up to 100. With all three totals 0 there is nothing to
+// divide by: the allocation is empty.
 struct BranchAllocation {
     std::vector<QString> ratios, taxes;
-    // The total that was 0 ("收入总额", "工资总额" or "资产总额"); the allocation is then empty.
-    QString zeroTotal;
 };
 BranchAllocation allocateBranches(const std::vector<std::array<double, 3>> &totals, double share);
 

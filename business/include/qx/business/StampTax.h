@@ -15,6 +15,7 @@
 
 class QDateEdit;
 class QGroupBox;
+class QLabel;
 class QMenu;
 class QAction;
 class QTableWidget;
@@ -85,6 +86,8 @@ public:
     QDateEdit *dtqr = nullptr, *dtZR = nullptr;
     QGroupBox *gbhdsbb = nullptr, *GroupBox1 = nullptr;
     QTableWidget *tsHDSBB = nullptr, *tsHZSBB = nullptr;
+    // Shown above the aggregated grid while the initialisation data hold no stamp-tax item.
+    QLabel *lbNoItems = nullptr;
     QMenu *PMSub = nullptr;
     QAction *NDel = nullptr, *N1 = nullptr;
     QStatusBar *StatusBar1 = nullptr;

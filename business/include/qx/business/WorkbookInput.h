@@ -29,10 +29,11 @@ constexpr int kKeyTab = 9, kKeyEnter = 13, kKeyDelete = 46;
 int typedDecimals(double value);
 
 // The rules on leaving a cell: "" when the cell may be left, else the message that refuses it.
-// A number cell (data type 2) with a date style passes at once; otherwise a number may carry no
-// more decimals than the cell's decimal places; then the sign rule (0 not negative, 5 not
-// positive) applies to every cell.
-QString leaveCellMessage(const cell::SheetOps &cell, int col, int row, int sheet);
+// A number may carry no more decimals than the cell's decimal places; then the sign rule (0 not
+// negative, 5 not positive) applies to every cell. A number cell (data type 2) with a date style
+// passes at once, unless `datedDecimals` asks for the decimal rule on it too (the sign rule is
+// still not applied to it).
+QString leaveCellMessage(const cell::SheetOps &cell, int col, int row, int sheet, bool datedDecimals = false);
 
 // Refuses leaving (col, row) of the current sheet: the warning (titled "系统信息"), the cursor
 // back on the cell, the cell emptied.

@@ -14,6 +14,11 @@ class QObject;
 
 namespace qx::common {
 
+// A text of the taxpayer's data or of the operator written as one field of a line file: an ASCII
+// comma becomes the full-width comma "，" and a line break a blank, so the line stays well formed
+// and the text still reads the same.
+QString lineFieldText(const QString &text);
+
 // A record of N text fields of a line file.
 template <int N>
 struct LineRecord {

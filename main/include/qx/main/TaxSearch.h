@@ -22,6 +22,7 @@
 
 class QDateEdit;
 class QHBoxLayout;
+class QLabel;
 class QMdiArea;
 class QPushButton;
 class QTableWidget;
@@ -59,9 +60,11 @@ public:
 
     enum class DeleteResult { Deleted, Cancelled, NoStatement, NoConfiguration, FileNotRemoved, DatabaseError };
     // Deletes a declaration: the rows its template's tables hold, its header and its saved copy
-    // <program folder>/OutFile/<QYBH>/<yyyy-mm of the fill date>/<batch id>/<file>, in one
-    // transaction that commits only when the copy is gone (a copy that is not there is no error).
-    // `confirm` is asked after the statement check and before anything changes.
+    // <program folder>/OutFile/<QYBH>/<yyyy-mm of the fill date>/<batch id>/<file>: the rows and
+    // the header in one transaction, the copy removed after its commit, so a failed commit keeps
+    // both (a copy that is not there is no error; something other than a file in its place is
+    // refused before anything changes). `confirm` is asked after the statement check and before
+    // anything changes.
     DeleteResult deleteDeclaration(const QString &taxpayerId, const QString &batchId, const TDeclListRow &row,
                                    const std::function<bool()> &confirm);
 
@@ -149,6 +152,8 @@ public:
     QPushButton *btnSearch, *btnEdit, *btnPrint, *btnDel, *btnClose;
     QTableWidget *tgMain, *tgsub;
     QWidget *Panel1;
+    // Says where the grid returns are found: they keep no declaration header and are not listed.
+    QLabel *lbGridReturns;
 
 protected:
     bool event(QEvent *e) override;

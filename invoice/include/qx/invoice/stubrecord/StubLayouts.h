@@ -120,7 +120,19 @@ struct StubLayout {
     std::vector<StubIdCheck> idChecks;
     bool taxBitCheck = false;
     const char *noItemsLine = nullptr;  // the line when no settlement row is filled
+    // Cells the template computes in its first entry that the second entry keys again (022: the
+    // three fee amounts, computed from unit price and quantity above, keyed below).
+    std::vector<StubRef> secondKeyed;
+    // The signed amounts: their sign rule, negation and the void checks.
     std::vector<StubRef> signCells;
+    // The keyed cells a computed signed amount follows from (022: unit price and quantity of the fee
+    // rows): they take the sign rule with the amount; the first `negatedInputs` of them (the unit
+    // prices) are negated where the amount itself is computed.
+    std::vector<StubRef> signInputs;
+    int negatedInputs = 0;
+    // The settlement statements stand in the collected-on-behalf column (009); its rows are tested
+    // by their item name like the settlement rows of the other templates.
+    bool itemsInCollectedColumn = false;
     std::vector<StubRef> clearList;
     std::vector<StubLoad> load;
     std::vector<StubCompare> compare;

@@ -119,6 +119,8 @@ public:
     void setNumber(StubItem f, int index, double v);
     // Empties a field (a number to 0, a date's cell cleared).
     void clear(const StubRef &ref);
+    // Whether the cell holds a formula of the template (writes to such a field are skipped).
+    bool IsComputed(const TCellInfo &p) const;
 
     QX_STUB_TEXT(SourInvoiceCode)
     QX_STUB_TEXT(SourStartNum)

@@ -152,6 +152,8 @@ class Tfrm_QYSDSHJB : public TSettlementForm {
 public:
     explicit Tfrm_QYSDSHJB(QWidget *owner = nullptr, common::TTrans *trans = nullptr);
     ~Tfrm_QYSDSHJB() override;
+    // The decimal-places rule holds for every number cell here, date-styled or not.
+    void Cell_BBAllowMove(int oldcol, int oldrow, int newcol, int newrow, int &approve) override;
 };
 extern Tfrm_QYSDSHJB *frm_QYSDSHJB;
 

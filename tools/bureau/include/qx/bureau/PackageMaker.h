@@ -39,6 +39,9 @@ struct InitFile {
     QString SDSYJBZ = QStringLiteral("0");
     QString SDSYJJE = QStringLiteral("0");
     QString YHSSBFS = QStringLiteral("1");
+    // The stamp-tax blocks after the head lines: "[YHSHDSBXX]=n" and n assessed lines, then
+    // "[YHSHZSBXX]=n" and n item lines ("BTI_ID,BTI_NAME,DSI_BIT"); none when empty.
+    QStringList stampBlocks;
     QStringList ini{QStringLiteral("[FINANCETABLE]"), QStringLiteral("TABLETYPE=1"),
                     QStringLiteral("[RTPINFO]"),      QStringLiteral("RTPADDRESS=中山路1号"),
                     QStringLiteral("RTPINDUSTRYSORT=批发业"), QStringLiteral("RTPBUSINESSTEL=0571-1234567"),
