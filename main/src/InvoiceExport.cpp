@@ -24,6 +24,7 @@
 #include <QThread>
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 
 namespace qx::main {
@@ -275,8 +276,9 @@ struct TInvoiceDataExporter::Impl {
     std::optional<QList<QByteArray>> writePages(const Kind &k, const TTableHeadInfo &head,
                                                 const std::function<void(int)> &step, int pauseMs) {
         db::Connection &conn = invoice.Connection();
-        // Every read of the kind in one read transaction, not one for each statement.
-        const db::ReadTransaction snapshot(conn);
+        // The reads run in one read transaction, not one for each statement. It ends while the
+        // export pauses and the event loop runs, so no lock is held while events may write.
+        std::optional<db::ReadTransaction> snapshot(std::in_place, conn);
         const QVariantMap params{{QStringLiteral("LOCKDATE"), common::batchStamp(lockDate())}};
 
         // One pass counts the batch and finds where each page ends; each page then reads its own
@@ -315,11 +317,13 @@ struct TInvoiceDataExporter::Impl {
                     for (size_t i = 0; i < k.repCount; ++i)
                         e.attr(QString::fromLatin1(k.rep[i].name), formatted(reps, k.rep[i]));
                 }
-                if (pauseMs > 0) QThread::msleep(static_cast<unsigned long>(pauseMs));
                 // The progress repaints after the first invoice and then every few frames' time.
                 if (pauseMs > 0 || !sinceRepaint.isValid() || sinceRepaint.elapsed() >= kRepaintMs) {
+                    snapshot.reset();
+                    if (pauseMs > 0) QThread::msleep(static_cast<unsigned long>(pauseMs));
                     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
                     sinceRepaint.start();
+                    snapshot.emplace(conn);
                 }
                 if (step) step(1);
             }

@@ -312,6 +312,7 @@ void Query::checkAllBound() const {
 }
 
 int Query::exec() {
+    if (!stmt_) throw Error(QStringLiteral("the rows of a statement cannot run again"));
     checkAllBound();
     reset();
     int rc;
