@@ -1,7 +1,6 @@
 #include "qx/db/KeysetPager.h"
 
-#include <QDataStream>
-#include <QIODevice>
+#include <algorithm>
 #include <deque>
 #include <sqlite3.h>
 
@@ -73,7 +72,9 @@ namespace {
 // The pagers kept for page-by-page callers, the most recently used first.
 struct KeptPager {
     sqlite3 *handle = nullptr;
-    QByteArray what;  // table, key, condition, values and page size
+    QString table, key, condition;  // as the caller gave them
+    QVariantMap params;
+    int pageSize = 0;
     qint64 changes = 0;
     qint64 dataVersion = 0;
     std::unique_ptr<Query> versionQuery;
@@ -94,18 +95,16 @@ void forgetKeptPagers(sqlite3 *handle) {
 std::unique_ptr<Query> KeysetPager::keptPage(Connection &conn, const QString &table, const QString &key,
                                              const QString &condition, const QVariantMap &params, int pageSize,
                                              int page) {
-    QByteArray what;
-    {
-        QDataStream out(&what, QIODevice::WriteOnly);
-        out << table << key << condition << params << pageSize;
-    }
     auto &kept = keptPagers();
     // Pagers of this connection from before it was closed or opened again are dropped, never used.
     std::erase_if(kept, [&](const KeptPager &k) { return &k.pager->conn_ == &conn && k.handle != conn.handle(); });
+    // The check for other connections' changes and the page read under one lock of the database.
+    const ReadTransaction snapshot(conn);
     const qint64 changes = sqlite3_total_changes(conn.handle());
-    auto found = kept.end();
-    for (auto it = kept.begin(); it != kept.end(); ++it)
-        if (it->handle == conn.handle() && it->what == what) found = it;
+    auto found = std::find_if(kept.begin(), kept.end(), [&](const KeptPager &k) {
+        return k.handle == conn.handle() && k.pageSize == pageSize && k.table == table && k.key == key &&
+               k.condition == condition && k.params == params;
+    });
     if (found != kept.end()) {
         const qint64 version = found->versionQuery->scalar().toLongLong();
         if (found->changes != changes || found->dataVersion != version) {
@@ -116,7 +115,11 @@ std::unique_ptr<Query> KeysetPager::keptPage(Connection &conn, const QString &ta
     if (found == kept.end()) {
         KeptPager entry;
         entry.handle = conn.handle();
-        entry.what = what;
+        entry.table = table;
+        entry.key = key;
+        entry.condition = condition;
+        entry.params = params;
+        entry.pageSize = pageSize;
         entry.changes = changes;
         entry.versionQuery = std::make_unique<Query>(conn, QStringLiteral("PRAGMA data_version"));
         entry.dataVersion = entry.versionQuery->scalar().toLongLong();
