@@ -6,6 +6,7 @@
 //
 // Run: build/bench/bench_decl_search. The database is built once, with bound inserts in one
 // transaction, in a temporary folder, from the schema the program folder's database is made of.
+#include "qx/common/DataModules.h"
 #include "qx/db/Db.h"
 #include "qx/main/TaxSearch.h"
 
@@ -117,4 +118,12 @@ BENCHMARK(BM_SearchTenYears)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+    // The databases are opened with the program's connection settings (its page cache).
+    qx::common::applyConnectionSettings();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

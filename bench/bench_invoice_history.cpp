@@ -5,6 +5,7 @@
 //
 // Run: build/bench/bench_invoice_history [--benchmark_filter=...]. The databases are built once per size
 // with bound inserts in one transaction, in a temporary folder.
+#include "qx/common/DataModules.h"
 #include "qx/common/InvoiceRecords.h"
 #include "qx/common/InvoiceSchema.h"
 #include "qx/common/InvoiceTrans.h"
@@ -188,6 +189,25 @@ void BM_ListPage(benchmark::State &state) {
     state.counters["pages"] = pager.pageCount();
 }
 
+// The same page with every value of every row read, by column index or by column name.
+void readPage(benchmark::State &state, bool byName) {
+    InvoiceHistory &h = history(static_cast<int>(state.range(0)));
+    const db::KeysetPager pager = listPager(h, static_cast<int>(state.range(1)));
+    const int page = pageAt(pager, static_cast<int>(state.range(2)));
+    QStringList names;
+    {
+        const auto first = pager.page(page);
+        for (int c = 0; c < first->columnCount(); ++c) names << first->columnName(c);
+    }
+    for (auto _ : state) {
+        auto q = pager.page(page);
+        for (; !q->eof(); q->next())
+            for (int c = 0; c < names.size(); ++c) benchmark::DoNotOptimize(byName ? q->value(names[c]) : q->value(c));
+    }
+}
+void BM_ListPageReadByIndex(benchmark::State &state) { readPage(state, false); }
+void BM_ListPageReadByName(benchmark::State &state) { readPage(state, true); }
+
 // The same page by its raw indexed statement: the rows after the key that ends the page before.
 void BM_ListPageRaw(benchmark::State &state) {
     InvoiceHistory &h = history(static_cast<int>(state.range(0)));
@@ -298,6 +318,8 @@ void exportArgs(benchmark::internal::Benchmark *b) {
 
 BENCHMARK(BM_ListPage)->Apply(listArgs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListPageRaw)->Apply(listArgs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListPageReadByIndex)->Apply(listArgs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListPageReadByName)->Apply(listArgs)->Unit(benchmark::kMillisecond);
 void conditionArgs(benchmark::internal::Benchmark *b) {
     for (int size : sizes())
         for (int lock : {1, 2, 3}) b->Args({size, lock});
@@ -309,8 +331,8 @@ BENCHMARK(BM_ExportBatchRaw)->Apply(exportArgs);
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
-    // The databases are opened with the page cache the program's QxClient.ini gives its connections.
-    db::Connection::setDefaultCacheKiB(131072);
+    // The databases are opened with the program's connection settings (its page cache).
+    common::applyConnectionSettings();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

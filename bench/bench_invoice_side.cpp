@@ -6,6 +6,7 @@
 #include "qx/cell/SheetOps.h"
 #include "qx/common/InvoiceTrans.h"
 #include "qx/common/Trans.h"
+#include "qx/common/DataModules.h"
 #include "qx/db/Db.h"
 #include "qx/invoice/InvoiceList.h"
 #include "qx/invoice/InvoiceQuery.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -106,7 +108,31 @@ void BM_InvoiceListPage(benchmark::State &state) {
         benchmark::DoNotOptimize(q);
     }
 }
+// The same page by its raw statement on the same connection: the 20 rows after the key that ends
+// the page before, every column read.
+void BM_InvoiceListPageRaw(benchmark::State &state) {
+    Open o;
+    const int page = int(state.range(0));
+    const QString after = QStringLiteral("%1").arg((page - 1) * 20, 15, 10, QLatin1Char('0'));
+    const QByteArray sql = QStringLiteral("select t.* from CN_UPINVOICEINFO t where t.CUL_FILECODE > '%1' "
+                                          "order by t.CUL_FILECODE limit 20")
+                               .arg(after)
+                               .toUtf8();
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(o.conn.handle(), sql.constData(), -1, &st, nullptr) != SQLITE_OK) state.SkipWithError("prepare");
+    for (auto _ : state) {
+        int rows = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            for (int c = 0; c < sqlite3_column_count(st); ++c) benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+            ++rows;
+        }
+        sqlite3_reset(st);
+        if (rows != 20) state.SkipWithError("page not read");
+    }
+    sqlite3_finalize(st);
+}
 BENCHMARK(BM_InvoiceListPage)->Arg(1)->Arg(2500)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InvoiceListPageRaw)->Arg(1)->Arg(2500)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 void BM_IssuedQueryOneMonth(benchmark::State &state) {
     Open o;
@@ -149,4 +175,12 @@ BENCHMARK(BM_IssuedQueryOneMonth)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+    // The databases are opened with the program's connection settings (its page cache).
+    qx::common::applyConnectionSettings();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

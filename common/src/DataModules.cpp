@@ -46,6 +46,7 @@ QString invoiceDbKey() { return Settings::secret(QStringLiteral("Database"), QSt
 namespace {
 // A taxpayer with a few hundred thousand invoice rows keeps its lists' and exports' pages in memory.
 constexpr int kDefaultCacheKiB = 131072;
+}  // namespace
 
 void applyConnectionSettings() {
     db::Connection::setDefaultBusyTimeout(
@@ -54,6 +55,8 @@ void applyConnectionSettings() {
         Settings::intValue(QStringLiteral("Database"), QStringLiteral("CacheKiB"), kDefaultCacheKiB));
     db::setDefaultKdfIterations(Settings::intValue(QStringLiteral("Database"), QStringLiteral("KdfIterations"), 0));
 }
+
+namespace {
 
 void openTaxdb(db::Connection &c) {
     if (c.isOpen()) return;

@@ -378,7 +378,8 @@ int Tfm_InvoiceListParent::GetPartRecord(db::Connection &conn, std::unique_ptr<d
     if (!(page > 0 && pageSize >= 0)) return 0;
     try {
         // Page size 0: every row of the condition, whatever page is asked for.
-        query = db::KeysetPager(conn, table, key, condition.sql, condition.params, pageSize).page(pageSize == 0 ? 1 : page);
+        query = db::KeysetPager::keptPage(conn, table, key, condition.sql, condition.params, pageSize,
+                                          pageSize == 0 ? 1 : page);
         return query ? query->rowCount() : 0;
     } catch (const std::exception &) {
         return -1;

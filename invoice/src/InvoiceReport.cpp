@@ -49,31 +49,6 @@ void insertDataRows(cell::SheetOps &sheet, int at, int count, int model, int las
     }
 }
 
-// One read transaction over the whole run: every statement of it reads the same state, and the
-// database is not locked and checked again for each of them. Nothing is written inside it.
-class ReadSnapshot {
-public:
-    explicit ReadSnapshot(db::Connection &conn) : conn_(conn) {
-        if (conn_.inTransaction()) return;
-        try {
-            conn_.execScript(QStringLiteral("BEGIN"));
-            open_ = true;
-        } catch (const db::Error &) {
-        }
-    }
-    ~ReadSnapshot() {
-        if (!open_) return;
-        try {
-            conn_.execScript(QStringLiteral("COMMIT"));
-        } catch (const db::Error &) {
-        }
-    }
-
-private:
-    db::Connection &conn_;
-    bool open_ = false;
-};
-
 }  // namespace
 
 const QString &InvoiceReport::BottomMark() {
@@ -343,7 +318,8 @@ bool InvoiceReport::ShowInvoice(cell::SheetOps &sheet, const std::vector<ReportI
 InvoiceReport::Outcome InvoiceReport::run(cell::SheetOps &sheet, const InvoiceQueryCriteria &c,
                                           const QString &taxpayerName, const QString &dotName) {
     serial_ = 0;
-    ReadSnapshot snapshot(conn_);
+    // One read transaction over the whole run: every statement of it reads the same state.
+    db::ReadTransaction snapshot(conn_);
     const common::Statement s = CreateSQL(c);
     const int count = getSearchCount(s);
     const int js = getSearchJSCount(s);

@@ -24,6 +24,7 @@
 #include <QThread>
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 
 namespace qx::main {
@@ -244,8 +245,7 @@ int GetPartRecord(db::Connection &conn, std::unique_ptr<db::Query> &query, const
     query.reset();
     if (pageNo < 1 || pageSize < 0) return 0;
     try {
-        const db::KeysetPager pager(conn, table, keyColumn, condition, params, pageSize);
-        query = pager.page(pageSize == 0 ? 1 : pageNo);
+        query = db::KeysetPager::keptPage(conn, table, keyColumn, condition, params, pageSize, pageSize == 0 ? 1 : pageNo);
         return query ? query->rowCount() : 0;
     } catch (const db::Error &) {
         query.reset();
@@ -276,6 +276,9 @@ struct TInvoiceDataExporter::Impl {
     std::optional<QList<QByteArray>> writePages(const Kind &k, const TTableHeadInfo &head,
                                                 const std::function<void(int)> &step, int pauseMs) {
         db::Connection &conn = invoice.Connection();
+        // The reads run in one read transaction, not one for each statement. It ends while the
+        // export pauses and the event loop runs, so no lock is held while events may write.
+        std::optional<db::ReadTransaction> snapshot(std::in_place, conn);
         const QVariantMap params{{QStringLiteral("LOCKDATE"), common::batchStamp(lockDate())}};
 
         // One pass counts the batch and finds where each page ends; each page then reads its own
@@ -314,11 +317,13 @@ struct TInvoiceDataExporter::Impl {
                     for (size_t i = 0; i < k.repCount; ++i)
                         e.attr(QString::fromLatin1(k.rep[i].name), formatted(reps, k.rep[i]));
                 }
-                if (pauseMs > 0) QThread::msleep(static_cast<unsigned long>(pauseMs));
                 // The progress repaints after the first invoice and then every few frames' time.
                 if (pauseMs > 0 || !sinceRepaint.isValid() || sinceRepaint.elapsed() >= kRepaintMs) {
+                    snapshot.reset();
+                    if (pauseMs > 0) QThread::msleep(static_cast<unsigned long>(pauseMs));
                     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
                     sinceRepaint.start();
+                    snapshot.emplace(conn);
                 }
                 if (step) step(1);
             }

@@ -194,6 +194,31 @@ TEST_F(InvoiceExportTest, ThePauseIsASettingAndTheProgressRepaintsWithoutIt) {
     EXPECT_EQ(atStep, (std::vector<bool>{true, true}));
 }
 
+// The export reads in one read transaction, but not while the event loop runs: something that
+// writes to the invoice database from an event during the export is not refused.
+TEST_F(InvoiceExportTest, AnEventDuringTheExportCanWriteToTheInvoiceDatabase) {
+    addIssued(QStringLiteral("000000000000001"), QStringLiteral("客户"), unlockDate(), 0);
+    addIssued(QStringLiteral("000000000000002"), QStringLiteral("客户"), unlockDate(), 0);
+    qx::db::Connection &conn = invoice->Connection();
+    QString failure = QStringLiteral("the event did not run");
+    QObject screen;
+    QTimer::singleShot(0, &screen, [&] {
+        try {
+            qx::db::Transaction tx(conn);
+            qx::db::Query(conn, QStringLiteral("update CN_CONFIRMLIST set RTP_NAME = RTP_NAME")).exec();
+            tx.commit();
+            failure.clear();
+        } catch (const std::exception &e) {
+            failure = QString::fromUtf8(e.what());
+        }
+    });
+    TTableHeadInfo head;
+    const auto files = exporter()->writeInvoiceDataToXML(head);
+    ASSERT_TRUE(files);
+    EXPECT_EQ(failure, QString());
+    EXPECT_EQ(files->size(), 1);
+}
+
 TEST_F(InvoiceExportTest, FilesHoldAtMostMaxPageInvoicesAndOnlySeveralFilesAreNumbered) {
     for (int i = 1; i <= 5; ++i) addIssued(QStringLiteral("00000000000000%1").arg(i), QStringLiteral("客户"), unlockDate(), 0);
     struct Case {

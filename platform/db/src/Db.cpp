@@ -3,6 +3,7 @@
 
 #include <QFileInfo>
 #include <atomic>
+#include <cstring>
 #include <sqlite3.h>
 
 namespace qx::db {
@@ -89,8 +90,12 @@ void Connection::open(const QString &path, const QString &key, OpenMode mode) {
     depth_ = 0;
 }
 
+// The pagers kept for this connection's page-by-page callers end with it (KeysetPager.cpp).
+void forgetKeptPagers(sqlite3 *handle);
+
 void Connection::close() {
     if (!db_) return;
+    forgetKeptPagers(db_);
     sqlite3_close_v2(db_);
     db_ = nullptr;
     depth_ = 0;
@@ -165,13 +170,40 @@ Query::Query(Connection &conn, const QString &sql) : conn_(&conn), sql_(sql) {
     }
     bound_.assign(static_cast<size_t>(sqlite3_bind_parameter_count(stmt_)) + 1, false);
     const int cols = sqlite3_column_count(stmt_);
-    for (int i = 0; i < cols; ++i) columns_ << QString::fromUtf8(sqlite3_column_name(stmt_, i));
+    // Names are looked up once per statement: as spelt, then folded; the first of a repeated name wins.
+    for (int i = 0; i < cols; ++i) {
+        columns_ << QString::fromUtf8(sqlite3_column_name(stmt_, i));
+        const QString folded = columns_.back().toCaseFolded();
+        if (!byFoldedName_.contains(folded)) byFoldedName_.insert(folded, i);
+        if (!byName_.contains(columns_.back())) byName_.insert(columns_.back(), byFoldedName_.value(folded));
+    }
 }
 
 Query::Query(Query &&other) noexcept
     : conn_(other.conn_), stmt_(other.stmt_), sql_(std::move(other.sql_)), bound_(std::move(other.bound_)),
-      columns_(std::move(other.columns_)), rows_(std::move(other.rows_)), cursor_(other.cursor_) {
+      columns_(std::move(other.columns_)), byName_(std::move(other.byName_)),
+      byFoldedName_(std::move(other.byFoldedName_)), cells_(std::move(other.cells_)),
+      bytes_(std::move(other.bytes_)), width_(other.width_), rowCount_(other.rowCount_), cursor_(other.cursor_) {
     other.stmt_ = nullptr;
+    other.rowCount_ = 0;
+}
+
+std::unique_ptr<Query> Query::takeRows() {
+    std::unique_ptr<Query> rows(new Query);
+    rows->conn_ = conn_;
+    rows->sql_ = sql_;
+    rows->columns_ = columns_;
+    rows->byName_ = byName_;
+    rows->byFoldedName_ = byFoldedName_;
+    rows->cells_ = std::move(cells_);
+    rows->bytes_ = std::move(bytes_);
+    rows->width_ = width_;
+    rows->rowCount_ = rowCount_;
+    cells_.clear();
+    bytes_.clear();
+    rowCount_ = 0;
+    cursor_ = 0;
+    return rows;
 }
 
 Query::~Query() {
@@ -202,8 +234,10 @@ int Query::indexOf(const QString &name) const {
 }
 
 void Query::reset() {
-    sqlite3_reset(stmt_);
-    rows_.clear();
+    if (stmt_) sqlite3_reset(stmt_);
+    cells_.clear();
+    bytes_.clear();
+    rowCount_ = 0;
     cursor_ = 0;
 }
 
@@ -278,6 +312,7 @@ void Query::checkAllBound() const {
 }
 
 int Query::exec() {
+    if (!stmt_) throw Error(QStringLiteral("the rows of a statement cannot run again"));
     checkAllBound();
     reset();
     int rc;
@@ -298,41 +333,49 @@ Query &Query::open() { return run(1, nullptr); }
 Query &Query::openEvery(qint64 every, qint64 *stepped) { return run(every < 1 ? 1 : every, stepped); }
 
 Query &Query::run(qint64 every, qint64 *stepped) {
+    if (!stmt_) throw Error(QStringLiteral("the rows of a statement cannot run again"));
     checkAllBound();
     reset();
     const int cols = sqlite3_column_count(stmt_);
+    width_ = cols;
     int rc;
     qint64 produced = 0;
     while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW) {
         if (++produced % every != 0) continue;
-        std::vector<QVariant> row;
-        row.reserve(static_cast<size_t>(cols));
         for (int c = 0; c < cols; ++c) {
-            switch (sqlite3_column_type(stmt_, c)) {
+            Cell cell;
+            cell.type = sqlite3_column_type(stmt_, c);
+            switch (cell.type) {
             case SQLITE_INTEGER:
-                row.emplace_back(static_cast<qint64>(sqlite3_column_int64(stmt_, c)));
+                cell.value = sqlite3_column_int64(stmt_, c);
                 break;
-            case SQLITE_FLOAT:
-                row.emplace_back(sqlite3_column_double(stmt_, c));
+            case SQLITE_FLOAT: {
+                const double d = sqlite3_column_double(stmt_, c);
+                std::memcpy(&cell.value, &d, sizeof d);
                 break;
-            case SQLITE_TEXT:
-                row.emplace_back(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt_, c)),
-                                                   sqlite3_column_bytes(stmt_, c)));
-                break;
-            case SQLITE_BLOB:
-                row.emplace_back(QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt_, c)),
-                                            sqlite3_column_bytes(stmt_, c)));
-                break;
-            default:
-                row.emplace_back();
             }
+            case SQLITE_TEXT:
+            case SQLITE_BLOB: {
+                const void *data = cell.type == SQLITE_TEXT ? static_cast<const void *>(sqlite3_column_text(stmt_, c))
+                                                            : sqlite3_column_blob(stmt_, c);
+                cell.length = sqlite3_column_bytes(stmt_, c);
+                cell.value = bytes_.size();
+                bytes_.append(static_cast<const char *>(data), cell.length);
+                break;
+            }
+            default:
+                cell.type = SQLITE_NULL;
+            }
+            cells_.push_back(cell);
         }
-        rows_.push_back(std::move(row));
+        ++rowCount_;
     }
     if (rc != SQLITE_DONE) {
         const QString msg = lastMessage(conn_->handle());
         sqlite3_reset(stmt_);
-        rows_.clear();
+        cells_.clear();
+        bytes_.clear();
+        rowCount_ = 0;
         throw Error(msg, rc);
     }
     sqlite3_reset(stmt_);
@@ -342,17 +385,31 @@ Query &Query::run(qint64 every, qint64 *stepped) {
 }
 
 int Query::columnIndex(const QString &name) const {
-    for (int i = 0; i < columns_.size(); ++i)
-        if (columns_[i].compare(name, Qt::CaseInsensitive) == 0) return i;
-    return -1;
+    // A name spelt as the statement spells it is found without folding it.
+    if (const auto it = byName_.constFind(name); it != byName_.cend()) return *it;
+    const auto it = byFoldedName_.constFind(name.toCaseFolded());
+    return it == byFoldedName_.cend() ? -1 : *it;
 }
 
-const QVariant &Query::cell(int column) const {
-    if (cursor_ >= rows_.size()) throw Error(QStringLiteral("no current row"));
-    const auto &row = rows_[cursor_];
-    if (column < 0 || static_cast<size_t>(column) >= row.size())
-        throw Error(QStringLiteral("column %1 out of range").arg(column));
-    return row[static_cast<size_t>(column)];
+QVariant Query::cell(int column) const {
+    if (cursor_ >= rowCount_) throw Error(QStringLiteral("no current row"));
+    if (column < 0 || column >= width_) throw Error(QStringLiteral("column %1 out of range").arg(column));
+    const Cell &c = cells_[cursor_ * static_cast<size_t>(width_) + static_cast<size_t>(column)];
+    switch (c.type) {
+    case SQLITE_INTEGER:
+        return QVariant(c.value);
+    case SQLITE_FLOAT: {
+        double d;
+        std::memcpy(&d, &c.value, sizeof d);
+        return QVariant(d);
+    }
+    case SQLITE_TEXT:
+        return QVariant(QString::fromUtf8(bytes_.constData() + c.value, c.length));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(bytes_.constData() + c.value, c.length));
+    default:
+        return QVariant();
+    }
 }
 
 QVariant Query::value(int column) const { return cell(column); }
@@ -396,8 +453,21 @@ bool Query::isNull(const QString &column) const { return value(column).isNull();
 
 QVariant Query::scalar() {
     open();
-    if (rows_.empty() || rows_[0].empty()) return {};
-    return rows_[0][0];
+    if (rowCount_ == 0 || width_ == 0) return {};
+    cursor_ = 0;
+    return cell(0);
+}
+
+// ---------------------------------------------------------------- ReadTransaction
+
+ReadTransaction::ReadTransaction(Connection &conn) : conn_(conn) {
+    if (!conn.handle() || !sqlite3_get_autocommit(conn.handle())) return;
+    open_ = sqlite3_exec(conn.handle(), "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+ReadTransaction::~ReadTransaction() {
+    if (open_ && conn_.handle() && !sqlite3_get_autocommit(conn_.handle()))
+        sqlite3_exec(conn_.handle(), "COMMIT", nullptr, nullptr, nullptr);
 }
 
 // ---------------------------------------------------------------- Transaction

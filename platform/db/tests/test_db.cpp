@@ -132,3 +132,44 @@ TEST_F(DbTest, SchemaChecksForIdentifiersFromData) {
     EXPECT_THROW(checkedColumn(conn, QStringLiteral("T"), QStringLiteral("ID=ID or 1")), Error);
     EXPECT_EQ(conn.columns(QStringLiteral("T")), (QStringList{QStringLiteral("ID"), QStringLiteral("N"), QStringLiteral("A")}));
 }
+
+// Values are read as they were stored, row by row: NULL stays apart from the empty text and the
+// empty blob, numbers keep their type, and a name is found whatever its case (the first column of
+// a repeated name). The rows taken from a statement read the same and cannot run again.
+TEST_F(DbTest, ValuesReadAsStoredByIndexAndByName) {
+    conn.execScript(QStringLiteral("CREATE TABLE V (K INTEGER, X);"
+                                   "INSERT INTO V VALUES (1, NULL), (2, ''), (3, x''), (4, x'00ff'), (5, -7),"
+                                   " (6, 2.5), (7, '中文 text');"));
+    Query q(conn, QStringLiteral("select X, K as x, X as Wert from V order by K"));
+    q.open();
+    ASSERT_EQ(q.rowCount(), 7);
+    const struct {
+        bool null;
+        int type;
+        QVariant value;
+    } rows[] = {{true, QMetaType::UnknownType, QVariant()},
+                {false, QMetaType::QString, QString()},
+                {false, QMetaType::QByteArray, QByteArray()},
+                {false, QMetaType::QByteArray, QByteArray("\x00\xff", 2)},
+                {false, QMetaType::LongLong, qint64(-7)},
+                {false, QMetaType::Double, 2.5},
+                {false, QMetaType::QString, QStringLiteral("中文 text")}};
+    const auto check = [&](Query &r) {
+        for (int i = 0; i < 7; ++i) {
+            r.seek(i);
+            SCOPED_TRACE(i);
+            EXPECT_EQ(r.isNull(QStringLiteral("wert")), rows[i].null);
+            EXPECT_EQ(r.value(0).typeId(), rows[i].type);
+            if (!rows[i].null) EXPECT_EQ(r.value(QStringLiteral("WERT")), rows[i].value);
+            EXPECT_EQ(r.value(QStringLiteral("x")), r.value(0));  // the first column named x
+        }
+    };
+    check(q);
+    const std::unique_ptr<Query> taken = q.takeRows();
+    EXPECT_EQ(q.rowCount(), 0);
+    check(*taken);
+    EXPECT_THROW(taken->open(), Error);
+    EXPECT_THROW(taken->exec(), Error);
+    q.open();  // the statement runs again
+    EXPECT_EQ(q.rowCount(), 7);
+}

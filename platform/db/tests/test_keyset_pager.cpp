@@ -4,6 +4,7 @@
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using namespace qx::db;
 
@@ -101,4 +102,69 @@ TEST_F(KeysetPagerTest, OpenEveryKeepsEveryNthRowAndCountsAll) {
     QList<qint64> kept;
     for (; !q.eof(); q.next()) kept << q.integer(QStringLiteral("N"));
     EXPECT_EQ(kept, (QList<qint64>{10, 20, 30, 40}));
+}
+
+// A caller that asks page by page gets a pager kept for its condition: a page turn reads only its
+// page, until rows change through this connection or another, or the condition changes.
+TEST_F(KeysetPagerTest, KeptPagesCountTheConditionOnceUntilTheRowsChange) {
+    static int evaluated = 0;
+    sqlite3_create_function(
+        conn.handle(), "seen", 1, SQLITE_UTF8, nullptr,
+        [](sqlite3_context *ctx, int, sqlite3_value **) {
+            ++evaluated;
+            sqlite3_result_int(ctx, 1);
+        },
+        nullptr, nullptr);
+    const QString condition = QStringLiteral("seen(t.ID) = 1 and t.G = :G");
+    const QVariantMap a{{QStringLiteral("G"), QStringLiteral("a")}};
+    const auto keys = [](const std::unique_ptr<Query> &q) {
+        QStringList out;
+        for (q->first(); !q->eof(); q->next()) out << q->text(QStringLiteral("ID"));
+        return out;
+    };
+    const auto page = [&](const QVariantMap &params, int n) {
+        evaluated = 0;
+        auto q = KeysetPager::keptPage(conn, QStringLiteral("T"), QStringLiteral("ID"), condition, params, 5, n);
+        EXPECT_TRUE(q);
+        return q;
+    };
+
+    EXPECT_EQ(keys(page(a, 1)).first(), QStringLiteral("k001"));
+    EXPECT_GE(evaluated, 47);  // the pass over the rows
+    EXPECT_EQ(keys(page(a, 3)), (QStringList{"k016", "k017", "k019", "k020", "k022"}));
+    EXPECT_LE(evaluated, 10);  // the page alone
+    EXPECT_EQ(keys(page({{QStringLiteral("G"), QStringLiteral("b")}}, 1)).first(), QStringLiteral("k003"));
+    EXPECT_GE(evaluated, 47);  // another condition, another pager
+    page(a, 2);
+    EXPECT_LE(evaluated, 10);  // the first condition's pager is still kept
+
+    // A row written through this connection, then one through another: the pager is made again.
+    Query(conn, QStringLiteral("insert into T (ID,G,N) values ('k0125','a',0)")).exec();
+    EXPECT_EQ(keys(page(a, 3)), (QStringList{"k014", "k016", "k017", "k019", "k020"}));
+    EXPECT_GE(evaluated, 47);
+    {
+        Connection other;
+        other.open(conn.path(), QStringLiteral("k"));
+        Query(other, QStringLiteral("delete from T where ID='k0125'")).exec();
+    }
+    EXPECT_EQ(keys(page(a, 3)), (QStringList{"k016", "k017", "k019", "k020", "k022"}));
+    EXPECT_GE(evaluated, 47);
+}
+
+// A page's rows are its own: the pager's statement reads the next page without touching them, and
+// they stay readable after the pager is gone.
+TEST_F(KeysetPagerTest, APageKeepsItsRowsWhenThePagerMovesOn) {
+    std::unique_ptr<Query> first, second;
+    {
+        const KeysetPager pager(conn, QStringLiteral("T"), QStringLiteral("ID"), QString(), {}, 10);
+        first = pager.page(1);
+        second = pager.page(2);
+    }
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->rowCount(), 10);
+    EXPECT_EQ(first->text(QStringLiteral("ID")), QStringLiteral("k001"));
+    second->seek(9);
+    EXPECT_EQ(second->text(QStringLiteral("id")), QStringLiteral("k020"));
+    EXPECT_EQ(second->value(QStringLiteral("N")).toLongLong(), 20);
+    EXPECT_THROW(first->open(), Error);  // the rows alone cannot run again
 }

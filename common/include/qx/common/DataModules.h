@@ -30,6 +30,9 @@ QString invoiceDbFileName(const QString &taxpayerId); // Tax_Invoice_<id>.db
 QString emptyInvoiceDbPath();                         // DB/Tax_Invoice.db
 QString taxdbKey();
 QString invoiceDbKey();
+// Applies QxClient.ini's database settings (busy time-out, page cache, key derivation) to every
+// connection opened afterwards; the data modules do so before they open a database.
+void applyConnectionSettings();
 
 class TDM_DB {
 public:

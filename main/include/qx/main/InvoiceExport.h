@@ -28,8 +28,8 @@ namespace qx::main {
 // Opens one page of the rows of `table` that meet `condition` (SQL without "where", may be
 // empty; its values come bound through `params`) into `query`, in ascending `keyColumn` order:
 // page 1 the first `pageSize` rows, page k the `pageSize` rows whose key is above the largest
-// key of the first (k - 1) x pageSize rows. Page size 0 opens every such row. A list that shows
-// several pages of one condition keeps a db::KeysetPager instead.
+// key of the first (k - 1) x pageSize rows. Page size 0 opens every such row. The pager of the
+// condition is kept between calls (db::KeysetPager::keptPage), so a page turn reads only its page.
 // Answers the rows opened; 0 for a page number below 1, a negative page size or a page past the
 // end; -1 when the database reports an error. `table` and `keyColumn` are checked against the
 // schema.

@@ -2,6 +2,7 @@
 // The database layer on SQLCipher: a connection keyed by a password, statements with named
 // parameters, and transactions that nest as savepoints.
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -102,10 +103,10 @@ public:
     // receives the number of rows the statement produced. For a long result of which only some
     // rows are needed.
     Query &openEvery(qint64 n, qint64 *stepped = nullptr);
-    int rowCount() const { return static_cast<int>(rows_.size()); }
-    bool eof() const { return cursor_ >= rows_.size(); }
-    bool isEmpty() const { return rows_.empty(); }
-    void next() { if (cursor_ < rows_.size()) ++cursor_; }
+    int rowCount() const { return static_cast<int>(rowCount_); }
+    bool eof() const { return cursor_ >= rowCount_; }
+    bool isEmpty() const { return rowCount_ == 0; }
+    void next() { if (cursor_ < rowCount_) ++cursor_; }
     void first() { cursor_ = 0; }
     void seek(int row) { cursor_ = static_cast<size_t>(row); }
 
@@ -127,19 +128,36 @@ public:
 
     QString sql() const { return sql_; }
 
+    // The rows this statement read, held by a query of their own that keeps no statement (running
+    // it raises Error); this statement is left without rows, ready to run again.
+    std::unique_ptr<Query> takeRows();
+
 private:
+    Query() = default;
     Query &run(qint64 every, qint64 *stepped);
     void reset();
     void checkAllBound() const;
     int indexOf(const QString &name) const;
-    const QVariant &cell(int column) const;
+    QVariant cell(int column) const;
 
     Connection *conn_;
     sqlite3_stmt *stmt_ = nullptr;
     QString sql_;
     std::vector<bool> bound_;
     QStringList columns_;
-    std::vector<std::vector<QVariant>> rows_;
+    QHash<QString, int> byName_;        // column names as spelt -> the first column of that name
+    QHash<QString, int> byFoldedName_;  // case-folded names -> the first column of that name
+    // The rows as read, converted to values only when a value is asked for: a text or blob is kept
+    // as its bytes in `bytes_`, a number as itself.
+    struct Cell {
+        qint64 value = 0;  // the integer, the double's bits, or the offset of the bytes
+        int type = 0;      // SQLite's fundamental type (SQLITE_NULL when 0)
+        int length = 0;    // bytes of a text or blob
+    };
+    std::vector<Cell> cells_;
+    QByteArray bytes_;
+    int width_ = 0;
+    size_t rowCount_ = 0;
     size_t cursor_ = 0;
 };
 
@@ -158,6 +176,21 @@ private:
     Connection &conn_;
     QString savepoint_;
     bool active_ = true;
+};
+
+// One read transaction over a run of reads: every statement of the run reads the same state, and
+// the database is locked and checked once instead of for each statement. Nothing is written inside
+// it. A connection already in a transaction keeps that one.
+class ReadTransaction {
+public:
+    explicit ReadTransaction(Connection &conn);
+    ~ReadTransaction();
+    ReadTransaction(const ReadTransaction &) = delete;
+    ReadTransaction &operator=(const ReadTransaction &) = delete;
+
+private:
+    Connection &conn_;
+    bool open_ = false;
 };
 
 // Table and column names that come from data are checked against the schema before use.
