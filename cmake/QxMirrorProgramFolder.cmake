@@ -18,8 +18,9 @@ foreach(_e IN LISTS _entries)
       file(GLOB_RECURSE _sub LIST_DIRECTORIES false RELATIVE ${SRC} ${SRC}/${_e}/*)
       list(APPEND _files ${_sub})
     endif()
-  elseif(NOT _e MATCHES "\\.so(\\.[0-9.]+)?$" AND NOT _e MATCHES "\\.log$")
-    # Programs (ELF files) stay where they are.
+  elseif(NOT _e MATCHES "\\.so(\\.[0-9.]+)?$" AND NOT _e MATCHES "\\.log$" AND NOT _e STREQUAL "QxClient")
+    # Programs (ELF files) stay where they are; the program is named too, since while it is being
+    # linked its file may not yet start as an ELF file.
     file(READ ${SRC}/${_e} _magic LIMIT 4 HEX)
     if(NOT _magic STREQUAL "7f454c46")
       list(APPEND _files ${_e})

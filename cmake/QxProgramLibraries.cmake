@@ -14,13 +14,14 @@ file(GET_RUNTIME_DEPENDENCIES
   DIRECTORIES ${DST} ${LIBDIR}
   RESOLVED_DEPENDENCIES_VAR _resolved
   UNRESOLVED_DEPENDENCIES_VAR _unresolved)
+# A library already copied resolves to its copy beside the program, so the first folder's file of
+# the same name is what decides whether the copy is out of date.
 foreach(_lib IN LISTS _resolved)
-  file(REAL_PATH ${_lib} _real)
-  get_filename_component(_dir ${_real} DIRECTORY)
   get_filename_component(_name ${_lib} NAME)
-  if(_dir STREQUAL _libdir AND NOT _name STREQUAL "libQX_Main.so")
-    if(NOT EXISTS ${DST}/${_name} OR ${_real} IS_NEWER_THAN ${DST}/${_name})
-      file(COPY_FILE ${_real} ${DST}/${_name})
+  set(_first ${_libdir}/${_name})
+  if(EXISTS ${_first} AND NOT _name STREQUAL "libQX_Main.so")
+    if(NOT EXISTS ${DST}/${_name} OR ${_first} IS_NEWER_THAN ${DST}/${_name})
+      file(COPY_FILE ${_first} ${DST}/${_name})
     endif()
   endif()
 endforeach()

@@ -6,6 +6,7 @@
 #include "qx/invoice/InvoiceMakeOut.h"
 #include "qx/invoice/PrintHint.h"
 #include "qx/invoice/RawPrint.h"
+#include "qx/testing/Pdf417Scan.h"
 
 #include <QAbstractEventDispatcher>
 #include <QDir>
@@ -145,6 +146,20 @@ protected:
         for (const QString &f : QDir(pdfDir.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name))
             files << pdfDir.filePath(f);
         return files;
+    }
+
+    // The last printed page, rendered as a scanner sees it at 200 and at 300 dpi, holds exactly the
+    // stored two-dimensional code.
+    void expectScannedCode(const QString &stored) {
+        if (!qx::testing::canRenderPdf()) GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+        ASSERT_FALSE(stored.isEmpty());
+        const QStringList printed = pdfs();
+        ASSERT_FALSE(printed.isEmpty());
+        for (int dpi : {200, 300}) {
+            const auto scanned = qx::testing::scanPrintedPage(printed.last(), dpi);
+            ASSERT_TRUE(scanned.has_value()) << "the printed code does not scan at " << dpi << " dpi";
+            EXPECT_EQ(*scanned, stored.toLatin1()) << dpi << " dpi";
+        }
     }
 
     QTemporaryDir pdfDir;

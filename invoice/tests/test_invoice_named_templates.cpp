@@ -47,9 +47,9 @@ protected:
         chooseAt("PAYTYPENAME", QStringLiteral("转帐"));
         set("REMARK", QStringLiteral("拍卖备注"));
     }
-    bool save() {
+    bool save(bool print = false) {
         ModalScript script;
-        script.paper(false);
+        script.paper(print);
         form->btnSaveClick();
         return script.unexpected() == 0;
     }
@@ -86,9 +86,10 @@ TEST_F(NamedTemplatesTest, AuctionInvoiceIsSavedInItsStoredFormAndShownAgain) {
     set("SXF2", 10);
     set("ZF2", 0);
     sheet().CalculateAll();
-    ASSERT_TRUE(save());
+    ASSERT_TRUE(save(true));
     ASSERT_EQ(stored(QStringLiteral("count(*)"), QStringLiteral("021")).toInt(), 1) << dialogs.messages().join('|').toStdString();
     const QString m = QStringLiteral("021");
+    expectScannedCode(stored(QStringLiteral("CUL_BANKCODE"), m).toString());
     EXPECT_EQ(stored(QStringLiteral("CUL_HOUSEADDR"), m).toString(), QStringLiteral("明代青花瓷瓶一件"));
     EXPECT_EQ(stored(QStringLiteral("CUL_STARTADDRESS"), m).toString(), QStringLiteral("买受人张三"));
     EXPECT_EQ(stored(QStringLiteral("CUL_UNLOADADDRESS"), m).toString(), QStringLiteral("委托人李四"));
@@ -140,9 +141,10 @@ TEST_F(NamedTemplatesTest, VehicleInvoiceKeepsItsFeeRowsAndPayerType) {
     set("DJ2", 50);
     pos().SetCellInteger(QStringLiteral("SL2"), 2);
     sheet().CalculateAll();
-    ASSERT_TRUE(save());
+    ASSERT_TRUE(save(true));
     const QString m = QStringLiteral("022");
     ASSERT_EQ(stored(QStringLiteral("count(*)"), m).toInt(), 1) << dialogs.messages().join('|').toStdString();
+    expectScannedCode(stored(QStringLiteral("CUL_BANKCODE"), m).toString());
     EXPECT_EQ(stored(QStringLiteral("CUL_TARGETADDRESS"), m).toString(), QStringLiteral("02"));
     EXPECT_DOUBLE_EQ(stored(QStringLiteral("CUL_SUMFORGMONEY"), m).toDouble(), 86000.0);
     EXPECT_DOUBLE_EQ(stored(QStringLiteral("CUL_SUMRMB"), m).toDouble(), 900.0);

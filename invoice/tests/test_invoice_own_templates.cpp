@@ -147,9 +147,10 @@ TEST_F(OwnTemplatesTest, OfficeAndRentalTemplatesSaveAndShowTheirCells) {
         EXPECT_EQ(text(4, f013 ? 24 : 22), QStringLiteral("Zelbar地方税务局第一分局"));
         fill013or014(model);
         ModalScript script;
-        script.paper(false);
+        script.paper(true);
         form->btnSaveClick();
         ASSERT_EQ(stored(QStringLiteral("count(*)"), model).toInt(), 1) << dialogs.messages().join('|').toStdString();
+        expectScannedCode(stored(QStringLiteral("CUL_BANKCODE"), model).toString());
         EXPECT_DOUBLE_EQ(stored(QStringLiteral("CUL_SUMRMB"), model).toDouble(), 3200.0);
         EXPECT_EQ(stored(QStringLiteral("CUL_HOUSEADDR"), model).toString(),
                   f013 ? QStringLiteral("代开业务") : QStringLiteral("市南区香港中路1号"));

@@ -1,5 +1,6 @@
-// The twelve ordinary templates on the issue form: each one is filled, checked and saved through
-// its own statements, the stored invoice is shown again on a fresh sheet, and an external invoice
+// The twelve ordinary templates on the issue form: each one is filled, checked, saved through its
+// own statements and printed (its code scanned from the page), the stored invoice is shown again
+// on a fresh sheet, and an external invoice
 // data record is filled into it. Cells follow the template's layout (_RMB, _WB, HY_RMB, HY_WB).
 #include "IssueFormSupport.h"
 
@@ -93,10 +94,12 @@ TEST_F(TemplatesTest, EachOrdinaryTemplateSavesItsCellsAndShowsThemAgain) {
         fill(model);
         dialogs.clear();
         ModalScript script;
-        script.paper(false);
+        script.paper(true);
         form->btnSaveClick();
         ASSERT_EQ(stored(QStringLiteral("count(*)"), model).toInt(), 1) << dialogs.messages().join('|').toStdString();
         EXPECT_EQ(script.unexpected(), 0);
+        // The printed invoice's code scans and holds the stored code.
+        expectScannedCode(stored(QStringLiteral("CUL_BANKCODE"), model).toString());
 
         EXPECT_EQ(stored(QStringLiteral("CUL_PAYNAME"), model).toString(), QStringLiteral("青岛远洋物流有限公司"));
         EXPECT_EQ(stored(QStringLiteral("CUL_PAYCODE"), model).toString(), QStringLiteral("370211200000456"));

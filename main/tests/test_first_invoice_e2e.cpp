@@ -16,6 +16,7 @@
 #include "qx/main/InvoiceNav.h"
 #include "qx/main/Retrieve.h"
 #include "qx/main/SysManaNav.h"
+#include "qx/testing/Pdf417Scan.h"
 #include "qx/testing/Support.h"
 
 #include <QListWidget>
@@ -231,6 +232,19 @@ TEST_F(FirstInvoice, FromTheSamplePackageToAPrintedInvoice) {
     for (const QString &t : {code, number, QStringLiteral("青岛海川贸易有限公司"), QStringLiteral("报关代理服务费"),
                              QStringLiteral("3000.00")})
         EXPECT_TRUE(printed.contains(t)) << t.toStdString() << "\n" << printed.toStdString();
+    // The code on the page scans at 200 and at 300 dpi and holds the stored code.
+    if (qx::testing::canRenderPdf()) {
+        const QString stored = scalar(inv(), QStringLiteral("select CUL_BANKCODE from CN_UPINVOICEINFO where "
+                                                            "ZIC_INVOICECODE=:C and CUL_STARTNUM=:N"),
+                                      {{QStringLiteral("C"), code}, {QStringLiteral("N"), number}})
+                                   .toString();
+        ASSERT_FALSE(stored.isEmpty());
+        for (int dpi : {200, 300}) {
+            const auto scanned = qx::testing::scanPrintedPage(pdfs().front(), dpi);
+            ASSERT_TRUE(scanned.has_value()) << dpi << " dpi";
+            EXPECT_EQ(*scanned, stored.toLatin1()) << dpi << " dpi";
+        }
+    }
 }
 
 }  // namespace

@@ -167,8 +167,6 @@ protected:
         }
     }
 
-    // Runs `show`; the first modal window it brings up is handed to `answer`, which must close it.
-    // Answers whether a modal window came up.
     // The kind's default trade class and item for the ordinary templates (服务业, 咨询业), at the
     // cells of template 001; the vehicle-trade item is not among the kind's items.
     void defaultTradeAndItem() {
@@ -184,6 +182,8 @@ protected:
                     qx::programPath(QStringLiteral("cellpos/fp022.xml")));
     }
 
+    // Runs `show`; the first modal window it brings up is handed to `answer`, which must close it.
+    // Answers whether a modal window came up.
     static bool withModal(const std::function<void()> &show, const std::function<void(QWidget *)> &answer) {
         bool seen = false;
         QTimer poll;

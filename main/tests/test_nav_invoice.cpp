@@ -119,6 +119,37 @@ TEST_F(InvoiceNavTest, IssuingRunsThePreCheckFirst) {
     EXPECT_EQ(panel->ownedForms(), QList<QWidget *>{form});
 }
 
+TEST_F(InvoiceNavTest, IssueWritesTheTradeDefaultsAndTestsTheVehicleItemAndTheQueryShowsThePoint) {
+    invoiceTaxpayer();
+    offerTemplates({QStringLiteral("001")});
+    defaultTradeAndItem();
+    TFrm_InvoiceNav *panel = openPanel({QStringLiteral("003"), QStringLiteral("012")});
+    ASSERT_NE(panel, nullptr);
+    dialogs.clear();
+    panel->makeOutClick();
+    auto *form = last<qx::invoice::Tfm_InvoiceMakeOut>();
+    ASSERT_NE(form, nullptr) << dialogs.lastMessage().toStdString();
+    EXPECT_EQ(form->Cell_BB->GetCellString(7, 6, 0), QStringLiteral("服务业"));
+    EXPECT_EQ(form->Cell_BB->GetCellString(2, 11, 0), QStringLiteral("咨询业"));
+    // The vehicle-trade template needs the vehicle item among the lot's items.
+    // Only the vehicle-trade template is offered now, so no choice comes up.
+    execInv(QStringLiteral("delete from CN_INVOICECODETOCELL"));
+    execInv(QStringLiteral("delete from CN_HISTORYINVOICENAME"));
+    offerTemplates({QStringLiteral("022")});
+    const int before = windows().size();
+    dialogs.clear();
+    panel->makeOutClick();
+    EXPECT_EQ(dialogs.messages(),
+              QStringList{QStringLiteral("当前启用的发票没有限定车辆（船舶）交易服务品目，请启用正确的号段或去地税大厅限定！")});
+    EXPECT_EQ(windows().size(), before);
+    // The issued-invoice query is handed the invoicing point's name.
+    GTrans_Invoice->SetINVOICE_DOTNAME(QStringLiteral("本部开票点"));
+    panel->issuedQueryClick();
+    auto *query = last<qx::invoice::TFrm_IssuedInvoice_Query>();
+    ASSERT_NE(query, nullptr);
+    EXPECT_EQ(query->InvoiceDotName, QStringLiteral("本部开票点"));
+}
+
 TEST_F(InvoiceNavTest, SeveralTemplatesAreChosenFirst) {
     invoiceTaxpayer();
     offerTemplates({QStringLiteral("001"), QStringLiteral("002")});

@@ -122,6 +122,28 @@ TEST_F(OperatorFlow, AnOperatorFromAddingToDeleting) {
     EXPECT_TRUE(offered().isEmpty());
 }
 
+TEST_F(OperatorFlow, TheDeclarationRightIsGrantedInTheRightsForm) {
+    ASSERT_TRUE(logIn(kInvoiceTaxpayer, QStringLiteral("admin"), QString()));
+    const QString declarer = addOperator(QStringLiteral("张三"), QStringLiteral("pw1"));
+    const QString issuer = addOperator(QStringLiteral("李四"), QStringLiteral("pw2"));
+    grant(declarer, QStringLiteral("020"));
+    grant(issuer, QStringLiteral("003"));
+    // An open declaration batch: the entry opens the panel at once.
+    exec(dm->AC_CON(),
+         QStringLiteral("insert into D_RTPBATCH (RTP_ID,DH_BATCHID,IFEXP,ZBTAX_DATE,EXP_MONTH,SBFS) "
+                        "values (:R,'000000000000001','0','2012-05-01','2012-5','0')"),
+         {{QStringLiteral("R"), kInvoiceTaxpayer}});
+    QMdiArea area;
+    ASSERT_TRUE(logIn(kInvoiceTaxpayer, declarer, QStringLiteral("pw1")));
+    dialogs.clear();
+    EXPECT_EQ(enterDeclarations(&area, nullptr, GTrans, GUserRight, true), DeclarationEntry::PanelOpened)
+        << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(logIn(kInvoiceTaxpayer, issuer, QStringLiteral("pw2")));
+    dialogs.clear();
+    EXPECT_EQ(enterDeclarations(&area, nullptr, GTrans, GUserRight, true), DeclarationEntry::Refused);
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("您没有申报权限！")});
+}
+
 TEST_F(OperatorFlow, AClearTextDeclarationPasswordIsHashedAtTheNextChange) {
     ASSERT_TRUE(logIn(kDeclTaxpayer, QStringLiteral("admin"), QStringLiteral("Old1")));
     ASSERT_TRUE(changePassword(false, kDeclTaxpayer, QStringLiteral("Old1"), QStringLiteral("New1")));

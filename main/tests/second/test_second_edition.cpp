@@ -344,6 +344,41 @@ TEST_F(SecondNav, InvoicePanelHasFourGroupsAndChecksBeforeItsSettings) {
     EXPECT_EQ(windows().size(), before);
 }
 
+TEST_F(SecondNav, IssueOpensWithoutTradeDefaultsOrVehicleItemTestAndTheQueryWithoutThePoint) {
+    invoiceTaxpayer();
+    offerTemplates({QStringLiteral("001")});
+    defaultTradeAndItem();
+    operatorWith(QStringLiteral("1"), {QStringLiteral("003"), QStringLiteral("012")});
+    mainFrm->Image3Click();
+    auto *panel = last<TFrm_InvoiceNav>();
+    ASSERT_NE(panel, nullptr);
+    dialogs.clear();
+    panel->makeOutClick();
+    auto *form = last<qx::invoice::Tfm_InvoiceMakeOut>();
+    ASSERT_NE(form, nullptr) << dialogs.lastMessage().toStdString();
+    EXPECT_EQ(form->ModelType, QStringLiteral("001"));
+    // No default trade class or item is written into the sheet.
+    EXPECT_EQ(form->Cell_BB->GetCellString(7, 6, 0), QString());
+    EXPECT_EQ(form->Cell_BB->GetCellString(2, 11, 0), QString());
+    // The vehicle-trade template opens although the lot's items lack the vehicle item.
+    // Only the vehicle-trade template is offered now, so no choice comes up.
+    execInv(QStringLiteral("delete from CN_INVOICECODETOCELL"));
+    execInv(QStringLiteral("delete from CN_HISTORYINVOICENAME"));
+    offerTemplates({QStringLiteral("022")});
+    dialogs.clear();
+    panel->makeOutClick();
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.lastMessage().toStdString();
+    form = last<qx::invoice::Tfm_InvoiceMakeOut>();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->ModelType, QStringLiteral("022"));
+    // The issued-invoice query gets no invoicing point's name: its column stays empty.
+    GTrans_Invoice->SetINVOICE_DOTNAME(QStringLiteral("本部开票点"));
+    panel->issuedQueryClick();
+    auto *query = last<qx::invoice::TFrm_IssuedInvoice_Query>();
+    ASSERT_NE(query, nullptr);
+    EXPECT_TRUE(query->InvoiceDotName.isEmpty());
+}
+
 TEST_F(SecondNav, DeclarationPanelAndStatementTypes) {
     // No initialisation test at the declarations icon.
     GTrans->QYLX = QStringLiteral("9");
