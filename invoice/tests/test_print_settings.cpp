@@ -8,6 +8,7 @@
 #include "qx/common/CellPos.h"
 #include "qx/common/InvoiceCommon.h"
 #include "qx/invoice/PrintSettings.h"
+#include "qx/testing/Pdf417Scan.h"
 
 #include <QComboBox>
 #include <QLineEdit>
