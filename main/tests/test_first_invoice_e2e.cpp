@@ -257,6 +257,11 @@ TEST_F(FirstInvoice, FromTheSamplePackageToAPrintedInvoice) {
     };
     putIntoUse(QStringLiteral("133010920002"), QStringLiteral("hand-lot-started"));
     QPushButton *handItem = panel->groupBar->item(QStringLiteral("发票开具"), QStringLiteral("手工发票录入"));
+#ifdef QX_SECOND_LIBRARY
+    // The second build has no hand-written invoices; the README's steps 9 and 10 are the full one's.
+    EXPECT_EQ(handItem, nullptr);
+    return;
+#endif
     ASSERT_NE(handItem, nullptr);
     ASSERT_TRUE(handItem->isEnabled());
     handItem->click();
