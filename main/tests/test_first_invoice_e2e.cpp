@@ -1,14 +1,17 @@
 // A new user's way from a fresh program folder to a printed invoice, through the screens only:
 // the bureau's sample package imported through the import window, the administrator adding an
 // operator and granting him the number lots and issuing, the operator putting the ordinary lot
-// into use, issuing an invoice on the issue form and printing it (to PDF). A picture of each
-// step goes to QX_SCREENSHOT_DIR when it is set (scripts/screenshots sets it).
+// into use, issuing an invoice on the issue form and printing it (to PDF); then a hand-written
+// invoice on the hand-written lot, and an invoice from the sample external data file. A picture of
+// each step goes to QX_SCREENSHOT_DIR when it is set (scripts/screenshots sets it).
 #include "test_nav_fixture.h"
 
 #include "qx/Settings.h"
 #include "qx/bureau/PackageMaker.h"
 #include "qx/cellview/TCell.h"
+#include "qx/invoice/ExtData.h"
 #include "qx/invoice/InvoiceLots.h"
+#include "qx/invoice/InvoiceManual.h"
 #include "qx/invoice/InvoiceMakeOut.h"
 #include "qx/invoice/Operators.h"
 #include "qx/invoice/PrintHint.h"
@@ -149,7 +152,8 @@ TEST_F(FirstInvoice, FromTheSamplePackageToAPrintedInvoice) {
         // The list shows the operator by name (the README says so).
         EXPECT_TRUE(!rights->DBGrid1->findItems(QStringLiteral("张会计"), Qt::MatchExactly).isEmpty());
         rights->DBGrid1CellClick();
-        for (const QString &name : {QStringLiteral("发票资源管理"), QStringLiteral("发票开具(&K)")}) {
+        for (const QString &name : {QStringLiteral("发票资源管理"), QStringLiteral("发票开具(&K)"), QStringLiteral("手工发票录入"),
+                                    QStringLiteral("外部资料信息导入(&I)"), QStringLiteral("发票开具（外部资料）(&W)")}) {
             const auto found = rights->CList_Menu->findItems(name, Qt::MatchExactly);
             ASSERT_EQ(found.size(), 1) << name.toStdString();
             found.front()->setCheckState(Qt::Checked);
@@ -245,6 +249,130 @@ TEST_F(FirstInvoice, FromTheSamplePackageToAPrintedInvoice) {
             EXPECT_EQ(*scanned, stored.toLatin1()) << dpi << " dpi";
         }
     }
+
+    // 9. The hand-written lot put into use (the ordinary one stops), then "手工发票录入": "增加",
+    // the entry form, "保存", the confirmation, "确认".
+    // "发票资源管理": the lot of `lotCode` ticked, "启用", "是".
+    auto putIntoUse = [&](const QString &lotCode, const QString &picture) {
+        panel->groupBar->item(QStringLiteral("发票基础信息维护"), QStringLiteral("发票资源管理"))->click();
+        auto *mgr = qobject_cast<qx::invoice::Tfm_InvoiceMgr *>(lastForm());
+        ASSERT_NE(mgr, nullptr);
+        int row = -1;
+        for (int r = 0; r < mgr->rowCount(); ++r)
+            if (mgr->cellText(r, qx::invoice::Tfm_InvoiceMgr::colCode) == lotCode) row = r;
+        ASSERT_GE(row, 0) << lotCode.toStdString();
+        mgr->setTicked(row, true);
+        dialogs.clear();
+        dialogs.queueButton(qx::ui::Yes);
+        mgr->btn_Start->click();
+        EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("启用号段成功！"));
+        if (!picture.isEmpty()) shoot(mainFrm.get(), picture);
+        mgr->btn_Close->click();
+    };
+    putIntoUse(QStringLiteral("133010920002"), QStringLiteral("hand-lot-started"));
+    QPushButton *handItem = panel->groupBar->item(QStringLiteral("发票开具"), QStringLiteral("手工发票录入"));
+#ifdef QX_SECOND_LIBRARY
+    // The second build has no hand-written invoices; the README's steps 9 and 10 are the full one's.
+    EXPECT_EQ(handItem, nullptr);
+    return;
+#endif
+    ASSERT_NE(handItem, nullptr);
+    ASSERT_TRUE(handItem->isEnabled());
+    handItem->click();
+    auto *handList = qobject_cast<qx::invoice::Tfm_InvoiceListMgr *>(lastForm());
+    ASSERT_NE(handList, nullptr) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    auto *entry = qobject_cast<qx::invoice::Tfm_InvoiceMakeOutManual *>(handList->btn_AddClick());
+    ASSERT_NE(entry, nullptr) << dialogs.lastMessage().toStdString();
+    qx::cellview::TCell &h = *entry->Cell_BB;
+    EXPECT_EQ(h.GetCellString(4, 7, 0), QStringLiteral("133010920002"));
+    h.SetCellString(4, 9, 0, QStringLiteral("青岛海川贸易有限公司"));
+    h.SetCellString(2, 11, 0, QStringLiteral("咨询费"));
+    h.SetCellDouble(9, 11, 0, 2);
+    h.SetCellDouble(10, 11, 0, 400);
+    h.CalculateAll();
+    shoot(entry, QStringLiteral("hand-entry"));
+    dialogs.clear();
+    EXPECT_TRUE(withModal([&] { entry->btnSave->click(); }, [&](QWidget *w) {
+        auto *confirm = qobject_cast<qx::invoice::Tfm_InvoiceMakeOut_ManualConfirm *>(w);
+        ASSERT_NE(confirm, nullptr) << w->metaObject()->className();
+        EXPECT_EQ(confirm->Cell_BB->GetCellString(4, 9, 0), QStringLiteral("青岛海川贸易有限公司"));
+        shoot(confirm, QStringLiteral("hand-confirm"));
+        confirm->btnSave->click();
+    })) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(dialogs.messages().contains(QStringLiteral("开票成功！"))) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    entry->close();
+    handList->btn_QryClick();
+    ASSERT_EQ(handList->rowCount(), 1);
+    EXPECT_EQ(handList->cellText(0, qx::invoice::Tfm_InvoiceListParent::colSumRmb), QStringLiteral("800.00"));
+    shoot(mainFrm.get(), QStringLiteral("hand-list"));
+    handList->close();
+
+    // 10. "外部资料信息导入(&I)" takes the sample file; "发票开具（外部资料）(&W)" lists its record;
+    // ticked, "开具(&K)" opens the issue form with its items.
+    const QString extFile = QStringLiteral(QX_SOURCE_DIR "/resources/samples/Z0000001_KPSJ_sample.XML");
+    dialogs.clear();
+    panel->groupBar->item(QStringLiteral("发票信息配置"), QStringLiteral("外部资料信息导入(&I)"))->click();
+    auto *imp = qobject_cast<qx::invoice::Tfm_CSH_KPSJ *>(lastForm());
+    ASSERT_NE(imp, nullptr) << (lastForm() ? lastForm()->metaObject()->className() : "none");
+    imp->edtPath->setText(extFile);
+    shoot(mainFrm.get(), QStringLiteral("ext-import"));
+    imp->btnImpClick();
+    EXPECT_EQ(scalar(inv(), QStringLiteral("select count(*) from CN_INVOICEINFOMODEINFO")).toInt(), 1)
+        << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    // The external data issues on the ordinary kind: its lot is put into use again.
+    putIntoUse(code, QString());
+    panel->groupBar->item(QStringLiteral("发票开具"), QStringLiteral("发票开具（外部资料）(&W)"))->click();
+    auto *extList = qobject_cast<qx::invoice::Tfm_CSH_KPSJ_ListKJ *>(lastForm());
+    ASSERT_NE(extList, nullptr) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(extList->tgBB->rowCount(), 1);
+    extList->setTick(0, true);
+    shoot(mainFrm.get(), QStringLiteral("ext-list"));
+    dialogs.clear();
+    bool asked = false, issuedExt = false;
+    const bool opened = withModal([&] { extList->btn_MKOUTClick(); }, [&](QWidget *w) {
+        auto *f = qobject_cast<qx::invoice::Tfm_CSH_KPSJ_MAKEOUT *>(w);
+        ASSERT_NE(f, nullptr) << w->metaObject()->className();
+        qx::cellview::TCell &e = *f->Cell_BB;
+        EXPECT_EQ(e.GetCellString(4, 9, 0), QStringLiteral("青岛海纳贸易有限公司"));
+        EXPECT_EQ(e.GetCellString(4, 11, 0), QStringLiteral("代理服务费"));
+        EXPECT_EQ(e.GetCellString(4, 12, 0), QStringLiteral("报关服务费"));
+        EXPECT_EQ(e.GetCellString(9, 11, 0), QStringLiteral("代垫邮费"));
+        shoot(f, QStringLiteral("ext-issue-form"));
+        // "开票(K)" first asks for the trade and each row's item class.
+        asked = withModal([&] { f->btnSave->click(); }, [&](QWidget *check) {
+            EXPECT_EQ(check->windowTitle(), QStringLiteral("校验结果"));
+            shoot(check, QStringLiteral("ext-asks"));
+            check->close();
+        });
+        auto choose = [&](int col, int row, const QString &t) {
+            e.SetCellString(col, row, 0, t);
+            f->Cell_BBDropCellSelected(f->Cell_BB, col, row);
+        };
+        choose(7, 6, QStringLiteral("服务业"));
+        choose(2, 11, QStringLiteral("代理业"));
+        choose(2, 12, QStringLiteral("代理业"));
+        shoot(f, QStringLiteral("ext-chosen"));
+        dialogs.clear();
+        dialogs.queueButton(qx::ui::Ok);
+        issuedExt = withModal([&] { f->btnSave->click(); }, [&](QWidget *hint) {
+            auto *p = qobject_cast<qx::invoice::Tfm_PrintHint *>(hint);
+            ASSERT_NE(p, nullptr) << hint->metaObject()->className();
+            shoot(p, QStringLiteral("ext-paper-prompt"));
+            p->btn_DOIT->click();
+        });
+        if (f->isVisible()) f->close();
+    });
+    EXPECT_TRUE(opened) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(issuedExt) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(dialogs.messages().contains(QStringLiteral("开票成功！"))) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(scalar(inv(), QStringLiteral("select CUL_PAYNAME from CN_UPINVOICEINFO where ZIC_INVOICECODE='133010920001' "
+                                           "and CUL_STARTNUM='00000002'"))
+                  .toString(),
+              QStringLiteral("青岛海纳贸易有限公司"));
+    ASSERT_EQ(pdfs().size(), 2);
+    EXPECT_TRUE(qx::testing::pdfText(pdfs().back()).contains(QStringLiteral("报关服务费")));
+    shoot(mainFrm.get(), QStringLiteral("ext-issued"));
 }
 
 }  // namespace
