@@ -117,13 +117,3 @@ void BM_SearchTenYears(benchmark::State &state) {
 BENCHMARK(BM_SearchTenYears)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char **argv) {
-    // The databases are opened with the program's connection settings (its page cache).
-    qx::common::applyConnectionSettings();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -328,13 +328,3 @@ BENCHMARK(BM_ListCondition)->Apply(conditionArgs)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_ListConditionRaw)->Apply(conditionArgs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportBatch)->Apply(exportArgs);
 BENCHMARK(BM_ExportBatchRaw)->Apply(exportArgs);
-
-int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
-    // The databases are opened with the program's connection settings (its page cache).
-    common::applyConnectionSettings();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -33,14 +33,7 @@ namespace {
 const QString kTaxpayer = QStringLiteral("Z0000001");
 
 // The window as the user sees it at this step, numbered in the order of the steps.
-void shoot(QWidget *w, const QString &name) {
-    static int step = 0;
-    const QString dir = qEnvironmentVariable("QX_SCREENSHOT_DIR");
-    if (dir.isEmpty() || !w) return;
-    QDir().mkpath(dir);
-    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-    w->grab().save(QStringLiteral("%1/first-invoice-%2-%3.png").arg(dir).arg(++step, 2, 10, QLatin1Char('0')).arg(name));
-}
+void shoot(QWidget *w, const QString &name) { qx::testing::walkStep(w, QStringLiteral("first-invoice"), name); }
 
 class FirstInvoice : public NavFixture {
 protected:

@@ -2,6 +2,7 @@
 // fresh program folder synchronised and logged into, failures that leave the databases as they
 // were, the operator's columns kept across runs, the projects on the client, the checks, and the
 // development key reader.
+#include "test_sync_form_driver.h"
 #include "MainFixture.h"
 
 #include "qx/Settings.h"
@@ -33,18 +34,6 @@ using qx::common::TInvoiceCommonClass;
 namespace {
 
 const QString kTaxpayer = QStringLiteral("33010001");
-
-// Runs `drive` on the synchronisation form once the event loop of its modal showing runs.
-void whenFormShows(std::function<void(Tfm_PubDataSyn &)> drive) {
-    QTimer::singleShot(0, [drive] {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *form = qobject_cast<Tfm_PubDataSyn *>(w); form && form->isVisible()) {
-                drive(*form);
-                return;
-            }
-        ADD_FAILURE() << "the synchronisation form is not shown";
-    });
-}
 
 XmlRecord rec(std::vector<std::pair<QString, QString>> fields) {
     XmlRecord r;
@@ -132,7 +121,7 @@ TEST_F(NetSync, FreshFolderSyncThenLoginWithTheOperatorItBrought) {
     login->readKeyTaxpayerId = [] { return kTaxpayer; };
     QString finalCaption;
     int finalProgress = -1;
-    whenFormShows([&](Tfm_PubDataSyn &form) {
+    whenSyncFormShows([&](Tfm_PubDataSyn &form) {
         // The key's taxpayer, the points fetched from the bureau, nothing chosen yet.
         EXPECT_EQ(form.edt_rtpid->text(), kTaxpayer);
         EXPECT_TRUE(form.RzPanel2->isVisibleTo(&form));
@@ -205,7 +194,7 @@ TEST_F(NetSync, FreshFolderSyncThenLoginWithTheOperatorItBrought) {
     chooseTaxpayer(kTaxpayer);
     typeCredentials(QStringLiteral("B0001"), QStringLiteral("123456"));
     bool autoShown = false;
-    whenFormShows([&](Tfm_PubDataSyn &form) {
+    whenSyncFormShows([&](Tfm_PubDataSyn &form) {
         autoShown = true;
         EXPECT_FALSE(form.RzPanel2->isVisibleTo(&form));
         EXPECT_FALSE(form.edt_operator->isEnabled());
@@ -431,7 +420,7 @@ TEST_F(NetSync, AutoModeClosesWithTheResult) {
         request.user = QStringLiteral("B0001");
         request.password = right ? QStringLiteral("123456") : QStringLiteral("000000");
         request.fromLogin = true;
-        whenFormShows([](Tfm_PubDataSyn &form) { form.tm1->setInterval(1); });
+        whenSyncFormShows([](Tfm_PubDataSyn &form) { form.tm1->setInterval(1); });
         EXPECT_EQ(runPubDataSyn(request), right);
     }
 }

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QHash>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QProcess>
@@ -170,6 +171,15 @@ void screenshot(QWidget *form, const QString &name) {
     form->show();
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
     form->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+}
+
+void walkStep(QWidget *w, const QString &walk, const QString &name) {
+    static QHash<QString, int> steps;
+    const QString dir = qEnvironmentVariable("QX_SCREENSHOT_DIR");
+    if (dir.isEmpty() || !w) return;
+    QDir().mkpath(dir);
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    w->grab().save(QStringLiteral("%1/%2-%3-%4.png").arg(dir, walk).arg(++steps[walk], 2, 10, QLatin1Char('0')).arg(name));
 }
 
 bool killedAt(const char *step, const std::function<void()> &save, int occurrence) {

@@ -5,6 +5,7 @@
 // "购房人信息维护", registers the buyer of house FW0001 there, issues a sale invoice of house FW0001 on "网络发票开具" (project and house
 // picked by a double click on the project cell) and prints it to PDF; the page's 2-D code reads
 // back as the bureau's text. A picture of each step goes to QX_SCREENSHOT_DIR when it is set.
+#include "../test_sync_form_driver.h"
 #include "../test_nav_fixture.h"
 
 #include "qx/Settings.h"
@@ -39,14 +40,7 @@ namespace {
 
 const QString kTaxpayer = QStringLiteral("33010001");
 
-void shoot(QWidget *w, const QString &name) {
-    static int step = 0;
-    const QString dir = qEnvironmentVariable("QX_SCREENSHOT_DIR");
-    if (dir.isEmpty() || !w) return;
-    QDir().mkpath(dir);
-    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-    w->grab().save(QStringLiteral("%1/realty-readme-%2-%3.png").arg(dir).arg(++step, 2, 10, QLatin1Char('0')).arg(name));
-}
+void shoot(QWidget *w, const QString &name) { qx::testing::walkStep(w, QStringLiteral("realty-readme"), name); }
 
 template <class W>
 W *visibleTopLevel() {
@@ -63,18 +57,6 @@ bool tickRow(qx::realty::TRealListBase &list, const QString &text) {
             return true;
         }
     return false;
-}
-
-// Runs `drive` on the synchronisation form once its modal showing runs.
-void whenSyncShows(std::function<void(Tfm_PubDataSyn &)> drive) {
-    QTimer::singleShot(0, [drive] {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *form = qobject_cast<Tfm_PubDataSyn *>(w); form && form->isVisible()) {
-                drive(*form);
-                return;
-            }
-        ADD_FAILURE() << "the synchronisation form is not shown";
-    });
 }
 
 }  // namespace
@@ -133,7 +115,7 @@ TEST_F(RealtyReadme, FromAFreshFolderToAPrintedRealEstateInvoice) {
     // Network invoicing 3: "同步网络开票数据", the point "总部", B0001 / 123456, "同步", "退出".
     login->show();
     QString caption;
-    whenSyncShows([&](Tfm_PubDataSyn &form) {
+    whenSyncFormShows([&](Tfm_PubDataSyn &form) {
         const int point = form.cmb_invoicedot->findText(QStringLiteral("总部"));
         ASSERT_GE(point, 0);
         form.cmb_invoicedot->setCurrentIndex(point);
@@ -151,7 +133,7 @@ TEST_F(RealtyReadme, FromAFreshFolderToAPrintedRealEstateInvoice) {
     // 4. Taxpayer 33010001, B0001 / 123456, "登 录": the synchronisation runs again by itself.
     chooseTaxpayer(kTaxpayer);
     typeCredentials(QStringLiteral("B0001"), QStringLiteral("123456"));
-    whenSyncShows([](Tfm_PubDataSyn &form) { form.tm1->setInterval(1); });
+    whenSyncFormShows([](Tfm_PubDataSyn &form) { form.tm1->setInterval(1); });
     login->RzBitBtn1Click();
     ASSERT_TRUE(login->loggedIn()) << dialogs.messages().join(QLatin1Char('|')).toStdString();
     mainFrm->Image3Click();

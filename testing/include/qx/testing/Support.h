@@ -72,4 +72,9 @@ bool runWithoutWidgets(const QString &filter, QString *output);
 // folder, distDir()): the form shown at 1280 x 800 and grabbed.
 void screenshot(QWidget *form, const QString &name);
 
+// A picture of the window as the user sees it at a step of a walk, into the folder named by
+// QX_SCREENSHOT_DIR (nothing without it): <walk>-<NN>-<name>.png, numbered in the order of the
+// steps of that walk.
+void walkStep(QWidget *w, const QString &walk, const QString &name);
+
 }  // namespace qx::testing
