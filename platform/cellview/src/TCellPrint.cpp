@@ -4,6 +4,8 @@
 #include "qx/cellview/XlsxExport.h"
 #include "qx/ui/Dialogs.h"
 
+#include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QPageLayout>
@@ -156,6 +158,13 @@ int TCell::PrintPreview(int /*mode*/, int sheet) {
     d->setupPage(printer, sheet);
     QPrintPreviewDialog dlg(&printer, this);
     dlg.setWindowTitle(d->tr("打印预览", "Print Preview"));
+    // The page set-up dialog works on system printers only; when the output goes to a PDF file (or no
+    // printer is installed) it would refuse with a warning, so its button is offered only for a system printer.
+    if (printer.outputFormat() != QPrinter::NativeFormat) {
+        const QString pageSetup = QCoreApplication::translate("QPrintPreviewDialog", "Page setup");
+        for (QAction *action : dlg.findChildren<QAction *>())
+            if (action->text() == pageSetup) action->setEnabled(false);
+    }
     connect(&dlg, &QPrintPreviewDialog::paintRequested, this, [this, sheet](QPrinter *pr) { d->renderPages(*pr, sheet); });
     dlg.exec();
     return 1;

@@ -7,7 +7,9 @@
 #include "qx/testing/Support.h"
 #include "qx/ui/Dialogs.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QPrintPreviewDialog>
@@ -172,19 +174,34 @@ TEST_F(TCellOutput, PdfFolderTakesOneFilePerJob) {
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("print-0002.pdf"))));
 }
 
-TEST_F(TCellOutput, PreviewShowsThePagesOfTheSheet) {
-    int pages = -1;
-    QString title;
-    QTimer::singleShot(0, [&] {
-        auto *dlg = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget());
-        if (!dlg) return;
-        title = dlg->windowTitle();
-        if (auto *w = dlg->findChild<QPrintPreviewWidget *>()) pages = w->pageCount();
-        dlg->reject();
-    });
-    EXPECT_EQ(cell.PrintPreview(0, 0), 1);
-    EXPECT_EQ(pages, 1);
-    EXPECT_EQ(title, QStringLiteral("打印预览"));
+TEST_F(TCellOutput, PreviewShowsThePagesOfTheSheetAndOffersPageSetupOnlyForASystemPrinter) {
+    // Printing to a PDF file, and on a machine without printers, the page set-up dialog cannot work.
+    const QString pdf = dir.filePath(QStringLiteral("preview.pdf"));
+    for (const QByteArray &target : {QFile::encodeName(pdf), QByteArray()}) {
+        SCOPED_TRACE(target.toStdString());
+        ScopedEnv env("QX_PRINT_PDF", target);
+        if (target.isEmpty() && !QPrinterInfo::defaultPrinter().isNull()) continue;
+        int pages = -1;
+        QString title;
+        int pageSetupActions = 0, enabledPageSetup = 0;
+        QTimer::singleShot(0, [&] {
+            auto *dlg = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget());
+            if (!dlg) return;
+            title = dlg->windowTitle();
+            if (auto *w = dlg->findChild<QPrintPreviewWidget *>()) pages = w->pageCount();
+            for (QAction *action : dlg->findChildren<QAction *>()) {
+                if (action->text() != QCoreApplication::translate("QPrintPreviewDialog", "Page setup")) continue;
+                ++pageSetupActions;
+                if (action->isEnabled()) ++enabledPageSetup;
+            }
+            dlg->reject();
+        });
+        EXPECT_EQ(cell.PrintPreview(0, 0), 1);
+        EXPECT_EQ(pages, 1);
+        EXPECT_EQ(title, QStringLiteral("打印预览"));
+        EXPECT_EQ(pageSetupActions, 1);
+        EXPECT_EQ(enabledPageSetup, 0);
+    }
 }
 
 TEST_F(TCellOutput, ExportExcelWritesAReadableWorkbook) {
