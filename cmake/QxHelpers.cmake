@@ -3,7 +3,8 @@
 function(qx_add_library target)
   cmake_parse_arguments(A "STATIC" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
   if(NOT A_SOURCES)
-    file(GLOB A_SOURCES CONFIGURE_DEPENDS
+    # The sources lie in area folders under src/; private headers are included by their path under src/.
+    file(GLOB_RECURSE A_SOURCES CONFIGURE_DEPENDS
       ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/*.h)
     # Public headers (under include/qx/...) are listed too, so moc sees those with Q_OBJECT.
     file(GLOB_RECURSE _headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/include/*.h)

@@ -1,6 +1,6 @@
 // The full build's invoice panel: the hand-written invoices, network invoicing and the real-estate
 // groups, and its own settings items.
-#include "EditionSeam.h"
+#include "shell/EditionSeam.h"
 
 #include "qx/common/InvoiceTrans.h"
 #include "qx/main/InvoiceNav.h"

@@ -1,7 +1,7 @@
 // The full build's entries: the real-estate forms and the financial-industry statements in the
 // catalogue, the business tax on the difference and the five statement types on the declaration
 // panel, and the full build's answers to the shared routines.
-#include "EditionSeam.h"
+#include "shell/EditionSeam.h"
 
 #include "qx/common/CommonClass.h"
 #include "qx/common/FormCatalogue.h"

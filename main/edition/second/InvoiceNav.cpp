@@ -1,6 +1,6 @@
 // The second build's invoice panel: four groups only, and an operation check of the invoice
 // context before the settings items open.
-#include "EditionSeam.h"
+#include "shell/EditionSeam.h"
 
 #include "qx/common/InvoiceTrans.h"
 #include "qx/invoice/PrintSettings.h"

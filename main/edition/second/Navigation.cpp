@@ -2,7 +2,7 @@
 // the whole program version for invoice purchase files, the declaration panel without the
 // initialisation test and with the older returns shown, four financial statement types, and the
 // statement-type check before a saved statement reopens.
-#include "EditionSeam.h"
+#include "shell/EditionSeam.h"
 
 #include "qx/common/Trans.h"
 #include "qx/main/DeclNav.h"

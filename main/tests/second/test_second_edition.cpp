@@ -5,7 +5,7 @@
 // declaration search, the navigation panels, and the export to a mounted volume.
 #include "../test_nav_fixture.h"
 #include "../test_update_fixture.h"
-#include "EditionSeam.h"
+#include "shell/EditionSeam.h"
 
 #include "qx/Settings.h"
 #include "qx/bureau/PackageMaker.h"

@@ -1,0 +1,146 @@
+// Declaration line files: writing and parsing the stamp-tax and allocation lines.
+#include "qx/common/LineFiles.h"
+
+#include "formats/LineSplit.h"
+#include "qx/Gbk.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <stdexcept>
+
+namespace qx::common {
+namespace {
+
+bool holdsSeparator(const QString &field) {
+    return field.contains(QLatin1Char(',')) || field.contains(QLatin1Char('\n')) || field.contains(QLatin1Char('\r'));
+}
+
+// The marker, the fields joined by commas and a line feed; empty when a field cannot be written.
+template <size_t N>
+QString joinLine(QChar marker, const std::array<QString, N> &fields) {
+    QString line(marker);
+    for (size_t i = 0; i < N; ++i) {
+        if (holdsSeparator(fields[i])) return {};
+        if (i > 0) line += QLatin1Char(',');
+        line += fields[i];
+    }
+    line += QLatin1Char('\n');
+    return line;
+}
+
+template <size_t N>
+std::array<QString, N> cut(const std::array<QString, N> &fields, const std::array<int, N> &widths) {
+    std::array<QString, N> out;
+    for (size_t i = 0; i < N; ++i) out[i] = gbk::left(fields[i], widths[i]);
+    return out;
+}
+
+template <int N>
+void parse(const QString &line, LineRecord<N> &rec, bool clearLast) {
+    QString *ptrs[N];
+    for (int i = 0; i < N; ++i) ptrs[i] = &rec[i];
+    detail::splitFields(line.mid(1), ptrs, N, clearLast);
+}
+
+// One line of a line file: a marker, no line break inside, and its own line feed at the end.
+bool isFileLine(const QString &entry) {
+    if (entry.size() < 2 || (entry.front() != QLatin1Char('#') && entry.front() != QLatin1Char('*'))) return false;
+    if (!entry.endsWith(QLatin1Char('\n'))) return false;
+    const QStringView body = QStringView(entry).chopped(1);
+    return !body.contains(QLatin1Char('\n')) && !body.contains(QLatin1Char('\r'));
+}
+
+}  // namespace
+
+QString lineFieldText(const QString &text) {
+    QString out = text;
+    out.replace(QLatin1Char(','), QChar(0xFF0C));
+    out.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    out.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    out.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    return out;
+}
+
+// ---------------------------------------------------------------- TData
+
+TData::TData(QObject *) {}
+TData::~TData() = default;
+
+bool TData::fbCheckFileExist() const { return !fileName_.isEmpty() && QFileInfo(fileName_).isFile(); }
+
+bool TData::fnbGetDatalist() {
+    if (!fbCheckFileExist()) return false;
+    QFile f(fileName_);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    DataList.clear();
+    while (true) {
+        // Lets the operator cancel a long read from the user interface.
+        QCoreApplication::processEvents();
+        if (Cancelled) break;
+        if (f.atEnd()) break;
+        QByteArray bytes = f.readLine();
+        if (bytes.endsWith('\n')) bytes.chop(1);
+        if (bytes.endsWith('\r')) bytes.chop(1);
+        DataList << gbk::decode(bytes);
+    }
+    return true;
+}
+
+bool TData::writeLines(const QString &path) const {
+    QByteArray bytes;
+    for (const QString &entry : DataList) {
+        if (!isFileLine(entry)) return false;
+        bytes += gbk::encode(entry);
+    }
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+        throw std::runtime_error(QStringLiteral("cannot write %1").arg(path).toStdString());
+    return true;
+}
+
+// ---------------------------------------------------------------- TYHSSBB
+
+QString TYHSSBB::GetHDMainStr(const TYHSHDXMSCXXMain &rec) { return joinLine(QLatin1Char('#'), rec.fields); }
+QString TYHSSBB::GetHDSubStr(const TYHSHDXMSCXX &rec) { return joinLine(QLatin1Char('*'), rec.fields); }
+QString TYHSSBB::GetHZSubStr(const TYHSHZJNXMSCXX &rec) { return joinLine(QLatin1Char('*'), rec.fields); }
+
+bool TYHSSBB::fnbGetHDMainRec(const QString &line, TYHSHDXMSCXXMain &rec) {
+    parse(line, rec, false);
+    return true;
+}
+
+bool TYHSSBB::fnbGetHDSubRec(const QString &line, TYHSHDXMSCXX &rec) {
+    parse(line, rec, true);
+    return true;
+}
+
+bool TYHSSBB::fnbGetHZSubRec(const QString &line, TYHSHZJNXMSCXX &rec) {
+    parse(line, rec, true);
+    return true;
+}
+
+// ---------------------------------------------------------------- THZNSFZJG
+
+QString THZNSFZJG::GetHZNSFZJGMainStr(const THZNSFZJGMain &rec) {
+    return joinLine(QLatin1Char('#'), cut(rec.fields, THZNSFZJGMain::MaxBytes));
+}
+
+QString THZNSFZJG::GetHZNSFZJGSubStr(const THZNSFZJGSub &rec) {
+    return joinLine(QLatin1Char('*'), cut(rec.fields, THZNSFZJGSub::MaxBytes));
+}
+
+bool THZNSFZJG::fnbGetMainRec(const QString &line, THZNSFZJGMain &rec) {
+    parse(line, rec, false);
+    rec.fields = cut(rec.fields, THZNSFZJGMain::MaxBytes);
+    return true;
+}
+
+bool THZNSFZJG::fnbGetSubRec(const QString &line, THZNSFZJGSub &rec) {
+    parse(line, rec, false);
+    rec.fields = cut(rec.fields, THZNSFZJGSub::MaxBytes);
+    return true;
+}
+
+}  // namespace qx::common

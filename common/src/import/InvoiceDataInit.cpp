@@ -1,0 +1,816 @@
+// The import of a bureau package: the pipeline (TInvoice_DataInit_Ent) and its controller.
+#include "qx/common/InvoiceDataInit.h"
+
+#include "import/InvoiceDataInitXml.h"
+#include "qx/Gbk.h"
+#include "qx/ProgramFolder.h"
+#include "qx/SafePath.h"
+#include "qx/Settings.h"
+#include "qx/TempDir.h"
+#include "qx/Zip.h"
+#include "qx/cipher/QxCipher.h"
+#include "qx/common/DataModules.h"
+#include "qx/common/ExchangePackaging.h"
+#include "qx/common/InvoiceAccount.h"
+#include "qx/common/InvoiceCommon.h"
+#include "qx/common/Trans.h"
+#include "qx/db/Db.h"
+#include "qx/ui/Dialogs.h"
+
+#include <QDate>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QThread>
+#include <QTreeWidget>
+#include <unordered_map>
+
+namespace qx::common {
+
+namespace {
+
+const QString kDateTime = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
+void pauseMs(int ms) {
+    if (ms > 0) QThread::msleep(static_cast<unsigned long>(ms));
+}
+
+// A stored date-time in the form the lock dates are compared in; the text itself when unreadable.
+QString comparableDate(const QString &text) {
+    const QDateTime dt = TInvoiceCommonClass::StrToDateTimeX(text);
+    return dt.isValid() ? dt.toString(kDateTime) : text.trimmed();
+}
+
+qint64 countRows(db::Connection &conn, const QString &table) {
+    db::Query q(conn, QStringLiteral("select count(*) from %1").arg(table));
+    return q.scalar().toLongLong();
+}
+
+// The messages of a refused return ("1") or cancellation ("2") in the stock book.
+QString stockMessage(const QString &op, int code, const QString &invoiceCode, const QString &start,
+                     const QString &end) {
+    const QString what = op == QLatin1String("1") ? QStringLiteral("退库") : QStringLiteral("缴销");
+    switch (code) {
+    case 1: return QStringLiteral("4|spt发票代码空值，不能") + what;
+    case 2: return QStringLiteral("4|spt发票字轨空值，不能") + what;
+    case 3: return QStringLiteral("4|spt发票起号大于止号，不能") + what;
+    case 4: return QStringLiteral("4|spt发票起号为空，不能") + what;
+    case 5: return QStringLiteral("4|spt发票止号为空，不能") + what;
+    case 6: return QStringLiteral("4|spt数量为0，不能") + what;
+    case 7: return QStringLiteral("4|spt库房为空，不能") + what;
+    case 8: return QStringLiteral("4|spt税务机关为空，不能") + what;
+    case 9:
+        return QStringLiteral("4|spt发票代码为%1起始号码为%2结束号码为%3库存台帐不存在，不能%4")
+            .arg(invoiceCode, start, end, what);
+    case 10: return QStringLiteral("4|spt系统出库错误，不能") + what;
+    default: return {};
+    }
+}
+
+// The initialisation file's taxpayer: its second line (GBK).
+QString initFileTaxpayer(const QString &path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QString text = gbk::decode(f.readAll());
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    if (lines.size() < 2) return {};
+    QString second = lines[1];
+    if (second.endsWith(QLatin1Char('\r'))) second.chop(1);
+    return second;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- errors
+
+void TErrorInfo::AddError(const QString &text) {
+    QString rest;
+    if (TInvoiceCommonClass::GetFlag(text, rest) >= 0)
+        errors_ << text;
+    else
+        errors_ << QStringLiteral("8|spt") + text;
+}
+
+QString TErrorInfo::groupCaption(int group) {
+    switch (group) {
+    case 1: return QStringLiteral("申报初始化文件");
+    case 2: return QStringLiteral("发票核定信息");
+    case 3: return QStringLiteral("解锁文件信息");
+    case 4: return QStringLiteral("发票号段信息");
+    case 5: return QStringLiteral("异常写盘发票开具信息");
+    case 6: return QStringLiteral("异常写盘发票抵扣信息");
+    case 7: return QStringLiteral("字典表信息");
+    case 8: return QStringLiteral("其他错误");
+    default: return {};
+    }
+}
+
+std::vector<TErrorInfo::Group> TErrorInfo::tree() const {
+    std::vector<Group> out;
+    for (const QString &e : errors_) {
+        QString rest;
+        const int g = TInvoiceCommonClass::GetFlag(e, rest);
+        if (g < 1 || g > 8) continue;
+        auto it = std::find_if(out.begin(), out.end(), [g](const Group &x) { return x.group == g; });
+        if (it == out.end()) {
+            out.push_back({g, groupCaption(g), {}});
+            it = out.end() - 1;
+        }
+        it->messages << rest;
+    }
+    return out;
+}
+
+void TErrorInfo::ShowError(QTreeWidget *view) const {
+    if (!view) return;
+    view->clear();
+    auto *root = new QTreeWidgetItem(view, {QStringLiteral("错误信息")});
+    for (const Group &g : tree()) {
+        auto *group = new QTreeWidgetItem(root, {g.caption});
+        for (const QString &m : g.messages) new QTreeWidgetItem(group, {m});
+        group->setExpanded(true);
+    }
+    root->setExpanded(true);
+}
+
+// ---------------------------------------------------------------- status rows and progress
+
+int TImpResultRows::AddState(int row, int state, const QString &caption) {
+    rows_.push_back({row, state, caption});
+    rowsChanged();
+    return 1;
+}
+
+void TImpResultRows::SetState(int row, int state, const QString &caption) {
+    bool any = false;
+    for (Row &r : rows_) {
+        if (r.key != row) continue;
+        r.state = state;
+        if (!caption.isEmpty()) r.caption = caption;
+        any = true;
+    }
+    if (any) rowsChanged();
+}
+
+void TImpResultRows::setAllBut1(int state) {
+    for (Row &r : rows_)
+        if (r.key != 1) r.state = state;
+    rowsChanged();
+}
+
+int TImpResultRows::stateOf(int row) const {
+    for (const Row &r : rows_)
+        if (r.key == row) return r.state;
+    return -1;
+}
+
+QString TImpResultRows::captionOf(int row) const {
+    for (const Row &r : rows_)
+        if (r.key == row) return r.caption;
+    return {};
+}
+
+void TCrossState::start(int total) {
+    started_ = true;
+    total_ = total;
+    position_ = 0;
+    percent_ = QStringLiteral("0");
+    visible_ = true;
+}
+
+void TCrossState::step(int step) {
+    if (!started_ || position_ < 0 || total_ <= 0 || position_ > total_) return;
+    position_ = std::min(position_ + step, total_);
+    percent_ = QString::number(qRound(static_cast<double>(position_) / total_ * 100.0));
+}
+
+void TCrossState::end() {
+    position_ = total_;
+    percent_ = QStringLiteral("0");
+    visible_ = false;
+    started_ = false;
+}
+
+int ImportPauses::statementMs() {
+    return std::max(0, Settings::intValue(QStringLiteral("Import"), QStringLiteral("StatementPauseMs"), 10));
+}
+
+int ImportPauses::returnedInvoiceMs() {
+    return std::max(0, Settings::intValue(QStringLiteral("Import"), QStringLiteral("ReturnedInvoicePauseMs"), 20));
+}
+
+// ---------------------------------------------------------------- pipeline
+
+TInvoice_DataInit_Ent::TInvoice_DataInit_Ent(TTrans *trans, TInvoiceTrans *invoiceTrans, TUserRight *userRight)
+    : importTime_(TInvoiceCommonClass::now()), trans_(trans), invoiceTrans_(invoiceTrans), userRight_(userRight) {
+    workRoot_ = makeTempSubdir(QStringLiteral("package-import"));
+    extractRoot_ = workRoot_ + QStringLiteral("/ExtTmp");
+}
+
+TInvoice_DataInit_Ent::~TInvoice_DataInit_Ent() {
+    fileList_.reset();
+    if (work_) {
+        try {
+            work_.reset();
+        } catch (...) {
+        }
+    }
+    DelDirectory(workRoot_);
+}
+
+QString TInvoice_DataInit_Ent::importTimeText() const { return importTime_.toString(kDateTime); }
+
+bool TInvoice_DataInit_Ent::transactionOpen() const { return work_ && work_->active(); }
+
+void TInvoice_DataInit_Ent::commitWork() {
+    if (work_) work_->commit();
+    work_.reset();
+}
+
+void TInvoice_DataInit_Ent::rollbackWork() {
+    if (work_ && work_->active()) work_->rollback();
+    work_.reset();
+}
+
+void TInvoice_DataInit_Ent::undoInvoiceDb(TDM_DB &dm) {
+    try {
+        rollbackWork();
+    } catch (const db::Error &) {
+        work_.reset();
+    }
+    if (!madeDb_) return;
+    // The database was made for this package: it goes again, and the connection points back.
+    dm.closeAC_Sys_Invoice();
+    const QString path = TInvoiceCommonClass::InvoiceDbPathOf(qybh_);
+    if (!path.isEmpty()) {
+        QFile::remove(path);
+        QFile::remove(path + QStringLiteral("-journal"));
+    }
+    dm.AC_Sys_InvoiceBeforeConnect(previousInvoiceFile_);
+    madeDb_ = false;
+}
+
+int TInvoice_DataInit_Ent::DecodePakage(const QString &package, const QString &target) {
+    if (!QFileInfo(package).isFile()) return -1;
+    QFile::remove(target);
+    const int r = VerifySign(QFile::encodeName(package).constData(), QFile::encodeName(target).constData());
+    return r == 0 && QFileInfo(target).isFile() ? 1 : 0;
+}
+
+int TInvoice_DataInit_Ent::ExtratPakage(const QString &zipFile, const QString &folder) {
+    if (!QFileInfo(zipFile).isFile()) return -1;
+    struct RemoveZip {
+        QString path;
+        ~RemoveZip() { QFile::remove(path); }
+    } removeZip{zipFile};
+    // Every member is checked before anything is written: none may leave the folder. The member
+    // count and the bytes unpacked are bounded as for every archive from the bureau (the exchange's
+    // unpack limits), also after the signature check.
+    return qx::zip::extractFile(zipFile, folder, UnpackLimits::fromSettings()) ? 1 : 0;
+}
+
+bool TInvoice_DataInit_Ent::DelDirectory(const QString &path) {
+    if (path.isEmpty()) return false;
+    QDir d(path);
+    if (!d.exists()) return true;
+    d.removeRecursively();
+    return !QDir(path).exists();
+}
+
+int TInvoice_DataInit_Ent::GetFileCount(const QString &folder, const QString &mask) {
+    const bool all = mask == QLatin1String("*.*");
+    const int star = mask.indexOf(QLatin1Char('*'));
+    const QString part = mask.mid(star + 1).toUpper();
+    int n = 0;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        if (all || it.fileName().toUpper().contains(part)) ++n;
+    }
+    return n;
+}
+
+int TInvoice_DataInit_Ent::ReadFileList(const QString &fileName, const QString &QYBH, db::Connection &conn,
+                                        TErrorInfo &errors, TImportProgress *progress) {
+    TBase_INF_Ent::Params p;
+    p.fileName = fileName;
+    p.QYBH = QYBH;
+    p.folder = extractRoot_ + QLatin1Char('/') + QYBH;
+    p.connection = &conn;
+    p.errors = &errors;
+    p.objectType = TBase_INF_Ent::FileListType;
+    p.progress = progress;
+    fileList_ = TBase_INF_Ent::Create<TFileList_INF_Ent>(p);
+    return 1;
+}
+
+int TInvoice_DataInit_Ent::GetSQLCout() const {
+    return fileList_ ? static_cast<int>(fileList_->statements().size()) : 0;
+}
+
+TLockInvoice_INF_Ent *TInvoice_DataInit_Ent::GetLockInvoice() const {
+    return fileList_ ? fileList_->lockInvoice : nullptr;
+}
+
+void TInvoice_DataInit_Ent::SetRTaxPayer(const QString &id, const QString &second, const QString &third) {
+    try {
+        if (!DM_DB) return;
+        db::Connection &conn = DM_DB->AC_CON();
+        db::Query exists(conn, QStringLiteral("select count(*) from R_TAXPAYER where RTP_ID=:ID"));
+        exists.bind(QStringLiteral("ID"), id);
+        if (exists.scalar().toLongLong() > 0) return;
+        db::Query info(conn, QStringLiteral("pragma table_info(R_TAXPAYER)"));
+        info.open();
+        QStringList cols;
+        QVariantMap values;
+        const QVariant given[3] = {id, second, third};
+        for (int i = 0; !info.eof(); info.next(), ++i) {
+            const QString col = info.text(QStringLiteral("name"));
+            const QString type = info.text(QStringLiteral("type")).toUpper();
+            QVariant v;
+            if (i < 3)
+                v = given[i];
+            else if (col.compare(QStringLiteral("ZBTAX_DATE"), Qt::CaseInsensitive) == 0)
+                v = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+            else if (type.contains(QLatin1String("INT")) || type.contains(QLatin1String("NUM")) ||
+                     type.contains(QLatin1String("REAL")))
+                v = 0;
+            else
+                v = QStringLiteral("-");
+            const QString name = QStringLiteral("C%1").arg(i);
+            cols << col;
+            values.insert(name, v);
+        }
+        QStringList names;
+        for (int i = 0; i < cols.size(); ++i) names << QStringLiteral(":C%1").arg(i);
+        db::Query ins(conn, QStringLiteral("insert into R_TAXPAYER (%1) values (%2)")
+                                .arg(cols.join(QLatin1Char(',')), names.join(QLatin1Char(','))));
+        bindAll(ins, values);
+        ins.exec();
+    } catch (const std::exception &) {
+    }
+}
+
+bool TInvoice_DataInit_Ent::precheckPackage(TErrorInfo &errors) {
+    const QString folder = packageFolder();
+    // The taxpayer named by the package's file name must be the one the initialisation file is for.
+    const QString csh = folder + QLatin1Char('/') + qybh_ + QStringLiteral("_csh.dat");
+    if (QFileInfo(csh).isFile() && initFileTaxpayer(csh) != qybh_) {
+        errors.AddError(QStringLiteral("1|spt申报初始化文件的纳税人编号与下发文件名不符，不能导入！"));
+        return false;
+    }
+    const QString listPath = folder + QLatin1Char('/') + qybh_ + QStringLiteral("_FileList.xml");
+    if (!QFileInfo(listPath).isFile()) return true;
+    pugi::xml_document doc;
+    QString why;
+    if (!datainit::loadXmlFile(listPath, doc, &why) || !TFileList_INF_Ent::CheckListLayout(doc, why)) {
+        errors.AddError(QStringLiteral("8|spt%1_FileList.xml：%2").arg(qybh_, why));
+        return false;
+    }
+    bool ok = true, sell = false, lock = false;
+    for (const TFileList_INF_Ent::Selected &s : TFileList_INF_Ent::SelectFiles(doc, qybh_, folder)) {
+        if (s.kind == QLatin1String("03") || s.kind == QLatin1String("07")) sell = true;
+        if (s.kind == QLatin1String("05")) lock = true;
+        QString error;
+        if (!TFileList_INF_Ent::CheckFileLayout(s.kind, folder + QLatin1Char('/') + s.fileName, error)) {
+            errors.AddError(error);
+            ok = false;
+        }
+    }
+    // Number ranges take their unlock date from the lock file of the same package.
+    if (ok && sell && !lock) {
+        errors.AddError(QStringLiteral("4|spt下发文件中没有解锁文件，不能导入发票号段信息！"));
+        ok = false;
+    }
+    return ok;
+}
+
+int TInvoice_DataInit_Ent::consistencyChecks(TDM_DB &dm, db::Connection &conn, TErrorInfo &errors) {
+    const std::unique_ptr<TConfirmRec> confirm = TInvoiceCommonClass::GetConfirmRec(conn);
+    TFileList_INF_Ent &list = *fileList_;
+    if (list.rtpInfoRead && list.rtpInfo && confirm &&
+        list.rtpInfo->invoicingPoint().trimmed() != confirm->INVOICE_DOT.trimmed()) {
+        errors.AddError(QStringLiteral("2|spt您的初始化信息中同一企业开票点必须一致,不能导入！"));
+        return 0;
+    }
+    if (TSelList_INF_Ent *sell = list.sellList) {
+        if (!TInvoiceCommonClass::IsHasTaxPayer(qybh_, dm.AC_CON())) {
+            errors.AddError(QStringLiteral("4|spt您没有做客户端初始化，不能导入发票号段信息！"));
+            return 0;
+        }
+        const QString version =
+            TInvoiceCommonClass::fsGetCurrentVersion(programPath(QStringLiteral("CurrentVersion.ini"))).trimmed();
+        const QString fileVersion = sell->FILEVERSION.trimmed();
+        const bool fits = versionMatches ? versionMatches(fileVersion, version) : fileVersion.left(3) == version.left(3);
+        if (!fits) {
+            errors.AddError(QStringLiteral("4|spt您发票领购信息版本号与客户端版本号不一致，不能导入！"));
+            return 0;
+        }
+        if (confirm && sell->KPD.trimmed() != confirm->INVOICE_DOT.trimmed()) {
+            errors.AddError(QStringLiteral("4|spt您发票领购信息开票点与客户端开票点不一致，不能导入！"));
+            return 0;
+        }
+    }
+    return 1;
+}
+
+int TInvoice_DataInit_Ent::batchAndPermits(db::Connection &conn, TErrorInfo &errors) {
+    TFileList_INF_Ent &list = *fileList_;
+    auto checkOverlap = [&]() {
+        if (list.sellList && list.sellList->counter() > 0) {
+            errors.AddError(QStringLiteral("4|spt号码段已存在！"));
+            return 0;
+        }
+        return 1;
+    };
+    if (!list.lockFileRead || !list.lockInvoice) return checkOverlap();
+    const TLockInvoice_INF_Ent &lock = *list.lockInvoice;
+    std::unique_ptr<R_LOCKINVOICE> row;
+    if (TInvoiceCommonClass::GetClientLOCKINVOICE(conn, row) != 1 || !row) {
+        // A new or reinstalled client.
+        if (list.sellList && list.exceptionalRangeList) {
+            if (countRows(conn, QStringLiteral("CN_STOREBOOK")) > 0 || countRows(conn, QStringLiteral("CN_SELLLIST")) > 0) {
+                errors.AddError(QStringLiteral("4|spt已存在发票领钩信息，不能异常写盘,请确定您已重新安装客户端！"));
+                return 0;
+            }
+            exceptionalPermit_ = true;
+        }
+        if (list.returnedInvoicesRead) {
+            if (countRows(conn, QStringLiteral("CN_UPINVOICEINFO")) > 0) {
+                errors.AddError(QStringLiteral("5|spt已存在开票信息，不能回写企业开票信息,请确定您已重新安装客户端！"));
+                return 0;
+            }
+            returnedPermit_ = true;
+        }
+        return checkOverlap();
+    }
+    if (list.sellList && list.exceptionalRangeList) {
+        errors.AddError(QStringLiteral("4|spt您没有重装客户端，不能异常税控写盘！"));
+        return 0;
+    }
+    if (list.returnedInvoicesRead) {
+        errors.AddError(QStringLiteral("您没有重装客户端，不能异常税控写盘！"));
+        return 0;
+    }
+    const QString current = comparableDate(row->CUL_CURRENTUNLOCKDATE);
+    const QString unlock = comparableDate(lock.BCJSRQ);
+    const QString previous = lock.SCJSRQ.isEmpty() ? QString() : comparableDate(lock.SCJSRQ);
+    if (row->CNLI_UNLOCKSTATUS.trimmed() == QLatin1String("1")) {
+        if (current == previous) {
+            // The next batch: the lock row is replaced, which unlocks issuing.
+            if (TInvoiceCommonClass::now().toString(kDateTime) < unlock) {
+                errors.AddError(QStringLiteral("您的机器时间小于本批次时间，请调整您的机器时间！"));
+                return 0;
+            }
+            return checkOverlap();
+        }
+        if (current == unlock) {
+            lockPermit_ = false;  // the same batch again
+            return 1;
+        }
+        errors.AddError(QStringLiteral("3|spt导入文件批次不符！"));
+        return 0;
+    }
+    lockPermit_ = false;
+    if (current == unlock) return 1;
+    errors.AddError(QStringLiteral("3|spt导入文件批次不符！"));
+    return 0;
+}
+
+int TInvoice_DataInit_Ent::InitialCHSFile(const QString &package, TDM_DB &dm, TErrorInfo &errors,
+                                          TImpResultRows &result, TImportProgress *progress) {
+    exceptionalPermit_ = false;
+    returnedPermit_ = false;
+    lockPermit_ = true;
+    madeDb_ = false;
+    fileList_.reset();
+
+    // Verify the bureau's signature; the signed content is the zip archive.
+    const QString tmp = workRoot_ + QStringLiteral("/tmp");
+    if (workRoot_.isEmpty() || DecodePakage(package, tmp) != 1) {
+        QFile::remove(tmp);
+        errors.AddError(QStringLiteral("警告:解密初始化文件错误！"));
+        result.AddState(1, TImpResultRows::Failed, QStringLiteral("解密初始化文件失败"));
+        return 0;
+    }
+
+    // The taxpayer number is taken from the outer file's name; it names the folder, the files and
+    // the database that follow, so it must be a plain taxpayer id.
+    QString last = TInvoiceCommonClass::GetLastNameFromDir(package);
+    if (last.isEmpty()) last = QFileInfo(package).fileName();
+    qybh_ = TInvoiceCommonClass::GetQYBH1(last);
+    if (!isValidTaxpayerId(qybh_)) {
+        QFile::remove(tmp);
+        qybh_.clear();
+        errors.AddError(QStringLiteral("下发文件名中没有合法的纳税人编号，不能导入！"));
+        result.AddState(1, TImpResultRows::Failed, QStringLiteral("下发文件名不正确"));
+        return 0;
+    }
+
+    const QString folder = packageFolder();
+    DelDirectory(folder);
+    if (ExtratPakage(tmp, folder) != 1) {
+        errors.AddError(QStringLiteral("警告:解压初始化文件错误！"));
+        result.AddState(1, TImpResultRows::Failed, QStringLiteral("解压初始化文件失败"));
+        return 0;
+    }
+    if (QDir(folder).exists() && progress) progress->StartCross(2 * GetFileCount(folder, QStringLiteral("*.XML")) - 2);
+
+    auto has = [&](const QString &name) { return QFileInfo(folder + QLatin1Char('/') + name).isFile(); };
+    const QString cshName = qybh_ + QStringLiteral("_csh.dat");
+    bool any = false;
+    auto present = [&](int row, const QString &caption, std::initializer_list<QString> names) {
+        for (const QString &n : names) {
+            if (has(n)) {
+                result.AddState(row, TImpResultRows::Failed, caption);
+                any = true;
+                return;
+            }
+        }
+    };
+    present(1, QStringLiteral("申报初始化文件"), {cshName});
+    present(2, QStringLiteral("发票核定信息"), {qybh_ + QStringLiteral("_RTPInfo.xml"), qybh_ + QStringLiteral("_InvoiceCognizance.xml")});
+    present(3, QStringLiteral("解锁文件信息"), {qybh_ + QStringLiteral("_LockInvoice.xml")});
+    present(4, QStringLiteral("发票号段信息"), {qybh_ + QStringLiteral("_SellList.xml")});
+    present(5, QStringLiteral("异常写盘发票开具信息"),
+            {qybh_ + QStringLiteral("_ReturnInvoiceInfo.xml"), qybh_ + QStringLiteral("_ReturnInvoiceInfo_1.xml")});
+    present(6, QStringLiteral("异常写盘发票抵扣信息"),
+            {qybh_ + QStringLiteral("_ReturnInvoiceInfoDK.xml"), qybh_ + QStringLiteral("_ReturnInvoiceInfoDK_1.xml")});
+    present(7, QStringLiteral("字典表信息"),
+            {QStringLiteral("ZN_TRADETYPE.xml"), QStringLiteral("ZN_ITEMTYPE.xml"), QStringLiteral("CN_INVOICECODETOCELL.xml"),
+             QStringLiteral("ZN_PRINTTEMPLATE.xml")});
+    if (!any) {
+        result.AddState(1, TImpResultRows::Failed, QStringLiteral("无初始化文件"));
+        errors.AddError(QStringLiteral("无初始化文件"));
+        return 0;
+    }
+
+    // Nothing is written before every file of the package has been read and found complete.
+    if (!precheckPackage(errors)) return 0;
+
+    // The declaration initialisation, in its own transaction on the main database.
+    if (has(cshName)) {
+        TTrans local;
+        TTrans &trans = trans_ ? *trans_ : local;
+        if (!trans.GetCSH_DATA(folder + QLatin1Char('/') + cshName)) {
+            errors.AddError(QStringLiteral("客户端申报初始化失败！"));
+            result.SetState(1, TImpResultRows::Failed);
+            return 0;
+        }
+        result.SetState(1, TImpResultRows::Imported);
+    } else {
+        result.SetState(1, TImpResultRows::NoData);
+    }
+    if (progress) progress->StepCross(1);
+
+    const QString listName = qybh_ + QStringLiteral("_FileList.xml");
+    if (!has(listName)) return -1;
+
+    // The taxpayer's invoice database, made from the empty one on the first package.
+    previousInvoiceFile_ = dm.invoiceFileName();
+    const QString dbPath = TInvoiceCommonClass::InvoiceDbPathOf(qybh_);
+    if (!QFileInfo(dbPath).isFile()) {
+        if (!QFileInfo(emptyInvoiceDbPath()).isFile()) {
+            errors.AddError(QStringLiteral("数据库模板不存在！"));
+            return 0;
+        }
+        if (TInvoiceCommonClass::PCopyFile(emptyInvoiceDbPath(), dbPath) != 1) {
+            errors.AddError(QStringLiteral("创建数据库失败！"));
+            return 0;
+        }
+        madeDb_ = true;
+    }
+    try {
+        dm.AC_Sys_InvoiceBeforeConnect(invoiceDbFileName(qybh_));
+        db::Connection &conn = dm.AC_Sys_Invoice();
+        TInvoiceCommonClass::SetAdminUser(qybh_, conn);
+
+        // From here on everything written to the invoice database is one transaction: the keys the
+        // statements draw, the statements and the stock booking.
+        work_ = std::make_unique<db::Transaction>(conn);
+        ReadFileList(listName, qybh_, conn, errors, progress);
+        if (fileList_->errorCount() > 0) return 0;
+        DelDirectory(extractRoot_);
+        if (fileList_->GetCount() == 0) {
+            errors.AddError(QStringLiteral("不存在导入信息！"));
+            return 0;
+        }
+        if (consistencyChecks(dm, conn, errors) == 0) return 0;
+        return batchAndPermits(conn, errors);
+    } catch (const std::exception &e) {
+        errors.AddError(QStringLiteral("8|spt数据库错误：") + QString::fromUtf8(e.what()));
+        return 0;
+    }
+}
+
+bool TInvoice_DataInit_Ent::ExecEntProc(db::Connection &conn, TErrorInfo &errors, TImpResultRows &result,
+                                        TImportProgress *progress) {
+    static const TSqlList none;
+    const TSqlList &list = fileList_ ? fileList_->statements() : none;
+    if (list.empty()) {
+        result.SetAllStateWarning();
+        return true;
+    }
+    std::vector<char> exceptional(list.size(), 0), returned(list.size(), 0);
+    for (int p : fileList_->exceptionalList())
+        if (p >= 0 && static_cast<size_t>(p) < list.size()) exceptional[static_cast<size_t>(p)] = 1;
+    for (int p : fileList_->returnedList())
+        if (p >= 0 && static_cast<size_t>(p) < list.size()) returned[static_cast<size_t>(p)] = 1;
+
+    static const QSet<int> known{1, 2, 3, 5, 6, 9, 10, 11, 12, 13};
+    int current = -1;
+    bool inside = false, ready = true;
+    QSet<int> seen;
+    const int pause = ImportPauses::statementMs();
+    const QString importTime = importTimeText();
+    struct Prepared {
+        std::unique_ptr<db::Query> query;
+        bool importTime = false;
+    };
+    std::unordered_map<QString, Prepared> prepared;
+
+    auto fail = [&]() {
+        errors.AddError(QStringLiteral("数据库导入过程中发生异常！"));
+        result.SetAllStateErr();
+        return false;
+    };
+
+    for (size_t i = 0; i < list.size(); ++i) {
+        const TSqlLine &line = list[i];
+        QString word;
+        const int n = TInvoiceCommonClass::GetFlag(line.text, word);
+        if (n >= 0) {
+            if (known.contains(n)) {
+                if (word == QLatin1String("begin") && ready && current < 0) {
+                    current = n;
+                    inside = true;
+                    ready = false;
+                } else if (word == QLatin1String("end") && inside && n == current) {
+                    if (progress) progress->StepCross(1);
+                    inside = false;
+                    ready = true;
+                    current = -1;
+                    seen.insert(n);
+                } else {
+                    return fail();
+                }
+            }
+        } else if (inside) {
+            const bool skip = (exceptional[i] && !exceptionalPermit_) || (returned[i] && !returnedPermit_) ||
+                              (current == 5 && !lockPermit_);
+            if (!skip) {
+                try {
+                    Prepared &p = prepared[line.text];
+                    if (!p.query) {
+                        p.query = std::make_unique<db::Query>(conn, line.text);
+                        p.importTime = p.query->parameterNames().contains(QStringLiteral("ZBTAX_DATE"), Qt::CaseInsensitive);
+                    }
+                    bindParams(*p.query, line.params);
+                    if (p.importTime) p.query->bind(QStringLiteral("ZBTAX_DATE"), importTime);
+                    p.query->exec();
+                } catch (const db::Error &) {
+                    ui::dialogs().showMessage(line.text);
+                    errors.AddError(line.text);
+                    return fail();
+                }
+            }
+        }
+        pauseMs(pause);
+    }
+
+    using R = TImpResultRows;
+    result.SetState(2, seen.contains(1) || seen.contains(2) ? R::Imported : R::NoData);
+    result.SetState(3, seen.contains(5) && lockPermit_ ? R::Imported : R::NoData);
+    result.SetState(4, seen.contains(3) ? R::Imported : R::NoData);
+    result.SetState(5, seen.contains(6) ? R::Imported : R::NoData);
+    result.SetState(6, seen.contains(9) ? R::Imported : R::NoData);
+    result.SetState(7, seen.contains(10) || seen.contains(11) || seen.contains(12) || seen.contains(13) ? R::Imported
+                                                                                                          : R::NoData);
+    return true;
+}
+
+bool TInvoice_DataInit_Ent::InvoiceAccountIn(db::Connection &conn, TErrorInfo &errors, TImpResultRows &result) {
+    try {
+        db::Query q(conn, QStringLiteral("select * from CN_SELLLIST where ZBTAX_DATE=:ZBTAX_DATE order by rowid"));
+        q.bind(QStringLiteral("ZBTAX_DATE"), importTimeText()).open();
+        if (q.eof()) return true;
+        // Only the ranges this import wrote: an earlier import in the same second has the same stamp.
+        QSet<QString> mine;
+        if (fileList_ && fileList_->sellList)
+            for (const QString &v : fileList_->sellList->vouchers()) mine.insert(v);
+
+        T_InvoiceAccount account(conn);
+        QStringList removal;
+        const QString none, zero = QStringLiteral("0");
+        for (; !q.eof(); q.next()) {
+            if (!mine.contains(q.text(QStringLiteral("CNSL_VOUCHERNUM")))) continue;
+            const QString start = q.text(QStringLiteral("CNSL_INVOICENOSTART")).left(8);
+            const QString end = q.text(QStringLiteral("CNSL_INVOICENOEND")).left(8);
+            const QString code = q.text(QStringLiteral("ZIC_INVOICECODE")).left(12);
+            const QString kind = q.text(QStringLiteral("ZBI_INVOICECODE")).left(5);
+            const qint64 count = q.integer(QStringLiteral("CNSL_NUM"));
+            const QString op = q.text(QStringLiteral("CNSL_OPERATESTYLE"));
+            // Each booking runs in a savepoint: a refused one leaves nothing half written.
+            if (op == QLatin1String("0")) {
+                db::Transaction sp(conn);
+                if (account.f_accountin(kind, code, start, end, count, none, zero, 0, 1) == 0) sp.commit();
+            } else if (op == QLatin1String("1") || op == QLatin1String("2")) {
+                QString received;
+                if (op == QLatin1String("1")) {
+                    db::Query r(conn, QStringLiteral("select CNSL_VOUCHERNUM from CN_SELLLIST where CNSL_OPERATESTYLE='0' "
+                                                     "and ZBI_INVOICECODE=:K and ZIC_INVOICECODE=:C and "
+                                                     "CNSL_INVOICENOSTART=:S and CNSL_INVOICENOEND=:E order by rowid"));
+                    r.bind(QStringLiteral("K"), q.text(QStringLiteral("ZBI_INVOICECODE")))
+                        .bind(QStringLiteral("C"), q.text(QStringLiteral("ZIC_INVOICECODE")))
+                        .bind(QStringLiteral("S"), q.text(QStringLiteral("CNSL_INVOICENOSTART")))
+                        .bind(QStringLiteral("E"), q.text(QStringLiteral("CNSL_INVOICENOEND")))
+                        .open();
+                    if (r.eof()) continue;
+                    received = r.text(QStringLiteral("CNSL_VOUCHERNUM"));
+                }
+                db::Transaction sp(conn);
+                const int code9 = account.f_accountout(kind, code, start, end, count, none, zero, 0, 1);
+                if (code9 == 0) {
+                    sp.commit();
+                    if (!received.isEmpty()) removal << received;
+                } else {
+                    sp.rollback();
+                    const QString msg = stockMessage(op, code9, code, start, end);
+                    if (!msg.isEmpty()) errors.AddError(msg);
+                    result.SetState(4, TImpResultRows::Failed);
+                }
+            }
+        }
+        db::Query del(conn, QStringLiteral("delete from CN_SELLLIST where CNSL_OPERATESTYLE<>'0'"));
+        del.exec();
+        db::Query delOne(conn, QStringLiteral("delete from CN_SELLLIST where CNSL_VOUCHERNUM=:V"));
+        for (const QString &v : removal) delOne.bind(QStringLiteral("V"), v).exec();
+        return true;
+    } catch (const std::exception &) {
+        errors.AddError(QStringLiteral("4|spt数据库异常错误！"));
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------- controller
+
+TInvoice_DataInit_Con::TInvoice_DataInit_Con(TInvoiceTrans *invoiceTrans, TUserRight *userRight, TTrans *trans)
+    : pipeline_(std::make_unique<TInvoice_DataInit_Ent>(trans, invoiceTrans, userRight)),
+      errors_(std::make_unique<TErrorInfo>()),
+      trans_(trans),
+      invoiceTrans_(invoiceTrans),
+      userRight_(userRight) {}
+
+TInvoice_DataInit_Con::~TInvoice_DataInit_Con() = default;
+
+TInvoice_DataInit_Con::Outcome TInvoice_DataInit_Con::LoadFromCSHFile(const QString &package, TDM_DB &dm,
+                                                                        TImportProgress *progress) {
+    // Every import starts afresh: its own pipeline (import time, permits) and error list.
+    pipeline_ = std::make_unique<TInvoice_DataInit_Ent>(trans_, invoiceTrans_, userRight_);
+    pipeline_->versionMatches = versionMatches;
+    errors_->Clear();
+    result_ = makeResultWindow ? makeResultWindow() : std::make_unique<TImpResultRows>();
+    TImpResultRows &result = *result_;
+    TInvoice_DataInit_Ent &p = *pipeline_;
+
+    Outcome outcome = Outcome::Refused;
+    int r = 0;
+    try {
+        r = p.InitialCHSFile(package, dm, *errors_, result, progress);
+    } catch (const std::exception &e) {
+        errors_->AddError(QStringLiteral("8|spt") + QString::fromUtf8(e.what()));
+        r = 0;
+    }
+    if (r == 0) {
+        p.undoInvoiceDb(dm);
+        TInvoice_DataInit_Ent::DelDirectory(p.extractRoot());
+        result.SetAllStateErr();
+    } else if (r == -1) {
+        TInvoice_DataInit_Ent::DelDirectory(p.extractRoot());
+        outcome = Outcome::DeclarationOnly;
+    } else {
+        bool ok = false;
+        try {
+            db::Connection &conn = dm.AC_Sys_Invoice();
+            ok = p.ExecEntProc(conn, *errors_, result, progress) && p.InvoiceAccountIn(conn, *errors_, result);
+            if (ok) p.commitWork();
+        } catch (const std::exception &e) {
+            errors_->AddError(QStringLiteral("8|spt") + QString::fromUtf8(e.what()));
+            ok = false;
+        }
+        if (ok) {
+            outcome = Outcome::Committed;
+        } else {
+            p.undoInvoiceDb(dm);
+            result.SetAllStateErr();
+        }
+    }
+    if (progress) progress->EndCross();
+    if (errors_->GetErrorCount() > 0) result.ShowErrors(*errors_);
+    result.ShowModal();
+    return outcome;
+}
+
+}  // namespace qx::common

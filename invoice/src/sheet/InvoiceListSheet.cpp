@@ -1,0 +1,38 @@
+#include "sheet/InvoiceListSheet.h"
+
+#include "qx/cell/Value.h"
+#include "qx/cellview/TCell.h"
+#include "qx/common/ConvertError.h"
+#include "qx/common/InvoiceCommon.h"
+
+namespace qx::invoice::sheet {
+
+using common::TInvoiceCommonClass;
+
+QString text(Tfm_InvoiceMakeOutParent &form, At at) {
+    return form.Cell_BB->GetCellString(at.col, at.row, 0).trimmed();
+}
+
+void drawCode(Tfm_InvoiceMakeOutParent &form, const CodeCells &c) {
+    cell::SheetOps &cell = *form.Cell_BB;
+    auto raw = [&](At at) { return cell.GetCellString(at.col, at.row, 0); };
+    const QString amount = c.numericAmount ? cell::formatGeneral(cell.GetCellDouble(c.amount.col, c.amount.row, 0))
+                                           : raw(c.amount);
+    try {
+        form.DimCodeText = TInvoiceCommonClass::Encode2DCode(raw(c.code), raw(c.number), raw(c.date), amount,
+                                                             raw(c.payerId), raw(c.payeeId), raw(c.payerName),
+                                                             raw(c.payeeName));
+    } catch (const common::ConvertError &) {
+        // Nothing was loaded: the empty form stays without a code.
+        form.DimCodeText.clear();
+        return;
+    }
+    if (!form.DimCodeText.isEmpty()) TInvoiceCommonClass::create2DCode(form.DimCodeText, cell);
+}
+
+QString positionMapName(const QString &modelType) {
+    const QString file = TInvoiceCommonClass::GetCellFileName(modelType);
+    return file.left(qMax<qsizetype>(0, file.size() - 4)) + QStringLiteral(".xml");
+}
+
+}  // namespace qx::invoice::sheet

@@ -1,0 +1,521 @@
+#include "qx/main/InvoiceExport.h"
+
+#include "qx/common/InvoiceSchema.h"
+#include "qx/db/KeysetPager.h"
+
+#include "export/InvoiceExportXml.h"
+#include "qx/FileUtil.h"
+#include "qx/SafePath.h"
+#include "qx/Settings.h"
+#include "qx/TempDir.h"
+#include "qx/Zip.h"
+#include "qx/cipher/QxCipher.h"
+#include "qx/common/DataModules.h"
+#include "qx/common/InvoiceCommon.h"
+#include "qx/common/InvoiceTrans.h"
+#include "qx/common/Trans.h"
+#include "qx/db/Db.h"
+#include "qx/ui/Dialogs.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+#include <algorithm>
+#include <iterator>
+#include <optional>
+#include <stdexcept>
+
+namespace qx::main {
+
+using common::Currency;
+using common::TInvoiceCommonClass;
+
+namespace {
+
+const QString kFailed = QStringLiteral("发生异常错误,导出失败！");
+const QString kCipherFailed = QStringLiteral("加密失败！");
+// How often the export lets the screen repaint when it does not pause after each invoice.
+constexpr qint64 kRepaintMs = 40;
+
+// ---------------------------------------------------------------- column forms
+
+enum class Form {
+    Text,      // the column's text as the database gives it
+    Stamp,     // "YYYY-MM-DD HH*MM*SS"
+    Day,       // "YYYY-MM-DD"; empty for an empty or blank column
+    Amount,    // the currency value without trailing zeros; "0" when empty
+    Number,    // the floating value, up to 15 significant digits; "0" when empty
+};
+
+struct Attribute {
+    const char *name;
+    const char *column;
+    Form form;
+};
+
+bool blank(const QVariant &v) { return v.isNull() || v.toString().trimmed().isEmpty(); }
+
+QString formatted(const db::Query &q, const Attribute &a) {
+    const QString column = QString::fromLatin1(a.column);
+    switch (a.form) {
+    case Form::Text: return q.text(column);
+    case Form::Stamp: {
+        const QDateTime t = TInvoiceCommonClass::StrToDateTimeX(q.text(column).trimmed());
+        return t.isValid() ? t.toString(QStringLiteral("yyyy-MM-dd HH*mm*ss")) : QString();
+    }
+    case Form::Day: {
+        const QDateTime t = TInvoiceCommonClass::StrToDateTimeX(q.text(column).trimmed());
+        return t.isValid() ? t.date().toString(QStringLiteral("yyyy-MM-dd")) : QString();
+    }
+    case Form::Amount: {
+        const QVariant v = q.value(column);
+        if (blank(v)) return QStringLiteral("0");
+        bool ok = false;
+        const Currency c = Currency::fromVariant(v, &ok);
+        if (!ok) throw std::runtime_error("an amount column holds no number");
+        return c.toString();
+    }
+    case Form::Number: {
+        const QVariant v = q.value(column);
+        if (blank(v)) return QStringLiteral("0");
+        bool ok = false;
+        const double d = v.toString().trimmed().toDouble(&ok);
+        if (!ok) throw std::runtime_error("a number column holds no number");
+        return QString::number(d, 'g', 15);
+    }
+    }
+    return {};
+}
+
+template <size_t N>
+void addAttributes(xmlout::Element &e, const db::Query &q, const Attribute (&list)[N]) {
+    for (const Attribute &a : list) e.attr(QString::fromLatin1(a.name), formatted(q, a));
+}
+
+// ---------------------------------------------------------------- the two invoice kinds
+
+const Attribute kIssuedMain[] = {
+    {"KPRQ", "CUL_INVOICEDATE", Form::Stamp},
+    {"FPBH", "ZBI_INVOICECODE", Form::Text},
+    {"FPDM", "ZIC_INVOICECODE", Form::Text},
+    {"FPHM", "CUL_STARTNUM", Form::Text},
+    {"SKM", "CUL_BANKCODE", Form::Text},
+    {"FKFMC", "CUL_PAYNAME", Form::Text},
+    {"BZ", "CUL_MONEYTYPE", Form::Text},
+    {"HL", "CUL_EXCHANGERATE", Form::Text},
+    {"FKFNSRSBH", "CUL_PAYCODE", Form::Text},
+    {"SKFMC", "CUL_RECVNAME", Form::Text},
+    {"SKFNSRSBH", "CUL_RECVCODE", Form::Text},
+    {"FPLB", "CUL_INVOICETYPE", Form::Text},
+    {"HYFLDM", "CUL_TID", Form::Text},
+    {"REMAKR", "CUL_MEMO", Form::Text},
+    {"KPR", "CUL_INVOICEUSER", Form::Text},
+    {"JSXM_RMB", "CUL_TOTALRMB", Form::Text},
+    {"DDXM_RMB", "CUL_REPLACETOTALRMB", Form::Text},
+    {"JSXM_WB", "CUL_TOTALFORGMONEY", Form::Text},
+    {"DDXM_WB", "CUL_REPLACETOTALFORGMONEY", Form::Text},
+    {"SFSHYP", "CUL_IFRECVSOURINVOICE", Form::Text},
+    {"FPZT", "CUL_INVOICESTATE", Form::Text},
+    {"SFCGLBL", "CUL_IFPATCHINVOICE", Form::Text},
+    {"YFPDM", "CUL_SOURINVOICECODE", Form::Text},
+    {"YFPHM", "CUL_SOURSTARTNUM", Form::Text},
+    {"ZFR", "CUL_BLANKOUTUSER", Form::Text},
+    {"ZFRQ", "CUL_BLANKOUTDATE", Form::Day},
+    {"HANGCI", "CUL_FREIGHTBATCH", Form::Text},
+    {"DLGRQ", "CUL_ARRIVELEAVEDATE", Form::Day},
+    {"TDH", "CUL_BILLNO", Form::Text},
+    {"QYD", "CUL_STARTADDRESS", Form::Text},
+    {"XHG", "CUL_UNLOADADDRESS", Form::Text},
+    {"DDD", "CUL_TARGETADDRESS", Form::Text},
+    {"FKFKHYN", "CUL_PAYBANK", Form::Text},
+    {"FKFKHYHZH", "CUL_PAYACCOUNT", Form::Text},
+    {"HJJE_RMB", "CUL_SUMRMB", Form::Text},
+    {"HJJE_WB", "CUL_SUMFORGMONEY", Form::Text},
+    {"KPRXM", "CUL_INVOICEUSERNAME", Form::Text},
+    {"ZFRXM", "CUL_BLANKOUTUSERNAME", Form::Text},
+    {"FPMBLX", "CUL_MODELTYPE", Form::Text},
+    {"FKFS", "CUL_PAYTYPE", Form::Text},
+    {"FWDZ", "CUL_HOUSEADDR", Form::Text},
+    {"SKHJ", "CUL_TAXTOTAL", Form::Text},
+    {"SL", "CUL_TAXBIT", Form::Text},
+    {"DLDWMC", "CUL_REPRTPNAME", Form::Text},
+    {"DKDWSBH", "CUL_REPRTPCODE", Form::Text},
+    {"CZDWXZ", "CUL_REPRTPTYPE", Form::Text},
+    {"WSPZBH", "CUL_TAXID", Form::Text},
+};
+const Attribute kIssuedItem[] = {
+    {"XMFLDM", "IT_CODE", Form::Text},         {"JSXM", "CULS_FOOTITEM", Form::Text},
+    {"DW", "CULS_UNIT", Form::Text},           {"DJ", "CULS_PRICE", Form::Text},
+    {"SL", "CULS_NUM", Form::Text},            {"JE", "CULS_FOOTSUMRMB", Form::Text},
+    {"WBJE", "CULS_FOOTSUMFORG", Form::Text},  {"WBDJ", "CULS_PRICEFORG", Form::Text},
+    {"KPSXH", "CULS_ITEMINDEX", Form::Text},   {"SFBZ", "CULS_PAYLIMIT", Form::Text},
+    {"SFSJ", "CULS_RECVTIME", Form::Text},
+};
+const Attribute kIssuedRep[] = {
+    {"DDXM", "CULS_REPITEM", Form::Text},     {"DW", "CULS_UNIT", Form::Text},
+    {"DJ", "CULS_PRICE", Form::Text},         {"SL", "CULS_NUM", Form::Text},
+    {"JE", "CULS_FOOTSUMRMB", Form::Text},    {"WBJE", "CULS_FOOTSUMORG", Form::Text},
+    {"WBDJ", "CULS_PRICEFORG", Form::Text},   {"KPSXH", "CULS_ITEMINDEX", Form::Text},
+};
+
+const Attribute kDeductionMain[] = {
+    {"KPRQ", "CUL_INVOICEDATE", Form::Stamp},
+    {"PJZL", "CUL_TICKETTYPE", Form::Text},
+    {"FPBH", "ZBI_INVOICECODE", Form::Text},
+    {"FPDM", "ZIC_INVOICECODE", Form::Text},
+    {"FPHM", "CUL_STARTNUM", Form::Text},
+    {"SKM", "CUL_BANKCODE", Form::Text},
+    {"FKFMC", "CUL_PAYNAME", Form::Text},
+    {"BZ", "CUL_MONEYTYPE", Form::Text},
+    {"HL", "CUL_EXCHANGERATE", Form::Number},
+    {"FKFNSRSBH", "CUL_PAYCODE", Form::Text},
+    {"SKFMC", "CUL_RECVNAME", Form::Text},
+    {"SKFNSRSBH", "CUL_RECVCODE", Form::Text},
+    {"HYFLDM", "CUL_TID", Form::Text},
+    {"REMAKR", "CUL_MEMO", Form::Text},
+    {"KPR", "CUL_INVOICEUSER", Form::Text},
+    {"JSXM_RMB", "CUL_TOTALRMB", Form::Amount},
+    {"DDXM_RMB", "CUL_REPLACETOTALRMB", Form::Amount},
+    {"JSXM_WB", "CUL_TOTALFORGMONEY", Form::Amount},
+    {"DDXM_WB", "CUL_REPLACETOTALFORGMONEY", Form::Amount},
+    {"HANGCI", "CUL_FREIGHTBATCH", Form::Text},
+    {"DLGRQ", "CUL_ARRIVELEAVEDATE", Form::Day},
+    {"TDH", "CUL_BILLNO", Form::Text},
+    {"QYD", "CUL_STARTADDRESS", Form::Text},
+    {"XHG", "CUL_UNLOADADDRESS", Form::Text},
+    {"DDD", "CUL_TARGETADDRESS", Form::Text},
+    {"FKFKHYN", "CUL_PAYBANK", Form::Text},
+    {"FKFKHYHZH", "CUL_PAYACCOUNT", Form::Text},
+    {"CZRQ", "CUL_OPTDATE", Form::Day},
+    {"CZY", "CUL_OTPID", Form::Text},
+    {"HJJE_RMB", "CUL_SUMRMB", Form::Amount},
+    {"HJJE_WB", "CUL_SUMFORGMONEY", Form::Amount},
+    {"CZYXM", "CUL_OTPNAME", Form::Text},
+    {"CUL_MANAID", "CUL_MANAID", Form::Text},
+    {"CUL_MANANAME", "CUL_MANANAME", Form::Text},
+};
+const Attribute kDeductionItem[] = {
+    {"XMFLDM", "IT_CODE", Form::Text},           {"JSXM", "CULS_FOOTITEM", Form::Text},
+    {"DW", "CULS_UNIT", Form::Text},             {"DJ", "CULS_PRICE", Form::Amount},
+    {"SL", "CULS_NUM", Form::Number},            {"JE", "CULS_FOOTSUMRMB", Form::Amount},
+    {"WBJE", "CULS_FOOTSUMFORG", Form::Amount},  {"WBDJ", "CULS_PRICEFORG", Form::Amount},
+    {"KPSXH", "CULS_ITEMINDEX", Form::Text},
+};
+const Attribute kDeductionRep[] = {
+    {"DDXM", "CULS_REPITEM", Form::Text},        {"DW", "CULS_UNIT", Form::Text},
+    {"DJ", "CULS_PRICE", Form::Amount},          {"SL", "CULS_NUM", Form::Number},
+    {"JE", "CULS_FOOTSUMRMB", Form::Amount},     {"WBJE", "CULS_FOOTSUMFORG", Form::Amount},
+    {"WBDJ", "CULS_PRICEFORG", Form::Amount},    {"KPSXH", "CULS_ITEMINDEX", Form::Text},
+};
+
+void addHead(xmlout::Element &parent, const TTableHeadInfo &h) {
+    parent.child(QStringLiteral("BTXX"))
+        .attr(QStringLiteral("QYBM"), h.QYBM)
+        .attr(QStringLiteral("QYMC"), h.QYMC)
+        .attr(QStringLiteral("SWDJZH"), h.SWDJZH)
+        .attr(QStringLiteral("SBRQ"), h.SBRQ)
+        .attr(QStringLiteral("WJLX"), h.WJLX)
+        .attr(QStringLiteral("FPHJJE"), h.FPHJJE.toString())
+        .attr(QStringLiteral("FPHJFS"), h.FPHJFS.toString())
+        .attr(QStringLiteral("FILEVERSION"), h.FILEVERSION)
+        .attr(QStringLiteral("JSPC"), h.JSPC)
+        .attr(QStringLiteral("KPD"), h.KPD)
+        .attr(QStringLiteral("SJLY"), h.SJLY);
+}
+
+// Removes a folder tree when the export leaves, whatever way it leaves.
+struct FolderGuard {
+    QString path;
+    ~FolderGuard() {
+        if (!path.isEmpty()) QDir(path).removeRecursively();
+    }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- keyset paging
+
+QString unlockDateCondition(const QString &column) { return QStringLiteral("%1 = :LOCKDATE").arg(column); }
+
+int GetPartRecord(db::Connection &conn, std::unique_ptr<db::Query> &query, const QString &table,
+                  const QString &keyColumn, const QString &condition, const QVariantMap &params, int pageSize,
+                  int pageNo) {
+    query.reset();
+    if (pageNo < 1 || pageSize < 0) return 0;
+    try {
+        query = db::KeysetPager::keptPage(conn, table, keyColumn, condition, params, pageSize, pageSize == 0 ? 1 : pageNo);
+        return query ? query->rowCount() : 0;
+    } catch (const db::Error &) {
+        query.reset();
+        return -1;
+    }
+}
+
+// ---------------------------------------------------------------- the exporter
+
+struct TInvoiceDataExporter::Impl {
+    common::TInvoiceTrans &invoice;
+    common::TTrans &trans;
+
+    QString lockDate() const { return invoice.LockInvoice ? invoice.LockInvoice->CUL_CURRENTUNLOCKDATE : QString(); }
+
+    struct Kind {
+        QString table, key, itemTable, repTable, repOrder;
+        const Attribute *main;
+        size_t mainCount;
+        const Attribute *item;
+        size_t itemCount;
+        const Attribute *rep;
+        size_t repCount;
+    };
+
+    // Every page of one kind as a document; raises on a database error or a value that cannot be
+    // written. A paging failure answers nothing.
+    std::optional<QList<QByteArray>> writePages(const Kind &k, const TTableHeadInfo &head,
+                                                const std::function<void(int)> &step, int pauseMs) {
+        db::Connection &conn = invoice.Connection();
+        // The reads run in one read transaction, not one for each statement. It ends while the
+        // export pauses and the event loop runs, so no lock is held while events may write.
+        std::optional<db::ReadTransaction> snapshot(std::in_place, conn);
+        const QVariantMap params{{QStringLiteral("LOCKDATE"), common::batchStamp(lockDate())}};
+
+        // One pass counts the batch and finds where each page ends; each page then reads its own
+        // rows by key, so the export grows with the batch, not with the whole history.
+        const int maxPage = invoice.Max_Page;
+        const db::KeysetPager pager(conn, k.table, k.key, unlockDateCondition(), params, maxPage < 1 ? 0 : maxPage);
+        const qint64 pages = std::max(1, pager.pageCount());
+
+        db::Query items(conn, QStringLiteral("select * from %1 where %2=:KEY order by CULS_ITEMINDEX").arg(k.itemTable, k.key));
+        db::Query reps(conn, QStringLiteral("select * from %1 where %2=:KEY order by %3").arg(k.repTable, k.key, k.repOrder));
+
+        QList<QByteArray> out;
+        QElapsedTimer sinceRepaint;
+        for (qint64 page = 1; page <= pages; ++page) {
+            xmlout::Element root(QStringLiteral("FPQD"));
+            xmlout::Element &fpfs = root.child(QStringLiteral("FPFS"));
+            addHead(fpfs, head);
+            xmlout::Element &list = fpfs.child(QStringLiteral("SellListInfo"));
+
+            const std::unique_ptr<db::Query> rows = pager.page(static_cast<int>(page));
+            for (int r = 0; rows && r < rows->rowCount(); ++r) {
+                rows->seek(r);
+                xmlout::Element &row = list.child(QStringLiteral("MainRow"));
+                for (size_t i = 0; i < k.mainCount; ++i)
+                    row.attr(QString::fromLatin1(k.main[i].name), formatted(*rows, k.main[i]));
+                const QString key = rows->text(k.key);
+                items.bind(QStringLiteral("KEY"), key).open();
+                for (; !items.eof(); items.next()) {
+                    xmlout::Element &e = row.child(QStringLiteral("JSXMRow"));
+                    for (size_t i = 0; i < k.itemCount; ++i)
+                        e.attr(QString::fromLatin1(k.item[i].name), formatted(items, k.item[i]));
+                }
+                reps.bind(QStringLiteral("KEY"), key).open();
+                for (; !reps.eof(); reps.next()) {
+                    xmlout::Element &e = row.child(QStringLiteral("DDXMRow"));
+                    for (size_t i = 0; i < k.repCount; ++i)
+                        e.attr(QString::fromLatin1(k.rep[i].name), formatted(reps, k.rep[i]));
+                }
+                // The progress repaints after the first invoice and then every few frames' time.
+                if (pauseMs > 0 || !sinceRepaint.isValid() || sinceRepaint.elapsed() >= kRepaintMs) {
+                    snapshot.reset();
+                    if (pauseMs > 0) QThread::msleep(static_cast<unsigned long>(pauseMs));
+                    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                    sinceRepaint.start();
+                    snapshot.emplace(conn);
+                }
+                if (step) step(1);
+            }
+            out << xmlout::document(root);
+        }
+        return out;
+    }
+};
+
+int TInvoiceDataExporter::rowPauseSetting() {
+    return std::max(0, qx::Settings::intValue(QStringLiteral("Export"), QStringLiteral("InvoicePauseMs"), 20));
+}
+
+TInvoiceDataExporter::TInvoiceDataExporter(common::TInvoiceTrans &invoice, common::TTrans &trans)
+    : d_(std::make_unique<Impl>(Impl{invoice, trans})) {}
+
+TInvoiceDataExporter::~TInvoiceDataExporter() = default;
+
+void TInvoiceDataExporter::searchTablehead(TTableHeadInfo &head) {
+    head = TTableHeadInfo{};
+    head.SBRQ = TInvoiceCommonClass::now().date().toString(QStringLiteral("yyyy-MM-dd"));
+    head.WJLX = QStringLiteral("04");
+    head.FILEVERSION = QStringLiteral("1.0");
+    head.SJLY = QStringLiteral("1");
+    const QDateTime unlock = TInvoiceCommonClass::StrToDateTimeX(d_->lockDate().trimmed());
+    if (unlock.isValid()) head.JSPC = TInvoiceCommonClass::DtFmtToLockStr(unlock);
+    try {
+        db::Query q(d_->invoice.Connection(),
+                    QStringLiteral("select RTP_ID,RTP_NAME,RTP_IDENTIFYID,INVOICE_DOT from CN_CONFIRMLIST "
+                                   "order by rowid limit 1"));
+        q.open();
+        if (!q.eof()) {
+            head.QYBM = q.text(QStringLiteral("RTP_ID"));
+            head.QYMC = q.text(QStringLiteral("RTP_NAME"));
+            head.SWDJZH = q.text(QStringLiteral("RTP_IDENTIFYID"));
+            head.KPD = q.text(QStringLiteral("INVOICE_DOT"));
+        }
+    } catch (const db::Error &) {
+        // The fields that were not read stay empty.
+    }
+}
+
+std::optional<QList<QByteArray>> TInvoiceDataExporter::writeInvoiceDataToXML(const TTableHeadInfo &head) {
+    static const Impl::Kind kind{QStringLiteral("CN_UPINVOICEINFO"),
+                                 QStringLiteral("CUL_FILECODE"),
+                                 QStringLiteral("CN_UPINVOICEINFO_ITEM"),
+                                 QStringLiteral("CN_UPINVOICEINFO_REPITEM"),
+                                 QStringLiteral("CULS_ITEMINDEX"),
+                                 kIssuedMain, std::size(kIssuedMain),
+                                 kIssuedItem, std::size(kIssuedItem),
+                                 kIssuedRep, std::size(kIssuedRep)};
+    try {
+        return d_->writePages(kind, head, stepProgress, rowPauseMs);
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
+std::optional<QList<QByteArray>> TInvoiceDataExporter::writeInvoiceDKDataToXML(const TTableHeadInfo &head) {
+    static const Impl::Kind kind{QStringLiteral("CN_UPINVOICEINFODK"),
+                                 QStringLiteral("CULD_FILECODE"),
+                                 QStringLiteral("CN_UPINVOICEINFODK_ITEM"),
+                                 QStringLiteral("CN_UPINVOICEINFODK_REPITEM"),
+                                 QStringLiteral("rowid"),
+                                 kDeductionMain, std::size(kDeductionMain),
+                                 kDeductionItem, std::size(kDeductionItem),
+                                 kDeductionRep, std::size(kDeductionRep)};
+    try {
+        // An invoice database made before deduction invoices were kept has nothing to export.
+        if (!d_->invoice.Connection().hasTable(kind.table)) return QList<QByteArray>{};
+        return d_->writePages(kind, head, stepProgress, rowPauseMs);
+    } catch (const std::exception &) {
+        // Deduction invoices that could not be read would never be exported later (the next
+        // export takes only the next unlock date), so a partial set fails the export.
+        return std::nullopt;
+    }
+}
+
+QByteArray TInvoiceDataExporter::writeFileListToXML(const TTableHeadInfo &head, const QStringList &names,
+                                                    const QStringList &types) {
+    xmlout::Element root(QStringLiteral("WJXX"));
+    xmlout::Element &list = root.child(QStringLiteral("WJQD"));
+    addHead(list, head);
+    xmlout::Element &files = list.child(QStringLiteral("FileInfo"));
+    for (int i = 0; i < names.size(); ++i)
+        files.child(QStringLiteral("Row")).attr(QStringLiteral("WJLX"), types.value(i)).attr(QStringLiteral("WJMC"), names[i]);
+    return xmlout::document(root);
+}
+
+bool TInvoiceDataExporter::writeXmlFile(const QString &path, const QByteArray &text) {
+    return writeFileAtomic(path, text + "\r\n");
+}
+
+QString TInvoiceDataExporter::exportFileName() const {
+    const QString qybh = d_->trans.QYBH.trimmed();
+    if (!isValidTaxpayerId(qybh)) return {};
+    const QString name = QStringLiteral("U_%1_%2_InvoiceInfo.zip").arg(qybh, d_->invoice.INVOICE_DOT.trimmed());
+    return isSafeFileName(name) ? name : QString();
+}
+
+bool TInvoiceDataExporter::exportInvoiceData(const QString &targetFolder) {
+    auto &dialogs = ui::dialogs();
+    auto step = [this](int n) {
+        if (stepProgress) stepProgress(n);
+    };
+    const QString qybh = d_->trans.QYBH.trimmed();
+    const QString fileName = exportFileName();
+    if (fileName.isEmpty() || !d_->invoice.LockInvoice) {
+        dialogs.warn(kFailed);
+        return false;
+    }
+    const QString target = QDir(targetFolder).filePath(fileName);
+
+    TTableHeadInfo head;
+    searchTablehead(head);
+    const std::optional<QList<QByteArray>> issued = writeInvoiceDataToXML(head);
+    if (!issued) {
+        dialogs.warn(kFailed);
+        return false;
+    }
+    const std::optional<QList<QByteArray>> deduction = writeInvoiceDKDataToXML(head);
+    if (!deduction) {
+        dialogs.warn(kFailed);
+        return false;
+    }
+
+    // The data files, the file list and the plain zip live in a private folder of this process
+    // and go with it, whatever way the export ends.
+    FolderGuard work{makeTempSubdir(QStringLiteral("invoice-export"))};
+    if (work.path.isEmpty()) {
+        dialogs.warn(kFailed);
+        return false;
+    }
+    QStringList names, types, paths;
+    auto writeGroup = [&](const QList<QByteArray> &pages, const QString &base, const QString &type) {
+        for (int i = 0; i < pages.size(); ++i) {
+            const QString name = pages.size() == 1 ? QStringLiteral("%1_%2.xml").arg(qybh, base)
+                                                   : QStringLiteral("%1_%2_%3.xml").arg(qybh, base).arg(i + 1);
+            const QString path = QDir(work.path).filePath(name);
+            if (!writeXmlFile(path, pages[i])) return false;
+            names << name;
+            types << type;
+            paths << path;
+        }
+        return true;
+    };
+    if (!writeGroup(*issued, QStringLiteral("InvoiceInfo"), QStringLiteral("04"))) {
+        dialogs.warn(kFailed);
+        return false;
+    }
+    step(10);
+    if (!writeGroup(*deduction, QStringLiteral("InvoiceInfoDK"), QStringLiteral("08"))) {
+        dialogs.warn(kFailed);
+        return false;
+    }
+    step(10);
+
+    // Lock the client now: the invoices of this unlock date are written. The lock stays whatever
+    // the following steps do; it is undone only by the next bureau package.
+    db::Connection &conn = d_->invoice.Connection();
+    TInvoiceCommonClass::updateUnlockDate(conn);
+    d_->invoice.PRefresh();
+    // After the operator's consent an older file of this name is not kept beside a failed export.
+    auto failAfterLock = [&](const QString &message) {
+        QFile::remove(target);
+        dialogs.warn(message);
+        return false;
+    };
+    // An export without the lock would let the operator go on issuing under this unlock date.
+    std::unique_ptr<common::R_LOCKINVOICE> lock;
+    if (TInvoiceCommonClass::GetClientLOCKINVOICE(conn, lock) != 1 || !lock ||
+        lock->CNLI_UNLOCKSTATUS.trimmed() != QLatin1String("1"))
+        return failAfterLock(kFailed);
+
+    if (!names.isEmpty()) {
+        const QString listPath = QDir(work.path).filePath(qybh + QStringLiteral("_FileList.xml"));
+        if (!writeXmlFile(listPath, writeFileListToXML(head, names, types))) return failAfterLock(kFailed);
+        paths << listPath;
+    }
+    step(20);
+    if (paths.isEmpty()) return true;
+
+    const QString plain = QDir(work.path).filePath(fileName);
+    if (!zip::writeFiles(paths, plain)) return failAfterLock(kFailed);
+    for (const QString &p : paths) QFile::remove(p);
+    const QString enciphered = QDir(work.path).filePath(QStringLiteral("enciphered.zip"));
+    const int rc = Encrypt(QFile::encodeName(plain).constData(), QFile::encodeName(enciphered).constData());
+    QFile::remove(plain);
+    if (rc != 0) return failAfterLock(kCipherFailed);
+    QByteArray bytes;
+    if (!readFile(enciphered, bytes) || !writeFileAtomic(target, bytes)) return failAfterLock(kFailed);
+    return true;
+}
+
+}  // namespace qx::main

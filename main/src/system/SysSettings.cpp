@@ -1,0 +1,435 @@
+// The form "系统设置": its parameter sheets, their filling and their saving.
+#include "qx/main/SysSettings.h"
+#include "shell/EditionSeam.h"
+
+#include "qx/ProgramFolder.h"
+#include "qx/Settings.h"
+#include "qx/cellview/TCell.h"
+#include "qx/common/CommonClass.h"
+#include "qx/common/DataModules.h"
+#include "qx/common/InvoiceCommon.h"
+#include "qx/common/InvoiceTrans.h"
+#include "qx/common/Trans.h"
+#include "qx/db/Db.h"
+#include "qx/ui/AreaWindow.h"
+#include "qx/ui/Dialogs.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <vector>
+
+namespace qx::main {
+
+using common::DM_DB;
+using common::TCommonClass;
+using common::TInvoiceCommonClass;
+
+namespace {
+
+const QString kYes = QStringLiteral("是");
+const QString kNo = QStringLiteral("否");
+
+// The edition's financial statement types, in the order of their codes.
+QStringList statementTypeNames() { return edition::statementTypeNames(); }
+
+QStringList annualTypeNames() {
+    return {QStringLiteral("一般企业"), QStringLiteral("金融企业"), QStringLiteral("事业单位、社会社团、民办非企业")};
+}
+
+bool sameNumber(double a, double b) { return std::fabs(a - b) < 1e-9; }
+
+// Runs an update the settings template carries, read apart and rebuilt from the schema's own
+// names: "update <table> set <column>=:<name>, ... where <column>=:<name> and <column>='<name>' ...".
+// Values come from `values` (by name, case ignored) or from the quoted constants of the condition,
+// always bound. A table outside `tables`, a column the table lacks or any other shape is refused.
+// When the update changes no row and `insertMissing` is set, the row is inserted from the set and
+// condition values. Answers the rows changed or inserted.
+int runTemplateStatement(db::Connection &c, const QString &text, const QVariantMap &values, const QStringList &tables,
+                         bool insertMissing) {
+    static const QRegularExpression shape(
+        QStringLiteral("^\\s*update\\s+([A-Za-z_][A-Za-z0-9_]*)\\s+set\\s+(.+?)\\s+where\\s+(.+?)\\s*;?\\s*$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression pair(
+        QStringLiteral("^\\s*([A-Za-z_][A-Za-z0-9_]*)\\s*=\\s*(?::([A-Za-z_][A-Za-z0-9_]*)|'([A-Za-z0-9_]*)')\\s*$"));
+    static const QRegularExpression andWord(QStringLiteral("\\s+and\\s+"), QRegularExpression::CaseInsensitiveOption);
+    const auto m = shape.match(text);
+    if (!m.hasMatch()) throw db::Error(QStringLiteral("a settings statement must be one plain update"));
+    if (!tables.contains(m.captured(1), Qt::CaseInsensitive))
+        throw db::Error(QStringLiteral("table %1 is not one of the settings tables").arg(m.captured(1)));
+    const QString table = db::checkedTable(c, m.captured(1));
+    auto valueOf = [&](const QString &name) {
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            if (it.key().compare(name, Qt::CaseInsensitive) == 0) return it.value();
+        throw db::Error(QStringLiteral("the value :%1 is not known").arg(name));
+    };
+    struct Part {
+        QString column;
+        QVariant value;
+    };
+    auto parts = [&](const QStringList &texts, bool constantsAllowed) {
+        std::vector<Part> out;
+        for (const QString &t : texts) {
+            const auto p = pair.match(t);
+            if (!p.hasMatch() || (!constantsAllowed && p.captured(2).isEmpty()))
+                throw db::Error(QStringLiteral("a settings statement holds \"%1\"").arg(t.trimmed()));
+            out.push_back({db::checkedColumn(c, table, p.captured(1)),
+                           p.captured(2).isEmpty() ? QVariant(p.captured(3)) : valueOf(p.captured(2))});
+        }
+        return out;
+    };
+    const std::vector<Part> sets = parts(m.captured(2).split(QLatin1Char(',')), false);
+    const std::vector<Part> conds = parts(m.captured(3).split(andWord), true);
+
+    QStringList setText, condText;
+    for (size_t i = 0; i < sets.size(); ++i) setText << sets[i].column + QStringLiteral("=:S%1").arg(i);
+    for (size_t i = 0; i < conds.size(); ++i) condText << conds[i].column + QStringLiteral("=:W%1").arg(i);
+    db::Query q(c, QStringLiteral("update %1 set %2 where %3").arg(table, setText.join(QStringLiteral(", ")),
+                                                                   condText.join(QStringLiteral(" and "))));
+    for (size_t i = 0; i < sets.size(); ++i) q.bind(QStringLiteral("S%1").arg(i), sets[i].value);
+    for (size_t i = 0; i < conds.size(); ++i) q.bind(QStringLiteral("W%1").arg(i), conds[i].value);
+    const int changed = q.exec();
+    if (changed > 0 || !insertMissing) return changed;
+
+    // No row yet (a taxpayer made by the network synchronisation has none): insert it.
+    QStringList columns, marks;
+    std::vector<QVariant> row;
+    for (const std::vector<Part> *list : {&sets, &conds})
+        for (const Part &p : *list) {
+            if (columns.contains(p.column, Qt::CaseInsensitive)) continue;
+            marks << QStringLiteral(":V%1").arg(columns.size());
+            columns << p.column;
+            row.push_back(p.value);
+        }
+    db::Query ins(c, QStringLiteral("insert into %1 (%2) values (%3)").arg(table, columns.join(QStringLiteral(", ")),
+                                                                           marks.join(QStringLiteral(", "))));
+    for (size_t i = 0; i < row.size(); ++i) ins.bind(QStringLiteral("V%1").arg(i), row[i]);
+    return ins.exec();
+}
+
+bool maxPageValid(cellview::TCell &cell) {
+    bool ok = false;
+    cell.GetCellString(5, 7, 1).trimmed().toInt(&ok);
+    return ok;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- codes and names
+
+QString declarationKindName(int code) {
+    if (code == 1) return QStringLiteral("总机构");
+    if (code == 2) return QStringLiteral("分支机构");
+    return QStringLiteral("一般企业");
+}
+
+QString annualTypeName(int code) {
+    const QStringList names = annualTypeNames();
+    return code >= 1 && code <= names.size() ? names[code - 1] : QStringLiteral("未设定");
+}
+
+int annualTypeCode(const QString &name) { return int(annualTypeNames().indexOf(name.trimmed())) + 1; }
+
+QString statementTypeName(const QString &code) {
+    bool ok = false;
+    const int i = code.trimmed().toInt(&ok);
+    const QStringList names = statementTypeNames();
+    return ok && code.trimmed().size() == 1 && i >= 1 && i <= names.size() ? names[i - 1] : QString();
+}
+
+QString statementTypeCode(const QString &name) {
+    const qsizetype i = statementTypeNames().indexOf(name.trimmed());
+    return i < 0 ? QStringLiteral("0") : QString::number(i + 1);
+}
+
+QString checkPrepaymentShares(int declarationKind, const QString &existFzjg, double headOffice, double central,
+                              double branch) {
+    const bool crossRegionHead = declarationKind == 1 && existFzjg == QLatin1String("01");
+    if (!crossRegionHead && !(sameNumber(headOffice, 25) && sameNumber(central, 25) && sameNumber(branch, 50)))
+        return QStringLiteral("企业所得税申报类型不为总机构时，总机构应分摊的比例为25,中央财政集中分配的比例为25,分机构分摊的比例为50");
+    if (!sameNumber(headOffice + central + branch, 100))
+        return QStringLiteral("企业所得税预缴比例之和必须为100,请您重新设定企业所得税预缴比例");
+    return {};
+}
+
+// ---------------------------------------------------------------- the form
+
+TFrm_Mana::TFrm_Mana(QWidget *owner, common::TInvoiceTrans *invoiceTrans, common::TUserRight *userRight,
+                     common::TTrans *trans)
+    : QWidget(owner, Qt::Window | Qt::FramelessWindowHint), Trans(trans), InvoiceTrans(invoiceTrans),
+      UserRight(userRight), input_(std::make_unique<ui::UnsavedInput>()) {
+    setObjectName(QStringLiteral("Frm_Mana"));
+    setWindowTitle(QStringLiteral("系统设置"));
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    startProgram = [](const QString &program, const QString &workDir) {
+        return QProcess::startDetached(program, {}, workDir);
+    };
+    runPackage = [](const QString &package, const QString &workDir, int timeoutMs) {
+        QProcess p;
+        p.setWorkingDirectory(workDir);
+        p.start(package, {});
+        if (!p.waitForStarted(timeoutMs)) return false;
+        return p.waitForFinished(timeoutMs);
+    };
+    runningProgramName = [] { return QFileInfo(QCoreApplication::applicationFilePath()).fileName(); };
+
+    RzPageControl1 = new QTabWidget(this);
+    RzPageControl1->setObjectName(QStringLiteral("RzPageControl1"));
+    RzPageControl1->setTabsClosable(true);
+    buildSheetPage();
+    buildUserPages();
+    buildBackupPages();
+    // Only the parameter sheet is shown; the other pages keep their operations.
+    for (int i = 1; i < RzPageControl1->count(); ++i) RzPageControl1->setTabVisible(i, false);
+    connect(RzPageControl1, &QTabWidget::tabCloseRequested, this, [this] { close(); });
+    connect(RzPageControl1, &QTabWidget::currentChanged, this, [this] { RzPageControl1Change(); });
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->addWidget(RzPageControl1);
+    setStyleSheet(QStringLiteral("#Frm_Mana { border: 1px solid #5a7fb5; }"));
+    resize(760, 560);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void TFrm_Mana::buildSheetPage() {
+    TabSheet1 = new QWidget;
+    TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
+    systemParameter = new cellview::TCell(TabSheet1);
+    systemParameter->setObjectName(QStringLiteral("systemParameter"));
+    btnSave = new QPushButton(QStringLiteral("保存"), TabSheet1);
+    btnSave->setObjectName(QStringLiteral("btnSave"));
+    btnClose = new QPushButton(QStringLiteral("退出"), TabSheet1);
+    btnClose->setObjectName(QStringLiteral("btnClose"));
+    connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
+    connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });
+    connect(systemParameter, &cellview::TCell::OnOperatorInput, this, [this] { input_->typed(); });
+    auto *tools = new QHBoxLayout;
+    tools->addWidget(btnSave);
+    tools->addWidget(btnClose);
+    tools->addStretch();
+    auto *layout = new QVBoxLayout(TabSheet1);
+    layout->addLayout(tools);
+    layout->addWidget(systemParameter, 1);
+    RzPageControl1->addTab(TabSheet1, QStringLiteral("系统设置"));
+}
+
+void TFrm_Mana::showEvent(QShowEvent *e) {
+    QWidget::showEvent(e);
+    if (shownOnce_) return;
+    shownOnce_ = true;
+    FormShow();
+}
+
+void TFrm_Mana::FormShow() { cellInit(*systemParameter); }
+
+TFrm_Mana::~TFrm_Mana() = default;
+
+void TFrm_Mana::btnCloseClick() { ui::closeForm(this); }
+
+void TFrm_Mana::closeEvent(QCloseEvent *e) {
+    systemParameter->SaveEdit();
+    if (!input_->acceptClose(e, btnSave, [this] { btnSaveClick(); })) return;
+    QWidget::closeEvent(e);
+}
+
+void TFrm_Mana::systemParameterCellAllowEditSheetLabel(int, int &approve) { approve = 0; }
+
+// ---------------------------------------------------------------- opening and filling
+
+void TFrm_Mana::cellInit(cellview::TCell &cell) {
+    if (cell.GetFileName().isEmpty()) {
+        const int rc = cell.OpenFile(programPath(QStringLiteral("cll/systemParameter.cll")),
+                                     Settings::value(QStringLiteral("Templates"), QStringLiteral("TemplatePassword")));
+        if (rc != 1) {
+            ui::dialogs().warn(QStringLiteral("加载数据模板错误【%1】").arg(rc));
+            return;
+        }
+    }
+    cell.SetWorkbookReadonly(false);
+    cell.SetAllowDragdrop(false);
+    cell.SetAllowPaste(true);   // a pasted value takes the rules of a typed one
+    cell.SetBorder(0);
+    cell.SetAllowExtend(false);
+    for (int s = 0; s < cell.GetTotalSheets(); ++s) {
+        cell.SetSelectMode(s, 0);
+        cell.ShowTopLabel(0, s);
+        cell.ShowSideLabel(0, s);
+        cell.ShowGridLine(0, s);
+        cell.ShowFixedLines(0, s);
+        cell.SetScreenScale(s, 0.9);
+    }
+    // The statement types offered are the edition's, "未设定" last.
+    if (cell.GetTotalSheets() > 0)
+        cell.SetDroplistCell(5, 11, 0, (statementTypeNames() << QStringLiteral("未设定")).join(QLatin1Char('\n')), 4);
+    if (IsFPYH) fillInvoiceSheet(cell);
+    cell.CalculateAll();
+    try {
+        fillTaxpayerSheet(cell);
+        if (!IsFPYH) cell.SetSheetVisible(1, 0);
+    } catch (const std::exception &) {
+        // The sheet stays as far as it was filled.
+    }
+}
+
+void TFrm_Mana::fillInvoiceSheet(cellview::TCell &cell) {
+    if (!InvoiceTrans || cell.GetTotalSheets() < 2) return;
+    cell.SetCellString(5, 6, 1, InvoiceTrans->MoneyType == 1 ? kYes : kNo);
+    cell.SetCellString(5, 7, 1, QString::number(InvoiceTrans->Max_Page));
+    cell.SetCellString(5, 8, 1, InvoiceTrans->IfLockInvoiceMakeout_WBZL == 1 ? kYes : kNo);
+}
+
+void TFrm_Mana::fillTaxpayerSheet(cellview::TCell &cell) {
+    if (!DM_DB || !Trans) return;
+    const QString id = Trans->GetQYBH();
+    db::Query q(DM_DB->AC_CON(), QStringLiteral("select * from R_TAXPAYER where RTP_ID=:rtp_id"));
+    q.bind(QStringLiteral("rtp_id"), id).open();
+    if (q.eof()) {
+        ui::dialogs().warn(QStringLiteral("不存在初始化信息!"));
+        return;
+    }
+    cell.SetCellDouble(5, 7, 0, double(qRound64(q.number(QStringLiteral("R_STARTPOINT")))));
+    cell.SetCellString(5, 8, 0, q.integer(QStringLiteral("IF_MINI")) == 1 ? kYes : kNo);
+    cell.SetCellString(5, 9, 0, declarationKindName(q.text(QStringLiteral("D_ENTERDECFLAG")).trimmed().toInt()));
+    cell.SetCellString(5, 10, 0, annualTypeName(int(q.integer(QStringLiteral("D_ENTERCOLTYPE")))));
+
+    // A type the bureau fixed is shown locked; an empty one counts as not fixed.
+    QString fixedType = q.text(QStringLiteral("RTP_CWBBTYPE_NEW")).trimmed();
+    if (fixedType.isEmpty()) fixedType = QStringLiteral("0");
+    if (fixedType != QLatin1String("0")) {
+        cell.SetCellString(5, 11, 0, statementTypeName(fixedType));
+        cell.SetCellInput(5, 11, 0, 5);
+    } else {
+        const QString name = statementTypeName(q.text(QStringLiteral("RTP_CWBBTYPE")));
+        cell.SetCellString(5, 11, 0, name.isEmpty() ? QStringLiteral("未设定") : name);
+    }
+
+    const std::pair<const char *, int> shares[] = {
+        {"QYSDSYJ_ZJGYFTBL", 12}, {"QYSDSYJ_ZYCZJZFPBL", 13}, {"QYSDSYJ_FJJGFTBL", 14}};
+    for (const auto &[name, row] : shares) {
+        common::TRTP_SYSPARA rec;
+        rec.RTP_ID = id;
+        rec.CST_NAME = QString::fromLatin1(name);
+        if (!TCommonClass::fGetRtpSysParaValue(rec)) continue;
+        bool ok = false;
+        const double v = rec.CST_VALUE.trimmed().toDouble(&ok);
+        if (ok) cell.SetCellDouble(5, row, 0, v);
+    }
+}
+
+// ---------------------------------------------------------------- saving
+
+void TFrm_Mana::btnSaveClick() {
+    cellview::TCell &cell = *systemParameter;
+    auto &dlg = ui::dialogs();
+    // An edit in progress is taken first.
+    cell.SaveEdit();
+    cell.CalculateAll();
+    cell.MoveToCell(cell.GetCurrentCol(), cell.GetCurrentRow() + 1);
+    btnSave->setFocus();
+    if (!Trans) return;
+
+    // These reach the taxpayer context even when the save is refused below.
+    Trans->SetQZD(cell.GetCellDouble(5, 7, 0));
+    Trans->Setsfxxwl(cell.GetCellString(8, 1, 0).trimmed().toInt());
+    Trans->Setqysdshjlx(annualTypeCode(cell.GetCellString(5, 10, 0)));
+    Trans->SetCWBBLX(statementTypeCode(cell.GetCellString(5, 11, 0)));
+
+    const QString refusal =
+        checkPrepaymentShares(Trans->Getqysdssblx(), Trans->GetEXISTFZJG(), cell.GetCellDouble(5, 12, 0),
+                              cell.GetCellDouble(5, 13, 0), cell.GetCellDouble(5, 14, 0));
+    if (!refusal.isEmpty()) {
+        dlg.warn(refusal);
+        return;
+    }
+    // A page count that is no whole number is refused before any value is stored.
+    if (IsFPYH && cell.GetTotalSheets() >= 2 && !maxPageValid(cell)) {
+        dlg.warn(QStringLiteral("每个导出文件的最大发票张数必须为整数！"));
+        return;
+    }
+    taxpayerMissing_ = false;
+    if (!saveTaxpayerRow(cell)) return;
+    if (IsFPYH && !saveInvoiceSettings(cell)) return;
+    input_->saved();
+    // The full build also says so after "不存在初始化信息!"; the second build does not.
+    if (taxpayerMissing_ && !edition::settingsSuccessWithoutTaxpayer()) return;
+    dlg.warn(QStringLiteral("保存成功!"));
+}
+
+bool TFrm_Mana::saveTaxpayerRow(cellview::TCell &cell) {
+    if (!DM_DB) return false;
+    const QString id = Trans->GetQYBH();
+    try {
+        db::Connection &c = DM_DB->AC_CON();
+        {
+            db::Query q(c, QStringLiteral("select RTP_ID from R_TAXPAYER where RTP_ID=:rtp_id"));
+            q.bind(QStringLiteral("rtp_id"), id).open();
+            if (q.eof()) {
+                ui::dialogs().warn(QStringLiteral("不存在初始化信息!"));
+                taxpayerMissing_ = true;
+                return true;  // the invoice settings are still stored
+            }
+        }
+        const int shares[3] = {int(cell.GetCellDouble(5, 12, 0)), int(cell.GetCellDouble(5, 13, 0)),
+                               int(cell.GetCellDouble(5, 14, 0))};
+        // All statements or none.
+        db::Transaction t(c);
+        runTemplateStatement(c, cell.GetCellString(8, 6, 0),
+                             {{QStringLiteral("RTP_ID"), id},
+                              {QStringLiteral("R_STARTPOINT"), cell.GetCellDouble(5, 7, 0)},
+                              {QStringLiteral("IF_MINI"), Trans->Getsfxxwl()},
+                              {QStringLiteral("D_ENTERDECFLAG"), Trans->Getqysdssblx()},
+                              {QStringLiteral("D_ENTERCOLTYPE"), Trans->Getqysdshjlx()},
+                              {QStringLiteral("RTP_CWBBTYPE"), Trans->GetCWBBLX()}},
+                             {QStringLiteral("R_TAXPAYER")}, false);
+        // A share row the taxpayer lacks is made, so that "saved" means stored.
+        for (int i = 0; i < 3; ++i)
+            runTemplateStatement(c, cell.GetCellString(8, 12 + i, 0),
+                                 {{QStringLiteral("RTP_ID"), id}, {QStringLiteral("CST_VALUE"), QString::number(shares[i])}},
+                                 {QStringLiteral("C_RTPSYSPARA")}, true);
+        t.commit();
+        Trans->SetQYSDSYJ_ZJGYFTBL(shares[0]);
+        Trans->SetQYSDSYJ_ZYCZJZFPBL(shares[1]);
+        Trans->SetQYSDSYJ_FJJGFTBL(shares[2]);
+        return true;
+    } catch (const db::Error &e) {
+        ui::dialogs().error(e.message());
+        return false;
+    } catch (const std::exception &e) {
+        ui::dialogs().error(QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+bool TFrm_Mana::saveInvoiceSettings(cellview::TCell &cell) {
+    if (cell.GetTotalSheets() < 2) return true;
+    const QString moneyType = cell.GetCellString(7, 2, 1).trimmed();
+    const QString lockOutside = cell.GetCellString(7, 8, 1).trimmed();
+    const QString maxPage = cell.GetCellString(5, 7, 1);
+    if (InvoiceTrans) InvoiceTrans->SetMoneyType(moneyType.toInt());
+    TInvoiceCommonClass::SetSystemSetInfo(QStringLiteral("MONEYTYPE"), moneyType);
+    if (InvoiceTrans) InvoiceTrans->SetIfLockInvoiceMakeout_WBZL(lockOutside.toInt());
+    TInvoiceCommonClass::SetSystemSetInfo(QStringLiteral("IfLockInvoiceMakeout_WBZL"), lockOutside);
+    // The export splits its files by this number: only a whole number is kept (checked before
+    // the save began).
+    if (!maxPageValid(cell)) return false;
+    const int pages = maxPage.trimmed().toInt();
+    if (InvoiceTrans) InvoiceTrans->SetMax_Page(pages);
+    TInvoiceCommonClass::SetSystemSetInfo(QStringLiteral("MAX_PAGE"), maxPage);
+    return true;
+}
+
+}  // namespace qx::main
