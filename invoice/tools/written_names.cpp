@@ -25,6 +25,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <string>
@@ -161,11 +162,11 @@ std::string stubClassName(const std::string &number, int entry) {
 std::string stubClasses() {
     std::string out = header("", "the template numbers of the stub layout table (stubTemplateNumbers, stubLayoutOf)");
     for (const Template &t : templates()) {
-        const bool own = t.sharesWith == t.number;
+        const bool lowest = t.sharesWith == t.number;
         for (int entry = 1; entry <= 2; ++entry) {
             const std::string name = stubClassName(t.number, entry);
-            const std::string base = own ? (entry == 1 ? "TInvoiceCell" : stubClassName(t.number, 1))
-                                         : stubClassName(t.sharesWith, entry);
+            const std::string base = lowest ? (entry == 1 ? "TInvoiceCell" : stubClassName(t.number, 1))
+                                            : stubClassName(t.sharesWith, entry);
             const std::string pad(4 + name.size() + 1, ' ');
             out += "class " + name + " : public " + base + " {\n";
             out += "public:\n";
