@@ -40,24 +40,55 @@ void titles(const char *reportType, QStringList &sheets, QStringList &titles) {
 
 }  // namespace
 
-#define QX_INVESTOR_CLASS(Name, type, startCol, startRow, endCol, endRow, cn, ratioCol)                           \
-    void Name::PcheckSheetNew(cell::SheetOps &cell, int sheet, QStringList &errors) {                          \
-        checkInvestors(cell, sheet, errors, InvestorReturn{startCol, startRow, endCol, endRow, cn, ratioCol});   \
-    }                                                                                                            \
-    void Name::PSetCheckTitle(cell::SheetOps &, const QString &, int, QStringList &sheets, QStringList &t) {    \
-        titles(type, sheets, t);                                                                                 \
-    }                                                                                                            \
-    namespace {                                                                                                  \
-    const LevyClassRegistrar<Name> reg##Name("05", type);                                                        \
-    }
+void T_check_05_5::PcheckSheetNew(cell::SheetOps &cell, int sheet, QStringList &errors) {
+    checkInvestors(cell, sheet, errors, InvestorReturn{3, 4, 6, 4, false, 5});
+}
+void T_check_05_5::PSetCheckTitle(cell::SheetOps &, const QString &, int, QStringList &sheets, QStringList &t) {
+    titles("5", sheets, t);
+}
+namespace {
+const LevyClassRegistrar<T_check_05_5> regT_check_05_5("05", "5");
+}
 
-QX_INVESTOR_CLASS(T_check_05_5, "5", 3, 4, 6, 4, false, 5)
-QX_INVESTOR_CLASS(T_check_05_6, "6", 4, 4, 7, 4, false, 8)
-QX_INVESTOR_CLASS(T_check_05_7, "7", 3, 4, 6, 4, false, 5)
-QX_INVESTOR_CLASS(T_check_05_41, "41", 4, 4, 7, 4, false, 4)
-QX_INVESTOR_CLASS(T_check_05_23, "23", 4, 5, 7, 5, true, 5)
+void T_check_05_6::PcheckSheetNew(cell::SheetOps &cell, int sheet, QStringList &errors) {
+    checkInvestors(cell, sheet, errors, InvestorReturn{4, 4, 7, 4, false, 8});
+}
+void T_check_05_6::PSetCheckTitle(cell::SheetOps &, const QString &, int, QStringList &sheets, QStringList &t) {
+    titles("6", sheets, t);
+}
+namespace {
+const LevyClassRegistrar<T_check_05_6> regT_check_05_6("05", "6");
+}
 
-#undef QX_INVESTOR_CLASS
+void T_check_05_7::PcheckSheetNew(cell::SheetOps &cell, int sheet, QStringList &errors) {
+    checkInvestors(cell, sheet, errors, InvestorReturn{3, 4, 6, 4, false, 5});
+}
+void T_check_05_7::PSetCheckTitle(cell::SheetOps &, const QString &, int, QStringList &sheets, QStringList &t) {
+    titles("7", sheets, t);
+}
+namespace {
+const LevyClassRegistrar<T_check_05_7> regT_check_05_7("05", "7");
+}
+
+void T_check_05_41::PcheckSheetNew(cell::SheetOps &cell, int sheet, QStringList &errors) {
+    checkInvestors(cell, sheet, errors, InvestorReturn{4, 4, 7, 4, false, 4});
+}
+void T_check_05_41::PSetCheckTitle(cell::SheetOps &, const QString &, int, QStringList &sheets, QStringList &t) {
+    titles("41", sheets, t);
+}
+namespace {
+const LevyClassRegistrar<T_check_05_41> regT_check_05_41("05", "41");
+}
+
+void T_check_05_23::PcheckSheetNew(cell::SheetOps &cell, int sheet, QStringList &errors) {
+    checkInvestors(cell, sheet, errors, InvestorReturn{4, 5, 7, 5, true, 5});
+}
+void T_check_05_23::PSetCheckTitle(cell::SheetOps &, const QString &, int, QStringList &sheets, QStringList &t) {
+    titles("23", sheets, t);
+}
+namespace {
+const LevyClassRegistrar<T_check_05_23> regT_check_05_23("05", "23");
+}
 
 // The summary returns list their sheet and have no rules.
 void T_check_05_8::PcheckSheetNew(cell::SheetOps &, int, QStringList &errors) { errors.clear(); }

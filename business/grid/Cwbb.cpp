@@ -293,10 +293,54 @@ void TFrm_CWBB::runRoutine(const char *name) {
     if (const cwbb::Formula *f = cwbb::routineNamed(name)) recompute(f->statement, f->type, f->target);
 }
 
-#define QX_CWBB_DEFINE(name) \
-    void TFrm_CWBB::name() { runRoutine(#name); }
-QX_CWBB_ROUTINES(QX_CWBB_DEFINE)
-#undef QX_CWBB_DEFINE
+// Each routine runs the formula of its name.
+void TFrm_CWBB::PNZSYBXSLR() { runRoutine("PNZSYBXSLR"); }
+void TFrm_CWBB::PNZSYBYYLR() { runRoutine("PNZSYBYYLR"); }
+void TFrm_CWBB::PNZSYBLRZE() { runRoutine("PNZSYBLRZE"); }
+void TFrm_CWBB::PNZSYBJLR() { runRoutine("PNZSYBJLR"); }
+void TFrm_CWBB::PYQSYBYYSRJE() { runRoutine("PYQSYBYYSRJE"); }
+void TFrm_CWBB::PYQSYBXSLR() { runRoutine("PYQSYBXSLR"); }
+void TFrm_CWBB::PYQSYBYYLR() { runRoutine("PYQSYBYYLR"); }
+void TFrm_CWBB::PYQSYBLRZE() { runRoutine("PYQSYBLRZE"); }
+void TFrm_CWBB::PYQSYBJLR() { runRoutine("PYQSYBJLR"); }
+void TFrm_CWBB::PWZSYBXSML() { runRoutine("PWZSYBXSML"); }
+void TFrm_CWBB::PWZSYBYYML() { runRoutine("PWZSYBYYML"); }
+void TFrm_CWBB::PWZSYBXSLR() { runRoutine("PWZSYBXSLR"); }
+void TFrm_CWBB::PWZSYBYYLR() { runRoutine("PWZSYBYYLR"); }
+void TFrm_CWBB::PWZsybLRZE() { runRoutine("PWZsybLRZE"); }
+void TFrm_CWBB::PWZsybJLR() { runRoutine("PWZsybJLR"); }
+void TFrm_CWBB::PNZZCFZBLDZCHJ() { runRoutine("PNZZCFZBLDZCHJ"); }
+void TFrm_CWBB::PNZZCFZBGDZCJZ() { runRoutine("PNZZCFZBGDZCJZ"); }
+void TFrm_CWBB::PNZZCFZBGDZCZJ() { runRoutine("PNZZCFZBGDZCZJ"); }
+void TFrm_CWBB::PNZZCFZBZCZJ() { runRoutine("PNZZCFZBZCZJ"); }
+void TFrm_CWBB::PNZZCFZBLDFZHJ() { runRoutine("PNZZCFZBLDFZHJ"); }
+void TFrm_CWBB::PNZZCFZBFZHJ() { runRoutine("PNZZCFZBFZHJ"); }
+void TFrm_CWBB::PNZZCFZBSYZQYHJ() { runRoutine("PNZZCFZBSYZQYHJ"); }
+void TFrm_CWBB::PNZZCFZBFZJQYHJ() { runRoutine("PNZZCFZBFZJQYHJ"); }
+void TFrm_CWBB::PYQZCFZBYCL() { runRoutine("PYQZCFZBYCL"); }
+void TFrm_CWBB::PYQZCFZBLDZCHJ() { runRoutine("PYQZCFZBLDZCHJ"); }
+void TFrm_CWBB::PYQZCFZBGDZCJZ() { runRoutine("PYQZCFZBGDZCJZ"); }
+void TFrm_CWBB::PYQZCFZBGDZCHJ() { runRoutine("PYQZCFZBGDZCHJ"); }
+void TFrm_CWBB::PYQZCFZBWXJDYHJ() { runRoutine("PYQZCFZBWXJDYHJ"); }
+void TFrm_CWBB::PYQZCFZBZCZJ() { runRoutine("PYQZCFZBZCZJ"); }
+void TFrm_CWBB::PYQZCFZBLDFZHJ() { runRoutine("PYQZCFZBLDFZHJ"); }
+void TFrm_CWBB::PYQZCFZBCQFZHJ() { runRoutine("PYQZCFZBCQFZHJ"); }
+void TFrm_CWBB::PYQZCFZBFJHJ() { runRoutine("PYQZCFZBFJHJ"); }
+void TFrm_CWBB::PYQZCFZBWSZB() { runRoutine("PYQZCFZBWSZB"); }
+void TFrm_CWBB::PYQZCFZBSYZQYHJ() { runRoutine("PYQZCFZBSYZQYHJ"); }
+void TFrm_CWBB::PYQZCFZBQYZJ() { runRoutine("PYQZCFZBQYZJ"); }
+void TFrm_CWBB::PWZZCFZBGDZCJZ() { runRoutine("PWZZCFZBGDZCJZ"); }
+void TFrm_CWBB::PWZZCFZBLSSSJZ() { runRoutine("PWZZCFZBLSSSJZ"); }
+void TFrm_CWBB::PWZZCFZBGDZCHJ() { runRoutine("PWZZCFZBGDZCHJ"); }
+void TFrm_CWBB::PWZZCFZBWXZCHJ() { runRoutine("PWZZCFZBWXZCHJ"); }
+void TFrm_CWBB::PWZZCFZBQTZCHJ() { runRoutine("PWZZCFZBQTZCHJ"); }
+void TFrm_CWBB::PWZZCFZBZCZJ() { runRoutine("PWZZCFZBZCZJ"); }
+void TFrm_CWBB::PWZZCFZBLDFZHJ() { runRoutine("PWZZCFZBLDFZHJ"); }
+void TFrm_CWBB::PWZZCFZBCQFZHJ() { runRoutine("PWZZCFZBCQFZHJ"); }
+void TFrm_CWBB::PWZZCFZBQTFZHJ() { runRoutine("PWZZCFZBQTFZHJ"); }
+void TFrm_CWBB::PWZZCFZBFZHJ() { runRoutine("PWZZCFZBFZHJ"); }
+void TFrm_CWBB::PWZZCFZBSYZQYHJ() { runRoutine("PWZZCFZBSYZQYHJ"); }
+void TFrm_CWBB::PWZZCFZBFZJQYZJ() { runRoutine("PWZZCFZBFZJQYZJ"); }
 
 bool TFrm_CWBB::runChain(Statement statement, int row) {
     const int type = enterpriseTypeNumber();

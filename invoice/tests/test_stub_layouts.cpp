@@ -161,3 +161,57 @@ TEST_F(StubTest, EveryLayoutPositionIsTheCellItsTemplateBinds) {
         EXPECT_EQ(itemStatements, expected);
     }
 }
+
+namespace {
+
+// Whether an entry is an object of exactly `Class`, derived from `Base`.
+template <class Class, class Base>
+bool isOf(const TInvoiceCell &entry) {
+    return typeid(entry) == typeid(Class) && dynamic_cast<const Base *>(&entry) != nullptr;
+}
+
+}  // namespace
+
+// The two entries of each template number are objects of the classes of that number: the second
+// derived from the first, and a template on the layout of a lower number derived from its classes.
+TEST_F(StubTest, EachTemplateNumberMakesTheEntryClassesOfItsNumber) {
+    struct Case {
+        const char *number;
+        bool (*first)(const TInvoiceCell &);
+        bool (*second)(const TInvoiceCell &);
+    };
+    const Case cases[] = {
+        {"001", isOf<TInvoiceCell_001_01, TInvoiceCell>, isOf<TInvoiceCell_001_02, TInvoiceCell_001_01>},
+        {"002", isOf<TInvoiceCell_002_01, TInvoiceCell>, isOf<TInvoiceCell_002_02, TInvoiceCell_002_01>},
+        {"003", isOf<TInvoiceCell_003_01, TInvoiceCell>, isOf<TInvoiceCell_003_02, TInvoiceCell_003_01>},
+        {"004", isOf<TInvoiceCell_004_01, TInvoiceCell>, isOf<TInvoiceCell_004_02, TInvoiceCell_004_01>},
+        {"005", isOf<TInvoiceCell_005_01, TInvoiceCell_001_01>, isOf<TInvoiceCell_005_02, TInvoiceCell_001_02>},
+        {"006", isOf<TInvoiceCell_006_01, TInvoiceCell_002_01>, isOf<TInvoiceCell_006_02, TInvoiceCell_002_02>},
+        {"007", isOf<TInvoiceCell_007_01, TInvoiceCell_003_01>, isOf<TInvoiceCell_007_02, TInvoiceCell_003_02>},
+        {"008", isOf<TInvoiceCell_008_01, TInvoiceCell_004_01>, isOf<TInvoiceCell_008_02, TInvoiceCell_004_02>},
+        {"009", isOf<TInvoiceCell_009_01, TInvoiceCell>, isOf<TInvoiceCell_009_02, TInvoiceCell_009_01>},
+        {"010", isOf<TInvoiceCell_010_01, TInvoiceCell_002_01>, isOf<TInvoiceCell_010_02, TInvoiceCell_002_02>},
+        {"011", isOf<TInvoiceCell_011_01, TInvoiceCell_003_01>, isOf<TInvoiceCell_011_02, TInvoiceCell_003_02>},
+        {"012", isOf<TInvoiceCell_012_01, TInvoiceCell_004_01>, isOf<TInvoiceCell_012_02, TInvoiceCell_004_02>},
+        {"013", isOf<TInvoiceCell_013_01, TInvoiceCell>, isOf<TInvoiceCell_013_02, TInvoiceCell_013_01>},
+        {"014", isOf<TInvoiceCell_014_01, TInvoiceCell>, isOf<TInvoiceCell_014_02, TInvoiceCell_014_01>},
+        {"021", isOf<TInvoiceCell_021_01, TInvoiceCell>, isOf<TInvoiceCell_021_02, TInvoiceCell_021_01>},
+        {"022", isOf<TInvoiceCell_022_01, TInvoiceCell>, isOf<TInvoiceCell_022_02, TInvoiceCell_022_01>},
+    };
+    auto &form = open<TFrm_IssuedInvoiceStubRecord>(QStringLiteral("001"));
+    QStringList numbers;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.number);
+        const QString number = QString::fromLatin1(c.number);
+        numbers << number;
+        const auto first = form.GetSelectInvoiceCell_01(number, 0, QStringLiteral("0"));
+        const auto second = form.GetSelectInvoiceCell_02(number, 0, QStringLiteral("0"));
+        ASSERT_TRUE(first && second);
+        EXPECT_TRUE(c.first(*first)) << typeid(*first).name();
+        EXPECT_TRUE(c.second(*second)) << typeid(*second).name();
+        EXPECT_EQ(first->entry(), StubEntry::First);
+        EXPECT_EQ(second->entry(), StubEntry::Second);
+    }
+    EXPECT_EQ(numbers, stubTemplateNumbers());
+    EXPECT_EQ(form.GetSelectInvoiceCell_01(QStringLiteral("015"), 0, QStringLiteral("0")), nullptr);
+}

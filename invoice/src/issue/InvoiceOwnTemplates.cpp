@@ -48,39 +48,71 @@ QString nowText() { return TInvoiceCommonClass::now().toString(QStringLiteral("y
 
 double money(const QVariant &v) { return common::Currency::fromVariant(v).toDouble(); }
 
+// The invoicing point put before the memo of template n; the memo as it was.
+QString addPointToMemo(Tfm_InvoiceMakeOutParent &form, int n) {
+    const Own o = own(n);
+    const QString memo = form.Cell_BB->GetCellString(o.memoCol, o.memoRow, kSheet);
+    form.Cell_BB->SetCellString(o.memoCol, o.memoRow, kSheet,
+                                form.InvoiceTrans->INVOICE_DOTNAME + QLatin1Char(':') + memo);
+    return memo;
+}
+
+void setMemo(Tfm_InvoiceMakeOutParent &form, int n, const QString &memo) {
+    const Own o = own(n);
+    form.Cell_BB->SetCellString(o.memoCol, o.memoRow, kSheet, memo);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- the families
 
-#define QX_OWN_MEMBERS(N)                                                                                 \
-    void Tfm_InvoiceMakeOutParent::PcellInit_##N() { pcellInitOwn(1##N - 1000); }                        \
-    void Tfm_InvoiceMakeOutParent::SetCellRecord_##N(const QString &fileCode) {                          \
-        setCellRecordOwn(1##N - 1000, fileCode);                                                         \
-    }                                                                                                    \
-    void Tfm_InvoiceMakeOutParent::PSetValue_##N(common::TCN_UPINVOICEINFO *, common::TCN_UPINVOICEINFO_ITEM *, \
-                                                 common::TCN_UPINVOICEINFO_REPITEM *) {                  \
-        pSetValueOwn(1##N - 1000);                                                                       \
-    }                                                                                                    \
-    void Tfm_InvoiceMakeOutParent::SetCellRecord_KPSJ_##N(const QString &recordKey) {                    \
-        setCellRecordKpsjOwn(1##N - 1000, recordKey);                                                    \
-    }                                                                                                    \
-    void Tfm_InvoiceMakeOutParent::clearCell_##N() { clearCellOwn(1##N - 1000); }                        \
-    void Tfm_InvoiceMakeOutParent::SetCellLimitForText_##N() { limitsOwn(1##N - 1000); }                 \
-    void Tfm_InvoiceMakeOutParent::DropCellChange_##N(int col, int row) { dropCellChangeOwn(1##N - 1000, col, row); } \
-    QString Tfm_InvoiceMakeOutParent::AddInvoiceDOT_##N() {                                              \
-        const Own o = own(1##N - 1000);                                                                  \
-        const QString memo = Cell_BB->GetCellString(o.memoCol, o.memoRow, kSheet);                       \
-        Cell_BB->SetCellString(o.memoCol, o.memoRow, kSheet, InvoiceTrans->INVOICE_DOTNAME + QLatin1Char(':') + memo); \
-        return memo;                                                                                     \
-    }                                                                                                    \
-    void Tfm_InvoiceMakeOutParent::SetInvoiceDOT_##N(const QString &memo) {                              \
-        const Own o = own(1##N - 1000);                                                                  \
-        Cell_BB->SetCellString(o.memoCol, o.memoRow, kSheet, memo);                                      \
-    }
+// BEGIN written names: own members
+// Written by qx_invoice_names (invoice/tools/written_names.cpp) from the template numbers of the stub layout table and
+// the families of the issue form. Do not edit these lines: change the tables, then run build/tools/qx_invoice_names
+// <source folder>.
 
-QX_OWN_MEMBERS(009)
-QX_OWN_MEMBERS(013)
-QX_OWN_MEMBERS(014)
+// 009
+void Tfm_InvoiceMakeOutParent::SetCellRecord_009(const QString &fileCode) { setCellRecordOwn(9, fileCode); }
+void Tfm_InvoiceMakeOutParent::PcellInit_009() { pcellInitOwn(9); }
+void Tfm_InvoiceMakeOutParent::PSetValue_009(common::TCN_UPINVOICEINFO *, common::TCN_UPINVOICEINFO_ITEM *,
+                                             common::TCN_UPINVOICEINFO_REPITEM *) {
+    pSetValueOwn(9);
+}
+void Tfm_InvoiceMakeOutParent::SetCellRecord_KPSJ_009(const QString &recordKey) { setCellRecordKpsjOwn(9, recordKey); }
+void Tfm_InvoiceMakeOutParent::clearCell_009() { clearCellOwn(9); }
+void Tfm_InvoiceMakeOutParent::SetCellLimitForText_009() { limitsOwn(9); }
+void Tfm_InvoiceMakeOutParent::DropCellChange_009(int col, int row) { dropCellChangeOwn(9, col, row); }
+QString Tfm_InvoiceMakeOutParent::AddInvoiceDOT_009() { return addPointToMemo(*this, 9); }
+void Tfm_InvoiceMakeOutParent::SetInvoiceDOT_009(const QString &memo) { setMemo(*this, 9, memo); }
+
+// 013
+void Tfm_InvoiceMakeOutParent::SetCellRecord_013(const QString &fileCode) { setCellRecordOwn(13, fileCode); }
+void Tfm_InvoiceMakeOutParent::PcellInit_013() { pcellInitOwn(13); }
+void Tfm_InvoiceMakeOutParent::PSetValue_013(common::TCN_UPINVOICEINFO *, common::TCN_UPINVOICEINFO_ITEM *,
+                                             common::TCN_UPINVOICEINFO_REPITEM *) {
+    pSetValueOwn(13);
+}
+void Tfm_InvoiceMakeOutParent::SetCellRecord_KPSJ_013(const QString &recordKey) { setCellRecordKpsjOwn(13, recordKey); }
+void Tfm_InvoiceMakeOutParent::clearCell_013() { clearCellOwn(13); }
+void Tfm_InvoiceMakeOutParent::SetCellLimitForText_013() { limitsOwn(13); }
+void Tfm_InvoiceMakeOutParent::DropCellChange_013(int col, int row) { dropCellChangeOwn(13, col, row); }
+QString Tfm_InvoiceMakeOutParent::AddInvoiceDOT_013() { return addPointToMemo(*this, 13); }
+void Tfm_InvoiceMakeOutParent::SetInvoiceDOT_013(const QString &memo) { setMemo(*this, 13, memo); }
+
+// 014
+void Tfm_InvoiceMakeOutParent::SetCellRecord_014(const QString &fileCode) { setCellRecordOwn(14, fileCode); }
+void Tfm_InvoiceMakeOutParent::PcellInit_014() { pcellInitOwn(14); }
+void Tfm_InvoiceMakeOutParent::PSetValue_014(common::TCN_UPINVOICEINFO *, common::TCN_UPINVOICEINFO_ITEM *,
+                                             common::TCN_UPINVOICEINFO_REPITEM *) {
+    pSetValueOwn(14);
+}
+void Tfm_InvoiceMakeOutParent::SetCellRecord_KPSJ_014(const QString &recordKey) { setCellRecordKpsjOwn(14, recordKey); }
+void Tfm_InvoiceMakeOutParent::clearCell_014() { clearCellOwn(14); }
+void Tfm_InvoiceMakeOutParent::SetCellLimitForText_014() { limitsOwn(14); }
+void Tfm_InvoiceMakeOutParent::DropCellChange_014(int col, int row) { dropCellChangeOwn(14, col, row); }
+QString Tfm_InvoiceMakeOutParent::AddInvoiceDOT_014() { return addPointToMemo(*this, 14); }
+void Tfm_InvoiceMakeOutParent::SetInvoiceDOT_014(const QString &memo) { setMemo(*this, 14, memo); }
+// END written names: own members
 
 // ---------------------------------------------------------------- a new invoice
 

@@ -250,20 +250,34 @@ void oneSheet(QStringList &sheets, QStringList &titles) {
 }
 }  // namespace
 
-#define QX_ONE_SHEET_TITLE(Class)                                                                          \
-    void Class::PSetCheckTitle(cell::SheetOps &, int, QStringList &sheets, QStringList &titles) {         \
-        oneSheet(sheets, titles);                                                                           \
-    }
-QX_ONE_SHEET_TITLE(T_Check_1)
-QX_ONE_SHEET_TITLE(T_Check_2)
-QX_ONE_SHEET_TITLE(T_Check_3)
-QX_ONE_SHEET_TITLE(T_Check_4)
-QX_ONE_SHEET_TITLE(T_Check_9)
-QX_ONE_SHEET_TITLE(T_Check_13)
-QX_ONE_SHEET_TITLE(T_Check_14)
-QX_ONE_SHEET_TITLE(T_Check_18)
-QX_ONE_SHEET_TITLE(TNamedPosCheck)
-#undef QX_ONE_SHEET_TITLE
+// Every invoice check has one sheet, the main sheet.
+void T_Check_1::PSetCheckTitle(cell::SheetOps &, int, QStringList &sheets, QStringList &titles) {
+    oneSheet(sheets, titles);
+}
+void T_Check_2::PSetCheckTitle(cell::SheetOps &, int, QStringList &sheets, QStringList &titles) {
+    oneSheet(sheets, titles);
+}
+void T_Check_3::PSetCheckTitle(cell::SheetOps &, int, QStringList &sheets, QStringList &titles) {
+    oneSheet(sheets, titles);
+}
+void T_Check_4::PSetCheckTitle(cell::SheetOps &, int, QStringList &sheets, QStringList &titles) {
+    oneSheet(sheets, titles);
+}
+void T_Check_9::PSetCheckTitle(cell::SheetOps &, int, QStringList &sheets, QStringList &titles) {
+    oneSheet(sheets, titles);
+}
+void T_Check_13::PSetCheckTitle(cell::SheetOps &, int, QStringList &sheets, QStringList &titles) {
+    oneSheet(sheets, titles);
+}
+void T_Check_14::PSetCheckTitle(cell::SheetOps &, int, QStringList &sheets, QStringList &titles) {
+    oneSheet(sheets, titles);
+}
+void T_Check_18::PSetCheckTitle(cell::SheetOps &, int, QStringList &sheets, QStringList &titles) {
+    oneSheet(sheets, titles);
+}
+void TNamedPosCheck::PSetCheckTitle(cell::SheetOps &, int, QStringList &sheets, QStringList &titles) {
+    oneSheet(sheets, titles);
+}
 
 void T_Check_1::PcheckSheetNew(cell::SheetOps &c, int, QStringList &e) { checkOrdinary(*this, c, Layout::Rmb, e); }
 void T_Check_2::PcheckSheetNew(cell::SheetOps &c, int, QStringList &e) { checkOrdinary(*this, c, Layout::Wb, e); }

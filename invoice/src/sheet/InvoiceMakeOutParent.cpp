@@ -182,34 +182,8 @@ int Tfm_InvoiceMakeOutParent::templateNumber() const {
     default: break;                                                                                      \
     }
 
-// The twelve ordinary templates hand every operation to the member of their layout.
-#define QX_FORWARD_ORDINARY(Ret, Family, Params, Args)                                                   \
-    Ret Tfm_InvoiceMakeOutParent::Family##_001 Params { Family##_RMB Args; }                             \
-    Ret Tfm_InvoiceMakeOutParent::Family##_005 Params { Family##_RMB Args; }                             \
-    Ret Tfm_InvoiceMakeOutParent::Family##_002 Params { Family##_WB Args; }                              \
-    Ret Tfm_InvoiceMakeOutParent::Family##_006 Params { Family##_WB Args; }                              \
-    Ret Tfm_InvoiceMakeOutParent::Family##_010 Params { Family##_WB Args; }                              \
-    Ret Tfm_InvoiceMakeOutParent::Family##_003 Params { Family##HY_RMB Args; }                           \
-    Ret Tfm_InvoiceMakeOutParent::Family##_007 Params { Family##HY_RMB Args; }                           \
-    Ret Tfm_InvoiceMakeOutParent::Family##_011 Params { Family##HY_RMB Args; }                           \
-    Ret Tfm_InvoiceMakeOutParent::Family##_004 Params { Family##HY_WB Args; }                            \
-    Ret Tfm_InvoiceMakeOutParent::Family##_008 Params { Family##HY_WB Args; }                            \
-    Ret Tfm_InvoiceMakeOutParent::Family##_012 Params { Family##HY_WB Args; }
-
-// Templates 009, 013 and 014 have members of their own (InvoiceOwnTemplates.cpp), as have the
-// named-position templates 021 and 022 (InvoiceNamedTemplates.cpp).
-
-#define QX_LAYOUT_MEMBERS(Family, Params, Impl, Args)                                                    \
-    void Tfm_InvoiceMakeOutParent::Family##_RMB Params { Impl(Layout::Rmb QX_COMMA_ARGS Args); }         \
-    void Tfm_InvoiceMakeOutParent::Family##_WB Params { Impl(Layout::Wb QX_COMMA_ARGS Args); }           \
-    void Tfm_InvoiceMakeOutParent::Family##HY_RMB Params { Impl(Layout::HyRmb QX_COMMA_ARGS Args); }     \
-    void Tfm_InvoiceMakeOutParent::Family##HY_WB Params { Impl(Layout::HyWb QX_COMMA_ARGS Args); }
-#define QX_COMMA_ARGS(...) __VA_OPT__(, ) __VA_ARGS__
-
 // SetCellRecord
 void Tfm_InvoiceMakeOutParent::SetCellRecord(const QString &fileCode) { QX_DISPATCH(SetCellRecord, (fileCode)) }
-QX_LAYOUT_MEMBERS(SetCellRecord, (const QString &fileCode), setCellRecordLayout, (fileCode))
-QX_FORWARD_ORDINARY(void, SetCellRecord, (const QString &fileCode), (fileCode))
 
 // PcellInit
 void Tfm_InvoiceMakeOutParent::PcellInit() {
@@ -217,14 +191,10 @@ void Tfm_InvoiceMakeOutParent::PcellInit() {
     PcellInit_Template();
 }
 void Tfm_InvoiceMakeOutParent::PcellInit_Template() { QX_DISPATCH(PcellInit, ()) }
-QX_LAYOUT_MEMBERS(PcellInit, (), pcellInitLayout, ())
-QX_FORWARD_ORDINARY(void, PcellInit, (), ())
 
 // PSetValue
-#define QX_PSETVALUE_PARAMS                                                                              \
-    (common::TCN_UPINVOICEINFO * info, common::TCN_UPINVOICEINFO_ITEM * item,                            \
-     common::TCN_UPINVOICEINFO_REPITEM * repItem)
-void Tfm_InvoiceMakeOutParent::PSetValue QX_PSETVALUE_PARAMS {
+void Tfm_InvoiceMakeOutParent::PSetValue(common::TCN_UPINVOICEINFO *info, common::TCN_UPINVOICEINFO_ITEM *item,
+                                         common::TCN_UPINVOICEINFO_REPITEM *repItem) {
     QX_DISPATCH(PSetValue, (info, item, repItem))
     if (!info) return;
     // The common values of an issued invoice. The key is drawn by the save, inside its transaction.
@@ -241,30 +211,17 @@ void Tfm_InvoiceMakeOutParent::PSetValue QX_PSETVALUE_PARAMS {
     info->ZBTAX_DATE = TInvoiceCommonClass::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     info->CUL_MODELTYPE = ModelType;
 }
-#define QX_PSETVALUE_LAYOUT(Suffix, L)                                                                   \
-    void Tfm_InvoiceMakeOutParent::PSetValue##Suffix QX_PSETVALUE_PARAMS { pSetValueLayout(Layout::L); }
-QX_PSETVALUE_LAYOUT(_RMB, Rmb)
-QX_PSETVALUE_LAYOUT(_WB, Wb)
-QX_PSETVALUE_LAYOUT(HY_RMB, HyRmb)
-QX_PSETVALUE_LAYOUT(HY_WB, HyWb)
-QX_FORWARD_ORDINARY(void, PSetValue, QX_PSETVALUE_PARAMS, (info, item, repItem))
 
 // SetCellRecord_KPSJ: an invoice from an external invoice data record
 void Tfm_InvoiceMakeOutParent::SetCellRecord_KPSJ(const QString &recordKey) {
     QX_DISPATCH(SetCellRecord_KPSJ, (recordKey))
 }
-QX_LAYOUT_MEMBERS(SetCellRecord_KPSJ, (const QString &recordKey), setCellRecordKpsjLayout, (recordKey))
-QX_FORWARD_ORDINARY(void, SetCellRecord_KPSJ, (const QString &recordKey), (recordKey))
 
 // clearCell
 void Tfm_InvoiceMakeOutParent::clearCell() { QX_DISPATCH(clearCell, ()) }
-QX_LAYOUT_MEMBERS(clearCell, (), clearCellLayout, ())
-QX_FORWARD_ORDINARY(void, clearCell, (), ())
 
 // SetCellLimitForText
 void Tfm_InvoiceMakeOutParent::SetCellLimitForText() { QX_DISPATCH(SetCellLimitForText, ()) }
-QX_LAYOUT_MEMBERS(SetCellLimitForText, (), limitsLayout, ())
-QX_FORWARD_ORDINARY(void, SetCellLimitForText, (), ())
 
 // DropCellChange
 void Tfm_InvoiceMakeOutParent::DropCellChange(int col, int row) {
@@ -280,8 +237,194 @@ void Tfm_InvoiceMakeOutParent::DropCellChange(int col, int row) {
     InitCellChildDorplistByPos(*Cell_BB, chosen, value, conn);
     initCellChildDefaultValueByPos(*Cell_BB, chosen, value, conn);
 }
-QX_LAYOUT_MEMBERS(DropCellChange, (int col, int row), dropCellChangeLayout, (col, row))
-QX_FORWARD_ORDINARY(void, DropCellChange, (int col, int row), (col, row))
+
+// The layout members run the shared work of their layout; the ordinary templates hand every
+// operation to the member of their layout. Templates 009, 013 and 014 have members of their own
+// (InvoiceOwnTemplates.cpp), as have the named-position templates 021 and 022
+// (InvoiceNamedTemplates.cpp).
+// BEGIN written names: layout members
+// Written by qx_invoice_names (invoice/tools/written_names.cpp) from the template numbers of the stub layout table and
+// the families of the issue form. Do not edit these lines: change the tables, then run build/tools/qx_invoice_names
+// <source folder>.
+
+// SetCellRecord
+void Tfm_InvoiceMakeOutParent::SetCellRecord_RMB(const QString &fileCode) {
+    setCellRecordLayout(Layout::Rmb, fileCode);
+}
+void Tfm_InvoiceMakeOutParent::SetCellRecord_WB(const QString &fileCode) { setCellRecordLayout(Layout::Wb, fileCode); }
+void Tfm_InvoiceMakeOutParent::SetCellRecordHY_RMB(const QString &fileCode) {
+    setCellRecordLayout(Layout::HyRmb, fileCode);
+}
+void Tfm_InvoiceMakeOutParent::SetCellRecordHY_WB(const QString &fileCode) {
+    setCellRecordLayout(Layout::HyWb, fileCode);
+}
+void Tfm_InvoiceMakeOutParent::SetCellRecord_001(const QString &fileCode) { SetCellRecord_RMB(fileCode); }
+void Tfm_InvoiceMakeOutParent::SetCellRecord_002(const QString &fileCode) { SetCellRecord_WB(fileCode); }
+void Tfm_InvoiceMakeOutParent::SetCellRecord_003(const QString &fileCode) { SetCellRecordHY_RMB(fileCode); }
+void Tfm_InvoiceMakeOutParent::SetCellRecord_004(const QString &fileCode) { SetCellRecordHY_WB(fileCode); }
+void Tfm_InvoiceMakeOutParent::SetCellRecord_005(const QString &fileCode) { SetCellRecord_RMB(fileCode); }
+void Tfm_InvoiceMakeOutParent::SetCellRecord_006(const QString &fileCode) { SetCellRecord_WB(fileCode); }
+void Tfm_InvoiceMakeOutParent::SetCellRecord_007(const QString &fileCode) { SetCellRecordHY_RMB(fileCode); }
+void Tfm_InvoiceMakeOutParent::SetCellRecord_008(const QString &fileCode) { SetCellRecordHY_WB(fileCode); }
+void Tfm_InvoiceMakeOutParent::SetCellRecord_010(const QString &fileCode) { SetCellRecord_WB(fileCode); }
+void Tfm_InvoiceMakeOutParent::SetCellRecord_011(const QString &fileCode) { SetCellRecordHY_RMB(fileCode); }
+void Tfm_InvoiceMakeOutParent::SetCellRecord_012(const QString &fileCode) { SetCellRecordHY_WB(fileCode); }
+
+// PcellInit
+void Tfm_InvoiceMakeOutParent::PcellInit_RMB() { pcellInitLayout(Layout::Rmb); }
+void Tfm_InvoiceMakeOutParent::PcellInit_WB() { pcellInitLayout(Layout::Wb); }
+void Tfm_InvoiceMakeOutParent::PcellInitHY_RMB() { pcellInitLayout(Layout::HyRmb); }
+void Tfm_InvoiceMakeOutParent::PcellInitHY_WB() { pcellInitLayout(Layout::HyWb); }
+void Tfm_InvoiceMakeOutParent::PcellInit_001() { PcellInit_RMB(); }
+void Tfm_InvoiceMakeOutParent::PcellInit_002() { PcellInit_WB(); }
+void Tfm_InvoiceMakeOutParent::PcellInit_003() { PcellInitHY_RMB(); }
+void Tfm_InvoiceMakeOutParent::PcellInit_004() { PcellInitHY_WB(); }
+void Tfm_InvoiceMakeOutParent::PcellInit_005() { PcellInit_RMB(); }
+void Tfm_InvoiceMakeOutParent::PcellInit_006() { PcellInit_WB(); }
+void Tfm_InvoiceMakeOutParent::PcellInit_007() { PcellInitHY_RMB(); }
+void Tfm_InvoiceMakeOutParent::PcellInit_008() { PcellInitHY_WB(); }
+void Tfm_InvoiceMakeOutParent::PcellInit_010() { PcellInit_WB(); }
+void Tfm_InvoiceMakeOutParent::PcellInit_011() { PcellInitHY_RMB(); }
+void Tfm_InvoiceMakeOutParent::PcellInit_012() { PcellInitHY_WB(); }
+
+// PSetValue
+void Tfm_InvoiceMakeOutParent::PSetValue_RMB(common::TCN_UPINVOICEINFO *, common::TCN_UPINVOICEINFO_ITEM *,
+                                             common::TCN_UPINVOICEINFO_REPITEM *) {
+    pSetValueLayout(Layout::Rmb);
+}
+void Tfm_InvoiceMakeOutParent::PSetValue_WB(common::TCN_UPINVOICEINFO *, common::TCN_UPINVOICEINFO_ITEM *,
+                                            common::TCN_UPINVOICEINFO_REPITEM *) {
+    pSetValueLayout(Layout::Wb);
+}
+void Tfm_InvoiceMakeOutParent::PSetValueHY_RMB(common::TCN_UPINVOICEINFO *, common::TCN_UPINVOICEINFO_ITEM *,
+                                               common::TCN_UPINVOICEINFO_REPITEM *) {
+    pSetValueLayout(Layout::HyRmb);
+}
+void Tfm_InvoiceMakeOutParent::PSetValueHY_WB(common::TCN_UPINVOICEINFO *, common::TCN_UPINVOICEINFO_ITEM *,
+                                              common::TCN_UPINVOICEINFO_REPITEM *) {
+    pSetValueLayout(Layout::HyWb);
+}
+void Tfm_InvoiceMakeOutParent::PSetValue_001(common::TCN_UPINVOICEINFO *info, common::TCN_UPINVOICEINFO_ITEM *item,
+                                             common::TCN_UPINVOICEINFO_REPITEM *repItem) {
+    PSetValue_RMB(info, item, repItem);
+}
+void Tfm_InvoiceMakeOutParent::PSetValue_002(common::TCN_UPINVOICEINFO *info, common::TCN_UPINVOICEINFO_ITEM *item,
+                                             common::TCN_UPINVOICEINFO_REPITEM *repItem) {
+    PSetValue_WB(info, item, repItem);
+}
+void Tfm_InvoiceMakeOutParent::PSetValue_003(common::TCN_UPINVOICEINFO *info, common::TCN_UPINVOICEINFO_ITEM *item,
+                                             common::TCN_UPINVOICEINFO_REPITEM *repItem) {
+    PSetValueHY_RMB(info, item, repItem);
+}
+void Tfm_InvoiceMakeOutParent::PSetValue_004(common::TCN_UPINVOICEINFO *info, common::TCN_UPINVOICEINFO_ITEM *item,
+                                             common::TCN_UPINVOICEINFO_REPITEM *repItem) {
+    PSetValueHY_WB(info, item, repItem);
+}
+void Tfm_InvoiceMakeOutParent::PSetValue_005(common::TCN_UPINVOICEINFO *info, common::TCN_UPINVOICEINFO_ITEM *item,
+                                             common::TCN_UPINVOICEINFO_REPITEM *repItem) {
+    PSetValue_RMB(info, item, repItem);
+}
+void Tfm_InvoiceMakeOutParent::PSetValue_006(common::TCN_UPINVOICEINFO *info, common::TCN_UPINVOICEINFO_ITEM *item,
+                                             common::TCN_UPINVOICEINFO_REPITEM *repItem) {
+    PSetValue_WB(info, item, repItem);
+}
+void Tfm_InvoiceMakeOutParent::PSetValue_007(common::TCN_UPINVOICEINFO *info, common::TCN_UPINVOICEINFO_ITEM *item,
+                                             common::TCN_UPINVOICEINFO_REPITEM *repItem) {
+    PSetValueHY_RMB(info, item, repItem);
+}
+void Tfm_InvoiceMakeOutParent::PSetValue_008(common::TCN_UPINVOICEINFO *info, common::TCN_UPINVOICEINFO_ITEM *item,
+                                             common::TCN_UPINVOICEINFO_REPITEM *repItem) {
+    PSetValueHY_WB(info, item, repItem);
+}
+void Tfm_InvoiceMakeOutParent::PSetValue_010(common::TCN_UPINVOICEINFO *info, common::TCN_UPINVOICEINFO_ITEM *item,
+                                             common::TCN_UPINVOICEINFO_REPITEM *repItem) {
+    PSetValue_WB(info, item, repItem);
+}
+void Tfm_InvoiceMakeOutParent::PSetValue_011(common::TCN_UPINVOICEINFO *info, common::TCN_UPINVOICEINFO_ITEM *item,
+                                             common::TCN_UPINVOICEINFO_REPITEM *repItem) {
+    PSetValueHY_RMB(info, item, repItem);
+}
+void Tfm_InvoiceMakeOutParent::PSetValue_012(common::TCN_UPINVOICEINFO *info, common::TCN_UPINVOICEINFO_ITEM *item,
+                                             common::TCN_UPINVOICEINFO_REPITEM *repItem) {
+    PSetValueHY_WB(info, item, repItem);
+}
+
+// SetCellRecord_KPSJ
+void Tfm_InvoiceMakeOutParent::SetCellRecord_KPSJ_RMB(const QString &recordKey) {
+    setCellRecordKpsjLayout(Layout::Rmb, recordKey);
+}
+void Tfm_InvoiceMakeOutParent::SetCellRecord_KPSJ_WB(const QString &recordKey) {
+    setCellRecordKpsjLayout(Layout::Wb, recordKey);
+}
+void Tfm_InvoiceMakeOutParent::SetCellRecord_KPSJHY_RMB(const QString &recordKey) {
+    setCellRecordKpsjLayout(Layout::HyRmb, recordKey);
+}
+void Tfm_InvoiceMakeOutParent::SetCellRecord_KPSJHY_WB(const QString &recordKey) {
+    setCellRecordKpsjLayout(Layout::HyWb, recordKey);
+}
+void Tfm_InvoiceMakeOutParent::SetCellRecord_KPSJ_001(const QString &recordKey) { SetCellRecord_KPSJ_RMB(recordKey); }
+void Tfm_InvoiceMakeOutParent::SetCellRecord_KPSJ_002(const QString &recordKey) { SetCellRecord_KPSJ_WB(recordKey); }
+void Tfm_InvoiceMakeOutParent::SetCellRecord_KPSJ_003(const QString &recordKey) { SetCellRecord_KPSJHY_RMB(recordKey); }
+void Tfm_InvoiceMakeOutParent::SetCellRecord_KPSJ_004(const QString &recordKey) { SetCellRecord_KPSJHY_WB(recordKey); }
+void Tfm_InvoiceMakeOutParent::SetCellRecord_KPSJ_005(const QString &recordKey) { SetCellRecord_KPSJ_RMB(recordKey); }
+void Tfm_InvoiceMakeOutParent::SetCellRecord_KPSJ_006(const QString &recordKey) { SetCellRecord_KPSJ_WB(recordKey); }
+void Tfm_InvoiceMakeOutParent::SetCellRecord_KPSJ_007(const QString &recordKey) { SetCellRecord_KPSJHY_RMB(recordKey); }
+void Tfm_InvoiceMakeOutParent::SetCellRecord_KPSJ_008(const QString &recordKey) { SetCellRecord_KPSJHY_WB(recordKey); }
+void Tfm_InvoiceMakeOutParent::SetCellRecord_KPSJ_010(const QString &recordKey) { SetCellRecord_KPSJ_WB(recordKey); }
+void Tfm_InvoiceMakeOutParent::SetCellRecord_KPSJ_011(const QString &recordKey) { SetCellRecord_KPSJHY_RMB(recordKey); }
+void Tfm_InvoiceMakeOutParent::SetCellRecord_KPSJ_012(const QString &recordKey) { SetCellRecord_KPSJHY_WB(recordKey); }
+
+// clearCell
+void Tfm_InvoiceMakeOutParent::clearCell_RMB() { clearCellLayout(Layout::Rmb); }
+void Tfm_InvoiceMakeOutParent::clearCell_WB() { clearCellLayout(Layout::Wb); }
+void Tfm_InvoiceMakeOutParent::clearCellHY_RMB() { clearCellLayout(Layout::HyRmb); }
+void Tfm_InvoiceMakeOutParent::clearCellHY_WB() { clearCellLayout(Layout::HyWb); }
+void Tfm_InvoiceMakeOutParent::clearCell_001() { clearCell_RMB(); }
+void Tfm_InvoiceMakeOutParent::clearCell_002() { clearCell_WB(); }
+void Tfm_InvoiceMakeOutParent::clearCell_003() { clearCellHY_RMB(); }
+void Tfm_InvoiceMakeOutParent::clearCell_004() { clearCellHY_WB(); }
+void Tfm_InvoiceMakeOutParent::clearCell_005() { clearCell_RMB(); }
+void Tfm_InvoiceMakeOutParent::clearCell_006() { clearCell_WB(); }
+void Tfm_InvoiceMakeOutParent::clearCell_007() { clearCellHY_RMB(); }
+void Tfm_InvoiceMakeOutParent::clearCell_008() { clearCellHY_WB(); }
+void Tfm_InvoiceMakeOutParent::clearCell_010() { clearCell_WB(); }
+void Tfm_InvoiceMakeOutParent::clearCell_011() { clearCellHY_RMB(); }
+void Tfm_InvoiceMakeOutParent::clearCell_012() { clearCellHY_WB(); }
+
+// SetCellLimitForText
+void Tfm_InvoiceMakeOutParent::SetCellLimitForText_RMB() { limitsLayout(Layout::Rmb); }
+void Tfm_InvoiceMakeOutParent::SetCellLimitForText_WB() { limitsLayout(Layout::Wb); }
+void Tfm_InvoiceMakeOutParent::SetCellLimitForTextHY_RMB() { limitsLayout(Layout::HyRmb); }
+void Tfm_InvoiceMakeOutParent::SetCellLimitForTextHY_WB() { limitsLayout(Layout::HyWb); }
+void Tfm_InvoiceMakeOutParent::SetCellLimitForText_001() { SetCellLimitForText_RMB(); }
+void Tfm_InvoiceMakeOutParent::SetCellLimitForText_002() { SetCellLimitForText_WB(); }
+void Tfm_InvoiceMakeOutParent::SetCellLimitForText_003() { SetCellLimitForTextHY_RMB(); }
+void Tfm_InvoiceMakeOutParent::SetCellLimitForText_004() { SetCellLimitForTextHY_WB(); }
+void Tfm_InvoiceMakeOutParent::SetCellLimitForText_005() { SetCellLimitForText_RMB(); }
+void Tfm_InvoiceMakeOutParent::SetCellLimitForText_006() { SetCellLimitForText_WB(); }
+void Tfm_InvoiceMakeOutParent::SetCellLimitForText_007() { SetCellLimitForTextHY_RMB(); }
+void Tfm_InvoiceMakeOutParent::SetCellLimitForText_008() { SetCellLimitForTextHY_WB(); }
+void Tfm_InvoiceMakeOutParent::SetCellLimitForText_010() { SetCellLimitForText_WB(); }
+void Tfm_InvoiceMakeOutParent::SetCellLimitForText_011() { SetCellLimitForTextHY_RMB(); }
+void Tfm_InvoiceMakeOutParent::SetCellLimitForText_012() { SetCellLimitForTextHY_WB(); }
+
+// DropCellChange
+void Tfm_InvoiceMakeOutParent::DropCellChange_RMB(int col, int row) { dropCellChangeLayout(Layout::Rmb, col, row); }
+void Tfm_InvoiceMakeOutParent::DropCellChange_WB(int col, int row) { dropCellChangeLayout(Layout::Wb, col, row); }
+void Tfm_InvoiceMakeOutParent::DropCellChangeHY_RMB(int col, int row) { dropCellChangeLayout(Layout::HyRmb, col, row); }
+void Tfm_InvoiceMakeOutParent::DropCellChangeHY_WB(int col, int row) { dropCellChangeLayout(Layout::HyWb, col, row); }
+void Tfm_InvoiceMakeOutParent::DropCellChange_001(int col, int row) { DropCellChange_RMB(col, row); }
+void Tfm_InvoiceMakeOutParent::DropCellChange_002(int col, int row) { DropCellChange_WB(col, row); }
+void Tfm_InvoiceMakeOutParent::DropCellChange_003(int col, int row) { DropCellChangeHY_RMB(col, row); }
+void Tfm_InvoiceMakeOutParent::DropCellChange_004(int col, int row) { DropCellChangeHY_WB(col, row); }
+void Tfm_InvoiceMakeOutParent::DropCellChange_005(int col, int row) { DropCellChange_RMB(col, row); }
+void Tfm_InvoiceMakeOutParent::DropCellChange_006(int col, int row) { DropCellChange_WB(col, row); }
+void Tfm_InvoiceMakeOutParent::DropCellChange_007(int col, int row) { DropCellChangeHY_RMB(col, row); }
+void Tfm_InvoiceMakeOutParent::DropCellChange_008(int col, int row) { DropCellChangeHY_WB(col, row); }
+void Tfm_InvoiceMakeOutParent::DropCellChange_010(int col, int row) { DropCellChange_WB(col, row); }
+void Tfm_InvoiceMakeOutParent::DropCellChange_011(int col, int row) { DropCellChangeHY_RMB(col, row); }
+void Tfm_InvoiceMakeOutParent::DropCellChange_012(int col, int row) { DropCellChangeHY_WB(col, row); }
+// END written names: layout members
 
 void Tfm_InvoiceMakeOutParent::PsetListValue() {}
 void Tfm_InvoiceMakeOutParent::PsetFormInit() {}
@@ -846,22 +989,44 @@ void Tfm_InvoiceMakeOutParent::Cell_BBAllowMove_Common(QObject *, int oldCol, in
     approve = 0;
 }
 
-#define QX_COMMON_LEAVING(N)                                                                             \
-    void Tfm_InvoiceMakeOutParent::Cell_BBAllowMove_##N(QObject *s, int oc, int orow, int nc, int nr,    \
-                                                        int &approve) {                                  \
-        Cell_BBAllowMove_Common(s, oc, orow, nc, nr, approve);                                           \
-    }
-QX_COMMON_LEAVING(001)
-QX_COMMON_LEAVING(002)
-QX_COMMON_LEAVING(003)
-QX_COMMON_LEAVING(004)
-QX_COMMON_LEAVING(005)
-QX_COMMON_LEAVING(006)
-QX_COMMON_LEAVING(007)
-QX_COMMON_LEAVING(008)
-QX_COMMON_LEAVING(010)
-QX_COMMON_LEAVING(011)
-QX_COMMON_LEAVING(012)
+// The ordinary templates check only the payer id when a cell is left.
+// BEGIN written names: leaving checks
+// Written by qx_invoice_names (invoice/tools/written_names.cpp) from the template numbers of the stub layout table. Do
+// not edit these lines: change the tables, then run build/tools/qx_invoice_names <source folder>.
+void Tfm_InvoiceMakeOutParent::Cell_BBAllowMove_001(QObject *s, int oc, int orow, int nc, int nr, int &approve) {
+    Cell_BBAllowMove_Common(s, oc, orow, nc, nr, approve);
+}
+void Tfm_InvoiceMakeOutParent::Cell_BBAllowMove_002(QObject *s, int oc, int orow, int nc, int nr, int &approve) {
+    Cell_BBAllowMove_Common(s, oc, orow, nc, nr, approve);
+}
+void Tfm_InvoiceMakeOutParent::Cell_BBAllowMove_003(QObject *s, int oc, int orow, int nc, int nr, int &approve) {
+    Cell_BBAllowMove_Common(s, oc, orow, nc, nr, approve);
+}
+void Tfm_InvoiceMakeOutParent::Cell_BBAllowMove_004(QObject *s, int oc, int orow, int nc, int nr, int &approve) {
+    Cell_BBAllowMove_Common(s, oc, orow, nc, nr, approve);
+}
+void Tfm_InvoiceMakeOutParent::Cell_BBAllowMove_005(QObject *s, int oc, int orow, int nc, int nr, int &approve) {
+    Cell_BBAllowMove_Common(s, oc, orow, nc, nr, approve);
+}
+void Tfm_InvoiceMakeOutParent::Cell_BBAllowMove_006(QObject *s, int oc, int orow, int nc, int nr, int &approve) {
+    Cell_BBAllowMove_Common(s, oc, orow, nc, nr, approve);
+}
+void Tfm_InvoiceMakeOutParent::Cell_BBAllowMove_007(QObject *s, int oc, int orow, int nc, int nr, int &approve) {
+    Cell_BBAllowMove_Common(s, oc, orow, nc, nr, approve);
+}
+void Tfm_InvoiceMakeOutParent::Cell_BBAllowMove_008(QObject *s, int oc, int orow, int nc, int nr, int &approve) {
+    Cell_BBAllowMove_Common(s, oc, orow, nc, nr, approve);
+}
+void Tfm_InvoiceMakeOutParent::Cell_BBAllowMove_010(QObject *s, int oc, int orow, int nc, int nr, int &approve) {
+    Cell_BBAllowMove_Common(s, oc, orow, nc, nr, approve);
+}
+void Tfm_InvoiceMakeOutParent::Cell_BBAllowMove_011(QObject *s, int oc, int orow, int nc, int nr, int &approve) {
+    Cell_BBAllowMove_Common(s, oc, orow, nc, nr, approve);
+}
+void Tfm_InvoiceMakeOutParent::Cell_BBAllowMove_012(QObject *s, int oc, int orow, int nc, int nr, int &approve) {
+    Cell_BBAllowMove_Common(s, oc, orow, nc, nr, approve);
+}
+// END written names: leaving checks
 
 void Tfm_InvoiceMakeOutParent::Cell_BBAllowSizeCol(QObject *, int, int, int &approve) { approve = 1; }
 

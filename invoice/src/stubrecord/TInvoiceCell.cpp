@@ -114,15 +114,75 @@ db::Connection &TInvoiceCell::connection() const { return Trans->Connection(); }
 std::unique_ptr<TInvoiceCell> makeStubCell(StubEntry entry, cell::SheetOps &cell, const QString &templateCode,
                                            common::TInvoiceTrans *trans, int mode, const QString &invoiceType) {
     const bool first = entry == StubEntry::First;
-#define QX_STUB_MAKE(NNN)                                                                                   \
-    if (templateCode == QLatin1String(#NNN)) {                                                              \
-        if (first) return std::make_unique<TInvoiceCell_##NNN##_01>(cell, templateCode, trans, mode, invoiceType); \
-        return std::make_unique<TInvoiceCell_##NNN##_02>(cell, templateCode, trans, mode, invoiceType);     \
+    // BEGIN written names: stub factory
+    // Written by qx_invoice_names (invoice/tools/written_names.cpp) from the template numbers of the stub layout table
+    // (stubTemplateNumbers). Do not edit these lines: change the tables, then run build/tools/qx_invoice_names <source
+    // folder>.
+    if (templateCode == QLatin1String("001")) {
+        if (first) return std::make_unique<TInvoiceCell_001_01>(cell, templateCode, trans, mode, invoiceType);
+        return std::make_unique<TInvoiceCell_001_02>(cell, templateCode, trans, mode, invoiceType);
     }
-    QX_STUB_MAKE(001) QX_STUB_MAKE(002) QX_STUB_MAKE(003) QX_STUB_MAKE(004) QX_STUB_MAKE(005) QX_STUB_MAKE(006)
-    QX_STUB_MAKE(007) QX_STUB_MAKE(008) QX_STUB_MAKE(009) QX_STUB_MAKE(010) QX_STUB_MAKE(011) QX_STUB_MAKE(012)
-    QX_STUB_MAKE(013) QX_STUB_MAKE(014) QX_STUB_MAKE(021) QX_STUB_MAKE(022)
-#undef QX_STUB_MAKE
+    if (templateCode == QLatin1String("002")) {
+        if (first) return std::make_unique<TInvoiceCell_002_01>(cell, templateCode, trans, mode, invoiceType);
+        return std::make_unique<TInvoiceCell_002_02>(cell, templateCode, trans, mode, invoiceType);
+    }
+    if (templateCode == QLatin1String("003")) {
+        if (first) return std::make_unique<TInvoiceCell_003_01>(cell, templateCode, trans, mode, invoiceType);
+        return std::make_unique<TInvoiceCell_003_02>(cell, templateCode, trans, mode, invoiceType);
+    }
+    if (templateCode == QLatin1String("004")) {
+        if (first) return std::make_unique<TInvoiceCell_004_01>(cell, templateCode, trans, mode, invoiceType);
+        return std::make_unique<TInvoiceCell_004_02>(cell, templateCode, trans, mode, invoiceType);
+    }
+    if (templateCode == QLatin1String("005")) {
+        if (first) return std::make_unique<TInvoiceCell_005_01>(cell, templateCode, trans, mode, invoiceType);
+        return std::make_unique<TInvoiceCell_005_02>(cell, templateCode, trans, mode, invoiceType);
+    }
+    if (templateCode == QLatin1String("006")) {
+        if (first) return std::make_unique<TInvoiceCell_006_01>(cell, templateCode, trans, mode, invoiceType);
+        return std::make_unique<TInvoiceCell_006_02>(cell, templateCode, trans, mode, invoiceType);
+    }
+    if (templateCode == QLatin1String("007")) {
+        if (first) return std::make_unique<TInvoiceCell_007_01>(cell, templateCode, trans, mode, invoiceType);
+        return std::make_unique<TInvoiceCell_007_02>(cell, templateCode, trans, mode, invoiceType);
+    }
+    if (templateCode == QLatin1String("008")) {
+        if (first) return std::make_unique<TInvoiceCell_008_01>(cell, templateCode, trans, mode, invoiceType);
+        return std::make_unique<TInvoiceCell_008_02>(cell, templateCode, trans, mode, invoiceType);
+    }
+    if (templateCode == QLatin1String("009")) {
+        if (first) return std::make_unique<TInvoiceCell_009_01>(cell, templateCode, trans, mode, invoiceType);
+        return std::make_unique<TInvoiceCell_009_02>(cell, templateCode, trans, mode, invoiceType);
+    }
+    if (templateCode == QLatin1String("010")) {
+        if (first) return std::make_unique<TInvoiceCell_010_01>(cell, templateCode, trans, mode, invoiceType);
+        return std::make_unique<TInvoiceCell_010_02>(cell, templateCode, trans, mode, invoiceType);
+    }
+    if (templateCode == QLatin1String("011")) {
+        if (first) return std::make_unique<TInvoiceCell_011_01>(cell, templateCode, trans, mode, invoiceType);
+        return std::make_unique<TInvoiceCell_011_02>(cell, templateCode, trans, mode, invoiceType);
+    }
+    if (templateCode == QLatin1String("012")) {
+        if (first) return std::make_unique<TInvoiceCell_012_01>(cell, templateCode, trans, mode, invoiceType);
+        return std::make_unique<TInvoiceCell_012_02>(cell, templateCode, trans, mode, invoiceType);
+    }
+    if (templateCode == QLatin1String("013")) {
+        if (first) return std::make_unique<TInvoiceCell_013_01>(cell, templateCode, trans, mode, invoiceType);
+        return std::make_unique<TInvoiceCell_013_02>(cell, templateCode, trans, mode, invoiceType);
+    }
+    if (templateCode == QLatin1String("014")) {
+        if (first) return std::make_unique<TInvoiceCell_014_01>(cell, templateCode, trans, mode, invoiceType);
+        return std::make_unique<TInvoiceCell_014_02>(cell, templateCode, trans, mode, invoiceType);
+    }
+    if (templateCode == QLatin1String("021")) {
+        if (first) return std::make_unique<TInvoiceCell_021_01>(cell, templateCode, trans, mode, invoiceType);
+        return std::make_unique<TInvoiceCell_021_02>(cell, templateCode, trans, mode, invoiceType);
+    }
+    if (templateCode == QLatin1String("022")) {
+        if (first) return std::make_unique<TInvoiceCell_022_01>(cell, templateCode, trans, mode, invoiceType);
+        return std::make_unique<TInvoiceCell_022_02>(cell, templateCode, trans, mode, invoiceType);
+    }
+    // END written names: stub factory
     return nullptr;
 }
 

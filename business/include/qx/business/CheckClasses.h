@@ -18,48 +18,158 @@
 
 namespace qx::business {
 
-#define QX_CHECK_RULE_CLASS(Name)                                                                            \
-    class Name : public common::TCellControl {                                                               \
-    public:                                                                                                  \
-        void PcheckSheetNew(cell::SheetOps &cell, int sheet, QStringList &errors) override;                 \
-        void PSetCheckTitle(cell::SheetOps &cell, const QString &reportType, int citType, QStringList &sheets, \
-                            QStringList &titles) override;                                                   \
-    }
-
 // Financial statements (tax kind "C").
-QX_CHECK_RULE_CLASS(T_check_C_44);   // monthly enterprise statements
-QX_CHECK_RULE_CLASS(T_check_C_45);
-QX_CHECK_RULE_CLASS(T_check_C_46);
-QX_CHECK_RULE_CLASS(T_check_C_47);
-QX_CHECK_RULE_CLASS(T_check_C_50);   // annual enterprise statements
-QX_CHECK_RULE_CLASS(T_check_C_70);   // financial-enterprise statements
-QX_CHECK_RULE_CLASS(T_check_C_71);   // financial-enterprise annual statements
+class T_check_C_44 : public common::TCellControl {  // monthly enterprise statements
+public:
+    void PcheckSheetNew(cell::SheetOps &cell, int sheet, QStringList &errors) override;
+    void PSetCheckTitle(cell::SheetOps &cell, const QString &reportType, int citType, QStringList &sheets,
+                        QStringList &titles) override;
+};
+class T_check_C_45 : public common::TCellControl {
+public:
+    void PcheckSheetNew(cell::SheetOps &cell, int sheet, QStringList &errors) override;
+    void PSetCheckTitle(cell::SheetOps &cell, const QString &reportType, int citType, QStringList &sheets,
+                        QStringList &titles) override;
+};
+class T_check_C_46 : public common::TCellControl {
+public:
+    void PcheckSheetNew(cell::SheetOps &cell, int sheet, QStringList &errors) override;
+    void PSetCheckTitle(cell::SheetOps &cell, const QString &reportType, int citType, QStringList &sheets,
+                        QStringList &titles) override;
+};
+class T_check_C_47 : public common::TCellControl {
+public:
+    void PcheckSheetNew(cell::SheetOps &cell, int sheet, QStringList &errors) override;
+    void PSetCheckTitle(cell::SheetOps &cell, const QString &reportType, int citType, QStringList &sheets,
+                        QStringList &titles) override;
+};
+class T_check_C_50 : public common::TCellControl {  // annual enterprise statements
+public:
+    void PcheckSheetNew(cell::SheetOps &cell, int sheet, QStringList &errors) override;
+    void PSetCheckTitle(cell::SheetOps &cell, const QString &reportType, int citType, QStringList &sheets,
+                        QStringList &titles) override;
+};
+class T_check_C_70 : public common::TCellControl {  // financial-enterprise statements
+public:
+    void PcheckSheetNew(cell::SheetOps &cell, int sheet, QStringList &errors) override;
+    void PSetCheckTitle(cell::SheetOps &cell, const QString &reportType, int citType, QStringList &sheets,
+                        QStringList &titles) override;
+};
+class T_check_C_71 : public common::TCellControl {  // financial-enterprise annual statements
+public:
+    void PcheckSheetNew(cell::SheetOps &cell, int sheet, QStringList &errors) override;
+    void PSetCheckTitle(cell::SheetOps &cell, const QString &reportType, int citType, QStringList &sheets,
+                        QStringList &titles) override;
+};
 
 // Corporate income tax (tax kind "51").
-QX_CHECK_RULE_CLASS(T_check_51_13);  // annual settlement with its schedules
-QX_CHECK_RULE_CLASS(T_check_51_14);  // annual settlement, assessed collection
-QX_CHECK_RULE_CLASS(T_check_51_34);  // withholding report
-QX_CHECK_RULE_CLASS(T_check_51_35);  // annual related-party transactions report
-QX_CHECK_RULE_CLASS(T_check_51_37);  // prepayment, type A
-QX_CHECK_RULE_CLASS(T_check_51_38);  // prepayment, type B
-QX_CHECK_RULE_CLASS(T_check_51_61);  // liquidation
+class T_check_51_13 : public common::TCellControl {  // annual settlement with its schedules
+public:
+    void PcheckSheetNew(cell::SheetOps &cell, int sheet, QStringList &errors) override;
+    void PSetCheckTitle(cell::SheetOps &cell, const QString &reportType, int citType, QStringList &sheets,
+                        QStringList &titles) override;
+};
+class T_check_51_14 : public common::TCellControl {  // annual settlement, assessed collection
+public:
+    void PcheckSheetNew(cell::SheetOps &cell, int sheet, QStringList &errors) override;
+    void PSetCheckTitle(cell::SheetOps &cell, const QString &reportType, int citType, QStringList &sheets,
+                        QStringList &titles) override;
+};
+class T_check_51_34 : public common::TCellControl {  // withholding report
+public:
+    void PcheckSheetNew(cell::SheetOps &cell, int sheet, QStringList &errors) override;
+    void PSetCheckTitle(cell::SheetOps &cell, const QString &reportType, int citType, QStringList &sheets,
+                        QStringList &titles) override;
+};
+class T_check_51_35 : public common::TCellControl {  // annual related-party transactions report
+public:
+    void PcheckSheetNew(cell::SheetOps &cell, int sheet, QStringList &errors) override;
+    void PSetCheckTitle(cell::SheetOps &cell, const QString &reportType, int citType, QStringList &sheets,
+                        QStringList &titles) override;
+};
+class T_check_51_37 : public common::TCellControl {  // prepayment, type A
+public:
+    void PcheckSheetNew(cell::SheetOps &cell, int sheet, QStringList &errors) override;
+    void PSetCheckTitle(cell::SheetOps &cell, const QString &reportType, int citType, QStringList &sheets,
+                        QStringList &titles) override;
+};
+class T_check_51_38 : public common::TCellControl {  // prepayment, type B
+public:
+    void PcheckSheetNew(cell::SheetOps &cell, int sheet, QStringList &errors) override;
+    void PSetCheckTitle(cell::SheetOps &cell, const QString &reportType, int citType, QStringList &sheets,
+                        QStringList &titles) override;
+};
+class T_check_51_61 : public common::TCellControl {  // liquidation
+public:
+    void PcheckSheetNew(cell::SheetOps &cell, int sheet, QStringList &errors) override;
+    void PSetCheckTitle(cell::SheetOps &cell, const QString &reportType, int citType, QStringList &sheets,
+                        QStringList &titles) override;
+};
 
 // Land and house registers.
-QX_CHECK_RULE_CLASS(T_check_15_49);
-QX_CHECK_RULE_CLASS(T_Check_12_48);
+class T_check_15_49 : public common::TCellControl {
+public:
+    void PcheckSheetNew(cell::SheetOps &cell, int sheet, QStringList &errors) override;
+    void PSetCheckTitle(cell::SheetOps &cell, const QString &reportType, int citType, QStringList &sheets,
+                        QStringList &titles) override;
+};
+class T_Check_12_48 : public common::TCellControl {
+public:
+    void PcheckSheetNew(cell::SheetOps &cell, int sheet, QStringList &errors) override;
+    void PSetCheckTitle(cell::SheetOps &cell, const QString &reportType, int citType, QStringList &sheets,
+                        QStringList &titles) override;
+};
 
 // Investors in sole proprietorships and partnerships (tax kind "05").
-QX_CHECK_RULE_CLASS(T_check_05_5);
-QX_CHECK_RULE_CLASS(T_check_05_6);
-QX_CHECK_RULE_CLASS(T_check_05_7);
-QX_CHECK_RULE_CLASS(T_check_05_8);   // no rules
-QX_CHECK_RULE_CLASS(T_check_05_9);   // no rules
-QX_CHECK_RULE_CLASS(T_check_05_41);
-QX_CHECK_RULE_CLASS(T_check_05_23);
+class T_check_05_5 : public common::TCellControl {
+public:
+    void PcheckSheetNew(cell::SheetOps &cell, int sheet, QStringList &errors) override;
+    void PSetCheckTitle(cell::SheetOps &cell, const QString &reportType, int citType, QStringList &sheets,
+                        QStringList &titles) override;
+};
+class T_check_05_6 : public common::TCellControl {
+public:
+    void PcheckSheetNew(cell::SheetOps &cell, int sheet, QStringList &errors) override;
+    void PSetCheckTitle(cell::SheetOps &cell, const QString &reportType, int citType, QStringList &sheets,
+                        QStringList &titles) override;
+};
+class T_check_05_7 : public common::TCellControl {
+public:
+    void PcheckSheetNew(cell::SheetOps &cell, int sheet, QStringList &errors) override;
+    void PSetCheckTitle(cell::SheetOps &cell, const QString &reportType, int citType, QStringList &sheets,
+                        QStringList &titles) override;
+};
+class T_check_05_8 : public common::TCellControl {  // no rules
+public:
+    void PcheckSheetNew(cell::SheetOps &cell, int sheet, QStringList &errors) override;
+    void PSetCheckTitle(cell::SheetOps &cell, const QString &reportType, int citType, QStringList &sheets,
+                        QStringList &titles) override;
+};
+class T_check_05_9 : public common::TCellControl {  // no rules
+public:
+    void PcheckSheetNew(cell::SheetOps &cell, int sheet, QStringList &errors) override;
+    void PSetCheckTitle(cell::SheetOps &cell, const QString &reportType, int citType, QStringList &sheets,
+                        QStringList &titles) override;
+};
+class T_check_05_41 : public common::TCellControl {
+public:
+    void PcheckSheetNew(cell::SheetOps &cell, int sheet, QStringList &errors) override;
+    void PSetCheckTitle(cell::SheetOps &cell, const QString &reportType, int citType, QStringList &sheets,
+                        QStringList &titles) override;
+};
+class T_check_05_23 : public common::TCellControl {
+public:
+    void PcheckSheetNew(cell::SheetOps &cell, int sheet, QStringList &errors) override;
+    void PSetCheckTitle(cell::SheetOps &cell, const QString &reportType, int citType, QStringList &sheets,
+                        QStringList &titles) override;
+};
 
 // Business tax levied on the difference: deduction detail.
-QX_CHECK_RULE_CLASS(T_Check_02_66);
-
-#undef QX_CHECK_RULE_CLASS
+class T_Check_02_66 : public common::TCellControl {
+public:
+    void PcheckSheetNew(cell::SheetOps &cell, int sheet, QStringList &errors) override;
+    void PSetCheckTitle(cell::SheetOps &cell, const QString &reportType, int citType, QStringList &sheets,
+                        QStringList &titles) override;
+};
 
 }  // namespace qx::business

@@ -60,17 +60,6 @@ double evaluate(const Formula &f, const std::function<double(int row)> &cell);
 
 }  // namespace cwbb
 
-// The named subtotal routines of both statements.
-#define QX_CWBB_ROUTINES(X)                                                                                            \
-    X(PNZSYBXSLR) X(PNZSYBYYLR) X(PNZSYBLRZE) X(PNZSYBJLR) X(PYQSYBYYSRJE) X(PYQSYBXSLR) X(PYQSYBYYLR) X(PYQSYBLRZE) \
-    X(PYQSYBJLR) X(PWZSYBXSML) X(PWZSYBYYML) X(PWZSYBXSLR) X(PWZSYBYYLR) X(PWZsybLRZE) X(PWZsybJLR)                  \
-    X(PNZZCFZBLDZCHJ) X(PNZZCFZBGDZCJZ) X(PNZZCFZBGDZCZJ) X(PNZZCFZBZCZJ) X(PNZZCFZBLDFZHJ) X(PNZZCFZBFZHJ)          \
-    X(PNZZCFZBSYZQYHJ) X(PNZZCFZBFZJQYHJ) X(PYQZCFZBYCL) X(PYQZCFZBLDZCHJ) X(PYQZCFZBGDZCJZ) X(PYQZCFZBGDZCHJ)       \
-    X(PYQZCFZBWXJDYHJ) X(PYQZCFZBZCZJ) X(PYQZCFZBLDFZHJ) X(PYQZCFZBCQFZHJ) X(PYQZCFZBFJHJ) X(PYQZCFZBWSZB)           \
-    X(PYQZCFZBSYZQYHJ) X(PYQZCFZBQYZJ) X(PWZZCFZBGDZCJZ) X(PWZZCFZBLSSSJZ) X(PWZZCFZBGDZCHJ) X(PWZZCFZBWXZCHJ)      \
-    X(PWZZCFZBQTZCHJ) X(PWZZCFZBZCZJ) X(PWZZCFZBLDFZHJ) X(PWZZCFZBCQFZHJ) X(PWZZCFZBQTFZHJ) X(PWZZCFZBFZHJ)         \
-    X(PWZZCFZBSYZQYHJ) X(PWZZCFZBFZJQYZJ)
-
 class TFrm_CWBB : public TFrm_Prent {
     Q_OBJECT
 public:
@@ -97,9 +86,54 @@ public:
     void tgBBEndCellEdit(int dataCol, int dataRow, bool &cancel) override;
     void tsZCFZBEndCellEdit(int dataCol, int dataRow, bool &cancel);
 
-#define QX_CWBB_DECLARE(name) void name();
-    QX_CWBB_ROUTINES(QX_CWBB_DECLARE)
-#undef QX_CWBB_DECLARE
+    // The named subtotal routines of both statements: each recomputes the target of its formula.
+    void PNZSYBXSLR();
+    void PNZSYBYYLR();
+    void PNZSYBLRZE();
+    void PNZSYBJLR();
+    void PYQSYBYYSRJE();
+    void PYQSYBXSLR();
+    void PYQSYBYYLR();
+    void PYQSYBLRZE();
+    void PYQSYBJLR();
+    void PWZSYBXSML();
+    void PWZSYBYYML();
+    void PWZSYBXSLR();
+    void PWZSYBYYLR();
+    void PWZsybLRZE();
+    void PWZsybJLR();
+    void PNZZCFZBLDZCHJ();
+    void PNZZCFZBGDZCJZ();
+    void PNZZCFZBGDZCZJ();
+    void PNZZCFZBZCZJ();
+    void PNZZCFZBLDFZHJ();
+    void PNZZCFZBFZHJ();
+    void PNZZCFZBSYZQYHJ();
+    void PNZZCFZBFZJQYHJ();
+    void PYQZCFZBYCL();
+    void PYQZCFZBLDZCHJ();
+    void PYQZCFZBGDZCJZ();
+    void PYQZCFZBGDZCHJ();
+    void PYQZCFZBWXJDYHJ();
+    void PYQZCFZBZCZJ();
+    void PYQZCFZBLDFZHJ();
+    void PYQZCFZBCQFZHJ();
+    void PYQZCFZBFJHJ();
+    void PYQZCFZBWSZB();
+    void PYQZCFZBSYZQYHJ();
+    void PYQZCFZBQYZJ();
+    void PWZZCFZBGDZCJZ();
+    void PWZZCFZBLSSSJZ();
+    void PWZZCFZBGDZCHJ();
+    void PWZZCFZBWXZCHJ();
+    void PWZZCFZBQTZCHJ();
+    void PWZZCFZBZCZJ();
+    void PWZZCFZBLDFZHJ();
+    void PWZZCFZBCQFZHJ();
+    void PWZZCFZBQTFZHJ();
+    void PWZZCFZBFZHJ();
+    void PWZZCFZBSYZQYHJ();
+    void PWZZCFZBFZJQYZJ();
 
     // The balance sheet by (column, row), both from 1.
     QString zcfzbCell(int col, int row) const;

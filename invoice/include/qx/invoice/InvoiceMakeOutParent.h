@@ -37,31 +37,6 @@ class TCellPos;
 
 namespace qx::invoice {
 
-// One member of each family per template number.
-#define QX_INVOICE_TEMPLATE_MEMBERS(Family, Params)                                                     \
-    virtual void Family##_001 Params;                                                                    \
-    virtual void Family##_002 Params;                                                                    \
-    virtual void Family##_003 Params;                                                                    \
-    virtual void Family##_004 Params;                                                                    \
-    virtual void Family##_005 Params;                                                                    \
-    virtual void Family##_006 Params;                                                                    \
-    virtual void Family##_007 Params;                                                                    \
-    virtual void Family##_008 Params;                                                                    \
-    virtual void Family##_009 Params;                                                                    \
-    virtual void Family##_010 Params;                                                                    \
-    virtual void Family##_011 Params;                                                                    \
-    virtual void Family##_012 Params;                                                                    \
-    virtual void Family##_013 Params;                                                                    \
-    virtual void Family##_014 Params;                                                                    \
-    virtual void Family##_021 Params;                                                                    \
-    virtual void Family##_022 Params;
-
-#define QX_INVOICE_LAYOUT_MEMBERS(Family, Params)                                                       \
-    virtual void Family##_RMB Params;                                                                    \
-    virtual void Family##_WB Params;                                                                     \
-    virtual void Family##HY_RMB Params;                                                                  \
-    virtual void Family##HY_WB Params;
-
 class Tfm_InvoiceMakeOutParent : public QWidget {
     Q_OBJECT
 public:
@@ -105,38 +80,188 @@ public:
     // The template number as an integer; raises common::ConvertError when ModelType is no number.
     int templateNumber() const;
 
-    // ---- families
+    // ---- families: for each, the dispatcher, the layout members and the template members
+    // The shared set-up every template's PcellInit runs first.
+    virtual void PcellInit_GLOB();
+    // BEGIN written names: family members
+    // Written by qx_invoice_names (invoice/tools/written_names.cpp) from the template numbers of the stub layout table
+    // and the families of the issue form. Do not edit these lines: change the tables, then run
+    // build/tools/qx_invoice_names <source folder>.
     virtual void SetCellRecord(const QString &fileCode);
-    QX_INVOICE_LAYOUT_MEMBERS(SetCellRecord, (const QString &fileCode))
-    QX_INVOICE_TEMPLATE_MEMBERS(SetCellRecord, (const QString &fileCode))
+    virtual void SetCellRecord_RMB(const QString &fileCode);
+    virtual void SetCellRecord_WB(const QString &fileCode);
+    virtual void SetCellRecordHY_RMB(const QString &fileCode);
+    virtual void SetCellRecordHY_WB(const QString &fileCode);
+    virtual void SetCellRecord_001(const QString &fileCode);
+    virtual void SetCellRecord_002(const QString &fileCode);
+    virtual void SetCellRecord_003(const QString &fileCode);
+    virtual void SetCellRecord_004(const QString &fileCode);
+    virtual void SetCellRecord_005(const QString &fileCode);
+    virtual void SetCellRecord_006(const QString &fileCode);
+    virtual void SetCellRecord_007(const QString &fileCode);
+    virtual void SetCellRecord_008(const QString &fileCode);
+    virtual void SetCellRecord_009(const QString &fileCode);
+    virtual void SetCellRecord_010(const QString &fileCode);
+    virtual void SetCellRecord_011(const QString &fileCode);
+    virtual void SetCellRecord_012(const QString &fileCode);
+    virtual void SetCellRecord_013(const QString &fileCode);
+    virtual void SetCellRecord_014(const QString &fileCode);
+    virtual void SetCellRecord_021(const QString &fileCode);
+    virtual void SetCellRecord_022(const QString &fileCode);
 
     virtual void PcellInit();
-    virtual void PcellInit_GLOB();
-    QX_INVOICE_LAYOUT_MEMBERS(PcellInit, ())
-    QX_INVOICE_TEMPLATE_MEMBERS(PcellInit, ())
+    virtual void PcellInit_RMB();
+    virtual void PcellInit_WB();
+    virtual void PcellInitHY_RMB();
+    virtual void PcellInitHY_WB();
+    virtual void PcellInit_001();
+    virtual void PcellInit_002();
+    virtual void PcellInit_003();
+    virtual void PcellInit_004();
+    virtual void PcellInit_005();
+    virtual void PcellInit_006();
+    virtual void PcellInit_007();
+    virtual void PcellInit_008();
+    virtual void PcellInit_009();
+    virtual void PcellInit_010();
+    virtual void PcellInit_011();
+    virtual void PcellInit_012();
+    virtual void PcellInit_013();
+    virtual void PcellInit_014();
+    virtual void PcellInit_021();
+    virtual void PcellInit_022();
 
     virtual void PSetValue(common::TCN_UPINVOICEINFO *info, common::TCN_UPINVOICEINFO_ITEM *item,
                            common::TCN_UPINVOICEINFO_REPITEM *repItem);
-    QX_INVOICE_LAYOUT_MEMBERS(PSetValue, (common::TCN_UPINVOICEINFO * info, common::TCN_UPINVOICEINFO_ITEM *item,
-                                          common::TCN_UPINVOICEINFO_REPITEM *repItem))
-    QX_INVOICE_TEMPLATE_MEMBERS(PSetValue, (common::TCN_UPINVOICEINFO * info, common::TCN_UPINVOICEINFO_ITEM *item,
-                                            common::TCN_UPINVOICEINFO_REPITEM *repItem))
+    virtual void PSetValue_RMB(common::TCN_UPINVOICEINFO *info, common::TCN_UPINVOICEINFO_ITEM *item,
+                               common::TCN_UPINVOICEINFO_REPITEM *repItem);
+    virtual void PSetValue_WB(common::TCN_UPINVOICEINFO *info, common::TCN_UPINVOICEINFO_ITEM *item,
+                              common::TCN_UPINVOICEINFO_REPITEM *repItem);
+    virtual void PSetValueHY_RMB(common::TCN_UPINVOICEINFO *info, common::TCN_UPINVOICEINFO_ITEM *item,
+                                 common::TCN_UPINVOICEINFO_REPITEM *repItem);
+    virtual void PSetValueHY_WB(common::TCN_UPINVOICEINFO *info, common::TCN_UPINVOICEINFO_ITEM *item,
+                                common::TCN_UPINVOICEINFO_REPITEM *repItem);
+    virtual void PSetValue_001(common::TCN_UPINVOICEINFO *info, common::TCN_UPINVOICEINFO_ITEM *item,
+                               common::TCN_UPINVOICEINFO_REPITEM *repItem);
+    virtual void PSetValue_002(common::TCN_UPINVOICEINFO *info, common::TCN_UPINVOICEINFO_ITEM *item,
+                               common::TCN_UPINVOICEINFO_REPITEM *repItem);
+    virtual void PSetValue_003(common::TCN_UPINVOICEINFO *info, common::TCN_UPINVOICEINFO_ITEM *item,
+                               common::TCN_UPINVOICEINFO_REPITEM *repItem);
+    virtual void PSetValue_004(common::TCN_UPINVOICEINFO *info, common::TCN_UPINVOICEINFO_ITEM *item,
+                               common::TCN_UPINVOICEINFO_REPITEM *repItem);
+    virtual void PSetValue_005(common::TCN_UPINVOICEINFO *info, common::TCN_UPINVOICEINFO_ITEM *item,
+                               common::TCN_UPINVOICEINFO_REPITEM *repItem);
+    virtual void PSetValue_006(common::TCN_UPINVOICEINFO *info, common::TCN_UPINVOICEINFO_ITEM *item,
+                               common::TCN_UPINVOICEINFO_REPITEM *repItem);
+    virtual void PSetValue_007(common::TCN_UPINVOICEINFO *info, common::TCN_UPINVOICEINFO_ITEM *item,
+                               common::TCN_UPINVOICEINFO_REPITEM *repItem);
+    virtual void PSetValue_008(common::TCN_UPINVOICEINFO *info, common::TCN_UPINVOICEINFO_ITEM *item,
+                               common::TCN_UPINVOICEINFO_REPITEM *repItem);
+    virtual void PSetValue_009(common::TCN_UPINVOICEINFO *info, common::TCN_UPINVOICEINFO_ITEM *item,
+                               common::TCN_UPINVOICEINFO_REPITEM *repItem);
+    virtual void PSetValue_010(common::TCN_UPINVOICEINFO *info, common::TCN_UPINVOICEINFO_ITEM *item,
+                               common::TCN_UPINVOICEINFO_REPITEM *repItem);
+    virtual void PSetValue_011(common::TCN_UPINVOICEINFO *info, common::TCN_UPINVOICEINFO_ITEM *item,
+                               common::TCN_UPINVOICEINFO_REPITEM *repItem);
+    virtual void PSetValue_012(common::TCN_UPINVOICEINFO *info, common::TCN_UPINVOICEINFO_ITEM *item,
+                               common::TCN_UPINVOICEINFO_REPITEM *repItem);
+    virtual void PSetValue_013(common::TCN_UPINVOICEINFO *info, common::TCN_UPINVOICEINFO_ITEM *item,
+                               common::TCN_UPINVOICEINFO_REPITEM *repItem);
+    virtual void PSetValue_014(common::TCN_UPINVOICEINFO *info, common::TCN_UPINVOICEINFO_ITEM *item,
+                               common::TCN_UPINVOICEINFO_REPITEM *repItem);
+    virtual void PSetValue_021(common::TCN_UPINVOICEINFO *info, common::TCN_UPINVOICEINFO_ITEM *item,
+                               common::TCN_UPINVOICEINFO_REPITEM *repItem);
+    virtual void PSetValue_022(common::TCN_UPINVOICEINFO *info, common::TCN_UPINVOICEINFO_ITEM *item,
+                               common::TCN_UPINVOICEINFO_REPITEM *repItem);
 
     virtual void SetCellRecord_KPSJ(const QString &recordKey);
-    QX_INVOICE_LAYOUT_MEMBERS(SetCellRecord_KPSJ, (const QString &recordKey))
-    QX_INVOICE_TEMPLATE_MEMBERS(SetCellRecord_KPSJ, (const QString &recordKey))
+    virtual void SetCellRecord_KPSJ_RMB(const QString &recordKey);
+    virtual void SetCellRecord_KPSJ_WB(const QString &recordKey);
+    virtual void SetCellRecord_KPSJHY_RMB(const QString &recordKey);
+    virtual void SetCellRecord_KPSJHY_WB(const QString &recordKey);
+    virtual void SetCellRecord_KPSJ_001(const QString &recordKey);
+    virtual void SetCellRecord_KPSJ_002(const QString &recordKey);
+    virtual void SetCellRecord_KPSJ_003(const QString &recordKey);
+    virtual void SetCellRecord_KPSJ_004(const QString &recordKey);
+    virtual void SetCellRecord_KPSJ_005(const QString &recordKey);
+    virtual void SetCellRecord_KPSJ_006(const QString &recordKey);
+    virtual void SetCellRecord_KPSJ_007(const QString &recordKey);
+    virtual void SetCellRecord_KPSJ_008(const QString &recordKey);
+    virtual void SetCellRecord_KPSJ_009(const QString &recordKey);
+    virtual void SetCellRecord_KPSJ_010(const QString &recordKey);
+    virtual void SetCellRecord_KPSJ_011(const QString &recordKey);
+    virtual void SetCellRecord_KPSJ_012(const QString &recordKey);
+    virtual void SetCellRecord_KPSJ_013(const QString &recordKey);
+    virtual void SetCellRecord_KPSJ_014(const QString &recordKey);
+    virtual void SetCellRecord_KPSJ_021(const QString &recordKey);
+    virtual void SetCellRecord_KPSJ_022(const QString &recordKey);
 
     virtual void clearCell();
-    QX_INVOICE_LAYOUT_MEMBERS(clearCell, ())
-    QX_INVOICE_TEMPLATE_MEMBERS(clearCell, ())
+    virtual void clearCell_RMB();
+    virtual void clearCell_WB();
+    virtual void clearCellHY_RMB();
+    virtual void clearCellHY_WB();
+    virtual void clearCell_001();
+    virtual void clearCell_002();
+    virtual void clearCell_003();
+    virtual void clearCell_004();
+    virtual void clearCell_005();
+    virtual void clearCell_006();
+    virtual void clearCell_007();
+    virtual void clearCell_008();
+    virtual void clearCell_009();
+    virtual void clearCell_010();
+    virtual void clearCell_011();
+    virtual void clearCell_012();
+    virtual void clearCell_013();
+    virtual void clearCell_014();
+    virtual void clearCell_021();
+    virtual void clearCell_022();
 
     virtual void SetCellLimitForText();
-    QX_INVOICE_LAYOUT_MEMBERS(SetCellLimitForText, ())
-    QX_INVOICE_TEMPLATE_MEMBERS(SetCellLimitForText, ())
+    virtual void SetCellLimitForText_RMB();
+    virtual void SetCellLimitForText_WB();
+    virtual void SetCellLimitForTextHY_RMB();
+    virtual void SetCellLimitForTextHY_WB();
+    virtual void SetCellLimitForText_001();
+    virtual void SetCellLimitForText_002();
+    virtual void SetCellLimitForText_003();
+    virtual void SetCellLimitForText_004();
+    virtual void SetCellLimitForText_005();
+    virtual void SetCellLimitForText_006();
+    virtual void SetCellLimitForText_007();
+    virtual void SetCellLimitForText_008();
+    virtual void SetCellLimitForText_009();
+    virtual void SetCellLimitForText_010();
+    virtual void SetCellLimitForText_011();
+    virtual void SetCellLimitForText_012();
+    virtual void SetCellLimitForText_013();
+    virtual void SetCellLimitForText_014();
+    virtual void SetCellLimitForText_021();
+    virtual void SetCellLimitForText_022();
 
     virtual void DropCellChange(int col, int row);
-    QX_INVOICE_LAYOUT_MEMBERS(DropCellChange, (int col, int row))
-    QX_INVOICE_TEMPLATE_MEMBERS(DropCellChange, (int col, int row))
+    virtual void DropCellChange_RMB(int col, int row);
+    virtual void DropCellChange_WB(int col, int row);
+    virtual void DropCellChangeHY_RMB(int col, int row);
+    virtual void DropCellChangeHY_WB(int col, int row);
+    virtual void DropCellChange_001(int col, int row);
+    virtual void DropCellChange_002(int col, int row);
+    virtual void DropCellChange_003(int col, int row);
+    virtual void DropCellChange_004(int col, int row);
+    virtual void DropCellChange_005(int col, int row);
+    virtual void DropCellChange_006(int col, int row);
+    virtual void DropCellChange_007(int col, int row);
+    virtual void DropCellChange_008(int col, int row);
+    virtual void DropCellChange_009(int col, int row);
+    virtual void DropCellChange_010(int col, int row);
+    virtual void DropCellChange_011(int col, int row);
+    virtual void DropCellChange_012(int col, int row);
+    virtual void DropCellChange_013(int col, int row);
+    virtual void DropCellChange_014(int col, int row);
+    virtual void DropCellChange_021(int col, int row);
+    virtual void DropCellChange_022(int col, int row);
+    // END written names: family members
 
     virtual void PsetListValue();
     virtual void PsetFormInit();
@@ -295,8 +420,5 @@ private:
     void checkLeftId(int col, int row, int &approve, const QString &fullWidth, const QString &tooShort);
 
 };
-
-#undef QX_INVOICE_TEMPLATE_MEMBERS
-#undef QX_INVOICE_LAYOUT_MEMBERS
 
 }  // namespace qx::invoice

@@ -141,16 +141,54 @@ public:
     QWidget *reopen(const common::D_TaxKindRec &rec, bool print);
     QList<QWidget *> ownedForms() const;
 
-#define QX_REOPEN_PAIR(kind, type)                                                                        \
-    void PShow_##kind##_##type(const common::D_TaxKindRec &r) { reopenPair(QStringLiteral(#kind), QStringLiteral(#type), r, false); } \
-    void PPrint_##kind##_##type(const common::D_TaxKindRec &r) { reopenPair(QStringLiteral(#kind), QStringLiteral(#type), r, true); }
-    QX_REOPEN_PAIR(51, 13) QX_REOPEN_PAIR(51, 14) QX_REOPEN_PAIR(51, 34) QX_REOPEN_PAIR(51, 35)
-    QX_REOPEN_PAIR(51, 37) QX_REOPEN_PAIR(51, 38) QX_REOPEN_PAIR(51, 61)
-    QX_REOPEN_PAIR(C, 44) QX_REOPEN_PAIR(C, 50) QX_REOPEN_PAIR(C, 45) QX_REOPEN_PAIR(C, 46) QX_REOPEN_PAIR(C, 47)
-    QX_REOPEN_PAIR(C, 70) QX_REOPEN_PAIR(C, 71) QX_REOPEN_PAIR(99, 39) QX_REOPEN_PAIR(15, 49)
-    QX_REOPEN_PAIR(05, 5) QX_REOPEN_PAIR(05, 6) QX_REOPEN_PAIR(05, 7) QX_REOPEN_PAIR(05, 8) QX_REOPEN_PAIR(05, 9)
-    QX_REOPEN_PAIR(05, 41) QX_REOPEN_PAIR(05, 23) QX_REOPEN_PAIR(02, 66)
-#undef QX_REOPEN_PAIR
+    void PShow_51_13(const common::D_TaxKindRec &r) { reopenPair(QStringLiteral("51"), QStringLiteral("13"), r, false); }
+    void PPrint_51_13(const common::D_TaxKindRec &r) { reopenPair(QStringLiteral("51"), QStringLiteral("13"), r, true); }
+    void PShow_51_14(const common::D_TaxKindRec &r) { reopenPair(QStringLiteral("51"), QStringLiteral("14"), r, false); }
+    void PPrint_51_14(const common::D_TaxKindRec &r) { reopenPair(QStringLiteral("51"), QStringLiteral("14"), r, true); }
+    void PShow_51_34(const common::D_TaxKindRec &r) { reopenPair(QStringLiteral("51"), QStringLiteral("34"), r, false); }
+    void PPrint_51_34(const common::D_TaxKindRec &r) { reopenPair(QStringLiteral("51"), QStringLiteral("34"), r, true); }
+    void PShow_51_35(const common::D_TaxKindRec &r) { reopenPair(QStringLiteral("51"), QStringLiteral("35"), r, false); }
+    void PPrint_51_35(const common::D_TaxKindRec &r) { reopenPair(QStringLiteral("51"), QStringLiteral("35"), r, true); }
+    void PShow_51_37(const common::D_TaxKindRec &r) { reopenPair(QStringLiteral("51"), QStringLiteral("37"), r, false); }
+    void PPrint_51_37(const common::D_TaxKindRec &r) { reopenPair(QStringLiteral("51"), QStringLiteral("37"), r, true); }
+    void PShow_51_38(const common::D_TaxKindRec &r) { reopenPair(QStringLiteral("51"), QStringLiteral("38"), r, false); }
+    void PPrint_51_38(const common::D_TaxKindRec &r) { reopenPair(QStringLiteral("51"), QStringLiteral("38"), r, true); }
+    void PShow_51_61(const common::D_TaxKindRec &r) { reopenPair(QStringLiteral("51"), QStringLiteral("61"), r, false); }
+    void PPrint_51_61(const common::D_TaxKindRec &r) { reopenPair(QStringLiteral("51"), QStringLiteral("61"), r, true); }
+    void PShow_C_44(const common::D_TaxKindRec &r) { reopenPair(QStringLiteral("C"), QStringLiteral("44"), r, false); }
+    void PPrint_C_44(const common::D_TaxKindRec &r) { reopenPair(QStringLiteral("C"), QStringLiteral("44"), r, true); }
+    void PShow_C_50(const common::D_TaxKindRec &r) { reopenPair(QStringLiteral("C"), QStringLiteral("50"), r, false); }
+    void PPrint_C_50(const common::D_TaxKindRec &r) { reopenPair(QStringLiteral("C"), QStringLiteral("50"), r, true); }
+    void PShow_C_45(const common::D_TaxKindRec &r) { reopenPair(QStringLiteral("C"), QStringLiteral("45"), r, false); }
+    void PPrint_C_45(const common::D_TaxKindRec &r) { reopenPair(QStringLiteral("C"), QStringLiteral("45"), r, true); }
+    void PShow_C_46(const common::D_TaxKindRec &r) { reopenPair(QStringLiteral("C"), QStringLiteral("46"), r, false); }
+    void PPrint_C_46(const common::D_TaxKindRec &r) { reopenPair(QStringLiteral("C"), QStringLiteral("46"), r, true); }
+    void PShow_C_47(const common::D_TaxKindRec &r) { reopenPair(QStringLiteral("C"), QStringLiteral("47"), r, false); }
+    void PPrint_C_47(const common::D_TaxKindRec &r) { reopenPair(QStringLiteral("C"), QStringLiteral("47"), r, true); }
+    void PShow_C_70(const common::D_TaxKindRec &r) { reopenPair(QStringLiteral("C"), QStringLiteral("70"), r, false); }
+    void PPrint_C_70(const common::D_TaxKindRec &r) { reopenPair(QStringLiteral("C"), QStringLiteral("70"), r, true); }
+    void PShow_C_71(const common::D_TaxKindRec &r) { reopenPair(QStringLiteral("C"), QStringLiteral("71"), r, false); }
+    void PPrint_C_71(const common::D_TaxKindRec &r) { reopenPair(QStringLiteral("C"), QStringLiteral("71"), r, true); }
+    void PShow_99_39(const common::D_TaxKindRec &r) { reopenPair(QStringLiteral("99"), QStringLiteral("39"), r, false); }
+    void PPrint_99_39(const common::D_TaxKindRec &r) { reopenPair(QStringLiteral("99"), QStringLiteral("39"), r, true); }
+    void PShow_15_49(const common::D_TaxKindRec &r) { reopenPair(QStringLiteral("15"), QStringLiteral("49"), r, false); }
+    void PPrint_15_49(const common::D_TaxKindRec &r) { reopenPair(QStringLiteral("15"), QStringLiteral("49"), r, true); }
+    void PShow_05_5(const common::D_TaxKindRec &r) { reopenPair(QStringLiteral("05"), QStringLiteral("5"), r, false); }
+    void PPrint_05_5(const common::D_TaxKindRec &r) { reopenPair(QStringLiteral("05"), QStringLiteral("5"), r, true); }
+    void PShow_05_6(const common::D_TaxKindRec &r) { reopenPair(QStringLiteral("05"), QStringLiteral("6"), r, false); }
+    void PPrint_05_6(const common::D_TaxKindRec &r) { reopenPair(QStringLiteral("05"), QStringLiteral("6"), r, true); }
+    void PShow_05_7(const common::D_TaxKindRec &r) { reopenPair(QStringLiteral("05"), QStringLiteral("7"), r, false); }
+    void PPrint_05_7(const common::D_TaxKindRec &r) { reopenPair(QStringLiteral("05"), QStringLiteral("7"), r, true); }
+    void PShow_05_8(const common::D_TaxKindRec &r) { reopenPair(QStringLiteral("05"), QStringLiteral("8"), r, false); }
+    void PPrint_05_8(const common::D_TaxKindRec &r) { reopenPair(QStringLiteral("05"), QStringLiteral("8"), r, true); }
+    void PShow_05_9(const common::D_TaxKindRec &r) { reopenPair(QStringLiteral("05"), QStringLiteral("9"), r, false); }
+    void PPrint_05_9(const common::D_TaxKindRec &r) { reopenPair(QStringLiteral("05"), QStringLiteral("9"), r, true); }
+    void PShow_05_41(const common::D_TaxKindRec &r) { reopenPair(QStringLiteral("05"), QStringLiteral("41"), r, false); }
+    void PPrint_05_41(const common::D_TaxKindRec &r) { reopenPair(QStringLiteral("05"), QStringLiteral("41"), r, true); }
+    void PShow_05_23(const common::D_TaxKindRec &r) { reopenPair(QStringLiteral("05"), QStringLiteral("23"), r, false); }
+    void PPrint_05_23(const common::D_TaxKindRec &r) { reopenPair(QStringLiteral("05"), QStringLiteral("23"), r, true); }
+    void PShow_02_66(const common::D_TaxKindRec &r) { reopenPair(QStringLiteral("02"), QStringLiteral("66"), r, false); }
+    void PPrint_02_66(const common::D_TaxKindRec &r) { reopenPair(QStringLiteral("02"), QStringLiteral("66"), r, true); }
     void pshow_12_48(const common::D_TaxKindRec &r) { reopenPair(QStringLiteral("12"), QStringLiteral("48"), r, false); }
     void PPrint_12_48(const common::D_TaxKindRec &r) { reopenPair(QStringLiteral("12"), QStringLiteral("48"), r, true); }
 

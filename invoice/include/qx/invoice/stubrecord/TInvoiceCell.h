@@ -33,23 +33,6 @@ struct TCellInfo {
 
 enum class StubEntry { First, Second };
 
-#define QX_STUB_TEXT(Name)                                                                   \
-    TCellInfo GetPos_##Name() const { return position(StubField::Name); }                    \
-    QString Get##Name() const { return text(StubField::Name); }                              \
-    void Set##Name(const QString &v) { setText(StubField::Name, v); }
-#define QX_STUB_NUMBER(Name)                                                                 \
-    TCellInfo GetPos_##Name() const { return position(StubField::Name); }                    \
-    double Get##Name() const { return number(StubField::Name); }                             \
-    void Set##Name(double v) { setNumber(StubField::Name, v); }
-#define QX_STUB_ITEM_TEXT(Name)                                                              \
-    TCellInfo GetPos_##Name(int index) const { return position(StubItem::Name, index); }     \
-    QString Get##Name(int index) const { return text(StubItem::Name, index); }               \
-    void Set##Name(int index, const QString &v) { setText(StubItem::Name, index, v); }
-#define QX_STUB_ITEM_NUMBER(Name)                                                            \
-    TCellInfo GetPos_##Name(int index) const { return position(StubItem::Name, index); }     \
-    double Get##Name(int index) const { return number(StubItem::Name, index); }              \
-    void Set##Name(int index, double v) { setNumber(StubItem::Name, index, v); }
-
 class TInvoiceCell {
 public:
     // Keeps the arguments, copies the context's texts and lists, and opens the template's
@@ -122,83 +105,243 @@ public:
     // Whether the cell holds a formula of the template (writes to such a field are skipped).
     bool IsComputed(const TCellInfo &p) const;
 
-    QX_STUB_TEXT(SourInvoiceCode)
-    QX_STUB_TEXT(SourStartNum)
-    QX_STUB_TEXT(ModelType)
-    QX_STUB_TEXT(InoviceCode)
-    QX_STUB_TEXT(CurCode)
-    QX_STUB_TEXT(CurNum)
-    QX_STUB_TEXT(OldCode)
-    QX_STUB_TEXT(OldNum)
-    QX_STUB_TEXT(PayName)
-    QX_STUB_TEXT(PayCode)
-    QX_STUB_TEXT(TtId)
-    QX_STUB_TEXT(TtName)
-    QX_STUB_TEXT(InvoiceUserId)
-    QX_STUB_TEXT(InvoiceUserName)
-    QX_STUB_TEXT(FreightBatch)
-    QX_STUB_TEXT(BillNo)
-    QX_STUB_TEXT(StartAddress)
-    QX_STUB_TEXT(UnLoadAddress)
-    QX_STUB_TEXT(TargetAddress)
-    QX_STUB_TEXT(PayBank)
-    QX_STUB_TEXT(PayAccount)
-    QX_STUB_TEXT(PayTypeId)
-    QX_STUB_TEXT(PayTypeName)
-    QX_STUB_TEXT(InvoiceDotName)
-    QX_STUB_TEXT(Memo)
-    QX_STUB_TEXT(RecvName)
-    QX_STUB_TEXT(RecvCode)
-    QX_STUB_TEXT(BotName)
-    QX_STUB_TEXT(BotId)
-    QX_STUB_TEXT(HouseAddr)
-    QX_STUB_TEXT(RepRtpName)
-    QX_STUB_TEXT(RepRtpCode)
-    QX_STUB_TEXT(RepRtpType)
-    QX_STUB_TEXT(TaxId)
-    QX_STUB_TEXT(GoodInfo)
-    QX_STUB_TEXT(BuyerName)
-    QX_STUB_TEXT(SellerName)
-    QX_STUB_TEXT(BuyerIdentifyId)
-    QX_STUB_TEXT(SellerIdentifyId)
-    QX_STUB_TEXT(PayerTypeName)
-    QX_STUB_TEXT(DW1)
-    QX_STUB_TEXT(DW2)
-    QX_STUB_TEXT(DW3)
-    QX_STUB_TEXT(TRAFFICINFO)
-    QX_STUB_NUMBER(TaxTotal)
-    QX_STUB_NUMBER(TaxBit)
-    QX_STUB_NUMBER(YJ1)
-    QX_STUB_NUMBER(SXF1)
-    QX_STUB_NUMBER(ZF1)
-    QX_STUB_NUMBER(YJ2)
-    QX_STUB_NUMBER(SXF2)
-    QX_STUB_NUMBER(ZF2)
-    QX_STUB_NUMBER(DJ1)
-    QX_STUB_NUMBER(DJ2)
-    QX_STUB_NUMBER(DJ3)
-    QX_STUB_NUMBER(SL1)
-    QX_STUB_NUMBER(SL2)
-    QX_STUB_NUMBER(SL3)
-    QX_STUB_NUMBER(JSJE1)
-    QX_STUB_NUMBER(JSJE2)
-    QX_STUB_NUMBER(JSJE3)
-    QX_STUB_NUMBER(DEALJEXX)
-    QX_STUB_ITEM_TEXT(ItId)
-    QX_STUB_ITEM_TEXT(ItName)
-    QX_STUB_ITEM_TEXT(FootItem)
-    QX_STUB_ITEM_TEXT(Unit)
-    QX_STUB_ITEM_TEXT(PayLimit)
-    QX_STUB_ITEM_TEXT(RecvTime)
-    QX_STUB_ITEM_TEXT(RepItem_Df)
-    QX_STUB_ITEM_TEXT(Unit_Df)
-    QX_STUB_ITEM_NUMBER(Price)
-    QX_STUB_ITEM_NUMBER(PriceForg)
-    QX_STUB_ITEM_NUMBER(Num)
-    QX_STUB_ITEM_NUMBER(FootSumRmb)
-    QX_STUB_ITEM_NUMBER(Price_Df)
-    QX_STUB_ITEM_NUMBER(PriceForg_Df)
-    QX_STUB_ITEM_NUMBER(Num_Df)
+    // ---- the accessors of every field: its position, its value, and writing its value
+    // BEGIN written names: stub field accessors
+    // Written by qx_invoice_names (invoice/tools/written_names.cpp) from the head and item slots of StubLayouts.h
+    // (StubField, StubItem, stubKindOf). Do not edit these lines: change the tables, then run
+    // build/tools/qx_invoice_names <source folder>.
+    TCellInfo GetPos_SourInvoiceCode() const { return position(StubField::SourInvoiceCode); }
+    QString GetSourInvoiceCode() const { return text(StubField::SourInvoiceCode); }
+    void SetSourInvoiceCode(const QString &v) { setText(StubField::SourInvoiceCode, v); }
+    TCellInfo GetPos_SourStartNum() const { return position(StubField::SourStartNum); }
+    QString GetSourStartNum() const { return text(StubField::SourStartNum); }
+    void SetSourStartNum(const QString &v) { setText(StubField::SourStartNum, v); }
+    TCellInfo GetPos_ModelType() const { return position(StubField::ModelType); }
+    QString GetModelType() const { return text(StubField::ModelType); }
+    void SetModelType(const QString &v) { setText(StubField::ModelType, v); }
+    TCellInfo GetPos_InoviceCode() const { return position(StubField::InoviceCode); }
+    QString GetInoviceCode() const { return text(StubField::InoviceCode); }
+    void SetInoviceCode(const QString &v) { setText(StubField::InoviceCode, v); }
+    TCellInfo GetPos_CurCode() const { return position(StubField::CurCode); }
+    QString GetCurCode() const { return text(StubField::CurCode); }
+    void SetCurCode(const QString &v) { setText(StubField::CurCode, v); }
+    TCellInfo GetPos_CurNum() const { return position(StubField::CurNum); }
+    QString GetCurNum() const { return text(StubField::CurNum); }
+    void SetCurNum(const QString &v) { setText(StubField::CurNum, v); }
+    TCellInfo GetPos_OldCode() const { return position(StubField::OldCode); }
+    QString GetOldCode() const { return text(StubField::OldCode); }
+    void SetOldCode(const QString &v) { setText(StubField::OldCode, v); }
+    TCellInfo GetPos_OldNum() const { return position(StubField::OldNum); }
+    QString GetOldNum() const { return text(StubField::OldNum); }
+    void SetOldNum(const QString &v) { setText(StubField::OldNum, v); }
+    TCellInfo GetPos_PayName() const { return position(StubField::PayName); }
+    QString GetPayName() const { return text(StubField::PayName); }
+    void SetPayName(const QString &v) { setText(StubField::PayName, v); }
+    TCellInfo GetPos_PayCode() const { return position(StubField::PayCode); }
+    QString GetPayCode() const { return text(StubField::PayCode); }
+    void SetPayCode(const QString &v) { setText(StubField::PayCode, v); }
+    TCellInfo GetPos_TtId() const { return position(StubField::TtId); }
+    QString GetTtId() const { return text(StubField::TtId); }
+    void SetTtId(const QString &v) { setText(StubField::TtId, v); }
+    TCellInfo GetPos_TtName() const { return position(StubField::TtName); }
+    QString GetTtName() const { return text(StubField::TtName); }
+    void SetTtName(const QString &v) { setText(StubField::TtName, v); }
+    TCellInfo GetPos_InvoiceUserId() const { return position(StubField::InvoiceUserId); }
+    QString GetInvoiceUserId() const { return text(StubField::InvoiceUserId); }
+    void SetInvoiceUserId(const QString &v) { setText(StubField::InvoiceUserId, v); }
+    TCellInfo GetPos_InvoiceUserName() const { return position(StubField::InvoiceUserName); }
+    QString GetInvoiceUserName() const { return text(StubField::InvoiceUserName); }
+    void SetInvoiceUserName(const QString &v) { setText(StubField::InvoiceUserName, v); }
+    TCellInfo GetPos_FreightBatch() const { return position(StubField::FreightBatch); }
+    QString GetFreightBatch() const { return text(StubField::FreightBatch); }
+    void SetFreightBatch(const QString &v) { setText(StubField::FreightBatch, v); }
+    TCellInfo GetPos_BillNo() const { return position(StubField::BillNo); }
+    QString GetBillNo() const { return text(StubField::BillNo); }
+    void SetBillNo(const QString &v) { setText(StubField::BillNo, v); }
+    TCellInfo GetPos_StartAddress() const { return position(StubField::StartAddress); }
+    QString GetStartAddress() const { return text(StubField::StartAddress); }
+    void SetStartAddress(const QString &v) { setText(StubField::StartAddress, v); }
+    TCellInfo GetPos_UnLoadAddress() const { return position(StubField::UnLoadAddress); }
+    QString GetUnLoadAddress() const { return text(StubField::UnLoadAddress); }
+    void SetUnLoadAddress(const QString &v) { setText(StubField::UnLoadAddress, v); }
+    TCellInfo GetPos_TargetAddress() const { return position(StubField::TargetAddress); }
+    QString GetTargetAddress() const { return text(StubField::TargetAddress); }
+    void SetTargetAddress(const QString &v) { setText(StubField::TargetAddress, v); }
+    TCellInfo GetPos_PayBank() const { return position(StubField::PayBank); }
+    QString GetPayBank() const { return text(StubField::PayBank); }
+    void SetPayBank(const QString &v) { setText(StubField::PayBank, v); }
+    TCellInfo GetPos_PayAccount() const { return position(StubField::PayAccount); }
+    QString GetPayAccount() const { return text(StubField::PayAccount); }
+    void SetPayAccount(const QString &v) { setText(StubField::PayAccount, v); }
+    TCellInfo GetPos_PayTypeId() const { return position(StubField::PayTypeId); }
+    QString GetPayTypeId() const { return text(StubField::PayTypeId); }
+    void SetPayTypeId(const QString &v) { setText(StubField::PayTypeId, v); }
+    TCellInfo GetPos_PayTypeName() const { return position(StubField::PayTypeName); }
+    QString GetPayTypeName() const { return text(StubField::PayTypeName); }
+    void SetPayTypeName(const QString &v) { setText(StubField::PayTypeName, v); }
+    TCellInfo GetPos_InvoiceDotName() const { return position(StubField::InvoiceDotName); }
+    QString GetInvoiceDotName() const { return text(StubField::InvoiceDotName); }
+    void SetInvoiceDotName(const QString &v) { setText(StubField::InvoiceDotName, v); }
+    TCellInfo GetPos_Memo() const { return position(StubField::Memo); }
+    QString GetMemo() const { return text(StubField::Memo); }
+    void SetMemo(const QString &v) { setText(StubField::Memo, v); }
+    TCellInfo GetPos_RecvName() const { return position(StubField::RecvName); }
+    QString GetRecvName() const { return text(StubField::RecvName); }
+    void SetRecvName(const QString &v) { setText(StubField::RecvName, v); }
+    TCellInfo GetPos_RecvCode() const { return position(StubField::RecvCode); }
+    QString GetRecvCode() const { return text(StubField::RecvCode); }
+    void SetRecvCode(const QString &v) { setText(StubField::RecvCode, v); }
+    TCellInfo GetPos_BotName() const { return position(StubField::BotName); }
+    QString GetBotName() const { return text(StubField::BotName); }
+    void SetBotName(const QString &v) { setText(StubField::BotName, v); }
+    TCellInfo GetPos_BotId() const { return position(StubField::BotId); }
+    QString GetBotId() const { return text(StubField::BotId); }
+    void SetBotId(const QString &v) { setText(StubField::BotId, v); }
+    TCellInfo GetPos_HouseAddr() const { return position(StubField::HouseAddr); }
+    QString GetHouseAddr() const { return text(StubField::HouseAddr); }
+    void SetHouseAddr(const QString &v) { setText(StubField::HouseAddr, v); }
+    TCellInfo GetPos_TaxTotal() const { return position(StubField::TaxTotal); }
+    double GetTaxTotal() const { return number(StubField::TaxTotal); }
+    void SetTaxTotal(double v) { setNumber(StubField::TaxTotal, v); }
+    TCellInfo GetPos_TaxBit() const { return position(StubField::TaxBit); }
+    double GetTaxBit() const { return number(StubField::TaxBit); }
+    void SetTaxBit(double v) { setNumber(StubField::TaxBit, v); }
+    TCellInfo GetPos_RepRtpName() const { return position(StubField::RepRtpName); }
+    QString GetRepRtpName() const { return text(StubField::RepRtpName); }
+    void SetRepRtpName(const QString &v) { setText(StubField::RepRtpName, v); }
+    TCellInfo GetPos_RepRtpCode() const { return position(StubField::RepRtpCode); }
+    QString GetRepRtpCode() const { return text(StubField::RepRtpCode); }
+    void SetRepRtpCode(const QString &v) { setText(StubField::RepRtpCode, v); }
+    TCellInfo GetPos_RepRtpType() const { return position(StubField::RepRtpType); }
+    QString GetRepRtpType() const { return text(StubField::RepRtpType); }
+    void SetRepRtpType(const QString &v) { setText(StubField::RepRtpType, v); }
+    TCellInfo GetPos_TaxId() const { return position(StubField::TaxId); }
+    QString GetTaxId() const { return text(StubField::TaxId); }
+    void SetTaxId(const QString &v) { setText(StubField::TaxId, v); }
+    TCellInfo GetPos_GoodInfo() const { return position(StubField::GoodInfo); }
+    QString GetGoodInfo() const { return text(StubField::GoodInfo); }
+    void SetGoodInfo(const QString &v) { setText(StubField::GoodInfo, v); }
+    TCellInfo GetPos_BuyerName() const { return position(StubField::BuyerName); }
+    QString GetBuyerName() const { return text(StubField::BuyerName); }
+    void SetBuyerName(const QString &v) { setText(StubField::BuyerName, v); }
+    TCellInfo GetPos_SellerName() const { return position(StubField::SellerName); }
+    QString GetSellerName() const { return text(StubField::SellerName); }
+    void SetSellerName(const QString &v) { setText(StubField::SellerName, v); }
+    TCellInfo GetPos_BuyerIdentifyId() const { return position(StubField::BuyerIdentifyId); }
+    QString GetBuyerIdentifyId() const { return text(StubField::BuyerIdentifyId); }
+    void SetBuyerIdentifyId(const QString &v) { setText(StubField::BuyerIdentifyId, v); }
+    TCellInfo GetPos_SellerIdentifyId() const { return position(StubField::SellerIdentifyId); }
+    QString GetSellerIdentifyId() const { return text(StubField::SellerIdentifyId); }
+    void SetSellerIdentifyId(const QString &v) { setText(StubField::SellerIdentifyId, v); }
+    TCellInfo GetPos_PayerTypeName() const { return position(StubField::PayerTypeName); }
+    QString GetPayerTypeName() const { return text(StubField::PayerTypeName); }
+    void SetPayerTypeName(const QString &v) { setText(StubField::PayerTypeName, v); }
+    TCellInfo GetPos_YJ1() const { return position(StubField::YJ1); }
+    double GetYJ1() const { return number(StubField::YJ1); }
+    void SetYJ1(double v) { setNumber(StubField::YJ1, v); }
+    TCellInfo GetPos_SXF1() const { return position(StubField::SXF1); }
+    double GetSXF1() const { return number(StubField::SXF1); }
+    void SetSXF1(double v) { setNumber(StubField::SXF1, v); }
+    TCellInfo GetPos_ZF1() const { return position(StubField::ZF1); }
+    double GetZF1() const { return number(StubField::ZF1); }
+    void SetZF1(double v) { setNumber(StubField::ZF1, v); }
+    TCellInfo GetPos_YJ2() const { return position(StubField::YJ2); }
+    double GetYJ2() const { return number(StubField::YJ2); }
+    void SetYJ2(double v) { setNumber(StubField::YJ2, v); }
+    TCellInfo GetPos_SXF2() const { return position(StubField::SXF2); }
+    double GetSXF2() const { return number(StubField::SXF2); }
+    void SetSXF2(double v) { setNumber(StubField::SXF2, v); }
+    TCellInfo GetPos_ZF2() const { return position(StubField::ZF2); }
+    double GetZF2() const { return number(StubField::ZF2); }
+    void SetZF2(double v) { setNumber(StubField::ZF2, v); }
+    TCellInfo GetPos_DW1() const { return position(StubField::DW1); }
+    QString GetDW1() const { return text(StubField::DW1); }
+    void SetDW1(const QString &v) { setText(StubField::DW1, v); }
+    TCellInfo GetPos_DW2() const { return position(StubField::DW2); }
+    QString GetDW2() const { return text(StubField::DW2); }
+    void SetDW2(const QString &v) { setText(StubField::DW2, v); }
+    TCellInfo GetPos_DW3() const { return position(StubField::DW3); }
+    QString GetDW3() const { return text(StubField::DW3); }
+    void SetDW3(const QString &v) { setText(StubField::DW3, v); }
+    TCellInfo GetPos_DJ1() const { return position(StubField::DJ1); }
+    double GetDJ1() const { return number(StubField::DJ1); }
+    void SetDJ1(double v) { setNumber(StubField::DJ1, v); }
+    TCellInfo GetPos_DJ2() const { return position(StubField::DJ2); }
+    double GetDJ2() const { return number(StubField::DJ2); }
+    void SetDJ2(double v) { setNumber(StubField::DJ2, v); }
+    TCellInfo GetPos_DJ3() const { return position(StubField::DJ3); }
+    double GetDJ3() const { return number(StubField::DJ3); }
+    void SetDJ3(double v) { setNumber(StubField::DJ3, v); }
+    TCellInfo GetPos_SL1() const { return position(StubField::SL1); }
+    double GetSL1() const { return number(StubField::SL1); }
+    void SetSL1(double v) { setNumber(StubField::SL1, v); }
+    TCellInfo GetPos_SL2() const { return position(StubField::SL2); }
+    double GetSL2() const { return number(StubField::SL2); }
+    void SetSL2(double v) { setNumber(StubField::SL2, v); }
+    TCellInfo GetPos_SL3() const { return position(StubField::SL3); }
+    double GetSL3() const { return number(StubField::SL3); }
+    void SetSL3(double v) { setNumber(StubField::SL3, v); }
+    TCellInfo GetPos_JSJE1() const { return position(StubField::JSJE1); }
+    double GetJSJE1() const { return number(StubField::JSJE1); }
+    void SetJSJE1(double v) { setNumber(StubField::JSJE1, v); }
+    TCellInfo GetPos_JSJE2() const { return position(StubField::JSJE2); }
+    double GetJSJE2() const { return number(StubField::JSJE2); }
+    void SetJSJE2(double v) { setNumber(StubField::JSJE2, v); }
+    TCellInfo GetPos_JSJE3() const { return position(StubField::JSJE3); }
+    double GetJSJE3() const { return number(StubField::JSJE3); }
+    void SetJSJE3(double v) { setNumber(StubField::JSJE3, v); }
+    TCellInfo GetPos_DEALJEXX() const { return position(StubField::DEALJEXX); }
+    double GetDEALJEXX() const { return number(StubField::DEALJEXX); }
+    void SetDEALJEXX(double v) { setNumber(StubField::DEALJEXX, v); }
+    TCellInfo GetPos_TRAFFICINFO() const { return position(StubField::TRAFFICINFO); }
+    QString GetTRAFFICINFO() const { return text(StubField::TRAFFICINFO); }
+    void SetTRAFFICINFO(const QString &v) { setText(StubField::TRAFFICINFO, v); }
+    TCellInfo GetPos_ItId(int index) const { return position(StubItem::ItId, index); }
+    QString GetItId(int index) const { return text(StubItem::ItId, index); }
+    void SetItId(int index, const QString &v) { setText(StubItem::ItId, index, v); }
+    TCellInfo GetPos_ItName(int index) const { return position(StubItem::ItName, index); }
+    QString GetItName(int index) const { return text(StubItem::ItName, index); }
+    void SetItName(int index, const QString &v) { setText(StubItem::ItName, index, v); }
+    TCellInfo GetPos_FootItem(int index) const { return position(StubItem::FootItem, index); }
+    QString GetFootItem(int index) const { return text(StubItem::FootItem, index); }
+    void SetFootItem(int index, const QString &v) { setText(StubItem::FootItem, index, v); }
+    TCellInfo GetPos_Unit(int index) const { return position(StubItem::Unit, index); }
+    QString GetUnit(int index) const { return text(StubItem::Unit, index); }
+    void SetUnit(int index, const QString &v) { setText(StubItem::Unit, index, v); }
+    TCellInfo GetPos_Price(int index) const { return position(StubItem::Price, index); }
+    double GetPrice(int index) const { return number(StubItem::Price, index); }
+    void SetPrice(int index, double v) { setNumber(StubItem::Price, index, v); }
+    TCellInfo GetPos_PriceForg(int index) const { return position(StubItem::PriceForg, index); }
+    double GetPriceForg(int index) const { return number(StubItem::PriceForg, index); }
+    void SetPriceForg(int index, double v) { setNumber(StubItem::PriceForg, index, v); }
+    TCellInfo GetPos_Num(int index) const { return position(StubItem::Num, index); }
+    double GetNum(int index) const { return number(StubItem::Num, index); }
+    void SetNum(int index, double v) { setNumber(StubItem::Num, index, v); }
+    TCellInfo GetPos_FootSumRmb(int index) const { return position(StubItem::FootSumRmb, index); }
+    double GetFootSumRmb(int index) const { return number(StubItem::FootSumRmb, index); }
+    void SetFootSumRmb(int index, double v) { setNumber(StubItem::FootSumRmb, index, v); }
+    TCellInfo GetPos_PayLimit(int index) const { return position(StubItem::PayLimit, index); }
+    QString GetPayLimit(int index) const { return text(StubItem::PayLimit, index); }
+    void SetPayLimit(int index, const QString &v) { setText(StubItem::PayLimit, index, v); }
+    TCellInfo GetPos_RecvTime(int index) const { return position(StubItem::RecvTime, index); }
+    QString GetRecvTime(int index) const { return text(StubItem::RecvTime, index); }
+    void SetRecvTime(int index, const QString &v) { setText(StubItem::RecvTime, index, v); }
+    TCellInfo GetPos_RepItem_Df(int index) const { return position(StubItem::RepItem_Df, index); }
+    QString GetRepItem_Df(int index) const { return text(StubItem::RepItem_Df, index); }
+    void SetRepItem_Df(int index, const QString &v) { setText(StubItem::RepItem_Df, index, v); }
+    TCellInfo GetPos_Unit_Df(int index) const { return position(StubItem::Unit_Df, index); }
+    QString GetUnit_Df(int index) const { return text(StubItem::Unit_Df, index); }
+    void SetUnit_Df(int index, const QString &v) { setText(StubItem::Unit_Df, index, v); }
+    TCellInfo GetPos_Price_Df(int index) const { return position(StubItem::Price_Df, index); }
+    double GetPrice_Df(int index) const { return number(StubItem::Price_Df, index); }
+    void SetPrice_Df(int index, double v) { setNumber(StubItem::Price_Df, index, v); }
+    TCellInfo GetPos_PriceForg_Df(int index) const { return position(StubItem::PriceForg_Df, index); }
+    double GetPriceForg_Df(int index) const { return number(StubItem::PriceForg_Df, index); }
+    void SetPriceForg_Df(int index, double v) { setNumber(StubItem::PriceForg_Df, index, v); }
+    TCellInfo GetPos_Num_Df(int index) const { return position(StubItem::Num_Df, index); }
+    double GetNum_Df(int index) const { return number(StubItem::Num_Df, index); }
+    void SetNum_Df(int index, double v) { setNumber(StubItem::Num_Df, index, v); }
+    // END written names: stub field accessors
 
     // Fields with defaults of their own when the template lacks them.
     TCellInfo GetPos_MakeOutDate() const { return position(StubField::MakeOutDate); }
@@ -285,45 +428,205 @@ private:
     StubEntry entry_;
 };
 
-#undef QX_STUB_TEXT
-#undef QX_STUB_NUMBER
-#undef QX_STUB_ITEM_TEXT
-#undef QX_STUB_ITEM_NUMBER
-
 // The two classes of each template number: the first entry and the second entry (derived from the
 // first, or from the second entry of the template whose layout it shares).
-#define QX_STUB_CLASSES(NNN, BASE01, BASE02)                                                             \
-    class TInvoiceCell_##NNN##_01 : public BASE01 {                                                    \
-    public:                                                                                            \
-        TInvoiceCell_##NNN##_01(cell::SheetOps &c, const QString &t, common::TInvoiceTrans *tr, int m,  \
-                                const QString &ty, StubEntry e = StubEntry::First)                     \
-            : BASE01(c, t, tr, m, ty, e) {}                                                            \
-    };                                                                                                 \
-    class TInvoiceCell_##NNN##_02 : public BASE02 {                                                    \
-    public:                                                                                            \
-        TInvoiceCell_##NNN##_02(cell::SheetOps &c, const QString &t, common::TInvoiceTrans *tr, int m,  \
-                                const QString &ty, StubEntry e = StubEntry::Second)                    \
-            : BASE02(c, t, tr, m, ty, e) {}                                                            \
-    };
-
-QX_STUB_CLASSES(001, TInvoiceCell, TInvoiceCell_001_01)
-QX_STUB_CLASSES(002, TInvoiceCell, TInvoiceCell_002_01)
-QX_STUB_CLASSES(003, TInvoiceCell, TInvoiceCell_003_01)
-QX_STUB_CLASSES(004, TInvoiceCell, TInvoiceCell_004_01)
-QX_STUB_CLASSES(005, TInvoiceCell_001_01, TInvoiceCell_001_02)
-QX_STUB_CLASSES(006, TInvoiceCell_002_01, TInvoiceCell_002_02)
-QX_STUB_CLASSES(007, TInvoiceCell_003_01, TInvoiceCell_003_02)
-QX_STUB_CLASSES(008, TInvoiceCell_004_01, TInvoiceCell_004_02)
-QX_STUB_CLASSES(009, TInvoiceCell, TInvoiceCell_009_01)
-QX_STUB_CLASSES(010, TInvoiceCell_002_01, TInvoiceCell_002_02)
-QX_STUB_CLASSES(011, TInvoiceCell_003_01, TInvoiceCell_003_02)
-QX_STUB_CLASSES(012, TInvoiceCell_004_01, TInvoiceCell_004_02)
-QX_STUB_CLASSES(013, TInvoiceCell, TInvoiceCell_013_01)
-QX_STUB_CLASSES(014, TInvoiceCell, TInvoiceCell_014_01)
-QX_STUB_CLASSES(021, TInvoiceCell, TInvoiceCell_021_01)
-QX_STUB_CLASSES(022, TInvoiceCell, TInvoiceCell_022_01)
-
-#undef QX_STUB_CLASSES
+// BEGIN written names: stub classes
+// Written by qx_invoice_names (invoice/tools/written_names.cpp) from the template numbers of the stub layout table
+// (stubTemplateNumbers, stubLayoutOf). Do not edit these lines: change the tables, then run
+// build/tools/qx_invoice_names <source folder>.
+class TInvoiceCell_001_01 : public TInvoiceCell {
+public:
+    TInvoiceCell_001_01(cell::SheetOps &c, const QString &t, common::TInvoiceTrans *tr, int m, const QString &ty,
+                        StubEntry e = StubEntry::First)
+        : TInvoiceCell(c, t, tr, m, ty, e) {}
+};
+class TInvoiceCell_001_02 : public TInvoiceCell_001_01 {
+public:
+    TInvoiceCell_001_02(cell::SheetOps &c, const QString &t, common::TInvoiceTrans *tr, int m, const QString &ty,
+                        StubEntry e = StubEntry::Second)
+        : TInvoiceCell_001_01(c, t, tr, m, ty, e) {}
+};
+class TInvoiceCell_002_01 : public TInvoiceCell {
+public:
+    TInvoiceCell_002_01(cell::SheetOps &c, const QString &t, common::TInvoiceTrans *tr, int m, const QString &ty,
+                        StubEntry e = StubEntry::First)
+        : TInvoiceCell(c, t, tr, m, ty, e) {}
+};
+class TInvoiceCell_002_02 : public TInvoiceCell_002_01 {
+public:
+    TInvoiceCell_002_02(cell::SheetOps &c, const QString &t, common::TInvoiceTrans *tr, int m, const QString &ty,
+                        StubEntry e = StubEntry::Second)
+        : TInvoiceCell_002_01(c, t, tr, m, ty, e) {}
+};
+class TInvoiceCell_003_01 : public TInvoiceCell {
+public:
+    TInvoiceCell_003_01(cell::SheetOps &c, const QString &t, common::TInvoiceTrans *tr, int m, const QString &ty,
+                        StubEntry e = StubEntry::First)
+        : TInvoiceCell(c, t, tr, m, ty, e) {}
+};
+class TInvoiceCell_003_02 : public TInvoiceCell_003_01 {
+public:
+    TInvoiceCell_003_02(cell::SheetOps &c, const QString &t, common::TInvoiceTrans *tr, int m, const QString &ty,
+                        StubEntry e = StubEntry::Second)
+        : TInvoiceCell_003_01(c, t, tr, m, ty, e) {}
+};
+class TInvoiceCell_004_01 : public TInvoiceCell {
+public:
+    TInvoiceCell_004_01(cell::SheetOps &c, const QString &t, common::TInvoiceTrans *tr, int m, const QString &ty,
+                        StubEntry e = StubEntry::First)
+        : TInvoiceCell(c, t, tr, m, ty, e) {}
+};
+class TInvoiceCell_004_02 : public TInvoiceCell_004_01 {
+public:
+    TInvoiceCell_004_02(cell::SheetOps &c, const QString &t, common::TInvoiceTrans *tr, int m, const QString &ty,
+                        StubEntry e = StubEntry::Second)
+        : TInvoiceCell_004_01(c, t, tr, m, ty, e) {}
+};
+class TInvoiceCell_005_01 : public TInvoiceCell_001_01 {
+public:
+    TInvoiceCell_005_01(cell::SheetOps &c, const QString &t, common::TInvoiceTrans *tr, int m, const QString &ty,
+                        StubEntry e = StubEntry::First)
+        : TInvoiceCell_001_01(c, t, tr, m, ty, e) {}
+};
+class TInvoiceCell_005_02 : public TInvoiceCell_001_02 {
+public:
+    TInvoiceCell_005_02(cell::SheetOps &c, const QString &t, common::TInvoiceTrans *tr, int m, const QString &ty,
+                        StubEntry e = StubEntry::Second)
+        : TInvoiceCell_001_02(c, t, tr, m, ty, e) {}
+};
+class TInvoiceCell_006_01 : public TInvoiceCell_002_01 {
+public:
+    TInvoiceCell_006_01(cell::SheetOps &c, const QString &t, common::TInvoiceTrans *tr, int m, const QString &ty,
+                        StubEntry e = StubEntry::First)
+        : TInvoiceCell_002_01(c, t, tr, m, ty, e) {}
+};
+class TInvoiceCell_006_02 : public TInvoiceCell_002_02 {
+public:
+    TInvoiceCell_006_02(cell::SheetOps &c, const QString &t, common::TInvoiceTrans *tr, int m, const QString &ty,
+                        StubEntry e = StubEntry::Second)
+        : TInvoiceCell_002_02(c, t, tr, m, ty, e) {}
+};
+class TInvoiceCell_007_01 : public TInvoiceCell_003_01 {
+public:
+    TInvoiceCell_007_01(cell::SheetOps &c, const QString &t, common::TInvoiceTrans *tr, int m, const QString &ty,
+                        StubEntry e = StubEntry::First)
+        : TInvoiceCell_003_01(c, t, tr, m, ty, e) {}
+};
+class TInvoiceCell_007_02 : public TInvoiceCell_003_02 {
+public:
+    TInvoiceCell_007_02(cell::SheetOps &c, const QString &t, common::TInvoiceTrans *tr, int m, const QString &ty,
+                        StubEntry e = StubEntry::Second)
+        : TInvoiceCell_003_02(c, t, tr, m, ty, e) {}
+};
+class TInvoiceCell_008_01 : public TInvoiceCell_004_01 {
+public:
+    TInvoiceCell_008_01(cell::SheetOps &c, const QString &t, common::TInvoiceTrans *tr, int m, const QString &ty,
+                        StubEntry e = StubEntry::First)
+        : TInvoiceCell_004_01(c, t, tr, m, ty, e) {}
+};
+class TInvoiceCell_008_02 : public TInvoiceCell_004_02 {
+public:
+    TInvoiceCell_008_02(cell::SheetOps &c, const QString &t, common::TInvoiceTrans *tr, int m, const QString &ty,
+                        StubEntry e = StubEntry::Second)
+        : TInvoiceCell_004_02(c, t, tr, m, ty, e) {}
+};
+class TInvoiceCell_009_01 : public TInvoiceCell {
+public:
+    TInvoiceCell_009_01(cell::SheetOps &c, const QString &t, common::TInvoiceTrans *tr, int m, const QString &ty,
+                        StubEntry e = StubEntry::First)
+        : TInvoiceCell(c, t, tr, m, ty, e) {}
+};
+class TInvoiceCell_009_02 : public TInvoiceCell_009_01 {
+public:
+    TInvoiceCell_009_02(cell::SheetOps &c, const QString &t, common::TInvoiceTrans *tr, int m, const QString &ty,
+                        StubEntry e = StubEntry::Second)
+        : TInvoiceCell_009_01(c, t, tr, m, ty, e) {}
+};
+class TInvoiceCell_010_01 : public TInvoiceCell_002_01 {
+public:
+    TInvoiceCell_010_01(cell::SheetOps &c, const QString &t, common::TInvoiceTrans *tr, int m, const QString &ty,
+                        StubEntry e = StubEntry::First)
+        : TInvoiceCell_002_01(c, t, tr, m, ty, e) {}
+};
+class TInvoiceCell_010_02 : public TInvoiceCell_002_02 {
+public:
+    TInvoiceCell_010_02(cell::SheetOps &c, const QString &t, common::TInvoiceTrans *tr, int m, const QString &ty,
+                        StubEntry e = StubEntry::Second)
+        : TInvoiceCell_002_02(c, t, tr, m, ty, e) {}
+};
+class TInvoiceCell_011_01 : public TInvoiceCell_003_01 {
+public:
+    TInvoiceCell_011_01(cell::SheetOps &c, const QString &t, common::TInvoiceTrans *tr, int m, const QString &ty,
+                        StubEntry e = StubEntry::First)
+        : TInvoiceCell_003_01(c, t, tr, m, ty, e) {}
+};
+class TInvoiceCell_011_02 : public TInvoiceCell_003_02 {
+public:
+    TInvoiceCell_011_02(cell::SheetOps &c, const QString &t, common::TInvoiceTrans *tr, int m, const QString &ty,
+                        StubEntry e = StubEntry::Second)
+        : TInvoiceCell_003_02(c, t, tr, m, ty, e) {}
+};
+class TInvoiceCell_012_01 : public TInvoiceCell_004_01 {
+public:
+    TInvoiceCell_012_01(cell::SheetOps &c, const QString &t, common::TInvoiceTrans *tr, int m, const QString &ty,
+                        StubEntry e = StubEntry::First)
+        : TInvoiceCell_004_01(c, t, tr, m, ty, e) {}
+};
+class TInvoiceCell_012_02 : public TInvoiceCell_004_02 {
+public:
+    TInvoiceCell_012_02(cell::SheetOps &c, const QString &t, common::TInvoiceTrans *tr, int m, const QString &ty,
+                        StubEntry e = StubEntry::Second)
+        : TInvoiceCell_004_02(c, t, tr, m, ty, e) {}
+};
+class TInvoiceCell_013_01 : public TInvoiceCell {
+public:
+    TInvoiceCell_013_01(cell::SheetOps &c, const QString &t, common::TInvoiceTrans *tr, int m, const QString &ty,
+                        StubEntry e = StubEntry::First)
+        : TInvoiceCell(c, t, tr, m, ty, e) {}
+};
+class TInvoiceCell_013_02 : public TInvoiceCell_013_01 {
+public:
+    TInvoiceCell_013_02(cell::SheetOps &c, const QString &t, common::TInvoiceTrans *tr, int m, const QString &ty,
+                        StubEntry e = StubEntry::Second)
+        : TInvoiceCell_013_01(c, t, tr, m, ty, e) {}
+};
+class TInvoiceCell_014_01 : public TInvoiceCell {
+public:
+    TInvoiceCell_014_01(cell::SheetOps &c, const QString &t, common::TInvoiceTrans *tr, int m, const QString &ty,
+                        StubEntry e = StubEntry::First)
+        : TInvoiceCell(c, t, tr, m, ty, e) {}
+};
+class TInvoiceCell_014_02 : public TInvoiceCell_014_01 {
+public:
+    TInvoiceCell_014_02(cell::SheetOps &c, const QString &t, common::TInvoiceTrans *tr, int m, const QString &ty,
+                        StubEntry e = StubEntry::Second)
+        : TInvoiceCell_014_01(c, t, tr, m, ty, e) {}
+};
+class TInvoiceCell_021_01 : public TInvoiceCell {
+public:
+    TInvoiceCell_021_01(cell::SheetOps &c, const QString &t, common::TInvoiceTrans *tr, int m, const QString &ty,
+                        StubEntry e = StubEntry::First)
+        : TInvoiceCell(c, t, tr, m, ty, e) {}
+};
+class TInvoiceCell_021_02 : public TInvoiceCell_021_01 {
+public:
+    TInvoiceCell_021_02(cell::SheetOps &c, const QString &t, common::TInvoiceTrans *tr, int m, const QString &ty,
+                        StubEntry e = StubEntry::Second)
+        : TInvoiceCell_021_01(c, t, tr, m, ty, e) {}
+};
+class TInvoiceCell_022_01 : public TInvoiceCell {
+public:
+    TInvoiceCell_022_01(cell::SheetOps &c, const QString &t, common::TInvoiceTrans *tr, int m, const QString &ty,
+                        StubEntry e = StubEntry::First)
+        : TInvoiceCell(c, t, tr, m, ty, e) {}
+};
+class TInvoiceCell_022_02 : public TInvoiceCell_022_01 {
+public:
+    TInvoiceCell_022_02(cell::SheetOps &c, const QString &t, common::TInvoiceTrans *tr, int m, const QString &ty,
+                        StubEntry e = StubEntry::Second)
+        : TInvoiceCell_022_01(c, t, tr, m, ty, e) {}
+};
+// END written names: stub classes
 
 // The sheet object of a template number and entry, or null for a number without stub classes.
 std::unique_ptr<TInvoiceCell> makeStubCell(StubEntry entry, cell::SheetOps &cell, const QString &templateCode,
