@@ -257,6 +257,13 @@ bool TWorkbookSave::runCheck(const common::D_TaxKindRec &rec, bool personInvest,
     return true;
 }
 
+// The progress of a save, for the messages of a failure: the statement and the place of the row
+// being written, and a folder that could not be made.
+struct TWorkbookSave::SaveProgress {
+    QString statement, folderMessage;
+    int errSheet = 0, errRow = 0;
+};
+
 bool TWorkbookSave::save(const common::D_TaxKindRec &rec, bool check, bool personInvest) {
     committed_ = false;
     cell_.SaveEdit();
@@ -267,6 +274,21 @@ bool TWorkbookSave::save(const common::D_TaxKindRec &rec, bool check, bool perso
 
     QStringList deletes, keys;
     bool configured = false;
+    if (!readDeleteStatements(deletes, keys, configured)) return false;
+    if (!configured) {
+        ui::dialogs().warn(QStringLiteral("数据库没有") + FileName + QStringLiteral("的配置信息"), ui::titleSystemInfo());
+        return true;
+    }
+    if (!writeReturn(rec, personInvest, deletes, keys)) return false;
+
+    Mode = 1;
+    committed_ = true;
+    if (onCommitted) onCommitted();
+    ui::dialogs().warn(checked ? Options.checkedText : Options.uncheckedText, ui::titleSystemInfo());
+    return true;
+}
+
+bool TWorkbookSave::readDeleteStatements(QStringList &deletes, QStringList &keys, bool &configured) {
     try {
         configured = common::TCommonClass::fGetDELSQL(deletes, keys, InitCellFile);
     } catch (const db::Error &e) {
@@ -274,204 +296,216 @@ bool TWorkbookSave::save(const common::D_TaxKindRec &rec, bool check, bool perso
         ui::dialogs().showMessage(e.message());
         return false;
     }
-    if (!configured) {
-        ui::dialogs().warn(QStringLiteral("数据库没有") + FileName + QStringLiteral("的配置信息"), ui::titleSystemInfo());
-        return true;
-    }
+    return true;
+}
 
+bool TWorkbookSave::writeReturn(const common::D_TaxKindRec &rec, bool personInvest, const QStringList &deletes,
+                                const QStringList &keys) {
     const int beforeMode = Mode;
     const QString beforeDtid = Dtid, beforeBatch = Batchid, beforeSend = Sendsign;
     const bool cwbb = !personInvest && rec.Btk_ID == QLatin1String("C");
     const QString qybh = trans_ ? trans_->GetQYBH() : QString();
-    QString statement, folderMessage;
-    int errSheet = 0, errRow = 0;
+    SaveProgress progress;
     db::Connection &con = common::DM_DB->AC_CON();
     std::optional<db::Transaction> tx;
     std::optional<db::PendingSave> copy;
     try {
-        // The tables the template's rows may write: those of its configuration.
-        QStringList tables;
-        {
-            db::Query q(con, QStringLiteral("select TABLENAME from Z_TBTOSHEET where CLLFILE=:CLLFILE"));
-            q.bind(QStringLiteral("CLLFILE"), InitCellFile).open();
-            for (; !q.eof(); q.next()) tables << db::checkedTable(con, q.text(0));
-        }
+        const QStringList tables = configuredTables(con);
         const QString password = workbookPassword();
 
         tx.emplace(con);
-        if (Mode == 1) {
-            if (Dtid.isEmpty()) throw SaveFailure(QStringLiteral("申报编号为空"));
-            for (int i = 0; i < deletes.size(); ++i) {
-                db::Query q(con, deletes[i]);
-                q.bind(keys[i], Dtid).exec();
-            }
-            db::Query q(con, cwbb ? QStringLiteral("Delete from D_TAXKINDCWBB where DT_ID=:DT_ID")
-                                  : QStringLiteral("Delete from D_TAXKIND where DT_ID=:DT_ID"));
-            q.bind(QStringLiteral("DT_ID"), Dtid).exec();
-        } else {
-            Dtid = common::TCommonClass::fGetDT_ID();
-            if (Dtid.isEmpty()) throw SaveFailure(QStringLiteral("申报编号取号失败"));
-            Batchid = common::TCommonClass::fGetBatch_ID(qybh);
-            Sendsign = QStringLiteral("0");
-        }
+        prepareDeclaration(con, deletes, keys, cwbb, qybh);
         const auto folder = savedReturnFolder(qybh, FillDate, Batchid);
         const auto target = savedReturnPath(qybh, FillDate, Batchid, rec.UPLOADFILE);
         if (!folder || !target) throw SaveFailure(QStringLiteral("数据文件名称不正确：") + rec.UPLOADFILE);
 
-        // The header row.
-        {
-            QString sql;
-            if (personInvest)
-                sql = QStringLiteral(
-                    "insert into D_TAXKIND(DT_ID,BTK_ID,RTP_ID,DH_TOTAL,DH_DATE,DH_BEGINDATE,DH_ENDDATE,BTOF_ID,DT_LEVYTYPE,"
-                    "OPT_DATE,UPLOADFILE,ZBTAX_DATE,DT_BANCHID,DH_SENDSIGN,DH_SBFS,RTN_ID) values (:DT_ID,:BTK_ID,:RTP_ID,"
-                    ":DH_TOTAL,:DH_DATE,:DH_BEGINDATE,:DH_ENDDATE,:BTOF_ID,:DT_LEVYTYPE,:OPT_DATE,:UPLOADFILE,:ZBTAX_DATE,"
-                    ":DT_BANCHID,:DH_SENDSIGN,:DH_SBFS,:RTN_ID)");
-            else if (cwbb)
-                sql = QStringLiteral(
-                    "insert into D_TAXKINDCWBB(DT_ID,RTP_ID,DH_TOTAL,DH_DATE,DH_BEGINDATE,DH_ENDDATE,BTOF_ID,DT_LEVYTYPE,"
-                    "OPT_DATE,UPLOADFILE,ZBTAX_DATE,DT_BANCHID,DH_SENDSIGN,DH_SBFS,DH_NBYB) values (:DT_ID,:RTP_ID,:DH_TOTAL,"
-                    ":DH_DATE,:DH_BEGINDATE,:DH_ENDDATE,:BTOF_ID,:DT_LEVYTYPE,:OPT_DATE,:UPLOADFILE,:ZBTAX_DATE,:DT_BANCHID,"
-                    ":DH_SENDSIGN,:DH_SBFS,:DH_NBYB)");
-            else
-                sql = QStringLiteral(
-                    "insert into D_TAXKIND(DT_ID,BTK_ID,RTP_ID,DH_TOTAL,DH_DATE,DH_BEGINDATE,DH_ENDDATE,BTOF_ID,DT_LEVYTYPE,"
-                    "OPT_DATE,UPLOADFILE,ZBTAX_DATE,DT_BANCHID,DH_SENDSIGN,DH_SBFS) values (:DT_ID,:BTK_ID,:RTP_ID,:DH_TOTAL,"
-                    ":DH_DATE,:DH_BEGINDATE,:DH_ENDDATE,:BTOF_ID,:DT_LEVYTYPE,:OPT_DATE,:UPLOADFILE,:ZBTAX_DATE,:DT_BANCHID,"
-                    ":DH_SENDSIGN,:DH_SBFS)");
-            db::Query q(con, sql);
-            q.bind(QStringLiteral("DT_ID"), Dtid)
-                .bind(QStringLiteral("RTP_ID"), qybh)
-                .bind(QStringLiteral("DH_TOTAL"), rec.DH_TOTAL)
-                .bind(QStringLiteral("DH_DATE"), headerDate(rec))
-                .bind(QStringLiteral("DH_BEGINDATE"), rec.DH_BEGINDATE)
-                .bind(QStringLiteral("DH_ENDDATE"), rec.DH_ENDDATE)
-                .bind(QStringLiteral("BTOF_ID"), trans_ ? trans_->GetUserID() : QString())
-                .bind(QStringLiteral("DT_LEVYTYPE"), rec.DT_LEVYTYPE)
-                .bind(QStringLiteral("OPT_DATE"), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")))
-                .bind(QStringLiteral("UPLOADFILE"), rec.UPLOADFILE)
-                .bind(QStringLiteral("ZBTAX_DATE"), FillDate)
-                .bind(QStringLiteral("DT_BANCHID"), Batchid)
-                .bind(QStringLiteral("DH_SENDSIGN"), Sendsign)
-                .bind(QStringLiteral("DH_SBFS"), SBFS);
-            if (!cwbb) q.bind(QStringLiteral("BTK_ID"), TaxKind);
-            if (personInvest) q.bind(QStringLiteral("RTN_ID"), rec.RTN_ID);
-            if (cwbb) {
-                if (rec.DT_LEVYTYPE == QLatin1String("44")) q.bind(QStringLiteral("DH_NBYB"), QStringLiteral("0"));
-                else if (rec.DT_LEVYTYPE == QLatin1String("50")) q.bind(QStringLiteral("DH_NBYB"), QStringLiteral("1"));
-                else q.bindNull(QStringLiteral("DH_NBYB"));
-            }
-            q.exec();
-        }
-
-        // The rows.
-        const bool statementC44 = !personInvest && rec.Btk_ID == QLatin1String("C") && rec.DT_LEVYTYPE == QLatin1String("44");
-        const bool house = !personInvest && rec.Btk_ID == QLatin1String("12") && rec.DT_LEVYTYPE == QLatin1String("48");
-        const int houseMark = house ? common::TCellControl::fiGetBottomMark(cell_, 0, QStringLiteral("cell_0_2")) : 0;
-        const auto ownValue = [&](RowParameter::Value v) -> QVariant {
-            switch (v) {
-            case RowParameter::Value::DeclarationId: return Dtid;
-            case RowParameter::Value::FillDate: return FillDate;
-            case RowParameter::Value::RecordTaxpayer: return rec.RTP_ID;
-            }
-            return {};
-        };
-        std::vector<int> sheets;
-        if (Options.sheets) sheets = *Options.sheets;
-        else
-            for (int s = 0; s < cell_.GetTotalSheets(); ++s) sheets.push_back(s);
-        for (size_t position = 0; position < sheets.size(); ++position) {
-            const int s = sheets[position];
-            if (s < 0 || s >= cell_.GetTotalSheets()) continue;
-            const int stmtCol = cell_.GetCols(s) - 1;
-            for (int r = 1; r <= cell_.GetRows(s) - 1; ++r) {
-                const QString text = cell_.GetCellString(stmtCol, r, s);
-                if (text.trimmed().isEmpty()) continue;
-                statement = text;
-                errSheet = Options.errorNamesListPosition ? int(position) : s;
-                errRow = r;
-                const RowStatement st = parseRowStatement(con, text, tables);
-                db::Query q(con, st.sql());
-                QStringList own;
-                const auto bind = [&](const QString &name, const QVariant &value) {
-                    q.bind(name, value);
-                    own << name;
-                };
-                if (Options.ownParameters) {
-                    for (const RowParameter &p : *Options.ownParameters) bind(p.name, ownValue(p.value));
-                } else if (statementC44 && s == 3) {
-                    bind(QStringLiteral("DT_ID"), Dtid);
-                    bind(QStringLiteral("DRZF_ID"), r - 5);
-                    bind(QStringLiteral("ZBTAX_DATE"), FillDate);
-                } else if (house && houseMark > 0 && r < houseMark) {
-                    bind(QStringLiteral("DT_ID"), Dtid);
-                    bind(QStringLiteral("ZBTAX_DATE"), FillDate);
-                    bind(QStringLiteral("RTP_ID"), rec.RTP_ID);
-                } else if (house) {
-                    bind(QStringLiteral("DT_ID"), Dtid);
-                    bind(QStringLiteral("RTP_ID"), rec.RTP_ID);
-                } else {
-                    bind(QStringLiteral("DT_ID"), Dtid);
-                    bind(QStringLiteral("ZBTAX_DATE"), FillDate);
-                }
-                for (const QString &p : st.parameters) {
-                    if (own.contains(p)) continue;
-                    const int col = columnOfLetters(p);
-                    if (col == 0) throw db::Error(QStringLiteral("unknown placeholder :%1").arg(p));
-                    q.bind(p, cellParameter(cell_, col, r, s));
-                }
-                q.exec();
-            }
-        }
-        statement.clear();
-        errSheet = errRow = 0;
-
-        // The copy: staged beside its place and recorded with the rows, so that the commit makes
-        // both the save; the staged copy then takes its place (or, after a kill, the next opening
-        // of the data puts it there). A failure before the commit leaves the earlier save whole.
-        // A folder that cannot be made is told after the rollback (no dialog waits while the
-        // transaction holds the database); writing the copy then fails.
-        if (!QDir().mkpath(*folder)) folderMessage = QStringLiteral("数据文件transfile") + Dtid + QStringLiteral(".dat");
-        removeSaveLeftovers(*folder);
-        db::removeStrayStaged(con, *folder);
-        for (int s = 0; s < cell_.GetTotalSheets(); ++s) cell_.ShowSheetLabel(1, s);
-        cell_.SetFilePassword(password);
-        const QByteArray bytes = cell_.workbook().encode(password);
-        for (int s = 0; s < cell_.GetTotalSheets(); ++s) cell_.ShowSheetLabel(0, s);
-        const QString failed = QStringLiteral("数据文件") + rec.UPLOADFILE + QStringLiteral("保存失败");
-        copy.emplace(con, QStringLiteral("workbook"));
-        if (bytes.isEmpty() || QFileInfo(*target).isDir() || !copy->stage(*target, bytes)) throw SaveFailure(failed);
-        copy->record();
-        tx->commit();
-        db::saveStep(db::kStepCommitted);
-        // The rows are committed: a rename that fails now is finished when the data are opened again.
-        copy->finish();
+        insertHeaderRow(con, rec, personInvest, cwbb, qybh);
+        insertSheetRows(con, rec, personInvest, tables, progress);
+        progress.statement.clear();
+        progress.errSheet = progress.errRow = 0;
+        commitWithCopy(con, rec, *folder, *target, password, *tx, copy, progress);
     } catch (const std::exception &e) {
         if (tx) tx->rollback();
         if (copy) copy->abandon();
-        if (!folderMessage.isEmpty()) ui::dialogs().warn(folderMessage, ui::titleSystemInfo());
+        if (!progress.folderMessage.isEmpty()) ui::dialogs().warn(progress.folderMessage, ui::titleSystemInfo());
         Mode = beforeMode;
         Dtid = beforeDtid;
         Batchid = beforeBatch;
         Sendsign = beforeSend;
-        QString shown = statement;
+        QString shown = progress.statement;
         if (shown.isEmpty()) {
             if (const auto *f = dynamic_cast<const SaveFailure *>(&e)) shown = f->shown;
             else if (const auto *d = dynamic_cast<const db::Error *>(&e)) shown = d->message();
             else shown = QString::fromStdString(e.what());
         }
         ui::dialogs().showMessage(shown);
-        ui::dialogs().warn(QStringLiteral("【报表:") + QString::number(errSheet) + QStringLiteral(";行:") +
-                               QString::number(errRow) + QStringLiteral("数据保存错误】"),
+        ui::dialogs().warn(QStringLiteral("【报表:") + QString::number(progress.errSheet) + QStringLiteral(";行:") +
+                               QString::number(progress.errRow) + QStringLiteral("数据保存错误】"),
                            ui::titleSystemInfo());
         return false;
     }
-
-    Mode = 1;
-    committed_ = true;
-    if (onCommitted) onCommitted();
-    ui::dialogs().warn(checked ? Options.checkedText : Options.uncheckedText, ui::titleSystemInfo());
     return true;
+}
+
+QStringList TWorkbookSave::configuredTables(db::Connection &con) const {
+    // The tables the template's rows may write: those of its configuration.
+    QStringList tables;
+    db::Query q(con, QStringLiteral("select TABLENAME from Z_TBTOSHEET where CLLFILE=:CLLFILE"));
+    q.bind(QStringLiteral("CLLFILE"), InitCellFile).open();
+    for (; !q.eof(); q.next()) tables << db::checkedTable(con, q.text(0));
+    return tables;
+}
+
+void TWorkbookSave::prepareDeclaration(db::Connection &con, const QStringList &deletes, const QStringList &keys,
+                                       bool cwbb, const QString &qybh) {
+    if (Mode == 1) {
+        if (Dtid.isEmpty()) throw SaveFailure(QStringLiteral("申报编号为空"));
+        for (int i = 0; i < deletes.size(); ++i) {
+            db::Query q(con, deletes[i]);
+            q.bind(keys[i], Dtid).exec();
+        }
+        db::Query q(con, cwbb ? QStringLiteral("Delete from D_TAXKINDCWBB where DT_ID=:DT_ID")
+                              : QStringLiteral("Delete from D_TAXKIND where DT_ID=:DT_ID"));
+        q.bind(QStringLiteral("DT_ID"), Dtid).exec();
+    } else {
+        Dtid = common::TCommonClass::fGetDT_ID();
+        if (Dtid.isEmpty()) throw SaveFailure(QStringLiteral("申报编号取号失败"));
+        Batchid = common::TCommonClass::fGetBatch_ID(qybh);
+        Sendsign = QStringLiteral("0");
+    }
+}
+
+void TWorkbookSave::insertHeaderRow(db::Connection &con, const common::D_TaxKindRec &rec, bool personInvest,
+                                    bool cwbb, const QString &qybh) {
+    QString sql;
+    if (personInvest)
+        sql = QStringLiteral(
+            "insert into D_TAXKIND(DT_ID,BTK_ID,RTP_ID,DH_TOTAL,DH_DATE,DH_BEGINDATE,DH_ENDDATE,BTOF_ID,DT_LEVYTYPE,"
+            "OPT_DATE,UPLOADFILE,ZBTAX_DATE,DT_BANCHID,DH_SENDSIGN,DH_SBFS,RTN_ID) values (:DT_ID,:BTK_ID,:RTP_ID,"
+            ":DH_TOTAL,:DH_DATE,:DH_BEGINDATE,:DH_ENDDATE,:BTOF_ID,:DT_LEVYTYPE,:OPT_DATE,:UPLOADFILE,:ZBTAX_DATE,"
+            ":DT_BANCHID,:DH_SENDSIGN,:DH_SBFS,:RTN_ID)");
+    else if (cwbb)
+        sql = QStringLiteral(
+            "insert into D_TAXKINDCWBB(DT_ID,RTP_ID,DH_TOTAL,DH_DATE,DH_BEGINDATE,DH_ENDDATE,BTOF_ID,DT_LEVYTYPE,"
+            "OPT_DATE,UPLOADFILE,ZBTAX_DATE,DT_BANCHID,DH_SENDSIGN,DH_SBFS,DH_NBYB) values (:DT_ID,:RTP_ID,:DH_TOTAL,"
+            ":DH_DATE,:DH_BEGINDATE,:DH_ENDDATE,:BTOF_ID,:DT_LEVYTYPE,:OPT_DATE,:UPLOADFILE,:ZBTAX_DATE,:DT_BANCHID,"
+            ":DH_SENDSIGN,:DH_SBFS,:DH_NBYB)");
+    else
+        sql = QStringLiteral(
+            "insert into D_TAXKIND(DT_ID,BTK_ID,RTP_ID,DH_TOTAL,DH_DATE,DH_BEGINDATE,DH_ENDDATE,BTOF_ID,DT_LEVYTYPE,"
+            "OPT_DATE,UPLOADFILE,ZBTAX_DATE,DT_BANCHID,DH_SENDSIGN,DH_SBFS) values (:DT_ID,:BTK_ID,:RTP_ID,:DH_TOTAL,"
+            ":DH_DATE,:DH_BEGINDATE,:DH_ENDDATE,:BTOF_ID,:DT_LEVYTYPE,:OPT_DATE,:UPLOADFILE,:ZBTAX_DATE,:DT_BANCHID,"
+            ":DH_SENDSIGN,:DH_SBFS)");
+    db::Query q(con, sql);
+    q.bind(QStringLiteral("DT_ID"), Dtid)
+        .bind(QStringLiteral("RTP_ID"), qybh)
+        .bind(QStringLiteral("DH_TOTAL"), rec.DH_TOTAL)
+        .bind(QStringLiteral("DH_DATE"), headerDate(rec))
+        .bind(QStringLiteral("DH_BEGINDATE"), rec.DH_BEGINDATE)
+        .bind(QStringLiteral("DH_ENDDATE"), rec.DH_ENDDATE)
+        .bind(QStringLiteral("BTOF_ID"), trans_ ? trans_->GetUserID() : QString())
+        .bind(QStringLiteral("DT_LEVYTYPE"), rec.DT_LEVYTYPE)
+        .bind(QStringLiteral("OPT_DATE"), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")))
+        .bind(QStringLiteral("UPLOADFILE"), rec.UPLOADFILE)
+        .bind(QStringLiteral("ZBTAX_DATE"), FillDate)
+        .bind(QStringLiteral("DT_BANCHID"), Batchid)
+        .bind(QStringLiteral("DH_SENDSIGN"), Sendsign)
+        .bind(QStringLiteral("DH_SBFS"), SBFS);
+    if (!cwbb) q.bind(QStringLiteral("BTK_ID"), TaxKind);
+    if (personInvest) q.bind(QStringLiteral("RTN_ID"), rec.RTN_ID);
+    if (cwbb) {
+        if (rec.DT_LEVYTYPE == QLatin1String("44")) q.bind(QStringLiteral("DH_NBYB"), QStringLiteral("0"));
+        else if (rec.DT_LEVYTYPE == QLatin1String("50")) q.bind(QStringLiteral("DH_NBYB"), QStringLiteral("1"));
+        else q.bindNull(QStringLiteral("DH_NBYB"));
+    }
+    q.exec();
+}
+
+void TWorkbookSave::insertSheetRows(db::Connection &con, const common::D_TaxKindRec &rec, bool personInvest,
+                                    const QStringList &tables, SaveProgress &progress) {
+    const bool statementC44 = !personInvest && rec.Btk_ID == QLatin1String("C") && rec.DT_LEVYTYPE == QLatin1String("44");
+    const bool house = !personInvest && rec.Btk_ID == QLatin1String("12") && rec.DT_LEVYTYPE == QLatin1String("48");
+    const int houseMark = house ? common::TCellControl::fiGetBottomMark(cell_, 0, QStringLiteral("cell_0_2")) : 0;
+    const auto ownValue = [&](RowParameter::Value v) -> QVariant {
+        switch (v) {
+        case RowParameter::Value::DeclarationId: return Dtid;
+        case RowParameter::Value::FillDate: return FillDate;
+        case RowParameter::Value::RecordTaxpayer: return rec.RTP_ID;
+        }
+        return {};
+    };
+    std::vector<int> sheets;
+    if (Options.sheets) sheets = *Options.sheets;
+    else
+        for (int s = 0; s < cell_.GetTotalSheets(); ++s) sheets.push_back(s);
+    for (size_t position = 0; position < sheets.size(); ++position) {
+        const int s = sheets[position];
+        if (s < 0 || s >= cell_.GetTotalSheets()) continue;
+        const int stmtCol = cell_.GetCols(s) - 1;
+        for (int r = 1; r <= cell_.GetRows(s) - 1; ++r) {
+            const QString text = cell_.GetCellString(stmtCol, r, s);
+            if (text.trimmed().isEmpty()) continue;
+            progress.statement = text;
+            progress.errSheet = Options.errorNamesListPosition ? int(position) : s;
+            progress.errRow = r;
+            const RowStatement st = parseRowStatement(con, text, tables);
+            db::Query q(con, st.sql());
+            QStringList own;
+            const auto bind = [&](const QString &name, const QVariant &value) {
+                q.bind(name, value);
+                own << name;
+            };
+            if (Options.ownParameters) {
+                for (const RowParameter &p : *Options.ownParameters) bind(p.name, ownValue(p.value));
+            } else if (statementC44 && s == 3) {
+                bind(QStringLiteral("DT_ID"), Dtid);
+                bind(QStringLiteral("DRZF_ID"), r - 5);
+                bind(QStringLiteral("ZBTAX_DATE"), FillDate);
+            } else if (house && houseMark > 0 && r < houseMark) {
+                bind(QStringLiteral("DT_ID"), Dtid);
+                bind(QStringLiteral("ZBTAX_DATE"), FillDate);
+                bind(QStringLiteral("RTP_ID"), rec.RTP_ID);
+            } else if (house) {
+                bind(QStringLiteral("DT_ID"), Dtid);
+                bind(QStringLiteral("RTP_ID"), rec.RTP_ID);
+            } else {
+                bind(QStringLiteral("DT_ID"), Dtid);
+                bind(QStringLiteral("ZBTAX_DATE"), FillDate);
+            }
+            for (const QString &p : st.parameters) {
+                if (own.contains(p)) continue;
+                const int col = columnOfLetters(p);
+                if (col == 0) throw db::Error(QStringLiteral("unknown placeholder :%1").arg(p));
+                q.bind(p, cellParameter(cell_, col, r, s));
+            }
+            q.exec();
+        }
+    }
+}
+
+void TWorkbookSave::commitWithCopy(db::Connection &con, const common::D_TaxKindRec &rec, const QString &folder,
+                                   const QString &target, const QString &password, db::Transaction &tx,
+                                   std::optional<db::PendingSave> &copy, SaveProgress &progress) {
+    // The copy: staged beside its place and recorded with the rows, so that the commit makes
+    // both the save; the staged copy then takes its place (or, after a kill, the next opening
+    // of the data puts it there). A failure before the commit leaves the earlier save whole.
+    // A folder that cannot be made is told after the rollback (no dialog waits while the
+    // transaction holds the database); writing the copy then fails.
+    if (!QDir().mkpath(folder)) progress.folderMessage = QStringLiteral("数据文件transfile") + Dtid + QStringLiteral(".dat");
+    removeSaveLeftovers(folder);
+    db::removeStrayStaged(con, folder);
+    for (int s = 0; s < cell_.GetTotalSheets(); ++s) cell_.ShowSheetLabel(1, s);
+    cell_.SetFilePassword(password);
+    const QByteArray bytes = cell_.workbook().encode(password);
+    for (int s = 0; s < cell_.GetTotalSheets(); ++s) cell_.ShowSheetLabel(0, s);
+    const QString failed = QStringLiteral("数据文件") + rec.UPLOADFILE + QStringLiteral("保存失败");
+    copy.emplace(con, QStringLiteral("workbook"));
+    if (bytes.isEmpty() || QFileInfo(target).isDir() || !copy->stage(target, bytes)) throw SaveFailure(failed);
+    copy->record();
+    tx.commit();
+    db::saveStep(db::kStepCommitted);
+    // The rows are committed: a rename that fails now is finished when the data are opened again.
+    copy->finish();
 }
 
 }  // namespace qx::business

@@ -2,6 +2,7 @@
 
 #include "qx/common/CommonClass.h"
 #include "qx/common/DataModules.h"
+#include "import/InitFileImport.h"
 #include "qx/ui/Dialogs.h"
 
 #include <QFile>
@@ -245,6 +246,20 @@ TEntHDBitCog TTrans::GetEntHdBitCogByDate(const QString &fromDate, const QString
     } catch (const std::exception &) {
     }
     return r;
+}
+
+// ---- the initialisation file: TInitFileImport imports it into this context
+
+bool TTrans::GetCSH_DATA(const QString &path) { return TInitFileImport(*this).GetCSH_DATA(path); }
+
+bool TTrans::DelCSH_DATA(const QString &taxpayerId) { return TInitFileImport::DelCSH_DATA(taxpayerId); }
+
+bool TTrans::fnbGetYHSHDSBXXRec(const QString &line, TYHSHDSBXX &rec) {
+    return TInitFileImport::fnbGetYHSHDSBXXRec(line, rec);
+}
+
+bool TTrans::fnbGetYHSHZSBXXRec(const QString &line, TYHSHZSBXX &rec) {
+    return TInitFileImport::fnbGetYHSHZSBXXRec(line, rec);
 }
 
 bool TTrans::DeleteExistFile(const QString &path) {

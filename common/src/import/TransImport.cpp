@@ -4,7 +4,7 @@
 // The file is GBK text read line by line. Three kinds of content share it: numbered head lines,
 // counted blocks of stamp-tax item lines opened by "[YHSHDSBXX]=n" / "[YHSHZSBXX]=n", and named
 // INI sections. Everything is written in one transaction on AC_Sys, every value bound.
-#include "qx/common/Trans.h"
+#include "import/InitFileImport.h"
 
 #include "formats/LineSplit.h"
 #include "qx/Gbk.h"
@@ -23,26 +23,6 @@ namespace qx::common {
 
 // ---------------------------------------------------------------- the file as read
 
-struct TTrans::InitFile {
-    struct Entry {
-        QString key, value;
-    };
-    struct Section {
-        QString name;
-        std::vector<Entry> entries;
-    };
-
-    QStringList lines;              // every line without its line end
-    std::vector<Section> sections;  // named sections in file order
-
-    bool load(const QString &path);
-    const Section *section(const QString &name) const;
-    // The value of `key` in `section`; empty when either is absent.
-    QString value(const QString &section, const QString &key) const;
-    // Every value of a list section, in file order.
-    QStringList values(const QString &section) const;
-};
-
 namespace {
 
 // An import that must stop: rolled back, answered false, nothing shown.
@@ -60,7 +40,7 @@ QString stripQuotes(const QString &v) {
 
 }  // namespace
 
-bool TTrans::InitFile::load(const QString &path) {
+bool TInitFileImport::InitFile::load(const QString &path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return false;
     const QByteArray bytes = f.readAll();
@@ -97,20 +77,20 @@ bool TTrans::InitFile::load(const QString &path) {
     return true;
 }
 
-const TTrans::InitFile::Section *TTrans::InitFile::section(const QString &name) const {
+const TInitFileImport::InitFile::Section *TInitFileImport::InitFile::section(const QString &name) const {
     for (const Section &s : sections)
         if (s.name.compare(name, Qt::CaseInsensitive) == 0) return &s;
     return nullptr;
 }
 
-QString TTrans::InitFile::value(const QString &sec, const QString &key) const {
+QString TInitFileImport::InitFile::value(const QString &sec, const QString &key) const {
     if (const Section *s = section(sec))
         for (const Entry &e : s->entries)
             if (e.key.compare(key, Qt::CaseInsensitive) == 0) return e.value;
     return {};
 }
 
-QStringList TTrans::InitFile::values(const QString &sec) const {
+QStringList TInitFileImport::InitFile::values(const QString &sec) const {
     QStringList out;
     if (const Section *s = section(sec))
         for (const Entry &e : s->entries) out << e.value;
@@ -231,14 +211,14 @@ struct ImportedMembers {
 
 // ---------------------------------------------------------------- item lines
 
-bool TTrans::fnbGetYHSHDSBXXRec(const QString &line, TYHSHDSBXX &rec) {
+bool TInitFileImport::fnbGetYHSHDSBXXRec(const QString &line, TTrans::TYHSHDSBXX &rec) {
     QString *const f[9] = {&rec.MS_TYPE,    &rec.MS_NAME,    &rec.MS_INITEM,   &rec.MS_INNAME, &rec.TST_INRATE,
                            &rec.MS_OUTITEM, &rec.MS_OUTNAME, &rec.TST_OUTRATE, &rec.DSI_BIT};
     detail::splitFields(line, f, 9, false);
     return true;
 }
 
-bool TTrans::fnbGetYHSHZSBXXRec(const QString &line, TYHSHZSBXX &rec) {
+bool TInitFileImport::fnbGetYHSHZSBXXRec(const QString &line, TTrans::TYHSHZSBXX &rec) {
     QString *const f[3] = {&rec.BTI_ID, &rec.BTI_NAME, &rec.DSI_BIT};
     detail::splitFields(line, f, 3, false);
     return true;
@@ -246,19 +226,19 @@ bool TTrans::fnbGetYHSHZSBXXRec(const QString &line, TYHSHZSBXX &rec) {
 
 // ---------------------------------------------------------------- GetCSH_DATA
 
-bool TTrans::GetCSH_DATA(const QString &path) {
-    const ImportedMembers before(*this);
-    clearItemLists();
+bool TInitFileImport::GetCSH_DATA(const QString &path) {
+    const ImportedMembers before(ctx);
+    ctx.clearItemLists();
 
     InitFile file;
     if (!DM_DB || !QFileInfo(path).isFile() || !file.load(path)) {
-        before.restore(*this);
+        before.restore(ctx);
         return false;
     }
     // The enterprise number is the file's second line; it names rows now and files later.
-    QYBH = file.lines.size() > 1 ? file.lines[1] : QString();
-    if (!isValidTaxpayerId(QYBH)) {
-        before.restore(*this);
+    ctx.QYBH = file.lines.size() > 1 ? file.lines[1] : QString();
+    if (!isValidTaxpayerId(ctx.QYBH)) {
+        before.restore(ctx);
         return false;
     }
 
@@ -267,10 +247,10 @@ bool TTrans::GetCSH_DATA(const QString &path) {
         // An existing taxpayer is replaced only when the operator agrees; the question comes
         // before the transaction so that no write lock is held while it waits for an answer.
         db::Query look(sys(), QStringLiteral("select RTP_ID from R_TAXPAYER where RTP_ID=:RTP_ID"));
-        look.bind(QStringLiteral("RTP_ID"), QYBH);
+        look.bind(QStringLiteral("RTP_ID"), ctx.QYBH);
         const bool exists = !look.open().isEmpty();
         if (exists && !ui::dialogs().askYesNo(kQuestion, ui::titleSystemInfo(), ui::Yes)) {
-            before.restore(*this);
+            before.restore(ctx);
             return false;
         }
         db::Transaction t(sys());
@@ -282,134 +262,170 @@ bool TTrans::GetCSH_DATA(const QString &path) {
         // Any error rolls the import back (the transaction's destructor) without a message.
         committed = false;
     }
-    if (!committed) before.restore(*this);
+    if (!committed) before.restore(ctx);
     return committed;
 }
 
-bool TTrans::importFile(const InitFile &file, bool exists) {
-    const QVariantMap id{{QStringLiteral("RTP_ID"), QYBH}};
+bool TInitFileImport::importFile(const InitFile &file, bool exists) {
+    if (exists) deleteEarlierRows();
+    int head = 0;
+    if (!importLines(file, head)) return false;
+    readSections(file);
+    takeSectionValues(file);
+    writeTaxpayerRow(exists);
+    if (head < 27) return false;
+    writeSplitDefaults();
+    if (!GetOrgInfo_DATA(file)) return false;
+    fOrgInfo_WriteDB();
+    return true;
+}
 
-    // The rows of an earlier import of this taxpayer go first.
-    if (exists) {
-        for (const char *table : {"T_STAMP_HD", "T_STAMP_TOTAL", "T_ESALE", "R_PARTNER", "R_ENSURE", "R_ENTHDBITCOG"})
-            exec(QStringLiteral("delete from %1 where RTP_ID=:RTP_ID").arg(QLatin1String(table)), id);
-        exec(QStringLiteral("delete from RD_YYS_ZEZS where NSRBM=:RTP_ID"), id);
-        if (sys().hasTable(QStringLiteral("R_REALREG")))
-            exec(QStringLiteral("delete from R_REALREG where RTP_ID=:RTP_ID"), id);
-    }
+void TInitFileImport::deleteEarlierRows() {
+    const QVariantMap id{{QStringLiteral("RTP_ID"), ctx.QYBH}};
+    for (const char *table : {"T_STAMP_HD", "T_STAMP_TOTAL", "T_ESALE", "R_PARTNER", "R_ENSURE", "R_ENTHDBITCOG"})
+        exec(QStringLiteral("delete from %1 where RTP_ID=:RTP_ID").arg(QLatin1String(table)), id);
+    exec(QStringLiteral("delete from RD_YYS_ZEZS where NSRBM=:RTP_ID"), id);
+    if (sys().hasTable(QStringLiteral("R_REALREG")))
+        exec(QStringLiteral("delete from R_REALREG where RTP_ID=:RTP_ID"), id);
+}
 
-    db::Query insHD(sys(), QStringLiteral(
+// ---------------------------------------------------------------- head lines and item blocks
+
+struct TInitFileImport::LineWalk {
+    db::Query insHD{sys(), QStringLiteral(
         "insert into T_STAMP_HD (RTP_ID,MS_TYPE,MS_NAME,MS_INITEM,MS_INNAME,TST_INRATE,MS_OUTITEM,MS_OUTNAME,"
         "TST_OUTRATE,DSI_BIT) values (:RTP_ID,:MS_TYPE,:MS_NAME,:MS_INITEM,:MS_INNAME,:TST_INRATE,:MS_OUTITEM,"
-        ":MS_OUTNAME,:TST_OUTRATE,:DSI_BIT)"));
-    db::Query insHZ(sys(), QStringLiteral(
-        "insert into T_STAMP_TOTAL (RTP_ID,BTI_ID,BTI_NAME,DSI_BIT) values (:RTP_ID,:BTI_ID,:BTI_NAME,:DSI_BIT)"));
-    db::Query insSale(sys(), QStringLiteral("insert into T_ESALE (RTP_ID,BTI_ID) values (:RTP_ID,:BTI_ID)"));
-    db::Query nameSale(sys(), QStringLiteral("update T_ESALE set BTI_NAME=:BTI_NAME where DT_ID=:DT_ID"));
+        ":MS_OUTNAME,:TST_OUTRATE,:DSI_BIT)")};
+    db::Query insHZ{sys(), QStringLiteral(
+        "insert into T_STAMP_TOTAL (RTP_ID,BTI_ID,BTI_NAME,DSI_BIT) values (:RTP_ID,:BTI_ID,:BTI_NAME,:DSI_BIT)")};
+    db::Query insSale{sys(), QStringLiteral("insert into T_ESALE (RTP_ID,BTI_ID) values (:RTP_ID,:BTI_ID)")};
+    db::Query nameSale{sys(), QStringLiteral("update T_ESALE set BTI_NAME=:BTI_NAME where DT_ID=:DT_ID")};
 
+    int head = 0;    // head-line number
+    int nameNo = 0;  // item-name number
+    int hdSize = 0, hdPos = 0, hzSize = 0, hzPos = 0;
+    TTrans::TYHSHDSBXX hd;
+    TTrans::TYHSHZSBXX hz;
+    std::vector<qint64> saleRows;  // DT_ID of each item-code row, in insertion order
+};
+
+bool TInitFileImport::importLines(const InitFile &file, int &headLines) {
+    LineWalk w;
+    for (const QString &line : file.lines) {
+        const QString upper = line.toUpper();
+        if (upper.contains(QLatin1String("[YHSHDSBXX]="))) {
+            w.hdSize = blockSize(line);
+            w.hdPos = 0;
+            continue;
+        }
+        if (w.hdPos < w.hdSize) {
+            ++w.hdPos;
+            if (!importAssessedItem(w, line)) return false;
+            continue;
+        }
+        if (upper.contains(QLatin1String("[YHSHZSBXX]="))) {
+            w.hzSize = blockSize(line);
+            w.hzPos = 0;
+            continue;
+        }
+        if (w.hzSize > 0 && w.hzPos < w.hzSize) {
+            ++w.hzPos;
+            importAggregatedItem(w, line);
+            continue;
+        }
+        takeHeadLine(w, line);
+        ++w.head;
+    }
+    // A block that promises more lines than the file holds: the file was cut short.
+    if (w.hdPos < w.hdSize || (w.hzSize > 0 && w.hzPos < w.hzSize)) throw ImportFailure("truncated block");
+    headLines = w.head;
+    return true;
+}
+
+bool TInitFileImport::importAssessedItem(LineWalk &w, const QString &line) {
     // The assessed-item checks in their order, with the message of each.
     static const char *const kEmpty[10] = {
         "企业编码不能为空!",       "合同类型不能为空!",       "合同类型名称不能为空!",   "收入凭证项目代码不能为空!",
         "收入凭证项目名称不能为空!", "收入核定比例不能为空!",   "支出凭证项目代码不能为空!", "支出凭证项目名称不能为空!",
         "支出凭证项目比例不能为空!", "税率不能为空!"};
 
-    int head = 0;  // head-line number
-    int nameNo = 0;  // item-name number
-    int hdSize = 0, hdPos = 0, hzSize = 0, hzPos = 0;
-    TYHSHDSBXX hd;
-    TYHSHZSBXX hz;
-    std::vector<qint64> saleRows;  // DT_ID of each item-code row, in insertion order
-
-    for (const QString &line : file.lines) {
-        const QString upper = line.toUpper();
-        if (upper.contains(QLatin1String("[YHSHDSBXX]="))) {
-            hdSize = blockSize(line);
-            hdPos = 0;
-            continue;
+    TTrans::TYHSHDSBXX &hd = w.hd;
+    fnbGetYHSHDSBXXRec(line, hd);
+    const QString checked[10] = {ctx.QYBH,      hd.MS_TYPE,    hd.MS_NAME,    hd.MS_INITEM,  hd.MS_INNAME,
+                                 hd.TST_INRATE, hd.MS_OUTITEM, hd.MS_OUTNAME, hd.TST_OUTRATE, hd.DSI_BIT};
+    for (int i = 0; i < 10; ++i) {
+        if (checked[i].trimmed().isEmpty()) {
+            ui::dialogs().warn(QString::fromUtf8(kEmpty[i]));
+            return false;
         }
-        if (hdPos < hdSize) {
-            ++hdPos;
-            fnbGetYHSHDSBXXRec(line, hd);
-            const QString checked[10] = {QYBH,          hd.MS_TYPE,    hd.MS_NAME,    hd.MS_INITEM,  hd.MS_INNAME,
-                                         hd.TST_INRATE, hd.MS_OUTITEM, hd.MS_OUTNAME, hd.TST_OUTRATE, hd.DSI_BIT};
-            for (int i = 0; i < 10; ++i) {
-                if (checked[i].trimmed().isEmpty()) {
-                    ui::dialogs().warn(QString::fromUtf8(kEmpty[i]));
-                    return false;
-                }
-            }
-            insHD.bind(QStringLiteral("RTP_ID"), QYBH)
-                .bind(QStringLiteral("MS_TYPE"), hd.MS_TYPE)
-                .bind(QStringLiteral("MS_NAME"), hd.MS_NAME)
-                .bind(QStringLiteral("MS_INITEM"), hd.MS_INITEM)
-                .bind(QStringLiteral("MS_INNAME"), hd.MS_INNAME)
-                .bind(QStringLiteral("TST_INRATE"), hd.TST_INRATE)
-                .bind(QStringLiteral("MS_OUTITEM"), hd.MS_OUTITEM)
-                .bind(QStringLiteral("MS_OUTNAME"), hd.MS_OUTNAME)
-                .bind(QStringLiteral("TST_OUTRATE"), hd.TST_OUTRATE)
-                .bind(QStringLiteral("DSI_BIT"), numberOrText(hd.DSI_BIT))
-                .exec();
-            const QString values[9] = {hd.MS_TYPE,    hd.MS_NAME,    hd.MS_INITEM,   hd.MS_INNAME, hd.TST_INRATE,
-                                       hd.MS_OUTITEM, hd.MS_OUTNAME, hd.TST_OUTRATE, hd.DSI_BIT};
-            for (int i = 0; i < 9; ++i) StampHD[i] << values[i];
-            continue;
-        }
-        if (upper.contains(QLatin1String("[YHSHZSBXX]="))) {
-            hzSize = blockSize(line);
-            hzPos = 0;
-            continue;
-        }
-        if (hzSize > 0 && hzPos < hzSize) {
-            ++hzPos;
-            fnbGetYHSHZSBXXRec(line, hz);
-            insHZ.bind(QStringLiteral("RTP_ID"), QYBH)
-                .bind(QStringLiteral("BTI_ID"), hz.BTI_ID)
-                .bind(QStringLiteral("BTI_NAME"), hz.BTI_NAME)
-                .bind(QStringLiteral("DSI_BIT"), numberOrText(hz.DSI_BIT))
-                .exec();
-            StampHZ[0] << hz.BTI_ID;
-            StampHZ[1] << hz.BTI_NAME;
-            StampHZ[2] << hz.DSI_BIT;
-            continue;
-        }
-
-        // A head line, taken as it stands.
-        switch (head) {
-        case 0: QYLX = line; break;
-        case 1:
-            // The number the rows were named by must be the file's own.
-            if (line != QYBH) throw ImportFailure("enterprise number is not the second line");
-            break;
-        case 20: CYL = line; break;
-        case 21: QYMC = line; break;
-        case 22: SWDJZH = line; break;
-        case 23: SDSSBFS = line; break;
-        case 24: SDSYJBZ = line; break;
-        case 25: SDSYJJE = line; break;
-        case 26: YHSSBFS = line; break;
-        default:
-            if (head >= 2 && head <= 10) {
-                // "00000000" stands as the whole line; other codes are bytes 3 to 10.
-                const QString code = line.trimmed() == QLatin1String("00000000") ? line : gbk::mid(line, 2, 8);
-                ESaleCodes << code;
-                insSale.bind(QStringLiteral("RTP_ID"), QYBH).bind(QStringLiteral("BTI_ID"), code).exec();
-                saleRows.push_back(sys().lastInsertRowId());
-            } else if (head >= 11 && head <= 19) {
-                ESaleNames << line;
-                // The k-th name names the k-th code row of this import.
-                if (nameNo < static_cast<int>(saleRows.size()))
-                    nameSale.bind(QStringLiteral("BTI_NAME"), line)
-                        .bind(QStringLiteral("DT_ID"), saleRows[static_cast<size_t>(nameNo)])
-                        .exec();
-                ++nameNo;
-            }
-            break;
-        }
-        ++head;
     }
-    // A block that promises more lines than the file holds: the file was cut short.
-    if (hdPos < hdSize || (hzSize > 0 && hzPos < hzSize)) throw ImportFailure("truncated block");
+    w.insHD.bind(QStringLiteral("RTP_ID"), ctx.QYBH)
+        .bind(QStringLiteral("MS_TYPE"), hd.MS_TYPE)
+        .bind(QStringLiteral("MS_NAME"), hd.MS_NAME)
+        .bind(QStringLiteral("MS_INITEM"), hd.MS_INITEM)
+        .bind(QStringLiteral("MS_INNAME"), hd.MS_INNAME)
+        .bind(QStringLiteral("TST_INRATE"), hd.TST_INRATE)
+        .bind(QStringLiteral("MS_OUTITEM"), hd.MS_OUTITEM)
+        .bind(QStringLiteral("MS_OUTNAME"), hd.MS_OUTNAME)
+        .bind(QStringLiteral("TST_OUTRATE"), hd.TST_OUTRATE)
+        .bind(QStringLiteral("DSI_BIT"), numberOrText(hd.DSI_BIT))
+        .exec();
+    const QString values[9] = {hd.MS_TYPE,    hd.MS_NAME,    hd.MS_INITEM,   hd.MS_INNAME, hd.TST_INRATE,
+                               hd.MS_OUTITEM, hd.MS_OUTNAME, hd.TST_OUTRATE, hd.DSI_BIT};
+    for (int i = 0; i < 9; ++i) ctx.StampHD[i] << values[i];
+    return true;
+}
 
+void TInitFileImport::importAggregatedItem(LineWalk &w, const QString &line) {
+    TTrans::TYHSHZSBXX &hz = w.hz;
+    fnbGetYHSHZSBXXRec(line, hz);
+    w.insHZ.bind(QStringLiteral("RTP_ID"), ctx.QYBH)
+        .bind(QStringLiteral("BTI_ID"), hz.BTI_ID)
+        .bind(QStringLiteral("BTI_NAME"), hz.BTI_NAME)
+        .bind(QStringLiteral("DSI_BIT"), numberOrText(hz.DSI_BIT))
+        .exec();
+    ctx.StampHZ[0] << hz.BTI_ID;
+    ctx.StampHZ[1] << hz.BTI_NAME;
+    ctx.StampHZ[2] << hz.DSI_BIT;
+}
+
+void TInitFileImport::takeHeadLine(LineWalk &w, const QString &line) {
+    switch (w.head) {
+    case 0: ctx.QYLX = line; break;
+    case 1:
+        // The number the rows were named by must be the file's own.
+        if (line != ctx.QYBH) throw ImportFailure("enterprise number is not the second line");
+        break;
+    case 20: ctx.CYL = line; break;
+    case 21: ctx.QYMC = line; break;
+    case 22: ctx.SWDJZH = line; break;
+    case 23: ctx.SDSSBFS = line; break;
+    case 24: ctx.SDSYJBZ = line; break;
+    case 25: ctx.SDSYJJE = line; break;
+    case 26: ctx.YHSSBFS = line; break;
+    default:
+        if (w.head >= 2 && w.head <= 10) {
+            // "00000000" stands as the whole line; other codes are bytes 3 to 10.
+            const QString code = line.trimmed() == QLatin1String("00000000") ? line : gbk::mid(line, 2, 8);
+            ctx.ESaleCodes << code;
+            w.insSale.bind(QStringLiteral("RTP_ID"), ctx.QYBH).bind(QStringLiteral("BTI_ID"), code).exec();
+            w.saleRows.push_back(sys().lastInsertRowId());
+        } else if (w.head >= 11 && w.head <= 19) {
+            ctx.ESaleNames << line;
+            // The k-th name names the k-th code row of this import.
+            if (w.nameNo < static_cast<int>(w.saleRows.size()))
+                w.nameSale.bind(QStringLiteral("BTI_NAME"), line)
+                    .bind(QStringLiteral("DT_ID"), w.saleRows[static_cast<size_t>(w.nameNo)])
+                    .exec();
+            ++w.nameNo;
+        }
+        break;
+    }
+}
+
+// ---------------------------------------------------------------- the taxpayer row
+
+void TInitFileImport::readSections(const InitFile &file) {
     GetCSH_DATA_Partner(file);
     GetCSH_DATA_Ensure(file);
     GetCSH_DATA_Mmbb_Bit(file);
@@ -417,40 +433,44 @@ bool TTrans::importFile(const InitFile &file, bool exists) {
     GetCSH_DATA_DM_CEZS_DSXM(file);
     GetCSH_DATA_B_DEDUCTITEM(file);
     GetCSH_DATA_RD_YYS_ZEZS(file);
+}
 
-    CWBBLX = QStringLiteral("0");
-    RtaxPayerDate = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
-    SetCWBBLX_NEW(file.value(QStringLiteral("FINANCETABLE"), QStringLiteral("TABLETYPE")));
-    SetGRDZHHHQYGRSDSLX(file.value(QStringLiteral("PERSONINVEST"), QStringLiteral("LEVYTYPE")));
-    SetGRDZHHHQYGRSDSSRZE(file.value(QStringLiteral("PERSONINVEST"), QStringLiteral("RATION")));
-    SetGRDZHHHQYGRSDSYSSDL(file.value(QStringLiteral("PERSONINVEST"), QStringLiteral("RATE")));
-    SetTZZBZFYKCE(file.value(QStringLiteral("PERSONINVEST"), QStringLiteral("DEDUCTION")));
-    SetQYDZ(file.value(QStringLiteral("RTPINFO"), QStringLiteral("RTPADDRESS")));
-    SetQYHYLB(file.value(QStringLiteral("RTPINFO"), QStringLiteral("RTPINDUSTRYSORT")));
-    SetQYDH(file.value(QStringLiteral("RTPINFO"), QStringLiteral("RTPBUSINESSTEL")));
-    SetRtpDate(file.value(QStringLiteral("RTPINFO"), QStringLiteral("RTP_DATE")));
+void TInitFileImport::takeSectionValues(const InitFile &file) {
+    ctx.CWBBLX = QStringLiteral("0");
+    ctx.RtaxPayerDate = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    ctx.SetCWBBLX_NEW(file.value(QStringLiteral("FINANCETABLE"), QStringLiteral("TABLETYPE")));
+    ctx.SetGRDZHHHQYGRSDSLX(file.value(QStringLiteral("PERSONINVEST"), QStringLiteral("LEVYTYPE")));
+    ctx.SetGRDZHHHQYGRSDSSRZE(file.value(QStringLiteral("PERSONINVEST"), QStringLiteral("RATION")));
+    ctx.SetGRDZHHHQYGRSDSYSSDL(file.value(QStringLiteral("PERSONINVEST"), QStringLiteral("RATE")));
+    ctx.SetTZZBZFYKCE(file.value(QStringLiteral("PERSONINVEST"), QStringLiteral("DEDUCTION")));
+    ctx.SetQYDZ(file.value(QStringLiteral("RTPINFO"), QStringLiteral("RTPADDRESS")));
+    ctx.SetQYHYLB(file.value(QStringLiteral("RTPINFO"), QStringLiteral("RTPINDUSTRYSORT")));
+    ctx.SetQYDH(file.value(QStringLiteral("RTPINFO"), QStringLiteral("RTPBUSINESSTEL")));
+    ctx.SetRtpDate(file.value(QStringLiteral("RTPINFO"), QStringLiteral("RTP_DATE")));
+}
 
+void TInitFileImport::writeTaxpayerRow(bool exists) {
     const QVariantMap row{
-        {QStringLiteral("RTP_FINTYPE"), QYLX},
-        {QStringLiteral("RTP_ID"), QYBH},
-        {QStringLiteral("IF_PURERATE"), CYL},
-        {QStringLiteral("RTP_NAME"), QYMC},
-        {QStringLiteral("RTP_IDENTIFYID"), SWDJZH},
-        {QStringLiteral("D_ENTERTYPE"), SDSSBFS},
-        {QStringLiteral("D_ENTERFLAG"), SDSYJBZ},
-        {QStringLiteral("D_ENTERPRISUM"), numberOrText(SDSYJJE)},
-        {QStringLiteral("M_STAMPFLAG"), YHSSBFS},
-        {QStringLiteral("RTP_CWBBTYPE"), CWBBLX},
-        {QStringLiteral("ZBTAX_DATE"), RtaxPayerDate},
-        {QStringLiteral("RTP_CWBBTYPE_NEW"), CWBBLX_NEW},
-        {QStringLiteral("RTP_QYDZ"), QYDZ},
-        {QStringLiteral("RTP_QYHYLB"), QYHYLB},
-        {QStringLiteral("RTP_QYDH"), QYDH},
-        {QStringLiteral("RTP_GRDZHHHQYGRSDSLX"), GRDZHHHQYGRSDSLX},
-        {QStringLiteral("RTP_RATION"), GRDZHHHQYGRSDSSRZE},
-        {QStringLiteral("RTP_RATE"), GRDZHHHQYGRSDSYSSDL},
-        {QStringLiteral("RTP_DEDUCTION"), TZZBZFYKCE},
-        {QStringLiteral("Rtp_Date"), RtpDate},
+        {QStringLiteral("RTP_FINTYPE"), ctx.QYLX},
+        {QStringLiteral("RTP_ID"), ctx.QYBH},
+        {QStringLiteral("IF_PURERATE"), ctx.CYL},
+        {QStringLiteral("RTP_NAME"), ctx.QYMC},
+        {QStringLiteral("RTP_IDENTIFYID"), ctx.SWDJZH},
+        {QStringLiteral("D_ENTERTYPE"), ctx.SDSSBFS},
+        {QStringLiteral("D_ENTERFLAG"), ctx.SDSYJBZ},
+        {QStringLiteral("D_ENTERPRISUM"), numberOrText(ctx.SDSYJJE)},
+        {QStringLiteral("M_STAMPFLAG"), ctx.YHSSBFS},
+        {QStringLiteral("RTP_CWBBTYPE"), ctx.CWBBLX},
+        {QStringLiteral("ZBTAX_DATE"), ctx.RtaxPayerDate},
+        {QStringLiteral("RTP_CWBBTYPE_NEW"), ctx.CWBBLX_NEW},
+        {QStringLiteral("RTP_QYDZ"), ctx.QYDZ},
+        {QStringLiteral("RTP_QYHYLB"), ctx.QYHYLB},
+        {QStringLiteral("RTP_QYDH"), ctx.QYDH},
+        {QStringLiteral("RTP_GRDZHHHQYGRSDSLX"), ctx.GRDZHHHQYGRSDSLX},
+        {QStringLiteral("RTP_RATION"), ctx.GRDZHHHQYGRSDSSRZE},
+        {QStringLiteral("RTP_RATE"), ctx.GRDZHHHQYGRSDSYSSDL},
+        {QStringLiteral("RTP_DEDUCTION"), ctx.TZZBZFYKCE},
+        {QStringLiteral("Rtp_Date"), ctx.RtpDate},
     };
     if (!exists) {
         exec(QStringLiteral(
@@ -461,7 +481,8 @@ bool TTrans::importFile(const InitFile &file, bool exists) {
                  ":RTP_CWBBTYPE,:ZBTAX_DATE,:RTP_CWBBTYPE_NEW,:RTP_QYDZ,:RTP_QYHYLB,:RTP_QYDH,:RTP_GRDZHHHQYGRSDSLX,"
                  ":RTP_RATION,:RTP_RATE,:RTP_DEDUCTION,:Rtp_Date)"),
              row);
-        exec(QStringLiteral("insert into U_USERS (U_USERNAME,RTP_ID) values ('admin',:RTP_ID)"), id);
+        exec(QStringLiteral("insert into U_USERS (U_USERNAME,RTP_ID) values ('admin',:RTP_ID)"),
+             {{QStringLiteral("RTP_ID"), ctx.QYBH}});
     } else {
         exec(QStringLiteral(
                  "update R_TAXPAYER set RTP_FINTYPE=:RTP_FINTYPE,IF_PURERATE=:IF_PURERATE,RTP_NAME=:RTP_NAME,"
@@ -472,11 +493,10 @@ bool TTrans::importFile(const InitFile &file, bool exists) {
                  "RTP_RATE=:RTP_RATE,RTP_DEDUCTION=:RTP_DEDUCTION,Rtp_Date=:Rtp_Date where RTP_ID=:RTP_ID"),
              row);
     }
+}
 
-    if (head < 27) return false;
-
-    // The prepayment split defaults, each only when the taxpayer has none, inside this
-    // transaction so that a rollback takes them back too.
+void TInitFileImport::writeSplitDefaults() {
+    // Inside the import's transaction so that a rollback takes them back too.
     static const char *const kDefaults[3][3] = {
         {"QYSDSYJ_ZJGYFTBL", "25", "企业所得税预缴:总机构应分摊的所得比例"},
         {"QYSDSYJ_ZYCZJZFPBL", "25", "企业所得税预缴:中央财政集中分配的所得比例"},
@@ -486,21 +506,17 @@ bool TTrans::importFile(const InitFile &file, bool exists) {
         exec(QStringLiteral("insert into C_RTPSYSPARA (RTP_ID,CST_NAME,CST_VALUE,CST_MEMO) "
                             "select :RTP_ID,:CST_NAME,:CST_VALUE,:CST_MEMO where not exists "
                             "(select 1 from C_RTPSYSPARA where RTP_ID=:RTP_ID and CST_NAME=:CST_NAME)"),
-             {{QStringLiteral("RTP_ID"), QYBH},
+             {{QStringLiteral("RTP_ID"), ctx.QYBH},
               {QStringLiteral("CST_NAME"), QString::fromUtf8(d[0])},
               {QStringLiteral("CST_VALUE"), QString::fromUtf8(d[1])},
               {QStringLiteral("CST_MEMO"), QString::fromUtf8(d[2])}});
     }
-
-    if (!GetOrgInfo_DATA(file)) return false;
-    fOrgInfo_WriteDB();
-    return true;
 }
 
 // ---------------------------------------------------------------- section readers
 
-bool TTrans::GetCSH_DATA_Partner(const InitFile &file) {
-    PartnerInfo.clear();
+bool TInitFileImport::GetCSH_DATA_Partner(const InitFile &file) {
+    ctx.PartnerInfo.clear();
     db::Query ins(sys(), QStringLiteral(
         "insert into R_PARTNER (RTN_ID,RP_CERTTYPE,RP_CERTID,RP_NAME,RP_ALLOSCALE,RP_ADDRESS,RP_TEL,RTP_ID) "
         "values (:RTN_ID,:RP_CERTTYPE,:RP_CERTID,:RP_NAME,:RP_ALLOSCALE,:RP_ADDRESS,:RP_TEL,:RTP_ID)"));
@@ -525,32 +541,32 @@ bool TTrans::GetCSH_DATA_Partner(const InitFile &file) {
             .bind(QStringLiteral("RP_ALLOSCALE"), p.RP_ALLOSCALE)
             .bind(QStringLiteral("RP_ADDRESS"), p.RP_ADDRESS)
             .bind(QStringLiteral("RP_TEL"), p.RP_TEL)
-            .bind(QStringLiteral("RTP_ID"), QYBH)
+            .bind(QStringLiteral("RTP_ID"), ctx.QYBH)
             .exec();
-        PartnerInfo.push_back(std::move(p));
+        ctx.PartnerInfo.push_back(std::move(p));
     }
     return true;
 }
 
-bool TTrans::GetCSH_DATA_Ensure(const InitFile &file) {
-    EnsureInfo.clear();
+bool TInitFileImport::GetCSH_DATA_Ensure(const InitFile &file) {
+    ctx.EnsureInfo.clear();
     db::Query ins(sys(), QStringLiteral("insert into R_ENSURE (THRC_CJRID,THRC_BDATE,THRC_EDATE,derateTax,RTP_ID) "
                                         "values (:THRC_CJRID,:THRC_BDATE,:THRC_EDATE,:derateTax,:RTP_ID)"));
     for (const QString &v : file.values(QStringLiteral("ENSURE"))) {
         const QStringList f = detail::splitRest(v, 4);
-        TEnsure e{f[0], f[1], f[2], f[3], QYBH};
+        TEnsure e{f[0], f[1], f[2], f[3], ctx.QYBH};
         ins.bind(QStringLiteral("THRC_CJRID"), e.THRC_CJRID)
             .bind(QStringLiteral("THRC_BDATE"), e.THRC_BDATE)
             .bind(QStringLiteral("THRC_EDATE"), e.THRC_EDATE)
             .bind(QStringLiteral("derateTax"), e.derateTax)
             .bind(QStringLiteral("RTP_ID"), e.RTP_ID)
             .exec();
-        EnsureInfo.push_back(std::move(e));
+        ctx.EnsureInfo.push_back(std::move(e));
     }
     return true;
 }
 
-bool TTrans::GetCSH_DATA_Mmbb_Bit(const InitFile &file) {
+bool TInitFileImport::GetCSH_DATA_Mmbb_Bit(const InitFile &file) {
     db::Query ins(sys(), QStringLiteral(
         "insert into R_ENTHDBITCOG (RTP_ID,MMBB_BIT1,MMBB_BIT2,MMBB_BIT3,TEBC_BEGDATE,TEBC_ENDDATE) "
         "values (:RTP_ID,:MMBB_BIT1,:MMBB_BIT2,:MMBB_BIT3,:TEBC_BEGDATE,:TEBC_ENDDATE)"));
@@ -570,7 +586,7 @@ bool TTrans::GetCSH_DATA_Mmbb_Bit(const InitFile &file) {
 namespace {
 // Replaces a whole code table by the pairs of a list section (the table is emptied even when the
 // section is missing).
-void replaceCodeTable(const TTrans::InitFile &file, const QString &section, const QString &table,
+void replaceCodeTable(const TInitFileImport::InitFile &file, const QString &section, const QString &table,
                       const QString &col1, const QString &col2) {
     exec(QStringLiteral("delete from %1").arg(table));
     db::Query ins(sys(), QStringLiteral("insert into %1 (%2,%3) values (:A,:B)").arg(table, col1, col2));
@@ -581,25 +597,25 @@ void replaceCodeTable(const TTrans::InitFile &file, const QString &section, cons
 }
 }  // namespace
 
-bool TTrans::GetCSH_DATA_b_deductitem_comparison(const InitFile &file) {
+bool TInitFileImport::GetCSH_DATA_b_deductitem_comparison(const InitFile &file) {
     replaceCodeTable(file, QStringLiteral("B_DEDUCTITEM_COMPARISON"), QStringLiteral("B_DEDUCTITEM_COMPARISON"),
                      QStringLiteral("DEBL_DEDUCTITEM"), QStringLiteral("BDI_ID"));
     return true;
 }
 
-bool TTrans::GetCSH_DATA_DM_CEZS_DSXM(const InitFile &file) {
+bool TInitFileImport::GetCSH_DATA_DM_CEZS_DSXM(const InitFile &file) {
     replaceCodeTable(file, QStringLiteral("DM_CEZS_DSXM"), QStringLiteral("DM_CEZS_DSXM"), QStringLiteral("DSXM_DM"),
                      QStringLiteral("DSXM_MC"));
     return true;
 }
 
-bool TTrans::GetCSH_DATA_B_DEDUCTITEM(const InitFile &file) {
+bool TInitFileImport::GetCSH_DATA_B_DEDUCTITEM(const InitFile &file) {
     replaceCodeTable(file, QStringLiteral("B_DEDUCTITEM"), QStringLiteral("B_DEDUCTITEM"), QStringLiteral("BDI_ID"),
                      QStringLiteral("BDI_NAME"));
     return true;
 }
 
-bool TTrans::GetCSH_DATA_RD_YYS_ZEZS(const InitFile &file) {
+bool TInitFileImport::GetCSH_DATA_RD_YYS_ZEZS(const InitFile &file) {
     db::Query ins(sys(), QStringLiteral("insert into RD_YYS_ZEZS (NSRBM,CEZS_DSXM_DM,RD_ZSPM_DM) values (:A,:B,:C)"));
     for (const QString &v : file.values(QStringLiteral("RD_YYS_ZEZS"))) {
         const QStringList f = detail::splitRest(v, 3);
@@ -610,11 +626,11 @@ bool TTrans::GetCSH_DATA_RD_YYS_ZEZS(const InitFile &file) {
 
 // ---------------------------------------------------------------- head office and branches
 
-bool TTrans::GetOrgInfo_DATA(const InitFile &file) {
-    MainOrg = Torginfo{};
-    RTPLEVYTYPE = file.value(QStringLiteral("MAINSUBINFO"), QStringLiteral("RTP_LEVYTYPE"));
-    EXISTFZJG = file.value(QStringLiteral("MAINSUBINFO"), QStringLiteral("EXIST_FZJG"));
-    const QString kind = RTPLEVYTYPE.trimmed();
+bool TInitFileImport::GetOrgInfo_DATA(const InitFile &file) {
+    ctx.MainOrg = Torginfo{};
+    ctx.RTPLEVYTYPE = file.value(QStringLiteral("MAINSUBINFO"), QStringLiteral("RTP_LEVYTYPE"));
+    ctx.EXISTFZJG = file.value(QStringLiteral("MAINSUBINFO"), QStringLiteral("EXIST_FZJG"));
+    const QString kind = ctx.RTPLEVYTYPE.trimmed();
     if (!kind.isEmpty()) {
         bool ok = false;
         const int v = kind.toInt(&ok, 10);
@@ -622,48 +638,48 @@ bool TTrans::GetOrgInfo_DATA(const InitFile &file) {
             ui::dialogs().warn(kOrgError);
             return false;
         }
-        qysdssblx = v;
+        ctx.qysdssblx = v;
     } else {
-        qysdssblx = 0;
-        RTPLEVYTYPE = QStringLiteral("0");
+        ctx.qysdssblx = 0;
+        ctx.RTPLEVYTYPE = QStringLiteral("0");
     }
-    const bool crossRegion = EXISTFZJG == QLatin1String("01");
-    if (RTPLEVYTYPE == QLatin1String("1") && crossRegion) {
-        SubOrgs.clear();
+    const bool crossRegion = ctx.EXISTFZJG == QLatin1String("01");
+    if (ctx.RTPLEVYTYPE == QLatin1String("1") && crossRegion) {
+        ctx.SubOrgs.clear();
         for (const QString &v : file.values(QStringLiteral("MAININFO"))) {
             const QStringList f = detail::splitRest(v, 2);
-            SubOrgs.push_back({f[0], f[1]});
+            ctx.SubOrgs.push_back({f[0], f[1]});
         }
-    } else if (RTPLEVYTYPE == QLatin1String("2") && crossRegion) {
+    } else if (ctx.RTPLEVYTYPE == QLatin1String("2") && crossRegion) {
         const QStringList f = detail::splitRest(file.value(QStringLiteral("SUBINFO"), QStringLiteral("MAINORGAN")), 2);
-        MainOrg = {f[0], f[1]};
+        ctx.MainOrg = {f[0], f[1]};
     }
-    return RTPLEVYTYPE == QLatin1String("0") || RTPLEVYTYPE == QLatin1String("1") || RTPLEVYTYPE == QLatin1String("2");
+    return ctx.RTPLEVYTYPE == QLatin1String("0") || ctx.RTPLEVYTYPE == QLatin1String("1") || ctx.RTPLEVYTYPE == QLatin1String("2");
 }
 
-bool TTrans::fOrgInfo_WriteDB() {
+bool TInitFileImport::fOrgInfo_WriteDB() {
     try {
-        const QVariantMap id{{QStringLiteral("RTP_ID"), QYBH}};
+        const QVariantMap id{{QStringLiteral("RTP_ID"), ctx.QYBH}};
         exec(QStringLiteral("Delete from R_TAXPAYER_MAINORGINFO where RTP_ID=:RTP_ID"), id);
         exec(QStringLiteral("Delete from R_TAXPAYER_SUBORGINFO where RTP_ID=:RTP_ID"), id);
         exec(QStringLiteral("UPDATE R_TAXPAYER SET RTP_LEVYTYPE=:RTP_LEVYTYPE,EXIST_FZJG=:EXIST_FZJG WHERE RTP_ID=:RTP_ID"),
-             {{QStringLiteral("RTP_LEVYTYPE"), RTPLEVYTYPE}, {QStringLiteral("EXIST_FZJG"), EXISTFZJG},
-              {QStringLiteral("RTP_ID"), QYBH}});
-        const bool crossRegion = EXISTFZJG == QLatin1String("01");
-        if (RTPLEVYTYPE == QLatin1String("1") && crossRegion) {
+             {{QStringLiteral("RTP_LEVYTYPE"), ctx.RTPLEVYTYPE}, {QStringLiteral("EXIST_FZJG"), ctx.EXISTFZJG},
+              {QStringLiteral("RTP_ID"), ctx.QYBH}});
+        const bool crossRegion = ctx.EXISTFZJG == QLatin1String("01");
+        if (ctx.RTPLEVYTYPE == QLatin1String("1") && crossRegion) {
             db::Query ins(sys(), QStringLiteral("Insert into R_TAXPAYER_SUBORGINFO(RTP_ORGIDENTIFYID,RTP_ORGNAME,RTP_ID) "
                                                 "values(:RTP_ORGIDENTIFYID,:RTP_ORGNAME,:RTP_ID)"));
-            for (const Torginfo &o : SubOrgs)
+            for (const Torginfo &o : ctx.SubOrgs)
                 ins.bind(QStringLiteral("RTP_ORGIDENTIFYID"), o.RTP_ORGIDENTIFYID)
                     .bind(QStringLiteral("RTP_ORGNAME"), o.RTP_ORGNAME)
-                    .bind(QStringLiteral("RTP_ID"), QYBH)
+                    .bind(QStringLiteral("RTP_ID"), ctx.QYBH)
                     .exec();
-        } else if (RTPLEVYTYPE == QLatin1String("2") && crossRegion) {
+        } else if (ctx.RTPLEVYTYPE == QLatin1String("2") && crossRegion) {
             exec(QStringLiteral("Insert into R_TAXPAYER_MAINORGINFO(RTP_ORGIDENTIFYID,RTP_ORGNAME,RTP_ID) "
                                 "values(:RTP_ORGIDENTIFYID,:RTP_ORGNAME,:RTP_ID)"),
-                 {{QStringLiteral("RTP_ORGIDENTIFYID"), MainOrg.RTP_ORGIDENTIFYID},
-                  {QStringLiteral("RTP_ORGNAME"), MainOrg.RTP_ORGNAME},
-                  {QStringLiteral("RTP_ID"), QYBH}});
+                 {{QStringLiteral("RTP_ORGIDENTIFYID"), ctx.MainOrg.RTP_ORGIDENTIFYID},
+                  {QStringLiteral("RTP_ORGNAME"), ctx.MainOrg.RTP_ORGNAME},
+                  {QStringLiteral("RTP_ID"), ctx.QYBH}});
         }
     } catch (const db::Error &e) {
         throw db::Error(QStringLiteral("初始化信息fOrgInfo_WriteDB:") + e.message(), e.code());
@@ -673,7 +689,7 @@ bool TTrans::fOrgInfo_WriteDB() {
 
 // ---------------------------------------------------------------- DelCSH_DATA
 
-bool TTrans::DelCSH_DATA(const QString &taxpayerId) {
+bool TInitFileImport::DelCSH_DATA(const QString &taxpayerId) {
     if (taxpayerId.isEmpty() || !DM_DB) return false;
     try {
         db::Transaction t(sys());

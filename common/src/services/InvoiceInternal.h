@@ -4,6 +4,7 @@
 #include "qx/db/Db.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 namespace qx::common::invoice_detail {
@@ -17,6 +18,11 @@ QString onlyValue(db::Connection &conn, const QString &sql, const QVariantMap &p
 QString firstValue(db::Connection &conn, const QString &sql, const QVariantMap &params, const QString &column);
 // The first column of the first row as a count; `fallback` on an error.
 qint64 countOf(db::Connection &conn, const QString &sql, const QVariantMap &params, qint64 fallback = 0);
+
+// The texts of `list`, each followed by `end`.
+QString joinedLines(const QStringList &list, const QString &end);
+// The values of `col` of every row of the statement, in order (raises db::Error).
+QStringList column(db::Connection &conn, const QString &sql, const QVariantMap &params, const QString &col);
 
 // Reads an invoice number: digits only (at most 18), surrounding blanks ignored; false otherwise.
 bool parseNumber(const QString &text, qint64 &n);

@@ -242,192 +242,213 @@ void TCSH_KPSJ::GetSQLModuel() {
     }
     const QString stamp = ImportTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     for (const pugi::xml_node &m : descendants(info, "MainRow")) {
-        auto a = [&m](const char *name) { return attr(m, name); };
-        auto msg = [&](const QString &suffix) { ErrorList << rowMessage(m, suffix); };
         Money settleSum, collectedSum;
         const QString key = TInvoiceCommonClass::fGetKey_ID(*Connection, QStringLiteral("CIMI_FILECODE"));
-
-        QVariant date;  // NULL when blank
-        const QString dlgrq = a("DLGRQ").trimmed();
-        if (!dlgrq.isEmpty()) {
-            if (!CheckDateFMT(dlgrq)) msg(QStringLiteral("的到离港日期格式不合法！"));
-            date = dlgrq;
-        }
-        const QString bz = a("BZ").trimmed();
-        if (!bz.isEmpty() && !TInvoiceCommonClass::IsMCT_VALID(bz, *Connection))
-            msg(QStringLiteral("的币种不在限定范围内！"));
-        QString remark = a("REMAKR");
-        if (remark.trimmed().isEmpty()) remark = a("REMARK");
-
-        // Money and rate columns receive the number the file gives (trimmed; the format checks
-        // below refuse anything else before the statements run).
-        common::Statement main{kMainInsert, {}};
-        QVariantMap &p = main.params;
-        p[QStringLiteral("CIMI_FILECODE")] = key;
-        p[QStringLiteral("CIMI_PAYNAME")] = a("FKFMC");
-        p[QStringLiteral("CIMI_PAYCODE")] = a("FKFNSRSBH");
-        p[QStringLiteral("CIMI_TOTAL")] = a("JSXMJEXJ").trimmed();
-        p[QStringLiteral("CIMI_REPLACETOTAL")] = a("DDXMJEXJ").trimmed();
-        p[QStringLiteral("CIMI_FREIGHTBATCH")] = a("HANGCI");
-        p[QStringLiteral("CIMI_ARRIVELEAVEDATE")] = date;
-        p[QStringLiteral("CIMI_BILLNO")] = a("TDH");
-        p[QStringLiteral("CIMI_STARTADDRESS")] = a("QYD");
-        p[QStringLiteral("CIMI_UNLOADADDRESS")] = a("XHG");
-        p[QStringLiteral("CIMI_TARGETADDRESS")] = a("DDD");
-        p[QStringLiteral("CIMI_SUMFORGMONEY")] = a("HJJE_WBXX").trimmed();
-        p[QStringLiteral("CIMI_EXCHANGERATE")] = a("HL").trimmed();
-        p[QStringLiteral("CIMI_SUMRMB")] = a("HJJE_RMBXX").trimmed();
-        p[QStringLiteral("CIMI_MEMO")] = remark;
-        p[QStringLiteral("ZBTAX_DATE")] = stamp;
-        p[QStringLiteral("CIMI_PAYBANK")] = a("KHYHMC");
-        p[QStringLiteral("CIMI_PAYACCOUNT")] = a("KHYHZH");
-        p[QStringLiteral("CIMI_MONEYTYPE")] = a("BZ");
-        p[QStringLiteral("CIMI_PAYTYPE")] = a("FKFS");
-        p[QStringLiteral("CIMI_HOUSEADDR")] = a("FWDZ");
-        p[QStringLiteral("CIMI_TAXTOTAL")] = blankRule(a("SKHJ"));
-        p[QStringLiteral("CIMI_TAXBIT")] = blankRule(a("SL"));
-        p[QStringLiteral("CIMI_REPRTPNAME")] = a("DLDWMC");
-        p[QStringLiteral("CIMI_REPRTPCODE")] = a("DKDWSBH");
-        p[QStringLiteral("CIMI_REPRTPTYPE")] = a("CZDWXZ");
-        p[QStringLiteral("CIMI_TAXID")] = a("WSPZBH");
-        p[QStringLiteral("CIMI_RECVNAME")] = a("SKFMC");
-        p[QStringLiteral("CIMI_RECVCODE")] = a("SKFNSRSBH");
-        SqlList.push_back(main);
-
-        // Checks that end the walk.
-        const QString payCode = a("FKFNSRSBH").trimmed();
-        if (a("FKFMC").trimmed().isEmpty()) {
-            ErrorList << QStringLiteral("付款方名称不能为空！");
-            return;
-        }
-        if (!payCode.isEmpty() && TInvoiceCommonClass::isHasSignQJZF(payCode)) {
-            ErrorList << QStringLiteral("付款方纳税人识别号不能含有全角字符！");
-            return;
-        }
-        if (!payCode.isEmpty() && payCode.size() < 15) {
-            ErrorList << QStringLiteral("付款方纳税人识别号应该为15位以上！");
-            return;
-        }
-        if (!a("SKHJ").isEmpty() && !CheckFloatFMT(a("SKHJ"), 2)) {
-            ErrorList << QStringLiteral("SKHJ（税款合计）字段格式不正确，应为2位小数！");
-            return;
-        }
-        if (!a("SL").isEmpty() && !CheckFloatFMT(a("SL"), 5)) {
-            ErrorList << QStringLiteral("SL（税率）字段格式不正确，应为5位小数！");
-            return;
-        }
-        if (a("JSXMJEXJ").trimmed().isEmpty()) msg(QStringLiteral("的结算项目金额小计不能为空！"));
-        if (a("HJJE_WBXX").trimmed().isEmpty()) msg(QStringLiteral("的合计金额（原始）不能为空！"));
-        struct Format {
-            const char *attribute;
-            int decimals;
-            const char *suffix;
-        };
-        static const Format formats[] = {
-            {"JSXMJEXJ", 2, "的JSXMJEXJ（结算项目金额小计）字段数据格式不对，应为2位小数！"},
-            {"DDXMJEXJ", 2, "的DDXMJEXJ（代收代付项目金额小计）字段数据格式不对，应为2位小数！"},
-            {"HJJE_WBXX", 2, "的HJJE_WBXX（合计金额原始）字段数据格式不对，应为2位小数！"},
-            {"HL", 6, "的HL（汇率）字段数据格式不对，应为6位小数！"},
-            {"HJJE_RMBXX", 2, "的HJJE_RMBXX（合计金额换算）字段数据格式不对，应为2位小数！"},
-        };
-        for (const Format &f : formats)
-            if (!CheckFloatFMT(a(f.attribute), f.decimals)) {
-                msg(QString::fromUtf8(f.suffix));
-                return;
-            }
-        // Amounts out of range (or too long to read) refuse the record before any sum or product.
-        for (const char *name : {"HJJE_WBXX", "JSXMJEXJ", "DDXMJEXJ", "HL", "HJJE_RMBXX"}) {
-            bool ok = a(name).trimmed().isEmpty();
-            if (!ok) Money::fromString(a(name).trimmed(), &ok);
-            if (!ok || !inRange(moneyOf(a(name)))) {
-                msg(kOutOfRange);
-                return;
-            }
-        }
-        const Money wb = moneyOf(a("HJJE_WBXX")), js = moneyOf(a("JSXMJEXJ")), dd = moneyOf(a("DDXMJEXJ")),
-                    hl = moneyOf(a("HL")).rounded(4), rmb = moneyOf(a("HJJE_RMBXX"));
-        Money jsdd = js;
-        if (!addInRange(jsdd, dd) || !productInRange(hl, wb)) {
-            msg(kOutOfRange);
-            return;
-        }
-        if (jsdd != wb)
-            msg(QStringLiteral("的外部资料合计金额（原始）不等于结算项目金额小计加上代收代付项目金额小计！"));
-        if (CellRoundProduct(hl, wb) != rmb)
-            msg(QStringLiteral("的外部资料合计金额（换算）不等于合计金额（原始）乘以汇率！"));
-        // One row's quantity and price, refused when out of range or when their product or the
-        // running sum would leave it.
-        const auto addRow = [&](const pugi::xml_node &row, Money &sum) {
-            bool okQuantity = false, okPrice = false;
-            const Money quantity = Money::fromString(attr(row, "SL").trimmed(), &okQuantity);
-            const Money price = Money::fromString(attr(row, "DJ").trimmed(), &okPrice);
-            if (!okQuantity || !okPrice || !inRange(quantity) || !inRange(price) || !productInRange(quantity, price))
-                return false;
-            return addInRange(sum, CellRoundProduct(quantity, price));
-        };
-
-        for (const pugi::xml_node &j : descendants(m, "JSXMRow")) {
-            common::Statement item{kItemInsert, {}};
-            item.params = {{QStringLiteral("CIMI_FILECODE"), key},
-                           {QStringLiteral("CIMII_FOOTITEM"), attr(j, "JSXM")},
-                           {QStringLiteral("CIMII_UNIT"), attr(j, "DW")},
-                           {QStringLiteral("CIMII_PRICE"), attr(j, "DJ").trimmed()},
-                           {QStringLiteral("CIMII_NUM"), attr(j, "SL").trimmed()},
-                           {QStringLiteral("ZBTAX_DATE"), stamp},
-                           {QStringLiteral("CIMII_PAYLIMIT"), attr(j, "SFBZ")},
-                           {QStringLiteral("CIMII_RECVTIME"), attr(j, "SFSJ")},
-                           {QStringLiteral("CIMII_FOOTSUMRMB"), blankRule(attr(j, "JE"))}};
-            SqlList.push_back(item);
-            if (attr(j, "JSXM").trimmed().isEmpty()) {
-                msg(QStringLiteral("的结算项目明细中JSXM（结算项目）字段不能为空，请核实模板！"));
-                return;
-            }
-            if (!CheckFloatFMT(attr(j, "DJ"), 4)) {
-                msg(QStringLiteral("的结算项目明细中DJ（单价）字段格式不正确，应为4位小数！"));
-                return;
-            }
-            if (!CheckFloatFMT(attr(j, "SL"), 2)) {
-                msg(QStringLiteral("的结算项目明细中SL（数量）字段格式不正确，应为2位小数！"));
-                return;
-            }
-            if (!attr(j, "JE").isEmpty() && !CheckFloatFMT(attr(j, "JE"), 2)) {
-                msg(QStringLiteral("的结算项目明细中JE（金额）字段格式不正确，应为2位小数！"));
-                return;
-            }
-            if (!addRow(j, settleSum)) {
-                msg(kOutOfRange);
-                return;
-            }
-        }
-        for (const pugi::xml_node &d : descendants(m, "DDXMRow")) {
-            common::Statement item{kRepInsert, {}};
-            item.params = {{QStringLiteral("CIMI_FILECODE"), key},
-                           {QStringLiteral("CIMIR_REPITEM"), attr(d, "DDXM")},
-                           {QStringLiteral("CIMIR_UNIT"), attr(d, "DW")},
-                           {QStringLiteral("CIMIR_PRICE"), attr(d, "DJ").trimmed()},
-                           {QStringLiteral("CIMIR_NUM"), attr(d, "SL").trimmed()},
-                           {QStringLiteral("ZBTAX_DATE"), stamp}};
-            SqlList.push_back(item);
-            if (attr(d, "DDXM").trimmed().isEmpty()) {
-                msg(QStringLiteral("的代收代付项目明细中DDXM（代收代付项目）字段不能为空，请核实模板！"));
-                return;
-            }
-            if (!CheckFloatFMT(attr(d, "DJ"), 4)) {
-                msg(QStringLiteral("的代收代付项目明细中DJ（单价）字段格式不正确，应为4位小数！"));
-                return;
-            }
-            if (!CheckFloatFMT(attr(d, "SL"), 2)) {
-                msg(QStringLiteral("的代收代付项目明细中SL（数量）字段格式不正确，应为2位小数！"));
-                return;
-            }
-            if (!addRow(d, collectedSum)) {
-                msg(kOutOfRange);
-                return;
-            }
-        }
-        if (js != settleSum) msg(QStringLiteral("的模板信息结算项目金额小计不等于结算明细项目合计"));
-        if (dd != collectedSum) msg(QStringLiteral("的模板信息代收代付项目金额小计不等于代收代付明细项目合计"));
+        queueMainRow(m, key, stamp);
+        Money js, dd;
+        if (!checkMainRow(m, js, dd)) return;
+        if (!queueSettleRows(m, key, stamp, settleSum)) return;
+        if (!queueCollectedRows(m, key, stamp, collectedSum)) return;
+        if (js != settleSum) ErrorList << rowMessage(m, QStringLiteral("的模板信息结算项目金额小计不等于结算明细项目合计"));
+        if (dd != collectedSum) ErrorList << rowMessage(m, QStringLiteral("的模板信息代收代付项目金额小计不等于代收代付明细项目合计"));
     }
+}
+
+void TCSH_KPSJ::queueMainRow(const pugi::xml_node &m, const QString &key, const QString &stamp) {
+    QVariant date;  // NULL when blank
+    const QString dlgrq = attr(m, "DLGRQ").trimmed();
+    if (!dlgrq.isEmpty()) {
+        if (!CheckDateFMT(dlgrq)) ErrorList << rowMessage(m, QStringLiteral("的到离港日期格式不合法！"));
+        date = dlgrq;
+    }
+    const QString bz = attr(m, "BZ").trimmed();
+    if (!bz.isEmpty() && !TInvoiceCommonClass::IsMCT_VALID(bz, *Connection))
+        ErrorList << rowMessage(m, QStringLiteral("的币种不在限定范围内！"));
+    QString remark = attr(m, "REMAKR");
+    if (remark.trimmed().isEmpty()) remark = attr(m, "REMARK");
+
+    // Money and rate columns receive the number the file gives (trimmed; the format checks
+    // below refuse anything else before the statements run).
+    common::Statement main{kMainInsert, {}};
+    QVariantMap &p = main.params;
+    p[QStringLiteral("CIMI_FILECODE")] = key;
+    p[QStringLiteral("CIMI_PAYNAME")] = attr(m, "FKFMC");
+    p[QStringLiteral("CIMI_PAYCODE")] = attr(m, "FKFNSRSBH");
+    p[QStringLiteral("CIMI_TOTAL")] = attr(m, "JSXMJEXJ").trimmed();
+    p[QStringLiteral("CIMI_REPLACETOTAL")] = attr(m, "DDXMJEXJ").trimmed();
+    p[QStringLiteral("CIMI_FREIGHTBATCH")] = attr(m, "HANGCI");
+    p[QStringLiteral("CIMI_ARRIVELEAVEDATE")] = date;
+    p[QStringLiteral("CIMI_BILLNO")] = attr(m, "TDH");
+    p[QStringLiteral("CIMI_STARTADDRESS")] = attr(m, "QYD");
+    p[QStringLiteral("CIMI_UNLOADADDRESS")] = attr(m, "XHG");
+    p[QStringLiteral("CIMI_TARGETADDRESS")] = attr(m, "DDD");
+    p[QStringLiteral("CIMI_SUMFORGMONEY")] = attr(m, "HJJE_WBXX").trimmed();
+    p[QStringLiteral("CIMI_EXCHANGERATE")] = attr(m, "HL").trimmed();
+    p[QStringLiteral("CIMI_SUMRMB")] = attr(m, "HJJE_RMBXX").trimmed();
+    p[QStringLiteral("CIMI_MEMO")] = remark;
+    p[QStringLiteral("ZBTAX_DATE")] = stamp;
+    p[QStringLiteral("CIMI_PAYBANK")] = attr(m, "KHYHMC");
+    p[QStringLiteral("CIMI_PAYACCOUNT")] = attr(m, "KHYHZH");
+    p[QStringLiteral("CIMI_MONEYTYPE")] = attr(m, "BZ");
+    p[QStringLiteral("CIMI_PAYTYPE")] = attr(m, "FKFS");
+    p[QStringLiteral("CIMI_HOUSEADDR")] = attr(m, "FWDZ");
+    p[QStringLiteral("CIMI_TAXTOTAL")] = blankRule(attr(m, "SKHJ"));
+    p[QStringLiteral("CIMI_TAXBIT")] = blankRule(attr(m, "SL"));
+    p[QStringLiteral("CIMI_REPRTPNAME")] = attr(m, "DLDWMC");
+    p[QStringLiteral("CIMI_REPRTPCODE")] = attr(m, "DKDWSBH");
+    p[QStringLiteral("CIMI_REPRTPTYPE")] = attr(m, "CZDWXZ");
+    p[QStringLiteral("CIMI_TAXID")] = attr(m, "WSPZBH");
+    p[QStringLiteral("CIMI_RECVNAME")] = attr(m, "SKFMC");
+    p[QStringLiteral("CIMI_RECVCODE")] = attr(m, "SKFNSRSBH");
+    SqlList.push_back(main);
+}
+
+bool TCSH_KPSJ::checkMainRow(const pugi::xml_node &m, Money &js, Money &dd) {
+    // Checks that end the walk.
+    const QString payCode = attr(m, "FKFNSRSBH").trimmed();
+    if (attr(m, "FKFMC").trimmed().isEmpty()) {
+        ErrorList << QStringLiteral("付款方名称不能为空！");
+        return false;
+    }
+    if (!payCode.isEmpty() && TInvoiceCommonClass::isHasSignQJZF(payCode)) {
+        ErrorList << QStringLiteral("付款方纳税人识别号不能含有全角字符！");
+        return false;
+    }
+    if (!payCode.isEmpty() && payCode.size() < 15) {
+        ErrorList << QStringLiteral("付款方纳税人识别号应该为15位以上！");
+        return false;
+    }
+    if (!attr(m, "SKHJ").isEmpty() && !CheckFloatFMT(attr(m, "SKHJ"), 2)) {
+        ErrorList << QStringLiteral("SKHJ（税款合计）字段格式不正确，应为2位小数！");
+        return false;
+    }
+    if (!attr(m, "SL").isEmpty() && !CheckFloatFMT(attr(m, "SL"), 5)) {
+        ErrorList << QStringLiteral("SL（税率）字段格式不正确，应为5位小数！");
+        return false;
+    }
+    if (attr(m, "JSXMJEXJ").trimmed().isEmpty()) ErrorList << rowMessage(m, QStringLiteral("的结算项目金额小计不能为空！"));
+    if (attr(m, "HJJE_WBXX").trimmed().isEmpty()) ErrorList << rowMessage(m, QStringLiteral("的合计金额（原始）不能为空！"));
+    struct Format {
+        const char *attribute;
+        int decimals;
+        const char *suffix;
+    };
+    static const Format formats[] = {
+        {"JSXMJEXJ", 2, "的JSXMJEXJ（结算项目金额小计）字段数据格式不对，应为2位小数！"},
+        {"DDXMJEXJ", 2, "的DDXMJEXJ（代收代付项目金额小计）字段数据格式不对，应为2位小数！"},
+        {"HJJE_WBXX", 2, "的HJJE_WBXX（合计金额原始）字段数据格式不对，应为2位小数！"},
+        {"HL", 6, "的HL（汇率）字段数据格式不对，应为6位小数！"},
+        {"HJJE_RMBXX", 2, "的HJJE_RMBXX（合计金额换算）字段数据格式不对，应为2位小数！"},
+    };
+    for (const Format &f : formats)
+        if (!CheckFloatFMT(attr(m, f.attribute), f.decimals)) {
+            ErrorList << rowMessage(m, QString::fromUtf8(f.suffix));
+            return false;
+        }
+    // Amounts out of range (or too long to read) refuse the record before any sum or product.
+    for (const char *name : {"HJJE_WBXX", "JSXMJEXJ", "DDXMJEXJ", "HL", "HJJE_RMBXX"}) {
+        bool ok = attr(m, name).trimmed().isEmpty();
+        if (!ok) Money::fromString(attr(m, name).trimmed(), &ok);
+        if (!ok || !inRange(moneyOf(attr(m, name)))) {
+            ErrorList << rowMessage(m, kOutOfRange);
+            return false;
+        }
+    }
+    const Money wb = moneyOf(attr(m, "HJJE_WBXX")), rmb = moneyOf(attr(m, "HJJE_RMBXX"));
+    js = moneyOf(attr(m, "JSXMJEXJ"));
+    dd = moneyOf(attr(m, "DDXMJEXJ"));
+    const Money hl = moneyOf(attr(m, "HL")).rounded(4);
+    Money jsdd = js;
+    if (!addInRange(jsdd, dd) || !productInRange(hl, wb)) {
+        ErrorList << rowMessage(m, kOutOfRange);
+        return false;
+    }
+    if (jsdd != wb)
+        ErrorList << rowMessage(m, QStringLiteral("的外部资料合计金额（原始）不等于结算项目金额小计加上代收代付项目金额小计！"));
+    if (CellRoundProduct(hl, wb) != rmb)
+        ErrorList << rowMessage(m, QStringLiteral("的外部资料合计金额（换算）不等于合计金额（原始）乘以汇率！"));
+    return true;
+}
+
+namespace {
+// One detail row's quantity and price added to the running sum; false when either is out of range
+// or when their product or the sum would leave it.
+bool addRowAmount(const pugi::xml_node &row, Money &sum) {
+    bool okQuantity = false, okPrice = false;
+    const Money quantity = Money::fromString(TCSH_KPSJ::attr(row, "SL").trimmed(), &okQuantity);
+    const Money price = Money::fromString(TCSH_KPSJ::attr(row, "DJ").trimmed(), &okPrice);
+    if (!okQuantity || !okPrice || !inRange(quantity) || !inRange(price) || !productInRange(quantity, price))
+        return false;
+    return addInRange(sum, TCSH_KPSJ::CellRoundProduct(quantity, price));
+}
+}  // namespace
+
+bool TCSH_KPSJ::queueSettleRows(const pugi::xml_node &m, const QString &key, const QString &stamp, Money &settleSum) {
+    for (const pugi::xml_node &j : descendants(m, "JSXMRow")) {
+        common::Statement item{kItemInsert, {}};
+        item.params = {{QStringLiteral("CIMI_FILECODE"), key},
+                       {QStringLiteral("CIMII_FOOTITEM"), attr(j, "JSXM")},
+                       {QStringLiteral("CIMII_UNIT"), attr(j, "DW")},
+                       {QStringLiteral("CIMII_PRICE"), attr(j, "DJ").trimmed()},
+                       {QStringLiteral("CIMII_NUM"), attr(j, "SL").trimmed()},
+                       {QStringLiteral("ZBTAX_DATE"), stamp},
+                       {QStringLiteral("CIMII_PAYLIMIT"), attr(j, "SFBZ")},
+                       {QStringLiteral("CIMII_RECVTIME"), attr(j, "SFSJ")},
+                       {QStringLiteral("CIMII_FOOTSUMRMB"), blankRule(attr(j, "JE"))}};
+        SqlList.push_back(item);
+        if (attr(j, "JSXM").trimmed().isEmpty()) {
+            ErrorList << rowMessage(m, QStringLiteral("的结算项目明细中JSXM（结算项目）字段不能为空，请核实模板！"));
+            return false;
+        }
+        if (!CheckFloatFMT(attr(j, "DJ"), 4)) {
+            ErrorList << rowMessage(m, QStringLiteral("的结算项目明细中DJ（单价）字段格式不正确，应为4位小数！"));
+            return false;
+        }
+        if (!CheckFloatFMT(attr(j, "SL"), 2)) {
+            ErrorList << rowMessage(m, QStringLiteral("的结算项目明细中SL（数量）字段格式不正确，应为2位小数！"));
+            return false;
+        }
+        if (!attr(j, "JE").isEmpty() && !CheckFloatFMT(attr(j, "JE"), 2)) {
+            ErrorList << rowMessage(m, QStringLiteral("的结算项目明细中JE（金额）字段格式不正确，应为2位小数！"));
+            return false;
+        }
+        if (!addRowAmount(j, settleSum)) {
+            ErrorList << rowMessage(m, kOutOfRange);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TCSH_KPSJ::queueCollectedRows(const pugi::xml_node &m, const QString &key, const QString &stamp,
+                                   Money &collectedSum) {
+    for (const pugi::xml_node &d : descendants(m, "DDXMRow")) {
+        common::Statement item{kRepInsert, {}};
+        item.params = {{QStringLiteral("CIMI_FILECODE"), key},
+                       {QStringLiteral("CIMIR_REPITEM"), attr(d, "DDXM")},
+                       {QStringLiteral("CIMIR_UNIT"), attr(d, "DW")},
+                       {QStringLiteral("CIMIR_PRICE"), attr(d, "DJ").trimmed()},
+                       {QStringLiteral("CIMIR_NUM"), attr(d, "SL").trimmed()},
+                       {QStringLiteral("ZBTAX_DATE"), stamp}};
+        SqlList.push_back(item);
+        if (attr(d, "DDXM").trimmed().isEmpty()) {
+            ErrorList << rowMessage(m, QStringLiteral("的代收代付项目明细中DDXM（代收代付项目）字段不能为空，请核实模板！"));
+            return false;
+        }
+        if (!CheckFloatFMT(attr(d, "DJ"), 4)) {
+            ErrorList << rowMessage(m, QStringLiteral("的代收代付项目明细中DJ（单价）字段格式不正确，应为4位小数！"));
+            return false;
+        }
+        if (!CheckFloatFMT(attr(d, "SL"), 2)) {
+            ErrorList << rowMessage(m, QStringLiteral("的代收代付项目明细中SL（数量）字段格式不正确，应为2位小数！"));
+            return false;
+        }
+        if (!addRowAmount(d, collectedSum)) {
+            ErrorList << rowMessage(m, kOutOfRange);
+            return false;
+        }
+    }
+    return true;
 }
 
 bool TCSH_KPSJ::ExeSQL() {

@@ -1,5 +1,6 @@
-// The form "系统设置": its parameter sheets, their filling and their saving.
+// The parameter sheet of the form "系统设置": its codes and names, its filling and its saving.
 #include "qx/main/SysSettings.h"
+#include "system/SysSettingsPages.h"
 #include "shell/EditionSeam.h"
 
 #include "qx/ProgramFolder.h"
@@ -14,17 +15,9 @@
 #include "qx/ui/AreaWindow.h"
 #include "qx/ui/Dialogs.h"
 
-#include <QCloseEvent>
-#include <QCoreApplication>
-#include <QFileInfo>
-#include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QPushButton>
-#include <QScreen>
-#include <QTabBar>
-#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -163,94 +156,31 @@ QString checkPrepaymentShares(int declarationKind, const QString &existFzjg, dou
     return {};
 }
 
-// ---------------------------------------------------------------- the form
+// ---------------------------------------------------------------- the page
 
-TFrm_Mana::TFrm_Mana(QWidget *owner, common::TInvoiceTrans *invoiceTrans, common::TUserRight *userRight,
-                     common::TTrans *trans)
-    : QWidget(owner, Qt::Window | Qt::FramelessWindowHint), Trans(trans), InvoiceTrans(invoiceTrans),
-      UserRight(userRight), input_(std::make_unique<ui::UnsavedInput>()) {
-    setObjectName(QStringLiteral("Frm_Mana"));
-    setWindowTitle(QStringLiteral("系统设置"));
-    setAttribute(Qt::WA_DeleteOnClose);
-
-    startProgram = [](const QString &program, const QString &workDir) {
-        return QProcess::startDetached(program, {}, workDir);
-    };
-    runPackage = [](const QString &package, const QString &workDir, int timeoutMs) {
-        QProcess p;
-        p.setWorkingDirectory(workDir);
-        p.start(package, {});
-        if (!p.waitForStarted(timeoutMs)) return false;
-        return p.waitForFinished(timeoutMs);
-    };
-    runningProgramName = [] { return QFileInfo(QCoreApplication::applicationFilePath()).fileName(); };
-
-    RzPageControl1 = new QTabWidget(this);
-    RzPageControl1->setObjectName(QStringLiteral("RzPageControl1"));
-    RzPageControl1->setTabsClosable(true);
-    buildSheetPage();
-    buildUserPages();
-    buildBackupPages();
-    // Only the parameter sheet is shown; the other pages keep their operations.
-    for (int i = 1; i < RzPageControl1->count(); ++i) RzPageControl1->setTabVisible(i, false);
-    connect(RzPageControl1, &QTabWidget::tabCloseRequested, this, [this] { close(); });
-    connect(RzPageControl1, &QTabWidget::currentChanged, this, [this] { RzPageControl1Change(); });
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(1, 1, 1, 1);
-    layout->addWidget(RzPageControl1);
-    setStyleSheet(QStringLiteral("#Frm_Mana { border: 1px solid #5a7fb5; }"));
-    resize(760, 560);
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
-}
-
-void TFrm_Mana::buildSheetPage() {
-    TabSheet1 = new QWidget;
-    TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
-    systemParameter = new cellview::TCell(TabSheet1);
+TManaSheetPage::TManaSheetPage(TFrm_Mana &form) : form_(form) {
+    setObjectName(QStringLiteral("TabSheet1"));
+    systemParameter = new cellview::TCell(this);
     systemParameter->setObjectName(QStringLiteral("systemParameter"));
-    btnSave = new QPushButton(QStringLiteral("保存"), TabSheet1);
+    btnSave = new QPushButton(QStringLiteral("保存"), this);
     btnSave->setObjectName(QStringLiteral("btnSave"));
-    btnClose = new QPushButton(QStringLiteral("退出"), TabSheet1);
+    btnClose = new QPushButton(QStringLiteral("退出"), this);
     btnClose->setObjectName(QStringLiteral("btnClose"));
     connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
-    connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });
-    connect(systemParameter, &cellview::TCell::OnOperatorInput, this, [this] { input_->typed(); });
+    connect(btnClose, &QPushButton::clicked, this, [this] { form_.btnCloseClick(); });
+    connect(systemParameter, &cellview::TCell::OnOperatorInput, this, [this] { form_.unsavedInput().typed(); });
     auto *tools = new QHBoxLayout;
     tools->addWidget(btnSave);
     tools->addWidget(btnClose);
     tools->addStretch();
-    auto *layout = new QVBoxLayout(TabSheet1);
+    auto *layout = new QVBoxLayout(this);
     layout->addLayout(tools);
     layout->addWidget(systemParameter, 1);
-    RzPageControl1->addTab(TabSheet1, QStringLiteral("系统设置"));
 }
-
-void TFrm_Mana::showEvent(QShowEvent *e) {
-    QWidget::showEvent(e);
-    if (shownOnce_) return;
-    shownOnce_ = true;
-    FormShow();
-}
-
-void TFrm_Mana::FormShow() { cellInit(*systemParameter); }
-
-TFrm_Mana::~TFrm_Mana() = default;
-
-void TFrm_Mana::btnCloseClick() { ui::closeForm(this); }
-
-void TFrm_Mana::closeEvent(QCloseEvent *e) {
-    systemParameter->SaveEdit();
-    if (!input_->acceptClose(e, btnSave, [this] { btnSaveClick(); })) return;
-    QWidget::closeEvent(e);
-}
-
-void TFrm_Mana::systemParameterCellAllowEditSheetLabel(int, int &approve) { approve = 0; }
 
 // ---------------------------------------------------------------- opening and filling
 
-void TFrm_Mana::cellInit(cellview::TCell &cell) {
+void TManaSheetPage::cellInit(cellview::TCell &cell) {
     if (cell.GetFileName().isEmpty()) {
         const int rc = cell.OpenFile(programPath(QStringLiteral("cll/systemParameter.cll")),
                                      Settings::value(QStringLiteral("Templates"), QStringLiteral("TemplatePassword")));
@@ -275,26 +205,26 @@ void TFrm_Mana::cellInit(cellview::TCell &cell) {
     // The statement types offered are the edition's, "未设定" last.
     if (cell.GetTotalSheets() > 0)
         cell.SetDroplistCell(5, 11, 0, (statementTypeNames() << QStringLiteral("未设定")).join(QLatin1Char('\n')), 4);
-    if (IsFPYH) fillInvoiceSheet(cell);
+    if (form_.IsFPYH) fillInvoiceSheet(cell);
     cell.CalculateAll();
     try {
         fillTaxpayerSheet(cell);
-        if (!IsFPYH) cell.SetSheetVisible(1, 0);
+        if (!form_.IsFPYH) cell.SetSheetVisible(1, 0);
     } catch (const std::exception &) {
         // The sheet stays as far as it was filled.
     }
 }
 
-void TFrm_Mana::fillInvoiceSheet(cellview::TCell &cell) {
-    if (!InvoiceTrans || cell.GetTotalSheets() < 2) return;
-    cell.SetCellString(5, 6, 1, InvoiceTrans->MoneyType == 1 ? kYes : kNo);
-    cell.SetCellString(5, 7, 1, QString::number(InvoiceTrans->Max_Page));
-    cell.SetCellString(5, 8, 1, InvoiceTrans->IfLockInvoiceMakeout_WBZL == 1 ? kYes : kNo);
+void TManaSheetPage::fillInvoiceSheet(cellview::TCell &cell) {
+    if (!form_.InvoiceTrans || cell.GetTotalSheets() < 2) return;
+    cell.SetCellString(5, 6, 1, form_.InvoiceTrans->MoneyType == 1 ? kYes : kNo);
+    cell.SetCellString(5, 7, 1, QString::number(form_.InvoiceTrans->Max_Page));
+    cell.SetCellString(5, 8, 1, form_.InvoiceTrans->IfLockInvoiceMakeout_WBZL == 1 ? kYes : kNo);
 }
 
-void TFrm_Mana::fillTaxpayerSheet(cellview::TCell &cell) {
-    if (!DM_DB || !Trans) return;
-    const QString id = Trans->GetQYBH();
+void TManaSheetPage::fillTaxpayerSheet(cellview::TCell &cell) {
+    if (!DM_DB || !form_.Trans) return;
+    const QString id = form_.Trans->GetQYBH();
     db::Query q(DM_DB->AC_CON(), QStringLiteral("select * from R_TAXPAYER where RTP_ID=:rtp_id"));
     q.bind(QStringLiteral("rtp_id"), id).open();
     if (q.eof()) {
@@ -332,7 +262,7 @@ void TFrm_Mana::fillTaxpayerSheet(cellview::TCell &cell) {
 
 // ---------------------------------------------------------------- saving
 
-void TFrm_Mana::btnSaveClick() {
+void TManaSheetPage::btnSaveClick() {
     cellview::TCell &cell = *systemParameter;
     auto &dlg = ui::dialogs();
     // An edit in progress is taken first.
@@ -340,38 +270,38 @@ void TFrm_Mana::btnSaveClick() {
     cell.CalculateAll();
     cell.MoveToCell(cell.GetCurrentCol(), cell.GetCurrentRow() + 1);
     btnSave->setFocus();
-    if (!Trans) return;
+    if (!form_.Trans) return;
 
     // These reach the taxpayer context even when the save is refused below.
-    Trans->SetQZD(cell.GetCellDouble(5, 7, 0));
-    Trans->Setsfxxwl(cell.GetCellString(8, 1, 0).trimmed().toInt());
-    Trans->Setqysdshjlx(annualTypeCode(cell.GetCellString(5, 10, 0)));
-    Trans->SetCWBBLX(statementTypeCode(cell.GetCellString(5, 11, 0)));
+    form_.Trans->SetQZD(cell.GetCellDouble(5, 7, 0));
+    form_.Trans->Setsfxxwl(cell.GetCellString(8, 1, 0).trimmed().toInt());
+    form_.Trans->Setqysdshjlx(annualTypeCode(cell.GetCellString(5, 10, 0)));
+    form_.Trans->SetCWBBLX(statementTypeCode(cell.GetCellString(5, 11, 0)));
 
     const QString refusal =
-        checkPrepaymentShares(Trans->Getqysdssblx(), Trans->GetEXISTFZJG(), cell.GetCellDouble(5, 12, 0),
+        checkPrepaymentShares(form_.Trans->Getqysdssblx(), form_.Trans->GetEXISTFZJG(), cell.GetCellDouble(5, 12, 0),
                               cell.GetCellDouble(5, 13, 0), cell.GetCellDouble(5, 14, 0));
     if (!refusal.isEmpty()) {
         dlg.warn(refusal);
         return;
     }
     // A page count that is no whole number is refused before any value is stored.
-    if (IsFPYH && cell.GetTotalSheets() >= 2 && !maxPageValid(cell)) {
+    if (form_.IsFPYH && cell.GetTotalSheets() >= 2 && !maxPageValid(cell)) {
         dlg.warn(QStringLiteral("每个导出文件的最大发票张数必须为整数！"));
         return;
     }
     taxpayerMissing_ = false;
     if (!saveTaxpayerRow(cell)) return;
-    if (IsFPYH && !saveInvoiceSettings(cell)) return;
-    input_->saved();
+    if (form_.IsFPYH && !saveInvoiceSettings(cell)) return;
+    form_.unsavedInput().saved();
     // The full build also says so after "不存在初始化信息!"; the second build does not.
     if (taxpayerMissing_ && !edition::settingsSuccessWithoutTaxpayer()) return;
     dlg.warn(QStringLiteral("保存成功!"));
 }
 
-bool TFrm_Mana::saveTaxpayerRow(cellview::TCell &cell) {
+bool TManaSheetPage::saveTaxpayerRow(cellview::TCell &cell) {
     if (!DM_DB) return false;
-    const QString id = Trans->GetQYBH();
+    const QString id = form_.Trans->GetQYBH();
     try {
         db::Connection &c = DM_DB->AC_CON();
         {
@@ -390,10 +320,10 @@ bool TFrm_Mana::saveTaxpayerRow(cellview::TCell &cell) {
         runTemplateStatement(c, cell.GetCellString(8, 6, 0),
                              {{QStringLiteral("RTP_ID"), id},
                               {QStringLiteral("R_STARTPOINT"), cell.GetCellDouble(5, 7, 0)},
-                              {QStringLiteral("IF_MINI"), Trans->Getsfxxwl()},
-                              {QStringLiteral("D_ENTERDECFLAG"), Trans->Getqysdssblx()},
-                              {QStringLiteral("D_ENTERCOLTYPE"), Trans->Getqysdshjlx()},
-                              {QStringLiteral("RTP_CWBBTYPE"), Trans->GetCWBBLX()}},
+                              {QStringLiteral("IF_MINI"), form_.Trans->Getsfxxwl()},
+                              {QStringLiteral("D_ENTERDECFLAG"), form_.Trans->Getqysdssblx()},
+                              {QStringLiteral("D_ENTERCOLTYPE"), form_.Trans->Getqysdshjlx()},
+                              {QStringLiteral("RTP_CWBBTYPE"), form_.Trans->GetCWBBLX()}},
                              {QStringLiteral("R_TAXPAYER")}, false);
         // A share row the taxpayer lacks is made, so that "saved" means stored.
         for (int i = 0; i < 3; ++i)
@@ -401,9 +331,9 @@ bool TFrm_Mana::saveTaxpayerRow(cellview::TCell &cell) {
                                  {{QStringLiteral("RTP_ID"), id}, {QStringLiteral("CST_VALUE"), QString::number(shares[i])}},
                                  {QStringLiteral("C_RTPSYSPARA")}, true);
         t.commit();
-        Trans->SetQYSDSYJ_ZJGYFTBL(shares[0]);
-        Trans->SetQYSDSYJ_ZYCZJZFPBL(shares[1]);
-        Trans->SetQYSDSYJ_FJJGFTBL(shares[2]);
+        form_.Trans->SetQYSDSYJ_ZJGYFTBL(shares[0]);
+        form_.Trans->SetQYSDSYJ_ZYCZJZFPBL(shares[1]);
+        form_.Trans->SetQYSDSYJ_FJJGFTBL(shares[2]);
         return true;
     } catch (const db::Error &e) {
         ui::dialogs().error(e.message());
@@ -414,20 +344,20 @@ bool TFrm_Mana::saveTaxpayerRow(cellview::TCell &cell) {
     }
 }
 
-bool TFrm_Mana::saveInvoiceSettings(cellview::TCell &cell) {
+bool TManaSheetPage::saveInvoiceSettings(cellview::TCell &cell) {
     if (cell.GetTotalSheets() < 2) return true;
     const QString moneyType = cell.GetCellString(7, 2, 1).trimmed();
     const QString lockOutside = cell.GetCellString(7, 8, 1).trimmed();
     const QString maxPage = cell.GetCellString(5, 7, 1);
-    if (InvoiceTrans) InvoiceTrans->SetMoneyType(moneyType.toInt());
+    if (form_.InvoiceTrans) form_.InvoiceTrans->SetMoneyType(moneyType.toInt());
     TInvoiceCommonClass::SetSystemSetInfo(QStringLiteral("MONEYTYPE"), moneyType);
-    if (InvoiceTrans) InvoiceTrans->SetIfLockInvoiceMakeout_WBZL(lockOutside.toInt());
+    if (form_.InvoiceTrans) form_.InvoiceTrans->SetIfLockInvoiceMakeout_WBZL(lockOutside.toInt());
     TInvoiceCommonClass::SetSystemSetInfo(QStringLiteral("IfLockInvoiceMakeout_WBZL"), lockOutside);
     // The export splits its files by this number: only a whole number is kept (checked before
     // the save began).
     if (!maxPageValid(cell)) return false;
     const int pages = maxPage.trimmed().toInt();
-    if (InvoiceTrans) InvoiceTrans->SetMax_Page(pages);
+    if (form_.InvoiceTrans) form_.InvoiceTrans->SetMax_Page(pages);
     TInvoiceCommonClass::SetSystemSetInfo(QStringLiteral("MAX_PAGE"), maxPage);
     return true;
 }

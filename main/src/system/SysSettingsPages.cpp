@@ -1,52 +1,36 @@
-// The pages of the form "系统设置" that are not shown: users of the main database, rights, backup
-// and restore, and the local upgrade.
-#include "qx/main/SysSettings.h"
+// The pages of the form "系统设置" that are not shown: users of the main database and rights; and
+// what the pages share.
+#include "system/SysSettingsPages.h"
 
-#include "qx/IniFile.h"
 #include "qx/ProgramFolder.h"
-#include "qx/SafePath.h"
 #include "qx/Settings.h"
-#include "qx/TempDir.h"
 #include "qx/common/DataModules.h"
 #include "qx/common/UserStore.h"
 #include "qx/db/Db.h"
-#include "qx/main/FileOps.h"
-#include "qx/main/Shell.h"
 #include "qx/ui/Dialogs.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QFormLayout>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
-
-#include <optional>
 
 namespace qx::main {
 
 using common::DM_DB;
 using common::DM_MDB;
 
-namespace {
+// ---------------------------------------------------------------- shared by the pages
 
-const QString kSection = QStringLiteral("SystemSettings");
-const QString kUserTitle = QStringLiteral("用户管理");
-const QString kBackupTitle = QStringLiteral("备份管理");
-const QString kNotSet = QStringLiteral("D:\\bak");
-
-// The grid column of a listed user column (the password is never listed).
-int userColumn(const QString &column) { return common::UserStore::listed().indexOf(column); }
+namespace mana {
 
 db::Connection &mainDb() {
     if (!DM_MDB) throw db::Error(QStringLiteral("no data module"));
@@ -57,7 +41,12 @@ bool askYes(const QString &text, const QString &title) {
     return ui::dialogs().message(text, title, ui::Icon::Question, ui::Yes | ui::No, ui::Yes) == ui::Yes;
 }
 
-// The first row's column of BkupInfo; nullopt without a row.
+QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption) {
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    return b;
+}
+
 std::optional<QString> backupInfo(const QString &column) {
     db::Query q(mainDb(), QStringLiteral("select BackupPath, DataBackupPath from BkupInfo"));
     q.open();
@@ -65,34 +54,35 @@ std::optional<QString> backupInfo(const QString &column) {
     return QDir::fromNativeSeparators(q.text(column).trimmed());
 }
 
-// Every connection on the databases of the program folder is closed before their files are copied.
 void closeAllConnections() {
     if (DM_MDB) DM_MDB->closeAll();
     if (DM_DB) DM_DB->closeAll();
 }
 
-// The folder's own name, as DirExecute answers it; the current folder stays what it was.
-QString folderOwnName(const QString &folder) {
-    const QString previous = QDir::currentPath();
-    QString name;
-    DirExecute(folder, name);
-    QDir::setCurrent(previous);
-    return name;
-}
-
-// Renames `from` to `to` in the program folder, replacing nothing.
 bool renameInProgramFolder(const QString &from, const QString &to) {
     return QFile::rename(programPath(from), programPath(to));
 }
 
+QString settingsSection() { return QStringLiteral("SystemSettings"); }
+
+}  // namespace mana
+
+using namespace mana;
+
+namespace {
+
+const QString kUserTitle = QStringLiteral("用户管理");
+
+// The grid column of a listed user column (the password is never listed).
+int userColumn(const QString &column) { return common::UserStore::listed().indexOf(column); }
+
 }  // namespace
 
-// ---------------------------------------------------------------- building the pages
+// ---------------------------------------------------------------- users
 
-void TFrm_Mana::buildUserPages() {
-    TabSheet2 = new QWidget;
-    TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
-    DBGrid2 = new QTableWidget(TabSheet2);
+TManaUsersPage::TManaUsersPage() {
+    setObjectName(QStringLiteral("TabSheet2"));
+    DBGrid2 = new QTableWidget(this);
     DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
     DBGrid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid2->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -105,22 +95,17 @@ void TFrm_Mana::buildUserPages() {
     DBGrid2->verticalHeader()->hide();
     connect(DBGrid2, &QTableWidget::cellClicked, this, [this] { DBGrid2CellClick(); });
 
-    auto mkButton = [this](QWidget *parent, const char *name, const QString &caption) {
-        auto *b = new QPushButton(caption, parent);
-        b->setObjectName(QString::fromLatin1(name));
-        return b;
-    };
-    RzBitBtn4 = mkButton(TabSheet2, "RzBitBtn4", QStringLiteral("增加"));
-    RzBitBtn8 = mkButton(TabSheet2, "RzBitBtn8", QStringLiteral("修改"));
-    RzBitBtn7 = mkButton(TabSheet2, "RzBitBtn7", QStringLiteral("删除"));
-    RzBitBtn9 = mkButton(TabSheet2, "RzBitBtn9", QStringLiteral("注销"));
+    RzBitBtn4 = makeButton(this, "RzBitBtn4", QStringLiteral("增加"));
+    RzBitBtn8 = makeButton(this, "RzBitBtn8", QStringLiteral("修改"));
+    RzBitBtn7 = makeButton(this, "RzBitBtn7", QStringLiteral("删除"));
+    RzBitBtn9 = makeButton(this, "RzBitBtn9", QStringLiteral("注销"));
     RzBitBtn9->hide();
     connect(RzBitBtn4, &QPushButton::clicked, this, [this] { RzBitBtn4Click(); });
     connect(RzBitBtn8, &QPushButton::clicked, this, [this] { RzBitBtn8Click(); });
     connect(RzBitBtn7, &QPushButton::clicked, this, [this] { RzBitBtn7Click(); });
     connect(RzBitBtn9, &QPushButton::clicked, this, [this] { RzBitBtn9Click(); });
 
-    RzPanel1 = new QFrame(TabSheet2);
+    RzPanel1 = new QFrame(this);
     RzPanel1->setObjectName(QStringLiteral("RzPanel1"));
     RzPanel1->setFrameShape(QFrame::StyledPanel);
     auto mkEdit = [this](const char *name) {
@@ -136,8 +121,8 @@ void TFrm_Mana::buildUserPages() {
     cbxRtpId = new QComboBox(RzPanel1);
     cbxRtpId->setObjectName(QStringLiteral("cbxRtpId"));
     cbxRtpId->setEditable(false);
-    RzBitBtn5 = mkButton(RzPanel1, "RzBitBtn5", QStringLiteral("确定"));
-    RzBitBtn6 = mkButton(RzPanel1, "RzBitBtn6", QStringLiteral("取消"));
+    RzBitBtn5 = makeButton(RzPanel1, "RzBitBtn5", QStringLiteral("确定"));
+    RzBitBtn6 = makeButton(RzPanel1, "RzBitBtn6", QStringLiteral("取消"));
     connect(RzBitBtn5, &QPushButton::clicked, this, [this] { RzBitBtn5Click(); });
     connect(RzBitBtn6, &QPushButton::clicked, this, [this] { RzBitBtn6Click(); });
     auto *form = new QFormLayout(RzPanel1);
@@ -157,190 +142,13 @@ void TFrm_Mana::buildUserPages() {
     auto *tools = new QHBoxLayout;
     for (QPushButton *b : {RzBitBtn4, RzBitBtn8, RzBitBtn7, RzBitBtn9}) tools->addWidget(b);
     tools->addStretch();
-    auto *layout = new QVBoxLayout(TabSheet2);
+    auto *layout = new QVBoxLayout(this);
     layout->addLayout(tools);
     layout->addWidget(DBGrid2, 1);
     layout->addWidget(RzPanel1);
-    RzPageControl1->addTab(TabSheet2, QStringLiteral("用户管理"));
-
-    // Rights: the user names, an empty check list and a button without an action.
-    TabSheet3 = new QWidget;
-    TabSheet3->setObjectName(QStringLiteral("TabSheet3"));
-    lstRightUsers = new QListWidget(TabSheet3);
-    lstRightUsers->setObjectName(QStringLiteral("lstRightUsers"));
-    chkRights = new QListWidget(TabSheet3);
-    chkRights->setObjectName(QStringLiteral("chkRights"));
-    btnRightOk = mkButton(TabSheet3, "btnRightOk", QStringLiteral("确定"));
-    auto *rights = new QGridLayout(TabSheet3);
-    rights->addWidget(lstRightUsers, 0, 0);
-    rights->addWidget(chkRights, 0, 1);
-    rights->addWidget(btnRightOk, 1, 1, Qt::AlignRight);
-    RzPageControl1->addTab(TabSheet3, QStringLiteral("权限分配"));
 }
 
-void TFrm_Mana::buildBackupPages() {
-    auto mkButton = [](QWidget *parent, const char *name, const QString &caption) {
-        auto *b = new QPushButton(caption, parent);
-        b->setObjectName(QString::fromLatin1(name));
-        return b;
-    };
-    TabSheet4 = new QWidget;
-    TabSheet4->setObjectName(QStringLiteral("TabSheet4"));
-    lblBackupPath = new QLabel(TabSheet4);
-    lblBackupPath->setObjectName(QStringLiteral("lblBackupPath"));
-    lblRestorePath = new QLabel(TabSheet4);
-    lblRestorePath->setObjectName(QStringLiteral("lblRestorePath"));
-    RzBitBtn1 = mkButton(TabSheet4, "RzBitBtn1", QStringLiteral("备 份"));
-    RzBitBtn2 = mkButton(TabSheet4, "RzBitBtn2", QStringLiteral("系统恢复"));
-    RzBitBtn3 = mkButton(TabSheet4, "RzBitBtn3", QStringLiteral("数据恢复"));
-    RzBitBtn12 = mkButton(TabSheet4, "RzBitBtn12", QStringLiteral("..."));
-    rzbtbtn1 = mkButton(TabSheet4, "rzbtbtn1", QStringLiteral("..."));
-    connect(RzBitBtn1, &QPushButton::clicked, this, [this] { RzBitBtn1Click(); });
-    connect(RzBitBtn2, &QPushButton::clicked, this, [this] { RzBitBtn2Click(); });
-    connect(RzBitBtn3, &QPushButton::clicked, this, [this] { RzBitBtn2Click(); });
-    connect(RzBitBtn12, &QPushButton::clicked, this, [this] { RzBitBtn12Click(); });
-    connect(rzbtbtn1, &QPushButton::clicked, this, [this] { rzbtbtn1Click(); });
-    auto *grid = new QGridLayout(TabSheet4);
-    grid->addWidget(new QLabel(QStringLiteral("备份文件夹："), TabSheet4), 0, 0);
-    grid->addWidget(lblBackupPath, 0, 1);
-    grid->addWidget(RzBitBtn12, 0, 2);
-    grid->addWidget(RzBitBtn1, 0, 3);
-    grid->addWidget(new QLabel(QStringLiteral("恢复文件夹："), TabSheet4), 1, 0);
-    grid->addWidget(lblRestorePath, 1, 1);
-    grid->addWidget(rzbtbtn1, 1, 2);
-    grid->addWidget(RzBitBtn2, 1, 3);
-    grid->addWidget(RzBitBtn3, 2, 3);
-    grid->setColumnStretch(1, 1);
-    grid->setRowStretch(3, 1);
-    RzPageControl1->addTab(TabSheet4, QStringLiteral("备份恢复"));
-
-    TabSheet5 = new QWidget;
-    TabSheet5->setObjectName(QStringLiteral("TabSheet5"));
-    RzBitBtn11 = mkButton(TabSheet5, "RzBitBtn11", QStringLiteral("本地升级"));
-    connect(RzBitBtn11, &QPushButton::clicked, this, [this] { RzBitBtn11Click(); });
-    auto *upgrade = new QVBoxLayout(TabSheet5);
-    upgrade->addWidget(RzBitBtn11, 0, Qt::AlignLeft);
-    upgrade->addStretch();
-    RzPageControl1->addTab(TabSheet5, QStringLiteral("本地升级"));
-}
-
-void TFrm_Mana::RzPageControl1Change() {
-    QWidget *page = RzPageControl1->currentWidget();
-    try {
-        if (page == TabSheet4) {
-            const QString backup = backupInfo(QStringLiteral("BackupPath")).value_or(QString());
-            const QString restore = backupInfo(QStringLiteral("DataBackupPath")).value_or(QString());
-            lblBackupPath->setText(backup.isEmpty() ? kNotSet : backup);
-            lblRestorePath->setText(restore.isEmpty() ? kNotSet : restore);
-        } else if (page == TabSheet2) {
-            listUsers();
-        } else if (page == TabSheet3) {
-            lstRightUsers->clear();
-            lstRightUsers->addItems(common::UserStore(mainDb()).managedUserNames());
-        }
-    } catch (const std::exception &) {
-        // A page whose data cannot be read stays empty.
-    }
-}
-
-// ---------------------------------------------------------------- backup and restore
-
-void TFrm_Mana::RzBitBtn1Click() {
-    auto &dlg = ui::dialogs();
-    if (!askYes(QStringLiteral("您确定要备份？"), kBackupTitle)) return;
-    try {
-        const std::optional<QString> folder = backupInfo(QStringLiteral("BackupPath"));
-        // An empty folder would put the copy at the root of the file system.
-        if (!folder || folder->isEmpty()) {
-            dlg.showMessage(QStringLiteral("请先设置备份路径！"));
-            return;
-        }
-        if (!QDir().mkpath(*folder)) {
-            dlg.showMessage(QStringLiteral("备份失败"));
-            return;
-        }
-        closeAllConnections();
-        // The program folder arrives as <backup folder>/<its name>; a backup folder inside the
-        // program folder is refused by the copy.
-        if (Cy_File(programFolder(), *folder))
-            dlg.showMessage(QStringLiteral("备份完毕，备份到：") + *folder);
-        else
-            dlg.showMessage(QStringLiteral("备份失败"));
-    } catch (const std::exception &) {
-        dlg.showMessage(QStringLiteral("备份失败，请关闭主程序重试"));
-    }
-}
-
-void TFrm_Mana::RzBitBtn2Click() {
-    auto &dlg = ui::dialogs();
-    if (!askYes(QStringLiteral("您确定要恢复？"), kBackupTitle)) return;
-    try {
-        const QString dataFolder = backupInfo(QStringLiteral("DataBackupPath")).value_or(QString());
-        const QString name = folderOwnName(programFolder());
-        const QString source = dataFolder.isEmpty() || name.isEmpty() ? QString() : dataFolder + QLatin1Char('/') + name;
-        if (source.isEmpty() || !QFileInfo(source).isDir()) {
-            dlg.showMessage(QStringLiteral("没有备份文件"));
-            return;
-        }
-        // The running program's file is put aside while the copy replaces the program folder.
-        const QString running = runningProgramName ? runningProgramName() : QString();
-        if (!isSafeFileName(running)) return;
-        QFile::remove(programPath(programAsideName()));
-        if (!renameInProgramFolder(running, programAsideName())) return;
-
-        closeAllConnections();
-        if (!Cy_File(source + QStringLiteral("/*.*"), programFolder())) {
-            // Nothing says the folder is whole again: the program keeps running as it is.
-            renameInProgramFolder(programAsideName(), running);
-            dlg.showMessage(QStringLiteral("恢复失败"));
-            return;
-        }
-        dlg.showMessage(QStringLiteral("恢复完毕,系统需要重新启动程序"));
-        closeAllConnections();
-        terminateApplication();
-
-        Cy_File(source + QLatin1Char('/') + programFileName(), programFolder());
-        const bool bothThere = QFileInfo::exists(programPath(programAsideName())) &&
-                               QFileInfo::exists(programPath(programFileName()));
-        if (bothThere)
-            QFile::remove(programPath(programAsideName()));
-        else
-            renameInProgramFolder(programAsideName(), running);
-        // Only the program of this folder is started.
-        const QString program = programPath(programFileName());
-        if (QFileInfo(program).isFile() && startProgram) startProgram(program, programFolder());
-    } catch (const std::exception &) {
-        // The restore ends without a message.
-    }
-}
-
-void TFrm_Mana::setBackupFolder(const QString &column, QLabel *label) {
-    auto &dlg = ui::dialogs();
-    const QString chosen = QDir::fromNativeSeparators(dlg.folderName(QStringLiteral("设置备份文件夹"), QString()));
-    if (chosen.isEmpty()) return;
-    try {
-        db::Connection &c = mainDb();
-        const bool hasRow = backupInfo(column).has_value();
-        // The column is one of the two this form names.
-        const QString col = column == QLatin1String("DataBackupPath") ? QStringLiteral("DataBackupPath")
-                                                                      : QStringLiteral("BackupPath");
-        db::Query q(c, hasRow ? QStringLiteral("Update BkupInfo set %1=:FOLDER").arg(col)
-                              : QStringLiteral("Insert Into BkupInfo (%1) values (:FOLDER)").arg(col));
-        q.bind(QStringLiteral("FOLDER"), chosen).exec();
-        label->setText(chosen);
-        dlg.showMessage(QStringLiteral("备份路径设置完成！"));
-    } catch (const std::exception &) {
-        dlg.showMessage(QStringLiteral("备份路径设置失败！"));
-    }
-}
-
-void TFrm_Mana::RzBitBtn12Click() { setBackupFolder(QStringLiteral("BackupPath"), lblBackupPath); }
-
-void TFrm_Mana::rzbtbtn1Click() { setBackupFolder(QStringLiteral("DataBackupPath"), lblRestorePath); }
-
-// ---------------------------------------------------------------- users
-
-void TFrm_Mana::listUsers() {
+void TManaUsersPage::listUsers() {
     DBGrid2->setRowCount(0);
     try {
         const auto &columns = common::UserStore::listed().columns();
@@ -361,7 +169,7 @@ void TFrm_Mana::listUsers() {
     }
 }
 
-int TFrm_Mana::currentUserId() const {
+int TManaUsersPage::currentUserId() const {
     const int row = DBGrid2->currentRow();
     if (row < 0 || row >= DBGrid2->rowCount() || !DBGrid2->item(row, 0)) return -1;
     bool ok = false;
@@ -369,17 +177,17 @@ int TFrm_Mana::currentUserId() const {
     return ok ? id : -1;
 }
 
-void TFrm_Mana::clearUserBoxes() {
+void TManaUsersPage::clearUserBoxes() {
     for (QLineEdit *e : {edtUserName, edtName, edtMobil, edtEmail, edtDepartment}) e->clear();
     cbxRtpId->setCurrentIndex(-1);
 }
 
-void TFrm_Mana::RzBitBtn4Click() {
+void TManaUsersPage::RzBitBtn4Click() {
     EditMode = 0;
     RzPanel1->show();
 }
 
-void TFrm_Mana::RzBitBtn8Click() {
+void TManaUsersPage::RzBitBtn8Click() {
     if (DBGrid2->rowCount() == 0 || DBGrid2->currentRow() < 0) return;
     EditMode = 1;
     const int row = DBGrid2->currentRow();
@@ -398,13 +206,13 @@ void TFrm_Mana::RzBitBtn8Click() {
     RzPanel1->show();
 }
 
-void TFrm_Mana::RzBitBtn6Click() {
+void TManaUsersPage::RzBitBtn6Click() {
     RzPanel1->hide();
     DBGrid2->setEnabled(true);
     clearUserBoxes();
 }
 
-void TFrm_Mana::RzBitBtn5Click() {
+void TManaUsersPage::RzBitBtn5Click() {
     auto &dlg = ui::dialogs();
     auto orDashes = [](QLineEdit *e) {
         if (e->text().isEmpty()) e->setText(QStringLiteral("--"));
@@ -450,7 +258,7 @@ void TFrm_Mana::RzBitBtn5Click() {
     }
 }
 
-void TFrm_Mana::RzBitBtn7Click() {
+void TManaUsersPage::RzBitBtn7Click() {
     if (DBGrid2->rowCount() == 0) return;
     const int id = currentUserId();
     if (id < 0) return;
@@ -463,7 +271,7 @@ void TFrm_Mana::RzBitBtn7Click() {
     listUsers();
 }
 
-void TFrm_Mana::DBGrid2CellClick() {
+void TManaUsersPage::DBGrid2CellClick() {
     if (DBGrid2->rowCount() == 0 || DBGrid2->currentRow() < 0) return;
     const QTableWidgetItem *status =
         DBGrid2->item(DBGrid2->currentRow(), userColumn(QStringLiteral("U_USERSTATUS")));
@@ -471,7 +279,7 @@ void TFrm_Mana::DBGrid2CellClick() {
     RzBitBtn9->show();
 }
 
-void TFrm_Mana::RzBitBtn9Click() {
+void TManaUsersPage::RzBitBtn9Click() {
     const int id = currentUserId();
     if (id < 0) return;
     if (!askYes(QStringLiteral("您确定要修改用户类型？"), kUserTitle)) return;
@@ -479,7 +287,7 @@ void TFrm_Mana::RzBitBtn9Click() {
     try {
         // Both ways the password goes back to the default one.
         common::UserStore(mainDb())
-            .setStatus(id, status, Settings::secret(kSection, QStringLiteral("UserResetPassword")));
+            .setStatus(id, status, Settings::secret(settingsSection(), QStringLiteral("UserResetPassword")));
     } catch (const std::exception &e) {
         ui::dialogs().error(QString::fromUtf8(e.what()));
     }
@@ -487,78 +295,24 @@ void TFrm_Mana::RzBitBtn9Click() {
     RzBitBtn9->hide();
 }
 
-// ---------------------------------------------------------------- local upgrade
+// ---------------------------------------------------------------- rights
 
-void TFrm_Mana::RzBitBtn11Click() {
-    auto &dlg = ui::dialogs();
-    if (!askYes(QStringLiteral("您确定已有备份？"), QStringLiteral("升级管理"))) {
-        RzPageControl1->setCurrentWidget(TabSheet4);
-        return;
-    }
-    try {
-        const QString package = dlg.openFileName(QStringLiteral("选择升级包"), QString(), QStringLiteral("Update files (*.exe)"));
-        if (package.isEmpty() || !QFileInfo(package).isFile()) {
-            dlg.showMessage(QStringLiteral("请选择升级包！"));
-            return;
-        }
-        const int timeoutMs = Settings::intValue(kSection, QStringLiteral("UpgradeRunTimeoutMs"), 120000);
-        // The package unpacks its description into a folder of this process; an older description
-        // never stands in for the new one.
-        const QString unpackFolder = processTempDir() + QStringLiteral("/tax.tmp");
-        QDir().mkpath(unpackFolder);
-        const QString description = unpackFolder + QStringLiteral("/update.ini");
-        QFile::remove(description);
-        if (runPackage) runPackage(package, unpackFolder, timeoutMs);
-        IniFile ini;
-        if (!QFileInfo::exists(description) || !ini.loadFile(description, IniFile::Encoding::Gbk)) {
-            dlg.showMessage(QStringLiteral("升级信息读取失败，请重试"));
-            return;
-        }
-        const QString ver = ini.value(QStringLiteral("NewVersion"), QStringLiteral("ver")).trimmed();
-        const QString repair = ini.value(QStringLiteral("UpdateDataName"), QStringLiteral("DNam")).trimmed();
+TManaRightsPage::TManaRightsPage() {
+    setObjectName(QStringLiteral("TabSheet3"));
+    lstRightUsers = new QListWidget(this);
+    lstRightUsers->setObjectName(QStringLiteral("lstRightUsers"));
+    chkRights = new QListWidget(this);
+    chkRights->setObjectName(QStringLiteral("chkRights"));
+    btnRightOk = makeButton(this, "btnRightOk", QStringLiteral("确定"));
+    auto *rights = new QGridLayout(this);
+    rights->addWidget(lstRightUsers, 0, 0);
+    rights->addWidget(chkRights, 0, 1);
+    rights->addWidget(btnRightOk, 1, 1, Qt::AlignRight);
+}
 
-        db::Connection &c = mainDb();
-        QString current = QStringLiteral("1011");
-        {
-            db::Query q(c, QStringLiteral("select CurrVersion from VerInf"));
-            q.open();
-            if (!q.eof()) current = q.text(0).trimmed();
-        }
-        bool okNew = false, okCurrent = false;
-        const qint64 newVersion = ver.toLongLong(&okNew);
-        const qint64 currentVersion = current.toLongLong(&okCurrent);
-        if (!okNew || newVersion <= (okCurrent ? currentVersion : 0)) {
-            dlg.showMessage(QStringLiteral("当前已是最新版本，不需要升级!"));
-            return;
-        }
-
-        QFile::remove(programPath(programAsideName()));
-        if (!renameInProgramFolder(programFileName(), programAsideName())) return;
-        if (runPackage) runPackage(package, programFolder(), timeoutMs);
-        if (!repair.isEmpty()) {
-            try {
-                // One statement of the package's own, run as it stands.
-                db::Query(c, repair).exec();
-            } catch (const std::exception &) {
-            }
-        }
-        {
-            db::Query upd(c, QStringLiteral("Update VerInf set CurrVersion=:VER"));
-            upd.bind(QStringLiteral("VER"), ver);
-            // A database without a version row gets one.
-            if (upd.exec() == 0) db::Query(c, QStringLiteral("insert into VerInf (CurrVersion) values (:VER)")).bind(QStringLiteral("VER"), ver).exec();
-        }
-        dlg.showMessage(QStringLiteral("升级完成！当前版本(") + ver.mid(0, 1) + QLatin1Char('.') + ver.mid(1, 1) +
-                        QLatin1Char(')'));
-        const bool bothThere = QFileInfo::exists(programPath(programAsideName())) &&
-                               QFileInfo::exists(programPath(programFileName()));
-        if (bothThere)
-            QFile::remove(programPath(programAsideName()));
-        else
-            renameInProgramFolder(programAsideName(), programFileName());
-    } catch (const std::exception &) {
-        dlg.showMessage(QStringLiteral("升级失败，请联系－－"));
-    }
+void TManaRightsPage::listUserNames() {
+    lstRightUsers->clear();
+    lstRightUsers->addItems(common::UserStore(mainDb()).managedUserNames());
 }
 
 }  // namespace qx::main

@@ -34,6 +34,8 @@ class TTrans;
 }
 namespace qx::db {
 class Connection;
+class PendingSave;
+class Transaction;
 }
 
 namespace qx::business {
@@ -208,6 +210,29 @@ public:
 private:
     bool runCheck(const common::D_TaxKindRec &rec, bool personInvest, bool &checked);
     QString headerDate(const common::D_TaxKindRec &rec) const;
+
+    // ---- the steps of save, in their order
+    struct SaveProgress;
+    // The statements that delete a saved return's rows; false (said) when they cannot be read.
+    bool readDeleteStatements(QStringList &deletes, QStringList &keys, bool &configured);
+    // The rows and the copy in one transaction; false (said, the state as before) on a failure.
+    bool writeReturn(const common::D_TaxKindRec &rec, bool personInvest, const QStringList &deletes,
+                     const QStringList &keys);
+    // Inside writeReturn; each raises on a failure.
+    QStringList configuredTables(db::Connection &con) const;
+    // Deletes the rows of the earlier save, or draws the numbers of a new one.
+    void prepareDeclaration(db::Connection &con, const QStringList &deletes, const QStringList &keys, bool cwbb,
+                            const QString &qybh);
+    void insertHeaderRow(db::Connection &con, const common::D_TaxKindRec &rec, bool personInvest, bool cwbb,
+                         const QString &qybh);
+    // The row statements of the sheets; `progress` names the row being written.
+    void insertSheetRows(db::Connection &con, const common::D_TaxKindRec &rec, bool personInvest,
+                         const QStringList &tables, SaveProgress &progress);
+    // Stages the copy, records it with the rows, commits, and lets the copy take its place.
+    void commitWithCopy(db::Connection &con, const common::D_TaxKindRec &rec, const QString &folder,
+                        const QString &target, const QString &password, db::Transaction &tx,
+                        std::optional<db::PendingSave> &copy, SaveProgress &progress);
+
     cell::SheetOps &cell_;
     common::TTrans *trans_;
     bool committed_ = false;

@@ -103,7 +103,7 @@ public:
     TEntHDBitCog GetEntHdBitCogByDate(const QString &fromDate, const QString &toDate);
     void GetCSH_DATA_Mmbb_BitFromDB(const QString &) {}
 
-    // ---- import of the bureau's initialisation file (see TransImport.cpp)
+    // ---- import of the bureau's initialisation file (TInitFileImport does the work)
     // Imports <QYBH>_csh.dat into the taxpayer tables in one transaction on AC_Sys and leaves the
     // imported values in this context; true when committed. On false the database and this
     // context are as they were before the call.
@@ -126,31 +126,6 @@ public:
     // empty. Fields the line does not fill keep the record's previous values.
     static bool fnbGetYHSHDSBXXRec(const QString &line, TYHSHDSBXX &rec);
     static bool fnbGetYHSHZSBXXRec(const QString &line, TYHSHZSBXX &rec);
-
-    // The file as read once: its lines and its named sections (defined in TransImport.cpp).
-    struct InitFile;
-
-private:
-    // Section readers, run by GetCSH_DATA in this order inside its transaction; a database error,
-    // a period that is not a date or a row named by an invalid taxpayer id raises and rolls the
-    // import back.
-    bool GetCSH_DATA_Partner(const InitFile &file);
-    bool GetCSH_DATA_Ensure(const InitFile &file);
-    bool GetCSH_DATA_Mmbb_Bit(const InitFile &file);
-    bool GetCSH_DATA_b_deductitem_comparison(const InitFile &file);
-    bool GetCSH_DATA_DM_CEZS_DSXM(const InitFile &file);
-    bool GetCSH_DATA_B_DEDUCTITEM(const InitFile &file);
-    bool GetCSH_DATA_RD_YYS_ZEZS(const InitFile &file);
-    // Reads the head-office/branch sections into the context; true for the kinds "0", "1", "2".
-    bool GetOrgInfo_DATA(const InitFile &file);
-    // Writes the declaration kind, the branch flag and the organisations; raises db::Error.
-    bool fOrgInfo_WriteDB();
-    // The body of GetCSH_DATA inside its transaction: true to commit, false to roll back;
-    // raises on errors. `exists`: the taxpayer was imported before and may be replaced.
-    bool importFile(const InitFile &file, bool exists);
-
-public:
-    // ---- end of the import block
 
     // ---- class methods
     static bool DeleteExistFile(const QString &path);

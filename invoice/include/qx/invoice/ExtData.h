@@ -88,6 +88,14 @@ public:
 
 private:
     QString rowMessage(const pugi::xml_node &main, const QString &suffix) const;
+    // ---- the steps of GetSQLModuel for one MainRow, in their order; a false answer ends the walk
+    // The row's statement into SqlList (its date and currency faults into ErrorList).
+    void queueMainRow(const pugi::xml_node &m, const QString &key, const QString &stamp);
+    // The row's names, formats, ranges and totals; `js` and `dd` receive its two subtotals.
+    bool checkMainRow(const pugi::xml_node &m, Money &js, Money &dd);
+    // The settlement item rows (JSXMRow) and the collected-for-others rows (DDXMRow), summed.
+    bool queueSettleRows(const pugi::xml_node &m, const QString &key, const QString &stamp, Money &settleSum);
+    bool queueCollectedRows(const pugi::xml_node &m, const QString &key, const QString &stamp, Money &collectedSum);
     QString realName_;  // the file's name as it is on disk
 };
 

@@ -36,6 +36,12 @@ class UnsavedInput;
 
 namespace qx::main {
 
+class TManaSheetPage;
+class TManaUsersPage;
+class TManaRightsPage;
+class TManaBackupPage;
+class TManaUpgradePage;
+
 // ---------------------------------------------------------------- codes and names of the sheet
 
 // D_ENTERDECFLAG: 1 "总机构", 2 "分支机构", any other "一般企业".
@@ -57,6 +63,8 @@ QString checkPrepaymentShares(int declarationKind, const QString &existFzjg, dou
 
 // ---------------------------------------------------------------- the form
 
+// The form holds its pages (one class each, see system/SysSettingsPages.h) in its page control;
+// its operations and controls below are those of its pages, kept under the form's names.
 class TFrm_Mana : public QWidget {
     Q_OBJECT
 public:
@@ -105,7 +113,7 @@ public:
     std::function<bool(const QString &package, const QString &workDir, int timeoutMs)> runPackage;
     std::function<QString()> runningProgramName;
 
-    // Controls.
+    // Controls (those of the pages, reached through the form).
     QTabWidget *RzPageControl1;
     QWidget *TabSheet1, *TabSheet2, *TabSheet3, *TabSheet4, *TabSheet5;  // sheet, users, rights, backup, upgrade
     cellview::TCell *systemParameter;
@@ -117,7 +125,6 @@ public:
     QLineEdit *edtUserName, *edtName, *edtMobil, *edtEmail, *edtDepartment;
     QComboBox *cbxRtpId;  // a fixed drop-down list
     QPushButton *RzBitBtn5, *RzBitBtn6;
-    int EditMode = -1;  // 0 add, 1 change
     // Rights.
     QListWidget *lstRightUsers, *chkRights;
     QPushButton *btnRightOk;
@@ -143,18 +150,12 @@ protected:
 
 private:
     std::unique_ptr<ui::UnsavedInput> input_;
-    void buildSheetPage();
-    void buildUserPages();
-    void buildBackupPages();
-    void fillTaxpayerSheet(cellview::TCell &cell);
-    void fillInvoiceSheet(cellview::TCell &cell);
-    bool saveInvoiceSettings(cellview::TCell &cell);
-    bool saveTaxpayerRow(cellview::TCell &cell);
-    void setBackupFolder(const QString &column, QLabel *label);
-    void clearUserBoxes();
-    int currentUserId() const;  // -1 when no row is current
+    TManaSheetPage *sheetPage_;
+    TManaUsersPage *usersPage_;
+    TManaRightsPage *rightsPage_;
+    TManaBackupPage *backupPage_;
+    TManaUpgradePage *upgradePage_;
     bool shownOnce_ = false;
-    bool taxpayerMissing_ = false;  // the last save found no taxpayer row
 };
 
 }  // namespace qx::main

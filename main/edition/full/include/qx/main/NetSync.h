@@ -8,7 +8,7 @@
 // with their declared costs (A137), and default declaration data for a taxpayer the main
 // database does not know. Everything written into the invoice database is one transaction,
 // committed only when every step succeeded; a database this run made is removed again after a
-// failure. Tfm_PubDataSyn is its form.
+// failure. Tfm_PubDataSyn is its form; the statements on the databases are TPubDataSyncStore's.
 #include "qx/common/DataModules.h"
 #include "qx/common/ExchangeMessages.h"
 #include "qx/common/ExchangeRealty.h"
@@ -85,7 +85,8 @@ public:
     bool SendReport(const QString &answerCode);
     // The operator's login at the bureau.
     bool SendLogin();
-    // Writers of the answers, inside the run's transaction on the invoice connection.
+    // Writers of the answers, inside the run's transaction on the invoice connection (each hands
+    // the records to the store).
     bool DoB111(const common::TRecordList &records);
     bool DoB112(const common::TRecordList &records);
     bool DoB113(const common::TRecordList &records);
@@ -119,7 +120,6 @@ public:
 
 private:
     bool runSteps();
-    bool writeList(const std::vector<common::Statement> &list);
     void caption(const QString &text) const;
     void progress(int percent) const;
     void undoDatabase();

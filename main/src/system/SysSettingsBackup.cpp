@@ -1,0 +1,260 @@
+// The pages of the form "系统设置" that are not shown: backup and restore of the program folder,
+// and the local upgrade from a package.
+#include "qx/main/SysSettings.h"
+#include "system/SysSettingsPages.h"
+
+#include "qx/IniFile.h"
+#include "qx/ProgramFolder.h"
+#include "qx/SafePath.h"
+#include "qx/Settings.h"
+#include "qx/TempDir.h"
+#include "qx/db/Db.h"
+#include "qx/main/FileOps.h"
+#include "qx/main/Shell.h"
+#include "qx/ui/Dialogs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace qx::main {
+
+using namespace mana;
+
+namespace {
+
+const QString kBackupTitle = QStringLiteral("备份管理");
+const QString kNotSet = QStringLiteral("D:\\bak");
+
+// The folder's own name, as DirExecute answers it; the current folder stays what it was.
+QString folderOwnName(const QString &folder) {
+    const QString previous = QDir::currentPath();
+    QString name;
+    DirExecute(folder, name);
+    QDir::setCurrent(previous);
+    return name;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- backup and restore
+
+TManaBackupPage::TManaBackupPage(TFrm_Mana &form) : form_(form) {
+    setObjectName(QStringLiteral("TabSheet4"));
+    lblBackupPath = new QLabel(this);
+    lblBackupPath->setObjectName(QStringLiteral("lblBackupPath"));
+    lblRestorePath = new QLabel(this);
+    lblRestorePath->setObjectName(QStringLiteral("lblRestorePath"));
+    RzBitBtn1 = makeButton(this, "RzBitBtn1", QStringLiteral("备 份"));
+    RzBitBtn2 = makeButton(this, "RzBitBtn2", QStringLiteral("系统恢复"));
+    RzBitBtn3 = makeButton(this, "RzBitBtn3", QStringLiteral("数据恢复"));
+    RzBitBtn12 = makeButton(this, "RzBitBtn12", QStringLiteral("..."));
+    rzbtbtn1 = makeButton(this, "rzbtbtn1", QStringLiteral("..."));
+    connect(RzBitBtn1, &QPushButton::clicked, this, [this] { RzBitBtn1Click(); });
+    connect(RzBitBtn2, &QPushButton::clicked, this, [this] { RzBitBtn2Click(); });
+    connect(RzBitBtn3, &QPushButton::clicked, this, [this] { RzBitBtn2Click(); });
+    connect(RzBitBtn12, &QPushButton::clicked, this, [this] { RzBitBtn12Click(); });
+    connect(rzbtbtn1, &QPushButton::clicked, this, [this] { rzbtbtn1Click(); });
+    auto *grid = new QGridLayout(this);
+    grid->addWidget(new QLabel(QStringLiteral("备份文件夹："), this), 0, 0);
+    grid->addWidget(lblBackupPath, 0, 1);
+    grid->addWidget(RzBitBtn12, 0, 2);
+    grid->addWidget(RzBitBtn1, 0, 3);
+    grid->addWidget(new QLabel(QStringLiteral("恢复文件夹："), this), 1, 0);
+    grid->addWidget(lblRestorePath, 1, 1);
+    grid->addWidget(rzbtbtn1, 1, 2);
+    grid->addWidget(RzBitBtn2, 1, 3);
+    grid->addWidget(RzBitBtn3, 2, 3);
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(3, 1);
+}
+
+void TManaBackupPage::showFolders() {
+    const QString backup = backupInfo(QStringLiteral("BackupPath")).value_or(QString());
+    const QString restore = backupInfo(QStringLiteral("DataBackupPath")).value_or(QString());
+    lblBackupPath->setText(backup.isEmpty() ? kNotSet : backup);
+    lblRestorePath->setText(restore.isEmpty() ? kNotSet : restore);
+}
+
+void TManaBackupPage::RzBitBtn1Click() {
+    auto &dlg = ui::dialogs();
+    if (!askYes(QStringLiteral("您确定要备份？"), kBackupTitle)) return;
+    try {
+        const std::optional<QString> folder = backupInfo(QStringLiteral("BackupPath"));
+        // An empty folder would put the copy at the root of the file system.
+        if (!folder || folder->isEmpty()) {
+            dlg.showMessage(QStringLiteral("请先设置备份路径！"));
+            return;
+        }
+        if (!QDir().mkpath(*folder)) {
+            dlg.showMessage(QStringLiteral("备份失败"));
+            return;
+        }
+        closeAllConnections();
+        // The program folder arrives as <backup folder>/<its name>; a backup folder inside the
+        // program folder is refused by the copy.
+        if (Cy_File(programFolder(), *folder))
+            dlg.showMessage(QStringLiteral("备份完毕，备份到：") + *folder);
+        else
+            dlg.showMessage(QStringLiteral("备份失败"));
+    } catch (const std::exception &) {
+        dlg.showMessage(QStringLiteral("备份失败，请关闭主程序重试"));
+    }
+}
+
+void TManaBackupPage::RzBitBtn2Click() {
+    auto &dlg = ui::dialogs();
+    if (!askYes(QStringLiteral("您确定要恢复？"), kBackupTitle)) return;
+    try {
+        const QString dataFolder = backupInfo(QStringLiteral("DataBackupPath")).value_or(QString());
+        const QString name = folderOwnName(programFolder());
+        const QString source = dataFolder.isEmpty() || name.isEmpty() ? QString() : dataFolder + QLatin1Char('/') + name;
+        if (source.isEmpty() || !QFileInfo(source).isDir()) {
+            dlg.showMessage(QStringLiteral("没有备份文件"));
+            return;
+        }
+        // The running program's file is put aside while the copy replaces the program folder.
+        const QString running = form_.runningProgramName ? form_.runningProgramName() : QString();
+        if (!isSafeFileName(running)) return;
+        QFile::remove(programPath(TFrm_Mana::programAsideName()));
+        if (!renameInProgramFolder(running, TFrm_Mana::programAsideName())) return;
+
+        closeAllConnections();
+        if (!Cy_File(source + QStringLiteral("/*.*"), programFolder())) {
+            // Nothing says the folder is whole again: the program keeps running as it is.
+            renameInProgramFolder(TFrm_Mana::programAsideName(), running);
+            dlg.showMessage(QStringLiteral("恢复失败"));
+            return;
+        }
+        dlg.showMessage(QStringLiteral("恢复完毕,系统需要重新启动程序"));
+        closeAllConnections();
+        terminateApplication();
+
+        Cy_File(source + QLatin1Char('/') + TFrm_Mana::programFileName(), programFolder());
+        const bool bothThere = QFileInfo::exists(programPath(TFrm_Mana::programAsideName())) &&
+                               QFileInfo::exists(programPath(TFrm_Mana::programFileName()));
+        if (bothThere)
+            QFile::remove(programPath(TFrm_Mana::programAsideName()));
+        else
+            renameInProgramFolder(TFrm_Mana::programAsideName(), running);
+        // Only the program of this folder is started.
+        const QString program = programPath(TFrm_Mana::programFileName());
+        if (QFileInfo(program).isFile() && form_.startProgram) form_.startProgram(program, programFolder());
+    } catch (const std::exception &) {
+        // The restore ends without a message.
+    }
+}
+
+void TManaBackupPage::setBackupFolder(const QString &column, QLabel *label) {
+    auto &dlg = ui::dialogs();
+    const QString chosen = QDir::fromNativeSeparators(dlg.folderName(QStringLiteral("设置备份文件夹"), QString()));
+    if (chosen.isEmpty()) return;
+    try {
+        db::Connection &c = mainDb();
+        const bool hasRow = backupInfo(column).has_value();
+        // The column is one of the two this form names.
+        const QString col = column == QLatin1String("DataBackupPath") ? QStringLiteral("DataBackupPath")
+                                                                      : QStringLiteral("BackupPath");
+        db::Query q(c, hasRow ? QStringLiteral("Update BkupInfo set %1=:FOLDER").arg(col)
+                              : QStringLiteral("Insert Into BkupInfo (%1) values (:FOLDER)").arg(col));
+        q.bind(QStringLiteral("FOLDER"), chosen).exec();
+        label->setText(chosen);
+        dlg.showMessage(QStringLiteral("备份路径设置完成！"));
+    } catch (const std::exception &) {
+        dlg.showMessage(QStringLiteral("备份路径设置失败！"));
+    }
+}
+
+void TManaBackupPage::RzBitBtn12Click() { setBackupFolder(QStringLiteral("BackupPath"), lblBackupPath); }
+
+void TManaBackupPage::rzbtbtn1Click() { setBackupFolder(QStringLiteral("DataBackupPath"), lblRestorePath); }
+
+// ---------------------------------------------------------------- local upgrade
+
+TManaUpgradePage::TManaUpgradePage(TFrm_Mana &form) : form_(form) {
+    setObjectName(QStringLiteral("TabSheet5"));
+    RzBitBtn11 = makeButton(this, "RzBitBtn11", QStringLiteral("本地升级"));
+    connect(RzBitBtn11, &QPushButton::clicked, this, [this] { RzBitBtn11Click(); });
+    auto *upgrade = new QVBoxLayout(this);
+    upgrade->addWidget(RzBitBtn11, 0, Qt::AlignLeft);
+    upgrade->addStretch();
+}
+
+void TManaUpgradePage::RzBitBtn11Click() {
+    auto &dlg = ui::dialogs();
+    if (!askYes(QStringLiteral("您确定已有备份？"), QStringLiteral("升级管理"))) {
+        form_.RzPageControl1->setCurrentWidget(form_.TabSheet4);
+        return;
+    }
+    try {
+        const QString package = dlg.openFileName(QStringLiteral("选择升级包"), QString(), QStringLiteral("Update files (*.exe)"));
+        if (package.isEmpty() || !QFileInfo(package).isFile()) {
+            dlg.showMessage(QStringLiteral("请选择升级包！"));
+            return;
+        }
+        const int timeoutMs = Settings::intValue(settingsSection(), QStringLiteral("UpgradeRunTimeoutMs"), 120000);
+        // The package unpacks its description into a folder of this process; an older description
+        // never stands in for the new one.
+        const QString unpackFolder = processTempDir() + QStringLiteral("/tax.tmp");
+        QDir().mkpath(unpackFolder);
+        const QString description = unpackFolder + QStringLiteral("/update.ini");
+        QFile::remove(description);
+        if (form_.runPackage) form_.runPackage(package, unpackFolder, timeoutMs);
+        IniFile ini;
+        if (!QFileInfo::exists(description) || !ini.loadFile(description, IniFile::Encoding::Gbk)) {
+            dlg.showMessage(QStringLiteral("升级信息读取失败，请重试"));
+            return;
+        }
+        const QString ver = ini.value(QStringLiteral("NewVersion"), QStringLiteral("ver")).trimmed();
+        const QString repair = ini.value(QStringLiteral("UpdateDataName"), QStringLiteral("DNam")).trimmed();
+
+        db::Connection &c = mainDb();
+        QString current = QStringLiteral("1011");
+        {
+            db::Query q(c, QStringLiteral("select CurrVersion from VerInf"));
+            q.open();
+            if (!q.eof()) current = q.text(0).trimmed();
+        }
+        bool okNew = false, okCurrent = false;
+        const qint64 newVersion = ver.toLongLong(&okNew);
+        const qint64 currentVersion = current.toLongLong(&okCurrent);
+        if (!okNew || newVersion <= (okCurrent ? currentVersion : 0)) {
+            dlg.showMessage(QStringLiteral("当前已是最新版本，不需要升级!"));
+            return;
+        }
+
+        QFile::remove(programPath(TFrm_Mana::programAsideName()));
+        if (!renameInProgramFolder(TFrm_Mana::programFileName(), TFrm_Mana::programAsideName())) return;
+        if (form_.runPackage) form_.runPackage(package, programFolder(), timeoutMs);
+        if (!repair.isEmpty()) {
+            try {
+                // One statement of the package's own, run as it stands.
+                db::Query(c, repair).exec();
+            } catch (const std::exception &) {
+            }
+        }
+        {
+            db::Query upd(c, QStringLiteral("Update VerInf set CurrVersion=:VER"));
+            upd.bind(QStringLiteral("VER"), ver);
+            // A database without a version row gets one.
+            if (upd.exec() == 0) db::Query(c, QStringLiteral("insert into VerInf (CurrVersion) values (:VER)")).bind(QStringLiteral("VER"), ver).exec();
+        }
+        dlg.showMessage(QStringLiteral("升级完成！当前版本(") + ver.mid(0, 1) + QLatin1Char('.') + ver.mid(1, 1) +
+                        QLatin1Char(')'));
+        const bool bothThere = QFileInfo::exists(programPath(TFrm_Mana::programAsideName())) &&
+                               QFileInfo::exists(programPath(TFrm_Mana::programFileName()));
+        if (bothThere)
+            QFile::remove(programPath(TFrm_Mana::programAsideName()));
+        else
+            renameInProgramFolder(TFrm_Mana::programAsideName(), TFrm_Mana::programFileName());
+    } catch (const std::exception &) {
+        dlg.showMessage(QStringLiteral("升级失败，请联系－－"));
+    }
+}
+
+}  // namespace qx::main
