@@ -282,7 +282,7 @@ TFrm_ModifyInvoiceStubRecord_Query::TFrm_ModifyInvoiceStubRecord_Query(QWidget *
 
 bool TFrm_ModifyInvoiceStubRecord_Query::QueryInvoiceInfo(const QString &code, const QString &number) {
     if (!Trans) return false;
-    return listInvoices(5, code, number, QStringLiteral(" where t.CUL_INVOICETYPE=:USEDTYPE"),
+    return listInvoices(5, code, number, StubRecordStore::ofUsedType(),
                         {{QStringLiteral("USEDTYPE"), UsedInvoiceType}}, QStringLiteral("CUL_INVOICESTATE"));
 }
 

@@ -27,6 +27,11 @@ const QString &StubRecordStore::notReversed() {
     return where;
 }
 
+const QString &StubRecordStore::ofUsedType() {
+    static const QString where = QStringLiteral(" where t.CUL_INVOICETYPE=:USEDTYPE");
+    return where;
+}
+
 db::Query StubRecordStore::listed(common::Statement s, const QString &where) {
     // Only invoices of templates that stub records are kept for are listed (hand-written
     // invoices, template 018, among those that are not).

@@ -14,6 +14,8 @@ public:
 
     // The narrowing (over the alias t) to the invoices no reversal invoice names as its source.
     static const QString &notReversed();
+    // The narrowing (over the alias t) to the invoices of the type given as :USEDTYPE.
+    static const QString &ofUsedType();
 
     // The invoices of the search statement `s` narrowed by `where` (over the alias t, its
     // parameters in `s`), of the templates stub records are kept for, by code and number.
