@@ -1,4 +1,5 @@
 #include "qx/realty/RealInvoice.h"
+#include "RealStore.h"
 
 #include "qx/cellview/TCell.h"
 #include "qx/common/CellPos.h"
@@ -278,20 +279,7 @@ common::TCN_UPINVOICEINFO Tfm_InvoiceMakeOut_Real::CreatePrec() {
 std::vector<common::Rec_R_REALREG_HOUSESSUB> Tfm_InvoiceMakeOut_Real::GetHistoryCodeList(const QString &houseId) {
     std::vector<common::Rec_R_REALREG_HOUSESSUB> out;
     try {
-        db::Query q(InvoiceTrans->Connection(),
-                    QStringLiteral("select * from R_REALREG_HOUSESSUB t where t.RRIRH_HOUSEID=:RRIRH_HOUSEID and "
-                                   "t.CUL_INVOICETYPE='0' order by rowid"));
-        q.bind(QStringLiteral("RRIRH_HOUSEID"), houseId);
-        for (q.open(); !q.eof(); q.next()) {
-            common::Rec_R_REALREG_HOUSESSUB r;
-            r.RRIRH_HOUSEID = houseId;
-            r.ZIC_INVOICECODE = q.text(QStringLiteral("ZIC_INVOICECODE"));
-            r.CUL_STARTNUM = q.text(QStringLiteral("CUL_STARTNUM"));
-            r.CUL_INVOICETYPE = q.text(QStringLiteral("CUL_INVOICETYPE"));
-            r.CUL_SUMRMB = qx::Money::fromVariant(q.value(QStringLiteral("CUL_SUMRMB"))).toString(2);
-            r.CUL_INVOICESOURCE = q.text(QStringLiteral("CUL_INVOICESOURCE"));
-            out.push_back(r);
-        }
+        out = RealStore(InvoiceTrans->Connection()).houseInvoices(houseId);
     } catch (const db::Error &) {
         // what was read stands
     }

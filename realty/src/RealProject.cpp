@@ -1,6 +1,7 @@
 // The project lists: the bureau's list and its download, the local list of the buyer-data
 // maintenance and the project picker.
 #include "qx/realty/RealProject.h"
+#include "RealStore.h"
 
 #include "qx/common/DataModules.h"
 #include "qx/common/ExchangeMessages.h"
@@ -138,9 +139,7 @@ void Tfm_RealRegMgr::refreshList(const common::THeadNode &head, const std::vecto
 
 bool Tfm_RealRegMgr::IsRealDown(const QString &projectId) {
     try {
-        db::Query q(InvoiceTrans->Connection(), QStringLiteral("select count(RRIR_ID) as ccnt from R_REALREG where RRIR_ID=:ID"));
-        q.bind(QStringLiteral("ID"), projectId);
-        return q.scalar().toLongLong() > 0;
+        return RealStore(InvoiceTrans->Connection()).projectStored(projectId);
     } catch (const db::Error &) {
         return false;
     }

@@ -1,4 +1,5 @@
 #include "qx/realty/RealProjectListBase.h"
+#include "RealStore.h"
 
 #include "qx/common/DataModules.h"
 #include "qx/common/InvoiceTrans.h"
@@ -183,10 +184,7 @@ void TRealListBase::addLike(const QString &column, const QString &param, const Q
 int TRealListBase::GetInvoicePageCount() {
     try {
         CreateCaseStr();
-        db::Query q(InvoiceTrans->Connection(),
-                    QStringLiteral("select count(t.%1) as PCount from %2 t where %3").arg(Key, Table, Condition.sql));
-        common::bindAll(q, Condition.params);
-        const qint64 n = q.scalar().toLongLong();
+        const qint64 n = RealStore(InvoiceTrans->Connection()).count(Table, Key, Condition);
         return int((n + PageSize - 1) / PageSize);
     } catch (const db::Error &) {
         return 0;

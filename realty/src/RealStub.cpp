@@ -1,4 +1,5 @@
 #include "qx/realty/RealStub.h"
+#include "RealStore.h"
 
 #include "qx/ProgramFolder.h"
 #include "qx/SafePath.h"
@@ -134,29 +135,16 @@ void Tfm_InvoiceStubRealBase::PcellInit_GLOB() {
 }
 
 QString Tfm_InvoiceStubRealBase::getOldrtpnameStr(const QString &projectIndexId) const {
-    QString out;
     try {
-        db::Query q(InvoiceTrans->Connection(),
-                    QStringLiteral("select RRIRG_RTPNAME  from R_REALREG_OLDRTP t where t.RRIR_INDEXID=:RRIR_INDEXID "));
-        q.bind(QStringLiteral("RRIR_INDEXID"), projectIndexId);
-        for (q.open(); !q.eof(); q.next()) {
-            // The bureau may leave a former taxpayer's name empty: such a line is no choice.
-            const QString name = q.text(QStringLiteral("RRIRG_RTPNAME"));
-            if (!name.trimmed().isEmpty()) out += name + QLatin1Char('\n');
-        }
+        return RealStore(InvoiceTrans->Connection()).oldTaxpayerNameLines(projectIndexId);
     } catch (const db::Error &) {
         return {};
     }
-    return out;
 }
 
 QString Tfm_InvoiceStubRealBase::getOldidentifyidbyname(const QString &name) const {
     try {
-        db::Query q(InvoiceTrans->Connection(),
-                    QStringLiteral("select RRIRG_IDENTIFYID  from R_REALREG_OLDRTP t where t.RRIRG_RTPNAME=:RRIRG_RTPNAME "));
-        q.bind(QStringLiteral("RRIRG_RTPNAME"), name);
-        q.open();
-        return q.eof() ? QString() : q.text(QStringLiteral("RRIRG_IDENTIFYID"));
+        return RealStore(InvoiceTrans->Connection()).oldTaxpayerIdentifyId(name);
     } catch (const db::Error &) {
         return {};
     }

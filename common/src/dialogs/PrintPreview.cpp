@@ -1,5 +1,6 @@
 // The print preview of saved return workbooks, with kept margins and print cell maps.
 #include "qx/common/PrintPreview.h"
+#include "dialogs/PrintDesignStore.h"
 #include "qx/cellview/PrintFit.h"
 
 #include "qx/Gbk.h"
@@ -217,13 +218,10 @@ void TFrm_BBView::PSearchPrintDesign(const QString &code) {
     edtTop->setValue(CeLL_View->PrintGetMargin(1));
     try {
         if (!DM_DB) return;
-        db::Query q(DM_DB->AC_CON(),
-                    QStringLiteral("select CP_BBDM,CP_BBMC,CP_BBLEFT,CP_BBTOP from C_PRINTDESIGN WHERE CP_BBDM=:CP_BBDM"));
-        q.bind(QStringLiteral("CP_BBDM"), code);
-        q.open();
-        if (q.eof()) return;
-        edtLeft->setValue(int(q.integer(QStringLiteral("CP_BBLEFT"))));
-        edtTop->setValue(int(q.integer(QStringLiteral("CP_BBTOP"))));
+        const auto kept = PrintDesignStore(DM_DB->AC_CON()).margins(code);
+        if (!kept) return;
+        edtLeft->setValue(kept->left);
+        edtTop->setValue(kept->top);
     } catch (const db::Error &) {
         // The control's margins stay.
     }
@@ -233,10 +231,8 @@ void TFrm_BBView::PSetPrintPaper() {
     lbPaper->clear();
     try {
         if (!DM_DB) return;
-        db::Query q(DM_DB->AC_CON(), QStringLiteral("select BP_PAPERNAME from B_PAPERSET WHERE BP_DM=:BP_DM"));
-        q.bind(QStringLiteral("BP_DM"), QString::number(CeLL_View->PrintGetPaper()));
-        q.open();
-        if (!q.eof()) lbPaper->setText(q.text(QStringLiteral("BP_PAPERNAME")));
+        const auto paper = PrintDesignStore(DM_DB->AC_CON()).paperName(QString::number(CeLL_View->PrintGetPaper()));
+        if (paper) lbPaper->setText(*paper);
     } catch (const db::Error &) {
     }
 }
@@ -257,25 +253,7 @@ void TFrm_BBView::btnSaveClick() {
     if (!marginsGiven()) return;
     try {
         if (!DM_DB) return;
-        db::Connection &conn = DM_DB->AC_CON();
-        db::Query find(conn, QStringLiteral("select CP_BBDM from C_PRINTDESIGN WHERE CP_BBDM=:CP_BBDM"));
-        find.bind(QStringLiteral("CP_BBDM"), ReportCode);
-        find.open();
-        if (!find.eof()) {
-            db::Query q(conn, QStringLiteral("update C_PRINTDESIGN set CP_BBLEFT=:CP_BBLEFT,CP_BBTOP=:CP_BBTOP WHERE CP_BBDM=:CP_BBDM "));
-            q.bind(QStringLiteral("CP_BBLEFT"), edtLeft->value());
-            q.bind(QStringLiteral("CP_BBTOP"), edtTop->value());
-            q.bind(QStringLiteral("CP_BBDM"), ReportCode);
-            q.exec();
-        } else {
-            db::Query q(conn, QStringLiteral("Insert into C_PRINTDESIGN(CP_BBDM,CP_BBMC,CP_BBLEFT,CP_BBTOP) "
-                                             "values(:CP_BBDM,:CP_BBMC,:CP_BBLEFT,:CP_BBTOP)"));
-            q.bind(QStringLiteral("CP_BBDM"), ReportCode);
-            q.bind(QStringLiteral("CP_BBMC"), ReportName);
-            q.bind(QStringLiteral("CP_BBLEFT"), edtLeft->value());
-            q.bind(QStringLiteral("CP_BBTOP"), edtTop->value());
-            q.exec();
-        }
+        PrintDesignStore(DM_DB->AC_CON()).saveMargins(ReportCode, ReportName, edtLeft->value(), edtTop->value());
     } catch (const db::Error &) {
         return;   // the action ends without a message
     }

@@ -116,6 +116,12 @@ bool DictionaryStore::hasChildValue(const QString &parentTypeId, const QString &
     return !q.eof();
 }
 
+bool DictionaryStore::hasChildType(const QString &typeId) {
+    db::Query q(conn_, QStringLiteral("select DICTTYPEID from ZN_DICT_TYPE where DICTUPTYPEID=:ID limit 1"));
+    q.bind(QStringLiteral("ID"), typeId).open();
+    return !q.eof();
+}
+
 void DictionaryStore::deleteChildValues(const QString &parentTypeId, const QString &value) {
     db::Query q(conn_, QStringLiteral("delete from ZN_DICT_DETIAL where DICTTYPEID=:TYPE and DICTTYPENAME=:VALUE"));
     q.bind(QStringLiteral("TYPE"), parentTypeId).bind(QStringLiteral("VALUE"), value).exec();
@@ -361,9 +367,7 @@ void Tfm_DICTIONARY::RefreshIndex() {
 
 bool Tfm_DICTIONARY::IsHasChild(const QString &typeId) {
     try {
-        db::Query q(conn(), QStringLiteral("select DICTTYPEID from ZN_DICT_TYPE where DICTUPTYPEID=:ID limit 1"));
-        q.bind(QStringLiteral("ID"), typeId).open();
-        return !q.eof();
+        return DictionaryStore(conn()).hasChildType(typeId);
     } catch (const db::Error &) {
         return false;
     }

@@ -118,6 +118,31 @@ void DeductionStore::remove(const QString &key) {
     t.commit();
 }
 
+qint64 DeductionStore::count(const ListCondition &condition) {
+    db::Query q(conn_, QStringLiteral("select count(t.CULD_FILECODE) as PCount from "
+                                      "CN_UPINVOICEINFODK t where ") + condition.sql);
+    common::bindAll(q, condition.params);
+    return q.scalar().toLongLong();
+}
+
+db::Query DeductionStore::invoice(const QString &key) {
+    db::Query q(conn_, QStringLiteral("select * from CN_UPINVOICEINFODK where CULD_FILECODE=:K"));
+    q.bind(QStringLiteral("K"), key).open();
+    return q;
+}
+
+db::Query DeductionStore::items(const QString &key) {
+    db::Query q(conn_, QStringLiteral("select * from CN_UPINVOICEINFODK_ITEM where CULD_FILECODE=:K order by CULS_ITEMINDEX"));
+    q.bind(QStringLiteral("K"), key).open();
+    return q;
+}
+
+db::Query DeductionStore::repItems(const QString &key) {
+    db::Query q(conn_, QStringLiteral("select * from CN_UPINVOICEINFODK_REPITEM where CULD_FILECODE=:K order by CULS_ITEMINDEX"));
+    q.bind(QStringLiteral("K"), key).open();
+    return q;
+}
+
 QStringList DeductionStore::tradeCodes() {
     QStringList codes;
     db::Query q(conn_, QStringLiteral("select distinct TT_CODE FROM ZN_DEDUCTIONLIMITEDINFO order by TT_CODE"));
@@ -233,10 +258,7 @@ ListCondition Tfm_FPDK_ListBase::condition() const {
 int Tfm_FPDK_ListBase::GetInvoicePageCount() {
     try {
         const ListCondition c = condition();
-        db::Query q(InvoiceTrans->Connection(), QStringLiteral("select count(t.CULD_FILECODE) as PCount from "
-                                                               "CN_UPINVOICEINFODK t where ") + c.sql);
-        common::bindAll(q, c.params);
-        const qint64 n = q.scalar().toLongLong();
+        const qint64 n = DeductionStore(InvoiceTrans->Connection()).count(c);
         return int((n + PageSize - 1) / PageSize);
     } catch (const db::Error &) {
         return 0;
@@ -654,8 +676,8 @@ void Tfm_FPDK_EDIT::chooseItem(int row, const QString &name) {
 void Tfm_FPDK_EDIT::SetCellRecord(const QString &key) {
     db::Connection &conn = InvoiceTrans->Connection();
     try {
-        db::Query q(conn, QStringLiteral("select * from CN_UPINVOICEINFODK where CULD_FILECODE=:K"));
-        q.bind(QStringLiteral("K"), key).open();
+        DeductionStore store(conn);
+        db::Query q = store.invoice(key);
         if (q.eof()) return;
         const QDateTime when = TInvoiceCommonClass::StrToDateTimeX(q.text("CUL_INVOICEDATE"));
         edt_KPRQ->setDate(when.date());
@@ -676,10 +698,8 @@ void Tfm_FPDK_EDIT::SetCellRecord(const QString &key) {
         edt_ZGSWJG->setText(q.text("CUL_MANAID"));
         edt_KPR->setText(q.text("CUL_INVOICEUSER"));
         edt_ZGSWJGMC->setText(q.text("CUL_MANANAME"));
-        db::Query items(conn, QStringLiteral("select * from CN_UPINVOICEINFODK_ITEM where CULD_FILECODE=:K order by CULS_ITEMINDEX"));
-        items.bind(QStringLiteral("K"), key).open();
-        db::Query reps(conn, QStringLiteral("select * from CN_UPINVOICEINFODK_REPITEM where CULD_FILECODE=:K order by CULS_ITEMINDEX"));
-        reps.bind(QStringLiteral("K"), key).open();
+        db::Query items = store.items(key);
+        db::Query reps = store.repItems(key);
         guard_ = true;
         // The grids hold every stored item, and at least five rows.
         if (items.rowCount() > tgSubItem->rowCount()) {

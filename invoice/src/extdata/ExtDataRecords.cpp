@@ -196,6 +196,24 @@ std::unique_ptr<db::Query> ExtDataStore::record(const QString &key) {
     return q;
 }
 
+namespace {
+
+// The first column of every row of the statement.
+QStringList firstColumn(db::Connection &conn, const QString &statement) {
+    QStringList out;
+    db::Query q(conn, statement);
+    for (q.open(); !q.eof(); q.next()) out << q.text(0);
+    return out;
+}
+
+}  // namespace
+
+QStringList ExtDataStore::foreignCurrencyNames() {
+    return firstColumn(conn_, QStringLiteral("select t.MCT_NAME FROM ZN_CURRENCYTYPE t where t.MCT_ID<>'156'"));
+}
+
+QStringList ExtDataStore::payTypeNames() { return firstColumn(conn_, QStringLiteral("select t.PAYTYPENAME FROM ZN_PAYTYPE t")); }
+
 void ExtDataStore::deleteRecords(const QStringList &keys) {
     db::Transaction t(conn_);
     for (const QString &key : keys)
@@ -541,10 +559,9 @@ void Tfm_CSH_KPSJ_EditParent::InitDropStr() {
     PayTypeNames = QStringList{QString()};
     db::Connection &conn = common::DM_DB->AC_Sys_Invoice();
     try {
-        db::Query q(conn, QStringLiteral("select t.MCT_NAME FROM ZN_CURRENCYTYPE t where t.MCT_ID<>'156'"));
-        for (q.open(); !q.eof(); q.next()) CurrencyNames << q.text(0);
-        db::Query p(conn, QStringLiteral("select t.PAYTYPENAME FROM ZN_PAYTYPE t"));
-        for (p.open(); !p.eof(); p.next()) PayTypeNames << p.text(0);
+        ExtDataStore store(conn);
+        CurrencyNames << store.foreignCurrencyNames();
+        PayTypeNames << store.payTypeNames();
     } catch (const db::Error &) {
     }
     for (int col : {20, 21}) {

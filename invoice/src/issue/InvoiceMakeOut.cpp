@@ -1,4 +1,5 @@
 #include "qx/invoice/InvoiceMakeOut.h"
+#include "issue/IssueStore.h"
 
 #include "qx/ProgramFolder.h"
 #include "qx/SafePath.h"
@@ -257,12 +258,7 @@ void TFrm_Wizard_SelectInvoiceCell::LoadCellInfo(const QString &kindCode) {
     filling_ = true;
     tsGrid_CellInfo->setRowCount(0);
     try {
-        db::Query q(common::DM_DB->AC_Sys_Invoice(),
-                    QStringLiteral("select t.*, t1.CNI_USEFLAG, t2.DH_INVOICENAME from ZN_PRINTTEMPLATE t, "
-                                   "CN_INVOICECODETOCELL t1, CN_HISTORYINVOICENAME t2 where t.ZPT_ID = t1.ZPT_ID "
-                                   "and t1.ZBI_INVOICECODE = t2.DH_INVOICENO and t1.ZBI_INVOICECODE = :ZBI_INVOICECODE "
-                                   "and t1.CNI_USEFLAG = :CNI_USEFLAG order by t.ZPT_ID"));
-        q.bind(QStringLiteral("ZBI_INVOICECODE"), kindCode).bind(QStringLiteral("CNI_USEFLAG"), QStringLiteral("1")).open();
+        db::Query q = IssueStore(common::DM_DB->AC_Sys_Invoice()).templatesInUse(kindCode);
         for (; !q.eof(); q.next()) {
             const int row = tsGrid_CellInfo->rowCount();
             tsGrid_CellInfo->insertRow(row);

@@ -8,6 +8,8 @@
 #include "qx/common/InvoiceCommon.h"
 #include "qx/common/InvoiceTrans.h"
 #include "qx/invoice/InvoiceMakeOutParent.h"
+#include "issue/IssueStore.h"
+#include "qx/invoice/ExtData.h"
 #include "qx/invoice/InvoiceStates.h"
 #include "qx/ui/Dialogs.h"
 
@@ -174,8 +176,7 @@ void Tfm_InvoiceMakeOutParent::setCellRecordNamed(bool vehicle, const QString &f
     common::TCellPos &p = namedPositions();
     db::Connection &conn = InvoiceTrans->Connection();
     try {
-        db::Query q(conn, QStringLiteral("select * from CN_UPINVOICEINFO where CUL_FILECODE=:CUL_FILECODE"));
-        q.bind(QStringLiteral("CUL_FILECODE"), fileCode).open();
+        db::Query q = IssueStore(conn).invoice(fileCode);
         if (q.eof()) return;
         auto text = [&](const char *column) { return q.text(QString::fromLatin1(column)); };
         auto put = [&](const char *name, const QString &v) { p.SetCellString(QString::fromLatin1(name), v); };
@@ -213,9 +214,7 @@ void Tfm_InvoiceMakeOutParent::setCellRecordNamed(bool vehicle, const QString &f
         put("REMARK", text("CUL_MEMO"));
         SourceUnlockDate = TInvoiceCommonClass::StrToDateTimeX(text("CUL_CURRENTUNLOCKDATE"));
 
-        db::Query items(conn, QStringLiteral("select * from CN_UPINVOICEINFO_ITEM where CUL_FILECODE=:CUL_FILECODE "
-                                             "order by CULS_ITEMINDEX"));
-        items.bind(QStringLiteral("CUL_FILECODE"), fileCode).open();
+        db::Query items = IssueStore(conn).items(fileCode);
         for (; !items.eof(); items.next()) {
             const QString fee = items.text(QStringLiteral("CULS_FOOTITEM")).trimmed();
             int which = 0;
@@ -251,9 +250,7 @@ void Tfm_InvoiceMakeOutParent::SetCellRecord_022(const QString &fileCode) { setC
 void Tfm_InvoiceMakeOutParent::setCellRecordKpsjNamed(const QString &recordKey) {
     common::TCellPos &p = namedPositions();
     try {
-        db::Query q(InvoiceTrans->Connection(),
-                    QStringLiteral("select * from CN_INVOICEINFOMODEINFO where CIMI_FILECODE=:KEY"));
-        q.bind(QStringLiteral("KEY"), recordKey).open();
+        db::Query q = std::move(*ExtDataStore(InvoiceTrans->Connection()).record(recordKey));
         if (q.eof()) return;
         p.SetCellDateTime(QStringLiteral("INVOICEDATE"), nowText());
         p.SetCellString(QStringLiteral("REMARK"), q.text(QStringLiteral("CIMI_MEMO")));

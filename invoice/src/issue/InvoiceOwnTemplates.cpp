@@ -8,6 +8,8 @@
 #include "qx/common/InvoiceTrans.h"
 #include "qx/invoice/InvoiceCheck.h"
 #include "qx/invoice/InvoiceMakeOutParent.h"
+#include "issue/IssueStore.h"
+#include "qx/invoice/ExtData.h"
 #include "qx/invoice/InvoiceStates.h"
 #include "qx/ui/Dialogs.h"
 
@@ -150,8 +152,7 @@ void Tfm_InvoiceMakeOutParent::setCellRecordOwn(int n, const QString &fileCode) 
     const Own o = own(n);
     db::Connection &conn = InvoiceTrans->Connection();
     try {
-        db::Query q(conn, QStringLiteral("select * from CN_UPINVOICEINFO where CUL_FILECODE=:CUL_FILECODE"));
-        q.bind(QStringLiteral("CUL_FILECODE"), fileCode).open();
+        db::Query q = IssueStore(conn).invoice(fileCode);
         if (q.eof()) return;
         auto text = [&](const char *column) { return q.text(QString::fromLatin1(column)); };
         auto put = [&](int col, int row, const QString &v) { Cell_BB->SetCellString(col, row, kSheet, v); };
@@ -199,9 +200,7 @@ void Tfm_InvoiceMakeOutParent::setCellRecordOwn(int n, const QString &fileCode) 
         SourceUnlockDate = TInvoiceCommonClass::StrToDateTimeX(text("CUL_CURRENTUNLOCKDATE"));
 
         // The block holds five rows; rows beyond it are not written over the cells below it.
-        db::Query items(conn, QStringLiteral("select * from CN_UPINVOICEINFO_ITEM where CUL_FILECODE=:CUL_FILECODE "
-                                             "order by CULS_ITEMINDEX"));
-        items.bind(QStringLiteral("CUL_FILECODE"), fileCode).open();
+        db::Query items = IssueStore(conn).items(fileCode);
         for (int row = o.firstItemRow; !items.eof() && row < o.firstItemRow + 5; items.next(), ++row) {
             const QString itemCode = items.text(QStringLiteral("IT_CODE"));
             put(o.codeColumn, row, itemCode);
@@ -242,8 +241,7 @@ void Tfm_InvoiceMakeOutParent::setCellRecordKpsjOwn(int n, const QString &record
     const Own o = own(n);
     db::Connection &conn = InvoiceTrans->Connection();
     try {
-        db::Query q(conn, QStringLiteral("select * from CN_INVOICEINFOMODEINFO where CIMI_FILECODE=:KEY"));
-        q.bind(QStringLiteral("KEY"), recordKey).open();
+        db::Query q = std::move(*ExtDataStore(conn).record(recordKey));
         if (q.eof()) return;
         auto text = [&](const char *column) { return q.text(QString::fromLatin1(column)); };
         auto put = [&](int col, int row, const QString &v) { Cell_BB->SetCellString(col, row, kSheet, v); };
@@ -275,9 +273,7 @@ void Tfm_InvoiceMakeOutParent::setCellRecordKpsjOwn(int n, const QString &record
             put(11, 10, text("CIMI_REPRTPCODE"));
             put(4, 23, text("CIMI_REPRTPTYPE"));
         }
-        db::Query items(conn, QStringLiteral("select * from CN_INVOICEINFOMODEINFO_ITEM where CIMI_FILECODE=:KEY "
-                                             "order by rowid"));
-        items.bind(QStringLiteral("KEY"), recordKey).open();
+        db::Query items = std::move(*ExtDataStore(conn).items(recordKey));
         for (int row = o.firstItemRow; !items.eof() && row < o.firstItemRow + 5; items.next(), ++row) {
             if (n == 9) {
                 put(3, row, items.text(QStringLiteral("CIMII_FOOTITEM")));

@@ -1,5 +1,6 @@
 // The windows of the invoice queries: criteria on the right, the report sheet on the left.
 #include "qx/invoice/InvoiceQuery.h"
+#include "lists/InvoiceListStore.h"
 
 #include "qx/ProgramFolder.h"
 #include "qx/cellview/TCell.h"
@@ -251,10 +252,9 @@ void TFrm_IssuedInvoice_Query::InitMCT() {
     cbb_BZ->clear();
     MctIds.clear();
     try {
-        db::Query q(invoiceDb(), QStringLiteral("select * from ZN_CURRENCYTYPE order by MCT_ID"));
-        for (q.open(); !q.eof(); q.next()) {
-            cbb_BZ->addItem(q.text("MCT_NAME"));
-            MctIds << q.text("MCT_ID");
+        for (const auto &[name, id] : InvoiceListStore(invoiceDb()).currencies()) {
+            cbb_BZ->addItem(name);
+            MctIds << id;
         }
     } catch (const db::Error &) {
     }
@@ -268,10 +268,9 @@ void TFrm_IssuedInvoice_Query::InitPayType() {
     cbb_paytype->clear();
     PayTypeIds.clear();
     try {
-        db::Query q(invoiceDb(), QStringLiteral("select * from ZN_PAYTYPE order by PAYTYPEID"));
-        for (q.open(); !q.eof(); q.next()) {
-            cbb_paytype->addItem(q.text("PAYTYPENAME"));
-            PayTypeIds << q.text("PAYTYPEID");
+        for (const auto &[name, id] : InvoiceListStore(invoiceDb()).payTypes()) {
+            cbb_paytype->addItem(name);
+            PayTypeIds << id;
         }
     } catch (const db::Error &) {
     }

@@ -1,4 +1,5 @@
 #include "qx/invoice/InvoiceReverse.h"
+#include "lists/InvoiceListStore.h"
 
 #include "sheet/InvoiceListSheet.h"
 
@@ -457,15 +458,7 @@ int Tfm_InvoiceChargeOffConfirm::GetJSXMCount() {
     const QString code = Cell_BB->GetCellString(2, 2, 0).trimmed();
     const QString number = Cell_BB->GetCellString(3, 2, 0).trimmed();
     try {
-        db::Connection &conn = InvoiceTrans->Connection();
-        db::Query q(conn, QStringLiteral("select CUL_FILECODE from CN_UPINVOICEINFO "
-                                         "where ZIC_INVOICECODE=:ZIC_INVOICECODE and CUL_STARTNUM=:CUL_STARTNUM"));
-        q.bind(QStringLiteral("ZIC_INVOICECODE"), code).bind(QStringLiteral("CUL_STARTNUM"), number).open();
-        if (q.rowCount() != 1) return 0;
-        db::Query items(conn, QStringLiteral("select count(0) as mycount from CN_UPINVOICEINFO_ITEM "
-                                             "where CUL_FILECODE=:CUL_FILECODE"));
-        items.bind(QStringLiteral("CUL_FILECODE"), q.text(QStringLiteral("CUL_FILECODE")));
-        return int(items.scalar().toLongLong());
+        return InvoiceListStore(InvoiceTrans->Connection()).settlementItemCount(code, number);
     } catch (const db::Error &) {
         return 0;
     }

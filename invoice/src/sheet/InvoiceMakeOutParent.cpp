@@ -1,4 +1,6 @@
 #include "qx/invoice/InvoiceMakeOutParent.h"
+#include "issue/IssueStore.h"
+#include "qx/invoice/ExtData.h"
 
 #include "qx/ProgramFolder.h"
 #include "qx/SafePath.h"
@@ -580,8 +582,7 @@ void Tfm_InvoiceMakeOutParent::setCellRecordLayout(Layout layout, const QString 
     const Geometry g = geometryOf(int(layout));
     db::Connection &conn = InvoiceTrans->Connection();
     try {
-        db::Query q(conn, QStringLiteral("select * from CN_UPINVOICEINFO where CUL_FILECODE=:CUL_FILECODE"));
-        q.bind(QStringLiteral("CUL_FILECODE"), fileCode).open();
+        db::Query q = IssueStore(conn).invoice(fileCode);
         if (q.eof()) return;
         auto text = [&](const char *column) { return q.text(QString::fromLatin1(column)); };
         Cell_BB->SetCellString(2, 2, kSheet, text("ZIC_INVOICECODE"));
@@ -627,9 +628,7 @@ void Tfm_InvoiceMakeOutParent::setCellRecordLayout(Layout layout, const QString 
         const QString priceColumn = g.foreign ? QStringLiteral("CULS_PRICEFORG") : QStringLiteral("CULS_PRICE");
         auto money = [](const QVariant &v) { return common::Currency::fromVariant(v).toDouble(); };
         // The block holds five rows; rows beyond it are not written over the totals below it.
-        db::Query items(conn, QStringLiteral("select * from CN_UPINVOICEINFO_ITEM where CUL_FILECODE=:CUL_FILECODE "
-                                             "order by CULS_ITEMINDEX"));
-        items.bind(QStringLiteral("CUL_FILECODE"), fileCode).open();
+        db::Query items = IssueStore(conn).items(fileCode);
         for (int row = 11; !items.eof() && row <= 15; items.next(), ++row) {
             const QString itemCode = items.text(QStringLiteral("IT_CODE"));
             Cell_BB->SetCellString(14, row, kSheet, itemCode);
@@ -639,9 +638,7 @@ void Tfm_InvoiceMakeOutParent::setCellRecordLayout(Layout layout, const QString 
             Cell_BB->SetCellDouble(6, row, kSheet, money(items.value(priceColumn)));
             Cell_BB->SetCellDouble(7, row, kSheet, items.number(QStringLiteral("CULS_NUM")));
         }
-        db::Query reps(conn, QStringLiteral("select * from CN_UPINVOICEINFO_REPITEM where CUL_FILECODE=:CUL_FILECODE "
-                                            "order by CULS_ITEMINDEX"));
-        reps.bind(QStringLiteral("CUL_FILECODE"), fileCode).open();
+        db::Query reps = IssueStore(conn).repItems(fileCode);
         for (int row = 11; !reps.eof() && row <= 15; reps.next(), ++row) {
             Cell_BB->SetCellString(9, row, kSheet, reps.text(QStringLiteral("CULS_REPITEM")));
             Cell_BB->SetCellString(10, row, kSheet, reps.text(QStringLiteral("CULS_UNIT")));
@@ -658,8 +655,7 @@ void Tfm_InvoiceMakeOutParent::setCellRecordKpsjLayout(Layout layout, const QStr
     db::Connection &conn = InvoiceTrans->Connection();
     auto money = [](const QVariant &v) { return common::Currency::fromVariant(v).toDouble(); };
     try {
-        db::Query q(conn, QStringLiteral("select * from CN_INVOICEINFOMODEINFO where CIMI_FILECODE=:KEY"));
-        q.bind(QStringLiteral("KEY"), recordKey).open();
+        db::Query q = std::move(*ExtDataStore(conn).record(recordKey));
         if (q.eof()) return;
         auto text = [&](const char *column) { return q.text(QString::fromLatin1(column)); };
         Cell_BB->SetCellDateTime(3, 6, kSheet, TInvoiceCommonClass::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
@@ -695,18 +691,14 @@ void Tfm_InvoiceMakeOutParent::setCellRecordKpsjLayout(Layout layout, const QStr
             Cell_BB->SetCellString(4, g.base + 2, kSheet, TInvoiceCommonClass::GetPayTypeName(payType));
         }
         // The block holds five rows; rows beyond it are not written over the totals below it.
-        db::Query items(conn, QStringLiteral("select * from CN_INVOICEINFOMODEINFO_ITEM where CIMI_FILECODE=:KEY "
-                                             "order by rowid"));
-        items.bind(QStringLiteral("KEY"), recordKey).open();
+        db::Query items = std::move(*ExtDataStore(conn).items(recordKey));
         for (int row = 11; !items.eof() && row <= 15; items.next(), ++row) {
             Cell_BB->SetCellString(4, row, kSheet, items.text(QStringLiteral("CIMII_FOOTITEM")));
             Cell_BB->SetCellString(5, row, kSheet, items.text(QStringLiteral("CIMII_UNIT")));
             Cell_BB->SetCellDouble(6, row, kSheet, money(items.value(QStringLiteral("CIMII_PRICE"))));
             Cell_BB->SetCellDouble(7, row, kSheet, items.number(QStringLiteral("CIMII_NUM")));
         }
-        db::Query reps(conn, QStringLiteral("select * from CN_INVOICEINFOMODEINF_REPITEM where CIMI_FILECODE=:KEY "
-                                            "order by rowid"));
-        reps.bind(QStringLiteral("KEY"), recordKey).open();
+        db::Query reps = std::move(*ExtDataStore(conn).repItems(recordKey));
         for (int row = 11; !reps.eof() && row <= 15; reps.next(), ++row) {
             Cell_BB->SetCellString(9, row, kSheet, reps.text(QStringLiteral("CIMIR_REPITEM")));
             Cell_BB->SetCellString(10, row, kSheet, reps.text(QStringLiteral("CIMIR_UNIT")));

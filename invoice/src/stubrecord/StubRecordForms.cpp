@@ -1,4 +1,5 @@
 #include "qx/invoice/stubrecord/StubRecordForms.h"
+#include "stubrecord/StubRecordStore.h"
 
 #include "qx/common/InvoiceSchema.h"
 
@@ -408,19 +409,11 @@ bool TFrm_InvoiceStubRecord_Parent::SaveInvoice() {
         QString fileCode;
         QString kindCode = kind;
         if (Entry1->Mode == 1) {
-            db::Query q(conn, QStringLiteral("select * from CN_UPINVOICEINFO where ZIC_INVOICECODE=:ZIC_INVOICECODE "
-                                             "and CUL_STARTNUM=:CUL_STARTNUM"));
-            q.bind(QStringLiteral("ZIC_INVOICECODE"), Entry1->GetOldCode())
-                .bind(QStringLiteral("CUL_STARTNUM"), Entry1->GetOldNum())
-                .open();
+            StubRecordStore store(conn);
             // The record changed must still be there: rows under an empty key would be orphans.
-            if (q.eof()) return false;
-            fileCode = q.text(QStringLiteral("CUL_FILECODE"));
+            fileCode = store.fileCodeOf(Entry1->GetOldCode(), Entry1->GetOldNum());
             if (fileCode.isEmpty()) return false;
-            for (const char *table : {"CN_UPINVOICEINFO", "CN_UPINVOICEINFO_ITEM", "CN_UPINVOICEINFO_REPITEM"}) {
-                db::Query del(conn, QStringLiteral("Delete from %1 where CUL_FILECODE=:CUL_FILECODE").arg(QLatin1String(table)));
-                del.bind(QStringLiteral("CUL_FILECODE"), fileCode).exec();
-            }
+            store.removeInvoice(fileCode);
             if (Entry1->GetCurCode() == Entry1->GetOldCode() && Entry1->GetCurNum() == Entry1->GetOldNum())
                 kindCode = Entry1->GetInoviceCode();
         } else {

@@ -5,6 +5,7 @@
 #include "qx/common/InvoiceTrans.h"
 #include "qx/db/Db.h"
 #include "qx/invoice/stubrecord/StubRecordForms.h"
+#include "stubrecord/StubRecordStore.h"
 #include "qx/ui/AreaWindow.h"
 #include "qx/ui/Dialogs.h"
 
@@ -46,21 +47,6 @@ QList<QStringList> readRows(db::Query &q, const QString &lastColumn) {
     }
     return rows;
 }
-
-// "and t.CUL_MODELTYPE in (:M0, ...)" over the numbers stub records are kept for.
-QString stubTemplateFilter(QVariantMap &params) {
-    QStringList names;
-    const QStringList numbers = stubTemplateNumbers();
-    for (int i = 0; i < numbers.size(); ++i) {
-        names << QStringLiteral(":M%1").arg(i);
-        params.insert(QStringLiteral("M%1").arg(i), numbers[i]);
-    }
-    return QStringLiteral(" and t.CUL_MODELTYPE in (") + names.join(QStringLiteral(", ")) + QStringLiteral(")");
-}
-
-const QString kNotReversed = QStringLiteral(
-    " where not exists (select s.CUL_FILECODE from CN_UPINVOICEINFO s where s.CUL_SOURINVOICECODE = t.ZIC_INVOICECODE "
-    "and s.CUL_SOURSTARTNUM = t.CUL_STARTNUM and s.CUL_INVOICETYPE='1')");
 
 void showForm(QWidget *owner, QWidget *form) {
     QMdiArea *area = nullptr;
@@ -136,14 +122,7 @@ bool TFrm_StubRecordQueryBase::listInvoices(int kind, const QString &code, const
         TInvoiceCommonClass::GetCurrentUnlockDate(lockDate);
         common::Statement s = TInvoiceCommonClass::CreateSQLStr(code, number, kind, lockDate);
         for (auto it = params.begin(); it != params.end(); ++it) s.params.insert(it.key(), it.value());
-        // Only invoices of templates that stub records are kept for are listed (hand-written
-        // invoices, template 018, among those that are not).
-        const QString filter = stubTemplateFilter(s.params);
-        db::Query q(Trans->Connection(), QStringLiteral("select * from (") + s.sql + QStringLiteral(") t") + where +
-                                             QStringLiteral(" and t.CUL_MODELTYPE<>'018'") + filter +
-                                             QStringLiteral(" order by ZIC_INVOICECODE,CUL_STARTNUM asc"));
-        common::bindAll(q, s.params);
-        q.open();
+        db::Query q = StubRecordStore(Trans->Connection()).listed(s, where);
         fillGrid(readRows(q, lastColumn));
         return tsGrid1->rowCount() > 0;
     } catch (const db::Error &) {
@@ -225,11 +204,7 @@ int TFrm_OffsetInvoiceStubRecord_Query::GetAllQueryCount(const QString &code, co
             return d;
         }();
         const common::Statement base = TInvoiceCommonClass::CreateSQLStr(code, number, 4, lockDate);
-        db::Query q(Trans->Connection(),
-                    QStringLiteral("select count(0) as allcount from (") + base.sql + QStringLiteral(") t") + kNotReversed);
-        common::bindAll(q, base.params);
-        q.open();
-        return q.eof() ? 0 : int(q.integer(QStringLiteral("allcount")));
+        return StubRecordStore(Trans->Connection()).notReversedCount(base);
     } catch (const db::Error &) {
         return 0;
     }
@@ -241,7 +216,7 @@ bool TFrm_OffsetInvoiceStubRecord_Query::QueryInvoiceInfo(const QString &code, c
         ui::dialogs().warn(QStringLiteral("您查询的结果记录数大于5000条，无法显示查询结果，请修改查询条件，缩小查询范围重新查询!"));
         return false;
     }
-    return listInvoices(4, code, number, kNotReversed, {}, QStringLiteral("ZBI_INVOICECODE"));
+    return listInvoices(4, code, number, StubRecordStore::notReversed(), {}, QStringLiteral("ZBI_INVOICECODE"));
 }
 
 void TFrm_OffsetInvoiceStubRecord_Query::btn_QueryClick() {
@@ -307,7 +282,7 @@ TFrm_ModifyInvoiceStubRecord_Query::TFrm_ModifyInvoiceStubRecord_Query(QWidget *
 
 bool TFrm_ModifyInvoiceStubRecord_Query::QueryInvoiceInfo(const QString &code, const QString &number) {
     if (!Trans) return false;
-    return listInvoices(5, code, number, QStringLiteral(" where t.CUL_INVOICETYPE=:USEDTYPE"),
+    return listInvoices(5, code, number, StubRecordStore::ofUsedType(),
                         {{QStringLiteral("USEDTYPE"), UsedInvoiceType}}, QStringLiteral("CUL_INVOICESTATE"));
 }
 

@@ -1,4 +1,5 @@
 #include "qx/main/BatchExport.h"
+#include "export/ExportStore.h"
 
 #include "qx/cellview/TCell.h"
 #include "qx/main/BatchContainer.h"
@@ -171,17 +172,15 @@ void TFrm_TRANSDATAEXPTMP::btnSearchClick() {
     QSignalBlocker block(tgMain);
     tgMain->setRowCount(0);
     try {
-        db::Query q(common::DM_DB->AC_CON(),
-                    QStringLiteral("select DH_BATCHID,SBFS,IFEXP from D_RTPBATCH where ZBTAX_DATE>=:BEGIN and "
-                                   "ZBTAX_DATE<=:END and RTP_ID=:RTP_ID"));
-        q.bind(QStringLiteral("BEGIN"), dtpBegin->date().toString(QStringLiteral("yyyy-MM-dd")))
-            .bind(QStringLiteral("END"), dtpEnd->date().toString(QStringLiteral("yyyy-MM-dd")))
-            .bind(QStringLiteral("RTP_ID"), trans_ ? trans_->QYBH : QString())
-            .open();
-        for (int r = 0; !q.eof(); q.next(), ++r) {
-            const QString sbfs = q.text(1), ifexp = q.text(2);
+        const std::vector<ListedBatch> batches = ExportStore(common::DM_DB->AC_CON())
+                                                     .batches(dtpBegin->date().toString(QStringLiteral("yyyy-MM-dd")),
+                                                              dtpEnd->date().toString(QStringLiteral("yyyy-MM-dd")),
+                                                              trans_ ? trans_->QYBH : QString());
+        for (int r = 0; r < static_cast<int>(batches.size()); ++r) {
+            const ListedBatch &b = batches[static_cast<size_t>(r)];
+            const QString &sbfs = b.declareKind, &ifexp = b.exported;
             tgMain->insertRow(r);
-            setCell(tgMain, r, BatchId, q.text(0));
+            setCell(tgMain, r, BatchId, b.batchId);
             setCell(tgMain, r, BatchKind,
                     sbfs == QLatin1String("0") ? QStringLiteral("正常申报")
                                                : sbfs == QLatin1String("1") ? QStringLiteral("补申报") : QString());
@@ -218,11 +217,8 @@ void TFrm_TRANSDATAEXPTMP::showOldDeclareData(int row) {
     if (!batchId.isEmpty() && trans_) {
         try {
             rows_ = savedWorkbookRows(batchId);
-            db::Query q(common::DM_DB->AC_CON(),
-                        QStringLiteral("select EXP_MONTH from D_RTPBATCH where RTP_ID=:RTP_ID and DH_BATCHID=:DH_BATCHID"));
-            q.bind(QStringLiteral("RTP_ID"), trans_->QYBH).bind(QStringLiteral("DH_BATCHID"), batchId).open();
-            if (!q.eof()) {
-                month_ = batchMonthOf(q.text(0));
+            if (const auto month = ExportStore(common::DM_DB->AC_CON()).exportMonth(trans_->QYBH, batchId)) {
+                month_ = batchMonthOf(*month);
                 const std::vector<DeclarationRow> grid = gridReturnRows(trans_->QYBH, month_);
                 rows_.insert(rows_.end(), grid.begin(), grid.end());
                 expValues_ = buildExportValues(*trans_, month_.text, batchExportKinds());

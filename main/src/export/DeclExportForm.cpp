@@ -1,4 +1,5 @@
 #include "qx/main/DeclExportForm.h"
+#include "export/ExportStore.h"
 
 #include "qx/common/InvoiceSchema.h"
 #include "qx/main/BatchContainer.h"
@@ -343,12 +344,8 @@ bool TFrm_CurrentTransDataExp::exportInvoiceData() {
 int TFrm_CurrentTransDataExp::invoicePageCount(bool deduction) {
     if (!invoice_ || !invoice_->LockInvoice) return 0;
     try {
-        const QString table = deduction ? QStringLiteral("CN_UPINVOICEINFODK") : QStringLiteral("CN_UPINVOICEINFO");
-        const QString key = deduction ? QStringLiteral("CULD_FILECODE") : QStringLiteral("CUL_FILECODE");
-        db::Query q(invoice_->Connection(),
-                    QStringLiteral("select count(%1) as PCount from %2 where %3").arg(key, table, unlockDateCondition()));
-        q.bind(QStringLiteral("LOCKDATE"), common::batchStamp(invoice_->LockInvoice->CUL_CURRENTUNLOCKDATE));
-        const qint64 n = q.scalar().toLongLong();
+        const qint64 n = ExportStore(invoice_->Connection())
+                             .batchInvoiceCount(deduction, common::batchStamp(invoice_->LockInvoice->CUL_CURRENTUNLOCKDATE));
         return static_cast<int>((n + kDisplayPageSize - 1) / kDisplayPageSize);
     } catch (const std::exception &) {
         return 0;

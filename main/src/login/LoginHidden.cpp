@@ -1,6 +1,7 @@
 // The login window's passages that no screen reaches: the settings of FILEDESK.ini, the older
 // declaration-month choice and the update over FTP.
 #include "qx/main/LoginWindow.h"
+#include "login/LoginStore.h"
 
 #include "qx/Ftp.h"
 #include "qx/IniFile.h"
@@ -177,7 +178,7 @@ void TfrmMain::NMFTP1LoginSuccess() {
     }
     try {
         if (!DM_DB) return;
-        db::Query(DM_DB->AC_Sys(), QStringLiteral("update UpStatus set CanUpdate=1")).exec();
+        LoginStore(DM_DB->AC_Sys()).allowUpdate();
     } catch (const std::exception &) {
         return;
     }

@@ -1,4 +1,5 @@
 #include "qx/main/LoginWindow.h"
+#include "login/LoginStore.h"
 
 #include "qx/ProgramFolder.h"
 #include "qx/common/DataModules.h"
@@ -247,8 +248,7 @@ void TfrmMain::Sel_TID() {
     QStringList ids;
     try {
         if (DM_DB) {
-            db::Query q(DM_DB->AC_Sys(), QStringLiteral("Select distinct RTP_ID from R_TAXPAYER"));
-            for (q.open(); !q.eof(); q.next()) ids << q.text(0);
+            ids = LoginStore(DM_DB->AC_Sys()).taxpayerIds();
         }
     } catch (const std::exception &) {
         // An unreadable list stays empty; the declaration side reports the database next.
@@ -279,10 +279,9 @@ void TfrmMain::cxComboBox1Change() {
     if (id.isEmpty() || !DM_DB) return;
     QString name;
     try {
-        db::Query q(DM_DB->AC_Sys(), QStringLiteral("Select RTP_NAME from R_TAXPAYER where RTP_ID=:RTP_ID"));
-        q.bind(QStringLiteral("RTP_ID"), id).open();
-        if (q.eof()) return;
-        name = q.text(QStringLiteral("RTP_NAME"));
+        const auto stored = LoginStore(DM_DB->AC_Sys()).taxpayerName(id);
+        if (!stored) return;
+        name = *stored;
     } catch (const std::exception &) {
         return;
     }

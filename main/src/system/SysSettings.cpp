@@ -2,6 +2,7 @@
 #include "qx/main/SysSettings.h"
 #include "system/SysSettingsPages.h"
 #include "shell/EditionSeam.h"
+#include "system/SystemStore.h"
 
 #include "qx/ProgramFolder.h"
 #include "qx/Settings.h"
@@ -225,8 +226,7 @@ void TManaSheetPage::fillInvoiceSheet(cellview::TCell &cell) {
 void TManaSheetPage::fillTaxpayerSheet(cellview::TCell &cell) {
     if (!DM_DB || !form_.Trans) return;
     const QString id = form_.Trans->GetQYBH();
-    db::Query q(DM_DB->AC_CON(), QStringLiteral("select * from R_TAXPAYER where RTP_ID=:rtp_id"));
-    q.bind(QStringLiteral("rtp_id"), id).open();
+    db::Query q = SystemStore(DM_DB->AC_CON()).taxpayer(id);
     if (q.eof()) {
         ui::dialogs().warn(QStringLiteral("不存在初始化信息!"));
         return;
@@ -304,14 +304,10 @@ bool TManaSheetPage::saveTaxpayerRow(cellview::TCell &cell) {
     const QString id = form_.Trans->GetQYBH();
     try {
         db::Connection &c = DM_DB->AC_CON();
-        {
-            db::Query q(c, QStringLiteral("select RTP_ID from R_TAXPAYER where RTP_ID=:rtp_id"));
-            q.bind(QStringLiteral("rtp_id"), id).open();
-            if (q.eof()) {
-                ui::dialogs().warn(QStringLiteral("不存在初始化信息!"));
-                taxpayerMissing_ = true;
-                return true;  // the invoice settings are still stored
-            }
+        if (!SystemStore(c).taxpayerStored(id)) {
+            ui::dialogs().warn(QStringLiteral("不存在初始化信息!"));
+            taxpayerMissing_ = true;
+            return true;  // the invoice settings are still stored
         }
         const int shares[3] = {int(cell.GetCellDouble(5, 12, 0)), int(cell.GetCellDouble(5, 13, 0)),
                                int(cell.GetCellDouble(5, 14, 0))};

@@ -2,6 +2,7 @@
 // and the local upgrade from a package.
 #include "qx/main/SysSettings.h"
 #include "system/SysSettingsPages.h"
+#include "system/SystemStore.h"
 
 #include "qx/IniFile.h"
 #include "qx/ProgramFolder.h"
@@ -157,12 +158,7 @@ void TManaBackupPage::setBackupFolder(const QString &column, QLabel *label) {
     try {
         db::Connection &c = mainDb();
         const bool hasRow = backupInfo(column).has_value();
-        // The column is one of the two this form names.
-        const QString col = column == QLatin1String("DataBackupPath") ? QStringLiteral("DataBackupPath")
-                                                                      : QStringLiteral("BackupPath");
-        db::Query q(c, hasRow ? QStringLiteral("Update BkupInfo set %1=:FOLDER").arg(col)
-                              : QStringLiteral("Insert Into BkupInfo (%1) values (:FOLDER)").arg(col));
-        q.bind(QStringLiteral("FOLDER"), chosen).exec();
+        SystemStore(c).setBackupFolder(column, chosen, hasRow);
         label->setText(chosen);
         dlg.showMessage(QStringLiteral("备份路径设置完成！"));
     } catch (const std::exception &) {
@@ -214,12 +210,7 @@ void TManaUpgradePage::RzBitBtn11Click() {
         const QString repair = ini.value(QStringLiteral("UpdateDataName"), QStringLiteral("DNam")).trimmed();
 
         db::Connection &c = mainDb();
-        QString current = QStringLiteral("1011");
-        {
-            db::Query q(c, QStringLiteral("select CurrVersion from VerInf"));
-            q.open();
-            if (!q.eof()) current = q.text(0).trimmed();
-        }
+        const QString current = SystemStore(c).currentVersion().value_or(QStringLiteral("1011"));
         bool okNew = false, okCurrent = false;
         const qint64 newVersion = ver.toLongLong(&okNew);
         const qint64 currentVersion = current.toLongLong(&okCurrent);
@@ -234,16 +225,11 @@ void TManaUpgradePage::RzBitBtn11Click() {
         if (!repair.isEmpty()) {
             try {
                 // One statement of the package's own, run as it stands.
-                db::Query(c, repair).exec();
+                SystemStore(c).runPackageStatement(repair);
             } catch (const std::exception &) {
             }
         }
-        {
-            db::Query upd(c, QStringLiteral("Update VerInf set CurrVersion=:VER"));
-            upd.bind(QStringLiteral("VER"), ver);
-            // A database without a version row gets one.
-            if (upd.exec() == 0) db::Query(c, QStringLiteral("insert into VerInf (CurrVersion) values (:VER)")).bind(QStringLiteral("VER"), ver).exec();
-        }
+        SystemStore(c).setCurrentVersion(ver);
         dlg.showMessage(QStringLiteral("升级完成！当前版本(") + ver.mid(0, 1) + QLatin1Char('.') + ver.mid(1, 1) +
                         QLatin1Char(')'));
         const bool bothThere = QFileInfo::exists(programPath(TFrm_Mana::programAsideName())) &&

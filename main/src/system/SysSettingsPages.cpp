@@ -1,6 +1,7 @@
 // The pages of the form "系统设置" that are not shown: users of the main database and rights; and
 // what the pages share.
 #include "system/SysSettingsPages.h"
+#include "system/SystemStore.h"
 
 #include "qx/ProgramFolder.h"
 #include "qx/Settings.h"
@@ -48,10 +49,7 @@ QPushButton *makeButton(QWidget *parent, const char *name, const QString &captio
 }
 
 std::optional<QString> backupInfo(const QString &column) {
-    db::Query q(mainDb(), QStringLiteral("select BackupPath, DataBackupPath from BkupInfo"));
-    q.open();
-    if (q.eof()) return std::nullopt;
-    return QDir::fromNativeSeparators(q.text(column).trimmed());
+    return SystemStore(mainDb()).backupFolder(column);
 }
 
 void closeAllConnections() {

@@ -46,6 +46,13 @@ public:
     // item names with their codes.
     QStringList tradeCodes();
     void itemsOfTrade(const QString &tradeCode, QStringList &names, QStringList &codes);
+    // How many invoices the list's condition finds (the condition names the invoice table "t").
+    qint64 count(const ListCondition &condition);
+    // The stored invoice of that key, and its settlement and collected items by item index; the
+    // rows are read, the cursor stands on the first.
+    db::Query invoice(const QString &key);
+    db::Query items(const QString &key);
+    db::Query repItems(const QString &key);
 
 private:
     db::Connection &conn_;

@@ -58,6 +58,8 @@ public:
     std::vector<DictValue> childValues(const QString &childTypeId, const QString &parentValue);
     // Whether a value of the flat type `parentTypeId` has child values (of any child type).
     bool hasChildValue(const QString &parentTypeId, const QString &value);
+    // Whether a type has a child type.
+    bool hasChildType(const QString &typeId);
     // Deletes the child values of that value of that parent type; those of another type's value
     // of the same text stay.
     void deleteChildValues(const QString &parentTypeId, const QString &value);

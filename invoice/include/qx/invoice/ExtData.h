@@ -170,6 +170,10 @@ public:
     void markUsed(const QString &key);
     static int settleCount(db::Connection &conn, const QString &key);
     static int collectedCount(db::Connection &conn, const QString &key);
+    // The names a record's currency and payment type are chosen from: the currencies other than
+    // the yuan, and every payment type.
+    QStringList foreignCurrencyNames();
+    QStringList payTypeNames();
     // Item rows of each kind an invoice sheet holds.
     static constexpr int InvoiceItemRows = 5;
 
