@@ -39,34 +39,19 @@ using namespace qx::qysdshj;
 
 namespace {
 
-const QString kTaxpayer = QStringLiteral("Z0000001");
-const QString kBatch = QStringLiteral("200905001");
+const QString kTaxpayer = qx::testing::incomeTaxEnterprise().id;
+const QString kBatch = qx::testing::incomeTaxEnterprise().batch;
 
 using qx::testing::screenshot;
 
-class Settlement : public qx::testing::ClientFixture {
+class Settlement : public qx::testing::ReturnFixture {
 protected:
-    Settlement() : ClientFixture(qx::testing::ClientSetup().withTemplates().withCodeLists()) {}
-
     void SetUp() override {
-        ClientFixture::SetUp();
-        trans = std::make_unique<common::TTrans>();
-        trans->SetQYBH(kTaxpayer);
-        trans->SetQYMC(QStringLiteral("泽尔巴测试商贸有限公司"));
-        trans->SetSWDJZH(QStringLiteral("330100000000001"));
-        trans->SetUserID(QStringLiteral("admin"));
+        ReturnFixture::SetUp();
+        openReturnTaxpayer(qx::testing::incomeTaxEnterprise());
         trans->SetCYL(QStringLiteral("0"));
         trans->Setqysdshjlx(1);
         common::GsSBRQ = QStringLiteral("20095");
-        exec(QStringLiteral("insert into D_RTPBATCH (RTP_ID,DH_BATCHID,IFEXP,DH_DATE) values (:ID,:B,'0','2009-05')"),
-             {{QStringLiteral("ID"), kTaxpayer}, {QStringLiteral("B"), kBatch}});
-    }
-    void TearDown() override {
-        for (auto &f : forms)
-            if (f) delete f.data();
-        forms.clear();
-        trans.reset();
-        ClientFixture::TearDown();
     }
 
     // Every row statement of the workbook parses against the schema and the tables the template
@@ -92,7 +77,7 @@ protected:
                         << "sheet " << s << " row " << r;
                     for (const QString &p : st.parameters)
                         EXPECT_TRUE(p == QLatin1String("DT_ID") || p == QLatin1String("ZBTAX_DATE") ||
-                                    business::columnOfLetters(p) > 0)
+                           business::columnOfLetters(p) > 0)
                             << p.toStdString();
                 } catch (const std::exception &e) {
                     ADD_FAILURE() << "sheet " << s << " row " << r << ": " << e.what();
@@ -131,7 +116,7 @@ protected:
         w->SPFinishClick();
         QApplication::processEvents();
         TSettlementForm *f = bbType == QLatin1String("0") ? static_cast<TSettlementForm *>(FrmQYSDSHJ)
-                                                           : static_cast<TSettlementForm *>(frm_QYSDSHJB);
+                                                  : static_cast<TSettlementForm *>(frm_QYSDSHJB);
         forms << f;
         return f;
     }
@@ -140,11 +125,11 @@ protected:
         rec.Btk_ID = QStringLiteral("51");
         EXPECT_TRUE(common::TCommonClass::fGetIfExp(dtid, rec));
         return open<TSettlementForm>(formClass, {{QStringLiteral("mode"), 1}, {QStringLiteral("fileName"), rec.UPLOADFILE},
-                                                 {QStringLiteral("dtid"), rec.DT_ID}, {QStringLiteral("batchId"), rec.DT_BANCHID},
-                                                 {QStringLiteral("sbfs"), rec.DH_SBFS},
-                                                 {QStringLiteral("sendSign"), rec.DH_SENDSIGN},
-                                                 {QStringLiteral("fillDate"), rec.ZBTAX_DATE},
-                                                 {QStringLiteral("taxKind"), rec.Btk_ID}});
+                                        {QStringLiteral("dtid"), rec.DT_ID}, {QStringLiteral("batchId"), rec.DT_BANCHID},
+                                        {QStringLiteral("sbfs"), rec.DH_SBFS},
+                                        {QStringLiteral("sendSign"), rec.DH_SENDSIGN},
+                                        {QStringLiteral("fillDate"), rec.ZBTAX_DATE},
+                                        {QStringLiteral("taxKind"), rec.Btk_ID}});
     }
     // Runs a check-and-save and answers the findings of the check dialog (empty when none opened).
     QStringList checkAndSave(TSettlementForm *f) {
@@ -152,13 +137,11 @@ protected:
         qx::testing::withModal([&] { f->tbcheckClick(); },
                                [&](QDialog *dlg) {
                                    if (auto *t = dlg->findChild<QTreeWidget *>())
-                                       for (QTreeWidgetItemIterator it(t); *it; ++it) findings << (*it)->text(0);
+                              for (QTreeWidgetItemIterator it(t); *it; ++it) findings << (*it)->text(0);
                                });
         return findings;
     }
 
-    std::unique_ptr<common::TTrans> trans;
-    QList<QPointer<QWidget>> forms;
 };
 
 TEST_F(Settlement, TemplateACarriesSheetsNamesMarkersAndStatements) {

@@ -32,8 +32,8 @@ using namespace qx::qysdsyj;
 
 namespace {
 
-const QString kTaxpayer = QStringLiteral("Z0000001");
-const QString kBatch = QStringLiteral("200905001");
+const QString kTaxpayer = qx::testing::incomeTaxEnterprise().id;
+const QString kBatch = qx::testing::incomeTaxEnterprise().batch;
 
 using qx::testing::screenshot;
 
@@ -89,32 +89,17 @@ TEST(PrepaymentRules, InstalmentRoundsHalfAwayFromZero) {
     EXPECT_FALSE(prepayment::instalment(QString(), true));
 }
 
-class PrepaymentForms : public qx::testing::ClientFixture {
+class PrepaymentForms : public qx::testing::ReturnFixture {
 protected:
-    PrepaymentForms() : ClientFixture(qx::testing::ClientSetup().withTemplates().withCodeLists()) {}
-
     void SetUp() override {
-        ClientFixture::SetUp();
-        trans = std::make_unique<common::TTrans>();
-        trans->SetQYBH(kTaxpayer);
-        trans->SetQYMC(QStringLiteral("泽尔巴测试商贸有限公司"));
-        trans->SetSWDJZH(QStringLiteral("330100000000001"));
-        trans->SetUserID(QStringLiteral("admin"));
+        ReturnFixture::SetUp();
+        openReturnTaxpayer(qx::testing::incomeTaxEnterprise());
         trans->SetCYL(QStringLiteral("0"));
         trans->SetSDSSBFS(QStringLiteral("0"));
         trans->SetQYSDSYJ_ZJGYFTBL(25);
         trans->SetQYSDSYJ_ZYCZJZFPBL(25);
         trans->SetQYSDSYJ_FJJGFTBL(50);
         common::GsSBRQ = QStringLiteral("20095");
-        exec(QStringLiteral("insert into D_RTPBATCH (RTP_ID,DH_BATCHID,IFEXP,DH_DATE) values (:ID,:B,'0','2009-05')"),
-             {{QStringLiteral("ID"), kTaxpayer}, {QStringLiteral("B"), kBatch}});
-    }
-    void TearDown() override {
-        for (auto &f : forms)
-            if (f) delete f.data();
-        forms.clear();
-        trans.reset();
-        ClientFixture::TearDown();
     }
 
     void headOffice(int branches) {
@@ -148,17 +133,15 @@ protected:
         rec.Btk_ID = QStringLiteral("51");
         EXPECT_TRUE(common::TCommonClass::fGetIfExp(dtid, rec));
         return open<Form>(formClass, {{QStringLiteral("mode"), 1}, {QStringLiteral("fileName"), rec.UPLOADFILE},
-                                      {QStringLiteral("dtid"), rec.DT_ID}, {QStringLiteral("batchId"), rec.DT_BANCHID},
-                                      {QStringLiteral("sbfs"), rec.DH_SBFS}, {QStringLiteral("sendSign"), rec.DH_SENDSIGN},
-                                      {QStringLiteral("fillDate"), rec.ZBTAX_DATE}, {QStringLiteral("taxKind"), rec.Btk_ID}});
+                             {QStringLiteral("dtid"), rec.DT_ID}, {QStringLiteral("batchId"), rec.DT_BANCHID},
+                             {QStringLiteral("sbfs"), rec.DH_SBFS}, {QStringLiteral("sendSign"), rec.DH_SENDSIGN},
+                             {QStringLiteral("fillDate"), rec.ZBTAX_DATE}, {QStringLiteral("taxKind"), rec.Btk_ID}});
     }
     QString onlyDtid(const QString &levy) {
         return scalar(QStringLiteral("select DT_ID from D_TAXKIND where DT_LEVYTYPE=:L"), {{QStringLiteral("L"), levy}})
             .toString();
     }
 
-    std::unique_ptr<common::TTrans> trans;
-    QList<QPointer<QWidget>> forms;
 };
 
 // The cells the forms write and read are where the template has them.
@@ -337,7 +320,7 @@ TEST_F(PrepaymentForms, HeadOfficeOfThreeBranchesAllocatesAndPrints) {
             const std::pair<int, const char *> pages[] = {{0, "prepayment_a_main"}, {1, "prepayment_a_allocation"}};
             for (const auto &[sheet, name] : pages) {
                 const QString pdf = QDir(qx::testing::distDir())
-                                        .absoluteFilePath(QStringLiteral("../screenshots/%1.pdf").arg(QLatin1String(name)));
+                               .absoluteFilePath(QStringLiteral("../screenshots/%1.pdf").arg(QLatin1String(name)));
                 g->cbBBSelect->setCurrentIndex(sheet);
                 g->cbBBSelectChange();
                 EXPECT_TRUE(printPreviewToPdf([&] { g->tbPrintClick(); }, pdf));
@@ -345,7 +328,7 @@ TEST_F(PrepaymentForms, HeadOfficeOfThreeBranchesAllocatesAndPrints) {
                 const QString text = qx::testing::pdfText(pdf);
                 // The main sheet shows the quarterly instalment, the allocation sheet the branches and totals.
                 const QStringList expectedTexts = sheet == 0 ? QStringList{QStringLiteral("250.00")}
-                                                             : QStringList{QStringLiteral("第3分公司"), QStringLiteral("6015.00")};
+                                                    : QStringList{QStringLiteral("第3分公司"), QStringLiteral("6015.00")};
                 for (const QString &expected : expectedTexts)
                     EXPECT_TRUE(text.contains(expected)) << name << ": " << text.toStdString();
             }
@@ -437,18 +420,18 @@ TEST_F(PrepaymentForms, ReopenedReturnShowsAndPrintsWhatWasSaved) {
     for (const bool printOnly : {false, true}) {
         SCOPED_TRACE(printOnly ? "print" : "edit");
         auto *g = open<TFrm_QYSDSYJ>(QStringLiteral("TFrm_QYSDSYJ"),
-                                     [&] {
-                                         common::D_TaxKindRec rec;
-                                         rec.Btk_ID = QStringLiteral("51");
-                                         EXPECT_TRUE(common::TCommonClass::fGetIfExp(dtid, rec));
-                                         return QVariantMap{{QStringLiteral("mode"), 1},
-                                                            {QStringLiteral("fileName"), rec.UPLOADFILE},
-                                                            {QStringLiteral("dtid"), rec.DT_ID},
-                                                            {QStringLiteral("batchId"), rec.DT_BANCHID},
-                                                            {QStringLiteral("fillDate"), rec.ZBTAX_DATE},
-                                                            {QStringLiteral("taxKind"), rec.Btk_ID},
-                                                            {QStringLiteral("printOnly"), printOnly}};
-                                     }());
+                            [&] {
+                                common::D_TaxKindRec rec;
+                                rec.Btk_ID = QStringLiteral("51");
+                                EXPECT_TRUE(common::TCommonClass::fGetIfExp(dtid, rec));
+                                return QVariantMap{{QStringLiteral("mode"), 1},
+                                                   {QStringLiteral("fileName"), rec.UPLOADFILE},
+                                                   {QStringLiteral("dtid"), rec.DT_ID},
+                                                   {QStringLiteral("batchId"), rec.DT_BANCHID},
+                                                   {QStringLiteral("fillDate"), rec.ZBTAX_DATE},
+                                                   {QStringLiteral("taxKind"), rec.Btk_ID},
+                                                   {QStringLiteral("printOnly"), printOnly}};
+                            }());
         ASSERT_TRUE(g);
         cell::SheetOps &r = *g->Cell_BB;
         for (int col : {5, 6}) {
