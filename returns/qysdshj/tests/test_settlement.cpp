@@ -77,7 +77,7 @@ protected:
                         << "sheet " << s << " row " << r;
                     for (const QString &p : st.parameters)
                         EXPECT_TRUE(p == QLatin1String("DT_ID") || p == QLatin1String("ZBTAX_DATE") ||
-                           business::columnOfLetters(p) > 0)
+                                    business::columnOfLetters(p) > 0)
                             << p.toStdString();
                 } catch (const std::exception &e) {
                     ADD_FAILURE() << "sheet " << s << " row " << r << ": " << e.what();
@@ -116,7 +116,7 @@ protected:
         w->SPFinishClick();
         QApplication::processEvents();
         TSettlementForm *f = bbType == QLatin1String("0") ? static_cast<TSettlementForm *>(FrmQYSDSHJ)
-                                                  : static_cast<TSettlementForm *>(frm_QYSDSHJB);
+                                                           : static_cast<TSettlementForm *>(frm_QYSDSHJB);
         forms << f;
         return f;
     }
@@ -125,11 +125,11 @@ protected:
         rec.Btk_ID = QStringLiteral("51");
         EXPECT_TRUE(common::TCommonClass::fGetIfExp(dtid, rec));
         return open<TSettlementForm>(formClass, {{QStringLiteral("mode"), 1}, {QStringLiteral("fileName"), rec.UPLOADFILE},
-                                        {QStringLiteral("dtid"), rec.DT_ID}, {QStringLiteral("batchId"), rec.DT_BANCHID},
-                                        {QStringLiteral("sbfs"), rec.DH_SBFS},
-                                        {QStringLiteral("sendSign"), rec.DH_SENDSIGN},
-                                        {QStringLiteral("fillDate"), rec.ZBTAX_DATE},
-                                        {QStringLiteral("taxKind"), rec.Btk_ID}});
+                                                 {QStringLiteral("dtid"), rec.DT_ID}, {QStringLiteral("batchId"), rec.DT_BANCHID},
+                                                 {QStringLiteral("sbfs"), rec.DH_SBFS},
+                                                 {QStringLiteral("sendSign"), rec.DH_SENDSIGN},
+                                                 {QStringLiteral("fillDate"), rec.ZBTAX_DATE},
+                                                 {QStringLiteral("taxKind"), rec.Btk_ID}});
     }
     // Runs a check-and-save and answers the findings of the check dialog (empty when none opened).
     QStringList checkAndSave(TSettlementForm *f) {
@@ -137,11 +137,10 @@ protected:
         qx::testing::withModal([&] { f->tbcheckClick(); },
                                [&](QDialog *dlg) {
                                    if (auto *t = dlg->findChild<QTreeWidget *>())
-                              for (QTreeWidgetItemIterator it(t); *it; ++it) findings << (*it)->text(0);
+                                       for (QTreeWidgetItemIterator it(t); *it; ++it) findings << (*it)->text(0);
                                });
         return findings;
     }
-
 };
 
 TEST_F(Settlement, TemplateACarriesSheetsNamesMarkersAndStatements) {

@@ -133,15 +133,14 @@ protected:
         rec.Btk_ID = QStringLiteral("51");
         EXPECT_TRUE(common::TCommonClass::fGetIfExp(dtid, rec));
         return open<Form>(formClass, {{QStringLiteral("mode"), 1}, {QStringLiteral("fileName"), rec.UPLOADFILE},
-                             {QStringLiteral("dtid"), rec.DT_ID}, {QStringLiteral("batchId"), rec.DT_BANCHID},
-                             {QStringLiteral("sbfs"), rec.DH_SBFS}, {QStringLiteral("sendSign"), rec.DH_SENDSIGN},
-                             {QStringLiteral("fillDate"), rec.ZBTAX_DATE}, {QStringLiteral("taxKind"), rec.Btk_ID}});
+                                      {QStringLiteral("dtid"), rec.DT_ID}, {QStringLiteral("batchId"), rec.DT_BANCHID},
+                                      {QStringLiteral("sbfs"), rec.DH_SBFS}, {QStringLiteral("sendSign"), rec.DH_SENDSIGN},
+                                      {QStringLiteral("fillDate"), rec.ZBTAX_DATE}, {QStringLiteral("taxKind"), rec.Btk_ID}});
     }
     QString onlyDtid(const QString &levy) {
         return scalar(QStringLiteral("select DT_ID from D_TAXKIND where DT_LEVYTYPE=:L"), {{QStringLiteral("L"), levy}})
             .toString();
     }
-
 };
 
 // The cells the forms write and read are where the template has them.
@@ -320,7 +319,7 @@ TEST_F(PrepaymentForms, HeadOfficeOfThreeBranchesAllocatesAndPrints) {
             const std::pair<int, const char *> pages[] = {{0, "prepayment_a_main"}, {1, "prepayment_a_allocation"}};
             for (const auto &[sheet, name] : pages) {
                 const QString pdf = QDir(qx::testing::distDir())
-                               .absoluteFilePath(QStringLiteral("../screenshots/%1.pdf").arg(QLatin1String(name)));
+                                        .absoluteFilePath(QStringLiteral("../screenshots/%1.pdf").arg(QLatin1String(name)));
                 g->cbBBSelect->setCurrentIndex(sheet);
                 g->cbBBSelectChange();
                 EXPECT_TRUE(printPreviewToPdf([&] { g->tbPrintClick(); }, pdf));
@@ -328,7 +327,7 @@ TEST_F(PrepaymentForms, HeadOfficeOfThreeBranchesAllocatesAndPrints) {
                 const QString text = qx::testing::pdfText(pdf);
                 // The main sheet shows the quarterly instalment, the allocation sheet the branches and totals.
                 const QStringList expectedTexts = sheet == 0 ? QStringList{QStringLiteral("250.00")}
-                                                    : QStringList{QStringLiteral("第3分公司"), QStringLiteral("6015.00")};
+                                                             : QStringList{QStringLiteral("第3分公司"), QStringLiteral("6015.00")};
                 for (const QString &expected : expectedTexts)
                     EXPECT_TRUE(text.contains(expected)) << name << ": " << text.toStdString();
             }
@@ -420,18 +419,18 @@ TEST_F(PrepaymentForms, ReopenedReturnShowsAndPrintsWhatWasSaved) {
     for (const bool printOnly : {false, true}) {
         SCOPED_TRACE(printOnly ? "print" : "edit");
         auto *g = open<TFrm_QYSDSYJ>(QStringLiteral("TFrm_QYSDSYJ"),
-                            [&] {
-                                common::D_TaxKindRec rec;
-                                rec.Btk_ID = QStringLiteral("51");
-                                EXPECT_TRUE(common::TCommonClass::fGetIfExp(dtid, rec));
-                                return QVariantMap{{QStringLiteral("mode"), 1},
-                                                   {QStringLiteral("fileName"), rec.UPLOADFILE},
-                                                   {QStringLiteral("dtid"), rec.DT_ID},
-                                                   {QStringLiteral("batchId"), rec.DT_BANCHID},
-                                                   {QStringLiteral("fillDate"), rec.ZBTAX_DATE},
-                                                   {QStringLiteral("taxKind"), rec.Btk_ID},
-                                                   {QStringLiteral("printOnly"), printOnly}};
-                            }());
+                                     [&] {
+                                         common::D_TaxKindRec rec;
+                                         rec.Btk_ID = QStringLiteral("51");
+                                         EXPECT_TRUE(common::TCommonClass::fGetIfExp(dtid, rec));
+                                         return QVariantMap{{QStringLiteral("mode"), 1},
+                                                            {QStringLiteral("fileName"), rec.UPLOADFILE},
+                                                            {QStringLiteral("dtid"), rec.DT_ID},
+                                                            {QStringLiteral("batchId"), rec.DT_BANCHID},
+                                                            {QStringLiteral("fillDate"), rec.ZBTAX_DATE},
+                                                            {QStringLiteral("taxKind"), rec.Btk_ID},
+                                                            {QStringLiteral("printOnly"), printOnly}};
+                                     }());
         ASSERT_TRUE(g);
         cell::SheetOps &r = *g->Cell_BB;
         for (int col : {5, 6}) {
