@@ -4,11 +4,11 @@
 #include "qx/Gbk.h"
 #include "qx/Money.h"
 #include "qx/ProgramFolder.h"
-#include "qx/SafePath.h"
 #include "qx/business/GridSupport.h"
 #include "qx/common/ConvertError.h"
 #include "qx/common/DataModules.h"
 #include "qx/common/LineFiles.h"
+#include "qx/common/TaxpayerId.h"
 #include "qx/common/Trans.h"
 #include "qx/ui/AreaWindow.h"
 #include "qx/ui/Dialogs.h"
@@ -194,7 +194,7 @@ void TFrm_HZNSFZJG::commitEdits() {
 
 QString TFrm_HZNSFZJG::dataFile() const {
     const QString qybh = Trans ? Trans->GetQYBH() : QString();
-    if (!isValidTaxpayerId(qybh)) return {};
+    if (!common::isValidTaxpayerId(qybh)) return {};
     return programPath(QStringLiteral("OutFile/") + qybh + QStringLiteral("/HZNSFZJG") + common::GsSBRQ +
                        QStringLiteral(".dat"));
 }

@@ -8,6 +8,7 @@
 #include "qx/common/ConvertError.h"
 #include "qx/common/DataModules.h"
 #include "qx/common/LineFiles.h"
+#include "qx/common/TaxpayerId.h"
 #include "qx/common/Trans.h"
 #include "qx/ui/AreaWindow.h"
 #include "qx/ui/Dialogs.h"
@@ -95,7 +96,7 @@ QString TFrm_Prent::layoutFileName(const QString &enterpriseType, const QString 
 
 std::optional<QString> TFrm_Prent::gridFilePath(const QString &name) const {
     const QString qybh = Trans ? Trans->GetQYBH() : QString();
-    if (!isValidTaxpayerId(qybh) || !isSafeFileName(name)) return std::nullopt;
+    if (!common::isValidTaxpayerId(qybh) || !isSafeFileName(name)) return std::nullopt;
     return safeJoin(programFolder(), QStringLiteral("OutFile/") + qybh + QLatin1Char('/') + name);
 }
 

@@ -3,11 +3,11 @@
 #include "qx/FileUtil.h"
 #include "qx/Gbk.h"
 #include "qx/ProgramFolder.h"
-#include "qx/SafePath.h"
 #include "qx/business/GridSupport.h"
 #include "qx/common/ConvertError.h"
 #include "qx/common/DataModules.h"
 #include "qx/common/LineFiles.h"
+#include "qx/common/TaxpayerId.h"
 #include "qx/common/Trans.h"
 #include "qx/ui/AreaWindow.h"
 #include "qx/ui/Dialogs.h"
@@ -181,7 +181,7 @@ void TFrmYHSSB::FormActivate() {
     PInitControl();
     tsHZSBB->setColumnHidden(9, true);
     const QString qybh = Trans ? Trans->GetQYBH() : QString();
-    if (!isValidTaxpayerId(qybh)) return;
+    if (!common::isValidTaxpayerId(qybh)) return;
     const QString folder = programPath(QStringLiteral("OutFile/") + qybh) + QLatin1Char('/');
     LoadData(folder + QStringLiteral("YHSHDXX") + common::GsSBRQ + QStringLiteral(".dat"),
              folder + QStringLiteral("YHSHZXX") + common::GsSBRQ + QStringLiteral(".dat"));
@@ -406,7 +406,7 @@ void TFrmYHSSB::btnSaveClick() {
     if (!ui::dialogs().askYesNo(QStringLiteral("请确认您申报的所属期限是否正确?"), ui::titleSystemInfo())) return;
     const QString qybh = Trans ? Trans->GetQYBH() : QString();
     bool saved = false;
-    if (isValidTaxpayerId(qybh)) {
+    if (common::isValidTaxpayerId(qybh)) {
         const QString folder = programPath(QStringLiteral("OutFile/") + qybh) + QLatin1Char('/');
         saved = QDir().mkpath(folder) &&
                 SaveData(folder + QStringLiteral("YHSHDXX") + common::GsSBRQ + QStringLiteral(".dat"),

@@ -68,25 +68,11 @@ using qx::testing::withModal;
 
 }  // namespace bt
 
-class BusinessFixture : public qx::testing::ClientFixture {
+class BusinessFixture : public qx::testing::ReturnFixture {
 protected:
-    BusinessFixture() : ClientFixture(qx::testing::ClientSetup().withTemplates().withCodeLists()) {}
-
     void SetUp() override {
-        ClientFixture::SetUp();
-        trans = std::make_unique<qx::common::TTrans>();
-        trans->SetQYBH(bt::kTaxpayer);
-        trans->SetQYMC(QStringLiteral("泽尔巴测试商贸有限公司"));
-        trans->SetUserID(QStringLiteral("admin"));
-        exec(QStringLiteral("insert into D_RTPBATCH (RTP_ID,DH_BATCHID,IFEXP,DH_DATE) values (:ID,:B,'0','2009-05')"),
-             {{QStringLiteral("ID"), bt::kTaxpayer}, {QStringLiteral("B"), bt::kBatch}});
-    }
-    void TearDown() override {
-        for (auto &f : forms)
-            if (f) delete f.data();
-        forms.clear();
-        trans.reset();
-        ClientFixture::TearDown();
+        ReturnFixture::SetUp();
+        openReturnTaxpayer({bt::kTaxpayer, QStringLiteral("泽尔巴测试商贸有限公司"), {}, bt::kBatch, QStringLiteral("2009-05")});
     }
 
     // A new return opened from the template.
@@ -139,6 +125,4 @@ protected:
         return qx::programPath(QStringLiteral("OutFile/%1/2009-05/%2/%3").arg(bt::kTaxpayer, bt::kBatch, bt::kSavedFile));
     }
 
-    std::unique_ptr<qx::common::TTrans> trans;
-    QList<QPointer<QWidget>> forms;
 };

@@ -5,6 +5,7 @@
 #include "qx/SafePath.h"
 #include "qx/business/WorkbookInput.h"
 #include "qx/business/WorkbookSave.h"
+#include "qx/cell/FormDisplay.h"
 #include "qx/cellview/TCell.h"
 #include "qx/common/CheckDialogs.h"
 #include "qx/common/DataModules.h"
@@ -244,21 +245,11 @@ void TFrm_SingleParent::PcellInit() {
             return;
         }
     }
-    Cell_BB->SetWorkbookReadonly(false);
-    Cell_BB->SetAllowDragdrop(false);
-    Cell_BB->SetAllowPaste(true);   // a pasted value takes the rules of a typed one
-    Cell_BB->SetBorder(0);
-    Cell_BB->SetAllowExtend(false);
-    Cell_BB->ShowPageBreak(0);
-    Cell_BB->SetAllowSizeColInGrid(true);
-    Cell_BB->SetShowCellTip(false);
-    for (int s = 0; s < Cell_BB->GetTotalSheets(); ++s) {
-        Cell_BB->ShowSheetLabel(0, s);
-        Cell_BB->ShowTopLabel(0, s);
-        Cell_BB->ShowSideLabel(0, s);
-        Cell_BB->ShowGridLine(0, s);
-        Cell_BB->ShowFixedLines(0, s);
-    }
+    // A pasted value takes the rules of a typed one.
+    cell::showAsForm(*Cell_BB, {.allowPaste = true,
+                                .allowSizeColInGrid = true,
+                                .allowSizeRowInGrid = std::nullopt,
+                                .showCellTip = false});
 }
 
 void TFrm_SingleParent::cbBBSelectChange() {

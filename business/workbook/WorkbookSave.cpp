@@ -10,6 +10,7 @@
 #include "qx/common/CheckDialogs.h"
 #include "qx/common/DataModules.h"
 #include "qx/common/PrintPreview.h"
+#include "qx/common/TaxpayerId.h"
 #include "qx/common/Trans.h"
 #include "qx/db/Db.h"
 #include "qx/db/PendingSave.h"
@@ -33,7 +34,7 @@ QString workbookPassword() { return Settings::secret(QStringLiteral("Templates")
 std::optional<QString> savedReturnFolder(const QString &qybh, const QString &fillDate, const QString &batchId) {
     static const QRegularExpression month(QStringLiteral("^\\d{4}-\\d{2}$"));
     const QString ym = fillDate.left(7);
-    if (!isValidTaxpayerId(qybh) || !month.match(ym).hasMatch()) return std::nullopt;
+    if (!common::isValidTaxpayerId(qybh) || !month.match(ym).hasMatch()) return std::nullopt;
     QString relative = QStringLiteral("OutFile/") + qybh + QLatin1Char('/') + ym;
     if (!batchId.isEmpty()) {
         if (!isSafeFileName(batchId)) return std::nullopt;

@@ -2,6 +2,7 @@
 #include "CommonFixture.h"
 
 #include "qx/common/CommonClass.h"
+#include "qx/common/TaxpayerId.h"
 #include "qx/common/Trans.h"
 
 #include "qx/Settings.h"
@@ -306,6 +307,16 @@ TEST_F(CommonClassTest, DifferentialLevyLookupsBindTheirValues) {
     EXPECT_EQ(TCommonClass::Get_CEZS_SYSMMC(QStringLiteral("T1"), QStringLiteral("01")).count('\n'), 2);
     EXPECT_EQ(TCommonClass::Get_CEZS_YSXMMC_1(QStringLiteral("T1")), QStringLiteral("旅游业##01$建筑\"业##02$"));
     EXPECT_EQ(TCommonClass::GetCEZS_KCXMMCById(QStringLiteral("x' or '1'='1")), QString());
+}
+
+// Taxpayer ids name files and folders: letters and digits, at most 40 of them.
+TEST(TaxpayerId, LettersAndDigitsUpToForty) {
+    EXPECT_TRUE(isValidTaxpayerId(QStringLiteral("4401ABc9")));
+    EXPECT_FALSE(isValidTaxpayerId(QStringLiteral("44 01")));
+    EXPECT_FALSE(isValidTaxpayerId(QStringLiteral("../1")));
+    EXPECT_FALSE(isValidTaxpayerId(QString()));
+    EXPECT_TRUE(isValidTaxpayerId(QString(40, QLatin1Char('7'))));
+    EXPECT_FALSE(isValidTaxpayerId(QString(41, QLatin1Char('7'))));
 }
 
 TEST(CommonClassText, DRoundMovesAwayFromZero) {

@@ -228,29 +228,14 @@ Tfm_InvoiceBaseQueryList::Tfm_InvoiceBaseQueryList(QWidget *owner, common::TInvo
     filter->addStretch(1);
 
     pageBar = new OnlinePageBar(RzPanel5);
-    btn_first = pageBar->btn_first;
-    btn_Last = pageBar->btn_Last;
-    edt_CurNum = pageBar->edt_CurNum;
-    lbTotal = pageBar->lbTotal;
-    btn_Next = pageBar->btn_Next;
-    btn_End = pageBar->btn_End;
+    static_cast<invoice::ListPageBar &>(*this) = *pageBar;  // its controls under their names
     pageBar->onPage = [this](int page) { queryPage(page); };
     static_cast<QVBoxLayout *>(RzPanel5->layout())->addWidget(pageBar);
 
-    auto *buttons = new QHBoxLayout(RzPanel3);
-    buttons->addStretch(1);
-    btn_DOIT = new QPushButton(QStringLiteral("操作"), RzPanel3);
-    btn_close = new QPushButton(QStringLiteral("退出"), RzPanel3);
-    buttons->addWidget(btn_DOIT);
-    buttons->addWidget(btn_close);
+    RzPanel3->setLayout(
+        ui::buttonBar(RzPanel3, {{QStringLiteral("操作"), &btn_DOIT}, {QStringLiteral("退出"), &btn_close}}));
 
-    tgBB->setColumnCount(ColumnCount);
-    QStringList headings;
-    for (int col = 1; col <= ColumnCount; ++col) headings << onlineListHeading(col);
-    tgBB->setHorizontalHeaderLabels(headings);
-    tgBB->verticalHeader()->hide();
-    tgBB->setSelectionBehavior(QAbstractItemView::SelectRows);
-    tgBB->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ui::setUpListGrid(*tgBB, ColumnCount, onlineListHeading);
     for (int col = 1; col <= ColumnCount; ++col) {
         const ListColumn *c = columnOf(col);
         tgBB->setColumnHidden(col - 1, !c || c->hidden);

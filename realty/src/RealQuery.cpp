@@ -1,6 +1,7 @@
 #include "qx/realty/RealQuery.h"
 
 #include "qx/ProgramFolder.h"
+#include "qx/cell/FormDisplay.h"
 #include "qx/cell/SheetOps.h"
 #include "qx/cell/Workbook.h"
 #include "qx/cellview/TCell.h"
@@ -166,12 +167,7 @@ RealQueryWindow::RealQueryWindow(QWidget *owner, common::TInvoiceTrans *invoiceT
     btn_Print = new QPushButton(QStringLiteral("打印"), this);
     btn_Close = new QPushButton(QStringLiteral("关闭"), this);
     pageBar = new OnlinePageBar(this);
-    btn_first = pageBar->btn_first;
-    btn_Last = pageBar->btn_Last;
-    edt_CurNum = pageBar->edt_CurNum;
-    lbTotal = pageBar->lbTotal;
-    btn_Next = pageBar->btn_Next;
-    btn_End = pageBar->btn_End;
+    static_cast<invoice::ListPageBar &>(*this) = *pageBar;  // its controls under their names
     pageBar->onPage = [this](int page) { queryPage(page); };
     for (QWidget *w : std::initializer_list<QWidget *>{btn_Qry, btn_Export, btn_Print, btn_Close}) bar->addWidget(w);
     bar->addWidget(pageBar, 1);
@@ -196,15 +192,13 @@ bool RealQueryWindow::openTemplate() {
             return false;
         }
     }
-    Cell_BB->SetWorkbookReadonly(true);
-    Cell_BB->SetAllowExtend(false);
-    Cell_BB->ShowPageBreak(0);
-    for (int s = 0; s < Cell_BB->GetTotalSheets(); ++s) {
-        Cell_BB->ShowSheetLabel(0, s);
-        Cell_BB->ShowTopLabel(0, s);
-        Cell_BB->ShowSideLabel(0, s);
-        Cell_BB->ShowGridLine(0, s);
-    }
+    cell::showAsForm(*Cell_BB, {.readOnly = true,
+                                .allowDragdrop = std::nullopt,
+                                .allowPaste = std::nullopt,
+                                .allowSizeColInGrid = std::nullopt,
+                                .allowSizeRowInGrid = std::nullopt,
+                                .hideBorder = false,
+                                .hideFixedLines = false});
     return true;
 }
 

@@ -3,6 +3,7 @@
 
 #include "qx/ProgramFolder.h"
 #include "qx/SafePath.h"
+#include "qx/cell/FormDisplay.h"
 #include "qx/cellview/TCell.h"
 #include "qx/common/CellPos.h"
 #include "qx/common/ExchangeMessages.h"
@@ -118,19 +119,7 @@ void Tfm_InvoiceStubRealBase::PcellInit_GLOB() {
                 return;
             }
         }
-        sheet->SetWorkbookReadonly(false);
-        sheet->SetAllowDragdrop(false);
-        sheet->SetAllowPaste(false);
-        sheet->SetAllowExtend(false);
-        sheet->SetBorder(0);
-        sheet->ShowPageBreak(0);
-        for (int s = 0; s < sheet->GetTotalSheets(); ++s) {
-            sheet->ShowSheetLabel(0, s);
-            sheet->ShowTopLabel(0, s);
-            sheet->ShowSideLabel(0, s);
-            sheet->ShowGridLine(0, s);
-            sheet->ShowFixedLines(0, s);
-        }
+        cell::showAsForm(*sheet, {.allowSizeColInGrid = std::nullopt, .allowSizeRowInGrid = std::nullopt});
     }
 }
 

@@ -214,10 +214,35 @@ bool settleLotInUse(TInvoiceTrans &trans, const TTInvoiceRec &lot, QString &mess
     return true;
 }
 
-bool invoiceIssuePrevCheck(TInvoiceTrans &trans, QString &message) {
+namespace {
+// The refusal of a lot in use that `lots` does not allow, or an empty text.
+QString lotKindRefusal(const TTInvoiceRec &lot, IssueLots lots) {
+    const bool handWritten = lot.ZBI_INVOICECODE == QLatin1String("P7111");
+    switch (lots) {
+    case IssueLots::Ordinary:
+        if (handWritten)
+            return QStringLiteral("当前启用号段是\"服务（百元）发票\",请使用\"手工发票录入\"功能开具发票！");
+        if (lot.CSEL_SELLTYPE.trimmed() == QLatin1String("7"))
+            return QStringLiteral("当前启用号段是\"销售不动产网络发票\",请使用\"网络发票开具\"功能开具发票！");
+        return {};
+    case IssueLots::Reversal:
+        if (handWritten)
+            return QStringLiteral("当前启用号段是\"服务（百元）发票\",请使用\"手工发票录入\"功能开具冲销票！");
+        return {};
+    case IssueLots::HandWritten:
+        if (!handWritten)
+            return QStringLiteral(
+                "当前启用号段不是\"服务（百元）发票\",请在发票资源管理中启用\"服务（百元）发票\"！");
+        return {};
+    case IssueLots::Any:
+        return {};
+    }
+    return {};
+}
+}  // namespace
+
+bool invoiceIssuePrevCheck(TInvoiceTrans &trans, QString &message, IssueLots lots) {
     message.clear();
-    const QString noList = QStringLiteral("当前没有可用的号段，请在发票资源管理中进行维护！");
-    const QString outside = QStringLiteral("当前发票号码不在号段内，请在发票资源管理中重新设置！");
     if (!trans.LockInvoice) {
         message = QStringLiteral("尚未初始化，不能开票！");
         return false;
@@ -226,8 +251,8 @@ bool invoiceIssuePrevCheck(TInvoiceTrans &trans, QString &message) {
         message = QStringLiteral("客户端已锁定，不能开票！");
         return false;
     }
-    const QDateTime now = TInvoiceCommonClass::now();
     try {
+        const QDateTime now = TInvoiceCommonClass::now();
         if (deadlinePassed(trans.INVOICE_LIMMIT)) {
             message = QStringLiteral("当前日期大于客户端上传时限，不能开票");
             TInvoiceCommonClass::updateUnlockDate(trans.Connection());
@@ -240,20 +265,14 @@ bool invoiceIssuePrevCheck(TInvoiceTrans &trans, QString &message) {
             return false;
         }
         if (trans.CurInUseSellList.empty()) {
-            message = noList;
+            message = QStringLiteral("当前没有可用的号段，请在发票资源管理中进行维护！");
             return false;
         }
         const TTInvoiceRec lot = trans.CurInUseSellList.front();
-        if (lot.ZBI_INVOICECODE == QLatin1String("P7111")) {
-            message = QStringLiteral("当前启用号段是\"服务（百元）发票\",请使用\"手工发票录入\"功能开具发票！");
-            return false;
-        }
-        if (lot.CSEL_SELLTYPE.trimmed() == QLatin1String("7")) {
-            message = QStringLiteral("当前启用号段是\"销售不动产网络发票\",请使用\"网络发票开具\"功能开具发票！");
-            return false;
-        }
+        message = lotKindRefusal(lot, lots);
+        if (!message.isEmpty()) return false;
         if (!currentInsideLot(lot)) {
-            message = outside;
+            message = QStringLiteral("当前发票号码不在号段内，请在发票资源管理中重新设置！");
             return false;
         }
         return settleLotInUse(trans, lot, message);
@@ -263,6 +282,14 @@ bool invoiceIssuePrevCheck(TInvoiceTrans &trans, QString &message) {
         if (message.isEmpty()) message = QStringLiteral("数据库异常错误！");
         return false;
     }
+}
+
+bool invoiceIssuePrevCheck(TInvoiceTrans *trans, QString &message, IssueLots lots) {
+    if (!trans) {
+        message = QStringLiteral("尚未初始化，不能开票！");
+        return false;
+    }
+    return invoiceIssuePrevCheck(*trans, message, lots);
 }
 
 // ---------------------------------------------------------------- TUserRight

@@ -3,6 +3,7 @@
 
 #include "qx/common/InvoiceSchema.h"
 #include "qx/common/TaxdbSchema.h"
+#include "qx/common/TaxpayerId.h"
 #include "qx/db/PendingSave.h"
 
 #include "qx/ProgramFolder.h"

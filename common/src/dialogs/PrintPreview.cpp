@@ -1,6 +1,7 @@
 // The print preview of saved return workbooks, with kept margins and print cell maps.
 #include "qx/common/PrintPreview.h"
 #include "dialogs/PrintDesignStore.h"
+#include "qx/cell/FormDisplay.h"
 #include "qx/cellview/PrintFit.h"
 
 #include "qx/Gbk.h"
@@ -196,21 +197,10 @@ void TFrm_BBView::FormActivate() {
 }
 
 void TFrm_BBView::PcellInit() {
-    CeLL_View->SetWorkbookReadonly(true);
-    CeLL_View->SetAllowDragdrop(false);
-    CeLL_View->SetAllowPaste(false);
-    CeLL_View->SetAllowExtend(false);
-    CeLL_View->SetBorder(0);
-    CeLL_View->SetAllowSizeColInGrid(true);
-    CeLL_View->ShowPageBreak(0);
-    for (int s = 0; s < CeLL_View->GetTotalSheets(); ++s) {
-        CeLL_View->SetSelectMode(s, 0);
-        CeLL_View->ShowSheetLabel(0, s);
-        CeLL_View->ShowTopLabel(0, s);
-        CeLL_View->ShowSideLabel(0, s);
-        CeLL_View->ShowGridLine(0, s);
-        CeLL_View->SetScreenScale(s, 1.0);
-    }
+    cell::FormDisplay how = cell::kPrintDisplay;
+    how.allowSizeColInGrid = true;
+    how.allowSizeRowInGrid.reset();
+    cell::showAsForm(*CeLL_View, how);
 }
 
 void TFrm_BBView::PSearchPrintDesign(const QString &code) {

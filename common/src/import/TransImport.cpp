@@ -8,8 +8,8 @@
 
 #include "formats/LineSplit.h"
 #include "qx/Gbk.h"
-#include "qx/SafePath.h"
 #include "qx/common/DataModules.h"
+#include "qx/common/TaxpayerId.h"
 #include "qx/db/Db.h"
 #include "qx/ui/Dialogs.h"
 

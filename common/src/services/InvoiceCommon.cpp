@@ -8,6 +8,7 @@
 #include "qx/SafePath.h"
 #include "qx/common/InvoiceAccount.h"
 #include "qx/common/InvoiceClientStore.h"
+#include "qx/common/TaxpayerId.h"
 #include "qx/ui/Dialogs.h"
 #include "services/InvoiceInternal.h"
 

@@ -532,13 +532,7 @@ Tfm_FPDK_EDIT::Tfm_FPDK_EDIT(QWidget *owner, common::TInvoiceTrans *invoiceTrans
     put("备注:", edt_BZH, "开票人:", edt_KPR);
     put("主管税务机关名称:", edt_ZGSWJGMC, "主管税务机关代码:", edt_ZGSWJG);
     layout->addLayout(bottom);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    btnSave = new QPushButton(QStringLiteral("保存"), this);
-    btnClose = new QPushButton(QStringLiteral("退出"), this);
-    buttons->addWidget(btnSave);
-    buttons->addWidget(btnClose);
-    layout->addLayout(buttons);
+    layout->addLayout(ui::buttonBar(this, {{QStringLiteral("保存"), &btnSave}, {QStringLiteral("退出"), &btnClose}}));
 
     connect(btnSave, &QPushButton::clicked, this, &Tfm_FPDK_EDIT::btnSaveClick);
     connect(btnClose, &QPushButton::clicked, this, &Tfm_FPDK_EDIT::btnCloseClick);

@@ -5,6 +5,7 @@
 #include "qx/common/InvoiceCommon.h"
 #include "qx/common/InvoiceTrans.h"
 #include "qx/ui/Dialogs.h"
+#include "qx/ui/TickGrid.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -498,13 +499,7 @@ Tfm_CSH_KPSJ_EditParent::Tfm_CSH_KPSJ_EditParent(QWidget *owner) : QDialog(owner
     details->addWidget(js, 3);
     details->addWidget(dd, 2);
     layout->addLayout(details, 2);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    btn_Save = new QPushButton(QStringLiteral("保存"), this);
-    btn_Exit = new QPushButton(QStringLiteral("退出"), this);
-    buttons->addWidget(btn_Save);
-    buttons->addWidget(btn_Exit);
-    layout->addLayout(buttons);
+    layout->addLayout(ui::buttonBar(this, {{QStringLiteral("保存"), &btn_Save}, {QStringLiteral("退出"), &btn_Exit}}));
     connect(btn_Save, &QPushButton::clicked, this, &Tfm_CSH_KPSJ_EditParent::btn_SaveClick);
     connect(btn_Exit, &QPushButton::clicked, this, &Tfm_CSH_KPSJ_EditParent::btn_ExitClick);
     connect(btn_AddJS, &QPushButton::clicked, this, [this] { tgJSXM->insertRow(tgJSXM->rowCount()); });

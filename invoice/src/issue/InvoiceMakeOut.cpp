@@ -1,6 +1,8 @@
 #include "qx/invoice/InvoiceMakeOut.h"
 #include "issue/IssueStore.h"
 
+#include "sheet/InvoiceListSheet.h"
+
 #include "qx/ProgramFolder.h"
 #include "qx/SafePath.h"
 #include "qx/cellview/TCell.h"
@@ -89,18 +91,11 @@ Tfm_InvoiceMakeOut::Tfm_InvoiceMakeOut(QWidget *owner, common::TInvoiceTrans *in
 }
 
 bool Tfm_InvoiceMakeOut::prevCheck(common::TInvoiceTrans *invoiceTrans, QString &message) {
-    if (!invoiceTrans) {
-        message = QStringLiteral("尚未初始化，不能开票！");
-        return false;
-    }
-    return common::invoiceIssuePrevCheck(*invoiceTrans, message);
+    return common::invoiceIssuePrevCheck(invoiceTrans, message, common::IssueLots::Ordinary);
 }
 
 void Tfm_InvoiceMakeOut::PsetFormInit() {
-    Tfm_InvoiceMakeOutParent::PsetFormInit();
-    CellFileName = TInvoiceCommonClass::GetCellFileName(ModelType);
-    PsetListValue();
-    PcellInit();
+    sheet::openTemplate(*this);
     SetCellLimitForText();
     SaveMode = 0;
     OperationType = 0;

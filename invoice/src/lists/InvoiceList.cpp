@@ -271,22 +271,12 @@ Tfm_InvoiceListParent::Tfm_InvoiceListParent(QWidget *owner, common::TInvoiceTra
     static_cast<QVBoxLayout *>(RzPanel5->layout())->insertWidget(0, rzpnl1);
 
     // Button panel.
-    auto *buttons = new QHBoxLayout(RzPanel3);
-    buttons->addStretch(1);
-    btn_DOIT = new QPushButton(QStringLiteral("操作记录"), RzPanel3);
-    btn_close = new QPushButton(QStringLiteral("退出"), RzPanel3);
-    buttons->addWidget(btn_DOIT);
-    buttons->addWidget(btn_close);
+    RzPanel3->setLayout(
+        ui::buttonBar(RzPanel3, {{QStringLiteral("操作记录"), &btn_DOIT}, {QStringLiteral("退出"), &btn_close}}));
 
     // Grid: the tick column, then the 43 columns of the table.
-    tgBB->setColumnCount(ColumnCount);
-    QStringList headings;
-    for (int col = 1; col <= ColumnCount; ++col) headings << invoiceListHeading(col);
-    tgBB->setHorizontalHeaderLabels(headings);
-    tgBB->verticalHeader()->hide();
-    tgBB->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ui::setUpListGrid(*tgBB, ColumnCount, invoiceListHeading);
     tgBB->setSelectionMode(QAbstractItemView::SingleSelection);
-    tgBB->setEditTriggers(QAbstractItemView::NoEditTriggers);
     QList<int> shown;
     for (int col = 1; col <= ColumnCount; ++col) {
         const bool hidden = col == 2 || col == 7 || col == 9 || col == 10 || (col >= 12 && col <= 16) ||

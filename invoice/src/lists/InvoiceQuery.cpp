@@ -3,6 +3,7 @@
 #include "lists/InvoiceListStore.h"
 
 #include "qx/ProgramFolder.h"
+#include "qx/cell/FormDisplay.h"
 #include "qx/cellview/TCell.h"
 #include "qx/common/InvoiceCommon.h"
 #include "qx/common/InvoiceTrans.h"
@@ -179,21 +180,7 @@ bool TFrm_InvoiceQuery_Parent::CellInit(const QString &templateName, const QStri
             return false;
         }
     }
-    Cell_BB->EnableUndo(0);
-    Cell_BB->SetWorkbookReadonly(true);
-    Cell_BB->SetAllowDragdrop(false);
-    Cell_BB->SetAllowPaste(false);
-    Cell_BB->SetAllowExtend(false);
-    Cell_BB->SetAllowSizeRowInGrid(false);
-    Cell_BB->SetBorder(0);
-    Cell_BB->ShowPageBreak(0);
-    for (int s = 0; s < Cell_BB->GetTotalSheets(); ++s) {
-        Cell_BB->ShowSheetLabel(0, s);
-        Cell_BB->ShowTopLabel(0, s);
-        Cell_BB->ShowSideLabel(0, s);
-        Cell_BB->ShowGridLine(0, s);
-        Cell_BB->ShowFixedLines(0, s);
-    }
+    cell::showAsForm(*Cell_BB, {.readOnly = true, .allowSizeColInGrid = std::nullopt, .disableUndo = true});
     return true;
 }
 

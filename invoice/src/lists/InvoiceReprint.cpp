@@ -2,6 +2,7 @@
 
 #include "sheet/InvoiceListSheet.h"
 
+#include "qx/cell/FormDisplay.h"
 #include "qx/cellview/TCell.h"
 #include "qx/common/CellPos.h"
 #include "qx/common/InvoiceCommon.h"
@@ -24,20 +25,15 @@ using common::TInvoiceCommonClass;
 // ---------------------------------------------------------------- the reprint view
 
 Tfm_Inv_BBView::Tfm_Inv_BBView(QWidget *owner, common::TInvoiceTrans *invoiceTrans, common::TUserRight *userRight)
-    : Tfm_InvoiceMakeOutParent(owner, invoiceTrans, userRight) {
+    : Tfm_StoredInvoiceView(owner, invoiceTrans, userRight) {
     setWindowTitle(QStringLiteral("发票补打"));
     RzPanel1->setText(QStringLiteral("发票打印"));
     btnSave->setText(QStringLiteral("打印"));
     connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });
 }
 
-int Tfm_Inv_BBView::ShowModal() { return ExecModalForm(this, &ModalResult); }
-
 void Tfm_Inv_BBView::PsetFormInit() {
-    Tfm_InvoiceMakeOutParent::PsetFormInit();
-    CellFileName = TInvoiceCommonClass::GetCellFileName(ModelType);
-    PsetListValue();
-    PcellInit();
+    sheet::openTemplate(*this);
     PcellInit1();
     Cell_BB->CalculateAll();
     OperationType = 3;
@@ -45,85 +41,23 @@ void Tfm_Inv_BBView::PsetFormInit() {
     SetPrintMode();
 }
 
-void Tfm_Inv_BBView::PsetListValue() { Tfm_InvoiceMakeOutParent::PsetListValue(); }
-
 void Tfm_Inv_BBView::PcellInit1() {
-    cellview::TCell &c = *Cell_BB;
-    c.SetWorkbookReadonly(true);
-    c.SetAllowDragdrop(false);
-    c.SetAllowPaste(false);
-    c.SetBorder(0);
-    c.SetAllowExtend(false);
-    c.SetSelectMode(0, 0);
-    c.ShowSheetLabel(0, 0);
-    c.ShowTopLabel(0, 0);
-    c.ShowSideLabel(0, 0);
-    c.ShowPageBreak(0);
-    c.ShowGridLine(0, 0);
-    c.SetScreenScale(0, 1);
-    c.SetAllowSizeColInGrid(true);
-    for (int s = 0; s < c.GetTotalSheets(); ++s) {
-        c.SetSelectMode(s, 0);
-        c.ShowSheetLabel(0, s);
-        c.ShowTopLabel(0, s);
-        c.ShowSideLabel(0, s);
-        c.ShowGridLine(0, s);
-        c.SetScreenScale(s, 1);
-    }
+    cell::FormDisplay how = cell::kPrintDisplay;
+    how.allowSizeColInGrid = true;
+    how.allowSizeRowInGrid.reset();
+    cell::showAsForm(*Cell_BB, how);
 }
 
 void Tfm_Inv_BBView::CloseCell() {
     if (!Cell_BB->GetFileName().isEmpty()) Cell_BB->closefile();
 }
 
-// The stored invoice, then a new code from the texts of the loaded sheet.
-void Tfm_Inv_BBView::PcellInit_RMB() {
-    SetCellRecord_RMB(SourceFileCode);
-    sheet::drawCode(*this, {{4, 7}, {4, 8}, {3, 6}, {5, 16}, {11, 9}, {11, 18}, {4, 9}, {4, 18}, false});
-}
-void Tfm_Inv_BBView::PcellInit_WB() {
-    SetCellRecord_WB(SourceFileCode);
-    sheet::drawCode(*this, {{4, 7}, {4, 8}, {3, 6}, {5, 16}, {11, 9}, {11, 20}, {4, 9}, {4, 20}, false});
-}
-void Tfm_Inv_BBView::PcellInitHY_RMB() {
-    SetCellRecordHY_RMB(SourceFileCode);
-    sheet::drawCode(*this, {{4, 7}, {4, 8}, {3, 6}, {5, 16}, {11, 9}, {11, 20}, {4, 9}, {4, 20}, false});
-}
-void Tfm_Inv_BBView::PcellInitHY_WB() {
-    SetCellRecordHY_WB(SourceFileCode);
-    sheet::drawCode(*this, {{4, 7}, {4, 8}, {3, 6}, {5, 16}, {11, 9}, {11, 22}, {4, 9}, {4, 22}, false});
-}
-void Tfm_Inv_BBView::PcellInit_013() {
-    SetCellRecord_013(SourceFileCode);
-    sheet::drawCode(*this, {{4, 7}, {4, 8}, {3, 6}, {11, 18}, {11, 9}, {11, 21}, {4, 9}, {4, 21}, false});
-}
-void Tfm_Inv_BBView::PcellInit_014() {
-    SetCellRecord_014(SourceFileCode);
-    sheet::drawCode(*this, {{4, 7}, {4, 8}, {3, 6}, {11, 18}, {11, 9}, {11, 19}, {4, 9}, {4, 19}, false});
-}
-void Tfm_Inv_BBView::PcellInit_009() {
-    SetCellRecord_009(SourceFileCode);
-    sheet::drawCode(*this, {{3, 24}, {3, 25}, {3, 9}, {4, 17}, {5, 8}, {5, 22}, {4, 7}, {3, 21}, false});
-}
-void Tfm_Inv_BBView::PcellInit_021() {
-    CellPos = std::make_unique<common::TCellPos>(sheet::positionMapName(ModelType), Cell_BB);
-    SetCellRecord_021(SourceFileCode);
-    PSetValue_021(nullptr, nullptr, nullptr);
-}
-void Tfm_Inv_BBView::PcellInit_022() {
-    CellPos = std::make_unique<common::TCellPos>(sheet::positionMapName(ModelType), Cell_BB);
-    SetCellRecord_022(SourceFileCode);
-    PSetValue_022(nullptr, nullptr, nullptr);
-}
+// The stored invoice with a new code from the texts of the loaded sheet.
+void Tfm_Inv_BBView::storedLoaded(StoredTemplate t) { drawStoredCode(t, true); }
 
 void Tfm_Inv_BBView::btnSaveClick() {
     Cell_BB->setFocus();
     PrintInvoice();
-}
-
-void Tfm_Inv_BBView::btnCloseClick() {
-    ModalResult = mrCancel;
-    close();
 }
 
 // ---------------------------------------------------------------- the continuous run

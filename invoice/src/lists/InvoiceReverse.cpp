@@ -89,7 +89,7 @@ QString reversalRefusal(const common::TInvoiceTrans *trans, const ReversalChoice
 
 Tfm_InvoiceChargeOff::Tfm_InvoiceChargeOff(QWidget *owner, common::TInvoiceTrans *invoiceTrans,
                                            common::TUserRight *userRight)
-    : Tfm_InvoiceListParent(owner, invoiceTrans, userRight) {
+    : Tfm_InvoiceOneRowList(owner, invoiceTrans, userRight, LockReversal) {
     setTitle(QStringLiteral("发票冲销"));
     resize(763, 541);
     btn_DOIT->setText(QStringLiteral("冲销"));
@@ -98,33 +98,11 @@ Tfm_InvoiceChargeOff::Tfm_InvoiceChargeOff(QWidget *owner, common::TInvoiceTrans
                  colInvoiceUser, colSumRmb, colSumForeign});
 }
 
-void Tfm_InvoiceChargeOff::QRY_CLICK() {
-    Tfm_InvoiceListParent::QRY_CLICK();
-    RefreshList(edt_ZIC_INVOICECODE->text(), edt_CCI_INVOICENO->text(), currentUnlockDate(), LockReversal);
-}
-
-void Tfm_InvoiceChargeOff::YWTM_CLICK() { Tfm_InvoiceListParent::YWTM_CLICK(); }
-
-void Tfm_InvoiceChargeOff::SetAddCase() {
-    Tfm_InvoiceListParent::SetAddCase();
-    AddHandWrittenCase(false);
-}
-
-void Tfm_InvoiceChargeOff::tgBBCellEdit(int, int row) { keepSingleTick(row); }
-
 void Tfm_InvoiceChargeOff::DOIT_CLICK() {
     Tfm_InvoiceListParent::DOIT_CLICK();
     if (rowCount() == 0) return;
-    const QList<int> ticked = tickedRows();
-    if (ticked.isEmpty()) {
-        ui::dialogs().warn(QStringLiteral("请选择您要冲销的发票！"));
-        return;
-    }
-    if (ticked.size() > 1) {
-        ui::dialogs().warn(QStringLiteral("只能同时选择一条！"));
-        return;
-    }
-    const int row = ticked.front();
+    const int row = oneTickedRow(QStringLiteral("冲销"));
+    if (row < 0) return;
     if (!unlockedForReversal(InvoiceTrans)) {
         ui::dialogs().warn(QStringLiteral("客户端已锁定，不能冲销！"), ui::titleSystemMessage());
         return;
@@ -162,7 +140,7 @@ void Tfm_InvoiceChargeOff::DOIT_CLICK() {
         return;
     }
     if (edit->ShowModal() != mrOk) return;
-    RefreshList(edt_ZIC_INVOICECODE->text(), edt_CCI_INVOICENO->text(), currentUnlockDate(), LockReversal);
+    refresh();
     ui::dialogs().warn(QStringLiteral("冲销成功！"), ui::titleSystemMessage());
 }
 
@@ -170,91 +148,32 @@ void Tfm_InvoiceChargeOff::DOIT_CLICK() {
 
 Tfm_InvoiceChargeOffEdit::Tfm_InvoiceChargeOffEdit(QWidget *owner, common::TInvoiceTrans *invoiceTrans,
                                                    common::TUserRight *userRight)
-    : Tfm_InvoiceMakeOutParent(owner, invoiceTrans, userRight) {
+    : Tfm_StoredInvoiceForm(owner, invoiceTrans, userRight) {
     setWindowTitle(QStringLiteral("发票冲销"));
     RzPanel1->setText(QStringLiteral("发票冲销"));
     btnSave->setText(QStringLiteral("冲销"));
 
-    const ReversalChoices c = addReversalChoices(CoolBar1, static_cast<QHBoxLayout *>(CoolBar1->layout()), 0);
-    lbl_CG = c.lbl_CG;
-    RzGroupBox1 = c.RzGroupBox1;
-    rd_CGYES = c.rd_CGYES;
-    RD_CGNO = c.RD_CGNO;
-    lbl_SHYP = c.lbl_SHYP;
-    RzGroupBox2 = c.RzGroupBox2;
-    RD_SHYPYES = c.RD_SHYPYES;
-    RD_SHYPNO = c.RD_SHYPNO;
+    static_cast<ReversalChoices &>(*this) =
+        addReversalChoices(CoolBar1, static_cast<QHBoxLayout *>(CoolBar1->layout()), 0);
     connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });
 }
 
-int Tfm_InvoiceChargeOffEdit::ShowModal() { return ExecModalForm(this, &ModalResult); }
-
 bool Tfm_InvoiceChargeOffEdit::prevCheck(common::TInvoiceTrans *trans, QString &message) {
-    message.clear();
-    const QString noLot = QStringLiteral("当前没有可用的号段，请在发票资源管理中进行维护！");
-    const QString outside = QStringLiteral("当前发票号码不在号段内，请在发票资源管理中重新设置！");
-    if (!trans || !trans->LockInvoice) {
-        message = QStringLiteral("尚未初始化，不能开票！");
-        return false;
-    }
-    if (trans->LockInvoice->CNLI_UNLOCKSTATUS == QLatin1String("1")) {
-        message = QStringLiteral("客户端已锁定，不能开票！");
-        return false;
-    }
-    try {
-        const QDateTime now = TInvoiceCommonClass::now();
-        // A context without a deadline counts as past it.
-        if (!trans->INVOICE_LIMMIT.isValid() || now > trans->INVOICE_LIMMIT) {
-            message = QStringLiteral("当前日期大于客户端上传时限，不能开票");
-            TInvoiceCommonClass::updateUnlockDate(trans->Connection());
-            return false;
-        }
-        const QDateTime lastIssue =
-            TInvoiceCommonClass::fGetLastEditTime(trans->Connection(), QStringLiteral("CUL_FILECODE"));
-        if (lastIssue.isValid() && now < lastIssue) {
-            message = QStringLiteral("开票时间小于上次开票时间");
-            return false;
-        }
-        if (trans->CurInUseSellList.empty()) {
-            message = noLot;
-            return false;
-        }
-        const common::TTInvoiceRec lot = trans->CurInUseSellList.front();
-        if (lot.ZBI_INVOICECODE == QLatin1String("P7111")) {
-            message = QStringLiteral("当前启用号段是\"服务（百元）发票\",请使用\"手工发票录入\"功能开具冲销票！");
-            return false;
-        }
-        if (!common::currentInsideLot(lot)) {
-            message = outside;
-            return false;
-        }
-        return common::settleLotInUse(*trans, lot, message);
-    } catch (const db::Error &) {
-        // Without a readable stock book nothing may be issued; the operator is told it failed.
-        if (message.isEmpty()) message = QStringLiteral("数据库异常错误！");
-        return false;
-    }
+    return common::invoiceIssuePrevCheck(trans, message, common::IssueLots::Reversal);
 }
 
 void Tfm_InvoiceChargeOffEdit::PsetFormInit() {
-    Tfm_InvoiceMakeOutParent::PsetFormInit();
-    CellFileName = TInvoiceCommonClass::GetCellFileName(ModelType);
-    PsetListValue();
-    PcellInit();
+    sheet::openTemplate(*this);
     SetCellRecord(SourceFileCode);
     Cell_BB->CalculateAll();
     SetPrintMode();
 }
 
-void Tfm_InvoiceChargeOffEdit::PsetListValue() { Tfm_InvoiceMakeOutParent::PsetListValue(); }
-
 void Tfm_InvoiceChargeOffEdit::PRefresh() { InvoiceTrans->PRefresh(); }
 
 void Tfm_InvoiceChargeOffEdit::btnSaveClick() {
     Tfm_InvoiceMakeOutParent::btnSaveClick();
-    const QString refusal = reversalRefusal(
-        InvoiceTrans, {lbl_CG, RzGroupBox1, rd_CGYES, RD_CGNO, lbl_SHYP, RzGroupBox2, RD_SHYPYES, RD_SHYPNO},
-        SourceUnlockDate);
+    const QString refusal = reversalRefusal(InvoiceTrans, *this, SourceUnlockDate);
     if (!refusal.isEmpty()) {
         ui::dialogs().warn(refusal, ui::titleSystemMessage());
         return;
@@ -279,11 +198,6 @@ void Tfm_InvoiceChargeOffEdit::btnSaveClick() {
     close();
 }
 
-void Tfm_InvoiceChargeOffEdit::btnCloseClick() {
-    ModalResult = mrCancel;
-    close();
-}
-
 // ---------------------------------------------------------------- the confirmation
 
 // Where a layout keeps what the reversal writes over the reversed invoice.
@@ -295,7 +209,7 @@ struct Tfm_InvoiceChargeOffConfirm::Layout {
 
 Tfm_InvoiceChargeOffConfirm::Tfm_InvoiceChargeOffConfirm(QWidget *owner, common::TInvoiceTrans *invoiceTrans,
                                                          common::TUserRight *userRight)
-    : Tfm_InvoiceMakeOutParent(owner, invoiceTrans, userRight) {
+    : Tfm_StoredInvoiceView(owner, invoiceTrans, userRight) {
     setWindowTitle(QStringLiteral("发票冲销确认"));
     RzPanel1->setText(QStringLiteral("发票冲销"));
     btnSave->setText(QStringLiteral("确认"));
@@ -312,23 +226,13 @@ Tfm_InvoiceChargeOffConfirm::Tfm_InvoiceChargeOffConfirm(QWidget *owner, common:
     connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });
 }
 
-int Tfm_InvoiceChargeOffConfirm::ShowModal() { return ExecModalForm(this, &ModalResult); }
-
 void Tfm_InvoiceChargeOffConfirm::PsetFormInit() {
-    Tfm_InvoiceMakeOutParent::PsetFormInit();
-    CellFileName = TInvoiceCommonClass::GetCellFileName(ModelType);
-    PsetListValue();
-    PcellInit();
-    Cell_BB->CalculateAll();
-    OperationType = 1;
-    SaveMode = 0;
+    sheet::loadStoredInvoice(*this, 1, 0);
     SetPrintMode();
     const bool roll = ModelType == QLatin1String("009");
     btn_SaveJs->setVisible(roll);
     btnSave->setVisible(!roll);
 }
-
-void Tfm_InvoiceChargeOffConfirm::PsetListValue() { Tfm_InvoiceMakeOutParent::PsetListValue(); }
 
 void Tfm_InvoiceChargeOffConfirm::fillReversal(const Layout &l) {
     cellview::TCell &cell = *Cell_BB;
@@ -364,50 +268,7 @@ void Tfm_InvoiceChargeOffConfirm::fillReversal(const Layout &l) {
     cell.CalculateAll();
 }
 
-void Tfm_InvoiceChargeOffConfirm::PcellInit_RMB() {
-    SetCellRecord_RMB(SourceFileCode);
-    fillReversal({{4, 22}, {4, 7}, {4, 8}, {3, 6}, {4, 18}, {11, 18}, {14, 22}, {11, 22}, {4, 21}, {11, 21}, {11, 20},
-                  columnRows({6, 11}, 11, 15),
-                  columnRows({8, 13}, 11, 15) + std::initializer_list<At>{{5, 16}, {10, 16}, {11, 17}}});
-}
-void Tfm_InvoiceChargeOffConfirm::PcellInit_WB() {
-    SetCellRecord_WB(SourceFileCode);
-    fillReversal({{4, 24}, {4, 7}, {4, 8}, {3, 6}, {4, 20}, {11, 20}, {14, 24}, {11, 24}, {4, 23}, {11, 23}, {11, 22},
-                  columnRows({6, 11}, 11, 15),
-                  columnRows({8, 13}, 11, 15) + std::initializer_list<At>{{5, 16}, {10, 16}, {11, 17}, {11, 19}}});
-}
-void Tfm_InvoiceChargeOffConfirm::PcellInitHY_RMB() {
-    SetCellRecordHY_RMB(SourceFileCode);
-    fillReversal({{4, 24}, {4, 7}, {4, 8}, {3, 6}, {4, 20}, {11, 20}, {14, 24}, {11, 24}, {4, 23}, {11, 23}, {11, 22},
-                  columnRows({6, 11}, 11, 15),
-                  columnRows({8, 13}, 11, 15) + std::initializer_list<At>{{5, 16}, {10, 16}, {11, 17}}});
-}
-void Tfm_InvoiceChargeOffConfirm::PcellInitHY_WB() {
-    SetCellRecordHY_WB(SourceFileCode);
-    fillReversal({{4, 26}, {4, 7}, {4, 8}, {3, 6}, {4, 22}, {11, 22}, {14, 26}, {11, 26}, {4, 25}, {11, 25}, {11, 24},
-                  columnRows({6, 11}, 11, 15),
-                  columnRows({8, 13}, 11, 15) + std::initializer_list<At>{{5, 16}, {10, 16}, {11, 17}, {11, 19}}});
-}
-void Tfm_InvoiceChargeOffConfirm::PcellInit_013() {
-    SetCellRecord_013(SourceFileCode);
-    fillReversal({{4, 25}, {4, 7}, {4, 8}, {3, 6}, {4, 21}, {11, 21}, {14, 25}, {11, 25}, {4, 24}, {11, 24}, {},
-                  columnRows({11}, 13, 17) + std::initializer_list<At>{{11, 19}}, {{11, 18}}});
-}
-void Tfm_InvoiceChargeOffConfirm::PcellInit_014() {
-    SetCellRecord_014(SourceFileCode);
-    fillReversal({{4, 24}, {4, 7}, {4, 8}, {3, 6}, {4, 19}, {11, 19}, {14, 23}, {11, 23}, {4, 22}, {11, 22}, {},
-                  columnRows({11}, 13, 17), {{11, 18}}});
-}
-void Tfm_InvoiceChargeOffConfirm::PcellInit_009() {
-    SetCellRecord_009(SourceFileCode);
-    fillReversal({{3, 19}, {3, 24}, {3, 25}, {3, 9}, {3, 21}, {5, 22}, {9, 23}, {3, 23}, {}, {}, {6, 23},
-                  columnRows({6}, 11, 15), columnRows({8}, 11, 15)});
-}
-
 void Tfm_InvoiceChargeOffConfirm::fillNamedReversal(bool auction) {
-    CellPos = std::make_unique<common::TCellPos>(sheet::positionMapName(ModelType), Cell_BB);
-    if (auction) SetCellRecord_021(SourceFileCode);
-    else SetCellRecord_022(SourceFileCode);
     common::TCellPos &pos = *CellPos;
     pos.SetCellString(QStringLiteral("REMARK"), QStringLiteral("原票代码：") +
                                                     pos.GetCellString(QStringLiteral("ZICINVOICECODE")).trimmed() +
@@ -442,8 +303,44 @@ void Tfm_InvoiceChargeOffConfirm::fillNamedReversal(bool auction) {
     Cell_BB->CalculateAll();
 }
 
-void Tfm_InvoiceChargeOffConfirm::PcellInit_021() { fillNamedReversal(true); }
-void Tfm_InvoiceChargeOffConfirm::PcellInit_022() { fillNamedReversal(false); }
+void Tfm_InvoiceChargeOffConfirm::storedLoaded(StoredTemplate t) {
+    switch (t) {
+    case StoredTemplate::Rmb:
+        return fillReversal(
+            {{4, 22}, {4, 7}, {4, 8}, {3, 6}, {4, 18}, {11, 18}, {14, 22}, {11, 22}, {4, 21}, {11, 21}, {11, 20},
+             columnRows({6, 11}, 11, 15),
+             columnRows({8, 13}, 11, 15) + std::initializer_list<At>{{5, 16}, {10, 16}, {11, 17}}});
+    case StoredTemplate::Wb:
+        return fillReversal(
+            {{4, 24}, {4, 7}, {4, 8}, {3, 6}, {4, 20}, {11, 20}, {14, 24}, {11, 24}, {4, 23}, {11, 23}, {11, 22},
+             columnRows({6, 11}, 11, 15),
+             columnRows({8, 13}, 11, 15) + std::initializer_list<At>{{5, 16}, {10, 16}, {11, 17}, {11, 19}}});
+    case StoredTemplate::HyRmb:
+        return fillReversal(
+            {{4, 24}, {4, 7}, {4, 8}, {3, 6}, {4, 20}, {11, 20}, {14, 24}, {11, 24}, {4, 23}, {11, 23}, {11, 22},
+             columnRows({6, 11}, 11, 15),
+             columnRows({8, 13}, 11, 15) + std::initializer_list<At>{{5, 16}, {10, 16}, {11, 17}}});
+    case StoredTemplate::HyWb:
+        return fillReversal(
+            {{4, 26}, {4, 7}, {4, 8}, {3, 6}, {4, 22}, {11, 22}, {14, 26}, {11, 26}, {4, 25}, {11, 25}, {11, 24},
+             columnRows({6, 11}, 11, 15),
+             columnRows({8, 13}, 11, 15) + std::initializer_list<At>{{5, 16}, {10, 16}, {11, 17}, {11, 19}}});
+    case StoredTemplate::T013:
+        return fillReversal(
+            {{4, 25}, {4, 7}, {4, 8}, {3, 6}, {4, 21}, {11, 21}, {14, 25}, {11, 25}, {4, 24}, {11, 24}, {},
+             columnRows({11}, 13, 17) + std::initializer_list<At>{{11, 19}}, {{11, 18}}});
+    case StoredTemplate::T014:
+        return fillReversal(
+            {{4, 24}, {4, 7}, {4, 8}, {3, 6}, {4, 19}, {11, 19}, {14, 23}, {11, 23}, {4, 22}, {11, 22}, {},
+             columnRows({11}, 13, 17), {{11, 18}}});
+    case StoredTemplate::T009:
+        return fillReversal(
+            {{3, 19}, {3, 24}, {3, 25}, {3, 9}, {3, 21}, {5, 22}, {9, 23}, {3, 23}, {}, {}, {6, 23},
+             columnRows({6}, 11, 15), columnRows({8}, 11, 15)});
+    case StoredTemplate::T021: return fillNamedReversal(true);
+    case StoredTemplate::T022: return fillNamedReversal(false);
+    }
+}
 
 void Tfm_InvoiceChargeOffConfirm::PSetValue(common::TCN_UPINVOICEINFO *info, common::TCN_UPINVOICEINFO_ITEM *item,
                                             common::TCN_UPINVOICEINFO_REPITEM *repItem) {
@@ -498,10 +395,5 @@ void Tfm_InvoiceChargeOffConfirm::btnSaveClick() {
 }
 
 void Tfm_InvoiceChargeOffConfirm::btn_SaveJsClick() { confirmSave(3, 24, 3, 25, true); }
-
-void Tfm_InvoiceChargeOffConfirm::btnCloseClick() {
-    ModalResult = mrCancel;
-    close();
-}
 
 }  // namespace qx::invoice

@@ -37,7 +37,7 @@ void voidIssuedInvoice(db::Connection &conn, const QString &key, const QString &
 // ---------------------------------------------------------------- the void list
 
 Tfm_InvDisable::Tfm_InvDisable(QWidget *owner, common::TInvoiceTrans *invoiceTrans, common::TUserRight *userRight)
-    : Tfm_InvoiceListParent(owner, invoiceTrans, userRight) {
+    : Tfm_InvoiceOneRowList(owner, invoiceTrans, userRight, LockVoid) {
     setWindowTitle(QStringLiteral("作废发票"));
     RzPanel2->setText(QStringLiteral("发票作废"));
     btn_DOIT->setText(QStringLiteral("作废"));
@@ -45,33 +45,11 @@ Tfm_InvDisable::Tfm_InvDisable(QWidget *owner, common::TInvoiceTrans *invoiceTra
                  colInvoiceUser, colSumRmb, colSumForeign});
 }
 
-void Tfm_InvDisable::QRY_CLICK() {
-    Tfm_InvoiceListParent::QRY_CLICK();
-    RefreshList(edt_ZIC_INVOICECODE->text(), edt_CCI_INVOICENO->text(), currentUnlockDate(), LockVoid);
-}
-
-void Tfm_InvDisable::YWTM_CLICK() { Tfm_InvoiceListParent::YWTM_CLICK(); }
-
-void Tfm_InvDisable::SetAddCase() {
-    Tfm_InvoiceListParent::SetAddCase();
-    AddHandWrittenCase(false);
-}
-
-void Tfm_InvDisable::tgBBCellEdit(int, int row) { keepSingleTick(row); }
-
 void Tfm_InvDisable::DOIT_CLICK() {
     Tfm_InvoiceListParent::DOIT_CLICK();
     if (rowCount() == 0) return;
-    const QList<int> ticked = tickedRows();
-    if (ticked.isEmpty()) {
-        ui::dialogs().warn(QStringLiteral("请选择您要作废的发票！"));
-        return;
-    }
-    if (ticked.size() > 1) {
-        ui::dialogs().warn(QStringLiteral("只能同时选择一条！"));
-        return;
-    }
-    const int row = ticked.front();
+    const int row = oneTickedRow(QStringLiteral("作废"));
+    if (row < 0) return;
     const QString model = cellText(row, colModelType).trimmed();
     if (model.isEmpty()) {
         ui::dialogs().warn(QStringLiteral("找不到该发票的模板类型！"));
@@ -106,7 +84,7 @@ void Tfm_InvDisable::DOIT_CLICK() {
         return;
     }
     ui::dialogs().warn(QStringLiteral("作废成功！"), ui::titleSystemMessage());
-    RefreshList(edt_ZIC_INVOICECODE->text(), edt_CCI_INVOICENO->text(), currentUnlockDate(), LockVoid);
+    refresh();
     InvoiceTrans->PRefresh();
 }
 
@@ -114,69 +92,20 @@ void Tfm_InvDisable::DOIT_CLICK() {
 
 Tfm_InvoiceDisableConfirm::Tfm_InvoiceDisableConfirm(QWidget *owner, common::TInvoiceTrans *invoiceTrans,
                                                      common::TUserRight *userRight)
-    : Tfm_InvoiceMakeOutParent(owner, invoiceTrans, userRight) {
+    : Tfm_StoredInvoiceView(owner, invoiceTrans, userRight) {
     setWindowTitle(QStringLiteral("发票作废确认"));
     RzPanel1->setText(QStringLiteral("发票作废确认"));
     btnSave->setText(QStringLiteral("作废"));
     connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });
 }
 
-int Tfm_InvoiceDisableConfirm::ShowModal() { return ExecModalForm(this, &ModalResult); }
-
 void Tfm_InvoiceDisableConfirm::PsetFormInit() {
-    Tfm_InvoiceMakeOutParent::PsetFormInit();
-    CellFileName = TInvoiceCommonClass::GetCellFileName(ModelType);
-    PsetListValue();
-    PcellInit();
-    Cell_BB->CalculateAll();
-    OperationType = 2;
-    SaveMode = 1;
+    sheet::loadStoredInvoice(*this, 2, 1);
     SetPrintMode();
 }
 
-void Tfm_InvoiceDisableConfirm::PsetListValue() { Tfm_InvoiceMakeOutParent::PsetListValue(); }
-
-// The stored invoice, then its code rebuilt exactly as the issue form builds it for the layout.
-void Tfm_InvoiceDisableConfirm::PcellInit_RMB() {
-    SetCellRecord_RMB(SourceFileCode);
-    sheet::drawCode(*this, {{4, 7}, {4, 8}, {3, 6}, {11, 17}, {11, 9}, {11, 18}, {4, 9}, {4, 18}, true});
-}
-void Tfm_InvoiceDisableConfirm::PcellInit_WB() {
-    SetCellRecord_WB(SourceFileCode);
-    sheet::drawCode(*this, {{4, 7}, {4, 8}, {3, 6}, {11, 19}, {11, 9}, {11, 20}, {4, 9}, {4, 20}, true});
-}
-void Tfm_InvoiceDisableConfirm::PcellInitHY_RMB() {
-    SetCellRecordHY_RMB(SourceFileCode);
-    sheet::drawCode(*this, {{4, 7}, {4, 8}, {3, 6}, {11, 17}, {11, 9}, {11, 20}, {4, 9}, {4, 20}, true});
-}
-void Tfm_InvoiceDisableConfirm::PcellInitHY_WB() {
-    SetCellRecordHY_WB(SourceFileCode);
-    sheet::drawCode(*this, {{4, 7}, {4, 8}, {3, 6}, {11, 19}, {11, 9}, {11, 22}, {4, 9}, {4, 22}, true});
-}
-void Tfm_InvoiceDisableConfirm::PcellInit_013() {
-    SetCellRecord_013(SourceFileCode);
-    sheet::drawCode(*this, {{4, 7}, {4, 8}, {3, 6}, {11, 18}, {11, 9}, {11, 21}, {4, 9}, {4, 21}, true});
-}
-void Tfm_InvoiceDisableConfirm::PcellInit_014() {
-    SetCellRecord_014(SourceFileCode);
-    sheet::drawCode(*this, {{4, 7}, {4, 8}, {3, 6}, {11, 18}, {11, 9}, {11, 19}, {4, 9}, {4, 19}, true});
-}
-void Tfm_InvoiceDisableConfirm::PcellInit_009() {
-    SetCellRecord_009(SourceFileCode);
-    sheet::drawCode(*this, {{3, 24}, {3, 25}, {3, 9}, {4, 17}, {5, 8}, {5, 22}, {4, 7}, {3, 21}, false});
-}
-// The named-position templates: the map of the template, the stored invoice, then the value
-// reader draws the code from the named positions.
-void Tfm_InvoiceDisableConfirm::PcellInit_021() {
-    CellPos = std::make_unique<common::TCellPos>(sheet::positionMapName(ModelType), Cell_BB);
-    SetCellRecord_021(SourceFileCode);
-    PSetValue_021(nullptr, nullptr, nullptr);
-}
-void Tfm_InvoiceDisableConfirm::PcellInit_022() {
-    CellPos = std::make_unique<common::TCellPos>(sheet::positionMapName(ModelType), Cell_BB);
-    SetCellRecord_022(SourceFileCode);
-    PSetValue_022(nullptr, nullptr, nullptr);
-}
+// The stored invoice with its code rebuilt as the issue form builds it.
+void Tfm_InvoiceDisableConfirm::storedLoaded(StoredTemplate t) { drawStoredCode(t, false); }
 
 void Tfm_InvoiceDisableConfirm::btnSaveClick() {
     Tfm_InvoiceMakeOutParent::btnSaveClick();
@@ -194,11 +123,6 @@ void Tfm_InvoiceDisableConfirm::btnSaveClick() {
         return;
     }
     ModalResult = mrOk;
-    close();
-}
-
-void Tfm_InvoiceDisableConfirm::btnCloseClick() {
-    ModalResult = mrCancel;
     close();
 }
 

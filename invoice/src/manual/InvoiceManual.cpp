@@ -1,5 +1,7 @@
 #include "qx/invoice/InvoiceManual.h"
 
+#include "sheet/InvoiceListSheet.h"
+
 #include "qx/cell/Value.h"
 #include "qx/cell/Workbook.h"
 #include "qx/cellview/TCell.h"
@@ -111,15 +113,6 @@ void newPaperForm(Tfm_InvoiceMakeOutParent &form) {
     ownValues(form.Cell_BB, trans, form.UserRight);
 }
 
-// The pre-check of a form's context (none: not initialised).
-bool prevCheckOf(common::TInvoiceTrans *trans, QString &message, bool requireHandWrittenLot) {
-    if (!trans) {
-        message = QStringLiteral("尚未初始化，不能开票！");
-        return false;
-    }
-    return manual::prevCheck(*trans, message, requireHandWrittenLot);
-}
-
 // Saves the hand-written invoice of the form's sheet with its record (InvoiceInfo): a new invoice
 // whose number leaves the stock book. Every value the main statement declares is bound: the
 // voider, blank-out date (null when empty) and source invoice come from the record.
@@ -144,48 +137,8 @@ bool saveHandWritten(Tfm_InvoiceMakeOutParent &form, bool sumCheck) {
 namespace manual {
 
 bool prevCheck(common::TInvoiceTrans &trans, QString &message, bool requireHandWrittenLot) {
-    message.clear();
-    const QString noLot = QStringLiteral("当前没有可用的号段，请在发票资源管理中进行维护！");
-    const QString outside = QStringLiteral("当前发票号码不在号段内，请在发票资源管理中重新设置！");
-    if (!trans.LockInvoice) {
-        message = QStringLiteral("尚未初始化，不能开票！");
-        return false;
-    }
-    if (trans.LockInvoice->CNLI_UNLOCKSTATUS == QLatin1String("1")) {
-        message = QStringLiteral("客户端已锁定，不能开票！");
-        return false;
-    }
-    try {
-        const QDateTime now = TInvoiceCommonClass::now();
-        if (!trans.INVOICE_LIMMIT.isValid() || now > trans.INVOICE_LIMMIT) {
-            message = QStringLiteral("当前日期大于客户端上传时限，不能开票");
-            TInvoiceCommonClass::updateUnlockDate(trans.Connection());
-            return false;
-        }
-        const QDateTime last = TInvoiceCommonClass::fGetLastEditTime(trans.Connection(), QStringLiteral("CUL_FILECODE"));
-        if (last.isValid() && now < last) {
-            message = QStringLiteral("开票时间小于上次开票时间");
-            return false;
-        }
-        if (trans.CurInUseSellList.empty()) {
-            message = noLot;
-            return false;
-        }
-        const common::TTInvoiceRec lot = trans.CurInUseSellList.front();
-        if (requireHandWrittenLot && lot.ZBI_INVOICECODE != kHandWrittenKind) {
-            message = QStringLiteral("当前启用号段不是\"服务（百元）发票\",请在发票资源管理中启用\"服务（百元）发票\"！");
-            return false;
-        }
-        if (!common::currentInsideLot(lot)) {
-            message = outside;
-            return false;
-        }
-        return common::settleLotInUse(trans, lot, message);
-    } catch (const db::Error &) {
-        // A stock book or lot that cannot be read is a failure, not an empty stock.
-        if (message.isEmpty()) message = QStringLiteral("数据库异常错误！");
-        return false;
-    }
+    return common::invoiceIssuePrevCheck(trans, message,
+                                         requireHandWrittenLot ? common::IssueLots::HandWritten : common::IssueLots::Any);
 }
 
 bool findChargeOff(db::Connection &conn, const QString &code, const QString &number, QString &reversalCode,
@@ -635,14 +588,11 @@ Tfm_InvoiceMakeOutManual::Tfm_InvoiceMakeOutManual(QWidget *owner, common::TInvo
 }
 
 bool Tfm_InvoiceMakeOutManual::prevCheck(common::TInvoiceTrans *trans, QString &message) {
-    return prevCheckOf(trans, message, true);
+    return common::invoiceIssuePrevCheck(trans, message, common::IssueLots::HandWritten);
 }
 
 void Tfm_InvoiceMakeOutManual::PsetFormInit() {
-    Tfm_InvoiceMakeOutParent::PsetFormInit();
-    CellFileName = TInvoiceCommonClass::GetCellFileName(ModelType);
-    PsetListValue();
-    PcellInit();
+    sheet::openTemplate(*this);
     SetCellLimitForText();
     cb_InvType->setCurrentIndex(0);
     edt_FPDM->clear();
@@ -824,24 +774,10 @@ void Tfm_InvoiceMakeOut_ManualConfirm::btnCloseClick() {
 
 // ---------------------------------------------------------------- stored hand-written invoices
 
-int Tfm_InvoiceManualStored::ShowModal() { return ExecModalForm(this, &ModalResult); }
-
-void Tfm_InvoiceManualStored::PsetListValue() { Tfm_InvoiceMakeOutParent::PsetListValue(); }
 void Tfm_InvoiceManualStored::PcellInit() { loadStored(SourceFileCode, editable_); }
 
 void Tfm_InvoiceManualStored::initStored() {
-    Tfm_InvoiceMakeOutParent::PsetFormInit();
-    CellFileName = TInvoiceCommonClass::GetCellFileName(ModelType);
-    PsetListValue();
-    PcellInit();
-    Cell_BB->CalculateAll();
-    OperationType = 2;
-    SaveMode = 1;
-}
-
-void Tfm_InvoiceManualStored::btnCloseClick() {
-    ModalResult = mrCancel;
-    close();
+    sheet::loadStoredInvoice(*this, 2, 1);
 }
 
 void Tfm_InvoiceManualStored::loadStored(const QString &key, bool editable) {
@@ -967,21 +903,13 @@ Tfm_InvoiceChargeOff_SGP::Tfm_InvoiceChargeOff_SGP(QWidget *owner, common::TInvo
     auto *below = new QWidget(this);
     auto *bar = new QHBoxLayout(below);
     bar->addStretch(1);
-    const ReversalChoices c = addReversalChoices(below, bar, 0);
-    lbl_CG = c.lbl_CG;
-    RzGroupBox1 = c.RzGroupBox1;
-    rd_CGYES = c.rd_CGYES;
-    RD_CGNO = c.RD_CGNO;
-    lbl_SHYP = c.lbl_SHYP;
-    RzGroupBox2 = c.RzGroupBox2;
-    RD_SHYPYES = c.RD_SHYPYES;
-    RD_SHYPNO = c.RD_SHYPNO;
+    static_cast<ReversalChoices &>(*this) = addReversalChoices(below, bar, 0);
     static_cast<QVBoxLayout *>(layout())->addWidget(below);
     connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });
 }
 
 bool Tfm_InvoiceChargeOff_SGP::prevCheck(common::TInvoiceTrans *trans, QString &message) {
-    return prevCheckOf(trans, message, false);
+    return common::invoiceIssuePrevCheck(trans, message, common::IssueLots::Any);
 }
 
 void Tfm_InvoiceChargeOff_SGP::PsetFormInit() {
@@ -993,9 +921,7 @@ void Tfm_InvoiceChargeOff_SGP::PRefresh() { InvoiceTrans->PRefresh(); }
 
 void Tfm_InvoiceChargeOff_SGP::btnSaveClick() {
     Tfm_InvoiceMakeOutParent::btnSaveClick();
-    const QString refusal = reversalRefusal(
-        InvoiceTrans, {lbl_CG, RzGroupBox1, rd_CGYES, RD_CGNO, lbl_SHYP, RzGroupBox2, RD_SHYPYES, RD_SHYPNO},
-        SourceUnlockDate);
+    const QString refusal = reversalRefusal(InvoiceTrans, *this, SourceUnlockDate);
     if (!refusal.isEmpty()) return void(templateWarning(refusal, ui::titleSystemMessage()));
     bool saved = false;
     {
@@ -1040,13 +966,7 @@ void Tfm_InvoiceChargeOff_SGP_Confirm::PcellInit() {
 }
 
 void Tfm_InvoiceChargeOff_SGP_Confirm::PsetFormInit() {
-    Tfm_InvoiceMakeOutParent::PsetFormInit();
-    CellFileName = TInvoiceCommonClass::GetCellFileName(ModelType);
-    PsetListValue();
-    PcellInit();
-    Cell_BB->CalculateAll();
-    OperationType = 1;
-    SaveMode = 0;  // the reversal invoice takes a new number out of stock
+    sheet::loadStoredInvoice(*this, 1, 0);  // the reversal invoice takes a new number out of stock
     SetPrintMode();
 }
 

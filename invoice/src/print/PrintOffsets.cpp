@@ -4,6 +4,7 @@
 
 #include "qx/ProgramFolder.h"
 #include "qx/SafePath.h"
+#include "qx/cell/FormDisplay.h"
 #include "qx/cellview/TCell.h"
 #include "qx/common/CellPos.h"
 #include "qx/common/InvoiceCommon.h"
@@ -379,24 +380,7 @@ void Tfm_Invoice_PrintSet_Bun::CellInit() {
                                   InvoiceTrans ? InvoiceTrans->INVOICE_DOTNAME : QString());
 }
 
-void Tfm_Invoice_PrintSet_Bun::SetPrintMode() {
-    cell_bb->SetWorkbookReadonly(true);
-    cell_bb->SetAllowDragdrop(false);
-    cell_bb->SetAllowPaste(false);
-    cell_bb->SetAllowSizeColInGrid(false);
-    cell_bb->SetAllowSizeRowInGrid(false);
-    cell_bb->SetAllowExtend(false);
-    cell_bb->SetBorder(0);
-    cell_bb->ShowPageBreak(0);
-    for (int s = 0; s < cell_bb->GetTotalSheets(); ++s) {
-        cell_bb->SetSelectMode(s, 0);
-        cell_bb->ShowSheetLabel(0, s);
-        cell_bb->ShowTopLabel(0, s);
-        cell_bb->ShowSideLabel(0, s);
-        cell_bb->ShowGridLine(0, s);
-        cell_bb->SetScreenScale(s, 1);
-    }
-}
+void Tfm_Invoice_PrintSet_Bun::SetPrintMode() { cell::showAsForm(*cell_bb, cell::kPrintDisplay); }
 
 void Tfm_Invoice_PrintSet_Bun::edtLeftChange() {
     if (!syncing_) r2->move(edtLeft->value(), r2->y());

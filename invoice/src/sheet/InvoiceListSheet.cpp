@@ -9,6 +9,20 @@ namespace qx::invoice::sheet {
 
 using common::TInvoiceCommonClass;
 
+void openTemplate(Tfm_InvoiceMakeOutParent &form) {
+    form.Tfm_InvoiceMakeOutParent::PsetFormInit();
+    form.CellFileName = TInvoiceCommonClass::GetCellFileName(form.ModelType);
+    form.PsetListValue();
+    form.PcellInit();
+}
+
+void loadStoredInvoice(Tfm_InvoiceMakeOutParent &form, int operationType, int saveMode) {
+    openTemplate(form);
+    form.Cell_BB->CalculateAll();
+    form.OperationType = operationType;
+    form.SaveMode = saveMode;
+}
+
 QString text(Tfm_InvoiceMakeOutParent &form, At at) {
     return form.Cell_BB->GetCellString(at.col, at.row, 0).trimmed();
 }

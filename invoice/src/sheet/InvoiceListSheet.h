@@ -1,7 +1,7 @@
 #pragma once
-// What the stored-invoice windows (void confirmation, reversal, reprint view) share: the cells a
-// template's two-dimensional code is drawn from, and the position map of the named-position
-// templates.
+// What the stored-invoice windows (void confirmation, reversal, reprint view, hand-written
+// invoices) share: the opening of the template with the stored invoice, the cells a template's
+// two-dimensional code is drawn from, and the position map of the named-position templates.
 #include "qx/invoice/InvoiceMakeOutParent.h"
 
 #include <QString>
@@ -18,6 +18,14 @@ struct CodeCells {
     At code, number, date, amount, payerId, payeeId, payerName, payeeName;
     bool numericAmount = false;
 };
+
+// Opens the form's template: the base set-up, the template file of ModelType, the list values,
+// then PcellInit (which loads what the form shows).
+void openTemplate(Tfm_InvoiceMakeOutParent &form);
+
+// Shows a stored invoice: the template opened (PcellInit loads SourceFileCode), the sheet
+// recalculated, and the window's operation (OperationType) and save mode set.
+void loadStoredInvoice(Tfm_InvoiceMakeOutParent &form, int operationType, int saveMode);
 
 // Encodes the values of the sheet into form.DimCodeText and draws the code at (9,7). A sheet
 // without a readable date (a stored invoice that was not found) gets no code.

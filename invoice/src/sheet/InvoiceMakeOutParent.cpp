@@ -860,24 +860,7 @@ void Tfm_InvoiceMakeOutParent::btnSaveClick() {
     Cell_BB->MoveToCell(Cell_BB->GetCurrentCol(), Cell_BB->GetCurrentRow() + 1);
 }
 
-void Tfm_InvoiceMakeOutParent::SetPrintMode() {
-    Cell_BB->SetWorkbookReadonly(true);
-    Cell_BB->SetAllowDragdrop(false);
-    Cell_BB->SetAllowPaste(false);
-    Cell_BB->SetBorder(0);
-    Cell_BB->SetAllowExtend(false);
-    Cell_BB->SetAllowSizeColInGrid(false);
-    Cell_BB->SetAllowSizeRowInGrid(false);
-    Cell_BB->ShowPageBreak(0);
-    for (int s = 0; s < Cell_BB->GetTotalSheets(); ++s) {
-        Cell_BB->SetSelectMode(s, 0);
-        Cell_BB->ShowSheetLabel(0, s);
-        Cell_BB->ShowTopLabel(0, s);
-        Cell_BB->ShowSideLabel(0, s);
-        Cell_BB->ShowGridLine(0, s);
-        Cell_BB->SetScreenScale(s, 1);
-    }
-}
+void Tfm_InvoiceMakeOutParent::SetPrintMode() { cell::showAsForm(*Cell_BB, cell::kPrintDisplay); }
 
 void Tfm_InvoiceMakeOutParent::SetCellReadOnly(int flag) {
     if (flag != 1) return;

@@ -6,6 +6,7 @@
 #include "qx/ProgramFolder.h"
 #include "qx/SafePath.h"
 #include "qx/Settings.h"
+#include "qx/common/TaxpayerId.h"
 
 #include <QFile>
 
@@ -26,7 +27,7 @@ QString taxpayerOf(X509 *certificate) {
     const int n = X509_NAME_get_text_by_NID(X509_get_subject_name(certificate), NID_commonName, buffer, sizeof buffer);
     if (n <= 0) return {};
     const QString id = QString::fromUtf8(buffer, n).trimmed();
-    return isValidTaxpayerId(id) ? id : QString();
+    return common::isValidTaxpayerId(id) ? id : QString();
 }
 
 }  // namespace
@@ -66,7 +67,7 @@ QString readDevelopmentKeyTaxpayerId() {
             if (f.open(QIODevice::ReadOnly)) id = QString::fromUtf8(f.readLine(256)).trimmed();
         }
     }
-    return isValidTaxpayerId(id) ? id : kNoKey;
+    return common::isValidTaxpayerId(id) ? id : kNoKey;
 }
 
 QString readCertificateKeyTaxpayerId() {

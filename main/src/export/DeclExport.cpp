@@ -13,6 +13,7 @@
 #include "qx/common/DataModules.h"
 #include "qx/common/Trans.h"
 #include "qx/common/FileContainer.h"
+#include "qx/common/TaxpayerId.h"
 #include "qx/db/Db.h"
 #include "qx/db/PendingSave.h"
 #include "qx/main/DeclExportChecks.h"
@@ -193,7 +194,7 @@ std::vector<DeclarationRow> gridReturnRows(const QString &qybh, const BatchMonth
 }
 
 QString taxpayerOutFolder(const QString &qybh) {
-    if (!isValidTaxpayerId(qybh)) return {};
+    if (!common::isValidTaxpayerId(qybh)) return {};
     return programPath(QStringLiteral("OutFile/") + qybh);
 }
 

@@ -4,12 +4,12 @@
 #include "qx/common/InvoiceSchema.h"
 #include "qx/main/BatchContainer.h"
 
-#include "qx/SafePath.h"
 #include "qx/cellview/TCell.h"
 #include "qx/common/CheckDialogs.h"
 #include "qx/common/DataModules.h"
 #include "qx/common/InvoiceCommon.h"
 #include "qx/common/InvoiceTrans.h"
+#include "qx/common/TaxpayerId.h"
 #include "qx/common/Trans.h"
 #include "qx/db/Db.h"
 #include "qx/main/InvoiceExport.h"
@@ -265,7 +265,7 @@ void TFrm_CurrentTransDataExp::btnexpClick() {
 
     const QString folder = targetFolder();
     const QString qybh = trans_ ? trans_->QYBH : QString();
-    const bool declFile = isValidTaxpayerId(qybh) && QFileInfo::exists(folder + qybh + QStringLiteral("_trans.drg"));
+    const bool declFile = common::isValidTaxpayerId(qybh) && QFileInfo::exists(folder + qybh + QStringLiteral("_trans.drg"));
     bool invoiceFile = false;
     if (invoice_ && trans_) {
         const QString name = TInvoiceDataExporter(*invoice_, *trans_).exportFileName();

@@ -13,6 +13,7 @@
 #include "qx/common/DataModules.h"
 #include "qx/common/InvoiceCommon.h"
 #include "qx/common/InvoiceTrans.h"
+#include "qx/common/TaxpayerId.h"
 #include "qx/common/Trans.h"
 #include "qx/db/Db.h"
 #include "qx/ui/Dialogs.h"
@@ -419,7 +420,7 @@ bool TInvoiceDataExporter::writeXmlFile(const QString &path, const QByteArray &t
 
 QString TInvoiceDataExporter::exportFileName() const {
     const QString qybh = d_->trans.QYBH.trimmed();
-    if (!isValidTaxpayerId(qybh)) return {};
+    if (!common::isValidTaxpayerId(qybh)) return {};
     const QString name = QStringLiteral("U_%1_%2_InvoiceInfo.zip").arg(qybh, d_->invoice.INVOICE_DOT.trimmed());
     return isSafeFileName(name) ? name : QString();
 }

@@ -1,8 +1,8 @@
 #include "qx/main/LoginChecks.h"
 
-#include "qx/SafePath.h"
 #include "qx/common/DataModules.h"
 #include "qx/common/InvoiceCommon.h"
+#include "qx/common/TaxpayerId.h"
 #include "qx/common/UserStore.h"
 #include "qx/db/Db.h"
 #include "qx/ui/Dialogs.h"
@@ -18,7 +18,7 @@ const QString kEnterUserPassword = QStringLiteral("请输入用户名密码！")
 }  // namespace
 
 bool hasInvoiceDb(const QString &taxpayerId) {
-    return isValidTaxpayerId(taxpayerId) && TInvoiceCommonClass::isHasDBFile(taxpayerId);
+    return common::isValidTaxpayerId(taxpayerId) && TInvoiceCommonClass::isHasDBFile(taxpayerId);
 }
 
 bool loginInputsGiven(const QString &user, const QString &password, const QString &taxpayerId) {

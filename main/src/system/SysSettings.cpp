@@ -6,6 +6,7 @@
 
 #include "qx/ProgramFolder.h"
 #include "qx/Settings.h"
+#include "qx/cell/FormDisplay.h"
 #include "qx/cellview/TCell.h"
 #include "qx/common/CommonClass.h"
 #include "qx/common/DataModules.h"
@@ -190,19 +191,14 @@ void TManaSheetPage::cellInit(cellview::TCell &cell) {
             return;
         }
     }
-    cell.SetWorkbookReadonly(false);
-    cell.SetAllowDragdrop(false);
-    cell.SetAllowPaste(true);   // a pasted value takes the rules of a typed one
-    cell.SetBorder(0);
-    cell.SetAllowExtend(false);
-    for (int s = 0; s < cell.GetTotalSheets(); ++s) {
-        cell.SetSelectMode(s, 0);
-        cell.ShowTopLabel(0, s);
-        cell.ShowSideLabel(0, s);
-        cell.ShowGridLine(0, s);
-        cell.ShowFixedLines(0, s);
-        cell.SetScreenScale(s, 0.9);
-    }
+    // A pasted value takes the rules of a typed one.
+    cell::showAsForm(cell, {.allowPaste = true,
+                            .allowSizeColInGrid = std::nullopt,
+                            .allowSizeRowInGrid = std::nullopt,
+                            .hidePageBreaks = false,
+                            .hideSheetLabels = false,
+                            .selectMode = 0,
+                            .screenScale = 0.9});
     // The statement types offered are the edition's, "未设定" last.
     if (cell.GetTotalSheets() > 0)
         cell.SetDroplistCell(5, 11, 0, (statementTypeNames() << QStringLiteral("未设定")).join(QLatin1Char('\n')), 4);

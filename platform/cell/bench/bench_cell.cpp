@@ -18,7 +18,7 @@ QTemporaryDir &tempDir() {
 }
 
 // 20 sheets; on each, 50 rows of five inputs and five formula columns (250 formulas a sheet):
-// row sum, rounded tax, a condition, a reference into the previous sheet, a maximum.
+// row sum, rounded rate, a condition, a reference into the previous sheet, a maximum.
 QString formulaBook() {
     static QString path;
     if (!path.isEmpty()) return path;

@@ -2,6 +2,8 @@
 // something to the workbook's own calls (units, argument orders, answers, the cursor).
 #include "qx/cell/SheetOps.h"
 
+#include "qx/cell/FormDisplay.h"
+
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -25,6 +27,46 @@ TEST_F(TwoSheets, SizesTakeAndAnswerPixelsOrTenthsOfAMillimetre) {
     EXPECT_EQ(ops.GetRowHeight(1, 3, 0), 30);
     EXPECT_EQ(ops.GetRowHeight(0, 3, 0), 79);   // 30 px = 7.94 mm
     EXPECT_EQ(ops.GetColWidth(1, 2, 7), 0);     // no such sheet
+}
+
+// A form's display sets what it names on the workbook and on every sheet, and keeps what it
+// leaves empty.
+TEST_F(TwoSheets, FormDisplaySetsWhatItNamesAndKeepsTheRest) {
+    showAsForm(ops);
+    const WorkbookOptions &o = ops.workbook().options();
+    EXPECT_FALSE(o.readOnly);
+    EXPECT_FALSE(o.allowDragdrop);
+    EXPECT_FALSE(o.allowPaste);
+    EXPECT_FALSE(o.allowExtend);
+    EXPECT_FALSE(o.allowSizeColInGrid);
+    EXPECT_FALSE(o.allowSizeRowInGrid);
+    EXPECT_TRUE(o.showCellTip);
+    EXPECT_EQ(o.border, 0);
+    EXPECT_FALSE(o.showPageBreak);
+    for (int s : {0, 1}) {
+        const SheetView &v = ops.workbook().view(s);
+        EXPECT_FALSE(v.showSheetLabel || v.showTopLabel || v.showSideLabel || v.showGridLine || v.showFixedLines) << s;
+    }
+
+    ops.SetAllowPaste(true);
+    ops.SetAllowSizeRowInGrid(true);
+    ops.SetBorder(1);
+    ops.ShowFixedLines(1, 1);
+    ops.SetSelectMode(1, 3);
+    ops.SetScreenScale(1, 2.0);
+    FormDisplay how = kPrintDisplay;
+    how.allowPaste.reset();
+    how.allowSizeRowInGrid.reset();
+    how.hideBorder = false;
+    showAsForm(ops, how);
+    EXPECT_TRUE(o.readOnly);
+    EXPECT_TRUE(o.allowPaste);
+    EXPECT_TRUE(o.allowSizeRowInGrid);
+    EXPECT_FALSE(o.allowSizeColInGrid);
+    EXPECT_EQ(o.border, 1);
+    EXPECT_TRUE(ops.workbook().view(1).showFixedLines);
+    EXPECT_EQ(ops.workbook().view(1).selectMode, 0);
+    EXPECT_DOUBLE_EQ(ops.workbook().view(1).screenScale, 1.0);
 }
 
 TEST_F(TwoSheets, MarginsAreSetTopLeftRightBottomAndReadLeftTopRightBottom) {

@@ -1,5 +1,5 @@
 #pragma once
-// A sample invoice sheet for tests, screenshots and the print benchmark: merged title, Chinese
+// A sample form sheet for tests, screenshots and the print benchmark: merged title, Chinese
 // texts, borders, a header row on colour, right-aligned amounts with two decimals, a formula,
 // a date cell, a drop list, a button cell and a picture.
 #include "qx/cell/Workbook.h"
@@ -29,7 +29,7 @@ inline QByteArray stampPng() {
 }
 
 // Fills sheet 0 of `wb` (replacing what it holds) and answers the workbook for chaining.
-inline cell::Workbook &fillInvoice(cell::Workbook &wb) {
+inline cell::Workbook &fillSampleForm(cell::Workbook &wb) {
     using cell::Range;
     const int s = 0;
     wb.setCols(s, 7);    // columns A..F

@@ -270,7 +270,7 @@ TEST_F(TCellInput, DropListChoiceWritesTheItemAndRaisesOnDropCellSelected) {
 }
 
 TEST_F(TCellInput, MouseEventsButtonCellsAndColumnResizing) {
-    cellview::sample::fillInvoice(cell.workbook());
+    cellview::sample::fillSampleForm(cell.workbook());
     cell.ShowTopLabel(0, 0);
     cell.ShowSideLabel(0, 0);
     std::vector<std::tuple<int, int, int>> buttons;
@@ -486,7 +486,7 @@ TEST_F(TCellInWindow, ModifierKeysShortcutsAndInputMethodDuringAnEdit) {
 }
 
 TEST_F(TCellInWindow, ClickingAnotherCellWhileTypingSendsTheNextKeysThere) {
-    cellview::sample::fillInvoice(cell->workbook());
+    cellview::sample::fillSampleForm(cell->workbook());
     // A click that does not move the cursor (a column header, a button cell) still ends the edit.
     cell->MoveToCell(2, 5);
     key('a');

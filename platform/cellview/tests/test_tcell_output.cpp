@@ -44,7 +44,7 @@ class TCellOutput : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        cellview::sample::fillInvoice(cell.workbook());
+        cellview::sample::fillSampleForm(cell.workbook());
     }
     QTemporaryDir dir;
     TCell cell;

@@ -24,7 +24,7 @@ int main(int argc, char **argv) {
     QDir().mkpath(out.path());
 
     qx::cellview::TCell cell;
-    qx::cellview::sample::fillInvoice(cell.workbook());
+    qx::cellview::sample::fillSampleForm(cell.workbook());
     cell.ShowTopLabel(1, 0);
     cell.ShowSideLabel(1, 0);
     cell.resize(640, 420);

@@ -26,8 +26,8 @@ std::optional<QString> safeJoin(const QString &folder, const QString &relative) 
     return folder.endsWith('/') ? folder + relative : folder + '/' + relative;
 }
 
-bool isValidTaxpayerId(const QString &id) {
-    if (id.isEmpty() || id.size() > 40) return false;
+bool isAsciiAlphanumeric(const QString &id, qsizetype maxLength) {
+    if (id.isEmpty() || id.size() > maxLength) return false;
     for (const QChar c : id) {
         const ushort u = c.unicode();
         const bool ok = (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z');

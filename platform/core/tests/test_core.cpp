@@ -74,27 +74,29 @@ TEST(SafePath, NamesFromDataStayInTheirFolder) {
     EXPECT_TRUE(safeJoin(QStringLiteral("/f"), QStringLiteral("a/b.txt")).has_value());
     EXPECT_FALSE(safeJoin(QStringLiteral("/f"), QStringLiteral("a/../../b")).has_value());
     EXPECT_FALSE(safeJoin(QStringLiteral("/f"), QStringLiteral("/abs")).has_value());
-    EXPECT_TRUE(isValidTaxpayerId(QStringLiteral("4401ABc9")));
-    EXPECT_FALSE(isValidTaxpayerId(QStringLiteral("44 01")));
-    EXPECT_FALSE(isValidTaxpayerId(QStringLiteral("../1")));
-    EXPECT_FALSE(isValidTaxpayerId(QString()));
+    EXPECT_TRUE(isAsciiAlphanumeric(QStringLiteral("4401ABc9"), 8));
+    EXPECT_FALSE(isAsciiAlphanumeric(QStringLiteral("4401ABc9"), 7));
+    EXPECT_FALSE(isAsciiAlphanumeric(QStringLiteral("44 01"), 40));
+    EXPECT_FALSE(isAsciiAlphanumeric(QStringLiteral("../1"), 40));
+    EXPECT_FALSE(isAsciiAlphanumeric(QStringLiteral("4401é"), 40));
+    EXPECT_FALSE(isAsciiAlphanumeric(QString(), 40));
 }
 
 TEST(Settings, ReadsTheProgramFolderFileAndOverrides) {
     QTemporaryDir dir;
     QFile f(dir.path() + QStringLiteral("/QxClient.ini"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("[Database]\nTaxdbPassword=PXNKROV\nInvoicePassword=\xe8\x8b\x87\xe8\x8e\x93\xe7\x94\x91\xe6\xa6\xab\n");
+    f.write("[Database]\nMainPassword=PXNKROV\nSecondPassword=\xe8\x8b\x87\xe8\x8e\x93\xe7\x94\x91\xe6\xa6\xab\n");
     f.close();
     setProgramFolder(dir.path());
     Settings::reload();
     EXPECT_EQ(programFolder(), dir.path());
-    EXPECT_EQ(Settings::secret(QStringLiteral("database"), QStringLiteral("taxdbpassword")), QStringLiteral("PXNKROV"));
-    EXPECT_EQ(Settings::value(QStringLiteral("Database"), QStringLiteral("InvoicePassword")), QStringLiteral("苇莓甑榫"));
+    EXPECT_EQ(Settings::secret(QStringLiteral("database"), QStringLiteral("mainpassword")), QStringLiteral("PXNKROV"));
+    EXPECT_EQ(Settings::value(QStringLiteral("Database"), QStringLiteral("SecondPassword")), QStringLiteral("苇莓甑榫"));
     EXPECT_EQ(Settings::value(QStringLiteral("Database"), QStringLiteral("Missing"), QStringLiteral("d")), QStringLiteral("d"));
     EXPECT_THROW(Settings::secret(QStringLiteral("Database"), QStringLiteral("Missing")), std::runtime_error);
-    Settings::setOverride(QStringLiteral("Database"), QStringLiteral("TaxdbPassword"), QStringLiteral("other"));
-    EXPECT_EQ(Settings::secret(QStringLiteral("Database"), QStringLiteral("TaxdbPassword")), QStringLiteral("other"));
+    Settings::setOverride(QStringLiteral("Database"), QStringLiteral("MainPassword"), QStringLiteral("other"));
+    EXPECT_EQ(Settings::secret(QStringLiteral("Database"), QStringLiteral("MainPassword")), QStringLiteral("other"));
     Settings::clearOverrides();
     EXPECT_THROW(programPath(QStringLiteral("../outside")), std::invalid_argument);
     setProgramFolder(QString());

@@ -114,7 +114,7 @@ TEST_F(DbTest, NestedTransactionsAreSavepoints) {
 }
 
 TEST_F(DbTest, TextJoinedWithPipesComparesNumberRangesAsText) {
-    // Invoice numbers are 8-digit texts; a "1" prefix keeps leading zeros significant.
+    // Numbers kept as 8-digit texts; a "1" prefix keeps leading zeros significant.
     conn.execScript(QStringLiteral("CREATE TABLE R (B TEXT COLLATE NOCASE, E TEXT COLLATE NOCASE);"
                                    "INSERT INTO R VALUES ('09999990','10000010');"));
     Query pipes(conn, QStringLiteral("select count(*) from R where '1' || B <= '1' || :N and '1' || E >= '1' || :N"));

@@ -1,6 +1,7 @@
 #include "qx/ui/TickGrid.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
@@ -52,6 +53,24 @@ void fillPageBar(QWidget *bar, QPushButton *&first, QPushButton *&previous, QLin
     paging->addWidget(new QLabel(QStringLiteral("页"), bar));
     paging->addWidget(next);
     paging->addWidget(last);
+}
+
+void setUpListGrid(QTableWidget &grid, int columns, const std::function<QString(int)> &heading) {
+    grid.setColumnCount(columns);
+    QStringList headings;
+    for (int col = 1; col <= columns; ++col) headings << heading(col);
+    grid.setHorizontalHeaderLabels(headings);
+    grid.verticalHeader()->hide();
+    grid.setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid.setEditTriggers(QAbstractItemView::NoEditTriggers);
+}
+
+QHBoxLayout *buttonBar(QWidget *parent, std::initializer_list<std::pair<QString, QPushButton **>> buttons) {
+    auto *bar = new QHBoxLayout;
+    bar->addStretch(1);
+    for (const auto &[text, where] : buttons) *where = new QPushButton(text, parent);
+    for (const auto &[text, where] : buttons) bar->addWidget(*where);
+    return bar;
 }
 
 }  // namespace qx::ui

@@ -14,29 +14,16 @@
 
 #include <memory>
 
-class CwbbFixture : public qx::testing::ClientFixture {
+class CwbbFixture : public qx::testing::ReturnFixture {
 protected:
     static inline const QString kTaxpayer = QStringLiteral("Q2001");
     static inline const QString kBatch = QStringLiteral("201002001");
 
-    CwbbFixture() : ClientFixture(qx::testing::ClientSetup().withTemplates().withCodeLists()) {}
     void SetUp() override {
-        ClientFixture::SetUp();
-        trans = std::make_unique<qx::common::TTrans>();
-        trans->SetQYBH(kTaxpayer);
-        trans->SetQYMC(QStringLiteral("泽尔巴报表测试有限公司"));
-        trans->SetSWDJZH(QStringLiteral("330100987654321"));
-        trans->SetUserID(QStringLiteral("admin"));
-        exec(QStringLiteral("insert into D_RTPBATCH (RTP_ID,DH_BATCHID,IFEXP,DH_DATE) values (:ID,:B,'0','2010-02')"),
-             {{QStringLiteral("ID"), kTaxpayer}, {QStringLiteral("B"), kBatch}});
+        ReturnFixture::SetUp();
+        openReturnTaxpayer({kTaxpayer, QStringLiteral("泽尔巴报表测试有限公司"), QStringLiteral("330100987654321"),
+                           kBatch, QStringLiteral("2010-02")});
         qx::cwbb::registerForms(catalogue);
-    }
-    void TearDown() override {
-        for (auto &f : forms)
-            if (f) delete f.data();
-        forms.clear();
-        trans.reset();
-        ClientFixture::TearDown();
     }
     qx::cwbb::TStatementForm *open(const QString &formClass, const QVariantMap &args) {
         qx::common::OpenState s;
@@ -65,7 +52,5 @@ protected:
                 {QStringLiteral("fillDate"), q.text(QStringLiteral("ZBTAX_DATE"))}};
     }
 
-    std::unique_ptr<qx::common::TTrans> trans;
     qx::common::FormCatalogue catalogue;
-    QList<QPointer<QWidget>> forms;
 };

@@ -12,29 +12,19 @@
 
 #include <gtest/gtest.h>
 
-class InvestorFixture : public qx::testing::ClientFixture {
+class InvestorFixture : public qx::testing::ReturnFixture {
 protected:
-    InvestorFixture() : ClientFixture(qx::testing::ClientSetup().withTemplates().withCodeLists()) {}
     void SetUp() override {
-        ClientFixture::SetUp();
-        trans = std::make_unique<qx::common::TTrans>();
-        trans->SetQYBH(QStringLiteral("H5001"));
-        trans->SetQYMC(QStringLiteral("泽尔巴合伙测试企业"));
-        trans->SetSWDJZH(QStringLiteral("330100555566667"));
+        ReturnFixture::SetUp();
+        openReturnTaxpayer({QStringLiteral("H5001"), QStringLiteral("泽尔巴合伙测试企业"),
+                           QStringLiteral("330100555566667"), QStringLiteral("201002001"),
+                           QStringLiteral("2010-02")});
         trans->SetQYDZ(QStringLiteral("泽尔巴市一路1号"));
         trans->SetQYHYLB(QStringLiteral("商业"));
         trans->SetQYDH(QStringLiteral("0571-1234567"));
         trans->SetGRDZHHHQYGRSDSSRZE(QStringLiteral("30000"));
         trans->SetGRDZHHHQYGRSDSYSSDL(QStringLiteral("0.1"));
-        trans->SetUserID(QStringLiteral("admin"));
-        exec(QStringLiteral("insert into D_RTPBATCH (RTP_ID,DH_BATCHID,IFEXP,DH_DATE) values ('H5001','201002001','0','2010-02')"));
         qx::grdzhhhqy::registerForms(catalogue);
-    }
-    void TearDown() override {
-        for (auto &f : forms)
-            if (f) delete f.data();
-        trans.reset();
-        ClientFixture::TearDown();
     }
     void partners(int n, const QString &ratio = QStringLiteral("0.2")) {
         std::vector<qx::common::TPartner> list;
@@ -63,8 +53,6 @@ protected:
                 {QStringLiteral("sendSign"), h.text(QStringLiteral("DH_SENDSIGN"))},
                 {QStringLiteral("fillDate"), h.text(QStringLiteral("ZBTAX_DATE"))}};
     }
-    std::unique_ptr<qx::common::TTrans> trans;
     qx::common::FormCatalogue catalogue;
-    QList<QPointer<QWidget>> forms;
 };
 

@@ -39,34 +39,19 @@ using namespace qx::qysdshj;
 
 namespace {
 
-const QString kTaxpayer = QStringLiteral("Z0000001");
-const QString kBatch = QStringLiteral("200905001");
+const QString kTaxpayer = qx::testing::incomeTaxEnterprise().id;
+const QString kBatch = qx::testing::incomeTaxEnterprise().batch;
 
 using qx::testing::screenshot;
 
-class Settlement : public qx::testing::ClientFixture {
+class Settlement : public qx::testing::ReturnFixture {
 protected:
-    Settlement() : ClientFixture(qx::testing::ClientSetup().withTemplates().withCodeLists()) {}
-
     void SetUp() override {
-        ClientFixture::SetUp();
-        trans = std::make_unique<common::TTrans>();
-        trans->SetQYBH(kTaxpayer);
-        trans->SetQYMC(QStringLiteral("泽尔巴测试商贸有限公司"));
-        trans->SetSWDJZH(QStringLiteral("330100000000001"));
-        trans->SetUserID(QStringLiteral("admin"));
+        ReturnFixture::SetUp();
+        openReturnTaxpayer(qx::testing::incomeTaxEnterprise());
         trans->SetCYL(QStringLiteral("0"));
         trans->Setqysdshjlx(1);
         common::GsSBRQ = QStringLiteral("20095");
-        exec(QStringLiteral("insert into D_RTPBATCH (RTP_ID,DH_BATCHID,IFEXP,DH_DATE) values (:ID,:B,'0','2009-05')"),
-             {{QStringLiteral("ID"), kTaxpayer}, {QStringLiteral("B"), kBatch}});
-    }
-    void TearDown() override {
-        for (auto &f : forms)
-            if (f) delete f.data();
-        forms.clear();
-        trans.reset();
-        ClientFixture::TearDown();
     }
 
     // Every row statement of the workbook parses against the schema and the tables the template
@@ -156,9 +141,6 @@ protected:
                                });
         return findings;
     }
-
-    std::unique_ptr<common::TTrans> trans;
-    QList<QPointer<QWidget>> forms;
 };
 
 TEST_F(Settlement, TemplateACarriesSheetsNamesMarkersAndStatements) {

@@ -32,8 +32,8 @@ using namespace qx::qysdsyj;
 
 namespace {
 
-const QString kTaxpayer = QStringLiteral("Z0000001");
-const QString kBatch = QStringLiteral("200905001");
+const QString kTaxpayer = qx::testing::incomeTaxEnterprise().id;
+const QString kBatch = qx::testing::incomeTaxEnterprise().batch;
 
 using qx::testing::screenshot;
 
@@ -89,32 +89,17 @@ TEST(PrepaymentRules, InstalmentRoundsHalfAwayFromZero) {
     EXPECT_FALSE(prepayment::instalment(QString(), true));
 }
 
-class PrepaymentForms : public qx::testing::ClientFixture {
+class PrepaymentForms : public qx::testing::ReturnFixture {
 protected:
-    PrepaymentForms() : ClientFixture(qx::testing::ClientSetup().withTemplates().withCodeLists()) {}
-
     void SetUp() override {
-        ClientFixture::SetUp();
-        trans = std::make_unique<common::TTrans>();
-        trans->SetQYBH(kTaxpayer);
-        trans->SetQYMC(QStringLiteral("泽尔巴测试商贸有限公司"));
-        trans->SetSWDJZH(QStringLiteral("330100000000001"));
-        trans->SetUserID(QStringLiteral("admin"));
+        ReturnFixture::SetUp();
+        openReturnTaxpayer(qx::testing::incomeTaxEnterprise());
         trans->SetCYL(QStringLiteral("0"));
         trans->SetSDSSBFS(QStringLiteral("0"));
         trans->SetQYSDSYJ_ZJGYFTBL(25);
         trans->SetQYSDSYJ_ZYCZJZFPBL(25);
         trans->SetQYSDSYJ_FJJGFTBL(50);
         common::GsSBRQ = QStringLiteral("20095");
-        exec(QStringLiteral("insert into D_RTPBATCH (RTP_ID,DH_BATCHID,IFEXP,DH_DATE) values (:ID,:B,'0','2009-05')"),
-             {{QStringLiteral("ID"), kTaxpayer}, {QStringLiteral("B"), kBatch}});
-    }
-    void TearDown() override {
-        for (auto &f : forms)
-            if (f) delete f.data();
-        forms.clear();
-        trans.reset();
-        ClientFixture::TearDown();
     }
 
     void headOffice(int branches) {
@@ -156,9 +141,6 @@ protected:
         return scalar(QStringLiteral("select DT_ID from D_TAXKIND where DT_LEVYTYPE=:L"), {{QStringLiteral("L"), levy}})
             .toString();
     }
-
-    std::unique_ptr<common::TTrans> trans;
-    QList<QPointer<QWidget>> forms;
 };
 
 // The cells the forms write and read are where the template has them.

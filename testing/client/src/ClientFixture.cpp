@@ -49,6 +49,29 @@ QString ClientFixture::copyEmptyInvoiceDb(const QString &taxpayer) {
     return QFile::copy(qx::common::emptyInvoiceDbPath(), path) ? path : QString();
 }
 
+ReturnTaxpayer incomeTaxEnterprise() {
+    return {QStringLiteral("Z0000001"), QStringLiteral("泽尔巴测试商贸有限公司"), QStringLiteral("330100000000001"),
+            QStringLiteral("200905001"), QStringLiteral("2009-05")};
+}
+
+void ReturnFixture::TearDown() {
+    for (const QPointer<QWidget> &f : forms)
+        if (f) delete f.data();
+    forms.clear();
+    trans.reset();
+    ClientFixture::TearDown();
+}
+
+void ReturnFixture::openReturnTaxpayer(const ReturnTaxpayer &t) {
+    trans = std::make_unique<qx::common::TTrans>();
+    trans->SetQYBH(t.id);
+    trans->SetQYMC(t.name);
+    if (!t.registration.isEmpty()) trans->SetSWDJZH(t.registration);
+    trans->SetUserID(QStringLiteral("admin"));
+    exec(QStringLiteral("insert into D_RTPBATCH (RTP_ID,DH_BATCHID,IFEXP,DH_DATE) values (:ID,:B,'0',:M)"),
+         {{QStringLiteral("ID"), t.id}, {QStringLiteral("B"), t.batch}, {QStringLiteral("M"), t.month}});
+}
+
 void ClientFixture::exec(qx::db::Connection &c, const QString &sql, const QVariantMap &params) {
     qx::db::Query q(c, sql);
     qx::common::bindAll(q, params);

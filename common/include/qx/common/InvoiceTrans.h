@@ -92,11 +92,22 @@ private:
     std::function<db::Connection &()> connection_;
 };
 
-// The issue pre-check of ordinary invoices: initialised, not locked, upload deadline not passed
-// (the client is then locked), clock not earlier than the last issue, an ordinary selling list in
-// use, its current number inside the list and in stock (the list is moved on through the stock book
+// The lots an issue may draw its number from; the issue pre-check refuses a lot in use of another
+// kind with a text that names the screen to use instead.
+enum class IssueLots {
+    Ordinary,     // an ordinary invoice: neither the hand-written service kind "P7111" nor a real-estate list
+    Reversal,     // a reversal invoice: not the hand-written service kind
+    HandWritten,  // a hand-written invoice: only the hand-written service kind
+    Any,          // the reversal of a hand-written invoice: no kind test
+};
+
+// The issue pre-check: initialised, not locked, upload deadline not passed (the client is then
+// locked), clock not earlier than the last issue, a selling list of the kind `lots` allows in use,
+// its current number inside the list and in stock (the list is moved on through the stock book
 // first, in a transaction of its own, and the context reloaded). False with the reason in `message`.
-bool invoiceIssuePrevCheck(TInvoiceTrans &trans, QString &message);
+bool invoiceIssuePrevCheck(TInvoiceTrans &trans, QString &message, IssueLots lots = IssueLots::Ordinary);
+// The same for a form's context, none meaning not initialised.
+bool invoiceIssuePrevCheck(TInvoiceTrans *trans, QString &message, IssueLots lots);
 
 // Whether the lot's current number lies inside the lot.
 bool currentInsideLot(const TTInvoiceRec &lot);

@@ -40,6 +40,36 @@ class TUserRight;
 
 namespace qx::invoice {
 
+namespace listgrid {
+// The grid columns of the lists of issued invoices, counted from 1: column 1 is the tick, column n
+// shows column n - 1 of the issued-invoice row as the lists read it.
+enum Column {
+    colSelect = 1,
+    colFileCode = 2,
+    colInvoiceDate = 3,
+    colKindCode = 4,
+    colInvoiceCode = 5,
+    colNumber = 6,
+    colPayName = 8,
+    colPayCode = 11,
+    colInvoiceType = 14,
+    colInvoiceUser = 17,
+    colSumRmb = 37,
+    colSumForeign = 38,
+    colModelType = 44,
+};
+}  // namespace listgrid
+
+// The page bar of a paged list window, under the names the lists give its controls.
+struct ListPageBar {
+    QPushButton *btn_first = nullptr;  // "首页"
+    QPushButton *btn_Last = nullptr;   // "上一页"
+    QLineEdit *edt_CurNum = nullptr;   // the current page
+    QLabel *lbTotal = nullptr;         // the page count
+    QPushButton *btn_Next = nullptr;   // "下一页"
+    QPushButton *btn_End = nullptr;    // "末页"
+};
+
 // The results a modal window reports when it closes.
 enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2 };
 
@@ -91,27 +121,13 @@ private:
     bool created_ = false;
 };
 
-class Tfm_InvoiceListParent : public Tfm_InvoiceBaseMgr {
+class Tfm_InvoiceListParent : public Tfm_InvoiceBaseMgr, public ListPageBar {
     Q_OBJECT
 public:
     static constexpr int PageSize = 20;
     static constexpr int ColumnCount = 44;
-    // Grid columns as the lists count them (column n shows table column n - 1).
-    enum Column {
-        colSelect = 1,
-        colFileCode = 2,
-        colInvoiceDate = 3,
-        colKindCode = 4,
-        colInvoiceCode = 5,
-        colNumber = 6,
-        colPayName = 8,
-        colPayCode = 11,
-        colInvoiceType = 14,
-        colInvoiceUser = 17,
-        colSumRmb = 37,
-        colSumForeign = 38,
-        colModelType = 44,
-    };
+    // Grid columns as the lists count them.
+    using enum listgrid::Column;
 
     Tfm_InvoiceListParent(QWidget *owner, common::TInvoiceTrans *invoiceTrans, common::TUserRight *userRight);
 
@@ -127,14 +143,8 @@ public:
     // ---- button panel
     QPushButton *btn_DOIT = nullptr;        // "操作记录"; each list renames it
     QPushButton *btn_close = nullptr;       // "退出"
-    // ---- paging bar
+    // ---- paging bar (its controls: ListPageBar)
     QWidget *rzpnl1 = nullptr;
-    QPushButton *btn_first = nullptr;       // "首页"
-    QPushButton *btn_Last = nullptr;        // "上一页"
-    QLineEdit *edt_CurNum = nullptr;        // the current page
-    QLabel *lbTotal = nullptr;              // the page count
-    QPushButton *btn_Next = nullptr;        // "下一页"
-    QPushButton *btn_End = nullptr;         // "末页"
 
     // ---- list state, written by RefreshList
     QString tmp_ZIC_INVOICECODE;

@@ -188,15 +188,11 @@ public:
 // ---------------------------------------------------------------- stored hand-written invoices
 
 // The base of the forms that show a stored hand-written invoice: PcellInit is the shared loader.
-class Tfm_InvoiceManualStored : public Tfm_InvoiceMakeOutParent {
+class Tfm_InvoiceManualStored : public Tfm_StoredInvoiceForm {
     Q_OBJECT
 public:
-    using Tfm_InvoiceMakeOutParent::Tfm_InvoiceMakeOutParent;
-    int ModalResult = mrNone;
-    int ShowModal();
+    using Tfm_StoredInvoiceForm::Tfm_StoredInvoiceForm;
     void PcellInit() override;
-    void PsetListValue() override;
-    void btnCloseClick();
 
 protected:
     // The loader: the stored invoice `key` into the sheet; `editable` makes the currency a list and
@@ -231,19 +227,10 @@ public:
 
 // The reversal of a recorded invoice by a new hand-written reversal invoice: the invoice shown
 // read-only with the two reversal options (no screen opens it; the list's hidden "冲销" does).
-class Tfm_InvoiceChargeOff_SGP : public Tfm_InvoiceManualStored {
+class Tfm_InvoiceChargeOff_SGP : public Tfm_InvoiceManualStored, public ReversalChoices {
     Q_OBJECT
 public:
     Tfm_InvoiceChargeOff_SGP(QWidget *owner, common::TInvoiceTrans *invoiceTrans, common::TUserRight *userRight);
-
-    QLabel *lbl_CG = nullptr;            // "是否存根联补录：" (hidden)
-    QGroupBox *RzGroupBox1 = nullptr;    // hidden
-    QRadioButton *rd_CGYES = nullptr;    // "是"
-    QRadioButton *RD_CGNO = nullptr;     // "否" (chosen)
-    QLabel *lbl_SHYP = nullptr;          // "是否收回原票："
-    QGroupBox *RzGroupBox2 = nullptr;
-    QRadioButton *RD_SHYPYES = nullptr;  // "是"
-    QRadioButton *RD_SHYPNO = nullptr;   // "否" (chosen)
 
     // The hand-written pre-check without its kind test.
     static bool prevCheck(common::TInvoiceTrans *trans, QString &message);

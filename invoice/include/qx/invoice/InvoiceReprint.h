@@ -11,6 +11,7 @@
 //   Tfm_InvoiceReprint       a reprint form that no screen opens
 #include "qx/invoice/InvoiceList.h"
 #include "qx/invoice/InvoiceMakeOutParent.h"
+#include "qx/invoice/StoredInvoiceForm.h"
 
 #include <vector>
 
@@ -18,25 +19,12 @@ class QDateEdit;
 
 namespace qx::invoice {
 
-class Tfm_Inv_BBView : public Tfm_InvoiceMakeOutParent {
+class Tfm_Inv_BBView : public Tfm_StoredInvoiceView {
     Q_OBJECT
 public:
     Tfm_Inv_BBView(QWidget *owner, common::TInvoiceTrans *invoiceTrans, common::TUserRight *userRight);
 
-    int ModalResult = mrNone;
-    int ShowModal();
-
     void PsetFormInit() override;
-    void PsetListValue() override;
-    void PcellInit_RMB() override;
-    void PcellInit_WB() override;
-    void PcellInitHY_RMB() override;
-    void PcellInitHY_WB() override;
-    void PcellInit_009() override;
-    void PcellInit_013() override;
-    void PcellInit_014() override;
-    void PcellInit_021() override;
-    void PcellInit_022() override;
     // The view settings of the sheet.
     void PcellInit1();
     // Closes the template loaded in the sheet, so that the next PsetFormInit opens it afresh.
@@ -44,7 +32,9 @@ public:
 
     // Prints after the paper prompt; the window stays open.
     void btnSaveClick() override;
-    void btnCloseClick();
+
+protected:
+    void storedLoaded(StoredTemplate t) override;
 };
 
 // One ticked row of the reprint list as a continuous reprint takes it.

@@ -11,6 +11,7 @@
 // The reversed invoice's row is not changed; it leaves the reversal list because of the new row.
 #include "qx/invoice/InvoiceList.h"
 #include "qx/invoice/InvoiceMakeOutParent.h"
+#include "qx/invoice/StoredInvoiceForm.h"
 
 class QBoxLayout;
 class QDateTime;
@@ -38,23 +39,18 @@ QString reversalRefusal(const common::TInvoiceTrans *trans, const ReversalChoice
                         const QDateTime &sourceUnlockDate);
 
 // The reversal list.
-class Tfm_InvoiceChargeOff : public Tfm_InvoiceListParent {
+class Tfm_InvoiceChargeOff : public Tfm_InvoiceOneRowList {
     Q_OBJECT
 public:
     Tfm_InvoiceChargeOff(QWidget *owner, common::TInvoiceTrans *invoiceTrans, common::TUserRight *userRight);
 
-    void QRY_CLICK() override;
-    void YWTM_CLICK() override;
-    void SetAddCase() override;
     // The reversal of the ticked row: the list's own tests, the issue pre-check of a reversal, then
     // the edit form; "冲销成功！" once a reversal invoice was saved.
     void DOIT_CLICK() override;
-    // At most one row stays ticked.
-    void tgBBCellEdit(int col, int row) override;
 };
 
 // The invoice to reverse, read-only, with the two reversal options.
-class Tfm_InvoiceChargeOffEdit : public Tfm_InvoiceMakeOutParent {
+class Tfm_InvoiceChargeOffEdit : public Tfm_StoredInvoiceForm, public ReversalChoices {
     Q_OBJECT
 public:
     Tfm_InvoiceChargeOffEdit(QWidget *owner, common::TInvoiceTrans *invoiceTrans, common::TUserRight *userRight);
@@ -63,50 +59,23 @@ public:
     // in use on through the stock book (in a transaction of its own) and reloads the context then.
     static bool prevCheck(common::TInvoiceTrans *invoiceTrans, QString &message);
 
-    QLabel *lbl_CG = nullptr;            // "是否存根联补录：" (hidden)
-    QGroupBox *RzGroupBox1 = nullptr;    // hidden
-    QRadioButton *rd_CGYES = nullptr;    // "是"
-    QRadioButton *RD_CGNO = nullptr;     // "否" (chosen)
-    QLabel *lbl_SHYP = nullptr;          // "是否收回原票："
-    QGroupBox *RzGroupBox2 = nullptr;
-    QRadioButton *RD_SHYPYES = nullptr;  // "是"
-    QRadioButton *RD_SHYPNO = nullptr;   // "否" (chosen)
-
-    int ModalResult = mrNone;
-    int ShowModal();
-
     void PsetFormInit() override;
-    void PsetListValue() override;
     // Reloads the invoice context.
     void PRefresh();
 
     void btnSaveClick() override;
-    void btnCloseClick();
 };
 
 // The reversal invoice: the reversed invoice loaded into its template, then the lot in use, now,
 // the taxpayer, operator and tax office written over it and every entered amount negated.
-class Tfm_InvoiceChargeOffConfirm : public Tfm_InvoiceMakeOutParent {
+class Tfm_InvoiceChargeOffConfirm : public Tfm_StoredInvoiceView {
     Q_OBJECT
 public:
     Tfm_InvoiceChargeOffConfirm(QWidget *owner, common::TInvoiceTrans *invoiceTrans, common::TUserRight *userRight);
 
     QPushButton *btn_SaveJs = nullptr;  // "确认" of the roll template 009
 
-    int ModalResult = mrNone;
-    int ShowModal();
-
     void PsetFormInit() override;
-    void PsetListValue() override;
-    void PcellInit_RMB() override;
-    void PcellInit_WB() override;
-    void PcellInitHY_RMB() override;
-    void PcellInitHY_WB() override;
-    void PcellInit_009() override;
-    void PcellInit_013() override;
-    void PcellInit_014() override;
-    void PcellInit_021() override;
-    void PcellInit_022() override;
     // The values of the sheet and the common values, then type "1" and the two reversal options.
     void PSetValue(common::TCN_UPINVOICEINFO *info, common::TCN_UPINVOICEINFO_ITEM *item,
                    common::TCN_UPINVOICEINFO_REPITEM *repItem) override;
@@ -116,7 +85,11 @@ public:
 
     void btnSaveClick() override;
     void btn_SaveJsClick();
-    void btnCloseClick();
+
+protected:
+    // The loaded invoice made the reversal invoice: the memo names it, the lot in use, now, the
+    // taxpayer, operator and tax office are written over it and the entered amounts negated.
+    void storedLoaded(StoredTemplate t) override;
 
 private:
     struct Layout;

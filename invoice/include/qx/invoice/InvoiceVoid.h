@@ -5,6 +5,7 @@
 // back to stock and writes no new row.
 #include "qx/invoice/InvoiceList.h"
 #include "qx/invoice/InvoiceMakeOutParent.h"
+#include "qx/invoice/StoredInvoiceForm.h"
 
 #include <QDate>
 
@@ -18,45 +19,27 @@ void voidIssuedInvoice(db::Connection &conn, const QString &key, const QString &
                        const QString &userName, const QDate &day);
 
 // The void list.
-class Tfm_InvDisable : public Tfm_InvoiceListParent {
+class Tfm_InvDisable : public Tfm_InvoiceOneRowList {
     Q_OBJECT
 public:
     Tfm_InvDisable(QWidget *owner, common::TInvoiceTrans *invoiceTrans, common::TUserRight *userRight);
 
-    void QRY_CLICK() override;
-    void YWTM_CLICK() override;
-    void SetAddCase() override;
     // The void of the ticked row (confirmation, sheet check, update, refresh).
     void DOIT_CLICK() override;
-    // At most one row stays ticked.
-    void tgBBCellEdit(int col, int row) override;
 };
 
 // The stored invoice read-only in its template, with a freshly drawn two-dimensional code; "作废"
 // runs the template's sheet check and closes with OK only on a clean sheet.
-class Tfm_InvoiceDisableConfirm : public Tfm_InvoiceMakeOutParent {
+class Tfm_InvoiceDisableConfirm : public Tfm_StoredInvoiceView {
     Q_OBJECT
 public:
     Tfm_InvoiceDisableConfirm(QWidget *owner, common::TInvoiceTrans *invoiceTrans, common::TUserRight *userRight);
 
-    int ModalResult = mrNone;
-    // Shows the window modally; the result it closed with.
-    int ShowModal();
-
     void PsetFormInit() override;
-    void PsetListValue() override;
-    void PcellInit_RMB() override;
-    void PcellInit_WB() override;
-    void PcellInitHY_RMB() override;
-    void PcellInitHY_WB() override;
-    void PcellInit_009() override;
-    void PcellInit_013() override;
-    void PcellInit_014() override;
-    void PcellInit_021() override;
-    void PcellInit_022() override;
-
     void btnSaveClick() override;
-    void btnCloseClick();
+
+protected:
+    void storedLoaded(StoredTemplate t) override;
 };
 
 }  // namespace qx::invoice

@@ -14,7 +14,8 @@ bool isSafeRelativePath(const QString &relative);
 // folder + "/" + relative when relative is a safe relative path; nullopt otherwise.
 std::optional<QString> safeJoin(const QString &folder, const QString &relative);
 
-// Taxpayer ids name database files and folders: non-empty, [0-9A-Za-z] only, at most 40 chars.
-bool isValidTaxpayerId(const QString &id);
+// An identifier fit to name a file or folder: non-empty, ASCII letters and digits only, at most
+// `maxLength` characters.
+bool isAsciiAlphanumeric(const QString &id, qsizetype maxLength);
 
 }  // namespace qx

@@ -38,13 +38,10 @@ struct OnlinePaging {
 
 // The page bar of the on-line screens: "首页", "上一页", the page number, "/", the page total, "页",
 // "下一页", "末页". Each button (and Enter in the page number) asks `onPage` for the page it stands for.
-class OnlinePageBar : public QWidget {
+class OnlinePageBar : public QWidget, public invoice::ListPageBar {
     Q_OBJECT
 public:
     explicit OnlinePageBar(QWidget *parent);
-    QPushButton *btn_first = nullptr, *btn_Last = nullptr, *btn_Next = nullptr, *btn_End = nullptr;
-    QLineEdit *edt_CurNum = nullptr;
-    QLabel *lbTotal = nullptr;
     std::function<void(int page)> onPage;
 
     int currentPage() const;
@@ -95,25 +92,15 @@ bool fetchInvoices(common::TInvoiceTrans *trans, const OnlineInvoiceFilter &filt
 
 // ---------------------------------------------------------------- the list
 
-class Tfm_InvoiceBaseQueryList : public invoice::Tfm_InvoiceBaseMgr {
+class Tfm_InvoiceBaseQueryList : public invoice::Tfm_InvoiceBaseMgr, public invoice::ListPageBar {
     Q_OBJECT
 public:
     static constexpr int ColumnCount = 46;
-    // Grid columns (from 1) the list fills; the others stay hidden and empty.
-    enum Column {
-        colSelect = 1,
-        colInvoiceDate = 3,
-        colKindCode = 4,
-        colInvoiceCode = 5,
-        colNumber = 6,
-        colPayName = 8,
-        colPayCode = 11,
-        colIssuer = 17,
-        colTotal = 37,
-        colModelType = 44,
-        colContractNo = 45,
-        colDoorId = 46,
-    };
+    // Grid columns (from 1): those of the invoice lists, the issuer and the total under names of
+    // their own, then the contract and the door; the list fills some, the others stay hidden and
+    // empty.
+    using enum invoice::listgrid::Column;
+    enum Column { colIssuer = colInvoiceUser, colTotal = colSumRmb, colContractNo = 45, colDoorId = 46 };
 
     Tfm_InvoiceBaseQueryList(QWidget *owner, common::TInvoiceTrans *invoiceTrans, common::TUserRight *userRight);
 
@@ -133,14 +120,8 @@ public:
     // ---- buttons
     QPushButton *btn_DOIT = nullptr;             // "操作"; each list sets its caption
     QPushButton *btn_close = nullptr;            // "退出"
-    // ---- page bar (its controls under their names)
+    // ---- page bar (its controls under their names: ListPageBar)
     OnlinePageBar *pageBar = nullptr;
-    QPushButton *btn_first = nullptr;            // "首页"
-    QPushButton *btn_Last = nullptr;             // "上一页"
-    QLineEdit *edt_CurNum = nullptr;             // the page number
-    QLabel *lbTotal = nullptr;                   // the page total
-    QPushButton *btn_Next = nullptr;             // "下一页"
-    QPushButton *btn_End = nullptr;              // "末页"
 
     // ---- virtual operations
     // One A132 exchange for the page in the page-number edit, then refreshList.

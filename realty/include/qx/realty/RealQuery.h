@@ -70,7 +70,7 @@ struct RealQuerySheet {
 
 // What the two query windows share: the sheet, the page bar, the buttons "查询", "导出EXCEL",
 // "打印" and "关闭", and the steps that put an answer on the sheet.
-class RealQueryWindow : public QWidget {
+class RealQueryWindow : public QWidget, public invoice::ListPageBar {
     Q_OBJECT
 public:
     RealQueryWindow(QWidget *owner, common::TInvoiceTrans *invoiceTrans, common::TUserRight *userRight,
@@ -85,10 +85,7 @@ public:
     QPushButton *btn_Export = nullptr;  // "导出EXCEL"
     QPushButton *btn_Print = nullptr;   // "打印"
     QPushButton *btn_Close = nullptr;   // "关闭"
-    OnlinePageBar *pageBar = nullptr;  // its controls under their names below
-    QPushButton *btn_first = nullptr, *btn_Last = nullptr, *btn_Next = nullptr, *btn_End = nullptr;
-    QLineEdit *edt_CurNum = nullptr;
-    QLabel *lbTotal = nullptr;
+    OnlinePageBar *pageBar = nullptr;  // its controls under their names (ListPageBar)
 
     // The page buttons the page allows, as the on-line list has them.
     virtual void SetPage();

@@ -5,7 +5,7 @@
 //
 // {
 //   "sheets": [ {
-//     "label": "发票", "cols": 8, "rows": 12,            // data columns and rows (last index)
+//     "label": "明细", "cols": 8, "rows": 12,            // data columns and rows (last index)
 //     "hidden": false,
 //     "styles": { "title": { ...style... }, "money": { ... } },    // named styles of this sheet
 //     "colWidths": { "A": 80, "B:D": 120 }, "rowHeights": { "1": 32, "3:10": 22 },
@@ -20,7 +20,7 @@
 //                "landscape": false },
 //     "view": { "showGridLine": false, "fixedRows": 2, ... }
 //   } ],
-//   "names": { "total": "H12" or "发票!H12" },
+//   "names": { "total": "H12" or "明细!H12" },
 //   "options": { "allowExtend": false, ... }
 // }
 // Templates are compiled unencrypted: a plain workbook opens with whatever password a form passes,

@@ -1,10 +1,17 @@
 #pragma once
-// Lists whose first grid column is a check box, and the page bar of paged lists. Columns are
+// Lists whose first grid column is a check box, the page bar of paged lists, and the grid and
+// button bar of list windows. Columns are
 // counted from 1 as the lists' callers count them; column 1 is the check column, whose text reads
 // "0" for a ticked row and "1" for one that is not.
 #include <QList>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
+#include <initializer_list>
+#include <utility>
+
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -23,5 +30,13 @@ QString tickGridText(const QTableWidget &grid, int row, int col);
 // numbers) and hands back its widgets.
 void fillPageBar(QWidget *bar, QPushButton *&first, QPushButton *&previous, QLineEdit *&current, QLabel *&total,
                  QPushButton *&next, QPushButton *&last);
+
+// Sets up a read-only list grid: `columns` columns headed by heading(col) (col from 1), no row
+// headers, whole rows selected, no editing in the cells.
+void setUpListGrid(QTableWidget &grid, int columns, const std::function<QString(int)> &heading);
+
+// The foot of a window: a new row with a stretch, then a button for each (text, where), children of
+// `parent`, in that order; each button is handed back through its `where`.
+QHBoxLayout *buttonBar(QWidget *parent, std::initializer_list<std::pair<QString, QPushButton **>> buttons);
 
 }  // namespace qx::ui

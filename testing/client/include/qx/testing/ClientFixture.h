@@ -4,13 +4,17 @@
 // invoice services' clock fixed. A suite's fixture names the pieces it wants in a ClientSetup and
 // keeps only what is its own (its rows, its forms).
 #include "qx/common/DataModules.h"
+#include "qx/common/Trans.h"
 #include "qx/db/Db.h"
 #include "qx/testing/ProgramFolderFixture.h"
 #include "qx/testing/Support.h"
 
 #include <QDateTime>
+#include <QList>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
+#include <QWidget>
 #include <memory>
 
 namespace qx::testing {
@@ -77,6 +81,32 @@ protected:
 private:
     qx::db::Connection &statementDb() { return setup_.statements == Database::Invoice ? inv() : con(); }
     ClientSetup setup_;
+};
+
+// The taxpayer a return suite works for and its open reporting batch.
+struct ReturnTaxpayer {
+    QString id, name;
+    QString registration;  // the tax registration number; empty: left unset
+    QString batch;         // the open batch (D_RTPBATCH) ...
+    QString month;         // ... of this month, "yyyy-MM"
+};
+
+// The enterprise of the income-tax return suites: "Z0000001" with its open batch of May 2009.
+ReturnTaxpayer incomeTaxEnterprise();
+
+// The fixture of a return suite: the program folder with the templates and code lists, the
+// taxpayer context the suite opens, and the forms its tests open (deleted after each test).
+class ReturnFixture : public ClientFixture {
+protected:
+    ReturnFixture() : ClientFixture(ClientSetup().withTemplates().withCodeLists()) {}
+    void TearDown() override;
+
+    // Opens the taxpayer context into `trans`: the taxpayer's id, name and registration number and
+    // the operator "admin"; its open batch is written to the main database.
+    void openReturnTaxpayer(const ReturnTaxpayer &t);
+
+    std::unique_ptr<qx::common::TTrans> trans;
+    QList<QPointer<QWidget>> forms;
 };
 
 }  // namespace qx::testing
