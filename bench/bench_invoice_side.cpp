@@ -12,6 +12,7 @@
 #include "qx/common/InvoiceTrans.h"
 #include "qx/common/Trans.h"
 #include "qx/db/Db.h"
+#include "qx/db/KeysetPager.h"
 #include "qx/invoice/InvoiceList.h"
 #include "qx/invoice/InvoiceQuery.h"
 #include "qx/main/InvoiceExport.h"
@@ -40,11 +41,16 @@ void BM_InvoiceListPage(benchmark::State &state) {
     const int invoices = int(state.range(0));
     Open o(invoices);
     const int page = pageOf(invoices, int(state.range(1)));
+    std::unique_ptr<qx::db::Query> q;
+    // The list is opened once (its pager kept), as when the list is shown; then a page turn costs
+    // the page alone.
+    auto read = [&] {
+        return qx::invoice::Tfm_InvoiceListParent::GetPartRecord(o.conn, q, QStringLiteral("CN_UPINVOICEINFO"),
+                                                                 QStringLiteral("CUL_FILECODE"), {}, kPageSize, page);
+    };
+    read();
     for (auto _ : state) {
-        std::unique_ptr<qx::db::Query> q;
-        const int n = qx::invoice::Tfm_InvoiceListParent::GetPartRecord(o.conn, q, QStringLiteral("CN_UPINVOICEINFO"),
-                                                                        QStringLiteral("CUL_FILECODE"), {}, kPageSize, page);
-        if (n != kPageSize) state.SkipWithError("page not read");
+        if (read() != kPageSize) state.SkipWithError("page not read");
         benchmark::DoNotOptimize(q);
     }
     state.counters["page"] = page;
@@ -83,6 +89,35 @@ void pageArgs(benchmark::internal::Benchmark *b) {
     b->Unit(benchmark::kMillisecond);
 }
 BENCHMARK(BM_InvoiceListPage)->Apply(pageArgs);
+
+// What opening the list costs: the pager GetPartRecord keeps for the whole list, one pass over its keys.
+void BM_InvoiceListOpen(benchmark::State &state) {
+    Open o(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(qx::db::KeysetPager(o.conn, QStringLiteral("CN_UPINVOICEINFO"),
+                                                     QStringLiteral("CUL_FILECODE"), QString(), {}, kPageSize)
+                                     .pageCount());
+    state.counters["rss_MiB"] = peakRssMiB();
+}
+// The same pass by its raw statement: every key in key order.
+void BM_InvoiceListOpenRaw(benchmark::State &state) {
+    Open o(int(state.range(0)));
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(o.conn.handle(), "select t.CUL_FILECODE from CN_UPINVOICEINFO t order by t.CUL_FILECODE",
+                           -1, &st, nullptr) != SQLITE_OK)
+        state.SkipWithError("prepare");
+    for (auto _ : state) {
+        int rows = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            benchmark::DoNotOptimize(sqlite3_column_text(st, 0));
+            ++rows;
+        }
+        sqlite3_reset(st);
+        benchmark::DoNotOptimize(rows);
+    }
+    sqlite3_finalize(st);
+    state.counters["rss_MiB"] = peakRssMiB();
+}
 BENCHMARK(BM_InvoiceListPageRaw)->Apply(pageArgs);
 
 void BM_IssuedQueryOneMonth(benchmark::State &state) {
@@ -101,6 +136,29 @@ void BM_IssuedQueryOneMonth(benchmark::State &state) {
         written = report.rowsWritten();
     }
     state.counters["invoices"] = written;
+    state.counters["rss_MiB"] = peakRssMiB();
+}
+
+// The month's reads alone, without the sheet: the counts and every page of 100 invoices with their
+// items, as the report reads them.
+void BM_IssuedQueryOneMonthReads(benchmark::State &state) {
+    Open o(int(state.range(0)));
+    qx::invoice::InvoiceQueryCriteria c;
+    c.begin = qx::bench::kQueriedMonth;
+    c.end = qx::bench::kQueriedMonth.addMonths(1).addDays(-1);
+    qx::invoice::InvoiceReport report(qx::invoice::InvoiceReport::Issued, o.conn);
+    int read = 0;
+    for (auto _ : state) {
+        qx::db::ReadTransaction snapshot(o.conn);
+        const qx::common::Statement s = report.CreateSQL(c);
+        const int count = report.getSearchCount(s);
+        benchmark::DoNotOptimize(report.getSearchJSCount(s) + report.getSearchDDCount(s));
+        QString lastCode, lastNumber;
+        read = 0;
+        for (int p = 0; p < count / qx::invoice::InvoiceReport::PageSize + 1; ++p)
+            read += int(report.QueryInvoice(s, lastCode, lastNumber, qx::invoice::InvoiceReport::PageSize).size());
+    }
+    state.counters["invoices"] = read;
     state.counters["rss_MiB"] = peakRssMiB();
 }
 
@@ -131,5 +189,8 @@ void sizeArgs(benchmark::internal::Benchmark *b) {
 }
 BENCHMARK(BM_InvoiceExportBatch)->Apply(sizeArgs);
 BENCHMARK(BM_IssuedQueryOneMonth)->Apply(sizeArgs);
+BENCHMARK(BM_IssuedQueryOneMonthReads)->Apply(sizeArgs);
+BENCHMARK(BM_InvoiceListOpen)->Apply(sizeArgs);
+BENCHMARK(BM_InvoiceListOpenRaw)->Apply(sizeArgs);
 
 }  // namespace
