@@ -56,12 +56,18 @@ void BM_InvoiceListPage(benchmark::State &state) {
     state.counters["page"] = page;
     state.counters["rss_MiB"] = peakRssMiB();
 }
-// The same page by its raw statement on the same connection: the 20 rows after the key that ends
-// the page before, every column read.
+// The same page by its raw statement on the same connection, the list opened on it as well (its
+// pass leaves the same pages cached): the 20 rows after the key that ends the page before, every
+// column read.
 void BM_InvoiceListPageRaw(benchmark::State &state) {
     const int invoices = int(state.range(0));
     Open o(invoices);
     const int page = pageOf(invoices, int(state.range(1)));
+    {
+        std::unique_ptr<qx::db::Query> opened;
+        qx::invoice::Tfm_InvoiceListParent::GetPartRecord(o.conn, opened, QStringLiteral("CN_UPINVOICEINFO"),
+                                                          QStringLiteral("CUL_FILECODE"), {}, kPageSize, page);
+    }
     const QString after = qx::bench::invoiceKey(qint64(page - 1) * kPageSize);
     const QByteArray sql = QStringLiteral("select t.* from CN_UPINVOICEINFO t where t.CUL_FILECODE > '%1' "
                                           "order by t.CUL_FILECODE limit %2")
