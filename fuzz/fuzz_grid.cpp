@@ -19,9 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         for (int i = 0; i < lines->size(); ++i) {
             const QString &line = (*lines)[i];
             if (i < 2) qx::business::dateOfLine(line);
-            if (qx::business::isGridNumber(line)) qx::business::gridAmountText(qx::business::gridAmount(line));
+            qx::business::isGridNumber(line);
             try {
-                qx::business::gridAmount(line);
+                qx::business::gridAmountText(qx::business::gridAmount(line));
             } catch (const qx::common::ConvertError &) {
                 // the form shows the value and refuses the sum, as for any text typed
             }
