@@ -1,9 +1,10 @@
-// The grid returns' files: the layout (XML, GBK or UTF-8) and the value files of lines.
+// The grid returns' files: the layout (XML, GBK or UTF-8) read as a return's form reads it, and
+// the value file of lines read as the form loads it: the period lines as dates, the rest as the
+// cells' amounts.
 #include "qx/business/GridSupport.h"
+#include "qx/common/ConvertError.h"
 
 #include "FuzzInput.h"
-
-#include <QFile>
 
 #include <cstddef>
 #include <cstdint>
@@ -12,11 +13,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QString path = fuzzInputFile(QStringLiteral("transfuzz.xml"), data, size);
     if (path.isEmpty()) return 0;
     bool complete = false;
-    qx::business::readGridLayout(path, &complete);
-    if (const auto lines = qx::business::readLineFile(path))
-        for (const QString &line : *lines) {
-            qx::business::dateOfLine(line);
+    if (const auto layout = qx::business::readGridLayout(path, &complete))
+        for (const QString &code : layout->lineCodes) code.trimmed().toInt();  // the export's line codes
+    if (const auto lines = qx::business::readLineFile(path)) {
+        for (int i = 0; i < lines->size(); ++i) {
+            const QString &line = (*lines)[i];
+            if (i < 2) qx::business::dateOfLine(line);
             qx::business::isGridNumber(line);
+            try {
+                qx::business::gridAmountText(qx::business::gridAmount(line));
+            } catch (const qx::common::ConvertError &) {
+                // the form shows the value and refuses the sum, as for any text typed
+            }
         }
+    }
     return 0;
 }

@@ -54,9 +54,10 @@ bool TPageFrame::eventFilter(QObject *watched, QEvent *event) {
     if (watched == window_ && event->type() == QEvent::ActivationChange) {
         activate(window_->isActiveWindow());
     } else if (watched == page_->tabBar()) {
-        // Dragging the tab strip moves the window (it has no title bar).
-        auto *me = static_cast<QMouseEvent *>(event);
-        switch (event->type()) {
+        // Dragging the tab strip moves the window (it has no title bar). Only a mouse event is
+        // read as one.
+        auto *me = dynamic_cast<QMouseEvent *>(event);
+        switch (me ? event->type() : QEvent::None) {
         case QEvent::MouseButtonPress:
             if (me->button() == Qt::LeftButton) {
                 dragging_ = true;

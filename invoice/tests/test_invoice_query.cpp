@@ -183,6 +183,57 @@ TEST_F(QueryTest, IssuedReportPagesBlocksFiltersExportAndPrint) {
     EXPECT_EQ(at(c, 6, 9), QStringLiteral("00000007"));
 }
 
+// The pages of a month list its invoices in code and number order, and only them, however the
+// other months' invoices lie among them by code and number; an invoice of the month without a
+// number is listed too (in its code's place, ahead of the numbered ones).
+TEST_F(QueryTest, IssuedReportPagesListTheMonthAmongOtherMonthsInKeyOrder) {
+    const QString c1 = QStringLiteral("237020900001"), c2 = QStringLiteral("237020900002"),
+                  c3 = QStringLiteral("237020900003");
+    auto add = [&](const QString &code, const QVariant &number, const QString &day) {
+        static int key = 0;
+        insert(QStringLiteral("CN_UPINVOICEINFO"),
+               {"CUL_FILECODE", "CUL_INVOICEDATE", "ZBI_INVOICECODE", "ZIC_INVOICECODE", "CUL_STARTNUM", "CUL_INVOICETYPE"},
+               {{QStringLiteral("K%1").arg(++key, 14, 10, QLatin1Char('0')), day + QStringLiteral(" 09:00:00"), "P7112",
+                 code, number, "0"}});
+    };
+    auto numbered = [](int n) { return QStringLiteral("%1").arg(n, 8, 10, QLatin1Char('0')); };
+    // Code 1: odd numbers in May, even ones in April and June; code 2: June only; code 3: numbers
+    // 3 to 6 in May, the others in April and June.
+    for (int n = 1; n <= 20; ++n)
+        add(c1, numbered(n), n % 2 ? QStringLiteral("2012-05-%1").arg(n, 2, 10, QLatin1Char('0'))
+                                   : n < 10 ? QStringLiteral("2012-04-30") : QStringLiteral("2012-06-01"));
+    for (int n = 1; n <= 5; ++n) add(c2, numbered(n), QStringLiteral("2012-06-02"));
+    for (int n = 1; n <= 8; ++n)
+        add(c3, numbered(n), n >= 3 && n <= 6 ? QStringLiteral("2012-05-31") : n < 3 ? QStringLiteral("2012-04-01")
+                                                                                     : QStringLiteral("2012-06-30"));
+    QStringList may;
+    for (int n = 1; n <= 19; n += 2) may << c1 + QLatin1Char('/') + numbered(n);
+    const QStringList code3{c3 + QStringLiteral("/00000003"), c3 + QStringLiteral("/00000004"),
+                            c3 + QStringLiteral("/00000005"), c3 + QStringLiteral("/00000006")};
+
+    InvoiceQueryCriteria criteria;
+    criteria.begin = QDate(2012, 5, 1);
+    criteria.end = QDate(2012, 5, 31);
+    // Pages of three, read until one comes back empty.
+    auto listed = [&] {
+        InvoiceReport report(InvoiceReport::Issued, inv());
+        const common::Statement st = report.CreateSQL(criteria);
+        QStringList out;
+        QString code, number;
+        for (int p = 0; p < 20; ++p) {
+            const std::vector<ReportInvoice> page = report.QueryInvoice(st, code, number, 3);
+            if (page.empty()) break;
+            for (const ReportInvoice &r : page)
+                out << r.cells.at(5).toString() + QLatin1Char('/') + r.cells.at(6).toString();
+        }
+        return out;
+    };
+    EXPECT_EQ(listed(), may + code3);
+
+    add(c2, QVariant(), QStringLiteral("2012-05-15"));
+    EXPECT_EQ(listed(), may + QStringList{c2 + QLatin1Char('/')} + code3);
+}
+
 TEST_F(QueryTest, MoreThanTenThousandDetailRowsAreRefused) {
     seedInvoices(2);
     exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n limit 9999) "

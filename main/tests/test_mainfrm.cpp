@@ -17,7 +17,11 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QCloseEvent>
 #include <QCoreApplication>
+#include <QPointer>
+
+#include "qx/ui/AreaWindow.h"
 
 using namespace qx::main;
 
@@ -76,6 +80,53 @@ TEST_F(MainWindowTest, ExitQuestion) {
     EXPECT_TRUE(terminationRequested());
     EXPECT_EQ(dialogs.messages(), (QStringList{QStringLiteral("您确认退出系统吗？"), QStringLiteral("您确定要备份？")}));
     EXPECT_EQ(dialogs.records()[1].title, QStringLiteral("备份管理"));
+}
+
+namespace {
+// A form of the area holding typed input it cannot save, closing the way every form closes.
+class TypedForm : public QWidget {
+public:
+    qx::ui::UnsavedInput input;
+
+protected:
+    void closeEvent(QCloseEvent *e) override { input.acceptClose(e, nullptr, {}); }
+};
+}  // namespace
+
+// Leaving the program closes the area's forms through their own closing step, so typed input is
+// never dropped without a word; a form the operator keeps open keeps the program running.
+TEST_F(MainWindowTest, ExitAsksAboutTypedInputOfOpenFormsAndStaysWhenOneIsKept) {
+    mainFrm->show();
+    GUserRight->SetUSERTYPE(QStringLiteral("1"));
+    mainFrm->Image8Click();   // a panel, which closes without a word
+    QPointer<TypedForm> form = new TypedForm;
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    qx::ui::showInArea(*mainFrm->mdiArea, form.data(), true);
+    form->input.typed();
+    const QString dropQuestion = QStringLiteral("录入的数据尚未保存，关闭后将丢失。是否放弃录入的数据？");
+
+    dialogs.clear();
+    dialogs.queueButton(qx::ui::Yes);   // leave the program
+    dialogs.queueButton(qx::ui::No);    // but keep the typed input
+    mainFrm->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(dialogs.messages(), (QStringList{QStringLiteral("您确认退出系统吗？"), dropQuestion}));
+    EXPECT_TRUE(mainFrm->isVisible());
+    EXPECT_FALSE(terminationRequested());
+    ASSERT_FALSE(form.isNull());
+    EXPECT_TRUE(form->isVisible());
+
+    dialogs.clear();
+    dialogs.queueButton(qx::ui::Yes);   // leave
+    dialogs.queueButton(qx::ui::Yes);   // drop the input
+    dialogs.queueButton(qx::ui::No);    // no backup
+    mainFrm->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(dialogs.messages(),
+              (QStringList{QStringLiteral("您确认退出系统吗？"), dropQuestion, QStringLiteral("您确定要备份？")}));
+    EXPECT_FALSE(mainFrm->isVisible());
+    EXPECT_TRUE(terminationRequested());
+    EXPECT_TRUE(form.isNull());
 }
 
 class BackupTest : public MainFixture {

@@ -152,6 +152,36 @@ QString InvoiceReport::name(QHash<QString, QString> &cache, const QString &key, 
     return v;
 }
 
+const InvoiceReport::KeyRange &InvoiceReport::keyRange(const common::Statement &s) {
+    if (keyRange_.of.sql == s.sql && keyRange_.of.params == s.params) return keyRange_;
+    keyRange_ = KeyRange{s};
+    // Only the issued invoices have an index by date to find the period's rows by.
+    if (kind_ != Issued) return keyRange_;
+    const QString byDate = QString(s.sql).replace(
+        QStringLiteral(" from ") + kIssuedTable + QStringLiteral(" t "),
+        QStringLiteral(" from ") + kIssuedTable + QStringLiteral(" t indexed by IX_CN_UPINVOICEINFO_DATE "));
+    if (countOf(conn_, QStringLiteral("select count(0) from (") + byDate +
+                           QStringLiteral(" and (t.ZIC_INVOICECODE is null or t.CUL_STARTNUM is null))"),
+                s.params) > 0)
+        return keyRange_;
+    auto end = [&](const char *codeOrder, const char *numberOrder, QString &code, QString &number) {
+        db::Query q(conn_, QStringLiteral("select a.ZIC_INVOICECODE, a.CUL_STARTNUM from (%1) a order by "
+                                          "a.ZIC_INVOICECODE %2, a.CUL_STARTNUM %3 limit 1")
+                               .arg(byDate, QLatin1String(codeOrder), QLatin1String(numberOrder)));
+        common::bindAll(q, s.params);
+        q.open();
+        if (q.eof()) return false;
+        code = q.text(0);
+        number = q.text(1);
+        return true;
+    };
+    QString highCode;
+    keyRange_.bounded = end("asc", "asc", keyRange_.lowCode, keyRange_.lowNumber) &&
+                        end("desc", "desc", keyRange_.highCode, keyRange_.highNumber) &&
+                        end("desc", "asc", highCode, keyRange_.highCodeLowNumber);
+    return keyRange_;
+}
+
 std::vector<ReportInvoice> InvoiceReport::QueryInvoice(const common::Statement &s, QString &lastCode,
                                                        QString &lastNumber, int pageSize, const QString &dotName) {
     std::vector<ReportInvoice> page;
@@ -170,7 +200,33 @@ std::vector<ReportInvoice> InvoiceReport::QueryInvoice(const common::Statement &
             QString condition, order;
         };
         std::vector<Part> parts;
-        if (lastCode.isEmpty() && lastNumber.isEmpty()) {
+        QString fromCode = lastCode, fromNumber = lastNumber;
+        const KeyRange &range = keyRange(s);
+        if (range.bounded) {
+            // The walk stays within the (code, number) range of the statement's own rows, however
+            // long the history around them: from the lowest key (or past the last one) to the highest.
+            const bool first = lastCode.isEmpty() && lastNumber.isEmpty();
+            if (first) {
+                fromCode = range.lowCode;
+                fromNumber = range.lowNumber;
+            }
+            const QString from = first ? QStringLiteral(" and t.CUL_STARTNUM >= :Q_LASTNO")
+                                       : QStringLiteral(" and t.CUL_STARTNUM > :Q_LASTNO");
+            const QString byNumber = QStringLiteral(" order by t.CUL_STARTNUM");
+            const int toHigh = QString::compare(fromCode, range.highCode, Qt::CaseInsensitive);
+            if (toHigh == 0) {
+                parts.push_back({QStringLiteral(" and t.ZIC_INVOICECODE = :Q_LASTCODE") + from +
+                                     QStringLiteral(" and t.CUL_STARTNUM <= :Q_HIGHNO"),
+                                 byNumber});
+            } else if (toHigh < 0) {
+                parts.push_back({QStringLiteral(" and t.ZIC_INVOICECODE = :Q_LASTCODE") + from, byNumber});
+                parts.push_back({QStringLiteral(" and t.ZIC_INVOICECODE > :Q_LASTCODE and t.ZIC_INVOICECODE < :Q_HIGHCODE"),
+                                 QStringLiteral(" order by t.ZIC_INVOICECODE, t.CUL_STARTNUM")});
+                parts.push_back({QStringLiteral(" and t.ZIC_INVOICECODE = :Q_HIGHCODE and t.CUL_STARTNUM >= :Q_HIGHLOWNO"
+                                                " and t.CUL_STARTNUM <= :Q_HIGHNO"),
+                                 byNumber});
+            }
+        } else if (lastCode.isEmpty() && lastNumber.isEmpty()) {
             parts.push_back({QString(), QStringLiteral(" order by t.ZIC_INVOICECODE, t.CUL_STARTNUM")});
         } else {
             parts.push_back({QStringLiteral(" and t.ZIC_INVOICECODE = :Q_LASTCODE and t.CUL_STARTNUM > :Q_LASTNO"),
@@ -178,15 +234,18 @@ std::vector<ReportInvoice> InvoiceReport::QueryInvoice(const common::Statement &
             parts.push_back({QStringLiteral(" and t.ZIC_INVOICECODE > :Q_LASTCODE"),
                              QStringLiteral(" order by t.ZIC_INVOICECODE, t.CUL_STARTNUM")});
         }
-        const QString fromCode = lastCode, fromNumber = lastNumber;
         QStringList keys;
         for (const Part &part : parts) {
             const int want = pageSize - int(page.size());
             if (want <= 0) break;
             db::Query q(conn_, sql + part.condition + part.order + QStringLiteral(" limit ") + QString::number(want));
             QVariantMap params = s.params;
-            if (!part.condition.isEmpty()) params[QStringLiteral("Q_LASTCODE")] = fromCode;
+            if (part.condition.contains(QLatin1String(":Q_LASTCODE"))) params[QStringLiteral("Q_LASTCODE")] = fromCode;
             if (part.condition.contains(QLatin1String(":Q_LASTNO"))) params[QStringLiteral("Q_LASTNO")] = fromNumber;
+            if (part.condition.contains(QLatin1String(":Q_HIGHCODE"))) params[QStringLiteral("Q_HIGHCODE")] = range.highCode;
+            if (part.condition.contains(QLatin1String(":Q_HIGHNO"))) params[QStringLiteral("Q_HIGHNO")] = range.highNumber;
+            if (part.condition.contains(QLatin1String(":Q_HIGHLOWNO")))
+                params[QStringLiteral("Q_HIGHLOWNO")] = range.highCodeLowNumber;
             common::bindAll(q, params);
             q.open();
             for (; !q.eof(); q.next()) {

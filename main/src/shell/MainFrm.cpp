@@ -15,6 +15,8 @@
 #include <QHBoxLayout>
 #include <QLinearGradient>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -259,10 +261,24 @@ bool TFrm_MainFrm::confirmExit() {
     if (ui::dialogs().message(QStringLiteral("您确认退出系统吗？"), QStringLiteral("确认退出"), ui::Icon::Question,
                               ui::Yes | ui::No, ui::Yes) != ui::Yes)
         return false;
+    if (!closeAreaWindows()) return false;
     backUpData();
     if (DM_DB) DM_DB->closeMainConnections();
     if (DM_MDB) DM_MDB->closeAll();
     terminateApplication();
+    return true;
+}
+
+bool TFrm_MainFrm::closeAreaWindows() {
+    // Each form closes through its own closing step, the topmost first and brought to the front, so
+    // the operator is asked about typed input with that form in view; one kept open keeps the program.
+    const QList<QMdiSubWindow *> windows = mdiArea->subWindowList(QMdiArea::StackingOrder);
+    for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
+        QPointer<QMdiSubWindow> window = *it;
+        if (!window) continue;
+        mdiArea->setActiveSubWindow(window);
+        if (!window->close()) return false;
+    }
     return true;
 }
 

@@ -31,14 +31,14 @@ QByteArray rawNamedArchive(const QString &path, const std::vector<std::pair<QByt
 }  // namespace
 
 TEST(Zip, EntriesRoundTripInMemoryAndThroughFiles) {
-    const std::vector<zip::Entry> in{{QStringLiteral("a.xml"), "line1\r\nline2\n", false},
-                                     {QStringLiteral("sub"), {}, true},
-                                     {QStringLiteral("sub/纳税人.txt"), QByteArray(100000, 'z'), false},
-                                     {QStringLiteral("empty.bin"), {}, false}};
+    const std::vector<qx::zip::Entry> in{{QStringLiteral("a.xml"), "line1\r\nline2\n", false},
+                                         {QStringLiteral("sub"), {}, true},
+                                         {QStringLiteral("sub/纳税人.txt"), QByteArray(100000, 'z'), false},
+                                         {QStringLiteral("empty.bin"), {}, false}};
     for (int level : {0, 9}) {
-        std::vector<zip::Entry> out;
+        std::vector<qx::zip::Entry> out;
         QString why;
-        ASSERT_TRUE(zip::read(zip::make(in, level), out, zip::Limits{}, &why)) << why.toStdString();
+        ASSERT_TRUE(qx::zip::read(qx::zip::make(in, level), out, qx::zip::Limits{}, &why)) << why.toStdString();
         ASSERT_EQ(out.size(), in.size());
         for (size_t i = 0; i < in.size(); ++i) {
             EXPECT_EQ(out[i].name, in[i].name);
@@ -53,10 +53,11 @@ TEST(Zip, EntriesRoundTripInMemoryAndThroughFiles) {
     ASSERT_TRUE(writeFileAtomic(dir.filePath(QStringLiteral("x/one.xml")), "1"));
     ASSERT_TRUE(writeFileAtomic(dir.filePath(QStringLiteral("二.xml")), QByteArray(70000, '2')));
     const QString zipPath = dir.filePath(QStringLiteral("files.zip"));
-    ASSERT_TRUE(zip::writeFiles({dir.filePath(QStringLiteral("x/one.xml")), dir.filePath(QStringLiteral("二.xml"))}, zipPath));
+    ASSERT_TRUE(qx::zip::writeFiles({dir.filePath(QStringLiteral("x/one.xml")), dir.filePath(QStringLiteral("二.xml"))},
+                                    zipPath));
     const QString dest = dir.filePath(QStringLiteral("out/deeper"));
     QString why;
-    ASSERT_TRUE(zip::extractFile(zipPath, dest, zip::Limits{}, &why)) << why.toStdString();
+    ASSERT_TRUE(qx::zip::extractFile(zipPath, dest, qx::zip::Limits{}, &why)) << why.toStdString();
     QByteArray one, two;
     ASSERT_TRUE(readFile(dest + QStringLiteral("/one.xml"), one));
     ASSERT_TRUE(readFile(dest + QStringLiteral("/二.xml"), two));
@@ -64,7 +65,7 @@ TEST(Zip, EntriesRoundTripInMemoryAndThroughFiles) {
     EXPECT_EQ(two, QByteArray(70000, '2'));
 
     // A file that cannot be read leaves no archive.
-    EXPECT_FALSE(zip::writeFiles({dir.filePath(QStringLiteral("gone.xml"))}, zipPath, &why));
+    EXPECT_FALSE(qx::zip::writeFiles({dir.filePath(QStringLiteral("gone.xml"))}, zipPath, &why));
     EXPECT_FALSE(QFileInfo::exists(zipPath));
 }
 
@@ -72,12 +73,12 @@ TEST(Zip, NamesWithoutTheUtf8FlagReadAsGbkOrByLibzipsGuess) {
     QTemporaryDir dir;
     const QByteArray gbkName = gbk::encode(QStringLiteral("发票.xml"));
     const QByteArray zip = rawNamedArchive(dir.filePath(QStringLiteral("gbk.zip")), {{gbkName, "X"}, {"plain.txt", "P"}});
-    std::vector<zip::Entry> out;
-    ASSERT_TRUE(zip::read(zip, out, zip::Limits{}));
+    std::vector<qx::zip::Entry> out;
+    ASSERT_TRUE(qx::zip::read(zip, out, qx::zip::Limits{}));
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0].name, QStringLiteral("发票.xml"));
     EXPECT_EQ(out[1].name, QStringLiteral("plain.txt"));
-    ASSERT_TRUE(zip::read(zip, out, zip::Limits{}, nullptr, zip::Names::Guess));
+    ASSERT_TRUE(qx::zip::read(zip, out, qx::zip::Limits{}, nullptr, qx::zip::Names::Guess));
     EXPECT_NE(out[0].name, QStringLiteral("发票.xml"));  // code page 437, not GBK
     EXPECT_EQ(out[1].name, QStringLiteral("plain.txt"));
 }
@@ -87,30 +88,31 @@ TEST(Zip, HostileNamesAreRefusedBeforeAnythingIsWritten) {
     const QString dest = dir.filePath(QStringLiteral("out"));
     const QString zipPath = dir.filePath(QStringLiteral("bad.zip"));
     for (const char *hostile : {"../escape.txt", "a/../../escape.txt", "/tmp/escape.txt", "..\\escape.txt", "C:/escape.txt"}) {
-        const QByteArray zip = zip::make({{QStringLiteral("fine.txt"), "x", false}, {QString::fromUtf8(hostile), "x", false}});
+        const QByteArray zip =
+            qx::zip::make({{QStringLiteral("fine.txt"), "x", false}, {QString::fromUtf8(hostile), "x", false}});
         ASSERT_FALSE(zip.isEmpty()) << hostile;
-        std::vector<zip::Entry> out;
+        std::vector<qx::zip::Entry> out;
         QString why;
-        EXPECT_FALSE(zip::read(zip, out, zip::Limits{}, &why)) << hostile;
+        EXPECT_FALSE(qx::zip::read(zip, out, qx::zip::Limits{}, &why)) << hostile;
         EXPECT_TRUE(out.empty()) << hostile;
         EXPECT_TRUE(why.startsWith(QStringLiteral("unsafe entry name"))) << hostile;
 
         ASSERT_TRUE(writeFileAtomic(zipPath, zip));
-        EXPECT_FALSE(zip::extractFile(zipPath, dest, zip::Limits{}, &why)) << hostile;
-        EXPECT_FALSE(zip::extract({{QString::fromUtf8(hostile), "x", false}}, dest)) << hostile;
+        EXPECT_FALSE(qx::zip::extractFile(zipPath, dest, qx::zip::Limits{}, &why)) << hostile;
+        EXPECT_FALSE(qx::zip::extract({{QString::fromUtf8(hostile), "x", false}}, dest)) << hostile;
         EXPECT_FALSE(QFileInfo::exists(dest + QStringLiteral("/fine.txt"))) << hostile;
         EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("escape.txt")))) << hostile;
     }
 }
 
 TEST(Zip, LimitsOnEntriesAndUnpackedBytesAreRefused) {
-    zip::Limits small;
+    qx::zip::Limits small;
     small.maxTotalBytes = 1024 * 1024;
     small.maxEntries = 3;
     const QByteArray zeros(600 * 1024, '\0');
     struct Case {
         const char *what;
-        std::vector<zip::Entry> entries;
+        std::vector<qx::zip::Entry> entries;
         const char *reason;
     } cases[] = {
         {"one member beyond the limit", {{QStringLiteral("bomb"), QByteArray(4 * 1024 * 1024, '\0'), false}}, "the archive unpacks"},
@@ -122,18 +124,18 @@ TEST(Zip, LimitsOnEntriesAndUnpackedBytesAreRefused) {
     QTemporaryDir dir;
     const QString zipPath = dir.filePath(QStringLiteral("big.zip"));
     for (const Case &c : cases) {
-        const QByteArray zip = zip::make(c.entries);
-        std::vector<zip::Entry> out;
+        const QByteArray zip = qx::zip::make(c.entries);
+        std::vector<qx::zip::Entry> out;
         QString why;
-        EXPECT_FALSE(zip::read(zip, out, small, &why)) << c.what;
+        EXPECT_FALSE(qx::zip::read(zip, out, small, &why)) << c.what;
         EXPECT_TRUE(why.startsWith(QLatin1String(c.reason))) << c.what << ": " << why.toStdString();
         ASSERT_TRUE(writeFileAtomic(zipPath, zip));
         why.clear();
-        EXPECT_FALSE(zip::extractFile(zipPath, dir.filePath(QStringLiteral("out")), small, &why)) << c.what;
+        EXPECT_FALSE(qx::zip::extractFile(zipPath, dir.filePath(QStringLiteral("out")), small, &why)) << c.what;
         EXPECT_TRUE(why.startsWith(QLatin1String(c.reason))) << c.what << ": " << why.toStdString();
         // Within larger limits the same archive opens.
-        EXPECT_TRUE(zip::read(zip, out, zip::Limits{})) << c.what;
+        EXPECT_TRUE(qx::zip::read(zip, out, qx::zip::Limits{})) << c.what;
     }
-    std::vector<zip::Entry> out;
-    EXPECT_FALSE(zip::read("PK\x03\x04 not really a zip", out, small));
+    std::vector<qx::zip::Entry> out;
+    EXPECT_FALSE(qx::zip::read("PK\x03\x04 not really a zip", out, small));
 }

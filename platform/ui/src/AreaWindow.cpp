@@ -43,14 +43,14 @@ protected:
 // Watches a form and its frame in the area.
 class FrameFollower : public QObject {
 public:
-    FrameFollower(QWidget *form, QMdiSubWindow *frame) : QObject(frame), frame_(frame) {
+    FrameFollower(QWidget *form, QMdiSubWindow *frame) : QObject(frame), frame_(frame), frameObject_(frame) {
         form->installEventFilter(this);
         frame->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
-        if (watched == frame_ && event->type() == QEvent::KeyPress) {
+        if (watched == frameObject_ && event->type() == QEvent::KeyPress) {
             // A key that no control of the form took climbs to the frame: Esc and Ctrl+F4 close
             // the window as the desktop does for windows of an area.
             auto *ke = static_cast<QKeyEvent *>(event);
@@ -60,7 +60,7 @@ protected:
                 frame_->close();
                 return true;
             }
-        } else if (watched != frame_ && event->type() == QEvent::DeferredDelete && frame_) {
+        } else if (watched != frameObject_ && event->type() == QEvent::DeferredDelete && frame_) {
             // The form closed itself and is about to go: its frame leaves the area at once (the
             // window active before it becomes active again) and goes after it. A frame closed by
             // its own close button has already left the area.
@@ -73,6 +73,10 @@ protected:
 
 private:
     QPointer<QMdiSubWindow> frame_;
+    // The frame as the object it was made as, to tell its events from the form's by address: the
+    // form's events still arrive while the frame is being destroyed, when it is no longer a
+    // QMdiSubWindow and reading frame_ would cast it to one.
+    const QObject *const frameObject_;
 };
 
 }  // namespace

@@ -107,6 +107,16 @@ public:
 
 private:
     QString name(QHash<QString, QString> &cache, const QString &key, int what);
+    // The lowest and highest (code, number) of a statement's issued invoices, found once by the
+    // date index; empty when the statement has no rows or one without a code or number.
+    struct KeyRange {
+        common::Statement of;
+        bool bounded = false;
+        QString lowCode, lowNumber, highCode, highNumber;
+        QString highCodeLowNumber;  // the lowest number of the highest code
+    };
+    const KeyRange &keyRange(const common::Statement &s);
+    KeyRange keyRange_;
     Kind kind_;
     db::Connection &conn_;
     int serial_ = 0;
