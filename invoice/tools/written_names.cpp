@@ -364,7 +364,7 @@ int main(int argc, char **argv) {
         {"invoice/include/qx/invoice/stubrecord/TInvoiceCell.h", "stub classes", stubClasses()},
         {"invoice/src/stubrecord/TInvoiceCell.cpp", "stub factory", stubFactory()},
         {"invoice/include/qx/invoice/InvoiceMakeOutParent.h", "family members", familyDeclarations()},
-        {"invoice/src/sheet/InvoiceMakeOutParent.cpp", "layout members", layoutMembers()},
+        {"invoice/src/sheet/InvoiceMakeOutLayouts.cpp", "layout members", layoutMembers()},
         {"invoice/src/sheet/InvoiceMakeOutParent.cpp", "leaving checks", leavingChecks()},
         {"invoice/src/issue/InvoiceOwnTemplates.cpp", "own members", ownMembers()},
     };
