@@ -39,8 +39,6 @@ namespace {
 
 constexpr int kSheet = 0;
 
-QString trimmed(cellview::TCell *c, int col, int row) { return trimmedCell(*c, col, row); }
-
 // Where the fields of a shared layout stand: the payee block starts on row `base` (payee, bank,
 // payment type and invoicing point, tax office, memo and operator on the rows below it).
 struct Geometry {
@@ -475,10 +473,10 @@ void Tfm_InvoiceMakeOutParent::dropCellChangeLayout(Layout layout, int col, int 
     const Geometry g = geometryOf(int(layout));
     DropCellChange_GLOB(col, row);
     if (col == 4 && row == g.base + 2) {
-        Cell_BB->SetCellString(14, row, kSheet, TInvoiceCommonClass::GetPayTypeIdByName(trimmed(Cell_BB, col, row)));
+        Cell_BB->SetCellString(14, row, kSheet, TInvoiceCommonClass::GetPayTypeIdByName(trimmedCell(*Cell_BB, col, row)));
     } else if (g.foreign && col == 11 && row == 18) {
         db::Connection &conn = InvoiceTrans->Connection();
-        const QString id = TInvoiceCommonClass::GetMCT_ID(trimmed(Cell_BB, 11, 18), conn);
+        const QString id = TInvoiceCommonClass::GetMCT_ID(trimmedCell(*Cell_BB, 11, 18), conn);
         Cell_BB->SetCellString(14, 18, kSheet, id);
         Cell_BB->SetCellDouble(4, 18, kSheet, TInvoiceCommonClass::GetHLByMCT_Id(id, conn));
     }

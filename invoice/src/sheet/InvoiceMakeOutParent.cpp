@@ -37,8 +37,6 @@ namespace {
 
 constexpr int kSheet = 0;
 
-QString trimmed(cellview::TCell *c, int col, int row) { return trimmedCell(*c, col, row); }
-
 }  // namespace
 
 // ---------------------------------------------------------------- construction
@@ -225,7 +223,7 @@ void Tfm_InvoiceMakeOutParent::DropCellChange(int col, int row) {
     chosen.SHEETNUM = kSheet;
     chosen.STARTROWNUM = row;
     chosen.STARTCOLNUM = col;
-    const QString value = trimmed(Cell_BB, col, row);
+    const QString value = trimmedCell(*Cell_BB, col, row);
     db::Connection &conn = InvoiceTrans->Connection();
     InitCellChildDorplistByPos(*Cell_BB, chosen, value, conn);
     initCellChildDefaultValueByPos(*Cell_BB, chosen, value, conn);
@@ -306,7 +304,7 @@ void Tfm_InvoiceMakeOutParent::SetCellLimitForText_GLOB() {
 void Tfm_InvoiceMakeOutParent::DropCellChange_GLOB(int col, int row) {
     db::Connection &conn = InvoiceTrans->Connection();
     if (col == 7 && row == 6) {
-        const QString trade = trimmed(Cell_BB, 7, 6);
+        const QString trade = trimmedCell(*Cell_BB, 7, 6);
         Cell_BB->SetCellString(14, 6, kSheet, TInvoiceCommonClass::GetCUL_TID(trade, conn));
         const QString items = TInvoiceCommonClass::GetAllXMFL(
             KindCode, QString::number(TInvoiceCommonClass::GetIsHD(ModelType)), trade, conn);
@@ -316,7 +314,7 @@ void Tfm_InvoiceMakeOutParent::DropCellChange_GLOB(int col, int row) {
             if (!items.isEmpty()) Cell_BB->SetDroplistCell(2, r, kSheet, items, 4);
         }
     } else if (col == 2 && row >= 11 && row <= 15) {
-        Cell_BB->SetCellString(14, row, kSheet, TInvoiceCommonClass::GetIT_CODE(trimmed(Cell_BB, 2, row), conn));
+        Cell_BB->SetCellString(14, row, kSheet, TInvoiceCommonClass::GetIT_CODE(trimmedCell(*Cell_BB, 2, row), conn));
     }
 }
 
