@@ -12,6 +12,7 @@
 #include "qx/common/Trans.h"
 #include "qx/db/Db.h"
 #include "qx/db/KeysetPager.h"
+#include "qx/invoice/InvoiceList.h"
 #include "qx/invoice/InvoiceStates.h"
 #include "qx/main/InvoiceExport.h"
 
@@ -140,8 +141,20 @@ void BM_ListPageRaw(benchmark::State &state) {
     state.counters["rss_MiB"] = qx::bench::peakRssMiB();
 }
 
-// What a list pays once when its condition changes: the count and the page ends.
+// What a list pays when it is opened or its condition changes: its pager with the opening stretch
+// of keys counted, and its first page.
 void BM_ListCondition(benchmark::State &state) {
+    InvoiceHistory &h = history(static_cast<int>(state.range(0)));
+    const invoice::ListCondition c = invoice::lockTypeCondition(static_cast<int>(state.range(1)), kCurrentStamp, true);
+    for (auto _ : state) {
+        auto pager = invoice::Tfm_InvoiceListParent::openPager(h.conn, QStringLiteral("1=1 ") + c.sql, c.params, 20);
+        benchmark::DoNotOptimize(pager->page(1));
+    }
+    state.counters["rss_MiB"] = qx::bench::peakRssMiB();
+}
+
+// What the list counts afterwards while it waits for the operator: every key of the condition.
+void BM_ListCount(benchmark::State &state) {
     InvoiceHistory &h = history(static_cast<int>(state.range(0)));
     for (auto _ : state) benchmark::DoNotOptimize(listPager(h, static_cast<int>(state.range(1))).pageCount());
     state.counters["rss_MiB"] = qx::bench::peakRssMiB();
@@ -154,15 +167,25 @@ std::vector<int> sizes() {
     return out;
 }
 
-// The same pass by its raw statement: every key of the condition in key order.
+// The same opening by its raw statements: the opening stretch of keys of the condition in key
+// order, then the first page.
 void BM_ListConditionRaw(benchmark::State &state) {
     InvoiceHistory &h = history(static_cast<int>(state.range(0)));
     const invoice::ListCondition c = invoice::lockTypeCondition(static_cast<int>(state.range(1)), kCurrentStamp, true);
-    RawStatement raw(h.conn, QStringLiteral("select t.CUL_FILECODE from CN_UPINVOICEINFO t where (1=1 ") + c.sql +
-                                 QStringLiteral(") order by t.CUL_FILECODE"));
-    for (auto it = c.params.cbegin(); it != c.params.cend(); ++it)
-        raw.bind((QLatin1Char(':') + it.key()).toUtf8().constData(), it.value().toString());
-    for (auto _ : state) benchmark::DoNotOptimize(raw.readAll());
+    const QString where = QStringLiteral(" from CN_UPINVOICEINFO t where (1=1 ") + c.sql + QStringLiteral(")");
+    RawStatement keys(h.conn, QStringLiteral("select t.CUL_FILECODE") + where +
+                                  QStringLiteral(" order by t.CUL_FILECODE limit %1")
+                                      .arg(invoice::Tfm_InvoiceListParent::OpeningRows));
+    RawStatement first(h.conn, QStringLiteral("select t.*") + where + QStringLiteral(" order by t.CUL_FILECODE limit 20"));
+    for (auto it = c.params.cbegin(); it != c.params.cend(); ++it) {
+        const QByteArray name = (QLatin1Char(':') + it.key()).toUtf8();
+        keys.bind(name.constData(), it.value().toString());
+        first.bind(name.constData(), it.value().toString());
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(keys.readAll());
+        benchmark::DoNotOptimize(first.readAll());
+    }
     state.counters["rss_MiB"] = qx::bench::peakRssMiB();
 }
 
@@ -238,5 +261,6 @@ void conditionArgs(benchmark::internal::Benchmark *b) {
 }
 BENCHMARK(BM_ListCondition)->Apply(conditionArgs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListConditionRaw)->Apply(conditionArgs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListCount)->Apply(conditionArgs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportBatch)->Apply(exportArgs);
 BENCHMARK(BM_ExportBatchRaw)->Apply(exportArgs);

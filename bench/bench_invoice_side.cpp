@@ -96,26 +96,29 @@ void pageArgs(benchmark::internal::Benchmark *b) {
 }
 BENCHMARK(BM_InvoiceListPage)->Apply(pageArgs);
 
-// What opening the list costs: the pager GetPartRecord keeps for the whole list, one pass over its keys.
+// What opening the whole list costs: the first page through the pager GetPartRecord keeps for the
+// list, made anew, which walks no key before its first page.
 void BM_InvoiceListOpen(benchmark::State &state) {
     Open o(int(state.range(0)));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(qx::db::KeysetPager(o.conn, QStringLiteral("CN_UPINVOICEINFO"),
-                                                     QStringLiteral("CUL_FILECODE"), QString(), {}, kPageSize)
-                                     .pageCount());
+    for (auto _ : state) {
+        const qx::db::KeysetPager pager(o.conn, QStringLiteral("CN_UPINVOICEINFO"), QStringLiteral("CUL_FILECODE"),
+                                        QString(), {}, kPageSize);
+        benchmark::DoNotOptimize(pager.page(1));
+    }
     state.counters["rss_MiB"] = peakRssMiB();
 }
-// The same pass by its raw statement: every key in key order.
+// The same first page by its raw statement.
 void BM_InvoiceListOpenRaw(benchmark::State &state) {
     Open o(int(state.range(0)));
     sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(o.conn.handle(), "select t.CUL_FILECODE from CN_UPINVOICEINFO t order by t.CUL_FILECODE",
-                           -1, &st, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(o.conn.handle(),
+                           "select t.* from CN_UPINVOICEINFO t order by t.CUL_FILECODE limit 20", -1, &st,
+                           nullptr) != SQLITE_OK)
         state.SkipWithError("prepare");
     for (auto _ : state) {
         int rows = 0;
         while (sqlite3_step(st) == SQLITE_ROW) {
-            benchmark::DoNotOptimize(sqlite3_column_text(st, 0));
+            for (int c = 0; c < sqlite3_column_count(st); ++c) benchmark::DoNotOptimize(sqlite3_column_text(st, c));
             ++rows;
         }
         sqlite3_reset(st);

@@ -119,6 +119,53 @@ TEST_F(ListBase, PageCountFollowsTheRowCount) {
     EXPECT_EQ(list->lbTotal->text(), QStringLiteral("3"));
 }
 
+// A list longer than the rows counted at opening shows its first page at once with the pages
+// counted so far, and counts the rest while the window waits; the last page, or a page typed past
+// those counted, is counted up to first.
+TEST_F(ListBase, ALongListShowsItsFirstPageAtOnceAndCountsTheRestWhileItWaits) {
+    const int total = Tfm_InvoiceListParent::OpeningRows + 41;  // 1,002 full pages and one of one row
+    rows(1);
+    exec(QStringLiteral("with recursive n(i) as (select 2 union all select i + 1 from n where i < :LAST) "
+                        "insert into CN_UPINVOICEINFO (CUL_FILECODE, CUL_INVOICEDATE, ZBI_INVOICECODE, ZIC_INVOICECODE, "
+                        "CUL_STARTNUM, CUL_INVOICETYPE, CUL_IFPATCHINVOICE, CUL_CURRENTUNLOCKDATE, CUL_MODELTYPE, CUL_SUMRMB) "
+                        "select printf('%015d', i), CUL_INVOICEDATE, ZBI_INVOICECODE, ZIC_INVOICECODE, printf('%08d', i), "
+                        "CUL_INVOICETYPE, CUL_IFPATCHINVOICE, CUL_CURRENTUNLOCKDATE, CUL_MODELTYPE, CUL_SUMRMB "
+                        "from n, CN_UPINVOICEINFO where CUL_FILECODE = :FIRST"),
+         {{QStringLiteral("LAST"), total}, {QStringLiteral("FIRST"), key(1)}});
+    const QString opened = QString::number(Tfm_InvoiceListParent::OpeningRows / 20) + QStringLiteral("+");
+    {
+        auto list = openList<Tfm_InvDisable>();
+        EXPECT_TRUE(bar(*list) == (Bar{"1", opened, false, false, true, true, true}));
+        EXPECT_TRUE(list->counting());
+        EXPECT_EQ(keysShown(*list), keyRange(1, 20));
+        QTRY_VERIFY_WITH_TIMEOUT(!list->counting(), 10000);
+        EXPECT_TRUE(bar(*list) == (Bar{"1", "1003", false, false, true, true, true}));
+        list->btn_EndClick();
+        EXPECT_EQ(keysShown(*list), keyRange(total, total));
+    }
+    {
+        auto list = openList<Tfm_InvDisable>();
+        list->edt_CurNum->setText(QStringLiteral("1002"));
+        list->edt_CurNumKeyDown(Qt::Key_Return);
+        EXPECT_EQ(keysShown(*list), keyRange(20021, 20040));
+        EXPECT_EQ(list->edt_CurNum->text(), QStringLiteral("1002"));
+        list->btn_NextClick();
+        EXPECT_EQ(keysShown(*list), keyRange(total, total));
+        EXPECT_TRUE(bar(*list) == (Bar{"1003", "1003", true, true, false, false, true}));
+    }
+    {
+        auto list = openList<Tfm_InvDisable>();
+        ASSERT_TRUE(list->counting());
+        list->btn_EndClick();  // before the count has gone on
+        EXPECT_TRUE(bar(*list) == (Bar{"1003", "1003", true, true, false, false, true}));
+        EXPECT_EQ(keysShown(*list), keyRange(total, total));
+        // A page typed past the end shows the last page.
+        list->edt_CurNum->setText(QStringLiteral("5000"));
+        list->edt_CurNumKeyDown(Qt::Key_Return);
+        EXPECT_EQ(list->edt_CurNum->text(), QStringLiteral("1003"));
+    }
+}
+
 TEST_F(ListBase, KeysetPagesNeverRepeatARow) {
     rows(45);
     // Rows of another batch interleave the keys; a condition leaves them out of every page.

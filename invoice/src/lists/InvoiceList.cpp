@@ -26,6 +26,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -269,6 +270,11 @@ Tfm_InvoiceListParent::Tfm_InvoiceListParent(QWidget *owner, common::TInvoiceTra
     rzpnl1 = new QWidget(RzPanel5);
     ui::fillPageBar(rzpnl1, btn_first, btn_Last, edt_CurNum, lbTotal, btn_Next, btn_End);
     static_cast<QVBoxLayout *>(RzPanel5->layout())->insertWidget(0, rzpnl1);
+    // A long list is counted a step at a time while the window waits for the operator.
+    countTimer_ = new QTimer(this);
+    countTimer_->setSingleShot(true);
+    countTimer_->setInterval(0);
+    connect(countTimer_, &QTimer::timeout, this, [this] { countStep(); });
 
     // Button panel.
     RzPanel3->setLayout(
@@ -347,19 +353,49 @@ void Tfm_InvoiceListParent::CreateCaseStr() {
     SetAddCase();
 }
 
+std::unique_ptr<db::KeysetPager> Tfm_InvoiceListParent::openPager(db::Connection &conn, const QString &condition,
+                                                                  const QVariantMap &params, int pageSize) {
+    auto pager = std::make_unique<db::KeysetPager>(conn, QStringLiteral("CN_UPINVOICEINFO"),
+                                                   QStringLiteral("CUL_FILECODE"), condition, params, pageSize);
+    pager->countSome(OpeningRows);
+    return pager;
+}
+
 int Tfm_InvoiceListParent::PageCount() {
     CreateCaseStr();
     pager_.reset();
     try {
-        pager_ = std::make_unique<db::KeysetPager>(InvoiceTrans->Connection(), QStringLiteral("CN_UPINVOICEINFO"),
-                                                   QStringLiteral("CUL_FILECODE"), tmp_casePStr, tmp_caseParams,
-                                                   PageSize);
+        pager_ = openPager(InvoiceTrans->Connection(), tmp_casePStr, tmp_caseParams, PageSize);
         pagerCase_ = tmp_casePStr;
         pagerParams_ = tmp_caseParams;
-        return pager_->pageCount();
+        if (!pager_->counted()) countTimer_->start();
+        return pager_->pagesSoFar();
     } catch (const std::exception &) {
+        pager_.reset();
         return 0;
     }
+}
+
+bool Tfm_InvoiceListParent::counting() const { return pager_ && !pager_->counted(); }
+
+void Tfm_InvoiceListParent::countStep() {
+    if (!counting()) return;
+    try {
+        if (!pager_->countSome(OpeningRows)) countTimer_->start();
+    } catch (const std::exception &) {
+        // The pages counted so far stay listed; a new query counts again.
+    }
+    showTotal();
+}
+
+void Tfm_InvoiceListParent::showTotal() {
+    const int total = pager_ ? pager_->pagesSoFar() : 0;
+    lbTotal->setText(QString::number(total) + (counting() ? QStringLiteral("+") : QString()));
+    const int page = currentPage();
+    btn_first->setEnabled(page > 1);
+    btn_Last->setEnabled(page > 1);
+    btn_Next->setEnabled(page < total || (counting() && page > 0));
+    btn_End->setEnabled(page < total || (counting() && page > 0));
 }
 
 int Tfm_InvoiceListParent::GetPartRecord(db::Connection &conn, std::unique_ptr<db::Query> &query,
@@ -383,7 +419,6 @@ void Tfm_InvoiceListParent::RefreshList(const QString &code, const QString &numb
     tmp_CCI_CURRENTUNLOCKDATE = unlockDate;
     tmp_locktype = lockType;
     const int pages = PageCount();
-    lbTotal->setText(QString::number(pages));
     edt_CurNum->setText(QString::number(pages > 0 ? 1 : 0));
     refreshInvoicePage();
 }
@@ -396,16 +431,21 @@ void Tfm_InvoiceListParent::setPage(int page) {
 }
 
 void Tfm_InvoiceListParent::refreshInvoicePage() {
-    const int total = lbTotal->text().trimmed().toInt();
+    // The pager of the list's condition serves every page until the condition changes.
+    CreateCaseStr();
+    if (!pager_ || pagerCase_ != tmp_casePStr || pagerParams_ != tmp_caseParams) PageCount();
     int page = currentPage();
-    if (total <= 0) {
-        lbTotal->setText(QStringLiteral("0"));
-        page = 0;
-    } else if (page <= 0) {
-        page = 1;
-    } else if (page > total) {
-        page = total;
+    std::unique_ptr<db::Query> q;
+    try {
+        // A page past those counted so far is counted up to first: it may lie past the end.
+        while (counting() && page > pager_->pagesSoFar()) pager_->countSome(qint64(page) * PageSize);
+    } catch (const std::exception &) {
     }
+    const int total = pager_ ? pager_->pagesSoFar() : 0;
+    if (total <= 0)
+        page = 0;
+    else
+        page = std::clamp(page, 1, total);
     edt_CurNum->setText(QString::number(page));
     shownPage_ = page;
 
@@ -413,10 +453,6 @@ void Tfm_InvoiceListParent::refreshInvoicePage() {
     tgBB->setRowCount(0);
     filling_ = false;
     SetNullState();
-    // The pager of the list's condition serves every page until the condition changes.
-    CreateCaseStr();
-    if (!pager_ || pagerCase_ != tmp_casePStr || pagerParams_ != tmp_caseParams) PageCount();
-    std::unique_ptr<db::Query> q;
     try {
         if (pager_) q = pager_->page(page);
     } catch (const std::exception &) {
@@ -428,10 +464,7 @@ void Tfm_InvoiceListParent::refreshInvoicePage() {
         filling_ = false;
         SetUnNullState();
     }
-    btn_first->setEnabled(page > 1);
-    btn_Last->setEnabled(page > 1);
-    btn_Next->setEnabled(page < total);
-    btn_End->setEnabled(page < total);
+    showTotal();
 }
 
 void Tfm_InvoiceListParent::fillRow(const db::Query &q) {
@@ -525,7 +558,16 @@ void Tfm_InvoiceListParent::btn_closeClick() { close(); }
 void Tfm_InvoiceListParent::btn_firstClick() { setPage(1); }
 void Tfm_InvoiceListParent::btn_LastClick() { setPage(currentPage() - 1); }
 void Tfm_InvoiceListParent::btn_NextClick() { setPage(currentPage() + 1); }
-void Tfm_InvoiceListParent::btn_EndClick() { setPage(lbTotal->text().trimmed().toInt()); }
+void Tfm_InvoiceListParent::btn_EndClick() {
+    // The last page of a list still being counted: the count is finished first.
+    int last = 0;
+    try {
+        if (pager_) last = pager_->pageCount();
+    } catch (const std::exception &) {
+        last = pager_->pagesSoFar();
+    }
+    setPage(last);
+}
 
 void Tfm_InvoiceListParent::edt_CurNumKeyDown(int key) {
     if (key == Qt::Key_Return || key == Qt::Key_Enter || key == 13) refreshInvoicePage();

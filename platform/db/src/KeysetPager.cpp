@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <limits>
 #include <sqlite3.h>
 
 namespace qx::db {
@@ -12,23 +13,49 @@ KeysetPager::KeysetPager(Connection &conn, const QString &table, const QString &
     table_ = checkedTable(conn, table);
     key_ = checkedColumn(conn, table_, key);
     condition_ = condition.trimmed();
-    const QString where = condition_.isEmpty() ? QString() : QStringLiteral(" where (%1)").arg(condition_);
+    if (!condition_.isEmpty()) where_ = QStringLiteral(" where (%1)").arg(condition_);
+}
 
-    if (pageSize_ == 0) {
-        rows_ = prepared(QStringLiteral("select count(*) from %1 t%2").arg(table_, where))->scalar().toLongLong();
-        return;
+qint64 KeysetPager::rowCount() const {
+    if (!counted_ && pageSize_ == 0) {
+        rows_ = prepared(QStringLiteral("select count(*) from %1 t%2").arg(table_, where_))->scalar().toLongLong();
+        counted_ = true;
     }
-    // One pass over the keys in key order counts the rows and keeps every pageSize-th key: the
-    // key that ends each page.
-    auto keys = prepared(QStringLiteral("select t.%2 from %1 t%3 order by t.%2").arg(table_, key_, where));
-    keys->openEvery(pageSize_, &rows_);
-    for (keys->first(); !keys->eof(); keys->next()) ends_ << keys->value(0);
+    while (!counted_) countSome(std::numeric_limits<int>::max());
+    return rows_;
 }
 
 int KeysetPager::pageCount() const {
-    if (rows_ == 0) return 0;
+    const qint64 rows = rowCount();
+    if (rows == 0) return 0;
     if (pageSize_ == 0) return 1;
-    return static_cast<int>((rows_ + pageSize_ - 1) / pageSize_);
+    return static_cast<int>((rows + pageSize_ - 1) / pageSize_);
+}
+
+int KeysetPager::pagesSoFar() const {
+    if (counted_) return pageCount();
+    return pageSize_ == 0 ? 0 : static_cast<int>(rows_ / pageSize_);
+}
+
+bool KeysetPager::countSome(qint64 keys) const {
+    if (counted_) return true;
+    if (pageSize_ == 0) {
+        rowCount();
+        return true;
+    }
+    // Whole pages at a time, so each stretch starts where a page starts and every pageSize-th key
+    // it reads ends a page.
+    const qint64 pages = std::max<qint64>(1, std::min<qint64>(keys / pageSize_, std::numeric_limits<int>::max() / pageSize_));
+    const qint64 stretch = pages * pageSize_;
+    Query &walk = walkStatement(ends_.isEmpty());
+    if (!ends_.isEmpty()) walk.bind(QStringLiteral("WALK_AFTER"), ends_.constLast());
+    walk.bind(QStringLiteral("WALK_ROWS"), stretch);
+    qint64 read = 0;
+    walk.openEvery(pageSize_, &read);
+    for (walk.first(); !walk.eof(); walk.next()) ends_ << walk.value(0);
+    rows_ += read;
+    if (read < stretch) counted_ = true;
+    return counted_;
 }
 
 std::unique_ptr<Query> KeysetPager::prepared(const QString &sql) const {
@@ -38,33 +65,65 @@ std::unique_ptr<Query> KeysetPager::prepared(const QString &sql) const {
     return q;
 }
 
-Query &KeysetPager::pageStatement(bool first) const {
+void KeysetPager::dropStatementsOfAnotherDatabase() const {
     // Statements of a database the connection has closed since are never run.
-    if (preparedOn_ != conn_.handle()) {
-        firstPage_.reset();
-        pageAfter_.reset();
-        preparedOn_ = conn_.handle();
-    }
+    if (preparedOn_ == conn_.handle()) return;
+    firstPage_.reset();
+    pageAfter_.reset();
+    walkFirst_.reset();
+    walkAfter_.reset();
+    preparedOn_ = conn_.handle();
+}
+
+// The rows of the condition in key order, all their columns for a page or the key alone for the
+// walk, from the start or after a key.
+static QString orderedSelect(const QString &columns, const QString &table, const QString &key, const QString &condition,
+                             bool after, const QString &afterName) {
+    QStringList parts;
+    if (!condition.isEmpty()) parts << QStringLiteral("(%1)").arg(condition);
+    if (after) parts << QStringLiteral("t.%1 > :%2").arg(key, afterName);
+    QString sql = QStringLiteral("select %1 from %2 t").arg(columns, table);
+    if (!parts.isEmpty()) sql += QStringLiteral(" where ") + parts.join(QStringLiteral(" and "));
+    return sql + QStringLiteral(" order by t.%1").arg(key);
+}
+
+Query &KeysetPager::pageStatement(bool first) const {
+    dropStatementsOfAnotherDatabase();
     std::unique_ptr<Query> &kept = first ? firstPage_ : pageAfter_;
     if (!kept) {
-        QStringList parts;
-        if (!condition_.isEmpty()) parts << QStringLiteral("(%1)").arg(condition_);
-        if (!first) parts << QStringLiteral("t.%1 > :PAGE_AFTER").arg(key_);
-        QString sql = QStringLiteral("select t.* from %1 t").arg(table_);
-        if (!parts.isEmpty()) sql += QStringLiteral(" where ") + parts.join(QStringLiteral(" and "));
-        sql += QStringLiteral(" order by t.%1").arg(key_);
+        QString sql = orderedSelect(QStringLiteral("t.*"), table_, key_, condition_, !first, QStringLiteral("PAGE_AFTER"));
         if (pageSize_ > 0) sql += QStringLiteral(" limit %1").arg(pageSize_);
         kept = prepared(sql);
     }
     return *kept;
 }
 
+Query &KeysetPager::walkStatement(bool first) const {
+    dropStatementsOfAnotherDatabase();
+    std::unique_ptr<Query> &kept = first ? walkFirst_ : walkAfter_;
+    if (!kept)
+        kept = prepared(orderedSelect(QStringLiteral("t.") + key_, table_, key_, condition_, !first,
+                                      QStringLiteral("WALK_AFTER")) +
+                        QStringLiteral(" limit :WALK_ROWS"));
+    return *kept;
+}
+
 std::unique_ptr<Query> KeysetPager::page(int page) const {
-    if (page < 1 || page > pageCount()) return nullptr;
+    if (page < 1) return nullptr;
+    if (pageSize_ == 0) {
+        if (page > pageCount()) return nullptr;
+    } else {
+        // The walk goes on to the key that ends the page before; past the last page there is none.
+        while (!counted_ && ends_.size() < page - 1) countSome(qint64(page - 1 - ends_.size()) * pageSize_);
+        if (ends_.size() < page - 1 || (counted_ && page > pageCount())) return nullptr;
+    }
     Query &q = pageStatement(page == 1);
     if (page > 1) q.bind(QStringLiteral("PAGE_AFTER"), ends_.at(page - 2));
     q.open();
-    return q.takeRows();
+    auto rows = q.takeRows();
+    // A page the walk has not reached may be empty: the rows ended with the page before.
+    if (rows->rowCount() == 0) return nullptr;
+    return rows;
 }
 
 namespace {

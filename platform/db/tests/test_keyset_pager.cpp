@@ -1,5 +1,6 @@
-// Keyset pages: one pass sets the pager up, every page reads its own rows after the key that
-// ends the page before it; the pages together are the rows of the condition in key order.
+// Keyset pages: a walk over the keys counts the rows and keeps the key that ends each page, as far
+// as it is asked; every page reads its own rows after the key that ends the page before it; the
+// pages together are the rows of the condition in key order.
 #include "qx/db/KeysetPager.h"
 
 #include <QTemporaryDir>
@@ -75,6 +76,51 @@ TEST_F(KeysetPagerTest, PagesTogetherAreTheRowsOfTheConditionInKeyOrder) {
     }
 }
 
+// The walk goes only as far as it is asked, a stretch of whole pages at a time, and whatever it
+// has passed, the pages read are the same.
+TEST_F(KeysetPagerTest, TheCountWalksAsFarAsItIsAskedAndThePagesStayTheSame) {
+    struct Case {
+        const char *group;
+        int pageSize, stretch, rows, pages;
+    } cases[] = {
+        {"", 10, 1, 47, 5},    // a stretch shorter than a page walks one page
+        {"", 10, 25, 47, 5},   // 25 rows walk two pages
+        {"a", 8, 16, 32, 4},   // the last stretch ends on the last row: one more finds nothing
+        {"a", 8, 1000, 32, 4}, // one stretch counts everything
+        {"c", 10, 10, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.group) + " " + std::to_string(c.pageSize) + " " + std::to_string(c.stretch));
+        const QString group = QString::fromLatin1(c.group);
+        const QString condition = group.isEmpty() ? QString() : QStringLiteral("t.G = :G");
+        const QVariantMap params{{QStringLiteral("G"), group}};
+        const KeysetPager pager(conn, QStringLiteral("T"), QStringLiteral("ID"), condition, params, c.pageSize);
+        EXPECT_FALSE(pager.counted());
+        EXPECT_EQ(pager.pagesSoFar(), 0);
+        int before = 0, steps = 0;
+        while (!pager.countSome(c.stretch)) {
+            ++steps;
+            const int pages = c.stretch < c.pageSize ? 1 : c.stretch / c.pageSize;
+            EXPECT_EQ(pager.pagesSoFar(), before + pages);
+            before = pager.pagesSoFar();
+            ASSERT_LT(steps, 100);
+        }
+        EXPECT_EQ(pager.pagesSoFar(), c.pages);
+        EXPECT_EQ(pager.rowCount(), c.rows);
+        EXPECT_EQ(allPages(pager), expected(group));
+
+        // A fresh pager reads the last page, and finds none past it, by walking on to it.
+        const KeysetPager fresh(conn, QStringLiteral("T"), QStringLiteral("ID"), condition, params, c.pageSize);
+        if (c.pages > 0) {
+            auto last = fresh.page(c.pages);
+            ASSERT_TRUE(last);
+            EXPECT_EQ(last->rowCount(), c.rows - (c.pages - 1) * c.pageSize);
+        }
+        EXPECT_EQ(fresh.page(c.pages + 1), nullptr);
+        EXPECT_EQ(fresh.pageCount(), c.pages);
+    }
+}
+
 TEST_F(KeysetPagerTest, ALaterPageIsReadWithoutThePagesBeforeIt) {
     const KeysetPager pager(conn, QStringLiteral("T"), QStringLiteral("ID"), QStringLiteral("t.G = :G"),
                             {{QStringLiteral("G"), QStringLiteral("a")}}, 8);
@@ -106,7 +152,7 @@ TEST_F(KeysetPagerTest, OpenEveryKeepsEveryNthRowAndCountsAll) {
 
 // A caller that asks page by page gets a pager kept for its condition: a page turn reads only its
 // page, until rows change through this connection or another, or the condition changes.
-TEST_F(KeysetPagerTest, KeptPagesCountTheConditionOnceUntilTheRowsChange) {
+TEST_F(KeysetPagerTest, KeptPagesWalkTheConditionOnceUntilTheRowsChange) {
     static int evaluated = 0;
     sqlite3_create_function(
         conn.handle(), "seen", 1, SQLITE_UTF8, nullptr,
@@ -129,26 +175,28 @@ TEST_F(KeysetPagerTest, KeptPagesCountTheConditionOnceUntilTheRowsChange) {
         return q;
     };
 
-    EXPECT_EQ(keys(page(a, 1)).first(), QStringLiteral("k001"));
-    EXPECT_GE(evaluated, 47);  // the pass over the rows
+    // Group "a": 32 rows on 7 pages. The last page walks over the rows before it; a page turn
+    // afterwards reads its page alone.
+    EXPECT_EQ(keys(page(a, 7)), (QStringList{"k046", "k047"}));
+    EXPECT_GE(evaluated, 45);
     EXPECT_EQ(keys(page(a, 3)), (QStringList{"k016", "k017", "k019", "k020", "k022"}));
     EXPECT_LE(evaluated, 10);  // the page alone
-    EXPECT_EQ(keys(page({{QStringLiteral("G"), QStringLiteral("b")}}, 1)).first(), QStringLiteral("k003"));
-    EXPECT_GE(evaluated, 47);  // another condition, another pager
+    EXPECT_EQ(keys(page({{QStringLiteral("G"), QStringLiteral("b")}}, 3)).first(), QStringLiteral("k033"));
+    EXPECT_GE(evaluated, 30);  // another condition, another pager, walked to its third page
     page(a, 2);
     EXPECT_LE(evaluated, 10);  // the first condition's pager is still kept
 
     // A row written through this connection, then one through another: the pager is made again.
     Query(conn, QStringLiteral("insert into T (ID,G,N) values ('k0125','a',0)")).exec();
     EXPECT_EQ(keys(page(a, 3)), (QStringList{"k014", "k016", "k017", "k019", "k020"}));
-    EXPECT_GE(evaluated, 47);
+    EXPECT_GT(evaluated, 10);  // walked again to the third page
     {
         Connection other;
         other.open(conn.path(), QStringLiteral("k"));
         Query(other, QStringLiteral("delete from T where ID='k0125'")).exec();
     }
     EXPECT_EQ(keys(page(a, 3)), (QStringList{"k016", "k017", "k019", "k020", "k022"}));
-    EXPECT_GE(evaluated, 47);
+    EXPECT_GT(evaluated, 10);
 }
 
 // A page's rows are its own: the pager's statement reads the next page without touching them, and

@@ -29,6 +29,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTimer;
 class QStatusBar;
 class QTabWidget;
 class QTableWidget;
@@ -155,7 +156,9 @@ public:
     QVariantMap tmp_caseParams;         // its bound values
 
     // Stores the four values, counts the pages and shows page 1 (page 0 when there is none). The
-    // rows are counted once per condition; the pages are then read by key.
+    // rows are counted once per condition; the pages are then read by key. A list longer than
+    // OpeningRows shows page 1 at once with the pages counted so far ("1000+") and counts the rest
+    // while the window waits for the operator.
     void RefreshList(const QString &code, const QString &number, const QString &unlockDate, int lockType);
 
     // The keyset page reader: page `page` (from 1) of `pageSize` rows of `table` that meet the
@@ -184,8 +187,17 @@ public:
     // A tick changed in the grid (column from 1, row from 0).
     virtual void tgBBCellEdit(int col, int row);
 
-    // Counts the rows of the list state anew and answers its number of pages (0 on a database error).
+    // Counts the rows of the list state anew and answers its number of pages (0 on a database error);
+    // of a list longer than OpeningRows, the pages counted so far, the rest being counted later.
     int PageCount();
+    // The rows a list counts before it shows its first page, and at each later step of its count.
+    static constexpr int OpeningRows = 20000;
+    // The pager of a list's condition with its first OpeningRows rows counted: what opening a list
+    // costs, however long the list. Raises db::Error on a database error.
+    static std::unique_ptr<db::KeysetPager> openPager(db::Connection &conn, const QString &condition,
+                                                      const QVariantMap &params, int pageSize);
+    // Whether the list's rows are still being counted.
+    bool counting() const;
     // Shows the page typed in edt_CurNum (bounded by the page count).
     void refreshInvoicePage();
     int currentPage() const;
@@ -227,7 +239,12 @@ protected:
 
 private:
     void fillRow(const db::Query &q);
+    // Shows the pages counted so far and which page turns lead anywhere.
+    void showTotal();
+    // One step of the count of a long list; the next is asked for while rows are left.
+    void countStep();
     bool filling_ = false;
+    QTimer *countTimer_ = nullptr;
     int shownPage_ = -1;
     // The pager of the condition last counted, and that condition.
     std::unique_ptr<db::KeysetPager> pager_;
