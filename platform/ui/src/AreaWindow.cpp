@@ -64,8 +64,18 @@ protected:
             // The form closed itself and is about to go: its frame leaves the area at once (the
             // window active before it becomes active again) and goes after it. A frame closed by
             // its own close button has already left the area.
-            if (QMdiArea *area = frame_->mdiArea(); area && area->subWindowList().contains(frame_))
+            if (QMdiArea *area = frame_->mdiArea(); area && area->subWindowList().contains(frame_)) {
+                // As when a maximised window is closed by its frame: the window that becomes
+                // active fills the area too, not the size it had under the maximised one.
+                const bool wasMaximized = frame_->isMaximized();
                 area->removeSubWindow(frame_);
+                const QList<QMdiSubWindow *> left = area->subWindowList(QMdiArea::ActivationHistoryOrder);
+                QMdiSubWindow *next = left.isEmpty() ? nullptr : left.last();
+                if (next && area->activeSubWindow() != next) area->setActiveSubWindow(next);
+                if (wasMaximized && next && !next->isMaximized() &&
+                    (next->windowFlags() & Qt::WindowMaximizeButtonHint))
+                    next->showMaximized();
+            }
             frame_->deleteLater();
         }
         return QObject::eventFilter(watched, event);

@@ -62,6 +62,38 @@ TEST_F(AreaWindow, FormsOpenAsAskedWhateverTheAreaWasLeftIn) {
     }
 }
 
+// A maximised form that closes itself (its own exit button) leaves the window under it maximised,
+// as closing it by its frame or Esc does.
+TEST_F(AreaWindow, AMaximisedFormClosingItselfLeavesTheWindowUnderItMaximised) {
+    QMdiSubWindow *panel = qx::ui::showInArea(*area, form("panel"), true);
+    settle();
+    for (bool byItself : {true, false}) {
+        QLabel *list = form("list");
+        list->setAttribute(Qt::WA_DeleteOnClose);
+        QMdiSubWindow *sub = qx::ui::showInArea(*area, list, true);
+        settle();
+        ASSERT_TRUE(sub->isMaximized());
+        if (byItself)
+            list->close();
+        else
+            sub->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        settle();
+        EXPECT_EQ(area->activeSubWindow(), panel) << byItself;
+        EXPECT_TRUE(panel->isMaximized()) << byItself;
+        EXPECT_EQ(panel->geometry(), area->viewport()->rect()) << byItself;
+    }
+    // A form at its own size closing itself leaves the panel as it was.
+    QLabel *small = form("small", QSize(200, 100));
+    small->setAttribute(Qt::WA_DeleteOnClose);
+    qx::ui::showInArea(*area, small, false);
+    settle();
+    small->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    settle();
+    EXPECT_TRUE(panel->isMaximized());
+}
+
 // A form that opens at its own size lies inside the area, also when it is larger than the area.
 TEST_F(AreaWindow, AFormAtItsOwnSizeLiesInsideTheArea) {
     for (QSize size : {QSize(300, 200), QSize(3000, 2000)}) {
