@@ -6,6 +6,7 @@
 #include "qx/invoice/InvoiceReprint.h"
 
 #include <QDateEdit>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -122,6 +123,22 @@ TEST_F(Reprint, ASingleReprintShowsTheStoredInvoiceAndPrintsIt) {
     ASSERT_EQ(printed.size(), 1);
     for (const char *expected : {"00000001", "青岛海川贸易有限公司", "代理服务费", "3037.50"})
         EXPECT_TRUE(printed.front().contains(QString::fromUtf8(expected))) << expected;
+}
+
+// At the width of a 1024-pixel screen every filter box keeps room for what is typed or scanned
+// into it and the query button stays inside the window.
+TEST_F(Reprint, TheFiltersFitAnOperatorsScreen) {
+    auto list = openList<Tfm_InvoiceReprintList>();
+    list->resize(1020, 380);
+    list->show();
+    QCoreApplication::processEvents();
+    const QFontMetrics fm(list->edt_StartNo->font());
+    const int number = fm.horizontalAdvance(QStringLiteral("00000000"));
+    for (QLineEdit *box : {list->edt_ZIC_INVOICECODE, list->edt_StartNo, list->edt_EndNo})
+        EXPECT_GE(box->width(), number) << box->maxLength();
+    EXPECT_GE(list->edt_YWTMSMQ->width(), fm.horizontalAdvance(QString(24, QLatin1Char('0'))));
+    for (QWidget *w : std::initializer_list<QWidget *>{list->btn_Qry, list->dtp_end, list->edt_YWTMSMQ, list->btn_End})
+        EXPECT_TRUE(list->rect().contains(QRect(w->mapTo(list.get(), QPoint()), w->size()))) << w->metaObject()->className();
 }
 
 TEST_F(Reprint, AContinuousRunPrintsEachInvoiceInNumberOrderWithoutAPrompt) {

@@ -10,6 +10,7 @@
 #include "qx/ui/Dialogs.h"
 
 #include <QDateEdit>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -112,6 +113,9 @@ Tfm_InvoiceReprintList::Tfm_InvoiceReprintList(QWidget *owner, common::TInvoiceT
     edt_StartNo->setMaxLength(8);
     edt_EndNo = new QLineEdit(RzPanel1);
     edt_EndNo->setMaxLength(8);
+    // The number boxes keep room for a whole number, as the number box of the other lists does.
+    edt_StartNo->setMinimumWidth(edt_CCI_INVOICENO->minimumWidth());
+    edt_EndNo->setMinimumWidth(edt_CCI_INVOICENO->minimumWidth());
     dtp_begin = new QDateEdit(RzPanel1);
     dtp_end = new QDateEdit(RzPanel1);
     for (QDateEdit *d : {dtp_begin, dtp_end}) {
@@ -127,6 +131,12 @@ Tfm_InvoiceReprintList::Tfm_InvoiceReprintList(QWidget *owner, common::TInvoiceT
     filter->insertWidget(at++, dtp_begin);
     filter->insertWidget(at++, new QLabel(QStringLiteral("结束日期："), RzPanel1));
     filter->insertWidget(at++, dtp_end);
+    // The scan area moves to the page bar's free left end, so that the filter row keeps room for
+    // whole numbers at the width of an operator's screen.
+    auto *paging = static_cast<QHBoxLayout *>(rzpnl1->layout());
+    paging->insertWidget(0, edt_YWTMSMQ);
+    paging->insertWidget(0, lbl_YWTMSMQ);
+    edt_YWTMSMQ->setMinimumWidth(QFontMetrics(edt_YWTMSMQ->font()).horizontalAdvance(QString(24, QLatin1Char('0'))) + 16);
     edt_StartNo->installEventFilter(this);
     edt_EndNo->installEventFilter(this);
 
