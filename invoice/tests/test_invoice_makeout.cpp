@@ -7,6 +7,7 @@
 
 #include <QStandardPaths>
 #include <QTableWidget>
+#include <QTest>
 
 using namespace qx;
 using namespace qx::invoice;
@@ -199,6 +200,48 @@ TEST_F(MakeOutTest, IssuingSavesTakesTheNumberOutOfStockPrintsAndPreparesTheNext
     EXPECT_TRUE(text(4, 11).isEmpty());
     EXPECT_TRUE(text(4, 22).isEmpty());
     EXPECT_FALSE(form->ResultCancelled);
+}
+
+// An invoice typed in and not issued yet is not dropped without a word when the form closes;
+// an untouched form, or one whose invoice was just issued, closes at once.
+TEST_F(MakeOutTest, ClosingAsksBeforeDroppingATypedInvoiceUntilItIsIssued) {
+    const QString ask = QStringLiteral("录入的数据尚未保存，关闭后将丢失。是否放弃录入的数据？");
+    const auto type = [&](const QString &value) {
+        form->show();
+        sheet().setFocus();
+        sheet().MoveToCell(4, 9);
+        QTest::keyClicks(&sheet(), value);
+        QTest::keyClick(&sheet(), Qt::Key_Return);
+        ASSERT_EQ(text(4, 9), value);
+    };
+    openForm(QStringLiteral("001"));
+    EXPECT_TRUE(form->close());
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+
+    openForm(QStringLiteral("001"));
+    type(QStringLiteral("Zelbar"));
+    dialogs.queueButton(ui::No);
+    EXPECT_FALSE(form->close());
+    EXPECT_EQ(dialogs.messages(), QStringList{ask});
+    EXPECT_EQ(text(4, 9), QStringLiteral("Zelbar"));
+
+    // Issued: the form is ready for the next invoice and closes without a question.
+    fill001();
+    dialogs.clear();
+    ModalScript script;
+    script.paper(false);
+    form->btnSave->click();
+    ASSERT_EQ(scalar(QStringLiteral("select count(*) from CN_UPINVOICEINFO")).toInt(), 1);
+    dialogs.clear();
+    EXPECT_TRUE(form->close());
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+
+    // Typed again and dropped on the operator's word.
+    openForm(QStringLiteral("001"));
+    type(QStringLiteral("Other"));
+    dialogs.queueButton(ui::Yes);
+    EXPECT_TRUE(form->close());
+    EXPECT_EQ(dialogs.messages(), QStringList{ask});
 }
 
 TEST_F(MakeOutTest, RefusedOrCancelledSavesLeaveNothingBehind) {

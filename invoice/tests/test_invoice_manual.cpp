@@ -2,6 +2,9 @@
 // pre-check, the entry with its confirmation, the change, the delete, and the list's filters.
 #include "test_manual_support.h"
 
+#include <QPointer>
+#include <QTest>
+
 namespace {
 
 TEST_F(ManualTest, TemplateHoldsTheCellsAndStatementsTheFormsUse) {
@@ -86,6 +89,35 @@ TEST_F(ManualTest, EntryRecordsTwoLinesAndTakesTheNumberOutOfStock) {
     EXPECT_TRUE(inStock("00000002"));
     trans->PRefresh();
     EXPECT_EQ(trans->CurInUseSellList.front().CNSL_CURRENTINVOICECODE, "00000002");
+}
+
+// A hand-written invoice typed in and not recorded yet is not dropped without a word when the
+// entry closes; once it is recorded the entry, cleared for the next one, closes at once.
+TEST_F(ManualTest, ClosingTheEntryAsksBeforeDroppingATypedInvoiceUntilItIsRecorded) {
+    std::unique_ptr<Tfm_InvoiceListMgr> list(openList());
+    QPointer<Tfm_InvoiceMakeOutManual> form = qobject_cast<Tfm_InvoiceMakeOutManual *>(list->btn_AddClick());
+    ASSERT_TRUE(form);
+    form->show();
+    qx::cellview::TCell &s = *form->Cell_BB;
+    s.setFocus();
+    s.MoveToCell(4, 9);
+    QTest::keyClicks(&s, QStringLiteral("Zelbar"));
+    QTest::keyClick(&s, Qt::Key_Return);
+    ASSERT_EQ(s.GetCellString(4, 9, 0), QStringLiteral("Zelbar"));
+    dialogs.clear();
+    dialogs.queueButton(qx::ui::No);
+    EXPECT_FALSE(form->close());
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("录入的数据尚未保存，关闭后将丢失。是否放弃录入的数据？")});
+
+    fillTwoLines(s);
+    modals.then([](QWidget *w) {
+        if (auto *c = ModalDriver::as<Tfm_InvoiceMakeOut_ManualConfirm>(w)) ModalDriver::clickLater(c->btnSave);
+    });
+    form->btnSaveClick();
+    ASSERT_EQ(count(QStringLiteral("CN_UPINVOICEINFO")), 1) << dialogs.messages().join('|').toStdString();
+    dialogs.clear();
+    EXPECT_TRUE(form->close());
+    EXPECT_TRUE(dialogs.messages().isEmpty());
 }
 
 TEST_F(ManualTest, VoidAndReversalTypesKeepVoiderAndSource) {

@@ -44,6 +44,7 @@ Tfm_InvoiceMakeOut::Tfm_InvoiceMakeOut(QWidget *owner, common::TInvoiceTrans *in
                                        common::TUserRight *userRight)
     : Tfm_InvoiceMakeOutParent(owner, invoiceTrans, userRight) {
     setWindowTitle(QStringLiteral("发票开具"));
+    asksBeforeDroppingInput();
     btnSave->setText(QStringLiteral("开票(&K)"));
     btnClose->setText(QStringLiteral("退出(&E)"));
     auto *bar = static_cast<QHBoxLayout *>(CoolBar1->layout());

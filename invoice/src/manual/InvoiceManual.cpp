@@ -557,6 +557,7 @@ Tfm_InvoiceMakeOutManual::Tfm_InvoiceMakeOutManual(QWidget *owner, common::TInvo
     : Tfm_InvoiceMakeOutParent(owner, invoiceTrans, userRight) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("手工票开具"));
+    asksBeforeDroppingInput();
     RzPanel3 = new QLabel(QStringLiteral("手工票开具"), this);
     RzPanel3->setFont(RzPanel1->font());
     RzPanel3->setMargin(6);
@@ -623,6 +624,7 @@ void Tfm_InvoiceMakeOutManual::clearCell() {
             if (Cell_BB->GetFormula(col, row, kSheet).isEmpty()) put(Cell_BB, {col, row}, QString());
     for (Cell018 at : {Code, Date, Number, Payer, Memo}) put(Cell_BB, at, QString());
     Cell_BB->CalculateAll();
+    inputCleared();
 }
 
 void Tfm_InvoiceMakeOutManual::setInvStatu(int type) {

@@ -79,6 +79,7 @@ Tfm_InvoiceMakeOutParent::Tfm_InvoiceMakeOutParent(QWidget *owner, common::TInvo
     Cell_BB = new cellview::TCell(RzPanel2);
     Cell_BB->setObjectName(QStringLiteral("Cell_BB"));
     sheetLayout->addWidget(Cell_BB);
+    connect(Cell_BB, &cellview::TCell::OnOperatorInput, this, [this] { typedInput_.typed(); });
     Celltmp = new cellview::TCell(RzPanel2);
     Celltmp->setObjectName(QStringLiteral("Celltmp"));
     Celltmp->hide();
@@ -139,6 +140,10 @@ Tfm_InvoiceMakeOutParent::Tfm_InvoiceMakeOutParent(QWidget *owner, common::TInvo
 Tfm_InvoiceMakeOutParent::~Tfm_InvoiceMakeOutParent() = default;
 
 void Tfm_InvoiceMakeOutParent::closeEvent(QCloseEvent *event) {
+    if (asksBeforeDropping_) {
+        Cell_BB->SaveEdit();
+        if (!typedInput_.acceptClose(event, nullptr, {})) return;
+    }
     Cell_BB->closefile();
     QWidget::closeEvent(event);
 }
@@ -209,7 +214,10 @@ void Tfm_InvoiceMakeOutParent::SetCellRecord_KPSJ(const QString &recordKey) {
 }
 
 // clearCell
-void Tfm_InvoiceMakeOutParent::clearCell() { QX_DISPATCH(clearCell, ()) }
+void Tfm_InvoiceMakeOutParent::clearCell() {
+    QX_DISPATCH(clearCell, ())
+    inputCleared();
+}
 
 // SetCellLimitForText
 void Tfm_InvoiceMakeOutParent::SetCellLimitForText() { QX_DISPATCH(SetCellLimitForText, ()) }

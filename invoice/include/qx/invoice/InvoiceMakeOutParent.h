@@ -16,6 +16,7 @@
 //
 // An opener constructs a subclass, writes ModelType, calls PsetFormInit and shows the form.
 #include "qx/common/InvoiceRecords.h"
+#include "qx/ui/AreaWindow.h"
 
 #include <QDateTime>
 #include <QString>
@@ -376,6 +377,10 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // An entry form (a new invoice typed in) asks before typed input that is not issued yet is
+    // dropped by closing it; the form counts as fresh again when it is cleared for the next one.
+    void asksBeforeDroppingInput() { asksBeforeDropping_ = true; }
+    void inputCleared() { typedInput_.saved(); }
     // The leaving checks of a number cell (decimals, size, sign rule) on the cell left of `sheet`
     // (Cell_BB when none): false, after the refusal, when the move is refused or (a date cell)
     // nothing more is to be tested.
@@ -390,6 +395,8 @@ protected:
     void printSheetWithOffsets();
 
 private:
+    ui::UnsavedInput typedInput_;
+    bool asksBeforeDropping_ = false;
     // Shared work of the layout members.
     enum class Layout { Rmb, Wb, HyRmb, HyWb };
     void pcellInitLayout(Layout layout);
