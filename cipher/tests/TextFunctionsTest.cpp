@@ -16,8 +16,8 @@ using qx::cipher::fault::Step;
 
 namespace {
 
-std::string s(const char *text) { return text; }
-std::string s(const QByteArray &b) { return b.toStdString(); }
+std::string str8(const char *text) { return text; }
+std::string str8(const QByteArray &b) { return b.toStdString(); }
 
 const QByteArray gbkText = qx::gbk::encode(QStringLiteral("<CFX><税务>纳税人|申报</CFX>\r\n第二行"));
 
@@ -33,10 +33,10 @@ TEST_F(CipherTest, DecodeOfEncodeGivesTheTextBack) {
         const QByteArray cipherText = QByteArray::fromStdString(form).mid(26, qsizetype(form.size()) - 52);
         EXPECT_EQ(form.find('\n'), std::string::npos);
         EXPECT_EQ(QByteArray::fromBase64(cipherText).size(), (t.size() / 16 + 1) * 16);
-        EXPECT_EQ(s(decode(form.c_str())), s(t));
+        EXPECT_EQ(str8(decode(form.c_str())), str8(t));
     }
     // A fresh session key every time.
-    EXPECT_NE(s(encode("same text")), s(encode("same text")));
+    EXPECT_NE(str8(encode("same text")), str8(encode("same text")));
     EXPECT_TRUE(notices.take().empty());
 }
 
@@ -100,7 +100,7 @@ TEST_F(CipherTest, VerifyHashStrOfHashStrGivesTheTextBack) {
         const std::string hashed = HashStr(t.constData());
         EXPECT_EQ(hashed.find('\n'), std::string::npos);
         EXPECT_TRUE(hashed.find(t.toStdString()) == std::string::npos || t.isEmpty());  // carried as Base64
-        EXPECT_EQ(s(VerifyHashStr(hashed.c_str())), s(t));
+        EXPECT_EQ(str8(VerifyHashStr(hashed.c_str())), str8(t));
     }
     // The opened text loses its line feeds.
     EXPECT_STREQ(VerifyHashStr(HashStr("one\ntwo\r\n")), "onetwo\r");
@@ -164,7 +164,7 @@ TEST_F(CipherTest, VerifyStrAnswersTheDataWhenTheBureausSignatureHolds) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(s(VerifyStr(c.text.constData())), s(c.expected));
+        EXPECT_EQ(str8(VerifyStr(c.text.constData())), str8(c.expected));
     }
     ASSERT_TRUE(QFile::remove(folder->file(QStringLiteral("client.cer"))));
     EXPECT_STREQ(VerifyStr((sig + '|' + data).constData()), "NG");

@@ -20,7 +20,7 @@ using qx::bureau::XmlRecord;
 
 namespace {
 
-XmlRecord rec(std::vector<std::pair<QString, QString>> fields, std::vector<XmlRecord> children = {},
+XmlRecord realtyRec(std::vector<std::pair<QString, QString>> fields, std::vector<XmlRecord> children = {},
               const QString &element = QStringLiteral("TaxInfo")) {
     XmlRecord r;
     r.element = element;
@@ -269,11 +269,11 @@ TEST_F(ExchangeRealty, InvoiceQueryAnswerEdgeCases) {
         {"culIfpatchinvoice", "0"}, {"culSumrmb", "1"}, {"culInvoiceusername", "n"}, {"culModeltype", "020"},
         {"culinvociesource", "1"}};
     AnswerDocument d;
-    d.records.push_back(rec(fields, {rec({}, {rec({{"itemFlag", "3"}, {"x", "y"}}, {}, QStringLiteral("TaxGrandsonInfo"))},
+    d.records.push_back(realtyRec(fields, {realtyRec({}, {realtyRec({{"itemFlag", "3"}, {"x", "y"}}, {}, QStringLiteral("TaxGrandsonInfo"))},
                                          QStringLiteral("TaxSubInfo"))}));
     AnswerDocument skipped;
     skipped.returnCode = QStringLiteral("10000001");
-    skipped.records.push_back(rec(fields));
+    skipped.records.push_back(realtyRec(fields));
     answerWith(QStringLiteral("A132"), QStringLiteral("B132"), {d, skipped});
     auto a132 = make<TReport_A132>("A132");
     const Sent s = send(*a132);
@@ -333,7 +333,7 @@ TEST_F(ExchangeRealty, ProjectAndHouseAnswerEdgeCases) {
     answerWith(QStringLiteral("A131"), QStringLiteral("B131"),
                {[] {
                    AnswerDocument d;
-                   d.records.push_back(rec({{"rrirhHouseid", "H1"}, {"rrirId", "P1"}, {"rrirhLicenseno", "L"},
+                   d.records.push_back(realtyRec({{"rrirhHouseid", "H1"}, {"rrirId", "P1"}, {"rrirhLicenseno", "L"},
                                             {"rrirhDoorid", "D"}, {"rrirhHouseuse", "1"}, {"rrirhBuildarea", "1"},
                                             {"rrirhUsedarea", "1"}}));
                    return d;
@@ -348,7 +348,7 @@ TEST_F(ExchangeRealty, ProjectAndHouseAnswerEdgeCases) {
     // B130 takes every TaxInfo: one without children lacks the required fields.
     answerWith(QStringLiteral("A130"), QStringLiteral("B130"), {[] {
                    AnswerDocument d;
-                   d.records.push_back(rec({}));
+                   d.records.push_back(realtyRec({}));
                    return d;
                }()});
     auto a130 = make<TReport_A130>("A130");
@@ -364,7 +364,7 @@ TEST_F(ExchangeRealty, ProjectAndHouseAnswerEdgeCases) {
         f.push_back({QString::fromLatin1(n), QStringLiteral("v")});
     answerWith(QStringLiteral("A134"), QStringLiteral("B134"), {[&] {
                    AnswerDocument d;
-                   d.records.push_back(rec(f));
+                   d.records.push_back(realtyRec(f));
                    return d;
                }()});
     auto a134 = make<TReport_A134>("A134");

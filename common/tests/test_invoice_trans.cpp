@@ -10,9 +10,9 @@ using namespace qx::common;
 
 namespace {
 
-const QString K = QStringLiteral("P1111");
-const QString C = QStringLiteral("144001100001");
-QString n8(int n) { return T_InvoiceAccount::toNumberText(n); }
+const QString kKind = QStringLiteral("P1111");
+const QString kCode = QStringLiteral("144001100001");
+QString num8(int n) { return T_InvoiceAccount::toNumberText(n); }
 
 class InvoiceContext : public InvoiceFixture {
 protected:
@@ -37,8 +37,8 @@ protected:
         exec(QStringLiteral("insert into CN_INVOICEWRITE (CBI_INVOICECODE, TT_CODE, IT_CODE, MODEL_TYPE) values "
                             "('P1111', '01', '0101', '0')"));
         exec(QStringLiteral("insert into CN_CONFIRMLISTSUB values ('P1111', '1', 30, '服务业发票', '')"));
-        sellList(QStringLiteral("S1"), K, C, n8(1), n8(100), n8(1));
-        stock(QStringLiteral("V1"), K, C, n8(1), n8(100), 100);
+        sellList(QStringLiteral("S1"), kKind, kCode, num8(1), num8(100), num8(1));
+        stock(QStringLiteral("V1"), kKind, kCode, num8(1), num8(100), 100);
         exec(QStringLiteral("update CN_SYSPARAM set CST_DATE='2012-05-01 09:00:00' where CST_NAME='CUL_FILECODE'"));
     }
     QString lockStatus() { return scalar(QStringLiteral("select CNLI_UNLOCKSTATUS from CN_LOCKINVOICE")).toString(); }
@@ -63,7 +63,7 @@ TEST_F(InvoiceContext, LoadsEveryStep) {
     ASSERT_EQ(t.SubConfirmList.size(), 1u);
     EXPECT_EQ(t.SubConfirmList[0].CCLS_MONTHNUM, 30);
     ASSERT_EQ(t.CurInUseSellList.size(), 1u);
-    EXPECT_EQ(t.CurInUseSellList[0].CNSL_CURRENTINVOICECODE, n8(1));
+    EXPECT_EQ(t.CurInUseSellList[0].CNSL_CURRENTINVOICECODE, num8(1));
     EXPECT_EQ(t.Max_Page, 200);
     EXPECT_EQ(t.MoneyType, 0);
 
@@ -214,8 +214,8 @@ TEST_F(InvoiceContext, IssuePrevCheck) {
         {"the next list has no stock at its number",
          [this] {
              exec(QStringLiteral("delete from CN_STOREBOOK"));
-             sellList(QStringLiteral("S2"), K, QStringLiteral("144001100002"), n8(1), n8(50), n8(10));
-             stock(QStringLiteral("V2"), K, QStringLiteral("144001100002"), n8(1), n8(5), 5, 2);
+             sellList(QStringLiteral("S2"), kKind, QStringLiteral("144001100002"), num8(1), num8(50), num8(10));
+             stock(QStringLiteral("V2"), kKind, QStringLiteral("144001100002"), num8(1), num8(5), 5, 2);
          },
          day, false, QStringLiteral("发票资源已用完，不能开票")},
     };
@@ -252,12 +252,12 @@ TEST_F(InvoiceContext, IssuePrevCheckSaysADatabaseFailureIsOne) {
 TEST_F(InvoiceContext, IssuePrevCheckMovesTheListOnAndLocksPastTheDeadline) {
     seed();
     exec(QStringLiteral("delete from CN_STOREBOOK"));
-    stock(QStringLiteral("V5"), K, C, n8(5), n8(100), 96);
+    stock(QStringLiteral("V5"), kKind, kCode, num8(5), num8(100), 96);
     TInvoiceTrans t(inv());
     t.LoadFromDB();
     QString message;
     EXPECT_TRUE(invoiceIssuePrevCheck(t, message)) << message.toStdString();
-    EXPECT_EQ(t.CurInUseSellList.at(0).CNSL_CURRENTINVOICECODE, n8(5));
+    EXPECT_EQ(t.CurInUseSellList.at(0).CNSL_CURRENTINVOICECODE, num8(5));
 
     setNow(QDateTime(QDate(2012, 6, 1), QTime(0, 0)));
     EXPECT_FALSE(invoiceIssuePrevCheck(t, message));

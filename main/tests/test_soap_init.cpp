@@ -27,8 +27,8 @@ namespace {
 
 // A port on 127.0.0.1 that is bound but never listens: connecting to it is refused, and no other
 // process can take it while the test runs.
-struct ClosedPort {
-    ClosedPort() {
+struct SoapClosedPort {
+    SoapClosedPort() {
         fd = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
@@ -38,7 +38,7 @@ struct ClosedPort {
         ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
         port = ntohs(a.sin_port);
     }
-    ~ClosedPort() { ::close(fd); }
+    ~SoapClosedPort() { ::close(fd); }
     int fd = -1;
     int port = 0;
 };
@@ -206,7 +206,7 @@ TEST_F(SoapInitTest, TaxpayerWithoutAssessedLinesShowsNoAssessedGroup) {
 }
 
 TEST_F(SoapInitTest, UnreachableServiceIsNotCalled) {
-    ClosedPort closed;
+    SoapClosedPort closed;
     setAddress(QStringLiteral("127.0.0.1"), closed.port, QStringLiteral("/services/FiledeskInterfaces"));
     open().btnDownLoadClick();
     EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("url:/services/FiledeskInterfaces链接失败")});

@@ -26,7 +26,7 @@
 namespace qx::realty {
 namespace {
 
-QString s(const char *text) { return QString::fromUtf8(text); }
+QString excelText(const char *text) { return QString::fromUtf8(text); }
 
 // What every column must be for the client to write and read the workbook.
 struct Expected {
@@ -99,7 +99,7 @@ QByteArray u8(const QString &text) { return text.toUtf8(); }
 // ---------------------------------------------------------------- layout
 
 QString BuyerWorkbookLayout::defaultPath() {
-    return programPath(QStringLiteral("xlsmod/") + s("导入模板_外部数据导入购房人信息.json"));
+    return programPath(QStringLiteral("xlsmod/") + excelText("导入模板_外部数据导入购房人信息.json"));
 }
 
 const BuyerWorkbookColumn *BuyerWorkbookLayout::column(int c) const {
@@ -240,7 +240,7 @@ bool RealExcelExport::write(const BuyerWorkbookLayout &layout, const std::vector
         const int nameCol = pair * 2, codeCol = pair * 2 + 1;
         ++pair;
         worksheet_write_string(codes, 0, lxw_col_t(nameCol), u8(c.heading).constData(), heading);
-        worksheet_write_string(codes, 0, lxw_col_t(codeCol), u8(s("代码")).constData(), heading);
+        worksheet_write_string(codes, 0, lxw_col_t(codeCol), u8(excelText("代码")).constData(), heading);
         const int n = int(std::min(ids.size(), names.size()));
         for (int i = 0; i < n; ++i) {
             worksheet_write_string(codes, lxw_row_t(i + 1), lxw_col_t(nameCol), u8(names[i]).constData(), nullptr);
@@ -322,8 +322,8 @@ bool RealExcelExport::write(const BuyerWorkbookLayout &layout, const std::vector
             v.value_formula = w.keep(listRange[c.column]);
             v.ignore_blank = LXW_VALIDATION_ON;
             v.show_error = LXW_VALIDATION_ON;
-            v.error_title = w.keep(s("输入错误"));
-            v.error_message = w.keep(s("请从下拉列表中选择"));
+            v.error_title = w.keep(excelText("输入错误"));
+            v.error_message = w.keep(excelText("请从下拉列表中选择"));
             worksheet_data_validation_range(sheet, lxw_row_t(layout.firstRow - 1), lxw_col_t(c.column - 1),
                                             lxw_row_t(layout.firstRow - 2 + count), lxw_col_t(c.column - 1), &v);
         }
@@ -361,10 +361,10 @@ bool RealExcelExport::run(const QString &projectId, const QString &target) {
         }
     }
     if (!ok) {
-        ui::dialogs().showMessage(s("导出EXCEL异常!"));
+        ui::dialogs().showMessage(excelText("导出EXCEL异常!"));
         return false;
     }
-    ui::dialogs().warn(s("导出EXCEL成功!"));
+    ui::dialogs().warn(excelText("导出EXCEL成功!"));
     return true;
 }
 
@@ -394,7 +394,7 @@ bool RealExcelImport::CheckByExpression(const QString &pattern, const QString &t
 BuyerCodes BuyerCodes::fromDictionaries() {
     BuyerCodes c;
     auto code = [](const char *dict, const char *name, QString &out) {
-        const QString id = common::TInvoiceCommonClass::GetDictByTypeAndName(QString::fromLatin1(dict), s(name)).trimmed();
+        const QString id = common::TInvoiceCommonClass::GetDictByTypeAndName(QString::fromLatin1(dict), excelText(name)).trimmed();
         if (!id.isEmpty()) out = id;
     };
     code("dict_buyertype", "个人", c.individual);
@@ -410,30 +410,30 @@ RealExcelImport::Check RealExcelImport::checkRow(const BuyerRow &r, const BuyerC
     const QString contract = r.contractNo.trimmed(), type = r.buyerType.trimmed(), cert = r.certType.trimmed(),
                   number = r.certNo.trimmed(), price = r.totalPrice.trimmed();
     if (!contract.isEmpty() && !CheckByExpression(QStringLiteral("^(\\d{4})-(\\d{7})$"), contract))
-        return {V::SkipRow, s("合同号格式必须为XXXX-XXXXXXX格式!")};
-    if (r.buyerName.trimmed().isEmpty()) return {V::SkipRow, s("购房人名称不能为空!")};
-    if (type.isEmpty()) return {V::SkipRow, s("购房人类型不能为空!")};
+        return {V::SkipRow, excelText("合同号格式必须为XXXX-XXXXXXX格式!")};
+    if (r.buyerName.trimmed().isEmpty()) return {V::SkipRow, excelText("购房人名称不能为空!")};
+    if (type.isEmpty()) return {V::SkipRow, excelText("购房人类型不能为空!")};
     const bool enterpriseCert = codes.enterpriseCerts.contains(cert);
     if (type == codes.individual && enterpriseCert)
-        return {V::Stop, s("购房人类型为个人时不能选择组织机构代码证和纳税人识别号!")};
+        return {V::Stop, excelText("购房人类型为个人时不能选择组织机构代码证和纳税人识别号!")};
     if (type == codes.enterprise && !enterpriseCert)
-        return {V::Stop, s("购房人类型为企业时只能选择组织机构代码证和纳税人识别号!")};
-    if (cert.isEmpty()) return {V::SkipRow, s("购房人证照类型不能为空!")};
-    if (number.isEmpty()) return {V::SkipRow, s("购房人证照号码不能为空!")};
+        return {V::Stop, excelText("购房人类型为企业时只能选择组织机构代码证和纳税人识别号!")};
+    if (cert.isEmpty()) return {V::SkipRow, excelText("购房人证照类型不能为空!")};
+    if (number.isEmpty()) return {V::SkipRow, excelText("购房人证照号码不能为空!")};
     if (cert == codes.identityCard) {
-        if (number.size() < 15 || number.size() > 18) return {V::Stop, s("购房人证照号码长度必须为15至18位!")};
-        if (!common::TInvoiceCommonClass::checkIdentifyId(number)) return {V::Stop, s("身份证号码格式不对！")};
+        if (number.size() < 15 || number.size() > 18) return {V::Stop, excelText("购房人证照号码长度必须为15至18位!")};
+        if (!common::TInvoiceCommonClass::checkIdentifyId(number)) return {V::Stop, excelText("身份证号码格式不对！")};
     }
-    if (price.isEmpty()) return {V::SkipRow, s("总房款不能为空!")};
+    if (price.isEmpty()) return {V::SkipRow, excelText("总房款不能为空!")};
     bool ok = false;
     price.toDouble(&ok);
-    if (!ok) return {V::SkipRow, s("总房款不合法!")};
-    if (r.oldInvoiceFlag.trimmed().isEmpty()) return {V::SkipRow, s("是否有老系统已开具发票不能为空!")};
+    if (!ok) return {V::SkipRow, excelText("总房款不合法!")};
+    if (r.oldInvoiceFlag.trimmed().isEmpty()) return {V::SkipRow, excelText("是否有老系统已开具发票不能为空!")};
     return {};
 }
 
 QString RealExcelImport::rowMessage(const BuyerRow &row, const QString &text) {
-    return s("房屋编号为") + row.houseId + s("的房屋信息保存失败:") + text;
+    return excelText("房屋编号为") + row.houseId + excelText("的房屋信息保存失败:") + text;
 }
 
 void RealExcelImport::QryHouseinfo(const QString &houseId, QString &cidCode, QString &saleStatus) const {
@@ -446,7 +446,7 @@ void RealExcelImport::QryHouseinfo(const QString &houseId, QString &cidCode, QSt
         cidCode = q.text(QStringLiteral("RRIRH_CIDCODE"));
         saleStatus = q.text(QStringLiteral("RRIRH_SALESTATUS"));
     } catch (const db::Error &) {
-        ui::dialogs().showMessage(s("查询异常!"));
+        ui::dialogs().showMessage(excelText("查询异常!"));
     }
 }
 
@@ -460,12 +460,12 @@ bool RealExcelImport::SendReport(const common::Rec_UPDATE_HOUSES &rec) {
         const common::THouseResult *first = request->Answer()->ResultList().Item<common::THouseResult>(0);
         if (!first) return false;
         if (first->result != common::ExchangeSuccess) {
-            ui::dialogs().showMessage(s("保存失败,错误原因:[") + first->result + QLatin1Char(']') + first->remark);
+            ui::dialogs().showMessage(excelText("保存失败,错误原因:[") + first->result + QLatin1Char(']') + first->remark);
             return false;
         }
         return true;
     } catch (const std::exception &) {
-        ui::dialogs().showMessage(s("发送报文异常！"));
+        ui::dialogs().showMessage(excelText("发送报文异常！"));
         return false;
     }
 }
@@ -484,16 +484,16 @@ bool RealExcelImport::storeRow(const common::Rec_UPDATE_HOUSES &rec) {
 QString RealExcelImport::refusal(XlsxStatus status, const XlsxLimits &limits) {
     switch (status) {
     case XlsxStatus::Ok: return {};
-    case XlsxStatus::Missing: return s("文件不存在!");
+    case XlsxStatus::Missing: return excelText("文件不存在!");
     case XlsxStatus::LegacyXls:
-        return s("不能导入Excel 97-2003格式(.xls)的工作簿，请在Excel中将其另存为Excel工作簿(.xlsx)后再导入！");
-    case XlsxStatus::Damaged: return s("文件不是有效的Excel工作簿(.xlsx)，不能导入！");
-    case XlsxStatus::NoSheet: return s("Excel工作簿中没有工作表，不能导入！");
-    case XlsxStatus::TooLarge: return s("Excel工作簿过大，不能导入！");
+        return excelText("不能导入Excel 97-2003格式(.xls)的工作簿，请在Excel中将其另存为Excel工作簿(.xlsx)后再导入！");
+    case XlsxStatus::Damaged: return excelText("文件不是有效的Excel工作簿(.xlsx)，不能导入！");
+    case XlsxStatus::NoSheet: return excelText("Excel工作簿中没有工作表，不能导入！");
+    case XlsxStatus::TooLarge: return excelText("Excel工作簿过大，不能导入！");
     case XlsxStatus::TooManyRows:
-        return s("Excel工作簿超过%1行，不能导入！").arg(limits.maxRows);
+        return excelText("Excel工作簿超过%1行，不能导入！").arg(limits.maxRows);
     case XlsxStatus::TooManyColumns:
-        return s("Excel工作簿超过%1列，不能导入！").arg(limits.maxColumns);
+        return excelText("Excel工作簿超过%1列，不能导入！").arg(limits.maxColumns);
     }
     return {};
 }
@@ -501,7 +501,7 @@ QString RealExcelImport::refusal(XlsxStatus status, const XlsxLimits &limits) {
 int RealExcelImport::run(const QString &path) {
     const QString file = path.trimmed();
     if (file.isEmpty() || !QFileInfo(file).isFile()) {
-        ui::dialogs().warn(s("文件不存在!"));
+        ui::dialogs().warn(excelText("文件不存在!"));
         return 0;
     }
     const XlsxLimits limits = XlsxLimits::fromSettings();
@@ -531,11 +531,11 @@ int RealExcelImport::run(const QString &path) {
         QString cid, state;
         QryHouseinfo(r.houseId.trimmed(), cid, state);
         if (!cid.trimmed().isEmpty() && cid.trimmed() != point) {
-            ui::dialogs().warn(rowMessage(r, s("该房屋已经在") + cid.trimmed() + s("开票点维护过，不能进行维护！")));
+            ui::dialogs().warn(rowMessage(r, excelText("该房屋已经在") + cid.trimmed() + excelText("开票点维护过，不能进行维护！")));
             continue;
         }
         if (state.trimmed() != QLatin1String("0")) {
-            ui::dialogs().warn(rowMessage(r, s("该房屋不是未售状态，不能进行维护！")));
+            ui::dialogs().warn(rowMessage(r, excelText("该房屋不是未售状态，不能进行维护！")));
             continue;
         }
         common::Rec_UPDATE_HOUSES rec;
@@ -551,16 +551,16 @@ int RealExcelImport::run(const QString &path) {
         rec.RRIRH_CIDCODE = trans_ ? trans_->INVOICE_DOT : QString();
         rec.RRIRH_OLDINVOICEFLAG = r.oldInvoiceFlag;
         if (!SendReport(rec)) {
-            ui::dialogs().warn(rowMessage(r, s("该房屋保存到服务端失败！")));
+            ui::dialogs().warn(rowMessage(r, excelText("该房屋保存到服务端失败！")));
             continue;
         }
         if (!storeRow(rec)) {
-            ui::dialogs().warn(rowMessage(r, s("保存到本地异常！")));
+            ui::dialogs().warn(rowMessage(r, excelText("保存到本地异常！")));
             continue;
         }
         ++stored;
     }
-    ui::dialogs().warn(s("导入EXCEL成功!"));
+    ui::dialogs().warn(excelText("导入EXCEL成功!"));
     return stored;
 }
 

@@ -13,25 +13,25 @@
 
 namespace qx::realty {
 namespace {
-QString s(const char *text) { return QString::fromUtf8(text); }
+QString formText(const char *text) { return QString::fromUtf8(text); }
 }  // namespace
 
 Tfm_HouseImp::Tfm_HouseImp(QWidget *owner, common::TInvoiceTrans *trans, common::TUserRight *rights)
     : QDialog(owner), trans_(trans), rights_(rights) {
     setObjectName(QStringLiteral("fm_HouseImp"));
-    setWindowTitle(s("外部数据导入"));
+    setWindowTitle(formText("外部数据导入"));
     auto *outer = new QVBoxLayout(this);
     RzPageControl1 = new QTabWidget(this);
     RzPageControl1->setObjectName(QStringLiteral("RzPageControl1"));
     RzPageControl1->setTabsClosable(true);
     auto *page = new QWidget(RzPageControl1);
-    RzPageControl1->addTab(page, s("外部数据导入"));
+    RzPageControl1->addTab(page, formText("外部数据导入"));
     outer->addWidget(RzPageControl1);
     connect(RzPageControl1, &QTabWidget::tabCloseRequested, this, [this](int) { btnCancelClick(); });
 
     auto *grid = new QGridLayout(page);
     auto edit = [&](const char *caption, const char *name, int row, bool readOnly) {
-        grid->addWidget(new QLabel(s(caption), page), row, 0);
+        grid->addWidget(new QLabel(formText(caption), page), row, 0);
         auto *e = new QLineEdit(page);
         e->setObjectName(QString::fromLatin1(name));
         e->setReadOnly(readOnly);
@@ -41,7 +41,7 @@ Tfm_HouseImp::Tfm_HouseImp(QWidget *owner, common::TInvoiceTrans *trans, common:
     edt_RRIRID = edit("不动产项目登记单号：", "edt_RRIRID", 0, true);
     edt_RRIRNAME = edit("不动产项目名称：", "edt_RRIRNAME", 1, true);
     edtPath = edit("文件路径：", "edtPath", 2, false);
-    btnSelectPath = new QPushButton(s("浏览(&O)"), page);
+    btnSelectPath = new QPushButton(formText("浏览(&O)"), page);
     btnSelectPath->setObjectName(QStringLiteral("btnSelectPath"));
     grid->addWidget(btnSelectPath, 2, 2);
     grid->setColumnMinimumWidth(1, 320);
@@ -49,9 +49,9 @@ Tfm_HouseImp::Tfm_HouseImp(QWidget *owner, common::TInvoiceTrans *trans, common:
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    btnImp = new QPushButton(s("导入(&I)"), this);
+    btnImp = new QPushButton(formText("导入(&I)"), this);
     btnImp->setObjectName(QStringLiteral("btnImp"));
-    btnCancel = new QPushButton(s("退出(&E)"), this);
+    btnCancel = new QPushButton(formText("退出(&E)"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     buttons->addWidget(btnImp);
     buttons->addWidget(btnCancel);
@@ -65,7 +65,7 @@ Tfm_HouseImp::Tfm_HouseImp(QWidget *owner, common::TInvoiceTrans *trans, common:
 void Tfm_HouseImp::btnSelectPathClick() {
     // Workbooks of today's spreadsheet programs; an older .xls may be chosen and is then refused
     // with its own message.
-    const QString path = ui::dialogs().openFileName(s("外部数据导入"), QString(), s("EXCEL文件 (*.xlsx *.xls)"));
+    const QString path = ui::dialogs().openFileName(formText("外部数据导入"), QString(), formText("EXCEL文件 (*.xlsx *.xls)"));
     if (!path.isEmpty()) edtPath->setText(QDir::toNativeSeparators(path));
 }
 
@@ -75,7 +75,7 @@ void Tfm_HouseImp::btnImpClick() {
 }
 
 void buyerWorkbookDownload(const QString &projectId) {
-    const QString target = ui::dialogs().saveFileName(s("外部数据导入模板下载"), QString(), s("EXCEL文件 (*.xlsx)"));
+    const QString target = ui::dialogs().saveFileName(formText("外部数据导入模板下载"), QString(), formText("EXCEL文件 (*.xlsx)"));
     if (target.isEmpty()) return;
     // The workbook is an .xlsx whatever name was typed ("x.xls" becomes "x.xlsx").
     QString path = target;

@@ -21,7 +21,7 @@ using common::TInvoiceCommonClass;
 
 namespace {
 
-const QString kSaleStatus = QStringLiteral("dict_salestatus");
+const QString kHouseSaleStatus = QStringLiteral("dict_salestatus");
 const QString kAll = QStringLiteral("全部");
 
 QString priceText(const db::Query &q, const char *column) {
@@ -104,7 +104,7 @@ void Tfm_RealReg_HousesMgr::FormInit() {
     edt_XMDJDH->setText(ProjectId);
     edt_XMMC->setText(ProjectName);
     cmb_salestatu->clear();
-    cmb_salestatu->addItems(TInvoiceCommonClass::GetAllDictNameByType(kSaleStatus));
+    cmb_salestatu->addItems(TInvoiceCommonClass::GetAllDictNameByType(kHouseSaleStatus));
     cmb_salestatu->addItem(kAll);
     cmb_salestatu->setCurrentIndex(-1);
     RefreshList();
@@ -132,7 +132,7 @@ void Tfm_RealReg_HousesMgr::fillRow(const db::Query &q) {
             TInvoiceCommonClass::GetDictByTypeAndId(QStringLiteral("dict_buyertype"), q.text(QStringLiteral("RRIRH_BUYERTYPE"))),
             q.text(QStringLiteral("RRIRH_BUYERNAME")), priceText(q, "RRIRH_TOTALPRICE"),
             priceText(q, "RRIRH_UNINVOICEPRICE"),
-            TInvoiceCommonClass::GetDictByTypeAndId(kSaleStatus, q.text(QStringLiteral("RRIRH_SALESTATUS"))),
+            TInvoiceCommonClass::GetDictByTypeAndId(kHouseSaleStatus, q.text(QStringLiteral("RRIRH_SALESTATUS"))),
             q.text(QStringLiteral("RRIRH_OLDINVOICEFLAG")), q.text(QStringLiteral("RRIRH_SALESTATUS")),
             q.text(QStringLiteral("RRIRH_CIDCODE")), QString(), QString(), q.text(QStringLiteral("RRIRH_USEDAREA")),
             q.text(QStringLiteral("RRIRH_BUYERCERTTYPE")), q.text(QStringLiteral("RRIRH_BUYERCERTNO")),
@@ -145,7 +145,7 @@ void Tfm_RealReg_HousesMgr::btn_QryClick() {
     FilterContract = edt_contractno->text().trimmed();
     FilterBuyer = edt_buyername->text().trimmed();
     const QString state = cmb_salestatu->currentIndex() < 0 ? QString() : cmb_salestatu->currentText();
-    FilterState = state.isEmpty() || state == kAll ? QString() : TInvoiceCommonClass::GetDictByTypeAndName(kSaleStatus, state);
+    FilterState = state.isEmpty() || state == kAll ? QString() : TInvoiceCommonClass::GetDictByTypeAndName(kHouseSaleStatus, state);
     RefreshList();
     btn_Qry->setEnabled(true);
 }

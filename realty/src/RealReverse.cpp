@@ -21,7 +21,7 @@ using common::TInvoiceCommonClass;
 
 namespace {
 
-QString n(const char *name) { return QString::fromLatin1(name); }
+QString reverseName(const char *name) { return QString::fromLatin1(name); }
 void warn(const QString &text) { ui::dialogs().warn(text, ui::titleSystemInfo()); }
 
 // An amount as the reversal remark writes it: two decimals, at least two digits before the point.
@@ -42,16 +42,16 @@ void setCaption(Tfm_InvoiceMakeOut_Real &form, const QString &caption, const QSt
 // The cells every form of an issued invoice fills from its first item: contract, house, project,
 // tax office, door, area and the unit price (its formula removed).
 void fillFromItem(common::TCellPos &p, const common::TCN_UPINVOICEINFO_ITEM &item) {
-    p.SetCellString(n("RRIRHCONTRACTNO"), item.RRIRH_CONTRACTNO);
-    p.SetCellString(n("RRIRHHOUSEID"), item.RRIRH_HOUSEID);
-    p.SetCellString(n("RRIRNAME"), item.RRIR_NAME);
-    p.SetCellString(n("RRIRID"), item.RRIR_ID);
-    p.SetCellString(n("BTOID"), item.RRIR_SUBID);
-    p.SetCellString(n("BTONAME"), item.RRIR_SUBNAME);
-    p.SetCellString(n("RRIRHDOORID"), item.RRIRH_DOORID);
-    p.SetCellDouble(n("RRIRHAREA"), item.RRIRH_AREA.toDouble());
-    p.SetFormula(n("CULSPRICE"), QString());
-    p.SetCellDouble(n("CULSPRICE"), item.CULS_PRICE.toDouble());
+    p.SetCellString(reverseName("RRIRHCONTRACTNO"), item.RRIRH_CONTRACTNO);
+    p.SetCellString(reverseName("RRIRHHOUSEID"), item.RRIRH_HOUSEID);
+    p.SetCellString(reverseName("RRIRNAME"), item.RRIR_NAME);
+    p.SetCellString(reverseName("RRIRID"), item.RRIR_ID);
+    p.SetCellString(reverseName("BTOID"), item.RRIR_SUBID);
+    p.SetCellString(reverseName("BTONAME"), item.RRIR_SUBNAME);
+    p.SetCellString(reverseName("RRIRHDOORID"), item.RRIRH_DOORID);
+    p.SetCellDouble(reverseName("RRIRHAREA"), item.RRIRH_AREA.toDouble());
+    p.SetFormula(reverseName("CULSPRICE"), QString());
+    p.SetCellDouble(reverseName("CULSPRICE"), item.CULS_PRICE.toDouble());
 }
 
 }  // namespace
@@ -116,21 +116,21 @@ void Tfm_InvoiceRealChargeOff::PcellInit() {
     if (!first.Items.empty()) {
         fillFromItem(p, first.Items.front());
     }
-    p.SetCellString(n("PAYNAME"), first.CUL_PAYNAME);
-    p.SetCellString(n("PAYID"), first.CUL_PAYCODE);
-    p.SetCellString(n("RECVNAME"), first.CUL_RECVNAME);
-    p.SetCellString(n("RECVID"), first.CUL_RECVCODE);
+    p.SetCellString(reverseName("PAYNAME"), first.CUL_PAYNAME);
+    p.SetCellString(reverseName("PAYID"), first.CUL_PAYCODE);
+    p.SetCellString(reverseName("RECVNAME"), first.CUL_RECVNAME);
+    p.SetCellString(reverseName("RECVID"), first.CUL_RECVCODE);
     for (const char *name : {"PAYTYPEID", "PAYTYPENAME", "RRIRHPRICETYPE", "RRIRHPRICETYPENAME"})
-        p.SetCellString(n(name), QString());
-    p.SetCellString(n("RRIRHAREATYPE"), QStringLiteral("1"));
-    p.SetCellString(n("RRIRHAREATYPENAME"), QStringLiteral("建筑面积"));
+        p.SetCellString(reverseName(name), QString());
+    p.SetCellString(reverseName("RRIRHAREATYPE"), QStringLiteral("1"));
+    p.SetCellString(reverseName("RRIRHAREATYPENAME"), QStringLiteral("建筑面积"));
 
     qint64 sum = 0;
     const QString remark = reversalRemark(SourceInvoices, sum);
-    for (const char *name : {"CULSFOOTSUMRMB", "CULSPRICE", "CULSFOOTSUMRMBXX"}) p.SetCellMinus(n(name), 1);
-    p.SetCellDouble(n("CULSFOOTSUMRMB"), -qx::Money::fromUnits(sum).toDouble());
-    p.SetCellString(n("RRIRHREMARK1"), remark);
-    for (const char *name : {"RRIRHAREATYPENAME", "RRIRHAREA", "CULSFOOTSUMRMB", "RRIRHREMARK"}) p.SetCellInput(n(name), 5);
+    for (const char *name : {"CULSFOOTSUMRMB", "CULSPRICE", "CULSFOOTSUMRMBXX"}) p.SetCellMinus(reverseName(name), 1);
+    p.SetCellDouble(reverseName("CULSFOOTSUMRMB"), -qx::Money::fromUnits(sum).toDouble());
+    p.SetCellString(reverseName("RRIRHREMARK1"), remark);
+    for (const char *name : {"RRIRHAREATYPENAME", "RRIRHAREA", "CULSFOOTSUMRMB", "RRIRHREMARK"}) p.SetCellInput(reverseName(name), 5);
 }
 
 TCN_UPINVOICEINFO Tfm_InvoiceRealChargeOff::CreatePrec() {
@@ -161,8 +161,8 @@ void Tfm_InvoiceRealChargeOff::btnSaveClick() {
     bool saved = false;
     if (!prevCheck(InvoiceTrans, message)) {
         warn(message);
-    } else if (CheckCell() && confirmInvoice(QStringLiteral("保存"), PosMap->GetCellString(n("ZICINVOICECODE")).trimmed(),
-                                      PosMap->GetCellString(n("CULSTARTNUM")).trimmed())) {
+    } else if (CheckCell() && confirmInvoice(QStringLiteral("保存"), PosMap->GetCellString(reverseName("ZICINVOICECODE")).trimmed(),
+                                      PosMap->GetCellString(reverseName("CULSTARTNUM")).trimmed())) {
         saved = SaveInvoice();
     }
     if (saved) {
@@ -186,42 +186,42 @@ void showIssuedInvoice(Tfm_InvoiceMakeOut_Real &form) {
     if (!inv.Items.empty()) {
         const common::TCN_UPINVOICEINFO_ITEM &item = inv.Items.front();
         fillFromItem(p, item);
-        p.SetCellString(n("RRIRHAREATYPE"), item.RRIRH_AREATYPE);
+        p.SetCellString(reverseName("RRIRHAREATYPE"), item.RRIRH_AREATYPE);
         // The printed marks of the area type, as the invoice showed them when it was issued.
         if (!item.RRIRH_AREATYPE.trimmed().isEmpty()) {
             const bool building = item.RRIRH_AREATYPE.trimmed() == QLatin1String("1");
-            p.SetCellString(n("RRIRHAREATYPE1"), building ? QStringLiteral("是") : QStringLiteral("否"));
-            p.SetCellString(n("RRIRHAREATYPE2"), building ? QStringLiteral("否") : QStringLiteral("是"));
+            p.SetCellString(reverseName("RRIRHAREATYPE1"), building ? QStringLiteral("是") : QStringLiteral("否"));
+            p.SetCellString(reverseName("RRIRHAREATYPE2"), building ? QStringLiteral("否") : QStringLiteral("是"));
         }
-        p.SetCellString(n("RRIRHPRICETYPE"), item.RRIRH_PRICETYPE);
-        p.SetCellString(n("RRIRHREMARK1"), item.RRIRH_REMARK);
-        p.SetCellDouble(n("CULSFOOTSUMRMB"), item.CULS_FOOTSUMRMB.toDouble());
-        p.SetCellString(n("RRIRHAREATYPENAME"),
+        p.SetCellString(reverseName("RRIRHPRICETYPE"), item.RRIRH_PRICETYPE);
+        p.SetCellString(reverseName("RRIRHREMARK1"), item.RRIRH_REMARK);
+        p.SetCellDouble(reverseName("CULSFOOTSUMRMB"), item.CULS_FOOTSUMRMB.toDouble());
+        p.SetCellString(reverseName("RRIRHAREATYPENAME"),
                         TInvoiceCommonClass::GetDictByTypeAndId(QStringLiteral("dict_areatype"), item.RRIRH_AREATYPE));
-        p.SetCellString(n("RRIRHPRICETYPENAME"),
+        p.SetCellString(reverseName("RRIRHPRICETYPENAME"),
                         TInvoiceCommonClass::GetDictByTypeAndId(QStringLiteral("dict_pricetype"), item.RRIRH_PRICETYPE));
     }
-    p.SetCellString(n("PAYTYPEID"), inv.CUL_PAYTYPE);
-    p.SetCellString(n("PAYTYPENAME"),
+    p.SetCellString(reverseName("PAYTYPEID"), inv.CUL_PAYTYPE);
+    p.SetCellString(reverseName("PAYTYPENAME"),
                     TInvoiceCommonClass::GetDictByTypeAndId(QStringLiteral("dict_realpaytype"), inv.CUL_PAYTYPE));
-    p.SetCellString(n("PAYNAME"), inv.CUL_PAYNAME);
-    p.SetCellString(n("PAYID"), inv.CUL_PAYCODE);
-    p.SetCellString(n("RECVNAME"), inv.CUL_RECVNAME);
-    p.SetCellString(n("RECVID"), inv.CUL_RECVCODE);
-    p.SetCellString(n("INVOICEDATE"), inv.CUL_INVOICEDATE);
-    p.SetCellString(n("ZICINVOICECODE"), inv.ZIC_INVOICECODE);
-    p.SetCellString(n("CULSTARTNUM"), inv.CUL_STARTNUM);
-    p.SetCellString(n("RRIRHREMARK"), inv.CUL_MEMO);
-    p.SetCellString(n("USERID"), inv.CUL_INVOICEUSER);
-    p.SetCellString(n("USERNAME"), inv.CUL_INVOICEUSERNAME);
-    if (form.InvoiceTrans) p.SetCellString(n("DOTNAME"), form.InvoiceTrans->INVOICE_DOTNAME);
+    p.SetCellString(reverseName("PAYNAME"), inv.CUL_PAYNAME);
+    p.SetCellString(reverseName("PAYID"), inv.CUL_PAYCODE);
+    p.SetCellString(reverseName("RECVNAME"), inv.CUL_RECVNAME);
+    p.SetCellString(reverseName("RECVID"), inv.CUL_RECVCODE);
+    p.SetCellString(reverseName("INVOICEDATE"), inv.CUL_INVOICEDATE);
+    p.SetCellString(reverseName("ZICINVOICECODE"), inv.ZIC_INVOICECODE);
+    p.SetCellString(reverseName("CULSTARTNUM"), inv.CUL_STARTNUM);
+    p.SetCellString(reverseName("RRIRHREMARK"), inv.CUL_MEMO);
+    p.SetCellString(reverseName("USERID"), inv.CUL_INVOICEUSER);
+    p.SetCellString(reverseName("USERNAME"), inv.CUL_INVOICEUSERNAME);
+    if (form.InvoiceTrans) p.SetCellString(reverseName("DOTNAME"), form.InvoiceTrans->INVOICE_DOTNAME);
     int c = 0, r = 0, s = 0;
-    if (p.GetPos(n("CULBANKCODE"), c, r, s) && !inv.CUL_BANKCODE.isEmpty())
+    if (p.GetPos(reverseName("CULBANKCODE"), c, r, s) && !inv.CUL_BANKCODE.isEmpty())
         TInvoiceCommonClass::create2DCodeForWP(inv.CUL_BANKCODE, c, r, s, *form.Cell_BB);
-    for (const char *name : {"CULSFOOTSUMRMB", "CULSPRICE", "CULSFOOTSUMRMBXX"}) p.SetCellMinus(n(name), 1);
+    for (const char *name : {"CULSFOOTSUMRMB", "CULSPRICE", "CULSFOOTSUMRMBXX"}) p.SetCellMinus(reverseName(name), 1);
     for (const char *name : {"PAYTYPENAME", "RRIRHAREATYPENAME", "RRIRHAREA", "CULSFOOTSUMRMB", "RRIRHPRICETYPENAME",
                              "RRIRHREMARK"})
-        p.SetCellInput(n(name), 5);
+        p.SetCellInput(reverseName(name), 5);
     form.Cell_BB->CalculateAll();
 }
 
@@ -271,9 +271,9 @@ bool Tfm_InvoiceRealDisable::SaveInvoice() {
     // again; kept as a pending booking first (the bureau has voided it).
     TRealLocalBooking b;
     b.TakesStock = false;
-    b.HouseId = PosMap->GetCellString(n("RRIRHHOUSEID")).trimmed();
-    b.InvoiceCode = PosMap->GetCellString(n("ZICINVOICECODE")).trimmed();
-    b.Number = PosMap->GetCellString(n("CULSTARTNUM")).trimmed();
+    b.HouseId = PosMap->GetCellString(reverseName("RRIRHHOUSEID")).trimmed();
+    b.InvoiceCode = PosMap->GetCellString(reverseName("ZICINVOICECODE")).trimmed();
+    b.Number = PosMap->GetCellString(reverseName("CULSTARTNUM")).trimmed();
     b.InvoiceType = QStringLiteral("2");
     b.Amount = QStringLiteral("0");
     return keepAndBook(b);
@@ -290,8 +290,8 @@ std::vector<TRealHouseMark> Tfm_InvoiceRealDisable::houseMarks(const TRealLocalB
 
 void Tfm_InvoiceRealDisable::btnSaveClick() {
     btnSave->setEnabled(false);
-    if (confirmInvoice(QStringLiteral("作废"), PosMap->GetCellString(n("ZICINVOICECODE")).trimmed(),
-                PosMap->GetCellString(n("CULSTARTNUM")).trimmed()) &&
+    if (confirmInvoice(QStringLiteral("作废"), PosMap->GetCellString(reverseName("ZICINVOICECODE")).trimmed(),
+                PosMap->GetCellString(reverseName("CULSTARTNUM")).trimmed()) &&
         SaveInvoice()) {
         ui::dialogs().warn(QStringLiteral("作废成功！"), ui::titleSystemMessage());
         ModalResult = invoice::mrOk;

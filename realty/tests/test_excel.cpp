@@ -25,7 +25,7 @@ using ::testing::HasSubstr;
 
 namespace {
 
-QString s(const char *text) { return QString::fromUtf8(text); }
+QString excelText(const char *text) { return QString::fromUtf8(text); }
 QByteArray u8(const QString &t) { return t.toUtf8(); }
 
 // A workbook written as an operator's spreadsheet program would: one sheet filled by `fill`.
@@ -35,7 +35,7 @@ bool writeWorkbook(const QString &path, const std::function<void(lxw_workbook *,
     options.constant_memory = constantMemory ? LXW_TRUE : LXW_FALSE;
     lxw_workbook *book = workbook_new_opt(path.toLocal8Bit().constData(), &options);
     if (!book) return false;
-    lxw_worksheet *sheet = workbook_add_worksheet(book, u8(s("购房人信息")).constData());
+    lxw_worksheet *sheet = workbook_add_worksheet(book, u8(excelText("购房人信息")).constData());
     fill(book, sheet);
     return workbook_close(book) == LXW_NO_ERROR;
 }
@@ -74,10 +74,10 @@ QString member(const QString &path, const QString &name) {
     return {};
 }
 
-const Filled kPerson{QStringLiteral("FW0001"), QStringLiteral("2011-0000001"), s("张三"), QStringLiteral("1"),
+const Filled kPerson{QStringLiteral("FW0001"), QStringLiteral("2011-0000001"), excelText("张三"), QStringLiteral("1"),
                      QStringLiteral("01"), QStringLiteral("11010519491231002X"), QStringLiteral("905000"),
                      QStringLiteral("0")};
-const Filled kCompany{QStringLiteral("FW0002"), QString(), s("示范贸易有限公司"), QStringLiteral("2"),
+const Filled kCompany{QStringLiteral("FW0002"), QString(), excelText("示范贸易有限公司"), QStringLiteral("2"),
                       QStringLiteral("12"), QStringLiteral("330100000000099"), QStringLiteral("880000.5"),
                       QStringLiteral("1")};
 
@@ -92,7 +92,7 @@ TEST(XlsxReaderTest, ReadsSharedAndInlineStringsNumbersAndCachedFormulaValues) {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("book.xlsx"));
         ASSERT_TRUE(writeWorkbook(path, [](lxw_workbook *, lxw_worksheet *sheet) {
-            text(sheet, 1, 1, s("标题"));
+            text(sheet, 1, 1, excelText("标题"));
             worksheet_write_number(sheet, 2, 2, 905000, nullptr);      // C3
             worksheet_write_number(sheet, 2, 3, 0.25, nullptr);        // D3
             worksheet_write_formula_str(sheet, 3, 1, "=\"0\"&\"1\"", nullptr, "01");  // B4
@@ -102,8 +102,8 @@ TEST(XlsxReaderTest, ReadsSharedAndInlineStringsNumbersAndCachedFormulaValues) {
         }, constantMemory));
         XlsxSheet sheet;
         ASSERT_EQ(readFirstSheet(path, sheet), XlsxStatus::Ok);
-        EXPECT_EQ(sheet.name, s("购房人信息"));
-        EXPECT_EQ(sheet.text(1, 1), s("标题"));
+        EXPECT_EQ(sheet.name, excelText("购房人信息"));
+        EXPECT_EQ(sheet.text(1, 1), excelText("标题"));
         EXPECT_EQ(sheet.text(3, 3), QStringLiteral("905000"));
         EXPECT_EQ(sheet.text(3, 4), QStringLiteral("0.25"));
         EXPECT_EQ(sheet.text(4, 2), QStringLiteral("01"));
@@ -150,7 +150,7 @@ TEST(XlsxReaderTest, FollowsThePackagesRelationshipsToItsParts) {
     QString why;
     ASSERT_EQ(readFirstSheet(path, sheet, XlsxLimits(), &why), XlsxStatus::Ok) << why.toStdString();
     EXPECT_EQ(sheet.name, QStringLiteral("s"));
-    EXPECT_EQ(sheet.text(2, 2), s("甲"));
+    EXPECT_EQ(sheet.text(2, 2), excelText("甲"));
 }
 
 // Parts of many tiny elements are refused before they are parsed; a row after the largest row
@@ -216,7 +216,7 @@ TEST(BuyerRowCheckTest, DecidesPerRowAsTheBuyerFormDoes) {
              r.certNo = QStringLiteral("E123");
          }, V::Pass, ""},
         {"no price", [](BuyerRow &r) { r.totalPrice.clear(); }, V::SkipRow, "总房款不能为空!"},
-        {"a price that is no number", [](BuyerRow &r) { r.totalPrice = s("九十万"); }, V::SkipRow, "总房款不合法!"},
+        {"a price that is no number", [](BuyerRow &r) { r.totalPrice = excelText("九十万"); }, V::SkipRow, "总房款不合法!"},
         {"no old-invoice flag", [](BuyerRow &r) { r.oldInvoiceFlag.clear(); }, V::SkipRow, "是否有老系统已开具发票不能为空!"},
     };
     for (const Case &c : cases) {
@@ -226,7 +226,7 @@ TEST(BuyerRowCheckTest, DecidesPerRowAsTheBuyerFormDoes) {
         c.change(r);
         const RealExcelImport::Check check = RealExcelImport::checkRow(r);
         EXPECT_EQ(check.verdict, c.verdict);
-        EXPECT_EQ(check.text, s(c.text));
+        EXPECT_EQ(check.text, excelText(c.text));
     }
 }
 
@@ -243,7 +243,7 @@ TEST(BuyerRowCheckTest, TheTypeRulesFollowTheCodesOfTheDictionaries) {
     // With the workbook's usual codes an enterprise certificate "07" is no enterprise certificate.
     EXPECT_EQ(RealExcelImport::checkRow(r).verdict, RealExcelImport::Verdict::Pass);
     r.buyerType = QStringLiteral("2");
-    EXPECT_EQ(RealExcelImport::checkRow(r).text, s("购房人类型为企业时只能选择组织机构代码证和纳税人识别号!"));
+    EXPECT_EQ(RealExcelImport::checkRow(r).text, excelText("购房人类型为企业时只能选择组织机构代码证和纳税人识别号!"));
 }
 
 // ---------------------------------------------------------------- export and import
@@ -275,13 +275,13 @@ protected:
 TEST_F(BuyerWorkbookTest, ExportWritesTheUnsoldHousesWithDropListsLookUpsAndAProtectedSheet) {
     const QString file = path("buyers.xlsx");
     ASSERT_TRUE(RealExcelExport::run(QStringLiteral("XM0001"), file));
-    EXPECT_EQ(dialogs.lastMessage(), s("导出EXCEL成功!"));
+    EXPECT_EQ(dialogs.lastMessage(), excelText("导出EXCEL成功!"));
 
     XlsxSheet sheet;
     ASSERT_EQ(readFirstSheet(file, sheet), XlsxStatus::Ok);
-    EXPECT_EQ(sheet.text(1, 1), s("外部数据导入购房人信息"));
-    EXPECT_EQ(sheet.text(2, buyer_col::HouseId), s("房屋唯一标识"));
-    EXPECT_EQ(sheet.text(2, buyer_col::OldInvoiceFlag), s("老系统发票标志代码"));
+    EXPECT_EQ(sheet.text(1, 1), excelText("外部数据导入购房人信息"));
+    EXPECT_EQ(sheet.text(2, buyer_col::HouseId), excelText("房屋唯一标识"));
+    EXPECT_EQ(sheet.text(2, buyer_col::OldInvoiceFlag), excelText("老系统发票标志代码"));
     // Only the two unsold houses of the project, in table order.
     EXPECT_EQ(sheet.rows, 4);
     EXPECT_EQ(sheet.text(3, buyer_col::Serial), QStringLiteral("1"));
@@ -291,7 +291,7 @@ TEST_F(BuyerWorkbookTest, ExportWritesTheUnsoldHousesWithDropListsLookUpsAndAPro
     EXPECT_EQ(sheet.text(4, buyer_col::DoorId), QStringLiteral("1-102"));
     EXPECT_EQ(sheet.text(3, buyer_col::TotalPrice), QStringLiteral("905000"));
     // The flag's name, and beside it its code by look-up (cached value written with it).
-    EXPECT_EQ(sheet.text(3, buyer_col::OldInvoiceFlagName), s("否"));
+    EXPECT_EQ(sheet.text(3, buyer_col::OldInvoiceFlagName), excelText("否"));
     EXPECT_EQ(sheet.text(3, buyer_col::OldInvoiceFlag), QStringLiteral("0"));
 
     const QString xml = member(file, QStringLiteral("xl/worksheets/sheet1.xml"));
@@ -317,24 +317,24 @@ TEST_F(BuyerWorkbookTest, ExportOfAProjectWithoutUnsoldHousesWritesOnlyTheHeadin
     // Importing it back imports nothing and still reports success.
     dialogs.clear();
     EXPECT_EQ(import(file), 0);
-    EXPECT_EQ(dialogs.messages(), QStringList{s("导入EXCEL成功!")});
+    EXPECT_EQ(dialogs.messages(), QStringList{excelText("导入EXCEL成功!")});
 }
 
 TEST_F(BuyerWorkbookTest, ImportRegistersTheBuyersAndStoresThemWithThisInvoicingPoint) {
     const QString file = path("filled.xlsx");
     ASSERT_TRUE(writeWorkbook(file, [](lxw_workbook *, lxw_worksheet *sheet) {
-        text(sheet, 2, buyer_col::HouseId, s("房屋唯一标识"));
+        text(sheet, 2, buyer_col::HouseId, excelText("房屋唯一标识"));
         fillRow(sheet, 3, kPerson);
         fillRow(sheet, 4, kCompany);
-        fillRow(sheet, 5, Filled{QStringLiteral("FW0009"), QString(), s("李四"), QStringLiteral("1"), QStringLiteral("04"),
+        fillRow(sheet, 5, Filled{QStringLiteral("FW0009"), QString(), excelText("李四"), QStringLiteral("1"), QStringLiteral("04"),
                                  QStringLiteral("E1"), QStringLiteral("1"), QStringLiteral("0")});
-        fillRow(sheet, 6, Filled{QString(), QString(), s("无房屋"), QStringLiteral("1")});  // skipped: no house id
+        fillRow(sheet, 6, Filled{QString(), QString(), excelText("无房屋"), QStringLiteral("1")});  // skipped: no house id
     }));
     EXPECT_EQ(import(file), 2);
     // The house being sold is refused; then the closing message.
     EXPECT_EQ(dialogs.messages(),
-              (QStringList{s("房屋编号为FW0009的房屋信息保存失败:该房屋不是未售状态，不能进行维护！"), s("导入EXCEL成功!")}));
-    EXPECT_EQ(houseField(QStringLiteral("FW0001"), QStringLiteral("RRIRH_BUYERNAME")), s("张三"));
+              (QStringList{excelText("房屋编号为FW0009的房屋信息保存失败:该房屋不是未售状态，不能进行维护！"), excelText("导入EXCEL成功!")}));
+    EXPECT_EQ(houseField(QStringLiteral("FW0001"), QStringLiteral("RRIRH_BUYERNAME")), excelText("张三"));
     EXPECT_EQ(houseField(QStringLiteral("FW0001"), QStringLiteral("RRIRH_CONTRACTNO")), QStringLiteral("2011-0000001"));
     EXPECT_EQ(houseField(QStringLiteral("FW0001"), QStringLiteral("RRIRH_BUYERCERTNO")), QStringLiteral("11010519491231002X"));
     EXPECT_EQ(houseField(QStringLiteral("FW0002"), QStringLiteral("RRIRH_BUYERTYPE")), QStringLiteral("2"));
@@ -345,7 +345,7 @@ TEST_F(BuyerWorkbookTest, ImportRegistersTheBuyersAndStoresThemWithThisInvoicing
     // The bureau has the buyers.
     const auto houses = realty->houses(QStringLiteral("XM0001"));
     ASSERT_EQ(houses.size(), 2u);
-    EXPECT_EQ(houses[0].buyerName, s("张三"));
+    EXPECT_EQ(houses[0].buyerName, excelText("张三"));
     EXPECT_EQ(houses[1].buyerCertNo, QStringLiteral("330100000000099"));
 }
 
@@ -362,10 +362,10 @@ TEST_F(BuyerWorkbookTest, ARowOfAnotherInvoicingPointIsSkippedAndAStopEndsTheImp
     }));
     EXPECT_EQ(import(file), 1);
     EXPECT_EQ(dialogs.messages(),
-              (QStringList{s("房屋编号为FW0002的房屋信息保存失败:该房屋已经在02开票点维护过，不能进行维护！"),
-                           s("购房人类型为个人时不能选择组织机构代码证和纳税人识别号!")}));
-    EXPECT_EQ(dialogs.records()[0].title, s("系统信息"));
-    EXPECT_EQ(houseField(QStringLiteral("FW0001"), QStringLiteral("RRIRH_BUYERNAME")), s("张三"));
+              (QStringList{excelText("房屋编号为FW0002的房屋信息保存失败:该房屋已经在02开票点维护过，不能进行维护！"),
+                           excelText("购房人类型为个人时不能选择组织机构代码证和纳税人识别号!")}));
+    EXPECT_EQ(dialogs.records()[0].title, excelText("系统信息"));
+    EXPECT_EQ(houseField(QStringLiteral("FW0001"), QStringLiteral("RRIRH_BUYERNAME")), excelText("张三"));
     EXPECT_TRUE(houseField(QStringLiteral("FW0002"), QStringLiteral("RRIRH_BUYERNAME")).isEmpty());
 }
 
@@ -378,8 +378,8 @@ TEST_F(BuyerWorkbookTest, TheBureausRefusalSkipsTheRowAndLeavesTheHouseAsItWas) 
         fillRow(sheet, 3, f);
     }));
     EXPECT_EQ(import(file), 0);
-    EXPECT_THAT(dialogs.messages(), Contains(s("保存失败,错误原因:[10000010]房屋不存在")));
-    EXPECT_THAT(dialogs.messages(), Contains(s("房屋编号为FW0404的房屋信息保存失败:该房屋保存到服务端失败！")));
+    EXPECT_THAT(dialogs.messages(), Contains(excelText("保存失败,错误原因:[10000010]房屋不存在")));
+    EXPECT_THAT(dialogs.messages(), Contains(excelText("房屋编号为FW0404的房屋信息保存失败:该房屋保存到服务端失败！")));
     EXPECT_TRUE(houseField(QStringLiteral("FW0404"), QStringLiteral("RRIRH_BUYERNAME")).isEmpty());
 }
 
@@ -447,7 +447,7 @@ TEST_F(BuyerWorkbookTest, HostileWorkbooksAnswerTheirMessageAndChangeNothing) {
         qx::Settings::setOverride(QStringLiteral("Excel"), QStringLiteral("MaxUnpackedBytes"), QString::fromLatin1(c.maxUnpackedBytes));
         dialogs.clear();
         EXPECT_EQ(import(file), 0);
-        EXPECT_EQ(dialogs.messages(), QStringList{s(c.message)});
+        EXPECT_EQ(dialogs.messages(), QStringList{excelText(c.message)});
         EXPECT_EQ(buyers(), before);
         EXPECT_TRUE(realty->houses(QStringLiteral("XM0001"))[0].buyerName.isEmpty());
     }
@@ -458,15 +458,15 @@ TEST_F(BuyerWorkbookTest, TheDialogImportsTheChosenWorkbookForItsProject) {
     ASSERT_TRUE(writeWorkbook(file, [](lxw_workbook *, lxw_worksheet *sheet) { fillRow(sheet, 3, kPerson); }));
     Tfm_HouseImp dialog(nullptr, trans.get(), nullptr);
     dialog.edt_RRIRID->setText(QStringLiteral("XM0001"));
-    dialog.edt_RRIRNAME->setText(s("滨江花园"));
+    dialog.edt_RRIRNAME->setText(excelText("滨江花园"));
     EXPECT_TRUE(dialog.edt_RRIRID->isReadOnly());
     dialogs.queueFile(file);
     dialog.btnSelectPath->click();
     EXPECT_EQ(dialog.edtPath->text(), file);
     qx::testing::screenshot(&dialog, QStringLiteral("realty_house_import"));
     dialog.btnImp->click();
-    EXPECT_EQ(dialogs.lastMessage(), s("导入EXCEL成功!"));
-    EXPECT_EQ(houseField(QStringLiteral("FW0001"), QStringLiteral("RRIRH_BUYERNAME")), s("张三"));
+    EXPECT_EQ(dialogs.lastMessage(), excelText("导入EXCEL成功!"));
+    EXPECT_EQ(houseField(QStringLiteral("FW0001"), QStringLiteral("RRIRH_BUYERNAME")), excelText("张三"));
 }
 
 TEST_F(BuyerWorkbookTest, TheCheckedCodesAreThoseTheDictionariesGiveTheNames) {

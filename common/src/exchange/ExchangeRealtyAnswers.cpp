@@ -27,10 +27,10 @@ QString shortestDecimal(const QString &text) {
 // ---- What each answer reads -------------------------------------------------------------------
 
 template <class Rec, int Code>
-struct Reading;
+struct RealtyReading;
 
 template <>
-struct Reading<KPResult, 101> {
+struct RealtyReading<KPResult, 101> {
     static constexpr ReadRule rule{Rule::NotRead, true};
     static KPResult read(Node n) {
         KPResult r;
@@ -50,7 +50,7 @@ struct Reading<KPResult, 101> {
 };
 
 template <>
-struct Reading<ZFResult, 102> {
+struct RealtyReading<ZFResult, 102> {
     static constexpr ReadRule rule{Rule::Stops};
     static ZFResult read(Node n) {
         ZFResult r;
@@ -66,7 +66,7 @@ struct Reading<ZFResult, 102> {
 };
 
 template <>
-struct Reading<THouseResult, 104> {
+struct RealtyReading<THouseResult, 104> {
     static constexpr ReadRule rule{Rule::NotRead, true};
     static THouseResult read(Node n) {
         THouseResult r;
@@ -82,7 +82,7 @@ struct Reading<THouseResult, 104> {
 };
 
 template <>
-struct Reading<TOLDINVResult, 105> {
+struct RealtyReading<TOLDINVResult, 105> {
     static constexpr ReadRule rule{Rule::SkipsOptional};
     static TOLDINVResult read(Node n) {
         TOLDINVResult r;
@@ -103,15 +103,15 @@ struct Reading<TOLDINVResult, 105> {
 };
 
 template <>
-struct Reading<REALTY_COST, 107> {
+struct RealtyReading<REALTY_COST, 107> {
     static constexpr ReadRule rule{Rule::Stops};
     static REALTY_COST read(Node n) { return realty_layout::readCost(n); }
 };
 template <>
-struct Reading<REALTY_COST, 137> : Reading<REALTY_COST, 107> {};
+struct RealtyReading<REALTY_COST, 137> : RealtyReading<REALTY_COST, 107> {};
 
 template <>
-struct Reading<Rec_R_REALREG, 130> {
+struct RealtyReading<Rec_R_REALREG, 130> {
     static constexpr ReadRule rule{Rule::CopiesHead, true};
     static Rec_R_REALREG read(Node n) {
         Rec_R_REALREG r;
@@ -143,7 +143,7 @@ struct Reading<Rec_R_REALREG, 130> {
 };
 
 template <>
-struct Reading<Rec_R_REALREG_HOUSES, 131> {
+struct RealtyReading<Rec_R_REALREG_HOUSES, 131> {
     static constexpr ReadRule rule{Rule::NotRead};
     static Rec_R_REALREG_HOUSES read(Node n) {
         using H = Rec_R_REALREG_HOUSES;
@@ -191,7 +191,7 @@ struct Reading<Rec_R_REALREG_HOUSES, 131> {
 };
 
 template <>
-struct Reading<TCN_UPINVOICEINFO, 132> {
+struct RealtyReading<TCN_UPINVOICEINFO, 132> {
     static constexpr ReadRule rule{Rule::CopiesHead};
     static TCN_UPINVOICEINFO read(Node n) {
         using I = TCN_UPINVOICEINFO;
@@ -262,7 +262,7 @@ struct Reading<TCN_UPINVOICEINFO, 132> {
 };
 
 template <>
-struct Reading<T_R_REALREG_EXT, 134> {
+struct RealtyReading<T_R_REALREG_EXT, 134> {
     static constexpr ReadRule rule{Rule::CopiesHead};
     static T_R_REALREG_EXT read(Node n) {
         using E = T_R_REALREG_EXT;
@@ -294,8 +294,8 @@ struct Reading<T_R_REALREG_EXT, 134> {
 
 template <class Record, int Code>
 bool TRealtyAnswer<Record, Code>::Receive(const QString &answerText, QString &errorText) {
-    return ReadAnswer(answerText, errorText, Reading<Record, Code>::rule,
-                      [this](Node info) { ResultList().Add(Reading<Record, Code>::read(info)); });
+    return ReadAnswer(answerText, errorText, RealtyReading<Record, Code>::rule,
+                      [this](Node info) { ResultList().Add(RealtyReading<Record, Code>::read(info)); });
 }
 
 template class TRealtyAnswer<KPResult, 101>;

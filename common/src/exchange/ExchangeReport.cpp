@@ -18,7 +18,7 @@
 namespace qx::common {
 namespace {
 
-const QString Section = QStringLiteral("Exchange");
+const QString kReportSection = QStringLiteral("Exchange");
 // The namespace of the national envelope's data standard.
 constexpr const char *EnvelopeNamespace = "http://www.tax.zelbar.gov/dataspec";
 
@@ -59,8 +59,8 @@ void BaseReport::ClearSend() { requestList_.Clear(); }
 void BaseReport::CreateVersion() { version_ = QStringLiteral("1.0"); }
 
 void BaseReport::CreateIdentity() {
-    SetIdentity(name_, qx::Settings::value(Section, QStringLiteral("ChannelId")),
-                qx::Settings::secret(Section, QStringLiteral("ChannelPassword")));
+    SetIdentity(name_, qx::Settings::value(kReportSection, QStringLiteral("ChannelId")),
+                qx::Settings::secret(kReportSection, QStringLiteral("ChannelPassword")));
 }
 
 void BaseReport::CreateContentControl() {

@@ -31,7 +31,7 @@ bool declaresGbk(const QByteArray &data) {
            enc == QLatin1String("CP936");
 }
 
-pugi::xml_node childNoCase(const pugi::xml_node &parent, const char *name) {
+pugi::xml_node cellPosChild(const pugi::xml_node &parent, const char *name) {
     for (pugi::xml_node n = parent.first_child(); n; n = n.next_sibling())
         if (n.type() == pugi::node_element && qstricmp(n.name(), name) == 0) return n;
     return {};
@@ -103,8 +103,8 @@ TCellPos::TCellPos(const QString &mapFile, cell::SheetOps *cell) : map_(std::mak
         return;
     }
     const pugi::xml_node root = map_->doc.document_element();
-    map_->base = childNoCase(root, "Baseposes");
-    map_->rows = childNoCase(root, "Mxposes");
+    map_->base = cellPosChild(root, "Baseposes");
+    map_->rows = cellPosChild(root, "Mxposes");
     map_->loaded = true;
 }
 

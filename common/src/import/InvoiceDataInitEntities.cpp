@@ -24,7 +24,7 @@ namespace {
 
 const QString kZbtaxDate = QStringLiteral(":ZBTAX_DATE");
 
-void pauseMs(int ms) {
+void entityPauseMs(int ms) {
     if (ms > 0) QThread::msleep(static_cast<unsigned long>(ms));
 }
 
@@ -798,7 +798,7 @@ void buildReturned(std::vector<ReturnedInvoice> &invoices, db::Connection &conn,
             sql.push_back({insRep, std::move(v)});
             returned.push_back(static_cast<int>(sql.size()) - 1);
         }
-        pauseMs(pause);
+        entityPauseMs(pause);
     }
 }
 }  // namespace

@@ -66,14 +66,14 @@ QString shown(db::Connection &conn, const db::Query &q, const QString &column) {
     return v.toString();
 }
 
-QTableWidget *makeGrid(QWidget *parent, const QStringList &headings) {
+QTableWidget *recordGrid(QWidget *parent, const QStringList &headings) {
     auto *g = new QTableWidget(0, headings.size(), parent);
     g->setHorizontalHeaderLabels(headings);
     g->verticalHeader()->setDefaultSectionSize(22);
     return g;
 }
 
-QTableWidgetItem *roItem(const QString &text) {
+QTableWidgetItem *recordItem(const QString &text) {
     auto *i = new QTableWidgetItem(text);
     i->setFlags(i->flags() & ~Qt::ItemIsEditable);
     return i;
@@ -102,7 +102,7 @@ void fillItems(QTableWidget *grid, db::Query &q, bool settlement, bool editable)
             values = {q.text("CIMI_FILECODE"), q.text("CIMIR_REPITEM"), q.text("CIMIR_UNIT"),
                       moneyText(q.value("CIMIR_PRICE"), 4), realText(q.value("CIMIR_NUM")), q.text("ZBTAX_DATE")};
         for (int c = 0; c < values.size(); ++c)
-            grid->setItem(r, c, editable ? new QTableWidgetItem(values[c]) : roItem(values[c]));
+            grid->setItem(r, c, editable ? new QTableWidgetItem(values[c]) : recordItem(values[c]));
     }
 }
 
@@ -318,17 +318,17 @@ Tfm_CSH_KPSJ_ListParent::Tfm_CSH_KPSJ_ListParent(QWidget *owner, common::TInvoic
     auto *rl = new QVBoxLayout(records);
     QStringList headings = {QStringLiteral("选择"), QStringLiteral("主键")};
     headings += ExtDataStore::mainHeadings();
-    tgBB = makeGrid(records, headings);
+    tgBB = recordGrid(records, headings);
     tgBB->setColumnHidden(1, true);
     tgBB->setColumnHidden(16, true);  // the write time
     rl->addWidget(tgBB);
     layout->addWidget(records, 3);
     auto *details = new QHBoxLayout;
     auto *js = new QGroupBox(QStringLiteral("结算项目明细："), this);
-    tgJSXM = makeGrid(js, itemHeadings());
+    tgJSXM = recordGrid(js, itemHeadings());
     (new QVBoxLayout(js))->addWidget(tgJSXM);
     auto *dd = new QGroupBox(QStringLiteral("代收代付项目明细："), this);
-    tgDDXM = makeGrid(dd, repHeadings());
+    tgDDXM = recordGrid(dd, repHeadings());
     (new QVBoxLayout(dd))->addWidget(tgDDXM);
     for (QTableWidget *g : {tgJSXM, tgDDXM}) {
         g->setColumnHidden(0, true);
@@ -390,8 +390,8 @@ void Tfm_CSH_KPSJ_ListParent::RefreshList(const QString &payName, const QString 
             tick->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
             tick->setCheckState(Qt::Unchecked);
             tgBB->setItem(r, 0, tick);
-            tgBB->setItem(r, 1, roItem(q->text("CIMI_FILECODE")));
-            for (int c = 0; c < cols.size(); ++c) tgBB->setItem(r, c + 2, roItem(shown(conn, *q, cols[c])));
+            tgBB->setItem(r, 1, recordItem(q->text("CIMI_FILECODE")));
+            for (int c = 0; c < cols.size(); ++c) tgBB->setItem(r, c + 2, recordItem(shown(conn, *q, cols[c])));
         }
     } catch (const db::Error &e) {
         ui::dialogs().showMessage(e.message());
@@ -473,20 +473,20 @@ Tfm_CSH_KPSJ_EditParent::Tfm_CSH_KPSJ_EditParent(QWidget *owner) : QDialog(owner
     auto *records = new QGroupBox(QStringLiteral("外部资料信息:"), this);
     QStringList headings = {QStringLiteral("选择"), QStringLiteral("主键")};
     headings += ExtDataStore::mainHeadings();
-    tgBB = makeGrid(records, headings);
+    tgBB = recordGrid(records, headings);
     tgBB->setColumnHidden(0, true);
     tgBB->setColumnHidden(1, true);
     tgBB->setColumnHidden(16, true);
     (new QVBoxLayout(records))->addWidget(tgBB);
     layout->addWidget(records, 1);
     auto *js = new QGroupBox(QStringLiteral("结算项目明细："), this);
-    tgJSXM = makeGrid(js, itemHeadings());
+    tgJSXM = recordGrid(js, itemHeadings());
     btn_AddJS = new QPushButton(QStringLiteral("增加结算项目行"), js);
     auto *jl = new QVBoxLayout(js);
     jl->addWidget(tgJSXM);
     jl->addWidget(btn_AddJS, 0, Qt::AlignLeft);
     auto *dd = new QGroupBox(QStringLiteral("代收代付项目明细："), this);
-    tgDDXM = makeGrid(dd, repHeadings());
+    tgDDXM = recordGrid(dd, repHeadings());
     btn_AddDD = new QPushButton(QStringLiteral("增加代收代付行"), dd);
     auto *dl = new QVBoxLayout(dd);
     dl->addWidget(tgDDXM);

@@ -37,7 +37,7 @@ using common::TInvoiceCommonClass;
 
 namespace {
 
-constexpr int kSheet = 0;
+constexpr int kLayoutSheet = 0;
 
 // Where the fields of a shared layout stand: the payee block starts on row `base` (payee, bank,
 // payment type and invoicing point, tax office, memo and operator on the rows below it).
@@ -254,45 +254,45 @@ void Tfm_InvoiceMakeOutParent::pcellInitLayout(Layout layout) {
     if (!InvoiceTrans->CurInUseSellList.empty()) {
         const common::TTInvoiceRec &lot = InvoiceTrans->CurInUseSellList.front();
         KindCode = lot.ZBI_INVOICECODE;
-        Cell_BB->SetCellString(4, 7, kSheet, lot.ZIC_INVOICECODE);
-        Cell_BB->SetCellString(4, 8, kSheet, lot.CNSL_CURRENTINVOICECODE);
+        Cell_BB->SetCellString(4, 7, kLayoutSheet, lot.ZIC_INVOICECODE);
+        Cell_BB->SetCellString(4, 8, kLayoutSheet, lot.CNSL_CURRENTINVOICECODE);
         SourceStartNum = lot.CNSL_CURRENTINVOICECODE;
     }
-    Cell_BB->SetCellDateTime(3, 6, kSheet, TInvoiceCommonClass::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-    Cell_BB->SetCellString(4, g.base, kSheet, InvoiceTrans->RTP_NAME);
-    Cell_BB->SetCellString(11, g.base, kSheet, InvoiceTrans->RTP_IDENTIFYID);
+    Cell_BB->SetCellDateTime(3, 6, kLayoutSheet, TInvoiceCommonClass::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    Cell_BB->SetCellString(4, g.base, kLayoutSheet, InvoiceTrans->RTP_NAME);
+    Cell_BB->SetCellString(11, g.base, kLayoutSheet, InvoiceTrans->RTP_IDENTIFYID);
     if (UserRight) {
-        Cell_BB->SetCellString(14, g.base + 4, kSheet, UserRight->USERID);
-        Cell_BB->SetCellString(11, g.base + 4, kSheet, UserRight->USERNAME);
+        Cell_BB->SetCellString(14, g.base + 4, kLayoutSheet, UserRight->USERID);
+        Cell_BB->SetCellString(11, g.base + 4, kLayoutSheet, UserRight->USERNAME);
     }
-    Cell_BB->SetCellString(4, g.base + 3, kSheet, InvoiceTrans->BTO_NAME);
-    Cell_BB->SetCellString(11, g.base + 3, kSheet, InvoiceTrans->BTO_ID);
-    Cell_BB->SetCellString(11, g.base + 2, kSheet, InvoiceTrans->INVOICE_DOTNAME);
+    Cell_BB->SetCellString(4, g.base + 3, kLayoutSheet, InvoiceTrans->BTO_NAME);
+    Cell_BB->SetCellString(11, g.base + 3, kLayoutSheet, InvoiceTrans->BTO_ID);
+    Cell_BB->SetCellString(11, g.base + 2, kLayoutSheet, InvoiceTrans->INVOICE_DOTNAME);
     db::Connection &conn = InvoiceTrans->Connection();
-    Cell_BB->SetDroplistCell(7, 6, kSheet,
+    Cell_BB->SetDroplistCell(7, 6, kLayoutSheet,
                              TInvoiceCommonClass::GetAllHYFL(KindCode, QString::number(TInvoiceCommonClass::GetIsHD(ModelType)), conn),
                              4);
-    if (g.foreign) Cell_BB->SetDroplistCell(11, 18, kSheet, TInvoiceCommonClass::GetAllMCT_NAME(conn), 4);
-    Cell_BB->SetDroplistCell(4, g.base + 2, kSheet, TInvoiceCommonClass::GetAllPayTypeStr(), 4);
+    if (g.foreign) Cell_BB->SetDroplistCell(11, 18, kLayoutSheet, TInvoiceCommonClass::GetAllMCT_NAME(conn), 4);
+    Cell_BB->SetDroplistCell(4, g.base + 2, kLayoutSheet, TInvoiceCommonClass::GetAllPayTypeStr(), 4);
 }
 
 void Tfm_InvoiceMakeOutParent::pSetValueLayout(Layout layout) {
     const Geometry g = geometryOf(int(layout));
-    const QString date = Cell_BB->GetCellString(3, 6, kSheet);
-    const QString payerId = Cell_BB->GetCellString(11, 9, kSheet);
-    const QString payeeId = Cell_BB->GetCellString(11, g.base, kSheet);
-    const QString payerName = Cell_BB->GetCellString(4, 9, kSheet);
-    const QString payeeName = Cell_BB->GetCellString(4, g.base, kSheet);
-    const QString number = Cell_BB->GetCellString(4, 8, kSheet);
-    const QString code = Cell_BB->GetCellString(4, 7, kSheet);
-    const QString amount = cell::formatGeneral(Cell_BB->GetCellDouble(11, g.amountRow, kSheet));
+    const QString date = Cell_BB->GetCellString(3, 6, kLayoutSheet);
+    const QString payerId = Cell_BB->GetCellString(11, 9, kLayoutSheet);
+    const QString payeeId = Cell_BB->GetCellString(11, g.base, kLayoutSheet);
+    const QString payerName = Cell_BB->GetCellString(4, 9, kLayoutSheet);
+    const QString payeeName = Cell_BB->GetCellString(4, g.base, kLayoutSheet);
+    const QString number = Cell_BB->GetCellString(4, 8, kLayoutSheet);
+    const QString code = Cell_BB->GetCellString(4, 7, kLayoutSheet);
+    const QString amount = cell::formatGeneral(Cell_BB->GetCellDouble(11, g.amountRow, kLayoutSheet));
     DimCodeText = TInvoiceCommonClass::Encode2DCode(code, number, date, amount, payerId, payeeId, payerName, payeeName);
     TInvoiceCommonClass::create2DCode(DimCodeText, *Cell_BB);
     if (g.foreign) {
         // The rate becomes the currency's remembered rate at once; a failure is not reported.
         try {
-            TInvoiceCommonClass::SetHLByMCT_Id(Cell_BB->GetCellString(14, 18, kSheet),
-                                               Cell_BB->GetCellDouble(4, 18, kSheet), InvoiceTrans->Connection());
+            TInvoiceCommonClass::SetHLByMCT_Id(Cell_BB->GetCellString(14, 18, kLayoutSheet),
+                                               Cell_BB->GetCellDouble(4, 18, kLayoutSheet), InvoiceTrans->Connection());
         } catch (const std::exception &) {
         }
     }
@@ -305,44 +305,44 @@ void Tfm_InvoiceMakeOutParent::setCellRecordLayout(Layout layout, const QString 
         db::Query q = IssueStore(conn).invoice(fileCode);
         if (q.eof()) return;
         auto text = [&](const char *column) { return q.text(QString::fromLatin1(column)); };
-        Cell_BB->SetCellString(2, 2, kSheet, text("ZIC_INVOICECODE"));
-        Cell_BB->SetCellString(4, 7, kSheet, text("ZIC_INVOICECODE"));
-        Cell_BB->SetCellString(3, 2, kSheet, text("CUL_STARTNUM"));
-        Cell_BB->SetCellString(4, 8, kSheet, text("CUL_STARTNUM"));
+        Cell_BB->SetCellString(2, 2, kLayoutSheet, text("ZIC_INVOICECODE"));
+        Cell_BB->SetCellString(4, 7, kLayoutSheet, text("ZIC_INVOICECODE"));
+        Cell_BB->SetCellString(3, 2, kLayoutSheet, text("CUL_STARTNUM"));
+        Cell_BB->SetCellString(4, 8, kLayoutSheet, text("CUL_STARTNUM"));
         SourceStartNum = text("CUL_STARTNUM");
-        Cell_BB->SetCellDateTime(3, 6, kSheet, stampText(text("CUL_INVOICEDATE")));
-        Cell_BB->SetCellString(14, 6, kSheet, text("CUL_TID"));
-        Cell_BB->SetCellString(7, 6, kSheet, TInvoiceCommonClass::GetZhCUL_TID(text("CUL_TID"), conn));
-        Cell_BB->SetCellString(4, 9, kSheet, text("CUL_PAYNAME"));
-        Cell_BB->SetCellString(11, 9, kSheet, text("CUL_PAYCODE"));
+        Cell_BB->SetCellDateTime(3, 6, kLayoutSheet, stampText(text("CUL_INVOICEDATE")));
+        Cell_BB->SetCellString(14, 6, kLayoutSheet, text("CUL_TID"));
+        Cell_BB->SetCellString(7, 6, kLayoutSheet, TInvoiceCommonClass::GetZhCUL_TID(text("CUL_TID"), conn));
+        Cell_BB->SetCellString(4, 9, kLayoutSheet, text("CUL_PAYNAME"));
+        Cell_BB->SetCellString(11, 9, kLayoutSheet, text("CUL_PAYCODE"));
         if (g.foreign) {
-            Cell_BB->SetCellString(14, 18, kSheet, text("CUL_MONEYTYPE"));
-            Cell_BB->SetCellString(11, 18, kSheet, TInvoiceCommonClass::GetMCT_NAME(text("CUL_MONEYTYPE"), conn));
-            Cell_BB->SetCellDouble(4, 18, kSheet, q.number(QStringLiteral("CUL_EXCHANGERATE")));
+            Cell_BB->SetCellString(14, 18, kLayoutSheet, text("CUL_MONEYTYPE"));
+            Cell_BB->SetCellString(11, 18, kLayoutSheet, TInvoiceCommonClass::GetMCT_NAME(text("CUL_MONEYTYPE"), conn));
+            Cell_BB->SetCellDouble(4, 18, kLayoutSheet, q.number(QStringLiteral("CUL_EXCHANGERATE")));
         }
         if (g.freight) {
             const int r = g.freight;
-            Cell_BB->SetCellString(5, r, kSheet, text("CUL_FREIGHTBATCH"));
+            Cell_BB->SetCellString(5, r, kLayoutSheet, text("CUL_FREIGHTBATCH"));
             const QDateTime arrival = TInvoiceCommonClass::StrToDateTimeX(text("CUL_ARRIVELEAVEDATE"));
             if (arrival.isValid())
-                Cell_BB->SetCellDateTime(9, r, kSheet, arrival.toString(QStringLiteral("yyyy-MM-dd")));
-            Cell_BB->SetCellString(12, r, kSheet, text("CUL_BILLNO"));
-            Cell_BB->SetCellString(3, r + 1, kSheet, text("CUL_STARTADDRESS"));
-            Cell_BB->SetCellString(8, r + 1, kSheet, text("CUL_UNLOADADDRESS"));
-            Cell_BB->SetCellString(12, r + 1, kSheet, text("CUL_TARGETADDRESS"));
+                Cell_BB->SetCellDateTime(9, r, kLayoutSheet, arrival.toString(QStringLiteral("yyyy-MM-dd")));
+            Cell_BB->SetCellString(12, r, kLayoutSheet, text("CUL_BILLNO"));
+            Cell_BB->SetCellString(3, r + 1, kLayoutSheet, text("CUL_STARTADDRESS"));
+            Cell_BB->SetCellString(8, r + 1, kLayoutSheet, text("CUL_UNLOADADDRESS"));
+            Cell_BB->SetCellString(12, r + 1, kLayoutSheet, text("CUL_TARGETADDRESS"));
         }
-        Cell_BB->SetCellString(4, g.base, kSheet, text("CUL_RECVNAME"));
-        Cell_BB->SetCellString(11, g.base, kSheet, text("CUL_RECVCODE"));
-        Cell_BB->SetCellString(4, g.base + 1, kSheet, text("CUL_PAYBANK"));
-        Cell_BB->SetCellString(11, g.base + 1, kSheet, text("CUL_PAYACCOUNT"));
-        Cell_BB->SetCellString(14, g.base + 2, kSheet, text("CUL_PAYTYPE"));
-        Cell_BB->SetCellString(4, g.base + 2, kSheet, TInvoiceCommonClass::GetPayTypeName(text("CUL_PAYTYPE")));
-        Cell_BB->SetCellString(11, g.base + 2, kSheet, InvoiceTrans->INVOICE_DOTNAME);
-        Cell_BB->SetCellString(4, g.base + 4, kSheet, text("CUL_MEMO"));
-        Cell_BB->SetCellString(11, g.base + 4, kSheet, text("CUL_INVOICEUSERNAME"));
-        Cell_BB->SetCellString(14, g.base + 4, kSheet, text("CUL_INVOICEUSER"));
-        Cell_BB->SetCellString(4, g.base + 3, kSheet, InvoiceTrans->BTO_NAME);
-        Cell_BB->SetCellString(11, g.base + 3, kSheet, InvoiceTrans->BTO_ID);
+        Cell_BB->SetCellString(4, g.base, kLayoutSheet, text("CUL_RECVNAME"));
+        Cell_BB->SetCellString(11, g.base, kLayoutSheet, text("CUL_RECVCODE"));
+        Cell_BB->SetCellString(4, g.base + 1, kLayoutSheet, text("CUL_PAYBANK"));
+        Cell_BB->SetCellString(11, g.base + 1, kLayoutSheet, text("CUL_PAYACCOUNT"));
+        Cell_BB->SetCellString(14, g.base + 2, kLayoutSheet, text("CUL_PAYTYPE"));
+        Cell_BB->SetCellString(4, g.base + 2, kLayoutSheet, TInvoiceCommonClass::GetPayTypeName(text("CUL_PAYTYPE")));
+        Cell_BB->SetCellString(11, g.base + 2, kLayoutSheet, InvoiceTrans->INVOICE_DOTNAME);
+        Cell_BB->SetCellString(4, g.base + 4, kLayoutSheet, text("CUL_MEMO"));
+        Cell_BB->SetCellString(11, g.base + 4, kLayoutSheet, text("CUL_INVOICEUSERNAME"));
+        Cell_BB->SetCellString(14, g.base + 4, kLayoutSheet, text("CUL_INVOICEUSER"));
+        Cell_BB->SetCellString(4, g.base + 3, kLayoutSheet, InvoiceTrans->BTO_NAME);
+        Cell_BB->SetCellString(11, g.base + 3, kLayoutSheet, InvoiceTrans->BTO_ID);
         SourceUnlockDate = TInvoiceCommonClass::StrToDateTimeX(text("CUL_CURRENTUNLOCKDATE"));
 
         const QString priceColumn = g.foreign ? QStringLiteral("CULS_PRICEFORG") : QStringLiteral("CULS_PRICE");
@@ -351,19 +351,19 @@ void Tfm_InvoiceMakeOutParent::setCellRecordLayout(Layout layout, const QString 
         db::Query items = IssueStore(conn).items(fileCode);
         for (int row = 11; !items.eof() && row <= 15; items.next(), ++row) {
             const QString itemCode = items.text(QStringLiteral("IT_CODE"));
-            Cell_BB->SetCellString(14, row, kSheet, itemCode);
-            Cell_BB->SetCellString(2, row, kSheet, TInvoiceCommonClass::GetZhIT_CODE(itemCode, conn));
-            Cell_BB->SetCellString(4, row, kSheet, items.text(QStringLiteral("CULS_FOOTITEM")));
-            Cell_BB->SetCellString(5, row, kSheet, items.text(QStringLiteral("CULS_UNIT")));
-            Cell_BB->SetCellDouble(6, row, kSheet, money(items.value(priceColumn)));
-            Cell_BB->SetCellDouble(7, row, kSheet, items.number(QStringLiteral("CULS_NUM")));
+            Cell_BB->SetCellString(14, row, kLayoutSheet, itemCode);
+            Cell_BB->SetCellString(2, row, kLayoutSheet, TInvoiceCommonClass::GetZhIT_CODE(itemCode, conn));
+            Cell_BB->SetCellString(4, row, kLayoutSheet, items.text(QStringLiteral("CULS_FOOTITEM")));
+            Cell_BB->SetCellString(5, row, kLayoutSheet, items.text(QStringLiteral("CULS_UNIT")));
+            Cell_BB->SetCellDouble(6, row, kLayoutSheet, money(items.value(priceColumn)));
+            Cell_BB->SetCellDouble(7, row, kLayoutSheet, items.number(QStringLiteral("CULS_NUM")));
         }
         db::Query reps = IssueStore(conn).repItems(fileCode);
         for (int row = 11; !reps.eof() && row <= 15; reps.next(), ++row) {
-            Cell_BB->SetCellString(9, row, kSheet, reps.text(QStringLiteral("CULS_REPITEM")));
-            Cell_BB->SetCellString(10, row, kSheet, reps.text(QStringLiteral("CULS_UNIT")));
-            Cell_BB->SetCellDouble(11, row, kSheet, money(reps.value(priceColumn)));
-            Cell_BB->SetCellDouble(12, row, kSheet, reps.number(QStringLiteral("CULS_NUM")));
+            Cell_BB->SetCellString(9, row, kLayoutSheet, reps.text(QStringLiteral("CULS_REPITEM")));
+            Cell_BB->SetCellString(10, row, kLayoutSheet, reps.text(QStringLiteral("CULS_UNIT")));
+            Cell_BB->SetCellDouble(11, row, kLayoutSheet, money(reps.value(priceColumn)));
+            Cell_BB->SetCellDouble(12, row, kLayoutSheet, reps.number(QStringLiteral("CULS_NUM")));
         }
     } catch (const db::Error &) {
         ui::dialogs().warn(QStringLiteral("数据库异常错误！"));
@@ -378,52 +378,52 @@ void Tfm_InvoiceMakeOutParent::setCellRecordKpsjLayout(Layout layout, const QStr
         db::Query q = std::move(*ExtDataStore(conn).record(recordKey));
         if (q.eof()) return;
         auto text = [&](const char *column) { return q.text(QString::fromLatin1(column)); };
-        Cell_BB->SetCellDateTime(3, 6, kSheet, TInvoiceCommonClass::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-        Cell_BB->SetCellString(4, 9, kSheet, text("CIMI_PAYNAME"));
-        Cell_BB->SetCellString(11, 9, kSheet, text("CIMI_PAYCODE"));
-        Cell_BB->SetCellString(4, g.base + 4, kSheet, text("CIMI_MEMO"));
+        Cell_BB->SetCellDateTime(3, 6, kLayoutSheet, TInvoiceCommonClass::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        Cell_BB->SetCellString(4, 9, kLayoutSheet, text("CIMI_PAYNAME"));
+        Cell_BB->SetCellString(11, 9, kLayoutSheet, text("CIMI_PAYCODE"));
+        Cell_BB->SetCellString(4, g.base + 4, kLayoutSheet, text("CIMI_MEMO"));
         if (g.foreign) {
-            Cell_BB->SetCellDouble(4, 18, kSheet, money(q.value(QStringLiteral("CIMI_EXCHANGERATE"))));
+            Cell_BB->SetCellDouble(4, 18, kLayoutSheet, money(q.value(QStringLiteral("CIMI_EXCHANGERATE"))));
             const QString currency = text("CIMI_MONEYTYPE").trimmed();
             if (!currency.isEmpty()) {
-                Cell_BB->SetCellString(14, 18, kSheet, currency);
-                Cell_BB->SetCellString(11, 18, kSheet, TInvoiceCommonClass::GetMCT_NAME(currency, conn));
+                Cell_BB->SetCellString(14, 18, kLayoutSheet, currency);
+                Cell_BB->SetCellString(11, 18, kLayoutSheet, TInvoiceCommonClass::GetMCT_NAME(currency, conn));
             }
         }
         if (g.freight) {
             const int r = g.freight;
-            Cell_BB->SetCellString(5, r, kSheet, text("CIMI_FREIGHTBATCH"));
+            Cell_BB->SetCellString(5, r, kLayoutSheet, text("CIMI_FREIGHTBATCH"));
             const QString arrival = text("CIMI_ARRIVELEAVEDATE").trimmed();
             if (!arrival.isEmpty()) {
                 const QDateTime d = TInvoiceCommonClass::StrToDateTimeX(arrival);
-                if (d.isValid()) Cell_BB->SetCellDateTime(9, r, kSheet, d.toString(QStringLiteral("yyyy-MM-dd")));
+                if (d.isValid()) Cell_BB->SetCellDateTime(9, r, kLayoutSheet, d.toString(QStringLiteral("yyyy-MM-dd")));
             }
-            Cell_BB->SetCellString(12, r, kSheet, text("CIMI_BILLNO"));
-            Cell_BB->SetCellString(3, r + 1, kSheet, text("CIMI_STARTADDRESS"));
-            Cell_BB->SetCellString(8, r + 1, kSheet, text("CIMI_UNLOADADDRESS"));
-            Cell_BB->SetCellString(12, r + 1, kSheet, text("CIMI_TARGETADDRESS"));
+            Cell_BB->SetCellString(12, r, kLayoutSheet, text("CIMI_BILLNO"));
+            Cell_BB->SetCellString(3, r + 1, kLayoutSheet, text("CIMI_STARTADDRESS"));
+            Cell_BB->SetCellString(8, r + 1, kLayoutSheet, text("CIMI_UNLOADADDRESS"));
+            Cell_BB->SetCellString(12, r + 1, kLayoutSheet, text("CIMI_TARGETADDRESS"));
         }
-        Cell_BB->SetCellString(4, g.base + 1, kSheet, text("CIMI_PAYBANK"));
-        Cell_BB->SetCellString(11, g.base + 1, kSheet, text("CIMI_PAYACCOUNT"));
+        Cell_BB->SetCellString(4, g.base + 1, kLayoutSheet, text("CIMI_PAYBANK"));
+        Cell_BB->SetCellString(11, g.base + 1, kLayoutSheet, text("CIMI_PAYACCOUNT"));
         const QString payType = text("CIMI_PAYTYPE").trimmed();
         if (!payType.isEmpty()) {
-            Cell_BB->SetCellString(14, g.base + 2, kSheet, payType);
-            Cell_BB->SetCellString(4, g.base + 2, kSheet, TInvoiceCommonClass::GetPayTypeName(payType));
+            Cell_BB->SetCellString(14, g.base + 2, kLayoutSheet, payType);
+            Cell_BB->SetCellString(4, g.base + 2, kLayoutSheet, TInvoiceCommonClass::GetPayTypeName(payType));
         }
         // The block holds five rows; rows beyond it are not written over the totals below it.
         db::Query items = std::move(*ExtDataStore(conn).items(recordKey));
         for (int row = 11; !items.eof() && row <= 15; items.next(), ++row) {
-            Cell_BB->SetCellString(4, row, kSheet, items.text(QStringLiteral("CIMII_FOOTITEM")));
-            Cell_BB->SetCellString(5, row, kSheet, items.text(QStringLiteral("CIMII_UNIT")));
-            Cell_BB->SetCellDouble(6, row, kSheet, money(items.value(QStringLiteral("CIMII_PRICE"))));
-            Cell_BB->SetCellDouble(7, row, kSheet, items.number(QStringLiteral("CIMII_NUM")));
+            Cell_BB->SetCellString(4, row, kLayoutSheet, items.text(QStringLiteral("CIMII_FOOTITEM")));
+            Cell_BB->SetCellString(5, row, kLayoutSheet, items.text(QStringLiteral("CIMII_UNIT")));
+            Cell_BB->SetCellDouble(6, row, kLayoutSheet, money(items.value(QStringLiteral("CIMII_PRICE"))));
+            Cell_BB->SetCellDouble(7, row, kLayoutSheet, items.number(QStringLiteral("CIMII_NUM")));
         }
         db::Query reps = std::move(*ExtDataStore(conn).repItems(recordKey));
         for (int row = 11; !reps.eof() && row <= 15; reps.next(), ++row) {
-            Cell_BB->SetCellString(9, row, kSheet, reps.text(QStringLiteral("CIMIR_REPITEM")));
-            Cell_BB->SetCellString(10, row, kSheet, reps.text(QStringLiteral("CIMIR_UNIT")));
-            Cell_BB->SetCellDouble(11, row, kSheet, money(reps.value(QStringLiteral("CIMIR_PRICE"))));
-            Cell_BB->SetCellDouble(12, row, kSheet, reps.number(QStringLiteral("CIMIR_NUM")));
+            Cell_BB->SetCellString(9, row, kLayoutSheet, reps.text(QStringLiteral("CIMIR_REPITEM")));
+            Cell_BB->SetCellString(10, row, kLayoutSheet, reps.text(QStringLiteral("CIMIR_UNIT")));
+            Cell_BB->SetCellDouble(11, row, kLayoutSheet, money(reps.value(QStringLiteral("CIMIR_PRICE"))));
+            Cell_BB->SetCellDouble(12, row, kLayoutSheet, reps.number(QStringLiteral("CIMIR_NUM")));
         }
     } catch (const db::Error &) {
         ui::dialogs().warn(QStringLiteral("数据库异常错误！"));
@@ -434,23 +434,23 @@ void Tfm_InvoiceMakeOutParent::clearCellLayout(Layout layout) {
     const Geometry g = geometryOf(int(layout));
     clearCell_GLOB();
     if (g.foreign) {
-        Cell_BB->SetCellString(4, 18, kSheet, QString());
-        Cell_BB->SetCellString(11, 18, kSheet, QString());
+        Cell_BB->SetCellString(4, 18, kLayoutSheet, QString());
+        Cell_BB->SetCellString(11, 18, kLayoutSheet, QString());
     }
     if (g.freight) {
         const int r = g.freight;
-        Cell_BB->SetCellString(5, r, kSheet, QString());
-        Cell_BB->ClearArea(9, r, 9, r, kSheet, 1);
-        Cell_BB->SetCellString(12, r, kSheet, QString());
-        Cell_BB->SetCellString(3, r + 1, kSheet, QString());
-        Cell_BB->SetCellString(8, r + 1, kSheet, QString());
-        Cell_BB->SetCellString(12, r + 1, kSheet, QString());
+        Cell_BB->SetCellString(5, r, kLayoutSheet, QString());
+        Cell_BB->ClearArea(9, r, 9, r, kLayoutSheet, 1);
+        Cell_BB->SetCellString(12, r, kLayoutSheet, QString());
+        Cell_BB->SetCellString(3, r + 1, kLayoutSheet, QString());
+        Cell_BB->SetCellString(8, r + 1, kLayoutSheet, QString());
+        Cell_BB->SetCellString(12, r + 1, kLayoutSheet, QString());
     }
-    Cell_BB->SetCellString(4, g.base + 1, kSheet, QString());
-    Cell_BB->SetCellString(11, g.base + 1, kSheet, QString());
-    Cell_BB->SetCellString(4, g.base + 2, kSheet, QString());
-    Cell_BB->SetCellString(14, g.base + 2, kSheet, QString());
-    Cell_BB->SetCellString(4, g.base + 4, kSheet, QString());
+    Cell_BB->SetCellString(4, g.base + 1, kLayoutSheet, QString());
+    Cell_BB->SetCellString(11, g.base + 1, kLayoutSheet, QString());
+    Cell_BB->SetCellString(4, g.base + 2, kLayoutSheet, QString());
+    Cell_BB->SetCellString(14, g.base + 2, kLayoutSheet, QString());
+    Cell_BB->SetCellString(4, g.base + 4, kLayoutSheet, QString());
 }
 
 void Tfm_InvoiceMakeOutParent::limitsLayout(Layout layout) {
@@ -458,39 +458,39 @@ void Tfm_InvoiceMakeOutParent::limitsLayout(Layout layout) {
     SetCellLimitForText_GLOB();
     if (g.freight) {
         const int r = g.freight;
-        Cell_BB->SetCellLimitText(5, r, kSheet, 100);
-        Cell_BB->SetCellLimitText(12, r, kSheet, 100);
-        Cell_BB->SetCellLimitText(3, r + 1, kSheet, 255);
-        Cell_BB->SetCellLimitText(8, r + 1, kSheet, 255);
-        Cell_BB->SetCellLimitText(12, r + 1, kSheet, 100);
+        Cell_BB->SetCellLimitText(5, r, kLayoutSheet, 100);
+        Cell_BB->SetCellLimitText(12, r, kLayoutSheet, 100);
+        Cell_BB->SetCellLimitText(3, r + 1, kLayoutSheet, 255);
+        Cell_BB->SetCellLimitText(8, r + 1, kLayoutSheet, 255);
+        Cell_BB->SetCellLimitText(12, r + 1, kLayoutSheet, 100);
     }
-    Cell_BB->SetCellLimitText(4, g.base + 1, kSheet, 255);
-    Cell_BB->SetCellLimitText(11, g.base + 1, kSheet, 100);
-    Cell_BB->SetCellLimitText(4, g.base + 4, kSheet, 255);
+    Cell_BB->SetCellLimitText(4, g.base + 1, kLayoutSheet, 255);
+    Cell_BB->SetCellLimitText(11, g.base + 1, kLayoutSheet, 100);
+    Cell_BB->SetCellLimitText(4, g.base + 4, kLayoutSheet, 255);
 }
 
 void Tfm_InvoiceMakeOutParent::dropCellChangeLayout(Layout layout, int col, int row) {
     const Geometry g = geometryOf(int(layout));
     DropCellChange_GLOB(col, row);
     if (col == 4 && row == g.base + 2) {
-        Cell_BB->SetCellString(14, row, kSheet, TInvoiceCommonClass::GetPayTypeIdByName(trimmedCell(*Cell_BB, col, row)));
+        Cell_BB->SetCellString(14, row, kLayoutSheet, TInvoiceCommonClass::GetPayTypeIdByName(trimmedCell(*Cell_BB, col, row)));
     } else if (g.foreign && col == 11 && row == 18) {
         db::Connection &conn = InvoiceTrans->Connection();
         const QString id = TInvoiceCommonClass::GetMCT_ID(trimmedCell(*Cell_BB, 11, 18), conn);
-        Cell_BB->SetCellString(14, 18, kSheet, id);
-        Cell_BB->SetCellDouble(4, 18, kSheet, TInvoiceCommonClass::GetHLByMCT_Id(id, conn));
+        Cell_BB->SetCellString(14, 18, kLayoutSheet, id);
+        Cell_BB->SetCellDouble(4, 18, kLayoutSheet, TInvoiceCommonClass::GetHLByMCT_Id(id, conn));
     }
 }
 
 QString Tfm_InvoiceMakeOutParent::addInvoiceDotLayout(Layout layout) {
     const int row = geometryOf(int(layout)).base + 4;
-    const QString memo = Cell_BB->GetCellString(4, row, kSheet);
-    Cell_BB->SetCellString(4, row, kSheet, InvoiceTrans->INVOICE_DOTNAME + QLatin1Char(':') + memo);
+    const QString memo = Cell_BB->GetCellString(4, row, kLayoutSheet);
+    Cell_BB->SetCellString(4, row, kLayoutSheet, InvoiceTrans->INVOICE_DOTNAME + QLatin1Char(':') + memo);
     return memo;
 }
 
 void Tfm_InvoiceMakeOutParent::setInvoiceDotLayout(Layout layout, const QString &memo) {
-    Cell_BB->SetCellString(4, geometryOf(int(layout)).base + 4, kSheet, memo);
+    Cell_BB->SetCellString(4, geometryOf(int(layout)).base + 4, kLayoutSheet, memo);
 }
 
 QString Tfm_InvoiceMakeOutParent::AddInvoiceDOT_RMB() { return addInvoiceDotLayout(Layout::Rmb); }

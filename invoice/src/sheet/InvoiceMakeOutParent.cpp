@@ -35,7 +35,7 @@ using common::TInvoiceCommonClass;
 
 namespace {
 
-constexpr int kSheet = 0;
+constexpr int kBaseSheet = 0;
 
 }  // namespace
 
@@ -228,7 +228,7 @@ void Tfm_InvoiceMakeOutParent::DropCellChange(int col, int row) {
     // A choice in a parent list refreshes the dependent child lists and writes their defaults.
     TZN_DICT_CELL chosen;
     chosen.CELL_NAME = CellFileName;
-    chosen.SHEETNUM = kSheet;
+    chosen.SHEETNUM = kBaseSheet;
     chosen.STARTROWNUM = row;
     chosen.STARTCOLNUM = col;
     const QString value = trimmedCell(*Cell_BB, col, row);
@@ -268,16 +268,16 @@ void Tfm_InvoiceMakeOutParent::SetDefaultTTAndITName(const QString &kindCode, co
     const int tradeCol = TInvoiceCommonClass::GetCellPosInfoByName(templateNo, QStringLiteral("TTName_C"));
     const int tradeRow = TInvoiceCommonClass::GetCellPosInfoByName(templateNo, QStringLiteral("TTName_R"));
     if (tradeCol > 0 && tradeRow > 0) {
-        Cell_BB->SetCellInput(tradeCol, tradeRow, kSheet, 0);
-        Cell_BB->SetCellString(tradeCol, tradeRow, kSheet, trade);
+        Cell_BB->SetCellInput(tradeCol, tradeRow, kBaseSheet, 0);
+        Cell_BB->SetCellString(tradeCol, tradeRow, kBaseSheet, trade);
         DropCellChange(tradeCol, tradeRow);
     }
     const int itemCol = TInvoiceCommonClass::GetCellPosInfoByName(templateNo, QStringLiteral("ITName_C"));
     const int itemRow = TInvoiceCommonClass::GetCellPosInfoByName(templateNo, QStringLiteral("ITName_R"));
     if (itemCol > 0 && itemRow > 0) {
         for (int row = itemRow; row < itemRow + rows; ++row) {
-            Cell_BB->SetCellInput(itemCol, row, kSheet, 0);
-            Cell_BB->SetCellString(itemCol, row, kSheet, item);
+            Cell_BB->SetCellInput(itemCol, row, kBaseSheet, 0);
+            Cell_BB->SetCellString(itemCol, row, kBaseSheet, item);
             DropCellChange(itemCol, row);
         }
     }
@@ -285,27 +285,27 @@ void Tfm_InvoiceMakeOutParent::SetDefaultTTAndITName(const QString &kindCode, co
 
 void Tfm_InvoiceMakeOutParent::clearCell_GLOB() {
     for (int row = 11; row <= 15; ++row) {
-        for (int col : {4, 5, 6, 7, 9, 10, 11, 12}) Cell_BB->SetCellString(col, row, kSheet, QString());
+        for (int col : {4, 5, 6, 7, 9, 10, 11, 12}) Cell_BB->SetCellString(col, row, kBaseSheet, QString());
         if (row >= 12) {
-            Cell_BB->SetCellString(2, row, kSheet, QString());
-            Cell_BB->SetCellString(14, row, kSheet, QString());
+            Cell_BB->SetCellString(2, row, kBaseSheet, QString());
+            Cell_BB->SetCellString(14, row, kBaseSheet, QString());
         }
     }
-    Cell_BB->SetCellString(4, 9, kSheet, QString());
-    Cell_BB->SetCellString(11, 9, kSheet, QString());
-    Cell_BB->SetCellImage(9, 7, kSheet, -1, 1, 2, 2);
+    Cell_BB->SetCellString(4, 9, kBaseSheet, QString());
+    Cell_BB->SetCellString(11, 9, kBaseSheet, QString());
+    Cell_BB->SetCellImage(9, 7, kBaseSheet, -1, 1, 2, 2);
 }
 
 void Tfm_InvoiceMakeOutParent::SetCellLimitForText_GLOB() {
-    Cell_BB->SetCellLimitText(4, 7, kSheet, 12);
-    Cell_BB->SetCellLimitText(4, 8, kSheet, 8);
-    Cell_BB->SetCellLimitText(4, 9, kSheet, 255);
-    Cell_BB->SetCellLimitText(11, 9, kSheet, 22);
+    Cell_BB->SetCellLimitText(4, 7, kBaseSheet, 12);
+    Cell_BB->SetCellLimitText(4, 8, kBaseSheet, 8);
+    Cell_BB->SetCellLimitText(4, 9, kBaseSheet, 255);
+    Cell_BB->SetCellLimitText(11, 9, kBaseSheet, 22);
     for (int row = 11; row <= 15; ++row) {
-        Cell_BB->SetCellLimitText(4, row, kSheet, 255);
-        Cell_BB->SetCellLimitText(5, row, kSheet, 100);
-        Cell_BB->SetCellLimitText(9, row, kSheet, 255);
-        Cell_BB->SetCellLimitText(10, row, kSheet, 100);
+        Cell_BB->SetCellLimitText(4, row, kBaseSheet, 255);
+        Cell_BB->SetCellLimitText(5, row, kBaseSheet, 100);
+        Cell_BB->SetCellLimitText(9, row, kBaseSheet, 255);
+        Cell_BB->SetCellLimitText(10, row, kBaseSheet, 100);
     }
 }
 
@@ -313,16 +313,16 @@ void Tfm_InvoiceMakeOutParent::DropCellChange_GLOB(int col, int row) {
     db::Connection &conn = InvoiceTrans->Connection();
     if (col == 7 && row == 6) {
         const QString trade = trimmedCell(*Cell_BB, 7, 6);
-        Cell_BB->SetCellString(14, 6, kSheet, TInvoiceCommonClass::GetCUL_TID(trade, conn));
+        Cell_BB->SetCellString(14, 6, kBaseSheet, TInvoiceCommonClass::GetCUL_TID(trade, conn));
         const QString items = TInvoiceCommonClass::GetAllXMFL(
             KindCode, QString::number(TInvoiceCommonClass::GetIsHD(ModelType)), trade, conn);
         for (int r = 11; r <= 15; ++r) {
-            Cell_BB->SetCellString(2, r, kSheet, QString());
-            Cell_BB->SetDroplistCell(2, r, kSheet, QString(), 4);
-            if (!items.isEmpty()) Cell_BB->SetDroplistCell(2, r, kSheet, items, 4);
+            Cell_BB->SetCellString(2, r, kBaseSheet, QString());
+            Cell_BB->SetDroplistCell(2, r, kBaseSheet, QString(), 4);
+            if (!items.isEmpty()) Cell_BB->SetDroplistCell(2, r, kBaseSheet, items, 4);
         }
     } else if (col == 2 && row >= 11 && row <= 15) {
-        Cell_BB->SetCellString(14, row, kSheet, TInvoiceCommonClass::GetIT_CODE(trimmedCell(*Cell_BB, 2, row), conn));
+        Cell_BB->SetCellString(14, row, kBaseSheet, TInvoiceCommonClass::GetIT_CODE(trimmedCell(*Cell_BB, 2, row), conn));
     }
 }
 
@@ -378,9 +378,9 @@ void Tfm_InvoiceMakeOutParent::SetPrintMode() { cell::showAsForm(*Cell_BB, cell:
 
 void Tfm_InvoiceMakeOutParent::SetCellReadOnly(int flag) {
     if (flag != 1) return;
-    const int cols = Cell_BB->GetCols(kSheet), rows = Cell_BB->GetRows(kSheet);
+    const int cols = Cell_BB->GetCols(kBaseSheet), rows = Cell_BB->GetRows(kBaseSheet);
     for (int col = 1; col <= cols; ++col)
-        for (int row = 1; row <= rows; ++row) Cell_BB->SetCellInput(col, row, kSheet, 5);
+        for (int row = 1; row <= rows; ++row) Cell_BB->SetCellInput(col, row, kBaseSheet, 5);
 }
 
 // ---------------------------------------------------------------- sheet events
@@ -467,14 +467,14 @@ void Tfm_InvoiceMakeOutParent::Cell_BBAllowMove_all(QObject *sender, int oc, int
 
 void Tfm_InvoiceMakeOutParent::Cell_BBAllowMove_Common(QObject *, int oldCol, int oldRow, int, int, int &approve) {
     if (oldCol != 11 || oldRow != 9) return;
-    const QString id = Cell_BB->GetCellString(11, 9, kSheet);
+    const QString id = Cell_BB->GetCellString(11, 9, kBaseSheet);
     QString message;
     if (TInvoiceCommonClass::isHasSignQJZF(id)) message = QStringLiteral("付款方纳税人识别号不能含有全角字!");
     else if (!id.trimmed().isEmpty() && id.trimmed().size() < 15)
         message = QStringLiteral("付款方纳税人识别号应该是15位以上！");
     if (message.isEmpty()) return;
     ui::dialogs().warn(message);
-    Cell_BB->SetCellString(11, 9, kSheet, QString());
+    Cell_BB->SetCellString(11, 9, kBaseSheet, QString());
     approve = 0;
 }
 

@@ -29,14 +29,14 @@ using common::TInvoiceCommonClass;
 
 namespace {
 
-const QString kStamp = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+const QString kQueryStamp = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
 // The statement's columns in grid order (columns 2 to 9; column 1 is the check box).
 QList<QStringList> readRows(db::Query &q, const QString &lastColumn) {
     QList<QStringList> rows;
     for (; !q.eof(); q.next()) {
         const QDateTime made = TInvoiceCommonClass::StrToDateTimeX(q.text(QStringLiteral("CUL_INVOICEDATE")));
-        rows << QStringList{made.isValid() ? made.toString(kStamp) : q.text(QStringLiteral("CUL_INVOICEDATE")),
+        rows << QStringList{made.isValid() ? made.toString(kQueryStamp) : q.text(QStringLiteral("CUL_INVOICEDATE")),
                             q.text(QStringLiteral("ZIC_INVOICECODE")),
                             q.text(QStringLiteral("CUL_STARTNUM")),
                             Money::fromVariant(q.value(QStringLiteral("CUL_SUMRMB"))).toString(),

@@ -34,7 +34,7 @@ QString stampText(const QString &stored, const QString &format) {
     return dt.isValid() ? dt.toString(format) : stored;
 }
 
-const QString kStamp = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+const QString kCellStamp = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 const QString kDay = QStringLiteral("yyyy-MM-dd");
 
 void databaseFault() { ui::dialogs().warn(QStringLiteral("数据库异常")); }
@@ -597,7 +597,7 @@ void TInvoiceCell::QueryAndShowInvoice_main(const QString &fileCode) {
             const QString stored = l.column ? q.text(column) : QString();
             switch (l.conv) {
             case StubConv::Text: setText(l.field, stored); break;
-            case StubConv::Stamp: setText(l.field, stampText(stored, kStamp)); break;
+            case StubConv::Stamp: setText(l.field, stampText(stored, kCellStamp)); break;
             case StubConv::Day: setText(l.field, stampText(stored, kDay)); break;
             case StubConv::Number: setNumber(l.field, q.number(column)); break;
             case StubConv::Money: setNumber(l.field, Money::fromVariant(q.value(column)).toDouble()); break;

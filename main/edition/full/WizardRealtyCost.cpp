@@ -26,8 +26,8 @@ namespace qx::main {
 TFrm_Wizard_First_REALTYCOST *Frm_Wizard_First_REALTYCOST = nullptr;
 
 namespace {
-QString s(const char *text) { return QString::fromUtf8(text); }
-QString iso(const QDate &d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
+QString costText(const char *text) { return QString::fromUtf8(text); }
+QString isoDate(const QDate &d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
 // The first day of quarter `q` (0 .. 3) of `year`, and its last.
 QDate quarterStart(int year, int q) { return QDate(year, q * 3 + 1, 1); }
 QDate quarterEnd(int year, int q) { return quarterStart(year, q).addMonths(3).addDays(-1); }
@@ -50,22 +50,22 @@ std::function<bool(const common::OpenState &, QString &, QString &)> pickRealtyC
 TFram_WizardFirst_REALTYCOST::TFram_WizardFirst_REALTYCOST(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Fram_WizardFirst_REALTYCOST"));
     auto *v = new QVBoxLayout(this);
-    v->addWidget(new QLabel(s("房地产开发企业成本费用申报属期设定："), this));
+    v->addWidget(new QLabel(costText("房地产开发企业成本费用申报属期设定："), this));
     Memo = new QTextEdit(this);
     Memo->setReadOnly(true);
     Memo->setMaximumHeight(70);
-    Memo->setPlainText(s("房地产开发企业成本费用报表按季申报，报表属期默认为填报日期的上一季度，可以修改。"));
+    Memo->setPlainText(costText("房地产开发企业成本费用报表按季申报，报表属期默认为填报日期的上一季度，可以修改。"));
     v->addWidget(Memo);
     auto *period = new QHBoxLayout;
-    period->addWidget(new QLabel(s("报表属期："), this));
+    period->addWidget(new QLabel(costText("报表属期："), this));
     cxSpinEdit1 = new QSpinBox(this);
     cxSpinEdit1->setObjectName(QStringLiteral("cxSpinEdit1"));
     cxSpinEdit1->setRange(1900, 9999);
     period->addWidget(cxSpinEdit1);
-    period->addWidget(new QLabel(s("年"), this));
+    period->addWidget(new QLabel(costText("年"), this));
     cbb_J = new QComboBox(this);
     cbb_J->setObjectName(QStringLiteral("cbb_J"));
-    cbb_J->addItems({s("1月-3月"), s("4月-6月"), s("7月-9月"), s("10月-12月")});
+    cbb_J->addItems({costText("1月-3月"), costText("4月-6月"), costText("7月-9月"), costText("10月-12月")});
     period->addWidget(cbb_J);
     period->addStretch(1);
     v->addLayout(period);
@@ -78,7 +78,7 @@ TFrm_Wizard_First_REALTYCOST::TFrm_Wizard_First_REALTYCOST(QWidget *owner, commo
                                                            common::TUserRight *rights)
     : TFrm_WiszardParent(owner), invoiceTrans_(invoiceTrans), rights_(rights) {
     setObjectName(QStringLiteral("Frm_Wizard_First_REALTYCOST"));
-    setWindowTitle(s("企业成本费用填写向导"));
+    setWindowTitle(costText("企业成本费用填写向导"));
     btnPori = spPori;
     btnSPNext = SPNext;
     btn1 = SpeedButton2;
@@ -125,16 +125,16 @@ void TFrm_Wizard_First_REALTYCOST::getLastSeason(QString &start, QString &end) c
     const int q = (Today.month() - 1) / 3;
     const int year = q == 0 ? Today.year() - 1 : Today.year();
     const int last = q == 0 ? 3 : q - 1;
-    start = iso(quarterStart(year, last));
-    end = iso(quarterEnd(year, last));
+    start = isoDate(quarterStart(year, last));
+    end = isoDate(quarterEnd(year, last));
 }
 
 void TFrm_Wizard_First_REALTYCOST::getSelSeason(QString &start, QString &end) const {
     const int q = first ? first->cbb_J->currentIndex() : -1;
     if (q < 0 || q > 3) return;
     const int year = first->cxSpinEdit1->value();
-    start = iso(quarterStart(year, q));
-    end = iso(quarterEnd(year, q));
+    start = isoDate(quarterStart(year, q));
+    end = isoDate(quarterEnd(year, q));
 }
 
 bool TFrm_Wizard_First_REALTYCOST::IsInList(const QString &start, const QString &end) const {
@@ -153,7 +153,7 @@ bool TFrm_Wizard_First_REALTYCOST::CheckDate(const QString &start, const QString
     const bool declared = IsInList(start, end);
     if (start != lastStart || end != lastEnd) {
         if (declared) {
-            ui::dialogs().warn(s("您申报的季度不是上一季度，且已申报过，不能在客户端重复申报，请到大厅申报！"),
+            ui::dialogs().warn(costText("您申报的季度不是上一季度，且已申报过，不能在客户端重复申报，请到大厅申报！"),
                                ui::titleSystemInfo());
             return false;
         }
@@ -161,7 +161,7 @@ bool TFrm_Wizard_First_REALTYCOST::CheckDate(const QString &start, const QString
     }
     if (!declared) return true;
     if (costRecord_) costRecord_->REPEATFLAG = 1;
-    return ui::dialogs().askYesNo(s("您要申报的季度已申报过，是否重复申报?"), ui::titleSystemInfo());
+    return ui::dialogs().askYesNo(costText("您要申报的季度已申报过，是否重复申报?"), ui::titleSystemInfo());
 }
 
 void TFrm_Wizard_First_REALTYCOST::SPNextClick() {
@@ -174,10 +174,10 @@ void TFrm_Wizard_First_REALTYCOST::SPNextClick() {
     pnlPFrame->setFocus();
     if (Step() != 0) return;
     PsetWizardStatu(1);
-    const QStringList labels{s("纳税人识别号"), s("纳税人名称"), s("成本费用报表属期")};
+    const QStringList labels{costText("纳税人识别号"), costText("纳税人名称"), costText("成本费用报表属期")};
     const QStringList values{invoiceTrans_ ? invoiceTrans_->RTP_IDENTIFYID : QString(),
                              invoiceTrans_ ? invoiceTrans_->RTP_NAME : QString(),
-                             first->cxSpinEdit1->text() + s("年") + first->cbb_J->currentText()};
+                             first->cxSpinEdit1->text() + costText("年") + first->cbb_J->currentText()};
     finish->tsGrid1->setRowCount(3);
     for (int i = 0; i < 3; ++i) {
         finish->setCell(0, i, labels[i]);

@@ -40,9 +40,9 @@ namespace {
 constexpr int kDisplayPageSize = 20;
 constexpr int kInvoiceColumns = 16;
 
-void warn(const QString &text) { ui::dialogs().warn(text); }
+void formWarn(const QString &text) { ui::dialogs().warn(text); }
 
-QTableWidget *makeGrid(QWidget *parent, const QStringList &headings) {
+QTableWidget *formGrid(QWidget *parent, const QStringList &headings) {
     auto *g = new QTableWidget(0, static_cast<int>(headings.size()), parent);
     g->setHorizontalHeaderLabels(headings);
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -52,7 +52,7 @@ QTableWidget *makeGrid(QWidget *parent, const QStringList &headings) {
     return g;
 }
 
-void setCell(QTableWidget *g, int row, int col, const QString &text) {
+void formCell(QTableWidget *g, int row, int col, const QString &text) {
     g->setItem(row, col, new QTableWidgetItem(text));
 }
 
@@ -81,11 +81,11 @@ TFrm_CurrentTransDataExp::~TFrm_CurrentTransDataExp() = default;
 void TFrm_CurrentTransDataExp::buildUi() {
     PageControl = new QTabWidget(this);
 
-    tsgrd1 = makeGrid(this, declarationGridHeadings());
+    tsgrd1 = formGrid(this, declarationGridHeadings());
     for (int c = 0; c < DeclarationRow::ColumnCount; ++c) tsgrd1->setColumnHidden(c, !declarationColumnShown(c));
     PageControl->addTab(tsgrd1, QStringLiteral("申报数据"));
     PageControl->addTab(buildInvoiceTab(), QStringLiteral("发票数据"));
-    tsExp = makeGrid(this, {QStringLiteral("行号"), QStringLiteral("数值")});
+    tsExp = formGrid(this, {QStringLiteral("行号"), QStringLiteral("数值")});
     PageControl->addTab(tsExp, QStringLiteral("一般申报数据"));
     PageControl->setTabVisible(2, false);
     PageControl->setCurrentIndex(0);
@@ -177,10 +177,10 @@ QWidget *TFrm_CurrentTransDataExp::buildInvoiceTab() {
         return h;
     };
     pager(btnFirst, btnPrior, edtPage, lblPageCount, btnNext, btnLast, false);
-    grd_Invoice = makeGrid(tab, headings(false));
+    grd_Invoice = formGrid(tab, headings(false));
     layout->addWidget(grd_Invoice, 1);
     pager(btnFirstDK, btnPriorDK, edtPageDK, lblPageCountDK, btnNextDK, btnLastDK, true);
-    grd_InvoiceDK = makeGrid(tab, headings(true));
+    grd_InvoiceDK = formGrid(tab, headings(true));
     layout->addWidget(grd_InvoiceDK, 1);
     for (int c = 7; c < kInvoiceColumns; ++c) {
         grd_Invoice->setColumnHidden(c, true);
@@ -220,8 +220,8 @@ void TFrm_CurrentTransDataExp::FormCreate() {
     }
     tsExp->setRowCount(kExportRows);
     for (int r = 0; r < kExportRows; ++r) {
-        setCell(tsExp, r, 0, QString::number(r + 1));
-        setCell(tsExp, r, 1, expValues_.value(r));
+        formCell(tsExp, r, 0, QString::number(r + 1));
+        formCell(tsExp, r, 1, expValues_.value(r));
     }
     showDeclarationRows();
     InvoiceDataInit();
@@ -244,7 +244,7 @@ void TFrm_CurrentTransDataExp::currentDeclareDataInit() {
 void TFrm_CurrentTransDataExp::showDeclarationRows() {
     tsgrd1->setRowCount(static_cast<int>(rows_.size()));
     for (int r = 0; r < static_cast<int>(rows_.size()); ++r)
-        for (int c = 0; c < DeclarationRow::ColumnCount; ++c) setCell(tsgrd1, r, c, rows_[static_cast<size_t>(r)][c]);
+        for (int c = 0; c < DeclarationRow::ColumnCount; ++c) formCell(tsgrd1, r, c, rows_[static_cast<size_t>(r)][c]);
 }
 
 void TFrm_CurrentTransDataExp::btnexpClick() {
@@ -252,11 +252,11 @@ void TFrm_CurrentTransDataExp::btnexpClick() {
     const bool declevy = DeclevyCheckBox->isChecked();
     const bool invoice = InvoiceCheckBox->isChecked() && isFPYH_;
     if (!declevy && !invoice) {
-        warn(QStringLiteral("请在右上角选择您的导出内容！"));
+        formWarn(QStringLiteral("请在右上角选择您的导出内容！"));
         return;
     }
     if (declevy && !invoice && tsgrd1->rowCount() == 0) {
-        warn(QStringLiteral("申报数据不存在，无法导出！"));
+        formWarn(QStringLiteral("申报数据不存在，无法导出！"));
         return;
     }
     if (invoice &&
@@ -290,7 +290,7 @@ void TFrm_CurrentTransDataExp::exportData() {
     // A folder that cannot take the files fails here, before a batch is marked or the client locked.
     const QFileInfo folder(targetFolder());
     if (!folder.isDir() || !folder.isWritable()) {
-        warn(QStringLiteral("导出失败"));
+        formWarn(QStringLiteral("导出失败"));
         return;
     }
     if (DeclevyCheckBox->isChecked() && trans_ && readOpenBatch(trans_->QYBH)) {
@@ -301,7 +301,7 @@ void TFrm_CurrentTransDataExp::exportData() {
         if (!exportInvoiceData()) return;
     }
     EndCross();
-    warn(QStringLiteral("导出成功！"));
+    formWarn(QStringLiteral("导出成功！"));
 }
 
 bool TFrm_CurrentTransDataExp::exportDeclevyData(QStringList &files) {
@@ -319,7 +319,7 @@ bool TFrm_CurrentTransDataExp::exportDeclevyData(QStringList &files) {
     // data are opened again.
     if (!saveBatchContainer(package.files, targetFolder() + trans_->QYBH + QStringLiteral("_trans.drg"), trans_->QYBH,
                             batch->batchId, trans_->UserID, true)) {
-        warn(QStringLiteral("导出失败"));
+        formWarn(QStringLiteral("导出失败"));
         return false;
     }
     files = package.files;
@@ -332,7 +332,7 @@ bool TFrm_CurrentTransDataExp::exportDeclevyData(QStringList &files) {
 
 bool TFrm_CurrentTransDataExp::exportInvoiceData() {
     if (!invoice_ || !trans_) {
-        warn(QStringLiteral("发生异常错误,导出失败！"));
+        formWarn(QStringLiteral("发生异常错误,导出失败！"));
         return false;
     }
     TInvoiceDataExporter exporter(*invoice_, *trans_);
@@ -371,23 +371,23 @@ int TFrm_CurrentTransDataExp::loadInvoicePage(bool deduction, int pageSize, int 
         for (int r = 0; r < q->rowCount(); ++r) {
             q->seek(r);
             grid->insertRow(r);
-            setCell(grid, r, 0, q->text(QStringLiteral("CUL_INVOICEDATE")));
-            setCell(grid, r, 1, q->text(QStringLiteral("ZIC_INVOICECODE")));
-            setCell(grid, r, 2, q->text(QStringLiteral("CUL_STARTNUM")));
-            setCell(grid, r, 3, common::TInvoiceCommonClass::GetZhCUL_TID(q->text(QStringLiteral("CUL_TID")), conn));
-            setCell(grid, r, 4, q->text(QStringLiteral("CUL_SUMRMB")));
+            formCell(grid, r, 0, q->text(QStringLiteral("CUL_INVOICEDATE")));
+            formCell(grid, r, 1, q->text(QStringLiteral("ZIC_INVOICECODE")));
+            formCell(grid, r, 2, q->text(QStringLiteral("CUL_STARTNUM")));
+            formCell(grid, r, 3, common::TInvoiceCommonClass::GetZhCUL_TID(q->text(QStringLiteral("CUL_TID")), conn));
+            formCell(grid, r, 4, q->text(QStringLiteral("CUL_SUMRMB")));
             if (deduction) {
-                setCell(grid, r, 5, q->text(QStringLiteral("CUL_RECVNAME")));
-                setCell(grid, r, 6, q->text(QStringLiteral("CUL_INVOICEUSER")));
-                setCell(grid, r, 7, QStringLiteral("3"));
-                setCell(grid, r, 8, QStringLiteral("0"));
-                setCell(grid, r, 9, q->text(QStringLiteral("CULD_FILECODE")));
+                formCell(grid, r, 5, q->text(QStringLiteral("CUL_RECVNAME")));
+                formCell(grid, r, 6, q->text(QStringLiteral("CUL_INVOICEUSER")));
+                formCell(grid, r, 7, QStringLiteral("3"));
+                formCell(grid, r, 8, QStringLiteral("0"));
+                formCell(grid, r, 9, q->text(QStringLiteral("CULD_FILECODE")));
             } else {
-                setCell(grid, r, 5, q->text(QStringLiteral("CUL_PAYNAME")));
-                setCell(grid, r, 6, q->text(QStringLiteral("CUL_INVOICEUSERNAME")));
-                setCell(grid, r, 7, q->text(QStringLiteral("CUL_INVOICESTATE")));
-                setCell(grid, r, 8, q->text(QStringLiteral("CUL_IFPATCHINVOICE")));
-                setCell(grid, r, 9, q->text(QStringLiteral("CUL_FILECODE")));
+                formCell(grid, r, 5, q->text(QStringLiteral("CUL_PAYNAME")));
+                formCell(grid, r, 6, q->text(QStringLiteral("CUL_INVOICEUSERNAME")));
+                formCell(grid, r, 7, q->text(QStringLiteral("CUL_INVOICESTATE")));
+                formCell(grid, r, 8, q->text(QStringLiteral("CUL_IFPATCHINVOICE")));
+                formCell(grid, r, 9, q->text(QStringLiteral("CUL_FILECODE")));
             }
         }
         return n;

@@ -43,7 +43,7 @@ common::TUserRight *GUserRight = nullptr;
 namespace {
 constexpr int kBannerHeight = 92;
 const QString kOnlyAdmin = QStringLiteral("只有系统操作员才能进行该删除操作！");
-const QString kChooseTaxpayer = QStringLiteral("请选择纳税人编号！");
+const QString kLoginChooseTaxpayer = QStringLiteral("请选择纳税人编号！");
 }  // namespace
 
 // ---------------------------------------------------------------- creation
@@ -382,7 +382,7 @@ void TfrmMain::RzBitBtn6Click() {
     const QString id = taxpayerId();
     auto &dlg = ui::dialogs();
     if (id.isEmpty()) {
-        dlg.showMessage(kChooseTaxpayer);
+        dlg.showMessage(kLoginChooseTaxpayer);
         return;
     }
     if (!hasInvoiceDb(id)) {

@@ -25,7 +25,7 @@ using namespace qx;
 using namespace qx::main;
 
 namespace {
-QString s(const char *text) { return QString::fromUtf8(text); }
+QString costText(const char *text) { return QString::fromUtf8(text); }
 }
 
 class RealtyCostWizard : public qx::testing::ClientFixture {
@@ -37,7 +37,7 @@ protected:
         qx::testing::copyTree(qx::testing::distDir() + QStringLiteral("/cellpos"), folder->file(QStringLiteral("cellpos")));
         invoice = std::make_unique<common::TInvoiceTrans>(inv());
         invoice->SetRTP_IDENTIFYID(QStringLiteral("330100000000001"));
-        invoice->SetRTP_NAME(s("示范房地产开发有限公司"));
+        invoice->SetRTP_NAME(costText("示范房地产开发有限公司"));
     }
     void TearDown() override {
         for (auto &w : windows)
@@ -48,7 +48,7 @@ protected:
     // A declaration the project made earlier, as the bureau's accepted declarations are kept.
     void declared(const char *begin, const char *end) {
         insert(inv(), QStringLiteral("R_REALTYCOST"), {"RRIR_ID", "RRIR_NAME", "BEGINDATE", "ENDDATE", "ITEMVALUES"},
-               {{QStringLiteral("XM0001"), s("滨江花园"), QString::fromLatin1(begin), QString::fromLatin1(end),
+               {{QStringLiteral("XM0001"), costText("滨江花园"), QString::fromLatin1(begin), QString::fromLatin1(end),
                  QStringLiteral("1.00;2.00")}});
     }
     TFrm_Wizard_First_REALTYCOST *make(const QDate &today) {
@@ -56,7 +56,7 @@ protected:
         windows << w;
         w->Today = today;
         w->ProjectId = QStringLiteral("XM0001");
-        w->ProjectName = s("滨江花园");
+        w->ProjectName = costText("滨江花园");
         w->FormInit();
         w->show();
         return w;
@@ -126,7 +126,7 @@ TEST_F(RealtyCostWizard, RefusesOrAsksAboutQuartersDeclaredBefore) {
         if (c.answer) dialogs.queueButton(c.answer);
         w->btnSPNext->click();
         EXPECT_EQ(w->Step(), c.accepted ? 1 : 0);
-        EXPECT_EQ(dialogs.messages(), *c.message ? QStringList{s(c.message)} : QStringList{});
+        EXPECT_EQ(dialogs.messages(), *c.message ? QStringList{costText(c.message)} : QStringList{});
         EXPECT_EQ(w->CostRecord()->REPEATFLAG, c.repeat);
         w->close();
     }
@@ -159,10 +159,10 @@ TEST_F(RealtyCostWizard, TheSummaryAndFinishOpenTheDeclarationOfThePeriod) {
     w->btnSPNext->click();
     ASSERT_EQ(w->Step(), 1);
     qx::testing::screenshot(w, QStringLiteral("realty_cost_wizard_summary"));
-    EXPECT_EQ(w->finish->cell(0, 2), s("成本费用报表属期"));
+    EXPECT_EQ(w->finish->cell(0, 2), costText("成本费用报表属期"));
     EXPECT_EQ(w->finish->cell(1, 0), QStringLiteral("330100000000001"));
-    EXPECT_EQ(w->finish->cell(1, 1), s("示范房地产开发有限公司"));
-    EXPECT_EQ(w->finish->cell(1, 2), s("2011年1月-3月"));
+    EXPECT_EQ(w->finish->cell(1, 1), costText("示范房地产开发有限公司"));
+    EXPECT_EQ(w->finish->cell(1, 2), costText("2011年1月-3月"));
     // "上一步" returns to the quarter.
     w->btnPori->click();
     EXPECT_EQ(w->Step(), 0);
@@ -171,7 +171,7 @@ TEST_F(RealtyCostWizard, TheSummaryAndFinishOpenTheDeclarationOfThePeriod) {
     realty::Tfm_RealtyCostReport *report = w ? w->report() : nullptr;
     ASSERT_NE(report, nullptr);
     windows << report;
-    EXPECT_EQ(report->CellPos->GetCellString(QStringLiteral("sbsqcaption")), s("报表所属期间：2011年01月至2011年03月"));
+    EXPECT_EQ(report->CellPos->GetCellString(QStringLiteral("sbsqcaption")), costText("报表所属期间：2011年01月至2011年03月"));
     EXPECT_EQ(report->CellPos->GetCellString(QStringLiteral("rririd")), QStringLiteral("XM0001"));
     EXPECT_EQ(report->CostRecord()->ENDDATE, QStringLiteral("2011-03-31"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -189,7 +189,7 @@ TEST_F(RealtyCostWizard, TheNavigationOpensItForThePickedProjectOnly) {
     EXPECT_EQ((*opener)(state), nullptr);
     pickRealtyCostProject = [](const common::OpenState &, QString &id, QString &name) {
         id = QStringLiteral("XM0001");
-        name = s("滨江花园");
+        name = costText("滨江花园");
         return true;
     };
     QWidget *w = (*opener)(state);
@@ -199,6 +199,6 @@ TEST_F(RealtyCostWizard, TheNavigationOpensItForThePickedProjectOnly) {
     auto *wizard = qobject_cast<TFrm_Wizard_First_REALTYCOST *>(w);
     ASSERT_NE(wizard, nullptr);
     EXPECT_EQ(Frm_Wizard_First_REALTYCOST, wizard);
-    EXPECT_EQ(wizard->CostRecord()->RRIR_NAME, s("滨江花园"));
+    EXPECT_EQ(wizard->CostRecord()->RRIR_NAME, costText("滨江花园"));
     EXPECT_TRUE(wizard->isModal());
 }

@@ -16,23 +16,23 @@
 namespace qx::grdzhhhqy {
 
 namespace {
-QString s(const char *text) { return QString::fromUtf8(text); }
+QString printText(const char *text) { return QString::fromUtf8(text); }
 }  // namespace
 
 TFrm_PrintSet::TFrm_PrintSet(QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("Frm_PrintSet"));
-    setWindowTitle(s("打印导航"));
+    setWindowTitle(printText("打印导航"));
     setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowStaysOnTopHint);
     auto *v = new QVBoxLayout(this);
-    Label1 = new QLabel(s("请选择自然人信息："), this);
+    Label1 = new QLabel(printText("请选择自然人信息："), this);
     ComboBox1 = new QComboBox(this);
     ComboBox1->setMinimumWidth(260);
     v->addWidget(Label1);
     v->addWidget(ComboBox1);
     auto *buttons = new QHBoxLayout;
-    Button1 = new QPushButton(s("单个打印"), this);
-    Button2 = new QPushButton(s("连续打印"), this);
-    Button3 = new QPushButton(s("退出"), this);
+    Button1 = new QPushButton(printText("单个打印"), this);
+    Button2 = new QPushButton(printText("连续打印"), this);
+    Button3 = new QPushButton(printText("退出"), this);
     for (QPushButton *b : {Button1, Button2, Button3}) buttons->addWidget(b);
     v->addLayout(buttons);
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
@@ -62,7 +62,7 @@ void TFrm_GRSDS_BBView::FormActivate() {
     TFrm_BBView::FormActivate();
     const int answer = DataCell->OpenFile(DataFile, templatePassword());
     if (answer != 1)
-        ui::dialogs().warn(s("加载数据模板错误【") + QString::number(answer) + s("】"), ui::titleSystemInfo());
+        ui::dialogs().warn(printText("加载数据模板错误【") + QString::number(answer) + printText("】"), ui::titleSystemInfo());
 }
 
 void TFrm_GRSDS_BBView::OnGRSDSActive() {
@@ -88,7 +88,7 @@ void TFrm_GRSDSBase::fbPrintDataPersonInvest(const QString &taxKind, const QStri
         }
         if (!view->GetMapString()) return;
         TFrm_PrintSet choose;
-        choose.Label1->setText(s("请选择投资人"));
+        choose.Label1->setText(printText("请选择投资人"));
         const auto &partners = Trans ? Trans->PartnerInfo : std::vector<common::TPartner>{};
         for (const common::TPartner &p : partners) choose.ComboBox1->addItem(p.RP_NAME);
         choose.ComboBox1->setCurrentIndex(0);

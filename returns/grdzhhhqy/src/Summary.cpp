@@ -23,7 +23,7 @@
 namespace qx::grdzhhhqy {
 
 namespace {
-QString s(const char *text) { return QString::fromUtf8(text); }
+QString summaryText(const char *text) { return QString::fromUtf8(text); }
 QString iso(const QDate &d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
 }  // namespace
 
@@ -33,24 +33,24 @@ const std::vector<SummaryProfile> &summaryProfiles() {
         sole.formClass = QStringLiteral("TFrm_GRDZQYTZZGRSDSHZ");
         sole.wizardClass = QStringLiteral("TFrm_Wizard_First_GRDZQYTZZGRSDSHZSB");
         sole.reportType = QStringLiteral("8");
-        sole.caption = s("个人独资企业投资者个人所得税汇总申报");
-        sole.wizardCaption = s("个人独资企业投资者个人所得税汇总申报");
+        sole.caption = summaryText("个人独资企业投资者个人所得税汇总申报");
+        sole.wizardCaption = summaryText("个人独资企业投资者个人所得税汇总申报");
         sole.templateName = QStringLiteral("D_PINVEHZ.CLL");
         sole.savedPrefix = QStringLiteral("D_PINVEHZ");
         sole.policyDir = QStringLiteral("D_PINVEHZ");
-        sole.sheetCaption = s("个人独资企业投资者个人所得税汇总申报表");
+        sole.sheetCaption = summaryText("个人独资企业投资者个人所得税汇总申报表");
         sole.total = {8, 24, 0};
         sole.soleProprietorship = true;
         SummaryProfile partner;
         partner.formClass = QStringLiteral("TFrm_HHQYTZZGRSDSHZ");
         partner.wizardClass = QStringLiteral("TFrm_Wiszard_First_HHQYTZZGRSDSHZ");
         partner.reportType = QStringLiteral("9");
-        partner.caption = s("合伙企业投资者个人所得税汇总申报");
-        partner.wizardCaption = s("合伙企业投资者个人所得税汇总申报表填写向导");
+        partner.caption = summaryText("合伙企业投资者个人所得税汇总申报");
+        partner.wizardCaption = summaryText("合伙企业投资者个人所得税汇总申报表填写向导");
         partner.templateName = QStringLiteral("D_INVESTHZ.CLL");
         partner.savedPrefix = QStringLiteral("D_INVESTHZ");
         partner.policyDir = QStringLiteral("D_INVESTHZ");
-        partner.sheetCaption = s("合伙企业投资者个人所得税汇总申报表");
+        partner.sheetCaption = summaryText("合伙企业投资者个人所得税汇总申报表");
         partner.total = {8, 20, 0};
         return std::vector<SummaryProfile>{sole, partner};
     }();
@@ -159,22 +159,22 @@ TFrm_InvestorSummary *createSummary(const QString &formClass, common::TTrans *tr
 TFram_WizardFirst_GRDZQYTZZGRSDSHZSB::TFram_WizardFirst_GRDZQYTZZGRSDSHZSB(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Fram_WizardFirst_GRDZQYTZZGRSDSHZSB"));
     auto *v = new QVBoxLayout(this);
-    Label2 = new QLabel(s("请选择投资者:"), this);
+    Label2 = new QLabel(summaryText("请选择投资者:"), this);
     v->addWidget(Label2);
     ListBox1 = new QListWidget(this);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
     v->addWidget(ListBox1, 1);
     auto *period = new QHBoxLayout;
-    Label1 = new QLabel(s("报表属期："), this);
+    Label1 = new QLabel(summaryText("报表属期："), this);
     cxSpinEdit1 = new QSpinBox(this);
     cxSpinEdit1->setObjectName(QStringLiteral("cxSpinEdit1"));
     cxSpinEdit1->setRange(1900, 9999);
-    RzLabel6 = new QLabel(s("年"), this);
+    RzLabel6 = new QLabel(summaryText("年"), this);
     cxSpinEdit2 = new QSpinBox(this);
     cxSpinEdit2->setObjectName(QStringLiteral("cxSpinEdit2"));
     cxSpinEdit2->setRange(1, 12);
     cxSpinEdit2->setValue(1);
-    RzLabel7 = new QLabel(s("月"), this);
+    RzLabel7 = new QLabel(summaryText("月"), this);
     period->addWidget(Label1);
     period->addWidget(cxSpinEdit1);
     period->addWidget(RzLabel6);
@@ -207,7 +207,7 @@ void TSummaryWizard::FormShow() {
         for (const common::TPartner &p : Trans->PartnerInfo) first->ListBox1->addItem(p.RP_NAME);
     }
     if (first->ListBox1->count() > 0) first->ListBox1->setCurrentRow(0);
-    first->Label1->setText(s("报表属期："));
+    first->Label1->setText(summaryText("报表属期："));
     // The summary is always of the whole previous calendar year.
     first->cxSpinEdit1->setValue(Today.year() - 1);
     first->cxSpinEdit1->setEnabled(false);
@@ -232,13 +232,13 @@ void TSummaryWizard::SPNextClick() {
     if (!p) return;
     const int y = year();
     PsetWizardStatu(1);
-    QStringList heads{s("投资者身份证号码"), s("投资者姓名"), s("投资者经常居住地址"), s("投资者电话"), s("纳税人编码")};
+    QStringList heads{summaryText("投资者身份证号码"), summaryText("投资者姓名"), summaryText("投资者经常居住地址"), summaryText("投资者电话"), summaryText("纳税人编码")};
     QStringList values{p->RP_CERTID, p->RP_NAME, p->RP_ADDRESS, p->RP_TEL, Trans->GetQYBH()};
     if (profile_->soleProprietorship) {
-        heads << s("独资企业名称");
+        heads << summaryText("独资企业名称");
         values << Trans->GetQYMC();
     }
-    heads << s("申报开始日期") << s("申报结束日期");
+    heads << summaryText("申报开始日期") << summaryText("申报结束日期");
     values << iso(QDate(y, 1, 1)) << iso(QDate(y, 12, 31));
     finish->tsGrid1->setRowCount(int(heads.size()));
     for (int i = 0; i < heads.size(); ++i) {

@@ -18,17 +18,17 @@
 namespace qx::grdzhhhqy {
 
 namespace {
-QString s(const char *text) { return QString::fromUtf8(text); }
+QString czhjText(const char *text) { return QString::fromUtf8(text); }
 }  // namespace
 
 TFrm_Wiszard_GRSDS_CZHJ::TFrm_Wiszard_GRSDS_CZHJ(QWidget *owner) : TFrm_WiszardParent(owner) {
     setObjectName(QStringLiteral("Frm_Wiszard_GRSDS_CZHJ"));
-    setWindowTitle(s("个人独资和合伙企业投资者个人所得税（查账汇缴）填写向导"));
+    setWindowTitle(czhjText("个人独资和合伙企业投资者个人所得税（查账汇缴）填写向导"));
     auto *page = new QWidget;
     auto *grid = new QGridLayout(page);
-    lbl3 = new QLabel(s("请设置税款所属期限："), page);
-    lbl1 = new QLabel(s("税款所属期限起："), page);
-    lbl2 = new QLabel(s("税款所属期限止："), page);
+    lbl3 = new QLabel(czhjText("请设置税款所属期限："), page);
+    lbl1 = new QLabel(czhjText("税款所属期限起："), page);
+    lbl2 = new QLabel(czhjText("税款所属期限止："), page);
     dtkStart = new QDateEdit(page);
     dtkEnd = new QDateEdit(page);
     for (QDateEdit *d : {dtkStart, dtkEnd}) {
@@ -43,7 +43,7 @@ TFrm_Wiszard_GRSDS_CZHJ::TFrm_Wiszard_GRSDS_CZHJ(QWidget *owner) : TFrm_WiszardP
     grid->addWidget(lbl2, 2, 0);
     grid->addWidget(dtkEnd, 2, 1);
     grid->setRowStretch(3, 1);
-    grpInitSheet = new QGroupBox(s("设置报表初始值"), page);
+    grpInitSheet = new QGroupBox(czhjText("设置报表初始值"), page);
     auto *box = new QVBoxLayout(grpInitSheet);
     CellInitData = new QTableWidget(4, 2, grpInitSheet);
     CellInitData->horizontalHeader()->hide();
@@ -71,12 +71,12 @@ void TFrm_Wiszard_GRSDS_CZHJ::FormShow() {
 void TFrm_Wiszard_GRSDS_CZHJ::SPNextClick() {
     const QString startText = dtkStart->text().trimmed(), endText = dtkEnd->text().trimmed();
     if (startText.isEmpty() || endText.isEmpty()) {
-        ui::dialogs().warn(s("【税款所属期限起】或【税款所属期限止】不能为空！"), ui::titleSystemInfo());
+        ui::dialogs().warn(czhjText("【税款所属期限起】或【税款所属期限止】不能为空！"), ui::titleSystemInfo());
         return;
     }
     const QDate start = dtkStart->date(), end = dtkEnd->date();
     if (end < start) {
-        ui::dialogs().warn(s("【税款所属期限起】必须小于等于【税款所属期限止】！"), ui::titleSystemInfo());
+        ui::dialogs().warn(czhjText("【税款所属期限起】必须小于等于【税款所属期限止】！"), ui::titleSystemInfo());
         return;
     }
     grpInitSheet->show();
@@ -85,7 +85,7 @@ void TFrm_Wiszard_GRSDS_CZHJ::SPNextClick() {
     levyYear = start.toString(QStringLiteral("yyyy"));
     beginDate = start.toString(QStringLiteral("yyyy-MM-dd"));
     endDate = end.toString(QStringLiteral("yyyy-MM-dd"));
-    const QStringList heads{s("纳税人名称"), s("纳税人编码"), s("申报开始日期"), s("申报结束日期")};
+    const QStringList heads{czhjText("纳税人名称"), czhjText("纳税人编码"), czhjText("申报开始日期"), czhjText("申报结束日期")};
     const QStringList values{Trans ? Trans->GetQYMC() : QString(), Trans ? Trans->GetQYBH() : QString(), beginDate,
                              endDate};
     for (int r = 0; r < 4; ++r) {
@@ -109,7 +109,7 @@ void TFrm_Wiszard_GRSDS_CZHJ::spPoriClick() {
 void TFrm_Wiszard_GRSDS_CZHJ::SPFinishClick() {
     const common::FormOpener *opener = Catalogue ? Catalogue->find(kReturnClass) : nullptr;
     if (!opener) {
-        ui::dialogs().warn(s("该功能暂不可用"), ui::titleSystemInfo());
+        ui::dialogs().warn(czhjText("该功能暂不可用"), ui::titleSystemInfo());
         return;
     }
     common::OpenState state;

@@ -19,7 +19,7 @@ namespace {
 using P = std::pair<QString, QString>;
 using Fields = std::map<QString, QString>;
 
-QString qs(const char *s) { return QString::fromUtf8(s); }
+QString realtyText(const char *s) { return QString::fromUtf8(s); }
 
 XmlRecord rec(std::vector<P> fields, std::vector<XmlRecord> children = {}, const QString &element = QStringLiteral("TaxInfo")) {
     XmlRecord r;
@@ -46,12 +46,12 @@ bool hasElements(pugi::xml_node n) {
 Fields leafFields(pugi::xml_node n) {
     Fields f;
     for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
-        if (c.type() == pugi::node_element && !hasElements(c)) f[qs(c.name())] = qs(c.text().get());
+        if (c.type() == pugi::node_element && !hasElements(c)) f[realtyText(c.name())] = realtyText(c.text().get());
     return f;
 }
 
 QString get(const Fields &f, const char *name) {
-    const auto it = f.find(qs(name));
+    const auto it = f.find(realtyText(name));
     return it == f.end() ? QString() : it->second;
 }
 
@@ -63,7 +63,7 @@ QString compactDate(QString text) {
 }
 
 QString headOf(const ExchangeRequest &req, const char *name) {
-    const auto it = req.head.find(qs(name));
+    const auto it = req.head.find(realtyText(name));
     return it == req.head.end() ? QString() : it->second;
 }
 
@@ -213,7 +213,7 @@ struct RealtyExchange::State {
     // A row refusal switched on for a message code: its result code and remark.
     std::map<QString, std::pair<QString, QString>> rowRefusals;
     bool refusedRow(const char *code, QString &result, QString &remark) const {
-        const auto it = rowRefusals.find(qs(code));
+        const auto it = rowRefusals.find(realtyText(code));
         if (it == rowRefusals.end()) return false;
         result = it->second.first;
         remark = it->second.second;
@@ -738,7 +738,7 @@ struct RealtyExchange::State {
     ExchangeAnswer queryInvoices(const ExchangeRequest &req) {
         AnswerDocument out;
         std::lock_guard lock(mutex);
-        auto q = [&](const char *name) { return req.field(qs(name)).trimmed(); };
+        auto q = [&](const char *name) { return req.field(realtyText(name)).trimmed(); };
         if (auto unknown = refuseUnknown(req, QStringLiteral("B132"))) return *unknown;
         const QString kind = q("queryType");
         std::vector<const RealtyIssuedInvoice *> hits;
@@ -772,7 +772,7 @@ struct RealtyExchange::State {
                 for (const char *name : {"culsItemindex", "itCode", "culsUnit", "culsPrice", "culsFootsumrmb", "rrirname",
                                          "rririd", "rrirhhouseid", "rrirhdoorid", "rrirhareatype", "rrirharea",
                                          "rrirhpricetype", "rrirhcontractno", "rrirhremark"})
-                    f.push_back({qs(name), get(it, name)});
+                    f.push_back({realtyText(name), get(it, name)});
                 f.push_back({QStringLiteral("rrirsubid"), get(it, "rrirSubid")});
                 f.push_back({QStringLiteral("rrirsubname"), get(it, "rrirSubname")});
                 grandsons.push_back(rec(std::move(f), {}, QStringLiteral("TaxGrandsonInfo")));
@@ -788,7 +788,7 @@ struct RealtyExchange::State {
                                      "culInvoiceuser", "culTotalrmb", "culIfrecvsourinvoice", "culInvoicestate",
                                      "culIfpatchinvoice", "culBlankoutuser", "culBlankoutdate", "culSumrmb",
                                      "culInvoiceusername", "culBlankoutusername", "culModeltype", "culPaytype"})
-                f.push_back({qs(name), inv->field(qs(name))});
+                f.push_back({realtyText(name), inv->field(realtyText(name))});
             f.push_back({QStringLiteral("culinvociesource"), inv->field(QStringLiteral("oldInvoiceFlag"))});
             out.records.push_back(rec(std::move(f), {rec({}, std::move(grandsons), QStringLiteral("TaxSubInfo"))}));
         }
