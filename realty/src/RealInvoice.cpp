@@ -199,6 +199,7 @@ void Tfm_InvoiceMakeOut_Real::clearCell() {
     for (const char *name : kZeroed) PosMap->SetCellDouble(n(name), 0);
     int c = 0, r = 0, s = 0;
     if (PosMap->GetPos(n("CULBANKCODE"), c, r, s)) Cell_BB->SetCellImage(c, r, s, -1, 1, 2, 2);
+    inputCleared();
 }
 
 void Tfm_InvoiceMakeOut_Real::SetCellLimitForText() {

@@ -59,6 +59,7 @@ Tfm_InvoiceMakeOut_RealNomal::Tfm_InvoiceMakeOut_RealNomal(QWidget *owner, commo
                                                            common::TUserRight *userRight)
     : Tfm_InvoiceMakeOut_Real(owner, invoiceTrans, userRight) {
     setObjectName(QStringLiteral("fm_InvoiceMakeOut_RealNomal"));
+    asksBeforeDroppingInput();
     connect(Cell_BB, &cellview::TCell::OnMouseDClick, this, [this](int col, int row) { Cell_BBMouseDClick(col, row); });
 }
 
@@ -155,6 +156,7 @@ Tfm_InvoiceRealMakeOut_WYJ::Tfm_InvoiceRealMakeOut_WYJ(QWidget *owner, common::T
                                                        common::TUserRight *userRight)
     : Tfm_InvoiceMakeOut_Real(owner, invoiceTrans, userRight) {
     setObjectName(QStringLiteral("fm_InvoiceRealMakeOut_WYJ"));
+    asksBeforeDroppingInput();
     setWindowTitle(QStringLiteral("销售不动产违约金发票开具"));
     RzPanel1->setText(QStringLiteral("销售不动产违约金发票开具"));
     BooksHouse = false;

@@ -219,6 +219,35 @@ TEST_F(RealIssue, PartialSaleThenTheRemainderSettleTheHouse) {
               QStringLiteral("2"));
 }
 
+// An invoice typed in and not issued yet is not dropped without a word when the form closes;
+// once issued, the form cleared for the next one closes at once.
+TEST_F(RealIssue, ClosingAsksBeforeDroppingATypedInvoiceUntilItIsIssued) {
+    auto *sale = open<Tfm_InvoiceMakeOut_RealNomal>(RealMakeOutKind::Sale);
+    ASSERT_TRUE(sale);
+    int c = 0, r = 0, s = 0;
+    ASSERT_TRUE(cells().GetPos(QStringLiteral("PAYNAME"), c, r, s));
+    sale->show();
+    sale->Cell_BB->setFocus();
+    sale->Cell_BB->MoveToCell(c, r);
+    QTest::keyClicks(sale->Cell_BB, QStringLiteral("Zelbar"));
+    QTest::keyClick(sale->Cell_BB, Qt::Key_Return);
+    ASSERT_EQ(cells().GetCellString(QStringLiteral("PAYNAME")), QStringLiteral("Zelbar"));
+    dialogs.clear();
+    dialogs.queueButton(ui::No);
+    EXPECT_FALSE(sale->close());
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("录入的数据尚未保存，关闭后将丢失。是否放弃录入的数据？")});
+
+    fillSale(QStringLiteral("FW0001"), 300000);
+    {
+        PaperPrompt paper;
+        sale->btnSave->click();
+    }
+    ASSERT_EQ(realty->issuedInvoices().size(), 1u);
+    dialogs.clear();
+    EXPECT_TRUE(sale->close());
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+}
+
 TEST_F(RealIssue, ADoubleClickOnTheHouseRowPicksProjectAndHouse) {
     exec(inv(), QStringLiteral("update R_REALREG set RRIR_STATUS='1'"));  // a project open for sale
     auto *sale = open<Tfm_InvoiceMakeOut_RealNomal>(RealMakeOutKind::Sale);
