@@ -133,6 +133,16 @@ void placeWindow(QWidget *window) {
     default: return;  // popups, tool tips, splash screens, the desktop
     }
     if (window->windowState().testFlag(Qt::WindowMaximized)) {
+        if (!window->findChildren<QMdiArea *>().isEmpty()) {
+            // The window that holds an area (the main window) is never placed in one: it takes the
+            // screen's free part, which nothing else gives it without a window manager, and stays
+            // maximised for a window manager that maximises it.
+            const QRect screen = screenRoom(window);
+            if (screen.isEmpty() || window->geometry() == screen) return;
+            window->setGeometry(screen);
+            window->setWindowState(window->windowState() | Qt::WindowMaximized);
+            return;
+        }
         const QRect room = areaRoom();
         if (room.isEmpty()) return;
         window->setWindowState(window->windowState() & ~Qt::WindowMaximized);

@@ -131,6 +131,19 @@ TEST_F(AreaWindow, WindowsOfTheirOwnGetASizeWithoutAWindowManager) {
     EXPECT_TRUE(screen.adjusted(-8, -8, 8, 8).contains(big->geometry())) << big->x() << "," << big->y();
     delete big;
 
+    // The window that holds an area itself (the main window) fills the screen, not another
+    // window's area nor its own.
+    {
+        QMainWindow shell;
+        shell.setCentralWidget(new QMdiArea);
+        shell.resize(400, 300);
+        shell.showMaximized();
+        settle();
+        EXPECT_TRUE(screen.adjusted(-8, -8, 8, 8).contains(shell.geometry())) << shell.x() << "," << shell.y();
+        EXPECT_GE(shell.frameGeometry().width(), screen.width() - 8);
+        EXPECT_GE(shell.frameGeometry().height(), screen.height() - 8);
+    }
+
     // A window that fits keeps its place and size.
     QLabel *fits = form("fits", QSize(300, 200));
     fits->move(40, 50);
