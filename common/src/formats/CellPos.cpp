@@ -1,5 +1,6 @@
 // Named cell positions over a position map in cellpos/.
 #include "qx/common/CellPos.h"
+#include "import/InvoiceDataInitXml.h"
 
 #include "qx/Gbk.h"
 #include "qx/ProgramFolder.h"
@@ -29,12 +30,6 @@ bool declaresGbk(const QByteArray &data) {
     const QString enc = m.captured(1).trimmed().toUpper();
     return enc == QLatin1String("GBK") || enc == QLatin1String("GB2312") || enc == QLatin1String("GB18030") ||
            enc == QLatin1String("CP936");
-}
-
-pugi::xml_node cellPosChild(const pugi::xml_node &parent, const char *name) {
-    for (pugi::xml_node n = parent.first_child(); n; n = n.next_sibling())
-        if (n.type() == pugi::node_element && qstricmp(n.name(), name) == 0) return n;
-    return {};
 }
 
 bool readWhole(const pugi::xml_node &pos, const char *attribute, int &out) {
@@ -103,8 +98,8 @@ TCellPos::TCellPos(const QString &mapFile, cell::SheetOps *cell) : map_(std::mak
         return;
     }
     const pugi::xml_node root = map_->doc.document_element();
-    map_->base = cellPosChild(root, "Baseposes");
-    map_->rows = cellPosChild(root, "Mxposes");
+    map_->base = datainit::childNoCase(root, "Baseposes");
+    map_->rows = datainit::childNoCase(root, "Mxposes");
     map_->loaded = true;
 }
 

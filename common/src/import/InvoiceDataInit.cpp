@@ -23,7 +23,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QThread>
 #include <QTreeWidget>
 #include <unordered_map>
 
@@ -32,10 +31,6 @@ namespace qx::common {
 namespace {
 
 const QString kDateTime = QStringLiteral("yyyy-MM-dd HH:mm:ss");
-
-void pauseMs(int ms) {
-    if (ms > 0) QThread::msleep(static_cast<unsigned long>(ms));
-}
 
 // A stored date-time in the form the lock dates are compared in; the text itself when unreadable.
 QString comparableDate(const QString &text) {
@@ -677,7 +672,7 @@ bool TInvoice_DataInit_Ent::ExecEntProc(db::Connection &conn, TErrorInfo &errors
                 }
             }
         }
-        pauseMs(pause);
+        datainit::pauseMs(pause);
     }
 
     using R = TImpResultRows;

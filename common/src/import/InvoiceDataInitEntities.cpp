@@ -12,7 +12,6 @@
 
 #include <QFileInfo>
 #include <QSet>
-#include <QThread>
 #include <array>
 #include <functional>
 
@@ -23,10 +22,6 @@ using namespace datainit;
 namespace {
 
 const QString kZbtaxDate = QStringLiteral(":ZBTAX_DATE");
-
-void entityPauseMs(int ms) {
-    if (ms > 0) QThread::msleep(static_cast<unsigned long>(ms));
-}
 
 // "a,b,c" -> ":a,:b,:c"
 QString placeholders(const QStringList &cols) {
@@ -798,7 +793,7 @@ void buildReturned(std::vector<ReturnedInvoice> &invoices, db::Connection &conn,
             sql.push_back({insRep, std::move(v)});
             returned.push_back(static_cast<int>(sql.size()) - 1);
         }
-        entityPauseMs(pause);
+        pauseMs(pause);
     }
 }
 }  // namespace

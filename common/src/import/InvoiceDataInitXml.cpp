@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QThread>
 #include <cmath>
 #include <cstring>
 
@@ -138,6 +139,10 @@ bool dateValue(const QString &text, QVariant &out) {
     const bool withTime = t.contains(QLatin1Char(':')) || t.size() == 14;
     out = dt.toString(withTime ? QStringLiteral("yyyy-MM-dd HH:mm:ss") : QStringLiteral("yyyy-MM-dd"));
     return true;
+}
+
+void pauseMs(int ms) {
+    if (ms > 0) QThread::msleep(static_cast<unsigned long>(ms));
 }
 
 }  // namespace qx::common::datainit

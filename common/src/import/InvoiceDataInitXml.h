@@ -37,4 +37,7 @@ bool numberValue(const QString &text, QVariant &out);
 // optional time), stored as "YYYY-MM-DD" or "YYYY-MM-DD HH:MM:SS". False for a text that does not.
 bool dateValue(const QString &text, QVariant &out);
 
+// The pause the import takes between rows (the [Import] settings); none for 0 or less.
+void pauseMs(int ms);
+
 }  // namespace qx::common::datainit

@@ -1,5 +1,6 @@
 // "操作员维护", "权限分配" and "修改密码".
 #include "qx/invoice/Operators.h"
+#include "qx/invoice/InvoiceStates.h"
 
 #include "qx/common/DataModules.h"
 #include "qx/common/ExchangeMessages.h"
@@ -35,7 +36,6 @@ db::Connection &invoiceDb(common::TInvoiceTrans *trans) {
     return trans ? trans->Connection() : common::DM_DB->AC_Sys_Invoice();
 }
 
-QString nowText() { return TInvoiceCommonClass::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
 
 QLineEdit *passwordEdit(QWidget *parent, int maxLength) {
     auto *e = new QLineEdit(parent);
@@ -319,7 +319,7 @@ void TFrm_InvMana_CZYWH::RzBitBtn5Click() {
                 if (store.exists(row.U_USERID)) {
                     dlg.showMessage(QStringLiteral("用户名称已存在！"));
                 } else {
-                    store.add(row, edt_PASS->text(), nowText());
+                    store.add(row, edt_PASS->text(), nowStampText());
                     Edt_Clear();
                     RzPageControl1Change();
                     dlg.showMessage(QStringLiteral("添加成功！"));
@@ -330,7 +330,7 @@ void TFrm_InvMana_CZYWH::RzBitBtn5Click() {
                 // An untouched password field keeps the stored password.
                 const bool typed = passwordTouched_ || edt_PASS->text() != kKeptPassword ||
                                    edt_PASSAGAIN->text() != kKeptPassword;
-                store.change(row, typed ? edt_PASS->text() : QString(), nowText());
+                store.change(row, typed ? edt_PASS->text() : QString(), nowStampText());
                 RzPageControl1Change();
                 dlg.showMessage(QStringLiteral("修改成功！"));
                 RzBitBtn6Click();
@@ -495,7 +495,7 @@ void TFrm_InvMana_QXGL::RzBitBtn3Click() {
     for (int i = 0; i < CList_Menu->count(); ++i)
         if (CList_Menu->item(i)->checkState() == Qt::Checked) granted << menuCodes.value(i);
     try {
-        OperatorStore(invoiceDb(InvoiceTrans)).saveGrants(id, granted, nowText());
+        OperatorStore(invoiceDb(InvoiceTrans)).saveGrants(id, granted, nowStampText());
     } catch (const std::exception &) {
         ui::dialogs().warn(QStringLiteral("权限信息保存失败！"));
         return;

@@ -55,12 +55,6 @@ const char *const kListHeadings[] = {
 
 QString stamp(const QDateTime &t) { return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
 
-QTableWidgetItem *roItem(const QString &text) {
-    auto *i = new QTableWidgetItem(text);
-    i->setFlags(i->flags() & ~Qt::ItemIsEditable);
-    return i;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- DeductionStore
@@ -314,9 +308,9 @@ void Tfm_FPDK_ListBase::GetPartRecordInvoice(int pageSize, int pageNo) {
                 const QString column = QLatin1String(kDkColumns[c]);
                 QString v = q->text(column);
                 if (c >= 16 && c <= 19) v = Money::fromVariant(q->value(column)).toString(2);
-                tgBB->setItem(r, c + 1, roItem(v));
+                tgBB->setItem(r, c + 1, ui::readOnlyItem(v));
             }
-            tgBB->setItem(r, 41, roItem(QString()));
+            tgBB->setItem(r, 41, ui::readOnlyItem(QString()));
         }
         btn_DOIT->setEnabled(true);
         btn_Del->setEnabled(true);

@@ -73,12 +73,6 @@ QTableWidget *recordGrid(QWidget *parent, const QStringList &headings) {
     return g;
 }
 
-QTableWidgetItem *recordItem(const QString &text) {
-    auto *i = new QTableWidgetItem(text);
-    i->setFlags(i->flags() & ~Qt::ItemIsEditable);
-    return i;
-}
-
 const QStringList &itemHeadings() {
     static const QStringList h = {"主键", "结算项目", "单位", "单价", "数量", "操作时间", "收费标准", "收费时间", "金额"};
     return h;
@@ -102,7 +96,7 @@ void fillItems(QTableWidget *grid, db::Query &q, bool settlement, bool editable)
             values = {q.text("CIMI_FILECODE"), q.text("CIMIR_REPITEM"), q.text("CIMIR_UNIT"),
                       moneyText(q.value("CIMIR_PRICE"), 4), realText(q.value("CIMIR_NUM")), q.text("ZBTAX_DATE")};
         for (int c = 0; c < values.size(); ++c)
-            grid->setItem(r, c, editable ? new QTableWidgetItem(values[c]) : recordItem(values[c]));
+            grid->setItem(r, c, editable ? new QTableWidgetItem(values[c]) : ui::readOnlyItem(values[c]));
     }
 }
 
@@ -390,8 +384,8 @@ void Tfm_CSH_KPSJ_ListParent::RefreshList(const QString &payName, const QString 
             tick->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
             tick->setCheckState(Qt::Unchecked);
             tgBB->setItem(r, 0, tick);
-            tgBB->setItem(r, 1, recordItem(q->text("CIMI_FILECODE")));
-            for (int c = 0; c < cols.size(); ++c) tgBB->setItem(r, c + 2, recordItem(shown(conn, *q, cols[c])));
+            tgBB->setItem(r, 1, ui::readOnlyItem(q->text("CIMI_FILECODE")));
+            for (int c = 0; c < cols.size(); ++c) tgBB->setItem(r, c + 2, ui::readOnlyItem(shown(conn, *q, cols[c])));
         }
     } catch (const db::Error &e) {
         ui::dialogs().showMessage(e.message());

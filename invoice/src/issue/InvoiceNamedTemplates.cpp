@@ -19,7 +19,6 @@ using common::TInvoiceCommonClass;
 
 namespace {
 
-QString namedNowText() { return TInvoiceCommonClass::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
 double money(const QVariant &v) { return common::Currency::fromVariant(v).toDouble(); }
 
 // The position map of a template file: its name with ".xml" in place of ".cll".
@@ -52,7 +51,7 @@ void Tfm_InvoiceMakeOutParent::pcellInitNamed() {
         p.SetCellString(QStringLiteral("CULSTARTNUM"), lot.CNSL_CURRENTINVOICECODE);
         SourceStartNum = lot.CNSL_CURRENTINVOICECODE;
     }
-    p.SetCellDateTime(QStringLiteral("INVOICEDATE"), namedNowText());
+    p.SetCellDateTime(QStringLiteral("INVOICEDATE"), nowStampText());
     p.SetCellString(QStringLiteral("RECVNAME"), InvoiceTrans->RTP_NAME);
     p.SetCellString(QStringLiteral("RECVID"), InvoiceTrans->RTP_IDENTIFYID);
     p.SetCellString(QStringLiteral("BTONAME"), InvoiceTrans->BTO_NAME);
@@ -252,7 +251,7 @@ void Tfm_InvoiceMakeOutParent::setCellRecordKpsjNamed(const QString &recordKey) 
     try {
         db::Query q = std::move(*ExtDataStore(InvoiceTrans->Connection()).record(recordKey));
         if (q.eof()) return;
-        p.SetCellDateTime(QStringLiteral("INVOICEDATE"), namedNowText());
+        p.SetCellDateTime(QStringLiteral("INVOICEDATE"), nowStampText());
         p.SetCellString(QStringLiteral("REMARK"), q.text(QStringLiteral("CIMI_MEMO")));
         p.SetCellString(QStringLiteral("BANKNAME"), q.text(QStringLiteral("CIMI_PAYBANK")));
         p.SetCellString(QStringLiteral("BANKID"), q.text(QStringLiteral("CIMI_PAYACCOUNT")));

@@ -46,7 +46,6 @@ Own own(int n) {
     }
 }
 
-QString ownNowText() { return TInvoiceCommonClass::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
 
 double money(const QVariant &v) { return common::Currency::fromVariant(v).toDouble(); }
 
@@ -127,7 +126,7 @@ void Tfm_InvoiceMakeOutParent::pcellInitOwn(int n) {
         Cell_BB->SetCellString(o.numberCol, o.numberRow, kSheet, lot.CNSL_CURRENTINVOICECODE);
         SourceStartNum = lot.CNSL_CURRENTINVOICECODE;
     }
-    Cell_BB->SetCellDateTime(o.dateCol, o.dateRow, kSheet, ownNowText());
+    Cell_BB->SetCellDateTime(o.dateCol, o.dateRow, kSheet, nowStampText());
     Cell_BB->SetCellString(o.issuerCol, o.issuerRow, kSheet, InvoiceTrans->RTP_NAME);
     Cell_BB->SetCellString(o.issuerIdCol, o.issuerIdRow, kSheet, InvoiceTrans->RTP_IDENTIFYID);
     if (UserRight) {
@@ -245,7 +244,7 @@ void Tfm_InvoiceMakeOutParent::setCellRecordKpsjOwn(int n, const QString &record
         if (q.eof()) return;
         auto text = [&](const char *column) { return q.text(QString::fromLatin1(column)); };
         auto put = [&](int col, int row, const QString &v) { Cell_BB->SetCellString(col, row, kSheet, v); };
-        Cell_BB->SetCellDateTime(o.dateCol, o.dateRow, kSheet, ownNowText());
+        Cell_BB->SetCellDateTime(o.dateCol, o.dateRow, kSheet, nowStampText());
         put(o.payerCol, o.payerRow, text("CIMI_PAYNAME"));
         put(o.payerIdCol, o.payerIdRow, text("CIMI_PAYCODE"));
         put(o.memoCol, o.memoRow, text("CIMI_MEMO"));

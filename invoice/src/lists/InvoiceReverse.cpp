@@ -29,7 +29,6 @@ namespace {
 
 const QString kUnlocked = QStringLiteral("2");
 
-QString reverseNowText() { return TInvoiceCommonClass::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
 
 // The client is unlocked for reversals only with status "2" (an empty status refuses too).
 bool unlockedForReversal(const common::TInvoiceTrans *trans) {
@@ -247,7 +246,7 @@ void Tfm_InvoiceChargeOffConfirm::fillReversal(const Layout &l) {
         cell.SetCellString(l.number.col, l.number.row, 0, lot.CNSL_CURRENTINVOICECODE);
         SourceStartNum = lot.CNSL_CURRENTINVOICECODE;
     }
-    cell.SetCellDateTime(l.date.col, l.date.row, 0, reverseNowText());
+    cell.SetCellDateTime(l.date.col, l.date.row, 0, nowStampText());
     auto put = [&](At at, const QString &value) {
         if (at.col > 0) cell.SetCellString(at.col, at.row, 0, value);
     };
@@ -281,7 +280,7 @@ void Tfm_InvoiceChargeOffConfirm::fillNamedReversal(bool auction) {
         pos.SetCellString(QStringLiteral("CULSTARTNUM"), lot.CNSL_CURRENTINVOICECODE);
         SourceStartNum = lot.CNSL_CURRENTINVOICECODE;
     }
-    pos.SetCellDateTime(QStringLiteral("INVOICEDATE"), reverseNowText());
+    pos.SetCellDateTime(QStringLiteral("INVOICEDATE"), nowStampText());
     pos.SetCellString(QStringLiteral("RECVNAME"), InvoiceTrans->RTP_NAME);
     pos.SetCellString(QStringLiteral("RECVID"), InvoiceTrans->RTP_IDENTIFYID);
     pos.SetCellString(QStringLiteral("USERNAME"), UserRight ? UserRight->USERNAME : QString());

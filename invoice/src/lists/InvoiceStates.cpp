@@ -51,6 +51,10 @@ ListCondition lockTypeCondition(int lockType, const QString &currentUnlockDate, 
 
 QString stampText(const QString &dateText) { return common::batchStamp(dateText); }
 
+const QString kStampFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
+QString nowStampText() { return common::TInvoiceCommonClass::now().toString(kStampFormat); }
+
 bool isUploaded(const QString &stamp, const QString &currentUnlockDate) {
     if (stamp.trimmed().isEmpty()) return true;
     return stampText(stamp) != stampText(currentUnlockDate);

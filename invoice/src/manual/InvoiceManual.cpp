@@ -29,7 +29,6 @@ using namespace manual;
 
 namespace {
 constexpr int kSheet = 0;
-const QString kStampFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 const QString kTypes[] = {QStringLiteral("正常票"), QStringLiteral("冲销票"), QStringLiteral("作废票")};
 
 QString text(const cellview::TCell *c, Cell018 at) { return c->GetCellString(at.col, at.row, kSheet).trimmed(); }

@@ -1,4 +1,5 @@
 #include "qx/invoice/stubrecord/StubRecordForms.h"
+#include "qx/invoice/InvoiceStates.h"
 #include "stubrecord/StubRecordStore.h"
 
 #include "qx/common/InvoiceSchema.h"
@@ -34,7 +35,6 @@ using I = StubItem;
 
 namespace {
 
-const QString kStamp = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
 // "D9" for column 4, row 9.
 QString a1(const TCellInfo &p) {
@@ -426,7 +426,7 @@ bool TFrm_InvoiceStubRecord_Parent::SaveInvoice() {
         SaveOptions opt;
         opt.values = {
             {QStringLiteral("CUL_FILECODE"), fileCode},
-            {QStringLiteral("ZBTAX_DATE"), TInvoiceCommonClass::now().toString(kStamp)},
+            {QStringLiteral("ZBTAX_DATE"), TInvoiceCommonClass::now().toString(kStampFormat)},
             {QStringLiteral("ZBI_INVOICECODE"), kindCode},
             {QStringLiteral("CUL_BANKCODE"), CreateBankCode()},
             {QStringLiteral("CUL_INVOICETYPE"), type},
@@ -445,7 +445,7 @@ bool TFrm_InvoiceStubRecord_Parent::SaveInvoice() {
         // The issue date is stored as the day at midnight, as issued invoices store theirs.
         const TCellInfo date = Entry1->GetPos_MakeOutDate();
         const QDateTime day = TInvoiceCommonClass::StrToDateTimeX(Entry1->GetMakeOutDate());
-        if (date.Col && day.isValid()) opt.values.insert(a1(date), QDateTime(day.date(), QTime(0, 0)).toString(kStamp));
+        if (date.Col && day.isValid()) opt.values.insert(a1(date), QDateTime(day.date(), QTime(0, 0)).toString(kStampFormat));
 
         const common::TCN_UPINVOICEINFO rec;
         const int cols = book.cols(0), rows = book.rows(0);

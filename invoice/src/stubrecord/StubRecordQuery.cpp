@@ -1,6 +1,7 @@
 // The two query forms of stub-record entry: the invoices a reversal can start from, and the stub
 // records of the current period that can be changed.
 #include "qx/Money.h"
+#include "qx/invoice/InvoiceStates.h"
 #include "qx/common/InvoiceCommon.h"
 #include "qx/common/InvoiceTrans.h"
 #include "qx/db/Db.h"
@@ -29,14 +30,13 @@ using common::TInvoiceCommonClass;
 
 namespace {
 
-const QString kQueryStamp = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
 // The statement's columns in grid order (columns 2 to 9; column 1 is the check box).
 QList<QStringList> readRows(db::Query &q, const QString &lastColumn) {
     QList<QStringList> rows;
     for (; !q.eof(); q.next()) {
         const QDateTime made = TInvoiceCommonClass::StrToDateTimeX(q.text(QStringLiteral("CUL_INVOICEDATE")));
-        rows << QStringList{made.isValid() ? made.toString(kQueryStamp) : q.text(QStringLiteral("CUL_INVOICEDATE")),
+        rows << QStringList{made.isValid() ? made.toString(kStampFormat) : q.text(QStringLiteral("CUL_INVOICEDATE")),
                             q.text(QStringLiteral("ZIC_INVOICECODE")),
                             q.text(QStringLiteral("CUL_STARTNUM")),
                             Money::fromVariant(q.value(QStringLiteral("CUL_SUMRMB"))).toString(),

@@ -1,4 +1,5 @@
 #include "qx/invoice/stubrecord/TInvoiceCell.h"
+#include "qx/invoice/InvoiceStates.h"
 
 #include "qx/Gbk.h"
 #include "qx/Money.h"
@@ -34,7 +35,6 @@ QString stampText(const QString &stored, const QString &format) {
     return dt.isValid() ? dt.toString(format) : stored;
 }
 
-const QString kCellStamp = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 const QString kDay = QStringLiteral("yyyy-MM-dd");
 
 void databaseFault() { ui::dialogs().warn(QStringLiteral("数据库异常")); }
@@ -597,7 +597,7 @@ void TInvoiceCell::QueryAndShowInvoice_main(const QString &fileCode) {
             const QString stored = l.column ? q.text(column) : QString();
             switch (l.conv) {
             case StubConv::Text: setText(l.field, stored); break;
-            case StubConv::Stamp: setText(l.field, stampText(stored, kCellStamp)); break;
+            case StubConv::Stamp: setText(l.field, stampText(stored, kStampFormat)); break;
             case StubConv::Day: setText(l.field, stampText(stored, kDay)); break;
             case StubConv::Number: setNumber(l.field, q.number(column)); break;
             case StubConv::Money: setNumber(l.field, Money::fromVariant(q.value(column)).toDouble()); break;

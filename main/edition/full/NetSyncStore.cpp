@@ -331,26 +331,46 @@ void TPubDataSyncStore::projectIds(QStringList &ids) {
 
 // ---------------------------------------------------------------- writes of their own transaction
 
+namespace {
+// The settings a taxpayer row written by the synchronisation starts with.
+const std::pair<const char *, QVariant> kNewTaxpayerSettings[] = {
+    {"RTP_TYPE", QStringLiteral("0")},       {"RTP_STATUS", QStringLiteral("1")},
+    {"MMFT_ID", QStringLiteral("1")},        {"RTP_COMMID", QStringLiteral("1")},
+    {"R_STARTPOINT", 2000},                  {"RTP_FINTYPE", QStringLiteral("9")},
+    {"IF_PURERATE", QStringLiteral("*")},    {"D_ENTERTYPE", 0},
+    {"D_ENTERFLAG", 0},                      {"D_ENTERDECFLAG", 1},
+    {"D_ENTERPRISUM", 0},                    {"D_ENTERCOLTYPE", 0},
+    {"RTP_STYLE", QStringLiteral("0")},      {"IF_MINI", 1},
+    {"M_STAMPFLAG", 0},                      {"RTP_CWBBTYPE", QStringLiteral("1")},
+    {"RTP_LEVYTYPE", QStringLiteral("0")},   {"EXIST_FZJG", QStringLiteral("")},
+    {"RTP_CWBBTYPE_NEW", QStringLiteral("1")}, {"RTP_QYDZ", QStringLiteral("")},
+    {"RTP_QYHYLB", QStringLiteral("")},               {"RTP_QYDH", QStringLiteral("")},
+    {"RTP_GRDZHHHQYGRSDSLX", QStringLiteral("0")}, {"RTP_RATE", QStringLiteral("0")},
+    {"RTP_RATION", QStringLiteral("0")},     {"RTP_DEDUCTION", QStringLiteral("0")},
+    {"Rtp_Date", QStringLiteral("")},
+};
+}  // namespace
+
+
 void TPubDataSyncStore::writeDefaultTaxpayer(const QString &id, const QString &name, const QString &identifyId) {
     db::Connection &conn = conn_;
     db::Transaction t(conn);
     db::Query count(conn, QStringLiteral("select count(0) as num from R_TAXPAYER where RTP_ID=:ID"));
     count.bind(QStringLiteral("ID"), id).open();
     if (count.integer(QStringLiteral("num")) == 0) {
-        db::Query ins(conn, QStringLiteral(
-                                "insert into R_TAXPAYER (RTP_ID, RTP_NAME, RTP_IDENTIFYID, RTP_TYPE, RTP_STATUS, "
-                                "MMFT_ID, RTP_COMMID, R_STARTPOINT, RTP_FINTYPE, IF_PURERATE, D_ENTERTYPE, "
-                                "D_ENTERFLAG, D_ENTERDECFLAG, D_ENTERPRISUM, D_ENTERCOLTYPE, RTP_STYLE, IF_MINI, "
-                                "M_STAMPFLAG, RTP_CWBBTYPE, RTP_LEVYTYPE, EXIST_FZJG, ZBTAX_DATE, RTP_CWBBTYPE_NEW, "
-                                "RTP_QYDZ, RTP_QYHYLB, RTP_QYDH, RTP_GRDZHHHQYGRSDSLX, RTP_RATE, RTP_RATION, "
-                                "RTP_DEDUCTION, Rtp_Date) values (:ID, :NAME, :IDENTIFYID, '0', '1', '1', '1', 2000, "
-                                "'9', '*', 0, 0, 1, 0, 0, '0', 1, 0, '1', '0', '', :TODAY, '1', '', '', '', '0', "
-                                "'0', '0', '0', '')"));
-        ins.bind(QStringLiteral("ID"), id)
-            .bind(QStringLiteral("NAME"), name)
-            .bind(QStringLiteral("IDENTIFYID"), identifyId)
-            .bind(QStringLiteral("TODAY"), todayText())
-            .exec();
+        // The row starts with the synchronised id, name and identity, today's date and the
+        // settings of a new taxpayer.
+        QVariantMap values{{QStringLiteral("RTP_ID"), id},
+                           {QStringLiteral("RTP_NAME"), name},
+                           {QStringLiteral("RTP_IDENTIFYID"), identifyId},
+                           {QStringLiteral("ZBTAX_DATE"), todayText()}};
+        for (const auto &[column, value] : kNewTaxpayerSettings) values.insert(QString::fromLatin1(column), value);
+        QStringList placeholders;
+        for (const QString &column : values.keys()) placeholders << QLatin1Char(':') + column;
+        db::Query ins(conn, QStringLiteral("insert into R_TAXPAYER (%1) values (%2)")
+                                .arg(values.keys().join(QLatin1Char(',')), placeholders.join(QLatin1Char(','))));
+        for (auto it = values.cbegin(); it != values.cend(); ++it) ins.bind(it.key(), it.value());
+        ins.exec();
         db::Query del(conn, QStringLiteral("delete from U_USERS where RTP_ID=:ID"));
         del.bind(QStringLiteral("ID"), id).exec();
         db::Query user(conn, QStringLiteral("insert into U_USERS (U_USERNAME,RTP_ID) values ('admin',:ID)"));

@@ -1,4 +1,5 @@
 #include "qx/main/BatchExport.h"
+#include "export/ExportGrid.h"
 #include "export/ExportStore.h"
 
 #include "qx/cellview/TCell.h"
@@ -34,21 +35,6 @@ TFrm_TRANSDATAEXPTMP *Frm_TRANSDATAEXPTMP = nullptr;
 namespace {
 
 enum BatchColumn { BatchId, BatchKind, BatchExported, BatchExportedCode, BatchColumnCount };
-
-void warn(const QString &text) { ui::dialogs().warn(text); }
-
-QTableWidget *makeGrid(QWidget *parent, const QStringList &headings) {
-    auto *g = new QTableWidget(0, static_cast<int>(headings.size()), parent);
-    g->setHorizontalHeaderLabels(headings);
-    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    g->setSelectionBehavior(QAbstractItemView::SelectRows);
-    g->setSelectionMode(QAbstractItemView::SingleSelection);
-    g->verticalHeader()->setVisible(false);
-    g->horizontalHeader()->setStretchLastSection(true);
-    return g;
-}
-
-void setCell(QTableWidget *g, int row, int col, const QString &text) { g->setItem(row, col, new QTableWidgetItem(text)); }
 
 QString cellText(const QTableWidget *g, int row, int col) {
     const QTableWidgetItem *item = g->item(row, col);
@@ -100,13 +86,13 @@ void TFrm_TRANSDATAEXPTMP::buildUi() {
     top->addWidget(btnexp);
     top->addWidget(btnClose);
 
-    tgMain = makeGrid(this, {QStringLiteral("批次号"), QStringLiteral("申报方式"), QStringLiteral("是否导出"),
-                             QStringLiteral("是否导出代码")});
+    tgMain = exportGrid(this, {QStringLiteral("批次号"), QStringLiteral("申报方式"), QStringLiteral("是否导出"),
+                             QStringLiteral("是否导出代码")}, QAbstractItemView::SingleSelection);
     tgMain->setColumnHidden(BatchExportedCode, true);
-    tgsub = makeGrid(this, declarationGridHeadings());
+    tgsub = exportGrid(this, declarationGridHeadings(), QAbstractItemView::SingleSelection);
     for (int c = 0; c < DeclarationRow::ColumnCount; ++c)
         tgsub->setColumnHidden(c, !(c < DeclarationRow::UploadFile || c == DeclarationRow::Partner));
-    tsExp = makeGrid(this, {QStringLiteral("行号"), QStringLiteral("数值")});
+    tsExp = exportGrid(this, {QStringLiteral("行号"), QStringLiteral("数值")}, QAbstractItemView::SingleSelection);
 
     PageControl = new QTabWidget(this);
     PageControl->addTab(tgsub, QStringLiteral("申报数据"));
@@ -180,14 +166,14 @@ void TFrm_TRANSDATAEXPTMP::btnSearchClick() {
             const ListedBatch &b = batches[static_cast<size_t>(r)];
             const QString &sbfs = b.declareKind, &ifexp = b.exported;
             tgMain->insertRow(r);
-            setCell(tgMain, r, BatchId, b.batchId);
-            setCell(tgMain, r, BatchKind,
+            setExportCell(tgMain, r, BatchId, b.batchId);
+            setExportCell(tgMain, r, BatchKind,
                     sbfs == QLatin1String("0") ? QStringLiteral("正常申报")
                                                : sbfs == QLatin1String("1") ? QStringLiteral("补申报") : QString());
-            setCell(tgMain, r, BatchExported,
+            setExportCell(tgMain, r, BatchExported,
                     ifexp == QLatin1String("0") ? QStringLiteral("未导出")
                                                 : ifexp == QLatin1String("1") ? QStringLiteral("已导出") : QString());
-            setCell(tgMain, r, BatchExportedCode, ifexp);
+            setExportCell(tgMain, r, BatchExportedCode, ifexp);
         }
     } catch (const db::Error &) {
         // The list stays as far as it was filled.
@@ -229,15 +215,15 @@ void TFrm_TRANSDATAEXPTMP::showOldDeclareData(int row) {
     }
     tgsub->setRowCount(static_cast<int>(rows_.size()));
     for (int r = 0; r < static_cast<int>(rows_.size()); ++r)
-        for (int c = 0; c < DeclarationRow::ColumnCount; ++c) setCell(tgsub, r, c, rows_[static_cast<size_t>(r)][c]);
+        for (int c = 0; c < DeclarationRow::ColumnCount; ++c) setExportCell(tgsub, r, c, rows_[static_cast<size_t>(r)][c]);
     tsExpShow();
 }
 
 void TFrm_TRANSDATAEXPTMP::tsExpShow() {
     tsExp->setRowCount(static_cast<int>(expValues_.size()));
     for (int r = 0; r < static_cast<int>(expValues_.size()); ++r) {
-        setCell(tsExp, r, 0, QString::number(r + 1));
-        setCell(tsExp, r, 1, expValues_[r]);
+        setExportCell(tsExp, r, 0, QString::number(r + 1));
+        setExportCell(tsExp, r, 1, expValues_[r]);
     }
 }
 
@@ -248,11 +234,11 @@ void TFrm_TRANSDATAEXPTMP::btnexpClick() {
     const QString batchId = currentBatchId();
     // Without a batch or a folder there is nothing to export, or nowhere to put it.
     if (batchId.isEmpty()) {
-        warn(QStringLiteral("请选择要导出的批次！"));
+        ui::dialogs().warn(QStringLiteral("请选择要导出的批次！"));
         return;
     }
     if (targetFolder().isEmpty() || !QFileInfo(targetFolder()).isDir()) {
-        warn(QStringLiteral("请选择申报输出盘符！"));
+        ui::dialogs().warn(QStringLiteral("请选择申报输出盘符！"));
         return;
     }
     TDeclarationPackage package(*trans_, *Cell_HJBB);
@@ -264,12 +250,12 @@ void TFrm_TRANSDATAEXPTMP::btnexpClick() {
     // so the export either happened completely or not at all, even when killed half way.
     const bool mark = batchRow >= 0 && cellText(tgMain, batchRow, BatchExportedCode) != QLatin1String("1");
     if (!saveBatchContainer(package.files, target, trans_->QYBH, batchId, trans_->UserID, mark)) {
-        warn(QStringLiteral("导出失败"));
+        ui::dialogs().warn(QStringLiteral("导出失败"));
         return;
     }
-    if (mark) setCell(tgMain, batchRow, BatchExportedCode, QStringLiteral("1"));
+    if (mark) setExportCell(tgMain, batchRow, BatchExportedCode, QStringLiteral("1"));
     btnSearchClick();
-    warn(QStringLiteral("导出成功"));
+    ui::dialogs().warn(QStringLiteral("导出成功"));
 }
 
 TFrm_TRANSDATAEXPTMP *openTransDataExpTmp(QMdiArea *area, common::TTrans *trans) {

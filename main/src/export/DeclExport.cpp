@@ -34,7 +34,6 @@ namespace {
 
 const QString kExportFailed = QStringLiteral("导出失败");
 
-void exportWarn(const QString &text) { ui::dialogs().warn(text); }
 
 // The lines of a GBK text file without their line ends; nothing when it cannot be read.
 std::optional<QStringList> readLines(const QString &path) {
@@ -309,12 +308,12 @@ TDeclarationPackage::TDeclarationPackage(TTrans &trans, cell::SheetOps &cell)
 bool TDeclarationPackage::fnbSetFileList(const QString &folder, const QString &kind, const QString &monthText) {
     const QString member = QDir(folder).filePath(kind + QStringLiteral(".dat"));
     files << member;
-    if (!TTrans::DeleteExistFile(member)) exportWarn(QStringLiteral("删除文件") + kind + QStringLiteral("错误"));
+    if (!TTrans::DeleteExistFile(member)) ui::dialogs().warn(QStringLiteral("删除文件") + kind + QStringLiteral("错误"));
     // The copy replaces the member in one step; a failed copy would leave an older month's file
     // to travel in its place, so it stops the export.
     QByteArray bytes;
     if (!readFile(monthFile(folder, kind, monthText), bytes) || !writeFileAtomic(member, bytes)) {
-        exportWarn(kind + QStringLiteral("导出失败"));
+        ui::dialogs().warn(kind + QStringLiteral("导出失败"));
         return false;
     }
     return true;
@@ -329,14 +328,14 @@ bool TDeclarationPackage::checkWorkbook(const QString &path, const DeclarationRo
     } closer{cell_};
     const int rc = cell_.OpenFile(path, templatePassword());
     if (rc != 1) {
-        exportWarn(QStringLiteral("加载数据模板错误【%1】").arg(rc));
+        ui::dialogs().warn(QStringLiteral("加载数据模板错误【%1】").arg(rc));
         return false;
     }
     // An annual settlement A saved from an older template lacks the sheet that marks the current
     // one; the settlement form itself refuses such a copy by the same sheet.
     if (kind == QLatin1String("51") && type == QLatin1String("13")) {
         if (!qysdshj::settlement::hasVersionSheet(cell_)) {
-            exportWarn(QStringLiteral("您的企业所得税汇缴不是最新的模版，请您在【申报数据查询】处删除本次申报重新录入"));
+            ui::dialogs().warn(QStringLiteral("您的企业所得税汇缴不是最新的模版，请您在【申报数据查询】处删除本次申报重新录入"));
             return false;
         }
     }
@@ -353,16 +352,16 @@ bool TDeclarationPackage::gather(const QString &batchId, const QString &monthTex
     const QString qybh = trans_.QYBH;
     const QString folder = taxpayerOutFolder(qybh);
     if (folder.isEmpty()) {
-        exportWarn(kExportFailed);
+        ui::dialogs().warn(kExportFailed);
         return false;
     }
     const QString fileLog = QDir(folder).filePath(QStringLiteral("FILELOG.dat"));
     const QString transDat = QDir(folder).filePath(QStringLiteral("trans.dat"));
-    if (!TTrans::DeleteExistFile(fileLog)) exportWarn(QStringLiteral("删除文件FILELOG.dat错误"));
-    if (!TTrans::DeleteExistFile(transDat)) exportWarn(QStringLiteral("删除文件trans.dat错误"));
+    if (!TTrans::DeleteExistFile(fileLog)) ui::dialogs().warn(QStringLiteral("删除文件FILELOG.dat错误"));
+    if (!TTrans::DeleteExistFile(transDat)) ui::dialogs().warn(QStringLiteral("删除文件trans.dat错误"));
     files << fileLog << transDat;
     if (!QDir().mkpath(folder)) {
-        exportWarn(kExportFailed);
+        ui::dialogs().warn(kExportFailed);
         return false;
     }
 
@@ -389,7 +388,7 @@ bool TDeclarationPackage::gather(const QString &batchId, const QString &monthTex
     const QString version = common::TCommonClass::fsGetCurrentVersion(programPath(QStringLiteral("CurrentVersion.ini")));
     if (!addLine({QString(), QString(), QString(), QString(), QString(), QString(), version}) ||
         !addLine({qybh, QString(), QString(), QString(), QString(), QString(), QStringLiteral("trans.dat")})) {
-        exportWarn(kExportFailed);
+        ui::dialogs().warn(kExportFailed);
         return false;
     }
 
@@ -408,12 +407,12 @@ bool TDeclarationPackage::gather(const QString &batchId, const QString &monthTex
     }
 
     if (values.size() < kExportMinRows) {
-        exportWarn(QStringLiteral("数据生成错误，请重新导出数据"));
+        ui::dialogs().warn(QStringLiteral("数据生成错误，请重新导出数据"));
         return false;
     }
     // A trans.dat that was not written would let an older one travel in its place.
     if (!SaveData(values, transDat)) {
-        exportWarn(kExportFailed);
+        ui::dialogs().warn(kExportFailed);
         return false;
     }
 
@@ -426,7 +425,7 @@ bool TDeclarationPackage::gather(const QString &batchId, const QString &monthTex
                 safeJoin(folder, month + QLatin1Char('/') + batchId + QLatin1Char('/') + row[DeclarationRow::UploadFile]);
             if (!path || month.isEmpty() || batchId.isEmpty() || row[DeclarationRow::UploadFile].isEmpty() ||
                 !addLine(workbookLogFields(qybh, row))) {
-                exportWarn(kExportFailed);
+                ui::dialogs().warn(kExportFailed);
                 return false;
             }
             files << *path;
@@ -434,7 +433,7 @@ bool TDeclarationPackage::gather(const QString &batchId, const QString &monthTex
         }
     } catch (const std::exception &) {
         // A check that could not run is no passed check.
-        exportWarn(kExportFailed);
+        ui::dialogs().warn(kExportFailed);
         return false;
     }
     if (!findings.isEmpty()) {
@@ -442,7 +441,7 @@ bool TDeclarationPackage::gather(const QString &batchId, const QString &monthTex
         return false;
     }
     if (!logWriter.write()) {
-        exportWarn(kExportFailed);
+        ui::dialogs().warn(kExportFailed);
         return false;
     }
     return true;

@@ -1,4 +1,5 @@
 #include "qx/main/DeclExportForm.h"
+#include "export/ExportGrid.h"
 #include "export/ExportStore.h"
 
 #include "qx/common/InvoiceSchema.h"
@@ -40,28 +41,6 @@ namespace {
 constexpr int kDisplayPageSize = 20;
 constexpr int kInvoiceColumns = 16;
 
-void formWarn(const QString &text) { ui::dialogs().warn(text); }
-
-QTableWidget *formGrid(QWidget *parent, const QStringList &headings) {
-    auto *g = new QTableWidget(0, static_cast<int>(headings.size()), parent);
-    g->setHorizontalHeaderLabels(headings);
-    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    g->setSelectionBehavior(QAbstractItemView::SelectRows);
-    g->verticalHeader()->setVisible(false);
-    g->horizontalHeader()->setStretchLastSection(true);
-    return g;
-}
-
-void formCell(QTableWidget *g, int row, int col, const QString &text) {
-    g->setItem(row, col, new QTableWidgetItem(text));
-}
-
-// Closes the form's window: its MDI frame when it has one.
-void closeWindow(QWidget *w) {
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget())) sub->close();
-    else w->close();
-}
-
 }  // namespace
 
 TFrm_CurrentTransDataExp::TFrm_CurrentTransDataExp(QWidget *owner, common::TInvoiceTrans *invoice,
@@ -81,11 +60,11 @@ TFrm_CurrentTransDataExp::~TFrm_CurrentTransDataExp() = default;
 void TFrm_CurrentTransDataExp::buildUi() {
     PageControl = new QTabWidget(this);
 
-    tsgrd1 = formGrid(this, declarationGridHeadings());
+    tsgrd1 = exportGrid(this, declarationGridHeadings());
     for (int c = 0; c < DeclarationRow::ColumnCount; ++c) tsgrd1->setColumnHidden(c, !declarationColumnShown(c));
     PageControl->addTab(tsgrd1, QStringLiteral("申报数据"));
     PageControl->addTab(buildInvoiceTab(), QStringLiteral("发票数据"));
-    tsExp = formGrid(this, {QStringLiteral("行号"), QStringLiteral("数值")});
+    tsExp = exportGrid(this, {QStringLiteral("行号"), QStringLiteral("数值")});
     PageControl->addTab(tsExp, QStringLiteral("一般申报数据"));
     PageControl->setTabVisible(2, false);
     PageControl->setCurrentIndex(0);
@@ -128,7 +107,7 @@ void TFrm_CurrentTransDataExp::buildUi() {
     layout->addWidget(right);
 
     connect(btnexp, &QPushButton::clicked, this, &TFrm_CurrentTransDataExp::btnexpClick);
-    connect(btnClose, &QPushButton::clicked, this, [this] { closeWindow(this); });
+    connect(btnClose, &QPushButton::clicked, this, [this] { ui::closeForm(this); });
 }
 
 QWidget *TFrm_CurrentTransDataExp::buildInvoiceTab() {
@@ -177,10 +156,10 @@ QWidget *TFrm_CurrentTransDataExp::buildInvoiceTab() {
         return h;
     };
     pager(btnFirst, btnPrior, edtPage, lblPageCount, btnNext, btnLast, false);
-    grd_Invoice = formGrid(tab, headings(false));
+    grd_Invoice = exportGrid(tab, headings(false));
     layout->addWidget(grd_Invoice, 1);
     pager(btnFirstDK, btnPriorDK, edtPageDK, lblPageCountDK, btnNextDK, btnLastDK, true);
-    grd_InvoiceDK = formGrid(tab, headings(true));
+    grd_InvoiceDK = exportGrid(tab, headings(true));
     layout->addWidget(grd_InvoiceDK, 1);
     for (int c = 7; c < kInvoiceColumns; ++c) {
         grd_Invoice->setColumnHidden(c, true);
@@ -220,8 +199,8 @@ void TFrm_CurrentTransDataExp::FormCreate() {
     }
     tsExp->setRowCount(kExportRows);
     for (int r = 0; r < kExportRows; ++r) {
-        formCell(tsExp, r, 0, QString::number(r + 1));
-        formCell(tsExp, r, 1, expValues_.value(r));
+        setExportCell(tsExp, r, 0, QString::number(r + 1));
+        setExportCell(tsExp, r, 1, expValues_.value(r));
     }
     showDeclarationRows();
     InvoiceDataInit();
@@ -244,7 +223,7 @@ void TFrm_CurrentTransDataExp::currentDeclareDataInit() {
 void TFrm_CurrentTransDataExp::showDeclarationRows() {
     tsgrd1->setRowCount(static_cast<int>(rows_.size()));
     for (int r = 0; r < static_cast<int>(rows_.size()); ++r)
-        for (int c = 0; c < DeclarationRow::ColumnCount; ++c) formCell(tsgrd1, r, c, rows_[static_cast<size_t>(r)][c]);
+        for (int c = 0; c < DeclarationRow::ColumnCount; ++c) setExportCell(tsgrd1, r, c, rows_[static_cast<size_t>(r)][c]);
 }
 
 void TFrm_CurrentTransDataExp::btnexpClick() {
@@ -252,11 +231,11 @@ void TFrm_CurrentTransDataExp::btnexpClick() {
     const bool declevy = DeclevyCheckBox->isChecked();
     const bool invoice = InvoiceCheckBox->isChecked() && isFPYH_;
     if (!declevy && !invoice) {
-        formWarn(QStringLiteral("请在右上角选择您的导出内容！"));
+        ui::dialogs().warn(QStringLiteral("请在右上角选择您的导出内容！"));
         return;
     }
     if (declevy && !invoice && tsgrd1->rowCount() == 0) {
-        formWarn(QStringLiteral("申报数据不存在，无法导出！"));
+        ui::dialogs().warn(QStringLiteral("申报数据不存在，无法导出！"));
         return;
     }
     if (invoice &&
@@ -290,7 +269,7 @@ void TFrm_CurrentTransDataExp::exportData() {
     // A folder that cannot take the files fails here, before a batch is marked or the client locked.
     const QFileInfo folder(targetFolder());
     if (!folder.isDir() || !folder.isWritable()) {
-        formWarn(QStringLiteral("导出失败"));
+        ui::dialogs().warn(QStringLiteral("导出失败"));
         return;
     }
     if (DeclevyCheckBox->isChecked() && trans_ && readOpenBatch(trans_->QYBH)) {
@@ -301,7 +280,7 @@ void TFrm_CurrentTransDataExp::exportData() {
         if (!exportInvoiceData()) return;
     }
     EndCross();
-    formWarn(QStringLiteral("导出成功！"));
+    ui::dialogs().warn(QStringLiteral("导出成功！"));
 }
 
 bool TFrm_CurrentTransDataExp::exportDeclevyData(QStringList &files) {
@@ -319,7 +298,7 @@ bool TFrm_CurrentTransDataExp::exportDeclevyData(QStringList &files) {
     // data are opened again.
     if (!saveBatchContainer(package.files, targetFolder() + trans_->QYBH + QStringLiteral("_trans.drg"), trans_->QYBH,
                             batch->batchId, trans_->UserID, true)) {
-        formWarn(QStringLiteral("导出失败"));
+        ui::dialogs().warn(QStringLiteral("导出失败"));
         return false;
     }
     files = package.files;
@@ -332,7 +311,7 @@ bool TFrm_CurrentTransDataExp::exportDeclevyData(QStringList &files) {
 
 bool TFrm_CurrentTransDataExp::exportInvoiceData() {
     if (!invoice_ || !trans_) {
-        formWarn(QStringLiteral("发生异常错误,导出失败！"));
+        ui::dialogs().warn(QStringLiteral("发生异常错误,导出失败！"));
         return false;
     }
     TInvoiceDataExporter exporter(*invoice_, *trans_);
@@ -371,23 +350,23 @@ int TFrm_CurrentTransDataExp::loadInvoicePage(bool deduction, int pageSize, int 
         for (int r = 0; r < q->rowCount(); ++r) {
             q->seek(r);
             grid->insertRow(r);
-            formCell(grid, r, 0, q->text(QStringLiteral("CUL_INVOICEDATE")));
-            formCell(grid, r, 1, q->text(QStringLiteral("ZIC_INVOICECODE")));
-            formCell(grid, r, 2, q->text(QStringLiteral("CUL_STARTNUM")));
-            formCell(grid, r, 3, common::TInvoiceCommonClass::GetZhCUL_TID(q->text(QStringLiteral("CUL_TID")), conn));
-            formCell(grid, r, 4, q->text(QStringLiteral("CUL_SUMRMB")));
+            setExportCell(grid, r, 0, q->text(QStringLiteral("CUL_INVOICEDATE")));
+            setExportCell(grid, r, 1, q->text(QStringLiteral("ZIC_INVOICECODE")));
+            setExportCell(grid, r, 2, q->text(QStringLiteral("CUL_STARTNUM")));
+            setExportCell(grid, r, 3, common::TInvoiceCommonClass::GetZhCUL_TID(q->text(QStringLiteral("CUL_TID")), conn));
+            setExportCell(grid, r, 4, q->text(QStringLiteral("CUL_SUMRMB")));
             if (deduction) {
-                formCell(grid, r, 5, q->text(QStringLiteral("CUL_RECVNAME")));
-                formCell(grid, r, 6, q->text(QStringLiteral("CUL_INVOICEUSER")));
-                formCell(grid, r, 7, QStringLiteral("3"));
-                formCell(grid, r, 8, QStringLiteral("0"));
-                formCell(grid, r, 9, q->text(QStringLiteral("CULD_FILECODE")));
+                setExportCell(grid, r, 5, q->text(QStringLiteral("CUL_RECVNAME")));
+                setExportCell(grid, r, 6, q->text(QStringLiteral("CUL_INVOICEUSER")));
+                setExportCell(grid, r, 7, QStringLiteral("3"));
+                setExportCell(grid, r, 8, QStringLiteral("0"));
+                setExportCell(grid, r, 9, q->text(QStringLiteral("CULD_FILECODE")));
             } else {
-                formCell(grid, r, 5, q->text(QStringLiteral("CUL_PAYNAME")));
-                formCell(grid, r, 6, q->text(QStringLiteral("CUL_INVOICEUSERNAME")));
-                formCell(grid, r, 7, q->text(QStringLiteral("CUL_INVOICESTATE")));
-                formCell(grid, r, 8, q->text(QStringLiteral("CUL_IFPATCHINVOICE")));
-                formCell(grid, r, 9, q->text(QStringLiteral("CUL_FILECODE")));
+                setExportCell(grid, r, 5, q->text(QStringLiteral("CUL_PAYNAME")));
+                setExportCell(grid, r, 6, q->text(QStringLiteral("CUL_INVOICEUSERNAME")));
+                setExportCell(grid, r, 7, q->text(QStringLiteral("CUL_INVOICESTATE")));
+                setExportCell(grid, r, 8, q->text(QStringLiteral("CUL_IFPATCHINVOICE")));
+                setExportCell(grid, r, 9, q->text(QStringLiteral("CUL_FILECODE")));
             }
         }
         return n;

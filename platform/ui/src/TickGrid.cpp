@@ -55,6 +55,12 @@ void fillPageBar(QWidget *bar, QPushButton *&first, QPushButton *&previous, QLin
     paging->addWidget(last);
 }
 
+QTableWidgetItem *readOnlyItem(const QString &text) {
+    auto *i = new QTableWidgetItem(text);
+    i->setFlags(i->flags() & ~Qt::ItemIsEditable);
+    return i;
+}
+
 void setUpListGrid(QTableWidget &grid, int columns, const std::function<QString(int)> &heading) {
     grid.setColumnCount(columns);
     QStringList headings;

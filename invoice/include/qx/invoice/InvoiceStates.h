@@ -57,4 +57,8 @@ bool isReversed(db::Connection &conn, const QString &invoiceCode, const QString 
 // the text itself, trimmed, when it is no date.
 QString stampText(const QString &dateText);
 
+// The format stamps are written in, and the present moment of the invoice services' clock in it.
+extern const QString kStampFormat;
+QString nowStampText();
+
 }  // namespace qx::invoice

@@ -16,6 +16,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
+class QTableWidgetItem;
 class QWidget;
 
 namespace qx::ui {
@@ -34,6 +35,9 @@ void fillPageBar(QWidget *bar, QPushButton *&first, QPushButton *&previous, QLin
 // Sets up a read-only list grid: `columns` columns headed by heading(col) (col from 1), no row
 // headers, whole rows selected, no editing in the cells.
 void setUpListGrid(QTableWidget &grid, int columns, const std::function<QString(int)> &heading);
+
+// A grid cell showing `text` that the operator cannot edit.
+QTableWidgetItem *readOnlyItem(const QString &text);
 
 // The foot of a window: a new row with a stretch, then a button for each (text, where), children of
 // `parent`, in that order; each button is handed back through its `where`.
