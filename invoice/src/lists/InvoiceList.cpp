@@ -435,7 +435,6 @@ void Tfm_InvoiceListParent::refreshInvoicePage() {
     CreateCaseStr();
     if (!pager_ || pagerCase_ != tmp_casePStr || pagerParams_ != tmp_caseParams) PageCount();
     int page = currentPage();
-    std::unique_ptr<db::Query> q;
     try {
         // A page past those counted so far is counted up to first: it may lie past the end.
         while (counting() && page > pager_->pagesSoFar()) pager_->countSome(qint64(page) * PageSize);
@@ -453,6 +452,7 @@ void Tfm_InvoiceListParent::refreshInvoicePage() {
     tgBB->setRowCount(0);
     filling_ = false;
     SetNullState();
+    std::unique_ptr<db::Query> q;
     try {
         if (pager_) q = pager_->page(page);
     } catch (const std::exception &) {

@@ -17,11 +17,8 @@ KeysetPager::KeysetPager(Connection &conn, const QString &table, const QString &
 }
 
 qint64 KeysetPager::rowCount() const {
-    if (!counted_ && pageSize_ == 0) {
-        rows_ = prepared(QStringLiteral("select count(*) from %1 t%2").arg(table_, where_))->scalar().toLongLong();
-        counted_ = true;
+    while (!countSome(std::numeric_limits<int>::max())) {
     }
-    while (!counted_) countSome(std::numeric_limits<int>::max());
     return rows_;
 }
 
@@ -40,7 +37,9 @@ int KeysetPager::pagesSoFar() const {
 bool KeysetPager::countSome(qint64 keys) const {
     if (counted_) return true;
     if (pageSize_ == 0) {
-        rowCount();
+        // One page: only the number of rows is wanted.
+        rows_ = prepared(QStringLiteral("select count(*) from %1 t%2").arg(table_, where_))->scalar().toLongLong();
+        counted_ = true;
         return true;
     }
     // Whole pages at a time, so each stretch starts where a page starts and every pageSize-th key
