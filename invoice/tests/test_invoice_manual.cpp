@@ -209,6 +209,36 @@ TEST_F(ManualTest, ChangeRewritesAmountsAndItemsInOneGo) {
     EXPECT_FALSE(inStock("00000001"));
 }
 
+// A change typed into a recorded invoice is not dropped without a word when the form closes
+// unsaved; saved, the form closes at once.
+TEST_F(ManualTest, ClosingAChangeAsksBeforeDroppingWhatWasTyped) {
+    const QString key = record();
+    std::unique_ptr<Tfm_InvoiceListMgr> list(openList());
+    list->setTicked(0, true);
+    const QString ask = QStringLiteral("录入的数据尚未保存，关闭后将丢失。是否放弃录入的数据？");
+    modals.then([&](QWidget *w) {
+        auto *f = ModalDriver::as<Tfm_InvoiceAlter_SGP>(w);
+        if (!f) return;
+        auto &s = *f->Cell_BB;
+        s.setFocus();
+        s.MoveToCell(4, 9);
+        QTest::keyClicks(&s, QStringLiteral("Typed"));
+        QTest::keyClick(&s, Qt::Key_Return);
+        dialogs.clear();
+        dialogs.queueButton(qx::ui::No);
+        f->btnClose->click();
+        EXPECT_TRUE(f->isVisible());
+        EXPECT_EQ(dialogs.messages(), QStringList{ask});
+        dialogs.clear();
+        dialogs.queueButton(qx::ui::Yes);
+        f->btnClose->click();
+    });
+    list->btn_AlterClick();
+    EXPECT_EQ(modals.pending(), 0u);
+    EXPECT_EQ(dialogs.messages(), QStringList{ask});
+    EXPECT_EQ(field(key, "CUL_PAYNAME").toString(), "青岛海川贸易有限公司");
+}
+
 TEST_F(ManualTest, ChangeStopsOnAFaultySheet) {
     const QString key = record();
     std::unique_ptr<Tfm_InvoiceListMgr> list(openList());

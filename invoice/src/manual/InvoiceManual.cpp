@@ -853,6 +853,7 @@ Tfm_InvoiceAlter_SGP::Tfm_InvoiceAlter_SGP(QWidget *owner, common::TInvoiceTrans
                                            common::TUserRight *userRight)
     : Tfm_InvoiceManualStored(owner, invoiceTrans, userRight) {
     editable_ = true;
+    asksBeforeDroppingInput();
     setWindowTitle(QStringLiteral("手工票修改"));
     RzPanel1->setText(QStringLiteral("手工票修改"));
     btnSave->setText(QStringLiteral("保存"));
@@ -878,6 +879,7 @@ void Tfm_InvoiceAlter_SGP::btnSaveClick() {
                                        InvoiceTrans->Connection());
     if (AlterOneInv(Cell_BB, SourceFileCode)) templateWarning(QStringLiteral("修改成功！"), ui::titleSystemMessage());
     else templateWarning(QStringLiteral("修改失败！"), ui::titleSystemMessage());
+    inputCleared();
     ModalResult = mrOk;
     close();
 }
