@@ -3,6 +3,7 @@
 // a script for the modal windows a handler opens, a recorder of raw print jobs, and PDF text.
 #include "InvoiceTestFixture.h"
 
+#include "qx/common/CellPos.h"
 #include "qx/invoice/InvoiceMakeOut.h"
 #include "qx/invoice/PrintHint.h"
 #include "qx/invoice/RawPrint.h"
@@ -140,6 +141,106 @@ protected:
         put(col, row, v);
         form->Cell_BBDropCellSelected(form->Cell_BB, col, row);
     }
+    // The templates with cells of their own: the roll invoice 009, 013 (issued for another payee)
+    // and 014 (rental), and 021 and 022, whose cells are named by a position map.
+    void addOwnTemplates() {
+        exec(QStringLiteral("insert into ZN_PRINTTEMPLATE (ZPT_ID, ZPT_NAME, ZPT_LEFT, ZPT_TOP, ZPT_IFWB, ZPT_IFHD, "
+                            "ZPT_CELLNAME) values ('009', '卷式发票', 0, 0, 0, 0, 'D_InvoiceMakeOut_RMB_JSJD.cll'), "
+                            "('013', '代开发票', 0, 0, 0, 0, 'fp013.cll'), ('014', '房屋租赁发票', 0, 0, 0, 0, 'fp014.cll'), "
+                            "('021', '拍卖服务发票', 0, 0, 0, 0, 'fp021.cll'), "
+                            "('022', '车辆（船舶）交易服务发票', 0, 0, 0, 0, 'fp022.cll')"));
+    }
+    // A filled invoice on template 001: payer, trade class, one item with its class.
+    void fill001() {
+        put(4, 9, QStringLiteral("青岛海纳贸易有限公司"));
+        put(11, 9, QStringLiteral("370211200000123"));
+        choose(7, 6, QStringLiteral("服务业"));
+        choose(2, 11, QStringLiteral("咨询业"));
+        put(4, 11, QStringLiteral("咨询服务费"));
+        put(5, 11, QStringLiteral("次"));
+        put(6, 11, 120.5);
+        put(7, 11, 2);
+        put(9, 11, QStringLiteral("代垫邮费"));
+        put(11, 11, 10);
+        put(12, 11, 1);
+        choose(4, 20, QStringLiteral("转帐"));
+        put(4, 22, QStringLiteral("五月服务"));
+    }
+    // A filled roll invoice (009): payer, trade class, one item, cash.
+    void fill009() {
+        put(4, 7, QStringLiteral("零售顾客"));
+        choose(7, 9, QStringLiteral("服务业"));
+        choose(2, 11, QStringLiteral("咨询业"));
+        put(3, 11, QStringLiteral("咨询服务"));
+        put(5, 11, QStringLiteral("次"));
+        put(6, 11, 88);
+        put(7, 11, 1);
+        choose(3, 20, QStringLiteral("现金"));
+    }
+    // A filled invoice on 013 or 014: payer, payee or lessee, two items, tax or payer type, bank.
+    void fill013or014(const QString &model) {
+        const bool f013 = model == QLatin1String("013");
+        put(4, 9, QStringLiteral("青岛付款人有限公司"));
+        put(11, 9, QStringLiteral("370211200000456"));
+        put(4, 10, f013 ? QStringLiteral("实际收款人") : QStringLiteral("承租人甲"));
+        put(11, 10, QStringLiteral("370211200000777"));
+        put(4, 11, f013 ? QStringLiteral("代开业务") : QStringLiteral("市南区香港中路1号"));
+        choose(7, 6, QStringLiteral("服务业"));
+        choose(2, 13, QStringLiteral("代理业"));
+        put(5, 13, QStringLiteral("房租"));
+        put(8, 13, QStringLiteral("每月"));
+        put(9, 13, QStringLiteral("2012年5月"));
+        put(11, 13, 3000);
+        choose(2, 14, QStringLiteral("咨询业"));
+        put(5, 14, QStringLiteral("物业费"));
+        put(8, 14, QStringLiteral("每月"));
+        put(9, 14, QStringLiteral("2012年5月"));
+        put(11, 14, 200);
+        if (f013) {
+            put(11, 19, 176);
+            put(4, 20, QStringLiteral("WS20120501"));
+            put(11, 20, 5.5);
+        } else {
+            put(4, 23, QStringLiteral("企业"));
+        }
+        const int bank = f013 ? 22 : 20;
+        put(4, bank, QStringLiteral("农业银行"));
+        choose(4, bank + 1, QStringLiteral("现金"));
+        put(4, f013 ? 25 : 24, QStringLiteral("备注") + model);
+        sheet().CalculateAll();
+    }
+    // The cells of 021 and 022, by the names of their position map.
+    qx::common::TCellPos &pos() { return *form->CellPos; }
+    QString at(const char *name) { return pos().GetCellString(QString::fromLatin1(name)); }
+    void set(const char *name, const QString &v) { pos().SetCellString(QString::fromLatin1(name), v); }
+    void set(const char *name, double v) { pos().SetCellDouble(QString::fromLatin1(name), v); }
+    void chooseAt(const char *name, const QString &v) {
+        int col = 0, row = 0, sheetNo = 0;
+        ASSERT_TRUE(pos().GetPos(QString::fromLatin1(name), col, row, sheetNo)) << name;
+        choose(col, row, v);
+    }
+    void fillParties() {
+        set("BUYERNAME", QStringLiteral("买受人张三"));
+        set("BUYERIDENTIFYID", QStringLiteral("370211200000111"));
+        set("SELLERNAME", QStringLiteral("委托人李四"));
+        set("SELLERIDENTIFYID", QStringLiteral("370211200000222"));
+        set("BANKNAME", QStringLiteral("建设银行"));
+        chooseAt("PAYTYPENAME", QStringLiteral("转帐"));
+        set("REMARK", QStringLiteral("拍卖备注"));
+    }
+    // A filled auction invoice (021): the goods, the parties and the fees of two payers.
+    void fill021() {
+        set("GOODINFO", QStringLiteral("明代青花瓷瓶一件"));
+        fillParties();
+        set("YJ1", 500);
+        set("SXF1", 20);
+        set("ZF1", 5);
+        set("YJ2", 300);
+        set("SXF2", 10);
+        set("ZF2", 0);
+        sheet().CalculateAll();
+    }
+
     // The PDF files printed so far, in order.
     QStringList pdfs() const {
         QStringList files;

@@ -22,22 +22,6 @@ protected:
         EXPECT_EQ(script.unexpected(), 0);
         return form.data();
     }
-    // A filled invoice on template 001: payer, trade class, one item with its class.
-    void fill001() {
-        put(4, 9, QStringLiteral("青岛海纳贸易有限公司"));
-        put(11, 9, QStringLiteral("370211200000123"));
-        choose(7, 6, QStringLiteral("服务业"));
-        choose(2, 11, QStringLiteral("咨询业"));
-        put(4, 11, QStringLiteral("咨询服务费"));
-        put(5, 11, QStringLiteral("次"));
-        put(6, 11, 120.5);
-        put(7, 11, 2);
-        put(9, 11, QStringLiteral("代垫邮费"));
-        put(11, 11, 10);
-        put(12, 11, 1);
-        choose(4, 20, QStringLiteral("转帐"));
-        put(4, 22, QStringLiteral("五月服务"));
-    }
     QString stored(const QString &column, const QString &number = QStringLiteral("00000001")) {
         return scalar(QStringLiteral("select ") + column + QStringLiteral(" from CN_UPINVOICEINFO where CUL_STARTNUM=:N"),
                       {{QStringLiteral("N"), number}})
@@ -242,6 +226,59 @@ TEST_F(MakeOutTest, ClosingAsksBeforeDroppingATypedInvoiceUntilItIsIssued) {
     dialogs.queueButton(ui::Yes);
     EXPECT_TRUE(form->close());
     EXPECT_EQ(dialogs.messages(), QStringList{ask});
+}
+
+// On every template family a stored invoice is no unsaved input: the form templates empty the
+// sheet for the next invoice, the roll template keeps the saved one for printing and the next;
+// either closes without a question, the roll template also once its invoice is printed.
+TEST_F(MakeOutTest, ASavedInvoiceClosesWithoutAQuestionOnEveryTemplateFamily) {
+    addOwnTemplates();
+    ASSERT_TRUE(common::TInvoiceCommonClass::SetSystemSetInfo(inv(), QStringLiteral("PrintType"), QStringLiteral("TM-U220D")));
+    const struct {
+        const char *model;
+        bool roll, printed;
+    } families[] = {{"001", false, false}, {"009", true, false}, {"009", true, true},
+                    {"013", false, false}, {"014", false, false}, {"021", false, false}};
+    for (const auto &f : families) {
+        const QString model = QString::fromLatin1(f.model);
+        SCOPED_TRACE(model.toStdString() + (f.printed ? " printed" : ""));
+        delete form.data();
+        trans->PRefresh();   // the lot in use moved on with the last save
+        openForm(model);
+        form->show();
+        // The operator types the payer, then fills the rest.
+        int col = 4, row = model == QLatin1String("009") ? 7 : 9, s = 0;
+        if (model == QLatin1String("021")) ASSERT_TRUE(pos().GetPos(QStringLiteral("BUYERNAME"), col, row, s));
+        sheet().setFocus();
+        sheet().MoveToCell(col, row);
+        QTest::keyClicks(&sheet(), QStringLiteral("Zelbar"));
+        QTest::keyClick(&sheet(), Qt::Key_Return);
+        ASSERT_EQ(text(col, row), QStringLiteral("Zelbar"));
+        if (model == QLatin1String("001")) fill001();
+        else if (model == QLatin1String("009")) fill009();
+        else if (model == QLatin1String("021")) fill021();
+        else fill013or014(model);
+
+        const qint64 saved = count(QStringLiteral("CN_UPINVOICEINFO"));
+        dialogs.clear();
+        if (f.roll) {
+            form->btn_SaveClick();
+        } else {
+            ModalScript script;
+            script.paper(false);
+            form->btnSaveClick();
+        }
+        ASSERT_EQ(count(QStringLiteral("CN_UPINVOICEINFO")), saved + 1) << dialogs.messages().join('|').toStdString();
+        if (f.printed) {
+            ModalScript script;
+            script.paper(true);
+            form->btn_PrintClick();
+            EXPECT_TRUE(script.done());
+        }
+        dialogs.clear();
+        EXPECT_TRUE(form->close());
+        EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join('|').toStdString();
+    }
 }
 
 TEST_F(MakeOutTest, RefusedOrCancelledSavesLeaveNothingBehind) {

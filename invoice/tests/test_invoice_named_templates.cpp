@@ -17,35 +17,15 @@ class NamedTemplatesTest : public IssueFixture {
 protected:
     void SetUp() override {
         IssueFixture::SetUp();
-        exec(QStringLiteral("insert into ZN_PRINTTEMPLATE (ZPT_ID, ZPT_NAME, ZPT_LEFT, ZPT_TOP, ZPT_IFWB, ZPT_IFHD, "
-                            "ZPT_CELLNAME) values ('021', '拍卖服务发票', 0, 0, 0, 0, 'fp021.cll'), "
-                            "('022', '车辆（船舶）交易服务发票', 0, 0, 0, 0, 'fp022.cll')"));
+        addOwnTemplates();
     }
     void reopen(const QString &model) {
         delete form.data();
         openForm(model);
     }
-    common::TCellPos &pos() { return *form->CellPos; }
-    QString at(const char *name) { return pos().GetCellString(QString::fromLatin1(name)); }
-    void set(const char *name, const QString &v) { pos().SetCellString(QString::fromLatin1(name), v); }
-    void set(const char *name, double v) { pos().SetCellDouble(QString::fromLatin1(name), v); }
-    void chooseAt(const char *name, const QString &v) {
-        int col = 0, row = 0, sheetNo = 0;
-        ASSERT_TRUE(pos().GetPos(QString::fromLatin1(name), col, row, sheetNo)) << name;
-        choose(col, row, v);
-    }
     QVariant stored(const QString &column, const QString &model) {
         return scalar(QStringLiteral("select ") + column + QStringLiteral(" from CN_UPINVOICEINFO where CUL_MODELTYPE=:M"),
                       {{QStringLiteral("M"), model}});
-    }
-    void fillParties() {
-        set("BUYERNAME", QStringLiteral("买受人张三"));
-        set("BUYERIDENTIFYID", QStringLiteral("370211200000111"));
-        set("SELLERNAME", QStringLiteral("委托人李四"));
-        set("SELLERIDENTIFYID", QStringLiteral("370211200000222"));
-        set("BANKNAME", QStringLiteral("建设银行"));
-        chooseAt("PAYTYPENAME", QStringLiteral("转帐"));
-        set("REMARK", QStringLiteral("拍卖备注"));
     }
     bool save(bool print = false) {
         ModalScript script;
@@ -76,16 +56,8 @@ TEST_F(NamedTemplatesTest, AuctionInvoiceIsSavedInItsStoredFormAndShownAgain) {
     ASSERT_TRUE(pos().GetPos(QStringLiteral("PAYTYPENAME"), col, row, s));
     EXPECT_EQ(sheet().workbook().inputRule(col, row, 0).dropItems.size(), 2);
 
-    set("GOODINFO", QStringLiteral("明代青花瓷瓶一件"));
-    fillParties();
+    fill021();
     EXPECT_EQ(at("PAYTYPEID"), QStringLiteral("02"));
-    set("YJ1", 500);
-    set("SXF1", 20);
-    set("ZF1", 5);
-    set("YJ2", 300);
-    set("SXF2", 10);
-    set("ZF2", 0);
-    sheet().CalculateAll();
     ASSERT_TRUE(save(true));
     ASSERT_EQ(stored(QStringLiteral("count(*)"), QStringLiteral("021")).toInt(), 1) << dialogs.messages().join('|').toStdString();
     const QString m = QStringLiteral("021");

@@ -16,9 +16,7 @@ class OwnTemplatesTest : public IssueFixture {
 protected:
     void SetUp() override {
         IssueFixture::SetUp();
-        exec(QStringLiteral("insert into ZN_PRINTTEMPLATE (ZPT_ID, ZPT_NAME, ZPT_LEFT, ZPT_TOP, ZPT_IFWB, ZPT_IFHD, "
-                            "ZPT_CELLNAME) values ('009', '卷式发票', 0, 0, 0, 0, 'D_InvoiceMakeOut_RMB_JSJD.cll'), "
-                            "('013', '代开发票', 0, 0, 0, 0, 'fp013.cll'), ('014', '房屋租赁发票', 0, 0, 0, 0, 'fp014.cll')"));
+        addOwnTemplates();
     }
     void reopen(const QString &model) {
         delete form.data();
@@ -35,37 +33,6 @@ protected:
     QVariant stored(const QString &column, const QString &model) {
         return scalar(QStringLiteral("select ") + column + QStringLiteral(" from CN_UPINVOICEINFO where CUL_MODELTYPE=:M"),
                       {{QStringLiteral("M"), model}});
-    }
-    void fill013or014(const QString &model) {
-        const bool f013 = model == QLatin1String("013");
-        put(4, 9, QStringLiteral("青岛付款人有限公司"));
-        put(11, 9, QStringLiteral("370211200000456"));
-        put(4, 10, f013 ? QStringLiteral("实际收款人") : QStringLiteral("承租人甲"));
-        put(11, 10, QStringLiteral("370211200000777"));
-        put(4, 11, f013 ? QStringLiteral("代开业务") : QStringLiteral("市南区香港中路1号"));
-        choose(7, 6, QStringLiteral("服务业"));
-        choose(2, 13, QStringLiteral("代理业"));
-        put(5, 13, QStringLiteral("房租"));
-        put(8, 13, QStringLiteral("每月"));
-        put(9, 13, QStringLiteral("2012年5月"));
-        put(11, 13, 3000);
-        choose(2, 14, QStringLiteral("咨询业"));
-        put(5, 14, QStringLiteral("物业费"));
-        put(8, 14, QStringLiteral("每月"));
-        put(9, 14, QStringLiteral("2012年5月"));
-        put(11, 14, 200);
-        if (f013) {
-            put(11, 19, 176);
-            put(4, 20, QStringLiteral("WS20120501"));
-            put(11, 20, 5.5);
-        } else {
-            put(4, 23, QStringLiteral("企业"));
-        }
-        const int bank = f013 ? 22 : 20;
-        put(4, bank, QStringLiteral("农业银行"));
-        choose(4, bank + 1, QStringLiteral("现金"));
-        put(4, f013 ? 25 : 24, QStringLiteral("备注") + model);
-        sheet().CalculateAll();
     }
 };
 
@@ -89,16 +56,9 @@ TEST_F(OwnTemplatesTest, TheRollFormSavesThenPrintsOnceThenGoesOn) {
     form->act3Execute();
     EXPECT_TRUE(raw.jobs.isEmpty());
 
-    put(4, 7, QStringLiteral("零售顾客"));
-    choose(7, 9, QStringLiteral("服务业"));
+    fill009();
     EXPECT_EQ(text(9, 9), QStringLiteral("10"));
-    choose(2, 11, QStringLiteral("咨询业"));
     EXPECT_EQ(text(9, 11), QStringLiteral("013"));
-    put(3, 11, QStringLiteral("咨询服务"));
-    put(5, 11, QStringLiteral("次"));
-    put(6, 11, 88);
-    put(7, 11, 1);
-    choose(3, 20, QStringLiteral("现金"));
     EXPECT_EQ(text(9, 20), QStringLiteral("01"));
     form->act1Execute();
     ASSERT_EQ(stored(QStringLiteral("count(*)"), QStringLiteral("009")).toInt(), 1) << dialogs.messages().join('|').toStdString();

@@ -349,7 +349,7 @@ bool Tfm_InvoiceMakeOutParent::SaveInvoice() {
     SaveOptions opt;
     opt.saveMode = SaveMode;
     opt.taxOfficeId = InvoiceTrans->BTO_ID;
-    return saveInvoiceSheet(InvoiceTrans->Connection(), Cell_BB->workbook(), *InvoiceInfo, opt);
+    return savedSheet(saveInvoiceSheet(InvoiceTrans->Connection(), Cell_BB->workbook(), *InvoiceInfo, opt));
 }
 
 bool Tfm_InvoiceMakeOutParent::SaveInvoice_JSJD() {
@@ -361,7 +361,14 @@ bool Tfm_InvoiceMakeOutParent::SaveInvoice_JSJD() {
     opt.numberCol = 3;
     opt.numberRow = 25;
     opt.taxOfficeId = InvoiceTrans->BTO_ID;
-    return saveInvoiceSheet(InvoiceTrans->Connection(), Cell_BB->workbook(), *InvoiceInfo, opt);
+    return savedSheet(saveInvoiceSheet(InvoiceTrans->Connection(), Cell_BB->workbook(), *InvoiceInfo, opt));
+}
+
+// A stored invoice is no unsaved input, whether the sheet is then emptied for the next one (the
+// form templates) or stays for printing (the roll template).
+bool Tfm_InvoiceMakeOutParent::savedSheet(bool saved) {
+    if (saved) inputCleared();
+    return saved;
 }
 
 bool Tfm_InvoiceMakeOutParent::CheckInvoiceTax(const QString &fileCode) {

@@ -381,6 +381,8 @@ protected:
     // dropped by closing it; the form counts as fresh again when it is cleared for the next one.
     void asksBeforeDroppingInput() { asksBeforeDropping_ = true; }
     void inputCleared() { typedInput_.saved(); }
+    // `saved`, after clearing the typed mark when the sheet was stored.
+    bool savedSheet(bool saved);
     // The leaving checks of a number cell (decimals, size, sign rule) on the cell left of `sheet`
     // (Cell_BB when none): false, after the refusal, when the move is refused or (a date cell)
     // nothing more is to be tested.
