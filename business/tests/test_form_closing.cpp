@@ -127,13 +127,10 @@ TEST_F(FormClosing, WorkbookReturnAsksBeforeDroppingTypedInputWhicheverWayItClos
     EXPECT_TRUE(alive.isNull());
     EXPECT_TRUE(area.subWindowList().isEmpty());
 
-    // The frame's close button with a pasted value: 否 drops it and closes.
+    // The frame's close button with a typed value: 否 drops it and closes.
     SavingReturn *g = openReturn();
     QPointer<QWidget> second(g);
-    QApplication::clipboard()->setText(QStringLiteral("250"));
-    g->Cell_BB->setFocus();
-    g->Cell_BB->MoveToCell(7, 11);
-    QTest::keyClick(g->Cell_BB, Qt::Key_V, Qt::ControlModifier);
+    typeInto(g->Cell_BB, 7, 11, QStringLiteral("250"));
     EXPECT_DOUBLE_EQ(g->Cell_BB->GetCellDouble(7, 11, 0), 250);
     dialogs.clear();
     dialogs.queueButton(ui::No);

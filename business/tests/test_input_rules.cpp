@@ -5,6 +5,10 @@
 #include "qx/cell/Workbook.h"
 #include "qx/common/CheckDialogs.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QTest>
+
 using namespace qx;
 using namespace qx::business;
 namespace wi = qx::business::workbookinput;
@@ -112,6 +116,44 @@ TEST_F(FormInputRules, ARefusedCellIsEmptiedAndKeepsTheCursor) {
     EXPECT_EQ(approve, 0);
     form->Cell_BBKeyDown2(10, 10, 0, wi::kKeyDelete, 0, approve);
     EXPECT_EQ(approve, 1);
+}
+
+// The workbook takes no paste: Ctrl+V outside a cell editor writes nothing. Where a sheet does
+// take a pasted block, each cell passes the leaving checks of a typed value: "1.234" and "5.678"
+// pasted into the two-decimal column stop at the first cell with the decimals message, and the
+// second is never written; a block that passes lands, and its last cell is checked on leaving.
+TEST_F(FormInputRules, TheWorkbookTakesNoPasteAndAPastedBlockPassesTheTypedRules) {
+    auto *form = openNew();
+    form->show();
+    cellview::TCell &cell = *form->Cell_BB;
+    const QString decimals = QStringLiteral("单元格小数长度为：2,而您输入的小数长度:3");
+    const auto paste = [&](const QString &text) {
+        QApplication::clipboard()->setText(text);
+        cell.setFocus();
+        cell.MoveToCell(7, 10);
+        dialogs.clear();
+        QTest::keyClick(&cell, Qt::Key_V, Qt::ControlModifier);
+    };
+    paste(QStringLiteral("1.234\n5.678"));
+    EXPECT_TRUE(cell.GetCellString(7, 10, 0).isEmpty());
+    EXPECT_TRUE(cell.GetCellString(7, 11, 0).isEmpty());
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+
+    cell.SetAllowPaste(true);
+    paste(QStringLiteral("1.234\n5.678"));
+    EXPECT_EQ(dialogs.messages(), QStringList{decimals});
+    EXPECT_TRUE(cell.GetCellString(7, 10, 0).isEmpty());
+    EXPECT_TRUE(cell.GetCellString(7, 11, 0).isEmpty());
+    EXPECT_EQ(cell.GetCurrentRow(), 10);
+
+    paste(QStringLiteral("1.23\n5.678\n"));
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+    EXPECT_DOUBLE_EQ(cell.GetCellDouble(7, 10, 0), 1.23);
+    EXPECT_EQ(cell.GetCurrentRow(), 11);
+    cell.MoveToCell(7, 12);
+    EXPECT_EQ(dialogs.messages(), QStringList{decimals});
+    EXPECT_TRUE(cell.GetCellString(7, 11, 0).isEmpty());
+    EXPECT_EQ(cell.GetCurrentRow(), 11);
 }
 
 TEST_F(FormInputRules, DetailRowsGrowAndShrinkByTheirButtons) {

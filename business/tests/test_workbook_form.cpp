@@ -37,7 +37,7 @@ TEST_F(WorkbookForm, NewReturnOpensTheTemplateWithTheReturnDisplay) {
     EXPECT_TRUE(dialogs.messages().isEmpty());
     EXPECT_FALSE(cell.WorkbookReadonly());
     EXPECT_FALSE(cell.AllowDragdrop());
-    EXPECT_TRUE(cell.AllowPaste());   // Ctrl+V pastes a value under the rules of a typed one
+    EXPECT_FALSE(cell.AllowPaste());
     EXPECT_FALSE(cell.AllowExtend());
     EXPECT_FALSE(cell.ShowCellTip());
     EXPECT_TRUE(cell.AllowSizeColInGrid());

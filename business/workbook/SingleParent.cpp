@@ -245,8 +245,9 @@ void TFrm_SingleParent::PcellInit() {
             return;
         }
     }
-    // A pasted value takes the rules of a typed one.
-    cell::showAsForm(*Cell_BB, {.allowPaste = true,
+    // Nothing is pasted into the workbook: every value is typed into its cell (an open cell editor
+    // still takes Ctrl+V, as any text field does).
+    cell::showAsForm(*Cell_BB, {.allowPaste = false,
                                 .allowSizeColInGrid = true,
                                 .allowSizeRowInGrid = std::nullopt,
                                 .showCellTip = false});

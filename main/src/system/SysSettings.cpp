@@ -191,8 +191,8 @@ void TManaSheetPage::cellInit(cellview::TCell &cell) {
             return;
         }
     }
-    // A pasted value takes the rules of a typed one.
-    cell::showAsForm(cell, {.allowPaste = true,
+    // Nothing is pasted into the settings sheet (an open cell editor still takes Ctrl+V).
+    cell::showAsForm(cell, {.allowPaste = false,
                             .allowSizeColInGrid = std::nullopt,
                             .allowSizeRowInGrid = std::nullopt,
                             .hidePageBreaks = false,

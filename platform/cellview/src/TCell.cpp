@@ -534,16 +534,21 @@ void TCellPrivate::pasteClipboard() {
         if (!value.startsWith(QLatin1Char('='))) applyOperatorText(at.x(), at.y(), s, value, true);
         return;
     }
+    // A block is entered cell by cell as the operator types it: the cursor moves to the cell, so
+    // the cell before is left under the form's leaving checks (decimals, size, sign), and the value
+    // ends an edit there. A refused move ends the paste where it stands, as it stops typing; the
+    // last cell is checked when the cursor leaves it. A formula is pasted as nothing.
     for (int i = 0; i < lines.size(); ++i) {
         QString line = lines[i];
         if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
         const QStringList fields = line.split(QLatin1Char('\t'));
         for (int j = 0; j < fields.size(); ++j) {
             const int col = at.x() + j, row = at.y() + i;
-            if (!wb.validCell(col, row, s)) continue;
-            // Pasted text takes the same checks as typed text; a formula is pasted as nothing.
+            if (!wb.validCell(col, row, s) || !editable(col, row, s)) continue;
             if (fields[j].startsWith(QLatin1Char('='))) continue;
-            applyOperatorText(col, row, s, fields[j], false);
+            if (const auto m = wb.mergeRange(col, row, s); m && (m->c1 != col || m->r1 != row)) continue;
+            if (cursor() != QPoint(col, row) && !requestMove(col, row)) return;
+            applyOperatorText(col, row, s, fields[j], true);
         }
     }
 }
