@@ -53,7 +53,7 @@ double gridAmount(const QString &text) {
     return v;
 }
 
-QString gridAmountText(double value) { return Money::fromDouble(value).toString(2); }
+QString gridAmountText(double value) { return Money::fromDouble(value, 2).toString(2); }
 
 // ---------------------------------------------------------------- line files
 

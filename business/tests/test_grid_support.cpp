@@ -25,7 +25,9 @@ TEST_F(GridSupport, AmountsReadBlankAndDotAsZeroAndWriteTwoDecimals) {
     for (const auto &[text, v] : reads) EXPECT_DOUBLE_EQ(gridAmount(QString::fromUtf8(text)), v) << text;
     for (const char *bad : {"abc", "1-2", "-"}) EXPECT_THROW(gridAmount(QString::fromUtf8(bad)), common::ConvertError);
     const std::pair<double, const char *> writes[] = {
-        {0, "0.00"}, {1.005, "1.01"}, {-12.5, "-12.50"}, {1.1, "1.10"}, {0.0005 * 1000, "0.50"}, {-0.001, "0.00"}};
+        {0, "0.00"}, {1.005, "1.01"}, {-12.5, "-12.50"}, {1.1, "1.10"}, {0.0005 * 1000, "0.50"}, {-0.001, "0.00"},
+        // Computed amounts are rounded once: these lie in [x.xx495, x.xx500).
+        {16.5 * 0.0003, "0.00"}, {4.95 * 0.001, "0.00"}, {9.0 / 218 * 35 + 17.5 + 15, "33.94"}, {-2.004951, "-2.00"}};
     for (const auto &[v, text] : writes) EXPECT_EQ(gridAmountText(v), QString::fromUtf8(text)) << v;
 }
 

@@ -52,7 +52,8 @@ TEST_F(StampTax, AggregatedTaxByContractsByAmountAndTheMinimum) {
         const char *tax;
     } cases[] = {{"1600150000", 5, 3, 1000, "15.00"},    {"1600120200", 5, 2, 0, "10.00"},
                  {"1600050000", 0.0005, 0, 1000, "1.00"}, {"1600050000", 0.0005, 0, 0, "1.00"},
-                 {"1600050000", 0.0005, 0, 4000, "2.00"}, {"1600010000", 0.0003, 0, 10000, "3.00"}};
+                 {"1600050000", 0.0005, 0, 4000, "2.00"}, {"1600010000", 0.0003, 0, 10000, "3.00"},
+                 {"1600010000", 0.0003, 0, 16.5, "0.00"}};   // the decimal 0.00495 rounds down
     for (const auto &c : cases)
         EXPECT_EQ(gridAmountText(TFrmYHSSB::aggregatedTax(QString::fromLatin1(c.code), c.rate, c.contracts, c.amount)),
                   QString::fromLatin1(c.tax))

@@ -166,9 +166,9 @@ std::unique_ptr<common::REALTY_COST> Tfm_RealtyCostReport::CreatePrec() const {
     if (rights_) rec->USERID = rights_->USERID;
     const auto &items = costItems();
     for (const CostItem &item : items)
-        rec->ITEMVALUES << Money::fromDouble(CellPos->GetCellDouble(QLatin1String(item.name))).toString(2);
+        rec->ITEMVALUES << Money::fromDouble(CellPos->GetCellDouble(QLatin1String(item.name)), 2).toString(2);
     for (int i = 0; i < common::REALTY_COST::HistoryCount; ++i)
-        rec->HISVALUES << Money::fromDouble(CellPos->GetCellDouble(QStringLiteral("t") + QLatin1String(items[size_t(i)].name)))
+        rec->HISVALUES << Money::fromDouble(CellPos->GetCellDouble(QStringLiteral("t") + QLatin1String(items[size_t(i)].name)), 2)
                               .toString(2);
     return rec;
 }

@@ -93,7 +93,7 @@ bool Tfm_InvoiceMakeOut_Real::isNamed(const QString &name, int col, int row) con
 QString Tfm_InvoiceMakeOut_Real::amountText(const QString &name) const {
     const QString text = PosMap ? PosMap->GetCellString(name).trimmed() : QString();
     if (text.isEmpty()) return QStringLiteral("0.00");
-    return realMoneyText(qx::Money::fromDouble(PosMap->GetCellDouble(name)).units);
+    return realMoneyText(qx::Money::fromDouble(PosMap->GetCellDouble(name), 2).units);
 }
 
 void Tfm_InvoiceMakeOut_Real::updateButtons() {

@@ -107,7 +107,7 @@ void Tfm_InvoiceMakeOut_RealNomal::Cell_BBAllowMove(QObject *sender, int oldCol,
     Tfm_InvoiceMakeOut_Real::Cell_BBAllowMove(sender, oldCol, oldRow, newCol, newRow, approve);
     if (approve == 0 || !PosMap || !isNamed(n("CULSFOOTSUMRMB"), oldCol, oldRow)) return;
     if (PosMap->GetCellString(n("RRIRID")).trimmed().isEmpty() || !HouseRec || !ProjectRec) return;
-    const qint64 a = qx::Money::fromDouble(PosMap->GetCellDouble(n("CULSFOOTSUMRMB"))).units;
+    const qint64 a = qx::Money::fromDouble(PosMap->GetCellDouble(n("CULSFOOTSUMRMB")), 2).units;
     const QString history = realMoneyUnits(HouseRec->RRIRH_TOTALPRICE) == realMoneyUnits(HouseRec->RRIRH_UNINVOICEPRICE)
                                 ? QString()
                                 : TInvoiceCommonClass::GetInvoiceHistory(HouseRec->RRIRH_HOUSEID);

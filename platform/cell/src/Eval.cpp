@@ -408,7 +408,7 @@ Value Evaluator::call(const FormulaTree &t, const Node &n) {
         if (!argCount(1, 1)) return bad();
         double x = 0;
         if (!num(0, &x)) return Value::error(err);
-        return Value::text(Money::fromDouble(x).toCapital());
+        return Value::text(Money::fromDouble(x, 2).toCapital());
     }
     case Fn::Abs: {
         if (!argCount(1, 1)) return bad();

@@ -1,5 +1,7 @@
 #include "qx/cell/Value.h"
 
+#include "qx/Decimal.h"
+
 #include <QDate>
 #include <QDateTime>
 
@@ -103,74 +105,10 @@ bool Value::operator==(const Value &o) const {
 
 // ---- numbers ----
 
-namespace {
-
-// The value at 15 significant digits: sign, 15 digit characters and the decimal exponent of the
-// first digit (v = 0.d1d2...d15 x 10^(exp+1)).
-struct Digits15 {
-    bool negative = false;
-    char d[15] = {};
-    int exp = 0;
-};
-
-bool toDigits15(double v, Digits15 *out) {
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, 14);
-    if (res.ec != std::errc()) return false;
-    *res.ptr = 0;
-    // "d.dddddddddddddde+XX"
-    out->negative = v < 0;
-    out->d[0] = buf[0];
-    std::memcpy(out->d + 1, buf + 2, 14);
-    const char *e = std::strchr(buf, 'e');
-    if (!e) return false;
-    out->exp = std::atoi(e + 1);
-    return true;
-}
-
-double fromDecimal(bool negative, long long mantissa, int exponent) {
-    char buf[64];
-    auto r = std::to_chars(buf, buf + 40, mantissa);
-    *r.ptr++ = 'e';
-    r = std::to_chars(r.ptr, buf + 60, exponent);
-    double d = 0;
-    std::from_chars(buf, r.ptr, d);
-    if (d == 0) return 0.0;
-    return negative ? -d : d;
-}
-
-enum class RoundMode { HalfAway, Up, Down };
-
-double roundAt(double v, int digits, RoundMode mode) {
-    if (!std::isfinite(v) || v == 0) return v;
-    digits = std::clamp(digits, -300, 300);
-    Digits15 g;
-    if (!toDigits15(v, &g)) return v;
-    // Number of leading digits kept: those down to the 10^-digits place.
-    const int keep = g.exp + 1 + digits;
-    if (keep >= 15) return v;   // nothing below the 15th digit to round
-    long long m = 0;
-    for (int i = 0; i < keep && i < 15; ++i) m = m * 10 + (g.d[i] - '0');
-    bool bump = false;
-    if (keep < 0) {
-        // every digit is below the rounding place
-        bump = mode == RoundMode::Up;
-    } else if (mode == RoundMode::HalfAway) {
-        bump = g.d[keep] >= '5';
-    } else if (mode == RoundMode::Up) {
-        for (int i = keep; i < 15; ++i)
-            if (g.d[i] != '0') bump = true;
-    }
-    if (bump) ++m;
-    if (m == 0) return 0.0;
-    return fromDecimal(g.negative, m, -digits);
-}
-
-}  // namespace
-
-double roundHalfAway(double v, int digits) { return roundAt(v, digits, RoundMode::HalfAway); }
-double roundUp(double v, int digits) { return roundAt(v, digits, RoundMode::Up); }
-double roundDown(double v, int digits) { return roundAt(v, digits, RoundMode::Down); }
+// The decimal rounding of the whole client, at 15 significant digits.
+double roundHalfAway(double v, int digits) { return roundDecimal(v, digits, RoundMode::HalfAway); }
+double roundUp(double v, int digits) { return roundDecimal(v, digits, RoundMode::Up); }
+double roundDown(double v, int digits) { return roundDecimal(v, digits, RoundMode::Down); }
 
 bool nearlyEqual(double a, double b) {
     if (a == b) return true;

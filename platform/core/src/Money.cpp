@@ -1,8 +1,14 @@
 #include "qx/Money.h"
 
+#include "qx/Decimal.h"
+
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <system_error>
 
 namespace qx {
 
@@ -14,7 +20,74 @@ qint64 stepOf(int decimals) {
     return steps[decimals < 0 ? 0 : (decimals > 4 ? 4 : decimals)];
 }
 
+
+// The value at 15 significant digits: sign, 15 digit characters and the decimal exponent of the
+// first digit (v = d1.d2...d15 x 10^exp).
+struct Digits15 {
+    bool negative = false;
+    char d[15] = {};
+    int exp = 0;
+};
+
+bool toDigits15(double v, Digits15 *out) {
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf - 1, std::fabs(v), std::chars_format::scientific, 14);
+    if (res.ec != std::errc()) return false;
+    *res.ptr = 0;
+    // "d.dddddddddddddde+XX"
+    out->negative = v < 0;
+    out->d[0] = buf[0];
+    std::memcpy(out->d + 1, buf + 2, 14);
+    const char *e = std::strchr(buf, 'e');
+    if (!e) return false;
+    out->exp = std::atoi(e + 1);
+    return true;
+}
+
+double fromDecimal(bool negative, long long mantissa, int exponent) {
+    char buf[64];
+    auto r = std::to_chars(buf, buf + 40, mantissa);
+    *r.ptr++ = 'e';
+    r = std::to_chars(r.ptr, buf + 60, exponent);
+    double d = 0;
+    std::from_chars(buf, r.ptr, d);
+    if (d == 0) return 0.0;
+    return negative ? -d : d;
+}
+
 }  // namespace
+
+double roundDecimal(double v, int digits, RoundMode mode) {
+    if (!std::isfinite(v) || v == 0) return v;
+    digits = std::clamp(digits, -300, 300);
+    Digits15 g;
+    if (!toDigits15(v, &g)) return v;
+    // Number of leading digits kept: those down to the 10^-digits place.
+    const int keep = g.exp + 1 + digits;
+    if (keep >= 15) return v;   // nothing below the 15th digit to round
+    long long m = 0;
+    for (int i = 0; i < keep; ++i) m = m * 10 + (g.d[i] - '0');
+    // The digits dropped: the first of them, and whether any after it is not 0.
+    const char first = keep >= 0 ? g.d[keep] : '0';
+    bool restNonZero = false;
+    for (int i = std::max(keep + 1, 0); i < 15; ++i)
+        if (g.d[i] != '0') restNonZero = true;
+    const bool droppedNonZero = first != '0' || restNonZero;
+    bool bump = false;
+    switch (mode) {
+    case RoundMode::HalfAway: bump = keep >= 0 && first >= '5'; break;
+    case RoundMode::HalfEven:
+        bump = keep >= 0 && (first > '5' || (first == '5' && (restNonZero || m % 2 != 0)));
+        break;
+    case RoundMode::Up: bump = droppedNonZero; break;
+    case RoundMode::Down: break;
+    }
+    if (bump) ++m;
+    if (m == 0) return 0.0;
+    return fromDecimal(g.negative, m, -digits);
+}
+
+// ---------------------------------------------------------------- money
 
 Money Money::fromString(const QString &text, bool *ok) {
     if (ok) *ok = false;
@@ -65,15 +138,16 @@ Money Money::fromVariant(const QVariant &v, bool *ok) {
     }
 }
 
-Money Money::fromDouble(double v, Tie tie) {
-    const double x = v * double(Scale);
-    if (std::isnan(x)) return {};
+Money Money::fromDouble(double v, int decimals, Tie tie) {
+    if (std::isnan(v)) return {};
+    decimals = decimals < 0 ? 0 : (decimals > 4 ? 4 : decimals);
+    const double r = roundDecimal(v, decimals, tie == Tie::ToEven ? RoundMode::HalfEven : RoundMode::HalfAway);
+    // r is the double nearest to a whole number of 10^-decimals: scaled, it lies within a few
+    // units of the last place of a whole number of ten-thousandths.
+    const double x = r * double(Scale);
     if (x >= 9.2e18) return Money{std::numeric_limits<qint64>::max()};
     if (x <= -9.2e18) return Money{std::numeric_limits<qint64>::min()};
-    const double decimal = QString::number(x, 'g', 15).toDouble();
-    // nearbyint rounds in the default mode: to the nearest, ties to even.
-    const double r = tie == Tie::ToEven ? std::nearbyint(decimal) : std::round(decimal);
-    return Money{static_cast<qint64>(r)};
+    return Money{static_cast<qint64>(std::llround(x))};
 }
 
 QString Money::toString() const {

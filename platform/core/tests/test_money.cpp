@@ -1,3 +1,4 @@
+#include "qx/Decimal.h"
 #include "qx/Money.h"
 
 #include <gtest/gtest.h>
@@ -53,6 +54,47 @@ TEST(Money, WritesWithTheDecimalsAskedRoundingHalfAwayFromZero) {
     EXPECT_EQ(Money::fromUnits(-10049).rounded(2).units, -10000);
     EXPECT_EQ(Money::fromUnits(14999).rounded(0).units, 10000);
     EXPECT_EQ(Money::fromUnits(12345).rounded(4).units, 12345);
+}
+
+// A computed amount is rounded once, at the decimals wanted, on the decimal value the double stands
+// for: a product lying in [x.xx495, x.xx500) stays down even though four decimals would make it a tie.
+TEST(Money, ComputedAmountsAreRoundedOnceAtTheWantedDecimals) {
+    // Branch 1 of two with incomes 9 and 209 and equal wages and assets: 9/218 × 35 + 17.5 + 15
+    // = 33.944954…%; of a share of 1000 that is 339.40, of 1,000,000 it is 339,400.00.
+    const double ratio = 9.0 / 218.0 * 35 + 0.5 * 35 + 0.5 * 30;
+    const struct {
+        double v;
+        int decimals;
+        const char *away, *even;
+    } cases[] = {
+        {16.5 * 0.0003, 2, "0.00", "0.00"},   // the decimal 0.00495
+        {4.95 * 0.001, 2, "0.00", "0.00"},    // the decimal 0.00495
+        {ratio, 2, "33.94", "33.94"},
+        {1000 * 33.94 / 100, 2, "339.40", "339.40"},
+        {1000000 * 33.94 / 100, 2, "339400.00", "339400.00"},
+        {2.004951, 2, "2.00", "2.00"},        // 2.0050 at four decimals
+        {-0.014951, 2, "-0.01", "-0.01"},
+        {0.0049999, 2, "0.00", "0.00"},
+        {1.005, 2, "1.01", "1.00"},           // typed ties are ties
+        {-1.005, 2, "-1.01", "-1.00"},
+        {1.015, 2, "1.02", "1.02"},
+        {2.675, 2, "2.68", "2.68"},
+        {1.1, 2, "1.10", "1.10"},
+        {0.1 + 0.2, 2, "0.30", "0.30"},
+        {0.00015, 4, "0.0002", "0.0002"},
+        {12.5, 0, "13", "12"},
+        {-0.004, 2, "0.00", "0.00"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(Money::fromDouble(c.v, c.decimals).toString(c.decimals), QLatin1String(c.away)) << c.v;
+        EXPECT_EQ(Money::fromDouble(c.v, c.decimals, Money::Tie::ToEven).toString(c.decimals), QLatin1String(c.even))
+            << c.v;
+    }
+    // The plain double rounding serves formulas too, at any place.
+    EXPECT_DOUBLE_EQ(roundDecimal(16.5 * 0.0003, 2), 0.0);
+    EXPECT_DOUBLE_EQ(roundDecimal(1250, -2), 1300);
+    EXPECT_DOUBLE_EQ(roundDecimal(0.001, 2, RoundMode::Up), 0.01);
+    EXPECT_DOUBLE_EQ(roundDecimal(-0.009, 2, RoundMode::Down), 0.0);
 }
 
 TEST(Money, FloatingAmountsAreScaledOnceByTheNamedTie) {

@@ -67,7 +67,7 @@ std::pair<QDate, QDate> periodFor(const QDate &today, const QString &declaration
     return {QDate(today.year(), 1, 1), end};
 }
 
-double round2(double v) { return Money::fromDouble(v).rounded(2).toDouble(); }
+double round2(double v) { return Money::fromDouble(v, 2).toDouble(); }
 
 std::optional<double> instalment(const QString &yearlyAmount, bool monthly) {
     bool ok = false;

@@ -89,6 +89,16 @@ TEST(PrepaymentRules, InstalmentRoundsHalfAwayFromZero) {
     EXPECT_FALSE(prepayment::instalment(QString(), true));
 }
 
+// The saved total of two computed cells is rounded once, at the hundredth: a sum in
+// [x.xx495, x.xx500) stays down although at four decimals it would be a tie.
+TEST(PrepaymentRules, Round2RoundsTheSumOnceAtTheHundredth) {
+    const std::pair<double, double> cases[] = {
+        {1.004951 + 1.0, 2.00}, {0.014951, 0.01}, {-0.014951, -0.01}, {0.004949 + 0.000001, 0.00},
+        {1.005, 1.01},          {-1.005, -1.01},  {0.125, 0.13},      {1234.5649999, 1234.56},
+    };
+    for (const auto &[v, rounded] : cases) EXPECT_DOUBLE_EQ(prepayment::round2(v), rounded) << v;
+}
+
 class PrepaymentForms : public qx::testing::ReturnFixture {
 protected:
     void SetUp() override {

@@ -28,10 +28,14 @@ struct Money {
     // A value read from the database: integer, text, or floating (taken at four decimals as
     // printed, then read as text).
     static Money fromVariant(const QVariant &v, bool *ok = nullptr);
-    // The amount times 10000, taken at 15 significant digits first (so that 0.00015 is the tie it
-    // was typed as, not the binary 1.4999...) and rounded to an integer by `tie`. NaN is 0; an
-    // amount beyond the integer's range is held at its limits.
-    static Money fromDouble(double v, Tie tie = Tie::AwayFromZero);
+    // A computed amount rounded once to `decimals` (0..4) by `tie`, decided on the decimal value
+    // the double stands for (its 15 significant digits, qx/Decimal.h): 16.5 × 0.0003 is 0.00495
+    // and gives 0.00 at two decimals, a typed 1.005 gives 1.01, 0.00015 at four is the tie it was
+    // typed as. Never rounded first at four decimals and then again, which would carry
+    // 0.00495 up to 0.01. NaN is 0; an amount beyond the integer's range is held at its limits.
+    static Money fromDouble(double v, int decimals, Tie tie = Tie::AwayFromZero);
+    // The same at four decimals, the amount's own precision.
+    static Money fromDouble(double v, Tie tie = Tie::AwayFromZero) { return fromDouble(v, 4, tie); }
 
     // Plain form with the decimals that are needed ("12", "12.5", "-0.0001").
     QString toString() const;

@@ -48,8 +48,8 @@ std::pair<QDate, QDate> periodFor(const QDate &today, const QString &declaration
 // amount is no number.
 std::optional<double> instalment(const QString &yearlyAmount, bool monthly);
 
-// An amount rounded half away from zero to two decimals, taken at four decimals first so that a
-// binary neighbour of a tie rounds as the tie.
+// An amount rounded once, half away from zero, to two decimals, on the decimal value the double
+// stands for (Money::fromDouble): 0.00495 gives 0.00, a binary neighbour of the tie 1.005 gives 1.01.
 double round2(double v);
 
 // Writes the branch block of the allocation sheet of a head office: inserts rows before the
