@@ -45,6 +45,7 @@ const QStringList kBranchHeadings{QStringLiteral("纳税人识别号"), QStringL
                                   QStringLiteral("工资总额"),     QStringLiteral("资产总额"),     QStringLiteral("合计"),
                                   QStringLiteral("分配比例"),     QStringLiteral("分配税额")};
 const double kWeights[] = {35, 35, 30};
+const QString kFactorNames[] = {QStringLiteral("收入总额"), QStringLiteral("工资总额"), QStringLiteral("资产总额")};
 
 QString ymd(const QDateEdit *d) { return d->date().toString(QStringLiteral("yyyyMMdd")); }
 
@@ -62,20 +63,18 @@ BranchAllocation allocateBranches(const std::vector<std::array<double, 3>> &tota
     std::array<double, 3> sums{0, 0, 0};
     for (const auto &t : totals)
         for (int k = 0; k < 3; ++k) sums[size_t(k)] += t[size_t(k)];
-    // The weights of the factors that have a total; a factor of total 0 is left out.
-    double weightSum = 0;
+    // Each factor divides a branch's total by the total over the branches: a factor of total 0
+    // divides by 0, and no ratio can be computed.
     for (int k = 0; k < 3; ++k)
-        if (sums[size_t(k)] != 0) weightSum += kWeights[k];
-    if (weightSum == 0) return out;
-    const double scale = 100 / weightSum;
+        if (sums[size_t(k)] == 0) out.zeroFactors << kFactorNames[k];
+    if (!out.zeroFactors.isEmpty()) return out;
     // Each branch's figures as written; the last takes the remainders of the written figures.
     double ratioSum = 0, taxSum = 0;
     for (size_t p = 0; p < n; ++p) {
         QString ratio, tax;
         if (p + 1 < n) {
             double r = 0;
-            for (int k = 0; k < 3; ++k)
-                if (sums[size_t(k)] != 0) r += totals[p][size_t(k)] / sums[size_t(k)] * (kWeights[k] * scale);
+            for (int k = 0; k < 3; ++k) r += totals[p][size_t(k)] / sums[size_t(k)] * kWeights[k];
             ratio = gridAmountText(r);
             tax = gridAmountText(share * gridAmount(ratio) / 100);
         } else {
@@ -88,6 +87,12 @@ BranchAllocation allocateBranches(const std::vector<std::array<double, 3>> &tota
         out.taxes.push_back(tax);
     }
     return out;
+}
+
+QString BranchAllocation::note() const {
+    if (zeroFactors.isEmpty()) return {};
+    return QStringLiteral("各分支机构%1合计为0，无法计算分配比例，未填写分配比例和分配税额")
+        .arg(zeroFactors.join(QStringLiteral("、")));
 }
 
 TFrm_HZNSFZJG::TFrm_HZNSFZJG(QWidget *owner, common::TTrans *trans) : QWidget(owner), Trans(trans) {
@@ -126,6 +131,12 @@ TFrm_HZNSFZJG::TFrm_HZNSFZJG(QWidget *owner, common::TTrans *trans) : QWidget(ow
     gl->addWidget(tgZJG, 0, 1);
     gl->addWidget(stfz, 1, 0);
     gl->addWidget(tgfzjg, 1, 1);
+    lblNote = new QLabel(GroupBox1);
+    lblNote->setObjectName(QStringLiteral("lblNote"));
+    lblNote->setStyleSheet(QStringLiteral("color: #c00000;"));
+    lblNote->setWordWrap(true);
+    lblNote->hide();
+    gl->addWidget(lblNote, 2, 1);
     gl->setColumnStretch(1, 1);
     fr.page->addWidget(GroupBox1, 1);
 
@@ -253,7 +264,8 @@ bool TFrm_HZNSFZJG::LoadData(const QString &fileName) {
         tgfzjg->setRowCount(r);
         for (int c = 1; c <= 6; ++c) setBranchCell(c, r, rec[c - 1]);
         try {
-            setBranchCell(7, r, gridAmountText(gridAmount(rec[6]) * 100));
+            // A ratio that was not computed was saved empty and stays empty.
+            setBranchCell(7, r, rec[6].trimmed().isEmpty() ? QString() : gridAmountText(gridAmount(rec[6]) * 100));
         } catch (const common::ConvertError &) {
             setBranchCell(7, r, rec[6]);
         }
@@ -373,13 +385,20 @@ void TFrm_HZNSFZJG::recompute(int row) {
             totals.push_back(
                 {GetCellDoubleData(tgfzjg, 3, r), GetCellDoubleData(tgfzjg, 4, r), GetCellDoubleData(tgfzjg, 5, r)});
         const BranchAllocation a = allocateBranches(totals, GetCellDoubleData(tgZJG, 7, 1));
-        // With all three totals 0 no ratio stands: the figures of earlier totals are emptied.
+        // Without a computed allocation no ratio stands: the figures of earlier totals are emptied,
+        // so that they are not saved as this allocation, and the form says why.
         for (int r = 1; r <= tgfzjg->rowCount(); ++r) {
             setBranchCell(7, r, a.ratios.empty() ? QString() : a.ratios[size_t(r - 1)]);
             setBranchCell(8, r, a.taxes.empty() ? QString() : a.taxes[size_t(r - 1)]);
         }
+        showNote(a.note());
     } catch (const common::ConvertError &) {
     }
+}
+
+void TFrm_HZNSFZJG::showNote(const QString &note) {
+    lblNote->setText(note);
+    lblNote->setVisible(!note.isEmpty());
 }
 
 void TFrm_HZNSFZJG::tgfzjgKeyPress(int col, QChar &key) {
@@ -394,6 +413,7 @@ void TFrm_HZNSFZJG::NDelClick() {
     tgfzjg->removeRow(r);
     if (tgfzjg->currentRow() >= 0) recompute(tgfzjg->currentRow() + 1);
     else if (tgfzjg->rowCount() > 0) recompute(1);
+    else showNote({});
 }
 
 }  // namespace qx::business

@@ -5,7 +5,10 @@
 #include "qx/business/Allocation.h"
 
 #include <QDateEdit>
+#include <QLabel>
 #include <QToolButton>
+
+#include <tuple>
 
 using namespace qx;
 using namespace qx::business;
@@ -17,36 +20,42 @@ TEST(BranchAllocation, RatiosAndTaxesWithTheLastBranchTakingTheRemainder) {
     const BranchAllocation three = allocateBranches({{1, 1, 1}, {1, 1, 1}, {1, 1, 1}}, 100);
     EXPECT_EQ(three.ratios, (std::vector<QString>{"33.33", "33.33", "33.34"}));
     EXPECT_EQ(three.taxes, (std::vector<QString>{"33.33", "33.33", "33.34"}));
+    // Incomes 9 and 209, equal wages and assets: 9/218 × 35 + 17.5 + 15 = 33.9449…, so 33.94, and
+    // 33.94% of the share: 339.40 of 1000, 339,400.00 of 1,000,000.
+    for (const auto &[share, first, last] : {std::tuple{1000.0, "339.40", "660.60"},
+                                             std::tuple{1000000.0, "339400.00", "660600.00"}}) {
+        const BranchAllocation a = allocateBranches({{9, 40, 7}, {209, 40, 7}}, share);
+        EXPECT_EQ(a.ratios, (std::vector<QString>{"33.94", "66.06"})) << share;
+        EXPECT_EQ(a.taxes, (std::vector<QString>{first, last})) << share;
+    }
     const BranchAllocation one = allocateBranches({{0, 0, 0}}, 1234.5);
     EXPECT_EQ(one.ratios, std::vector<QString>{"100.00"});
     EXPECT_EQ(one.taxes, std::vector<QString>{"1234.50"});
 }
 
-// A factor whose branch total is 0 is left out and the others keep their proportion, so the
-// ratios add up to 100 and nothing is divided by 0. Worked by hand:
-//   assets 0: income 35 and wages 35 become 50 and 50;
-//   branch 1 = 300/400*50 + 50/100*50 = 37.5 + 25 = 62.50, tax 1000*62.50% = 625.00.
-//   only wages: 5/20*100 = 25.00, tax 250.00; the last takes 75.00 and 750.00.
-//   income 0: wages 35/65 = 53.846.., assets 30/65 = 46.153..;
-//   branch 1 = 10/40*53.846 + 1/2*46.153 = 13.4615 + 23.0769 = 36.54, tax 200*36.54% = 73.08.
-TEST(BranchAllocation, AFactorOfTotalZeroIsLeftOut) {
+// With more than one branch, a factor whose total over the branches is 0 leaves every branch's
+// division by that total without a value: no ratio or tax is computed, and the factors are named.
+TEST(BranchAllocation, AFactorOfTotalZeroComputesNoRatio) {
     struct Case {
         const char *what;
         std::vector<std::array<double, 3>> totals;
-        double share;
-        std::vector<QString> ratios, taxes;
+        QStringList zero;
     } cases[] = {
-        {"assets 0", {{300, 50, 0}, {100, 50, 0}}, 1000, {"62.50", "37.50"}, {"625.00", "375.00"}},
-        {"wages only", {{0, 5, 0}, {0, 15, 0}}, 1000, {"25.00", "75.00"}, {"250.00", "750.00"}},
-        {"income 0", {{0, 10, 1}, {0, 30, 1}}, 200, {"36.54", "63.46"}, {"73.08", "126.92"}},
-        {"all 0", {{0, 0, 0}, {0, 0, 0}}, 1000, {}, {}},
+        {"assets 0", {{300, 50, 0}, {100, 50, 0}}, {QStringLiteral("资产总额")}},
+        {"wages only", {{0, 5, 0}, {0, 15, 0}}, {QStringLiteral("收入总额"), QStringLiteral("资产总额")}},
+        {"income 0", {{0, 10, 1}, {0, 30, 1}}, {QStringLiteral("收入总额")}},
+        {"all 0", {{0, 0, 0}, {0, 0, 0}}, {QStringLiteral("收入总额"), QStringLiteral("工资总额"), QStringLiteral("资产总额")}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const BranchAllocation a = allocateBranches(c.totals, c.share);
-        EXPECT_EQ(a.ratios, c.ratios);
-        EXPECT_EQ(a.taxes, c.taxes);
+        const BranchAllocation a = allocateBranches(c.totals, 1000);
+        EXPECT_TRUE(a.ratios.empty());
+        EXPECT_TRUE(a.taxes.empty());
+        EXPECT_EQ(a.zeroFactors, c.zero);
     }
+    EXPECT_EQ(allocateBranches({{300, 50, 0}, {100, 50, 0}}, 1000).note(),
+              QStringLiteral("各分支机构资产总额合计为0，无法计算分配比例，未填写分配比例和分配税额"));
+    EXPECT_TRUE(allocateBranches({{300, 50, 1}, {100, 50, 0}}, 1000).note().isEmpty());
 }
 
 class Allocation : public GridFixture {
@@ -113,19 +122,26 @@ TEST_F(Allocation, TwoBranchesAllocateSaveAndLoad) {
     shot(again, QStringLiteral("grid_allocation"));
 }
 
-// Branches that hold no assets still file: the asset factor is left out. A comma in the
-// taxpayer's registered name or in a branch's name is written as "，", so the file keeps its
-// fields; the name reads the same when the table is opened again.
-TEST_F(Allocation, AZeroTotalAndACommaInANameStillSave) {
+// Branches that hold no assets: no ratio or tax is computed, those of the earlier totals are
+// emptied, and the form says which factor is 0; the table still saves, its ratio and tax fields
+// empty. A comma in the taxpayer's registered name or in a branch's name is written as "，", so
+// the file keeps its fields; the name reads the same when the table is opened again.
+TEST_F(Allocation, AZeroFactorComputesNothingAndSaysWhyACommaInANameStillSaves) {
     trans->SetQYMC(QStringLiteral("Zelbar Trading Co., Ltd."));
     auto *f = open();
     addBranch(f, QStringLiteral("A1"), QStringLiteral("甲"), {"300", "50", "10"});
     addBranch(f, QStringLiteral("A2"), QStringLiteral("乙,丙"), {"100", "50", "10"});
+    EXPECT_EQ(f->branchCell(7, 1), QStringLiteral("58.75"));   // 26.25 + 17.5 + 15
+    EXPECT_TRUE(f->lblNote->isHidden());
     type(f->tgfzjg, 5, 1, QStringLiteral("0"));
     type(f->tgfzjg, 5, 2, QStringLiteral("0"));
     EXPECT_EQ(f->branchCell(6, 2), QStringLiteral("150.00"));
-    EXPECT_EQ(f->branchCell(7, 1), QStringLiteral("62.50"));
-    EXPECT_EQ(f->branchCell(8, 2), QStringLiteral("375.00"));
+    for (int r = 1; r <= 2; ++r) {
+        EXPECT_TRUE(f->branchCell(7, r).isEmpty()) << r;
+        EXPECT_TRUE(f->branchCell(8, r).isEmpty()) << r;
+    }
+    EXPECT_FALSE(f->lblNote->isHidden());
+    EXPECT_EQ(f->lblNote->text(), QStringLiteral("各分支机构资产总额合计为0，无法计算分配比例，未填写分配比例和分配税额"));
     f->dtfpblqr->setDate(QDate(2009, 1, 1));
     f->dtfpblzr->setDate(QDate(2009, 12, 31));
     f->dtqr->setDate(QDate(2009, 5, 1));
@@ -135,12 +151,17 @@ TEST_F(Allocation, AZeroTotalAndACommaInANameStillSave) {
     EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("保存成功!")});
     EXPECT_EQ(lines(out(QStringLiteral("HZNSFZJG20095.dat")), "\n"),
               (QStringList{"#Q1001,20090501,20090531,20090101,20091231,330100000000001,Zelbar Trading Co.， Ltd.,,,,,1000",
-                           "*A1,甲,300,50,0,350.00,0.6250,625.00", "*A2,乙，丙,100,50,0,150.00,0.3750,375.00"}));
+                           "*A1,甲,300,50,0,350.00,,", "*A2,乙，丙,100,50,0,150.00,,"}));
     auto *again = open();
     ASSERT_EQ(again->tgfzjg->rowCount(), 2);
     EXPECT_EQ(again->branchCell(2, 2), QStringLiteral("乙，丙"));
-    EXPECT_EQ(again->branchCell(7, 1), QStringLiteral("62.50"));
+    EXPECT_TRUE(again->branchCell(7, 1).isEmpty());
     EXPECT_EQ(again->headCell(2), QStringLiteral("Zelbar Trading Co.， Ltd."));
+    // Assets again: the ratios are computed and the note goes.
+    type(again->tgfzjg, 5, 1, QStringLiteral("10"));
+    EXPECT_EQ(again->branchCell(7, 1), QStringLiteral("73.75"));   // 26.25 + 17.5 + 30
+    EXPECT_EQ(again->branchCell(8, 2), QStringLiteral("262.50"));
+    EXPECT_TRUE(again->lblNote->isHidden());
 }
 
 TEST_F(Allocation, OnlyAHeadOfficeWithoutThePureProfitRateMaySave) {

@@ -7,7 +7,6 @@
 #include "qx/main/OnlineFiling.h"
 #include "qx/main/TaxSearch.h"
 
-#include "qx/business/Allocation.h"
 #include "qx/business/Kjqysdsbgb.h"
 #include "qx/business/SingleParent.h"
 #include "qx/business/WiszardGL.h"
@@ -531,47 +530,24 @@ TEST_F(DeclNavTest, FinancialStatementsByType) {
 
 }  // namespace
 
-// A head office without the pure-profit rate sees the allocation table over its branches, which
-// the declaration export asks it for, and can save it.
-TEST_F(DeclNavTest, TheAllocationTableShowsForAHeadOfficeAndSavesItsFile) {
-    GTrans->CYL = QStringLiteral("0");
-    GTrans->qysdssblx = 1;
-    GTrans->SWDJZH = QStringLiteral("330100000000001");
-    TFrm_Nav *panel = openPanel();
-    ASSERT_NE(panel, nullptr);
-    QPushButton *item = panel->groupBar->item(QStringLiteral(" 申 报 表"), QStringLiteral("汇总纳税分支机构企业所得税分配表"));
-    ASSERT_NE(item, nullptr);
-    EXPECT_FALSE(item->isHidden());
-    qx::common::GsSBRQ = QStringLiteral("20243");
-    item->click();
-    auto *form = qobject_cast<qx::business::TFrm_HZNSFZJG *>(lastForm());
-    ASSERT_NE(form, nullptr);
-    form->setHeadCell(7, QStringLiteral("1000"));
-    for (int r = 1; r <= 2; ++r) {
-        form->ToolButton1Click();
-        form->setBranchCell(1, r, QStringLiteral("33010000000000%1").arg(r + 1));
-        form->setBranchCell(2, r, QStringLiteral("分公司%1").arg(r));
+// The allocation table over the branches is hidden from every taxpayer, a head office without
+// the pure-profit rate (the one that could keep it) included: no export the operator reaches
+// carries what it saves.
+TEST_F(DeclNavTest, TheAllocationTableIsHiddenAlsoFromAHeadOffice) {
+    for (int kind : {1, 2}) {
+        SCOPED_TRACE(kind);
+        GTrans->CYL = QStringLiteral("0");
+        GTrans->qysdssblx = kind;
+        TFrm_Nav *panel = openPanel();
+        ASSERT_NE(panel, nullptr);
+        QPushButton *item =
+            panel->groupBar->item(QStringLiteral(" 申 报 表"), QStringLiteral("汇总纳税分支机构企业所得税分配表"));
+        ASSERT_NE(item, nullptr);
+        EXPECT_TRUE(item->isHidden());
+        EXPECT_EQ(enabledItems(*panel, QStringLiteral(" 申 报 表")).size(), 13);
+        panel->btnReturn->click();
+        settle();
     }
-    const QStringList totals[] = {{"300", "50", "0"}, {"100", "50", "100"}};
-    for (int r = 1; r <= 2; ++r)
-        for (int c = 0; c < 3; ++c) {
-            form->setBranchCell(3 + c, r, totals[r - 1][c]);
-            form->tgfzjgEndCellEdit(3 + c, r);
-        }
-    EXPECT_EQ(form->branchCell(7, 2), QStringLiteral("56.25"));
-    form->dtfpblzr->setDate(form->dtfpblqr->date().addYears(1));
-    dialogs.clear();
-    form->btnSaveClick();
-    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("保存成功!"));
-    EXPECT_TRUE(QFile::exists(folder->file(QStringLiteral("OutFile/3301000001/HZNSFZJG20243.dat"))));
-
-    // Any other taxpayer keeps the item hidden.
-    GTrans->qysdssblx = 2;
-    panel->btnReturn->click();
-    settle();
-    TFrm_Nav *branch = openPanel();
-    ASSERT_NE(branch, nullptr);
-    EXPECT_TRUE(branch->groupBar->item(QStringLiteral(" 申 报 表"), QStringLiteral("汇总纳税分支机构企业所得税分配表"))->isHidden());
 }
 
 namespace {

@@ -71,9 +71,6 @@ void TFrm_Nav::buildItems() {
         void (TFrm_Nav::*handler)();
         InEdition edition = InEdition::Both;
     };
-    // The allocation table over the branches is for a head office without the pure-profit rate;
-    // the declaration export asks such a taxpayer for it.
-    const bool headOffice = Trans && Trans->GetCYL() == QLatin1String("0") && Trans->Getqysdssblx() == 1;
     // The older returns of personal income, property, vehicle and land tax and the two
     // pre-registrations show in the second build only.
     const bool older = edition::olderReturnsVisible();
@@ -86,7 +83,8 @@ void TFrm_Nav::buildItems() {
         {"土地税申报", older, &TFrm_Nav::tdsClick},
         {"原国税项目申报", true, &TFrm_Nav::ygsxmClick},
         {"企业所得税申报(预缴)", true, &TFrm_Nav::qysdsyjClick},
-        {"汇总纳税分支机构企业所得税分配表", headOffice, &TFrm_Nav::hznsfzjgClick},
+        // Hidden for every taxpayer: no export the operator reaches carries what the table saves.
+        {"汇总纳税分支机构企业所得税分配表", false, &TFrm_Nav::hznsfzjgClick},
         {"企业所得税申报(汇缴)", true, &TFrm_Nav::qysdshjClick},
         {"个人投资企业和合伙企业投资者个人所得税核定申报", false, &TFrm_Nav::grtzqyhdClick},
         {"个人投资企业和合伙企业投资者个人所得税查账申报", false, &TFrm_Nav::grtzqyhhClick},

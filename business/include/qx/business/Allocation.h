@@ -40,12 +40,15 @@ class GridEditDelegate;
 
 // The allocation over the branches: each branch's ratio in percent and its tax, both "0.00"; the
 // last branch takes what the others leave of 100 and of the share. The factors weigh income 35,
-// wages 35 and assets 30; a factor whose total over the branches is 0 says nothing about how the
-// branches differ and is left out, the others keeping their proportion (income and wages alone
-// weigh 50 each), so the ratios still add up to 100. With all three totals 0 there is nothing to
-// divide by: the allocation is empty.
+// wages 35 and assets 30, each a branch's total divided by the total over the branches. With more
+// than one branch and a factor whose total over the branches is 0, that division has no value:
+// no ratio or tax is computed (the allocation is empty) and zeroFactors names the factors
+// ("收入总额", "工资总额", "资产总额"), which note() says to the operator. One branch takes 100
+// and the whole share without dividing.
 struct BranchAllocation {
     std::vector<QString> ratios, taxes;
+    QStringList zeroFactors;
+    QString note() const;
 };
 BranchAllocation allocateBranches(const std::vector<std::array<double, 3>> &totals, double share);
 
@@ -89,6 +92,8 @@ public:
     QDateEdit *dtfpblqr = nullptr, *dtfpblzr = nullptr, *dtqr = nullptr, *dtZR = nullptr;
     QGroupBox *GroupBox1 = nullptr;
     QLabel *stzjg = nullptr, *stfz = nullptr;
+    // Under the branches: why no ratio was computed, when none was.
+    QLabel *lblNote = nullptr;
     QTableWidget *tgZJG = nullptr, *tgfzjg = nullptr;
     QMenu *PMSub = nullptr;
     QAction *NDel = nullptr;
@@ -101,6 +106,7 @@ protected:
 
 private:
     void recompute(int row);
+    void showNote(const QString &note);
     GridEditDelegate *head_ = nullptr, *branch_ = nullptr;
     std::unique_ptr<ui::UnsavedInput> input_;
     std::unique_ptr<ui::FormActivation> activation_;
