@@ -440,18 +440,19 @@ QString settleFlagAfter(db::Connection &conn, const QString &houseId, const QStr
     return left == 0 ? QStringLiteral("1") : QStringLiteral("0");
 }
 
-}  // namespace
-
-namespace {
-
 // Why the database refused to keep a request, in the operator's words.
 QString keepFailureCause(const db::Error &e) {
+    // The database's primary result codes.
+    enum { Perm = 3, Busy = 5, Locked = 6, ReadOnly = 8, IoErr = 10, Full = 13, CantOpen = 14, Auth = 23 };
     switch (e.code() & 0xff) {
-    case 13: return QStringLiteral("磁盘空间不足");            // full
-    case 8: return QStringLiteral("数据库为只读");              // read-only
-    case 3: case 14: case 23: return QStringLiteral("没有访问数据库文件的权限");  // no permission, cannot open
-    case 5: case 6: return QStringLiteral("数据库正被其他程序使用");  // busy, locked
-    case 10: return QStringLiteral("磁盘读写错误");             // I/O
+    case Full: return QStringLiteral("磁盘空间不足");
+    case ReadOnly: return QStringLiteral("数据库为只读");
+    case Perm:
+    case CantOpen:
+    case Auth: return QStringLiteral("没有访问数据库文件的权限");
+    case Busy:
+    case Locked: return QStringLiteral("数据库正被其他程序使用");
+    case IoErr: return QStringLiteral("磁盘读写错误");
     default: return QStringLiteral("数据库错误");
     }
 }
@@ -555,10 +556,17 @@ Tfm_InvoiceMakeOut_Real::Settled Tfm_InvoiceMakeOut_Real::settleOwnRequest() {
     const TRealLocalBooking b = *PendingBooking;
     QString message;
     std::vector<std::pair<TRealLocalBooking, bool>> settled;
-    if (!settleRealRequests(InvoiceTrans, message, &settled)) {
+    bool asked = false;
+    try {
+        asked = settleRealRequests(InvoiceTrans, message, &settled);
+    } catch (const db::Error &e) {
+        message = QStringLiteral("发票代码【") + b.InvoiceCode + QStringLiteral("】号码【") + b.Number +
+                  QStringLiteral("】的请求无法与税务机关核对（") + keepFailureCause(e) + QStringLiteral("）。\n");
+    }
+    if (!asked) {
         // Why, then what the bureau's exchange said, as every failed exchange ends.
         warn(message.section(QLatin1Char('\n'), 0, 0));
-        warn(message.section(QLatin1Char('\n'), 1));
+        if (!message.section(QLatin1Char('\n'), 1).isEmpty()) warn(message.section(QLatin1Char('\n'), 1));
         return Settled::Failed;
     }
     PendingBooking.reset();
