@@ -10,6 +10,7 @@
 #include "qx/common/InvoiceTrans.h"
 #include "qx/db/Db.h"
 #include "qx/db/PendingSave.h"
+#include "qx/realty/RealOnlineList.h"
 #include "qx/ui/Dialogs.h"
 
 #include <QHBoxLayout>
@@ -18,6 +19,8 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
+
+#include <algorithm>
 
 
 namespace qx::realty {
@@ -96,9 +99,13 @@ QString Tfm_InvoiceMakeOut_Real::amountText(const QString &name) const {
     return realMoneyText(qx::Money::fromDouble(PosMap->GetCellDouble(name), 2).units);
 }
 
+bool Tfm_InvoiceMakeOut_Real::savesAllowed() const {
+    return !(PendingBooking && PendingBooking->Answered) && !RefreshFailed;
+}
+
 void Tfm_InvoiceMakeOut_Real::updateButtons() {
     btnRetryLocal->setVisible(PendingBooking.has_value());
-    btnSave->setEnabled(!PendingBooking && !RefreshFailed);
+    btnSave->setEnabled(savesAllowed());
 }
 
 // ---------------------------------------------------------------- pre-check
@@ -107,9 +114,12 @@ bool Tfm_InvoiceMakeOut_Real::prevCheck(common::TInvoiceTrans *trans, QString &m
     message.clear();
     db::Connection &conn = trans->Connection();
     // What the bureau did before a kill or a failure is booked first, so that the number the
-    // context offers is the next free one.
+    // context offers is the next free one: a request it has not answered is settled with it, and
+    // while that cannot be done no number is offered.
     try {
-        if (!db::pendingAnswers(conn, realBookingKind()).empty()) {
+        const bool requests = !db::pendingAnswers(conn, realRequestKind()).empty();
+        if (requests && !settleRealRequests(trans, message)) return false;
+        if (requests || !db::pendingAnswers(conn, realBookingKind()).empty()) {
             finishRealBookings(conn);
             trans->PRefresh();
         }
@@ -324,8 +334,8 @@ void Tfm_InvoiceMakeOut_Real::applyIssueAnswer(const common::KPResult &row, bool
     }
 }
 
-bool Tfm_InvoiceMakeOut_Real::sendIssue(const common::TCN_UPINVOICEINFO &record, const QString &refusal,
-                                        common::KPResult &row) {
+Tfm_InvoiceMakeOut_Real::Sent Tfm_InvoiceMakeOut_Real::sendIssue(const common::TCN_UPINVOICEINFO &record,
+                                                                   const QString &refusal, common::KPResult &row) {
     auto report = common::T_ReportFactory::GetReport(QStringLiteral("A101"), InvoiceTrans);
     auto *request = dynamic_cast<common::TReport_A101 *>(report.get());
     if (!request) throw std::runtime_error("A101");
@@ -335,28 +345,38 @@ bool Tfm_InvoiceMakeOut_Real::sendIssue(const common::TCN_UPINVOICEINFO &record,
     const bool sent = request->Send(code, message, error);
     std::vector<const common::KPResult *> rows;
     if (sent && request->Answer()) rows = request->Answer()->ResultList().As<common::KPResult>();
-    return readIssueAnswer(sent, code, message, error, rows, row, refusal);
+    if (readIssueAnswer(sent, code, message, error, rows, row, refusal)) return Sent::Done;
+    // No answer, or one without its row: the bureau may have recorded the invoice.
+    return !sent || (code == common::ExchangeSuccess && rows.empty()) ? Sent::Unanswered : Sent::Refused;
 }
 
 bool Tfm_InvoiceMakeOut_Real::SaveInvoice() {
-    common::KPResult row;
+    common::TCN_UPINVOICEINFO record;
     try {
-        if (!sendIssue(CreatePrec(), QStringLiteral("开票失败,错误原因:"), row)) return false;
-        applyIssueAnswer(row, !BooksHouse);
+        record = CreatePrec();
     } catch (const std::exception &) {
         warn(QStringLiteral("发送报文异常！"));
         return false;
     }
     TRealLocalBooking b;
+    b.Op = QString::fromLatin1(kRealIssue);
     b.WithHouse = BooksHouse;
     b.KindCode = KindCode;
-    b.InvoiceCode = PosMap->GetCellString(n("ZICINVOICECODE")).trimmed();
-    b.Number = PosMap->GetCellString(n("CULSTARTNUM")).trimmed();
+    b.InvoiceCode = record.ZIC_INVOICECODE;
+    b.Number = record.CUL_STARTNUM;
     b.HouseId = PosMap->GetCellString(n("RRIRHHOUSEID")).trimmed();
-    b.Amount = amountText(n("CULSFOOTSUMRMB"));
-    b.InvoiceDate = row.culInvoicedate;
-    b.SettleFlag = row.settleflag;
-    return keepAndBook(b);
+    b.Amount = record.CUL_SUMRMB;
+    b.InvoiceDate = record.CUL_INVOICEDATE;
+    return sendKept(b, [&](TRealLocalBooking &answered) {
+        common::KPResult row;
+        const Sent sent = sendIssue(record, QStringLiteral("开票失败,错误原因:"), row);
+        if (sent != Sent::Done) return sent;
+        applyIssueAnswer(row, !BooksHouse);
+        answered.Amount = amountText(n("CULSFOOTSUMRMB"));
+        answered.InvoiceDate = row.culInvoicedate;
+        answered.SettleFlag = row.settleflag;
+        return Sent::Done;
+    });
 }
 
 bool Tfm_InvoiceMakeOut_Real::InvoiceOutStore(const QString &kindCode, const QString &invoiceCode,
@@ -382,56 +402,252 @@ std::vector<TRealHouseMark> Tfm_InvoiceMakeOut_Real::houseMarks(const TRealLocal
     return {{b.HouseId, b.InvoiceCode, b.Number, b.InvoiceType, b.Amount, b.Source, b.InvoiceDate, b.SettleFlag}};
 }
 
-bool Tfm_InvoiceMakeOut_Real::keepAndBook(TRealLocalBooking b) {
+namespace {
+
+// The invoice the bureau holds of that code and number (query kind "4": every invoice), or none;
+// false when the bureau could not be asked.
+bool bureauRecord(common::TInvoiceTrans *trans, const QString &code, const QString &number,
+                  std::optional<common::TCN_UPINVOICEINFO> &held, QString &error) {
+    OnlineInvoiceFilter f;
+    f.queryType = QStringLiteral("4");
+    f.invoiceCode = code;
+    f.numberFrom = f.numberTo = number;
+    std::unique_ptr<common::TReport_A132> query = makeA132(trans, f, 1);
+    if (!query) return false;
+    const OnlineExchange sent = sendOnline(*query);
+    if (!sent.done()) {
+        error = sent.failureText();
+        return false;
+    }
+    held.reset();
+    for (const common::TCN_UPINVOICEINFO *r : query->Answer()->ResultList().As<common::TCN_UPINVOICEINFO>())
+        if (r->ZIC_INVOICECODE.trimmed() == code && r->CUL_STARTNUM.trimmed() == number) held = *r;
+    return true;
+}
+
+// Whether the bureau's record shows what `request` asked: a void shows the invoice voided; an
+// issue, reversal or stub is held.
+bool bureauDid(const TRealLocalBooking &request, const std::optional<common::TCN_UPINVOICEINFO> &rec) {
+    return rec && (request.Op != QLatin1String(kRealVoid) || rec->CUL_INVOICETYPE.trimmed() == QLatin1String("2"));
+}
+
+// Whether the house has nothing left to invoice after `amount`, as the bureau's settle flag says.
+QString settleFlagAfter(db::Connection &conn, const QString &houseId, const QString &amount) {
+    db::Query q(conn, QStringLiteral("select RRIRH_UNINVOICEPRICE from R_REALREG_HOUSES where RRIRH_HOUSEID=:HOUSE"));
+    q.bind(QStringLiteral("HOUSE"), houseId).open();
+    if (q.eof()) return QStringLiteral("0");
+    const qint64 left = qx::Money::fromVariant(q.value(0)).units - realMoneyUnits(amount);
+    return left == 0 ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+// Why the database refused to keep a request, in the operator's words.
+QString keepFailureCause(const db::Error &e) {
+    // The database's primary result codes.
+    enum { Perm = 3, Busy = 5, Locked = 6, ReadOnly = 8, IoErr = 10, Full = 13, CantOpen = 14, Auth = 23 };
+    switch (e.code() & 0xff) {
+    case Full: return QStringLiteral("磁盘空间不足");
+    case ReadOnly: return QStringLiteral("数据库为只读");
+    case Perm:
+    case CantOpen:
+    case Auth: return QStringLiteral("没有访问数据库文件的权限");
+    case Busy:
+    case Locked: return QStringLiteral("数据库正被其他程序使用");
+    case IoErr: return QStringLiteral("磁盘读写错误");
+    default: return QStringLiteral("数据库错误");
+    }
+}
+
+// Removes a kept record in a transaction of its own; one that cannot be removed now is settled
+// with the bureau later.
+void dropRecord(db::Connection &conn, qint64 id) {
+    try {
+        db::Transaction t(conn);
+        db::clearPending(conn, id);
+        t.commit();
+    } catch (const db::Error &) {
+    }
+}
+
+}  // namespace
+
+bool Tfm_InvoiceMakeOut_Real::sendKept(TRealLocalBooking b, const std::function<Sent(TRealLocalBooking &)> &exchange) {
+    if (!goOnAfterOwnRequest()) return false;
+    db::Connection &conn = InvoiceTrans->Connection();
     b.StoreId = InvoiceTrans->BTO_ID;
     b.Marks = houseMarks(b);
+    b.Answered = false;
     try {
-        b.PendingId = db::recordPendingAnswer(InvoiceTrans->Connection(), realBookingKind(), b.payload());
+        b.PendingId = db::recordPendingAnswer(conn, realRequestKind(), b.payload());
+    } catch (const db::Error &e) {
+        // Without the request kept, an answer lost to a kill could never be settled: nothing is sent.
+        warn(QStringLiteral("发票代码【") + b.InvoiceCode + QStringLiteral("】号码【") + b.Number +
+             QStringLiteral("】的请求无法在本地保存（") + keepFailureCause(e) + QStringLiteral("），未发送到税务机关。"));
+        return false;
+    }
+    db::saveStep(kRealStepRequestKept);
+    Sent sent = Sent::Unanswered;
+    try {
+        sent = exchange(b);
+    } catch (const std::exception &) {
+        warn(QStringLiteral("发送报文异常！"));
+    }
+    if (sent == Sent::Refused) {
+        dropRecord(conn, b.PendingId);
+        return false;
+    }
+    if (sent == Sent::Unanswered) {
+        // The bureau may hold it: settled with the bureau (本地入账, or the next opening) before
+        // anything else is done.
+        PendingBooking = b;
+        updateButtons();
+        return false;
+    }
+    db::saveStep(kRealStepAnswered);
+    b.Answered = true;
+    b.Marks = houseMarks(b);
+    try {
+        db::Transaction t(conn);
+        db::clearPending(conn, b.PendingId);
+        const qint64 kept = db::recordPendingAnswer(conn, realBookingKind(), b.payload());
+        t.commit();
+        b.PendingId = kept;
     } catch (const db::Error &) {
-        // Not kept: booked now all the same, and kept in memory when that fails.
-        b.PendingId = 0;
+        // Not kept: the booking removes the request itself, and a kill before it leaves the
+        // request to be settled with the bureau.
     }
     db::saveStep(kRealStepAnswerKept);
     return bookLocally(b);
 }
 
 bool Tfm_InvoiceMakeOut_Real::bookLocally(const TRealLocalBooking &b) {
-    const int r = bookRealLocally(InvoiceTrans->Connection(), b);
+    return bookingDone(b, bookRealLocally(InvoiceTrans->Connection(), b));
+}
+
+bool Tfm_InvoiceMakeOut_Real::bookingDone(const TRealLocalBooking &b, int r) {
     static const char *const kMessages[] = {"发票代码空值！", "发票字轨空值！", "发票起号大于止号！", "发票起号为空！",
                                             "发票止号为空！", "数量为0！",       "库房为空！",         "税务机关为空！",
                                             "库存台帐不存在！", "系统出库错误！"};
-    if (r >= 1 && r <= 10) warn(QString::fromUtf8(kMessages[r - 1]));
-    if (r == kRealBookException) warn(QStringLiteral("出库异常！"));
-    else if (r != 0) warn(BookingFailedText);
-    if (r == 0) {
+    if (r == 0 || r == kRealBookDoneElsewhere) {
+        if (r == kRealBookDoneElsewhere)
+            warn(QStringLiteral("发票代码【") + b.InvoiceCode + QStringLiteral("】号码【") + b.Number +
+                 QStringLiteral("】已在其他窗口完成本地入账。"));
         PendingBooking.reset();
-    } else {
-        // The bureau has done its part: doing it again would be refused as a duplicate. Keep the
-        // booking so that it can be done locally alone.
-        PendingBooking = b;
-        warn(QStringLiteral("发票代码【") + b.InvoiceCode + QStringLiteral("】号码【") + b.Number +
-             QStringLiteral("】已在税务机关") + BureauAction + QStringLiteral("成功，本地") +
-             (b.TakesStock ? QStringLiteral("出库") : QStringLiteral("记录")) +
-             QStringLiteral("未完成。请排除故障后点击“本地入账”完成本地记录，不要重新") + RepeatAction +
-             QStringLiteral("。"));
+        updateButtons();
+        return true;
     }
+    if (r >= 1 && r <= 10) warn(QString::fromUtf8(kMessages[r - 1]));
+    if (r == kRealBookException) warn(BookingExceptionText);
+    else if (r == kRealBookSourceFailed) warn(QStringLiteral("出库失败！"));
+    else warn(BookingFailedText);
+    // The bureau has done its part: doing it again would be refused as a duplicate. Keep the
+    // booking so that it can be done locally alone.
+    PendingBooking = b;
+    warn(QStringLiteral("发票代码【") + b.InvoiceCode + QStringLiteral("】号码【") + b.Number +
+         QStringLiteral("】已在税务机关") + BureauAction + QStringLiteral("成功，本地") +
+         (b.TakesStock ? QStringLiteral("出库") : QStringLiteral("记录")) +
+         QStringLiteral("未完成。请排除故障后点击“本地入账”完成本地记录，不要重新") + RepeatAction +
+         QStringLiteral("。"));
     updateButtons();
-    return r == 0;
+    return false;
+}
+
+Tfm_InvoiceMakeOut_Real::Settled Tfm_InvoiceMakeOut_Real::settleOwnRequest() {
+    if (!PendingBooking || PendingBooking->Answered) return Settled::None;
+    const TRealLocalBooking b = *PendingBooking;
+    QString message;
+    std::vector<std::pair<TRealLocalBooking, bool>> settled;
+    bool asked = false;
+    try {
+        asked = settleRealRequests(InvoiceTrans, message, &settled);
+    } catch (const db::Error &e) {
+        message = QStringLiteral("发票代码【") + b.InvoiceCode + QStringLiteral("】号码【") + b.Number +
+                  QStringLiteral("】的请求无法与税务机关核对（") + keepFailureCause(e) + QStringLiteral("）。\n");
+    }
+    if (!asked) {
+        // Why, then what the bureau's exchange said, as every failed exchange ends.
+        warn(message.section(QLatin1Char('\n'), 0, 0));
+        if (!message.section(QLatin1Char('\n'), 1).isEmpty()) warn(message.section(QLatin1Char('\n'), 1));
+        return Settled::Failed;
+    }
+    PendingBooking.reset();
+    updateButtons();
+    const auto mine = std::find_if(settled.begin(), settled.end(),
+                                   [&](const auto &s) { return s.first.PendingId == b.PendingId; });
+    bool held = mine != settled.end() && mine->second;
+    if (mine == settled.end()) {
+        // Settled by another form meanwhile, which booked what the bureau held: ask what that was.
+        std::optional<common::TCN_UPINVOICEINFO> rec;
+        QString error;
+        held = bureauRecord(InvoiceTrans, b.InvoiceCode, b.Number, rec, error) && bureauDid(b, rec);
+    }
+    if (!held) return Settled::Freed;
+    std::vector<TRealLocalBooking> left;
+    try {
+        left = finishRealBookings(InvoiceTrans->Connection());
+    } catch (const db::Error &) {
+    }
+    for (const TRealLocalBooking &l : left)
+        if (l.InvoiceCode == b.InvoiceCode && l.Number == b.Number) {
+            bookingDone(l, bookRealLocally(InvoiceTrans->Connection(), l));
+            if (PendingBooking) return Settled::Failed;
+        }
+    return Settled::Held;
+}
+
+bool Tfm_InvoiceMakeOut_Real::goOnAfterOwnRequest() {
+    const std::optional<TRealLocalBooking> b = PendingBooking;
+    switch (settleOwnRequest()) {
+    case Settled::None:
+    case Settled::Freed:
+        return true;
+    case Settled::Failed:
+        return false;
+    case Settled::Held:
+        break;
+    }
+    warn(QStringLiteral("发票代码【") + b->InvoiceCode + QStringLiteral("】号码【") + b->Number +
+         QStringLiteral("】已在税务机关") + BureauAction + QStringLiteral("成功，本地入账已完成，不要重新") + RepeatAction +
+         QStringLiteral("。"));
+    PRefresh();
+    return false;
 }
 
 bool Tfm_InvoiceMakeOut_Real::RetryLocalBooking() {
     if (!PendingBooking) return false;
     const TRealLocalBooking b = *PendingBooking;
-    if (!bookLocally(b)) return false;
-    ui::dialogs().warn(QStringLiteral("本地入账成功！"), ui::titleSystemMessage());
+    if (!b.Answered) {
+        // Ask the bureau what became of the request, then book what it holds.
+        switch (settleOwnRequest()) {
+        case Settled::Failed:
+            return false;
+        case Settled::Freed:
+            // The sheet stays as typed: saving it again sends it again.
+            ui::dialogs().warn(QStringLiteral("税务机关没有发票代码【") + b.InvoiceCode + QStringLiteral("】号码【") +
+                                   b.Number + QStringLiteral("】的记录，可以重新") + RepeatAction + QStringLiteral("。"),
+                               ui::titleSystemMessage());
+            return true;
+        case Settled::None:
+        case Settled::Held:
+            break;
+        }
+        ui::dialogs().warn(QStringLiteral("本地入账成功！"), ui::titleSystemMessage());
+        PRefresh();
+        return true;
+    }
+    const int r = bookRealLocally(InvoiceTrans->Connection(), b);
+    if (!bookingDone(b, r)) return false;
+    if (r == 0) ui::dialogs().warn(QStringLiteral("本地入账成功！"), ui::titleSystemMessage());
     PRefresh();
     return true;
 }
 
 bool Tfm_InvoiceMakeOut_Real::takeUpPendingBookings() {
-    if (PendingBooking) return false;
+    if (PendingBooking || !TakesUpBookings) return !PendingBooking;
     std::vector<TRealLocalBooking> left;
     try {
+        // A request the bureau cannot be asked about now stays for the next opening or pre-check.
+        QString message;
+        settleRealRequests(InvoiceTrans, message);
         left = finishRealBookings(InvoiceTrans->Connection());
     } catch (const db::Error &) {
         return true;
@@ -445,6 +661,7 @@ bool Tfm_InvoiceMakeOut_Real::takeUpPendingBookings() {
 // ---------------------------------------------------------------- the booking kept in the database
 
 QString realBookingKind() { return QStringLiteral("realty booking"); }
+QString realRequestKind() { return QStringLiteral("realty request"); }
 
 QString TRealLocalBooking::payload() const {
     QJsonObject o{{QStringLiteral("kind"), KindCode},      {QStringLiteral("code"), InvoiceCode},
@@ -452,7 +669,8 @@ QString TRealLocalBooking::payload() const {
                   {QStringLiteral("house"), HouseId},      {QStringLiteral("type"), InvoiceType},
                   {QStringLiteral("amount"), Amount},      {QStringLiteral("source"), Source},
                   {QStringLiteral("date"), InvoiceDate},   {QStringLiteral("settle"), SettleFlag},
-                  {QStringLiteral("stock"), TakesStock},   {QStringLiteral("store"), StoreId}};
+                  {QStringLiteral("stock"), TakesStock},   {QStringLiteral("store"), StoreId},
+                  {QStringLiteral("op"), Op},              {QStringLiteral("answered"), Answered}};
     QJsonArray marks;
     for (const TRealHouseMark &m : Marks)
         marks.append(QJsonArray{m.HouseId, m.InvoiceCode, m.Number, m.InvoiceType, m.Amount, m.Source, m.InvoiceDate,
@@ -479,6 +697,8 @@ std::optional<TRealLocalBooking> TRealLocalBooking::fromPayload(const QString &p
     b.SettleFlag = text("settle");
     b.TakesStock = o.value(QStringLiteral("stock")).toBool();
     b.StoreId = text("store");
+    b.Op = text("op");
+    b.Answered = o.value(QStringLiteral("answered")).toBool(true);
     for (const QJsonValue &v : o.value(QStringLiteral("marks")).toArray()) {
         const QJsonArray m = v.toArray();
         if (m.size() != 8) return std::nullopt;
@@ -491,6 +711,12 @@ std::optional<TRealLocalBooking> TRealLocalBooking::fromPayload(const QString &p
 int bookRealLocally(db::Connection &conn, const TRealLocalBooking &b) {
     try {
         db::Transaction t(conn);
+        if (b.PendingId != 0) {
+            // Taken up exactly once: the record's removal decides, inside the booking itself.
+            db::clearPending(conn, b.PendingId);
+            if (conn.changes() == 0) return kRealBookDoneElsewhere;
+        }
+        db::saveStep(kRealStepBooking);
         if (b.TakesStock) {
             common::T_InvoiceAccount account(conn);
             const int r = account.f_accountout(b.KindCode, b.InvoiceCode, b.Number, b.Number, 1, b.StoreId,
@@ -500,8 +726,7 @@ int bookRealLocally(db::Connection &conn, const TRealLocalBooking &b) {
         for (const TRealHouseMark &m : b.Marks)
             if (!TInvoiceCommonClass::SetHasInvoice(m.HouseId, m.InvoiceCode, m.Number, m.InvoiceType, m.Amount,
                                                     m.Source, m.InvoiceDate, m.SettleFlag))
-                return kRealBookHouseFailed;
-        if (b.PendingId != 0) db::clearPending(conn, b.PendingId);
+                return m.InvoiceType == QLatin1String("4") ? kRealBookSourceFailed : kRealBookHouseFailed;
         t.commit();
         db::saveStep(db::kStepCommitted);
         return 0;
@@ -516,9 +741,48 @@ std::vector<TRealLocalBooking> finishRealBookings(db::Connection &conn) {
         std::optional<TRealLocalBooking> b = TRealLocalBooking::fromPayload(a.payload);
         if (!b) continue;  // not ours to read: left as it is
         b->PendingId = a.id;
-        if (bookRealLocally(conn, *b) != 0) left.push_back(*b);
+        const int r = bookRealLocally(conn, *b);
+        if (r != 0 && r != kRealBookDoneElsewhere) left.push_back(*b);
     }
     return left;
+}
+
+
+bool settleRealRequests(common::TInvoiceTrans *trans, QString &message,
+                        std::vector<std::pair<TRealLocalBooking, bool>> *settled) {
+    db::Connection &conn = trans->Connection();
+    for (const db::PendingAnswer &a : db::pendingAnswers(conn, realRequestKind())) {
+        std::optional<TRealLocalBooking> b = TRealLocalBooking::fromPayload(a.payload);
+        if (!b) continue;  // not ours to read: left as it is
+        b->PendingId = a.id;
+        std::optional<common::TCN_UPINVOICEINFO> rec;
+        QString error;
+        if (!bureauRecord(trans, b->InvoiceCode, b->Number, rec, error)) {
+            message = QStringLiteral("发票代码【") + b->InvoiceCode + QStringLiteral("】号码【") + b->Number +
+                      QStringLiteral("】的请求未得到税务机关答复，须先与税务机关核对，请稍后再试。\n") + error;
+            return false;
+        }
+        const bool held = bureauDid(*b, rec);
+        db::Transaction t(conn);
+        db::clearPending(conn, a.id);
+        if (conn.changes() == 0) continue;  // settled by another form meanwhile
+        if (held) {
+            // Booked from what was sent; the date is the bureau's (a stub keeps the keyed one).
+            if (b->Op == QLatin1String(kRealIssue) && !rec->CUL_INVOICEDATE.trimmed().isEmpty())
+                b->InvoiceDate = rec->CUL_INVOICEDATE.trimmed();
+            for (TRealHouseMark &m : b->Marks)
+                if (m.InvoiceCode == b->InvoiceCode && m.Number == b->Number &&
+                    (m.InvoiceType == QLatin1String("0") || m.InvoiceType == QLatin1String("1"))) {
+                    if (b->Op == QLatin1String(kRealIssue)) m.InvoiceDate = b->InvoiceDate;
+                    m.SettleFlag = b->SettleFlag = settleFlagAfter(conn, m.HouseId, m.Amount);
+                }
+            b->Answered = true;
+            db::recordPendingAnswer(conn, realBookingKind(), b->payload());
+        }
+        t.commit();
+        if (settled) settled->push_back({*b, held});
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------- saving and the next number
@@ -547,6 +811,7 @@ void Tfm_InvoiceMakeOut_Real::PRefresh() {
 
 void Tfm_InvoiceMakeOut_Real::btnSaveClick() {
     Tfm_InvoiceMakeOutParent::btnSaveClick();
+    if (!goOnAfterOwnRequest()) return;
     QString message;
     if (!prevCheck(InvoiceTrans, message)) {
         warn(message);

@@ -122,9 +122,10 @@ void issueAndPrint(Tfm_InvoiceMakeOut_Real &form) {
     form.btnSave->setEnabled(false);
     struct Enable {
         Tfm_InvoiceMakeOut_Real &f;
-        ~Enable() { f.btnSave->setEnabled(!f.PendingBooking && !f.RefreshFailed); }
+        ~Enable() { f.btnSave->setEnabled(f.savesAllowed()); }
     } enable{form};
     form.beforeSave();
+    if (!form.goOnAfterOwnRequest()) return;
     QString message;
     if (!Tfm_InvoiceMakeOut_Real::prevCheck(form.InvoiceTrans, message)) {
         ui::dialogs().warn(message, ui::titleSystemInfo());

@@ -159,7 +159,8 @@ void Tfm_InvoiceRealChargeOff::btnSaveClick() {
     beforeSave();
     QString message;
     bool saved = false;
-    if (!prevCheck(InvoiceTrans, message)) {
+    if (!goOnAfterOwnRequest()) {
+    } else if (!prevCheck(InvoiceTrans, message)) {
         warn(message);
     } else if (CheckCell() && confirmInvoice(QStringLiteral("保存"), PosMap->GetCellString(reverseName("ZICINVOICECODE")).trimmed(),
                                       PosMap->GetCellString(reverseName("CULSTARTNUM")).trimmed())) {
@@ -233,50 +234,49 @@ Tfm_InvoiceRealDisable::Tfm_InvoiceRealDisable(QWidget *owner, common::TInvoiceT
     setCaption(*this, QStringLiteral("销售不动产发票作废"), QStringLiteral("作废"));
     BureauAction = RepeatAction = QStringLiteral("作废");
     BookingFailedText = QStringLiteral("设置作废票到房屋失败！");
+    BookingExceptionText = QStringLiteral("设置作废票到房屋异常！");
 }
 
 void Tfm_InvoiceRealDisable::PcellInit() { showIssuedInvoice(*this); }
 
 bool Tfm_InvoiceRealDisable::SaveInvoice() {
     if (SourceInvoices.empty()) return false;
-    try {
-        auto report = common::T_ReportFactory::GetReport(QStringLiteral("A102"), InvoiceTrans);
-        auto *request = dynamic_cast<common::TReport_A102 *>(report.get());
-        if (!request) throw std::runtime_error("A102");
-        TCN_UPINVOICEINFO rec = SourceInvoices.front();
-        rec.CUL_BLANKOUTUSER = UserRight ? UserRight->USERID : QString();
-        rec.CUL_BLANKOUTDATE = TInvoiceCommonClass::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        rec.CUL_BLANKOUTUSERNAME = UserRight ? UserRight->USERNAME : QString();
-        request->RequestList().Add(rec);
-        const OnlineExchange sent = sendOnline(*request);
-        if (!sent.done()) {
-            warn(sent.failureText());
-            return false;
-        }
-        const auto rows = request->Answer()->ResultList().As<common::ZFResult>();
-        if (rows.empty()) {
-            ui::dialogs().showMessage(QStringLiteral("作废失败,错误原因:") + sent.error);
-            return false;
-        }
-        if (rows.front()->result != common::ExchangeSuccess) {
-            ui::dialogs().showMessage(QStringLiteral("作废失败,错误原因:[") + rows.front()->result + QStringLiteral("]") +
-                                      rows.front()->remark);
-            return false;
-        }
-    } catch (const std::exception &) {
-        warn(QStringLiteral("发送报文异常！"));
-        return false;
-    }
+    TCN_UPINVOICEINFO rec = SourceInvoices.front();
+    rec.CUL_BLANKOUTUSER = UserRight ? UserRight->USERID : QString();
+    rec.CUL_BLANKOUTDATE = TInvoiceCommonClass::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    rec.CUL_BLANKOUTUSERNAME = UserRight ? UserRight->USERNAME : QString();
     // The house rows: the voided invoice, and the invoices a voided reversal had reversed valid
-    // again; kept as a pending booking first (the bureau has voided it).
+    // again; the request is kept before it is sent.
     TRealLocalBooking b;
+    b.Op = QString::fromLatin1(kRealVoid);
     b.TakesStock = false;
     b.HouseId = PosMap->GetCellString(reverseName("RRIRHHOUSEID")).trimmed();
     b.InvoiceCode = PosMap->GetCellString(reverseName("ZICINVOICECODE")).trimmed();
     b.Number = PosMap->GetCellString(reverseName("CULSTARTNUM")).trimmed();
     b.InvoiceType = QStringLiteral("2");
     b.Amount = QStringLiteral("0");
-    return keepAndBook(b);
+    return sendKept(b, [&](TRealLocalBooking &) {
+        auto report = common::T_ReportFactory::GetReport(QStringLiteral("A102"), InvoiceTrans);
+        auto *request = dynamic_cast<common::TReport_A102 *>(report.get());
+        if (!request) throw std::runtime_error("A102");
+        request->RequestList().Add(rec);
+        const OnlineExchange sent = sendOnline(*request);
+        if (!sent.done()) {
+            warn(sent.failureText());
+            return sent.status == OnlineExchange::Refused ? Sent::Refused : Sent::Unanswered;
+        }
+        const auto rows = request->Answer()->ResultList().As<common::ZFResult>();
+        if (rows.empty()) {
+            ui::dialogs().showMessage(QStringLiteral("作废失败,错误原因:") + sent.error);
+            return Sent::Unanswered;
+        }
+        if (rows.front()->result != common::ExchangeSuccess) {
+            ui::dialogs().showMessage(QStringLiteral("作废失败,错误原因:[") + rows.front()->result + QStringLiteral("]") +
+                                      rows.front()->remark);
+            return Sent::Refused;
+        }
+        return Sent::Done;
+    });
 }
 
 std::vector<TRealHouseMark> Tfm_InvoiceRealDisable::houseMarks(const TRealLocalBooking &b) {
@@ -307,6 +307,8 @@ Tfm_InvoiceRealReprint::Tfm_InvoiceRealReprint(QWidget *owner, common::TInvoiceT
                                                common::TUserRight *userRight)
     : Tfm_InvoiceMakeOut_Real(owner, invoiceTrans, userRight) {
     setCaption(*this, QStringLiteral("销售不动产发票补打"), QStringLiteral("补打"));
+    // Reprinting changes nothing: it stays possible while a booking is pending.
+    TakesUpBookings = false;
 }
 
 void Tfm_InvoiceRealReprint::PcellInit() {

@@ -76,6 +76,7 @@ Tfm_InvoiceStubRealBase::Tfm_InvoiceStubRealBase(QWidget *owner, common::TInvoic
     RzPanel1->setText(QStringLiteral("销售不动产发票存根联补录"));
     BureauAction = RepeatAction = QStringLiteral("保存");
     BookingFailedText = QStringLiteral("保存失败！关联房屋失败");
+    BookingExceptionText = QStringLiteral("保存异常！关联房屋异常");
     // The second sheet in a panel below the first, with a splitter between them.
     auto *layout = static_cast<QVBoxLayout *>(RzPanel2->layout());
     layout->removeWidget(Cell_BB);
@@ -252,24 +253,29 @@ common::TCN_UPINVOICEINFO Tfm_InvoiceStubRealBase::CreatePrec() {
 }
 
 bool Tfm_InvoiceStubRealBase::SaveInvoice() {
-    common::KPResult row;
+    common::TCN_UPINVOICEINFO record;
     try {
-        if (!sendIssue(CreatePrec(), QStringLiteral("保存失败,错误原因:"), row)) return false;
+        record = CreatePrec();
     } catch (const std::exception &) {
         warn(QStringLiteral("发送报文异常！"));
         return false;
     }
     // The sheet keeps what was keyed: the answer's amount, date and code are not written into it.
-    // The house row is kept as a pending booking first (the bureau holds the stub).
+    // The house row is booked from the keyed invoice; the request is kept before it is sent.
     TRealLocalBooking b;
+    b.Op = QString::fromLatin1(kRealStub);
     b.TakesStock = false;
     b.HouseId = PosMap->GetCellString(n("RRIRHHOUSEID")).trimmed();
     b.InvoiceCode = PosMap->GetCellString(n("ZICINVOICECODE")).trimmed();
     b.Number = PosMap->GetCellString(n("CULSTARTNUM")).trimmed();
     b.Amount = amountText(n("CULSFOOTSUMRMB"));
     b.InvoiceDate = PosMap->GetCellString(n("INVOICEDATE"));
-    b.SettleFlag = row.settleflag;
-    return keepAndBook(b);
+    return sendKept(b, [&](TRealLocalBooking &answered) {
+        common::KPResult row;
+        const Sent sent = sendIssue(record, QStringLiteral("保存失败,错误原因:"), row);
+        if (sent == Sent::Done) answered.SettleFlag = row.settleflag;
+        return sent;
+    });
 }
 
 void Tfm_InvoiceStubRealBase::btnSaveClick() {

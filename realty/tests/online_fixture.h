@@ -8,6 +8,9 @@
 #include "qx/common/ExchangeMessages.h"
 #include "qx/common/ExchangeRealty.h"
 #include "qx/common/InvoiceTrans.h"
+#include "qx/common/CellPos.h"
+#include "qx/realty/RealOnlineList.h"
+#include "qx/realty/RealStub.h"
 #include "RealInvoiceFixture.h"
 
 #include <memory>
@@ -86,6 +89,53 @@ protected:
         inv.Items.push_back(item);
         return inv;
     }
+
+    // The records a list of query kind `kind` receives (of that number only, when one is given).
+    std::vector<qx::common::TCN_UPINVOICEINFO> listed(const char *kind, const char *number = "") {
+        qx::realty::OnlineInvoiceFilter f;
+        f.queryType = QString::fromLatin1(kind);
+        f.numberFrom = f.numberTo = QString::fromLatin1(number);
+        std::vector<qx::common::TCN_UPINVOICEINFO> out;
+        qx::common::THeadNode head;
+        qx::realty::fetchInvoices(trans.get(), f, 1, out, head);
+        return out;
+    }
+    // An invoice form as a list opens it, with the invoices chosen there.
+    template <class Form>
+    Form *openForm(const std::vector<qx::common::TCN_UPINVOICEINFO> &chosen) {
+        auto *f = new Form(nullptr, trans.get(), &user);
+        f->setAttribute(Qt::WA_DeleteOnClose, false);
+        f->SourceInvoices = chosen;
+        f->ModelType = QStringLiteral("020");
+        f->PsetFormInit();
+        forms.emplace_back(f);
+        return f;
+    }
+    // A stub of house FW0001 for 9050 yuan as the operator keys it on the first sheet, and the
+    // cells keyed again below (the contract number as `contractAgain`).
+    static void keyStub(qx::realty::Tfm_InvoiceStubRealBase &stub, const QString &contractAgain = QStringLiteral("HT-77")) {
+        qx::common::TCellPos &a = *stub.PosMap;
+        a.SetCellDateTime(QStringLiteral("INVOICEDATE"), QStringLiteral("2012-04-01 09:00:00"));
+        const std::pair<const char *, const char *> texts[] = {
+            {"RRIRHCONTRACTNO", "HT-77"},  {"PAYTYPENAME", "现金"},          {"PAYTYPEID", "01"},
+            {"ZICINVOICECODE", "133010000001"}, {"CULSTARTNUM", "00000077"}, {"PAYNAME", "王五"},
+            {"PAYID", "330102198001010099"}, {"RRIRNAME", "滨江花园"},       {"RRIRID", "XM0001"},
+            {"RRIRHDOORID", "1-101"},       {"RRIRHAREATYPENAME", "建筑面积"}, {"RRIRHAREATYPE", "1"},
+            {"RRIRHPRICETYPENAME", "1.首付款"}, {"RRIRHPRICETYPE", "1"},      {"USERNAME", "网络开票员"},
+            {"USERID", "B0001"},            {"RECVNAME", "老开发商"}};
+        for (const auto &[name, text] : texts) a.SetCellString(QString::fromLatin1(name), QString::fromUtf8(text));
+        a.SetCellDouble(QStringLiteral("RRIRHAREA"), 90.5);
+        a.SetCellDouble(QStringLiteral("CULSPRICE"), 100);
+        a.SetCellDouble(QStringLiteral("CULSFOOTSUMRMB"), 9050);
+        qx::common::TCellPos &b = *stub.PosMapAgain;
+        for (const QString &name : qx::realty::Tfm_InvoiceStubRealBase::keyedTwice())
+            if (name != QLatin1String("CULSFOOTSUMRMB")) b.SetCellString(name, a.GetCellString(name));
+        b.SetCellDouble(QStringLiteral("CULSFOOTSUMRMB"), 9050);
+        b.SetCellString(QStringLiteral("RRIRHCONTRACTNO"), contractAgain);
+    }
+
+    // The forms openForm opened.
+    std::vector<std::unique_ptr<QWidget>> forms;
 
     // The leaf fields of the last request's first TaxInfo.
     QString lastField(const char *name) const { return sim->requests().back().field(QString::fromLatin1(name)); }

@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 using namespace qx::realty;
@@ -51,15 +52,6 @@ protected:
         ASSERT_TRUE(sent.done()) << sent.failureText().toStdString();
     }
 
-    // The records a list of query kind `kind` receives.
-    std::vector<TCN_UPINVOICEINFO> listed(const char *kind) {
-        OnlineInvoiceFilter f;
-        f.queryType = QString::fromLatin1(kind);
-        std::vector<TCN_UPINVOICEINFO> out;
-        qx::common::THeadNode head;
-        fetchInvoices(trans.get(), f, 1, out, head);
-        return out;
-    }
     QStringList houseRows() {
         QStringList out;
         qx::db::Query q(inv(), QStringLiteral("select RRIRH_HOUSEID, ZIC_INVOICECODE, CUL_STARTNUM, CUL_INVOICETYPE, "
@@ -71,19 +63,7 @@ protected:
         }
         return out;
     }
-    template <class Form>
-    Form *openForm(const std::vector<TCN_UPINVOICEINFO> &chosen) {
-        auto *f = new Form(nullptr, trans.get(), &user);
-        f->setAttribute(Qt::WA_DeleteOnClose, false);
-        f->SourceInvoices = chosen;
-        f->ModelType = QStringLiteral("020");
-        f->PsetFormInit();
-        forms.emplace_back(f);
-        return f;
-    }
     QString cell(Tfm_InvoiceMakeOut_Real *f, const char *name) { return f->PosMap->GetCellString(QString::fromLatin1(name)); }
-
-    std::vector<std::unique_ptr<QWidget>> forms;
 };
 
 TEST_F(Reverse, TwoInvoicesOfAHouseReversedByOneNegativeInvoice) {
@@ -171,22 +151,36 @@ TEST_F(Reverse, RefusalsAndFaultsLeaveTheLocalTables) {
         const char *name;
         std::function<void()> on, off;
         QString message;  // the start of the last message
-        bool answered;    // the bureau refused or answered readably (else it may have issued it)
+        bool answered;    // the bureau refused or answered readably (else the request waits to be settled)
     };
+    // How many requests of that message the bureau has taken.
+    const auto sent = [&](const char *code) {
+        const auto all = sim->requests();
+        return std::count_if(all.begin(), all.end(), [&](const auto &r) { return r.serviceId == QLatin1String(code); });
+    };
+    qsizetype issues = 0;
     const Case cases[] = {
         {"row refused", [&] { realty->refuseRows(QStringLiteral("A101"), QStringLiteral("10000020"), QStringLiteral("房屋已冻结")); },
          [&] { realty->refuseRows(QStringLiteral("A101"), QString(), QString()); },
          QStringLiteral("开票失败,错误原因:[10000020]房屋已冻结"), true},
         {"message refused", [&] { sim->setFailure(QStringLiteral("10000002"), QStringLiteral("纳税人不存在")); },
          [&] { sim->clearFailure(); }, QStringLiteral("纳税人不存在"), true},
-        {"malformed", [&] { sim->setFault(qx::bureau::Fault::NotXml); }, [&] { sim->setFault(qx::bureau::Fault::None); },
+        {"service failed", [&] { sim->setFault(qx::bureau::Fault::HttpError); }, [&] { sim->setFault(qx::bureau::Fault::None); },
          QStringLiteral("获取报文信息失败:"), false},
         {"time-out",
          [&] {
              qx::Settings::setOverride(QStringLiteral("Exchange"), QStringLiteral("TimeoutMs"), QStringLiteral("300"));
-             sim->setDelayMs(2000);
+             sim->setDelayMs(1000);
+             realty->refuseRows(QStringLiteral("A101"), QStringLiteral("10000020"), QStringLiteral("房屋已冻结"));
+             issues = sent("A101");
          },
-         [&] { sim->setDelayMs(0); }, QStringLiteral("获取报文信息失败:"), false},
+         [&] {
+             sim->setDelayMs(0);
+             // The bureau refuses the request once its delay is over.
+             for (int i = 0; i < 200 && sent("A101") == issues; ++i) QTest::qWait(10);
+             realty->refuseRows(QStringLiteral("A101"), QString(), QString());
+         },
+         QStringLiteral("获取报文信息失败:"), false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -217,15 +211,12 @@ TEST_F(Reverse, RefusalsAndFaultsLeaveTheLocalTables) {
     elsewhere.CUL_TOTALRMB = elsewhere.CUL_SUMRMB = elsewhere.Items[0].CULS_FOOTSUMRMB = QStringLiteral("-2000.00");
     elsewhere.SourceCodes = {{kOtherCode, QStringLiteral("00000031"), QStringLiteral("2")}};
     sendDirectly("A101", elsewhere);
-    // (The timed-out reversal above may have reached the bureau first; either way it is reversed.)
     const auto held = realty->issuedInvoices();
     const auto source = std::find_if(held.begin(), held.end(), [](const auto &i) {
         return i.field(QStringLiteral("culStartnum")) == QLatin1String("00000031");
     });
     ASSERT_NE(source, held.end());
     ASSERT_TRUE(source->reversed);
-    // (The bureau names the reversed source, or the form's own number when the timed-out request
-    // above issued it.)
     f->btnSaveClick();
     EXPECT_TRUE(dialogs.lastMessage().startsWith(QStringLiteral("开票失败,错误原因:[10000010]"))) << dialogs.lastMessage().toStdString();
     v->btnSaveClick();

@@ -28,27 +28,7 @@ protected:
         stub.reset();
         OnlineFixture::TearDown();
     }
-    // The invoice as the operator keys it on the first sheet, and the cells keyed again below.
-    void keyBoth(const QString &contractAgain = QStringLiteral("HT-77")) {
-        qx::common::TCellPos &a = *stub->PosMap;
-        a.SetCellDateTime(QStringLiteral("INVOICEDATE"), QStringLiteral("2012-04-01 09:00:00"));
-        const std::pair<const char *, const char *> texts[] = {
-            {"RRIRHCONTRACTNO", "HT-77"},  {"PAYTYPENAME", "现金"},          {"PAYTYPEID", "01"},
-            {"ZICINVOICECODE", "133010000001"}, {"CULSTARTNUM", "00000077"}, {"PAYNAME", "王五"},
-            {"PAYID", "330102198001010099"}, {"RRIRNAME", "滨江花园"},       {"RRIRID", "XM0001"},
-            {"RRIRHDOORID", "1-101"},       {"RRIRHAREATYPENAME", "建筑面积"}, {"RRIRHAREATYPE", "1"},
-            {"RRIRHPRICETYPENAME", "1.首付款"}, {"RRIRHPRICETYPE", "1"},      {"USERNAME", "网络开票员"},
-            {"USERID", "B0001"},            {"RECVNAME", "老开发商"}};
-        for (const auto &[name, text] : texts) a.SetCellString(QString::fromLatin1(name), QString::fromUtf8(text));
-        a.SetCellDouble(QStringLiteral("RRIRHAREA"), 90.5);
-        a.SetCellDouble(QStringLiteral("CULSPRICE"), 100);
-        a.SetCellDouble(QStringLiteral("CULSFOOTSUMRMB"), 9050);
-        qx::common::TCellPos &b = *stub->PosMapAgain;
-        for (const QString &name : Tfm_InvoiceStubRealBase::keyedTwice())
-            if (name != QLatin1String("CULSFOOTSUMRMB")) b.SetCellString(name, a.GetCellString(name));
-        b.SetCellDouble(QStringLiteral("CULSFOOTSUMRMB"), 9050);
-        b.SetCellString(QStringLiteral("RRIRHCONTRACTNO"), contractAgain);
-    }
+    void keyBoth(const QString &contractAgain = QStringLiteral("HT-77")) { keyStub(*stub, contractAgain); }
     void dropChosen(const char *name, const QString &value) {
         int c = 0, r = 0, s = 0;
         ASSERT_TRUE(stub->PosMap->GetPos(QString::fromLatin1(name), c, r, s));

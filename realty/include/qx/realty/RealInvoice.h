@@ -25,6 +25,7 @@
 #include <QString>
 #include <memory>
 #include <QtGlobal>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -48,11 +49,13 @@ struct TRealHouseMark {
     QString HouseId, InvoiceCode, Number, InvoiceType, Amount, Source, InvoiceDate, SettleFlag;
 };
 
-// The local booking of what the bureau has done (issued, reversed, voided or taken a stub): the
-// number out of stock and the house rows. It is kept in the invoice database as soon as the
-// bureau's answer arrives (db::recordPendingAnswer) and cleared in the booking's own transaction,
-// so that a failure or a kill in between leaves it to be booked again without asking the bureau
-// again: "本地入账", or on its own when an issue form opens next.
+// The local booking of what the bureau is asked to do (issue, reverse, void or take a stub): the
+// number out of stock and the house rows. The request is kept in the invoice database before it is
+// sent (db::recordPendingAnswer, kind realRequestKind()), in a transaction of its own; the
+// bureau's answer replaces it by the booking (kind realBookingKind()), which is cleared in the
+// booking's own transaction. A kill or a failure at any step therefore leaves either a request
+// the bureau has not answered (settled by asking the bureau, settleRealRequests) or a booking to
+// be done again without asking the bureau again: "本地入账", or on its own when a form opens next.
 struct TRealLocalBooking {
     QString KindCode, InvoiceCode, Number;
     bool WithHouse = true;  // false for a liquidated-damages invoice (it belongs to no house)
@@ -61,25 +64,52 @@ struct TRealLocalBooking {
     bool TakesStock = true;  // the number leaves stock (issue, reversal); a void or stub takes none
     QString StoreId;         // the stock room the number leaves
     std::vector<TRealHouseMark> Marks;
+    // What the bureau was asked: kRealIssue (A101: issue or reversal), kRealStub (A101 of a stub,
+    // its keyed date kept) or kRealVoid (A102).
+    QString Op;
+    // false while the bureau's answer is not known (the request was sent and may have been
+    // recorded): the booking is then settled with the bureau first.
+    bool Answered = true;
     qint64 PendingId = 0;  // its record in the invoice database; 0 when not recorded
 
     QString payload() const;
     static std::optional<TRealLocalBooking> fromPayload(const QString &payload);
 };
 
-// The step after the bureau's answer is kept, before it is booked (for db::saveStep).
+inline constexpr const char *kRealIssue = "issue";
+inline constexpr const char *kRealStub = "stub";
+inline constexpr const char *kRealVoid = "void";
+
+// The steps of a real-estate save (for db::saveStep): the request kept, before it is sent; the
+// bureau's answer received, before it is kept; the answer kept, before it is booked; inside the
+// booking's transaction, before its commit.
+inline constexpr const char *kRealStepRequestKept = "request kept";
+inline constexpr const char *kRealStepAnswered = "answered";
 inline constexpr const char *kRealStepAnswerKept = "answer kept";
-// The kind of the booking records in the invoice database.
+inline constexpr const char *kRealStepBooking = "booking";
+// The kinds of the records in the invoice database: a request without its answer, a booking.
+QString realRequestKind();
 QString realBookingKind();
 // The outcomes of bookRealLocally besides 0 (booked) and the stock book's refusals 1..10.
 inline constexpr int kRealBookHouseFailed = -1;
 inline constexpr int kRealBookException = -2;
-// Books `booking` in one transaction on the invoice database: the number out of stock, the house
-// rows, and its pending record cleared. 0 when committed.
+inline constexpr int kRealBookSourceFailed = -3;  // a reversed invoice could not be made valid again
+inline constexpr int kRealBookDoneElsewhere = -4;  // its record was gone: booked by another form
+// Books `booking` in one transaction on the invoice database: its pending record removed first
+// (which decides: a record already gone was booked elsewhere and nothing is booked again), the
+// number out of stock and the house rows. 0 when committed.
 int bookRealLocally(db::Connection &conn, const TRealLocalBooking &booking);
 // Books every booking still recorded as pending (a kill or a failure left them); answers those
 // that still fail, oldest first.
 std::vector<TRealLocalBooking> finishRealBookings(db::Connection &conn);
+// Settles every request kept without the bureau's answer by asking the bureau for the invoices it
+// holds of that code and number (A132): what the bureau holds becomes a booking made from what was
+// sent (booked by finishRealBookings); a request the bureau does not hold is dropped and its number
+// is free. False with the reason in `message` (a line of its own, then the exchange's failure)
+// when the bureau could not be asked; the requests not yet settled stay. `settled` receives each
+// request settled and whether the bureau held it.
+bool settleRealRequests(common::TInvoiceTrans *trans, QString &message,
+                        std::vector<std::pair<TRealLocalBooking, bool>> *settled = nullptr);
 
 class Tfm_InvoiceMakeOut_Real : public invoice::Tfm_InvoiceMakeOutParent {
     Q_OBJECT
@@ -99,8 +129,12 @@ public:
     std::optional<TRealLocalBooking> PendingBooking;
     // How the messages of a pending booking name what the bureau did and what must not be repeated.
     QString BureauAction = QStringLiteral("开具"), RepeatAction = QStringLiteral("开票");
-    // The message of a booking that failed.
+    // The messages of a booking that failed, and of one that raised an error.
     QString BookingFailedText = QStringLiteral("出库失败！");
+    QString BookingExceptionText = QStringLiteral("出库异常！");
+    // Whether the form takes up the bookings other saves left pending when it opens (and so
+    // refuses its own operation while one is pending); the reprint, which changes nothing, does not.
+    bool TakesUpBookings = true;
     // Set when PRefresh could not prepare a next number: 开票 stays disabled.
     bool RefreshFailed = false;
     // Whether an issued invoice is recorded against the house of the sheet (false for the
@@ -139,6 +173,14 @@ public:
     virtual std::vector<common::Rec_R_REALREG_HOUSESSUB> GetHistoryCodeList(const QString &houseId);
     // The on-line issue: A101, then the local booking. True when both succeeded.
     bool SaveInvoice() override;
+    // How one exchange with the bureau ended: refused (or nothing sent), without an answer (the
+    // bureau may have recorded it), or answered with success.
+    enum class Sent { Refused, Unanswered, Done };
+    // Keeps `request` (the booking as sent, Marks from houseMarks), runs `exchange`, and on the
+    // bureau's success keeps the answer (the booking `exchange` completed) and books it. A request
+    // that cannot be kept is not sent: the operator is told why. One left without an answer stays
+    // pending (本地入账 settles it with the bureau). True when booked.
+    bool sendKept(TRealLocalBooking request, const std::function<Sent(TRealLocalBooking &booking)> &exchange);
     // One number out of the stock book (messages of the stock results); true when taken out.
     bool InvoiceOutStore(const QString &kindCode, const QString &invoiceCode, const QString &number);
     // The local booking in one transaction; on failure it is kept in PendingBooking, 开票 is
@@ -147,14 +189,25 @@ public:
     // The house rows of the local booking, written in its transaction after the number left
     // stock: the invoice on its house (none when it belongs to none).
     virtual std::vector<TRealHouseMark> houseMarks(const TRealLocalBooking &booking);
-    // Keeps the booking of what the bureau has just done in the invoice database (PendingId), then
-    // books it; true when committed. A booking that cannot be kept is still booked.
-    bool keepAndBook(TRealLocalBooking booking);
-    // Takes up a booking an earlier run left pending: it is booked now, or kept in PendingBooking.
-    // True when none is left pending.
+    // Takes up what an earlier save left pending: requests without an answer are settled with the
+    // bureau, bookings are booked now; one that still fails is kept in PendingBooking. True when
+    // none is left pending.
     bool takeUpPendingBookings();
-    // Runs the pending local booking again (no message to the bureau). True when committed.
+    // Runs the pending local booking again (no message to the bureau), or, for a request the
+    // bureau has not answered, settles it with the bureau first. True when done.
     bool RetryLocalBooking();
+    // What became of the form's own request left without an answer, once settled with the bureau.
+    enum class Settled { None, Freed, Held, Failed };
+    // Settles the form's own request left without an answer (none: None): the bureau did not hold
+    // it (Freed: its number is free and the save may go on), held it (Held: it is booked), or
+    // could not be asked or the booking failed (Failed, after the message).
+    Settled settleOwnRequest();
+    // Before a save: settles the form's own request left without an answer. True when the save
+    // may go on; after a request the bureau held, says so and prepares the next number.
+    bool goOnAfterOwnRequest();
+    // Whether 开票 may be pressed: no answered booking waits and the next number was prepared. A
+    // request without an answer does not stop it: the save settles it first.
+    bool savesAllowed() const;
 
     // Ends the cell edit, recalculates and moves one row down.
     void beforeSave();
@@ -173,10 +226,10 @@ public:
     static bool readIssueAnswer(bool sent, const QString &code, const QString &message, const QString &error,
                                 const std::vector<const common::KPResult *> &rows, common::KPResult &row,
                                 const QString &refusal);
-    // Sends `record` with A101 and reads the first answer row into `row`: false after
+    // Sends `record` with A101 and reads the first answer row into `row`; anything but Done after
     // readIssueAnswer's message (`refusal` starts the refused-invoice texts); raises on an error
     // on the way.
-    bool sendIssue(const common::TCN_UPINVOICEINFO &record, const QString &refusal, common::KPResult &row);
+    Sent sendIssue(const common::TCN_UPINVOICEINFO &record, const QString &refusal, common::KPResult &row);
     // The sheet after the bureau's answer: amount, date and the 2-D code picture.
     void applyIssueAnswer(const common::KPResult &row, bool amountAsText = false);
 
@@ -187,6 +240,9 @@ protected:
     bool isNamed(const QString &name, int col, int row) const;
     // Shows or hides 本地入账 and enables 开票 by the state.
     void updateButtons();
+    // The local booking's outcome told to the operator; keeps the booking pending when it failed.
+    // True when it is booked (here or, as its record shows, elsewhere).
+    bool bookingDone(const TRealLocalBooking &booking, int result);
 };
 
 // Two decimals of a money text or number, as the remark and the messages write amounts.

@@ -374,9 +374,13 @@ struct RealtyExchange::State {
                 remark = QStringLiteral("发票不属于该房屋");
             } else {
                 inv->voided = true;
-                inv->fields[QStringLiteral("culInvoicestate")] = QStringLiteral("1");
+                // The invoice list shows a voided invoice as type "2" with the type it had before
+                // ("0" or "1") as its state, and who voided it when.
+                inv->fields[QStringLiteral("culInvoicestate")] = inv->field(QStringLiteral("culInvoicetype"));
                 inv->fields[QStringLiteral("culBlankoutuser")] = get(f, "culBlankoutuser");
-                inv->fields[QStringLiteral("culBlankoutdate")] = get(f, "culBlankoutdate");
+                QString blankout = get(f, "culBlankoutdate");
+                blankout.chop(blankout.endsWith(QLatin1String(".0 CST")) ? 6 : 0);
+                inv->fields[QStringLiteral("culBlankoutdate")] = blankout;
                 inv->fields[QStringLiteral("culBlankoutusername")] = get(f, "culBlankoutusername");
                 if (RealtyHouse *h = house(get(f, "rrirhhouseid")))
                     for (RealtyHouseInvoice &hi : h->invoices)

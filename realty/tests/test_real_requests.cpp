@@ -1,0 +1,438 @@
+// What the bureau is asked to do survives a kill at any step: each issue, reversal, void and stub
+// re-entry is kept before it is sent, and the next opening ends with the client holding what the
+// bureau holds. A pending booking is taken up once, whichever form takes it up; reprinting stays
+// possible meanwhile; the local step's failures speak the form's own messages.
+#include "online_fixture.h"
+
+#include "qx/common/CellPos.h"
+#include "qx/db/PendingSave.h"
+#include "qx/realty/RealMakeOut.h"
+#include "qx/realty/RealOnlineList.h"
+#include "qx/realty/RealReverse.h"
+#include "qx/realty/RealStub.h"
+#include "qx/testing/KilledAt.h"
+
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTest>
+
+#include <algorithm>
+
+using namespace qx::realty;
+using qx::common::TCN_UPINVOICEINFO;
+
+namespace {
+const QString kEarlierCode = QStringLiteral("233010000009");
+
+enum class Op { Issue, Reversal, Void, Stub };
+}  // namespace
+
+class RealRequests : public OnlineFixture {
+protected:
+    // A sale invoice of house FW0001 issued on line earlier (another code than the lot's) and
+    // booked on the house, as an earlier session left it.
+    void issuedEarlier(const char *number, const char *amount, const QString &house = QStringLiteral("FW0001")) {
+        TCN_UPINVOICEINFO r = invoiceRecord(QString::fromLatin1(number).toInt(), QDateTime(QDate(2012, 5, 8), QTime(9, 0)),
+                                            QStringLiteral("B0001"), kEarlierCode, house);
+        r.CUL_TOTALRMB = r.CUL_SUMRMB = r.Items[0].CULS_FOOTSUMRMB = QString::fromLatin1(amount);
+        ASSERT_EQ(sendDirectly("A101", r), qx::common::ExchangeSuccess);
+        ASSERT_TRUE(qx::common::TInvoiceCommonClass::SetHasInvoice(house, kEarlierCode, r.CUL_STARTNUM,
+                                                                   QStringLiteral("0"), r.CUL_SUMRMB, QStringLiteral("2"),
+                                                                   r.CUL_INVOICEDATE, QStringLiteral("0")));
+    }
+    Tfm_InvoiceStubRealNormal *stubForm() {
+        auto *f = new Tfm_InvoiceStubRealNormal(nullptr, trans.get(), &user);
+        f->setAttribute(Qt::WA_DeleteOnClose, false);
+        f->ModelType = QStringLiteral("020");
+        f->HouseId = QStringLiteral("FW0001");
+        f->ProjectIndexId = QStringLiteral("100001");
+        f->SubId = QStringLiteral("330101");
+        f->SubName = QStringLiteral("第一税务分局");
+        f->PsetFormInit();
+        forms.emplace_back(f);
+        keyStub(*f);
+        return f;
+    }
+
+    // Prepares the operation on a form ready to save; answers what saves it.
+    std::function<void()> prepare(Op op) {
+        switch (op) {
+        case Op::Issue: {
+            auto *sale = open<Tfm_InvoiceMakeOut_RealNomal>(RealMakeOutKind::Sale);
+            if (!sale) return {};
+            fillSale(QStringLiteral("FW0001"), 100000);
+            return [sale] { sale->btnSave->click(); };
+        }
+        case Op::Reversal: {
+            issuedEarlier("00000011", "2000.00");
+            auto *f = openForm<Tfm_InvoiceRealChargeOff>(listed("1", "00000011"));
+            f->PosMap->SetCellString(QStringLiteral("RRIRHPRICETYPENAME"), QStringLiteral("1.首付款"));
+            f->PosMap->SetCellString(QStringLiteral("RRIRHPRICETYPE"), QStringLiteral("1"));
+            return [f] { f->btnSaveClick(); };
+        }
+        case Op::Void: {
+            issuedEarlier("00000021", "3000.00");
+            auto *f = openForm<Tfm_InvoiceRealDisable>(listed("2", "00000021"));
+            return [f] { f->btnSaveClick(); };
+        }
+        case Op::Stub: {
+            auto *f = stubForm();
+            return [f] { f->btnSaveClick(); };
+        }
+        }
+        return {};
+    }
+
+    // The client started again: its forms gone, the invoice database and its context read afresh.
+    void restart() {
+        form.reset();
+        forms.clear();
+        dm->AC_Sys_InvoiceBeforeConnect(QFileInfo(inv().path()).fileName());
+        trans->LoadFromDB();
+    }
+
+    // Each invoice of a house as "code/number/type": the bureau's (voided "2", reversed "3", a
+    // reversal "1", else "0") and the client's house list.
+    QStringList bureauHouseInvoices() {
+        QStringList out;
+        for (const auto &i : realty->issuedInvoices()) {
+            if (i.items.empty() || i.items.front().at(QStringLiteral("rrirhhouseid")).isEmpty()) continue;
+            const QString type = i.voided ? QStringLiteral("2")
+                                 : i.reversed ? QStringLiteral("3")
+                                              : i.field(QStringLiteral("culInvoicetype"));
+            out << i.field(QStringLiteral("zicInvoicecode")) + QLatin1Char('/') + i.field(QStringLiteral("culStartnum")) +
+                       QLatin1Char('/') + type;
+        }
+        out.sort();
+        return out;
+    }
+    QStringList clientHouseInvoices() {
+        QStringList out;
+        qx::db::Query q(inv(), QStringLiteral("select ZIC_INVOICECODE||'/'||CUL_STARTNUM||'/'||CUL_INVOICETYPE from "
+                                              "R_REALREG_HOUSESSUB"));
+        for (q.open(); !q.eof(); q.next()) out << q.text(0);
+        out.sort();
+        return out;
+    }
+    // The next number of the lot after those the bureau holds.
+    QString nextFreeNumber() {
+        int last = 0;
+        for (const auto &i : realty->issuedInvoices())
+            if (i.field(QStringLiteral("zicInvoicecode")) == realtest::kCode)
+                last = std::max(last, i.field(QStringLiteral("culStartnum")).toInt());
+        return QStringLiteral("%1").arg(last + 1, 8, 10, QLatin1Char('0'));
+    }
+    QString houseLeft(const QString &house = QStringLiteral("FW0001")) {
+        return qx::Money::fromVariant(scalar(inv(), QStringLiteral("select RRIRH_UNINVOICEPRICE from R_REALREG_HOUSES "
+                                                                  "where RRIRH_HOUSEID=:H"),
+                                             {{QStringLiteral("H"), house}}))
+            .toString(2);
+    }
+    QString bureauHouseLeft() {
+        for (const auto &h : realty->houses(QStringLiteral("XM0001")))
+            if (h.houseId == QLatin1String("FW0001")) return qx::Money::fromString(h.uninvoicePrice).toString(2);
+        return {};
+    }
+    int pendingRecords() {
+        return scalar(inv(), QStringLiteral("select count(*) from sqlite_master where name='Z_PENDINGSAVE'")).toInt() == 0
+                   ? 0
+                   : scalar(inv(), QStringLiteral("select count(*) from Z_PENDINGSAVE")).toInt();
+    }
+    // The client agrees with the bureau: the same invoices in the same states on the house, what
+    // the house has left, and the lot's stock and current number just past the last number the
+    // bureau holds; nothing left pending.
+    void expectAgreement() {
+        EXPECT_EQ(clientHouseInvoices(), bureauHouseInvoices());
+        EXPECT_EQ(houseLeft(), bureauHouseLeft());
+        EXPECT_EQ(scalar(inv(), QStringLiteral("select CNSL_CURRENTINVOICECODE from CN_SELLLIST")).toString(), nextFreeNumber());
+        EXPECT_EQ(scalar(inv(), QStringLiteral("select INVOICE_STARTCODE from CN_STOREBOOK")).toString(), nextFreeNumber());
+        EXPECT_EQ(pendingRecords(), 0);
+    }
+};
+
+// ---------------------------------------------------------------- kills at every step
+
+struct KillCase {
+    Op op;
+    const char *step;
+};
+
+std::string killCaseName(const KillCase &c) {
+    static const char *const ops[] = {"Issue", "Reversal", "Void", "Stub"};
+    std::string step = c.step;
+    std::replace(step.begin(), step.end(), ' ', '_');
+    return std::string(ops[int(c.op)]) + "_" + step;
+}
+std::string killCaseName(const ::testing::TestParamInfo<KillCase> &info) { return killCaseName(info.param); }
+void PrintTo(const KillCase &c, std::ostream *os) { *os << killCaseName(c); }
+
+class RealRequestKill : public RealRequests, public ::testing::WithParamInterface<KillCase> {};
+
+// Killed before sending, after the bureau recorded, after the answer was kept, or inside the
+// booking: the next opening of an issue form settles with the bureau, so the client holds what the
+// bureau holds and offers the next free number; issuing that number is accepted.
+TEST_P(RealRequestKill, TheNextOpeningAgreesWithTheBureau) {
+    const KillCase c = GetParam();
+    const std::function<void()> save = prepare(c.op);
+    ASSERT_TRUE(save);
+    const size_t held = realty->issuedInvoices().size();
+    ASSERT_TRUE(qx::testing::killedAt(c.step, save)) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    const bool recorded = std::string(c.step) != kRealStepRequestKept;
+    if (c.op == Op::Void) EXPECT_EQ(realty->issuedInvoices().front().voided, recorded);
+    else EXPECT_EQ(realty->issuedInvoices().size(), held + (recorded ? 1 : 0));
+
+    restart();
+    dialogs.clear();
+    auto *sale = open<Tfm_InvoiceMakeOut_RealNomal>(RealMakeOutKind::Sale);
+    ASSERT_TRUE(sale) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(form->PendingBooking);
+    EXPECT_TRUE(sale->btnSave->isEnabled());
+    expectAgreement();
+    EXPECT_EQ(cells().GetCellString(QStringLiteral("CULSTARTNUM")), nextFreeNumber());
+
+    // The number offered is one the bureau takes.
+    fillSale(QStringLiteral("FW0002"), 1000);
+    {
+        realtest::PaperPrompt paper(false);
+        sale->btnSave->click();
+    }
+    EXPECT_TRUE(dialogs.messages().contains(QStringLiteral("开票成功！"))) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    expectAgreement();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryStep, RealRequestKill,
+    ::testing::Values(KillCase{Op::Issue, kRealStepRequestKept}, KillCase{Op::Issue, kRealStepAnswered},
+                      KillCase{Op::Issue, kRealStepAnswerKept}, KillCase{Op::Issue, kRealStepBooking},
+                      KillCase{Op::Reversal, kRealStepRequestKept}, KillCase{Op::Reversal, kRealStepAnswered},
+                      KillCase{Op::Reversal, kRealStepAnswerKept}, KillCase{Op::Reversal, kRealStepBooking},
+                      KillCase{Op::Void, kRealStepRequestKept}, KillCase{Op::Void, kRealStepAnswered},
+                      KillCase{Op::Void, kRealStepAnswerKept}, KillCase{Op::Void, kRealStepBooking},
+                      KillCase{Op::Stub, kRealStepRequestKept}, KillCase{Op::Stub, kRealStepAnswered},
+                      KillCase{Op::Stub, kRealStepAnswerKept}, KillCase{Op::Stub, kRealStepBooking}),
+    [](const ::testing::TestParamInfo<KillCase> &info) { return killCaseName(info); });
+
+// ---------------------------------------------------------------- no answer, a full disk
+
+class RealRequestEdges : public RealRequests {};
+
+// The answer lost on the way (the bureau recorded the request, the client timed out or could not
+// read its answer): the form offers 本地入账, which asks the bureau and books what it holds without
+// sending it again.
+TEST_F(RealRequestEdges, AnAnswerLostOnTheWayIsSettledWithTheBureau) {
+    struct Case {
+        const char *name;
+        Op op;
+        std::function<void()> on, off;
+    };
+    size_t held = 0;
+    const Case cases[] = {
+        {"time-out", Op::Issue,
+         [&] {
+             setExchange("TimeoutMs", QStringLiteral("300"));
+             sim->setDelayMs(800);
+         },
+         [&] {
+             sim->setDelayMs(0);
+             // The bureau records it once its delay is over.
+             for (int i = 0; i < 100 && realty->issuedInvoices().size() == held; ++i) QTest::qWait(20);
+         }},
+        {"garbled answer", Op::Void, [&] { sim->setFault(qx::bureau::Fault::NotXml); },
+         [&] { sim->setFault(qx::bureau::Fault::None); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::function<void()> save = prepare(c.op);
+        ASSERT_TRUE(save);
+        Tfm_InvoiceMakeOut_Real *f = c.op == Op::Issue ? form.get() : dynamic_cast<Tfm_InvoiceMakeOut_Real *>(forms.back().get());
+        held = realty->issuedInvoices().size();
+        dialogs.clear();
+        c.on();
+        {
+            realtest::PaperPrompt paper(false);
+            save();
+        }
+        c.off();
+        EXPECT_TRUE(dialogs.lastMessage().startsWith(QStringLiteral("获取报文信息失败:"))) << dialogs.lastMessage().toStdString();
+        ASSERT_TRUE(f->PendingBooking);
+        EXPECT_FALSE(f->PendingBooking->Answered);
+        EXPECT_FALSE(f->btnRetryLocal->isHidden());
+        if (c.op == Op::Void) ASSERT_TRUE(realty->issuedInvoices().back().voided);
+        else ASSERT_EQ(realty->issuedInvoices().size(), held + 1);
+
+        dialogs.clear();
+        f->btnRetryLocal->click();
+        EXPECT_TRUE(dialogs.messages().contains(QStringLiteral("本地入账成功！"))) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+        EXPECT_FALSE(f->PendingBooking);
+        EXPECT_TRUE(f->btnSave->isEnabled());
+        expectAgreement();
+    }
+    EXPECT_EQ(cells().GetCellString(QStringLiteral("CULSTARTNUM")), QStringLiteral("00000002"));
+}
+
+// A request that cannot be kept (the database full) is not sent, and the operator is told why.
+TEST_F(RealRequestEdges, ARequestThatCannotBeKeptIsNotSent) {
+    auto *sale = open<Tfm_InvoiceMakeOut_RealNomal>(RealMakeOutKind::Sale);
+    ASSERT_TRUE(sale);
+    fillSale(QStringLiteral("FW0001"), 100000);
+    const QStringList before = localState();
+    const int pages = scalar(inv(), QStringLiteral("pragma page_count")).toInt();
+    scalar(inv(), QStringLiteral("pragma max_page_count=%1").arg(pages));
+    const size_t requests = sim->requests().size();
+    dialogs.clear();
+    sale->btnSave->click();
+    EXPECT_EQ(sim->requests().size(), requests);  // nothing went to the bureau
+    EXPECT_TRUE(realty->issuedInvoices().empty());
+    EXPECT_TRUE(dialogs.lastMessage().contains(QStringLiteral("磁盘空间不足"))) << dialogs.lastMessage().toStdString();
+    EXPECT_TRUE(dialogs.lastMessage().contains(QStringLiteral("未发送到税务机关"))) << dialogs.lastMessage().toStdString();
+    EXPECT_EQ(localState(), before);
+    EXPECT_TRUE(sale->btnSave->isEnabled());
+}
+
+// ---------------------------------------------------------------- a booking taken up once
+
+// The bureau took the invoice, the local booking failed and the form offers 本地入账; another form
+// opened meanwhile books it itself. 本地入账 then says so and goes on; the house's remainder goes
+// down once (905000 less 9050), and while the booking was pending a reprint was possible.
+TEST_F(RealRequestEdges, ABookingFinishedElsewhereIsNotBookedTwice) {
+    struct Case {
+        const char *name;
+        Op op;
+        QString left;  // FW0001's remainder after the one booking
+    };
+    const Case cases[] = {{"stub", Op::Stub, QStringLiteral("895950.00")}, {"sale", Op::Issue, QStringLiteral("795950.00")}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::function<void()> save = prepare(c.op);
+        ASSERT_TRUE(save);
+        Tfm_InvoiceMakeOut_Real *first = c.op == Op::Issue ? form.get() : dynamic_cast<Tfm_InvoiceMakeOut_Real *>(forms.back().get());
+        // An invoice of the other house, to reprint.
+        issuedEarlier(c.op == Op::Stub ? "00000031" : "00000032", "1000.00", QStringLiteral("FW0002"));
+        exec(QStringLiteral("create trigger stop_house before insert on R_REALREG_HOUSESSUB begin select raise(abort, 'disk full'); end"));
+        {
+            realtest::PaperPrompt paper(false);
+            save();
+        }
+        ASSERT_TRUE(first->PendingBooking) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+        EXPECT_FALSE(first->btnSave->isEnabled());
+
+        // Reprinting an issued invoice stays possible while the booking is pending.
+        auto *reprint = openForm<Tfm_InvoiceRealReprint>(listed("3"));
+        EXPECT_TRUE(reprint->btnSave->isEnabled());
+        EXPECT_FALSE(reprint->PendingBooking);
+
+        exec(QStringLiteral("drop trigger stop_house"));
+        std::unique_ptr<Tfm_InvoiceMakeOut_Real> kept;
+        if (c.op == Op::Issue) kept = std::move(form);  // the first sale form stays open
+        ASSERT_TRUE(open<Tfm_InvoiceMakeOut_RealNomal>(RealMakeOutKind::Sale));  // books it on opening
+        EXPECT_FALSE(form->PendingBooking);
+        dialogs.clear();
+        first->btnRetryLocal->click();
+        EXPECT_TRUE(dialogs.messages().filter(QStringLiteral("已在其他窗口完成本地入账")).size() == 1)
+            << dialogs.messages().join(QLatin1Char('|')).toStdString();
+        EXPECT_FALSE(dialogs.messages().contains(QStringLiteral("库存台帐不存在！")));
+        EXPECT_FALSE(first->PendingBooking);
+        EXPECT_TRUE(first->btnRetryLocal->isHidden());
+        EXPECT_TRUE(first->btnSave->isEnabled());
+        EXPECT_EQ(houseLeft(), c.left);
+        expectAgreement();
+        kept.reset();
+        form.reset();
+        forms.clear();
+    }
+}
+
+// ---------------------------------------------------------------- the local step's messages
+
+// A local booking that fails after the bureau's success names the form's own step.
+TEST_F(RealRequestEdges, TheLocalStepFailsWithTheFormsMessage) {
+    const char *const noDelete =
+        "create trigger stop_clear before delete on Z_PENDINGSAVE begin select raise(abort, 'disk I/O'); end";
+    const char *const noValid =
+        "create trigger stop_valid before update on R_REALREG_HOUSESSUB when new.CUL_INVOICETYPE='0' begin "
+        "select raise(abort, 'disk I/O'); end";
+    struct Case {
+        const char *name;
+        std::function<Tfm_InvoiceMakeOut_Real *()> ready;
+        const char *trigger, *drop;
+        QString message;
+    };
+    const Case cases[] = {
+        {"void",
+         [&] {
+             issuedEarlier("00000041", "3000.00");
+             return openForm<Tfm_InvoiceRealDisable>(listed("2", "00000041"));
+         },
+         noDelete, "drop trigger stop_clear", QStringLiteral("设置作废票到房屋异常！")},
+        {"stub", [&] { return stubForm(); }, noDelete, "drop trigger stop_clear", QStringLiteral("保存异常！关联房屋异常")},
+        {"void of a reversal",
+         [&] {
+             issuedEarlier("00000051", "2000.00");
+             auto *reversal = openForm<Tfm_InvoiceRealChargeOff>(listed("1", "00000051"));
+             reversal->PosMap->SetCellString(QStringLiteral("RRIRHPRICETYPENAME"), QStringLiteral("1.首付款"));
+             reversal->PosMap->SetCellString(QStringLiteral("RRIRHPRICETYPE"), QStringLiteral("1"));
+             realtest::PaperPrompt paper(false);
+             reversal->btnSaveClick();
+             std::vector<TCN_UPINVOICEINFO> reversals;
+             for (const TCN_UPINVOICEINFO &i : listed("2"))
+                 if (i.CUL_INVOICETYPE == QLatin1String("1")) reversals.push_back(i);
+             return openForm<Tfm_InvoiceRealDisable>(reversals);
+         },
+         noValid, "drop trigger stop_valid", QStringLiteral("出库失败！")},
+    };
+    // The table of pending records exists before the trigger on it is made.
+    qx::db::clearPending(inv(), qx::db::recordPendingAnswer(inv(), QStringLiteral("none"), QString()));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Tfm_InvoiceMakeOut_Real *f = c.ready();
+        ASSERT_TRUE(f);
+        exec(QString::fromLatin1(c.trigger));
+        dialogs.clear();
+        f->btnSaveClick();
+        exec(QString::fromLatin1(c.drop));
+        EXPECT_TRUE(dialogs.messages().contains(c.message)) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+        EXPECT_FALSE(dialogs.messages().contains(QStringLiteral("出库异常！")));
+        ASSERT_TRUE(f->PendingBooking);
+        // Booked once the fault is gone.
+        f->btnRetryLocal->click();
+        EXPECT_FALSE(f->PendingBooking);
+        expectAgreement();
+    }
+}
+
+// ---------------------------------------------------------------- the bureau's list
+
+// The invoice query shows a voided invoice as type "2" with the type it had before as its state
+// and the void's operator and date; a reversal names the invoices it reversed.
+TEST_F(RealRequestEdges, TheBureausListShowsVoidsAndReversals) {
+    issuedEarlier("00000061", "1000.00");
+    issuedEarlier("00000062", "2000.00");
+    TCN_UPINVOICEINFO voided = listed("2").front();
+    voided.CUL_BLANKOUTUSER = QStringLiteral("B0001");
+    voided.CUL_BLANKOUTUSERNAME = QStringLiteral("网络开票员");
+    voided.CUL_BLANKOUTDATE = QStringLiteral("2012-05-20 15:30:00");
+    ASSERT_EQ(sendDirectly("A102", voided), qx::common::ExchangeSuccess);
+    TCN_UPINVOICEINFO reversal = invoiceRecord(63, QDateTime(QDate(2012, 5, 9), QTime(9, 0)), QStringLiteral("B0001"), kEarlierCode);
+    reversal.CUL_INVOICETYPE = QStringLiteral("1");
+    reversal.CUL_TOTALRMB = reversal.CUL_SUMRMB = reversal.Items[0].CULS_FOOTSUMRMB = QStringLiteral("-2000.00");
+    reversal.SourceCodes = {{kEarlierCode, QStringLiteral("00000062"), QStringLiteral("1")}};
+    ASSERT_EQ(sendDirectly("A101", reversal), qx::common::ExchangeSuccess);
+    TCN_UPINVOICEINFO reversalVoided = listed("2").front();
+    ASSERT_EQ(reversalVoided.CUL_STARTNUM, QStringLiteral("00000063"));
+    ASSERT_EQ(sendDirectly("A102", reversalVoided), qx::common::ExchangeSuccess);
+
+    std::map<QString, TCN_UPINVOICEINFO> all;
+    for (const TCN_UPINVOICEINFO &i : listed("4")) all[i.CUL_STARTNUM] = i;
+    ASSERT_EQ(all.size(), 3u);
+    const TCN_UPINVOICEINFO &a = all[QStringLiteral("00000061")];
+    EXPECT_EQ(a.CUL_INVOICETYPE, QStringLiteral("2"));
+    EXPECT_EQ(a.CUL_INVOICESTATE, QStringLiteral("0"));
+    EXPECT_EQ(a.CUL_BLANKOUTUSER, QStringLiteral("B0001"));
+    EXPECT_EQ(a.CUL_BLANKOUTDATE, QStringLiteral("2012-05-20 15:30:00"));
+    EXPECT_EQ(all[QStringLiteral("00000062")].CUL_INVOICETYPE, QStringLiteral("0"));  // valid again
+    const TCN_UPINVOICEINFO &r = all[QStringLiteral("00000063")];
+    EXPECT_EQ(r.CUL_INVOICETYPE, QStringLiteral("2"));
+    EXPECT_EQ(r.CUL_INVOICESTATE, QStringLiteral("1"));
+    ASSERT_EQ(r.SourceCodes.size(), 1u);
+    EXPECT_EQ(r.SourceCodes[0].CUL_STARTNUM, QStringLiteral("00000062"));
+}
