@@ -348,9 +348,10 @@ void TFrm_HZNSFZJG::btnSaveClick() {
         return;
     }
     const QString file = dataFile();
+    qx::setLastWriteCause(qx::WriteCause::None);
     const bool saved = !file.isEmpty() && QDir().mkpath(QFileInfo(file).absolutePath()) && SaveData(file);
     if (saved) input_->saved();
-    ui::dialogs().warn(saved ? QStringLiteral("保存成功!") : QStringLiteral("保存失败!"), ui::titleSystemInfo());
+    ui::dialogs().warn(saved ? QStringLiteral("保存成功!") : failedSaveText(QStringLiteral("保存失败!")), ui::titleSystemInfo());
 }
 
 void TFrm_HZNSFZJG::btnCloseClick() { ui::closeForm(this); }

@@ -224,6 +224,7 @@ void TFrm_CWBB::btnSaveClick() {
         return;
     }
     if (!ui::dialogs().askYesNo(QStringLiteral("请确认您申报的所属期限是否正确?"), ui::titleSystemInfo())) return;
+    qx::setLastWriteCause(qx::WriteCause::None);
     const std::optional<QString> sybValues = valueFilePath(QStringLiteral("syb")), sybCodes = codeFilePath(QStringLiteral("syb"));
     const std::optional<QString> zValues = valueFilePath(QStringLiteral("zcfzb")), zCodes = codeFilePath(QStringLiteral("zcfzb"));
     if (!sybValues || !sybCodes || !zValues || !zCodes || !QDir().mkpath(QFileInfo(*sybValues).absolutePath())) {
@@ -233,7 +234,7 @@ void TFrm_CWBB::btnSaveClick() {
     try {
         if (!SaveData(*sybValues, *sybCodes)) return;
     } catch (const std::exception &) {
-        ui::dialogs().warn(QStringLiteral("保存失败"), ui::titleSystemInfo());
+        ui::dialogs().warn(failedSaveText(QStringLiteral("保存失败")), ui::titleSystemInfo());
         return;
     }
     // The income statement is saved; the balance sheet only while it balances within 1.
@@ -257,7 +258,7 @@ void TFrm_CWBB::btnSaveClick() {
     } catch (const std::exception &) {
     }
     if (saved) input_->saved();
-    ui::dialogs().warn(saved ? QStringLiteral("保存成功") : QStringLiteral("保存失败"), ui::titleSystemInfo());
+    ui::dialogs().warn(saved ? QStringLiteral("保存成功") : failedSaveText(QStringLiteral("保存失败")), ui::titleSystemInfo());
 }
 
 void TFrm_CWBB::btnsearchClick() {

@@ -80,15 +80,22 @@ QByteArray gbkLines(const QStringList &lines, const char *eol) {
     return out;
 }
 
+QString failedSaveText(const QString &message) { return qx::withCause(message, qx::lastWriteCause()); }
+
 bool writeFilePair(const QString &firstPath, const QByteArray &first, const QString &secondPath,
                    const QByteArray &second, QString *error) {
     const auto fail = [&](const QString &why) {
         if (error) *error = why;
         return false;
     };
+    qx::setLastWriteCause(qx::WriteCause::None);
     if (!common::DM_DB) return fail(QStringLiteral("no data open"));
-    for (const QString &path : {firstPath, secondPath})
-        if (QFileInfo(path).isDir()) return fail(path + QStringLiteral(": a folder stands in its place"));
+    for (const QString &path : {firstPath, secondPath}) {
+        if (QFileInfo(path).isDir()) {
+            qx::setLastWriteCause(qx::WriteCause::FolderInWay);
+            return fail(qx::causeText(qx::WriteCause::FolderInWay));
+        }
+    }
     try {
         db::Connection &con = common::DM_DB->AC_CON();
         for (const QString &path : {firstPath, secondPath}) db::removeStrayStaged(con, QFileInfo(path).absolutePath());
@@ -102,7 +109,8 @@ bool writeFilePair(const QString &firstPath, const QByteArray &first, const QStr
         db::saveStep(db::kStepCommitted);
         return pair.finish(error);
     } catch (const db::Error &e) {
-        return fail(e.message());
+        qx::setLastWriteCause(e.cause());
+        return fail(qx::causeText(e.cause()).isEmpty() ? QStringLiteral("数据库异常") : qx::causeText(e.cause()));
     }
 }
 

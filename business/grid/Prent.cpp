@@ -241,13 +241,14 @@ bool TFrm_Prent::saveSteps(bool askFirst, const std::function<bool()> &write) {
         return false;
     const std::optional<QString> folder = gridFilePath(QStringLiteral("x.dat"));
     bool saved = false;
+    qx::setLastWriteCause(qx::WriteCause::None);
     try {
         saved = folder && QDir().mkpath(QFileInfo(*folder).absolutePath()) && write();
     } catch (const std::exception &) {
         saved = false;
     }
     if (saved) input_->saved();
-    ui::dialogs().warn(saved ? QStringLiteral("保存成功") : QStringLiteral("保存失败"), ui::titleSystemInfo());
+    ui::dialogs().warn(saved ? QStringLiteral("保存成功") : failedSaveText(QStringLiteral("保存失败")), ui::titleSystemInfo());
     return saved;
 }
 

@@ -406,6 +406,7 @@ void TFrmYHSSB::btnSaveClick() {
     if (!ui::dialogs().askYesNo(QStringLiteral("请确认您申报的所属期限是否正确?"), ui::titleSystemInfo())) return;
     const QString qybh = Trans ? Trans->GetQYBH() : QString();
     bool saved = false;
+    qx::setLastWriteCause(qx::WriteCause::None);
     if (common::isValidTaxpayerId(qybh)) {
         const QString folder = programPath(QStringLiteral("OutFile/") + qybh) + QLatin1Char('/');
         saved = QDir().mkpath(folder) &&
@@ -413,7 +414,7 @@ void TFrmYHSSB::btnSaveClick() {
                          folder + QStringLiteral("YHSHZXX") + common::GsSBRQ + QStringLiteral(".dat"));
     }
     if (saved) input_->saved();
-    ui::dialogs().warn(saved ? QStringLiteral("保存成功!") : QStringLiteral("保存失败!"), ui::titleSystemInfo());
+    ui::dialogs().warn(saved ? QStringLiteral("保存成功!") : failedSaveText(QStringLiteral("保存失败!")), ui::titleSystemInfo());
 }
 
 void TFrmYHSSB::btnCloseClick() { ui::closeForm(this); }

@@ -3,10 +3,12 @@
 #include "GridFixture.h"
 
 #include "qx/business/Cwbb.h"
+#include "qx/testing/Faults.h"
 
 #include <QDateEdit>
 #include <QLabel>
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -265,4 +267,37 @@ TEST_F(Cwbb, TotalsThatAreBothBlankBalanceAndAnUnknownTypeComputesNothing) {
     auto *none = open(QStringLiteral("7"));
     EXPECT_EQ(none->tsZCFZB->rowCount(), 0);
     EXPECT_EQ(none->tgBB->rowCount(), 0);
+}
+
+// A pair of line files that cannot be written (a full disk) or cannot take its place after the
+// record committed: the save fails with its cause; the operator's next save is the one the next
+// opening keeps, not the older staged pair.
+TEST_F(Cwbb, APairThatCannotBeWrittenOrPutInPlaceFailsWithItsCauseAndTheNextSaveStands) {
+    auto *f = open(QStringLiteral("2"));
+    type_(f->tgBB, 1, QStringLiteral("5000"));
+    f->btnSaveClick();
+    ASSERT_EQ(dialogs.lastMessage(), QStringLiteral("保存成功"));
+    const QString values = out(QStringLiteral("syb20095.dat"));
+
+    type_(f->tgBB, 1, QStringLiteral("6000"));
+    {
+        qx::testing::FileFault full(FileStep::Write, ENOSPC, QStringLiteral("syb20095.dat"));
+        f->btnSaveClick();
+    }
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("保存失败\n原因：磁盘空间不足"));
+    EXPECT_EQ(lines(values)[2], QStringLiteral("5000"));
+
+    {
+        qx::testing::FileFault refused(FileStep::Rename, EACCES, QStringLiteral("syb20095.dat"));
+        f->btnSaveClick();
+    }
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("保存失败\n原因：没有写入权限"));
+    EXPECT_EQ(lines(values)[2], QStringLiteral("5000"));
+
+    type_(f->tgBB, 1, QStringLiteral("7000"));
+    f->btnSaveClick();
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("保存成功"));
+    dm->reconnectAC_CON();
+    con();
+    EXPECT_EQ(lines(values)[2], QStringLiteral("7000"));
 }

@@ -8,12 +8,14 @@
 #include "qx/cell/Workbook.h"
 #include "qx/common/CheckDialogs.h"
 #include "qx/db/PendingSave.h"
+#include "qx/testing/Faults.h"
 #include "qx/testing/KilledAt.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -29,7 +31,22 @@ QByteArray fileBytes(const QString &path) {
 
 }  // namespace
 
-class WorkbookSave : public BusinessFixture {};
+class WorkbookSave : public BusinessFixture {
+protected:
+    // The amount of the first detail line, typed (not saved).
+    static void setAmount(bt::TFrm_TestReturn &form, double v) {
+        form.Cell_BB->SetCellDouble(7, 10, 0, v);
+        form.Cell_BB->SetCellDouble(13, 10, 0, v);
+    }
+    // A new return saved with 100 on its first detail line, then 999 typed over it.
+    bt::TFrm_TestReturn *savedThenChanged() {
+        auto *form = openNew();
+        fillRow(*form->Cell_BB, 10, QStringLiteral("代理费"), 100);
+        EXPECT_TRUE(form->fbSaveData(form->record(), false));
+        setAmount(*form, 999);
+        return form;
+    }
+};
 
 TEST_F(WorkbookSave, NewReturnSavedReopenedAndSavedAgainKeepsOneDeclaration) {
     auto *form = openNew();
@@ -232,12 +249,8 @@ TEST_F(WorkbookSave, LeftoversOfAnInterruptedSaveAreClearedByTheNextOpenOrSave) 
 // A re-save killed at each of its steps (a child process ended there): opening the data again
 // shows the header, the rows and the saved copy all from the earlier save or all from the new one.
 TEST_F(WorkbookSave, AReSaveKilledAtAnyStepLeavesRowsAndCopyFromOneSave) {
-    auto *form = openNew();
-    fillRow(*form->Cell_BB, 10, QStringLiteral("代理费"), 100);
-    ASSERT_TRUE(form->fbSaveData(form->record(), false));
+    auto *form = savedThenChanged();
     const QByteArray first = fileBytes(savedPath());
-    form->Cell_BB->SetCellDouble(7, 10, 0, 999);
-    form->Cell_BB->SetCellDouble(13, 10, 0, 999);
     const QString folder = QFileInfo(savedPath()).absolutePath();
     const std::pair<const char *, bool> steps[] = {{db::kStepStaged, false},   {db::kStepRecorded, false},
                                                    {db::kStepCommitted, true}, {db::kStepRenamed, true},
@@ -245,9 +258,8 @@ TEST_F(WorkbookSave, AReSaveKilledAtAnyStepLeavesRowsAndCopyFromOneSave) {
     for (const auto &[step, isNew] : steps) {
         SCOPED_TRACE(step);
         ASSERT_TRUE(qx::testing::killedAt(step, [&] { form->fbSaveData(form->record(), false); }));
-        dm->reconnectAC_CON();  // the data opened again
-        // A later save in the folder clears what the killed one staged.
-        db::removeStrayStaged(con(), folder);
+        dm->reconnectAC_CON();  // the data opened again, which clears what the killed save staged
+        con();
         const double amount = scalar(QStringLiteral("select EBL_XMJE from D_ESALE_BALANCELEVY")).toDouble();
         cell::Workbook copy;
         ASSERT_EQ(copy.openFile(savedPath(), workbookPassword()), 1);
@@ -260,16 +272,14 @@ TEST_F(WorkbookSave, AReSaveKilledAtAnyStepLeavesRowsAndCopyFromOneSave) {
         EXPECT_TRUE(staged.isEmpty()) << staged.join(',').toStdString();
         // The earlier save again, for the next step.
         if (isNew) {
-            form->Cell_BB->SetCellDouble(7, 10, 0, 100);
-            form->Cell_BB->SetCellDouble(13, 10, 0, 100);
+            setAmount(*form, 100);
             ASSERT_TRUE(form->fbSaveData(form->record(), false));
             ASSERT_TRUE(QFile::remove(savedPath()));
             QFile out(savedPath());
             ASSERT_TRUE(out.open(QIODevice::WriteOnly));
             out.write(first);
             out.close();
-            form->Cell_BB->SetCellDouble(7, 10, 0, 999);
-            form->Cell_BB->SetCellDouble(13, 10, 0, 999);
+            setAmount(*form, 999);
         }
     }
 }
@@ -521,4 +531,78 @@ TEST_F(RowStatements, InvestorSummaryHeaderCarriesTheInvestorAndRowsBindTheUsual
     ASSERT_TRUE(s.save(r, false, true));
     EXPECT_EQ(count(QStringLiteral("D_TAXKIND")), 1);
     EXPECT_EQ(count(QStringLiteral("T_ROWS")), 1);
+}
+
+// A copy that cannot take its place after the commit fails the save and says why; the next
+// opening finishes it, unless a later save of the same copy came first: the later one stays.
+TEST_F(WorkbookSave, ACopyThatCannotTakeItsPlaceFailsTheSaveAndALaterSaveIsNotUndoneByTheOpening) {
+    auto *form = savedThenChanged();
+    const auto copyAmount = [&] {
+        cell::Workbook copy;
+        return copy.openFile(savedPath(), workbookPassword()) == 1 ? copy.value(7, 10, 0).asNumberRaw() : -1.0;
+    };
+    setAmount(*form, 200);
+    {
+        qx::testing::FileFault refused(FileStep::Rename, EACCES, bt::kSavedFile);
+        EXPECT_FALSE(form->fbSaveData(form->record(), false));
+    }
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("数据文件02CEZS.dat保存失败，下次打开数据时将自动完成\n原因：没有写入权限"));
+    EXPECT_EQ(form->fGetMode(), 1);   // the rows are saved: the next save replaces them
+    EXPECT_DOUBLE_EQ(copyAmount(), 100);
+
+    setAmount(*form, 300);
+    ASSERT_TRUE(form->fbSaveData(form->record(), false));
+    dm->reconnectAC_CON();
+    EXPECT_DOUBLE_EQ(copyAmount(), 300);
+    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("select EBL_XMJE from D_ESALE_BALANCELEVY")).toDouble(), 300);
+    EXPECT_EQ(count(QStringLiteral("D_TAXKIND")), 1);
+
+    // Failed again and left alone: the opening puts the copy in place.
+    setAmount(*form, 400);
+    {
+        qx::testing::FileFault refused(FileStep::Rename, EBUSY, bt::kSavedFile);
+        EXPECT_FALSE(form->fbSaveData(form->record(), false));
+    }
+    dm->reconnectAC_CON();
+    EXPECT_DOUBLE_EQ(copyAmount(), 400);
+}
+
+// A full disk: the copy cannot be written, or the database cannot take the rows. Either way the
+// earlier save stays whole and the operator reads the cause, not the database's text.
+TEST_F(WorkbookSave, AFullDiskFailsTheSaveWithItsCauseAndLeavesTheEarlierSave) {
+    auto *form = savedThenChanged();
+    const QByteArray before = fileBytes(savedPath());
+    dialogs.clear();
+    {
+        qx::testing::FileFault full(FileStep::Write, ENOSPC, bt::kSavedFile);
+        EXPECT_FALSE(form->fbSaveData(form->record(), false));
+    }
+    EXPECT_EQ(dialogs.messages(), (QStringList{QStringLiteral("数据文件02CEZS.dat保存失败\n原因：磁盘空间不足"),
+                                               QStringLiteral("【报表:0;行:0数据保存错误】")}));
+    EXPECT_EQ(fileBytes(savedPath()), before);
+    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("select EBL_XMJE from D_ESALE_BALANCELEVY")).toDouble(), 100);
+
+    qx::testing::fillDatabaseOnInsert(con(), QStringLiteral("D_ESALE_BALANCELEVY"));
+    dialogs.clear();
+    EXPECT_FALSE(form->fbSaveData(form->record(), false));
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("【报表:0;行:10数据保存错误】\n原因：磁盘空间不足")});
+    dm->reconnectAC_CON();
+    EXPECT_EQ(fileBytes(savedPath()), before);
+    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("select EBL_XMJE from D_ESALE_BALANCELEVY")).toDouble(), 100);
+}
+
+// After a power loss a committed save may name a staged copy that never reached the disk: the
+// opening says so instead of dropping it in silence.
+TEST_F(WorkbookSave, TheOpeningReportsACopyThatNeverReachedTheDisk) {
+    auto *form = savedThenChanged();
+    ASSERT_TRUE(qx::testing::killedAt(db::kStepCommitted, [&] { form->fbSaveData(form->record(), false); }));
+    const QDir folder(QFileInfo(savedPath()).absolutePath());
+    for (const QString &n : folder.entryList(QDir::Files | QDir::Hidden))
+        if (db::isStagedName(n)) ASSERT_TRUE(QFile::remove(folder.filePath(n)));
+    dialogs.clear();
+    dm->reconnectAC_CON();
+    con();
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.lastMessage().startsWith(QStringLiteral("程序上次未正常退出"))) << dialogs.lastMessage().toStdString();
+    EXPECT_TRUE(dialogs.lastMessage().contains(savedPath())) << dialogs.lastMessage().toStdString();
 }

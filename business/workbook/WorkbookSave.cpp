@@ -261,7 +261,7 @@ bool TWorkbookSave::runCheck(const common::D_TaxKindRec &rec, bool personInvest,
 // The progress of a save, for the messages of a failure: the statement and the place of the row
 // being written, and a folder that could not be made.
 struct TWorkbookSave::SaveProgress {
-    QString statement, folderMessage;
+    QString statement, folderMessage, copyFailure;
     int errSheet = 0, errRow = 0;
 };
 
@@ -280,11 +280,16 @@ bool TWorkbookSave::save(const common::D_TaxKindRec &rec, bool check, bool perso
         ui::dialogs().warn(QStringLiteral("数据库没有") + FileName + QStringLiteral("的配置信息"), ui::titleSystemInfo());
         return true;
     }
-    if (!writeReturn(rec, personInvest, deletes, keys)) return false;
+    QString copyFailure;
+    if (!writeReturn(rec, personInvest, deletes, keys, copyFailure)) return false;
 
     Mode = 1;
     committed_ = true;
     if (onCommitted) onCommitted();
+    if (!copyFailure.isEmpty()) {
+        ui::dialogs().warn(copyFailure, ui::titleSystemInfo());
+        return false;
+    }
     ui::dialogs().warn(checked ? Options.checkedText : Options.uncheckedText, ui::titleSystemInfo());
     return true;
 }
@@ -301,7 +306,7 @@ bool TWorkbookSave::readDeleteStatements(QStringList &deletes, QStringList &keys
 }
 
 bool TWorkbookSave::writeReturn(const common::D_TaxKindRec &rec, bool personInvest, const QStringList &deletes,
-                                const QStringList &keys) {
+                                const QStringList &keys, QString &copyFailure) {
     const int beforeMode = Mode;
     const QString beforeDtid = Dtid, beforeBatch = Batchid, beforeSend = Sendsign;
     const bool cwbb = !personInvest && rec.Btk_ID == QLatin1String("C");
@@ -313,6 +318,11 @@ bool TWorkbookSave::writeReturn(const common::D_TaxKindRec &rec, bool personInve
     try {
         const QStringList tables = configuredTables(con);
         const QString password = workbookPassword();
+        // The copy's folder is noted before the transaction, so that the next opening clears what a
+        // kill leaves staged there even when the transaction never commits.
+        if (const auto folder = savedReturnFolder(qybh, FillDate,
+                                                  Mode == 1 ? Batchid : common::TCommonClass::fGetBatch_ID(qybh)))
+            db::noteStagingFolder(con, *folder);
 
         tx.emplace(con);
         prepareDeclaration(con, deletes, keys, cwbb, qybh);
@@ -333,18 +343,26 @@ bool TWorkbookSave::writeReturn(const common::D_TaxKindRec &rec, bool personInve
         Dtid = beforeDtid;
         Batchid = beforeBatch;
         Sendsign = beforeSend;
+        const QString place = QStringLiteral("【报表:") + QString::number(progress.errSheet) + QStringLiteral(";行:") +
+                              QString::number(progress.errRow) + QStringLiteral("数据保存错误】");
+        // A database that could not be written (a full disk, a read-only medium) is named as such,
+        // without the statement or the database's own text.
+        const auto *d = dynamic_cast<const db::Error *>(&e);
+        if (d && d->cause() != qx::WriteCause::None) {
+            ui::dialogs().warn(qx::withCause(place, d->cause()), ui::titleSystemInfo());
+            return false;
+        }
         QString shown = progress.statement;
         if (shown.isEmpty()) {
             if (const auto *f = dynamic_cast<const SaveFailure *>(&e)) shown = f->shown;
-            else if (const auto *d = dynamic_cast<const db::Error *>(&e)) shown = d->message();
+            else if (d) shown = d->message();
             else shown = QString::fromStdString(e.what());
         }
         ui::dialogs().showMessage(shown);
-        ui::dialogs().warn(QStringLiteral("【报表:") + QString::number(progress.errSheet) + QStringLiteral(";行:") +
-                               QString::number(progress.errRow) + QStringLiteral("数据保存错误】"),
-                           ui::titleSystemInfo());
+        ui::dialogs().warn(place, ui::titleSystemInfo());
         return false;
     }
+    copyFailure = progress.copyFailure;
     return true;
 }
 
@@ -501,12 +519,17 @@ void TWorkbookSave::commitWithCopy(db::Connection &con, const common::D_TaxKindR
     for (int s = 0; s < cell_.GetTotalSheets(); ++s) cell_.ShowSheetLabel(0, s);
     const QString failed = QStringLiteral("数据文件") + rec.UPLOADFILE + QStringLiteral("保存失败");
     copy.emplace(con, QStringLiteral("workbook"));
-    if (bytes.isEmpty() || QFileInfo(target).isDir() || !copy->stage(target, bytes)) throw SaveFailure(failed);
+    qx::setLastWriteCause(QFileInfo(target).isDir() ? qx::WriteCause::FolderInWay : qx::WriteCause::None);
+    if (bytes.isEmpty() || QFileInfo(target).isDir() || !copy->stage(target, bytes))
+        throw SaveFailure(qx::withCause(failed, qx::lastWriteCause()));
     copy->record();
     tx.commit();
     db::saveStep(db::kStepCommitted);
-    // The rows are committed: a rename that fails now is finished when the data are opened again.
-    copy->finish();
+    // The rows are committed: a rename that fails now fails the save, and the copy takes its place
+    // when the data are opened again.
+    if (!copy->finish())
+        progress.copyFailure =
+            qx::withCause(failed + QStringLiteral("，下次打开数据时将自动完成"), qx::lastWriteCause());
 }
 
 }  // namespace qx::business

@@ -1,4 +1,5 @@
 // The declaration export's file container: layout, round trips and damaged input.
+#include "qx/testing/Faults.h"
 #include "qx/testing/KilledAt.h"
 #include "qx/Gbk.h"
 #include "qx/common/FileContainer.h"
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <limits>
 #include <random>
@@ -131,6 +133,22 @@ TEST_F(Container, WriterRefusesNamesTheReaderCouldNotPlaceAndKeepsTheOldContaine
     EXPECT_EQ(readAll(target), "old");
     EXPECT_TRUE(container::pack({path(QStringLiteral("ok.dat"))}, target));
     EXPECT_NE(readAll(target), "old");
+}
+
+// A disk that fills while the container is written: no empty or cut container takes the old one's
+// place, and the error names the cause.
+TEST_F(Container, AWriteTheDiskCannotHoldKeepsTheOldContainerAndNamesTheCause) {
+    writeAll(path(QStringLiteral("ok.dat")), randomBytes(1085, 3));
+    const QString target = path(QStringLiteral("t.drg"));
+    writeAll(target, "old");
+    QString error;
+    {
+        qx::testing::FileFault full(qx::FileStep::Write, ENOSPC, QStringLiteral("t.drg"));
+        EXPECT_FALSE(container::pack({path(QStringLiteral("ok.dat"))}, target, &error));
+    }
+    EXPECT_EQ(error, QStringLiteral("磁盘空间不足"));
+    EXPECT_EQ(readAll(target), "old");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{QStringLiteral("ok.dat"), QStringLiteral("t.drg")}));
 }
 
 // Hand-made containers whose member names try to leave the folder, and damaged ones.

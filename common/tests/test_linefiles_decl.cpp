@@ -1,11 +1,14 @@
 // Declaration line files: the stamp-tax and allocation lines, writing and reading.
 #include "qx/Gbk.h"
 #include "qx/common/LineFiles.h"
+#include "qx/testing/Faults.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 using namespace qx::common;
 
@@ -136,6 +139,24 @@ TEST(LineFiles, WritesGbkLinesAndReadsThemBack) {
     TYHSHDXMSCXX back;
     TYHSSBB::fnbGetHDSubRec(in.DataList[1], back);
     EXPECT_EQ(back[1], QStringLiteral("购销合同"));
+}
+
+TEST(LineFiles, AWriteTheDiskCannotHoldKeepsTheEarlierFileAndNamesTheCause) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("YHSHDXX20081.dat"));
+    TYHSSBB out;
+    out.SetDataList({QStringLiteral("#A1000001,20080101,20080131\n")});
+    ASSERT_TRUE(out.CreatFile(path));
+    const QByteArray before = readAll(path);
+    out.SetDataList({QStringLiteral("#A1000002,20080101,20080131\n")});
+    qx::testing::FileFault full(qx::FileStep::Write, ENOSPC, QStringLiteral("YHSHDXX"));
+    try {
+        out.CreatFile(path);
+        ADD_FAILURE() << "the write did not fail";
+    } catch (const std::runtime_error &e) {
+        EXPECT_EQ(QString::fromStdString(e.what()), QStringLiteral("磁盘空间不足"));
+    }
+    EXPECT_EQ(readAll(path), before);
 }
 
 TEST(LineFiles, ReadingPumpsEventsAndStopsWhenCancelled) {

@@ -5,9 +5,12 @@
 #include "qx/Base64.h"
 #include "qx/Settings.h"
 #include "qx/common/InvoiceDataInit.h"
+#include "qx/testing/Faults.h"
 
 #include <QDirIterator>
 #include <QTreeWidget>
+
+#include <cerrno>
 
 using namespace pkgtest;
 using namespace qx::common;
@@ -293,6 +296,18 @@ TEST_F(PackageImport, RefusedPackagesLeaveBothDatabasesExactlyAsTheyWere) {
             EXPECT_FALSE(QFileInfo::exists(con->pipeline().extractRoot()));
         }
     }
+}
+
+// A disk that cannot hold the unpacked files is named as such: the package is not called damaged.
+TEST_F(PackageImport, AFullDiskWhileUnpackingIsNamedAndNotTakenForADamagedPackage) {
+    const QString path = make(firstPackage());
+    {
+        qx::testing::FileFault full(qx::FileStep::Write, ENOSPC, QStringLiteral("_FileList.xml"));
+        EXPECT_EQ(import(path), Outcome::Refused);
+    }
+    EXPECT_TRUE(errors().contains(QStringLiteral("8|spt警告:解压初始化文件错误！原因：磁盘空间不足")))
+        << errors().join(QStringLiteral("; ")).toStdString();
+    EXPECT_FALSE(hasInvoiceDb());
 }
 
 TEST_F(PackageImport, AStatementThatFailsRollsTheInvoicePartBack) {

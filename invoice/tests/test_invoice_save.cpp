@@ -7,6 +7,7 @@
 #include "qx/cell/Workbook.h"
 #include "qx/invoice/InvoiceSave.h"
 #include "qx/invoice/InvoiceStates.h"
+#include "qx/testing/Faults.h"
 
 using namespace qx;
 using namespace qx::invoice;
@@ -204,6 +205,17 @@ TEST_F(InvoiceSave, AFailingStatementLeavesNothingAndShowsTheStatement) {
     const Stock before = stockNow();
     EXPECT_FALSE(issue());
     EXPECT_EQ(dialogs.messages(), (QStringList{broken, QStringLiteral("数据库异常错误！")}));
+    expectNothingWritten(before);
+}
+
+// A database with no room left: the operator reads the cause, not the statement or the database's
+// own text, and nothing is written.
+TEST_F(InvoiceSave, AFullDiskNamesItsCauseWithoutTheStatement) {
+    fill();
+    const Stock before = stockNow();
+    qx::testing::fillDatabaseOnInsert(inv(), QStringLiteral("CN_UPINVOICEINFO"));
+    EXPECT_FALSE(issue());
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("数据库异常错误！\n原因：磁盘空间不足")});
     expectNothingWritten(before);
 }
 

@@ -2,6 +2,7 @@
 #include "StubRecordSupport.h"
 #include "qx/cell/Workbook.h"
 #include "qx/db/Db.h"
+#include "qx/testing/Faults.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -183,6 +184,18 @@ TEST_F(StubFlowTest, AChangeWhoseRecordIsGoneIsRefused) {
     EXPECT_FALSE(f.Save());
     EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("保存失败，保存发票信息时数据库异常！"));
     EXPECT_EQ(one(inv(), QStringLiteral("select count(*) from CN_UPINVOICEINFO")), QStringLiteral("0"));
+    EXPECT_EQ(one(inv(), QStringLiteral("select count(*) from CN_UPINVOICEINFO_ITEM")), QStringLiteral("1"));
+}
+
+TEST_F(StubFlowTest, AFullDiskNamesItsCauseAfterTheMessageAndRollsTheChangeBack) {
+    storeGeneral(QStringLiteral("00000005"), 1);
+    auto &f = open<UncheckedIssued>(QStringLiteral("001"), 1, QStringLiteral("0"));
+    f.Entry1->QueryAndShowInvoice(code(), QStringLiteral("00000005"));
+    qx::testing::fillDatabaseOnInsert(inv(), QStringLiteral("CN_UPINVOICEINFO"));
+    dialogs.queueButton(qx::ui::Ok);
+    EXPECT_FALSE(f.Save());
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("保存失败，保存发票信息时数据库异常！\n原因：磁盘空间不足"));
+    EXPECT_EQ(one(inv(), QStringLiteral("select count(*) from CN_UPINVOICEINFO")), QStringLiteral("1"));
     EXPECT_EQ(one(inv(), QStringLiteral("select count(*) from CN_UPINVOICEINFO_ITEM")), QStringLiteral("1"));
 }
 

@@ -5,11 +5,14 @@
 #include "qx/common/FileContainer.h"
 #include "qx/main/BatchExport.h"
 #include "qx/db/PendingSave.h"
+#include "qx/testing/Faults.h"
 #include "qx/testing/KilledAt.h"
 
 #include <QDateEdit>
 #include <QPushButton>
 #include <QTableWidget>
+
+#include <cerrno>
 
 using namespace qx::main;
 
@@ -141,6 +144,9 @@ TEST_F(BatchExportTest, AnExportKilledAtAnyStepLeavesAnOpenBatchOrAMarkedOneWith
         dm->reconnectAC_CON();
         EXPECT_EQ(ifexp(batchId()), marked ? QStringLiteral("1") : QStringLiteral("0"));
         EXPECT_EQ(QFile::exists(drg()), marked);
+        // The opening cleared what the kill left staged in the chosen folder.
+        EXPECT_EQ(QDir(target.path()).entryList(QDir::Files | QDir::Hidden),
+                  marked ? QStringList{QStringLiteral("3301000001_trans.drg")} : QStringList());
         if (marked) EXPECT_EQ(unpacked().size(), 3u);
         // The next run exports the batch still open (and clears what the killed one staged).
         form->btnSearchClick();
@@ -153,6 +159,34 @@ TEST_F(BatchExportTest, AnExportKilledAtAnyStepLeavesAnOpenBatchOrAMarkedOneWith
         const QStringList left = QDir(target.path()).entryList(QDir::Files | QDir::Hidden);
         EXPECT_EQ(left, QStringList{QStringLiteral("3301000001_trans.drg")});
     }
+}
+
+// A container the disk cannot hold leaves the batch open and the earlier container; one that
+// cannot take its place after the mark committed fails the export too, and the next opening puts
+// it in place. The operator reads the cause.
+TEST_F(BatchExportTest, AContainerThatCannotBeWrittenOrPutInPlaceFailsTheExportWithItsCause) {
+    ASSERT_TRUE(qx::writeFileAtomic(drg(), "old"));
+    form->btnSearchClick();
+    selectBatch(batchId());
+    {
+        qx::testing::FileFault full(qx::FileStep::Write, ENOSPC, QStringLiteral("_trans.drg"));
+        form->btnexpClick();
+    }
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("导出失败\n原因：磁盘空间不足")});
+    EXPECT_EQ(ifexp(batchId()), QStringLiteral("0"));
+    EXPECT_EQ(read(drg()), "old");
+
+    dialogs.clear();
+    {
+        qx::testing::FileFault refused(qx::FileStep::Rename, EACCES, QStringLiteral("_trans.drg"));
+        form->btnexpClick();
+    }
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("导出失败\n原因：没有写入权限")});
+    EXPECT_EQ(read(drg()), "old");
+    EXPECT_EQ(ifexp(batchId()), QStringLiteral("1"));  // the mark committed with the record
+    dm->reconnectAC_CON();
+    EXPECT_EQ(ifexp(batchId()), QStringLiteral("1"));
+    EXPECT_EQ(unpacked().size(), 3u);
 }
 
 TEST_F(BatchExportTest, WithoutABatchOrAFolderNothingIsExported) {

@@ -71,7 +71,16 @@ void openTaxdb(db::Connection &c) {
             throw;
         }
         // Saves a kill interrupted after their commit are finished before anything reads their files.
-        db::finishPendingSaves(c);
+        QStringList lost, unfinished;
+        db::finishPendingSaves(c, &lost, &unfinished);
+        if (!lost.isEmpty())
+            ui::dialogs().warn(QStringLiteral("程序上次未正常退出，以下文件没有保存到磁盘上，其数据已保存，请打开后重新保存：\n") +
+                                   lost.join(QLatin1Char('\n')),
+                               ui::titleSystemInfo());
+        if (!unfinished.isEmpty())
+            ui::dialogs().warn(QStringLiteral("以下文件仍未能保存到位，下次打开时将再次尝试：\n") +
+                                   unfinished.join(QLatin1Char('\n')),
+                               ui::titleSystemInfo());
     } catch (const std::runtime_error &e) {
         if (dynamic_cast<const db::Error *>(&e)) throw;
         throw db::Error(QString::fromStdString(e.what()));

@@ -1,6 +1,7 @@
 // The declaration export's file container: writer and reader.
 #include "qx/common/FileContainer.h"
 
+#include "qx/FileUtil.h"
 #include "qx/Gbk.h"
 #include "qx/SafePath.h"
 #include "qx/common/ExchangePackaging.h"
@@ -9,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "qx/db/PendingSave.h"
 #include <QTemporaryFile>
@@ -136,7 +136,7 @@ bool inflateMember(QFile &in, qint64 size, QIODevice &out, QString *error) {
 
 bool pack(const QStringList &files, const QString &target, QString *error) {
     // Nothing to pack removes the container; otherwise the new one is written beside it and takes
-    // its place in one rename (QSaveFile), so that a container is always whole: the old or the new.
+    // its place in one rename (FileWriter), so that a container is always whole: the old or the new.
     if (files.isEmpty()) {
         if (!TTrans::DeleteExistFile(target)) return fail(error, QStringLiteral("cannot delete %1").arg(target));
         return true;
@@ -152,36 +152,38 @@ bool pack(const QStringList &files, const QString &target, QString *error) {
         names.push_back(bytes);
     }
 
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly)) return fail(error, QStringLiteral("cannot create %1").arg(target));
+    FileWriter writer(target);
+    if (!writer.open(error)) return false;
+    QIODevice &out = writer.device();
     if (!writeInt(out, static_cast<qint32>(files.size()))) {
-        out.cancelWriting();
+        writer.cancel();
         return fail(error, QStringLiteral("cannot write %1").arg(target));
     }
     for (int i = 0; i < files.size(); ++i) {
         QFile in(files[i]);
         if (!in.open(QIODevice::ReadOnly)) {
-            out.cancelWriting();
+            writer.cancel();
             return fail(error, QStringLiteral("cannot open %1").arg(files[i]));
         }
         const qint64 size = in.size();
         if (size > kMaxMember) {
-            out.cancelWriting();
+            writer.cancel();
             return fail(error, QStringLiteral("%1 is too large").arg(files[i]));
         }
         const QByteArray &name = names[static_cast<size_t>(i)];
         if (!writeInt(out, static_cast<qint32>(name.size())) || out.write(name) != name.size() ||
             !writeInt(out, static_cast<qint32>(size))) {
-            out.cancelWriting();
+            writer.cancel();
             return fail(error, QStringLiteral("cannot write %1").arg(target));
         }
         if (!deflateMember(in, size, out, error)) {
-            out.cancelWriting();
+            writer.cancel();
             return false;
         }
         db::saveStep(kStepMemberWritten);
     }
-    if (!out.commit()) return fail(error, QStringLiteral("cannot write %1").arg(target));
+    // A write that failed anywhere above (a full disk) fails here, before the container takes its place.
+    if (!writer.commit(error)) return false;
     return true;
 }
 

@@ -2,12 +2,12 @@
 #include "qx/common/LineFiles.h"
 
 #include "formats/LineSplit.h"
+#include "qx/FileUtil.h"
 #include "qx/Gbk.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <stdexcept>
 
 namespace qx::common {
@@ -94,9 +94,8 @@ bool TData::writeLines(const QString &path) const {
         if (!isFileLine(entry)) return false;
         bytes += gbk::encode(entry);
     }
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw std::runtime_error(QStringLiteral("cannot write %1").arg(path).toStdString());
+    QString error;
+    if (!writeFileAtomic(path, bytes, &error)) throw std::runtime_error(error.toStdString());
     return true;
 }
 

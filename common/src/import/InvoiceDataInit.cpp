@@ -6,6 +6,7 @@
 #include "qx/ProgramFolder.h"
 #include "qx/Settings.h"
 #include "qx/TempDir.h"
+#include "qx/WriteFailure.h"
 #include "qx/Zip.h"
 #include "qx/cipher/QxCipher.h"
 #include "qx/common/DataModules.h"
@@ -482,11 +483,18 @@ int TInvoice_DataInit_Ent::InitialCHSFile(const QString &package, TDM_DB &dm, TE
     madeDb_ = false;
     fileList_.reset();
 
+    // A package that cannot be written out (a full disk) is no damaged package: the message then
+    // names the cause after it.
+    qx::setLastWriteCause(qx::WriteCause::None);
+    const auto withCause = [](const QString &message) {
+        const QString cause = qx::causeText(qx::lastWriteCause());
+        return cause.isEmpty() ? message : message + QStringLiteral("原因：") + cause;
+    };
     // Verify the bureau's signature; the signed content is the zip archive.
     const QString tmp = workRoot_ + QStringLiteral("/tmp");
     if (workRoot_.isEmpty() || DecodePakage(package, tmp) != 1) {
         QFile::remove(tmp);
-        errors.AddError(QStringLiteral("警告:解密初始化文件错误！"));
+        errors.AddError(withCause(QStringLiteral("警告:解密初始化文件错误！")));
         result.AddState(1, TImpResultRows::Failed, QStringLiteral("解密初始化文件失败"));
         return 0;
     }
@@ -507,7 +515,7 @@ int TInvoice_DataInit_Ent::InitialCHSFile(const QString &package, TDM_DB &dm, TE
     const QString folder = packageFolder();
     DelDirectory(folder);
     if (ExtratPakage(tmp, folder) != 1) {
-        errors.AddError(QStringLiteral("警告:解压初始化文件错误！"));
+        errors.AddError(withCause(QStringLiteral("警告:解压初始化文件错误！")));
         result.AddState(1, TImpResultRows::Failed, QStringLiteral("解压初始化文件失败"));
         return 0;
     }

@@ -297,9 +297,15 @@ bool saveInvoiceSheet(db::Connection &conn, const cell::Workbook &book, common::
         }
         tx.rollback();
         if (drawKey) rec.CUL_FILECODE.clear();
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
         // The transaction has rolled back: nothing of this invoice stays, its key included.
         if (drawKey) rec.CUL_FILECODE.clear();
+        // A database that could not be written is named as such, without the statement.
+        const auto *d = dynamic_cast<const db::Error *>(&e);
+        if (d && d->cause() != qx::WriteCause::None) {
+            ui::dialogs().warn(qx::withCause(QStringLiteral("数据库异常错误！"), d->cause()));
+            return false;
+        }
         if (!lastStatement.isEmpty()) ui::dialogs().showMessage(lastStatement);
         ui::dialogs().warn(QStringLiteral("数据库异常错误！"));
         return false;

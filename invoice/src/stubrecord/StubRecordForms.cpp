@@ -366,10 +366,11 @@ bool TFrm_InvoiceStubRecord_Parent::Save() {
                                        number + QStringLiteral("】的发票信息?"),
                                    QStringLiteral("提示")))
         return false;
+    qx::setLastWriteCause(qx::WriteCause::None);
     db::Transaction tx(Trans->Connection());
     if (!SaveInvoice()) {
         tx.rollback();
-        ui::dialogs().warn(QStringLiteral("保存失败，保存发票信息时数据库异常！"));
+        ui::dialogs().warn(qx::withCause(QStringLiteral("保存失败，保存发票信息时数据库异常！"), qx::lastWriteCause()));
         return false;
     }
     const QString kind = Entry1->KindCode, office = Entry1->TaxOfficeId;
@@ -386,8 +387,8 @@ bool TFrm_InvoiceStubRecord_Parent::Save() {
     }
     try {
         tx.commit();
-    } catch (const db::Error &) {
-        ui::dialogs().warn(QStringLiteral("保存失败，保存发票信息时数据库异常！"));
+    } catch (const db::Error &e) {
+        ui::dialogs().warn(qx::withCause(QStringLiteral("保存失败，保存发票信息时数据库异常！"), e.cause()));
         return false;
     }
     ui::dialogs().info(QStringLiteral("保存成功！"));

@@ -1,4 +1,5 @@
 #include "qx/main/BatchExport.h"
+#include "qx/WriteFailure.h"
 #include "export/ExportGrid.h"
 #include "export/ExportStore.h"
 
@@ -250,7 +251,7 @@ void TFrm_TRANSDATAEXPTMP::btnexpClick() {
     // so the export either happened completely or not at all, even when killed half way.
     const bool mark = batchRow >= 0 && cellText(tgMain, batchRow, BatchExportedCode) != QLatin1String("1");
     if (!saveBatchContainer(package.files, target, trans_->QYBH, batchId, trans_->UserID, mark)) {
-        ui::dialogs().warn(QStringLiteral("导出失败"));
+        ui::dialogs().warn(qx::withCause(QStringLiteral("导出失败"), qx::lastWriteCause()));
         return;
     }
     if (mark) setExportCell(tgMain, batchRow, BatchExportedCode, QStringLiteral("1"));

@@ -313,7 +313,7 @@ bool TDeclarationPackage::fnbSetFileList(const QString &folder, const QString &k
     // to travel in its place, so it stops the export.
     QByteArray bytes;
     if (!readFile(monthFile(folder, kind, monthText), bytes) || !writeFileAtomic(member, bytes)) {
-        ui::dialogs().warn(kind + QStringLiteral("导出失败"));
+        ui::dialogs().warn(qx::withCause(kind + QStringLiteral("导出失败"), qx::lastWriteCause()));
         return false;
     }
     return true;
@@ -349,6 +349,8 @@ bool TDeclarationPackage::checkWorkbook(const QString &path, const DeclarationRo
 bool TDeclarationPackage::gather(const QString &batchId, const QString &monthText,
                                  const std::vector<DeclarationRow> &rows, const QStringList &values) {
     files.clear();
+    // A file below that cannot be written names its cause after the export's message.
+    qx::setLastWriteCause(qx::WriteCause::None);
     const QString qybh = trans_.QYBH;
     const QString folder = taxpayerOutFolder(qybh);
     if (folder.isEmpty()) {
@@ -412,7 +414,7 @@ bool TDeclarationPackage::gather(const QString &batchId, const QString &monthTex
     }
     // A trans.dat that was not written would let an older one travel in its place.
     if (!SaveData(values, transDat)) {
-        ui::dialogs().warn(kExportFailed);
+        ui::dialogs().warn(qx::withCause(kExportFailed, qx::lastWriteCause()));
         return false;
     }
 
@@ -441,7 +443,7 @@ bool TDeclarationPackage::gather(const QString &batchId, const QString &monthTex
         return false;
     }
     if (!logWriter.write()) {
-        ui::dialogs().warn(kExportFailed);
+        ui::dialogs().warn(qx::withCause(kExportFailed, qx::lastWriteCause()));
         return false;
     }
     return true;
@@ -460,13 +462,15 @@ bool markBatchExported(const QString &qybh, const QString &batchId, const QStrin
             .exec();
         t.commit();
         return true;
-    } catch (const db::Error &) {
+    } catch (const db::Error &e) {
+        qx::setLastWriteCause(e.cause());
         return false;
     }
 }
 
 bool saveBatchContainer(const QStringList &files, const QString &target, const QString &qybh, const QString &batchId,
                         const QString &userId, bool mark) {
+    qx::setLastWriteCause(qx::WriteCause::None);
     if (!common::DM_DB) return false;
     try {
         db::Connection &conn = common::DM_DB->AC_CON();
@@ -480,11 +484,14 @@ bool saveBatchContainer(const QStringList &files, const QString &target, const Q
         box.record();
         t.commit();
         db::saveStep(db::kStepCommitted);
-        box.finish();
+        // A container that cannot take its place fails the export; it does when the data are
+        // opened again.
+        if (!box.finish()) return false;
         // No files: no container leaves the client (an earlier one is removed).
         if (files.isEmpty()) QFile::remove(target);
         return true;
-    } catch (const db::Error &) {
+    } catch (const db::Error &e) {
+        qx::setLastWriteCause(e.cause());
         return false;
     }
 }

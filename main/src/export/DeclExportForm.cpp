@@ -1,4 +1,5 @@
 #include "qx/main/DeclExportForm.h"
+#include "qx/WriteFailure.h"
 #include "export/ExportGrid.h"
 #include "export/ExportStore.h"
 
@@ -298,7 +299,7 @@ bool TFrm_CurrentTransDataExp::exportDeclevyData(QStringList &files) {
     // data are opened again.
     if (!saveBatchContainer(package.files, targetFolder() + trans_->QYBH + QStringLiteral("_trans.drg"), trans_->QYBH,
                             batch->batchId, trans_->UserID, true)) {
-        ui::dialogs().warn(QStringLiteral("导出失败"));
+        ui::dialogs().warn(qx::withCause(QStringLiteral("导出失败"), qx::lastWriteCause()));
         return false;
     }
     files = package.files;

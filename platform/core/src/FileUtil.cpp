@@ -1,26 +1,114 @@
 #include "qx/FileUtil.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace qx {
 
-bool writeFileAtomic(const QString &path, const QByteArray &data, QString *error) {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) {
-        if (error) *error = f.errorString();
-        return false;
+namespace {
+QString failureText(WriteCause cause, const QString &path) {
+    const QString text = causeText(cause);
+    return text.isEmpty() ? QStringLiteral("文件%1不能写入").arg(QFileInfo(path).fileName()) : text;
+}
+}  // namespace
+
+FileWriter::FileWriter(const QString &path) : path_(path), file_(path) {}
+
+FileWriter::~FileWriter() {
+    if (!done_) file_.cancelWriting();
+}
+
+bool FileWriter::open(QString *error) {
+    errno = 0;
+    if (file_.open(QIODevice::WriteOnly)) return true;
+    return fail(errno, error);
+}
+
+bool FileWriter::write(const QByteArray &bytes) {
+    errno = 0;
+    if (file_.write(bytes) == bytes.size()) return true;
+    // A short write need not set the file's error: remembered here, it fails the commit.
+    if (shortWriteErrno_ == 0) shortWriteErrno_ = errno != 0 ? errno : ENOSPC;
+    return false;
+}
+
+bool FileWriter::fail(int systemError, QString *error) {
+    cause_ = causeOfFileError(file_.error() == QFileDevice::NoError ? QFileDevice::WriteError : file_.error(),
+                              systemError);
+    setLastWriteCause(cause_);
+    if (error) *error = failureText(cause_, path_);
+    cancel();
+    return false;
+}
+
+bool FileWriter::commit(QString *error) {
+    if (done_) return fail(0, error);
+    if (const int injected = injectedFault(FileStep::Write, path_)) return fail(injected, error);
+    if (shortWriteErrno_ != 0) return fail(shortWriteErrno_, error);
+    errno = 0;
+    if (file_.error() != QFileDevice::NoError) return fail(errno, error);
+    if (!file_.flush()) return fail(errno, error);
+    // The disk must hold all that was written: a write that ran out of space can leave a shorter
+    // file without an error of its own.
+    if (file_.size() < file_.pos()) return fail(ENOSPC, error);
+    if (::fsync(file_.handle()) != 0) return fail(errno, error);
+    if (file_.error() != QFileDevice::NoError) return fail(errno, error);
+    if (!file_.commit()) {
+        done_ = true;
+        return fail(errno, error);
     }
-    if (f.write(data) != data.size()) {
-        if (error) *error = f.errorString();
-        f.cancelWriting();
-        return false;
-    }
-    if (!f.commit()) {
-        if (error) *error = f.errorString();
-        return false;
-    }
+    done_ = true;
+    syncFolderOf(path_);
+    setLastWriteCause(WriteCause::None);
     return true;
+}
+
+void FileWriter::cancel() {
+    if (done_) return;
+    file_.cancelWriting();
+    done_ = true;
+}
+
+bool writeFileAtomic(const QString &path, const QByteArray &data, QString *error) {
+    FileWriter f(path);
+    if (!f.open(error)) return false;
+    f.write(data);
+    return f.commit(error);
+}
+
+bool renameFile(const QString &from, const QString &to, QString *error) {
+    int failure = injectedFault(FileStep::Rename, to);
+    if (failure == 0) {
+        if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0) {
+            setLastWriteCause(WriteCause::None);
+            return true;
+        }
+        failure = errno;
+    }
+    const WriteCause cause = causeOfErrno(failure);
+    setLastWriteCause(cause);
+    if (error) *error = failureText(cause, to);
+    return false;
+}
+
+bool syncFile(const QString &path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+void syncFolderOf(const QString &path) {
+    const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
 }
 
 bool readFile(const QString &path, QByteArray &data, QString *error) {

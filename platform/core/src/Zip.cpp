@@ -286,12 +286,13 @@ bool extractFile(const QString &zipPath, const QString &folder, const Limits &li
             continue;
         }
         if (!QDir().mkpath(QFileInfo(t.path).absolutePath())) return fail(why, QStringLiteral("a folder cannot be made"));
-        QFile out(t.path);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return fail(why, QStringLiteral("cannot write %1").arg(t.path));
-        const qint64 n = reader.copy(i, out, limits.maxTotalBytes - total, why);
-        out.close();
+        // Each member is checked whole on the disk before it takes its place: a full disk fails the
+        // unpacking (with its cause) instead of leaving a cut member that reads as a damaged one.
+        FileWriter out(t.path);
+        if (!out.open(why)) return false;
+        const qint64 n = reader.copy(i, out.device(), limits.maxTotalBytes - total, why);
         if (n < 0) return false;
+        if (!out.commit(why)) return false;
         total += n;
     }
     return true;

@@ -14,12 +14,15 @@ std::atomic<int> gCacheKiB{0};
 std::atomic<int> gKdfIterations{0};
 
 QString lastMessage(sqlite3 *db) { return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("no database"); }
+// The system error number behind the database's last failure (0 when none), which names the cause
+// of an I/O failure.
+int systemErrno(sqlite3 *db) { return db ? sqlite3_system_errno(db) : 0; }
 
 void check(sqlite3 *db, int rc, const QString &context = {}) {
     if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW) return;
     QString msg = lastMessage(db);
     if (!context.isEmpty()) msg += QStringLiteral(" [") + context + ']';
-    throw Error(msg, rc);
+    throw Error(msg, rc, systemErrno(db));
 }
 
 QString stripColon(const QString &name) {
@@ -29,8 +32,14 @@ QString stripColon(const QString &name) {
 
 }  // namespace
 
-Error::Error(const QString &message, int code)
-    : std::runtime_error(message.toStdString()), message_(message), code_(code) {}
+Error::Error(const QString &message, int code, int systemError)
+    : std::runtime_error(message.toStdString()), message_(message), code_(code), systemError_(systemError) {
+    // The saver that catches it names the cause after its own message; a later failure without a
+    // cause (a rollback the database had already made) does not hide it.
+    if (const qx::WriteCause c = cause(); c != qx::WriteCause::None) qx::setLastWriteCause(c);
+}
+
+qx::WriteCause Error::cause() const { return qx::causeOfSqlite(code_, systemError_); }
 
 // ---------------------------------------------------------------- Connection
 
@@ -108,7 +117,7 @@ void Connection::execScript(const QString &sql) {
     if (rc != SQLITE_OK) {
         const QString msg = err ? QString::fromUtf8(err) : lastMessage(db_);
         sqlite3_free(err);
-        throw Error(msg, rc);
+        throw Error(msg, rc, systemErrno(db_));
     }
 }
 
@@ -151,7 +160,7 @@ Query::Query(Connection &conn, const QString &sql) : conn_(&conn), sql_(sql) {
         const QString msg = lastMessage(conn.handle());
         sqlite3_finalize(stmt_);
         stmt_ = nullptr;
-        throw Error(msg, rc);
+        throw Error(msg, rc, systemErrno(conn.handle()));
     }
     if (!stmt_) throw Error(QStringLiteral("empty statement"));
     // One text, one statement: a second one after it is refused, never dropped unseen.
@@ -321,7 +330,7 @@ int Query::exec() {
     if (rc != SQLITE_DONE) {
         const QString msg = lastMessage(conn_->handle());
         sqlite3_reset(stmt_);
-        throw Error(msg, rc);
+        throw Error(msg, rc, systemErrno(conn_->handle()));
     }
     const int n = sqlite3_changes(conn_->handle());
     sqlite3_reset(stmt_);
@@ -376,7 +385,7 @@ Query &Query::run(qint64 every, qint64 *stepped) {
         cells_.clear();
         bytes_.clear();
         rowCount_ = 0;
-        throw Error(msg, rc);
+        throw Error(msg, rc, systemErrno(conn_->handle()));
     }
     sqlite3_reset(stmt_);
     cursor_ = 0;

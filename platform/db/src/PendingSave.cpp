@@ -1,5 +1,8 @@
 #include "qx/db/PendingSave.h"
 
+#include "qx/FileUtil.h"
+#include "qx/WriteFailure.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,9 +11,7 @@
 #include <QTemporaryFile>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <unistd.h>
+#include <sys/stat.h>
 
 namespace qx::db {
 
@@ -29,21 +30,32 @@ void ensureTable(Connection &conn) {
         "PS_KIND TEXT COLLATE NOCASE, PS_STAGED TEXT, PS_TARGET TEXT, PS_PAYLOAD TEXT)"));
 }
 
-bool renameOver(const QString &from, const QString &to, QString *error) {
-    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0) return true;
-    if (error) *error = QString::fromLocal8Bit(std::strerror(errno));
-    return false;
+void ensureFolderTable(Connection &conn) {
+    if (conn.hasTable(QStringLiteral("Z_STAGEFOLDER"))) return;
+    conn.execScript(QStringLiteral("CREATE TABLE IF NOT EXISTS Z_STAGEFOLDER (SF_FOLDER TEXT PRIMARY KEY)"));
 }
 
-// Makes a rename durable: the folder's entry is written out with it.
-void syncFolder(const QString &file) {
-    const QByteArray dir = QFile::encodeName(QFileInfo(file).absolutePath());
-    QFile f(QString::fromLocal8Bit(dir));
-    if (f.open(QIODevice::ReadOnly)) ::fsync(f.handle());
+// What tells a staged file that took its target's place from one that never reached the disk: the
+// device and file number, which a rename keeps.
+QString identityOf(const QString &path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
+    return QStringLiteral("%1:%2").arg(quint64(st.st_dev)).arg(quint64(st.st_ino));
 }
 
 void deleteRow(Connection &conn, qint64 id) {
     Query(conn, QStringLiteral("delete from Z_PENDINGSAVE where PS_ID=:PS_ID")).bind(QStringLiteral("PS_ID"), id).exec();
+}
+
+// The cause of the last failed write in the operator's words, else `fallback`.
+QString causeOrText(const QString &fallback) {
+    const QString text = qx::causeText(qx::lastWriteCause());
+    return text.isEmpty() ? fallback : text;
+}
+
+QString causeOrText(const QString &fallback, const Error &e) {
+    qx::setLastWriteCause(e.cause());
+    return causeOrText(fallback);
 }
 
 }  // namespace
@@ -80,41 +92,35 @@ PendingSave::~PendingSave() {
 }
 
 bool PendingSave::stage(const QString &target, const QByteArray &bytes, QString *error) {
-    const QFileInfo info(target);
-    QTemporaryFile f(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".staged-XXXXXX"));
-    f.setAutoRemove(false);
-    if (!f.open()) {
-        if (error) *error = f.errorString();
-        return false;
-    }
-    const QString staged = f.fileName();
-    const bool written = f.write(bytes) == bytes.size() && f.flush() && ::fsync(f.handle()) == 0;
-    if (!written) {
-        if (error) *error = f.errorString();
-        f.close();
-        QFile::remove(staged);
-        return false;
-    }
-    f.close();
-    files_.push_back({info.absoluteFilePath(), staged});
-    return true;
+    return stageWith(
+        target, [&](const QString &staged) { return qx::writeFileAtomic(staged, bytes, error); }, error);
 }
 
 bool PendingSave::stageWith(const QString &target, const std::function<bool(const QString &)> &write,
                             QString *error) {
     const QFileInfo info(target);
+    const QString cannotWrite = QStringLiteral("文件%1不能写入").arg(info.fileName());
+    qx::setLastWriteCause(qx::WriteCause::None);
+    try {
+        noteStagingFolder(conn_, info.absolutePath());
+    } catch (const Error &e) {
+        if (error) *error = causeOrText(cannotWrite, e);
+        return false;
+    }
     QString staged;
     {
         QTemporaryFile f(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".staged-XXXXXX"));
         f.setAutoRemove(false);
         if (!f.open()) {
-            if (error) *error = f.errorString();
+            qx::setLastWriteCause(qx::causeOfFileError(f.error(), errno));
+            if (error) *error = causeOrText(cannotWrite);
             return false;
         }
         staged = f.fileName();
     }
-    if (!write(staged) || !QFileInfo(staged).isFile()) {
-        if (error && error->isEmpty()) *error = QStringLiteral("cannot write %1").arg(target);
+    // The writer checks its own bytes; the sync here holds for any writer.
+    if (!write(staged) || !QFileInfo(staged).isFile() || !qx::syncFile(staged)) {
+        if (error && error->isEmpty()) *error = causeOrText(cannotWrite);
         QFile::remove(staged);
         return false;
     }
@@ -125,12 +131,24 @@ bool PendingSave::stageWith(const QString &target, const std::function<bool(cons
 void PendingSave::record() {
     saveStep(kStepStaged);
     ensureTable(conn_);
+    // The staged files' names must be on the disk before a record names them.
+    QSet<QString> folders;
+    for (const File &f : files_) folders.insert(QFileInfo(f.staged).absolutePath());
+    for (const QString &folder : folders) qx::syncFolderOf(folder + QStringLiteral("/."));
     for (const File &f : files_) {
+        // An older record of this target still waiting for its rename is superseded by this save.
+        Query older(conn_, QStringLiteral("select PS_ID,PS_STAGED from Z_PENDINGSAVE where PS_TARGET=:PS_TARGET "
+                                          "and PS_STAGED<>''"));
+        for (older.bind(QStringLiteral("PS_TARGET"), f.target).open(); !older.eof(); older.next()) {
+            superseded_.push_back(older.text(1));
+            deleteRow(conn_, older.integer(QStringLiteral("PS_ID")));
+        }
         Query q(conn_, QStringLiteral("insert into Z_PENDINGSAVE(PS_KIND,PS_STAGED,PS_TARGET,PS_PAYLOAD) "
-                                      "values (:PS_KIND,:PS_STAGED,:PS_TARGET,'')"));
+                                      "values (:PS_KIND,:PS_STAGED,:PS_TARGET,:PS_PAYLOAD)"));
         q.bind(QStringLiteral("PS_KIND"), kind_)
             .bind(QStringLiteral("PS_STAGED"), f.staged)
             .bind(QStringLiteral("PS_TARGET"), f.target)
+            .bind(QStringLiteral("PS_PAYLOAD"), identityOf(f.staged))
             .exec();
         ids_.push_back(conn_.lastInsertRowId());
     }
@@ -140,9 +158,12 @@ void PendingSave::record() {
 
 bool PendingSave::finish(QString *error) {
     recorded_ = true;  // from here the files belong to the committed rows
+    // The files of the records this save superseded are named by no record any more.
+    for (const QString &staged : superseded_) QFile::remove(staged);
+    superseded_.clear();
     for (const File &f : files_) {
-        if (QFileInfo::exists(f.staged) && !renameOver(f.staged, f.target, error)) return false;
-        syncFolder(f.target);
+        if (QFileInfo::exists(f.staged) && !qx::renameFile(f.staged, f.target, error)) return false;
+        qx::syncFolderOf(f.target);
         saveStep(kStepRenamed);
     }
     try {
@@ -150,8 +171,8 @@ bool PendingSave::finish(QString *error) {
         for (const qint64 id : ids_) deleteRow(conn_, id);
         t.commit();
     } catch (const Error &) {
-        // The files are in place; a record left behind names staged files that are gone, and the
-        // next open clears it.
+        // The files are in place; a record left behind names staged files that took their
+        // targets' places, and the next open clears it.
     }
     done_ = true;
     saveStep(kStepCleared);
@@ -166,21 +187,59 @@ void PendingSave::abandon() {
 
 // ---------------------------------------------------------------- on opening the data
 
-int finishPendingSaves(Connection &conn) {
-    if (!conn.hasTable(QStringLiteral("Z_PENDINGSAVE"))) return 0;
-    Query q(conn, QStringLiteral("select PS_ID,PS_STAGED,PS_TARGET from Z_PENDINGSAVE "
-                                 "where PS_STAGED<>'' order by PS_ID"));
-    q.open();
+void noteStagingFolder(Connection &conn, const QString &folder) {
+    ensureFolderTable(conn);
+    Query(conn, QStringLiteral("insert or ignore into Z_STAGEFOLDER(SF_FOLDER) values (:SF_FOLDER)"))
+        .bind(QStringLiteral("SF_FOLDER"), QFileInfo(folder).absoluteFilePath())
+        .exec();
+}
+
+int finishPendingSaves(Connection &conn, QStringList *lost, QStringList *unfinished) {
     int placed = 0;
-    for (; !q.eof(); q.next()) {
-        const QString staged = q.text(1), target = q.text(2);
-        if (QFileInfo::exists(staged)) {
-            // A rename that fails now (a folder in the way) is tried again at the next open.
-            if (!renameOver(staged, target, nullptr)) continue;
-            syncFolder(target);
-            ++placed;
+    QSet<QString> folders;
+    if (conn.hasTable(QStringLiteral("Z_PENDINGSAVE"))) {
+        // Newest first: an older record of a target a newer one names was superseded.
+        Query q(conn, QStringLiteral("select PS_ID,PS_STAGED,PS_TARGET,PS_PAYLOAD from Z_PENDINGSAVE "
+                                     "where PS_STAGED<>'' order by PS_ID desc"));
+        q.open();
+        QSet<QString> targets;
+        for (; !q.eof(); q.next()) {
+            const QString staged = q.text(1), target = q.text(2), identity = q.text(3);
+            const qint64 id = q.integer(QStringLiteral("PS_ID"));
+            folders.insert(QFileInfo(staged).absolutePath());
+            if (targets.contains(target)) {
+                QFile::remove(staged);
+                deleteRow(conn, id);
+                continue;
+            }
+            targets.insert(target);
+            if (QFileInfo::exists(staged)) {
+                // A rename that fails now (a folder in the way) is tried again at the next open.
+                QString why;
+                if (!qx::renameFile(staged, target, &why)) {
+                    if (unfinished) *unfinished << target + QStringLiteral("：") + why;
+                    continue;
+                }
+                qx::syncFolderOf(target);
+                ++placed;
+            } else if (!identity.isEmpty() && identityOf(target) != identity) {
+                // Neither the staged file nor it in its target's place: it never reached the disk.
+                if (lost) *lost << target;
+            }
+            deleteRow(conn, id);
         }
-        deleteRow(conn, q.integer(QStringLiteral("PS_ID")));
+    }
+    if (conn.hasTable(QStringLiteral("Z_STAGEFOLDER"))) {
+        Query q(conn, QStringLiteral("select SF_FOLDER from Z_STAGEFOLDER"));
+        for (q.open(); !q.eof(); q.next()) folders.insert(q.text(0));
+    }
+    for (const QString &folder : folders) removeStrayStaged(conn, folder);
+    // A folder holds nothing of a save once its records are done; the next save notes it again.
+    if (conn.hasTable(QStringLiteral("Z_STAGEFOLDER"))) {
+        conn.execScript(conn.hasTable(QStringLiteral("Z_PENDINGSAVE"))
+                            ? QStringLiteral("delete from Z_STAGEFOLDER where not exists (select 1 from Z_PENDINGSAVE p "
+                                             "where p.PS_STAGED<>'' and p.PS_STAGED like Z_STAGEFOLDER.SF_FOLDER || '/%')")
+                            : QStringLiteral("delete from Z_STAGEFOLDER"));
     }
     return placed;
 }

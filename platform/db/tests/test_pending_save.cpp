@@ -1,12 +1,16 @@
 // A save of rows and two files, killed at each of its steps: the next open shows the old state
-// or the new one, never a mix, and leaves no staged file behind.
+// or the new one, never a mix, and leaves no staged file behind; a rename that fails after the
+// commit, a newer save of the same target, a staged file that never reached the disk.
 #include "qx/db/PendingSave.h"
+#include "qx/testing/Faults.h"
 #include "qx/testing/KilledAt.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 using namespace qx::db;
 
@@ -33,22 +37,25 @@ protected:
         }
     }
     // The save: both files staged, the row and the record in one transaction, then the renames.
-    void save() {
+    // Answers what finish() answered, with its message in `error`.
+    bool save(const QByteArray &value = "new", QString *error = nullptr) {
         PendingSave p(conn, QStringLiteral("test"));
-        ASSERT_TRUE(p.stage(a, "new") && p.stage(b, "new"));
+        if (!p.stage(a, value) || !p.stage(b, value)) return false;
         Transaction t(conn);
-        Query(conn, QStringLiteral("update T set V='new'")).exec();
+        Query(conn, QStringLiteral("update T set V=:V")).bind(QStringLiteral("V"), QString::fromLatin1(value)).exec();
         p.record();
         t.commit();
         saveStep(kStepCommitted);
-        ASSERT_TRUE(p.finish());
+        return p.finish(error);
     }
-    // The data opened again, as the client does on start.
+    // The data opened again, as the client does on start; what it reports is in `lost` and
+    // `unfinished`.
     void reopen() {
         conn.close();
         conn.open(path, QString());
-        finishPendingSaves(conn);
-        removeStrayStaged(conn, dir.path());
+        lost.clear();
+        unfinished.clear();
+        finishPendingSaves(conn, &lost, &unfinished);
     }
     // The records left; the table is made by the first save that records anything.
     int pending() {
@@ -57,6 +64,19 @@ protected:
                    : 0;
     }
     QString row() { return Query(conn, QStringLiteral("select V from T")).scalar().toString(); }
+    // A committed save whose rename cannot happen now (a folder stands in its target's place), so
+    // that its record stays. Answers the target; `error` takes what finish() said.
+    QString saveBlocked(QString *error = nullptr) {
+        const QString blocked = dir.filePath(QStringLiteral("blocked"));
+        EXPECT_TRUE(QDir().mkpath(blocked + QStringLiteral("/x")));
+        PendingSave p(conn, QStringLiteral("test"));
+        EXPECT_TRUE(p.stage(blocked, "new"));
+        Transaction t(conn);
+        p.record();
+        t.commit();
+        EXPECT_FALSE(p.finish(error));
+        return blocked;
+    }
     QStringList staged() {
         QStringList out;
         for (const QString &n : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden))
@@ -67,6 +87,7 @@ protected:
     QTemporaryDir dir;
     QString path, a, b;
     Connection conn;
+    QStringList lost, unfinished;
 };
 
 }  // namespace
@@ -83,6 +104,8 @@ TEST_F(PendingSaveTest, AKillAtAnyStepLeavesTheOldStateOrTheNewOne) {
         SCOPED_TRACE(std::string(c.step) + " #" + std::to_string(c.occurrence));
         ASSERT_TRUE(qx::testing::killedAt(c.step, [&] { save(); }, c.occurrence));
         reopen();
+        // A file that took its target's place before the kill counts as saved.
+        EXPECT_TRUE(lost.isEmpty()) << lost.join(',').toStdString();
         EXPECT_EQ(row(), QString::fromLatin1(c.expected));
         EXPECT_EQ(bytesOf(a), QByteArray(c.expected));
         EXPECT_EQ(bytesOf(b), QByteArray(c.expected));
@@ -109,19 +132,10 @@ TEST_F(PendingSaveTest, ARolledBackSaveLeavesNoStagedFileAndAnUnfinishedRenameIs
     EXPECT_TRUE(staged().isEmpty());
     EXPECT_EQ(bytesOf(a), "old");
 
-    // A rename that cannot happen now (a folder stands in the target's place) keeps the record.
-    const QString blocked = dir.filePath(QStringLiteral("blocked"));
-    ASSERT_TRUE(QDir().mkpath(blocked + QStringLiteral("/x")));
-    {
-        PendingSave p(conn, QStringLiteral("test"));
-        ASSERT_TRUE(p.stage(blocked, "new"));
-        Transaction t(conn);
-        p.record();
-        t.commit();
-        QString error;
-        EXPECT_FALSE(p.finish(&error));
-        EXPECT_FALSE(error.isEmpty());
-    }
+    // A rename that cannot happen now keeps the record.
+    QString error;
+    const QString blocked = saveBlocked(&error);
+    EXPECT_EQ(error, QStringLiteral("同名文件夹占用了文件的位置"));
     EXPECT_EQ(staged().size(), 1);
     ASSERT_TRUE(QDir(blocked).removeRecursively());
     reopen();
@@ -147,4 +161,79 @@ TEST_F(PendingSaveTest, AnswersAwaitingTheirBookingAreKeptUntilCleared) {
     left = pendingAnswers(conn, QStringLiteral("booking"));
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left[0].payload, "two");
+}
+
+TEST_F(PendingSaveTest, ARenameThatFailsFailsTheSaveAndANewerSaveOfTheTargetSupersedesIt) {
+    QString error;
+    {
+        qx::testing::FileFault refused(qx::FileStep::Rename, EACCES, QStringLiteral("/a.dat"));
+        EXPECT_FALSE(save("first", &error));
+    }
+    EXPECT_EQ(error, QStringLiteral("没有写入权限"));
+    EXPECT_EQ(bytesOf(a), "old");
+    // The operator saves again; that save's files land, and the opening does not put the first
+    // save's staged file over them.
+    ASSERT_TRUE(save("second", &error)) << error.toStdString();
+    EXPECT_EQ(bytesOf(a), "second");
+    EXPECT_EQ(pending(), 0);
+    reopen();
+    EXPECT_EQ(bytesOf(a), "second");
+    EXPECT_EQ(bytesOf(b), "second");
+    EXPECT_EQ(row(), "second");
+    EXPECT_TRUE(staged().isEmpty()) << staged().join(',').toStdString();
+
+    // Left alone, a failed rename is finished by the next opening.
+    {
+        qx::testing::FileFault refused(qx::FileStep::Rename, EBUSY, QStringLiteral("/b.dat"));
+        EXPECT_FALSE(save("third", &error));
+    }
+    EXPECT_EQ(error, QStringLiteral("文件被其他程序占用"));
+    EXPECT_EQ(bytesOf(a), "third");
+    EXPECT_EQ(bytesOf(b), "second");
+    reopen();
+    EXPECT_EQ(bytesOf(b), "third");
+    EXPECT_EQ(pending(), 0);
+}
+
+TEST_F(PendingSaveTest, TheOpeningClearsWhatAKillStagedInAnyFolderButNotAFileARecordNames) {
+    // A save into a folder of the operator's choosing, killed once its files are staged.
+    QTemporaryDir chosen;
+    const QString elsewhere = chosen.filePath(QStringLiteral("box.drg"));
+    const auto stageElsewhere = [&] {
+        PendingSave p(conn, QStringLiteral("test"));
+        ASSERT_TRUE(p.stage(elsewhere, "new"));
+        Transaction t(conn);
+        p.record();
+    };
+    ASSERT_TRUE(qx::testing::killedAt(kStepStaged, stageElsewhere));
+    ASSERT_EQ(QDir(chosen.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+
+    // A committed record whose rename still fails; a stray file of the same bare name lies in the
+    // other folder.
+    const QString blocked = saveBlocked();
+    ASSERT_EQ(staged().size(), 1);
+    ASSERT_TRUE(QFile::copy(dir.filePath(staged().front()), chosen.filePath(staged().front())));
+
+    reopen();
+    EXPECT_TRUE(QDir(chosen.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_EQ(staged().size(), 1);  // still named by its record
+    ASSERT_EQ(unfinished.size(), 1);
+    EXPECT_TRUE(unfinished.front().startsWith(blocked)) << unfinished.front().toStdString();
+    ASSERT_TRUE(QDir(blocked).removeRecursively());
+    reopen();
+    EXPECT_EQ(bytesOf(blocked), "new");
+    EXPECT_TRUE(unfinished.isEmpty());
+}
+
+TEST_F(PendingSaveTest, ARecordWhoseStagedFileNeverReachedTheDiskIsReported) {
+    // Killed after the commit; then the staged files are gone, as after a power loss that took
+    // what the disk had not yet written.
+    ASSERT_TRUE(qx::testing::killedAt(kStepCommitted, [&] { save(); }));
+    ASSERT_EQ(staged().size(), 2);
+    for (const QString &n : staged()) QFile::remove(dir.filePath(n));
+    reopen();
+    lost.sort();
+    EXPECT_EQ(lost, (QStringList{a, b})) << lost.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(pending(), 0);
+    EXPECT_EQ(bytesOf(a), "old");
 }

@@ -3,6 +3,8 @@
 // amount, the writing of a pair of line files, the reader of a layout file without a widget, the
 // table of line codes each return may use in the declaration export, and the editor of a grid
 // (which cells open an editor, which keys it takes, the end of an edit, drop-down choices).
+#include "qx/WriteFailure.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QString>
@@ -48,8 +50,13 @@ QByteArray gbkLines(const QStringList &lines, const char *eol);
 // Writes two files as a pair, so that a failure or a kill at any step leaves both old or both new:
 // both are staged beside their targets and recorded in taxdb (db::PendingSave) before either is
 // renamed; a pair whose renames a kill interrupted is finished when the data are opened again.
-// False with `error` set when the pair was not written (a failure before the record leaves both
-// files as they were).
+// False with `error` set (the cause in the operator's words where one is known, also left in
+// qx::lastWriteCause()) when the pair was not written, a failure before the record leaving both
+// files as they were, or when a rename after the commit failed: the save has then failed too, and
+// the pair is finished when the data are opened again.
+// The message of a failed save: `message` with, when the save failed writing a file or the
+// database, the cause after it (see qx::withCause). A save resets qx::lastWriteCause() first.
+QString failedSaveText(const QString &message);
 bool writeFilePair(const QString &firstPath, const QByteArray &first, const QString &secondPath,
                    const QByteArray &second, QString *error = nullptr);
 

@@ -216,8 +216,10 @@ private:
     // The statements that delete a saved return's rows; false (said) when they cannot be read.
     bool readDeleteStatements(QStringList &deletes, QStringList &keys, bool &configured);
     // The rows and the copy in one transaction; false (said, the state as before) on a failure.
+    // True with `copyFailure` set when the rows committed but the copy could not take its place
+    // (it does when the data are opened again): the save has failed, and says so.
     bool writeReturn(const common::D_TaxKindRec &rec, bool personInvest, const QStringList &deletes,
-                     const QStringList &keys);
+                     const QStringList &keys, QString &copyFailure);
     // Inside writeReturn; each raises on a failure.
     QStringList configuredTables(db::Connection &con) const;
     // Deletes the rows of the earlier save, or draws the numbers of a new one.
@@ -228,7 +230,8 @@ private:
     // The row statements of the sheets; `progress` names the row being written.
     void insertSheetRows(db::Connection &con, const common::D_TaxKindRec &rec, bool personInvest,
                          const QStringList &tables, SaveProgress &progress);
-    // Stages the copy, records it with the rows, commits, and lets the copy take its place.
+    // Stages the copy, records it with the rows, commits, and lets the copy take its place; a copy
+    // that cannot take its place after the commit leaves its message in `progress`.
     void commitWithCopy(db::Connection &con, const common::D_TaxKindRec &rec, const QString &folder,
                         const QString &target, const QString &password, db::Transaction &tx,
                         std::optional<db::PendingSave> &copy, SaveProgress &progress);

@@ -1,12 +1,57 @@
 #pragma once
+#include "qx/WriteFailure.h"
+
 #include <QByteArray>
+#include <QSaveFile>
 #include <QString>
 
 namespace qx {
 
-// Writes through a temporary file in the same folder and a rename, so the previous file stays
-// intact when anything fails. Answers false with `error` filled on failure.
+// The one way a whole file is written: through a temporary file beside it that takes its place
+// only when every byte reached the disk. Before the commit the file's error, a flush, the size on
+// disk against the bytes written and a sync to the disk are all checked, since a save file's
+// commit alone can report success and leave an empty file when the disk is full. On any failure
+// the previous file stays as it was and cause() names why.
+class FileWriter {
+public:
+    explicit FileWriter(const QString &path);
+    // Cancels a file that was not committed.
+    ~FileWriter();
+    FileWriter(const FileWriter &) = delete;
+    FileWriter &operator=(const FileWriter &) = delete;
+
+    bool open(QString *error = nullptr);
+    // The open file, for writers that stream into it; they check what each write answers, and
+    // commit() checks the rest.
+    QIODevice &device() { return file_; }
+    // False when not every byte was taken; commit() then fails.
+    bool write(const QByteArray &bytes);
+    // Puts the file in place when everything written is on the disk; false (the previous file
+    // untouched) with `error` otherwise.
+    bool commit(QString *error = nullptr);
+    void cancel();
+    WriteCause cause() const { return cause_; }
+
+private:
+    bool fail(int systemError, QString *error);
+    QString path_;
+    QSaveFile file_;
+    WriteCause cause_ = WriteCause::None;
+    int shortWriteErrno_ = 0;
+    bool done_ = false;
+};
+
+// Writes `data` as the whole of `path` with a FileWriter. Answers false with `error` filled (the
+// cause in the operator's words where one is known) on failure.
 bool writeFileAtomic(const QString &path, const QByteArray &data, QString *error = nullptr);
+
+// Renames `from` over `to`; false with `error` (and lastWriteCause()) when the system refuses.
+bool renameFile(const QString &from, const QString &to, QString *error = nullptr);
+
+// Writes a file's bytes out to the disk; false when the file cannot be opened or synced.
+bool syncFile(const QString &path);
+// Writes the folder entry of `path` (its creation, rename or removal) out to the disk.
+void syncFolderOf(const QString &path);
 
 // Reads a whole file; answers false when it cannot be read.
 bool readFile(const QString &path, QByteArray &data, QString *error = nullptr);

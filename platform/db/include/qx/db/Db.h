@@ -1,6 +1,8 @@
 #pragma once
 // The database layer on SQLCipher: a connection keyed by a password, statements with named
 // parameters, and transactions that nest as savepoints.
+#include "qx/WriteFailure.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -19,13 +21,18 @@ namespace qx::db {
 // A database error, carrying the database's own message and result code.
 class Error : public std::runtime_error {
 public:
-    Error(const QString &message, int code = 1);
+    Error(const QString &message, int code = 1, int systemError = 0);
     QString message() const { return message_; }
     int code() const { return code_; }
+    // Why the database could not be written (a full disk, no permission, the file in use, a
+    // read-only medium), for the operator; None when the failure is none of these. Raising an
+    // Error with a cause also leaves it in qx::lastWriteCause().
+    qx::WriteCause cause() const;
 
 private:
     QString message_;
     int code_;
+    int systemError_;
 };
 
 class Connection {

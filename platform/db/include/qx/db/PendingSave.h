@@ -5,18 +5,26 @@
 // The new files are written staged beside their targets; the database records, in the same
 // transaction as the save's rows, which staged file replaces which target (and, for a bureau
 // answer, what awaits its local booking); after the commit the files are renamed and the record
-// cleared. Opening the data again finishes every record whose rows committed (finishPendingSaves),
-// and a saver removes the staged files in its folder whose rows did not (removeStrayStaged).
-// So a kill leaves the old state or the new one, never a mix.
+// cleared. Opening the data again finishes every record whose rows committed and removes the
+// staged files whose rows did not, in every folder a save staged into (finishPendingSaves); a saver
+// also clears its folder before it stages (removeStrayStaged). So a kill leaves the old state or
+// the new one, never a mix.
 //
-// The records live in the table Z_PENDINGSAVE of the database of the rows, made by the first save
-// that records anything (so databases made before it need no upgrade).
+// Staged files and their folder are synced to the disk before the record commits, so that after a
+// power loss a record never names a file that is not there; one whose file is gone anyway is
+// reported at the opening. A newer save of a target supersedes an older record of the same target
+// still waiting (a rename that failed), so that an older file never lands over a newer one.
+//
+// The records live in the table Z_PENDINGSAVE of the database of the rows, the folders saves staged
+// into in Z_STAGEFOLDER; both are made by the first save that needs them (so databases made before
+// them need no upgrade).
 //
 // Each step calls saveStep() with its name, where a test may stop the process (setSaveStepHook).
 #include "qx/db/Db.h"
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <vector>
 
@@ -47,19 +55,20 @@ public:
     PendingSave(const PendingSave &) = delete;
     PendingSave &operator=(const PendingSave &) = delete;
 
-    // Writes `bytes` to a new staged file beside `target` (flushed to disk). False with `error`
-    // when the file cannot be written.
+    // Writes `bytes` to a new staged file beside `target` (synced to disk). False with `error`
+    // (the cause in the operator's words) when the file cannot be written.
     bool stage(const QString &target, const QByteArray &bytes, QString *error = nullptr);
     // The same for a file `write` makes at the staged path it is given (for files too large to
     // hold in memory); `write` answers whether the file was written whole and flushed to disk.
     bool stageWith(const QString &target, const std::function<bool(const QString &staged)> &write,
                    QString *error = nullptr);
-    // Records the staged files. Runs inside the caller's transaction, so that the record commits
-    // with the rows or not at all.
+    // Records the staged files, after syncing their folders, and drops the older records of the
+    // same targets (their staged files go once this record commits). Runs inside the caller's
+    // transaction, so that the record commits with the rows or not at all.
     void record();
     // After the commit: puts each staged file in place of its target and clears the record. False
-    // with `error` when a rename failed; the record then stays and the next open finishes it.
-    // Raises nothing.
+    // with `error` (the cause in the operator's words) when a rename failed: the save has failed
+    // and must say so; the record stays and the next open finishes it. Raises nothing.
     bool finish(QString *error = nullptr);
     // After a rollback (or when nothing was recorded): removes the staged files.
     void abandon();
@@ -72,6 +81,7 @@ private:
     QString kind_;
     std::vector<File> files_;
     std::vector<qint64> ids_;
+    std::vector<QString> superseded_;
     bool recorded_ = false;
     bool done_ = false;
 };
@@ -79,10 +89,19 @@ private:
 // Whether a file name is that of a staged file.
 bool isStagedName(const QString &fileName);
 
+// Notes `folder` as one a save stages into, so that the next opening clears what a kill left there.
+// A save notes it before it stages (PendingSave does so itself; a saver that stages inside its
+// transaction notes the folder before the transaction begins).
+void noteStagingFolder(Connection &conn, const QString &folder);
+
 // Finishes every record whose rows committed: each staged file still there replaces its target,
-// then the record goes. Records of bureau answers (see recordPendingAnswer) are left to their
-// owners. Answers how many files were put in place.
-int finishPendingSaves(Connection &conn);
+// then the record goes; of several records of one target only the newest counts. Then removes the
+// staged files no record names in every folder saves staged into. Records of bureau answers (see
+// recordPendingAnswer) are left to their owners. Answers how many files were put in place; `lost`
+// receives the targets whose staged file is gone although it never took their place (the save's
+// rows stand without their file), `unfinished` those whose rename failed again (tried at the next
+// opening), with the cause.
+int finishPendingSaves(Connection &conn, QStringList *lost = nullptr, QStringList *unfinished = nullptr);
 // Removes the staged files in `folder` that no record names (their rows never committed).
 void removeStrayStaged(Connection &conn, const QString &folder);
 

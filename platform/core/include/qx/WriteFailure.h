@@ -1,0 +1,52 @@
+#pragma once
+// Why a file or the database could not be written, in the operator's words.
+//
+// The system's error numbers, the file classes' errors and the database's result codes all end up
+// as one of a few causes the operator can act on (a full disk, no permission, a file in use, a
+// read-only medium); every saver names the cause after its own message. No statement and no
+// library's English text reaches the operator this way.
+#include <QFileDevice>
+#include <QString>
+
+#include <functional>
+
+namespace qx {
+
+enum class WriteCause {
+    None,          // no failure, or one none of the causes below describes
+    DiskFull,      // no space left (or the file grew beyond what the medium allows)
+    NoPermission,  // the user may not write there
+    InUse,         // another program holds the file or the database
+    ReadOnly,      // the medium or the file system is read-only
+    NoFolder,      // the folder of the file is gone
+    FolderInWay,   // a folder stands where the file belongs
+    DeviceError,   // the medium failed to read or write
+};
+
+// The cause of a system error number.
+WriteCause causeOfErrno(int error);
+// The cause of a file class's error; `systemError` (errno just after the failure) decides when
+// it names one.
+WriteCause causeOfFileError(QFileDevice::FileError error, int systemError = 0);
+// The cause of a database result code (primary or extended); `systemError` is the database's
+// last system error number, which names the cause of an I/O failure.
+WriteCause causeOfSqlite(int resultCode, int systemError = 0);
+
+// The cause in plain Chinese; empty for None.
+QString causeText(WriteCause cause);
+// `message` followed by the cause on a line of its own ("原因：…"); `message` alone for None.
+QString withCause(const QString &message, WriteCause cause);
+
+// The cause of the last failed write of this thread by writeFileAtomic, FileWriter, renameFile or
+// a save of the save service; None after a successful one. For callers behind interfaces that
+// answer only success or failure.
+WriteCause lastWriteCause();
+void setLastWriteCause(WriteCause cause);
+
+// Fault injection for tests: the hook answers a system error number (0: none) for a write or a
+// rename of `path` about to happen, and the step then fails as if the system had answered it.
+enum class FileStep { Write, Rename };
+void setFileFaultHook(std::function<int(FileStep step, const QString &path)> hook);
+int injectedFault(FileStep step, const QString &path);
+
+}  // namespace qx

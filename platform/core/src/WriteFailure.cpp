@@ -1,0 +1,101 @@
+#include "qx/WriteFailure.h"
+
+#include <cerrno>
+
+namespace qx {
+
+namespace {
+// The database's primary result codes these causes come from (stable values of its C interface).
+constexpr int kSqlitePerm = 3, kSqliteBusy = 5, kSqliteLocked = 6, kSqliteReadOnly = 8, kSqliteIoErr = 10,
+              kSqliteFull = 13, kSqliteCantOpen = 14;
+
+thread_local WriteCause lastCause = WriteCause::None;
+
+std::function<int(FileStep, const QString &)> &faultHook() {
+    static std::function<int(FileStep, const QString &)> hook;
+    return hook;
+}
+}  // namespace
+
+WriteCause causeOfErrno(int error) {
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return WriteCause::DiskFull;
+    case EACCES:
+    case EPERM: return WriteCause::NoPermission;
+    case EBUSY:
+    case ETXTBSY:
+    case EAGAIN: return WriteCause::InUse;
+    case EROFS: return WriteCause::ReadOnly;
+    case ENOENT:
+    case ENOTDIR: return WriteCause::NoFolder;
+    case EISDIR:
+    case ENOTEMPTY:
+    case EEXIST: return WriteCause::FolderInWay;
+    case EIO: return WriteCause::DeviceError;
+    default: return WriteCause::None;
+    }
+}
+
+WriteCause causeOfFileError(QFileDevice::FileError error, int systemError) {
+    if (error == QFileDevice::NoError) return WriteCause::None;
+    if (const WriteCause c = causeOfErrno(systemError); c != WriteCause::None) return c;
+    switch (error) {
+    case QFileDevice::ResourceError: return WriteCause::DiskFull;  // what a write that ran out of space reports
+    case QFileDevice::PermissionsError: return WriteCause::NoPermission;
+    case QFileDevice::WriteError: return WriteCause::DeviceError;
+    default: return WriteCause::None;
+    }
+}
+
+WriteCause causeOfSqlite(int resultCode, int systemError) {
+    switch (resultCode & 0xff) {
+    case kSqliteFull: return WriteCause::DiskFull;
+    case kSqliteReadOnly: {
+        // A database file the user may not write reads as read-only too.
+        const WriteCause c = causeOfErrno(systemError);
+        return c == WriteCause::NoPermission ? c : WriteCause::ReadOnly;
+    }
+    case kSqlitePerm: return WriteCause::NoPermission;
+    case kSqliteCantOpen: {
+        const WriteCause c = causeOfErrno(systemError);
+        return c == WriteCause::None ? WriteCause::NoPermission : c;
+    }
+    case kSqliteBusy:
+    case kSqliteLocked: return WriteCause::InUse;
+    case kSqliteIoErr: {
+        const WriteCause c = causeOfErrno(systemError);
+        return c == WriteCause::None ? WriteCause::DeviceError : c;
+    }
+    default: return WriteCause::None;
+    }
+}
+
+QString causeText(WriteCause cause) {
+    switch (cause) {
+    case WriteCause::None: return {};
+    case WriteCause::DiskFull: return QStringLiteral("磁盘空间不足");
+    case WriteCause::NoPermission: return QStringLiteral("没有写入权限");
+    case WriteCause::InUse: return QStringLiteral("文件被其他程序占用");
+    case WriteCause::ReadOnly: return QStringLiteral("介质只读，不能写入");
+    case WriteCause::NoFolder: return QStringLiteral("文件夹不存在");
+    case WriteCause::FolderInWay: return QStringLiteral("同名文件夹占用了文件的位置");
+    case WriteCause::DeviceError: return QStringLiteral("磁盘读写错误");
+    }
+    return {};
+}
+
+QString withCause(const QString &message, WriteCause cause) {
+    const QString text = causeText(cause);
+    return text.isEmpty() ? message : message + QStringLiteral("\n原因：") + text;
+}
+
+WriteCause lastWriteCause() { return lastCause; }
+void setLastWriteCause(WriteCause cause) { lastCause = cause; }
+
+void setFileFaultHook(std::function<int(FileStep, const QString &)> hook) { faultHook() = std::move(hook); }
+
+int injectedFault(FileStep step, const QString &path) { return faultHook() ? faultHook()(step, path) : 0; }
+
+}  // namespace qx

@@ -1,0 +1,124 @@
+// Why a write failed, in the operator's words; the one writer that leaves the previous file when
+// any write fails, and the unpacking that stops on a member the disk cannot hold.
+#include "qx/FileUtil.h"
+#include "qx/WriteFailure.h"
+#include "qx/Zip.h"
+#include "qx/testing/Faults.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace qx;
+
+namespace {
+QByteArray bytesOf(const QString &path) {
+    QByteArray b;
+    return readFile(path, b) ? b : QByteArray("<none>");
+}
+}  // namespace
+
+TEST(WriteFailure, SystemAndDatabaseFailuresReadAsTheirCause) {
+    const std::pair<int, const char *> errnos[] = {
+        {ENOSPC, "磁盘空间不足"}, {EDQUOT, "磁盘空间不足"},           {EACCES, "没有写入权限"},
+        {EPERM, "没有写入权限"},  {EROFS, "介质只读，不能写入"},      {EBUSY, "文件被其他程序占用"},
+        {EIO, "磁盘读写错误"},    {ENOENT, "文件夹不存在"},           {EINVAL, ""}};
+    for (const auto &[error, text] : errnos)
+        EXPECT_EQ(causeText(causeOfErrno(error)), QString::fromUtf8(text)) << error;
+
+    // The database's codes: full (13), read-only (8), busy (5), locked (6), a refused open (14),
+    // and an I/O failure (10, extended 778 for a write) named by the system's error behind it.
+    const std::tuple<int, int, const char *> codes[] = {
+        {13, 0, "磁盘空间不足"},       {8, 0, "介质只读，不能写入"}, {8, EACCES, "没有写入权限"},
+        {5, 0, "文件被其他程序占用"}, {6, 0, "文件被其他程序占用"}, {14, EACCES, "没有写入权限"},
+        {778, ENOSPC, "磁盘空间不足"}, {10, 0, "磁盘读写错误"},      {19, 0, ""},  // a constraint: no cause
+        {1, 0, ""}};
+    for (const auto &[code, error, text] : codes)
+        EXPECT_EQ(causeText(causeOfSqlite(code, error)), QString::fromUtf8(text)) << code;
+
+    // The file class's own errors when no system error says more.
+    EXPECT_EQ(causeOfFileError(QFileDevice::ResourceError), WriteCause::DiskFull);
+    EXPECT_EQ(causeOfFileError(QFileDevice::NoError, ENOSPC), WriteCause::None);
+
+    EXPECT_EQ(withCause(QStringLiteral("保存失败"), WriteCause::DiskFull), QStringLiteral("保存失败\n原因：磁盘空间不足"));
+    EXPECT_EQ(withCause(QStringLiteral("保存失败"), WriteCause::None), QStringLiteral("保存失败"));
+}
+
+TEST(WriteFailure, AWriteThatFailsLeavesThePreviousFileAndNamesItsCause) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.dat"));
+    ASSERT_TRUE(writeFileAtomic(path, "old"));
+    QString error;
+    {
+        qx::testing::FileFault full(FileStep::Write, ENOSPC);
+        EXPECT_FALSE(writeFileAtomic(path, QByteArray(1085, 'n'), &error));
+        EXPECT_EQ(full.hits(), 1);
+    }
+    EXPECT_EQ(error, QStringLiteral("磁盘空间不足"));
+    EXPECT_EQ(lastWriteCause(), WriteCause::DiskFull);
+    EXPECT_EQ(bytesOf(path), "old");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("a.dat")});
+
+    // A real failure: the folder is gone.
+    EXPECT_FALSE(writeFileAtomic(dir.filePath(QStringLiteral("gone/b.dat")), "x", &error));
+    EXPECT_EQ(error, QStringLiteral("文件夹不存在"));
+
+    // A rename the system refuses.
+    ASSERT_TRUE(writeFileAtomic(dir.filePath(QStringLiteral("new.dat")), "new"));
+    {
+        qx::testing::FileFault busy(FileStep::Rename, EBUSY);
+        EXPECT_FALSE(renameFile(dir.filePath(QStringLiteral("new.dat")), path, &error));
+    }
+    EXPECT_EQ(error, QStringLiteral("文件被其他程序占用"));
+    EXPECT_EQ(bytesOf(path), "old");
+    EXPECT_TRUE(renameFile(dir.filePath(QStringLiteral("new.dat")), path, &error));
+    EXPECT_EQ(bytesOf(path), "new");
+    EXPECT_EQ(lastWriteCause(), WriteCause::None);
+}
+
+// A real short write: the process may not make files beyond 4 KiB, so the system refuses the rest
+// of a larger file as a full disk refuses it (a save file's commit alone answers true here and
+// leaves the cut file). The earlier file stays, and the cause is named.
+TEST(WriteFailure, AFileTheSystemCannotTakeWholeLeavesThePreviousFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.dat"));
+    ASSERT_TRUE(writeFileAtomic(path, "old"));
+    struct rlimit before {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    struct rlimit small = before;
+    small.rlim_cur = 4096;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    // A size the file class takes into its buffer whole, and one it writes through at once.
+    bool written[2] = {true, true};
+    QString errors[2];
+    const int sizes[2] = {12288, 204800};
+    for (int i = 0; i < 2; ++i) written[i] = writeFileAtomic(path, QByteArray(sizes[i], 'n'), &errors[i]);
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_FALSE(written[i]) << sizes[i];
+        EXPECT_EQ(errors[i], QStringLiteral("磁盘空间不足")) << sizes[i];
+    }
+    EXPECT_EQ(bytesOf(path), "old");
+}
+
+TEST(WriteFailure, AnUnpackingTheDiskCannotHoldFailsWithItsCauseAndLeavesNoCutMember) {
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("list.xml"));
+    ASSERT_TRUE(writeFileAtomic(source, QByteArray("<?xml version=\"1.0\"?><list/>")));
+    const QString zipPath = dir.filePath(QStringLiteral("p.zip"));
+    ASSERT_TRUE(zip::writeFiles({source}, zipPath));
+    const QString dest = dir.filePath(QStringLiteral("out"));
+    QString why;
+    {
+        qx::testing::FileFault full(FileStep::Write, ENOSPC, QStringLiteral("/out/"));
+        EXPECT_FALSE(zip::extractFile(zipPath, dest, zip::Limits{}, &why));
+    }
+    EXPECT_EQ(why, QStringLiteral("磁盘空间不足"));
+    EXPECT_TRUE(QDir(dest).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}

@@ -1,0 +1,35 @@
+#pragma once
+// Failures of the disk and the database brought about on purpose, for the tests of what a save
+// does when it cannot write: a write or a rename that the system refuses (through the one place
+// files are written and renamed, qx/WriteFailure.h), and a database with no room left.
+#include "qx/WriteFailure.h"
+
+#include <QString>
+
+namespace qx::db {
+class Connection;
+}
+
+namespace qx::testing {
+
+// For its life, every `step` (a write or a rename) of a file whose path contains `pathPart` (any
+// file for an empty one) fails with the system error `error` (ENOSPC: the disk is full); `count`
+// limits how many fail (-1: all). Answers through hits() how many failed.
+class FileFault {
+public:
+    FileFault(FileStep step, int error, QString pathPart = {}, int count = -1);
+    ~FileFault();
+    FileFault(const FileFault &) = delete;
+    FileFault &operator=(const FileFault &) = delete;
+    int hits() const { return hits_; }
+
+private:
+    int hits_ = 0;
+};
+
+// Makes the database of `conn` full for the rows inserted into `table` through that connection:
+// each such insert also needs more pages than the database may grow by, so it fails as on a full
+// disk. Ends with the connection (the trigger is the connection's own).
+void fillDatabaseOnInsert(db::Connection &conn, const QString &table);
+
+}  // namespace qx::testing
