@@ -12,6 +12,7 @@
 #include "qx/db/PendingSave.h"
 #include "qx/realty/RealOnlineList.h"
 #include "qx/ui/Dialogs.h"
+#include "qx/WriteFailure.h"
 
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -442,19 +443,8 @@ QString settleFlagAfter(db::Connection &conn, const QString &houseId, const QStr
 
 // Why the database refused to keep a request, in the operator's words.
 QString keepFailureCause(const db::Error &e) {
-    // The database's primary result codes.
-    enum { Perm = 3, Busy = 5, Locked = 6, ReadOnly = 8, IoErr = 10, Full = 13, CantOpen = 14, Auth = 23 };
-    switch (e.code() & 0xff) {
-    case Full: return QStringLiteral("磁盘空间不足");
-    case ReadOnly: return QStringLiteral("数据库为只读");
-    case Perm:
-    case CantOpen:
-    case Auth: return QStringLiteral("没有访问数据库文件的权限");
-    case Busy:
-    case Locked: return QStringLiteral("数据库正被其他程序使用");
-    case IoErr: return QStringLiteral("磁盘读写错误");
-    default: return QStringLiteral("数据库错误");
-    }
+    const QString cause = qx::causeText(e.cause());
+    return cause.isEmpty() ? QStringLiteral("数据库错误") : cause;
 }
 
 // Removes a kept record in a transaction of its own; one that cannot be removed now is settled
