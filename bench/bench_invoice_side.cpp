@@ -148,6 +148,39 @@ void BM_IssuedQueryOneMonth(benchmark::State &state) {
     state.counters["rss_MiB"] = peakRssMiB();
 }
 
+// The report of a run of the big batch of June (three items an invoice) of range(1) invoices: 1,667
+// invoices (5,001 detail rows) and 3,333 (9,999, just within the report's limit of 10,000). Twice
+// the details should cost about twice as much.
+void BM_IssuedQueryDetails(benchmark::State &state) {
+    const int invoices = int(state.range(0));
+    Open o(invoices);
+    const qint64 first = qint64(invoices) - qx::bench::kCurrentBatch - qx::bench::kBigBatch + 1;
+    qx::invoice::InvoiceQueryCriteria c;
+    c.begin = QDate(2026, 6, 1);
+    c.end = QDate(2026, 6, 30);
+    c.startNumber = QString::number(first);
+    c.endNumber = QString::number(first + state.range(1) - 1);
+    int written = 0;
+    for (auto _ : state) {
+        qx::cell::WorkbookOps sheet;
+        if (sheet.OpenFile(QStringLiteral(QX_BENCH_CLL "/D_IssuedInvoiceQuery.cll"), QString()) != 1)
+            state.SkipWithError("template missing");
+        qx::invoice::InvoiceReport report(qx::invoice::InvoiceReport::Issued, o.conn);
+        if (report.run(sheet, c, QStringLiteral("示例")) != qx::invoice::InvoiceReport::Outcome::Done)
+            state.SkipWithError("the report was refused");
+        written = report.rowsWritten();
+    }
+    state.counters["invoices"] = written;
+    state.counters["details"] = written * 3;
+    state.counters["rss_MiB"] = peakRssMiB();
+}
+void detailArgs(benchmark::internal::Benchmark *b) {
+    for (int size : qx::bench::historySizes())
+        for (int run : {1667, 3333}) b->Args({size, run});
+    b->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_IssuedQueryDetails)->Apply(detailArgs);
+
 // The month's reads alone, without the sheet: the counts and every page of 100 invoices with their
 // items, as the report reads them.
 void BM_IssuedQueryOneMonthReads(benchmark::State &state) {

@@ -7,6 +7,7 @@
 #include "qx/common/DataModules.h"
 #include "qx/db/PendingSave.h"
 #include "qx/ui/AreaWindow.h"
+#include "qx/ui/Dialogs.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -58,15 +59,10 @@ QString gridAmountText(double value) { return Money::fromDouble(value, 2).toStri
 // ---------------------------------------------------------------- line files
 
 std::optional<QStringList> readLineFile(const QString &path) {
-    QByteArray bytes;
-    if (path.isEmpty() || !QFileInfo(path).isFile() || !readFile(path, bytes)) return std::nullopt;
-    QStringList lines;
-    for (QByteArray l : bytes.split('\n')) {
-        if (l.endsWith('\r')) l.chop(1);
-        lines << gbk::decode(l);
-    }
-    // A file that ends with a line end has no further line.
-    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    if (path.isEmpty() || !QFileInfo(path).isFile()) return std::nullopt;
+    QString error;
+    std::optional<QStringList> lines = gbk::readLines(path, &error);
+    if (!lines) ui::dialogs().warn(error, ui::titleSystemInfo());
     return lines;
 }
 

@@ -142,6 +142,18 @@ TEST_F(GridForm, LayoutWithoutPeriodCodesSavesAndLoadsRowsFromTheFirstLine) {
     EXPECT_EQ(form->cellText(3, 1), QStringLiteral("-3"));
     EXPECT_EQ(form->cellText(3, 2), QStringLiteral("0"));
 
+    // A value file whose second line holds a byte pair that is not GBK is refused, naming the
+    // file and the line; the grid keeps what it shows.
+    const QString foreign = programPath(QStringLiteral("w.dat"));
+    QFile bad(foreign);
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("7\n\x81\x7F\n");
+    bad.close();
+    dialogs.clear();
+    EXPECT_FALSE(form->LoadData(foreign));
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("文件“w.dat”第2行含有不是GBK编码的字符，不能导入！")});
+    EXPECT_EQ(form->cellText(3, 1), QStringLiteral("-3"));
+
     form->tgBB->setRowCount(0);
     EXPECT_FALSE(form->SaveData(values, codes));
 }

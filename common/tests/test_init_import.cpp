@@ -1,5 +1,6 @@
 // Import of the bureau's initialisation file and removal of a taxpayer's initialisation rows.
 #include "init_file_builder.h"
+#include "qx/Gbk.h"
 #include "qx/common/Trans.h"
 #include "qx/testing/ClientFixture.h"
 
@@ -231,6 +232,29 @@ TEST_F(InitImport, RefusalsLeaveDatabaseAndContextUnchanged) {
 
     EXPECT_FALSE(trans.GetCSH_DATA(folder->file(QStringLiteral("missing_csh.dat"))));
     EXPECT_EQ(dump(), before);
+
+    // A line beyond the longest the file has (a taxpayer's name of 5,000 bytes, a section value
+    // as long) or a byte pair that is not GBK refuses the file before anything is asked or
+    // written, naming the file and the line.
+    InitFileBuilder longName;
+    longName.qymc = QString(5000, QLatin1Char('x'));
+    InitFileBuilder longValue;
+    longValue.ini.replace(longValue.ini.indexOf(QStringLiteral("RTPADDRESS=中山路1号")),
+                          QStringLiteral("RTPADDRESS=") + QString(3000, QChar(0x4E2D)));
+    QByteArray notGbk = InitFileBuilder{}.bytes();
+    notGbk.replace(qx::gbk::encode(QStringLiteral("中山路1号")), QByteArray("\xD6\x7F"));
+    const int addressLine = int(InitFileBuilder{}.lines().indexOf(QStringLiteral("RTPADDRESS=中山路1号"))) + 1;
+    const std::pair<QByteArray, QString> refused[] = {
+        {longName.bytes(), QStringLiteral("文件“A1000001_csh.dat”第22行超过4096字节，不是正确的文件，不能导入！")},
+        {longValue.bytes(), QStringLiteral("文件“A1000001_csh.dat”第%1行超过4096字节，不是正确的文件，不能导入！").arg(addressLine)},
+        {notGbk, QStringLiteral("文件“A1000001_csh.dat”第%1行含有不是GBK编码的字符，不能导入！").arg(addressLine)},
+    };
+    for (const auto &[bytes, message] : refused) {
+        dialogs.clear();
+        EXPECT_FALSE(trans.GetCSH_DATA(writeBytes(bytes)));
+        EXPECT_EQ(dialogs.messages(), QStringList{message});
+        EXPECT_EQ(dump(), before);
+    }
 }
 
 TEST_F(InitImport, ReimportAsksAndReplacesOnlyTheInitialisationRows) {

@@ -181,6 +181,23 @@ TEST(LineFiles, ReadingPumpsEventsAndStopsWhenCancelled) {
     ASSERT_TRUE(data.fnbGetDatalist());
     ASSERT_EQ(data.DataList.size(), 50);
     EXPECT_EQ(data.DataList.back(), QStringLiteral("*B2000001,branch,1,2,3,6,50,100"));  // CR LF read as a line end
+
+    // A line far beyond the longest the file has (its fields at their widths), or a byte pair
+    // that is not GBK, refuses the file: nothing of it reaches the list, and the refusal names
+    // the file and the line.
+    const std::pair<QByteArray, QString> refused[] = {
+        {"#H1\n*B1," + QByteArray(100000, 'x') + "\n",
+         QStringLiteral("文件“HZNSFZJG20081.dat”第2行超过4096字节，不是正确的文件，不能导入！")},
+        {"#H1\n*B1\n*B2,\xD6\xD0\xD6\n", QStringLiteral("文件“HZNSFZJG20081.dat”第3行含有不是GBK编码的字符，不能导入！")},
+    };
+    for (const auto &[bytes, message] : refused) {
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        EXPECT_FALSE(data.fnbGetDatalist());
+        EXPECT_EQ(data.ReadError, message);
+        EXPECT_EQ(data.DataList.size(), 50);
+    }
 }
 
 }  // namespace

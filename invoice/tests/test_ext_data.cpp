@@ -391,3 +391,88 @@ TEST_F(ExtDataTest, DeepNestingAndAmountsOutOfRangeAreRefusedWithAMessage) {
                           QStringLiteral("<JSXMRow JSXM=\"x\" DJ=\"53\" SL=\"10000000000\"/>")}})),
               QStringList{});
 }
+
+// A record's key is drawn only once the whole file passed its checks, all keys in one step; keys
+// drawn stay drawn when the inserts then fail.
+TEST_F(ExtDataTest, KeysAreDrawnOnlyAfterTheChecksPassedAndAreNotGivenBack) {
+    auto counter = [this] {
+        return scalar(QStringLiteral("select CST_VALUE from CN_SYSPARAM where CST_NAME='CIMI_FILECODE'")).toLongLong();
+    };
+    auto key = [](qint64 v) { return QStringLiteral("%1").arg(v, 15, 10, QLatin1Char('0')); };
+    const qint64 first = counter();
+    // A good record followed by one the checks refuse: no key is used up.
+    ModalScript script;
+    script.then([](QWidget *w) { qobject_cast<Tfm_ErrPage *>(w)->btnCancel->click(); });
+    EXPECT_FALSE(import(file(QStringLiteral("T0000001_KPSJ_1.xml"), {{mainRow(), kItems}, {QStringLiteral("FKFMC=\"\""), kItems}})));
+    EXPECT_EQ(counter(), first);
+    EXPECT_EQ(count(QStringLiteral("CN_INVOICEINFOMODEINFO")), 0);
+
+    ASSERT_TRUE(import(file(QStringLiteral("T0000001_KPSJ_2.xml"), {{mainRow(), kItems}, {mainRow(), kItems}})));
+    EXPECT_EQ(keys(), QStringList({key(first), key(first + 1)}));
+    EXPECT_EQ(counter(), first + 2);
+    // Each record's items carry its own key.
+    EXPECT_EQ(scalar(QStringLiteral("select count(0) from CN_INVOICEINFOMODEINFO_ITEM where CIMI_FILECODE=:K"),
+                     {{QStringLiteral("K"), key(first + 1)}}).toInt(), 2);
+
+    // The inserts fail: nothing of the file is written, and its key is not drawn again.
+    exec(QStringLiteral("create trigger refuse before insert on CN_INVOICEINFOMODEINF_REPITEM "
+                        "begin select raise(abort, 'refused'); end"));
+    dialogs.clear();
+    EXPECT_FALSE(import(file(QStringLiteral("T0000001_KPSJ_3.xml"), {{mainRow(), kItems}})));
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("导入数据异常！")});
+    EXPECT_EQ(keys().size(), 2);
+    EXPECT_EQ(count(QStringLiteral("CN_INVOICEINFOMODEINFO_ITEM")), 4);
+    EXPECT_EQ(counter(), first + 3);
+}
+
+// Files beyond the bounds (size, records, item rows), with bytes that are not GBK, or that are not
+// well-formed XML are refused with a message; nothing is queued and no key is drawn.
+TEST_F(ExtDataTest, FilesBeyondTheirBoundsNotGbkOrNotWellFormedAreRefused) {
+    auto raw = [this](const QString &name, const QByteArray &bytes) {
+        QFile f(files.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    };
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"GBK\"?>\n<KPSJ><InvoiceInfo>";
+    const QByteArray tail = "</InvoiceInfo></KPSJ>\n";
+    const QByteArray good = gbk::encode(QStringLiteral("<MainRow ") + mainRow() + QStringLiteral(">") + kItems +
+                                        QStringLiteral("</MainRow>"));
+    const QString notXml = QStringLiteral("外部资料文件不是正确的XML文件：");
+    struct Case {
+        const char *what;
+        QString name;
+        QByteArray bytes;
+        QString message;
+    } cases[] = {
+        {"above 16 MiB", QStringLiteral("BIG.XML"),
+         head + "<!--" + QByteArray(16 * 1024 * 1024, ' ') + "-->" + good + tail,
+         QStringLiteral("文件“BIG.XML”超过16MB，不能导入！")},
+        {"10,001 records", QStringLiteral("RECORDS.XML"), head + QByteArray("<MainRow/>").repeated(10001) + tail,
+         QStringLiteral("外部资料文件的记录超过10000条，不能导入！")},
+        {"100,001 item rows", QStringLiteral("ITEMS.XML"),
+         head + "<MainRow>" + QByteArray("<JSXMRow/>").repeated(60000) + QByteArray("<DDXMRow/>").repeated(40001) +
+             "</MainRow>" + tail,
+         QStringLiteral("外部资料文件的明细超过100000条，不能导入！")},
+        {"a byte pair that is not GBK", QStringLiteral("PAIR.XML"), head + "\n" + good + "\n<MainRow FKFMC=\"\xD6\x7F\"/>" + tail,
+         QStringLiteral("文件“PAIR.XML”第4行含有不是GBK编码的字符，不能导入！")},
+        {"text before the declaration", QStringLiteral("DECL.XML"), "x" + head + good + tail,
+         notXml + QStringLiteral("XML声明前有其他内容")},
+        {"text before the root", QStringLiteral("ROOT.XML"),
+         "<?xml version=\"1.0\" encoding=\"GBK\"?>\nabc<KPSJ><InvoiceInfo>" + good + tail,
+         notXml + QStringLiteral("根元素前有多余的文本")},
+        {"text after the root", QStringLiteral("AFTER.XML"), head + good + tail + "x", notXml + QStringLiteral("根元素后有多余的文本")},
+        {"a second root", QStringLiteral("TWO.XML"), head + good + tail + "<KPSJ/>", notXml + QStringLiteral("有多个根元素")},
+    };
+    const QVariant before = scalar(QStringLiteral("select CST_VALUE from CN_SYSPARAM where CST_NAME='CIMI_FILECODE'"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TCSH_KPSJ reader(raw(c.name, c.bytes), taxpayer(), inv());
+        if (reader.LoadFromFile()) reader.GetSQLModuel();
+        EXPECT_EQ(reader.ErrorList, QStringList{c.message});
+        EXPECT_TRUE(reader.SqlList.empty());
+    }
+    // Within the bounds, and with blanks before the declaration and after the root, a file reads.
+    EXPECT_EQ(walk(raw(QStringLiteral("FINE.XML"), "\n  " + head + good + tail + "\n\n")), QStringList{});
+    EXPECT_EQ(scalar(QStringLiteral("select CST_VALUE from CN_SYSPARAM where CST_NAME='CIMI_FILECODE'")), before);
+}

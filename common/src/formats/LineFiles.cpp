@@ -72,18 +72,17 @@ bool TData::fbCheckFileExist() const { return !fileName_.isEmpty() && QFileInfo(
 
 bool TData::fnbGetDatalist() {
     if (!fbCheckFileExist()) return false;
-    QFile f(fileName_);
-    if (!f.open(QIODevice::ReadOnly)) return false;
+    ReadError.clear();
+    // The file is read within its bounds first: an oversized one, or one whose bytes are not GBK,
+    // is refused before any of it reaches the list.
+    const std::optional<QStringList> lines = gbk::readLines(fileName_, &ReadError);
+    if (!lines) return false;
     DataList.clear();
-    while (true) {
+    for (const QString &line : *lines) {
         // Lets the operator cancel a long read from the user interface.
         QCoreApplication::processEvents();
         if (Cancelled) break;
-        if (f.atEnd()) break;
-        QByteArray bytes = f.readLine();
-        if (bytes.endsWith('\n')) bytes.chop(1);
-        if (bytes.endsWith('\r')) bytes.chop(1);
-        DataList << gbk::decode(bytes);
+        DataList << line;
     }
     return true;
 }

@@ -39,7 +39,9 @@ public:
         QStringList lines;              // every line without its line end
         std::vector<Section> sections;  // named sections in file order
 
-        bool load(const QString &path);
+        // False when the file cannot be read or is refused; `error` then says why (a file too
+        // large, a line too long or bytes that are not GBK, naming the file and the line).
+        bool load(const QString &path, QString *error = nullptr);
         const Section *section(const QString &name) const;
         // The value of `key` in `section`; empty when either is absent.
         QString value(const QString &section, const QString &key) const;

@@ -65,16 +65,11 @@ QString stockMessage(const QString &op, int code, const QString &invoiceCode, co
     }
 }
 
-// The initialisation file's taxpayer: its second line (GBK).
-QString initFileTaxpayer(const QString &path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    const QString text = gbk::decode(f.readAll());
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    if (lines.size() < 2) return {};
-    QString second = lines[1];
-    if (second.endsWith(QLatin1Char('\r'))) second.chop(1);
-    return second;
+// The initialisation file's taxpayer: its second line (GBK). A file refused by its bounds or its
+// bytes answers nothing and `error` says why.
+QString initFileTaxpayer(const QString &path, QString *error) {
+    const std::optional<QStringList> lines = gbk::readLines(path, error);
+    return lines ? lines->value(1) : QString();
 }
 
 }  // namespace
@@ -353,9 +348,17 @@ bool TInvoice_DataInit_Ent::precheckPackage(TErrorInfo &errors) {
     const QString folder = packageFolder();
     // The taxpayer named by the package's file name must be the one the initialisation file is for.
     const QString csh = folder + QLatin1Char('/') + qybh_ + QStringLiteral("_csh.dat");
-    if (QFileInfo(csh).isFile() && initFileTaxpayer(csh) != qybh_) {
-        errors.AddError(QStringLiteral("1|spt申报初始化文件的纳税人编号与下发文件名不符，不能导入！"));
-        return false;
+    if (QFileInfo(csh).isFile()) {
+        QString refused;
+        const QString taxpayer = initFileTaxpayer(csh, &refused);
+        if (!refused.isEmpty()) {
+            errors.AddError(QStringLiteral("1|spt") + refused);
+            return false;
+        }
+        if (taxpayer != qybh_) {
+            errors.AddError(QStringLiteral("1|spt申报初始化文件的纳税人编号与下发文件名不符，不能导入！"));
+            return false;
+        }
     }
     const QString listPath = folder + QLatin1Char('/') + qybh_ + QStringLiteral("_FileList.xml");
     if (!QFileInfo(listPath).isFile()) return true;

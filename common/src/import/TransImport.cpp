@@ -40,18 +40,12 @@ QString stripQuotes(const QString &v) {
 
 }  // namespace
 
-bool TInitFileImport::InitFile::load(const QString &path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return false;
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError) return false;
-    // A line ends at LF or CR LF; GBK's second bytes never take the values of CR or LF, so the
-    // decoded text splits exactly where the bytes do.
-    const QString text = gbk::decode(bytes);
-    lines = text.split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();  // the end of the last line
-    for (QString &l : lines)
-        if (l.endsWith(QLatin1Char('\r'))) l.chop(1);
+bool TInitFileImport::InitFile::load(const QString &path, QString *error) {
+    // A line ends at LF or CR LF. The file's size, the length of its lines (a taxpayer's name or
+    // a section value is one line) and its bytes are checked as it is read.
+    std::optional<QStringList> read = gbk::readLines(path, error);
+    if (!read) return false;
+    lines = std::move(*read);
 
     // Named sections with the profile-file rules the bureau's files are written for: a section
     // runs from its "[name]" line to the next one; "key=value" lines with key and value trimmed
@@ -231,7 +225,12 @@ bool TInitFileImport::GetCSH_DATA(const QString &path) {
     ctx.clearItemLists();
 
     InitFile file;
-    if (!DM_DB || !QFileInfo(path).isFile() || !file.load(path)) {
+    if (!DM_DB || !QFileInfo(path).isFile()) {
+        before.restore(ctx);
+        return false;
+    }
+    if (QString refused; !file.load(path, &refused)) {
+        ui::dialogs().warn(refused, ui::titleSystemInfo());
         before.restore(ctx);
         return false;
     }

@@ -137,6 +137,11 @@ bool TInvoiceCommonClass::AC_conn(db::Connection &conn, const QString &fileName,
 // ---------------------------------------------------------------- keys, times and the lock
 
 QString TInvoiceCommonClass::fGetKey_ID(db::Connection &conn, const QString &name) {
+    return fGetKey_IDs(conn, name, 1).constFirst();
+}
+
+QStringList TInvoiceCommonClass::fGetKey_IDs(db::Connection &conn, const QString &name, int count) {
+    if (count < 1) return {};
     db::Transaction t(conn);  // a savepoint inside the caller's transaction
     db::Query read(conn, QStringLiteral("select CST_VALUE from CN_SYSPARAM where CST_NAME=:NAME"));
     read.bind(QStringLiteral("NAME"), name).open();
@@ -147,13 +152,16 @@ QString TInvoiceCommonClass::fGetKey_ID(db::Connection &conn, const QString &nam
     if (!ok || value < 0) throw db::Error(QStringLiteral("key counter %1 is not a number").arg(name));
     db::Query write(conn, QStringLiteral("update CN_SYSPARAM set CST_VALUE=:NEXT, CST_DATE=:NOW "
                                          "where CST_NAME=:NAME and CST_VALUE=:OLD"));
-    write.bind(QStringLiteral("NEXT"), QString::number(value + 1))
+    write.bind(QStringLiteral("NEXT"), QString::number(value + count))
         .bind(QStringLiteral("NOW"), now().toString(kDateTimeFormat))
         .bind(QStringLiteral("NAME"), name)
         .bind(QStringLiteral("OLD"), stored);
     if (write.exec() != 1) throw db::Error(QStringLiteral("key counter %1 could not be advanced").arg(name));
     t.commit();
-    return QStringLiteral("%1").arg(value, 15, 10, QLatin1Char('0'));
+    QStringList keys;
+    keys.reserve(count);
+    for (int i = 0; i < count; ++i) keys << QStringLiteral("%1").arg(value + i, 15, 10, QLatin1Char('0'));
+    return keys;
 }
 
 QDateTime TInvoiceCommonClass::fGetLastEditTime(db::Connection &conn, const QString &name) {

@@ -16,10 +16,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
+#include <QCoreApplication>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <cstring>
 #include <strings.h>
 
@@ -73,6 +77,54 @@ int nestingDepth(const pugi::xml_node &node) {
         if (c) c = c.next_sibling();
     }
     return deepest;
+}
+
+// What the parser lets pass and a well-formed document may not have: text or a second declaration
+// before the document element, text after it, a second document element. Blanks, comments,
+// processing instructions and a document type are allowed around the element, the declaration
+// only first (after a byte order mark and blanks). Empty when there is none.
+QString wellFormedFault(const QByteArray &utf8, const pugi::xml_document &doc) {
+    const char *p = utf8.constData();
+    const char *const end = p + utf8.size();
+    auto startsWith = [&](const char *s) { return size_t(end - p) >= strlen(s) && memcmp(p, s, strlen(s)) == 0; };
+    auto skipBlanks = [&] {
+        while (p < end && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n')) ++p;
+    };
+    auto skipPast = [&](const char *close) {
+        const char *at = std::search(p, end, close, close + strlen(close));
+        p = at == end ? end : at + strlen(close);
+    };
+    auto isDeclaration = [&] {
+        return startsWith("<?xml") && size_t(end - p) > 5 && (p[5] == ' ' || p[5] == '\t' || p[5] == '\r' ||
+                                                               p[5] == '\n' || p[5] == '?');
+    };
+    if (startsWith("\xEF\xBB\xBF")) p += 3;
+    skipBlanks();
+    if (isDeclaration()) skipPast("?>");
+    while (true) {
+        skipBlanks();
+        if (p >= end) break;
+        if (isDeclaration()) return QStringLiteral("XML声明前有其他内容");
+        if (startsWith("<!--")) skipPast("-->");
+        else if (startsWith("<?")) skipPast("?>");
+        else if (startsWith("<!DOCTYPE")) skipPast(">");
+        else if (*p == '<') break;   // the document element
+        else {
+            const char *decl = std::search(p, end, "<?xml", "<?xml" + 5);
+            const char *root = std::find(p, end, '<');
+            return decl == root && decl != end ? QStringLiteral("XML声明前有其他内容") : QStringLiteral("根元素前有多余的文本");
+        }
+    }
+    int elements = 0;
+    for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling())
+        if (n.type() == pugi::node_element && ++elements > 1) return QStringLiteral("有多个根元素");
+    // After the document element only blanks, comments and processing instructions may follow,
+    // each ending in ">".
+    const char *last = end;
+    while (last > utf8.constData() && (last[-1] == ' ' || last[-1] == '\t' || last[-1] == '\r' || last[-1] == '\n'))
+        --last;
+    if (last > utf8.constData() && last[-1] != '>') return QStringLiteral("根元素后有多余的文本");
+    return {};
 }
 
 // A file of invoice rows nests a handful of levels; anything far deeper is no such file.
@@ -137,26 +189,39 @@ void TCSH_KPSJ::Clear() {
 }
 
 bool TCSH_KPSJ::LoadFromFile() {
-    QFile f(WorkFolder + realName_);
+    const QString path = WorkFolder + realName_;
+    QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         ErrorList << QStringLiteral("外部资料文件无法读取！");
+        return false;
+    }
+    // The size is checked before anything is read: the document of a file takes several times
+    // its size in memory.
+    if (f.size() > MaxFileBytes) {
+        ErrorList << gbk::fileTooLargeMessage(FileName, MaxFileBytes);
         return false;
     }
     QByteArray bytes = f.readAll();
     const int zero = bytes.indexOf('\0');
     if (zero >= 0) bytes.truncate(zero);
     // The file is GBK whatever its declaration says; the document is parsed from its UTF-8 form.
-    const QByteArray utf8 = gbk::decode(bytes).toUtf8();
-    Document.reset();
-    const pugi::xml_parse_result r =
-        Document.load_buffer(utf8.constData(), size_t(utf8.size()), pugi::parse_default, pugi::encoding_utf8);
-    if (!r) {
-        ErrorList << QStringLiteral("外部资料文件不是正确的XML文件：") + QString::fromUtf8(r.description());
+    // Bytes that are not GBK refuse the file rather than reach the records replaced.
+    bool gbkOk = true;
+    const QString text = gbk::decode(bytes, &gbkOk);
+    if (!gbkOk) {
+        ErrorList << gbk::notGbkMessage(FileName, gbk::firstInvalidLine(bytes));
         return false;
     }
-    if (nestingDepth(Document) > kMaxNesting) {
+    const QByteArray utf8 = text.toUtf8();
+    Document.reset();
+    const unsigned flags = pugi::parse_default | pugi::parse_declaration | pugi::parse_comments | pugi::parse_pi;
+    const pugi::xml_parse_result r =
+        Document.load_buffer(utf8.constData(), size_t(utf8.size()), flags, pugi::encoding_utf8);
+    QString fault = r ? wellFormedFault(utf8, Document) : QString::fromUtf8(r.description());
+    if (fault.isEmpty() && nestingDepth(Document) > kMaxNesting) fault = QStringLiteral("元素嵌套层次过深");
+    if (!fault.isEmpty()) {
         Document.reset();
-        ErrorList << QStringLiteral("外部资料文件不是正确的XML文件：元素嵌套层次过深");
+        ErrorList << QStringLiteral("外部资料文件不是正确的XML文件：") + fault;
         return false;
     }
     return true;
@@ -240,21 +305,46 @@ void TCSH_KPSJ::GetSQLModuel() {
         ErrorList << QStringLiteral("外部资料文件中没有InvoiceInfo节点！");
         return;
     }
+    const std::vector<pugi::xml_node> mains = descendants(info, "MainRow");
+    if (int(mains.size()) > MaxRecords) {
+        ErrorList << QStringLiteral("外部资料文件的记录超过%1条，不能导入！").arg(MaxRecords);
+        return;
+    }
+    std::vector<pugi::xml_node> items;
+    collect(info, "JSXMRow", items, MaxItemRows);
+    collect(info, "DDXMRow", items, MaxItemRows);
+    if (int(items.size()) > MaxItemRows) {
+        ErrorList << QStringLiteral("外部资料文件的明细超过%1条，不能导入！").arg(MaxItemRows);
+        return;
+    }
     const QString stamp = ImportTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    for (const pugi::xml_node &m : descendants(info, "MainRow")) {
+    Records = 0;
+    rowOf_.clear();
+    for (const pugi::xml_node &m : mains) {
+        if (Progress && !Progress(Records, int(mains.size()))) {
+            Cancelled = true;
+            return;
+        }
+        // The record's key is drawn only when every record has passed its checks (ExeSQL); until
+        // then its statements name the record by its place in the file.
+        const int record = Records++;
         Money settleSum, collectedSum;
-        const QString key = TInvoiceCommonClass::fGetKey_ID(*Connection, QStringLiteral("CIMI_FILECODE"));
-        queueMainRow(m, key, stamp);
+        queueMainRow(m, record, stamp);
         Money js, dd;
         if (!checkMainRow(m, js, dd)) return;
-        if (!queueSettleRows(m, key, stamp, settleSum)) return;
-        if (!queueCollectedRows(m, key, stamp, collectedSum)) return;
+        if (!queueSettleRows(m, record, stamp, settleSum)) return;
+        if (!queueCollectedRows(m, record, stamp, collectedSum)) return;
         if (js != settleSum) ErrorList << rowMessage(m, QStringLiteral("的模板信息结算项目金额小计不等于结算明细项目合计"));
         if (dd != collectedSum) ErrorList << rowMessage(m, QStringLiteral("的模板信息代收代付项目金额小计不等于代收代付明细项目合计"));
     }
 }
 
-void TCSH_KPSJ::queueMainRow(const pugi::xml_node &m, const QString &key, const QString &stamp) {
+void TCSH_KPSJ::queue(common::Statement statement, int record) {
+    SqlList.push_back(std::move(statement));
+    rowOf_.push_back(record);
+}
+
+void TCSH_KPSJ::queueMainRow(const pugi::xml_node &m, int record, const QString &stamp) {
     QVariant date;  // NULL when blank
     const QString dlgrq = attr(m, "DLGRQ").trimmed();
     if (!dlgrq.isEmpty()) {
@@ -271,7 +361,6 @@ void TCSH_KPSJ::queueMainRow(const pugi::xml_node &m, const QString &key, const 
     // below refuse anything else before the statements run).
     common::Statement main{kMainInsert, {}};
     QVariantMap &p = main.params;
-    p[QStringLiteral("CIMI_FILECODE")] = key;
     p[QStringLiteral("CIMI_PAYNAME")] = attr(m, "FKFMC");
     p[QStringLiteral("CIMI_PAYCODE")] = attr(m, "FKFNSRSBH");
     p[QStringLiteral("CIMI_TOTAL")] = attr(m, "JSXMJEXJ").trimmed();
@@ -300,7 +389,7 @@ void TCSH_KPSJ::queueMainRow(const pugi::xml_node &m, const QString &key, const 
     p[QStringLiteral("CIMI_TAXID")] = attr(m, "WSPZBH");
     p[QStringLiteral("CIMI_RECVNAME")] = attr(m, "SKFMC");
     p[QStringLiteral("CIMI_RECVCODE")] = attr(m, "SKFNSRSBH");
-    SqlList.push_back(main);
+    queue(std::move(main), record);
 }
 
 bool TCSH_KPSJ::checkMainRow(const pugi::xml_node &m, Money &js, Money &dd) {
@@ -383,11 +472,10 @@ bool addRowAmount(const pugi::xml_node &row, Money &sum) {
 }
 }  // namespace
 
-bool TCSH_KPSJ::queueSettleRows(const pugi::xml_node &m, const QString &key, const QString &stamp, Money &settleSum) {
+bool TCSH_KPSJ::queueSettleRows(const pugi::xml_node &m, int record, const QString &stamp, Money &settleSum) {
     for (const pugi::xml_node &j : descendants(m, "JSXMRow")) {
         common::Statement item{kItemInsert, {}};
-        item.params = {{QStringLiteral("CIMI_FILECODE"), key},
-                       {QStringLiteral("CIMII_FOOTITEM"), attr(j, "JSXM")},
+        item.params = {{QStringLiteral("CIMII_FOOTITEM"), attr(j, "JSXM")},
                        {QStringLiteral("CIMII_UNIT"), attr(j, "DW")},
                        {QStringLiteral("CIMII_PRICE"), attr(j, "DJ").trimmed()},
                        {QStringLiteral("CIMII_NUM"), attr(j, "SL").trimmed()},
@@ -395,7 +483,7 @@ bool TCSH_KPSJ::queueSettleRows(const pugi::xml_node &m, const QString &key, con
                        {QStringLiteral("CIMII_PAYLIMIT"), attr(j, "SFBZ")},
                        {QStringLiteral("CIMII_RECVTIME"), attr(j, "SFSJ")},
                        {QStringLiteral("CIMII_FOOTSUMRMB"), blankRule(attr(j, "JE"))}};
-        SqlList.push_back(item);
+        queue(std::move(item), record);
         if (attr(j, "JSXM").trimmed().isEmpty()) {
             ErrorList << rowMessage(m, QStringLiteral("的结算项目明细中JSXM（结算项目）字段不能为空，请核实模板！"));
             return false;
@@ -420,17 +508,16 @@ bool TCSH_KPSJ::queueSettleRows(const pugi::xml_node &m, const QString &key, con
     return true;
 }
 
-bool TCSH_KPSJ::queueCollectedRows(const pugi::xml_node &m, const QString &key, const QString &stamp,
+bool TCSH_KPSJ::queueCollectedRows(const pugi::xml_node &m, int record, const QString &stamp,
                                    Money &collectedSum) {
     for (const pugi::xml_node &d : descendants(m, "DDXMRow")) {
         common::Statement item{kRepInsert, {}};
-        item.params = {{QStringLiteral("CIMI_FILECODE"), key},
-                       {QStringLiteral("CIMIR_REPITEM"), attr(d, "DDXM")},
+        item.params = {{QStringLiteral("CIMIR_REPITEM"), attr(d, "DDXM")},
                        {QStringLiteral("CIMIR_UNIT"), attr(d, "DW")},
                        {QStringLiteral("CIMIR_PRICE"), attr(d, "DJ").trimmed()},
                        {QStringLiteral("CIMIR_NUM"), attr(d, "SL").trimmed()},
                        {QStringLiteral("ZBTAX_DATE"), stamp}};
-        SqlList.push_back(item);
+        queue(std::move(item), record);
         if (attr(d, "DDXM").trimmed().isEmpty()) {
             ErrorList << rowMessage(m, QStringLiteral("的代收代付项目明细中DDXM（代收代付项目）字段不能为空，请核实模板！"));
             return false;
@@ -454,11 +541,21 @@ bool TCSH_KPSJ::queueCollectedRows(const pugi::xml_node &m, const QString &key, 
 bool TCSH_KPSJ::ExeSQL() {
     if (SqlList.empty()) return true;
     try {
+        // Every record passed its checks: the keys are drawn now, all in one step of the counter
+        // and committed on their own, so that a failure of the inserts below does not give them
+        // back (a key once drawn is never drawn again).
+        const QStringList keys = TInvoiceCommonClass::fGetKey_IDs(*Connection, QStringLiteral("CIMI_FILECODE"), Records);
         db::Transaction t(*Connection);
-        for (const common::Statement &s : SqlList) {
-            db::Query q(*Connection, s.sql);
-            common::bindAll(q, s.params);
-            q.exec();
+        // One prepared statement for each of the three inserts.
+        std::map<QString, std::unique_ptr<db::Query>> prepared;
+        for (size_t i = 0; i < SqlList.size(); ++i) {
+            const common::Statement &s = SqlList[i];
+            std::unique_ptr<db::Query> &q = prepared[s.sql];
+            if (!q) q = std::make_unique<db::Query>(*Connection, s.sql);
+            common::bindAll(*q, s.params);
+            q->bind(QStringLiteral("CIMI_FILECODE"), keys.at(rowOf_[i]));
+            q->exec();
+            if (Progress && (i + 1) % 256 == 0) Progress(int(i + 1), int(SqlList.size()));
         }
         t.commit();
         return true;
@@ -558,16 +655,35 @@ void Tfm_CSH_KPSJ::btnImpClick() {
     bool imported = false;
     try {
         TCSH_KPSJ reader(copy, id, InvoiceTrans->Connection());
+        // The checks can be cancelled: nothing is written until they all passed. The writing that
+        // follows is one transaction and runs to its end.
+        QProgressDialog progress(QStringLiteral("正在检查外部资料..."), QStringLiteral("取消"), 0, 0, this);
+        progress.setWindowTitle(windowTitle());
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setMinimumDuration(300);
+        bool writing = false;
+        reader.Progress = [&](int done, int total) {
+            if (progress.maximum() != total) progress.setMaximum(total);
+            progress.setValue(done);
+            QCoreApplication::processEvents();
+            return writing || !progress.wasCanceled();
+        };
         if (reader.LoadFromFile()) reader.GetSQLModuel();
-        if (!reader.ErrorList.isEmpty()) {
+        if (reader.Cancelled) {
+            // Cancelled while checking: nothing was written.
+        } else if (!reader.ErrorList.isEmpty()) {
+            progress.reset();
             Tfm_ErrPage page(this);
             page.lbErr->setPlainText(reader.ErrorList.join(QLatin1Char('\n')));
             page.exec();
         } else {
+            writing = true;
+            progress.setLabelText(QStringLiteral("正在导入外部资料..."));
+            progress.setCancelButton(nullptr);
             imported = reader.ExeSQL();
         }
     } catch (const db::Error &) {
-        // A key could not be drawn: nothing was written.
+        // A check's lookup failed: nothing was written.
         ui::dialogs().showMessage(QStringLiteral("导入数据异常！"));
     }
     DelDirectory(work);

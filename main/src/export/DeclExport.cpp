@@ -1,5 +1,6 @@
 #include "qx/main/DeclExport.h"
 #include "qx/business/CheckCell.h"
+#include "qx/business/GridSupport.h"
 #include "qx/main/BatchContainer.h"
 
 #include "qx/FileUtil.h"
@@ -34,20 +35,6 @@ namespace {
 
 const QString kExportFailed = QStringLiteral("导出失败");
 
-
-// The lines of a GBK text file without their line ends; nothing when it cannot be read.
-std::optional<QStringList> readLines(const QString &path) {
-    QByteArray bytes;
-    if (!readFile(path, bytes)) return std::nullopt;
-    QStringList lines;
-    for (QByteArray line : bytes.split('\n')) {
-        if (line.endsWith('\r')) line.chop(1);
-        lines << gbk::decode(line);
-    }
-    // A file that ends with a line end has no further line.
-    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
-    return lines;
-}
 
 QString monthFile(const QString &folder, const QString &kind, const QString &monthText) {
     return QDir(folder).filePath(kind + monthText + QStringLiteral(".dat"));
@@ -237,8 +224,8 @@ bool placeLineFiles(QStringList &values, const QString &folder, const TTrans &tr
     const QString valueFile = monthFile(folder, kind, monthText);
     if (!exists(valueFile)) return false;
     // Both files are written together; a value file without its line codes is skipped.
-    std::optional<QStringList> data = readLines(valueFile);
-    std::optional<QStringList> codes = readLines(QDir(folder).filePath(kind + QStringLiteral(".dat")));
+    std::optional<QStringList> data = business::readLineFile(valueFile);
+    std::optional<QStringList> codes = business::readLineFile(QDir(folder).filePath(kind + QStringLiteral(".dat")));
     if (!data || !codes) return false;
     if (kind.toUpper() == QLatin1String("QYSDS")) {
         data->append(QString::number(trans.sfxxwl));

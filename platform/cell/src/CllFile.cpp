@@ -306,7 +306,7 @@ QByteArray Workbook::toJson() const {
         js["colWidths"] = widths;
         js["rowHeights"] = heights;
         json merges = json::array();
-        for (const Range &m : sh.merges_) merges.push_back({m.c1, m.r1, m.c2, m.r2});
+        for (const Range &m : sh.merges_.ranges()) merges.push_back({m.c1, m.r1, m.c2, m.r2});
         js["merges"] = merges;
         json pr = json::object();
         if (sh.print_.range) {
@@ -500,10 +500,9 @@ int Workbook::loadJsonInto(const QByteArray &bytes, QString *error) {
                             num(e[3], 1, sh.rows_ - 1));
                     r = r.normalized();
                     if (r.isSingleCell()) damaged(QStringLiteral("bad merge"));
-                    for (const Range &x : sh.merges_)
-                        if (x.intersects(r)) damaged(QStringLiteral("overlapping merges"));
+                    if (sh.merges_.intersectsAny(r)) damaged(QStringLiteral("overlapping merges"));
                     if (sh.merges_.size() > 20000) damaged(QStringLiteral("too many merges"));
-                    sh.merges_.push_back(r);
+                    sh.merges_.add(r);
                 }
             }
             if (const json *p = opt(js, "print")) {

@@ -340,9 +340,10 @@ bool Workbook::setCols(int s, int n) {
     Sheet &sh = *sheets_[size_t(s)];
     if (n < sh.cols_) {
         std::erase_if(sh.cells_, [n](const auto &kv) { return int(kv.first >> 32) >= n; });
-        std::erase_if(sh.merges_, [n](const Range &m) { return m.c1 >= n; });
-        for (Range &m : sh.merges_) m.c2 = std::min(m.c2, n - 1);
-        std::erase_if(sh.merges_, [](const Range &m) { return m.isSingleCell(); });
+        sh.merges_.rewrite([n](Range &m) {
+            m.c2 = std::min(m.c2, n - 1);
+            return m.c1 < n && !m.isSingleCell();
+        });
         std::erase_if(names_, [&](const NamedCell &nc) { return nc.cell.sheet == s && nc.cell.col >= n; });
         if (int(sh.colWidths_.size()) > n) sh.colWidths_.resize(size_t(n));
     }
@@ -356,9 +357,10 @@ bool Workbook::setRows(int s, int n) {
     Sheet &sh = *sheets_[size_t(s)];
     if (n < sh.rows_) {
         std::erase_if(sh.cells_, [n](const auto &kv) { return int(uint32_t(kv.first)) >= n; });
-        std::erase_if(sh.merges_, [n](const Range &m) { return m.r1 >= n; });
-        for (Range &m : sh.merges_) m.r2 = std::min(m.r2, n - 1);
-        std::erase_if(sh.merges_, [](const Range &m) { return m.isSingleCell(); });
+        sh.merges_.rewrite([n](Range &m) {
+            m.r2 = std::min(m.r2, n - 1);
+            return m.r1 < n && !m.isSingleCell();
+        });
         std::erase_if(names_, [&](const NamedCell &nc) { return nc.cell.sheet == s && nc.cell.row >= n; });
         if (int(sh.rowHeights_.size()) > n) sh.rowHeights_.resize(size_t(n));
     }
@@ -821,14 +823,11 @@ void Workbook::shiftAxis(int s, bool onRows, int at, int count, bool insert) {
     else sh.cols_ += insert ? count : -count;
 
     // merges
-    std::vector<Range> merges;
-    for (Range m : sh.merges_) {
+    sh.merges_.rewrite([&](Range &m) {
         int &lo = onRows ? m.r1 : m.c1;
         int &hi = onRows ? m.r2 : m.c2;
-        if (!shiftSpan(lo, hi, at, count, insert) || lo > hi || m.isSingleCell()) continue;
-        merges.push_back(m);
-    }
-    sh.merges_ = std::move(merges);
+        return shiftSpan(lo, hi, at, count, insert) && lo <= hi && !m.isSingleCell();
+    });
 
     // print range
     if (sh.print_.range) {
@@ -891,9 +890,7 @@ bool Workbook::setRowHeight(int s, int row, int height) {
 bool Workbook::mergeCells(int s, const Range &range) {
     const Range r = range.normalized();
     if (!validCell(r.c1, r.r1, s) || !validCell(r.c2, r.r2, s) || r.isSingleCell()) return false;
-    auto &m = sheets_[size_t(s)]->merges_;
-    std::erase_if(m, [&](const Range &x) { return x.intersects(r); });
-    m.push_back(r);
+    sheets_[size_t(s)]->merges_.add(r);
     touched(s);
     return true;
 }
@@ -901,16 +898,14 @@ bool Workbook::mergeCells(int s, const Range &range) {
 bool Workbook::unmergeCells(int s, const Range &range) {
     if (!validSheet(s)) return false;
     const Range r = range.normalized();
-    std::erase_if(sheets_[size_t(s)]->merges_, [&](const Range &x) { return x.intersects(r); });
+    sheets_[size_t(s)]->merges_.removeIntersecting(r);
     touched(s);
     return true;
 }
 
 std::optional<Range> Workbook::mergeRange(int col, int row, int s) const {
     if (!validSheet(s)) return std::nullopt;
-    for (const Range &m : sheets_[size_t(s)]->merges_)
-        if (m.contains(col, row)) return m;
-    return std::nullopt;
+    return sheets_[size_t(s)]->merges_.at(col, row);
 }
 
 // ---- clear, copy, paste ----
@@ -972,7 +967,7 @@ CellBlock Workbook::copyRange(int s, const Range &range) const {
         for (int c = r.c1; c <= r.c2; ++c)
             if (const Cell *cell = sh.cell(c, row))
                 b.cells[size_t(row - r.r1) * size_t(r.width()) + size_t(c - r.c1)] = *cell;
-    for (const Range &m : sh.merges_)
+    for (const Range &m : sh.merges_.ranges())
         if (m.c1 >= r.c1 && m.c2 <= r.c2 && m.r1 >= r.r1 && m.r2 <= r.r2)
             b.merges.push_back(Range(m.c1 - r.c1 + 1, m.r1 - r.r1 + 1, m.c2 - r.c1 + 1, m.r2 - r.r1 + 1));
     return b;
@@ -1029,8 +1024,7 @@ bool Workbook::paste(int s, int col, int row, const CellBlock &block, int kind) 
         for (const Range &m : block.merges) {
             const Range t(col + m.c1 - 1, row + m.r1 - 1, col + m.c2 - 1, row + m.r2 - 1);
             if (t.c2 >= sh.cols_ || t.r2 >= sh.rows_) continue;
-            std::erase_if(sh.merges_, [&](const Range &x) { return x.intersects(t); });
-            sh.merges_.push_back(t);
+            sh.merges_.add(t);
         }
     }
     structureChanged(s);

@@ -235,3 +235,58 @@ TEST(Structure, ChangeNotificationsAndRevision) {
 }
 
 }  // namespace
+
+// The merge found for a cell, by the sheet's look-up and by a plain walk over its merges, must be
+// the same after every kind of change of the merges: the look-up keeps an index of its own.
+TEST(Structure, MergeLookUpsFollowEveryChangeOfTheMerges) {
+    Workbook wb;
+    wb.setCols(0, 12);
+    wb.setRows(0, 40);
+    auto agree = [&wb](const char *step) {
+        const Sheet &sh = wb.sheet(0);
+        for (int r = 1; r < wb.rows(0); ++r)
+            for (int c = 1; c < wb.cols(0); ++c) {
+                std::optional<Range> walked;
+                for (const Range &m : sh.merges())
+                    if (m.contains(c, r)) walked = m;
+                ASSERT_EQ(wb.mergeRange(c, r, 0), walked) << step << " at " << c << "," << r;
+            }
+    };
+    // Blocks as a report makes them: a tall column merge per block, beside a wide one.
+    for (int top = 2; top < 30; top += 4) {
+        ASSERT_TRUE(wb.mergeCells(0, Range(2, top, 2, top + 2)));
+        ASSERT_TRUE(wb.mergeCells(0, Range(4, top + 1, 6, top + 1)));
+    }
+    agree("made");
+    EXPECT_EQ(wb.mergeRange(2, 3, 0), Range(2, 2, 2, 4));
+    ASSERT_TRUE(wb.mergeCells(0, Range(1, 3, 3, 7)));   // over two blocks: both dissolved
+    agree("overlapping merge");
+    EXPECT_EQ(wb.mergeRange(2, 7, 0), Range(1, 3, 3, 7));
+    EXPECT_FALSE(wb.mergeRange(2, 8, 0).has_value());
+    ASSERT_TRUE(wb.insertRows(0, 5, 3));
+    agree("rows inserted");
+    EXPECT_EQ(wb.mergeRange(2, 9, 0), Range(1, 3, 3, 10));
+    ASSERT_TRUE(wb.deleteRows(0, 12, 6));
+    agree("rows deleted");
+    ASSERT_TRUE(wb.insertCols(0, 3, 2));
+    agree("columns inserted");
+    EXPECT_EQ(wb.mergeRange(7, 12, 0), Range(6, 12, 8, 12));
+    ASSERT_TRUE(wb.deleteCols(0, 1, 1));
+    agree("columns deleted");
+    ASSERT_TRUE(wb.unmergeCells(0, Range(5, 13, 5, 13)));
+    agree("unmerged");
+    const CellBlock block = wb.copyRange(0, Range(1, 16, 8, 22));
+    ASSERT_TRUE(wb.paste(0, 1, 30, block, PasteKind::All));
+    agree("pasted");
+    ASSERT_TRUE(wb.setRows(0, 25));
+    agree("rows cut");
+    ASSERT_TRUE(wb.setCols(0, 6));
+    agree("columns cut");
+    ASSERT_TRUE(wb.insertSheets(1, 1));
+    ASSERT_TRUE(wb.copySheet(1, 0));
+    ASSERT_TRUE(wb.unmergeCells(0, Range(1, 1, 5, 24)));
+    agree("all dissolved");
+    EXPECT_TRUE(wb.sheet(0).merges().empty());
+    EXPECT_FALSE(wb.sheet(1).merges().empty());   // the copy keeps its own
+    for (const Range &m : wb.sheet(1).merges()) EXPECT_EQ(wb.mergeRange(m.c2, m.r2, 1), m);
+}

@@ -1,5 +1,7 @@
 #include "qx/Gbk.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <iconv.h>
 #include <cerrno>
@@ -135,6 +137,82 @@ QString padRight(const QString &text, int width) {
     const int len = byteLength(cut);
     if (len < width) cut += QString(width - len, ' ');
     return cut;
+}
+
+// ---- text files from outside
+
+namespace {
+QString nameOf(const QString &path) { return QFileInfo(path).fileName(); }
+
+bool isAscii(const QByteArray &bytes) {
+    for (const char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+}  // namespace
+
+QString fileTooLargeMessage(const QString &path, qint64 maxBytes) {
+    return QStringLiteral("文件“%1”超过%2MB，不能导入！").arg(nameOf(path)).arg(maxBytes / (1024 * 1024));
+}
+
+QString lineTooLongMessage(const QString &path, int line, int maxBytes) {
+    return QStringLiteral("文件“%1”第%2行超过%3字节，不是正确的文件，不能导入！").arg(nameOf(path)).arg(line).arg(maxBytes);
+}
+
+QString notGbkMessage(const QString &path, int line) {
+    return QStringLiteral("文件“%1”第%2行含有不是GBK编码的字符，不能导入！").arg(nameOf(path)).arg(line);
+}
+
+int firstInvalidLine(const QByteArray &bytes) {
+    bool ok = true;
+    decode(bytes, &ok);
+    if (ok) return 0;
+    // Only a file that fails is looked at line by line; a line feed never occurs inside a GBK
+    // character, so each line decodes on its own.
+    int line = 0;
+    for (const QByteArray &l : bytes.split('\n')) {
+        ++line;
+        if (isAscii(l)) continue;
+        decode(l, &ok);
+        if (!ok) return line;
+    }
+    return line;
+}
+
+std::optional<QStringList> readLines(const QString &path, QString *error, const FileLimits &limits) {
+    auto fail = [error](const QString &why) -> std::optional<QStringList> {
+        if (error) *error = why;
+        return std::nullopt;
+    };
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return fail(QStringLiteral("文件“%1”无法读取！").arg(nameOf(path)));
+    if (f.size() > limits.maxFileBytes) return fail(fileTooLargeMessage(path, limits.maxFileBytes));
+    QStringList lines;
+    qint64 total = 0;
+    // One more byte than a line may have, and its line end: a line that fills the buffer without
+    // ending is too long, and is refused before any more of it is read.
+    const qint64 chunk = qint64(limits.maxLineBytes) + 3;
+    while (!f.atEnd()) {
+        QByteArray l = f.readLine(chunk);
+        if (l.isEmpty() && f.error() != QFileDevice::NoError) break;
+        total += l.size();
+        if (total > limits.maxFileBytes) return fail(fileTooLargeMessage(path, limits.maxFileBytes));
+        const bool ended = l.endsWith('\n');
+        if (ended) l.chop(1);
+        if (l.endsWith('\r')) l.chop(1);
+        if (l.size() > limits.maxLineBytes || (!ended && !f.atEnd()))
+            return fail(lineTooLongMessage(path, int(lines.size()) + 1, limits.maxLineBytes));
+        if (isAscii(l)) {
+            lines << QString::fromLatin1(l);
+            continue;
+        }
+        bool ok = true;
+        QString text = decode(l, &ok);
+        if (!ok) return fail(notGbkMessage(path, int(lines.size()) + 1));
+        lines << std::move(text);
+    }
+    if (f.error() != QFileDevice::NoError) return fail(QStringLiteral("文件“%1”无法读取！").arg(nameOf(path)));
+    return lines;
 }
 
 }  // namespace qx::gbk

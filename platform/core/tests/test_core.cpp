@@ -31,6 +31,50 @@ TEST(Gbk, InvalidInputIsReportedAndUnencodableBecomesQuestionMark) {
     EXPECT_EQ(gbk::encode(QString::fromUtf8("a\xF0\x9F\x98\x80" "b")), QByteArray("a?b"));
 }
 
+// Outside text files are read within their bounds, and refused with a message naming the file
+// and the line when a line is too long, the file too large, or a byte pair is not GBK.
+TEST(Gbk, OutsideLineFilesAreReadWithinTheirBoundsOrRefusedNamingFileAndLine) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto file = [&dir](const char *name, const QByteArray &bytes) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    };
+    const QByteArray zhong("\xD6\xD0");   // 中
+    const QByteArray longest(4096, 'x');
+    QString error;
+    // CR LF and LF, an empty line, a last line without its end, a line of exactly 4,096 bytes.
+    auto lines = gbk::readLines(file("good.dat", "#a," + zhong + "\r\n\n*b\n" + longest + "\n*c"), &error);
+    ASSERT_TRUE(lines) << error.toStdString();
+    EXPECT_EQ(*lines, QStringList({QStringLiteral("#a,中"), QString(), QStringLiteral("*b"), QString::fromLatin1(longest),
+                                   QStringLiteral("*c")}));
+    EXPECT_EQ(*gbk::readLines(file("ended.dat", "#a\n")), QStringList{QStringLiteral("#a")});
+
+    struct Refused {
+        const char *name;
+        QByteArray bytes;
+        QString message;
+    } refused[] = {
+        {"long.dat", "#a\n*" + longest + "\n*c\n", QStringLiteral("文件“long.dat”第2行超过4096字节，不是正确的文件，不能导入！")},
+        {"longlast.dat", "#a\n" + longest + "y", QStringLiteral("文件“longlast.dat”第2行超过4096字节，不是正确的文件，不能导入！")},
+        {"pair.dat", "#a\n*" + zhong + "\n*\x81\x20x\n", QStringLiteral("文件“pair.dat”第3行含有不是GBK编码的字符，不能导入！")},
+        {"lead.dat", "#a\n*b\xD6", QStringLiteral("文件“lead.dat”第2行含有不是GBK编码的字符，不能导入！")},
+        {"byteFF.dat", "\xFF\n", QStringLiteral("文件“byteFF.dat”第1行含有不是GBK编码的字符，不能导入！")},
+    };
+    for (const Refused &r : refused) {
+        error.clear();
+        EXPECT_FALSE(gbk::readLines(file(r.name, r.bytes), &error)) << r.name;
+        EXPECT_EQ(error, r.message) << r.name;
+    }
+    // A file above its bound is refused before it is read; so is one that grows past it.
+    EXPECT_FALSE(gbk::readLines(file("big.dat", QByteArray(2 * 1024 * 1024 + 1, '\n')), &error, {2 * 1024 * 1024, 10}));
+    EXPECT_EQ(error, QStringLiteral("文件“big.dat”超过2MB，不能导入！"));
+    EXPECT_EQ(gbk::firstInvalidLine("a\nb\n" + zhong + "\n\xFF\xFF"), 4);
+    EXPECT_EQ(gbk::firstInvalidLine("a\n" + zhong), 0);
+}
+
 TEST(Gbk, CutsNeverSplitACharacter) {
     const QString text = QStringLiteral("A中B文C");  // bytes: A(1) 中(2) B(1) 文(2) C(1)
     struct Case { int bytes; const char16_t *expected; };

@@ -58,6 +58,8 @@ public:
     // stores value + 1 with the time. It never answers an empty key: a counter that is missing,
     // not a number or cannot be written raises db::Error, so the caller's transaction rolls back.
     static QString fGetKey_ID(db::Connection &conn, const QString &name);
+    // `count` keys of the counter at once, in one step of the counter (the same rules).
+    static QStringList fGetKey_IDs(db::Connection &conn, const QString &name, int count);
     // CST_DATE of the counter (the time the last key was drawn); an invalid date-time when unreadable.
     static QDateTime fGetLastEditTime(db::Connection &conn, const QString &name);
     // Fills `rec` (made when empty) from the first CN_LOCKINVOICE row: 1; -1 when there is none

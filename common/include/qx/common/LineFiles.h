@@ -57,14 +57,16 @@ public:
     // True when the file name is not empty and the file exists.
     bool fbCheckFileExist() const;
     // Reads the file's lines (without their line ends) into DataList, letting the user interface
-    // process pending events before each line and stopping when Cancelled is set; false only when
-    // the file does not exist (DataList then stays as it was).
+    // process pending events before each line and stopping when Cancelled is set; false when the
+    // file does not exist, or is refused (too large, a line too long, bytes that are not GBK: then
+    // ReadError names the file and the line). DataList stays as it was on false.
     bool fnbGetDatalist();
     // Copies the given lines into DataList.
     void SetDataList(const QStringList &list) { DataList = list; }
 
     QStringList DataList;
     bool Cancelled = false;
+    QString ReadError;
 
 protected:
     // Creates or replaces `path` with every entry of DataList, unchanged and in order (each entry

@@ -24,6 +24,7 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 #include <pugixml.hpp>
 #include <vector>
 
@@ -44,6 +45,12 @@ public:
     // characters its name begins with.
     TCSH_KPSJ(const QString &filePath, const QString &taxpayerId, db::Connection &conn);
 
+    // The bounds of a file: its size, its records (MainRow) and its item rows (JSXMRow and
+    // DDXMRow together). A file beyond them is refused with a message before anything is checked.
+    static constexpr qint64 MaxFileBytes = 16 * 1024 * 1024;
+    static constexpr int MaxRecords = 10000;
+    static constexpr int MaxItemRows = 100000;
+
     QString FileName;    // the file's name (upper-cased), without folder
     QString WorkFolder;  // the folder it is read from
     QString TaxpayerId;
@@ -52,15 +59,23 @@ public:
     std::vector<common::Statement> SqlList;
     QStringList ErrorList;
     QDateTime ImportTime;  // written into every row's ZBTAX_DATE
+    int Records = 0;       // the records (MainRow) the walk queued
+    // Told (done, total) as the walk checks each record and as the inserts go; answering false
+    // during the walk stops it (Cancelled set, nothing written). Optional.
+    std::function<bool(int done, int total)> Progress;
+    bool Cancelled = false;
 
     void Clear();
     // Reads the file (GBK, up to the first zero byte) into the document; false with a line in
-    // ErrorList when it is missing or is not well-formed XML.
+    // ErrorList when it is missing, too large, holds bytes that are not GBK (the line named) or
+    // is not well-formed XML.
     bool LoadFromFile();
-    // Walks the document: statements into SqlList, faults into ErrorList.
+    // Walks the document: statements into SqlList, faults into ErrorList. The statements carry
+    // no key yet: keys are drawn by ExeSQL, once the whole file passed its checks.
     void GetSQLModuel();
     int GetCount() const { return int(SqlList.size()); }
-    // Runs SqlList in one transaction; false (rolled back, "导入数据异常！" shown) on an error.
+    // Draws one key per record (committed on its own: never given back), then runs SqlList with
+    // those keys in one transaction; false (rolled back, "导入数据异常！" shown) on an error.
     bool ExeSQL();
 
     // The index-th element (from 0) named `name` (any case) at any depth below `node`, in
@@ -90,13 +105,16 @@ private:
     QString rowMessage(const pugi::xml_node &main, const QString &suffix) const;
     // ---- the steps of GetSQLModuel for one MainRow, in their order; a false answer ends the walk
     // The row's statement into SqlList (its date and currency faults into ErrorList).
-    void queueMainRow(const pugi::xml_node &m, const QString &key, const QString &stamp);
+    void queueMainRow(const pugi::xml_node &m, int record, const QString &stamp);
     // The row's names, formats, ranges and totals; `js` and `dd` receive its two subtotals.
     bool checkMainRow(const pugi::xml_node &m, Money &js, Money &dd);
     // The settlement item rows (JSXMRow) and the collected-for-others rows (DDXMRow), summed.
-    bool queueSettleRows(const pugi::xml_node &m, const QString &key, const QString &stamp, Money &settleSum);
-    bool queueCollectedRows(const pugi::xml_node &m, const QString &key, const QString &stamp, Money &collectedSum);
+    bool queueSettleRows(const pugi::xml_node &m, int record, const QString &stamp, Money &settleSum);
+    bool queueCollectedRows(const pugi::xml_node &m, int record, const QString &stamp, Money &collectedSum);
+    // A statement of record `record` (from 0) into SqlList.
+    void queue(common::Statement statement, int record);
     QString realName_;  // the file's name as it is on disk
+    std::vector<int> rowOf_;  // the record of each statement of SqlList
 };
 
 // The import window ("外部资料信息导入"), modal.

@@ -107,6 +107,9 @@ public:
 
 private:
     QString name(QHash<QString, QString> &cache, const QString &key, int what);
+    // The sheet rows the statement's invoices take together (each the height of its block); 0 on
+    // a database error.
+    int sheetRows(const common::Statement &s);
     // The lowest and highest (code, number) of a statement's issued invoices, found once by the
     // date index; empty when the statement has no rows or one without a code or number.
     struct KeyRange {

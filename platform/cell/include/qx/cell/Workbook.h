@@ -157,6 +157,36 @@ struct CellBlock {
     bool isEmpty() const { return sheet < 0; }
 };
 
+// The merged ranges of a sheet, in the order they were made, with an index by row: finding the
+// merges a cell or a range touches costs the rows it spans, not the number of merges on the sheet,
+// so that a report of thousands of merged blocks is built in linear time. Every change of the
+// merges goes through here and keeps the index in step.
+class MergeList {
+public:
+    const std::vector<Range> &ranges() const { return ranges_; }
+    size_t size() const { return ranges_.size(); }
+    bool empty() const { return ranges_.empty(); }
+    // The merge holding the cell, if any.
+    std::optional<Range> at(int col, int row) const;
+    // Whether any merge intersects `r`.
+    bool intersectsAny(const Range &r) const;
+    // Adds `r` after dissolving the merges it intersects.
+    void add(const Range &r);
+    // Dissolves every merge that intersects `r`.
+    void removeIntersecting(const Range &r);
+    // Keeps the merges `keep` answers true for, each possibly changed in place by it.
+    void rewrite(const std::function<bool(Range &)> &keep);
+    void clear();
+
+private:
+    // The indices (into ranges_) of the merges intersecting `r`, ascending.
+    std::vector<uint32_t> intersecting(const Range &r) const;
+    void index(uint32_t i);
+    void reindex();
+    std::vector<Range> ranges_;
+    std::unordered_map<int, std::vector<uint32_t>> byRow_;   // row -> merges covering it
+};
+
 class Sheet {
 public:
     const QString &label() const { return label_; }
@@ -171,7 +201,7 @@ public:
     qsizetype cellCount() const { return qsizetype(cells_.size()); }
     int colWidth(int col) const;                // pixels; 0 = hidden
     int rowHeight(int row) const;
-    const std::vector<Range> &merges() const { return merges_; }
+    const std::vector<Range> &merges() const { return merges_.ranges(); }
     const SheetView &view() const { return view_; }
     const PrintSetup &print() const { return print_; }
     uint32_t id() const { return id_; }         // stable identity within the workbook
@@ -191,7 +221,7 @@ private:
     std::unordered_map<uint64_t, Cell> cells_;
     std::vector<int> colWidths_;                // index = column; missing = default
     std::vector<int> rowHeights_;
-    std::vector<Range> merges_;
+    MergeList merges_;
     SheetView view_;
     PrintSetup print_;
 };

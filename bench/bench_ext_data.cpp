@@ -1,0 +1,124 @@
+// The import of an external invoice data file of 10,000 records (each with two settlement items and
+// one collected item: 30,000 item rows) into a taxpayer's invoice database on disk, beside the same
+// rows inserted by raw prepared statements in one transaction. Each pass imports into a fresh
+// database.
+//
+// Target: 10,000 records in well under 10 s.
+#include "InvoiceBenchDb.h"
+#include "qx/Gbk.h"
+#include "qx/db/Db.h"
+#include "qx/invoice/ExtData.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+namespace {
+
+using qx::bench::peakRssMiB;
+
+const QString kKey = QStringLiteral("bench");
+
+// A fresh invoice database with the program's schema, its key counters at their start.
+void freshDatabase(qx::db::Connection &conn, const QString &path) {
+    QFile::remove(path);
+    conn.open(path, kKey, qx::db::Connection::CreateIfMissing);
+    QFile schema(QStringLiteral(QX_INVOICE_SCHEMA));
+    if (!schema.open(QIODevice::ReadOnly)) throw std::runtime_error("invoice schema not found");
+    conn.execScript(QString::fromUtf8(schema.readAll()));
+}
+
+// The file of `records` records, written once into `folder`.
+QString dataFile(const QString &folder, int records) {
+    QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"GBK\"?>\n<KPSJ><InvoiceInfo>\n");
+    for (int i = 0; i < records; ++i)
+        xml += QStringLiteral("<MainRow FKFMC=\"付款单位%1\" FKFNSRSBH=\"370211200000123\" JSXMJEXJ=\"380.50\" "
+                              "DDXMJEXJ=\"20.00\" HJJE_WBXX=\"400.50\" HL=\"1\" HJJE_RMBXX=\"400.50\" REMARK=\"五月代理\">"
+                              "<JSXMRow JSXM=\"代理服务费\" DW=\"次\" DJ=\"150.00\" SL=\"2\" JE=\"300.00\"/>"
+                              "<JSXMRow JSXM=\"报关服务费\" DW=\"票\" DJ=\"80.50\" SL=\"1\"/>"
+                              "<DDXMRow DDXM=\"代垫邮费\" DW=\"件\" DJ=\"20.00\" SL=\"1\"/></MainRow>\n")
+                   .arg(i);
+    xml += QStringLiteral("</InvoiceInfo></KPSJ>\n");
+    const QString path = folder + QStringLiteral("/B0000001_KPSJ.XML");
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) throw std::runtime_error("data file not written");
+    f.write(qx::gbk::encode(xml));
+    return path;
+}
+
+void BM_ExtDataImport(benchmark::State &state) {
+    const int records = int(state.range(0));
+    QTemporaryDir dir;
+    const QString file = dataFile(dir.path(), records);
+    int written = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        qx::db::Connection conn;
+        freshDatabase(conn, dir.filePath(QStringLiteral("Tax_Invoice_bench.db")));
+        state.ResumeTiming();
+        qx::invoice::TCSH_KPSJ reader(file, QStringLiteral("B0000001"), conn);
+        if (!reader.LoadFromFile()) state.SkipWithError("not read");
+        reader.GetSQLModuel();
+        if (!reader.ErrorList.isEmpty()) state.SkipWithError(reader.ErrorList.first().toUtf8().constData());
+        if (!reader.ExeSQL()) state.SkipWithError("not written");
+        written = reader.GetCount();
+    }
+    state.counters["statements"] = written;
+    state.counters["rss_MiB"] = peakRssMiB();
+}
+BENCHMARK(BM_ExtDataImport)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The same rows by raw prepared statements in one transaction, keys counted in place.
+void BM_ExtDataRawInserts(benchmark::State &state) {
+    const int records = int(state.range(0));
+    QTemporaryDir dir;
+    for (auto _ : state) {
+        state.PauseTiming();
+        qx::db::Connection conn;
+        freshDatabase(conn, dir.filePath(QStringLiteral("Tax_Invoice_bench.db")));
+        state.ResumeTiming();
+        sqlite3 *db = conn.handle();
+        sqlite3_stmt *main = nullptr, *item = nullptr, *rep = nullptr;
+        sqlite3_prepare_v2(db,
+                           "insert into CN_INVOICEINFOMODEINFO(CIMI_FILECODE,CIMI_PAYNAME,CIMI_PAYCODE,CIMI_TOTAL,"
+                           "CIMI_REPLACETOTAL,CIMI_SUMFORGMONEY,CIMI_EXCHANGERATE,CIMI_SUMRMB,CIMI_MEMO,ZBTAX_DATE,IFUSED) "
+                           "values(?,?,'370211200000123','380.50','20.00','400.50','1','400.50','五月代理',"
+                           "'2026-05-10 10:00:00','0')",
+                           -1, &main, nullptr);
+        sqlite3_prepare_v2(db,
+                           "insert into CN_INVOICEINFOMODEINFO_ITEM(CIMI_FILECODE,CIMII_FOOTITEM,CIMII_UNIT,CIMII_PRICE,"
+                           "CIMII_NUM,ZBTAX_DATE,CIMII_PAYLIMIT,CIMII_RECVTIME,CIMII_FOOTSUMRMB) "
+                           "values(?,'代理服务费','次','150.00','2','2026-05-10 10:00:00','','','300.00')",
+                           -1, &item, nullptr);
+        sqlite3_prepare_v2(db,
+                           "insert into CN_INVOICEINFOMODEINF_REPITEM(CIMI_FILECODE,CIMIR_REPITEM,CIMIR_UNIT,CIMIR_PRICE,"
+                           "CIMIR_NUM,ZBTAX_DATE) values(?,'代垫邮费','件','20.00','1','2026-05-10 10:00:00')",
+                           -1, &rep, nullptr);
+        if (!main || !item || !rep) state.SkipWithError("prepare");
+        sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
+        for (int i = 0; i < records; ++i) {
+            const QByteArray key = QByteArray::number(i + 1).rightJustified(15, '0');
+            const QByteArray payer = QStringLiteral("付款单位%1").arg(i).toUtf8();
+            sqlite3_bind_text(main, 1, key.constData(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(main, 2, payer.constData(), -1, SQLITE_TRANSIENT);
+            sqlite3_step(main);
+            sqlite3_reset(main);
+            for (sqlite3_stmt *st : {item, item, rep}) {
+                sqlite3_bind_text(st, 1, key.constData(), -1, SQLITE_TRANSIENT);
+                sqlite3_step(st);
+                sqlite3_reset(st);
+            }
+        }
+        sqlite3_exec(db, "update CN_SYSPARAM set CST_VALUE='10001' where CST_NAME='CIMI_FILECODE'", nullptr, nullptr,
+                     nullptr);
+        if (sqlite3_exec(db, "commit", nullptr, nullptr, nullptr) != SQLITE_OK) state.SkipWithError("commit");
+        sqlite3_finalize(main);
+        sqlite3_finalize(item);
+        sqlite3_finalize(rep);
+    }
+    state.counters["rss_MiB"] = peakRssMiB();
+}
+BENCHMARK(BM_ExtDataRawInserts)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
