@@ -6,6 +6,7 @@
 #include "qx/Gbk.h"
 #include "qx/cipher/QxCipher.h"
 #include "qx/common/ExchangePackaging.h"
+#include "qx/Settings.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -172,13 +173,29 @@ TEST_F(ExchangePacking, ContentSignedByAnotherKeyIsRefused) {
     EXPECT_EQ(String2UnZipDecodeBase64String(content, QStringLiteral("B111_1.xml")), "");
     EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("解密失败")});
     EXPECT_EQ(Str2UnZipDecBase64(content, QStringLiteral("B111_1.xml")), "");
+    EXPECT_THROW(OpenSignedContent(content), ExchangeError);
+}
 
-    bool signatureFailed = false;
-    EXPECT_THROW(OpenSignedContent(content, &signatureFailed), ExchangeError);
-    EXPECT_TRUE(signatureFailed);
-    // Not Base64 at all: a failure, but not of the signature.
-    EXPECT_THROW(OpenSignedContent("*** not base64 ***", &signatureFailed), ExchangeError);
-    EXPECT_FALSE(signatureFailed);
+TEST_F(ExchangePacking, SignedContentThatDoesNotUnpackCannotBeDeciphered) {
+    qx::Settings::setOverride(QStringLiteral("Exchange"), QStringLiteral("MaxUnpackedBytes"), QStringLiteral("1048576"));
+    const QByteArray bomb = bureauContent(bureau(), {{QStringLiteral("B111_1.xml"), QByteArray(2 * 1024 * 1024, '\0'), false}});
+    // Signed by the bureau itself, but what it signed is no zip archive.
+    const QByteArray notZip = qx::base64::encode(qx::base64::encode(bureau().signMessage("<CFX/> not an archive")));
+    const struct {
+        const char *what;
+        QByteArray content;
+    } cases[] = {
+        {"an archive that unpacks beyond the limit", bomb},
+        {"signed content that is no archive", notZip},
+        {"a member named outside its folder",
+         bureauContent(bureau(), {{QStringLiteral("../B111_1.xml"), "<CFX/>", false}})},
+        {"no Base64 text", "*** not base64 ***"},
+    };
+    for (const auto &c : cases) {
+        dialogs.clear();
+        EXPECT_EQ(String2UnZipDecodeBase64String(c.content, QStringLiteral("B111_1.xml")), "") << c.what;
+        EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("解密失败")}) << c.what;
+    }
 }
 
 TEST_F(ExchangePacking, VerifySignFileUnpacksOnlyInsideItsFolder) {

@@ -32,6 +32,7 @@ protected:
 };
 
 TEST_F(ExchangeSend, LoginRoundTripThroughTheService) {
+    installBuiltVersion();
     qx::common::TInvoiceCommonClass::clock = [] { return QDateTime(QDate(2012, 3, 4), QTime(5, 6, 7)); };
     auto a = login();
     const Sent s = send(*a);
@@ -54,7 +55,9 @@ TEST_F(ExchangeSend, LoginRoundTripThroughTheService) {
     EXPECT_EQ(r.routerSession.at(QStringLiteral("RTPID")), QStringLiteral("33010001"));
     EXPECT_EQ(r.routerSession.at(QStringLiteral("CIDCODE")), QStringLiteral("01"));
     EXPECT_EQ(r.routerSession.at(QStringLiteral("CREATETIME")), QStringLiteral("20120304050607"));
+    // The installed program's version.
     EXPECT_EQ(r.routerSession.count(QStringLiteral("VERSION")), 1u);
+    EXPECT_EQ(r.routerSession.at(QStringLiteral("VERSION")), programVersion());
     EXPECT_FALSE(r.envelope.contains('\n'));
     EXPECT_FALSE(r.envelope.contains('\r'));
     EXPECT_TRUE(r.envelope.startsWith("<?xml version=\"1.0\" encoding=\"GBK\"?><tiripPackage version=\"1.0\" xmlns=\"http://"));
@@ -136,8 +139,8 @@ TEST_F(ExchangeSend, FaultsOfTheAnswerEndInTheirFailure) {
         {Fault::WrongContentSignature, "documents signed by another key", ExchangeReadFailure, {QStringLiteral("解密失败")}},
         {Fault::NotXml, "signed answer that is no XML", ExchangeReadFailure, {}},
         {Fault::Garbage, "answer not in the cipher form", ExchangeReadFailure, {}},
-        {Fault::ZipBomb, "documents that unpack beyond the limit", ExchangeReadFailure, {}},
-        {Fault::UnsafeMemberName, "a document named outside its folder", ExchangeReadFailure, {}},
+        {Fault::ZipBomb, "documents that unpack beyond the limit", ExchangeReadFailure, {QStringLiteral("解密失败")}},
+        {Fault::UnsafeMemberName, "a document named outside its folder", ExchangeReadFailure, {QStringLiteral("解密失败")}},
         {Fault::HttpError, "HTTP status 500", ExchangeNetworkFailure, {}},
     };
     for (const auto &c : cases) {

@@ -92,11 +92,11 @@ struct RecordingProgress : qx::common::TImportProgress {
 
 class PackageFixture : public qx::testing::ClientFixture {
 public:
-    PackageFixture()
-        : ClientFixture(qx::testing::ClientSetup()
-                            .withCertificates()
-                            .withVersion(QStringLiteral("3309"))
-                            .at(QDateTime(QDate(2012, 5, 10), QTime(10, 0, 0)))) {}
+    explicit PackageFixture(qx::testing::ClientSetup setup = qx::testing::ClientSetup()
+                                                                .withCertificates()
+                                                                .withVersion(QStringLiteral("3309"))
+                                                                .at(QDateTime(QDate(2012, 5, 10), QTime(10, 0, 0))))
+        : ClientFixture(std::move(setup)) {}
 
     void SetUp() override {
         ClientFixture::SetUp();

@@ -3,11 +3,13 @@
 #include "test_package_fixture.h"
 
 #include "qx/Base64.h"
+#include "qx/IniFile.h"
 #include "qx/Settings.h"
 #include "qx/common/InvoiceDataInit.h"
 #include "qx/testing/Faults.h"
 
 #include <QDirIterator>
+#include <QRegularExpression>
 #include <QTreeWidget>
 
 #include <cerrno>
@@ -478,3 +480,46 @@ TEST_F(PackageFixture, UnpackingRefusesMembersOutsideTheFolderAndAlwaysDropsTheA
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- the program's version
+
+// The version the build keeps in one place is what both program folders carry and what the
+// sample package is made with: a fresh installation (the built program folder's version and
+// certificates) imports that package, and refuses a package the bureau made for another version.
+class BuiltProgramVersion : public PackageFixture {
+protected:
+    BuiltProgramVersion() : PackageFixture(qx::testing::ClientSetup()) {}
+    void SetUp() override {
+        PackageFixture::SetUp();
+        for (const char *name : {"client.cer", "server.pfx"})
+            ASSERT_TRUE(QFile::copy(qx::testing::distDir() + QLatin1Char('/') + QLatin1String(name),
+                                    folder->file(QLatin1String(name))));
+        installBuiltVersion();
+    }
+    // The bureau whose key the build made beside the program folder (what signed the sample).
+    static qx::certgen::Bureau builtBureau() {
+        const QString dir = qx::testing::distDir() + QStringLiteral("/../bureau/");
+        return qx::certgen::Bureau::fromFiles(dir + QStringLiteral("bureau.key"), dir + QStringLiteral("bureau.pem"));
+    }
+};
+
+TEST_F(BuiltProgramVersion, BothProgramFoldersCarryItAndTheSamplePackageImportsWithIt) {
+    const QString version = programVersion();
+    ASSERT_TRUE(QRegularExpression(QStringLiteral("^[0-9]{4}$")).match(version).hasMatch()) << version.toStdString();
+    for (const QString &dir : {qx::testing::distDir(), qx::testing::distDir() + QStringLiteral("/../dist-second")}) {
+        qx::IniFile ini;
+        ASSERT_TRUE(ini.loadFile(dir + QStringLiteral("/CurrentVersion.ini"))) << dir.toStdString();
+        EXPECT_EQ(ini.value(QStringLiteral("CurrentVersion"), QStringLiteral("value")), version) << dir.toStdString();
+    }
+
+    const QString other = version.startsWith(QLatin1Char('4')) ? QStringLiteral("5101") : QStringLiteral("4101");
+    const PackageDescription foreign =
+        qx::bureau::sampleDescription(QStringLiteral("Z0000001"), other, QDateTime::currentDateTime());
+    EXPECT_EQ(import(qx::bureau::writePackage(foreign, builtBureau(), packages.path())), Outcome::Refused);
+    EXPECT_TRUE(errors().contains(QStringLiteral("4|spt您发票领购信息版本号与客户端版本号不一致，不能导入！")))
+        << errors().join(QStringLiteral("; ")).toStdString();
+
+    EXPECT_EQ(import(qx::testing::distDir() + QStringLiteral("/samples/DS_Z0000001_sample.zip")), Outcome::Committed)
+        << errors().join(QStringLiteral("; ")).toStdString();
+    EXPECT_TRUE(QFileInfo::exists(folder->file(QStringLiteral("DB/Tax_Invoice_Z0000001.db"))));
+}

@@ -41,8 +41,7 @@ class DeclExportTest : public ExportFixture {
 protected:
     void SetUp() override {
         ExportFixture::SetUp();
-        ASSERT_TRUE(qx::writeFileAtomic(folder->file(QStringLiteral("CurrentVersion.ini")),
-                                        "[CurrentVersion]\nvalue=2.1.0\n"));
+        installBuiltVersion();
         addBatch(batchId(), QStringLiteral("2024-03"), QStringLiteral("0"), QStringLiteral("2024-03-15"));
         markForCheck(QStringLiteral("51"), QStringLiteral("13"));
         markForCheck(QStringLiteral("05"), QStringLiteral("23"));
@@ -126,12 +125,13 @@ TEST_F(DeclExportTest, ExportsTheOpenBatchIntoTheContainerAndMarksIt) {
               (QStringList{QStringLiteral("0523.dat"), QStringLiteral("51HJA.dat"), QStringLiteral("FILELOG.dat"),
                            QStringLiteral("YHSHZXX.dat"), QStringLiteral("cwbb.dat"), QStringLiteral("trans.dat")}));
     EXPECT_EQ(read(unpacked.filePath(QStringLiteral("FILELOG.dat"))),
-              ",,,,,,2.1.0\n"
-              "3301000001,,,,,,trans.dat\n"
-              "3301000001,,16,,,,YHSHZXX.dat\n"
-              "3301000001,2023-12,51,13,,,51HJA.dat\n"
-              "3301000001,2024,05,23,2024-01-01,2024-03-31,0523.dat\n"
-              "3301000001,,C,44,,,cwbb.dat\n");
+              (",,,,,," + programVersion().toLatin1() +
+               "\n"
+               "3301000001,,,,,,trans.dat\n"
+               "3301000001,,16,,,,YHSHZXX.dat\n"
+               "3301000001,2023-12,51,13,,,51HJA.dat\n"
+               "3301000001,2024,05,23,2024-01-01,2024-03-31,0523.dat\n"
+               "3301000001,,C,44,,,cwbb.dat\n"));
     EXPECT_EQ(read(unpacked.filePath(QStringLiteral("YHSHZXX.dat"))), read(outFolder + QStringLiteral("/YHSHZXX20243.dat")));
     EXPECT_EQ(read(unpacked.filePath(QStringLiteral("51HJA.dat"))), read(workbook(QStringLiteral("51HJA.dat"))));
 

@@ -113,6 +113,7 @@ TEST_F(OnlineFilingTest, FilesTheBatchAndTheBrowserLoadsTheBureauPage) {
     EXPECT_TRUE(form->btnexp->isEnabled());
     EXPECT_EQ(form->tgsub->item(1, 0)->text(), QStringLiteral("财务报表"));
 
+    installBuiltVersion();
     form->btnexpClick();
     EXPECT_EQ(ifexp(QStringLiteral("000000000000001")), QStringLiteral("1"));
     EXPECT_EQ(ifexp(QStringLiteral("000000000000002")), QStringLiteral("0"));
@@ -128,6 +129,7 @@ TEST_F(OnlineFilingTest, FilesTheBatchAndTheBrowserLoadsTheBureauPage) {
     EXPECT_EQ(query.at(QStringLiteral("levyType")), QStringLiteral("5134"));
     EXPECT_EQ(query.at(QStringLiteral("cellPath")), outFolder + QStringLiteral("/2024-03/000000000000001/kj.cll"));
     EXPECT_EQ(query.at(QStringLiteral("levyYear")), QStringLiteral("2024"));
+    EXPECT_EQ(query.at(QStringLiteral("CurrentVersion")), programVersion());
 
     // The browser: the start page, then the first declaration's page with its query.
     auto waitLoaded = [&](const QString &path) { return waitForFilingRequest(pages, path); };
@@ -187,4 +189,22 @@ TEST_F(OnlineFilingTest, FailedChecksMarkNothingAndOpenNothing) {
     form->btnexpClick();
     EXPECT_TRUE(dialogs.messages().last().startsWith(QStringLiteral("加载数据模板错误【")));
     EXPECT_EQ(ifexp(QStringLiteral("000000000000001")), QStringLiteral("0"));
+}
+
+TEST_F(OnlineFilingTest, AMarkThatFailsLeavesTheBatchOpenForTheNextFiling) {
+    // The database refuses the mark; the links open all the same.
+    execMain(QStringLiteral("create temp trigger refuse_mark before update on main.D_RTPBATCH "
+                            "begin select raise(abort, 'refused'); end"));
+    form->btnexpClick();
+    EXPECT_EQ(ifexp(QStringLiteral("000000000000001")), QStringLiteral("0"));
+    EXPECT_EQ(form->tgMain->item(0, 2)->text(), QStringLiteral("未导出"));
+    EXPECT_EQ(form->tgMain->item(0, 3)->text(), QStringLiteral("0"));
+    EXPECT_NE(form->lastBrowser(), nullptr);
+
+    // Filed again from the same listing once the database takes it: the mark is made now.
+    execMain(QStringLiteral("drop trigger refuse_mark"));
+    form->btnexpClick();
+    EXPECT_EQ(ifexp(QStringLiteral("000000000000001")), QStringLiteral("1"));
+    EXPECT_EQ(form->tgMain->item(0, 2)->text(), QStringLiteral("已导出"));
+    EXPECT_EQ(form->tgMain->item(0, 3)->text(), QStringLiteral("1"));
 }

@@ -80,6 +80,19 @@ void ProgramFolderFixture::writeVersion(const QString &v) {
     f.write("[CurrentVersion]\nvalue=" + v.toUtf8() + "\n");
 }
 
+QString ProgramFolderFixture::programVersion() {
+    QFile f(QStringLiteral(QX_SOURCE_DIR "/VERSION"));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromLatin1(f.readAll()).trimmed();
+}
+
+void ProgramFolderFixture::installBuiltVersion() {
+    const QString built = distDir() + QStringLiteral("/CurrentVersion.ini");
+    ASSERT_TRUE(QFileInfo::exists(built)) << "the built program folder has no CurrentVersion.ini";
+    QFile::remove(folder->file(QStringLiteral("CurrentVersion.ini")));
+    ASSERT_TRUE(QFile::copy(built, folder->file(QStringLiteral("CurrentVersion.ini"))));
+}
+
 const qx::certgen::Bureau &ProgramFolderFixture::bureau() {
     static const qx::certgen::Bureau b(qx::certgen::devIdentity());
     return b;

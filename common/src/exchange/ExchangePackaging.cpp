@@ -35,15 +35,12 @@ private:
 QByteArray nativePath(const QString &path) { return QFile::encodeName(path); }
 
 // The Base64 text of a signed message into its signed content through the cipher library.
-QByteArray verifySignedBytes(const QByteArray &signedText, bool *signatureFailed) {
-    if (signatureFailed) *signatureFailed = false;
+QByteArray verifySignedBytes(const QByteArray &signedText) {
     ScratchFolder scratch;
     const QString in = scratch.file(EntryName), out = scratch.file(QStringLiteral("tmp.rar"));
     if (!qx::writeFileAtomic(in, signedText)) throw ExchangeError("the signed content cannot be written");
-    if (VerifySign(nativePath(in).constData(), nativePath(out).constData()) != QXCIPHER_OK) {
-        if (signatureFailed) *signatureFailed = true;
+    if (VerifySign(nativePath(in).constData(), nativePath(out).constData()) != QXCIPHER_OK)
         throw ExchangeError("the bureau's signature does not hold");
-    }
     QByteArray zip;
     if (!qx::readFile(out, zip)) throw ExchangeError("the signed content cannot be read");
     return zip;
@@ -124,12 +121,11 @@ QByteArray String2ZipEncodeBase64String(const QByteArray &text) {
     }
 }
 
-std::vector<zipmem::Entry> OpenSignedContent(const QByteArray &content, bool *signatureFailed) {
-    if (signatureFailed) *signatureFailed = false;
+std::vector<zipmem::Entry> OpenSignedContent(const QByteArray &content) {
     bool ok = false;
     const QByteArray signedText = qx::base64::decode(content, &ok);
     if (!ok || signedText.isEmpty()) throw ExchangeError("the content is not Base64 text");
-    const QByteArray zip = verifySignedBytes(signedText, signatureFailed);
+    const QByteArray zip = verifySignedBytes(signedText);
     std::vector<zipmem::Entry> entries;
     QString why;
     if (!zipmem::read(zip, entries, UnpackLimits::fromSettings(), &why)) throw ExchangeError(why.toStdString());
@@ -137,13 +133,14 @@ std::vector<zipmem::Entry> OpenSignedContent(const QByteArray &content, bool *si
 }
 
 QByteArray String2UnZipDecodeBase64String(const QByteArray &content, const QString &fileName) {
-    bool signatureFailed = false;
     try {
-        const std::vector<zipmem::Entry> entries = OpenSignedContent(content, &signatureFailed);
+        const std::vector<zipmem::Entry> entries = OpenSignedContent(content);
         const zipmem::Entry *e = findEntry(entries, fileName);
         return e ? linesWithCrLf(e->data) : QByteArray();
     } catch (const ExchangeError &) {
-        if (signatureFailed) qx::ui::dialogs().showMessage(QStringLiteral("解密失败"));
+        // A content that cannot be opened, be it the signature or the unpacking, is one the
+        // client could not decipher.
+        qx::ui::dialogs().showMessage(QStringLiteral("解密失败"));
         return {};
     }
 }
@@ -175,7 +172,7 @@ bool VerifySignFile(const QString &signedFile, const QString &destDir) {
         QDir().mkpath(destDir);
         QByteArray signedText;
         if (!qx::readFile(signedFile, signedText)) return false;
-        const QByteArray zip = verifySignedBytes(signedText, nullptr);
+        const QByteArray zip = verifySignedBytes(signedText);
         std::vector<zipmem::Entry> entries;
         if (!zipmem::read(zip, entries, UnpackLimits::fromSettings())) return false;
         return zipmem::extract(entries, destDir);

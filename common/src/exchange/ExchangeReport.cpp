@@ -396,12 +396,12 @@ bool TReceiveReport::ReadAnswer(const QString &answerText, QString &errorText, c
         if (!sp.parameters) return true;
 
         // The packed content is opened once; each parameter names one of its files.
-        bool signatureFailed = false;
+        // A content whose signature fails or that does not unpack within the limits: "解密失败".
         std::vector<zipmem::Entry> files;
         try {
-            files = OpenSignedContent(sp.content.toLatin1(), &signatureFailed);
+            files = OpenSignedContent(sp.content.toLatin1());
         } catch (const ExchangeError &) {
-            if (signatureFailed) qx::ui::dialogs().showMessage(QStringLiteral("解密失败"));
+            qx::ui::dialogs().showMessage(QStringLiteral("解密失败"));
             throw;
         }
         for (const TParamList &param : *sp.parameters) {

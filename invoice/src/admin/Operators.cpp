@@ -390,8 +390,8 @@ void TFrm_InvMana_CZYWH::btn_exitClick() { close(); }
 // ---------------------------------------------------------------- TFrm_InvMana_QXGL
 
 TFrm_InvMana_QXGL::TFrm_InvMana_QXGL(QWidget *owner, common::TInvoiceTrans *invoiceTrans,
-                                     common::TUserRight *userRight)
-    : QDialog(owner), InvoiceTrans(invoiceTrans), UserRight(userRight) {
+                                     common::TUserRight *userRight, QStringList leftOut)
+    : QDialog(owner), InvoiceTrans(invoiceTrans), UserRight(userRight), leftOut_(std::move(leftOut)) {
     setObjectName(QStringLiteral("Frm_InvMana_QXGL"));
     setWindowTitle(QStringLiteral("权限分配"));
     DBGrid1 = new QTableWidget(this);
@@ -444,6 +444,7 @@ void TFrm_InvMana_QXGL::FormCreate() {
     menuCodes.clear();
     try {
         for (const MenuItem &m : OperatorStore(invoiceDb(InvoiceTrans)).menus()) {
+            if (leftOut_.contains(m.U_MENUID.trimmed())) continue;
             auto *item = new QListWidgetItem(m.U_MENUNAME, CList_Menu);
             item->setCheckState(Qt::Unchecked);
             // Items above 500 belong to network invoicing and real estate: the bureau grants them.
@@ -467,10 +468,12 @@ void TFrm_InvMana_QXGL::DBGrid1CellClick() {
     RzBitBtn3->setEnabled(!id.isEmpty());
     if (id.isEmpty()) return;
     for (int i = 0; i < CList_Menu->count(); ++i) CList_Menu->item(i)->setCheckState(Qt::Unchecked);
+    keptGrants_.clear();
     try {
         for (const QString &menu : OperatorStore(invoiceDb(InvoiceTrans)).grants(id)) {
             const int i = menuCodes.indexOf(menu);
             if (i >= 0) CList_Menu->item(i)->setCheckState(Qt::Checked);
+            else if (leftOut_.contains(menu.trimmed())) keptGrants_ << menu;
         }
     } catch (const db::Error &e) {
         ui::dialogs().showMessage(e.message());
@@ -491,7 +494,7 @@ void TFrm_InvMana_QXGL::RzBitBtn3Click() {
     const QString id = currentUserId();
     if (id.isEmpty()) return;
     const int row = DBGrid1->currentRow();
-    QStringList granted;
+    QStringList granted = keptGrants_;
     for (int i = 0; i < CList_Menu->count(); ++i)
         if (CList_Menu->item(i)->checkState() == Qt::Checked) granted << menuCodes.value(i);
     try {

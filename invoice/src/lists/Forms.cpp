@@ -59,7 +59,8 @@ void registerForms(common::FormCatalogue &catalogue) {
         return runModal(new TFrm_InvMana_CZYWH(s.owner, s.invoice, s.rights));
     });
     catalogue.add(QStringLiteral("TFrm_InvMana_QXGL"), [](const common::OpenState &s) -> QWidget * {
-        return runModal(new TFrm_InvMana_QXGL(s.owner, s.invoice, s.rights));
+        return runModal(new TFrm_InvMana_QXGL(s.owner, s.invoice, s.rights,
+                                              s.args.value(QStringLiteral("leftOutMenus")).toStringList()));
     });
     catalogue.add(QStringLiteral("Tfm_MDFPS"), [](const common::OpenState &s) -> QWidget * {
         auto *form = new Tfm_MDFPS(s.owner, s.invoice, s.rights);

@@ -12,6 +12,7 @@ bool deductionOnInvoicePanel() { return false; }
 bool stubRecordForServiceLots() { return false; }
 bool issueWithTradeDefaults() { return true; }
 bool issuedQueryShowsInvoicingPoint() { return true; }
+QStringList menusLeftOut() { return {}; }
 }  // namespace edition
 
 void TFrm_InvoiceNav::addEditionItems(const EditionItemAdder &add) {

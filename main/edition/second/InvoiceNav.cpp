@@ -13,6 +13,8 @@ bool deductionOnInvoicePanel() { return true; }
 bool stubRecordForServiceLots() { return true; }
 bool issueWithTradeDefaults() { return false; }
 bool issuedQueryShowsInvoicingPoint() { return false; }
+// The hand-written invoice entry is not part of this build.
+QStringList menusLeftOut() { return {QStringLiteral("024")}; }
 }  // namespace edition
 
 void TFrm_InvoiceNav::addEditionItems(const EditionItemAdder &) {}

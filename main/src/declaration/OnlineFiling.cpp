@@ -95,11 +95,12 @@ std::optional<TOnlineFilingPages> prepareOnlineFiling(common::TTrans &trans, cel
         if (showFindings) showFindings(findings);
         return std::nullopt;
     }
-    // A failed mark is not reported; the links still open.
-    if (!rows.empty() && batch.IFEXP != QLatin1String("1"))
-        markBatchExported(qybh, batch.DH_BATCHID, trans.GetUserID());
-
+    // A failed mark is not reported and the links still open; the batch stays open, so the next
+    // filing tries the mark again.
     TOnlineFilingPages pages;
+    if (!rows.empty() && batch.IFEXP != QLatin1String("1"))
+        pages.batchMarked = markBatchExported(qybh, batch.DH_BATCHID, trans.GetUserID());
+
     pages.startPage = common::TCommonClass::fGetKeyStr(QStringLiteral("UPLOADINDEX"));
     TOnlineLink link;
     link.levyPage = common::TCommonClass::fGetKeyStr(QStringLiteral("LEVYPAGE"));
@@ -246,7 +247,7 @@ void TFrm_Online::btnexpClick() {
     if (!trans_ || !batch) return;
     const auto pages = prepareOnlineFiling(*trans_, *cell_, *batch, rows_, showCheckError);
     if (!pages) return;
-    if (!rows_.empty()) {
+    if (pages->batchMarked) {
         const int r = tgMain->currentRow();
         tgMain->setItem(r, 2, new QTableWidgetItem(QStringLiteral("已导出")));
         tgMain->setItem(r, 3, new QTableWidgetItem(QStringLiteral("1")));

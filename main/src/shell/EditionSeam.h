@@ -26,6 +26,10 @@ bool declarationsNeedInitialisation();
 // land tax) and the two pre-registrations.
 bool olderReturnsVisible();
 
+// The codes of the invoice menu items (U_MENU) whose functions this edition does not have: the
+// rights form does not offer them.
+QStringList menusLeftOut();
+
 // Whether the invoice panel offers the deduction invoices like any other item.
 bool deductionOnInvoicePanel();
 // Whether the stub records may be entered for a service-invoice lot.

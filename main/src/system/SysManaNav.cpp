@@ -7,6 +7,7 @@
 #include "qx/main/MainFrm.h"
 #include "qx/main/ShellHooks.h"
 #include "qx/ui/Dialogs.h"
+#include "shell/EditionSeam.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -91,7 +92,11 @@ void TFrm_SysManaNav::operatorClick() {
     openForm(QStringLiteral("操作员维护"), QStringLiteral("TFrm_InvMana_CZYWH"));
 }
 
-void TFrm_SysManaNav::rightsClick() { openForm(QStringLiteral("权限分配"), QStringLiteral("TFrm_InvMana_QXGL")); }
+void TFrm_SysManaNav::rightsClick() {
+    // Items of functions this build does not have are not offered for granting.
+    openForm(QStringLiteral("权限分配"), QStringLiteral("TFrm_InvMana_QXGL"),
+             {{QStringLiteral("leftOutMenus"), edition::menusLeftOut()}});
+}
 
 void TFrm_SysManaNav::manaClick() {
     // The settings belong to the administrator; an operator of type "1" may not change them.

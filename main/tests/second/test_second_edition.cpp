@@ -13,6 +13,7 @@
 #include "qx/common/InvoiceCommon.h"
 #include "qx/invoice/InvoiceMakeOut.h"
 #include "qx/invoice/InvoiceQuery.h"
+#include "qx/invoice/Operators.h"
 #include "qx/main/DeclExportForm.h"
 #include "qx/main/DeclNav.h"
 #include "qx/main/Edition.h"
@@ -22,6 +23,7 @@
 #include "qx/main/InvoiceNav.h"
 #include "qx/main/LoginChecks.h"
 #include "qx/main/Retrieve.h"
+#include "qx/main/SysManaNav.h"
 #include "qx/main/SysSettings.h"
 #include "qx/main/UpdateCheck.h"
 #include "qx/main/WizardCwbb.h"
@@ -34,6 +36,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -342,6 +345,37 @@ TEST_F(SecondNav, InvoicePanelHasFourGroupsAndChecksBeforeItsSettings) {
                                                QStringLiteral("客户端已锁定，不能外部资料导入！"),
                                                QStringLiteral("客户端已锁定，不能外部资料维护！")}));
     EXPECT_EQ(windows().size(), before);
+}
+
+TEST_F(SecondNav, TheRightsFormDoesNotOfferTheHandWrittenInvoiceEntry) {
+    invoiceTaxpayer();
+    operatorWith(QStringLiteral("0"), {});
+    // An operator whose grants came from a database of the full program.
+    execInv(QStringLiteral("insert into U_USER (U_USERID,U_USERNAME,U_PASSWD,U_USERTYPE,U_USERSTATUS,RTP_ID) "
+                           "values ('001','张三','','1','0',:R)"),
+            {{QStringLiteral("R"), qybh()}});
+    execInv(QStringLiteral("insert into U_RIGHT (U_USERID,U_MENUID) values ('001','003'),('001','024')"));
+    mainFrm->Image8Click();
+    auto *panel = last<TFrm_SysManaNav>();
+    ASSERT_NE(panel, nullptr);
+    QStringList listed;
+    EXPECT_TRUE(qx::testing::withModal([&] { panel->rightsClick(); },
+                                       [&](QDialog *d) {
+                                           auto *form = qobject_cast<qx::invoice::TFrm_InvMana_QXGL *>(d);
+                                           if (form) {
+                                               for (int i = 0; i < form->CList_Menu->count(); ++i)
+                                                   listed << form->CList_Menu->item(i)->text();
+                                               // Saved as listed: the grant the form does not show stays.
+                                               form->RzBitBtn3Click();
+                                           }
+                                       }));
+    EXPECT_FALSE(listed.contains(QStringLiteral("手工发票录入")));
+    EXPECT_TRUE(listed.contains(QStringLiteral("发票开具(&K)")));
+    EXPECT_TRUE(listed.contains(QStringLiteral("抵扣发票录入")));
+    EXPECT_EQ(scalar(dm->AC_Sys_Invoice(), QStringLiteral("select group_concat(U_MENUID) from "
+                                                          "(select U_MENUID from U_RIGHT where U_USERID='001' order by U_MENUID)"))
+                  .toString(),
+              QStringLiteral("003,024"));
 }
 
 TEST_F(SecondNav, IssueOpensWithoutTradeDefaultsOrVehicleItemTestAndTheQueryWithoutThePoint) {

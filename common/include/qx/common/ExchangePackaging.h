@@ -57,12 +57,13 @@ QByteArray String2ZipEncodeBase64String(const QByteArray &text);
 
 // The text of the file `fileName` inside a packed answer content: Base64-decoded, the bureau's
 // signature checked, the signed archive unpacked. The file's lines, each followed by CR LF.
-// Empty on failure; a failed signature check also shows "解密失败".
+// Empty on failure; a content that cannot be opened (not Base64, a failed signature check, an
+// archive that does not unpack or passes the unpack limits) also shows "解密失败".
 QByteArray String2UnZipDecodeBase64String(const QByteArray &content, const QString &fileName);
 
 // The same opening for every file of a packed answer content at once: the archive's entries.
-// Throws ExchangeError naming the failed step; `signatureFailed` tells a failed check apart.
-std::vector<zipmem::Entry> OpenSignedContent(const QByteArray &content, bool *signatureFailed = nullptr);
+// Throws ExchangeError naming the failed step.
+std::vector<zipmem::Entry> OpenSignedContent(const QByteArray &content);
 
 // The envelope pair: EncryptStr(HashStr(text)) and VerifyStr(decode(text)) of the cipher library.
 // The library's failure texts ("ng1", "ng2", "ng3", "NG") pass through unchanged.

@@ -124,7 +124,10 @@ private:
 class TFrm_InvMana_QXGL : public QDialog {
     Q_OBJECT
 public:
-    TFrm_InvMana_QXGL(QWidget *owner, common::TInvoiceTrans *invoiceTrans, common::TUserRight *userRight);
+    // `leftOut`: codes of the items this program does not have; they are not listed, and an
+    // operator's grant of one stays as it is when his grants are saved.
+    TFrm_InvMana_QXGL(QWidget *owner, common::TInvoiceTrans *invoiceTrans, common::TUserRight *userRight,
+                      QStringList leftOut = {});
 
     void FormCreate();
     void DBGrid1CellClick();
@@ -146,6 +149,8 @@ private:
     common::TInvoiceTrans *InvoiceTrans;
     common::TUserRight *UserRight;
     std::vector<OperatorRow> rows_;
+    QStringList leftOut_;
+    QStringList keptGrants_;  // the current operator's grants of left-out items
 };
 
 // "修改密码" of the logged-in user: an operator of the invoice database (a network-invoicing

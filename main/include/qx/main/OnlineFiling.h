@@ -63,12 +63,13 @@ QString onlineFilingLink(const TOnlineLink &link);
 struct TOnlineFilingPages {
     QString startPage;
     QStringList urls, captions;
+    bool batchMarked = false;  // this filing marked the batch exported (the mark committed)
 };
 
 // The filing of one batch up to the browser: checks every listed declaration's saved workbook in
 // `cell` (a failure stops with the operator told: a workbook that does not open, an outdated
 // annual settlement, changed settings, check findings, an error during the checks), marks the
-// batch exported when it was not, and builds the links. Nothing when the filing stopped.
+// batch exported when it was not (a mark that fails is left for the next filing), and builds the links. Nothing when the filing stopped.
 std::optional<TOnlineFilingPages> prepareOnlineFiling(common::TTrans &trans, cell::SheetOps &cell,
                                                       const TDeclBatch &batch, const std::vector<TDeclListRow> &rows,
                                                       const std::function<void(QStringList &)> &showFindings);

@@ -32,6 +32,11 @@ protected:
 
     // CurrentVersion.ini of the program folder names version `v`.
     void writeVersion(const QString &v);
+    // The program's version as the sources keep it (VERSION at their root), trimmed.
+    static QString programVersion();
+    // The CurrentVersion.ini the build wrote into the built program folder, put into the test's
+    // program folder as an installation has it.
+    void installBuiltVersion();
     // The development bureau (its key and certificate), made once per process.
     static const qx::certgen::Bureau &bureau();
 
