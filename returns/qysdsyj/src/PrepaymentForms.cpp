@@ -106,6 +106,8 @@ TFrm_QYSDSYJ::TFrm_QYSDSYJ(QWidget *owner, common::TTrans *trans) : TFrm_SingleP
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setStyleSheet(QStringLiteral("color: red"));
     Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Beside the sheet chooser the note takes two lines where one is too long for the screen.
+    Label1->setWordWrap(true);
     if (auto *row = qobject_cast<QHBoxLayout *>(Panel4->layout())) row->addWidget(Label1, 1);
     pmOpt = new QMenu(this);
     pmOpt->setObjectName(QStringLiteral("pmOpt"));
