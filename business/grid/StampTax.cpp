@@ -54,6 +54,15 @@ QString orZero(const QString &t) { return t.trimmed().isEmpty() ? QStringLiteral
 // in full there.
 constexpr int kHdAmountCols[] = {3, 5, 7, 9, 10, 12, 13, 14};
 constexpr int kHzAmountCols[] = {3, 4, 7, 8, 9};
+// The amount columns the operator types into; a typed amount is written with its two decimals,
+// as the computed amounts beside it are.
+constexpr int kHdTypedAmountCols[] = {3, 7, 13};
+constexpr int kHzTypedAmountCols[] = {4, 8, 9};
+
+template <size_t N>
+bool among(int col, const int (&cols)[N]) {
+    return std::find(std::begin(cols), std::end(cols), col) != std::end(cols);
+}
 
 // Widens each column of `g` to show its heading, what it holds, and for an amount column the
 // widest amount; a column is never made narrower (the operator may have widened it).
@@ -67,7 +76,7 @@ void fitColumns(QTableWidget *g, const int (&amountCols)[N]) {
         if (const QTableWidgetItem *h = g->horizontalHeaderItem(c)) want = qMax(want, heads.horizontalAdvance(h->text()) + pad);
         for (int r = 0; r < g->rowCount(); ++r)
             if (const QTableWidgetItem *it = g->item(r, c)) want = qMax(want, cells.horizontalAdvance(it->text()) + pad);
-        if (std::find(std::begin(amountCols), std::end(amountCols), c + 1) != std::end(amountCols)) want = qMax(want, amount);
+        if (among(c + 1, amountCols)) want = qMax(want, amount);
         if (g->columnWidth(c) < want) g->setColumnWidth(c, want);
     }
 }
@@ -447,6 +456,8 @@ void TFrmYHSSB::PSetYHSSBBYNSE(int row) {
 }
 
 void TFrmYHSSB::tsHDSBBEndCellEdit(int dataCol, int dataRow) {
+    if (among(dataCol, kHdTypedAmountCols) && isGridNumber(hdCell(dataCol, dataRow)))
+        setAmount(dataCol, dataRow, gridAmount(hdCell(dataCol, dataRow)));
     try {
         if (dataCol == 3 || dataCol == 4) PSetSRHDE(dataRow);
         if (dataCol == 7 || dataCol == 8) PSetZCHDE(dataRow);
@@ -462,6 +473,8 @@ void TFrmYHSSB::tsHDSBBEndCellEdit(int dataCol, int dataRow) {
 }
 
 void TFrmYHSSB::tsHZSBBEndCellEdit(int dataCol, int dataRow) {
+    if (among(dataCol, kHzTypedAmountCols) && isGridNumber(hzCell(dataCol, dataRow)))
+        setHzCell(dataCol, dataRow, gridAmountText(gridAmount(hzCell(dataCol, dataRow))));
     try {
         if (dataCol == 1) {
             const qsizetype at = Trans->StampHZ[BTI_NAME].indexOf(hzCell(1, dataRow));

@@ -87,10 +87,10 @@ TEST_F(StampTax, AssessedAndAggregatedRowsComputeSaveAndLoad) {
     EXPECT_EQ(dialogs.messages(), (QStringList{QStringLiteral("请确认您申报的所属期限是否正确?"), QStringLiteral("保存成功!")}));
     EXPECT_EQ(lines(out(QStringLiteral("YHSHDXX20095.dat")), "\n"),
               (QStringList{"#Q1001,20090501,20090531",
-                           "*01,0101,1000,0.8,800.00,0102,500,0.5,250.00,1050.00,0.001,1.05,0.05,1.00"}));
+                           "*01,0101,1000.00,0.8,800.00,0102,500.00,0.5,250.00,1050.00,0.001,1.05,0.05,1.00"}));
     EXPECT_EQ(lines(out(QStringLiteral("YHSHZXX20095.dat")), "\n"),
               (QStringList{"#Q1001,20090501,20090531", "*1600050000,0.0005,0,0,,,1.00,0,0",
-                           "*1600010000,0.0003,2,10000,HT-2009/A,HT-2009/B,3.00,0,0"}));
+                           "*1600010000,0.0003,2,10000.00,HT-2009/A,HT-2009/B,3.00,0,0"}));
 
     auto *again = open();
     ASSERT_EQ(again->tsHZSBB->rowCount(), 2);
@@ -218,4 +218,25 @@ TEST_F(StampTax, ColumnsShowTheirHeadingsAndWholeAmounts) {
     }
     EXPECT_EQ(f->hzCell(4, 1), QStringLiteral("1234567890.12"));
     EXPECT_EQ(f->hdCell(10, 1), QStringLiteral("987654312.10"));
+}
+
+// A typed amount shows as the computed amounts of its grid do, with its two decimals; what is
+// saved is what the cell shows. A count and a text that is no number stay as typed.
+TEST_F(StampTax, ATypedAmountShowsLikeTheComputedOnes) {
+    auto *f = open();
+    type(f->tsHDSBB, 3, 1, QStringLiteral("2000000"));
+    type(f->tsHDSBB, 7, 1, QStringLiteral("12345678.9"));
+    type(f->tsHDSBB, 13, 1, QStringLiteral(".5"));
+    EXPECT_EQ(f->hdCell(3, 1), QStringLiteral("2000000.00"));
+    EXPECT_EQ(f->hdCell(5, 1), QStringLiteral("1600000.00"));
+    EXPECT_EQ(f->hdCell(7, 1), QStringLiteral("12345678.90"));
+    EXPECT_EQ(f->hdCell(13, 1), QStringLiteral("0.50"));
+    addItem(f, QStringLiteral("购销合同"), QStringLiteral("3"), QStringLiteral("2000000"));
+    type(f->tsHZSBB, 8, 1, QStringLiteral("1500"));
+    type(f->tsHZSBB, 9, 1, QStringLiteral("-"));
+    EXPECT_EQ(f->hzCell(3, 1), QStringLiteral("3"));
+    EXPECT_EQ(f->hzCell(4, 1), QStringLiteral("2000000.00"));
+    EXPECT_EQ(f->hzCell(7, 1), QStringLiteral("600.00"));
+    EXPECT_EQ(f->hzCell(8, 1), QStringLiteral("1500.00"));
+    EXPECT_EQ(f->hzCell(9, 1), QStringLiteral("-"));
 }

@@ -10,9 +10,11 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QDialog>
+#include <QDir>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 
@@ -137,6 +139,7 @@ protected:
         QObject::connect(&poll, &QTimer::timeout, [&] {
             QWidget *w = QApplication::activeModalWidget();
             if (!w || ++modals > 20) return;
+            seen << className(w);
             for (const QString &f : faults(w, w, kScreen)) ADD_FAILURE() << entry << ": modal " << describe(w).toStdString() << ": " << f.toStdString();
             if (auto *d = qobject_cast<QDialog *>(w)) d->reject();
             else w->close();
@@ -149,12 +152,17 @@ protected:
             if (before.contains(s) || !s->isVisible()) continue;
             for (const QString &f : faults(s, s->widget(), area()->viewport()->rect()))
                 ADD_FAILURE() << entry << ": " << describe(s->widget()).toStdString() << ": " << f.toStdString();
+            seen << className(s->widget());
             ++forms;
+            // A picture of the screen with the form, for looking at, when QX_SHOTS_DIR names a folder.
+            if (const QString dir = qEnvironmentVariable("QX_SHOTS_DIR"); !dir.isEmpty() && QDir().mkpath(dir))
+                mainFrm->grab().save(QDir(dir).filePath(className(s->widget()) + QStringLiteral(".png")));
         }
         for (QWidget *w : QApplication::topLevelWidgets()) {
             if (!w->isVisible() || topsBefore.contains(w) || w == mainFrm.get()) continue;
             for (const QString &f : faults(w, w, kScreen))
                 ADD_FAILURE() << entry << ": window " << describe(w).toStdString() << ": " << f.toStdString();
+            seen << className(w);
             ++forms;
             w->close();
         }
@@ -164,19 +172,71 @@ protected:
         settle();
     }
 
+    static QString className(const QWidget *w) {
+        return QString::fromLatin1(w->metaObject()->className()).section(QStringLiteral("::"), -1);
+    }
+
     int entries = 0, forms = 0;
+    QSet<QString> seen;   // the classes of the forms measured
 };
+
+// Taxpayers who, between them, reach the form behind every entry of the declaration panel: the
+// prepayment returns of type A (single enterprise, head office) and B, the annual settlement's
+// wizard, the investors' returns of each kind (one investor and a partnership) and the
+// financial statements of each family.
+struct Taxpayer {
+    const char *name;
+    const char *cyl;        // pure-profit-rate flag: "0" type A, "1" type B
+    int declarationKind;    // 0 single enterprise, 1 head office, 2 branch
+    const char *branchFlag; // "01": branches in other regions
+    int investors;
+    const char *investorKind;   // "01" audited, "02" fixed amount, "03" assessed
+    const char *statements;     // the financial statements' family
+};
+const Taxpayer kTaxpayers[] = {
+    {"a prepayment taxpayer of type A", "0", 0, "", 1, "01", "0"},
+    {"a head office", "0", 1, "01", 2, "03", "5"},
+    {"a taxpayer of type B", "1", 0, "", 1, "02", "4"},
+};
+
+void setTaxpayer(const Taxpayer &t) {
+    auto *trans = qx::main::GTrans;
+    trans->CYL = QString::fromLatin1(t.cyl);
+    trans->qysdssblx = t.declarationKind;
+    trans->EXISTFZJG = QString::fromLatin1(t.branchFlag);
+    trans->qysdshjlx = 1;
+    trans->SubOrgs.clear();
+    if (t.declarationKind == 1)
+        for (int i = 0; i < 3; ++i)
+            trans->SubOrgs.push_back({QStringLiteral("33010000000%1").arg(100 + i), QStringLiteral("第%1分公司").arg(i + 1)});
+    qx::common::TPartner partner;
+    partner.RTN_ID = QStringLiteral("1");
+    trans->PartnerInfo.assign(size_t(t.investors), partner);
+    trans->GRDZHHHQYGRSDSLX = QString::fromLatin1(t.investorKind);
+    trans->CWBBLX_NEW = QString::fromLatin1(t.statements);
+    trans->CWBBLX = QStringLiteral("1");
+}
 
 TEST_F(FormGeometryTest, EveryNavigationEntryOpensAFormThatFitsTheArea) {
     operatorWith(QStringLiteral("1"), everyRight(dm->AC_Sys_Invoice()));
     everyEntryOf("invoice panel", &TFrm_MainFrm::Image3Click);
-    everyEntryOf("declaration panel", &TFrm_MainFrm::Image2Click);
+    for (const Taxpayer &t : kTaxpayers) {
+        setTaxpayer(t);
+        everyEntryOf((std::string("declaration panel of ") + t.name).c_str(), &TFrm_MainFrm::Image2Click);
+    }
     everyEntryOf("system management panel", &TFrm_MainFrm::Image8Click);
     // The administrator's system management shows every group.
     operatorWith(QStringLiteral("0"), {});
     everyEntryOf("administrator's system management panel", &TFrm_MainFrm::Image8Click);
     EXPECT_GT(entries, 30);
     EXPECT_GT(forms, 20);
+    // The forms that only some taxpayers reach were among those measured.
+    for (const char *form : {"TFrm_QYSDSYJ", "TFrm_QYSDSYJB", "TFrm_Wizard_First", "TFrm_QSQYSDS",
+                             "TFrm_Wizard_First_GRDZQYTZZGRSDSHZSB", "TFrm_Wiszard_First_HHQYTZZGRSDSHZ",
+                             "TFrm_GRDZHHHQYGRSDSSB_CZ", "TFrm_GRDZHHHQYGRSDSSB_HD", "TFrm_GRDZHHHQYGRSDSSB_DE",
+                             "TFrm_Wiszard_GRSDS_CZHJ", "TFrm_GRDZHHQS", "TFrm_Wizard_First_CWBB",
+                             "TFrm_Wizard_First_JRCWBB"})
+        EXPECT_TRUE(seen.contains(QLatin1String(form))) << form << " was not opened";
 }
 
 // After a form whose frame left the area without a maximised window behind it (the area then

@@ -495,3 +495,44 @@ TEST_F(PrepaymentForms, PrintOpeningLeavesOnlyPrintAndClose) {
 }
 
 }  // namespace
+
+// Whatever the taxpayer's case, an amount cell of the main sheet that takes no typing is grey like
+// the computed cells, and one that takes typing is white: the 本期 cell of row 8 (实际已预缴)
+// takes none when the period's relief is typed.
+TEST_F(PrepaymentForms, ACellThatTakesNoInputLooksLikeTheComputedOnes) {
+    const cell::Rgb grey = cell::rgb(0xE0, 0xE0, 0xE0);
+    const struct {
+        const char *name;
+        int kind;
+        const char *branchFlag, *instalments;
+    } cases[] = {{"single enterprise", 0, "", "0"},
+                 {"single enterprise in instalments", 0, "", "1"},
+                 {"head office", 1, "01", "0"},
+                 {"branch", 2, "01", "0"}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        trans->Setqysdssblx(k.kind);
+        trans->SetEXISTFZJG(QString::fromLatin1(k.branchFlag));
+        trans->SetSDSYJBZ(QString::fromLatin1(k.instalments));
+        trans->SetSDSYJJE(QStringLiteral("1200.00"));
+        trans->MainOrg = {QStringLiteral("330100000000999"), QStringLiteral("泽尔巴总公司")};
+        TFrm_QYSDSYJ *f = openA();
+        ASSERT_TRUE(f);
+        const cell::Workbook &wb = f->Cell_BB->workbook();
+        int locked = 0, open = 0;
+        for (int col : {5, 6})
+            for (int row = 8; row <= 32; ++row) {
+                const bool takesInput = f->Cell_BB->GetCellInput(col, row, 0) != 5;
+                (takesInput ? open : locked)++;
+                EXPECT_EQ(wb.style(col, row, 0).background, takesInput ? cell::kNoColor : grey)
+                    << "cell " << col << "," << row << (takesInput ? " takes input" : " takes none");
+            }
+        EXPECT_GT(open, 5);
+        EXPECT_GT(locked, 5);
+        if (k.kind == 0 && *k.instalments == '0') {
+            EXPECT_EQ(f->Cell_BB->GetCellInput(5, 15, 0), 5);
+            EXPECT_EQ(wb.style(5, 15, 0).background, wb.style(5, 13, 0).background);
+        }
+        f->close();
+    }
+}
