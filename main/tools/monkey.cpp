@@ -3,9 +3,9 @@
 // The program folder is a scratch copy: the sample taxpayer is added to it, the user logs in, and
 // for the given time a timer sends one random action at a time to whatever window is in front (a
 // message box, a chooser, a form of the area, the main window): clicks and double clicks on
-// visible widgets, keys (letters, digits, Tab, Enter, Esc, arrows, F-keys, Ctrl+F4, Ctrl+V, Alt+
-// letter), typed text, and every so often one of the main window's panels, so every panel is
-// visited. File and folder choosers answer inside the scratch folder (or are cancelled), so the
+// visible widgets, turns of the wheel, keys (letters, digits, Tab, Enter, Esc, arrows, F-keys,
+// Ctrl+F4, Ctrl+V, Alt+letter), typed text, and every so often one of the main window's panels,
+// so every panel is visited. File and folder choosers answer inside the scratch folder (or are cancelled), so the
 // run writes nowhere else; printing goes to a PDF there.
 // It prints, on stdout, one line "figures: actions=N warnings=N hang=0|1 ended=<why>"; every Qt
 // warning goes to stderr as "qt-warning: <text>". A hang (the event loop silent for 30 s) prints
@@ -34,6 +34,7 @@
 #include <QRandomGenerator>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -167,7 +168,8 @@ private:
     void randomKeyOrClick(QWidget *top) {
         QRandomGenerator *r = &rng();
         const int kind = r->bounded(100);
-        if (kind < 55) click(top, r->bounded(6) == 0);
+        if (kind < 50) click(top, r->bounded(6) == 0);
+        else if (kind < 58) wheel(top);
         else if (kind < 85) key(top);
         else typeText(top);
     }
@@ -201,6 +203,18 @@ private:
         if (twice) QTest::mouseDClick(c, button, Qt::NoModifier, at);
         else QTest::mouseClick(c, button, Qt::NoModifier, at);
         Q_UNUSED(guard);
+    }
+
+    // A turn of the mouse wheel, one notch up or down, over a visible widget.
+    void wheel(QWidget *top) {
+        QWidget *c = randomChild(top);
+        QRandomGenerator *r = &rng();
+        const QPoint at(r->bounded(qMax(1, c->width())), r->bounded(qMax(1, c->height())));
+        const int delta = r->bounded(2) == 0 ? 120 : -120;
+        noteAction(QStringLiteral("wheel %1 %2 at %3,%4").arg(delta).arg(describe(c)).arg(at.x()).arg(at.y()));
+        QWheelEvent event(QPointF(at), QPointF(c->mapToGlobal(at)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(c, &event);
     }
 
     void key(QWidget *top) {

@@ -20,6 +20,7 @@
 
 #include "qx/db/PendingSave.h"
 
+#include <cstdio>
 #include <cstring>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -114,8 +115,31 @@ class KeepWorkingFolder : public ::testing::EmptyTestEventListener {
 
 int setUnexpectedModalPatience(int ms) { return std::exchange(gModalPatienceMs, ms); }
 
+namespace {
+
+QtMessageHandler previousMessageHandler = nullptr;
+
+// Qt's warnings that a window of the area or an editor of a view was handled wrongly fail the
+// running test: they mark a fault of the program's own window handling that Qt only prints.
+void failOnWindowMisuse(QtMsgType type, const QMessageLogContext &context, const QString &text) {
+    static const char *const misuse[] = {"QAbstractItemView::closeEditor", "QMdiArea::"};
+    if (type == QtWarningMsg && ::testing::UnitTest::GetInstance()->current_test_info()) {
+        for (const char *m : misuse)
+            if (text.startsWith(QLatin1String(m))) ADD_FAILURE() << "Qt warning: " << text.toStdString();
+    }
+    if (previousMessageHandler) {
+        previousMessageHandler(type, context, text);
+    } else {
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+        std::fflush(stderr);
+    }
+}
+
+}  // namespace
+
 void installTestWatches() {
     ::testing::UnitTest::GetInstance()->listeners().Append(new KeepWorkingFolder);
+    previousMessageHandler = qInstallMessageHandler(failOnWindowMisuse);
     if (qobject_cast<QApplication *>(QCoreApplication::instance())) new ModalWatch;  // lives with the process
 }
 

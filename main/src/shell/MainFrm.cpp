@@ -2,10 +2,15 @@
 
 #include "qx/common/DataModules.h"
 #include "qx/common/InvoiceTrans.h"
+#include "qx/main/DeclNav.h"
 #include "qx/main/ExitBackup.h"
+#include "qx/main/InvoiceNav.h"
 #include "qx/main/LoginWindow.h"
+#include "qx/main/NavPanel.h"
 #include "qx/main/Shell.h"
 #include "qx/main/ShellHooks.h"
+#include "qx/main/SysManaNav.h"
+#include "qx/ui/AreaWindow.h"
 #include "qx/ui/Dialogs.h"
 
 #include <QApplication>
@@ -190,6 +195,8 @@ TFrm_MainFrm::TFrm_MainFrm(QWidget *parent) : QMainWindow(parent) {
     // A window that closes hands the focus back to the one active before it (the panel it was
     // opened from), not to the first window opened.
     mdiArea->setActivationOrder(QMdiArea::ActivationHistoryOrder);
+    // Ctrl+Tab goes round every window of the area; a form's windows of their own follow it.
+    ui::keepAreaWindowsReachable(*mdiArea);
 
     auto *cl = new QVBoxLayout(central);
     cl->setContentsMargins(0, 0, 0, 0);
@@ -233,7 +240,31 @@ QString TFrm_MainFrm::clockText(const QDateTime &t) {
 
 void TFrm_MainFrm::tick() { clockPane->setText(clockText(QDateTime::currentDateTime())); }
 
-void TFrm_MainFrm::Image2Click() { openDeclarationNav(mdiArea); }
+namespace {
+
+// A panel's picture pressed while such a panel is open brings it back where the operator left
+// it: at the window of its group (the panel or a form it opened) used last. False when none is
+// open.
+template <class Panel>
+bool bringBackPanel(QMdiArea *area) {
+    const QList<QMdiSubWindow *> used = area->subWindowList(QMdiArea::ActivationHistoryOrder);
+    QList<QWidget *> group;
+    for (QMdiSubWindow *sub : used)
+        if (auto *panel = qobject_cast<Panel *>(sub->widget())) group << panel << panel->ownedForms();
+    for (auto it = used.crbegin(); it != used.crend(); ++it) {
+        if (!group.contains((*it)->widget())) continue;
+        area->window()->activateWindow();
+        area->setActiveSubWindow(*it);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void TFrm_MainFrm::Image2Click() {
+    if (!bringBackPanel<TFrm_Nav>(mdiArea)) openDeclarationNav(mdiArea);
+}
 
 void TFrm_MainFrm::Image3Click() {
     if (!IsFPYH) {
@@ -244,10 +275,12 @@ void TFrm_MainFrm::Image3Click() {
         ui::dialogs().warn(QStringLiteral("系统管理员没有开票权限！"));
         return;
     }
-    openInvoiceNav(mdiArea);
+    if (!bringBackPanel<TFrm_InvoiceNav>(mdiArea)) openInvoiceNav(mdiArea);
 }
 
-void TFrm_MainFrm::Image8Click() { openSysManaNav(mdiArea, IsFPYH); }
+void TFrm_MainFrm::Image8Click() {
+    if (!bringBackPanel<TFrm_SysManaNav>(mdiArea)) openSysManaNav(mdiArea, IsFPYH);
+}
 
 void TFrm_MainFrm::Image9Click() { close(); }
 
@@ -269,15 +302,48 @@ bool TFrm_MainFrm::confirmExit() {
     return true;
 }
 
+namespace {
+
+// The windows of their own that show outside the area's forms (a form's own ones close with it):
+// the login window, which never closes this way, and modal windows are none of them.
+QList<QWidget *> looseWindows(const QWidget *mainWindow) {
+    QList<QWidget *> out;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w == mainWindow || w == frmMain || !w->isVisible() || w->isModal()) continue;
+        if (w->windowType() != Qt::Window && w->windowType() != Qt::Dialog) continue;
+        bool inArea = false;
+        for (QWidget *p = w->parentWidget(); p && !inArea; p = p->parentWidget())
+            inArea = qobject_cast<QMdiSubWindow *>(p) != nullptr;
+        if (!inArea) out << w;
+    }
+    return out;
+}
+
+}  // namespace
+
 bool TFrm_MainFrm::closeAreaWindows() {
-    // Each form closes through its own closing step, the topmost first and brought to the front, so
-    // the operator is asked about typed input with that form in view; one kept open keeps the program.
-    const QList<QMdiSubWindow *> windows = mdiArea->subWindowList(QMdiArea::StackingOrder);
-    for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
-        QPointer<QMdiSubWindow> window = *it;
-        if (!window) continue;
-        mdiArea->setActiveSubWindow(window);
+    // Every window that may hold typed input closes through its own closing step, one at a time
+    // and brought to the front first, so that the operator is asked once per form, with that form
+    // in view; one kept open keeps the program. First the windows of their own, then the area's
+    // forms, the one used last first (a form's windows of its own close with it), and the panels
+    // last: their forms are closed by then, so a panel asks nothing over itself.
+    for (QWidget *w : looseWindows(this)) {
+        QPointer<QWidget> window = w;
+        if (!window || !window->isVisible()) continue;
+        ui::bringToFront(window);
         if (!window->close()) return false;
+    }
+    for (const bool panels : {false, true}) {
+        const QList<QMdiSubWindow *> windows = mdiArea->subWindowList(QMdiArea::ActivationHistoryOrder);
+        for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
+            QPointer<QMdiSubWindow> window = *it;
+            // A window may have gone with one closed before it (a panel's form, a frame leaving).
+            if (!window || !mdiArea->subWindowList().contains(window.data())) continue;
+            if ((qobject_cast<TNavPanel *>(window->widget()) != nullptr) != panels) continue;
+            activateWindow();
+            mdiArea->setActiveSubWindow(window);
+            if (!window->close()) return false;
+        }
     }
     return true;
 }

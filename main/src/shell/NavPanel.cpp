@@ -271,9 +271,17 @@ void TNavPanel::addContexts(common::OpenState &) const {}
 void TNavPanel::btnReturnClick() { windowOfForm(this)->close(); }
 
 void TNavPanel::closeEvent(QCloseEvent *e) {
-    // The forms the panel owns go with it; one that refuses to close (unsaved work it asks
-    // about) stays open.
-    for (QWidget *form : ownedForms()) windowOfForm(form)->close();
+    // The forms the panel owns go with it, each brought to the front before it closes, so that a
+    // question about its typed input shows over it; one that refuses to close (unsaved work it
+    // asks about) stays open.
+    for (QWidget *form : ownedForms()) {
+        QWidget *window = windowOfForm(form);
+        auto *sub = qobject_cast<QMdiSubWindow *>(window);
+        // A form closed already and not yet gone is not asked again.
+        if (sub ? !area_ || !area_->subWindowList().contains(sub) : !window->isVisible()) continue;
+        if (sub) area_->setActiveSubWindow(sub);
+        window->close();
+    }
     owned_.clear();
     QWidget::closeEvent(e);
 }

@@ -50,6 +50,13 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
+        if (watched != frameObject_ && event->type() == QEvent::Close && watched->isWidgetType() &&
+            !closeOwnedWindows(static_cast<QWidget *>(watched))) {
+            // A window of its own that the form owns (an entry opened from a list) goes through
+            // its own closing step first; one kept open keeps its form open too.
+            event->ignore();
+            return true;
+        }
         if (watched == frameObject_ && event->type() == QEvent::KeyPress) {
             // A key that no control of the form took climbs to the frame: Esc and Ctrl+F4 close
             // the window as the desktop does for windows of an area.
@@ -175,6 +182,143 @@ QWidget *windowOf(QWidget *form) {
 bool closeForm(QWidget *form) {
     QWidget *w = windowOf(form);
     return w ? w->close() : true;
+}
+
+// ---------------------------------------------------------------- windows of their own
+
+namespace {
+
+// Set on a window of its own while it is hidden because another window of the area is in front.
+constexpr char kSetAside[] = "qx_setAside";
+
+bool isOwnWindow(const QWidget *w) {
+    if (!w->isWindow() || qobject_cast<const QMdiSubWindow *>(w)) return false;
+    const Qt::WindowType type = w->windowType();
+    return type == Qt::Window || type == Qt::Dialog;
+}
+
+void setAside(QWidget *window) {
+    if (!window->isVisible()) return;
+    window->setProperty(kSetAside, true);
+    window->hide();
+}
+
+// The window of `area` whose form owns `window`, or null.
+QMdiSubWindow *ownerFrame(const QMdiArea &area, const QWidget *window) {
+    for (QWidget *p = window->parentWidget(); p; p = p->parentWidget())
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(p); sub && sub->mdiArea() == &area) return sub;
+    return nullptr;
+}
+
+bool insideArea(const QMdiArea &area, const QWidget *w) {
+    if (w->window() == area.window()) return true;
+    for (const QWidget *p = w; p; p = p->parentWidget())
+        if (p == &area) return true;
+    return false;
+}
+
+// Every window of the area in the order of Ctrl+Tab: the area's windows as they were opened, each
+// followed by the windows of their own its form owns.
+QList<QWidget *> cycleOrder(const QMdiArea &area) {
+    QList<QWidget *> out;
+    for (QMdiSubWindow *sub : area.subWindowList(QMdiArea::CreationOrder)) {
+        if (sub->isHidden() && !sub->isMinimized()) continue;
+        out << sub;
+        if (sub->widget()) out << ownedWindows(sub->widget());
+    }
+    return out;
+}
+
+class AreaReach : public QObject {
+public:
+    explicit AreaReach(QMdiArea &area) : QObject(&area), area_(area) {
+        connect(&area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *active) { follow(active); });
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+        auto *ke = static_cast<QKeyEvent *>(event);
+        const bool tab = ke->key() == Qt::Key_Tab || ke->key() == Qt::Key_Backtab;
+        if (!tab || !(ke->modifiers() & Qt::ControlModifier) || (ke->modifiers() & Qt::AltModifier)) return false;
+        if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return false;
+        if (!insideArea(area_, static_cast<QWidget *>(watched))) return false;
+        const bool back = ke->key() == Qt::Key_Backtab || (ke->modifiers() & Qt::ShiftModifier);
+        step(back ? -1 : 1);
+        return true;
+    }
+
+private:
+    // Windows of their own follow their form: shown and raised with it, set aside behind others.
+    void follow(QMdiSubWindow *active) {
+        if (!active) return;
+        for (QMdiSubWindow *sub : area_.subWindowList()) {
+            if (sub == active || !sub->widget()) continue;
+            for (QWidget *w : ownedWindows(sub->widget())) setAside(w);
+        }
+        if (!active->widget()) return;
+        // One set aside comes back as the operator left it: in front of its form, with the focus.
+        for (QWidget *w : ownedWindows(active->widget())) {
+            if (w->property(kSetAside).toBool()) bringToFront(w);
+            else w->raise();
+        }
+    }
+
+    void step(int by) {
+        const QList<QWidget *> order = cycleOrder(area_);
+        if (order.isEmpty()) return;
+        int at = order.indexOf(QApplication::activeWindow());
+        if (at < 0) at = order.indexOf(area_.activeSubWindow() ? area_.activeSubWindow() : area_.currentSubWindow());
+        const int n = int(order.size());
+        QWidget *next = order.at(at < 0 ? (by > 0 ? 0 : n - 1) : ((at + by) % n + n) % n);
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(next)) {
+            area_.window()->activateWindow();
+            area_.setActiveSubWindow(sub);
+            return;
+        }
+        if (QMdiSubWindow *owner = ownerFrame(area_, next)) area_.setActiveSubWindow(owner);
+        bringToFront(next);
+    }
+
+    QMdiArea &area_;
+};
+
+}  // namespace
+
+QList<QWidget *> ownedWindows(const QWidget *form) {
+    QList<QWidget *> out;
+    if (!form) return out;
+    for (QWidget *w : form->findChildren<QWidget *>())
+        if (isOwnWindow(w) && (w->isVisible() || w->property(kSetAside).toBool())) out << w;
+    return out;
+}
+
+bool closeOwnedWindows(const QWidget *form) {
+    const QList<QWidget *> windows = ownedWindows(form);
+    for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
+        QPointer<QWidget> w = *it;
+        if (!w || (!w->isVisible() && !w->property(kSetAside).toBool())) continue;
+        bringToFront(w);
+        if (!w->close()) return false;
+        // A window that hides rather than goes is no longer set aside.
+        if (w) w->setProperty(kSetAside, false);
+    }
+    return true;
+}
+
+void bringToFront(QWidget *window) {
+    if (!window) return;
+    window->setProperty(kSetAside, false);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void keepAreaWindowsReachable(QMdiArea &area) {
+    if (area.property("qx_reachable").toBool()) return;
+    area.setProperty("qx_reachable", true);
+    new AreaReach(area);
 }
 
 // ---------------------------------------------------------------- unsaved input

@@ -1,9 +1,12 @@
 // The watches every test program runs under: a modal window nobody answers fails the test instead
-// of hanging it, and each test starts in the working folder the one before it found.
+// of hanging it, a Qt warning of a misused area window fails it, and each test starts in the
+// working folder the one before it found.
 #include "qx/testing/Support.h"
 
 #include <QDialog>
 #include <QDir>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest-spi.h>
@@ -18,6 +21,12 @@ TEST(TestWatches, AModalWindowNobodyAnswersFailsTheTestAndIsClosed) {
     EXPECT_EQ(result, QDialog::Rejected);
     EXPECT_FALSE(unexpected.isVisible());
     qx::testing::setUnexpectedModalPatience(patience);
+}
+
+TEST(TestWatches, QtWarningsOfAMisusedAreaWindowFailTheTest) {
+    QMdiArea area;
+    QMdiSubWindow stray;
+    EXPECT_NONFATAL_FAILURE(area.setActiveSubWindow(&stray), "QMdiArea::setActiveSubWindow: workspace is empty");
 }
 
 // The two below run in this order in one process (WorkingFolderOrder); run alone each passes.

@@ -2,6 +2,7 @@
 // How forms open and close: as child windows of the main window's area (the one way such a form
 // closes, asks about typed input and is activated again), or as windows of their own that get
 // their size and place from the program rather than from a window manager.
+#include <QList>
 #include <functional>
 
 class QCloseEvent;
@@ -43,6 +44,25 @@ void followFrame(QWidget *form, QMdiSubWindow *frame);
 QWidget *windowOf(QWidget *form);
 // Closes a form through its window; false when the form refused (it stays open).
 bool closeForm(QWidget *form);
+
+// The windows of their own that `form` owns (made with the form or one of its controls as
+// parent), nested ones after their owner: those that show and those set aside while another
+// window of the area was in front. Popups, menus and tool tips are no such windows.
+QList<QWidget *> ownedWindows(const QWidget *form);
+// Closes the windows of their own that `form` owns through their own closing step, the innermost
+// first, each brought to the front before it is asked; false when one stays open.
+bool closeOwnedWindows(const QWidget *form);
+// Brings a window of its own to the front and gives it the focus.
+void bringToFront(QWidget *window);
+
+// How the operator reaches every window of `area` again, with or without a window manager:
+//  - Ctrl+Tab activates the next window in the order the windows were opened, Ctrl+Shift+Tab the
+//    one before, round the ends; the windows of their own that a form owns come right after it;
+//  - a form's windows of their own come to the front with it when its window becomes the active
+//    one of the area, and are set aside (hidden, nothing they hold is lost) while another window
+//    of the area is in front, so they never cover a window opened after them.
+// The main window installs it once for its area.
+void keepAreaWindowsReachable(QMdiArea &area);
 
 // Typed input of a form that is not saved yet, and the question before it is dropped.
 class UnsavedInput {
