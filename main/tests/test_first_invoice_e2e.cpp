@@ -145,8 +145,14 @@ TEST_F(FirstInvoice, FromTheSamplePackageToAPrintedInvoice) {
         // The list shows the operator by name (the README says so).
         EXPECT_TRUE(!rights->DBGrid1->findItems(QStringLiteral("张会计"), Qt::MatchExactly).isEmpty());
         rights->DBGrid1CellClick();
-        for (const QString &name : {QStringLiteral("发票资源管理"), QStringLiteral("发票开具(&K)"), QStringLiteral("手工发票录入"),
-                                    QStringLiteral("外部资料信息导入(&I)"), QStringLiteral("发票开具（外部资料）(&W)")}) {
+        QStringList granted{QStringLiteral("发票资源管理"), QStringLiteral("发票开具(&K)"), QStringLiteral("手工发票录入"),
+                            QStringLiteral("外部资料信息导入(&I)"), QStringLiteral("发票开具（外部资料）(&W)")};
+#ifdef QX_SECOND_LIBRARY
+        // The second build has no hand-written invoices to grant.
+        EXPECT_TRUE(rights->CList_Menu->findItems(QStringLiteral("手工发票录入"), Qt::MatchExactly).isEmpty());
+        granted.removeAll(QStringLiteral("手工发票录入"));
+#endif
+        for (const QString &name : granted) {
             const auto found = rights->CList_Menu->findItems(name, Qt::MatchExactly);
             ASSERT_EQ(found.size(), 1) << name.toStdString();
             found.front()->setCheckState(Qt::Checked);
