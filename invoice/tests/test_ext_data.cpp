@@ -414,6 +414,16 @@ TEST_F(ExtDataTest, KeysAreDrawnOnlyAfterTheChecksPassedAndAreNotGivenBack) {
     EXPECT_EQ(scalar(QStringLiteral("select count(0) from CN_INVOICEINFOMODEINFO_ITEM where CIMI_FILECODE=:K"),
                      {{QStringLiteral("K"), key(first + 1)}}).toInt(), 2);
 
+    // Cancelled while the records are checked: nothing is written and no key drawn.
+    {
+        TCSH_KPSJ reader(file(QStringLiteral("T0000001_KPSJ_4.xml"), {{mainRow(), kItems}, {mainRow(), kItems}}), taxpayer(), inv());
+        reader.Progress = [](int done, int) { return done < 1; };
+        ASSERT_TRUE(reader.LoadFromFile());
+        reader.GetSQLModuel();
+        EXPECT_TRUE(reader.Cancelled);
+        EXPECT_EQ(counter(), first + 2);
+    }
+
     // The inserts fail: nothing of the file is written, and its key is not drawn again.
     exec(QStringLiteral("create trigger refuse before insert on CN_INVOICEINFOMODEINF_REPITEM "
                         "begin select raise(abort, 'refused'); end"));

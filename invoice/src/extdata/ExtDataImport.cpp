@@ -255,8 +255,19 @@ bool TCSH_KPSJ::CheckDateFMT(const QString &text) {
 }
 
 bool TCSH_KPSJ::CheckFloatFMT(const QString &text, int n) {
-    const QRegularExpression re(QStringLiteral("^[0-9]+(\\.[0-9]{1,%1})?$").arg(n));
-    return re.match(text.trimmed()).hasMatch();
+    // Checked by hand: a pattern made for each value would cost more than the rest of the import.
+    const QString t = text.trimmed();
+    auto digit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+    qsizetype i = 0;
+    while (i < t.size() && digit(t[i])) ++i;
+    if (i == 0) return false;
+    if (i == t.size()) return true;
+    if (t[i] != QLatin1Char('.')) return false;
+    const qsizetype decimals = t.size() - i - 1;
+    if (decimals < 1 || decimals > n) return false;
+    for (qsizetype j = i + 1; j < t.size(); ++j)
+        if (!digit(t[j])) return false;
+    return true;
 }
 
 Money TCSH_KPSJ::CellRound(Money amount) { return amount.rounded(2); }
