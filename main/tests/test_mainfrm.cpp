@@ -42,24 +42,21 @@ TEST_F(MainWindowTest, InvoicePictureRefusalsAndPanels) {
     EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("系统管理员没有开票权限！")});
     EXPECT_TRUE(mainFrm->mdiArea->subWindowList().isEmpty());
 
-    // An operator opens the panel; a picture pressed while its panel is open brings that one back.
+    // An operator opens the panel; every click opens a new one.
     GUserRight->SetUSERTYPE(QStringLiteral("1"));
     dialogs.clear();
     mainFrm->Image3Click();
     mainFrm->Image8Click();
-    mainFrm->Image3Click();
+    mainFrm->Image8Click();
     EXPECT_TRUE(dialogs.messages().isEmpty());
     const auto subs = mainFrm->mdiArea->subWindowList();
-    ASSERT_EQ(subs.size(), 2);
+    ASSERT_EQ(subs.size(), 3);
     auto *panel = qobject_cast<TFrm_InvoiceNav *>(subs[0]->widget());
     ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(mainFrm->mdiArea->activeSubWindow(), subs[0]);
-    EXPECT_NE(qobject_cast<TFrm_SysManaNav *>(subs[1]->widget()), nullptr);
-    // Its return button closes the panel's window; the picture opens a new one then.
+    EXPECT_NE(qobject_cast<TFrm_SysManaNav *>(subs[2]->widget()), nullptr);
+    // Its return button closes the panel's window.
     panel->btnReturn->click();
     QCoreApplication::processEvents();
-    EXPECT_EQ(mainFrm->mdiArea->subWindowList().size(), 1);
-    mainFrm->Image3Click();
     EXPECT_EQ(mainFrm->mdiArea->subWindowList().size(), 2);
 }
 

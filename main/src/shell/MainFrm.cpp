@@ -242,15 +242,18 @@ void TFrm_MainFrm::tick() { clockPane->setText(clockText(QDateTime::currentDateT
 
 namespace {
 
-// A panel's picture pressed while such a panel is open brings it back where the operator left
-// it: at the window of its group (the panel or a form it opened) used last. False when none is
-// open.
+// A panel's picture pressed while a form opened from such a panel is open brings that panel back
+// where the operator left it: at the window of its group (the panel or one of its forms) used
+// last, so that no form stays out of reach behind the panels opened after it. False when no such
+// panel holds an open form: the picture opens a new panel then.
 template <class Panel>
 bool bringBackPanel(QMdiArea *area) {
     const QList<QMdiSubWindow *> used = area->subWindowList(QMdiArea::ActivationHistoryOrder);
     QList<QWidget *> group;
-    for (QMdiSubWindow *sub : used)
-        if (auto *panel = qobject_cast<Panel *>(sub->widget())) group << panel << panel->ownedForms();
+    for (QMdiSubWindow *sub : used) {
+        auto *panel = qobject_cast<Panel *>(sub->widget());
+        if (panel && !panel->ownedForms().isEmpty()) group << panel << panel->ownedForms();
+    }
     for (auto it = used.crbegin(); it != used.crend(); ++it) {
         if (!group.contains((*it)->widget())) continue;
         area->window()->activateWindow();
