@@ -4,6 +4,7 @@
 // the mouse; the modal windows an entry brings up are checked the same way and then answered.
 #include "test_nav_fixture.h"
 
+#include "qx/cellview/TCell.h"
 #include "qx/main/NavPanel.h"
 #include "qx/main/OnlineFiling.h"
 #include "qx/ui/AreaWindow.h"
@@ -67,7 +68,7 @@ QString shownText(const QLabel *l) {
 }
 
 // The texts of `form` that are wider (or, wrapped, taller) than their room: labels, button
-// captions, the headings of its lists, and a line box too narrow for its text that shows neither
+// captions, the headings of its lists, the texts of the sheet a workbook shows, and a line box too narrow for its text that shows neither
 // its start nor its whole text as its tip.
 QStringList clippedTexts(const QWidget *form) {
     QStringList out;
@@ -102,6 +103,13 @@ QStringList clippedTexts(const QWidget *form) {
                                .arg(need)
                                .arg(h->sectionSize(i));
             }
+        } else if (auto *c = dynamic_cast<const qx::cellview::TCell *>(w)) {
+            const int sheet = c->GetCurSheet();
+            if (const QStringList cut = c->clippedTexts(sheet); !cut.isEmpty())
+                out << QStringLiteral("workbook %1, sheet %2, shows the texts of %3 cut")
+                           .arg(c->objectName())
+                           .arg(sheet)
+                           .arg(cut.join(QStringLiteral(", ")));
         } else if (auto *e = qobject_cast<const QLineEdit *>(w); e && !e->text().isEmpty() && !e->hasFocus()) {
             // The room of its text, as the box lays it out: inside its frame and margins.
             const QMargins m = e->textMargins();
