@@ -4,19 +4,28 @@
 // the mouse; the modal windows an entry brings up are checked the same way and then answered.
 #include "test_nav_fixture.h"
 
+#include "qx/cellview/TCell.h"
 #include "qx/main/NavPanel.h"
+#include "qx/main/OnlineFiling.h"
 #include "qx/ui/AreaWindow.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QDialog>
 #include <QDir>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QStyle>
+#include <QTextDocument>
 #include <QPointer>
 #include <QScrollArea>
 #include <QSet>
 #include <QTest>
 #include <QTimer>
+
+#include <unistd.h>
 
 using namespace qx::main;
 
@@ -42,6 +51,78 @@ bool scrolled(const QWidget *w, const QWidget *form) {
     return false;
 }
 
+// The widest line of `text` in `fm`.
+int widest(const QFontMetrics &fm, const QString &text) {
+    int w = 0;
+    for (const QString &line : text.split(QLatin1Char('\n'))) w = qMax(w, fm.horizontalAdvance(line));
+    return w;
+}
+
+// The text a label shows (a rich text without its markup).
+QString shownText(const QLabel *l) {
+    if (l->textFormat() == Qt::PlainText || (l->textFormat() == Qt::AutoText && !Qt::mightBeRichText(l->text())))
+        return l->text();
+    QTextDocument doc;
+    doc.setHtml(l->text());
+    return doc.toPlainText();
+}
+
+// The texts of `form` that are wider (or, wrapped, taller) than their room: labels, button
+// captions, the headings of its lists, the texts of the sheet a workbook shows, and a line box too narrow for its text that shows neither
+// its start nor its whole text as its tip.
+QStringList clippedTexts(const QWidget *form) {
+    QStringList out;
+    for (const QWidget *w : form->findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(form)) continue;
+        if (auto *l = qobject_cast<const QLabel *>(w)) {
+            const QString t = shownText(l);
+            if (t.isEmpty() || l->pixmap().cacheKey() != 0) continue;
+            const QRect room = l->contentsRect().adjusted(l->margin(), l->margin(), -l->margin(), -l->margin());
+            if (l->wordWrap()) {
+                const int need = l->heightForWidth(l->width());
+                if (need > l->height() + 1)
+                    out << QStringLiteral("%1 wraps to %2 pixels high in %3").arg(describe(w)).arg(need).arg(text(l->size()));
+            } else if (const int need = widest(l->fontMetrics(), t); need > room.width() + 1) {
+                out << QStringLiteral("%1 is %2 pixels wide in %3").arg(describe(w)).arg(need).arg(room.width());
+            }
+        } else if (auto *b = qobject_cast<const QAbstractButton *>(w)) {
+            QString t = b->text();
+            t.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+            if (t.isEmpty()) continue;
+            const int icon = b->icon().isNull() ? 0 : b->iconSize().width() + 4;
+            if (const int need = widest(b->fontMetrics(), t) + icon; need > b->width())
+                out << QStringLiteral("%1 is %2 pixels wide in %3").arg(describe(w)).arg(need).arg(b->width());
+        } else if (auto *h = qobject_cast<const QHeaderView *>(w); h && h->orientation() == Qt::Horizontal && h->model()) {
+            const int margin = 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+            for (int i = 0; i < h->count(); ++i) {
+                if (h->isSectionHidden(i) || h->sectionSize(i) == 0) continue;
+                const QString t = h->model()->headerData(i, Qt::Horizontal).toString();
+                if (const int need = widest(h->fontMetrics(), t) + margin; need > h->sectionSize(i) + 1)
+                    out << QStringLiteral("heading \"%1\" of %2 is %3 pixels wide in %4")
+                               .arg(t, h->parentWidget()->objectName())
+                               .arg(need)
+                               .arg(h->sectionSize(i));
+            }
+        } else if (auto *c = dynamic_cast<const qx::cellview::TCell *>(w)) {
+            const int sheet = c->GetCurSheet();
+            if (const QStringList cut = c->clippedTexts(sheet); !cut.isEmpty())
+                out << QStringLiteral("workbook %1, sheet %2, shows the texts of %3 cut")
+                           .arg(c->objectName())
+                           .arg(sheet)
+                           .arg(cut.join(QStringLiteral(", ")));
+        } else if (auto *e = qobject_cast<const QLineEdit *>(w); e && !e->text().isEmpty() && !e->hasFocus()) {
+            // The room of its text, as the box lays it out: inside its frame and margins.
+            const QMargins m = e->textMargins();
+            const int frame = e->hasFrame() ? 2 * e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, e) : 0;
+            const int room = e->contentsRect().width() - m.left() - m.right() - frame - 4;
+            if (widest(e->fontMetrics(), e->text()) > room && (e->cursorPosition() != 0 || e->toolTip() != e->text()))
+                out << QStringLiteral("line box \"%1\" is too narrow and shows %2")
+                           .arg(e->text(), e->cursorPosition() != 0 ? QStringLiteral("its end") : QStringLiteral("no tip"));
+        }
+    }
+    return out;
+}
+
 // What is cut in `form`, shown in `frame` (its window in the area, or the form itself), whose
 // geometry must lie inside `bounds`.
 QStringList faults(const QWidget *frame, const QWidget *form, const QRect &bounds) {
@@ -62,6 +143,7 @@ QStringList faults(const QWidget *frame, const QWidget *form, const QRect &bound
         else if (const QWidget *p = w->parentWidget(); p && !QRect(QPoint(), p->size()).adjusted(-1, -1, 1, 1).contains(w->geometry()))
             out << QStringLiteral("%1 at %2 lies outside its parent (%3)").arg(describe(w), text(w->geometry()), text(p->size()));
     }
+    out << clippedTexts(form);
     return out;
 }
 
@@ -234,8 +316,7 @@ TEST_F(FormGeometryTest, EveryNavigationEntryOpensAFormThatFitsTheArea) {
     for (const char *form : {"TFrm_QYSDSYJ", "TFrm_QYSDSYJB", "TFrm_Wizard_First", "TFrm_QSQYSDS",
                              "TFrm_Wizard_First_GRDZQYTZZGRSDSHZSB", "TFrm_Wiszard_First_HHQYTZZGRSDSHZ",
                              "TFrm_GRDZHHHQYGRSDSSB_CZ", "TFrm_GRDZHHHQYGRSDSSB_HD", "TFrm_GRDZHHHQYGRSDSSB_DE",
-                             "TFrm_Wiszard_GRSDS_CZHJ", "TFrm_GRDZHHQS", "TFrm_Wizard_First_CWBB",
-                             "TFrm_Wizard_First_JRCWBB"})
+                             "TFrm_Wiszard_GRSDS_CZHJ", "TFrm_GRDZHHQS"})
         EXPECT_TRUE(seen.contains(QLatin1String(form))) << form << " was not opened";
 }
 
@@ -265,6 +346,33 @@ TEST_F(FormGeometryTest, AfterAFormThatLeftTheAreaUnmaximisedTheNextFormFillsIt)
     EXPECT_EQ(nextFrame->widget(), next);
     EXPECT_TRUE(nextFrame->isMaximized());
     EXPECT_EQ(nextFrame->geometry(), area()->viewport()->rect());
+}
+
+}  // namespace
+
+namespace {
+
+// The link list of the online filing shows each declaration's whole caption, however long, in a
+// window that fills the area.
+TEST_F(FormGeometryTest, TheOnlineFilingLinksShowTheirWholeCaptions) {
+    // The browser's sandbox refuses to run as root (the test machines run as root).
+    if (::geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    auto *browser = new TFrm_OnLineLevy;
+    qx::ui::showInArea(*area(), browser, true);
+    settle();
+    const QStringList captions{QStringLiteral("企业所得税(企业所得税月（季）度预缴纳税申报表(A类))  "),
+                               QStringLiteral("企业所得税(扣缴企业所得税报告表)  "),
+                               QStringLiteral("财务报表(资产负债表、利润表、现金流量表)  ")};
+    browser->open({QStringLiteral("about:blank"), {QStringLiteral("about:blank"), QStringLiteral("about:blank"),
+                                                   QStringLiteral("about:blank")}, captions});
+    settle();
+    QMdiSubWindow *frame = windows().last();
+    ASSERT_EQ(frame->widget(), browser);
+    for (const QString &f : faults(frame, browser, area()->viewport()->rect())) ADD_FAILURE() << f.toStdString();
+    ASSERT_EQ(browser->UrlLabels.size(), size_t(3));
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(shownText(browser->UrlLabels[i]).trimmed(), captions[int(i)].trimmed());
+    frame->close();
+    settle();
 }
 
 }  // namespace

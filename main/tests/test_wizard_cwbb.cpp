@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QFontMetrics>
+#include <QStyle>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
@@ -217,4 +219,27 @@ TEST_F(StatementWizards, CatalogueOpensTheWizardsWithTheOpenersState) {
     EXPECT_EQ(Frm_Wizard_First_CWBB, nullptr);
     ASSERT_NE(formCatalogue().find(QStringLiteral("TFrm_JRCWBB")), nullptr);
     ASSERT_NE(formCatalogue().find(QStringLiteral("TFrm_Wizard_First_JRCWBB")), nullptr);
+}
+
+// The summary's labels show whole beside their values; a value longer than its column carries
+// its whole text as its tip.
+TEST_F(StatementWizards, TheSummaryShowsItsLabelsWhole) {
+    trans->SetQYMC(QStringLiteral("泽尔巴向导测试有限公司第一分公司（城东营业部）"));
+    auto *w = make<TFrm_Wizard_First_CWBB>(QDate(2010, 1, 15));
+    w->SetLevyType(QStringLiteral("50"));
+    w->SetIsCWBB2009(true);
+    w->show();
+    w->SPNext->click();
+    QTableWidget *g = w->finish->tsGrid1;
+    const QFontMetrics fm(g->font());
+    const int margin = 2 * (g->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g) + 1);
+    ASSERT_EQ(w->finish->cell(0, 2), QStringLiteral("企业财务报表所属日期"));
+    for (int r = 0; r < 3; ++r) {
+        const QTableWidgetItem *label = g->item(r, 0), *value = g->item(r, 1);
+        EXPECT_LE(fm.horizontalAdvance(label->text()) + margin, g->columnWidth(0)) << label->text().toStdString();
+        if (fm.horizontalAdvance(value->text()) + margin > g->columnWidth(1))
+            EXPECT_EQ(value->toolTip(), value->text()) << value->text().toStdString();
+        // Both columns lie inside the grid: nothing is scrolled out of sight.
+        EXPECT_LE(g->columnWidth(0) + g->columnWidth(1), g->viewport()->width());
+    }
 }

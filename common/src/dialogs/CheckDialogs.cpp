@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QStyle>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -16,6 +17,8 @@
 
 #include <memory>
 #include <utility>
+
+#include <algorithm>
 
 namespace qx::common {
 
@@ -249,6 +252,8 @@ TFram_WizardFinish::TFram_WizardFinish(QWidget *parent) : QWidget(parent) {
     tsGrid1->verticalHeader()->hide();
     tsGrid1->setColumnWidth(0, 123);
     tsGrid1->setColumnWidth(1, 150);
+    // The values take the room the labels leave.
+    tsGrid1->horizontalHeader()->setStretchLastSection(true);
     inner->addWidget(tsGrid1);
     for (int row = 0; row < tsGrid1->rowCount(); ++row)
         for (int col = 0; col < 2; ++col) setCell(col, row, QString());
@@ -271,6 +276,15 @@ void TFram_WizardFinish::setCell(int col, int row, const QString &text) {
         tsGrid1->setItem(row, col, item);
     }
     item->setText(text);
+    // A label shows whole: its column grows to the widest label. A value longer than its column
+    // shows its whole text as its tip.
+    if (col == 0) {
+        const int margins = 2 * (tsGrid1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tsGrid1) + 1);
+        const int need = tsGrid1->fontMetrics().horizontalAdvance(text) + margins + 1;   // and the grid line
+        tsGrid1->setColumnWidth(0, std::max(tsGrid1->columnWidth(0), need));
+    } else {
+        item->setToolTip(text);
+    }
 }
 
 }  // namespace qx::common

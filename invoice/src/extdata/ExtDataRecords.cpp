@@ -70,6 +70,7 @@ QTableWidget *recordGrid(QWidget *parent, const QStringList &headings) {
     auto *g = new QTableWidget(0, headings.size(), parent);
     g->setHorizontalHeaderLabels(headings);
     g->verticalHeader()->setDefaultSectionSize(22);
+    ui::fitHeadings(*g);
     return g;
 }
 

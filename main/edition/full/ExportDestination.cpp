@@ -19,6 +19,8 @@ QWidget *TFrm_CurrentTransDataExp::buildDestination(QWidget *parent) {
     btnSelect = new QPushButton(QStringLiteral("选择"), pathGroup);
     pathLayout->addWidget(edt_DirPath, 1);
     pathLayout->addWidget(btnSelect);
+    // A path longer than the box shows from its start; the whole path is the box's tip.
+    connect(edt_DirPath, &QLineEdit::textChanged, edt_DirPath, &QWidget::setToolTip);
     // Until the operator picks another, the files go to the folder "Export" of the program
     // folder, a place found again beside the program's data.
     const QString start = programPath(QStringLiteral("Export"));
@@ -32,6 +34,7 @@ void TFrm_CurrentTransDataExp::setTargetFolder(const QString &folder) {
     QString f = folder;
     if (!f.endsWith(QLatin1Char('/'))) f += QLatin1Char('/');
     edt_DirPath->setText(f);
+    edt_DirPath->setCursorPosition(0);
 }
 
 QString TFrm_CurrentTransDataExp::targetFolder() const {

@@ -319,16 +319,21 @@ void TFrm_OnLineLevy::open(const TOnlineFilingPages &pages) {
 
 void TFrm_OnLineLevy::PSetUrlControl() {
     PFreeUrlControl();
+    // One link per line, top down; a caption longer than the list is wide goes on over the next
+    // line, never cut.
+    auto *links = qobject_cast<QVBoxLayout *>(gbLinks->layout());
+    if (!links) {
+        links = new QVBoxLayout(gbLinks);
+        links->addStretch(1);
+    }
     const int n = static_cast<int>(UrlList.size());
-    const int step = gbLinks->height() / (n + 1);
     for (int i = 0; i < n; ++i) {
         auto *label = new QLabel(gbLinks);
         label->setText(QStringLiteral("<a href=\"#\">%1</a>").arg(UrlCaptions.value(i).toHtmlEscaped()));
         label->setProperty("Tag", i);
         label->setFont(QFont(QStringLiteral("宋体"), 9));
-        label->move(0, step * (i + 1));
-        label->adjustSize();
-        label->show();
+        label->setWordWrap(true);
+        links->insertWidget(i, label);
         connect(label, &QLabel::linkActivated, this, [this, i] { urlClick(i); });
         UrlLabels.push_back(label);
     }

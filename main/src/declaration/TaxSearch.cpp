@@ -16,6 +16,7 @@
 #include "qx/qysdshj/Settlement.h"
 #include "qx/ui/AreaWindow.h"
 #include "qx/ui/Dialogs.h"
+#include "qx/ui/TickGrid.h"
 
 #include <QCloseEvent>
 #include <QDateEdit>
@@ -196,6 +197,7 @@ QTableWidget *readOnlyGrid(QWidget *parent, const QString &name, const QStringLi
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
     g->setSelectionBehavior(QAbstractItemView::SelectRows);
     g->setSelectionMode(QAbstractItemView::SingleSelection);
+    ui::fitHeadings(*g);
     return g;
 }
 }  // namespace

@@ -135,7 +135,10 @@ void TFrm_TRANSDATAEXPTMP::FormActivate() {
 void TFrm_TRANSDATAEXPTMP::setTargetFolder(const QString &folder) {
     QString f = folder;
     if (!f.isEmpty() && !f.endsWith(QLatin1Char('/'))) f += QLatin1Char('/');
+    // A path longer than the box shows from its start; the whole path is the box's tip.
     edtOutput->setText(f);
+    edtOutput->setCursorPosition(0);
+    edtOutput->setToolTip(f);
 }
 
 QString TFrm_TRANSDATAEXPTMP::targetFolder() const { return edtOutput->text(); }

@@ -1,5 +1,7 @@
 #pragma once
 // The read-only grids the export forms list their batches and invoices in.
+#include "qx/ui/TickGrid.h"
+
 #include <QAbstractItemView>
 #include <QHeaderView>
 #include <QStringList>
@@ -17,6 +19,7 @@ inline QTableWidget *exportGrid(QWidget *parent, const QStringList &headings,
     g->setSelectionMode(selection);
     g->verticalHeader()->setVisible(false);
     g->horizontalHeader()->setStretchLastSection(true);
+    ui::fitHeadings(*g);
     return g;
 }
 

@@ -288,6 +288,59 @@ private:
         p_.restore();
     }
 
+    // Where and how a cell's text is drawn: its font, the area it may use (a single cell's
+    // unwrapped text spills over empty neighbours), the rectangle inside the cell's padding and
+    // the alignment and wrapping flags.
+    struct TextPlace {
+        QFont font;
+        QRect area, textRect;
+        int flags;
+    };
+    TextPlace place(const Unit &u, const cell::Cell &cl, const QString &text) const {
+        const cell::CellStyle &st = cl.style;
+        TextPlace at{qtFont(st.font), u.rect, QRect(), 0};
+        Qt::Alignment h;
+        switch (st.hAlign) {
+        case cell::HAlign::Left: h = Qt::AlignLeft; break;
+        case cell::HAlign::Center: h = Qt::AlignHCenter; break;
+        case cell::HAlign::Right: h = Qt::AlignRight; break;
+        default: h = cl.value.isNumber() ? Qt::AlignRight : Qt::AlignLeft; break;
+        }
+        Qt::Alignment v = Qt::AlignVCenter;
+        if (st.vAlign == cell::VAlign::Top) v = Qt::AlignTop;
+        if (st.vAlign == cell::VAlign::Bottom) v = Qt::AlignBottom;
+        at.flags = int(h | v);
+        if (st.wrap) {
+            at.flags |= Qt::TextWordWrap;
+        } else if (!u.merged && !cl.value.isNumber()) {
+            at.area = overflowRect(u, QFontMetrics(at.font).horizontalAdvance(text), h);
+        }
+        at.textRect = at.area.adjusted(2, 1, -3, -2);
+        return at;
+    }
+
+public:
+    // The cells whose text cannot show whole: a wrapped text taller than its cell, an unwrapped
+    // one wider than its merged range or than the room it may spill into. Numbers are left out
+    // (one too wide shows as "#").
+    QStringList clipped() {
+        collectUnits();
+        QStringList out;
+        for (const Unit &u : units_) {
+            const cell::Cell *cl = cellAt(u.col, u.row);
+            if (!cl || cl->input.button || cl->value.isNumber()) continue;
+            const QString text = wb_.cellString(u.col, u.row, sheet_);
+            if (text.trimmed().isEmpty()) continue;
+            const TextPlace at = place(u, *cl, text);
+            const QRect need = QFontMetrics(at.font).boundingRect(at.textRect, at.flags, text);
+            // What is drawn outside the clip (the area but its last pixel row and column) is lost.
+            if (!at.area.adjusted(0, 0, -1, -1).contains(need))
+                out << cell::columnName(u.col) + QString::number(u.row);
+        }
+        return out;
+    }
+
+private:
     void drawContent(const Unit &u) {
         const cell::Cell *cl = cellAt(u.col, u.row);
         if (!cl) return;
@@ -304,32 +357,17 @@ private:
             drawDropArrow(u.rect);
         if (text.isEmpty()) return;
 
-        Qt::Alignment h;
-        switch (st.hAlign) {
-        case cell::HAlign::Left: h = Qt::AlignLeft; break;
-        case cell::HAlign::Center: h = Qt::AlignHCenter; break;
-        case cell::HAlign::Right: h = Qt::AlignRight; break;
-        default: h = cl->value.isNumber() ? Qt::AlignRight : Qt::AlignLeft; break;
-        }
-        Qt::Alignment v = Qt::AlignVCenter;
-        if (st.vAlign == cell::VAlign::Top) v = Qt::AlignTop;
-        if (st.vAlign == cell::VAlign::Bottom) v = Qt::AlignBottom;
-
-        p_.setFont(font);
+        const TextPlace at = place(u, *cl, text);
+        p_.setFont(at.font);
         p_.setPen(qtColor(st.font.color, Qt::black));
-        QRect area = u.rect;
-        int flags = int(h | v);
-        if (st.wrap) {
-            flags |= Qt::TextWordWrap;
-        } else if (!u.merged && !cl->value.isNumber()) {
-            area = overflowRect(u, QFontMetrics(font).horizontalAdvance(text), h);
-        }
-        const QRect textRect = area.adjusted(2, 1, -3, -2);
+        const QRect area = at.area, textRect = at.textRect;
+        int flags = at.flags;
+        const Qt::Alignment v = Qt::Alignment(flags) & Qt::AlignVertical_Mask;
         // A number wider than its cell shows as a row of "#" (as spreadsheets mark it), never
         // with its first digits cut off, which would read as another number.
         QString shown = text;
         if (cl->value.isNumber()) {
-            const QFontMetrics fm(font);
+            const QFontMetrics fm(at.font);
             if (fm.horizontalAdvance(text) > textRect.width()) {
                 const int hash = qMax(1, fm.horizontalAdvance(QLatin1Char('#')));
                 shown = QString(qMax(1, textRect.width() / hash), QLatin1Char('#'));
@@ -456,6 +494,17 @@ private:
 };
 
 }  // namespace
+
+QStringList clippedTexts(const cell::Workbook &wb, int sheet, const SheetGeometry &geo) {
+    if (!wb.validSheet(sheet)) return {};
+    const cell::Sheet &sh = wb.sheet(sheet);
+    if (sh.cols() < 2 || sh.rows() < 2) return {};
+    QImage scratch(1, 1, QImage::Format_ARGB32);
+    QPainter p(&scratch);
+    ImageCache images;
+    CellPainter measure(p, wb, sheet, geo, Range(1, 1, sh.cols() - 1, sh.rows() - 1), QPoint(), RenderOptions(), images);
+    return measure.clipped();
+}
 
 void paintCells(QPainter &p, const cell::Workbook &wb, int sheet, const SheetGeometry &geo, const Range &range,
                 QPoint origin, const RenderOptions &opt, ImageCache &images) {

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <QStringList>
 
 #include <vector>
 
@@ -68,6 +69,11 @@ struct RenderOptions {
 // top-left corner of cell (range.c1, range.r1) lies at `origin`. The caller clips.
 void paintCells(QPainter &p, const cell::Workbook &wb, int sheet, const SheetGeometry &geo,
                 const cell::Range &range, QPoint origin, const RenderOptions &opt, ImageCache &images);
+
+// The cells of `sheet` whose text the sheet cannot show whole, by name ("B15"): a wrapped text
+// taller than its cell, an unwrapped one wider than its merged range or than the room it may
+// spill into. Numbers are left out (one too wide shows as "#").
+QStringList clippedTexts(const cell::Workbook &wb, int sheet, const SheetGeometry &geo);
 
 // The rectangle of the drop arrow of a cell rectangle (screen).
 QRect dropArrowRect(const QRect &cellRect);

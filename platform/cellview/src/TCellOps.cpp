@@ -16,6 +16,13 @@ using cell::Range;
 cell::Workbook &TCell::workbook() { return d->wb; }
 const cell::Workbook &TCell::workbook() const { return d->wb; }
 
+QStringList TCell::clippedTexts(int sheet) const {
+    if (!d->wb.validSheet(sheet)) return {};
+    SheetGeometry geo;
+    geo.build(d->wb.sheet(sheet));
+    return cellview::clippedTexts(d->wb, sheet, geo);
+}
+
 // ---- file ----
 
 int TCell::OpenFile(const QString &path, const QString &password) {

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include <algorithm>
+
 namespace qx::ui {
 
 bool isTicked(const QTableWidget &grid, int row) {
@@ -69,6 +71,13 @@ void setUpListGrid(QTableWidget &grid, int columns, const std::function<QString(
     grid.verticalHeader()->hide();
     grid.setSelectionBehavior(QAbstractItemView::SelectRows);
     grid.setEditTriggers(QAbstractItemView::NoEditTriggers);
+    fitHeadings(grid);
+}
+
+void fitHeadings(QTableWidget &grid) {
+    QHeaderView *h = grid.horizontalHeader();
+    for (int c = 0; c < grid.columnCount(); ++c)
+        if (!grid.isColumnHidden(c)) grid.setColumnWidth(c, std::max(grid.columnWidth(c), h->sectionSizeHint(c)));
 }
 
 QHBoxLayout *buttonBar(QWidget *parent, std::initializer_list<std::pair<QString, QPushButton **>> buttons) {

@@ -23,6 +23,7 @@
 
 #include <QAbstractScrollArea>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <stdexcept>
@@ -58,6 +59,9 @@ public:
     // The workbook shown. Changes made to it directly show on the next repaint.
     cell::Workbook &workbook() override;
     const cell::Workbook &workbook() const override;
+    // The cells of `sheet` whose text the widget cannot show whole, by name ("B15"): a wrapped
+    // text taller than its cell, an unwrapped one wider than its room. Numbers are left out.
+    QStringList clippedTexts(int sheet) const;
 
     // The operations of cell::SheetOps, with what the widget adds to them: the open edit ends
     // (or is dropped) first, the cursor and selection follow, tabs, frame and view repaint.

@@ -36,6 +36,10 @@ void fillPageBar(QWidget *bar, QPushButton *&first, QPushButton *&previous, QLin
 // headers, whole rows selected, no editing in the cells.
 void setUpListGrid(QTableWidget &grid, int columns, const std::function<QString(int)> &heading);
 
+// Widens each column of `grid` that is narrower than its heading to the heading's width; a column
+// is never made narrower.
+void fitHeadings(QTableWidget &grid);
+
 // A grid cell showing `text` that the operator cannot edit.
 QTableWidgetItem *readOnlyItem(const QString &text);
 
