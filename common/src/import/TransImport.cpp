@@ -50,7 +50,8 @@ bool TInitFileImport::InitFile::load(const QString &path, QString *error) {
     // Named sections with the profile-file rules the bureau's files are written for: a section
     // runs from its "[name]" line to the next one; "key=value" lines with key and value trimmed
     // and one pair of surrounding quotes removed; ";" starts a comment line only at its start;
-    // lines of any length. Lines before the first section belong to none.
+    // no limit of its own on a value (the line bound above holds). Lines before the first section
+    // belong to none.
     sections.clear();
     Section *current = nullptr;
     for (const QString &raw : lines) {
