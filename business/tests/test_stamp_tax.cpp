@@ -219,3 +219,21 @@ TEST_F(StampTax, ColumnsShowTheirHeadingsAndWholeAmounts) {
     EXPECT_EQ(f->hzCell(4, 1), QStringLiteral("1234567890.12"));
     EXPECT_EQ(f->hdCell(10, 1), QStringLiteral("987654312.10"));
 }
+
+// Before anything is typed, each amount column of the two grids is already wide enough for an
+// amount of ten whole digits and its fen.
+TEST_F(StampTax, AmountColumnsAreWideEnoughForTheLargestAmountBeforeAnythingIsTyped) {
+    auto *f = open();
+    f->N1Click();  // an empty aggregated row
+    const struct {
+        QTableWidget *grid;
+        std::vector<int> amountCols;  // from 1
+    } grids[] = {{f->tsHDSBB, {3, 5, 7, 9, 10, 12, 13, 14}}, {f->tsHZSBB, {4, 7, 8, 9}}};
+    for (const auto &g : grids) {
+        const QFontMetrics cells(g.grid->font());
+        const int amount = cells.horizontalAdvance(QStringLiteral("9999999999.99"));
+        for (int col : g.amountCols) {
+            EXPECT_GT(g.grid->columnWidth(col - 1), amount + 4) << g.grid->objectName().toStdString() << " " << col;
+        }
+    }
+}

@@ -178,6 +178,12 @@ TEST(XlsxReaderTest, BoundsTheElementsOfEachPartAndTheRowNumbers) {
     EXPECT_EQ(sheet.text(1, 1), QStringLiteral("1"));
     EXPECT_EQ(readFirstSheet(book("last.xlsx", "", "<row r=\"2147483647\"/><row><c><v>1</v></c></row>"), sheet),
               XlsxStatus::TooManyRows);
+    // A shared string is named by its place in the list: the last one reads, one past it is damage.
+    const QByteArray two = "<si><t>甲</t></si><si><t>乙</t></si>";
+    ASSERT_EQ(readFirstSheet(book("lastString.xlsx", two, "<row><c t=\"s\"><v>1</v></c></row>"), sheet), XlsxStatus::Ok);
+    EXPECT_EQ(sheet.text(1, 1), excelText("乙"));
+    EXPECT_EQ(readFirstSheet(book("pastStrings.xlsx", two, "<row><c t=\"s\"><v>2</v></c></row>"), sheet),
+              XlsxStatus::Damaged);
 }
 
 // ---------------------------------------------------------------- the row checks
