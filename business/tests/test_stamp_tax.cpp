@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QGroupBox>
 #include <QLabel>
+#include <QStyle>
 #include <QToolButton>
 
 using namespace qx;
@@ -230,10 +231,11 @@ TEST_F(StampTax, AmountColumnsAreWideEnoughForTheLargestAmountBeforeAnythingIsTy
         std::vector<int> amountCols;  // from 1
     } grids[] = {{f->tsHDSBB, {3, 5, 7, 9, 10, 12, 13, 14}}, {f->tsHZSBB, {4, 7, 8, 9}}};
     for (const auto &g : grids) {
-        const QFontMetrics cells(g.grid->font());
-        const int amount = cells.horizontalAdvance(QStringLiteral("9999999999.99"));
+        // The text of a cell is drawn inside a margin on each side.
+        const int margin = g.grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g.grid) + 1;
+        const int amount = QFontMetrics(g.grid->font()).horizontalAdvance(QStringLiteral("9999999999.99"));
         for (int col : g.amountCols) {
-            EXPECT_GT(g.grid->columnWidth(col - 1), amount + 4) << g.grid->objectName().toStdString() << " " << col;
+            EXPECT_GE(g.grid->columnWidth(col - 1), amount + 2 * margin) << g.grid->objectName().toStdString() << " " << col;
         }
     }
 }
