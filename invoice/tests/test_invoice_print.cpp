@@ -245,7 +245,7 @@ TEST_F(PrintTest, ARawJobThatCannotBeOpenedIsReportedAndPrintingGoesOn) {
     ModalScript script;
     script.paper(true);
     EXPECT_TRUE(form->PrintInvoice_JSJD2());
-    EXPECT_EQ(dialogs.messages(), (QStringList{QStringLiteral("error 1030"), QStringLiteral("error 1030"),
+    ASSERT_EQ(dialogs.messages(), (QStringList{QStringLiteral("error 1030"), QStringLiteral("error 1030"),
                                                QStringLiteral("打印成功！")}));
     EXPECT_EQ(dialogs.records()[0].icon, ui::Icon::None);  // a plain message
     EXPECT_EQ(pdfs().size(), 1);

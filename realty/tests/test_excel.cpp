@@ -367,7 +367,7 @@ TEST_F(BuyerWorkbookTest, ARowOfAnotherInvoicingPointIsSkippedAndAStopEndsTheImp
         fillRow(sheet, 6, kPerson);   // never read
     }));
     EXPECT_EQ(import(file), 1);
-    EXPECT_EQ(dialogs.messages(),
+    ASSERT_EQ(dialogs.messages(),
               (QStringList{excelText("房屋编号为FW0002的房屋信息保存失败:该房屋已经在02开票点维护过，不能进行维护！"),
                            excelText("购房人类型为个人时不能选择组织机构代码证和纳税人识别号!")}));
     EXPECT_EQ(dialogs.records()[0].title, excelText("系统信息"));

@@ -58,7 +58,7 @@ TEST_F(Stub, TypedTwiceThenSentAsAStubRecord) {
     const size_t requests = sim->requests().size();
     keyBoth(QStringLiteral("HT-78"));
     stub->btnSaveClick();
-    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("两次录入的合同号不一致！"));
+    ASSERT_EQ(dialogs.lastMessage(), QStringLiteral("两次录入的合同号不一致！"));
     EXPECT_EQ(dialogs.records().back().title, QStringLiteral("系统消息"));
     EXPECT_EQ(sim->requests().size(), requests);
 
