@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QGroupBox>
 #include <QLabel>
+#include <QStyle>
 #include <QToolButton>
 
 using namespace qx;
@@ -239,4 +240,23 @@ TEST_F(StampTax, ATypedAmountShowsLikeTheComputedOnes) {
     EXPECT_EQ(f->hzCell(7, 1), QStringLiteral("600.00"));
     EXPECT_EQ(f->hzCell(8, 1), QStringLiteral("1500.00"));
     EXPECT_EQ(f->hzCell(9, 1), QStringLiteral("-"));
+}
+
+// Before anything is typed, each amount column of the two grids is already wide enough for an
+// amount of ten whole digits and its fen.
+TEST_F(StampTax, AmountColumnsAreWideEnoughForTheLargestAmountBeforeAnythingIsTyped) {
+    auto *f = open();
+    f->N1Click();  // an empty aggregated row
+    const struct {
+        QTableWidget *grid;
+        std::vector<int> amountCols;  // from 1
+    } grids[] = {{f->tsHDSBB, {3, 5, 7, 9, 10, 12, 13, 14}}, {f->tsHZSBB, {4, 7, 8, 9}}};
+    for (const auto &g : grids) {
+        // The text of a cell is drawn inside a margin on each side.
+        const int margin = g.grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g.grid) + 1;
+        const int amount = QFontMetrics(g.grid->font()).horizontalAdvance(QStringLiteral("9999999999.99"));
+        for (int col : g.amountCols) {
+            EXPECT_GE(g.grid->columnWidth(col - 1), amount + 2 * margin) << g.grid->objectName().toStdString() << " " << col;
+        }
+    }
 }

@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QTableWidget>
 
 using namespace qx;
@@ -377,6 +378,11 @@ TEST_F(ExtDataTest, DeepNestingAndAmountsOutOfRangeAreRefusedWithAMessage) {
          QStringLiteral("<JSXMRow JSXM=\"x\" DJ=\"1\" SL=\"900000000000.00\"/>").repeated(2)},
         {"a subtotal out of range", QString(hundred).replace("JSXMJEXJ=\"100.00\"", "JSXMJEXJ=\"99999999999999999999.00\""),
          QString()},
+        // Each value in range, their product 4.6e16 yuan: taken in 64 bits it wraps to the 120.96 of
+        // the subtotal.
+        {"a product out of range of a quantity and a price in range",
+         QString(hundred).replace("100.00", "120.96"),
+         QStringLiteral("<JSXMRow JSXM=\"x\" DJ=\"46116860184.2740\" SL=\"1000000.00\"/>")},
         {"a rate times a total out of range",
          QString(hundred).replace("HL=\"1\"", "HL=\"100000000\"").replace("HJJE_WBXX=\"100.00\"", "HJJE_WBXX=\"100000.00\""),
          QString()},
@@ -485,4 +491,28 @@ TEST_F(ExtDataTest, FilesBeyondTheirBoundsNotGbkOrNotWellFormedAreRefused) {
     // Within the bounds, and with blanks before the declaration and after the root, a file reads.
     EXPECT_EQ(walk(raw(QStringLiteral("FINE.XML"), "\n  " + head + good + tail + "\n\n")), QStringList{});
     EXPECT_EQ(scalar(QStringLiteral("select CST_VALUE from CN_SYSPARAM where CST_NAME='CIMI_FILECODE'")), before);
+}
+
+// The issue form of an external data record keeps its template's fixed texts: the heading
+// "结算项目" takes no typing and prints as it stands.
+TEST_F(ExtDataTest, TheRecordsIssueFormKeepsItsFixedTexts) {
+    ASSERT_TRUE(import(file(QStringLiteral("T0000001_KPSJ_1.xml"), {{mainRow(), kItems}})));
+    ASSERT_EQ(keys().size(), 1);
+    auto *f = new Tfm_CSH_KPSJ_MAKEOUT(nullptr, trans.get(), &user);
+    form = f;
+    f->KpsjFileCode = keys().first();
+    f->ModelType = QStringLiteral("001");
+    f->PsetFormInit();
+    f->show();
+    ASSERT_EQ(text(4, 10), QStringLiteral("结算项目"));
+    ASSERT_EQ(text(4, 11), QStringLiteral("代理服务费"));
+    sheet().setFocus();
+    sheet().MoveToCell(4, 10);
+    QTest::keyClicks(&sheet(), QStringLiteral("zz"));
+    QTest::keyClick(&sheet(), Qt::Key_Return);
+    EXPECT_EQ(text(4, 10), QStringLiteral("结算项目"));
+    ASSERT_TRUE(f->PrintInvoice_Hint_Common());
+    const QString printed = pdfText(pdfs().last());
+    EXPECT_TRUE(printed.contains(QStringLiteral("代理服务费")));
+    EXPECT_FALSE(printed.contains(QStringLiteral("zz"))) << printed.toStdString();
 }

@@ -9,6 +9,9 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include <array>
+#include <optional>
+
 using namespace qx;
 using namespace qx::invoice;
 
@@ -32,6 +35,69 @@ protected:
     // Turns the form into the roll template's form (its sheet keeps the general template).
     void useRollTemplate() { form->CellFileName = Tfm_InvoiceMakeOutParent::RollTemplateFile(); }
 };
+
+// The white, in modules, between the printed code and the first dark line around it on each side
+// (left, top, right, bottom) of a page rendered in grey; empty when the code does not read or no
+// line closes a side. The module is the width of the start pattern's first bar (eight modules).
+std::optional<std::array<double, 4>> quietZones(const QImage &page) {
+    const QImage img = page.convertToFormat(QImage::Format_Grayscale8);
+    ZXing::DecodeHints hints;
+    hints.setFormats(ZXing::BarcodeFormat::PDF417);
+    hints.setTryHarder(true);
+    const ZXing::Result r = ZXing::ReadBarcode(
+        ZXing::ImageView(img.constBits(), img.width(), img.height(), ZXing::ImageFormat::Lum, int(img.bytesPerLine())),
+        hints);
+    if (!r.isValid()) return std::nullopt;
+    const auto &q = r.position();
+    const auto dark = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < img.width() && y < img.height() && img.constScanLine(y)[x] < 128;
+    };
+    const int left = std::min(q.topLeft().x, q.bottomLeft().x), right = std::max(q.topRight().x, q.bottomRight().x);
+    const int top = std::min(q.topLeft().y, q.topRight().y), bottom = std::max(q.bottomLeft().y, q.bottomRight().y);
+    const int y = (top + bottom) / 2, span = right - left;
+    // The widest dark run of row y between x0 and x1: [first, last].
+    const auto widestRun = [&](int x0, int x1) {
+        std::pair<int, int> best{0, -1};
+        for (int x = x0; x <= x1; ++x) {
+            if (!dark(x, y)) continue;
+            int e = x;
+            while (e + 1 <= x1 && dark(e + 1, y)) ++e;
+            if (e - x > best.second - best.first) best = {x, e};
+            x = e;
+        }
+        return best;
+    };
+    // White pixels from (x, y) on in the step's direction up to the next dark one; -1 when none
+    // comes within `limit`.
+    const auto whiteRun = [&](int x, int yy, int dx, int dy, int limit) {
+        for (int n = 0; n < limit; ++n, x += dx, yy += dy)
+            if (dark(x, yy)) return n;
+        return -1;
+    };
+    // The reader's corners lie on the symbol's edges, give or take a pixel; a line of a
+    // neighbouring cell may end just outside them.
+    const auto start = widestRun(left - 2, left + span / 8);   // 8 modules
+    const auto stop = widestRun(right - span / 8, right + 2);  // 7 modules
+    const double module = (start.second - start.first + 1) / 8.0;
+    if (module < 1) return std::nullopt;
+    // The stop pattern ends 18 modules after its first bar begins, on a bar of one module.
+    int end = stop.first + int(18 * module + module / 2);
+    while (end > stop.second && !dark(end, y)) --end;
+    // The start bar runs through every row of the symbol.
+    const int column = (start.first + start.second) / 2;
+    int symbolTop = y, symbolBottom = y;
+    while (dark(column, symbolTop - 1)) --symbolTop;
+    while (dark(column, symbolBottom + 1)) ++symbolBottom;
+    const int limit = int(30 * module);
+    const int w[4] = {whiteRun(start.first - 1, y, -1, 0, limit), whiteRun(column, symbolTop - 1, 0, -1, limit),
+                      whiteRun(end + 1, y, 1, 0, limit), whiteRun(column, symbolBottom + 1, 0, 1, limit)};
+    std::array<double, 4> zones{};
+    for (int i = 0; i < 4; ++i) {
+        if (w[i] < 0) return std::nullopt;
+        zones[size_t(i)] = w[i] / module;
+    }
+    return zones;
+}
 
 const QList<QByteArray> kPreFeed{QByteArray::fromHex("1B3310"), QByteArray::fromHex("1B6403")};
 const QList<QByteArray> kCut{QByteArray::fromHex("1C284C02004230"), QByteArray::fromHex("1D5631")};
@@ -82,6 +148,33 @@ TEST_F(PrintTest, TheTemplatesOffsetsMoveTheNextPrint) {
     ASSERT_GT(before, 0);
     // 100 tenths of a millimetre further right: 10 mm, 28.35 points.
     EXPECT_NEAR(after - before, 28.35, 1.0);
+}
+
+// The printed code keeps its whole quiet zone inside the lines of its cell: at least the two
+// modules of white a PDF417 symbol needs on every side, on every form template.
+TEST_F(PrintTest, ThePrintedCodeKeepsItsQuietZoneInsideTheCellsLines) {
+    if (!qx::testing::canRenderPdf()) GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+    offerTemplates({QStringLiteral("002"), QStringLiteral("003"), QStringLiteral("004")});
+    addOwnTemplates();
+    const QString code = common::TInvoiceCommonClass::Encode2DCode(
+        QStringLiteral("237020900001"), QStringLiteral("00000001"), QStringLiteral("2012-05-08"), QStringLiteral("241.00"),
+        QStringLiteral("370211200000123"), QStringLiteral("370200100000001"), QStringLiteral("青岛海纳贸易有限公司"),
+        QStringLiteral("Zelbar示例商贸有限公司"));
+    ASSERT_FALSE(code.isEmpty());
+    for (const char *model : {"001", "002", "003", "004", "013", "014", "021", "022"}) {
+        SCOPED_TRACE(model);
+        delete form.data();
+        openForm(QString::fromLatin1(model));
+        ASSERT_TRUE(common::TInvoiceCommonClass::create2DCode(code, sheet()));
+        ASSERT_TRUE(form->PrintInvoice_Hint_Common());
+        for (int dpi : {200, 300}) {
+            SCOPED_TRACE(dpi);
+            const auto zones = quietZones(qx::testing::renderPdfPage(pdfs().last(), dpi));
+            ASSERT_TRUE(zones) << "the code does not read, or a side has no line";
+            const char *sides[] = {"left", "top", "right", "bottom"};
+            for (size_t i = 0; i < 4; ++i) EXPECT_GE((*zones)[i], 2.0) << sides[i];
+        }
+    }
 }
 
 TEST_F(PrintTest, APrinterFailureIsReported) {
@@ -152,7 +245,7 @@ TEST_F(PrintTest, ARawJobThatCannotBeOpenedIsReportedAndPrintingGoesOn) {
     ModalScript script;
     script.paper(true);
     EXPECT_TRUE(form->PrintInvoice_JSJD2());
-    EXPECT_EQ(dialogs.messages(), (QStringList{QStringLiteral("error 1030"), QStringLiteral("error 1030"),
+    ASSERT_EQ(dialogs.messages(), (QStringList{QStringLiteral("error 1030"), QStringLiteral("error 1030"),
                                                QStringLiteral("打印成功！")}));
     EXPECT_EQ(dialogs.records()[0].icon, ui::Icon::None);  // a plain message
     EXPECT_EQ(pdfs().size(), 1);

@@ -4,6 +4,8 @@
 // data record is filled into it. Cells follow the template's layout (_RMB, _WB, HY_RMB, HY_WB).
 #include "IssueFormSupport.h"
 
+#include <QTest>
+
 using namespace qx;
 using namespace qx::invoice;
 
@@ -236,4 +238,53 @@ TEST_F(TemplatesTest, AnExternalDataRecordFillsEachLayout) {
     form->SetCellRecord_KPSJ(QStringLiteral("999"));
     EXPECT_TRUE(text(4, 9).isEmpty());
     EXPECT_TRUE(dialogs.messages().isEmpty());
+}
+
+// The fixed texts of every issue template (titles, headings, labels) take no typing: typed over,
+// the cell keeps its text and the printed invoice shows it; an input cell of the same sheet takes
+// what is typed.
+TEST_F(TemplatesTest, FixedTextsOfEveryTemplateTakeNoTyping) {
+    addOwnTemplates();
+    exec(QStringLiteral("insert into ZN_PRINTTEMPLATE (ZPT_ID, ZPT_NAME, ZPT_LEFT, ZPT_TOP, ZPT_IFWB, ZPT_IFHD, "
+                        "ZPT_CELLNAME) values ('018', '手工发票', 0, 0, 0, 0, 'fp018.cll'), "
+                        "('020', '销售不动产发票', 0, 0, 0, 0, 'fp020.cll')"));
+    const struct {
+        const char *model;
+        int col, row;      // a fixed text
+        const char *text;
+        int inCol, inRow;  // an input cell
+    } cases[] = {
+        {"001", 4, 10, "结算项目", 4, 9},       {"001", 2, 9, "付款方名称", 4, 9},
+        {"001", 2, 1, "通用机打发票", 4, 9},    {"002", 4, 10, "结算项目", 4, 9},
+        {"003", 4, 10, "结算项目", 4, 9},       {"004", 8, 10, "金额(外币)", 4, 9},
+        {"005", 4, 10, "结算项目", 4, 9},       {"006", 2, 16, "小计", 4, 9},
+        {"007", 4, 10, "结算项目", 4, 9},       {"008", 4, 10, "结算项目", 4, 9},
+        {"009", 3, 10, "结算项目", 4, 7},       {"010", 4, 10, "结算项目", 4, 9},
+        {"011", 2, 1, "货运代理业机打发票", 4, 9}, {"012", 4, 10, "结算项目", 4, 9},
+        {"013", 5, 12, "结算项目", 4, 9},       {"014", 2, 11, "房屋地址", 4, 9},
+        {"018", 2, 10, "项目", 4, 9},           {"020", 2, 14, "不动产项目名称", 4, 9},
+        {"020", 2, 1, "销售不动产统一发票", 4, 9}, {"021", 2, 12, "收费项目", 4, 10},
+        {"022", 2, 9, "收费项目", 4, 17},
+    };
+    const auto typeInto = [&](int col, int row, const QString &typed) {
+        sheet().setFocus();
+        sheet().MoveToCell(col, row);
+        QTest::keyClicks(&sheet(), typed);
+        QTest::keyClick(&sheet(), Qt::Key_Return);
+    };
+    for (const auto &c : cases) {
+        const QString fixed = QString::fromUtf8(c.text);
+        SCOPED_TRACE(std::string(c.model) + " " + c.text);
+        reopen(QString::fromLatin1(c.model));
+        form->show();
+        ASSERT_EQ(text(c.col, c.row), fixed);
+        typeInto(c.col, c.row, QStringLiteral("zz"));
+        EXPECT_EQ(text(c.col, c.row), fixed);
+        typeInto(c.inCol, c.inRow, QStringLiteral("Zelbar"));
+        EXPECT_EQ(text(c.inCol, c.inRow), QStringLiteral("Zelbar"));
+        ASSERT_TRUE(form->PrintInvoice_Hint_Common());
+        const QString printed = pdfText(pdfs().last());
+        EXPECT_TRUE(printed.contains(fixed)) << printed.toStdString();
+        EXPECT_FALSE(printed.contains(QStringLiteral("zz"))) << printed.toStdString();
+    }
 }

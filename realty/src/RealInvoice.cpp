@@ -825,9 +825,10 @@ void Tfm_InvoiceMakeOut_Real::btnSaveClick() {
 
 void Tfm_InvoiceMakeOut_Real::Cell_BBAllowMove(QObject *sender, int oldCol, int oldRow, int newCol, int newRow,
                                                int &approve) {
-    // The number checks, then the template's own; the invalid-character filter does not run on
-    // real-estate sheets.
-    if (checkLeftNumber(oldCol, oldRow, approve)) Cell_BBAllowMove_all(sender, oldCol, oldRow, newCol, newRow, approve);
+    // The number checks on the sheet left (the sender), then the template's own; the
+    // invalid-character filter does not run on real-estate sheets.
+    if (checkLeftNumber(oldCol, oldRow, approve, qobject_cast<cellview::TCell *>(sender)))
+        Cell_BBAllowMove_all(sender, oldCol, oldRow, newCol, newRow, approve);
 }
 
 void Tfm_InvoiceMakeOut_Real::Cell_BBEditFinish(QObject *, QString &, int &approve) { approve = 1; }

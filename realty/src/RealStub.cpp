@@ -91,14 +91,9 @@ Tfm_InvoiceStubRealBase::Tfm_InvoiceStubRealBase(QWidget *owner, common::TInvoic
     panelLayout->addWidget(Cell_BBAgain);
     Splitter->addWidget(panel);
     layout->insertWidget(0, Splitter);
-    // Leaving a cell of the second sheet validates it as on the first, then brings the cells keyed
-    // once over again.
-    connect(Cell_BBAgain, &cellview::TCell::OnAllowMove, this,
-            [this](int oldCol, int oldRow, int, int, int &approve) {
-                checkLeftNumber(oldCol, oldRow, approve, Cell_BBAgain);
-                SynchronizationCell_BB();
-            },
-            Qt::DirectConnection);
+    // Leaving a cell of the second sheet runs the same leaving check as on the first (the number
+    // checks and the template's own), then brings the cells keyed once over again.
+    bindLeavingCheck(Cell_BBAgain);
     connect(Cell_BBAgain, &cellview::TCell::OnEditFinish, this, [](QString &, int &approve) { approve = 1; },
             Qt::DirectConnection);
 }

@@ -178,6 +178,12 @@ TEST(XlsxReaderTest, BoundsTheElementsOfEachPartAndTheRowNumbers) {
     EXPECT_EQ(sheet.text(1, 1), QStringLiteral("1"));
     EXPECT_EQ(readFirstSheet(book("last.xlsx", "", "<row r=\"2147483647\"/><row><c><v>1</v></c></row>"), sheet),
               XlsxStatus::TooManyRows);
+    // A shared string is named by its place in the list: the last one reads, one past it is damage.
+    const QByteArray two = "<si><t>甲</t></si><si><t>乙</t></si>";
+    ASSERT_EQ(readFirstSheet(book("lastString.xlsx", two, "<row><c t=\"s\"><v>1</v></c></row>"), sheet), XlsxStatus::Ok);
+    EXPECT_EQ(sheet.text(1, 1), excelText("乙"));
+    EXPECT_EQ(readFirstSheet(book("pastStrings.xlsx", two, "<row><c t=\"s\"><v>2</v></c></row>"), sheet),
+              XlsxStatus::Damaged);
 }
 
 // ---------------------------------------------------------------- the row checks
@@ -361,7 +367,7 @@ TEST_F(BuyerWorkbookTest, ARowOfAnotherInvoicingPointIsSkippedAndAStopEndsTheImp
         fillRow(sheet, 6, kPerson);   // never read
     }));
     EXPECT_EQ(import(file), 1);
-    EXPECT_EQ(dialogs.messages(),
+    ASSERT_EQ(dialogs.messages(),
               (QStringList{excelText("房屋编号为FW0002的房屋信息保存失败:该房屋已经在02开票点维护过，不能进行维护！"),
                            excelText("购房人类型为个人时不能选择组织机构代码证和纳税人识别号!")}));
     EXPECT_EQ(dialogs.records()[0].title, excelText("系统信息"));

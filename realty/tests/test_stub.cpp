@@ -58,7 +58,7 @@ TEST_F(Stub, TypedTwiceThenSentAsAStubRecord) {
     const size_t requests = sim->requests().size();
     keyBoth(QStringLiteral("HT-78"));
     stub->btnSaveClick();
-    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("两次录入的合同号不一致！"));
+    ASSERT_EQ(dialogs.lastMessage(), QStringLiteral("两次录入的合同号不一致！"));
     EXPECT_EQ(dialogs.records().back().title, QStringLiteral("系统消息"));
     EXPECT_EQ(sim->requests().size(), requests);
 
@@ -113,4 +113,23 @@ TEST_F(Stub, TheSecondSheetValidatesTheCellLeft) {
     EXPECT_EQ(approve, 1);
     EXPECT_EQ(stub->PosMapAgain->GetCellDouble(QStringLiteral("CULSFOOTSUMRMB")), 9050.0);
     EXPECT_EQ(stub->PosMap->GetCellDouble(QStringLiteral("CULSFOOTSUMRMB")), 9050.0);
+}
+
+// The template's own leaving check decides on both sheets after the number checks: a check that
+// cannot run (here a template number that is no number) refuses the move on either sheet with
+// its error, as it does on the first.
+TEST_F(Stub, BothSheetsRunTheTemplatesOwnLeavingCheck) {
+    keyBoth();
+    stub->ModelType = QStringLiteral("O2O");
+    for (qx::cellview::TCell *sheet : {stub->Cell_BB, stub->Cell_BBAgain}) {
+        SCOPED_TRACE(sheet->objectName().toStdString());
+        qx::common::TCellPos &map = sheet == stub->Cell_BB ? *stub->PosMap : *stub->PosMapAgain;
+        int c = 0, r = 0, s = 0;
+        ASSERT_TRUE(map.GetPos(QStringLiteral("PAYNAME"), c, r, s));
+        dialogs.clear();
+        int approve = 1;
+        emit sheet->OnAllowMove(c, r, c, r + 1, approve);
+        EXPECT_EQ(approve, 0);
+        EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("'O2O' is not a valid integer value")});
+    }
 }

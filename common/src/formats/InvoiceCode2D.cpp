@@ -145,7 +145,9 @@ QByteArray TInvoiceCommonClass::make2DCodePicture(const QString &text, QSize box
     // that the symbol, scaled into the cell whole, has the largest modules (a scanner needs
     // modules, not pixels).
     const QByteArray data = text.toLatin1();
-    constexpr int kQuiet = 2;  // modules of white around the symbol
+    // Modules of white around the symbol, the quiet zone a PDF417 reader needs; the sheet draws
+    // the picture clear of its cell's lines, so that none of it is printed over.
+    constexpr int kQuiet = 2;
     Symbol best(nullptr, ZBarcode_Delete);
     double bestScale = 0;
     for (int columns = 1; columns <= 30; ++columns) {

@@ -37,6 +37,17 @@ namespace {
 
 constexpr int kBaseSheet = 0;
 
+// An error escaping a handler is shown and ends that handler only; it never leaves an event. A
+// leaving check it ends refuses the move.
+void guarded(const std::function<void()> &handler, int *approve = nullptr) {
+    try {
+        handler();
+    } catch (const std::exception &e) {
+        if (approve) *approve = 0;
+        ui::dialogs().warn(QString::fromUtf8(e.what()));
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- construction
@@ -94,21 +105,8 @@ Tfm_InvoiceMakeOutParent::Tfm_InvoiceMakeOutParent(QWidget *owner, common::TInvo
     bar->addWidget(btnClose);
     layout->addWidget(CoolBar1);
 
-    // An error escaping a handler is shown and ends that handler only; it never leaves an event.
-    auto guarded = [](const std::function<void()> &handler, int *approve = nullptr) {
-        try {
-            handler();
-        } catch (const std::exception &e) {
-            if (approve) *approve = 0;
-            ui::dialogs().warn(QString::fromUtf8(e.what()));
-        }
-    };
-    connect(btnSave, &QPushButton::clicked, this, [this, guarded] { guarded([this] { btnSaveClick(); }); });
-    connect(Cell_BB, &cellview::TCell::OnAllowMove, this,
-            [this, guarded](int oc, int orow, int nc, int nr, int &approve) {
-                guarded([&] { Cell_BBAllowMove(Cell_BB, oc, orow, nc, nr, approve); }, &approve);
-            },
-            Qt::DirectConnection);
+    connect(btnSave, &QPushButton::clicked, this, [this] { guarded([this] { btnSaveClick(); }); });
+    bindLeavingCheck(Cell_BB);
     connect(Cell_BB, &cellview::TCell::OnAllowSizeCol, this,
             [this](int col, int row, int &approve) { Cell_BBAllowSizeCol(Cell_BB, col, row, approve); },
             Qt::DirectConnection);
@@ -123,7 +121,7 @@ Tfm_InvoiceMakeOutParent::Tfm_InvoiceMakeOutParent(QWidget *owner, common::TInvo
     connect(Cell_BB, &cellview::TCell::OnEditFinish, this,
             [this](QString &text, int &approve) { Cell_BBEditFinish(Cell_BB, text, approve); }, Qt::DirectConnection);
     connect(Cell_BB, &cellview::TCell::OnDropCellSelected, this,
-            [this, guarded](int col, int row) { guarded([&] { Cell_BBDropCellSelected(Cell_BB, col, row); }); },
+            [this](int col, int row) { guarded([&] { Cell_BBDropCellSelected(Cell_BB, col, row); }); },
             Qt::DirectConnection);
 
     // The creation handler: Chinese texts in both controls, empty records.
@@ -138,6 +136,14 @@ Tfm_InvoiceMakeOutParent::Tfm_InvoiceMakeOutParent(QWidget *owner, common::TInvo
 }
 
 Tfm_InvoiceMakeOutParent::~Tfm_InvoiceMakeOutParent() = default;
+
+void Tfm_InvoiceMakeOutParent::bindLeavingCheck(cellview::TCell *sheet) {
+    connect(sheet, &cellview::TCell::OnAllowMove, this,
+            [this, sheet](int oc, int orow, int nc, int nr, int &approve) {
+                guarded([&] { Cell_BBAllowMove(sheet, oc, orow, nc, nr, approve); }, &approve);
+            },
+            Qt::DirectConnection);
+}
 
 void Tfm_InvoiceMakeOutParent::closeEvent(QCloseEvent *event) {
     if (asksBeforeDropping_) {

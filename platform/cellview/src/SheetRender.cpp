@@ -225,23 +225,56 @@ private:
         return rc;
     }
 
+    // The widest border line drawn on one side of a unit (0 without one), as drawBorders draws it:
+    // a boundary carries the line of the cell before it, else that of the cell after it.
+    int sideWidth(const Unit &u, Side side) const {
+        int widest = 0;
+        const auto take = [&](cell::BorderLine line, int c, int r, Side own) {
+            if (line.style == cell::LineStyle::None && wb_.validCell(c, r, sheet_)) line = edge(own, c, r);
+            if (line.style != cell::LineStyle::None) widest = std::max(widest, lineWidth(line));
+        };
+        const Range &a = u.area;
+        for (int r = a.r1; r <= a.r2 && (side == Side::Left || side == Side::Right); ++r) {
+            if (side == Side::Left) take(a.c1 > 1 ? edge(Side::Right, a.c1 - 1, r) : cell::BorderLine{}, a.c1, r, Side::Left);
+            else take(edge(Side::Right, a.c2, r), a.c2 + 1, r, Side::Left);
+        }
+        for (int c = a.c1; c <= a.c2 && (side == Side::Top || side == Side::Bottom); ++c) {
+            if (side == Side::Top) take(a.r1 > 1 ? edge(Side::Bottom, c, a.r1 - 1) : cell::BorderLine{}, c, a.r1, Side::Top);
+            else take(edge(Side::Bottom, c, a.r2), c, a.r2 + 1, Side::Top);
+        }
+        return widest;
+    }
+
+    // A picture lies wholly inside the border lines of its cell, one pixel clear of them: a line
+    // drawn over its edge would eat into it (the white margin a scanner needs around a code).
+    QRectF pictureArea(const Unit &u) const {
+        // A boundary line is centred on the last pixel before the boundary (see drawBorders); the
+        // sheet's first row and column carry theirs just inside.
+        const double left = u.area.c1 == 1 ? X(1) + sideWidth(u, Side::Left) : X(u.area.c1) - 1 + sideWidth(u, Side::Left) / 2.0;
+        const double top = u.area.r1 == 1 ? Y(1) + sideWidth(u, Side::Top) : Y(u.area.r1) - 1 + sideWidth(u, Side::Top) / 2.0;
+        const double right = X(u.area.c2 + 1) - 1 - sideWidth(u, Side::Right) / 2.0;
+        const double bottom = Y(u.area.r2 + 1) - 1 - sideWidth(u, Side::Bottom) / 2.0;
+        return QRectF(QPointF(left + 1, top + 1), QPointF(right - 1, bottom - 1));
+    }
+
     void drawImage(const Unit &u, const cell::CellImage &im) {
         const QImage &img = images_.image(wb_, im.index);
         if (img.isNull()) return;
-        const QRect cellRc = u.rect.adjusted(1, 1, -1, -1);
-        QRect target;
+        const QRectF cellRc = pictureArea(u);
+        if (cellRc.width() <= 0 || cellRc.height() <= 0) return;
+        QRectF target;
         if (im.style == 2) {
             target = cellRc;
         } else {
-            QSize sz = img.size();
+            QSizeF sz = img.size();
             if (im.style == 3) sz.scale(cellRc.size(), Qt::KeepAspectRatio);
-            int x = cellRc.left() + (cellRc.width() - sz.width()) / 2;
-            int y = cellRc.top() + (cellRc.height() - sz.height()) / 2;
+            double x = cellRc.left() + (cellRc.width() - sz.width()) / 2;
+            double y = cellRc.top() + (cellRc.height() - sz.height()) / 2;
             if (im.hAlign == 1) x = cellRc.left();
-            if (im.hAlign == 3) x = cellRc.right() + 1 - sz.width();
+            if (im.hAlign == 3) x = cellRc.right() - sz.width();
             if (im.vAlign == 1) y = cellRc.top();
-            if (im.vAlign == 3) y = cellRc.bottom() + 1 - sz.height();
-            target = QRect(QPoint(x, y), sz);
+            if (im.vAlign == 3) y = cellRc.bottom() - sz.height();
+            target = QRectF(QPointF(x, y), sz);
         }
         p_.save();
         p_.setClipRect(cellRc, Qt::IntersectClip);

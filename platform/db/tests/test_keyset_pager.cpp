@@ -130,7 +130,7 @@ TEST_F(KeysetPagerTest, ALaterPageIsReadWithoutThePagesBeforeIt) {
     ASSERT_TRUE(last);
     QStringList keys;
     for (; !last->eof(); last->next()) keys << last->text(QStringLiteral("ID"));
-    EXPECT_EQ(keys.first(), QStringLiteral("k037"));
+    EXPECT_EQ(keys.value(0), QStringLiteral("k037"));
     EXPECT_TRUE(keys.contains(QStringLiteral("k0465")));
 }
 
@@ -163,16 +163,20 @@ TEST_F(KeysetPagerTest, KeptPagesWalkTheConditionOnceUntilTheRowsChange) {
         nullptr, nullptr);
     const QString condition = QStringLiteral("seen(t.ID) = 1 and t.G = :G");
     const QVariantMap a{{QStringLiteral("G"), QStringLiteral("a")}};
+    // A page that could not be read fails the test and reads as no keys (the helper returns a
+    // value, so it cannot stop the test with ASSERT_*).
     const auto keys = [](const std::unique_ptr<Query> &q) {
         QStringList out;
+        if (!q) {
+            ADD_FAILURE() << "the page was not read";
+            return out;
+        }
         for (q->first(); !q->eof(); q->next()) out << q->text(QStringLiteral("ID"));
         return out;
     };
     const auto page = [&](const QVariantMap &params, int n) {
         evaluated = 0;
-        auto q = KeysetPager::keptPage(conn, QStringLiteral("T"), QStringLiteral("ID"), condition, params, 5, n);
-        EXPECT_TRUE(q);
-        return q;
+        return KeysetPager::keptPage(conn, QStringLiteral("T"), QStringLiteral("ID"), condition, params, 5, n);
     };
 
     // Group "a": 32 rows on 7 pages. The last page walks over the rows before it; a page turn
@@ -181,9 +185,9 @@ TEST_F(KeysetPagerTest, KeptPagesWalkTheConditionOnceUntilTheRowsChange) {
     EXPECT_GE(evaluated, 45);
     EXPECT_EQ(keys(page(a, 3)), (QStringList{"k016", "k017", "k019", "k020", "k022"}));
     EXPECT_LE(evaluated, 10);  // the page alone
-    EXPECT_EQ(keys(page({{QStringLiteral("G"), QStringLiteral("b")}}, 3)).first(), QStringLiteral("k033"));
+    EXPECT_EQ(keys(page({{QStringLiteral("G"), QStringLiteral("b")}}, 3)).value(0), QStringLiteral("k033"));
     EXPECT_GE(evaluated, 30);  // another condition, another pager, walked to its third page
-    page(a, 2);
+    EXPECT_EQ(keys(page(a, 2)).size(), 5);
     EXPECT_LE(evaluated, 10);  // the first condition's pager is still kept
 
     // A row written through this connection, then one through another: the pager is made again.

@@ -2,6 +2,10 @@
 #include "qx/ui/AreaWindow.h"
 #include "qx/ui/Dialogs.h"
 
+#include <QCloseEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace qx::ui;
@@ -50,5 +54,65 @@ TEST(UnsavedInput, AsksOnlyWhenSomethingIsPendingAndClosesAsAnswered) {
             EXPECT_EQ(d.records()[0].text, c.canSave ? QStringLiteral("是否保存录入的数据？")
                                                      : QStringLiteral("录入的数据尚未保存，关闭后将丢失。是否放弃录入的数据？"));
         }
+    }
+}
+
+namespace {
+
+// A form with one field and a save button, closing through acceptClose as the forms do; its save
+// stores the field unless told to fail.
+class EntryForm : public QWidget {
+public:
+    EntryForm() {
+        field = new QLineEdit(this);
+        saveButton = new QPushButton(QStringLiteral("保存"), this);
+        connect(field, &QLineEdit::textEdited, this, [this] { input.typed(); });
+    }
+    void save() {
+        ++saves;
+        if (saveWorks) {
+            stored = field->text();
+            input.saved();
+        }
+    }
+    QLineEdit *field = nullptr;
+    QPushButton *saveButton = nullptr;
+    UnsavedInput input;
+    bool saveWorks = true;
+    QString stored;
+    int saves = 0;
+
+protected:
+    void closeEvent(QCloseEvent *event) override {
+        if (input.acceptClose(event, saveButton, [this] { save(); })) QWidget::closeEvent(event);
+    }
+};
+
+}  // namespace
+
+// Answering "save" closes the form only once the save went through: a save that fails keeps the
+// form open with what was typed, to be saved again or dropped on purpose.
+TEST(UnsavedInput, ASaveThatFailsOnClosingKeepsTheFormAndItsInput) {
+    struct Case {
+        const char *name;
+        bool saveWorks;
+        bool closes;
+    };
+    for (const Case &c : {Case{"the save works", true, true}, Case{"the save fails", false, false}}) {
+        SCOPED_TRACE(c.name);
+        ScriptedDialogs d;
+        EntryForm form;
+        form.show();
+        form.field->setFocus();
+        QTest::keyClicks(form.field, QStringLiteral("Zelbar"));
+        ASSERT_TRUE(form.input.pending());
+        form.saveWorks = c.saveWorks;
+        d.queueButton(Yes);
+        EXPECT_EQ(form.close(), c.closes);
+        EXPECT_EQ(form.saves, 1);
+        EXPECT_EQ(form.isVisible(), !c.closes);
+        EXPECT_EQ(form.field->text(), QStringLiteral("Zelbar"));
+        EXPECT_EQ(form.input.pending(), !c.closes);
+        EXPECT_EQ(d.messages(), QStringList{QStringLiteral("是否保存录入的数据？")});
     }
 }

@@ -377,6 +377,10 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // Leaving a cell of `sheet` runs the form's leaving check (Cell_BBAllowMove) with the sheet as
+    // sender; an error it raises is shown and refuses the move. The constructor binds Cell_BB; a
+    // form with a second sheet binds that one too.
+    void bindLeavingCheck(cellview::TCell *sheet);
     // An entry form (a new invoice typed in) asks before typed input that is not issued yet is
     // dropped by closing it; the form counts as fresh again when it is cleared for the next one.
     void asksBeforeDroppingInput() { asksBeforeDropping_ = true; }
