@@ -17,6 +17,7 @@
 #include <QHeaderView>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QLabel>
 #include <QLocale>
 #include <QRegularExpression>
@@ -340,10 +341,13 @@ void GridEditDelegate::destroyEditor(QWidget *editor, const QModelIndex &index) 
 }
 
 void GridEditDelegate::commitOpen() {
-    if (QWidget *e = current_) {
-        emit commitData(e);
-        emit closeEditor(e, QAbstractItemDelegate::NoHint);
-    }
+    const QPointer<QWidget> e = current_;
+    if (!e) return;
+    emit commitData(e);
+    // The end of the edit may have closed the editor already (a handler that refuses the value
+    // moves the selection, which ends the edit through the grid): only an editor still open is
+    // closed here, as the grid knows no other.
+    if (e && current_ == e && e->isVisible()) emit closeEditor(e, QAbstractItemDelegate::NoHint);
 }
 
 bool GridEditDelegate::eventFilter(QObject *watched, QEvent *event) {

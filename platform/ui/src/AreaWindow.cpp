@@ -191,8 +191,9 @@ namespace {
 // Set on a window of its own while it is hidden because another window of the area is in front.
 constexpr char kSetAside[] = "qx_setAside";
 
+// A modal window belongs to the step that runs it, which closes it; it is never set aside.
 bool isOwnWindow(const QWidget *w) {
-    if (!w->isWindow() || qobject_cast<const QMdiSubWindow *>(w)) return false;
+    if (!w->isWindow() || w->isModal() || qobject_cast<const QMdiSubWindow *>(w)) return false;
     const Qt::WindowType type = w->windowType();
     return type == Qt::Window || type == Qt::Dialog;
 }

@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <QPointer>
 #include <QStyledItemDelegate>
 
 #include <functional>
@@ -150,7 +151,7 @@ protected:
 
 private:
     QTableWidget *grid_;
-    mutable QWidget *current_ = nullptr;
+    mutable QPointer<QWidget> current_;
     mutable int currentCol_ = 0;
 };
 

@@ -47,7 +47,8 @@ bool closeForm(QWidget *form);
 
 // The windows of their own that `form` owns (made with the form or one of its controls as
 // parent), nested ones after their owner: those that show and those set aside while another
-// window of the area was in front. Popups, menus and tool tips are no such windows.
+// window of the area was in front. Popups, menus, tool tips and modal windows are no such
+// windows.
 QList<QWidget *> ownedWindows(const QWidget *form);
 // Closes the windows of their own that `form` owns through their own closing step, the innermost
 // first, each brought to the front before it is asked; false when one stays open.
