@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QStyle>
+#include <QTest>
 #include <QToolButton>
 
 using namespace qx;
@@ -225,7 +226,15 @@ TEST_F(StampTax, ColumnsShowTheirHeadingsAndWholeAmounts) {
 // saved is what the cell shows. A count and a text that is no number stay as typed.
 TEST_F(StampTax, ATypedAmountShowsLikeTheComputedOnes) {
     auto *f = open();
-    type(f->tsHDSBB, 3, 1, QStringLiteral("2000000"));
+    // Typed with the keys: the first digit opens the cell's editor, Enter ends the edit.
+    f->tsHDSBB->setFocus();
+    f->tsHDSBB->setCurrentCell(0, 2);
+    QTest::keyClick(f->tsHDSBB, Qt::Key_2);
+    QWidget *editor = f->tsHDSBB->indexWidget(f->tsHDSBB->model()->index(0, 2));
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, QStringLiteral("000000"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
     type(f->tsHDSBB, 7, 1, QStringLiteral("12345678.9"));
     type(f->tsHDSBB, 13, 1, QStringLiteral(".5"));
     EXPECT_EQ(f->hdCell(3, 1), QStringLiteral("2000000.00"));

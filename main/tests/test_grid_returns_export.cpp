@@ -112,7 +112,7 @@ TEST_F(GridReturnExport, AStampTaxByAssessmentAndAggregatedTravelsAsItsTwoFiles)
     // The expense side was never edited: its computed amount stays empty.
     EXPECT_EQ(qx::gbk::decode(read(unpacked.filePath(QStringLiteral("YHSHDXX.dat")))),
               QStringLiteral("#3301000001,20240301,20240331\n"
-                             "*01,0101,1000,0.8,800.00,0102,0,0.5,,800.00,0.001,0.80,0,0.80\n"));
+                             "*01,0101,1000.00,0.8,800.00,0102,0,0.5,,800.00,0.001,0.80,0,0.80\n"));
     EXPECT_EQ(qx::gbk::decode(read(unpacked.filePath(QStringLiteral("YHSHZXX.dat")))),
               QStringLiteral("#3301000001,20240301,20240331\n*1600050000,0.0005,0,0,,,1.00,0,0\n"));
 }
