@@ -204,6 +204,58 @@ TEST_F(WindowReach, TheExitAsksAboutAWindowOfItsOwnThatAFormOwns) {
     EXPECT_TRUE(entry);
 }
 
+// One that can save offers it: 取消 keeps the typed name and the program, 是 saves it and the
+// program ends.
+TEST_F(WindowReach, TheExitOffersToSaveAWindowOfItsOwnThatCanSave) {
+    class Saving : public PayerForm {
+    public:
+        using PayerForm::PayerForm;
+        QPushButton *save = new QPushButton(QStringLiteral("保存"), this);
+        QString saved;
+
+    protected:
+        void closeEvent(QCloseEvent *e) override {
+            input.acceptClose(e, save, [this] {
+                saved = payer->text();
+                input.saved();
+            });
+        }
+    };
+    QTest::mouseClick(mainFrm->Image8, Qt::LeftButton);
+    auto *panel = last<TFrm_SysManaNav>();
+    ASSERT_NE(panel, nullptr);
+    auto *list = new PayerForm;
+    panel->showForm(list, true);
+    QPointer<Saving> entry = new Saving(list, Qt::Window);
+    entry->show();
+    settle();
+    entry->activateWindow();
+    entry->payer->setFocus();
+    QTest::keyClicks(entry->payer, QStringLiteral("Zelbar"));
+    const QString saveQuestion = QStringLiteral("是否保存录入的数据？");
+
+    dialogs.queueButton(qx::ui::Yes);
+    dialogs.queueButton(qx::ui::Cancel);
+    exitByPicture();
+    EXPECT_EQ(dialogs.messages(), (QStringList{kExitQuestion, saveQuestion}));
+    ASSERT_TRUE(entry);
+    EXPECT_TRUE(entry->saved.isEmpty());
+    EXPECT_FALSE(terminationRequested());
+
+    dialogs.clear();
+    dialogs.queueButton(qx::ui::Yes);  // leave
+    dialogs.queueButton(qx::ui::Yes);  // save
+    dialogs.queueButton(qx::ui::No);   // no backup
+    QString saved;
+    QObject::connect(entry.data(), &QObject::destroyed, [&] { saved = QStringLiteral("gone"); });
+    const QString *kept = &entry->saved;
+    Q_UNUSED(kept);
+    exitByPicture();
+    EXPECT_EQ(dialogs.messages(), (QStringList{kExitQuestion, saveQuestion, kBackupQuestion}));
+    EXPECT_TRUE(terminationRequested());
+    EXPECT_TRUE(entry.isNull());
+}
+
 // Ctrl+Tab goes round every window of the area in the order they were opened (Ctrl+Shift+Tab the
 // other way), a form's window of its own right after it; the panel's picture brings back the form
 // left in it. A window of its own shows only while its form is the area's window in front.
