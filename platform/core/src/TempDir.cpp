@@ -16,7 +16,7 @@
 
 namespace qx {
 namespace {
-std::mutex gMutex;
+std::mutex gTempDirMutex;
 std::unique_ptr<QTemporaryDir> gDir;
 
 const QString kPrefix = QStringLiteral("qxclient-");
@@ -29,7 +29,7 @@ bool processExists(qint64 pid) {
 }  // namespace
 
 QString processTempDir() {
-    std::lock_guard lock(gMutex);
+    std::lock_guard lock(gTempDirMutex);
     if (!gDir) {
         gDir = std::make_unique<QTemporaryDir>(QDir::tempPath() + '/' + kPrefix +
                                                QString::number(QCoreApplication::applicationPid()) +
