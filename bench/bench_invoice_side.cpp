@@ -129,11 +129,8 @@ void BM_InvoiceListOpenRaw(benchmark::State &state) {
 }
 BENCHMARK(BM_InvoiceListPageRaw)->Apply(pageArgs);
 
-void BM_IssuedQueryOneMonth(benchmark::State &state) {
-    Open o(int(state.range(0)));
-    qx::invoice::InvoiceQueryCriteria c;
-    c.begin = qx::bench::kQueriedMonth;
-    c.end = qx::bench::kQueriedMonth.addMonths(1).addDays(-1);
+// Runs the issued-invoice report with its sheet for `c` on each pass; the invoices written.
+int runIssuedReport(benchmark::State &state, Open &o, const qx::invoice::InvoiceQueryCriteria &c) {
     int written = 0;
     for (auto _ : state) {
         qx::cell::WorkbookOps sheet;
@@ -144,6 +141,15 @@ void BM_IssuedQueryOneMonth(benchmark::State &state) {
             state.SkipWithError("the report was refused");
         written = report.rowsWritten();
     }
+    return written;
+}
+
+void BM_IssuedQueryOneMonth(benchmark::State &state) {
+    Open o(int(state.range(0)));
+    qx::invoice::InvoiceQueryCriteria c;
+    c.begin = qx::bench::kQueriedMonth;
+    c.end = qx::bench::kQueriedMonth.addMonths(1).addDays(-1);
+    const int written = runIssuedReport(state, o, c);
     state.counters["invoices"] = written;
     state.counters["rss_MiB"] = peakRssMiB();
 }
@@ -160,16 +166,7 @@ void BM_IssuedQueryDetails(benchmark::State &state) {
     c.end = QDate(2026, 6, 30);
     c.startNumber = QString::number(first);
     c.endNumber = QString::number(first + state.range(1) - 1);
-    int written = 0;
-    for (auto _ : state) {
-        qx::cell::WorkbookOps sheet;
-        if (sheet.OpenFile(QStringLiteral(QX_BENCH_CLL "/D_IssuedInvoiceQuery.cll"), QString()) != 1)
-            state.SkipWithError("template missing");
-        qx::invoice::InvoiceReport report(qx::invoice::InvoiceReport::Issued, o.conn);
-        if (report.run(sheet, c, QStringLiteral("示例")) != qx::invoice::InvoiceReport::Outcome::Done)
-            state.SkipWithError("the report was refused");
-        written = report.rowsWritten();
-    }
+    const int written = runIssuedReport(state, o, c);
     state.counters["invoices"] = written;
     state.counters["details"] = written * 3;
     state.counters["rss_MiB"] = peakRssMiB();
