@@ -256,8 +256,7 @@ bool bringBackPanel(QMdiArea *area) {
     }
     for (auto it = used.crbegin(); it != used.crend(); ++it) {
         if (!group.contains((*it)->widget())) continue;
-        area->window()->activateWindow();
-        area->setActiveSubWindow(*it);
+        ui::activateFrame(*area, *it);
         return true;
     }
     return false;
@@ -343,8 +342,7 @@ bool TFrm_MainFrm::closeAreaWindows() {
             // A window may have gone with one closed before it (a panel's form, a frame leaving).
             if (!window || !mdiArea->subWindowList().contains(window.data())) continue;
             if ((qobject_cast<TNavPanel *>(window->widget()) != nullptr) != panels) continue;
-            activateWindow();
-            mdiArea->setActiveSubWindow(window);
+            ui::activateFrame(*mdiArea, window);
             if (!window->close()) return false;
         }
     }

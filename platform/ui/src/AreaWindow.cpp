@@ -274,8 +274,7 @@ private:
         const int n = int(order.size());
         QWidget *next = order.at(at < 0 ? (by > 0 ? 0 : n - 1) : ((at + by) % n + n) % n);
         if (auto *sub = qobject_cast<QMdiSubWindow *>(next)) {
-            area_.window()->activateWindow();
-            area_.setActiveSubWindow(sub);
+            activateFrame(area_, sub);
             return;
         }
         if (QMdiSubWindow *owner = ownerFrame(area_, next)) area_.setActiveSubWindow(owner);
@@ -314,6 +313,11 @@ void bringToFront(QWidget *window) {
     window->show();
     window->raise();
     window->activateWindow();
+}
+
+void activateFrame(QMdiArea &area, QMdiSubWindow *frame) {
+    area.window()->activateWindow();
+    area.setActiveSubWindow(frame);
 }
 
 void keepAreaWindowsReachable(QMdiArea &area) {

@@ -55,6 +55,8 @@ QList<QWidget *> ownedWindows(const QWidget *form);
 bool closeOwnedWindows(const QWidget *form);
 // Brings a window of its own to the front and gives it the focus.
 void bringToFront(QWidget *window);
+// Makes `frame` the active window of `area`, with the area's own window active first.
+void activateFrame(QMdiArea &area, QMdiSubWindow *frame);
 
 // How the operator reaches every window of `area` again, with or without a window manager:
 //  - Ctrl+Tab activates the next window in the order the windows were opened, Ctrl+Shift+Tab the
