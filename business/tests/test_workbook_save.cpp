@@ -161,7 +161,7 @@ TEST_F(WorkbookSave, FailingCopyRollsBackANewSaveAndKeepsAnEarlierOneWhole) {
     }
     EXPECT_FALSE(form->fbSaveData(form->record(), false));
     EXPECT_TRUE(dialogs.messages().contains(QStringLiteral("数据文件transfile000000000000001.dat")));
-    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("【报表:0;行:0数据保存错误】"));
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("【报表:0;行:0数据保存错误】\n原因：文件夹不存在"));
     EXPECT_EQ(count(QStringLiteral("D_TAXKIND")), 0);
     EXPECT_EQ(count(QStringLiteral("D_ESALE_BALANCELEVY")), 0);
     EXPECT_EQ(form->fGetMode(), 0);
@@ -577,8 +577,8 @@ TEST_F(WorkbookSave, AFullDiskFailsTheSaveWithItsCauseAndLeavesTheEarlierSave) {
         qx::testing::FileFault full(FileStep::Write, ENOSPC, bt::kSavedFile);
         EXPECT_FALSE(form->fbSaveData(form->record(), false));
     }
-    EXPECT_EQ(dialogs.messages(), (QStringList{QStringLiteral("数据文件02CEZS.dat保存失败\n原因：磁盘空间不足"),
-                                               QStringLiteral("【报表:0;行:0数据保存错误】")}));
+    EXPECT_EQ(dialogs.messages(), (QStringList{QStringLiteral("数据文件02CEZS.dat保存失败"),
+                                               QStringLiteral("【报表:0;行:0数据保存错误】\n原因：磁盘空间不足")}));
     EXPECT_EQ(fileBytes(savedPath()), before);
     EXPECT_DOUBLE_EQ(scalar(QStringLiteral("select EBL_XMJE from D_ESALE_BALANCELEVY")).toDouble(), 100);
 

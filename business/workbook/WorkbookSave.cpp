@@ -298,11 +298,33 @@ bool TWorkbookSave::readDeleteStatements(QStringList &deletes, QStringList &keys
     try {
         configured = common::TCommonClass::fGetDELSQL(deletes, keys, InitCellFile);
     } catch (const db::Error &e) {
-        // A configuration that cannot be read saves nothing and says so.
-        ui::dialogs().showMessage(e.message());
+        // A configuration that cannot be read saves nothing and says so, before any row.
+        reportFailure(e, SaveProgress{});
         return false;
     }
     return true;
+}
+
+void TWorkbookSave::reportFailure(const std::exception &e, const SaveProgress &progress) {
+    const QString place = QStringLiteral("【报表:") + QString::number(progress.errSheet) + QStringLiteral(";行:") +
+                          QString::number(progress.errRow) + QStringLiteral("数据保存错误】");
+    // A database or a disk that could not be written (a full disk, a read-only medium, a locked
+    // database) is named after the message, without the statement or the database's own text.
+    const auto *failure = dynamic_cast<const SaveFailure *>(&e);
+    const qx::WriteCause cause = db::causeOf(e);
+    if (cause != qx::WriteCause::None) {
+        if (failure) ui::dialogs().showMessage(failure->shown);
+        ui::dialogs().warn(qx::withCause(place, cause), ui::titleSystemInfo());
+        return;
+    }
+    QString shown = progress.statement;
+    if (shown.isEmpty()) {
+        if (failure) shown = failure->shown;
+        else if (const auto *d = dynamic_cast<const db::Error *>(&e)) shown = d->message();
+        else shown = QString::fromStdString(e.what());
+    }
+    ui::dialogs().showMessage(shown);
+    ui::dialogs().warn(place, ui::titleSystemInfo());
 }
 
 bool TWorkbookSave::writeReturn(const common::D_TaxKindRec &rec, bool personInvest, const QStringList &deletes,
@@ -312,6 +334,7 @@ bool TWorkbookSave::writeReturn(const common::D_TaxKindRec &rec, bool personInve
     const bool cwbb = !personInvest && rec.Btk_ID == QLatin1String("C");
     const QString qybh = trans_ ? trans_->GetQYBH() : QString();
     SaveProgress progress;
+    qx::setLastWriteCause(qx::WriteCause::None);
     db::Connection &con = common::DM_DB->AC_CON();
     std::optional<db::Transaction> tx;
     std::optional<db::PendingSave> copy;
@@ -343,23 +366,7 @@ bool TWorkbookSave::writeReturn(const common::D_TaxKindRec &rec, bool personInve
         Dtid = beforeDtid;
         Batchid = beforeBatch;
         Sendsign = beforeSend;
-        const QString place = QStringLiteral("【报表:") + QString::number(progress.errSheet) + QStringLiteral(";行:") +
-                              QString::number(progress.errRow) + QStringLiteral("数据保存错误】");
-        // A database that could not be written (a full disk, a read-only medium) is named as such,
-        // without the statement or the database's own text.
-        const auto *d = dynamic_cast<const db::Error *>(&e);
-        if (d && d->cause() != qx::WriteCause::None) {
-            ui::dialogs().warn(qx::withCause(place, d->cause()), ui::titleSystemInfo());
-            return false;
-        }
-        QString shown = progress.statement;
-        if (shown.isEmpty()) {
-            if (const auto *f = dynamic_cast<const SaveFailure *>(&e)) shown = f->shown;
-            else if (d) shown = d->message();
-            else shown = QString::fromStdString(e.what());
-        }
-        ui::dialogs().showMessage(shown);
-        ui::dialogs().warn(place, ui::titleSystemInfo());
+        reportFailure(e, progress);
         return false;
     }
     copyFailure = progress.copyFailure;
@@ -520,8 +527,7 @@ void TWorkbookSave::commitWithCopy(db::Connection &con, const common::D_TaxKindR
     const QString failed = QStringLiteral("数据文件") + rec.UPLOADFILE + QStringLiteral("保存失败");
     copy.emplace(con, QStringLiteral("workbook"));
     qx::setLastWriteCause(QFileInfo(target).isDir() ? qx::WriteCause::FolderInWay : qx::WriteCause::None);
-    if (bytes.isEmpty() || QFileInfo(target).isDir() || !copy->stage(target, bytes))
-        throw SaveFailure(qx::withCause(failed, qx::lastWriteCause()));
+    if (bytes.isEmpty() || QFileInfo(target).isDir() || !copy->stage(target, bytes)) throw SaveFailure(failed);
     copy->record();
     tx.commit();
     db::saveStep(db::kStepCommitted);

@@ -187,6 +187,7 @@ TEST_F(ExchangePacking, SignedContentThatDoesNotUnpackCannotBeDeciphered) {
     } cases[] = {
         {"an archive that unpacks beyond the limit", bomb},
         {"signed content that is no archive", notZip},
+        {"signed content of no bytes at all", qx::base64::encode(qx::base64::encode(bureau().signMessage("")))},
         {"a member named outside its folder",
          bureauContent(bureau(), {{QStringLiteral("../B111_1.xml"), "<CFX/>", false}})},
         {"no Base64 text", "*** not base64 ***"},

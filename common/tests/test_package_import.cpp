@@ -307,7 +307,7 @@ TEST_F(PackageImport, AFullDiskWhileUnpackingIsNamedAndNotTakenForADamagedPackag
         qx::testing::FileFault full(qx::FileStep::Write, ENOSPC, QStringLiteral("_FileList.xml"));
         EXPECT_EQ(import(path), Outcome::Refused);
     }
-    EXPECT_TRUE(errors().contains(QStringLiteral("8|spt警告:解压初始化文件错误！原因：磁盘空间不足")))
+    EXPECT_TRUE(errors().contains(QStringLiteral("8|spt警告:解压初始化文件错误！\n原因：磁盘空间不足")))
         << errors().join(QStringLiteral("; ")).toStdString();
     EXPECT_FALSE(hasInvoiceDb());
 }

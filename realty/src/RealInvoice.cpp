@@ -34,6 +34,9 @@ const QString kSystemInfo = QStringLiteral("系统信息");
 
 void warn(const QString &text) { ui::dialogs().warn(text, kSystemInfo); }
 
+// The pre-check could not read the invoice-side settings it decides on.
+const QString kSettingsUnreadable = QStringLiteral("读取开票设置失败，不能开票！");
+
 // The names cleared to empty text and those set to 0 when the sheet is emptied.
 const char *const kClearedTexts[] = {"RRIRHCONTRACTNO", "PAYTYPENAME", "PAYTYPEID", "CULBANKCODE", "PAYNAME",
                                      "PAYID", "RRIRNAME", "RRIRID", "RRIRHDOORID", "RRIRHAREATYPE",
@@ -69,7 +72,7 @@ Tfm_InvoiceMakeOut_Real::Tfm_InvoiceMakeOut_Real(QWidget *owner, common::TInvoic
         try {
             RetryLocalBooking();
         } catch (const std::exception &e) {
-            ui::dialogs().warn(QString::fromUtf8(e.what()));
+            ui::dialogs().warn(db::withCause(BookingExceptionText, e));
         }
     });
     connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });
@@ -127,10 +130,19 @@ bool Tfm_InvoiceMakeOut_Real::prevCheck(common::TInvoiceTrans *trans, QString &m
     } catch (const db::Error &) {
         // what is left pending is offered by the form
     }
-    if (TInvoiceCommonClass::GetSystemSetInfo(conn, QStringLiteral("peccStatus")) != QLatin1String("0")) {
+    // A setting that cannot be read says so: it is no verdict on the taxpayer.
+    QString pecc;
+    try {
+        pecc = TInvoiceCommonClass::ReadSystemSetInfo(conn, QStringLiteral("peccStatus"));
+    } catch (const db::Error &e) {
+        message = db::withCause(kSettingsUnreadable, e);
+        return false;
+    }
+    if (pecc != QLatin1String("0")) {
         message = QStringLiteral("该企业存在违法违章记录，不能开票");
         return false;
     }
+    if (!common::contextReadable(*trans, message)) return false;
     if (trans->RTP_ID.trimmed().isEmpty()) {
         message = QStringLiteral("发票核定信息不存在，不能开票！");
         return false;
@@ -151,7 +163,7 @@ bool Tfm_InvoiceMakeOut_Real::prevCheck(common::TInvoiceTrans *trans, QString &m
     try {
         return common::settleLotInUse(*trans, lot, message);
     } catch (const std::exception &e) {
-        message = QString::fromUtf8(e.what());
+        message = db::withCause(QStringLiteral("数据库异常错误！"), e);
         return false;
     }
 }
@@ -392,8 +404,8 @@ bool Tfm_InvoiceMakeOut_Real::InvoiceOutStore(const QString &kindCode, const QSt
         if (r == 0) return true;
         if (r >= 1 && r <= 10) warn(QString::fromUtf8(kMessages[r - 1]));
         return false;
-    } catch (const std::exception &) {
-        warn(QStringLiteral("系统出库异常！"));
+    } catch (const std::exception &e) {
+        warn(db::withCause(QStringLiteral("系统出库异常！"), e));
         return false;
     }
 }
@@ -441,12 +453,6 @@ QString settleFlagAfter(db::Connection &conn, const QString &houseId, const QStr
     return left == 0 ? QStringLiteral("1") : QStringLiteral("0");
 }
 
-// Why the database refused to keep a request, in the operator's words.
-QString keepFailureCause(const db::Error &e) {
-    const QString cause = qx::causeText(e.cause());
-    return cause.isEmpty() ? QStringLiteral("数据库错误") : cause;
-}
-
 // Removes a kept record in a transaction of its own; one that cannot be removed now is settled
 // with the bureau later.
 void dropRecord(db::Connection &conn, qint64 id) {
@@ -470,8 +476,9 @@ bool Tfm_InvoiceMakeOut_Real::sendKept(TRealLocalBooking b, const std::function<
         b.PendingId = db::recordPendingAnswer(conn, realRequestKind(), b.payload());
     } catch (const db::Error &e) {
         // Without the request kept, an answer lost to a kill could never be settled: nothing is sent.
-        warn(QStringLiteral("发票代码【") + b.InvoiceCode + QStringLiteral("】号码【") + b.Number +
-             QStringLiteral("】的请求无法在本地保存（") + keepFailureCause(e) + QStringLiteral("），未发送到税务机关。"));
+        warn(db::withCause(QStringLiteral("发票代码【") + b.InvoiceCode + QStringLiteral("】号码【") + b.Number +
+                               QStringLiteral("】的请求无法在本地保存，未发送到税务机关。"),
+                           e));
         return false;
     }
     db::saveStep(kRealStepRequestKept);
@@ -525,10 +532,13 @@ bool Tfm_InvoiceMakeOut_Real::bookingDone(const TRealLocalBooking &b, int r) {
         updateButtons();
         return true;
     }
+    // A booking the database refused names the cause (bookRealLocally leaves it); a refusal of
+    // the stock book is a fact of its own.
+    const qx::WriteCause cause = qx::lastWriteCause();
     if (r >= 1 && r <= 10) warn(QString::fromUtf8(kMessages[r - 1]));
-    if (r == kRealBookException) warn(BookingExceptionText);
-    else if (r == kRealBookSourceFailed) warn(QStringLiteral("出库失败！"));
-    else warn(BookingFailedText);
+    if (r == kRealBookException) warn(qx::withCause(BookingExceptionText, cause));
+    else if (r == kRealBookSourceFailed) warn(qx::withCause(QStringLiteral("出库失败！"), cause));
+    else warn(qx::withCause(BookingFailedText, cause));
     // The bureau has done its part: doing it again would be refused as a duplicate. Keep the
     // booking so that it can be done locally alone.
     PendingBooking = b;
@@ -550,8 +560,10 @@ Tfm_InvoiceMakeOut_Real::Settled Tfm_InvoiceMakeOut_Real::settleOwnRequest() {
     try {
         asked = settleRealRequests(InvoiceTrans, message, &settled);
     } catch (const db::Error &e) {
-        message = QStringLiteral("发票代码【") + b.InvoiceCode + QStringLiteral("】号码【") + b.Number +
-                  QStringLiteral("】的请求无法与税务机关核对（") + keepFailureCause(e) + QStringLiteral("）。\n");
+        warn(db::withCause(QStringLiteral("发票代码【") + b.InvoiceCode + QStringLiteral("】号码【") + b.Number +
+                               QStringLiteral("】的请求无法与税务机关核对。"),
+                           e));
+        return Settled::Failed;
     }
     if (!asked) {
         // Why, then what the bureau's exchange said, as every failed exchange ends.
@@ -699,6 +711,7 @@ std::optional<TRealLocalBooking> TRealLocalBooking::fromPayload(const QString &p
 }
 
 int bookRealLocally(db::Connection &conn, const TRealLocalBooking &b) {
+    qx::setLastWriteCause(qx::WriteCause::None);
     try {
         db::Transaction t(conn);
         if (b.PendingId != 0) {

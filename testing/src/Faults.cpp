@@ -2,6 +2,8 @@
 
 #include "qx/db/Db.h"
 
+#include <cerrno>
+
 namespace qx::testing {
 
 FileFault::FileFault(FileStep step, int error, QString pathPart, int count) {
@@ -13,6 +15,27 @@ FileFault::FileFault(FileStep step, int error, QString pathPart, int count) {
 }
 
 FileFault::~FileFault() { setFileFaultHook({}); }
+
+DatabaseFault::DatabaseFault(Kind kind, QString statementPart) {
+    // The database's result codes (stable values of its C interface) and the system's error
+    // numbers it reports with them.
+    constexpr int kBusy = 5, kReadOnly = 8, kFull = 13;
+    db::StatementFault fault;
+    switch (kind) {
+    case DiskFull: fault = {kFull, ENOSPC}; break;
+    case ReadOnlyMedium: fault = {kReadOnly, EROFS}; break;
+    case NoPermission: fault = {kReadOnly, EACCES}; break;
+    case Locked: fault = {kBusy, 0}; break;
+    }
+    const bool reads = kind == Locked;
+    db::setStatementFaultHook([this, fault, reads, statementPart](const QString &sql, bool writes) {
+        if ((!writes && !reads) || !sql.contains(statementPart, Qt::CaseInsensitive)) return db::StatementFault{};
+        ++hits_;
+        return fault;
+    });
+}
+
+DatabaseFault::~DatabaseFault() { db::setStatementFaultHook({}); }
 
 void fillDatabaseOnInsert(db::Connection &conn, const QString &table) {
     conn.execScript(QStringLiteral("CREATE TABLE IF NOT EXISTS Z_TESTFILL (V BLOB)"));

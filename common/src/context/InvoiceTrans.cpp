@@ -49,6 +49,12 @@ int TInvoiceTrans::PRefresh() {
 }
 
 int TInvoiceTrans::LoadFromDB() {
+    // A step whose read failed on the disk or the database leaves its cause behind (db::Error).
+    qx::setLastWriteCause(qx::WriteCause::None);
+    LoadFailure.reset();
+    const auto failed = [this](qx::WriteCause cause) {
+        if (cause != qx::WriteCause::None) LoadFailure = cause;
+    };
     try {
         db::Connection &c = Connection();
         using Step = int (TInvoiceTrans::*)(db::Connection &);
@@ -56,17 +62,34 @@ int TInvoiceTrans::LoadFromDB() {
                                      &TInvoiceTrans::loadItemTypes,     &TInvoiceTrans::loadInvoiceWrites,
                                      &TInvoiceTrans::loadApproval,      &TInvoiceTrans::loadSubConfirms,
                                      &TInvoiceTrans::loadSellLists,     &TInvoiceTrans::loadSettings};
-        for (Step s : steps)
-            if ((this->*s)(c) != 1) return 0;
+        for (Step s : steps) {
+            const int r = (this->*s)(c);
+            if (r == 1) continue;
+            if (r < 0) failed(qx::lastWriteCause());
+            return 0;
+        }
         return 1;
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        failed(db::causeOf(e));
         return -1;
     }
 }
 
 int TInvoiceTrans::loadLock(db::Connection &c) {
-    std::unique_ptr<R_LOCKINVOICE> rec = LockInvoice ? std::move(LockInvoice) : std::make_unique<R_LOCKINVOICE>();
-    if (TInvoiceCommonClass::GetClientLOCKINVOICE(c, rec) == 1) LockInvoice = std::move(rec);
+    // A lock row that cannot be read is not taken for a client never initialised: the one known
+    // stays, and the load fails.
+    std::optional<R_LOCKINVOICE> row;
+    try {
+        row = InvoiceClientStore(c).lock();
+    } catch (const db::Error &) {
+        return -1;
+    }
+    if (row) {
+        if (!LockInvoice) LockInvoice = std::make_unique<R_LOCKINVOICE>();
+        *LockInvoice = std::move(*row);
+    } else {
+        LockInvoice.reset();
+    }
     showLockState();
     return 1;
 }
@@ -184,6 +207,13 @@ bool currentInsideLot(const TTInvoiceRec &lot) {
            parseNumber(lot.CNSL_INVOICENOEND, end) && start <= cur && cur <= end;
 }
 
+bool contextReadable(TInvoiceTrans &trans, QString &message) {
+    if (trans.LoadFailure) trans.PRefresh();
+    if (!trans.LoadFailure) return true;
+    message = qx::withCause(QStringLiteral("数据库异常错误！"), *trans.LoadFailure);
+    return false;
+}
+
 bool settleLotInUse(TInvoiceTrans &trans, const TTInvoiceRec &lot, QString &message) {
     {
         db::Connection &c = trans.Connection();
@@ -243,6 +273,8 @@ QString lotKindRefusal(const TTInvoiceRec &lot, IssueLots lots) {
 
 bool invoiceIssuePrevCheck(TInvoiceTrans &trans, QString &message, IssueLots lots) {
     message.clear();
+    // Nothing is judged by what could not be read.
+    if (!contextReadable(trans, message)) return false;
     if (!trans.LockInvoice) {
         message = QStringLiteral("尚未初始化，不能开票！");
         return false;
@@ -276,10 +308,10 @@ bool invoiceIssuePrevCheck(TInvoiceTrans &trans, QString &message, IssueLots lot
             return false;
         }
         return settleLotInUse(trans, lot, message);
-    } catch (const db::Error &) {
+    } catch (const db::Error &e) {
         // Without a readable invoice database nothing may be issued; the operator is told it
-        // failed (an empty stock has its own message).
-        if (message.isEmpty()) message = QStringLiteral("数据库异常错误！");
+        // failed and why (an empty stock has its own message).
+        if (message.isEmpty()) message = db::withCause(QStringLiteral("数据库异常错误！"), e);
         return false;
     }
 }

@@ -20,11 +20,15 @@ TDM_MDB *DM_MDB = nullptr;
 QString GsSBRQ;
 
 namespace {
-const QString kDbError = QStringLiteral("数据库错误：");
 }
 
 void bindAll(db::Query &q, const QVariantMap &params) {
     for (auto it = params.cbegin(); it != params.cend(); ++it) q.bind(it.key(), it.value());
+}
+
+QString databaseErrorText(const db::Error &e) {
+    if (e.cause() != qx::WriteCause::None) return db::withCause(QStringLiteral("数据库错误！"), e);
+    return QStringLiteral("数据库错误：") + e.message();
 }
 
 QString taxdbPath() { return programPath(QStringLiteral("DB/taxdb.db")); }
@@ -182,7 +186,7 @@ int TDM_DB::ExecSQL(const QString &sql, const QVariantMap &params) {
         bindAll(q, params);
         return q.exec();
     } catch (const db::Error &e) {
-        ui::dialogs().error(kDbError + e.message());
+        ui::dialogs().error(databaseErrorText(e));
         return -1;
     }
 }
@@ -199,7 +203,7 @@ int TDM_DB::ExecSQLList(const std::vector<Statement> &list) {
         t.commit();
         return 0;
     } catch (const db::Error &e) {
-        ui::dialogs().error(kDbError + e.message());
+        ui::dialogs().error(databaseErrorText(e));
         return -1;
     }
 }
@@ -213,7 +217,7 @@ db::Query *TDM_DB::QuerySQL(const QString &sql, const QVariantMap &params) {
         return shared_.get();
     } catch (const db::Error &e) {
         shared_.reset();
-        ui::dialogs().error(kDbError + e.message());
+        ui::dialogs().error(databaseErrorText(e));
         return nullptr;
     }
 }

@@ -12,7 +12,6 @@ namespace qx::common {
 
 namespace {
 
-const QString kDbError = QStringLiteral("数据库错误：");
 const QString kSendFailed = QStringLiteral("获取报文信息失败:");
 
 // "insert into T (A,B) values (:A,:B)".
@@ -142,7 +141,7 @@ bool TRealtyStore::SaveItem(db::Connection &conn, const Rec_R_REALREG &project,
         }
     } catch (const db::Error &e) {
         // A value that cannot be stored fails this project's statements as a database error would.
-        ui::dialogs().error(kDbError + e.message());
+        ui::dialogs().error(databaseErrorText(e));
         return false;
     }
     return TInvoiceCommonClass::ExecSQLList(conn, list) == 0;

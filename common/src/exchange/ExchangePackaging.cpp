@@ -43,6 +43,8 @@ QByteArray verifySignedBytes(const QByteArray &signedText) {
         throw ExchangeError("the bureau's signature does not hold");
     QByteArray zip;
     if (!qx::readFile(out, zip)) throw ExchangeError("the signed content cannot be read");
+    // Nothing signed is no archive: it cannot be opened, like any other content that does not unpack.
+    if (zip.isEmpty()) throw ExchangeError("the signed content is empty");
     return zip;
 }
 

@@ -489,10 +489,7 @@ int TInvoice_DataInit_Ent::InitialCHSFile(const QString &package, TDM_DB &dm, TE
     // A package that cannot be written out (a full disk) is no damaged package: the message then
     // names the cause after it.
     qx::setLastWriteCause(qx::WriteCause::None);
-    const auto withCause = [](const QString &message) {
-        const QString cause = qx::causeText(qx::lastWriteCause());
-        return cause.isEmpty() ? message : message + QStringLiteral("原因：") + cause;
-    };
+    const auto withCause = [](const QString &message) { return qx::withCause(message, qx::lastWriteCause()); };
     // Verify the bureau's signature; the signed content is the zip archive.
     const QString tmp = workRoot_ + QStringLiteral("/tmp");
     if (workRoot_.isEmpty() || DecodePakage(package, tmp) != 1) {
@@ -561,7 +558,7 @@ int TInvoice_DataInit_Ent::InitialCHSFile(const QString &package, TDM_DB &dm, TE
         TTrans local;
         TTrans &trans = trans_ ? *trans_ : local;
         if (!trans.GetCSH_DATA(folder + QLatin1Char('/') + cshName)) {
-            errors.AddError(QStringLiteral("客户端申报初始化失败！"));
+            errors.AddError(withCause(QStringLiteral("客户端申报初始化失败！")));
             result.SetState(1, TImpResultRows::Failed);
             return 0;
         }
@@ -583,7 +580,7 @@ int TInvoice_DataInit_Ent::InitialCHSFile(const QString &package, TDM_DB &dm, TE
             return 0;
         }
         if (TInvoiceCommonClass::PCopyFile(emptyInvoiceDbPath(), dbPath) != 1) {
-            errors.AddError(QStringLiteral("创建数据库失败！"));
+            errors.AddError(withCause(QStringLiteral("创建数据库失败！")));
             return 0;
         }
         madeDb_ = true;
@@ -606,7 +603,7 @@ int TInvoice_DataInit_Ent::InitialCHSFile(const QString &package, TDM_DB &dm, TE
         if (consistencyChecks(dm, conn, errors) == 0) return 0;
         return batchAndPermits(conn, errors);
     } catch (const std::exception &e) {
-        errors.AddError(QStringLiteral("8|spt数据库错误：") + QString::fromUtf8(e.what()));
+        errors.AddError(db::withCause(QStringLiteral("8|spt数据库异常错误！"), e));
         return 0;
     }
 }
@@ -637,8 +634,8 @@ bool TInvoice_DataInit_Ent::ExecEntProc(db::Connection &conn, TErrorInfo &errors
     };
     std::unordered_map<QString, Prepared> prepared;
 
-    auto fail = [&]() {
-        errors.AddError(QStringLiteral("数据库导入过程中发生异常！"));
+    auto fail = [&](const QString &message = QStringLiteral("数据库导入过程中发生异常！")) {
+        errors.AddError(message);
         result.SetAllStateErr();
         return false;
     };
@@ -676,7 +673,14 @@ bool TInvoice_DataInit_Ent::ExecEntProc(db::Connection &conn, TErrorInfo &errors
                     bindParams(*p.query, line.params);
                     if (p.importTime) p.query->bind(QStringLiteral("ZBTAX_DATE"), importTime);
                     p.query->exec();
-                } catch (const db::Error &) {
+                } catch (const db::Error &e) {
+                    // A disk or a database that could not be written is named after the message,
+                    // without the statement; any other refusal shows the statement that failed.
+                    if (e.cause() != qx::WriteCause::None) {
+                        const QString message = db::withCause(QStringLiteral("数据库导入过程中发生异常！"), e);
+                        ui::dialogs().showMessage(message);
+                        return fail(message);
+                    }
                     ui::dialogs().showMessage(line.text);
                     errors.AddError(line.text);
                     return fail();
@@ -754,8 +758,8 @@ bool TInvoice_DataInit_Ent::InvoiceAccountIn(db::Connection &conn, TErrorInfo &e
         db::Query delOne(conn, QStringLiteral("delete from CN_SELLLIST where CNSL_VOUCHERNUM=:V"));
         for (const QString &v : removal) delOne.bind(QStringLiteral("V"), v).exec();
         return true;
-    } catch (const std::exception &) {
-        errors.AddError(QStringLiteral("4|spt数据库异常错误！"));
+    } catch (const std::exception &e) {
+        errors.AddError(db::withCause(QStringLiteral("4|spt数据库异常错误！"), e));
         return false;
     }
 }
@@ -786,7 +790,7 @@ TInvoice_DataInit_Con::Outcome TInvoice_DataInit_Con::LoadFromCSHFile(const QStr
     try {
         r = p.InitialCHSFile(package, dm, *errors_, result, progress);
     } catch (const std::exception &e) {
-        errors_->AddError(QStringLiteral("8|spt") + QString::fromUtf8(e.what()));
+        errors_->AddError(db::withCause(QStringLiteral("8|spt数据库导入过程中发生异常！"), e));
         r = 0;
     }
     if (r == 0) {
@@ -803,7 +807,7 @@ TInvoice_DataInit_Con::Outcome TInvoice_DataInit_Con::LoadFromCSHFile(const QStr
             ok = p.ExecEntProc(conn, *errors_, result, progress) && p.InvoiceAccountIn(conn, *errors_, result);
             if (ok) p.commitWork();
         } catch (const std::exception &e) {
-            errors_->AddError(QStringLiteral("8|spt") + QString::fromUtf8(e.what()));
+            errors_->AddError(db::withCause(QStringLiteral("8|spt数据库导入过程中发生异常！"), e));
             ok = false;
         }
         if (ok) {

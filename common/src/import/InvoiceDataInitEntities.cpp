@@ -1149,7 +1149,7 @@ bool TFileList_INF_Ent::AddEnt1(const QString &kind, const QString &name, int &c
         }
     } catch (const std::exception &e) {
         // A database error while reading (a key draw, a look-up): the import must not go on.
-        reportError(QStringLiteral("8|spt读取%1时发生数据库错误：%2").arg(name, QString::fromUtf8(e.what())));
+        reportError(db::withCause(QStringLiteral("8|spt读取%1时发生数据库错误！").arg(name), e));
         return false;
     }
     ++counter;

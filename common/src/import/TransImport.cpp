@@ -682,7 +682,7 @@ bool TInitFileImport::fOrgInfo_WriteDB() {
                   {QStringLiteral("RTP_ID"), ctx.QYBH}});
         }
     } catch (const db::Error &e) {
-        throw db::Error(QStringLiteral("初始化信息fOrgInfo_WriteDB:") + e.message(), e.code());
+        throw db::Error(QStringLiteral("初始化信息fOrgInfo_WriteDB:") + e.message(), e.code(), e.systemError());
     }
     return true;
 }

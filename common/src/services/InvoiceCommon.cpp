@@ -24,7 +24,6 @@
 namespace qx::common {
 
 namespace {
-const QString kDbError = QStringLiteral("数据库错误：");
 const QString kDateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
 using invoice_detail::invoiceConnection;
@@ -70,7 +69,7 @@ int runList(db::Connection &conn, const std::vector<Statement> &list, bool inTra
     } catch (const db::Error &e) {
         // The transaction has rolled back on leaving its scope.
         logFailedStatement(current);
-        ui::dialogs().error(kDbError + e.message());
+        ui::dialogs().error(databaseErrorText(e));
         return -1;
     }
 }
@@ -354,12 +353,16 @@ QString TInvoiceCommonClass::GetSystemSetInfo(const QString &name) {
 
 QString TInvoiceCommonClass::GetSystemSetInfo(db::Connection &conn, const QString &name) {
     try {
-        db::Query q(conn, QStringLiteral("select DS_VALUE from CN_SYSTEMSETINFO where DS_NAME=:NAME order by rowid"));
-        q.bind(QStringLiteral("NAME"), name).open();
-        return q.eof() ? QString() : q.text(QStringLiteral("DS_VALUE"));
+        return ReadSystemSetInfo(conn, name);
     } catch (const db::Error &) {
         return {};
     }
+}
+
+QString TInvoiceCommonClass::ReadSystemSetInfo(db::Connection &conn, const QString &name) {
+    db::Query q(conn, QStringLiteral("select DS_VALUE from CN_SYSTEMSETINFO where DS_NAME=:NAME order by rowid"));
+    q.bind(QStringLiteral("NAME"), name).open();
+    return q.eof() ? QString() : q.text(QStringLiteral("DS_VALUE"));
 }
 
 bool TInvoiceCommonClass::SetSystemSetInfo(const QString &name, const QString &value) {
@@ -416,7 +419,7 @@ bool TInvoiceCommonClass::ExecSQL(const QString &sql, const QVariantMap &params)
         q.exec();
         return true;
     } catch (const db::Error &e) {
-        ui::dialogs().error(kDbError + e.message());
+        ui::dialogs().error(databaseErrorText(e));
         return false;
     }
 }
@@ -425,7 +428,7 @@ int TInvoiceCommonClass::ExecSQLList(const std::vector<Statement> &list) {
     try {
         return ExecSQLList(invoiceConnection(), list);
     } catch (const db::Error &e) {
-        ui::dialogs().error(kDbError + e.message());
+        ui::dialogs().error(databaseErrorText(e));
         return -1;
     }
 }
@@ -434,7 +437,7 @@ int TInvoiceCommonClass::ExecSQLListNoTran(const std::vector<Statement> &list) {
     try {
         return ExecSQLListNoTran(invoiceConnection(), list);
     } catch (const db::Error &e) {
-        ui::dialogs().error(kDbError + e.message());
+        ui::dialogs().error(databaseErrorText(e));
         return -1;
     }
 }

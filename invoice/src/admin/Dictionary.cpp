@@ -491,7 +491,7 @@ void Tfm_DICTIONARY::btn_SaveClick() {
             return dlg.warn(QStringLiteral("字典级次不对!"));
     } catch (const db::Error &e) {
         // Nothing of the save stays: the type keeps the values it had.
-        return dlg.warn(QStringLiteral("保存失败:") + e.message());
+        return dlg.warn(db::withCause(QStringLiteral("保存失败!"), e));
     }
     dlg.warn(QStringLiteral("保存成功!"));
 }

@@ -185,7 +185,7 @@ void TFrm_InvMana_CZYWH::RzPageControl1Change() {
     try {
         rows_ = OperatorStore(invoiceDb(InvoiceTrans)).operators();
     } catch (const db::Error &e) {
-        ui::dialogs().showMessage(e.message());
+        ui::dialogs().showMessage(db::withCause(QStringLiteral("数据库异常错误！"), e));
     }
     DBGrid2->setRowCount(int(rows_.size()));
     int keep = rows_.empty() ? -1 : 0;
@@ -235,7 +235,7 @@ QString TFrm_InvMana_CZYWH::GetPrimKey() {
     try {
         return OperatorStore(invoiceDb(InvoiceTrans)).nextId();
     } catch (const db::Error &e) {
-        ui::dialogs().showMessage(e.message());
+        ui::dialogs().showMessage(db::withCause(QStringLiteral("数据库异常错误！"), e));
         return {};
     }
 }
@@ -336,8 +336,9 @@ void TFrm_InvMana_CZYWH::RzBitBtn5Click() {
                 RzBitBtn6Click();
                 return;
             }
-        } catch (const std::exception &) {
-            dlg.showMessage(mode == QLatin1String("0") ? QStringLiteral("添加用户失败！") : QStringLiteral("修改用户失败！"));
+        } catch (const std::exception &e) {
+            dlg.showMessage(db::withCause(
+                mode == QLatin1String("0") ? QStringLiteral("添加用户失败！") : QStringLiteral("修改用户失败！"), e));
         }
     }
     if (!Pal_Add->isVisible()) refreshButtons();
@@ -355,14 +356,22 @@ void TFrm_InvMana_CZYWH::RzBitBtn7Click() {
     const OperatorRow chosen = *row;
     if (refusedType(chosen, QStringLiteral("删除"))) return;
     if (!askYes(QStringLiteral("您确定要删除用户？"))) return;
-    if (IsUserUsed(chosen.U_USERID)) {
+    // Whether he issued cannot be told while the database cannot be read: that is said, not taken
+    // for his having issued.
+    qx::setLastWriteCause(qx::WriteCause::None);
+    const bool used = IsUserUsed(chosen.U_USERID);
+    if (qx::lastWriteCause() != qx::WriteCause::None) {
+        ui::dialogs().showMessage(qx::withCause(QStringLiteral("删除用户失败！"), qx::lastWriteCause()));
+        return;
+    }
+    if (used) {
         ui::dialogs().showMessage(QStringLiteral("该用户已开票，不允许删除！"));
         return;
     }
     try {
         OperatorStore(invoiceDb(InvoiceTrans)).remove(chosen.U_USERID);
-    } catch (const std::exception &) {
-        ui::dialogs().showMessage(QStringLiteral("删除用户失败！"));
+    } catch (const std::exception &e) {
+        ui::dialogs().showMessage(db::withCause(QStringLiteral("删除用户失败！"), e));
     }
     RzPageControl1Change();
 }
@@ -379,8 +388,8 @@ void TFrm_InvMana_CZYWH::RzBitBtn9Click() {
     const QString status = RzBitBtn9->text() == QStringLiteral("注销") ? QStringLiteral("1") : QStringLiteral("0");
     try {
         OperatorStore(invoiceDb(InvoiceTrans)).setStatus(chosen.U_USERID, status);
-    } catch (const std::exception &) {
-        ui::dialogs().showMessage(QStringLiteral("修改用户状态失败！"));
+    } catch (const std::exception &e) {
+        ui::dialogs().showMessage(db::withCause(QStringLiteral("修改用户状态失败！"), e));
     }
     RzPageControl1Change();
 }
@@ -431,7 +440,7 @@ void TFrm_InvMana_QXGL::loadOperators() {
     try {
         rows_ = OperatorStore(invoiceDb(InvoiceTrans)).grantees();
     } catch (const db::Error &e) {
-        ui::dialogs().showMessage(e.message());
+        ui::dialogs().showMessage(db::withCause(QStringLiteral("数据库异常错误！"), e));
     }
     DBGrid1->setRowCount(int(rows_.size()));
     for (int r = 0; r < int(rows_.size()); ++r) DBGrid1->setItem(r, 0, new QTableWidgetItem(rows_[size_t(r)].U_USERNAME));
@@ -452,7 +461,7 @@ void TFrm_InvMana_QXGL::FormCreate() {
             menuCodes << m.U_MENUID;
         }
     } catch (const db::Error &e) {
-        ui::dialogs().showMessage(e.message());
+        ui::dialogs().showMessage(db::withCause(QStringLiteral("数据库异常错误！"), e));
     }
     DBGrid1CellClick();
 }
@@ -476,7 +485,7 @@ void TFrm_InvMana_QXGL::DBGrid1CellClick() {
             else if (leftOut_.contains(menu.trimmed())) keptGrants_ << menu;
         }
     } catch (const db::Error &e) {
-        ui::dialogs().showMessage(e.message());
+        ui::dialogs().showMessage(db::withCause(QStringLiteral("数据库异常错误！"), e));
     }
 }
 
@@ -499,8 +508,8 @@ void TFrm_InvMana_QXGL::RzBitBtn3Click() {
         if (CList_Menu->item(i)->checkState() == Qt::Checked) granted << menuCodes.value(i);
     try {
         OperatorStore(invoiceDb(InvoiceTrans)).saveGrants(id, granted, nowStampText());
-    } catch (const std::exception &) {
-        ui::dialogs().warn(QStringLiteral("权限信息保存失败！"));
+    } catch (const std::exception &e) {
+        ui::dialogs().warn(db::withCause(QStringLiteral("权限信息保存失败！"), e));
         return;
     }
     ui::dialogs().warn(QStringLiteral("权限信息保存成功！"));
@@ -575,8 +584,8 @@ void Tfm_MDFPS::RzBitBtn5Click() {
                 throw db::Error(QStringLiteral("no declaration user"));
             t.commit();
         }
-    } catch (const std::exception &) {
-        dlg.showMessage(QStringLiteral("密码修改失败！"));
+    } catch (const std::exception &e) {
+        dlg.showMessage(db::withCause(QStringLiteral("密码修改失败！"), e));
         reject();
         return;
     }

@@ -301,9 +301,8 @@ bool saveInvoiceSheet(db::Connection &conn, const cell::Workbook &book, common::
         // The transaction has rolled back: nothing of this invoice stays, its key included.
         if (drawKey) rec.CUL_FILECODE.clear();
         // A database that could not be written is named as such, without the statement.
-        const auto *d = dynamic_cast<const db::Error *>(&e);
-        if (d && d->cause() != qx::WriteCause::None) {
-            ui::dialogs().warn(qx::withCause(QStringLiteral("数据库异常错误！"), d->cause()));
+        if (const auto *d = dynamic_cast<const db::Error *>(&e); d && d->cause() != qx::WriteCause::None) {
+            ui::dialogs().warn(db::withCause(QStringLiteral("数据库异常错误！"), e));
             return false;
         }
         if (!lastStatement.isEmpty()) ui::dialogs().showMessage(lastStatement);

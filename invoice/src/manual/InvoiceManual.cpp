@@ -301,8 +301,8 @@ bool voidHandWritten(Tfm_InvoiceListParent &list, int row, bool rowTests) {
     try {
         voidIssuedInvoice(trans->Connection(), key, type, list.UserRight ? list.UserRight->USERID : QString(),
                           list.UserRight ? list.UserRight->USERNAME : QString(), TInvoiceCommonClass::now().date());
-    } catch (const db::Error &) {
-        return templateWarning(QStringLiteral("数据库异常错误！"));
+    } catch (const db::Error &e) {
+        return templateWarning(db::withCause(QStringLiteral("数据库异常错误！"), e));
     }
     templateWarning(QStringLiteral("作废成功！"), ui::titleSystemMessage());
     refreshList(list, LockVoid);
@@ -512,8 +512,8 @@ void Tfm_InvoiceListMgr::DOIT_CLICK() {
             templateWarning(QStringLiteral("入库失败！"));
             return;
         }
-    } catch (const db::Error &) {
-        templateWarning(QStringLiteral("数据库异常错误！"));
+    } catch (const db::Error &e) {
+        templateWarning(db::withCause(QStringLiteral("数据库异常错误！"), e));
         return;
     }
     templateWarning(QStringLiteral("删除成功！"), ui::titleSystemMessage());
@@ -824,8 +824,8 @@ void Tfm_InvoiceManualStored::loadStored(const QString &key, bool editable) {
             ++row;
         }
         Cell_BB->CalculateAll();
-    } catch (const db::Error &) {
-        templateWarning(QStringLiteral("数据库异常错误！"));
+    } catch (const db::Error &e) {
+        templateWarning(db::withCause(QStringLiteral("数据库异常错误！"), e));
     }
 }
 
@@ -888,8 +888,8 @@ bool Tfm_InvoiceAlter_SGP::AlterOneInv(cellview::TCell *sheet, const QString &ke
     try {
         alterInvoice(InvoiceTrans->Connection(), sheet->workbook(), key, TInvoiceCommonClass::now());
         return true;
-    } catch (const std::exception &) {
-        templateWarning(QStringLiteral("数据库异常错误！"));
+    } catch (const std::exception &e) {
+        templateWarning(db::withCause(QStringLiteral("数据库异常错误！"), e));
         return false;
     }
 }

@@ -354,7 +354,15 @@ bool TFrm_InvoiceStubRecord_Parent::Save() {
     Cell_BB_1->CalculateAll();
     Cell_BB_2->CalculateAll();
     Messages.clear();
+    const QString failed = QStringLiteral("保存失败，保存发票信息时数据库异常！");
+    // A check whose read failed (a locked database, a failed disk) finds nothing about the stub:
+    // the save stops and says why.
+    qx::setLastWriteCause(qx::WriteCause::None);
     CheckSaveData();
+    if (qx::lastWriteCause() != qx::WriteCause::None) {
+        ui::dialogs().warn(qx::withCause(failed, qx::lastWriteCause()));
+        return false;
+    }
     if (!Messages.isEmpty()) {
         common::TFrm_CheckInvoiceData dialog(this);
         dialog.initCheckResult(Messages, QStringLiteral("存根联补录"));
@@ -367,10 +375,17 @@ bool TFrm_InvoiceStubRecord_Parent::Save() {
                                    QStringLiteral("提示")))
         return false;
     qx::setLastWriteCause(qx::WriteCause::None);
-    db::Transaction tx(Trans->Connection());
+    // A database another program holds cannot even begin the save.
+    std::optional<db::Transaction> tx;
+    try {
+        tx.emplace(Trans->Connection());
+    } catch (const db::Error &e) {
+        ui::dialogs().warn(db::withCause(failed, e));
+        return false;
+    }
     if (!SaveInvoice()) {
-        tx.rollback();
-        ui::dialogs().warn(qx::withCause(QStringLiteral("保存失败，保存发票信息时数据库异常！"), qx::lastWriteCause()));
+        tx->rollback();
+        ui::dialogs().warn(qx::withCause(failed, qx::lastWriteCause()));
         return false;
     }
     const QString kind = Entry1->KindCode, office = Entry1->TaxOfficeId;
@@ -382,13 +397,13 @@ bool TFrm_InvoiceStubRecord_Parent::Save() {
                  MakeOutInvoice(kind, code, number, office);
     }
     if (!booked) {
-        tx.rollback();
+        tx->rollback();
         return false;
     }
     try {
-        tx.commit();
+        tx->commit();
     } catch (const db::Error &e) {
-        ui::dialogs().warn(qx::withCause(QStringLiteral("保存失败，保存发票信息时数据库异常！"), e.cause()));
+        ui::dialogs().warn(db::withCause(failed, e));
         return false;
     }
     ui::dialogs().info(QStringLiteral("保存成功！"));

@@ -420,9 +420,9 @@ bool TDeclarationPackage::gather(const QString &batchId, const QString &monthTex
             files << *path;
             if (row[DeclarationRow::IfCheck] == QLatin1String("1") && !checkWorkbook(*path, row, findings)) return false;
         }
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
         // A check that could not run is no passed check.
-        ui::dialogs().warn(kExportFailed);
+        ui::dialogs().warn(db::withCause(kExportFailed, e));
         return false;
     }
     if (!findings.isEmpty()) {

@@ -273,7 +273,14 @@ void TFrm_CurrentTransDataExp::exportData() {
         ui::dialogs().warn(QStringLiteral("导出失败"));
         return;
     }
-    if (DeclevyCheckBox->isChecked() && trans_ && readOpenBatch(trans_->QYBH)) {
+    // An open batch that cannot be read is no batch already exported: the export fails and says why.
+    qx::setLastWriteCause(qx::WriteCause::None);
+    const bool openBatch = DeclevyCheckBox->isChecked() && trans_ && readOpenBatch(trans_->QYBH);
+    if (DeclevyCheckBox->isChecked() && trans_ && !openBatch && qx::lastWriteCause() != qx::WriteCause::None) {
+        ui::dialogs().warn(qx::withCause(QStringLiteral("导出失败"), qx::lastWriteCause()));
+        return;
+    }
+    if (openBatch) {
         QStringList files;
         if (!exportDeclevyData(files)) return;
     }

@@ -41,6 +41,31 @@ Error::Error(const QString &message, int code, int systemError)
 
 qx::WriteCause Error::cause() const { return qx::causeOfSqlite(code_, systemError_); }
 
+qx::WriteCause causeOf(const std::exception &e) {
+    if (const auto *d = dynamic_cast<const Error *>(&e)) return d->cause();
+    return qx::lastWriteCause();
+}
+
+QString withCause(const QString &message, const std::exception &e) { return qx::withCause(message, causeOf(e)); }
+
+namespace {
+std::function<StatementFault(const QString &, bool)> &statementFaultHook() {
+    static std::function<StatementFault(const QString &, bool)> hook;
+    return hook;
+}
+
+// Raises the failure a test injected for this statement, if any.
+void injectedStatementFault(const QString &sql, bool writes) {
+    if (!statementFaultHook()) return;
+    const StatementFault f = statementFaultHook()(sql, writes);
+    if (f.code != 0) throw Error(QStringLiteral("injected fault"), f.code, f.systemError);
+}
+}  // namespace
+
+void setStatementFaultHook(std::function<StatementFault(const QString &, bool)> hook) {
+    statementFaultHook() = std::move(hook);
+}
+
 // ---------------------------------------------------------------- Connection
 
 Connection::Connection() = default;
@@ -112,6 +137,8 @@ void Connection::close() {
 
 void Connection::execScript(const QString &sql) {
     if (!db_) throw Error(QStringLiteral("database is not open"));
+    // A transaction's begin and commit fail as a statement would (a rollback never does).
+    if (!sql.startsWith(QLatin1String("ROLLBACK"), Qt::CaseInsensitive)) injectedStatementFault(sql, false);
     char *err = nullptr;
     const int rc = sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &err);
     if (rc != SQLITE_OK) {
@@ -324,6 +351,7 @@ int Query::exec() {
     if (!stmt_) throw Error(QStringLiteral("the rows of a statement cannot run again"));
     checkAllBound();
     reset();
+    injectedStatementFault(sql_, sqlite3_stmt_readonly(stmt_) == 0);
     int rc;
     while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW) {
     }
@@ -345,6 +373,7 @@ Query &Query::run(qint64 every, qint64 *stepped) {
     if (!stmt_) throw Error(QStringLiteral("the rows of a statement cannot run again"));
     checkAllBound();
     reset();
+    injectedStatementFault(sql_, sqlite3_stmt_readonly(stmt_) == 0);
     const int cols = sqlite3_column_count(stmt_);
     width_ = cols;
     int rc;

@@ -24,6 +24,7 @@
 
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 namespace qx::cell {
@@ -215,6 +216,9 @@ private:
     struct SaveProgress;
     // The statements that delete a saved return's rows; false (said) when they cannot be read.
     bool readDeleteStatements(QStringList &deletes, QStringList &keys, bool &configured);
+    // Tells the operator that the save failed: where, and why when a disk or the database could
+    // not be written; else the statement being run.
+    static void reportFailure(const std::exception &e, const SaveProgress &progress);
     // The rows and the copy in one transaction; false (said, the state as before) on a failure.
     // True with `copyFailure` set when the rows committed but the copy could not take its place
     // (it does when the data are opened again): the save has failed, and says so.

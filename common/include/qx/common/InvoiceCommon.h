@@ -175,6 +175,9 @@ public:
     static QString GetServerAdress();
     static QString GetSystemSetInfo(const QString &name);
     static QString GetSystemSetInfo(db::Connection &conn, const QString &name);
+    // The same, for a caller that must tell a failed read from a setting that is absent: a read
+    // that failed raises db::Error.
+    static QString ReadSystemSetInfo(db::Connection &conn, const QString &name);
     // Replaces the setting in one transaction (nested in the caller's when there is one).
     static bool SetSystemSetInfo(const QString &name, const QString &value);
     static bool SetSystemSetInfo(db::Connection &conn, const QString &name, const QString &value);

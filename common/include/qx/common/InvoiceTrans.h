@@ -12,6 +12,7 @@
 #include <QVariantList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 
@@ -34,6 +35,10 @@ public:
     int LoadFromDB();
     // Empties the lists and loads again (the scalar fields keep their values until overwritten).
     int PRefresh();
+    // Why the last load could not read what it asked for (a locked database, a failed disk), or
+    // none when it read everything: the context then holds no verdict about the taxpayer, and the
+    // pre-checks say that reading failed.
+    std::optional<qx::WriteCause> LoadFailure;
     // Whether an operation named `operation` may start; `message` holds the reason when not.
     // Past the upload deadline the client is locked in the database.
     bool prevCheck(const QString &operation, QString &message);
@@ -111,6 +116,9 @@ bool invoiceIssuePrevCheck(TInvoiceTrans *trans, QString &message, IssueLots lot
 
 // Whether the lot's current number lies inside the lot.
 bool currentInsideLot(const TTInvoiceRec &lot);
+// Whether the context holds what the database holds: a context whose last load could not read is
+// read again; false with "数据库异常错误！" and the cause in `message` while that still fails.
+bool contextReadable(TInvoiceTrans &trans, QString &message);
 
 // The last steps of every pre-check before an invoice is written from the lot in use (`lot`, its
 // current number inside it): the stock book keeps the lot on its current number while that is in

@@ -27,6 +27,24 @@ private:
     int hits_ = 0;
 };
 
+// For its life, the database fails as the fault says: each statement that writes fails on a full
+// disk, on a read-only medium and on a database file the user may not write; each statement, a
+// read as well, fails on a database another program holds locked; with `statementPart`, only the
+// statements whose text contains it (case-insensitively). Answers through hits() how many
+// statements failed.
+class DatabaseFault {
+public:
+    enum Kind { DiskFull, ReadOnlyMedium, NoPermission, Locked };
+    explicit DatabaseFault(Kind kind, QString statementPart = {});
+    ~DatabaseFault();
+    DatabaseFault(const DatabaseFault &) = delete;
+    DatabaseFault &operator=(const DatabaseFault &) = delete;
+    int hits() const { return hits_; }
+
+private:
+    int hits_ = 0;
+};
+
 // Makes the database of `conn` full for the rows inserted into `table` through that connection:
 // each such insert also needs more pages than the database may grow by, so it fails as on a full
 // disk. Ends with the connection (the trigger is the connection's own).

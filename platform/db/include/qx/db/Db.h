@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -24,6 +25,7 @@ public:
     Error(const QString &message, int code = 1, int systemError = 0);
     QString message() const { return message_; }
     int code() const { return code_; }
+    int systemError() const { return systemError_; }
     // Why the database could not be written (a full disk, no permission, the file in use, a
     // read-only medium), for the operator; None when the failure is none of these. Raising an
     // Error with a cause also leaves it in qx::lastWriteCause().
@@ -34,6 +36,22 @@ private:
     int code_;
     int systemError_;
 };
+
+// The cause of a failure caught as an exception: a database error's own, else the cause the last
+// failed write of this thread left (a file that could not be written).
+qx::WriteCause causeOf(const std::exception &e);
+// What the operator sees when a save or a read failed: `message`, then the cause of `e` on a line
+// of its own (qx::withCause); never the database's own text.
+QString withCause(const QString &message, const std::exception &e);
+
+// Fault injection for tests: the hook answers, for a statement about to run (`writes`: it changes
+// the database), a database result code and a system error number; a non-zero code fails the
+// statement as if the database had answered it. Empty function: none.
+struct StatementFault {
+    int code = 0;
+    int systemError = 0;
+};
+void setStatementFaultHook(std::function<StatementFault(const QString &sql, bool writes)> hook);
 
 class Connection {
 public:
