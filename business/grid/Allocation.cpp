@@ -349,7 +349,7 @@ void TFrm_HZNSFZJG::btnSaveClick() {
     }
     const QString file = dataFile();
     qx::setLastWriteCause(qx::WriteCause::None);
-    const bool saved = !file.isEmpty() && QDir().mkpath(QFileInfo(file).absolutePath()) && SaveData(file);
+    const bool saved = !file.isEmpty() && qx::makePath(QFileInfo(file).absolutePath()) && SaveData(file);
     if (saved) input_->saved();
     ui::dialogs().warn(saved ? QStringLiteral("保存成功!") : failedSaveText(QStringLiteral("保存失败!")), ui::titleSystemInfo());
 }

@@ -1,5 +1,6 @@
 #include "qx/business/Cwbb.h"
 
+#include "qx/FileUtil.h"
 #include "qx/Money.h"
 #include "qx/ProgramFolder.h"
 #include "qx/business/GridSupport.h"
@@ -227,8 +228,8 @@ void TFrm_CWBB::btnSaveClick() {
     qx::setLastWriteCause(qx::WriteCause::None);
     const std::optional<QString> sybValues = valueFilePath(QStringLiteral("syb")), sybCodes = codeFilePath(QStringLiteral("syb"));
     const std::optional<QString> zValues = valueFilePath(QStringLiteral("zcfzb")), zCodes = codeFilePath(QStringLiteral("zcfzb"));
-    if (!sybValues || !sybCodes || !zValues || !zCodes || !QDir().mkpath(QFileInfo(*sybValues).absolutePath())) {
-        ui::dialogs().warn(QStringLiteral("保存失败"), ui::titleSystemInfo());
+    if (!sybValues || !sybCodes || !zValues || !zCodes || !qx::makePath(QFileInfo(*sybValues).absolutePath())) {
+        ui::dialogs().warn(failedSaveText(QStringLiteral("保存失败")), ui::titleSystemInfo());
         return;
     }
     try {

@@ -243,7 +243,7 @@ bool TFrm_Prent::saveSteps(bool askFirst, const std::function<bool()> &write) {
     bool saved = false;
     qx::setLastWriteCause(qx::WriteCause::None);
     try {
-        saved = folder && QDir().mkpath(QFileInfo(*folder).absolutePath()) && write();
+        saved = folder && qx::makePath(QFileInfo(*folder).absolutePath()) && write();
     } catch (const std::exception &) {
         saved = false;
     }

@@ -418,7 +418,7 @@ void TFrmYHSSB::btnSaveClick() {
     qx::setLastWriteCause(qx::WriteCause::None);
     if (common::isValidTaxpayerId(qybh)) {
         const QString folder = programPath(QStringLiteral("OutFile/") + qybh) + QLatin1Char('/');
-        saved = QDir().mkpath(folder) &&
+        saved = qx::makePath(folder) &&
                 SaveData(folder + QStringLiteral("YHSHDXX") + common::GsSBRQ + QStringLiteral(".dat"),
                          folder + QStringLiteral("YHSHZXX") + common::GsSBRQ + QStringLiteral(".dat"));
     }

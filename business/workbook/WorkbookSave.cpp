@@ -517,7 +517,7 @@ void TWorkbookSave::commitWithCopy(db::Connection &con, const common::D_TaxKindR
     // of the data puts it there). A failure before the commit leaves the earlier save whole.
     // A folder that cannot be made is told after the rollback (no dialog waits while the
     // transaction holds the database); writing the copy then fails.
-    if (!QDir().mkpath(folder)) progress.folderMessage = QStringLiteral("数据文件transfile") + Dtid + QStringLiteral(".dat");
+    if (!qx::makePath(folder)) progress.folderMessage = QStringLiteral("数据文件transfile") + Dtid + QStringLiteral(".dat");
     removeSaveLeftovers(folder);
     db::removeStrayStaged(con, folder);
     for (int s = 0; s < cell_.GetTotalSheets(); ++s) cell_.ShowSheetLabel(1, s);

@@ -349,8 +349,8 @@ bool TDeclarationPackage::gather(const QString &batchId, const QString &monthTex
     if (!TTrans::DeleteExistFile(fileLog)) ui::dialogs().warn(QStringLiteral("删除文件FILELOG.dat错误"));
     if (!TTrans::DeleteExistFile(transDat)) ui::dialogs().warn(QStringLiteral("删除文件trans.dat错误"));
     files << fileLog << transDat;
-    if (!QDir().mkpath(folder)) {
-        ui::dialogs().warn(kExportFailed);
+    if (!qx::makePath(folder)) {
+        ui::dialogs().warn(qx::withCause(kExportFailed, qx::lastWriteCause()));
         return false;
     }
 

@@ -55,8 +55,9 @@ public:
             {QStringLiteral("business tax return save"), {QStringLiteral("保存失败")}, false, nullptr,
              [&] { return save(business); }},
             {QStringLiteral("layout return save"), {QStringLiteral("保存失败")}, false, nullptr, [&] { return save(layout); }},
-            {QStringLiteral("financial statements save"), {QStringLiteral("保存失败")}, false, nullptr,
-             [&] { return save(statements); }},
+            // Its folder is made again first: making it fails as writing would.
+            {QStringLiteral("financial statements save"), {QStringLiteral("保存失败")}, false,
+             [&] { QDir(outDir()).removeRecursively(); }, [&] { return save(statements); }},
         };
         for (const Case &c : grids) causes::runCase(c);
         for (const char *file : {"yyssb20095.dat", "fcs20095.dat", "syb20095.dat"})

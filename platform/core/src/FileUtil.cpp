@@ -1,11 +1,13 @@
 #include "qx/FileUtil.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qx {
@@ -79,6 +81,29 @@ bool writeFileAtomic(const QString &path, const QByteArray &data, QString *error
     if (!f.open(error)) return false;
     f.write(data);
     return f.commit(error);
+}
+
+bool makePath(const QString &folder) {
+    QString path = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    if (QFileInfo(path).isDir()) return true;
+    // The missing folders, outermost first, below the nearest one that exists.
+    QStringList missing;
+    while (!QFileInfo::exists(path)) {
+        missing.prepend(path);
+        const QString up = QFileInfo(path).path();
+        if (up == path) break;
+        path = up;
+    }
+    int failure = QFileInfo(path).isDir() ? 0 : ENOTDIR;  // a file where a folder belongs
+    for (const QString &m : missing) {
+        if (failure) break;
+        failure = injectedFault(FileStep::Write, m);
+        if (failure == 0 && ::mkdir(QFile::encodeName(m).constData(), 0777) != 0 && !(errno == EEXIST && QFileInfo(m).isDir()))
+            failure = errno;
+    }
+    if (failure == 0) return true;
+    setLastWriteCause(causeOfErrno(failure));
+    return false;
 }
 
 bool renameFile(const QString &from, const QString &to, QString *error) {

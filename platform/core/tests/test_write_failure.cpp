@@ -80,6 +80,34 @@ TEST(WriteFailure, AWriteThatFailsLeavesThePreviousFileAndNamesItsCause) {
     EXPECT_EQ(lastWriteCause(), WriteCause::None);
 }
 
+// Folders are made one by one below the nearest one there: the first the system refuses names the
+// cause, and a file where a folder belongs is no folder.
+TEST(WriteFailure, AFolderThatCannotBeMadeNamesItsCause) {
+    QTemporaryDir dir;
+    const QString deep = dir.filePath(QStringLiteral("a/b/c"));
+    {
+        qx::testing::FileFault readOnly(FileStep::Write, EROFS, QStringLiteral("/a/b"));
+        EXPECT_FALSE(makePath(deep));
+        EXPECT_EQ(readOnly.hits(), 1);
+    }
+    EXPECT_EQ(lastWriteCause(), WriteCause::ReadOnly);
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("a"))).isDir());
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("a/b"))));
+
+    EXPECT_TRUE(makePath(deep));
+    EXPECT_TRUE(QFileInfo(deep).isDir());
+    {
+        qx::testing::FileFault full(FileStep::Write, ENOSPC);
+        EXPECT_TRUE(makePath(deep));  // there already: nothing is written
+        EXPECT_EQ(full.hits(), 0);
+    }
+
+    ASSERT_TRUE(writeFileAtomic(dir.filePath(QStringLiteral("f")), "x"));
+    setLastWriteCause(WriteCause::None);
+    EXPECT_FALSE(makePath(dir.filePath(QStringLiteral("f/g"))));
+    EXPECT_EQ(lastWriteCause(), WriteCause::NoFolder);
+}
+
 // A real short write: the process may not make files beyond 4 KiB, so the system refuses the rest
 // of a larger file as a full disk refuses it (a save file's commit alone answers true here and
 // leaves the cut file). The earlier file stays, and the cause is named.

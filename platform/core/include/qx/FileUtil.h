@@ -45,6 +45,11 @@ private:
 // cause in the operator's words where one is known) on failure.
 bool writeFileAtomic(const QString &path, const QByteArray &data, QString *error = nullptr);
 
+// Makes `folder` and the folders above it that are missing; false with lastWriteCause() when the
+// system refuses one (a full disk, a read-only medium, no permission, a file where a folder
+// belongs). Making a folder is a write for the fault-injection hook.
+bool makePath(const QString &folder);
+
 // Renames `from` over `to`; false with `error` (and lastWriteCause()) when the system refuses.
 bool renameFile(const QString &from, const QString &to, QString *error = nullptr);
 
