@@ -1,5 +1,6 @@
 #include "qx/testing/Support.h"
 #include "qx/testing/KilledAt.h"
+#include "qx/testing/ChildRun.h"
 
 #include "qx/testing/ProgramFolder.h"
 
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QHash>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPointer>
 #include <QProcess>
 #include <QProgressDialog>
@@ -20,6 +22,7 @@
 
 #include "qx/db/PendingSave.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <sys/wait.h>
@@ -225,6 +228,66 @@ bool killedAt(const char *step, const std::function<void()> &save, int occurrenc
     int status = 0;
     if (::waitpid(child, &status, 0) != child) return false;
     return WIFEXITED(status) && WEXITSTATUS(status) == kKilled;
+}
+
+namespace {
+// A figure of /proc/self/status in KiB ("VmHWM", "VmRSS"); -1 when absent.
+qint64 statusKiB(const char *key) {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray prefix = QByteArray(key) + ':';
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(prefix)) return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+}  // namespace
+
+ChildRun runInChild(const std::function<QString()> &work) {
+    int fds[2];
+    if (::pipe(fds) != 0) return {};
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return {};
+    }
+    if (child == 0) {
+        ::close(fds[0]);
+        // A fresh child's peak is what it holds at its start.
+        const qint64 start = statusKiB("VmHWM");
+        QString answer;
+        try {
+            answer = work();
+        } catch (...) {
+            answer = QStringLiteral("(exception)");
+        }
+        const QByteArray report = QByteArray::number(statusKiB("VmHWM") - start) + '\n' + answer.toUtf8();
+        for (qsizetype at = 0; at < report.size();) {
+            const ssize_t n = ::write(fds[1], report.constData() + at, size_t(report.size() - at));
+            if (n <= 0) break;
+            at += n;
+        }
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    QByteArray report;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        report.append(buffer, n);
+    }
+    ::close(fds[0]);
+    int status = 0;
+    ChildRun run;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return run;
+    const qsizetype eol = report.indexOf('\n');
+    if (eol < 0) return run;
+    run.ran = true;
+    run.peakGrowthKiB = report.left(eol).toLongLong();
+    run.answer = QString::fromUtf8(report.mid(eol + 1));
+    return run;
 }
 
 }  // namespace qx::testing
