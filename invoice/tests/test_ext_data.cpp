@@ -766,11 +766,16 @@ TEST_F(ExtDataTest, ClosingTheEditWindowAsksBeforeDroppingATypedChange) {
         e = open();
         dialogs.clear();
         dialogs.queueButton(ui::Cancel);
-        e->setCell(e->tgBB, 0, 21, e->PayTypeNames.value(1) == e->cell(e->tgBB, 0, 21) ? QString() : e->PayTypeNames.value(1));
+        const QString payType = e->cell(e->tgBB, 0, 21);
+        const auto other = std::find_if(e->PayTypeNames.cbegin(), e->PayTypeNames.cend(),
+                                        [&payType](const QString &name) { return name != payType; });
+        ASSERT_NE(other, e->PayTypeNames.cend());
+        e->setCell(e->tgBB, 0, 21, *other);
         p.close(*e);
         EXPECT_EQ(dialogs.messages(), QStringList{ask});
         dialogs.queueButton(ui::No);
         p.close(*e);
+        EXPECT_FALSE(e->isVisible());
     }
 }
 
