@@ -560,11 +560,11 @@ TEST_F(ExtDataTest, MalformedXmlIsRefusedWithItsLineAndNothingWritten) {
         {"a reference to character 0 in the payer's name", head + QByteArray(good).replace("O'Brien", "O'Brien&#0;") + tail, 3},
         {"a reference to character 1", head + row(QStringLiteral("TDH=\"&#x1;\"")) + tail, 3},
         {"text before the declaration", "x" + head + good + tail, 1},
-        {"blanks before the declaration", "\n " + head + good + tail, 2},
         {"text before the root", "<?xml version=\"1.0\" encoding=\"GBK\"?>\nabc<KPSJ><InvoiceInfo>\n" + good + tail, 2},
         {"an external entity", "<?xml version=\"1.0\"?>\n<!DOCTYPE KPSJ [<!ENTITY e SYSTEM \"file:///etc/hostname\">]>\n" +
                                    QByteArray("<KPSJ><InvoiceInfo>") + row(QStringLiteral("TDH=\"&e;\"")) + tail, 3},
         {"an element not closed", head + QByteArray(good).replace("</MainRow>", "") + tail, 4},
+        {"blanks before the declaration, then a fault", "\n \n" + head + row(QStringLiteral("TDH=\"A&B\"")) + tail, 5},
     };
     const QVariant counter = scalar(QStringLiteral("select CST_VALUE from CN_SYSPARAM where CST_NAME='CIMI_FILECODE'"));
     for (const Case &c : cases) {
@@ -588,9 +588,9 @@ TEST_F(ExtDataTest, MalformedXmlIsRefusedWithItsLineAndNothingWritten) {
     EXPECT_EQ(count(QStringLiteral("CN_INVOICEINFOMODEINFO_ITEM")), 0);
     EXPECT_EQ(scalar(QStringLiteral("select CST_VALUE from CN_SYSPARAM where CST_NAME='CIMI_FILECODE'")), counter);
 
-    // Well-formed: an escaped "&", a character reference, a CDATA section, a comment and a
+    // Well-formed, after blank lines: an escaped "&", a character reference, a CDATA section, a comment and a
     // processing instruction after the root; the GBK names read as written.
-    const QByteArray fine = head + QByteArray(good).replace("O'Brien", "O&apos;Brien&amp;&#x4E2D;") +
+    const QByteArray fine = "\r\n  " + head + QByteArray(good).replace("O'Brien", "O&apos;Brien&amp;&#x4E2D;") +
                             "<![CDATA[a ]] b]]>" + tail + gbk::encode(QStringLiteral("\n<!-- 结束 -->\n<?done?>\n"));
     QFile f(files.filePath(QStringLiteral("T0000001_KPSJ_FINE.XML")));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));

@@ -161,6 +161,16 @@ bool TCSH_KPSJ::parse(QString &text) {
     // Names are taken as written, without namespace rules; only elements and their attributes
     // are kept.
     Document.reset();
+    // Blank lines before the declaration break no file this program or the bureau writes and have
+    // always been read: they are skipped, and counted so a fault still names its line in the file.
+    qsizetype blanks = 0;
+    int blankLines = 0;
+    while (blanks < text.size() && (text[blanks] == u' ' || text[blanks] == u'\t' || text[blanks] == u'\r' ||
+                                    text[blanks] == u'\n')) {
+        if (text[blanks] == u'\n') ++blankLines;
+        ++blanks;
+    }
+    text.remove(0, blanks);
     const int total = int(text.size());
     QXmlStreamReader xml;
     xml.setNamespaceProcessing(false);
@@ -189,7 +199,7 @@ bool TCSH_KPSJ::parse(QString &text) {
         }
     }
     if (fault.isEmpty() && xml.hasError())
-        fault = QStringLiteral("第%1行").arg(xml.lineNumber());
+        fault = QStringLiteral("第%1行").arg(xml.lineNumber() + blankLines);
     if (!fault.isEmpty()) {
         Document.reset();
         ErrorList << QStringLiteral("外部资料文件不是正确的XML文件：") + fault;
