@@ -1,5 +1,6 @@
 // The invoice queries: the three templates against the cells the reports use, the issued report's
-// pages, blocks and filters, the deduction and use reports, and export and printing.
+// pages, blocks and filters, the deduction and use reports, export and printing, and the column
+// widths the windows set.
 #include "IssueFormSupport.h"
 
 #include "qx/ProgramFolder.h"
@@ -10,6 +11,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 
@@ -303,4 +306,70 @@ TEST_F(QueryTest, DeductionAndUseReports) {
     u.RzB_QueryClick();
     EXPECT_EQ(u.NextRow, 7);
     EXPECT_EQ(u.Cell_BB->GetCellString(7, 6, 0), QStringLiteral("未开具发票"));
+}
+
+// The report's columns take the width of their widest text, each text measured in its cell's own
+// font (of a text of several lines its widest line) plus 6, at least 24; a text in a merged range
+// counts for no column; a column without text takes the default 72; a hidden column stays hidden.
+TEST(QueryWidths, EachShownColumnTakesItsWidestTextInItsOwnFont) {
+    const QStringList installed = QFontDatabase::families();
+    ASSERT_FALSE(installed.isEmpty());
+    cell::CellStyle small, large;
+    small.font.family = installed.first();
+    small.font.pointSize = 9;
+    large.font.family = installed.last();
+    large.font.pointSize = 15;
+    large.font.bold = true;
+    auto qfont = [](const cell::CellStyle &s) {
+        QFont f;
+        f.setFamily(s.font.family);
+        f.setPixelSize(int(s.font.pointSize * 96.0 / 72.0 + 0.5));
+        f.setBold(s.font.bold);
+        return f;
+    };
+    auto widest = [&](const cell::CellStyle &s, const QString &text) {
+        int w = 0;
+        for (const QString &line : text.split(QLatin1Char('\n'))) w = std::max(w, QFontMetrics(qfont(s)).horizontalAdvance(line));
+        return w + 6;
+    };
+    const QString same = QStringLiteral("同一文本 Same text");
+    const QString lines = QStringLiteral("短\n第二行比第一行长得多的文本");
+    struct Text {
+        int col, row;
+        QString text;
+        const cell::CellStyle *style;
+    };
+    // Column 1 and 2 hold the same text in two fonts; texts repeat down the columns.
+    const std::vector<Text> texts = {
+        {1, 1, same, &small},  {1, 2, QStringLiteral("甲"), &small}, {1, 3, same, &small},
+        {2, 1, same, &large},  {2, 2, same, &large},                  {2, 3, QStringLiteral("乙"), &small},
+        {3, 1, lines, &small}, {3, 2, QStringLiteral("第二行"), &small},
+        {4, 2, QStringLiteral("ab"), &small},
+        {5, 1, QStringLiteral("i"), &small},
+        {7, 1, QStringLiteral("隐藏的列"), &small}};
+    cellview::TCell cell;
+    for (const Text &t : texts) {
+        cell.workbook().setStyle(t.col, t.row, 0, *t.style);
+        cell.SetCellString(t.col, t.row, 0, t.text);
+    }
+    // A long text merged over columns 4 to 6.
+    cell.SetCellString(4, 5, 0, QStringLiteral("合并区域里很长很长很长很长很长的文本"));
+    cell.MergeCells(4, 5, 6, 5);
+    cell.SetColWidth(1, 0, 7, 0);
+
+    TFrm_InvoiceQuery_Parent::SetCellBestWidth(cell, 0);
+
+    const int expected[] = {0,
+                            std::max(widest(small, same), widest(small, QStringLiteral("甲"))),
+                            std::max(widest(large, same), widest(small, QStringLiteral("乙"))),
+                            std::max(widest(small, lines), widest(small, QStringLiteral("第二行"))),
+                            std::max(widest(small, QStringLiteral("ab")), 24),
+                            std::max(widest(small, QStringLiteral("i")), 24),
+                            72,
+                            0,
+                            72};
+    ASSERT_EQ(cell.GetCols(0), 9);
+    for (int col = 1; col < cell.GetCols(0); ++col) EXPECT_EQ(cell.GetColWidth(1, col, 0), expected[col]) << "column " << col;
+    EXPECT_GT(expected[2], expected[1]);
+    EXPECT_GT(widest(small, lines), widest(small, QStringLiteral("短")));
 }
