@@ -308,6 +308,76 @@ TEST_F(QueryTest, DeductionAndUseReports) {
     EXPECT_EQ(u.Cell_BB->GetCellString(7, 6, 0), QStringLiteral("未开具发票"));
 }
 
+// The report reads every page before it writes them in one call; written a page at a time instead,
+// each page making its own rows before the bottom mark, the sheet comes out the same: texts and
+// numbers, merged blocks, row heights and styles, and the totals under the rows.
+TEST_F(QueryTest, IssuedReportWrittenInOneStepEqualsItWrittenPageByPage) {
+    seedInvoices(12);
+    // Blocks of several heights: invoice 3 three items and one collected item, invoice 5 no item
+    // and two collected items, invoice 7 one item and three collected items.
+    insert(QStringLiteral("CN_UPINVOICEINFO_ITEM"), {"CUL_FILECODE", "IT_CODE", "CULS_FOOTITEM", "CULS_ITEMINDEX"},
+           {{"001000000000003", "012", QStringLiteral("第二项"), 2}, {"001000000000003", "012", QStringLiteral("第三项"), 3}});
+    exec(QStringLiteral("delete from CN_UPINVOICEINFO_ITEM where CUL_FILECODE = '001000000000005'"));
+    insert(QStringLiteral("CN_UPINVOICEINFO_REPITEM"), {"CUL_FILECODE", "CULS_REPITEM", "CULS_ITEMINDEX"},
+           {{"001000000000003", QStringLiteral("代垫邮费"), 1},
+            {"001000000000005", QStringLiteral("代收甲"), 1},
+            {"001000000000005", QStringLiteral("代收乙"), 2},
+            {"001000000000007", QStringLiteral("代收一"), 1},
+            {"001000000000007", QStringLiteral("代收二"), 2},
+            {"001000000000007", QStringLiteral("代收三"), 3}});
+    InvoiceQueryCriteria criteria;
+    criteria.begin = QDate(2012, 5, 1);
+    criteria.end = QDate(2012, 5, 31);
+    const QString dot = QStringLiteral("本部开票点");
+    const QString templ = programPath(QStringLiteral("cll/D_IssuedInvoiceQuery.cll"));
+
+    cell::WorkbookOps oneStep, paged;
+    ASSERT_EQ(oneStep.OpenFile(templ, QString()), 1);
+    ASSERT_EQ(paged.OpenFile(templ, QString()), 1);
+    InvoiceReport report(InvoiceReport::Issued, inv());
+    ASSERT_EQ(report.run(oneStep, criteria, QString(), dot), InvoiceReport::Outcome::Done);
+    EXPECT_EQ(report.rowsWritten(), 12);
+
+    InvoiceReport pager(InvoiceReport::Issued, inv());
+    const common::Statement st = pager.CreateSQL(criteria);
+    QString code, number;
+    int row = InvoiceReport::FirstDataRow, serial = 0;
+    for (int p = 0; p < 10; ++p) {
+        const std::vector<ReportInvoice> page = pager.QueryInvoice(st, code, number, 4, dot);
+        if (page.empty()) break;
+        ASSERT_TRUE(pager.ShowInvoice(paged, page, row, serial));
+    }
+    paged.CalculateAll();
+    EXPECT_EQ(serial, 12);
+
+    // Nine blocks of one row, and blocks of three, two and three rows.
+    const int mark = InvoiceReport::fiGetBottomMark(oneStep, 0);
+    EXPECT_EQ(mark, InvoiceReport::FirstDataRow + 9 + 3 + 2 + 3);
+    EXPECT_EQ(InvoiceReport::fiGetBottomMark(paged, 0), mark);
+    ASSERT_EQ(paged.GetRows(0), oneStep.GetRows(0));
+    ASSERT_EQ(paged.GetCols(0), oneStep.GetCols(0));
+    oneStep.SetCurSheet(0);
+    paged.SetCurSheet(0);
+    int merged = 0;
+    for (int r = InvoiceReport::FirstDataRow; r < oneStep.GetRows(0); ++r) {
+        EXPECT_EQ(paged.GetRowHeight(1, r, 0), oneStep.GetRowHeight(1, r, 0)) << "row " << r;
+        for (int col = 1; col < oneStep.GetCols(0); ++col) {
+            EXPECT_EQ(paged.GetCellString(col, r, 0), oneStep.GetCellString(col, r, 0)) << col << "," << r;
+            EXPECT_TRUE(paged.workbook().style(col, r, 0) == oneStep.workbook().style(col, r, 0)) << col << "," << r;
+            int a1 = 0, a2 = 0, a3 = 0, a4 = 0, b1 = 0, b2 = 0, b3 = 0, b4 = 0;
+            const int inOne = oneStep.GetMergeRange(col, r, a1, a2, a3, a4);
+            ASSERT_EQ(paged.GetMergeRange(col, r, b1, b2, b3, b4), inOne) << col << "," << r;
+            if (inOne == 1) {
+                EXPECT_EQ(QRect(QPoint(b1, b2), QPoint(b3, b4)), QRect(QPoint(a1, a2), QPoint(a3, a4))) << col << "," << r;
+                ++merged;
+            }
+        }
+    }
+    EXPECT_GT(merged, 0);
+    EXPECT_EQ(oneStep.GetCellString(11, 15, 0), QStringLiteral("代收乙"));
+    EXPECT_DOUBLE_EQ(oneStep.GetCellDouble(10, mark + 1, 0), 1200);
+}
+
 // The report's columns take the width of their widest text, each text measured in its cell's own
 // font (of a text of several lines its widest line) plus 6, at least 24; a text in a merged range
 // counts for no column; a column without text takes the default 72; a hidden column stays hidden.
