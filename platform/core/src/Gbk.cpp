@@ -167,18 +167,39 @@ QString notGbkMessage(const QString &path, int line) {
     return QStringLiteral("文件“%1”第%2行含有不是GBK编码的字符，不能导入！").arg(nameOf(path)).arg(line);
 }
 
-int firstInvalidLine(const QByteArray &bytes) {
+namespace {
+// Whether the bytes are GBK throughout; the conversion's output goes to one small buffer and is
+// dropped, so a large file costs no copy of itself.
+bool isGbk(const char *data, qsizetype size) {
+    iconv_t cd = iconv_open("UTF-8", "GBK");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    char *src = const_cast<char *>(data);
+    size_t srcLeft = static_cast<size_t>(size);
+    char buf[4096];
     bool ok = true;
-    decode(bytes, &ok);
-    if (ok) return 0;
+    while (ok && srcLeft > 0) {
+        char *dst = buf;
+        size_t dstLeft = sizeof buf;
+        if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) == static_cast<size_t>(-1) && errno != E2BIG) ok = false;
+    }
+    iconv_close(cd);
+    return ok;
+}
+}  // namespace
+
+int firstInvalidLine(const QByteArray &bytes) {
+    if (isGbk(bytes.constData(), bytes.size())) return 0;
     // Only a file that fails is looked at line by line; a line feed never occurs inside a GBK
-    // character, so each line decodes on its own.
+    // character, so each line decodes on its own. The lines are looked at where they lie, one at
+    // a time: a file of many short lines costs no list of them.
     int line = 0;
-    for (const QByteArray &l : bytes.split('\n')) {
+    for (qsizetype start = 0; start <= bytes.size();) {
+        qsizetype end = bytes.indexOf('\n', start);
+        if (end < 0) end = bytes.size();
         ++line;
-        if (isAscii(l)) continue;
-        decode(l, &ok);
-        if (!ok) return line;
+        const QByteArray l = QByteArray::fromRawData(bytes.constData() + start, end - start);
+        if (!isAscii(l) && !isGbk(l.constData(), l.size())) return line;
+        start = end + 1;
     }
     return line;
 }

@@ -4,6 +4,7 @@
 #include "qx/ProgramFolder.h"
 #include "qx/SafePath.h"
 #include "qx/Settings.h"
+#include "qx/testing/ChildRun.h"
 
 #include <QDir>
 #include <QFile>
@@ -119,6 +120,18 @@ TEST(Gbk, OutsideFilesAreReadExactlyAtTheirBoundsAndRefusedOnePast) {
     }
     // The longest line comes back whole, without its line end.
     EXPECT_EQ(gbk::readLines(dir.filePath(QStringLiteral("crlf4096.dat")), 10)->first(), QString(4096, QLatin1Char('x')));
+}
+
+// The line of the first byte that is not GBK is found in a file of 16 million short lines without
+// a list of them (run in a child process, so that what it costs is its own).
+TEST(Gbk, TheFirstInvalidLineOfManyIsFoundInLittleMemory) {
+    const QByteArray bytes = QByteArray(16 * 1024 * 1024 - 2, '\n') + "\xD6\n";
+    const qx::testing::ChildRun run =
+        qx::testing::runInChild([&] { return QString::number(gbk::firstInvalidLine(bytes)); });
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.answer, QString::number(16 * 1024 * 1024 - 1));
+    EXPECT_GE(run.memoryGrowthKiB, 0);
+    EXPECT_LT(run.memoryGrowthKiB, 64 * 1024);
 }
 
 TEST(Gbk, CutsNeverSplitACharacter) {
