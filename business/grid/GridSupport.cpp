@@ -5,6 +5,7 @@
 #include "qx/Money.h"
 #include "qx/common/ConvertError.h"
 #include "qx/common/DataModules.h"
+#include "qx/common/LineFiles.h"
 #include "qx/db/PendingSave.h"
 #include "qx/ui/AreaWindow.h"
 #include "qx/ui/Dialogs.h"
@@ -62,7 +63,7 @@ QString gridAmountText(double value) { return Money::fromDouble(value, 2).toStri
 std::optional<QStringList> readLineFile(const QString &path) {
     if (path.isEmpty() || !QFileInfo(path).isFile()) return std::nullopt;
     QString error;
-    std::optional<QStringList> lines = gbk::readLines(path, &error);
+    std::optional<QStringList> lines = gbk::readLines(path, common::kMaxLineFileLines, &error);
     if (!lines) ui::dialogs().warn(error, ui::titleSystemInfo());
     return lines;
 }

@@ -641,9 +641,10 @@ TEST_F(ExtDataTest, A200MiBFileIsRefusedBeforeItIsRead) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const qx::testing::ChildRun run = qx::testing::runInChild(c.work);
-        ASSERT_TRUE(run.ran);
+        ASSERT_TRUE(run.ended);
         EXPECT_EQ(run.answer, c.answer);
-        EXPECT_LT(run.peakGrowthKiB, 32 * 1024);
+        EXPECT_GE(run.memoryGrowthKiB, 0);
+        EXPECT_LT(run.memoryGrowthKiB, 32 * 1024);
     }
 }
 

@@ -1,6 +1,6 @@
 #include "qx/testing/Support.h"
-#include "qx/testing/KilledAt.h"
 #include "qx/testing/ChildRun.h"
+#include "qx/testing/KilledAt.h"
 
 #include "qx/testing/ProgramFolder.h"
 
@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QHash>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QPointer>
 #include <QProcess>
 #include <QProgressDialog>
@@ -24,7 +23,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -231,62 +232,87 @@ bool killedAt(const char *step, const std::function<void()> &save, int occurrenc
 }
 
 namespace {
-// A figure of /proc/self/status in KiB ("VmHWM", "VmRSS"); -1 when absent.
-qint64 statusKiB(const char *key) {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    const QByteArray prefix = QByteArray(key) + ':';
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(prefix)) return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
-    return -1;
+// A "Vm...:  <n> kB" figure of /proc/self/status; -1 when it cannot be read.
+qint64 statusKiB(const char *field) {
+    FILE *f = std::fopen("/proc/self/status", "r");
+    if (!f) return -1;
+    char line[256];
+    qint64 kib = -1;
+    const size_t n = std::strlen(field);
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, field, n) == 0 && line[n] == ':') kib = std::atoll(line + n + 1);
+    std::fclose(f);
+    return kib;
+}
+
+bool writeAll(int fd, const char *data, size_t size) {
+    while (size > 0) {
+        const ssize_t w = ::write(fd, data, size);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        data += w;
+        size -= size_t(w);
+    }
+    return true;
 }
 }  // namespace
 
-ChildRun runInChild(const std::function<QString()> &work) {
+ChildRun runInChild(const std::function<QString()> &call, int limitSeconds) {
+    ChildRun run;
     int fds[2];
-    if (::pipe(fds) != 0) return {};
+    if (::pipe(fds) != 0) return run;
     std::fflush(nullptr);
     const pid_t child = ::fork();
     if (child < 0) {
         ::close(fds[0]);
         ::close(fds[1]);
-        return {};
+        return run;
     }
     if (child == 0) {
         ::close(fds[0]);
-        // A fresh child's peak is what it holds at its start.
-        const qint64 start = statusKiB("VmHWM");
-        QString answer;
+        ::alarm(unsigned(limitSeconds));
+        // The peak starts again from what the child holds now (Linux: "5" resets it).
+        if (FILE *f = std::fopen("/proc/self/clear_refs", "w")) {
+            std::fputs("5", f);
+            std::fclose(f);
+        }
+        const qint64 start = statusKiB("VmRSS");
+        QByteArray answer;
         try {
-            answer = work();
+            answer = call().toUtf8();
         } catch (...) {
-            answer = QStringLiteral("(exception)");
+            ::_exit(2);
         }
-        const QByteArray report = QByteArray::number(statusKiB("VmHWM") - start) + '\n' + answer.toUtf8();
-        for (qsizetype at = 0; at < report.size();) {
-            const ssize_t n = ::write(fds[1], report.constData() + at, size_t(report.size() - at));
-            if (n <= 0) break;
-            at += n;
-        }
-        ::_exit(0);
+        const qint64 peak = statusKiB("VmHWM");
+        rusage self{};
+        ::getrusage(RUSAGE_SELF, &self);
+        const qint64 figures[2] = {
+            start < 0 || peak < 0 ? -1 : peak - start,
+            qint64(self.ru_utime.tv_sec + self.ru_stime.tv_sec) * 1000 + (self.ru_utime.tv_usec + self.ru_stime.tv_usec) / 1000};
+        const bool written = writeAll(fds[1], reinterpret_cast<const char *>(figures), sizeof figures) &&
+                             writeAll(fds[1], answer.constData(), size_t(answer.size()));
+        ::_exit(written ? 0 : 1);
     }
     ::close(fds[1]);
-    QByteArray report;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) != 0;) {
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) break;
-        report.append(buffer, n);
+    QByteArray out;
+    char buf[65536];
+    for (;;) {
+        const ssize_t r = ::read(fds[0], buf, sizeof buf);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        out.append(buf, r);
     }
     ::close(fds[0]);
     int status = 0;
-    ChildRun run;
-    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return run;
-    const qsizetype eol = report.indexOf('\n');
-    if (eol < 0) return run;
-    run.ran = true;
-    run.peakGrowthKiB = report.left(eol).toLongLong();
-    run.answer = QString::fromUtf8(report.mid(eol + 1));
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    qint64 figures[2];
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || out.size() < qsizetype(sizeof figures)) return run;
+    std::memcpy(figures, out.constData(), sizeof figures);
+    run.ended = true;
+    run.memoryGrowthKiB = figures[0];
+    run.cpuMs = figures[1];
+    run.answer = QString::fromUtf8(out.mid(sizeof figures));
     return run;
 }
 

@@ -42,8 +42,8 @@ QString gridAmountText(double value);
 
 // ---- line files
 // The lines of a GBK line file without their line ends (CR LF or LF); nothing when the file does
-// not exist or cannot be read. A file too large, with a line too long or with bytes that are not
-// GBK is refused with a message naming the file and the line.
+// not exist or cannot be read. A file too large, with too many lines (common::kMaxLineFileLines),
+// a line too long or bytes that are not GBK is refused with a message naming the file (and the line).
 std::optional<QStringList> readLineFile(const QString &path);
 // The date of a "yyyymmdd" text; invalid when it is none.
 QDate dateOfLine(const QString &line);

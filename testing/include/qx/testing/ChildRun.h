@@ -1,20 +1,22 @@
 #pragma once
-// Work run in a child process of the test program, for tests that bound the memory a step takes.
+// A call run in a child process of the test program, for the tests that bound what a call costs:
+// its memory and its processor time are the child's alone, and a call that runs away is ended
+// instead of holding up the suite.
 #include <QString>
 #include <functional>
 
 namespace qx::testing {
 
 struct ChildRun {
-    bool ran = false;            // the child ended normally and reported
-    QString answer;              // what the work answered
-    qint64 peakGrowthKiB = -1;   // how far the child's peak resident memory rose while it worked
+    bool ended = false;       // the call returned within its time limit and the child ended normally
+    QString answer;           // what the call answered
+    qint64 memoryGrowthKiB = 0;  // the child's peak resident memory above what it held when the call began
+    qint64 cpuMs = 0;         // processor time (user and system) the call took
 };
 
-// Runs `work` in a child process of this test program and answers what it answered with how far
-// the child's peak resident memory (VmHWM) rose above what it held at its start: a figure the
-// test can bound, whatever this process used before. The child shares the files and databases of
-// the test; what it changes in memory stays in it.
-ChildRun runInChild(const std::function<QString()> &work);
+// Runs `call` in a child process of this test program, which ends as soon as the call returns
+// (nothing cleaned up, as with a kill), or is ended by the system after `limitSeconds` of real
+// time. The child shares the files and databases of the test.
+ChildRun runInChild(const std::function<QString()> &call, int limitSeconds = 60);
 
 }  // namespace qx::testing
