@@ -162,8 +162,8 @@ TEST_F(BatchExportTest, AnExportKilledAtAnyStepLeavesAnOpenBatchOrAMarkedOneWith
 }
 
 // A container the disk cannot hold leaves the batch open and the earlier container; one that
-// cannot take its place after the mark committed fails the export too, and the next opening puts
-// it in place. The operator reads the cause.
+// cannot take its place after the mark committed fails the export too and takes the mark back, so
+// the batch is offered again and nothing of it lands later. The operator reads the cause.
 TEST_F(BatchExportTest, AContainerThatCannotBeWrittenOrPutInPlaceFailsTheExportWithItsCause) {
     ASSERT_TRUE(qx::writeFileAtomic(drg(), "old"));
     form->btnSearchClick();
@@ -183,10 +183,11 @@ TEST_F(BatchExportTest, AContainerThatCannotBeWrittenOrPutInPlaceFailsTheExportW
     }
     EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("导出失败\n原因：没有写入权限")});
     EXPECT_EQ(read(drg()), "old");
-    EXPECT_EQ(ifexp(batchId()), QStringLiteral("1"));  // the mark committed with the record
+    EXPECT_EQ(ifexp(batchId()), QStringLiteral("0"));
+    EXPECT_EQ(QDir(target.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("3301000001_trans.drg")});
     dm->reconnectAC_CON();
-    EXPECT_EQ(ifexp(batchId()), QStringLiteral("1"));
-    EXPECT_EQ(unpacked().size(), 3u);
+    EXPECT_EQ(ifexp(batchId()), QStringLiteral("0"));
+    EXPECT_EQ(read(drg()), "old");
 }
 
 TEST_F(BatchExportTest, WithoutABatchOrAFolderNothingIsExported) {
