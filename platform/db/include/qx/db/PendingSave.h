@@ -22,8 +22,8 @@
 // did not.
 //
 // The records live in the table Z_PENDINGSAVE of the database of the rows, the folders saves staged
-// into in Z_STAGEFOLDER, the marks with the values they replaced in Z_PENDINGMARK; all are made by the first save that needs them (so databases made before
-// them need no upgrade).
+// into in Z_STAGEFOLDER, the marks with the values they replaced in Z_PENDINGMARK; each is made by
+// the first save that needs it (so databases made before them need no upgrade).
 //
 // Each step calls saveStep() with its name, where a test may stop the process (setSaveStepHook).
 #include "qx/db/Db.h"
@@ -80,7 +80,8 @@ public:
     void mark(const QString &table, const QVariantMap &keys, const QVariantMap &values);
     // After the commit: puts each staged file in place of its target and clears the record. False
     // with `error` (the cause in the operator's words) when a rename failed: the save has failed
-    // and must say so; the record stays and the next open finishes it. Raises nothing.
+    // and must say so; the record stays and the next open finishes it, unless the saver withdraws
+    // it. Raises nothing.
     bool finish(QString *error = nullptr);
     // After a failed finish, for a save whose files must land now or not at all (an export the
     // operator is told failed): takes the marks back and drops the record in one transaction, then
