@@ -57,6 +57,25 @@ double gridAmount(const QString &text) {
 
 QString gridAmountText(double value) { return Money::fromDouble(value, 2).toString(2); }
 
+Decimal gridDecimal(const QString &text) {
+    const QString t = text.trimmed();
+    if (t.isEmpty() || t == QLatin1String(".")) return {};
+    const std::optional<Decimal> d = Decimal::fromText(t);
+    if (!d) throw common::ConvertError(QStringLiteral("'%1' is not a valid number").arg(text));
+    return *d;
+}
+
+QString gridAmountText(const Decimal &value) { return value.toString(2); }
+
+QString typedAmountText(const QString &text) {
+    const QString t = text.trimmed();
+    const std::optional<Decimal> d = Decimal::fromText(t);
+    if (!d || t.contains(QLatin1Char('e'), Qt::CaseInsensitive)) return text;
+    const qsizetype dot = t.indexOf(QLatin1Char('.'));
+    const qsizetype typedDecimals = dot < 0 ? 0 : t.size() - dot - 1;
+    return typedDecimals >= 2 ? text : d->toPlainString(2);
+}
+
 // ---------------------------------------------------------------- line files
 
 std::optional<QStringList> readLineFile(const QString &path) {

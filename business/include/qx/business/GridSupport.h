@@ -3,6 +3,7 @@
 // amount, the writing of a pair of line files, the reader of a layout file without a widget, the
 // table of line codes each return may use in the declaration export, and the editor of a grid
 // (which cells open an editor, which keys it takes, the end of an edit, drop-down choices).
+#include "qx/Decimal.h"
 #include "qx/WriteFailure.h"
 
 #include <QByteArray>
@@ -39,6 +40,17 @@ double gridAmount(const QString &text);
 bool isGridNumber(const QString &text);
 // A computed amount as the grids write it: "0.00", halves away from zero, "-" in front.
 QString gridAmountText(double value);
+
+// A cell's text as an exact decimal, by the same rule as gridAmount: 0 when blank or ".", else
+// the number as typed (ConvertError for a text that is no number, or one of more digits than
+// Decimal::MaxDigits).
+Decimal gridDecimal(const QString &text);
+// An exact amount rounded once, half away from zero, and written with two decimals.
+QString gridAmountText(const Decimal &value);
+// A typed amount as it shows beside the computed ones: a number typed with fewer than two
+// decimals gets them ("2000000" is "2000000.00", ".5" is "0.50"); any other text stays as typed,
+// a third decimal included ("16.495"). The value is never changed.
+QString typedAmountText(const QString &text);
 
 // ---- line files
 // The lines of a GBK line file without their line ends (CR LF or LF); nothing when the file does
