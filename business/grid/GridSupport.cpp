@@ -351,7 +351,11 @@ void GridEditDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, 
     else
         QStyledItemDelegate::setModelData(editor, model, index);
     if (typed && index.data(Qt::EditRole).toString() != before) typed();
-    if (endEdit) endEdit(index.column() + 1, index.row() + 1);
+    if (!endEdit) return;
+    const bool outer = !ending_;
+    ending_ = true;
+    endEdit(index.column() + 1, index.row() + 1);
+    if (outer) ending_ = false;
 }
 
 void GridEditDelegate::destroyEditor(QWidget *editor, const QModelIndex &index) const {
@@ -367,6 +371,38 @@ void GridEditDelegate::commitOpen() {
     // moves the selection, which ends the edit through the grid): only an editor still open is
     // closed here, as the grid knows no other.
     if (e && current_ == e && e->isVisible()) emit closeEditor(e, QAbstractItemDelegate::NoHint);
+    runAfterEdit();
+}
+
+void GridEditDelegate::afterEdit(std::function<void()> action) {
+    if (!ending_) {
+        action();
+        return;
+    }
+    afterEdit_.push_back(std::move(action));
+    if (afterEdit_.size() == 1) QMetaObject::invokeMethod(this, [this] { runAfterEdit(); }, Qt::QueuedConnection);
+}
+
+void GridEditDelegate::runAfterEdit() {
+    const std::vector<std::function<void()>> actions = std::move(afterEdit_);
+    afterEdit_.clear();
+    for (const auto &action : actions) action();
+}
+
+void refuseGridNumber(QTableWidget *grid, int row) {
+    auto *delegate = dynamic_cast<GridEditDelegate *>(grid->itemDelegate());
+    const QPointer<QTableWidget> g(grid);
+    const auto refuse = [g, row] {
+        if (!g) return;
+        // Tab or a click may have opened the next cell's editor: nothing is typed in it yet, and
+        // marking the row would end that edit too, refusing a cell the operator never touched.
+        if (QWidget *open = g->indexWidget(g->currentIndex()))
+            emit g->itemDelegate()->closeEditor(open, QAbstractItemDelegate::NoHint);
+        if (row >= 1 && row <= g->rowCount()) g->selectRow(row - 1);
+        ui::dialogs().warn(QStringLiteral("无效的数字,请重新输入"), ui::titleSystemInfo());
+    };
+    if (delegate) delegate->afterEdit(refuse);
+    else refuse();
 }
 
 bool GridEditDelegate::eventFilter(QObject *watched, QEvent *event) {

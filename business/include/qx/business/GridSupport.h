@@ -155,17 +155,33 @@ public:
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
     void destroyEditor(QWidget *editor, const QModelIndex &index) const override;
-    // Ends an open edit, keeping the typed text (the end-of-edit hook runs).
+    // Ends an open edit, keeping the typed text (the end-of-edit hook runs, and then what it left
+    // for after the edit).
     void commitOpen();
+    // Runs `action` once the edit that is ending has closed its editor: at once when no edit is
+    // ending, else on the grid's next turn or at the end of commitOpen, whichever comes first. An
+    // end-of-edit hook that moves the current cell leaves it here (done while the grid still
+    // holds the editor, it would close the editor a second time), and the message that goes with
+    // it, so that the message follows the edit.
+    void afterEdit(std::function<void()> action);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void runAfterEdit();
+
     QTableWidget *grid_;
     mutable QPointer<QWidget> current_;
     mutable int currentCol_ = 0;
+    mutable bool ending_ = false;
+    std::vector<std::function<void()>> afterEdit_;
 };
+
+// Refuses the text of a cell that is no number, once the edit has closed its editor: an editor
+// the end of the edit opened on another cell is closed untouched, the row is marked and
+// "无效的数字,请重新输入" shown. The caller puts the replacement into the cell itself, at once.
+void refuseGridNumber(QTableWidget *grid, int row);
 
 // The key rules of the amount cells: digits, "." and (when `minus`) "-", and the editing keys
 // Backspace, Tab and Enter; any other character is dropped.
