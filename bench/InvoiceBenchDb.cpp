@@ -35,7 +35,9 @@ Batch batchOf(qint64 n, qint64 total) {
     return {month.toString(QStringLiteral("yyyy-MM-01 08:00:00")), month};
 }
 
-void fill(db::Connection &conn, qint64 total) {
+}  // namespace
+
+void fillInvoiceHistory(db::Connection &conn, qint64 total) {
     db::Transaction tx(conn);
     db::Query head(conn, QStringLiteral(
         "insert into CN_UPINVOICEINFO (CUL_FILECODE,CUL_INVOICEDATE,ZBI_INVOICECODE,ZIC_INVOICECODE,CUL_STARTNUM,"
@@ -111,6 +113,8 @@ void fill(db::Connection &conn, qint64 total) {
     tx.commit();
 }
 
+namespace {
+
 void build(const QString &path, int invoices) {
     // Built under another name and renamed when complete: a build cut short is never reused.
     const QString building = path + QStringLiteral(".building");
@@ -121,7 +125,7 @@ void build(const QString &path, int invoices) {
         QFile schema(QStringLiteral(QX_INVOICE_SCHEMA));
         if (!schema.open(QIODevice::ReadOnly)) throw std::runtime_error("invoice schema not found");
         conn.execScript(QString::fromUtf8(schema.readAll()));
-        fill(conn, invoices);
+        fillInvoiceHistory(conn, invoices);
         common::upgradeInvoiceDatabase(conn);
     }
     if (!QFile::rename(building, path)) throw std::runtime_error("benchmark database not kept");
@@ -151,6 +155,37 @@ std::vector<int> historySizes() {
     std::vector<int> out{100000};
     if (qEnvironmentVariableIntValue("QX_BENCH_MILLION") == 1) out.push_back(1000000);
     return out;
+}
+
+invoice::InvoiceQueryCriteria queriedMonth() {
+    invoice::InvoiceQueryCriteria c;
+    c.begin = kQueriedMonth;
+    c.end = kQueriedMonth.addMonths(1).addDays(-1);
+    return c;
+}
+
+invoice::InvoiceQueryCriteria bigBatchRun(int invoices, int run) {
+    const qint64 first = qint64(invoices) - kCurrentBatch - kBigBatch + 1;
+    invoice::InvoiceQueryCriteria c;
+    c.begin = QDate(2026, 6, 1);
+    c.end = QDate(2026, 6, 30);
+    c.startNumber = QString::number(first);
+    c.endNumber = QString::number(first + run - 1);
+    return c;
+}
+
+int readIssuedReport(db::Connection &conn, const invoice::InvoiceQueryCriteria &c) {
+    using invoice::InvoiceReport;
+    InvoiceReport report(InvoiceReport::Issued, conn);
+    db::ReadTransaction snapshot(conn);
+    const common::Statement s = report.CreateSQL(c);
+    const int count = report.getSearchCount(s);
+    if (report.getSearchJSCount(s) + report.getSearchDDCount(s) < 0) return -1;
+    QString lastCode, lastNumber;
+    int read = 0;
+    for (int p = 0; p < count / InvoiceReport::PageSize + 1; ++p)
+        read += int(report.QueryInvoice(s, lastCode, lastNumber, InvoiceReport::PageSize).size());
+    return read;
 }
 
 double peakRssMiB() {

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "qx/db/Db.h"
+#include "qx/invoice/InvoiceQuery.h"
 
 #include <QDate>
 #include <QString>
@@ -33,12 +34,27 @@ QString invoiceKey(qint64 n);
 // folder ($QX_BENCH_CACHE, else qx-bench-cache in the system's temporary folder) and reused after.
 QString invoiceDatabase(int invoices);
 
+// Writes the history of `total` issued invoices into an open invoice database that has the
+// schema and no invoices yet.
+void fillInvoiceHistory(db::Connection &conn, qint64 total);
+
 // Opens the database of `invoices` issued invoices with the program's connection settings.
 void openInvoiceDatabase(db::Connection &conn, int invoices);
 
 // The sizes of history measured: 100,000 invoices, and with QX_BENCH_MILLION=1 in the environment
 // also the ten years of a large taxpayer, 1,000,000 invoices (3,000,000 item rows).
 std::vector<int> historySizes();
+
+// The criteria of the month the issued-invoice query reads (kQueriedMonth), and of a run of the
+// first `run` invoices of the big batch of June (three items an invoice) in a history of `invoices`:
+// 3,333 of them make 9,999 detail rows, just within the report's limit of 10,000.
+invoice::InvoiceQueryCriteria queriedMonth();
+invoice::InvoiceQueryCriteria bigBatchRun(int invoices, int run);
+
+// The issued-invoice report's reads for `c` without the sheet, in one read transaction: its counts
+// and every page of its invoices with their items, as the report reads them. Answers the invoices
+// read.
+int readIssuedReport(db::Connection &conn, const invoice::InvoiceQueryCriteria &c);
 
 // The peak resident memory of the process so far, in MiB.
 double peakRssMiB();

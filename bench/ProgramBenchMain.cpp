@@ -1,12 +1,21 @@
 // The main of the benchmarks that open the program's databases: they open them with the
-// program's connection settings (its page cache), as the client does.
+// program's connection settings (its page cache), as the client does. Benchmarks of windows
+// (QX_BENCH_WINDOWS) run under a QApplication, on the offscreen platform unless one is named.
 #include "qx/common/DataModules.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
+#ifdef QX_BENCH_WINDOWS
+#include <QApplication>
+#endif
 
 int main(int argc, char **argv) {
+#ifdef QX_BENCH_WINDOWS
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+#else
     QCoreApplication app(argc, argv);
+#endif
     qx::common::applyConnectionSettings();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -4,12 +4,23 @@
 // database.
 //
 // Target: 10,000 records in well under 10 s.
+//
+// The import window with the same file: from the click on "导入(&I)" to the first progress it
+// shows, and the longest time the window answers no event while the file is copied, read,
+// checked and written. Target: the progress within 0.5 s, no freeze of more than 0.5 s.
 #include "InvoiceBenchDb.h"
 #include "qx/Gbk.h"
+#include "qx/common/InvoiceTrans.h"
 #include "qx/db/Db.h"
 #include "qx/invoice/ExtData.h"
+#include "qx/ui/Dialogs.h"
 
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
+#include <QProgressDialog>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -68,6 +79,71 @@ void BM_ExtDataImport(benchmark::State &state) {
     state.counters["rss_MiB"] = peakRssMiB();
 }
 BENCHMARK(BM_ExtDataImport)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Watches the window from the click: when a progress first shows, and the longest stretch in which
+// the event loop did not turn (the window could not repaint or take a click).
+class ResponseWatch : public QObject {
+public:
+    ResponseWatch() {
+        qApp->installEventFilter(this);
+        QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, this, [this] { turn(); });
+    }
+    ~ResponseWatch() override { qApp->removeEventFilter(this); }
+    void start() {
+        clock_.start();
+        last_ = 0;
+    }
+    void stop() { turn(); }
+    double firstProgressMs = -1, longestFreezeMs = 0;
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override {
+        if (e->type() == QEvent::Show && firstProgressMs < 0 && qobject_cast<QProgressDialog *>(o))
+            firstProgressMs = double(clock_.nsecsElapsed()) / 1e6;
+        return false;
+    }
+
+private:
+    void turn() {
+        if (!clock_.isValid()) return;
+        const qint64 now = clock_.nsecsElapsed();
+        longestFreezeMs = std::max(longestFreezeMs, double(now - last_) / 1e6);
+        last_ = now;
+    }
+    QElapsedTimer clock_;
+    qint64 last_ = 0;
+};
+
+void BM_ExtDataClickToProgress(benchmark::State &state) {
+    const int records = int(state.range(0));
+    QTemporaryDir dir;
+    const QString file = dataFile(dir.path(), records);
+    qx::ui::ScriptedDialogs dialogs;
+    double first = 0, freeze = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        qx::db::Connection conn;
+        freshDatabase(conn, dir.filePath(QStringLiteral("Tax_Invoice_bench.db")));
+        qx::common::TInvoiceTrans trans(conn);
+        trans.RTP_ID = QStringLiteral("B0000001");
+        qx::invoice::Tfm_CSH_KPSJ window(nullptr, &trans, nullptr);
+        window.edtPath->setText(file);
+        dialogs.clear();
+        ResponseWatch watch;
+        watch.start();
+        state.ResumeTiming();
+        window.btnImpClick();
+        state.PauseTiming();
+        watch.stop();
+        if (dialogs.lastMessage() != QStringLiteral("导入成功")) state.SkipWithError("not imported");
+        first = std::max(first, watch.firstProgressMs);
+        freeze = std::max(freeze, watch.longestFreezeMs);
+        state.ResumeTiming();
+    }
+    state.counters["first_progress_ms"] = first;
+    state.counters["longest_freeze_ms"] = freeze;
+}
+BENCHMARK(BM_ExtDataClickToProgress)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // The same rows by raw prepared statements in one transaction, keys counted in place.
 void BM_ExtDataRawInserts(benchmark::State &state) {

@@ -146,10 +146,7 @@ int runIssuedReport(benchmark::State &state, Open &o, const qx::invoice::Invoice
 
 void BM_IssuedQueryOneMonth(benchmark::State &state) {
     Open o(int(state.range(0)));
-    qx::invoice::InvoiceQueryCriteria c;
-    c.begin = qx::bench::kQueriedMonth;
-    c.end = qx::bench::kQueriedMonth.addMonths(1).addDays(-1);
-    const int written = runIssuedReport(state, o, c);
+    const int written = runIssuedReport(state, o, qx::bench::queriedMonth());
     state.counters["invoices"] = written;
     state.counters["rss_MiB"] = peakRssMiB();
 }
@@ -160,13 +157,7 @@ void BM_IssuedQueryOneMonth(benchmark::State &state) {
 void BM_IssuedQueryDetails(benchmark::State &state) {
     const int invoices = int(state.range(0));
     Open o(invoices);
-    const qint64 first = qint64(invoices) - qx::bench::kCurrentBatch - qx::bench::kBigBatch + 1;
-    qx::invoice::InvoiceQueryCriteria c;
-    c.begin = QDate(2026, 6, 1);
-    c.end = QDate(2026, 6, 30);
-    c.startNumber = QString::number(first);
-    c.endNumber = QString::number(first + state.range(1) - 1);
-    const int written = runIssuedReport(state, o, c);
+    const int written = runIssuedReport(state, o, qx::bench::bigBatchRun(invoices, int(state.range(1))));
     state.counters["invoices"] = written;
     state.counters["details"] = written * 3;
     state.counters["rss_MiB"] = peakRssMiB();
@@ -182,21 +173,9 @@ BENCHMARK(BM_IssuedQueryDetails)->Apply(detailArgs);
 // items, as the report reads them.
 void BM_IssuedQueryOneMonthReads(benchmark::State &state) {
     Open o(int(state.range(0)));
-    qx::invoice::InvoiceQueryCriteria c;
-    c.begin = qx::bench::kQueriedMonth;
-    c.end = qx::bench::kQueriedMonth.addMonths(1).addDays(-1);
-    qx::invoice::InvoiceReport report(qx::invoice::InvoiceReport::Issued, o.conn);
+    const qx::invoice::InvoiceQueryCriteria c = qx::bench::queriedMonth();
     int read = 0;
-    for (auto _ : state) {
-        qx::db::ReadTransaction snapshot(o.conn);
-        const qx::common::Statement s = report.CreateSQL(c);
-        const int count = report.getSearchCount(s);
-        benchmark::DoNotOptimize(report.getSearchJSCount(s) + report.getSearchDDCount(s));
-        QString lastCode, lastNumber;
-        read = 0;
-        for (int p = 0; p < count / qx::invoice::InvoiceReport::PageSize + 1; ++p)
-            read += int(report.QueryInvoice(s, lastCode, lastNumber, qx::invoice::InvoiceReport::PageSize).size());
-    }
+    for (auto _ : state) read = qx::bench::readIssuedReport(o.conn, c);
     state.counters["invoices"] = read;
     state.counters["rss_MiB"] = peakRssMiB();
 }

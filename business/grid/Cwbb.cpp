@@ -363,9 +363,8 @@ void TFrm_CWBB::tgBBEndCellEdit(int dataCol, int dataRow, bool &cancel) {
 
 void TFrm_CWBB::tsZCFZBEndCellEdit(int dataCol, int dataRow, bool &) {
     if (!isGridNumber(zcfzbCell(dataCol, dataRow))) {
-        tsZCFZB->selectRow(dataRow - 1);
-        ui::dialogs().warn(QStringLiteral("无效的数字,请重新输入"), ui::titleSystemInfo());
         setZcfzbCell(dataCol, dataRow, QStringLiteral("0.0"));
+        refuseGridNumber(tsZCFZB, dataRow);
     }
     if (!Trans || Trans->GetQYLX().trimmed().isEmpty()) return;
     if (!cwbb::enterpriseType(enterpriseTypeNumber())) return;

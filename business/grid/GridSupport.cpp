@@ -5,6 +5,7 @@
 #include "qx/Money.h"
 #include "qx/common/ConvertError.h"
 #include "qx/common/DataModules.h"
+#include "qx/common/LineFiles.h"
 #include "qx/db/PendingSave.h"
 #include "qx/ui/AreaWindow.h"
 #include "qx/ui/Dialogs.h"
@@ -57,12 +58,31 @@ double gridAmount(const QString &text) {
 
 QString gridAmountText(double value) { return Money::fromDouble(value, 2).toString(2); }
 
+Decimal gridDecimal(const QString &text) {
+    const QString t = text.trimmed();
+    if (t.isEmpty() || t == QLatin1String(".")) return {};
+    const std::optional<Decimal> d = Decimal::fromText(t);
+    if (!d) throw common::ConvertError(QStringLiteral("'%1' is not a valid number").arg(text));
+    return *d;
+}
+
+QString gridAmountText(const Decimal &value) { return value.toString(2); }
+
+QString typedAmountText(const QString &text) {
+    const QString t = text.trimmed();
+    const std::optional<Decimal> d = Decimal::fromText(t);
+    if (!d || t.contains(QLatin1Char('e'), Qt::CaseInsensitive)) return text;
+    const qsizetype dot = t.indexOf(QLatin1Char('.'));
+    const qsizetype typedDecimals = dot < 0 ? 0 : t.size() - dot - 1;
+    return typedDecimals >= 2 ? text : d->toPlainString(2);
+}
+
 // ---------------------------------------------------------------- line files
 
 std::optional<QStringList> readLineFile(const QString &path) {
     if (path.isEmpty() || !QFileInfo(path).isFile()) return std::nullopt;
     QString error;
-    std::optional<QStringList> lines = gbk::readLines(path, &error);
+    std::optional<QStringList> lines = gbk::readLines(path, common::kMaxLineFileLines, &error);
     if (!lines) ui::dialogs().warn(error, ui::titleSystemInfo());
     return lines;
 }
@@ -332,7 +352,11 @@ void GridEditDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, 
     else
         QStyledItemDelegate::setModelData(editor, model, index);
     if (typed && index.data(Qt::EditRole).toString() != before) typed();
-    if (endEdit) endEdit(index.column() + 1, index.row() + 1);
+    if (!endEdit) return;
+    const bool outer = !ending_;
+    ending_ = true;
+    endEdit(index.column() + 1, index.row() + 1);
+    if (outer) ending_ = false;
 }
 
 void GridEditDelegate::destroyEditor(QWidget *editor, const QModelIndex &index) const {
@@ -348,6 +372,38 @@ void GridEditDelegate::commitOpen() {
     // moves the selection, which ends the edit through the grid): only an editor still open is
     // closed here, as the grid knows no other.
     if (e && current_ == e && e->isVisible()) emit closeEditor(e, QAbstractItemDelegate::NoHint);
+    runAfterEdit();
+}
+
+void GridEditDelegate::afterEdit(std::function<void()> action) {
+    if (!ending_) {
+        action();
+        return;
+    }
+    afterEdit_.push_back(std::move(action));
+    if (afterEdit_.size() == 1) QMetaObject::invokeMethod(this, [this] { runAfterEdit(); }, Qt::QueuedConnection);
+}
+
+void GridEditDelegate::runAfterEdit() {
+    const std::vector<std::function<void()>> actions = std::move(afterEdit_);
+    afterEdit_.clear();
+    for (const auto &action : actions) action();
+}
+
+void refuseGridNumber(QTableWidget *grid, int row) {
+    auto *delegate = dynamic_cast<GridEditDelegate *>(grid->itemDelegate());
+    const QPointer<QTableWidget> g(grid);
+    const auto refuse = [g, row] {
+        if (!g) return;
+        // Tab or a click may have opened the next cell's editor: nothing is typed in it yet, and
+        // marking the row would end that edit too, refusing a cell the operator never touched.
+        if (QWidget *open = g->indexWidget(g->currentIndex()))
+            emit g->itemDelegate()->closeEditor(open, QAbstractItemDelegate::NoHint);
+        if (row >= 1 && row <= g->rowCount()) g->selectRow(row - 1);
+        ui::dialogs().warn(QStringLiteral("无效的数字,请重新输入"), ui::titleSystemInfo());
+    };
+    if (delegate) delegate->afterEdit(refuse);
+    else refuse();
 }
 
 bool GridEditDelegate::eventFilter(QObject *watched, QEvent *event) {

@@ -282,9 +282,8 @@ void TFrm_Prent::tgBBKeyPress(QChar &key) { numberKeyFilter(key); }
 
 void TFrm_Prent::tgBBEndCellEdit(int dataCol, int dataRow, bool &) {
     if (isGridNumber(cellText(dataCol, dataRow))) return;
-    tgBB->selectRow(dataRow - 1);
-    ui::dialogs().warn(QStringLiteral("无效的数字,请重新输入"), ui::titleSystemInfo());
     setCellText(dataCol, dataRow, QStringLiteral("0"));
+    refuseGridNumber(tgBB, dataRow);
 }
 
 double TFrm_Prent::GetCellDoubleData(int dataCol, int dataRow) const { return gridAmount(cellText(dataCol, dataRow)); }

@@ -54,8 +54,8 @@ QString orZero(const QString &t) { return t.trimmed().isEmpty() ? QStringLiteral
 // in full there.
 constexpr int kHdAmountCols[] = {3, 5, 7, 9, 10, 12, 13, 14};
 constexpr int kHzAmountCols[] = {3, 4, 7, 8, 9};
-// The amount columns the operator types into; a typed amount is written with its two decimals,
-// as the computed amounts beside it are.
+// The amount columns the operator types into; a typed amount shows with two decimals at least,
+// as the computed amounts beside it do, and keeps every decimal typed (typedAmountText).
 constexpr int kHdTypedAmountCols[] = {3, 7, 13};
 constexpr int kHzTypedAmountCols[] = {4, 8, 9};
 
@@ -176,7 +176,9 @@ void TFrmYHSSB::setHzCell(int col, int row, const QString &text) {
 }
 double TFrmYHSSB::GetCellDoubleData(int col, int row) const { return gridAmount(hdCell(col, row)); }
 double TFrmYHSSB::GetHZCellDoubleData(int col, int row) const { return gridAmount(hzCell(col, row)); }
-void TFrmYHSSB::setAmount(int col, int row, double value) { setHdCell(col, row, gridAmountText(value)); }
+void TFrmYHSSB::setAmount(int col, int row, const Decimal &value) { setHdCell(col, row, gridAmountText(value)); }
+Decimal TFrmYHSSB::hdAmount(int col, int row) const { return gridDecimal(hdCell(col, row)); }
+Decimal TFrmYHSSB::hzAmount(int col, int row) const { return gridDecimal(hzCell(col, row)); }
 
 void TFrmYHSSB::commitEdits() {
     hd_->commitOpen();
@@ -436,28 +438,28 @@ void TFrmYHSSB::closeEvent(QCloseEvent *event) {
 
 // ---------------------------------------------------------------- computing
 
-void TFrmYHSSB::PSetSRHDE(int row) { setAmount(5, row, GetCellDoubleData(3, row) * GetCellDoubleData(4, row)); }
-void TFrmYHSSB::PSetZCHDE(int row) { setAmount(9, row, GetCellDoubleData(7, row) * GetCellDoubleData(8, row)); }
-void TFrmYHSSB::PSetYSHDE(int row) { setAmount(10, row, GetCellDoubleData(5, row) + GetCellDoubleData(9, row)); }
-void TFrmYHSSB::PSetYNSE(int row) { setAmount(12, row, GetCellDoubleData(10, row) * GetCellDoubleData(11, row)); }
-void TFrmYHSSB::PSetSJSE(int row) { setAmount(14, row, GetCellDoubleData(12, row) - GetCellDoubleData(13, row)); }
+// Every computed amount is the exact result of the texts it is computed from (typed amounts as
+// typed, computed ones as shown), rounded once to two decimals.
+void TFrmYHSSB::PSetSRHDE(int row) { setAmount(5, row, hdAmount(3, row) * hdAmount(4, row)); }
+void TFrmYHSSB::PSetZCHDE(int row) { setAmount(9, row, hdAmount(7, row) * hdAmount(8, row)); }
+void TFrmYHSSB::PSetYSHDE(int row) { setAmount(10, row, hdAmount(5, row) + hdAmount(9, row)); }
+void TFrmYHSSB::PSetYNSE(int row) { setAmount(12, row, hdAmount(10, row) * hdAmount(11, row)); }
+void TFrmYHSSB::PSetSJSE(int row) { setAmount(14, row, hdAmount(12, row) - hdAmount(13, row)); }
 
-double TFrmYHSSB::aggregatedTax(const QString &itemCode, double rate, double contracts, double amount) {
+Decimal TFrmYHSSB::aggregatedTax(const QString &itemCode, const Decimal &rate, const Decimal &contracts,
+                                 const Decimal &amount) {
     if (itemCode == QLatin1String("1600150000") || itemCode == QLatin1String("1600120200")) return rate * contracts;
-    const double tax = rate * amount;
-    if (itemCode == QLatin1String("1600050000") && tax < 1) return 1;
+    const Decimal tax = rate * amount;
+    if (itemCode == QLatin1String("1600050000") && tax < Decimal::fromInt(1)) return Decimal::fromInt(1);
     return tax;
 }
 
 void TFrmYHSSB::PSetYHSSBBYNSE(int row) {
-    const double tax = aggregatedTax(hzCell(10, row), GetHZCellDoubleData(2, row), GetHZCellDoubleData(3, row),
-                                     GetHZCellDoubleData(4, row));
-    setHzCell(7, row, gridAmountText(tax));
+    setHzCell(7, row, gridAmountText(aggregatedTax(hzCell(10, row), hzAmount(2, row), hzAmount(3, row), hzAmount(4, row))));
 }
 
 void TFrmYHSSB::tsHDSBBEndCellEdit(int dataCol, int dataRow) {
-    if (among(dataCol, kHdTypedAmountCols) && isGridNumber(hdCell(dataCol, dataRow)))
-        setAmount(dataCol, dataRow, gridAmount(hdCell(dataCol, dataRow)));
+    if (among(dataCol, kHdTypedAmountCols)) setHdCell(dataCol, dataRow, typedAmountText(hdCell(dataCol, dataRow)));
     try {
         if (dataCol == 3 || dataCol == 4) PSetSRHDE(dataRow);
         if (dataCol == 7 || dataCol == 8) PSetZCHDE(dataRow);
@@ -473,8 +475,7 @@ void TFrmYHSSB::tsHDSBBEndCellEdit(int dataCol, int dataRow) {
 }
 
 void TFrmYHSSB::tsHZSBBEndCellEdit(int dataCol, int dataRow) {
-    if (among(dataCol, kHzTypedAmountCols) && isGridNumber(hzCell(dataCol, dataRow)))
-        setHzCell(dataCol, dataRow, gridAmountText(gridAmount(hzCell(dataCol, dataRow))));
+    if (among(dataCol, kHzTypedAmountCols)) setHzCell(dataCol, dataRow, typedAmountText(hzCell(dataCol, dataRow)));
     try {
         if (dataCol == 1) {
             const qsizetype at = Trans->StampHZ[BTI_NAME].indexOf(hzCell(1, dataRow));

@@ -7,14 +7,58 @@
 #include "qx/Gbk.h"
 #include "qx/business/GridSupport.h"
 #include "qx/testing/ProgramFolder.h"
+#include "qx/ui/Dialogs.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QTimer>
 #include <QImage>
 #include <QLineEdit>
 #include <QTableWidget>
 
 class GridFixture : public BusinessFixture {
 protected:
+    // The warnings Qt prints while it lives (the offscreen platform's note on each dialog it shows
+    // left out: no fault of the program).
+    class WarningCapture {
+    public:
+        WarningCapture() {
+            lines().clear();
+            previous_ = qInstallMessageHandler(&WarningCapture::handler);
+        }
+        ~WarningCapture() { qInstallMessageHandler(previous_); }
+        static QStringList &lines() {
+            static QStringList l;
+            return l;
+        }
+
+    private:
+        static void handler(QtMsgType type, const QMessageLogContext &, const QString &text) {
+            if (type == QtDebugMsg || type == QtInfoMsg || text.startsWith(QLatin1String("This plugin does not support")))
+                return;
+            lines() << text;
+        }
+        QtMessageHandler previous_ = nullptr;
+    };
+    // The program's real message boxes, each closed once it has taken the focus from the window
+    // that was working, as the operator's would; the texts are kept.
+    struct ModalDialogs : qx::ui::QtDialogs {
+        QStringList shown;
+        int message(const QString &text, const QString &title, qx::ui::Icon icon, int buttons, int defaultButton) override {
+            shown << text;
+            // Closed once it holds the focus, on the first turn of its loop that finds it so.
+            auto *closer = new QTimer;
+            QObject::connect(closer, &QTimer::timeout, closer, [closer] {
+                QWidget *box = QApplication::activeModalWidget();
+                if (!box || QApplication::activeWindow() != box) return;
+                box->close();
+                closer->deleteLater();
+            });
+            closer->start(0);
+            return QtDialogs::message(text, title, icon, buttons, defaultButton);
+        }
+    };
+
     void SetUp() override {
         BusinessFixture::SetUp();
         const QDir dist(qx::testing::distDir());

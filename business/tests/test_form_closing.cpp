@@ -27,23 +27,6 @@ public:
     void btnSaveClick() override { fbSaveData(record(), false); }
 };
 
-// Area warnings ("QMdiArea::removeSubWindow: window is not inside workspace") while it lives.
-class WarningLog {
-public:
-    WarningLog() { previous_ = qInstallMessageHandler(&WarningLog::handler); }
-    ~WarningLog() { qInstallMessageHandler(previous_); }
-    static QStringList &lines() {
-        static QStringList l;
-        return l;
-    }
-
-private:
-    static void handler(QtMsgType type, const QMessageLogContext &, const QString &text) {
-        if (type != QtDebugMsg) lines() << text;
-    }
-    QtMessageHandler previous_ = nullptr;
-};
-
 void settle() {
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -58,7 +41,7 @@ protected:
         GridFixture::SetUp();
         area.resize(1000, 700);
         area.show();
-        WarningLog::lines().clear();
+        WarningCapture::lines().clear();
     }
     SavingReturn *openReturn() {
         SavingReturn *f = openNew<SavingReturn>();
@@ -90,7 +73,8 @@ protected:
         return false;
     }
     QMdiArea area;
-    WarningLog warnings;
+    // Area warnings ("QMdiArea::removeSubWindow: window is not inside workspace") while it lives.
+    WarningCapture warnings;
 };
 
 TEST_F(FormClosing, WorkbookReturnAsksBeforeDroppingTypedInputWhicheverWayItCloses) {
@@ -139,7 +123,7 @@ TEST_F(FormClosing, WorkbookReturnAsksBeforeDroppingTypedInputWhicheverWayItClos
     EXPECT_EQ(dialogs.messages(), QStringList{ask});
     EXPECT_TRUE(second.isNull());
     EXPECT_TRUE(area.subWindowList().isEmpty());
-    EXPECT_TRUE(WarningLog::lines().isEmpty()) << WarningLog::lines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(WarningCapture::lines().isEmpty()) << WarningCapture::lines().join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(FormClosing, PrintOnlyReturnOffersNoSaveButAsksBeforeDropping) {
@@ -201,7 +185,7 @@ TEST_F(FormClosing, GridReturnKeepsTypedFiguresAcrossWindowsAndAsksBeforeClosing
     EXPECT_TRUE(alive.isNull());
     EXPECT_TRUE(dialogs.messages().isEmpty());
     EXPECT_EQ(area.subWindowList(), QList<QMdiSubWindow *>{theirs});
-    EXPECT_TRUE(WarningLog::lines().isEmpty()) << WarningLog::lines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(WarningCapture::lines().isEmpty()) << WarningCapture::lines().join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(FormClosing, GridReturnTypedAndClosedByCtrlF4SavesOnYes) {

@@ -6,7 +6,9 @@
 #include "qx/business/Prent.h"
 #include "qx/business/SimpleReturns.h"
 #include "qx/common/ConvertError.h"
+#include "qx/Gbk.h"
 #include "qx/db/PendingSave.h"
+#include "qx/testing/ChildRun.h"
 #include "qx/testing/KilledAt.h"
 
 #include <QDirIterator>
@@ -55,6 +57,40 @@ TEST_F(GridSupport, APairIsWrittenWholeOrNotAtAll) {
     // No staged file is left behind.
     QStringList left = QDir(programPath(QString())).entryList({QStringLiteral(".*.dat.*")}, QDir::Files | QDir::Hidden);
     EXPECT_TRUE(left.isEmpty()) << left.join(',').toStdString();
+}
+
+// A grid's line file of 16 MiB of line ends alone (16 million empty lines, LF or CR LF) is
+// refused at once, in little memory, with a message naming it; one of as many lines as a line file
+// may have, filled with Chinese text up to the size bound, is read as quickly. Each read runs in a
+// child process of the test, so that what it costs is its own.
+TEST_F(GridSupport, ALineFileIsReadOrRefusedWithinItsLineBound) {
+    constexpr qint64 kMiB = 1024 * 1024;
+    const QString path = programPath(QStringLiteral("qysds200905.dat"));
+    const QByteArray line = qx::gbk::encode(QString(82, QChar(0x4E2D))) + "\r\n";
+    const QString refused = QStringLiteral("文件“qysds200905.dat”超过100000行，不是正确的文件，不能导入！");
+    const std::tuple<const char *, QByteArray, QString> cases[] = {
+        {"16 MiB of LF", QByteArray(16 * kMiB, '\n'), refused},
+        {"16 MiB of CR LF", QByteArray("\r\n").repeated(8 * kMiB), refused},
+        {"the most lines", line.repeated(100000), QStringLiteral("100000")},
+    };
+    for (const auto &[what, bytes, answer] : cases) {
+        SCOPED_TRACE(what);
+        ASSERT_LE(bytes.size(), 16 * kMiB);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        const qx::testing::ChildRun run = qx::testing::runInChild([&] {
+            dialogs.clear();
+            const std::optional<QStringList> lines = readLineFile(path);
+            return lines ? QString::number(lines->size()) : dialogs.messages().join(QLatin1Char('\n'));
+        });
+        ASSERT_TRUE(run.ended);
+        EXPECT_EQ(run.answer, answer);
+        EXPECT_LT(run.cpuMs, 2000);
+        EXPECT_GE(run.memoryGrowthKiB, 0);
+        EXPECT_LT(run.memoryGrowthKiB * 1024, 64 * kMiB + (answer == refused ? 0 : bytes.size()));
+    }
 }
 
 // The pair's save killed at each step (a child process ended there): once the data are opened

@@ -2,9 +2,11 @@
 // returns with their whole-number rows and the wage brackets, and the common save.
 #include "GridFixture.h"
 
+#include "qx/business/Cwbb.h"
 #include "qx/business/SimpleReturns.h"
 
 #include <QDateEdit>
+#include <QTest>
 #include <QTabWidget>
 
 using namespace qx;
@@ -174,4 +176,63 @@ TEST_F(SimpleReturns, WageBracketsWarnWhenTheAverageLiesOutside) {
     f->tgBB->setCurrentCell(6, 2);
     EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("10%率工资薪金（人均收入额>2100，人均收入额<=3600）,请重新输入"));
     shot(f, QStringLiteral("grid_wage_tax"));
+}
+
+// Refusing a typed value ends the edit once, whichever way the operator ended it, with the
+// message shown by the test's dialogs and by a real modal box, which takes the focus from the grid:
+// no Qt warning about an editor the grid no longer holds, one message, and "0" in the cell.
+TEST_F(SimpleReturns, RefusingAValueEndsTheEditWithoutAQtWarning) {
+    trans->SetQYLX(QStringLiteral("1"));
+    trans->ESaleNames = {QStringLiteral("服务业"), QStringLiteral("建筑业")};
+    // The grid of the business tax (the refusal every grid return shares) and the balance sheet of
+    // the grid statements, each with what it puts in place of a refused value.
+    auto *yys = open<TFrm_YYSSB>();
+    auto *cwbb = open<TFrm_CWBB>();
+    const struct {
+        QWidget *form;
+        QTableWidget *grid;
+        const char *zero;
+    } grids[] = {{yys, yys->tgBB, "0"}, {cwbb, cwbb->tsZCFZB, "0.0"}};
+    enum End { Enter, Tab, Click };
+    const struct {
+        const char *typed;
+        End end;
+    } cases[] = {{"-", Enter}, {"1-2", Tab}, {".", Click}, {"--", Enter}};
+    GridFixture::ModalDialogs modal;
+    struct RestoreDialogs {
+        ui::Dialogs *scripted;
+        ~RestoreDialogs() { ui::Dialogs::install(scripted); }
+    } restore{&dialogs};
+    WarningCapture capture;
+    for (const auto &gr : grids) {
+        for (bool real : {false, true}) {
+            QTableWidget *g = gr.grid;
+            gr.form->activateWindow();
+            const auto cellCentre = [g](int col, int row) { return g->visualRect(g->model()->index(row - 1, col - 1)).center(); };
+            ui::Dialogs::install(real ? static_cast<ui::Dialogs *>(&modal) : &dialogs);
+            for (const auto &c : cases) {
+                SCOPED_TRACE(g->objectName().toStdString() + " " + c.typed + (real ? " with a modal box" : ""));
+                dialogs.clear();
+                modal.shown.clear();
+                const auto said = [&] { return real ? modal.shown : dialogs.messages(); };
+                g->setFocus();
+                g->setCurrentCell(0, 2);
+                QTest::keyClick(g, Qt::Key_F2);
+                QWidget *editor = g->indexWidget(g->model()->index(0, 2));
+                ASSERT_NE(editor, nullptr);
+                QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(editor, QString::fromLatin1(c.typed));
+                if (c.end == Enter) QTest::keyClick(editor, Qt::Key_Return);
+                if (c.end == Tab) QTest::keyClick(editor, Qt::Key_Tab);
+                if (c.end == Click) QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cellCentre(3, 2));
+                // Enter ends the edit on the view's next turn.
+                for (int turn = 0; turn < 100 && said().isEmpty(); ++turn) QTest::qWait(5);
+                QCoreApplication::processEvents();
+                EXPECT_EQ(said(), QStringList{QStringLiteral("无效的数字,请重新输入")});
+                EXPECT_EQ(gridCell(g, 3, 1), QString::fromLatin1(gr.zero));
+                EXPECT_EQ(g->indexWidget(g->model()->index(0, 2)), nullptr);
+            }
+        }
+    }
+    EXPECT_EQ(capture.lines(), QStringList());
 }

@@ -49,15 +49,18 @@ protected:
 
 TEST_F(StampTax, AggregatedTaxByContractsByAmountAndTheMinimum) {
     const struct {
-        const char *code;
-        double rate, contracts, amount;
-        const char *tax;
-    } cases[] = {{"1600150000", 5, 3, 1000, "15.00"},    {"1600120200", 5, 2, 0, "10.00"},
-                 {"1600050000", 0.0005, 0, 1000, "1.00"}, {"1600050000", 0.0005, 0, 0, "1.00"},
-                 {"1600050000", 0.0005, 0, 4000, "2.00"}, {"1600010000", 0.0003, 0, 10000, "3.00"},
-                 {"1600010000", 0.0003, 0, 16.5, "0.00"}};   // the decimal 0.00495 rounds down
+        const char *code, *rate, *contracts, *amount, *tax;
+    } cases[] = {{"1600150000", "5", "3", "1000", "15.00"},    {"1600120200", "5", "2", "0", "10.00"},
+                 {"1600050000", "0.0005", "0", "1000", "1.00"}, {"1600050000", "0.0005", "0", "0", "1.00"},
+                 {"1600050000", "0.0005", "0", "4000", "2.00"}, {"1600010000", "0.0003", "0", "10000", "3.00"},
+                 {"1600010000", "0.0003", "0", "16.5", "0.00"},   // the decimal 0.00495 rounds down
+                 // The amount as typed, rounded once: 608.59375, and 240746133.4649997.
+                 {"1600010000", "0.25", "0", "2434.375", "608.59"},
+                 {"1600010000", "0.0003", "0", "802487111549.999", "240746133.46"}};
+    const auto dec = [](const char *text) { return gridDecimal(QString::fromLatin1(text)); };
     for (const auto &c : cases)
-        EXPECT_EQ(gridAmountText(TFrmYHSSB::aggregatedTax(QString::fromLatin1(c.code), c.rate, c.contracts, c.amount)),
+        EXPECT_EQ(gridAmountText(TFrmYHSSB::aggregatedTax(QString::fromLatin1(c.code), dec(c.rate), dec(c.contracts),
+                                                          dec(c.amount))),
                   QString::fromLatin1(c.tax))
             << c.code << " " << c.amount;
 }
@@ -249,6 +252,41 @@ TEST_F(StampTax, ATypedAmountShowsLikeTheComputedOnes) {
     EXPECT_EQ(f->hzCell(7, 1), QStringLiteral("600.00"));
     EXPECT_EQ(f->hzCell(8, 1), QStringLiteral("1500.00"));
     EXPECT_EQ(f->hzCell(9, 1), QStringLiteral("-"));
+}
+
+// An amount typed with three decimals keeps them on screen, in the files and when reopened; each
+// tax is computed from the typed amounts and rounded once.
+TEST_F(StampTax, ATypedAmountKeepsItsDecimalsAndTheTaxIsComputedFromIt) {
+    trans->StampHZ[2][2] = QStringLiteral("0.25");   // 购销合同
+    auto *f = open();
+    type(f->tsHDSBB, 3, 1, QStringLiteral("16.495"));
+    type(f->tsHDSBB, 7, 1, QStringLiteral("0.125"));
+    type(f->tsHDSBB, 13, 1, QStringLiteral("0.005"));
+    addItem(f, QStringLiteral("购销合同"), QString(), QStringLiteral("2434.375"));
+    const struct {
+        int col;
+        const char *text;
+    } assessed[] = {
+        {3, "16.495"}, {5, "13.20"},    // 13.196
+        {7, "0.125"},  {9, "0.06"},     // 0.0625
+        {10, "13.26"}, {12, "0.01"},    // 0.01326
+        {13, "0.005"}, {14, "0.01"},    // 0.005
+    };
+    const auto check = [&](TFrmYHSSB *form) {
+        for (const auto &c : assessed) EXPECT_EQ(form->hdCell(c.col, 1), QString::fromLatin1(c.text)) << "column " << c.col;
+        EXPECT_EQ(form->hzCell(4, 1), QStringLiteral("2434.375"));
+        EXPECT_EQ(form->hzCell(7, 1), QStringLiteral("608.59"));   // 608.59375
+    };
+    check(f);
+    dialogs.clear();
+    f->btnSaveClick();
+    ASSERT_EQ(dialogs.lastMessage(), QStringLiteral("保存成功!"));
+    EXPECT_EQ(lines(out(QStringLiteral("YHSHDXX20095.dat")), "\n").value(1),
+              QStringLiteral("*01,0101,16.495,0.8,13.20,0102,0.125,0.5,0.06,13.26,0.001,0.01,0.005,0.01"));
+    EXPECT_EQ(lines(out(QStringLiteral("YHSHZXX20095.dat")), "\n").value(1),
+              QStringLiteral("*1600010000,0.25,0,2434.375,,,608.59,0,0"));
+    SCOPED_TRACE("reopened");
+    check(open());
 }
 
 // Before anything is typed, each amount column of the two grids is already wide enough for an

@@ -6,6 +6,8 @@
 #include "qx/IniFile.h"
 #include "qx/Settings.h"
 #include "qx/common/InvoiceDataInit.h"
+#include "qx/common/LineFiles.h"
+#include "qx/testing/ChildRun.h"
 #include "qx/testing/Faults.h"
 
 #include <QDirIterator>
@@ -296,6 +298,93 @@ TEST_F(PackageImport, RefusedPackagesLeaveBothDatabasesExactlyAsTheyWere) {
             EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/qx-absolute-member.txt")));
             EXPECT_FALSE(QFileInfo::exists(con->pipeline().extractRoot() + QStringLiteral("/escaped.txt")));
             EXPECT_FALSE(QFileInfo::exists(con->pipeline().extractRoot()));
+        }
+    }
+}
+
+// ---------------------------------------------------------------- outside text files within their bounds
+
+// Every reader of the bureau's text files here (a declaration line file, the initialisation file,
+// and the package import's early look at that file) reads in a child process of the test, so that
+// what it costs is its own. A file of 16 MiB of line ends alone (16 million empty lines, LF or
+// CR LF) is refused at once, in little memory, naming the file; a file as long as its format
+// allows, its lines filled with Chinese text up to the size bound, is read as quickly.
+TEST_F(PackageImport, OutsideTextFilesAreReadOrRefusedWithinTheirLineBound) {
+    constexpr qint64 kMiB = 1024 * 1024;
+    // The most lines both formats have (100,000), as full as the size bound lets them be: lines of
+    // Chinese text after the head (item lines of a line file; lines of the initialisation file's
+    // last section that hold no entry).
+    auto mostLines = [](QByteArray head) {
+        const QByteArray filler = "*" + qx::gbk::encode(QString(82, QChar(0x4E2D))) + "\r\n";
+        for (qsizetype n = head.count('\n'); n < 100000; ++n) head += filler;
+        return head;
+    };
+    const QByteArray init = mostLines(qx::bureau::InitFile{}.bytes(kTaxpayer));
+    struct Reader {
+        const char *name;
+        std::function<QString(const QByteArray &)> place;  // puts the bytes where the reader looks; the path
+        std::function<QString(const QString &)> read;       // what the reader answered, or its words
+        QString refused;  // its words for a file of line ends alone
+        QByteArray atBound;
+        QString answer;  // what it answers for `atBound`
+    };
+    const QString lineFile = folder->file(QStringLiteral("HZNSFZJG20081.dat"));
+    const QString initFile = folder->file(QStringLiteral("A1000001_csh.dat"));
+    auto writeTo = [](const QString &path) {
+        return [path](const QByteArray &bytes) {
+            QFile f(path);
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(bytes);
+            return path;
+        };
+    };
+    const Reader readers[] = {
+        {"declaration line file", writeTo(lineFile),
+         [](const QString &path) {
+             THZNSFZJG data;
+             data.SetFileName(path);
+             return data.fnbGetDatalist() ? QString::number(data.DataList.size()) : data.ReadError;
+         },
+         QStringLiteral("文件“HZNSFZJG20081.dat”超过100000行，不是正确的文件，不能导入！"), mostLines("#H1\r\n"),
+         QStringLiteral("100000")},
+        {"initialisation file", writeTo(initFile),
+         [this](const QString &path) {
+             dialogs.clear();
+             return trans.GetCSH_DATA(path) ? QStringLiteral("imported") : dialogs.messages().join(QLatin1Char('\n'));
+         },
+         QStringLiteral("文件“A1000001_csh.dat”超过100000行，不是正确的文件，不能导入！"), init,
+         QStringLiteral("imported")},
+        {"package holding the initialisation file",
+         [this](const QByteArray &bytes) {
+             return makeSigned(qx::bureau::zipMembers({{QStringLiteral("A1000001_csh.dat"), bytes}}),
+                               QStringLiteral("DS_A1000001_1.zip"));
+         },
+         [this](const QString &path) {
+             dialogs.clear();
+             return import(path) == Outcome::DeclarationOnly ? QStringLiteral("imported")
+                                                              : errors().join(QLatin1Char('\n'));
+         },
+         QStringLiteral("1|spt文件“A1000001_csh.dat”超过100000行，不是正确的文件，不能导入！"), init,
+         QStringLiteral("imported")},
+    };
+    const QByteArray lineFeeds(16 * kMiB, '\n'), crlfs = QByteArray("\r\n").repeated(8 * kMiB);
+    for (const Reader &r : readers) {
+        ASSERT_LE(r.atBound.size(), 16 * kMiB) << r.name;
+        const struct {
+            const char *what;
+            const QByteArray &bytes;
+            bool refused;
+        } cases[] = {{"16 MiB of LF", lineFeeds, true}, {"16 MiB of CR LF", crlfs, true}, {"the most lines", r.atBound, false}};
+        for (const auto &[what, bytes, refused] : cases) {
+            SCOPED_TRACE(std::string(r.name) + ": " + what);
+            const QString path = r.place(bytes);
+            const qx::testing::ChildRun run = qx::testing::runInChild([&] { return r.read(path); });
+            ASSERT_TRUE(run.ended);
+            EXPECT_EQ(run.answer, refused ? r.refused : r.answer);
+            EXPECT_LT(run.cpuMs, 2000);
+            // Refused: little beyond nothing; read: the lines themselves and little beyond them.
+            EXPECT_GE(run.memoryGrowthKiB, 0);
+            EXPECT_LT(run.memoryGrowthKiB * 1024, 64 * kMiB + (refused ? 0 : bytes.size()));
         }
     }
 }

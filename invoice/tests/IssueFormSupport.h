@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <deque>
@@ -51,7 +52,8 @@ public:
 private:
     void poll() {
         QWidget *w = QApplication::activeModalWidget();
-        if (!w || w == last_) return;
+        // A progress window over running work is no step of the script.
+        if (!w || w == last_ || qobject_cast<QProgressDialog *>(w)) return;
         last_ = w;
         ++seen_;
         if (steps_.empty()) {

@@ -4,9 +4,11 @@
 
 #include "qx/Gbk.h"
 #include "qx/invoice/ExtData.h"
+#include "qx/testing/ChildRun.h"
 
 #include <QComboBox>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QTest>
 #include <QTableWidget>
 
@@ -441,9 +443,9 @@ TEST_F(ExtDataTest, KeysAreDrawnOnlyAfterTheChecksPassedAndAreNotGivenBack) {
     EXPECT_EQ(counter(), first + 3);
 }
 
-// Files beyond the bounds (size, records, item rows), with bytes that are not GBK, or that are not
-// well-formed XML are refused with a message; nothing is queued and no key is drawn.
-TEST_F(ExtDataTest, FilesBeyondTheirBoundsNotGbkOrNotWellFormedAreRefused) {
+// Files beyond the size bound or with bytes that are not GBK are refused with a message; nothing is
+// queued and no key is drawn.
+TEST_F(ExtDataTest, FilesBeyondTheirSizeOrNotGbkAreRefused) {
     auto raw = [this](const QString &name, const QByteArray &bytes) {
         QFile f(files.filePath(name));
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
@@ -454,7 +456,6 @@ TEST_F(ExtDataTest, FilesBeyondTheirBoundsNotGbkOrNotWellFormedAreRefused) {
     const QByteArray tail = "</InvoiceInfo></KPSJ>\n";
     const QByteArray good = gbk::encode(QStringLiteral("<MainRow ") + mainRow() + QStringLiteral(">") + kItems +
                                         QStringLiteral("</MainRow>"));
-    const QString notXml = QStringLiteral("外部资料文件不是正确的XML文件：");
     struct Case {
         const char *what;
         QString name;
@@ -464,21 +465,8 @@ TEST_F(ExtDataTest, FilesBeyondTheirBoundsNotGbkOrNotWellFormedAreRefused) {
         {"above 16 MiB", QStringLiteral("BIG.XML"),
          head + "<!--" + QByteArray(16 * 1024 * 1024, ' ') + "-->" + good + tail,
          QStringLiteral("文件“BIG.XML”超过16MB，不能导入！")},
-        {"10,001 records", QStringLiteral("RECORDS.XML"), head + QByteArray("<MainRow/>").repeated(10001) + tail,
-         QStringLiteral("外部资料文件的记录超过10000条，不能导入！")},
-        {"100,001 item rows", QStringLiteral("ITEMS.XML"),
-         head + "<MainRow>" + QByteArray("<JSXMRow/>").repeated(60000) + QByteArray("<DDXMRow/>").repeated(40001) +
-             "</MainRow>" + tail,
-         QStringLiteral("外部资料文件的明细超过100000条，不能导入！")},
         {"a byte pair that is not GBK", QStringLiteral("PAIR.XML"), head + "\n" + good + "\n<MainRow FKFMC=\"\xD6\x7F\"/>" + tail,
          QStringLiteral("文件“PAIR.XML”第4行含有不是GBK编码的字符，不能导入！")},
-        {"text before the declaration", QStringLiteral("DECL.XML"), "x" + head + good + tail,
-         notXml + QStringLiteral("XML声明前有其他内容")},
-        {"text before the root", QStringLiteral("ROOT.XML"),
-         "<?xml version=\"1.0\" encoding=\"GBK\"?>\nabc<KPSJ><InvoiceInfo>" + good + tail,
-         notXml + QStringLiteral("根元素前有多余的文本")},
-        {"text after the root", QStringLiteral("AFTER.XML"), head + good + tail + "x", notXml + QStringLiteral("根元素后有多余的文本")},
-        {"a second root", QStringLiteral("TWO.XML"), head + good + tail + "<KPSJ/>", notXml + QStringLiteral("有多个根元素")},
     };
     const QVariant before = scalar(QStringLiteral("select CST_VALUE from CN_SYSPARAM where CST_NAME='CIMI_FILECODE'"));
     for (const Case &c : cases) {
@@ -488,9 +476,308 @@ TEST_F(ExtDataTest, FilesBeyondTheirBoundsNotGbkOrNotWellFormedAreRefused) {
         EXPECT_EQ(reader.ErrorList, QStringList{c.message});
         EXPECT_TRUE(reader.SqlList.empty());
     }
-    // Within the bounds, and with blanks before the declaration and after the root, a file reads.
-    EXPECT_EQ(walk(raw(QStringLiteral("FINE.XML"), "\n  " + head + good + tail + "\n\n")), QStringList{});
+    // Within the bounds, and with blanks after the root, a file reads.
+    EXPECT_EQ(walk(raw(QStringLiteral("FINE.XML"), head + good + tail + "\n\n")), QStringList{});
     EXPECT_EQ(scalar(QStringLiteral("select CST_VALUE from CN_SYSPARAM where CST_NAME='CIMI_FILECODE'")), before);
+}
+
+// The bounds of records and item rows hold exactly: a file at the bound is read and written, one
+// row more is refused before anything is checked.
+TEST_F(ExtDataTest, RecordAndItemRowBoundsHoldExactly) {
+    // A record that passes every check, with no items; an item row that adds nothing.
+    const QByteArray record = "<MainRow FKFMC=\"x\" JSXMJEXJ=\"0\" DDXMJEXJ=\"0\" HJJE_WBXX=\"0\" HL=\"1\" HJJE_RMBXX=\"0\"/>\n";
+    const QByteArray itemRow = "<JSXMRow JSXM=\"x\" DJ=\"0\" SL=\"0\"/>\n";
+    auto write = [this](const QString &name, const QByteArray &rows) {
+        QFile f(files.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<?xml version=\"1.0\" encoding=\"GBK\"?>\n<KPSJ><InvoiceInfo>\n" + rows + "</InvoiceInfo></KPSJ>\n");
+        return f.fileName();
+    };
+    auto withItems = [&](int n) {
+        return "<MainRow FKFMC=\"x\" JSXMJEXJ=\"0\" DDXMJEXJ=\"0\" HJJE_WBXX=\"0\" HL=\"1\" HJJE_RMBXX=\"0\">\n" +
+               itemRow.repeated(n) + "</MainRow>\n";
+    };
+    struct Case {
+        const char *what;
+        QByteArray rows;
+        QString refusal;  // empty: read and written
+        int records;      // records written
+    } cases[] = {
+        {"10,000 records", record.repeated(10000), QString(), 10000},
+        {"10,001 records", record.repeated(10001), QStringLiteral("外部资料文件的记录超过10000条，不能导入！"), 0},
+        {"100,000 item rows", withItems(100000), QString(), 1},
+        {"100,001 item rows", withItems(60000) + withItems(40001), QStringLiteral("外部资料文件的明细超过100000条，不能导入！"), 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(QStringLiteral("delete from CN_INVOICEINFOMODEINFO"));
+        exec(QStringLiteral("delete from CN_INVOICEINFOMODEINFO_ITEM"));
+        TCSH_KPSJ reader(write(QStringLiteral("bound.xml"), c.rows), taxpayer(), inv());
+        ASSERT_TRUE(reader.LoadFromFile());
+        reader.GetSQLModuel();
+        if (c.refusal.isEmpty()) {
+            EXPECT_EQ(reader.ErrorList, QStringList{});
+            EXPECT_TRUE(reader.ExeSQL());
+        } else {
+            EXPECT_EQ(reader.ErrorList, QStringList{c.refusal});
+            EXPECT_TRUE(reader.SqlList.empty());
+        }
+        EXPECT_EQ(count(QStringLiteral("CN_INVOICEINFOMODEINFO")), c.records);
+    }
+    EXPECT_EQ(count(QStringLiteral("CN_INVOICEINFOMODEINFO_ITEM")), 0);
+}
+
+// A file that is not well-formed XML is refused whole, with the line where the reader found the
+// fault, and nothing of it is written; the same file well-formed imports, its entities and
+// character references read as XML defines them.
+TEST_F(ExtDataTest, MalformedXmlIsRefusedWithItsLineAndNothingWritten) {
+    // Line 1 the declaration, line 2 the root, line 3 the record, line 4 the end of the root,
+    // line 5 whatever follows it.
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"GBK\"?>\n<KPSJ><InvoiceInfo>\n";
+    const QByteArray tail = "\n</InvoiceInfo></KPSJ>";
+    auto row = [](const QString &extra, const QString &inside = {}) {
+        return gbk::encode(QStringLiteral("<MainRow ") + mainRow(extra) + QStringLiteral(">") + inside + kItems +
+                           QStringLiteral("</MainRow>"));
+    };
+    const QByteArray good = row({});
+    struct Case {
+        const char *what;
+        QByteArray bytes;
+        int line;
+    } cases[] = {
+        {"text after the root ending in >", head + good + tail + "\nabc>", 5},
+        {"text after the root, then a comment", head + good + tail + "\nabc<!-- x -->", 5},
+        {"text after the root, then a processing instruction", head + good + tail + "\nabc<?pi x?>", 5},
+        {"a declaration after the root", head + good + tail + "\n<?xml version=\"1.0\"?>", 5},
+        {"a second root", head + good + tail + "\n<KPSJ/>", 5},
+        {"a raw & in an attribute", head + row(QStringLiteral("TDH=\"A&B\"")) + tail, 3},
+        {"a raw & in text", head + row({}, QStringLiteral("A & B")) + tail, 3},
+        {"a < in an attribute", head + row(QStringLiteral("TDH=\"a<b\"")) + tail, 3},
+        {"an undefined entity", head + row(QStringLiteral("TDH=\"&nbsp;\"")) + tail, 3},
+        {"a duplicate attribute", head + row(QStringLiteral("TDH=\"1\" TDH=\"2\"")) + tail, 3},
+        {"-- in a comment", head + "<!-- a -- b -->" + good + tail, 3},
+        {"]]> in text", head + row({}, QStringLiteral("a ]]> b")) + tail, 3},
+        {"a reference to character 0 in the payer's name", head + QByteArray(good).replace("O'Brien", "O'Brien&#0;") + tail, 3},
+        {"a reference to character 1", head + row(QStringLiteral("TDH=\"&#x1;\"")) + tail, 3},
+        {"text before the declaration", "x" + head + good + tail, 1},
+        {"text before the root", "<?xml version=\"1.0\" encoding=\"GBK\"?>\nabc<KPSJ><InvoiceInfo>\n" + good + tail, 2},
+        {"an external entity", "<?xml version=\"1.0\"?>\n<!DOCTYPE KPSJ [<!ENTITY e SYSTEM \"file:///etc/hostname\">]>\n" +
+                                   QByteArray("<KPSJ><InvoiceInfo>") + row(QStringLiteral("TDH=\"&e;\"")) + tail, 3},
+        {"an element not closed", head + QByteArray(good).replace("</MainRow>", "") + tail, 4},
+        {"blanks before the declaration, then a fault", "\n \n" + head + row(QStringLiteral("TDH=\"A&B\"")) + tail, 5},
+    };
+    const QVariant counter = scalar(QStringLiteral("select CST_VALUE from CN_SYSPARAM where CST_NAME='CIMI_FILECODE'"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile f(files.filePath(QStringLiteral("T0000001_KPSJ_BAD.XML")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.bytes);
+        f.close();
+        QString listed;
+        ModalScript script;
+        script.then([&listed](QWidget *w) {
+            auto *page = qobject_cast<Tfm_ErrPage *>(w);
+            ASSERT_NE(page, nullptr);
+            listed = page->lbErr->toPlainText();
+            page->btnCancel->click();
+        });
+        EXPECT_FALSE(import(f.fileName()));
+        EXPECT_EQ(listed, QStringLiteral("外部资料文件不是正确的XML文件：第%1行").arg(c.line));
+    }
+    EXPECT_EQ(count(QStringLiteral("CN_INVOICEINFOMODEINFO")), 0);
+    EXPECT_EQ(count(QStringLiteral("CN_INVOICEINFOMODEINFO_ITEM")), 0);
+    EXPECT_EQ(scalar(QStringLiteral("select CST_VALUE from CN_SYSPARAM where CST_NAME='CIMI_FILECODE'")), counter);
+
+    // Well-formed, after blank lines: an escaped "&", a character reference, a CDATA section, a comment and a
+    // processing instruction after the root; the GBK names read as written.
+    const QByteArray fine = "\r\n  " + head + QByteArray(good).replace("O'Brien", "O&apos;Brien&amp;&#x4E2D;") +
+                            "<![CDATA[a ]] b]]>" + tail + gbk::encode(QStringLiteral("\n<!-- 结束 -->\n<?done?>\n"));
+    QFile f(files.filePath(QStringLiteral("T0000001_KPSJ_FINE.XML")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(fine);
+    f.close();
+    ASSERT_TRUE(import(f.fileName())) << dialogs.messages().join('|').toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("select CIMI_PAYNAME from CN_INVOICEINFOMODEINFO")).toString(),
+              QString(kPayer).replace(QStringLiteral("O'Brien"), QStringLiteral("O'Brien&中")));
+    EXPECT_EQ(scalar(QStringLiteral("select CIMII_FOOTITEM from CN_INVOICEINFOMODEINFO_ITEM order by rowid limit 1")).toString(),
+              QStringLiteral("代理服务费"));
+}
+
+// A file far beyond the size bound is refused before it is read: by the import window, by the
+// reader and by the bounded copy, each in a few MiB (reading the file would take its 200 MiB).
+// A copy without a bound streams: its memory does not grow with the file.
+TEST_F(ExtDataTest, A200MiBFileIsRefusedBeforeItIsRead) {
+    auto sparse = [this](const QString &name, qint64 size) {
+        QFile f(files.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        EXPECT_TRUE(f.resize(size));  // sparse: no disk taken
+        return f.fileName();
+    };
+    const QString big = sparse(QStringLiteral("T0000001_KPSJ_BIG.XML"), 200LL * 1024 * 1024);
+    const QString tooLarge = QStringLiteral("文件“T0000001_KPSJ_BIG.XML”超过16MB，不能导入！");
+    const QString target = files.filePath(QStringLiteral("copy.xml"));
+    auto copied = [&target](int result) {
+        return QStringLiteral("%1 %2").arg(result).arg(QFileInfo(target).exists() ? QFileInfo(target).size() : -1);
+    };
+    const QString medium = sparse(QStringLiteral("medium.xml"), 48LL * 1024 * 1024);
+    struct Case {
+        const char *what;
+        std::function<QString()> work;
+        QString answer;
+    } cases[] = {
+        {"the import window", [&] { return QStringLiteral("%1 %2").arg(import(big)).arg(dialogs.lastMessage()); },
+         QStringLiteral("0 ") + tooLarge},
+        {"the reader",
+         [&] {
+             TCSH_KPSJ reader(big, taxpayer(), inv());
+             return QStringLiteral("%1 %2").arg(reader.LoadFromFile()).arg(reader.ErrorList.join(QLatin1Char('|')));
+         },
+         QStringLiteral("0 ") + tooLarge},
+        {"the bounded copy", [&] { return copied(common::TInvoiceCommonClass::PCopyFile(big, target, TCSH_KPSJ::MaxFileBytes)); },
+         QStringLiteral("0 -1")},
+        {"a copy without a bound", [&] { return copied(common::TInvoiceCommonClass::PCopyFile(medium, target)); },
+         QStringLiteral("1 %1").arg(48LL * 1024 * 1024)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qx::testing::ChildRun run = qx::testing::runInChild(c.work);
+        ASSERT_TRUE(run.ended);
+        EXPECT_EQ(run.answer, c.answer);
+        EXPECT_GE(run.memoryGrowthKiB, 0);
+        EXPECT_LT(run.memoryGrowthKiB, 32 * 1024);
+    }
+}
+
+// The progress counts the reading of the file, which can be cancelled there; the import window
+// shows its progress before the file is read, and cancelled writes nothing and says nothing.
+TEST_F(ExtDataTest, TheReadingIsCountedAndCancellableAndACancelledImportWritesNothing) {
+    QList<QPair<QString, QString>> rows;
+    for (int i = 0; i < 1000; ++i) rows.append({mainRow(), kItems});
+    const QString path = file(QStringLiteral("T0000001_KPSJ_MANY.xml"), rows);
+    QFile bytes(path);
+    ASSERT_TRUE(bytes.open(QIODevice::ReadOnly));
+    const qsizetype characters = gbk::decode(bytes.readAll()).size();
+    {
+        TCSH_KPSJ reader(path, taxpayer(), inv());
+        QList<int> totals;
+        reader.Progress = [&totals](int, int total) {
+            totals << total;
+            return false;
+        };
+        EXPECT_FALSE(reader.LoadFromFile());
+        EXPECT_TRUE(reader.Cancelled);
+        EXPECT_EQ(reader.ErrorList, QStringList{});
+        EXPECT_EQ(totals, QList<int>{int(characters)});
+        EXPECT_FALSE(reader.Document.document_element());
+    }
+    // The window: cancel pressed as soon as its progress shows.
+    struct CancelOnShow : QObject {
+        bool shown = false;
+        bool eventFilter(QObject *o, QEvent *e) override {
+            if (auto *p = qobject_cast<QProgressDialog *>(o); p && e->type() == QEvent::Show && !shown) {
+                shown = true;
+                QMetaObject::invokeMethod(p, &QProgressDialog::cancel, Qt::QueuedConnection);
+            }
+            return false;
+        }
+    } cancel;
+    qApp->installEventFilter(&cancel);
+    const bool imported = import(path);
+    qApp->removeEventFilter(&cancel);
+    EXPECT_TRUE(cancel.shown);
+    EXPECT_FALSE(imported);
+    EXPECT_EQ(dialogs.messages(), QStringList{});
+    EXPECT_EQ(count(QStringLiteral("CN_INVOICEINFOMODEINFO")), 0);
+    EXPECT_EQ(count(QStringLiteral("CN_INVOICEINFOMODEINFO_ITEM")), 0);
+}
+
+// "退出", Esc and the window's close button ask before a change typed in the edit window is
+// dropped, with the question every form asks; untouched, the window closes without a word.
+// 取消 keeps the window and the change, 否 drops it, 是 saves it (or keeps the window when the
+// record does not pass its checks).
+TEST_F(ExtDataTest, ClosingTheEditWindowAsksBeforeDroppingATypedChange) {
+    ASSERT_TRUE(import(file(QStringLiteral("T0000001_KPSJ_1.xml"), {{mainRow(), kItems}})));
+    const QString ask = QStringLiteral("是否保存录入的数据？");
+    auto payer = [this] { return scalar(QStringLiteral("select CIMI_PAYNAME from CN_INVOICEINFOMODEINFO")).toString(); };
+    struct Path {
+        const char *what;
+        std::function<void(Tfm_CSH_KPSJ_Edit &)> close;
+    } paths[] = {
+        {"退出", [](Tfm_CSH_KPSJ_Edit &e) { QTest::mouseClick(e.btn_Exit, Qt::LeftButton); }},
+        {"Esc",
+         [](Tfm_CSH_KPSJ_Edit &e) {
+             e.tgBB->setFocus();
+             QTest::keyClick(e.tgBB, Qt::Key_Escape);
+         }},
+        {"the window's close button", [](Tfm_CSH_KPSJ_Edit &e) { e.close(); }},
+    };
+    int n = 0;
+    QString saved = kPayer;
+    for (const Path &p : paths) {
+        SCOPED_TRACE(p.what);
+        auto open = [this] {
+            auto e = std::make_unique<Tfm_CSH_KPSJ_Edit>(nullptr);
+            e->EditFileCode = keys().first();
+            e->SetFormInit();
+            e->show();
+            return e;
+        };
+        // Untouched: closes without a word.
+        dialogs.clear();
+        auto e = open();
+        p.close(*e);
+        EXPECT_FALSE(e->isVisible());
+        EXPECT_EQ(dialogs.messages(), QStringList{});
+
+        // A change: 取消 keeps the window and the change; 否 drops it.
+        e = open();
+        const QString typed = QStringLiteral("改名%1").arg(++n);
+        e->setCell(e->tgBB, 0, 3, typed);
+        dialogs.queueButton(ui::Cancel);
+        p.close(*e);
+        EXPECT_EQ(dialogs.messages(), QStringList{ask});
+        EXPECT_TRUE(e->isVisible());
+        EXPECT_EQ(e->cell(e->tgBB, 0, 3), typed);
+        dialogs.clear();
+        dialogs.queueButton(ui::No);
+        p.close(*e);
+        EXPECT_EQ(dialogs.messages(), QStringList{ask});
+        EXPECT_FALSE(e->isVisible());
+        EXPECT_EQ(e->result(), QDialog::Rejected);
+        EXPECT_EQ(payer(), saved);
+
+        // 是 with a record that fails its checks keeps the window; with one that passes, saves.
+        e = open();
+        e->setCell(e->tgBB, 0, 3, QString());
+        dialogs.clear();
+        dialogs.queueButton(ui::Yes);
+        p.close(*e);
+        EXPECT_EQ(dialogs.messages(), (QStringList{ask, QStringLiteral("付款方名称不能为空！")}));
+        EXPECT_TRUE(e->isVisible());
+        e->setCell(e->tgBB, 0, 3, typed);
+        dialogs.clear();
+        dialogs.queueButton(ui::Yes);
+        p.close(*e);
+        EXPECT_EQ(dialogs.messages(), QStringList{ask});
+        EXPECT_FALSE(e->isVisible());
+        EXPECT_EQ(e->result(), QDialog::Accepted);
+        EXPECT_EQ(payer(), typed);
+        saved = typed;
+        // A change to a drop-down column counts as typed too.
+        e = open();
+        dialogs.clear();
+        dialogs.queueButton(ui::Cancel);
+        const QString payType = e->cell(e->tgBB, 0, 21);
+        const auto other = std::find_if(e->PayTypeNames.cbegin(), e->PayTypeNames.cend(),
+                                        [&payType](const QString &name) { return name != payType; });
+        ASSERT_NE(other, e->PayTypeNames.cend());
+        e->setCell(e->tgBB, 0, 21, *other);
+        p.close(*e);
+        EXPECT_EQ(dialogs.messages(), QStringList{ask});
+        dialogs.queueButton(ui::No);
+        p.close(*e);
+        EXPECT_FALSE(e->isVisible());
+    }
 }
 
 // The issue form of an external data record keeps its template's fixed texts: the heading

@@ -1,5 +1,6 @@
 // The invoice queries: the three templates against the cells the reports use, the issued report's
-// pages, blocks and filters, the deduction and use reports, and export and printing.
+// pages, blocks and filters, the deduction and use reports, export and printing, and the column
+// widths the windows set.
 #include "IssueFormSupport.h"
 
 #include "qx/ProgramFolder.h"
@@ -10,6 +11,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 
@@ -303,4 +306,140 @@ TEST_F(QueryTest, DeductionAndUseReports) {
     u.RzB_QueryClick();
     EXPECT_EQ(u.NextRow, 7);
     EXPECT_EQ(u.Cell_BB->GetCellString(7, 6, 0), QStringLiteral("未开具发票"));
+}
+
+// The report reads every page before it writes them in one call; written a page at a time instead,
+// each page making its own rows before the bottom mark, the sheet comes out the same: texts and
+// numbers, merged blocks, row heights and styles, and the totals under the rows.
+TEST_F(QueryTest, IssuedReportWrittenInOneStepEqualsItWrittenPageByPage) {
+    seedInvoices(12);
+    // Blocks of several heights: invoice 3 three items and one collected item, invoice 5 no item
+    // and two collected items, invoice 7 one item and three collected items.
+    insert(QStringLiteral("CN_UPINVOICEINFO_ITEM"), {"CUL_FILECODE", "IT_CODE", "CULS_FOOTITEM", "CULS_ITEMINDEX"},
+           {{"001000000000003", "012", QStringLiteral("第二项"), 2}, {"001000000000003", "012", QStringLiteral("第三项"), 3}});
+    exec(QStringLiteral("delete from CN_UPINVOICEINFO_ITEM where CUL_FILECODE = '001000000000005'"));
+    insert(QStringLiteral("CN_UPINVOICEINFO_REPITEM"), {"CUL_FILECODE", "CULS_REPITEM", "CULS_ITEMINDEX"},
+           {{"001000000000003", QStringLiteral("代垫邮费"), 1},
+            {"001000000000005", QStringLiteral("代收甲"), 1},
+            {"001000000000005", QStringLiteral("代收乙"), 2},
+            {"001000000000007", QStringLiteral("代收一"), 1},
+            {"001000000000007", QStringLiteral("代收二"), 2},
+            {"001000000000007", QStringLiteral("代收三"), 3}});
+    InvoiceQueryCriteria criteria;
+    criteria.begin = QDate(2012, 5, 1);
+    criteria.end = QDate(2012, 5, 31);
+    const QString dot = QStringLiteral("本部开票点");
+    const QString templ = programPath(QStringLiteral("cll/D_IssuedInvoiceQuery.cll"));
+
+    cell::WorkbookOps oneStep, paged;
+    ASSERT_EQ(oneStep.OpenFile(templ, QString()), 1);
+    ASSERT_EQ(paged.OpenFile(templ, QString()), 1);
+    InvoiceReport report(InvoiceReport::Issued, inv());
+    ASSERT_EQ(report.run(oneStep, criteria, QString(), dot), InvoiceReport::Outcome::Done);
+    EXPECT_EQ(report.rowsWritten(), 12);
+
+    InvoiceReport pager(InvoiceReport::Issued, inv());
+    const common::Statement st = pager.CreateSQL(criteria);
+    QString code, number;
+    int row = InvoiceReport::FirstDataRow, serial = 0;
+    for (int p = 0; p < 10; ++p) {
+        const std::vector<ReportInvoice> page = pager.QueryInvoice(st, code, number, 4, dot);
+        if (page.empty()) break;
+        ASSERT_TRUE(pager.ShowInvoice(paged, page, row, serial));
+    }
+    paged.CalculateAll();
+    EXPECT_EQ(serial, 12);
+
+    // Nine blocks of one row, and blocks of three, two and three rows.
+    const int mark = InvoiceReport::fiGetBottomMark(oneStep, 0);
+    EXPECT_EQ(mark, InvoiceReport::FirstDataRow + 9 + 3 + 2 + 3);
+    EXPECT_EQ(InvoiceReport::fiGetBottomMark(paged, 0), mark);
+    ASSERT_EQ(paged.GetRows(0), oneStep.GetRows(0));
+    ASSERT_EQ(paged.GetCols(0), oneStep.GetCols(0));
+    oneStep.SetCurSheet(0);
+    paged.SetCurSheet(0);
+    int merged = 0;
+    for (int r = InvoiceReport::FirstDataRow; r < oneStep.GetRows(0); ++r) {
+        EXPECT_EQ(paged.GetRowHeight(1, r, 0), oneStep.GetRowHeight(1, r, 0)) << "row " << r;
+        for (int col = 1; col < oneStep.GetCols(0); ++col) {
+            EXPECT_EQ(paged.GetCellString(col, r, 0), oneStep.GetCellString(col, r, 0)) << col << "," << r;
+            EXPECT_TRUE(paged.workbook().style(col, r, 0) == oneStep.workbook().style(col, r, 0)) << col << "," << r;
+            int a1 = 0, a2 = 0, a3 = 0, a4 = 0, b1 = 0, b2 = 0, b3 = 0, b4 = 0;
+            const int inOne = oneStep.GetMergeRange(col, r, a1, a2, a3, a4);
+            ASSERT_EQ(paged.GetMergeRange(col, r, b1, b2, b3, b4), inOne) << col << "," << r;
+            if (inOne == 1) {
+                EXPECT_EQ(QRect(QPoint(b1, b2), QPoint(b3, b4)), QRect(QPoint(a1, a2), QPoint(a3, a4))) << col << "," << r;
+                ++merged;
+            }
+        }
+    }
+    EXPECT_GT(merged, 0);
+    EXPECT_EQ(oneStep.GetCellString(11, 15, 0), QStringLiteral("代收乙"));
+    EXPECT_DOUBLE_EQ(oneStep.GetCellDouble(10, mark + 1, 0), 1200);
+}
+
+// The report's columns take the width of their widest text, each text measured in its cell's own
+// font (of a text of several lines its widest line) plus 6, at least 24; a text in a merged range
+// counts for no column; a column without text takes the default 72; a hidden column stays hidden.
+TEST(QueryWidths, EachShownColumnTakesItsWidestTextInItsOwnFont) {
+    const QStringList installed = QFontDatabase::families();
+    ASSERT_FALSE(installed.isEmpty());
+    cell::CellStyle small, large;
+    small.font.family = installed.first();
+    small.font.pointSize = 9;
+    large.font.family = installed.last();
+    large.font.pointSize = 15;
+    large.font.bold = true;
+    auto qfont = [](const cell::CellStyle &s) {
+        QFont f;
+        f.setFamily(s.font.family);
+        f.setPixelSize(int(s.font.pointSize * 96.0 / 72.0 + 0.5));
+        f.setBold(s.font.bold);
+        return f;
+    };
+    auto widest = [&](const cell::CellStyle &s, const QString &text) {
+        int w = 0;
+        for (const QString &line : text.split(QLatin1Char('\n'))) w = std::max(w, QFontMetrics(qfont(s)).horizontalAdvance(line));
+        return w + 6;
+    };
+    const QString same = QStringLiteral("同一文本 Same text");
+    const QString lines = QStringLiteral("短\n第二行比第一行长得多的文本");
+    struct Text {
+        int col, row;
+        QString text;
+        const cell::CellStyle *style;
+    };
+    // Column 1 and 2 hold the same text in two fonts; texts repeat down the columns.
+    const std::vector<Text> texts = {
+        {1, 1, same, &small},  {1, 2, QStringLiteral("甲"), &small}, {1, 3, same, &small},
+        {2, 1, same, &large},  {2, 2, same, &large},                  {2, 3, QStringLiteral("乙"), &small},
+        {3, 1, lines, &small}, {3, 2, QStringLiteral("第二行"), &small},
+        {4, 2, QStringLiteral("ab"), &small},
+        {5, 1, QStringLiteral("i"), &small},
+        {7, 1, QStringLiteral("隐藏的列"), &small}};
+    cellview::TCell cell;
+    for (const Text &t : texts) {
+        cell.workbook().setStyle(t.col, t.row, 0, *t.style);
+        cell.SetCellString(t.col, t.row, 0, t.text);
+    }
+    // A long text merged over columns 4 to 6.
+    cell.SetCellString(4, 5, 0, QStringLiteral("合并区域里很长很长很长很长很长的文本"));
+    cell.MergeCells(4, 5, 6, 5);
+    cell.SetColWidth(1, 0, 7, 0);
+
+    TFrm_InvoiceQuery_Parent::SetCellBestWidth(cell, 0);
+
+    const int expected[] = {0,
+                            std::max(widest(small, same), widest(small, QStringLiteral("甲"))),
+                            std::max(widest(large, same), widest(small, QStringLiteral("乙"))),
+                            std::max(widest(small, lines), widest(small, QStringLiteral("第二行"))),
+                            std::max(widest(small, QStringLiteral("ab")), 24),
+                            std::max(widest(small, QStringLiteral("i")), 24),
+                            72,
+                            0,
+                            72};
+    ASSERT_EQ(cell.GetCols(0), 9);
+    for (int col = 1; col < cell.GetCols(0); ++col) EXPECT_EQ(cell.GetColWidth(1, col, 0), expected[col]) << "column " << col;
+    EXPECT_GT(expected[2], expected[1]);
+    EXPECT_GT(widest(small, lines), widest(small, QStringLiteral("短")));
 }

@@ -212,8 +212,9 @@ void RealQueryWindow::SetPage() { pageBar->applyPage(); }
 void RealQueryWindow::setBestWidths() {
     Cell_BB->SetCurSheet(0);
     const int last = Cell_BB->GetCols(0) - 1;
-    for (int c = 1; c < last; ++c)
-        if (Cell_BB->GetColWidth(1, c, 0) != 0) Cell_BB->SetColWidth(1, Cell_BB->GetColBestWidth(c), c, 0);
+    const std::vector<int> best = Cell_BB->bestColWidths();
+    for (int c = 1; c < last && size_t(c) < best.size(); ++c)
+        if (Cell_BB->GetColWidth(1, c, 0) != 0) Cell_BB->SetColWidth(1, best[size_t(c)], c, 0);
 }
 
 void RealQueryWindow::showAnswer(int rows, const std::function<void()> &write, const common::THeadNode &head) {

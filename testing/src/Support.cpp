@@ -1,4 +1,5 @@
 #include "qx/testing/Support.h"
+#include "qx/testing/ChildRun.h"
 #include "qx/testing/KilledAt.h"
 
 #include "qx/testing/ProgramFolder.h"
@@ -20,8 +21,11 @@
 
 #include "qx/db/PendingSave.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -225,6 +229,91 @@ bool killedAt(const char *step, const std::function<void()> &save, int occurrenc
     int status = 0;
     if (::waitpid(child, &status, 0) != child) return false;
     return WIFEXITED(status) && WEXITSTATUS(status) == kKilled;
+}
+
+namespace {
+// A "Vm...:  <n> kB" figure of /proc/self/status; -1 when it cannot be read.
+qint64 statusKiB(const char *field) {
+    FILE *f = std::fopen("/proc/self/status", "r");
+    if (!f) return -1;
+    char line[256];
+    qint64 kib = -1;
+    const size_t n = std::strlen(field);
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, field, n) == 0 && line[n] == ':') kib = std::atoll(line + n + 1);
+    std::fclose(f);
+    return kib;
+}
+
+bool writeAll(int fd, const char *data, size_t size) {
+    while (size > 0) {
+        const ssize_t w = ::write(fd, data, size);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        data += w;
+        size -= size_t(w);
+    }
+    return true;
+}
+}  // namespace
+
+ChildRun runInChild(const std::function<QString()> &call, int limitSeconds) {
+    ChildRun run;
+    int fds[2];
+    if (::pipe(fds) != 0) return run;
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return run;
+    }
+    if (child == 0) {
+        ::close(fds[0]);
+        ::alarm(unsigned(limitSeconds));
+        // The peak starts again from what the child holds now (Linux: "5" resets it).
+        if (FILE *f = std::fopen("/proc/self/clear_refs", "w")) {
+            std::fputs("5", f);
+            std::fclose(f);
+        }
+        const qint64 start = statusKiB("VmRSS");
+        QByteArray answer;
+        try {
+            answer = call().toUtf8();
+        } catch (...) {
+            ::_exit(2);
+        }
+        const qint64 peak = statusKiB("VmHWM");
+        rusage self{};
+        ::getrusage(RUSAGE_SELF, &self);
+        const qint64 figures[2] = {
+            start < 0 || peak < 0 ? -1 : peak - start,
+            qint64(self.ru_utime.tv_sec + self.ru_stime.tv_sec) * 1000 + (self.ru_utime.tv_usec + self.ru_stime.tv_usec) / 1000};
+        const bool written = writeAll(fds[1], reinterpret_cast<const char *>(figures), sizeof figures) &&
+                             writeAll(fds[1], answer.constData(), size_t(answer.size()));
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(fds[1]);
+    QByteArray out;
+    char buf[65536];
+    for (;;) {
+        const ssize_t r = ::read(fds[0], buf, sizeof buf);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        out.append(buf, r);
+    }
+    ::close(fds[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    qint64 figures[2];
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || out.size() < qsizetype(sizeof figures)) return run;
+    std::memcpy(figures, out.constData(), sizeof figures);
+    run.ended = true;
+    run.memoryGrowthKiB = figures[0];
+    run.cpuMs = figures[1];
+    run.answer = QString::fromUtf8(out.mid(sizeof figures));
+    return run;
 }
 
 }  // namespace qx::testing

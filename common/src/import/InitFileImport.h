@@ -10,6 +10,12 @@
 
 namespace qx::common {
 
+// The most lines an initialisation file may have: 27 head lines, the stamp-tax item blocks and the
+// named sections, whose lists (partners, reliefs, branches, deduction items and codes) run to
+// hundreds of lines in a real file, a few thousand at most. A file of line ends alone is refused
+// at once instead of filling memory with empty lines.
+constexpr int kMaxInitFileLines = 100000;
+
 class TInitFileImport {
 public:
     // The context the import fills; it must outlive the import.
@@ -40,7 +46,8 @@ public:
         std::vector<Section> sections;  // named sections in file order
 
         // False when the file cannot be read or is refused; `error` then says why (a file too
-        // large, a line too long or bytes that are not GBK, naming the file and the line).
+        // large, more than kMaxInitFileLines lines, a line too long or bytes that are not GBK,
+        // naming the file, and the line where there is one).
         bool load(const QString &path, QString *error = nullptr);
         const Section *section(const QString &name) const;
         // The value of `key` in `section`; empty when either is absent.

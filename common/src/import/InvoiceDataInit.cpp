@@ -1,6 +1,7 @@
 // The import of a bureau package: the pipeline (TInvoice_DataInit_Ent) and its controller.
 #include "qx/common/InvoiceDataInit.h"
 
+#include "import/InitFileImport.h"
 #include "import/InvoiceDataInitXml.h"
 #include "qx/Gbk.h"
 #include "qx/ProgramFolder.h"
@@ -65,11 +66,17 @@ QString stockMessage(const QString &op, int code, const QString &invoiceCode, co
     }
 }
 
-// The initialisation file's taxpayer: its second line (GBK). A file refused by its bounds or its
-// bytes answers nothing and `error` says why.
+// The initialisation file's taxpayer: its second line (GBK). The whole file is read within its
+// bounds, one line at a time, so that a file the import would refuse stops the package before
+// anything is written; only the second line is kept. A refused file answers nothing and `error`
+// says why.
 QString initFileTaxpayer(const QString &path, QString *error) {
-    const std::optional<QStringList> lines = gbk::readLines(path, error);
-    return lines ? lines->value(1) : QString();
+    QString taxpayer;
+    const bool read = gbk::forEachLine(path, kMaxInitFileLines, [&taxpayer](QString &&text, int number) {
+        if (number == 2) taxpayer = std::move(text);
+        return true;
+    }, error);
+    return read ? taxpayer : QString();
 }
 
 }  // namespace

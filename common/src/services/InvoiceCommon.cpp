@@ -311,12 +311,27 @@ int TInvoiceCommonClass::InvocieAcountIn(const QString &kind, const QString &inv
 
 // ---------------------------------------------------------------- files and settings
 
-int TInvoiceCommonClass::PCopyFile(const QString &source, const QString &target) {
+int TInvoiceCommonClass::PCopyFile(const QString &source, const QString &target, qint64 maxBytes) {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly)) return 0;
-    const QByteArray data = in.readAll();
-    if (in.error() != QFileDevice::NoError) return 0;
-    return writeFileAtomic(target, data) ? 1 : 0;
+    // A file beyond the bound is refused before a byte of it is read; one that grows while it is
+    // copied, as soon as the bound is passed.
+    if (maxBytes >= 0 && in.size() > maxBytes) return 0;
+    FileWriter out(target);
+    if (!out.open()) return 0;
+    // Copied a piece at a time: a large file never sits in memory whole.
+    constexpr qint64 kPiece = 1024 * 1024;
+    QByteArray piece(kPiece, Qt::Uninitialized);
+    qint64 copied = 0;
+    while (true) {
+        const qint64 n = in.read(piece.data(), kPiece);
+        if (n < 0) return 0;
+        if (n == 0) break;
+        copied += n;
+        if (maxBytes >= 0 && copied > maxBytes) return 0;
+        if (!out.write(QByteArray::fromRawData(piece.constData(), n))) return 0;
+    }
+    return out.commit() ? 1 : 0;
 }
 
 bool TInvoiceCommonClass::RegisterOCX(const QString &) {

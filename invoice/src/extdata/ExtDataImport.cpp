@@ -21,10 +21,10 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QVBoxLayout>
+#include <QXmlStreamReader>
 #include <algorithm>
 #include <map>
 #include <memory>
-#include <cstring>
 #include <strings.h>
 
 namespace qx::invoice {
@@ -57,74 +57,6 @@ void collect(const pugi::xml_node &node, const char *name, std::vector<pugi::xml
         }
         if (c) c = c.next_sibling();
     }
-}
-
-// The deepest nesting of elements below `node`, counted without recursion.
-int nestingDepth(const pugi::xml_node &node) {
-    int depth = 0, deepest = 0;
-    pugi::xml_node c = node.first_child();
-    while (c) {
-        if (c.first_child()) {
-            c = c.first_child();
-            deepest = std::max(deepest, ++depth);
-            continue;
-        }
-        while (c && !c.next_sibling()) {
-            c = c.parent();
-            --depth;
-            if (c == node) return deepest;
-        }
-        if (c) c = c.next_sibling();
-    }
-    return deepest;
-}
-
-// What the parser lets pass and a well-formed document may not have: text or a second declaration
-// before the document element, text after it, a second document element. Blanks, comments,
-// processing instructions and a document type are allowed around the element, the declaration
-// only first (after a byte order mark and blanks). Empty when there is none.
-QString wellFormedFault(const QByteArray &utf8, const pugi::xml_document &doc) {
-    const char *p = utf8.constData();
-    const char *const end = p + utf8.size();
-    auto startsWith = [&](const char *s) { return size_t(end - p) >= strlen(s) && memcmp(p, s, strlen(s)) == 0; };
-    auto skipBlanks = [&] {
-        while (p < end && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n')) ++p;
-    };
-    auto skipPast = [&](const char *close) {
-        const char *at = std::search(p, end, close, close + strlen(close));
-        p = at == end ? end : at + strlen(close);
-    };
-    auto isDeclaration = [&] {
-        return startsWith("<?xml") && size_t(end - p) > 5 && (p[5] == ' ' || p[5] == '\t' || p[5] == '\r' ||
-                                                               p[5] == '\n' || p[5] == '?');
-    };
-    if (startsWith("\xEF\xBB\xBF")) p += 3;
-    skipBlanks();
-    if (isDeclaration()) skipPast("?>");
-    while (true) {
-        skipBlanks();
-        if (p >= end) break;
-        if (isDeclaration()) return QStringLiteral("XML声明前有其他内容");
-        if (startsWith("<!--")) skipPast("-->");
-        else if (startsWith("<?")) skipPast("?>");
-        else if (startsWith("<!DOCTYPE")) skipPast(">");
-        else if (*p == '<') break;   // the document element
-        else {
-            const char *decl = std::search(p, end, "<?xml", "<?xml" + 5);
-            const char *root = std::find(p, end, '<');
-            return decl == root && decl != end ? QStringLiteral("XML声明前有其他内容") : QStringLiteral("根元素前有多余的文本");
-        }
-    }
-    int elements = 0;
-    for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling())
-        if (n.type() == pugi::node_element && ++elements > 1) return QStringLiteral("有多个根元素");
-    // After the document element only blanks, comments and processing instructions may follow,
-    // each ending in ">".
-    const char *last = end;
-    while (last > utf8.constData() && (last[-1] == ' ' || last[-1] == '\t' || last[-1] == '\r' || last[-1] == '\n'))
-        --last;
-    if (last > utf8.constData() && last[-1] != '>') return QStringLiteral("根元素后有多余的文本");
-    return {};
 }
 
 // A file of invoice rows nests a handful of levels; anything far deeper is no such file.
@@ -201,24 +133,73 @@ bool TCSH_KPSJ::LoadFromFile() {
         ErrorList << gbk::fileTooLargeMessage(FileName, MaxFileBytes);
         return false;
     }
-    QByteArray bytes = f.readAll();
+    // Never more than the bound, even when the file grew since its size was taken.
+    QByteArray bytes = f.read(MaxFileBytes + 1);
+    if (bytes.size() > MaxFileBytes) {
+        ErrorList << gbk::fileTooLargeMessage(FileName, MaxFileBytes);
+        return false;
+    }
     const int zero = bytes.indexOf('\0');
     if (zero >= 0) bytes.truncate(zero);
-    // The file is GBK whatever its declaration says; the document is parsed from its UTF-8 form.
-    // Bytes that are not GBK refuse the file rather than reach the records replaced.
+    // The file is GBK whatever its declaration says: it is decoded here and the XML reader gets
+    // the text. Bytes that are not GBK refuse the file rather than reach the records replaced.
     bool gbkOk = true;
-    const QString text = gbk::decode(bytes, &gbkOk);
+    QString text = gbk::decode(bytes, &gbkOk);
     if (!gbkOk) {
         ErrorList << gbk::notGbkMessage(FileName, gbk::firstInvalidLine(bytes));
         return false;
     }
-    const QByteArray utf8 = text.toUtf8();
+    bytes = QByteArray();
+    return parse(text);
+}
+
+bool TCSH_KPSJ::parse(QString &text) {
+    // The document is built from what a conforming XML reader delivers: anything it reports (text
+    // outside the document element, a misplaced declaration, a raw "&" or "<", an undefined entity,
+    // a character reference to a character XML does not allow, a duplicate attribute, a malformed
+    // comment, "]]>" in text, an unclosed element, ...) refuses the whole file with its line.
+    // Names are taken as written, without namespace rules; only elements and their attributes
+    // are kept.
     Document.reset();
-    const unsigned flags = pugi::parse_default | pugi::parse_declaration | pugi::parse_comments | pugi::parse_pi;
-    const pugi::xml_parse_result r =
-        Document.load_buffer(utf8.constData(), size_t(utf8.size()), flags, pugi::encoding_utf8);
-    QString fault = r ? wellFormedFault(utf8, Document) : QString::fromUtf8(r.description());
-    if (fault.isEmpty() && nestingDepth(Document) > kMaxNesting) fault = QStringLiteral("元素嵌套层次过深");
+    // Blank lines before the declaration break no file this program or the bureau writes and have
+    // always been read: they are skipped, and counted so a fault still names its line in the file.
+    qsizetype blanks = 0;
+    int blankLines = 0;
+    while (blanks < text.size() && (text[blanks] == u' ' || text[blanks] == u'\t' || text[blanks] == u'\r' ||
+                                    text[blanks] == u'\n')) {
+        if (text[blanks] == u'\n') ++blankLines;
+        ++blanks;
+    }
+    text.remove(0, blanks);
+    const int total = int(text.size());
+    QXmlStreamReader xml;
+    xml.setNamespaceProcessing(false);
+    xml.addData(text);
+    text = QString();
+    std::vector<pugi::xml_node> open{Document};
+    QString fault;
+    for (qint64 tokens = 1; !xml.atEnd(); ++tokens) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            if (int(open.size()) > kMaxNesting) {
+                fault = QStringLiteral("元素嵌套层次过深");
+                break;
+            }
+            pugi::xml_node node = open.back().append_child(xml.qualifiedName().toUtf8().constData());
+            for (const QXmlStreamAttribute &a : xml.attributes())
+                node.append_attribute(a.qualifiedName().toUtf8().constData()).set_value(a.value().toUtf8().constData());
+            open.push_back(node);
+        } else if (token == QXmlStreamReader::EndElement) {
+            open.pop_back();
+        }
+        if (Progress && tokens % 2048 == 0 && !Progress(std::min(int(xml.characterOffset()), total), total)) {
+            Cancelled = true;
+            Document.reset();
+            return false;
+        }
+    }
+    if (fault.isEmpty() && xml.hasError())
+        fault = QStringLiteral("第%1行").arg(xml.lineNumber() + blankLines);
     if (!fault.isEmpty()) {
         Document.reset();
         ErrorList << QStringLiteral("外部资料文件不是正确的XML文件：") + fault;
@@ -656,22 +637,31 @@ void Tfm_CSH_KPSJ::btnImpClick() {
     if (!InvoiceTrans || id != InvoiceTrans->RTP_ID.toUpper())
         return warn(QStringLiteral("不是本企业的外部资料导入文件！"));
 
+    // A file beyond the bound is refused before a byte of it is read or copied.
+    if (info.size() > TCSH_KPSJ::MaxFileBytes)
+        return warn(gbk::fileTooLargeMessage(name, TCSH_KPSJ::MaxFileBytes));
+
+    // The progress shows at once, before the file is copied, and counts the reading, the checks
+    // and the writing. Up to the writing it can be cancelled: nothing is written until every check
+    // passed. The writing is one transaction and runs to its end.
+    QProgressDialog progress(QStringLiteral("正在读取外部资料..."), QStringLiteral("取消"), 0, 0, this);
+    progress.setWindowTitle(windowTitle());
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setAutoReset(false);
+    progress.show();
+    QCoreApplication::processEvents();
+
     // The file is read from a copy in a private temporary folder, removed afterwards.
     const QString work = makeTempSubdir(QStringLiteral("ExtTmp"));
     const QString copy = work + QLatin1Char('/') + name;
-    if (work.isEmpty() || TInvoiceCommonClass::PCopyFile(path, copy) != 1) {
+    if (work.isEmpty() || TInvoiceCommonClass::PCopyFile(path, copy, TCSH_KPSJ::MaxFileBytes) != 1) {
+        progress.reset();
         DelDirectory(work);
         return warn(QStringLiteral("初始化文件错误!"));
     }
     bool imported = false;
     try {
         TCSH_KPSJ reader(copy, id, InvoiceTrans->Connection());
-        // The checks can be cancelled: nothing is written until they all passed. The writing that
-        // follows is one transaction and runs to its end.
-        QProgressDialog progress(QStringLiteral("正在检查外部资料..."), QStringLiteral("取消"), 0, 0, this);
-        progress.setWindowTitle(windowTitle());
-        progress.setWindowModality(Qt::WindowModal);
-        progress.setMinimumDuration(300);
         bool writing = false;
         reader.Progress = [&](int done, int total) {
             if (progress.maximum() != total) progress.setMaximum(total);
@@ -679,9 +669,12 @@ void Tfm_CSH_KPSJ::btnImpClick() {
             QCoreApplication::processEvents();
             return writing || !progress.wasCanceled();
         };
-        if (reader.LoadFromFile()) reader.GetSQLModuel();
-        if (reader.Cancelled) {
-            // Cancelled while checking: nothing was written.
+        if (reader.LoadFromFile() && !progress.wasCanceled()) {
+            progress.setLabelText(QStringLiteral("正在检查外部资料..."));
+            reader.GetSQLModuel();
+        }
+        if (reader.Cancelled || progress.wasCanceled()) {
+            // Cancelled while reading or checking: nothing was written.
         } else if (!reader.ErrorList.isEmpty()) {
             progress.reset();
             Tfm_ErrPage page(this);
@@ -697,6 +690,7 @@ void Tfm_CSH_KPSJ::btnImpClick() {
         // A check's lookup failed: nothing was written.
         ui::dialogs().showMessage(QStringLiteral("导入数据异常！"));
     }
+    progress.reset();
     DelDirectory(work);
     if (!imported) return;
     warn(QStringLiteral("导入成功"));

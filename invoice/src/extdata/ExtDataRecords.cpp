@@ -542,6 +542,7 @@ void Tfm_CSH_KPSJ_EditParent::SetFormInit() {
         if (g->rowCount() < MinItemRows) g->setRowCount(MinItemRows);
     InitDropStr();
     guard_ = false;
+    input_.saved();
 }
 
 void Tfm_CSH_KPSJ_EditParent::InitDropStr() {
@@ -561,11 +562,15 @@ void Tfm_CSH_KPSJ_EditParent::InitDropStr() {
         if (!current.isEmpty() && combo->findText(current) < 0) combo->addItem(current);
         combo->setCurrentIndex(std::max(0, combo->findText(current)));
         tgBB->setCellWidget(0, col - 1, combo);
+        connect(combo, &QComboBox::currentIndexChanged, this, [this] {
+            if (!guard_) input_.typed();
+        });
     }
 }
 
 void Tfm_CSH_KPSJ_EditParent::cellChanged(QTableWidget *grid, int row, int col) {
     if (guard_) return;
+    input_.typed();
     guard_ = true;
     const QString text = cell(grid, row, col);
     if (TInvoiceCommonClass::IsHasInvalidStr(text)) {
@@ -635,8 +640,16 @@ bool Tfm_CSH_KPSJ_EditParent::CheckData() {
     return true;
 }
 
-void Tfm_CSH_KPSJ_EditParent::btn_SaveClick() {
-    if (!CheckData()) return;
+void Tfm_CSH_KPSJ_EditParent::reject() {
+    // A save answered from the question ends the window itself (or keeps it open when the
+    // record does not pass its checks).
+    bool ended = false;
+    const bool leave = input_.mayClose([this, &ended] { return ended = saveAndClose(); });
+    if (leave && !ended) QDialog::reject();
+}
+
+bool Tfm_CSH_KPSJ_EditParent::saveAndClose() {
+    if (!CheckData()) return false;
     db::Connection &conn = common::DM_DB->AC_Sys_Invoice();
     QStringList main;
     const QStringList &cols = ExtDataStore::mainColumns();
@@ -655,12 +668,14 @@ void Tfm_CSH_KPSJ_EditParent::btn_SaveClick() {
             collected.push_back({cell(tgDDXM, r, 2), cell(tgDDXM, r, 3), cell(tgDDXM, r, 4), cell(tgDDXM, r, 5), {}, {}, {}});
     try {
         ExtDataStore(conn).replace(EditFileCode, main, settle, collected, TInvoiceCommonClass::now());
+        input_.saved();
         accept();
     } catch (const db::Error &) {
-        reject();
+        QDialog::reject();
         ui::dialogs().message(QStringLiteral("保存失败，保存信息时数据库异常,请检查数据！"), ui::titleSystemInfo(),
                               ui::Icon::Critical, ui::Ok, ui::Ok);
     }
+    return true;
 }
 
 Tfm_CSH_KPSJ_Edit::Tfm_CSH_KPSJ_Edit(QWidget *owner) : Tfm_CSH_KPSJ_EditParent(owner) {

@@ -213,8 +213,9 @@ bool TFrm_InvoiceQuery_Parent::CheckInput() {
 
 void TFrm_InvoiceQuery_Parent::SetCellBestWidth(cellview::TCell &cell, int sheet) {
     cell.SetCurSheet(sheet);
-    for (int c = 1; c < cell.GetCols(sheet); ++c)
-        if (cell.GetColWidth(1, c, sheet) != 0) cell.SetColWidth(1, std::max(cell.GetColBestWidth(c), 24), c, sheet);
+    const std::vector<int> best = cell.bestColWidths();
+    for (int c = 1; c < cell.GetCols(sheet) && size_t(c) < best.size(); ++c)
+        if (cell.GetColWidth(1, c, sheet) != 0) cell.SetColWidth(1, std::max(best[size_t(c)], 24), c, sheet);
 }
 
 void TFrm_InvoiceQuery_Parent::rzb_ExportExcelClick() { Cell_BB->ExportExcelDlg(); }

@@ -137,21 +137,6 @@ int InvoiceReport::getSearchDDCount(const common::Statement &s) {
     return countOf(conn_, sql.arg(s.sql), s.params);
 }
 
-int InvoiceReport::sheetRows(const common::Statement &s) {
-    const bool issued = kind_ == Issued;
-    const QString key = issued ? QStringLiteral("CUL_FILECODE") : QStringLiteral("CULD_FILECODE");
-    const QString items = issued ? QStringLiteral("CN_UPINVOICEINFO_ITEM") : QStringLiteral("CN_UPINVOICEINFODK_ITEM");
-    const QString collected = issued ? QStringLiteral("CN_UPINVOICEINFO_REPITEM") : QStringLiteral("CN_UPINVOICEINFODK_REPITEM");
-    const QString sql = QStringLiteral("select sum(max(1, (select count(0) from %2 b where b.%1=a.%1), "
-                                       "(select count(0) from %3 c where c.%1=a.%1))) from (%4) a")
-                            .arg(key, items, collected, s.sql);
-    try {
-        return countOf(conn_, sql, s.params);
-    } catch (const db::Error &) {
-        return 0;
-    }
-}
-
 QString InvoiceReport::name(QHash<QString, QString> &cache, const QString &key, int what) {
     if (key.isEmpty()) return {};
     auto it = cache.constFind(key);
@@ -392,6 +377,7 @@ bool InvoiceReport::ShowInvoice(cell::SheetOps &sheet, const std::vector<ReportI
 InvoiceReport::Outcome InvoiceReport::run(cell::SheetOps &sheet, const InvoiceQueryCriteria &c,
                                           const QString &taxpayerName, const QString &dotName) {
     serial_ = 0;
+    bottomMark_ = 0;
     // One read transaction over the whole run: every statement of it reads the same state.
     db::ReadTransaction snapshot(conn_);
     const common::Statement s = CreateSQL(c);
@@ -402,21 +388,18 @@ InvoiceReport::Outcome InvoiceReport::run(cell::SheetOps &sheet, const InvoiceQu
     sheet.SetCellString(4, 5, 0, taxpayerName);
     sheet.SetCellString(13, 5, 0, c.begin.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("  至"));
     sheet.SetCellString(15, 5, 0, c.end.toString(QStringLiteral("yyyy-MM-dd")));
-    // The rows of every invoice's block are made in one step: each insertion moves every cell
-    // below it, so a row at a time would cost the square of the report's length. A page that still
-    // finds too few (the rows changed since they were counted) inserts its own.
-    const int mark = fiGetBottomMark(sheet, 0);
-    if (mark == 0) return Outcome::NoBottomMark;
-    const int needed = std::max(count, sheetRows(s));
-    if (mark < FirstDataRow + needed) insertDataRows(sheet, mark, FirstDataRow + needed - mark, FirstDataRow, lastColumn());
-    bottomMark_ = std::max(mark, FirstDataRow + needed);
+    // Every page is read first and the whole report written in one call, so that the rows of all
+    // the blocks are made in one step: each insertion moves every cell of the sheet, so a page at
+    // a time would cost the square of the report's length.
+    std::vector<ReportInvoice> invoices;
     QString lastCode, lastNumber;
-    int row = FirstDataRow;
     const int pages = count / PageSize + 1;
     for (int p = 0; p < pages; ++p) {
-        const std::vector<ReportInvoice> page = QueryInvoice(s, lastCode, lastNumber, PageSize, dotName);
-        if (!ShowInvoice(sheet, page, row, serial_)) return Outcome::NoBottomMark;
+        std::vector<ReportInvoice> page = QueryInvoice(s, lastCode, lastNumber, PageSize, dotName);
+        invoices.insert(invoices.end(), std::make_move_iterator(page.begin()), std::make_move_iterator(page.end()));
     }
+    int row = FirstDataRow;
+    if (!ShowInvoice(sheet, invoices, row, serial_)) return Outcome::NoBottomMark;
     sheet.CalculateAll();
     return Outcome::Done;
 }

@@ -252,12 +252,11 @@ void TFrm_TRANSDATAEXPTMP::btnexpClick() {
     const QString target = targetFolder() + trans_->QYBH + QStringLiteral("_trans.drg");
     // A batch exported before keeps its mark; an open one is marked with its container as one save,
     // so the export either happened completely or not at all, even when killed half way.
-    const bool mark = batchRow >= 0 && cellText(tgMain, batchRow, BatchExportedCode) != QLatin1String("1");
-    if (!saveBatchContainer(package.files, target, trans_->QYBH, batchId, trans_->UserID, mark)) {
+    if (!saveBatchContainer(package.files, target, trans_->QYBH, batchId, trans_->UserID)) {
         ui::dialogs().warn(qx::withCause(QStringLiteral("导出失败"), qx::lastWriteCause()));
         return;
     }
-    if (mark) setExportCell(tgMain, batchRow, BatchExportedCode, QStringLiteral("1"));
+    if (batchRow >= 0) setExportCell(tgMain, batchRow, BatchExportedCode, QStringLiteral("1"));
     btnSearchClick();
     ui::dialogs().warn(QStringLiteral("导出成功"));
 }

@@ -456,7 +456,7 @@ bool markBatchExported(const QString &qybh, const QString &batchId, const QStrin
 }
 
 bool saveBatchContainer(const QStringList &files, const QString &target, const QString &qybh, const QString &batchId,
-                        const QString &userId, bool mark) {
+                        const QString &userId) {
     qx::setLastWriteCause(qx::WriteCause::None);
     if (!common::DM_DB) return false;
     try {
@@ -467,13 +467,24 @@ bool saveBatchContainer(const QStringList &files, const QString &target, const Q
             !box.stageWith(target, [&](const QString &staged) { return common::container::pack(files, staged); }))
             return false;
         db::Transaction t(conn);
-        if (mark && !markBatchExported(qybh, batchId, userId)) return false;
+        // An earlier export of this container that never landed is superseded here and its batch
+        // goes back to not exported; then the batch of this container is marked, unless it was
+        // exported before.
         box.record();
+        db::Query state(conn, QStringLiteral("select IFEXP from D_RTPBATCH where RTP_ID=:RTP_ID and DH_BATCHID=:DH_BATCHID"));
+        state.bind(QStringLiteral("RTP_ID"), qybh).bind(QStringLiteral("DH_BATCHID"), batchId).open();
+        if (!state.eof() && state.text(0) != QLatin1String("1"))
+            box.mark(QStringLiteral("D_RTPBATCH"), {{QStringLiteral("RTP_ID"), qybh}, {QStringLiteral("DH_BATCHID"), batchId}},
+                     {{QStringLiteral("IFEXP"), QStringLiteral("1")}, {QStringLiteral("OPER_ID"), userId}});
         t.commit();
         db::saveStep(db::kStepCommitted);
-        // A container that cannot take its place fails the export; it does when the data are
-        // opened again.
-        if (!box.finish()) return false;
+        // A container that cannot take its place fails the export, and the export takes its mark
+        // back: the batch is offered again rather than marked without a container. Only when the
+        // database refuses that too does the record stay, to be finished at the next opening.
+        if (!box.finish()) {
+            box.withdraw();
+            return false;
+        }
         // No files: no container leaves the client (an earlier one is removed).
         if (files.isEmpty()) QFile::remove(target);
         return true;

@@ -302,10 +302,11 @@ bool TFrm_CurrentTransDataExp::exportDeclevyData(QStringList &files) {
     // The batch is marked before its container takes its place: the container is staged, the mark
     // commits with the record of the staged container, and only then is the container renamed into
     // the folder. A mark that did not hold stops here, so no container leaves the client while its
-    // batch stays open; a kill after the mark leaves the container to be put in place when the
+    // batch stays open; a container that cannot take its place takes the mark back, so the batch
+    // is offered again; a kill after the mark leaves the container to be put in place when the
     // data are opened again.
     if (!saveBatchContainer(package.files, targetFolder() + trans_->QYBH + QStringLiteral("_trans.drg"), trans_->QYBH,
-                            batch->batchId, trans_->UserID, true)) {
+                            batch->batchId, trans_->UserID)) {
         ui::dialogs().warn(qx::withCause(QStringLiteral("导出失败"), qx::lastWriteCause()));
         return false;
     }

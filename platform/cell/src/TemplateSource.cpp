@@ -89,6 +89,8 @@ std::pair<int, int> parseSpan(const QString &text, bool columns, const QString &
     bad(QStringLiteral("%1: bad span \"%2\"").arg(what, text));
 }
 
+quint64 cellKey(int col, int row) { return (quint64(quint32(col)) << 32) | quint32(row); }
+
 class SheetBuilder {
 public:
     SheetBuilder(Workbook &wb, int sheet, const json &src) : wb_(wb), s_(sheet), src_(src) {
@@ -110,6 +112,7 @@ public:
             if (!cells->is_object()) bad(what_ + QStringLiteral(": cells must be an object"));
             for (auto it = cells->begin(); it != cells->end(); ++it) cellEntry(QString::fromStdString(it.key()), it.value());
         }
+        lockFixedContent();
         if (const json *merges = find("merges")) {
             if (!merges->is_array()) bad(what_ + QStringLiteral(": merges must be a list"));
             for (const json &m : *merges) {
@@ -274,9 +277,23 @@ private:
         if (j.contains("input")) {
             const json &in = j["input"];
             for (int c = r.c1; c <= r.c2; ++c)
-                for (int row = r.r1; row <= r.r2; ++row)
+                for (int row = r.r1; row <= r.r2; ++row) {
                     wb_.setInputRule(c, row, s_, ruleFrom(in, wb_.inputRule(c, row, s_), what));
+                    inputGiven_.insert(cellKey(c, row));
+                }
         }
+    }
+
+    // The template's own texts, numbers and formulas (titles, headings, row labels, units, line
+    // numbers, computed amounts, the hidden statements) take no typing: a cell with content is
+    // locked unless its source gives it an input rule of its own (a range's or the cell's), as a
+    // preset that the operator types over does.
+    void lockFixedContent() {
+        std::vector<std::pair<int, int>> fixed;
+        wb_.sheet(s_).forEachCell([&](int c, int r, const Cell &cell) {
+            if ((cell.hasFormula() || !cell.value.isEmpty()) && !inputGiven_.contains(cellKey(c, r))) fixed.emplace_back(c, r);
+        });
+        for (const auto &[c, r] : fixed) wb_.setCellInput(c, r, s_, InputType::Locked);
     }
 
     void checkInside(const Range &r, const QString &text) {
@@ -318,7 +335,10 @@ private:
         }
         onlyKeys(v, {"value", "formula", "date", "style", "input", "tip", "name"}, what);
         if (v.contains("style")) wb_.setStyle(c, r, s_, styleOf(v["style"], what));
-        if (v.contains("input")) wb_.setInputRule(c, r, s_, ruleFrom(v["input"], wb_.inputRule(c, r, s_), what));
+        if (v.contains("input")) {
+            wb_.setInputRule(c, r, s_, ruleFrom(v["input"], wb_.inputRule(c, r, s_), what));
+            inputGiven_.insert(cellKey(c, r));
+        }
         if (v.contains("value")) content(c, r, v["value"], what);
         if (v.contains("date") && !wb_.setCellDateTime(c, r, s_, str(v["date"], what)))
             bad(what + QStringLiteral(": bad date"));
@@ -385,6 +405,7 @@ private:
     QString what_;
     QHash<QString, const json *> styleSources_;
     QHash<QString, CellStyle> resolved_;
+    QSet<quint64> inputGiven_;   // cells whose input rule the source states
 };
 
 }  // namespace

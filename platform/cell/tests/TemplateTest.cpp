@@ -23,7 +23,7 @@ TEST(TemplateSource, TheSampleTemplateHasItsLook) {
     EXPECT_EQ(wb.style(3, 4, 0).hAlign, HAlign::Right);
     EXPECT_EQ(wb.style(2, 3, 0).bottom.style, LineStyle::Thin);
     EXPECT_EQ(wb.style(5, 7, 0).bottom.style, LineStyle::Double);
-    EXPECT_EQ(wb.style(5, 7, 0).background, kNoColor);
+    EXPECT_EQ(wb.style(5, 7, 0).background, rgb(0xF0, 0xF0, 0xF0));   // computed, so shaded
     EXPECT_EQ(wb.cellString(5, 5, 0), QStringLiteral("37.04"));
     EXPECT_EQ(wb.cellString(5, 7, 0), QStringLiteral("3037.04"));
     EXPECT_EQ(wb.namedCell(QStringLiteral("total"))->row, 7);
@@ -37,6 +37,24 @@ TEST(TemplateSource, TheSampleTemplateHasItsLook) {
     wb.setCellDouble(3, 6, 0, 1);
     wb.setCellDouble(4, 6, 0, 0.5);
     EXPECT_EQ(wb.cellDouble(5, 7, 0), 3037.54);
+}
+
+// A template's own texts and formulas take no typing; a cell its source opens keeps its preset
+// open for typing over, and an empty cell is left as written.
+TEST(TemplateSource, ContentIsLockedUnlessTheSourceOpensIt) {
+    const QByteArray src = R"({"sheets":[{"label":"A","cols":8,"rows":3,
+        "ranges":[{"range":"E1:F1","input":{"type":"editable"}}],
+        "cells":{"A1":"项目","B1":"=A2+1","C1":7,"D1":{"value":0,"input":{"type":"editable"}},
+                 "E1":"请选择","G1":{"value":"x","input":{"type":"locked"}},"H1":{"style":{"border":"thin"}}}}]})";
+    Workbook wb;
+    QString err;
+    ASSERT_TRUE(loadTemplateSource(src, wb, &err)) << err.toStdString();
+    const struct {
+        int col;
+        int input;
+    } cases[] = {{1, InputType::Locked}, {2, InputType::Locked},   {3, InputType::Locked},   {4, InputType::Editable},
+                 {5, InputType::Editable}, {6, InputType::Editable}, {7, InputType::Locked}, {8, InputType::AsWritten}};
+    for (const auto &c : cases) EXPECT_EQ(wb.cellInput(c.col, 1, 0), c.input) << "column " << c.col;
 }
 
 TEST(TemplateSource, MistakesAreReportedWithTheirPlace) {

@@ -3,11 +3,14 @@
 #include "TCellPrivate.h"
 
 #include <QFontMetrics>
+#include <QHash>
 #include <QLineEdit>
 #include <QScrollBar>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 namespace qx::cellview {
 
@@ -113,21 +116,72 @@ void TCell::DeleteRow(int row, int count, int sheet) {
     if (deleteRowsKeepingCursor(row, count, sheet) && sheet == d->sheet()) d->selectCursorCell();
 }
 
+namespace {
+
+// The widest line of a text in a cell font, each distinct (font, text) measured once: a report
+// repeats the same names, codes and states down its columns.
+class TextWidths {
+public:
+    int width(const cell::Font &font, const QString &text) {
+        Measured &m = of(font);
+        const auto it = m.widths.constFind(text);
+        if (it != m.widths.constEnd()) return it.value();
+        int w = 0;
+        for (const QString &line : text.split(QLatin1Char('\n'))) w = std::max(w, m.metrics.horizontalAdvance(line));
+        m.widths.insert(text, w);
+        return w;
+    }
+
+private:
+    struct Measured {
+        cell::Font font;
+        QFontMetrics metrics;
+        QHash<QString, int> widths;
+    };
+    Measured &of(const cell::Font &font) {
+        if (last_ < fonts_.size() && fonts_[last_]->font == font) return *fonts_[last_];
+        for (last_ = 0; last_ < fonts_.size(); ++last_)
+            if (fonts_[last_]->font == font) return *fonts_[last_];
+        fonts_.push_back(std::make_unique<Measured>(Measured{font, QFontMetrics(qtFont(font)), {}}));
+        return *fonts_.back();
+    }
+    std::vector<std::unique_ptr<Measured>> fonts_;
+    size_t last_ = 0;
+};
+
+// The best widths of the columns of sheet `s` (index = column), of column `only` alone when it is
+// not 0, in one pass over the sheet's cells: the widest text of a column that lies in no merged
+// range (a merged text spreads over several columns), plus a margin; the default width for a
+// column without such a text.
+std::vector<int> bestWidths(const cell::Workbook &wb, int s, int only) {
+    std::vector<int> best(size_t(std::max(wb.cols(s), 0)), 0);
+    TextWidths measured;
+    wb.sheet(s).forEachCell([&](int c, int r, const cell::Cell &cl) {
+        if ((only != 0 && c != only) || c < 1 || size_t(c) >= best.size()) return;
+        if (wb.mergeRange(c, r, s)) return;
+        const QString text = wb.cellString(c, r, s);
+        if (text.isEmpty()) return;
+        best[size_t(c)] = std::max(best[size_t(c)], measured.width(cl.style.font, text) + 6);
+    });
+    for (int &w : best)
+        if (w == 0) w = cell::Sheet::kDefaultColWidth;
+    return best;
+}
+
+}  // namespace
+
 int TCell::GetColBestWidth(int col) const {
     const int s = d->sheet();
     if (!d->wb.validCell(col, 1, s)) return 0;
-    int best = 0;
-    const cell::Sheet &sh = d->wb.sheet(s);
-    sh.forEachCell([&](int c, int r, const cell::Cell &cl) {
-        if (c != col) return;
-        if (d->wb.mergeRange(c, r, s)) return;   // a merged text spreads over several columns
-        const QString text = d->wb.cellString(c, r, s);
-        if (text.isEmpty()) return;
-        int w = 0;
-        for (const QString &line : text.split(QLatin1Char('\n'))) w = std::max(w, QFontMetrics(qtFont(cl.style.font)).horizontalAdvance(line));
-        best = std::max(best, w + 6);
-    });
-    return best > 0 ? best : cell::Sheet::kDefaultColWidth;
+    return bestWidths(d->wb, s, col)[size_t(col)];
+}
+
+std::vector<int> TCell::bestColWidths() const {
+    const int s = d->sheet();
+    if (!d->wb.validSheet(s)) return {};
+    std::vector<int> best = bestWidths(d->wb, s, 0);
+    if (!best.empty()) best[0] = 0;
+    return best;
 }
 
 // ---- cursor ----

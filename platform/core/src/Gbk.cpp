@@ -155,6 +155,10 @@ QString fileTooLargeMessage(const QString &path, qint64 maxBytes) {
     return QStringLiteral("文件“%1”超过%2MB，不能导入！").arg(nameOf(path)).arg(maxBytes / (1024 * 1024));
 }
 
+QString tooManyLinesMessage(const QString &path, int maxLines) {
+    return QStringLiteral("文件“%1”超过%2行，不是正确的文件，不能导入！").arg(nameOf(path)).arg(maxLines);
+}
+
 QString lineTooLongMessage(const QString &path, int line, int maxBytes) {
     return QStringLiteral("文件“%1”第%2行超过%3字节，不是正确的文件，不能导入！").arg(nameOf(path)).arg(line).arg(maxBytes);
 }
@@ -163,55 +167,98 @@ QString notGbkMessage(const QString &path, int line) {
     return QStringLiteral("文件“%1”第%2行含有不是GBK编码的字符，不能导入！").arg(nameOf(path)).arg(line);
 }
 
-int firstInvalidLine(const QByteArray &bytes) {
+namespace {
+// Whether the bytes are GBK throughout; the conversion's output goes to one small buffer and is
+// dropped, so a large file costs no copy of itself.
+bool isGbk(const char *data, qsizetype size) {
+    iconv_t cd = iconv_open("UTF-8", "GBK");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    char *src = const_cast<char *>(data);
+    size_t srcLeft = static_cast<size_t>(size);
+    char buf[4096];
     bool ok = true;
-    decode(bytes, &ok);
-    if (ok) return 0;
+    while (ok && srcLeft > 0) {
+        char *dst = buf;
+        size_t dstLeft = sizeof buf;
+        if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) == static_cast<size_t>(-1) && errno != E2BIG) ok = false;
+    }
+    iconv_close(cd);
+    return ok;
+}
+}  // namespace
+
+int firstInvalidLine(const QByteArray &bytes) {
+    if (isGbk(bytes.constData(), bytes.size())) return 0;
     // Only a file that fails is looked at line by line; a line feed never occurs inside a GBK
-    // character, so each line decodes on its own.
+    // character, so each line decodes on its own. The lines are looked at where they lie, one at
+    // a time: a file of many short lines costs no list of them.
     int line = 0;
-    for (const QByteArray &l : bytes.split('\n')) {
+    for (qsizetype start = 0; start <= bytes.size();) {
+        qsizetype end = bytes.indexOf('\n', start);
+        if (end < 0) end = bytes.size();
         ++line;
-        if (isAscii(l)) continue;
-        decode(l, &ok);
-        if (!ok) return line;
+        const QByteArray l = QByteArray::fromRawData(bytes.constData() + start, end - start);
+        if (!isAscii(l) && !isGbk(l.constData(), l.size())) return line;
+        start = end + 1;
     }
     return line;
 }
 
-std::optional<QStringList> readLines(const QString &path, QString *error, const FileLimits &limits) {
-    auto fail = [error](const QString &why) -> std::optional<QStringList> {
+bool forEachLine(const QString &path, int maxLines, const std::function<bool(QString &&, int)> &line, QString *error,
+                 const FileLimits &limits) {
+    auto fail = [error](const QString &why) {
         if (error) *error = why;
-        return std::nullopt;
+        return false;
     };
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return fail(QStringLiteral("文件“%1”无法读取！").arg(nameOf(path)));
     if (f.size() > limits.maxFileBytes) return fail(fileTooLargeMessage(path, limits.maxFileBytes));
-    QStringList lines;
     qint64 total = 0;
+    int number = 0;
     // One more byte than a line may have, and its line end: a line that fills the buffer without
-    // ending is too long, and is refused before any more of it is read.
+    // ending is too long, and is refused before any more of it is read. The buffer serves every
+    // line (and the terminating zero that QIODevice::readLine adds).
     const qint64 chunk = qint64(limits.maxLineBytes) + 3;
+    std::vector<char> buffer(size_t(chunk) + 1);
     while (!f.atEnd()) {
-        QByteArray l = f.readLine(chunk);
-        if (l.isEmpty() && f.error() != QFileDevice::NoError) break;
-        total += l.size();
+        const qint64 got = f.readLine(buffer.data(), chunk + 1);
+        if (got <= 0) break;
+        total += got;
         if (total > limits.maxFileBytes) return fail(fileTooLargeMessage(path, limits.maxFileBytes));
+        if (number >= maxLines) return fail(tooManyLinesMessage(path, maxLines));
+        ++number;
+        QByteArray l = QByteArray::fromRawData(buffer.data(), got);
         const bool ended = l.endsWith('\n');
         if (ended) l.chop(1);
         if (l.endsWith('\r')) l.chop(1);
         if (l.size() > limits.maxLineBytes || (!ended && !f.atEnd()))
-            return fail(lineTooLongMessage(path, int(lines.size()) + 1, limits.maxLineBytes));
+            return fail(lineTooLongMessage(path, number, limits.maxLineBytes));
+        QString text;
         if (isAscii(l)) {
-            lines << QString::fromLatin1(l);
-            continue;
+            text = QString::fromLatin1(l);
+        } else {
+            bool ok = true;
+            text = decode(l, &ok);
+            if (!ok) return fail(notGbkMessage(path, number));
         }
-        bool ok = true;
-        QString text = decode(l, &ok);
-        if (!ok) return fail(notGbkMessage(path, int(lines.size()) + 1));
-        lines << std::move(text);
+        if (!line(std::move(text), number)) return true;
     }
     if (f.error() != QFileDevice::NoError) return fail(QStringLiteral("文件“%1”无法读取！").arg(nameOf(path)));
+    return true;
+}
+
+std::optional<QStringList> readLines(const QString &path, int maxLines, QString *error, const FileLimits &limits) {
+    QStringList lines;
+    const bool read = forEachLine(
+        path, maxLines,
+        [&lines](QString &&text, int) {
+            // A decoded line comes with room for its UTF-8 form; kept, it holds only its text.
+            text.squeeze();
+            lines << std::move(text);
+            return true;
+        },
+        error, limits);
+    if (!read) return std::nullopt;
     return lines;
 }
 

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <stdexcept>
+#include <utility>
 #include <system_error>
 
 namespace qx {
@@ -86,6 +88,153 @@ double roundDecimal(double v, int digits, RoundMode mode) {
     if (m == 0) return 0.0;
     return fromDecimal(g.negative, m, -digits);
 }
+
+// ---------------------------------------------------------------- exact decimals
+
+namespace {
+
+using Int128 = __int128;
+
+Int128 pow10(int n) {
+    Int128 p = 1;
+    for (int i = 0; i < n; ++i) p *= 10;
+    return p;
+}
+
+Int128 checkedMul(Int128 a, Int128 b) {
+    Int128 r = 0;
+    if (__builtin_mul_overflow(a, b, &r)) throw std::overflow_error("decimal number out of range");
+    return r;
+}
+
+Int128 checkedAdd(Int128 a, Int128 b) {
+    Int128 r = 0;
+    if (__builtin_add_overflow(a, b, &r)) throw std::overflow_error("decimal number out of range");
+    return r;
+}
+
+// The two numbers' units at their common (larger) scale.
+std::pair<Int128, Int128> aligned(Int128 a, int sa, Int128 b, int sb) {
+    if (sa < sb) a = checkedMul(a, pow10(sb - sa));
+    if (sb < sa) b = checkedMul(b, pow10(sa - sb));
+    return {a, b};
+}
+
+QString digitsOf(Int128 v) {
+    if (v == 0) return QStringLiteral("0");
+    QString s;
+    while (v > 0) {
+        s.prepend(QLatin1Char(char('0' + int(v % 10))));
+        v /= 10;
+    }
+    return s;
+}
+
+}  // namespace
+
+std::optional<Decimal> Decimal::fromText(const QString &text) {
+    const QString t = text.trimmed();
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < t.size() && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+'))) negative = t[i++] == QLatin1Char('-');
+    QString digits;   // the mantissa's digits, without the point
+    int scale = 0;
+    bool point = false;
+    for (; i < t.size(); ++i) {
+        const char16_t c = t[i].unicode();
+        if (c == u'.' && !point) {
+            point = true;
+        } else if (c >= u'0' && c <= u'9') {
+            digits += QChar(c);
+            if (point) ++scale;
+        } else {
+            break;
+        }
+    }
+    if (digits.isEmpty()) return std::nullopt;
+    if (i < t.size()) {
+        // An exponent: "e" or "E", a sign, digits, and nothing after them.
+        if (t[i] != QLatin1Char('e') && t[i] != QLatin1Char('E')) return std::nullopt;
+        ++i;
+        bool expNegative = false;
+        if (i < t.size() && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+'))) expNegative = t[i++] == QLatin1Char('-');
+        if (i >= t.size()) return std::nullopt;
+        int exponent = 0;
+        for (; i < t.size(); ++i) {
+            const char16_t c = t[i].unicode();
+            if (c < u'0' || c > u'9' || exponent > 10000) return std::nullopt;
+            exponent = exponent * 10 + (c - u'0');
+        }
+        scale += expNegative ? exponent : -exponent;
+    }
+    // Zeros that do not change the value: leading ones, and trailing ones behind the point.
+    qsizetype lead = 0;
+    while (lead < digits.size() && digits[lead] == QLatin1Char('0')) ++lead;
+    digits.remove(0, lead);
+    while (scale > 0 && digits.endsWith(QLatin1Char('0'))) {
+        digits.chop(1);
+        --scale;
+    }
+    if (digits.isEmpty()) return Decimal();
+    if (scale < 0) {
+        digits += QString(-scale, QLatin1Char('0'));
+        scale = 0;
+    }
+    if (digits.size() > MaxDigits || scale > MaxDigits) return std::nullopt;
+    Int128 units = 0;
+    for (QChar c : digits) units = units * 10 + (c.unicode() - u'0');
+    return Decimal(negative ? -units : units, scale);
+}
+
+Decimal Decimal::operator*(const Decimal &b) const {
+    if (scale_ + b.scale_ > 2 * MaxDigits) throw std::overflow_error("decimal number out of range");
+    return Decimal(checkedMul(units_, b.units_), scale_ + b.scale_);
+}
+
+Decimal Decimal::operator+(const Decimal &b) const {
+    const auto [x, y] = aligned(units_, scale_, b.units_, b.scale_);
+    return Decimal(checkedAdd(x, y), std::max(scale_, b.scale_));
+}
+
+Decimal Decimal::operator-(const Decimal &b) const { return *this + (-b); }
+Decimal Decimal::operator-() const { return Decimal(-units_, scale_); }
+
+int Decimal::compare(const Decimal &b) const { return (*this - b).sign(); }
+
+Decimal Decimal::rounded(int digits, RoundMode mode) const {
+    digits = std::clamp(digits, 0, 2 * MaxDigits);
+    if (scale_ <= digits) return *this;
+    const Int128 step = pow10(scale_ - digits);
+    Int128 q = units_ / step;
+    const Int128 r = units_ % step;   // carries the sign of the units
+    const Int128 twice = (r < 0 ? -r : r) * 2;
+    bool bump = false;
+    switch (mode) {
+    case RoundMode::HalfAway: bump = twice >= step; break;
+    case RoundMode::HalfEven: bump = twice > step || (twice == step && q % 2 != 0); break;
+    case RoundMode::Up: bump = r != 0; break;
+    case RoundMode::Down: break;
+    }
+    if (bump) q += units_ < 0 ? -1 : 1;
+    return Decimal(q, digits);
+}
+
+QString Decimal::toString(int digits) const {
+    const Decimal r = rounded(digits);
+    return r.toPlainString(std::clamp(digits, 0, 2 * MaxDigits));
+}
+
+QString Decimal::toPlainString(int minDecimals) const {
+    Decimal v = *this;
+    if (v.scale_ < minDecimals) v = Decimal(checkedMul(units_, pow10(minDecimals - scale_)), minDecimals);
+    const bool negative = v.units_ < 0;
+    QString d = digitsOf(negative ? -v.units_ : v.units_);
+    if (d.size() <= v.scale_) d = QString(v.scale_ - d.size() + 1, QLatin1Char('0')) + d;
+    if (v.scale_ > 0) d.insert(d.size() - v.scale_, QLatin1Char('.'));
+    return (negative ? QStringLiteral("-") : QString()) + d;
+}
+
+double Decimal::toDouble() const { return toPlainString().toDouble(); }
 
 // ---------------------------------------------------------------- money
 

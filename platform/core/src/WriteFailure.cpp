@@ -58,10 +58,7 @@ WriteCause causeOfSqlite(int resultCode, int systemError) {
         return c == WriteCause::NoPermission ? c : WriteCause::ReadOnly;
     }
     case kSqlitePerm: return WriteCause::NoPermission;
-    case kSqliteCantOpen: {
-        const WriteCause c = causeOfErrno(systemError);
-        return c == WriteCause::None ? WriteCause::NoPermission : c;
-    }
+    case kSqliteCantOpen: return causeOfErrno(systemError);
     case kSqliteBusy:
     case kSqliteLocked: return WriteCause::InUse;
     case kSqliteIoErr: {

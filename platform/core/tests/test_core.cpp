@@ -4,6 +4,7 @@
 #include "qx/ProgramFolder.h"
 #include "qx/SafePath.h"
 #include "qx/Settings.h"
+#include "qx/testing/ChildRun.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,11 +47,11 @@ TEST(Gbk, OutsideLineFilesAreReadWithinTheirBoundsOrRefusedNamingFileAndLine) {
     const QByteArray longest(4096, 'x');
     QString error;
     // CR LF and LF, an empty line, a last line without its end, a line of exactly 4,096 bytes.
-    auto lines = gbk::readLines(file("good.dat", "#a," + zhong + "\r\n\n*b\n" + longest + "\n*c"), &error);
+    auto lines = gbk::readLines(file("good.dat", "#a," + zhong + "\r\n\n*b\n" + longest + "\n*c"), 5, &error);
     ASSERT_TRUE(lines) << error.toStdString();
     EXPECT_EQ(*lines, QStringList({QStringLiteral("#a,中"), QString(), QStringLiteral("*b"), QString::fromLatin1(longest),
                                    QStringLiteral("*c")}));
-    EXPECT_EQ(*gbk::readLines(file("ended.dat", "#a\n")), QStringList{QStringLiteral("#a")});
+    EXPECT_EQ(*gbk::readLines(file("ended.dat", "#a\n"), 1), QStringList{QStringLiteral("#a")});
 
     struct Refused {
         const char *name;
@@ -65,14 +66,72 @@ TEST(Gbk, OutsideLineFilesAreReadWithinTheirBoundsOrRefusedNamingFileAndLine) {
     };
     for (const Refused &r : refused) {
         error.clear();
-        EXPECT_FALSE(gbk::readLines(file(r.name, r.bytes), &error)) << r.name;
+        EXPECT_FALSE(gbk::readLines(file(r.name, r.bytes), 10, &error)) << r.name;
         EXPECT_EQ(error, r.message) << r.name;
     }
     // A file above its bound is refused before it is read; so is one that grows past it.
-    EXPECT_FALSE(gbk::readLines(file("big.dat", QByteArray(2 * 1024 * 1024 + 1, '\n')), &error, {2 * 1024 * 1024, 10}));
+    EXPECT_FALSE(gbk::readLines(file("big.dat", QByteArray(2 * 1024 * 1024 + 1, '\n')), 10, &error, {2 * 1024 * 1024, 10}));
     EXPECT_EQ(error, QStringLiteral("文件“big.dat”超过2MB，不能导入！"));
     EXPECT_EQ(gbk::firstInvalidLine("a\nb\n" + zhong + "\n\xFF\xFF"), 4);
     EXPECT_EQ(gbk::firstInvalidLine("a\n" + zhong), 0);
+}
+
+// Each bound holds exactly at its figure and refuses one past it: a line's 4,096 bytes are
+// counted without its line end, a file of 16 MiB is whole, and a file of as many lines as its
+// format allows (empty ones too) is read.
+TEST(Gbk, OutsideFilesAreReadExactlyAtTheirBoundsAndRefusedOnePast) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray line4094(4094, 'x');
+    QByteArray mib16;  // 4,096 lines of 4,096 bytes with their CR LF: 16 MiB exactly
+    for (int i = 0; i < 4096; ++i) mib16 += line4094 + "\r\n";
+    ASSERT_EQ(mib16.size(), 16 * 1024 * 1024);
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        int maxLines;
+        int lines;         // lines read; -1: refused with `message`
+        QString message;
+    } cases[] = {
+        {"crlf4096.dat", QByteArray(4096, 'x') + "\r\n*c\r\n", 10, 2, {}},
+        {"crlf4097.dat", "#a\r\n" + QByteArray(4097, 'x') + "\r\n", 10, -1,
+         QStringLiteral("文件“crlf4097.dat”第2行超过4096字节，不是正确的文件，不能导入！")},
+        {"mib16.dat", mib16, 4096, 4096, {}},
+        {"mib16plus1.dat", mib16 + "y", 4097, -1, QStringLiteral("文件“mib16plus1.dat”超过16MB，不能导入！")},
+        {"three.dat", "a\r\nb\nc\n", 3, 3, {}},
+        {"threeEmpty.dat", "\n\r\n\n", 3, 3, {}},
+        {"four.dat", "a\nb\nc\nd", 3, -1, QStringLiteral("文件“four.dat”超过3行，不是正确的文件，不能导入！")},
+        {"fourEmpty.dat", "\r\n\r\n\r\n\r\n", 3, -1, QStringLiteral("文件“fourEmpty.dat”超过3行，不是正确的文件，不能导入！")},
+    };
+    for (const Case &c : cases) {
+        QFile f(dir.filePath(QString::fromLatin1(c.name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        QString error;
+        const std::optional<QStringList> lines = gbk::readLines(f.fileName(), c.maxLines, &error);
+        if (c.lines < 0) {
+            EXPECT_FALSE(lines) << c.name;
+            EXPECT_EQ(error, c.message) << c.name;
+        } else {
+            ASSERT_TRUE(lines) << c.name << ": " << error.toStdString();
+            EXPECT_EQ(lines->size(), c.lines) << c.name;
+        }
+    }
+    // The longest line comes back whole, without its line end.
+    EXPECT_EQ(gbk::readLines(dir.filePath(QStringLiteral("crlf4096.dat")), 10)->first(), QString(4096, QLatin1Char('x')));
+}
+
+// The line of the first byte that is not GBK is found in a file of 16 million short lines without
+// a list of them (run in a child process, so that what it costs is its own).
+TEST(Gbk, TheFirstInvalidLineOfManyIsFoundInLittleMemory) {
+    const QByteArray bytes = QByteArray(16 * 1024 * 1024 - 2, '\n') + "\xD6\n";
+    const qx::testing::ChildRun run =
+        qx::testing::runInChild([&] { return QString::number(gbk::firstInvalidLine(bytes)); });
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.answer, QString::number(16 * 1024 * 1024 - 1));
+    EXPECT_GE(run.memoryGrowthKiB, 0);
+    EXPECT_LT(run.memoryGrowthKiB, 64 * 1024);
 }
 
 TEST(Gbk, CutsNeverSplitACharacter) {

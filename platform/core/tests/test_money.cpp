@@ -5,6 +5,9 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 using namespace qx;
@@ -95,6 +98,90 @@ TEST(Money, ComputedAmountsAreRoundedOnceAtTheWantedDecimals) {
     EXPECT_DOUBLE_EQ(roundDecimal(1250, -2), 1300);
     EXPECT_DOUBLE_EQ(roundDecimal(0.001, 2, RoundMode::Up), 0.01);
     EXPECT_DOUBLE_EQ(roundDecimal(-0.009, 2, RoundMode::Down), 0.0);
+    // Away from zero, whatever the first dropped digit: a zero there does not stop the rounding up.
+    const struct {
+        double v;
+        int digits;
+        RoundMode mode;
+        double rounded;
+    } modes[] = {
+        {1.201, 1, RoundMode::Up, 1.3},     {-1.201, 1, RoundMode::Up, -1.3},   {1.2001, 2, RoundMode::Up, 1.21},
+        {1.2, 1, RoundMode::Up, 1.2},       {1.209, 1, RoundMode::Down, 1.2},   {0.125, 2, RoundMode::HalfEven, 0.12},
+        {0.135, 2, RoundMode::HalfEven, 0.14}, {0.1251, 2, RoundMode::HalfEven, 0.13},
+    };
+    for (const auto &m : modes) EXPECT_DOUBLE_EQ(roundDecimal(m.v, m.digits, m.mode), m.rounded) << m.v << " at " << m.digits;
+}
+
+// Products of typed decimals are exact and rounded once. The large ones have sixteen or more
+// significant digits: decided on fifteen (a double's product), each would come out a cent high.
+TEST(Decimal, ProductsOfTypedDecimalsAreExactAndRoundedOnce) {
+    const struct {
+        const char *a, *b;
+        int digits;
+        RoundMode mode;
+        const char *product, *rounded;
+    } cases[] = {
+        {"2434.375", "0.25", 2, RoundMode::HalfAway, "608.59375", "608.59"},
+        {"-2434.375", "0.25", 2, RoundMode::HalfAway, "-608.59375", "-608.59"},
+        {"16.5", "0.0003", 2, RoundMode::HalfAway, "0.00495", "0.00"},
+        {"1.005", "1", 2, RoundMode::HalfAway, "1.005", "1.01"},
+        {"2469135802.01", "0.5", 2, RoundMode::HalfAway, "1234567901.005", "1234567901.01"},
+        {"2469135802.01", "0.5", 2, RoundMode::HalfEven, "1234567901.005", "1234567901.00"},
+        {"949039609528.57", "0.00035", 2, RoundMode::HalfAway, "332163863.3349995", "332163863.33"},
+        {"864455064528.57", "0.00035", 2, RoundMode::HalfAway, "302559272.5849995", "302559272.58"},
+        {"988424033959.379", "0.25", 2, RoundMode::HalfAway, "247106008489.84475", "247106008489.84"},
+        {"815705139776.369", "0.5", 2, RoundMode::HalfAway, "407852569888.1845", "407852569888.18"},
+        {"796344636415.556", "0.8", 2, RoundMode::HalfAway, "637075709132.4448", "637075709132.44"},
+        {"802487111549.999", "0.0003", 2, RoundMode::HalfAway, "240746133.4649997", "240746133.46"},
+        {"1.201", "1", 1, RoundMode::Up, "1.201", "1.3"},
+        {"-1.209", "1", 1, RoundMode::Down, "-1.209", "-1.2"},
+        {"999999999999.995", "1", 2, RoundMode::HalfAway, "999999999999.995", "1000000000000.00"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " x " + c.b);
+        const std::optional<Decimal> a = Decimal::fromText(QString::fromLatin1(c.a));
+        const std::optional<Decimal> b = Decimal::fromText(QString::fromLatin1(c.b));
+        ASSERT_TRUE(a && b);
+        const Decimal p = *a * *b;
+        EXPECT_EQ(p.toPlainString(), QLatin1String(c.product));
+        EXPECT_EQ(p.rounded(c.digits, c.mode).toPlainString(c.digits), QLatin1String(c.rounded));
+    }
+    // Sums and differences are exact too, and two decimals are written as such.
+    const Decimal x = *Decimal::fromText(QStringLiteral("1.05")), y = *Decimal::fromText(QStringLiteral("0.055"));
+    EXPECT_EQ((x - y).toString(2), QStringLiteral("1.00"));   // 0.995
+    EXPECT_EQ((y - x).toString(2), QStringLiteral("-1.00"));
+    EXPECT_EQ((x + y).toPlainString(), QStringLiteral("1.105"));
+    EXPECT_EQ((*Decimal::fromText(QStringLiteral("-0.004"))).toString(2), QStringLiteral("0.00"));
+    EXPECT_TRUE(*Decimal::fromText(QStringLiteral("0.1")) + *Decimal::fromText(QStringLiteral("0.2")) ==
+                *Decimal::fromText(QStringLiteral("0.3")));
+}
+
+TEST(Decimal, ReadsNumbersFromTheirText) {
+    const struct {
+        const char *text;
+        const char *read;   // nullptr: no number
+    } cases[] = {
+        {"12", "12"},       {" -1.50 ", "-1.5"}, {"+.5", "0.5"},     {"7.", "7"},         {"1.5e3", "1500"},
+        {"25E-4", "0.0025"}, {"007", "7"},       {"-0", "0"},        {"16.4950", "16.495"},
+        {"123456789012345678", "123456789012345678"},   // eighteen digits
+        {"1234567890123456789", nullptr},               // nineteen
+        {"", nullptr},      {"-", nullptr},      {".", nullptr},     {"1-2", nullptr},    {"1.2.3", nullptr},
+        {"1e", nullptr},    {"1,000", nullptr},  {"abc", nullptr},   {"1e99", nullptr},   {"inf", nullptr},
+    };
+    for (const auto &c : cases) {
+        const std::optional<Decimal> d = Decimal::fromText(QString::fromLatin1(c.text));
+        if (!c.read) {
+            EXPECT_FALSE(d) << c.text;
+            continue;
+        }
+        ASSERT_TRUE(d) << c.text;
+        EXPECT_EQ(d->toPlainString(), QLatin1String(c.read)) << c.text;
+    }
+    EXPECT_EQ(Decimal::fromText(QStringLiteral("2000000"))->toPlainString(2), QStringLiteral("2000000.00"));
+    EXPECT_EQ(Decimal::fromText(QStringLiteral("16.495"))->toPlainString(2), QStringLiteral("16.495"));
+    EXPECT_DOUBLE_EQ(Decimal::fromText(QStringLiteral("-2.5"))->toDouble(), -2.5);
+    const Decimal big = *Decimal::fromText(QStringLiteral("123456789012345678"));
+    EXPECT_THROW(big * big * big, std::overflow_error);
 }
 
 TEST(Money, FloatingAmountsAreScaledOnceByTheNamedTie) {

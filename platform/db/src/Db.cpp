@@ -1,10 +1,14 @@
 #include "qx/db/Db.h"
 #include "qx/db/KeyDerivation.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace qx::db {
 namespace {
@@ -81,16 +85,30 @@ int defaultKdfIterations() { return gKdfIterations.load(); }
 
 void Connection::open(const QString &path, const QString &key, OpenMode mode) {
     close();
-    if (mode == OpenExisting && !QFileInfo::exists(path))
-        throw Error(QStringLiteral("database file not found: %1").arg(path), SQLITE_CANTOPEN);
+    const QFileInfo file(path);
+    // A folder that is gone names its cause; a file missing from its folder is none of the causes.
+    if (mode == OpenExisting && !file.exists())
+        throw Error(QStringLiteral("database file not found: %1").arg(path), SQLITE_CANTOPEN,
+                    file.absoluteDir().exists() ? 0 : ENOENT);
+    // What the system answers to opening the file for writing, when a test brings a refusal about.
+    if (const int refused = qx::injectedFault(qx::FileStep::Open, path))
+        throw Error(QStringLiteral("cannot open database %1 for writing").arg(path), SQLITE_CANTOPEN, refused);
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
     if (mode == CreateIfMissing) flags |= SQLITE_OPEN_CREATE;
     sqlite3 *db = nullptr;
     int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString msg = lastMessage(db);
+        const int why = systemErrno(db);
         sqlite3_close(db);
-        throw Error(QStringLiteral("cannot open database %1: %2").arg(path, msg), rc);
+        throw Error(QStringLiteral("cannot open database %1: %2").arg(path, msg), rc, why);
+    }
+    // The library opens a file it may not write read-only without a word; every database here is
+    // written, so that is a database that cannot be opened, named by the system's reason.
+    if (sqlite3_db_readonly(db, "main") == 1) {
+        const int why = ::access(QFile::encodeName(path).constData(), W_OK) == 0 ? EACCES : errno;
+        sqlite3_close(db);
+        throw Error(QStringLiteral("cannot open database %1 for writing").arg(path), SQLITE_CANTOPEN, why);
     }
     if (!key.isEmpty()) {
         const QByteArray k = key.toUtf8();

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryFile>
@@ -43,8 +45,85 @@ QString identityOf(const QString &path) {
     return QStringLiteral("%1:%2").arg(quint64(st.st_dev)).arg(quint64(st.st_ino));
 }
 
+// ---- marks: rows a save sets as its files' consequence, with the values they replaced
+
+void ensureMarkTable(Connection &conn) {
+    if (conn.hasTable(QStringLiteral("Z_PENDINGMARK"))) return;
+    conn.execScript(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS Z_PENDINGMARK (PM_ID INTEGER PRIMARY KEY AUTOINCREMENT, PM_SAVE INTEGER, "
+        "PM_TABLE TEXT, PM_KEYS TEXT, PM_BEFORE TEXT)"));
+}
+
+// The table and columns of a mark come back from the database: each is checked against the schema
+// before it is written into a statement.
+bool namesColumns(Connection &conn, const QString &table, const QStringList &names) {
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    const QStringList columns = identifier.match(table).hasMatch() ? conn.columns(table) : QStringList();
+    if (columns.isEmpty() || names.isEmpty()) return false;
+    for (const QString &name : names)
+        if (!identifier.match(name).hasMatch() || !columns.contains(name, Qt::CaseInsensitive)) return false;
+    return true;
+}
+
+QString conditionOf(const QVariantMap &keys) {
+    QStringList where;
+    for (auto it = keys.cbegin(); it != keys.cend(); ++it) where << it.key() + QStringLiteral("=:k_") + it.key();
+    return where.join(QStringLiteral(" and "));
+}
+
+void bindAll(Query &q, const QString &prefix, const QVariantMap &values) {
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        if (it.value().isNull())
+            q.bindNull(prefix + it.key());
+        else
+            q.bind(prefix + it.key(), it.value());
+    }
+}
+
+// Sets `values` on the row `keys` name.
+void setRow(Connection &conn, const QString &table, const QVariantMap &keys, const QVariantMap &values) {
+    QStringList sets;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) sets << it.key() + QStringLiteral("=:v_") + it.key();
+    Query q(conn, QStringLiteral("update ") + table + QStringLiteral(" set ") + sets.join(QLatin1Char(',')) +
+                      QStringLiteral(" where ") + conditionOf(keys));
+    bindAll(q, QStringLiteral("k_"), keys);
+    bindAll(q, QStringLiteral("v_"), values);
+    q.exec();
+}
+
+QString toJson(const QVariantMap &map) {
+    return QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(map)).toJson(QJsonDocument::Compact));
+}
+
+QVariantMap fromJson(const QString &text) { return QJsonDocument::fromJson(text.toUtf8()).object().toVariantMap(); }
+
+// The files of record `id` never took their targets' places: its marks get back the values they
+// replaced, the latest mark first.
+void takeBackMarks(Connection &conn, qint64 id) {
+    if (!conn.hasTable(QStringLiteral("Z_PENDINGMARK"))) return;
+    Query q(conn, QStringLiteral("select PM_TABLE,PM_KEYS,PM_BEFORE from Z_PENDINGMARK where PM_SAVE=:PM_SAVE "
+                                 "order by PM_ID desc"));
+    for (q.bind(QStringLiteral("PM_SAVE"), id).open(); !q.eof(); q.next()) {
+        const QVariantMap keys = fromJson(q.text(1)), before = fromJson(q.text(2));
+        // A table or column gone since the mark leaves no row to take back.
+        if (!keys.isEmpty() && !before.isEmpty() && namesColumns(conn, q.text(0), keys.keys() + before.keys()))
+            setRow(conn, q.text(0), keys, before);
+    }
+}
+
+// Clears record `id`; marks not taken back before hold from now on.
 void deleteRow(Connection &conn, qint64 id) {
     Query(conn, QStringLiteral("delete from Z_PENDINGSAVE where PS_ID=:PS_ID")).bind(QStringLiteral("PS_ID"), id).exec();
+    if (conn.hasTable(QStringLiteral("Z_PENDINGMARK")))
+        Query(conn, QStringLiteral("delete from Z_PENDINGMARK where PM_SAVE=:PM_SAVE")).bind(QStringLiteral("PM_SAVE"), id).exec();
+}
+
+// Drops record `id` whose files never landed, taking its marks back.
+void dropUnlanded(Connection &conn, qint64 id) {
+    Transaction t(conn);
+    takeBackMarks(conn, id);
+    deleteRow(conn, id);
+    t.commit();
 }
 
 // The cause of the last failed write in the operator's words, else `fallback`.
@@ -141,7 +220,7 @@ void PendingSave::record() {
                                           "and PS_STAGED<>''"));
         for (older.bind(QStringLiteral("PS_TARGET"), f.target).open(); !older.eof(); older.next()) {
             superseded_.push_back(older.text(1));
-            deleteRow(conn_, older.integer(QStringLiteral("PS_ID")));
+            dropUnlanded(conn_, older.integer(QStringLiteral("PS_ID")));
         }
         Query q(conn_, QStringLiteral("insert into Z_PENDINGSAVE(PS_KIND,PS_STAGED,PS_TARGET,PS_PAYLOAD) "
                                       "values (:PS_KIND,:PS_STAGED,:PS_TARGET,:PS_PAYLOAD)"));
@@ -179,6 +258,49 @@ bool PendingSave::finish(QString *error) {
     return true;
 }
 
+void PendingSave::mark(const QString &table, const QVariantMap &keys, const QVariantMap &values) {
+    if (keys.isEmpty() || values.isEmpty() || !namesColumns(conn_, table, keys.keys() + values.keys()))
+        throw Error(QStringLiteral("no row of %1 to mark by those columns").arg(table));
+    Query before(conn_, QStringLiteral("select ") + QStringList(values.keys()).join(QLatin1Char(',')) +
+                            QStringLiteral(" from ") + table + QStringLiteral(" where ") + conditionOf(keys) +
+                            QStringLiteral(" limit 1"));
+    bindAll(before, QStringLiteral("k_"), keys);
+    before.open();
+    if (before.eof()) return;  // no such row: nothing to mark
+    QVariantMap was;
+    for (const QString &column : values.keys()) was.insert(column, before.value(column));
+    setRow(conn_, table, keys, values);
+    if (ids_.empty()) return;  // no files: the mark holds at the commit
+    ensureMarkTable(conn_);
+    for (const qint64 id : ids_) {
+        Query(conn_, QStringLiteral("insert into Z_PENDINGMARK(PM_SAVE,PM_TABLE,PM_KEYS,PM_BEFORE) "
+                                    "values (:PM_SAVE,:PM_TABLE,:PM_KEYS,:PM_BEFORE)"))
+            .bind(QStringLiteral("PM_SAVE"), id)
+            .bind(QStringLiteral("PM_TABLE"), table)
+            .bind(QStringLiteral("PM_KEYS"), toJson(keys))
+            .bind(QStringLiteral("PM_BEFORE"), toJson(was))
+            .exec();
+    }
+}
+
+bool PendingSave::withdraw() {
+    const qx::WriteCause cause = qx::lastWriteCause();
+    bool dropped = false;
+    try {
+        Transaction t(conn_);
+        for (const qint64 id : ids_) dropUnlanded(conn_, id);
+        t.commit();
+        dropped = true;
+    } catch (const Error &) {
+        // The record stays: the next opening finishes it, or a newer save supersedes it.
+    }
+    qx::setLastWriteCause(cause);  // the failure the operator is told of is the rename's
+    if (!dropped) return false;
+    for (const File &f : files_) QFile::remove(f.staged);  // gone already where a rename happened
+    done_ = true;
+    return true;
+}
+
 void PendingSave::abandon() {
     for (const File &f : files_) QFile::remove(f.staged);
     files_.clear();
@@ -209,7 +331,7 @@ int finishPendingSaves(Connection &conn, QStringList *lost, QStringList *unfinis
             folders.insert(QFileInfo(staged).absolutePath());
             if (targets.contains(target)) {
                 QFile::remove(staged);
-                deleteRow(conn, id);
+                dropUnlanded(conn, id);
                 continue;
             }
             targets.insert(target);
@@ -225,6 +347,8 @@ int finishPendingSaves(Connection &conn, QStringList *lost, QStringList *unfinis
             } else if (!identity.isEmpty() && identityOf(target) != identity) {
                 // Neither the staged file nor it in its target's place: it never reached the disk.
                 if (lost) *lost << target;
+                dropUnlanded(conn, id);
+                continue;
             }
             deleteRow(conn, id);
         }

@@ -1,9 +1,13 @@
 #include "qx/db/Db.h"
+#include "qx/testing/Faults.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 using namespace qx::db;
 
@@ -47,6 +51,54 @@ TEST_F(DbTest, WrongKeyIsRefusedAndTheFileIsUntouched) {
     EXPECT_THROW(other.open(dir.path() + QStringLiteral("/missing.db"), QStringLiteral("k")), Error);
     other.open(path, QStringLiteral("secret"));
     EXPECT_EQ(Query(other, QStringLiteral("select N from T")).scalar().toInt(), 1);
+}
+
+// A database that cannot be opened says why, in the cause the operator reads: a folder that is
+// gone (found by the opening itself and by the library), and the system refusing to open the file
+// for writing because the disk is full, the medium is read-only or the user may not write there.
+// A file missing from its folder is none of these.
+TEST_F(DbTest, ADatabaseThatCannotBeOpenedNamesItsCause) {
+    conn.close();
+    const QString gone = dir.path() + QStringLiteral("/gone/t.db");
+    struct Case {
+        const char *name;
+        QString path;
+        Connection::OpenMode mode;
+        int refused;  // the system's answer to opening the file for writing (0: the real one)
+        qx::WriteCause cause;
+    };
+    const Case cases[] = {
+        {"folder gone", gone, Connection::OpenExisting, 0, qx::WriteCause::NoFolder},
+        {"folder gone, created", gone, Connection::CreateIfMissing, 0, qx::WriteCause::NoFolder},
+        {"disk full", path, Connection::OpenExisting, ENOSPC, qx::WriteCause::DiskFull},
+        {"read-only medium", path, Connection::OpenExisting, EROFS, qx::WriteCause::ReadOnly},
+        {"no permission", path, Connection::OpenExisting, EACCES, qx::WriteCause::NoPermission},
+        {"no permission, created", dir.path() + QStringLiteral("/new.db"), Connection::CreateIfMissing, EACCES,
+         qx::WriteCause::NoPermission},
+        {"file missing", dir.path() + QStringLiteral("/missing.db"), Connection::OpenExisting, 0, qx::WriteCause::None},
+    };
+    const QByteArray before = fileHash(path);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        qx::WriteCause cause = qx::WriteCause::InUse;  // none of the expected ones
+        {
+            qx::testing::FileFault refused(qx::FileStep::Open, c.refused, QFileInfo(c.path).fileName());
+            Connection other;
+            try {
+                other.open(c.path, QStringLiteral("secret"), c.mode);
+                ADD_FAILURE() << "opened";
+            } catch (const Error &e) {
+                cause = e.cause();
+            }
+            EXPECT_FALSE(other.isOpen());
+        }
+        EXPECT_EQ(qx::causeText(cause).toStdString(), qx::causeText(c.cause).toStdString());
+        EXPECT_EQ(fileHash(path), before);
+    }
+    EXPECT_FALSE(QFile::exists(dir.path() + QStringLiteral("/new.db")));
+    // Without the refusal the same file opens.
+    conn.open(path, QStringLiteral("secret"));
+    EXPECT_EQ(count(), 0);
 }
 
 TEST_F(DbTest, NamedParametersMustMatchTheStatement) {

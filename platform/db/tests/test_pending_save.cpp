@@ -2,6 +2,7 @@
 // or the new one, never a mix, and leaves no staged file behind; a rename that fails after the
 // commit, a newer save of the same target, a staged file that never reached the disk.
 #include "qx/db/PendingSave.h"
+#include "qx/FileUtil.h"
 #include "qx/testing/Faults.h"
 #include "qx/testing/KilledAt.h"
 
@@ -236,4 +237,104 @@ TEST_F(PendingSaveTest, ARecordWhoseStagedFileNeverReachedTheDiskIsReported) {
     EXPECT_EQ(lost, (QStringList{a, b})) << lost.join(QLatin1Char(',')).toStdString();
     EXPECT_EQ(pending(), 0);
     EXPECT_EQ(bytesOf(a), "old");
+}
+
+// A row a save marks as its file's consequence (a batch marked exported with its container) says
+// so only once the file is in place: a save whose file never gets there takes its mark back.
+TEST_F(PendingSaveTest, AMarkHoldsOnlyOnceItsFileLands) {
+    enum class After { Nothing, Withdraw, NewerSave, Reopen, ReopenStillBlocked, StagedLost };
+    struct Case {
+        const char *name;
+        bool renameFails;
+        After after;
+        const char *mark;  // the marked row afterwards (and after the next opening)
+        const char *file;  // the target's content at the end
+    };
+    const Case cases[] = {
+        {"landed", false, After::Nothing, "done", "new"},
+        {"withdrawn after a failed rename", true, After::Withdraw, "open", "old"},
+        {"superseded by a newer save", true, After::NewerSave, "open", "newer"},
+        {"finished by the opening", true, After::Reopen, "done", "new"},
+        {"still blocked at the opening", true, After::ReopenStillBlocked, "done", "old"},
+        {"staged file lost", true, After::StagedLost, "open", "old"},
+    };
+    conn.execScript(QStringLiteral("CREATE TABLE M (K TEXT, S TEXT, BY_ TEXT)"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Query(conn, QStringLiteral("delete from M")).exec();
+        Query(conn, QStringLiteral("insert into M values ('k','open','x'),('other','open','x')")).exec();
+        ASSERT_TRUE(qx::writeFileAtomic(a, "old"));
+        bool finished = true;
+        {
+            PendingSave p(conn, QStringLiteral("test"));
+            ASSERT_TRUE(p.stage(a, "new"));
+            Transaction t(conn);
+            p.record();
+            p.mark(QStringLiteral("M"), {{QStringLiteral("K"), QStringLiteral("k")}},
+                   {{QStringLiteral("S"), QStringLiteral("done")}, {QStringLiteral("BY_"), QStringLiteral("me")}});
+            t.commit();
+            qx::testing::FileFault refused(qx::FileStep::Rename, c.renameFails ? EACCES : 0, QStringLiteral("/a.dat"));
+            finished = p.finish();
+            if (c.after == After::Withdraw) EXPECT_TRUE(p.withdraw());
+        }
+        EXPECT_EQ(finished, !c.renameFails);
+        if (c.after == After::NewerSave) {
+            PendingSave p(conn, QStringLiteral("test"));
+            ASSERT_TRUE(p.stage(a, "newer"));
+            Transaction t(conn);
+            p.record();
+            t.commit();
+            EXPECT_TRUE(p.finish());
+        }
+        if (c.after == After::StagedLost)
+            for (const QString &n : staged()) QFile::remove(dir.filePath(n));
+        {
+            qx::testing::FileFault blocked(qx::FileStep::Rename, c.after == After::ReopenStillBlocked ? EBUSY : 0);
+            reopen();
+        }
+        EXPECT_EQ(lost.size(), c.after == After::StagedLost ? 1 : 0);
+        EXPECT_EQ(unfinished.size(), c.after == After::ReopenStillBlocked ? 1 : 0);
+        const QString expected = QString::fromLatin1(c.mark);
+        EXPECT_EQ(Query(conn, QStringLiteral("select S||'/'||BY_ from M where K='k'")).scalar().toString(),
+                  expected + (expected == QLatin1String("done") ? QStringLiteral("/me") : QStringLiteral("/x")));
+        EXPECT_EQ(Query(conn, QStringLiteral("select S from M where K='other'")).scalar().toString(), QStringLiteral("open"));
+        EXPECT_EQ(bytesOf(a), QByteArray(c.file));
+        if (c.after != After::ReopenStillBlocked) {
+            EXPECT_EQ(pending(), 0);
+            EXPECT_TRUE(staged().isEmpty()) << staged().join(',').toStdString();
+        }
+        // What is still waiting lands at a later opening with its mark.
+        reopen();
+        EXPECT_EQ(Query(conn, QStringLiteral("select S from M where K='k'")).scalar().toString(),
+                  c.after == After::ReopenStillBlocked ? QStringLiteral("done") : expected);
+        EXPECT_EQ(pending(), 0);
+    }
+    // A mark names columns of the schema.
+    PendingSave p(conn, QStringLiteral("test"));
+    Transaction t(conn);
+    EXPECT_THROW(p.mark(QStringLiteral("M"), {{QStringLiteral("K"), QStringLiteral("k")}},
+                        {{QStringLiteral("S;drop table M"), QStringLiteral("x")}}),
+                 Error);
+    EXPECT_THROW(p.mark(QStringLiteral("NOPE"), {{QStringLiteral("K"), QStringLiteral("k")}},
+                        {{QStringLiteral("S"), QStringLiteral("x")}}),
+                 Error);
+}
+
+// A rename refused for a reason none of the causes names: the message names the target the file
+// was to replace, never the staged file beside it, both when the save finishes and at the opening.
+TEST_F(PendingSaveTest, ARenameWithoutACauseNamesItsTarget) {
+    QString error;
+    {
+        qx::testing::FileFault odd(qx::FileStep::Rename, EINVAL, QStringLiteral("/a.dat"));
+        EXPECT_FALSE(save("new", &error));
+    }
+    const QString expected = QStringLiteral("文件a.dat不能写入");
+    EXPECT_EQ(error, expected);
+    {
+        qx::testing::FileFault odd(qx::FileStep::Rename, EINVAL, QStringLiteral("/a.dat"));
+        reopen();
+    }
+    EXPECT_EQ(unfinished, QStringList{a + QStringLiteral("：") + expected});
+    reopen();
+    EXPECT_EQ(bytesOf(a), "new");
 }

@@ -33,6 +33,10 @@ STYLES = {
     "money": {"align": "right", "border": "thin", "numType": "number", "decimals": 2},
     "rate": {"align": "right", "border": "thin", "numType": "number", "decimals": 4},
     "calc": {"base": "money", "background": "#E0E0E0"},
+    "calcRate": {"base": "rate", "background": "#E0E0E0"},
+    "filled": {"base": "field", "background": "#E0E0E0"},
+    "filledText": {"base": "text", "background": "#E0E0E0"},
+    "filledLine": {"base": "line", "background": "#E0E0E0"},
     "text": {"align": "left", "border": "thin"},
     "note": {"font": {"size": 9, "color": "#606060"}, "align": "left", "wrap": True, "valign": "top"},
 }
@@ -153,10 +157,10 @@ def period_block(sh, namelabel="纳税人名称：", idlabel="纳税人识别号
     sh.cell(5, 4, {"value": "至", "style": "label"})
     sh.cell(6, 4, {"style": "date", "input": {"type": "editable", "dataType": 2}})
     sh.cell(2, 5, {"value": namelabel, "style": "label"})
-    sh.cell(4, 5, {"style": "field", "input": LOCK})
+    sh.cell(4, 5, {"style": "filled", "input": LOCK})
     sh.merge(4, 5, 6, 5)
     sh.cell(2, 6, {"value": idlabel, "style": "label"})
-    sh.cell(4, 6, {"style": "field", "input": LOCK})
+    sh.cell(4, 6, {"style": "filled", "input": LOCK})
     sh.merge(4, 6, 6, 6)
 
 
@@ -259,7 +263,7 @@ def build_a():
                                         "本年度实际弥补的以前年度亏损额"], first=10,
                    formulas={(7, r): "E%d+F%d" % (r, r) for r in range(10, 16)})
     for r in range(10, 16):
-        sh8.cell(4, r, {"style": "line", "input": LOCK})
+        sh8.cell(4, r, {"style": "filledLine", "input": LOCK})
         sh8.cell(12, r, {"formula": "H%d+I%d+J%d+K%d" % (r, r, r, r), "style": "calc", "input": LOCK})
     sheets.append(sh8)
     pref = ["一、免税收入"] + numbered("免税收入项目", 5) + ["二、减计收入"] + numbered("减计收入项目", 2) + \
@@ -396,7 +400,7 @@ def equity():
     for i, r in enumerate(range(31, 36)):
         sh.cell(2, r, {"value": "第%d年" % (i + 1), "style": "line", "input": LOCK})
         sh.merge(2, r, 3, r)
-        sh.cell(4, r, {"style": "line", "input": LOCK})
+        sh.cell(4, r, {"style": "filledLine", "input": LOCK})
         for c in (5, 7, 8, 10):
             sh.cell(c, r, {"style": "money", "input": EDIT_NUM})
         sh.sheetno(r)
@@ -470,8 +474,8 @@ def build_cz():
         for c in (5, 6):
             sh.cell(c, r, {"style": "calc", "input": LOCK})
     for r in (25, 27, 29):
-        sh.cell(5, r, {"value": 0, "style": "rate", "input": LOCK})
-        sh.cell(6, r, {"formula": "E%d" % r, "style": "rate", "input": LOCK})
+        sh.cell(5, r, {"value": 0, "style": "calcRate", "input": LOCK})
+        sh.cell(6, r, {"formula": "E%d" % r, "style": "calcRate", "input": LOCK})
     sh.cell(2, last + 2, {"value": "谨声明：此纳税申报表是根据《中华人民共和国企业所得税法》及其实施条例和国家有关税收规定填报的，"
                                    "是真实的、可靠的、完整的。", "style": "note"})
     sh.merge(2, last + 2, 6, last + 2)
@@ -482,11 +486,11 @@ def build_cz():
     al.widths({"B": 130, "C": 170, "D": 96, "E": 96, "F": 96, "G": 80, "H": 80, "I": 110})
     al.title("中华人民共和国企业所得税汇总纳税分支机构分配表", 9)
     al.cell(2, 5, {"value": "总机构纳税人识别号：", "style": "label"})
-    al.cell(4, 5, {"style": "field", "input": LOCK})
+    al.cell(4, 5, {"style": "filled", "input": LOCK})
     al.merge(4, 5, 5, 5)
     al.cell(6, 5, {"value": "总机构名称：", "style": "label"})
     al.merge(6, 5, 7, 5)
-    al.cell(8, 5, {"style": "field", "input": LOCK})
+    al.cell(8, 5, {"style": "filled", "input": LOCK})
     al.merge(8, 5, 9, 5)
     al.sheetno(5)
     al.stmt(5, '')
@@ -500,7 +504,7 @@ def build_cz():
     for c, h in heads:
         al.cell(c, 10, {"value": h, "style": "head"})
         al.merge(c, 10, c, 11)
-    al.rng(2, 12, 3, 30, "text", LOCK)
+    al.rng(2, 12, 3, 30, "filledText", LOCK)
     al.rng(4, 12, 4, 30, "text", EDIT_TEXT)
     al.rng(5, 12, 7, 30, "money", EDIT_NUM)
     al.rng(8, 12, 8, 30, "rate", EDIT_NUM)

@@ -14,6 +14,7 @@
 #include "qx/db/Db.h"
 #include "qx/qysdshj/Settlement.h"
 #include "qx/qysdshj/Wizard.h"
+#include "qx/testing/CellLook.h"
 #include "qx/testing/ClientFixture.h"
 #include "qx/testing/ProgramFolder.h"
 #include "qx/testing/Support.h"
@@ -28,6 +29,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -315,6 +317,33 @@ TEST_F(Settlement, WizardProposesLastYearAndSummarisesFromTheFirstRow) {
     screenshot(w, QStringLiteral("settlement_wizard_summary"));
     w->close();
     QApplication::processEvents();
+}
+
+// As the forms leave them on screen for each kind of taxpayer: every formula (also those the form
+// sets by the kind) takes no typing, a cell that takes typing is white and a locked amount or
+// empty framed cell is grey; a heading typed over keeps its text.
+TEST_F(Settlement, EveryKindShowsWhereToType) {
+    const struct {
+        const char *bbType;
+        int kind;
+    } cases[] = {{"0", 1}, {"0", 2}, {"0", 3}, {"1", 1}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(std::string("type ") + k.bbType + " kind " + std::to_string(k.kind));
+        trans->Setqysdshjlx(k.kind);
+        TSettlementForm *f = throughWizard(QString::fromLatin1(k.bbType));
+        ASSERT_TRUE(f);
+        const QStringList faults = qx::testing::cellLookFaults(f->Cell_BB->workbook(), QStringLiteral("settlement"));
+        EXPECT_TRUE(faults.isEmpty()) << faults.mid(0, 30).join(QLatin1Char('\n')).toStdString();
+        f->show();
+        f->Cell_BB->setFocus();
+        f->Cell_BB->MoveToCell(2, 7);
+        const QString heading = f->Cell_BB->GetCellString(2, 7, 0);
+        ASSERT_FALSE(heading.isEmpty());
+        QTest::keyClicks(f->Cell_BB, QStringLiteral("77"));
+        f->Cell_BB->SaveEdit();
+        EXPECT_EQ(f->Cell_BB->GetCellString(2, 7, 0), heading);
+        f->close();
+    }
 }
 
 TEST_F(Settlement, TypeAEndToEnd) {

@@ -131,6 +131,20 @@ bool deleteBranchRow(cell::SheetOps &cell, int sheet) {
     return true;
 }
 
+void shadeByInput(cell::SheetOps &cell) {
+    const int grey = cell.FindColorIndex(cell::SheetOps::RGB(0xE0, 0xE0, 0xE0), 1);
+    const auto shade = [&](int sheet, int c1, int r1, int c2, int r2) {
+        for (int col = c1; col <= c2; ++col)
+            for (int row = r1; row <= r2; ++row)
+                cell.SetCellBackColor(col, row, sheet, cell.GetCellInput(col, row, sheet) == kLocked ? grey : -1);
+    };
+    shade(kMainSheet, 5, 8, 6, 32);
+    if (cell.GetTotalSheets() <= kAllocationSheet) return;
+    shade(kAllocationSheet, 6, 8, 6, 8);
+    const int marker = common::TCellControl::fiGetBottomMark(cell, kAllocationSheet, QLatin1String(kMarker));
+    if (marker > kFirstBranchRow) shade(kAllocationSheet, kFirstDataCol, kFirstBranchRow, kLastDataCol, marker - 1);
+}
+
 double declaredTotal(const cell::SheetOps &cell, Case c, bool instalments) {
     const int s = kMainSheet;
     switch (c) {

@@ -41,17 +41,6 @@ void lock(cell::SheetOps &cell, int sheet, std::initializer_list<std::pair<int, 
     for (const auto &[c, r] : cells) cell.SetCellInput(c, r, sheet, kLocked);
 }
 
-// The amount cells of the main sheet (columns 本期 and 累计 of rows 8 to 32) look as they take
-// input: white where the operator types, grey like the computed cells where nothing is typed.
-// Which cells take input depends on the taxpayer's case, so the template's colours alone do not
-// tell it.
-void shadeByInput(cell::SheetOps &cell) {
-    const int grey = cell.FindColorIndex(cell::SheetOps::RGB(0xE0, 0xE0, 0xE0), 1);
-    for (int col : {5, 6})
-        for (int row = 8; row <= 32; ++row)
-            cell.SetCellBackColor(col, row, prepayment::kMainSheet, cell.GetCellInput(col, row, prepayment::kMainSheet) == kLocked ? grey : -1);
-}
-
 // A whole number from a setting's text, or nothing (a setting that holds no number writes no value).
 std::optional<int> wholeNumber(const QString &text) {
     bool ok = false;
@@ -192,7 +181,7 @@ void TFrm_QYSDSYJ::PcellInit() {
     }
     lock(c, 0, {{5, 13}, {6, 13}, {6, 14}, {5, 16}, {6, 16}, {5, 26}, {6, 26}, {5, 28}, {6, 28}, {5, 32}, {6, 32}});
     if (fGetMode() == 0) PSetCellMainSubInfo(t.Getqysdssblx(), t.GetEXISTFZJG());
-    shadeByInput(c);
+    prepayment::shadeByInput(c);
     c.CalculateAll();
 }
 

@@ -9,12 +9,14 @@
 #include "qx/common/PrintPreview.h"
 #include "qx/common/Trans.h"
 #include "qx/qysdsyj/Prepayment.h"
+#include "qx/testing/CellLook.h"
 #include "qx/testing/ClientFixture.h"
 #include "qx/testing/Support.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QTest>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QDir>
@@ -498,19 +500,27 @@ TEST_F(PrepaymentForms, PrintOpeningLeavesOnlyPrintAndClose) {
 
 // Whatever the taxpayer's case, an amount cell of the main sheet that takes no typing is grey like
 // the computed cells, and one that takes typing is white: the 本期 cell of row 8 (实际已预缴)
-// takes none when the period's relief is typed.
+// takes none when the period's relief is typed. The allocation sheet follows the same rule as the
+// form leaves it: the amount to allocate is white where the branch types it and grey where it is
+// computed, the branch rows grey where the form wrote them or emptied them, white where the
+// operator types; every sheet's texts and formulas take no typing, and a label typed over keeps
+// its text.
 TEST_F(PrepaymentForms, ACellThatTakesNoInputLooksLikeTheComputedOnes) {
     const cell::Rgb grey = cell::rgb(0xE0, 0xE0, 0xE0);
     const struct {
         const char *name;
         int kind;
         const char *branchFlag, *instalments;
-    } cases[] = {{"single enterprise", 0, "", "0"},
-                 {"single enterprise in instalments", 0, "", "1"},
-                 {"head office", 1, "01", "0"},
-                 {"branch", 2, "01", "0"}};
+        int branches;
+    } cases[] = {{"single enterprise", 0, "", "0", 0},
+                 {"single enterprise in instalments", 0, "", "1", 0},
+                 {"head office", 1, "01", "0", 2},
+                 {"head office without branches", 1, "01", "0", 0},
+                 {"head office of 20 branches", 1, "01", "1", 20},
+                 {"branch", 2, "01", "0", 0}};
     for (const auto &k : cases) {
         SCOPED_TRACE(k.name);
+        headOffice(k.branches);
         trans->Setqysdssblx(k.kind);
         trans->SetEXISTFZJG(QString::fromLatin1(k.branchFlag));
         trans->SetSDSYJBZ(QString::fromLatin1(k.instalments));
@@ -532,6 +542,41 @@ TEST_F(PrepaymentForms, ACellThatTakesNoInputLooksLikeTheComputedOnes) {
         if (k.kind == 0 && *k.instalments == '0') {
             EXPECT_EQ(f->Cell_BB->GetCellInput(5, 15, 0), 5);
             EXPECT_EQ(wb.style(5, 15, 0).background, wb.style(5, 13, 0).background);
+        }
+        const QStringList faults = qx::testing::cellLookFaults(wb, QString::fromLatin1(k.name));
+        EXPECT_TRUE(faults.isEmpty()) << faults.mid(0, 30).join(QLatin1Char('\n')).toStdString();
+
+        const int s = prepayment::kAllocationSheet;
+        const bool branch = k.kind == 2;
+        EXPECT_EQ(f->Cell_BB->GetCellInput(6, 8, s) != 5, branch);
+        EXPECT_EQ(wb.style(6, 8, s).background, branch ? cell::kNoColor : grey);
+        if (k.kind == 1) {
+            const int firstEmpty = prepayment::kFirstBranchRow + k.branches;
+            if (k.branches > 0) {
+                EXPECT_EQ(wb.style(2, prepayment::kFirstBranchRow, s).background, grey);   // written by the form
+                EXPECT_EQ(wb.style(5, prepayment::kFirstBranchRow, s).background, cell::kNoColor);   // typed
+            }
+            if (firstEmpty < prepayment::kTemplateMarkerRow)
+                for (int col = 2; col <= 9; ++col) EXPECT_EQ(wb.style(col, firstEmpty, s).background, grey) << col;
+        }
+        if (k.kind != 0) {
+            // Typed over through the sheet, a heading keeps its text; the amount to allocate takes
+            // what a branch types.
+            f->show();
+            f->cbBBSelect->setCurrentIndex(1);
+            f->cbBBSelectChange();
+            const auto typeInto = [&](int col, int row, const QString &typed) {
+                f->Cell_BB->setFocus();
+                f->Cell_BB->MoveToCell(col, row);
+                QTest::keyClicks(f->Cell_BB, typed);
+                f->Cell_BB->SaveEdit();   // ends the typing without moving on
+            };
+            typeInto(2, 10, QStringLiteral("77"));
+            EXPECT_EQ(f->Cell_BB->GetCellString(2, 10, s), QStringLiteral("分支机构纳税人识别号"));
+            typeInto(6, 8, QStringLiteral("1000"));
+            EXPECT_EQ(f->Cell_BB->GetCellDouble(6, 8, s) == 1000, branch);
+            if (k.branches == 2) screenshot(f, QStringLiteral("prepayment_a_allocation_shading"));
+            if (branch) dialogs.queueButton(ui::No);   // the typed amount is dropped on closing
         }
         f->close();
     }

@@ -3,6 +3,7 @@
 // amount, the writing of a pair of line files, the reader of a layout file without a widget, the
 // table of line codes each return may use in the declaration export, and the editor of a grid
 // (which cells open an editor, which keys it takes, the end of an edit, drop-down choices).
+#include "qx/Decimal.h"
 #include "qx/WriteFailure.h"
 
 #include <QByteArray>
@@ -40,10 +41,21 @@ bool isGridNumber(const QString &text);
 // A computed amount as the grids write it: "0.00", halves away from zero, "-" in front.
 QString gridAmountText(double value);
 
+// A cell's text as an exact decimal, by the same rule as gridAmount: 0 when blank or ".", else
+// the number as typed (ConvertError for a text that is no number, or one of more digits than
+// Decimal::MaxDigits).
+Decimal gridDecimal(const QString &text);
+// An exact amount rounded once, half away from zero, and written with two decimals.
+QString gridAmountText(const Decimal &value);
+// A typed amount as it shows beside the computed ones: a number typed with fewer than two
+// decimals gets them ("2000000" is "2000000.00", ".5" is "0.50"); any other text stays as typed,
+// a third decimal included ("16.495"). The value is never changed.
+QString typedAmountText(const QString &text);
+
 // ---- line files
 // The lines of a GBK line file without their line ends (CR LF or LF); nothing when the file does
-// not exist or cannot be read. A file too large, with a line too long or with bytes that are not
-// GBK is refused with a message naming the file and the line.
+// not exist or cannot be read. A file too large, with too many lines (common::kMaxLineFileLines),
+// a line too long or bytes that are not GBK is refused with a message naming the file (and the line).
 std::optional<QStringList> readLineFile(const QString &path);
 // The date of a "yyyymmdd" text; invalid when it is none.
 QDate dateOfLine(const QString &line);
@@ -143,17 +155,33 @@ public:
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
     void destroyEditor(QWidget *editor, const QModelIndex &index) const override;
-    // Ends an open edit, keeping the typed text (the end-of-edit hook runs).
+    // Ends an open edit, keeping the typed text (the end-of-edit hook runs, and then what it left
+    // for after the edit).
     void commitOpen();
+    // Runs `action` once the edit that is ending has closed its editor: at once when no edit is
+    // ending, else on the grid's next turn or at the end of commitOpen, whichever comes first. An
+    // end-of-edit hook that moves the current cell leaves it here (done while the grid still
+    // holds the editor, it would close the editor a second time), and the message that goes with
+    // it, so that the message follows the edit.
+    void afterEdit(std::function<void()> action);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void runAfterEdit();
+
     QTableWidget *grid_;
     mutable QPointer<QWidget> current_;
     mutable int currentCol_ = 0;
+    mutable bool ending_ = false;
+    std::vector<std::function<void()>> afterEdit_;
 };
+
+// Refuses the text of a cell that is no number, once the edit has closed its editor: an editor
+// the end of the edit opened on another cell is closed untouched, the row is marked and
+// "无效的数字,请重新输入" shown. The caller puts the replacement into the cell itself, at once.
+void refuseGridNumber(QTableWidget *grid, int row);
 
 // The key rules of the amount cells: digits, "." and (when `minus`) "-", and the editing keys
 // Backspace, Tab and Enter; any other character is dropped.

@@ -7,6 +7,8 @@
 //
 // Declaration method (TTrans::GetYHSSBFS): "2" no return may be filed, "0" aggregated levy only,
 // "1" aggregated and assessed levy.
+#include "qx/Decimal.h"
+
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -46,9 +48,11 @@ public:
 
     common::TTrans *Trans = nullptr;
 
-    // The tax of an aggregated item: by the number of contracts for "1600150000" and
-    // "1600120200", by the contract amount otherwise, at least 1 for "1600050000".
-    static double aggregatedTax(const QString &itemCode, double rate, double contracts, double amount);
+    // The tax of an aggregated item, exact (the row rounds it once): by the number of contracts
+    // for "1600150000" and "1600120200", by the contract amount otherwise, at least 1 for
+    // "1600050000".
+    static Decimal aggregatedTax(const QString &itemCode, const Decimal &rate, const Decimal &contracts,
+                                 const Decimal &amount);
 
     // ---- handlers and methods
     void FormActivate();
@@ -102,7 +106,10 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void setAmount(int col, int row, double value);
+    // A computed amount of the assessed grid, from the cells' texts as typed or shown, rounded once.
+    void setAmount(int col, int row, const Decimal &value);
+    Decimal hdAmount(int col, int row) const;
+    Decimal hzAmount(int col, int row) const;
     GridEditDelegate *hd_ = nullptr, *hz_ = nullptr;
     std::unique_ptr<ui::UnsavedInput> input_;
     std::unique_ptr<ui::FormActivation> activation_;

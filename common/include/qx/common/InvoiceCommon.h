@@ -169,7 +169,9 @@ public:
     // U_PASSWD of the taxpayer's declaration-side user in the main database, as stored.
     static QString GetTaxPWD(const QString &taxpayerId);
     static bool IsHasTaxPayer(const QString &taxpayerId, db::Connection &conn);
-    static int PCopyFile(const QString &source, const QString &target);
+    // Copies a file, streamed; 1 on success, 0 when it cannot be read or written or holds more
+    // than `maxBytes` bytes (when given), the target then left as it was.
+    static int PCopyFile(const QString &source, const QString &target, qint64 maxBytes = -1);
     static bool RegisterOCX(const QString &path);
     static QString fsGetCurrentVersion(const QString &iniPath);
     static QString GetServerAdress();

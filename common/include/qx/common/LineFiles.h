@@ -14,6 +14,13 @@ class QObject;
 
 namespace qx::common {
 
+// The most lines a declaration's line file may have. A grid return's value and line-code files
+// have a line for each row of its layout (at most 10,000, two lines a row in the business-tax
+// return) and a few period lines; the stamp-tax and allocation files a head line and a line for
+// each item or branch the initialisation file lists. A real file stays far below this; a file of
+// line ends alone is refused at once instead of filling memory with empty lines.
+constexpr int kMaxLineFileLines = 100000;
+
 // A text of the taxpayer's data or of the operator written as one field of a line file: an ASCII
 // comma becomes the full-width comma "，" and a line break a blank, so the line stays well formed
 // and the text still reads the same.
@@ -58,8 +65,9 @@ public:
     bool fbCheckFileExist() const;
     // Reads the file's lines (without their line ends) into DataList, letting the user interface
     // process pending events before each line and stopping when Cancelled is set; false when the
-    // file does not exist, or is refused (too large, a line too long, bytes that are not GBK: then
-    // ReadError names the file and the line). DataList stays as it was on false.
+    // file does not exist, or is refused (too large, more than kMaxLineFileLines lines, a line too
+    // long, bytes that are not GBK: then ReadError names the file, and the line where there is
+    // one). DataList stays as it was on false.
     bool fnbGetDatalist();
     // Copies the given lines into DataList.
     void SetDataList(const QStringList &list) { DataList = list; }

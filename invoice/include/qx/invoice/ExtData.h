@@ -18,6 +18,7 @@
 #include "qx/common/DataModules.h"
 #include "qx/invoice/InvoiceList.h"
 #include "qx/invoice/InvoiceMakeOut.h"
+#include "qx/ui/AreaWindow.h"
 
 #include <QDateTime>
 #include <QDialog>
@@ -60,15 +61,17 @@ public:
     QStringList ErrorList;
     QDateTime ImportTime;  // written into every row's ZBTAX_DATE
     int Records = 0;       // the records (MainRow) the walk queued
-    // Told (done, total) as the walk checks each record and as the inserts go; answering false
-    // during the walk stops it (Cancelled set, nothing written). Optional.
+    // Told (done, total) as the file is read (characters), as the walk checks each record and as
+    // the inserts go; answering false while the file is read or walked stops the work (Cancelled
+    // set, nothing written). Optional.
     std::function<bool(int done, int total)> Progress;
     bool Cancelled = false;
 
     void Clear();
     // Reads the file (GBK, up to the first zero byte) into the document; false with a line in
     // ErrorList when it is missing, too large, holds bytes that are not GBK (the line named) or
-    // is not well-formed XML.
+    // is not well-formed XML (the line named). Progress is told how far the reading got; a false
+    // answer stops it (Cancelled set, no line in ErrorList).
     bool LoadFromFile();
     // Walks the document: statements into SqlList, faults into ErrorList. The statements carry
     // no key yet: keys are drawn by ExeSQL, once the whole file passed its checks.
@@ -102,6 +105,8 @@ public:
     static QString blankRule(const QString &text);
 
 private:
+    // The decoded text of the file into the document (the text is released on the way).
+    bool parse(QString &text);
     QString rowMessage(const pugi::xml_node &main, const QString &suffix) const;
     // ---- the steps of GetSQLModuel for one MainRow, in their order; a false answer ends the walk
     // The row's statement into SqlList (its date and currency faults into ErrorList).
@@ -269,8 +274,11 @@ public:
 
     void SetFormInit();
     bool CheckData();
-    void btn_SaveClick();
+    void btn_SaveClick() { saveAndClose(); }
+    // "退出", Esc and the window's close button: with a change typed since the record was
+    // loaded, the question every form asks before typed input is dropped.
     void btn_ExitClick() { reject(); }
+    void reject() override;
     void InitDropStr();
     static Money CellRound(Money m) { return TCSH_KPSJ::CellRound(m); }
     // The text of a cell (row from 0, column from 1 as the grids count).
@@ -280,7 +288,10 @@ public:
 
 protected:
     void cellChanged(QTableWidget *grid, int row, int col);
+    // Checks and saves; true when the window ended (saved, or the save failed and ended it).
+    bool saveAndClose();
     bool guard_ = false;
+    ui::UnsavedInput input_;
 };
 
 class Tfm_CSH_KPSJ_Edit : public Tfm_CSH_KPSJ_EditParent {

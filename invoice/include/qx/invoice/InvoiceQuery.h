@@ -85,7 +85,8 @@ public:
     bool ShowInvoice(cell::SheetOps &sheet, const std::vector<ReportInvoice> &page, int &row, int &serial) const;
 
     enum class Outcome { Done, TooManyDetails, NoBottomMark };
-    // The whole run into a freshly opened template: header, pages, widths left to the caller.
+    // The whole run into a freshly opened template: header, then every page read and all of them
+    // written in one ShowInvoice, so that the rows are made in one step; widths left to the caller.
     Outcome run(cell::SheetOps &sheet, const InvoiceQueryCriteria &c, const QString &taxpayerName,
                 const QString &dotName = QString());
     int rowsWritten() const { return serial_; }
@@ -107,9 +108,6 @@ public:
 
 private:
     QString name(QHash<QString, QString> &cache, const QString &key, int what);
-    // The sheet rows the statement's invoices take together (each the height of its block); 0 on
-    // a database error.
-    int sheetRows(const common::Statement &s);
     // The lowest and highest (code, number) of a statement's issued invoices, found once by the
     // date index; empty when the statement has no rows or one without a code or number.
     struct KeyRange {

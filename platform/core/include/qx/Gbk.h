@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace qx::gbk {
@@ -27,24 +28,36 @@ QString padRight(const QString &text, int width);
 // ---- text files from outside (line files, the initialisation file, data files)
 
 // The bounds of an outside text file: its size, and the longest line any of these formats has
-// (their longest line, every field at its width, stays well below it).
+// (their longest line, every field at its width, stays well below it). A line's bytes are
+// counted without its line end.
 struct FileLimits {
     qint64 maxFileBytes = 16 * 1024 * 1024;
     int maxLineBytes = 4096;
 };
 
-// The lines of a GBK text file without their line ends (LF or CR LF; a last line without one
-// counts, a line end at the very end adds no empty line). Memory stays bounded: the size is
-// checked before reading, and a line is refused as soon as it passes maxLineBytes. Nothing, with
-// `error` saying why in the operator's words and naming the file (and the line, counted from 1),
-// when the file cannot be read, is too large, has a line too long, or holds bytes that are not GBK.
-std::optional<QStringList> readLines(const QString &path, QString *error = nullptr, const FileLimits &limits = {});
+// Reads a GBK text file one line at a time and hands each to `line` with its number (from 1),
+// without its line end (LF or CR LF; a last line without one counts, a line end at the very end
+// adds no empty line); `line` answers false to stop reading early. Memory stays bounded by one
+// line: the size is checked before reading, a line is refused as soon as it passes maxLineBytes,
+// and the file as soon as it has more than `maxLines` lines (each format has a known number of
+// lines that a real file never comes near). False, with `error` saying why in the operator's
+// words and naming the file (and the line, counted from 1), when the file cannot be read, is too
+// large, has too many lines or a line too long, or holds bytes that are not GBK; lines handed out
+// before a refusal are the consumer's to drop.
+bool forEachLine(const QString &path, int maxLines, const std::function<bool(QString &&text, int number)> &line,
+                 QString *error = nullptr, const FileLimits &limits = {});
+
+// The lines of a GBK text file read as forEachLine reads them; nothing, with `error` set, when it
+// is refused.
+std::optional<QStringList> readLines(const QString &path, int maxLines, QString *error = nullptr,
+                                     const FileLimits &limits = {});
 
 // The line (from 1) that holds the first byte sequence of `bytes` that is not GBK; 0 when all are.
 int firstInvalidLine(const QByteArray &bytes);
 
-// The operator's messages of outside files: too large, a line too long, bytes not GBK.
+// The operator's messages of outside files: too large, too many lines, a line too long, bytes not GBK.
 QString fileTooLargeMessage(const QString &path, qint64 maxBytes);
+QString tooManyLinesMessage(const QString &path, int maxLines);
 QString lineTooLongMessage(const QString &path, int line, int maxBytes);
 QString notGbkMessage(const QString &path, int line);
 

@@ -44,8 +44,9 @@ WriteCause lastWriteCause();
 void setLastWriteCause(WriteCause cause);
 
 // Fault injection for tests: the hook answers a system error number (0: none) for a write or a
-// rename of `path` about to happen, and the step then fails as if the system had answered it.
-enum class FileStep { Write, Rename };
+// rename of `path` about to happen, or for the opening of a database file for writing, and the
+// step then fails as if the system had answered it.
+enum class FileStep { Write, Rename, Open };
 void setFileFaultHook(std::function<int(FileStep step, const QString &path)> hook);
 int injectedFault(FileStep step, const QString &path);
 

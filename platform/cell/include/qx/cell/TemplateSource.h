@@ -23,6 +23,9 @@
 //   "names": { "total": "H12" or "明细!H12" },
 //   "options": { "allowExtend": false, ... }
 // }
+// A cell with content of its own (text, a number, a formula) takes no typing unless the source
+// gives it an input rule (a range's or the cell's own, as a preset the operator types over has):
+// the template's titles, headings, labels, line numbers and computed cells are locked.
 // Templates are compiled unencrypted: a plain workbook opens with whatever password a form passes,
 // and takes that password for its later saves.
 //

@@ -27,6 +27,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 class QPrinter;
 
@@ -89,6 +90,9 @@ public:
     void DeleteRow(int row, int count, int sheet) override;
     // The width (pixels) that shows every text of the column on the current sheet.
     int GetColBestWidth(int col) const;
+    // GetColBestWidth of every column of the current sheet at once (index = column, 0 at index 0),
+    // in one pass over its cells: what a report sets its widths from.
+    std::vector<int> bestColWidths() const;
 
     // Moves the cursor on the current sheet; raises OnAllowMove (which may refuse) and then
     // OnSelChanged, as a move by the operator does.

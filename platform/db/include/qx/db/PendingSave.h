@@ -15,9 +15,15 @@
 // reported at the opening. A newer save of a target supersedes an older record of the same target
 // still waiting (a rename that failed), so that an older file never lands over a newer one.
 //
+// A save may also mark rows as the files' consequence (a batch marked exported with its
+// container): the mark commits with the record and holds once the files are in place; a save whose
+// files never get there (withdrawn after a failed finish, superseded by a newer save of the same
+// target, its staged file lost) takes its marks back, so that no row says a file went out that
+// did not.
+//
 // The records live in the table Z_PENDINGSAVE of the database of the rows, the folders saves staged
-// into in Z_STAGEFOLDER; both are made by the first save that needs them (so databases made before
-// them need no upgrade).
+// into in Z_STAGEFOLDER, the marks with the values they replaced in Z_PENDINGMARK; each is made by
+// the first save that needs it (so databases made before them need no upgrade).
 //
 // Each step calls saveStep() with its name, where a test may stop the process (setSaveStepHook).
 #include "qx/db/Db.h"
@@ -25,6 +31,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 #include <functional>
 #include <vector>
 
@@ -63,13 +70,25 @@ public:
     bool stageWith(const QString &target, const std::function<bool(const QString &staged)> &write,
                    QString *error = nullptr);
     // Records the staged files, after syncing their folders, and drops the older records of the
-    // same targets (their staged files go once this record commits). Runs inside the caller's
-    // transaction, so that the record commits with the rows or not at all.
+    // same targets (their staged files go once this record commits; their marks are taken back).
+    // Runs inside the caller's transaction, so that the record commits with the rows or not at all.
     void record();
+    // After record(), in the same transaction: sets `values` (column -> value) on the row of
+    // `table` that `keys` (column -> value) name, as a mark that holds only once this save's files
+    // are in place; the values it replaced are kept with the record to take the mark back. Columns
+    // and table are checked against the schema.
+    void mark(const QString &table, const QVariantMap &keys, const QVariantMap &values);
     // After the commit: puts each staged file in place of its target and clears the record. False
     // with `error` (the cause in the operator's words) when a rename failed: the save has failed
-    // and must say so; the record stays and the next open finishes it. Raises nothing.
+    // and must say so; the record stays and the next open finishes it, unless the saver withdraws
+    // it. Raises nothing.
     bool finish(QString *error = nullptr);
+    // After a failed finish, for a save whose files must land now or not at all (an export the
+    // operator is told failed): takes the marks back and drops the record in one transaction, then
+    // removes the staged files that did not take their targets' places. False when the database
+    // refused (the record then stays: the next opening finishes it, or a newer save of the target
+    // supersedes it and takes its marks back).
+    bool withdraw();
     // After a rollback (or when nothing was recorded): removes the staged files.
     void abandon();
 
@@ -95,7 +114,8 @@ bool isStagedName(const QString &fileName);
 void noteStagingFolder(Connection &conn, const QString &folder);
 
 // Finishes every record whose rows committed: each staged file still there replaces its target,
-// then the record goes; of several records of one target only the newest counts. Then removes the
+// then the record goes; of several records of one target only the newest counts (the older ones
+// take their marks back, as does a record whose staged file is lost). Then removes the
 // staged files no record names in every folder saves staged into. Records of bureau answers (see
 // recordPendingAnswer) are left to their owners. Answers how many files were put in place; `lost`
 // receives the targets whose staged file is gone although it never took their place (the save's

@@ -67,6 +67,13 @@ int insertBranchRow(cell::SheetOps &cell, int sheet);
 // or has no marker.
 bool deleteBranchRow(cell::SheetOps &cell, int sheet);
 
+// The entry cells of a type A return look as they take input: white where the operator types,
+// grey like the computed cells where nothing is typed. The amounts of the main sheet (columns
+// 本期 and 累计 of rows 8 to 32), the amount to allocate and the branch block of the allocation
+// sheet: which of them take input depends on the taxpayer's case, so the template's colours alone
+// do not tell it.
+void shadeByInput(cell::SheetOps &cell);
+
 // The declared total of a type A return (DH_TOTAL) by the taxpayer's case and prepayment flag.
 double declaredTotal(const cell::SheetOps &cell, Case c, bool instalments);
 
