@@ -397,12 +397,14 @@ bool Tfm_InvoiceMakeOut_Real::InvoiceOutStore(const QString &kindCode, const QSt
     static const char *const kMessages[] = {"发票代码空值！", "发票字轨空值！", "发票起号大于止号！", "发票起号为空！",
                                             "发票止号为空！", "数量为0！",       "库房为空！",         "税务机关为空！",
                                             "库存台帐不存在！", "系统出库错误！"};
+    // A take-out the database could not write is named with its cause.
+    qx::setLastWriteCause(qx::WriteCause::None);
     try {
         common::T_InvoiceAccount account(InvoiceTrans->Connection());
         const int r = account.f_accountout(kindCode, invoiceCode, number, number, 1, InvoiceTrans->BTO_ID,
                                            QStringLiteral("0"), 0, 1);
         if (r == 0) return true;
-        if (r >= 1 && r <= 10) warn(QString::fromUtf8(kMessages[r - 1]));
+        if (r >= 1 && r <= 10) warn(qx::withCause(QString::fromUtf8(kMessages[r - 1]), qx::lastWriteCause()));
         return false;
     } catch (const std::exception &e) {
         warn(db::withCause(QStringLiteral("系统出库异常！"), e));

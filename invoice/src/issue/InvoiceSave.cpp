@@ -287,9 +287,12 @@ bool saveInvoiceSheet(db::Connection &conn, const cell::Workbook &book, common::
             common::T_InvoiceAccount account(conn);
             const QString code = trimBlanks(book.cellString(opt.codeCol, opt.codeRow, 0));
             const QString number = trimBlanks(book.cellString(opt.numberCol, opt.numberRow, 0));
+            // The stock book answers a write it could not make as a refusal: its cause is named.
+            qx::setLastWriteCause(qx::WriteCause::None);
             const int result = account.f_accountout(rec.ZBI_INVOICECODE, code, number, number, 1, opt.taxOfficeId,
                                                     QStringLiteral("0"), 0, 1);
-            if (result != common::T_InvoiceAccount::Done) refusal = stockOutMessage(result);
+            if (result != common::T_InvoiceAccount::Done)
+                refusal = qx::withCause(stockOutMessage(result), qx::lastWriteCause());
         }
         if (refusal.isEmpty()) {
             tx.commit();

@@ -491,6 +491,8 @@ bool TFrm_InvoiceStubRecord_Parent::SaveInvoice() {
 bool TFrm_InvoiceStubRecord_Parent::MakeOutInvoice(const QString &kind, const QString &code, const QString &number,
                                                    const QString &taxOffice) {
     int result = -1;
+    // A take-out the database could not write is named with its cause.
+    qx::setLastWriteCause(qx::WriteCause::None);
     try {
         result = TInvoiceCommonClass::InvoiceAcountOut(kind, code, number, taxOffice);
     } catch (const std::exception &) {
@@ -503,7 +505,8 @@ bool TFrm_InvoiceStubRecord_Parent::MakeOutInvoice(const QString &kind, const QS
                                         "保存失败，系统出库错误"};
     // Codes the stock book has beyond the ten (a number no longer held, a count too large) are
     // take-out failures too: the operator is told, never left without a word.
-    ui::dialogs().warn(QString::fromUtf8(result >= 1 && result <= 10 ? texts[result - 1] : texts[9]));
+    ui::dialogs().warn(
+        qx::withCause(QString::fromUtf8(result >= 1 && result <= 10 ? texts[result - 1] : texts[9]), qx::lastWriteCause()));
     return false;
 }
 

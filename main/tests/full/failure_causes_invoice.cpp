@@ -45,20 +45,29 @@ public:
                {{"001", "张会计", "", "1", "0", taxpayer()}});
         const qint64 invoices = count(QStringLiteral("CN_UPINVOICEINFO"));
 
-        causes::runCase({QStringLiteral("hand-written invoice save"), {QStringLiteral("数据库异常错误！")}, false, nullptr, [&] {
-                             dialogs.clear();
-                             std::unique_ptr<Tfm_InvoiceListMgr> list(openList());
-                             auto *form = qobject_cast<Tfm_InvoiceMakeOutManual *>(list->btn_AddClick());
-                             if (!form) return dialogs.messages();
-                             fillTwoLines(*form->Cell_BB);
-                             modals.then([](QWidget *w) {
-                                 if (auto *c = ModalDriver::as<Tfm_InvoiceMakeOut_ManualConfirm>(w))
-                                     ModalDriver::clickLater(c->btnSave);
-                             });
-                             form->btnSaveClick();
-                             delete form;
-                             return dialogs.messages();
-                         }});
+        const auto handWritten = [&] {
+            dialogs.clear();
+            std::unique_ptr<Tfm_InvoiceListMgr> list(openList());
+            auto *form = qobject_cast<Tfm_InvoiceMakeOutManual *>(list->btn_AddClick());
+            if (!form) return dialogs.messages();
+            fillTwoLines(*form->Cell_BB);
+            modals.then([](QWidget *w) {
+                if (auto *c = ModalDriver::as<Tfm_InvoiceMakeOut_ManualConfirm>(w))
+                    ModalDriver::clickLater(c->btnSave);
+            });
+            form->btnSaveClick();
+            delete form;
+            return dialogs.messages();
+        };
+        const Case handWrittenCases[] = {
+            {QStringLiteral("hand-written invoice save"), {QStringLiteral("数据库异常错误！")}, false, nullptr, handWritten},
+            // Only the stock book fails: the pre-check cannot read it, or the rows are written and the
+            // number cannot leave stock.
+            {QStringLiteral("hand-written invoice stock take-out"),
+             {QStringLiteral("数据库异常错误！"), QStringLiteral("系统出库错误！")}, false, nullptr, handWritten,
+             QStringLiteral("CN_STOREBOOK")},
+        };
+        for (const Case &c : handWrittenCases) causes::runCase(c);
         EXPECT_EQ(count(QStringLiteral("CN_UPINVOICEINFO")), invoices);
 
         causes::runCase({QStringLiteral("issue pre-check"), {QStringLiteral("数据库异常错误！")}, true, nullptr, [&] {
