@@ -559,8 +559,9 @@ void Tfm_MDFPS::RzBitBtn5Click() {
     try {
         oldMatches = IsInvoiceLogin ? (UserRight && UserRight->CheckPassword(oldPass))
                                     : common::UserStore(common::DM_DB->AC_CON()).passwordMatches(user, DeclarationUser, oldPass);
-    } catch (const std::exception &) {
-        oldMatches = false;
+    } catch (const std::exception &e) {
+        // A stored password that cannot be read is no wrong one: the change fails and says why.
+        return dlg.showMessage(db::withCause(QStringLiteral("密码修改失败！"), e));
     }
     if (!oldMatches) return dlg.showMessage(QStringLiteral("旧密码不正确！"));
     if (newPass.isEmpty()) return dlg.showMessage(QStringLiteral("请输入新密码！"));

@@ -151,6 +151,37 @@ public:
                              return dialogs.messages();
                          }});
         EXPECT_TRUE(OperatorStore(inv()).grants(QStringLiteral("001")).isEmpty());
+
+        // The password changes: an invoice operator's, and the declaration side's user's.
+        exec(QStringLiteral("update U_USER set U_PASSWD=:P where U_USERID='001'"),
+             {{QStringLiteral("P"), qx::common::hashOperatorPassword(QStringLiteral("old1"))}});
+        ASSERT_TRUE(user.GetUserRightFromDB(inv(), QStringLiteral("001")));
+        exec(con(), QStringLiteral("insert into U_USERS (U_USERNAME, U_PASSWD, RTP_ID) values ('admin', 'Old1', :R)"),
+             {{QStringLiteral("R"), taxpayer()}});
+        Tfm_MDFPS invoicePassword(nullptr, trans.get(), &user);
+        invoicePassword.Edt_unam->setText(QStringLiteral("001"));
+        Tfm_MDFPS declarationPassword(nullptr, trans.get(), &user);
+        declarationPassword.IsInvoiceLogin = false;
+        declarationPassword.Edt_unam->setText(taxpayer());
+        declarationPassword.DeclarationUser = QStringLiteral("admin");
+        const auto change = [&](Tfm_MDFPS &form, const QString &old) {
+            return [&form, old, this] {
+                dialogs.clear();
+                form.edt_oldpass->setText(old);
+                form.edt_PASS->setText(QStringLiteral("new2"));
+                form.edt_PASSAGAIN->setText(QStringLiteral("new2"));
+                form.RzBitBtn5Click();
+                return dialogs.messages();
+            };
+        };
+        const Case passwords[] = {
+            {QStringLiteral("operator's password"), {QStringLiteral("密码修改失败！")}, false, nullptr,
+             change(invoicePassword, QStringLiteral("old1"))},
+            {QStringLiteral("declaration user's password"), {QStringLiteral("密码修改失败！")}, false, nullptr,
+             change(declarationPassword, QStringLiteral("Old1"))},
+        };
+        for (const Case &c : passwords) causes::runCase(c);
+        EXPECT_TRUE(user.CheckPassword(QStringLiteral("old1")));
         TearDown();
     }
 };
