@@ -11,10 +11,10 @@
 #include "qx/realty/RealReverse.h"
 #include "qx/realty/RealStub.h"
 #include "qx/testing/KilledAt.h"
+#include "qx/testing/Support.h"
 
 #include <QFileInfo>
 #include <QPushButton>
-#include <QTest>
 
 #include <algorithm>
 
@@ -226,16 +226,19 @@ TEST_F(RealRequestEdges, AnAnswerLostOnTheWayIsSettledWithTheBureau) {
         std::function<void()> on, off;
     };
     size_t held = 0;
+    // The bureau records the request and holds its answer until the client has given up.
+    std::optional<qx::testing::ScopedSetting> timeout;
+    std::optional<qx::bureau::HeldAnswers> answers;
     const Case cases[] = {
         {"time-out", Op::Issue,
          [&] {
-             setExchange("TimeoutMs", QStringLiteral("300"));
-             sim->setDelayMs(800);
+             timeout.emplace(QStringLiteral("Exchange"), QStringLiteral("TimeoutMs"), QStringLiteral("1000"));
+             answers.emplace(*sim);
          },
          [&] {
-             sim->setDelayMs(0);
-             // The bureau records it once its delay is over.
-             for (int i = 0; i < 100 && realty->issuedInvoices().size() == held; ++i) QTest::qWait(20);
+             EXPECT_TRUE(sim->waitForHeld());
+             answers.reset();
+             timeout.reset();
          }},
         {"garbled answer", Op::Void, [&] { sim->setFault(qx::bureau::Fault::NotXml); },
          [&] { sim->setFault(qx::bureau::Fault::None); }},
@@ -399,6 +402,80 @@ TEST_F(RealRequestEdges, TheLocalStepFailsWithTheFormsMessage) {
         expectAgreement();
     }
 }
+
+// ---------------------------------------------------------------- 本地入账 beside a refused pre-check
+
+struct RefusedCase {
+    Op op;
+    const char *refusal;  // what makes the issue pre-check refuse
+    QString message;      // the pre-check's refusal
+};
+
+std::string refusedCaseName(const ::testing::TestParamInfo<RefusedCase> &info) {
+    static const char *const ops[] = {"Issue", "Reversal", "Void", "Stub"};
+    return std::string(ops[int(info.param.op)]) +
+           (info.param.message.startsWith(QStringLiteral("该企业")) ? "_ViolationOnRecord" : "_NoLotInUse");
+}
+void PrintTo(const RefusedCase &c, std::ostream *os) { *os << ::testing::PrintToString(int(c.op)) << ' ' << c.refusal; }
+
+class RealRequestRefusedCheck : public RealRequests, public ::testing::WithParamInterface<RefusedCase> {};
+
+// The bureau took a stub, a void or a reversal and the local booking failed; the fault mended,
+// 本地入账 books it although the issue pre-check of the number section would now refuse (a
+// violation on record, no lot in use: the reversal may have taken the lot's last number). The
+// form ends as after its own save: the stub form stays ready for the next stub, the void and
+// reversal forms close with OK.
+TEST_P(RealRequestRefusedCheck, TheLocalBookingIsFinishedWithoutTheIssuePreCheck) {
+    const RefusedCase c = GetParam();
+    const std::function<void()> save = prepare(c.op);
+    ASSERT_TRUE(save);
+    auto *f = dynamic_cast<Tfm_InvoiceMakeOut_Real *>(forms.back().get());
+    ASSERT_TRUE(f);
+    // The table of pending records exists before the trigger on it is made.
+    qx::db::clearPending(inv(), qx::db::recordPendingAnswer(inv(), QStringLiteral("none"), QString()));
+    exec(QStringLiteral("create trigger stop_clear before delete on Z_PENDINGSAVE begin select raise(abort, 'disk I/O'); end"));
+    {
+        realtest::PaperPrompt paper(false);
+        save();
+    }
+    ASSERT_TRUE(f->PendingBooking) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    ASSERT_FALSE(f->btnRetryLocal->isHidden());
+
+    exec(QStringLiteral("drop trigger stop_clear"));
+    exec(QString::fromLatin1(c.refusal));
+    dialogs.clear();
+    f->btnRetryLocal->click();
+    EXPECT_TRUE(dialogs.messages().contains(QStringLiteral("本地入账成功！"))) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(dialogs.messages().filter(c.message).isEmpty()) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(f->PendingBooking);
+    EXPECT_TRUE(f->btnRetryLocal->isHidden());
+    EXPECT_EQ(pendingRecords(), 0);
+    EXPECT_EQ(clientHouseInvoices(), bureauHouseInvoices());
+    EXPECT_EQ(houseLeft(), bureauHouseLeft());
+    if (c.op == Op::Stub) {
+        EXPECT_TRUE(f->btnSave->isEnabled());
+        // The sheet keeps what was keyed.
+        EXPECT_EQ(f->PosMap->GetCellString(QStringLiteral("CULSTARTNUM")), QStringLiteral("00000077"));
+    } else {
+        int result = qx::invoice::mrNone;
+        if (auto *r = dynamic_cast<Tfm_InvoiceRealChargeOff *>(f)) result = r->ModalResult;
+        if (auto *v = dynamic_cast<Tfm_InvoiceRealDisable *>(f)) result = v->ModalResult;
+        EXPECT_EQ(result, qx::invoice::mrOk);
+    }
+}
+
+const char *const kViolation = "update CN_SYSTEMSETINFO set DS_VALUE='1' where DS_NAME='peccStatus'";
+const char *const kNoLot = "update CN_SELLLIST set CNSL_USESIGN='3'";
+const QString kViolationText = QStringLiteral("该企业存在违法违章记录，不能开票");
+const QString kNoLotText = QStringLiteral("当前没有可用的号段，请在发票资源管理中进行维护！");
+
+INSTANTIATE_TEST_SUITE_P(
+    BothRefusals, RealRequestRefusedCheck,
+    ::testing::Values(RefusedCase{Op::Stub, kViolation, kViolationText}, RefusedCase{Op::Stub, kNoLot, kNoLotText},
+                      RefusedCase{Op::Void, kViolation, kViolationText}, RefusedCase{Op::Void, kNoLot, kNoLotText},
+                      RefusedCase{Op::Reversal, kViolation, kViolationText},
+                      RefusedCase{Op::Reversal, kNoLot, kNoLotText}),
+    refusedCaseName);
 
 // ---------------------------------------------------------------- the bureau's list
 
