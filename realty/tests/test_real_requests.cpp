@@ -25,6 +25,11 @@ namespace {
 const QString kEarlierCode = QStringLiteral("233010000009");
 
 enum class Op { Issue, Reversal, Void, Stub };
+const char *opText(Op op) {
+    static const char *const ops[] = {"Issue", "Reversal", "Void", "Stub"};
+    return ops[int(op)];
+}
+void PrintTo(Op op, std::ostream *os) { *os << opText(op); }
 }  // namespace
 
 class RealRequests : public OnlineFixture {
@@ -158,10 +163,9 @@ struct KillCase {
 };
 
 std::string killCaseName(const KillCase &c) {
-    static const char *const ops[] = {"Issue", "Reversal", "Void", "Stub"};
     std::string step = c.step;
     std::replace(step.begin(), step.end(), ' ', '_');
-    return std::string(ops[int(c.op)]) + "_" + step;
+    return std::string(opText(c.op)) + "_" + step;
 }
 std::string killCaseName(const ::testing::TestParamInfo<KillCase> &info) { return killCaseName(info.param); }
 void PrintTo(const KillCase &c, std::ostream *os) { *os << killCaseName(c); }
@@ -411,12 +415,11 @@ struct RefusedCase {
     QString message;      // the pre-check's refusal
 };
 
-std::string refusedCaseName(const ::testing::TestParamInfo<RefusedCase> &info) {
-    static const char *const ops[] = {"Issue", "Reversal", "Void", "Stub"};
-    return std::string(ops[int(info.param.op)]) +
-           (info.param.message.startsWith(QStringLiteral("该企业")) ? "_ViolationOnRecord" : "_NoLotInUse");
+std::string refusedCaseName(const RefusedCase &c) {
+    return std::string(opText(c.op)) + (c.message.startsWith(QStringLiteral("该企业")) ? "_ViolationOnRecord" : "_NoLotInUse");
 }
-void PrintTo(const RefusedCase &c, std::ostream *os) { *os << ::testing::PrintToString(int(c.op)) << ' ' << c.refusal; }
+std::string refusedParamName(const ::testing::TestParamInfo<RefusedCase> &info) { return refusedCaseName(info.param); }
+void PrintTo(const RefusedCase &c, std::ostream *os) { *os << refusedCaseName(c); }
 
 class RealRequestRefusedCheck : public RealRequests, public ::testing::WithParamInterface<RefusedCase> {};
 
@@ -475,7 +478,140 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{Op::Void, kViolation, kViolationText}, RefusedCase{Op::Void, kNoLot, kNoLotText},
                       RefusedCase{Op::Reversal, kViolation, kViolationText},
                       RefusedCase{Op::Reversal, kNoLot, kNoLotText}),
-    refusedCaseName);
+    refusedParamName);
+
+// ---------------------------------------------------------------- answers that settle nothing yet
+
+class RealRequestRowless : public RealRequests, public ::testing::WithParamInterface<Op> {};
+
+// The bureau records the request and answers success without its row: the client cannot tell
+// what it holds, so the request is kept (not dropped as refused) and 本地入账 settles it with the
+// bureau, which holds it.
+TEST_P(RealRequestRowless, ASuccessWithoutItsRowIsSettledNotDropped) {
+    const Op op = GetParam();
+    const std::function<void()> save = prepare(op);
+    ASSERT_TRUE(save);
+    Tfm_InvoiceMakeOut_Real *f = op == Op::Issue ? form.get() : dynamic_cast<Tfm_InvoiceMakeOut_Real *>(forms.back().get());
+    const size_t held = realty->issuedInvoices().size();
+    const QString answer = op == Op::Void ? QStringLiteral("B102") : QStringLiteral("B101");
+    const QString refusal = op == Op::Void   ? QStringLiteral("作废失败,错误原因:")
+                            : op == Op::Stub ? QStringLiteral("保存失败,错误原因:")
+                                             : QStringLiteral("开票失败,错误原因:");
+    sim->setWithoutRecords(answer);
+    dialogs.clear();
+    {
+        realtest::PaperPrompt paper(false);
+        save();
+    }
+    sim->setWithoutRecords(answer, false);
+    EXPECT_TRUE(dialogs.messages().filter(refusal).size() == 1) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    if (op == Op::Void) ASSERT_TRUE(realty->issuedInvoices().front().voided);
+    else ASSERT_EQ(realty->issuedInvoices().size(), held + 1);
+    ASSERT_TRUE(f->PendingBooking);
+    EXPECT_FALSE(f->PendingBooking->Answered);
+    EXPECT_FALSE(f->btnRetryLocal->isHidden());
+    EXPECT_EQ(pendingRecords(), 1);
+
+    dialogs.clear();
+    f->btnRetryLocal->click();
+    EXPECT_TRUE(dialogs.messages().contains(QStringLiteral("本地入账成功！"))) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(f->PendingBooking);
+    expectAgreement();
+}
+
+std::string opName(const ::testing::TestParamInfo<Op> &info) { return opText(info.param); }
+
+INSTANTIATE_TEST_SUITE_P(EveryOperation, RealRequestRowless, ::testing::Values(Op::Issue, Op::Reversal, Op::Void, Op::Stub),
+                         opName);
+
+// A sale whose answer was lost, settled through the bureau's list: the house is settled when the
+// sale took its whole remainder (905000), and not when it took a part of it.
+TEST_F(RealRequestEdges, ASaleSettledAfterALostAnswerSettlesTheHouseWhenItTookTheRemainder) {
+    const struct {
+        QString house;
+        double amount;
+        QString rows, left;  // the house's invoice rows (number/type/amount/source/settled) and remainder
+    } cases[] = {
+        {QStringLiteral("FW0001"), 905000, QStringLiteral("00000001/0/905000/2/1"), QStringLiteral("0.00")},
+        {QStringLiteral("FW0002"), 5000, QStringLiteral("00000002/0/5000/2/0"), QStringLiteral("900000.00")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.house.toStdString());
+        auto *sale = open<Tfm_InvoiceMakeOut_RealNomal>(RealMakeOutKind::Sale);
+        ASSERT_TRUE(sale);
+        fillSale(c.house, c.amount);
+        {
+            // The bureau records the sale and holds its answer until the client has given up.
+            const qx::testing::ScopedSetting timeout(QStringLiteral("Exchange"), QStringLiteral("TimeoutMs"), QStringLiteral("1000"));
+            const qx::bureau::HeldAnswers answers(*sim);
+            realtest::PaperPrompt paper(false);
+            sale->btnSave->click();
+            ASSERT_TRUE(sim->waitForHeld());
+        }
+        ASSERT_TRUE(sale->PendingBooking);
+        ASSERT_FALSE(sale->PendingBooking->Answered);
+        dialogs.clear();
+        sale->btnRetryLocal->click();
+        EXPECT_TRUE(dialogs.messages().contains(QStringLiteral("本地入账成功！"))) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(scalar(inv(), QStringLiteral("select group_concat(CUL_STARTNUM||'/'||CUL_INVOICETYPE||'/'||cast(CUL_SUMRMB as text)"
+                                               "||'/'||CUL_INVOICESOURCE||'/'||SETTLEFLAG, ';') from R_REALREG_HOUSESSUB "
+                                               "where RRIRH_HOUSEID=:H"),
+                         {{QStringLiteral("H"), c.house}})
+                      .toString(),
+                  c.rows);
+        EXPECT_EQ(houseLeft(c.house), c.left);
+    }
+    expectAgreement();
+}
+
+// A request kept without an answer while the bureau cannot be reached: no issue form opens, so no
+// number is offered that the request may have used, and the operator is told why.
+TEST_F(RealRequestEdges, AKeptRequestAndNoBureauOfferNoNumber) {
+    TRealLocalBooking kept;
+    kept.Op = QString::fromLatin1(kRealIssue);
+    kept.KindCode = QStringLiteral("P7111");
+    kept.InvoiceCode = realtest::kCode;
+    kept.Number = QStringLiteral("00000001");
+    kept.HouseId = QStringLiteral("FW0001");
+    kept.Amount = QStringLiteral("1000.00");
+    kept.Answered = false;
+    qx::db::recordPendingAnswer(inv(), realRequestKind(), kept.payload());
+    sim->stop();
+    const QStringList before = localState();
+    for (const RealMakeOutKind kind : {RealMakeOutKind::Sale, RealMakeOutKind::LiquidatedDamages}) {
+        dialogs.clear();
+        bool asked = false;
+        std::unique_ptr<QWidget> opened(OpenRealMakeOut(kind, nullptr, trans.get(), &user, [&](Tfm_PreMakeout &d) {
+            asked = true;
+            return d.result();
+        }));
+        EXPECT_EQ(opened, nullptr);
+        EXPECT_FALSE(asked);
+        EXPECT_TRUE(dialogs.lastMessage().startsWith(
+            QStringLiteral("发票代码【233010000001】号码【00000001】的请求未得到税务机关答复，须先与税务机关核对，请稍后再试。")))
+            << dialogs.lastMessage().toStdString();
+        EXPECT_EQ(pendingRecords(), 1);
+        EXPECT_EQ(localState(), before);
+    }
+}
+
+// A void whose row the bureau refused leaves nothing to settle: no request is kept and 本地入账 is
+// not offered; 作废 stays possible.
+TEST_F(RealRequestEdges, ARefusedVoidKeepsNoRequest) {
+    issuedEarlier("00000021", "3000.00");
+    auto *f = openForm<Tfm_InvoiceRealDisable>(listed("2", "00000021"));
+    realty->refuseRows(QStringLiteral("A102"), QStringLiteral("10000030"), QStringLiteral("已跨月"));
+    dialogs.clear();
+    f->btnSaveClick();
+    EXPECT_TRUE(dialogs.lastMessage().startsWith(QStringLiteral("作废失败,错误原因:[10000030]已跨月")))
+        << dialogs.lastMessage().toStdString();
+    EXPECT_FALSE(realty->issuedInvoices().front().voided);
+    EXPECT_FALSE(f->PendingBooking);
+    EXPECT_TRUE(f->btnRetryLocal->isHidden());
+    EXPECT_TRUE(f->btnSave->isEnabled());
+    EXPECT_EQ(pendingRecords(), 0);
+    EXPECT_EQ(f->ModalResult, qx::invoice::mrCancel);
+}
 
 // ---------------------------------------------------------------- the bureau's list
 
