@@ -2,11 +2,11 @@
 // A program folder with the development certificates, the data module, scripted dialogs, and the
 // bureau's exchange service running on an ephemeral port of 127.0.0.1, its address stored as
 // "serveraddress". The certificate key reader answers the fixture's taxpayer.
-#include "qx/Settings.h"
 #include "qx/TempDir.h"
 #include "qx/bureau/ExchangeSimulator.h"
 #include "qx/common/ExchangeReport.h"
 #include "qx/testing/ClientFixture.h"
+#include "qx/testing/Support.h"
 
 #include <QDir>
 #include <memory>
@@ -50,8 +50,9 @@ protected:
         qx::db::Query q(dm->AC_CON(), QStringLiteral("update C_SYSPARA set CST_VALUE=:V where CST_NAME=:N"));
         q.bind(QStringLiteral("V"), url).bind(QStringLiteral("N"), QStringLiteral("serveraddress")).exec();
     }
-    static void setting(const char *key, const QString &value) {
-        qx::Settings::setOverride(QStringLiteral("Exchange"), QString::fromLatin1(key), value);
+    // A setting of the exchange changed for the life of the answer.
+    static std::unique_ptr<qx::testing::ScopedSetting> setting(const char *key, const QString &value) {
+        return std::make_unique<qx::testing::ScopedSetting>(QStringLiteral("Exchange"), QString::fromLatin1(key), value);
     }
 
     // initData and Send of a request; the texts Send answers.

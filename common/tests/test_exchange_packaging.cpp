@@ -6,7 +6,6 @@
 #include "qx/Gbk.h"
 #include "qx/cipher/QxCipher.h"
 #include "qx/common/ExchangePackaging.h"
-#include "qx/Settings.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -177,7 +176,7 @@ TEST_F(ExchangePacking, ContentSignedByAnotherKeyIsRefused) {
 }
 
 TEST_F(ExchangePacking, SignedContentThatDoesNotUnpackCannotBeDeciphered) {
-    qx::Settings::setOverride(QStringLiteral("Exchange"), QStringLiteral("MaxUnpackedBytes"), QStringLiteral("1048576"));
+    const qx::testing::ScopedSetting limit(QStringLiteral("Exchange"), QStringLiteral("MaxUnpackedBytes"), QStringLiteral("1048576"));
     const QByteArray bomb = bureauContent(bureau(), {{QStringLiteral("B111_1.xml"), QByteArray(2 * 1024 * 1024, '\0'), false}});
     // Signed by the bureau itself, but what it signed is no zip archive.
     const QByteArray notZip = qx::base64::encode(qx::base64::encode(bureau().signMessage("<CFX/> not an archive")));

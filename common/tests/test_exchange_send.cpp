@@ -126,7 +126,7 @@ TEST_F(ExchangeSend, KeyCheckComesBeforeAnythingIsSent) {
 }
 
 TEST_F(ExchangeSend, FaultsOfTheAnswerEndInTheirFailure) {
-    setting("MaxUnpackedBytes", QStringLiteral("1048576"));
+    const auto limit = setting("MaxUnpackedBytes", QStringLiteral("1048576"));
     sim->setBombBytes(4 * 1024 * 1024);
     const struct {
         Fault fault;
@@ -192,16 +192,19 @@ TEST_F(ExchangeSend, AnswerWithoutContentOrStateGivesAnEmptyCode) {
 }
 
 TEST_F(ExchangeSend, TimeOutsAndUnreachableServiceAreNetworkFailures) {
-    setting("TimeoutMs", QStringLiteral("300"));
-    sim->setDelayMs(5000);
-    QElapsedTimer timer;
-    timer.start();
-    auto a = login();
-    const Sent s = send(*a);
-    EXPECT_FALSE(s.ok);
-    EXPECT_EQ(s.error, ExchangeNetworkFailure);
-    EXPECT_LT(timer.elapsed(), 3000);
-    sim->setDelayMs(0);
+    {
+        // The bureau holds its answer: the exchange ends by the time-out set, far below the
+        // default one.
+        const auto timeout = setting("TimeoutMs", QStringLiteral("300"));
+        qx::bureau::HeldAnswers held(*sim);
+        QElapsedTimer timer;
+        timer.start();
+        auto a = login();
+        const Sent s = send(*a);
+        EXPECT_FALSE(s.ok);
+        EXPECT_EQ(s.error, ExchangeNetworkFailure);
+        EXPECT_LT(timer.elapsed(), 60000);
+    }
 
     // Nothing listens on the address.
     int port = 0;
@@ -222,7 +225,7 @@ TEST_F(ExchangeSend, TimeOutsAndUnreachableServiceAreNetworkFailures) {
 }
 
 TEST_F(ExchangeSend, AnswersLargerThanAllowedAreRefused) {
-    setting("MaxAnswerBytes", QStringLiteral("512"));
+    const auto limit = setting("MaxAnswerBytes", QStringLiteral("512"));
     auto a = login();
     const Sent s = send(*a);
     EXPECT_FALSE(s.ok);

@@ -612,9 +612,11 @@ bool Tfm_InvoiceMakeOut_Real::goOnAfterOwnRequest() {
     warn(QStringLiteral("发票代码【") + b->InvoiceCode + QStringLiteral("】号码【") + b->Number +
          QStringLiteral("】已在税务机关") + BureauAction + QStringLiteral("成功，本地入账已完成，不要重新") + RepeatAction +
          QStringLiteral("。"));
-    PRefresh();
+    bookingCompleted();
     return false;
 }
+
+void Tfm_InvoiceMakeOut_Real::bookingCompleted() { PRefresh(); }
 
 bool Tfm_InvoiceMakeOut_Real::RetryLocalBooking() {
     if (!PendingBooking) return false;
@@ -635,13 +637,13 @@ bool Tfm_InvoiceMakeOut_Real::RetryLocalBooking() {
             break;
         }
         ui::dialogs().warn(QStringLiteral("本地入账成功！"), ui::titleSystemMessage());
-        PRefresh();
+        bookingCompleted();
         return true;
     }
     const int r = bookRealLocally(InvoiceTrans->Connection(), b);
     if (!bookingDone(b, r)) return false;
     if (r == 0) ui::dialogs().warn(QStringLiteral("本地入账成功！"), ui::titleSystemMessage());
-    PRefresh();
+    bookingCompleted();
     return true;
 }
 

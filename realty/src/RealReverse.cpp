@@ -177,6 +177,11 @@ void Tfm_InvoiceRealChargeOff::btnSaveClick() {
     updateButtons();
 }
 
+void Tfm_InvoiceRealChargeOff::bookingCompleted() {
+    ModalResult = invoice::mrOk;
+    close();
+}
+
 // ---------------------------------------------------------------- an issued invoice shown
 
 void showIssuedInvoice(Tfm_InvoiceMakeOut_Real &form) {
@@ -299,6 +304,11 @@ void Tfm_InvoiceRealDisable::btnSaveClick() {
         return;
     }
     updateButtons();
+}
+
+void Tfm_InvoiceRealDisable::bookingCompleted() {
+    ModalResult = invoice::mrOk;
+    close();
 }
 
 // ---------------------------------------------------------------- reprint

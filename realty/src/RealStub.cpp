@@ -284,6 +284,8 @@ void Tfm_InvoiceStubRealBase::btnSaveClick() {
     updateButtons();
 }
 
+void Tfm_InvoiceStubRealBase::bookingCompleted() {}
+
 Tfm_InvoiceStubRealNormal::Tfm_InvoiceStubRealNormal(QWidget *owner, common::TInvoiceTrans *invoiceTrans,
                                                      common::TUserRight *userRight)
     : Tfm_InvoiceStubRealBase(owner, invoiceTrans, userRight) {

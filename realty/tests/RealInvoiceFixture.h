@@ -18,6 +18,7 @@
 #include "qx/testing/ProgramFolder.h"
 #include "qx/testing/ClientFixture.h"
 #include "qx/testing/Pdf417Scan.h"
+#include "qx/testing/Support.h"
 
 #include <QApplication>
 #include <QImage>
@@ -216,10 +217,10 @@ protected:
         RealInvoiceFixture::SetUp();
         if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty()) GTEST_SKIP() << "pdftoppm missing";
         ASSERT_TRUE(pdfDir.isValid());
-        qputenv("QX_PRINT_PDF", QFile::encodeName(pdfDir.filePath(QStringLiteral("invoice.pdf"))));
+        printPdf.emplace("QX_PRINT_PDF", QFile::encodeName(pdfDir.filePath(QStringLiteral("invoice.pdf"))));
     }
     void TearDown() override {
-        qunsetenv("QX_PRINT_PDF");
+        printPdf.reset();
         RealInvoiceFixture::TearDown();
     }
 
@@ -278,6 +279,7 @@ protected:
     }
 
     QTemporaryDir pdfDir;
+    std::optional<qx::testing::ScopedEnv> printPdf;  // the prints go to a PDF in pdfDir
     std::unique_ptr<qx::realty::Tfm_InvoiceMakeOut_Real> form;
 };
 

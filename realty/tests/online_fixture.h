@@ -2,7 +2,7 @@
 // The on-line screens against the bureau's exchange service: the developer's program folder of
 // the real-estate invoice tests (RealInvoiceFixture) on 2012-05-20, with the dictionaries the
 // queries name codes with, two real-estate operators, and invoices issued at the bureau directly.
-#include "qx/Settings.h"
+#include "qx/testing/Support.h"
 #include "qx/bureau/ExchangeSimulator.h"
 #include "qx/bureau/RealtyExchange.h"
 #include "qx/common/ExchangeMessages.h"
@@ -139,7 +139,4 @@ protected:
 
     // The leaf fields of the last request's first TaxInfo.
     QString lastField(const char *name) const { return sim->requests().back().field(QString::fromLatin1(name)); }
-    static void setExchange(const char *key, const QString &value) {
-        qx::Settings::setOverride(QStringLiteral("Exchange"), QString::fromLatin1(key), value);
-    }
 };

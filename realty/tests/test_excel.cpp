@@ -3,7 +3,7 @@
 // with the hostile workbooks an operator might hand over.
 #include "excel_fixture.h"
 
-#include "qx/Settings.h"
+#include "qx/testing/Support.h"
 #include "qx/Zip.h"
 #include "qx/realty/RealExcel.h"
 #include "qx/realty/XlsxReader.h"
@@ -450,7 +450,8 @@ TEST_F(BuyerWorkbookTest, HostileWorkbooksAnswerTheirMessageAndChangeNothing) {
         SCOPED_TRACE(c.what);
         const QString file = path("hostile") + QString::number(++i) + QStringLiteral(".xlsx");
         ASSERT_TRUE(c.make(file));
-        qx::Settings::setOverride(QStringLiteral("Excel"), QStringLiteral("MaxUnpackedBytes"), QString::fromLatin1(c.maxUnpackedBytes));
+        const qx::testing::ScopedSetting limit(QStringLiteral("Excel"), QStringLiteral("MaxUnpackedBytes"),
+                                               QString::fromLatin1(c.maxUnpackedBytes));
         dialogs.clear();
         EXPECT_EQ(import(file), 0);
         EXPECT_EQ(dialogs.messages(), QStringList{excelText(c.message)});

@@ -139,12 +139,14 @@ TEST_F(OnlineList, FailuresLeaveTheGridAndSayWhy) {
     list->btn_firstClick();
     EXPECT_TRUE(dialogs.lastMessage().startsWith(QStringLiteral("获取报文信息失败:"))) << dialogs.lastMessage().toStdString();
     sim->setFault(qx::bureau::Fault::None);
-    setExchange("TimeoutMs", QStringLiteral("300"));
-    sim->setDelayMs(2000);
-    dialogs.clear();
-    list->btn_firstClick();
-    EXPECT_TRUE(dialogs.lastMessage().startsWith(QStringLiteral("获取报文信息失败:")));
-    sim->setDelayMs(0);
+    {
+        // The bureau holds its answer until the client has given up.
+        qx::testing::ScopedSetting timeout(QStringLiteral("Exchange"), QStringLiteral("TimeoutMs"), QStringLiteral("300"));
+        qx::bureau::HeldAnswers held(*sim);
+        dialogs.clear();
+        list->btn_firstClick();
+        EXPECT_TRUE(dialogs.lastMessage().startsWith(QStringLiteral("获取报文信息失败:"))) << dialogs.lastMessage().toStdString();
+    }
 
     // The service is down.
     sim->stop();

@@ -11,10 +11,10 @@
 #include "qx/realty/RealReverse.h"
 #include "qx/realty/RealStub.h"
 #include "qx/testing/KilledAt.h"
+#include "qx/testing/Support.h"
 
 #include <QFileInfo>
 #include <QPushButton>
-#include <QTest>
 
 #include <algorithm>
 
@@ -25,6 +25,11 @@ namespace {
 const QString kEarlierCode = QStringLiteral("233010000009");
 
 enum class Op { Issue, Reversal, Void, Stub };
+const char *opText(Op op) {
+    static const char *const ops[] = {"Issue", "Reversal", "Void", "Stub"};
+    return ops[int(op)];
+}
+void PrintTo(Op op, std::ostream *os) { *os << opText(op); }
 }  // namespace
 
 class RealRequests : public OnlineFixture {
@@ -158,10 +163,9 @@ struct KillCase {
 };
 
 std::string killCaseName(const KillCase &c) {
-    static const char *const ops[] = {"Issue", "Reversal", "Void", "Stub"};
     std::string step = c.step;
     std::replace(step.begin(), step.end(), ' ', '_');
-    return std::string(ops[int(c.op)]) + "_" + step;
+    return std::string(opText(c.op)) + "_" + step;
 }
 std::string killCaseName(const ::testing::TestParamInfo<KillCase> &info) { return killCaseName(info.param); }
 void PrintTo(const KillCase &c, std::ostream *os) { *os << killCaseName(c); }
@@ -226,16 +230,19 @@ TEST_F(RealRequestEdges, AnAnswerLostOnTheWayIsSettledWithTheBureau) {
         std::function<void()> on, off;
     };
     size_t held = 0;
+    // The bureau records the request and holds its answer until the client has given up.
+    std::optional<qx::testing::ScopedSetting> timeout;
+    std::optional<qx::bureau::HeldAnswers> answers;
     const Case cases[] = {
         {"time-out", Op::Issue,
          [&] {
-             setExchange("TimeoutMs", QStringLiteral("300"));
-             sim->setDelayMs(800);
+             timeout.emplace(QStringLiteral("Exchange"), QStringLiteral("TimeoutMs"), QStringLiteral("1000"));
+             answers.emplace(*sim);
          },
          [&] {
-             sim->setDelayMs(0);
-             // The bureau records it once its delay is over.
-             for (int i = 0; i < 100 && realty->issuedInvoices().size() == held; ++i) QTest::qWait(20);
+             EXPECT_TRUE(sim->waitForHeld());
+             answers.reset();
+             timeout.reset();
          }},
         {"garbled answer", Op::Void, [&] { sim->setFault(qx::bureau::Fault::NotXml); },
          [&] { sim->setFault(qx::bureau::Fault::None); }},
@@ -398,6 +405,212 @@ TEST_F(RealRequestEdges, TheLocalStepFailsWithTheFormsMessage) {
         EXPECT_FALSE(f->PendingBooking);
         expectAgreement();
     }
+}
+
+// ---------------------------------------------------------------- 本地入账 beside a refused pre-check
+
+struct RefusedCase {
+    Op op;
+    const char *refusal;  // what makes the issue pre-check refuse
+    QString message;      // the pre-check's refusal
+};
+
+std::string refusedCaseName(const RefusedCase &c) {
+    return std::string(opText(c.op)) + (c.message.startsWith(QStringLiteral("该企业")) ? "_ViolationOnRecord" : "_NoLotInUse");
+}
+std::string refusedParamName(const ::testing::TestParamInfo<RefusedCase> &info) { return refusedCaseName(info.param); }
+void PrintTo(const RefusedCase &c, std::ostream *os) { *os << refusedCaseName(c); }
+
+class RealRequestRefusedCheck : public RealRequests, public ::testing::WithParamInterface<RefusedCase> {};
+
+// The bureau took a stub, a void or a reversal and the local booking failed; the fault mended,
+// 本地入账 books it although the issue pre-check of the number section would now refuse (a
+// violation on record, no lot in use: the reversal may have taken the lot's last number). The
+// form ends as after its own save: the stub form stays ready for the next stub, the void and
+// reversal forms close with OK.
+TEST_P(RealRequestRefusedCheck, TheLocalBookingIsFinishedWithoutTheIssuePreCheck) {
+    const RefusedCase c = GetParam();
+    const std::function<void()> save = prepare(c.op);
+    ASSERT_TRUE(save);
+    auto *f = dynamic_cast<Tfm_InvoiceMakeOut_Real *>(forms.back().get());
+    ASSERT_TRUE(f);
+    // The table of pending records exists before the trigger on it is made.
+    qx::db::clearPending(inv(), qx::db::recordPendingAnswer(inv(), QStringLiteral("none"), QString()));
+    exec(QStringLiteral("create trigger stop_clear before delete on Z_PENDINGSAVE begin select raise(abort, 'disk I/O'); end"));
+    {
+        realtest::PaperPrompt paper(false);
+        save();
+    }
+    ASSERT_TRUE(f->PendingBooking) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    ASSERT_FALSE(f->btnRetryLocal->isHidden());
+
+    exec(QStringLiteral("drop trigger stop_clear"));
+    exec(QString::fromLatin1(c.refusal));
+    dialogs.clear();
+    f->btnRetryLocal->click();
+    EXPECT_TRUE(dialogs.messages().contains(QStringLiteral("本地入账成功！"))) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(dialogs.messages().filter(c.message).isEmpty()) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(f->PendingBooking);
+    EXPECT_TRUE(f->btnRetryLocal->isHidden());
+    EXPECT_EQ(pendingRecords(), 0);
+    EXPECT_EQ(clientHouseInvoices(), bureauHouseInvoices());
+    EXPECT_EQ(houseLeft(), bureauHouseLeft());
+    if (c.op == Op::Stub) {
+        EXPECT_TRUE(f->btnSave->isEnabled());
+        // The sheet keeps what was keyed.
+        EXPECT_EQ(f->PosMap->GetCellString(QStringLiteral("CULSTARTNUM")), QStringLiteral("00000077"));
+    } else {
+        int result = qx::invoice::mrNone;
+        if (auto *r = dynamic_cast<Tfm_InvoiceRealChargeOff *>(f)) result = r->ModalResult;
+        if (auto *v = dynamic_cast<Tfm_InvoiceRealDisable *>(f)) result = v->ModalResult;
+        EXPECT_EQ(result, qx::invoice::mrOk);
+    }
+}
+
+const char *const kViolation = "update CN_SYSTEMSETINFO set DS_VALUE='1' where DS_NAME='peccStatus'";
+const char *const kNoLot = "update CN_SELLLIST set CNSL_USESIGN='3'";
+const QString kViolationText = QStringLiteral("该企业存在违法违章记录，不能开票");
+const QString kNoLotText = QStringLiteral("当前没有可用的号段，请在发票资源管理中进行维护！");
+
+INSTANTIATE_TEST_SUITE_P(
+    BothRefusals, RealRequestRefusedCheck,
+    ::testing::Values(RefusedCase{Op::Stub, kViolation, kViolationText}, RefusedCase{Op::Stub, kNoLot, kNoLotText},
+                      RefusedCase{Op::Void, kViolation, kViolationText}, RefusedCase{Op::Void, kNoLot, kNoLotText},
+                      RefusedCase{Op::Reversal, kViolation, kViolationText},
+                      RefusedCase{Op::Reversal, kNoLot, kNoLotText}),
+    refusedParamName);
+
+// ---------------------------------------------------------------- answers that settle nothing yet
+
+class RealRequestRowless : public RealRequests, public ::testing::WithParamInterface<Op> {};
+
+// The bureau records the request and answers success without its row: the client cannot tell
+// what it holds, so the request is kept (not dropped as refused) and 本地入账 settles it with the
+// bureau, which holds it.
+TEST_P(RealRequestRowless, ASuccessWithoutItsRowIsSettledNotDropped) {
+    const Op op = GetParam();
+    const std::function<void()> save = prepare(op);
+    ASSERT_TRUE(save);
+    Tfm_InvoiceMakeOut_Real *f = op == Op::Issue ? form.get() : dynamic_cast<Tfm_InvoiceMakeOut_Real *>(forms.back().get());
+    const size_t held = realty->issuedInvoices().size();
+    const QString answer = op == Op::Void ? QStringLiteral("B102") : QStringLiteral("B101");
+    const QString refusal = op == Op::Void   ? QStringLiteral("作废失败,错误原因:")
+                            : op == Op::Stub ? QStringLiteral("保存失败,错误原因:")
+                                             : QStringLiteral("开票失败,错误原因:");
+    sim->setWithoutRecords(answer);
+    dialogs.clear();
+    {
+        realtest::PaperPrompt paper(false);
+        save();
+    }
+    sim->setWithoutRecords(answer, false);
+    EXPECT_TRUE(dialogs.messages().filter(refusal).size() == 1) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    if (op == Op::Void) ASSERT_TRUE(realty->issuedInvoices().front().voided);
+    else ASSERT_EQ(realty->issuedInvoices().size(), held + 1);
+    ASSERT_TRUE(f->PendingBooking);
+    EXPECT_FALSE(f->PendingBooking->Answered);
+    EXPECT_FALSE(f->btnRetryLocal->isHidden());
+    EXPECT_EQ(pendingRecords(), 1);
+
+    dialogs.clear();
+    f->btnRetryLocal->click();
+    EXPECT_TRUE(dialogs.messages().contains(QStringLiteral("本地入账成功！"))) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(f->PendingBooking);
+    expectAgreement();
+}
+
+std::string opName(const ::testing::TestParamInfo<Op> &info) { return opText(info.param); }
+
+INSTANTIATE_TEST_SUITE_P(EveryOperation, RealRequestRowless, ::testing::Values(Op::Issue, Op::Reversal, Op::Void, Op::Stub),
+                         opName);
+
+// A sale whose answer was lost, settled through the bureau's list: the house is settled when the
+// sale took its whole remainder (905000), and not when it took a part of it.
+TEST_F(RealRequestEdges, ASaleSettledAfterALostAnswerSettlesTheHouseWhenItTookTheRemainder) {
+    const struct {
+        QString house;
+        double amount;
+        QString rows, left;  // the house's invoice rows (number/type/amount/source/settled) and remainder
+    } cases[] = {
+        {QStringLiteral("FW0001"), 905000, QStringLiteral("00000001/0/905000/2/1"), QStringLiteral("0.00")},
+        {QStringLiteral("FW0002"), 5000, QStringLiteral("00000002/0/5000/2/0"), QStringLiteral("900000.00")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.house.toStdString());
+        auto *sale = open<Tfm_InvoiceMakeOut_RealNomal>(RealMakeOutKind::Sale);
+        ASSERT_TRUE(sale);
+        fillSale(c.house, c.amount);
+        {
+            // The bureau records the sale and holds its answer until the client has given up.
+            const qx::testing::ScopedSetting timeout(QStringLiteral("Exchange"), QStringLiteral("TimeoutMs"), QStringLiteral("1000"));
+            const qx::bureau::HeldAnswers answers(*sim);
+            realtest::PaperPrompt paper(false);
+            sale->btnSave->click();
+            ASSERT_TRUE(sim->waitForHeld());
+        }
+        ASSERT_TRUE(sale->PendingBooking);
+        ASSERT_FALSE(sale->PendingBooking->Answered);
+        dialogs.clear();
+        sale->btnRetryLocal->click();
+        EXPECT_TRUE(dialogs.messages().contains(QStringLiteral("本地入账成功！"))) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(scalar(inv(), QStringLiteral("select group_concat(CUL_STARTNUM||'/'||CUL_INVOICETYPE||'/'||cast(CUL_SUMRMB as text)"
+                                               "||'/'||CUL_INVOICESOURCE||'/'||SETTLEFLAG, ';') from R_REALREG_HOUSESSUB "
+                                               "where RRIRH_HOUSEID=:H"),
+                         {{QStringLiteral("H"), c.house}})
+                      .toString(),
+                  c.rows);
+        EXPECT_EQ(houseLeft(c.house), c.left);
+    }
+    expectAgreement();
+}
+
+// A request kept without an answer while the bureau cannot be reached: no issue form opens, so no
+// number is offered that the request may have used, and the operator is told why.
+TEST_F(RealRequestEdges, AKeptRequestAndNoBureauOfferNoNumber) {
+    TRealLocalBooking kept;
+    kept.Op = QString::fromLatin1(kRealIssue);
+    kept.KindCode = QStringLiteral("P7111");
+    kept.InvoiceCode = realtest::kCode;
+    kept.Number = QStringLiteral("00000001");
+    kept.HouseId = QStringLiteral("FW0001");
+    kept.Amount = QStringLiteral("1000.00");
+    kept.Answered = false;
+    qx::db::recordPendingAnswer(inv(), realRequestKind(), kept.payload());
+    sim->stop();
+    const QStringList before = localState();
+    for (const RealMakeOutKind kind : {RealMakeOutKind::Sale, RealMakeOutKind::LiquidatedDamages}) {
+        dialogs.clear();
+        bool asked = false;
+        std::unique_ptr<QWidget> opened(OpenRealMakeOut(kind, nullptr, trans.get(), &user, [&](Tfm_PreMakeout &d) {
+            asked = true;
+            return d.result();
+        }));
+        EXPECT_EQ(opened, nullptr);
+        EXPECT_FALSE(asked);
+        EXPECT_TRUE(dialogs.lastMessage().startsWith(
+            QStringLiteral("发票代码【233010000001】号码【00000001】的请求未得到税务机关答复，须先与税务机关核对，请稍后再试。")))
+            << dialogs.lastMessage().toStdString();
+        EXPECT_EQ(pendingRecords(), 1);
+        EXPECT_EQ(localState(), before);
+    }
+}
+
+// A void whose row the bureau refused leaves nothing to settle: no request is kept and 本地入账 is
+// not offered; 作废 stays possible.
+TEST_F(RealRequestEdges, ARefusedVoidKeepsNoRequest) {
+    issuedEarlier("00000021", "3000.00");
+    auto *f = openForm<Tfm_InvoiceRealDisable>(listed("2", "00000021"));
+    realty->refuseRows(QStringLiteral("A102"), QStringLiteral("10000030"), QStringLiteral("已跨月"));
+    dialogs.clear();
+    f->btnSaveClick();
+    EXPECT_TRUE(dialogs.lastMessage().startsWith(QStringLiteral("作废失败,错误原因:[10000030]已跨月")))
+        << dialogs.lastMessage().toStdString();
+    EXPECT_FALSE(realty->issuedInvoices().front().voided);
+    EXPECT_FALSE(f->PendingBooking);
+    EXPECT_TRUE(f->btnRetryLocal->isHidden());
+    EXPECT_TRUE(f->btnSave->isEnabled());
+    EXPECT_EQ(pendingRecords(), 0);
+    EXPECT_EQ(f->ModalResult, qx::invoice::mrCancel);
 }
 
 // ---------------------------------------------------------------- the bureau's list

@@ -3,7 +3,6 @@
 // reprint that sends and stores nothing.
 #include "online_fixture.h"
 
-#include "qx/Settings.h"
 #include "qx/cellview/TCell.h"
 #include "qx/common/CellPos.h"
 #include "qx/common/ExchangeMessages.h"
@@ -15,7 +14,6 @@
 
 #include <QDir>
 #include <QPushButton>
-#include <QTest>
 #include <QTimer>
 
 using namespace qx::realty;
@@ -153,12 +151,9 @@ TEST_F(Reverse, RefusalsAndFaultsLeaveTheLocalTables) {
         QString message;  // the start of the last message
         bool answered;    // the bureau refused or answered readably (else the request waits to be settled)
     };
-    // How many requests of that message the bureau has taken.
-    const auto sent = [&](const char *code) {
-        const auto all = sim->requests();
-        return std::count_if(all.begin(), all.end(), [&](const auto &r) { return r.serviceId == QLatin1String(code); });
-    };
-    qsizetype issues = 0;
+    // The bureau refuses the request and holds its answer until the client has given up.
+    std::optional<qx::testing::ScopedSetting> timeout;
+    std::optional<qx::bureau::HeldAnswers> answers;
     const Case cases[] = {
         {"row refused", [&] { realty->refuseRows(QStringLiteral("A101"), QStringLiteral("10000020"), QStringLiteral("房屋已冻结")); },
          [&] { realty->refuseRows(QStringLiteral("A101"), QString(), QString()); },
@@ -169,15 +164,14 @@ TEST_F(Reverse, RefusalsAndFaultsLeaveTheLocalTables) {
          QStringLiteral("获取报文信息失败:"), false},
         {"time-out",
          [&] {
-             qx::Settings::setOverride(QStringLiteral("Exchange"), QStringLiteral("TimeoutMs"), QStringLiteral("300"));
-             sim->setDelayMs(1000);
+             timeout.emplace(QStringLiteral("Exchange"), QStringLiteral("TimeoutMs"), QStringLiteral("1000"));
+             answers.emplace(*sim);
              realty->refuseRows(QStringLiteral("A101"), QStringLiteral("10000020"), QStringLiteral("房屋已冻结"));
-             issues = sent("A101");
          },
          [&] {
-             sim->setDelayMs(0);
-             // The bureau refuses the request once its delay is over.
-             for (int i = 0; i < 200 && sent("A101") == issues; ++i) QTest::qWait(10);
+             EXPECT_TRUE(sim->waitForHeld());
+             answers.reset();
+             timeout.reset();
              realty->refuseRows(QStringLiteral("A101"), QString(), QString());
          },
          QStringLiteral("获取报文信息失败:"), false},

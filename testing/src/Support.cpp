@@ -3,6 +3,7 @@
 #include "qx/testing/KilledAt.h"
 
 #include "qx/testing/ProgramFolder.h"
+#include "qx/Settings.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -40,6 +41,16 @@ ScopedEnv::ScopedEnv(const char *name, const QByteArray &value)
 ScopedEnv::~ScopedEnv() {
     if (had_) qputenv(name_, old_);
     else qunsetenv(name_);
+}
+
+ScopedSetting::ScopedSetting(const QString &section, const QString &key, const QString &value)
+    : section_(section), key_(key), old_(qx::Settings::overrideOf(section, key)) {
+    qx::Settings::setOverride(section, key, value);
+}
+
+ScopedSetting::~ScopedSetting() {
+    if (old_) qx::Settings::setOverride(section_, key_, *old_);
+    else qx::Settings::clearOverride(section_, key_);
 }
 
 bool withModal(const std::function<void()> &show, const std::function<void(QDialog *)> &inspect) {

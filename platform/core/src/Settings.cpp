@@ -77,6 +77,20 @@ void Settings::setOverride(const QString &section, const QString &key, const QSt
     s.overrides[{section.toLower(), key.toLower()}] = value;
 }
 
+std::optional<QString> Settings::overrideOf(const QString &section, const QString &key) {
+    State &s = state();
+    std::lock_guard lock(s.mutex);
+    const auto ov = s.overrides.find({section.toLower(), key.toLower()});
+    if (ov == s.overrides.end()) return std::nullopt;
+    return ov->second;
+}
+
+void Settings::clearOverride(const QString &section, const QString &key) {
+    State &s = state();
+    std::lock_guard lock(s.mutex);
+    s.overrides.erase({section.toLower(), key.toLower()});
+}
+
 void Settings::clearOverrides() {
     State &s = state();
     std::lock_guard lock(s.mutex);

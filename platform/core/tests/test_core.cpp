@@ -5,6 +5,7 @@
 #include "qx/SafePath.h"
 #include "qx/Settings.h"
 #include "qx/testing/ChildRun.h"
+#include "qx/testing/Support.h"
 
 #include <QDir>
 #include <QFile>
@@ -198,9 +199,18 @@ TEST(Settings, ReadsTheProgramFolderFileAndOverrides) {
     EXPECT_EQ(Settings::value(QStringLiteral("Database"), QStringLiteral("SecondPassword")), QStringLiteral("苇莓甑榫"));
     EXPECT_EQ(Settings::value(QStringLiteral("Database"), QStringLiteral("Missing"), QStringLiteral("d")), QStringLiteral("d"));
     EXPECT_THROW(Settings::secret(QStringLiteral("Database"), QStringLiteral("Missing")), std::runtime_error);
-    Settings::setOverride(QStringLiteral("Database"), QStringLiteral("MainPassword"), QStringLiteral("other"));
-    EXPECT_EQ(Settings::secret(QStringLiteral("Database"), QStringLiteral("MainPassword")), QStringLiteral("other"));
-    Settings::clearOverrides();
+    const auto main = [] { return Settings::secret(QStringLiteral("Database"), QStringLiteral("MainPassword")); };
+    {
+        // Overrides set for a scope put back what was there: the outer override, then the file.
+        qx::testing::ScopedSetting outer(QStringLiteral("Database"), QStringLiteral("MainPassword"), QStringLiteral("other"));
+        EXPECT_EQ(main(), QStringLiteral("other"));
+        {
+            qx::testing::ScopedSetting inner(QStringLiteral("database"), QStringLiteral("mainpassword"), QStringLiteral("third"));
+            EXPECT_EQ(main(), QStringLiteral("third"));
+        }
+        EXPECT_EQ(main(), QStringLiteral("other"));
+    }
+    EXPECT_EQ(main(), QStringLiteral("PXNKROV"));
     EXPECT_THROW(programPath(QStringLiteral("../outside")), std::invalid_argument);
     setProgramFolder(QString());
     Settings::reload();

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <map>
 #include <mutex>
+#include <optional>
 
 namespace qx {
 
@@ -26,6 +27,10 @@ public:
     // Overrides for this process (tests); an empty section clears all overrides.
     static void setOverride(const QString &section, const QString &key, const QString &value);
     static void clearOverrides();
+    // The override of one key, when one is set; and its removal alone (a guard that puts back
+    // what a test changed).
+    static std::optional<QString> overrideOf(const QString &section, const QString &key);
+    static void clearOverride(const QString &section, const QString &key);
 };
 
 }  // namespace qx

@@ -203,8 +203,14 @@ public:
     // could not be asked or the booking failed (Failed, after the message).
     Settled settleOwnRequest();
     // Before a save: settles the form's own request left without an answer. True when the save
-    // may go on; after a request the bureau held, says so and prepares the next number.
+    // may go on; after a request the bureau held, says so and goes on as after a save
+    // (bookingCompleted).
     bool goOnAfterOwnRequest();
+    // What the form does once what the bureau did is booked through 本地入账 or a settled request,
+    // as after its own save: the issue forms prepare the next number (PRefresh, with its pre-check
+    // of the number section). Forms whose operation needs no number of the section override it, so
+    // that a completed booking never ends on that pre-check's refusal.
+    virtual void bookingCompleted();
     // Whether 开票 may be pressed: no answered booking waits and the next number was prepared. A
     // request without an answer does not stop it: the save settles it first.
     bool savesAllowed() const;

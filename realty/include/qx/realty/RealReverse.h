@@ -30,6 +30,9 @@ public:
     bool CheckCell() override;
     std::vector<TRealHouseMark> houseMarks(const TRealLocalBooking &booking) override;
     void btnSaveClick() override;
+    // What the bureau did, once booked (本地入账 or a settled request): the form closes with OK,
+    // as after its own save.
+    void bookingCompleted() override;
 
     // The generated remark and the amount of the reversed invoices: "<code>，<number>，<amount>；"
     // per invoice (amounts "00.00"), and their sum in 1/10000 yuan.
@@ -49,6 +52,9 @@ public:
     bool SaveInvoice() override;
     std::vector<TRealHouseMark> houseMarks(const TRealLocalBooking &booking) override;
     void btnSaveClick() override;
+    // What the bureau did, once booked (本地入账 or a settled request): the form closes with OK,
+    // as after its own save.
+    void bookingCompleted() override;
 };
 
 class Tfm_InvoiceRealReprint : public Tfm_InvoiceMakeOut_Real {

@@ -42,6 +42,9 @@ public:
     bool SaveInvoice() override;
     void Cell_BBAllowMove(QObject *sender, int oldCol, int oldRow, int newCol, int newRow, int &approve) override;
     void btnSaveClick() override;
+    // A stub booked later (本地入账 or a settled request) ends as a saved stub: the sheet stays
+    // as keyed, ready for the next stub of the house.
+    void bookingCompleted() override;
 
     // Copies the cells keyed once from the first sheet to the second.
     void SynchronizationCell_BB();

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <ostream>
 
 class QDialog;
@@ -35,6 +36,20 @@ private:
     const char *name_;
     QByteArray old_;
     bool had_;
+};
+
+// Overrides a setting of QxClient.ini (qx::Settings::setOverride) for the life of the object,
+// then puts back the override that was there, or none.
+class ScopedSetting {
+public:
+    ScopedSetting(const QString &section, const QString &key, const QString &value);
+    ~ScopedSetting();
+    ScopedSetting(const ScopedSetting &) = delete;
+    ScopedSetting &operator=(const ScopedSetting &) = delete;
+
+private:
+    QString section_, key_;
+    std::optional<QString> old_;
 };
 
 // Runs `show`; once a modal dialog is up, hands it to `inspect` and closes it. Answers whether a

@@ -141,6 +141,8 @@ struct ExchangeSimulator::Data {
     std::mutex waitMutex;
     std::condition_variable wake;
     bool stopping = false;
+    bool holding = false;  // answers are held (under waitMutex)
+    int held = 0;          // answers held now
 };
 
 ExchangeSimulator::ExchangeSimulator(certgen::Bureau bureau) : d_(std::make_unique<Data>(std::move(bureau))) {
@@ -271,6 +273,16 @@ ExchangeSimulator::ExchangeSimulator(certgen::Bureau bureau) : d_(std::make_uniq
                 doc.remark = failure->second;
             }
         }
+        {
+            // What the request changed is recorded; its answer waits while answers are held.
+            std::unique_lock lock(d_->waitMutex);
+            if (d_->holding) {
+                ++d_->held;
+                d_->wake.notify_all();
+                d_->wake.wait(lock, [this] { return !d_->holding || d_->stopping; });
+                --d_->held;
+            }
+        }
         try {
             res.set_content(answerBody(answer, req).toStdString(), "text/plain; charset=GBK");
         } catch (const std::exception &e) {
@@ -395,6 +407,24 @@ void ExchangeSimulator::setBombBytes(qint64 bytes) {
 void ExchangeSimulator::setDelayMs(int ms) {
     std::lock_guard lock(d_->mutex);
     d_->delayMs = ms;
+}
+
+void ExchangeSimulator::holdAnswers(bool on) {
+    {
+        std::lock_guard lock(d_->waitMutex);
+        d_->holding = on;
+    }
+    d_->wake.notify_all();
+}
+
+int ExchangeSimulator::heldAnswers() const {
+    std::lock_guard lock(d_->waitMutex);
+    return d_->held;
+}
+
+bool ExchangeSimulator::waitForHeld(int count, std::chrono::milliseconds limit) {
+    std::unique_lock lock(d_->waitMutex);
+    return d_->wake.wait_for(lock, limit, [&] { return d_->held >= count; });
 }
 
 std::vector<ExchangeRequest> ExchangeSimulator::requests() const {

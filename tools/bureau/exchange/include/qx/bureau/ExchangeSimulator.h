@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -134,6 +135,14 @@ public:
     void setBombBytes(qint64 bytes);
     // Each answer waits this long first (stop() ends the wait).
     void setDelayMs(int ms);
+    // While on, each request is read and handled (what it changes is recorded) and its answer is
+    // then held until holding ends or stop(): the client waits for an answer that does not come,
+    // as when it is lost on the way. heldAnswers() counts the answers held now.
+    void holdAnswers(bool on);
+    int heldAnswers() const;
+    // Waits until `count` answers are held; false when `limit` (a bound for a test that fails,
+    // not a time anything is expected to take) passed first.
+    bool waitForHeld(int count = 1, std::chrono::milliseconds limit = std::chrono::seconds(60));
 
     // The requests received so far, in order (also those that could not be read: serviceId empty).
     std::vector<ExchangeRequest> requests() const;
@@ -146,6 +155,18 @@ public:
 private:
     struct Data;
     std::unique_ptr<Data> d_;
+};
+
+// Holds the simulator's answers for its life (ExchangeSimulator::holdAnswers).
+class HeldAnswers {
+public:
+    explicit HeldAnswers(ExchangeSimulator &sim) : sim_(sim) { sim_.holdAnswers(true); }
+    ~HeldAnswers() { sim_.holdAnswers(false); }
+    HeldAnswers(const HeldAnswers &) = delete;
+    HeldAnswers &operator=(const HeldAnswers &) = delete;
+
+private:
+    ExchangeSimulator &sim_;
 };
 
 // A few rows of every data kind for a demonstration taxpayer.
