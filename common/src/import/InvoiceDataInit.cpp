@@ -732,7 +732,17 @@ bool TInvoice_DataInit_Ent::InvoiceAccountIn(db::Connection &conn, TErrorInfo &e
             // Each booking runs in a savepoint: a refused one leaves nothing half written.
             if (op == QLatin1String("0")) {
                 db::Transaction sp(conn);
-                if (account.f_accountin(kind, code, start, end, count, none, zero, 0, 1) == 0) sp.commit();
+                qx::setLastWriteCause(qx::WriteCause::None);
+                const int in = account.f_accountin(kind, code, start, end, count, none, zero, 0, 1);
+                if (in == 0) {
+                    sp.commit();
+                } else if (in == T_InvoiceAccount::WriteFailed) {
+                    // A range already in stock (a package imported again) is no failure; a stock book
+                    // that could not be written is, and says why.
+                    sp.rollback();
+                    errors.AddError(qx::withCause(QStringLiteral("4|spt系统入库错误，不能入库"), qx::lastWriteCause()));
+                    result.SetState(4, TImpResultRows::Failed);
+                }
             } else if (op == QLatin1String("1") || op == QLatin1String("2")) {
                 QString received;
                 if (op == QLatin1String("1")) {
@@ -748,6 +758,7 @@ bool TInvoice_DataInit_Ent::InvoiceAccountIn(db::Connection &conn, TErrorInfo &e
                     received = r.text(QStringLiteral("CNSL_VOUCHERNUM"));
                 }
                 db::Transaction sp(conn);
+                qx::setLastWriteCause(qx::WriteCause::None);
                 const int code9 = account.f_accountout(kind, code, start, end, count, none, zero, 0, 1);
                 if (code9 == 0) {
                     sp.commit();
@@ -755,7 +766,8 @@ bool TInvoice_DataInit_Ent::InvoiceAccountIn(db::Connection &conn, TErrorInfo &e
                 } else {
                     sp.rollback();
                     const QString msg = stockMessage(op, code9, code, start, end);
-                    if (!msg.isEmpty()) errors.AddError(msg);
+                    if (!msg.isEmpty())
+                        errors.AddError(code9 == T_InvoiceAccount::WriteFailed ? qx::withCause(msg, qx::lastWriteCause()) : msg);
                     result.SetState(4, TImpResultRows::Failed);
                 }
             }
