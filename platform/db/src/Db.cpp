@@ -103,6 +103,9 @@ void Connection::open(const QString &path, const QString &key, OpenMode mode) {
         sqlite3_close(db);
         throw Error(QStringLiteral("cannot open database %1: %2").arg(path, msg), rc, why);
     }
+    // From the first read on, a writer in another connection (the update check's thread, another
+    // program) is waited for as every statement waits, instead of failing the open outright.
+    sqlite3_busy_timeout(db, gBusyTimeout.load());
     // The library opens a file it may not write read-only without a word; every database here is
     // written, so that is a database that cannot be opened, named by the system's reason.
     if (sqlite3_db_readonly(db, "main") == 1) {
@@ -130,7 +133,6 @@ void Connection::open(const QString &path, const QString &key, OpenMode mode) {
             throw Error(QStringLiteral("wrong password, or not a database: %1").arg(path), rc);
         throw Error(QStringLiteral("cannot read database %1").arg(path), rc);
     }
-    sqlite3_busy_timeout(db, gBusyTimeout.load());
     sqlite3_exec(db, "PRAGMA foreign_keys=OFF", nullptr, nullptr, nullptr);
     // The page cache holds decrypted pages: sized for the working set, a scan does not decrypt
     // the same pages again and again.

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <future>
 
 using namespace qx::db;
 
@@ -99,6 +101,30 @@ TEST_F(DbTest, ADatabaseThatCannotBeOpenedNamesItsCause) {
     // Without the refusal the same file opens.
     conn.open(path, QStringLiteral("secret"));
     EXPECT_EQ(count(), 0);
+}
+
+// A database another connection is writing opens once the writer is done, within the busy
+// time-out, as a statement waits: the open does not fail for a lock that is about to go.
+TEST_F(DbTest, AnOpenWaitsForAWriterInAnotherConnection) {
+    conn.execScript(QStringLiteral("BEGIN EXCLUSIVE; INSERT INTO T (ID, N) VALUES ('a', 1);"));
+    std::promise<void> started;
+    auto opened = std::async(std::launch::async, [&] {
+        started.set_value();
+        try {
+            Connection other;
+            other.open(path, QStringLiteral("secret"));
+            Query q(other, QStringLiteral("select count(*) from T"));
+            return QString::number(q.scalar().toLongLong());
+        } catch (const Error &e) {
+            return e.message();
+        }
+    });
+    started.get_future().wait();
+    // An open that does not wait has failed by now; one that waits is still waiting (on a machine
+    // too slow to have reached the open, the test passes without showing anything).
+    opened.wait_for(std::chrono::milliseconds(300));
+    conn.execScript(QStringLiteral("COMMIT;"));
+    EXPECT_EQ(opened.get().toStdString(), "1");
 }
 
 TEST_F(DbTest, NamedParametersMustMatchTheStatement) {
