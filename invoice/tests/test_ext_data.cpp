@@ -344,26 +344,38 @@ TEST_F(ExtDataTest, ImportEditBeyondFiveItemsAndIssueOnTemplate001) {
     EXPECT_TRUE(pdfText(printed.first()).contains(QStringLiteral("报关服务费")));
 }
 
-// Hostile files: elements nested far deeper than any invoice file are refused with a message (the
-// walk does not recurse); amounts that would wrap around are refused before they are multiplied
-// or summed.
+// Hostile files: elements nested deeper than 64 levels are refused with a message (the walk does
+// not recurse); amounts that would wrap around are refused before they are multiplied or summed.
 TEST_F(ExtDataTest, DeepNestingAndAmountsOutOfRangeAreRefusedWithAMessage) {
+    // The document nested `levels` deep: the root, InvoiceInfo, MainRow and elements below it.
+    auto nested = [](int levels) {
+        const int below = levels - 3;
+        return "<KPSJ><InvoiceInfo><MainRow FKFMC=\"x\">" + QByteArray("<a>").repeated(below) +
+               QByteArray("</a>").repeated(below) + "</MainRow></InvoiceInfo></KPSJ>";
+    };
     const int levels = 300000;
-    QByteArray deep = "<KPSJ><InvoiceInfo><MainRow FKFMC=\"x\">";
-    deep += QByteArray("<a>").repeated(levels) + QByteArray("</a>").repeated(levels);
-    deep += "</MainRow></InvoiceInfo></KPSJ>";
-    QFile f(files.filePath(QStringLiteral("deep.xml")));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(deep);
-    f.close();
-    TCSH_KPSJ reader(f.fileName(), taxpayer(), inv());
-    EXPECT_FALSE(reader.LoadFromFile());
-    EXPECT_EQ(reader.ErrorList, QStringList{QStringLiteral("外部资料文件不是正确的XML文件：元素嵌套层次过深")});
-    reader.GetSQLModuel();  // nothing to walk, and no crash
+    const QByteArray deep = nested(levels);
+    const struct {
+        int levels;
+        bool read;
+    } depths[] = {{64, true}, {65, false}, {levels, false}};
+    for (const auto &d : depths) {
+        SCOPED_TRACE(d.levels);
+        QFile f(files.filePath(QStringLiteral("deep.xml")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(d.levels == levels ? deep : nested(d.levels));
+        f.close();
+        TCSH_KPSJ reader(f.fileName(), taxpayer(), inv());
+        EXPECT_EQ(reader.LoadFromFile(), d.read);
+        EXPECT_EQ(reader.ErrorList, d.read ? QStringList{}
+                                           : QStringList{QStringLiteral("外部资料文件不是正确的XML文件：元素嵌套层次过深")});
+        if (d.read) EXPECT_EQ(TCSH_KPSJ::GetNodesCount(reader.Document, "a"), d.levels - 3);
+        else reader.GetSQLModuel();  // nothing to walk, and no crash
+    }
     // The walk itself goes as deep as a document nests without using the stack.
     pugi::xml_document doc;
     ASSERT_TRUE(doc.load_buffer(deep.constData(), size_t(deep.size())));
-    EXPECT_EQ(TCSH_KPSJ::GetNodesCount(doc, "a"), levels);
+    EXPECT_EQ(TCSH_KPSJ::GetNodesCount(doc, "a"), levels - 3);
 
     const QString prefix = QStringLiteral("付款方为\"370211200000123\",\"") + kPayer + QStringLiteral("\"");
     const QString refused = prefix + QStringLiteral("的金额超出允许范围（绝对值不超过1万亿元）！");

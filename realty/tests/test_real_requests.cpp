@@ -421,7 +421,24 @@ std::string refusedCaseName(const RefusedCase &c) {
 std::string refusedParamName(const ::testing::TestParamInfo<RefusedCase> &info) { return refusedCaseName(info.param); }
 void PrintTo(const RefusedCase &c, std::ostream *os) { *os << refusedCaseName(c); }
 
-class RealRequestRefusedCheck : public RealRequests, public ::testing::WithParamInterface<RefusedCase> {};
+class RealRequestRefusedCheck : public RealRequests, public ::testing::WithParamInterface<RefusedCase> {
+protected:
+    // The form, shown on the screen, ended as after its own save: the stub form stays open and
+    // ready for the next stub with the sheet as keyed, the void and reversal forms close with OK.
+    void expectEndedAsSaved(Op op, Tfm_InvoiceMakeOut_Real *f) {
+        if (op == Op::Stub) {
+            EXPECT_TRUE(f->isVisible());
+            EXPECT_TRUE(f->btnSave->isEnabled());
+            EXPECT_EQ(f->PosMap->GetCellString(QStringLiteral("CULSTARTNUM")), QStringLiteral("00000077"));
+            return;
+        }
+        int result = qx::invoice::mrNone;
+        if (auto *r = dynamic_cast<Tfm_InvoiceRealChargeOff *>(f)) result = r->ModalResult;
+        if (auto *v = dynamic_cast<Tfm_InvoiceRealDisable *>(f)) result = v->ModalResult;
+        EXPECT_EQ(result, qx::invoice::mrOk);
+        EXPECT_FALSE(f->isVisible());
+    }
+};
 
 // The bureau took a stub, a void or a reversal and the local booking failed; the fault mended,
 // 本地入账 books it although the issue pre-check of the number section would now refuse (a
@@ -434,6 +451,7 @@ TEST_P(RealRequestRefusedCheck, TheLocalBookingIsFinishedWithoutTheIssuePreCheck
     ASSERT_TRUE(save);
     auto *f = dynamic_cast<Tfm_InvoiceMakeOut_Real *>(forms.back().get());
     ASSERT_TRUE(f);
+    f->show();
     // The table of pending records exists before the trigger on it is made.
     qx::db::clearPending(inv(), qx::db::recordPendingAnswer(inv(), QStringLiteral("none"), QString()));
     exec(QStringLiteral("create trigger stop_clear before delete on Z_PENDINGSAVE begin select raise(abort, 'disk I/O'); end"));
@@ -455,16 +473,54 @@ TEST_P(RealRequestRefusedCheck, TheLocalBookingIsFinishedWithoutTheIssuePreCheck
     EXPECT_EQ(pendingRecords(), 0);
     EXPECT_EQ(clientHouseInvoices(), bureauHouseInvoices());
     EXPECT_EQ(houseLeft(), bureauHouseLeft());
-    if (c.op == Op::Stub) {
-        EXPECT_TRUE(f->btnSave->isEnabled());
-        // The sheet keeps what was keyed.
-        EXPECT_EQ(f->PosMap->GetCellString(QStringLiteral("CULSTARTNUM")), QStringLiteral("00000077"));
-    } else {
-        int result = qx::invoice::mrNone;
-        if (auto *r = dynamic_cast<Tfm_InvoiceRealChargeOff *>(f)) result = r->ModalResult;
-        if (auto *v = dynamic_cast<Tfm_InvoiceRealDisable *>(f)) result = v->ModalResult;
-        EXPECT_EQ(result, qx::invoice::mrOk);
+    expectEndedAsSaved(c.op, f);
+}
+
+// The same request left without an answer (the bureau recorded it and answered without its row),
+// settled by the next save instead of 本地入账: the save asks the bureau, books what it holds, says
+// so and sends nothing again; the form ends as after its own save, without the issue pre-check.
+TEST_P(RealRequestRefusedCheck, TheNextSaveSettlesTheRequestWithoutTheIssuePreCheck) {
+    const RefusedCase c = GetParam();
+    const std::function<void()> save = prepare(c.op);
+    ASSERT_TRUE(save);
+    auto *f = dynamic_cast<Tfm_InvoiceMakeOut_Real *>(forms.back().get());
+    ASSERT_TRUE(f);
+    f->show();
+    const QString answer = c.op == Op::Void ? QStringLiteral("B102") : QStringLiteral("B101");
+    sim->setWithoutRecords(answer);
+    {
+        realtest::PaperPrompt paper(false);
+        save();
     }
+    sim->setWithoutRecords(answer, false);
+    ASSERT_TRUE(f->PendingBooking) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    ASSERT_FALSE(f->PendingBooking->Answered);
+    // The requests that ask the bureau to issue or void.
+    const auto sent = [&] {
+        const auto all = sim->requests();
+        return std::count_if(all.begin(), all.end(), [](const auto &r) {
+            return r.serviceId == QLatin1String("A101") || r.serviceId == QLatin1String("A102");
+        });
+    };
+    const auto sentBefore = sent();
+    ASSERT_GT(sentBefore, 0);
+
+    exec(QString::fromLatin1(c.refusal));
+    dialogs.clear();
+    {
+        realtest::PaperPrompt paper(false);
+        save();
+    }
+    EXPECT_EQ(dialogs.messages().filter(QStringLiteral("成功，本地入账已完成，不要重新")).size(), 1)
+        << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(dialogs.messages().filter(c.message).isEmpty()) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(sent(), sentBefore);  // not sent again
+    EXPECT_FALSE(f->PendingBooking);
+    EXPECT_TRUE(f->btnRetryLocal->isHidden());
+    EXPECT_EQ(pendingRecords(), 0);
+    EXPECT_EQ(clientHouseInvoices(), bureauHouseInvoices());
+    EXPECT_EQ(houseLeft(), bureauHouseLeft());
+    expectEndedAsSaved(c.op, f);
 }
 
 const char *const kViolation = "update CN_SYSTEMSETINFO set DS_VALUE='1' where DS_NAME='peccStatus'";

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <csignal>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace qx;
 
@@ -133,6 +134,36 @@ TEST(WriteFailure, AFileTheSystemCannotTakeWholeLeavesThePreviousFile) {
         EXPECT_EQ(errors[i], QStringLiteral("磁盘空间不足")) << sizes[i];
     }
     EXPECT_EQ(bytesOf(path), "old");
+}
+
+// Every write answered in full, yet the disk holds less of the file than was written (what a full
+// disk can leave of bytes the system had taken): the length on the disk against the bytes written
+// fails the commit with a full disk, and the earlier file stays.
+TEST(WriteFailure, AFileTheDiskHoldsShorterThanWrittenIsNotCommitted) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.dat"));
+    ASSERT_TRUE(writeFileAtomic(path, "old"));
+    const struct {
+        const char *what;
+        int written, held;
+    } cases[] = {{"nothing held", 1085, 0}, {"one byte short", 1085, 1084}, {"a large file cut", 204800, 65536}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        FileWriter w(path);
+        ASSERT_TRUE(w.open());
+        ASSERT_TRUE(w.write(QByteArray(c.written, 'n')));
+        auto *file = qobject_cast<QFileDevice *>(&w.device());
+        ASSERT_NE(file, nullptr);
+        ASSERT_TRUE(file->flush());
+        ASSERT_EQ(::ftruncate(file->handle(), c.held), 0);
+        setLastWriteCause(WriteCause::None);
+        QString error;
+        EXPECT_FALSE(w.commit(&error));
+        EXPECT_EQ(error, QStringLiteral("磁盘空间不足"));
+        EXPECT_EQ(lastWriteCause(), WriteCause::DiskFull);
+        EXPECT_EQ(bytesOf(path), "old");
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("a.dat")});
 }
 
 TEST(WriteFailure, AnUnpackingTheDiskCannotHoldFailsWithItsCauseAndLeavesNoCutMember) {

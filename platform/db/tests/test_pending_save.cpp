@@ -249,6 +249,7 @@ TEST_F(PendingSaveTest, AMarkHoldsOnlyOnceItsFileLands) {
         After after;
         const char *mark;  // the marked row afterwards (and after the next opening)
         const char *file;  // the target's content at the end
+        bool twice = false;  // the row marked "half/me" first, then "done/me", in the one save
     };
     const Case cases[] = {
         {"landed", false, After::Nothing, "done", "new"},
@@ -257,6 +258,11 @@ TEST_F(PendingSaveTest, AMarkHoldsOnlyOnceItsFileLands) {
         {"finished by the opening", true, After::Reopen, "done", "new"},
         {"still blocked at the opening", true, After::ReopenStillBlocked, "done", "old"},
         {"staged file lost", true, After::StagedLost, "open", "old"},
+        // Taken back latest first, so that the row gets its value from before the save.
+        {"marked twice, landed", false, After::Nothing, "done", "new", true},
+        {"marked twice, withdrawn", true, After::Withdraw, "open", "old", true},
+        {"marked twice, superseded", true, After::NewerSave, "open", "newer", true},
+        {"marked twice, staged file lost", true, After::StagedLost, "open", "old", true},
     };
     conn.execScript(QStringLiteral("CREATE TABLE M (K TEXT, S TEXT, BY_ TEXT)"));
     for (const Case &c : cases) {
@@ -270,6 +276,9 @@ TEST_F(PendingSaveTest, AMarkHoldsOnlyOnceItsFileLands) {
             ASSERT_TRUE(p.stage(a, "new"));
             Transaction t(conn);
             p.record();
+            if (c.twice)
+                p.mark(QStringLiteral("M"), {{QStringLiteral("K"), QStringLiteral("k")}},
+                       {{QStringLiteral("S"), QStringLiteral("half")}, {QStringLiteral("BY_"), QStringLiteral("me")}});
             p.mark(QStringLiteral("M"), {{QStringLiteral("K"), QStringLiteral("k")}},
                    {{QStringLiteral("S"), QStringLiteral("done")}, {QStringLiteral("BY_"), QStringLiteral("me")}});
             t.commit();
