@@ -423,10 +423,26 @@ void PrintTo(const RefusedCase &c, std::ostream *os) { *os << refusedCaseName(c)
 
 class RealRequestRefusedCheck : public RealRequests, public ::testing::WithParamInterface<RefusedCase> {
 protected:
-    // The form, shown on the screen, ended as after its own save: the stub form stays open and
-    // ready for the next stub with the sheet as keyed, the void and reversal forms close with OK.
-    void expectEndedAsSaved(Op op, Tfm_InvoiceMakeOut_Real *f) {
-        if (op == Op::Stub) {
+    // The form of the case's operation, shown on the screen and ready to save; `save` saves it.
+    Tfm_InvoiceMakeOut_Real *shownForm(std::function<void()> &save) {
+        save = prepare(GetParam().op);
+        if (!save) return nullptr;
+        auto *f = dynamic_cast<Tfm_InvoiceMakeOut_Real *>(forms.back().get());
+        if (f) f->show();
+        return f;
+    }
+    // What the bureau did is booked without the pre-check's refusal, nothing is left pending, and
+    // the form ended as after its own save: the stub form stays open and ready for the next stub
+    // with the sheet as keyed, the void and reversal forms close with OK.
+    void expectBookedAsSaved(Tfm_InvoiceMakeOut_Real *f) {
+        const RefusedCase &c = GetParam();
+        EXPECT_TRUE(dialogs.messages().filter(c.message).isEmpty()) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+        EXPECT_FALSE(f->PendingBooking);
+        EXPECT_TRUE(f->btnRetryLocal->isHidden());
+        EXPECT_EQ(pendingRecords(), 0);
+        EXPECT_EQ(clientHouseInvoices(), bureauHouseInvoices());
+        EXPECT_EQ(houseLeft(), bureauHouseLeft());
+        if (c.op == Op::Stub) {
             EXPECT_TRUE(f->isVisible());
             EXPECT_TRUE(f->btnSave->isEnabled());
             EXPECT_EQ(f->PosMap->GetCellString(QStringLiteral("CULSTARTNUM")), QStringLiteral("00000077"));
@@ -446,12 +462,9 @@ protected:
 // form ends as after its own save: the stub form stays ready for the next stub, the void and
 // reversal forms close with OK.
 TEST_P(RealRequestRefusedCheck, TheLocalBookingIsFinishedWithoutTheIssuePreCheck) {
-    const RefusedCase c = GetParam();
-    const std::function<void()> save = prepare(c.op);
-    ASSERT_TRUE(save);
-    auto *f = dynamic_cast<Tfm_InvoiceMakeOut_Real *>(forms.back().get());
+    std::function<void()> save;
+    Tfm_InvoiceMakeOut_Real *f = shownForm(save);
     ASSERT_TRUE(f);
-    f->show();
     // The table of pending records exists before the trigger on it is made.
     qx::db::clearPending(inv(), qx::db::recordPendingAnswer(inv(), QStringLiteral("none"), QString()));
     exec(QStringLiteral("create trigger stop_clear before delete on Z_PENDINGSAVE begin select raise(abort, 'disk I/O'); end"));
@@ -463,30 +476,21 @@ TEST_P(RealRequestRefusedCheck, TheLocalBookingIsFinishedWithoutTheIssuePreCheck
     ASSERT_FALSE(f->btnRetryLocal->isHidden());
 
     exec(QStringLiteral("drop trigger stop_clear"));
-    exec(QString::fromLatin1(c.refusal));
+    exec(QString::fromLatin1(GetParam().refusal));
     dialogs.clear();
     f->btnRetryLocal->click();
     EXPECT_TRUE(dialogs.messages().contains(QStringLiteral("本地入账成功！"))) << dialogs.messages().join(QLatin1Char('|')).toStdString();
-    EXPECT_TRUE(dialogs.messages().filter(c.message).isEmpty()) << dialogs.messages().join(QLatin1Char('|')).toStdString();
-    EXPECT_FALSE(f->PendingBooking);
-    EXPECT_TRUE(f->btnRetryLocal->isHidden());
-    EXPECT_EQ(pendingRecords(), 0);
-    EXPECT_EQ(clientHouseInvoices(), bureauHouseInvoices());
-    EXPECT_EQ(houseLeft(), bureauHouseLeft());
-    expectEndedAsSaved(c.op, f);
+    expectBookedAsSaved(f);
 }
 
 // The same request left without an answer (the bureau recorded it and answered without its row),
 // settled by the next save instead of 本地入账: the save asks the bureau, books what it holds, says
 // so and sends nothing again; the form ends as after its own save, without the issue pre-check.
 TEST_P(RealRequestRefusedCheck, TheNextSaveSettlesTheRequestWithoutTheIssuePreCheck) {
-    const RefusedCase c = GetParam();
-    const std::function<void()> save = prepare(c.op);
-    ASSERT_TRUE(save);
-    auto *f = dynamic_cast<Tfm_InvoiceMakeOut_Real *>(forms.back().get());
+    std::function<void()> save;
+    Tfm_InvoiceMakeOut_Real *f = shownForm(save);
     ASSERT_TRUE(f);
-    f->show();
-    const QString answer = c.op == Op::Void ? QStringLiteral("B102") : QStringLiteral("B101");
+    const QString answer = GetParam().op == Op::Void ? QStringLiteral("B102") : QStringLiteral("B101");
     sim->setWithoutRecords(answer);
     {
         realtest::PaperPrompt paper(false);
@@ -505,7 +509,7 @@ TEST_P(RealRequestRefusedCheck, TheNextSaveSettlesTheRequestWithoutTheIssuePreCh
     const auto sentBefore = sent();
     ASSERT_GT(sentBefore, 0);
 
-    exec(QString::fromLatin1(c.refusal));
+    exec(QString::fromLatin1(GetParam().refusal));
     dialogs.clear();
     {
         realtest::PaperPrompt paper(false);
@@ -513,14 +517,8 @@ TEST_P(RealRequestRefusedCheck, TheNextSaveSettlesTheRequestWithoutTheIssuePreCh
     }
     EXPECT_EQ(dialogs.messages().filter(QStringLiteral("成功，本地入账已完成，不要重新")).size(), 1)
         << dialogs.messages().join(QLatin1Char('|')).toStdString();
-    EXPECT_TRUE(dialogs.messages().filter(c.message).isEmpty()) << dialogs.messages().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(sent(), sentBefore);  // not sent again
-    EXPECT_FALSE(f->PendingBooking);
-    EXPECT_TRUE(f->btnRetryLocal->isHidden());
-    EXPECT_EQ(pendingRecords(), 0);
-    EXPECT_EQ(clientHouseInvoices(), bureauHouseInvoices());
-    EXPECT_EQ(houseLeft(), bureauHouseLeft());
-    expectEndedAsSaved(c.op, f);
+    expectBookedAsSaved(f);
 }
 
 const char *const kViolation = "update CN_SYSTEMSETINFO set DS_VALUE='1' where DS_NAME='peccStatus'";
