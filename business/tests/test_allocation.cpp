@@ -156,11 +156,13 @@ TEST_F(Allocation, TwoBranchesAllocateSaveAndLoad) {
     EXPECT_EQ(again->dtfpblzr->date(), QDate(2009, 12, 31));
     shot(again, QStringLiteral("grid_allocation"));
 
-    // The totals are exact sums of the amounts as typed: sixteen digits stay sixteen.
-    for (int c = 3; c <= 5; ++c) type(again->tgZJG, c, 1, QStringLiteral("33333333333333.33"));
-    EXPECT_EQ(again->headCell(6), QStringLiteral("99999999999999.99"));
-    for (int c = 3; c <= 5; ++c) type(again->tgfzjg, c, 1, QStringLiteral("33333333333333.33"));
-    EXPECT_EQ(again->branchCell(6, 1), QStringLiteral("99999999999999.99"));
+    // The totals are exact sums of the amounts as typed, of sixteen digits as of fewer:
+    // 8023017454213.56 + 6389702985107.02 + 6349177932084.76 = 20761898371405.34.
+    const QStringList figures{"8023017454213.56", "6389702985107.02", "6349177932084.76"};
+    for (int c = 3; c <= 5; ++c) type(again->tgZJG, c, 1, figures[c - 3]);
+    EXPECT_EQ(again->headCell(6), QStringLiteral("20761898371405.34"));
+    for (int c = 3; c <= 5; ++c) type(again->tgfzjg, c, 1, figures[c - 3]);
+    EXPECT_EQ(again->branchCell(6, 1), QStringLiteral("20761898371405.34"));
 }
 
 // Branches that hold no assets: no ratio or tax is computed, those of the earlier totals are

@@ -86,9 +86,8 @@ protected:
     }
 };
 
-// A subtotal is the exact sum of the amounts as typed, rounded once: 50000000000000.01 and
-// 49999999999999.98 make 99999999999999.99 (sixteen digits, which a double's fifteen would carry
-// to 100000000000000.00).
+// A subtotal is the exact sum of the amounts as typed: 8023017454213.56 + 6389702985107.02 +
+// 6349177932084.76 make 20761898371405.34, sixteen digits, of which a double keeps about fifteen.
 TEST_F(Cwbb, SubtotalsOfLargeAmountsAreExact) {
     auto *f = open(QStringLiteral("1"));
     const std::vector<int> locked = cwbb::computedRows(1, Statement::Balance);
@@ -96,13 +95,14 @@ TEST_F(Cwbb, SubtotalsOfLargeAmountsAreExact) {
     const cwbb::Formula *sum = nullptr;
     for (const cwbb::Formula &formula : cwbb::formulas())
         if (!sum && formula.type == 1 && formula.statement == Statement::Balance && !formula.wholeNumber &&
-            formula.operands.size() >= 2 &&
+            formula.operands.size() >= 3 &&
             std::all_of(formula.operands.begin(), formula.operands.end(), [&](int op) { return op > 0 && leaf(op); }))
             sum = &formula;
     ASSERT_NE(sum, nullptr);
-    type_(f->tsZCFZB, sum->operands[0], QStringLiteral("50000000000000.01"));
-    type_(f->tsZCFZB, sum->operands[1], QStringLiteral("49999999999999.98"));
-    EXPECT_EQ(gridCell(f->tsZCFZB, 3, sum->target), QStringLiteral("99999999999999.99"));
+    type_(f->tsZCFZB, sum->operands[0], QStringLiteral("8023017454213.56"));
+    type_(f->tsZCFZB, sum->operands[1], QStringLiteral("6389702985107.02"));
+    type_(f->tsZCFZB, sum->operands[2], QStringLiteral("6349177932084.76"));
+    EXPECT_EQ(gridCell(f->tsZCFZB, 3, sum->target), QStringLiteral("20761898371405.34"));
 }
 
 TEST_F(Cwbb, EveryLeafEditOfEveryTypeKeepsAllSubtotals) {

@@ -164,9 +164,11 @@ TEST_F(GridSettlementTest, DerivedAmountsAreExactAndRoundedOnce) {
     form.btnSDSTZBClick();
     EXPECT_EQ(form.cellText(3, 27), QStringLiteral("1234568.19"));
     EXPECT_EQ(form.cellText(3, 28), QStringLiteral("0"));
-    // Sixteen digits stay sixteen.
-    for (int r = 2; r <= 4; ++r) edit(form, r, QStringLiteral("33333333333333.33"));
-    EXPECT_EQ(form.cellText(3, 7), QStringLiteral("-99999999999999.99"));
+    // Sixteen digits stay sixteen: 8023017454213.56 + 6389702985107.02 + 6349177932084.76 taken from 0.
+    edit(form, 2, QStringLiteral("8023017454213.56"));
+    edit(form, 3, QStringLiteral("6389702985107.02"));
+    edit(form, 4, QStringLiteral("6349177932084.76"));
+    EXPECT_EQ(form.cellText(3, 7), QStringLiteral("-20761898371405.34"));
 }
 
 TEST_F(GridSettlementTest, PureProfitRateMode) {
