@@ -55,7 +55,8 @@ QString typedAmountText(const QString &text);
 // ---- line files
 // The lines of a GBK line file without their line ends (CR LF or LF); nothing when the file does
 // not exist or cannot be read. A file too large, with too many lines (common::kMaxLineFileLines),
-// a line too long or bytes that are not GBK is refused with a message naming the file (and the line).
+// a line too long or bytes that are not GBK is refused with a message naming the file (and the line)
+// and saying that it cannot be read (a return's file is opened or exported, never imported).
 std::optional<QStringList> readLineFile(const QString &path);
 // A line file whose lines after its head line are the rows of a window's table (an item, a
 // branch): the head line and the rows' lines. Blank lines (empty after trimming) make no row, and
