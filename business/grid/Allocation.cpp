@@ -2,7 +2,6 @@
 
 #include "qx/FileUtil.h"
 #include "qx/Gbk.h"
-#include "qx/Money.h"
 #include "qx/ProgramFolder.h"
 #include "qx/business/GridSupport.h"
 #include "qx/common/ConvertError.h"
@@ -51,38 +50,46 @@ QString ymd(const QDateEdit *d) { return d->date().toString(QStringLiteral("yyyy
 
 }  // namespace
 
-BranchAllocation allocateBranches(const std::vector<std::array<double, 3>> &totals, double share) {
+BranchAllocation allocateBranches(const std::vector<std::array<QString, 3>> &totals, const QString &share) {
     BranchAllocation out;
     const size_t n = totals.size();
     if (n == 0) return out;
+    const Decimal s = gridDecimal(share);
     if (n == 1) {
-        out.ratios.push_back(gridAmountText(100));
-        out.taxes.push_back(gridAmountText(share));
+        out.ratios.push_back(gridAmountText(Decimal::fromInt(100)));
+        out.taxes.push_back(gridAmountText(s));
         return out;
     }
-    std::array<double, 3> sums{0, 0, 0};
-    for (const auto &t : totals)
-        for (int k = 0; k < 3; ++k) sums[size_t(k)] += t[size_t(k)];
+    std::vector<std::array<Decimal, 3>> figures(n);
+    std::array<Decimal, 3> sums{};
+    for (size_t p = 0; p < n; ++p)
+        for (size_t k = 0; k < 3; ++k) {
+            figures[p][k] = gridDecimal(totals[p][k]);
+            sums[k] = sums[k] + figures[p][k];
+        }
     // Each factor divides a branch's total by the total over the branches: a factor of total 0
     // divides by 0, and no ratio can be computed.
-    for (int k = 0; k < 3; ++k)
-        if (sums[size_t(k)] == 0) out.zeroFactors << kFactorNames[k];
+    for (size_t k = 0; k < 3; ++k)
+        if (sums[k] == Decimal()) out.zeroFactors << kFactorNames[k];
     if (!out.zeroFactors.isEmpty()) return out;
-    // Each branch's figures as written; the last takes the remainders of the written figures.
-    double ratioSum = 0, taxSum = 0;
+    // Each branch's figures as written; the last takes the remainders of the written figures. A
+    // ratio is a sum of quotients, rounded once to the hundredth; the tax is the exact product of
+    // the share and the ratio as written, rounded once.
+    const Decimal hundredth = *Decimal::fromText(QStringLiteral("0.01"));
+    Decimal ratioSum, taxSum;
     for (size_t p = 0; p < n; ++p) {
         QString ratio, tax;
         if (p + 1 < n) {
             double r = 0;
-            for (int k = 0; k < 3; ++k) r += totals[p][size_t(k)] / sums[size_t(k)] * kWeights[k];
+            for (size_t k = 0; k < 3; ++k) r += figures[p][k].toDouble() / sums[k].toDouble() * kWeights[k];
             ratio = gridAmountText(r);
-            tax = gridAmountText(share * gridAmount(ratio) / 100);
+            tax = gridAmountText(s * gridDecimal(ratio) * hundredth);
         } else {
-            ratio = gridAmountText(100 - ratioSum);
-            tax = gridAmountText(share - taxSum);
+            ratio = gridAmountText(Decimal::fromInt(100) - ratioSum);
+            tax = gridAmountText(s - taxSum);
         }
-        ratioSum += gridAmount(ratio);
-        taxSum += gridAmount(tax);
+        ratioSum = ratioSum + gridDecimal(ratio);
+        taxSum = taxSum + gridDecimal(tax);
         out.ratios.push_back(ratio);
         out.taxes.push_back(tax);
     }
@@ -247,25 +254,23 @@ void TFrm_HZNSFZJG::PGetFZJGSDSE(const QString &fileName) {
 }
 
 bool TFrm_HZNSFZJG::LoadData(const QString &fileName) {
-    const std::optional<QStringList> lines = readLineFile(fileName);
+    const std::optional<RowLines> lines = readRowLines(fileName, MaxBranches);
     if (!lines) return false;
     common::THZNSFZJGMain head;
-    if (!lines->isEmpty()) common::THZNSFZJG::fnbGetMainRec(lines->first(), head);
+    if (!lines->head.isEmpty()) common::THZNSFZJG::fnbGetMainRec(lines->head, head);
     QDateEdit *pickers[] = {dtqr, dtZR, dtfpblqr, dtfpblzr};
     for (int i = 0; i < 4; ++i)
         if (const QDate d = dateOfLine(head[i + 1]); d.isValid()) pickers[i]->setDate(d);
     for (int c = 1; c <= 7; ++c) setHeadCell(c, head[c + 4]);
     tgfzjg->clearContents();
-    tgfzjg->setRowCount(0);
-    for (int i = 1; i < lines->size(); ++i) {
+    tgfzjg->setRowCount(int(lines->rows.size()));
+    for (int r = 1; r <= tgfzjg->rowCount(); ++r) {
         common::THZNSFZJGSub rec;
-        common::THZNSFZJG::fnbGetSubRec(lines->at(i), rec);
-        const int r = tgfzjg->rowCount() + 1;
-        tgfzjg->setRowCount(r);
+        common::THZNSFZJG::fnbGetSubRec(lines->rows[r - 1], rec);
         for (int c = 1; c <= 6; ++c) setBranchCell(c, r, rec[c - 1]);
         try {
             // A ratio that was not computed was saved empty and stays empty.
-            setBranchCell(7, r, rec[6].trimmed().isEmpty() ? QString() : gridAmountText(gridAmount(rec[6]) * 100));
+            setBranchCell(7, r, rec[6].trimmed().isEmpty() ? QString() : gridAmountText(gridDecimal(rec[6]) * Decimal::fromInt(100)));
         } catch (const common::ConvertError &) {
             setBranchCell(7, r, rec[6]);
         }
@@ -290,7 +295,7 @@ bool TFrm_HZNSFZJG::SaveData(const QString &fileName) {
         common::THZNSFZJGSub rec;
         for (int c = 1; c <= 6; ++c) rec[c - 1] = c <= 2 ? common::lineFieldText(branchCell(c, r)) : branchCell(c, r);
         const QString ratio = branchCell(7, r);
-        rec[6] = ratio.trimmed().isEmpty() ? ratio : Money::fromDouble(gridAmount(ratio) / 100).toString(4);
+        rec[6] = ratio.trimmed().isEmpty() ? ratio : (gridDecimal(ratio) * *Decimal::fromText(QStringLiteral("0.01"))).toString(4);
         rec[7] = branchCell(8, r);
         const QString line = common::THZNSFZJG::GetHZNSFZJGSubStr(rec);
         if (line.isEmpty()) return false;
@@ -367,8 +372,7 @@ void TFrm_HZNSFZJG::closeEvent(QCloseEvent *event) {
 void TFrm_HZNSFZJG::tgZJGEndCellEdit(int dataCol, int) {
     if (dataCol < 3 || dataCol > 5) return;
     try {
-        setHeadCell(6, gridAmountText(GetCellDoubleData(tgZJG, 3, 1) + GetCellDoubleData(tgZJG, 4, 1) +
-                                      GetCellDoubleData(tgZJG, 5, 1)));
+        setHeadCell(6, gridAmountText(totalOf(tgZJG, 1)));
     } catch (const common::ConvertError &) {
     }
 }
@@ -377,15 +381,16 @@ void TFrm_HZNSFZJG::tgfzjgEndCellEdit(int dataCol, int dataRow) {
     if (dataCol >= 3 && dataCol <= 5) recompute(dataRow);
 }
 
+Decimal TFrm_HZNSFZJG::totalOf(const QTableWidget *grid, int row) const {
+    return gridDecimal(gridCell(grid, 3, row)) + gridDecimal(gridCell(grid, 4, row)) + gridDecimal(gridCell(grid, 5, row));
+}
+
 void TFrm_HZNSFZJG::recompute(int row) {
     try {
-        setBranchCell(6, row, gridAmountText(GetCellDoubleData(tgfzjg, 3, row) + GetCellDoubleData(tgfzjg, 4, row) +
-                                             GetCellDoubleData(tgfzjg, 5, row)));
-        std::vector<std::array<double, 3>> totals;
-        for (int r = 1; r <= tgfzjg->rowCount(); ++r)
-            totals.push_back(
-                {GetCellDoubleData(tgfzjg, 3, r), GetCellDoubleData(tgfzjg, 4, r), GetCellDoubleData(tgfzjg, 5, r)});
-        const BranchAllocation a = allocateBranches(totals, GetCellDoubleData(tgZJG, 7, 1));
+        setBranchCell(6, row, gridAmountText(totalOf(tgfzjg, row)));
+        std::vector<std::array<QString, 3>> totals;
+        for (int r = 1; r <= tgfzjg->rowCount(); ++r) totals.push_back({branchCell(3, r), branchCell(4, r), branchCell(5, r)});
+        const BranchAllocation a = allocateBranches(totals, headCell(7));
         // Without a computed allocation no ratio stands: the figures of earlier totals are emptied,
         // so that they are not saved as this allocation, and the form says why.
         for (int r = 1; r <= tgfzjg->rowCount(); ++r) {

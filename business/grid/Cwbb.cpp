@@ -286,8 +286,8 @@ void TFrm_CWBB::recompute(Statement statement, int type, int target) {
     QTableWidget *grid = statement == Statement::Income ? tgBB : tsZCFZB;
     // A layout shorter than the formula leaves the target as it is.
     if (target > grid->rowCount()) return;
-    const double v = cwbb::evaluate(*f, [grid](int r) { return gridAmount(gridCell(grid, 3, r)); });
-    const QString text = f->wholeNumber ? QString::number(static_cast<qint64>(std::trunc(v))) : gridAmountText(v);
+    const Decimal v = cwbb::evaluate(*f, [grid](int r) { return gridDecimal(gridCell(grid, 3, r)); });
+    const QString text = f->wholeNumber ? v.rounded(0, RoundMode::Down).toPlainString() : gridAmountText(v);
     setGridCell(grid, 3, target, text, f->wholeNumber);
 }
 

@@ -210,9 +210,9 @@ const EnterpriseType *enterpriseType(int type) {
     return nullptr;
 }
 
-double evaluate(const Formula &f, const std::function<double(int row)> &cell) {
-    double sum = 0;
-    for (int op : f.operands) sum += op < 0 ? -cell(-op) : cell(op);
+Decimal evaluate(const Formula &f, const std::function<Decimal(int row)> &cell) {
+    Decimal sum;
+    for (int op : f.operands) sum = op < 0 ? sum - cell(-op) : sum + cell(op);
     return sum;
 }
 

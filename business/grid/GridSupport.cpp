@@ -82,9 +82,47 @@ QString typedAmountText(const QString &text) {
 std::optional<QStringList> readLineFile(const QString &path) {
     if (path.isEmpty() || !QFileInfo(path).isFile()) return std::nullopt;
     QString error;
-    std::optional<QStringList> lines = gbk::readLines(path, common::kMaxLineFileLines, &error);
+    std::optional<QStringList> lines = gbk::readLines(path, common::kMaxLineFileLines, gbk::FileUse::Read, &error);
     if (!lines) ui::dialogs().warn(error, ui::titleSystemInfo());
     return lines;
+}
+
+std::optional<RowLines> readRowLines(const QString &path, int maxRows) {
+    if (path.isEmpty() || !QFileInfo(path).isFile()) return std::nullopt;
+    RowLines out;
+    bool headRead = false, overBound = false;
+    QString error;
+    const bool read = gbk::forEachLine(
+        path, common::kMaxLineFileLines, gbk::FileUse::Read,
+        [&](QString &&text, int) {
+            if (text.trimmed().isEmpty()) return true;
+            if (!headRead) {
+                headRead = true;
+                out.head = std::move(text);
+                return true;
+            }
+            if (int(out.rows.size()) >= maxRows) {
+                overBound = true;
+                return false;
+            }
+            text.squeeze();
+            out.rows << std::move(text);
+            return true;
+        },
+        &error);
+    if (read && overBound)
+        error = QStringLiteral("文件“%1”超过%2行明细，不是正确的文件，无法读取！").arg(QFileInfo(path).fileName()).arg(maxRows);
+    if (!read || overBound) {
+        ui::dialogs().warn(error, ui::titleSystemInfo());
+        return std::nullopt;
+    }
+    return out;
+}
+
+QString someLinesText(const QStringList &lines, int shown) {
+    if (lines.size() <= shown) return lines.join(QLatin1Char('\n'));
+    return QStringList(lines.mid(0, shown)).join(QLatin1Char('\n')) +
+           QStringLiteral("\n……另有%1行").arg(lines.size() - shown);
 }
 
 QDate dateOfLine(const QString &line) {

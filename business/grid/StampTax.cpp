@@ -246,15 +246,15 @@ void TFrmYHSSB::LoadData(const QString &assessedFile, const QString &aggregatedF
         if (e.isValid()) dtZR->setDate(e);
     };
     if (!gbhdsbb->isHidden()) {
-        if (const std::optional<QStringList> lines = readLineFile(assessedFile); lines && !lines->isEmpty()) {
+        if (const std::optional<RowLines> lines = readRowLines(assessedFile, MaxItems); lines && !lines->head.isEmpty()) {
             assessedRead = true;
-            setPeriod(lines->first());
+            setPeriod(lines->head);
             const QStringList *hd = Trans->StampHD;
             tsHDSBB->clearContents();
             tsHDSBB->setRowCount(0);
-            for (int i = 1; i < lines->size(); ++i) {
+            for (int i = 1; i <= lines->rows.size(); ++i) {
                 common::TYHSHDXMSCXX rec;
-                common::TYHSSBB::fnbGetHDSubRec(lines->at(i), rec);
+                common::TYHSSBB::fnbGetHDSubRec(lines->rows[i - 1], rec);
                 const qsizetype at = hd[MS_TYPE].indexOf(rec[0]);
                 if (at < 0) {
                     skipped << QStringLiteral("%1第%2行的合同类型%3").arg(kHdName).arg(i).arg(rec[0]);
@@ -270,15 +270,15 @@ void TFrmYHSSB::LoadData(const QString &assessedFile, const QString &aggregatedF
             }
         }
     }
-    const std::optional<QStringList> hzLines = readLineFile(aggregatedFile);
-    if (hzLines && !hzLines->isEmpty()) {
-        setPeriod(hzLines->first());
+    const std::optional<RowLines> hzLines = readRowLines(aggregatedFile, MaxItems);
+    if (hzLines && !hzLines->head.isEmpty()) {
+        setPeriod(hzLines->head);
         const QStringList *hz = Trans->StampHZ;
         tsHZSBB->clearContents();
         tsHZSBB->setRowCount(0);
-        for (int i = 1; i < hzLines->size(); ++i) {
+        for (int i = 1; i <= hzLines->rows.size(); ++i) {
             common::TYHSHZJNXMSCXX rec;
-            common::TYHSSBB::fnbGetHZSubRec(hzLines->at(i), rec);
+            common::TYHSSBB::fnbGetHZSubRec(hzLines->rows[i - 1], rec);
             const qsizetype at = hz[BTI_ID].indexOf(rec[0]);
             if (at < 0) {
                 skipped << QStringLiteral("%1第%2行的税目%3").arg(kHzName).arg(i).arg(rec[0]);
@@ -299,7 +299,7 @@ void TFrmYHSSB::LoadData(const QString &assessedFile, const QString &aggregatedF
         }
     }
     if (!skipped.isEmpty())
-        ui::dialogs().warn(skipped.join(QLatin1Char('\n')) + QStringLiteral("\n已不在初始化数据中，这些行未载入"),
+        ui::dialogs().warn(someLinesText(skipped, SkippedShown) + QStringLiteral("\n已不在初始化数据中，这些行未载入"),
                            ui::titleSystemInfo());
 }
 

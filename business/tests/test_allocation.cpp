@@ -3,6 +3,7 @@
 #include "GridFixture.h"
 
 #include "qx/business/Allocation.h"
+#include "qx/common/ConvertError.h"
 
 #include <QDateEdit>
 #include <QLabel>
@@ -13,24 +14,58 @@
 using namespace qx;
 using namespace qx::business;
 
+using Totals = std::vector<std::array<QString, 3>>;
+
 TEST(BranchAllocation, RatiosAndTaxesWithTheLastBranchTakingTheRemainder) {
-    const BranchAllocation two = allocateBranches({{300, 50, 0}, {100, 50, 100}}, 1000);
+    const BranchAllocation two = allocateBranches({{"300", "50", "0"}, {"100", "50", "100"}}, "1000");
     EXPECT_EQ(two.ratios, (std::vector<QString>{"43.75", "56.25"}));
     EXPECT_EQ(two.taxes, (std::vector<QString>{"437.50", "562.50"}));
-    const BranchAllocation three = allocateBranches({{1, 1, 1}, {1, 1, 1}, {1, 1, 1}}, 100);
+    const BranchAllocation three = allocateBranches({{"1", "1", "1"}, {"1", "1", "1"}, {"1", "1", "1"}}, "100");
     EXPECT_EQ(three.ratios, (std::vector<QString>{"33.33", "33.33", "33.34"}));
     EXPECT_EQ(three.taxes, (std::vector<QString>{"33.33", "33.33", "33.34"}));
     // Incomes 9 and 209, equal wages and assets: 9/218 × 35 + 17.5 + 15 = 33.9449…, so 33.94, and
     // 33.94% of the share: 339.40 of 1000, 339,400.00 of 1,000,000.
-    for (const auto &[share, first, last] : {std::tuple{1000.0, "339.40", "660.60"},
-                                             std::tuple{1000000.0, "339400.00", "660600.00"}}) {
-        const BranchAllocation a = allocateBranches({{9, 40, 7}, {209, 40, 7}}, share);
+    for (const auto &[share, first, last] : {std::tuple{"1000", "339.40", "660.60"},
+                                             std::tuple{"1000000", "339400.00", "660600.00"}}) {
+        const BranchAllocation a = allocateBranches({{"9", "40", "7"}, {"209", "40", "7"}}, share);
         EXPECT_EQ(a.ratios, (std::vector<QString>{"33.94", "66.06"})) << share;
         EXPECT_EQ(a.taxes, (std::vector<QString>{first, last})) << share;
     }
-    const BranchAllocation one = allocateBranches({{0, 0, 0}}, 1234.5);
+    const BranchAllocation one = allocateBranches({{"0", "0", "0"}}, "1234.5");
     EXPECT_EQ(one.ratios, std::vector<QString>{"100.00"});
     EXPECT_EQ(one.taxes, std::vector<QString>{"1234.50"});
+}
+
+// A tax is the share times the ratio as written, divided by 100, exact and rounded once: with
+// shares of twelve digits and their cents the product has eighteen significant digits, and decided
+// on fifteen (a double's) the first three would come out a cent high. Each first branch holds the
+// same fraction of every factor, so that its ratio is that fraction in percent.
+TEST(BranchAllocation, TaxesOfLargeSharesAreExactAndRoundedOnce) {
+    const struct {
+        const char *share, *first, *rest;   // the branches' totals (each factor alike)
+        const char *ratio, *tax, *lastTax;
+    } cases[] = {
+        // 786572737178.77 × 31.49 / 100 = 247691754937.594673
+        {"786572737178.77", "3149", "6851", "31.49", "247691754937.59", "538880982241.18"},
+        // 205998964857.21 × 68.65 / 100 = 141418289374.474665
+        {"205998964857.21", "6865", "3135", "68.65", "141418289374.47", "64580675482.74"},
+        // 773155916862.55 × 89.84 / 100 = 694603275709.31492
+        {"773155916862.55", "8984", "1016", "89.84", "694603275709.31", "78552641153.24"},
+        // 949039609528.57 × 33.33 / 100 = 316314901855.872381
+        {"949039609528.57", "3333", "6667", "33.33", "316314901855.87", "632724707672.70"},
+        // 2469135802.01 × 50 / 100 = 1234567901.005, a tie: away from zero
+        {"2469135802.01", "1", "1", "50.00", "1234567901.01", "1234567901.00"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.share);
+        const QString f = QString::fromLatin1(c.first), r = QString::fromLatin1(c.rest);
+        const BranchAllocation a = allocateBranches(Totals{{f, f, f}, {r, r, r}}, QString::fromLatin1(c.share));
+        ASSERT_EQ(a.ratios.size(), 2u);
+        EXPECT_EQ(a.ratios[0], QLatin1String(c.ratio));
+        EXPECT_EQ(a.taxes[0], QLatin1String(c.tax));
+        EXPECT_EQ(a.taxes[1], QLatin1String(c.lastTax));
+    }
+    EXPECT_THROW(allocateBranches(Totals{{"1", "x", "1"}, {"1", "1", "1"}}, "1000"), common::ConvertError);
 }
 
 // With more than one branch, a factor whose total over the branches is 0 leaves every branch's
@@ -38,24 +73,24 @@ TEST(BranchAllocation, RatiosAndTaxesWithTheLastBranchTakingTheRemainder) {
 TEST(BranchAllocation, AFactorOfTotalZeroComputesNoRatio) {
     struct Case {
         const char *what;
-        std::vector<std::array<double, 3>> totals;
+        Totals totals;
         QStringList zero;
     } cases[] = {
-        {"assets 0", {{300, 50, 0}, {100, 50, 0}}, {QStringLiteral("资产总额")}},
-        {"wages only", {{0, 5, 0}, {0, 15, 0}}, {QStringLiteral("收入总额"), QStringLiteral("资产总额")}},
-        {"income 0", {{0, 10, 1}, {0, 30, 1}}, {QStringLiteral("收入总额")}},
-        {"all 0", {{0, 0, 0}, {0, 0, 0}}, {QStringLiteral("收入总额"), QStringLiteral("工资总额"), QStringLiteral("资产总额")}},
+        {"assets 0", {{"300", "50", "0"}, {"100", "50", "0"}}, {QStringLiteral("资产总额")}},
+        {"wages only", {{"0", "5", ""}, {"0", "15", "."}}, {QStringLiteral("收入总额"), QStringLiteral("资产总额")}},
+        {"income 0", {{"0", "10", "1"}, {"0", "30", "1"}}, {QStringLiteral("收入总额")}},
+        {"all 0", {{"0", "0", "0"}, {"0", "0", "0"}}, {QStringLiteral("收入总额"), QStringLiteral("工资总额"), QStringLiteral("资产总额")}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const BranchAllocation a = allocateBranches(c.totals, 1000);
+        const BranchAllocation a = allocateBranches(c.totals, "1000");
         EXPECT_TRUE(a.ratios.empty());
         EXPECT_TRUE(a.taxes.empty());
         EXPECT_EQ(a.zeroFactors, c.zero);
     }
-    EXPECT_EQ(allocateBranches({{300, 50, 0}, {100, 50, 0}}, 1000).note(),
+    EXPECT_EQ(allocateBranches({{"300", "50", "0"}, {"100", "50", "0"}}, "1000").note(),
               QStringLiteral("各分支机构资产总额合计为0，无法计算分配比例，未填写分配比例和分配税额"));
-    EXPECT_TRUE(allocateBranches({{300, 50, 1}, {100, 50, 0}}, 1000).note().isEmpty());
+    EXPECT_TRUE(allocateBranches({{"300", "50", "1"}, {"100", "50", "0"}}, "1000").note().isEmpty());
 }
 
 class Allocation : public GridFixture {
@@ -120,6 +155,14 @@ TEST_F(Allocation, TwoBranchesAllocateSaveAndLoad) {
     EXPECT_EQ(again->branchCell(7, 1), QStringLiteral("43.75"));
     EXPECT_EQ(again->dtfpblzr->date(), QDate(2009, 12, 31));
     shot(again, QStringLiteral("grid_allocation"));
+
+    // The totals are exact sums of the amounts as typed, of sixteen digits as of fewer:
+    // 8023017454213.56 + 6389702985107.02 + 6349177932084.76 = 20761898371405.34.
+    const QStringList figures{"8023017454213.56", "6389702985107.02", "6349177932084.76"};
+    for (int c = 3; c <= 5; ++c) type(again->tgZJG, c, 1, figures[c - 3]);
+    EXPECT_EQ(again->headCell(6), QStringLiteral("20761898371405.34"));
+    for (int c = 3; c <= 5; ++c) type(again->tgfzjg, c, 1, figures[c - 3]);
+    EXPECT_EQ(again->branchCell(6, 1), QStringLiteral("20761898371405.34"));
 }
 
 // Branches that hold no assets: no ratio or tax is computed, those of the earlier totals are

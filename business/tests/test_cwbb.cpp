@@ -79,12 +79,31 @@ protected:
         for (const cwbb::Formula &formula : cwbb::formulas()) {
             if (formula.type != type || formula.wholeNumber) continue;
             QTableWidget *grid = formula.statement == Statement::Income ? f->tgBB : f->tsZCFZB;
-            const double v = cwbb::evaluate(formula, [grid](int r) { return gridAmount(gridCell(grid, 3, r)); });
+            const Decimal v = cwbb::evaluate(formula, [grid](int r) { return gridDecimal(gridCell(grid, 3, r)); });
             EXPECT_EQ(gridCell(grid, 3, formula.target), gridAmountText(v))
                 << "type " << type << " target " << formula.target;
         }
     }
 };
+
+// A subtotal is the exact sum of the amounts as typed: 8023017454213.56 + 6389702985107.02 +
+// 6349177932084.76 make 20761898371405.34, sixteen digits, of which a double keeps about fifteen.
+TEST_F(Cwbb, SubtotalsOfLargeAmountsAreExact) {
+    auto *f = open(QStringLiteral("1"));
+    const std::vector<int> locked = cwbb::computedRows(1, Statement::Balance);
+    const auto leaf = [&](int r) { return std::find(locked.begin(), locked.end(), r) == locked.end(); };
+    const cwbb::Formula *sum = nullptr;
+    for (const cwbb::Formula &formula : cwbb::formulas())
+        if (!sum && formula.type == 1 && formula.statement == Statement::Balance && !formula.wholeNumber &&
+            formula.operands.size() >= 3 &&
+            std::all_of(formula.operands.begin(), formula.operands.end(), [&](int op) { return op > 0 && leaf(op); }))
+            sum = &formula;
+    ASSERT_NE(sum, nullptr);
+    type_(f->tsZCFZB, sum->operands[0], QStringLiteral("8023017454213.56"));
+    type_(f->tsZCFZB, sum->operands[1], QStringLiteral("6389702985107.02"));
+    type_(f->tsZCFZB, sum->operands[2], QStringLiteral("6349177932084.76"));
+    EXPECT_EQ(gridCell(f->tsZCFZB, 3, sum->target), QStringLiteral("20761898371405.34"));
+}
 
 TEST_F(Cwbb, EveryLeafEditOfEveryTypeKeepsAllSubtotals) {
     for (int type = 1; type <= 3; ++type) {

@@ -151,7 +151,7 @@ TEST_F(GridForm, LayoutWithoutPeriodCodesSavesAndLoadsRowsFromTheFirstLine) {
     bad.close();
     dialogs.clear();
     EXPECT_FALSE(form->LoadData(foreign));
-    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("文件“w.dat”第2行含有不是GBK编码的字符，不能导入！")});
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("文件“w.dat”第2行含有不是GBK编码的字符，无法读取！")});
     EXPECT_EQ(form->cellText(3, 1), QStringLiteral("-3"));
 
     form->tgBB->setRowCount(0);

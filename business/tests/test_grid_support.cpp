@@ -2,7 +2,9 @@
 // the shipped layouts with their line codes.
 #include "GridFixture.h"
 
+#include "qx/business/Allocation.h"
 #include "qx/business/Cwbb.h"
+#include "qx/business/StampTax.h"
 #include "qx/business/Prent.h"
 #include "qx/business/SimpleReturns.h"
 #include "qx/common/ConvertError.h"
@@ -67,7 +69,8 @@ TEST_F(GridSupport, ALineFileIsReadOrRefusedWithinItsLineBound) {
     constexpr qint64 kMiB = 1024 * 1024;
     const QString path = programPath(QStringLiteral("qysds200905.dat"));
     const QByteArray line = qx::gbk::encode(QString(82, QChar(0x4E2D))) + "\r\n";
-    const QString refused = QStringLiteral("文件“qysds200905.dat”超过100000行，不是正确的文件，不能导入！");
+    // A return's file is opened, not imported: it cannot be read.
+    const QString refused = QStringLiteral("文件“qysds200905.dat”超过100000行，不是正确的文件，无法读取！");
     const std::tuple<const char *, QByteArray, QString> cases[] = {
         {"16 MiB of LF", QByteArray(16 * kMiB, '\n'), refused},
         {"16 MiB of CR LF", QByteArray("\r\n").repeated(8 * kMiB), refused},
@@ -91,6 +94,107 @@ TEST_F(GridSupport, ALineFileIsReadOrRefusedWithinItsLineBound) {
         EXPECT_GE(run.memoryGrowthKiB, 0);
         EXPECT_LT(run.memoryGrowthKiB * 1024, 64 * kMiB + (answer == refused ? 0 : bytes.size()));
     }
+}
+
+// The windows that make a table row of each line of their file (the allocation table's branches,
+// the stamp-tax return's assessed and aggregated items) hold what the return can hold: blank
+// lines make no row, a file of more rows than the return's bound is refused as it is read, naming
+// the file, and the lines a warning skips are named a few, the rest counted. Each opening runs in
+// a child process of the test, so that what it costs is its own.
+TEST_F(GridSupport, ARowWindowHoldsWhatItsReturnCanHold) {
+    constexpr qint64 kMiB = 1024 * 1024;
+    trans->SetCYL(QStringLiteral("0"));
+    trans->Setqysdssblx(1);
+    trans->SetYHSSBFS(QStringLiteral("1"));
+    const QStringList hd[9] = {{"01"}, {"购销合同"}, {"0101"}, {"销售收入"}, {"0.8"}, {"0102"}, {"采购支出"}, {"0.5"}, {"0.001"}};
+    for (int i = 0; i < 9; ++i) trans->StampHD[i] = hd[i];
+    trans->StampHZ[0] = {"1600010000"};
+    trans->StampHZ[1] = {"购销合同"};
+    trans->StampHZ[2] = {"0.0003"};
+    writeOut(QStringLiteral("qysds20095.dat"), QStringList(60, QStringLiteral("0")));
+
+    struct Window {
+        const char *file;
+        int bound;
+        QByteArray item;   // an item line the window loads
+        int unread;        // the rows the window shows when it reads no file (the assessed grid's from the taxpayer's data)
+        std::function<int()> open;   // the rows the window made
+    };
+    // Opens a window of class Form on the files there are, and answers the rows of its grid.
+    const auto opening = [this]<class Form>(QTableWidget *Form::*grid) -> std::function<int()> {
+        return [this, grid] {
+            auto *f = new Form(nullptr, trans.get());
+            forms << f;
+            f->FormActivate();
+            return (f->*grid)->rowCount();
+        };
+    };
+    const Window windows[] = {
+        {"HZNSFZJG20095.dat", TFrm_HZNSFZJG::MaxBranches, "*330100000000002,b,1,2,3,6,1.0000,5.00", 0,
+         opening(&TFrm_HZNSFZJG::tgfzjg)},
+        {"YHSHDXX20095.dat", TFrmYHSSB::MaxItems, "*01,0101,1000,0.8,800.00,0102,0,0.5,0.00,800.00,0.001,0.80,0,0.80", 1,
+         opening(&TFrmYHSSB::tsHDSBB)},
+        {"YHSHZXX20095.dat", TFrmYHSSB::MaxItems, "*1600010000,0.0003,1,100,,,0.03,0,0", 0, opening(&TFrmYHSSB::tsHZSBB)},
+    };
+    const QByteArray head = "#Q1001,20090501,20090531,20090101,20091231,330100000000001,h,,,,,1000\n";
+    for (const Window &w : windows) {
+        const QString name = QString::fromLatin1(w.file);
+        const QString refused = QStringLiteral("文件“%1”超过%2行明细，不是正确的文件，无法读取！").arg(name).arg(w.bound);
+        // The first case is the window with a file of a few lines: what the others cost is
+        // measured beyond it (the rows' own memory is allowed for a file at the bound).
+        const struct {
+            const char *what;
+            QByteArray bytes;
+            QString answer;   // rows made, then the messages shown
+            qint64 allowedKiB;
+        } cases[] = {
+            {"blank lines between the lines", head + "\n \r\n" + w.item + "\n\n\t\n" + w.item + "\n\n", QStringLiteral("2|"), 0},
+            {"100,000 empty lines", QByteArray(100000, '\n'), QStringLiteral("%1|").arg(w.unread), 8 * 1024},
+            {"one row past the bound", head + (w.item + "\n").repeated(w.bound + 1),
+             QStringLiteral("%1|").arg(w.unread) + refused, 8 * 1024},
+            {"the most rows", head + (w.item + "\n").repeated(w.bound), QStringLiteral("%1|").arg(w.bound), 32 * 1024},
+        };
+        qint64 baseKiB = 0;
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(w.file) + ": " + c.what);
+            QFile::remove(out(QStringLiteral("HZNSFZJG20095.dat")));
+            QFile::remove(out(QStringLiteral("YHSHDXX20095.dat")));
+            QFile::remove(out(QStringLiteral("YHSHZXX20095.dat")));
+            QFile f(out(name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(c.bytes);
+            f.close();
+            const qx::testing::ChildRun run = qx::testing::runInChild([&] {
+                dialogs.clear();
+                const int rows = w.open();
+                return QString::number(rows) + QLatin1Char('|') + dialogs.messages().join(QLatin1Char('\n'));
+            });
+            ASSERT_TRUE(run.ended);
+            EXPECT_EQ(run.answer, c.answer);
+            EXPECT_LT(run.cpuMs, 2000);
+            EXPECT_GE(run.memoryGrowthKiB, 0);
+            if (c.allowedKiB == 0) {
+                baseKiB = run.memoryGrowthKiB;
+                EXPECT_LT(baseKiB * 1024, 64 * kMiB);
+            } else {
+                EXPECT_LT(run.memoryGrowthKiB - baseKiB, c.allowedKiB) << run.memoryGrowthKiB << " beyond " << baseKiB;
+            }
+        }
+    }
+
+    // The stamp-tax lines of items no longer known are skipped: the warning names five and counts
+    // the rest.
+    QFile::remove(out(QStringLiteral("YHSHDXX20095.dat")));
+    QStringList aggregated{QStringLiteral("#Q1001,20090501,20090531")};
+    for (int i = 0; i < TFrmYHSSB::MaxItems; ++i) aggregated << QStringLiteral("*16999%1,1,1,1,,,1.00,0,0").arg(i, 5, 10, QLatin1Char('0'));
+    writeOut(QStringLiteral("YHSHZXX20095.dat"), aggregated, "\n");
+    dialogs.clear();
+    EXPECT_EQ(opening(&TFrmYHSSB::tsHZSBB)(), 0);
+    EXPECT_EQ(dialogs.messages(),
+              QStringList{QStringLiteral("印花税申报表第1行的税目1699900000\n印花税申报表第2行的税目1699900001\n"
+                                         "印花税申报表第3行的税目1699900002\n印花税申报表第4行的税目1699900003\n"
+                                         "印花税申报表第5行的税目1699900004\n……另有995行\n"
+                                         "已不在初始化数据中，这些行未载入")});
 }
 
 // The pair's save killed at each step (a child process ended there): once the data are opened

@@ -187,8 +187,8 @@ TEST(LineFiles, ReadingPumpsEventsAndStopsWhenCancelled) {
     // the file and the line.
     const std::pair<QByteArray, QString> refused[] = {
         {"#H1\n*B1," + QByteArray(100000, 'x') + "\n",
-         QStringLiteral("文件“HZNSFZJG20081.dat”第2行超过4096字节，不是正确的文件，不能导入！")},
-        {"#H1\n*B1\n*B2,\xD6\xD0\xD6\n", QStringLiteral("文件“HZNSFZJG20081.dat”第3行含有不是GBK编码的字符，不能导入！")},
+         QStringLiteral("文件“HZNSFZJG20081.dat”第2行超过4096字节，不是正确的文件，无法读取！")},
+        {"#H1\n*B1\n*B2,\xD6\xD0\xD6\n", QStringLiteral("文件“HZNSFZJG20081.dat”第3行含有不是GBK编码的字符，无法读取！")},
     };
     for (const auto &[bytes, message] : refused) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));

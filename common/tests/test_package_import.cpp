@@ -345,7 +345,7 @@ TEST_F(PackageImport, OutsideTextFilesAreReadOrRefusedWithinTheirLineBound) {
              data.SetFileName(path);
              return data.fnbGetDatalist() ? QString::number(data.DataList.size()) : data.ReadError;
          },
-         QStringLiteral("文件“HZNSFZJG20081.dat”超过100000行，不是正确的文件，不能导入！"), mostLines("#H1\r\n"),
+         QStringLiteral("文件“HZNSFZJG20081.dat”超过100000行，不是正确的文件，无法读取！"), mostLines("#H1\r\n"),
          QStringLiteral("100000")},
         {"initialisation file", writeTo(initFile),
          [this](const QString &path) {

@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <tuple>
+
 using namespace qx::main;
 
 class GridSettlementTest : public NavFixture {
@@ -113,8 +115,60 @@ TEST_F(GridSettlementTest, OrdinaryDerivedLinesAndTheRate) {
     EXPECT_EQ(form.cellText(3, 45), QStringLiteral("12"));
     edit(form, 45, QStringLiteral("-3.7"));
     EXPECT_EQ(form.cellText(3, 45), QStringLiteral("-3"));
-    EXPECT_DOUBLE_EQ(settlementRate(100000.0 * 3 / 12, 3), 27);
-    EXPECT_DOUBLE_EQ(settlementRate(100000.01 * 3 / 12, 3), 33);
+    // The bounds hold exactly: 25000 of three months is 100000 a year, 25000.0025 is 100000.01, and
+    // 17500.00000000005 of seven months passes 30000 by less than a billionth.
+    const std::tuple<const char *, int, int> rates[] = {
+        {"25000", 3, 27}, {"25000.0025", 3, 33}, {"17500", 7, 18}, {"17500.00000000005", 7, 27}, {"-0.01", 12, 0}};
+    for (const auto &[v, month, rate] : rates) EXPECT_EQ(settlementRate(*qx::Decimal::fromText(QString::fromLatin1(v)), month), rate) << v;
+}
+
+// Every derived line is the exact result of the amounts as typed, rounded once, half away from
+// zero: 12345.25 x 18% is 2222.145, 28.75 x 18% is 5.175, and 1.005 summed alone is 1.005, each a
+// tie that a double holds a little below. The adjustment totals are carried as the plain numbers
+// they are, whatever their size.
+TEST_F(GridSettlementTest, DerivedAmountsAreExactAndRoundedOnce) {
+    // The ordinary chain to line 33 and the pure-profit-rate one to line 11, both at the rate 18.
+    const struct {
+        const char *cyl;
+        int edited, rate, tax;
+        const char *typed, *expected;
+    } modes[] = {{"0", 1, 32, 33, "12345.25", "2222.15"}, {"1", 7, 10, 11, "28.75", "5.18"}};
+    for (const auto &m : modes) {
+        SCOPED_TRACE(m.cyl);
+        GTrans->CYL = QString::fromLatin1(m.cyl);
+        TFrm_QYSDSHJ form(nullptr, GTrans);
+        form.FormActivate();
+        form.dtZR->setDate(QDate(2008, 12, 31));
+        edit(form, m.edited, QString::fromLatin1(m.typed));
+        EXPECT_EQ(form.cellText(3, m.rate), QStringLiteral("18.00"));
+        EXPECT_EQ(form.cellText(3, m.tax), QLatin1String(m.expected));
+    }
+    GTrans->CYL = QStringLiteral("0");
+    {
+        QFile::copy(qx::testing::distDir() + QStringLiteral("/transgrdzqyhhhqytzzgrsdsczsb.xml"),
+                    qx::programPath(QStringLiteral("transgrdzqyhhhqytzzgrsdsczsb.xml")));
+        TFrm_GRTZQYHH audited(nullptr, GTrans);
+        audited.FormActivate();
+        audited.setCellText(3, 8, QStringLiteral("1.005"));
+        bool cancel = false;
+        audited.tgBBEndCellEdit(3, 8, cancel);
+        EXPECT_EQ(audited.cellText(3, 7), QStringLiteral("1.01"));
+    }
+    QFile f(qx::programPath(QStringLiteral("sdstz20089.dat")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("20080101\r\n20081231\r\n1234567.89\r\n0.1\r\n0.2\r\n");
+    f.close();
+    TFrm_QYSDSHJ form(nullptr, GTrans);
+    form.FormActivate();
+    form.openAdjustment = [] {};
+    form.btnSDSTZBClick();
+    EXPECT_EQ(form.cellText(3, 27), QStringLiteral("1234568.19"));
+    EXPECT_EQ(form.cellText(3, 28), QStringLiteral("0"));
+    // Sixteen digits stay sixteen: 8023017454213.56 + 6389702985107.02 + 6349177932084.76 taken from 0.
+    edit(form, 2, QStringLiteral("8023017454213.56"));
+    edit(form, 3, QStringLiteral("6389702985107.02"));
+    edit(form, 4, QStringLiteral("6349177932084.76"));
+    EXPECT_EQ(form.cellText(3, 7), QStringLiteral("-20761898371405.34"));
 }
 
 TEST_F(GridSettlementTest, PureProfitRateMode) {
@@ -165,10 +219,10 @@ TEST_F(GridSettlementTest, AdjustmentsSavedAndCarriedIntoTheSettlement) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("20080101\r\n20081231\r\n4\r\n");
     f.close();
-    double inc = -1, dec = -1;
+    qx::Decimal inc = qx::Decimal::fromInt(-1), dec = qx::Decimal::fromInt(-1);
     ASSERT_TRUE(adjustmentTotals(f.fileName(), inc, dec));
-    EXPECT_DOUBLE_EQ(inc, 4);
-    EXPECT_DOUBLE_EQ(dec, 0);
+    EXPECT_EQ(inc.toPlainString(), QStringLiteral("4"));
+    EXPECT_EQ(dec.toPlainString(), QStringLiteral("0"));
     EXPECT_FALSE(adjustmentTotals(qx::programPath(QStringLiteral("none.dat")), inc, dec));
 }
 

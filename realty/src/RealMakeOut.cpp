@@ -1,8 +1,9 @@
 #include "qx/realty/RealMakeOut.h"
 
+#include "qx/Decimal.h"
+#include "qx/Money.h"
 #include "qx/ProgramFolder.h"
 #include "qx/SafePath.h"
-#include "qx/cell/Value.h"
 #include "qx/cellview/TCell.h"
 #include "qx/common/CellPos.h"
 #include "qx/common/InvoiceAccount.h"
@@ -30,7 +31,13 @@ namespace {
 QString n(const char *name) { return QString::fromLatin1(name); }
 
 // A number as the dialog writes it: no trailing zeros.
-QString plainNumber(double v) { return cell::formatGeneral(v); }
+// `count` times an invoice's largest amount, in ten thousands of yuan, exact, as a plain number.
+QString limitInTenThousands(const qx::Money &largest, int count) {
+    return (qx::Decimal::fromText(largest.toString4()).value_or(qx::Decimal()) * qx::Decimal::fromInt(count) *
+            *qx::Decimal::fromText(QStringLiteral("0.0001")))
+        .normalized()
+        .toPlainString();
+}
 
 // Whether a double click lands on the project cells of row 15 (columns 2 and 5): a click anywhere
 // inside a merged cell counts as a click on the merged cell's first column.
@@ -259,8 +266,7 @@ void Tfm_PreMakeout::FormInit() {
     edtInvoiceName->setText(TInvoiceCommonClass::GetZhInvoiceName(lot.ZBI_INVOICECODE, conn));
     edtStartNo->setText(lot.CNSL_INVOICENOSTART);
     edtEndNo->setText(lot.CNSL_INVOICENOEND);
-    const double single = InvoiceTrans->CCLS_SUMTOTAL.toDouble() / 10000.0;
-    edtSingleLimit->setText(plainNumber(single));
+    edtSingleLimit->setText(limitInTenThousands(InvoiceTrans->CCLS_SUMTOTAL, 1));
     try {
         common::T_InvoiceAccount account(conn);
         edtBlankCount->setText(QString::number(account.f_getOutSectionAccount(
@@ -269,7 +275,7 @@ void Tfm_PreMakeout::FormInit() {
         edtBlankCount->clear();
     }
     // Without any approval line the monthly limit stays empty.
-    if (line) edtMonthLimit->setText(plainNumber(line->CCLS_MONTHNUM * InvoiceTrans->CCLS_SUMTOTAL.toDouble() / 10000.0));
+    if (line) edtMonthLimit->setText(limitInTenThousands(InvoiceTrans->CCLS_SUMTOTAL, line->CCLS_MONTHNUM));
 }
 
 void Tfm_PreMakeoutWYJ::FormInit() { Tfm_PreMakeout::FormInit(); }

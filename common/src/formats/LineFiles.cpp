@@ -75,7 +75,7 @@ bool TData::fnbGetDatalist() {
     ReadError.clear();
     // The file is read within its bounds first: an oversized one, or one whose bytes are not GBK,
     // is refused before any of it reaches the list.
-    const std::optional<QStringList> lines = gbk::readLines(fileName_, kMaxLineFileLines, &ReadError);
+    const std::optional<QStringList> lines = gbk::readLines(fileName_, kMaxLineFileLines, gbk::FileUse::Read, &ReadError);
     if (!lines) return false;
     DataList.clear();
     for (const QString &line : *lines) {

@@ -72,7 +72,7 @@ QString stockMessage(const QString &op, int code, const QString &invoiceCode, co
 // says why.
 QString initFileTaxpayer(const QString &path, QString *error) {
     QString taxpayer;
-    const bool read = gbk::forEachLine(path, kMaxInitFileLines, [&taxpayer](QString &&text, int number) {
+    const bool read = gbk::forEachLine(path, kMaxInitFileLines, gbk::FileUse::Import, [&taxpayer](QString &&text, int number) {
         if (number == 2) taxpayer = std::move(text);
         return true;
     }, error);

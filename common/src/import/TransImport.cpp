@@ -43,7 +43,7 @@ QString stripQuotes(const QString &v) {
 bool TInitFileImport::InitFile::load(const QString &path, QString *error) {
     // A line ends at LF or CR LF. The file's size, the length of its lines (a taxpayer's name or
     // a section value is one line) and its bytes are checked as it is read.
-    std::optional<QStringList> read = gbk::readLines(path, kMaxInitFileLines, error);
+    std::optional<QStringList> read = gbk::readLines(path, kMaxInitFileLines, gbk::FileUse::Import, error);
     if (!read) return false;
     lines = std::move(*read);
 

@@ -130,13 +130,13 @@ bool TCSH_KPSJ::LoadFromFile() {
     // The size is checked before anything is read: the document of a file takes several times
     // its size in memory.
     if (f.size() > MaxFileBytes) {
-        ErrorList << gbk::fileTooLargeMessage(FileName, MaxFileBytes);
+        ErrorList << gbk::fileTooLargeMessage(FileName, MaxFileBytes, gbk::FileUse::Import);
         return false;
     }
     // Never more than the bound, even when the file grew since its size was taken.
     QByteArray bytes = f.read(MaxFileBytes + 1);
     if (bytes.size() > MaxFileBytes) {
-        ErrorList << gbk::fileTooLargeMessage(FileName, MaxFileBytes);
+        ErrorList << gbk::fileTooLargeMessage(FileName, MaxFileBytes, gbk::FileUse::Import);
         return false;
     }
     const int zero = bytes.indexOf('\0');
@@ -146,7 +146,7 @@ bool TCSH_KPSJ::LoadFromFile() {
     bool gbkOk = true;
     QString text = gbk::decode(bytes, &gbkOk);
     if (!gbkOk) {
-        ErrorList << gbk::notGbkMessage(FileName, gbk::firstInvalidLine(bytes));
+        ErrorList << gbk::notGbkMessage(FileName, gbk::firstInvalidLine(bytes), gbk::FileUse::Import);
         return false;
     }
     bytes = QByteArray();
@@ -639,7 +639,7 @@ void Tfm_CSH_KPSJ::btnImpClick() {
 
     // A file beyond the bound is refused before a byte of it is read or copied.
     if (info.size() > TCSH_KPSJ::MaxFileBytes)
-        return warn(gbk::fileTooLargeMessage(name, TCSH_KPSJ::MaxFileBytes));
+        return warn(gbk::fileTooLargeMessage(name, TCSH_KPSJ::MaxFileBytes, gbk::FileUse::Import));
 
     // The progress shows at once, before the file is copied, and counts the reading, the checks
     // and the writing. Up to the writing it can be cancelled: nothing is written until every check

@@ -26,12 +26,9 @@ namespace qx::main {
 
 namespace {
 QString dataPath(const QString &stem) { return programPath(stem + common::GsSBRQ + QStringLiteral(".dat")); }
-QString fixed2(double v) { return QString::number(v, 'f', 2); }
-// An amount of the grid: a blank cell or "." counts as 0.
-double amountOf(const QString &text) {
-    const QString t = text.trimmed();
-    return t.isEmpty() || t == QLatin1String(".") ? 0 : t.toDouble();
-}
+const Decimal kHundredth = *Decimal::fromText(QStringLiteral("0.01"));
+// An amount of the grid, exact: a blank cell, "." or a text that is no number counts as 0.
+Decimal amountOf(const QString &text) { return Decimal::fromText(text).value_or(Decimal()); }
 // Column 3 of the lines read-only on an aqua ground (the derived lines).
 void lockLines(business::TFrm_Prent &form, const std::vector<int> &lines) {
     for (int r : lines) {
@@ -84,27 +81,28 @@ void TFrm_QYSDSTZ::btnSaveClick() {
 
 // ---------------------------------------------------------------- settlement
 
-double settlementRate(double v, int month) {
+int settlementRate(const Decimal &v, int month) {
     if (month < 1 || month > 12) month = 12;
-    const double annual = v / month * 12;
-    if (annual < 0) return 0;
-    if (annual <= 30000 + 1e-9) return 18;
-    if (annual <= 100000 + 1e-9) return 27;
+    // The annual figure v / month x 12 against each bound b, exactly: v x 12 against b x month.
+    const Decimal annualTimesMonth = v * Decimal::fromInt(12);
+    if (annualTimesMonth < Decimal()) return 0;
+    if (!(Decimal::fromInt(30000LL * month) < annualTimesMonth)) return 18;
+    if (!(Decimal::fromInt(100000LL * month) < annualTimesMonth)) return 27;
     return 33;
 }
 
-bool adjustmentTotals(const QString &path, double &increase, double &decrease) {
+bool adjustmentTotals(const QString &path, Decimal &increase, Decimal &decrease) {
     const std::optional<QStringList> lines = business::readLineFile(path);
     if (!lines) return false;
     // A shorter file reads its missing lines as 0.
-    const auto at = [&](int i) { return lines->value(i).trimmed().toDouble(); };
-    increase = 0;
-    decrease = 0;
-    for (int i = 2; i <= 10; ++i) increase += at(i);
-    for (int i = 20; i <= 30; ++i) increase += at(i);
-    for (int i = 31; i <= 35; ++i) decrease += at(i);
-    decrease += at(75);
-    for (int i = 36; i <= 39; ++i) decrease += at(i);
+    const auto at = [&](int i) { return amountOf(lines->value(i)); };
+    increase = Decimal();
+    decrease = Decimal();
+    for (int i = 2; i <= 10; ++i) increase = increase + at(i);
+    for (int i = 20; i <= 30; ++i) increase = increase + at(i);
+    for (int i = 31; i <= 35; ++i) decrease = decrease + at(i);
+    decrease = decrease + at(75);
+    for (int i = 36; i <= 39; ++i) decrease = decrease + at(i);
     return true;
 }
 
@@ -225,10 +223,10 @@ void TFrm_QYSDSHJ::btnSaveClick() {
     TFrm_Prent::btnSaveClick();
 }
 
-double TFrm_QYSDSHJ::line(int row) const { return amountOf(cellText(3, row)); }
+Decimal TFrm_QYSDSHJ::line(int row) const { return amountOf(cellText(3, row)); }
 
-void TFrm_QYSDSHJ::setLine(int row, double v) {
-    if (row <= rowCount()) setCellText(3, row, fixed2(v));
+void TFrm_QYSDSHJ::setLine(int row, const Decimal &v) {
+    if (row <= rowCount()) setCellText(3, row, business::gridAmountText(v));
 }
 
 void TFrm_QYSDSHJ::GetsdsPTYYLR() { setLine(15, line(7) + line(8) + line(9) - line(12) - line(13) - line(14)); }
@@ -237,16 +235,16 @@ void TFrm_QYSDSHJ::GetsdsPTLRZE() {
 }
 void TFrm_QYSDSHJ::GetsdsPTSDE() { setLine(29, line(26) + line(27) - line(28)); }
 void TFrm_QYSDSHJ::GetsdsPTYNSDE() {
-    const double v = line(29) - line(30);
+    const Decimal v = line(29) - line(30);
     setLine(31, v);
-    setLine(32, settlementRate(v, dtZR->date().month()));
+    setLine(32, Decimal::fromInt(settlementRate(v, dtZR->date().month())));
 }
-void TFrm_QYSDSHJ::GetsdsPTYNSDSE() { setLine(33, line(31) * line(32) * 0.01); }
+void TFrm_QYSDSHJ::GetsdsPTYNSDSE() { setLine(33, line(31) * line(32) * kHundredth); }
 void TFrm_QYSDSHJ::GetsdsPTYJRKSDS() {
     setLine(39, line(33) - line(34) - line(35) + line(36) + line(37) + line(38));
 }
 void TFrm_QYSDSHJ::GetsdsPTYBTSDS() { setLine(42, line(39) + line(40) - line(41)); }
-void TFrm_QYSDSHJ::GetsdsCYLYNSDE() { setLine(11, line(9) * line(10) * 0.01); }
+void TFrm_QYSDSHJ::GetsdsCYLYNSDE() { setLine(11, line(9) * line(10) * kHundredth); }
 void TFrm_QYSDSHJ::GetsdsCYLYJRKSDS() {
     setLine(17, line(11) - line(12) - line(13) + line(14) + line(15) + line(16));
 }
@@ -265,7 +263,7 @@ void TFrm_QYSDSHJ::tgBBEndCellEdit(int dataCol, int dataRow, bool &cancel) {
     TFrm_Prent::tgBBEndCellEdit(dataCol, dataRow, cancel);
     const int r = dataRow;
     auto in = [r](std::initializer_list<int> set) { return std::find(set.begin(), set.end(), r) != set.end(); };
-    auto truncate = [&] { setCellText(3, r, QString::number(static_cast<long long>(std::trunc(line(r))))); };
+    auto truncate = [&] { setCellText(3, r, line(r).rounded(0, RoundMode::Down).toPlainString()); };
     if (!pureProfitRate()) {
         if (r >= 1 && r <= 5) {
             setLine(7, line(1) - line(2) - line(3) - line(4) - line(5));
@@ -281,9 +279,9 @@ void TFrm_QYSDSHJ::tgBBEndCellEdit(int dataCol, int dataRow, bool &cancel) {
         return;
     }
     if (in({7, 8})) {
-        const double v = line(7) - line(8);
+        const Decimal v = line(7) - line(8);
         setLine(9, v);
-        setLine(10, settlementRate(v, dtZR->date().month()));
+        setLine(10, Decimal::fromInt(settlementRate(v, dtZR->date().month())));
     }
     if (r >= 7 && r <= 10) GetsdsCYLYNSDE();
     if (r >= 7 && r <= 16) GetsdsCYLYJRKSDS();
@@ -291,16 +289,17 @@ void TFrm_QYSDSHJ::tgBBEndCellEdit(int dataCol, int dataRow, bool &cancel) {
     if (r >= 23 && r <= 25) truncate();
 }
 
-bool TFrm_QYSDSHJ::GetNSTZZJE(const QString &path, double &increase, double &decrease) {
+bool TFrm_QYSDSHJ::GetNSTZZJE(const QString &path, Decimal &increase, Decimal &decrease) {
     return adjustmentTotals(path, increase, decrease);
 }
 
 void TFrm_QYSDSHJ::btnSDSTZBClick() {
     if (openAdjustment) openAdjustment();
-    double increase = 0, decrease = 0;
+    Decimal increase, decrease;
     if (!GetNSTZZJE(dataPath(QStringLiteral("sdstz")), increase, decrease) || pureProfitRate()) return;
-    setCellText(3, 27, QString::number(increase));
-    setCellText(3, 28, QString::number(decrease));
+    // Plain numbers, with the decimals the sums have.
+    setCellText(3, 27, increase.normalized().toPlainString());
+    setCellText(3, 28, decrease.normalized().toPlainString());
     chainFrom(1);
 }
 
@@ -342,9 +341,9 @@ void TFrm_InvestorGrid::btnSaveClick() {
     TFrm_Prent::btnSaveClick();
 }
 
-double TFrm_InvestorGrid::line(int row) const { return amountOf(cellText(3, row)); }
-void TFrm_InvestorGrid::setLine(int row, double v) {
-    if (row <= rowCount()) setCellText(3, row, fixed2(v));
+Decimal TFrm_InvestorGrid::line(int row) const { return amountOf(cellText(3, row)); }
+void TFrm_InvestorGrid::setLine(int row, const Decimal &v) {
+    if (row <= rowCount()) setCellText(3, row, business::gridAmountText(v));
 }
 
 void TFrm_GRTZQYHH::FormActivate() {
@@ -355,13 +354,13 @@ void TFrm_GRTZQYHH::FormActivate() {
 void TFrm_GRTZQYHH::PQYLRZE() { setLine(5, line(1) - line(2) - line(3) - line(4)); }
 void TFrm_GRTZQYHH::PNSTZZJE() { setLine(6, line(7) + line(19) + line(30)); }
 void TFrm_GRTZQYHH::PCGGDBZKZXM() {
-    double sum = 0;
-    for (int r = 8; r <= 18; ++r) sum += line(r);
+    Decimal sum;
+    for (int r = 8; r <= 18; ++r) sum = sum + line(r);
     setLine(7, sum);
 }
 void TFrm_GRTZQYHH::PBYXKCXM() {
-    double sum = 0;
-    for (int r = 20; r <= 29; ++r) sum += line(r);
+    Decimal sum;
+    for (int r = 20; r <= 29; ++r) sum = sum + line(r);
     setLine(19, sum);
 }
 void TFrm_GRTZQYHH::PYSSYX() { setLine(30, line(31) + line(32)); }

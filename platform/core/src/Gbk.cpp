@@ -151,20 +151,25 @@ bool isAscii(const QByteArray &bytes) {
 }
 }  // namespace
 
-QString fileTooLargeMessage(const QString &path, qint64 maxBytes) {
-    return QStringLiteral("文件“%1”超过%2MB，不能导入！").arg(nameOf(path)).arg(maxBytes / (1024 * 1024));
+namespace {
+QString refusal(FileUse use) { return use == FileUse::Import ? QStringLiteral("不能导入！") : QStringLiteral("无法读取！"); }
+}  // namespace
+
+QString fileTooLargeMessage(const QString &path, qint64 maxBytes, FileUse use) {
+    return QStringLiteral("文件“%1”超过%2MB，").arg(nameOf(path)).arg(maxBytes / (1024 * 1024)) + refusal(use);
 }
 
-QString tooManyLinesMessage(const QString &path, int maxLines) {
-    return QStringLiteral("文件“%1”超过%2行，不是正确的文件，不能导入！").arg(nameOf(path)).arg(maxLines);
+QString tooManyLinesMessage(const QString &path, int maxLines, FileUse use) {
+    return QStringLiteral("文件“%1”超过%2行，不是正确的文件，").arg(nameOf(path)).arg(maxLines) + refusal(use);
 }
 
-QString lineTooLongMessage(const QString &path, int line, int maxBytes) {
-    return QStringLiteral("文件“%1”第%2行超过%3字节，不是正确的文件，不能导入！").arg(nameOf(path)).arg(line).arg(maxBytes);
+QString lineTooLongMessage(const QString &path, int line, int maxBytes, FileUse use) {
+    return QStringLiteral("文件“%1”第%2行超过%3字节，不是正确的文件，").arg(nameOf(path)).arg(line).arg(maxBytes) +
+           refusal(use);
 }
 
-QString notGbkMessage(const QString &path, int line) {
-    return QStringLiteral("文件“%1”第%2行含有不是GBK编码的字符，不能导入！").arg(nameOf(path)).arg(line);
+QString notGbkMessage(const QString &path, int line, FileUse use) {
+    return QStringLiteral("文件“%1”第%2行含有不是GBK编码的字符，").arg(nameOf(path)).arg(line) + refusal(use);
 }
 
 namespace {
@@ -204,15 +209,15 @@ int firstInvalidLine(const QByteArray &bytes) {
     return line;
 }
 
-bool forEachLine(const QString &path, int maxLines, const std::function<bool(QString &&, int)> &line, QString *error,
-                 const FileLimits &limits) {
+bool forEachLine(const QString &path, int maxLines, FileUse use, const std::function<bool(QString &&, int)> &line,
+                 QString *error, const FileLimits &limits) {
     auto fail = [error](const QString &why) {
         if (error) *error = why;
         return false;
     };
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return fail(QStringLiteral("文件“%1”无法读取！").arg(nameOf(path)));
-    if (f.size() > limits.maxFileBytes) return fail(fileTooLargeMessage(path, limits.maxFileBytes));
+    if (f.size() > limits.maxFileBytes) return fail(fileTooLargeMessage(path, limits.maxFileBytes, use));
     qint64 total = 0;
     int number = 0;
     // One more byte than a line may have, and its line end: a line that fills the buffer without
@@ -224,22 +229,22 @@ bool forEachLine(const QString &path, int maxLines, const std::function<bool(QSt
         const qint64 got = f.readLine(buffer.data(), chunk + 1);
         if (got <= 0) break;
         total += got;
-        if (total > limits.maxFileBytes) return fail(fileTooLargeMessage(path, limits.maxFileBytes));
-        if (number >= maxLines) return fail(tooManyLinesMessage(path, maxLines));
+        if (total > limits.maxFileBytes) return fail(fileTooLargeMessage(path, limits.maxFileBytes, use));
+        if (number >= maxLines) return fail(tooManyLinesMessage(path, maxLines, use));
         ++number;
         QByteArray l = QByteArray::fromRawData(buffer.data(), got);
         const bool ended = l.endsWith('\n');
         if (ended) l.chop(1);
         if (l.endsWith('\r')) l.chop(1);
         if (l.size() > limits.maxLineBytes || (!ended && !f.atEnd()))
-            return fail(lineTooLongMessage(path, number, limits.maxLineBytes));
+            return fail(lineTooLongMessage(path, number, limits.maxLineBytes, use));
         QString text;
         if (isAscii(l)) {
             text = QString::fromLatin1(l);
         } else {
             bool ok = true;
             text = decode(l, &ok);
-            if (!ok) return fail(notGbkMessage(path, number));
+            if (!ok) return fail(notGbkMessage(path, number, use));
         }
         if (!line(std::move(text), number)) return true;
     }
@@ -247,10 +252,11 @@ bool forEachLine(const QString &path, int maxLines, const std::function<bool(QSt
     return true;
 }
 
-std::optional<QStringList> readLines(const QString &path, int maxLines, QString *error, const FileLimits &limits) {
+std::optional<QStringList> readLines(const QString &path, int maxLines, FileUse use, QString *error,
+                                     const FileLimits &limits) {
     QStringList lines;
     const bool read = forEachLine(
-        path, maxLines,
+        path, maxLines, use,
         [&lines](QString &&text, int) {
             // A decoded line comes with room for its UTF-8 form; kept, it holds only its text.
             text.squeeze();

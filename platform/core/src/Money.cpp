@@ -234,6 +234,15 @@ QString Decimal::toPlainString(int minDecimals) const {
     return (negative ? QStringLiteral("-") : QString()) + d;
 }
 
+Decimal Decimal::normalized() const {
+    Decimal v = *this;
+    while (v.scale_ > 0 && v.units_ % 10 == 0) {
+        v.units_ /= 10;
+        --v.scale_;
+    }
+    return v;
+}
+
 double Decimal::toDouble() const { return toPlainString().toDouble(); }
 
 // ---------------------------------------------------------------- money

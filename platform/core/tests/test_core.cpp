@@ -48,11 +48,11 @@ TEST(Gbk, OutsideLineFilesAreReadWithinTheirBoundsOrRefusedNamingFileAndLine) {
     const QByteArray longest(4096, 'x');
     QString error;
     // CR LF and LF, an empty line, a last line without its end, a line of exactly 4,096 bytes.
-    auto lines = gbk::readLines(file("good.dat", "#a," + zhong + "\r\n\n*b\n" + longest + "\n*c"), 5, &error);
+    auto lines = gbk::readLines(file("good.dat", "#a," + zhong + "\r\n\n*b\n" + longest + "\n*c"), 5, gbk::FileUse::Import, &error);
     ASSERT_TRUE(lines) << error.toStdString();
     EXPECT_EQ(*lines, QStringList({QStringLiteral("#a,中"), QString(), QStringLiteral("*b"), QString::fromLatin1(longest),
                                    QStringLiteral("*c")}));
-    EXPECT_EQ(*gbk::readLines(file("ended.dat", "#a\n"), 1), QStringList{QStringLiteral("#a")});
+    EXPECT_EQ(*gbk::readLines(file("ended.dat", "#a\n"), 1, gbk::FileUse::Import), QStringList{QStringLiteral("#a")});
 
     struct Refused {
         const char *name;
@@ -67,12 +67,15 @@ TEST(Gbk, OutsideLineFilesAreReadWithinTheirBoundsOrRefusedNamingFileAndLine) {
     };
     for (const Refused &r : refused) {
         error.clear();
-        EXPECT_FALSE(gbk::readLines(file(r.name, r.bytes), 10, &error)) << r.name;
+        EXPECT_FALSE(gbk::readLines(file(r.name, r.bytes), 10, gbk::FileUse::Import, &error)) << r.name;
         EXPECT_EQ(error, r.message) << r.name;
     }
     // A file above its bound is refused before it is read; so is one that grows past it.
-    EXPECT_FALSE(gbk::readLines(file("big.dat", QByteArray(2 * 1024 * 1024 + 1, '\n')), 10, &error, {2 * 1024 * 1024, 10}));
+    EXPECT_FALSE(gbk::readLines(file("big.dat", QByteArray(2 * 1024 * 1024 + 1, '\n')), 10, gbk::FileUse::Import, &error, {2 * 1024 * 1024, 10}));
     EXPECT_EQ(error, QStringLiteral("文件“big.dat”超过2MB，不能导入！"));
+    // A file the program opens or exports, rather than imports, cannot be read.
+    EXPECT_FALSE(gbk::readLines(file("read.dat", "#a\n*b\xD6"), 10, gbk::FileUse::Read, &error));
+    EXPECT_EQ(error, QStringLiteral("文件“read.dat”第2行含有不是GBK编码的字符，无法读取！"));
     EXPECT_EQ(gbk::firstInvalidLine("a\nb\n" + zhong + "\n\xFF\xFF"), 4);
     EXPECT_EQ(gbk::firstInvalidLine("a\n" + zhong), 0);
 }
@@ -110,7 +113,7 @@ TEST(Gbk, OutsideFilesAreReadExactlyAtTheirBoundsAndRefusedOnePast) {
         f.write(c.bytes);
         f.close();
         QString error;
-        const std::optional<QStringList> lines = gbk::readLines(f.fileName(), c.maxLines, &error);
+        const std::optional<QStringList> lines = gbk::readLines(f.fileName(), c.maxLines, gbk::FileUse::Import, &error);
         if (c.lines < 0) {
             EXPECT_FALSE(lines) << c.name;
             EXPECT_EQ(error, c.message) << c.name;
@@ -120,7 +123,7 @@ TEST(Gbk, OutsideFilesAreReadExactlyAtTheirBoundsAndRefusedOnePast) {
         }
     }
     // The longest line comes back whole, without its line end.
-    EXPECT_EQ(gbk::readLines(dir.filePath(QStringLiteral("crlf4096.dat")), 10)->first(), QString(4096, QLatin1Char('x')));
+    EXPECT_EQ(gbk::readLines(dir.filePath(QStringLiteral("crlf4096.dat")), 10, gbk::FileUse::Import)->first(), QString(4096, QLatin1Char('x')));
 }
 
 // The line of the first byte that is not GBK is found in a file of 16 million short lines without

@@ -136,6 +136,12 @@ TEST(Decimal, ProductsOfTypedDecimalsAreExactAndRoundedOnce) {
         {"1.201", "1", 1, RoundMode::Up, "1.201", "1.3"},
         {"-1.209", "1", 1, RoundMode::Down, "-1.209", "-1.2"},
         {"999999999999.995", "1", 2, RoundMode::HalfAway, "999999999999.995", "1000000000000.00"},
+        // A share times its ratio in percent over 100 (the ratio taken as a fraction).
+        {"786572737178.77", "0.3149", 2, RoundMode::HalfAway, "247691754937.594673", "247691754937.59"},
+        {"205998964857.21", "0.6865", 2, RoundMode::HalfAway, "141418289374.474665", "141418289374.47"},
+        {"773155916862.55", "0.8984", 2, RoundMode::HalfAway, "694603275709.314920", "694603275709.31"},
+        // An amount typed with three decimals times a rate in percent over 100.
+        {"12345.25", "0.18", 2, RoundMode::HalfAway, "2222.1450", "2222.15"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.a) + " x " + c.b);
@@ -154,6 +160,12 @@ TEST(Decimal, ProductsOfTypedDecimalsAreExactAndRoundedOnce) {
     EXPECT_EQ((*Decimal::fromText(QStringLiteral("-0.004"))).toString(2), QStringLiteral("0.00"));
     EXPECT_TRUE(*Decimal::fromText(QStringLiteral("0.1")) + *Decimal::fromText(QStringLiteral("0.2")) ==
                 *Decimal::fromText(QStringLiteral("0.3")));
+    // Trailing zero decimals go, the number stays.
+    EXPECT_EQ((x * Decimal::fromInt(2)).toPlainString(), QStringLiteral("2.10"));
+    EXPECT_EQ((x * Decimal::fromInt(2)).normalized().toPlainString(), QStringLiteral("2.1"));
+    EXPECT_EQ((*Decimal::fromText(QStringLiteral("2.5")) * *Decimal::fromText(QStringLiteral("0.4"))).normalized().toPlainString(),
+              QStringLiteral("1"));
+    EXPECT_EQ(Decimal::fromInt(-300).normalized().toPlainString(), QStringLiteral("-300"));
 }
 
 TEST(Decimal, ReadsNumbersFromTheirText) {

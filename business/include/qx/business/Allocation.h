@@ -5,6 +5,8 @@
 // flag "1", else its 48th); the table is saved as HZNSFZJG<GsSBRQ>.dat through THZNSFZJG, in
 // <program folder>/OutFile/<QYBH>/. Only a head office (income-tax filing kind 1) without the
 // pure-profit rate (flag "0") may save it.
+#include "qx/Decimal.h"
+
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -44,13 +46,15 @@ class GridEditDelegate;
 // than one branch and a factor whose total over the branches is 0, that division has no value:
 // no ratio or tax is computed (the allocation is empty) and zeroFactors names the factors
 // ("收入总额", "工资总额", "资产总额"), which note() says to the operator. One branch takes 100
-// and the whole share without dividing.
+// and the whole share without dividing. The totals and the share are the cells' texts, read as
+// exact decimals (gridDecimal: common::ConvertError for a text that is no number); every tax is
+// exact and rounded once.
 struct BranchAllocation {
     std::vector<QString> ratios, taxes;
     QStringList zeroFactors;
     QString note() const;
 };
-BranchAllocation allocateBranches(const std::vector<std::array<double, 3>> &totals, double share);
+BranchAllocation allocateBranches(const std::vector<std::array<QString, 3>> &totals, const QString &share);
 
 class TFrm_HZNSFZJG : public QWidget {
     Q_OBJECT
@@ -59,6 +63,10 @@ public:
     ~TFrm_HZNSFZJG() override;
 
     common::TTrans *Trans = nullptr;
+
+    // The most branch lines a table's file may hold: far beyond any head office's branches. A
+    // file of more is refused when it is read.
+    static constexpr int MaxBranches = 10000;
 
     // Whether the taxpayer may keep the table: head office, pure-profit flag "0".
     static bool eligible(const common::TTrans *trans);
@@ -106,6 +114,8 @@ protected:
 
 private:
     void recompute(int row);
+    // Columns 3 to 5 of a row of `grid`, summed exactly (common::ConvertError for a cell that is no number).
+    Decimal totalOf(const QTableWidget *grid, int row) const;
     void showNote(const QString &note);
     GridEditDelegate *head_ = nullptr, *branch_ = nullptr;
     std::unique_ptr<ui::UnsavedInput> input_;

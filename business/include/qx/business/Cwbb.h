@@ -12,6 +12,7 @@
 // The subtotals are one table: for each enterprise type and statement, the target row and its
 // operand rows with their signs. The named routines (PNZSYBXSLR, ...) recompute one target each;
 // the end-of-edit dispatch is a table of edited rows and the targets to recompute, in order.
+#include "qx/Decimal.h"
 #include "qx/business/Prent.h"
 
 #include <functional>
@@ -55,8 +56,8 @@ struct EnterpriseType {
 };
 const EnterpriseType *enterpriseType(int type);
 
-// A formula's value with the operands read by `cell` (which raises for a text that is no number).
-double evaluate(const Formula &f, const std::function<double(int row)> &cell);
+// A formula's value, exact, with the operands read by `cell` (which raises for a text that is no number).
+Decimal evaluate(const Formula &f, const std::function<Decimal(int row)> &cell);
 
 }  // namespace cwbb
 

@@ -55,8 +55,22 @@ QString typedAmountText(const QString &text);
 // ---- line files
 // The lines of a GBK line file without their line ends (CR LF or LF); nothing when the file does
 // not exist or cannot be read. A file too large, with too many lines (common::kMaxLineFileLines),
-// a line too long or bytes that are not GBK is refused with a message naming the file (and the line).
+// a line too long or bytes that are not GBK is refused with a message naming the file (and the line)
+// and saying that it cannot be read (a return's file is opened or exported, never imported).
 std::optional<QStringList> readLineFile(const QString &path);
+// A line file whose lines after its head line are the rows of a window's table (an item, a
+// branch): the head line and the rows' lines. Blank lines (empty after trimming) make no row, and
+// the first line that is not blank is the head.
+struct RowLines {
+    QString head;
+    QStringList rows;
+};
+// Reads such a file as readLineFile does, holding at most `maxRows` rows: a file of more is
+// refused as the reader passes the bound, with a message naming the file. Nothing when the file
+// does not exist, or when it is refused (the refusal said).
+std::optional<RowLines> readRowLines(const QString &path, int maxRows);
+// The first `shown` of `lines`, one a line, and after them how many more there are.
+QString someLinesText(const QStringList &lines, int shown);
 // The date of a "yyyymmdd" text; invalid when it is none.
 QDate dateOfLine(const QString &line);
 // GBK lines, each ended by `eol`.

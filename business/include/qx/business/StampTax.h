@@ -48,6 +48,12 @@ public:
 
     common::TTrans *Trans = nullptr;
 
+    // The most item lines each of the two files may hold: far beyond the contract types and items
+    // of any taxpayer's initialisation data. A file of more is refused when it is read.
+    static constexpr int MaxItems = 1000;
+    // The skipped lines a warning names; the rest are counted.
+    static constexpr int SkippedShown = 5;
+
     // The tax of an aggregated item, exact (the row rounds it once): by the number of contracts
     // for "1600150000" and "1600120200", by the contract amount otherwise, at least 1 for
     // "1600050000".

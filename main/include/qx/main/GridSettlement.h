@@ -7,6 +7,7 @@
 // Their files lie directly in the program folder: qysdshj<GsSBRQ>.dat with qysdshj.dat, and
 // sdstz<GsSBRQ>.dat with sdstz.dat. No menu opens them; they are built and tested on their own.
 // (The workbook return of the annual settlement is another class, TFrmQYSDSHJ, of its own library.)
+#include "qx/Decimal.h"
 #include "qx/business/Prent.h"
 
 class QCheckBox;
@@ -29,13 +30,13 @@ public:
 
 // The rate of the settlement in percent for the taxable income `v` of `month` months of the year
 // (1 to 12): the annual figure v / month x 12 up to 30000 gives 18, up to 100000 27, above 33, a
-// negative one 0.
-double settlementRate(double v, int month);
+// negative one 0; compared exactly.
+int settlementRate(const Decimal &v, int month);
 
 // The adjustment totals of an adjustment values file (lines from 0; 0 and 1 the period): the
 // increase is lines 2-10 and 20-30, the decrease lines 31-35, 75 and 36-39. Lines the file does
-// not have count 0. False when the file is missing.
-bool adjustmentTotals(const QString &path, double &increase, double &decrease);
+// not have count 0, as does a line that is no number. Exact sums. False when the file is missing.
+bool adjustmentTotals(const QString &path, Decimal &increase, Decimal &decrease);
 
 class TFrm_QYSDSHJ : public business::TFrm_Prent {
     Q_OBJECT
@@ -57,7 +58,7 @@ public:
     void btnSaveClick() override;
     void tgBBEndCellEdit(int dataCol, int dataRow, bool &cancel) override;
     void btnSDSTZBClick();
-    bool GetNSTZZJE(const QString &path, double &increase, double &decrease);
+    bool GetNSTZZJE(const QString &path, Decimal &increase, Decimal &decrease);
 
     // Derived lines, ordinary mode.
     void GetsdsPTYYLR();
@@ -78,8 +79,9 @@ public:
     std::function<void()> openAdjustment;
 
 private:
-    double line(int row) const;
-    void setLine(int row, double v);
+    // Column 3 of a line, exact (blank, "." or no number: 0); a computed amount written rounded once to "0.00".
+    Decimal line(int row) const;
+    void setLine(int row, const Decimal &v);
     // The ordinary chain from step `first` (0 GetsdsPTYYLR .. 6 GetsdsPTYBTSDS).
     void chainFrom(int first);
     void lockDerivedLines();
@@ -110,8 +112,8 @@ public:
     void btnSaveClick() override;
 
 protected:
-    double line(int row) const;
-    void setLine(int row, double v);
+    Decimal line(int row) const;
+    void setLine(int row, const Decimal &v);
 };
 
 class TFrm_GRTZQYHD : public TFrm_InvestorGrid {

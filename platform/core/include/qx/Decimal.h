@@ -56,6 +56,8 @@ public:
     QString toString(int digits) const;
     // Written with the decimals it holds, at least `minDecimals` ("16.495", "2000000.00" for 2).
     QString toPlainString(int minDecimals = 0) const;
+    // The same number without trailing zero decimals: 1.50 is 1.5, 2.00 is 2.
+    Decimal normalized() const;
     int scale() const { return scale_; }
     int sign() const { return units_ < 0 ? -1 : (units_ > 0 ? 1 : 0); }
     double toDouble() const;

@@ -35,6 +35,10 @@ struct FileLimits {
     int maxLineBytes = 4096;
 };
 
+// What an outside file is read for, which its refusal names: a file being imported "cannot be
+// imported" (不能导入); a file the program opens or exports (a saved return) "cannot be read" (无法读取).
+enum class FileUse { Import, Read };
+
 // Reads a GBK text file one line at a time and hands each to `line` with its number (from 1),
 // without its line end (LF or CR LF; a last line without one counts, a line end at the very end
 // adds no empty line); `line` answers false to stop reading early. Memory stays bounded by one
@@ -44,21 +48,23 @@ struct FileLimits {
 // words and naming the file (and the line, counted from 1), when the file cannot be read, is too
 // large, has too many lines or a line too long, or holds bytes that are not GBK; lines handed out
 // before a refusal are the consumer's to drop.
-bool forEachLine(const QString &path, int maxLines, const std::function<bool(QString &&text, int number)> &line,
-                 QString *error = nullptr, const FileLimits &limits = {});
+bool forEachLine(const QString &path, int maxLines, FileUse use,
+                 const std::function<bool(QString &&text, int number)> &line, QString *error = nullptr,
+                 const FileLimits &limits = {});
 
 // The lines of a GBK text file read as forEachLine reads them; nothing, with `error` set, when it
 // is refused.
-std::optional<QStringList> readLines(const QString &path, int maxLines, QString *error = nullptr,
+std::optional<QStringList> readLines(const QString &path, int maxLines, FileUse use, QString *error = nullptr,
                                      const FileLimits &limits = {});
 
 // The line (from 1) that holds the first byte sequence of `bytes` that is not GBK; 0 when all are.
 int firstInvalidLine(const QByteArray &bytes);
 
-// The operator's messages of outside files: too large, too many lines, a line too long, bytes not GBK.
-QString fileTooLargeMessage(const QString &path, qint64 maxBytes);
-QString tooManyLinesMessage(const QString &path, int maxLines);
-QString lineTooLongMessage(const QString &path, int line, int maxBytes);
-QString notGbkMessage(const QString &path, int line);
+// The operator's messages of outside files: too large, too many lines, a line too long, bytes not
+// GBK; each ends in what the refusal means for the file's use.
+QString fileTooLargeMessage(const QString &path, qint64 maxBytes, FileUse use);
+QString tooManyLinesMessage(const QString &path, int maxLines, FileUse use);
+QString lineTooLongMessage(const QString &path, int line, int maxBytes, FileUse use);
+QString notGbkMessage(const QString &path, int line, FileUse use);
 
 }  // namespace qx::gbk
