@@ -46,6 +46,12 @@ Dialogs &Dialogs::instance() {
 
 void Dialogs::install(Dialogs *d) { gInstalled = d; }
 
+QWidget *Dialogs::parentWindow() const {
+    if (parent_) return parent_;
+    if (QWidget *modal = QApplication::activeModalWidget()) return modal;
+    return QApplication::activeWindow();
+}
+
 void Dialogs::showMessage(const QString &text) {
     message(text, QApplication::applicationName().isEmpty() ? QString() : QApplication::applicationDisplayName(),
             Icon::None, Ok, Ok);
