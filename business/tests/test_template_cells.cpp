@@ -229,6 +229,12 @@ TEST(TemplateCells, EveryShippedTemplateShowsItsTitlesNumbersAndDatesWhole) {
                         ++dates;
                     }
                 }
+            // A picture of each sheet, for looking at, when QX_SHOTS_DIR names a folder.
+            if (const QString dir = qEnvironmentVariable("QX_SHOTS_DIR"); !dir.isEmpty() && QDir().mkpath(dir)) {
+                view.resize(1000, 700);
+                view.SetCurSheet(s);
+                view.grab().save(QDir(dir).filePath(QStringLiteral("%1-%2.png").arg(file).arg(s)));
+            }
             for (const QString &at : view.clippedTexts(s)) {
                 int col = 0, row = 0;
                 if (!cell::parseA1(at, &col, &row)) continue;
