@@ -227,8 +227,10 @@ protected:
             else w->close();
         });
         poll.start();
+        const QPointer<QPushButton> itemLeft = item;   // an entry may close its panel
         QTest::mouseClick(item, Qt::LeftButton);
         settle();
+        if (twice && itemLeft) pickAgain(itemLeft, entry, before, topsBefore);
         poll.stop();
         for (QMdiSubWindow *s : windows()) {
             if (before.contains(s) || !s->isVisible()) continue;
@@ -254,11 +256,48 @@ protected:
         settle();
     }
 
+    // The entry picked again, from its panel in front, while what it opened is still open: no
+    // second window opens, and the form it opened comes to the front.
+    void pickAgain(QPushButton *item, const std::string &entry, const QList<QMdiSubWindow *> &before,
+                   const QList<QWidget *> &topsBefore) {
+        auto visibleTops = [] {
+            QList<QWidget *> out;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->isVisible()) out << w;
+            return out;
+        };
+        ++pickedTwice;
+        const QList<QMdiSubWindow *> first = windows();
+        const QList<QWidget *> firstTops = visibleTops();
+        QMdiSubWindow *opened = nullptr;
+        for (QMdiSubWindow *s : first)
+            if (!before.contains(s) && s->isVisible()) opened = s;
+        // An entry that left nothing open (its window was modal, answered and gone; or it only
+        // spoke) has nothing to bring to the front.
+        bool ownWindow = false;
+        for (QWidget *w : firstTops) ownWindow = ownWindow || !topsBefore.contains(w);
+        if (!opened && !ownWindow) return;
+        for (QMdiSubWindow *s : before)
+            if (qobject_cast<TNavPanel *>(s->widget()) && area()->subWindowList().contains(s)) area()->setActiveSubWindow(s);
+        settle();
+        QTest::mouseClick(item, Qt::LeftButton);
+        settle();
+        for (QMdiSubWindow *s : windows())
+            if (!first.contains(s) && s->isVisible())
+                ADD_FAILURE() << entry << ": picked again, opens a second " << describe(s->widget()).toStdString();
+        for (QWidget *w : visibleTops())
+            if (!firstTops.contains(w) && !topsBefore.contains(w))
+                ADD_FAILURE() << entry << ": picked again, opens a second window " << describe(w).toStdString();
+        if (opened && area()->subWindowList().contains(opened))
+            EXPECT_EQ(area()->activeSubWindow(), opened) << entry << ": picked again, its form is not brought to the front";
+    }
+
     static QString className(const QWidget *w) {
         return QString::fromLatin1(w->metaObject()->className()).section(QStringLiteral("::"), -1);
     }
 
-    int entries = 0, forms = 0;
+    bool twice = false;   // each entry is picked a second time while its form is open
+    int entries = 0, forms = 0, pickedTwice = 0;
     QSet<QString> seen;   // the classes of the forms measured
 };
 
@@ -317,6 +356,24 @@ TEST_F(FormGeometryTest, EveryNavigationEntryOpensAFormThatFitsTheArea) {
                              "TFrm_Wizard_First_GRDZQYTZZGRSDSHZSB", "TFrm_Wiszard_First_HHQYTZZGRSDSHZ",
                              "TFrm_GRDZHHHQYGRSDSSB_CZ", "TFrm_GRDZHHHQYGRSDSSB_HD", "TFrm_GRDZHHHQYGRSDSSB_DE",
                              "TFrm_Wiszard_GRSDS_CZHJ", "TFrm_GRDZHHQS"})
+        EXPECT_TRUE(seen.contains(QLatin1String(form))) << form << " was not opened";
+}
+
+// Every entry of the three panels picked twice: the second pick brings the form the first one
+// opened to the front (in the area, or a window of its own such as a wizard) and opens no other.
+TEST_F(FormGeometryTest, EveryNavigationEntryPickedAgainBringsItsOpenFormToTheFront) {
+    twice = true;
+    operatorWith(QStringLiteral("1"), everyRight(dm->AC_Sys_Invoice()));
+    everyEntryOf("invoice panel", &TFrm_MainFrm::Image3Click);
+    for (const Taxpayer &t : kTaxpayers) {
+        setTaxpayer(t);
+        everyEntryOf((std::string("declaration panel of ") + t.name).c_str(), &TFrm_MainFrm::Image2Click);
+    }
+    everyEntryOf("system management panel", &TFrm_MainFrm::Image8Click);
+    operatorWith(QStringLiteral("0"), {});
+    everyEntryOf("administrator's system management panel", &TFrm_MainFrm::Image8Click);
+    EXPECT_GT(pickedTwice, 30);
+    for (const char *form : {"TFrm_WiszardGL", "TFrm_Wizard_First", "TFrm_TaxSearch"})
         EXPECT_TRUE(seen.contains(QLatin1String(form))) << form << " was not opened";
 }
 
