@@ -2,6 +2,7 @@
 // window's area (or, for a window of its own, on the screen), and no label or button of it is cut
 // (each is at least as large as its size hint asks). Every entry of the three panels is picked with
 // the mouse; the modal windows an entry brings up are checked the same way and then answered.
+// Picked again while its form is open, an entry brings that form to the front and opens no other.
 #include "test_nav_fixture.h"
 
 #include "qx/cellview/TCell.h"
@@ -296,7 +297,7 @@ protected:
         return QString::fromLatin1(w->metaObject()->className()).section(QStringLiteral("::"), -1);
     }
 
-    bool twice = false;   // each entry is picked a second time while its form is open
+    bool twice = false;   // each entry is picked a second time while what it opened is open
     int entries = 0, forms = 0, pickedTwice = 0;
     QSet<QString> seen;   // the classes of the forms measured
 };
@@ -338,7 +339,10 @@ void setTaxpayer(const Taxpayer &t) {
     trans->CWBBLX = QStringLiteral("1");
 }
 
-TEST_F(FormGeometryTest, EveryNavigationEntryOpensAFormThatFitsTheArea) {
+// Each entry is picked a second time while what it opened is open: that form comes to the front
+// (in the area, or a window of its own such as a wizard) and no second one opens.
+TEST_F(FormGeometryTest, EveryNavigationEntryOpensOneFormThatFitsTheArea) {
+    twice = true;
     operatorWith(QStringLiteral("1"), everyRight(dm->AC_Sys_Invoice()));
     everyEntryOf("invoice panel", &TFrm_MainFrm::Image3Click);
     for (const Taxpayer &t : kTaxpayers) {
@@ -355,26 +359,9 @@ TEST_F(FormGeometryTest, EveryNavigationEntryOpensAFormThatFitsTheArea) {
     for (const char *form : {"TFrm_QYSDSYJ", "TFrm_QYSDSYJB", "TFrm_Wizard_First", "TFrm_QSQYSDS",
                              "TFrm_Wizard_First_GRDZQYTZZGRSDSHZSB", "TFrm_Wiszard_First_HHQYTZZGRSDSHZ",
                              "TFrm_GRDZHHHQYGRSDSSB_CZ", "TFrm_GRDZHHHQYGRSDSSB_HD", "TFrm_GRDZHHHQYGRSDSSB_DE",
-                             "TFrm_Wiszard_GRSDS_CZHJ", "TFrm_GRDZHHQS"})
+                             "TFrm_Wiszard_GRSDS_CZHJ", "TFrm_GRDZHHQS", "TFrm_WiszardGL", "TFrm_TaxSearch"})
         EXPECT_TRUE(seen.contains(QLatin1String(form))) << form << " was not opened";
-}
-
-// Every entry of the three panels picked twice: the second pick brings the form the first one
-// opened to the front (in the area, or a window of its own such as a wizard) and opens no other.
-TEST_F(FormGeometryTest, EveryNavigationEntryPickedAgainBringsItsOpenFormToTheFront) {
-    twice = true;
-    operatorWith(QStringLiteral("1"), everyRight(dm->AC_Sys_Invoice()));
-    everyEntryOf("invoice panel", &TFrm_MainFrm::Image3Click);
-    for (const Taxpayer &t : kTaxpayers) {
-        setTaxpayer(t);
-        everyEntryOf((std::string("declaration panel of ") + t.name).c_str(), &TFrm_MainFrm::Image2Click);
-    }
-    everyEntryOf("system management panel", &TFrm_MainFrm::Image8Click);
-    operatorWith(QStringLiteral("0"), {});
-    everyEntryOf("administrator's system management panel", &TFrm_MainFrm::Image8Click);
     EXPECT_GT(pickedTwice, 30);
-    for (const char *form : {"TFrm_WiszardGL", "TFrm_Wizard_First", "TFrm_TaxSearch"})
-        EXPECT_TRUE(seen.contains(QLatin1String(form))) << form << " was not opened";
 }
 
 // After a form whose frame left the area without a maximised window behind it (the area then
