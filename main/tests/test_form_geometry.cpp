@@ -268,6 +268,8 @@ protected:
             return out;
         };
         ++pickedTwice;
+        // A modal window up (a wizard that holds the program) keeps the operator from the panel.
+        if (QApplication::activeModalWidget()) return;
         const QList<QMdiSubWindow *> first = windows();
         const QList<QWidget *> firstTops = visibleTops();
         QMdiSubWindow *opened = nullptr;
