@@ -53,8 +53,9 @@ TEST_F(Withholding, TemplateHoldsThePositionsTheFormAndTheRulesUse) {
         bool editable;
     };
     const Pos positions[] = {
-        {C::periodStart, "税款所属期间", true},   {C::swdjzh, "纳税人识别号", true},
-        {C::qymc, "扣缴义务人名称", true},        {{10, 8, 0}, "经济类型", true},
+        // The taxpayer's number and name: written by the form on every opening, not typed.
+        {C::periodStart, "税款所属期间", true},   {C::swdjzh, "纳税人识别号", false},
+        {C::qymc, "扣缴义务人名称", false},       {{10, 8, 0}, "经济类型", true},
         {{10, 9, 0}, "行业", true},               {{4, 15, 0}, "居民国纳税人识别号", true},
         {C::country, "居民国（地区）名称", true}, {C::incomeType, "申报所得类型", true},
         {{10, 20, 0}, "所得取得日期", true},      {C::statutoryIncome, "本次申报收入", true},

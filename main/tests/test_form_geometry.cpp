@@ -2,6 +2,7 @@
 // window's area (or, for a window of its own, on the screen), and no label or button of it is cut
 // (each is at least as large as its size hint asks). Every entry of the three panels is picked with
 // the mouse; the modal windows an entry brings up are checked the same way and then answered.
+// Picked again while its form is open, an entry brings that form to the front and opens no other.
 #include "test_nav_fixture.h"
 
 #include "qx/cellview/TCell.h"
@@ -227,8 +228,10 @@ protected:
             else w->close();
         });
         poll.start();
+        const QPointer<QPushButton> itemLeft = item;   // an entry may close its panel
         QTest::mouseClick(item, Qt::LeftButton);
         settle();
+        if (twice && itemLeft) pickAgain(itemLeft, entry, before, topsBefore);
         poll.stop();
         for (QMdiSubWindow *s : windows()) {
             if (before.contains(s) || !s->isVisible()) continue;
@@ -254,11 +257,50 @@ protected:
         settle();
     }
 
+    // The entry picked again, from its panel in front, while what it opened is still open: no
+    // second window opens, and the form it opened comes to the front.
+    void pickAgain(QPushButton *item, const std::string &entry, const QList<QMdiSubWindow *> &before,
+                   const QList<QWidget *> &topsBefore) {
+        auto visibleTops = [] {
+            QList<QWidget *> out;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->isVisible()) out << w;
+            return out;
+        };
+        ++pickedTwice;
+        // A modal window up (a wizard that holds the program) keeps the operator from the panel.
+        if (QApplication::activeModalWidget()) return;
+        const QList<QMdiSubWindow *> first = windows();
+        const QList<QWidget *> firstTops = visibleTops();
+        QMdiSubWindow *opened = nullptr;
+        for (QMdiSubWindow *s : first)
+            if (!before.contains(s) && s->isVisible()) opened = s;
+        // An entry that left nothing open (its window was modal, answered and gone; or it only
+        // spoke) has nothing to bring to the front.
+        bool ownWindow = false;
+        for (QWidget *w : firstTops) ownWindow = ownWindow || !topsBefore.contains(w);
+        if (!opened && !ownWindow) return;
+        for (QMdiSubWindow *s : before)
+            if (qobject_cast<TNavPanel *>(s->widget()) && area()->subWindowList().contains(s)) area()->setActiveSubWindow(s);
+        settle();
+        QTest::mouseClick(item, Qt::LeftButton);
+        settle();
+        for (QMdiSubWindow *s : windows())
+            if (!first.contains(s) && s->isVisible())
+                ADD_FAILURE() << entry << ": picked again, opens a second " << describe(s->widget()).toStdString();
+        for (QWidget *w : visibleTops())
+            if (!firstTops.contains(w) && !topsBefore.contains(w))
+                ADD_FAILURE() << entry << ": picked again, opens a second window " << describe(w).toStdString();
+        if (opened && area()->subWindowList().contains(opened))
+            EXPECT_EQ(area()->activeSubWindow(), opened) << entry << ": picked again, its form is not brought to the front";
+    }
+
     static QString className(const QWidget *w) {
         return QString::fromLatin1(w->metaObject()->className()).section(QStringLiteral("::"), -1);
     }
 
-    int entries = 0, forms = 0;
+    bool twice = false;   // each entry is picked a second time while what it opened is open
+    int entries = 0, forms = 0, pickedTwice = 0;
     QSet<QString> seen;   // the classes of the forms measured
 };
 
@@ -299,7 +341,10 @@ void setTaxpayer(const Taxpayer &t) {
     trans->CWBBLX = QStringLiteral("1");
 }
 
-TEST_F(FormGeometryTest, EveryNavigationEntryOpensAFormThatFitsTheArea) {
+// Each entry is picked a second time while what it opened is open: that form comes to the front
+// (in the area, or a window of its own such as a wizard) and no second one opens.
+TEST_F(FormGeometryTest, EveryNavigationEntryOpensOneFormThatFitsTheArea) {
+    twice = true;
     operatorWith(QStringLiteral("1"), everyRight(dm->AC_Sys_Invoice()));
     everyEntryOf("invoice panel", &TFrm_MainFrm::Image3Click);
     for (const Taxpayer &t : kTaxpayers) {
@@ -316,8 +361,9 @@ TEST_F(FormGeometryTest, EveryNavigationEntryOpensAFormThatFitsTheArea) {
     for (const char *form : {"TFrm_QYSDSYJ", "TFrm_QYSDSYJB", "TFrm_Wizard_First", "TFrm_QSQYSDS",
                              "TFrm_Wizard_First_GRDZQYTZZGRSDSHZSB", "TFrm_Wiszard_First_HHQYTZZGRSDSHZ",
                              "TFrm_GRDZHHHQYGRSDSSB_CZ", "TFrm_GRDZHHHQYGRSDSSB_HD", "TFrm_GRDZHHHQYGRSDSSB_DE",
-                             "TFrm_Wiszard_GRSDS_CZHJ", "TFrm_GRDZHHQS"})
+                             "TFrm_Wiszard_GRSDS_CZHJ", "TFrm_GRDZHHQS", "TFrm_WiszardGL", "TFrm_TaxSearch"})
         EXPECT_TRUE(seen.contains(QLatin1String(form))) << form << " was not opened";
+    EXPECT_GT(pickedTwice, 30);
 }
 
 // After a form whose frame left the area without a maximised window behind it (the area then

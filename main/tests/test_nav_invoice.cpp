@@ -136,6 +136,10 @@ TEST_F(InvoiceNavTest, IssueWritesTheTradeDefaultsAndTestsTheVehicleItemAndTheQu
     execInv(QStringLiteral("delete from CN_INVOICECODETOCELL"));
     execInv(QStringLiteral("delete from CN_HISTORYINVOICENAME"));
     offerTemplates({QStringLiteral("022")});
+    // Picked again while it is open, the issue form would only come to the front: it is closed
+    // first, so that the pick opens it anew.
+    windows().last()->close();
+    settle();
     const int before = windows().size();
     dialogs.clear();
     panel->makeOutClick();
@@ -211,13 +215,16 @@ TEST_F(InvoiceNavTest, StoredInvoiceOperationsAskTheContext) {
     }
     EXPECT_NE(last<qx::invoice::Tfm_InvoiceListMgr>(), nullptr);  // the hand-written list, last
     EXPECT_TRUE(dialogs.messages().isEmpty());
-    // The reversal, void and reprint lists.
+    // The reversal, void and reprint lists, opened above: picked again, each comes to the front.
+    const int open = windows().size();
+    auto front = [this] { return mainFrm->mdiArea->activeSubWindow() ? mainFrm->mdiArea->activeSubWindow()->widget() : nullptr; };
     panel->chargeOffClick();
-    EXPECT_NE(last<qx::invoice::Tfm_InvoiceChargeOff>(), nullptr);
+    EXPECT_NE(qobject_cast<qx::invoice::Tfm_InvoiceChargeOff *>(front()), nullptr);
     panel->disableClick();
-    EXPECT_NE(last<qx::invoice::Tfm_InvDisable>(), nullptr);
+    EXPECT_NE(qobject_cast<qx::invoice::Tfm_InvDisable *>(front()), nullptr);
     panel->reprintClick();
-    EXPECT_NE(last<qx::invoice::Tfm_InvoiceReprintList>(), nullptr);
+    EXPECT_NE(qobject_cast<qx::invoice::Tfm_InvoiceReprintList *>(front()), nullptr);
+    EXPECT_EQ(windows().size(), open);
 }
 
 TEST_F(InvoiceNavTest, OtherItemsOpenTheirForms) {

@@ -137,6 +137,10 @@ TEST_F(SysManaNavTest, ItemsOpenTheirForms) {
     execInv(QStringLiteral("delete from CN_LOCKINVOICE"));
     ASSERT_EQ(GTrans_Invoice->PRefresh(), 1);
     panel->IsFPYH = true;
+    // The export opened above would only come to the front: it is closed first.
+    for (QMdiSubWindow *s : windows())
+        if (qobject_cast<TFrm_CurrentTransDataExp *>(s->widget())) s->close();
+    settle();
     panel->currentExpClick();
     ASSERT_NE(last<TFrm_CurrentTransDataExp>(), nullptr);
     EXPECT_FALSE(last<TFrm_CurrentTransDataExp>()->IsFPYH());

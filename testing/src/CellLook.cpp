@@ -33,6 +33,14 @@ QStringList cellLookFaults(const cell::Workbook &wb, const QString &name, bool l
     QStringList faults;
     for (int s = 0; s < wb.sheetCount(); ++s) {
         const cell::Sheet &sh = wb.sheet(s);
+        // A sheet that takes typing nowhere (a result list, a print layout) has no entry to tell
+        // apart: its cells need no shade.
+        bool takesTyping = false;
+        for (int row = 1; row < sh.rows() && !takesTyping; ++row)
+            for (int col = 1; col < sh.cols() && !takesTyping; ++col) {
+                const cell::InputRule rule = wb.inputRule(col, row, s);
+                takesTyping = !rule.locked() && !rule.button;
+            }
         for (int row = 1; row < sh.rows(); ++row) {
             for (int col = 1; col < sh.cols(); ++col) {
                 if (const auto m = wb.mergeRange(col, row, s); m && (m->c1 != col || m->r1 != row)) continue;
@@ -44,7 +52,7 @@ QStringList cellLookFaults(const cell::Workbook &wb, const QString &name, bool l
                 if (!wb.sheetVisible(s) || sh.colWidth(col) <= 0 || sh.rowHeight(row) <= 0) continue;
                 if (typeable && shaded(c->style)) faults << at + QStringLiteral("takes typing but is shaded");
                 const bool entryLook = framed(c->style) && ((c->value.isEmpty() && !c->hasFormula()) || amountType(c->style));
-                if (lockedEntriesShaded && !typeable && entryLook && !shaded(c->style))
+                if (lockedEntriesShaded && takesTyping && !typeable && entryLook && !shaded(c->style))
                     faults << at + QStringLiteral("locked but white like an input cell");
             }
         }

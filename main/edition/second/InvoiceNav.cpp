@@ -27,7 +27,7 @@ void TFrm_InvoiceNav::invoiceMgrClick() {
 void TFrm_InvoiceNav::printSetClick() {
     // The form printer's offsets are the only print set-up of this build.
     if (!prevCheck(QStringLiteral("发票打印参数设置"))) return;
-    showForm(new invoice::Tfm_Invoice_PrintSet_Bun(nullptr, InvoiceTrans, UserRight), false);
+    openForm(QStringLiteral("发票打印参数设置"), QStringLiteral("Tfm_Invoice_PrintSet_Bun"), {}, false);
 }
 
 void TFrm_InvoiceNav::kpsjImportClick() {

@@ -4,7 +4,9 @@
 // statement-type check before a saved statement reopens.
 #include "shell/EditionSeam.h"
 
+#include "qx/common/FormCatalogue.h"
 #include "qx/common/Trans.h"
+#include "qx/invoice/PrintSettings.h"
 #include "qx/main/DeclNav.h"
 #include "qx/ui/Dialogs.h"
 
@@ -31,7 +33,12 @@ bool unset(const QString &type) { return type.trimmed().isEmpty() || type.trimme
 
 namespace edition {
 
-void registerForms(common::FormCatalogue &) {}
+void registerForms(common::FormCatalogue &catalogue) {
+    // The form printer's offsets, the only print set-up of this build.
+    catalogue.add(QStringLiteral("Tfm_Invoice_PrintSet_Bun"), [](const common::OpenState &s) -> QWidget * {
+        return new invoice::Tfm_Invoice_PrintSet_Bun(nullptr, s.invoice, s.rights);
+    });
+}
 
 bool packageVersionMatches(const QString &fileVersion, const QString &programVersion) {
     return fileVersion == programVersion;

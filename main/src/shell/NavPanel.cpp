@@ -20,6 +20,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace qx::main {
 
 namespace {
@@ -245,8 +247,66 @@ TFrm_StandIn *TNavPanel::openStandIn(const QString &function, const QString &tar
     return standIn;
 }
 
+namespace {
+
+// The forms the panels opened, by panel, the function picked, the form's class and its opening
+// state: picking the same entry of a panel again while the form it opened with the same state is
+// open brings that form to the front instead of opening an identical second one.
+struct OpenedForm {
+    QPointer<const TNavPanel> panel;
+    QString function, formClass;
+    QVariantMap args;
+    QPointer<QWidget> form;
+};
+std::vector<OpenedForm> &openedForms() {
+    static std::vector<OpenedForm> forms;
+    return forms;
+}
+
+// The form `panel` opened for that function, class and state that is still open, if any.
+QWidget *openFormFor(const TNavPanel *panel, const QString &function, const QString &formClass,
+                     const QVariantMap &args) {
+    auto &forms = openedForms();
+    forms.erase(std::remove_if(forms.begin(), forms.end(), [](const OpenedForm &o) { return !o.form || !o.panel; }),
+                forms.end());
+    for (const OpenedForm &o : forms) {
+        if (o.panel != panel || o.function != function || o.formClass != formClass || o.args != args) continue;
+        QWidget *window = windowOfForm(o.form);
+        auto *sub = qobject_cast<QMdiSubWindow *>(window);
+        const bool shown = sub ? sub->mdiArea() && sub->mdiArea()->subWindowList().contains(sub) && sub->isVisible()
+                               : window->isVisible();
+        if (shown) return o.form;
+    }
+    return nullptr;
+}
+
+void bringToFront(QWidget *form) {
+    QWidget *window = windowOfForm(form);
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(window)) {
+        if (sub->isMinimized()) sub->showNormal();
+        sub->mdiArea()->setActiveSubWindow(sub);
+        return;
+    }
+    if (window->isMinimized()) window->showNormal();
+    window->raise();
+    window->activateWindow();
+}
+
+}  // namespace
+
 QWidget *TNavPanel::openForm(const QString &function, const QString &formClass, const QVariantMap &args,
                               bool ownedByPanel) {
+    if (QWidget *open = openFormFor(this, function, formClass, args)) {
+        bringToFront(open);
+        return open;
+    }
+    QWidget *form = openNewForm(function, formClass, args, ownedByPanel);
+    if (form) openedForms().push_back({this, function, formClass, args, form});
+    return form;
+}
+
+QWidget *TNavPanel::openNewForm(const QString &function, const QString &formClass, const QVariantMap &args,
+                                bool ownedByPanel) {
     const common::FormOpener *opener = formCatalogue().find(formClass);
     if (!opener) return openStandIn(function, formClass, args, ownedByPanel);
     common::OpenState state;

@@ -399,6 +399,10 @@ TEST_F(SecondNav, IssueOpensWithoutTradeDefaultsOrVehicleItemTestAndTheQueryWith
     execInv(QStringLiteral("delete from CN_INVOICECODETOCELL"));
     execInv(QStringLiteral("delete from CN_HISTORYINVOICENAME"));
     offerTemplates({QStringLiteral("022")});
+    // Picked again while it is open, the issue form would only come to the front: it is closed
+    // first, so that the pick opens it anew.
+    windows().last()->close();
+    settle();
     dialogs.clear();
     panel->makeOutClick();
     EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.lastMessage().toStdString();

@@ -122,6 +122,7 @@ public:
                 if (!wb_.mergeCells(s_, r)) bad(QStringLiteral("%1: cannot merge %2").arg(what_, str(m, what_)));
             }
         }
+        lockUnopenedCells();
         if (const json *p = find("print")) print(*p);
         if (const json *v = find("view")) view(*v);
     }
@@ -294,6 +295,20 @@ private:
             if ((cell.hasFormula() || !cell.value.isEmpty()) && !inputGiven_.contains(cellKey(c, r))) fixed.emplace_back(c, r);
         });
         for (const auto &[c, r] : fixed) wb_.setCellInput(c, r, s_, InputType::Locked);
+    }
+
+    // The operator types only where the source opens a cell: every cell without an input rule of
+    // its own (a blank in the header band, beside the amounts of a total row, outside the table,
+    // anywhere in a result list or a print layout) is locked as the template's texts are. The
+    // cells of a merged range follow its first cell. A form opens further cells itself.
+    void lockUnopenedCells() {
+        const Sheet &sh = wb_.sheet(s_);
+        for (int r = 1; r < sh.rows(); ++r)
+            for (int c = 1; c < sh.cols(); ++c) {
+                int ac = c, ar = r;
+                if (const auto m = wb_.mergeRange(c, r, s_)) ac = m->c1, ar = m->r1;
+                if (!inputGiven_.contains(cellKey(ac, ar))) wb_.setCellInput(c, r, s_, InputType::Locked);
+            }
     }
 
     void checkInside(const Range &r, const QString &text) {

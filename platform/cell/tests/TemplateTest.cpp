@@ -40,21 +40,31 @@ TEST(TemplateSource, TheSampleTemplateHasItsLook) {
 }
 
 // A template's own texts and formulas take no typing; a cell its source opens keeps its preset
-// open for typing over, and an empty cell is left as written.
+// open for typing over. Every other cell takes no typing either (a blank above the table, beside
+// a total, in a sheet that opens no cell); the covered cells of a merge follow its first cell.
 TEST(TemplateSource, ContentIsLockedUnlessTheSourceOpensIt) {
-    const QByteArray src = R"({"sheets":[{"label":"A","cols":8,"rows":3,
-        "ranges":[{"range":"E1:F1","input":{"type":"editable"}}],
+    const QByteArray src = R"js({"sheets":[{"label":"A","cols":8,"rows":3,
+        "ranges":[{"range":"E1:F1","input":{"type":"editable"}},{"range":"B3:C3","input":{"sign":0}}],
         "cells":{"A1":"项目","B1":"=A2+1","C1":7,"D1":{"value":0,"input":{"type":"editable"}},
-                 "E1":"请选择","G1":{"value":"x","input":{"type":"locked"}},"H1":{"style":{"border":"thin"}}}}]})";
+                 "E1":"请选择","G1":{"value":"x","input":{"type":"locked"}},"H1":{"style":{"border":"thin"}},
+                 "A3":"合计","D3":"=SUM(D1:D2)","E2":{"input":{"type":"editable"}}},
+        "merges":["E2:F2"]},
+        {"label":"B","cols":3,"rows":2,"cells":{"A1":"查询结果","B2":{"style":{"border":"thin"}}}}]})js";
     Workbook wb;
     QString err;
     ASSERT_TRUE(loadTemplateSource(src, wb, &err)) << err.toStdString();
     const struct {
-        int col;
+        int sheet, col, row;
         int input;
-    } cases[] = {{1, InputType::Locked}, {2, InputType::Locked},   {3, InputType::Locked},   {4, InputType::Editable},
-                 {5, InputType::Editable}, {6, InputType::Editable}, {7, InputType::Locked}, {8, InputType::AsWritten}};
-    for (const auto &c : cases) EXPECT_EQ(wb.cellInput(c.col, 1, 0), c.input) << "column " << c.col;
+    } cases[] = {{0, 1, 1, InputType::Locked},   {0, 2, 1, InputType::Locked},   {0, 3, 1, InputType::Locked},
+                 {0, 4, 1, InputType::Editable}, {0, 5, 1, InputType::Editable}, {0, 6, 1, InputType::Editable},
+                 {0, 7, 1, InputType::Locked},   {0, 8, 1, InputType::Locked},   {0, 1, 2, InputType::Locked},
+                 {0, 5, 2, InputType::Editable}, {0, 6, 2, InputType::AsWritten},{0, 8, 2, InputType::Locked},
+                 {0, 1, 3, InputType::Locked},   {0, 2, 3, InputType::AsWritten},{0, 4, 3, InputType::Locked},
+                 {0, 5, 3, InputType::Locked},   {1, 1, 1, InputType::Locked},   {1, 2, 2, InputType::Locked},
+                 {1, 2, 1, InputType::Locked}};
+    for (const auto &c : cases)
+        EXPECT_EQ(wb.cellInput(c.col, c.row, c.sheet), c.input) << "sheet " << c.sheet << " column " << c.col << " row " << c.row;
 }
 
 TEST(TemplateSource, MistakesAreReportedWithTheirPlace) {

@@ -354,17 +354,22 @@ private:
 
 public:
     // The cells whose text cannot show whole: a wrapped text taller than its cell, an unwrapped
-    // one wider than its merged range or than the room it may spill into. Numbers are left out
-    // (one too wide shows as "#").
+    // one wider than its merged range or than the room it may spill into, a number or date wider
+    // than its cell (shown as "#").
     QStringList clipped() {
         collectUnits();
         QStringList out;
         for (const Unit &u : units_) {
             const cell::Cell *cl = cellAt(u.col, u.row);
-            if (!cl || cl->input.button || cl->value.isNumber()) continue;
+            if (!cl || cl->input.button) continue;
             const QString text = wb_.cellString(u.col, u.row, sheet_);
             if (text.trimmed().isEmpty()) continue;
             const TextPlace at = place(u, *cl, text);
+            if (cl->value.isNumber()) {
+                if (QFontMetrics(at.font).horizontalAdvance(text) > at.textRect.width())
+                    out << cell::columnName(u.col) + QString::number(u.row);
+                continue;
+            }
             const QRect need = QFontMetrics(at.font).boundingRect(at.textRect, at.flags, text);
             // What is drawn outside the clip (the area but its last pixel row and column) is lost.
             if (!at.area.adjusted(0, 0, -1, -1).contains(need))

@@ -72,7 +72,7 @@ void paintCells(QPainter &p, const cell::Workbook &wb, int sheet, const SheetGeo
 
 // The cells of `sheet` whose text the sheet cannot show whole, by name ("B15"): a wrapped text
 // taller than its cell, an unwrapped one wider than its merged range or than the room it may
-// spill into. Numbers are left out (one too wide shows as "#").
+// spill into, a number or date wider than its cell (shown as "#").
 QStringList clippedTexts(const cell::Workbook &wb, int sheet, const SheetGeometry &geo);
 
 // The rectangle of the drop arrow of a cell rectangle (screen).

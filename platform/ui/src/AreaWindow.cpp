@@ -157,8 +157,16 @@ void placeWindow(QWidget *window) {
         return;
     }
     const QRect room = screenRoom(window);
-    if (room.isEmpty() || room.contains(window->geometry())) return;
-    window->setGeometry(inside(window->geometry(), room));
+    if (room.isEmpty()) return;
+    QRect r = window->geometry();
+    if (!window->testAttribute(Qt::WA_Moved)) {
+        // A window nobody placed opens centred on the window it belongs to (its parent's), or on
+        // the main window's area, never where the platform happens to put it (the screen's corner).
+        const QWidget *parent = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+        const QRect over = parent && parent->isVisible() ? parent->geometry() : areaRoom();
+        if (!over.isEmpty()) r.moveCenter(over.center());
+    }
+    if (r != window->geometry() || !room.contains(r)) window->setGeometry(inside(r, room));
 }
 
 void installWindowPlacement() {

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <atomic>
 
 namespace qx::ui {
@@ -46,6 +47,12 @@ Dialogs &Dialogs::instance() {
 
 void Dialogs::install(Dialogs *d) { gInstalled = d; }
 
+QWidget *Dialogs::parentWindow() const {
+    if (parent_) return parent_;
+    if (QWidget *modal = QApplication::activeModalWidget()) return modal;
+    return QApplication::activeWindow();
+}
+
 void Dialogs::showMessage(const QString &text) {
     message(text, QApplication::applicationName().isEmpty() ? QString() : QApplication::applicationDisplayName(),
             Icon::None, Ok, Ok);
@@ -63,21 +70,24 @@ bool Dialogs::askOkCancel(const QString &text, const QString &title) {
 // ---------------------------------------------------------------- Qt
 
 int QtDialogs::message(const QString &text, const QString &title, Icon icon, int buttons, int defaultButton) {
-    QMessageBox box(parentWindow());
-    box.setWindowTitle(title);
-    box.setText(text);
+    // Owned by the window in front, which may close while the question is up: held by a guard,
+    // not on the stack, so that it is never deleted twice.
+    QPointer<QMessageBox> box = new QMessageBox(parentWindow());
+    box->setWindowTitle(title);
+    box->setText(text);
     switch (icon) {
-    case Icon::Information: box.setIcon(QMessageBox::Information); break;
-    case Icon::Warning: box.setIcon(QMessageBox::Warning); break;
-    case Icon::Critical: box.setIcon(QMessageBox::Critical); break;
-    case Icon::Question: box.setIcon(QMessageBox::Question); break;
+    case Icon::Information: box->setIcon(QMessageBox::Information); break;
+    case Icon::Warning: box->setIcon(QMessageBox::Warning); break;
+    case Icon::Critical: box->setIcon(QMessageBox::Critical); break;
+    case Icon::Question: box->setIcon(QMessageBox::Question); break;
     case Icon::None: break;
     }
-    box.setStandardButtons(toQt(buttons));
-    if (defaultButton) box.setDefaultButton(toQtOne(defaultButton));
-    return fromQt(box.exec());
+    box->setStandardButtons(toQt(buttons));
+    if (defaultButton) box->setDefaultButton(toQtOne(defaultButton));
+    const int answer = box->exec();
+    delete box.data();
+    return fromQt(answer);
 }
-
 QString QtDialogs::openFileName(const QString &title, const QString &folder, const QString &filter) {
     return QFileDialog::getOpenFileName(parentWindow(), title, folder, filter);
 }

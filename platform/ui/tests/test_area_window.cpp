@@ -3,6 +3,7 @@
 #include "qx/ui/AreaWindow.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -152,6 +153,40 @@ TEST_F(AreaWindow, WindowsOfTheirOwnGetASizeWithoutAWindowManager) {
     EXPECT_EQ(fits->size(), QSize(300, 200));
     EXPECT_LE((fits->pos() - QPoint(40, 50)).manhattanLength(), 8);   // the platform's frame aside
     delete fits;
+}
+
+// A window of its own that nobody placed opens centred on its parent's window: a dialog of a
+// window placed off the screen's middle, a window of its own of a child widget; one without a
+// parent (a wizard the panel opens) centred on the main window's area.
+TEST_F(AreaWindow, AWindowNobodyPlacedOpensCentredOnItsParent) {
+    qx::ui::installWindowPlacement();
+    QWidget owner;
+    owner.setGeometry(200, 150, 400, 300);
+    owner.show();
+    settle();
+    auto *child = new QWidget(&owner);
+    struct Case {
+        const char *what;
+        QWidget *window;
+        QRect over;
+    };
+    auto *dialog = new QDialog(&owner);
+    dialog->resize(200, 100);
+    auto *ofChild = new QWidget(child, Qt::Window);
+    ofChild->resize(120, 80);
+    auto *wizard = new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    wizard->resize(517, 353);
+    const Case cases[] = {{"a dialog", dialog, owner.geometry()},
+                          {"a window of a child widget", ofChild, owner.geometry()},
+                          {"a window without a parent", wizard, qx::ui::areaRoom()}};
+    for (const Case &c : cases) {
+        c.window->show();
+        settle();
+        EXPECT_LE((c.window->geometry().center() - c.over.center()).manhattanLength(), 2)
+            << c.what << " at " << c.window->x() << "," << c.window->y();
+        c.window->hide();
+    }
+    delete wizard;
 }
 
 }  // namespace

@@ -40,6 +40,18 @@ STYLES = {
     "text": {"align": "left", "border": "thin"},
     "note": {"font": {"size": 9, "color": "#606060"}, "align": "left", "wrap": True, "valign": "top"},
 }
+# Room in pixels: a character of the title's 15-point font, a date of the header, the widest
+# sheet that shows whole beside the form's side panel on a 1024-pixel screen.
+TITLE_PX = 21
+DATE_ROOM = 110
+SCREEN_ROOM = 760
+
+
+def text_width(text, px):
+    """The width a text takes in a font whose full-width characters are px wide (others half)."""
+    return sum(px if ord(ch) > 0x2e80 else (px + 1) // 2 + 1 for ch in text)
+
+
 EDIT_NUM = {"type": "editable", "sign": 1, "dataType": 2}
 EDIT_TEXT = {"type": "editable", "dataType": 1, "limit": 100}
 LOCK = {"type": "locked"}
@@ -70,10 +82,27 @@ class Sheet:
     def widths(self, w):
         self.d["colWidths"].update(w)
 
+    def width(self, c1, c2):
+        """The shown width of columns c1..c2 (a column without a width of its own is 72 wide)."""
+        return sum(self.d["colWidths"].get(L(c), 72) for c in range(c1, c2 + 1))
+
     def title(self, text, last):
+        """The title over columns B..last, which fit it: the widest of them takes what the title
+        needs more, up to a sheet that still fits the screen; a title longer than that wraps onto
+        as many lines as it needs, its row as high as they are."""
         self.cell(2, 1, {"value": text, "style": "title"})
         self.merge(2, 1, last, 1)
         self.cell(last, 3, {"value": "金额单位：元（列至角分）", "style": "unit"})
+        need, have = text_width(text, TITLE_PX) + 16, self.width(2, last)
+        if need > have:
+            widest = max(range(2, last + 1), key=lambda c: self.d["colWidths"].get(L(c), 72))
+            grow = min(need - have, max(0, SCREEN_ROOM - have))
+            self.d["colWidths"][L(widest)] = self.d["colWidths"].get(L(widest), 72) + grow
+            have += grow
+        if need > have:
+            lines = -(-need // have)
+            self.cell(2, 1, {"value": text, "style": {"base": "title", "wrap": True, "valign": "center"}})
+            self.d["rowHeights"]["1"] = max(self.d["rowHeights"].get("1", 0), lines * (TITLE_PX + 8) + 8)
 
     def stmt(self, row, text):
         self.cell(self.cols, row, text)
@@ -134,7 +163,13 @@ def line_table(sh, first, items, itemcols, linecol, amounts, heads, formulas=Non
 
 def header_info(sh, datecol=3, daterow=5, namerow=None):
     sh.cell(2, daterow, {"value": "填报日期：", "style": "label"})
+    sh.merge(2, daterow, datecol - 1, daterow)
     sh.cell(datecol, daterow, {"style": "date", "input": {"type": "editable", "dataType": 2}})
+    # The date spans as many columns as it needs to show whole.
+    last = datecol
+    while sh.width(datecol, last) < DATE_ROOM and last + 1 < sh.cols - 1:
+        last += 1
+    sh.merge(datecol, daterow, last, daterow)
 
 
 # ------------------------------------------------------------------ annual settlement A
@@ -370,8 +405,7 @@ def equity():
     for c in range(4, 19):
         sh.d["colWidths"][L(c)] = 76
     sh.title("企业所得税年度纳税申报表附表十一：长期股权投资所得（损失）明细表", 18)
-    sh.cell(2, 5, {"value": "填报日期：", "style": "label"})
-    sh.cell(4, 5, {"style": "date", "input": {"type": "editable", "dataType": 2}})
+    header_info(sh, datecol=4)
     heads = ["行次", "被投资企业", "期初投资额", "本年度增（减）投资额", "投资成本", "初始投资成本",
              "权益法核算对初始投资成本调整产生的收益", "会计核算投资收益", "会计投资损益", "税收确认的股息红利",
              "免税收入", "全额征税收入", "会计与税收的差异", "处置投资的账面价值", "处置投资的计税基础",
@@ -394,6 +428,7 @@ def equity():
         sh.cell(c, 28, {"formula": "SUM(%s10:%s27)" % (L(c), L(c)), "style": "calc", "input": LOCK})
     sh.cell(2, 30, {"value": "投资转让损失补充资料", "style": "head"})
     sh.merge(2, 30, 3, 30)
+    sh.d["rowHeights"]["30"] = 48
     for i, h in enumerate(["年度", "当年度结转金额", "", "已弥补金额", "本年度弥补金额", "", "结转以后年度待弥补金额"]):
         if h:
             sh.cell(4 + i, 30, {"value": h, "style": "head"})
@@ -516,6 +551,7 @@ def build_cz():
     al.marker(31, "cell_1_1")
     al.cell(2, 31, {"value": "合计", "style": "head"})
     al.merge(2, 31, 3, 31)
+    al.cell(4, 31, {"style": "filledLine", "input": LOCK})
     for c in (5, 6, 7, 8, 9):
         al.cell(c, 31, {"formula": "SUM(%s12:%s30)" % (L(c), L(c)), "style": "calc", "input": LOCK})
     al.printing(9, 31, True)

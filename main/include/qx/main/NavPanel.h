@@ -100,7 +100,8 @@ public:
     // Opens the form of class `formClass` from the catalogue for the function the operator picked,
     // with `args` and the panel's contexts, as a window beside the panel (owned by the panel when
     // asked); a class no library registered opens the stand-in. Answers the window, or null when
-    // the form refused to open.
+    // the form refused to open. While the form this panel opened for the same function, class
+    // and `args` is still open, that form is brought to the front and answered instead.
     QWidget *openForm(const QString &function, const QString &formClass, const QVariantMap &args = {},
                       bool ownedByPanel = true);
 
@@ -117,6 +118,9 @@ protected:
     virtual void addContexts(common::OpenState &state) const;
 
 private:
+    QWidget *openNewForm(const QString &function, const QString &formClass, const QVariantMap &args,
+                         bool ownedByPanel);
+
     Edition edition_;
     QPointer<QMdiArea> area_;
     std::vector<QPointer<QWidget>> owned_;

@@ -13,8 +13,9 @@ namespace qx::testing {
 // cell (the covered cells of a merge are left out: typing and colour go to its first cell):
 // - a formula takes no typing;
 // - a visible cell that takes typing is white (no fill, or white);
-// - a visible locked cell that looks like an entry (a framed cell that is empty, or a framed
-//   amount) is shaded, unless `lockedEntriesShaded` is false.
+// - in a sheet that takes typing somewhere, a visible locked cell that looks like an entry (a
+//   framed cell that is empty, or a framed amount) is shaded, unless `lockedEntriesShaded` is
+//   false.
 QStringList cellLookFaults(const cell::Workbook &wb, const QString &name, bool lockedEntriesShaded = true);
 
 // "A1"-style address of a cell.

@@ -25,7 +25,10 @@
 // }
 // A cell with content of its own (text, a number, a formula) takes no typing unless the source
 // gives it an input rule (a range's or the cell's own, as a preset the operator types over has):
-// the template's titles, headings, labels, line numbers and computed cells are locked.
+// the template's titles, headings, labels, line numbers and computed cells are locked. The
+// operator types only where the source opens a cell: every cell without an input rule of its own
+// (the blanks of the header band, of a total row, outside the table) is locked too, and the
+// cells of a merged range follow its first cell.
 // Templates are compiled unencrypted: a plain workbook opens with whatever password a form passes,
 // and takes that password for its later saves.
 //

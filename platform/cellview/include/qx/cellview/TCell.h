@@ -61,7 +61,8 @@ public:
     cell::Workbook &workbook() override;
     const cell::Workbook &workbook() const override;
     // The cells of `sheet` whose text the widget cannot show whole, by name ("B15"): a wrapped
-    // text taller than its cell, an unwrapped one wider than its room. Numbers are left out.
+    // text taller than its cell, an unwrapped one wider than its room, a number or date shown as
+    // "#" for want of width.
     QStringList clippedTexts(int sheet) const;
 
     // The operations of cell::SheetOps, with what the widget adds to them: the open edit ends

@@ -26,8 +26,9 @@ QRect areaRoom();
 // Gives a window of its own (not a child of the area) its size and place before it shows. One
 // that asks to be maximised relies on a window manager for its size, and without one would open
 // at a few pixels in the screen's corner: it gets the area's room instead, as its ordinary
-// geometry. Any other window larger than the screen's free part is made to fit it and moved onto
-// it. Popups, tool tips and child widgets are left alone.
+// geometry. Any other window that nobody placed (no move) opens centred on its parent's window,
+// or on the area's room when it has none; one larger than the screen's free part is made to fit
+// it and moved onto it. Popups, tool tips and child widgets are left alone.
 void placeWindow(QWidget *window);
 
 // Places every window of its own as `placeWindow` does, when it is about to show. The program

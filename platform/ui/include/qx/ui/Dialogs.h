@@ -52,9 +52,12 @@ public:
     bool askYesNo(const QString &text, const QString &title = titleSystemInfo(), int defaultButton = Yes);
     bool askOkCancel(const QString &text, const QString &title = titleSystemInfo());
 
-    // The parent window for dialogs shown by the Qt implementation.
+    // The parent window for dialogs shown by the Qt implementation: the one set, else the window
+    // in front (the modal window the operator works in, or the active window). A dialog without
+    // a parent would leave the windows behind it unpainted (black) while it is up, and open
+    // away from the window it belongs to.
     void setParentWindow(QWidget *w) { parent_ = w; }
-    QWidget *parentWindow() const { return parent_; }
+    QWidget *parentWindow() const;
 
     static Dialogs &instance();
     // Installs a service for the whole process (ownership stays with the caller); nullptr restores
