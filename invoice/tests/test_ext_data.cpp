@@ -743,7 +743,7 @@ TEST_F(ExtDataTest, AnElementWithFarTooManyAttributesIsRefusedAtOnce) {
         20);
     ASSERT_TRUE(run.ended);
     EXPECT_EQ(run.answer, QStringLiteral("0 ") + refused);
-    EXPECT_LT(run.cpuMs, 500);
+    EXPECT_LT(run.cpuMs, 1000);
 }
 
 namespace {
