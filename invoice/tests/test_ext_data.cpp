@@ -7,10 +7,16 @@
 #include "qx/testing/ChildRun.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QTest>
 #include <QTableWidget>
+#include <QTimer>
+#include <algorithm>
+#include <ctime>
+#include <functional>
+#include <optional>
 
 using namespace qx;
 using namespace qx::invoice;
@@ -57,11 +63,27 @@ protected:
         reader.GetSQLModuel();
         return reader.ErrorList;
     }
-    bool import(const QString &path) {
+    // `atClick` is called just before the import button is pressed.
+    bool import(const QString &path, const std::function<void()> &atClick = {}) {
         Tfm_CSH_KPSJ dlg(nullptr, trans.get(), &user);
         dlg.edtPath->setText(path);
+        if (atClick) atClick();
         dlg.btnImpClick();
         return dlg.result() == QDialog::Accepted;
+    }
+    // Imports through the window: "1 " and its last message when imported, else "0 " and the
+    // faults its fault list showed.
+    QString importAnswer(const QString &path, const std::function<void()> &atClick = {}) {
+        QString listed;
+        ModalScript script;
+        script.then([&listed](QWidget *w) {
+            if (auto *page = qobject_cast<Tfm_ErrPage *>(w)) {
+                listed = page->lbErr->toPlainText();
+                page->btnCancel->click();
+            }
+        });
+        const bool imported = import(path, atClick);
+        return QStringLiteral("%1 %2").arg(imported).arg(imported ? dialogs.lastMessage() : listed);
     }
     QStringList keys() {
         QStringList k;
@@ -488,13 +510,19 @@ TEST_F(ExtDataTest, FilesBeyondTheirSizeOrNotGbkAreRefused) {
         EXPECT_EQ(reader.ErrorList, QStringList{c.message});
         EXPECT_TRUE(reader.SqlList.empty());
     }
-    // Within the bounds, and with blanks after the root, a file reads.
+    // Within the bounds, and with blanks after the root, a file reads; so does one whose comment,
+    // processing instruction and CDATA section each run over many of the pieces it is read in.
     EXPECT_EQ(walk(raw(QStringLiteral("FINE.XML"), head + good + tail + "\n\n")), QStringList{});
+    const QByteArray long300k = QByteArray("- ]>?\n").repeated(50000);
+    EXPECT_EQ(walk(raw(QStringLiteral("LONG.XML"), head + "<!--" + QByteArray(long300k).replace("-", "=") + "-->" + good +
+                                                       "<?pi " + long300k + "?>" + good + tail + "<!--" +
+                                                       QByteArray(long300k).replace("-", "=") + "-->")),
+              QStringList{});
     EXPECT_EQ(scalar(QStringLiteral("select CST_VALUE from CN_SYSPARAM where CST_NAME='CIMI_FILECODE'")), before);
 }
 
 // The bounds of records and item rows hold exactly: a file at the bound is read and written, one
-// row more is refused before anything is checked.
+// row more is refused by the reading, before anything is checked.
 TEST_F(ExtDataTest, RecordAndItemRowBoundsHoldExactly) {
     // A record that passes every check, with no items; an item row that adds nothing.
     const QByteArray record = "<MainRow FKFMC=\"x\" JSXMJEXJ=\"0\" DDXMJEXJ=\"0\" HJJE_WBXX=\"0\" HL=\"1\" HJJE_RMBXX=\"0\"/>\n";
@@ -525,8 +553,9 @@ TEST_F(ExtDataTest, RecordAndItemRowBoundsHoldExactly) {
         exec(QStringLiteral("delete from CN_INVOICEINFOMODEINFO"));
         exec(QStringLiteral("delete from CN_INVOICEINFOMODEINFO_ITEM"));
         TCSH_KPSJ reader(write(QStringLiteral("bound.xml"), c.rows), taxpayer(), inv());
-        ASSERT_TRUE(reader.LoadFromFile());
-        reader.GetSQLModuel();
+        // A file past a bound is refused by the reading.
+        EXPECT_EQ(reader.LoadFromFile(), c.refusal.isEmpty());
+        if (c.refusal.isEmpty()) reader.GetSQLModuel();
         if (c.refusal.isEmpty()) {
             EXPECT_EQ(reader.ErrorList, QStringList{});
             EXPECT_TRUE(reader.ExeSQL());
@@ -573,8 +602,24 @@ TEST_F(ExtDataTest, MalformedXmlIsRefusedWithItsLineAndNothingWritten) {
         {"a reference to character 1", head + row(QStringLiteral("TDH=\"&#x1;\"")) + tail, 3},
         {"text before the declaration", "x" + head + good + tail, 1},
         {"text before the root", "<?xml version=\"1.0\" encoding=\"GBK\"?>\nabc<KPSJ><InvoiceInfo>\n" + good + tail, 2},
+        // A document type declaration anywhere, and any entity it would declare: none is expanded.
         {"an external entity", "<?xml version=\"1.0\"?>\n<!DOCTYPE KPSJ [<!ENTITY e SYSTEM \"file:///etc/hostname\">]>\n" +
-                                   QByteArray("<KPSJ><InvoiceInfo>") + row(QStringLiteral("TDH=\"&e;\"")) + tail, 3},
+                                   QByteArray("<KPSJ><InvoiceInfo>") + row(QStringLiteral("TDH=\"&e;\"")) + tail, 2},
+        {"an entity declared in the prolog", "<?xml version=\"1.0\"?>\n<!DOCTYPE KPSJ [<!ENTITY e \"x\">]>\n" +
+                                                 QByteArray("<KPSJ><InvoiceInfo>") + row(QStringLiteral("TDH=\"&e;\"")) + tail, 2},
+        {"a declaration without entities", "<?xml version=\"1.0\"?>\n<!DOCTYPE KPSJ>\n<KPSJ><InvoiceInfo>" + good + tail, 2},
+        {"a second declaration in the prolog",
+         "<?xml version=\"1.0\"?>\n<!DOCTYPE KPSJ>\n<!DOCTYPE KPSJ [<!ENTITY e \"x\">]>\n<KPSJ><InvoiceInfo>" +
+             row(QStringLiteral("TDH=\"&e;\"")) + tail, 2},
+        {"a declaration over three lines", "<?xml version=\"1.0\"?>\n\n<!DOCTYPE KPSJ [\n<!ENTITY e \"x\">\n]>\n<KPSJ><InvoiceInfo>" +
+                                                good + tail, 3},
+        {"an entity declared inside the root into the payer's name",
+         head + gbk::encode(QStringLiteral("<!DOCTYPE KPSJ [<!ENTITY e \"注入贸易\">]>")) +
+             QByteArray(good).replace("O'Brien", "&e;") + tail, 3},
+        {"a declaration inside a record", head + row({}, QStringLiteral("<!DOCTYPE MainRow>")) + tail, 3},
+        {"a declaration after the root", head + good + tail + "\n<!DOCTYPE KPSJ [<!ENTITY e \"x\">]>", 5},
+        {"an undeclared entity in text", head + row({}, QStringLiteral("&e;")) + tail, 3},
+        {"a declaration cut short", head + good + "<!" + tail, 3},
         {"an element not closed", head + QByteArray(good).replace("</MainRow>", "") + tail, 4},
         {"blanks before the declaration, then a fault", "\n \n" + head + row(QStringLiteral("TDH=\"A&B\"")) + tail, 5},
     };
@@ -660,15 +705,155 @@ TEST_F(ExtDataTest, A200MiBFileIsRefusedBeforeItIsRead) {
     }
 }
 
+// A document type declaration is refused where it stands, before an entity it declares is
+// expanded: a file of 38 KB whose entity of 4,000 characters is named 10,000 times in the payer's
+// name (40 million characters once expanded) costs next to nothing, and nothing of it is written.
+TEST_F(ExtDataTest, AnEntityThatWouldGrowIsNeverExpanded) {
+    QByteArray bytes = "<?xml version=\"1.0\" encoding=\"GBK\"?>\n<!DOCTYPE KPSJ [<!ENTITY e \"" + QByteArray(4000, 'x') +
+                       "\">]>\n<KPSJ><InvoiceInfo>\n" +
+                       gbk::encode(QStringLiteral("<MainRow ") + mainRow() + QStringLiteral(">") + kItems +
+                                   QStringLiteral("</MainRow>"))
+                           .replace(gbk::encode(kPayer), QByteArray("&e;").repeated(10000)) +
+                       "\n</InvoiceInfo></KPSJ>\n";
+    QFile f(files.filePath(QStringLiteral("T0000001_KPSJ_ENTITY.XML")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    const QVariant counter = scalar(QStringLiteral("select CST_VALUE from CN_SYSPARAM where CST_NAME='CIMI_FILECODE'"));
+    const qx::testing::ChildRun run = qx::testing::runInChild([&] { return importAnswer(f.fileName()); });
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.answer, QStringLiteral("0 外部资料文件不是正确的XML文件：第2行"));
+    EXPECT_GE(run.memoryGrowthKiB, 0);
+    EXPECT_LT(run.memoryGrowthKiB, 32 * 1024);
+    EXPECT_EQ(count(QStringLiteral("CN_INVOICEINFOMODEINFO")), 0);
+    EXPECT_EQ(scalar(QStringLiteral("select CST_VALUE from CN_SYSPARAM where CST_NAME='CIMI_FILECODE'")), counter);
+}
+
+// An element with far more attributes than any row has is refused before the XML reader looks at
+// them (its check for a repeated attribute takes time with the square of their number): one of
+// 100,000 at once; a row of 256 attributes is read, one of 257 is refused.
+TEST_F(ExtDataTest, AnElementWithFarTooManyAttributesIsRefusedAtOnce) {
+    auto file = [this](int attributes) {
+        QByteArray row = "<MainRow FKFMC=\"x\" JSXMJEXJ=\"0\" DDXMJEXJ=\"0\" HJJE_WBXX=\"0\" HL=\"1\" HJJE_RMBXX=\"0\"";
+        for (int i = 6; i < attributes; ++i) row += " X" + QByteArray::number(i) + "=''";
+        QFile f(files.filePath(QStringLiteral("T0000001_KPSJ_%1.XML").arg(attributes)));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<?xml version=\"1.0\" encoding=\"GBK\"?>\n<KPSJ><InvoiceInfo>\n" + row + "/>\n</InvoiceInfo></KPSJ>\n");
+        return f.fileName();
+    };
+    const QString refused = QStringLiteral("外部资料文件不是正确的XML文件：元素的属性过多");
+    EXPECT_EQ(walk(file(256)), QStringList{});
+    TCSH_KPSJ reader(file(257), taxpayer(), inv());
+    EXPECT_FALSE(reader.LoadFromFile());
+    EXPECT_EQ(reader.ErrorList, QStringList{refused});
+    const QString many = file(100000);
+    const qx::testing::ChildRun run = qx::testing::runInChild(
+        [&] {
+            TCSH_KPSJ reader(many, taxpayer(), inv());
+            return QStringLiteral("%1 %2").arg(reader.LoadFromFile()).arg(reader.ErrorList.join(QLatin1Char('|')));
+        },
+        20);
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.answer, QStringLiteral("0 ") + refused);
+    EXPECT_LT(run.cpuMs, 1000);
+}
+
+namespace {
+// The turns of the event loop while it is watched: the longest stretch of this thread's processor
+// time (the work done) between two turns, from the watch's start to longestGapMs().
+class LoopTurns {
+public:
+    LoopTurns() {
+        last_ = now();
+        timer_.setInterval(0);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { turn(); });
+        timer_.start();
+    }
+    qint64 longestGapMs() {
+        turn();
+        return longest_ / 1000000;
+    }
+
+private:
+    static qint64 now() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+    }
+    void turn() {
+        const qint64 t = now();
+        longest_ = std::max(longest_, t - last_);
+        last_ = t;
+    }
+    QTimer timer_;
+    qint64 last_ = 0, longest_ = 0;
+};
+
+}  // namespace
+
+// A file past a bound is refused as the reading passes the bound, in a fraction of a second and
+// less than 64 MB beyond its size; and the window answers all along, from the click to the result
+// (its loop turns after at most 100 ms of work), for those files and a good one of 10,000 records.
+TEST_F(ExtDataTest, ABoundStopsTheReadWhereItIsPassedAndTheWindowAnswersAllAlong) {
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"GBK\"?>\n<KPSJ><InvoiceInfo>\n";
+    const QByteArray tail = "</InvoiceInfo></KPSJ>\n";
+    const qint64 bound = TCSH_KPSJ::MaxFileBytes - head.size() - tail.size() - 64;
+    const QByteArray record = "<MainRow FKFMC=\"x\" JSXMJEXJ=\"0\" DDXMJEXJ=\"0\" HJJE_WBXX=\"0\" HL=\"1\" HJJE_RMBXX=\"0\"/>\n";
+    const QByteArray itemRow = "<JSXMRow JSXM=\"x\" DJ=\"0\" SL=\"0\"/>\n";
+    const QByteArray open = "<MainRow FKFMC=\"x\" JSXMJEXJ=\"0\" DDXMJEXJ=\"0\" HJJE_WBXX=\"0\" HL=\"1\" HJJE_RMBXX=\"0\">\n";
+    struct Case {
+        const char *what;
+        QByteArray rows;
+        QString answer;
+        bool refused;
+    } cases[] = {
+        {"16 MiB past the record bound", record.repeated(bound / record.size()),
+         QStringLiteral("0 外部资料文件的记录超过10000条，不能导入！"), true},
+        {"16 MiB past the item bound", open + itemRow.repeated((bound - 2 * open.size()) / itemRow.size()) + "</MainRow>\n",
+         QStringLiteral("0 外部资料文件的明细超过100000条，不能导入！"), true},
+        {"10,000 good records",
+         gbk::encode(QStringLiteral("<MainRow ") + mainRow() + QStringLiteral(">") + kItems + QStringLiteral("</MainRow>\n"))
+             .repeated(10000),
+         QStringLiteral("1 导入成功"), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile f(files.filePath(QStringLiteral("T0000001_KPSJ_BOUND.XML")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(head + c.rows + tail);
+        f.close();
+        const qint64 size = f.size();
+        ASSERT_LE(size, TCSH_KPSJ::MaxFileBytes);
+        const qx::testing::ChildRun run = qx::testing::runInChild([&] {
+            std::optional<LoopTurns> turns;
+            const QString answer = importAnswer(f.fileName(), [&turns] { turns.emplace(); });
+            return answer + QStringLiteral("|%1").arg(turns->longestGapMs());
+        });
+        ASSERT_TRUE(run.ended);
+        const QStringList answer = run.answer.split(QLatin1Char('|'));
+        ASSERT_EQ(answer.size(), 2) << run.answer.toStdString();
+        EXPECT_EQ(answer[0], c.answer);
+        EXPECT_LE(answer[1].toLongLong(), 100) << "ms of work without a turn of the window's loop";
+        if (c.refused) {
+            // Read whole, either file would take far more than this; read to its end, it would take
+            // seconds of processor time (the click here includes the copy of the file and the
+            // windows, and a loaded machine stretches it: the reading alone takes tenths).
+            EXPECT_GE(run.memoryGrowthKiB, 0);
+            EXPECT_LT(run.memoryGrowthKiB * 1024, size + 64LL * 1024 * 1024) << run.memoryGrowthKiB << " KiB";
+            EXPECT_LT(run.cpuMs, 2000);
+        }
+    }
+    EXPECT_EQ(count(QStringLiteral("CN_INVOICEINFOMODEINFO")), 10000);
+}
+
 // The progress counts the reading of the file, which can be cancelled there; the import window
 // shows its progress before the file is read, and cancelled writes nothing and says nothing.
 TEST_F(ExtDataTest, TheReadingIsCountedAndCancellableAndACancelledImportWritesNothing) {
     QList<QPair<QString, QString>> rows;
     for (int i = 0; i < 1000; ++i) rows.append({mainRow(), kItems});
     const QString path = file(QStringLiteral("T0000001_KPSJ_MANY.xml"), rows);
-    QFile bytes(path);
-    ASSERT_TRUE(bytes.open(QIODevice::ReadOnly));
-    const qsizetype characters = gbk::decode(bytes.readAll()).size();
+    const qint64 bytes = QFileInfo(path).size();
+    ASSERT_GT(bytes, 0);
     {
         TCSH_KPSJ reader(path, taxpayer(), inv());
         QList<int> totals;
@@ -679,7 +864,7 @@ TEST_F(ExtDataTest, TheReadingIsCountedAndCancellableAndACancelledImportWritesNo
         EXPECT_FALSE(reader.LoadFromFile());
         EXPECT_TRUE(reader.Cancelled);
         EXPECT_EQ(reader.ErrorList, QStringList{});
-        EXPECT_EQ(totals, QList<int>{int(characters)});
+        EXPECT_EQ(totals, QList<int>{int(bytes)});
         EXPECT_FALSE(reader.Document.document_element());
     }
     // The window: cancel pressed as soon as its progress shows.

@@ -256,6 +256,15 @@ qint64 statusKiB(const char *field) {
     return kib;
 }
 
+// Swallows what would make a window paint. Qt's raster engine hands a large fill to its thread
+// pool and waits for it; a child of fork() has none of the pool's threads, so a child that paints
+// can wait forever. A call run in a child looks at no pixels.
+class NoPainting : public QObject {
+    bool eventFilter(QObject *, QEvent *e) override {
+        return e->type() == QEvent::Expose || e->type() == QEvent::UpdateRequest || e->type() == QEvent::Paint;
+    }
+};
+
 bool writeAll(int fd, const char *data, size_t size) {
     while (size > 0) {
         const ssize_t w = ::write(fd, data, size);
@@ -282,6 +291,7 @@ ChildRun runInChild(const std::function<QString()> &call, int limitSeconds) {
     if (child == 0) {
         ::close(fds[0]);
         ::alarm(unsigned(limitSeconds));
+        if (QCoreApplication::instance()) QCoreApplication::instance()->installEventFilter(new NoPainting);
         // The peak starts again from what the child holds now (Linux: "5" resets it).
         if (FILE *f = std::fopen("/proc/self/clear_refs", "w")) {
             std::fputs("5", f);

@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -20,12 +21,17 @@
 #include <QCoreApplication>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStringEncoder>
 #include <QVBoxLayout>
 #include <QXmlStreamReader>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <iconv.h>
 #include <map>
 #include <memory>
 #include <strings.h>
+#include <utility>
 
 namespace qx::invoice {
 
@@ -61,6 +67,281 @@ void collect(const pugi::xml_node &node, const char *name, std::vector<pugi::xml
 
 // A file of invoice rows nests a handful of levels; anything far deeper is no such file.
 constexpr int kMaxNesting = 64;
+
+// An element of a file of invoice rows has some thirty attributes; the XML reader's check for a
+// repeated attribute takes time with the square of their number, so an element with far more is
+// refused before the reader sees it.
+constexpr int kMaxAttributes = 256;
+
+// The file is read and decoded in pieces of this size; the reading tells its progress at most
+// this often.
+constexpr qint64 kPieceBytes = 64 * 1024;
+constexpr int kProgressEveryMs = 25;
+
+// Whether `name` is `ascii` without regard to the case of ASCII letters (as strcasecmp compares).
+bool asciiSame(QStringView name, const char *ascii) {
+    const qsizetype n = qsizetype(std::strlen(ascii));
+    if (name.size() != n) return false;
+    auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    for (qsizetype i = 0; i < n; ++i)
+        if (lower(name[i].unicode()) != lower(char16_t(ascii[i]))) return false;
+    return true;
+}
+
+// The rows below InvoiceInfo, and the attributes of each that the walk reads: the document keeps
+// these and nothing else of them.
+enum class RowKind { None, Record, Settle, Collected };
+
+RowKind rowKind(QStringView name) {
+    if (asciiSame(name, "MainRow")) return RowKind::Record;
+    if (asciiSame(name, "JSXMRow")) return RowKind::Settle;
+    if (asciiSame(name, "DDXMRow")) return RowKind::Collected;
+    return RowKind::None;
+}
+
+const std::vector<const char *> &readAttributes(RowKind kind) {
+    static const std::vector<const char *> record = {
+        "FKFMC",  "FKFNSRSBH", "JSXMJEXJ", "DDXMJEXJ", "HANGCI", "DLGRQ",  "TDH",    "QYD",
+        "XHG",    "DDD",       "HJJE_WBXX", "HL",      "HJJE_RMBXX", "REMAKR", "REMARK", "KHYHMC",
+        "KHYHZH", "BZ",        "FKFS",     "FWDZ",     "SKHJ",   "SL",     "DLDWMC", "DKDWSBH",
+        "CZDWXZ", "WSPZBH",    "SKFMC",    "SKFNSRSBH"};
+    static const std::vector<const char *> settle = {"JSXM", "DW", "DJ", "SL", "SFBZ", "SFSJ", "JE"};
+    static const std::vector<const char *> collected = {"DDXM", "DW", "DJ", "SL"};
+    return kind == RowKind::Record ? record : kind == RowKind::Settle ? settle : collected;
+}
+
+// A kept row: its element and the attributes the walk reads, under their names as the walk spells
+// them (it looks names up without regard to case). `buffer` serves every value's UTF-8 form.
+void keepRow(pugi::xml_node &parent, RowKind kind, const QXmlStreamAttributes &attributes, std::vector<char> &buffer) {
+    static const char *const rowNames[] = {"", "MainRow", "JSXMRow", "DDXMRow"};
+    pugi::xml_node node = parent.append_child(rowNames[int(kind)]);
+    const std::vector<const char *> &read = readAttributes(kind);
+    static QStringEncoder utf8(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    for (const QXmlStreamAttribute &a : attributes) {
+        const QStringView name = a.qualifiedName();
+        const auto r = std::find_if(read.begin(), read.end(), [&name](const char *r) { return asciiSame(name, r); });
+        if (r == read.end()) continue;
+        const QStringView value = a.value();
+        buffer.resize(size_t(value.size()) * 3 + 1);
+        char *end = utf8.appendToBuffer(buffer.data(), value);
+        *end = '\0';
+        node.append_attribute(*r).set_value(buffer.data());
+    }
+    parent = node;
+}
+
+// The file's text a piece at a time: read up to the first zero byte and never past the size
+// bound, decoded from GBK (a character cut by the end of a piece is decoded with the next), blank
+// lines before the declaration skipped and counted. A fault (the file cannot be read, grew past the
+// bound, holds bytes that are not GBK) ends the pieces, the text before it handed out first.
+class Pieces {
+public:
+    Pieces(QIODevice &file, qint64 maxBytes, const QString &name)
+        : file_(file), maxBytes_(maxBytes), name_(name),
+          cd_(iconv_open(Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? "UTF-16LE" : "UTF-16BE", "GBK")) {}
+    ~Pieces() {
+        if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
+    }
+    Pieces(const Pieces &) = delete;
+    Pieces &operator=(const Pieces &) = delete;
+
+    // The next piece's text into `text`; false once the file has nothing more (or at a fault).
+    bool next(QString &text) {
+        text.clear();
+        if (ended_) return false;
+        QByteArray bytes = std::exchange(held_, QByteArray());
+        const qsizetype kept = bytes.size();
+        bytes.resize(kept + kPieceBytes);
+        const qint64 got = file_.read(bytes.data() + kept, std::min(kPieceBytes, maxBytes_ + 1 - read_));
+        if (got < 0) return stop(QStringLiteral("外部资料文件无法读取！"));
+        read_ += got;
+        if (read_ > maxBytes_) return stop(gbk::fileTooLargeMessage(name_, maxBytes_, gbk::FileUse::Import));
+        bytes.truncate(kept + got);
+        const qsizetype zero = bytes.indexOf('\0', kept);
+        if (zero >= 0) bytes.truncate(zero);
+        if (got == 0 || zero >= 0) ended_ = true;
+        if (cd_ == reinterpret_cast<iconv_t>(-1)) return stop(QStringLiteral("外部资料文件无法读取！"));
+
+        // Straight into the text's own storage: a GBK character is one or two bytes, and one
+        // UTF-16 unit.
+        text.resize(bytes.size());
+        char *src = bytes.data();
+        size_t srcLeft = size_t(bytes.size());
+        char *dst = reinterpret_cast<char *>(text.data());
+        size_t dstLeft = size_t(text.size()) * sizeof(char16_t);
+        bool bad = false;
+        while (srcLeft > 0) {
+            if (iconv(cd_, &src, &srcLeft, &dst, &dstLeft) != size_t(-1)) continue;
+            // A character the piece cuts is held for the next one; at the end it is a fault.
+            if (errno == EINVAL && !ended_) held_ = QByteArray(src, qsizetype(srcLeft));
+            else bad = true;
+            break;
+        }
+        lines_ += int(QByteArrayView(bytes.constData(), src - bytes.data()).count('\n'));
+        text.truncate(qsizetype((dst - reinterpret_cast<char *>(text.data())) / sizeof(char16_t)));
+        if (!started_) {
+            qsizetype blanks = 0;
+            while (blanks < text.size() && (text[blanks] == u' ' || text[blanks] == u'\t' || text[blanks] == u'\r' ||
+                                            text[blanks] == u'\n')) {
+                if (text[blanks] == u'\n') ++blankLines;
+                ++blanks;
+            }
+            text.remove(0, blanks);
+            started_ = !text.isEmpty();
+        }
+        if (bad) {
+            stop(gbk::notGbkMessage(name_, lines_ + 1, gbk::FileUse::Import));
+            return false;
+        }
+        return !(ended_ && text.isEmpty());
+    }
+
+    qint64 bytesRead() const { return read_; }
+    QString fault;       // the message of a fault that ended the pieces
+    int blankLines = 0;  // the line feeds skipped before the declaration
+
+private:
+    bool stop(const QString &message) {
+        fault = message;
+        ended_ = true;
+        return false;
+    }
+    QIODevice &file_;
+    const qint64 maxBytes_;
+    const QString name_;
+    iconv_t cd_;
+    QByteArray held_;  // the start of a character the last piece cut
+    qint64 read_ = 0;
+    int lines_ = 0;  // line feeds in the bytes decoded so far
+    bool ended_ = false;
+    bool started_ = false;
+};
+
+// Looks at the text before the XML reader gets it, and holds back what the reader would take
+// badly: a declaration (a document type declaration has no place in this data; it ends the text
+// where it begins), a start tag with more attributes than kMaxAttributes (likewise), and a
+// comment, processing instruction or CDATA section the piece ends in the middle of (the reader
+// would read it again from its start with every piece: it gets it whole).
+class MarkupGate {
+public:
+    explicit MarkupGate(const int &lineOffset) : lineOffset_(lineOffset) {}
+
+    // The text that may go to the reader now, of what was held back and `piece`; `last`: no piece
+    // follows. After a fault (`fault` set) nothing more.
+    QString pass(const QString &piece, bool last) {
+        if (!fault.isEmpty()) return {};
+        held_ += piece;  // grows in place: a long comment is not copied again with every piece
+        QString text = std::exchange(held_, QString());
+        qsizetype i = scanned_;
+        for (; i < text.size() && fault.isEmpty(); ++i) step(text, i);
+        if (!fault.isEmpty()) {
+            text.truncate(markAt_);
+            return text;
+        }
+        scanned_ = 0;
+        // Inside a comment, a processing instruction, a CDATA section or just after "<": the
+        // construct waits for the rest.
+        const bool waits = state_ == State::Open || state_ == State::Bang || state_ == State::Comment ||
+                           state_ == State::CData || state_ == State::Pi;
+        if (!last && waits) {
+            if (markAt_ == 0) {
+                held_ = std::move(text);
+                text = QString();
+            } else {
+                held_ = text.mid(markAt_);
+                text.truncate(markAt_);
+            }
+            scanned_ = held_.size();
+            markAt_ = 0;
+        } else {
+            markAt_ = 0;
+        }
+        return text;
+    }
+
+    QString fault;  // what the file holds that the reader must not get, in the operator's words
+
+private:
+    enum class State { Text, Open, Bang, Comment, CData, Pi, EndTag, Tag, Quoted };
+
+    void step(const QString &text, qsizetype i) {
+        const char16_t c = text[i].unicode();
+        switch (state_) {
+        case State::Text:
+            if (c == u'<') {
+                state_ = State::Open;
+                markAt_ = i;
+                markLine_ = line_;
+            }
+            break;
+        case State::Open:
+            if (c == u'!') {
+                state_ = State::Bang;
+                bang_.clear();
+            } else if (c == u'?') {
+                state_ = State::Pi;
+                last_ = 0;
+            } else if (c == u'/') {
+                state_ = State::EndTag;
+            } else {
+                state_ = State::Tag;
+                attributes_ = 0;
+            }
+            break;
+        case State::Bang:
+            bang_ += QChar(c);
+            if (bang_ == u"--") {
+                state_ = State::Comment;
+                last_ = prev_ = 0;
+            } else if (bang_ == u"[CDATA[") {
+                state_ = State::CData;
+                last_ = prev_ = 0;
+            } else if (!QStringView(u"--").startsWith(bang_) && !QStringView(u"[CDATA[").startsWith(bang_)) {
+                // A document type declaration, or a declaration XML has nowhere in a document.
+                fault = QStringLiteral("第%1行").arg(markLine_ + 1 + lineOffset_);
+            }
+            break;
+        case State::Comment:
+        case State::CData:
+            if (c == u'>' && last_ == prev_ && last_ == (state_ == State::Comment ? u'-' : u']')) state_ = State::Text;
+            prev_ = last_;
+            last_ = c;
+            break;
+        case State::Pi:
+            if (c == u'>' && last_ == u'?') state_ = State::Text;
+            last_ = c;
+            break;
+        case State::EndTag:
+            if (c == u'>') state_ = State::Text;
+            break;
+        case State::Tag:
+            if (c == u'>') {
+                state_ = State::Text;
+            } else if (c == u'"' || c == u'\'') {
+                state_ = State::Quoted;
+                quote_ = c;
+            } else if (c == u'=' && ++attributes_ > kMaxAttributes) {
+                fault = QStringLiteral("元素的属性过多");
+            }
+            break;
+        case State::Quoted:
+            if (c == quote_) state_ = State::Tag;
+            break;
+        }
+        if (c == u'\n') ++line_;
+    }
+
+    const int &lineOffset_;
+    State state_ = State::Text;
+    QString held_;
+    qsizetype scanned_ = 0;  // how much of held_ was looked at already
+    qsizetype markAt_ = 0;   // where the construct being read began in the text being passed
+    int markLine_ = 0;
+    int line_ = 0;  // line feeds seen
+    QString bang_;
+    int attributes_ = 0;
+    char16_t quote_ = 0, last_ = 0, prev_ = 0;
+};
 
 // The largest amount the file may give, and any product or sum of amounts may reach, in 1/10000
 // yuan (a trillion yuan): checked before amounts are multiplied or added, so that nothing wraps.
@@ -127,82 +408,118 @@ bool TCSH_KPSJ::LoadFromFile() {
         ErrorList << QStringLiteral("外部资料文件无法读取！");
         return false;
     }
-    // The size is checked before anything is read: the document of a file takes several times
-    // its size in memory.
+    // The size is checked before anything is read.
     if (f.size() > MaxFileBytes) {
         ErrorList << gbk::fileTooLargeMessage(FileName, MaxFileBytes, gbk::FileUse::Import);
         return false;
     }
-    // Never more than the bound, even when the file grew since its size was taken.
-    QByteArray bytes = f.read(MaxFileBytes + 1);
-    if (bytes.size() > MaxFileBytes) {
-        ErrorList << gbk::fileTooLargeMessage(FileName, MaxFileBytes, gbk::FileUse::Import);
-        return false;
-    }
-    const int zero = bytes.indexOf('\0');
-    if (zero >= 0) bytes.truncate(zero);
-    // The file is GBK whatever its declaration says: it is decoded here and the XML reader gets
-    // the text. Bytes that are not GBK refuse the file rather than reach the records replaced.
-    bool gbkOk = true;
-    QString text = gbk::decode(bytes, &gbkOk);
-    if (!gbkOk) {
-        ErrorList << gbk::notGbkMessage(FileName, gbk::firstInvalidLine(bytes), gbk::FileUse::Import);
-        return false;
-    }
-    bytes = QByteArray();
-    return parse(text);
+    return parse(f);
 }
 
-bool TCSH_KPSJ::parse(QString &text) {
+bool TCSH_KPSJ::parse(QIODevice &file) {
     // The document is built from what a conforming XML reader delivers: anything it reports (text
     // outside the document element, a misplaced declaration, a raw "&" or "<", an undefined entity,
     // a character reference to a character XML does not allow, a duplicate attribute, a malformed
-    // comment, "]]>" in text, an unclosed element, ...) refuses the whole file with its line.
-    // Names are taken as written, without namespace rules; only elements and their attributes
-    // are kept.
+    // comment, "]]>" in text, an unclosed element, ...) refuses the whole file with its line, and so
+    // does a document type declaration wherever it stands: this data has none, and no entity but
+    // XML's own is ever expanded. The file goes to the reader a piece at a time, so that a fault or
+    // a bound passed stops the reading where it lies. Names are taken as written, without
+    // namespace rules.
     Document.reset();
-    // Blank lines before the declaration break no file this program or the bureau writes and have
-    // always been read: they are skipped, and counted so a fault still names its line in the file.
-    qsizetype blanks = 0;
-    int blankLines = 0;
-    while (blanks < text.size() && (text[blanks] == u' ' || text[blanks] == u'\t' || text[blanks] == u'\r' ||
-                                    text[blanks] == u'\n')) {
-        if (text[blanks] == u'\n') ++blankLines;
-        ++blanks;
-    }
-    text.remove(0, blanks);
-    const int total = int(text.size());
+    const qint64 total = file.size();
+    Pieces pieces(file, MaxFileBytes, FileName);
+    MarkupGate gate(pieces.blankLines);
     QXmlStreamReader xml;
     xml.setNamespaceProcessing(false);
-    xml.addData(text);
-    text = QString();
+    bool more = true;  // the file has more for the reader
+    // Hands the reader the next text the file gives (everything left, with `all`).
+    auto handOver = [&](bool all) {
+        QString text;
+        do {
+            QString piece;
+            more = pieces.next(piece);
+            text += gate.pass(piece, !more);
+        } while (more && gate.fault.isEmpty() && (all || text.isEmpty()));
+        if (!text.isEmpty()) xml.addData(text);
+    };
+    // For each open element, the kept node its kept descendants go under.
     std::vector<pugi::xml_node> open{Document};
+    int infoDepth = 0;  // the depth of the first InvoiceInfo while it is open; -1 once it closed
+    int records = 0, itemRows = 0;
+    std::vector<char> buffer;
+    QElapsedTimer told;
     QString fault;
-    for (qint64 tokens = 1; !xml.atEnd(); ++tokens) {
+    auto lineFault = [&] { return QStringLiteral("第%1行").arg(xml.lineNumber() + pieces.blankLines); };
+    for (;;) {
         const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::Invalid) {
+            if (xml.error() != QXmlStreamReader::PrematureEndOfDocumentError || !more || !gate.fault.isEmpty())
+                break;
+            // Told at the start and then every few hundredths of a second: often enough for a
+            // window to answer its events, seldom enough to cost nothing.
+            if (Progress && (!told.isValid() || told.elapsed() >= kProgressEveryMs)) {
+                told.start();
+                if (!Progress(int(pieces.bytesRead()), int(total))) {
+                    Cancelled = true;
+                    Document.reset();
+                    return false;
+                }
+            }
+            handOver(false);
+            continue;
+        }
         if (token == QXmlStreamReader::StartElement) {
-            if (int(open.size()) > kMaxNesting) {
+            const int depth = int(open.size());  // the root's is 1
+            if (depth > kMaxNesting) {
                 fault = QStringLiteral("元素嵌套层次过深");
                 break;
             }
-            pugi::xml_node node = open.back().append_child(xml.qualifiedName().toUtf8().constData());
-            for (const QXmlStreamAttribute &a : xml.attributes())
-                node.append_attribute(a.qualifiedName().toUtf8().constData()).set_value(a.value().toUtf8().constData());
+            const QStringView name = xml.qualifiedName();
+            pugi::xml_node node = open.back();
+            const RowKind kind = infoDepth > 0 ? rowKind(name) : RowKind::None;
+            if (kind == RowKind::Record && ++records > MaxRecords) {
+                ErrorList << QStringLiteral("外部资料文件的记录超过%1条，不能导入！").arg(MaxRecords);
+                break;
+            }
+            if ((kind == RowKind::Settle || kind == RowKind::Collected) && ++itemRows > MaxItemRows) {
+                ErrorList << QStringLiteral("外部资料文件的明细超过%1条，不能导入！").arg(MaxItemRows);
+                break;
+            }
+            if (kind != RowKind::None) {
+                keepRow(node, kind, xml.attributes(), buffer);
+            } else if (depth == 1) {
+                node = node.append_child(name.toUtf8().constData());
+            } else if (depth == 2 && infoDepth == 0 && asciiSame(name, "InvoiceInfo")) {
+                node = node.append_child(name.toUtf8().constData());
+                infoDepth = depth;
+            }
             open.push_back(node);
         } else if (token == QXmlStreamReader::EndElement) {
+            if (int(open.size()) - 1 == infoDepth) infoDepth = -1;
             open.pop_back();
-        }
-        if (Progress && tokens % 2048 == 0 && !Progress(std::min(int(xml.characterOffset()), total), total)) {
-            Cancelled = true;
-            Document.reset();
-            return false;
+            // After the root only comments and processing instructions may follow; the reader
+            // takes the end of what it holds there for the end of the file, so it gets the rest
+            // at once.
+            if (open.size() == 1 && more) handOver(true);
+        } else if (token == QXmlStreamReader::DTD || token == QXmlStreamReader::EntityReference) {
+            fault = lineFault();
+            break;
+        } else if (token == QXmlStreamReader::EndDocument) {
+            break;
         }
     }
-    if (fault.isEmpty() && xml.hasError())
-        fault = QStringLiteral("第%1行").arg(xml.lineNumber() + blankLines);
-    if (!fault.isEmpty()) {
+    if (ErrorList.isEmpty() && fault.isEmpty()) {
+        // A fault the reader did not reach first: one of the file's bytes or of its markup.
+        // The gate lets through only what comes before its fault, the pieces only what comes
+        // before theirs, and the gate never sees text past a fault of the pieces.
+        if (xml.hasError() && xml.error() != QXmlStreamReader::PrematureEndOfDocumentError) fault = lineFault();
+        else if (!gate.fault.isEmpty()) fault = gate.fault;
+        else if (!pieces.fault.isEmpty()) ErrorList << pieces.fault;
+        else if (xml.hasError()) fault = lineFault();
+    }
+    if (!fault.isEmpty()) ErrorList << QStringLiteral("外部资料文件不是正确的XML文件：") + fault;
+    if (!ErrorList.isEmpty()) {
         Document.reset();
-        ErrorList << QStringLiteral("外部资料文件不是正确的XML文件：") + fault;
         return false;
     }
     return true;
@@ -297,18 +614,8 @@ void TCSH_KPSJ::GetSQLModuel() {
         ErrorList << QStringLiteral("外部资料文件中没有InvoiceInfo节点！");
         return;
     }
+    // The reading kept the records and item rows within their bounds.
     const std::vector<pugi::xml_node> mains = descendants(info, "MainRow");
-    if (int(mains.size()) > MaxRecords) {
-        ErrorList << QStringLiteral("外部资料文件的记录超过%1条，不能导入！").arg(MaxRecords);
-        return;
-    }
-    std::vector<pugi::xml_node> items;
-    collect(info, "JSXMRow", items, MaxItemRows);
-    collect(info, "DDXMRow", items, MaxItemRows);
-    if (int(items.size()) > MaxItemRows) {
-        ErrorList << QStringLiteral("外部资料文件的明细超过%1条，不能导入！").arg(MaxItemRows);
-        return;
-    }
     const QString stamp = ImportTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     Records = 0;
     rowOf_.clear();
@@ -541,7 +848,9 @@ bool TCSH_KPSJ::ExeSQL() {
         // One prepared statement for each of the three inserts.
         std::map<QString, std::unique_ptr<db::Query>> prepared;
         for (size_t i = 0; i < SqlList.size(); ++i) {
-            const common::Statement &s = SqlList[i];
+            // Each statement is let go once it ran: the memory of a large file goes back as the
+            // writing proceeds, not all at once after it.
+            const common::Statement s = std::move(SqlList[i]);
             std::unique_ptr<db::Query> &q = prepared[s.sql];
             if (!q) q = std::make_unique<db::Query>(*Connection, s.sql);
             common::bindAll(*q, s.params);

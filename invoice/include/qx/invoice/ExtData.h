@@ -31,6 +31,7 @@
 
 class QComboBox;
 class QHBoxLayout;
+class QIODevice;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -47,7 +48,8 @@ public:
     TCSH_KPSJ(const QString &filePath, const QString &taxpayerId, db::Connection &conn);
 
     // The bounds of a file: its size, its records (MainRow) and its item rows (JSXMRow and
-    // DDXMRow together). A file beyond them is refused with a message before anything is checked.
+    // DDXMRow together). A file beyond them is refused with a message before anything is checked:
+    // the size before it is read, the records and item rows as the reading passes them.
     static constexpr qint64 MaxFileBytes = 16 * 1024 * 1024;
     static constexpr int MaxRecords = 10000;
     static constexpr int MaxItemRows = 100000;
@@ -61,17 +63,20 @@ public:
     QStringList ErrorList;
     QDateTime ImportTime;  // written into every row's ZBTAX_DATE
     int Records = 0;       // the records (MainRow) the walk queued
-    // Told (done, total) as the file is read (characters), as the walk checks each record and as
-    // the inserts go; answering false while the file is read or walked stops the work (Cancelled
-    // set, nothing written). Optional.
+    // Told (done, total) as the file is read (bytes, after each piece), as the walk checks each
+    // record and as the inserts go; answering false while the file is read or walked stops the
+    // work (Cancelled set, nothing written). Optional.
     std::function<bool(int done, int total)> Progress;
     bool Cancelled = false;
 
     void Clear();
-    // Reads the file (GBK, up to the first zero byte) into the document; false with a line in
-    // ErrorList when it is missing, too large, holds bytes that are not GBK (the line named) or
-    // is not well-formed XML (the line named). Progress is told how far the reading got; a false
-    // answer stops it (Cancelled set, no line in ErrorList).
+    // Reads the file (GBK, up to the first zero byte) into the document, a piece at a time; false
+    // with a line in ErrorList at the first fault the reading meets: the file is missing or too
+    // large, holds bytes that are not GBK (the line named), is not well-formed XML or carries a
+    // document type declaration (the line named), nests too deep, or has more records or item rows
+    // than its bounds. The document keeps what the walk reads: the root, its first InvoiceInfo and
+    // below it the rows (MainRow, JSXMRow, DDXMRow) with their own attributes. Progress is told how
+    // far the reading got; a false answer stops it (Cancelled set, no line in ErrorList).
     bool LoadFromFile();
     // Walks the document: statements into SqlList, faults into ErrorList. The statements carry
     // no key yet: keys are drawn by ExeSQL, once the whole file passed its checks.
@@ -105,8 +110,8 @@ public:
     static QString blankRule(const QString &text);
 
 private:
-    // The decoded text of the file into the document (the text is released on the way).
-    bool parse(QString &text);
+    // The file's text into the document, read from `file` a piece at a time.
+    bool parse(QIODevice &file);
     QString rowMessage(const pugi::xml_node &main, const QString &suffix) const;
     // ---- the steps of GetSQLModuel for one MainRow, in their order; a false answer ends the walk
     // The row's statement into SqlList (its date and currency faults into ErrorList).

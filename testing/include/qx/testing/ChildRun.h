@@ -16,7 +16,8 @@ struct ChildRun {
 
 // Runs `call` in a child process of this test program, which ends as soon as the call returns
 // (nothing cleaned up, as with a kill), or is ended by the system after `limitSeconds` of real
-// time. The child shares the files and databases of the test.
+// time. The child shares the files and databases of the test. Windows the call opens in the child
+// are not painted (the child has none of the painting threads the parent may have started).
 ChildRun runInChild(const std::function<QString()> &call, int limitSeconds = 60);
 
 }  // namespace qx::testing
