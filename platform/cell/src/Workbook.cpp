@@ -8,18 +8,27 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 
 namespace qx::cell {
 
 namespace {
 
-const CellStyle &defaultStyle() {
-    static const CellStyle s;
-    return s;
+const CellStyle &defaultStyle() { return SharedValue<CellStyle>::defaultValue(); }
+const InputRule &defaultRule() { return SharedValue<InputRule>::defaultValue(); }
+
+size_t hashOf(const BorderLine &b) { return qHashMulti(0, int(b.style), b.color); }
+
+size_t hashStyle(const CellStyle &s) {
+    const Font &f = s.font;
+    return qHashMulti(0, f.family, f.pointSize, f.bold, f.italic, f.underline, f.strikeOut, f.color, int(s.hAlign),
+                      int(s.vAlign), s.wrap, hashOf(s.left), hashOf(s.top), hashOf(s.right), hashOf(s.bottom),
+                      s.background, int(s.numType), s.decimals, s.dateStyle);
 }
-const InputRule &defaultRule() {
-    static const InputRule r;
-    return r;
+
+size_t hashRule(const InputRule &r) {
+    return qHashMulti(0, r.inputType, r.sign, r.limitText, r.dropItems, r.dropStyle, r.dataType, r.button);
 }
 const SheetView &defaultView() {
     static const SheetView v;
@@ -89,13 +98,59 @@ bool shiftSpan(int &lo, int &hi, int at, int count, bool insert) {
 
 }  // namespace
 
+namespace {
+
+// The memory behind every sheet's pool (see cellMemory): blocks given back are kept by size and
+// alignment for the next request of the same, up to kKeptCellMemory; beyond it they go back to
+// the heap. Pools ask for blocks of a few sizes, the same ones for a sheet of the same size, so a
+// kept block is taken again as it is.
+class KeptCellMemory final : public std::pmr::memory_resource {
+    void *do_allocate(size_t bytes, size_t alignment) override {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            auto it = kept_.find({bytes, alignment});
+            if (it != kept_.end()) {
+                void *p = it->second;
+                kept_.erase(it);
+                keptBytes_ -= bytes;
+                return p;
+            }
+        }
+        return heap()->allocate(bytes, alignment);
+    }
+    void do_deallocate(void *p, size_t bytes, size_t alignment) override {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (keptBytes_ + bytes <= kKeptCellMemory) {
+                kept_.emplace(std::pair{bytes, alignment}, p);
+                keptBytes_ += bytes;
+                return;
+            }
+        }
+        heap()->deallocate(p, bytes, alignment);
+    }
+    bool do_is_equal(const std::pmr::memory_resource &o) const noexcept override { return this == &o; }
+    static std::pmr::memory_resource *heap() { return std::pmr::new_delete_resource(); }
+
+    std::mutex mutex_;
+    std::multimap<std::pair<size_t, size_t>, void *> kept_;   // (size, alignment) -> block
+    size_t keptBytes_ = 0;
+};
+
+}  // namespace
+
+std::pmr::memory_resource *cellMemory() {
+    // Made once and never destroyed: sheets of objects destroyed at exit may still give back.
+    static KeptCellMemory *const memory = new KeptCellMemory;
+    return memory;
+}
+
 Range Range::normalized() const {
     return Range(std::min(c1, c2), std::min(r1, r2), std::max(c1, c2), std::max(r1, r2));
 }
 
 bool Cell::isBlank() const {
-    return value.isEmpty() && !formula && tip.isEmpty() && image.index < 0 && style == defaultStyle() &&
-           input == defaultRule();
+    return value.isEmpty() && !formula && tip.isEmpty() && image.index < 0 && style.isDefault() && input.isDefault();
 }
 
 const Cell *Sheet::cell(int col, int row) const {
@@ -219,6 +274,23 @@ Cell *Workbook::findCell(int col, int row, int s) {
 const Cell *Workbook::findCellConst(int col, int row, int s) const {
     if (!validSheet(s)) return nullptr;
     return sheets_[size_t(s)]->cell(col, row);
+}
+
+SharedValue<CellStyle> Workbook::shared(const CellStyle &style) { return impl_->styles.intern(style, hashStyle); }
+
+SharedValue<InputRule> Workbook::shared(const InputRule &rule) { return impl_->rules.intern(rule, hashRule); }
+
+std::optional<Range> Workbook::cellsOf(int s, const Range &range) const {
+    if (!validSheet(s)) return std::nullopt;
+    const Sheet &sh = *sheets_[size_t(s)];
+    Range r = range.normalized();
+    r.c1 = std::max(1, r.c1);
+    r.r1 = std::max(1, r.r1);
+    r.c2 = std::min(sh.cols_ - 1, r.c2);
+    r.r2 = std::min(sh.rows_ - 1, r.r2);
+    if (r.c1 > r.c2 || r.r1 > r.r2) return std::nullopt;
+    if (qint64(r.width()) * r.height() > kMaxCellsPerFile) return std::nullopt;
+    return r;
 }
 
 void Workbook::dropIfBlank(int col, int row, int s) {
@@ -405,8 +477,8 @@ bool Workbook::setCellString(int col, int row, int s, const QString &text) {
     // A cell declared numeric (or a date cell) keeps a number when the text reads as one.
     if (!text.isEmpty()) {
         const Cell *c = findCellConst(col, row, s);
-        const CellStyle &st = c ? c->style : defaultStyle();
-        const int declared = c ? c->input.dataType : DataType::Auto;
+        const CellStyle &st = c ? *c->style : defaultStyle();
+        const int declared = c ? c->input->dataType : DataType::Auto;
         if (st.dateStyle != DateStyle::None || st.numType == NumType::Date) {
             double serial = 0;
             if (parseDateTimeText(text, &serial)) return setCellValue(col, row, s, Value::number(serial));
@@ -425,8 +497,11 @@ bool Workbook::setCellDateTime(int col, int row, int s, const QString &text) {
     double serial = 0;
     if (!validCell(col, row, s) || !parseDateTimeText(text, &serial)) return false;
     Cell *c = cellForWrite(col, row, s);
-    if (c->style.dateStyle == DateStyle::None)
-        c->style.dateStyle = text.contains(QLatin1Char(':')) ? DateStyle::IsoDateTime : DateStyle::IsoDate;
+    if (c->style->dateStyle == DateStyle::None) {
+        CellStyle st = c->style;
+        st.dateStyle = text.contains(QLatin1Char(':')) ? DateStyle::IsoDateTime : DateStyle::IsoDate;
+        c->style = shared(st);
+    }
     return setCellValue(col, row, s, Value::number(serial));
 }
 
@@ -435,9 +510,9 @@ bool Workbook::enterText(int col, int row, int s, const QString &text, QString *
     if (text.startsWith(QLatin1Char('=')) && text.size() > 1) return setFormula(col, row, s, text.mid(1), error);
     if (text.isEmpty()) return setCellValue(col, row, s, Value());
     const Cell *c = findCellConst(col, row, s);
-    const CellStyle &st = c ? c->style : defaultStyle();
+    const CellStyle &st = c ? *c->style : defaultStyle();
     const int type = cellDataType(col, row, s);
-    const int declared = c ? c->input.dataType : DataType::Auto;
+    const int declared = c ? c->input->dataType : DataType::Auto;
     if (declared == DataType::Text || st.numType == NumType::Text) return setCellValue(col, row, s, Value::text(text));
     if (st.dateStyle != DateStyle::None || st.numType == NumType::Date) {
         double serial = 0;
@@ -533,32 +608,47 @@ void Workbook::calculateSheet(int s) {
 
 CellStyle Workbook::style(int col, int row, int s) const {
     const Cell *c = findCellConst(col, row, s);
-    return c ? c->style : defaultStyle();
+    return c ? *c->style : defaultStyle();
 }
 
 bool Workbook::setStyle(int col, int row, int s, const CellStyle &st) {
     Cell *c = cellForWrite(col, row, s);
     if (!c) return false;
-    c->style = st;
+    c->style = shared(st);
     dropIfBlank(col, row, s);
     touched(s);
     return true;
 }
 
+bool Workbook::setStyle(int s, const Range &range, const CellStyle &st) {
+    const std::optional<Range> r = cellsOf(s, range);
+    if (!r) return false;
+    const SharedValue<CellStyle> style = shared(st);
+    for (int c = r->c1; c <= r->c2; ++c)
+        for (int row = r->r1; row <= r->r2; ++row) {
+            if (style.isDefault()) {
+                // The default style creates no cell: only those there already change.
+                if (Cell *cell = findCell(c, row, s)) {
+                    cell->style = style;
+                    dropIfBlank(c, row, s);
+                }
+                continue;
+            }
+            cellForWrite(c, row, s)->style = style;
+        }
+    touched(s);
+    return true;
+}
+
 bool Workbook::updateStyle(int s, const Range &range, const std::function<void(CellStyle &)> &change) {
-    if (!validSheet(s)) return false;
-    const Sheet &sh = *sheets_[size_t(s)];
-    Range r = range.normalized();
-    r.c1 = std::max(1, r.c1);
-    r.r1 = std::max(1, r.r1);
-    r.c2 = std::min(sh.cols_ - 1, r.c2);
-    r.r2 = std::min(sh.rows_ - 1, r.r2);
-    if (r.c1 > r.c2 || r.r1 > r.r2) return false;
-    if (qint64(r.width()) * r.height() > kMaxCellsPerFile) return false;
-    for (int c = r.c1; c <= r.c2; ++c)
-        for (int row = r.r1; row <= r.r2; ++row) {
+    const std::optional<Range> r = cellsOf(s, range);
+    if (!r) return false;
+    for (int c = r->c1; c <= r->c2; ++c)
+        for (int row = r->r1; row <= r->r2; ++row) {
             Cell *cell = cellForWrite(c, row, s);
-            change(cell->style);
+            CellStyle st = cell->style;
+            change(st);
+            cell->style = shared(st);
             dropIfBlank(c, row, s);
         }
     touched(s);
@@ -568,8 +658,8 @@ bool Workbook::updateStyle(int s, const Range &range, const std::function<void(C
 int Workbook::cellDataType(int col, int row, int s) const {
     const Cell *c = findCellConst(col, row, s);
     if (!c) return DataType::Text;
-    if (c->input.dataType == DataType::Text || c->input.dataType == DataType::Number) return c->input.dataType;
-    switch (c->style.numType) {
+    if (c->input->dataType == DataType::Text || c->input->dataType == DataType::Number) return c->input->dataType;
+    switch (c->style->numType) {
     case NumType::Text: return DataType::Text;
     case NumType::General:
         ensureCalculated();
@@ -592,39 +682,34 @@ int Workbook::cellDigital(int col, int row, int s) const {
 
 int Workbook::cellDateStyle(int col, int row, int s) const {
     const Cell *c = findCellConst(col, row, s);
-    return c ? c->style.dateStyle : DateStyle::None;
+    return c ? c->style->dateStyle : DateStyle::None;
 }
 
 // ---- input rules ----
 
 InputRule Workbook::inputRule(int col, int row, int s) const {
     const Cell *c = findCellConst(col, row, s);
-    return c ? c->input : defaultRule();
+    return c ? *c->input : defaultRule();
 }
 
 bool Workbook::setInputRule(int col, int row, int s, const InputRule &rule) {
     Cell *c = cellForWrite(col, row, s);
     if (!c) return false;
-    c->input = rule;
+    c->input = shared(rule);
     dropIfBlank(col, row, s);
     touched(s);
     return true;
 }
 
 bool Workbook::updateInputRule(int s, const Range &range, const std::function<void(InputRule &)> &change) {
-    if (!validSheet(s)) return false;
-    const Sheet &sh = *sheets_[size_t(s)];
-    Range r = range.normalized();
-    r.c1 = std::max(1, r.c1);
-    r.r1 = std::max(1, r.r1);
-    r.c2 = std::min(sh.cols_ - 1, r.c2);
-    r.r2 = std::min(sh.rows_ - 1, r.r2);
-    if (r.c1 > r.c2 || r.r1 > r.r2) return false;
-    if (qint64(r.width()) * r.height() > kMaxCellsPerFile) return false;
-    for (int c = r.c1; c <= r.c2; ++c)
-        for (int row = r.r1; row <= r.r2; ++row) {
+    const std::optional<Range> r = cellsOf(s, range);
+    if (!r) return false;
+    for (int c = r->c1; c <= r->c2; ++c)
+        for (int row = r->r1; row <= r->r2; ++row) {
             Cell *cell = cellForWrite(c, row, s);
-            change(cell->input);
+            InputRule rule = cell->input;
+            change(rule);
+            cell->input = shared(rule);
             dropIfBlank(c, row, s);
         }
     touched(s);
@@ -803,15 +888,22 @@ void Workbook::shiftAxis(int s, bool onRows, int at, int count, bool insert) {
     const Axis axis{onRows};
     const uint32_t sheetId = sh.id();
 
-    // cells
-    std::unordered_map<uint64_t, Cell> moved;
-    moved.reserve(sh.cells_.size());
-    for (auto &[k, cell] : sh.cells_) {
-        int v = axis.get(k);
-        if (!shiftOne(v, at, count, insert)) continue;
-        moved.emplace(axis.with(k, v), std::move(cell));
+    // cells: every cell that moves is taken out and put back under its new key (the cell itself
+    // stays where it is in memory); those deleted go
+    std::vector<CellMap::node_type> moved;
+    for (auto it = sh.cells_.begin(); it != sh.cells_.end();) {
+        int v = axis.get(it->first);
+        if (v < at) {
+            ++it;
+            continue;
+        }
+        const bool kept = shiftOne(v, at, count, insert);
+        auto node = sh.cells_.extract(it++);
+        if (!kept) continue;
+        node.key() = axis.with(node.key(), v);
+        moved.push_back(std::move(node));
     }
-    sh.cells_.swap(moved);
+    for (CellMap::node_type &node : moved) sh.cells_.insert(std::move(node));
 
     // sizes
     std::vector<int> &sizes = onRows ? sh.rowHeights_ : sh.colWidths_;
@@ -930,8 +1022,8 @@ bool Workbook::clearRange(int s, const Range &range, int kind) {
         const int c = int(k >> 32), row = int(uint32_t(k));
         const bool hadValue = !cell.value.isEmpty();
         if (kind == ClearKind::Formats) {
-            cell.style = CellStyle();
-            cell.input = InputRule();
+            cell.style = {};
+            cell.input = {};
         } else {
             if (cell.formula) structural = true;
             if (kind == ClearKind::All) {
@@ -1014,8 +1106,8 @@ bool Workbook::paste(int s, int col, int row, const CellBlock &block, int kind) 
                 dst.formula.reset();
                 dst.value = src ? src->value : Value();
             } else {   // Formats
-                dst.style = src ? src->style : CellStyle();
-                dst.input = src ? src->input : InputRule();
+                dst.style = src ? src->style : SharedValue<CellStyle>();
+                dst.input = src ? src->input : SharedValue<InputRule>();
                 dst.tip = src ? src->tip : QString();
             }
             if (dst.isBlank()) sh.cells_.erase(key);

@@ -170,6 +170,53 @@ TEST_F(CllFile, EveryPropertySurvivesSaveAndOpen) {
     EXPECT_FALSE(raw.contains("qx-cll"));
 }
 
+// A range styled in one call: every cell of it reads the style as if styled alone, keeps its
+// value, and keeps the style through a save and an open; a later change of one cell's style (or
+// of its date style by a date written into it) leaves every other cell of the range as it was.
+TEST_F(CllFile, ARangeStyledInOneCallReadsBackOnEveryCell) {
+    Workbook wb;
+    ASSERT_TRUE(wb.setRows(0, 2001));
+    CellStyle style = fullStyle();
+    style.dateStyle = DateStyle::None;   // so that a date written into a cell gives it one of its own
+    wb.setCellString(2, 7, 0, QStringLiteral("留在原处"));
+    wb.setCellInput(3, 9, 0, InputType::Locked);
+    ASSERT_TRUE(wb.setStyle(0, Range(4, 2000, 2, 5), style));   // corners in any order
+    EXPECT_FALSE(wb.setStyle(0, Range(20, 1, 30, 5), style));   // wholly beyond the last column
+    EXPECT_FALSE(wb.setStyle(1, Range(1, 1, 2, 2), style));     // no such sheet
+
+    auto expectRange = [&](const Workbook &book, const char *when) {
+        for (int r = 1; r <= 2000; ++r)
+            for (int c = 1; c <= 5; ++c) {
+                const bool inside = c >= 2 && c <= 4 && r >= 5;
+                ASSERT_EQ(book.style(c, r, 0), inside ? style : CellStyle()) << when << " " << c << "," << r;
+            }
+        EXPECT_EQ(book.cellString(2, 7, 0), QStringLiteral("留在原处")) << when;
+        EXPECT_EQ(book.cellInput(3, 9, 0), InputType::Locked) << when;
+        EXPECT_EQ(book.sheet(0).cellCount(), 3 * 1996) << when;
+    };
+    expectRange(wb, "set");
+    ASSERT_EQ(wb.saveFile(path(QStringLiteral("range.cll"))), SaveCode::Saved);
+    Workbook back;
+    ASSERT_EQ(back.openFile(path(QStringLiteral("range.cll")), QString()), OpenCode::Opened);
+    expectRange(back, "opened");
+
+    // One cell changed: only that cell.
+    back.updateStyle(0, Range(3, 10, 3, 10), [](CellStyle &s) { s.font.bold = false; });
+    ASSERT_TRUE(back.setCellDateTime(4, 11, 0, QStringLiteral("2026-04-01")));
+    CellStyle plain = style;
+    plain.font.bold = false;
+    EXPECT_EQ(back.style(3, 10, 0), plain);
+    EXPECT_EQ(back.cellDateStyle(4, 11, 0), DateStyle::IsoDate);
+    for (const auto &[c, r] : {std::pair{3, 9}, {3, 11}, {2, 10}, {4, 10}, {4, 12}})
+        EXPECT_EQ(back.style(c, r, 0), style) << c << "," << r;
+
+    // The default style over the range: cells holding nothing else go.
+    ASSERT_TRUE(back.setStyle(0, Range(2, 5, 4, 2000), CellStyle()));
+    EXPECT_EQ(back.style(2, 7, 0), CellStyle());
+    EXPECT_EQ(back.cellString(2, 7, 0), QStringLiteral("留在原处"));
+    EXPECT_EQ(back.sheet(0).cellCount(), 3);   // the text, the locked cell and the date
+}
+
 TEST_F(CllFile, PasswordsAndFailureCodes) {
     Workbook wb;
     fill(wb);
