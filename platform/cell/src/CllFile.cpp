@@ -330,14 +330,14 @@ QByteArray Workbook::toJson() const {
         // cells in row-major order, so files diff well
         std::vector<uint64_t> keys;
         keys.reserve(sh.cells_.size());
-        for (const auto &kv : sh.cells_) keys.push_back(kv.first);
+        sh.forEachCell([&](int c, int r, const Cell &) { keys.push_back(Sheet::key(c, r)); });
         std::sort(keys.begin(), keys.end(), [](uint64_t a, uint64_t b) {
             const uint32_t ra = uint32_t(a), rb = uint32_t(b);
             return ra != rb ? ra < rb : (a >> 32) < (b >> 32);
         });
         json cells = json::array();
         for (uint64_t k : keys) {
-            const Cell &c = sh.cells_.at(k);
+            const Cell &c = *sh.cell(int(k >> 32), int(uint32_t(k)));
             json jc = json::object();
             jc["c"] = int(k >> 32);
             jc["r"] = int(uint32_t(k));

@@ -155,12 +155,86 @@ bool Cell::isBlank() const {
 
 const Cell *Sheet::cell(int col, int row) const {
     auto it = cells_.find(key(col, row));
-    return it == cells_.end() ? nullptr : &it->second;
+    if (it != cells_.end()) return &it->second;
+    return styledRanges_.empty() ? nullptr : styledBlank(col, row);
 }
 
 void Sheet::forEachCell(const std::function<void(int, int, const Cell &)> &fn) const {
     for (const auto &[k, c] : cells_) fn(int(k >> 32), int(uint32_t(k)), c);
+    for (const StyledRange &s : styledRanges_)
+        for (int r = s.range.r1; r <= s.range.r2; ++r)
+            for (int c = s.range.c1; c <= s.range.c2; ++c)
+                if (!cells_.count(key(c, r))) fn(c, r, s.blank);
 }
+
+qsizetype Sheet::cellCount() const {
+    qsizetype n = qsizetype(cells_.size());
+    for (const StyledRange &s : styledRanges_)
+        for (int r = s.range.r1; r <= s.range.r2; ++r)
+            for (int c = s.range.c1; c <= s.range.c2; ++c)
+                if (!cells_.count(key(c, r))) ++n;
+    return n;
+}
+
+const Cell *Sheet::styledBlank(int col, int row) const {
+    for (const StyledRange &s : styledRanges_)
+        if (s.range.contains(col, row)) return &s.blank;
+    return nullptr;
+}
+
+void Sheet::spreadStyledRanges(const Range &area) {
+    for (size_t i = 0; i < styledRanges_.size();) {
+        const StyledRange &s = styledRanges_[i];
+        if (!s.range.intersects(area)) {
+            ++i;
+            continue;
+        }
+        for (int r = s.range.r1; r <= s.range.r2; ++r)
+            for (int c = s.range.c1; c <= s.range.c2; ++c) {
+                auto [it, made] = cells_.try_emplace(key(c, r));
+                if (made) it->second.style = s.blank.style;
+            }
+        styledRanges_.erase(styledRanges_.begin() + qsizetype(i));
+    }
+}
+
+void Sheet::dropIfBlank(uint64_t k) {
+    auto it = cells_.find(k);
+    if (it == cells_.end()) return;
+    const Cell &c = it->second;
+    const Cell *under = styledRanges_.empty() ? nullptr : styledBlank(int(k >> 32), int(uint32_t(k)));
+    const bool blank = under ? c.value.isEmpty() && !c.formula && c.tip.isEmpty() && c.image.index < 0 &&
+                                   c.input.isDefault() && c.style == under->style
+                             : c.isBlank();
+    if (blank) cells_.erase(it);
+}
+
+namespace {
+
+// A range styled in one call is kept as a range from this many cells on, and a sheet keeps at
+// most so many of them (beyond, the cells are stored one by one).
+constexpr qint64 kMinStyledRangeCells = 64;
+constexpr size_t kMaxStyledRanges = 64;
+
+// The keys of the cells stored within `r`: looked up one by one when the range is small beside the
+// sheet's cells, else found by a walk over them.
+std::vector<uint64_t> storedKeys(const CellMap &cells, const Range &r) {
+    std::vector<uint64_t> keys;
+    const qint64 area = qint64(r.width()) * r.height();
+    if (area <= 4 * qint64(cells.size()) + 16) {
+        for (int c = r.c1; c <= r.c2; ++c)
+            for (int row = r.r1; row <= r.r2; ++row) {
+                const uint64_t k = (uint64_t(uint32_t(c)) << 32) | uint32_t(row);
+                if (cells.count(k)) keys.push_back(k);
+            }
+    } else {
+        for (const auto &[k, cell] : cells)
+            if (r.contains(int(k >> 32), int(uint32_t(k)))) keys.push_back(k);
+    }
+    return keys;
+}
+
+}  // namespace
 
 int Sheet::colWidth(int col) const {
     if (col >= 0 && col < int(colWidths_.size()) && colWidths_[size_t(col)] >= 0) return colWidths_[size_t(col)];
@@ -261,7 +335,12 @@ bool Workbook::validCell(int col, int row, int s) const {
 
 Cell *Workbook::cellForWrite(int col, int row, int s) {
     if (!validCell(col, row, s)) return nullptr;
-    return &sheets_[size_t(s)]->cells_[Sheet::key(col, row)];
+    Sheet &sh = *sheets_[size_t(s)];
+    auto [it, made] = sh.cells_.try_emplace(Sheet::key(col, row));
+    // A cell made inside a styled range starts with the range's style.
+    if (made && !sh.styledRanges_.empty())
+        if (const Cell *under = sh.styledBlank(col, row)) it->second.style = under->style;
+    return &it->second;
 }
 
 Cell *Workbook::findCell(int col, int row, int s) {
@@ -293,11 +372,7 @@ std::optional<Range> Workbook::cellsOf(int s, const Range &range) const {
     return r;
 }
 
-void Workbook::dropIfBlank(int col, int row, int s) {
-    auto &m = sheets_[size_t(s)]->cells_;
-    auto it = m.find(Sheet::key(col, row));
-    if (it != m.end() && it->second.isBlank()) m.erase(it);
-}
+void Workbook::dropIfBlank(int col, int row, int s) { sheets_[size_t(s)]->dropIfBlank(Sheet::key(col, row)); }
 
 // ---- sheets ----
 
@@ -374,6 +449,7 @@ bool Workbook::copySheet(int target, int source) {
     const Sheet &src = *sheets_[size_t(source)];
     Sheet &dst = *sheets_[size_t(target)];
     dst.cells_ = src.cells_;
+    dst.styledRanges_ = src.styledRanges_;
     dst.cols_ = src.cols_;
     dst.rows_ = src.rows_;
     dst.colWidths_ = src.colWidths_;
@@ -411,6 +487,7 @@ bool Workbook::setCols(int s, int n) {
     if (!validSheet(s) || n < 2 || n > kMaxCols + 1) return false;
     Sheet &sh = *sheets_[size_t(s)];
     if (n < sh.cols_) {
+        sh.spreadStyledRanges(Range(n, 1, sh.cols_, sh.rows_));
         std::erase_if(sh.cells_, [n](const auto &kv) { return int(kv.first >> 32) >= n; });
         sh.merges_.rewrite([n](Range &m) {
             m.c2 = std::min(m.c2, n - 1);
@@ -428,6 +505,7 @@ bool Workbook::setRows(int s, int n) {
     if (!validSheet(s) || n < 2 || n > kMaxRows + 1) return false;
     Sheet &sh = *sheets_[size_t(s)];
     if (n < sh.rows_) {
+        sh.spreadStyledRanges(Range(1, n, sh.cols_, sh.rows_));
         std::erase_if(sh.cells_, [n](const auto &kv) { return int(uint32_t(kv.first)) >= n; });
         sh.merges_.rewrite([n](Range &m) {
             m.r2 = std::min(m.r2, n - 1);
@@ -623,7 +701,21 @@ bool Workbook::setStyle(int col, int row, int s, const CellStyle &st) {
 bool Workbook::setStyle(int s, const Range &range, const CellStyle &st) {
     const std::optional<Range> r = cellsOf(s, range);
     if (!r) return false;
+    Sheet &sh = *sheets_[size_t(s)];
     const SharedValue<CellStyle> style = shared(st);
+    sh.spreadStyledRanges(*r);
+    if (!style.isDefault() && qint64(r->width()) * r->height() >= kMinStyledRangeCells &&
+        sh.styledRanges_.size() < kMaxStyledRanges) {
+        // The cells stored in the range take the style; the others read it from the range.
+        const std::vector<uint64_t> inside = storedKeys(sh.cells_, *r);
+        for (uint64_t k : inside) sh.cells_.find(k)->second.style = style;
+        Sheet::StyledRange styled{*r, Cell()};
+        styled.blank.style = style;
+        sh.styledRanges_.push_back(std::move(styled));
+        for (uint64_t k : inside) sh.dropIfBlank(k);
+        touched(s);
+        return true;
+    }
     for (int c = r->c1; c <= r->c2; ++c)
         for (int row = r->r1; row <= r->r2; ++row) {
             if (style.isDefault()) {
@@ -643,6 +735,7 @@ bool Workbook::setStyle(int s, const Range &range, const CellStyle &st) {
 bool Workbook::updateStyle(int s, const Range &range, const std::function<void(CellStyle &)> &change) {
     const std::optional<Range> r = cellsOf(s, range);
     if (!r) return false;
+    sheets_[size_t(s)]->spreadStyledRanges(*r);
     for (int c = r->c1; c <= r->c2; ++c)
         for (int row = r->r1; row <= r->r2; ++row) {
             Cell *cell = cellForWrite(c, row, s);
@@ -704,6 +797,7 @@ bool Workbook::setInputRule(int col, int row, int s, const InputRule &rule) {
 bool Workbook::updateInputRule(int s, const Range &range, const std::function<void(InputRule &)> &change) {
     const std::optional<Range> r = cellsOf(s, range);
     if (!r) return false;
+    sheets_[size_t(s)]->spreadStyledRanges(*r);
     for (int c = r->c1; c <= r->c2; ++c)
         for (int row = r->r1; row <= r->r2; ++row) {
             Cell *cell = cellForWrite(c, row, s);
@@ -888,6 +982,21 @@ void Workbook::shiftAxis(int s, bool onRows, int at, int count, bool insert) {
     const Axis axis{onRows};
     const uint32_t sheetId = sh.id();
 
+    // styled ranges: one the change cuts through is stored cell by cell (its cells then move as
+    // cells do); the others move whole
+    const int last = at + count - 1;
+    for (size_t i = 0; i < sh.styledRanges_.size();) {
+        const Range r = sh.styledRanges_[i].range;
+        const int lo = onRows ? r.r1 : r.c1, hi = onRows ? r.r2 : r.c2;
+        if (insert ? (lo < at && hi >= at) : (lo <= last && hi >= at)) sh.spreadStyledRanges(r);
+        else ++i;
+    }
+    for (Sheet::StyledRange &styled : sh.styledRanges_) {
+        int &lo = onRows ? styled.range.r1 : styled.range.c1;
+        int &hi = onRows ? styled.range.r2 : styled.range.c2;
+        shiftSpan(lo, hi, at, count, insert);
+    }
+
     // cells: every cell that moves is taken out and put back under its new key (the cell itself
     // stays where it is in memory); those deleted go
     std::vector<CellMap::node_type> moved;
@@ -1006,16 +1115,9 @@ bool Workbook::clearRange(int s, const Range &range, int kind) {
     if (!validSheet(s)) return false;
     Sheet &sh = *sheets_[size_t(s)];
     const Range r = range.normalized();
-    std::vector<uint64_t> keys;
-    const qint64 area = qint64(r.width()) * r.height();
-    if (area <= 4 * qint64(sh.cells_.size()) + 16) {
-        for (int c = r.c1; c <= r.c2; ++c)
-            for (int row = r.r1; row <= r.r2; ++row)
-                if (sh.cells_.count(Sheet::key(c, row))) keys.push_back(Sheet::key(c, row));
-    } else {
-        for (const auto &[k, cell] : sh.cells_)
-            if (r.contains(int(k >> 32), int(uint32_t(k)))) keys.push_back(k);
-    }
+    // Formats cleared over part of a styled range: its cells are stored one by one first.
+    if (kind != ClearKind::Contents) sh.spreadStyledRanges(r);
+    const std::vector<uint64_t> keys = storedKeys(sh.cells_, r);
     bool structural = false;
     for (uint64_t k : keys) {
         Cell &cell = sh.cells_[k];
@@ -1075,6 +1177,7 @@ bool Workbook::paste(int s, int col, int row, const CellBlock &block, int kind) 
         if (needRows > sh.rows_) sh.rows_ = needRows;
     }
     if (col >= sh.cols_ || row >= sh.rows_) return false;
+    sh.spreadStyledRanges(Range(col, row, col + w - 1, row + h - 1));
     for (int j = 0; j < h; ++j)
         for (int i = 0; i < w; ++i) {
             const int tc = col + i, tr = row + j;

@@ -271,9 +271,9 @@ public:
     // The cell at (col, row), or null when it holds nothing. Formula results are those of the
     // last Workbook::sheet() call; take the sheet afresh after changes.
     const Cell *cell(int col, int row) const;
-    // Every stored cell; the order is unspecified.
+    // Every cell that holds something; the order is unspecified.
     void forEachCell(const std::function<void(int col, int row, const Cell &)> &fn) const;
-    qsizetype cellCount() const { return qsizetype(cells_.size()); }
+    qsizetype cellCount() const;
     int colWidth(int col) const;                // pixels; 0 = hidden
     int rowHeight(int row) const;
     const std::vector<Range> &merges() const { return merges_.ranges(); }
@@ -289,12 +289,29 @@ private:
     friend struct WorkbookImpl;
     friend class Evaluator;
     static uint64_t key(int col, int row) { return (uint64_t(uint32_t(col)) << 32) | uint32_t(row); }
+    // A range given one style in one call (Workbook::setStyle over a range): its cells that hold
+    // nothing else are not stored one by one; they read as `blank`, a cell with only that style.
+    // A stored cell inside the range is that cell (it took the range's style when it was made).
+    // Ranges never overlap; anything that would cut one (a row or column inserted or deleted
+    // across it, a paste, a clear of formats, a change of styles or rules over part of it) first
+    // stores its cells one by one and drops the range.
+    struct StyledRange {
+        Range range;
+        Cell blank;
+    };
+    // The styled range holding (col, row), if any: its blank cell.
+    const Cell *styledBlank(int col, int row) const;
+    // Stores the cells of every styled range that intersects `area` one by one and drops the range.
+    void spreadStyledRanges(const Range &area);
+    // Drops the stored cell when it holds nothing beyond what the sheet shows there without it.
+    void dropIfBlank(uint64_t key);
     QString label_;
     bool visible_ = true;
     int cols_ = 9, rows_ = 21;
     uint32_t id_ = 0;
     std::pmr::unsynchronized_pool_resource cellMemory_{cellMemory()};   // before the cells it holds
     CellMap cells_{&cellMemory_};
+    std::vector<StyledRange> styledRanges_;
     std::vector<int> colWidths_;                // index = column; missing = default
     std::vector<int> rowHeights_;
     MergeList merges_;
