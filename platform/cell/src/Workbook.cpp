@@ -1145,15 +1145,11 @@ bool Workbook::clearRange(int s, const Range &range, int kind) {
 
 CellBlock Workbook::copyRange(int s, const Range &range) const {
     CellBlock b;
-    if (!validSheet(s)) return b;
+    const std::optional<Range> clipped = cellsOf(s, range);
+    if (!clipped) return b;
     ensureCalculated();
     const Sheet &sh = *sheets_[size_t(s)];
-    Range r = range.normalized();
-    r.c1 = std::max(1, r.c1);
-    r.r1 = std::max(1, r.r1);
-    r.c2 = std::min(sh.cols_ - 1, r.c2);
-    r.r2 = std::min(sh.rows_ - 1, r.r2);
-    if (r.c1 > r.c2 || r.r1 > r.r2 || qint64(r.width()) * r.height() > kMaxCellsPerFile) return b;
+    const Range r = *clipped;
     b.sheet = s;
     b.source = r;
     b.cells.resize(size_t(r.width()) * size_t(r.height()));
