@@ -27,6 +27,7 @@
 #include <sqlite3.h>
 
 #include <ctime>
+#include <malloc.h>
 
 namespace {
 
@@ -69,7 +70,8 @@ double threadCpuMs() {
 
 // The first import of the process is told apart from the later ones (first_cpu_ms, later_cpu_ms),
 // with the heap allocations of one import for each record of the file (the reading, the checks and
-// the writing: read_allocs_per_record, check_allocs_per_record, write_allocs_per_record).
+// the writing: read_allocs_per_record, check_allocs_per_record, write_allocs_per_record), and the
+// heap the checked statements hold until they are written (queued_heap_MiB).
 void BM_ExtDataImport(benchmark::State &state) {
     const int records = int(state.range(0));
     QTemporaryDir dir;
@@ -77,6 +79,7 @@ void BM_ExtDataImport(benchmark::State &state) {
     int written = 0, imports = 0;
     double first = 0, later = 0;
     uint64_t reading = 0, checking = 0, writing = 0;
+    double queued = 0;
     for (auto _ : state) {
         state.PauseTiming();
         qx::db::Connection conn;
@@ -87,8 +90,10 @@ void BM_ExtDataImport(benchmark::State &state) {
         qx::invoice::TCSH_KPSJ reader(file, QStringLiteral("B0000001"), conn);
         if (!reader.LoadFromFile()) state.SkipWithError("not read");
         const uint64_t a1 = qx::bench::mallocCount();
+        const size_t heap1 = mallinfo2().uordblks;
         reader.GetSQLModuel();
         const uint64_t a2 = qx::bench::mallocCount();
+        queued = double(mallinfo2().uordblks) - double(heap1);
         if (!reader.ErrorList.isEmpty()) state.SkipWithError(reader.ErrorList.first().toUtf8().constData());
         if (!reader.ExeSQL()) state.SkipWithError("not written");
         reading = a1 - a0;
@@ -103,6 +108,7 @@ void BM_ExtDataImport(benchmark::State &state) {
     state.counters["read_allocs_per_record"] = double(reading) / records;
     state.counters["check_allocs_per_record"] = double(checking) / records;
     state.counters["write_allocs_per_record"] = double(writing) / records;
+    state.counters["queued_heap_MiB"] = queued / (1024 * 1024);
     state.counters["rss_MiB"] = peakRssMiB();
 }
 BENCHMARK(BM_ExtDataImport)->Arg(10000)->Unit(benchmark::kMillisecond);
