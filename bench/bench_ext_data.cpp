@@ -9,6 +9,7 @@
 // shows, and the longest time the window answers no event while the file is copied, read,
 // checked and written. Target: the progress within 0.5 s, no freeze of more than 0.5 s.
 #include "InvoiceBenchDb.h"
+#include "MallocCount.h"
 #include "qx/Gbk.h"
 #include "qx/common/InvoiceTrans.h"
 #include "qx/db/Db.h"
@@ -24,6 +25,9 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+
+#include <ctime>
+#include <malloc.h>
 
 namespace {
 
@@ -58,24 +62,53 @@ QString dataFile(const QString &folder, int records) {
     return path;
 }
 
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// The first import of the process is told apart from the later ones (first_cpu_ms, later_cpu_ms),
+// with the heap allocations of one import for each record of the file (the reading, the checks and
+// the writing: read_allocs_per_record, check_allocs_per_record, write_allocs_per_record), and the
+// heap the checked statements hold until they are written (queued_heap_MiB).
 void BM_ExtDataImport(benchmark::State &state) {
     const int records = int(state.range(0));
     QTemporaryDir dir;
     const QString file = dataFile(dir.path(), records);
-    int written = 0;
+    int written = 0, imports = 0;
+    double first = 0, later = 0;
+    uint64_t reading = 0, checking = 0, writing = 0;
+    double queued = 0;
     for (auto _ : state) {
         state.PauseTiming();
         qx::db::Connection conn;
         freshDatabase(conn, dir.filePath(QStringLiteral("Tax_Invoice_bench.db")));
         state.ResumeTiming();
+        const double t0 = threadCpuMs();
+        const uint64_t a0 = qx::bench::mallocCount();
         qx::invoice::TCSH_KPSJ reader(file, QStringLiteral("B0000001"), conn);
         if (!reader.LoadFromFile()) state.SkipWithError("not read");
+        const uint64_t a1 = qx::bench::mallocCount();
+        const size_t heap1 = mallinfo2().uordblks;
         reader.GetSQLModuel();
+        const uint64_t a2 = qx::bench::mallocCount();
+        queued = double(mallinfo2().uordblks) - double(heap1);
         if (!reader.ErrorList.isEmpty()) state.SkipWithError(reader.ErrorList.first().toUtf8().constData());
         if (!reader.ExeSQL()) state.SkipWithError("not written");
+        reading = a1 - a0;
+        checking = a2 - a1;
+        writing = qx::bench::mallocCount() - a2;
+        (imports++ == 0 ? first : later) += threadCpuMs() - t0;
         written = reader.GetCount();
     }
     state.counters["statements"] = written;
+    state.counters["first_cpu_ms"] = first;
+    if (imports > 1) state.counters["later_cpu_ms"] = later / (imports - 1);
+    state.counters["read_allocs_per_record"] = double(reading) / records;
+    state.counters["check_allocs_per_record"] = double(checking) / records;
+    state.counters["write_allocs_per_record"] = double(writing) / records;
+    state.counters["queued_heap_MiB"] = queued / (1024 * 1024);
     state.counters["rss_MiB"] = peakRssMiB();
 }
 BENCHMARK(BM_ExtDataImport)->Arg(10000)->Unit(benchmark::kMillisecond);

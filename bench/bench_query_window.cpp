@@ -8,11 +8,14 @@
 // database holding a history of 22,501 invoices laid out as InvoiceBenchDb.h describes: April (the
 // month queried), May, the big batch of June and the current batch of December.
 //
-// Targets: the whole click under 1 s of CPU at 10,000 details and at most 5 times its reads; the
-// writer linear in the invoices written.
+// Targets: the whole click under 1 s of CPU at 10,000 details and at most 3 times its reads (a
+// median of at most 2.5 times), also on a machine loaded to twice its cores; the click's heap
+// allocations at most 1.5 times those of its reads; the writer linear in the invoices written.
+// The allocations are counted over the whole process (MallocCount.h).
 //
 // Run: QT_QPA_PLATFORM=offscreen build/bench/bench_query_window [--benchmark_filter=...]
 #include "InvoiceBenchDb.h"
+#include "MallocCount.h"
 #include "qx/ProgramFolder.h"
 #include "qx/cell/SheetOps.h"
 #include "qx/cellview/TCell.h"
@@ -72,13 +75,20 @@ invoice::InvoiceQueryCriteria criteriaOf(int which) {
     return which == 0 ? bench::queriedMonth() : bench::bigBatchRun(kHistory, 3333);
 }
 
-// The least CPU time of a few runs of the click's statements alone.
-double readsCpuMs(const invoice::InvoiceQueryCriteria &c) {
-    double best = 1e300;
+struct ReadsCost {
+    double cpuMs = 1e300;
+    double allocations = 1e300;
+};
+
+// The least CPU time and heap allocations of a few runs of the click's statements alone.
+ReadsCost readsCost(const invoice::InvoiceQueryCriteria &c) {
+    ReadsCost best;
     for (int i = 0; i < 3; ++i) {
+        const uint64_t a0 = bench::mallocCount();
         const double t0 = threadCpuMs();
         benchmark::DoNotOptimize(bench::readIssuedReport(common::DM_DB->AC_Sys_Invoice(), c));
-        best = std::min(best, threadCpuMs() - t0);
+        best.cpuMs = std::min(best.cpuMs, threadCpuMs() - t0);
+        best.allocations = std::min(best.allocations, double(bench::mallocCount() - a0));
     }
     return best;
 }
@@ -95,12 +105,15 @@ void BM_QueryWindowClick(benchmark::State &state) {
     form.show();
     QCoreApplication::processEvents();
     double cpu = 0;
+    uint64_t allocations = 0;
     for (auto _ : state) {
+        const uint64_t a0 = bench::mallocCount();
         const double t0 = threadCpuMs();
         form.RzB_Query->click();
         const QPixmap shown = form.grab();
         QCoreApplication::processEvents();
         cpu += threadCpuMs() - t0;
+        allocations += bench::mallocCount() - a0;
         benchmark::DoNotOptimize(shown.cacheKey());
     }
     // The serial number of the last invoice, on the first row of its block.
@@ -109,11 +122,15 @@ void BM_QueryWindowClick(benchmark::State &state) {
         invoices = int(form.Cell_BB->GetCellDouble(2, r, 0));
     if (invoices == 0) state.SkipWithError("the report wrote nothing");
     const double clickMs = cpu / double(state.iterations());
-    const double readsMs = readsCpuMs(c);
+    const double clickAllocations = double(allocations) / double(state.iterations());
+    const ReadsCost reads = readsCost(c);
     state.counters["invoices"] = invoices;
     state.counters["click_cpu_ms"] = clickMs;
-    state.counters["reads_cpu_ms"] = readsMs;
-    state.counters["x_reads"] = clickMs / readsMs;
+    state.counters["reads_cpu_ms"] = reads.cpuMs;
+    state.counters["x_reads"] = clickMs / reads.cpuMs;
+    state.counters["click_allocs"] = clickAllocations;
+    state.counters["reads_allocs"] = reads.allocations;
+    state.counters["x_reads_allocs"] = clickAllocations / reads.allocations;
     state.counters["rss_MiB"] = bench::peakRssMiB();
 }
 BENCHMARK(BM_QueryWindowClick)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -638,7 +638,7 @@ void TCSH_KPSJ::GetSQLModuel() {
     }
 }
 
-void TCSH_KPSJ::queue(common::Statement statement, int record) {
+void TCSH_KPSJ::queue(QueuedInsert statement, int record) {
     SqlList.push_back(std::move(statement));
     rowOf_.push_back(record);
 }
@@ -658,36 +658,37 @@ void TCSH_KPSJ::queueMainRow(const pugi::xml_node &m, int record, const QString 
 
     // Money and rate columns receive the number the file gives (trimmed; the format checks
     // below refuse anything else before the statements run).
-    common::Statement main{kMainInsert, {}};
-    QVariantMap &p = main.params;
-    p[QStringLiteral("CIMI_PAYNAME")] = attr(m, "FKFMC");
-    p[QStringLiteral("CIMI_PAYCODE")] = attr(m, "FKFNSRSBH");
-    p[QStringLiteral("CIMI_TOTAL")] = attr(m, "JSXMJEXJ").trimmed();
-    p[QStringLiteral("CIMI_REPLACETOTAL")] = attr(m, "DDXMJEXJ").trimmed();
-    p[QStringLiteral("CIMI_FREIGHTBATCH")] = attr(m, "HANGCI");
-    p[QStringLiteral("CIMI_ARRIVELEAVEDATE")] = date;
-    p[QStringLiteral("CIMI_BILLNO")] = attr(m, "TDH");
-    p[QStringLiteral("CIMI_STARTADDRESS")] = attr(m, "QYD");
-    p[QStringLiteral("CIMI_UNLOADADDRESS")] = attr(m, "XHG");
-    p[QStringLiteral("CIMI_TARGETADDRESS")] = attr(m, "DDD");
-    p[QStringLiteral("CIMI_SUMFORGMONEY")] = attr(m, "HJJE_WBXX").trimmed();
-    p[QStringLiteral("CIMI_EXCHANGERATE")] = attr(m, "HL").trimmed();
-    p[QStringLiteral("CIMI_SUMRMB")] = attr(m, "HJJE_RMBXX").trimmed();
-    p[QStringLiteral("CIMI_MEMO")] = remark;
-    p[QStringLiteral("ZBTAX_DATE")] = stamp;
-    p[QStringLiteral("CIMI_PAYBANK")] = attr(m, "KHYHMC");
-    p[QStringLiteral("CIMI_PAYACCOUNT")] = attr(m, "KHYHZH");
-    p[QStringLiteral("CIMI_MONEYTYPE")] = attr(m, "BZ");
-    p[QStringLiteral("CIMI_PAYTYPE")] = attr(m, "FKFS");
-    p[QStringLiteral("CIMI_HOUSEADDR")] = attr(m, "FWDZ");
-    p[QStringLiteral("CIMI_TAXTOTAL")] = blankRule(attr(m, "SKHJ"));
-    p[QStringLiteral("CIMI_TAXBIT")] = blankRule(attr(m, "SL"));
-    p[QStringLiteral("CIMI_REPRTPNAME")] = attr(m, "DLDWMC");
-    p[QStringLiteral("CIMI_REPRTPCODE")] = attr(m, "DKDWSBH");
-    p[QStringLiteral("CIMI_REPRTPTYPE")] = attr(m, "CZDWXZ");
-    p[QStringLiteral("CIMI_TAXID")] = attr(m, "WSPZBH");
-    p[QStringLiteral("CIMI_RECVNAME")] = attr(m, "SKFMC");
-    p[QStringLiteral("CIMI_RECVCODE")] = attr(m, "SKFNSRSBH");
+    QueuedInsert main{kMainInsert, {}};
+    auto &p = main.params;
+    p.reserve(29);
+    p.emplace_back(QStringLiteral("CIMI_PAYNAME"), attr(m, "FKFMC"));
+    p.emplace_back(QStringLiteral("CIMI_PAYCODE"), attr(m, "FKFNSRSBH"));
+    p.emplace_back(QStringLiteral("CIMI_TOTAL"), attr(m, "JSXMJEXJ").trimmed());
+    p.emplace_back(QStringLiteral("CIMI_REPLACETOTAL"), attr(m, "DDXMJEXJ").trimmed());
+    p.emplace_back(QStringLiteral("CIMI_FREIGHTBATCH"), attr(m, "HANGCI"));
+    p.emplace_back(QStringLiteral("CIMI_ARRIVELEAVEDATE"), date);
+    p.emplace_back(QStringLiteral("CIMI_BILLNO"), attr(m, "TDH"));
+    p.emplace_back(QStringLiteral("CIMI_STARTADDRESS"), attr(m, "QYD"));
+    p.emplace_back(QStringLiteral("CIMI_UNLOADADDRESS"), attr(m, "XHG"));
+    p.emplace_back(QStringLiteral("CIMI_TARGETADDRESS"), attr(m, "DDD"));
+    p.emplace_back(QStringLiteral("CIMI_SUMFORGMONEY"), attr(m, "HJJE_WBXX").trimmed());
+    p.emplace_back(QStringLiteral("CIMI_EXCHANGERATE"), attr(m, "HL").trimmed());
+    p.emplace_back(QStringLiteral("CIMI_SUMRMB"), attr(m, "HJJE_RMBXX").trimmed());
+    p.emplace_back(QStringLiteral("CIMI_MEMO"), remark);
+    p.emplace_back(QStringLiteral("ZBTAX_DATE"), stamp);
+    p.emplace_back(QStringLiteral("CIMI_PAYBANK"), attr(m, "KHYHMC"));
+    p.emplace_back(QStringLiteral("CIMI_PAYACCOUNT"), attr(m, "KHYHZH"));
+    p.emplace_back(QStringLiteral("CIMI_MONEYTYPE"), attr(m, "BZ"));
+    p.emplace_back(QStringLiteral("CIMI_PAYTYPE"), attr(m, "FKFS"));
+    p.emplace_back(QStringLiteral("CIMI_HOUSEADDR"), attr(m, "FWDZ"));
+    p.emplace_back(QStringLiteral("CIMI_TAXTOTAL"), blankRule(attr(m, "SKHJ")));
+    p.emplace_back(QStringLiteral("CIMI_TAXBIT"), blankRule(attr(m, "SL")));
+    p.emplace_back(QStringLiteral("CIMI_REPRTPNAME"), attr(m, "DLDWMC"));
+    p.emplace_back(QStringLiteral("CIMI_REPRTPCODE"), attr(m, "DKDWSBH"));
+    p.emplace_back(QStringLiteral("CIMI_REPRTPTYPE"), attr(m, "CZDWXZ"));
+    p.emplace_back(QStringLiteral("CIMI_TAXID"), attr(m, "WSPZBH"));
+    p.emplace_back(QStringLiteral("CIMI_RECVNAME"), attr(m, "SKFMC"));
+    p.emplace_back(QStringLiteral("CIMI_RECVCODE"), attr(m, "SKFNSRSBH"));
     queue(std::move(main), record);
 }
 
@@ -773,7 +774,7 @@ bool addRowAmount(const pugi::xml_node &row, Money &sum) {
 
 bool TCSH_KPSJ::queueSettleRows(const pugi::xml_node &m, int record, const QString &stamp, Money &settleSum) {
     for (const pugi::xml_node &j : descendants(m, "JSXMRow")) {
-        common::Statement item{kItemInsert, {}};
+        QueuedInsert item{kItemInsert, {}};
         item.params = {{QStringLiteral("CIMII_FOOTITEM"), attr(j, "JSXM")},
                        {QStringLiteral("CIMII_UNIT"), attr(j, "DW")},
                        {QStringLiteral("CIMII_PRICE"), attr(j, "DJ").trimmed()},
@@ -810,7 +811,7 @@ bool TCSH_KPSJ::queueSettleRows(const pugi::xml_node &m, int record, const QStri
 bool TCSH_KPSJ::queueCollectedRows(const pugi::xml_node &m, int record, const QString &stamp,
                                    Money &collectedSum) {
     for (const pugi::xml_node &d : descendants(m, "DDXMRow")) {
-        common::Statement item{kRepInsert, {}};
+        QueuedInsert item{kRepInsert, {}};
         item.params = {{QStringLiteral("CIMIR_REPITEM"), attr(d, "DDXM")},
                        {QStringLiteral("CIMIR_UNIT"), attr(d, "DW")},
                        {QStringLiteral("CIMIR_PRICE"), attr(d, "DJ").trimmed()},
@@ -850,10 +851,10 @@ bool TCSH_KPSJ::ExeSQL() {
         for (size_t i = 0; i < SqlList.size(); ++i) {
             // Each statement is let go once it ran: the memory of a large file goes back as the
             // writing proceeds, not all at once after it.
-            const common::Statement s = std::move(SqlList[i]);
+            const QueuedInsert s = std::move(SqlList[i]);
             std::unique_ptr<db::Query> &q = prepared[s.sql];
             if (!q) q = std::make_unique<db::Query>(*Connection, s.sql);
-            common::bindAll(*q, s.params);
+            for (const auto &[name, value] : s.params) q->bind(name, value);
             q->bind(QStringLiteral("CIMI_FILECODE"), keys.at(rowOf_[i]));
             q->exec();
             if (Progress && (i + 1) % 256 == 0) Progress(int(i + 1), int(SqlList.size()));

@@ -36,17 +36,13 @@ void add(common::Statement &s, const QString &condition, const QString &param, c
 QString like(const QString &text) { return QStringLiteral("%") + text + QStringLiteral("%"); }
 
 // Inserts `count` rows before `at` that look like the template's data row `model` (styles of
-// columns 1 to lastCol, row height).
+// columns 1 to lastCol, row height). Each column's style is given to all the new rows at once.
 void insertDataRows(cell::SheetOps &sheet, int at, int count, int model, int lastCol) {
     sheet.InsertRow(at, count, 0);
     cell::Workbook &book = sheet.workbook();
-    std::vector<cell::CellStyle> styles;
-    for (int c = 1; c <= lastCol; ++c) styles.push_back(book.style(c, model, 0));
+    for (int c = 1; c <= lastCol; ++c) book.setStyle(0, cell::Range(c, at, c, at + count - 1), book.style(c, model, 0));
     const int height = sheet.GetRowHeight(0, model, 0);
-    for (int r = at; r < at + count; ++r) {
-        for (int c = 1; c <= lastCol; ++c) book.setStyle(c, r, 0, styles[size_t(c - 1)]);
-        sheet.SetRowHeight(0, height, r, 0);
-    }
+    for (int r = at; r < at + count; ++r) sheet.SetRowHeight(0, height, r, 0);
 }
 
 }  // namespace

@@ -29,8 +29,47 @@ struct RangeDep {
     int node;
 };
 
+// The shared values a workbook has handed out, by hash, so that equal styles and input rules are
+// one object however many cells hold them. Values no cell holds any more are dropped once the table
+// has doubled since it was last swept.
+template <class T>
+class SharedTable {
+public:
+    template <class Hash>
+    SharedValue<T> intern(const T &v, Hash hash) {
+        if (v == SharedValue<T>::defaultValue()) return {};
+        if (!last_.isDefault() && *last_ == v) return last_;
+        auto &bucket = byHash_[hash(v)];
+        for (const SharedValue<T> &p : bucket)
+            if (*p == v) return last_ = p;
+        bucket.push_back(SharedValue<T>(v));
+        last_ = bucket.back();
+        if (++size_ > sweepAt_) sweep();
+        return last_;
+    }
+
+private:
+    void sweep() {
+        size_ = 0;
+        for (auto it = byHash_.begin(); it != byHash_.end();) {
+            std::erase_if(it->second, [](const SharedValue<T> &p) { return p.holders() == 1; });
+            size_ += it->second.size();
+            it = it->second.empty() ? byHash_.erase(it) : std::next(it);
+        }
+        sweepAt_ = std::max<size_t>(1024, 2 * size_);
+    }
+    std::unordered_map<size_t, std::vector<SharedValue<T>>> byHash_;
+    SharedValue<T> last_;   // the value handed out last: runs of alike cells skip the hash
+    size_t size_ = 0;
+    size_t sweepAt_ = 1024;
+};
+
 struct WorkbookImpl {
     explicit WorkbookImpl(Workbook &w) : wb(w) {}
+
+    // Shared styles and input rules (see Workbook::shared).
+    SharedTable<CellStyle> styles;
+    SharedTable<InputRule> rules;
 
     Workbook &wb;
     bool graphValid = false;

@@ -278,8 +278,10 @@ QByteArray Workbook::toJson() const {
         ids.emplace(key, id);
         return id;
     };
-    const CellStyle defStyle;
-    const InputRule defRule;
+    // The table entry of each shared style and rule already written: cells styled alike share one
+    // object, which is turned into its entry once.
+    std::unordered_map<const CellStyle *, int> styleIdOf;
+    std::unordered_map<const InputRule *, int> ruleIdOf;
     SheetLabel label = [this](uint32_t id, bool *exists) -> QString {
         for (const auto &sh : sheets_)
             if (sh->id_ == id) {
@@ -328,14 +330,14 @@ QByteArray Workbook::toJson() const {
         // cells in row-major order, so files diff well
         std::vector<uint64_t> keys;
         keys.reserve(sh.cells_.size());
-        for (const auto &kv : sh.cells_) keys.push_back(kv.first);
+        sh.forEachCell([&](int c, int r, const Cell &) { keys.push_back(Sheet::key(c, r)); });
         std::sort(keys.begin(), keys.end(), [](uint64_t a, uint64_t b) {
             const uint32_t ra = uint32_t(a), rb = uint32_t(b);
             return ra != rb ? ra < rb : (a >> 32) < (b >> 32);
         });
         json cells = json::array();
         for (uint64_t k : keys) {
-            const Cell &c = sh.cells_.at(k);
+            const Cell &c = *sh.cell(int(k >> 32), int(uint32_t(k)));
             json jc = json::object();
             jc["c"] = int(k >> 32);
             jc["r"] = int(uint32_t(k));
@@ -350,8 +352,16 @@ QByteArray Workbook::toJson() const {
                 case ValueType::Empty: break;
                 }
             }
-            if (!(c.style == defStyle)) jc["s"] = idOf(styleIds, styles, styleJson(c.style));
-            if (!(c.input == defRule)) jc["i"] = idOf(ruleIds, rules, ruleJson(c.input));
+            if (!c.style.isDefault()) {
+                auto [it, fresh] = styleIdOf.try_emplace(&*c.style, 0);
+                if (fresh) it->second = idOf(styleIds, styles, styleJson(c.style));
+                jc["s"] = it->second;
+            }
+            if (!c.input.isDefault()) {
+                auto [it, fresh] = ruleIdOf.try_emplace(&*c.input, 0);
+                if (fresh) it->second = idOf(ruleIds, rules, ruleJson(c.input));
+                jc["i"] = it->second;
+            }
             if (!c.tip.isEmpty()) jc["tip"] = u8(c.tip);
             if (c.image.index >= 0) jc["img"] = {c.image.index, c.image.style, c.image.hAlign, c.image.vAlign};
             cells.push_back(std::move(jc));
@@ -430,15 +440,16 @@ int Workbook::loadJsonInto(const QByteArray &bytes, QString *error) {
                 images_.push_back(std::move(data));
             }
         }
-        std::vector<CellStyle> styles;
+        // Every cell of one entry shares its style (rule).
+        std::vector<SharedValue<CellStyle>> styles;
         if (const json *st = opt(doc, "styles")) {
             needArray(*st, size_t(kMaxCellsPerFile));
-            for (const json &s : *st) styles.push_back(styleFrom(s));
+            for (const json &s : *st) styles.push_back(shared(styleFrom(s)));
         }
-        std::vector<InputRule> rules;
+        std::vector<SharedValue<InputRule>> rules;
         if (const json *rl = opt(doc, "rules")) {
             needArray(*rl, size_t(kMaxCellsPerFile));
-            for (const json &r : *rl) rules.push_back(ruleFrom(r));
+            for (const json &r : *rl) rules.push_back(shared(ruleFrom(r)));
         }
 
         const json &jsheets = need(doc, "sheets");

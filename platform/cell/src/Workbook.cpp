@@ -8,18 +8,27 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 
 namespace qx::cell {
 
 namespace {
 
-const CellStyle &defaultStyle() {
-    static const CellStyle s;
-    return s;
+const CellStyle &defaultStyle() { return SharedValue<CellStyle>::defaultValue(); }
+const InputRule &defaultRule() { return SharedValue<InputRule>::defaultValue(); }
+
+size_t hashOf(const BorderLine &b) { return qHashMulti(0, int(b.style), b.color); }
+
+size_t hashStyle(const CellStyle &s) {
+    const Font &f = s.font;
+    return qHashMulti(0, f.family, f.pointSize, f.bold, f.italic, f.underline, f.strikeOut, f.color, int(s.hAlign),
+                      int(s.vAlign), s.wrap, hashOf(s.left), hashOf(s.top), hashOf(s.right), hashOf(s.bottom),
+                      s.background, int(s.numType), s.decimals, s.dateStyle);
 }
-const InputRule &defaultRule() {
-    static const InputRule r;
-    return r;
+
+size_t hashRule(const InputRule &r) {
+    return qHashMulti(0, r.inputType, r.sign, r.limitText, r.dropItems, r.dropStyle, r.dataType, r.button);
 }
 const SheetView &defaultView() {
     static const SheetView v;
@@ -89,23 +98,143 @@ bool shiftSpan(int &lo, int &hi, int at, int count, bool insert) {
 
 }  // namespace
 
+namespace {
+
+// The memory behind every sheet's pool (see cellMemory): blocks given back are kept by size and
+// alignment for the next request of the same, up to kKeptCellMemory; beyond it they go back to
+// the heap. Pools ask for blocks of a few sizes, the same ones for a sheet of the same size, so a
+// kept block is taken again as it is.
+class KeptCellMemory final : public std::pmr::memory_resource {
+    void *do_allocate(size_t bytes, size_t alignment) override {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            auto it = kept_.find({bytes, alignment});
+            if (it != kept_.end()) {
+                void *p = it->second;
+                kept_.erase(it);
+                keptBytes_ -= bytes;
+                return p;
+            }
+        }
+        return heap()->allocate(bytes, alignment);
+    }
+    void do_deallocate(void *p, size_t bytes, size_t alignment) override {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (keptBytes_ + bytes <= kKeptCellMemory) {
+                kept_.emplace(std::pair{bytes, alignment}, p);
+                keptBytes_ += bytes;
+                return;
+            }
+        }
+        heap()->deallocate(p, bytes, alignment);
+    }
+    bool do_is_equal(const std::pmr::memory_resource &o) const noexcept override { return this == &o; }
+    static std::pmr::memory_resource *heap() { return std::pmr::new_delete_resource(); }
+
+    std::mutex mutex_;
+    std::multimap<std::pair<size_t, size_t>, void *> kept_;   // (size, alignment) -> block
+    size_t keptBytes_ = 0;
+};
+
+}  // namespace
+
+std::pmr::memory_resource *cellMemory() {
+    // Made once and never destroyed: sheets of objects destroyed at exit may still give back.
+    static KeptCellMemory *const memory = new KeptCellMemory;
+    return memory;
+}
+
 Range Range::normalized() const {
     return Range(std::min(c1, c2), std::min(r1, r2), std::max(c1, c2), std::max(r1, r2));
 }
 
 bool Cell::isBlank() const {
-    return value.isEmpty() && !formula && tip.isEmpty() && image.index < 0 && style == defaultStyle() &&
-           input == defaultRule();
+    return value.isEmpty() && !formula && tip.isEmpty() && image.index < 0 && style.isDefault() && input.isDefault();
 }
 
 const Cell *Sheet::cell(int col, int row) const {
     auto it = cells_.find(key(col, row));
-    return it == cells_.end() ? nullptr : &it->second;
+    if (it != cells_.end()) return &it->second;
+    return styledRanges_.empty() ? nullptr : styledBlank(col, row);
 }
 
 void Sheet::forEachCell(const std::function<void(int, int, const Cell &)> &fn) const {
     for (const auto &[k, c] : cells_) fn(int(k >> 32), int(uint32_t(k)), c);
+    for (const StyledRange &s : styledRanges_)
+        for (int r = s.range.r1; r <= s.range.r2; ++r)
+            for (int c = s.range.c1; c <= s.range.c2; ++c)
+                if (!cells_.count(key(c, r))) fn(c, r, s.blank);
 }
+
+qsizetype Sheet::cellCount() const {
+    qsizetype n = qsizetype(cells_.size());
+    for (const StyledRange &s : styledRanges_)
+        for (int r = s.range.r1; r <= s.range.r2; ++r)
+            for (int c = s.range.c1; c <= s.range.c2; ++c)
+                if (!cells_.count(key(c, r))) ++n;
+    return n;
+}
+
+const Cell *Sheet::styledBlank(int col, int row) const {
+    for (const StyledRange &s : styledRanges_)
+        if (s.range.contains(col, row)) return &s.blank;
+    return nullptr;
+}
+
+void Sheet::spreadStyledRanges(const Range &area) {
+    for (size_t i = 0; i < styledRanges_.size();) {
+        const StyledRange &s = styledRanges_[i];
+        if (!s.range.intersects(area)) {
+            ++i;
+            continue;
+        }
+        for (int r = s.range.r1; r <= s.range.r2; ++r)
+            for (int c = s.range.c1; c <= s.range.c2; ++c) {
+                auto [it, made] = cells_.try_emplace(key(c, r));
+                if (made) it->second.style = s.blank.style;
+            }
+        styledRanges_.erase(styledRanges_.begin() + qsizetype(i));
+    }
+}
+
+void Sheet::dropIfBlank(uint64_t k) {
+    auto it = cells_.find(k);
+    if (it == cells_.end()) return;
+    const Cell &c = it->second;
+    const Cell *under = styledRanges_.empty() ? nullptr : styledBlank(int(k >> 32), int(uint32_t(k)));
+    const bool blank = under ? c.value.isEmpty() && !c.formula && c.tip.isEmpty() && c.image.index < 0 &&
+                                   c.input.isDefault() && c.style == under->style
+                             : c.isBlank();
+    if (blank) cells_.erase(it);
+}
+
+namespace {
+
+// A range styled in one call is kept as a range from this many cells on, and a sheet keeps at
+// most so many of them (beyond, the cells are stored one by one).
+constexpr qint64 kMinStyledRangeCells = 64;
+constexpr size_t kMaxStyledRanges = 64;
+
+// The keys of the cells stored within `r`: looked up one by one when the range is small beside the
+// sheet's cells, else found by a walk over them.
+std::vector<uint64_t> storedKeys(const CellMap &cells, const Range &r) {
+    std::vector<uint64_t> keys;
+    const qint64 area = qint64(r.width()) * r.height();
+    if (area <= 4 * qint64(cells.size()) + 16) {
+        for (int c = r.c1; c <= r.c2; ++c)
+            for (int row = r.r1; row <= r.r2; ++row) {
+                const uint64_t k = (uint64_t(uint32_t(c)) << 32) | uint32_t(row);
+                if (cells.count(k)) keys.push_back(k);
+            }
+    } else {
+        for (const auto &[k, cell] : cells)
+            if (r.contains(int(k >> 32), int(uint32_t(k)))) keys.push_back(k);
+    }
+    return keys;
+}
+
+}  // namespace
 
 int Sheet::colWidth(int col) const {
     if (col >= 0 && col < int(colWidths_.size()) && colWidths_[size_t(col)] >= 0) return colWidths_[size_t(col)];
@@ -206,7 +335,12 @@ bool Workbook::validCell(int col, int row, int s) const {
 
 Cell *Workbook::cellForWrite(int col, int row, int s) {
     if (!validCell(col, row, s)) return nullptr;
-    return &sheets_[size_t(s)]->cells_[Sheet::key(col, row)];
+    Sheet &sh = *sheets_[size_t(s)];
+    auto [it, made] = sh.cells_.try_emplace(Sheet::key(col, row));
+    // A cell made inside a styled range starts with the range's style.
+    if (made && !sh.styledRanges_.empty())
+        if (const Cell *under = sh.styledBlank(col, row)) it->second.style = under->style;
+    return &it->second;
 }
 
 Cell *Workbook::findCell(int col, int row, int s) {
@@ -221,11 +355,24 @@ const Cell *Workbook::findCellConst(int col, int row, int s) const {
     return sheets_[size_t(s)]->cell(col, row);
 }
 
-void Workbook::dropIfBlank(int col, int row, int s) {
-    auto &m = sheets_[size_t(s)]->cells_;
-    auto it = m.find(Sheet::key(col, row));
-    if (it != m.end() && it->second.isBlank()) m.erase(it);
+SharedValue<CellStyle> Workbook::shared(const CellStyle &style) { return impl_->styles.intern(style, hashStyle); }
+
+SharedValue<InputRule> Workbook::shared(const InputRule &rule) { return impl_->rules.intern(rule, hashRule); }
+
+std::optional<Range> Workbook::cellsOf(int s, const Range &range) const {
+    if (!validSheet(s)) return std::nullopt;
+    const Sheet &sh = *sheets_[size_t(s)];
+    Range r = range.normalized();
+    r.c1 = std::max(1, r.c1);
+    r.r1 = std::max(1, r.r1);
+    r.c2 = std::min(sh.cols_ - 1, r.c2);
+    r.r2 = std::min(sh.rows_ - 1, r.r2);
+    if (r.c1 > r.c2 || r.r1 > r.r2) return std::nullopt;
+    if (qint64(r.width()) * r.height() > kMaxCellsPerFile) return std::nullopt;
+    return r;
 }
+
+void Workbook::dropIfBlank(int col, int row, int s) { sheets_[size_t(s)]->dropIfBlank(Sheet::key(col, row)); }
 
 // ---- sheets ----
 
@@ -302,6 +449,7 @@ bool Workbook::copySheet(int target, int source) {
     const Sheet &src = *sheets_[size_t(source)];
     Sheet &dst = *sheets_[size_t(target)];
     dst.cells_ = src.cells_;
+    dst.styledRanges_ = src.styledRanges_;
     dst.cols_ = src.cols_;
     dst.rows_ = src.rows_;
     dst.colWidths_ = src.colWidths_;
@@ -339,6 +487,7 @@ bool Workbook::setCols(int s, int n) {
     if (!validSheet(s) || n < 2 || n > kMaxCols + 1) return false;
     Sheet &sh = *sheets_[size_t(s)];
     if (n < sh.cols_) {
+        sh.spreadStyledRanges(Range(n, 1, sh.cols_, sh.rows_));
         std::erase_if(sh.cells_, [n](const auto &kv) { return int(kv.first >> 32) >= n; });
         sh.merges_.rewrite([n](Range &m) {
             m.c2 = std::min(m.c2, n - 1);
@@ -356,6 +505,7 @@ bool Workbook::setRows(int s, int n) {
     if (!validSheet(s) || n < 2 || n > kMaxRows + 1) return false;
     Sheet &sh = *sheets_[size_t(s)];
     if (n < sh.rows_) {
+        sh.spreadStyledRanges(Range(1, n, sh.cols_, sh.rows_));
         std::erase_if(sh.cells_, [n](const auto &kv) { return int(uint32_t(kv.first)) >= n; });
         sh.merges_.rewrite([n](Range &m) {
             m.r2 = std::min(m.r2, n - 1);
@@ -405,8 +555,8 @@ bool Workbook::setCellString(int col, int row, int s, const QString &text) {
     // A cell declared numeric (or a date cell) keeps a number when the text reads as one.
     if (!text.isEmpty()) {
         const Cell *c = findCellConst(col, row, s);
-        const CellStyle &st = c ? c->style : defaultStyle();
-        const int declared = c ? c->input.dataType : DataType::Auto;
+        const CellStyle &st = c ? *c->style : defaultStyle();
+        const int declared = c ? c->input->dataType : DataType::Auto;
         if (st.dateStyle != DateStyle::None || st.numType == NumType::Date) {
             double serial = 0;
             if (parseDateTimeText(text, &serial)) return setCellValue(col, row, s, Value::number(serial));
@@ -425,8 +575,11 @@ bool Workbook::setCellDateTime(int col, int row, int s, const QString &text) {
     double serial = 0;
     if (!validCell(col, row, s) || !parseDateTimeText(text, &serial)) return false;
     Cell *c = cellForWrite(col, row, s);
-    if (c->style.dateStyle == DateStyle::None)
-        c->style.dateStyle = text.contains(QLatin1Char(':')) ? DateStyle::IsoDateTime : DateStyle::IsoDate;
+    if (c->style->dateStyle == DateStyle::None) {
+        CellStyle st = c->style;
+        st.dateStyle = text.contains(QLatin1Char(':')) ? DateStyle::IsoDateTime : DateStyle::IsoDate;
+        c->style = shared(st);
+    }
     return setCellValue(col, row, s, Value::number(serial));
 }
 
@@ -435,9 +588,9 @@ bool Workbook::enterText(int col, int row, int s, const QString &text, QString *
     if (text.startsWith(QLatin1Char('=')) && text.size() > 1) return setFormula(col, row, s, text.mid(1), error);
     if (text.isEmpty()) return setCellValue(col, row, s, Value());
     const Cell *c = findCellConst(col, row, s);
-    const CellStyle &st = c ? c->style : defaultStyle();
+    const CellStyle &st = c ? *c->style : defaultStyle();
     const int type = cellDataType(col, row, s);
-    const int declared = c ? c->input.dataType : DataType::Auto;
+    const int declared = c ? c->input->dataType : DataType::Auto;
     if (declared == DataType::Text || st.numType == NumType::Text) return setCellValue(col, row, s, Value::text(text));
     if (st.dateStyle != DateStyle::None || st.numType == NumType::Date) {
         double serial = 0;
@@ -533,32 +686,62 @@ void Workbook::calculateSheet(int s) {
 
 CellStyle Workbook::style(int col, int row, int s) const {
     const Cell *c = findCellConst(col, row, s);
-    return c ? c->style : defaultStyle();
+    return c ? *c->style : defaultStyle();
 }
 
 bool Workbook::setStyle(int col, int row, int s, const CellStyle &st) {
     Cell *c = cellForWrite(col, row, s);
     if (!c) return false;
-    c->style = st;
+    c->style = shared(st);
     dropIfBlank(col, row, s);
     touched(s);
     return true;
 }
 
+bool Workbook::setStyle(int s, const Range &range, const CellStyle &st) {
+    const std::optional<Range> r = cellsOf(s, range);
+    if (!r) return false;
+    Sheet &sh = *sheets_[size_t(s)];
+    const SharedValue<CellStyle> style = shared(st);
+    sh.spreadStyledRanges(*r);
+    if (!style.isDefault() && qint64(r->width()) * r->height() >= kMinStyledRangeCells &&
+        sh.styledRanges_.size() < kMaxStyledRanges) {
+        // The cells stored in the range take the style; the others read it from the range.
+        const std::vector<uint64_t> inside = storedKeys(sh.cells_, *r);
+        for (uint64_t k : inside) sh.cells_.find(k)->second.style = style;
+        Sheet::StyledRange styled{*r, Cell()};
+        styled.blank.style = style;
+        sh.styledRanges_.push_back(std::move(styled));
+        for (uint64_t k : inside) sh.dropIfBlank(k);
+        touched(s);
+        return true;
+    }
+    for (int c = r->c1; c <= r->c2; ++c)
+        for (int row = r->r1; row <= r->r2; ++row) {
+            if (style.isDefault()) {
+                // The default style creates no cell: only those there already change.
+                if (Cell *cell = findCell(c, row, s)) {
+                    cell->style = style;
+                    dropIfBlank(c, row, s);
+                }
+                continue;
+            }
+            cellForWrite(c, row, s)->style = style;
+        }
+    touched(s);
+    return true;
+}
+
 bool Workbook::updateStyle(int s, const Range &range, const std::function<void(CellStyle &)> &change) {
-    if (!validSheet(s)) return false;
-    const Sheet &sh = *sheets_[size_t(s)];
-    Range r = range.normalized();
-    r.c1 = std::max(1, r.c1);
-    r.r1 = std::max(1, r.r1);
-    r.c2 = std::min(sh.cols_ - 1, r.c2);
-    r.r2 = std::min(sh.rows_ - 1, r.r2);
-    if (r.c1 > r.c2 || r.r1 > r.r2) return false;
-    if (qint64(r.width()) * r.height() > kMaxCellsPerFile) return false;
-    for (int c = r.c1; c <= r.c2; ++c)
-        for (int row = r.r1; row <= r.r2; ++row) {
+    const std::optional<Range> r = cellsOf(s, range);
+    if (!r) return false;
+    sheets_[size_t(s)]->spreadStyledRanges(*r);
+    for (int c = r->c1; c <= r->c2; ++c)
+        for (int row = r->r1; row <= r->r2; ++row) {
             Cell *cell = cellForWrite(c, row, s);
-            change(cell->style);
+            CellStyle st = cell->style;
+            change(st);
+            cell->style = shared(st);
             dropIfBlank(c, row, s);
         }
     touched(s);
@@ -568,8 +751,8 @@ bool Workbook::updateStyle(int s, const Range &range, const std::function<void(C
 int Workbook::cellDataType(int col, int row, int s) const {
     const Cell *c = findCellConst(col, row, s);
     if (!c) return DataType::Text;
-    if (c->input.dataType == DataType::Text || c->input.dataType == DataType::Number) return c->input.dataType;
-    switch (c->style.numType) {
+    if (c->input->dataType == DataType::Text || c->input->dataType == DataType::Number) return c->input->dataType;
+    switch (c->style->numType) {
     case NumType::Text: return DataType::Text;
     case NumType::General:
         ensureCalculated();
@@ -592,39 +775,35 @@ int Workbook::cellDigital(int col, int row, int s) const {
 
 int Workbook::cellDateStyle(int col, int row, int s) const {
     const Cell *c = findCellConst(col, row, s);
-    return c ? c->style.dateStyle : DateStyle::None;
+    return c ? c->style->dateStyle : DateStyle::None;
 }
 
 // ---- input rules ----
 
 InputRule Workbook::inputRule(int col, int row, int s) const {
     const Cell *c = findCellConst(col, row, s);
-    return c ? c->input : defaultRule();
+    return c ? *c->input : defaultRule();
 }
 
 bool Workbook::setInputRule(int col, int row, int s, const InputRule &rule) {
     Cell *c = cellForWrite(col, row, s);
     if (!c) return false;
-    c->input = rule;
+    c->input = shared(rule);
     dropIfBlank(col, row, s);
     touched(s);
     return true;
 }
 
 bool Workbook::updateInputRule(int s, const Range &range, const std::function<void(InputRule &)> &change) {
-    if (!validSheet(s)) return false;
-    const Sheet &sh = *sheets_[size_t(s)];
-    Range r = range.normalized();
-    r.c1 = std::max(1, r.c1);
-    r.r1 = std::max(1, r.r1);
-    r.c2 = std::min(sh.cols_ - 1, r.c2);
-    r.r2 = std::min(sh.rows_ - 1, r.r2);
-    if (r.c1 > r.c2 || r.r1 > r.r2) return false;
-    if (qint64(r.width()) * r.height() > kMaxCellsPerFile) return false;
-    for (int c = r.c1; c <= r.c2; ++c)
-        for (int row = r.r1; row <= r.r2; ++row) {
+    const std::optional<Range> r = cellsOf(s, range);
+    if (!r) return false;
+    sheets_[size_t(s)]->spreadStyledRanges(*r);
+    for (int c = r->c1; c <= r->c2; ++c)
+        for (int row = r->r1; row <= r->r2; ++row) {
             Cell *cell = cellForWrite(c, row, s);
-            change(cell->input);
+            InputRule rule = cell->input;
+            change(rule);
+            cell->input = shared(rule);
             dropIfBlank(c, row, s);
         }
     touched(s);
@@ -803,15 +982,37 @@ void Workbook::shiftAxis(int s, bool onRows, int at, int count, bool insert) {
     const Axis axis{onRows};
     const uint32_t sheetId = sh.id();
 
-    // cells
-    std::unordered_map<uint64_t, Cell> moved;
-    moved.reserve(sh.cells_.size());
-    for (auto &[k, cell] : sh.cells_) {
-        int v = axis.get(k);
-        if (!shiftOne(v, at, count, insert)) continue;
-        moved.emplace(axis.with(k, v), std::move(cell));
+    // styled ranges: one the change cuts through is stored cell by cell (its cells then move as
+    // cells do); the others move whole
+    const int last = at + count - 1;
+    for (size_t i = 0; i < sh.styledRanges_.size();) {
+        const Range r = sh.styledRanges_[i].range;
+        const int lo = onRows ? r.r1 : r.c1, hi = onRows ? r.r2 : r.c2;
+        if (insert ? (lo < at && hi >= at) : (lo <= last && hi >= at)) sh.spreadStyledRanges(r);
+        else ++i;
     }
-    sh.cells_.swap(moved);
+    for (Sheet::StyledRange &styled : sh.styledRanges_) {
+        int &lo = onRows ? styled.range.r1 : styled.range.c1;
+        int &hi = onRows ? styled.range.r2 : styled.range.c2;
+        shiftSpan(lo, hi, at, count, insert);
+    }
+
+    // cells: every cell that moves is taken out and put back under its new key (the cell itself
+    // stays where it is in memory); those deleted go
+    std::vector<CellMap::node_type> moved;
+    for (auto it = sh.cells_.begin(); it != sh.cells_.end();) {
+        int v = axis.get(it->first);
+        if (v < at) {
+            ++it;
+            continue;
+        }
+        const bool kept = shiftOne(v, at, count, insert);
+        auto node = sh.cells_.extract(it++);
+        if (!kept) continue;
+        node.key() = axis.with(node.key(), v);
+        moved.push_back(std::move(node));
+    }
+    for (CellMap::node_type &node : moved) sh.cells_.insert(std::move(node));
 
     // sizes
     std::vector<int> &sizes = onRows ? sh.rowHeights_ : sh.colWidths_;
@@ -914,24 +1115,17 @@ bool Workbook::clearRange(int s, const Range &range, int kind) {
     if (!validSheet(s)) return false;
     Sheet &sh = *sheets_[size_t(s)];
     const Range r = range.normalized();
-    std::vector<uint64_t> keys;
-    const qint64 area = qint64(r.width()) * r.height();
-    if (area <= 4 * qint64(sh.cells_.size()) + 16) {
-        for (int c = r.c1; c <= r.c2; ++c)
-            for (int row = r.r1; row <= r.r2; ++row)
-                if (sh.cells_.count(Sheet::key(c, row))) keys.push_back(Sheet::key(c, row));
-    } else {
-        for (const auto &[k, cell] : sh.cells_)
-            if (r.contains(int(k >> 32), int(uint32_t(k)))) keys.push_back(k);
-    }
+    // Formats cleared over part of a styled range: its cells are stored one by one first.
+    if (kind != ClearKind::Contents) sh.spreadStyledRanges(r);
+    const std::vector<uint64_t> keys = storedKeys(sh.cells_, r);
     bool structural = false;
     for (uint64_t k : keys) {
         Cell &cell = sh.cells_[k];
         const int c = int(k >> 32), row = int(uint32_t(k));
         const bool hadValue = !cell.value.isEmpty();
         if (kind == ClearKind::Formats) {
-            cell.style = CellStyle();
-            cell.input = InputRule();
+            cell.style = {};
+            cell.input = {};
         } else {
             if (cell.formula) structural = true;
             if (kind == ClearKind::All) {
@@ -951,15 +1145,11 @@ bool Workbook::clearRange(int s, const Range &range, int kind) {
 
 CellBlock Workbook::copyRange(int s, const Range &range) const {
     CellBlock b;
-    if (!validSheet(s)) return b;
+    const std::optional<Range> clipped = cellsOf(s, range);
+    if (!clipped) return b;
     ensureCalculated();
     const Sheet &sh = *sheets_[size_t(s)];
-    Range r = range.normalized();
-    r.c1 = std::max(1, r.c1);
-    r.r1 = std::max(1, r.r1);
-    r.c2 = std::min(sh.cols_ - 1, r.c2);
-    r.r2 = std::min(sh.rows_ - 1, r.r2);
-    if (r.c1 > r.c2 || r.r1 > r.r2 || qint64(r.width()) * r.height() > kMaxCellsPerFile) return b;
+    const Range r = *clipped;
     b.sheet = s;
     b.source = r;
     b.cells.resize(size_t(r.width()) * size_t(r.height()));
@@ -983,6 +1173,7 @@ bool Workbook::paste(int s, int col, int row, const CellBlock &block, int kind) 
         if (needRows > sh.rows_) sh.rows_ = needRows;
     }
     if (col >= sh.cols_ || row >= sh.rows_) return false;
+    sh.spreadStyledRanges(Range(col, row, col + w - 1, row + h - 1));
     for (int j = 0; j < h; ++j)
         for (int i = 0; i < w; ++i) {
             const int tc = col + i, tr = row + j;
@@ -1014,8 +1205,8 @@ bool Workbook::paste(int s, int col, int row, const CellBlock &block, int kind) 
                 dst.formula.reset();
                 dst.value = src ? src->value : Value();
             } else {   // Formats
-                dst.style = src ? src->style : CellStyle();
-                dst.input = src ? src->input : InputRule();
+                dst.style = src ? src->style : SharedValue<CellStyle>();
+                dst.input = src ? src->input : SharedValue<InputRule>();
                 dst.tip = src ? src->tip : QString();
             }
             if (dst.isBlank()) sh.cells_.erase(key);

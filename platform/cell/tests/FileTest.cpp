@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <csignal>
 #include <random>
 #include <sys/resource.h>
@@ -168,6 +169,136 @@ TEST_F(CllFile, EveryPropertySurvivesSaveAndOpen) {
     ASSERT_TRUE(qx::readFile(path(QStringLiteral("a.cll")), raw));
     EXPECT_FALSE(raw.contains(QStringLiteral("主表").toUtf8()));
     EXPECT_FALSE(raw.contains("qx-cll"));
+}
+
+// A range styled in one call: every cell of it reads the style as if styled alone, keeps its
+// value, and keeps the style through a save and an open; a later change of one cell's style (or
+// of its date style by a date written into it) leaves every other cell of the range as it was.
+TEST_F(CllFile, ARangeStyledInOneCallReadsBackOnEveryCell) {
+    Workbook wb;
+    ASSERT_TRUE(wb.setRows(0, 2001));
+    CellStyle style = fullStyle();
+    style.dateStyle = DateStyle::None;   // so that a date written into a cell gives it one of its own
+    wb.setCellString(2, 7, 0, QStringLiteral("留在原处"));
+    wb.setCellInput(3, 9, 0, InputType::Locked);
+    ASSERT_TRUE(wb.setStyle(0, Range(4, 2000, 2, 5), style));   // corners in any order
+    EXPECT_FALSE(wb.setStyle(0, Range(20, 1, 30, 5), style));   // wholly beyond the last column
+    EXPECT_FALSE(wb.setStyle(1, Range(1, 1, 2, 2), style));     // no such sheet
+
+    auto expectRange = [&](const Workbook &book, const char *when) {
+        for (int r = 1; r <= 2000; ++r)
+            for (int c = 1; c <= 5; ++c) {
+                const bool inside = c >= 2 && c <= 4 && r >= 5;
+                ASSERT_EQ(book.style(c, r, 0), inside ? style : CellStyle()) << when << " " << c << "," << r;
+            }
+        EXPECT_EQ(book.cellString(2, 7, 0), QStringLiteral("留在原处")) << when;
+        EXPECT_EQ(book.cellInput(3, 9, 0), InputType::Locked) << when;
+        EXPECT_EQ(book.sheet(0).cellCount(), 3 * 1996) << when;
+    };
+    expectRange(wb, "set");
+    ASSERT_EQ(wb.saveFile(path(QStringLiteral("range.cll"))), SaveCode::Saved);
+    Workbook back;
+    ASSERT_EQ(back.openFile(path(QStringLiteral("range.cll")), QString()), OpenCode::Opened);
+    expectRange(back, "opened");
+
+    for (Workbook *book : {&wb, &back}) {
+        // One cell changed: only that cell.
+        book->updateStyle(0, Range(3, 10, 3, 10), [](CellStyle &s) { s.font.bold = false; });
+        ASSERT_TRUE(book->setCellDateTime(4, 11, 0, QStringLiteral("2026-04-01")));
+        CellStyle plain = style;
+        plain.font.bold = false;
+        EXPECT_EQ(book->style(3, 10, 0), plain);
+        EXPECT_EQ(book->cellDateStyle(4, 11, 0), DateStyle::IsoDate);
+        for (const auto &[c, r] : {std::pair{3, 9}, {3, 11}, {2, 10}, {4, 10}, {4, 12}})
+            EXPECT_EQ(book->style(c, r, 0), style) << c << "," << r;
+
+        // The default style over the range: cells holding nothing else go.
+        ASSERT_TRUE(book->setStyle(0, Range(2, 5, 4, 2000), CellStyle()));
+        EXPECT_EQ(book->style(2, 7, 0), CellStyle());
+        EXPECT_EQ(book->cellString(2, 7, 0), QStringLiteral("留在原处"));
+        EXPECT_EQ(book->sheet(0).cellCount(), 3);   // the text, the locked cell and the date
+    }
+}
+
+// A range styled in one call and the same range styled cell by cell stay alike through every later
+// change of the sheet: values written and cleared, rows and columns inserted and deleted across and
+// beside it, formats cleared and pasted over part of it, styles and rules changed in it, the sheet
+// copied and shrunk. Compared cell by cell and by the saved document.
+TEST(RangeStyle, StaysAlikeWithTheSameRangeStyledCellByCell) {
+    CellStyle style = fullStyle();
+    style.dateStyle = DateStyle::None;
+    CellStyle other;
+    other.background = rgb(1, 2, 3);
+    struct Step {
+        const char *what;
+        std::function<void(Workbook &)> run;
+    };
+    const std::vector<Step> steps = {
+        {"values", [](Workbook &b) {
+             b.setCellString(3, 20, 0, QStringLiteral("12.5"));
+             b.setCellDouble(4, 21, 0, 7);
+             b.setCellString(2, 22, 0, QStringLiteral("文字"));
+         }},
+        {"contents cleared", [](Workbook &b) { b.clearRange(0, Range(2, 20, 4, 21), ClearKind::Contents); }},
+        {"formats cleared", [](Workbook &b) { b.clearRange(0, Range(3, 30, 3, 31), ClearKind::Formats); }},
+        {"rows inserted across", [](Workbook &b) { b.insertRows(0, 40, 3); }},
+        {"rows inserted above", [](Workbook &b) { b.insertRows(0, 2, 2); }},
+        {"rows deleted across", [](Workbook &b) { b.deleteRows(0, 50, 4); }},
+        {"column inserted across", [](Workbook &b) { b.insertCols(0, 3, 1); }},
+        {"column deleted beside", [](Workbook &b) { b.deleteCols(0, 1, 1); }},
+        {"formats pasted", [&](Workbook &b) {
+             Workbook src;
+             src.setStyle(1, 1, 0, other);
+             src.setCellInput(2, 1, 0, InputType::Locked);
+             b.paste(0, 2, 60, src.copyRange(0, Range(1, 1, 2, 2)), PasteKind::Formats);
+         }},
+        {"all pasted", [](Workbook &b) { b.paste(0, 3, 70, b.copyRange(0, Range(1, 1, 2, 3)), PasteKind::All); }},
+        {"style over part", [&](Workbook &b) { b.setStyle(0, Range(1, 80, 9, 180), other); }},
+        {"rule over part", [](Workbook &b) { b.updateInputRule(0, Range(2, 90, 2, 95), [](InputRule &r) { r.sign = SignRule::NotNegative; }); }},
+        {"date written", [](Workbook &b) { b.setCellDateTime(4, 200, 0, QStringLiteral("2026-04-01 10:00:00")); }},
+        {"sheet copied", [](Workbook &b) {
+             b.insertSheets(1, 1, 12, 400);
+             b.copySheet(1, 0);
+             b.setCellString(3, 150, 1, QStringLiteral("副本"));
+         }},
+        {"rows cut", [](Workbook &b) { b.setRows(0, 300); }},
+    };
+    Workbook one, each;
+    auto styled = [&] {
+        for (Workbook *b : {&one, &each}) {
+            b->closeFile();
+            ASSERT_TRUE(b->setRows(0, 501));
+        }
+        ASSERT_TRUE(one.setStyle(0, Range(2, 10, 5, 400), style));
+        for (int c = 2; c <= 5; ++c)
+            for (int r = 10; r <= 400; ++r) ASSERT_TRUE(each.setStyle(c, r, 0, style));
+    };
+    auto expectAlike = [&](const char *after) {
+        ASSERT_EQ(one.sheetCount(), each.sheetCount()) << after;
+        for (int s = 0; s < one.sheetCount(); ++s) {
+            ASSERT_EQ(one.sheet(s).cellCount(), each.sheet(s).cellCount()) << after << " sheet " << s;
+            for (int r = 1; r < one.rows(s); ++r)
+                for (int c = 1; c < one.cols(s); ++c) {
+                    ASSERT_EQ(one.style(c, r, s), each.style(c, r, s)) << after << " " << s << ":" << c << "," << r;
+                    ASSERT_EQ(one.inputRule(c, r, s), each.inputRule(c, r, s)) << after << " " << c << "," << r;
+                    ASSERT_EQ(one.value(c, r, s), each.value(c, r, s)) << after << " " << c << "," << r;
+                }
+        }
+        EXPECT_EQ(one.toJson(), each.toJson()) << after;
+    };
+    // Each change alone on a freshly styled range, then all of them one after the other.
+    for (const Step &step : steps) {
+        styled();
+        step.run(one);
+        step.run(each);
+        expectAlike(step.what);
+    }
+    styled();
+    for (const Step &step : steps) {
+        step.run(one);
+        step.run(each);
+        expectAlike(step.what);
+    }
 }
 
 TEST_F(CllFile, PasswordsAndFailureCodes) {

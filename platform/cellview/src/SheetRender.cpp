@@ -194,15 +194,15 @@ private:
 
     void drawFill(const Unit &u) {
         const cell::Cell *cl = cellAt(u.col, u.row);
-        if (cl && cell::hasColor(cl->style.background)) {
-            p_.fillRect(u.rect, qtColor(cl->style.background, Qt::white));
+        if (cl && cell::hasColor(cl->style->background)) {
+            p_.fillRect(u.rect, qtColor(cl->style->background, Qt::white));
         } else if (u.merged && opt_.gridLines) {
             p_.fillRect(u.rect.adjusted(0, 0, -1, -1), Qt::white);
         }
     }
 
     static bool isEmptyForOverflow(const cell::Cell *cl) {
-        return !cl || (cl->value.isEmpty() && !cl->hasFormula() && cl->image.index < 0 && !cl->input.button);
+        return !cl || (cl->value.isEmpty() && !cl->hasFormula() && cl->image.index < 0 && !cl->input->button);
     }
 
     // The area a single-cell text may spill over: empty neighbours on the side it runs to.
@@ -330,7 +330,7 @@ private:
         int flags;
     };
     TextPlace place(const Unit &u, const cell::Cell &cl, const QString &text) const {
-        const cell::CellStyle &st = cl.style;
+        const cell::CellStyle &st = *cl.style;
         TextPlace at{qtFont(st.font), u.rect, QRect(), 0};
         Qt::Alignment h;
         switch (st.hAlign) {
@@ -361,7 +361,7 @@ public:
         QStringList out;
         for (const Unit &u : units_) {
             const cell::Cell *cl = cellAt(u.col, u.row);
-            if (!cl || cl->input.button) continue;
+            if (!cl || cl->input->button) continue;
             const QString text = wb_.cellString(u.col, u.row, sheet_);
             if (text.trimmed().isEmpty()) continue;
             const TextPlace at = place(u, *cl, text);
@@ -384,14 +384,14 @@ private:
         if (!cl) return;
         if (cl->image.index >= 0) drawImage(u, cl->image);
         const QString text = wb_.cellString(u.col, u.row, sheet_);
-        const cell::CellStyle &st = cl->style;
+        const cell::CellStyle &st = *cl->style;
         const QFont font = qtFont(st.font);
-        if (cl->input.button) {
+        if (cl->input->button) {
             drawButton(u, text, font);
             return;
         }
         if (!opt_.printing && opt_.showDropArrow && u.col == opt_.currentCol && u.row == opt_.currentRow &&
-            !cl->input.dropItems.isEmpty())
+            !cl->input->dropItems.isEmpty())
             drawDropArrow(u.rect);
         if (text.isEmpty()) return;
 
@@ -424,10 +424,10 @@ private:
         cell::BorderLine line;
         if (const cell::Cell *cl = cellAt(c, r)) {
             switch (side) {
-            case Side::Left: line = cl->style.left; break;
-            case Side::Top: line = cl->style.top; break;
-            case Side::Right: line = cl->style.right; break;
-            case Side::Bottom: line = cl->style.bottom; break;
+            case Side::Left: line = cl->style->left; break;
+            case Side::Top: line = cl->style->top; break;
+            case Side::Right: line = cl->style->right; break;
+            case Side::Bottom: line = cl->style->bottom; break;
             }
         }
         if (line.style != cell::LineStyle::None) return line;
@@ -438,10 +438,10 @@ private:
         const cell::Cell *anchor = cellAt(m.c1, m.r1);
         if (!anchor) return line;
         switch (side) {
-        case Side::Left: return c == m.c1 ? anchor->style.left : line;
-        case Side::Top: return r == m.r1 ? anchor->style.top : line;
-        case Side::Right: return c == m.c2 ? anchor->style.right : line;
-        case Side::Bottom: return r == m.r2 ? anchor->style.bottom : line;
+        case Side::Left: return c == m.c1 ? anchor->style->left : line;
+        case Side::Top: return r == m.r1 ? anchor->style->top : line;
+        case Side::Right: return c == m.c2 ? anchor->style->right : line;
+        case Side::Bottom: return r == m.r2 ? anchor->style->bottom : line;
         }
         return line;
     }

@@ -161,7 +161,7 @@ std::vector<int> bestWidths(const cell::Workbook &wb, int s, int only) {
         if (wb.mergeRange(c, r, s)) return;
         const QString text = wb.cellString(c, r, s);
         if (text.isEmpty()) return;
-        best[size_t(c)] = std::max(best[size_t(c)], measured.width(cl.style.font, text) + 6);
+        best[size_t(c)] = std::max(best[size_t(c)], measured.width(cl.style->font, text) + 6);
     });
     for (int &w : best)
         if (w == 0) w = cell::Sheet::kDefaultColWidth;

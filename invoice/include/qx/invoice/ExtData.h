@@ -59,7 +59,13 @@ public:
     QString TaxpayerId;
     db::Connection *Connection;
     pugi::xml_document Document;
-    std::vector<common::Statement> SqlList;
+    // A checked insert waiting for its record's key: its statement and its values by parameter
+    // name, kept flat (a file gives tens of thousands of them, held until they are written).
+    struct QueuedInsert {
+        QString sql;
+        std::vector<std::pair<QString, QVariant>> params;
+    };
+    std::vector<QueuedInsert> SqlList;
     QStringList ErrorList;
     QDateTime ImportTime;  // written into every row's ZBTAX_DATE
     int Records = 0;       // the records (MainRow) the walk queued
@@ -122,7 +128,7 @@ private:
     bool queueSettleRows(const pugi::xml_node &m, int record, const QString &stamp, Money &settleSum);
     bool queueCollectedRows(const pugi::xml_node &m, int record, const QString &stamp, Money &collectedSum);
     // A statement of record `record` (from 0) into SqlList.
-    void queue(common::Statement statement, int record);
+    void queue(QueuedInsert statement, int record);
     QString realName_;  // the file's name as it is on disk
     std::vector<int> rowOf_;  // the record of each statement of SqlList
 };

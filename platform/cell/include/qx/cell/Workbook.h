@@ -20,10 +20,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace qx::cell {
@@ -75,11 +78,70 @@ struct CellAddress {
 
 class FormulaTree;   // parsed formula (internal)
 
+template <class T>
+class SharedTable;
+
+// A value that never changes once made, shared by every cell that holds the same one: a sheet of
+// thousands of cells styled alike keeps one style, and a cell's style costs a pointer. A change
+// makes a new value (the workbook hands out the one it already has for an equal value). Empty
+// stands for T's default value, which costs nothing. Read it as the value: `cell.style->font`,
+// `*cell.style`, or passed where a `const T &` is taken.
+template <class T>
+class SharedValue {
+public:
+    SharedValue() = default;
+    // A value of its own (an allocation unless it is the default); the workbook shares equal ones.
+    SharedValue(const T &v) : p_(v == defaultValue() ? nullptr : new Box{1, v}) {}
+    SharedValue(const SharedValue &o) noexcept : p_(o.p_) { hold(); }
+    SharedValue(SharedValue &&o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
+    SharedValue &operator=(const SharedValue &o) noexcept {
+        SharedValue(o).swap(*this);
+        return *this;
+    }
+    SharedValue &operator=(SharedValue &&o) noexcept {
+        SharedValue(std::move(o)).swap(*this);
+        return *this;
+    }
+    ~SharedValue() { release(); }
+    void swap(SharedValue &o) noexcept { std::swap(p_, o.p_); }
+
+    const T &get() const { return p_ ? p_->value : defaultValue(); }
+    const T &operator*() const { return get(); }
+    const T *operator->() const { return &get(); }
+    operator const T &() const { return get(); }
+    bool isDefault() const { return !p_; }
+    // The same value (the same object, or equal ones).
+    bool operator==(const SharedValue &o) const { return p_ == o.p_ || get() == o.get(); }
+    bool operator==(const T &v) const { return get() == v; }
+    static const T &defaultValue() {
+        static const T d;
+        return d;
+    }
+
+private:
+    template <class>
+    friend class SharedTable;
+    // The value with the count of its holders: a cell holds a single pointer.
+    struct Box {
+        std::atomic<long> holders;
+        const T value;
+    };
+    void hold() const noexcept {
+        if (p_) p_->holders.fetch_add(1, std::memory_order_relaxed);
+    }
+    void release() noexcept {
+        if (p_ && p_->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) delete p_;
+        p_ = nullptr;
+    }
+    long holders() const { return p_ ? p_->holders.load(std::memory_order_relaxed) : 0; }
+    Box *p_ = nullptr;   // null: the default value; never a default value
+};
+
 struct Cell {
     Value value;                                   // for a formula cell: its last result
     std::shared_ptr<const FormulaTree> formula;    // null: no formula
-    CellStyle style;
-    InputRule input;
+    SharedValue<CellStyle> style;
+    SharedValue<InputRule> input;
     QString tip;
     CellImage image;
     bool hasFormula() const { return formula != nullptr; }
@@ -187,6 +249,19 @@ private:
     std::unordered_map<int, std::vector<uint32_t>> byRow_;   // row -> merges covering it
 };
 
+// The cells of a sheet by key (column, row). The cells live in memory pooled by the sheet: a report
+// of hundreds of thousands of cells takes a few large blocks, not one a cell, and what the sheet
+// once held is reused by the cells written later. A cell stays where it is while others are added
+// or removed.
+using CellMap = std::pmr::unordered_map<uint64_t, Cell>;
+
+// Where the sheets' pools take their blocks from, and give them back when a sheet goes: the blocks
+// of sheets gone are kept (up to kKeptCellMemory bytes in all) for the next sheets, so that a
+// window that builds a new report sheet on every query reuses the memory of the last one instead of
+// handing it back to the system and having fresh memory faulted in for the next.
+constexpr size_t kKeptCellMemory = 64u << 20;
+std::pmr::memory_resource *cellMemory();
+
 class Sheet {
 public:
     const QString &label() const { return label_; }
@@ -196,9 +271,9 @@ public:
     // The cell at (col, row), or null when it holds nothing. Formula results are those of the
     // last Workbook::sheet() call; take the sheet afresh after changes.
     const Cell *cell(int col, int row) const;
-    // Every stored cell; the order is unspecified.
+    // Every cell that holds something; the order is unspecified.
     void forEachCell(const std::function<void(int col, int row, const Cell &)> &fn) const;
-    qsizetype cellCount() const { return qsizetype(cells_.size()); }
+    qsizetype cellCount() const;
     int colWidth(int col) const;                // pixels; 0 = hidden
     int rowHeight(int row) const;
     const std::vector<Range> &merges() const { return merges_.ranges(); }
@@ -214,11 +289,29 @@ private:
     friend struct WorkbookImpl;
     friend class Evaluator;
     static uint64_t key(int col, int row) { return (uint64_t(uint32_t(col)) << 32) | uint32_t(row); }
+    // A range given one style in one call (Workbook::setStyle over a range): its cells that hold
+    // nothing else are not stored one by one; they read as `blank`, a cell with only that style.
+    // A stored cell inside the range is that cell (it took the range's style when it was made).
+    // Ranges never overlap; anything that would cut one (a row or column inserted or deleted
+    // across it, a paste, a clear of formats, a change of styles or rules over part of it) first
+    // stores its cells one by one and drops the range.
+    struct StyledRange {
+        Range range;
+        Cell blank;
+    };
+    // The styled range holding (col, row), if any: its blank cell.
+    const Cell *styledBlank(int col, int row) const;
+    // Stores the cells of every styled range that intersects `area` one by one and drops the range.
+    void spreadStyledRanges(const Range &area);
+    // Drops the stored cell when it holds nothing beyond what the sheet shows there without it.
+    void dropIfBlank(uint64_t key);
     QString label_;
     bool visible_ = true;
     int cols_ = 9, rows_ = 21;
     uint32_t id_ = 0;
-    std::unordered_map<uint64_t, Cell> cells_;
+    std::pmr::unsynchronized_pool_resource cellMemory_{cellMemory()};   // before the cells it holds
+    CellMap cells_{&cellMemory_};
+    std::vector<StyledRange> styledRanges_;
     std::vector<int> colWidths_;                // index = column; missing = default
     std::vector<int> rowHeights_;
     MergeList merges_;
@@ -327,6 +420,9 @@ public:
     // ---- styles ----
     CellStyle style(int col, int row, int s) const;         // default style for an empty cell
     bool setStyle(int col, int row, int s, const CellStyle &style);
+    // Gives every cell of a range the style (cells are created as needed), the same as setStyle on
+    // each; false when the range lies wholly outside the sheet (the part within it is styled).
+    bool setStyle(int s, const Range &range, const CellStyle &style);
     // Changes the style of every cell of a range (cells are created as needed).
     bool updateStyle(int s, const Range &range, const std::function<void(CellStyle &)> &change);
     // Data type (GetCellDataType): the input rule's data type when set; else 1 for number type
@@ -431,6 +527,12 @@ private:
     Cell *findCell(int col, int row, int s);
     const Cell *findCellConst(int col, int row, int s) const;
     void dropIfBlank(int col, int row, int s);
+    // The shared value equal to `style` (`rule`): the one a cell already holds when there is one.
+    SharedValue<CellStyle> shared(const CellStyle &style);
+    SharedValue<InputRule> shared(const InputRule &rule);
+    // The range clipped to the cells of sheet s; nullopt when nothing of it is on the sheet or it
+    // is beyond kMaxCellsPerFile cells.
+    std::optional<Range> cellsOf(int s, const Range &range) const;
     void touched(int s);
     void valueChanged(int col, int row, int s);
     void structureChanged(int s);
