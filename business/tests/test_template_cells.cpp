@@ -223,7 +223,7 @@ TEST(TemplateCells, EveryShippedTemplateShowsItsTitlesNumbersAndDatesWhole) {
             for (int row = 1; row < sh.rows(); ++row)
                 for (int col = 1; col < sh.cols(); ++col) {
                     const cell::Cell *c = sh.cell(col, row);
-                    if (c && c->value.isEmpty() && !c->hasFormula() && c->style.numType == cell::NumType::Date &&
+                    if (c && c->value.isEmpty() && !c->hasFormula() && c->style->numType == cell::NumType::Date &&
                         !coveredByMerge(wb, s, col, row)) {
                         wb.setCellDateTime(col, row, s, QStringLiteral("2024-12-31"));
                         ++dates;
