@@ -32,6 +32,11 @@ public:
         f->RetryLocalBooking();
         EXPECT_FALSE(f->PendingBooking) << dialogs.messages().join(QLatin1Char('|')).toStdString();
     }
+    // Settles what a fault left pending on any form, the oldest request first.
+    void settleAll() {
+        settle(form.get());
+        for (const auto &w : forms) settle(dynamic_cast<Tfm_InvoiceMakeOut_Real *>(w.get()));
+    }
     static QString number(int n) { return QStringLiteral("%1").arg(n, 8, 10, QLatin1Char('0')); }
 
     void run() {
@@ -70,7 +75,8 @@ public:
              nullptr, retry},
             // Only the stock book fails: the take-out cannot be written.
             {QStringLiteral("real-estate local booking's take-out"),
-             {QStringLiteral("系统出库错误！"), QStringLiteral("库存台帐不存在！")}, false, nullptr, retry, QStringLiteral("CN_STOREBOOK")},
+             {QStringLiteral("系统出库错误！"), QStringLiteral("库存台帐不存在！"), QStringLiteral("出库异常！")}, false, nullptr, retry,
+             QStringLiteral("CN_STOREBOOK")},
         };
         for (const Case &c : bookings) causes::runCase(c);
         EXPECT_TRUE(form->PendingBooking);
@@ -84,7 +90,7 @@ public:
         const Exchange exchanges[] = {
             {"issue",
              [&]() -> std::function<void()> {
-                 settle(form.get());
+                 settleAll();
                  auto *f = open<Tfm_InvoiceMakeOut_RealNomal>(RealMakeOutKind::Sale);
                  if (!f) return {};
                  fillSale(QStringLiteral("FW0002"), 1000);
@@ -92,9 +98,9 @@ public:
              }},
             {"reversal",
              [&]() -> std::function<void()> {
-                 for (const auto &w : forms) settle(dynamic_cast<Tfm_InvoiceMakeOut_Real *>(w.get()));
+                 settleAll();
                  const QByteArray n = number(++earlier).toLatin1();
-                 issuedEarlier(n.constData(), "2000.00");
+                 issuedEarlier(n.constData(), "2000.00", QStringLiteral("FW0002"));
                  auto *f = openForm<Tfm_InvoiceRealChargeOff>(listed("1", n.constData()));
                  f->PosMap->SetCellString(QStringLiteral("RRIRHPRICETYPENAME"), QStringLiteral("1.首付款"));
                  f->PosMap->SetCellString(QStringLiteral("RRIRHPRICETYPE"), QStringLiteral("1"));
@@ -102,15 +108,15 @@ public:
              }},
             {"void",
              [&]() -> std::function<void()> {
-                 for (const auto &w : forms) settle(dynamic_cast<Tfm_InvoiceMakeOut_Real *>(w.get()));
+                 settleAll();
                  const QByteArray n = number(++earlier).toLatin1();
-                 issuedEarlier(n.constData(), "3000.00");
+                 issuedEarlier(n.constData(), "3000.00", QStringLiteral("FW0002"));
                  auto *f = openForm<Tfm_InvoiceRealDisable>(listed("2", n.constData()));
                  return [f] { f->btnSaveClick(); };
              }},
             {"stub re-entry",
              [&]() -> std::function<void()> {
-                 for (const auto &w : forms) settle(dynamic_cast<Tfm_InvoiceMakeOut_Real *>(w.get()));
+                 settleAll();
                  auto *f = stubForm();
                  const QString n = number(++stub);
                  for (qx::common::TCellPos *p : {&*f->PosMap, &*f->PosMapAgain}) p->SetCellString(QStringLiteral("CULSTARTNUM"), n);
@@ -132,11 +138,12 @@ public:
                 ASSERT_TRUE(save);
             };
             const QString name = QString::fromLatin1(e.name);
-            const QStringList exchangeFailed{QStringLiteral("获取报文信息失败:") + qx::common::ExchangeFileFailure};
+            const QStringList exchangeFailed{QStringLiteral("获取报文信息失败:报文临时文件不能写入")};
             const Case cases[] = {
                 // The database and the disk both fail: the request cannot be kept, nothing is sent.
                 {name + QStringLiteral(" kept before it is sent"),
-                 {QStringLiteral("发票代码【"), QStringLiteral("读取开票设置失败，不能开票！"), QStringLiteral("数据库异常错误！")},
+                 {QStringLiteral("发票代码【"), QStringLiteral("读取开票设置失败，不能开票！"), QStringLiteral("数据库异常错误！"),
+                  QStringLiteral("发票校验出错：")},
                  false, ready, saving},
                 // Kept, its request's files cannot be written: it is not sent.
                 {name + QStringLiteral(", its request's files"), exchangeFailed, false, ready, saving, {}, qx::FileStep::Write},
@@ -146,7 +153,7 @@ public:
             };
             for (const Case &c : cases) causes::runCase(c);
         }
-        for (const auto &w : forms) settle(dynamic_cast<Tfm_InvoiceMakeOut_Real *>(w.get()));
+        settleAll();
         form.reset();
         forms.clear();
         TearDown();
