@@ -148,9 +148,9 @@ protected:
                                                                    QStringLiteral("0"), r.CUL_SUMRMB, QStringLiteral("2"),
                                                                    r.CUL_INVOICEDATE, QStringLiteral("0")));
     }
-    // A stub re-entry form of house FW0001 keyed as keyStub keys it.
-    qx::realty::Tfm_InvoiceStubRealNormal *stubForm() {
-        auto *f = new qx::realty::Tfm_InvoiceStubRealNormal(nullptr, trans.get(), &user);
+    // A stub re-entry form of house FW0001 as the house list opens it.
+    std::unique_ptr<qx::realty::Tfm_InvoiceStubRealNormal> newStubForm() {
+        auto f = std::make_unique<qx::realty::Tfm_InvoiceStubRealNormal>(nullptr, trans.get(), &user);
         f->setAttribute(Qt::WA_DeleteOnClose, false);
         f->ModelType = QStringLiteral("020");
         f->HouseId = QStringLiteral("FW0001");
@@ -158,6 +158,11 @@ protected:
         f->SubId = QStringLiteral("330101");
         f->SubName = QStringLiteral("第一税务分局");
         f->PsetFormInit();
+        return f;
+    }
+    // The same form kept in `forms`, keyed as keyStub keys it.
+    qx::realty::Tfm_InvoiceStubRealNormal *stubForm() {
+        auto *f = newStubForm().release();
         forms.emplace_back(f);
         keyStub(*f);
         return f;

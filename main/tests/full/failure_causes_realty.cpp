@@ -37,6 +37,15 @@ public:
         settle(form.get());
         for (const auto &w : forms) settle(dynamic_cast<Tfm_InvoiceMakeOut_Real *>(w.get()));
     }
+    // A form of the list of kind `listKind` on a sale invoice of house FW0002 issued earlier as
+    // number `n`, what fault left pending settled first.
+    template <class Form>
+    Form *formOfEarlier(const char *listKind, int n) {
+        settleAll();
+        const QByteArray number = RealtyCauses::number(n).toLatin1();
+        issuedEarlier(number.constData(), "2000.00", QStringLiteral("FW0002"));
+        return openForm<Form>(listed(listKind, number.constData()));
+    }
     static QString number(int n) { return QStringLiteral("%1").arg(n, 8, 10, QLatin1Char('0')); }
 
     void run() {
@@ -98,20 +107,14 @@ public:
              }},
             {"reversal",
              [&]() -> std::function<void()> {
-                 settleAll();
-                 const QByteArray n = number(++earlier).toLatin1();
-                 issuedEarlier(n.constData(), "2000.00", QStringLiteral("FW0002"));
-                 auto *f = openForm<Tfm_InvoiceRealChargeOff>(listed("1", n.constData()));
+                 auto *f = formOfEarlier<Tfm_InvoiceRealChargeOff>("1", ++earlier);
                  f->PosMap->SetCellString(QStringLiteral("RRIRHPRICETYPENAME"), QStringLiteral("1.首付款"));
                  f->PosMap->SetCellString(QStringLiteral("RRIRHPRICETYPE"), QStringLiteral("1"));
                  return [f] { f->btnSaveClick(); };
              }},
             {"void",
              [&]() -> std::function<void()> {
-                 settleAll();
-                 const QByteArray n = number(++earlier).toLatin1();
-                 issuedEarlier(n.constData(), "3000.00", QStringLiteral("FW0002"));
-                 auto *f = openForm<Tfm_InvoiceRealDisable>(listed("2", n.constData()));
+                 auto *f = formOfEarlier<Tfm_InvoiceRealDisable>("2", ++earlier);
                  return [f] { f->btnSaveClick(); };
              }},
             {"stub re-entry",
