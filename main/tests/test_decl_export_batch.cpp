@@ -369,3 +369,32 @@ TEST_F(FailedFinishTest, AFailedRenameThenASecondExportLeavesNoBatchMarkedOutsid
         EXPECT_TRUE(containerMembers().contains(QStringLiteral("second.dat")));
     }
 }
+
+// The container of an export lost before the next opening (its rename failed and the database
+// refused to take the mark back, then the staged file went): the opening takes the mark back, and
+// the operator reads that the export is withdrawn and must be made again.
+TEST_F(FailedFinishTest, AnExportWhoseContainerWasLostIsToBeMadeAgain) {
+    const auto ifexp = [this] { return scalarMain(QStringLiteral("select IFEXP from D_RTPBATCH")).toString(); };
+    {
+        qx::testing::FileFault refused(qx::FileStep::Rename, EACCES, QStringLiteral("_trans.drg"));
+        qx::db::setSaveStepHook([&](const char *step) {
+            if (QByteArray(step) == qx::db::kStepCommitted)
+                execMain(QStringLiteral("create trigger KeepRecords before delete on Z_PENDINGSAVE "
+                                        "begin select raise(abort,'refused'); end"));
+        });
+        runExport(Export::Current, batchId());
+        qx::db::setSaveStepHook({});
+        execMain(QStringLiteral("drop trigger KeepRecords"));
+    }
+    ASSERT_EQ(ifexp(), QStringLiteral("1"));  // the mark waits with its record for the opening
+    const QStringList staged = QDir(target.path()).entryList(QDir::Files | QDir::Hidden);
+    ASSERT_EQ(staged.size(), 1) << staged.join(',').toStdString();
+    QFile::remove(target.path() + QLatin1Char('/') + staged.front());
+
+    dialogs.clear();
+    dm->reconnectAC_CON();
+    EXPECT_EQ(dialogs.messages(),
+              QStringList{QStringLiteral("程序上次未正常退出，以下导出文件没有保存到磁盘上，本次导出已撤销，请重新导出数据：\n") + drg()});
+    EXPECT_EQ(ifexp(), QStringLiteral("0"));  // offered again
+    EXPECT_FALSE(QFile::exists(drg()));
+}

@@ -37,6 +37,14 @@ void warn(const QString &text) { ui::dialogs().warn(text, kSystemInfo); }
 // The pre-check could not read the invoice-side settings it decides on.
 const QString kSettingsUnreadable = QStringLiteral("读取开票设置失败，不能开票！");
 
+// What the stock book's refusal `r` (1 to 10) of a take-out says.
+QString stockRefusalText(int r) {
+    static const char *const kMessages[] = {"发票代码空值！", "发票字轨空值！", "发票起号大于止号！", "发票起号为空！",
+                                            "发票止号为空！", "数量为0！",       "库房为空！",         "税务机关为空！",
+                                            "库存台帐不存在！", "系统出库错误！"};
+    return QString::fromUtf8(kMessages[r - 1]);
+}
+
 // The names cleared to empty text and those set to 0 when the sheet is emptied.
 const char *const kClearedTexts[] = {"RRIRHCONTRACTNO", "PAYTYPENAME", "PAYTYPEID", "CULBANKCODE", "PAYNAME",
                                      "PAYID", "RRIRNAME", "RRIRID", "RRIRHDOORID", "RRIRHAREATYPE",
@@ -394,9 +402,6 @@ bool Tfm_InvoiceMakeOut_Real::SaveInvoice() {
 
 bool Tfm_InvoiceMakeOut_Real::InvoiceOutStore(const QString &kindCode, const QString &invoiceCode,
                                               const QString &number) {
-    static const char *const kMessages[] = {"发票代码空值！", "发票字轨空值！", "发票起号大于止号！", "发票起号为空！",
-                                            "发票止号为空！", "数量为0！",       "库房为空！",         "税务机关为空！",
-                                            "库存台帐不存在！", "系统出库错误！"};
     // A take-out the database could not write is named with its cause.
     qx::setLastWriteCause(qx::WriteCause::None);
     try {
@@ -404,7 +409,7 @@ bool Tfm_InvoiceMakeOut_Real::InvoiceOutStore(const QString &kindCode, const QSt
         const int r = account.f_accountout(kindCode, invoiceCode, number, number, 1, InvoiceTrans->BTO_ID,
                                            QStringLiteral("0"), 0, 1);
         if (r == 0) return true;
-        if (r >= 1 && r <= 10) warn(qx::withCause(QString::fromUtf8(kMessages[r - 1]), qx::lastWriteCause()));
+        if (r >= 1 && r <= 10) warn(qx::withCause(stockRefusalText(r), qx::lastWriteCause()));
         return false;
     } catch (const std::exception &e) {
         warn(db::withCause(QStringLiteral("系统出库异常！"), e));
@@ -470,6 +475,7 @@ void dropRecord(db::Connection &conn, qint64 id) {
 
 bool Tfm_InvoiceMakeOut_Real::sendKept(TRealLocalBooking b, const std::function<Sent(TRealLocalBooking &)> &exchange) {
     if (!goOnAfterOwnRequest()) return false;
+    PendingOnSheet = true;  // what is left pending from here is the sheet's invoice
     db::Connection &conn = InvoiceTrans->Connection();
     b.StoreId = InvoiceTrans->BTO_ID;
     b.Marks = houseMarks(b);
@@ -523,9 +529,6 @@ bool Tfm_InvoiceMakeOut_Real::bookLocally(const TRealLocalBooking &b) {
 }
 
 bool Tfm_InvoiceMakeOut_Real::bookingDone(const TRealLocalBooking &b, int r) {
-    static const char *const kMessages[] = {"发票代码空值！", "发票字轨空值！", "发票起号大于止号！", "发票起号为空！",
-                                            "发票止号为空！", "数量为0！",       "库房为空！",         "税务机关为空！",
-                                            "库存台帐不存在！", "系统出库错误！"};
     if (r == 0 || r == kRealBookDoneElsewhere) {
         if (r == kRealBookDoneElsewhere)
             warn(QStringLiteral("发票代码【") + b.InvoiceCode + QStringLiteral("】号码【") + b.Number +
@@ -535,12 +538,16 @@ bool Tfm_InvoiceMakeOut_Real::bookingDone(const TRealLocalBooking &b, int r) {
         return true;
     }
     // A booking the database refused names the cause (bookRealLocally leaves it); a refusal of
-    // the stock book is a fact of its own.
+    // the stock book is a fact of its own. A take-out the stock book could not write is one
+    // message with its cause.
     const qx::WriteCause cause = qx::lastWriteCause();
-    if (r >= 1 && r <= 10) warn(QString::fromUtf8(kMessages[r - 1]));
-    if (r == kRealBookException) warn(qx::withCause(BookingExceptionText, cause));
-    else if (r == kRealBookSourceFailed) warn(qx::withCause(QStringLiteral("出库失败！"), cause));
-    else warn(qx::withCause(BookingFailedText, cause));
+    if (r >= 1 && r <= 10 && cause != qx::WriteCause::None) warn(qx::withCause(stockRefusalText(r), cause));
+    else {
+        if (r >= 1 && r <= 10) warn(stockRefusalText(r));
+        if (r == kRealBookException) warn(qx::withCause(BookingExceptionText, cause));
+        else if (r == kRealBookSourceFailed) warn(qx::withCause(QStringLiteral("出库失败！"), cause));
+        else warn(qx::withCause(BookingFailedText, cause));
+    }
     // The bureau has done its part: doing it again would be refused as a duplicate. Keep the
     // booking so that it can be done locally alone.
     PendingBooking = b;
@@ -627,9 +634,13 @@ bool Tfm_InvoiceMakeOut_Real::RetryLocalBooking() {
         case Settled::Failed:
             return false;
         case Settled::Freed:
-            // The sheet stays as typed: saving it again sends it again.
-            ui::dialogs().warn(QStringLiteral("税务机关没有发票代码【") + b.InvoiceCode + QStringLiteral("】号码【") +
-                                   b.Number + QStringLiteral("】的记录，可以重新") + RepeatAction + QStringLiteral("。"),
+            // The sheet stays as typed: saving it again sends it again. The invoice of a void is
+            // the bureau's: it holds it, not voided.
+            ui::dialogs().warn(b.Op == QLatin1String(kRealVoid)
+                                   ? QStringLiteral("税务机关尚未作废发票代码【") + b.InvoiceCode + QStringLiteral("】号码【") +
+                                         b.Number + QStringLiteral("】的发票，可以重新作废。")
+                                   : QStringLiteral("税务机关没有发票代码【") + b.InvoiceCode + QStringLiteral("】号码【") +
+                                         b.Number + QStringLiteral("】的记录，可以重新") + RepeatAction + QStringLiteral("。"),
                                ui::titleSystemMessage());
             return true;
         case Settled::None:
@@ -637,14 +648,45 @@ bool Tfm_InvoiceMakeOut_Real::RetryLocalBooking() {
             break;
         }
         ui::dialogs().warn(QStringLiteral("本地入账成功！"), ui::titleSystemMessage());
+        offerPrint(b);
         bookingCompleted();
         return true;
     }
     const int r = bookRealLocally(InvoiceTrans->Connection(), b);
     if (!bookingDone(b, r)) return false;
-    if (r == 0) ui::dialogs().warn(QStringLiteral("本地入账成功！"), ui::titleSystemMessage());
+    if (r == 0) {
+        ui::dialogs().warn(QStringLiteral("本地入账成功！"), ui::titleSystemMessage());
+        offerPrint(b);
+    }
     bookingCompleted();
     return true;
+}
+
+void Tfm_InvoiceMakeOut_Real::offerPrint(const TRealLocalBooking &b) {
+    if (b.Op != QLatin1String(kRealIssue)) return;
+    const QString invoice = QStringLiteral("发票代码【") + b.InvoiceCode + QStringLiteral("】号码【") + b.Number +
+                            QStringLiteral("】的发票尚未打印");
+    if (PendingOnSheet && !b.Answered) {
+        // The sheet holds what was sent; the bureau's date, amount and 2-D code come from its record.
+        std::optional<common::TCN_UPINVOICEINFO> rec;
+        QString error;
+        if (bureauRecord(InvoiceTrans, b.InvoiceCode, b.Number, rec, error) && rec) {
+            common::KPResult row;
+            row.culSumrmb = rec->CUL_SUMRMB;
+            row.culInvoicedate = rec->CUL_INVOICEDATE;
+            row.culBankcode = rec->CUL_BANKCODE;
+            applyIssueAnswer(row, !BooksHouse);
+        } else {
+            PendingOnSheet = false;
+        }
+    }
+    if (!PendingOnSheet) {
+        // The sheet shows another invoice: the reprint prints this one.
+        warn(invoice + QStringLiteral("，请在“销售不动产发票补打”中打印。"));
+        return;
+    }
+    warn(invoice + QStringLiteral("，请打印。"));
+    PrintInvoice();
 }
 
 bool Tfm_InvoiceMakeOut_Real::takeUpPendingBookings() {
@@ -660,6 +702,7 @@ bool Tfm_InvoiceMakeOut_Real::takeUpPendingBookings() {
     }
     if (left.empty()) return true;
     PendingBooking = left.front();
+    PendingOnSheet = false;
     updateButtons();
     return false;
 }

@@ -72,7 +72,7 @@ bool runSheetCheck(Tfm_InvoiceMakeOut_Real &form, int templateNo) {
         return true;
     } catch (const std::exception &e) {
         // A check that could not run has not passed the sheet (the issue form base decides so too).
-        warn(QStringLiteral("发票校验出错：") + QString::fromUtf8(e.what()));
+        warn(invoice::checkFailureText(e));
         return false;
     }
 }
@@ -178,6 +178,9 @@ void Tfm_InvoiceRealChargeOff::btnSaveClick() {
 }
 
 void Tfm_InvoiceRealChargeOff::bookingCompleted() {
+    // The reversal took the section's number: the context moves past it, so that the next form
+    // does not offer it again.
+    InvoiceTrans->PRefresh();
     ModalResult = invoice::mrOk;
     close();
 }

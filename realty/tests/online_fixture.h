@@ -134,6 +134,40 @@ protected:
         b.SetCellString(QStringLiteral("RRIRHCONTRACTNO"), contractAgain);
     }
 
+    // The code of the invoices issued in an earlier session.
+    static QString earlierCode() { return QStringLiteral("233010000009"); }
+    // A sale invoice of house FW0001 issued on line earlier (another code than the lot's) and
+    // booked on the house, as an earlier session left it.
+    void issuedEarlier(const char *number, const char *amount, const QString &house = QStringLiteral("FW0001")) {
+        qx::common::TCN_UPINVOICEINFO r = invoiceRecord(QString::fromLatin1(number).toInt(),
+                                                        QDateTime(QDate(2012, 5, 8), QTime(9, 0)), QStringLiteral("B0001"),
+                                                        earlierCode(), house);
+        r.CUL_TOTALRMB = r.CUL_SUMRMB = r.Items[0].CULS_FOOTSUMRMB = QString::fromLatin1(amount);
+        ASSERT_EQ(sendDirectly("A101", r), qx::common::ExchangeSuccess);
+        ASSERT_TRUE(qx::common::TInvoiceCommonClass::SetHasInvoice(house, earlierCode(), r.CUL_STARTNUM,
+                                                                   QStringLiteral("0"), r.CUL_SUMRMB, QStringLiteral("2"),
+                                                                   r.CUL_INVOICEDATE, QStringLiteral("0")));
+    }
+    // A stub re-entry form of house FW0001 as the house list opens it.
+    std::unique_ptr<qx::realty::Tfm_InvoiceStubRealNormal> newStubForm() {
+        auto f = std::make_unique<qx::realty::Tfm_InvoiceStubRealNormal>(nullptr, trans.get(), &user);
+        f->setAttribute(Qt::WA_DeleteOnClose, false);
+        f->ModelType = QStringLiteral("020");
+        f->HouseId = QStringLiteral("FW0001");
+        f->ProjectIndexId = QStringLiteral("100001");
+        f->SubId = QStringLiteral("330101");
+        f->SubName = QStringLiteral("第一税务分局");
+        f->PsetFormInit();
+        return f;
+    }
+    // The same form kept in `forms`, keyed as keyStub keys it.
+    qx::realty::Tfm_InvoiceStubRealNormal *stubForm() {
+        auto *f = newStubForm().release();
+        forms.emplace_back(f);
+        keyStub(*f);
+        return f;
+    }
+
     // The forms openForm opened.
     std::vector<std::unique_ptr<QWidget>> forms;
 

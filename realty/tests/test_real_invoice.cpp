@@ -16,6 +16,7 @@
 #include "qx/realty/RealProject.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
@@ -402,7 +403,17 @@ TEST_F(RealIssue, ALocalFailureAfterTheBureauIssuedIsBookedAgainWithoutSending) 
 
     exec(QStringLiteral("drop trigger stop_house"));
     dialogs.clear();
-    form->btnRetryLocal->click();
+    {
+        PaperPrompt paper;
+        form->btnRetryLocal->click();
+        // Booked, the invoice the bureau issued is still to be printed: the operator is told and
+        // offered the print as after an issue.
+        EXPECT_EQ(paper.numbers, QStringList{QStringLiteral("00000001")});
+    }
+    EXPECT_TRUE(dialogs.messages().contains(QStringLiteral("发票代码【233010000001】号码【00000001】的发票尚未打印，请打印。")))
+        << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(dialogs.messages().contains(QStringLiteral("打印成功！"))) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(QFileInfo(pdfDir.filePath(QStringLiteral("invoice.pdf"))).size() > 0);
     EXPECT_FALSE(form->PendingBooking);
     EXPECT_EQ(realty->issuedInvoices().size(), 1u);  // nothing was sent again
     EXPECT_EQ(houseRows(), QStringLiteral("00000001/0/905000/2/1"));
@@ -460,7 +471,12 @@ TEST_F(RealIssue, ABookingLeftByAKillThatStillFailsIsOfferedByTheNextForm) {
     EXPECT_FALSE(again->btnSave->isEnabled());
     EXPECT_FALSE(form->btnRetryLocal->isHidden());
     exec(QStringLiteral("drop trigger stop_house"));
+    dialogs.clear();
     form->btnRetryLocal->click();
+    // The sheet shows the next number, not the invoice booked: the reprint prints it.
+    EXPECT_TRUE(dialogs.messages().contains(
+        QStringLiteral("发票代码【233010000001】号码【00000001】的发票尚未打印，请在“销售不动产发票补打”中打印。")))
+        << dialogs.messages().join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(form->PendingBooking);
     EXPECT_EQ(houseRows(), QStringLiteral("00000001/0/905000/2/1"));
     EXPECT_EQ(cells().GetCellString(QStringLiteral("CULSTARTNUM")), QStringLiteral("00000002"));

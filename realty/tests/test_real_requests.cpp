@@ -10,6 +10,7 @@
 #include "qx/realty/RealOnlineList.h"
 #include "qx/realty/RealReverse.h"
 #include "qx/realty/RealStub.h"
+#include "qx/testing/Faults.h"
 #include "qx/testing/KilledAt.h"
 #include "qx/testing/Support.h"
 
@@ -17,13 +18,12 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <cerrno>
 
 using namespace qx::realty;
 using qx::common::TCN_UPINVOICEINFO;
 
 namespace {
-const QString kEarlierCode = QStringLiteral("233010000009");
-
 enum class Op { Issue, Reversal, Void, Stub };
 const char *opText(Op op) {
     static const char *const ops[] = {"Issue", "Reversal", "Void", "Stub"};
@@ -34,31 +34,6 @@ void PrintTo(Op op, std::ostream *os) { *os << opText(op); }
 
 class RealRequests : public OnlineFixture {
 protected:
-    // A sale invoice of house FW0001 issued on line earlier (another code than the lot's) and
-    // booked on the house, as an earlier session left it.
-    void issuedEarlier(const char *number, const char *amount, const QString &house = QStringLiteral("FW0001")) {
-        TCN_UPINVOICEINFO r = invoiceRecord(QString::fromLatin1(number).toInt(), QDateTime(QDate(2012, 5, 8), QTime(9, 0)),
-                                            QStringLiteral("B0001"), kEarlierCode, house);
-        r.CUL_TOTALRMB = r.CUL_SUMRMB = r.Items[0].CULS_FOOTSUMRMB = QString::fromLatin1(amount);
-        ASSERT_EQ(sendDirectly("A101", r), qx::common::ExchangeSuccess);
-        ASSERT_TRUE(qx::common::TInvoiceCommonClass::SetHasInvoice(house, kEarlierCode, r.CUL_STARTNUM,
-                                                                   QStringLiteral("0"), r.CUL_SUMRMB, QStringLiteral("2"),
-                                                                   r.CUL_INVOICEDATE, QStringLiteral("0")));
-    }
-    Tfm_InvoiceStubRealNormal *stubForm() {
-        auto *f = new Tfm_InvoiceStubRealNormal(nullptr, trans.get(), &user);
-        f->setAttribute(Qt::WA_DeleteOnClose, false);
-        f->ModelType = QStringLiteral("020");
-        f->HouseId = QStringLiteral("FW0001");
-        f->ProjectIndexId = QStringLiteral("100001");
-        f->SubId = QStringLiteral("330101");
-        f->SubName = QStringLiteral("第一税务分局");
-        f->PsetFormInit();
-        forms.emplace_back(f);
-        keyStub(*f);
-        return f;
-    }
-
     // Prepares the operation on a form ready to save; answers what saves it.
     std::function<void()> prepare(Op op) {
         switch (op) {
@@ -268,13 +243,57 @@ TEST_F(RealRequestEdges, AnAnswerLostOnTheWayIsSettledWithTheBureau) {
         else ASSERT_EQ(realty->issuedInvoices().size(), held + 1);
 
         dialogs.clear();
+        realtest::PaperPrompt paper(false);
         f->btnRetryLocal->click();
         EXPECT_TRUE(dialogs.messages().contains(QStringLiteral("本地入账成功！"))) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+        // The invoice the bureau issued is still to be printed: the operator hears so and is
+        // offered the print; a void has nothing to print.
+        if (c.op == Op::Issue) {
+            EXPECT_TRUE(dialogs.messages().contains(QStringLiteral("发票代码【233010000001】号码【00000001】的发票尚未打印，请打印。")))
+                << dialogs.messages().join(QLatin1Char('|')).toStdString();
+            EXPECT_EQ(paper.numbers, QStringList{QStringLiteral("00000001")});
+        } else {
+            EXPECT_EQ(paper.shown, 0);
+        }
         EXPECT_FALSE(f->PendingBooking);
         EXPECT_TRUE(f->btnSave->isEnabled());
         expectAgreement();
     }
     EXPECT_EQ(cells().GetCellString(QStringLiteral("CULSTARTNUM")), QStringLiteral("00000002"));
+}
+
+// A void whose request could not be packed (its files not written on a full disk) is kept but
+// never reaches the bureau: the operator reads the disk's cause, and 本地入账 finds the invoice
+// held and not voided, and says so.
+TEST_F(RealRequestEdges, AVoidTheBureauDidNotCarryOutIsSaidAsNotVoided) {
+    const std::function<void()> save = prepare(Op::Void);
+    ASSERT_TRUE(save);
+    auto *f = dynamic_cast<Tfm_InvoiceMakeOut_Real *>(forms.back().get());
+    ASSERT_TRUE(f);
+    const size_t requests = sim->requests().size();
+    dialogs.clear();
+    {
+        qx::testing::FileFault full(qx::FileStep::Write, ENOSPC);
+        save();
+        EXPECT_GT(full.hits(), 0);
+    }
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("获取报文信息失败:报文临时文件不能写入\n原因：磁盘空间不足"));
+    EXPECT_EQ(sim->requests().size(), requests);  // nothing went to the bureau
+    ASSERT_TRUE(f->PendingBooking);
+    EXPECT_FALSE(f->PendingBooking->Answered);
+    ASSERT_FALSE(realty->issuedInvoices().front().voided);
+
+    dialogs.clear();
+    f->btnRetryLocal->click();
+    EXPECT_EQ(dialogs.messages(),
+              QStringList{QStringLiteral("税务机关尚未作废发票代码【233010000009】号码【00000021】的发票，可以重新作废。")});
+    EXPECT_FALSE(f->PendingBooking);
+    EXPECT_FALSE(realty->issuedInvoices().front().voided);
+    // The void made again is carried out.
+    dialogs.clear();
+    save();
+    EXPECT_TRUE(realty->issuedInvoices().front().voided) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    expectAgreement();
 }
 
 // A request that cannot be kept (the database full) is not sent, and the operator is told why.
@@ -401,7 +420,11 @@ TEST_F(RealRequestEdges, TheLocalStepFailsWithTheFormsMessage) {
         EXPECT_FALSE(dialogs.messages().contains(QStringLiteral("出库异常！")));
         ASSERT_TRUE(f->PendingBooking);
         // Booked once the fault is gone.
-        f->btnRetryLocal->click();
+        {
+            // What the bureau issued is offered for print: not printed here.
+            realtest::PaperPrompt paper(false);
+            f->btnRetryLocal->click();
+        }
         EXPECT_FALSE(f->PendingBooking);
         expectAgreement();
     }
@@ -478,7 +501,11 @@ TEST_P(RealRequestRefusedCheck, TheLocalBookingIsFinishedWithoutTheIssuePreCheck
     exec(QStringLiteral("drop trigger stop_clear"));
     exec(QString::fromLatin1(GetParam().refusal));
     dialogs.clear();
-    f->btnRetryLocal->click();
+    {
+        // What the bureau issued is offered for print: not printed here.
+        realtest::PaperPrompt paper(false);
+        f->btnRetryLocal->click();
+    }
     EXPECT_TRUE(dialogs.messages().contains(QStringLiteral("本地入账成功！"))) << dialogs.messages().join(QLatin1Char('|')).toStdString();
     expectBookedAsSaved(f);
 }
@@ -567,7 +594,11 @@ TEST_P(RealRequestRowless, ASuccessWithoutItsRowIsSettledNotDropped) {
     EXPECT_EQ(pendingRecords(), 1);
 
     dialogs.clear();
-    f->btnRetryLocal->click();
+    {
+        // What the bureau issued is offered for print: not printed here.
+        realtest::PaperPrompt paper(false);
+        f->btnRetryLocal->click();
+    }
     EXPECT_TRUE(dialogs.messages().contains(QStringLiteral("本地入账成功！"))) << dialogs.messages().join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(f->PendingBooking);
     expectAgreement();
@@ -605,7 +636,11 @@ TEST_F(RealRequestEdges, ASaleSettledAfterALostAnswerSettlesTheHouseWhenItTookTh
         ASSERT_TRUE(sale->PendingBooking);
         ASSERT_FALSE(sale->PendingBooking->Answered);
         dialogs.clear();
-        sale->btnRetryLocal->click();
+        {
+            // What the bureau issued is offered for print: not printed here.
+            realtest::PaperPrompt paper(false);
+            sale->btnRetryLocal->click();
+        }
         EXPECT_TRUE(dialogs.messages().contains(QStringLiteral("本地入账成功！"))) << dialogs.messages().join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(scalar(inv(), QStringLiteral("select group_concat(CUL_STARTNUM||'/'||CUL_INVOICETYPE||'/'||cast(CUL_SUMRMB as text)"
                                                "||'/'||CUL_INVOICESOURCE||'/'||SETTLEFLAG, ';') from R_REALREG_HOUSESSUB "
@@ -679,10 +714,10 @@ TEST_F(RealRequestEdges, TheBureausListShowsVoidsAndReversals) {
     voided.CUL_BLANKOUTUSERNAME = QStringLiteral("网络开票员");
     voided.CUL_BLANKOUTDATE = QStringLiteral("2012-05-20 15:30:00");
     ASSERT_EQ(sendDirectly("A102", voided), qx::common::ExchangeSuccess);
-    TCN_UPINVOICEINFO reversal = invoiceRecord(63, QDateTime(QDate(2012, 5, 9), QTime(9, 0)), QStringLiteral("B0001"), kEarlierCode);
+    TCN_UPINVOICEINFO reversal = invoiceRecord(63, QDateTime(QDate(2012, 5, 9), QTime(9, 0)), QStringLiteral("B0001"), earlierCode());
     reversal.CUL_INVOICETYPE = QStringLiteral("1");
     reversal.CUL_TOTALRMB = reversal.CUL_SUMRMB = reversal.Items[0].CULS_FOOTSUMRMB = QStringLiteral("-2000.00");
-    reversal.SourceCodes = {{kEarlierCode, QStringLiteral("00000062"), QStringLiteral("1")}};
+    reversal.SourceCodes = {{earlierCode(), QStringLiteral("00000062"), QStringLiteral("1")}};
     ASSERT_EQ(sendDirectly("A101", reversal), qx::common::ExchangeSuccess);
     TCN_UPINVOICEINFO reversalVoided = listed("2").front();
     ASSERT_EQ(reversalVoided.CUL_STARTNUM, QStringLiteral("00000063"));

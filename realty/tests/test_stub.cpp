@@ -15,14 +15,7 @@ protected:
         OnlineFixture::SetUp();
         insert(inv(), QStringLiteral("R_REALREG_OLDRTP"), {"RRIR_INDEXID", "RRIRG_RTPID", "RRIRG_IDENTIFYID", "RRIRG_RTPNAME"},
                {{"100001", "32000001", "320100000000009", "老开发商"}, {"100001", "32000002", "320100000000010", ""}});
-        stub = std::make_unique<Tfm_InvoiceStubRealNormal>(nullptr, trans.get(), &user);
-        stub->setAttribute(Qt::WA_DeleteOnClose, false);
-        stub->ModelType = QStringLiteral("020");
-        stub->HouseId = QStringLiteral("FW0001");
-        stub->ProjectIndexId = QStringLiteral("100001");
-        stub->SubId = QStringLiteral("330101");
-        stub->SubName = QStringLiteral("第一税务分局");
-        stub->PsetFormInit();
+        stub = newStubForm();
     }
     void TearDown() override {
         stub.reset();

@@ -75,11 +75,16 @@ void openTaxdb(db::Connection &c) {
             throw;
         }
         // Saves a kill interrupted after their commit are finished before anything reads their files.
-        QStringList lost, unfinished;
-        db::finishPendingSaves(c, &lost, &unfinished);
+        QStringList lost, unfinished, withdrawn;
+        db::finishPendingSaves(c, &lost, &unfinished, &withdrawn);
         if (!lost.isEmpty())
             ui::dialogs().warn(QStringLiteral("程序上次未正常退出，以下文件没有保存到磁盘上，其数据已保存，请打开后重新保存：\n") +
                                    lost.join(QLatin1Char('\n')),
+                               ui::titleSystemInfo());
+        // An export whose container was lost is withdrawn (its batch is open again): it is made again.
+        if (!withdrawn.isEmpty())
+            ui::dialogs().warn(QStringLiteral("程序上次未正常退出，以下导出文件没有保存到磁盘上，本次导出已撤销，请重新导出数据：\n") +
+                                   withdrawn.join(QLatin1Char('\n')),
                                ui::titleSystemInfo());
         if (!unfinished.isEmpty())
             ui::dialogs().warn(QStringLiteral("以下文件仍未能保存到位，下次打开时将再次尝试：\n") +

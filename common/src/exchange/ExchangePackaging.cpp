@@ -18,10 +18,19 @@ namespace {
 const QString SettingsSection = QStringLiteral("Exchange");
 const QString EntryName = QStringLiteral("DummyFileName");
 
-// A fresh folder of the process's temporary folder, removed with everything in it.
+// The cause of the last failed write, as an exchange failure.
+[[noreturn]] void throwWriteFailure() {
+    const qx::WriteCause cause = qx::lastWriteCause();
+    throw ExchangeWriteError(cause == qx::WriteCause::None ? qx::WriteCause::DeviceError : cause);
+}
+
+// A fresh folder of the process's temporary folder, removed with everything in it. One that
+// cannot be made (a full disk) fails with its cause.
 class ScratchFolder {
 public:
-    ScratchFolder() : path_(qx::makeTempSubdir(QStringLiteral("exchange-"))) {}
+    ScratchFolder() : path_(qx::makeTempSubdir(QStringLiteral("exchange-"))) {
+        if (!QFileInfo(path_).isDir() && !qx::makePath(path_)) throwWriteFailure();
+    }
     ~ScratchFolder() { QDir(path_).removeRecursively(); }
     ScratchFolder(const ScratchFolder &) = delete;
     ScratchFolder &operator=(const ScratchFolder &) = delete;
@@ -38,9 +47,12 @@ QByteArray nativePath(const QString &path) { return QFile::encodeName(path); }
 QByteArray verifySignedBytes(const QByteArray &signedText) {
     ScratchFolder scratch;
     const QString in = scratch.file(EntryName), out = scratch.file(QStringLiteral("tmp.rar"));
-    if (!qx::writeFileAtomic(in, signedText)) throw ExchangeError("the signed content cannot be written");
-    if (VerifySign(nativePath(in).constData(), nativePath(out).constData()) != QXCIPHER_OK)
-        throw ExchangeError("the bureau's signature does not hold");
+    if (!qx::writeFileAtomic(in, signedText)) throwWriteFailure();
+    qx::setLastWriteCause(qx::WriteCause::None);
+    const int verified = VerifySign(nativePath(in).constData(), nativePath(out).constData());
+    // The signed content that could not be written out is the disk's failure, not the bureau's.
+    if (verified == QXCIPHER_NO_OUTPUT && qx::lastWriteCause() != qx::WriteCause::None) throwWriteFailure();
+    if (verified != QXCIPHER_OK) throw ExchangeError("the bureau's signature does not hold");
     QByteArray zip;
     if (!qx::readFile(out, zip)) throw ExchangeError("the signed content cannot be read");
     // Nothing signed is no archive: it cannot be opened, like any other content that does not unpack.
@@ -79,7 +91,8 @@ QByteArray linesWithCrLf(const QByteArray &data) {
 QByteArray encipherArchive(const QByteArray &zip) {
     ScratchFolder scratch;
     const QString zipFile = scratch.file(QStringLiteral("tmpFileName")), objFile = scratch.file(QStringLiteral("tmpObj"));
-    if (!qx::writeFileAtomic(zipFile, zip)) return {};
+    if (!qx::writeFileAtomic(zipFile, zip)) throwWriteFailure();
+    qx::setLastWriteCause(qx::WriteCause::None);
     if (Encrypt(nativePath(zipFile).constData(), nativePath(objFile).constData()) != QXCIPHER_OK) return {};
     QByteArray enveloped;
     if (!qx::readFile(objFile, enveloped)) return {};
@@ -87,6 +100,8 @@ QByteArray encipherArchive(const QByteArray &zip) {
 }
 
 }  // namespace
+
+QString exchangeFileFailureText(qx::WriteCause cause) { return qx::withCause(ExchangeFileFailure, cause); }
 
 UnpackLimits UnpackLimits::fromSettings() {
     UnpackLimits limits;
@@ -116,8 +131,12 @@ QByteArray make(const std::vector<Entry> &entries, int level) {
 // The exchange's packing
 
 QByteArray String2ZipEncodeBase64String(const QByteArray &text) {
+    qx::setLastWriteCause(qx::WriteCause::None);
     try {
         return encipherArchive(CompressStream(text));
+    } catch (const ExchangeWriteError &e) {
+        qx::setLastWriteCause(e.cause());
+        return {};
     } catch (const ExchangeError &) {
         return {};
     }
@@ -139,6 +158,9 @@ QByteArray String2UnZipDecodeBase64String(const QByteArray &content, const QStri
         const std::vector<zipmem::Entry> entries = OpenSignedContent(content);
         const zipmem::Entry *e = findEntry(entries, fileName);
         return e ? linesWithCrLf(e->data) : QByteArray();
+    } catch (const ExchangeWriteError &e) {
+        qx::ui::dialogs().showMessage(exchangeFileFailureText(e.cause()));
+        return {};
     } catch (const ExchangeError &) {
         // A content that cannot be opened, be it the signature or the unpacking, is one the
         // client could not decipher.

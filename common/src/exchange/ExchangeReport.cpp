@@ -400,6 +400,8 @@ bool TReceiveReport::ReadAnswer(const QString &answerText, QString &errorText, c
         std::vector<zipmem::Entry> files;
         try {
             files = OpenSignedContent(sp.content.toLatin1());
+        } catch (const ExchangeWriteError &) {
+            throw;  // the disk's failure, said with its cause below
         } catch (const ExchangeError &) {
             qx::ui::dialogs().showMessage(QStringLiteral("解密失败"));
             throw;
@@ -445,6 +447,9 @@ bool TReceiveReport::ReadAnswer(const QString &answerText, QString &errorText, c
             }
         }
         return true;
+    } catch (const ExchangeWriteError &e) {
+        errorText = exchangeFileFailureText(e.cause());
+        return false;
     } catch (const std::exception &) {
         errorText = ExchangeReadFailure;
         return false;
@@ -491,6 +496,11 @@ bool TSendReport::Send(QString &returnCode, QString &returnMessage, QString &err
         // A message without an answer object cannot read what comes back: nothing is sent.
         if (!answer_) {
             errorText = ExchangeReadFailure;
+            return false;
+        }
+        // A request whose document could not be packed (its files not written) is not sent.
+        if (packFailure_ != qx::WriteCause::None) {
+            errorText = exchangeFileFailureText(packFailure_);
             return false;
         }
         QString answerText, reason;
@@ -540,6 +550,7 @@ void TSendReport::AddBusinessDocument(const std::function<void(Node)> &writeMess
     CreateHead(root.append_child("HEAD"));
     writeMessage(root.append_child("MSG"));
     const QByteArray packed = String2ZipEncodeBase64String(RemoveSpaceFromStr(cfx.WriteToBytes()));
+    if (packed.isEmpty()) packFailure_ = qx::lastWriteCause();
     AddBusinessContent(QStringLiteral("1"), QString::fromLatin1(packed));
 }
 

@@ -119,7 +119,7 @@ void Tfm_InvoiceDisableConfirm::btnSaveClick() {
         }
     } catch (const std::exception &e) {
         // A check that could not run has not passed the sheet: nothing is voided.
-        ui::dialogs().warn(QStringLiteral("发票校验出错：") + QString::fromUtf8(e.what()));
+        ui::dialogs().warn(checkFailureText(e));
         return;
     }
     ModalResult = mrOk;

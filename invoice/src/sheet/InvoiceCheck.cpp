@@ -276,7 +276,14 @@ void T_Check_18::PSetCheckTitle(cell::SheetOps &, int, QStringList &sheets, QStr
     oneSheet(sheets, titles);
 }
 void TNamedPosCheck::PSetCheckTitle(cell::SheetOps &, int, QStringList &sheets, QStringList &titles) {
+    if (!CellPos || !CellPos->loaded()) throw CheckUnavailable(mapCause_);
     oneSheet(sheets, titles);
+}
+
+QString checkFailureText(const std::exception &e) {
+    if (const auto *u = dynamic_cast<const CheckUnavailable *>(&e))
+        return qx::withCause(QStringLiteral("发票校验出错：校验位置不能读取！"), u->cause);
+    return QStringLiteral("发票校验出错：") + QString::fromUtf8(e.what());
 }
 
 void T_Check_1::PcheckSheetNew(cell::SheetOps &c, int, QStringList &e) { checkOrdinary(*this, c, Layout::Rmb, e); }
@@ -326,8 +333,13 @@ void T_Check_18::PcheckSheetNew(cell::SheetOps &c, int, QStringList &errors) {
 
 // ---- named positions
 
-TNamedPosCheck::TNamedPosCheck(const QString &mapTemplate)
-    : CellPos(std::make_unique<common::TCellPos>(mapNameOf(mapTemplate), nullptr)) {}
+TNamedPosCheck::TNamedPosCheck(const QString &mapTemplate) {
+    // The template's file name comes from the database: a read that fails leaves its cause.
+    qx::setLastWriteCause(qx::WriteCause::None);
+    const QString map = mapNameOf(mapTemplate);
+    mapCause_ = qx::lastWriteCause();
+    CellPos = std::make_unique<common::TCellPos>(map, nullptr);
+}
 
 TNamedPosCheck::~TNamedPosCheck() = default;
 

@@ -346,7 +346,7 @@ bool Tfm_InvoiceMakeOutParent::CheckCell() {
         return true;
     } catch (const std::exception &e) {
         // A check that could not run has not passed the sheet.
-        ui::dialogs().warn(QStringLiteral("发票校验出错：") + QString::fromUtf8(e.what()));
+        ui::dialogs().warn(checkFailureText(e));
         return false;
     }
 }

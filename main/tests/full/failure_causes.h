@@ -1,7 +1,8 @@
 #pragma once
 // The table of failures and their causes: every save, and every read a form depends on, run
 // against a full disk, a read-only medium, a database another program holds locked and a
-// database file the user may not write. Each library's savers form a group that sets up its own
+// database file the user may not write; the steps of the files alone (a staged file's sync, the
+// exchange's own files) against a full disk and a read-only medium. Each library's savers form a group that sets up its own
 // program folder (with the fixture of that library's suite) and runs its cases under each fault;
 // the one test (test_failure_causes.cpp) runs every group.
 #include "qx/testing/Faults.h"
@@ -56,6 +57,11 @@ struct Case {
     // Where the fault strikes, for a step that comes after others: only the statements that
     // contain `statement` fail, and files are written as usual.
     QString statement = {};
+    // For a step of the files alone (the sync of a staged file, a file of the exchange with the
+    // bureau): only that step of the files whose path contains `filePart` fails, and the database
+    // works; the faults of the database alone do not concern it.
+    std::optional<qx::FileStep> fileStep = {};
+    QString filePart = {};
 };
 
 // Whether `shown` names `cause` after one of `messages`.
@@ -75,20 +81,23 @@ inline void runCase(const Case &c) {
         clean = c.act();
     }
     for (const Fault &f : faults()) {
+        if (c.fileStep && !f.fileError) continue;
         SCOPED_TRACE(f.name);
         if (c.prepare) c.prepare();
         QStringList shown;
         int hits = 0;
         {
             std::optional<qx::testing::FileFault> file;
-            if (f.fileError && c.statement.isEmpty()) file.emplace(qx::FileStep::Write, f.fileError);
-            qx::testing::DatabaseFault database(f.database, c.statement);
+            if (f.fileError && c.statement.isEmpty())
+                file.emplace(c.fileStep.value_or(qx::FileStep::Write), f.fileError, c.filePart);
+            std::optional<qx::testing::DatabaseFault> database;
+            if (!c.fileStep) database.emplace(f.database, c.statement);
             try {
                 shown = c.act();
             } catch (const std::exception &e) {
                 ADD_FAILURE() << "the failure escaped the form: " << e.what();
             }
-            hits = database.hits() + (file ? file->hits() : 0);
+            hits = (database ? database->hits() : 0) + (file ? file->hits() : 0);
         }
         for (const QString &m : shown) EXPECT_FALSE(hasForeignText(m)) << m.toStdString();
         // A read answers as it does without the fault, or says that it failed and why: never a

@@ -1,5 +1,6 @@
 // The returns library's rows of the failure-cause table: a workbook return's save and the grid
-// returns' saves (their line files and the database record that puts them in place).
+// returns' saves (their line files and the database record that puts them in place), also when
+// only the sync of a staged file fails.
 #include "failure_causes.h"
 
 #include "../../../business/tests/GridFixture.h"
@@ -35,11 +36,15 @@ public:
         fillRow(*workbook->Cell_BB, 10, QStringLiteral("代理费"), 100);
         ASSERT_TRUE(workbook->fbSaveData(workbook->record(), false)) << dialogs.lastMessage().toStdString();
         workbook->Cell_BB->SetCellDouble(7, 10, 0, 999);
-        causes::runCase({QStringLiteral("workbook return save"), {QStringLiteral("【报表:")}, false, nullptr, [&] {
-                             dialogs.clear();
-                             EXPECT_FALSE(workbook->fbSaveData(workbook->record(), false));
-                             return dialogs.messages();
-                         }});
+        const auto saveWorkbook = [&] {
+            dialogs.clear();
+            EXPECT_FALSE(workbook->fbSaveData(workbook->record(), false));
+            return dialogs.messages();
+        };
+        causes::runCase({QStringLiteral("workbook return save"), {QStringLiteral("【报表:")}, false, nullptr, saveWorkbook});
+        // Its copy written whole, the disk fails to hold it when it is synced.
+        causes::runCase({QStringLiteral("workbook return's copy synced"), {QStringLiteral("【报表:")}, false, nullptr,
+                         saveWorkbook, {}, qx::FileStep::Sync});
         EXPECT_DOUBLE_EQ(scalar(QStringLiteral("select EBL_XMJE from D_ESALE_BALANCELEVY")).toDouble(), 100);
 
         trans->SetQYLX(QStringLiteral("1"));
@@ -59,7 +64,14 @@ public:
             {QStringLiteral("financial statements save"), {QStringLiteral("保存失败")}, false,
              [&] { QDir(outDir()).removeRecursively(); }, [&] { return save(statements); }},
         };
-        for (const Case &c : grids) causes::runCase(c);
+        for (const Case &c : grids) {
+            causes::runCase(c);
+            // The same save when the disk fails to hold a line file at its sync.
+            Case synced = c;
+            synced.name += QStringLiteral(", its files synced");
+            synced.fileStep = qx::FileStep::Sync;
+            causes::runCase(synced);
+        }
         for (const char *file : {"yyssb20095.dat", "fcs20095.dat", "syb20095.dat"})
             EXPECT_FALSE(QFile::exists(out(QString::fromLatin1(file)))) << file;
         TearDown();

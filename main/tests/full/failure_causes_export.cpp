@@ -54,6 +54,11 @@ public:
         const Case cases[] = {
             {QStringLiteral("export of the open batch"), {QStringLiteral("导出失败")}, false, nullptr, exporting(current)},
             {QStringLiteral("export of a listed batch"), {QStringLiteral("导出失败")}, false, nullptr, exporting(batches)},
+            // The container written whole, the disk fails to hold it when it is synced.
+            {QStringLiteral("export of the open batch, its container synced"), {QStringLiteral("导出失败")}, false, nullptr,
+             exporting(current), {}, qx::FileStep::Sync},
+            {QStringLiteral("export of a listed batch, its container synced"), {QStringLiteral("导出失败")}, false, nullptr,
+             exporting(batches), {}, qx::FileStep::Sync},
         };
         for (const Case &c : cases) causes::runCase(c);
         EXPECT_EQ(ifexp(), QStringLiteral("0"));

@@ -122,11 +122,22 @@ bool renameFile(const QString &from, const QString &to, QString *error) {
 }
 
 bool syncFile(const QString &path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
+    int failure = injectedFault(FileStep::Sync, path);
+    if (failure == 0) {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            failure = errno;
+        } else {
+            if (::fsync(fd) != 0) failure = errno;
+            ::close(fd);
+        }
+    }
+    if (failure == 0) return true;
+    // A sync that failed names its cause as a failed write does; one the causes do not describe
+    // is a failure of the medium.
+    const WriteCause cause = causeOfErrno(failure);
+    setLastWriteCause(cause == WriteCause::None ? WriteCause::DeviceError : cause);
+    return false;
 }
 
 void syncFolderOf(const QString &path) {

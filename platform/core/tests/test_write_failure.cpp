@@ -109,6 +109,26 @@ TEST(WriteFailure, AFolderThatCannotBeMadeNamesItsCause) {
     EXPECT_EQ(lastWriteCause(), WriteCause::NoFolder);
 }
 
+// A file written whole that the disk fails to hold at its sync, or that is gone before it: the
+// sync fails with the cause, as a failed write does.
+TEST(WriteFailure, ASyncThatFailsNamesItsCause) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("f"));
+    ASSERT_TRUE(writeFileAtomic(file, "x"));
+    for (const auto &[error, cause] : {std::pair{ENOSPC, WriteCause::DiskFull}, std::pair{EROFS, WriteCause::ReadOnly},
+                                       std::pair{EIO, WriteCause::DeviceError}}) {
+        setLastWriteCause(WriteCause::None);
+        qx::testing::FileFault failing(FileStep::Sync, error);
+        EXPECT_FALSE(syncFile(file));
+        EXPECT_EQ(failing.hits(), 1);
+        EXPECT_EQ(lastWriteCause(), cause);
+    }
+    EXPECT_TRUE(syncFile(file));
+    setLastWriteCause(WriteCause::None);
+    EXPECT_FALSE(syncFile(dir.filePath(QStringLiteral("gone"))));
+    EXPECT_EQ(lastWriteCause(), WriteCause::NoFolder);
+}
+
 // A real short write: the process may not make files beyond 4 KiB, so the system refuses the rest
 // of a larger file as a full disk refuses it (a save file's commit alone answers true here and
 // leaves the cut file). The earlier file stays, and the cause is named.

@@ -118,6 +118,13 @@ void deleteRow(Connection &conn, qint64 id) {
         Query(conn, QStringLiteral("delete from Z_PENDINGMARK where PM_SAVE=:PM_SAVE")).bind(QStringLiteral("PM_SAVE"), id).exec();
 }
 
+// Whether record `id` carries marks: its save must land now or not at all.
+bool hasMarks(Connection &conn, qint64 id) {
+    if (!conn.hasTable(QStringLiteral("Z_PENDINGMARK"))) return false;
+    Query q(conn, QStringLiteral("select count(*) from Z_PENDINGMARK where PM_SAVE=:PM_SAVE"));
+    return q.bind(QStringLiteral("PM_SAVE"), id).scalar().toLongLong() > 0;
+}
+
 // Drops record `id` whose files never landed, taking its marks back.
 void dropUnlanded(Connection &conn, qint64 id) {
     Transaction t(conn);
@@ -316,7 +323,7 @@ void noteStagingFolder(Connection &conn, const QString &folder) {
         .exec();
 }
 
-int finishPendingSaves(Connection &conn, QStringList *lost, QStringList *unfinished) {
+int finishPendingSaves(Connection &conn, QStringList *lost, QStringList *unfinished, QStringList *withdrawn) {
     int placed = 0;
     QSet<QString> folders;
     if (conn.hasTable(QStringLiteral("Z_PENDINGSAVE"))) {
@@ -346,7 +353,9 @@ int finishPendingSaves(Connection &conn, QStringList *lost, QStringList *unfinis
                 ++placed;
             } else if (!identity.isEmpty() && identityOf(target) != identity) {
                 // Neither the staged file nor it in its target's place: it never reached the disk.
-                if (lost) *lost << target;
+                // A save with marks is withdrawn by taking them back; the others' rows stand.
+                QStringList *list = withdrawn && hasMarks(conn, id) ? withdrawn : lost;
+                if (list) *list << target;
                 dropUnlanded(conn, id);
                 continue;
             }

@@ -11,6 +11,7 @@
 // Everything unpacked from the bureau is bounded (settings [Exchange]): an archive whose entries
 // would pass the limits is refused as a whole, and a member name that is absolute, holds ".." or
 // a drive is refused too, so nothing is written outside the folder it is unpacked into.
+#include "qx/WriteFailure.h"
 #include "qx/Zip.h"
 
 #include <QByteArray>
@@ -29,6 +30,23 @@ class ExchangeError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// A file the packing needs (in the process's temporary folder) that could not be written: a full
+// disk, a read-only medium. No verdict on what the bureau sent; the caller names the cause.
+class ExchangeWriteError : public ExchangeError {
+public:
+    explicit ExchangeWriteError(qx::WriteCause cause)
+        : ExchangeError("a file of the exchange cannot be written"), cause_(cause) {}
+    qx::WriteCause cause() const { return cause_; }
+
+private:
+    qx::WriteCause cause_;
+};
+
+// What the operator reads when a file of the exchange could not be written, with its cause
+// ("原因：…") after it.
+inline const QString ExchangeFileFailure = QStringLiteral("报文临时文件不能写入");
+QString exchangeFileFailureText(qx::WriteCause cause);
 
 // Bounds on what is unpacked from one archive.
 struct UnpackLimits : qx::zip::Limits {
@@ -52,17 +70,19 @@ QByteArray make(const std::vector<Entry> &entries, int level = 0);
 
 // The packed form of a business document: the text zipped as the one entry "DummyFileName",
 // enveloped for the bureau's certificate (client.cer) and Base64-coded on one line. Empty when
-// the cipher library fails.
+// the cipher library fails; lastWriteCause() then names a file that could not be written.
 QByteArray String2ZipEncodeBase64String(const QByteArray &text);
 
 // The text of the file `fileName` inside a packed answer content: Base64-decoded, the bureau's
 // signature checked, the signed archive unpacked. The file's lines, each followed by CR LF.
 // Empty on failure; a content that cannot be opened (not Base64, a failed signature check, an
-// archive that does not unpack or passes the unpack limits) also shows "解密失败".
+// archive that does not unpack or passes the unpack limits) also shows "解密失败", one whose files
+// could not be written the cause.
 QByteArray String2UnZipDecodeBase64String(const QByteArray &content, const QString &fileName);
 
 // The same opening for every file of a packed answer content at once: the archive's entries.
-// Throws ExchangeError naming the failed step.
+// Throws ExchangeError naming the failed step (ExchangeWriteError when a file could not be
+// written).
 std::vector<zipmem::Entry> OpenSignedContent(const QByteArray &content);
 
 // The envelope pair: EncryptStr(HashStr(text)) and VerifyStr(decode(text)) of the cipher library.

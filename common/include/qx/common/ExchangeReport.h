@@ -12,6 +12,7 @@
 // the address of the service from C_SYSPARA "serveraddress"; time-outs and size limits from
 // [Exchange] as well.
 #include "qx/common/ExchangeXml.h"
+#include "qx/WriteFailure.h"
 
 #include <QString>
 
@@ -262,7 +263,9 @@ public:
     ~TSendReport() override;
 
     void SetParam() override;
-    // The key check, the post and the hand-over of the answer; see the class comment.
+    // The key check, the post and the hand-over of the answer; see the class comment. A request
+    // whose files could not be written is not posted, and a file of the answer that could not be
+    // written is no verdict on the answer: both fail with the cause (exchangeFileFailureText).
     bool Send(QString &returnCode, QString &returnMessage, QString &errorText) override;
     // Posts the envelope and opens the answer (the bureau's signed text, or "NG" when the
     // signature does not hold). False with "网络通讯失败" when the exchange itself fails.
@@ -287,6 +290,8 @@ protected:
 
 private:
     std::unique_ptr<TReceiveReport> answer_;
+    // Why the business document could not be packed, when a file it needs was not written.
+    qx::WriteCause packFailure_ = qx::WriteCause::None;
 };
 
 }  // namespace qx::common

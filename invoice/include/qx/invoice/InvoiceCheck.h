@@ -6,10 +6,13 @@
 //
 // TCheckInvCell runs the check of a template number and prefixes each line with the number
 // ("2/汇率不能为空！"); TShowInvError shows the collected lines as a tree in the check-result dialog.
+#include "qx/WriteFailure.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <stdexcept>
 
 class QTreeWidget;
 
@@ -22,6 +25,18 @@ class TCellPos;
 }  // namespace qx::common
 
 namespace qx::invoice {
+
+// A check that cannot be made: what it reads its sheet by could not be read (the database locked,
+// a failed medium). No finding about the sheet; `cause` names why, where known.
+class CheckUnavailable : public std::runtime_error {
+public:
+    explicit CheckUnavailable(qx::WriteCause cause) : std::runtime_error("the check cannot be made"), cause(cause) {}
+    qx::WriteCause cause;
+};
+
+// What the operator reads when a check could not run: its cause where one is known, never a
+// verdict on the sheet.
+QString checkFailureText(const std::exception &e);
 
 // The base of the check classes. Both operations are abstract: calling them on the base raises.
 class TInvoiceCellControl {
@@ -106,8 +121,13 @@ class TNamedPosCheck : public TInvoiceCellControl {
 public:
     explicit TNamedPosCheck(const QString &mapTemplate);
     ~TNamedPosCheck() override;
+    // Raises CheckUnavailable when the positions could not be read: every rule would read empty
+    // cells and report faults the sheet does not have.
     void PSetCheckTitle(cell::SheetOps &cell, int templateNo, QStringList &sheets, QStringList &titles) override;
     std::unique_ptr<common::TCellPos> CellPos;
+
+private:
+    qx::WriteCause mapCause_ = qx::WriteCause::None;  // why the positions could not be read
 };
 // Real-estate invoice (020) and the network invoices of the real-estate library: penalty (101),
 // stub record (102) and reversal (103), all on the positions of template 020.

@@ -53,7 +53,9 @@ bool makePath(const QString &folder);
 // Renames `from` over `to`; false with `error` (and lastWriteCause()) when the system refuses.
 bool renameFile(const QString &from, const QString &to, QString *error = nullptr);
 
-// Writes a file's bytes out to the disk; false when the file cannot be opened or synced.
+// Writes a file's bytes out to the disk; false with lastWriteCause() when the file cannot be
+// opened or synced (a full disk, a failed medium). A sync is a step of its own for the
+// fault-injection hook.
 bool syncFile(const QString &path);
 // Writes the folder entry of `path` (its creation, rename or removal) out to the disk.
 void syncFolderOf(const QString &path);

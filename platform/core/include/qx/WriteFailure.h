@@ -37,16 +37,16 @@ QString causeText(WriteCause cause);
 // `message` followed by the cause on a line of its own ("原因：…"); `message` alone for None.
 QString withCause(const QString &message, WriteCause cause);
 
-// The cause of the last failed write of this thread by writeFileAtomic, FileWriter, renameFile or
-// a save of the save service; None after a successful one. For callers behind interfaces that
+// The cause of the last failed write of this thread by writeFileAtomic, FileWriter, makePath,
+// renameFile, syncFile or a save of the save service; None after a successful one. For callers behind interfaces that
 // answer only success or failure.
 WriteCause lastWriteCause();
 void setLastWriteCause(WriteCause cause);
 
-// Fault injection for tests: the hook answers a system error number (0: none) for a write or a
-// rename of `path` about to happen, or for the opening of a database file for writing, and the
-// step then fails as if the system had answered it.
-enum class FileStep { Write, Rename, Open };
+// Fault injection for tests: the hook answers a system error number (0: none) for a write, a
+// rename or a sync to the disk of `path` about to happen, or for the opening of a database file
+// for writing, and the step then fails as if the system had answered it.
+enum class FileStep { Write, Rename, Open, Sync };
 void setFileFaultHook(std::function<int(FileStep step, const QString &path)> hook);
 int injectedFault(FileStep step, const QString &path);
 

@@ -127,6 +127,9 @@ public:
     std::optional<common::Rec_R_REALREG> ProjectRec;       // the picked project, or none
     // A booking the bureau's success left undone locally (see RetryLocalBooking).
     std::optional<TRealLocalBooking> PendingBooking;
+    // Whether the sheet shows the invoice of PendingBooking (this form's save left it pending),
+    // rather than one an earlier save left.
+    bool PendingOnSheet = false;
     // How the messages of a pending booking name what the bureau did and what must not be repeated.
     QString BureauAction = QStringLiteral("开具"), RepeatAction = QStringLiteral("开票");
     // The messages of a booking that failed, and of one that raised an error.
@@ -194,8 +197,13 @@ public:
     // none is left pending.
     bool takeUpPendingBookings();
     // Runs the pending local booking again (no message to the bureau), or, for a request the
-    // bureau has not answered, settles it with the bureau first. True when done.
+    // bureau has not answered, settles it with the bureau first. True when done. An invoice the
+    // bureau issued is still to be printed: the operator is told so and offered the print.
     bool RetryLocalBooking();
+    // After 本地入账 booked `booking`: an issued invoice (not a void or a stub re-entry) has not been
+    // printed. The operator is told, and offered the print as after an issue when the sheet shows
+    // it (with the bureau's date, amount and 2-D code), else pointed to the reprint.
+    void offerPrint(const TRealLocalBooking &booking);
     // What became of the form's own request left without an answer, once settled with the bureau.
     enum class Settled { None, Freed, Held, Failed };
     // Settles the form's own request left without an answer (none: None): the bureau did not hold

@@ -119,9 +119,12 @@ void noteStagingFolder(Connection &conn, const QString &folder);
 // staged files no record names in every folder saves staged into. Records of bureau answers (see
 // recordPendingAnswer) are left to their owners. Answers how many files were put in place; `lost`
 // receives the targets whose staged file is gone although it never took their place (the save's
-// rows stand without their file), `unfinished` those whose rename failed again (tried at the next
-// opening), with the cause.
-int finishPendingSaves(Connection &conn, QStringList *lost = nullptr, QStringList *unfinished = nullptr);
+// rows stand without their file), `withdrawn` those of the same whose save carried marks (the
+// marks are taken back: the save is undone and must be made again; into `lost` without
+// `withdrawn`), `unfinished` those whose rename failed again (tried at the next opening), with the
+// cause.
+int finishPendingSaves(Connection &conn, QStringList *lost = nullptr, QStringList *unfinished = nullptr,
+                       QStringList *withdrawn = nullptr);
 // Removes the staged files in `folder` that no record names (their rows never committed).
 void removeStrayStaged(Connection &conn, const QString &folder);
 
