@@ -11,6 +11,7 @@
 #include "qx/common/Trans.h"
 #include "qx/main/Edition.h"
 #include "qx/main/SysSettings.h"
+#include "qx/testing/Faults.h"
 #include "qx/ui/AreaWindow.h"
 
 #include <QComboBox>
@@ -370,6 +371,13 @@ TEST_F(SettingsFormTest, BackupFoldersBackupAndRestore) {
     EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("请先设置备份路径！"));
     form->RzBitBtn2Click();
     EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("没有备份文件"));
+    {
+        // A backup folder that cannot be read is no "no backup": the restore says why it failed.
+        const qx::testing::DatabaseFault locked(qx::testing::DatabaseFault::Locked, QStringLiteral("BkupInfo"));
+        form->RzBitBtn2Click();
+        EXPECT_GT(locked.hits(), 0);
+    }
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("恢复失败\n原因：文件被其他程序占用"));
     form->RzPageControl1->setCurrentWidget(form->TabSheet4);
     EXPECT_EQ(form->lblBackupPath->text(), QStringLiteral("D:\\bak"));
 
