@@ -3,6 +3,7 @@
 
 #include "qx/common/InvoiceCheckDialog.h"
 #include "qx/common/InvoiceCommon.h"
+#include "qx/testing/Faults.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -306,6 +307,20 @@ TEST_F(InvoiceServices, HousesAndTheirInvoices) {
                                                     {}, {}, {}, {}));
     EXPECT_FALSE(TInvoiceCommonClass::SetHasInvoice(QStringLiteral("H1"), code, QStringLiteral("00000003"), QStringLiteral("0"),
                                                     QStringLiteral("12;drop"), {}, {}, QStringLiteral("0")));
+
+    // The house's remainder cannot be written: the invoice row does not stay without it, and the
+    // cause is left for the caller's message.
+    qx::setLastWriteCause(qx::WriteCause::None);
+    {
+        const qx::testing::DatabaseFault full(qx::testing::DatabaseFault::DiskFull, QStringLiteral("update R_REALREG_HOUSES"));
+        EXPECT_FALSE(TInvoiceCommonClass::SetHasInvoice(QStringLiteral("H1"), code, QStringLiteral("00000003"), QStringLiteral("0"),
+                                                        QStringLiteral("100"), QStringLiteral("1"), QStringLiteral("2012-05-11"),
+                                                        QStringLiteral("0")));
+        EXPECT_EQ(full.hits(), 1);
+    }
+    EXPECT_EQ(qx::lastWriteCause(), qx::WriteCause::DiskFull);
+    EXPECT_EQ(house(), QStringLiteral("700000.05/1"));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from R_REALREG_HOUSESSUB where CUL_STARTNUM='00000003'")).toInt(), 0);
 }
 
 TEST_F(InvoiceServices, CostDeclarationsAreKeptPerPeriod) {

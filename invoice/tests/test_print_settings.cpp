@@ -8,8 +8,10 @@
 #include "qx/common/CellPos.h"
 #include "qx/common/InvoiceCommon.h"
 #include "qx/invoice/PrintSettings.h"
+#include "qx/testing/Faults.h"
 #include "qx/testing/Pdf417Scan.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -157,6 +159,30 @@ TEST_F(OffsetsTest, SaveStoresTenfoldWithinZeroToThirtyEight) {
     EXPECT_EQ(stored("ZPT_TOP", "001").toInt(), 200);
 }
 
+// A database that refuses the offsets (a full disk, another program holding it) stores nothing and
+// says so with the cause, never without a word.
+TEST_F(OffsetsTest, ARefusedSaveStoresNothingAndNamesTheCause) {
+    auto f = open();
+    f->edtLeft->setValue(20);
+    f->edtTop->setValue(20);
+    const struct {
+        qx::testing::DatabaseFault::Kind kind;
+        QString message;
+    } cases[] = {{qx::testing::DatabaseFault::DiskFull, "保存失败！\n原因：磁盘空间不足"},
+                 {qx::testing::DatabaseFault::Locked, "保存失败！\n原因：文件被其他程序占用"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        dialogs.clear();
+        {
+            const qx::testing::DatabaseFault fault(c.kind);
+            f->RzBitBtn4Click();
+            EXPECT_GT(fault.hits(), 0);
+        }
+        EXPECT_EQ(dialogs.messages(), QStringList{c.message});
+        EXPECT_EQ(stored("ZPT_LEFT", "001").toInt(), 155);
+    }
+}
+
 TEST_F(OffsetsTest, DraggedOffsetsSaveAndMoveTheTestPrint) {
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) GTEST_SKIP() << "pdftotext missing";
     auto f = open();
@@ -285,6 +311,35 @@ TEST_F(RollSetUpTest, BadDistancesStoreAndSendNothing) {
     }
     EXPECT_TRUE(raw.jobs.isEmpty());
     EXPECT_EQ(setting("PrintType"), "");
+}
+
+// The distances, the port and the model are stored together: when the database refuses any of
+// them (here the first, the black mark's distance, or the beginning of the save), none is stored
+// and the operator is told why.
+TEST_F(RollSetUpTest, SettingsAreStoredTogetherOrNotAtAll) {
+    Tfrm_JSJDPrintSet f(nullptr, trans.get());
+    f.PFormInit();
+    f.chk_Alter->setChecked(true);
+    f.edt_Pos->setText(QStringLiteral("60"));
+    f.edt_Height->setText(QStringLiteral("127"));
+    f.cb_COM->setCurrentText(QStringLiteral("COM2"));
+    const struct {
+        qx::testing::DatabaseFault::Kind kind;
+        int occurrence;
+        QString message;
+    } cases[] = {{qx::testing::DatabaseFault::DiskFull, 0, "保存设置失败\n原因：磁盘空间不足"},
+                 {qx::testing::DatabaseFault::Locked, -1, "保存设置失败\n原因：文件被其他程序占用"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        dialogs.clear();
+        {
+            const qx::testing::DatabaseFault fault(c.kind, QString(), c.occurrence);
+            f.btn_SavePortClick();
+            EXPECT_GT(fault.hits(), 0);
+        }
+        EXPECT_EQ(dialogs.lastMessage(), c.message);
+        for (const char *name : {"PrintPos", "PrintHeight", "PrintPort", "PrintType"}) EXPECT_EQ(setting(name), "") << name;
+    }
 }
 
 TEST_F(RollSetUpTest, PrinterThatCannotOpenStillStoresAndSamplePrintIsOneJob) {

@@ -11,6 +11,7 @@
 #include "qx/certgen/CertGen.h"
 #include "qx/common/ExchangeReport.h"
 #include "qx/main/NetSync.h"
+#include "qx/testing/Faults.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,6 +23,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 
 #include <libp11.h>
 #include <openssl/x509.h>
@@ -218,11 +220,16 @@ TEST_F(NetSync, FailuresLeaveTheDatabasesAsTheyWere) {
     const QStringList before = dump();
     ASSERT_FALSE(before.isEmpty());
 
+    // A database fault that lasts for one run.
+    std::optional<qx::testing::DatabaseFault> fault;
     struct Case {
         const char *name;
         std::function<void(TPubDataSync &)> arrange;
         QString stepMessage;
     } cases[] = {
+        {"the administrator not given the taxpayer (a full disk)",
+         [&fault](TPubDataSync &) { fault.emplace(qx::testing::DatabaseFault::DiskFull, QStringLiteral("U_USER set RTP_ID")); },
+         TPubDataSync::stepFailure(0) + QStringLiteral("\n原因：磁盘空间不足")},
         {"a bureau failure code at step 8",
          [this](TPubDataSync &) {
              AnswerDocument refused;
@@ -245,6 +252,7 @@ TEST_F(NetSync, FailuresLeaveTheDatabasesAsTheyWere) {
         TPubDataSync sync;
         c.arrange(sync);
         EXPECT_FALSE(runSync(sync));
+        fault.reset();
         sim->setFault(qx::bureau::Fault::None);
         qx::bureau::addNetSyncSampleData(*sim);
         EXPECT_EQ(dialogs.lastMessage(), c.stepMessage);

@@ -1,7 +1,7 @@
 // The form "系统设置": the parameter sheets read from and saved back to the main database and the
 // invoice settings, the share rules, and the pages that are not shown (users, backup folders,
 // backup and restore, local upgrade).
-#include "MainFixture.h"
+#include "test_settings_fixture.h"
 
 #include "qx/common/InvoiceCommon.h"
 #include "qx/Settings.h"
@@ -11,6 +11,7 @@
 #include "qx/common/Trans.h"
 #include "qx/main/Edition.h"
 #include "qx/main/SysSettings.h"
+#include "qx/testing/Faults.h"
 #include "qx/ui/AreaWindow.h"
 
 #include <QComboBox>
@@ -46,55 +47,6 @@ void writeFile(const QString &path, const QByteArray &data) {
 
 }  // namespace
 
-class SettingsFormTest : public MainFixture {
-protected:
-    void SetUp() override {
-        MainFixture::SetUp();
-        const QString tpl = qx::testing::distDir() + QStringLiteral("/cll/systemParameter.cll");
-        QDir().mkpath(folder->file(QStringLiteral("cll")));
-        ASSERT_TRUE(QFile::copy(tpl, folder->file(QStringLiteral("cll/systemParameter.cll"))));
-        addTaxpayer(QStringLiteral("T1"), QStringLiteral("甲公司"), QString());
-        exec(dm->AC_CON(),
-             QStringLiteral("update R_TAXPAYER set R_STARTPOINT=5000.4, IF_MINI=1, D_ENTERDECFLAG='1', D_ENTERCOLTYPE=2, "
-                            "RTP_CWBBTYPE='3', RTP_CWBBTYPE_NEW='0' where RTP_ID='T1'"));
-        for (const auto &[name, value] : {std::pair{"QYSDSYJ_ZJGYFTBL", "40"}, std::pair{"QYSDSYJ_ZYCZJZFPBL", "20"},
-                                          std::pair{"QYSDSYJ_FJJGFTBL", "40"}})
-            exec(dm->AC_CON(), QStringLiteral("insert into C_RTPSYSPARA (RTP_ID,CST_NAME,CST_VALUE) values ('T1',:N,:V)"),
-                 {{QStringLiteral("N"), QString::fromLatin1(name)}, {QStringLiteral("V"), QString::fromLatin1(value)}});
-        trans.SetQYBH(QStringLiteral("T1"));
-        trans.Setqysdssblx(1);
-        trans.SetEXISTFZJG(QStringLiteral("01"));
-    }
-    void TearDown() override {
-        delete form.data();
-        MainFixture::TearDown();
-    }
-
-    TFrm_Mana &open(bool invoices = false) {
-        delete form.data();
-        form = new TFrm_Mana(nullptr, qx::main::GTrans_Invoice, qx::main::GUserRight, &trans);
-        form->IsFPYH = invoices;
-        form->FormShow();
-        return *form;
-    }
-    TCell &sheet() { return *form->systemParameter; }
-    QString taxpayerColumn(const QString &column) {
-        return scalar(dm->AC_CON(), QStringLiteral("select %1 from R_TAXPAYER where RTP_ID='T1'").arg(column)).toString();
-    }
-    QString share(const char *name) {
-        return scalar(dm->AC_CON(), QStringLiteral("select CST_VALUE from C_RTPSYSPARA where RTP_ID='T1' and CST_NAME=:N"),
-                      {{QStringLiteral("N"), QString::fromLatin1(name)}})
-            .toString();
-    }
-    QString invoiceSetting(const char *name) {
-        return scalar(*invoiceCon, QStringLiteral("select DS_VALUE from CN_SYSTEMSETINFO where DS_NAME=:N"),
-                      {{QStringLiteral("N"), QString::fromLatin1(name)}})
-            .toString();
-    }
-
-    qx::common::TTrans trans;
-    QPointer<TFrm_Mana> form;
-};
 
 TEST_F(SettingsFormTest, SheetShowsTheTaxpayersSettings) {
     open();
@@ -419,6 +371,13 @@ TEST_F(SettingsFormTest, BackupFoldersBackupAndRestore) {
     EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("请先设置备份路径！"));
     form->RzBitBtn2Click();
     EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("没有备份文件"));
+    {
+        // A backup folder that cannot be read is no "no backup": the restore says why it failed.
+        const qx::testing::DatabaseFault locked(qx::testing::DatabaseFault::Locked, QStringLiteral("BkupInfo"));
+        form->RzBitBtn2Click();
+        EXPECT_GT(locked.hits(), 0);
+    }
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("恢复失败\n原因：文件被其他程序占用"));
     form->RzPageControl1->setCurrentWidget(form->TabSheet4);
     EXPECT_EQ(form->lblBackupPath->text(), QStringLiteral("D:\\bak"));
 

@@ -393,8 +393,8 @@ bool Tfm_RealReg_HousesDetail::btn_SelAllClick() {
         CidCode = InvoiceTrans->INVOICE_DOT;
         kept = true;
         dlg.showMessage(QStringLiteral("保存成功!"));
-    } catch (const db::Error &) {
-        dlg.showMessage(QStringLiteral("保存购房人异常!"));
+    } catch (const db::Error &e) {
+        dlg.showMessage(db::withCause(QStringLiteral("保存购房人异常!"), e));
     }
     btn_SelAll->setEnabled(true);
     return kept;
@@ -492,8 +492,8 @@ bool Tfm_RealReg_HousesDetail::RzBitBtn2Click() {
             removed = true;
             GetSubInfo();
             dlg.showMessage(QStringLiteral("删除老发票成功!"));
-        } catch (const db::Error &) {
-            dlg.showMessage(QStringLiteral("删除老系统发票异常!"));
+        } catch (const db::Error &e) {
+            dlg.showMessage(db::withCause(QStringLiteral("删除老系统发票异常!"), e));
         }
     }
     RzBitBtn2->setEnabled(true);

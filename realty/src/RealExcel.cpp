@@ -472,12 +472,17 @@ bool RealExcelImport::SendReport(const common::Rec_UPDATE_HOUSES &rec) {
 
 bool RealExcelImport::storeRow(const common::Rec_UPDATE_HOUSES &rec) {
     try {
-        // The same statement as the buyer form's: the buyer and this invoicing point.
-        TRealHouseStore(common::DM_DB->AC_Sys_Invoice()).saveBuyer(rec);
+        // The same statements as the buyer form's: the buyer and this invoicing point, and the
+        // house's remainder after its new price, together.
+        db::Connection &c = common::DM_DB->AC_Sys_Invoice();
+        db::Transaction t(c);
+        TRealHouseStore(c).saveBuyer(rec);
+        common::TInvoiceCommonClass::SetHouseInfo(rec.RRIRH_HOUSEID.trimmed());
+        t.commit();
     } catch (const db::Error &) {
+        // The cause stays in qx::lastWriteCause() for the row's message.
         return false;
     }
-    common::TInvoiceCommonClass::SetHouseInfo(rec.RRIRH_HOUSEID.trimmed());
     return true;
 }
 
@@ -554,8 +559,9 @@ int RealExcelImport::run(const QString &path) {
             ui::dialogs().warn(rowMessage(r, excelText("该房屋保存到服务端失败！")));
             continue;
         }
+        qx::setLastWriteCause(qx::WriteCause::None);
         if (!storeRow(rec)) {
-            ui::dialogs().warn(rowMessage(r, excelText("保存到本地异常！")));
+            ui::dialogs().warn(qx::withCause(rowMessage(r, excelText("保存到本地异常！")), qx::lastWriteCause()));
             continue;
         }
         ++stored;

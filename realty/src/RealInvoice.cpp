@@ -128,6 +128,8 @@ bool Tfm_InvoiceMakeOut_Real::prevCheck(common::TInvoiceTrans *trans, QString &m
     // What the bureau did before a kill or a failure is booked first, so that the number the
     // context offers is the next free one: a request it has not answered is settled with it, and
     // while that cannot be done no number is offered.
+    // A booking that fails is left pending and offered by the form; a database that cannot
+    // settle or read them offers no number either.
     try {
         const bool requests = !db::pendingAnswers(conn, realRequestKind()).empty();
         if (requests && !settleRealRequests(trans, message)) return false;
@@ -135,8 +137,9 @@ bool Tfm_InvoiceMakeOut_Real::prevCheck(common::TInvoiceTrans *trans, QString &m
             finishRealBookings(conn);
             trans->PRefresh();
         }
-    } catch (const db::Error &) {
-        // what is left pending is offered by the form
+    } catch (const db::Error &e) {
+        message = db::withCause(QStringLiteral("数据库异常错误！"), e);
+        return false;
     }
     // A setting that cannot be read says so: it is no verdict on the taxpayer.
     QString pecc;
@@ -309,13 +312,8 @@ common::TCN_UPINVOICEINFO Tfm_InvoiceMakeOut_Real::CreatePrec() {
 }
 
 std::vector<common::Rec_R_REALREG_HOUSESSUB> Tfm_InvoiceMakeOut_Real::GetHistoryCodeList(const QString &houseId) {
-    std::vector<common::Rec_R_REALREG_HOUSESSUB> out;
-    try {
-        out = RealStore(InvoiceTrans->Connection()).houseInvoices(houseId);
-    } catch (const db::Error &) {
-        // what was read stands
-    }
-    return out;
+    // The bureau is told the house's whole list: a list that cannot be read fails the request.
+    return RealStore(InvoiceTrans->Connection()).houseInvoices(houseId);
 }
 
 // ---------------------------------------------------------------- the on-line issue
@@ -375,6 +373,9 @@ bool Tfm_InvoiceMakeOut_Real::SaveInvoice() {
     common::TCN_UPINVOICEINFO record;
     try {
         record = CreatePrec();
+    } catch (const db::Error &e) {
+        warn(db::withCause(QStringLiteral("发送报文异常！"), e));
+        return false;
     } catch (const std::exception &) {
         warn(QStringLiteral("发送报文异常！"));
         return false;
@@ -595,7 +596,12 @@ Tfm_InvoiceMakeOut_Real::Settled Tfm_InvoiceMakeOut_Real::settleOwnRequest() {
     std::vector<TRealLocalBooking> left;
     try {
         left = finishRealBookings(InvoiceTrans->Connection());
-    } catch (const db::Error &) {
+    } catch (const db::Error &e) {
+        // The bookings could not be read: nothing is booked, and 本地入账 stays offered.
+        warn(qx::withCause(BookingExceptionText, db::causeOf(e)));
+        PendingBooking = b;
+        updateButtons();
+        return Settled::Failed;
     }
     for (const TRealLocalBooking &l : left)
         if (l.InvoiceCode == b.InvoiceCode && l.Number == b.Number) {
@@ -697,7 +703,9 @@ bool Tfm_InvoiceMakeOut_Real::takeUpPendingBookings() {
         QString message;
         settleRealRequests(InvoiceTrans, message);
         left = finishRealBookings(InvoiceTrans->Connection());
-    } catch (const db::Error &) {
+    } catch (const db::Error &e) {
+        // What the bureau answered stays recorded for the next opening or pre-check.
+        warn(db::withCause(QStringLiteral("数据库异常错误！"), e));
         return true;
     }
     if (left.empty()) return true;

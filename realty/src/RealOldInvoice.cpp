@@ -108,8 +108,8 @@ bool Tfm_TmpValue::SaveDB(const common::TOLDINVResult &answer) {
         TInvoiceCommonClass::SetHouseInfo(HouseId);
         t.commit();
         return true;
-    } catch (const db::Error &) {
-        dlg.showMessage(QStringLiteral("新增老系统发票异常!"));
+    } catch (const db::Error &e) {
+        dlg.showMessage(db::withCause(QStringLiteral("新增老系统发票异常!"), e));
         return false;
     }
 }

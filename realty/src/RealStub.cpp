@@ -251,6 +251,9 @@ bool Tfm_InvoiceStubRealBase::SaveInvoice() {
     common::TCN_UPINVOICEINFO record;
     try {
         record = CreatePrec();
+    } catch (const db::Error &e) {
+        warn(db::withCause(QStringLiteral("发送报文异常！"), e));
+        return false;
     } catch (const std::exception &) {
         warn(QStringLiteral("发送报文异常！"));
         return false;

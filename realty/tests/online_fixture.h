@@ -139,21 +139,23 @@ protected:
     // A sale invoice of house FW0001 issued on line earlier (another code than the lot's) and
     // booked on the house, as an earlier session left it.
     void issuedEarlier(const char *number, const char *amount, const QString &house = QStringLiteral("FW0001")) {
-        qx::common::TCN_UPINVOICEINFO r = invoiceRecord(QString::fromLatin1(number).toInt(),
-                                                        QDateTime(QDate(2012, 5, 8), QTime(9, 0)), QStringLiteral("B0001"),
-                                                        earlierCode(), house);
-        r.CUL_TOTALRMB = r.CUL_SUMRMB = r.Items[0].CULS_FOOTSUMRMB = QString::fromLatin1(amount);
+        issuedEarlier(QString::fromLatin1(number).toInt(), QString::fromLatin1(amount), house);
+    }
+    void issuedEarlier(int number, const QString &amount, const QString &house = QStringLiteral("FW0001")) {
+        qx::common::TCN_UPINVOICEINFO r = invoiceRecord(number, QDateTime(QDate(2012, 5, 8), QTime(9, 0)),
+                                                        QStringLiteral("B0001"), earlierCode(), house);
+        r.CUL_TOTALRMB = r.CUL_SUMRMB = r.Items[0].CULS_FOOTSUMRMB = amount;
         ASSERT_EQ(sendDirectly("A101", r), qx::common::ExchangeSuccess);
         ASSERT_TRUE(qx::common::TInvoiceCommonClass::SetHasInvoice(house, earlierCode(), r.CUL_STARTNUM,
                                                                    QStringLiteral("0"), r.CUL_SUMRMB, QStringLiteral("2"),
                                                                    r.CUL_INVOICEDATE, QStringLiteral("0")));
     }
-    // A stub re-entry form of house FW0001 as the house list opens it.
-    std::unique_ptr<qx::realty::Tfm_InvoiceStubRealNormal> newStubForm() {
+    // A stub re-entry form of a house (FW0001 unless named) as the house list opens it.
+    std::unique_ptr<qx::realty::Tfm_InvoiceStubRealNormal> newStubForm(const QString &house = QStringLiteral("FW0001")) {
         auto f = std::make_unique<qx::realty::Tfm_InvoiceStubRealNormal>(nullptr, trans.get(), &user);
         f->setAttribute(Qt::WA_DeleteOnClose, false);
         f->ModelType = QStringLiteral("020");
-        f->HouseId = QStringLiteral("FW0001");
+        f->HouseId = house;
         f->ProjectIndexId = QStringLiteral("100001");
         f->SubId = QStringLiteral("330101");
         f->SubName = QStringLiteral("第一税务分局");
@@ -161,8 +163,8 @@ protected:
         return f;
     }
     // The same form kept in `forms`, keyed as keyStub keys it.
-    qx::realty::Tfm_InvoiceStubRealNormal *stubForm() {
-        auto *f = newStubForm().release();
+    qx::realty::Tfm_InvoiceStubRealNormal *stubForm(const QString &house = QStringLiteral("FW0001")) {
+        auto *f = newStubForm(house).release();
         forms.emplace_back(f);
         keyStub(*f);
         return f;

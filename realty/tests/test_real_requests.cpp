@@ -16,6 +16,7 @@
 
 #include <QFileInfo>
 #include <QPushButton>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cerrno>
@@ -108,9 +109,9 @@ protected:
                                              {{QStringLiteral("H"), house}}))
             .toString(2);
     }
-    QString bureauHouseLeft() {
+    QString bureauHouseLeft(const QString &house = QStringLiteral("FW0001")) {
         for (const auto &h : realty->houses(QStringLiteral("XM0001")))
-            if (h.houseId == QLatin1String("FW0001")) return qx::Money::fromString(h.uninvoicePrice).toString(2);
+            if (h.houseId == house) return qx::Money::fromString(h.uninvoicePrice).toString(2);
         return {};
     }
     int pendingRecords() {
@@ -738,3 +739,181 @@ TEST_F(RealRequestEdges, TheBureausListShowsVoidsAndReversals) {
     ASSERT_EQ(r.SourceCodes.size(), 1u);
     EXPECT_EQ(r.SourceCodes[0].CUL_STARTNUM, QStringLiteral("00000062"));
 }
+
+// ---------------------------------------------------------------- each statement failed in turn
+
+namespace {
+// A real-estate save: an operation's own save, or 本地入账 of what the bureau did while the local
+// booking failed (the booking refused by the database) or was left unknown (the bureau's success
+// came without its row).
+enum class Booking { Issue, Reversal, Void, Stub, LocalAfterFailedBooking, LocalAfterRowlessAnswer };
+const char *bookingText(Booking b) {
+    static const char *const names[] = {"Issue", "Reversal", "Void", "Stub", "LocalAfterFailedBooking",
+                                        "LocalAfterRowlessAnswer"};
+    return names[int(b)];
+}
+void PrintTo(Booking b, std::ostream *os) { *os << bookingText(b); }
+}  // namespace
+
+class RealRequestStatements : public RealRequests, public ::testing::WithParamInterface<Booking> {
+protected:
+    // A fresh save of the kind, ready on its form; answers the form and what saves it. Each call
+    // takes new numbers, so that every save is one the bureau accepts.
+    std::pair<Tfm_InvoiceMakeOut_Real *, std::function<void()>> ready(Booking booking) {
+        ++run_;
+        const QString number = QStringLiteral("%1").arg(100 + run_, 8, 10, QLatin1Char('0'));
+        house_ = freshHouse();
+        switch (booking) {
+        case Booking::Issue: {
+            auto *sale = open<Tfm_InvoiceMakeOut_RealNomal>(RealMakeOutKind::Sale);
+            if (!sale) return {};
+            fillSale(house_, 1000);
+            return {sale, [sale] { sale->btnSave->click(); }};
+        }
+        case Booking::Reversal: {
+            issuedEarlier(100 + run_, QStringLiteral("2000.00"), house_);
+            // The list's pre-check comes first, as before every reversal form it opens.
+            QString refusal;
+            if (!Tfm_InvoiceMakeOut_Real::prevCheck(trans.get(), refusal)) return {};
+            auto *f = openForm<Tfm_InvoiceRealChargeOff>(listed("1", number.toLatin1().constData()));
+            f->PosMap->SetCellString(QStringLiteral("RRIRHPRICETYPENAME"), QStringLiteral("1.首付款"));
+            f->PosMap->SetCellString(QStringLiteral("RRIRHPRICETYPE"), QStringLiteral("1"));
+            return {f, [f] { f->btnSaveClick(); }};
+        }
+        case Booking::Void: {
+            issuedEarlier(100 + run_, QStringLiteral("3000.00"), house_);
+            auto *f = openForm<Tfm_InvoiceRealDisable>(listed("2", number.toLatin1().constData()));
+            return {f, [f] { f->btnSaveClick(); }};
+        }
+        case Booking::Stub: {
+            auto *f = stubForm(house_);
+            f->PosMap->SetCellString(QStringLiteral("CULSTARTNUM"), number);
+            f->PosMapAgain->SetCellString(QStringLiteral("CULSTARTNUM"), number);
+            return {f, [f] { f->btnSaveClick(); }};
+        }
+        case Booking::LocalAfterFailedBooking:
+        case Booking::LocalAfterRowlessAnswer: {
+            const auto [f, save] = ready(Booking::Issue);
+            if (!f) return {};
+            if (booking == Booking::LocalAfterFailedBooking)
+                exec(QStringLiteral("create trigger stop_house before insert on R_REALREG_HOUSESSUB begin "
+                                    "select raise(abort, 'refused'); end"));
+            else
+                sim->setWithoutRecords(QStringLiteral("B101"));
+            {
+                realtest::PaperPrompt paper(false);
+                save();
+            }
+            if (booking == Booking::LocalAfterFailedBooking) exec(QStringLiteral("drop trigger stop_house"));
+            else sim->setWithoutRecords(QStringLiteral("B101"), false);
+            if (!f->PendingBooking) return {};
+            return {f, [f] { f->btnRetryLocal->click(); }};
+        }
+        }
+        return {};
+    }
+
+    // A house of the project at the bureau and on the client, for one save: a house's invoices make
+    // the remark its next sheet carries, which has a limit.
+    QString freshHouse() {
+        const QString id = QStringLiteral("FW1%1").arg(run_, 3, 10, QLatin1Char('0'));
+        qx::bureau::RealtyHouse h = realty->houses(QStringLiteral("XM0001")).front();
+        h.houseId = id;
+        h.totalPrice = h.uninvoicePrice = QStringLiteral("905000.00");
+        h.saleStatus = QStringLiteral("0");
+        h.invoices.clear();
+        realty->addHouse(h);
+        insert(QStringLiteral("R_REALREG_HOUSES"),
+               {"RRIRH_HOUSEID", "RRIR_ID", "RRIR_NAME", "RRIRH_LICENSENO", "RRIRH_LICENSENAME", "RRIRH_DOORID",
+                "RRIRH_BUILDAREA", "RRIRH_USEDAREA", "RRIRH_BUYERNAME", "RRIRH_BUYERCERTNO", "RRIRH_TOTALPRICE",
+                "RRIRH_UNINVOICEPRICE", "RRIRH_SALESTATUS", "RRIRH_CIDCODE"},
+               {{id, QStringLiteral("XM0001"), QStringLiteral("滨江花园"), QStringLiteral("XS2011-01"),
+                 QStringLiteral("预售许可证"), h.doorId, 90.5, 75.0, QStringLiteral("李四"),
+                 QStringLiteral("330102198001010011"), 905000, 905000, QStringLiteral("0"), QStringLiteral("01")}});
+        return id;
+    }
+
+    // What the operator was told ends with the cause of the fault.
+    bool causeSaid(bool write) {
+        const QString cause = QStringLiteral("\n原因：") + (write ? QStringLiteral("磁盘空间不足") : QStringLiteral("文件被其他程序占用"));
+        return !dialogs.messages().filter(QRegularExpression(cause + QLatin1Char('$'))).isEmpty();
+    }
+
+    int run_ = 0;
+    QString house_;  // the house of the save made ready last
+};
+
+// Every statement a real-estate save runs inside its transactions (the request kept, the bureau's
+// answer kept, the booking; as a clean save records them), and every write it makes, fails in turn:
+// a write as on a full disk, any other as on a locked database. The save then either lands whole,
+// the client agreeing with the bureau, or leaves the invoice tables as they were and tells the
+// operator why; what the bureau did meanwhile is booked by 本地入账 once the fault is gone.
+TEST_P(RealRequestStatements, EachStatementLandsWithTheRestOrFailsTheSaveWithItsCause) {
+    const Booking booking = GetParam();
+    std::vector<qx::testing::StatementLog::Statement> statements;
+    // Two clean saves: the second one's statements are those every save runs (the first one also
+    // makes what is made once).
+    for (int clean = 0; clean < 2; ++clean) {
+        const auto [f, save] = ready(booking);
+        ASSERT_TRUE(save) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+        const QStringList before = localState();
+        dialogs.clear();
+        {
+            realtest::PaperPrompt paper(false);
+            const qx::testing::StatementLog log(&inv());
+            save();
+            statements = log.statements();
+        }
+        ASSERT_FALSE(f->PendingBooking) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+        ASSERT_NE(localState(), before);
+        expectAgreement();
+        ASSERT_EQ(houseLeft(house_), bureauHouseLeft(house_));
+    }
+    std::vector<size_t> walked;
+    for (size_t i = 0; i < statements.size(); ++i) {
+        const bool begins = i + 1 < statements.size() && statements[i + 1].inTransaction && !statements[i].inTransaction;
+        if (statements[i].writes || statements[i].inTransaction || begins) walked.push_back(i);
+    }
+    ASSERT_FALSE(walked.empty());
+    for (const size_t i : walked) {
+        const qx::testing::StatementLog::Statement &s = statements[i];
+        SCOPED_TRACE(QStringLiteral("statement %1 (%2): %3")
+                         .arg(i)
+                         .arg(s.writes ? QStringLiteral("write") : QStringLiteral("read"), s.sql)
+                         .toStdString());
+        const auto [f, save] = ready(booking);
+        ASSERT_TRUE(save) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+        const QStringList before = localState();
+        dialogs.clear();
+        {
+            realtest::PaperPrompt paper(false);
+            const std::unique_ptr<qx::testing::DatabaseFault> fault = qx::testing::faultAt(statements, i);
+            save();
+            ASSERT_EQ(fault->hits(), 1) << "the save did not run the recorded statement: "
+                                        << dialogs.messages().join(QLatin1Char('|')).toStdString() << " windows: "
+                                        << paper.others.join(QLatin1Char('|')).toStdString();
+        }
+        const QStringList after = localState();
+        const bool landed = after != before && !f->PendingBooking && clientHouseInvoices() == bureauHouseInvoices() &&
+                            houseLeft(house_) == bureauHouseLeft(house_);
+        if (!landed) {
+            EXPECT_TRUE(after == before) << "a part of the save stayed";
+            EXPECT_TRUE(causeSaid(s.writes)) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+        }
+        // The fault gone, what the bureau did is booked.
+        if (f->PendingBooking) {
+            realtest::PaperPrompt paper(false);
+            dialogs.clear();
+            f->btnRetryLocal->click();
+            ASSERT_FALSE(f->PendingBooking) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+        }
+        expectAgreement();
+        EXPECT_EQ(houseLeft(house_), bureauHouseLeft(house_));
+        if (HasFatalFailure()) return;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryBooking, RealRequestStatements,
+                         ::testing::Values(Booking::Issue, Booking::Reversal, Booking::Void, Booking::Stub,
+                                           Booking::LocalAfterFailedBooking, Booking::LocalAfterRowlessAnswer),
+                         [](const ::testing::TestParamInfo<Booking> &info) { return std::string(bookingText(info.param)); });

@@ -16,7 +16,7 @@ FileFault::FileFault(FileStep step, int error, QString pathPart, int count) {
 
 FileFault::~FileFault() { setFileFaultHook({}); }
 
-DatabaseFault::DatabaseFault(Kind kind, QString statementPart) {
+DatabaseFault::DatabaseFault(Kind kind, QString statementPart, int occurrence) {
     // The database's result codes (stable values of its C interface) and the system's error
     // numbers it reports with them.
     constexpr int kBusy = 5, kReadOnly = 8, kFull = 13;
@@ -28,14 +28,38 @@ DatabaseFault::DatabaseFault(Kind kind, QString statementPart) {
     case Locked: fault = {kBusy, 0}; break;
     }
     const bool reads = kind == Locked;
-    db::setStatementFaultHook([this, fault, reads, statementPart](const QString &sql, bool writes) {
+    db::setStatementFaultHook([this, fault, reads, statementPart, occurrence, seen = 0](const QString &sql,
+                                                                                       bool writes) mutable {
         if ((!writes && !reads) || !sql.contains(statementPart, Qt::CaseInsensitive)) return db::StatementFault{};
+        if (occurrence >= 0 && seen++ != occurrence) return db::StatementFault{};
         ++hits_;
         return fault;
     });
 }
 
 DatabaseFault::~DatabaseFault() { db::setStatementFaultHook({}); }
+
+StatementLog::StatementLog(const db::Connection *watched) {
+    db::setStatementFaultHook([this, watched](const QString &sql, bool writes) {
+        statements_.push_back({sql, writes, watched && watched->inTransaction()});
+        return db::StatementFault{};
+    });
+}
+
+StatementLog::~StatementLog() { db::setStatementFaultHook({}); }
+
+std::unique_ptr<DatabaseFault> faultAt(const std::vector<StatementLog::Statement> &log, size_t index) {
+    const StatementLog::Statement &target = log.at(index);
+    // A trailing number (the sequence of a savepoint's name) differs from run to run.
+    QString part = target.sql;
+    while (!part.isEmpty() && part.back().isDigit()) part.chop(1);
+    // The statements before it that the same fault would have taken for it.
+    int occurrence = 0;
+    for (size_t i = 0; i < index; ++i)
+        if ((log[i].writes || !target.writes) && log[i].sql.contains(part, Qt::CaseInsensitive)) ++occurrence;
+    return std::make_unique<DatabaseFault>(target.writes ? DatabaseFault::DiskFull : DatabaseFault::Locked, part,
+                                           occurrence);
+}
 
 void fillDatabaseOnInsert(db::Connection &conn, const QString &table) {
     conn.execScript(QStringLiteral("CREATE TABLE IF NOT EXISTS Z_TESTFILL (V BLOB)"));

@@ -224,6 +224,11 @@ bool settleLotInUse(TInvoiceTrans &trans, const TTInvoiceRec &lot, QString &mess
             t.commit();
     }
     trans.PRefresh();
+    // A context that could not be read again has no lot to judge by: that is said, not "no lot".
+    if (trans.LoadFailure) {
+        message = qx::withCause(QStringLiteral("数据库异常错误！"), *trans.LoadFailure);
+        return false;
+    }
     if (trans.CurInUseSellList.empty()) {
         message = QStringLiteral("当前没有可用的号段，请在发票资源管理中进行维护！");
         return false;

@@ -244,8 +244,9 @@ void TFrm_BBView::btnSaveClick() {
     try {
         if (!DM_DB) return;
         PrintDesignStore(DM_DB->AC_CON()).saveMargins(ReportCode, ReportName, edtLeft->value(), edtTop->value());
-    } catch (const db::Error &) {
-        return;   // the action ends without a message
+    } catch (const db::Error &e) {
+        ui::dialogs().warn(db::withCause(QStringLiteral("打印设置保存失败!"), e));
+        return;
     }
     ui::dialogs().info(QStringLiteral("打印设置保存成功!"));
 }

@@ -595,11 +595,16 @@ int TInvoice_DataInit_Ent::InitialCHSFile(const QString &package, TDM_DB &dm, TE
     try {
         dm.AC_Sys_InvoiceBeforeConnect(invoiceDbFileName(qybh_));
         db::Connection &conn = dm.AC_Sys_Invoice();
-        TInvoiceCommonClass::SetAdminUser(qybh_, conn);
 
-        // From here on everything written to the invoice database is one transaction: the keys the
-        // statements draw, the statements and the stock booking.
+        // From here on everything written to the invoice database is one transaction: the
+        // administrator's taxpayer, the keys the statements draw, the statements and the stock
+        // booking.
         work_ = std::make_unique<db::Transaction>(conn);
+        qx::setLastWriteCause(qx::WriteCause::None);
+        if (!TInvoiceCommonClass::SetAdminUser(qybh_, conn)) {
+            errors.AddError(qx::withCause(QStringLiteral("8|spt数据库异常错误！"), qx::lastWriteCause()));
+            return 0;
+        }
         ReadFileList(listName, qybh_, conn, errors, progress);
         if (fileList_->errorCount() > 0) return 0;
         DelDirectory(extractRoot_);

@@ -26,12 +26,53 @@ QString twoDecimals(Currency c) {
 
 // ---------------------------------------------------------------- the invoices of a house
 
+namespace {
+
+// Sets what the house has left to invoice (its price less its valid invoices) and its sale status
+// from its invoice list; raises db::Error when the house cannot be read or written, so that the
+// save around it fails whole.
+void updateHouse(db::Connection &c, const QString &houseId) {
+    db::Query invoices(c, QStringLiteral("select CUL_SUMRMB from R_REALREG_HOUSESSUB where CUL_INVOICETYPE='0' "
+                                         "and RRIRH_HOUSEID=:HOUSE"));
+    invoices.bind(QStringLiteral("HOUSE"), houseId);
+    Currency sum;
+    for (invoices.open(); !invoices.eof(); invoices.next())
+        sum = sum + Currency::fromVariant(invoices.value(QStringLiteral("CUL_SUMRMB")));
+    db::Query house(c, QStringLiteral("select RRIRH_TOTALPRICE from R_REALREG_HOUSES where RRIRH_HOUSEID=:HOUSE order by rowid"));
+    house.bind(QStringLiteral("HOUSE"), houseId).open();
+    if (house.eof()) return;
+    const Currency total = Currency::fromVariant(house.value(QStringLiteral("RRIRH_TOTALPRICE")));
+    Currency left;
+    QString status;
+    if (sum.units == 0) {
+        left = total;
+        status = QStringLiteral("0");
+    } else if (sum.units > 0 && sum < total) {
+        left = total - sum;
+        status = QStringLiteral("1");
+    } else if (sum == total) {
+        status = QStringLiteral("2");
+    } else {
+        return;  // more invoiced than the price: left as it is
+    }
+    db::Query q(c, QStringLiteral("update R_REALREG_HOUSES set RRIRH_UNINVOICEPRICE=:LEFT, RRIRH_SALESTATUS=:STATUS "
+                                  "where RRIRH_HOUSEID=:HOUSE"));
+    q.bind(QStringLiteral("LEFT"), left.toString())
+        .bind(QStringLiteral("STATUS"), status)
+        .bind(QStringLiteral("HOUSE"), houseId)
+        .exec();
+}
+
+}  // namespace
+
 bool TInvoiceCommonClass::SetHasInvoice(const QString &houseId, const QString &invoiceCode, const QString &number,
                                         const QString &invoiceType, const QString &amount, const QString &source,
                                         const QString &invoiceDate, const QString &settleFlag) {
     try {
         db::Connection &c = invoiceConnection();
-        db::Transaction t(c);  // a savepoint inside the caller's transaction
+        // A savepoint inside the caller's transaction: the invoice row and the house's remainder
+        // land together or not at all.
+        db::Transaction t(c);
         if (invoiceType == QLatin1String("0") || invoiceType == QLatin1String("1")) {
             bool ok = false;
             const Currency sum = Currency::fromString(amount, &ok);
@@ -62,49 +103,16 @@ bool TInvoiceCommonClass::SetHasInvoice(const QString &houseId, const QString &i
         } else {
             return false;
         }
+        updateHouse(c, houseId);
         t.commit();
     } catch (const db::Error &) {
+        // The cause stays in qx::lastWriteCause() for the caller's message.
         return false;
     }
-    SetHouseInfo(houseId);
     return true;
 }
 
-void TInvoiceCommonClass::SetHouseInfo(const QString &houseId) {
-    try {
-        db::Connection &c = invoiceConnection();
-        db::Query invoices(c, QStringLiteral("select CUL_SUMRMB from R_REALREG_HOUSESSUB where CUL_INVOICETYPE='0' "
-                                             "and RRIRH_HOUSEID=:HOUSE"));
-        invoices.bind(QStringLiteral("HOUSE"), houseId);
-        Currency sum;
-        for (invoices.open(); !invoices.eof(); invoices.next())
-            sum = sum + Currency::fromVariant(invoices.value(QStringLiteral("CUL_SUMRMB")));
-        db::Query house(c, QStringLiteral("select RRIRH_TOTALPRICE from R_REALREG_HOUSES where RRIRH_HOUSEID=:HOUSE order by rowid"));
-        house.bind(QStringLiteral("HOUSE"), houseId).open();
-        if (house.eof()) return;
-        const Currency total = Currency::fromVariant(house.value(QStringLiteral("RRIRH_TOTALPRICE")));
-        Currency left;
-        QString status;
-        if (sum.units == 0) {
-            left = total;
-            status = QStringLiteral("0");
-        } else if (sum.units > 0 && sum < total) {
-            left = total - sum;
-            status = QStringLiteral("1");
-        } else if (sum == total) {
-            status = QStringLiteral("2");
-        } else {
-            return;  // more invoiced than the price: left as it is
-        }
-        db::Query q(c, QStringLiteral("update R_REALREG_HOUSES set RRIRH_UNINVOICEPRICE=:LEFT, RRIRH_SALESTATUS=:STATUS "
-                                      "where RRIRH_HOUSEID=:HOUSE"));
-        q.bind(QStringLiteral("LEFT"), left.toString())
-            .bind(QStringLiteral("STATUS"), status)
-            .bind(QStringLiteral("HOUSE"), houseId)
-            .exec();
-    } catch (const db::Error &) {
-    }
-}
+void TInvoiceCommonClass::SetHouseInfo(const QString &houseId) { updateHouse(invoiceConnection(), houseId); }
 
 QString TInvoiceCommonClass::GetInvoiceHistory(const QString &houseId) {
     return onInvoice(QString(), [&](db::Connection &c) {

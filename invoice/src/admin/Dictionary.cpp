@@ -346,19 +346,12 @@ QString Tfm_DICTIONARY::IsHasSameStr(const QStringList &list) {
 
 bool Tfm_DICTIONARY::IsHasChildValue(const QString &value) {
     // Child values belong to a value of this very type: another type's value of the same text
-    // keeps its own.
-    try {
-        return DictionaryStore(conn()).hasChildValue(CurrentType.DICTTYPEID, value);
-    } catch (const db::Error &) {
-        return false;
-    }
+    // keeps its own. A database error is raised: no answer is no "none".
+    return DictionaryStore(conn()).hasChildValue(CurrentType.DICTTYPEID, value);
 }
 
 void Tfm_DICTIONARY::DelChildValue(const QString &value) {
-    try {
-        DictionaryStore(conn()).deleteChildValues(CurrentType.DICTTYPEID, value.trimmed());
-    } catch (const db::Error &) {
-    }
+    DictionaryStore(conn()).deleteChildValues(CurrentType.DICTTYPEID, value.trimmed());
 }
 
 void Tfm_DICTIONARY::RefreshIndex() {
@@ -434,15 +427,23 @@ void Tfm_DICTIONARY::btn_DelClick() {
         if (ticked(r, 1)) rows.push_back(r);
     if (rows.empty()) return dlg.warn(QStringLiteral("请选择您要删除的字典项！"));
     if (!dlg.askYesNo(QStringLiteral("确定删除吗？"))) return;
-    // The child values of a flat type's values go at once, after a question; the values
-    // themselves leave the database at the next save.
+    // The child values of a flat type's values go at once, after a question for each, all
+    // together or none; the values themselves leave the database at the next save.
     if (!editingChildValues()) {
-        for (int r : rows) {
-            const QString value = cellText(r, 2).trimmed();
-            if (IsHasChildValue(value)) {
+        try {
+            QStringList withChildren;
+            for (int r : rows) {
+                const QString value = cellText(r, 2).trimmed();
+                if (!IsHasChildValue(value)) continue;
                 if (!dlg.askYesNo(QStringLiteral("字典项【%1】包含子字典项数据,这些数据将会丢失,确定删除吗？").arg(value))) return;
-                DelChildValue(value);
+                withChildren << value;
             }
+            db::Transaction t(conn());
+            for (const QString &value : withChildren) DelChildValue(value);
+            t.commit();
+        } catch (const db::Error &e) {
+            // The rows stay, and so do their child values.
+            return dlg.warn(db::withCause(QStringLiteral("删除失败!"), e));
         }
     }
     for (auto it = rows.rbegin(); it != rows.rend(); ++it) tgBB->removeRow(*it);

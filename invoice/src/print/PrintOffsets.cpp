@@ -9,6 +9,7 @@
 #include "qx/common/CellPos.h"
 #include "qx/common/InvoiceCommon.h"
 #include "qx/common/InvoiceTrans.h"
+#include "qx/db/Db.h"
 #include "qx/invoice/PrintSettings.h"
 #include "qx/ui/Dialogs.h"
 
@@ -395,16 +396,18 @@ void Tfm_Invoice_PrintSet_Bun::RzBitBtn4Click() {
     if (left < 0 || left > 38) return ui::dialogs().warn(QStringLiteral("左边距只能录入 0 到 38 范围内的数字"));
     if (top < 0 || top > 38) return ui::dialogs().warn(QStringLiteral("上边距只能录入 0 到 38 范围内的数字"));
     db::Connection &conn = InvoiceTrans->Connection();
+    qx::setLastWriteCause(qx::WriteCause::None);
     try {
         db::Transaction t(conn);
         if (!TInvoiceCommonClass::SetPrintProp(left * 10, top * 10,
                                                cmb_code->itemText(cmbType->currentIndex()).trimmed(), conn)) {
             t.rollback();
-            return ui::dialogs().showMessage(QStringLiteral("保存失败！"));
+            return ui::dialogs().showMessage(qx::withCause(QStringLiteral("保存失败！"), qx::lastWriteCause()));
         }
         t.commit();
-    } catch (const db::Error &) {
-        return;  // rolled back
+    } catch (const db::Error &e) {
+        // Rolled back: nothing of the offsets was stored.
+        return ui::dialogs().showMessage(db::withCause(QStringLiteral("保存失败！"), e));
     }
     ui::dialogs().showMessage(QStringLiteral("保存成功！"));
 }

@@ -5,6 +5,7 @@
 #include "qx/cellview/TCell.h"
 #include "qx/common/InvoiceCommon.h"
 #include "qx/common/InvoiceTrans.h"
+#include "qx/db/Db.h"
 #include "qx/invoice/InvoiceMakeOutParent.h"
 #include "qx/invoice/PrintSettings.h"
 #include "qx/invoice/RawPrint.h"
@@ -369,25 +370,29 @@ void Tfrm_JSJDPrintSet::btn_BMSetClick() {
 
 void Tfrm_JSJDPrintSet::btn_SavePortClick() {
     flag_ = true;
+    qx::setLastWriteCause(qx::WriteCause::None);
     try {
-        if (chk_Alter->isChecked()) {
-            btn_BMSetClick();
-            if (flag_) {
-                TInvoiceCommonClass::SetSystemSetInfo(InvoiceTrans->Connection(), QStringLiteral("PrintPos"),
-                                                      edt_Pos->text().trimmed());
-                TInvoiceCommonClass::SetSystemSetInfo(InvoiceTrans->Connection(), QStringLiteral("PrintHeight"),
-                                                      edt_Height->text().trimmed());
+        if (chk_Alter->isChecked()) btn_BMSetClick();
+        if (flag_) {
+            // The settings are stored together: one that cannot be stored keeps all as they were.
+            db::Connection &c = InvoiceTrans->Connection();
+            db::Transaction t(c);
+            bool stored = true;
+            if (chk_Alter->isChecked())
+                stored = TInvoiceCommonClass::SetSystemSetInfo(c, QStringLiteral("PrintPos"), edt_Pos->text().trimmed()) &&
+                         TInvoiceCommonClass::SetSystemSetInfo(c, QStringLiteral("PrintHeight"), edt_Height->text().trimmed());
+            stored = stored && TInvoiceCommonClass::SetSystemSetInfo(c, QStringLiteral("PrintPort"), cb_COM->currentText()) &&
+                     TInvoiceCommonClass::SetSystemSetInfo(c, QStringLiteral("PrintType"), model());
+            if (stored) {
+                t.commit();
+                ui::dialogs().showMessage(QStringLiteral("保存设置成功"));
+                return;
             }
         }
-        if (flag_ && TInvoiceCommonClass::SetSystemSetInfo(InvoiceTrans->Connection(), QStringLiteral("PrintPort"),
-                                                           cb_COM->currentText()) &&
-            TInvoiceCommonClass::SetSystemSetInfo(InvoiceTrans->Connection(), QStringLiteral("PrintType"), model())) {
-            ui::dialogs().showMessage(QStringLiteral("保存设置成功"));
-            return;
-        }
     } catch (const std::exception &) {
+        // A database error leaves its cause in qx::lastWriteCause().
     }
-    ui::dialogs().showMessage(QStringLiteral("保存设置失败"));
+    ui::dialogs().showMessage(qx::withCause(QStringLiteral("保存设置失败"), qx::lastWriteCause()));
 }
 
 void Tfrm_JSJDPrintSet::btn_SamplePrintClick() { SendRawJob(rollprinter::samplePrintJob()); }

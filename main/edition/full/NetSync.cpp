@@ -128,7 +128,11 @@ bool TPubDataSync::runSteps() {
     // Everything below is one transaction; it rolls back unless every step succeeded. The
     // administrator is recorded inside it, so a failed run leaves the database as it was.
     db::Transaction work(conn);
-    TInvoiceCommonClass::SetAdminUser(taxpayerId, conn);
+    qx::setLastWriteCause(qx::WriteCause::None);
+    if (!TInvoiceCommonClass::SetAdminUser(taxpayerId, conn)) {
+        ui::dialogs().warn(qx::withCause(stepFailure(0), qx::lastWriteCause()));
+        return false;
+    }
     approvalRtpId.clear();
     approvalRtpName.clear();
     approvalRtpIdentifyId.clear();

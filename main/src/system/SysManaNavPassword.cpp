@@ -73,8 +73,9 @@ void TFrm_XGMM::btnOKClick() {
         users.setPassword(taxpayer, user, edtNew->text());
         t.commit();
         dlg.showMessage(QStringLiteral("密码修改成功！"));
-    } catch (const std::exception &) {
-        // A database error ends the change without a message; nothing was stored.
+    } catch (const std::exception &e) {
+        // Nothing was stored: the operator is told, with the cause.
+        dlg.showMessage(db::withCause(QStringLiteral("密码修改失败！"), e));
     }
 }
 

@@ -328,7 +328,8 @@ bool TManaSheetPage::saveTaxpayerRow(cellview::TCell &cell) {
         form_.Trans->SetQYSDSYJ_FJJGFTBL(shares[2]);
         return true;
     } catch (const db::Error &e) {
-        ui::dialogs().error(e.message());
+        // Nothing of the row was stored: the cause in the operator's words, never the database's.
+        ui::dialogs().error(db::withCause(QStringLiteral("保存失败!"), e));
         return false;
     } catch (const std::exception &e) {
         ui::dialogs().error(QString::fromUtf8(e.what()));
@@ -341,16 +342,32 @@ bool TManaSheetPage::saveInvoiceSettings(cellview::TCell &cell) {
     const QString moneyType = cell.GetCellString(7, 2, 1).trimmed();
     const QString lockOutside = cell.GetCellString(7, 8, 1).trimmed();
     const QString maxPage = cell.GetCellString(5, 7, 1);
-    if (form_.InvoiceTrans) form_.InvoiceTrans->SetMoneyType(moneyType.toInt());
-    TInvoiceCommonClass::SetSystemSetInfo(QStringLiteral("MONEYTYPE"), moneyType);
-    if (form_.InvoiceTrans) form_.InvoiceTrans->SetIfLockInvoiceMakeout_WBZL(lockOutside.toInt());
-    TInvoiceCommonClass::SetSystemSetInfo(QStringLiteral("IfLockInvoiceMakeout_WBZL"), lockOutside);
     // The export splits its files by this number: only a whole number is kept (checked before
     // the save began).
     if (!maxPageValid(cell)) return false;
-    const int pages = maxPage.trimmed().toInt();
-    if (form_.InvoiceTrans) form_.InvoiceTrans->SetMax_Page(pages);
-    TInvoiceCommonClass::SetSystemSetInfo(QStringLiteral("MAX_PAGE"), maxPage);
+    if (form_.InvoiceTrans) {
+        form_.InvoiceTrans->SetMoneyType(moneyType.toInt());
+        form_.InvoiceTrans->SetIfLockInvoiceMakeout_WBZL(lockOutside.toInt());
+        form_.InvoiceTrans->SetMax_Page(maxPage.trimmed().toInt());
+    }
+    // The three settings are stored together: one that cannot be stored keeps all as they were.
+    qx::setLastWriteCause(qx::WriteCause::None);
+    bool stored = false;
+    try {
+        db::Connection &c = common::DM_DB->AC_Sys_Invoice();
+        db::Transaction t(c);
+        stored = TInvoiceCommonClass::SetSystemSetInfo(c, QStringLiteral("MONEYTYPE"), moneyType) &&
+                 TInvoiceCommonClass::SetSystemSetInfo(c, QStringLiteral("IfLockInvoiceMakeout_WBZL"), lockOutside) &&
+                 TInvoiceCommonClass::SetSystemSetInfo(c, QStringLiteral("MAX_PAGE"), maxPage);
+        if (stored) t.commit();
+    } catch (const std::exception &) {
+        // A database error leaves its cause in qx::lastWriteCause().
+        stored = false;
+    }
+    if (!stored) {
+        ui::dialogs().warn(qx::withCause(QStringLiteral("保存失败!"), qx::lastWriteCause()));
+        return false;
+    }
     return true;
 }
 

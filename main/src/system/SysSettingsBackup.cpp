@@ -146,8 +146,11 @@ void TManaBackupPage::RzBitBtn2Click() {
         // Only the program of this folder is started.
         const QString program = programPath(TFrm_Mana::programFileName());
         if (QFileInfo(program).isFile() && form_.startProgram) form_.startProgram(program, programFolder());
+    } catch (const db::Error &e) {
+        // The folder to restore from could not be read: nothing was touched, and the operator is
+        // told why.
+        dlg.showMessage(db::withCause(QStringLiteral("恢复失败"), e));
     } catch (const std::exception &) {
-        // The restore ends without a message.
     }
 }
 

@@ -1,6 +1,7 @@
 // The bureau package import's rows of the failure-cause table: the import as a whole (where a
-// full disk stops it at the first file), and its later steps alone (the package's statements and
-// the stock booking), where each must say the step's message and the cause.
+// full disk stops it at the first file), and its later steps alone (the administrator's taxpayer,
+// the package's statements and the stock booking), where each must say the step's message and the
+// cause.
 #include "failure_causes.h"
 
 #include "../../../common/tests/test_package_fixture.h"
@@ -39,6 +40,8 @@ public:
         const Case cases[] = {
             {QStringLiteral("package import"), steps, false, agree, importing},
             {QStringLiteral("package statements"), steps, false, agree, importing, QStringLiteral("CN_CONFIRMLIST")},
+            // The administrator given to the taxpayer lands with the rest of the import or not at all.
+            {QStringLiteral("package administrator"), steps, false, agree, importing, QStringLiteral("U_USER set RTP_ID")},
         };
         for (const Case &c : cases) causes::runCase(c);
         EXPECT_FALSE(hasInvoiceDb());

@@ -1,5 +1,6 @@
 // The invoice library's rows of the failure-cause table: the stub record save, the hand-written
-// invoice's save, the issue pre-check, the dictionary save and the operators' and rights' saves.
+// invoice's save, the issue pre-check, the dictionary's save and its deletion of child values, and
+// the operators' and rights' saves.
 #include "failure_causes.h"
 
 #include "../../../invoice/tests/StubRecordSupport.h"
@@ -91,6 +92,25 @@ public:
                              dictionary.btn_SaveClick();
                              return dialogs.messages();
                          }});
+        // A payer's child values go at once when the payer is deleted: all of them, or none and why.
+        insert(QStringLiteral("ZN_DICT_ENTITY"), {"DICTTYPEID", "DICTNAME", "SORTNO"}, {{"002", "X", 1}});
+        insert(QStringLiteral("ZN_DICT_DETIAL"),
+               {"DICTTYPEID", "DICTTYPENAME", "DICTDTTAILNAME", "DICTDETAILTYPEID", "SORTNO", "IFdefault"},
+               {{"002", "X", "370200100000001", "003", 1, "0"}});
+        causes::runCase({QStringLiteral("dictionary child values delete"), {QStringLiteral("删除失败!")}, false,
+                         [&] {
+                             ASSERT_TRUE(dictionary.chooseNode(QStringLiteral("付款方名称")));
+                             for (int r = 0; r < dictionary.tgBB->rowCount(); ++r)
+                                 dictionary.setTicked(r, 1, dictionary.cellText(r, 2) == QLatin1String("X"));
+                         },
+                         [&] {
+                             dialogs.clear();
+                             dialogs.queueButton(qx::ui::Yes);
+                             dialogs.queueButton(qx::ui::Yes);
+                             dictionary.btn_DelClick();
+                             return dialogs.messages();
+                         }});
+        EXPECT_EQ(count(QStringLiteral("ZN_DICT_DETIAL")), 1);
 
         TFrm_InvMana_CZYWH operators(nullptr, trans.get(), &user);
         operators.FormShow();

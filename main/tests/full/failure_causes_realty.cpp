@@ -51,13 +51,20 @@ public:
     void run() {
         SetUp();
         if (::testing::Test::IsSkipped()) return TearDown();
-        // A settings read that fails is said as such, never taken for the taxpayer's record.
-        causes::runCase({QStringLiteral("real-estate pre-check"),
-                         {QStringLiteral("读取开票设置失败，不能开票！"), QStringLiteral("数据库异常错误！")}, true, nullptr, [&] {
-                             QString message;
-                             Tfm_InvoiceMakeOut_Real::prevCheck(trans.get(), message);
-                             return message.isEmpty() ? QStringList{} : QStringList{message};
-                         }});
+        // A settings read that fails is said as such, never taken for the taxpayer's record; a lot
+        // list read again after the lot's current number was settled is no "no lot".
+        const auto preCheck = [&] {
+            QString message;
+            Tfm_InvoiceMakeOut_Real::prevCheck(trans.get(), message);
+            return message.isEmpty() ? QStringList{} : QStringList{message};
+        };
+        const Case preChecks[] = {
+            {QStringLiteral("real-estate pre-check"),
+             {QStringLiteral("读取开票设置失败，不能开票！"), QStringLiteral("数据库异常错误！")}, true, nullptr, preCheck},
+            {QStringLiteral("real-estate pre-check's lot list"), {QStringLiteral("数据库异常错误！")}, true, nullptr, preCheck,
+             QStringLiteral("CNSL_OPERATESTYLE='0'")},
+        };
+        for (const Case &c : preChecks) causes::runCase(c);
 
         // The bureau issues, the local booking fails: it waits for 本地入账.
         auto *sale = open<Tfm_InvoiceMakeOut_RealNomal>(RealMakeOutKind::Sale);

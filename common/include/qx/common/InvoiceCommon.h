@@ -246,9 +246,15 @@ public:
     static bool create2DCodeForJSJD(const QString &text, QString &path);
 
     // ---- real-estate houses
+    // Records an invoice on a house's list (type "0"/"1": a new row; "2"/"3": voided, reversed;
+    // "4": valid again) and the house's remainder and sale status after it, together in a savepoint
+    // of the caller's transaction; false, with nothing of it kept, when the type or amount is not
+    // one of these or the database failed (its cause in qx::lastWriteCause()).
     static bool SetHasInvoice(const QString &houseId, const QString &invoiceCode, const QString &number,
                               const QString &invoiceType, const QString &amount, const QString &source,
                               const QString &invoiceDate, const QString &settleFlag);
+    // Sets the house's remainder and sale status from its invoice list; raises db::Error when the
+    // house cannot be read or written.
     static void SetHouseInfo(const QString &houseId);
     static QString GetInvoiceHistory(const QString &houseId);
     static int getIfcanDisable(const QString &houseId, const QString &invoiceCode, const QString &number);

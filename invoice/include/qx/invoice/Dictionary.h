@@ -90,6 +90,8 @@ public:
     void SetEditType(int type);
     // The first text that occurs twice (trimmed), or empty.
     static QString IsHasSameStr(const QStringList &list);
+    // Whether a value of the current type has child values, and their removal; both raise
+    // db::Error.
     bool IsHasChildValue(const QString &value);
     void DelChildValue(const QString &value);
     void RefreshIndex();

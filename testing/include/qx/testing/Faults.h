@@ -6,6 +6,9 @@
 
 #include <QString>
 
+#include <memory>
+#include <vector>
+
 namespace qx::db {
 class Connection;
 }
@@ -30,12 +33,12 @@ private:
 // For its life, the database fails as the fault says: each statement that writes fails on a full
 // disk, on a read-only medium and on a database file the user may not write; each statement, a
 // read as well, fails on a database another program holds locked; with `statementPart`, only the
-// statements whose text contains it (case-insensitively). Answers through hits() how many
-// statements failed.
+// statements whose text contains it (case-insensitively); with `occurrence` (from 0), only that
+// one of the statements the fault applies to. Answers through hits() how many statements failed.
 class DatabaseFault {
 public:
     enum Kind { DiskFull, ReadOnlyMedium, NoPermission, Locked };
-    explicit DatabaseFault(Kind kind, QString statementPart = {});
+    explicit DatabaseFault(Kind kind, QString statementPart = {}, int occurrence = -1);
     ~DatabaseFault();
     DatabaseFault(const DatabaseFault &) = delete;
     DatabaseFault &operator=(const DatabaseFault &) = delete;
@@ -44,6 +47,30 @@ public:
 private:
     int hits_ = 0;
 };
+
+// Records, for its life, every statement the database runs: its text, whether it writes, and
+// whether `watched` (when given) was inside a transaction when it ran. A test that fails each
+// statement of a save in turn walks what a clean run recorded (faultAt picks one of them).
+class StatementLog {
+public:
+    struct Statement {
+        QString sql;
+        bool writes;
+        bool inTransaction;
+    };
+    explicit StatementLog(const db::Connection *watched = nullptr);
+    ~StatementLog();
+    StatementLog(const StatementLog &) = delete;
+    StatementLog &operator=(const StatementLog &) = delete;
+    const std::vector<Statement> &statements() const { return statements_; }
+
+private:
+    std::vector<Statement> statements_;
+};
+
+// Fails, in a run that repeats the recorded one, exactly the `index`-th statement of `log`: a
+// write as on a full disk, a read as on a database another program holds locked.
+std::unique_ptr<DatabaseFault> faultAt(const std::vector<StatementLog::Statement> &log, size_t index);
 
 // Makes the database of `conn` full for the rows inserted into `table` through that connection:
 // each such insert also needs more pages than the database may grow by, so it fails as on a full

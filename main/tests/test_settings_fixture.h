@@ -1,0 +1,63 @@
+#pragma once
+// The form "系统设置" opened on taxpayer T1 of the main database (its threshold, types and share
+// rows set), with helpers that read back what a save stored.
+#include "MainFixture.h"
+
+#include "qx/cellview/TCell.h"
+#include "qx/common/Trans.h"
+#include "qx/main/SysSettings.h"
+#include "qx/testing/ProgramFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+
+class SettingsFormTest : public MainFixture {
+protected:
+    void SetUp() override {
+        MainFixture::SetUp();
+        const QString tpl = qx::testing::distDir() + QStringLiteral("/cll/systemParameter.cll");
+        QDir().mkpath(folder->file(QStringLiteral("cll")));
+        ASSERT_TRUE(QFile::copy(tpl, folder->file(QStringLiteral("cll/systemParameter.cll"))));
+        addTaxpayer(QStringLiteral("T1"), QStringLiteral("甲公司"), QString());
+        exec(dm->AC_CON(),
+             QStringLiteral("update R_TAXPAYER set R_STARTPOINT=5000.4, IF_MINI=1, D_ENTERDECFLAG='1', D_ENTERCOLTYPE=2, "
+                            "RTP_CWBBTYPE='3', RTP_CWBBTYPE_NEW='0' where RTP_ID='T1'"));
+        for (const auto &[name, value] : {std::pair{"QYSDSYJ_ZJGYFTBL", "40"}, std::pair{"QYSDSYJ_ZYCZJZFPBL", "20"},
+                                          std::pair{"QYSDSYJ_FJJGFTBL", "40"}})
+            exec(dm->AC_CON(), QStringLiteral("insert into C_RTPSYSPARA (RTP_ID,CST_NAME,CST_VALUE) values ('T1',:N,:V)"),
+                 {{QStringLiteral("N"), QString::fromLatin1(name)}, {QStringLiteral("V"), QString::fromLatin1(value)}});
+        trans.SetQYBH(QStringLiteral("T1"));
+        trans.Setqysdssblx(1);
+        trans.SetEXISTFZJG(QStringLiteral("01"));
+    }
+    void TearDown() override {
+        delete form.data();
+        MainFixture::TearDown();
+    }
+
+    qx::main::TFrm_Mana &open(bool invoices = false) {
+        delete form.data();
+        form = new qx::main::TFrm_Mana(nullptr, qx::main::GTrans_Invoice, qx::main::GUserRight, &trans);
+        form->IsFPYH = invoices;
+        form->FormShow();
+        return *form;
+    }
+    qx::cellview::TCell &sheet() { return *form->systemParameter; }
+    QString taxpayerColumn(const QString &column) {
+        return scalar(dm->AC_CON(), QStringLiteral("select %1 from R_TAXPAYER where RTP_ID='T1'").arg(column)).toString();
+    }
+    QString share(const char *name) {
+        return scalar(dm->AC_CON(), QStringLiteral("select CST_VALUE from C_RTPSYSPARA where RTP_ID='T1' and CST_NAME=:N"),
+                      {{QStringLiteral("N"), QString::fromLatin1(name)}})
+            .toString();
+    }
+    QString invoiceSetting(const char *name) {
+        return scalar(*invoiceCon, QStringLiteral("select DS_VALUE from CN_SYSTEMSETINFO where DS_NAME=:N"),
+                      {{QStringLiteral("N"), QString::fromLatin1(name)}})
+            .toString();
+    }
+
+    qx::common::TTrans trans;
+    QPointer<qx::main::TFrm_Mana> form;
+};
