@@ -391,7 +391,8 @@ TEST_F(ExtDataTest, DeepNestingAndAmountsOutOfRangeAreRefusedWithAMessage) {
         EXPECT_EQ(reader.LoadFromFile(), d.read);
         EXPECT_EQ(reader.ErrorList, d.read ? QStringList{}
                                            : QStringList{QStringLiteral("外部资料文件不是正确的XML文件：元素嵌套层次过深")});
-        if (d.read) EXPECT_EQ(TCSH_KPSJ::GetNodesCount(reader.Document, "a"), d.levels - 3);
+        // The reader keeps the record rows, not the elements it does not know.
+        if (d.read) EXPECT_EQ(TCSH_KPSJ::GetNodesCount(reader.Document, "MainRow"), 1);
         else reader.GetSQLModuel();  // nothing to walk, and no crash
     }
     // The walk itself goes as deep as a document nests without using the stack.
