@@ -10,6 +10,7 @@
 #include "qx/common/InvoiceCommon.h"
 #include "qx/common/InvoiceTrans.h"
 #include "qx/invoice/PrintSettings.h"
+#include "qx/ui/AreaWindow.h"
 #include "qx/ui/Dialogs.h"
 
 #include <QComboBox>
@@ -313,6 +314,9 @@ Tfm_Invoice_PrintSet_Bun::Tfm_Invoice_PrintSet_Bun(QWidget *owner, common::TInvo
     connect(RzBitBtn4, &QPushButton::clicked, this, [this] { RzBitBtn4Click(); });
     connect(RzBitBtn7, &QPushButton::clicked, this, [this] { RzBitBtn7Click(); });
     connect(btn_Print, &QPushButton::clicked, this, [this] { btn_PrintClick(); });
+    ui::offerSave(this, RzBitBtn4, [this] { RzBitBtn4Click(); });
+    // The template list picks the sheet whose offsets are shown.
+    ui::notInput(cmbType);
     FormCreate();
 }
 
@@ -406,6 +410,7 @@ void Tfm_Invoice_PrintSet_Bun::RzBitBtn4Click() {
     } catch (const db::Error &) {
         return;  // rolled back
     }
+    ui::unsavedInputOf(this).saved();
     ui::dialogs().showMessage(QStringLiteral("保存成功！"));
 }
 
@@ -496,6 +501,8 @@ void Tfm_Invoice_PrintSet_Bun::DragMove(int x, int y, TDragState state) {
     edtLeft->setValue(r2->x());
     edtTop->setValue(r2->y());
     syncing_ = false;
+    // Moving the frame with the mouse changes the offsets as typing them does.
+    ui::operatorTyped(this);
 }
 
 }  // namespace qx::invoice

@@ -101,14 +101,12 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    // Asks before typed, unsaved input is dropped (as every grid return does).
-    void closeEvent(QCloseEvent *event) override;
 
 private:
     void recompute(int row);
     void showNote(const QString &note);
     GridEditDelegate *head_ = nullptr, *branch_ = nullptr;
-    std::unique_ptr<ui::UnsavedInput> input_;
+    ui::UnsavedInput *input_ = nullptr;  // kept by the base (ui::unsavedInputOf)
     std::unique_ptr<ui::FormActivation> activation_;
 };
 
