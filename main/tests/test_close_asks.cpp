@@ -134,7 +134,7 @@ QList<QWidget *> controlsOf(QWidget *form) {
     auto take = [&](QWidget *w) {
         if (seen.contains(w)) return;
         seen.insert(w);
-        if (qx::ui::formOf(w) == form && w->isVisibleTo(form) && w->isEnabled()) out << w;
+        if (qx::ui::formOf(w) == form && w->isVisibleTo(form) && w->isEnabled() && qx::ui::countsAsInput(w)) out << w;
     };
     for (QWidget *w = form->nextInFocusChain(); w && w != form && !seen.contains(w); w = w->nextInFocusChain()) take(w);
     for (QWidget *w : form->findChildren<QWidget *>()) take(w);
@@ -161,6 +161,17 @@ bool hasHiddenInput(QWidget *form) {
         if (qobject_cast<QAbstractItemView *>(w) || qobject_cast<QAbstractSpinBox *>(w)) return true;
     }
     return false;
+}
+
+// The OK button ("确定") of a window, if it shows one.
+QAbstractButton *okButton(QWidget *form) {
+    for (QAbstractButton *b : form->findChildren<QAbstractButton *>()) {
+        if (qx::ui::formOf(b) != form || !b->isVisibleTo(form) || !b->isEnabled()) continue;
+        QString t = b->text();
+        t.remove(QLatin1Char('&')).remove(QLatin1Char(' '));
+        if (t.startsWith(QStringLiteral("确定"))) return b;
+    }
+    return nullptr;
 }
 
 // The form's own exit button ("退出", "关闭"), if it shows one.
@@ -204,31 +215,30 @@ protected:
     struct Path {
         const char *name;
         bool areaOnly;
+        bool leavesProgram = false;
         // Runs the close; false when the window offers no such path.
         std::function<bool(QWidget *form, QWidget *window)> run;
     };
 
     std::vector<Path> paths() {
+        // A key no control of the form takes (sent to the form, it climbs to its window).
         auto key = [](QWidget *form, int k, Qt::KeyboardModifiers m) {
-            QWidget *target = QApplication::focusWidget();
-            if (!target || qx::ui::formOf(target) != form) target = form;
-            QTest::keyClick(target, Qt::Key(k), m);
+            QTest::keyClick(form, Qt::Key(k), m);
             return true;
         };
         return {
-            {"the window's close button", false, [](QWidget *, QWidget *window) { window->close(); return true; }},
-            {"Ctrl+F4", true, [key](QWidget *form, QWidget *) { return key(form, Qt::Key_F4, Qt::ControlModifier); }},
-            {"its exit button", false,
+            {"the window's close button", false, false, [](QWidget *, QWidget *window) { window->close(); return true; }},
+            {"Ctrl+F4", true, false, [key](QWidget *form, QWidget *) { return key(form, Qt::Key_F4, Qt::ControlModifier); }},
+            {"its exit button", false, false,
              [](QWidget *form, QWidget *) {
                  QAbstractButton *b = exitButton(form);
                  if (!b) return false;
                  QTest::mouseClick(b, Qt::LeftButton);
                  return true;
              }},
-            {"Esc", false, [key](QWidget *form, QWidget *) { return key(form, Qt::Key_Escape, Qt::NoModifier); }},
-            {"closing the main window", true,
+            {"Esc", false, false, [key](QWidget *form, QWidget *) { return key(form, Qt::Key_Escape, Qt::NoModifier); }},
+            {"closing the main window", true, true,
              [this](QWidget *, QWidget *) {
-                 dialogs.queueButton(qx::ui::Yes);   // leave the program: the forms are asked next
                  mainFrm->close();
                  return true;
              }},
@@ -238,9 +248,10 @@ protected:
     // Types into the window and closes it by every path, keeping it open (取消) each time; at
     // the end 否 drops the input and it goes.
     void check(QWidget *form) {
-        const QString name = className(form);
+        QString name = className(form);
         if (checked.contains(name)) return;
         checked << name;
+        if (const QByteArray only = qgetenv("QX_CLOSE_ONLY"); !only.isEmpty() && only != "*" && !QString::fromLatin1(only).split(QLatin1Char(',')).contains(name)) return;
         if (const QString why = qx::ui::keepsNoInputWhy(form); !why.isEmpty()) {
             optedOut << name + QStringLiteral(": ") + why;
             return;
@@ -248,19 +259,29 @@ protected:
         auto *frame = qobject_cast<QMdiSubWindow *>(form->parentWidget());
         QWidget *window = frame ? static_cast<QWidget *>(frame) : form;
         const QPointer<QWidget> alive(form);
-        if (!typeIntoFirstInput(form)) {
+        QWidget *input = typeIntoFirstInput(form);
+        if (input) name += QStringLiteral(" (typed into %1 %2)").arg(className(input), input->objectName());
+        if (!input) {
             if (hasHiddenInput(form)) notReached << name;
             else ADD_FAILURE() << name.toStdString() << " takes no typing and does not say it keeps no input";
             return;
         }
         ++typedInto;
+        const char *current = "";
+        if (qEnvironmentVariableIsSet("QX_CLOSE_ONLY"))
+            QObject::connect(form, &QObject::destroyed, [&current] { std::cout << "destroyed during " << current << std::endl; });
         for (const Path &p : paths()) {
             if (p.areaOnly && !frame) continue;
+            current = p.name;
             dialogs.clear();
+            // Closing the main window asks whether to leave the program first.
+            if (p.leavesProgram) dialogs.queueButton(qx::ui::Yes);
             dialogs.queueButton(qx::ui::Cancel);
             if (!p.run(form, window)) continue;
             settle();
             const QStringList said = dialogs.messages();
+            if (qEnvironmentVariableIsSet("QX_CLOSE_ONLY"))
+                std::cout << name.toStdString() << ", " << p.name << ": " << said.join(QStringLiteral(" | ")).toStdString() << std::endl;
             EXPECT_TRUE(asked(said)) << name.toStdString() << ", " << p.name << ": asked "
                                      << said.join(QStringLiteral(" | ")).toStdString();
             if (said.contains(kDropQuestion)) dropOnly.insert(name);
@@ -272,8 +293,10 @@ protected:
             if (!window->isVisible()) return;
             // A path that closed other windows (the main window's) leaves the panel to be opened again.
         }
+        // 否 to "是否保存…", 是 to "是否放弃…": the input is dropped and the window goes.
+        const bool dropOnly = dialogs.messages().contains(kDropQuestion);
         dialogs.clear();
-        dialogs.queueButton(qx::ui::No);
+        dialogs.queueButton(dropOnly ? qx::ui::Yes : qx::ui::No);
         window->close();
         settle();
         EXPECT_TRUE(asked(dialogs.messages())) << name.toStdString() << ": the last close did not ask";
@@ -288,25 +311,27 @@ protected:
         QList<QWidget *> topsBefore;
         for (QWidget *w : QApplication::topLevelWidgets())
             if (w->isVisible()) topsBefore << w;
-        bool busy = false;
         QTimer poll;
         poll.setInterval(5);
         QObject::connect(&poll, &QTimer::timeout, [&] {
             QWidget *w = QApplication::activeModalWidget();
-            if (!w || busy || topsBefore.contains(w)) return;
-            busy = true;
+            // A window that one being checked brings up (its OK opening the next) is checked
+            // inside that one's step.
+            if (!w || topsBefore.contains(w)) return;
             topsBefore << w;
+            // A window made later at the same address is another one.
+            QObject::connect(w, &QObject::destroyed, [&topsBefore, w] { topsBefore.removeAll(w); });
             const QPointer<QWidget> modal(w);
             check(w);
             // A window kept open by its own rules (or never typed into) ends here.
             // One that keeps no input (a choice, a prompt) is answered with OK, so that the
             // window it leads to is reached too.
+            if (modal && modal->isVisible() && !qx::ui::keepsNoInputWhy(modal).isEmpty())
+                if (QAbstractButton *ok = okButton(modal)) QTest::mouseClick(ok, Qt::LeftButton);
             if (modal && modal->isVisible()) {
-                const bool choice = !qx::ui::keepsNoInputWhy(modal).isEmpty();
-                if (auto *d = qobject_cast<QDialog *>(modal.data())) d->done(choice ? QDialog::Accepted : QDialog::Rejected);
+                if (auto *d = qobject_cast<QDialog *>(modal.data())) d->done(QDialog::Rejected);
                 else modal->hide();
             }
-            busy = false;
         });
         poll.start();
         dialogs.clear();
@@ -347,7 +372,7 @@ TEST_F(CloseAsksTest, EveryWindowOfTheCatalogueAsksBeforeTypedInputIsDroppedOnEv
         openAndCheck(name);
     }
     // The windows the operator reaches with typing first were among them.
-    for (const char *form : {"Tfm_Invoice_PrintSet_Bun", "Tfm_InvoiceMakeOut", "TFrm_Mana"})
+    for (const char *form : {"TFrm_YYSSB", "Tfm_InvoiceMakeOut", "TFrm_Mana", "Tfm_Invoice_PrintSet_Bun"})
         EXPECT_TRUE(checked.contains(QLatin1String(form))) << form << " was not opened";
     EXPECT_GT(typedInto, 5);
     std::cout << "keep no input:\n  " << optedOut.join(QStringLiteral("\n  ")).toStdString()

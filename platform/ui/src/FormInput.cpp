@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -65,6 +66,10 @@ protected:
         auto *w = static_cast<QWidget *>(watched);
         switch (event->type()) {
         case QEvent::KeyPress:
+            if (escapesWindow(w, static_cast<QKeyEvent *>(event))) {
+                w->close();
+                return true;
+            }
             hook(w);
             acting(w);
             keyTyped(w, static_cast<QKeyEvent *>(event));
@@ -144,6 +149,15 @@ private:
         }
     }
 
+    // Esc that no control took has climbed to a window of its own that is no dialog (a dialog
+    // rejects it itself, a window of the area closes through its frame): it closes the window,
+    // as it does the others. The main window, which holds the area, is left alone.
+    static bool escapesWindow(QWidget *w, const QKeyEvent *ke) {
+        if (ke->key() != Qt::Key_Escape || ke->modifiers() != Qt::NoModifier) return false;
+        if (!w->isWindow() || w->windowType() != Qt::Window || qobject_cast<QDialog *>(w)) return false;
+        return w->findChildren<QMdiArea *>().isEmpty();
+    }
+
     // The close of a form: of a window of the area or of a window of its own. Dialogs other than
     // the program's (message boxes, choosers) are no forms.
     static bool closing(QWidget *w, QCloseEvent *event) {
@@ -170,13 +184,18 @@ QWidget *formOf(QWidget *widget) {
     return nullptr;
 }
 
-void operatorTyped(QWidget *control) {
-    QWidget *form = formOf(control);
-    if (!form) return;
-    for (QWidget *w = control; w; w = w->parentWidget()) {
-        if (w->property(kNotInput).toBool()) return;
+bool countsAsInput(const QWidget *control) {
+    const QWidget *form = formOf(const_cast<QWidget *>(control));
+    for (const QWidget *w = control; w; w = w->parentWidget()) {
+        if (w->property(kNotInput).toBool()) return false;
         if (w == form) break;
     }
+    return true;
+}
+
+void operatorTyped(QWidget *control) {
+    QWidget *form = formOf(control);
+    if (!form || !countsAsInput(control)) return;
     FormInput &f = inputOf(form);
     if (f.noInput.isEmpty()) f.input.typed();
 }

@@ -123,6 +123,8 @@ QString keepsNoInputWhy(const QWidget *form);
 // `control` chooses what its form shows rather than taking input (a picker of the record, the
 // template or the period to show): changing it is no typing.
 void notInput(QWidget *control);
+// Whether a change of `control` counts as typing in its form (it is no chooser, see notInput).
+bool countsAsInput(const QWidget *control);
 // The closing step of `form` (see above); false when the form stays open. Nothing is left pending
 // once it answers true: the input was saved or dropped.
 bool mayCloseForm(QWidget *form);
