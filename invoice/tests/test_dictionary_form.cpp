@@ -233,8 +233,7 @@ TEST_F(DictionaryTest, ANewValueIsAskedAboutOnEveryClosePath) {
     auto *editor = qobject_cast<QLineEdit *>(form->tgBB->indexWidget(cell));
     ASSERT_NE(editor, nullptr);
     QTest::keyClicks(editor, QStringLiteral("TestItem"));
-    QTest::keyClick(editor, Qt::Key_Return);
-    ASSERT_EQ(form->cellText(row, 2), QStringLiteral("TestItem"));
+    // The edit stays open: the close ends it first.
     const QString ask = QStringLiteral("是否保存录入的数据？");
     Tfm_DICTIONARY *f = form.get();
     const std::vector<std::pair<const char *, std::function<void()>>> paths{

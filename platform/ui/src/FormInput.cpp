@@ -49,6 +49,11 @@ FormInput &inputOf(QWidget *form) {
     return *new FormInput(form);
 }
 
+// The state of a view (an edit in progress or not), which the view keeps to itself.
+struct ViewState : QAbstractItemView {
+    static bool editing(const QAbstractItemView *view) { return (view->*&ViewState::state)() == EditingState; }
+};
+
 bool isAreaForm(const QWidget *w) { return w && qobject_cast<const QMdiSubWindow *>(w->parentWidget()); }
 
 // A key that changes the text of a box that takes typing.
@@ -239,9 +244,12 @@ bool commitOpenEdits(QWidget *form) {
             accepted = open->commitOpenEdit() && accepted;
             continue;
         }
+        // Only an edit in progress: the widgets a grid keeps in its cells (drop lists) are no
+        // editors to end.
+        if (!ViewState::editing(view)) continue;
         const QModelIndex index = view->currentIndex();
         QWidget *editor = index.isValid() ? view->indexWidget(index) : nullptr;
-        if (!editor || view->isPersistentEditorOpen(index)) continue;
+        if (!editor) continue;
         QAbstractItemDelegate *delegate = view->itemDelegateForIndex(index);
         emit delegate->commitData(editor);
         if (view->indexWidget(index) == editor) emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
