@@ -216,8 +216,9 @@ protected:
         const char *name;
         bool areaOnly;
         bool leavesProgram = false;
-        // Runs the close; false when the window offers no such path.
         std::function<bool(QWidget *form, QWidget *window)> run;
+        // Whether the window offers the path (all do when unset).
+        std::function<bool(QWidget *form)> applies = {};
     };
 
     std::vector<Path> paths() {
@@ -231,12 +232,14 @@ protected:
             {"Ctrl+F4", true, false, [key](QWidget *form, QWidget *) { return key(form, Qt::Key_F4, Qt::ControlModifier); }},
             {"its exit button", false, false,
              [](QWidget *form, QWidget *) {
-                 QAbstractButton *b = exitButton(form);
-                 if (!b) return false;
-                 QTest::mouseClick(b, Qt::LeftButton);
+                 QTest::mouseClick(exitButton(form), Qt::LeftButton);
                  return true;
-             }},
-            {"Esc", false, false, [key](QWidget *form, QWidget *) { return key(form, Qt::Key_Escape, Qt::NoModifier); }},
+             },
+             [](QWidget *form) { return exitButton(form) != nullptr; }},
+            // Esc closes a window of the area and a dialog (a window of its own of another kind
+            // keeps Esc for its controls).
+            {"Esc", false, false, [key](QWidget *form, QWidget *) { return key(form, Qt::Key_Escape, Qt::NoModifier); },
+             [](QWidget *form) { return qobject_cast<QMdiSubWindow *>(form->parentWidget()) || qobject_cast<QDialog *>(form); }},
             {"closing the main window", true, true,
              [this](QWidget *, QWidget *) {
                  mainFrm->close();
@@ -273,7 +276,7 @@ protected:
         if (qEnvironmentVariableIsSet("QX_CLOSE_ONLY"))
             QObject::connect(form, &QObject::destroyed, [&current] { std::cout << "destroyed during " << current << std::endl; });
         for (const Path &p : paths()) {
-            if (p.areaOnly && !frame) continue;
+            if ((p.areaOnly && !frame) || (p.applies && !p.applies(form))) continue;
             current = p.name;
             dialogs.clear();
             // Closing the main window asks whether to leave the program first.

@@ -11,7 +11,6 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -71,10 +70,6 @@ protected:
         auto *w = static_cast<QWidget *>(watched);
         switch (event->type()) {
         case QEvent::KeyPress:
-            if (escapesWindow(w, static_cast<QKeyEvent *>(event))) {
-                w->close();
-                return true;
-            }
             hook(w);
             acting(w);
             keyTyped(w, static_cast<QKeyEvent *>(event));
@@ -152,15 +147,6 @@ private:
                 return;
             }
         }
-    }
-
-    // Esc that no control took has climbed to a window of its own that is no dialog (a dialog
-    // rejects it itself, a window of the area closes through its frame): it closes the window,
-    // as it does the others. The main window, which holds the area, is left alone.
-    static bool escapesWindow(QWidget *w, const QKeyEvent *ke) {
-        if (ke->key() != Qt::Key_Escape || ke->modifiers() != Qt::NoModifier) return false;
-        if (!w->isWindow() || w->windowType() != Qt::Window || qobject_cast<QDialog *>(w)) return false;
-        return w->findChildren<QMdiArea *>().isEmpty();
     }
 
     // The close of a form: of a window of the area or of a window of its own. Dialogs other than
