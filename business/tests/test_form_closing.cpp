@@ -239,31 +239,24 @@ TEST_F(FormClosing, AnOpenEditorIsCommittedFirstAndItsRefusalComesAlone) {
     EXPECT_EQ(f->cellText(3, 1), QStringLiteral("1000"));
     EXPECT_EQ(f->cellText(4, 1), QString());
 
-    // "-" alone is no number: the refusal, alone, and the return stays.
-    dialogs.clear();
-    grid->setFocus();
-    grid->setCurrentCell(0, 3);
-    QTest::keyClick(grid, Qt::Key_F2);
-    editor = grid->indexWidget(grid->model()->index(0, 3));
-    ASSERT_NE(editor, nullptr);
-    QTest::keyClicks(editor, QStringLiteral("-"));
-    QTest::mouseClick(f->btnClose, Qt::LeftButton);
-    settle();
-    EXPECT_EQ(dialogs.messages(), QStringList{refusal});
-    EXPECT_TRUE(inArea(f));
-    // The same with "保存": the refusal alone, nothing saved.
-    dialogs.clear();
-    grid->setFocus();
-    grid->setCurrentCell(0, 3);
-    QTest::keyClick(grid, Qt::Key_F2);
-    editor = grid->indexWidget(grid->model()->index(0, 3));
-    ASSERT_NE(editor, nullptr);
-    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(editor, QStringLiteral("-"));
-    QTest::mouseClick(f->btnSave, Qt::LeftButton);
-    settle();
-    EXPECT_EQ(dialogs.messages(), QStringList{refusal});
-    EXPECT_FALSE(QFile::exists(out(QStringLiteral("yyssb20095.dat"))));
+    // "-" alone is no number: the refusal, alone, and the return stays; the same with "保存",
+    // which saves nothing.
+    for (QToolButton *button : {f->btnClose, f->btnSave}) {
+        SCOPED_TRACE(button->text().toStdString());
+        dialogs.clear();
+        grid->setFocus();
+        grid->setCurrentCell(0, 3);
+        QTest::keyClick(grid, Qt::Key_F2);
+        editor = grid->indexWidget(grid->model()->index(0, 3));
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, QStringLiteral("-"));
+        QTest::mouseClick(button, Qt::LeftButton);
+        settle();
+        EXPECT_EQ(dialogs.messages(), QStringList{refusal});
+        EXPECT_TRUE(inArea(f));
+        EXPECT_FALSE(QFile::exists(out(QStringLiteral("yyssb20095.dat"))));
+    }
 
     // The next close asks; 否 drops the input and the return goes.
     dialogs.clear();

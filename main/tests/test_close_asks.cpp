@@ -163,27 +163,20 @@ bool hasHiddenInput(QWidget *form) {
     return false;
 }
 
-// The OK button ("确定") of a window, if it shows one.
-QAbstractButton *okButton(QWidget *form) {
+// The first button of `form` that shows and whose caption starts with one of `captions`.
+QAbstractButton *buttonOf(QWidget *form, const QStringList &captions) {
     for (QAbstractButton *b : form->findChildren<QAbstractButton *>()) {
         if (qx::ui::formOf(b) != form || !b->isVisibleTo(form) || !b->isEnabled()) continue;
         QString t = b->text();
         t.remove(QLatin1Char('&')).remove(QLatin1Char(' '));
-        if (t.startsWith(QStringLiteral("确定"))) return b;
+        for (const QString &c : captions)
+            if (t.startsWith(c)) return b;
     }
     return nullptr;
 }
-
-// The form's own exit button ("退出", "关闭"), if it shows one.
-QAbstractButton *exitButton(QWidget *form) {
-    for (QAbstractButton *b : form->findChildren<QAbstractButton *>()) {
-        if (qx::ui::formOf(b) != form || !b->isVisibleTo(form) || !b->isEnabled()) continue;
-        QString t = b->text();
-        t.remove(QLatin1Char('&')).remove(QLatin1Char(' '));
-        if (t.startsWith(QStringLiteral("退出")) || t.startsWith(QStringLiteral("关闭"))) return b;
-    }
-    return nullptr;
-}
+// Its OK button, and its own exit button.
+QAbstractButton *okButton(QWidget *form) { return buttonOf(form, {QStringLiteral("确定")}); }
+QAbstractButton *exitButton(QWidget *form) { return buttonOf(form, {QStringLiteral("退出"), QStringLiteral("关闭")}); }
 
 class CloseAsksTest : public NavFixture {
 protected:
