@@ -104,8 +104,8 @@ QString BranchAllocation::note() const {
 
 TFrm_HZNSFZJG::TFrm_HZNSFZJG(QWidget *owner, common::TTrans *trans) : QWidget(owner), Trans(trans) {
     setAttribute(Qt::WA_DeleteOnClose);
-    input_ = std::make_unique<ui::UnsavedInput>();
-    activation_ = std::make_unique<ui::FormActivation>([this] { FormActivate(); }, input_.get());
+    input_ = &ui::unsavedInputOf(this);
+    activation_ = std::make_unique<ui::FormActivation>([this] { FormActivate(); }, input_);
     setObjectName(QStringLiteral("Frm_HZNSFZJG"));
     GridFrame fr = makeGridFrame(this, QStringLiteral("TabSheet2"));
     PageControl = fr.PageControl;
@@ -115,6 +115,7 @@ TFrm_HZNSFZJG::TFrm_HZNSFZJG(QWidget *owner, common::TTrans *trans) : QWidget(ow
     ToolButton1 = fr.addTool(QStringLiteral("ToolButton1"), QStringLiteral("新增"), QStringLiteral("新增分支机构信息"));
     ToolButton2 = fr.addTool(QStringLiteral("ToolButton2"), QStringLiteral("删除"), QStringLiteral("删除分支机构信息"));
     btnSave = fr.addTool(QStringLiteral("btnSave"), QStringLiteral("保存"));
+    ui::offerSave(this, btnSave, [this] { btnSaveClick(); });
     btnClose = fr.addTool(QStringLiteral("btnClose"), QStringLiteral("退出"));
     dtfpblqr = fr.addPicker(QStringLiteral("分配比例有效期起日："), QStringLiteral("dtfpblqr"));
     dtfpblzr = fr.addPicker(QStringLiteral("分配比例有效期止日："), QStringLiteral("dtfpblzr"));
@@ -188,7 +189,6 @@ bool TFrm_HZNSFZJG::eligible(const common::TTrans *trans) {
 
 void TFrm_HZNSFZJG::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
-    watchGridInput(this, *input_);
     activation_->shown(this);
 }
 
@@ -360,12 +360,6 @@ void TFrm_HZNSFZJG::btnSaveClick() {
 }
 
 void TFrm_HZNSFZJG::btnCloseClick() { ui::closeForm(this); }
-
-void TFrm_HZNSFZJG::closeEvent(QCloseEvent *event) {
-    commitEdits();
-    if (!input_->acceptClose(event, btnSave, [this] { btnSaveClick(); })) return;
-    QWidget::closeEvent(event);
-}
 
 // ---------------------------------------------------------------- computing
 

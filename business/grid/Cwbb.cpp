@@ -269,7 +269,6 @@ void TFrm_CWBB::btnsearchClick() {
 }
 
 void TFrm_CWBB::closeEvent(QCloseEvent *event) {
-    zcfzbDelegate_->commitOpen();
     TFrm_Prent::closeEvent(event);
     if (!event->isAccepted()) return;
     SYBLineCodes.clear();

@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QLabel>
 #include <QLocale>
+#include <QMetaProperty>
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -249,11 +250,6 @@ bool lineCodeAllowed(const QString &returnCode, int code) {
 
 // ---------------------------------------------------------------- typed input
 
-void watchGridInput(QWidget *form, ui::UnsavedInput &input) {
-    for (QTableWidget *grid : form->findChildren<QTableWidget *>())
-        if (auto *d = dynamic_cast<GridEditDelegate *>(grid->itemDelegate())) d->typed = [&input] { input.typed(); };
-}
-
 // ---------------------------------------------------------------- frame
 
 QToolButton *GridFrame::addTool(const QString &name, const QString &caption, const QString &hint) {
@@ -385,11 +381,16 @@ void GridEditDelegate::setEditorData(QWidget *editor, const QModelIndex &index) 
 
 void GridEditDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const {
     const QString before = index.data(Qt::EditRole).toString();
-    if (auto *combo = qobject_cast<QComboBox *>(editor))
-        model->setData(index, combo->currentText());
+    auto *combo = qobject_cast<QComboBox *>(editor);
+    const QMetaProperty user = editor->metaObject()->userProperty();
+    const QString text = combo ? combo->currentText() : user.isValid() ? user.read(editor).toString() : before;
+    // An editor the operator left as it opened: the cell stays as it was (an empty one empty).
+    if (text == before) return;
+    if (combo)
+        model->setData(index, text);
     else
         QStyledItemDelegate::setModelData(editor, model, index);
-    if (typed && index.data(Qt::EditRole).toString() != before) typed();
+    ui::operatorTyped(grid_);
     if (!endEdit) return;
     const bool outer = !ending_;
     ending_ = true;
@@ -402,15 +403,19 @@ void GridEditDelegate::destroyEditor(QWidget *editor, const QModelIndex &index) 
     QStyledItemDelegate::destroyEditor(editor, index);
 }
 
-void GridEditDelegate::commitOpen() {
-    const QPointer<QWidget> e = current_;
-    if (!e) return;
-    emit commitData(e);
-    // The end of the edit may have closed the editor already (a handler that refuses the value
-    // moves the selection, which ends the edit through the grid): only an editor still open is
-    // closed here, as the grid knows no other.
-    if (e && current_ == e && e->isVisible()) emit closeEditor(e, QAbstractItemDelegate::NoHint);
+bool GridEditDelegate::commitOpen() {
+    if (const QPointer<QWidget> e = current_) {
+        emit commitData(e);
+        // The end of the edit may have closed the editor already (a handler that refuses the
+        // value moves the selection, which ends the edit through the grid): only an editor still
+        // open is closed here, as the grid knows no other.
+        if (e && current_ == e && e->isVisible()) emit closeEditor(e, QAbstractItemDelegate::NoHint);
+    }
+    // A refusal of this edit, or of one the grid ended a moment ago (the focus leaving the editor
+    // for the button pressed) and left for its next turn, is said now, before anything else.
+    const bool refused = refused_;
     runAfterEdit();
+    return !refused;
 }
 
 void GridEditDelegate::afterEdit(std::function<void()> action) {
@@ -422,9 +427,15 @@ void GridEditDelegate::afterEdit(std::function<void()> action) {
     if (afterEdit_.size() == 1) QMetaObject::invokeMethod(this, [this] { runAfterEdit(); }, Qt::QueuedConnection);
 }
 
+void GridEditDelegate::refuseAfterEdit(std::function<void()> refusal) {
+    if (ending_) refused_ = true;
+    afterEdit(std::move(refusal));
+}
+
 void GridEditDelegate::runAfterEdit() {
     const std::vector<std::function<void()>> actions = std::move(afterEdit_);
     afterEdit_.clear();
+    refused_ = false;
     for (const auto &action : actions) action();
 }
 
@@ -440,7 +451,7 @@ void refuseGridNumber(QTableWidget *grid, int row) {
         if (row >= 1 && row <= g->rowCount()) g->selectRow(row - 1);
         ui::dialogs().warn(QStringLiteral("无效的数字,请重新输入"), ui::titleSystemInfo());
     };
-    if (delegate) delegate->afterEdit(refuse);
+    if (delegate) delegate->refuseAfterEdit(refuse);
     else refuse();
 }
 

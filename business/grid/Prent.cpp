@@ -40,8 +40,8 @@ TFrm_Prent *Frm_Prent = nullptr;
 TFrm_Prent::TFrm_Prent(QWidget *owner, common::TTrans *trans)
     : QWidget(owner), Trans(trans), BB(std::make_unique<common::TBB>()) {
     setAttribute(Qt::WA_DeleteOnClose);
-    input_ = std::make_unique<ui::UnsavedInput>();
-    activation_ = std::make_unique<ui::FormActivation>([this] { FormActivate(); }, input_.get());
+    input_ = &ui::unsavedInputOf(this);
+    activation_ = std::make_unique<ui::FormActivation>([this] { FormActivate(); }, input_);
     GridFrame fr = makeGridFrame(this, QStringLiteral("TabSheet2"));
     PageControl = fr.PageControl;
     TabSheet2 = fr.TabSheet;
@@ -79,6 +79,7 @@ TFrm_Prent::TFrm_Prent(QWidget *owner, common::TTrans *trans)
     connect(btnSave, &QToolButton::clicked, this, [this] { btnSaveClick(); });
     connect(btnsearch, &QToolButton::clicked, this, [this] { btnsearchClick(); });
     connect(btnClose, &QToolButton::clicked, this, [this] { btnCloseClick(); });
+    ui::offerSave(this, btnSave, [this] { btnSaveClick(); });
 }
 
 TFrm_Prent::~TFrm_Prent() {
@@ -126,7 +127,7 @@ int TFrm_Prent::rowCount() const { return tgBB->rowCount(); }
 
 void TFrm_Prent::emptyGrid() { tgBB->clearContents(); }
 
-void TFrm_Prent::commitGridEdit() { delegate_->commitOpen(); }
+bool TFrm_Prent::commitGridEdit() { return delegate_->commitOpen(); }
 
 // ---------------------------------------------------------------- activation and layout
 
@@ -145,7 +146,6 @@ void TFrm_Prent::FormActivate() {
 
 void TFrm_Prent::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
-    watchGridInput(this, *input_);
     activation_->shown(this);
 }
 
@@ -230,7 +230,8 @@ bool TFrm_Prent::SaveData(const QString &valueFile, const QString &codeFile) {
 }
 
 bool TFrm_Prent::saveSteps(bool askFirst, const std::function<bool()> &write) {
-    commitGridEdit();
+    // A refused cell is the only message: the save waits for the operator's correction.
+    if (!commitGridEdit()) return false;
     ToolBar1->setFocus();
     if (dtqr->date() > dtZR->date()) {
         ui::dialogs().warn(QStringLiteral("申报所属期起日不能大于止日"), ui::titleSystemInfo());
@@ -268,8 +269,6 @@ void TFrm_Prent::btnsearchClick() {
 void TFrm_Prent::btnCloseClick() { ui::closeForm(this); }
 
 void TFrm_Prent::closeEvent(QCloseEvent *event) {
-    commitGridEdit();
-    if (!input_->acceptClose(event, btnSave, [this] { btnSaveClick(); })) return;
     CalculateList.clear();
     LineCodeList.clear();
     BB = std::make_unique<common::TBB>();

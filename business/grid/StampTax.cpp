@@ -85,8 +85,8 @@ void fitColumns(QTableWidget *g, const int (&amountCols)[N]) {
 
 TFrmYHSSB::TFrmYHSSB(QWidget *owner, common::TTrans *trans) : QWidget(owner), Trans(trans) {
     setAttribute(Qt::WA_DeleteOnClose);
-    input_ = std::make_unique<ui::UnsavedInput>();
-    activation_ = std::make_unique<ui::FormActivation>([this] { FormActivate(); }, input_.get());
+    input_ = &ui::unsavedInputOf(this);
+    activation_ = std::make_unique<ui::FormActivation>([this] { FormActivate(); }, input_);
     setObjectName(QStringLiteral("FrmYHSSB"));
     GridFrame fr = makeGridFrame(this, QStringLiteral("TabSheet1"));
     PageControl = fr.PageControl;
@@ -95,6 +95,7 @@ TFrmYHSSB::TFrmYHSSB(QWidget *owner, common::TTrans *trans) : QWidget(owner), Tr
     StatusBar1 = fr.StatusBar1;
     // The search button is never shown.
     fr.addReturnTools(btnsearch, btnSave, btnClose);
+    ui::offerSave(this, btnSave, [this] { btnSaveClick(); });
     dtqr = fr.addPicker(QStringLiteral("申报所属期起日："), QStringLiteral("dtqr"));
     dtZR = fr.addPicker(QStringLiteral("申报所属期止日："), QStringLiteral("dtZR"));
 
@@ -160,7 +161,6 @@ TFrmYHSSB::~TFrmYHSSB() {
 
 void TFrmYHSSB::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
-    watchGridInput(this, *input_);
     activation_->shown(this);
 }
 
@@ -429,12 +429,6 @@ void TFrmYHSSB::btnSaveClick() {
 }
 
 void TFrmYHSSB::btnCloseClick() { ui::closeForm(this); }
-
-void TFrmYHSSB::closeEvent(QCloseEvent *event) {
-    commitEdits();
-    if (!input_->acceptClose(event, btnSave, [this] { btnSaveClick(); })) return;
-    QWidget::closeEvent(event);
-}
 
 // ---------------------------------------------------------------- computing
 

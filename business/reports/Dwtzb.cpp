@@ -1,6 +1,7 @@
 #include "qx/business/Dwtzb.h"
 
 #include "qx/business/WiszardParent.h"
+#include "qx/ui/AreaWindow.h"
 #include "qx/cell/SheetOps.h"
 #include "qx/ui/Dialogs.h"
 
@@ -32,7 +33,7 @@ void inform(const QString &text) { ui::dialogs().info(text, ui::titleSystemInfo(
 
 }  // namespace
 
-TFrm_DWTZB::TFrm_DWTZB(QWidget *owner) : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint) {
+TFrm_DWTZB::TFrm_DWTZB(QWidget *owner) : ui::FormDialog(owner, Qt::Dialog | Qt::FramelessWindowHint) {
     Frm_DWTZB = this;
     setObjectName(QStringLiteral("Frm_DWTZB"));
     resize(520, 330);
@@ -105,6 +106,7 @@ TFrm_DWTZB::TFrm_DWTZB(QWidget *owner) : QDialog(owner, Qt::Dialog | Qt::Framele
     connect(btnDel, &QPushButton::clicked, this, [this] { btnDelClick(); });
     connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });
     connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
+    ui::offerSave(this, btnSave, [this] { btnSaveClick(); });
     connect(btnRet, &QPushButton::clicked, this, [this] { btnRetClick(); });
     connect(RzPageControl1, &QTabWidget::tabCloseRequested, this, [this](int) { RzPageControl1Close(); });
     PSetStatus(true);
@@ -186,6 +188,7 @@ void TFrm_DWTZB::btnSaveClick() {
             return;
         }
     addInvestee(*Cell, name, number);
+    ui::unsavedInputOf(this).saved();
     PSetTree();
     inform(QStringLiteral("保存成功"));
     PSetStatus(true);

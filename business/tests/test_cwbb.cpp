@@ -7,6 +7,7 @@
 
 #include <QDateEdit>
 #include <QLabel>
+#include <QTest>
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -319,4 +320,30 @@ TEST_F(Cwbb, APairThatCannotBeWrittenOrPutInPlaceFailsWithItsCauseAndTheNextSave
     dm->reconnectAC_CON();
     con();
     EXPECT_EQ(lines(values)[2], QStringLiteral("7000"));
+}
+
+// A figure still in the open editor of the balance sheet when the window's close button is
+// pressed is the operator's input too: the close commits it, asks, and 是 saves it.
+TEST_F(Cwbb, AFigureInAnOpenEditorIsAskedAboutAndSavedOnClosing) {
+    auto *f = open(QStringLiteral("1"));
+    type_(f->tsZCFZB, 1, QStringLiteral("100"));
+    QTableWidget *grid = f->tsZCFZB;
+    grid->setFocus();
+    const QModelIndex liabilities = grid->model()->index(23, 2);
+    grid->setCurrentIndex(liabilities);
+    grid->edit(liabilities);
+    auto *editor = qobject_cast<QLineEdit *>(grid->indexWidget(liabilities));
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, QStringLiteral("100"));
+
+    dialogs.clear();
+    dialogs.queueButton(ui::Yes);   // save
+    dialogs.queueButton(ui::Yes);   // the period is right
+    EXPECT_TRUE(f->close());
+    EXPECT_EQ(dialogs.messages(), (QStringList{QStringLiteral("是否保存录入的数据？"),
+                                               QStringLiteral("请确认您申报的所属期限是否正确?"), QStringLiteral("保存成功")}));
+    const QStringList balance = lines(out(QStringLiteral("zcfzb20095.dat")));
+    ASSERT_EQ(balance.size(), 45);
+    EXPECT_EQ(balance[1], QStringLiteral("100"));
+    EXPECT_EQ(balance[24], QStringLiteral("100"));
 }

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -203,5 +204,65 @@ TEST_F(FormClosing, GridReturnTypedAndClosedByCtrlF4SavesOnYes) {
                                                QStringLiteral("请确认您申报的所属期限是否正确?"), QStringLiteral("保存成功")}));
     EXPECT_TRUE(QFile::exists(out(QStringLiteral("lsfj20095.dat"))));
     EXPECT_TRUE(alive.isNull());
+    EXPECT_TRUE(area.subWindowList().isEmpty());
+}
+
+// One message at a time: leaving the business-tax return with the editor of an empty cell open
+// (Tab after typing into the cell before it) asks the question alone and leaves that cell empty;
+// with a text that is no number in the open editor the cell's refusal comes alone and the return
+// stays, and the question follows only at the next close.
+TEST_F(FormClosing, AnOpenEditorIsCommittedFirstAndItsRefusalComesAlone) {
+    trans->SetQYLX(QStringLiteral("1"));
+    trans->ESaleNames = {QStringLiteral("服务业")};
+    auto *f = new TFrm_YYSSB(nullptr, trans.get());
+    forms << f;
+    ui::showInArea(area, f, true);
+    settle();
+    const QString ask = QStringLiteral("是否保存录入的数据？"), refusal = QStringLiteral("无效的数字,请重新输入");
+    QTableWidget *grid = f->tgBB;
+    grid->setFocus();
+    grid->setCurrentCell(0, 2);
+    QTest::keyClick(grid, Qt::Key_F2);
+    QWidget *editor = grid->indexWidget(grid->model()->index(0, 2));
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, QStringLiteral("1000"));
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    auto *empty = qobject_cast<QLineEdit *>(grid->indexWidget(grid->model()->index(0, 3)));
+    ASSERT_NE(empty, nullptr) << "Tab opens the editor of 减除数";
+
+    dialogs.queueButton(ui::Cancel);
+    QTest::mouseClick(f->btnClose, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(dialogs.messages(), QStringList{ask});
+    ASSERT_TRUE(inArea(f));
+    EXPECT_EQ(f->cellText(3, 1), QStringLiteral("1000"));
+    EXPECT_EQ(f->cellText(4, 1), QString());
+
+    // "-" alone is no number: the refusal, alone, and the return stays; the same with "保存",
+    // which saves nothing.
+    for (QToolButton *button : {f->btnClose, f->btnSave}) {
+        SCOPED_TRACE(button->text().toStdString());
+        dialogs.clear();
+        grid->setFocus();
+        grid->setCurrentCell(0, 3);
+        QTest::keyClick(grid, Qt::Key_F2);
+        editor = grid->indexWidget(grid->model()->index(0, 3));
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, QStringLiteral("-"));
+        QTest::mouseClick(button, Qt::LeftButton);
+        settle();
+        EXPECT_EQ(dialogs.messages(), QStringList{refusal});
+        EXPECT_TRUE(inArea(f));
+        EXPECT_FALSE(QFile::exists(out(QStringLiteral("yyssb20095.dat"))));
+    }
+
+    // The next close asks; 否 drops the input and the return goes.
+    dialogs.clear();
+    dialogs.queueButton(ui::No);
+    QTest::mouseClick(f->btnClose, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(dialogs.messages(), QStringList{ask});
     EXPECT_TRUE(area.subWindowList().isEmpty());
 }

@@ -1,6 +1,7 @@
 #include "qx/business/WiszardParent.h"
 
 #include <QCloseEvent>
+#include "qx/ui/AreaWindow.h"
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
@@ -103,6 +104,7 @@ QPixmap sidePicture() {
 
 TFrm_WiszardParent::TFrm_WiszardParent(QWidget *owner)
     : QWidget(owner, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    ui::keepsNoInput(this, "a wizard: its choices open the return, nothing typed is kept");
     setAttribute(Qt::WA_DeleteOnClose);
     resize(517, 353);
     frame_ = TPageFrame::build(this, RzPageControl1, TabSheet1);

@@ -58,7 +58,7 @@ QPushButton *button(const QString &name, const QString &caption, QWidget *parent
 
 TFrm_SingleParent::TFrm_SingleParent(QWidget *owner, common::TTrans *trans)
     : QWidget(owner), Trans(trans), PolicyHelp(std::make_unique<common::Tpolicy>()),
-      input_(std::make_unique<ui::UnsavedInput>()) {
+      input_(&ui::unsavedInputOf(this)) {
     setAttribute(Qt::WA_DeleteOnClose);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -190,6 +190,9 @@ TFrm_SingleParent::TFrm_SingleParent(QWidget *owner, common::TTrans *trans)
     connect(tbHelp, &QPushButton::clicked, this, [this] { tbHelpClick(); });
     connect(tbcheck, &QPushButton::clicked, this, [this] { tbcheckClick(); });
     connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
+    ui::offerSave(this, btnSave, [this] { btnSaveClick(); });
+    // The list of the return's tables picks the one shown.
+    ui::notInput(cbBBSelect);
     connect(tbPrint, &QPushButton::clicked, this, [this] { tbPrintClick(); });
     connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });
     connect(cbBBSelect, &QComboBox::activated, this, [this](int) { cbBBSelectChange(); });
@@ -205,7 +208,6 @@ TFrm_SingleParent::TFrm_SingleParent(QWidget *owner, common::TTrans *trans)
             [this](int c, int r, int &approve) { Cell_BBAllowInputFormula(c, r, approve); });
     connect(Cell_BB, &cellview::TCell::OnButtonCellClicked, this,
             [this](int c, int r, int s) { Cell_BBButtonCellClicked(c, r, s); });
-    connect(Cell_BB, &cellview::TCell::OnOperatorInput, this, [this] { input_->typed(); });
     connect(this, &QWidget::windowTitleChanged, this,
             [this](const QString &t) { RzPageControl1->setTabText(0, QLatin1Char(' ') + t + QLatin1Char(' ')); });
 }
@@ -402,8 +404,6 @@ void TFrm_SingleParent::tbPrintClick() {
 }
 
 void TFrm_SingleParent::closeEvent(QCloseEvent *event) {
-    Cell_BB->SaveEdit();
-    if (!input_->acceptClose(event, btnSave, [this] { btnSaveClick(); })) return;
     Cell_BB->closefile();
     SheetIndexList.clear();
     HelpKeyList.clear();

@@ -34,6 +34,7 @@ int main(int argc, char **argv) {
     ui::installQtTranslations(app);
     // Windows of their own get their size from the program, with or without a window manager.
     ui::installWindowPlacement();
+    ui::installInputWatch();
     std::unique_ptr<client::TraceDialogs> traceDialogs;
     if (client::traceEnabled()) {
         traceDialogs = std::make_unique<client::TraceDialogs>();

@@ -5,8 +5,10 @@
 
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QTreeWidget>
 #include <tuple>
 
@@ -211,6 +213,50 @@ TEST_F(DictionaryTest, DeletingAPayerKeepsThePayeeOfTheSameName) {
     EXPECT_EQ(save(), QStringLiteral("保存成功!"));
     EXPECT_EQ(stored("002"), QStringList{QStringLiteral("Y/2/0")});
     EXPECT_EQ(stored("004"), QStringList{QStringLiteral("X/1/0")});
+}
+
+}  // namespace
+
+namespace {
+
+// A value added with "新增字典明细" and typed into its cell: "退出", Esc and the window's close
+// button each ask first (取消 keeps the row); 是 saves it and the window goes.
+TEST_F(DictionaryTest, ANewValueIsAskedAboutOnEveryClosePath) {
+    choose("结算项目");
+    form->show();
+    QTest::mouseClick(form->btn_Add, Qt::LeftButton);
+    const int row = form->tgBB->rowCount() - 1;
+    const QModelIndex cell = form->tgBB->model()->index(row, 1);
+    form->tgBB->setFocus();
+    form->tgBB->setCurrentIndex(cell);
+    form->tgBB->edit(cell);
+    auto *editor = qobject_cast<QLineEdit *>(form->tgBB->indexWidget(cell));
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, QStringLiteral("TestItem"));
+    // The edit stays open: the close ends it first.
+    const QString ask = QStringLiteral("是否保存录入的数据？");
+    Tfm_DICTIONARY *f = form.get();
+    const std::vector<std::pair<const char *, std::function<void()>>> paths{
+        {"退出", [f] { QTest::mouseClick(f->btn_close, Qt::LeftButton); }},
+        {"Esc", [f] { QTest::keyClick(f->tgBB, Qt::Key_Escape); }},
+        {"the window's close button", [f] { f->close(); }},
+    };
+    for (const auto &[what, close] : paths) {
+        SCOPED_TRACE(what);
+        dialogs.clear();
+        dialogs.queueButton(qx::ui::Cancel);
+        close();
+        EXPECT_EQ(dialogs.messages(), QStringList{ask});
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(form->cellText(row, 2), QStringLiteral("TestItem"));
+    }
+    dialogs.clear();
+    dialogs.queueButton(qx::ui::Yes);   // save
+    dialogs.queueButton(qx::ui::Yes);   // 确定保存吗？
+    form->close();
+    EXPECT_EQ(dialogs.messages(), (QStringList{ask, QStringLiteral("确定保存吗？"), QStringLiteral("保存成功!")}));
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(stored("001").contains(QStringLiteral("TestItem/%1/0").arg(row + 1)));
 }
 
 }  // namespace

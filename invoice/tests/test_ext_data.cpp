@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QTest>
@@ -976,6 +977,32 @@ TEST_F(ExtDataTest, ClosingTheEditWindowAsksBeforeDroppingATypedChange) {
         p.close(*e);
         EXPECT_FALSE(e->isVisible());
     }
+}
+
+// A change still in the open editor of a cell when the window's close button is pressed is
+// committed first: the close asks, and 是 saves the record with it.
+TEST_F(ExtDataTest, AChangeInAnOpenEditorIsAskedAboutAndSavedOnClosing) {
+    ASSERT_TRUE(import(file(QStringLiteral("T0000001_KPSJ_1.xml"), {{mainRow(), kItems}})));
+    Tfm_CSH_KPSJ_Edit e(nullptr);
+    e.EditFileCode = keys().first();
+    e.SetFormInit();
+    e.show();
+    const QModelIndex payerCell = e.tgBB->model()->index(0, 2);
+    e.tgBB->setFocus();
+    e.tgBB->setCurrentIndex(payerCell);
+    e.tgBB->edit(payerCell);
+    auto *editor = qobject_cast<QLineEdit *>(e.tgBB->indexWidget(payerCell));
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, QStringLiteral("New Payer Ltd"));
+    dialogs.clear();
+    dialogs.queueButton(ui::Yes);
+    e.close();
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("是否保存录入的数据？")});
+    EXPECT_FALSE(e.isVisible());
+    EXPECT_EQ(e.result(), QDialog::Accepted);
+    EXPECT_EQ(scalar(QStringLiteral("select CIMI_PAYNAME from CN_INVOICEINFOMODEINFO")).toString(),
+              QStringLiteral("New Payer Ltd"));
 }
 
 // The issue form of an external data record keeps its template's fixed texts: the heading

@@ -1,6 +1,7 @@
 // Operators, their rights and the password change: the forms driven through their handlers, the
 // rows they leave in the invoice and main databases, and the change at the bureau's simulator.
 #include "qx/bureau/ExchangeSimulator.h"
+#include "qx/testing/Support.h"
 #include "qx/common/ExchangeReport.h"
 #include "qx/common/InvoiceCommon.h"
 #include "qx/common/InvoiceTrans.h"
@@ -11,6 +12,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -427,3 +429,39 @@ TEST_F(BureauPasswordTest, RefusedOrUnreachableLeavesThePasswordAsItWas) {
 }
 
 }  // namespace
+
+// An operator being added, his name and password typed: Esc, "退出" and the window's close button
+// each ask first (取消 keeps the window and what was typed); 是 adds him and the window goes.
+TEST_F(OperatorsTest, AnOperatorBeingAddedIsAskedAboutOnEveryClosePath) {
+    TFrm_InvMana_CZYWH form(nullptr, trans.get(), &user);
+    form.FormShow();
+    form.show();
+    form.RzBitBtn4Click();
+    const QString id = form.Edt_unam->text();
+    for (auto [edit, text] : {std::pair{form.Edt_nam, QStringLiteral("李四")}, std::pair{form.edt_PASS, QStringLiteral("pw")},
+                              std::pair{form.edt_PASSAGAIN, QStringLiteral("pw")}}) {
+        edit->setFocus();
+        qx::testing::typeText(edit, text);
+    }
+    const QString ask = QStringLiteral("是否保存录入的数据？");
+    const std::vector<std::pair<const char *, std::function<void()>>> paths{
+        {"Esc", [&form] { QTest::keyClick(form.Edt_nam, Qt::Key_Escape); }},
+        {"退出", [&form] { QTest::mouseClick(form.btn_exit, Qt::LeftButton); }},
+        {"the window's close button", [&form] { form.close(); }},
+    };
+    for (const auto &[what, close] : paths) {
+        SCOPED_TRACE(what);
+        dialogs.clear();
+        dialogs.queueButton(qx::ui::Cancel);
+        close();
+        EXPECT_EQ(dialogs.messages(), QStringList{ask});
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(form.Edt_nam->text(), QStringLiteral("李四"));
+    }
+    dialogs.clear();
+    dialogs.queueButton(qx::ui::Yes);
+    form.close();
+    EXPECT_EQ(dialogs.messages(), (QStringList{ask, QStringLiteral("添加成功！")}));
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(verifyOperatorPassword(stored(id), QStringLiteral("pw")));
+}

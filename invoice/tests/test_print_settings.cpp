@@ -10,16 +10,21 @@
 #include "qx/invoice/PrintSettings.h"
 #include "qx/testing/Faults.h"
 #include "qx/testing/Pdf417Scan.h"
+#include "qx/ui/AreaWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSerialPort>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QTest>
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
@@ -452,3 +457,46 @@ TEST_F(SerialTest, RollInvoicesGoOutAsTextLinesFramedByTheCommands) {
 }
 
 }  // namespace
+
+// A margin typed and left, in the area: Esc, "退出", the window's close button and Ctrl+F4 each
+// ask first (取消 keeps the window and the figure); 是 saves it and the window goes.
+TEST_F(OffsetsTest, ATypedMarginIsAskedAboutOnEveryClosePath) {
+    QMdiArea area;
+    area.resize(1280, 1000);
+    area.show();
+    auto *f = new Tfm_Invoice_PrintSet_Bun(nullptr, trans.get(), &user);
+    f->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<QWidget> alive(f);
+    QMdiSubWindow *frame = qx::ui::showInArea(area, f, true);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(f->edtLeft->value(), 15);
+    f->edtLeft->setFocus();
+    f->edtLeft->selectAll();
+    QTest::keyClicks(f->edtLeft, QStringLiteral("25"));
+    QTest::keyClick(f->edtLeft, Qt::Key_Tab);
+    ASSERT_EQ(f->edtLeft->value(), 25);
+    const QString ask = QStringLiteral("是否保存录入的数据？");
+    const std::vector<std::pair<const char *, std::function<void()>>> paths{
+        {"Esc", [f] { QTest::keyClick(f->edtTop, Qt::Key_Escape); }},
+        {"退出", [f] { QTest::mouseClick(f->RzBitBtn7, Qt::LeftButton); }},
+        {"the window's close button", [frame] { frame->close(); }},
+        {"Ctrl+F4", [f] { QTest::keyClick(f->edtTop, Qt::Key_F4, Qt::ControlModifier); }},
+    };
+    for (const auto &[what, close] : paths) {
+        SCOPED_TRACE(what);
+        dialogs.clear();
+        dialogs.queueButton(qx::ui::Cancel);
+        close();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dialogs.messages(), QStringList{ask});
+        ASSERT_FALSE(alive.isNull());
+        EXPECT_EQ(f->edtLeft->value(), 25);
+    }
+    dialogs.clear();
+    dialogs.queueButton(qx::ui::Yes);
+    frame->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(dialogs.messages(), (QStringList{ask, QStringLiteral("保存成功！")}));
+    EXPECT_TRUE(alive.isNull());
+    EXPECT_EQ(stored("ZPT_LEFT", "001").toInt(), 250);
+}

@@ -86,10 +86,7 @@ namespace {
 // A form of the area holding typed input it cannot save, closing the way every form closes.
 class TypedForm : public QWidget {
 public:
-    qx::ui::UnsavedInput input;
-
-protected:
-    void closeEvent(QCloseEvent *e) override { input.acceptClose(e, nullptr, {}); }
+    qx::ui::UnsavedInput &input() { return qx::ui::unsavedInputOf(this); }
 };
 }  // namespace
 
@@ -102,7 +99,7 @@ TEST_F(MainWindowTest, ExitAsksAboutTypedInputOfOpenFormsAndStaysWhenOneIsKept) 
     QPointer<TypedForm> form = new TypedForm;
     form->setAttribute(Qt::WA_DeleteOnClose);
     qx::ui::showInArea(*mainFrm->mdiArea, form.data(), true);
-    form->input.typed();
+    form->input().typed();
     const QString dropQuestion = QStringLiteral("录入的数据尚未保存，关闭后将丢失。是否放弃录入的数据？");
 
     dialogs.clear();

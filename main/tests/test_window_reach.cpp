@@ -29,20 +29,17 @@ const QString kExitQuestion = QStringLiteral("您确认退出系统吗？");
 const QString kDropQuestion = QStringLiteral("录入的数据尚未保存，关闭后将丢失。是否放弃录入的数据？");
 const QString kBackupQuestion = QStringLiteral("您确定要备份？");
 
-// A form with a payer-name box; what is typed there is unsaved input it asks about on closing.
+// A form with a payer-name box; what is typed there is unsaved input the base asks about on
+// closing.
 class PayerForm : public QWidget {
 public:
     explicit PayerForm(QWidget *parent = nullptr, Qt::WindowFlags flags = {}) : QWidget(parent, flags) {
         setAttribute(Qt::WA_DeleteOnClose);
         payer = new QLineEdit(this);
         (new QVBoxLayout(this))->addWidget(payer);
-        connect(payer, &QLineEdit::textEdited, this, [this] { input.typed(); });
     }
     QLineEdit *payer;
-    qx::ui::UnsavedInput input;
-
-protected:
-    void closeEvent(QCloseEvent *e) override { input.acceptClose(e, nullptr, {}); }
+    qx::ui::UnsavedInput &input() { return qx::ui::unsavedInputOf(this); }
 };
 
 // The scripted answers, noting for each question the window the operator looks at: the active
@@ -212,12 +209,10 @@ TEST_F(WindowReach, TheExitOffersToSaveAWindowOfItsOwnThatCanSave) {
         using PayerForm::PayerForm;
         QPushButton *save = new QPushButton(QStringLiteral("保存"), this);
         QString saved;
-
-    protected:
-        void closeEvent(QCloseEvent *e) override {
-            input.acceptClose(e, save, [this] {
+        Saving(QWidget *parent, Qt::WindowFlags flags) : PayerForm(parent, flags) {
+            qx::ui::offerSave(this, save, [this] {
                 saved = payer->text();
-                input.saved();
+                input().saved();
             });
         }
     };

@@ -286,6 +286,7 @@ int main(int argc, char **argv) {
     setProgramFolder(folder);
     Settings::reload();
     ui::installWindowPlacement();
+    ui::installInputWatch();
     main::formCatalogue();
 
     common::TDM_DB dm;

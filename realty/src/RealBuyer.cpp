@@ -1,5 +1,6 @@
 // The buyer data of a house and the old-system invoices registered for it.
 #include "qx/realty/RealBuyer.h"
+#include "qx/ui/AreaWindow.h"
 
 #include "qx/common/DataModules.h"
 #include "qx/common/ExchangeMessages.h"
@@ -133,7 +134,7 @@ void TRealHouseStore::removeInvoice(const QString &houseId, const QString &code,
 
 Tfm_RealReg_HousesDetail::Tfm_RealReg_HousesDetail(QWidget *owner, common::TInvoiceTrans *invoiceTrans,
                                                    common::TUserRight *userRight)
-    : QDialog(owner), InvoiceTrans(invoiceTrans), UserRight(userRight) {
+    : ui::FormDialog(owner), InvoiceTrans(invoiceTrans), UserRight(userRight) {
     setWindowTitle(QStringLiteral("购房人信息维护"));
     resize(640, 520);
     auto *outer = new QVBoxLayout(this);
@@ -216,7 +217,10 @@ Tfm_RealReg_HousesDetail::Tfm_RealReg_HousesDetail(QWidget *owner, common::TInvo
     };
 
     connect(cmb_RRIRHBUYERTYPE, &QComboBox::currentIndexChanged, this, [this] { cmb_RRIRHBUYERTYPEChange(); });
-    connect(btn_SelAll, &QPushButton::clicked, this, [this] { btn_SelAllClick(); });
+    connect(btn_SelAll, &QPushButton::clicked, this, [this] {
+        if (btn_SelAllClick()) ui::unsavedInputOf(this).saved();
+    });
+    ui::offerSave(this, btn_SelAll, std::function<bool()>([this] { return btn_SelAllClick(); }));
     connect(btn_Close, &QPushButton::clicked, this, &QDialog::reject);
     connect(RzBitBtn1, &QPushButton::clicked, this, &Tfm_RealReg_HousesDetail::RzBitBtn1Click);
     connect(RzBitBtn2, &QPushButton::clicked, this, [this] { RzBitBtn2Click(); });

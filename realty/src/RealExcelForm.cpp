@@ -1,6 +1,7 @@
 #include "qx/realty/RealExcel.h"
 
 #include "qx/ui/Dialogs.h"
+#include "qx/ui/AreaWindow.h"
 
 #include <QDir>
 #include <QGridLayout>
@@ -17,7 +18,8 @@ QString formText(const char *text) { return QString::fromUtf8(text); }
 }  // namespace
 
 Tfm_HouseImp::Tfm_HouseImp(QWidget *owner, common::TInvoiceTrans *trans, common::TUserRight *rights)
-    : QDialog(owner), trans_(trans), rights_(rights) {
+    : ui::FormDialog(owner), trans_(trans), rights_(rights) {
+    ui::keepsNoInput(this, "one step: imports the file it names; nothing typed is kept");
     setObjectName(QStringLiteral("fm_HouseImp"));
     setWindowTitle(formText("外部数据导入"));
     auto *outer = new QVBoxLayout(this);

@@ -3,6 +3,7 @@
 #include "qx/Decimal.h"
 #include "qx/Money.h"
 #include "qx/ProgramFolder.h"
+#include "qx/ui/AreaWindow.h"
 #include "qx/SafePath.h"
 #include "qx/cellview/TCell.h"
 #include "qx/common/CellPos.h"
@@ -66,7 +67,6 @@ Tfm_InvoiceMakeOut_RealNomal::Tfm_InvoiceMakeOut_RealNomal(QWidget *owner, commo
                                                            common::TUserRight *userRight)
     : Tfm_InvoiceMakeOut_Real(owner, invoiceTrans, userRight) {
     setObjectName(QStringLiteral("fm_InvoiceMakeOut_RealNomal"));
-    asksBeforeDroppingInput();
     connect(Cell_BB, &cellview::TCell::OnMouseDClick, this, [this](int col, int row) { Cell_BBMouseDClick(col, row); });
 }
 
@@ -164,7 +164,6 @@ Tfm_InvoiceRealMakeOut_WYJ::Tfm_InvoiceRealMakeOut_WYJ(QWidget *owner, common::T
                                                        common::TUserRight *userRight)
     : Tfm_InvoiceMakeOut_Real(owner, invoiceTrans, userRight) {
     setObjectName(QStringLiteral("fm_InvoiceRealMakeOut_WYJ"));
-    asksBeforeDroppingInput();
     setWindowTitle(QStringLiteral("销售不动产违约金发票开具"));
     RzPanel1->setText(QStringLiteral("销售不动产违约金发票开具"));
     BooksHouse = false;
@@ -221,8 +220,9 @@ void Tfm_InvoiceRealMakeOut_WYJ::Cell_BBMouseDClick(int col, int row) {
 // ================================================================ the dialog before either form
 
 Tfm_PreMakeout::Tfm_PreMakeout(QWidget *owner, common::TInvoiceTrans *invoiceTrans, common::TUserRight *userRight)
-    : QDialog(owner), InvoiceTrans(invoiceTrans), UserRight(userRight) {
+    : ui::FormDialog(owner), InvoiceTrans(invoiceTrans), UserRight(userRight) {
     setWindowTitle(QStringLiteral("当前发票信息"));
+    ui::keepsNoInput(this, "shows the invoice about to be issued; its 确定 goes on to issue it");
     auto *layout = new QVBoxLayout(this);
     auto *form = new QFormLayout;
     auto field = [&](const QString &caption, QLineEdit *&edit) {

@@ -1,5 +1,6 @@
 // Entry of the invoices the former system issued for a house.
 #include "qx/realty/RealOldInvoice.h"
+#include "qx/ui/AreaWindow.h"
 
 #include "qx/common/InvoiceCommon.h"
 #include "qx/common/InvoiceTrans.h"
@@ -19,7 +20,7 @@ namespace qx::realty {
 using common::TInvoiceCommonClass;
 
 Tfm_TmpValue::Tfm_TmpValue(QWidget *owner, common::TInvoiceTrans *invoiceTrans, common::TUserRight *userRight)
-    : QDialog(owner), InvoiceTrans(invoiceTrans), UserRight(userRight) {
+    : ui::FormDialog(owner), InvoiceTrans(invoiceTrans), UserRight(userRight) {
     setWindowTitle(QStringLiteral("新增老系统开具发票"));
     resize(460, 300);
     auto *outer = new QVBoxLayout(this);
@@ -38,6 +39,11 @@ Tfm_TmpValue::Tfm_TmpValue(QWidget *owner, common::TInvoiceTrans *invoiceTrans, 
     connect(btn_SelAll, &QPushButton::clicked, this, [this] {
         if (btn_SelAllClick()) accept();
     });
+    ui::offerSave(this, btn_SelAll, std::function<bool()>([this] {
+                      if (!btn_SelAllClick()) return false;
+                      accept();
+                      return true;
+                  }));
     connect(btn_cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 

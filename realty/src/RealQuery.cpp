@@ -1,6 +1,7 @@
 #include "qx/realty/RealQuery.h"
 
 #include "qx/ProgramFolder.h"
+#include "qx/ui/AreaWindow.h"
 #include "qx/cell/FormDisplay.h"
 #include "qx/cell/SheetOps.h"
 #include "qx/cell/Workbook.h"
@@ -149,6 +150,7 @@ void RealQuerySheet::writeProjects(cell::SheetOps &sheet, const std::vector<T_R_
 RealQueryWindow::RealQueryWindow(QWidget *owner, common::TInvoiceTrans *invoiceTrans, common::TUserRight *userRight,
                                  const QString &caption)
     : QWidget(owner, owner ? Qt::Window : Qt::WindowFlags()), InvoiceTrans(invoiceTrans), UserRight(userRight) {
+    ui::keepsNoInput(this, "a search: what is typed picks what it shows");
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(caption);
     auto *outer = new QVBoxLayout(this);

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QHash>
+#include <QInputMethodEvent>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QProcess>
@@ -51,6 +52,12 @@ ScopedSetting::ScopedSetting(const QString &section, const QString &key, const Q
 ScopedSetting::~ScopedSetting() {
     if (old_) qx::Settings::setOverride(section_, key_, *old_);
     else qx::Settings::clearOverride(section_, key_);
+}
+
+void typeText(QWidget *w, const QString &text) {
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    QApplication::sendEvent(w, &event);
 }
 
 bool withModal(const std::function<void()> &show, const std::function<void(QDialog *)> &inspect) {

@@ -1,6 +1,7 @@
 #include "qx/common/CheckDialogs.h"
 
 #include "qx/cell/SheetOps.h"
+#include "qx/ui/AreaWindow.h"
 #include "qx/common/DataModules.h"
 
 #include <QApplication>
@@ -25,7 +26,8 @@ TFrm_CheckData *Frm_CheckData = nullptr;
 
 // ---- TFrm_CheckData ----
 
-TFrm_CheckData::TFrm_CheckData(QWidget *parent) : QDialog(parent) {
+TFrm_CheckData::TFrm_CheckData(QWidget *parent) : ui::FormDialog(parent) {
+    ui::keepsNoInput(this, "shows the results of a check");
     setWindowTitle(QStringLiteral("校验结果"));
     setFixedSize(688, 445);
     auto *layout = new QVBoxLayout(this);

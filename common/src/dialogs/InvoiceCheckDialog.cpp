@@ -1,6 +1,7 @@
 #include "qx/common/InvoiceCheckDialog.h"
 
 #include <QHBoxLayout>
+#include "qx/ui/AreaWindow.h"
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -8,7 +9,8 @@
 
 namespace qx::common {
 
-TFrm_CheckInvoiceData::TFrm_CheckInvoiceData(QWidget *parent) : QDialog(parent) {
+TFrm_CheckInvoiceData::TFrm_CheckInvoiceData(QWidget *parent) : ui::FormDialog(parent) {
+    ui::keepsNoInput(this, "shows the results of a check");
     setWindowTitle(QStringLiteral("校验结果"));
     lbcaption = new QLabel(this);
     RzTVCheck = new QTreeWidget(this);

@@ -1,5 +1,6 @@
 // The print preview of saved return workbooks, with kept margins and print cell maps.
 #include "qx/common/PrintPreview.h"
+#include "qx/ui/AreaWindow.h"
 #include "dialogs/PrintDesignStore.h"
 #include "qx/cell/FormDisplay.h"
 #include "qx/cellview/PrintFit.h"
@@ -105,7 +106,8 @@ bool readPrintCellMap(const QString &path, QStringList &source, QStringList &tar
 
 // ---------------------------------------------------------------- the window
 
-TFrm_BBView::TFrm_BBView(QWidget *parent) : QDialog(parent) {
+TFrm_BBView::TFrm_BBView(QWidget *parent) : ui::FormDialog(parent) {
+    ui::keepsNoInput(this, "shows a print preview");
     setWindowTitle(QStringLiteral("打印预览"));
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     setWindowState(windowState() | Qt::WindowMaximized);

@@ -6,6 +6,7 @@
 #include "qx/common/InvoiceCommon.h"
 #include "qx/common/InvoiceTrans.h"
 #include "qx/db/RowMap.h"
+#include "qx/ui/AreaWindow.h"
 #include "qx/ui/Dialogs.h"
 
 #include <QGroupBox>
@@ -166,7 +167,7 @@ void DictionaryStore::saveChild(const QString &parentTypeId, const QString &pare
 // ---------------------------------------------------------------- Tfm_DICTIONARY
 
 Tfm_DICTIONARY::Tfm_DICTIONARY(QWidget *owner, common::TInvoiceTrans *invoiceTrans, common::TUserRight *userRight)
-    : QDialog(owner), InvoiceTrans(invoiceTrans), UserRight(userRight) {
+    : ui::FormDialog(owner), InvoiceTrans(invoiceTrans), UserRight(userRight) {
     setObjectName(QStringLiteral("fm_DICTIONARY"));
     setWindowTitle(QStringLiteral("发票开具业务字典管理"));
     tv_DICNAME = new QTreeWidget(this);
@@ -196,6 +197,8 @@ Tfm_DICTIONARY::Tfm_DICTIONARY(QWidget *owner, common::TInvoiceTrans *invoiceTra
     connect(btn_Save, &QPushButton::clicked, this, [this] { btn_SaveClick(); });
     connect(btn_Ret, &QPushButton::clicked, this, [this] { btn_RetClick(); });
     connect(btn_close, &QPushButton::clicked, this, [this] { btn_closeClick(); });
+    // "保存" saves the values of the type being edited (shown while one is).
+    ui::offerSave(this, btn_Save, [this] { btn_SaveClick(); });
 
     auto *titles = new QHBoxLayout;
     titles->addWidget(lbl_DICNAME_CAPT);
@@ -266,6 +269,8 @@ void Tfm_DICTIONARY::tv_DICNAMEChange() {
     SetEditType(3);
     QTreeWidgetItem *node = tv_DICNAME->currentItem();
     if (node && node->parent()) InitCell(node->text(0).trimmed());
+    // The values of the type picked, as stored.
+    ui::unsavedInputOf(this).saved();
 }
 
 void Tfm_DICTIONARY::addRow(const DictValue &v) {
@@ -417,6 +422,7 @@ void Tfm_DICTIONARY::btn_RetClick() { InitCell(CurrentType.DICTTYPENAME); }
 void Tfm_DICTIONARY::btn_AddClick() {
     addRow({QString(), tgBB->rowCount() + 1, false});
     tgBB->setCurrentCell(tgBB->rowCount() - 1, 1);
+    ui::operatorTyped(tgBB);
 }
 
 void Tfm_DICTIONARY::btn_DelClick() {
@@ -447,6 +453,8 @@ void Tfm_DICTIONARY::btn_DelClick() {
         }
     }
     for (auto it = rows.rbegin(); it != rows.rend(); ++it) tgBB->removeRow(*it);
+    // The values leave the database at the next save.
+    ui::operatorTyped(tgBB);
     dlg.warn(QStringLiteral("删除成功！"));
 }
 
@@ -494,6 +502,7 @@ void Tfm_DICTIONARY::btn_SaveClick() {
         // Nothing of the save stays: the type keeps the values it had.
         return dlg.warn(db::withCause(QStringLiteral("保存失败!"), e));
     }
+    ui::unsavedInputOf(this).saved();
     dlg.warn(QStringLiteral("保存成功!"));
 }
 

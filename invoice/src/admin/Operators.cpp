@@ -7,6 +7,7 @@
 #include "qx/common/InvoiceCommon.h"
 #include "qx/common/InvoiceTrans.h"
 #include "qx/common/UserStore.h"
+#include "qx/ui/AreaWindow.h"
 #include "qx/ui/Dialogs.h"
 
 #include <QEvent>
@@ -66,7 +67,7 @@ bool refusedType(const OperatorRow &row, const QString &action) {
 
 TFrm_InvMana_CZYWH::TFrm_InvMana_CZYWH(QWidget *owner, common::TInvoiceTrans *invoiceTrans,
                                        common::TUserRight *userRight)
-    : QDialog(owner), InvoiceTrans(invoiceTrans), UserRight(userRight) {
+    : ui::FormDialog(owner), InvoiceTrans(invoiceTrans), UserRight(userRight) {
     setObjectName(QStringLiteral("Frm_InvMana_CZYWH"));
     setWindowTitle(QStringLiteral("操作员维护"));
     DBGrid2 = new QTableWidget(this);
@@ -115,6 +116,8 @@ TFrm_InvMana_CZYWH::TFrm_InvMana_CZYWH(QWidget *owner, common::TInvoiceTrans *in
     RzBitBtn6 = new QPushButton(QStringLiteral("取消"), Pal_Add);
     connect(RzBitBtn5, &QPushButton::clicked, this, [this] { RzBitBtn5Click(); });
     connect(RzBitBtn6, &QPushButton::clicked, this, [this] { RzBitBtn6Click(); });
+    // "确定" saves the operator being added or changed (while the edit panel is open).
+    ui::offerSave(this, RzBitBtn5, [this] { RzBitBtn5Click(); });
     for (QLineEdit *e : {edt_PASS, edt_PASSAGAIN})
         connect(e, &QLineEdit::textEdited, this, [this] { passwordTouched_ = true; });
     for (QLineEdit *e : {Edt_nam, edt_PASS, edt_PASSAGAIN, Edt_email, Edt_tel}) e->installEventFilter(this);
@@ -320,6 +323,7 @@ void TFrm_InvMana_CZYWH::RzBitBtn5Click() {
                     dlg.showMessage(QStringLiteral("用户名称已存在！"));
                 } else {
                     store.add(row, edt_PASS->text(), nowStampText());
+                    ui::unsavedInputOf(this).saved();
                     Edt_Clear();
                     RzPageControl1Change();
                     dlg.showMessage(QStringLiteral("添加成功！"));
@@ -331,6 +335,7 @@ void TFrm_InvMana_CZYWH::RzBitBtn5Click() {
                 const bool typed = passwordTouched_ || edt_PASS->text() != kKeptPassword ||
                                    edt_PASSAGAIN->text() != kKeptPassword;
                 store.change(row, typed ? edt_PASS->text() : QString(), nowStampText());
+                ui::unsavedInputOf(this).saved();
                 RzPageControl1Change();
                 dlg.showMessage(QStringLiteral("修改成功！"));
                 RzBitBtn6Click();
@@ -345,6 +350,8 @@ void TFrm_InvMana_CZYWH::RzBitBtn5Click() {
 }
 
 void TFrm_InvMana_CZYWH::RzBitBtn6Click() {
+    // "取消" drops the edit on purpose.
+    ui::unsavedInputOf(this).saved();
     setEditing(false, false);
     Edt_Clear();
     refreshButtons();
@@ -400,7 +407,7 @@ void TFrm_InvMana_CZYWH::btn_exitClick() { close(); }
 
 TFrm_InvMana_QXGL::TFrm_InvMana_QXGL(QWidget *owner, common::TInvoiceTrans *invoiceTrans,
                                      common::TUserRight *userRight, QStringList leftOut)
-    : QDialog(owner), InvoiceTrans(invoiceTrans), UserRight(userRight), leftOut_(std::move(leftOut)) {
+    : ui::FormDialog(owner), InvoiceTrans(invoiceTrans), UserRight(userRight), leftOut_(std::move(leftOut)) {
     setObjectName(QStringLiteral("Frm_InvMana_QXGL"));
     setWindowTitle(QStringLiteral("权限分配"));
     DBGrid1 = new QTableWidget(this);
@@ -420,6 +427,7 @@ TFrm_InvMana_QXGL::TFrm_InvMana_QXGL(QWidget *owner, common::TInvoiceTrans *invo
     connect(RzBitBtn1, &QPushButton::clicked, this, [this] { RzBitBtn1Click(); });
     connect(RzBitBtn2, &QPushButton::clicked, this, [this] { RzBitBtn2Click(); });
     connect(RzBitBtn3, &QPushButton::clicked, this, [this] { RzBitBtn3Click(); });
+    ui::offerSave(this, RzBitBtn3, [this] { RzBitBtn3Click(); });
     connect(btn_exit, &QPushButton::clicked, this, [this] { btn_exitClick(); });
     auto *lists = new QHBoxLayout;
     lists->addWidget(DBGrid1, 1);
@@ -487,16 +495,20 @@ void TFrm_InvMana_QXGL::DBGrid1CellClick() {
     } catch (const db::Error &e) {
         ui::dialogs().showMessage(db::withCause(QStringLiteral("数据库异常错误！"), e));
     }
+    // The rights of the operator picked, as stored.
+    ui::unsavedInputOf(this).saved();
 }
 
 void TFrm_InvMana_QXGL::RzBitBtn1Click() {
     for (int i = 0; i < CList_Menu->count(); ++i)
         if (menuCodes.value(i).toInt() < 500) CList_Menu->item(i)->setCheckState(Qt::Checked);
+    ui::operatorTyped(CList_Menu);
 }
 
 void TFrm_InvMana_QXGL::RzBitBtn2Click() {
     for (int i = 0; i < CList_Menu->count(); ++i)
         if (menuCodes.value(i).toInt() < 500) CList_Menu->item(i)->setCheckState(Qt::Unchecked);
+    ui::operatorTyped(CList_Menu);
 }
 
 void TFrm_InvMana_QXGL::RzBitBtn3Click() {
@@ -523,9 +535,10 @@ void TFrm_InvMana_QXGL::btn_exitClick() { reject(); }
 // ---------------------------------------------------------------- Tfm_MDFPS
 
 Tfm_MDFPS::Tfm_MDFPS(QWidget *owner, common::TInvoiceTrans *invoiceTrans, common::TUserRight *userRight)
-    : QDialog(owner), InvoiceTrans(invoiceTrans), UserRight(userRight) {
+    : ui::FormDialog(owner), InvoiceTrans(invoiceTrans), UserRight(userRight) {
     setObjectName(QStringLiteral("fm_MDFPS"));
     setWindowTitle(QStringLiteral("修改密码"));
+    ui::keepsNoInput(this, "a single entry: the password change is done by its 确定 or not at all");
     Edt_unam = new QLineEdit(this);
     Edt_unam->hide();
     edt_oldpass = passwordEdit(this, 0);

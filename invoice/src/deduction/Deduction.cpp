@@ -1,5 +1,6 @@
 // Deduction invoices: the store, the paged list and the entry form.
 #include "qx/invoice/Deduction.h"
+#include "qx/ui/AreaWindow.h"
 
 #include "qx/common/InvoiceSchema.h"
 
@@ -433,7 +434,7 @@ void Tfm_FPDK_qry::DELIT_CLICK() {
 // ---------------------------------------------------------------- Tfm_FPDK_EDIT
 
 Tfm_FPDK_EDIT::Tfm_FPDK_EDIT(QWidget *owner, common::TInvoiceTrans *invoiceTrans, common::TUserRight *userRight)
-    : QDialog(owner), InvoiceTrans(invoiceTrans), UserRight(userRight) {
+    : ui::FormDialog(owner), InvoiceTrans(invoiceTrans), UserRight(userRight) {
     setWindowTitle(QStringLiteral("发票抵扣"));
     resize(860, 640);
     TInvoiceCommonClass::Cls_UPINVOICEINFODK_Entry(&Record);
@@ -529,6 +530,7 @@ Tfm_FPDK_EDIT::Tfm_FPDK_EDIT(QWidget *owner, common::TInvoiceTrans *invoiceTrans
     layout->addLayout(ui::buttonBar(this, {{QStringLiteral("保存"), &btnSave}, {QStringLiteral("退出"), &btnClose}}));
 
     connect(btnSave, &QPushButton::clicked, this, &Tfm_FPDK_EDIT::btnSaveClick);
+    ui::offerSave(this, btnSave, [this] { btnSaveClick(); });
     connect(btnClose, &QPushButton::clicked, this, &Tfm_FPDK_EDIT::btnCloseClick);
     connect(edt_HYFL, &QComboBox::currentIndexChanged, this, [this] {
         if (!guard_) edt_HYFLChange();
@@ -909,6 +911,7 @@ void Tfm_FPDK_EDIT::btnSaveClick() {
         return ui::dialogs().warn(QStringLiteral("数据库异常错误！"));
     }
     if (!SaveInvoice()) return;
+    ui::unsavedInputOf(this).saved();
     ui::dialogs().warn(Mode == 1 ? QStringLiteral("修改成功！") : QStringLiteral("保存成功！"), ui::titleSystemMessage());
     InvoiceTrans->PRefresh();
     accept();

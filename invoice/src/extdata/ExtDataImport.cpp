@@ -1,6 +1,7 @@
 // External invoice data: reading and checking a file, its statements, the import window and the
 // window that lists a file's faults.
 #include "qx/invoice/ExtData.h"
+#include "qx/ui/AreaWindow.h"
 
 #include "qx/Gbk.h"
 #include "qx/TempDir.h"
@@ -869,7 +870,8 @@ bool TCSH_KPSJ::ExeSQL() {
 
 // ---------------------------------------------------------------- Tfm_ErrPage
 
-Tfm_ErrPage::Tfm_ErrPage(QWidget *owner) : QDialog(owner) {
+Tfm_ErrPage::Tfm_ErrPage(QWidget *owner) : ui::FormDialog(owner) {
+    ui::keepsNoInput(this, "shows the errors an import found");
     setWindowTitle(QStringLiteral("模板导入错误"));
     resize(471, 243);
     auto *layout = new QVBoxLayout(this);
@@ -888,7 +890,8 @@ Tfm_ErrPage::Tfm_ErrPage(QWidget *owner) : QDialog(owner) {
 // ---------------------------------------------------------------- Tfm_CSH_KPSJ
 
 Tfm_CSH_KPSJ::Tfm_CSH_KPSJ(QWidget *owner, common::TInvoiceTrans *invoiceTrans, common::TUserRight *userRight)
-    : QDialog(owner), InvoiceTrans(invoiceTrans), UserRight(userRight) {
+    : ui::FormDialog(owner), InvoiceTrans(invoiceTrans), UserRight(userRight) {
+    ui::keepsNoInput(this, "one step: imports the file it names; nothing typed is kept");
     setWindowTitle(QStringLiteral("外部资料信息导入"));
     auto *layout = new QVBoxLayout(this);
     auto *row = new QHBoxLayout;

@@ -1,5 +1,6 @@
 // External invoice data records: the store, the lists, the edit window and the issue from a record.
 #include "qx/invoice/ExtData.h"
+#include "qx/ui/AreaWindow.h"
 
 #include "qx/cellview/TCell.h"
 #include "qx/common/InvoiceCommon.h"
@@ -278,6 +279,7 @@ void ExtDataStore::markUsed(const QString &key) {
 Tfm_CSH_KPSJ_ListParent::Tfm_CSH_KPSJ_ListParent(QWidget *owner, common::TInvoiceTrans *invoiceTrans,
                                                  common::TUserRight *userRight)
     : QWidget(owner, owner ? Qt::Window : Qt::WindowFlags()), InvoiceTrans(invoiceTrans), UserRight(userRight) {
+    ui::keepsNoInput(this, "a list: what is typed picks what it shows, its buttons act at once");
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("初始化开票数据管理"));
     auto *layout = new QVBoxLayout(this);
@@ -461,7 +463,7 @@ void Tfm_CSH_KPSJ_MGR::btn_editClick() {
 
 // ---------------------------------------------------------------- the edit window
 
-Tfm_CSH_KPSJ_EditParent::Tfm_CSH_KPSJ_EditParent(QWidget *owner) : QDialog(owner) {
+Tfm_CSH_KPSJ_EditParent::Tfm_CSH_KPSJ_EditParent(QWidget *owner) : ui::FormDialog(owner) {
     setWindowTitle(QStringLiteral("初始化开票数据修改"));
     setWindowState(Qt::WindowMaximized);
     auto *layout = new QVBoxLayout(this);
@@ -497,6 +499,9 @@ Tfm_CSH_KPSJ_EditParent::Tfm_CSH_KPSJ_EditParent(QWidget *owner) : QDialog(owner
     layout->addLayout(ui::buttonBar(this, {{QStringLiteral("保存"), &btn_Save}, {QStringLiteral("退出"), &btn_Exit}}));
     connect(btn_Save, &QPushButton::clicked, this, &Tfm_CSH_KPSJ_EditParent::btn_SaveClick);
     connect(btn_Exit, &QPushButton::clicked, this, &Tfm_CSH_KPSJ_EditParent::btn_ExitClick);
+    // A save answered from the closing question ends the window itself (or keeps it open when
+    // the record does not pass its checks).
+    ui::offerSave(this, nullptr, std::function<bool()>([this] { return saveAndClose(); }));
     connect(btn_AddJS, &QPushButton::clicked, this, [this] { tgJSXM->insertRow(tgJSXM->rowCount()); });
     connect(btn_AddDD, &QPushButton::clicked, this, [this] { tgDDXM->insertRow(tgDDXM->rowCount()); });
     for (QTableWidget *g : {tgBB, tgJSXM, tgDDXM})
@@ -542,7 +547,7 @@ void Tfm_CSH_KPSJ_EditParent::SetFormInit() {
         if (g->rowCount() < MinItemRows) g->setRowCount(MinItemRows);
     InitDropStr();
     guard_ = false;
-    input_.saved();
+    ui::unsavedInputOf(this).saved();
 }
 
 void Tfm_CSH_KPSJ_EditParent::InitDropStr() {
@@ -563,14 +568,14 @@ void Tfm_CSH_KPSJ_EditParent::InitDropStr() {
         combo->setCurrentIndex(std::max(0, combo->findText(current)));
         tgBB->setCellWidget(0, col - 1, combo);
         connect(combo, &QComboBox::currentIndexChanged, this, [this] {
-            if (!guard_) input_.typed();
+            if (!guard_) ui::unsavedInputOf(this).typed();
         });
     }
 }
 
 void Tfm_CSH_KPSJ_EditParent::cellChanged(QTableWidget *grid, int row, int col) {
     if (guard_) return;
-    input_.typed();
+    ui::unsavedInputOf(this).typed();
     guard_ = true;
     const QString text = cell(grid, row, col);
     if (TInvoiceCommonClass::IsHasInvalidStr(text)) {
@@ -640,14 +645,6 @@ bool Tfm_CSH_KPSJ_EditParent::CheckData() {
     return true;
 }
 
-void Tfm_CSH_KPSJ_EditParent::reject() {
-    // A save answered from the question ends the window itself (or keeps it open when the
-    // record does not pass its checks).
-    bool ended = false;
-    const bool leave = input_.mayClose([this, &ended] { return ended = saveAndClose(); });
-    if (leave && !ended) QDialog::reject();
-}
-
 bool Tfm_CSH_KPSJ_EditParent::saveAndClose() {
     if (!CheckData()) return false;
     db::Connection &conn = common::DM_DB->AC_Sys_Invoice();
@@ -668,7 +665,7 @@ bool Tfm_CSH_KPSJ_EditParent::saveAndClose() {
             collected.push_back({cell(tgDDXM, r, 2), cell(tgDDXM, r, 3), cell(tgDDXM, r, 4), cell(tgDDXM, r, 5), {}, {}, {}});
     try {
         ExtDataStore(conn).replace(EditFileCode, main, settle, collected, TInvoiceCommonClass::now());
-        input_.saved();
+        ui::unsavedInputOf(this).saved();
         accept();
     } catch (const db::Error &) {
         QDialog::reject();

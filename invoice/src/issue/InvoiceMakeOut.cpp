@@ -1,5 +1,6 @@
 #include "qx/invoice/InvoiceMakeOut.h"
 #include "issue/IssueStore.h"
+#include "qx/ui/AreaWindow.h"
 
 #include "sheet/InvoiceListSheet.h"
 
@@ -44,7 +45,6 @@ Tfm_InvoiceMakeOut::Tfm_InvoiceMakeOut(QWidget *owner, common::TInvoiceTrans *in
                                        common::TUserRight *userRight)
     : Tfm_InvoiceMakeOutParent(owner, invoiceTrans, userRight) {
     setWindowTitle(QStringLiteral("发票开具"));
-    asksBeforeDroppingInput();
     btnSave->setText(QStringLiteral("开票(&K)"));
     btnClose->setText(QStringLiteral("退出(&E)"));
     auto *bar = static_cast<QHBoxLayout *>(CoolBar1->layout());
@@ -193,7 +193,8 @@ void Tfm_InvoiceMakeOut::act4Execute() {
 
 // ---------------------------------------------------------------- the template choice
 
-TFrm_Wizard_SelectInvoiceCell::TFrm_Wizard_SelectInvoiceCell(QWidget *owner) : QDialog(owner) {
+TFrm_Wizard_SelectInvoiceCell::TFrm_Wizard_SelectInvoiceCell(QWidget *owner) : ui::FormDialog(owner) {
+    ui::keepsNoInput(this, "a choice of the template that opens the issue form");
     setWindowTitle(QStringLiteral("模板选择导航"));
     resize(560, 360);
     auto *layout = new QVBoxLayout(this);
@@ -339,7 +340,8 @@ void TFrm_Wizard_SelectInvoiceCell_MAKEOUT::btn_OkClick() {
 
 // ---------------------------------------------------------------- template kind question
 
-Tfm_InvoiceModualTypeWiszard::Tfm_InvoiceModualTypeWiszard(QWidget *owner) : QDialog(owner) {
+Tfm_InvoiceModualTypeWiszard::Tfm_InvoiceModualTypeWiszard(QWidget *owner) : ui::FormDialog(owner) {
+    ui::keepsNoInput(this, "a choice of the template kind that opens the next step");
     setWindowTitle(QStringLiteral("发票开具导航"));
     auto *layout = new QVBoxLayout(this);
     rb_HD = new QRadioButton(QStringLiteral("货代模板"), this);

@@ -1,6 +1,7 @@
 #include "qx/invoice/InvoiceList.h"
 
 #include "qx/db/KeysetPager.h"
+#include "qx/ui/AreaWindow.h"
 
 #include "qx/ProgramFolder.h"
 #include "qx/SafePath.h"
@@ -162,6 +163,7 @@ int ExecModalForm(QWidget *form, const int *result) {
 Tfm_InvoiceBaseMgr::Tfm_InvoiceBaseMgr(QWidget *owner, common::TInvoiceTrans *invoiceTrans,
                                        common::TUserRight *userRight)
     : QWidget(owner, owner ? Qt::Window : Qt::WindowFlags()), InvoiceTrans(invoiceTrans), UserRight(userRight) {
+    ui::keepsNoInput(this, "a list: what is typed picks what it shows, its buttons act at once");
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("基本管理"));
     resize(696, 480);

@@ -1,5 +1,6 @@
 // The windows of the invoice queries: criteria on the right, the report sheet on the left.
 #include "qx/invoice/InvoiceQuery.h"
+#include "qx/ui/AreaWindow.h"
 #include "lists/InvoiceListStore.h"
 
 #include "qx/ProgramFolder.h"
@@ -40,6 +41,7 @@ QDate today() { return TInvoiceCommonClass::now().date(); }
 
 TFrm_InvoiceQuery_Parent::TFrm_InvoiceQuery_Parent(QWidget *owner)
     : QWidget(owner, owner ? Qt::Window : Qt::WindowFlags()) {
+    ui::keepsNoInput(this, "a search: what is typed picks the invoices it shows");
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("发票查询父类"));
     setWindowState(Qt::WindowMaximized);

@@ -28,6 +28,7 @@ using common::TInvoiceCommonClass;
 Tfm_Inv_BBView::Tfm_Inv_BBView(QWidget *owner, common::TInvoiceTrans *invoiceTrans, common::TUserRight *userRight)
     : Tfm_StoredInvoiceView(owner, invoiceTrans, userRight) {
     setWindowTitle(QStringLiteral("发票补打"));
+    ui::keepsNoInput(this, "shows an issued invoice to print it again; nothing typed is kept");
     RzPanel1->setText(QStringLiteral("发票打印"));
     btnSave->setText(QStringLiteral("打印"));
     connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });

@@ -51,7 +51,11 @@ int Tfm_InvoiceOneRowList::oneTickedRow(const QString &verb) {
 
 // ---------------------------------------------------------------- Tfm_StoredInvoiceForm
 
-int Tfm_StoredInvoiceForm::ShowModal() { return ExecModalForm(this, &ModalResult); }
+int Tfm_StoredInvoiceForm::ShowModal() {
+    if (!takesInput())
+        ui::keepsNoInput(this, "a step over an invoice already stored: it ends with its result, nothing typed is kept");
+    return ExecModalForm(this, &ModalResult);
+}
 
 void Tfm_StoredInvoiceForm::PsetListValue() { Tfm_InvoiceMakeOutParent::PsetListValue(); }
 

@@ -1,6 +1,7 @@
 #include "qx/invoice/InvoiceLots.h"
 
 #include "qx/common/InvoiceAccount.h"
+#include "qx/ui/AreaWindow.h"
 #include "qx/common/InvoiceCommon.h"
 #include "qx/common/InvoiceTrans.h"
 #include "qx/ui/Dialogs.h"
@@ -261,7 +262,7 @@ void Tfm_InvoiceMgr::btn_CloseClick() { close(); }
 
 // ---------------------------------------------------------------- Tfm_MDFy
 
-Tfm_MDFy::Tfm_MDFy(QWidget *owner, db::Connection &conn) : QDialog(owner), conn_(conn) {
+Tfm_MDFy::Tfm_MDFy(QWidget *owner, db::Connection &conn) : ui::FormDialog(owner), conn_(conn) {
     setWindowTitle(QStringLiteral("修改当前发票号码"));
     auto *form = new QFormLayout(this);
     auto edit = [this](bool readOnly) {
@@ -290,6 +291,8 @@ Tfm_MDFy::Tfm_MDFy(QWidget *owner, db::Connection &conn) : QDialog(owner), conn_
     connect(edt_FPCURHM, &QLineEdit::textChanged, this, [this] { edt_FPCURHMChange(); });
     connect(RzBitBtn4, &QPushButton::clicked, this, [this] { RzBitBtn4Click(); });
     connect(RzBitBtn7, &QPushButton::clicked, this, [this] { RzBitBtn7Click(); });
+    // "保存" takes the current number (the window ends with it).
+    ui::offerSave(this, RzBitBtn4, [this] { RzBitBtn4Click(); });
 }
 
 bool Tfm_MDFy::isHasSign(const QString &text) {
@@ -316,6 +319,7 @@ void Tfm_MDFy::RzBitBtn4Click() {
         ui::dialogs().warn(refusal);
         return;
     }
+    ui::unsavedInputOf(this).saved();
     accept();
 }
 
@@ -323,7 +327,8 @@ void Tfm_MDFy::RzBitBtn7Click() { reject(); }
 
 // ---------------------------------------------------------------- the operation lock
 
-Tfm_SDQRY::Tfm_SDQRY(QWidget *owner) : QDialog(owner, Qt::FramelessWindowHint) {
+Tfm_SDQRY::Tfm_SDQRY(QWidget *owner) : ui::FormDialog(owner, Qt::FramelessWindowHint) {
+    ui::keepsNoInput(this, "asks whether to lock the client");
     setWindowTitle(QStringLiteral("锁定客户端操作"));
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("是否锁定客户端操作？"), this));
@@ -338,7 +343,8 @@ Tfm_SDQRY::Tfm_SDQRY(QWidget *owner) : QDialog(owner, Qt::FramelessWindowHint) {
 }
 
 Tfm_SD::Tfm_SD(QWidget *owner, common::TInvoiceTrans *invoiceTrans, common::TUserRight *userRight)
-    : QDialog(owner, Qt::FramelessWindowHint), InvoiceTrans(invoiceTrans), UserRight(userRight) {
+    : ui::FormDialog(owner, Qt::FramelessWindowHint), InvoiceTrans(invoiceTrans), UserRight(userRight) {
+    ui::keepsNoInput(this, "a single entry: the password that unlocks the client");
     setWindowTitle(QStringLiteral("解锁"));
     setWindowModality(Qt::ApplicationModal);
     auto *layout = new QVBoxLayout(this);

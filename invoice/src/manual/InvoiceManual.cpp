@@ -556,7 +556,6 @@ Tfm_InvoiceMakeOutManual::Tfm_InvoiceMakeOutManual(QWidget *owner, common::TInvo
     : Tfm_InvoiceMakeOutParent(owner, invoiceTrans, userRight) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("手工票开具"));
-    asksBeforeDroppingInput();
     RzPanel3 = new QLabel(QStringLiteral("手工票开具"), this);
     RzPanel3->setFont(RzPanel1->font());
     RzPanel3->setMargin(6);
@@ -853,7 +852,6 @@ Tfm_InvoiceAlter_SGP::Tfm_InvoiceAlter_SGP(QWidget *owner, common::TInvoiceTrans
                                            common::TUserRight *userRight)
     : Tfm_InvoiceManualStored(owner, invoiceTrans, userRight) {
     editable_ = true;
-    asksBeforeDroppingInput();
     setWindowTitle(QStringLiteral("手工票修改"));
     RzPanel1->setText(QStringLiteral("手工票修改"));
     btnSave->setText(QStringLiteral("保存"));

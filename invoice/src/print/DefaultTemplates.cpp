@@ -1,5 +1,6 @@
 // "发票默认打印模板设定" and "发票默认行业分类品目设定".
 #include "qx/invoice/DefaultTemplates.h"
+#include "qx/ui/AreaWindow.h"
 
 #include "qx/common/DataModules.h"
 #include "qx/db/RowMap.h"
@@ -118,7 +119,7 @@ void DefaultSettingsStore::setItemDefault(const QString &kind, const QString &mo
 
 TDefaultSettingForm::TDefaultSettingForm(QWidget *owner, const QString &caption, const QStringList &upperHeadings,
                                          const QStringList &lowerHeadings)
-    : QDialog(owner) {
+    : ui::FormDialog(owner) {
     setWindowTitle(caption);
     tsGrid_InvoiceInfo = grid(this, upperHeadings);
     tsGrid_CellInfo = grid(this, lowerHeadings);
@@ -127,6 +128,7 @@ TDefaultSettingForm::TDefaultSettingForm(QWidget *owner, const QString &caption,
     btn_Exit = new QPushButton(QStringLiteral("退出"), this);
     connect(btn_Save, &QPushButton::clicked, this, [this] { btn_SaveClick(); });
     connect(btn_Exit, &QPushButton::clicked, this, [this] { btn_ExitClick(); });
+    ui::offerSave(this, btn_Save, [this] { btn_SaveClick(); });
     connect(tsGrid_InvoiceInfo, &QTableWidget::currentCellChanged, this,
             [this](int row, int, int oldRow, int) { tsGrid_InvoiceInfoRowChanged(oldRow, row); });
     resize(760, 560);
@@ -192,8 +194,11 @@ void TDefaultSettingForm::fillUpper(const std::vector<QStringList> &rows) {
 }
 
 void TDefaultSettingForm::tsGrid_InvoiceInfoRowChanged(int oldRow, int newRow) {
-    // Unsaved ticks of the kind left are dropped.
-    if (newRow >= 0 && newRow != oldRow) loadRow(newRow);
+    // Unsaved ticks of the kind left are dropped: the ticks of the kind picked are as stored.
+    if (newRow >= 0 && newRow != oldRow) {
+        loadRow(newRow);
+        ui::unsavedInputOf(this).saved();
+    }
 }
 
 void TDefaultSettingForm::SaveSetValue() {
@@ -207,7 +212,9 @@ void TDefaultSettingForm::SaveSetValue() {
             failed = true;
         }
     }
-    if (!failed) ui::dialogs().showMessage(QStringLiteral("保存成功！"));
+    if (failed) return;
+    ui::unsavedInputOf(this).saved();
+    ui::dialogs().showMessage(QStringLiteral("保存成功！"));
 }
 
 void TDefaultSettingForm::btn_SaveClick() { SaveSetValue(); }

@@ -1,6 +1,7 @@
 #include "qx/invoice/PrintHint.h"
 
 #include <QAction>
+#include "qx/ui/AreaWindow.h"
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,7 +11,8 @@
 
 namespace qx::invoice {
 
-Tfm_PrintHint::Tfm_PrintHint(QWidget *owner) : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint) {
+Tfm_PrintHint::Tfm_PrintHint(QWidget *owner) : ui::FormDialog(owner, Qt::Dialog | Qt::FramelessWindowHint) {
+    ui::keepsNoInput(this, "a prompt before printing");
     setWindowTitle(QStringLiteral("发票打印"));
     setFixedSize(287, 175);
     setModal(true);

@@ -11,6 +11,7 @@
 #include "qx/common/InvoiceTrans.h"
 #include "qx/db/Db.h"
 #include "qx/invoice/PrintSettings.h"
+#include "qx/ui/AreaWindow.h"
 #include "qx/ui/Dialogs.h"
 
 #include <QComboBox>
@@ -314,6 +315,9 @@ Tfm_Invoice_PrintSet_Bun::Tfm_Invoice_PrintSet_Bun(QWidget *owner, common::TInvo
     connect(RzBitBtn4, &QPushButton::clicked, this, [this] { RzBitBtn4Click(); });
     connect(RzBitBtn7, &QPushButton::clicked, this, [this] { RzBitBtn7Click(); });
     connect(btn_Print, &QPushButton::clicked, this, [this] { btn_PrintClick(); });
+    ui::offerSave(this, RzBitBtn4, [this] { RzBitBtn4Click(); });
+    // The template list picks the sheet whose offsets are shown.
+    ui::notInput(cmbType);
     FormCreate();
 }
 
@@ -409,6 +413,7 @@ void Tfm_Invoice_PrintSet_Bun::RzBitBtn4Click() {
         // Rolled back: nothing of the offsets was stored.
         return ui::dialogs().showMessage(db::withCause(QStringLiteral("保存失败！"), e));
     }
+    ui::unsavedInputOf(this).saved();
     ui::dialogs().showMessage(QStringLiteral("保存成功！"));
 }
 
@@ -499,6 +504,8 @@ void Tfm_Invoice_PrintSet_Bun::DragMove(int x, int y, TDragState state) {
     edtLeft->setValue(r2->x());
     edtTop->setValue(r2->y());
     syncing_ = false;
+    // Moving the frame with the mouse changes the offsets as typing them does.
+    ui::operatorTyped(this);
 }
 
 }  // namespace qx::invoice

@@ -1,6 +1,7 @@
 // Roll receipt printers: the printer kind question, the black-mark set-up and sample print (raw
 // jobs), and printing through a serial port.
 #include "qx/Gbk.h"
+#include "qx/ui/AreaWindow.h"
 #include "qx/Settings.h"
 #include "qx/cellview/TCell.h"
 #include "qx/common/InvoiceCommon.h"
@@ -186,7 +187,8 @@ bool Tfm_InvoiceMakeOutParent::PrintInvoice_JSJD3() { return printSerial(*Cell_B
 // ---------------------------------------------------------------- the printer kind question
 
 Tfrm_PrintSet_Sel::Tfrm_PrintSet_Sel(QWidget *owner)
-    : QDialog(owner, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    : ui::FormDialog(owner, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    ui::keepsNoInput(this, "a choice that opens the next window");
     setWindowTitle(QStringLiteral("请选择打印机"));
     auto *layout = new QVBoxLayout(this);
     auto *page = new QGroupBox(QStringLiteral("请选择打印机"), this);
@@ -221,7 +223,7 @@ void Tfrm_PrintSet_Sel::btn_CancelClick() { reject(); }
 // ---------------------------------------------------------------- the roll-printer set-up
 
 Tfrm_JSJDPrintSet::Tfrm_JSJDPrintSet(QWidget *owner, common::TInvoiceTrans *invoiceTrans)
-    : QDialog(owner), InvoiceTrans(invoiceTrans) {
+    : ui::FormDialog(owner), InvoiceTrans(invoiceTrans) {
     setWindowTitle(QStringLiteral("卷式打印机设置"));
     auto *layout = new QVBoxLayout(this);
     auto *models = new QGroupBox(QStringLiteral("打印机型号"), this);
@@ -281,6 +283,7 @@ Tfrm_JSJDPrintSet::Tfrm_JSJDPrintSet(QWidget *owner, common::TInvoiceTrans *invo
     connect(btn_SamplePrint, &QPushButton::clicked, this, [this] { btn_SamplePrintClick(); });
     connect(btn_SavePort, &QPushButton::clicked, this, [this] { btn_SavePortClick(); });
     connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+    ui::offerSave(this, btn_SavePort, [this] { btn_SavePortClick(); });
     connect(btn_BMSet, &QPushButton::clicked, this, [this] { btn_BMSetClick(); });
     connect(btn_PrintSelf, &QPushButton::clicked, this, [this] { btn_PrintSelfClick(); });
     connect(rb_serialPort, &QRadioButton::toggled, this, [this] { SetMainStatu(); });
@@ -385,6 +388,7 @@ void Tfrm_JSJDPrintSet::btn_SavePortClick() {
                      TInvoiceCommonClass::SetSystemSetInfo(c, QStringLiteral("PrintType"), model());
             if (stored) {
                 t.commit();
+                ui::unsavedInputOf(this).saved();
                 ui::dialogs().showMessage(QStringLiteral("保存设置成功"));
                 return;
             }

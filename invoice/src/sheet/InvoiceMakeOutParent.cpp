@@ -90,7 +90,6 @@ Tfm_InvoiceMakeOutParent::Tfm_InvoiceMakeOutParent(QWidget *owner, common::TInvo
     Cell_BB = new cellview::TCell(RzPanel2);
     Cell_BB->setObjectName(QStringLiteral("Cell_BB"));
     sheetLayout->addWidget(Cell_BB);
-    connect(Cell_BB, &cellview::TCell::OnOperatorInput, this, [this] { typedInput_.typed(); });
     Celltmp = new cellview::TCell(RzPanel2);
     Celltmp->setObjectName(QStringLiteral("Celltmp"));
     Celltmp->hide();
@@ -146,10 +145,6 @@ void Tfm_InvoiceMakeOutParent::bindLeavingCheck(cellview::TCell *sheet) {
 }
 
 void Tfm_InvoiceMakeOutParent::closeEvent(QCloseEvent *event) {
-    if (asksBeforeDropping_) {
-        Cell_BB->SaveEdit();
-        if (!typedInput_.acceptClose(event, nullptr, {})) return;
-    }
     Cell_BB->closefile();
     QWidget::closeEvent(event);
 }

@@ -75,7 +75,7 @@ const std::pair<StubField, const char *> kTwice[] = {
 // ---------------------------------------------------------------- the double-entry parent
 
 TFrm_InvoiceStubRecord_Parent::TFrm_InvoiceStubRecord_Parent(QWidget *parent)
-    : QWidget(parent), input_(std::make_unique<ui::UnsavedInput>()) {
+    : QWidget(parent), input_(&ui::unsavedInputOf(this)) {
     setWindowTitle(QStringLiteral("发票存根联补录入父类"));
     setAttribute(Qt::WA_DeleteOnClose);
     Cell_BB_1 = new cellview::TCell(this);
@@ -152,10 +152,7 @@ TFrm_InvoiceStubRecord_Parent::TFrm_InvoiceStubRecord_Parent(QWidget *parent)
 
     connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
     connect(btnClose, &QPushButton::clicked, this, [this] { ui::closeForm(this); });
-    for (cellview::TCell *cell : {Cell_BB_1, Cell_BB_2})
-        connect(cell, &cellview::TCell::OnOperatorInput, this, [this] { input_->typed(); });
-    for (QLineEdit *edit : {edt_YFPDM, edt_YFPHM})
-        connect(edit, &QLineEdit::textEdited, this, [this] { input_->typed(); });
+    ui::offerSave(this, btnSave, [this] { btnSaveClick(); });
     connect(edt_YFPDM, &QLineEdit::textChanged, this, [this] { edt_YFPDMChange(); });
     connect(edt_YFPHM, &QLineEdit::textChanged, this, [this] { edt_YFPHMChange(); });
     connect(Cell_BB_1, &cellview::TCell::OnEditFinish, this,
@@ -530,12 +527,6 @@ void TFrm_InvoiceStubRecord_Parent::lockAfterSave() {
     Cell_BB_2->SetWorkbookReadonly(true);
 }
 
-void TFrm_InvoiceStubRecord_Parent::closeEvent(QCloseEvent *event) {
-    Cell_BB_1->SaveEdit();
-    Cell_BB_2->SaveEdit();
-    if (!input_->acceptClose(event, btnSave, [this] { btnSaveClick(); })) return;
-    QWidget::closeEvent(event);
-}
 
 void TFrm_InvoiceStubRecord_Parent::afterSave() {
     input_->saved();

@@ -63,6 +63,7 @@ void showForm(QWidget *owner, QWidget *form) {
 // ---------------------------------------------------------------- the grid
 
 TFrm_StubRecordQueryBase::TFrm_StubRecordQueryBase(QWidget *parent) : QWidget(parent) {
+    ui::keepsNoInput(this, "a search: what is typed picks the invoices it shows");
     setAttribute(Qt::WA_DeleteOnClose);
     edt_OneCode = new QLineEdit(this);
     edt_OneCode->setMaxLength(24);

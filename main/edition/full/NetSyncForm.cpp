@@ -1,5 +1,6 @@
 // The form of the network-invoicing synchronisation.
 #include "qx/main/NetSync.h"
+#include "qx/ui/AreaWindow.h"
 
 #include "qx/common/DataModules.h"
 #include "qx/common/InvoiceCommon.h"
@@ -21,7 +22,8 @@ namespace qx::main {
 
 using namespace qx::common;
 
-Tfm_PubDataSyn::Tfm_PubDataSyn(QWidget *parent) : QDialog(parent) {
+Tfm_PubDataSyn::Tfm_PubDataSyn(QWidget *parent) : ui::FormDialog(parent) {
+    ui::keepsNoInput(this, "shows the progress of the synchronisation");
     setObjectName(QStringLiteral("Tfm_PubDataSyn"));
     setWindowTitle(QStringLiteral("同步网络开票数据"));
 

@@ -1,6 +1,7 @@
 // The way into the declaration panel: the open batch and its month, the month dialog that opens a
 // new batch, and the state a workbook return of the open batch opens with.
 #include "qx/business/SingleParent.h"
+#include "qx/ui/AreaWindow.h"
 #include "qx/common/DataModules.h"
 #include "qx/common/InvoiceTrans.h"
 #include "qx/common/Trans.h"
@@ -120,7 +121,8 @@ bool startDeclarationBatch(const QString &taxpayerId, int year, int month) {
 // ---------------------------------------------------------------- month dialog
 
 TfrmSBYF::TfrmSBYF(QWidget *owner, QMdiArea *area, common::TTrans *trans)
-    : QDialog(owner), area_(area), trans_(trans) {
+    : ui::FormDialog(owner), area_(area), trans_(trans) {
+    ui::keepsNoInput(this, "a choice of the declaration month that opens the panel");
     setObjectName(QStringLiteral("frmSBYF"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("请选择申报月份"));

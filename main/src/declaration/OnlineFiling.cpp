@@ -128,6 +128,7 @@ std::optional<TOnlineFilingPages> prepareOnlineFiling(common::TTrans &trans, cel
 
 TFrm_SBSJEXP::TFrm_SBSJEXP(QWidget *owner, common::TTrans *trans, const QString &caption)
     : QWidget(owner), trans_(trans) {
+    ui::keepsNoInput(this, "picks the declarations to file; nothing typed is kept");
     setWindowTitle(caption);
     setAttribute(Qt::WA_DeleteOnClose);
     QHBoxLayout *bar = newSearchPanel(this, Panel1, dtStart, dtend);

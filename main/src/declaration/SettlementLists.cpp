@@ -65,6 +65,7 @@ const QString kOtherType = QStringLiteral("待修改数据的企业汇缴方式�
 TSettlementList::TSettlementList(const SettlementListProfile &profile, QWidget *owner, common::TTrans *trans,
                                  QMdiArea *area)
     : QWidget(owner), Profile(profile), trans_(trans), area_(area) {
+    ui::keepsNoInput(this, "a list of records: what is typed picks what it shows");
     setObjectName(QString::fromLatin1(profile.formClass).mid(1));
     setWindowTitle(QString::fromUtf8(profile.caption));
     setAttribute(Qt::WA_DeleteOnClose);

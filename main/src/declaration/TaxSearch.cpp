@@ -370,6 +370,7 @@ const QString kGridReturnsNotice = QStringLiteral(
 
 TFrm_TaxSearch::TFrm_TaxSearch(QWidget *owner, common::TTrans *trans, QMdiArea *area)
     : QWidget(owner), trans_(trans), area_(area) {
+    ui::keepsNoInput(this, "a search: what is typed picks the declarations it shows");
     setObjectName(QStringLiteral("TFrm_TaxSearch"));
     setWindowTitle(QStringLiteral("申报数据查询"));
     setAttribute(Qt::WA_DeleteOnClose);

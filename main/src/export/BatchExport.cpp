@@ -46,6 +46,7 @@ QString cellText(const QTableWidget *g, int row, int col) {
 
 TFrm_TRANSDATAEXPTMP::TFrm_TRANSDATAEXPTMP(QWidget *owner, common::TTrans *trans)
     : QWidget(owner), showCheckError(&common::TShowError::ShowCheckError), trans_(trans) {
+    ui::keepsNoInput(this, "an export: it writes what the program holds, nothing typed is kept");
     setObjectName(QStringLiteral("Frm_TRANSDATAEXPTMP"));
     setWindowTitle(QStringLiteral("历史数据介质导出"));
     buildUi();

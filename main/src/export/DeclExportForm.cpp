@@ -48,6 +48,7 @@ TFrm_CurrentTransDataExp::TFrm_CurrentTransDataExp(QWidget *owner, common::TInvo
                                                    common::TUserRight *rights, common::TTrans *trans)
     : QWidget(owner), showCheckError(&common::TShowError::ShowCheckError), invoice_(invoice), rights_(rights),
       trans_(trans) {
+    ui::keepsNoInput(this, "an export: it writes what the program holds, nothing typed is kept");
     invoiceRowPauseMs = TInvoiceDataExporter::rowPauseSetting();
     setObjectName(QStringLiteral("Frm_CurrentTransDataExp"));
     setWindowTitle(QStringLiteral("当期数据介质导出"));

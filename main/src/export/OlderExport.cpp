@@ -1,6 +1,7 @@
 #include "qx/main/OlderExport.h"
 
 #include "qx/FileUtil.h"
+#include "qx/ui/AreaWindow.h"
 #include "qx/ProgramFolder.h"
 #include "qx/common/DataModules.h"
 #include "qx/common/Trans.h"
@@ -129,8 +130,9 @@ QString writeOlderDeclarationExport(const QStringList &values, const common::TTr
 }
 
 TOlderExportDialog::TOlderExportDialog(QWidget *owner, common::TTrans *trans, const QString &caption)
-    : QDialog(owner), trans_(trans) {
+    : ui::FormDialog(owner), trans_(trans) {
     setWindowTitle(caption);
+    ui::keepsNoInput(this, "an export: it writes what the program holds, nothing typed is kept");
     btnExp = new QPushButton(QStringLiteral("导出数据"), this);
     btnSave = new QPushButton(QStringLiteral("保存"), this);
     btnClose = new QPushButton(QStringLiteral("退出"), this);

@@ -1,5 +1,6 @@
 #include "qx/main/LoginWindow.h"
 #include "login/LoginStore.h"
+#include "qx/ui/AreaWindow.h"
 
 #include "qx/ProgramFolder.h"
 #include "qx/common/DataModules.h"
@@ -48,7 +49,8 @@ const QString kLoginChooseTaxpayer = QStringLiteral("请选择纳税人编号！
 
 // ---------------------------------------------------------------- creation
 
-TfrmMain::TfrmMain(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
+TfrmMain::TfrmMain(QWidget *parent) : ui::FormDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
+    ui::keepsNoInput(this, "a single entry: logging in");
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(applicationTitle());
     buildUi();

@@ -359,7 +359,8 @@ void TFrm_MainFrm::closeEvent(QCloseEvent *e) {
 
 // ---------------------------------------------------------------- About box
 
-TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
+TAboutBox::TAboutBox(QWidget *parent) : ui::FormDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
+    ui::keepsNoInput(this, "shows the program and its version");
     setObjectName(QStringLiteral("AboutBox"));
     setFixedSize(420, 240);
     versionLabel = new QLabel(this);

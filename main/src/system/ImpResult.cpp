@@ -1,6 +1,7 @@
 #include "qx/main/ImpResult.h"
 
 #include <QGuiApplication>
+#include "qx/ui/AreaWindow.h"
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -18,7 +19,8 @@ constexpr int kGlyphW = 23;
 constexpr int kGlyphH = 20;
 }  // namespace
 
-Tfm_ImpResult::Tfm_ImpResult(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
+Tfm_ImpResult::Tfm_ImpResult(QWidget *parent) : ui::FormDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
+    ui::keepsNoInput(this, "shows the result of an import");
     setObjectName(QStringLiteral("fm_ImpResult"));
     setWindowTitle(QStringLiteral("初始化结果"));
     setFixedSize(373, 374);

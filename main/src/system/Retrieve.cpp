@@ -1,5 +1,6 @@
 #include "qx/main/Retrieve.h"
 #include "shell/EditionSeam.h"
+#include "qx/ui/AreaWindow.h"
 
 #include "qx/common/DataModules.h"
 #include "qx/main/ImpResult.h"
@@ -24,7 +25,8 @@
 
 namespace qx::main {
 
-TFrmRetrieve::TFrmRetrieve(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
+TFrmRetrieve::TFrmRetrieve(QWidget *parent) : ui::FormDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
+    ui::keepsNoInput(this, "shows the progress of a restore");
     setObjectName(QStringLiteral("FrmRetrieve"));
     setWindowTitle(QStringLiteral("接收地税局下发文件"));
     buildUi();

@@ -1,5 +1,6 @@
 // "修改密码" of the declaration side: the password of the taxpayer's own user in U_USERS.
 #include "qx/common/DataModules.h"
+#include "qx/ui/AreaWindow.h"
 #include "qx/common/Trans.h"
 #include "qx/common/UserStore.h"
 #include "qx/db/Db.h"
@@ -17,7 +18,8 @@ namespace qx::main {
 
 using common::DM_DB;
 
-TFrm_XGMM::TFrm_XGMM(QWidget *owner, common::TTrans *trans) : QDialog(owner), trans_(trans) {
+TFrm_XGMM::TFrm_XGMM(QWidget *owner, common::TTrans *trans) : ui::FormDialog(owner), trans_(trans) {
+    ui::keepsNoInput(this, "a single entry: the password change is done by its 确定 or not at all");
     setObjectName(QStringLiteral("Frm_XGMM"));
     setWindowTitle(QStringLiteral("修改密码"));
     edtOld = new QLineEdit(this);

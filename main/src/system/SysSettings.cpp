@@ -170,7 +170,6 @@ TManaSheetPage::TManaSheetPage(TFrm_Mana &form) : form_(form) {
     btnClose->setObjectName(QStringLiteral("btnClose"));
     connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
     connect(btnClose, &QPushButton::clicked, this, [this] { form_.btnCloseClick(); });
-    connect(systemParameter, &cellview::TCell::OnOperatorInput, this, [this] { form_.unsavedInput().typed(); });
     auto *tools = new QHBoxLayout;
     tools->addWidget(btnSave);
     tools->addWidget(btnClose);

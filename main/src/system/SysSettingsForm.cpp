@@ -21,7 +21,7 @@ namespace qx::main {
 TFrm_Mana::TFrm_Mana(QWidget *owner, common::TInvoiceTrans *invoiceTrans, common::TUserRight *userRight,
                      common::TTrans *trans)
     : QWidget(owner, Qt::Window | Qt::FramelessWindowHint), Trans(trans), InvoiceTrans(invoiceTrans),
-      UserRight(userRight), input_(std::make_unique<ui::UnsavedInput>()) {
+      UserRight(userRight), input_(&ui::unsavedInputOf(this)) {
     setObjectName(QStringLiteral("Frm_Mana"));
     setWindowTitle(QStringLiteral("系统设置"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -46,6 +46,7 @@ TFrm_Mana::TFrm_Mana(QWidget *owner, common::TInvoiceTrans *invoiceTrans, common
     TabSheet1 = sheetPage_;
     systemParameter = sheetPage_->systemParameter;
     btnSave = sheetPage_->btnSave;
+    ui::offerSave(this, btnSave, [this] { btnSaveClick(); });
     btnClose = sheetPage_->btnClose;
     RzPageControl1->addTab(TabSheet1, QStringLiteral("系统设置"));
 
@@ -113,11 +114,6 @@ void TFrm_Mana::showEvent(QShowEvent *e) {
     FormShow();
 }
 
-void TFrm_Mana::closeEvent(QCloseEvent *e) {
-    systemParameter->SaveEdit();
-    if (!input_->acceptClose(e, btnSave, [this] { btnSaveClick(); })) return;
-    QWidget::closeEvent(e);
-}
 
 void TFrm_Mana::RzPageControl1Change() {
     QWidget *page = RzPageControl1->currentWidget();

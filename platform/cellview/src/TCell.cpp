@@ -604,6 +604,8 @@ TCell::TCell(QWidget *parent) : QAbstractScrollArea(parent), d(std::make_unique<
     d->editor->setFrame(false);
     d->editor->hide();
     d->editor->installEventFilter(this);
+    // The operator's changes are the typed input of the form the sheet is in.
+    connect(this, &TCell::OnOperatorInput, this, [this] { ui::operatorTyped(this); });
     d->tabs = new QTabBar(this);
     d->tabs->setShape(QTabBar::RoundedSouth);
     d->tabs->setDrawBase(false);
@@ -652,6 +654,12 @@ QRect TCell::cellRect(int col, int row) const {
 }
 
 bool TCell::isEditing() const { return d->editing; }
+bool TCell::commitOpenEdit() {
+    // Text the sheet's rules refuse is dropped as on any other end of the edit; the cell keeps
+    // its value and the form goes on closing.
+    d->commitEdit();
+    return true;
+}
 cell::Range TCell::selection() const { return d->sel; }
 
 // ---- painting ----

@@ -50,13 +50,8 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
-        if (watched != frameObject_ && event->type() == QEvent::Close && watched->isWidgetType() &&
-            !closeOwnedWindows(static_cast<QWidget *>(watched))) {
-            // A window of its own that the form owns (an entry opened from a list) goes through
-            // its own closing step first; one kept open keeps its form open too.
-            event->ignore();
-            return true;
-        }
+        // The form's close itself takes the closing step of every form (mayCloseForm, through
+        // the input watch).
         if (watched == frameObject_ && event->type() == QEvent::KeyPress) {
             // A key that no control of the form took climbs to the frame: Esc and Ctrl+F4 close
             // the window as the desktop does for windows of an area.
@@ -178,6 +173,7 @@ void installWindowPlacement() {
 }
 
 void followFrame(QWidget *form, QMdiSubWindow *frame) {
+    installInputWatch();
     if (form && frame) new FrameFollower(form, frame);
 }
 
@@ -347,16 +343,6 @@ bool UnsavedInput::mayClose(const std::function<bool()> &save) const {
     return answer == No;
 }
 
-bool UnsavedInput::acceptClose(QCloseEvent *event, const QWidget *saveButton, const std::function<void()> &save) const {
-    std::function<bool()> offered;
-    if (saveButton && saveButton->isEnabled() && save) offered = [this, &save] {
-        save();
-        return !pending_;
-    };
-    if (mayClose(offered)) return true;
-    event->ignore();
-    return false;
-}
 
 // ---------------------------------------------------------------- activation
 

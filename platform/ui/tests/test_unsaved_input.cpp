@@ -59,33 +59,28 @@ TEST(UnsavedInput, AsksOnlyWhenSomethingIsPendingAndClosesAsAnswered) {
 
 namespace {
 
-// A form with one field and a save button, closing through acceptClose as the forms do; its save
-// stores the field unless told to fail.
+// A form with one field and a save button, closing by the base's rule: the base sees the typing
+// by itself and offers the form's save, which stores the field unless told to fail.
 class EntryForm : public QWidget {
 public:
     EntryForm() {
         field = new QLineEdit(this);
         saveButton = new QPushButton(QStringLiteral("保存"), this);
-        connect(field, &QLineEdit::textEdited, this, [this] { input.typed(); });
+        offerSave(this, saveButton, [this] { save(); });
     }
     void save() {
         ++saves;
         if (saveWorks) {
             stored = field->text();
-            input.saved();
+            input().saved();
         }
     }
+    UnsavedInput &input() { return unsavedInputOf(this); }
     QLineEdit *field = nullptr;
     QPushButton *saveButton = nullptr;
-    UnsavedInput input;
     bool saveWorks = true;
     QString stored;
     int saves = 0;
-
-protected:
-    void closeEvent(QCloseEvent *event) override {
-        if (input.acceptClose(event, saveButton, [this] { save(); })) QWidget::closeEvent(event);
-    }
 };
 
 }  // namespace
@@ -105,14 +100,14 @@ TEST(UnsavedInput, ASaveThatFailsOnClosingKeepsTheFormAndItsInput) {
         form.show();
         form.field->setFocus();
         QTest::keyClicks(form.field, QStringLiteral("Zelbar"));
-        ASSERT_TRUE(form.input.pending());
+        ASSERT_TRUE(form.input().pending());
         form.saveWorks = c.saveWorks;
         d.queueButton(Yes);
         EXPECT_EQ(form.close(), c.closes);
         EXPECT_EQ(form.saves, 1);
         EXPECT_EQ(form.isVisible(), !c.closes);
         EXPECT_EQ(form.field->text(), QStringLiteral("Zelbar"));
-        EXPECT_EQ(form.input.pending(), !c.closes);
+        EXPECT_EQ(form.input().pending(), !c.closes);
         EXPECT_EQ(d.messages(), QStringList{QStringLiteral("是否保存录入的数据？")});
     }
 }

@@ -1,6 +1,7 @@
 #include "qx/grdzhhhqy/PrintInvest.h"
 
 #include "qx/ProgramFolder.h"
+#include "qx/ui/AreaWindow.h"
 #include "qx/cellview/TCell.h"
 #include "qx/common/DataModules.h"
 #include "qx/common/Trans.h"
@@ -19,7 +20,8 @@ namespace {
 QString printText(const char *text) { return QString::fromUtf8(text); }
 }  // namespace
 
-TFrm_PrintSet::TFrm_PrintSet(QWidget *parent) : QDialog(parent) {
+TFrm_PrintSet::TFrm_PrintSet(QWidget *parent) : ui::FormDialog(parent) {
+    ui::keepsNoInput(this, "a choice of how to print");
     setObjectName(QStringLiteral("Frm_PrintSet"));
     setWindowTitle(printText("打印导航"));
     setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowStaysOnTopHint);

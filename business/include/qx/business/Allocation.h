@@ -109,8 +109,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    // Asks before typed, unsaved input is dropped (as every grid return does).
-    void closeEvent(QCloseEvent *event) override;
 
 private:
     void recompute(int row);
@@ -118,7 +116,7 @@ private:
     Decimal totalOf(const QTableWidget *grid, int row) const;
     void showNote(const QString &note);
     GridEditDelegate *head_ = nullptr, *branch_ = nullptr;
-    std::unique_ptr<ui::UnsavedInput> input_;
+    ui::UnsavedInput *input_ = nullptr;  // kept by the base (ui::unsavedInputOf)
     std::unique_ptr<ui::FormActivation> activation_;
 };
 

@@ -5,7 +5,7 @@
 // workbook in memory changes; the report saves it later.
 //
 // The opener sets Cell (the report's workbook) and shows the dialog modally.
-#include <QDialog>
+#include "qx/ui/FormDialog.h"
 
 class QLineEdit;
 class QPushButton;
@@ -21,7 +21,7 @@ namespace qx::business {
 
 class TPageFrame;
 
-class TFrm_DWTZB : public QDialog {
+class TFrm_DWTZB : public ui::FormDialog {
     Q_OBJECT
 public:
     static constexpr int kTemplateSheet = 8;

@@ -5,6 +5,7 @@
 // (which cells open an editor, which keys it takes, the end of an edit, drop-down choices).
 #include "qx/Decimal.h"
 #include "qx/WriteFailure.h"
+#include "qx/ui/AreaWindow.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -25,10 +26,6 @@ class QTableWidget;
 class QToolBar;
 class QToolButton;
 class QVBoxLayout;
-
-namespace qx::ui {
-class UnsavedInput;
-}
 
 namespace qx::business {
 
@@ -117,10 +114,6 @@ const std::vector<LineCodeBlock> &lineCodeAllocation();
 // Whether `code` is a row of one of the blocks of return `returnCode`.
 bool lineCodeAllowed(const QString &returnCode, int code);
 
-// Marks `input` typed whenever the operator changes a cell of one of the form's grids (each grid
-// edited through a GridEditDelegate). Called once the form is built (its first showing).
-void watchGridInput(QWidget *form, ui::UnsavedInput &input);
-
 // ---- the frame of a grid return: tab sheet, tool bar, period pickers, status bar
 struct GridFrame {
     QTabWidget *PageControl = nullptr;
@@ -154,7 +147,9 @@ void setGridCell(QTableWidget *grid, int col, int row, const QString &text, bool
 //  - keyPress: sees every typed character first and drops it by setting it to a null character;
 //  - endEdit: runs after the typed text went into the cell;
 //  - choices: a non-empty list makes the editor a drop-down of those texts.
-class GridEditDelegate : public QStyledItemDelegate {
+// An edit that leaves the cell's text as it was (an editor opened and left untouched) changes
+// nothing and runs no hook; one that changes it counts as the operator's input of the form.
+class GridEditDelegate : public QStyledItemDelegate, public ui::OpenEdit {
 public:
     explicit GridEditDelegate(QTableWidget *grid);
 
@@ -162,16 +157,18 @@ public:
     std::function<void(int col, QChar &key)> keyPress;
     std::function<void(int col, int row)> endEdit;
     std::function<QStringList(int col, int row)> choices;
-    // Runs when an edit changed the cell's text (the operator's input, not the program's).
-    std::function<void()> typed;
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
     void destroyEditor(QWidget *editor, const QModelIndex &index) const override;
     // Ends an open edit, keeping the typed text (the end-of-edit hook runs, and then what it left
-    // for after the edit).
-    void commitOpen();
+    // for after the edit); false when the end of the edit refused the text (refuseGridNumber).
+    bool commitOpen();
+    bool commitOpenEdit() override { return commitOpen(); }
+    // The end of the edit refuses the typed text: `refusal` says so, as afterEdit runs it, and
+    // the next commitOpen answers false (whoever asks next, a close or a save, waits for it).
+    void refuseAfterEdit(std::function<void()> refusal);
     // Runs `action` once the edit that is ending has closed its editor: at once when no edit is
     // ending, else on the grid's next turn or at the end of commitOpen, whichever comes first. An
     // end-of-edit hook that moves the current cell leaves it here (done while the grid still
@@ -189,6 +186,7 @@ private:
     mutable QPointer<QWidget> current_;
     mutable int currentCol_ = 0;
     mutable bool ending_ = false;
+    bool refused_ = false;
     std::vector<std::function<void()>> afterEdit_;
 };
 

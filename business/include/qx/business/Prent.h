@@ -114,7 +114,8 @@ public:
     // Drops every stored value of the grid (its rows stay).
     void emptyGrid();
     // Ends an edit in progress, keeping the typed text.
-    void commitGridEdit();
+    // Ends an open edit of the grid; false when its text was refused.
+    bool commitGridEdit();
 
     // The value file <code><GsSBRQ>.dat and the line-code file <code>.dat of a return; nothing
     // when the enterprise number can name no folder.
@@ -149,7 +150,7 @@ protected:
 
     GridEditDelegate *delegate_ = nullptr;
     // The operator's input not saved yet; a save that wrote the files clears it.
-    std::unique_ptr<ui::UnsavedInput> input_;
+    ui::UnsavedInput *input_ = nullptr;  // kept by the base (ui::unsavedInputOf)
 
 private:
     std::unique_ptr<ui::FormActivation> activation_;

@@ -199,7 +199,7 @@ private:
     bool save(const common::D_TaxKindRec &rec, bool check, bool personInvest, const TWorkbookSaveOptions &options);
 
     QString dtid_, batchid_, sendsign_, SBFS_, QYSDSSBFS_, initCellFile_, policyDir_;
-    std::unique_ptr<ui::UnsavedInput> input_;
+    ui::UnsavedInput *input_ = nullptr;  // kept by the base (ui::unsavedInputOf)
 };
 
 }  // namespace qx::business

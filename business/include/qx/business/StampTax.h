@@ -108,8 +108,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    // Asks before typed, unsaved input is dropped (as every grid return does).
-    void closeEvent(QCloseEvent *event) override;
 
 private:
     // A computed amount of the assessed grid, from the cells' texts as typed or shown, rounded once.
@@ -117,7 +115,7 @@ private:
     Decimal hdAmount(int col, int row) const;
     Decimal hzAmount(int col, int row) const;
     GridEditDelegate *hd_ = nullptr, *hz_ = nullptr;
-    std::unique_ptr<ui::UnsavedInput> input_;
+    ui::UnsavedInput *input_ = nullptr;  // kept by the base (ui::unsavedInputOf)
     std::unique_ptr<ui::FormActivation> activation_;
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 // The check-result dialog and the routine that fills it from check report lines, the base of
 // the sheet-check classes, and the finish page of the start wizards.
-#include <QDialog>
+#include "qx/ui/FormDialog.h"
 #include <QStringList>
 #include <QWidget>
 
@@ -23,7 +23,7 @@ namespace qx::common {
 class TTrans;
 
 // "校验结果": a caption line over a read-only tree of check messages.
-class TFrm_CheckData : public QDialog {
+class TFrm_CheckData : public ui::FormDialog {
 public:
     explicit TFrm_CheckData(QWidget *parent = nullptr);
 

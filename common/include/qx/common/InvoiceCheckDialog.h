@@ -1,6 +1,6 @@
 #pragma once
 // The small result dialog of an invoice data check: a caption over a tree of findings.
-#include <QDialog>
+#include "qx/ui/FormDialog.h"
 #include <QStringList>
 
 class QLabel;
@@ -9,7 +9,7 @@ class QTreeWidget;
 
 namespace qx::common {
 
-class TFrm_CheckInvoiceData : public QDialog {
+class TFrm_CheckInvoiceData : public ui::FormDialog {
 public:
     explicit TFrm_CheckInvoiceData(QWidget *parent = nullptr);
 

@@ -14,7 +14,7 @@
 // to the template cell named by line i of Target. A value is sheet_column_row, sheet_column (the
 // row is the data row being printed) or column (sheet 0, the data row); sheets count from 0,
 // columns and rows from 1.
-#include <QDialog>
+#include "qx/ui/FormDialog.h"
 #include <QString>
 #include <QStringList>
 
@@ -51,7 +51,7 @@ PrintCellRef parsePrintCellRef(const QString &line, int row);
 // when the file cannot be read.
 bool readPrintCellMap(const QString &path, QStringList &source, QStringList &target);
 
-class TFrm_BBView : public QDialog {
+class TFrm_BBView : public ui::FormDialog {
     Q_OBJECT
 public:
     explicit TFrm_BBView(QWidget *parent = nullptr);

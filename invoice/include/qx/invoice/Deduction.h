@@ -10,7 +10,7 @@
 #include "qx/common/InvoiceRecords.h"
 #include "qx/invoice/InvoiceList.h"
 
-#include <QDialog>
+#include "qx/ui/FormDialog.h"
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -127,7 +127,7 @@ public:
     bool unlocked() const;
 };
 
-class Tfm_FPDK_EDIT : public QDialog {
+class Tfm_FPDK_EDIT : public ui::FormDialog {
     Q_OBJECT
 public:
     Tfm_FPDK_EDIT(QWidget *owner, common::TInvoiceTrans *invoiceTrans, common::TUserRight *userRight);

@@ -5,7 +5,7 @@
 // bureau's packages carry them over a refresh.
 #include "qx/db/Db.h"
 
-#include <QDialog>
+#include "qx/ui/FormDialog.h"
 #include <QString>
 #include <utility>
 #include <vector>
@@ -49,7 +49,7 @@ private:
 
 // The shape both screens share: the kinds above, the rows of the current kind below with a tick
 // column last, "保存" and "退出".
-class TDefaultSettingForm : public QDialog {
+class TDefaultSettingForm : public ui::FormDialog {
     Q_OBJECT
 public:
     QTableWidget *tsGrid_InvoiceInfo, *tsGrid_CellInfo;

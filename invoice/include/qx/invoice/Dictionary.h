@@ -4,7 +4,7 @@
 // values in ZN_DICT_DETIAL, tied to the parent value by its text and the parent type's id.
 #include "qx/db/Db.h"
 
-#include <QDialog>
+#include "qx/ui/FormDialog.h"
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -74,7 +74,7 @@ private:
 };
 
 // "发票开具业务字典管理".
-class Tfm_DICTIONARY : public QDialog {
+class Tfm_DICTIONARY : public ui::FormDialog {
     Q_OBJECT
 public:
     Tfm_DICTIONARY(QWidget *owner, common::TInvoiceTrans *invoiceTrans, common::TUserRight *userRight);

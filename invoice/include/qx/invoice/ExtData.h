@@ -21,7 +21,7 @@
 #include "qx/ui/AreaWindow.h"
 
 #include <QDateTime>
-#include <QDialog>
+#include "qx/ui/FormDialog.h"
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -134,7 +134,7 @@ private:
 };
 
 // The import window ("外部资料信息导入"), modal.
-class Tfm_CSH_KPSJ : public QDialog {
+class Tfm_CSH_KPSJ : public ui::FormDialog {
     Q_OBJECT
 public:
     Tfm_CSH_KPSJ(QWidget *owner, common::TInvoiceTrans *invoiceTrans, common::TUserRight *userRight);
@@ -154,7 +154,7 @@ public:
 };
 
 // The faults of a file ("模板导入错误"), one a line.
-class Tfm_ErrPage : public QDialog {
+class Tfm_ErrPage : public ui::FormDialog {
     Q_OBJECT
 public:
     explicit Tfm_ErrPage(QWidget *owner = nullptr);
@@ -269,7 +269,7 @@ public:
 
 // The edit window of one record ("外部资料修改"). Its item grids hold as many rows as the record
 // has items, and at least five; "增加行" adds one.
-class Tfm_CSH_KPSJ_EditParent : public QDialog {
+class Tfm_CSH_KPSJ_EditParent : public ui::FormDialog {
     Q_OBJECT
 public:
     explicit Tfm_CSH_KPSJ_EditParent(QWidget *owner);
@@ -289,7 +289,6 @@ public:
     // "退出", Esc and the window's close button: with a change typed since the record was
     // loaded, the question every form asks before typed input is dropped.
     void btn_ExitClick() { reject(); }
-    void reject() override;
     void InitDropStr();
     static Money CellRound(Money m) { return TCSH_KPSJ::CellRound(m); }
     // The text of a cell (row from 0, column from 1 as the grids count).
@@ -302,7 +301,6 @@ protected:
     // Checks and saves; true when the window ended (saved, or the save failed and ended it).
     bool saveAndClose();
     bool guard_ = false;
-    ui::UnsavedInput input_;
 };
 
 class Tfm_CSH_KPSJ_Edit : public Tfm_CSH_KPSJ_EditParent {

@@ -10,7 +10,7 @@
 #include "qx/db/Db.h"
 #include "qx/invoice/InvoiceList.h"
 
-#include <QDialog>
+#include "qx/ui/FormDialog.h"
 #include <QString>
 #include <vector>
 
@@ -86,7 +86,7 @@ private:
 };
 
 // The current-number dialog of the lot in use.
-class Tfm_MDFy : public QDialog {
+class Tfm_MDFy : public ui::FormDialog {
     Q_OBJECT
 public:
     explicit Tfm_MDFy(QWidget *owner, db::Connection &conn);
@@ -109,7 +109,7 @@ private:
 };
 
 // The lock question.
-class Tfm_SDQRY : public QDialog {
+class Tfm_SDQRY : public ui::FormDialog {
     Q_OBJECT
 public:
     explicit Tfm_SDQRY(QWidget *owner);
@@ -121,7 +121,7 @@ public:
 
 // The unlock box: it stays over the application until the operator's password is typed. Esc and
 // the window's close button do not close it.
-class Tfm_SD : public QDialog {
+class Tfm_SD : public ui::FormDialog {
     Q_OBJECT
 public:
     Tfm_SD(QWidget *owner, common::TInvoiceTrans *invoiceTrans, common::TUserRight *userRight);

@@ -12,7 +12,7 @@
 // OpenInvoiceMakeOut runs steps 1 to 5 up to the showing.
 #include "qx/invoice/InvoiceMakeOutParent.h"
 
-#include <QDialog>
+#include "qx/ui/FormDialog.h"
 
 class QAction;
 class QLineEdit;
@@ -64,7 +64,7 @@ protected:
 };
 
 // The print templates allowed for an invoice kind, one to be ticked.
-class TFrm_Wizard_SelectInvoiceCell : public QDialog {
+class TFrm_Wizard_SelectInvoiceCell : public ui::FormDialog {
     Q_OBJECT
 public:
     explicit TFrm_Wizard_SelectInvoiceCell(QWidget *owner = nullptr);
@@ -113,7 +113,7 @@ public:
 };
 
 // Asks whether a freight template (货代模板) or a general one (通用模板) is wanted. No screen opens it.
-class Tfm_InvoiceModualTypeWiszard : public QDialog {
+class Tfm_InvoiceModualTypeWiszard : public ui::FormDialog {
     Q_OBJECT
 public:
     explicit Tfm_InvoiceModualTypeWiszard(QWidget *owner = nullptr);

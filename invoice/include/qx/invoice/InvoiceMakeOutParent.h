@@ -381,10 +381,9 @@ protected:
     // sender; an error it raises is shown and refuses the move. The constructor binds Cell_BB; a
     // form with a second sheet binds that one too.
     void bindLeavingCheck(cellview::TCell *sheet);
-    // An entry form (a new invoice typed in) asks before typed input that is not issued yet is
-    // dropped by closing it; the form counts as fresh again when it is cleared for the next one.
-    void asksBeforeDroppingInput() { asksBeforeDropping_ = true; }
-    void inputCleared() { typedInput_.saved(); }
+    // The form counts as fresh again when it is cleared for the next invoice (a close asks before
+    // typed input that is not issued yet is dropped, as every form's close does).
+    void inputCleared() { ui::unsavedInputOf(this).saved(); }
     // `saved`, after clearing the typed mark when the sheet was stored.
     bool savedSheet(bool saved);
     // The leaving checks of a number cell (decimals, size, sign rule) on the cell left of `sheet`
@@ -401,8 +400,6 @@ protected:
     void printSheetWithOffsets();
 
 private:
-    ui::UnsavedInput typedInput_;
-    bool asksBeforeDropping_ = false;
     // Shared work of the layout members.
     enum class Layout { Rmb, Wb, HyRmb, HyWb };
     void pcellInitLayout(Layout layout);

@@ -221,6 +221,7 @@ public:
     void SetCellLimitForText() override;
     void DropCellChange(int col, int row) override;
     void btnSaveClick() override;
+    bool takesInput() const override { return true; }
     // True when the change was committed.
     bool AlterOneInv(cellview::TCell *sheet, const QString &key);
 };

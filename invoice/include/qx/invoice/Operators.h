@@ -6,7 +6,7 @@
 // a stored hash is never shown, never sent anywhere and never hashed again.
 #include "qx/db/Db.h"
 
-#include <QDialog>
+#include "qx/ui/FormDialog.h"
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -76,7 +76,7 @@ private:
 };
 
 // "操作员维护": list, add, change, delete, cancel and restore operators.
-class TFrm_InvMana_CZYWH : public QDialog {
+class TFrm_InvMana_CZYWH : public ui::FormDialog {
     Q_OBJECT
 public:
     TFrm_InvMana_CZYWH(QWidget *owner, common::TInvoiceTrans *invoiceTrans, common::TUserRight *userRight);
@@ -121,7 +121,7 @@ private:
 };
 
 // "权限分配": the grantable items of one operator, saved by replacing his grants.
-class TFrm_InvMana_QXGL : public QDialog {
+class TFrm_InvMana_QXGL : public ui::FormDialog {
     Q_OBJECT
 public:
     // `leftOut`: codes of the items this program does not have; they are not listed, and an
@@ -155,7 +155,7 @@ private:
 
 // "修改密码" of the logged-in user: an operator of the invoice database (a network-invoicing
 // operator changes it at the bureau first) or the declaration-side user of the main database.
-class Tfm_MDFPS : public QDialog {
+class Tfm_MDFPS : public ui::FormDialog {
     Q_OBJECT
 public:
     Tfm_MDFPS(QWidget *owner, common::TInvoiceTrans *invoiceTrans, common::TUserRight *userRight);

@@ -1,7 +1,7 @@
 #pragma once
 // The paper prompt before an invoice is printed: "请放入当前票号的发票" with the number to put in.
 // 打印(&P) (or Ctrl+P) closes it with OK, 取消(&E) (or Ctrl+E) with Cancel.
-#include <QDialog>
+#include "qx/ui/FormDialog.h"
 
 class QLabel;
 class QLineEdit;
@@ -9,7 +9,7 @@ class QPushButton;
 
 namespace qx::invoice {
 
-class Tfm_PrintHint : public QDialog {
+class Tfm_PrintHint : public ui::FormDialog {
     Q_OBJECT
 public:
     explicit Tfm_PrintHint(QWidget *owner = nullptr);

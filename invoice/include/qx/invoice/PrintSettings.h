@@ -14,7 +14,7 @@
 #include "qx/invoice/InvoiceList.h"
 
 #include <QByteArray>
-#include <QDialog>
+#include "qx/ui/FormDialog.h"
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -137,7 +137,7 @@ bool openPort(QSerialPort &port, const QString &portName);
 bool writeAll(QSerialPort &port, const QByteArray &bytes);
 }  // namespace rollprinter
 
-class Tfrm_PrintSet_Sel : public QDialog {
+class Tfrm_PrintSet_Sel : public ui::FormDialog {
     Q_OBJECT
 public:
     explicit Tfrm_PrintSet_Sel(QWidget *owner = nullptr);
@@ -150,7 +150,7 @@ public:
     void btn_CancelClick();
 };
 
-class Tfrm_JSJDPrintSet : public QDialog {
+class Tfrm_JSJDPrintSet : public ui::FormDialog {
     Q_OBJECT
 public:
     Tfrm_JSJDPrintSet(QWidget *owner, common::TInvoiceTrans *invoiceTrans);

@@ -43,6 +43,9 @@ public:
     int ShowModal();
 
     void PsetListValue() override;
+    // Whether the operator changes the invoice here (its close then asks before the change is
+    // dropped); the others show it for one step and keep nothing typed.
+    virtual bool takesInput() const { return false; }
     // Closes the window with the result cancelled.
     void btnCloseClick();
 };

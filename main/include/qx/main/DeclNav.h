@@ -7,7 +7,7 @@
 #include "qx/common/CommonClass.h"
 #include "qx/main/NavPanel.h"
 
-#include <QDialog>
+#include "qx/ui/FormDialog.h"
 #include <QString>
 
 class QLabel;
@@ -141,7 +141,7 @@ private:
 extern TFrm_Nav *Frm_Nav;
 
 // The month dialog "请选择申报月份".
-class TfrmSBYF : public QDialog {
+class TfrmSBYF : public ui::FormDialog {
     Q_OBJECT
 public:
     // `area`: where the declaration panel opens once the batch exists.

@@ -3,7 +3,7 @@
 // with a glyph for its state, and the tree of error messages.
 #include "qx/common/InvoiceDataInit.h"
 
-#include <QDialog>
+#include "qx/ui/FormDialog.h"
 #include <QPixmap>
 #include <functional>
 #include <vector>
@@ -15,7 +15,7 @@ class QTreeWidget;
 
 namespace qx::main {
 
-class Tfm_ImpResult : public QDialog, public common::TImpResultRows {
+class Tfm_ImpResult : public ui::FormDialog, public common::TImpResultRows {
     Q_OBJECT
 public:
     explicit Tfm_ImpResult(QWidget *parent = nullptr);

@@ -5,7 +5,7 @@
 // three context objects of the running program.
 #include "qx/main/ShellHooks.h"
 
-#include <QDialog>
+#include "qx/ui/FormDialog.h"
 #include <functional>
 
 class QComboBox;
@@ -32,7 +32,7 @@ namespace qx::main {
 
 class TFrm_MainFrm;
 
-class TfrmMain : public QDialog {
+class TfrmMain : public ui::FormDialog {
     Q_OBJECT
 public:
     // Makes the contexts GTrans, GTrans_Invoice (on the invoice connection of DM_DB) and

@@ -2,7 +2,7 @@
 // The main window: four large pictures that open the declaration, invoice and system-management
 // panels and end the program, a tiled background behind the panels' windows, and a status bar
 // with the clock, the product name and the invoice lock state.
-#include <QDialog>
+#include "qx/ui/FormDialog.h"
 #include <QLabel>
 #include <QMainWindow>
 
@@ -119,7 +119,7 @@ private:
 };
 
 // The About box: a borderless picture with the data version; a click closes it.
-class TAboutBox : public QDialog {
+class TAboutBox : public ui::FormDialog {
     Q_OBJECT
 public:
     explicit TAboutBox(QWidget *parent = nullptr);

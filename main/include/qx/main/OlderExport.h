@@ -7,7 +7,7 @@
 // 上传": the adjustment and settlement grid files of the program folder (sdstz, qysdshj) placed into
 // a 520-row value file, packed with its index into transHJ.drg. The working files go to a private
 // temporary folder, the container to a folder the operator picks. No menu opens it.
-#include <QDialog>
+#include "qx/ui/FormDialog.h"
 #include <QStringList>
 
 class QPushButton;
@@ -45,7 +45,7 @@ QString writeOlderDeclarationExport(const QStringList &values, const common::TTr
 
 // The frame both older export dialogs share: "导出数据", "保存", "退出", the place the container
 // goes to and the value grid.
-class TOlderExportDialog : public QDialog {
+class TOlderExportDialog : public ui::FormDialog {
     Q_OBJECT
 public:
     TOlderExportDialog(QWidget *owner, common::TTrans *trans, const QString &caption);

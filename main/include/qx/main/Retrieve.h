@@ -5,7 +5,7 @@
 #include "qx/common/InvoiceDataInit.h"
 #include "qx/main/ShellHooks.h"
 
-#include <QDialog>
+#include "qx/ui/FormDialog.h"
 #include <QPoint>
 #include <functional>
 
@@ -20,7 +20,7 @@ namespace qx::main {
 
 class Tfm_ImpResult;
 
-class TFrmRetrieve : public QDialog, public common::TImportProgress {
+class TFrmRetrieve : public ui::FormDialog, public common::TImportProgress {
     Q_OBJECT
 public:
     explicit TFrmRetrieve(QWidget *parent = nullptr);

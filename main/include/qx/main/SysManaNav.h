@@ -3,7 +3,7 @@
 // the client lock, the business dictionary) and the password change of the declaration side.
 #include "qx/main/NavPanel.h"
 
-#include <QDialog>
+#include "qx/ui/FormDialog.h"
 #include <QMap>
 
 class QLineEdit;
@@ -58,7 +58,7 @@ private:
 };
 
 // "修改密码" of the declaration side: the taxpayer's own user of the main database.
-class TFrm_XGMM : public QDialog {
+class TFrm_XGMM : public ui::FormDialog {
     Q_OBJECT
 public:
     TFrm_XGMM(QWidget *owner, common::TTrans *trans);

@@ -144,12 +144,9 @@ public:
 
 protected:
     void showEvent(QShowEvent *e) override;
-    // Closing ("退出", the window's close button, Esc, Ctrl+F4) asks first when the operator
-    // changed the sheet since it was filled or saved.
-    void closeEvent(QCloseEvent *e) override;
 
 private:
-    std::unique_ptr<ui::UnsavedInput> input_;
+    ui::UnsavedInput *input_ = nullptr;  // kept by the base (ui::unsavedInputOf)
     TManaSheetPage *sheetPage_;
     TManaUsersPage *usersPage_;
     TManaRightsPage *rightsPage_;

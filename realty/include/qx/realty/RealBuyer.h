@@ -7,7 +7,7 @@
 #include "qx/common/InvoiceRecords.h"
 #include "qx/db/Db.h"
 
-#include <QDialog>
+#include "qx/ui/FormDialog.h"
 #include <QStringList>
 
 #include <functional>
@@ -59,7 +59,7 @@ std::optional<common::TOLDINVResult> sendOldInvoice(common::TInvoiceTrans *invoi
                                                     const QString &projectId, const QString &code,
                                                     const QString &number, const QString &optType);
 
-class Tfm_RealReg_HousesDetail : public QDialog {
+class Tfm_RealReg_HousesDetail : public ui::FormDialog {
     Q_OBJECT
 public:
     Tfm_RealReg_HousesDetail(QWidget *owner, common::TInvoiceTrans *invoiceTrans, common::TUserRight *userRight);

@@ -13,7 +13,7 @@
 #include "qx/common/ExchangeRealty.h"
 #include "qx/realty/XlsxReader.h"
 
-#include <QDialog>
+#include "qx/ui/FormDialog.h"
 #include <QString>
 #include <QStringList>
 
@@ -151,7 +151,7 @@ struct BuyerWorkbookPasswords {
 };
 
 // The import dialog "外部数据导入".
-class Tfm_HouseImp : public QDialog {
+class Tfm_HouseImp : public ui::FormDialog {
     Q_OBJECT
 public:
     Tfm_HouseImp(QWidget *owner, common::TInvoiceTrans *trans, common::TUserRight *rights);

@@ -12,7 +12,7 @@
 // dialog and the template test, then creates the form with ModelType "020" and PsetFormInit.
 #include "qx/realty/RealInvoice.h"
 
-#include <QDialog>
+#include "qx/ui/FormDialog.h"
 #include <functional>
 
 class QLineEdit;
@@ -55,7 +55,7 @@ public:
 // back to the form's acceptPick as copies, and nothing arrives once the form is gone.
 void openRealProjectPicker(Tfm_InvoiceMakeOut_Real &form, bool returnProjectOnly);
 
-class Tfm_PreMakeout : public QDialog {
+class Tfm_PreMakeout : public ui::FormDialog {
     Q_OBJECT
 public:
     Tfm_PreMakeout(QWidget *owner, common::TInvoiceTrans *invoiceTrans, common::TUserRight *userRight);

@@ -4,7 +4,7 @@
 // answers. An answer without an amount or a date is refused: nothing is kept for that invoice.
 #include "qx/common/ExchangeRealty.h"
 
-#include <QDialog>
+#include "qx/ui/FormDialog.h"
 #include <QStringList>
 
 class QPushButton;
@@ -17,7 +17,7 @@ class TUserRight;
 
 namespace qx::realty {
 
-class Tfm_TmpValue : public QDialog {
+class Tfm_TmpValue : public ui::FormDialog {
     Q_OBJECT
 public:
     static constexpr int Rows = 5;

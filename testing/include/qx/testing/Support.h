@@ -52,6 +52,10 @@ private:
     std::optional<QString> old_;
 };
 
+// Types `text` into `w` as an input method commits it, in one event: how the operator's Chinese
+// text reaches a box (QTest's key clicks take ASCII only).
+void typeText(QWidget *w, const QString &text);
+
 // Runs `show`; once a modal dialog is up, hands it to `inspect` and closes it. Answers whether a
 // modal dialog came up.
 bool withModal(const std::function<void()> &show, const std::function<void(QDialog *)> &inspect);

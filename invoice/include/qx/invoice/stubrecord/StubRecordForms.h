@@ -100,14 +100,13 @@ public:
     ui::UnsavedInput &unsavedInput() { return *input_; }
 
 protected:
-    void closeEvent(QCloseEvent *event) override;
     // The form after a committed save.
     void afterSave();
     void lockAfterSave();
 
 private:
     void refuseMove(cellview::TCell *cell, int col, int row, int &approve, const QString &message);
-    std::unique_ptr<ui::UnsavedInput> input_;
+    ui::UnsavedInput *input_ = nullptr;  // kept by the base (ui::unsavedInputOf)
 };
 
 // "开具发票存根联补录": the stub of an issued invoice.

@@ -20,6 +20,7 @@
 // values fills the cells from the cursor on, each under the typed-text checks.
 #include "qx/cell/SheetOps.h"
 #include "qx/cell/Workbook.h"
+#include "qx/ui/AreaWindow.h"
 
 #include <QAbstractScrollArea>
 #include <QString>
@@ -42,7 +43,7 @@ public:
 
 struct TCellPrivate;
 
-class TCell : public QAbstractScrollArea, public cell::SheetOps {
+class TCell : public QAbstractScrollArea, public cell::SheetOps, public ui::OpenEdit {
     Q_OBJECT
     Q_PROPERTY(bool WorkbookReadonly READ WorkbookReadonly WRITE SetWorkbookReadonly)
     Q_PROPERTY(bool AllowDragdrop READ AllowDragdrop WRITE SetAllowDragdrop)
@@ -142,6 +143,8 @@ public:
     QRect cellRect(int col, int row) const;
     // True while an edit is open.
     bool isEditing() const;
+    // Commits an open edit (SaveEdit) before the form closes.
+    bool commitOpenEdit() override;
     // The selection of the current sheet (the cursor cell when nothing larger is selected).
     cell::Range selection() const;
 

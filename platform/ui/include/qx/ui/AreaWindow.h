@@ -3,6 +3,7 @@
 // closes, asks about typed input and is activated again), or as windows of their own that get
 // their size and place from the program rather than from a window manager.
 #include <QList>
+#include <QString>
 #include <functional>
 
 class QCloseEvent;
@@ -37,7 +38,8 @@ void installWindowPlacement();
 
 // Ties the frame `frame` of the area to `form`, the one closing path of a form in the area:
 //  - closing the frame (its close button, Ctrl+F4 or Esc that no control of the form took, or
-//    closeForm) asks the form first (its closeEvent may refuse) and then removes the frame;
+//    closeForm) asks the form first (the closing step of every form, mayCloseForm, then its
+//    closeEvent; either may refuse) and then removes the frame;
 //  - a form that closes itself takes its frame along: no empty frame stays in the area.
 void followFrame(QWidget *form, QMdiSubWindow *frame);
 
@@ -82,13 +84,65 @@ public:
     // 是 (save, then close only when saved), 否 (drop the input and close), 取消 (stay open);
     // where it cannot, whether to drop the input (是 closes, 否 stays open).
     bool mayClose(const std::function<bool()> &save) const;
-    // The closing step of a form's closeEvent: mayClose, offering the save while `saveButton` is
-    // enabled (`save` runs the form's save; the input counts as saved when nothing is pending
-    // afterwards). False, with the event ignored, when the form stays open.
-    bool acceptClose(QCloseEvent *event, const QWidget *saveButton, const std::function<void()> &save) const;
 
 private:
     bool pending_ = false;
+};
+
+// ---- the closing rule of every form
+// A form is a window's content the operator works in: the widget a frame of the area holds, or a
+// window of its own (a dialog of the program: FormDialog). Every close of a form, by any path (its
+// own button, Esc, the window's close button, Ctrl+F4, Alt+F4, closing the main window, leaving
+// the program), takes one step first (mayCloseForm): the windows of its own the form owns close
+// through their own step; an edit still open in one of its controls is committed (a control that
+// refuses the typed text keeps the form open, its refusal the only message); then, when the
+// operator typed something the form has not saved, the question of UnsavedInput::mayClose.
+//
+// The base sees the operator's typing by itself, for every form (installInputWatch): text typed
+// or pasted into a line, text or number box, a choice picked from a drop list, a box ticked, and
+// what a control reports through operatorTyped (a grid's edit, a workbook's input). What the
+// program writes into its controls never counts. A form tells the base its save (offerSave) and
+// marks its input saved when a save succeeded or fresh data are loaded.
+
+// The unsaved input of `form`, kept by the base (made on first use).
+UnsavedInput &unsavedInputOf(QWidget *form);
+// The form that `widget` belongs to: the widget a frame of the area holds, or the window.
+QWidget *formOf(QWidget *widget);
+// The operator changed what `control` shows: its form's input is typed (unless the control or
+// its form takes no input, see notInput and keepsNoInput).
+void operatorTyped(QWidget *control);
+// The form's save, offered by the closing question while `saveButton` is enabled and not hidden
+// (always when it is null). `save` answers whether the input is saved afterwards (it may close the window itself).
+void offerSave(QWidget *form, const QWidget *saveButton, std::function<bool()> save);
+// The same for a save that marks the input saved itself when it succeeded (unsavedInputOf).
+void offerSave(QWidget *form, const QWidget *saveButton, std::function<void()> save);
+// `form` keeps nothing a close could lose (it shows, searches or runs one step): the base never
+// asks for it. `why` says so, in the developer's words.
+void keepsNoInput(QWidget *form, const char *why);
+// Why `form` keeps no input; empty when it takes part in the closing rule.
+QString keepsNoInputWhy(const QWidget *form);
+// `control` chooses what its form shows rather than taking input (a picker of the record, the
+// template or the period to show): changing it is no typing.
+void notInput(QWidget *control);
+// Whether a change of `control` counts as typing in its form (it is no chooser, see notInput).
+bool countsAsInput(const QWidget *control);
+// The closing step of `form` (see above); false when the form stays open. Nothing is left pending
+// once it answers true: the input was saved or dropped.
+bool mayCloseForm(QWidget *form);
+// Commits the edits open in the controls of `form` (grid editors, a workbook's cell editor);
+// false when a control refused what was typed (it said why).
+bool commitOpenEdits(QWidget *form);
+// Watches the operator's typing in every form and runs the closing step on every close of a form
+// that comes as a close event. Installed once, by the first form that shows through the base and
+// by the program at start.
+void installInputWatch();
+
+// A control (or the delegate of a grid) whose edit stays open until committed.
+class OpenEdit {
+public:
+    virtual ~OpenEdit() = default;
+    // Ends an open edit, keeping the typed text; false when the text was refused.
+    virtual bool commitOpenEdit() = 0;
 };
 
 // The activation of a form: `activate` runs when the form is first shown and, when the form is

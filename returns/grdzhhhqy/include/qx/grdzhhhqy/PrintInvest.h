@@ -5,7 +5,7 @@
 // "column"; without a row, the investor's row) and prints or previews that template.
 #include "qx/common/PrintPreview.h"
 
-#include <QDialog>
+#include "qx/ui/FormDialog.h"
 #include <memory>
 
 class QComboBox;
@@ -19,7 +19,7 @@ class TCell;
 namespace qx::grdzhhhqy {
 
 // "打印导航": choose an investor for a single print, or print all of them one after the other.
-class TFrm_PrintSet : public QDialog {
+class TFrm_PrintSet : public ui::FormDialog {
     Q_OBJECT
 public:
     explicit TFrm_PrintSet(QWidget *parent = nullptr);

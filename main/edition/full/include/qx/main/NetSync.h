@@ -15,7 +15,7 @@
 #include "qx/common/InvoiceDataInitEntities.h"
 #include "qx/main/ShellHooks.h"
 
-#include <QDialog>
+#include "qx/ui/FormDialog.h"
 #include <QString>
 #include <QStringList>
 
@@ -131,7 +131,7 @@ private:
 
 // ---------------------------------------------------------------- the form
 
-class Tfm_PubDataSyn : public QDialog {
+class Tfm_PubDataSyn : public ui::FormDialog {
     Q_OBJECT
 public:
     explicit Tfm_PubDataSyn(QWidget *parent = nullptr);
