@@ -836,14 +836,14 @@ TEST_F(ExtDataTest, ABoundStopsTheReadWhereItIsPassedAndTheWindowAnswersAllAlong
         ASSERT_EQ(answer.size(), 2) << run.answer.toStdString();
         EXPECT_EQ(answer[0], c.answer);
         EXPECT_LE(answer[1].toLongLong(), 100) << "ms of work without a turn of the window's loop";
-        if (c.refused) {
-            // Read whole, either file would take far more than this; read to its end, it would take
-            // seconds of processor time (the click here includes the copy of the file and the
-            // windows, and a loaded machine stretches it: the reading alone takes tenths).
-            EXPECT_GE(run.memoryGrowthKiB, 0);
-            EXPECT_LT(run.memoryGrowthKiB * 1024, size + 64LL * 1024 * 1024) << run.memoryGrowthKiB << " KiB";
-            EXPECT_LT(run.cpuMs, 2000);
-        }
+        // Read whole, either refused file would take far more than this, and a good file whose
+        // document and statements were copied again would too.
+        EXPECT_GE(run.memoryGrowthKiB, 0);
+        EXPECT_LT(run.memoryGrowthKiB * 1024, size + 64LL * 1024 * 1024) << run.memoryGrowthKiB << " KiB";
+        // Read to its end, a refused file would take seconds of processor time (the click here
+        // includes the copy of the file and the windows, and a loaded machine stretches it: the
+        // reading alone takes tenths).
+        if (c.refused) EXPECT_LT(run.cpuMs, 2000);
     }
     EXPECT_EQ(count(QStringLiteral("CN_INVOICEINFOMODEINFO")), 10000);
 }

@@ -617,7 +617,6 @@ void TCSH_KPSJ::GetSQLModuel() {
     }
     // The reading kept the records and item rows within their bounds.
     const std::vector<pugi::xml_node> mains = descendants(info, "MainRow");
-    const QString stamp = ImportTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     Records = 0;
     rowOf_.clear();
     for (const pugi::xml_node &m : mains) {
@@ -629,11 +628,11 @@ void TCSH_KPSJ::GetSQLModuel() {
         // then its statements name the record by its place in the file.
         const int record = Records++;
         Money settleSum, collectedSum;
-        queueMainRow(m, record, stamp);
+        queueMainRow(m, record);
         Money js, dd;
         if (!checkMainRow(m, js, dd)) return;
-        if (!queueSettleRows(m, record, stamp, settleSum)) return;
-        if (!queueCollectedRows(m, record, stamp, collectedSum)) return;
+        if (!queueSettleRows(m, record, settleSum)) return;
+        if (!queueCollectedRows(m, record, collectedSum)) return;
         if (js != settleSum) ErrorList << rowMessage(m, QStringLiteral("的模板信息结算项目金额小计不等于结算明细项目合计"));
         if (dd != collectedSum) ErrorList << rowMessage(m, QStringLiteral("的模板信息代收代付项目金额小计不等于代收代付明细项目合计"));
     }
@@ -644,53 +643,77 @@ void TCSH_KPSJ::queue(QueuedInsert statement, int record) {
     rowOf_.push_back(record);
 }
 
-void TCSH_KPSJ::queueMainRow(const pugi::xml_node &m, int record, const QString &stamp) {
-    QVariant date;  // NULL when blank
+void TCSH_KPSJ::queueMainRow(const pugi::xml_node &m, int record) {
     const QString dlgrq = attr(m, "DLGRQ").trimmed();
-    if (!dlgrq.isEmpty()) {
-        if (!CheckDateFMT(dlgrq)) ErrorList << rowMessage(m, QStringLiteral("的到离港日期格式不合法！"));
-        date = dlgrq;
-    }
+    if (!dlgrq.isEmpty() && !CheckDateFMT(dlgrq)) ErrorList << rowMessage(m, QStringLiteral("的到离港日期格式不合法！"));
     const QString bz = attr(m, "BZ").trimmed();
     if (!bz.isEmpty() && !TInvoiceCommonClass::IsMCT_VALID(bz, *Connection))
         ErrorList << rowMessage(m, QStringLiteral("的币种不在限定范围内！"));
-    QString remark = attr(m, "REMAKR");
-    if (remark.trimmed().isEmpty()) remark = attr(m, "REMARK");
+    queue({InsertKind::Main, m}, record);
+}
 
-    // Money and rate columns receive the number the file gives (trimmed; the format checks
-    // below refuse anything else before the statements run).
-    QueuedInsert main{kMainInsert, {}};
-    auto &p = main.params;
-    p.reserve(29);
-    p.emplace_back(QStringLiteral("CIMI_PAYNAME"), attr(m, "FKFMC"));
-    p.emplace_back(QStringLiteral("CIMI_PAYCODE"), attr(m, "FKFNSRSBH"));
-    p.emplace_back(QStringLiteral("CIMI_TOTAL"), attr(m, "JSXMJEXJ").trimmed());
-    p.emplace_back(QStringLiteral("CIMI_REPLACETOTAL"), attr(m, "DDXMJEXJ").trimmed());
-    p.emplace_back(QStringLiteral("CIMI_FREIGHTBATCH"), attr(m, "HANGCI"));
-    p.emplace_back(QStringLiteral("CIMI_ARRIVELEAVEDATE"), date);
-    p.emplace_back(QStringLiteral("CIMI_BILLNO"), attr(m, "TDH"));
-    p.emplace_back(QStringLiteral("CIMI_STARTADDRESS"), attr(m, "QYD"));
-    p.emplace_back(QStringLiteral("CIMI_UNLOADADDRESS"), attr(m, "XHG"));
-    p.emplace_back(QStringLiteral("CIMI_TARGETADDRESS"), attr(m, "DDD"));
-    p.emplace_back(QStringLiteral("CIMI_SUMFORGMONEY"), attr(m, "HJJE_WBXX").trimmed());
-    p.emplace_back(QStringLiteral("CIMI_EXCHANGERATE"), attr(m, "HL").trimmed());
-    p.emplace_back(QStringLiteral("CIMI_SUMRMB"), attr(m, "HJJE_RMBXX").trimmed());
-    p.emplace_back(QStringLiteral("CIMI_MEMO"), remark);
-    p.emplace_back(QStringLiteral("ZBTAX_DATE"), stamp);
-    p.emplace_back(QStringLiteral("CIMI_PAYBANK"), attr(m, "KHYHMC"));
-    p.emplace_back(QStringLiteral("CIMI_PAYACCOUNT"), attr(m, "KHYHZH"));
-    p.emplace_back(QStringLiteral("CIMI_MONEYTYPE"), attr(m, "BZ"));
-    p.emplace_back(QStringLiteral("CIMI_PAYTYPE"), attr(m, "FKFS"));
-    p.emplace_back(QStringLiteral("CIMI_HOUSEADDR"), attr(m, "FWDZ"));
-    p.emplace_back(QStringLiteral("CIMI_TAXTOTAL"), blankRule(attr(m, "SKHJ")));
-    p.emplace_back(QStringLiteral("CIMI_TAXBIT"), blankRule(attr(m, "SL")));
-    p.emplace_back(QStringLiteral("CIMI_REPRTPNAME"), attr(m, "DLDWMC"));
-    p.emplace_back(QStringLiteral("CIMI_REPRTPCODE"), attr(m, "DKDWSBH"));
-    p.emplace_back(QStringLiteral("CIMI_REPRTPTYPE"), attr(m, "CZDWXZ"));
-    p.emplace_back(QStringLiteral("CIMI_TAXID"), attr(m, "WSPZBH"));
-    p.emplace_back(QStringLiteral("CIMI_RECVNAME"), attr(m, "SKFMC"));
-    p.emplace_back(QStringLiteral("CIMI_RECVCODE"), attr(m, "SKFNSRSBH"));
-    queue(std::move(main), record);
+std::vector<std::pair<QString, QVariant>> TCSH_KPSJ::insertValues(const QueuedInsert &s, const QString &stamp) {
+    std::vector<std::pair<QString, QVariant>> p;
+    const pugi::xml_node &m = s.row;
+    switch (s.kind) {
+    case InsertKind::Main: {
+        QVariant date;  // NULL when blank
+        const QString dlgrq = attr(m, "DLGRQ").trimmed();
+        if (!dlgrq.isEmpty()) date = dlgrq;
+        QString remark = attr(m, "REMAKR");
+        if (remark.trimmed().isEmpty()) remark = attr(m, "REMARK");
+        // Money and rate columns receive the number the file gives (trimmed; the format checks
+        // refused anything else before the statements run).
+        p.reserve(29);
+        p.emplace_back(QStringLiteral("CIMI_PAYNAME"), attr(m, "FKFMC"));
+        p.emplace_back(QStringLiteral("CIMI_PAYCODE"), attr(m, "FKFNSRSBH"));
+        p.emplace_back(QStringLiteral("CIMI_TOTAL"), attr(m, "JSXMJEXJ").trimmed());
+        p.emplace_back(QStringLiteral("CIMI_REPLACETOTAL"), attr(m, "DDXMJEXJ").trimmed());
+        p.emplace_back(QStringLiteral("CIMI_FREIGHTBATCH"), attr(m, "HANGCI"));
+        p.emplace_back(QStringLiteral("CIMI_ARRIVELEAVEDATE"), date);
+        p.emplace_back(QStringLiteral("CIMI_BILLNO"), attr(m, "TDH"));
+        p.emplace_back(QStringLiteral("CIMI_STARTADDRESS"), attr(m, "QYD"));
+        p.emplace_back(QStringLiteral("CIMI_UNLOADADDRESS"), attr(m, "XHG"));
+        p.emplace_back(QStringLiteral("CIMI_TARGETADDRESS"), attr(m, "DDD"));
+        p.emplace_back(QStringLiteral("CIMI_SUMFORGMONEY"), attr(m, "HJJE_WBXX").trimmed());
+        p.emplace_back(QStringLiteral("CIMI_EXCHANGERATE"), attr(m, "HL").trimmed());
+        p.emplace_back(QStringLiteral("CIMI_SUMRMB"), attr(m, "HJJE_RMBXX").trimmed());
+        p.emplace_back(QStringLiteral("CIMI_MEMO"), remark);
+        p.emplace_back(QStringLiteral("ZBTAX_DATE"), stamp);
+        p.emplace_back(QStringLiteral("CIMI_PAYBANK"), attr(m, "KHYHMC"));
+        p.emplace_back(QStringLiteral("CIMI_PAYACCOUNT"), attr(m, "KHYHZH"));
+        p.emplace_back(QStringLiteral("CIMI_MONEYTYPE"), attr(m, "BZ"));
+        p.emplace_back(QStringLiteral("CIMI_PAYTYPE"), attr(m, "FKFS"));
+        p.emplace_back(QStringLiteral("CIMI_HOUSEADDR"), attr(m, "FWDZ"));
+        p.emplace_back(QStringLiteral("CIMI_TAXTOTAL"), blankRule(attr(m, "SKHJ")));
+        p.emplace_back(QStringLiteral("CIMI_TAXBIT"), blankRule(attr(m, "SL")));
+        p.emplace_back(QStringLiteral("CIMI_REPRTPNAME"), attr(m, "DLDWMC"));
+        p.emplace_back(QStringLiteral("CIMI_REPRTPCODE"), attr(m, "DKDWSBH"));
+        p.emplace_back(QStringLiteral("CIMI_REPRTPTYPE"), attr(m, "CZDWXZ"));
+        p.emplace_back(QStringLiteral("CIMI_TAXID"), attr(m, "WSPZBH"));
+        p.emplace_back(QStringLiteral("CIMI_RECVNAME"), attr(m, "SKFMC"));
+        p.emplace_back(QStringLiteral("CIMI_RECVCODE"), attr(m, "SKFNSRSBH"));
+        break;
+    }
+    case InsertKind::Settle:
+        p = {{QStringLiteral("CIMII_FOOTITEM"), attr(m, "JSXM")},
+             {QStringLiteral("CIMII_UNIT"), attr(m, "DW")},
+             {QStringLiteral("CIMII_PRICE"), attr(m, "DJ").trimmed()},
+             {QStringLiteral("CIMII_NUM"), attr(m, "SL").trimmed()},
+             {QStringLiteral("ZBTAX_DATE"), stamp},
+             {QStringLiteral("CIMII_PAYLIMIT"), attr(m, "SFBZ")},
+             {QStringLiteral("CIMII_RECVTIME"), attr(m, "SFSJ")},
+             {QStringLiteral("CIMII_FOOTSUMRMB"), blankRule(attr(m, "JE"))}};
+        break;
+    case InsertKind::Collected:
+        p = {{QStringLiteral("CIMIR_REPITEM"), attr(m, "DDXM")},
+             {QStringLiteral("CIMIR_UNIT"), attr(m, "DW")},
+             {QStringLiteral("CIMIR_PRICE"), attr(m, "DJ").trimmed()},
+             {QStringLiteral("CIMIR_NUM"), attr(m, "SL").trimmed()},
+             {QStringLiteral("ZBTAX_DATE"), stamp}};
+        break;
+    }
+    return p;
 }
 
 bool TCSH_KPSJ::checkMainRow(const pugi::xml_node &m, Money &js, Money &dd) {
@@ -773,18 +796,9 @@ bool addRowAmount(const pugi::xml_node &row, Money &sum) {
 }
 }  // namespace
 
-bool TCSH_KPSJ::queueSettleRows(const pugi::xml_node &m, int record, const QString &stamp, Money &settleSum) {
+bool TCSH_KPSJ::queueSettleRows(const pugi::xml_node &m, int record, Money &settleSum) {
     for (const pugi::xml_node &j : descendants(m, "JSXMRow")) {
-        QueuedInsert item{kItemInsert, {}};
-        item.params = {{QStringLiteral("CIMII_FOOTITEM"), attr(j, "JSXM")},
-                       {QStringLiteral("CIMII_UNIT"), attr(j, "DW")},
-                       {QStringLiteral("CIMII_PRICE"), attr(j, "DJ").trimmed()},
-                       {QStringLiteral("CIMII_NUM"), attr(j, "SL").trimmed()},
-                       {QStringLiteral("ZBTAX_DATE"), stamp},
-                       {QStringLiteral("CIMII_PAYLIMIT"), attr(j, "SFBZ")},
-                       {QStringLiteral("CIMII_RECVTIME"), attr(j, "SFSJ")},
-                       {QStringLiteral("CIMII_FOOTSUMRMB"), blankRule(attr(j, "JE"))}};
-        queue(std::move(item), record);
+        queue({InsertKind::Settle, j}, record);
         if (attr(j, "JSXM").trimmed().isEmpty()) {
             ErrorList << rowMessage(m, QStringLiteral("的结算项目明细中JSXM（结算项目）字段不能为空，请核实模板！"));
             return false;
@@ -809,16 +823,9 @@ bool TCSH_KPSJ::queueSettleRows(const pugi::xml_node &m, int record, const QStri
     return true;
 }
 
-bool TCSH_KPSJ::queueCollectedRows(const pugi::xml_node &m, int record, const QString &stamp,
-                                   Money &collectedSum) {
+bool TCSH_KPSJ::queueCollectedRows(const pugi::xml_node &m, int record, Money &collectedSum) {
     for (const pugi::xml_node &d : descendants(m, "DDXMRow")) {
-        QueuedInsert item{kRepInsert, {}};
-        item.params = {{QStringLiteral("CIMIR_REPITEM"), attr(d, "DDXM")},
-                       {QStringLiteral("CIMIR_UNIT"), attr(d, "DW")},
-                       {QStringLiteral("CIMIR_PRICE"), attr(d, "DJ").trimmed()},
-                       {QStringLiteral("CIMIR_NUM"), attr(d, "SL").trimmed()},
-                       {QStringLiteral("ZBTAX_DATE"), stamp}};
-        queue(std::move(item), record);
+        queue({InsertKind::Collected, d}, record);
         if (attr(d, "DDXM").trimmed().isEmpty()) {
             ErrorList << rowMessage(m, QStringLiteral("的代收代付项目明细中DDXM（代收代付项目）字段不能为空，请核实模板！"));
             return false;
@@ -847,23 +854,26 @@ bool TCSH_KPSJ::ExeSQL() {
         // back (a key once drawn is never drawn again).
         const QStringList keys = TInvoiceCommonClass::fGetKey_IDs(*Connection, QStringLiteral("CIMI_FILECODE"), Records);
         db::Transaction t(*Connection);
-        // One prepared statement for each of the three inserts.
-        std::map<QString, std::unique_ptr<db::Query>> prepared;
+        // One prepared statement for each of the three inserts; the values of each come from its
+        // row of the document as it is written.
+        const QString stamp = ImportTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        std::map<InsertKind, std::unique_ptr<db::Query>> prepared;
         for (size_t i = 0; i < SqlList.size(); ++i) {
-            // Each statement is let go once it ran: the memory of a large file goes back as the
-            // writing proceeds, not all at once after it.
-            const QueuedInsert s = std::move(SqlList[i]);
-            std::unique_ptr<db::Query> &q = prepared[s.sql];
-            if (!q) q = std::make_unique<db::Query>(*Connection, s.sql);
-            for (const auto &[name, value] : s.params) q->bind(name, value);
+            const QueuedInsert &s = SqlList[i];
+            std::unique_ptr<db::Query> &q = prepared[s.kind];
+            if (!q)
+                q = std::make_unique<db::Query>(*Connection, s.kind == InsertKind::Main     ? kMainInsert
+                                                             : s.kind == InsertKind::Settle ? kItemInsert
+                                                                                            : kRepInsert);
+            for (const auto &[name, value] : insertValues(s, stamp)) q->bind(name, value);
             q->bind(QStringLiteral("CIMI_FILECODE"), keys.at(rowOf_[i]));
             q->exec();
             if (Progress && (i + 1) % 256 == 0) Progress(int(i + 1), int(SqlList.size()));
         }
         t.commit();
         return true;
-    } catch (const db::Error &) {
-        ui::dialogs().showMessage(QStringLiteral("导入数据异常！"));
+    } catch (const db::Error &e) {
+        ui::dialogs().showMessage(db::withCause(QStringLiteral("导入数据异常！"), e));
         return false;
     }
 }

@@ -59,11 +59,13 @@ public:
     QString TaxpayerId;
     db::Connection *Connection;
     pugi::xml_document Document;
-    // A checked insert waiting for its record's key: its statement and its values by parameter
-    // name, kept flat (a file gives tens of thousands of them, held until they are written).
+    // A checked insert waiting for its record's key: which insert, and the row of the document
+    // its values are taken from when it is written (a file gives tens of thousands of them; the
+    // document holds their values already, so the queue holds no copy of them).
+    enum class InsertKind { Main, Settle, Collected };
     struct QueuedInsert {
-        QString sql;
-        std::vector<std::pair<QString, QVariant>> params;
+        InsertKind kind;
+        pugi::xml_node row;
     };
     std::vector<QueuedInsert> SqlList;
     QStringList ErrorList;
@@ -121,14 +123,16 @@ private:
     QString rowMessage(const pugi::xml_node &main, const QString &suffix) const;
     // ---- the steps of GetSQLModuel for one MainRow, in their order; a false answer ends the walk
     // The row's statement into SqlList (its date and currency faults into ErrorList).
-    void queueMainRow(const pugi::xml_node &m, int record, const QString &stamp);
+    void queueMainRow(const pugi::xml_node &m, int record);
     // The row's names, formats, ranges and totals; `js` and `dd` receive its two subtotals.
     bool checkMainRow(const pugi::xml_node &m, Money &js, Money &dd);
     // The settlement item rows (JSXMRow) and the collected-for-others rows (DDXMRow), summed.
-    bool queueSettleRows(const pugi::xml_node &m, int record, const QString &stamp, Money &settleSum);
-    bool queueCollectedRows(const pugi::xml_node &m, int record, const QString &stamp, Money &collectedSum);
+    bool queueSettleRows(const pugi::xml_node &m, int record, Money &settleSum);
+    bool queueCollectedRows(const pugi::xml_node &m, int record, Money &collectedSum);
     // A statement of record `record` (from 0) into SqlList.
     void queue(QueuedInsert statement, int record);
+    // The values of a queued insert by parameter name, taken from its row (stamp: ZBTAX_DATE).
+    static std::vector<std::pair<QString, QVariant>> insertValues(const QueuedInsert &s, const QString &stamp);
     QString realName_;  // the file's name as it is on disk
     std::vector<int> rowOf_;  // the record of each statement of SqlList
 };
