@@ -236,20 +236,15 @@ TEST_F(DictionaryTest, ANewValueIsAskedAboutOnEveryClosePath) {
     // The edit stays open: the close ends it first.
     const QString ask = QStringLiteral("是否保存录入的数据？");
     Tfm_DICTIONARY *f = form.get();
-    const std::vector<std::pair<const char *, std::function<void()>>> paths{
+    const qx::testing::ClosePaths paths{
         {"退出", [f] { QTest::mouseClick(f->btn_close, Qt::LeftButton); }},
         {"Esc", [f] { QTest::keyClick(f->tgBB, Qt::Key_Escape); }},
         {"the window's close button", [f] { f->close(); }},
     };
-    for (const auto &[what, close] : paths) {
-        SCOPED_TRACE(what);
-        dialogs.clear();
-        dialogs.queueButton(qx::ui::Cancel);
-        close();
-        EXPECT_EQ(dialogs.messages(), QStringList{ask});
+    qx::testing::expectEveryCloseAsks(dialogs, paths, [&] {
         EXPECT_TRUE(form->isVisible());
         EXPECT_EQ(form->cellText(row, 2), QStringLiteral("TestItem"));
-    }
+    });
     dialogs.clear();
     dialogs.queueButton(qx::ui::Yes);   // save
     dialogs.queueButton(qx::ui::Yes);   // 确定保存吗？

@@ -444,20 +444,15 @@ TEST_F(OperatorsTest, AnOperatorBeingAddedIsAskedAboutOnEveryClosePath) {
         qx::testing::typeText(edit, text);
     }
     const QString ask = QStringLiteral("是否保存录入的数据？");
-    const std::vector<std::pair<const char *, std::function<void()>>> paths{
+    const qx::testing::ClosePaths paths{
         {"Esc", [&form] { QTest::keyClick(form.Edt_nam, Qt::Key_Escape); }},
         {"退出", [&form] { QTest::mouseClick(form.btn_exit, Qt::LeftButton); }},
         {"the window's close button", [&form] { form.close(); }},
     };
-    for (const auto &[what, close] : paths) {
-        SCOPED_TRACE(what);
-        dialogs.clear();
-        dialogs.queueButton(qx::ui::Cancel);
-        close();
-        EXPECT_EQ(dialogs.messages(), QStringList{ask});
+    qx::testing::expectEveryCloseAsks(dialogs, paths, [&] {
         EXPECT_TRUE(form.isVisible());
         EXPECT_EQ(form.Edt_nam->text(), QStringLiteral("李四"));
-    }
+    });
     dialogs.clear();
     dialogs.queueButton(qx::ui::Yes);
     form.close();

@@ -476,22 +476,16 @@ TEST_F(OffsetsTest, ATypedMarginIsAskedAboutOnEveryClosePath) {
     QTest::keyClick(f->edtLeft, Qt::Key_Tab);
     ASSERT_EQ(f->edtLeft->value(), 25);
     const QString ask = QStringLiteral("是否保存录入的数据？");
-    const std::vector<std::pair<const char *, std::function<void()>>> paths{
+    const qx::testing::ClosePaths paths{
         {"Esc", [f] { QTest::keyClick(f->edtTop, Qt::Key_Escape); }},
         {"退出", [f] { QTest::mouseClick(f->RzBitBtn7, Qt::LeftButton); }},
         {"the window's close button", [frame] { frame->close(); }},
         {"Ctrl+F4", [f] { QTest::keyClick(f->edtTop, Qt::Key_F4, Qt::ControlModifier); }},
     };
-    for (const auto &[what, close] : paths) {
-        SCOPED_TRACE(what);
-        dialogs.clear();
-        dialogs.queueButton(qx::ui::Cancel);
-        close();
-        QCoreApplication::processEvents();
-        EXPECT_EQ(dialogs.messages(), QStringList{ask});
+    qx::testing::expectEveryCloseAsks(dialogs, paths, [&] {
         ASSERT_FALSE(alive.isNull());
         EXPECT_EQ(f->edtLeft->value(), 25);
-    }
+    });
     dialogs.clear();
     dialogs.queueButton(qx::ui::Yes);
     frame->close();

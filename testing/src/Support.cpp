@@ -344,4 +344,17 @@ ChildRun runInChild(const std::function<QString()> &call, int limitSeconds) {
     return run;
 }
 
+void expectEveryCloseAsks(qx::ui::ScriptedDialogs &dialogs, const ClosePaths &paths, const std::function<void()> &kept) {
+    for (const auto &[what, close] : paths) {
+        SCOPED_TRACE(what);
+        dialogs.clear();
+        dialogs.queueButton(qx::ui::Cancel);
+        close();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("是否保存录入的数据？")});
+        kept();
+        if (::testing::Test::HasFatalFailure()) return;  // the window is gone: no further path
+    }
+}
+
 }  // namespace qx::testing

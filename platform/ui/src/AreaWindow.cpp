@@ -1,4 +1,5 @@
 #include "qx/ui/AreaWindow.h"
+#include "AppFilter.h"
 
 #include "qx/ui/Dialogs.h"
 
@@ -164,13 +165,7 @@ void placeWindow(QWidget *window) {
     if (r != window->geometry() || !room.contains(r)) window->setGeometry(inside(r, room));
 }
 
-void installWindowPlacement() {
-    static QPointer<WindowPlacement> placement;
-    if (placement || !qApp) return;
-    placement = new WindowPlacement;
-    placement->setParent(qApp);
-    qApp->installEventFilter(placement);
-}
+void installWindowPlacement() { installAppFilterOnce<WindowPlacement>(); }
 
 void followFrame(QWidget *form, QMdiSubWindow *frame) {
     installInputWatch();

@@ -2,6 +2,7 @@
 // an open edit and the question before typed input is dropped.
 #include "qx/ui/AreaWindow.h"
 #include "qx/ui/FormDialog.h"
+#include "AppFilter.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -268,13 +269,7 @@ bool mayCloseForm(QWidget *form) {
     return leave;
 }
 
-void installInputWatch() {
-    static QPointer<InputWatch> watch;
-    if (watch || !qApp) return;
-    watch = new InputWatch;
-    watch->setParent(qApp);
-    qApp->installEventFilter(watch);
-}
+void installInputWatch() { installAppFilterOnce<InputWatch>(); }
 
 // ---------------------------------------------------------------- dialogs
 

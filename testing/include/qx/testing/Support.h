@@ -2,6 +2,8 @@
 // Small helpers the test suites share: readable texts in failure messages, an environment
 // variable set for a scope, the first modal dialog answered, and the text and word positions of
 // a PDF (read with pdftotext and pdfinfo).
+#include "qx/ui/Dialogs.h"
+
 #include <QByteArray>
 #include <QPointF>
 #include <QString>
@@ -9,6 +11,8 @@
 #include <functional>
 #include <optional>
 #include <ostream>
+#include <utility>
+#include <vector>
 
 class QDialog;
 class QWidget;
@@ -55,6 +59,13 @@ private:
 // Types `text` into `w` as an input method commits it, in one event: how the operator's Chinese
 // text reaches a box (QTest's key clicks take ASCII only).
 void typeText(QWidget *w, const QString &text);
+
+// The ways of closing a window that a test tries, each named for the trace.
+using ClosePaths = std::vector<std::pair<const char *, std::function<void()>>>;
+// Tries each path with 取消 answered: each asks "是否保存录入的数据？" and nothing else, and
+// `kept` (the test's checks that the window and what was typed are still there) holds after it;
+// a fatal failure in `kept` ends the tries.
+void expectEveryCloseAsks(qx::ui::ScriptedDialogs &dialogs, const ClosePaths &paths, const std::function<void()> &kept);
 
 // Runs `show`; once a modal dialog is up, hands it to `inspect` and closes it. Answers whether a
 // modal dialog came up.
