@@ -3,7 +3,7 @@
 // on a database another program holds locked). Each run ends with everything landed as in the
 // clean run and success said, or with nothing changed and the failure said with its cause. The
 // table of walked operations is checked against the operations found in the sources.
-#include "InvoiceTestFixture.h"
+#include "IssueFormSupport.h"
 #include "WriteWalk.h"
 
 #include "qx/common/DataModules.h"
@@ -11,12 +11,14 @@
 #include "qx/invoice/Dictionary.h"
 #include "qx/invoice/InvoiceLots.h"
 #include "qx/invoice/Operators.h"
+#include "qx/invoice/PrintSettings.h"
 #include "qx/testing/Faults.h"
 #include "qx/testing/Support.h"
 
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QSpinBox>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -51,7 +53,7 @@ const std::vector<Operation> &operations();
 // written. Each name here must still be found in the sources.
 const QStringList &notWalkedYet();
 
-class WriteWalk : public InvoiceTest, public ::testing::WithParamInterface<size_t> {
+class WriteWalk : public IssueFixture, public ::testing::WithParamInterface<size_t> {
 public:
     static void TearDownTestSuite() {
         std::cout << "walked " << operationsWalked << " operations, " << statementsWalked << " statements" << std::endl;
@@ -64,11 +66,20 @@ public:
     void run(const QString &sql) { exec(sql); }
     qx::common::TInvoiceTrans *context() { return trans.get(); }
     qx::common::TUserRight *operatorRight() { return &user; }
+    // A fresh issue form on template 001, filled in as the operator does.
+    Tfm_InvoiceMakeOut &filledIssueForm() {
+        delete form.data();
+        openForm(QStringLiteral("001"));
+        fill001();
+        return *form;
+    }
+    void offer(const QStringList &templates) { offerTemplates(templates); }
+    // The logged-in operator becomes `id`, as read from the invoice database.
+    void logIn(const QString &id) { ASSERT_TRUE(user.GetUserRightFromDB(inv(), id)); }
 
 protected:
     void SetUp() override {
-        InvoiceTest::SetUp();
-        seedIssuing();
+        IssueFixture::SetUp();
         exec(QStringLiteral("update U_USER set RTP_ID=:R where U_USERID='admin'"), {{QStringLiteral("R"), taxpayer()}});
     }
 
@@ -77,6 +88,7 @@ protected:
         dm->closeAll();
         for (const QString &file : files()) ASSERT_TRUE(QFile::copy(file, kept.filePath(QFileInfo(file).fileName())));
         reopen();
+        keptState = state();
     }
     void putBack() {
         dm->closeAll();
@@ -85,11 +97,12 @@ protected:
             ASSERT_TRUE(QFile::copy(kept.filePath(QFileInfo(file).fileName()), file));
         }
         reopen();
+        ASSERT_EQ(state(), keptState) << "the databases were not put back";
     }
     void reopen() {
         con();
         inv();
-        trans->LoadFromDB();
+        trans->PRefresh();
     }
     static QStringList files() {
         return {qx::common::taxdbPath(), qx::common::invoiceDbPath(qx::common::invoiceDbFileName(taxpayer()))};
@@ -146,6 +159,7 @@ protected:
     }
 
     QTemporaryDir kept;
+    QStringList keptState;
     static int operationsWalked, statementsWalked;
 };
 
@@ -404,7 +418,6 @@ const std::vector<Operation> &operations() {
         {"DefaultTemplates",
          {QStringLiteral("form TDefaultSettingForm"), QStringLiteral("TDefaultSettingForm::SaveSetValue")},
          [](WriteWalk &w) {
-             w.run(QStringLiteral("insert into CN_HISTORYINVOICENAME (DH_INVOICENO, DH_INVOICENAME) values ('P7112', '服务业统一发票')"));
              w.run(QStringLiteral("insert into ZN_PRINTTEMPLATE (ZPT_ID, ZPT_NAME, ZPT_IFWB, ZPT_IFHD) values ('002', '外币模板', 1, 1)"));
              w.run(QStringLiteral("insert into CN_INVOICECODETOCELL (ZBI_INVOICECODE, ZPT_ID) values ('P7112', '002')"));
          },
@@ -416,6 +429,44 @@ const std::vector<Operation> &operations() {
              return [form] { form->btn_SaveClick(); };
          },
          QStringLiteral("保存成功！")},
+        {"IssueAnInvoice",
+         {QStringLiteral("saveInvoiceSheet"), QStringLiteral("settleLotInUse")},
+         nullptr,
+         [](WriteWalk &w) {
+             Tfm_InvoiceMakeOut *form = &w.filledIssueForm();
+             return [form] {
+                 ModalScript script;
+                 script.paper(false);
+                 form->btnSave->click();
+             };
+         },
+         QStringLiteral("开票成功！")},
+        {"PrintOffsets",
+         {QStringLiteral("form Tfm_Invoice_PrintSet_Bun"), QStringLiteral("Tfm_Invoice_PrintSet_Bun::RzBitBtn4Click")},
+         [](WriteWalk &w) { w.offer({QStringLiteral("002")}); },
+         [](WriteWalk &w) {
+             auto form = std::make_shared<Tfm_Invoice_PrintSet_Bun>(nullptr, w.context(), w.operatorRight());
+             form->edtLeft->setValue(20);
+             form->edtTop->setValue(12);
+             return [form] { form->RzBitBtn4Click(); };
+         },
+         QStringLiteral("保存成功！")},
+        {"OperatorPassword",
+         {QStringLiteral("Tfm_MDFPS::RzBitBtn5Click"), QStringLiteral("OperatorStore::setPassword")},
+         [](WriteWalk &w) {
+             w.insertRows(QStringLiteral("U_USER"), {"U_USERID", "U_USERNAME", "U_PASSWD", "U_USERTYPE", "U_USERSTATUS", "RTP_ID"},
+                          {{"001", "用户001", "old1", "1", "0", "T0000001"}});
+         },
+         [](WriteWalk &w) {
+             w.logIn(QStringLiteral("001"));
+             auto form = std::make_shared<Tfm_MDFPS>(nullptr, w.context(), w.operatorRight());
+             form->Edt_unam->setText(QStringLiteral("001"));
+             form->edt_oldpass->setText(QStringLiteral("old1"));
+             form->edt_PASS->setText(QStringLiteral("new1"));
+             form->edt_PASSAGAIN->setText(QStringLiteral("new1"));
+             return [form] { form->RzBitBtn5Click(); };
+         },
+         QStringLiteral("密码修改成功！")},
     };
     return table;
 }
@@ -426,13 +477,12 @@ const QStringList &notWalkedYet() {
         QStringLiteral("form TFrmYHSSB"), QStringLiteral("form TFrm_DWTZB"), QStringLiteral("form TFrm_HZNSFZJG"),
         QStringLiteral("form TFrm_InvoiceStubRecord_Parent"), QStringLiteral("form TFrm_Mana"), QStringLiteral("form TFrm_Prent"),
         QStringLiteral("form TFrm_SingleParent"), QStringLiteral("form Tfm_CSH_KPSJ_EditParent"),
-        QStringLiteral("form Tfm_FPDK_EDIT"), QStringLiteral("form Tfm_Invoice_PrintSet_Bun"),
-        QStringLiteral("form Tfm_RealReg_HousesDetail"), QStringLiteral("form Tfm_TmpValue"),
+        QStringLiteral("form Tfm_FPDK_EDIT"), QStringLiteral("form Tfm_RealReg_HousesDetail"), QStringLiteral("form Tfm_TmpValue"),
         QStringLiteral("form Tfrm_JSJDPrintSet"),
         // Code that opens a transaction, driven by a form not walked yet.
         QStringLiteral("DeductionStore::remove"), QStringLiteral("DeductionStore::save"),
         QStringLiteral("ExtDataStore::deleteRecords"), QStringLiteral("ExtDataStore::replace"),
-        QStringLiteral("OperatorStore::setPassword"), QStringLiteral("RealExcelImport::storeRow"),
+        QStringLiteral("RealExcelImport::storeRow"),
         QStringLiteral("SaveLastLoginUser"), QStringLiteral("TCSH_KPSJ::ExeSQL"), QStringLiteral("TDM_DB::ExecSQLList"),
         QStringLiteral("TDeclSearchStore::deleteDeclaration"), QStringLiteral("TFrm_XGMM::btnOKClick"),
         QStringLiteral("TInitFileImport::DelCSH_DATA"), QStringLiteral("TInitFileImport::GetCSH_DATA"),
@@ -442,13 +492,11 @@ const QStringList &notWalkedYet() {
         QStringLiteral("TManaSheetPage::saveInvoiceSettings"), QStringLiteral("TManaSheetPage::saveTaxpayerRow"),
         QStringLiteral("TPubDataSync::runSteps"), QStringLiteral("TPubDataSyncStore::useFirstRealSellList"),
         QStringLiteral("TPubDataSyncStore::writeDefaultTaxpayer"), QStringLiteral("Tfm_InvoiceMakeOut_Real::sendKept"),
-        QStringLiteral("Tfm_Invoice_PrintSet_Bun::RzBitBtn4Click"), QStringLiteral("Tfm_MDFPS::RzBitBtn5Click"),
         QStringLiteral("Tfm_RealReg_HousesDetail::RzBitBtn2Click"), QStringLiteral("Tfm_RealReg_HousesDetail::btn_SelAllClick"),
         QStringLiteral("Tfm_TmpValue::SaveDB"), QStringLiteral("Tfrm_JSJDPrintSet::btn_SavePortClick"),
         QStringLiteral("advanceCounter"), QStringLiteral("alterInvoice"), QStringLiteral("bookRealLocally"),
         QStringLiteral("deleteInvoice"), QStringLiteral("drawKeys"), QStringLiteral("dropRecord"),
-        QStringLiteral("markBatchExported"), QStringLiteral("saveBatchContainer"), QStringLiteral("saveInvoiceSheet"),
-        QStringLiteral("settleLotInUse"), QStringLiteral("settleRealRequests"), QStringLiteral("startDeclarationBatch"),
+        QStringLiteral("markBatchExported"), QStringLiteral("saveBatchContainer"), QStringLiteral("settleRealRequests"), QStringLiteral("startDeclarationBatch"),
         QStringLiteral("upgradeInvoiceDatabase"), QStringLiteral("upgradeTaxDatabase"), QStringLiteral("voidIssuedInvoice"),
         QStringLiteral("writeFilePair"),
     };
