@@ -161,9 +161,12 @@ bool TPubDataSync::runSteps() {
     for (const Step &s : steps) {
         ++number;
         caption(QString::fromUtf8(s.caption));
+        // A step that failed on a write (or a read) of the database names that cause after its
+        // own message; one that failed at the bureau has none.
+        qx::setLastWriteCause(qx::WriteCause::None);
         if (!s.action()) {
             work.rollback();
-            ui::dialogs().warn(stepFailure(number));
+            ui::dialogs().warn(qx::withCause(stepFailure(number), qx::lastWriteCause()));
             return false;
         }
         if (s.progressAfter >= 0) progress(s.progressAfter);
@@ -301,21 +304,23 @@ bool TPubDataSync::DoB123(const TRecordList &records) { return invoiceStore().wr
 
 // ---------------------------------------------------------------- projects and costs
 
-QStringList TPubDataSync::GetRRIRStrlist() {
+std::optional<QStringList> TPubDataSync::GetRRIRStrlist() {
     QStringList ids;
     try {
         invoiceStore().projectIds(ids);
     } catch (const db::Error &e) {
-        ui::dialogs().error(kDbError + e.message());
+        // Projects that could not be read are not "no projects": the step fails.
+        ui::dialogs().error(databaseErrorText(e));
+        return std::nullopt;
     }
     return ids;
 }
 
-
 bool TPubDataSync::GetRRIRH() {
-    const QStringList ids = GetRRIRStrlist();
+    const std::optional<QStringList> ids = GetRRIRStrlist();
+    if (!ids) return false;
     std::vector<Rec_R_REALREG> projects;
-    for (const QString &id : ids)
+    for (const QString &id : *ids)
         if (!SendReport130(id, projects)) return false;
     for (const Rec_R_REALREG &p : projects)
         if (!SendReport131(p)) return false;
@@ -346,21 +351,23 @@ bool TPubDataSync::SendReport131(const Rec_R_REALREG &project) {
         TReport_A131 request(QStringLiteral("A131"), taxpayerId, invoicingPoint);
         request.ProjectId = project.RRIR_ID;
         if (!exchange(request)) return false;
-        SaveItem(project, request.Answer()->ResultList().As<Rec_R_REALREG_HOUSES>());
-        return true;
+        return SaveItem(project, request.Answer()->ResultList().As<Rec_R_REALREG_HOUSES>());
     } catch (const std::exception &) {
         ui::dialogs().showMessage(kSendException);
         return false;
     }
 }
 
-void TPubDataSync::SaveItem(const Rec_R_REALREG &project, const std::vector<const Rec_R_REALREG_HOUSES *> &houses) {
-    // A project that cannot be kept shows its error; the run goes on with the next one.
-    TRealtyStore::SaveItem(DM_DB->AC_Sys_Invoice(), project, houses);
+bool TPubDataSync::SaveItem(const Rec_R_REALREG &project, const std::vector<const Rec_R_REALREG_HOUSES *> &houses) {
+    // A project that cannot be kept shows its error and fails the step: the run would otherwise
+    // end without the project's houses.
+    return TRealtyStore::SaveItem(DM_DB->AC_Sys_Invoice(), project, houses);
 }
 
 bool TPubDataSync::GetRealtyCostHis() {
-    for (const QString &id : GetRRIRStrlist())
+    const std::optional<QStringList> ids = GetRRIRStrlist();
+    if (!ids) return false;
+    for (const QString &id : *ids)
         if (!SendReport137(id)) return false;
     return true;
 }

@@ -103,13 +103,13 @@ public:
     bool OutStoreRealInvoice();
     // Step 12: every project on the client fetched again with its houses.
     bool GetRRIRH();
-    // The project ids of R_REALREG (a database error shows its message and ends the list there).
-    QStringList GetRRIRStrlist();
+    // The project ids of R_REALREG; none when they could not be read (the database error shown).
+    std::optional<QStringList> GetRRIRStrlist();
     bool SendReport130(const QString &projectId, std::vector<common::Rec_R_REALREG> &projects);
     bool SendReport131(const common::Rec_R_REALREG &project);
-    // Replaces the project with its houses and their invoices (its own nested transaction; a
-    // failure shows the database error and is not the step's).
-    void SaveItem(const common::Rec_R_REALREG &project, const std::vector<const common::Rec_R_REALREG_HOUSES *> &houses);
+    // Replaces the project with its houses and their invoices (its own nested transaction); false
+    // when they were not kept (the database error shown), which fails the step.
+    bool SaveItem(const common::Rec_R_REALREG &project, const std::vector<const common::Rec_R_REALREG_HOUSES *> &houses);
     // Step 13: the declared costs of every project on the client.
     bool GetRealtyCostHis();
     bool SendReport137(const QString &projectId);
