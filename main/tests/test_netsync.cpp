@@ -372,8 +372,8 @@ TEST_F(NetSync, ProjectsOnTheClientAreFetchedAgainWithTheirCosts) {
     EXPECT_EQ(requestsOf(QStringLiteral("A137")), 2);
 }
 
-// A project's houses or costs that are not kept, or projects that cannot be read, fail the run with
-// the cause: it rolls back as a whole and never ends "同步完成!".
+// Stock that is not booked out or in, a project's houses or costs that are not kept, or projects
+// that cannot be read fail the run with the cause: it rolls back as a whole and never ends "同步完成!".
 TEST_F(NetSync, AProjectOrCostNotKeptFailsTheRun) {
     makeInvoiceDb(kTaxpayer);
     exec(*invoiceCon, QStringLiteral("insert into R_REALREG (RRIR_ID, RRIR_NAME) values ('XM0001', 'old')"));
@@ -389,6 +389,8 @@ TEST_F(NetSync, AProjectOrCostNotKeptFailsTheRun) {
         int step;
         const char *cause;
     } cases[] = {
+        {qx::testing::DatabaseFault::DiskFull, "DELETE FROM CN_STOREBOOK", 3, "磁盘空间不足"},
+        {qx::testing::DatabaseFault::NoPermission, "INSERT INTO CN_STOREBOOK", 4, "没有写入权限"},
         {qx::testing::DatabaseFault::DiskFull, "insert into R_REALREG_HOUSES", 12, "磁盘空间不足"},
         {qx::testing::DatabaseFault::ReadOnlyMedium, "R_REALTYCOST", 13, "介质只读，不能写入"},
         {qx::testing::DatabaseFault::Locked, "select RRIR_ID from R_REALREG", 12, "文件被其他程序占用"},

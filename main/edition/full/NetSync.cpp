@@ -253,11 +253,13 @@ bool TPubDataSync::DoB112(const TRecordList &records) {
 }
 
 bool TPubDataSync::OutStoreRealInvoice() {
+    outStoreWriteFailed_ = false;
     try {
         TPubDataSyncStore store = invoiceStore();
         T_InvoiceAccount account(DM_DB->AC_Sys_Invoice());
         bool booked = true;
         store.forEachRealSellList([&](const TPubDataSyncStore::SellRange &r) {
+            qx::setLastWriteCause(qx::WriteCause::None);
             const int answer = account.f_accountoutNoCheck(r.kind, r.code, r.start, r.end, 1, QString(),
                                                            QStringLiteral("0"), 0, 1);
             static const std::pair<int, const char *> messages[] = {
@@ -266,7 +268,10 @@ bool TPubDataSync::OutStoreRealInvoice() {
                 {10, "系统出库错误！"}};
             for (const auto &[code, text] : messages)
                 if (answer == code) {
-                    ui::dialogs().warn(QString::fromUtf8(text));
+                    // A take-out the database did not write names its cause.
+                    outStoreWriteFailed_ = answer == T_InvoiceAccount::WriteFailed;
+                    ui::dialogs().warn(outStoreWriteFailed_ ? qx::withCause(QString::fromUtf8(text), qx::lastWriteCause())
+                                                            : QString::fromUtf8(text));
                     booked = false;
                     return false;
                 }
@@ -275,13 +280,16 @@ bool TPubDataSync::OutStoreRealInvoice() {
         return booked;
     } catch (const db::Error &e) {
         ui::dialogs().error(kDbError + e.message());
+        outStoreWriteFailed_ = true;
         return false;
     }
 }
 
 bool TPubDataSync::DoB113(const TRecordList &records) {
-    // The stock of the real-estate selling lists goes first; its answer does not stop the step.
+    // The stock of the real-estate selling lists goes first; the stock book's refusals do not
+    // stop the step, a take-out the database did not write does.
     OutStoreRealInvoice();
+    if (outStoreWriteFailed_) return false;
     return invoiceStore().writeSellLists(records);
 }
 

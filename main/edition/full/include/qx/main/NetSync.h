@@ -99,7 +99,9 @@ public:
     bool DoB120(const common::TRecordList &records);
     bool DoB121(const common::TRecordList &records);  // fills the point list; writes nothing, false
     bool DoB123(const common::TRecordList &records);
-    // Books the real-estate selling lists (type 7) out of the stock book; true when all were.
+    // Books the real-estate selling lists (type 7) out of the stock book; true when all were. A
+    // take-out the database did not write (or could not read) fails step 3, the stock book's
+    // refusals do not.
     bool OutStoreRealInvoice();
     // Step 12: every project on the client fetched again with its houses.
     bool GetRRIRH();
@@ -126,6 +128,7 @@ private:
 
     bool madeDb_ = false;
     bool succeeded_ = false;
+    bool outStoreWriteFailed_ = false;  // the last OutStoreRealInvoice failed on the database
     QString previousInvoiceFile_;
 };
 
