@@ -28,12 +28,15 @@ std::set<QString> discoverWritingOperations(const QString &sourceRoot);
 // operation changed.
 QStringList contentOf(qx::db::Connection &conn);
 
-// The operator's answer to every question is "yes" (go on); all else as the scripted dialogs do.
+// The operator's answer to every question is to go on ("是", else "确定"); all else as the
+// scripted dialogs do.
 class GoOn : public qx::ui::ScriptedDialogs {
 public:
     int message(const QString &text, const QString &title, qx::ui::Icon icon, int buttons, int def) override {
         const int answer = ScriptedDialogs::message(text, title, icon, buttons, def);
-        return (buttons & qx::ui::Yes) ? int(qx::ui::Yes) : answer;
+        if (buttons & qx::ui::Yes) return qx::ui::Yes;
+        if (buttons & qx::ui::Ok) return qx::ui::Ok;
+        return answer;
     }
 };
 

@@ -7,6 +7,7 @@
 #include "WriteWalk.h"
 
 #include "qx/common/DataModules.h"
+#include "qx/invoice/Deduction.h"
 #include "qx/invoice/DefaultTemplates.h"
 #include "qx/invoice/Dictionary.h"
 #include "qx/invoice/InvoiceLots.h"
@@ -107,6 +108,12 @@ protected:
     static QStringList files() {
         return {qx::common::taxdbPath(), qx::common::invoiceDbPath(qx::common::invoiceDbFileName(taxpayer()))};
     }
+    // A key drawn is never given back (the counters only go forward): a failed operation that drew
+    // one has changed nothing else.
+    static QStringList withoutKeyCounters(QStringList lines) {
+        lines.removeIf([](const QString &l) { return l.startsWith(QStringLiteral("CN_SYSPARAM|")); });
+        return lines;
+    }
     QStringList state() { return walk::contentOf(con()) + walk::contentOf(inv()); }
 
     // One run from the kept databases: clean (recording its statements into `recorded`), or with
@@ -137,7 +144,7 @@ protected:
         }
         const QStringList after = state();
         v.messages = said.messages();
-        v.unchanged = after == before;
+        v.unchanged = withoutKeyCounters(after) == withoutKeyCounters(before);
         v.landed = !v.unchanged && (end->isEmpty() || after == *end);
         if (recorded) *end = after;
         if (!v.unchanged && !v.landed) {
@@ -467,6 +474,42 @@ const std::vector<Operation> &operations() {
              return [form] { form->RzBitBtn5Click(); };
          },
          QStringLiteral("密码修改成功！")},
+        {"DeductionEntry",
+         {QStringLiteral("form Tfm_FPDK_EDIT"), QStringLiteral("DeductionStore::save")},
+         nullptr,
+         [](WriteWalk &w) {
+             auto e = std::make_shared<Tfm_FPDK_EDIT>(nullptr, w.context(), w.operatorRight());
+             e->PsetFormInit();
+             e->edt_FPDM->setText(QStringLiteral("137020900001"));
+             e->edt_FPHM->setText(QStringLiteral("00000009"));
+             e->edt_SKFMC->setText(QStringLiteral("青岛海纳贸易有限公司"));
+             e->setCell(e->tgSubItem, 0, 1, QStringLiteral("代理业"));
+             e->setCell(e->tgSubItem, 0, 2, QStringLiteral("代理费"));
+             e->setCell(e->tgSubItem, 0, 3, QStringLiteral("100.50"));
+             e->setCell(e->tsGrid1, 1, 1, QStringLiteral("邮费"));
+             e->setCell(e->tsGrid1, 1, 2, QStringLiteral("5"));
+             e->edt_ZGSWJG->setText(QStringLiteral("13702010000"));
+             e->edt_ZGSWJGMC->setText(QStringLiteral("第一分局"));
+             e->edt_KPR->setText(QStringLiteral("王会计"));
+             return [e] { e->btnSaveClick(); };
+         },
+         QStringLiteral("保存成功！"),
+         {{QStringLiteral("(said: 数据库异常错误！)"), "the deduction save is to name its cause (mended with the other messages)"},
+          {QStringLiteral("(said: injected fault"), "the deduction save is not to show the database's own text (mended with the other messages)"}}},
+        {"DeductionDelete",
+         {QStringLiteral("DeductionStore::remove")},
+         [](WriteWalk &w) {
+             w.insertRows(QStringLiteral("CN_UPINVOICEINFODK"), {"CULD_FILECODE", "ZIC_INVOICECODE", "CUL_STARTNUM", "CUL_CURRENTUNLOCKDATE"},
+                          {{"000000000000001", "137020900001", "00000001", "2012-05-01 00:00:00"}});
+             w.insertRows(QStringLiteral("CN_UPINVOICEINFODK_ITEM"), {"CULD_FILECODE", "IT_CODE", "CULS_ITEMINDEX"},
+                          {{"000000000000001", "013", 1}});
+         },
+         [](WriteWalk &w) {
+             std::shared_ptr<Tfm_FPDK_qry> list(Tfm_InvoiceBaseMgr::Create<Tfm_FPDK_qry>(nullptr, w.context(), w.operatorRight()));
+             list->setTicked(0, true);
+             return [list] { list->DELIT_CLICK(); };
+         },
+         QString()},
     };
     return table;
 }
@@ -477,10 +520,9 @@ const QStringList &notWalkedYet() {
         QStringLiteral("form TFrmYHSSB"), QStringLiteral("form TFrm_DWTZB"), QStringLiteral("form TFrm_HZNSFZJG"),
         QStringLiteral("form TFrm_InvoiceStubRecord_Parent"), QStringLiteral("form TFrm_Mana"), QStringLiteral("form TFrm_Prent"),
         QStringLiteral("form TFrm_SingleParent"), QStringLiteral("form Tfm_CSH_KPSJ_EditParent"),
-        QStringLiteral("form Tfm_FPDK_EDIT"), QStringLiteral("form Tfm_RealReg_HousesDetail"), QStringLiteral("form Tfm_TmpValue"),
+        QStringLiteral("form Tfm_RealReg_HousesDetail"), QStringLiteral("form Tfm_TmpValue"),
         QStringLiteral("form Tfrm_JSJDPrintSet"),
         // Code that opens a transaction, driven by a form not walked yet.
-        QStringLiteral("DeductionStore::remove"), QStringLiteral("DeductionStore::save"),
         QStringLiteral("ExtDataStore::deleteRecords"), QStringLiteral("ExtDataStore::replace"),
         QStringLiteral("RealExcelImport::storeRow"),
         QStringLiteral("SaveLastLoginUser"), QStringLiteral("TCSH_KPSJ::ExeSQL"), QStringLiteral("TDM_DB::ExecSQLList"),
@@ -498,7 +540,7 @@ const QStringList &notWalkedYet() {
         QStringLiteral("deleteInvoice"), QStringLiteral("drawKeys"), QStringLiteral("dropRecord"),
         QStringLiteral("markBatchExported"), QStringLiteral("saveBatchContainer"), QStringLiteral("settleRealRequests"), QStringLiteral("startDeclarationBatch"),
         QStringLiteral("upgradeInvoiceDatabase"), QStringLiteral("upgradeTaxDatabase"), QStringLiteral("voidIssuedInvoice"),
-        QStringLiteral("writeFilePair"),
+        QStringLiteral("TManaUpgradePage::RzBitBtn11Click"), QStringLiteral("writeFilePair"),
     };
     return names;
 }
