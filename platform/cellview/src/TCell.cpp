@@ -643,7 +643,11 @@ TCell::TCell(QWidget *parent) : QAbstractScrollArea(parent), d(std::make_unique<
     d->resetState();
 }
 
-TCell::~TCell() { d->wb.setChangeHandler({}); }
+TCell::~TCell() {
+    // An open pop-up goes first, while the sheet it writes to is whole.
+    delete d->popup.data();
+    d->wb.setChangeHandler({});
+}
 
 bool TCell::cellAt(const QPoint &pos, int *col, int *row) const {
     d->ensureGeometry();

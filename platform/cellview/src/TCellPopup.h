@@ -86,6 +86,10 @@ public:
         });
     }
 
+    // Going (with its sheet, or after it closed), it watches no more: nothing it hears then may
+    // reach the part of it already gone.
+    ~CellPopup() override { qApp->removeEventFilter(watch_); }
+
     // Shows it below the cell rectangle `cell` (the sheet's own coordinates), or above it when
     // there is more room there, within the sheet; it takes the focus.
     void open(const QRect &cell, QSize size) {

@@ -44,6 +44,9 @@ protected:
         main.resize(900, 650);
         main.setCentralWidget(area);
         main.show();
+        // The keys go to the active window: on a display without a window manager it is made so.
+        main.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
         openWindow();
     }
 
@@ -128,9 +131,9 @@ TEST_F(CellPopup, EscAndAClickOutsideCloseTheListAndKeepTheCell) {
         QTest::keyClick(keyTarget(), Qt::Key_Down);                           // moved in the list, not picked
         way();
         settle();
+        ASSERT_FALSE(frame.isNull());   // the window stays
         EXPECT_EQ(list(), nullptr);
         EXPECT_EQ(cell->GetCellString(2, 3, 0), QStringLiteral("美国"));
-        ASSERT_FALSE(frame.isNull());   // the window stays
         EXPECT_FALSE(ui::unsavedInputOf(form).pending());
     }
     // Esc hands the keys back to the sheet, which moves on as before.
@@ -199,6 +202,8 @@ TEST_F(CellPopup, TheWindowsClosePathsWorkWhileAListIsOpen) {
              EXPECT_EQ(list(), nullptr);
              if (frame) frame->close();
          }},
+        // The program ends the window with the list still open and holding the focus.
+        {"the window deleted", [&] { delete frame.data(); }},
     };
     for (const auto &[name, close] : paths) {
         SCOPED_TRACE(name);

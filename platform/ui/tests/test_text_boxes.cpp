@@ -49,8 +49,9 @@ struct Boxes {
                            static_cast<QWidget *>(spin), static_cast<QWidget *>(money), static_cast<QWidget *>(combo)})
             layout->addWidget(w);
         form->show();
+        // The keys go to the active window: on a display without a window manager it is made so.
         form->activateWindow();
-        QApplication::processEvents();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
     }
     std::unique_ptr<QWidget> form = std::make_unique<QWidget>();
     QLineEdit *line;
@@ -87,6 +88,8 @@ struct Boxes {
 
 // Presses `key` in `w` with the focus there, as the operator does.
 void press(QWidget *w, int key, Qt::KeyboardModifiers mods) {
+    w->window()->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(w->window()));
     w->setFocus();
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w, Qt::Key(key), mods);
 }
@@ -157,7 +160,7 @@ TEST(TextBoxes, CutAndCopiedTextPastesAfterItsWindowHasClosed) {
     Boxes target;
     struct Source {
         const char *name;
-        std::function<void(Boxes &)> take;   // fills a box of the source window and cuts or copies it
+        std::function<QString(Boxes &)> take;   // fills a box of the source window, cuts or copies it, answers what is left
         QString taken;
         QString leftInSource;
     };
@@ -166,21 +169,25 @@ TEST(TextBoxes, CutAndCopiedTextPastesAfterItsWindowHasClosed) {
              b.rich->setHtml(QStringLiteral("<p><b>88</b><i>64</i></p>"));
              press(b.rich, Qt::Key_A, Qt::ControlModifier);
              press(b.rich, Qt::Key_C, Qt::ControlModifier);
+             return b.rich->toPlainText();
          }, QStringLiteral("8864"), QStringLiteral("8864")},
         {"cut from a line", [](Boxes &b) {
              b.line->setText(QStringLiteral("5150"));
              press(b.line, Qt::Key_A, Qt::ControlModifier);
              press(b.line, Qt::Key_X, Qt::ControlModifier);
+             return b.line->text();
          }, QStringLiteral("5150"), QString()},
         {"cut from a plain text edit", [](Boxes &b) {
              b.plain->setPlainText(QStringLiteral("731"));
              press(b.plain, Qt::Key_A, Qt::ControlModifier);
              press(b.plain, Qt::Key_X, Qt::ControlModifier);
+             return b.plain->toPlainText();
          }, QStringLiteral("731"), QString()},
         {"copy from a spin box", [](Boxes &b) {
              b.spin->setValue(2024);
              press(b.spin, Qt::Key_A, Qt::ControlModifier);
              press(b.spin, Qt::Key_C, Qt::ControlModifier);
+             return b.spin->text();
          }, QStringLiteral("2024"), QStringLiteral("2024")},
     };
     for (const Source &s : sources) {
@@ -188,13 +195,7 @@ TEST(TextBoxes, CutAndCopiedTextPastesAfterItsWindowHasClosed) {
         QApplication::clipboard()->clear();
         {
             Boxes source;
-            s.take(source);
-            const auto kinds = source.kinds();
-            const auto it = std::find_if(kinds.begin(), kinds.end(), [&](const Boxes::Kind &k) {
-                return k.focus == QApplication::focusWidget() || k.focus->isAncestorOf(QApplication::focusWidget());
-            });
-            ASSERT_NE(it, kinds.end());
-            EXPECT_EQ(it->text(), s.leftInSource);
+            EXPECT_EQ(s.take(source), s.leftInSource);
         }  // the source window closes and goes
         QApplication::processEvents();
         for (const Boxes::Kind &k : target.kinds()) {
