@@ -13,6 +13,7 @@
 #include "qx/main/BatchExport.h"
 #include "qx/main/DeclExportForm.h"
 #include "qx/main/DeclNav.h"
+#include "qx/ui/AreaWindow.h"
 #include "qx/main/WizardCwbb.h"
 #include "qx/main/WizardJrcwbb.h"
 #include "qx/cwbb/Cwbb.h"
@@ -107,6 +108,27 @@ TEST_F(DeclNavTest, OpenBatchGivesTheMonth) {
         EXPECT_TRUE(windows().last()->windowFlags() & Qt::FramelessWindowHint);
         EXPECT_TRUE(windows().last()->isMaximized());
     }
+}
+
+// The month dialog takes the keys when it opens, with or without a window manager: Return where
+// the focus is presses 确定.
+TEST_F(DeclNavTest, ReturnInTheMonthDialogPressesOk) {
+    qx::ui::installWindowPlacement();
+    mainFrm->show();
+    mainFrm->activateWindow();
+    QApplication::processEvents();
+    mainFrm->Image2Click();
+    QPointer<TfrmSBYF> dlg = monthDialog();
+    ASSERT_TRUE(dlg);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == dlg.data(); }, 5000));
+    ASSERT_TRUE(dlg->isAncestorOf(QApplication::focusWidget()));
+    dlg->seMonth->setValue(7);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    settle();
+    EXPECT_FALSE(dlg);
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.lastMessage().toStdString();
+    EXPECT_TRUE(GsSBRQ.endsWith(QStringLiteral("7")));
+    EXPECT_NE(last<TFrm_Nav>(), nullptr);
 }
 
 TEST_F(DeclNavTest, NewMonthStartsABatch) {

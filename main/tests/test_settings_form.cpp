@@ -113,7 +113,7 @@ TEST_F(SettingsFormTest, SavedSettingsReadBack) {
     form->btnSaveClick();
     ASSERT_EQ(dialogs.messages(), QStringList{QStringLiteral("保存成功!")});
     EXPECT_EQ(dialogs.records()[0].title, QStringLiteral("系统信息"));
-    EXPECT_EQ(dialogs.records()[0].icon, qx::ui::Icon::Warning);
+    EXPECT_EQ(dialogs.records()[0].icon, qx::ui::Icon::Information);  // a success, not a warning
 
     EXPECT_EQ(taxpayerColumn(QStringLiteral("R_STARTPOINT")).toDouble(), 8000);
     EXPECT_EQ(taxpayerColumn(QStringLiteral("IF_MINI")), QStringLiteral("0"));
@@ -190,13 +190,7 @@ TEST_F(SettingsFormTest, TypeFixedByTheBureauIsLockedAndSavedWithItsCode) {
 }
 
 TEST_F(SettingsFormTest, InvoiceSettingsOfATaxpayerThatIssuesInvoices) {
-    makeInvoiceDb(QStringLiteral("T1"));
-    qx::common::TInvoiceCommonClass::PointInvoiceDb(QStringLiteral("T1"));
-    auto &ctx = *qx::main::GTrans_Invoice;
-    ctx.SetMoneyType(1);
-    ctx.SetMax_Page(50);
-    ctx.SetIfLockInvoiceMakeout_WBZL(0);
-    open(true);
+    auto &ctx = openWithInvoiceSettings();
     EXPECT_TRUE(sheet().workbook().sheetVisible(1));
     EXPECT_EQ(sheet().GetCellString(5, 6, 1), QStringLiteral("是"));
     EXPECT_EQ(sheet().GetCellString(5, 7, 1), QStringLiteral("50"));
@@ -228,6 +222,43 @@ TEST_F(SettingsFormTest, InvoiceSettingsOfATaxpayerThatIssuesInvoices) {
     EXPECT_EQ(ctx.MoneyType, 0);
     EXPECT_EQ(invoiceSetting("IfLockInvoiceMakeout_WBZL"), QStringLiteral("1"));
     EXPECT_NE(taxpayerColumn(QStringLiteral("R_STARTPOINT")).toDouble(), 7000);   // as the first save left it
+}
+
+// Invoice settings the database refuses are not kept in the running program either: the invoice
+// context holds what was stored, until the next login as after it.
+TEST_F(SettingsFormTest, RefusedInvoiceSettingsLeaveTheContextAsStored) {
+    auto &ctx = openWithInvoiceSettings();
+    sheet().SetCellString(5, 6, 1, QStringLiteral("否"));
+    sheet().SetCellString(5, 7, 1, QStringLiteral("80"));
+    sheet().SetCellString(5, 8, 1, QStringLiteral("是"));
+    const struct {
+        const char *name;
+        int occurrence;  // which write of the settings fails
+    } faults[] = {{"the money type", 0}, {"the lock, after the money type", 2}, {"the page count, last", 4}};
+    for (const auto &f : faults) {
+        SCOPED_TRACE(f.name);
+        dialogs.clear();
+        {
+            qx::testing::DatabaseFault full(qx::testing::DatabaseFault::DiskFull, QStringLiteral("CN_SYSTEMSETINFO"),
+                                            f.occurrence);
+            form->btnSaveClick();
+            EXPECT_EQ(full.hits(), 1);
+        }
+        ASSERT_EQ(dialogs.messages().size(), 1);
+        EXPECT_TRUE(dialogs.lastMessage().startsWith(QStringLiteral("保存失败!\n原因："))) << dialogs.lastMessage().toStdString();
+        EXPECT_EQ(ctx.MoneyType, 1);
+        EXPECT_EQ(ctx.Max_Page, 50);
+        EXPECT_EQ(ctx.IfLockInvoiceMakeout_WBZL, 0);
+        EXPECT_NE(invoiceSetting("MONEYTYPE"), QStringLiteral("0"));
+        EXPECT_NE(invoiceSetting("MAX_PAGE"), QStringLiteral("80"));
+    }
+    // Stored, the context follows.
+    dialogs.clear();
+    form->btnSaveClick();
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("保存成功!")});
+    EXPECT_EQ(ctx.MoneyType, 0);
+    EXPECT_EQ(ctx.Max_Page, 80);
+    EXPECT_EQ(ctx.IfLockInvoiceMakeout_WBZL, 1);
 }
 
 // A taxpayer made by the network synchronisation has no share rows: the save makes them.

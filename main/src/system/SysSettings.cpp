@@ -344,12 +344,8 @@ bool TManaSheetPage::saveInvoiceSettings(cellview::TCell &cell) {
     // The export splits its files by this number: only a whole number is kept (checked before
     // the save began).
     if (!maxPageValid(cell)) return false;
-    if (form_.InvoiceTrans) {
-        form_.InvoiceTrans->SetMoneyType(moneyType.toInt());
-        form_.InvoiceTrans->SetIfLockInvoiceMakeout_WBZL(lockOutside.toInt());
-        form_.InvoiceTrans->SetMax_Page(maxPage.trimmed().toInt());
-    }
-    // The three settings are stored together: one that cannot be stored keeps all as they were.
+    // The three settings are stored together: one that cannot be stored keeps all as they were,
+    // in the database and in the running program alike.
     qx::setLastWriteCause(qx::WriteCause::None);
     bool stored = false;
     try {
@@ -366,6 +362,12 @@ bool TManaSheetPage::saveInvoiceSettings(cellview::TCell &cell) {
     if (!stored) {
         ui::dialogs().warn(qx::withCause(QStringLiteral("保存失败!"), qx::lastWriteCause()));
         return false;
+    }
+    // The invoice context follows what was stored.
+    if (form_.InvoiceTrans) {
+        form_.InvoiceTrans->SetMoneyType(moneyType.toInt());
+        form_.InvoiceTrans->SetIfLockInvoiceMakeout_WBZL(lockOutside.toInt());
+        form_.InvoiceTrans->SetMax_Page(maxPage.trimmed().toInt());
     }
     return true;
 }
