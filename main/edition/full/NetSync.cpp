@@ -23,7 +23,6 @@ using namespace qx::common;
 namespace {
 
 const QString kSendException = QStringLiteral("发送报文异常");
-const QString kDbError = QStringLiteral("数据库错误：");
 
 // The statements of the run on the invoice database.
 TPubDataSyncStore invoiceStore() { return TPubDataSyncStore(DM_DB->AC_Sys_Invoice()); }
@@ -114,8 +113,8 @@ bool TPubDataSync::Run() {
     TInvoiceCommonClass::PointInvoiceDb(taxpayerId);
     try {
         succeeded_ = runSteps();
-    } catch (const std::exception &) {
-        dlg.warn(stepFailure(0));
+    } catch (const std::exception &e) {
+        dlg.warn(db::withCause(stepFailure(0), e));
         succeeded_ = false;
     }
     if (madeDb_ && !succeeded_) undoDatabase();
@@ -161,9 +160,13 @@ bool TPubDataSync::runSteps() {
     for (const Step &s : steps) {
         ++number;
         caption(QString::fromUtf8(s.caption));
+        // A step that could not write its rows leaves the cause behind; a refusal of the bureau
+        // leaves none.
+        qx::setLastWriteCause(qx::WriteCause::None);
         if (!s.action()) {
+            const qx::WriteCause cause = qx::lastWriteCause();
             work.rollback();
-            ui::dialogs().warn(stepFailure(number));
+            ui::dialogs().warn(qx::withCause(stepFailure(number), cause));
             return false;
         }
         if (s.progressAfter >= 0) progress(s.progressAfter);
@@ -171,9 +174,11 @@ bool TPubDataSync::runSteps() {
     // Step 14: a taxpayer the main database does not know gets default declaration data. Without
     // an approval there is no taxpayer to write, and nothing is written.
     if (!approvalRtpId.isEmpty() && !TInvoiceCommonClass::IsHasTaxPayer(approvalRtpId, DM_DB->AC_CON())) {
+        qx::setLastWriteCause(qx::WriteCause::None);
         if (!SetDefaultRtpInfo(approvalRtpId, approvalRtpName, approvalRtpIdentifyId)) {
+            const qx::WriteCause cause = qx::lastWriteCause();
             work.rollback();
-            ui::dialogs().warn(stepFailure(14));
+            ui::dialogs().warn(qx::withCause(stepFailure(14), cause));
             return false;
         }
     }
@@ -271,7 +276,7 @@ bool TPubDataSync::OutStoreRealInvoice() {
         });
         return booked;
     } catch (const db::Error &e) {
-        ui::dialogs().error(kDbError + e.message());
+        ui::dialogs().error(databaseErrorText(e));
         return false;
     }
 }
@@ -306,7 +311,7 @@ QStringList TPubDataSync::GetRRIRStrlist() {
     try {
         invoiceStore().projectIds(ids);
     } catch (const db::Error &e) {
-        ui::dialogs().error(kDbError + e.message());
+        ui::dialogs().error(databaseErrorText(e));
     }
     return ids;
 }
@@ -390,7 +395,7 @@ void TPubDataSync::SetDefaultNo() {
     try {
         invoiceStore().useFirstRealSellList();
     } catch (const db::Error &e) {
-        ui::dialogs().error(kDbError + e.message());
+        ui::dialogs().error(databaseErrorText(e));
     }
 }
 
