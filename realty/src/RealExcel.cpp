@@ -454,8 +454,8 @@ void RealExcelImport::QryHouseinfo(const QString &houseId, QString &cidCode, QSt
         if (q.eof()) return;
         cidCode = q.text(QStringLiteral("RRIRH_CIDCODE"));
         saleStatus = q.text(QStringLiteral("RRIRH_SALESTATUS"));
-    } catch (const db::Error &) {
-        ui::dialogs().showMessage(excelText("查询异常!"));
+    } catch (const db::Error &e) {
+        ui::dialogs().showMessage(db::withCause(excelText("查询异常!"), e));
     }
 }
 

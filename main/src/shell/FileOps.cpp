@@ -35,18 +35,18 @@ bool copyFolder(const QString &src, const QString &dst) {
     if (!makePath(dst)) return false;
     const QFileInfoList entries =
         QDir(src).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
-    bool ok = true;
+    // The first failure ends the copy, so its cause is the one named.
     for (const QFileInfo &e : entries) {
         const QString to = dst + '/' + e.fileName();
         if (e.isDir()) {
             // A link to a folder is not followed: it could lead back into the tree.
             if (e.isSymLink()) continue;
-            ok = copyFolder(e.filePath(), to) && ok;
-        } else {
-            ok = copyFileReplace(e.filePath(), to) && ok;
+            if (!copyFolder(e.filePath(), to)) return false;
+        } else if (!copyFileReplace(e.filePath(), to)) {
+            return false;
         }
     }
-    return ok;
+    return true;
 }
 
 // Whether `inner` is `outer` or lies below it.
@@ -90,9 +90,9 @@ bool Cy_File(const QString &source, const QString &target) {
     const QFileInfoList matches = QDir(folder).entryInfoList(
         {pattern}, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
     if (matches.isEmpty()) return false;
-    bool ok = true;
-    for (const QFileInfo &m : matches) ok = copyEntry(m, tgt) && ok;
-    return ok;
+    for (const QFileInfo &m : matches)
+        if (!copyEntry(m, tgt)) return false;
+    return true;
 }
 
 void DirExecute(const QString &folder, QString &name) {
