@@ -196,7 +196,7 @@ TEST_F(DeductionTest, EntryChecksInTheirOrder) {
     for (const Case &c : cases) {
         c.arrange();
         e.btnSaveClick();
-        EXPECT_EQ(dialogs.lastMessage(), QString::fromUtf8(c.message));
+        EXPECT_EQ(dialogs.lastMessage(), c.shown());
     }
     // Choosing "未选择" empties the class and its code; the row leaves the sum.
     e.setCell(e.tgSubItem, 0, 1, QStringLiteral("未选择"));
@@ -252,11 +252,7 @@ TEST_F(DeductionTest, TheListPagesTheCurrentBatchAndDeletes) {
 // operator reads the form's words and the cause, never the statement or the database's text.
 TEST_F(DeductionTest, ARefusedSaveNamesItsCauseAndKeepsTheForm) {
     using qx::testing::DatabaseFault;
-    const struct {
-        const char *statement;
-        DatabaseFault::Kind kind;
-        const char *message;
-    } cases[] = {
+    const qx::testing::StatementFailure cases[] = {
         {"insert into CN_UPINVOICEINFODK(", DatabaseFault::DiskFull, "数据库异常错误！\n原因：磁盘空间不足"},
         {"insert into CN_UPINVOICEINFODK_ITEM", DatabaseFault::Locked, "数据库异常错误！\n原因：文件被其他程序占用"},
         {"insert into CN_UPINVOICEINFODK_REPITEM", DatabaseFault::NoPermission, "数据库异常错误！\n原因：没有写入权限"},
@@ -277,7 +273,7 @@ TEST_F(DeductionTest, ARefusedSaveNamesItsCauseAndKeepsTheForm) {
             edit.btnSaveClick();
             EXPECT_GT(fault.hits(), 0);
         }
-        EXPECT_EQ(dialogs.messages(), QStringList{QString::fromUtf8(c.message)});
+        EXPECT_EQ(dialogs.messages(), QStringList{c.shown()});
         EXPECT_EQ(qx::testing::foreignTextIn(dialogs.lastMessage()), QString());
         EXPECT_NE(edit.result(), QDialog::Accepted);
         EXPECT_EQ(edit.edt_FKFMC->text(), kLongName);

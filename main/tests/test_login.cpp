@@ -244,11 +244,7 @@ TEST_F(LoginTest, DeleteInitialisationData) {
 
     typeCredentials(QStringLiteral("admin"), QStringLiteral("pw1"));
     // A delete the database refuses keeps everything and names its cause.
-    const struct {
-        const char *statement;
-        qx::testing::DatabaseFault::Kind kind;
-        const char *message;
-    } refusals[] = {
+    const qx::testing::StatementFailure refusals[] = {
         {"delete from R_TAXPAYER", qx::testing::DatabaseFault::DiskFull, "初始化文件删除失败！\n原因：磁盘空间不足"},
         {"delete from U_USERS", qx::testing::DatabaseFault::Locked, "初始化文件删除失败！\n原因：文件被其他程序占用"},
     };
@@ -260,7 +256,7 @@ TEST_F(LoginTest, DeleteInitialisationData) {
             login->RzBitBtn4Click();
             EXPECT_GT(fault.hits(), 0);
         }
-        EXPECT_EQ(dialogs.messages(), QStringList{QString::fromUtf8(r.message)});
+        EXPECT_EQ(dialogs.messages(), QStringList{r.shown()});
         EXPECT_EQ(scalar(dm->AC_CON(), QStringLiteral("select count(*) from R_TAXPAYER where RTP_ID='T1'")).toInt(), 1);
     }
     dialogs.clear();

@@ -182,11 +182,7 @@ TEST_F(DeclNavTest, AMonthOutsideTheYearOrAFailedBatchKeepsNothing) {
 // and the cause, never the database's text; no batch, no month, the counter where it was.
 TEST_F(DeclNavTest, ARefusedMonthStartNamesItsCause) {
     using qx::testing::DatabaseFault;
-    const struct {
-        const char *statement;
-        DatabaseFault::Kind kind;
-        const char *message;
-    } cases[] = {
+    const qx::testing::StatementFailure cases[] = {
         {"insert into D_RTPBATCH", DatabaseFault::DiskFull, "数据库错误！\n原因：磁盘空间不足"},
         {"insert into D_RTPBATCH", DatabaseFault::NoPermission, "数据库错误！\n原因：没有写入权限"},
         {"d_rtpbatch", DatabaseFault::Locked, "数据库错误！\n原因：文件被其他程序占用"},
@@ -199,7 +195,7 @@ TEST_F(DeclNavTest, ARefusedMonthStartNamesItsCause) {
             EXPECT_FALSE(startDeclarationBatch(qybh(), 2024, 5));
             EXPECT_GT(fault.hits(), 0);
         }
-        EXPECT_EQ(dialogs.messages(), QStringList{QString::fromUtf8(c.message)});
+        EXPECT_EQ(dialogs.messages(), QStringList{c.shown()});
         EXPECT_EQ(qx::testing::foreignTextIn(dialogs.lastMessage()), QString());
         EXPECT_EQ(mainScalar(QStringLiteral("select count(*) from D_RTPBATCH")).toInt(), 0);
         EXPECT_EQ(mainScalar(QStringLiteral("select CST_VALUE from C_SYSPARA where CST_NAME='BATCH_ID'")).toString(),

@@ -267,11 +267,7 @@ TEST_F(NetSync, FailuresLeaveTheDatabasesAsTheyWere) {
 // says its words and the cause; the main database does not hold the taxpayer.
 TEST_F(NetSync, ARunTheDatabaseRefusesNamesItsCause) {
     using qx::testing::DatabaseFault;
-    const struct {
-        const char *statement;
-        DatabaseFault::Kind kind;
-        const char *message;
-    } cases[] = {
+    const qx::testing::StatementFailure cases[] = {
         {"BEGIN IMMEDIATE", DatabaseFault::Locked, "同步数据异常!\n原因：文件被其他程序占用"},
         {"insert into R_TAXPAYER", DatabaseFault::DiskFull, "设置缺省申报信息失败!\n原因：磁盘空间不足"},
         {"insert into U_USERS (U_USERNAME,RTP_ID) values ('admin'", DatabaseFault::ReadOnlyMedium,
@@ -285,7 +281,7 @@ TEST_F(NetSync, ARunTheDatabaseRefusesNamesItsCause) {
             EXPECT_FALSE(runSync());
             EXPECT_GT(fault.hits(), 0);
         }
-        EXPECT_EQ(dialogs.lastMessage(), QString::fromUtf8(c.message));
+        EXPECT_EQ(dialogs.lastMessage(), c.shown());
         EXPECT_EQ(qx::testing::foreignTextIn(dialogs.lastMessage()), QString());
         EXPECT_EQ(scalar(dm->AC_CON(), QStringLiteral("select count(*) from R_TAXPAYER where RTP_ID=:ID"),
                          {{QStringLiteral("ID"), kTaxpayer}}).toInt(),
