@@ -196,7 +196,7 @@ TEST_F(DeductionTest, EntryChecksInTheirOrder) {
     for (const Case &c : cases) {
         c.arrange();
         e.btnSaveClick();
-        EXPECT_EQ(dialogs.lastMessage(), c.shown());
+        EXPECT_EQ(dialogs.lastMessage(), QString::fromUtf8(c.message));
     }
     // Choosing "未选择" empties the class and its code; the row leaves the sum.
     e.setCell(e.tgSubItem, 0, 1, QStringLiteral("未选择"));
