@@ -18,6 +18,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <cerrno>
+#include <cstring>
 #include <optional>
 #include <pugixml.hpp>
 
@@ -309,7 +310,7 @@ TEST_F(InvoiceExportTest, ARefusedExportNamesItsCause) {
         {nullptr, {}, EROFS, "发生异常错误,导出失败！\n原因：介质只读，不能写入", "1"},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.message);
+        SCOPED_TRACE(c.statement ? c.statement : std::strerror(c.error));
         dialogs.clear();
         {
             std::optional<DatabaseFault> database;

@@ -522,6 +522,7 @@ TEST_F(SettingsFormTest, ARefusedUserChangeNamesItsCause) {
         if (action == "add") {
             form->RzBitBtn4Click();
             form->edtUserName->setText(QStringLiteral("li"));
+            form->cbxRtpId->setCurrentIndex(0);
         } else if (action == "change") {
             form->RzBitBtn8Click();
             form->edtUserName->setText(QStringLiteral("wang"));
@@ -590,7 +591,7 @@ TEST_F(SettingsFormTest, ABackupOrRestoreThatCannotWriteNamesItsCause) {
         form->RzBitBtn2Click();
         EXPECT_GT(fault.hits(), 0);
     }
-    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("恢复失败\n原因：磁盘空间不足")});
+    EXPECT_EQ(dialogs.messages(), (QStringList{QStringLiteral("您确定要恢复？"), QStringLiteral("恢复失败\n原因：磁盘空间不足")}));
     // The program keeps running as it is, under its own name.
     EXPECT_EQ(readAll(folder->file(QStringLiteral("QxClient"))), QByteArray("running program"));
     EXPECT_FALSE(QFile::exists(folder->file(QStringLiteral("QxClient.ex_"))));

@@ -491,7 +491,11 @@ bool TInvoiceDataExporter::exportInvoiceData(const QString &targetFolder) {
     // the following steps do; it is undone only by the next bureau package.
     db::Connection &conn = d_->invoice.Connection();
     TInvoiceCommonClass::updateUnlockDate(conn);
+    // Refreshing the context reads again and clears the last cause: a lock that was not written
+    // keeps its own.
+    const qx::WriteCause lockFailure = qx::lastWriteCause();
     d_->invoice.PRefresh();
+    if (lockFailure != qx::WriteCause::None) qx::setLastWriteCause(lockFailure);
     // After the operator's consent an older file of this name is not kept beside a failed export.
     auto failAfterLock = [&](const QString &message) {
         QFile::remove(target);
