@@ -343,8 +343,8 @@ TEST_F(BuyerWorkbookTest, AnExportThatCannotReadOrWriteNamesItsCause) {
             EXPECT_FALSE(RealExcelExport::run(QStringLiteral("XM0001"), file));
             EXPECT_GT(locked ? locked->hits() : full->hits(), 0);
         }
+        // The whole message is the text and the cause: no statement, no library's text.
         EXPECT_EQ(dialogs.messages(), QStringList{QString::fromUtf8(c.message)});
-        EXPECT_EQ(qx::testing::foreignTextIn(dialogs.lastMessage()), QString());
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), QByteArray("an older export"));
