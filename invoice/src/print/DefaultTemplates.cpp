@@ -239,8 +239,8 @@ void TFrm_SetUsedCell::InitCell() {
     std::vector<QStringList> rows;
     try {
         for (const KindRow &k : DefaultSettingsStore(conn()).kinds()) rows.push_back({k.DH_INVOICENO, k.DH_INVOICENAME});
-    } catch (const db::Error &) {
-        ui::dialogs().showMessage(kDbFault);
+    } catch (const db::Error &e) {
+        ui::dialogs().showMessage(db::withCause(kDbFault, e));
     }
     fillUpper(rows);
 }
@@ -255,8 +255,8 @@ void TFrm_SetUsedCell::LoadCellInfo(const QString &kind, const QString &kindName
         for (const TemplateUseRow &t : DefaultSettingsStore(conn()).templates(kind))
             addLowerRow({t.ZPT_ID, t.ZPT_NAME, GetIfWbByCode(int(t.ZPT_IFWB)), GetMblxBycode(int(t.ZPT_IFHD))},
                         t.CNI_USEFLAG.trimmed() == QLatin1String("1"));
-    } catch (const db::Error &) {
-        ui::dialogs().showMessage(kDbFault);
+    } catch (const db::Error &e) {
+        ui::dialogs().showMessage(db::withCause(kDbFault, e));
     }
 }
 
@@ -299,8 +299,8 @@ void TFrm_SetUsedWrite::InitCell() {
     try {
         for (const KindRow &k : DefaultSettingsStore(conn()).kindModelTypes())
             rows.push_back({k.DH_INVOICENO, k.DH_INVOICENAME, k.MODEL_TYPE, GetMblxBycode(k.MODEL_TYPE.toInt())});
-    } catch (const db::Error &) {
-        ui::dialogs().showMessage(kDbFault);
+    } catch (const db::Error &e) {
+        ui::dialogs().showMessage(db::withCause(kDbFault, e));
     }
     fillUpper(rows);
 }
@@ -317,8 +317,8 @@ void TFrm_SetUsedWrite::LoadCellInfo(const QString &kind, const QString &modelTy
     try {
         for (const ItemPairRow &p : DefaultSettingsStore(conn()).itemPairs(kind, modelType))
             addLowerRow({p.TT_CODE, p.TT_NAME, p.IT_CODE, p.IT_NAME}, p.IFdefault.trimmed() == QLatin1String("1"));
-    } catch (const db::Error &) {
-        ui::dialogs().showMessage(kDbFault);
+    } catch (const db::Error &e) {
+        ui::dialogs().showMessage(db::withCause(kDbFault, e));
     }
 }
 
