@@ -341,8 +341,7 @@ const std::vector<Operation> &operations() {
              auto mgr = lotScreen(w, "V3");
              return [mgr] { mgr->btn_StartClick(); };
          },
-         QStringLiteral("启用号段成功！"),
-         {{QStringLiteral("启用号段失败！)"), "the failed start is to name its cause (mended with the other lot messages)"}}},
+         QStringLiteral("启用号段成功！")},
         {"LotStop",
          {QStringLiteral("stop")},
          twoLots,
@@ -350,8 +349,7 @@ const std::vector<Operation> &operations() {
              auto mgr = lotScreen(w, "V1");
              return [mgr] { mgr->btn_StopClick(); };
          },
-         QStringLiteral("停用号段成功！"),
-         {{QStringLiteral("停用号段失败！)"), "the failed stop is to name its cause (mended with the other lot messages)"}}},
+         QStringLiteral("停用号段成功！")},
         {"LotCurrentNumber",
          {QStringLiteral("form Tfm_MDFy"), QStringLiteral("setCurrentNumber")},
          nullptr,
@@ -367,8 +365,7 @@ const std::vector<Operation> &operations() {
              };
          },
          QStringLiteral("更新号段成功！"),
-         {{QStringLiteral("更新号段失败！)"), "the failed alteration is to name its cause (mended with the other lot messages)"},
-          {QStringLiteral("号码已使用，请重新选择！"), "the stock book's look-up is not to answer a failed read (mended with the look-ups)"}}},
+         {{QStringLiteral("号码已使用，请重新选择！"), "the stock book's look-up is not to answer a failed read (mended with the look-ups)"}}},
         {"OperatorAdd",
          {QStringLiteral("form TFrm_InvMana_CZYWH"), QStringLiteral("OperatorStore::add")},
          nullptr,
@@ -493,9 +490,7 @@ const std::vector<Operation> &operations() {
              e->edt_KPR->setText(QStringLiteral("王会计"));
              return [e] { e->btnSaveClick(); };
          },
-         QStringLiteral("保存成功！"),
-         {{QStringLiteral("(said: 数据库异常错误！)"), "the deduction save is to name its cause (mended with the other messages)"},
-          {QStringLiteral("(said: injected fault"), "the deduction save is not to show the database's own text (mended with the other messages)"}}},
+         QStringLiteral("保存成功！")},
         {"DeductionDelete",
          {QStringLiteral("DeductionStore::remove")},
          [](WriteWalk &w) {
