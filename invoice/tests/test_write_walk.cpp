@@ -56,6 +56,7 @@ const QStringList &notWalkedYet();
 
 class WriteWalk : public IssueFixture, public ::testing::WithParamInterface<size_t> {
 public:
+    static void SetUpTestSuite() { operationsWalked = statementsWalked = 0; }
     static void TearDownTestSuite() {
         std::cout << "walked " << operationsWalked << " operations, " << statementsWalked << " statements" << std::endl;
     }
