@@ -5,6 +5,8 @@ DEnterpriseCZ.json (prepayment A) and D_EnterpriseHD.json (prepayment B).
 
 Conventions every sheet follows: column A (hidden) holds the sheet number on stored rows, the
 last column (cols) holds the row statement, the column before it (cols - 1) the region markers.
+A table's total lines follow from the numbering of its lines (line_parts): they add up their
+parts and are computed cells, locked and shaded, as the registration sheets' totals are.
 Run it again after a change here and commit the sources it writes."""
 import json, os, re, sys
 

@@ -557,8 +557,8 @@ TEST_F(Settlement, TypeAEndToEnd) {
     c.SetCellDouble(6, 8, 0, 5000000);     // line 1 revenue
     c.SetCellDouble(6, 9, 0, 3000000);     // line 2 cost
     c.SetCellDouble(6, 41, 0, 100000);     // line 34 prepaid
-    c.SetCellDouble(4, 7, 1, 5000000);     // schedule 1 line 1
-    c.SetCellDouble(4, 7, 4, 3000000);     // schedule 2 line 1
+    c.SetCellDouble(4, 10, 1, 5000000);    // schedule 1 line 4, sales of goods: line 1 adds it up
+    c.SetCellDouble(4, 9, 4, 3000000);     // schedule 2 line 3, cost of goods sold: line 1 adds it up
     c.CalculateAll();
     screenshot(f, QStringLiteral("settlement_a_main"));
     // Two rows into the schedule-11 block.
