@@ -326,12 +326,9 @@ bool TManaSheetPage::saveTaxpayerRow(cellview::TCell &cell) {
         form_.Trans->SetQYSDSYJ_ZYCZJZFPBL(shares[1]);
         form_.Trans->SetQYSDSYJ_FJJGFTBL(shares[2]);
         return true;
-    } catch (const db::Error &e) {
+    } catch (const std::exception &e) {
         // Nothing of the row was stored: the cause in the operator's words, never the database's.
         ui::dialogs().error(db::withCause(QStringLiteral("保存失败!"), e));
-        return false;
-    } catch (const std::exception &e) {
-        ui::dialogs().error(QString::fromUtf8(e.what()));
         return false;
     }
 }
