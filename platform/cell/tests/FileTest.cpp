@@ -222,7 +222,7 @@ TEST_F(CllFile, ARangeStyledInOneCallReadsBackOnEveryCell) {
 
 // A range styled in one call and the same range styled cell by cell stay alike through every later
 // change of the sheet: values written and cleared, rows and columns inserted and deleted across and
-// beside it, formats cleared and pasted over part of it, styles and rules changed in it, the sheet
+// beside it (rows inserted at its last row are new rows inside it, unstyled), formats cleared and pasted over part of it, styles and rules changed in it, the sheet
 // copied and shrunk. Compared cell by cell and by the saved document.
 TEST(RangeStyle, StaysAlikeWithTheSameRangeStyledCellByCell) {
     CellStyle style = fullStyle();
@@ -243,6 +243,9 @@ TEST(RangeStyle, StaysAlikeWithTheSameRangeStyledCellByCell) {
         {"formats cleared", [](Workbook &b) { b.clearRange(0, Range(3, 30, 3, 31), ClearKind::Formats); }},
         {"rows inserted across", [](Workbook &b) { b.insertRows(0, 40, 3); }},
         {"rows inserted above", [](Workbook &b) { b.insertRows(0, 2, 2); }},
+        {"rows inserted at its first row", [](Workbook &b) { b.insertRows(0, 10, 2); }},
+        {"rows inserted at its last row", [](Workbook &b) { b.insertRows(0, 400, 2); }},
+        {"column inserted at its last column", [](Workbook &b) { b.insertCols(0, 5, 1); }},
         {"rows deleted across", [](Workbook &b) { b.deleteRows(0, 50, 4); }},
         {"column inserted across", [](Workbook &b) { b.insertCols(0, 3, 1); }},
         {"column deleted beside", [](Workbook &b) { b.deleteCols(0, 1, 1); }},
