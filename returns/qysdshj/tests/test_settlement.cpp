@@ -185,6 +185,38 @@ TEST_F(Settlement, TemplateACarriesSheetsNamesMarkersAndStatements) {
     expectStatementsParse(a, QStringLiteral("QYSDSHJA.cll"));
 }
 
+// 附表二(1) (sheet 4): the heading lines add up their parts (1 = 2 + 7 + 12, 2 = 3 to 6, 7 = 8 to 11,
+// 13 = 14 to 21, 22 = 23 to 25), take no typing and are shaded as computed cells; the parts take
+// typing on white.
+TEST_F(Settlement, CostScheduleHeadingLinesAddUpTheirParts) {
+    cell::WorkbookOps w;
+    ASSERT_EQ(w.OpenFile(programPath(QStringLiteral("cll/QYSDSHJA.cll")), QString()), 1);
+    const int sheet = 4;
+    const auto row = [](int line) { return line + 6; };   // line n sits in row n + 6
+    const auto amount = [&](int line) { return w.GetCellDouble(4, row(line), sheet); };
+    // The example: four parts of 12.00 each.
+    for (int line : {3, 4, 5, 6}) w.SetCellDouble(4, row(line), sheet, 12);
+    for (int line : {8, 9, 10, 11}) w.SetCellDouble(4, row(line), sheet, 10 * line);   // 80 + 90 + 100 + 110
+    w.SetCellDouble(4, row(12), sheet, 5.5);
+    for (int line = 14; line <= 21; ++line) w.SetCellDouble(4, row(line), sheet, line);  // 14 + … + 21 = 140
+    for (int line : {23, 24, 25}) w.SetCellDouble(4, row(line), sheet, 100 * line);     // 2300 + 2400 + 2500
+    w.SetCellDouble(4, row(26), sheet, 7);
+    w.CalculateAll();
+    EXPECT_DOUBLE_EQ(amount(2), 48);
+    EXPECT_DOUBLE_EQ(amount(7), 380);
+    EXPECT_DOUBLE_EQ(amount(1), 433.5);
+    EXPECT_DOUBLE_EQ(amount(13), 140);
+    EXPECT_DOUBLE_EQ(amount(22), 7200);
+    EXPECT_DOUBLE_EQ(amount(26), 7);   // 四、投资损失 is typed
+    const cell::Workbook &wb = w.workbook();
+    for (int line = 1; line <= 26; ++line) {
+        SCOPED_TRACE(line);
+        const bool heading = line == 1 || line == 2 || line == 7 || line == 13 || line == 22;
+        EXPECT_EQ(wb.inputRule(4, row(line), sheet).locked(), heading);
+        EXPECT_EQ(wb.style(4, row(line), sheet).background != cell::kNoColor, heading);
+    }
+}
+
 TEST_F(Settlement, TemplateBCarriesItsSheetsAndStatements) {
     cell::WorkbookOps b;
     ASSERT_EQ(b.OpenFile(programPath(QStringLiteral("cll/QYSDSHJB.cll")), QString()), 1);
