@@ -235,11 +235,18 @@ void TFrm_InvMana_CZYWH::Edt_Clear() {
 }
 
 QString TFrm_InvMana_CZYWH::GetPrimKey() {
+    QString id;
+    readNextId(id);
+    return id;
+}
+
+bool TFrm_InvMana_CZYWH::readNextId(QString &id) {
     try {
-        return OperatorStore(invoiceDb(InvoiceTrans)).nextId();
+        id = OperatorStore(invoiceDb(InvoiceTrans)).nextId();
+        return true;
     } catch (const db::Error &e) {
         ui::dialogs().showMessage(db::withCause(QStringLiteral("数据库异常错误！"), e));
-        return {};
+        return false;
     }
 }
 
@@ -254,7 +261,12 @@ bool TFrm_InvMana_CZYWH::IsUserUsed(const QString &userId) {
 void TFrm_InvMana_CZYWH::RzBitBtn4Click() {
     setEditing(true, false);
     Sel_TID();
-    const QString id = GetPrimKey();
+    // An id that could not be read was said with its cause; it is no sign that none is left.
+    QString id;
+    if (!readNextId(id)) {
+        RzBitBtn6Click();
+        return;
+    }
     if (id.isEmpty()) {
         // The operator id holds three digits: after "999" there is none left.
         ui::dialogs().showMessage(QStringLiteral("操作员编号已用完（最大为999），不能再增加操作员！"));

@@ -151,6 +151,17 @@ void Tfm_InvoiceMgr::tgBBCellEdit(int, int row) {
 }
 
 void Tfm_InvoiceMgr::RefreshList() {
+    // A list that cannot be read shows empty and says why; it is never taken from a failed read.
+    try {
+        fillList();
+    } catch (const db::Error &e) {
+        tgBB->setRowCount(0);
+        filling_ = false;
+        ui::dialogs().warn(db::withCause(QStringLiteral("号段信息读取失败！"), e));
+    }
+}
+
+void Tfm_InvoiceMgr::fillList() {
     filling_ = true;
     tgBB->setRowCount(0);
     db::Connection &conn = InvoiceTrans->Connection();
