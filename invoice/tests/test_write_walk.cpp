@@ -440,7 +440,7 @@ const QStringList &notWalkedYet() {
         QStringLiteral("ExtDataStore::deleteRecords"), QStringLiteral("ExtDataStore::replace"),
         QStringLiteral("RealExcelImport::storeRow"),
         QStringLiteral("SaveLastLoginUser"), QStringLiteral("TCSH_KPSJ::ExeSQL"), QStringLiteral("TDM_DB::ExecSQLList"),
-        QStringLiteral("TDeclSearchStore::deleteDeclaration"), QStringLiteral("TFrm_XGMM::btnOKClick"),
+        QStringLiteral("TFrm_XGMM::btnOKClick"),
         QStringLiteral("TInitFileImport::DelCSH_DATA"), QStringLiteral("TInitFileImport::GetCSH_DATA"),
         QStringLiteral("TInvoiceCommonClass::SetHLByMCT_Id"), QStringLiteral("TInvoiceCommonClass::SetHasInvoice"),
         QStringLiteral("TInvoiceCommonClass::SetSystemSetInfo"), QStringLiteral("TInvoiceCommonClass::fGetKey_IDs"),

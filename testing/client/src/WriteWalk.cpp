@@ -231,7 +231,9 @@ bool judge(const char *id, const Operation &op, const Outcome &out) {
 }
 
 const QStringList &walkedInTheMainSuite() {
-    static const QStringList names{};
+    static const QStringList names{
+        QStringLiteral("TDeclSearchStore::deleteDeclaration"),
+    };
     return names;
 }
 
