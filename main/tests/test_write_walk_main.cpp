@@ -5,6 +5,7 @@
 #include "test_nav_fixture.h"
 
 #include "qx/business/WorkbookSave.h"
+#include "qx/main/DeclNav.h"
 #include "qx/main/SettlementLists.h"
 #include "qx/main/TaxSearch.h"
 #include "qx/testing/WriteWalk.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <iostream>
 #include <set>
@@ -169,6 +171,22 @@ const std::vector<Operation> &operations() {
          QString(),
          {{QStringLiteral("数据库没有企业所得税汇缴.cll的配置信息"),
            "the declaration's configuration read is not to answer a failed read (mended with the look-ups)"}}},
+        {"DeclarationMonthStart",
+         {QStringLiteral("startDeclarationBatch")},
+         nullptr,
+         nullptr,
+         [](MainWriteWalk &w) {
+             // The panel a run before opened goes with it: the month's start opens its own.
+             for (QMdiSubWindow *sub : w.main()->mdiArea->subWindowList()) delete sub;
+             qx::common::GsSBRQ.clear();
+             auto *month = w.window(new TfrmSBYF(nullptr, w.main()->mdiArea, GTrans));
+             month->seYear->setValue(2024);
+             month->seMonth->setValue(5);
+             return [month] { month->RzBitBtn1Click(); };
+         },
+         QString(),
+         {{QStringLiteral("failure said without its cause (said: 数据库错误！)"),
+           "the key counter's read is not to answer a failed read as no number (mended with the look-ups)"}}},
     };
     return table;
 }

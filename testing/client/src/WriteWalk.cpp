@@ -233,6 +233,7 @@ bool judge(const char *id, const Operation &op, const Outcome &out) {
 const QStringList &walkedInTheMainSuite() {
     static const QStringList names{
         QStringLiteral("TDeclSearchStore::deleteDeclaration"),
+        QStringLiteral("startDeclarationBatch"),
     };
     return names;
 }
