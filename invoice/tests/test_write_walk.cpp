@@ -452,7 +452,7 @@ const QStringList &notWalkedYet() {
         QStringLiteral("Tfm_TmpValue::SaveDB"), QStringLiteral("Tfrm_JSJDPrintSet::btn_SavePortClick"),
         QStringLiteral("advanceCounter"), QStringLiteral("alterInvoice"), QStringLiteral("bookRealLocally"),
         QStringLiteral("deleteInvoice"), QStringLiteral("drawKeys"), QStringLiteral("dropRecord"),
-        QStringLiteral("markBatchExported"), QStringLiteral("saveBatchContainer"), QStringLiteral("settleRealRequests"), 
+        QStringLiteral("markBatchExported"), QStringLiteral("settleRealRequests"), 
         QStringLiteral("upgradeInvoiceDatabase"), QStringLiteral("upgradeTaxDatabase"), QStringLiteral("voidIssuedInvoice"),
         QStringLiteral("TManaUpgradePage::RzBitBtn11Click"), QStringLiteral("writeFilePair"),
     };

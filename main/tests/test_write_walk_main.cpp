@@ -21,7 +21,11 @@
 
 using namespace qx::main;
 
-namespace {
+namespace export_walk {
+QStringList driven();  // the exports' walk (its own fixture)
+}
+
+namespace main_walk {
 
 class MainWriteWalk;
 
@@ -71,10 +75,7 @@ protected:
         delete form.data();
         NavFixture::TearDown();
     }
-    QStringList state() { return walk::contentOf(dm->AC_CON()) + kept->present(); }
-
     QPointer<QWidget> form;
-    std::unique_ptr<walk::KeptFiles> kept;
     static int operationsWalked, statementsWalked;
 };
 
@@ -86,18 +87,13 @@ TEST_P(MainWriteWalk, EachStatementFailedEndsLandedOrUnchangedWithItsCause) {
     if (op.ready) op.ready(*this);
     QStringList files{qx::common::taxdbPath()};
     if (op.files) files << op.files(*this);
-    kept = std::make_unique<walk::KeptFiles>(files, [this] { dm->closeAll(); }, [this] { dm->AC_CON(); });
-    kept->keep();
-    const QStringList keptState = state();
-    const walk::Operation walkOp{op.success, [this, &op] { return op.open(*this); }, op.ownedElsewhere};
-    const walk::Outcome out = walk::walkOperation(walkOp, {[&] {
-                                                               kept->putBack();
-                                                               ASSERT_EQ(state(), keptState) << "the files were not put back";
-                                                           },
-                                                           [this] { return state(); }, &dm->AC_CON()});
-    if (!walk::judge(op.id, walkOp, out)) return;
+    const size_t walked =
+        walk::walkOver(op.id, {op.success, [this, &op] { return op.open(*this); }, op.ownedElsewhere}, files,
+                       [this] { dm->closeAll(); }, [this] { dm->AC_CON(); }, [this] { return walk::contentOf(dm->AC_CON()); },
+                       &dm->AC_CON());
+    if (!walked) return;
     ++operationsWalked;
-    statementsWalked += int(out.statements);
+    statementsWalked += int(walked);
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, MainWriteWalk, ::testing::Range(size_t(0), operations().size()),
@@ -113,6 +109,10 @@ TEST(MainWriteWalkTable, WalksTheOperationsItIsCountedFor) {
             walked.insert(name);
             EXPECT_TRUE(found.count(name)) << "not found in the sources: " << name.toStdString();
         }
+    for (const QString &name : export_walk::driven()) {
+        walked.insert(name);
+        EXPECT_TRUE(found.count(name)) << "not found in the sources: " << name.toStdString();
+    }
     const QStringList &counted = walk::walkedInTheMainSuite();
     EXPECT_EQ(walked, std::set<QString>(counted.begin(), counted.end()));
 }
@@ -191,4 +191,4 @@ const std::vector<Operation> &operations() {
     return table;
 }
 
-}  // namespace
+}  // namespace main_walk

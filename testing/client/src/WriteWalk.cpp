@@ -107,11 +107,22 @@ QString Verdict::fault() const {
 
 QString KeptFiles::keptPath(int i) const { return dir_.filePath(QString::number(i)); }
 
+QStringList KeptFiles::filesIn(const QString &folder) const {
+    QStringList out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) out << it.next();
+    out.sort();
+    return out;
+}
+
 void KeptFiles::keep() {
     close_();
     had_.clear();
+    folderFiles_.clear();
     for (int i = 0; i < files_.size(); ++i) {
-        had_.push_back(QFile::exists(files_[i]));
+        const bool folder = files_[i].endsWith(QLatin1Char('/'));
+        folderFiles_.push_back(folder ? filesIn(files_[i]) : QStringList());
+        had_.push_back(!folder && QFile::exists(files_[i]));
         if (had_.back()) EXPECT_TRUE(QFile::copy(files_[i], keptPath(i))) << files_[i].toStdString();
     }
     reopen_();
@@ -120,6 +131,11 @@ void KeptFiles::keep() {
 void KeptFiles::putBack() {
     close_();
     for (int i = 0; i < files_.size(); ++i) {
+        if (files_[i].endsWith(QLatin1Char('/'))) {
+            for (const QString &file : filesIn(files_[i]))
+                if (!folderFiles_.at(size_t(i)).contains(file)) EXPECT_TRUE(QFile::remove(file)) << file.toStdString();
+            continue;
+        }
         if (QFile::exists(files_[i])) EXPECT_TRUE(QFile::remove(files_[i])) << files_[i].toStdString();
         if (had_.at(size_t(i))) EXPECT_TRUE(QFile::copy(keptPath(i), files_[i])) << files_[i].toStdString();
     }
@@ -129,7 +145,12 @@ void KeptFiles::putBack() {
 QStringList KeptFiles::present() const {
     QStringList out;
     for (const QString &file : files_)
-        if (QFile::exists(file)) out << QStringLiteral("file|") + file;
+        if (file.endsWith(QLatin1Char('/'))) {
+            for (const QString &inside : filesIn(file))
+                out << QStringLiteral("file|") + inside + QLatin1Char('|') + QString::number(QFileInfo(inside).size());
+        } else if (QFile::exists(file)) {
+            out << QStringLiteral("file|") + file;
+        }
     return out;
 }
 
@@ -165,8 +186,11 @@ Verdict runOnce(const Operation &op, const Databases &dbs, const Log *log, size_
     const QStringList after = dbs.state();
     v.messages = said.messages();
     v.unchanged = dbs.ignoring(after) == dbs.ignoring(before);
-    v.landed = !v.unchanged && (end->isEmpty() || after == *end);
+    v.landed = !v.unchanged && (end->isEmpty() || dbs.ignoring(after) == dbs.ignoring(*end));
     if (recorded) *end = after;
+    if (std::getenv("QX_WALK_VERBOSE") && !v.unchanged && !v.landed)
+        for (const QString &line : dbs.ignoring(after) + dbs.ignoring(before))
+            if (!after.contains(line) || !before.contains(line)) std::cout << "  changed: " << line.toStdString() << std::endl;
     if (!v.unchanged && !v.landed) {
         for (const QString &line : after)
             if (!end->contains(line)) v.differs << QStringLiteral("+") + line;
@@ -230,10 +254,26 @@ bool judge(const char *id, const Operation &op, const Outcome &out) {
     return true;
 }
 
+size_t walkOver(const char *id, const Operation &op, const QStringList &files, const std::function<void()> &close,
+                const std::function<void()> &reopen, const std::function<QStringList()> &content,
+                const qx::db::Connection *watched, const std::function<QStringList(QStringList)> &ignoring) {
+    KeptFiles kept(files, close, reopen);
+    kept.keep();
+    const auto state = [&] { return content() + kept.present(); };
+    const QStringList keptState = state();
+    const Outcome out = walkOperation(op, {[&] {
+                                               kept.putBack();
+                                               EXPECT_EQ(state(), keptState) << "the files were not put back";
+                                           },
+                                           state, watched, ignoring});
+    return judge(id, op, out) ? out.statements : 0;
+}
+
 const QStringList &walkedInTheMainSuite() {
     static const QStringList names{
         QStringLiteral("TDeclSearchStore::deleteDeclaration"),
         QStringLiteral("startDeclarationBatch"),
+        QStringLiteral("saveBatchContainer"),
     };
     return names;
 }

@@ -61,7 +61,8 @@ struct Verdict {
 
 // Files (the databases, a saved copy) as an operation found them, kept once and put back before
 // each run; `close` lets go of the databases before their files are touched and `reopen` opens
-// them again. A file absent when kept is absent when put back. Failures are the test's.
+// them again. A file absent when kept is absent when put back; a path ending in "/" is a folder
+// whose files made after it was kept are taken away. Failures are the test's.
 class KeptFiles {
 public:
     KeptFiles(QStringList files, std::function<void()> close, std::function<void()> reopen)
@@ -73,8 +74,10 @@ public:
 
 private:
     QString keptPath(int i) const;
+    QStringList filesIn(const QString &folder) const;
     QStringList files_;
     std::function<void()> close_, reopen_;
+    std::vector<QStringList> folderFiles_;
     QTemporaryDir dir_;
     std::vector<bool> had_;
 };
@@ -95,7 +98,7 @@ struct Databases {
     std::function<void()> putBack;
     std::function<QStringList()> state;
     const qx::db::Connection *watched = nullptr;
-    // Lines that may differ in a run that changed nothing (a key drawn is never given back).
+    // Lines that may differ between runs that end alike (a key drawn is never given back).
     std::function<QStringList(QStringList)> ignoring = [](QStringList lines) { return lines; };
 };
 
@@ -115,6 +118,14 @@ Outcome walkOperation(const Operation &op, const Databases &dbs);
 // than it must, or an owned failure no longer found fails it; owned failures alone skip it.
 // Answers whether the walk went through its statements.
 bool judge(const char *id, const Operation &op, const Outcome &out);
+
+// Walks `op` with `files` kept and put back before each run (see KeptFiles; the state compared
+// is `content` and the files there) and judges it in the running test. Answers the statements
+// walked, 0 when the walk did not go through them.
+size_t walkOver(const char *id, const Operation &op, const QStringList &files, const std::function<void()> &close,
+                const std::function<void()> &reopen, const std::function<QStringList()> &content,
+                const qx::db::Connection *watched,
+                const std::function<QStringList(QStringList)> &ignoring = [](QStringList lines) { return lines; });
 
 // Writing operations the main library's suite walks: the invoice suite's check of the operations
 // found in the sources counts them as walked, and the main suite's table names exactly these.
