@@ -445,7 +445,6 @@ const QStringList &notWalkedYet() {
         QStringLiteral("TInvoiceCommonClass::SetHLByMCT_Id"), QStringLiteral("TInvoiceCommonClass::SetHasInvoice"),
         QStringLiteral("TInvoiceCommonClass::SetSystemSetInfo"), QStringLiteral("TInvoiceCommonClass::fGetKey_IDs"),
         QStringLiteral("TInvoiceCommonClass::saveRealtyCost"), QStringLiteral("TInvoice_DataInit_Ent::InvoiceAccountIn"),
-        QStringLiteral("TManaSheetPage::saveInvoiceSettings"), QStringLiteral("TManaSheetPage::saveTaxpayerRow"),
         QStringLiteral("TPubDataSync::runSteps"), QStringLiteral("TPubDataSyncStore::useFirstRealSellList"),
         QStringLiteral("TPubDataSyncStore::writeDefaultTaxpayer"), QStringLiteral("Tfm_InvoiceMakeOut_Real::sendKept"),
         QStringLiteral("Tfm_RealReg_HousesDetail::RzBitBtn2Click"), QStringLiteral("Tfm_RealReg_HousesDetail::btn_SelAllClick"),

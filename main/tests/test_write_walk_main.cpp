@@ -24,6 +24,9 @@ using namespace qx::main;
 namespace export_walk {
 QStringList driven();  // the exports' walk (its own fixture)
 }
+namespace settings_walk {
+QStringList driven();  // the settings' walk (its own fixture)
+}
 
 namespace main_walk {
 
@@ -109,7 +112,7 @@ TEST(MainWriteWalkTable, WalksTheOperationsItIsCountedFor) {
             walked.insert(name);
             EXPECT_TRUE(found.count(name)) << "not found in the sources: " << name.toStdString();
         }
-    for (const QString &name : export_walk::driven()) {
+    for (const QString &name : export_walk::driven() + settings_walk::driven()) {
         walked.insert(name);
         EXPECT_TRUE(found.count(name)) << "not found in the sources: " << name.toStdString();
     }

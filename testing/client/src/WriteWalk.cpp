@@ -274,6 +274,8 @@ const QStringList &walkedInTheMainSuite() {
         QStringLiteral("TDeclSearchStore::deleteDeclaration"),
         QStringLiteral("startDeclarationBatch"),
         QStringLiteral("saveBatchContainer"),
+        QStringLiteral("TManaSheetPage::saveInvoiceSettings"),
+        QStringLiteral("TManaSheetPage::saveTaxpayerRow"),
     };
     return names;
 }
