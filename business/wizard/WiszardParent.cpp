@@ -104,7 +104,6 @@ QPixmap sidePicture() {
 
 TFrm_WiszardParent::TFrm_WiszardParent(QWidget *owner)
     : QWidget(owner, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
-    ui::keepsNoInput(this, "a wizard: its choices open the return, nothing typed is kept");
     setAttribute(Qt::WA_DeleteOnClose);
     resize(517, 353);
     frame_ = TPageFrame::build(this, RzPageControl1, TabSheet1);

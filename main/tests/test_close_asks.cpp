@@ -12,6 +12,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScrollBar>
 #include <QSet>
 #include <QTableWidget>
 #include <QTest>
@@ -80,9 +82,25 @@ bool typeInto(QWidget *w) {
         return true;
     }
     if (auto *cell = dynamic_cast<qx::cellview::TCell *>(w)) {
+        // The first cell of the sheet shown that takes typing (not locked, no button, no list to
+        // pick from only): the cursor goes there as the operator's click or arrow takes it.
+        const qx::cell::Workbook &wb = cell->workbook();
+        if (wb.options().readOnly) return false;
+        const int sheet = cell->GetCurSheet();
         cell->setFocus();
-        QTest::keyClicks(cell, keys.front());
-        return cell->isEditing();
+        for (int r = 1; r < cell->GetRows(sheet); ++r)
+            for (int c = 1; c < cell->GetCols(sheet); ++c) {
+                const qx::cell::InputRule rule = wb.inputRule(c, r, sheet);
+                if (rule.locked() || rule.button || (!rule.dropItems.isEmpty() && rule.dropStyle == 4)) continue;
+                if (wb.colWidth(sheet, c) == 0 || wb.rowHeight(sheet, r) == 0) continue;
+                cell->MoveToCell(c, r);
+                if (cell->GetCurrentCol() != c || cell->GetCurrentRow() != r) continue;
+                for (const QString &k : keys) {
+                    QTest::keyClicks(cell, k);
+                    if (cell->isEditing()) return true;
+                }
+            }
+        return false;
     }
     if (auto *view = qobject_cast<QAbstractItemView *>(w); view && view->model() &&
                                                           view->editTriggers() != QAbstractItemView::NoEditTriggers) {
@@ -122,6 +140,34 @@ bool chooseIn(QWidget *w) {
         const bool before = box->isChecked();
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
         return box->isChecked() != before;
+    }
+    return false;
+}
+
+// Whether the operator can change what `w` holds: a box that takes typing, a number or date, a
+// choice of more than one entry, a box to tick, a slider, a grid or list whose items take typing or
+// ticks, a workbook that is not read-only. The line inside a spin box or a drop list is its part.
+bool operatorCanChange(QWidget *w) {
+    if (auto *line = qobject_cast<QLineEdit *>(w))
+        return !line->isReadOnly() && !qobject_cast<QAbstractSpinBox *>(line->parentWidget()) &&
+               !qobject_cast<QComboBox *>(line->parentWidget());
+    if (auto *text = qobject_cast<QTextEdit *>(w)) return !text->isReadOnly();
+    if (auto *plain = qobject_cast<QPlainTextEdit *>(w)) return !plain->isReadOnly();
+    if (auto *spin = qobject_cast<QAbstractSpinBox *>(w)) return !spin->isReadOnly();
+    if (auto *combo = qobject_cast<QComboBox *>(w)) return combo->isEditable() || combo->count() > 1;
+    if (auto *button = qobject_cast<QAbstractButton *>(w)) return button->isCheckable();
+    if (auto *slider = qobject_cast<QAbstractSlider *>(w)) return !qobject_cast<QScrollBar *>(slider);
+    if (auto *cell = dynamic_cast<qx::cellview::TCell *>(w)) return !cell->workbook().options().readOnly;
+    if (auto *view = qobject_cast<QAbstractItemView *>(w); view && view->model()) {
+        // A drop list's own list is its part.
+        if (qobject_cast<QComboBox *>(view->window()->parentWidget())) return false;
+        const QAbstractItemModel *m = view->model();
+        const bool edits = view->editTriggers() != QAbstractItemView::NoEditTriggers;
+        for (int r = 0; r < m->rowCount(); ++r)
+            for (int c = 0; c < m->columnCount(); ++c) {
+                const Qt::ItemFlags f = m->flags(m->index(r, c));
+                if ((f & Qt::ItemIsUserCheckable) || (edits && (f & Qt::ItemIsEditable))) return true;
+            }
     }
     return false;
 }
@@ -249,7 +295,13 @@ protected:
         checked << name;
         if (const QByteArray only = qgetenv("QX_CLOSE_ONLY"); !only.isEmpty() && only != "*" && !QString::fromLatin1(only).split(QLatin1Char(',')).contains(name)) return;
         if (const QString why = qx::ui::keepsNoInputWhy(form); !why.isEmpty()) {
+            // Only a window whose every control the operator can change picks what it shows
+            // (notInput) keeps nothing a close could lose.
             optedOut << name + QStringLiteral(": ") + why;
+            for (QWidget *w : controlsOf(form))
+                EXPECT_FALSE(operatorCanChange(w))
+                    << name.toStdString() << " keeps no input (" << why.toStdString() << ") yet takes it in "
+                    << className(w).toStdString() << " " << w->objectName().toStdString();
             return;
         }
         auto *frame = qobject_cast<QMdiSubWindow *>(form->parentWidget());
