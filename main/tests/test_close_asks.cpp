@@ -19,6 +19,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QHeaderView>
 #include <QPointer>
 #include <QScrollBar>
 #include <QSet>
@@ -95,9 +96,23 @@ bool typeInto(QWidget *w) {
                 if (wb.colWidth(sheet, c) == 0 || wb.rowHeight(sheet, r) == 0) continue;
                 cell->MoveToCell(c, r);
                 if (cell->GetCurrentCol() != c || cell->GetCurrentRow() != r) continue;
+                // The edit is ended with Return, as the operator leaves a cell: a text the cell's
+                // rules refuse leaves it as it was, and the next key or cell is tried; a value that
+                // changed is the form's typed input.
+                const QString before = cell->GetCellString(c, r, sheet);
                 for (const QString &k : keys) {
                     QTest::keyClicks(cell, k);
-                    if (cell->isEditing()) return true;
+                    if (!cell->isEditing()) continue;
+                    QLineEdit *editor = nullptr;
+                    for (QLineEdit *e : cell->findChildren<QLineEdit *>())
+                        if (e->isVisible()) editor = e;
+                    if (!editor) continue;
+                    QTest::keyClick(editor, Qt::Key_Return);
+                    if (cell->GetCellString(c, r, sheet) == before) continue;
+                    EXPECT_TRUE(qx::ui::unsavedInputOf(qx::ui::formOf(cell)).pending())
+                        << className(qx::ui::formOf(cell)).toStdString() << ": cell (" << c << ", " << r
+                        << ") changed by typing and not counted";
+                    return true;
                 }
             }
         return false;
@@ -158,18 +173,27 @@ bool operatorCanChange(QWidget *w) {
     if (auto *button = qobject_cast<QAbstractButton *>(w)) return button->isCheckable();
     if (auto *slider = qobject_cast<QAbstractSlider *>(w)) return !qobject_cast<QScrollBar *>(slider);
     if (auto *cell = dynamic_cast<qx::cellview::TCell *>(w)) return !cell->workbook().options().readOnly;
-    if (auto *view = qobject_cast<QAbstractItemView *>(w); view && view->model()) {
-        // A drop list's own list is its part.
+    if (auto *view = qobject_cast<QAbstractItemView *>(w); view && view->model() && !qobject_cast<QHeaderView *>(view)) {
+        // A drop list's own list is its part (as a grid's headers are the grid's).
         if (qobject_cast<QComboBox *>(view->window()->parentWidget())) return false;
         const QAbstractItemModel *m = view->model();
         const bool edits = view->editTriggers() != QAbstractItemView::NoEditTriggers;
         for (int r = 0; r < m->rowCount(); ++r)
             for (int c = 0; c < m->columnCount(); ++c) {
-                const Qt::ItemFlags f = m->flags(m->index(r, c));
-                if ((f & Qt::ItemIsUserCheckable) || (edits && (f & Qt::ItemIsEditable))) return true;
+                const QModelIndex i = m->index(r, c);
+                const Qt::ItemFlags f = m->flags(i);
+                const bool tick = (f & Qt::ItemIsUserCheckable) && i.data(Qt::CheckStateRole).isValid();
+                if (tick || (edits && (f & Qt::ItemIsEditable))) return true;
             }
     }
     return false;
+}
+
+// Where `w` is in `form`: its class and name, then those of each widget around it.
+QString placeOf(const QWidget *w, const QWidget *form) {
+    QStringList out;
+    for (; w && w != form; w = w->parentWidget()) out << className(w) + QLatin1Char(' ') + w->objectName();
+    return out.join(QStringLiteral(" in "));
 }
 
 // The controls of `form` in the order the focus chain visits them (the rest after), only those of
@@ -202,9 +226,12 @@ QWidget *typeIntoFirstInput(QWidget *form) {
 // a step of the form, such as picking a record).
 bool hasHiddenInput(QWidget *form) {
     for (QWidget *w : form->findChildren<QWidget *>()) {
-        if (qx::ui::formOf(w) != form) continue;
-        if (auto *line = qobject_cast<QLineEdit *>(w); line && !line->isReadOnly()) return true;
-        if (qobject_cast<QAbstractItemView *>(w) || qobject_cast<QAbstractSpinBox *>(w)) return true;
+        if (qx::ui::formOf(w) != form || !qx::ui::countsAsInput(w)) continue;
+        if (operatorCanChange(w)) return true;
+        // A grid that takes typing once it has rows.
+        if (auto *view = qobject_cast<QAbstractItemView *>(w);
+            view && !qobject_cast<QHeaderView *>(view) && view->editTriggers() != QAbstractItemView::NoEditTriggers)
+            return true;
     }
     return false;
 }
@@ -301,7 +328,7 @@ protected:
             for (QWidget *w : controlsOf(form))
                 EXPECT_FALSE(operatorCanChange(w))
                     << name.toStdString() << " keeps no input (" << why.toStdString() << ") yet takes it in "
-                    << className(w).toStdString() << " " << w->objectName().toStdString();
+                    << placeOf(w, form).toStdString();
             return;
         }
         auto *frame = qobject_cast<QMdiSubWindow *>(form->parentWidget());

@@ -125,8 +125,10 @@ void offerSave(QWidget *form, const QWidget *saveButton, std::function<void()> s
 void keepsNoInput(QWidget *form, const char *why);
 // Why `form` keeps no input; empty when it takes part in the closing rule.
 QString keepsNoInputWhy(const QWidget *form);
-// `control` chooses what its form shows rather than taking input (a picker of the record, the
-// template or the period to show): changing it is no typing.
+// `control` (and what it holds) chooses what its form shows or does rather than taking input to
+// keep: a picker of the record, the template or the period to show, the terms of a search, the
+// entry of a step the form runs at once and keeps nothing of (a password checked by 确定). Changing
+// it is no typing.
 void notInput(QWidget *control);
 // Whether a change of `control` counts as typing in its form (it is no chooser, see notInput).
 bool countsAsInput(const QWidget *control);
