@@ -203,7 +203,7 @@ TEST_F(TaxSearchTest, DeletingAStatementWhoseRecordIsGoneSaysSo) {
 }
 
 // The rows' commit fails (another connection still reads the database and the busy time-out is
-// 0): the rows stay and so does their saved copy.
+// 0): the rows stay and so does their saved copy, and the operator hears why.
 TEST_F(TaxSearchTest, DeleteWhoseCommitFailsKeepsTheSavedCopy) {
     const QString batch = QStringLiteral("000000000000001");
     addBatchOn(batch, QStringLiteral("2024-03-01"));
@@ -228,6 +228,7 @@ TEST_F(TaxSearchTest, DeleteWhoseCommitFailsKeepsTheSavedCopy) {
     qx::Settings::setOverride(QStringLiteral("Database"), QStringLiteral("BusyTimeoutMs"), timeout);
     dm->reconnectAC_CON();
 
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("删除失败！\n原因：文件被其他程序占用"));
     EXPECT_EQ(mainScalar(QStringLiteral("select count(*) from D_TAXKIND")).toInt(), 1);
     EXPECT_TRUE(QFile::exists(copy));
     EXPECT_EQ(search->tgsub->rowCount(), 1);

@@ -268,8 +268,10 @@ public:
     // for the callers; the invoice database records no group per kind.
     static bool IsExistHYXMFL(const QString &kind, const QString &tradeCode, const QString &groupCode,
                               const QString &itemCode);
-    // Keeps a cost declaration the bureau accepted (replacing one of the same project and period).
-    static bool saveRealtyCost(const REALTY_COST &rec);
+    // Keeps a cost declaration the bureau accepted (replacing one of the same project and period),
+    // in a transaction of its own (a savepoint inside the caller's). Raises db::Error when it
+    // cannot be kept (a record without a project among them): nothing of it is kept then.
+    static void saveRealtyCost(const REALTY_COST &rec);
     // A new cost record of the project: its earlier declarations and the values of the latest one.
     static std::unique_ptr<REALTY_COST> getRrirIdHisData(const QString &projectId);
     // Whether the text is a well-formed identity-card number (15 digits, or 17 digits and a check
