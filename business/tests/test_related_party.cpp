@@ -210,6 +210,7 @@ TEST_F(RelatedParty, WizardAsksBeforeTypedTextIsDropped) {
         EXPECT_TRUE(w->isVisible());
         EXPECT_EQ(w->basic->edtTEL->text(), QStringLiteral("88886666"));
     }
+    screenshot(*w, QStringLiteral("related_wizard_kept.png"), false);
     dialogs.clear();
     dialogs.queueButton(qx::ui::Yes);
     QTest::mouseClick(w->SpeedButton2, Qt::LeftButton);
