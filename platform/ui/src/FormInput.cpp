@@ -16,6 +16,7 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTextEdit>
 
@@ -105,6 +106,8 @@ private:
         // The parts of a control that open as a window of their own (the list of a drop list, the
         // calendar of a date box) change only the control that opened them.
         if (w->window()->windowType() == Qt::Popup) return;
+        // A scroll bar moves the view, not a value.
+        if (qobject_cast<QScrollBar *>(w)) return;
         // Signals that only the operator raises count whenever they come.
         if (auto *line = qobject_cast<QLineEdit *>(w)) {
             connect(line, &QLineEdit::textEdited, this, [line] { operatorTyped(line); });

@@ -11,6 +11,8 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QScrollBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -137,8 +139,10 @@ public:
                  line = new QLineEdit(this), text = new QTextEdit(this), plain = new QPlainTextEdit(this),
                  spin = new QSpinBox(this), dspin = new QDoubleSpinBox(this), date = new QDateEdit(this),
                  slider = new QSlider(Qt::Horizontal, this), combo = new QComboBox(this), box = new QCheckBox(QStringLiteral("是"), this),
-                 query = new QPushButton(QStringLiteral("查询"), this)})
+                 query = new QPushButton(QStringLiteral("查询"), this), list = new QListWidget(this)})
             layout->addWidget(w);
+        for (int i = 0; i < 50; ++i) list->addItem(QString::number(i));
+        list->setFixedHeight(60);
         spin->setRange(0, 100);
         dspin->setRange(0, 100);
         date->setCalendarPopup(true);
@@ -175,6 +179,7 @@ public:
     QComboBox *combo;
     QCheckBox *box;
     QPushButton *query;
+    QListWidget *list;
 };
 
 void processPending() {
@@ -228,6 +233,8 @@ TEST(UnsavedInput, EveryChangeOfTheOperatorCountsAndNothingTheProgramWrites) {
          [](ControlsForm &f) { return !f.box->isChecked(); }, true},
         {"a query that writes into the form", [](ControlsForm &f) { QTest::mouseClick(f.query, Qt::LeftButton); },
          [](ControlsForm &f) { return f.spin->value() == 18 && f.combo->currentIndex() == 2; }, false},
+        {"the wheel scrolls a list", [](ControlsForm &f) { qx::testing::turnWheel(f.list->viewport(), -2); },
+         [](ControlsForm &f) { return f.list->verticalScrollBar()->value() > 0; }, false},
         {"the program writes after a key was typed elsewhere",
          [](ControlsForm &f) {
              QTest::keyClick(f.line, Qt::Key_Shift);
