@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCloseEvent>
@@ -114,11 +115,12 @@ private:
             connect(line, &QLineEdit::textEdited, this, [line] { operatorTyped(line); });
             return;
         }
-        if (auto *combo = qobject_cast<QComboBox *>(w)) {
+        if (auto *combo = qobject_cast<QComboBox *>(w))
             connect(combo, &QComboBox::activated, this, [combo] { operatorTyped(combo); });
-            // An editable list takes its keys through its line, which sees no event of its own.
-            if (QLineEdit *line = combo->lineEdit()) hook(line);
-        }
+        // An editable list and a number or date box take their keys through their line, which sees
+        // no event of its own: text typed, pasted or cut there counts as in any line.
+        if (qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractSpinBox *>(w))
+            if (auto *line = w->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly)) hook(line);
         if (auto *button = qobject_cast<QAbstractButton *>(w)) {
             connect(button, &QAbstractButton::clicked, this, [button] {
                 if (button->isCheckable()) operatorTyped(button);
