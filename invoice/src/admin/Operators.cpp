@@ -556,6 +556,8 @@ Tfm_MDFPS::Tfm_MDFPS(QWidget *owner, common::TInvoiceTrans *invoiceTrans, common
     edt_oldpass = passwordEdit(this, 0);
     edt_PASS = passwordEdit(this, 0);
     edt_PASSAGAIN = passwordEdit(this, 0);
+    // The passwords feed the one step of 确定, which keeps none of them typed.
+    for (QWidget *entry : {edt_oldpass, edt_PASS, edt_PASSAGAIN}) ui::notInput(entry);
     RzBitBtn5 = new QPushButton(QStringLiteral("确定"), this);
     RzBitBtn6 = new QPushButton(QStringLiteral("退出"), this);
     RzBitBtn5->setDefault(true);

@@ -362,6 +362,8 @@ Tfm_SD::Tfm_SD(QWidget *owner, common::TInvoiceTrans *invoiceTrans, common::TUse
     layout->addWidget(new QLabel(QStringLiteral("输入密码解锁："), this));
     edt_psw = new QLineEdit(this);
     edt_psw->setEchoMode(QLineEdit::Password);
+    // The password feeds the one step of 确定.
+    ui::notInput(edt_psw);
     edt_psw->installEventFilter(this);
     layout->addWidget(edt_psw);
     btn_OK = new QPushButton(QStringLiteral("确定"), this);
