@@ -513,7 +513,7 @@ const std::vector<Operation> &operations() {
 const QStringList &notWalkedYet() {
     static const QStringList names{
         // Forms with a save whose drivers are still to be written here.
-        QStringLiteral("form TFrmYHSSB"), QStringLiteral("form TFrm_DWTZB"), QStringLiteral("form TFrm_HZNSFZJG"),
+        QStringLiteral("form TFrmYHSSB"), QStringLiteral("form TFrm_BBView"), QStringLiteral("form TFrm_DWTZB"), QStringLiteral("form TFrm_HZNSFZJG"),
         QStringLiteral("form TFrm_InvoiceStubRecord_Parent"), QStringLiteral("form TFrm_Mana"), QStringLiteral("form TFrm_Prent"),
         QStringLiteral("form TFrm_SingleParent"), QStringLiteral("form Tfm_CSH_KPSJ_EditParent"),
         QStringLiteral("form Tfm_RealReg_HousesDetail"), QStringLiteral("form Tfm_TmpValue"),
