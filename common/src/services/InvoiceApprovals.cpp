@@ -76,13 +76,12 @@ int TInvoiceCommonClass::IsInvoiceChageOff(const QString &invoiceCode, const QSt
 }
 
 QString TInvoiceCommonClass::getUsedInvoicePFBH(const QString &invoiceCode, const QString &number) {
-    return onInvoice(QString(), [&](db::Connection &c) {
-        return firstValue(c,
-                          QStringLiteral("select ZBI_INVOICECODE from CN_UPINVOICEINFO where ZIC_INVOICECODE=:CODE and "
-                                         "CUL_STARTNUM=:NUMBER"),
-                          {{QStringLiteral("CODE"), invoiceCode}, {QStringLiteral("NUMBER"), number}},
-                          QStringLiteral("ZBI_INVOICECODE"));
-    });
+    const QStringList kinds = column(invoiceConnection(),
+                                     QStringLiteral("select ZBI_INVOICECODE from CN_UPINVOICEINFO where "
+                                                    "ZIC_INVOICECODE=:CODE and CUL_STARTNUM=:NUMBER limit 1"),
+                                     {{QStringLiteral("CODE"), invoiceCode}, {QStringLiteral("NUMBER"), number}},
+                                     QStringLiteral("ZBI_INVOICECODE"));
+    return kinds.value(0);
 }
 
 bool TInvoiceCommonClass::checkInvoiceIfInUpInvoiceinfo(const QString &invoiceCode, const QString &number) {

@@ -241,28 +241,21 @@ std::unique_ptr<REALTY_COST> TInvoiceCommonClass::getRrirIdHisData(const QString
     auto rec = std::make_unique<REALTY_COST>();
     rec->RRIR_ID = projectId;
     std::vector<Currency> totals(REALTY_COST::ItemCount), latest(REALTY_COST::ItemCount);
-    try {
-        db::Query q(invoiceConnection(), QStringLiteral("select * from R_REALTYCOST where RRIR_ID=:ID "
-                                                        "order by ENDDATE, BEGINDATE"));
-        q.bind(QStringLiteral("ID"), projectId);
-        std::vector<REALTY_COST_PERIOD> periods;
-        for (q.open(); !q.eof(); q.next()) {
-            periods.push_back({q.text(QStringLiteral("BEGINDATE")), q.text(QStringLiteral("ENDDATE"))});
-            rec->RRIR_NAME = q.text(QStringLiteral("RRIR_NAME"));
-            const QStringList values = q.text(QStringLiteral("ITEMVALUES")).split(QLatin1Char(';'));
-            for (int i = 0; i < REALTY_COST::ItemCount; ++i) {
-                const Currency v = i < values.size() ? Currency::fromString(values[i]) : Currency{};
-                totals[static_cast<size_t>(i)] = totals[static_cast<size_t>(i)] + v;
-                latest[static_cast<size_t>(i)] = v;
-            }
+    db::Query q(invoiceConnection(), QStringLiteral("select * from R_REALTYCOST where RRIR_ID=:ID "
+                                                    "order by ENDDATE, BEGINDATE"));
+    q.bind(QStringLiteral("ID"), projectId);
+    std::vector<REALTY_COST_PERIOD> periods;
+    for (q.open(); !q.eof(); q.next()) {
+        periods.push_back({q.text(QStringLiteral("BEGINDATE")), q.text(QStringLiteral("ENDDATE"))});
+        rec->RRIR_NAME = q.text(QStringLiteral("RRIR_NAME"));
+        const QStringList values = q.text(QStringLiteral("ITEMVALUES")).split(QLatin1Char(';'));
+        for (int i = 0; i < REALTY_COST::ItemCount; ++i) {
+            const Currency v = i < values.size() ? Currency::fromString(values[i]) : Currency{};
+            totals[static_cast<size_t>(i)] = totals[static_cast<size_t>(i)] + v;
+            latest[static_cast<size_t>(i)] = v;
         }
-        if (!periods.empty()) rec->HISLIST = std::move(periods);
-    } catch (const db::Error &) {
-        // A project without readable declarations is a project without earlier declarations.
-        totals.assign(REALTY_COST::ItemCount, Currency{});
-        latest.assign(REALTY_COST::ItemCount, Currency{});
-        rec->HISLIST.reset();
     }
+    if (!periods.empty()) rec->HISLIST = std::move(periods);
     for (int i = 0; i < REALTY_COST::ItemCount; ++i) rec->ITEMVALUES << twoDecimals(totals[static_cast<size_t>(i)]);
     for (int i = 0; i < REALTY_COST::HistoryCount; ++i) rec->HISVALUES << twoDecimals(latest[static_cast<size_t>(i)]);
     return rec;

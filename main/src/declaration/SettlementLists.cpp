@@ -162,7 +162,14 @@ std::optional<TSettlementListRow> TSettlementList::changeable() {
 
 void TSettlementList::tbHelpClick() {
     if (!trans_) return;
-    const bool noBatch = common::TCommonClass::fGetIfExp(trans_->GetQYBH());
+    bool noBatch = false;
+    try {
+        noBatch = common::TCommonClass::fGetIfExp(trans_->GetQYBH());
+    } catch (const db::Error &e) {
+        ui::dialogs().warn(db::withCause(QStringLiteral("申报数据查询错误"), e));
+        tsgHJ->setFocus();
+        return;
+    }
     if (!noBatch && !rows_.empty()) {
         ui::dialogs().warn(QStringLiteral("有数据尚未导出,请将该批次数据导出然后再新增记录!"));
         tsgHJ->setFocus();
@@ -220,10 +227,7 @@ void TSettlementList::tbDelClick() {
     d.UPLOADFILE = row->UPLOADFILE;
     TDeclSearchStore store(common::DM_DB->AC_CON());
     using R = TDeclSearchStore::DeleteResult;
-    const R result = store.deleteDeclaration(trans_->GetQYBH(), row->DT_BANCHID, d, [] {
-        return ui::dialogs().message(QStringLiteral("请确认要删除本记录吗?"), ui::titleSystemInfo(), ui::Icon::None,
-                                     ui::Yes | ui::No, ui::Yes) == ui::Yes;
-    });
+    const R result = store.deleteAsked(trans_->GetQYBH(), row->DT_BANCHID, d);
     if (result == R::NoConfiguration) ui::dialogs().warn(QStringLiteral("数据库没有企业所得税汇缴.cll的配置信息"));
     else if (result == R::FileNotRemoved) ui::dialogs().warn(QStringLiteral("系统物理文件删除错误"));
     else if (result == R::Deleted) FormActivate();

@@ -115,12 +115,7 @@ TDeclSearchStore::DeleteResult TDeclSearchStore::deleteDeclaration(const QString
     if (!common::TCommonClass::fGetCellFileNmae(row.BTK_ID, row.DT_LEVYTYPE, templateFile))
         return DeleteResult::NoConfiguration;
     QStringList statements, keys;
-    try {
-        if (!common::TCommonClass::fGetDELSQL(statements, keys, templateFile)) return DeleteResult::NoConfiguration;
-    } catch (const db::Error &) {
-        // A configured table or key the schema does not know: nothing is deleted.
-        return DeleteResult::NoConfiguration;
-    }
+    if (!common::TCommonClass::fGetDELSQL(statements, keys, templateFile)) return DeleteResult::NoConfiguration;
     // The saved copy goes after the rows' commit: a commit that fails (or a stop before it) leaves
     // the rows with their copy; a stop after it leaves at most a copy of rows that are gone. The
     // copy's path is built from checked parts only; a name that cannot be a saved copy names no
@@ -149,6 +144,19 @@ TDeclSearchStore::DeleteResult TDeclSearchStore::deleteDeclaration(const QString
     }
     if (!copy.isEmpty()) QFile::remove(copy);
     return DeleteResult::Deleted;
+}
+
+TDeclSearchStore::DeleteResult TDeclSearchStore::deleteAsked(const QString &taxpayerId, const QString &batchId,
+                                                             const TDeclListRow &row) {
+    try {
+        return deleteDeclaration(taxpayerId, batchId, row, [] {
+            return ui::dialogs().message(QStringLiteral("请确认要删除本记录吗?"), ui::titleSystemInfo(), ui::Icon::None,
+                                         ui::Yes | ui::No, ui::Yes) == ui::Yes;
+        });
+    } catch (const db::Error &e) {
+        ui::dialogs().warn(db::withCause(QStringLiteral("申报数据查询错误"), e));
+        return DeleteResult::ReadFailed;
+    }
 }
 
 // ---------------------------------------------------------------- grids
@@ -472,16 +480,14 @@ void TFrm_TaxSearch::btnDelClick() {
     const auto row = currentDeclaration();
     if (!row || !trans_) return;
     TDeclSearchStore store(common::DM_DB->AC_CON());
-    const auto result = store.deleteDeclaration(trans_->GetQYBH(), currentBatch(), *row, [] {
-        return ui::dialogs().message(QStringLiteral("请确认要删除本记录吗?"), ui::titleSystemInfo(), ui::Icon::None,
-                                     ui::Yes | ui::No, ui::Yes) == ui::Yes;
-    });
+    const auto result = store.deleteAsked(trans_->GetQYBH(), currentBatch(), *row);
     using R = TDeclSearchStore::DeleteResult;
     switch (result) {
     case R::NoStatement: ui::dialogs().warn(QStringLiteral("财务报表数据查询错误")); return;
     case R::NoConfiguration: ui::dialogs().warn(kNoConfiguration); return;
     case R::FileNotRemoved: ui::dialogs().warn(QStringLiteral("系统物理文件删除错误")); return;
     case R::Cancelled:
+    case R::ReadFailed:
     case R::DatabaseError: return;
     case R::Deleted: break;
     }
@@ -497,8 +503,13 @@ void TFrm_TaxSearch::showOrPrint(bool print) {
     if (!row) return;
     common::D_TaxKindRec rec;
     if (row->BTK_ID == kCwbb) rec.Btk_ID = kCwbb;
-    if (!common::TCommonClass::fGetIfExp(row->DT_ID, rec)) {
-        ui::dialogs().warn(QStringLiteral("申报数据查询错误"));
+    try {
+        if (!common::TCommonClass::fGetIfExp(row->DT_ID, rec)) {
+            ui::dialogs().warn(QStringLiteral("申报数据查询错误"));
+            return;
+        }
+    } catch (const db::Error &e) {
+        ui::dialogs().warn(db::withCause(QStringLiteral("申报数据查询错误"), e));
         return;
     }
     {

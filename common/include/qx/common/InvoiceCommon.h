@@ -66,12 +66,14 @@ public:
     // or on a database error (rec is then left as it was).
     static int GetClientLOCKINVOICE(db::Connection &conn, std::unique_ptr<R_LOCKINVOICE> &rec);
     // The current unlock date when CN_LOCKINVOICE has exactly one row; `date` unchanged otherwise.
+    // Raises db::Error when it cannot be read.
     static void GetCurrentUnlockDate(QString &date);
     static void GetInvoiceLockedDate() {}
     // Locks the client (CNLI_UNLOCKSTATUS '1' on the current lock row); errors are swallowed; 0.
     static int updateUnlockDate();
     static int updateUnlockDate(db::Connection &conn);
-    // Count of invoices of that code and number stamped with another unlock date; -1 on error.
+    // Count of invoices of that code and number stamped with another unlock date. Raises db::Error
+    // when they cannot be counted.
     static int IfNotCurLockDate(const QString &invoiceCode, const QString &number, const QString &lockDate);
     // Kind 4: valid invoices stamped with another unlock date; kind 5: stub records of the lock
     // date; other kinds: an empty statement. Non-empty code and number filter with "contains".
@@ -105,6 +107,8 @@ public:
 
     // ---- issued invoices
     static int IsInvoiceChageOff(const QString &invoiceCode, const QString &number, db::Connection &conn);
+    // The kind code of the stored invoice ("" when there is none); raises db::Error when it cannot
+    // be read.
     static QString getUsedInvoicePFBH(const QString &invoiceCode, const QString &number);
     static bool checkInvoiceIfInUpInvoiceinfo(const QString &invoiceCode, const QString &number);
     static int GetCurMonthCount(db::Connection &conn);
@@ -271,6 +275,8 @@ public:
     // Keeps a cost declaration the bureau accepted (replacing one of the same project and period).
     static bool saveRealtyCost(const REALTY_COST &rec);
     // A new cost record of the project: its earlier declarations and the values of the latest one.
+    // Raises db::Error when the declarations kept cannot be read: an unread history is never a
+    // project without earlier declarations.
     static std::unique_ptr<REALTY_COST> getRrirIdHisData(const QString &projectId);
     // Whether the text is a well-formed identity-card number (15 digits, or 17 digits and a check
     // character), with a real birth date.
