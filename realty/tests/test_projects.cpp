@@ -264,6 +264,18 @@ TEST_F(RealProjects, LocalListsBindTheirFiltersAndThePickerOffersProjectsInWork)
         EXPECT_EQ(list->rowCount(), f.rows) << f.id.toStdString() << "/" << f.name.toStdString();
     }
 
+    // A list that cannot be read is said with its cause, never shown as an empty one.
+    const qx::testing::FailedRead listUnread{
+        QStringLiteral("project list"), qx::testing::DatabaseFault::Locked, QStringLiteral("count("),
+        QStringLiteral("数据查询失败！"), nullptr, [&] {
+            dialogs.clear();
+            list->btn_Qry->click();
+            EXPECT_EQ(list->rowCount(), 0);
+            EXPECT_EQ(list->lbTotal->text(), QStringLiteral("0"));
+            return dialogs.messages();
+        }};
+    qx::testing::expectStopsWithCause(listUnread);
+
     // "维护" opens the house list of a project kept here, and refuses one that is not (any more).
     list->btn_Qry->click();
     tick(*list, QStringLiteral("XM0003"));
