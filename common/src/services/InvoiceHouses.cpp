@@ -128,19 +128,18 @@ QString TInvoiceCommonClass::GetInvoiceHistory(const QString &houseId) {
 }
 
 int TInvoiceCommonClass::getIfcanDisable(const QString &houseId, const QString &invoiceCode, const QString &number) {
-    return onInvoice(0, [&](db::Connection &c) {
-        db::Query q(c, QStringLiteral("select SETTLEFLAG from R_REALREG_HOUSESSUB where CUL_INVOICETYPE='0' and "
-                                      "RRIRH_HOUSEID=:HOUSE and ZIC_INVOICECODE=:CODE and CUL_STARTNUM=:NUMBER order by rowid"));
-        q.bind(QStringLiteral("HOUSE"), houseId).bind(QStringLiteral("CODE"), invoiceCode).bind(QStringLiteral("NUMBER"), number);
-        q.open();
-        if (q.eof()) return 0;
-        if (q.text(QStringLiteral("SETTLEFLAG")) != QLatin1String("0")) return 2;
-        db::Query other(c, QStringLiteral("select count(*) from R_REALREG_HOUSESSUB where CUL_INVOICETYPE='0' and "
-                                          "RRIRH_HOUSEID=:HOUSE and SETTLEFLAG='1' and "
-                                          "not (ZIC_INVOICECODE=:CODE and CUL_STARTNUM=:NUMBER)"));
-        other.bind(QStringLiteral("HOUSE"), houseId).bind(QStringLiteral("CODE"), invoiceCode).bind(QStringLiteral("NUMBER"), number);
-        return other.scalar().toLongLong() > 0 ? 1 : 0;
-    });
+    db::Connection &c = invoiceConnection();
+    db::Query q(c, QStringLiteral("select SETTLEFLAG from R_REALREG_HOUSESSUB where CUL_INVOICETYPE='0' and "
+                                  "RRIRH_HOUSEID=:HOUSE and ZIC_INVOICECODE=:CODE and CUL_STARTNUM=:NUMBER order by rowid"));
+    q.bind(QStringLiteral("HOUSE"), houseId).bind(QStringLiteral("CODE"), invoiceCode).bind(QStringLiteral("NUMBER"), number);
+    q.open();
+    if (q.eof()) return 0;
+    if (q.text(QStringLiteral("SETTLEFLAG")) != QLatin1String("0")) return 2;
+    db::Query other(c, QStringLiteral("select count(*) from R_REALREG_HOUSESSUB where CUL_INVOICETYPE='0' and "
+                                      "RRIRH_HOUSEID=:HOUSE and SETTLEFLAG='1' and "
+                                      "not (ZIC_INVOICECODE=:CODE and CUL_STARTNUM=:NUMBER)"));
+    other.bind(QStringLiteral("HOUSE"), houseId).bind(QStringLiteral("CODE"), invoiceCode).bind(QStringLiteral("NUMBER"), number);
+    return other.scalar().toLongLong() > 0 ? 1 : 0;
 }
 
 std::unique_ptr<Rec_R_REALREG_HOUSES> TInvoiceCommonClass::GetHouseInfo(const QString &houseId) {
@@ -178,13 +177,10 @@ double TInvoiceCommonClass::GetHasAmountOut() {
 
 bool TInvoiceCommonClass::IsExistHYXMFL(const QString &kind, const QString &tradeCode, const QString &,
                                         const QString &itemCode) {
-    return onInvoice(false, [&](db::Connection &c) {
-        return countOf(c,
-                       QStringLiteral("select count(*) from CN_INVOICEWRITE where CBI_INVOICECODE=:KIND and "
-                                      "TT_CODE=:TRADE and IT_CODE=:ITEM"),
-                       {{QStringLiteral("KIND"), kind}, {QStringLiteral("TRADE"), tradeCode},
-                        {QStringLiteral("ITEM"), itemCode}}) > 0;
-    });
+    db::Query q(invoiceConnection(), QStringLiteral("select count(*) from CN_INVOICEWRITE where CBI_INVOICECODE=:KIND "
+                                                    "and TT_CODE=:TRADE and IT_CODE=:ITEM"));
+    q.bind(QStringLiteral("KIND"), kind).bind(QStringLiteral("TRADE"), tradeCode).bind(QStringLiteral("ITEM"), itemCode);
+    return q.scalar().toLongLong() > 0;
 }
 
 bool TInvoiceCommonClass::saveRealtyCost(const REALTY_COST &rec) {

@@ -261,6 +261,8 @@ public:
     // house cannot be read or written.
     static void SetHouseInfo(const QString &houseId);
     static QString GetInvoiceHistory(const QString &houseId);
+    // Whether a house's invoice may be voided or reversed alone: 2 when it is settled, 1 when another
+    // invoice of the house is, else 0. Raises db::Error when that cannot be read.
     static int getIfcanDisable(const QString &houseId, const QString &invoiceCode, const QString &number);
     static std::unique_ptr<Rec_R_REALREG_HOUSES> GetHouseInfo(const QString &houseId);
     static std::unique_ptr<Rec_R_REALREG> GetRRIR(const QString &projectId);
@@ -269,7 +271,8 @@ public:
     // ---- further services
     // Whether the kind's invoices are approved for the trade class and item named (a row of
     // CN_INVOICEWRITE for the kind with that TT_CODE and IT_CODE). The class group code is carried
-    // for the callers; the invoice database records no group per kind.
+    // for the callers; the invoice database records no group per kind. Raises db::Error when the
+    // approval cannot be read.
     static bool IsExistHYXMFL(const QString &kind, const QString &tradeCode, const QString &groupCode,
                               const QString &itemCode);
     // Keeps a cost declaration the bureau accepted (replacing one of the same project and period).
