@@ -151,6 +151,28 @@ TEST_F(MakeOutTest, RefusalsBeforeTheFormOpens) {
     qx::testing::expectStopsWithCause(unread);
 }
 
+// Whether the number was issued before cannot be told: nothing is issued, no number leaves the
+// stock, and the operator reads why.
+TEST_F(MakeOutTest, ANumberWhoseIssueCannotBeLookedUpIsNotIssued) {
+    openForm(QStringLiteral("001"));
+    fill001();
+    const auto kept = [&] {
+        return QStringList{QString::number(count(QStringLiteral("CN_UPINVOICEINFO"))),
+                           scalar(QStringLiteral("select group_concat(INVOICE_STARTCODE) from CN_STOREBOOK")).toString()};
+    };
+    const qx::testing::FailedRead unread{
+        QStringLiteral("issued before?"), qx::testing::DatabaseFault::Locked,
+        QStringLiteral("select count(*) from CN_UPINVOICEINFO where ZIC_INVOICECODE=:CODE"),
+        QStringLiteral("读取发票开具信息失败！"), kept, [&] {
+            dialogs.clear();
+            ModalScript script;
+            form->btnSave->click();
+            EXPECT_EQ(script.unexpected(), 0);
+            return dialogs.messages();
+        }};
+    qx::testing::expectStopsWithCause(unread);
+}
+
 TEST_F(MakeOutTest, IssuingSavesTakesTheNumberOutOfStockPrintsAndPreparesTheNext) {
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) GTEST_SKIP() << "pdftotext missing";
     openForm(QStringLiteral("001"));

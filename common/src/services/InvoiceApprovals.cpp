@@ -85,12 +85,10 @@ QString TInvoiceCommonClass::getUsedInvoicePFBH(const QString &invoiceCode, cons
 }
 
 bool TInvoiceCommonClass::checkInvoiceIfInUpInvoiceinfo(const QString &invoiceCode, const QString &number) {
-    return onInvoice(false, [&](db::Connection &c) {
-        return countOf(c,
-                       QStringLiteral("select count(*) from CN_UPINVOICEINFO where ZIC_INVOICECODE=:CODE and "
-                                      "CUL_STARTNUM=:NUMBER"),
-                       {{QStringLiteral("CODE"), invoiceCode}, {QStringLiteral("NUMBER"), number}}) > 0;
-    });
+    db::Query q(invoiceConnection(), QStringLiteral("select count(*) from CN_UPINVOICEINFO where ZIC_INVOICECODE=:CODE "
+                                                    "and CUL_STARTNUM=:NUMBER"));
+    q.bind(QStringLiteral("CODE"), invoiceCode).bind(QStringLiteral("NUMBER"), number);
+    return q.scalar().toLongLong() > 0;
 }
 
 int TInvoiceCommonClass::GetCurMonthCount(db::Connection &conn) {

@@ -138,10 +138,8 @@ bool Tfm_InvoiceMakeOut::issueFromSheet(int codeCol, int codeRow, int numberCol,
     if (!CheckCell()) return false;
     const QString code = cellText(Cell_BB, codeCol, codeRow);
     const QString number = cellText(Cell_BB, numberCol, numberRow);
-    if (TInvoiceCommonClass::checkInvoiceIfInUpInvoiceinfo(code, number)) {
-        ui::dialogs().warn(QStringLiteral("该发票已经存在开具信息，不允许重复开具!"), ui::titleSystemMessage());
+    if (refusedAsIssued(code, number, QStringLiteral("该发票已经存在开具信息，不允许重复开具!"), ui::titleSystemMessage()))
         return false;
-    }
     const QString question = QStringLiteral("确认要保存发票代码是【") + code + QStringLiteral("】，发票号码是【") + number +
                              QStringLiteral("】的发票信息吗？");
     if (ui::dialogs().message(question, ui::titleSystemInfo(), ui::Icon::None, ui::Ok | ui::Cancel, ui::Ok) != ui::Ok)

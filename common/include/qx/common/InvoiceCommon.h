@@ -110,6 +110,7 @@ public:
     // The kind code of the stored invoice ("" when there is none); raises db::Error when it cannot
     // be read.
     static QString getUsedInvoicePFBH(const QString &invoiceCode, const QString &number);
+    // Whether an invoice of that code and number is stored; raises db::Error when that cannot be read.
     static bool checkInvoiceIfInUpInvoiceinfo(const QString &invoiceCode, const QString &number);
     static int GetCurMonthCount(db::Connection &conn);
     static int GetJsCount_WBZL(const QString &fileCode);
