@@ -50,10 +50,41 @@ function(qx_add_test label)
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests AUTOMOC ON
                                              INSTALL_RPATH "$ORIGIN/../dist")
-  gtest_discover_tests(${target}
+  qx_discover_tests(${target} ${label})
+endfunction()
+
+# What every test of the project carries: the offscreen platform and the program folder it reads,
+# and a time limit after which CTest stops a test that hangs.
+set(QX_TEST_TIMEOUT 300)
+
+function(qx_test_environment out)
+  set(${out} "QT_QPA_PLATFORM=offscreen;QX_DIST_DIR=${QX_DIST_DIR}" PARENT_SCOPE)
+endfunction()
+
+# qx_test_defaults(<test>...): the environment and time limit of tests added one by one.
+function(qx_test_defaults)
+  qx_test_environment(env)
+  set_tests_properties(${ARGN} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${QX_TEST_TIMEOUT})
+endfunction()
+
+# qx_discover_tests(<target> <label> [gtest_discover_tests options...]): registers the GoogleTest
+# cases of <target> under <label>, each with the environment and time limit of qx_test_defaults.
+# gtest_discover_tests flattens its PROPERTIES into one list, so a property whose value is itself a
+# list (the environment) would be split into pairs that mean something else; the environment and
+# the time limit are therefore set by a script CTest includes after the discovered tests.
+function(qx_discover_tests target label)
+  gtest_discover_tests(${target} ${ARGN}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${label} ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QX_DIST_DIR=${QX_DIST_DIR}" TIMEOUT 300)
+    TEST_LIST ${target}_TESTS
+    PROPERTIES LABELS ${label})
+  qx_test_environment(env)
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}_defaults.cmake)
+  file(WRITE ${script}
+    "if(${target}_TESTS)\n"
+    "  set_tests_properties(\${${target}_TESTS} PROPERTIES ENVIRONMENT \"${env}\" TIMEOUT ${QX_TEST_TIMEOUT})\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
 endfunction()
 
 # qx_add_bench(<name> SOURCES ... LIBS ...): a Google Benchmark program (built, not run as a test).

@@ -246,7 +246,7 @@ TEST_F(StockBook, SetNewaccountKeepsMovesOrFinishes) {
     exec(QStringLiteral("delete from CN_STOREBOOK"));
     EXPECT_EQ(account.f_SetNewaccount(K, C, n8(5), n8(5), 1, 0, 1), 2);
     EXPECT_EQ(useSign(), QStringLiteral("3"));
-    EXPECT_EQ(account.f_SetNewaccount(K, C, QStringLiteral("x"), n8(5), 1, 0, 1), 0);
+    EXPECT_THROW(account.f_SetNewaccount(K, C, QStringLiteral("x"), n8(5), 1, 0, 1), qx::db::Error);
 }
 
 TEST_F(StockBook, CountsAndLookups) {

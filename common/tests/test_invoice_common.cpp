@@ -340,10 +340,10 @@ TEST_F(InvoiceServices, CostDeclarationsAreKeptPerPeriod) {
     q2.BEGINDATE = QStringLiteral("2012-04-01");
     q2.ENDDATE = QStringLiteral("2012-06-30");
     q2.ITEMVALUES.fill(QStringLiteral("1.25"));
-    ASSERT_TRUE(TInvoiceCommonClass::saveRealtyCost(q1));
-    ASSERT_TRUE(TInvoiceCommonClass::saveRealtyCost(q2));
+    ASSERT_NO_THROW(TInvoiceCommonClass::saveRealtyCost(q1));
+    ASSERT_NO_THROW(TInvoiceCommonClass::saveRealtyCost(q2));
     q2.ITEMVALUES.fill(QStringLiteral("2.00"));
-    ASSERT_TRUE(TInvoiceCommonClass::saveRealtyCost(q2));  // declared again: replaces
+    ASSERT_NO_THROW(TInvoiceCommonClass::saveRealtyCost(q2));  // declared again: replaces
 
     auto rec = TInvoiceCommonClass::getRrirIdHisData(QStringLiteral("R1"));
     ASSERT_TRUE(rec->HISLIST.has_value());
@@ -352,7 +352,7 @@ TEST_F(InvoiceServices, CostDeclarationsAreKeptPerPeriod) {
     EXPECT_EQ(rec->RRIR_NAME, QStringLiteral("一期"));
     EXPECT_EQ(rec->ITEMVALUES.value(62), QStringLiteral("12.50"));
     EXPECT_EQ(rec->HISVALUES.value(0), QStringLiteral("2.00"));
-    EXPECT_FALSE(TInvoiceCommonClass::saveRealtyCost(REALTY_COST{}));
+    EXPECT_THROW(TInvoiceCommonClass::saveRealtyCost(REALTY_COST{}), qx::db::Error);  // no project: not kept
 
     // The bureau's history names a period declared elsewhere: it is kept without values, once.
     REALTY_COST q3 = q2;
@@ -362,8 +362,8 @@ TEST_F(InvoiceServices, CostDeclarationsAreKeptPerPeriod) {
     q3.HISLIST = std::vector<REALTY_COST_PERIOD>{{QStringLiteral("2011-10-01"), QStringLiteral("2011-12-31")},
                                                  {QStringLiteral("2012-04-01"), QStringLiteral("2012-06-30")},
                                                  {QStringLiteral("2012-07-01"), QStringLiteral("2012-09-30")}};
-    ASSERT_TRUE(TInvoiceCommonClass::saveRealtyCost(q3));
-    ASSERT_TRUE(TInvoiceCommonClass::saveRealtyCost(q3));
+    ASSERT_NO_THROW(TInvoiceCommonClass::saveRealtyCost(q3));
+    ASSERT_NO_THROW(TInvoiceCommonClass::saveRealtyCost(q3));
     rec = TInvoiceCommonClass::getRrirIdHisData(QStringLiteral("R1"));
     ASSERT_EQ(rec->HISLIST->size(), 4u);
     EXPECT_EQ(rec->HISLIST->at(0).BEGINDATE, QStringLiteral("2011-10-01"));

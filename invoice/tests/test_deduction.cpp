@@ -7,6 +7,7 @@
 #include "qx/invoice/Deduction.h"
 #include "qx/invoice/InvoiceQuery.h"
 #include "qx/testing/FailedReads.h"
+#include "qx/testing/Faults.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -280,4 +281,26 @@ TEST_F(DeductionTest, AListThatCannotBeReadIsSaidNotShownEmpty) {
         ASSERT_EQ(list->tgBB->rowCount(), 20);
         qx::testing::expectStopsWithCause(r);
     }
+}
+
+// A deletion the database refuses rolls back and says why: the invoice and its items stay listed.
+TEST_F(DeductionTest, ADeletionTheDatabaseRefusesSaysWhyAndKeepsTheInvoice) {
+    addDeductions(1);
+    insert(QStringLiteral("CN_UPINVOICEINFODK_ITEM"), {"CULD_FILECODE", "IT_CODE", "CULS_ITEMINDEX"},
+           {{"000000000000001", "013", 1}});
+    auto *list = Tfm_InvoiceBaseMgr::Create<Tfm_FPDK_qry>(nullptr, trans.get(), &user);
+    std::unique_ptr<Tfm_FPDK_qry> own(list);
+    ASSERT_EQ(list->tgBB->rowCount(), 1);
+    list->setTicked(0, true);
+    dialogs.queueButton(ui::Yes);
+    {
+        // The last of the three deletions fails: the first two roll back with it.
+        qx::testing::DatabaseFault full(qx::testing::DatabaseFault::DiskFull, QStringLiteral("CN_UPINVOICEINFODK_REPITEM"));
+        list->DELIT_CLICK();
+        EXPECT_EQ(full.hits(), 1);
+    }
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("删除失败！\n原因：磁盘空间不足"));
+    EXPECT_EQ(count(QStringLiteral("CN_UPINVOICEINFODK")), 1);
+    EXPECT_EQ(count(QStringLiteral("CN_UPINVOICEINFODK_ITEM")), 1);
+    EXPECT_EQ(list->tgBB->rowCount(), 1);
 }

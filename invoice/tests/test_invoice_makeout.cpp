@@ -5,6 +5,7 @@
 
 #include "qx/cell/Workbook.h"
 #include "qx/testing/FailedReads.h"
+#include "qx/testing/Faults.h"
 
 #include <QStandardPaths>
 #include <QTableWidget>
@@ -377,4 +378,28 @@ TEST_F(MakeOutTest, TheLastNumberOfTheLotEndsIssuingOnThisForm) {
     dialogs.clear();
     form->btnSaveClick();
     EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("当前没有可用的号段，请在发票资源管理中进行维护！")});
+}
+
+// After a booked issue the lot in use is moved on again before the next number is offered. When
+// the database refuses that move the issue stands, and the operator hears why after "开票成功！"
+// instead of being offered a number judged by a lot that never moved.
+TEST_F(MakeOutTest, ALotThatCannotMoveOnAfterAnIssueSaysWhy) {
+    openForm(QStringLiteral("001"));
+    fill001();
+    ModalScript script;
+    script.paper(false);
+    {
+        // The lot moves in the pre-check of the save (0), in the booking (1), and in the pre-check
+        // of the next number (2).
+        qx::testing::DatabaseFault full(qx::testing::DatabaseFault::DiskFull, QStringLiteral("update CN_SELLLIST"), 2);
+        form->btnSaveClick();
+        EXPECT_EQ(full.hits(), 1);
+    }
+    EXPECT_EQ(count(QStringLiteral("CN_UPINVOICEINFO")), 1);
+    const QStringList messages = dialogs.messages();
+    ASSERT_TRUE(messages.contains(QStringLiteral("开票成功！"))) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(messages.last(), QStringLiteral("数据库异常错误！\n原因：磁盘空间不足"));
+    EXPECT_TRUE(form->ResultCancelled);
+    // What the booking moved stays: the next number in stock.
+    EXPECT_EQ(scalar(QStringLiteral("select CNSL_CURRENTINVOICECODE from CN_SELLLIST")).toString(), QStringLiteral("00000002"));
 }

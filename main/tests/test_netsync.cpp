@@ -372,6 +372,45 @@ TEST_F(NetSync, ProjectsOnTheClientAreFetchedAgainWithTheirCosts) {
     EXPECT_EQ(requestsOf(QStringLiteral("A137")), 2);
 }
 
+// Stock that is not booked out or in, a project's houses or costs that are not kept, or projects
+// that cannot be read fail the run with the cause: it rolls back as a whole and never ends "同步完成!".
+TEST_F(NetSync, AProjectOrCostNotKeptFailsTheRun) {
+    makeInvoiceDb(kTaxpayer);
+    exec(*invoiceCon, QStringLiteral("insert into R_REALREG (RRIR_ID, RRIR_NAME) values ('XM0001', 'old')"));
+    invoiceCon.reset();
+    ASSERT_TRUE(runSync()) << dialogs.messages().join(QLatin1Char('\n')).toStdString();
+    ASSERT_GT(invScalar(QStringLiteral("select count(*) from R_REALTYCOST")).toInt(), 0);
+    const QStringList before = dump();
+
+    std::optional<qx::testing::DatabaseFault> fault;
+    const struct {
+        qx::testing::DatabaseFault::Kind kind;
+        const char *statement;
+        int step;
+        const char *cause;
+    } cases[] = {
+        {qx::testing::DatabaseFault::DiskFull, "DELETE FROM CN_STOREBOOK", 3, "磁盘空间不足"},
+        {qx::testing::DatabaseFault::NoPermission, "INSERT INTO CN_STOREBOOK", 4, "没有写入权限"},
+        {qx::testing::DatabaseFault::DiskFull, "insert into R_REALREG_HOUSES", 12, "磁盘空间不足"},
+        {qx::testing::DatabaseFault::ReadOnlyMedium, "R_REALTYCOST", 13, "介质只读，不能写入"},
+        {qx::testing::DatabaseFault::Locked, "select RRIR_ID from R_REALREG", 12, "文件被其他程序占用"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.statement);
+        dialogs.clear();
+        TPubDataSync sync;
+        QStringList captions;
+        sync.onCaption = [&](const QString &caption) { captions << caption; };
+        fault.emplace(c.kind, QString::fromUtf8(c.statement));
+        EXPECT_FALSE(runSync(sync));
+        EXPECT_GE(fault->hits(), 1);
+        fault.reset();
+        EXPECT_EQ(dialogs.lastMessage(), TPubDataSync::stepFailure(c.step) + QStringLiteral("\n原因：") + QString::fromUtf8(c.cause));
+        EXPECT_FALSE(captions.contains(QStringLiteral("同步完成!")));
+        EXPECT_EQ(dump(), before);
+    }
+}
+
 TEST_F(NetSync, ChecksEndTheRunBeforeAnythingIsSent) {
     struct Case {
         const char *name;

@@ -28,6 +28,11 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
 using namespace qx::main;
 using qx::cellview::TCell;
 
@@ -482,4 +487,88 @@ TEST_F(SettingsFormTest, LocalUpgradeFromAPackage) {
     dialogs.queueFile(package);
     form->RzBitBtn11Click();
     EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("当前已是最新版本，不需要升级!"));
+}
+
+// An upgrade that fails after the program was set aside says why, raises no version (so the
+// package's repair runs again with the next upgrade) and leaves a program in the folder: the
+// package's new one, else the one set aside.
+TEST_F(SettingsFormTest, AFailedUpgradeRaisesNoVersionAndLeavesAProgram) {
+    open();
+    QTemporaryDir outside;
+    const QString package = outside.path() + QStringLiteral("/update.exe");
+    writeFile(package, "package");
+    const auto version = [&] { return scalar(dm->AC_CON(), QStringLiteral("select CurrVersion from VerInf")).toString(); };
+    const auto levyPage = [&] {
+        return scalar(dm->AC_CON(), QStringLiteral("select CST_VALUE from C_SYSPARA where CST_NAME='LEVYPAGE'")).toString();
+    };
+    const QString versionBefore = version(), levyPageBefore = levyPage();
+    ASSERT_NE(levyPageBefore, QStringLiteral("repaired"));
+
+    bool installs = true;  // the package puts a new program in place
+    bool installFails = false;
+    int runs = 0;
+    form->runPackage = [&](const QString &, const QString &dir, int) {
+        ++runs;
+        if (dir != folder->path()) {
+            writeFile(dir + QStringLiteral("/update.ini"),
+                      "[NewVersion]\nver=1099\n[UpdateDataName]\nDNam=update C_SYSPARA set CST_VALUE='repaired' "
+                      "where CST_NAME='LEVYPAGE'\n");
+        } else {
+            if (installFails) throw std::runtime_error("the package stopped");
+            if (installs) writeFile(dir + QStringLiteral("/QxClient"), "new program");
+        }
+        return true;
+    };
+    std::unique_ptr<qx::testing::DatabaseFault> dbFault;
+    std::unique_ptr<qx::testing::FileFault> fileFault;
+    struct Case {
+        const char *name;
+        std::function<void()> arrange;
+        bool installs;
+        int runs;         // runs of the package: 1 when the program could not be set aside
+        QString message;
+        QByteArray program;  // what QxClient holds afterwards
+    } cases[] = {
+        {"the repair fails on a full disk",
+         [&] { dbFault = std::make_unique<qx::testing::DatabaseFault>(qx::testing::DatabaseFault::DiskFull, QStringLiteral("C_SYSPARA")); },
+         true, 2, QStringLiteral("升级失败，请联系－－\n原因：磁盘空间不足"), "new program"},
+        {"the version cannot be raised on a read-only medium",
+         [&] { dbFault = std::make_unique<qx::testing::DatabaseFault>(qx::testing::DatabaseFault::ReadOnlyMedium, QStringLiteral("VerInf")); },
+         false, 2, QStringLiteral("升级失败，请联系－－\n原因：介质只读，不能写入"), "old program"},
+        {"the package stops while installing", [&] { installFails = true; }, false, 2,
+         QStringLiteral("升级失败，请联系－－"), "old program"},
+        {"the program cannot be set aside",
+         [&] { fileFault = std::make_unique<qx::testing::FileFault>(qx::FileStep::Rename, EACCES, QStringLiteral("QxClient.ex_")); },
+         false, 1, QStringLiteral("升级失败，请联系－－\n原因：没有写入权限"), "old program"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(folder->file(QStringLiteral("QxClient")), "old program");
+        installs = c.installs;
+        installFails = false;
+        runs = 0;
+        c.arrange();
+        dialogs.clear();
+        dialogs.queueButton(qx::ui::Yes);
+        dialogs.queueFile(package);
+        form->RzBitBtn11Click();
+        dbFault.reset();
+        fileFault.reset();
+        EXPECT_EQ(dialogs.lastMessage(), c.message);
+        EXPECT_FALSE(dialogs.messages().join(QLatin1Char('|')).contains(QStringLiteral("升级完成")));
+        EXPECT_EQ(runs, c.runs);
+        EXPECT_EQ(version(), versionBefore);
+        EXPECT_EQ(levyPage(), levyPageBefore);
+        EXPECT_EQ(readAll(folder->file(QStringLiteral("QxClient"))), c.program);
+        EXPECT_FALSE(QFile::exists(folder->file(QStringLiteral("QxClient.ex_"))));
+    }
+
+    // The same package again, the disk writable: the repair runs and the version is raised.
+    installs = true;
+    dialogs.queueButton(qx::ui::Yes);
+    dialogs.queueFile(package);
+    form->RzBitBtn11Click();
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("升级完成！当前版本(1.0)"));
+    EXPECT_EQ(version(), QStringLiteral("1099"));
+    EXPECT_EQ(levyPage(), QStringLiteral("repaired"));
 }

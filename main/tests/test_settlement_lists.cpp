@@ -6,11 +6,16 @@
 #include "qx/business/WorkbookSave.h"
 #include "qx/main/DeclNav.h"
 #include "qx/main/SettlementLists.h"
+#include "qx/main/TaxSearch.h"
 #include "qx/qysdshj/Settlement.h"
 #include "qx/qysdshj/Wizard.h"
 #include "qx/testing/FailedReads.h"
+#include "qx/testing/Faults.h"
 #include "qx/testing/Support.h"
 
+#include <QDateEdit>
+#include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
@@ -153,6 +158,71 @@ TEST_F(SettlementListsTest, DeleteRemovesRowsHeaderAndSavedCopy) {
     EXPECT_EQ(list->tsgHJ->rowCount(), 0);
 }
 
+// A deletion the database refuses rolls back: the settlement keeps its rows, its header and its
+// saved copy, and both windows that delete declarations say why instead of nothing at all.
+TEST_F(SettlementListsTest, ADeletionTheDatabaseRefusesSaysWhyAndKeepsEverything) {
+    const SettlementListProfile &p = settlementListB();
+    const QString batch = QStringLiteral("000000000000001");
+    addBatch(batch, QStringLiteral("2009-05"));
+    addSettlement(p, QStringLiteral("1"), QStringLiteral("2009"), 1);
+    const auto copy = qx::business::savedReturnPath(qybh(), QStringLiteral("2024-03-15"), batch, QStringLiteral("51HJ.dat"));
+    ASSERT_TRUE(copy.has_value());
+    QDir().mkpath(QFileInfo(*copy).path());
+    QFile f(*copy);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("copy");
+    f.close();
+
+    QPointer<TFrm_TaxSearch> search;
+    const std::pair<const char *, std::function<void()>> windows[] = {
+        {"the settlement list",
+         [&] {
+             if (!list) open(p);
+             list->tsgHJ->setCurrentCell(0, 0);
+             list->tbDelClick();
+         }},
+        {"the declaration search",
+         [&] {
+             if (!search) search = new TFrm_TaxSearch(nullptr, GTrans, mainFrm->mdiArea);
+             search->dtStart->setDate(QDate(2024, 3, 1));
+             search->dtend->setDate(QDate(2024, 3, 31));
+             search->btnSearchClick();
+             search->tgsub->setCurrentCell(0, 0);
+             search->btnDelClick();
+         }},
+    };
+    const struct {
+        qx::testing::DatabaseFault::Kind kind;
+        const char *statement;
+        const char *cause;
+    } faults[] = {{qx::testing::DatabaseFault::DiskFull, "delete from D_TAXKIND", "磁盘空间不足"},
+                  {qx::testing::DatabaseFault::ReadOnlyMedium, "D_ENTERPRISEHD", "介质只读，不能写入"},
+                  {qx::testing::DatabaseFault::Locked, "delete from", "文件被其他程序占用"}};
+    for (const auto &[name, deleteIt] : windows)
+        for (const auto &fault : faults) {
+            SCOPED_TRACE(std::string(name) + " / " + fault.statement);
+            dialogs.clear();
+            dialogs.queueButton(qx::ui::Yes);
+            {
+                qx::testing::DatabaseFault refused(fault.kind, QString::fromUtf8(fault.statement));
+                deleteIt();
+                EXPECT_EQ(refused.hits(), 1);
+            }
+            EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("删除失败！\n原因：") + QString::fromUtf8(fault.cause));
+            EXPECT_EQ(mainScalar(QStringLiteral("select count(*) from D_TAXKIND")).toInt(), 1);
+            EXPECT_EQ(mainScalar(QStringLiteral("select count(*) from D_ENTERPRISEHD")).toInt(), 1);
+            EXPECT_TRUE(QFile::exists(*copy));
+        }
+
+    // Once the database takes the deletion, everything goes.
+    dialogs.queueButton(qx::ui::Yes);
+    search->btnDelClick();
+    EXPECT_EQ(mainScalar(QStringLiteral("select count(*) from D_TAXKIND")).toInt(), 0);
+    EXPECT_EQ(mainScalar(QStringLiteral("select count(*) from D_ENTERPRISEHD")).toInt(), 0);
+    EXPECT_FALSE(QFile::exists(*copy));
+    delete search.data();
+}
+
 TEST_F(SettlementListsTest, NewStartsTheWizardOnlyForAnOpenBatchWithoutSettlements) {
     const SettlementListProfile &p = settlementListA();
     open(p);
@@ -204,11 +274,12 @@ TEST_F(SettlementListsTest, LookUpsThatFailDeleteAndStartNothing) {
         return dialogs.messages();
     };
     using qx::testing::DatabaseFault;
-    const QString unread = QStringLiteral("申报数据查询错误");
+    const QString unread = QStringLiteral("申报数据查询错误"), notDeleted = QStringLiteral("删除失败！");
     const qx::testing::FailedRead rows[] = {
-        {QStringLiteral("template"), DatabaseFault::Locked, QStringLiteral("ZB_INITFILENAME"), unread, kept, deleting},
-        {QStringLiteral("delete statements"), DatabaseFault::Locked, QStringLiteral("from Z_TBTOSHEET"), unread, kept,
+        {QStringLiteral("template"), DatabaseFault::Locked, QStringLiteral("ZB_INITFILENAME"), notDeleted, kept,
          deleting},
+        {QStringLiteral("delete statements"), DatabaseFault::Locked, QStringLiteral("from Z_TBTOSHEET"), notDeleted,
+         kept, deleting},
         {QStringLiteral("open batch"), DatabaseFault::Locked, QStringLiteral("count(*) as SL from D_RTPBATCH"), unread,
          kept, starting},
     };

@@ -222,14 +222,14 @@ TEST_F(TaxSearchTest, LookUpsThatFailDeleteAndOpenNothing) {
         return dialogs.messages();
     };
     using qx::testing::DatabaseFault;
-    const QString unread = QStringLiteral("申报数据查询错误");
+    const QString unread = QStringLiteral("申报数据查询错误"), notDeleted = QStringLiteral("删除失败！");
     const qx::testing::FailedRead rows[] = {
-        {QStringLiteral("template of the return"), DatabaseFault::Locked, QStringLiteral("ZB_INITFILENAME"), unread,
+        {QStringLiteral("template of the return"), DatabaseFault::Locked, QStringLiteral("ZB_INITFILENAME"), notDeleted,
          kept, deleting(QStringLiteral("400"))},
-        {QStringLiteral("delete statements"), DatabaseFault::Locked, QStringLiteral("from Z_TBTOSHEET"), unread, kept,
-         deleting(QStringLiteral("400"))},
+        {QStringLiteral("delete statements"), DatabaseFault::Locked, QStringLiteral("from Z_TBTOSHEET"), notDeleted,
+         kept, deleting(QStringLiteral("400"))},
         {QStringLiteral("statement's record"), DatabaseFault::Locked, QStringLiteral("from D_TAXKINDCWBB where DT_ID"),
-         unread, kept, deleting(QStringLiteral("401"))},
+         notDeleted, kept, deleting(QStringLiteral("401"))},
         {QStringLiteral("record to reopen"), DatabaseFault::Locked, QStringLiteral("from D_TAXKIND where DT_ID"), unread,
          kept, editing},
     };
@@ -258,7 +258,7 @@ TEST_F(TaxSearchTest, DeletingAStatementWhoseRecordIsGoneSaysSo) {
 }
 
 // The rows' commit fails (another connection still reads the database and the busy time-out is
-// 0): the rows stay and so does their saved copy.
+// 0): the rows stay and so does their saved copy, and the operator hears why.
 TEST_F(TaxSearchTest, DeleteWhoseCommitFailsKeepsTheSavedCopy) {
     const QString batch = QStringLiteral("000000000000001");
     addBatchOn(batch, QStringLiteral("2024-03-01"));
@@ -283,6 +283,7 @@ TEST_F(TaxSearchTest, DeleteWhoseCommitFailsKeepsTheSavedCopy) {
     qx::Settings::setOverride(QStringLiteral("Database"), QStringLiteral("BusyTimeoutMs"), timeout);
     dm->reconnectAC_CON();
 
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("删除失败！\n原因：文件被其他程序占用"));
     EXPECT_EQ(mainScalar(QStringLiteral("select count(*) from D_TAXKIND")).toInt(), 1);
     EXPECT_TRUE(QFile::exists(copy));
     EXPECT_EQ(search->tgsub->rowCount(), 1);

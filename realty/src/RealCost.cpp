@@ -10,6 +10,7 @@
 #include "qx/common/ExchangeRealty.h"
 #include "qx/common/InvoiceCommon.h"
 #include "qx/common/InvoiceTrans.h"
+#include "qx/db/Db.h"
 #include "qx/ui/Dialogs.h"
 
 #include <QComboBox>
@@ -198,7 +199,16 @@ bool Tfm_RealtyCostReport::SaveData() {
             ui::dialogs().showMessage(s("保存失败,错误原因:[") + first->RESULTCODE + QLatin1Char(']') + first->REMARK);
             return false;
         }
-        common::TInvoiceCommonClass::saveRealtyCost(*first);
+        // The bureau holds the declaration from here on. When it cannot be kept here as well, that
+        // is said with its cause, never "申报成功！": the project's next declaration would miss
+        // this period. The bureau's cost history brings it back with the project's download.
+        try {
+            common::TInvoiceCommonClass::saveRealtyCost(*first);
+        } catch (const db::Error &e) {
+            ui::dialogs().warn(db::withCause(s("税务机关已接收本次申报，但本地保存申报记录失败，请重新下载该项目信息！"), e),
+                               ui::titleSystemInfo());
+            return false;
+        }
         return true;
     } catch (const std::exception &) {
         ui::dialogs().warn(s("发送报文异常！"), ui::titleSystemInfo());

@@ -171,8 +171,9 @@ bool Tfm_RealRegMgr2::btn_UnSelAllClick() {
         return false;
     }
     btn_UnSelAll->setEnabled(false);
-    // Every chosen project must come from the bureau and be kept here; a project whose local save
-    // rolled back is not downloaded, though the others go on.
+    // Every chosen project must come from the bureau and be kept here with its cost history; a
+    // project whose houses or costs were not kept (rolled back, or refused by the bureau) is not
+    // downloaded, though the others go on.
     bool all = true;
     for (int row : rows) {
         const QString id = cellText(row, 2).trimmed();
@@ -193,7 +194,7 @@ bool Tfm_RealRegMgr2::btn_UnSelAllClick() {
             all = false;
             break;
         }
-        SendReport137(id);
+        if (!SendReport137(id)) all = false;
     }
     if (all) dlg.info(QStringLiteral("下载成功！"), ui::titleSystemInfo());
     btn_UnSelAll->setEnabled(true);

@@ -8,8 +8,12 @@
 #include "qx/cell/Style.h"
 #include "qx/cellview/TCell.h"
 #include "qx/common/CellPos.h"
+#include "qx/common/ExchangeMessages.h"
+#include "qx/common/ExchangeRealty.h"
 #include "qx/common/InvoiceCommon.h"
+#include "qx/common/RealtyStore.h"
 #include "qx/realty/RealCost.h"
+#include "qx/testing/Faults.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -192,6 +196,35 @@ TEST_F(CostReportTest, SavingDeclaresThePeriodOnceAndStoresWhatTheBureauAccepted
     ASSERT_EQ(his->HISLIST->size(), 1u);
     EXPECT_EQ((*his->HISLIST)[0].BEGINDATE, QStringLiteral("2011-01-01"));
     EXPECT_EQ(his->ITEMVALUES[62], QStringLiteral("1244.50"));
+}
+
+// The bureau accepted the declaration but it could not be kept here: no "申报成功！", the failure
+// said with its cause; the cost history the project's download asks for brings it back.
+TEST_F(CostReportTest, ADeclarationTheBureauHoldsButThatIsNotKeptHereIsNoSuccess) {
+    open();
+    form->CellPos->SetCellDouble(QStringLiteral("drc1zfdtdcrj"), 1000);
+    dialogs.queueButton(qx::ui::Yes);
+    {
+        qx::testing::DatabaseFault full(qx::testing::DatabaseFault::DiskFull, QStringLiteral("R_REALTYCOST"));
+        form->btnSaveClick();
+        EXPECT_GE(full.hits(), 1);
+    }
+    EXPECT_FALSE(dialogs.messages().contains(s("申报成功！")));
+    EXPECT_EQ(dialogs.lastMessage(), s("税务机关已接收本次申报，但本地保存申报记录失败，请重新下载该项目信息！\n原因：磁盘空间不足"));
+    EXPECT_FALSE(form->btnSave->isEnabled());
+    const auto costs = realty->costs(QStringLiteral("XM0001"));
+    ASSERT_EQ(costs.size(), 1u);
+    EXPECT_EQ(costs[0].items[0], QStringLiteral("1000.00"));
+    EXPECT_EQ(scalar(inv(), QStringLiteral("select count(*) from R_REALTYCOST")).toInt(), 0);
+
+    auto report = qx::common::T_ReportFactory::GetReport(QStringLiteral("A137"), trans.get());
+    auto *a137 = dynamic_cast<qx::common::TReport_A137 *>(report.get());
+    ASSERT_NE(a137, nullptr);
+    ASSERT_TRUE(qx::common::TRealtyStore::SendReport137(*a137, QStringLiteral("XM0001")));
+    const auto his = qx::common::TInvoiceCommonClass::getRrirIdHisData(QStringLiteral("XM0001"));
+    ASSERT_TRUE(his->HISLIST.has_value());
+    EXPECT_EQ((*his->HISLIST)[0].BEGINDATE, QStringLiteral("2011-01-01"));
+    EXPECT_EQ(his->ITEMVALUES[0], QStringLiteral("1000.00"));
 }
 
 TEST_F(CostReportTest, ARefusalIsShownChangesNothingAndTheButtonStaysOff) {

@@ -14,6 +14,7 @@
 #include "qx/realty/RealProject.h"
 #include "qx/testing/ClientFixture.h"
 #include "qx/testing/FailedReads.h"
+#include "qx/testing/Faults.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -23,6 +24,9 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
+
+#include <functional>
+#include <memory>
 
 using namespace qx::realty;
 using qx::common::TInvoiceTrans;
@@ -183,6 +187,41 @@ TEST_F(RealProjects, ADownloadThatIsNotKeptIsNoSuccess) {
     EXPECT_EQ(rows(QStringLiteral("select count(*) from R_REALREG where RRIR_ID='XM0003'")), 0);
     EXPECT_EQ(rows(QStringLiteral("select count(*) from R_REALREG_HOUSES where RRIR_ID='XM0003'")), 0);
     EXPECT_EQ(rows(QStringLiteral("select count(*) from R_REALREG_OLDRTP")), 0);
+}
+
+// A project whose cost history was not kept, or that the bureau refused, is not downloaded: never
+// "下载成功！". The project's houses stay kept, as the download goes on after the history.
+TEST_F(RealProjects, ACostHistoryNotKeptOrRefusedIsNoDownload) {
+    std::unique_ptr<qx::testing::DatabaseFault> fault;
+    const struct {
+        const char *name;
+        std::function<void()> arrange;
+        QString message;
+    } cases[] = {
+        {"the history not kept on a full disk",
+         [&] { fault = std::make_unique<qx::testing::DatabaseFault>(qx::testing::DatabaseFault::DiskFull, QStringLiteral("R_REALTYCOST")); },
+         QStringLiteral("项目XM0003的成本费用信息保存失败！\n原因：磁盘空间不足")},
+        {"the history refused by the bureau",
+         [&] {
+             sim->setHandler(QStringLiteral("A137"), [](const qx::bureau::ExchangeRequest &) {
+                 return qx::bureau::ExchangeSimulator::refusal(QStringLiteral("B137"), QStringLiteral("10000099"),
+                                                               QStringLiteral("成本费用服务暂停"));
+             });
+         },
+         QStringLiteral("获取报文信息失败:成本费用服务暂停")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("delete from R_REALREG"));
+        dialogs.clear();
+        c.arrange();
+        EXPECT_FALSE(download({QStringLiteral("XM0003")}));
+        fault.reset();
+        EXPECT_FALSE(dialogs.messages().contains(QStringLiteral("下载成功！")));
+        EXPECT_EQ(dialogs.lastMessage(), c.message);
+        EXPECT_EQ(rows(QStringLiteral("select count(*) from R_REALTYCOST")), 0);
+        EXPECT_EQ(rows(QStringLiteral("select count(*) from R_REALREG where RRIR_ID='XM0003'")), 1);
+    }
 }
 
 TEST_F(RealProjects, TheDownloadNeedsTheTaxpayersKeyAndAChoice) {

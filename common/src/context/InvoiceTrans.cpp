@@ -218,10 +218,12 @@ bool settleLotInUse(TInvoiceTrans &trans, const TTInvoiceRec &lot, QString &mess
     {
         db::Connection &c = trans.Connection();
         db::Transaction t(c);
+        // A move the database refuses reaches the caller, which says it with its cause: the lot
+        // would otherwise be judged by a current number that was never moved on.
         T_InvoiceAccount account(c);
-        if (account.f_SetNewaccount(lot.ZBI_INVOICECODE, lot.ZIC_INVOICECODE, lot.CNSL_CURRENTINVOICECODE,
-                                    lot.CNSL_CURRENTINVOICECODE, 1, 0, 1) != 0)
-            t.commit();
+        account.f_SetNewaccount(lot.ZBI_INVOICECODE, lot.ZIC_INVOICECODE, lot.CNSL_CURRENTINVOICECODE,
+                                lot.CNSL_CURRENTINVOICECODE, 1, 0, 1);
+        t.commit();
     }
     trans.PRefresh();
     // A context that could not be read again has no lot to judge by: that is said, not "no lot".

@@ -169,8 +169,14 @@ bool TRealtyStore::Exchange(TSendReport &request) {
 bool TRealtyStore::SendReport137(TReport_A137 &request, const QString &projectId) {
     request.ProjectId = projectId;
     if (!ExchangeUnchecked(request)) return false;
-    if (const REALTY_COST *first = request.Answer()->ResultList().Item<REALTY_COST>(0))
+    const REALTY_COST *first = request.Answer()->ResultList().Item<REALTY_COST>(0);
+    if (!first) return true;
+    try {
         TInvoiceCommonClass::saveRealtyCost(*first);
+    } catch (const db::Error &e) {
+        ui::dialogs().warn(db::withCause(QStringLiteral("项目") + projectId + QStringLiteral("的成本费用信息保存失败！"), e));
+        return false;
+    }
     return true;
 }
 

@@ -419,9 +419,13 @@ int T_InvoiceAccount::f_accountout(const QString &kind, const QString &code, con
     if (!f_setoutrecord(list, range, startsEqual, endsEqual, text1, text2)) return TakeOutFailed;
     if (!f_updateaccount(list, flag, useFlag)) return WriteFailed;
 
-    if (f_SetNewaccount(kind, code, toNumberText(num(first) + 1), toNumberText(num(last) + 1), count, flag,
-                        useFlag) == 0)
+    // The selling list moves on inside the booking: a move the database refuses fails the booking
+    // as a write (its cause left in lastWriteCause()).
+    try {
+        f_SetNewaccount(kind, code, toNumberText(num(first) + 1), toNumberText(num(last) + 1), count, flag, useFlag);
+    } catch (const db::Error &) {
         return WriteFailed;
+    }
     return Done;
 }
 
@@ -476,34 +480,30 @@ bool T_InvoiceAccount::f_HasNewaccount(const QString &kind, const QString &code,
 }
 
 int T_InvoiceAccount::f_SetNewaccount(const QString &kind, const QString &code, const QString &from,
-                                      const QString &newNumber, qint64 count, int flag, int useFlag) {
-    try {
-        const QString f8 = toNumberText(num(from));
-        const QString n8 = toNumberText(num(newNumber));
-        auto setCurrent = [&](const QString &number) {
-            db::Query q(conn_, QStringLiteral("update CN_SELLLIST set CNSL_CURRENTINVOICECODE=:NUMBER where "
-                                              "CNSL_USESIGN='2' and ZBI_INVOICECODE=:KIND and ZIC_INVOICECODE=:CODE"));
-            q.bind(QStringLiteral("NUMBER"), number)
-                .bind(QStringLiteral("KIND"), kind.trimmed())
-                .bind(QStringLiteral("CODE"), code.trimmed())
-                .exec();
-        };
-        if (!f_getoutaccount(kind, code, f8, n8, count, flag, useFlag).empty() && f_IsInSection(kind, code, f8)) {
-            setCurrent(n8);
-            return 1;
-        }
-        QString next;
-        if (f_HasNewaccount(kind, code, useFlag, next)) {
-            setCurrent(next);
-            return 1;
-        }
-        db::Query q(conn_, QStringLiteral("update CN_SELLLIST set CNSL_USESIGN='3' where CNSL_USESIGN='2' and "
-                                          "ZBI_INVOICECODE=:KIND and ZIC_INVOICECODE=:CODE"));
-        q.bind(QStringLiteral("KIND"), kind.trimmed()).bind(QStringLiteral("CODE"), code.trimmed()).exec();
-        return 2;
-    } catch (const db::Error &) {
-        return 0;
+                                  const QString &newNumber, qint64 count, int flag, int useFlag) {
+    const QString f8 = toNumberText(num(from));
+    const QString n8 = toNumberText(num(newNumber));
+    auto setCurrent = [&](const QString &number) {
+        db::Query q(conn_, QStringLiteral("update CN_SELLLIST set CNSL_CURRENTINVOICECODE=:NUMBER where "
+                                          "CNSL_USESIGN='2' and ZBI_INVOICECODE=:KIND and ZIC_INVOICECODE=:CODE"));
+        q.bind(QStringLiteral("NUMBER"), number)
+            .bind(QStringLiteral("KIND"), kind.trimmed())
+            .bind(QStringLiteral("CODE"), code.trimmed())
+            .exec();
+    };
+    if (!f_getoutaccount(kind, code, f8, n8, count, flag, useFlag).empty() && f_IsInSection(kind, code, f8)) {
+        setCurrent(n8);
+        return 1;
     }
+    QString next;
+    if (f_HasNewaccount(kind, code, useFlag, next)) {
+        setCurrent(next);
+        return 1;
+    }
+    db::Query q(conn_, QStringLiteral("update CN_SELLLIST set CNSL_USESIGN='3' where CNSL_USESIGN='2' and "
+                                      "ZBI_INVOICECODE=:KIND and ZIC_INVOICECODE=:CODE"));
+    q.bind(QStringLiteral("KIND"), kind.trimmed()).bind(QStringLiteral("CODE"), code.trimmed()).exec();
+    return 2;
 }
 
 }  // namespace qx::common

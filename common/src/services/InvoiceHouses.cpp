@@ -183,52 +183,48 @@ bool TInvoiceCommonClass::IsExistHYXMFL(const QString &kind, const QString &trad
     return q.scalar().toLongLong() > 0;
 }
 
-bool TInvoiceCommonClass::saveRealtyCost(const REALTY_COST &rec) {
-    if (rec.RRIR_ID.trimmed().isEmpty()) return false;
-    try {
-        db::Connection &c = invoiceConnection();
-        db::Transaction t(c);
-        db::Query del(c, QStringLiteral("delete from R_REALTYCOST where RRIR_ID=:ID and BEGINDATE=:BEGIN and ENDDATE=:END"));
-        del.bind(QStringLiteral("ID"), rec.RRIR_ID.trimmed())
-            .bind(QStringLiteral("BEGIN"), rec.BEGINDATE.trimmed())
-            .bind(QStringLiteral("END"), rec.ENDDATE.trimmed())
-            .exec();
-        db::Query ins(c, QStringLiteral("insert into R_REALTYCOST (RRIR_ID, RRIR_NAME, BEGINDATE, ENDDATE, STATE, USERID, "
-                                        "ITEMVALUES, ZBTAX_DATE) values (:ID, :NAME, :BEGIN, :END, :STATE, :USER, :VALUES, :NOW)"));
-        ins.bind(QStringLiteral("ID"), rec.RRIR_ID.trimmed())
-            .bind(QStringLiteral("NAME"), rec.RRIR_NAME)
-            .bind(QStringLiteral("BEGIN"), rec.BEGINDATE.trimmed())
-            .bind(QStringLiteral("END"), rec.ENDDATE.trimmed())
-            .bind(QStringLiteral("STATE"), rec.STATE)
-            .bind(QStringLiteral("USER"), rec.USERID)
-            .bind(QStringLiteral("VALUES"), rec.ITEMVALUES.join(QLatin1Char(';')))
-            .bind(QStringLiteral("NOW"), now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
-            .exec();
-        // The bureau's cost history lists every period declared for the project in its first
-        // record: the periods not kept here yet are kept without values (the sums stay those of
-        // the declarations kept), so that a later declaration of any of them is known as a repeat.
-        if (rec.HISLIST) {
-            db::Query his(c, QStringLiteral("insert into R_REALTYCOST (RRIR_ID, RRIR_NAME, BEGINDATE, ENDDATE, STATE, "
-                                            "USERID, ITEMVALUES, ZBTAX_DATE) select :ID, :NAME, :BEGIN, :END, :STATE, "
-                                            ":USER, '', :NOW where not exists (select 1 from R_REALTYCOST where "
-                                            "RRIR_ID=:ID and BEGINDATE=:BEGIN and ENDDATE=:END)"));
-            for (const REALTY_COST_PERIOD &p : *rec.HISLIST) {
-                if (p.BEGINDATE.trimmed().isEmpty() || p.ENDDATE.trimmed().isEmpty()) continue;
-                his.bind(QStringLiteral("ID"), rec.RRIR_ID.trimmed())
-                    .bind(QStringLiteral("NAME"), rec.RRIR_NAME)
-                    .bind(QStringLiteral("BEGIN"), p.BEGINDATE.trimmed())
-                    .bind(QStringLiteral("END"), p.ENDDATE.trimmed())
-                    .bind(QStringLiteral("STATE"), rec.STATE)
-                    .bind(QStringLiteral("USER"), rec.USERID)
-                    .bind(QStringLiteral("NOW"), now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
-                    .exec();
-            }
+void TInvoiceCommonClass::saveRealtyCost(const REALTY_COST &rec) {
+    // A record that names no project cannot be kept: that is a failure, not "nothing to keep".
+    if (rec.RRIR_ID.trimmed().isEmpty()) throw db::Error(QStringLiteral("cost record without a project"));
+    db::Connection &c = invoiceConnection();
+    db::Transaction t(c);
+    db::Query del(c, QStringLiteral("delete from R_REALTYCOST where RRIR_ID=:ID and BEGINDATE=:BEGIN and ENDDATE=:END"));
+    del.bind(QStringLiteral("ID"), rec.RRIR_ID.trimmed())
+        .bind(QStringLiteral("BEGIN"), rec.BEGINDATE.trimmed())
+        .bind(QStringLiteral("END"), rec.ENDDATE.trimmed())
+        .exec();
+    db::Query ins(c, QStringLiteral("insert into R_REALTYCOST (RRIR_ID, RRIR_NAME, BEGINDATE, ENDDATE, STATE, USERID, "
+                                    "ITEMVALUES, ZBTAX_DATE) values (:ID, :NAME, :BEGIN, :END, :STATE, :USER, :VALUES, :NOW)"));
+    ins.bind(QStringLiteral("ID"), rec.RRIR_ID.trimmed())
+        .bind(QStringLiteral("NAME"), rec.RRIR_NAME)
+        .bind(QStringLiteral("BEGIN"), rec.BEGINDATE.trimmed())
+        .bind(QStringLiteral("END"), rec.ENDDATE.trimmed())
+        .bind(QStringLiteral("STATE"), rec.STATE)
+        .bind(QStringLiteral("USER"), rec.USERID)
+        .bind(QStringLiteral("VALUES"), rec.ITEMVALUES.join(QLatin1Char(';')))
+        .bind(QStringLiteral("NOW"), now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+        .exec();
+    // The bureau's cost history lists every period declared for the project in its first
+    // record: the periods not kept here yet are kept without values (the sums stay those of
+    // the declarations kept), so that a later declaration of any of them is known as a repeat.
+    if (rec.HISLIST) {
+        db::Query his(c, QStringLiteral("insert into R_REALTYCOST (RRIR_ID, RRIR_NAME, BEGINDATE, ENDDATE, STATE, "
+                                        "USERID, ITEMVALUES, ZBTAX_DATE) select :ID, :NAME, :BEGIN, :END, :STATE, "
+                                        ":USER, '', :NOW where not exists (select 1 from R_REALTYCOST where "
+                                        "RRIR_ID=:ID and BEGINDATE=:BEGIN and ENDDATE=:END)"));
+        for (const REALTY_COST_PERIOD &p : *rec.HISLIST) {
+            if (p.BEGINDATE.trimmed().isEmpty() || p.ENDDATE.trimmed().isEmpty()) continue;
+            his.bind(QStringLiteral("ID"), rec.RRIR_ID.trimmed())
+                .bind(QStringLiteral("NAME"), rec.RRIR_NAME)
+                .bind(QStringLiteral("BEGIN"), p.BEGINDATE.trimmed())
+                .bind(QStringLiteral("END"), p.ENDDATE.trimmed())
+                .bind(QStringLiteral("STATE"), rec.STATE)
+                .bind(QStringLiteral("USER"), rec.USERID)
+                .bind(QStringLiteral("NOW"), now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                .exec();
         }
-        t.commit();
-        return true;
-    } catch (const db::Error &) {
-        return false;
     }
+    t.commit();
 }
 
 std::unique_ptr<REALTY_COST> TInvoiceCommonClass::getRrirIdHisData(const QString &projectId) {

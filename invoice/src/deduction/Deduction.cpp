@@ -437,7 +437,9 @@ void Tfm_FPDK_qry::DELIT_CLICK() {
     if (!unlocked()) return ui::dialogs().warn(QStringLiteral("客户端已锁定，不能删除！"), ui::titleSystemMessage());
     try {
         DeductionStore(InvoiceTrans->Connection()).remove(keyOf(rows.first()));
-    } catch (const db::Error &) {
+    } catch (const db::Error &e) {
+        // Rolled back: the invoice stays listed, and the operator hears why.
+        ui::dialogs().warn(db::withCause(QStringLiteral("删除失败！"), e));
     }
     QRY_CLICK();
 }

@@ -161,9 +161,12 @@ bool TPubDataSync::runSteps() {
     for (const Step &s : steps) {
         ++number;
         caption(QString::fromUtf8(s.caption));
+        // A step that failed on a write (or a read) of the database names that cause after its
+        // own message; one that failed at the bureau has none.
+        qx::setLastWriteCause(qx::WriteCause::None);
         if (!s.action()) {
             work.rollback();
-            ui::dialogs().warn(stepFailure(number));
+            ui::dialogs().warn(qx::withCause(stepFailure(number), qx::lastWriteCause()));
             return false;
         }
         if (s.progressAfter >= 0) progress(s.progressAfter);
@@ -250,11 +253,13 @@ bool TPubDataSync::DoB112(const TRecordList &records) {
 }
 
 bool TPubDataSync::OutStoreRealInvoice() {
+    outStoreWriteFailed_ = false;
     try {
         TPubDataSyncStore store = invoiceStore();
         T_InvoiceAccount account(DM_DB->AC_Sys_Invoice());
         bool booked = true;
         store.forEachRealSellList([&](const TPubDataSyncStore::SellRange &r) {
+            qx::setLastWriteCause(qx::WriteCause::None);
             const int answer = account.f_accountoutNoCheck(r.kind, r.code, r.start, r.end, 1, QString(),
                                                            QStringLiteral("0"), 0, 1);
             static const std::pair<int, const char *> messages[] = {
@@ -263,7 +268,10 @@ bool TPubDataSync::OutStoreRealInvoice() {
                 {10, "系统出库错误！"}};
             for (const auto &[code, text] : messages)
                 if (answer == code) {
-                    ui::dialogs().warn(QString::fromUtf8(text));
+                    // A take-out the database did not write names its cause.
+                    outStoreWriteFailed_ = answer == T_InvoiceAccount::WriteFailed;
+                    ui::dialogs().warn(outStoreWriteFailed_ ? qx::withCause(QString::fromUtf8(text), qx::lastWriteCause())
+                                                            : QString::fromUtf8(text));
                     booked = false;
                     return false;
                 }
@@ -272,13 +280,16 @@ bool TPubDataSync::OutStoreRealInvoice() {
         return booked;
     } catch (const db::Error &e) {
         ui::dialogs().error(kDbError + e.message());
+        outStoreWriteFailed_ = true;
         return false;
     }
 }
 
 bool TPubDataSync::DoB113(const TRecordList &records) {
-    // The stock of the real-estate selling lists goes first; its answer does not stop the step.
+    // The stock of the real-estate selling lists goes first; the stock book's refusals do not
+    // stop the step, a take-out the database did not write does.
     OutStoreRealInvoice();
+    if (outStoreWriteFailed_) return false;
     return invoiceStore().writeSellLists(records);
 }
 
@@ -301,21 +312,23 @@ bool TPubDataSync::DoB123(const TRecordList &records) { return invoiceStore().wr
 
 // ---------------------------------------------------------------- projects and costs
 
-QStringList TPubDataSync::GetRRIRStrlist() {
+std::optional<QStringList> TPubDataSync::GetRRIRStrlist() {
     QStringList ids;
     try {
         invoiceStore().projectIds(ids);
     } catch (const db::Error &e) {
-        ui::dialogs().error(kDbError + e.message());
+        // Projects that could not be read are not "no projects": the step fails.
+        ui::dialogs().error(databaseErrorText(e));
+        return std::nullopt;
     }
     return ids;
 }
 
-
 bool TPubDataSync::GetRRIRH() {
-    const QStringList ids = GetRRIRStrlist();
+    const std::optional<QStringList> ids = GetRRIRStrlist();
+    if (!ids) return false;
     std::vector<Rec_R_REALREG> projects;
-    for (const QString &id : ids)
+    for (const QString &id : *ids)
         if (!SendReport130(id, projects)) return false;
     for (const Rec_R_REALREG &p : projects)
         if (!SendReport131(p)) return false;
@@ -346,21 +359,23 @@ bool TPubDataSync::SendReport131(const Rec_R_REALREG &project) {
         TReport_A131 request(QStringLiteral("A131"), taxpayerId, invoicingPoint);
         request.ProjectId = project.RRIR_ID;
         if (!exchange(request)) return false;
-        SaveItem(project, request.Answer()->ResultList().As<Rec_R_REALREG_HOUSES>());
-        return true;
+        return SaveItem(project, request.Answer()->ResultList().As<Rec_R_REALREG_HOUSES>());
     } catch (const std::exception &) {
         ui::dialogs().showMessage(kSendException);
         return false;
     }
 }
 
-void TPubDataSync::SaveItem(const Rec_R_REALREG &project, const std::vector<const Rec_R_REALREG_HOUSES *> &houses) {
-    // A project that cannot be kept shows its error; the run goes on with the next one.
-    TRealtyStore::SaveItem(DM_DB->AC_Sys_Invoice(), project, houses);
+bool TPubDataSync::SaveItem(const Rec_R_REALREG &project, const std::vector<const Rec_R_REALREG_HOUSES *> &houses) {
+    // A project that cannot be kept shows its error and fails the step: the run would otherwise
+    // end without the project's houses.
+    return TRealtyStore::SaveItem(DM_DB->AC_Sys_Invoice(), project, houses);
 }
 
 bool TPubDataSync::GetRealtyCostHis() {
-    for (const QString &id : GetRRIRStrlist())
+    const std::optional<QStringList> ids = GetRRIRStrlist();
+    if (!ids) return false;
+    for (const QString &id : *ids)
         if (!SendReport137(id)) return false;
     return true;
 }

@@ -7,6 +7,7 @@
 #include "qx/common/InvoiceDataInitEntities.h"
 #include "qx/common/RealtyStore.h"
 #include "qx/db/Db.h"
+#include "qx/ui/Dialogs.h"
 
 namespace qx::main {
 
@@ -216,9 +217,17 @@ bool TPubDataSyncStore::writeSellLists(const TRecordList &records) {
 
 bool TPubDataSyncStore::writeStock(const TRecordList &records) {
     T_InvoiceAccount account(conn_);
-    for (const TB114Result *r : recordsOf<TB114Result>(records))
-        account.f_accountin(r->invoiceNo, r->invoiceCode, r->invoiceStartNum, r->invoiceEndNum,
-                            integerValue(r->invoiceNum), QString(), QStringLiteral("0"), 0, 1);
+    for (const TB114Result *r : recordsOf<TB114Result>(records)) {
+        qx::setLastWriteCause(qx::WriteCause::None);
+        const int result = account.f_accountin(r->invoiceNo, r->invoiceCode, r->invoiceStartNum, r->invoiceEndNum,
+                                               integerValue(r->invoiceNum), QString(), QStringLiteral("0"), 0, 1);
+        // The stock book's refusals (a range it already holds, a check) are not looked at; a range
+        // the database did not take fails the step: the run would end without that stock.
+        if (result == T_InvoiceAccount::WriteFailed || result == T_InvoiceAccount::RecordNotBuilt) {
+            ui::dialogs().error(qx::withCause(QStringLiteral("数据库错误！"), qx::lastWriteCause()));
+            return false;
+        }
+    }
     return true;
 }
 

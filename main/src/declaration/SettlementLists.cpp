@@ -225,12 +225,7 @@ void TSettlementList::tbDelClick() {
     d.DT_LEVYTYPE = QLatin1String(Profile.levyType);
     d.ZBTAX_DATE = row->ZBTAX_DATE;
     d.UPLOADFILE = row->UPLOADFILE;
-    TDeclSearchStore store(common::DM_DB->AC_CON());
-    using R = TDeclSearchStore::DeleteResult;
-    const R result = store.deleteAsked(trans_->GetQYBH(), row->DT_BANCHID, d);
-    if (result == R::NoConfiguration) ui::dialogs().warn(QStringLiteral("数据库没有企业所得税汇缴.cll的配置信息"));
-    else if (result == R::FileNotRemoved) ui::dialogs().warn(QStringLiteral("系统物理文件删除错误"));
-    else if (result == R::Deleted) FormActivate();
+    if (deleteDeclarationAsked(trans_->GetQYBH(), row->DT_BANCHID, d)) FormActivate();
 }
 
 void TSettlementList::btnCloseClick() { windowOfForm(this)->close(); }

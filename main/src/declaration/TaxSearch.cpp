@@ -129,7 +129,7 @@ TDeclSearchStore::DeleteResult TDeclSearchStore::deleteDeclaration(const QString
             copy = *path;
         }
     }
-    try {
+    {
         db::Transaction t(c_);
         for (int i = 0; i < statements.size(); ++i) {
             db::Query q(c_, statements.at(i));
@@ -139,24 +139,9 @@ TDeclSearchStore::DeleteResult TDeclSearchStore::deleteDeclaration(const QString
                                             : QStringLiteral("delete from D_TAXKIND where DT_ID=:DT_ID"));
         h.bind(QStringLiteral("DT_ID"), row.DT_ID).exec();
         t.commit();
-    } catch (const db::Error &) {
-        return DeleteResult::DatabaseError;
     }
     if (!copy.isEmpty()) QFile::remove(copy);
     return DeleteResult::Deleted;
-}
-
-TDeclSearchStore::DeleteResult TDeclSearchStore::deleteAsked(const QString &taxpayerId, const QString &batchId,
-                                                             const TDeclListRow &row) {
-    try {
-        return deleteDeclaration(taxpayerId, batchId, row, [] {
-            return ui::dialogs().message(QStringLiteral("请确认要删除本记录吗?"), ui::titleSystemInfo(), ui::Icon::None,
-                                         ui::Yes | ui::No, ui::Yes) == ui::Yes;
-        });
-    } catch (const db::Error &e) {
-        ui::dialogs().warn(db::withCause(QStringLiteral("申报数据查询错误"), e));
-        return DeleteResult::ReadFailed;
-    }
 }
 
 // ---------------------------------------------------------------- grids
@@ -475,23 +460,33 @@ std::optional<TDeclListRow> TFrm_TaxSearch::currentDeclaration() const {
     return d;
 }
 
+bool deleteDeclarationAsked(const QString &taxpayerId, const QString &batchId, const TDeclListRow &row) {
+    using R = TDeclSearchStore::DeleteResult;
+    try {
+        const R result = TDeclSearchStore(common::DM_DB->AC_CON()).deleteDeclaration(taxpayerId, batchId, row, [] {
+            return ui::dialogs().message(QStringLiteral("请确认要删除本记录吗?"), ui::titleSystemInfo(), ui::Icon::None,
+                                         ui::Yes | ui::No, ui::Yes) == ui::Yes;
+        });
+        switch (result) {
+        case R::NoStatement: ui::dialogs().warn(QStringLiteral("财务报表数据查询错误")); return false;
+        case R::NoConfiguration: ui::dialogs().warn(kNoConfiguration); return false;
+        case R::FileNotRemoved: ui::dialogs().warn(QStringLiteral("系统物理文件删除错误")); return false;
+        case R::Cancelled: return false;
+        case R::Deleted: return true;
+        }
+    } catch (const db::Error &e) {
+        // Rolled back: the declaration stays, with its saved copy, and the operator hears why.
+        ui::dialogs().warn(db::withCause(QStringLiteral("删除失败！"), e));
+    }
+    return false;
+}
+
 void TFrm_TaxSearch::btnDelClick() {
     Panel1->setFocus();
     const auto row = currentDeclaration();
     if (!row || !trans_) return;
-    TDeclSearchStore store(common::DM_DB->AC_CON());
-    const auto result = store.deleteAsked(trans_->GetQYBH(), currentBatch(), *row);
-    using R = TDeclSearchStore::DeleteResult;
-    switch (result) {
-    case R::NoStatement: ui::dialogs().warn(QStringLiteral("财务报表数据查询错误")); return;
-    case R::NoConfiguration: ui::dialogs().warn(kNoConfiguration); return;
-    case R::FileNotRemoved: ui::dialogs().warn(QStringLiteral("系统物理文件删除错误")); return;
-    case R::Cancelled:
-    case R::ReadFailed:
-    case R::DatabaseError: return;
-    case R::Deleted: break;
-    }
-    tgMainRowChanged(nullptr, tgMain->currentRow(), tgMain->currentRow());
+    if (deleteDeclarationAsked(trans_->GetQYBH(), currentBatch(), *row))
+        tgMainRowChanged(nullptr, tgMain->currentRow(), tgMain->currentRow());
 }
 
 void TFrm_TaxSearch::btnEditClick() { showOrPrint(false); }

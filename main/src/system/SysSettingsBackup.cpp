@@ -30,6 +30,7 @@ using namespace mana;
 namespace {
 
 const QString kBackupTitle = QStringLiteral("备份管理");
+const QString kUpgradeFailed = QStringLiteral("升级失败，请联系－－");
 const QString kNotSet = QStringLiteral("D:\\bak");
 
 // The folder's own name, as DirExecute answers it; the current folder stays what it was.
@@ -137,12 +138,7 @@ void TManaBackupPage::RzBitBtn2Click() {
         terminateApplication();
 
         Cy_File(source + QLatin1Char('/') + TFrm_Mana::programFileName(), programFolder());
-        const bool bothThere = QFileInfo::exists(programPath(TFrm_Mana::programAsideName())) &&
-                               QFileInfo::exists(programPath(TFrm_Mana::programFileName()));
-        if (bothThere)
-            QFile::remove(programPath(TFrm_Mana::programAsideName()));
-        else
-            renameInProgramFolder(TFrm_Mana::programAsideName(), running);
+        settleProgramAside(running);
         // Only the program of this folder is started.
         const QString program = programPath(TFrm_Mana::programFileName());
         if (QFileInfo(program).isFile() && form_.startProgram) form_.startProgram(program, programFolder());
@@ -223,26 +219,29 @@ void TManaUpgradePage::RzBitBtn11Click() {
         }
 
         QFile::remove(programPath(TFrm_Mana::programAsideName()));
-        if (!renameInProgramFolder(TFrm_Mana::programFileName(), TFrm_Mana::programAsideName())) return;
-        if (form_.runPackage) form_.runPackage(package, programFolder(), timeoutMs);
-        if (!repair.isEmpty()) {
-            try {
-                // One statement of the package's own, run as it stands.
-                SystemStore(c).runPackageStatement(repair);
-            } catch (const std::exception &) {
-            }
+        if (!renameInProgramFolder(TFrm_Mana::programFileName(), TFrm_Mana::programAsideName())) {
+            dlg.showMessage(qx::withCause(kUpgradeFailed, qx::lastWriteCause()));
+            return;
         }
-        SystemStore(c).setCurrentVersion(ver);
+        // The program is set aside: every way out from here, a failure as well, leaves a program
+        // in the folder (the package's new one, else the one set aside).
+        struct PutBack {
+            ~PutBack() { settleProgramAside(TFrm_Mana::programFileName()); }
+        } putBack;
+        if (form_.runPackage) form_.runPackage(package, programFolder(), timeoutMs);
+        {
+            // The package's repair statement (run as it stands) and the new version are one
+            // transaction: the version is raised only when the repair ran, so a repair that
+            // failed runs again with the next upgrade.
+            db::Transaction t(c);
+            if (!repair.isEmpty()) SystemStore(c).runPackageStatement(repair);
+            SystemStore(c).setCurrentVersion(ver);
+            t.commit();
+        }
         dlg.showMessage(QStringLiteral("升级完成！当前版本(") + ver.mid(0, 1) + QLatin1Char('.') + ver.mid(1, 1) +
                         QLatin1Char(')'));
-        const bool bothThere = QFileInfo::exists(programPath(TFrm_Mana::programAsideName())) &&
-                               QFileInfo::exists(programPath(TFrm_Mana::programFileName()));
-        if (bothThere)
-            QFile::remove(programPath(TFrm_Mana::programAsideName()));
-        else
-            renameInProgramFolder(TFrm_Mana::programAsideName(), TFrm_Mana::programFileName());
-    } catch (const std::exception &) {
-        dlg.showMessage(QStringLiteral("升级失败，请联系－－"));
+    } catch (const std::exception &e) {
+        dlg.showMessage(db::withCause(kUpgradeFailed, e));
     }
 }
 

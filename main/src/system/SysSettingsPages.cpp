@@ -3,6 +3,7 @@
 #include "system/SysSettingsPages.h"
 #include "system/SystemStore.h"
 
+#include "qx/FileUtil.h"
 #include "qx/ProgramFolder.h"
 #include "qx/Settings.h"
 #include "qx/common/DataModules.h"
@@ -13,6 +14,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QFrame>
 #include <QGridLayout>
@@ -58,7 +60,21 @@ void closeAllConnections() {
 }
 
 bool renameInProgramFolder(const QString &from, const QString &to) {
-    return QFile::rename(programPath(from), programPath(to));
+    const QString target = programPath(to);
+    if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
+        qx::setLastWriteCause(qx::WriteCause::None);
+        return false;
+    }
+    return qx::renameFile(programPath(from), target);
+}
+
+void settleProgramAside(const QString &programName) {
+    const QString aside = programPath(TFrm_Mana::programAsideName());
+    if (!QFileInfo::exists(aside)) return;
+    if (QFileInfo::exists(programPath(TFrm_Mana::programFileName())))
+        QFile::remove(aside);
+    else
+        renameInProgramFolder(TFrm_Mana::programAsideName(), programName);
 }
 
 QString settingsSection() { return QStringLiteral("SystemSettings"); }

@@ -76,7 +76,8 @@ public:
     qint64 f_getOutSectionAccount(const QString &kind, const QString &code, const QString &first,
                                   const QString &last);
     // Keeps the selling list in use pointing at a number in stock: 1 moved (or kept), 2 the list is
-    // used up (marked "3"), 0 on a database error.
+    // used up (marked "3"). Raises db::Error when the list cannot be read or moved (a number that
+    // is none among them).
     int f_SetNewaccount(const QString &kind, const QString &code, const QString &from, const QString &newNumber,
                         qint64 count, int flag, int useFlag);
     // The number lies in the selling list in use of the kind and code.

@@ -276,8 +276,10 @@ public:
     // approval cannot be read.
     static bool IsExistHYXMFL(const QString &kind, const QString &tradeCode, const QString &groupCode,
                               const QString &itemCode);
-    // Keeps a cost declaration the bureau accepted (replacing one of the same project and period).
-    static bool saveRealtyCost(const REALTY_COST &rec);
+    // Keeps a cost declaration the bureau accepted (replacing one of the same project and period),
+    // in a transaction of its own (a savepoint inside the caller's). Raises db::Error when it
+    // cannot be kept (a record without a project among them): nothing of it is kept then.
+    static void saveRealtyCost(const REALTY_COST &rec);
     // A new cost record of the project: its earlier declarations and the values of the latest one.
     // Raises db::Error when the declarations kept cannot be read: an unread history is never a
     // project without earlier declarations.

@@ -46,8 +46,9 @@ public:
 
     // The cost history of a project: `request` (made by the caller for its taxpayer and point)
     // asks for the project; the first record of the answer is kept with
-    // TInvoiceCommonClass::saveRealtyCost. False when the exchange failed (its message shown).
-    // The bureau's answer may carry no record: nothing is kept then, and the answer is true.
+    // TInvoiceCommonClass::saveRealtyCost. False when the exchange failed or the history could not
+    // be kept (its message shown, with the cause). The bureau's answer may carry no record:
+    // nothing is kept then, and the answer is true.
     static bool SendReport137(TReport_A137 &request, const QString &projectId);
 
     // The names of the project's former taxpayers that are not empty, in stored order (a drop

@@ -64,23 +64,26 @@ public:
     // once however often its pair is configured.
     std::vector<TDeclListRow> onlineDeclarations(const QString &taxpayerId, const QString &batchId);
 
-    enum class DeleteResult { Deleted, Cancelled, NoStatement, NoConfiguration, FileNotRemoved, DatabaseError, ReadFailed };
+    enum class DeleteResult { Deleted, Cancelled, NoStatement, NoConfiguration, FileNotRemoved };
     // Deletes a declaration: the rows its template's tables hold, its header and its saved copy
     // <program folder>/OutFile/<QYBH>/<yyyy-mm of the fill date>/<batch id>/<file>: the rows and
     // the header in one transaction, the copy removed after its commit, so a failed commit keeps
     // both (a copy that is not there is no error; something other than a file in its place is
     // refused before anything changes). `confirm` is asked after the statement check and before
-    // anything changes. A look-up that fails (the statement's record, the template, its delete
-    // statements) raises db::Error before anything changes.
+    // anything changes. Raises db::Error when a look-up (the statement's record, the template, its
+    // delete statements) or the deletion failed: nothing changed, or it rolled back, and the rows
+    // and the copy stay.
     DeleteResult deleteDeclaration(const QString &taxpayerId, const QString &batchId, const TDeclListRow &row,
                                    const std::function<bool()> &confirm);
-    // deleteDeclaration as the lists run it: asks "请确认要删除本记录吗?" first; a look-up that fails
-    // is said here ("申报数据查询错误" and the cause) and answers ReadFailed.
-    DeleteResult deleteAsked(const QString &taxpayerId, const QString &batchId, const TDeclListRow &row);
 
 private:
     db::Connection &c_;
 };
+
+// The deletion of the declaration search and of the settlement lists: asks "请确认要删除本记录吗?",
+// deletes through TDeclSearchStore::deleteDeclaration on the main connection, and says every
+// refusal, and a deletion that failed with its cause. True when the declaration was deleted.
+bool deleteDeclarationAsked(const QString &taxpayerId, const QString &batchId, const TDeclListRow &row);
 
 // The text of a code in a code list; the raw code when the list does not know it (a declaration
 // whose kind or type is not listed still shows, and the rows after it too).

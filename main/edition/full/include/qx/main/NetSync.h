@@ -99,17 +99,19 @@ public:
     bool DoB120(const common::TRecordList &records);
     bool DoB121(const common::TRecordList &records);  // fills the point list; writes nothing, false
     bool DoB123(const common::TRecordList &records);
-    // Books the real-estate selling lists (type 7) out of the stock book; true when all were.
+    // Books the real-estate selling lists (type 7) out of the stock book; true when all were. A
+    // take-out the database did not write (or could not read) fails step 3, the stock book's
+    // refusals do not.
     bool OutStoreRealInvoice();
     // Step 12: every project on the client fetched again with its houses.
     bool GetRRIRH();
-    // The project ids of R_REALREG (a database error shows its message and ends the list there).
-    QStringList GetRRIRStrlist();
+    // The project ids of R_REALREG; none when they could not be read (the database error shown).
+    std::optional<QStringList> GetRRIRStrlist();
     bool SendReport130(const QString &projectId, std::vector<common::Rec_R_REALREG> &projects);
     bool SendReport131(const common::Rec_R_REALREG &project);
-    // Replaces the project with its houses and their invoices (its own nested transaction; a
-    // failure shows the database error and is not the step's).
-    void SaveItem(const common::Rec_R_REALREG &project, const std::vector<const common::Rec_R_REALREG_HOUSES *> &houses);
+    // Replaces the project with its houses and their invoices (its own nested transaction); false
+    // when they were not kept (the database error shown), which fails the step.
+    bool SaveItem(const common::Rec_R_REALREG &project, const std::vector<const common::Rec_R_REALREG_HOUSES *> &houses);
     // Step 13: the declared costs of every project on the client.
     bool GetRealtyCostHis();
     bool SendReport137(const QString &projectId);
@@ -126,6 +128,7 @@ private:
 
     bool madeDb_ = false;
     bool succeeded_ = false;
+    bool outStoreWriteFailed_ = false;  // the last OutStoreRealInvoice failed on the database
     QString previousInvoiceFile_;
 };
 
