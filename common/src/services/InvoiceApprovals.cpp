@@ -58,10 +58,10 @@ int TInvoiceCommonClass::CheckInvoiceEnabled(const QString &, const QString &inv
                                              db::Connection &conn) {
     qint64 n = 0;
     if (!parseNumber(number, n)) return 0;
-    return static_cast<int>(countOf(conn,
-                                    QStringLiteral("select count(*) from CN_STOREBOOK where INVOICE_CODE=:CODE and "
-                                                   "CAST(INVOICE_STARTCODE AS INTEGER)<=:N and CAST(INVOICE_ENDCODE AS INTEGER)>=:N"),
-                                    {{QStringLiteral("CODE"), invoiceCode}, {QStringLiteral("N"), n}}));
+    db::Query q(conn, QStringLiteral("select count(*) from CN_STOREBOOK where INVOICE_CODE=:CODE and "
+                                     "CAST(INVOICE_STARTCODE AS INTEGER)<=:N and CAST(INVOICE_ENDCODE AS INTEGER)>=:N"));
+    q.bind(QStringLiteral("CODE"), invoiceCode).bind(QStringLiteral("N"), n);
+    return static_cast<int>(q.scalar().toLongLong());
 }
 
 // ---------------------------------------------------------------- issued invoices

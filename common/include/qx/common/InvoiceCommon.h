@@ -101,7 +101,8 @@ public:
                                 const QString &text);
     static int InvocieAcountIn(const QString &kind, const QString &invoiceCode, const QString &number,
                                const QString &text);
-    // Count of stock ranges of the invoice code holding the number; 0 also on error.
+    // Count of stock ranges of the invoice code holding the number (0 for a number that is no
+    // number); raises db::Error when the stock book cannot be read.
     static int CheckInvoiceEnabled(const QString &kind, const QString &invoiceCode, const QString &number,
                                    db::Connection &conn);
 
