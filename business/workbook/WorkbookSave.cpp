@@ -317,13 +317,10 @@ void TWorkbookSave::reportFailure(const std::exception &e, const SaveProgress &p
         ui::dialogs().warn(qx::withCause(place, cause), ui::titleSystemInfo());
         return;
     }
-    QString shown = progress.statement;
-    if (shown.isEmpty()) {
-        if (failure) shown = failure->shown;
-        else if (const auto *d = dynamic_cast<const db::Error *>(&e)) shown = d->message();
-        else shown = QString::fromStdString(e.what());
-    }
-    ui::dialogs().showMessage(shown);
+    // The template's own statement of the row that failed, or the save's own reason; never the
+    // database's text.
+    const QString shown = progress.statement.isEmpty() && failure ? failure->shown : progress.statement;
+    if (!shown.isEmpty()) ui::dialogs().showMessage(shown);
     ui::dialogs().warn(place, ui::titleSystemInfo());
 }
 

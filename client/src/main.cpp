@@ -4,6 +4,7 @@
 #include "StartupTrace.h"
 
 #include "qx/ProgramFolder.h"
+#include "qx/db/Db.h"
 #include "qx/TempDir.h"
 #include "qx/common/DataModules.h"
 #include "qx/main/FormCatalogue.h"
@@ -67,8 +68,8 @@ int main(int argc, char **argv) {
     std::unique_ptr<common::TDM_DB> dm;
     try {
         dm = std::make_unique<common::TDM_DB>();
-    } catch (const std::exception &) {
-        ui::dialogs().info(QStringLiteral("--数据库联结错误!--"));
+    } catch (const std::exception &e) {
+        ui::dialogs().info(db::withCause(QStringLiteral("--数据库联结错误!--"), e));
         client::trace(QStringLiteral("refused: main database"));
         return 1;
     }

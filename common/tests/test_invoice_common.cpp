@@ -69,8 +69,8 @@ TEST_F(InvoiceServices, FailingStatementListRollsBackLogsMaskedAndShowsTheMessag
     EXPECT_EQ(TInvoiceCommonClass::ExecSQLList(list), -1);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from CN_SYSTEMSETINFO")).toInt(), 0);
     ASSERT_EQ(dialogs.messages().size(), 1);
-    EXPECT_TRUE(dialogs.lastMessage().startsWith(QStringLiteral("数据库错误：")));
-    EXPECT_TRUE(dialogs.lastMessage().contains(QStringLiteral("NO_SUCH_TABLE")));
+    // The operator's words, never the statement or the database's own text.
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("数据库错误！"));
 
     const QString log = TInvoiceCommonClass::ErrSqlLogPath();
     EXPECT_EQ(QFileInfo(log).absolutePath(), QDir(folder->path()).absoluteFilePath(QStringLiteral("log")));

@@ -283,6 +283,41 @@ TEST_F(DeductionTest, AListThatCannotBeReadIsSaidNotShownEmpty) {
     }
 }
 
+// A save the database refuses rolls back and keeps the form open with what was typed; the
+// operator reads the form's words and the cause, never the statement or the database's text.
+TEST_F(DeductionTest, ARefusedSaveNamesItsCauseAndKeepsTheForm) {
+    using qx::testing::DatabaseFault;
+    const qx::testing::StatementFailure cases[] = {
+        {"insert into CN_UPINVOICEINFODK(", DatabaseFault::DiskFull, "数据库异常错误！\n原因：磁盘空间不足"},
+        {"insert into CN_UPINVOICEINFODK_ITEM", DatabaseFault::Locked, "数据库异常错误！\n原因：文件被其他程序占用"},
+        {"insert into CN_UPINVOICEINFODK_REPITEM", DatabaseFault::NoPermission, "数据库异常错误！\n原因：没有写入权限"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.statement);
+        Tfm_FPDK_EDIT edit(nullptr, trans.get(), &user);
+        edit.PsetFormInit();
+        edit.edt_FPDM->setText(QStringLiteral("137020900001"));
+        edit.edt_FPHM->setText(QStringLiteral("00000003"));
+        edit.edt_FKFMC->setText(kLongName);
+        edit.edt_FKFNSRSBH->setText(kPayerId);
+        edit.edt_SKFMC->setText(QStringLiteral("收款单位"));
+        fillRest(edit);
+        dialogs.clear();
+        {
+            const DatabaseFault fault(c.kind, QString::fromLatin1(c.statement));
+            edit.btnSaveClick();
+            EXPECT_GT(fault.hits(), 0);
+        }
+        EXPECT_EQ(dialogs.messages(), QStringList{c.shown()});
+        EXPECT_EQ(qx::testing::foreignTextIn(dialogs.lastMessage()), QString());
+        EXPECT_NE(edit.result(), QDialog::Accepted);
+        EXPECT_EQ(edit.edt_FKFMC->text(), kLongName);
+        EXPECT_EQ(count(QStringLiteral("CN_UPINVOICEINFODK")), 0);
+        EXPECT_EQ(count(QStringLiteral("CN_UPINVOICEINFODK_ITEM")), 0);
+        EXPECT_FALSE(inv().inTransaction());
+    }
+}
+
 // A deletion the database refuses rolls back and says why: the invoice and its items stay listed.
 TEST_F(DeductionTest, ADeletionTheDatabaseRefusesSaysWhyAndKeepsTheInvoice) {
     addDeductions(1);

@@ -5,6 +5,7 @@
 #include "qx/Gbk.h"
 #include "qx/invoice/ExtData.h"
 #include "qx/testing/ChildRun.h"
+#include "qx/testing/Faults.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -1027,4 +1028,89 @@ TEST_F(ExtDataTest, TheRecordsIssueFormKeepsItsFixedTexts) {
     const QString printed = pdfText(pdfs().last());
     EXPECT_TRUE(printed.contains(QStringLiteral("代理服务费")));
     EXPECT_FALSE(printed.contains(QStringLiteral("zz"))) << printed.toStdString();
+}
+
+// A delete or an edit the database refuses leaves the records as they were and says so in the
+// operator's words with the cause, never with the database's text.
+TEST_F(ExtDataTest, ARefusedDeleteOrEditNamesItsCause) {
+    using qx::testing::DatabaseFault;
+    ASSERT_TRUE(import(file(QStringLiteral("T0000001_KPSJ.xml"), {{mainRow(), kItems}})));
+    auto *list = new Tfm_CSH_KPSJ_MGR(nullptr, trans.get(), &user);
+    std::unique_ptr<Tfm_CSH_KPSJ_MGR> own(list);
+    list->FormCreate();
+    ASSERT_EQ(list->tgBB->rowCount(), 1);
+    const QStringList before = keys();
+
+    const struct {
+        bool edit;
+        const char *statement;
+        DatabaseFault::Kind kind;
+        const char *message;
+    } cases[] = {
+        {false, "delete from CN_INVOICEINFOMODEINFO_ITEM", DatabaseFault::DiskFull, "删除失败！\n原因：磁盘空间不足"},
+        {false, "delete from CN_INVOICEINFOMODEINFO ", DatabaseFault::Locked, "删除失败！\n原因：文件被其他程序占用"},
+        {true, "insert into CN_INVOICEINFOMODEINFO_ITEM", DatabaseFault::DiskFull,
+         "保存失败，保存信息时数据库异常,请检查数据！\n原因：磁盘空间不足"},
+        {true, "insert into CN_INVOICEINFOMODEINFO(", DatabaseFault::ReadOnlyMedium,
+         "保存失败，保存信息时数据库异常,请检查数据！\n原因：介质只读，不能写入"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message);
+        list->btn_clearselectClick();
+        list->setTick(0, true);
+        dialogs.clear();
+        std::unique_ptr<DatabaseFault> fault;
+        if (c.edit) {
+            ModalScript script;
+            script.then([&](QWidget *w) {
+                auto *e = qobject_cast<Tfm_CSH_KPSJ_Edit *>(w);
+                ASSERT_NE(e, nullptr);
+                fault = std::make_unique<DatabaseFault>(c.kind, QString::fromLatin1(c.statement));
+                e->btn_Save->click();
+            });
+            list->btn_editClick();
+            EXPECT_TRUE(script.done());
+        } else {
+            dialogs.queueButton(qx::ui::Yes);
+            fault = std::make_unique<DatabaseFault>(c.kind, QString::fromLatin1(c.statement));
+            list->btn_DelClick();
+        }
+        ASSERT_NE(fault, nullptr);
+        EXPECT_GT(fault->hits(), 0);
+        fault.reset();
+        EXPECT_TRUE(dialogs.messages().contains(QString::fromUtf8(c.message))) << dialogs.messages().join('|').toStdString();
+        EXPECT_EQ(qx::testing::foreignTextIn(dialogs.messages().join('|')), QString());
+        EXPECT_EQ(keys(), before);
+        EXPECT_EQ(count(QStringLiteral("CN_INVOICEINFOMODEINFO_ITEM")), 2);
+        EXPECT_FALSE(inv().inTransaction());
+    }
+}
+
+// The invoice is issued but the record cannot be marked: the operator is told not to issue it
+// again, with the cause, and the record stays open.
+TEST_F(ExtDataTest, AMarkTheDiskRefusesAfterTheIssueIsSaidWithItsCause) {
+    ASSERT_TRUE(import(file(QStringLiteral("T0000001_KPSJ.xml"), {{mainRow(), kItems}})));
+    auto *issue = new Tfm_CSH_KPSJ_ListKJ(nullptr, trans.get(), &user);
+    std::unique_ptr<Tfm_CSH_KPSJ_ListKJ> own(issue);
+    issue->FormCreate();
+    ASSERT_EQ(issue->tgBB->rowCount(), 1);
+    issue->setTick(0, true);
+    ModalScript script;
+    script.then([](QWidget *w) {
+        auto *f = qobject_cast<Tfm_CSH_KPSJ_MAKEOUT *>(w);
+        ASSERT_NE(f, nullptr);
+        QTimer::singleShot(0, f, [f] { f->btnSaveClick(); });
+    });
+    script.paper(true, QStringLiteral("00000001"));
+    {
+        const qx::testing::DatabaseFault full(qx::testing::DatabaseFault::DiskFull, QStringLiteral("set IFUSED"));
+        issue->btn_MKOUTClick();
+        EXPECT_TRUE(script.done());
+        EXPECT_GT(full.hits(), 0);
+    }
+    EXPECT_TRUE(dialogs.messages().contains(QStringLiteral("开票成功！"))) << dialogs.messages().join('|').toStdString();
+    EXPECT_TRUE(dialogs.messages().contains(
+        QStringLiteral("发票已开具，但外部资料未能标记为已开具。请勿再次开具该外部资料！\n原因：磁盘空间不足")))
+        << dialogs.messages().join('|').toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("select IFUSED from CN_INVOICEINFOMODEINFO")).toString(), QStringLiteral("0"));
 }

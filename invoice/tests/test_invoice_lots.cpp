@@ -4,6 +4,7 @@
 #include "qx/common/InvoiceAccount.h"
 #include "qx/invoice/InvoiceLots.h"
 #include "qx/testing/FailedReads.h"
+#include "qx/testing/Faults.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -221,3 +222,52 @@ TEST_F(LotsTest, UnlockBoxClosesOnlyOnTheOperatorsPassword) {
 }
 
 }  // namespace
+
+// Starting, correcting and stopping a lot that the disk or another program refuses: the lot's own
+// failure text, then the cause; the lot stays as it was.
+TEST_F(LotsTest, ARefusedLotChangeNamesItsCauseAndChangesNothing) {
+    using qx::testing::DatabaseFault;
+    const struct {
+        const char *action;
+        const char *key;
+        DatabaseFault::Kind kind;
+        const char *message;
+    } cases[] = {
+        {"start", "V3", DatabaseFault::DiskFull, "启用号段失败！\n原因：磁盘空间不足"},
+        {"start", "V3", DatabaseFault::Locked, "启用号段失败！\n原因：文件被其他程序占用"},
+        {"stop", "V1", DatabaseFault::DiskFull, "停用号段失败！\n原因：磁盘空间不足"},
+        {"stop", "V1", DatabaseFault::NoPermission, "停用号段失败！\n原因：没有写入权限"},
+        {"alter", "V1", DatabaseFault::ReadOnlyMedium, "更新号段失败！\n原因：介质只读，不能写入"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message);
+        std::unique_ptr<Tfm_InvoiceMgr> mgr(openScreen());
+        const QString before = state(c.key);
+        mgr->setTicked(rowOf(*mgr, c.key), true);
+        dialogs.clear();
+        const QByteArray action(c.action);
+        if (action == "alter") {
+            // The fault fails writes only: the dialog's check of the number still reads.
+            const DatabaseFault fault(c.kind, QStringLiteral("update CN_SELLLIST"));
+            const bool shown = withModal([&] { mgr->btn_AlterClick(); }, [&](QDialog *d) {
+                auto *dlg = qobject_cast<Tfm_MDFy *>(d);
+                ASSERT_NE(dlg, nullptr);
+                dlg->edt_FPCURHM->setText(QStringLiteral("00000042"));
+                dlg->RzBitBtn4Click();
+            });
+            EXPECT_TRUE(shown);
+            EXPECT_GT(fault.hits(), 0);
+        } else {
+            dialogs.queueButton(qx::ui::Yes);
+            const DatabaseFault fault(c.kind, QStringLiteral("CN_SELLLIST"));
+            action == "start" ? mgr->btn_StartClick() : mgr->btn_StopClick();
+            EXPECT_GT(fault.hits(), 0);
+        }
+        EXPECT_EQ(dialogs.lastMessage(), QString::fromUtf8(c.message));
+        EXPECT_EQ(qx::testing::foreignTextIn(dialogs.lastMessage()), QString());
+        EXPECT_EQ(state(c.key), before);
+        EXPECT_EQ(scalar(QStringLiteral("select CNSL_CURRENTINVOICECODE from CN_SELLLIST where CNSL_VOUCHERNUM='V1'"))
+                      .toString(),
+                  "00000001");
+    }
+}

@@ -116,7 +116,7 @@ TEST_F(PrintTest, FormPrintAsksForThePaperThenPrintsTheSheet) {
     ASSERT_EQ(dialogs.records().size(), 1u);
     EXPECT_EQ(dialogs.records()[0].text, QStringLiteral("打印成功！"));
     EXPECT_EQ(dialogs.records()[0].title, QStringLiteral("系统消息"));
-    EXPECT_EQ(dialogs.records()[0].icon, ui::Icon::Warning);
+    EXPECT_EQ(dialogs.records()[0].icon, ui::Icon::Information);  // a success, not a warning
     EXPECT_TRUE(raw.jobs.isEmpty());  // a form printer gets no raw commands
 
     // Cancel prints nothing and reports nothing.

@@ -273,6 +273,28 @@ TEST_F(StubFlowTest, AFullDiskNamesItsCauseAfterTheMessageAndRollsTheChangeBack)
     EXPECT_EQ(one(inv(), QStringLiteral("select count(*) from CN_UPINVOICEINFO_ITEM")), QStringLiteral("1"));
 }
 
+// The old number of a changed stub cannot go back into stock because the disk is full: the
+// form's words and the cause; the stub and the stock stay as they were.
+TEST_F(StubFlowTest, AFailedBookInOfTheOldNumberNamesItsCause) {
+    storeGeneral(QStringLiteral("00000005"), 2);
+    auto &f = open<UncheckedIssued>(QStringLiteral("001"), 1, QStringLiteral("0"));
+    f.Entry1->QueryAndShowInvoice(code(), QStringLiteral("00000005"));
+    f.Entry2->QueryAndShowInvoice(code(), QStringLiteral("00000005"));
+    for (TInvoiceCell *e : {f.Entry1.get(), f.Entry2.get()}) e->SetCurNum(QStringLiteral("00000008"));
+    dialogs.queueButton(qx::ui::Ok);
+    {
+        const qx::testing::DatabaseFault full(qx::testing::DatabaseFault::DiskFull, QStringLiteral("CN_STOREBOOK"));
+        EXPECT_FALSE(f.Save());
+        EXPECT_GT(full.hits(), 0);
+    }
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("保存失败，发票代码【") + code() +
+                                         QStringLiteral("】号码【00000005】的发票入库失败！\n原因：磁盘空间不足"));
+    EXPECT_EQ(dialogs.records().back().title, QStringLiteral("错误"));
+    EXPECT_EQ(one(inv(), QStringLiteral("select CUL_STARTNUM from CN_UPINVOICEINFO")), QStringLiteral("00000005"));
+    EXPECT_EQ(TInvoiceCommonClass::CheckInvoiceEnabled(kind(), code(), QStringLiteral("00000005"), inv()), 0);
+    EXPECT_EQ(TInvoiceCommonClass::CheckInvoiceEnabled(kind(), code(), QStringLiteral("00000008"), inv()), 1);
+}
+
 TEST_F(StubFlowTest, BarCodeFindsTheStubToChange) {
     storeGeneral(QStringLiteral("00000005"), 1);
     auto *query = new TFrm_ModifyInvoiceStubRecord_Query;

@@ -5,6 +5,7 @@
 #include "qx/cellview/TCell.h"
 #include "qx/common/CheckDialogs.h"
 #include "qx/invoice/InvoiceVoid.h"
+#include "qx/testing/Faults.h"
 
 #include <QPushButton>
 
@@ -116,6 +117,33 @@ TEST_F(VoidList, ADatabaseFailureRollsBackAndLeavesTheRow) {
     EXPECT_EQ(dialogs.records().back().title, QStringLiteral("系统信息"));
     EXPECT_EQ(voidColumns(key), (QStringList{"0", "", "", "", ""}));
     EXPECT_FALSE(inv().inTransaction());
+}
+
+// A void the disk or another program refuses names the cause after the operator's words.
+TEST_F(VoidList, ARefusedVoidNamesItsCause) {
+    const QString key = issue();
+    const struct {
+        qx::testing::DatabaseFault::Kind kind;
+        const char *message;
+    } cases[] = {{qx::testing::DatabaseFault::DiskFull, "数据库异常错误！\n原因：磁盘空间不足"},
+                 {qx::testing::DatabaseFault::Locked, "数据库异常错误！\n原因：文件被其他程序占用"},
+                 {qx::testing::DatabaseFault::ReadOnlyMedium, "数据库异常错误！\n原因：介质只读，不能写入"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message);
+        auto list = openList<Tfm_InvDisable>();
+        modals.then(confirmWith("save"));
+        dialogs.clear();
+        {
+            const qx::testing::DatabaseFault fault(c.kind, QStringLiteral("update CN_UPINVOICEINFO"));
+            voidFirstRow(*list);
+            EXPECT_GT(fault.hits(), 0);
+        }
+        EXPECT_EQ(dialogs.lastMessage(), QString::fromUtf8(c.message));
+        EXPECT_EQ(qx::testing::foreignTextIn(dialogs.messages().join('|')), QString());
+        EXPECT_FALSE(dialogs.messages().contains(QStringLiteral("作废成功！")));
+        EXPECT_EQ(voidColumns(key), (QStringList{"0", "", "", "", ""}));
+        EXPECT_FALSE(inv().inTransaction());
+    }
 }
 
 TEST_F(VoidList, RefusalsBeforeAnythingOpens) {

@@ -80,8 +80,8 @@ protected:
         c.SetCellDouble(6, 8, 0, 5000000);
         c.SetCellDouble(6, 9, 0, 3000000);
         c.SetCellDouble(6, 41, 0, 100000);
-        c.SetCellDouble(4, 7, 1, 5000000);
-        c.SetCellDouble(4, 7, 4, 3000000);
+        c.SetCellDouble(4, 10, 1, 5000000);   // sales of goods, which the schedules' line 1 adds up
+        c.SetCellDouble(4, 9, 4, 3000000);    // cost of goods sold
         c.CalculateAll();
         dialogs.clear();
         f->btnSaveClick();

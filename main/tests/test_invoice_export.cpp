@@ -6,6 +6,7 @@
 #include "qx/TempDir.h"
 #include "qx/main/DeclExportForm.h"
 #include "qx/main/InvoiceExport.h"
+#include "qx/testing/Faults.h"
 
 #include "qx/Settings.h"
 
@@ -16,6 +17,9 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
+#include <cerrno>
+#include <cstring>
+#include <optional>
 #include <pugixml.hpp>
 
 using namespace qx::main;
@@ -285,6 +289,42 @@ TEST_F(InvoiceExportTest, UnreadableInvoicesFailBeforeTheLock) {
         EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("发生异常错误,导出失败！")});
         EXPECT_EQ(lockStatus(), QStringLiteral("0"));
         EXPECT_FALSE(QFile::exists(exportPath()));
+    }
+}
+
+// An export the database or the disk refuses says the export's words and the cause, never the
+// database's text; a failure before the lock leaves the client open, one after it locked.
+TEST_F(InvoiceExportTest, ARefusedExportNamesItsCause) {
+    using qx::testing::DatabaseFault;
+    addIssued(QStringLiteral("000000000000001"), QStringLiteral("客户"), unlockDate());
+    const struct {
+        const char *statement;  // a database fault on this statement, else a file fault on the target folder
+        DatabaseFault::Kind kind;
+        int error;
+        const char *message;
+        const char *lock;
+    } cases[] = {
+        {"CN_UPINVOICEINFO_ITEM", DatabaseFault::Locked, 0, "发生异常错误,导出失败！\n原因：文件被其他程序占用", "0"},
+        {"update CN_LOCKINVOICE", DatabaseFault::DiskFull, 0, "发生异常错误,导出失败！\n原因：磁盘空间不足", "0"},
+        {nullptr, {}, ENOSPC, "发生异常错误,导出失败！\n原因：磁盘空间不足", "1"},
+        {nullptr, {}, EROFS, "发生异常错误,导出失败！\n原因：介质只读，不能写入", "1"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.statement ? c.statement : std::strerror(c.error));
+        dialogs.clear();
+        {
+            std::optional<DatabaseFault> database;
+            std::optional<qx::testing::FileFault> file;
+            if (c.statement) database.emplace(c.kind, QString::fromLatin1(c.statement));
+            else file.emplace(qx::FileStep::Write, c.error, target.path());
+            EXPECT_FALSE(exporter()->exportInvoiceData(target.path()));
+            EXPECT_GT(database ? database->hits() : file->hits(), 0);
+        }
+        EXPECT_EQ(dialogs.messages(), QStringList{QString::fromUtf8(c.message)});
+        EXPECT_EQ(qx::testing::foreignTextIn(dialogs.lastMessage()), QString());
+        EXPECT_EQ(lockStatus(), QString::fromLatin1(c.lock));
+        EXPECT_FALSE(QFile::exists(exportPath()));
+        EXPECT_EQ(leftoverWorkFolders(), 0);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "qx/common/Trans.h"
 #include "qx/main/Edition.h"
 #include "qx/main/LoginChecks.h"
+#include "qx/testing/Faults.h"
 
 #include <QFileInfo>
 #include <QFrame>
@@ -242,6 +243,22 @@ TEST_F(LoginTest, DeleteInitialisationData) {
     EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("用户名密码错误！")});
 
     typeCredentials(QStringLiteral("admin"), QStringLiteral("pw1"));
+    // A delete the database refuses keeps everything and names its cause.
+    const qx::testing::StatementFailure refusals[] = {
+        {"delete from R_TAXPAYER", qx::testing::DatabaseFault::DiskFull, "初始化文件删除失败！\n原因：磁盘空间不足"},
+        {"delete from U_USERS", qx::testing::DatabaseFault::Locked, "初始化文件删除失败！\n原因：文件被其他程序占用"},
+    };
+    for (const auto &r : refusals) {
+        SCOPED_TRACE(r.message);
+        dialogs.clear();
+        {
+            const qx::testing::DatabaseFault fault(r.kind, QString::fromLatin1(r.statement));
+            login->RzBitBtn4Click();
+            EXPECT_GT(fault.hits(), 0);
+        }
+        EXPECT_EQ(dialogs.messages(), QStringList{r.shown()});
+        EXPECT_EQ(scalar(dm->AC_CON(), QStringLiteral("select count(*) from R_TAXPAYER where RTP_ID='T1'")).toInt(), 1);
+    }
     dialogs.clear();
     login->RzBitBtn4Click();
     EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("初始化文件删除成功！")});

@@ -8,6 +8,7 @@
 #include "qx/main/InvoiceNav.h"
 #include "qx/main/SysManaNav.h"
 #include "qx/main/ShellHooks.h"
+#include "qx/testing/Faults.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -17,6 +18,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QPointer>
@@ -211,6 +213,7 @@ TEST_F(BackupTest, CopiesClosedDatabasesAndSavedDeclarations) {
               qx::main::currentEdition() == qx::main::Edition::Full);
 }
 
+// A backup that cannot make its folder or write its copies fails and names the cause.
 TEST_F(BackupTest, AFolderThatCannotBeMadeFails) {
     QTemporaryDir dir;
     QFile blocker(dir.path() + QStringLiteral("/file"));
@@ -219,7 +222,20 @@ TEST_F(BackupTest, AFolderThatCannotBeMadeFails) {
     setBackupPath(dir.path() + QStringLiteral("/file"));  // a file, not a folder
     dialogs.queueButton(qx::ui::Yes);
     backUpData();
-    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("备份失败"));
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("备份失败\n原因：文件夹不存在"));
+
+    setBackupPath(dir.path() + QStringLiteral("/bak"));
+    for (const int error : {ENOSPC, EROFS}) {
+        dialogs.clear();
+        dialogs.queueButton(qx::ui::Yes);
+        {
+            const qx::testing::FileFault fault(qx::FileStep::Write, error, dir.path() + QStringLiteral("/bak/"));
+            backUpData();
+            EXPECT_GT(fault.hits(), 0);
+        }
+        EXPECT_EQ(dialogs.lastMessage(), error == ENOSPC ? QStringLiteral("备份失败\n原因：磁盘空间不足")
+                                                         : QStringLiteral("备份失败\n原因：介质只读，不能写入"));
+    }
 }
 
 TEST_F(MainWindowTest, AboutBoxAndClock) {

@@ -15,6 +15,7 @@
 #include "qx/main/BatchExport.h"
 #include "qx/main/DeclExportForm.h"
 #include "qx/main/DeclNav.h"
+#include "qx/ui/AreaWindow.h"
 #include "qx/main/WizardCwbb.h"
 #include "qx/main/WizardJrcwbb.h"
 #include "qx/cwbb/Cwbb.h"
@@ -27,6 +28,7 @@
 #include "qx/main/SysSettings.h"
 #include "qx/qysdshj/Wizard.h"
 #include "qx/qysdsyj/Prepayment.h"
+#include "qx/testing/Faults.h"
 
 #include <QDateEdit>
 #include <QLabel>
@@ -111,6 +113,27 @@ TEST_F(DeclNavTest, OpenBatchGivesTheMonth) {
     }
 }
 
+// The month dialog takes the keys when it opens, with or without a window manager: Return where
+// the focus is presses 确定.
+TEST_F(DeclNavTest, ReturnInTheMonthDialogPressesOk) {
+    qx::ui::installWindowPlacement();
+    mainFrm->show();
+    mainFrm->activateWindow();
+    QApplication::processEvents();
+    mainFrm->Image2Click();
+    QPointer<TfrmSBYF> dlg = monthDialog();
+    ASSERT_TRUE(dlg);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == dlg.data(); }, 5000));
+    ASSERT_TRUE(dlg->isAncestorOf(QApplication::focusWidget()));
+    dlg->seMonth->setValue(7);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    settle();
+    EXPECT_FALSE(dlg);
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.lastMessage().toStdString();
+    EXPECT_TRUE(GsSBRQ.endsWith(QStringLiteral("7")));
+    EXPECT_NE(last<TFrm_Nav>(), nullptr);
+}
+
 TEST_F(DeclNavTest, NewMonthStartsABatch) {
     exec(dm->AC_CON(), QStringLiteral("update C_SYSPARA set CST_VALUE='41' where CST_NAME='BATCH_ID'"));
     addBatch(QStringLiteral("000000000000003"), QStringLiteral("2023-1"), QStringLiteral("1"));  // exported before
@@ -171,7 +194,7 @@ TEST_F(DeclNavTest, AMonthOutsideTheYearOrAFailedBatchKeepsNothing) {
     monthDialog()->RzBitBtn1Click();
     settle();
     ASSERT_EQ(dialogs.records().size(), 1u);
-    EXPECT_TRUE(dialogs.records()[0].text.startsWith(QStringLiteral("数据库错误")));
+    EXPECT_EQ(dialogs.records()[0].text, QStringLiteral("数据库错误！"));
     EXPECT_EQ(mainScalar(QStringLiteral("select CST_VALUE from C_SYSPARA where CST_NAME='BATCH_ID'")).toString(),
               QStringLiteral("0"));
     EXPECT_NE(monthDialog(), nullptr);
@@ -210,9 +233,9 @@ TEST_F(DeclNavTest, LookUpsThatFailOpenNothingAndSayWhy) {
     };
     const qx::testing::FailedRead monthRows[] = {
         {QStringLiteral("batch counter unread"), DatabaseFault::Locked, QStringLiteral("C_SYSPARA"),
-         QStringLiteral("数据库错误"), batches, startMonth},
+         QStringLiteral("数据库错误！"), batches, startMonth},
         {QStringLiteral("batch counter not advanced"), DatabaseFault::DiskFull, QStringLiteral("C_SYSPARA"),
-         QStringLiteral("数据库错误"), batches, startMonth},
+         QStringLiteral("数据库错误！"), batches, startMonth},
     };
     for (const auto &r : monthRows) qx::testing::expectStopsWithCause(r);
     delete dlg.data();
@@ -232,6 +255,39 @@ TEST_F(DeclNavTest, LookUpsThatFailOpenNothingAndSayWhy) {
     panel->kjqysdsClick();
     ASSERT_NE(last<qx::business::TFrm_KJQYSDSBGB>(), nullptr);
     EXPECT_EQ(last<qx::business::TFrm_KJQYSDSBGB>()->Mode, 1);
+// The start of a declaration month that the disk or another program refuses: the operator's words
+// and the cause, never the database's text; no batch, no month, the counter where it was.
+TEST_F(DeclNavTest, ARefusedMonthStartNamesItsCause) {
+    using qx::testing::DatabaseFault;
+    const qx::testing::StatementFailure cases[] = {
+        {"insert into D_RTPBATCH", DatabaseFault::DiskFull, "数据库错误！\n原因：磁盘空间不足"},
+        {"insert into D_RTPBATCH", DatabaseFault::NoPermission, "数据库错误！\n原因：没有写入权限"},
+        {"d_rtpbatch", DatabaseFault::Locked, "数据库错误！\n原因：文件被其他程序占用"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message);
+        dialogs.clear();
+        {
+            const DatabaseFault fault(c.kind, QString::fromLatin1(c.statement));
+            EXPECT_FALSE(startDeclarationBatch(qybh(), 2024, 5));
+            EXPECT_GT(fault.hits(), 0);
+        }
+        EXPECT_EQ(dialogs.messages(), QStringList{c.shown()});
+        EXPECT_EQ(qx::testing::foreignTextIn(dialogs.lastMessage()), QString());
+        EXPECT_EQ(mainScalar(QStringLiteral("select count(*) from D_RTPBATCH")).toInt(), 0);
+        EXPECT_EQ(mainScalar(QStringLiteral("select CST_VALUE from C_SYSPARA where CST_NAME='BATCH_ID'")).toString(),
+                  QStringLiteral("0"));
+        EXPECT_TRUE(GsSBRQ.isEmpty());
+    }
+    // Entering the declarations while the batches cannot be read says so as well.
+    dialogs.clear();
+    {
+        const DatabaseFault fault(DatabaseFault::Locked, QStringLiteral("d_rtpbatch"));
+        mainFrm->Image2Click();
+        EXPECT_GT(fault.hits(), 0);
+    }
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("数据库错误！\n原因：文件被其他程序占用"));
+    EXPECT_EQ(monthDialog(), nullptr);
 }
 
 TEST_F(DeclNavTest, VisibleItemsAndWhatTheyOpen) {

@@ -263,6 +263,34 @@ TEST_F(NetSync, FailuresLeaveTheDatabasesAsTheyWere) {
     EXPECT_TRUE(dialogs.messages().first().startsWith(QStringLiteral("获取报文信息失败:"))) << dialogs.messages().first().toStdString();
 }
 
+// A run that cannot start its transaction, or cannot give a new taxpayer his declaration data,
+// says its words and the cause; the main database does not hold the taxpayer.
+TEST_F(NetSync, ARunTheDatabaseRefusesNamesItsCause) {
+    using qx::testing::DatabaseFault;
+    const qx::testing::StatementFailure cases[] = {
+        {"BEGIN IMMEDIATE", DatabaseFault::Locked, "同步数据异常!\n原因：文件被其他程序占用"},
+        {"insert into R_TAXPAYER", DatabaseFault::DiskFull, "设置缺省申报信息失败!\n原因：磁盘空间不足"},
+        {"insert into U_USERS (U_USERNAME,RTP_ID) values ('admin'", DatabaseFault::ReadOnlyMedium,
+         "设置缺省申报信息失败!\n原因：介质只读，不能写入"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message);
+        dialogs.clear();
+        {
+            const DatabaseFault fault(c.kind, QString::fromLatin1(c.statement), 0);
+            EXPECT_FALSE(runSync());
+            EXPECT_GT(fault.hits(), 0);
+        }
+        EXPECT_EQ(dialogs.lastMessage(), c.shown());
+        EXPECT_EQ(qx::testing::foreignTextIn(dialogs.lastMessage()), QString());
+        EXPECT_EQ(scalar(dm->AC_CON(), QStringLiteral("select count(*) from R_TAXPAYER where RTP_ID=:ID"),
+                         {{QStringLiteral("ID"), kTaxpayer}}).toInt(),
+                  0);
+    }
+    dialogs.clear();
+    EXPECT_TRUE(runSync()) << dialogs.messages().join('|').toStdString();
+}
+
 TEST_F(NetSync, AFailedRunRemovesTheDatabaseItMade) {
     dm->AC_Sys_InvoiceBeforeConnect(QStringLiteral("Tax_Invoice.db"));
     const QStringList mainBefore = [&] {

@@ -182,6 +182,17 @@ TEST_F(OnlineFilingTest, FailedChecksMarkNothingAndOpenNothing) {
     EXPECT_EQ(ifexp(QStringLiteral("000000000000001")), QStringLiteral("0"));
     EXPECT_EQ(form->lastBrowser(), nullptr);
 
+    // A rule whose read the database refused: the operator's words and the cause, never the
+    // database's own text.
+    declarationCheckHooks().checkCellData = [](qx::common::TTrans &, int, int, const QString &, const QString &,
+                                               qx::cell::SheetOps &, QStringList &) -> bool {
+        throw qx::db::Error(QStringLiteral("database table is locked: D_TAXKIND"), 6);
+    };
+    form->btnexpClick();
+    EXPECT_EQ(dialogs.messages().last(), QStringLiteral("申报数据校验错误：数据库异常错误！\n原因：文件被其他程序占用"));
+    EXPECT_EQ(ifexp(QStringLiteral("000000000000001")), QStringLiteral("0"));
+    EXPECT_EQ(form->lastBrowser(), nullptr);
+
     // A saved copy that is gone.
     declarationCheckHooks().checkCellData = [](qx::common::TTrans &, int, int, const QString &, const QString &,
                                                qx::cell::SheetOps &, QStringList &) { return true; };

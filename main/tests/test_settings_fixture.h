@@ -4,6 +4,8 @@
 #include "MainFixture.h"
 
 #include "qx/cellview/TCell.h"
+#include "qx/common/InvoiceCommon.h"
+#include "qx/common/InvoiceTrans.h"
 #include "qx/common/Trans.h"
 #include "qx/main/SysSettings.h"
 #include "qx/testing/ProgramFolder.h"
@@ -42,6 +44,18 @@ protected:
         form->IsFPYH = invoices;
         form->FormShow();
         return *form;
+    }
+    // The form of an invoicing taxpayer T1 whose invoice context holds money type 1, 50 invoices a
+    // file and issuing from external data unlocked; answers the context.
+    qx::common::TInvoiceTrans &openWithInvoiceSettings() {
+        makeInvoiceDb(QStringLiteral("T1"));
+        qx::common::TInvoiceCommonClass::PointInvoiceDb(QStringLiteral("T1"));
+        auto &ctx = *qx::main::GTrans_Invoice;
+        ctx.SetMoneyType(1);
+        ctx.SetMax_Page(50);
+        ctx.SetIfLockInvoiceMakeout_WBZL(0);
+        open(true);
+        return ctx;
     }
     qx::cellview::TCell &sheet() { return *form->systemParameter; }
     QString taxpayerColumn(const QString &column) {

@@ -27,6 +27,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <cerrno>
 
 #include <cerrno>
 #include <functional>
@@ -113,7 +114,7 @@ TEST_F(SettingsFormTest, SavedSettingsReadBack) {
     form->btnSaveClick();
     ASSERT_EQ(dialogs.messages(), QStringList{QStringLiteral("保存成功!")});
     EXPECT_EQ(dialogs.records()[0].title, QStringLiteral("系统信息"));
-    EXPECT_EQ(dialogs.records()[0].icon, qx::ui::Icon::Warning);
+    EXPECT_EQ(dialogs.records()[0].icon, qx::ui::Icon::Information);  // a success, not a warning
 
     EXPECT_EQ(taxpayerColumn(QStringLiteral("R_STARTPOINT")).toDouble(), 8000);
     EXPECT_EQ(taxpayerColumn(QStringLiteral("IF_MINI")), QStringLiteral("0"));
@@ -190,13 +191,7 @@ TEST_F(SettingsFormTest, TypeFixedByTheBureauIsLockedAndSavedWithItsCode) {
 }
 
 TEST_F(SettingsFormTest, InvoiceSettingsOfATaxpayerThatIssuesInvoices) {
-    makeInvoiceDb(QStringLiteral("T1"));
-    qx::common::TInvoiceCommonClass::PointInvoiceDb(QStringLiteral("T1"));
-    auto &ctx = *qx::main::GTrans_Invoice;
-    ctx.SetMoneyType(1);
-    ctx.SetMax_Page(50);
-    ctx.SetIfLockInvoiceMakeout_WBZL(0);
-    open(true);
+    auto &ctx = openWithInvoiceSettings();
     EXPECT_TRUE(sheet().workbook().sheetVisible(1));
     EXPECT_EQ(sheet().GetCellString(5, 6, 1), QStringLiteral("是"));
     EXPECT_EQ(sheet().GetCellString(5, 7, 1), QStringLiteral("50"));
@@ -228,6 +223,43 @@ TEST_F(SettingsFormTest, InvoiceSettingsOfATaxpayerThatIssuesInvoices) {
     EXPECT_EQ(ctx.MoneyType, 0);
     EXPECT_EQ(invoiceSetting("IfLockInvoiceMakeout_WBZL"), QStringLiteral("1"));
     EXPECT_NE(taxpayerColumn(QStringLiteral("R_STARTPOINT")).toDouble(), 7000);   // as the first save left it
+}
+
+// Invoice settings the database refuses are not kept in the running program either: the invoice
+// context holds what was stored, until the next login as after it.
+TEST_F(SettingsFormTest, RefusedInvoiceSettingsLeaveTheContextAsStored) {
+    auto &ctx = openWithInvoiceSettings();
+    sheet().SetCellString(5, 6, 1, QStringLiteral("否"));
+    sheet().SetCellString(5, 7, 1, QStringLiteral("80"));
+    sheet().SetCellString(5, 8, 1, QStringLiteral("是"));
+    const struct {
+        const char *name;
+        int occurrence;  // which write of the settings fails
+    } faults[] = {{"the money type", 0}, {"the lock, after the money type", 2}, {"the page count, last", 4}};
+    for (const auto &f : faults) {
+        SCOPED_TRACE(f.name);
+        dialogs.clear();
+        {
+            qx::testing::DatabaseFault full(qx::testing::DatabaseFault::DiskFull, QStringLiteral("CN_SYSTEMSETINFO"),
+                                            f.occurrence);
+            form->btnSaveClick();
+            EXPECT_EQ(full.hits(), 1);
+        }
+        ASSERT_EQ(dialogs.messages().size(), 1);
+        EXPECT_TRUE(dialogs.lastMessage().startsWith(QStringLiteral("保存失败!\n原因："))) << dialogs.lastMessage().toStdString();
+        EXPECT_EQ(ctx.MoneyType, 1);
+        EXPECT_EQ(ctx.Max_Page, 50);
+        EXPECT_EQ(ctx.IfLockInvoiceMakeout_WBZL, 0);
+        EXPECT_NE(invoiceSetting("MONEYTYPE"), QStringLiteral("0"));
+        EXPECT_NE(invoiceSetting("MAX_PAGE"), QStringLiteral("80"));
+    }
+    // Stored, the context follows.
+    dialogs.clear();
+    form->btnSaveClick();
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("保存成功!")});
+    EXPECT_EQ(ctx.MoneyType, 0);
+    EXPECT_EQ(ctx.Max_Page, 80);
+    EXPECT_EQ(ctx.IfLockInvoiceMakeout_WBZL, 1);
 }
 
 // A taxpayer made by the network synchronisation has no share rows: the save makes them.
@@ -487,6 +519,120 @@ TEST_F(SettingsFormTest, LocalUpgradeFromAPackage) {
     dialogs.queueFile(package);
     form->RzBitBtn11Click();
     EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("当前已是最新版本，不需要升级!"));
+}
+
+// Each change of the users page that the database refuses says the page's words and the cause;
+// the list stays as it was.
+TEST_F(SettingsFormTest, ARefusedUserChangeNamesItsCause) {
+    using qx::testing::DatabaseFault;
+    open();
+    form->cbxRtpId->addItems({QStringLiteral("T1")});
+    form->RzBitBtn4Click();
+    form->edtUserName->setText(QStringLiteral("zhang"));
+    form->RzBitBtn5Click();
+    ASSERT_EQ(dialogs.lastMessage(), QStringLiteral("添加成功！"));
+    const auto users = [&] {
+        return scalar(dm->AC_CON(), QStringLiteral("select group_concat(U_USERNAME||'/'||ifnull(U_USERSTATUS,'')) from U_USERS "
+                                                   "where U_USERTYPE='1'"))
+            .toString();
+    };
+    const QString before = users();
+
+    const struct {
+        const char *action;
+        const char *statement;
+        DatabaseFault::Kind kind;
+        const char *message;
+    } cases[] = {
+        {"add", "Insert Into U_USERS", DatabaseFault::DiskFull, "添加失败！\n原因：磁盘空间不足"},
+        {"change", "UPDATE U_USERS set", DatabaseFault::Locked, "修改失败！\n原因：文件被其他程序占用"},
+        {"delete", "delete from U_USERS", DatabaseFault::NoPermission, "删除用户失败！\n原因：没有写入权限"},
+        {"status", "update U_USERS set U_PASSWD", DatabaseFault::ReadOnlyMedium,
+         "修改用户状态失败！\n原因：介质只读，不能写入"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message);
+        const QByteArray action(c.action);
+        form->RzBitBtn6Click();
+        form->DBGrid2->setCurrentCell(0, 1);
+        if (action == "add") {
+            form->RzBitBtn4Click();
+            form->edtUserName->setText(QStringLiteral("li"));
+            form->cbxRtpId->setCurrentIndex(0);
+        } else if (action == "change") {
+            form->RzBitBtn8Click();
+            form->edtUserName->setText(QStringLiteral("wang"));
+        } else if (action == "status") {
+            form->DBGrid2CellClick();
+        }
+        dialogs.clear();
+        {
+            const DatabaseFault fault(c.kind, QString::fromLatin1(c.statement));
+            if (action == "add" || action == "change") form->RzBitBtn5Click();
+            if (action == "delete") {
+                dialogs.queueButton(qx::ui::Yes);
+                form->RzBitBtn7Click();
+            }
+            if (action == "status") {
+                dialogs.queueButton(qx::ui::Yes);
+                form->RzBitBtn9Click();
+            }
+            EXPECT_GT(fault.hits(), 0);
+        }
+        EXPECT_EQ(dialogs.lastMessage(), QString::fromUtf8(c.message));
+        EXPECT_EQ(qx::testing::foreignTextIn(dialogs.lastMessage()), QString());
+        EXPECT_EQ(users(), before);
+    }
+}
+
+// A backup or a restore that cannot write names the cause after its message.
+TEST_F(SettingsFormTest, ABackupOrRestoreThatCannotWriteNamesItsCause) {
+    open();
+    QTemporaryDir outside;
+    const QString bak = outside.path() + QStringLiteral("/bak");
+    exec(dm->AC_CON(), QStringLiteral("insert into BkupInfo (BackupPath, DataBackupPath) values (:P, :P)"),
+         {{QStringLiteral("P"), bak}});
+    // The backup folder itself, then a database file inside the copy.
+    const QString copiedDb = bak + QLatin1Char('/') + QFileInfo(folder->path()).fileName() + QStringLiteral("/DB/");
+    const struct {
+        QString where;
+        int error;
+        const char *message;
+    } backups[] = {
+        {bak, ENOSPC, "备份失败\n原因：磁盘空间不足"},
+        {copiedDb, EACCES, "备份失败\n原因：没有写入权限"},
+        {copiedDb, EROFS, "备份失败\n原因：介质只读，不能写入"},
+    };
+    for (const auto &c : backups) {
+        SCOPED_TRACE(c.message);
+        dialogs.clear();
+        {
+            const qx::testing::FileFault fault(qx::FileStep::Write, c.error, c.where);
+            form->RzBitBtn1Click();
+            EXPECT_GT(fault.hits(), 0);
+        }
+        EXPECT_EQ(dialogs.lastMessage(), QString::fromUtf8(c.message));
+    }
+
+    // A whole backup to restore from; the copy back into the program folder fails.
+    form->RzBitBtn1Click();
+    ASSERT_EQ(dialogs.lastMessage(), QStringLiteral("备份完毕，备份到：") + bak);
+    writeFile(folder->file(QStringLiteral("QxClient")), "running program");
+    form->runningProgramName = [] { return QStringLiteral("QxClient"); };
+    bool started = false;
+    form->startProgram = [&](const QString &, const QString &) { return started = true; };
+    dialogs.clear();
+    {
+        const qx::testing::FileFault fault(qx::FileStep::Write, ENOSPC, folder->path() + QStringLiteral("/DB/"));
+        form->RzBitBtn2Click();
+        EXPECT_GT(fault.hits(), 0);
+    }
+    EXPECT_EQ(dialogs.messages(), (QStringList{QStringLiteral("您确定要恢复？"), QStringLiteral("恢复失败\n原因：磁盘空间不足")}));
+    // The program keeps running as it is, under its own name.
+    EXPECT_EQ(readAll(folder->file(QStringLiteral("QxClient"))), QByteArray("running program"));
+    EXPECT_FALSE(QFile::exists(folder->file(QStringLiteral("QxClient.ex_"))));
+    EXPECT_FALSE(started);
+    EXPECT_FALSE(terminationRequested());
 }
 
 // An upgrade that fails after the program was set aside says why, raises no version (so the

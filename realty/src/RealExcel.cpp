@@ -1,5 +1,6 @@
 #include "qx/realty/RealExcel.h"
 
+#include "qx/FileUtil.h"
 #include "qx/ProgramFolder.h"
 #include "qx/Settings.h"
 #include "qx/TempDir.h"
@@ -21,6 +22,7 @@
 
 #include <xlsxwriter.h>
 
+#include <cerrno>
 #include <memory>
 
 namespace qx::realty {
@@ -183,8 +185,9 @@ std::vector<HouseRow> RealExcelExport::unsoldHouses(const QString &projectId, in
 bool RealExcelExport::write(const BuyerWorkbookLayout &layout, const std::vector<HouseRow> &houses,
                             const QString &target, QString *why) {
     const BuyerWorkbookPasswords passwords = BuyerWorkbookPasswords::fromSettings();
-    // Written beside the target first, so a failed write leaves no half workbook under its name.
-    const QString partial = target + QStringLiteral(".part");
+    // Written in this process's temporary folder first and put in place through the one file
+    // writer, so a failed write leaves no half workbook under its name and names its cause.
+    const QString partial = QDir(processTempDir()).filePath(QStringLiteral("buyers.xlsx.part"));
     QFile::remove(partial);
     XlsxWriter w(partial);
     if (!w.book()) {
@@ -334,15 +337,18 @@ bool RealExcelExport::write(const BuyerWorkbookLayout &layout, const std::vector
     worksheet_protect(sheet, passwords.sheetPassword.isEmpty() ? nullptr : w.keep(passwords.sheetPassword), &protection);
     worksheet_activate(sheet);
 
+    errno = 0;
     const QString error = w.close();
     if (!error.isEmpty()) {
+        qx::setLastWriteCause(qx::causeOfErrno(errno));
         QFile::remove(partial);
         if (why) *why = error;
         return false;
     }
-    QFile::remove(target);
-    if (!QFile::rename(partial, target)) {
-        QFile::remove(partial);
+    QByteArray bytes;
+    const bool placed = readFile(partial, bytes) && writeFileAtomic(target, bytes);
+    QFile::remove(partial);
+    if (!placed) {
         if (why) *why = QStringLiteral("the workbook cannot be saved as %1").arg(target);
         return false;
     }
@@ -352,16 +358,19 @@ bool RealExcelExport::write(const BuyerWorkbookLayout &layout, const std::vector
 bool RealExcelExport::run(const QString &projectId, const QString &target) {
     BuyerWorkbookLayout layout;
     QString why;
+    // A houses' read or a workbook's write that failed leaves its cause behind.
+    qx::setLastWriteCause(qx::WriteCause::None);
     bool ok = BuyerWorkbookLayout::load(BuyerWorkbookLayout::defaultPath(), layout, &why);
     if (ok) {
         try {
             ok = write(layout, unsoldHouses(projectId, layout.maxHouses), target, &why);
-        } catch (const db::Error &) {
+        } catch (const db::Error &e) {
+            qx::setLastWriteCause(e.cause());
             ok = false;
         }
     }
     if (!ok) {
-        ui::dialogs().showMessage(excelText("导出EXCEL异常!"));
+        ui::dialogs().showMessage(qx::withCause(excelText("导出EXCEL异常!"), qx::lastWriteCause()));
         return false;
     }
     ui::dialogs().warn(excelText("导出EXCEL成功!"));
@@ -445,8 +454,8 @@ void RealExcelImport::QryHouseinfo(const QString &houseId, QString &cidCode, QSt
         if (q.eof()) return;
         cidCode = q.text(QStringLiteral("RRIRH_CIDCODE"));
         saleStatus = q.text(QStringLiteral("RRIRH_SALESTATUS"));
-    } catch (const db::Error &) {
-        ui::dialogs().showMessage(excelText("查询异常!"));
+    } catch (const db::Error &e) {
+        ui::dialogs().showMessage(db::withCause(excelText("查询异常!"), e));
     }
 }
 

@@ -625,6 +625,8 @@ bool Tfm_InvoiceMakeOut_Real::goOnAfterOwnRequest() {
     warn(QStringLiteral("发票代码【") + b->InvoiceCode + QStringLiteral("】号码【") + b->Number +
          QStringLiteral("】已在税务机关") + BureauAction + QStringLiteral("成功，本地入账已完成，不要重新") + RepeatAction +
          QStringLiteral("。"));
+    // The invoice the bureau issued is printed as after 本地入账.
+    offerPrint(*b);
     bookingCompleted();
     return false;
 }
@@ -688,7 +690,7 @@ void Tfm_InvoiceMakeOut_Real::offerPrint(const TRealLocalBooking &b) {
     }
     if (!PendingOnSheet) {
         // The sheet shows another invoice: the reprint prints this one.
-        warn(invoice + QStringLiteral("，请在“销售不动产发票补打”中打印。"));
+        warn(invoice + QStringLiteral("，请在“网络开票”的“网络发票补打”中打印。"));
         return;
     }
     warn(invoice + QStringLiteral("，请打印。"));

@@ -2,6 +2,7 @@
 
 #include "qx/common/ExchangeMessages.h"
 #include "qx/common/InvoiceCommon.h"
+#include "qx/db/Db.h"
 #include "qx/ui/Dialogs.h"
 #include "qx/ui/TickGrid.h"
 
@@ -67,7 +68,7 @@ OnlineExchange sendOnline(common::TSendReport &request) {
         }
     } catch (const std::exception &e) {
         out.status = OnlineExchange::SendFailed;
-        out.error = QString::fromUtf8(e.what());
+        out.error = db::failureText(e, QStringLiteral("数据库异常错误！"));
         return out;
     }
     out.status = out.code == common::ExchangeSuccess ? OnlineExchange::Done : OnlineExchange::Refused;

@@ -3,7 +3,9 @@
 // with the hostile workbooks an operator might hand over.
 #include "excel_fixture.h"
 
+#include "qx/testing/Faults.h"
 #include "qx/testing/Support.h"
+#include "qx/FileUtil.h"
 #include "qx/Zip.h"
 #include "qx/realty/RealExcel.h"
 #include "qx/realty/XlsxReader.h"
@@ -16,7 +18,9 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <functional>
+#include <optional>
 #include <xlsxwriter.h>
 
 using namespace qx::realty;
@@ -312,6 +316,39 @@ TEST_F(BuyerWorkbookTest, ExportWritesTheUnsoldHousesWithDropListsLookUpsAndAPro
     // The passwords of the settings, as the spreadsheet's hash of them.
     EXPECT_EQ(BuyerWorkbookPasswords::fromSettings().sheetPassword, QStringLiteral("740918"));
     EXPECT_EQ(BuyerWorkbookPasswords::fromSettings().templatePassword, QStringLiteral("QMVX5381"));
+}
+
+// An export that cannot read the houses or write the workbook names the cause after the message,
+// and leaves no workbook (nor an older one half replaced) under the name.
+TEST_F(BuyerWorkbookTest, AnExportThatCannotReadOrWriteNamesItsCause) {
+    const QString file = path("buyers.xlsx");
+    ASSERT_TRUE(qx::writeFileAtomic(file, "an older export"));
+    const struct {
+        bool database;
+        int error;
+        const char *message;
+    } cases[] = {
+        {true, 0, "导出EXCEL异常!\n原因：文件被其他程序占用"},
+        {false, ENOSPC, "导出EXCEL异常!\n原因：磁盘空间不足"},
+        {false, EACCES, "导出EXCEL异常!\n原因：没有写入权限"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message);
+        dialogs.clear();
+        {
+            std::optional<qx::testing::DatabaseFault> locked;
+            std::optional<qx::testing::FileFault> full;
+            if (c.database) locked.emplace(qx::testing::DatabaseFault::Locked, QStringLiteral("R_REALREG"));
+            else full.emplace(qx::FileStep::Write, c.error, file);
+            EXPECT_FALSE(RealExcelExport::run(QStringLiteral("XM0001"), file));
+            EXPECT_GT(locked ? locked->hits() : full->hits(), 0);
+        }
+        // The whole message is the text and the cause: no statement, no library's text.
+        EXPECT_EQ(dialogs.messages(), QStringList{QString::fromUtf8(c.message)});
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("an older export"));
+    }
 }
 
 TEST_F(BuyerWorkbookTest, ExportOfAProjectWithoutUnsoldHousesWritesOnlyTheHeadings) {

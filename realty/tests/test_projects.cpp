@@ -182,7 +182,9 @@ TEST_F(RealProjects, ADownloadThatIsNotKeptIsNoSuccess) {
                         "begin select raise(abort, 'disk full'); end"));
     EXPECT_FALSE(download({QStringLiteral("XM0001"), QStringLiteral("XM0003")}));
     EXPECT_FALSE(dialogs.messages().contains(QStringLiteral("下载成功！")));
-    EXPECT_TRUE(dialogs.messages().join('\n').contains(QStringLiteral("disk full")));
+    // The failure is said in the operator's words, never with the database's own text.
+    EXPECT_TRUE(dialogs.messages().contains(QStringLiteral("数据库错误！"))) << dialogs.messages().join('|').toStdString();
+    EXPECT_FALSE(dialogs.messages().join('\n').contains(QStringLiteral("disk full")));
     EXPECT_EQ(rows(QStringLiteral("select count(*) from R_REALREG where RRIR_ID='XM0001'")), 1);
     EXPECT_EQ(rows(QStringLiteral("select count(*) from R_REALREG where RRIR_ID='XM0003'")), 0);
     EXPECT_EQ(rows(QStringLiteral("select count(*) from R_REALREG_HOUSES where RRIR_ID='XM0003'")), 0);

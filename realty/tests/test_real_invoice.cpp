@@ -475,7 +475,7 @@ TEST_F(RealIssue, ABookingLeftByAKillThatStillFailsIsOfferedByTheNextForm) {
     form->btnRetryLocal->click();
     // The sheet shows the next number, not the invoice booked: the reprint prints it.
     EXPECT_TRUE(dialogs.messages().contains(
-        QStringLiteral("发票代码【233010000001】号码【00000001】的发票尚未打印，请在“销售不动产发票补打”中打印。")))
+        QStringLiteral("发票代码【233010000001】号码【00000001】的发票尚未打印，请在“网络开票”的“网络发票补打”中打印。")))
         << dialogs.messages().join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(form->PendingBooking);
     EXPECT_EQ(houseRows(), QStringLiteral("00000001/0/905000/2/1"));

@@ -263,6 +263,36 @@ TEST_F(RealRequestEdges, AnAnswerLostOnTheWayIsSettledWithTheBureau) {
     EXPECT_EQ(cells().GetCellString(QStringLiteral("CULSTARTNUM")), QStringLiteral("00000002"));
 }
 
+// The same lost answer of an issue settled by pressing 开票 again instead of 本地入账: the save asks
+// the bureau, books the invoice it issued, says so, and offers its print as 本地入账 does; nothing
+// is sent again.
+TEST_F(RealRequestEdges, AnIssueSettledByTheNextSaveOffersItsPrint) {
+    const std::function<void()> save = prepare(Op::Issue);
+    ASSERT_TRUE(save);
+    Tfm_InvoiceMakeOut_Real *f = form.get();
+    {
+        const qx::testing::ScopedSetting timeout(QStringLiteral("Exchange"), QStringLiteral("TimeoutMs"), QStringLiteral("1000"));
+        const qx::bureau::HeldAnswers answers(*sim);
+        realtest::PaperPrompt paper(false);
+        save();
+        ASSERT_TRUE(sim->waitForHeld());
+    }
+    ASSERT_TRUE(f->PendingBooking);
+    ASSERT_FALSE(f->PendingBooking->Answered);
+    const size_t held = realty->issuedInvoices().size();
+    dialogs.clear();
+    realtest::PaperPrompt paper;
+    save();
+    const QString all = dialogs.messages().join(QLatin1Char('|'));
+    EXPECT_EQ(dialogs.messages().filter(QStringLiteral("成功，本地入账已完成，不要重新")).size(), 1) << all.toStdString();
+    EXPECT_TRUE(dialogs.messages().contains(QStringLiteral("发票代码【233010000001】号码【00000001】的发票尚未打印，请打印。")))
+        << all.toStdString();
+    EXPECT_EQ(paper.numbers, QStringList{QStringLiteral("00000001")});
+    EXPECT_EQ(realty->issuedInvoices().size(), held);  // not sent again
+    EXPECT_FALSE(f->PendingBooking);
+    expectAgreement();
+}
+
 // A void whose request could not be packed (its files not written on a full disk) is kept but
 // never reaches the bureau: the operator reads the disk's cause, and 本地入账 finds the invoice
 // held and not voided, and says so.

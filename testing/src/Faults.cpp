@@ -1,5 +1,7 @@
 #include "qx/testing/Faults.h"
 
+#include <QRegularExpression>
+
 #include "qx/db/Db.h"
 
 #include <cerrno>
@@ -68,6 +70,11 @@ void fillDatabaseOnInsert(db::Connection &conn, const QString &table) {
     conn.execScript(QStringLiteral("CREATE TEMP TRIGGER Z_TESTFILL_%1 BEFORE INSERT ON main.%1 BEGIN "
                                    "INSERT INTO Z_TESTFILL VALUES (zeroblob(4000000)); END")
                         .arg(table));
+}
+
+QString foreignTextIn(const QString &message) {
+    static const QRegularExpression latin(QStringLiteral("[A-Za-z_]{3,}"));
+    return latin.match(message).captured(0);
 }
 
 }  // namespace qx::testing

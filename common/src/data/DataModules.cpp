@@ -26,10 +26,7 @@ void bindAll(db::Query &q, const QVariantMap &params) {
     for (auto it = params.cbegin(); it != params.cend(); ++it) q.bind(it.key(), it.value());
 }
 
-QString databaseErrorText(const db::Error &e) {
-    if (e.cause() != qx::WriteCause::None) return db::withCause(QStringLiteral("数据库错误！"), e);
-    return QStringLiteral("数据库错误：") + e.message();
-}
+QString databaseErrorText(const std::exception &e) { return db::withCause(QStringLiteral("数据库错误！"), e); }
 
 QString taxdbPath() { return programPath(QStringLiteral("DB/taxdb.db")); }
 

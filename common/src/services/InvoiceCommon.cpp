@@ -406,8 +406,8 @@ int TInvoiceCommonClass::ADO_Q(db::Query &q, int mode) {
     try {
         q.exec();
         return 0;
-    } catch (const db::Error &) {
-        ui::dialogs().showMessage(q.sql());
+    } catch (const db::Error &e) {
+        ui::dialogs().showMessage(databaseErrorText(e));
         return -1;
     }
 }

@@ -727,9 +727,9 @@ void Tfm_FPDK_EDIT::SetCellRecord(const QString &key) {
             setCell(tsGrid1, r, 2, Money::fromVariant(reps.value("CULS_FOOTSUMRMB")).toString(2));
         }
         guard_ = false;
-    } catch (const db::Error &) {
+    } catch (const db::Error &e) {
         guard_ = false;
-        ui::dialogs().warn(QStringLiteral("数据库异常错误！"));
+        ui::dialogs().warn(db::withCause(QStringLiteral("数据库异常错误！"), e));
     }
 }
 
@@ -907,8 +907,8 @@ bool Tfm_FPDK_EDIT::SaveInvoice() {
             .save(Record, rowsOf(tgSubItem, true), rowsOf(tsGrid1, false), Mode == 1 ? FileCode : QString());
         return true;
     } catch (const db::Error &e) {
-        ui::dialogs().showMessage(e.message());
-        ui::dialogs().warn(QStringLiteral("数据库异常错误！"));
+        // Rolled back: the operator's words and the cause, never the statement or the database's text.
+        ui::dialogs().warn(db::withCause(QStringLiteral("数据库异常错误！"), e));
         return false;
     }
 }
@@ -920,8 +920,8 @@ void Tfm_FPDK_EDIT::btnSaveClick() {
     if (!fcheckInfo()) return;
     try {
         PSetValue();
-    } catch (const db::Error &) {
-        return ui::dialogs().warn(QStringLiteral("数据库异常错误！"));
+    } catch (const db::Error &e) {
+        return ui::dialogs().warn(db::withCause(QStringLiteral("数据库异常错误！"), e));
     }
     if (!SaveInvoice()) return;
     ui::unsavedInputOf(this).saved();

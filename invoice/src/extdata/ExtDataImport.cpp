@@ -1009,9 +1009,9 @@ void Tfm_CSH_KPSJ::btnImpClick() {
             progress.setCancelButton(nullptr);
             imported = reader.ExeSQL();
         }
-    } catch (const db::Error &) {
+    } catch (const db::Error &e) {
         // A check's lookup failed: nothing was written.
-        ui::dialogs().showMessage(QStringLiteral("导入数据异常！"));
+        ui::dialogs().showMessage(db::withCause(QStringLiteral("导入数据异常！"), e));
     }
     progress.reset();
     DelDirectory(work);

@@ -391,7 +391,7 @@ void Tfm_CSH_KPSJ_ListParent::RefreshList(const QString &payName, const QString 
             for (int c = 0; c < cols.size(); ++c) tgBB->setItem(r, c + 2, ui::readOnlyItem(shown(conn, *q, cols[c])));
         }
     } catch (const db::Error &e) {
-        ui::dialogs().showMessage(e.message());
+        ui::dialogs().showMessage(db::withCause(QStringLiteral("查询失败！"), e));
     }
 }
 
@@ -421,7 +421,7 @@ void Tfm_CSH_KPSJ_ListParent::btn_DelClick() {
     try {
         store().deleteRecords(keys);
     } catch (const db::Error &e) {
-        ui::dialogs().warn(QStringLiteral("删除失败，数据库异常：") + e.message());
+        ui::dialogs().warn(db::withCause(QStringLiteral("删除失败！"), e));
     }
     btn_QryClick();
 }
@@ -667,9 +667,9 @@ bool Tfm_CSH_KPSJ_EditParent::saveAndClose() {
         ExtDataStore(conn).replace(EditFileCode, main, settle, collected, TInvoiceCommonClass::now());
         ui::unsavedInputOf(this).saved();
         accept();
-    } catch (const db::Error &) {
+    } catch (const db::Error &e) {
         QDialog::reject();
-        ui::dialogs().message(QStringLiteral("保存失败，保存信息时数据库异常,请检查数据！"), ui::titleSystemInfo(),
+        ui::dialogs().message(db::withCause(QStringLiteral("保存失败，保存信息时数据库异常,请检查数据！"), e), ui::titleSystemInfo(),
                               ui::Icon::Critical, ui::Ok, ui::Ok);
     }
     return true;
@@ -727,7 +727,7 @@ void Tfm_CSH_KPSJ_ListKJ::btn_MKOUTClick() {
                                           .arg(collected)
                                           .arg(ExtDataStore::InvoiceItemRows));
     } catch (const db::Error &e) {
-        return ui::dialogs().warn(e.message());
+        return ui::dialogs().warn(db::withCause(QStringLiteral("数据库异常错误！"), e));
     }
     const QString kind = InvoiceTrans->CurInUseSellList.front().ZBI_INVOICECODE;
     const QString model = ChooseIssueTemplate(kind);
@@ -745,8 +745,8 @@ void Tfm_CSH_KPSJ_ListKJ::btn_MKOUTClick() {
         try {
             ExtDataStore(InvoiceTrans->Connection()).markUsed(key);
         } catch (const db::Error &e) {
-            ui::dialogs().error(QStringLiteral("发票已开具，但外部资料未能标记为已开具（") + e.message() +
-                                QStringLiteral("）。请勿再次开具该外部资料！"));
+            ui::dialogs().error(
+                db::withCause(QStringLiteral("发票已开具，但外部资料未能标记为已开具。请勿再次开具该外部资料！"), e));
         }
     }
     btn_QryClick();
@@ -776,7 +776,7 @@ Tfm_CSH_KPSJ_MAKEOUT::Tfm_CSH_KPSJ_MAKEOUT(QWidget *owner, common::TInvoiceTrans
         try {
             btn_SaveJsClick();
         } catch (const std::exception &e) {
-            ui::dialogs().warn(QString::fromUtf8(e.what()));
+            ui::dialogs().warn(db::failureText(e, QStringLiteral("数据库异常错误！")));
         }
     });
 }

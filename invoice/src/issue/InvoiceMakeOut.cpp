@@ -65,7 +65,7 @@ Tfm_InvoiceMakeOut::Tfm_InvoiceMakeOut(QWidget *owner, common::TInvoiceTrans *in
             try {
                 (this->*handler)();
             } catch (const std::exception &e) {
-                ui::dialogs().warn(QString::fromUtf8(e.what()));
+                ui::dialogs().warn(db::failureText(e, QStringLiteral("数据库异常错误！")));
             }
         };
     };
@@ -268,8 +268,8 @@ void TFrm_Wizard_SelectInvoiceCell::LoadCellInfo(const QString &kindCode) {
             edt_InvoiceName->setText(q.text(QStringLiteral("DH_INVOICENAME")));
         }
         if (tsGrid_CellInfo->rowCount() > 0) setTick(0, true);
-    } catch (const db::Error &) {
-        ui::dialogs().showMessage(QStringLiteral("数据库异常"));
+    } catch (const db::Error &e) {
+        ui::dialogs().showMessage(db::withCause(QStringLiteral("数据库异常"), e));
     }
     filling_ = false;
 }

@@ -236,8 +236,8 @@ void Tfm_InvoiceMakeOutParent::setCellRecordNamed(bool vehicle, const QString &f
             static const char *const names[] = {"YJ", "SXF", "ZF"};
             p.SetCellDouble(QString::fromLatin1(names[which - 1]) + group, amount);
         }
-    } catch (const db::Error &) {
-        ui::dialogs().warn(QStringLiteral("数据库异常错误！"));
+    } catch (const db::Error &e) {
+        ui::dialogs().warn(db::withCause(QStringLiteral("数据库异常错误！"), e));
     }
 }
 
@@ -257,8 +257,8 @@ void Tfm_InvoiceMakeOutParent::setCellRecordKpsjNamed(const QString &recordKey) 
         p.SetCellString(QStringLiteral("BANKID"), q.text(QStringLiteral("CIMI_PAYACCOUNT")));
         p.SetCellString(QStringLiteral("PAYTYPENAME"), TInvoiceCommonClass::GetPayTypeName(q.text(QStringLiteral("CIMI_PAYTYPE"))));
         p.SetCellString(QStringLiteral("PAYTYPEID"), q.text(QStringLiteral("CIMI_PAYTYPE")));
-    } catch (const db::Error &) {
-        ui::dialogs().warn(QStringLiteral("数据库异常错误！"));
+    } catch (const db::Error &e) {
+        ui::dialogs().warn(db::withCause(QStringLiteral("数据库异常错误！"), e));
     }
 }
 

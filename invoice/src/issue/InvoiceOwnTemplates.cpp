@@ -216,8 +216,8 @@ void Tfm_InvoiceMakeOutParent::setCellRecordOwn(int n, const QString &fileCode) 
                 Cell_BB->SetCellDouble(11, row, kSheet, money(items.value(QStringLiteral("CULS_FOOTSUMRMB"))));
             }
         }
-    } catch (const db::Error &) {
-        ui::dialogs().warn(QStringLiteral("数据库异常错误！"));
+    } catch (const db::Error &e) {
+        ui::dialogs().warn(db::withCause(QStringLiteral("数据库异常错误！"), e));
     }
 }
 
@@ -286,8 +286,8 @@ void Tfm_InvoiceMakeOutParent::setCellRecordKpsjOwn(int n, const QString &record
                 Cell_BB->SetCellDouble(11, row, kSheet, money(items.value(QStringLiteral("CIMII_FOOTSUMRMB"))));
             }
         }
-    } catch (const db::Error &) {
-        ui::dialogs().warn(QStringLiteral("数据库异常错误！"));
+    } catch (const db::Error &e) {
+        ui::dialogs().warn(db::withCause(QStringLiteral("数据库异常错误！"), e));
     }
 }
 

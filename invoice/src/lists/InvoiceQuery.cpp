@@ -330,7 +330,7 @@ void runReport(TFrm_InvoiceQuery_Parent &form, InvoiceReport::Kind kind, const I
             form.Cell_BB->MoveToCell(1, 1);
         }
     } catch (const db::Error &e) {
-        ui::dialogs().warn(e.message());
+        ui::dialogs().warn(db::withCause(QStringLiteral("数据库异常错误！"), e));
     }
     form.RzB_Query->setEnabled(true);
 }

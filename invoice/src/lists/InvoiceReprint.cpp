@@ -304,7 +304,7 @@ void Tfm_InvoiceReprintList::DOIT_CLICK() {
         view->PsetFormInit();
     } catch (const std::exception &e) {
         delete view;
-        ui::dialogs().warn(QString::fromUtf8(e.what()));
+        ui::dialogs().warn(db::failureText(e, QStringLiteral("数据库异常错误！")));
         return;
     }
     view->ShowModal();

@@ -135,7 +135,7 @@ void Tfm_InvoiceChargeOff::DOIT_CLICK() {
         edit->PsetFormInit();
     } catch (const std::exception &e) {
         delete edit;
-        ui::dialogs().warn(QString::fromUtf8(e.what()));
+        ui::dialogs().warn(db::failureText(e, QStringLiteral("数据库异常错误！")));
         return;
     }
     if (edit->ShowModal() != mrOk) return;
@@ -219,7 +219,7 @@ Tfm_InvoiceChargeOffConfirm::Tfm_InvoiceChargeOffConfirm(QWidget *owner, common:
         try {
             btn_SaveJsClick();
         } catch (const std::exception &e) {
-            ui::dialogs().warn(QString::fromUtf8(e.what()));
+            ui::dialogs().warn(db::failureText(e, QStringLiteral("数据库异常错误！")));
         }
     });
     connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });

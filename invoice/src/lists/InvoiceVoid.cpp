@@ -70,7 +70,7 @@ void Tfm_InvDisable::DOIT_CLICK() {
         confirm->PsetFormInit();
     } catch (const std::exception &e) {
         delete confirm;
-        ui::dialogs().warn(QString::fromUtf8(e.what()));
+        ui::dialogs().warn(db::failureText(e, QStringLiteral("数据库异常错误！")));
         return;
     }
     if (confirm->ShowModal() != mrOk) return;
@@ -79,8 +79,8 @@ void Tfm_InvDisable::DOIT_CLICK() {
         voidIssuedInvoice(InvoiceTrans->Connection(), key, cellText(row, colInvoiceType).trimmed(),
                           UserRight ? UserRight->USERID : QString(), UserRight ? UserRight->USERNAME : QString(),
                           TInvoiceCommonClass::now().date());
-    } catch (const db::Error &) {
-        ui::dialogs().warn(QStringLiteral("数据库异常错误！"));
+    } catch (const db::Error &e) {
+        ui::dialogs().warn(db::withCause(QStringLiteral("数据库异常错误！"), e));
         return;
     }
     ui::dialogs().warn(QStringLiteral("作废成功！"), ui::titleSystemMessage());

@@ -204,8 +204,8 @@ void Tfm_InvoiceMgr::btn_StartClick() {
     if (!ui::dialogs().askYesNo(QStringLiteral("确定要启用吗？"))) return;
     try {
         lots::start(InvoiceTrans->Connection(), cellText(row, colKey));
-    } catch (const db::Error &) {
-        ui::dialogs().warn(QStringLiteral("启用号段失败！"));
+    } catch (const db::Error &e) {
+        ui::dialogs().warn(db::withCause(QStringLiteral("启用号段失败！"), e));
         return;
     }
     ui::dialogs().warn(QStringLiteral("启用号段成功！"));
@@ -229,8 +229,8 @@ void Tfm_InvoiceMgr::btn_AlterClick() {
     if (dialog.exec() != QDialog::Accepted) return;
     try {
         lots::setCurrentNumber(InvoiceTrans->Connection(), cellText(row, colKey), dialog.edt_FPCURHM->text());
-    } catch (const db::Error &) {
-        ui::dialogs().warn(QStringLiteral("更新号段失败！"));
+    } catch (const db::Error &e) {
+        ui::dialogs().warn(db::withCause(QStringLiteral("更新号段失败！"), e));
         return;
     }
     ui::dialogs().warn(QStringLiteral("更新号段成功！"));
@@ -249,8 +249,8 @@ void Tfm_InvoiceMgr::btn_StopClick() {
     if (!ui::dialogs().askYesNo(QStringLiteral("确定要停用吗！"), title)) return;
     try {
         lots::stop(InvoiceTrans->Connection(), cellText(row, colKey));
-    } catch (const db::Error &) {
-        ui::dialogs().warn(QStringLiteral("停用号段失败！"));
+    } catch (const db::Error &e) {
+        ui::dialogs().warn(db::withCause(QStringLiteral("停用号段失败！"), e));
         return;
     }
     ui::dialogs().warn(QStringLiteral("停用号段成功！"));

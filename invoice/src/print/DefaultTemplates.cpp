@@ -207,8 +207,8 @@ void TDefaultSettingForm::SaveSetValue() {
         // Each row is its own change: a failing one is told and the others still go.
         try {
             saveRow(r);
-        } catch (const db::Error &) {
-            ui::dialogs().showMessage(kDbFault);
+        } catch (const db::Error &e) {
+            ui::dialogs().showMessage(db::withCause(kDbFault, e));
             failed = true;
         }
     }
@@ -240,8 +240,8 @@ void TFrm_SetUsedCell::InitCell() {
     std::vector<QStringList> rows;
     try {
         for (const KindRow &k : DefaultSettingsStore(conn()).kinds()) rows.push_back({k.DH_INVOICENO, k.DH_INVOICENAME});
-    } catch (const db::Error &) {
-        ui::dialogs().showMessage(kDbFault);
+    } catch (const db::Error &e) {
+        ui::dialogs().showMessage(db::withCause(kDbFault, e));
     }
     fillUpper(rows);
 }
@@ -256,8 +256,8 @@ void TFrm_SetUsedCell::LoadCellInfo(const QString &kind, const QString &kindName
         for (const TemplateUseRow &t : DefaultSettingsStore(conn()).templates(kind))
             addLowerRow({t.ZPT_ID, t.ZPT_NAME, GetIfWbByCode(int(t.ZPT_IFWB)), GetMblxBycode(int(t.ZPT_IFHD))},
                         t.CNI_USEFLAG.trimmed() == QLatin1String("1"));
-    } catch (const db::Error &) {
-        ui::dialogs().showMessage(kDbFault);
+    } catch (const db::Error &e) {
+        ui::dialogs().showMessage(db::withCause(kDbFault, e));
     }
 }
 
@@ -300,8 +300,8 @@ void TFrm_SetUsedWrite::InitCell() {
     try {
         for (const KindRow &k : DefaultSettingsStore(conn()).kindModelTypes())
             rows.push_back({k.DH_INVOICENO, k.DH_INVOICENAME, k.MODEL_TYPE, GetMblxBycode(k.MODEL_TYPE.toInt())});
-    } catch (const db::Error &) {
-        ui::dialogs().showMessage(kDbFault);
+    } catch (const db::Error &e) {
+        ui::dialogs().showMessage(db::withCause(kDbFault, e));
     }
     fillUpper(rows);
 }
@@ -318,8 +318,8 @@ void TFrm_SetUsedWrite::LoadCellInfo(const QString &kind, const QString &modelTy
     try {
         for (const ItemPairRow &p : DefaultSettingsStore(conn()).itemPairs(kind, modelType))
             addLowerRow({p.TT_CODE, p.TT_NAME, p.IT_CODE, p.IT_NAME}, p.IFdefault.trimmed() == QLatin1String("1"));
-    } catch (const db::Error &) {
-        ui::dialogs().showMessage(kDbFault);
+    } catch (const db::Error &e) {
+        ui::dialogs().showMessage(db::withCause(kDbFault, e));
     }
 }
 

@@ -283,7 +283,7 @@ void TNamedPosCheck::PSetCheckTitle(cell::SheetOps &, int, QStringList &sheets, 
 QString checkFailureText(const std::exception &e) {
     if (const auto *u = dynamic_cast<const CheckUnavailable *>(&e))
         return qx::withCause(QStringLiteral("发票校验出错：校验位置不能读取！"), u->cause);
-    return QStringLiteral("发票校验出错：") + QString::fromUtf8(e.what());
+    return QStringLiteral("发票校验出错：") + db::failureText(e, QStringLiteral("数据库异常错误！"));
 }
 
 void T_Check_1::PcheckSheetNew(cell::SheetOps &c, int, QStringList &e) { checkOrdinary(*this, c, Layout::Rmb, e); }

@@ -365,8 +365,8 @@ void Tfm_InvoiceMakeOutParent::setCellRecordLayout(Layout layout, const QString 
             Cell_BB->SetCellDouble(11, row, kLayoutSheet, money(reps.value(priceColumn)));
             Cell_BB->SetCellDouble(12, row, kLayoutSheet, reps.number(QStringLiteral("CULS_NUM")));
         }
-    } catch (const db::Error &) {
-        ui::dialogs().warn(QStringLiteral("数据库异常错误！"));
+    } catch (const db::Error &e) {
+        ui::dialogs().warn(db::withCause(QStringLiteral("数据库异常错误！"), e));
     }
 }
 
@@ -425,8 +425,8 @@ void Tfm_InvoiceMakeOutParent::setCellRecordKpsjLayout(Layout layout, const QStr
             Cell_BB->SetCellDouble(11, row, kLayoutSheet, money(reps.value(QStringLiteral("CIMIR_PRICE"))));
             Cell_BB->SetCellDouble(12, row, kLayoutSheet, reps.number(QStringLiteral("CIMIR_NUM")));
         }
-    } catch (const db::Error &) {
-        ui::dialogs().warn(QStringLiteral("数据库异常错误！"));
+    } catch (const db::Error &e) {
+        ui::dialogs().warn(db::withCause(QStringLiteral("数据库异常错误！"), e));
     }
 }
 

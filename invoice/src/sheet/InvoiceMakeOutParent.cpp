@@ -44,7 +44,7 @@ void guarded(const std::function<void()> &handler, int *approve = nullptr) {
         handler();
     } catch (const std::exception &e) {
         if (approve) *approve = 0;
-        ui::dialogs().warn(QString::fromUtf8(e.what()));
+        ui::dialogs().warn(db::failureText(e, QStringLiteral("数据库异常错误！")));
     }
 }
 

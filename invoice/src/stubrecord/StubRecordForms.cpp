@@ -515,13 +515,17 @@ bool TFrm_InvoiceStubRecord_Parent::MakeOutInvoice(const QString &kind, const QS
 bool TFrm_InvoiceStubRecord_Parent::MakeInInvoice(const QString &kind, const QString &code, const QString &number,
                                                   const QString &taxOffice) {
     int result = -1;
+    // The stock book answers only a code: a write it could not make leaves its cause behind.
+    qx::setLastWriteCause(qx::WriteCause::None);
     try {
         result = TInvoiceCommonClass::InvocieAcountIn(kind, code, number, taxOffice);
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        qx::setLastWriteCause(db::causeOf(e));
     }
     if (result == 0) return true;
-    ui::dialogs().error(QStringLiteral("保存失败，发票代码【") + code + QStringLiteral("】号码【") + number +
-                            QStringLiteral("】的发票入库失败！"),
+    ui::dialogs().error(qx::withCause(QStringLiteral("保存失败，发票代码【") + code + QStringLiteral("】号码【") + number +
+                                          QStringLiteral("】的发票入库失败！"),
+                                      qx::lastWriteCause()),
                         QStringLiteral("错误"));
     return false;
 }

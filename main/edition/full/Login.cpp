@@ -144,13 +144,13 @@ void backUpData() {
         }
         const QString target = QDir(QDir::fromNativeSeparators(backupPath)).absoluteFilePath(folderName);
         if (!copyIntoBackup(target, {QStringLiteral("OutFile"), QStringLiteral("CurrentVersion.ini")})) {
-            dlg.showMessage(failed);
+            dlg.showMessage(qx::withCause(failed, qx::lastWriteCause()));
             return;
         }
         // The folder the copies are in: the program folder's name inside the backup folder.
         dlg.showMessage(QStringLiteral("备份完毕，备份到：") + target);
-    } catch (const std::exception &) {
-        dlg.showMessage(QStringLiteral("备份失败，请关闭主程序重试"));
+    } catch (const std::exception &e) {
+        dlg.showMessage(db::withCause(QStringLiteral("备份失败，请关闭主程序重试"), e));
     }
 }
 

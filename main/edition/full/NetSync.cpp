@@ -23,7 +23,6 @@ using namespace qx::common;
 namespace {
 
 const QString kSendException = QStringLiteral("发送报文异常");
-const QString kDbError = QStringLiteral("数据库错误：");
 
 // The statements of the run on the invoice database.
 TPubDataSyncStore invoiceStore() { return TPubDataSyncStore(DM_DB->AC_Sys_Invoice()); }
@@ -114,8 +113,8 @@ bool TPubDataSync::Run() {
     TInvoiceCommonClass::PointInvoiceDb(taxpayerId);
     try {
         succeeded_ = runSteps();
-    } catch (const std::exception &) {
-        dlg.warn(stepFailure(0));
+    } catch (const std::exception &e) {
+        dlg.warn(db::withCause(stepFailure(0), e));
         succeeded_ = false;
     }
     if (madeDb_ && !succeeded_) undoDatabase();
@@ -174,9 +173,10 @@ bool TPubDataSync::runSteps() {
     // Step 14: a taxpayer the main database does not know gets default declaration data. Without
     // an approval there is no taxpayer to write, and nothing is written.
     if (!approvalRtpId.isEmpty() && !TInvoiceCommonClass::IsHasTaxPayer(approvalRtpId, DM_DB->AC_CON())) {
+        qx::setLastWriteCause(qx::WriteCause::None);
         if (!SetDefaultRtpInfo(approvalRtpId, approvalRtpName, approvalRtpIdentifyId)) {
             work.rollback();
-            ui::dialogs().warn(stepFailure(14));
+            ui::dialogs().warn(qx::withCause(stepFailure(14), qx::lastWriteCause()));
             return false;
         }
     }
@@ -279,7 +279,7 @@ bool TPubDataSync::OutStoreRealInvoice() {
         });
         return booked;
     } catch (const db::Error &e) {
-        ui::dialogs().error(kDbError + e.message());
+        ui::dialogs().error(databaseErrorText(e));
         outStoreWriteFailed_ = true;
         return false;
     }
@@ -405,7 +405,7 @@ void TPubDataSync::SetDefaultNo() {
     try {
         invoiceStore().useFirstRealSellList();
     } catch (const db::Error &e) {
-        ui::dialogs().error(kDbError + e.message());
+        ui::dialogs().error(databaseErrorText(e));
     }
 }
 

@@ -3,6 +3,7 @@
 // button and reads no certificate key. The updater starts as soon as the update message arrives;
 // the exit backup needs a backup folder set in the settings.
 #include "qx/ProgramFolder.h"
+#include "qx/db/Db.h"
 #include "qx/main/ExitBackup.h"
 #include "qx/main/FileOps.h"
 #include "qx/main/LoginChecks.h"
@@ -76,14 +77,18 @@ void backUpData() {
             return;
         }
         const QString target = QDir(QDir::fromNativeSeparators(backupPath)).absoluteFilePath(folderName);
-        if (folderName.isEmpty() || !copyIntoBackup(target, {QStringLiteral("OutFile")})) {
+        if (folderName.isEmpty()) {
             dlg.showMessage(QStringLiteral("备份失败"));
+            return;
+        }
+        if (!copyIntoBackup(target, {QStringLiteral("OutFile")})) {
+            dlg.showMessage(qx::withCause(QStringLiteral("备份失败"), qx::lastWriteCause()));
             return;
         }
         // The folder the copies are in: the program folder's name inside the backup folder.
         dlg.showMessage(QStringLiteral("备份完毕，备份到：") + target);
-    } catch (const std::exception &) {
-        dlg.showMessage(QStringLiteral("备份失败，请关闭主程序重试"));
+    } catch (const std::exception &e) {
+        dlg.showMessage(db::withCause(QStringLiteral("备份失败，请关闭主程序重试"), e));
     }
 }
 

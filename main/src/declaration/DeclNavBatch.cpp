@@ -29,9 +29,7 @@ namespace {
 
 QString today() { return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")); }
 
-void showDatabaseError(const std::exception &e) {
-    ui::dialogs().error(db::withCause(QStringLiteral("数据库错误"), e));
-}
+void showDatabaseError(const std::exception &e) { ui::dialogs().error(common::databaseErrorText(e)); }
 
 }  // namespace
 

@@ -87,7 +87,7 @@ std::optional<TOnlineFilingPages> prepareOnlineFiling(common::TTrans &trans, cel
             if (!package.checkWorkbook(pathOf(r), row, findings)) return std::nullopt;
         } catch (const std::exception &e) {
             // A check that could not run is no clean check: nothing is marked, no page opens.
-            ui::dialogs().warn(QStringLiteral("申报数据校验错误：") + QString::fromLocal8Bit(e.what()));
+            ui::dialogs().warn(QStringLiteral("申报数据校验错误：") + db::failureText(e, QStringLiteral("数据库异常错误！")));
             return std::nullopt;
         }
     }

@@ -378,7 +378,8 @@ std::optional<QList<QByteArray>> TInvoiceDataExporter::writeInvoiceDataToXML(con
                                  kIssuedRep, std::size(kIssuedRep)};
     try {
         return d_->writePages(kind, head, stepProgress, rowPauseMs);
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        qx::setLastWriteCause(db::causeOf(e));
         return std::nullopt;
     }
 }
@@ -396,9 +397,10 @@ std::optional<QList<QByteArray>> TInvoiceDataExporter::writeInvoiceDKDataToXML(c
         // An invoice database made before deduction invoices were kept has nothing to export.
         if (!d_->invoice.Connection().hasTable(kind.table)) return QList<QByteArray>{};
         return d_->writePages(kind, head, stepProgress, rowPauseMs);
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
         // Deduction invoices that could not be read would never be exported later (the next
         // export takes only the next unlock date), so a partial set fails the export.
+        qx::setLastWriteCause(db::causeOf(e));
         return std::nullopt;
     }
 }
@@ -437,17 +439,20 @@ bool TInvoiceDataExporter::exportInvoiceData(const QString &targetFolder) {
         return false;
     }
     const QString target = QDir(targetFolder).filePath(fileName);
+    // A read, a write or the lock that failed below leaves its cause, named after the message.
+    qx::setLastWriteCause(qx::WriteCause::None);
+    const auto failed = [] { return qx::withCause(kFailed, qx::lastWriteCause()); };
 
     TTableHeadInfo head;
     searchTablehead(head);
     const std::optional<QList<QByteArray>> issued = writeInvoiceDataToXML(head);
     if (!issued) {
-        dialogs.warn(kFailed);
+        dialogs.warn(failed());
         return false;
     }
     const std::optional<QList<QByteArray>> deduction = writeInvoiceDKDataToXML(head);
     if (!deduction) {
-        dialogs.warn(kFailed);
+        dialogs.warn(failed());
         return false;
     }
 
@@ -455,7 +460,7 @@ bool TInvoiceDataExporter::exportInvoiceData(const QString &targetFolder) {
     // and go with it, whatever way the export ends.
     FolderGuard work{makeTempSubdir(QStringLiteral("invoice-export"))};
     if (work.path.isEmpty()) {
-        dialogs.warn(kFailed);
+        dialogs.warn(failed());
         return false;
     }
     QStringList names, types, paths;
@@ -472,12 +477,12 @@ bool TInvoiceDataExporter::exportInvoiceData(const QString &targetFolder) {
         return true;
     };
     if (!writeGroup(*issued, QStringLiteral("InvoiceInfo"), QStringLiteral("04"))) {
-        dialogs.warn(kFailed);
+        dialogs.warn(failed());
         return false;
     }
     step(10);
     if (!writeGroup(*deduction, QStringLiteral("InvoiceInfoDK"), QStringLiteral("08"))) {
-        dialogs.warn(kFailed);
+        dialogs.warn(failed());
         return false;
     }
     step(10);
@@ -486,7 +491,11 @@ bool TInvoiceDataExporter::exportInvoiceData(const QString &targetFolder) {
     // the following steps do; it is undone only by the next bureau package.
     db::Connection &conn = d_->invoice.Connection();
     TInvoiceCommonClass::updateUnlockDate(conn);
+    // Refreshing the context reads again and clears the last cause: a lock that was not written
+    // keeps its own.
+    const qx::WriteCause lockFailure = qx::lastWriteCause();
     d_->invoice.PRefresh();
+    if (lockFailure != qx::WriteCause::None) qx::setLastWriteCause(lockFailure);
     // After the operator's consent an older file of this name is not kept beside a failed export.
     auto failAfterLock = [&](const QString &message) {
         QFile::remove(target);
@@ -497,25 +506,25 @@ bool TInvoiceDataExporter::exportInvoiceData(const QString &targetFolder) {
     std::unique_ptr<common::R_LOCKINVOICE> lock;
     if (TInvoiceCommonClass::GetClientLOCKINVOICE(conn, lock) != 1 || !lock ||
         lock->CNLI_UNLOCKSTATUS.trimmed() != QLatin1String("1"))
-        return failAfterLock(kFailed);
+        return failAfterLock(failed());
 
     if (!names.isEmpty()) {
         const QString listPath = QDir(work.path).filePath(qybh + QStringLiteral("_FileList.xml"));
-        if (!writeXmlFile(listPath, writeFileListToXML(head, names, types))) return failAfterLock(kFailed);
+        if (!writeXmlFile(listPath, writeFileListToXML(head, names, types))) return failAfterLock(failed());
         paths << listPath;
     }
     step(20);
     if (paths.isEmpty()) return true;
 
     const QString plain = QDir(work.path).filePath(fileName);
-    if (!zip::writeFiles(paths, plain)) return failAfterLock(kFailed);
+    if (!zip::writeFiles(paths, plain)) return failAfterLock(failed());
     for (const QString &p : paths) QFile::remove(p);
     const QString enciphered = QDir(work.path).filePath(QStringLiteral("enciphered.zip"));
     const int rc = Encrypt(QFile::encodeName(plain).constData(), QFile::encodeName(enciphered).constData());
     QFile::remove(plain);
     if (rc != 0) return failAfterLock(kCipherFailed);
     QByteArray bytes;
-    if (!readFile(enciphered, bytes) || !writeFileAtomic(target, bytes)) return failAfterLock(kFailed);
+    if (!readFile(enciphered, bytes) || !writeFileAtomic(target, bytes)) return failAfterLock(failed());
     return true;
 }
 

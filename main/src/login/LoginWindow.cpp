@@ -265,8 +265,8 @@ void TfrmMain::PSetDB() {
         if (!DM_DB) throw db::Error(QStringLiteral("no data module"));
         DM_DB->reconnectAC_CON();
         DM_DB->LoadCodeLists();
-    } catch (const std::exception &) {
-        ui::dialogs().info(QStringLiteral("--数据库联结错误!--"));
+    } catch (const std::exception &e) {
+        ui::dialogs().info(db::withCause(QStringLiteral("--数据库联结错误!--"), e));
         if (DM_DB) DM_DB->closeMainConnections();
         if (DM_MDB) DM_MDB->closeAll();
         terminateApplication();
@@ -371,11 +371,13 @@ void TfrmMain::RzBitBtn4Click() {
         return;
     }
     if (!CheckTaxDbLogin(user, Edt_Pwd->text(), id)) return;
+    // The delete answers only yes or no: a statement it could not run leaves its cause behind.
+    qx::setLastWriteCause(qx::WriteCause::None);
     if (GTrans && GTrans->DelCSH_DATA(id)) {
         dlg.showMessage(QStringLiteral("初始化文件删除成功！"));
         Sel_TID();
     } else {
-        dlg.showMessage(QStringLiteral("初始化文件删除失败！"));
+        dlg.showMessage(qx::withCause(QStringLiteral("初始化文件删除失败！"), qx::lastWriteCause()));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "qx/main/ExitBackup.h"
 
+#include "qx/FileUtil.h"
 #include "qx/ProgramFolder.h"
 #include "qx/common/DataModules.h"
 #include "qx/db/Db.h"
@@ -18,7 +19,8 @@ using common::DM_MDB;
 QString defaultDataBackupFolder() { return programPath(QStringLiteral("Backup")); }
 
 bool copyIntoBackup(const QString &target, const QStringList &items) {
-    if (!QDir().mkpath(target)) return false;
+    qx::setLastWriteCause(qx::WriteCause::None);
+    if (!makePath(target)) return false;
     // The database files are copied only with no connection open on them.
     if (DM_MDB) DM_MDB->closeAll();
     if (DM_DB) DM_DB->closeAll();

@@ -1,10 +1,11 @@
 #include "qx/main/FileOps.h"
 
+#include "qx/FileUtil.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <cstdio>
 
 namespace qx::main {
 
@@ -12,36 +13,40 @@ namespace {
 
 bool hasWildcard(const QString &s) { return s.contains('*') || s.contains('?'); }
 
-// Copies one file over `dst` through a temporary file and a rename, so an earlier copy of the file
-// stays whole when this one fails.
+// Copies one file over `dst` through the one file writer, so an earlier copy of the file stays
+// whole when this one fails, and the failure leaves its cause (qx::lastWriteCause).
 bool copyFileReplace(const QString &src, const QString &dst) {
-    const QString part = dst + QStringLiteral(".qxpart");
-    QFile::remove(part);
-    if (!QFile::copy(src, part)) return false;
-    QFile::setPermissions(part, QFile::permissions(part) | QFileDevice::WriteOwner);
-    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(dst).constData()) != 0) {
-        QFile::remove(part);
-        return false;
+    QFile in(src);
+    if (!in.open(QIODevice::ReadOnly)) return false;
+    FileWriter out(dst);
+    if (!out.open()) return false;
+    constexpr qint64 kChunk = 1 << 20;
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(kChunk);
+        if (chunk.isEmpty() && in.error() != QFileDevice::NoError) return false;
+        if (!out.write(chunk)) break;  // the commit names the cause
     }
+    if (!out.commit()) return false;
+    QFile::setPermissions(dst, in.permissions() | QFileDevice::WriteOwner);
     return true;
 }
 
 bool copyFolder(const QString &src, const QString &dst) {
-    if (!QDir().mkpath(dst)) return false;
+    if (!makePath(dst)) return false;
     const QFileInfoList entries =
         QDir(src).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
-    bool ok = true;
+    // The first failure ends the copy, so its cause is the one named.
     for (const QFileInfo &e : entries) {
         const QString to = dst + '/' + e.fileName();
         if (e.isDir()) {
             // A link to a folder is not followed: it could lead back into the tree.
             if (e.isSymLink()) continue;
-            ok = copyFolder(e.filePath(), to) && ok;
-        } else {
-            ok = copyFileReplace(e.filePath(), to) && ok;
+            if (!copyFolder(e.filePath(), to)) return false;
+        } else if (!copyFileReplace(e.filePath(), to)) {
+            return false;
         }
     }
-    return ok;
+    return true;
 }
 
 // Whether `inner` is `outer` or lies below it.
@@ -67,7 +72,7 @@ bool Cy_File(const QString &source, const QString &target) {
     if (source.isEmpty() || target.isEmpty()) return false;
     QString src = QDir::fromNativeSeparators(source);
     const QString tgt = QDir::cleanPath(QDir::fromNativeSeparators(target));
-    if (!QDir().mkpath(tgt)) return false;
+    if (!makePath(tgt)) return false;
 
     const int slash = src.lastIndexOf('/');
     const QString last = src.mid(slash + 1);
@@ -85,9 +90,9 @@ bool Cy_File(const QString &source, const QString &target) {
     const QFileInfoList matches = QDir(folder).entryInfoList(
         {pattern}, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
     if (matches.isEmpty()) return false;
-    bool ok = true;
-    for (const QFileInfo &m : matches) ok = copyEntry(m, tgt) && ok;
-    return ok;
+    for (const QFileInfo &m : matches)
+        if (!copyEntry(m, tgt)) return false;
+    return true;
 }
 
 void DirExecute(const QString &folder, QString &name) {

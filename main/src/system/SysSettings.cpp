@@ -326,12 +326,9 @@ bool TManaSheetPage::saveTaxpayerRow(cellview::TCell &cell) {
         form_.Trans->SetQYSDSYJ_ZYCZJZFPBL(shares[1]);
         form_.Trans->SetQYSDSYJ_FJJGFTBL(shares[2]);
         return true;
-    } catch (const db::Error &e) {
+    } catch (const std::exception &e) {
         // Nothing of the row was stored: the cause in the operator's words, never the database's.
         ui::dialogs().error(db::withCause(QStringLiteral("保存失败!"), e));
-        return false;
-    } catch (const std::exception &e) {
-        ui::dialogs().error(QString::fromUtf8(e.what()));
         return false;
     }
 }
@@ -344,12 +341,8 @@ bool TManaSheetPage::saveInvoiceSettings(cellview::TCell &cell) {
     // The export splits its files by this number: only a whole number is kept (checked before
     // the save began).
     if (!maxPageValid(cell)) return false;
-    if (form_.InvoiceTrans) {
-        form_.InvoiceTrans->SetMoneyType(moneyType.toInt());
-        form_.InvoiceTrans->SetIfLockInvoiceMakeout_WBZL(lockOutside.toInt());
-        form_.InvoiceTrans->SetMax_Page(maxPage.trimmed().toInt());
-    }
-    // The three settings are stored together: one that cannot be stored keeps all as they were.
+    // The three settings are stored together: one that cannot be stored keeps all as they were,
+    // in the database and in the running program alike.
     qx::setLastWriteCause(qx::WriteCause::None);
     bool stored = false;
     try {
@@ -366,6 +359,12 @@ bool TManaSheetPage::saveInvoiceSettings(cellview::TCell &cell) {
     if (!stored) {
         ui::dialogs().warn(qx::withCause(QStringLiteral("保存失败!"), qx::lastWriteCause()));
         return false;
+    }
+    // The invoice context follows what was stored.
+    if (form_.InvoiceTrans) {
+        form_.InvoiceTrans->SetMoneyType(moneyType.toInt());
+        form_.InvoiceTrans->SetIfLockInvoiceMakeout_WBZL(lockOutside.toInt());
+        form_.InvoiceTrans->SetMax_Page(maxPage.trimmed().toInt());
     }
     return true;
 }

@@ -4,6 +4,7 @@
 #include "system/SysSettingsPages.h"
 #include "system/SystemStore.h"
 
+#include "qx/FileUtil.h"
 #include "qx/IniFile.h"
 #include "qx/ProgramFolder.h"
 #include "qx/SafePath.h"
@@ -93,8 +94,10 @@ void TManaBackupPage::RzBitBtn1Click() {
             dlg.showMessage(QStringLiteral("请先设置备份路径！"));
             return;
         }
-        if (!QDir().mkpath(*folder)) {
-            dlg.showMessage(QStringLiteral("备份失败"));
+        // A folder or a copy that could not be written names its cause after the message.
+        qx::setLastWriteCause(qx::WriteCause::None);
+        if (!makePath(*folder)) {
+            dlg.showMessage(qx::withCause(QStringLiteral("备份失败"), qx::lastWriteCause()));
             return;
         }
         closeAllConnections();
@@ -103,9 +106,9 @@ void TManaBackupPage::RzBitBtn1Click() {
         if (Cy_File(programFolder(), *folder))
             dlg.showMessage(QStringLiteral("备份完毕，备份到：") + *folder);
         else
-            dlg.showMessage(QStringLiteral("备份失败"));
-    } catch (const std::exception &) {
-        dlg.showMessage(QStringLiteral("备份失败，请关闭主程序重试"));
+            dlg.showMessage(qx::withCause(QStringLiteral("备份失败"), qx::lastWriteCause()));
+    } catch (const std::exception &e) {
+        dlg.showMessage(db::withCause(QStringLiteral("备份失败，请关闭主程序重试"), e));
     }
 }
 
@@ -124,13 +127,18 @@ void TManaBackupPage::RzBitBtn2Click() {
         const QString running = form_.runningProgramName ? form_.runningProgramName() : QString();
         if (!isSafeFileName(running)) return;
         QFile::remove(programPath(TFrm_Mana::programAsideName()));
-        if (!renameInProgramFolder(running, TFrm_Mana::programAsideName())) return;
+        if (!renameInProgramFolder(running, TFrm_Mana::programAsideName())) {
+            dlg.showMessage(QStringLiteral("恢复失败"));
+            return;
+        }
 
         closeAllConnections();
+        qx::setLastWriteCause(qx::WriteCause::None);
         if (!Cy_File(source + QStringLiteral("/*.*"), programFolder())) {
+            const qx::WriteCause cause = qx::lastWriteCause();
             // Nothing says the folder is whole again: the program keeps running as it is.
             renameInProgramFolder(TFrm_Mana::programAsideName(), running);
-            dlg.showMessage(QStringLiteral("恢复失败"));
+            dlg.showMessage(qx::withCause(QStringLiteral("恢复失败"), cause));
             return;
         }
         dlg.showMessage(QStringLiteral("恢复完毕,系统需要重新启动程序"));
@@ -146,7 +154,8 @@ void TManaBackupPage::RzBitBtn2Click() {
         // The folder to restore from could not be read: nothing was touched, and the operator is
         // told why.
         dlg.showMessage(db::withCause(QStringLiteral("恢复失败"), e));
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        dlg.showMessage(db::withCause(QStringLiteral("恢复失败"), e));
     }
 }
 
@@ -160,8 +169,8 @@ void TManaBackupPage::setBackupFolder(const QString &column, QLabel *label) {
         SystemStore(c).setBackupFolder(column, chosen, hasRow);
         label->setText(chosen);
         dlg.showMessage(QStringLiteral("备份路径设置完成！"));
-    } catch (const std::exception &) {
-        dlg.showMessage(QStringLiteral("备份路径设置失败！"));
+    } catch (const std::exception &e) {
+        dlg.showMessage(db::withCause(QStringLiteral("备份路径设置失败！"), e));
     }
 }
 

@@ -268,7 +268,7 @@ void TManaUsersPage::RzBitBtn5Click() {
             dlg.showMessage(QStringLiteral("系统错误！"));
         }
     } catch (const db::Error &e) {
-        dlg.error(e.message());
+        dlg.error(db::withCause(EditMode == 0 ? QStringLiteral("添加失败！") : QStringLiteral("修改失败！"), e));
     }
 }
 
@@ -280,7 +280,7 @@ void TManaUsersPage::RzBitBtn7Click() {
     try {
         common::UserStore(mainDb()).remove(id);
     } catch (const db::Error &e) {
-        ui::dialogs().error(e.message());
+        ui::dialogs().error(db::withCause(QStringLiteral("删除用户失败！"), e));
     }
     listUsers();
 }
@@ -303,7 +303,7 @@ void TManaUsersPage::RzBitBtn9Click() {
         common::UserStore(mainDb())
             .setStatus(id, status, Settings::secret(settingsSection(), QStringLiteral("UserResetPassword")));
     } catch (const std::exception &e) {
-        ui::dialogs().error(QString::fromUtf8(e.what()));
+        ui::dialogs().error(db::withCause(QStringLiteral("修改用户状态失败！"), e));
     }
     listUsers();
     RzBitBtn9->hide();

@@ -1,5 +1,6 @@
 // The sheet widget: painting, cursor and selection, operator input, pop-ups, mouse.
 #include "TCellPrivate.h"
+#include "TCellPopup.h"
 #include "qx/Gbk.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace qx::cellview {
 
@@ -106,6 +108,7 @@ void TCellPrivate::ensureGeometry() {
 }
 
 void TCellPrivate::resetState() {
+    closePopup();
     q->resetCursors();
     const QPoint c = cursor();
     sel = Range(c.x(), c.y(), c.x(), c.y());
@@ -448,34 +451,41 @@ void TCellPrivate::cancelEdit() {
 
 // ---- pop-ups ----
 
+QRect TCellPrivate::cellRectInSheet(int col, int row) const {
+    const QRect r = viewRect(mergedOrSingle(col, row));
+    return QRect(q->viewport()->mapTo(q, r.topLeft()), r.size());
+}
+
+void TCellPrivate::closePopup() {
+    if (auto *open = dynamic_cast<Dismissable *>(popup.data())) open->dismiss();
+}
+
+bool TCellPrivate::popupOpen() const { return popup && popup->isVisible(); }
+
 void TCellPrivate::openDropList() {
     const QPoint c = cursor();
     const int s = sheet();
     const cell::InputRule rule = wb.inputRule(c.x(), c.y(), s);
     if (rule.dropItems.isEmpty() || !editable(c.x(), c.y(), s)) return;
     cancelEdit();
-    auto *list = new QListWidget(q);
-    list->setWindowFlags(Qt::Popup);
-    list->setAttribute(Qt::WA_DeleteOnClose);
+    closePopup();
+    auto *list = new CellPopup<QListWidget>(q, [this] { pressClosedPopup = true; });
     list->setObjectName(QStringLiteral("qx_droplist"));
     list->addItems(rule.dropItems);
     const QString current = wb.cellString(c.x(), c.y(), s);
     const auto found = list->findItems(current, Qt::MatchExactly);
     list->setCurrentRow(found.isEmpty() ? 0 : list->row(found.first()));
-    const QRect r = viewRect(mergedOrSingle(c.x(), c.y()));
+    const QRect r = cellRectInSheet(c.x(), c.y());
     const int rows = std::min<int>(12, int(rule.dropItems.size()));
-    list->setGeometry(QRect(q->viewport()->mapToGlobal(r.bottomLeft() + QPoint(0, 1)),
-                            QSize(std::max(r.width(), 120), rows * list->sizeHintForRow(0) + 6)));
     const int col = c.x(), row = c.y();
     QObject::connect(list, &QListWidget::itemActivated, q, [this, list, col, row, s](QListWidgetItem *item) {
         const QString text = item->text();
-        list->close();
+        list->dismiss();
         if (applyOperatorText(col, row, s, text, true)) emit q->OnDropCellSelected(col, row);
     });
     QObject::connect(list, &QListWidget::itemClicked, list, [list](QListWidgetItem *item) { emit list->itemActivated(item); });
     popup = list;
-    list->show();
-    list->setFocus();
+    list->open(r, QSize(std::max(r.width(), 120), rows * list->sizeHintForRow(0) + 2 * list->frameWidth() + 2));
 }
 
 void TCellPrivate::openCalendar() {
@@ -483,25 +493,21 @@ void TCellPrivate::openCalendar() {
     const int s = sheet();
     if (!isDateCell(c.x(), c.y(), s) || !editable(c.x(), c.y(), s)) return;
     cancelEdit();
-    auto *cal = new QCalendarWidget(q);
-    cal->setWindowFlags(Qt::Popup);
-    cal->setAttribute(Qt::WA_DeleteOnClose);
+    closePopup();
+    auto *cal = new CellPopup<QCalendarWidget>(q, [this] { pressClosedPopup = true; });
     cal->setObjectName(QStringLiteral("qx_calendar"));
     int y = 0, m = 0, day = 0;
     const cell::Value v = wb.value(c.x(), c.y(), s);
     if (v.isNumber() && cell::serialToDate(v.asNumberRaw(), &y, &m, &day)) cal->setSelectedDate(QDate(y, m, day));
     else cal->setSelectedDate(QDate::currentDate());
-    const QRect r = viewRect(mergedOrSingle(c.x(), c.y()));
-    cal->move(q->viewport()->mapToGlobal(r.bottomLeft() + QPoint(0, 1)));
     const int col = c.x(), row = c.y();
     QObject::connect(cal, &QCalendarWidget::activated, q, [this, cal, col, row, s](QDate date) {
-        cal->close();
+        cal->dismiss();
         applyOperatorText(col, row, s, date.toString(QStringLiteral("yyyy-MM-dd")), true);
     });
     QObject::connect(cal, &QCalendarWidget::clicked, cal, [cal](QDate date) { emit cal->activated(date); });
     popup = cal;
-    cal->show();
-    cal->setFocus();
+    cal->open(cellRectInSheet(c.x(), c.y()), cal->sizeHint());
 }
 
 // ---- clipboard, delete, drag ----
@@ -637,7 +643,11 @@ TCell::TCell(QWidget *parent) : QAbstractScrollArea(parent), d(std::make_unique<
     d->resetState();
 }
 
-TCell::~TCell() { d->wb.setChangeHandler({}); }
+TCell::~TCell() {
+    // An open pop-up goes first, while the sheet it writes to is whole.
+    delete d->popup.data();
+    d->wb.setChangeHandler({});
+}
 
 bool TCell::cellAt(const QPoint &pos, int *col, int *row) const {
     d->ensureGeometry();
@@ -790,11 +800,14 @@ void TCell::paintEvent(QPaintEvent *) {
 }
 
 void TCell::resizeEvent(QResizeEvent *event) {
+    // A pop-up stays over its cell only while the sheet holds still.
+    d->closePopup();
     QAbstractScrollArea::resizeEvent(event);
     d->updateScrollBars();
 }
 
 void TCell::scrollContentsBy(int, int) {
+    d->closePopup();
     if (d->editing) {
         d->editor->setGeometry(d->viewRect(d->mergedOrSingle(d->editCol, d->editRow)).adjusted(1, 1, -1, -1));
     }
@@ -997,6 +1010,9 @@ void TCell::mousePressEvent(QMouseEvent *event) {
         setFocus(Qt::MouseFocusReason);
         d->commitEdit();
     }
+    // The press that closed a drop list or calendar (on its own arrow too) opens none.
+    const bool closedPopup = std::exchange(d->pressClosedPopup, false);
+    d->lastPressClosedPopup = closedPopup;
     if (!onCell) return;
     setFocus(Qt::MouseFocusReason);
     const double s = d->scale();
@@ -1063,7 +1079,7 @@ void TCell::mousePressEvent(QMouseEvent *event) {
         const bool wasHere = before == QPoint(unit.c1, unit.r1);
         if (!d->requestMove(col, row)) return;
         d->drag = TCellPrivate::Drag::Select;
-        if (wasHere && (!rule.dropItems.isEmpty() || d->isDateCell(unit.c1, unit.r1, d->sheet())) &&
+        if (wasHere && !closedPopup && (!rule.dropItems.isEmpty() || d->isDateCell(unit.c1, unit.r1, d->sheet())) &&
             dropArrowRect(unitRect).contains(pos)) {
             d->drag = TCellPrivate::Drag::None;
             if (d->isDateCell(unit.c1, unit.r1, d->sheet())) d->openCalendar();
@@ -1140,7 +1156,7 @@ void TCell::mouseDoubleClickEvent(QMouseEvent *event) {
     if (event->button() != Qt::LeftButton || !d->hit(pos, &col, &row, &inTop, &inSide) || inTop || inSide) return;
     const Range unit = d->mergedOrSingle(col, row);
     emit OnMouseDClick(col, row);
-    if (d->cursor() != QPoint(unit.c1, unit.r1)) return;
+    if (d->cursor() != QPoint(unit.c1, unit.r1) || std::exchange(d->lastPressClosedPopup, false)) return;
     const int s = d->sheet();
     const cell::InputRule rule = d->wb.inputRule(unit.c1, unit.r1, s);
     if (rule.button) return;

@@ -41,6 +41,8 @@ struct TCellPrivate {
 
     // Drop list / calendar pop-up.
     QPointer<QWidget> popup;
+    bool pressClosedPopup = false;   // a press on the cells closed the pop-up: it opens nothing
+    bool lastPressClosedPopup = false;   // nor does the double click that press begins
 
     // Mouse.
     enum class Drag { None, Select, ResizeCol, ResizeRow, MoveBlock, Button };
@@ -112,6 +114,10 @@ struct TCellPrivate {
     void undoLast();
     void openDropList();
     void openCalendar();
+    void closePopup();
+    bool popupOpen() const;
+    // The rectangle of the cell (or its merged range) in the sheet widget's own coordinates.
+    QRect cellRectInSheet(int col, int row) const;
     void copySelection();
     void pasteClipboard();
     void deleteSelection();

@@ -324,6 +324,10 @@ bool writeFiles(const QStringList &paths, const QString &zipPath, QString *why) 
     }
     if (zip_close(z) != 0) {
         const QString error = QString::fromUtf8(zip_strerror(z));
+        // The archive is written at closing: a system error then names the cause.
+        zip_error_t *ze = zip_get_error(z);
+        setLastWriteCause(zip_error_system_type(ze) == ZIP_ET_SYS ? causeOfErrno(zip_error_code_system(ze))
+                                                                  : WriteCause::None);
         zip_discard(z);
         QFile::remove(zipPath);
         return fail(why, error);

@@ -52,6 +52,11 @@ qx::WriteCause causeOf(const std::exception &e) {
 
 QString withCause(const QString &message, const std::exception &e) { return qx::withCause(message, causeOf(e)); }
 
+QString failureText(const std::exception &e, const QString &databaseMessage) {
+    if (dynamic_cast<const Error *>(&e)) return withCause(databaseMessage, e);
+    return QString::fromUtf8(e.what());
+}
+
 namespace {
 std::function<StatementFault(const QString &, bool)> &statementFaultHook() {
     static std::function<StatementFault(const QString &, bool)> hook;

@@ -251,3 +251,24 @@ TEST_F(DbTest, ValuesReadAsStoredByIndexAndByName) {
     q.open();  // the statement runs again
     EXPECT_EQ(q.rowCount(), 7);
 }
+
+// What a handler shows for a failure it caught: a database error as the operation's words with
+// the cause on its own line, never the database's own text; another exception's own text.
+TEST(FailureText, ADatabaseErrorIsTheOperatorsWordsAndTheCause) {
+    const struct {
+        int code;
+        int systemError;
+        const char *shown;
+    } cases[] = {
+        {13, 0, "数据库异常错误！\n原因：磁盘空间不足"},             // SQLITE_FULL
+        {6, 0, "数据库异常错误！\n原因：文件被其他程序占用"},         // SQLITE_LOCKED
+        {8, EROFS, "数据库异常错误！\n原因：介质只读，不能写入"},     // SQLITE_READONLY on a read-only medium
+        {19, 0, "数据库异常错误！"},                                   // a constraint: no cause to name
+    };
+    for (const auto &c : cases) {
+        const Error e(QStringLiteral("UNIQUE constraint failed: T.ID"), c.code, c.systemError);
+        EXPECT_EQ(failureText(e, QStringLiteral("数据库异常错误！")), QString::fromUtf8(c.shown)) << c.code;
+    }
+    const std::runtime_error own("号段不存在！");
+    EXPECT_EQ(failureText(own, QStringLiteral("数据库异常错误！")), QStringLiteral("号段不存在！"));
+}

@@ -33,10 +33,26 @@ QRect inside(QRect r, const QRect &room) {
     return r;
 }
 
+// A window of its own that shows takes the keys, as a window manager would give them: without
+// one (a bare X display) the keys would stay with the window behind it, and Return would not
+// press the new window's default button. One a modal window blocks does not take them.
+void activateShown(QWidget *window) {
+    if (!window->isWindow() || window->testAttribute(Qt::WA_ShowWithoutActivating) ||
+        (window->windowFlags() & Qt::WindowDoesNotAcceptFocus) || qobject_cast<QMdiSubWindow *>(window))
+        return;
+    const Qt::WindowType type = window->windowType();
+    if (type != Qt::Window && type != Qt::Dialog) return;
+    if (QWidget *modal = QApplication::activeModalWidget(); modal && modal != window && !window->isModal()) return;
+    if (QApplication::activeWindow() != window) window->activateWindow();
+}
+
 class WindowPlacement : public QObject {
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
-        if (event->type() == QEvent::Show && watched->isWidgetType()) placeWindow(static_cast<QWidget *>(watched));
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            placeWindow(static_cast<QWidget *>(watched));
+            activateShown(static_cast<QWidget *>(watched));
+        }
         return false;
     }
 };

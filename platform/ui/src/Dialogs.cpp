@@ -5,6 +5,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
+#include <QRegularExpression>
 #include <atomic>
 
 namespace qx::ui {
@@ -58,13 +59,39 @@ void Dialogs::showMessage(const QString &text) {
             Icon::None, Ok, Ok);
 }
 void Dialogs::info(const QString &text, const QString &title) { message(text, title, Icon::Information, Ok, Ok); }
-void Dialogs::warn(const QString &text, const QString &title) { message(text, title, Icon::Warning, Ok, Ok); }
+void Dialogs::warn(const QString &text, const QString &title) {
+    message(text, title, reportsSuccess(text) ? Icon::Information : Icon::Warning, Ok, Ok);
+}
 void Dialogs::error(const QString &text, const QString &title) { message(text, title, Icon::Critical, Ok, Ok); }
 bool Dialogs::askYesNo(const QString &text, const QString &title, int defaultButton) {
     return message(text, title, Icon::Question, Yes | No, defaultButton) == Yes;
 }
 bool Dialogs::askOkCancel(const QString &text, const QString &title) {
     return message(text, title, Icon::Question, Ok | Cancel, Ok) == Ok;
+}
+
+bool reportsSuccess(const QString &text) {
+    // What names a record (【…】, […]) may hold any word: it is left out.
+    static const QRegularExpression named(QStringLiteral("【[^】]*】|\\[[^\\]]*\\]"));
+    QString plain = text;
+    plain.remove(named);
+    // A failure, a step left undone or a cause anywhere: no success, whatever came before.
+    static const char *const kNotDone[] = {"失败", "未完成", "未成功", "不成功", "没有成功", "错误", "异常", "原因：", "不能", "无法"};
+    for (const char *part : kNotDone)
+        if (plain.contains(QString::fromUtf8(part))) return false;
+    static const QRegularExpression clauseEnd(QStringLiteral("[，,。；;！!？?\\n]"));
+    const QString first = plain.section(clauseEnd, 0, 0, QString::SectionSkipEmpty).trimmed();
+    if (first.startsWith(QStringLiteral("请")) || first.startsWith(QStringLiteral("是否"))) return false;
+    for (const char *done : {"成功", "完成", "完毕"}) {
+        const QString word = QString::fromUtf8(done);
+        if (!first.endsWith(word)) continue;
+        const QString before = first.left(first.size() - word.size());
+        // "未完成", "不成功", "没有完成": negated.
+        return !(before.endsWith(QStringLiteral("未")) || before.endsWith(QStringLiteral("不")) ||
+                 before.endsWith(QStringLiteral("没")) || before.endsWith(QStringLiteral("没有")) ||
+                 before.endsWith(QStringLiteral("无")));
+    }
+    return false;
 }
 
 // ---------------------------------------------------------------- Qt

@@ -2,6 +2,7 @@
 // an open edit and the question before typed input is dropped.
 #include "qx/ui/AreaWindow.h"
 #include "qx/ui/FormDialog.h"
+#include "qx/ui/TextBoxes.h"
 #include "AppFilter.h"
 
 #include <QAbstractButton>
@@ -269,7 +270,10 @@ bool mayCloseForm(QWidget *form) {
     return leave;
 }
 
-void installInputWatch() { installAppFilterOnce<InputWatch>(); }
+void installInputWatch() {
+    installAppFilterOnce<InputWatch>();
+    installTextBoxGuard();
+}
 
 // ---------------------------------------------------------------- dialogs
 

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 using namespace qx::ui;
 
 TEST(ScriptedDialogs, RecordsAndAnswersFromItsQueue) {
@@ -73,4 +75,37 @@ TEST(QtDialogs, MessagesAndChoosersBelongToTheWindowInFront) {
     EXPECT_EQ(step, 1);
     EXPECT_EQ(chooserParent.data(), &importer);
     EXPECT_EQ(messageParent.data(), &importer);
+}
+
+// Every message that reports an operation done carries the information icon, whichever way the
+// form shows it; a warning that mentions a success beside a failure or a step left undone keeps
+// the warning icon.
+TEST(ScriptedDialogs, SuccessMessagesCarryTheInformationIcon) {
+    const char *const successes[] = {
+        "权限信息保存成功！", "启用号段成功！", "导入成功", "开票成功！", "保存成功!", "保存成功！", "保存成功",
+        "数据保存成功!", "删除成功！", "修改成功！", "更新号段成功！", "停用号段成功！", "作废成功！", "冲销成功！",
+        "开具冲销票成功！", "补打成功！", "打印成功！", "本地入账成功！", "导出EXCEL成功!", "导入EXCEL成功!", "申报成功！",
+        "导出成功！", "导出成功", "下载成功！", "同步完成!", "接收完毕", "备份成功", "备份路径设置完成！",
+        "备份完毕，备份到：/home/op/备份/失效文件夹", "恢复完毕,系统需要重新启动程序", "申报成功，退出网上申报页面。",
+        "导入文件[无法识别的名字.xml]成功！",
+        "发票代码【233010000001】号码【00000001】已在税务机关开具成功，本地入账已完成，不要重新开具。",
+    };
+    const char *const warnings[] = {
+        "保存失败!\n原因：磁盘空间不足",
+        "发票代码【233010000001】号码【00000001】已在税务机关开具成功，本地出库未完成。请排除故障后点击“本地入账”完成本地记录，不要重新开具。",
+        "打印机未安装或打印错误！", "数据库异常错误！", "操作不成功", "备份未完成", "请先完成上一步", "该发票已经存在开具信息，不允许重复开具!",
+        "发票代码【233010000001】号码【00000001】已在其他窗口完成本地入账。", "用户名不存在", "导入成功3条，失败2条",
+        "税务机关没有发票代码【233010000001】号码【00000001】的记录，可以重新开具。",
+    };
+    ScriptedDialogs d;
+    for (const char *text : successes) dialogs().warn(QString::fromUtf8(text));
+    for (const char *text : warnings) dialogs().warn(QString::fromUtf8(text));
+    const size_t n = std::size(successes);
+    ASSERT_EQ(d.records().size(), n + std::size(warnings));
+    for (size_t i = 0; i < d.records().size(); ++i) {
+        SCOPED_TRACE(d.records()[i].text.toStdString());
+        EXPECT_EQ(d.records()[i].icon, i < n ? Icon::Information : Icon::Warning);
+        EXPECT_EQ(d.records()[i].title, QStringLiteral("系统信息"));  // the title stays the form's
+        EXPECT_EQ(d.records()[i].buttons, Ok);
+    }
 }

@@ -184,7 +184,8 @@ bool TStatementForm::savedFileFree() {
         const QString batch = Mode == 1 ? fGetbatchid() : common::TCommonClass::fGetBatch_ID(qybh);
         other = savedFileTakenBy(qybh, batch, FillDate, profile_->savedFile, Mode == 1 ? fGetdtid() : QString());
     } catch (const db::Error &e) {
-        ui::dialogs().showMessage(e.message());
+        // Whether the batch already holds this statement's file is unknown: nothing is saved.
+        ui::dialogs().warn(db::withCause(QStringLiteral("数据库异常错误，报表未保存！"), e), ui::titleSystemInfo());
         return false;
     }
     if (!other) return true;

@@ -5,6 +5,7 @@
 #include "qx/business/WorkbookSave.h"
 #include "qx/cell/SheetOps.h"
 #include "qx/cell/Workbook.h"
+#include "qx/testing/Faults.h"
 #include "qx/testing/Support.h"
 
 #include <QComboBox>
@@ -316,4 +317,25 @@ TEST_F(Statements, MonthlyAndAnnualShareTheirFileSoOneBatchHoldsOnlyOne) {
     annual->btnSave->click();
     EXPECT_EQ(scalar(QStringLiteral("select DT_BANCHID from D_TAXKINDCWBB where DT_LEVYTYPE='50'")).toString(),
               QStringLiteral("201002002"));
+}
+
+// Whether the batch already holds the statement's file cannot be read: nothing is saved, and the
+// operator reads the words and the cause, never the database's text.
+TEST_F(Statements, AnUnreadableBatchSavesNothingAndNamesTheCause) {
+    TStatementForm *form = open(QStringLiteral("TFrm_CWBB1"), newState(QStringLiteral("44")));
+    ASSERT_NE(form, nullptr);
+    form->Cell_BB->SetCellString(4, 2, 0, QStringLiteral("2010-01-01"));
+    form->Cell_BB->SetCellDouble(4, 66, 0, 700);
+    for (QPushButton *button : {form->btnSave, form->tbcheck}) {
+        SCOPED_TRACE(button->text().toStdString());
+        dialogs.clear();
+        {
+            const qx::testing::DatabaseFault locked(qx::testing::DatabaseFault::Locked,
+                                                    QStringLiteral("select DT_LEVYTYPE from D_TAXKINDCWBB"));
+            button->click();
+            EXPECT_GT(locked.hits(), 0);
+        }
+        EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("数据库异常错误，报表未保存！\n原因：文件被其他程序占用")});
+        EXPECT_EQ(count(QStringLiteral("D_TAXKINDCWBB")), 0);
+    }
 }

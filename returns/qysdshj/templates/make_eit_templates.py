@@ -5,8 +5,10 @@ DEnterpriseCZ.json (prepayment A) and D_EnterpriseHD.json (prepayment B).
 
 Conventions every sheet follows: column A (hidden) holds the sheet number on stored rows, the
 last column (cols) holds the row statement, the column before it (cols - 1) the region markers.
+A table's total lines follow from the numbering of its lines (line_parts): they add up their
+parts and are computed cells, locked and shaded, as the registration sheets' totals are.
 Run it again after a change here and commit the sources it writes."""
-import json, os, sys
+import json, os, re, sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.normpath(os.path.join(HERE, '..', '..', '..', 'resources', 'cll'))
@@ -128,10 +130,81 @@ def line_stmt(linecol, amountcols, textcol=None):
     return "insert into %s(%s) values (%s)" % (MX, ",".join(cols), ",".join(vals))
 
 
+LEVELS = [re.compile(p) for p in (r"^[一二三四五六七八九十]+、", r"^[（(][一二三四五六七八九十]+[）)]",
+                                    r"^\d+[.．]", r"^[（(]\d+[）)]")]
+
+
+def level(label):
+    """The depth of a line's numbering: 1 for "一、", 2 for "（一）", 3 for "1.", 4 for "（1）";
+    None for a line without numbering."""
+    for depth, rx in enumerate(LEVELS, 1):
+        if rx.match(label):
+            return depth
+    return None
+
+
+def stands_in(label):
+    """A line whose real name the template does not carry ("…项目12"): what it adds to is unknown."""
+    return level(label) is None and label[-1:].isdigit()
+
+
+def line_parts(items):
+    """The lines (0-based) that each total line adds up, read from the numbering of the labels:
+    a numbered line followed by deeper-numbered lines is their total (its parts are the next
+    deeper level, up to the next line numbered as deep as it or deeper than none); a line
+    without numbering ends the parts, unless it stands in for an unnamed line, which leaves the
+    total unknown (typed). A bare "合计" adds up the "一、" lines above it, or, where there are
+    none, every line above it but those "其中" names (a part of a line, not a line of its own)."""
+    totals = {}
+    for i, label in enumerate(items):
+        depth = level(label)
+        if depth is not None:
+            block, known = [], True
+            for j in range(i + 1, len(items)):
+                d = level(items[j])
+                if d is None:
+                    known = not stands_in(items[j])
+                    break
+                if d <= depth:
+                    break
+                block.append(j)
+            if known and block:
+                top = min(level(items[j]) for j in block)
+                totals[i] = [j for j in block if level(items[j]) == top]
+        elif label == "合计":
+            above = items[:i]
+            if any(stands_in(a) for a in above):
+                continue
+            firsts = [j for j, a in enumerate(above) if level(a) == 1]
+            totals[i] = firsts or [j for j, a in enumerate(above) if not a.startswith("其中")]
+    return totals
+
+
+def sum_of(col, rows):
+    """A formula adding up the cells of col in rows, runs of neighbours as one SUM."""
+    runs, terms = [], []
+    for r in sorted(rows):
+        if runs and r == runs[-1][1] + 1:
+            runs[-1][1] = r
+        else:
+            runs.append([r, r])
+    for a, b in runs:
+        terms.append("%s%d" % (L(col), a) if a == b else "SUM(%s%d:%s%d)" % (L(col), a, L(col), b))
+    return "+".join(terms)
+
+
 def line_table(sh, first, items, itemcols, linecol, amounts, heads, formulas=None, rates=(), fill=None,
                headrow=None, textinput=()):
-    """Rows first.. with one item each: item text over itemcols, line number, amount columns."""
-    formulas = formulas or {}
+    """Rows first.. with one item each: item text over itemcols, line number, amount columns.
+    The total lines (line_parts) add up their parts in every amount column and take no typing,
+    like every computed cell; a column that does not add up (a number of years) is left blank
+    and locked there. A formula given for a cell wins over the derived one."""
+    formulas = dict(formulas or {})
+    for i, parts in line_parts(items).items():
+        for c, h in zip(amounts, heads):
+            cell = (c, first + i)
+            if cell not in formulas:
+                formulas[cell] = None if "年限" in h else sum_of(c, [first + j for j in parts])
     headrow = headrow or first - 1
     sh.cell(itemcols[0], headrow, {"value": "项目", "style": "head"})
     sh.merge(itemcols[0], headrow, itemcols[1], headrow)
@@ -157,7 +230,7 @@ def line_table(sh, first, items, itemcols, linecol, amounts, heads, formulas=Non
     for (c, r) in rates:
         sh.cell(c, r, {"value": 0.25, "style": "calc", "input": LOCK})
     for (c, r), f in formulas.items():
-        sh.cell(c, r, {"formula": f, "style": "calc", "input": LOCK})
+        sh.cell(c, r, {"formula": f, "style": "calc", "input": LOCK} if f else {"style": "calc", "input": LOCK})
     return last
 
 
@@ -262,14 +335,16 @@ def build_a():
            ["三、视同销售收入"] + numbered("视同销售收入项目", 3)
     inc3 = ["一、收入总额", "1.财政补助收入", "2.上级补助收入", "3.拨入专款", "4.事业收入", "5.经营收入",
             "6.附属单位缴款", "7.其他收入", "二、不征税收入总额", "1.财政拨款", "2.行政事业性收费",
-            "3.政府性基金", "4.其他", "三、免税收入总额", "四、应税收入（1-8-13）"]
+            "3.政府性基金", "4.其他", "三、免税收入总额", "四、应税收入（1-9-14）"]
+    # Line n sits in row n + 6. The investment income of the year (line 27) is what its
+    # "其中" lines make up: dividends, interest and the rest (28 to 30); the loss (31) stands apart.
     sheets.append(schedule(1, "收入明细表", "企业所得税年度纳税申报表附表一(1)：收入明细表", INCOME_1, [4],
-                           ["金额"]))
+                           ["金额"], formulas={(4, 33): "SUM(D34:D36)"}))
     sheets.append(schedule(2, "金融企业收入明细表", "企业所得税年度纳税申报表附表一(2)：金融企业收入明细表", inc2,
                            [4], ["金额"]))
     sheets.append(schedule(3, "事业单位收入明细表",
                            "企业所得税年度纳税申报表附表一(3)：事业单位、社会团体、民办非企业单位收入明细表", inc3, [4],
-                           ["金额"], formulas={(4, 21): "D7-D14-D19"}))
+                           ["金额"], formulas={(4, 21): "D7-D15-D20"}))
     cost1 = ["一、销售（营业）成本合计", "1.主营业务成本", "（1）销售货物成本", "（2）提供劳务成本",
              "（3）让渡资产使用权成本", "（4）建造合同成本", "2.其他业务成本", "（1）材料销售成本",
              "（2）代购代销费用", "（3）包装物出租成本", "（4）其他", "3.视同销售成本", "二、营业外支出",

@@ -29,6 +29,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -183,6 +184,205 @@ TEST_F(Settlement, TemplateACarriesSheetsNamesMarkersAndStatements) {
         }
     }
     expectStatementsParse(a, QStringLiteral("QYSDSHJA.cll"));
+}
+
+// 附表二(1) (sheet 4): the heading lines add up their parts (1 = 2 + 7 + 12, 2 = 3 to 6, 7 = 8 to 11,
+// 13 = 14 to 21, 22 = 23 to 25), take no typing and are shaded as computed cells; the parts take
+// typing on white.
+TEST_F(Settlement, CostScheduleHeadingLinesAddUpTheirParts) {
+    cell::WorkbookOps w;
+    ASSERT_EQ(w.OpenFile(programPath(QStringLiteral("cll/QYSDSHJA.cll")), QString()), 1);
+    const int sheet = 4;
+    const auto row = [](int line) { return line + 6; };   // line n sits in row n + 6
+    const auto amount = [&](int line) { return w.GetCellDouble(4, row(line), sheet); };
+    // The example: four parts of 12.00 each.
+    for (int line : {3, 4, 5, 6}) w.SetCellDouble(4, row(line), sheet, 12);
+    for (int line : {8, 9, 10, 11}) w.SetCellDouble(4, row(line), sheet, 10 * line);   // 80 + 90 + 100 + 110
+    w.SetCellDouble(4, row(12), sheet, 5.5);
+    for (int line = 14; line <= 21; ++line) w.SetCellDouble(4, row(line), sheet, line);  // 14 + … + 21 = 140
+    for (int line : {23, 24, 25}) w.SetCellDouble(4, row(line), sheet, 100 * line);     // 2300 + 2400 + 2500
+    w.SetCellDouble(4, row(26), sheet, 7);
+    w.CalculateAll();
+    EXPECT_DOUBLE_EQ(amount(2), 48);
+    EXPECT_DOUBLE_EQ(amount(7), 380);
+    EXPECT_DOUBLE_EQ(amount(1), 433.5);
+    EXPECT_DOUBLE_EQ(amount(13), 140);
+    EXPECT_DOUBLE_EQ(amount(22), 7200);
+    EXPECT_DOUBLE_EQ(amount(26), 7);   // 四、投资损失 is typed
+    const cell::Workbook &wb = w.workbook();
+    for (int line = 1; line <= 26; ++line) {
+        SCOPED_TRACE(line);
+        const bool heading = line == 1 || line == 2 || line == 7 || line == 13 || line == 22;
+        EXPECT_EQ(wb.inputRule(4, row(line), sheet).locked(), heading);
+        EXPECT_EQ(wb.style(4, row(line), sheet).background != cell::kNoColor, heading);
+    }
+}
+
+// How a line of a return's table is numbered: 1 "一、", 2 "（一）", 3 "1.", 4 "（1）", 0 none.
+int numbering(const QString &label) {
+    static const QRegularExpression depths[] = {
+        QRegularExpression(QStringLiteral("^[一二三四五六七八九十]+、")),
+        QRegularExpression(QStringLiteral("^[（(][一二三四五六七八九十]+[）)]")),
+        QRegularExpression(QStringLiteral("^\\d+[.．]")),
+        QRegularExpression(QStringLiteral("^[（(]\\d+[）)]"))};
+    for (int d = 0; d < 4; ++d)
+        if (depths[d].match(label).hasMatch()) return d + 1;
+    return 0;
+}
+
+// A line the template names only by a running number ("…项目12"): what it adds to is not known.
+bool standsIn(const QString &label) { return numbering(label) == 0 && !label.isEmpty() && label.back().isDigit(); }
+
+// The lines (indexes into labels) each total line of a table adds up, as the form's numbering
+// says: a numbered line over deeper-numbered lines adds up the next level below it, down to the
+// next line numbered as high as it; a line without numbering closes the parts (a "小计" or a memo
+// line), unless it stands for an unnamed line, which leaves the total to the operator. A bare
+// "合计" adds up the "一、" lines above it, or, without those, the lines above it but the "其中".
+QMap<int, QList<int>> totalsOf(const QStringList &labels) {
+    QMap<int, QList<int>> totals;
+    for (int i = 0; i < labels.size(); ++i) {
+        const int depth = numbering(labels[i]);
+        if (depth > 0) {
+            QList<int> block;
+            bool known = true;
+            for (int j = i + 1; j < labels.size(); ++j) {
+                const int d = numbering(labels[j]);
+                if (d == 0) {
+                    known = !standsIn(labels[j]);
+                    break;
+                }
+                if (d <= depth) break;
+                block << j;
+            }
+            if (!known || block.isEmpty()) continue;
+            int top = 4;
+            for (int j : block) top = std::min(top, numbering(labels[j]));
+            for (int j : block)
+                if (numbering(labels[j]) == top) totals[i] << j;
+        } else if (labels[i] == QStringLiteral("合计")) {
+            QList<int> firsts, others;
+            bool known = true;
+            for (int j = 0; j < i; ++j) {
+                known = known && !standsIn(labels[j]);
+                if (numbering(labels[j]) == 1) firsts << j;
+                if (!labels[j].startsWith(QStringLiteral("其中"))) others << j;
+            }
+            if (known) totals[i] = firsts.isEmpty() ? others : firsts;
+        }
+    }
+    return totals;
+}
+
+bool shaded(const cell::CellStyle &st) {
+    return cell::hasColor(st.background) && (st.background & 0xFFFFFFu) != 0xFFFFFFu;
+}
+
+// Every income-tax template the generator writes, each sheet whose table has an item column and
+// a line column: the total lines add up their parts in every amount column (a column of years
+// stays blank), take no typing and are shaded; every other line takes typing on white, unless
+// the template computes it or leaves it blank and shaded.
+TEST_F(Settlement, EveryTotalLineOfTheIncomeTaxSheetsAddsUpItsParts) {
+    int totalsSeen = 0, sheetsWithTotals = 0, typed = 0;
+    for (const QString name : {QStringLiteral("QYSDSHJA"), QStringLiteral("QYSDSHJB"), QStringLiteral("DEnterpriseCZ"),
+                               QStringLiteral("D_EnterpriseHD")}) {
+        cell::WorkbookOps w;
+        ASSERT_EQ(w.OpenFile(programPath(QStringLiteral("cll/") + name + QStringLiteral(".cll")), QString()), 1);
+        const cell::Workbook &wb = w.workbook();
+        for (int s = 0; s < w.GetTotalSheets(); ++s) {
+            // The table's head row: "项目" and, right of it, "行次"; the amount columns follow.
+            int headRow = 0, itemCol = 0, lineCol = 0;
+            for (int r = 1; r < w.GetRows(s) && !headRow; ++r)
+                for (int c = 1; c < w.GetCols(s) - 2; ++c) {
+                    const QString t = w.GetCellString(c, r, s).trimmed();
+                    if (t == QStringLiteral("项目")) itemCol = c;
+                    if (t == QStringLiteral("行次") && itemCol) lineCol = c, headRow = r;
+                }
+            if (!headRow) continue;
+            QList<int> amountCols;
+            for (int c = lineCol + 1; c < w.GetCols(s) - 2; ++c)
+                if (!w.GetCellString(c, headRow, s).trimmed().isEmpty()) amountCols << c;
+            QStringList labels;
+            const int first = headRow + 1;
+            while (!w.GetCellString(lineCol, first + labels.size(), s).trimmed().isEmpty())
+                labels << w.GetCellString(itemCol, first + labels.size(), s).trimmed();
+            const QMap<int, QList<int>> totals = totalsOf(labels);
+            if (!totals.isEmpty()) ++sheetsWithTotals;
+
+            // Type into every cell that takes typing, each a different amount.
+            for (int i = 0; i < labels.size(); ++i)
+                for (int c : amountCols)
+                    if (!wb.inputRule(c, first + i, s).locked()) w.SetCellDouble(c, first + i, s, 3 * i + c + 0.25);
+            w.CalculateAll();
+            for (int i = 0; i < labels.size(); ++i) {
+                const int r = first + i;
+                for (int c : amountCols) {
+                    SCOPED_TRACE((name + QStringLiteral(" sheet %1 line %2 %3 %4").arg(s).arg(i + 1)
+                                  .arg(qx::testing::cellAddress(c, r), labels[i])).toStdString());
+                    const bool locked = wb.inputRule(c, r, s).locked();
+                    const bool grey = shaded(wb.style(c, r, s));
+                    const QString formula = w.GetFormula(c, r, s);
+                    if (totals.contains(i)) {
+                        EXPECT_TRUE(locked);
+                        EXPECT_TRUE(grey);
+                        if (w.GetCellString(c, headRow, s).contains(QStringLiteral("年限"))) {
+                            EXPECT_TRUE(formula.isEmpty());
+                            EXPECT_TRUE(w.GetCellString(c, r, s).isEmpty());
+                            continue;
+                        }
+                        ++totalsSeen;
+                        EXPECT_FALSE(formula.isEmpty());
+                        double sum = 0;
+                        for (int j : totals[i]) sum += w.GetCellDouble(c, first + j, s);
+                        EXPECT_NEAR(w.GetCellDouble(c, r, s), sum, 1e-6);
+                    } else if (formula.isEmpty()) {
+                        // Not a total and not computed: typed on white, unless the template
+                        // shades it as a preset (a rate) or a blank beside a section's name.
+                        EXPECT_EQ(grey, locked);
+                        typed += !locked;
+                    }
+                }
+            }
+        }
+    }
+    // The walk reached the sheets: the cost and income schedules, the fair-value, depreciation
+    // and impairment schedules and the relief lists have totals.
+    EXPECT_GE(sheetsWithTotals, 8);
+    EXPECT_GT(totalsSeen, 40);
+    EXPECT_GT(typed, 500);
+}
+
+// 附表一(1) (sheet 1): lines 1, 2, 3, 8, 13 and 17 add up their parts, the investment income of
+// the year (27) its dividends, interest and other income (28 to 30) without the loss (31).
+TEST_F(Settlement, IncomeScheduleTotalsFollowTheirParts) {
+    cell::WorkbookOps w;
+    ASSERT_EQ(w.OpenFile(programPath(QStringLiteral("cll/QYSDSHJA.cll")), QString()), 1);
+    const int sheet = 1;
+    const auto row = [](int line) { return line + 6; };   // line n sits in row n + 6
+    for (int line : {4, 5, 6, 7}) w.SetCellDouble(4, row(line), sheet, 100);
+    for (int line : {9, 10, 11, 12}) w.SetCellDouble(4, row(line), sheet, 10);
+    for (int line : {14, 15, 16}) w.SetCellDouble(4, row(line), sheet, 1000);
+    for (int line = 18; line <= 26; ++line) w.SetCellDouble(4, row(line), sheet, 2);
+    w.SetCellDouble(4, row(28), sheet, 30000);
+    w.SetCellDouble(4, row(29), sheet, 4000);
+    w.SetCellDouble(4, row(30), sheet, 500);
+    w.SetCellDouble(4, row(31), sheet, 60);
+    w.CalculateAll();
+    const auto amount = [&](int line) { return w.GetCellDouble(4, row(line), sheet); };
+    EXPECT_DOUBLE_EQ(amount(3), 400);
+    EXPECT_DOUBLE_EQ(amount(8), 40);
+    EXPECT_DOUBLE_EQ(amount(2), 440);
+    EXPECT_DOUBLE_EQ(amount(13), 3000);
+    EXPECT_DOUBLE_EQ(amount(1), 3440);
+    EXPECT_DOUBLE_EQ(amount(17), 18);
+    EXPECT_DOUBLE_EQ(amount(27), 34500);
+    EXPECT_DOUBLE_EQ(amount(31), 60);   // typed
+    const cell::Workbook &wb = w.workbook();
+    for (int line = 1; line <= 31; ++line) {
+        SCOPED_TRACE(line);
+        const bool total = QList<int>{1, 2, 3, 8, 13, 17, 27}.contains(line);
+        EXPECT_EQ(wb.inputRule(4, row(line), sheet).locked(), total);
+        EXPECT_EQ(shaded(wb.style(4, row(line), sheet)), total);
+    }
 }
 
 TEST_F(Settlement, TemplateBCarriesItsSheetsAndStatements) {
@@ -357,8 +557,8 @@ TEST_F(Settlement, TypeAEndToEnd) {
     c.SetCellDouble(6, 8, 0, 5000000);     // line 1 revenue
     c.SetCellDouble(6, 9, 0, 3000000);     // line 2 cost
     c.SetCellDouble(6, 41, 0, 100000);     // line 34 prepaid
-    c.SetCellDouble(4, 7, 1, 5000000);     // schedule 1 line 1
-    c.SetCellDouble(4, 7, 4, 3000000);     // schedule 2 line 1
+    c.SetCellDouble(4, 10, 1, 5000000);    // schedule 1 line 4, sales of goods: line 1 adds it up
+    c.SetCellDouble(4, 9, 4, 3000000);     // schedule 2 line 3, cost of goods sold: line 1 adds it up
     c.CalculateAll();
     screenshot(f, QStringLiteral("settlement_a_main"));
     // Two rows into the schedule-11 block.

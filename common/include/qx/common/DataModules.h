@@ -22,9 +22,9 @@ void bindAll(db::Query &q, const QVariantMap &params);
 // A LIKE pattern that finds `text` anywhere, its pattern characters escaped with a backslash
 // (the statement says "like :P escape '\'").
 QString likeContains(const QString &text);
-// What the statement helpers show for a database error: "数据库错误：" and the database's message,
-// or, for a disk or a database that could not be written, the cause in the operator's words.
-QString databaseErrorText(const db::Error &e);
+// What the statement helpers show for a database error: "数据库错误！" and, where one is known, the
+// cause in the operator's words on its own line; never the statement or the database's message.
+QString databaseErrorText(const std::exception &e);
 
 // Paths and keys of the databases in the program folder.
 QString taxdbPath();                                  // DB/taxdb.db

@@ -8,7 +8,8 @@ namespace qx::main {
 // asking. `source` is a file or a folder (a folder arrives as target/<its name>); its last element
 // may hold the wild cards "*" and "?" ("*.*" is every entry), and then every matching file and
 // folder is copied. Answers false when nothing matches, when a folder would be copied into itself,
-// or when any copy fails (the copies made before the failure stay).
+// or at the first copy that fails (the copies made before it stay); a copy or a folder that could
+// not be written leaves its cause in qx::lastWriteCause().
 bool Cy_File(const QString &source, const QString &target);
 
 // Makes `folder` the current directory and answers its own name in `name` (the last element of

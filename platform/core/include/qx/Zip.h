@@ -53,7 +53,8 @@ bool extractFile(const QString &zipPath, const QString &folder, const Limits &li
 
 // Writes `zipPath` holding every file of `paths` under its bare file name (names flagged UTF-8,
 // the library's default compression); false with `why` set, and no archive left, when a file
-// cannot be read or the archive cannot be written.
+// cannot be read or the archive cannot be written (a write the system refused leaves its cause in
+// lastWriteCause()).
 bool writeFiles(const QStringList &paths, const QString &zipPath, QString *why = nullptr);
 
 // One archive opened for reading, member by member. The archive is checked for consistency when

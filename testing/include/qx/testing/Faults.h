@@ -77,4 +77,18 @@ std::unique_ptr<DatabaseFault> faultAt(const std::vector<StatementLog::Statement
 // disk. Ends with the connection (the trigger is the connection's own).
 void fillDatabaseOnInsert(db::Connection &conn, const QString &table);
 
+// A case of a table that fails the statements whose text holds `statement` as `kind` says, and
+// expects the operator to read `message` (UTF-8).
+struct StatementFailure {
+    const char *statement;
+    DatabaseFault::Kind kind;
+    const char *message;
+    QString shown() const { return QString::fromUtf8(message); }
+};
+
+// The first run of three or more Latin letters in `message` (a statement's word, a table's name,
+// a library's English text), empty when there is none: what the operator reads of a failure is
+// written in his own language.
+QString foreignTextIn(const QString &message);
+
 }  // namespace qx::testing

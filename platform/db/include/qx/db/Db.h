@@ -43,6 +43,9 @@ qx::WriteCause causeOf(const std::exception &e);
 // What the operator sees when a save or a read failed: `message`, then the cause of `e` on a line
 // of its own (qx::withCause); never the database's own text.
 QString withCause(const QString &message, const std::exception &e);
+// What a handler that caught `e` shows: for a database error `databaseMessage` with its cause
+// (withCause above); any other exception carries a text of the client's own, shown as it is.
+QString failureText(const std::exception &e, const QString &databaseMessage);
 
 // Fault injection for tests: the hook answers, for a statement about to run (`writes`: it changes
 // the database), a database result code and a system error number; a non-zero code fails the

@@ -32,8 +32,9 @@ QRect areaRoom();
 // it and moved onto it. Popups, tool tips and child widgets are left alone.
 void placeWindow(QWidget *window);
 
-// Places every window of its own as `placeWindow` does, when it is about to show. The program
-// installs it once, at start.
+// Places every window of its own as `placeWindow` does, when it is about to show, and makes it
+// the active window (the keys go to it, with or without a window manager) unless a modal window
+// blocks it. The program installs it once, at start.
 void installWindowPlacement();
 
 // Ties the frame `frame` of the area to `form`, the one closing path of a form in the area:

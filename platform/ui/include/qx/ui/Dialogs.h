@@ -47,7 +47,9 @@ public:
     // Conveniences for the usual shapes.
     void showMessage(const QString &text);                                          // plain, no title of its own
     void info(const QString &text, const QString &title = titleSystemInfo());       // information icon, OK
-    void warn(const QString &text, const QString &title = titleSystemInfo());       // warning icon, OK
+    // Warning icon, OK; a message that reports an operation done (reportsSuccess) carries the
+    // information icon, whatever the caller's habit.
+    void warn(const QString &text, const QString &title = titleSystemInfo());
     void error(const QString &text, const QString &title = titleSystemInfo());      // error icon, OK
     bool askYesNo(const QString &text, const QString &title = titleSystemInfo(), int defaultButton = Yes);
     bool askOkCancel(const QString &text, const QString &title = titleSystemInfo());
@@ -69,6 +71,12 @@ private:
 };
 
 inline Dialogs &dialogs() { return Dialogs::instance(); }
+
+// Whether `text` reports an operation done and nothing that went wrong: its first clause ends in
+// "成功", "完成" or "完毕" (not negated, no request to the operator: "保存成功!", "备份完毕，备份到：…",
+// "申报成功，退出网上申报页面。"), and no part of it tells of a failure or a step left undone
+// ("…开具成功，本地出库未完成…", "…失败", a cause line). Such a message carries the information icon.
+bool reportsSuccess(const QString &text);
 
 class QtDialogs : public Dialogs {
 public:

@@ -1,0 +1,220 @@
+// The drop list and the calendar of a cell in a window of the area, driven with real keys and
+// clicks: Esc and a click outside close them and keep the cell as it was, picking still writes,
+// and the window's close paths work while one is open.
+#include "qx/cellview/TCell.h"
+#include "qx/ui/AreaWindow.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using namespace qx;
+using cellview::TCell;
+
+namespace {
+
+// Counts the presses that reach a widget.
+struct PressCount : QObject {
+    explicit PressCount(QWidget *w) { w->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::MouseButtonPress) ++count;
+        return false;
+    }
+    int count = 0;
+};
+
+class CellPopup : public ::testing::Test {
+protected:
+    void SetUp() override {
+        main.resize(900, 650);
+        main.setCentralWidget(area);
+        main.show();
+        // The keys go to the active window: on a display without a window manager it is made so.
+        main.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+        openWindow();
+    }
+
+    // A form of the area: the sheet, another box and 退出.
+    void openWindow() {
+        form = new QWidget;
+        auto *layout = new QVBoxLayout(form);
+        cell = new TCell(form);
+        other = new QLineEdit(form);
+        quit = new QPushButton(QStringLiteral("退出"), form);
+        layout->addWidget(cell);
+        layout->addWidget(other);
+        layout->addWidget(quit);
+        QObject::connect(quit.data(), &QPushButton::clicked, form.data(), [this] { ui::closeForm(form); });
+        form->resize(600, 420);
+        cell->SetDroplistCell(2, 3, 0, QStringLiteral("中国\r\n美国\r\n日本\r\n"), 4);
+        cell->SetCellString(2, 3, 0, QStringLiteral("美国"));
+        cell->SetCellDateTime(3, 3, 0, QStringLiteral("2024-03-05"));
+        cell->SetCellDateStyle(3, 3, 0, 22);
+        frame = ui::showInArea(*area, form, false);
+        frame->resize(700, 520);
+        QApplication::processEvents();
+        click(2, 3);
+    }
+
+    void click(int col, int row) { QTest::mouseClick(cell->viewport(), Qt::LeftButton, {}, cell->cellRect(col, row).center()); }
+    // A click on the drop arrow at the right end of the cell the cursor is on.
+    void clickArrow(int col, int row) {
+        const QRect r = cell->cellRect(col, row);
+        QTest::mouseClick(cell->viewport(), Qt::LeftButton, {}, QPoint(r.right() - 4, r.center().y()));
+    }
+    // The pop-up shown, or null.
+    template <class T>
+    T *shown(const char *name) {
+        T *w = cell ? cell->findChild<T *>(QString::fromLatin1(name)) : nullptr;
+        return w && w->isVisible() ? w : nullptr;
+    }
+    QListWidget *list() { return shown<QListWidget>("qx_droplist"); }
+    QCalendarWidget *calendar() { return shown<QCalendarWidget>("qx_calendar"); }
+    // Where a key the operator presses goes.
+    QWidget *keyTarget() { return QApplication::focusWidget() ? QApplication::focusWidget() : cell.data(); }
+    void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    // The close button of the frame's title bar, in the frame's coordinates.
+    QPoint frameCloseButton() {
+        QStyleOptionTitleBar opt;
+        opt.initFrom(frame);
+        opt.subControls = QStyle::SC_All;
+        opt.titleBarFlags = frame->windowFlags();
+        opt.titleBarState = frame->windowState();
+        opt.text = frame->windowTitle();
+        const int border = frame->style()->styleHint(QStyle::SH_TitleBar_NoBorder, &opt, frame) ? 0 : 4;
+        const int height = frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, &opt, frame) - border;
+        opt.rect = QRect(border, border, frame->width() - 2 * border, height);
+        return frame->style()->subControlRect(QStyle::CC_TitleBar, &opt, QStyle::SC_TitleBarCloseButton, frame).center();
+    }
+
+    QMainWindow main;
+    QMdiArea *area = new QMdiArea;
+    QPointer<QWidget> form;
+    QPointer<TCell> cell;
+    QPointer<QLineEdit> other;
+    QPointer<QPushButton> quit;
+    QPointer<QMdiSubWindow> frame;
+};
+
+TEST_F(CellPopup, EscAndAClickOutsideCloseTheListAndKeepTheCell) {
+    const std::pair<const char *, std::function<void()>> ways[] = {
+        {"Esc", [&] { QTest::keyClick(keyTarget(), Qt::Key_Escape); }},
+        {"a click on another box", [&] { QTest::mouseClick(other, Qt::LeftButton); }},
+        {"a click on another cell", [&] { click(4, 6); }},
+        {"a click on its arrow again", [&] { clickArrow(2, 3); }},
+        {"a click on the form between its controls", [&] { QTest::mouseClick(form, Qt::LeftButton, {}, QPoint(2, 2)); }},
+    };
+    for (const auto &[name, way] : ways) {
+        SCOPED_TRACE(name);
+        click(2, 3);
+        cell->setFocus();
+        clickArrow(2, 3);
+        ASSERT_NE(list(), nullptr);
+        EXPECT_EQ(list()->currentItem()->text(), QStringLiteral("美国"));   // the cell's value is chosen
+        QTest::keyClick(keyTarget(), Qt::Key_Down);                           // moved in the list, not picked
+        way();
+        settle();
+        ASSERT_FALSE(frame.isNull());   // the window stays
+        EXPECT_EQ(list(), nullptr);
+        EXPECT_EQ(cell->GetCellString(2, 3, 0), QStringLiteral("美国"));
+        EXPECT_FALSE(ui::unsavedInputOf(form).pending());
+    }
+    // Esc hands the keys back to the sheet, which moves on as before.
+    click(2, 3);
+    clickArrow(2, 3);
+    ASSERT_NE(list(), nullptr);
+    QTest::keyClick(keyTarget(), Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), cell.data());
+    QTest::keyClick(keyTarget(), Qt::Key_Down);
+    EXPECT_EQ(cell->GetCurrentRow(), 4);
+}
+
+TEST_F(CellPopup, PickingWritesTheItemWhereTheCursorStays) {
+    // With the keys: Alt+Down opens, Down moves, Return picks.
+    QTest::keyClick(keyTarget(), Qt::Key_Down, Qt::AltModifier);
+    ASSERT_NE(list(), nullptr);
+    QTest::keyClick(keyTarget(), Qt::Key_Down);
+    QTest::keyClick(keyTarget(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(list(), nullptr);
+    EXPECT_EQ(cell->GetCellString(2, 3, 0), QStringLiteral("日本"));
+    EXPECT_EQ(cell->GetCurrentRow(), 3);
+    EXPECT_EQ(QApplication::focusWidget(), cell.data());
+    EXPECT_TRUE(ui::unsavedInputOf(form).pending());
+    // With the mouse: a click on an item.
+    clickArrow(2, 3);
+    ASSERT_NE(list(), nullptr);
+    QListWidget *l = list();
+    QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, l->visualItemRect(l->item(0)).center());
+    settle();
+    EXPECT_EQ(list(), nullptr);
+    EXPECT_EQ(cell->GetCellString(2, 3, 0), QStringLiteral("中国"));
+}
+
+TEST_F(CellPopup, EscAndAClickOutsideCloseTheCalendarAndKeepTheDate) {
+    const std::pair<const char *, std::function<void()>> ways[] = {
+        {"Esc", [&] { QTest::keyClick(keyTarget(), Qt::Key_Escape); }},
+        {"a click on another box", [&] { QTest::mouseClick(other, Qt::LeftButton); }},
+    };
+    for (const auto &[name, way] : ways) {
+        SCOPED_TRACE(name);
+        click(3, 3);
+        QTest::keyClick(keyTarget(), Qt::Key_F4);
+        ASSERT_NE(calendar(), nullptr);
+        QTest::keyClick(keyTarget(), Qt::Key_Right);   // another day, not picked
+        way();
+        settle();
+        EXPECT_EQ(calendar(), nullptr);
+        EXPECT_EQ(cell->GetCellString(3, 3, 0), QStringLiteral("2024-03-05"));
+        ASSERT_FALSE(frame.isNull());
+    }
+}
+
+TEST_F(CellPopup, TheWindowsClosePathsWorkWhileAListIsOpen) {
+    const std::pair<const char *, std::function<void()>> paths[] = {
+        {"Ctrl+F4", [&] { QTest::keyClick(keyTarget(), Qt::Key_F4, Qt::ControlModifier); }},
+        {"退出", [&] { QTest::mouseClick(quit, Qt::LeftButton); }},
+        {"the window's close button", [&] {
+             // The click on ✕ reaches the frame: no pop-up holds the mouse. (The offscreen
+             // platform does not hit the title bar's buttons, so the frame's close is its
+             // button's own action, run after the click.)
+             PressCount presses(frame);
+             QTest::mouseClick(frame, Qt::LeftButton, {}, frameCloseButton());
+             EXPECT_EQ(presses.count, 1);
+             EXPECT_EQ(list(), nullptr);
+             if (frame) frame->close();
+         }},
+        // The program ends the window with the list still open and holding the focus.
+        {"the window deleted", [&] { delete frame.data(); }},
+    };
+    for (const auto &[name, close] : paths) {
+        SCOPED_TRACE(name);
+        if (frame.isNull()) openWindow();
+        clickArrow(2, 3);
+        ASSERT_NE(list(), nullptr);
+        close();   // one key or one click
+        settle();
+        EXPECT_TRUE(frame.isNull());
+        EXPECT_TRUE(form.isNull());
+    }
+}
+
+}  // namespace
