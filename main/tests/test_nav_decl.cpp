@@ -255,6 +255,8 @@ TEST_F(DeclNavTest, LookUpsThatFailOpenNothingAndSayWhy) {
     panel->kjqysdsClick();
     ASSERT_NE(last<qx::business::TFrm_KJQYSDSBGB>(), nullptr);
     EXPECT_EQ(last<qx::business::TFrm_KJQYSDSBGB>()->Mode, 1);
+}
+
 // The start of a declaration month that the disk or another program refuses: the operator's words
 // and the cause, never the database's text; no batch, no month, the counter where it was.
 TEST_F(DeclNavTest, ARefusedMonthStartNamesItsCause) {
