@@ -8,6 +8,12 @@
 // The import window with the same file: from the click on "导入(&I)" to the first progress it
 // shows, and the longest time the window answers no event while the file is copied, read,
 // checked and written. Target: the progress within 0.5 s, no freeze of more than 0.5 s.
+//
+// A file past a bound, refused by the reading as it passes the bound (10,001 records or 100,001
+// item rows in 16 MiB, a value of 15 MiB, a start tag of 100,000 attributes), and a good file
+// with a long comment, instruction and CDATA section: the time to the refusal, and the most
+// processor time between two turns of the window's loop (the reading tells its progress there).
+// Target: each refusal < 0.5 s at twice the cores' load; no stretch of more than 100 ms.
 #include "InvoiceBenchDb.h"
 #include "MallocCount.h"
 #include "qx/Gbk.h"
@@ -177,6 +183,66 @@ void BM_ExtDataClickToProgress(benchmark::State &state) {
     state.counters["longest_freeze_ms"] = freeze;
 }
 BENCHMARK(BM_ExtDataClickToProgress)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The bound files and the long constructs, each written once.
+QString boundFile(const QString &folder, int which) {
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"GBK\"?>\n<KPSJ><InvoiceInfo>\n";
+    const QByteArray tail = "</InvoiceInfo></KPSJ>\n";
+    const qint64 room = 16 * 1024 * 1024 - head.size() - tail.size() - 64;
+    const QByteArray record = "<MainRow FKFMC=\"x\" JSXMJEXJ=\"0\" DDXMJEXJ=\"0\" HJJE_WBXX=\"0\" HL=\"1\" HJJE_RMBXX=\"0\"/>\n";
+    const QByteArray open = "<MainRow FKFMC=\"x\" JSXMJEXJ=\"0\" DDXMJEXJ=\"0\" HJJE_WBXX=\"0\" HL=\"1\" HJJE_RMBXX=\"0\">\n";
+    const QByteArray item = "<JSXMRow JSXM=\"x\" DJ=\"0\" SL=\"0\"/>\n";
+    QByteArray rows;
+    switch (which) {
+    case 0: rows = record.repeated(room / record.size()); break;
+    case 1: rows = open + item.repeated((room - 2 * open.size()) / item.size()) + "</MainRow>\n"; break;
+    case 2: rows = "<MainRow FKFMC=\"" + QByteArray(15 * 1024 * 1024, 'v') + "\"/>"; break;
+    case 3:
+        rows = "<MainRow";
+        for (int i = 0; i < 100000; ++i) rows += " X" + QByteArray::number(i) + "=''";
+        rows += "/>";
+        break;
+    default:
+        rows = "<!--" + QByteArray("a-b\r\n").repeated(1024 * 1024) + "-->" + record + "<?pi " +
+               QByteArray("?a\r\n").repeated(1024 * 1024) + "?><![CDATA[" + QByteArray("]a]\n").repeated(1024 * 1024) + "]]>";
+    }
+    const QString path = folder + QStringLiteral("/B0000001_KPSJ_%1.XML").arg(which);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) throw std::runtime_error("bound file not written");
+    f.write(head + rows + tail);
+    return path;
+}
+
+void BM_ExtDataBoundsAndLongConstructs(benchmark::State &state) {
+    const int which = int(state.range(0));
+    QTemporaryDir dir;
+    const QString file = boundFile(dir.path(), which);
+    qx::db::Connection conn;
+    freshDatabase(conn, dir.filePath(QStringLiteral("Tax_Invoice_bench.db")));
+    double worst = 0, stretch = 0;
+    for (auto _ : state) {
+        qx::invoice::TCSH_KPSJ reader(file, QStringLiteral("B0000001"), conn);
+        double last = threadCpuMs();
+        reader.Progress = [&](int, int) {
+            const double now = threadCpuMs();
+            stretch = std::max(stretch, now - last);
+            last = now;
+            return true;
+        };
+        QElapsedTimer clock;
+        clock.start();
+        const bool read = reader.LoadFromFile();
+        worst = std::max(worst, double(clock.nsecsElapsed()) / 1e6);
+        stretch = std::max(stretch, threadCpuMs() - last);
+        if (read != (which == 4)) state.SkipWithError("the file was not answered as expected");
+    }
+    state.counters["worst_ms"] = worst;
+    state.counters["longest_stretch_cpu_ms"] = stretch;
+    state.counters["rss_MiB"] = peakRssMiB();
+}
+// 0 past the records, 1 past the item rows, 2 a value of 15 MiB, 3 100,000 attributes, 4 long
+// comment, instruction and CDATA section (read).
+BENCHMARK(BM_ExtDataBoundsAndLongConstructs)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
 // The same rows by raw prepared statements in one transaction, keys counted in place.
 void BM_ExtDataRawInserts(benchmark::State &state) {

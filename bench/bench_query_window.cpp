@@ -4,12 +4,16 @@
 // three items (9,999 detail rows, just within the report's limit). And the report's sheet writer
 // alone over 5,000 to 40,000 invoices, to show how it grows with the length of the report.
 //
+// The clicks measured: a click repeated in one window; the first click of a second window while
+// another query window keeps its report; and the first click of the process, each in a process of
+// its own started afresh. Every ratio is against the same statements read in the same process.
+//
 // The window runs on its own program folder (the test settings and templates) with an invoice
 // database holding a history of 22,501 invoices laid out as InvoiceBenchDb.h describes: April (the
 // month queried), May, the big batch of June and the current batch of December.
 //
-// Targets: the whole click under 1 s of CPU at 10,000 details and at most 3 times its reads (a
-// median of at most 2.5 times), also on a machine loaded to twice its cores; the click's heap
+// Targets: every click, the first ones included, under 1 s of CPU at 10,000 details and at most 3
+// times its reads (a median of at most 2.5 times), also on a machine loaded to twice its cores; the click's heap
 // allocations at most 1.5 times those of its reads; the writer linear in the invoices written.
 // The allocations are counted over the whole process (MallocCount.h).
 //
@@ -28,12 +32,17 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QProcess>
 #include <QPushButton>
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <stdexcept>
+#include <sys/resource.h>
 
 using namespace qx;
 using invoice::InvoiceReport;
@@ -43,18 +52,21 @@ namespace {
 constexpr int kHistory = 3 * bench::kCurrentBatch + bench::kBigBatch;
 const QString kTaxpayer = QStringLiteral("BENCH0001");
 
-// The program folder, the data modules and the invoice database, made once for the process.
+// The program folder, the data modules and the invoice database, made once for the process: the
+// history written afresh, or a copy of the database file of another process's client (kFilledDb).
+constexpr char kFilledDb[] = "QX_BENCH_FILLED_INVOICE_DB";
 struct Client {
     qx::testing::TempProgramFolder folder{true};
     std::unique_ptr<common::TDM_DB> dm;
+    QString file = common::invoiceDbFileName(kTaxpayer);
     Client() {
-        const QString file = common::invoiceDbFileName(kTaxpayer);
-        if (!QFile::copy(common::emptyInvoiceDbPath(), common::invoiceDbPath(file)))
-            throw std::runtime_error("no empty invoice database to copy");
+        const QString filled = qEnvironmentVariable(kFilledDb);
+        if (!QFile::copy(filled.isEmpty() ? common::emptyInvoiceDbPath() : filled, common::invoiceDbPath(file)))
+            throw std::runtime_error("no invoice database to copy");
         dm = std::make_unique<common::TDM_DB>();
         common::DM_DB = dm.get();
         dm->AC_Sys_InvoiceBeforeConnect(file);
-        bench::fillInvoiceHistory(dm->AC_Sys_Invoice(), kHistory);
+        if (filled.isEmpty()) bench::fillInvoiceHistory(dm->AC_Sys_Invoice(), kHistory);
     }
     ~Client() { common::DM_DB = nullptr; }
 };
@@ -93,47 +105,186 @@ ReadsCost readsCost(const invoice::InvoiceQueryCriteria &c) {
     return best;
 }
 
-// The click: the window's own button, then the window drawn as the screen shows it.
-void BM_QueryWindowClick(benchmark::State &state) {
-    client();
-    const invoice::InvoiceQueryCriteria c = criteriaOf(int(state.range(0)));
-    invoice::TFrm_IssuedInvoice_Query form;
-    form.dt_QueryBegin->setDate(c.begin);
-    form.dt_QueryEnd->setDate(c.end);
-    form.edt_QSHM->setText(c.startNumber);
-    form.edt_JSHM->setText(c.endNumber);
-    form.show();
+// A query window on `c`, shown, as the operator opens it before clicking.
+std::unique_ptr<invoice::TFrm_IssuedInvoice_Query> openWindow(const invoice::InvoiceQueryCriteria &c) {
+    auto form = std::make_unique<invoice::TFrm_IssuedInvoice_Query>();
+    form->dt_QueryBegin->setDate(c.begin);
+    form->dt_QueryEnd->setDate(c.end);
+    form->edt_QSHM->setText(c.startNumber);
+    form->edt_JSHM->setText(c.endNumber);
+    form->show();
     QCoreApplication::processEvents();
-    double cpu = 0;
+    return form;
+}
+
+long pageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
+// The system CPU time of the calling thread (page faults, mappings), in ms.
+double threadSystemMs() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return double(usage.ru_stime.tv_sec) * 1e3 + double(usage.ru_stime.tv_usec) / 1e3;
+}
+
+struct ClickCost {
+    double cpuMs = 0;
     uint64_t allocations = 0;
-    for (auto _ : state) {
-        const uint64_t a0 = bench::mallocCount();
-        const double t0 = threadCpuMs();
-        form.RzB_Query->click();
-        const QPixmap shown = form.grab();
-        QCoreApplication::processEvents();
-        cpu += threadCpuMs() - t0;
-        allocations += bench::mallocCount() - a0;
-        benchmark::DoNotOptimize(shown.cacheKey());
-    }
-    // The serial number of the last invoice, on the first row of its block.
+    long faults = 0;
+    double systemMs = 0;
+};
+
+// The click: the window's own button, then the window drawn as the screen shows it.
+ClickCost click(invoice::TFrm_IssuedInvoice_Query &form) {
+    const long f0 = pageFaults();
+    const double s0 = threadSystemMs();
+    const uint64_t a0 = bench::mallocCount();
+    const double t0 = threadCpuMs();
+    form.RzB_Query->click();
+    const QPixmap shown = form.grab();
+    QCoreApplication::processEvents();
+    ClickCost cost{threadCpuMs() - t0, bench::mallocCount() - a0, pageFaults() - f0, threadSystemMs() - s0};
+    benchmark::DoNotOptimize(shown.cacheKey());
+    return cost;
+}
+
+// The serial number of the last invoice the window's report shows, on the first row of its block.
+int invoicesShown(invoice::TFrm_IssuedInvoice_Query &form) {
     int invoices = 0;
     for (int r = InvoiceReport::fiGetBottomMark(*form.Cell_BB, 0) - 1; r >= InvoiceReport::FirstDataRow && !invoices; --r)
         invoices = int(form.Cell_BB->GetCellDouble(2, r, 0));
+    return invoices;
+}
+
+// Clicks beside the reads of the same statements in the same process: the mean and the worst
+// click of the iterations, and the ratios of the mean and of the worst to the reads.
+struct ClickSeries {
+    std::vector<std::pair<ClickCost, ReadsCost>> clicks;   // each click with its process's reads
+    void add(const ClickCost &c, const ReadsCost &reads = {}) { clicks.emplace_back(c, reads); }
+    // `reads`: the reads of every click (one process), else each click's own.
+    void report(benchmark::State &state, int invoices, const ReadsCost *reads = nullptr) {
+        double cpu = 0, systemMs = 0, allocations = 0, faults = 0, ratio = 0, allocRatio = 0, worst = 0;
+        double worstRatio = 0, readsCpu = 0, readsAllocations = 0;
+        for (auto &[c, own] : clicks) {
+            const ReadsCost &r = reads ? *reads : own;
+            cpu += c.cpuMs;
+            allocations += double(c.allocations);
+            faults += double(c.faults);
+            systemMs += c.systemMs;
+            readsCpu += r.cpuMs;
+            readsAllocations += r.allocations;
+            ratio += c.cpuMs / r.cpuMs;
+            allocRatio += double(c.allocations) / r.allocations;
+            worst = std::max(worst, c.cpuMs);
+            worstRatio = std::max(worstRatio, c.cpuMs / r.cpuMs);
+        }
+        const double n = double(std::max<size_t>(clicks.size(), 1));
+        state.counters["invoices"] = invoices;
+        state.counters["click_cpu_ms"] = cpu / n;
+        state.counters["worst_click_cpu_ms"] = worst;
+        state.counters["reads_cpu_ms"] = readsCpu / n;
+        state.counters["x_reads"] = ratio / n;
+        state.counters["worst_x_reads"] = worstRatio;
+        state.counters["click_allocs"] = allocations / n;
+        state.counters["reads_allocs"] = readsAllocations / n;
+        state.counters["x_reads_allocs"] = allocRatio / n;
+        state.counters["click_faults"] = faults / n;
+        state.counters["click_sys_ms"] = systemMs / n;
+        state.counters["rss_MiB"] = bench::peakRssMiB();
+    }
+};
+
+// A click repeated in one window: every click but the first of the window.
+void BM_QueryWindowClick(benchmark::State &state) {
+    client();
+    const invoice::InvoiceQueryCriteria c = criteriaOf(int(state.range(0)));
+    const auto form = openWindow(c);
+    ClickSeries clicks;
+    for (auto _ : state) clicks.add(click(*form));
+    const int invoices = invoicesShown(*form);
     if (invoices == 0) state.SkipWithError("the report wrote nothing");
-    const double clickMs = cpu / double(state.iterations());
-    const double clickAllocations = double(allocations) / double(state.iterations());
     const ReadsCost reads = readsCost(c);
-    state.counters["invoices"] = invoices;
-    state.counters["click_cpu_ms"] = clickMs;
-    state.counters["reads_cpu_ms"] = reads.cpuMs;
-    state.counters["x_reads"] = clickMs / reads.cpuMs;
-    state.counters["click_allocs"] = clickAllocations;
-    state.counters["reads_allocs"] = reads.allocations;
-    state.counters["x_reads_allocs"] = clickAllocations / reads.allocations;
-    state.counters["rss_MiB"] = bench::peakRssMiB();
+    clicks.report(state, invoices, &reads);
 }
 BENCHMARK(BM_QueryWindowClick)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The first click of a second window while another query window keeps its report: each iteration
+// opens a window and queries, then opens a second one and measures its first click.
+void BM_SecondWindowFirstClick(benchmark::State &state) {
+    client();
+    const invoice::InvoiceQueryCriteria c = criteriaOf(int(state.range(0)));
+    ClickSeries clicks;
+    int invoices = 0;
+    for (auto _ : state) {
+        const auto first = openWindow(c);
+        click(*first);
+        const auto second = openWindow(c);
+        clicks.add(click(*second));
+        invoices = invoicesShown(*second);
+        if (invoices == 0 || invoicesShown(*first) != invoices) state.SkipWithError("a report wrote nothing");
+    }
+    const ReadsCost reads = readsCost(c);
+    clicks.report(state, invoices, &reads);
+}
+BENCHMARK(BM_SecondWindowFirstClick)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(6);
+
+// The first clicks in a process started afresh: each iteration starts this program again
+// (kFreshProcessOption) on a program folder of its own holding a copy of this process's invoice
+// database, opened anew as the client opens it (nothing of it read yet), opens a query window and
+// clicks once (range(1) 0: the first click of the process) or opens a second window while the first
+// keeps its report and clicks there once (1: the second window's first click), then reads the same
+// statements alone; the child answers its costs on one line. The first click of the process is the
+// first to read the month's pages from the file; the reads after it find them in the page cache.
+constexpr char kFreshProcessOption[] = "--fresh-process-click=";
+
+int freshProcessClick(int which, bool secondWindow) {
+    client();
+    const invoice::InvoiceQueryCriteria c = criteriaOf(which);
+    const auto first = openWindow(c);
+    ClickCost cost = click(*first);
+    std::unique_ptr<invoice::TFrm_IssuedInvoice_Query> second;
+    if (secondWindow) {
+        second = openWindow(c);
+        cost = click(*second);
+    }
+    const int invoices = invoicesShown(second ? *second : *first);
+    const ReadsCost reads = readsCost(c);
+    std::printf("click %d %.3f %llu %ld %.3f %.3f %.0f\n", invoices, cost.cpuMs,
+                static_cast<unsigned long long>(cost.allocations), cost.faults, cost.systemMs, reads.cpuMs,
+                reads.allocations);
+    return invoices > 0 ? 0 : 1;
+}
+
+void BM_FreshProcessClick(benchmark::State &state) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kFilledDb), common::invoiceDbPath(client().file));
+    ClickSeries clicks;
+    int invoices = 0;
+    for (auto _ : state) {
+        QProcess child;
+        child.setProcessEnvironment(env);
+        const QString option = QString::fromLatin1(kFreshProcessOption) + QString::number(state.range(0)) +
+                               QLatin1Char(',') + QString::number(state.range(1));
+        child.start(QCoreApplication::applicationFilePath(), {option});
+        if (!child.waitForFinished(-1) || child.exitCode() != 0) {
+            state.SkipWithError("the fresh process did not click");
+            break;
+        }
+        const QStringList f = QString::fromLatin1(child.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
+        if (f.size() != 8 || f[0] != QLatin1String("click")) {
+            state.SkipWithError("the fresh process answered nothing");
+            break;
+        }
+        invoices = f[1].toInt();
+        clicks.add({f[2].toDouble(), f[3].toULongLong(), f[4].toLong(), f[5].toDouble()},
+                   {f[6].toDouble(), f[7].toDouble()});
+    }
+    clicks.report(state, invoices);
+}
+BENCHMARK(BM_FreshProcessClick)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(6);
 
 // The same statements alone.
 void BM_QueryWindowReads(benchmark::State &state) {
@@ -213,6 +364,13 @@ BENCHMARK(BM_ReportWriter)->Apply(writerArgs);
 int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc == 2 && std::strncmp(argv[1], kFreshProcessOption, sizeof kFreshProcessOption - 1) == 0) {
+        const char *which = argv[1] + sizeof kFreshProcessOption - 1;
+        const char *window = std::strchr(which, ',');
+        const int rc = freshProcessClick(std::atoi(which), window && std::atoi(window + 1) == 1);
+        theClient.reset();
+        return rc;
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -6,6 +6,7 @@
 #include "qx/Gbk.h"
 #include "qx/cipher/QxCipher.h"
 #include "qx/common/ExchangePackaging.h"
+#include "qx/testing/Faults.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -173,6 +174,20 @@ TEST_F(ExchangePacking, ContentSignedByAnotherKeyIsRefused) {
     EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("解密失败")});
     EXPECT_EQ(Str2UnZipDecBase64(content, QStringLiteral("B111_1.xml")), "");
     EXPECT_THROW(OpenSignedContent(content), ExchangeError);
+}
+
+// Signed content the disk cannot take is the disk's failure, said with its cause: never taken
+// for a signature that does not hold.
+TEST_F(ExchangePacking, SignedContentThatCannotBeWrittenOutIsTheDisksFailure) {
+    const QByteArray content = bureauContent(bureau(), {{QStringLiteral("B111_1.xml"), "<CFX/>", false}});
+    {
+        const qx::testing::FileFault full(qx::FileStep::Write, ENOSPC, QStringLiteral("tmp.rar"));
+        EXPECT_EQ(String2UnZipDecodeBase64String(content, QStringLiteral("B111_1.xml")), "");
+        EXPECT_EQ(full.hits(), 1);
+        EXPECT_THROW(OpenSignedContent(content), ExchangeWriteError);
+    }
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("报文临时文件不能写入\n原因：磁盘空间不足")});
+    EXPECT_EQ(String2UnZipDecodeBase64String(content, QStringLiteral("B111_1.xml")), "<CFX/>\r\n");
 }
 
 TEST_F(ExchangePacking, SignedContentThatDoesNotUnpackCannotBeDeciphered) {

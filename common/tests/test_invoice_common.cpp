@@ -321,6 +321,16 @@ TEST_F(InvoiceServices, HousesAndTheirInvoices) {
     EXPECT_EQ(qx::lastWriteCause(), qx::WriteCause::DiskFull);
     EXPECT_EQ(house(), QStringLiteral("700000.05/1"));
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from R_REALREG_HOUSESSUB where CUL_STARTNUM='00000003'")).toInt(), 0);
+    // Setting the remainder alone raises when it cannot be written, for the caller to say.
+    exec(QStringLiteral("update R_REALREG_HOUSES set RRIRH_UNINVOICEPRICE=1, RRIRH_SALESTATUS='9'"));
+    {
+        const qx::testing::DatabaseFault full(qx::testing::DatabaseFault::DiskFull, QStringLiteral("update R_REALREG_HOUSES"));
+        EXPECT_THROW(TInvoiceCommonClass::SetHouseInfo(QStringLiteral("H1")), qx::db::Error);
+        EXPECT_EQ(full.hits(), 1);
+    }
+    EXPECT_EQ(house(), QStringLiteral("1/9"));
+    TInvoiceCommonClass::SetHouseInfo(QStringLiteral("H1"));
+    EXPECT_EQ(house(), QStringLiteral("700000.05/1"));
 }
 
 TEST_F(InvoiceServices, CostDeclarationsAreKeptPerPeriod) {

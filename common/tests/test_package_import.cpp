@@ -307,8 +307,9 @@ TEST_F(PackageImport, RefusedPackagesLeaveBothDatabasesExactlyAsTheyWere) {
 // Every reader of the bureau's text files here (a declaration line file, the initialisation file,
 // and the package import's early look at that file) reads in a child process of the test, so that
 // what it costs is its own. A file of 16 MiB of line ends alone (16 million empty lines, LF or
-// CR LF) is refused at once, in little memory, naming the file; a file as long as its format
-// allows, its lines filled with Chinese text up to the size bound, is read as quickly.
+// CR LF) is refused at the line past the bound, in little memory, naming the file; a file as long
+// as its format allows, its lines filled with Chinese text up to the size bound, is read within
+// little more memory than its lines.
 TEST_F(PackageImport, OutsideTextFilesAreReadOrRefusedWithinTheirLineBound) {
     constexpr qint64 kMiB = 1024 * 1024;
     // The most lines both formats have (100,000), as full as the size bound lets them be: lines of
@@ -381,8 +382,8 @@ TEST_F(PackageImport, OutsideTextFilesAreReadOrRefusedWithinTheirLineBound) {
             const qx::testing::ChildRun run = qx::testing::runInChild([&] { return r.read(path); });
             ASSERT_TRUE(run.ended);
             EXPECT_EQ(run.answer, refused ? r.refused : r.answer);
-            EXPECT_LT(run.cpuMs, 2000);
             // Refused: little beyond nothing; read: the lines themselves and little beyond them.
+            // (How long each takes is measured by the benchmark of outside text files.)
             EXPECT_GE(run.memoryGrowthKiB, 0);
             EXPECT_LT(run.memoryGrowthKiB * 1024, 64 * kMiB + (refused ? 0 : bytes.size()));
         }

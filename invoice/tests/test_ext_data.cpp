@@ -16,9 +16,14 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <algorithm>
-#include <ctime>
 #include <functional>
 #include <optional>
+#include <thread>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace qx;
 using namespace qx::invoice;
@@ -462,8 +467,8 @@ TEST_F(ExtDataTest, KeysAreDrawnOnlyAfterTheChecksPassedAndAreNotGivenBack) {
     // Cancelled while the records are checked: nothing is written and no key drawn.
     {
         TCSH_KPSJ reader(file(QStringLiteral("T0000001_KPSJ_4.xml"), {{mainRow(), kItems}, {mainRow(), kItems}}), taxpayer(), inv());
-        reader.Progress = [](int done, int) { return done < 1; };
         ASSERT_TRUE(reader.LoadFromFile());
+        reader.Progress = [](int done, int) { return done < 1; };
         reader.GetSQLModuel();
         EXPECT_TRUE(reader.Cancelled);
         EXPECT_EQ(counter(), first + 2);
@@ -734,7 +739,7 @@ TEST_F(ExtDataTest, AnEntityThatWouldGrowIsNeverExpanded) {
 
 // An element with far more attributes than any row has is refused before the XML reader looks at
 // them (its check for a repeated attribute takes time with the square of their number): one of
-// 100,000 at once; a row of 256 attributes is read, one of 257 is refused.
+// 100,000 as soon as the reading meets it; a row of 256 attributes is read, one of 257 is refused.
 TEST_F(ExtDataTest, AnElementWithFarTooManyAttributesIsRefusedAtOnce) {
     auto file = [this](int attributes) {
         QByteArray row = "<MainRow FKFMC=\"x\" JSXMJEXJ=\"0\" DDXMJEXJ=\"0\" HJJE_WBXX=\"0\" HL=\"1\" HJJE_RMBXX=\"0\"";
@@ -749,104 +754,217 @@ TEST_F(ExtDataTest, AnElementWithFarTooManyAttributesIsRefusedAtOnce) {
     TCSH_KPSJ reader(file(257), taxpayer(), inv());
     EXPECT_FALSE(reader.LoadFromFile());
     EXPECT_EQ(reader.ErrorList, QStringList{refused});
-    const QString many = file(100000);
-    const qx::testing::ChildRun run = qx::testing::runInChild(
-        [&] {
-            TCSH_KPSJ reader(many, taxpayer(), inv());
-            return QStringLiteral("%1 %2").arg(reader.LoadFromFile()).arg(reader.ErrorList.join(QLatin1Char('|')));
-        },
-        20);
-    ASSERT_TRUE(run.ended);
-    EXPECT_EQ(run.answer, QStringLiteral("0 ") + refused);
-    EXPECT_LT(run.cpuMs, 1000);
+    // 100,000 attributes (1.2 MB): refused within the first piece of 64 KiB, the rest unread.
+    TCSH_KPSJ many(file(100000), taxpayer(), inv());
+    const qint64 before = importWork().pieces;
+    EXPECT_FALSE(many.LoadFromFile());
+    EXPECT_EQ(many.ErrorList, QStringList{refused});
+    EXPECT_LE(importWork().pieces - before, 2);
 }
 
 namespace {
-// The turns of the event loop while it is watched: the longest stretch of this thread's processor
-// time (the work done) between two turns, from the watch's start to longestGapMs().
+// The turns of the window's event loop while it is watched, and the most work the import did
+// between two of them: pieces of the file copied or read, rows checked or written.
 class LoopTurns {
 public:
-    LoopTurns() {
-        last_ = now();
+    LoopTurns() : last_(importWork()) {
         timer_.setInterval(0);
         QObject::connect(&timer_, &QTimer::timeout, [this] { turn(); });
         timer_.start();
     }
-    qint64 longestGapMs() {
+    // "<most pieces> <most rows>" between two turns, up to now.
+    QString longestStretch() {
         turn();
-        return longest_ / 1000000;
+        return QStringLiteral("%1 %2").arg(pieces_).arg(rows_);
     }
 
 private:
-    static qint64 now() {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
-    }
     void turn() {
-        const qint64 t = now();
-        longest_ = std::max(longest_, t - last_);
-        last_ = t;
+        const ImportWork now = importWork();
+        pieces_ = std::max(pieces_, now.pieces + now.copied - last_.pieces - last_.copied);
+        rows_ = std::max(rows_, now.rows - last_.rows);
+        last_ = now;
     }
     QTimer timer_;
-    qint64 last_ = 0, longest_ = 0;
+    ImportWork last_;
+    qint64 pieces_ = 0, rows_ = 0;
 };
 
+constexpr qint64 kPiece = 64 * 1024;  // the reading's piece
 }  // namespace
 
-// A file past a bound is refused as the reading passes the bound, in a fraction of a second and
-// less than 64 MB beyond its size; and the window answers all along, from the click to the result
-// (its loop turns after at most 100 ms of work), for those files and a good one of 10,000 records.
-TEST_F(ExtDataTest, ABoundStopsTheReadWhereItIsPassedAndTheWindowAnswersAllAlong) {
+// A file past a bound is refused as the reading passes the bound, and a long comment,
+// instruction or CDATA section is read a piece at a time: each within 64 MB beyond its size, and
+// the window answers all along, from the click to the result: its loop turns between any two
+// pieces of the file copied or read, and at least every 256 rows checked or written. (How long
+// the refusals and the stretches take is the benchmark's to measure.)
+TEST_F(ExtDataTest, ABoundStopsTheReadWhereItIsPassedAndTheWindowTurnsBetweenPieces) {
     const QByteArray head = "<?xml version=\"1.0\" encoding=\"GBK\"?>\n<KPSJ><InvoiceInfo>\n";
     const QByteArray tail = "</InvoiceInfo></KPSJ>\n";
     const qint64 bound = TCSH_KPSJ::MaxFileBytes - head.size() - tail.size() - 64;
     const QByteArray record = "<MainRow FKFMC=\"x\" JSXMJEXJ=\"0\" DDXMJEXJ=\"0\" HJJE_WBXX=\"0\" HL=\"1\" HJJE_RMBXX=\"0\"/>\n";
     const QByteArray itemRow = "<JSXMRow JSXM=\"x\" DJ=\"0\" SL=\"0\"/>\n";
     const QByteArray open = "<MainRow FKFMC=\"x\" JSXMJEXJ=\"0\" DDXMJEXJ=\"0\" HJJE_WBXX=\"0\" HL=\"1\" HJJE_RMBXX=\"0\">\n";
+    const QByteArray good =
+        gbk::encode(QStringLiteral("<MainRow ") + mainRow() + QStringLiteral(">") + kItems + QStringLiteral("</MainRow>\n"));
+    const qint64 fiveMiB = 5 * 1024 * 1024;
     struct Case {
         const char *what;
         QByteArray rows;
         QString answer;
-        bool refused;
+        qint64 refusedBy;  // the refusal's place in the file (bytes), or -1: read to its end
+        int records;       // records written
     } cases[] = {
         {"16 MiB past the record bound", record.repeated(bound / record.size()),
-         QStringLiteral("0 外部资料文件的记录超过10000条，不能导入！"), true},
+         QStringLiteral("0 外部资料文件的记录超过10000条，不能导入！"), head.size() + 10001 * record.size(), 0},
         {"16 MiB past the item bound", open + itemRow.repeated((bound - 2 * open.size()) / itemRow.size()) + "</MainRow>\n",
-         QStringLiteral("0 外部资料文件的明细超过100000条，不能导入！"), true},
-        {"10,000 good records",
-         gbk::encode(QStringLiteral("<MainRow ") + mainRow() + QStringLiteral(">") + kItems + QStringLiteral("</MainRow>\n"))
-             .repeated(10000),
-         QStringLiteral("1 导入成功"), false},
+         QStringLiteral("0 外部资料文件的明细超过100000条，不能导入！"), head.size() + open.size() + 100001 * itemRow.size(), 0},
+        {"10,000 good records", good.repeated(10000), QStringLiteral("1 导入成功"), -1, 10000},
+        {"a record among a long comment, instruction and CDATA section",
+         "<!--" + QByteArray("a-b\r\n").repeated(fiveMiB / 5) + "-->" + good + "<?pi " +
+             QByteArray("?a\r\n").repeated(fiveMiB / 4) + "?>" + "<![CDATA[" + QByteArray("]a]\n").repeated(fiveMiB / 4) + "]]>",
+         QStringLiteral("1 导入成功"), -1, 1},
+        {"a record, then 15 MiB of comments after the root", good, QStringLiteral("1 导入成功"), -1, 1},
+        {"a comment of 15 MiB never closed", "\n\n<!--" + QByteArray(3 * fiveMiB, 'c'),
+         QStringLiteral("0 外部资料文件不是正确的XML文件：第5行"), -1, 0},
+        {"a value of 15 MiB", "<MainRow FKFMC=\"" + QByteArray(3 * fiveMiB, 'v') + "\"/>",
+         QStringLiteral("0 外部资料文件第3行的值超过4096个字符，不能导入！"), head.size() + 16 + 4097, 0},
+        {"a comment of 15 MiB and no record", "<!--" + QByteArray(3 * fiveMiB, 'c') + "-->",
+         QStringLiteral("0 外部资料文件中没有MainRow节点！"), -1, 0},
     };
+    int written = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         QFile f(files.filePath(QStringLiteral("T0000001_KPSJ_BOUND.XML")));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(head + c.rows + tail);
+        if (QByteArrayView(c.what).startsWith("a record, then"))
+            f.write(("<!--" + QByteArray(1024 * 1024 - 7, 'c') + "-->\n").repeated(15));
         f.close();
         const qint64 size = f.size();
         ASSERT_LE(size, TCSH_KPSJ::MaxFileBytes);
         const qx::testing::ChildRun run = qx::testing::runInChild([&] {
             std::optional<LoopTurns> turns;
+            const ImportWork before = importWork();
             const QString answer = importAnswer(f.fileName(), [&turns] { turns.emplace(); });
-            return answer + QStringLiteral("|%1").arg(turns->longestGapMs());
+            return answer + QStringLiteral("|%1|%2 %3").arg(turns->longestStretch()).arg(importWork().pieces - before.pieces)
+                                .arg(importWork().rows - before.rows);
         });
         ASSERT_TRUE(run.ended);
         const QStringList answer = run.answer.split(QLatin1Char('|'));
-        ASSERT_EQ(answer.size(), 2) << run.answer.toStdString();
+        ASSERT_EQ(answer.size(), 3) << run.answer.toStdString();
         EXPECT_EQ(answer[0], c.answer);
-        EXPECT_LE(answer[1].toLongLong(), 100) << "ms of work without a turn of the window's loop";
-        // Read whole, either refused file would take far more than this, and a good file whose
-        // document and statements were copied again would too.
+        const QStringList stretch = answer[1].split(QLatin1Char(' '));
+        EXPECT_LE(stretch[0].toLongLong(), 1) << "pieces copied or read without a turn of the window's loop";
+        EXPECT_LE(stretch[1].toLongLong(), 256) << "rows checked or written without a turn of the window's loop";
+        const QStringList work = answer[2].split(QLatin1Char(' '));
+        if (c.refusedBy >= 0) {
+            // Refused as the reading passed the bound: at most the piece that holds it and the next.
+            EXPECT_LE(work[0].toLongLong(), c.refusedBy / kPiece + 2) << "pieces read";
+            EXPECT_EQ(work[1].toLongLong(), 0) << "rows walked";
+        } else {
+            // Read once: each piece, and the empty read that finds the end.
+            EXPECT_LE(work[0].toLongLong(), (size + kPiece - 1) / kPiece + 1) << "pieces read";
+        }
+        // Read whole, a refused file would take far more than this, and a good file whose
+        // document and statements were copied again would too, as would a comment held whole.
         EXPECT_GE(run.memoryGrowthKiB, 0);
         EXPECT_LT(run.memoryGrowthKiB * 1024, size + 64LL * 1024 * 1024) << run.memoryGrowthKiB << " KiB";
-        // Read to its end, a refused file would take seconds of processor time (the click here
-        // includes the copy of the file and the windows, and a loaded machine stretches it: the
-        // reading alone takes tenths).
-        if (c.refused) EXPECT_LT(run.cpuMs, 2000);
+        written += c.records;
+        EXPECT_EQ(count(QStringLiteral("CN_INVOICEINFOMODEINFO")), written);
     }
-    EXPECT_EQ(count(QStringLiteral("CN_INVOICEINFOMODEINFO")), 10000);
+}
+
+// What the reading answers does not depend on where the file's pieces of 64 KiB fall: a GBK
+// character, a comment's opening, a line end (CR LF or CR alone) or a start tag cut by the end of
+// a piece reads as it does whole, and a fault is named on the same line (counting CR line ends as
+// XML does) with the first fault in the file winning. The bounds hold exactly: a zero byte ends
+// the text, a file of exactly 16 MiB is read, one that grows past 16 MiB while it is read (a pipe)
+// is refused for its size.
+TEST_F(ExtDataTest, TheReadingDoesNotDependOnWhereThePiecesFall) {
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"GBK\"?>\n<KPSJ><InvoiceInfo>\n";  // lines 1 and 2
+    const QByteArray record = "<MainRow FKFMC=\"x\" JSXMJEXJ=\"0\" DDXMJEXJ=\"0\" HJJE_WBXX=\"0\" HL=\"1\" HJJE_RMBXX=\"0\"/>\n";
+    const QByteArray tail = "</InvoiceInfo></KPSJ>\n";
+    auto answer = [this](const QByteArray &bytes) {
+        QFile f(files.filePath(QStringLiteral("T0000001_KPSJ_P.XML")));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        TCSH_KPSJ reader(f.fileName(), taxpayer(), inv());
+        if (reader.LoadFromFile()) reader.GetSQLModuel();
+        return reader.ErrorList.join(QLatin1Char('|'));
+    };
+    // On line 3 a comment fills the file up to byte `at`, where `what` begins; a record follows.
+    auto placed = [&](qint64 at, const QByteArray &what) {
+        return head + "<!--" + QByteArray(at - head.size() - 7, 'f') + "-->" + what + record + tail;
+    };
+    QByteArray manyAttributes;
+    for (int i = 0; i < 300; ++i) manyAttributes += " X" + QByteArray::number(i) + "=''";
+    const QString notXml = QStringLiteral("外部资料文件不是正确的XML文件：");
+    const struct {
+        const char *what;
+        QByteArray bytes;
+        QString answer;
+    } cases[] = {
+        {"GBK characters", gbk::encode(QStringLiteral("中文")), QString()},
+        {"a comment", "<!-- - -->", QString()},
+        {"a CDATA section", "<![CDATA[ ] ]]>", QString()},
+        {"a processing instruction", "<?pi ? ?>", QString()},
+        {"CR LF line ends", "\r\n\r\n", QString()},
+        {"a document type declaration", "<!DOCTYPE KPSJ>", notXml + QStringLiteral("第3行")},
+        {"a declaration after five CR line ends", "\r\r\r\r\r<!DOCTYPE KPSJ>", notXml + QStringLiteral("第8行")},
+        {"a declaration after five CR LF line ends", "\r\n\r\n\r\n\r\n\r\n<!DOCTYPE KPSJ>", notXml + QStringLiteral("第8行")},
+        {"an XML fault after five CR line ends", "\r\r\r\r\r<a & b/>", notXml + QStringLiteral("第8行")},
+        {"bytes not GBK after five CR line ends", "\r\r\r\r\r\xD6\x7F",
+         QStringLiteral("文件“T0000001_KPSJ_P.XML”第8行含有不是GBK编码的字符，不能导入！")},
+        {"a repeated attribute before 300 more", "<MainRow A='1' A='2'" + manyAttributes + "/>", notXml + QStringLiteral("第3行")},
+        {"300 attributes before a repeated one", "<MainRow" + manyAttributes + " A='1' A='2'/>",
+         notXml + QStringLiteral("元素的属性过多")},
+        {"a value too long", "<MainRow FKFMC='" + QByteArray(5000, 'v') + "'/>",
+         QStringLiteral("外部资料文件第3行的值超过4096个字符，不能导入！")},
+    };
+    for (const auto &c : cases) {
+        // The construct whole in the second piece, and cut by the end of the first after each of
+        // its first bytes and after its first thirty.
+        for (const qint64 at : {kPiece + 100, kPiece - 1, kPiece - 2, kPiece - 3, kPiece - 4, kPiece - 30}) {
+            SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(at));
+            EXPECT_EQ(answer(placed(at, c.bytes)), c.answer);
+        }
+    }
+    // Blank lines before the declaration count for a declaration's line as for any other fault.
+    EXPECT_EQ(answer("\n\r\n\r" + head + "<!DOCTYPE KPSJ>" + record + tail), notXml + QStringLiteral("第6行"));
+    EXPECT_EQ(answer("\n\r\n\r" + head + "<a & b/>" + record + tail), notXml + QStringLiteral("第6行"));
+    // A zero byte ends the text: what follows it is not read.
+    EXPECT_EQ(answer(head + record + tail + QByteArray(1, '\0') + "<<\xD6\x7F"), QString());
+    // A file of exactly 16 MiB is read, one byte more is refused.
+    const qint64 mib16 = 16 * 1024 * 1024;
+    const QByteArray full = head + record + tail + QByteArray(mib16 - head.size() - record.size() - tail.size(), ' ');
+    ASSERT_EQ(full.size(), mib16);
+    EXPECT_EQ(answer(full), QString());
+    EXPECT_EQ(answer(full + " "), QStringLiteral("文件“T0000001_KPSJ_P.XML”超过16MB，不能导入！"));
+
+    // A pipe that gives more than 16 MiB: refused for its size as the reading passes it.
+    const QString pipe = files.filePath(QStringLiteral("T0000001_KPSJ_PIPE.XML"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    struct sigaction ignore {}, before {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &before);
+    std::thread writer([&] {
+        const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY);
+        if (fd < 0) return;
+        QByteArray bytes = head + "<!--" + QByteArray(17 * 1024 * 1024, 'p') + "-->" + record + tail;
+        for (qint64 done = 0; done < bytes.size();) {
+            const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+            if (n <= 0) break;  // the reader stopped reading
+            done += n;
+        }
+        ::close(fd);
+    });
+    TCSH_KPSJ reader(pipe, taxpayer(), inv());
+    EXPECT_FALSE(reader.LoadFromFile());
+    writer.join();
+    sigaction(SIGPIPE, &before, nullptr);
+    EXPECT_EQ(reader.ErrorList, QStringList{QStringLiteral("文件“T0000001_KPSJ_PIPE.XML”超过16MB，不能导入！")});
 }
 
 // The progress counts the reading of the file, which can be cancelled there; the import window

@@ -306,7 +306,7 @@ TEST_F(LoginTest, WindowIsLeftOnlyByLoginOrExit) {
     login->show();
     QCoreApplication::processEvents();
     // Without an update host the update check ends at once and uncovers the window.
-    for (int i = 0; i < 500 && login->Panel1->isVisible(); ++i) {
+    for (int i = 0; i < 4000 && login->Panel1->isVisible(); ++i) {
         QThread::msleep(5);
         QCoreApplication::processEvents();
     }

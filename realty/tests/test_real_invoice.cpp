@@ -377,6 +377,30 @@ TEST_F(RealIssue, RefusalsLeaveTheLocalTablesAsTheyWere) {
     }
 }
 
+// A take-out the stock book refuses after the bureau issued (its range gone meanwhile) says the
+// refusal and then that the take-out failed, each in its own box, before the note that the
+// invoice stands at the bureau; the booking stays to be done again.
+TEST_F(RealIssue, AStockRefusalAfterTheBureauIssuedSaysTheRefusalThenTheFailedTakeOut) {
+    auto *sale = open<Tfm_InvoiceMakeOut_RealNomal>(RealMakeOutKind::Sale);
+    ASSERT_TRUE(sale);
+    fillSale(QStringLiteral("FW0001"), 905000);
+    // The table of pending records exists before the trigger on it is made.
+    qx::db::clearPending(inv(), qx::db::recordPendingAnswer(inv(), QStringLiteral("none"), QString()));
+    exec(QStringLiteral("create trigger stock_gone after delete on Z_PENDINGSAVE begin delete from CN_STOREBOOK; end"));
+    dialogs.clear();
+    {
+        PaperPrompt paper;
+        sale->btnSave->click();
+    }
+    exec(QStringLiteral("drop trigger stock_gone"));
+    const QStringList said = dialogs.messages();
+    ASSERT_GE(said.size(), 3) << said.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(said.mid(said.size() - 3, 2), (QStringList{QStringLiteral("库存台帐不存在！"), QStringLiteral("出库失败！")}))
+        << said.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(said.last().contains(QStringLiteral("已在税务机关开具成功"))) << said.last().toStdString();
+    EXPECT_TRUE(form->PendingBooking);
+}
+
 TEST_F(RealIssue, ALocalFailureAfterTheBureauIssuedIsBookedAgainWithoutSending) {
     auto *sale = open<Tfm_InvoiceMakeOut_RealNomal>(RealMakeOutKind::Sale);
     ASSERT_TRUE(sale);

@@ -304,7 +304,8 @@ int TInvoiceCommonClass::InvocieAcountIn(const QString &kind, const QString &inv
 
 // ---------------------------------------------------------------- files and settings
 
-int TInvoiceCommonClass::PCopyFile(const QString &source, const QString &target, qint64 maxBytes) {
+int TInvoiceCommonClass::PCopyFile(const QString &source, const QString &target, qint64 maxBytes,
+                                   const std::function<void()> &afterPiece) {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly)) return 0;
     // A file beyond the bound is refused before a byte of it is read; one that grows while it is
@@ -323,6 +324,7 @@ int TInvoiceCommonClass::PCopyFile(const QString &source, const QString &target,
         copied += n;
         if (maxBytes >= 0 && copied > maxBytes) return 0;
         if (!out.write(QByteArray::fromRawData(piece.constData(), n))) return 0;
+        if (afterPiece) afterPiece();
     }
     return out.commit() ? 1 : 0;
 }

@@ -11,7 +11,6 @@
 
 #include <QAction>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -74,10 +73,20 @@ constexpr int kMaxNesting = 64;
 // refused before the reader sees it.
 constexpr int kMaxAttributes = 256;
 
-// The file is read and decoded in pieces of this size; the reading tells its progress at most
-// this often.
+// The file is read and decoded in pieces of this size; the window's loop turns before each.
 constexpr qint64 kPieceBytes = 64 * 1024;
-constexpr int kProgressEveryMs = 25;
+
+// Line ends as XML counts them: LF, CR LF and a CR alone each end one line (a CR LF cut by the
+// end of a piece still counts once).
+struct LineEnds {
+    int lines = 0;
+    bool afterCr = false;
+    void see(char16_t c) {
+        if (c == u'\r') ++lines;
+        else if (c == u'\n' && !afterCr) ++lines;
+        afterCr = c == u'\r';
+    }
+};
 
 // Whether `name` is `ascii` without regard to the case of ASCII letters (as strcasecmp compares).
 bool asciiSame(QStringView name, const char *ascii) {
@@ -178,20 +187,20 @@ public:
             else bad = true;
             break;
         }
-        lines_ += int(QByteArrayView(bytes.constData(), src - bytes.data()).count('\n'));
+        // A GBK character's second byte is never a line end: the bytes are counted as they are.
+        for (const char *b = bytes.constData(); b < src; ++b) lines_.see(char16_t(uchar(*b)));
         text.truncate(qsizetype((dst - reinterpret_cast<char *>(text.data())) / sizeof(char16_t)));
         if (!started_) {
             qsizetype blanks = 0;
             while (blanks < text.size() && (text[blanks] == u' ' || text[blanks] == u'\t' || text[blanks] == u'\r' ||
-                                            text[blanks] == u'\n')) {
-                if (text[blanks] == u'\n') ++blankLines;
-                ++blanks;
-            }
+                                            text[blanks] == u'\n'))
+                blanks_.see(text[blanks++].unicode());
+            blankLines = blanks_.lines;
             text.remove(0, blanks);
             started_ = !text.isEmpty();
         }
         if (bad) {
-            stop(gbk::notGbkMessage(name_, lines_ + 1, gbk::FileUse::Import));
+            stop(gbk::notGbkMessage(name_, lines_.lines + 1, gbk::FileUse::Import));
             return false;
         }
         return !(ended_ && text.isEmpty());
@@ -199,7 +208,7 @@ public:
 
     qint64 bytesRead() const { return read_; }
     QString fault;       // the message of a fault that ended the pieces
-    int blankLines = 0;  // the line feeds skipped before the declaration
+    int blankLines = 0;  // the line ends skipped before the declaration
 
 private:
     bool stop(const QString &message) {
@@ -213,16 +222,35 @@ private:
     iconv_t cd_;
     QByteArray held_;  // the start of a character the last piece cut
     qint64 read_ = 0;
-    int lines_ = 0;  // line feeds in the bytes decoded so far
+    LineEnds lines_;   // in the bytes decoded so far
+    LineEnds blanks_;  // in the blanks skipped before the declaration
     bool ended_ = false;
     bool started_ = false;
 };
 
+const QString kNotXml = QStringLiteral("外部资料文件不是正确的XML文件：");
+
+QString lineName(int line) { return QStringLiteral("第%1行").arg(line); }
+
+QString valueTooLong(int line) {
+    return QStringLiteral("外部资料文件第%1行的值超过%2个字符，不能导入！").arg(line).arg(TCSH_KPSJ::MaxValueChars);
+}
+
 // Looks at the text before the XML reader gets it, and holds back what the reader would take
-// badly: a declaration (a document type declaration has no place in this data; it ends the text
-// where it begins), a start tag with more attributes than kMaxAttributes (likewise), and a
-// comment, processing instruction or CDATA section the piece ends in the middle of (the reader
-// would read it again from its start with every piece: it gets it whole).
+// badly or slowly:
+// - a declaration (a document type declaration has no place in this data): the text ends where
+//   it begins;
+// - a start tag waits whole (its attributes are bounded); one with more attributes than
+//   kMaxAttributes or a value longer than MaxValueChars ends the text, closed after its last whole
+//   attribute, so that a fault earlier in the tag is still the reader's to find: the first fault
+//   in the file wins, wherever the pieces fall;
+// - a comment, processing instruction or CDATA section a piece ends in the middle of: a short one
+//   waits for the rest (the reader would read it again from its start with every piece); a long
+//   one goes to the reader in pieces, each closed where its piece ends and opened again before
+//   the rest. Comments and instructions carry nothing the import reads, and CDATA sections that
+//   follow each other are the same text; a cut never falls after the construct's closing
+//   character or inside a line end, so the reader finds the same faults on the same lines;
+// - a construct the file ends in is named on the line where it begins.
 class MarkupGate {
 public:
     explicit MarkupGate(const int &lineOffset) : lineOffset_(lineOffset) {}
@@ -231,21 +259,30 @@ public:
     // follows. After a fault (`fault` set) nothing more.
     QString pass(const QString &piece, bool last) {
         if (!fault.isEmpty()) return {};
-        held_ += piece;  // grows in place: a long comment is not copied again with every piece
+        held_ += piece;  // grows in place: a construct is not copied again with every piece
         QString text = std::exchange(held_, QString());
-        qsizetype i = scanned_;
-        for (; i < text.size() && fault.isEmpty(); ++i) step(text, i);
+        for (qsizetype i = scanned_; i < text.size() && fault.isEmpty(); ++i) step(text, i);
+        // Inside a start tag, a comment, a processing instruction, a CDATA section or just after
+        // "<": the construct waits for the rest, or goes on in pieces when it is long.
+        const bool waits = state_ == State::Open || state_ == State::Bang || state_ == State::Comment ||
+                           state_ == State::CData || state_ == State::PiTarget || state_ == State::Pi ||
+                           state_ == State::Tag || state_ == State::Quoted;
+        if (fault.isEmpty() && last && waits) stop(kNotXml + lineName(markLine_ + 1 + lineOffset_), markAt_);
         if (!fault.isEmpty()) {
-            text.truncate(markAt_);
-            return text;
+            text.truncate(cutAt_);
+            return text + closing_;
         }
         scanned_ = 0;
-        // Inside a comment, a processing instruction, a CDATA section or just after "<": the
-        // construct waits for the rest.
-        const bool waits = state_ == State::Open || state_ == State::Bang || state_ == State::Comment ||
-                           state_ == State::CData || state_ == State::Pi;
         if (!last && waits) {
-            if (markAt_ == 0) {
+            const qsizetype cut = splitAt(text);
+            if (cut > 0) {
+                held_ = opener_ + text.mid(cut);
+                text.truncate(cut);
+                text += state_ == State::Comment ? QStringLiteral("-->")
+                        : state_ == State::CData ? QStringLiteral("]]>")
+                                                 : QStringLiteral("?>");
+                bodyFromMark_ = opener_.size();
+            } else if (markAt_ == 0) {
                 held_ = std::move(text);
                 text = QString();
             } else {
@@ -253,17 +290,38 @@ public:
                 text.truncate(markAt_);
             }
             scanned_ = held_.size();
-            markAt_ = 0;
-        } else {
-            markAt_ = 0;
         }
+        markAt_ = 0;
         return text;
     }
 
     QString fault;  // what the file holds that the reader must not get, in the operator's words
 
 private:
-    enum class State { Text, Open, Bang, Comment, CData, Pi, EndTag, Tag, Quoted };
+    enum class State { Text, Open, Bang, Comment, CData, PiTarget, Pi, EndTag, Tag, Quoted };
+
+    // Where a long comment, instruction or CDATA section held in `text` is cut (its body up to
+    // there goes to the reader); 0: it waits whole.
+    qsizetype splitAt(const QString &text) const {
+        if (state_ != State::Comment && state_ != State::CData && state_ != State::Pi) return 0;
+        if (text.size() - markAt_ <= TCSH_KPSJ::MaxValueChars) return 0;
+        const char16_t closing = state_ == State::Comment ? u'-' : state_ == State::CData ? u']' : u'?';
+        const qsizetype body = markAt_ + bodyFromMark_;
+        qsizetype cut = text.size();
+        while (cut > body && (text[cut - 1] == closing || text[cut - 1] == u'\r')) --cut;
+        return cut > body ? cut : 0;
+    }
+
+    void stop(const QString &message, qsizetype cutAt) {
+        fault = message;
+        cutAt_ = cutAt;
+    }
+    // A fault of the start tag being read: the reader gets the tag up to its last whole attribute.
+    void stopInTag(const QString &message) {
+        if (keptFromMark_ < 0) return stop(message, markAt_);
+        stop(message, markAt_ + keptFromMark_);
+        closing_ = QStringLiteral(">");
+    }
 
     void step(const QString &text, qsizetype i) {
         const char16_t c = text[i].unicode();
@@ -272,7 +330,7 @@ private:
             if (c == u'<') {
                 state_ = State::Open;
                 markAt_ = i;
-                markLine_ = line_;
+                markLine_ = line_.lines;
             }
             break;
         case State::Open:
@@ -280,32 +338,54 @@ private:
                 state_ = State::Bang;
                 bang_.clear();
             } else if (c == u'?') {
-                state_ = State::Pi;
+                state_ = State::PiTarget;
+                opener_ = QStringLiteral("<?");
                 last_ = 0;
             } else if (c == u'/') {
                 state_ = State::EndTag;
             } else {
                 state_ = State::Tag;
                 attributes_ = 0;
+                keptFromMark_ = -1;
             }
             break;
         case State::Bang:
             bang_ += QChar(c);
             if (bang_ == u"--") {
                 state_ = State::Comment;
+                opener_ = QStringLiteral("<!--");
+                bodyFromMark_ = i + 1 - markAt_;
                 last_ = prev_ = 0;
             } else if (bang_ == u"[CDATA[") {
                 state_ = State::CData;
+                opener_ = QStringLiteral("<![CDATA[");
+                bodyFromMark_ = i + 1 - markAt_;
                 last_ = prev_ = 0;
             } else if (!QStringView(u"--").startsWith(bang_) && !QStringView(u"[CDATA[").startsWith(bang_)) {
                 // A document type declaration, or a declaration XML has nowhere in a document.
-                fault = QStringLiteral("第%1行").arg(markLine_ + 1 + lineOffset_);
+                stop(kNotXml + lineName(markLine_ + 1 + lineOffset_), markAt_);
             }
             break;
         case State::Comment:
         case State::CData:
             if (c == u'>' && last_ == prev_ && last_ == (state_ == State::Comment ? u'-' : u']')) state_ = State::Text;
             prev_ = last_;
+            last_ = c;
+            break;
+        case State::PiTarget:
+            // The instruction's name, then its body after a blank.
+            if (c == u' ' || c == u'\t' || c == u'\r' || c == u'\n') {
+                state_ = State::Pi;
+                opener_ += QChar(u' ');
+                bodyFromMark_ = i + 1 - markAt_;
+            } else if (c == u'?') {
+                state_ = State::Pi;
+                bodyFromMark_ = i - markAt_;
+            } else if (opener_.size() > TCSH_KPSJ::MaxValueChars) {
+                stop(valueTooLong(markLine_ + 1 + lineOffset_), i);
+            } else {
+                opener_ += QChar(c);
+            }
             last_ = c;
             break;
         case State::Pi:
@@ -321,15 +401,24 @@ private:
             } else if (c == u'"' || c == u'\'') {
                 state_ = State::Quoted;
                 quote_ = c;
+                valueChars_ = 0;
+                valueLine_ = line_.lines;
             } else if (c == u'=' && ++attributes_ > kMaxAttributes) {
-                fault = QStringLiteral("元素的属性过多");
+                stopInTag(kNotXml + QStringLiteral("元素的属性过多"));
+            } else if (keptFromMark_ < 0 && (c == u' ' || c == u'\t' || c == u'\r' || c == u'\n')) {
+                keptFromMark_ = i - markAt_;  // the end of the element's name
             }
             break;
         case State::Quoted:
-            if (c == quote_) state_ = State::Tag;
+            if (c == quote_) {
+                state_ = State::Tag;
+                keptFromMark_ = i + 1 - markAt_;
+            } else if (++valueChars_ > TCSH_KPSJ::MaxValueChars) {
+                stopInTag(valueTooLong(valueLine_ + 1 + lineOffset_));
+            }
             break;
         }
-        if (c == u'\n') ++line_;
+        line_.see(c);
     }
 
     const int &lineOffset_;
@@ -337,10 +426,16 @@ private:
     QString held_;
     qsizetype scanned_ = 0;  // how much of held_ was looked at already
     qsizetype markAt_ = 0;   // where the construct being read began in the text being passed
+    qsizetype cutAt_ = 0;    // where the text ends at a fault
+    QString closing_;        // what closes it there
+    qsizetype keptFromMark_ = -1;  // where the start tag's name or its last whole attribute ends, from markAt_
+    qsizetype bodyFromMark_ = 0;  // where the body of a comment, instruction or CDATA section begins, from markAt_
+    QString opener_;              // what opens that construct again after a cut
     int markLine_ = 0;
-    int line_ = 0;  // line feeds seen
+    LineEnds line_;
     QString bang_;
     int attributes_ = 0;
+    int valueChars_ = 0, valueLine_ = 0;
     char16_t quote_ = 0, last_ = 0, prev_ = 0;
 };
 
@@ -388,6 +483,11 @@ const QString kRepInsert = QStringLiteral(
 
 // ---------------------------------------------------------------- TCSH_KPSJ
 
+ImportWork &importWork() {
+    static ImportWork work;
+    return work;
+}
+
 TCSH_KPSJ::TCSH_KPSJ(const QString &filePath, const QString &taxpayerId, db::Connection &conn)
     : TaxpayerId(taxpayerId), Connection(&conn), ImportTime(TInvoiceCommonClass::now()) {
     const QFileInfo info(filePath);
@@ -433,22 +533,34 @@ bool TCSH_KPSJ::parse(QIODevice &file) {
     QXmlStreamReader xml;
     xml.setNamespaceProcessing(false);
     bool more = true;  // the file has more for the reader
-    // Hands the reader the next text the file gives (everything left, with `all`).
+    // Before each piece the window's loop turns (Progress is told); false: cancelled there.
+    auto turn = [&] {
+        if (!Progress || Progress(int(pieces.bytesRead()), int(total))) return true;
+        Cancelled = true;
+        Document.reset();
+        return false;
+    };
+    // Hands the reader the next text the file gives (everything left, with `all`), a piece at a
+    // time; false when cancelled.
     auto handOver = [&](bool all) {
-        QString text;
+        bool given = false;
         do {
+            if (!turn()) return false;
             QString piece;
             more = pieces.next(piece);
-            text += gate.pass(piece, !more);
-        } while (more && gate.fault.isEmpty() && (all || text.isEmpty()));
-        if (!text.isEmpty()) xml.addData(text);
+            ++importWork().pieces;
+            // The end of the text is the end of the file unless a fault of the pieces ended it.
+            const QString text = gate.pass(piece, !more && pieces.fault.isEmpty());
+            if (!text.isEmpty()) xml.addData(text);
+            given = given || !text.isEmpty();
+        } while (more && gate.fault.isEmpty() && (all || !given));
+        return true;
     };
     // For each open element, the kept node its kept descendants go under.
     std::vector<pugi::xml_node> open{Document};
     int infoDepth = 0;  // the depth of the first InvoiceInfo while it is open; -1 once it closed
     int records = 0, itemRows = 0;
     std::vector<char> buffer;
-    QElapsedTimer told;
     QString fault;
     auto lineFault = [&] { return QStringLiteral("第%1行").arg(xml.lineNumber() + pieces.blankLines); };
     for (;;) {
@@ -456,17 +568,7 @@ bool TCSH_KPSJ::parse(QIODevice &file) {
         if (token == QXmlStreamReader::Invalid) {
             if (xml.error() != QXmlStreamReader::PrematureEndOfDocumentError || !more || !gate.fault.isEmpty())
                 break;
-            // Told at the start and then every few hundredths of a second: often enough for a
-            // window to answer its events, seldom enough to cost nothing.
-            if (Progress && (!told.isValid() || told.elapsed() >= kProgressEveryMs)) {
-                told.start();
-                if (!Progress(int(pieces.bytesRead()), int(total))) {
-                    Cancelled = true;
-                    Document.reset();
-                    return false;
-                }
-            }
-            handOver(false);
+            if (!handOver(false)) return false;
             continue;
         }
         if (token == QXmlStreamReader::StartElement) {
@@ -500,8 +602,8 @@ bool TCSH_KPSJ::parse(QIODevice &file) {
             open.pop_back();
             // After the root only comments and processing instructions may follow; the reader
             // takes the end of what it holds there for the end of the file, so it gets the rest
-            // at once.
-            if (open.size() == 1 && more) handOver(true);
+            // at once (a piece at a time, the loop turning between them).
+            if (open.size() == 1 && more && !handOver(true)) return false;
         } else if (token == QXmlStreamReader::DTD || token == QXmlStreamReader::EntityReference) {
             fault = lineFault();
             break;
@@ -514,11 +616,11 @@ bool TCSH_KPSJ::parse(QIODevice &file) {
         // The gate lets through only what comes before its fault, the pieces only what comes
         // before theirs, and the gate never sees text past a fault of the pieces.
         if (xml.hasError() && xml.error() != QXmlStreamReader::PrematureEndOfDocumentError) fault = lineFault();
-        else if (!gate.fault.isEmpty()) fault = gate.fault;
+        else if (!gate.fault.isEmpty()) ErrorList << gate.fault;
         else if (!pieces.fault.isEmpty()) ErrorList << pieces.fault;
         else if (xml.hasError()) fault = lineFault();
     }
-    if (!fault.isEmpty()) ErrorList << QStringLiteral("外部资料文件不是正确的XML文件：") + fault;
+    if (!fault.isEmpty()) ErrorList << kNotXml + fault;
     if (!ErrorList.isEmpty()) {
         Document.reset();
         return false;
@@ -617,13 +719,21 @@ void TCSH_KPSJ::GetSQLModuel() {
     }
     // The reading kept the records and item rows within their bounds.
     const std::vector<pugi::xml_node> mains = descendants(info, "MainRow");
+    if (mains.empty()) {
+        ErrorList << QStringLiteral("外部资料文件中没有MainRow节点！");
+        return;
+    }
     Records = 0;
     rowOf_.clear();
+    rowsSinceTold_ = 0;
+    walkTotal_ = int(mains.size());
     for (const pugi::xml_node &m : mains) {
         if (Progress && !Progress(Records, int(mains.size()))) {
             Cancelled = true;
             return;
         }
+        rowsSinceTold_ = 1;  // the record's own row
+        ++importWork().rows;
         // The record's key is drawn only when every record has passed its checks (ExeSQL); until
         // then its statements name the record by its place in the file.
         const int record = Records++;
@@ -796,8 +906,18 @@ bool addRowAmount(const pugi::xml_node &row, Money &sum) {
 }
 }  // namespace
 
+bool TCSH_KPSJ::rowWalked() {
+    ++importWork().rows;
+    if (++rowsSinceTold_ < RowsPerTurn) return true;
+    rowsSinceTold_ = 0;
+    if (!Progress || Progress(Records, walkTotal_)) return true;
+    Cancelled = true;
+    return false;
+}
+
 bool TCSH_KPSJ::queueSettleRows(const pugi::xml_node &m, int record, Money &settleSum) {
     for (const pugi::xml_node &j : descendants(m, "JSXMRow")) {
+        if (!rowWalked()) return false;
         queue({InsertKind::Settle, j}, record);
         if (attr(j, "JSXM").trimmed().isEmpty()) {
             ErrorList << rowMessage(m, QStringLiteral("的结算项目明细中JSXM（结算项目）字段不能为空，请核实模板！"));
@@ -825,6 +945,7 @@ bool TCSH_KPSJ::queueSettleRows(const pugi::xml_node &m, int record, Money &sett
 
 bool TCSH_KPSJ::queueCollectedRows(const pugi::xml_node &m, int record, Money &collectedSum) {
     for (const pugi::xml_node &d : descendants(m, "DDXMRow")) {
+        if (!rowWalked()) return false;
         queue({InsertKind::Collected, d}, record);
         if (attr(d, "DDXM").trimmed().isEmpty()) {
             ErrorList << rowMessage(m, QStringLiteral("的代收代付项目明细中DDXM（代收代付项目）字段不能为空，请核实模板！"));
@@ -867,8 +988,9 @@ bool TCSH_KPSJ::ExeSQL() {
                                                                                             : kRepInsert);
             for (const auto &[name, value] : insertValues(s, stamp)) q->bind(name, value);
             q->bind(QStringLiteral("CIMI_FILECODE"), keys.at(rowOf_[i]));
+            if (Progress && i % RowsPerTurn == 0) Progress(int(i), int(SqlList.size()));
             q->exec();
-            if (Progress && (i + 1) % 256 == 0) Progress(int(i + 1), int(SqlList.size()));
+            ++importWork().rows;
         }
         t.commit();
         return true;
@@ -977,7 +1099,11 @@ void Tfm_CSH_KPSJ::btnImpClick() {
     // The file is read from a copy in a private temporary folder, removed afterwards.
     const QString work = makeTempSubdir(QStringLiteral("ExtTmp"));
     const QString copy = work + QLatin1Char('/') + name;
-    if (work.isEmpty() || TInvoiceCommonClass::PCopyFile(path, copy, TCSH_KPSJ::MaxFileBytes) != 1) {
+    const auto copied = [] {
+        ++importWork().copied;
+        QCoreApplication::processEvents();
+    };
+    if (work.isEmpty() || TInvoiceCommonClass::PCopyFile(path, copy, TCSH_KPSJ::MaxFileBytes, copied) != 1) {
         progress.reset();
         DelDirectory(work);
         return warn(QStringLiteral("初始化文件错误!"));

@@ -628,17 +628,19 @@ TCell::TCell(QWidget *parent) : QAbstractScrollArea(parent), d(std::make_unique<
         SetCurSheet(d->tabSheets[size_t(index)]);
     });
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // A batch of changes (a report writes tens of thousands of cells) asks for one repaint, not one
+    // a cell: the first change asks for it, and once the batch is done the view is asked again
+    // (for what changed after a paint within the batch) and the tabs are renewed, since sheets
+    // may have been added, renamed or hidden through the model.
     d->wb.setChangeHandler([this](int) {
+        if (d->changesPending) return;
+        d->changesPending = true;
         viewport()->update();
-        // Sheets may have been added, renamed or hidden through the model: renew the tabs once
-        // the current batch of changes is done.
-        if (!d->tabsPending) {
-            d->tabsPending = true;
-            QMetaObject::invokeMethod(this, [this] {
-                d->tabsPending = false;
-                d->updateTabs();
-            }, Qt::QueuedConnection);
-        }
+        QMetaObject::invokeMethod(this, [this] {
+            d->changesPending = false;
+            viewport()->update();
+            d->updateTabs();
+        }, Qt::QueuedConnection);
     });
     d->resetState();
 }

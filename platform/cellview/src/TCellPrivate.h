@@ -63,7 +63,7 @@ struct TCellPrivate {
     QTabBar *tabs = nullptr;
     std::vector<int> tabSheets;   // tab index -> sheet
     bool updatingTabs = false;
-    bool tabsPending = false;
+    bool changesPending = false;   // a repaint and the tabs asked for the current batch of changes
 
     // Printing target: the default printer (or QX_PRINT_PDF).
     int pdfJob = 0;

@@ -411,6 +411,26 @@ TEST_F(TCellInput, SheetTabsFollowTheWorkbookAndRaiseOnSheetChanged) {
     EXPECT_EQ(cell.cellRect(2, 1).left(), 2 * cell.GetColWidth(1, 1, 0));
 }
 
+// A batch of changes asks for one repaint, and every later batch for its own.
+TEST_F(TCellInput, EveryBatchOfChangesIsPainted) {
+    int paints = 0;
+    struct PaintCounter : QObject {
+        int *paints;
+        explicit PaintCounter(int *p) : paints(p) {}
+        bool eventFilter(QObject *, QEvent *e) override {
+            if (e->type() == QEvent::Paint) ++*paints;
+            return false;
+        }
+    } counter(&paints);
+    cell.viewport()->installEventFilter(&counter);
+    for (int batch = 0; batch < 3; ++batch) {
+        const int before = paints;
+        for (int r = 1; r <= 50; ++r) cell.SetCellString(1 + batch, r, 0, QString::number(r));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return paints > before; })) << "batch " << batch;
+    }
+    cell.viewport()->removeEventFilter(&counter);
+}
+
 }  // namespace
 
 // Key and mouse events as the window system delivers them: to the window, then to whichever

@@ -102,13 +102,14 @@ TEST_F(HttpTest, ARedirectIsNotFollowed) {
     EXPECT_FALSE(r.body.startsWith("hello"));
 }
 
+// The server answers "late" only after five seconds (or when it stops): a call that waited for it
+// would have its answer; one that keeps its time-out has none.
 TEST_F(HttpTest, ASlowAnswerTimesOut) {
-    const auto start = std::chrono::steady_clock::now();
     const http::Result r = http::get(url("/slow"), http::Limits{1000, 300, 1024});
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.failure, http::Failure::TimedOut);
     EXPECT_TRUE(r.timedOut);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_FALSE(r.body.contains("late"));
 }
 
 TEST_F(HttpTest, AnAnswerBeyondTheLimitIsRefused) {

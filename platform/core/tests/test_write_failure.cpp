@@ -110,13 +110,15 @@ TEST(WriteFailure, AFolderThatCannotBeMadeNamesItsCause) {
 }
 
 // A file written whole that the disk fails to hold at its sync, or that is gone before it: the
-// sync fails with the cause, as a failed write does.
+// sync fails with the cause, as a failed write does, and never without one.
 TEST(WriteFailure, ASyncThatFailsNamesItsCause) {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("f"));
     ASSERT_TRUE(writeFileAtomic(file, "x"));
     for (const auto &[error, cause] : {std::pair{ENOSPC, WriteCause::DiskFull}, std::pair{EROFS, WriteCause::ReadOnly},
-                                       std::pair{EIO, WriteCause::DeviceError}}) {
+                                       std::pair{EIO, WriteCause::DeviceError},
+                                       // One the causes do not describe is a failure of the medium.
+                                       std::pair{EBADMSG, WriteCause::DeviceError}}) {
         setLastWriteCause(WriteCause::None);
         qx::testing::FileFault failing(FileStep::Sync, error);
         EXPECT_FALSE(syncFile(file));

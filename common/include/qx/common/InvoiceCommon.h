@@ -176,8 +176,10 @@ public:
     static QString GetTaxPWD(const QString &taxpayerId);
     static bool IsHasTaxPayer(const QString &taxpayerId, db::Connection &conn);
     // Copies a file, streamed; 1 on success, 0 when it cannot be read or written or holds more
-    // than `maxBytes` bytes (when given), the target then left as it was.
-    static int PCopyFile(const QString &source, const QString &target, qint64 maxBytes = -1);
+    // than `maxBytes` bytes (when given), the target then left as it was. `afterPiece` (optional)
+    // is called after each piece copied (a window's loop turns there).
+    static int PCopyFile(const QString &source, const QString &target, qint64 maxBytes = -1,
+                         const std::function<void()> &afterPiece = {});
     static bool RegisterOCX(const QString &path);
     static QString fsGetCurrentVersion(const QString &iniPath);
     static QString GetServerAdress();

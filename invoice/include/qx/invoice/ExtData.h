@@ -41,6 +41,17 @@ namespace qx::invoice {
 
 // ---------------------------------------------------------------- the file and its import
 
+// The work an import has done in this process, counted where it is done: the pieces of a file
+// copied and read, and the rows checked and written. The import window's loop turns after every
+// piece and at least every TCSH_KPSJ::RowsPerTurn rows; whoever watches the loop (the tests, the
+// benchmark) reads how much work passed between two of its turns.
+struct ImportWork {
+    qint64 pieces = 0;  // read
+    qint64 copied = 0;  // pieces of the private copy
+    qint64 rows = 0;
+};
+ImportWork &importWork();
+
 class TCSH_KPSJ {
 public:
     // `filePath` is the file to read (the private copy the import made), `taxpayerId` the eight
@@ -53,6 +64,12 @@ public:
     static constexpr qint64 MaxFileBytes = 16 * 1024 * 1024;
     static constexpr int MaxRecords = 10000;
     static constexpr int MaxItemRows = 100000;
+    // The longest attribute value a file may give: no field of a record comes near it (the
+    // longest, a remark, is a few hundred characters on the invoice); a longer one is refused at
+    // its line as the reading reaches it.
+    static constexpr int MaxValueChars = 4096;
+    // The rows the walk and the writing do between two turns of the window's loop at most.
+    static constexpr int RowsPerTurn = 256;
 
     QString FileName;    // the file's name (upper-cased), without folder
     QString WorkFolder;  // the folder it is read from
@@ -71,9 +88,10 @@ public:
     QStringList ErrorList;
     QDateTime ImportTime;  // written into every row's ZBTAX_DATE
     int Records = 0;       // the records (MainRow) the walk queued
-    // Told (done, total) as the file is read (bytes, after each piece), as the walk checks each
-    // record and as the inserts go; answering false while the file is read or walked stops the
-    // work (Cancelled set, nothing written). Optional.
+    // Told (done, total) as the file is read (bytes, before each piece), as the walk checks its
+    // rows (records, at least every RowsPerTurn rows) and as the inserts go (every RowsPerTurn);
+    // answering false while the file is read or walked stops the work (Cancelled set, nothing
+    // written). Optional.
     std::function<bool(int done, int total)> Progress;
     bool Cancelled = false;
 
@@ -86,8 +104,9 @@ public:
     // below it the rows (MainRow, JSXMRow, DDXMRow) with their own attributes. Progress is told how
     // far the reading got; a false answer stops it (Cancelled set, no line in ErrorList).
     bool LoadFromFile();
-    // Walks the document: statements into SqlList, faults into ErrorList. The statements carry
-    // no key yet: keys are drawn by ExeSQL, once the whole file passed its checks.
+    // Walks the document: statements into SqlList, faults into ErrorList (a file without a record
+    // is one). The statements carry no key yet: keys are drawn by ExeSQL, once the whole file
+    // passed its checks.
     void GetSQLModuel();
     int GetCount() const { return int(SqlList.size()); }
     // Draws one key per record (committed on its own: never given back), then runs SqlList with
@@ -129,12 +148,15 @@ private:
     // The settlement item rows (JSXMRow) and the collected-for-others rows (DDXMRow), summed.
     bool queueSettleRows(const pugi::xml_node &m, int record, Money &settleSum);
     bool queueCollectedRows(const pugi::xml_node &m, int record, Money &collectedSum);
+    // One more row walked; Progress is told at least every RowsPerTurn rows. False: cancelled.
+    bool rowWalked();
     // A statement of record `record` (from 0) into SqlList.
     void queue(QueuedInsert statement, int record);
     // The values of a queued insert by parameter name, taken from its row (stamp: ZBTAX_DATE).
     static std::vector<std::pair<QString, QVariant>> insertValues(const QueuedInsert &s, const QString &stamp);
     QString realName_;  // the file's name as it is on disk
     std::vector<int> rowOf_;  // the record of each statement of SqlList
+    int rowsSinceTold_ = 0, walkTotal_ = 0;
 };
 
 // The import window ("外部资料信息导入"), modal.
