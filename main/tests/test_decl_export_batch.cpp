@@ -372,29 +372,91 @@ TEST_F(FailedFinishTest, AFailedRenameThenASecondExportLeavesNoBatchMarkedOutsid
 
 // The container of an export lost before the next opening (its rename failed and the database
 // refused to take the mark back, then the staged file went): the opening takes the mark back, and
-// the operator reads that the export is withdrawn and must be made again.
+// the operator reads that the export is withdrawn and must be made again; also when the opening
+// that withdrew it was killed before he was told, and only until he was told.
 TEST_F(FailedFinishTest, AnExportWhoseContainerWasLostIsToBeMadeAgain) {
     const auto ifexp = [this] { return scalarMain(QStringLiteral("select IFEXP from D_RTPBATCH")).toString(); };
-    {
-        qx::testing::FileFault refused(qx::FileStep::Rename, EACCES, QStringLiteral("_trans.drg"));
+    const QString told = QStringLiteral("程序上次未正常退出，以下导出文件没有保存到磁盘上，本次导出已撤销，请重新导出数据：\n") + drg();
+    for (const bool killedInTheOpening : {false, true}) {
+        SCOPED_TRACE(killedInTheOpening ? "killed inside the opening" : "opened");
+        TearDown();
+        SetUp();
+        QFile::remove(drg());
+        {
+            qx::testing::FileFault refused(qx::FileStep::Rename, EACCES, QStringLiteral("_trans.drg"));
+            qx::db::setSaveStepHook([&](const char *step) {
+                if (QByteArray(step) == qx::db::kStepCommitted)
+                    execMain(QStringLiteral("create trigger KeepRecords before delete on Z_PENDINGSAVE "
+                                            "begin select raise(abort,'refused'); end"));
+            });
+            runExport(Export::Current, batchId());
+            qx::db::setSaveStepHook({});
+            execMain(QStringLiteral("drop trigger KeepRecords"));
+        }
+        ASSERT_EQ(ifexp(), QStringLiteral("1"));  // the mark waits with its record for the opening
+        const QStringList staged = QDir(target.path()).entryList(QDir::Files | QDir::Hidden);
+        ASSERT_EQ(staged.size(), 1) << staged.join(',').toStdString();
+        QFile::remove(target.path() + QLatin1Char('/') + staged.front());
+
+        if (killedInTheOpening) {
+            ASSERT_TRUE(qx::testing::killedAt(qx::db::kStepSettled, [&] { dm->reconnectAC_CON(); }));
+        }
+        dialogs.clear();
+        dm->reconnectAC_CON();
+        EXPECT_EQ(dialogs.messages(), QStringList{told});
+        EXPECT_EQ(ifexp(), QStringLiteral("0"));  // offered again
+        EXPECT_FALSE(QFile::exists(drg()));
+        dialogs.clear();
+        dm->reconnectAC_CON();
+        EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join('|').toStdString();
+    }
+}
+
+// The container landed, but the database refused to clear the export's record once (locked by
+// another program, a failed sync, a disk full just then): the export succeeded and its batch
+// stays marked. The next export takes the next batch, not the delivered one again, whichever
+// screen makes it, and the opening after it changes nothing.
+TEST_F(FailedFinishTest, AClearRefusedAfterTheContainerLandedKeepsTheMarkAndTheNextExportTakesTheNewBatch) {
+    const auto ifexp = [this](const QString &batch) {
+        return scalarMain(QStringLiteral("select IFEXP from D_RTPBATCH where DH_BATCHID=:B"), {{QStringLiteral("B"), batch}})
+            .toString();
+    };
+    for (const Export kind : {Export::Current, Export::Batch}) {
+        SCOPED_TRACE(kind == Export::Current ? "current" : "batch");
+        TearDown();
+        SetUp();
+        QFile::remove(drg());
+        dialogs.clear();
         qx::db::setSaveStepHook([&](const char *step) {
-            if (QByteArray(step) == qx::db::kStepCommitted)
+            if (QByteArray(step) == qx::db::kStepRenamed)
                 execMain(QStringLiteral("create trigger KeepRecords before delete on Z_PENDINGSAVE "
                                         "begin select raise(abort,'refused'); end"));
         });
-        runExport(Export::Current, batchId());
+        runExport(kind, batchId());
         qx::db::setSaveStepHook({});
         execMain(QStringLiteral("drop trigger KeepRecords"));
-    }
-    ASSERT_EQ(ifexp(), QStringLiteral("1"));  // the mark waits with its record for the opening
-    const QStringList staged = QDir(target.path()).entryList(QDir::Files | QDir::Hidden);
-    ASSERT_EQ(staged.size(), 1) << staged.join(',').toStdString();
-    QFile::remove(target.path() + QLatin1Char('/') + staged.front());
+        ASSERT_EQ(dialogs.messages().size(), 1);
+        EXPECT_TRUE(dialogs.messages().front().startsWith(QStringLiteral("导出成功"))) << dialogs.messages().front().toStdString();
+        EXPECT_EQ(ifexp(batchId()), QStringLiteral("1"));
+        EXPECT_TRUE(containerMembers().contains(QStringLiteral("first.dat")));
+        ASSERT_EQ(scalarMain(QStringLiteral("select count(*) from Z_PENDINGSAVE")).toInt(), 1);  // the record the clear left
 
-    dialogs.clear();
-    dm->reconnectAC_CON();
-    EXPECT_EQ(dialogs.messages(),
-              QStringList{QStringLiteral("程序上次未正常退出，以下导出文件没有保存到磁盘上，本次导出已撤销，请重新导出数据：\n") + drg()});
-    EXPECT_EQ(ifexp(), QStringLiteral("0"));  // offered again
-    EXPECT_FALSE(QFile::exists(drg()));
+        const QString second = fileReturn(QStringLiteral("000000000000302"), QStringLiteral("second.dat"));
+        ASSERT_NE(second, batchId());
+        dialogs.clear();
+        runExport(kind, second);  // the current export asks first whether to replace the container
+        EXPECT_TRUE(dialogs.lastMessage().startsWith(QStringLiteral("导出成功"))) << dialogs.messages().join('|').toStdString();
+        EXPECT_TRUE(dialogs.messages().filter(QStringLiteral("失败")).isEmpty()) << dialogs.messages().join('|').toStdString();
+        EXPECT_EQ(ifexp(batchId()), QStringLiteral("1"));  // the delivered batch keeps its mark
+        EXPECT_EQ(ifexp(second), QStringLiteral("1"));
+        EXPECT_TRUE(containerMembers().contains(QStringLiteral("second.dat"))) << containerMembers().join(',').toStdString();
+        EXPECT_FALSE(containerMembers().contains(QStringLiteral("first.dat"))) << containerMembers().join(',').toStdString();
+        EXPECT_EQ(scalarMain(QStringLiteral("select count(*) from D_RTPBATCH where IFEXP<>'1'")).toInt(), 0);  // none behind
+
+        dm->reconnectAC_CON();
+        EXPECT_EQ(ifexp(batchId()), QStringLiteral("1"));
+        EXPECT_EQ(ifexp(second), QStringLiteral("1"));
+        EXPECT_TRUE(containerMembers().contains(QStringLiteral("second.dat")));
+        EXPECT_EQ(scalarMain(QStringLiteral("select count(*) from Z_PENDINGSAVE")).toInt(), 0);
+    }
 }

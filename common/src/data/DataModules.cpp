@@ -87,6 +87,13 @@ void openTaxdb(db::Connection &c) {
             ui::dialogs().warn(QStringLiteral("以下文件仍未能保存到位，下次打开时将再次尝试：\n") +
                                    unfinished.join(QLatin1Char('\n')),
                                ui::titleSystemInfo());
+        // Told once: a notice the database cannot clear now is told again at the next opening.
+        if (!lost.isEmpty() || !withdrawn.isEmpty()) {
+            try {
+                db::acknowledgeSaveNotices(c);
+            } catch (const db::Error &) {
+            }
+        }
     } catch (const std::runtime_error &e) {
         if (dynamic_cast<const db::Error *>(&e)) throw;
         throw db::Error(QString::fromStdString(e.what()));

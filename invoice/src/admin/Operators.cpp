@@ -235,11 +235,18 @@ void TFrm_InvMana_CZYWH::Edt_Clear() {
 }
 
 QString TFrm_InvMana_CZYWH::GetPrimKey() {
+    QString id;
+    readNextId(id);
+    return id;
+}
+
+bool TFrm_InvMana_CZYWH::readNextId(QString &id) {
     try {
-        return OperatorStore(invoiceDb(InvoiceTrans)).nextId();
+        id = OperatorStore(invoiceDb(InvoiceTrans)).nextId();
+        return true;
     } catch (const db::Error &e) {
         ui::dialogs().showMessage(db::withCause(QStringLiteral("数据库异常错误！"), e));
-        return {};
+        return false;
     }
 }
 
@@ -250,7 +257,12 @@ bool TFrm_InvMana_CZYWH::IsUserUsed(const QString &userId) {
 void TFrm_InvMana_CZYWH::RzBitBtn4Click() {
     setEditing(true, false);
     Sel_TID();
-    const QString id = GetPrimKey();
+    // An id that could not be read was said with its cause; it is no sign that none is left.
+    QString id;
+    if (!readNextId(id)) {
+        RzBitBtn6Click();
+        return;
+    }
     if (id.isEmpty()) {
         // The operator id holds three digits: after "999" there is none left.
         ui::dialogs().showMessage(QStringLiteral("操作员编号已用完（最大为999），不能再增加操作员！"));
@@ -541,6 +553,8 @@ Tfm_MDFPS::Tfm_MDFPS(QWidget *owner, common::TInvoiceTrans *invoiceTrans, common
     edt_oldpass = passwordEdit(this, 0);
     edt_PASS = passwordEdit(this, 0);
     edt_PASSAGAIN = passwordEdit(this, 0);
+    // The passwords feed the one step of 确定, which keeps none of them typed.
+    for (QWidget *entry : {edt_oldpass, edt_PASS, edt_PASSAGAIN}) ui::notInput(entry);
     RzBitBtn5 = new QPushButton(QStringLiteral("确定"), this);
     RzBitBtn6 = new QPushButton(QStringLiteral("退出"), this);
     RzBitBtn5->setDefault(true);

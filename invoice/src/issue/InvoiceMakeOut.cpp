@@ -345,6 +345,9 @@ Tfm_InvoiceModualTypeWiszard::Tfm_InvoiceModualTypeWiszard(QWidget *owner) : ui:
     rb_HD = new QRadioButton(QStringLiteral("货代模板"), this);
     rb_TY = new QRadioButton(QStringLiteral("通用模板"), this);
     rb_TY->setChecked(true);
+    // The kind of template picks the next step.
+    ui::notInput(rb_HD);
+    ui::notInput(rb_TY);
     layout->addWidget(rb_HD);
     layout->addWidget(rb_TY);
     auto *buttons = new QHBoxLayout;

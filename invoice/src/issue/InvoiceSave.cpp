@@ -210,22 +210,19 @@ db::Query prepareTemplateStatement(db::Connection &conn, const cell::Workbook &b
 }
 
 bool CheckInvoiceTax(db::Connection &conn, const QString &fileCode) {
-    try {
-        db::Query q(conn,
-                    QStringLiteral("select a.sum1-ifnull(b.sum2,0)-ifnull(c.sum3,0) as sumsum from "
-                                   "(select CUL_SUMRMB as sum1 from CN_UPINVOICEINFO t where t.CUL_FILECODE=:KEY) a, "
-                                   "(select sum(m.CULS_FOOTSUMRMB) as sum2 from CN_UPINVOICEINFO_ITEM m "
-                                   "where m.CUL_FILECODE=:KEY) b, "
-                                   "(select sum(n.CULS_FOOTSUMRMB) as sum3 from CN_UPINVOICEINFO_REPITEM n "
-                                   "where n.CUL_FILECODE=:KEY) c"));
-        q.bind(QStringLiteral("KEY"), fileCode).open();
-        if (q.eof() || q.isNull(QStringLiteral("sumsum"))) return false;
-        bool ok = false;
-        const common::Currency diff = common::Currency::fromVariant(q.value(QStringLiteral("sumsum")), &ok);
-        return ok && diff.units > -10000 && diff.units < 10000;
-    } catch (const db::Error &) {
-        return false;
-    }
+    // A sum that cannot be read raises: it is no verdict on the invoice's rows.
+    db::Query q(conn,
+                QStringLiteral("select a.sum1-ifnull(b.sum2,0)-ifnull(c.sum3,0) as sumsum from "
+                               "(select CUL_SUMRMB as sum1 from CN_UPINVOICEINFO t where t.CUL_FILECODE=:KEY) a, "
+                               "(select sum(m.CULS_FOOTSUMRMB) as sum2 from CN_UPINVOICEINFO_ITEM m "
+                               "where m.CUL_FILECODE=:KEY) b, "
+                               "(select sum(n.CULS_FOOTSUMRMB) as sum3 from CN_UPINVOICEINFO_REPITEM n "
+                               "where n.CUL_FILECODE=:KEY) c"));
+    q.bind(QStringLiteral("KEY"), fileCode).open();
+    if (q.eof() || q.isNull(QStringLiteral("sumsum"))) return false;
+    bool ok = false;
+    const common::Currency diff = common::Currency::fromVariant(q.value(QStringLiteral("sumsum")), &ok);
+    return ok && diff.units > -10000 && diff.units < 10000;
 }
 
 QString stockOutMessage(int result) {

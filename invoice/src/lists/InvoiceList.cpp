@@ -195,14 +195,19 @@ Tfm_InvoiceBaseMgr::Tfm_InvoiceBaseMgr(QWidget *owner, common::TInvoiceTrans *in
     panel->addWidget(RzPanel2);
     RzPanel1 = new QWidget(RzPanel4);
     panel->addWidget(RzPanel1);
+    // The filters pick what the list shows; its ticks pick the rows its buttons act on.
+    ui::notInput(RzPanel1);
     RzPanel5 = new QWidget(RzPanel4);
     auto *gridLayout = new QVBoxLayout(RzPanel5);
     gridLayout->setContentsMargins(0, 0, 0, 0);
     tgBB = new QTableWidget(RzPanel5);
     tgBB->setObjectName(QStringLiteral("tgBB"));
+    ui::notInput(tgBB);
     gridLayout->addWidget(tgBB);
     panel->addWidget(RzPanel5, 1);
     RzPanel3 = new QWidget(RzPanel4);
+    // Its page number picks the page shown; its buttons act at once.
+    ui::notInput(RzPanel3);
     panel->addWidget(RzPanel3);
     outer->addWidget(RzPageControl1, 1);
 
@@ -255,6 +260,8 @@ Tfm_InvoiceListParent::Tfm_InvoiceListParent(QWidget *owner, common::TInvoiceTra
     lbl_YWTMSMQ = new QLabel(QStringLiteral("24位一维条码扫描区："), RzPanel1);
     edt_YWTMSMQ = new QLineEdit(RzPanel1);
     edt_YWTMSMQ->setMaxLength(24);
+    // The scanned code picks the invoice shown, wherever a list places the box.
+    ui::notInput(edt_YWTMSMQ);
     btn_YWTMSMCX = new QPushButton(QStringLiteral("24位一维条码查询"), RzPanel1);
     btn_YWTMSMCX->hide();
     btn_Qry = new QPushButton(QStringLiteral("查询"), RzPanel1);

@@ -151,6 +151,17 @@ void Tfm_InvoiceMgr::tgBBCellEdit(int, int row) {
 }
 
 void Tfm_InvoiceMgr::RefreshList() {
+    // A list that cannot be read shows empty and says why; it is never taken from a failed read.
+    try {
+        fillList();
+    } catch (const db::Error &e) {
+        tgBB->setRowCount(0);
+        filling_ = false;
+        ui::dialogs().warn(db::withCause(QStringLiteral("号段信息读取失败！"), e));
+    }
+}
+
+void Tfm_InvoiceMgr::fillList() {
     filling_ = true;
     tgBB->setRowCount(0);
     db::Connection &conn = InvoiceTrans->Connection();
@@ -353,6 +364,8 @@ Tfm_SD::Tfm_SD(QWidget *owner, common::TInvoiceTrans *invoiceTrans, common::TUse
     layout->addWidget(new QLabel(QStringLiteral("输入密码解锁："), this));
     edt_psw = new QLineEdit(this);
     edt_psw->setEchoMode(QLineEdit::Password);
+    // The password feeds the one step of 确定.
+    ui::notInput(edt_psw);
     edt_psw->installEventFilter(this);
     layout->addWidget(edt_psw);
     btn_OK = new QPushButton(QStringLiteral("确定"), this);

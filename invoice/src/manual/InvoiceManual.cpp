@@ -1,4 +1,5 @@
 #include "qx/invoice/InvoiceManual.h"
+#include "qx/ui/AreaWindow.h"
 
 #include "sheet/InvoiceListSheet.h"
 
@@ -359,6 +360,8 @@ Tfm_InvoiceListMgr::Tfm_InvoiceListMgr(QWidget *owner, common::TInvoiceTrans *in
     // The type, upload and date filters take a second row under the code and number, so the
     // form fits a 1024-pixel screen.
     auto *secondRow = new QWidget(RzPanel4);
+    // The filters pick what the list shows.
+    ui::notInput(secondRow);
     auto *filter = new QHBoxLayout(secondRow);
     filter->setContentsMargins(RzPanel1->layout()->contentsMargins());
     static_cast<QVBoxLayout *>(RzPanel4->layout())->insertWidget(RzPanel4->layout()->indexOf(RzPanel1) + 1, secondRow);

@@ -202,17 +202,16 @@ void TDefaultSettingForm::tsGrid_InvoiceInfoRowChanged(int oldRow, int newRow) {
 }
 
 void TDefaultSettingForm::SaveSetValue() {
-    bool failed = false;
-    for (int r = 0; r < tsGrid_CellInfo->rowCount(); ++r) {
-        // Each row is its own change: a failing one is told and the others still go.
-        try {
-            saveRow(r);
-        } catch (const db::Error &e) {
-            ui::dialogs().showMessage(db::withCause(kDbFault, e));
-            failed = true;
-        }
+    // Each row is written by its own statement, all of them together: a row that fails leaves every
+    // flag of the kind as it was, and the operator reads why.
+    try {
+        db::Transaction t(conn());
+        for (int r = 0; r < tsGrid_CellInfo->rowCount(); ++r) saveRow(r);
+        t.commit();
+    } catch (const db::Error &e) {
+        ui::dialogs().showMessage(db::withCause(kDbFault, e));
+        return;
     }
-    if (failed) return;
     ui::unsavedInputOf(this).saved();
     ui::dialogs().showMessage(QStringLiteral("保存成功！"));
 }

@@ -73,6 +73,8 @@ TFrm_StubRecordQueryBase::TFrm_StubRecordQueryBase(QWidget *parent) : QWidget(pa
     edt_FPDM->setMaxLength(12);
     edt_FPHM = new QLineEdit(this);
     edt_FPHM->setMaxLength(8);
+    // The code and numbers pick the invoices shown.
+    for (QWidget *term : {edt_OneCode, edt_FPDM, edt_FPHM}) ui::notInput(term);
     btn_Query = new QPushButton(QStringLiteral("查询"), this);
     btn_Cancel = new QPushButton(QStringLiteral("退出"), this);
     tsGrid1 = new QTableWidget(0, 9, this);

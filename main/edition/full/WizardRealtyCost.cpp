@@ -1,4 +1,5 @@
 #include "qx/main/WizardRealtyCost.h"
+#include "qx/ui/AreaWindow.h"
 
 #include "qx/business/Forms.h"
 #include "qx/common/CheckDialogs.h"
@@ -50,6 +51,8 @@ std::function<bool(const common::OpenState &, QString &, QString &)> pickRealtyC
 
 TFram_WizardFirst_REALTYCOST::TFram_WizardFirst_REALTYCOST(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Fram_WizardFirst_REALTYCOST"));
+    // The period the statements open for: a choice, nothing kept.
+    ui::notInput(this);
     auto *v = new QVBoxLayout(this);
     v->addWidget(new QLabel(costText("房地产开发企业成本费用申报属期设定："), this));
     Memo = new QTextEdit(this);

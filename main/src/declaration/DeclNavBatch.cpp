@@ -137,6 +137,9 @@ TfrmSBYF::TfrmSBYF(QWidget *owner, QMdiArea *area, common::TTrans *trans)
     seMonth->setRange(1, 12);
     seMonth->setWrapping(true);
     seMonth->setValue(now.month());
+    // The month picks the declarations the panel opens for.
+    ui::notInput(seYear);
+    ui::notInput(seMonth);
     RzBitBtn1 = new QPushButton(QStringLiteral("确定"), this);
     RzBitBtn2 = new QPushButton(QStringLiteral("取消"), this);
     RzBitBtn1->setDefault(true);

@@ -149,6 +149,8 @@ TDeclSearchStore::DeleteResult TDeclSearchStore::deleteDeclaration(const QString
 QHBoxLayout *newSearchPanel(QWidget *form, QWidget *&panel, QDateEdit *&start, QDateEdit *&end) {
     panel = new QWidget(form);
     panel->setObjectName(QStringLiteral("Panel1"));
+    // The days pick the declarations shown.
+    ui::notInput(panel);
     panel->setFocusPolicy(Qt::StrongFocus);
     auto *bar = new QHBoxLayout(panel);
     auto dateEdit = [&](const QString &name, const QString &caption) {

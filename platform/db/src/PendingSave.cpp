@@ -133,6 +133,32 @@ void dropUnlanded(Connection &conn, qint64 id) {
     t.commit();
 }
 
+// Whether the staged file of a record took its target's place: it is gone from beside the target,
+// and the target is the very file that was staged (a rename keeps its identity). Such a record is
+// only left because its clear failed: it is settled as landed, its marks hold.
+bool hasLanded(const QString &staged, const QString &target, const QString &identity) {
+    return !identity.isEmpty() && !QFileInfo::exists(staged) && identityOf(target) == identity;
+}
+
+// ---- notices: what an opening has to tell the operator, kept until he was told
+
+constexpr const char *kNoticeLost = "lost";
+constexpr const char *kNoticeWithdrawn = "withdrawn";
+
+void ensureNoticeTable(Connection &conn) {
+    if (conn.hasTable(QStringLiteral("Z_SAVENOTICE"))) return;
+    conn.execScript(QStringLiteral("CREATE TABLE IF NOT EXISTS Z_SAVENOTICE (SN_ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                   "SN_KIND TEXT, SN_TARGET TEXT)"));
+}
+
+void addNotice(Connection &conn, const char *kind, const QString &target) {
+    ensureNoticeTable(conn);
+    Query(conn, QStringLiteral("insert into Z_SAVENOTICE(SN_KIND,SN_TARGET) values (:SN_KIND,:SN_TARGET)"))
+        .bind(QStringLiteral("SN_KIND"), QString::fromLatin1(kind))
+        .bind(QStringLiteral("SN_TARGET"), target)
+        .exec();
+}
+
 // The cause of the last failed write in the operator's words, else `fallback`.
 QString causeOrText(const QString &fallback) {
     const QString text = qx::causeText(qx::lastWriteCause());
@@ -223,11 +249,23 @@ void PendingSave::record() {
     for (const QString &folder : folders) qx::syncFolderOf(folder + QStringLiteral("/."));
     for (const File &f : files_) {
         // An older record of this target still waiting for its rename is superseded by this save.
-        Query older(conn_, QStringLiteral("select PS_ID,PS_STAGED from Z_PENDINGSAVE where PS_TARGET=:PS_TARGET "
+        Query older(conn_, QStringLiteral("select PS_ID,PS_STAGED,PS_PAYLOAD from Z_PENDINGSAVE where PS_TARGET=:PS_TARGET "
                                           "and PS_STAGED<>''"));
-        for (older.bind(QStringLiteral("PS_TARGET"), f.target).open(); !older.eof(); older.next()) {
-            superseded_.push_back(older.text(1));
-            dropUnlanded(conn_, older.integer(QStringLiteral("PS_ID")));
+        struct Older {
+            qint64 id;
+            QString staged, identity;
+        };
+        std::vector<Older> olders;
+        for (older.bind(QStringLiteral("PS_TARGET"), f.target).open(); !older.eof(); older.next())
+            olders.push_back({older.integer(QStringLiteral("PS_ID")), older.text(1), older.text(2)});
+        for (const Older &o : olders) {
+            // One whose file is in place already lost only its clear: it landed, and its marks hold.
+            if (hasLanded(o.staged, f.target, o.identity)) {
+                deleteRow(conn_, o.id);
+                continue;
+            }
+            superseded_.push_back(o.staged);
+            dropUnlanded(conn_, o.id);
         }
         Query q(conn_, QStringLiteral("insert into Z_PENDINGSAVE(PS_KIND,PS_STAGED,PS_TARGET,PS_PAYLOAD) "
                                       "values (:PS_KIND,:PS_STAGED,:PS_TARGET,:PS_PAYLOAD)"));
@@ -257,8 +295,9 @@ bool PendingSave::finish(QString *error) {
         for (const qint64 id : ids_) deleteRow(conn_, id);
         t.commit();
     } catch (const Error &) {
-        // The files are in place; a record left behind names staged files that took their
-        // targets' places, and the next open clears it.
+        // The files are in place and the save succeeded. The record left behind names staged
+        // files that took their targets' places: whoever meets it next (a newer save of the
+        // target, the next opening) settles it as landed and keeps its marks.
     }
     done_ = true;
     saveStep(kStepCleared);
@@ -327,39 +366,62 @@ int finishPendingSaves(Connection &conn, QStringList *lost, QStringList *unfinis
     int placed = 0;
     QSet<QString> folders;
     if (conn.hasTable(QStringLiteral("Z_PENDINGSAVE"))) {
-        // Newest first: an older record of a target a newer one names was superseded.
+        struct Row {
+            qint64 id;
+            QString staged, target, identity;
+            bool landed;
+        };
+        // Newest first: an older record of a target a newer one names was superseded. Whether a
+        // file landed is judged before any rename here puts a newer file in its target's place.
+        std::vector<Row> rows;
         Query q(conn, QStringLiteral("select PS_ID,PS_STAGED,PS_TARGET,PS_PAYLOAD from Z_PENDINGSAVE "
                                      "where PS_STAGED<>'' order by PS_ID desc"));
-        q.open();
+        for (q.open(); !q.eof(); q.next())
+            rows.push_back({q.integer(QStringLiteral("PS_ID")), q.text(1), q.text(2), q.text(3),
+                           hasLanded(q.text(1), q.text(2), q.text(3))});
         QSet<QString> targets;
-        for (; !q.eof(); q.next()) {
-            const QString staged = q.text(1), target = q.text(2), identity = q.text(3);
-            const qint64 id = q.integer(QStringLiteral("PS_ID"));
-            folders.insert(QFileInfo(staged).absolutePath());
-            if (targets.contains(target)) {
-                QFile::remove(staged);
-                dropUnlanded(conn, id);
+        for (const Row &r : rows) {
+            folders.insert(QFileInfo(r.staged).absolutePath());
+            if (r.landed) {
+                // Only its clear failed: settled as landed, wherever it stands among the records.
+                targets.insert(r.target);
+                deleteRow(conn, r.id);
                 continue;
             }
-            targets.insert(target);
-            if (QFileInfo::exists(staged)) {
+            if (targets.contains(r.target)) {
+                QFile::remove(r.staged);
+                dropUnlanded(conn, r.id);
+                continue;
+            }
+            targets.insert(r.target);
+            if (QFileInfo::exists(r.staged)) {
                 // A rename that fails now (a folder in the way) is tried again at the next open.
                 QString why;
-                if (!qx::renameFile(staged, target, &why)) {
-                    if (unfinished) *unfinished << target + QStringLiteral("：") + why;
+                if (!qx::renameFile(r.staged, r.target, &why)) {
+                    if (unfinished) *unfinished << r.target + QStringLiteral("：") + why;
                     continue;
                 }
-                qx::syncFolderOf(target);
+                qx::syncFolderOf(r.target);
                 ++placed;
-            } else if (!identity.isEmpty() && identityOf(target) != identity) {
+            } else if (!r.identity.isEmpty()) {
                 // Neither the staged file nor it in its target's place: it never reached the disk.
-                // A save with marks is withdrawn by taking them back; the others' rows stand.
-                QStringList *list = withdrawn && hasMarks(conn, id) ? withdrawn : lost;
-                if (list) *list << target;
-                dropUnlanded(conn, id);
+                // A save with marks is withdrawn by taking them back; the others' rows stand. The
+                // operator is told at this opening or, should it be killed before, at the next.
+                Transaction t(conn);
+                addNotice(conn, hasMarks(conn, r.id) ? kNoticeWithdrawn : kNoticeLost, r.target);
+                dropUnlanded(conn, r.id);
+                t.commit();
+                saveStep(kStepSettled);
                 continue;
             }
-            deleteRow(conn, id);
+            deleteRow(conn, r.id);
+        }
+    }
+    if (conn.hasTable(QStringLiteral("Z_SAVENOTICE"))) {
+        Query q(conn, QStringLiteral("select SN_KIND,SN_TARGET from Z_SAVENOTICE order by SN_ID"));
+        for (q.open(); !q.eof(); q.next()) {
+            QStringList *list = withdrawn && q.text(0) == QLatin1String(kNoticeWithdrawn) ? withdrawn : lost;
+            if (list && !list->contains(q.text(1))) *list << q.text(1);
         }
     }
     if (conn.hasTable(QStringLiteral("Z_STAGEFOLDER"))) {
@@ -375,6 +437,10 @@ int finishPendingSaves(Connection &conn, QStringList *lost, QStringList *unfinis
                             : QStringLiteral("delete from Z_STAGEFOLDER"));
     }
     return placed;
+}
+
+void acknowledgeSaveNotices(Connection &conn) {
+    if (conn.hasTable(QStringLiteral("Z_SAVENOTICE"))) conn.execScript(QStringLiteral("delete from Z_SAVENOTICE"));
 }
 
 void removeStrayStaged(Connection &conn, const QString &folder) {

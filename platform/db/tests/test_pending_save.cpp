@@ -57,6 +57,7 @@ protected:
         lost.clear();
         unfinished.clear();
         finishPendingSaves(conn, &lost, &unfinished);
+        acknowledgeSaveNotices(conn);
     }
     // The records left; the table is made by the first save that records anything.
     int pending() {
@@ -346,4 +347,103 @@ TEST_F(PendingSaveTest, ARenameWithoutACauseNamesItsTarget) {
     EXPECT_EQ(unfinished, QStringList{a + QStringLiteral("：") + expected});
     reopen();
     EXPECT_EQ(bytesOf(a), "new");
+}
+
+// A save whose file took its target's place but whose record could not be cleared (the database
+// refused the clear once): the file landed, so its mark holds, whether a newer save of the target
+// or the opening meets the record first.
+TEST_F(PendingSaveTest, ARecordWhoseFileLandedIsSettledAsLandedWhereverItIsMet) {
+    using qx::testing::DatabaseFault;
+    enum class Next { NewerSave, Reopen };
+    struct Case {
+        const char *name;
+        DatabaseFault::Kind refusal;
+        Next next;
+    };
+    const Case cases[] = {{"disk full, newer save", DatabaseFault::DiskFull, Next::NewerSave},
+                          {"locked, newer save", DatabaseFault::Locked, Next::NewerSave},
+                          {"read-only, newer save", DatabaseFault::ReadOnlyMedium, Next::NewerSave},
+                          {"disk full, opening", DatabaseFault::DiskFull, Next::Reopen}};
+    conn.execScript(QStringLiteral("CREATE TABLE M (K TEXT, S TEXT)"));
+    const auto saveMarked = [&](const QString &key, const QByteArray &bytes) {
+        PendingSave p(conn, QStringLiteral("test"));
+        EXPECT_TRUE(p.stage(a, bytes));
+        Transaction t(conn);
+        p.record();
+        p.mark(QStringLiteral("M"), {{QStringLiteral("K"), key}}, {{QStringLiteral("S"), QStringLiteral("done")}});
+        t.commit();
+        return p.finish();
+    };
+    const auto state = [&](const char *key) {
+        return Query(conn, QStringLiteral("select S from M where K=:K")).bind(QStringLiteral("K"), QString::fromLatin1(key)).scalar().toString();
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Query(conn, QStringLiteral("delete from M")).exec();
+        Query(conn, QStringLiteral("insert into M values ('first','open'),('second','open')")).exec();
+        {
+            // The refusal of the clear, in the kind the case names.
+            std::unique_ptr<DatabaseFault> clear;
+            PendingSave p(conn, QStringLiteral("test"));
+            ASSERT_TRUE(p.stage(a, "first"));
+            Transaction t(conn);
+            p.record();
+            p.mark(QStringLiteral("M"), {{QStringLiteral("K"), QStringLiteral("first")}},
+                   {{QStringLiteral("S"), QStringLiteral("done")}});
+            t.commit();
+            clear = std::make_unique<DatabaseFault>(c.refusal, QStringLiteral("delete from Z_PENDINGSAVE"), 0);
+            EXPECT_TRUE(p.finish());  // the file is in place: the save succeeded
+            EXPECT_EQ(clear->hits(), 1);
+        }
+        EXPECT_EQ(bytesOf(a), "first");
+        EXPECT_EQ(pending(), 1);  // the record the clear left
+        if (c.next == Next::NewerSave) {
+            EXPECT_TRUE(saveMarked(QStringLiteral("second"), "second"));
+            EXPECT_EQ(state("first"), QStringLiteral("done"));
+            EXPECT_EQ(state("second"), QStringLiteral("done"));
+            EXPECT_EQ(bytesOf(a), "second");
+        }
+        reopen();
+        EXPECT_TRUE(lost.isEmpty()) << lost.join(',').toStdString();
+        EXPECT_EQ(state("first"), QStringLiteral("done"));
+        EXPECT_EQ(state("second"), c.next == Next::NewerSave ? QStringLiteral("done") : QStringLiteral("open"));
+        EXPECT_EQ(bytesOf(a), c.next == Next::NewerSave ? QByteArray("second") : QByteArray("first"));
+        EXPECT_EQ(pending(), 0);
+        EXPECT_TRUE(staged().isEmpty()) << staged().join(',').toStdString();
+    }
+}
+
+// An opening killed after it withdrew a save whose staged file was lost, before the operator was
+// told: the next opening tells him, and once told, no opening tells him again.
+TEST_F(PendingSaveTest, AWithdrawnSaveIsToldEvenAfterAKillInsideTheOpening) {
+    conn.execScript(QStringLiteral("CREATE TABLE M (K TEXT, S TEXT)"));
+    Query(conn, QStringLiteral("insert into M values ('k','open')")).exec();
+    ASSERT_TRUE(qx::testing::killedAt(kStepCommitted, [&] {
+        PendingSave p(conn, QStringLiteral("test"));
+        ASSERT_TRUE(p.stage(a, "new"));
+        Transaction t(conn);
+        p.record();
+        p.mark(QStringLiteral("M"), {{QStringLiteral("K"), QStringLiteral("k")}}, {{QStringLiteral("S"), QStringLiteral("done")}});
+        t.commit();
+        saveStep(kStepCommitted);
+    }));
+    for (const QString &n : staged()) QFile::remove(dir.filePath(n));
+    ASSERT_TRUE(qx::testing::killedAt(kStepSettled, [&] { reopen(); }));
+    conn.close();
+    conn.open(path, QString());
+    QStringList told, withdrawn;
+    finishPendingSaves(conn, &told, nullptr, &withdrawn);
+    EXPECT_TRUE(told.isEmpty());
+    EXPECT_EQ(withdrawn, QStringList{a});
+    EXPECT_EQ(Query(conn, QStringLiteral("select S from M")).scalar().toString(), QStringLiteral("open"));
+    // Not yet acknowledged (killed before it): told again.
+    withdrawn.clear();
+    finishPendingSaves(conn, &told, nullptr, &withdrawn);
+    EXPECT_EQ(withdrawn, QStringList{a});
+    acknowledgeSaveNotices(conn);
+    withdrawn.clear();
+    finishPendingSaves(conn, &told, nullptr, &withdrawn);
+    EXPECT_TRUE(withdrawn.isEmpty());
+    EXPECT_TRUE(told.isEmpty());
+    EXPECT_EQ(bytesOf(a), "old");
 }

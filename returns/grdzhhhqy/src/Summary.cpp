@@ -1,4 +1,5 @@
 #include "qx/grdzhhhqy/Summary.h"
+#include "qx/ui/AreaWindow.h"
 
 #include "qx/business/CheckCell.h"
 #include "qx/business/Forms.h"
@@ -159,6 +160,8 @@ TFrm_InvestorSummary *createSummary(const QString &formClass, common::TTrans *tr
 
 TFram_WizardFirst_GRDZQYTZZGRSDSHZSB::TFram_WizardFirst_GRDZQYTZZGRSDSHZSB(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Fram_WizardFirst_GRDZQYTZZGRSDSHZSB"));
+    // The investor and the period the summary opens for: a choice, nothing kept.
+    ui::notInput(this);
     auto *v = new QVBoxLayout(this);
     Label2 = new QLabel(summaryText("请选择投资者:"), this);
     v->addWidget(Label2);

@@ -81,6 +81,8 @@ protected:
     void FormCreate() override;
 
 private:
+    // Fills the grid with the lots received; raises db::Error when they cannot be read.
+    void fillList();
     // The one ticked row, or -1 after the refusal (nothing said for an empty grid).
     int selectedRow(const QString &noneMessage, const QString &title);
     bool filling_ = false;

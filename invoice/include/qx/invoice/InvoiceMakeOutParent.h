@@ -273,7 +273,7 @@ public:
     // The sheet check of the template: false (after showing the findings) when it found faults.
     virtual bool CheckCell();
 
-    // The sum check inside the save's transaction.
+    // The sum check inside the save's transaction; raises db::Error when the sums cannot be read.
     bool CheckInvoiceTax(const QString &fileCode);
 
     // ---- printing

@@ -68,7 +68,8 @@ db::Query prepareTemplateStatement(db::Connection &conn, const cell::Workbook &b
 
 // The sum check inside the save's transaction: the invoice's CUL_SUMRMB less the sums of its item
 // and collected-on-behalf rows lies strictly between -1 and 1 yuan. A missing sum of rows counts
-// as 0; no invoice row, a missing total and a database error answer false.
+// as 0; no invoice row and a missing total answer false; a sum that cannot be read raises
+// db::Error (the save says it with its cause).
 bool CheckInvoiceTax(db::Connection &conn, const QString &fileCode);
 
 // The message of a stock take-out result, "" for 0.

@@ -115,6 +115,9 @@ private:
     void refreshButtons();
     void setEditing(bool editing, bool gridToo);
     void fillPasswordsUntouched();
+    // The next free operator id into `id` (empty when none is left); false, said with its cause,
+    // when it could not be read.
+    bool readNextId(QString &id);
     common::TInvoiceTrans *InvoiceTrans;
     common::TUserRight *UserRight;
     std::vector<OperatorRow> rows_;

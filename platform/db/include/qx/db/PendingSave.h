@@ -15,6 +15,9 @@
 // reported at the opening. A newer save of a target supersedes an older record of the same target
 // still waiting (a rename that failed), so that an older file never lands over a newer one.
 //
+// A record whose staged file already took its target's place (only its clear failed) is settled as
+// landed wherever it is met, by a newer save of the target as by the opening: its marks hold.
+//
 // A save may also mark rows as the files' consequence (a batch marked exported with its
 // container): the mark commits with the record and holds once the files are in place; a save whose
 // files never get there (withdrawn after a failed finish, superseded by a newer save of the same
@@ -22,7 +25,8 @@
 // did not.
 //
 // The records live in the table Z_PENDINGSAVE of the database of the rows, the folders saves staged
-// into in Z_STAGEFOLDER, the marks with the values they replaced in Z_PENDINGMARK; each is made by
+// into in Z_STAGEFOLDER, the marks with the values they replaced in Z_PENDINGMARK, what an opening
+// must tell the operator in Z_SAVENOTICE; each is made by
 // the first save that needs it (so databases made before them need no upgrade).
 //
 // Each step calls saveStep() with its name, where a test may stop the process (setSaveStepHook).
@@ -46,6 +50,9 @@ inline constexpr const char *kStepRecorded = "recorded";
 inline constexpr const char *kStepCommitted = "committed";
 inline constexpr const char *kStepRenamed = "renamed";
 inline constexpr const char *kStepCleared = "cleared";
+// At an opening: a record whose staged file was lost has been dropped (its marks taken back) and
+// the notice for the operator kept.
+inline constexpr const char *kStepSettled = "settled";
 
 // Runs the hook a test installed (nothing otherwise) at the named step of a save.
 void saveStep(const char *step);
@@ -122,9 +129,13 @@ void noteStagingFolder(Connection &conn, const QString &folder);
 // rows stand without their file), `withdrawn` those of the same whose save carried marks (the
 // marks are taken back: the save is undone and must be made again; into `lost` without
 // `withdrawn`), `unfinished` those whose rename failed again (tried at the next opening), with the
-// cause.
+// cause. What went into `lost` and `withdrawn` is kept (with what an earlier opening found and was
+// stopped before it was told) until acknowledgeSaveNotices.
 int finishPendingSaves(Connection &conn, QStringList *lost = nullptr, QStringList *unfinished = nullptr,
                        QStringList *withdrawn = nullptr);
+// The operator was told what finishPendingSaves put into `lost` and `withdrawn`: the next opening
+// does not tell it again.
+void acknowledgeSaveNotices(Connection &conn);
 // Removes the staged files in `folder` that no record names (their rows never committed).
 void removeStrayStaged(Connection &conn, const QString &folder);
 

@@ -1,0 +1,544 @@
+// The operations that write, each driven through its form and handler and walked statement by
+// statement: every statement of a clean run failed in turn (a write as on a full disk, a read as
+// on a database another program holds locked). Each run ends with everything landed as in the
+// clean run and success said, or with nothing changed and the failure said with its cause. The
+// table of walked operations is checked against the operations found in the sources.
+#include "IssueFormSupport.h"
+#include "WriteWalk.h"
+
+#include "qx/common/DataModules.h"
+#include "qx/invoice/Deduction.h"
+#include "qx/invoice/DefaultTemplates.h"
+#include "qx/invoice/Dictionary.h"
+#include "qx/invoice/InvoiceLots.h"
+#include "qx/invoice/Operators.h"
+#include "qx/invoice/PrintSettings.h"
+#include "qx/testing/Faults.h"
+#include "qx/testing/Support.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSpinBox>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <iostream>
+
+using namespace qx::invoice;
+
+namespace {
+
+class WriteWalk;
+
+// One operation of the walk: how to bring about what it needs, how the operator opens it and fills
+// it in (not walked), what he then does (walked), and what he reads when it landed.
+struct Operation {
+    const char *id;         // the test's name
+    QStringList drives;     // the operations found in the sources this run goes through
+    std::function<void(WriteWalk &)> ready;  // the rows the operation needs, made once
+    // Opens the form and fills it in; answers the operator's step that writes.
+    std::function<std::function<void()>(WriteWalk &)> open;
+    QString success;  // what the operator reads when it landed; empty: the Part says nothing then
+    // Failures this walk finds that another change owns: a fault whose text contains the first
+    // part is left to it, for the reason in the second. The walk is skipped while it finds only
+    // those, and fails once one of them is not found any more (its skip is to go).
+    std::vector<std::pair<QString, const char *>> ownedElsewhere = {};
+};
+
+const std::vector<Operation> &operations();
+
+// Found in the sources, not walked yet: what drives them lives in other suites (the main library's
+// exports, synchronisation and upgrade, the returns, real estate, the import) or is still to be
+// written. Each name here must still be found in the sources.
+const QStringList &notWalkedYet();
+
+class WriteWalk : public IssueFixture, public ::testing::WithParamInterface<size_t> {
+public:
+    static void SetUpTestSuite() { operationsWalked = statementsWalked = 0; }
+    static void TearDownTestSuite() {
+        std::cout << "walked " << operationsWalked << " operations, " << statementsWalked << " statements" << std::endl;
+    }
+
+    // ---- the operations' set-up, used from the table
+    void insertRows(const QString &table, const QStringList &columns, const QList<QVariantList> &rows) {
+        insert(table, columns, rows);
+    }
+    void run(const QString &sql) { exec(sql); }
+    qx::common::TInvoiceTrans *context() { return trans.get(); }
+    qx::common::TUserRight *operatorRight() { return &user; }
+    // A fresh issue form on template 001, filled in as the operator does.
+    Tfm_InvoiceMakeOut &filledIssueForm() {
+        delete form.data();
+        openForm(QStringLiteral("001"));
+        fill001();
+        return *form;
+    }
+    void offer(const QStringList &templates) { offerTemplates(templates); }
+    // The logged-in operator becomes `id`, as read from the invoice database.
+    void logIn(const QString &id) { ASSERT_TRUE(user.GetUserRightFromDB(inv(), id)); }
+
+protected:
+    void SetUp() override {
+        IssueFixture::SetUp();
+        exec(QStringLiteral("update U_USER set RTP_ID=:R where U_USERID='admin'"), {{QStringLiteral("R"), taxpayer()}});
+    }
+
+    // The databases as the operation found them, kept once and put back before each run.
+    void keep() {
+        dm->closeAll();
+        for (const QString &file : files()) ASSERT_TRUE(QFile::copy(file, kept.filePath(QFileInfo(file).fileName())));
+        reopen();
+        keptState = state();
+    }
+    void putBack() {
+        dm->closeAll();
+        for (const QString &file : files()) {
+            ASSERT_TRUE(QFile::remove(file));
+            ASSERT_TRUE(QFile::copy(kept.filePath(QFileInfo(file).fileName()), file));
+        }
+        reopen();
+        ASSERT_EQ(state(), keptState) << "the databases were not put back";
+    }
+    void reopen() {
+        con();
+        inv();
+        trans->PRefresh();
+    }
+    static QStringList files() {
+        return {qx::common::taxdbPath(), qx::common::invoiceDbPath(qx::common::invoiceDbFileName(taxpayer()))};
+    }
+    // A key drawn is never given back (the counters only go forward): a failed operation that drew
+    // one has changed nothing else.
+    static QStringList withoutKeyCounters(QStringList lines) {
+        lines.removeIf([](const QString &l) { return l.startsWith(QStringLiteral("CN_SYSPARAM|")); });
+        return lines;
+    }
+    QStringList state() { return walk::contentOf(con()) + walk::contentOf(inv()); }
+
+    // One run from the kept databases: clean (recording its statements into `recorded`), or with
+    // statement `index` of `log` failed.
+    walk::Verdict runOnce(const Operation &op, const std::vector<qx::testing::StatementLog::Statement> *log, size_t index,
+                          std::vector<qx::testing::StatementLog::Statement> *recorded, QStringList *end) {
+        walk::Verdict v;
+        v.success = op.success;
+        putBack();
+        const std::function<void()> act = op.open(*this);
+        const QStringList before = state();
+        walk::GoOn said;
+        v.reached = true;
+        {
+            std::unique_ptr<qx::testing::StatementLog> logger;
+            std::unique_ptr<qx::testing::DatabaseFault> fault;
+            if (recorded)
+                logger = std::make_unique<qx::testing::StatementLog>(&inv());
+            else
+                fault = qx::testing::faultAt(*log, index);
+            try {
+                act();
+            } catch (const std::exception &e) {
+                v.escaped = QString::fromUtf8(e.what());
+            }
+            if (fault) v.reached = fault->hits() > 0;
+            if (recorded) *recorded = logger->statements();
+        }
+        const QStringList after = state();
+        v.messages = said.messages();
+        v.unchanged = withoutKeyCounters(after) == withoutKeyCounters(before);
+        v.landed = !v.unchanged && (end->isEmpty() || after == *end);
+        if (recorded) *end = after;
+        if (!v.unchanged && !v.landed) {
+            for (const QString &line : after)
+                if (!end->contains(line)) v.differs << QStringLiteral("+") + line;
+            for (const QString &line : *end)
+                if (!after.contains(line)) v.differs << QStringLiteral("-") + line;
+        }
+        if (log) {
+            v.readAfterWrites = !log->at(index).writes;
+            for (size_t i = index; i < log->size(); ++i) v.readAfterWrites = v.readAfterWrites && !log->at(i).writes;
+        }
+        v.successSaid = op.success.isEmpty() ? v.messages.filter(QStringLiteral("原因：")).isEmpty()
+                                             : v.messages.contains(op.success);
+        const QString cause = QStringLiteral("\n原因：") +
+                              (log && log->at(index).writes ? QStringLiteral("磁盘空间不足") : QStringLiteral("文件被其他程序占用"));
+        for (const QString &m : v.messages) v.causeSaid = v.causeSaid || m.endsWith(cause);
+        return v;
+    }
+
+    QTemporaryDir kept;
+    QStringList keptState;
+    static int operationsWalked, statementsWalked;
+};
+
+int WriteWalk::operationsWalked = 0;
+int WriteWalk::statementsWalked = 0;
+
+TEST_P(WriteWalk, EachStatementFailedEndsLandedOrUnchangedWithItsCause) {
+    const Operation &op = operations().at(GetParam());
+    if (op.ready) op.ready(*this);
+    keep();
+    std::vector<qx::testing::StatementLog::Statement> statements;
+    QStringList end;
+    const walk::Verdict clean = runOnce(op, nullptr, 0, &statements, &end);
+    ASSERT_TRUE(clean.landed && clean.successSaid) << "the clean run did not land: " << clean.messages.join('|').toStdString();
+    ASSERT_FALSE(statements.empty());
+
+    QStringList faults, owned;
+    std::set<QString> ownersSeen;
+    for (size_t i = 0; i < statements.size(); ++i) {
+        const walk::Verdict v = runOnce(op, &statements, i, nullptr, &end);
+        const QString fault = v.fault();
+        if (std::getenv("QX_WALK_VERBOSE"))
+            std::cout << i << ": " << statements[i].sql.toStdString() << " -> " << v.messages.join('|').toStdString() << std::endl;
+        if (fault.isEmpty()) continue;
+        const QString line = QStringLiteral("statement %1 (%2) %3: %4")
+                                 .arg(i)
+                                 .arg(statements[i].writes ? QStringLiteral("write") : QStringLiteral("read"), statements[i].sql, fault);
+        const auto owner = std::find_if(op.ownedElsewhere.begin(), op.ownedElsewhere.end(),
+                                        [&](const auto &o) { return fault.contains(o.first); });
+        if (owner == op.ownedElsewhere.end()) {
+            faults << line;
+            continue;
+        }
+        ownersSeen.insert(owner->first);
+        owned << QString::fromUtf8(owner->second) + QStringLiteral(": ") + line;
+    }
+    ++operationsWalked;
+    statementsWalked += int(statements.size());
+    std::cout << op.id << ": " << statements.size() << " statements walked" << std::endl;
+    for (const auto &[part, why] : op.ownedElsewhere)
+        EXPECT_TRUE(ownersSeen.count(part)) << "the walk no longer finds \"" << part.toStdString() << "\" (" << why
+                                            << "): take it away from the walk's table";
+    EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+    if (!owned.isEmpty() && faults.isEmpty() && !HasFailure()) GTEST_SKIP() << owned.join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, WriteWalk, ::testing::Range(size_t(0), operations().size()),
+                         [](const ::testing::TestParamInfo<size_t> &info) { return std::string(operations().at(info.param).id); });
+
+// Every operation found in the sources is walked here or named as not walked yet; neither list
+// names one the sources no longer have.
+TEST(WriteWalkTable, CoversTheOperationsFoundInTheSources) {
+    const std::set<QString> found = walk::discoverWritingOperations(QStringLiteral(QX_SOURCE_DIR));
+    // The finder sees the kinds it looks for: forms that offer a save, and transactions.
+    EXPECT_TRUE(found.count(QStringLiteral("form Tfm_DICTIONARY")));
+    EXPECT_TRUE(found.count(QStringLiteral("OperatorStore::add")));
+    std::set<QString> walked;
+    for (const Operation &op : operations())
+        for (const QString &name : op.drives) walked.insert(name);
+    QStringList missing, stale;
+    for (const QString &name : found)
+        if (!walked.count(name) && !notWalkedYet().contains(name)) missing << name;
+    for (const QString &name : walked)
+        if (!found.count(name)) stale << name;
+    for (const QString &name : notWalkedYet())
+        if (!found.count(name) || walked.count(name)) stale << name;
+    EXPECT_TRUE(missing.isEmpty()) << "found in the sources, neither walked nor listed: " << missing.join(", ").toStdString();
+    EXPECT_TRUE(stale.isEmpty()) << "named but not found (or walked and listed): " << stale.join(", ").toStdString();
+    std::cout << found.size() << " writing operations found, " << walked.size() << " walked, " << notWalkedYet().size()
+              << " not walked yet" << std::endl;
+}
+
+// ---------------------------------------------------------------- the table
+
+// The dictionary form with a type chosen.
+std::shared_ptr<Tfm_DICTIONARY> dictionary(WriteWalk &w, const char *node) {
+    auto form = std::make_shared<Tfm_DICTIONARY>(nullptr, nullptr, w.operatorRight());
+    form->SetFormInit();
+    EXPECT_TRUE(form->chooseNode(QString::fromUtf8(node))) << node;
+    return form;
+}
+
+void typeValues(Tfm_DICTIONARY &form, const QStringList &values) {
+    form.tgBB->setRowCount(0);
+    for (const QString &value : values) {
+        form.btn_AddClick();
+        form.setCellText(form.tgBB->rowCount() - 1, 2, value);
+    }
+}
+
+int rowWith(QTableWidget *grid, int column, const QString &text) {
+    for (int r = 0; r < grid->rowCount(); ++r)
+        if (grid->item(r, column) && grid->item(r, column)->text() == text) return r;
+    return -1;
+}
+
+std::shared_ptr<Tfm_InvoiceMgr> lotScreen(WriteWalk &w, const char *lot) {
+    std::shared_ptr<Tfm_InvoiceMgr> mgr(Tfm_InvoiceBaseMgr::Create<Tfm_InvoiceMgr>(nullptr, w.context(), w.operatorRight()));
+    for (int row = 0; row < mgr->rowCount(); ++row)
+        if (mgr->cellText(row, Tfm_InvoiceMgr::colKey) == QLatin1String(lot)) mgr->setTicked(row, true);
+    return mgr;
+}
+
+void twoLots(WriteWalk &w) {
+    w.insertRows(QStringLiteral("CN_SELLLIST"),
+                 {"CNSL_VOUCHERNUM", "ZBI_INVOICECODE", "ZIC_INVOICECODE", "CNSL_INVOICENOSTART", "CNSL_INVOICENOEND",
+                  "CNSL_OPERATESTYLE", "CNSL_CURRENTINVOICECODE", "CNSL_USESIGN"},
+                 {{"V3", "P7111", "237020900003", "00000001", "00000050", "0", "00000001", "1"}});
+    w.run(QStringLiteral("insert into CN_HISTORYINVOICENAME (DH_INVOICENO, DH_INVOICENAME) values ('P7111', '服务（百元）发票')"));
+}
+
+void anOperator(WriteWalk &w) {
+    w.insertRows(QStringLiteral("U_USER"),
+                 {"U_USERID", "U_USERNAME", "U_PASSWD", "U_USERTYPE", "U_USERSTATUS", "RTP_ID"},
+                 {{"001", "用户001", "", "1", "0", "T0000001"}});
+}
+
+std::shared_ptr<TFrm_InvMana_CZYWH> operatorsForm(WriteWalk &w, const char *chosen) {
+    auto form = std::make_shared<TFrm_InvMana_CZYWH>(nullptr, w.context(), w.operatorRight());
+    form->FormShow();
+    if (chosen) {
+        form->DBGrid2->setCurrentCell(rowWith(form->DBGrid2, 0, QString::fromUtf8(chosen)), 0);
+        form->DBGrid2CellClick();
+    }
+    return form;
+}
+
+const std::vector<Operation> &operations() {
+    static const std::vector<Operation> table{
+        {"DictionaryValues",
+         {QStringLiteral("form Tfm_DICTIONARY"), QStringLiteral("DictionaryStore::saveFlat")},
+         nullptr,
+         [](WriteWalk &w) {
+             auto form = dictionary(w, "结算项目");
+             typeValues(*form, {QStringLiteral("运费"), QStringLiteral("杂费")});
+             return [form] { form->btn_SaveClick(); };
+         },
+         QStringLiteral("保存成功!")},
+        {"DictionaryChildValues",
+         {QStringLiteral("DictionaryStore::saveChild")},
+         [](WriteWalk &w) {
+             w.insertRows(QStringLiteral("ZN_DICT_ENTITY"), {"DICTTYPEID", "DICTNAME", "SORTNO"}, {{"002", "甲公司", 1}});
+         },
+         [](WriteWalk &w) {
+             auto form = dictionary(w, "付款方纳税人识别号");
+             form->setTicked(0, 1, true);
+             form->btn_ModifyClick();
+             typeValues(*form, {QStringLiteral("370200100000001")});
+             return [form] { form->btn_SaveClick(); };
+         },
+         QStringLiteral("保存成功!")},
+        {"DictionaryDelete",
+         {QStringLiteral("Tfm_DICTIONARY::btn_DelClick")},
+         [](WriteWalk &w) {
+             w.insertRows(QStringLiteral("ZN_DICT_ENTITY"), {"DICTTYPEID", "DICTNAME", "SORTNO"},
+                          {{"002", "X", 1}, {"002", "Y", 2}});
+             w.insertRows(QStringLiteral("ZN_DICT_DETIAL"),
+                          {"DICTTYPEID", "DICTTYPENAME", "DICTDTTAILNAME", "DICTDETAILTYPEID", "SORTNO", "IFdefault"},
+                          {{"002", "X", "370200100000001", "003", 1, "0"}});
+         },
+         [](WriteWalk &w) {
+             auto form = dictionary(w, "付款方名称");
+             for (int r = 0; r < form->tgBB->rowCount(); ++r)
+                 if (form->cellText(r, 2) == QLatin1String("X")) form->setTicked(r, 1, true);
+             return [form] { form->btn_DelClick(); };
+         },
+         QStringLiteral("删除成功！")},
+        {"LotStart",
+         {QStringLiteral("start")},
+         twoLots,
+         [](WriteWalk &w) {
+             auto mgr = lotScreen(w, "V3");
+             return [mgr] { mgr->btn_StartClick(); };
+         },
+         QStringLiteral("启用号段成功！")},
+        {"LotStop",
+         {QStringLiteral("stop")},
+         twoLots,
+         [](WriteWalk &w) {
+             auto mgr = lotScreen(w, "V1");
+             return [mgr] { mgr->btn_StopClick(); };
+         },
+         QStringLiteral("停用号段成功！")},
+        {"LotCurrentNumber",
+         {QStringLiteral("form Tfm_MDFy"), QStringLiteral("setCurrentNumber")},
+         nullptr,
+         [](WriteWalk &w) {
+             auto mgr = lotScreen(w, "V1");
+             return [mgr] {
+                 qx::testing::withModal([&] { mgr->btn_AlterClick(); }, [](QDialog *d) {
+                     auto *dlg = qobject_cast<Tfm_MDFy *>(d);
+                     ASSERT_NE(dlg, nullptr);
+                     dlg->edt_FPCURHM->setText(QStringLiteral("00000042"));
+                     dlg->RzBitBtn4Click();
+                 });
+             };
+         },
+         QStringLiteral("更新号段成功！"),
+         {{QStringLiteral("号码已使用，请重新选择！"), "the stock book's look-up is not to answer a failed read (mended with the look-ups)"}}},
+        {"OperatorAdd",
+         {QStringLiteral("form TFrm_InvMana_CZYWH"), QStringLiteral("OperatorStore::add")},
+         nullptr,
+         [](WriteWalk &w) {
+             auto form = operatorsForm(w, nullptr);
+             form->RzBitBtn4Click();
+             form->Edt_nam->setText(QStringLiteral("张三"));
+             form->edt_PASS->setText(QStringLiteral("pw1"));
+             form->edt_PASSAGAIN->setText(QStringLiteral("pw1"));
+             return [form] { form->RzBitBtn5Click(); };
+         },
+         QStringLiteral("添加成功！")},
+        {"OperatorChange",
+         {QStringLiteral("OperatorStore::change")},
+         anOperator,
+         [](WriteWalk &w) {
+             auto form = operatorsForm(w, "001");
+             form->RzBitBtn8Click();
+             form->Edt_nam->setText(QStringLiteral("李四"));
+             return [form] { form->RzBitBtn5Click(); };
+         },
+         QStringLiteral("修改成功！")},
+        {"OperatorDelete",
+         {QStringLiteral("OperatorStore::remove")},
+         anOperator,
+         [](WriteWalk &w) {
+             auto form = operatorsForm(w, "001");
+             return [form] { form->RzBitBtn7Click(); };
+         },
+         QString()},
+        {"OperatorStatus",
+         {QStringLiteral("OperatorStore::setStatus")},
+         anOperator,
+         [](WriteWalk &w) {
+             auto form = operatorsForm(w, "001");
+             return [form] { form->RzBitBtn9Click(); };
+         },
+         QString()},
+        {"OperatorRights",
+         {QStringLiteral("form TFrm_InvMana_QXGL"), QStringLiteral("OperatorStore::saveGrants")},
+         anOperator,
+         [](WriteWalk &w) {
+             auto rights = std::make_shared<TFrm_InvMana_QXGL>(nullptr, w.context(), w.operatorRight());
+             for (int r = 0; r < rights->DBGrid1->rowCount(); ++r) {
+                 rights->DBGrid1->setCurrentCell(r, 0);
+                 if (rights->currentUserId() == QLatin1String("001")) break;
+             }
+             rights->DBGrid1CellClick();
+             rights->RzBitBtn2Click();
+             rights->CList_Menu->item(0)->setCheckState(Qt::Checked);
+             return [rights] { rights->RzBitBtn3Click(); };
+         },
+         QStringLiteral("权限信息保存成功！")},
+        {"DefaultTemplates",
+         {QStringLiteral("form TDefaultSettingForm"), QStringLiteral("TDefaultSettingForm::SaveSetValue")},
+         [](WriteWalk &w) {
+             w.run(QStringLiteral("insert into ZN_PRINTTEMPLATE (ZPT_ID, ZPT_NAME, ZPT_IFWB, ZPT_IFHD) values ('002', '外币模板', 1, 1)"));
+             w.run(QStringLiteral("insert into CN_INVOICECODETOCELL (ZBI_INVOICECODE, ZPT_ID) values ('P7112', '002')"));
+         },
+         [](WriteWalk &) {
+             auto form = std::make_shared<TFrm_SetUsedCell>();
+             form->InitCell();
+             form->setTick(0, false);
+             form->setTick(1, false);
+             return [form] { form->btn_SaveClick(); };
+         },
+         QStringLiteral("保存成功！")},
+        {"IssueAnInvoice",
+         {QStringLiteral("saveInvoiceSheet"), QStringLiteral("settleLotInUse")},
+         nullptr,
+         [](WriteWalk &w) {
+             Tfm_InvoiceMakeOut *form = &w.filledIssueForm();
+             return [form] {
+                 ModalScript script;
+                 script.paper(false);
+                 form->btnSave->click();
+             };
+         },
+         QStringLiteral("开票成功！")},
+        {"PrintOffsets",
+         {QStringLiteral("form Tfm_Invoice_PrintSet_Bun"), QStringLiteral("Tfm_Invoice_PrintSet_Bun::RzBitBtn4Click")},
+         [](WriteWalk &w) { w.offer({QStringLiteral("002")}); },
+         [](WriteWalk &w) {
+             auto form = std::make_shared<Tfm_Invoice_PrintSet_Bun>(nullptr, w.context(), w.operatorRight());
+             form->edtLeft->setValue(20);
+             form->edtTop->setValue(12);
+             return [form] { form->RzBitBtn4Click(); };
+         },
+         QStringLiteral("保存成功！")},
+        {"OperatorPassword",
+         {QStringLiteral("Tfm_MDFPS::RzBitBtn5Click"), QStringLiteral("OperatorStore::setPassword")},
+         [](WriteWalk &w) {
+             w.insertRows(QStringLiteral("U_USER"), {"U_USERID", "U_USERNAME", "U_PASSWD", "U_USERTYPE", "U_USERSTATUS", "RTP_ID"},
+                          {{"001", "用户001", "old1", "1", "0", "T0000001"}});
+         },
+         [](WriteWalk &w) {
+             w.logIn(QStringLiteral("001"));
+             auto form = std::make_shared<Tfm_MDFPS>(nullptr, w.context(), w.operatorRight());
+             form->Edt_unam->setText(QStringLiteral("001"));
+             form->edt_oldpass->setText(QStringLiteral("old1"));
+             form->edt_PASS->setText(QStringLiteral("new1"));
+             form->edt_PASSAGAIN->setText(QStringLiteral("new1"));
+             return [form] { form->RzBitBtn5Click(); };
+         },
+         QStringLiteral("密码修改成功！")},
+        {"DeductionEntry",
+         {QStringLiteral("form Tfm_FPDK_EDIT"), QStringLiteral("DeductionStore::save")},
+         nullptr,
+         [](WriteWalk &w) {
+             auto e = std::make_shared<Tfm_FPDK_EDIT>(nullptr, w.context(), w.operatorRight());
+             e->PsetFormInit();
+             e->edt_FPDM->setText(QStringLiteral("137020900001"));
+             e->edt_FPHM->setText(QStringLiteral("00000009"));
+             e->edt_SKFMC->setText(QStringLiteral("青岛海纳贸易有限公司"));
+             e->setCell(e->tgSubItem, 0, 1, QStringLiteral("代理业"));
+             e->setCell(e->tgSubItem, 0, 2, QStringLiteral("代理费"));
+             e->setCell(e->tgSubItem, 0, 3, QStringLiteral("100.50"));
+             e->setCell(e->tsGrid1, 1, 1, QStringLiteral("邮费"));
+             e->setCell(e->tsGrid1, 1, 2, QStringLiteral("5"));
+             e->edt_ZGSWJG->setText(QStringLiteral("13702010000"));
+             e->edt_ZGSWJGMC->setText(QStringLiteral("第一分局"));
+             e->edt_KPR->setText(QStringLiteral("王会计"));
+             return [e] { e->btnSaveClick(); };
+         },
+         QStringLiteral("保存成功！")},
+        {"DeductionDelete",
+         {QStringLiteral("DeductionStore::remove")},
+         [](WriteWalk &w) {
+             w.insertRows(QStringLiteral("CN_UPINVOICEINFODK"), {"CULD_FILECODE", "ZIC_INVOICECODE", "CUL_STARTNUM", "CUL_CURRENTUNLOCKDATE"},
+                          {{"000000000000001", "137020900001", "00000001", "2012-05-01 00:00:00"}});
+             w.insertRows(QStringLiteral("CN_UPINVOICEINFODK_ITEM"), {"CULD_FILECODE", "IT_CODE", "CULS_ITEMINDEX"},
+                          {{"000000000000001", "013", 1}});
+         },
+         [](WriteWalk &w) {
+             std::shared_ptr<Tfm_FPDK_qry> list(Tfm_InvoiceBaseMgr::Create<Tfm_FPDK_qry>(nullptr, w.context(), w.operatorRight()));
+             list->setTicked(0, true);
+             return [list] { list->DELIT_CLICK(); };
+         },
+         QString()},
+    };
+    return table;
+}
+
+const QStringList &notWalkedYet() {
+    static const QStringList names{
+        // Forms with a save whose drivers are still to be written here.
+        QStringLiteral("form TFrmYHSSB"), QStringLiteral("form TFrm_DWTZB"), QStringLiteral("form TFrm_HZNSFZJG"),
+        QStringLiteral("form TFrm_InvoiceStubRecord_Parent"), QStringLiteral("form TFrm_Mana"), QStringLiteral("form TFrm_Prent"),
+        QStringLiteral("form TFrm_SingleParent"), QStringLiteral("form Tfm_CSH_KPSJ_EditParent"),
+        QStringLiteral("form Tfm_RealReg_HousesDetail"), QStringLiteral("form Tfm_TmpValue"),
+        QStringLiteral("form Tfrm_JSJDPrintSet"),
+        // Code that opens a transaction, driven by a form not walked yet.
+        QStringLiteral("ExtDataStore::deleteRecords"), QStringLiteral("ExtDataStore::replace"),
+        QStringLiteral("RealExcelImport::storeRow"),
+        QStringLiteral("SaveLastLoginUser"), QStringLiteral("TCSH_KPSJ::ExeSQL"), QStringLiteral("TDM_DB::ExecSQLList"),
+        QStringLiteral("TDeclSearchStore::deleteDeclaration"), QStringLiteral("TFrm_XGMM::btnOKClick"),
+        QStringLiteral("TInitFileImport::DelCSH_DATA"), QStringLiteral("TInitFileImport::GetCSH_DATA"),
+        QStringLiteral("TInvoiceCommonClass::SetHLByMCT_Id"), QStringLiteral("TInvoiceCommonClass::SetHasInvoice"),
+        QStringLiteral("TInvoiceCommonClass::SetSystemSetInfo"), QStringLiteral("TInvoiceCommonClass::fGetKey_IDs"),
+        QStringLiteral("TInvoiceCommonClass::saveRealtyCost"), QStringLiteral("TInvoice_DataInit_Ent::InvoiceAccountIn"),
+        QStringLiteral("TManaSheetPage::saveInvoiceSettings"), QStringLiteral("TManaSheetPage::saveTaxpayerRow"),
+        QStringLiteral("TPubDataSync::runSteps"), QStringLiteral("TPubDataSyncStore::useFirstRealSellList"),
+        QStringLiteral("TPubDataSyncStore::writeDefaultTaxpayer"), QStringLiteral("Tfm_InvoiceMakeOut_Real::sendKept"),
+        QStringLiteral("Tfm_RealReg_HousesDetail::RzBitBtn2Click"), QStringLiteral("Tfm_RealReg_HousesDetail::btn_SelAllClick"),
+        QStringLiteral("Tfm_TmpValue::SaveDB"), QStringLiteral("Tfrm_JSJDPrintSet::btn_SavePortClick"),
+        QStringLiteral("advanceCounter"), QStringLiteral("alterInvoice"), QStringLiteral("bookRealLocally"),
+        QStringLiteral("deleteInvoice"), QStringLiteral("drawKeys"), QStringLiteral("dropRecord"),
+        QStringLiteral("markBatchExported"), QStringLiteral("saveBatchContainer"), QStringLiteral("settleRealRequests"), QStringLiteral("startDeclarationBatch"),
+        QStringLiteral("upgradeInvoiceDatabase"), QStringLiteral("upgradeTaxDatabase"), QStringLiteral("voidIssuedInvoice"),
+        QStringLiteral("TManaUpgradePage::RzBitBtn11Click"), QStringLiteral("writeFilePair"),
+    };
+    return names;
+}
+
+}  // namespace
