@@ -365,8 +365,7 @@ const std::vector<Operation> &operations() {
                  });
              };
          },
-         QStringLiteral("更新号段成功！"),
-         {{QStringLiteral("号码已使用，请重新选择！"), "the stock book's look-up is not to answer a failed read (mended with the look-ups)"}}},
+         QStringLiteral("更新号段成功！")},
         {"OperatorAdd",
          {QStringLiteral("form TFrm_InvMana_CZYWH"), QStringLiteral("OperatorStore::add")},
          nullptr,

@@ -6,6 +6,7 @@
 #include "qx/common/FormCatalogue.h"
 #include "qx/common/InvoiceCommon.h"
 #include "qx/common/InvoiceTrans.h"
+#include "qx/db/Db.h"
 #include "qx/invoice/InvoiceList.h"
 #include "qx/realty/RealCost.h"
 #include "qx/realty/RealProjectPick.h"
@@ -104,10 +105,17 @@ realty::Tfm_RealtyCostReport *TFrm_Wizard_First_REALTYCOST::report() const {
     return qobject_cast<realty::Tfm_RealtyCostReport *>(report_.data());
 }
 
-void TFrm_Wizard_First_REALTYCOST::FormInit() {
-    costRecord_ = common::TInvoiceCommonClass::getRrirIdHisData(ProjectId);
+bool TFrm_Wizard_First_REALTYCOST::FormInit() {
+    costRecord_.reset();
+    try {
+        costRecord_ = common::TInvoiceCommonClass::getRrirIdHisData(ProjectId);
+    } catch (const db::Error &e) {
+        ui::dialogs().warn(db::withCause(costText("读取项目成本费用申报记录失败！"), e), ui::titleSystemInfo());
+        return false;
+    }
     costRecord_->RRIR_ID = ProjectId;
     costRecord_->RRIR_NAME = ProjectName;
+    return true;
 }
 
 void TFrm_Wizard_First_REALTYCOST::FormShow() {
@@ -208,7 +216,10 @@ QWidget *openRealtyCostWizard(const common::OpenState &state) {
     wizard->ProjectId = projectId;
     wizard->ProjectName = projectName;
     wizard->Area = state.area;
-    wizard->FormInit();
+    if (!wizard->FormInit()) {
+        delete wizard;
+        return nullptr;
+    }
     // Modal for the application while it is open; the window closes itself.
     wizard->setWindowModality(Qt::ApplicationModal);
     wizard->show();
