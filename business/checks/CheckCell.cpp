@@ -31,6 +31,23 @@ bool warnFalse(const QString &text) {
     return false;
 }
 
+// Runs a look-up of the saved declaration that answers whether what it read agrees. A read that
+// fails stops the check with `failure` and the cause on its own line, never as a verdict on the
+// data; a look-up that answers false stops it with `refusal`.
+template <class Read>
+bool lookedUp(const QString &failure, const QString &refusal, Read read) {
+    try {
+        if (read()) return true;
+    } catch (const db::Error &e) {
+        return warnFalse(db::withCause(failure, e));
+    }
+    return warnFalse(refusal);
+}
+template <class Read>
+bool lookedUp(const QString &failure, Read read) {
+    return lookedUp(failure, failure, read);
+}
+
 }  // namespace
 
 std::unique_ptr<common::TCellControl> T_BtkLevyFactory::GetLevyClass(const QString &taxKind,
@@ -152,7 +169,8 @@ bool TCheckCell::fCheckExistData(TTrans *trans, const QString &taxKind, const QS
     common::D_TaxKindRec rec;
     rec.Btk_ID = taxKind;
     rec.DT_LEVYTYPE = reportType;
-    if (!common::TCommonClass::fGetIfExp(dtId, rec)) return warnFalse(QStringLiteral("申报数据查询错误"));
+    if (!lookedUp(QStringLiteral("申报数据查询错误"), [&] { return common::TCommonClass::fGetIfExp(dtId, rec); }))
+        return false;
     if (taxKind != QLatin1String("51")) return true;
     if (!trans) return true;
     const QString storedType = rec.DT_LEVYTYPE;
@@ -184,7 +202,8 @@ bool TCheckCell::checkSettlement(TTrans &trans, const QString &reportType, const
     common::D_TaxKindRec hj;
     hj.DT_ID = dtId;
     hj.DT_LEVYTYPE = storedType;
-    if (!common::TCommonClass::FGet_HJXZ(hj)) return warnFalse(QStringLiteral("企业所得税申报流水记录查询错误"));
+    if (!lookedUp(QStringLiteral("企业所得税申报流水记录查询错误"), [&] { return common::TCommonClass::FGet_HJXZ(hj); }))
+        return false;
     if (trans.Getqysdshjlx() != hj.HJXZ)
         return warnFalse(QStringLiteral("您设定的企业所得税汇缴报表类型和您录入的企业所得税汇缴报表类型不同"
                                         "请您重新设定您的报表类型"));
@@ -208,7 +227,8 @@ bool TCheckCell::checkPrepayment(TTrans &trans, const QString &reportType, const
     common::D_YJCS yj;
     yj.DT_ID = dtId;
     yj.DT_LEVYTYPE = reportType;
-    if (!common::TCommonClass::FGet_YJXZ(yj)) return warnFalse(QStringLiteral("企业所得税预缴流水记录查询错误"));
+    const QString prepaymentUnread = QStringLiteral("企业所得税预缴流水记录查询错误");
+    if (!lookedUp(prepaymentUnread, [&] { return common::TCommonClass::FGet_YJXZ(yj); })) return false;
     if (trans.GetSDSYJBZ() != yj.SDSSBBZ)
         return warnFalse(QStringLiteral("您的【预缴方式】被更改请您在【申报数据查询】处删除本次申报重新录入"
                                         "企业所得税预缴申报表"));
@@ -223,51 +243,48 @@ bool TCheckCell::checkPrepayment(TTrans &trans, const QString &reportType, const
     const QString initDate = trans.GetRtaxPayerDate().trimmed();
     if (!initDate.isEmpty() && yj.ZBTAX_DATE.trimmed() < initDate)
         return warnFalse(QStringLiteral("您已重新导入初始化文件，为了确保您的数据正确，请您在【申报数据查询】处删除本次申报重新录入"));
-    if (!branchesMatch(trans, yj.qysdssblx, yj.EXIST_FZJG, dtId))
-        return warnFalse(QStringLiteral("企业所得税预缴：您的【总分支机构信息】被更改请您在【申报数据查询】处删除本次申报重新录入"));
-    return true;
+    return lookedUp(prepaymentUnread,
+                    QStringLiteral("企业所得税预缴：您的【总分支机构信息】被更改请您在【申报数据查询】处删除本次申报重新录入"),
+                    [&] { return branchesMatch(trans, yj.qysdssblx, yj.EXIST_FZJG, dtId); });
 }
 
 bool TCheckCell::branchesMatch(const TTrans &trans, int storedKind, const QString &storedFlag, const QString &dtId) {
     if (storedFlag != QLatin1String("01") || !common::DM_DB) return true;
-    try {
-        if (storedKind == 1) {
-            if (trans.SubOrgs.empty()) return false;
-            db::Query q(common::DM_DB->AC_CON(),
-                        QStringLiteral("select IDENTIFYID ,RTP_NAME from D_ENTERPRISEFZJG where DT_ID=:DT_ID"));
-            q.bind(QStringLiteral("DT_ID"), dtId).open();
-            if (q.rowCount() != int(trans.SubOrgs.size())) return false;
-            for (; !q.eof(); q.next()) {
-                const QString id = q.text(QStringLiteral("IDENTIFYID")), name = q.text(QStringLiteral("RTP_NAME"));
-                bool found = false;
-                for (const common::Torginfo &o : trans.SubOrgs)
-                    if (o.RTP_ORGIDENTIFYID == id && o.RTP_ORGNAME == name) found = true;
-                if (!found) return false;
-            }
-            return true;
-        }
-        if (storedKind == 2) {
-            db::Query q(common::DM_DB->AC_CON(),
-                        QStringLiteral("select IDENTIFYID ,RTP_NAME,ZBTAX_DATE from D_ENTERPRISEZJG where DT_ID=:DT_ID"));
-            q.bind(QStringLiteral("DT_ID"), dtId).open();
-            if (q.eof()) return false;
-            for (; !q.eof(); q.next())
-                if (q.text(QStringLiteral("IDENTIFYID")) != trans.MainOrg.RTP_ORGIDENTIFYID ||
-                    q.text(QStringLiteral("RTP_NAME")) != trans.MainOrg.RTP_ORGNAME)
-                    return false;
-            return true;
+    if (storedKind == 1) {
+        if (trans.SubOrgs.empty()) return false;
+        db::Query q(common::DM_DB->AC_CON(),
+                    QStringLiteral("select IDENTIFYID ,RTP_NAME from D_ENTERPRISEFZJG where DT_ID=:DT_ID"));
+        q.bind(QStringLiteral("DT_ID"), dtId).open();
+        if (q.rowCount() != int(trans.SubOrgs.size())) return false;
+        for (; !q.eof(); q.next()) {
+            const QString id = q.text(QStringLiteral("IDENTIFYID")), name = q.text(QStringLiteral("RTP_NAME"));
+            bool found = false;
+            for (const common::Torginfo &o : trans.SubOrgs)
+                if (o.RTP_ORGIDENTIFYID == id && o.RTP_ORGNAME == name) found = true;
+            if (!found) return false;
         }
         return true;
-    } catch (const std::exception &) {
-        return false;  // a database error counts as no match
     }
+    if (storedKind == 2) {
+        db::Query q(common::DM_DB->AC_CON(),
+                    QStringLiteral("select IDENTIFYID ,RTP_NAME,ZBTAX_DATE from D_ENTERPRISEZJG where DT_ID=:DT_ID"));
+        q.bind(QStringLiteral("DT_ID"), dtId).open();
+        if (q.eof()) return false;
+        for (; !q.eof(); q.next())
+            if (q.text(QStringLiteral("IDENTIFYID")) != trans.MainOrg.RTP_ORGIDENTIFYID ||
+                q.text(QStringLiteral("RTP_NAME")) != trans.MainOrg.RTP_ORGNAME)
+                return false;
+        return true;
+    }
+    return true;
 }
 
 bool TCheckCell::checkLiquidation(TTrans &trans, const QString &dtId) {
     if (!pureProfitFlagSet(trans.GetCYL())) return warnFalse(trans.GetQYMC() + QStringLiteral("不能申报企业所得税清算"));
     common::D_QSCS qs;
     qs.DT_ID = dtId;
-    if (!common::TCommonClass::FGet_QSXZ(qs)) return warnFalse(QStringLiteral("企业所得税清算流水记录查询错误"));
+    if (!lookedUp(QStringLiteral("企业所得税清算流水记录查询错误"), [&] { return common::TCommonClass::FGet_QSXZ(qs); }))
+        return false;
     if (trans.Getqysdssblx() != qs.QEQS_RTP_TYPE) return warnFalse(kFilingKindChanged);
     if (trans.Getqysdssblx() != 0 && trans.GetEXISTFZJG() != qs.EXIST_FZJG)
         return warnFalse(QStringLiteral("您的【是否存在跨省市】被更改请您在【申报数据查询】处删除本次申报重新录入"));

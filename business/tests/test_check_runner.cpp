@@ -5,6 +5,7 @@
 #include "qx/business/CheckCell.h"
 #include "qx/business/CheckRules.h"
 #include "qx/common/ConvertError.h"
+#include "qx/testing/FailedReads.h"
 
 #include <set>
 
@@ -322,4 +323,48 @@ TEST_F(ExistData, LiquidationComparesFilingKindAndBranchFlag) {
     trans->SetEXISTFZJG(QStringLiteral("02"));
     EXPECT_FALSE(check(QStringLiteral("61"), QStringLiteral("D61")));
     EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("您的【是否存在跨省市】被更改请您在【申报数据查询】处删除本次申报重新录入"));
+}
+
+// Each record the check reads, unreadable: the check says that look-up's failure and its cause,
+// never a verdict ("被更改…删除本次申报重新录入") the data did not give.
+TEST_F(ExistData, ARecordThatCannotBeReadIsSaidWithItsCause) {
+    header(QStringLiteral("D13"), QStringLiteral("13"));
+    exec(QStringLiteral("insert into D_ENTERPRISEA (DT_ID,DEA_XZ,DH_QYSDSSBFS,EXIST_FZJG) values ('D13',1,1,'01')"));
+    header(QStringLiteral("D37"), QStringLiteral("37"));
+    exec(QStringLiteral("insert into D_ENTERPRISECZ (DT_ID,SDSSBBZ,qysdssblx,EXIST_FZJG,ZBTAX_DATE) values "
+                        "('D37','1',1,'01','2009-05-20')"));
+    exec(QStringLiteral("insert into D_ENTERPRISEFZJG (DT_ID,IDENTIFYID,RTP_NAME) values ('D37','B1','一分公司')"));
+    header(QStringLiteral("D61"), QStringLiteral("61"));
+    exec(QStringLiteral("insert into D_ENTERPRISEQS (DT_ID,QEQS_RTP_TYPE,EXIST_FZJG) values ('D61',1,'01')"));
+    trans->SetCYL(QStringLiteral("0"));
+    trans->Setqysdshjlx(1);
+    trans->SetSDSYJBZ(QStringLiteral("1"));
+    trans->Setqysdssblx(1);
+    trans->SetEXISTFZJG(QStringLiteral("01"));
+    trans->SetRtaxPayerDate(QStringLiteral("2009-05-01 08:00:00"));
+    trans->SubOrgs = {{QStringLiteral("B1"), QStringLiteral("一分公司")}};
+    for (const char *type : {"13", "37", "61"})
+        ASSERT_TRUE(check(QString::fromLatin1(type), QStringLiteral("D") + QString::fromLatin1(type)))
+            << type << dialogs.lastMessage().toStdString();
+
+    using qx::testing::DatabaseFault;
+    const auto checking = [&](const char *type) {
+        return [this, type] {
+            EXPECT_FALSE(check(QString::fromLatin1(type), QStringLiteral("D") + QString::fromLatin1(type)));
+            return dialogs.messages();
+        };
+    };
+    const qx::testing::FailedRead rows[] = {
+        {QStringLiteral("declaration"), DatabaseFault::Locked, QStringLiteral("from D_TAXKIND where"),
+         QStringLiteral("申报数据查询错误"), nullptr, checking("13")},
+        {QStringLiteral("settlement"), DatabaseFault::Locked, QStringLiteral("from D_ENTERPRISEA"),
+         QStringLiteral("企业所得税申报流水记录查询错误"), nullptr, checking("13")},
+        {QStringLiteral("prepayment"), DatabaseFault::Locked, QStringLiteral("from D_ENTERPRISECZ"),
+         QStringLiteral("企业所得税预缴流水记录查询错误"), nullptr, checking("37")},
+        {QStringLiteral("prepayment's branches"), DatabaseFault::Locked, QStringLiteral("from D_ENTERPRISEFZJG"),
+         QStringLiteral("企业所得税预缴流水记录查询错误"), nullptr, checking("37")},
+        {QStringLiteral("liquidation"), DatabaseFault::Locked, QStringLiteral("from D_ENTERPRISEQS"),
+         QStringLiteral("企业所得税清算流水记录查询错误"), nullptr, checking("61")},
+    };
+    for (const auto &r : rows) qx::testing::expectStopsWithCause(r);
 }

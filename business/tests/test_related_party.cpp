@@ -5,6 +5,8 @@
 
 #include "qx/business/Dwtzb.h"
 #include "qx/business/WiszardGL.h"
+#include <QTabBar>
+#include <QTest>
 #include "qx/business/WorkbookSave.h"
 #include "qx/cell/SheetOps.h"
 #include "qx/cell/Workbook.h"
@@ -176,6 +178,44 @@ TEST_F(RelatedParty, WizardChecksItsFieldsInOrderAndGoesBack) {
     EXPECT_EQ(w->basic->edtFDDB->text(), QStringLiteral("张三"));
     w->spPori->click();   // at the first step: closes
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.isNull());
+}
+
+// Text typed into the wizard is asked about before 取消, the window's close or the tab's ✕ drop it;
+// 否 keeps the wizard and the text, 是 drops them.
+TEST_F(RelatedParty, WizardAsksBeforeTypedTextIsDropped) {
+    QPointer<TFrm_WiszardGL> w = new TFrm_WiszardGL;
+    w->Trans = trans.get();
+    w->show();
+    w->basic->edtTEL->setFocus();
+    QTest::keyClicks(w->basic->edtTEL, QStringLiteral("88886666"));
+    const QString ask = QStringLiteral("录入的数据尚未保存，关闭后将丢失。是否放弃录入的数据？");
+    const std::vector<std::pair<const char *, std::function<void()>>> paths{
+        {"取消", [&] { QTest::mouseClick(w->SpeedButton2, Qt::LeftButton); }},
+        {"the window's close", [&] { w->close(); }},
+        {"the tab's close", [&] {
+             QWidget *x = w->RzPageControl1->tabBar()->tabButton(0, QTabBar::RightSide);
+             ASSERT_NE(x, nullptr);
+             QTest::mouseClick(x, Qt::LeftButton);
+         }},
+    };
+    for (const auto &[name, run] : paths) {
+        SCOPED_TRACE(name);
+        dialogs.clear();
+        dialogs.queueButton(qx::ui::No);
+        run();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_FALSE(w.isNull());
+        EXPECT_EQ(dialogs.messages(), QStringList{ask});
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(w->basic->edtTEL->text(), QStringLiteral("88886666"));
+    }
+    screenshot(*w, QStringLiteral("related_wizard_kept.png"), false);
+    dialogs.clear();
+    dialogs.queueButton(qx::ui::Yes);
+    QTest::mouseClick(w->SpeedButton2, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(dialogs.messages(), QStringList{ask});
     EXPECT_TRUE(w.isNull());
 }
 

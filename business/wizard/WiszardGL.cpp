@@ -145,6 +145,8 @@ void TFrm_WiszardGL::SPFinishClick() {
     } else {
         form->show();
     }
+    // What was typed went into the return: the wizard closes without asking.
+    ui::unsavedInputOf(this).saved();
     close();
 }
 

@@ -104,7 +104,8 @@ QPixmap sidePicture() {
 
 TFrm_WiszardParent::TFrm_WiszardParent(QWidget *owner)
     : QWidget(owner, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
-    ui::keepsNoInput(this, "a wizard: its choices open the return, nothing typed is kept");
+    // A window of its own that takes the operator's input: the base watches it from the start.
+    ui::installInputWatch();
     setAttribute(Qt::WA_DeleteOnClose);
     resize(517, 353);
     frame_ = TPageFrame::build(this, RzPageControl1, TabSheet1);

@@ -4,6 +4,7 @@
 #include "qx/common/CommonClass.h"
 #include "qx/common/TaxpayerId.h"
 #include "qx/common/Trans.h"
+#include "qx/testing/Faults.h"
 
 #include "qx/Settings.h"
 
@@ -219,11 +220,18 @@ TEST_F(CommonClassTest, CountersAnswerOldOrNewValue) {
     EXPECT_EQ(TCommonClass::fGetKeyStr(QStringLiteral("DT_ID")), QStringLiteral("42"));
     EXPECT_EQ(TCommonClass::fGetNextKeyID(QStringLiteral("BATCH_ID")), 8);
     EXPECT_EQ(TCommonClass::fGetKeyID(QStringLiteral("BATCH_ID")), 8);
-    // A missing or broken counter answers the neutral value and changes nothing.
-    EXPECT_EQ(TCommonClass::fGetNextKeyID(QStringLiteral("NO_SUCH")), 0);
+    // A missing or broken counter draws no number: it raises and changes nothing.
+    EXPECT_THROW(TCommonClass::fGetNextKeyID(QStringLiteral("NO_SUCH")), qx::db::Error);
     exec(QStringLiteral("update C_SYSPARA set CST_VALUE='x1' where CST_NAME='DT_ID'"));
-    EXPECT_EQ(TCommonClass::fGetDT_ID(), QString());
+    EXPECT_THROW(TCommonClass::fGetDT_ID(), qx::db::Error);
     EXPECT_EQ(TCommonClass::fGetKeyStr(QStringLiteral("DT_ID")), QStringLiteral("x1"));
+    // Nor does one that cannot be written: the counter keeps its value.
+    {
+        qx::testing::DatabaseFault full(qx::testing::DatabaseFault::DiskFull, QStringLiteral("C_SYSPARA"));
+        EXPECT_THROW(TCommonClass::fGetNextKeyID(QStringLiteral("BATCH_ID")), qx::db::Error);
+        EXPECT_GT(full.hits(), 0);
+    }
+    EXPECT_EQ(TCommonClass::fGetKeyID(QStringLiteral("BATCH_ID")), 8);
     EXPECT_TRUE(dialogs.messages().isEmpty());
 }
 

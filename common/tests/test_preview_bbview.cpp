@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QPrintPreviewWidget>
 #include <QSpinBox>
+#include <QTest>
 #include <QTimer>
 
 using namespace qx;
@@ -115,6 +116,39 @@ TEST_F(BBViewTest, ClosingThePreviewReopensTheWorkbookWithTheKeptMargins) {
     EXPECT_EQ(view->CeLL_View->GetCellString(1, 1, 1), QStringLiteral("附表标题"));   // opened again
     EXPECT_EQ(view->edtLeft->value(), 111);
     view->close();
+}
+
+// A margin the operator typed is kept through the preview and asked about before the window
+// drops it; 是 stores it as "保存设置" does.
+TEST_F(BBViewTest, ATypedMarginIsKeptThroughThePreviewAndAskedAboutOnClosing) {
+    view->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->CeLL_View->GetFileName().isEmpty(); }));
+    view->edtLeft->setFocus();
+    view->edtLeft->selectAll();
+    QTest::keyClicks(view->edtLeft, QStringLiteral("300"));
+    ASSERT_EQ(view->edtLeft->value(), 300);
+    QTimer::singleShot(0, [] {
+        if (auto *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget())) dlg->reject();
+    });
+    view->btnPreviewClick();
+    EXPECT_EQ(view->edtLeft->value(), 300);
+
+    dialogs.queueButton(ui::Cancel);
+    QTest::keyClick(view->edtLeft, Qt::Key_Escape);
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("是否保存录入的数据？")});
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_EQ(designRows(), 0);
+
+    dialogs.clear();
+    dialogs.queueButton(ui::Yes);
+    QTest::mouseClick(view->btnClose, Qt::LeftButton);
+    EXPECT_EQ(dialogs.messages(), (QStringList{QStringLiteral("是否保存录入的数据？"), QStringLiteral("打印设置保存成功!")}));
+    EXPECT_FALSE(view->isVisible());
+    qx::db::Query q(con(), QStringLiteral("select CP_BBLEFT, CP_BBTOP from C_PRINTDESIGN where CP_BBDM=:C"));
+    q.bind(QStringLiteral("C"), QStringLiteral("05131")).open();
+    ASSERT_FALSE(q.eof());
+    EXPECT_EQ(q.integer(QStringLiteral("CP_BBLEFT")), 300);
+    EXPECT_EQ(q.integer(QStringLiteral("CP_BBTOP")), 250);
 }
 
 TEST_F(BBViewTest, ShowingTheWindowActivatesItAndClosingClosesTheWorkbook) {

@@ -6,7 +6,9 @@
 #include "qx/db/Db.h"
 #include "qx/invoice/stubrecord/StubRecordForms.h"
 
+#include <QLineEdit>
 #include <QPointer>
+#include <QRadioButton>
 
 #include <array>
 
@@ -143,5 +145,16 @@ protected:
         exec(QStringLiteral("update CN_CONFIRMLIST set INVOICE_LIMMIT='2012-07-15'"));
         setNow(QDateTime(QDate(2012, 6, 5), QTime(9, 0, 0)));
         ASSERT_GE(trans->PRefresh(), 0);
+    }
+    // The void of a reversal of the stored 00000005 (from an earlier batch), keyed as 00000011
+    // with two items; the prices still carry the source invoice's sign.
+    qx::invoice::TFrm_InvalidInvoiceStubRecord &voidOfReversal() {
+        auto &f = open<qx::invoice::TFrm_InvalidInvoiceStubRecord>(QStringLiteral("001"), 0, QStringLiteral("2"));
+        f.rb_CX->setChecked(true);
+        f.rb2Click();
+        f.edt_YFPDM->setText(code());
+        f.edt_YFPHM->setText(QStringLiteral("00000005"));
+        keyGeneral(f, QStringLiteral("00000011"), 2);
+        return f;
     }
 };

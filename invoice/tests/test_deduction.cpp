@@ -6,6 +6,7 @@
 #include "qx/cell/SheetOps.h"
 #include "qx/invoice/Deduction.h"
 #include "qx/invoice/InvoiceQuery.h"
+#include "qx/testing/FailedReads.h"
 #include "qx/testing/Faults.h"
 
 #include <QComboBox>
@@ -246,6 +247,40 @@ TEST_F(DeductionTest, TheListPagesTheCurrentBatchAndDeletes) {
     list->DELIT_CLICK();
     EXPECT_EQ(count(QStringLiteral("CN_UPINVOICEINFODK")), 41);
     EXPECT_EQ(list->lbTotal->text(), QStringLiteral("2"));
+}
+
+// A deduction list that cannot be read is said with its cause, never shown as an empty one.
+TEST_F(DeductionTest, AListThatCannotBeReadIsSaidNotShownEmpty) {
+    addDeductions(41);
+    auto *list = Tfm_InvoiceBaseMgr::Create<Tfm_FPDK_qry>(nullptr, trans.get(), &user);
+    std::unique_ptr<Tfm_FPDK_qry> own(list);
+    ASSERT_EQ(list->tgBB->rowCount(), 20);
+    const auto query = [&] {
+        dialogs.clear();
+        list->btn_QryClick();
+        EXPECT_EQ(list->tgBB->rowCount(), 0);
+        EXPECT_EQ(list->lbTotal->text(), QStringLiteral("0"));
+        EXPECT_FALSE(list->btn_Next->isEnabled());
+        return dialogs.messages();
+    };
+    const auto nextPage = [&] {
+        dialogs.clear();
+        list->btn_NextClick();
+        EXPECT_EQ(list->tgBB->rowCount(), 0);
+        return dialogs.messages();
+    };
+    using qx::testing::DatabaseFault;
+    const QString failed = QStringLiteral("数据查询失败！");
+    const qx::testing::FailedRead rows[] = {
+        {QStringLiteral("count"), DatabaseFault::Locked, QStringLiteral("count("), failed, nullptr, query},
+        {QStringLiteral("page"), DatabaseFault::Locked, QStringLiteral("select t.* from CN_UPINVOICEINFODK"), failed,
+         nullptr, nextPage},
+    };
+    for (const auto &r : rows) {
+        list->btn_QryClick();
+        ASSERT_EQ(list->tgBB->rowCount(), 20);
+        qx::testing::expectStopsWithCause(r);
+    }
 }
 
 // A save the database refuses rolls back and keeps the form open with what was typed; the

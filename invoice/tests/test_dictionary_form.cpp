@@ -246,10 +246,10 @@ TEST_F(DictionaryTest, ANewValueIsAskedAboutOnEveryClosePath) {
         EXPECT_EQ(form->cellText(row, 2), QStringLiteral("TestItem"));
     });
     dialogs.clear();
-    dialogs.queueButton(qx::ui::Yes);   // save
-    dialogs.queueButton(qx::ui::Yes);   // 确定保存吗？
+    // 是 to the closing question saves: it is not asked again ("确定保存吗？").
+    dialogs.queueButton(qx::ui::Yes);
     form->close();
-    EXPECT_EQ(dialogs.messages(), (QStringList{ask, QStringLiteral("确定保存吗？"), QStringLiteral("保存成功!")}));
+    EXPECT_EQ(dialogs.messages(), (QStringList{ask, QStringLiteral("保存成功!")}));
     EXPECT_FALSE(form->isVisible());
     EXPECT_TRUE(stored("001").contains(QStringLiteral("TestItem/%1/0").arg(row + 1)));
 }

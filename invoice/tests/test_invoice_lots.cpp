@@ -3,6 +3,7 @@
 
 #include "qx/common/InvoiceAccount.h"
 #include "qx/invoice/InvoiceLots.h"
+#include "qx/testing/FailedReads.h"
 #include "qx/testing/Faults.h"
 
 #include <QCloseEvent>
@@ -161,6 +162,39 @@ TEST_F(LotsTest, CorrectingTheCurrentNumberThroughTheDialog) {
                   .toString(),
               "00000042");
     EXPECT_EQ(trans->CurInUseSellList[0].CNSL_CURRENTINVOICECODE, "00000042");
+}
+
+// A stock book that cannot be read says nothing about the number: the correction stops with its
+// cause, the dialog stays open and the lot keeps its number.
+TEST_F(LotsTest, AStockBookThatCannotBeReadIsNoNumberInUse) {
+    std::unique_ptr<Tfm_InvoiceMgr> mgr(openScreen());
+    mgr->setTicked(rowOf(*mgr, "V1"), true);
+    const auto current = [&] {
+        return QStringList{scalar(QStringLiteral("select CNSL_CURRENTINVOICECODE from CN_SELLLIST where "
+                                                 "CNSL_VOUCHERNUM='V1'"))
+                               .toString()};
+    };
+    bool stayedOpen = false;
+    const auto correct = [&] {
+        dialogs.clear();
+        withModal([&] { mgr->btn_AlterClick(); }, [&](QDialog *d) {
+            auto *dlg = qobject_cast<Tfm_MDFy *>(d);
+            ASSERT_NE(dlg, nullptr);
+            dlg->edt_FPCURHM->setText(QStringLiteral("00000042"));  // in stock
+            dlg->RzBitBtn4Click();
+            stayedOpen = dlg->isVisible();
+            dlg->reject();
+        });
+        return dialogs.messages();
+    };
+    const qx::testing::FailedRead rows[] = {
+        {QStringLiteral("stock book locked"), qx::testing::DatabaseFault::Locked, QStringLiteral("CN_STOREBOOK"),
+         QStringLiteral("更新号段失败！"), current, correct},
+    };
+    for (const auto &r : rows) {
+        qx::testing::expectStopsWithCause(r);
+        EXPECT_TRUE(stayedOpen);
+    }
 }
 
 TEST_F(LotsTest, UnlockBoxClosesOnlyOnTheOperatorsPassword) {

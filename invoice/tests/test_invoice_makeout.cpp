@@ -4,6 +4,7 @@
 #include "IssueFormSupport.h"
 
 #include "qx/cell/Workbook.h"
+#include "qx/testing/FailedReads.h"
 #include "qx/testing/Faults.h"
 
 #include <QStandardPaths>
@@ -133,6 +134,44 @@ TEST_F(MakeOutTest, RefusalsBeforeTheFormOpens) {
         EXPECT_EQ(dialogs.messages(), QStringList{QString::fromUtf8(c.message)}) << c.what;
         EXPECT_EQ(dialogs.records()[0].title, QStringLiteral("系统信息")) << c.what;
     }
+    // The auction template's approval that cannot be read is said as such: no form, and no
+    // "没有限定" either.
+    TearDown();
+    SetUp();
+    exec(QStringLiteral("update ZN_PRINTTEMPLATE set ZPT_ID='021' where ZPT_ID='001'"));
+    exec(QStringLiteral("update CN_INVOICECODETOCELL set ZPT_ID='021'"));
+    trans->PRefresh();
+    const qx::testing::FailedRead unread{
+        QStringLiteral("auction approval"), qx::testing::DatabaseFault::Locked,
+        QStringLiteral("TT_CODE=:TRADE and IT_CODE=:ITEM"), QStringLiteral("读取发票核定品目失败！"), nullptr, [&] {
+            dialogs.clear();
+            ModalScript script;
+            EXPECT_EQ(openFromNav(script), nullptr);
+            return dialogs.messages();
+        }};
+    qx::testing::expectStopsWithCause(unread);
+}
+
+// Whether the number was issued before cannot be told: nothing is issued, no number leaves the
+// stock, and the operator reads why.
+TEST_F(MakeOutTest, ANumberWhoseIssueCannotBeLookedUpIsNotIssued) {
+    openForm(QStringLiteral("001"));
+    fill001();
+    const auto kept = [&] {
+        return QStringList{QString::number(count(QStringLiteral("CN_UPINVOICEINFO"))),
+                           scalar(QStringLiteral("select group_concat(INVOICE_STARTCODE) from CN_STOREBOOK")).toString()};
+    };
+    const qx::testing::FailedRead unread{
+        QStringLiteral("issued before?"), qx::testing::DatabaseFault::Locked,
+        QStringLiteral("select count(*) from CN_UPINVOICEINFO where ZIC_INVOICECODE=:CODE"),
+        QStringLiteral("读取发票开具信息失败！"), kept, [&] {
+            dialogs.clear();
+            ModalScript script;
+            form->btnSave->click();
+            EXPECT_EQ(script.unexpected(), 0);
+            return dialogs.messages();
+        }};
+    qx::testing::expectStopsWithCause(unread);
 }
 
 TEST_F(MakeOutTest, IssuingSavesTakesTheNumberOutOfStockPrintsAndPreparesTheNext) {

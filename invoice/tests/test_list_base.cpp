@@ -3,6 +3,7 @@
 #include "test_list_support.h"
 
 #include "qx/invoice/InvoiceVoid.h"
+#include "qx/testing/FailedReads.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -105,6 +106,41 @@ TEST_F(ListBase, EnterInThePageBoxShowsThePageOnce) {
     list->edt_CurNum->setText(QStringLiteral("3"));
     list->edt_CurNumExit();
     EXPECT_EQ(keysShown(*list), keyRange(41, 41));
+}
+
+// A list whose rows cannot be read is no empty list: emptied, every page turn and the action off,
+// and the failure said with its cause; the next query reads anew.
+TEST_F(ListBase, AListThatCannotBeReadIsSaidNotShownEmpty) {
+    rows(41);
+    auto list = openList<Tfm_InvDisable>();
+    ASSERT_EQ(keysShown(*list), keyRange(1, 20));
+    const auto query = [&] {
+        dialogs.clear();
+        list->QRY_CLICK();
+        EXPECT_TRUE(bar(*list) == (Bar{"0", "0", false, false, false, false, false}));
+        EXPECT_EQ(list->rowCount(), 0);
+        return dialogs.messages();
+    };
+    const auto nextPage = [&] {
+        dialogs.clear();
+        list->btn_NextClick();
+        EXPECT_EQ(list->rowCount(), 0);
+        return dialogs.messages();
+    };
+    using qx::testing::DatabaseFault;
+    const QString failed = QStringLiteral("数据查询失败！");
+    const qx::testing::FailedRead rows[] = {
+        {QStringLiteral("count"), DatabaseFault::Locked, QStringLiteral("limit :WALK_ROWS"), failed, nullptr, query},
+        {QStringLiteral("page"), DatabaseFault::Locked, QStringLiteral("select t.* from CN_UPINVOICEINFO"), failed,
+         nullptr, nextPage},
+    };
+    for (const auto &r : rows) {
+        list->QRY_CLICK();
+        ASSERT_EQ(keysShown(*list), keyRange(1, 20));
+        qx::testing::expectStopsWithCause(r);
+    }
+    list->QRY_CLICK();
+    EXPECT_EQ(keysShown(*list), keyRange(1, 20));
 }
 
 TEST_F(ListBase, PageCountFollowsTheRowCount) {

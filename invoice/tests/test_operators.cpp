@@ -7,6 +7,7 @@
 #include "qx/common/InvoiceTrans.h"
 #include "qx/invoice/Operators.h"
 #include "qx/testing/ClientFixture.h"
+#include "qx/testing/FailedReads.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -205,6 +206,21 @@ TEST_F(OperatorsTest, AnOperatorWhoIssuedIsKeptButCanBeCancelled) {
     form.RzBitBtn7Click();
     EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("该用户已开票，不允许删除！"));
     EXPECT_EQ(count(QStringLiteral("U_USER")), 4);
+
+    // Whether an operator issued cannot be told while it cannot be read: neither "已开票" nor a
+    // deletion, but the failure and its cause.
+    const qx::testing::FailedRead unread{
+        QStringLiteral("operator's invoices unread"), qx::testing::DatabaseFault::Locked,
+        QStringLiteral("CUL_INVOICEUSER=:ID"), QStringLiteral("删除用户失败！"),
+        [&] { return QStringList{QString::number(count(QStringLiteral("U_USER")))}; },
+        [&] {
+            dialogs.clear();
+            form.DBGrid2->setCurrentCell(rowOf(form.DBGrid2, QStringLiteral("003")), 0);
+            dialogs.queueButton(qx::ui::Yes);
+            form.RzBitBtn7Click();
+            return dialogs.messages();
+        }};
+    qx::testing::expectStopsWithCause(unread);
 
     form.DBGrid2->setCurrentCell(rowOf(form.DBGrid2, QStringLiteral("001")), 0);
     form.DBGrid2CellClick();

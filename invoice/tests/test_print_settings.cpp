@@ -458,39 +458,98 @@ TEST_F(SerialTest, RollInvoicesGoOutAsTextLinesFramedByTheCommands) {
 
 }  // namespace
 
-// A margin typed and left, in the area: Esc, "退出", the window's close button and Ctrl+F4 each
-// ask first (取消 keeps the window and the figure); 是 saves it and the window goes.
-TEST_F(OffsetsTest, ATypedMarginIsAskedAboutOnEveryClosePath) {
-    QMdiArea area;
-    area.resize(1280, 1000);
-    area.show();
-    auto *f = new Tfm_Invoice_PrintSet_Bun(nullptr, trans.get(), &user);
-    f->setAttribute(Qt::WA_DeleteOnClose);
-    QPointer<QWidget> alive(f);
-    QMdiSubWindow *frame = qx::ui::showInArea(area, f, true);
-    QCoreApplication::processEvents();
-    ASSERT_EQ(f->edtLeft->value(), 15);
+// A margin changed and left, in the area, whether typed, stepped with the mouse on the arrow or
+// turned with the wheel: Esc, "退出", the window's close button and Ctrl+F4 each ask first (取消
+// keeps the window and the figure); 是 saves it and the window goes.
+TEST_F(OffsetsTest, AChangedMarginIsAskedAboutOnEveryClosePath) {
+    struct Way {
+        const char *name;
+        std::function<void(QSpinBox *)> change;
+        int value;
+    };
+    const Way ways[] = {
+        {"typed", [](QSpinBox *e) {
+             e->setFocus();
+             e->selectAll();
+             QTest::keyClicks(e, QStringLiteral("25"));
+             QTest::keyClick(e, Qt::Key_Tab);
+         }, 25},
+        {"the up arrow clicked", [](QSpinBox *e) {
+             for (int i = 0; i < 3; ++i) qx::testing::clickSpinArrow(e, true);
+         }, 18},
+        {"the wheel", [](QSpinBox *e) { qx::testing::turnWheel(e, 3); }, 18},
+    };
+    for (const Way &way : ways) {
+        SCOPED_TRACE(way.name);
+        exec(QStringLiteral("update ZN_PRINTTEMPLATE set ZPT_LEFT=155, ZPT_TOP=50 where ZPT_ID='001'"));
+        QMdiArea area;
+        area.resize(1280, 1000);
+        area.show();
+        auto *f = new Tfm_Invoice_PrintSet_Bun(nullptr, trans.get(), &user);
+        f->setAttribute(Qt::WA_DeleteOnClose);
+        QPointer<QWidget> alive(f);
+        QMdiSubWindow *frame = qx::ui::showInArea(area, f, true);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(f->edtLeft->value(), 15);
+        way.change(f->edtLeft);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(f->edtLeft->value(), way.value);
+        const QString ask = QStringLiteral("是否保存录入的数据？");
+        const qx::testing::ClosePaths paths{
+            {"Esc", [f] { QTest::keyClick(f->edtTop, Qt::Key_Escape); }},
+            {"退出", [f] { QTest::mouseClick(f->RzBitBtn7, Qt::LeftButton); }},
+            {"the window's close button", [frame] { frame->close(); }},
+            {"Ctrl+F4", [f] { QTest::keyClick(f->edtTop, Qt::Key_F4, Qt::ControlModifier); }},
+        };
+        qx::testing::expectEveryCloseAsks(dialogs, paths, [&] {
+            ASSERT_FALSE(alive.isNull());
+            EXPECT_EQ(f->edtLeft->value(), way.value);
+        });
+        dialogs.clear();
+        dialogs.queueButton(qx::ui::Yes);
+        frame->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(dialogs.messages(), (QStringList{ask, QStringLiteral("保存成功！")}));
+        EXPECT_TRUE(alive.isNull());
+        EXPECT_EQ(stored("ZPT_LEFT", "001").toInt(), way.value * 10);
+    }
+}
+
+// Another template picked while a margin typed for the one shown is not saved: the question comes
+// before the switch. 取消 keeps the template and the margin; 是 saves the margin for the template it
+// was typed for, then the other shows with its own offsets and a later close asks nothing.
+TEST_F(OffsetsTest, PickingAnotherTemplateAsksAboutTheMarginTypedForTheOneShown) {
+    auto f = open();
+    ASSERT_EQ(f->cmb_code->currentText(), QStringLiteral("001"));
     f->edtLeft->setFocus();
     f->edtLeft->selectAll();
-    QTest::keyClicks(f->edtLeft, QStringLiteral("25"));
-    QTest::keyClick(f->edtLeft, Qt::Key_Tab);
-    ASSERT_EQ(f->edtLeft->value(), 25);
+    QTest::keyClicks(f->edtLeft, QStringLiteral("30"));
+    ASSERT_EQ(f->edtLeft->value(), 30);
     const QString ask = QStringLiteral("是否保存录入的数据？");
-    const qx::testing::ClosePaths paths{
-        {"Esc", [f] { QTest::keyClick(f->edtTop, Qt::Key_Escape); }},
-        {"退出", [f] { QTest::mouseClick(f->RzBitBtn7, Qt::LeftButton); }},
-        {"the window's close button", [frame] { frame->close(); }},
-        {"Ctrl+F4", [f] { QTest::keyClick(f->edtTop, Qt::Key_F4, Qt::ControlModifier); }},
+    auto pickNext = [&] {
+        f->cmbType->setFocus();
+        QTest::keyClick(f->cmbType, Qt::Key_Down);
     };
-    qx::testing::expectEveryCloseAsks(dialogs, paths, [&] {
-        ASSERT_FALSE(alive.isNull());
-        EXPECT_EQ(f->edtLeft->value(), 25);
-    });
+
+    dialogs.queueButton(qx::ui::Cancel);
+    pickNext();
+    EXPECT_EQ(dialogs.messages(), QStringList{ask});
+    EXPECT_EQ(f->cmbType->currentIndex(), 0);
+    EXPECT_EQ(f->cmb_code->currentText(), QStringLiteral("001"));
+    EXPECT_EQ(f->edtLeft->value(), 30);
+    EXPECT_EQ(stored("ZPT_LEFT", "001").toInt(), 155);
+
     dialogs.clear();
     dialogs.queueButton(qx::ui::Yes);
-    frame->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    pickNext();
     EXPECT_EQ(dialogs.messages(), (QStringList{ask, QStringLiteral("保存成功！")}));
-    EXPECT_TRUE(alive.isNull());
-    EXPECT_EQ(stored("ZPT_LEFT", "001").toInt(), 250);
+    EXPECT_EQ(stored("ZPT_LEFT", "001").toInt(), 300);
+    EXPECT_EQ(stored("ZPT_LEFT", "002").toInt(), 0);
+    EXPECT_EQ(f->cmbType->currentIndex(), 1);
+    EXPECT_EQ(f->cmb_code->currentText(), QStringLiteral("002"));
+    EXPECT_EQ(f->cell_bb->GetCellString(11, 18, 0), "美元");
+
+    dialogs.clear();
+    EXPECT_TRUE(f->close());
+    EXPECT_TRUE(dialogs.messages().isEmpty());
 }

@@ -2,6 +2,7 @@
 #include "StubRecordSupport.h"
 #include "qx/cell/Workbook.h"
 #include "qx/db/Db.h"
+#include "qx/testing/FailedReads.h"
 #include "qx/testing/Faults.h"
 
 #include <QComboBox>
@@ -84,13 +85,8 @@ TEST_F(StubFlowTest, ReversalOfAStoredStubAfterTheNextBatch) {
 TEST_F(StubFlowTest, VoidedReversalIsComparedWithItsSourceInvoice) {
     storeGeneral(QStringLiteral("00000005"), 2);
     nextBatch();
-    auto &f = open<TFrm_InvalidInvoiceStubRecord>(QStringLiteral("001"), 0, QStringLiteral("2"));
-    f.rb_CX->setChecked(true);
-    f.rb2Click();
-    f.edt_YFPDM->setText(code());
-    f.edt_YFPHM->setText(QStringLiteral("00000005"));
+    auto &f = voidOfReversal();
     EXPECT_EQ(f.Entry1->GetMemo(), QStringLiteral("原票代码:%1原票号码:00000005").arg(code()));
-    keyGeneral(f, QStringLiteral("00000011"), 2);
     // Prices keyed with the source invoice's sign: the price lines of both rows.
     f.CheckSaveData();
     EXPECT_TRUE(f.Messages.contains(QStringLiteral("开票金额必须小于0！")));
@@ -114,6 +110,84 @@ TEST_F(StubFlowTest, VoidedReversalIsComparedWithItsSourceInvoice) {
     EXPECT_EQ(q.text(QStringLiteral("CUL_BLANKOUTUSER")), QStringLiteral("001"));
     EXPECT_EQ(q.text(QStringLiteral("CUL_BLANKOUTDATE")), QStringLiteral("2012-06-05"));
     EXPECT_EQ(q.text(QStringLiteral("CUL_SOURSTARTNUM")), QStringLiteral("00000005"));
+}
+
+// The void of a reversal looks its source invoice up: a look-up that fails stops the save with its
+// cause, never as "not an uploaded invoice" or "another kind".
+TEST_F(StubFlowTest, AVoidedReversalsSourceThatCannotBeReadStopsTheSave) {
+    storeGeneral(QStringLiteral("00000005"), 2);
+    nextBatch();
+    auto &f = voidOfReversal();
+    for (TInvoiceCell *e : {f.Entry1.get(), f.Entry2.get()}) e->SetNegativeValue();
+    f.Cell_BB_1->CalculateAll();
+    f.Cell_BB_2->CalculateAll();
+    f.CheckSaveData();
+    ASSERT_TRUE(f.Messages.isEmpty()) << f.Messages.join(QLatin1Char('\n')).toStdString();
+    const auto stored = [&] {
+        return QStringList{one(inv(), QStringLiteral("select count(*) from CN_UPINVOICEINFO")),
+                           one(inv(), QStringLiteral("select group_concat(INVOICE_STARTCODE) from CN_STOREBOOK"))};
+    };
+    const auto save = [&] {
+        dialogs.clear();
+        EXPECT_FALSE(f.Save());
+        return dialogs.messages();
+    };
+    using qx::testing::DatabaseFault;
+    const QString failed = QStringLiteral("保存失败，保存发票信息时数据库异常！");
+    const qx::testing::FailedRead rows[] = {
+        {QStringLiteral("earlier upload period"), DatabaseFault::Locked, QStringLiteral("CUL_CURRENTUNLOCKDATE is null"),
+         failed, stored, save},
+        {QStringLiteral("source invoice's kind"), DatabaseFault::Locked,
+         QStringLiteral("select ZBI_INVOICECODE from CN_UPINVOICEINFO"), failed, stored, save},
+    };
+    for (const auto &r : rows) qx::testing::expectStopsWithCause(r);
+}
+
+// The invoices to reverse that cannot be read are no empty list: the grid is emptied and the
+// failure said with its cause.
+TEST_F(StubFlowTest, InvoicesToReverseThatCannotBeReadAreSaid) {
+    storeGeneral(QStringLiteral("00000005"));
+    nextBatch();
+    auto *query = new TFrm_OffsetInvoiceStubRecord_Query;
+    std::unique_ptr<QWidget> keep(query);
+    query->Trans = trans.get();
+    const auto listing = [&] {
+        dialogs.clear();
+        ASSERT_TRUE(query->QueryInvoiceInfo(QString(), QString()));
+        ASSERT_EQ(query->tsGrid1->rowCount(), 1);
+    };
+    listing();
+    const auto queryAgain = [&] {
+        dialogs.clear();
+        EXPECT_FALSE(query->QueryInvoiceInfo(QString(), QString()));
+        EXPECT_EQ(query->tsGrid1->rowCount(), 0);
+        return dialogs.messages();
+    };
+    using qx::testing::DatabaseFault;
+    const QString failed = QStringLiteral("查询发票失败！");
+    const qx::testing::FailedRead rows[] = {
+        {QStringLiteral("current unlock date"), DatabaseFault::Locked, QStringLiteral("from CN_LOCKINVOICE"), failed,
+         nullptr, queryAgain},
+        {QStringLiteral("invoices"), DatabaseFault::Locked, QStringLiteral("from CN_UPINVOICEINFO"), failed, nullptr,
+         queryAgain},
+    };
+    for (const auto &r : rows) {
+        listing();
+        qx::testing::expectStopsWithCause(r);
+    }
+    // Whether the checked invoice was reversed before cannot be told: nothing opens.
+    listing();
+    query->tsGrid1->item(0, 0)->setCheckState(Qt::Checked);
+    const qx::testing::FailedRead reversedBefore{
+        QStringLiteral("reversed before?"), DatabaseFault::Locked, QStringLiteral("CUL_SOURINVOICECODE=:CODE"),
+        QStringLiteral("查询发票代码【%1】发票号码【00000005】的发票已经冲销过时出现异常").arg(code()), nullptr, [&] {
+            dialogs.clear();
+            TFrm_OffsetInvoiceStubRecord *f = query->btn_OffsetClick();
+            if (f) forms << f;
+            EXPECT_EQ(f, nullptr);
+            return dialogs.messages();
+        }};
+    qx::testing::expectStopsWithCause(reversedBefore);
 }
 
 TEST_F(StubFlowTest, VoidOfANormalInvoiceChecksTheTemplatesSignedCells) {

@@ -283,8 +283,7 @@ const std::vector<Operation> &operations() {
                  });
              };
          },
-         QStringLiteral("更新号段成功！"),
-         {{QStringLiteral("号码已使用，请重新选择！"), "the stock book's look-up is not to answer a failed read (mended with the look-ups)"}}},
+         QStringLiteral("更新号段成功！")},
         {"OperatorAdd",
          {QStringLiteral("form TFrm_InvMana_CZYWH"), QStringLiteral("OperatorStore::add")},
          nullptr,
@@ -431,7 +430,7 @@ const std::vector<Operation> &operations() {
 const QStringList &notWalkedYet() {
     static const QStringList names{
         // Forms with a save whose drivers are still to be written here.
-        QStringLiteral("form TFrmYHSSB"), QStringLiteral("form TFrm_DWTZB"), QStringLiteral("form TFrm_HZNSFZJG"),
+        QStringLiteral("form TFrmYHSSB"), QStringLiteral("form TFrm_BBView"), QStringLiteral("form TFrm_DWTZB"), QStringLiteral("form TFrm_HZNSFZJG"),
         QStringLiteral("form TFrm_InvoiceStubRecord_Parent"), QStringLiteral("form TFrm_Mana"), QStringLiteral("form TFrm_Prent"),
         QStringLiteral("form TFrm_SingleParent"), QStringLiteral("form Tfm_CSH_KPSJ_EditParent"),
         QStringLiteral("form Tfm_RealReg_HousesDetail"), QStringLiteral("form Tfm_TmpValue"),

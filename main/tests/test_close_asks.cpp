@@ -12,13 +12,16 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QHeaderView>
 #include <QPointer>
+#include <QScrollBar>
 #include <QSet>
 #include <QTableWidget>
 #include <QTest>
@@ -80,9 +83,39 @@ bool typeInto(QWidget *w) {
         return true;
     }
     if (auto *cell = dynamic_cast<qx::cellview::TCell *>(w)) {
+        // The first cell of the sheet shown that takes typing (not locked, no button, no list to
+        // pick from only): the cursor goes there as the operator's click or arrow takes it.
+        const qx::cell::Workbook &wb = cell->workbook();
+        if (wb.options().readOnly) return false;
+        const int sheet = cell->GetCurSheet();
         cell->setFocus();
-        QTest::keyClicks(cell, keys.front());
-        return cell->isEditing();
+        for (int r = 1; r < cell->GetRows(sheet); ++r)
+            for (int c = 1; c < cell->GetCols(sheet); ++c) {
+                const qx::cell::InputRule rule = wb.inputRule(c, r, sheet);
+                if (rule.locked() || rule.button || (!rule.dropItems.isEmpty() && rule.dropStyle == 4)) continue;
+                if (wb.colWidth(sheet, c) == 0 || wb.rowHeight(sheet, r) == 0) continue;
+                cell->MoveToCell(c, r);
+                if (cell->GetCurrentCol() != c || cell->GetCurrentRow() != r) continue;
+                // The edit is ended with Return, as the operator leaves a cell: a text the cell's
+                // rules refuse leaves it as it was, and the next key or cell is tried; a value that
+                // changed is the form's typed input.
+                const QString before = cell->GetCellString(c, r, sheet);
+                for (const QString &k : keys) {
+                    QTest::keyClicks(cell, k);
+                    if (!cell->isEditing()) continue;
+                    QLineEdit *editor = nullptr;
+                    for (QLineEdit *e : cell->findChildren<QLineEdit *>())
+                        if (e->isVisible()) editor = e;
+                    if (!editor) continue;
+                    QTest::keyClick(editor, Qt::Key_Return);
+                    if (cell->GetCellString(c, r, sheet) == before) continue;
+                    EXPECT_TRUE(qx::ui::unsavedInputOf(qx::ui::formOf(cell)).pending())
+                        << className(qx::ui::formOf(cell)).toStdString() << ": cell (" << c << ", " << r
+                        << ") changed by typing and not counted";
+                    return true;
+                }
+            }
+        return false;
     }
     if (auto *view = qobject_cast<QAbstractItemView *>(w); view && view->model() &&
                                                           view->editTriggers() != QAbstractItemView::NoEditTriggers) {
@@ -126,6 +159,43 @@ bool chooseIn(QWidget *w) {
     return false;
 }
 
+// Whether the operator can change what `w` holds: a box that takes typing, a number or date, a
+// choice of more than one entry, a box to tick, a slider, a grid or list whose items take typing or
+// ticks, a workbook that is not read-only. The line inside a spin box or a drop list is its part.
+bool operatorCanChange(QWidget *w) {
+    if (auto *line = qobject_cast<QLineEdit *>(w))
+        return !line->isReadOnly() && !qobject_cast<QAbstractSpinBox *>(line->parentWidget()) &&
+               !qobject_cast<QComboBox *>(line->parentWidget());
+    if (auto *text = qobject_cast<QTextEdit *>(w)) return !text->isReadOnly();
+    if (auto *plain = qobject_cast<QPlainTextEdit *>(w)) return !plain->isReadOnly();
+    if (auto *spin = qobject_cast<QAbstractSpinBox *>(w)) return !spin->isReadOnly();
+    if (auto *combo = qobject_cast<QComboBox *>(w)) return combo->isEditable() || combo->count() > 1;
+    if (auto *button = qobject_cast<QAbstractButton *>(w)) return button->isCheckable();
+    if (auto *slider = qobject_cast<QAbstractSlider *>(w)) return !qobject_cast<QScrollBar *>(slider);
+    if (auto *cell = dynamic_cast<qx::cellview::TCell *>(w)) return !cell->workbook().options().readOnly;
+    if (auto *view = qobject_cast<QAbstractItemView *>(w); view && view->model() && !qobject_cast<QHeaderView *>(view)) {
+        // A drop list's own list is its part (as a grid's headers are the grid's).
+        if (qobject_cast<QComboBox *>(view->window()->parentWidget())) return false;
+        const QAbstractItemModel *m = view->model();
+        const bool edits = view->editTriggers() != QAbstractItemView::NoEditTriggers;
+        for (int r = 0; r < m->rowCount(); ++r)
+            for (int c = 0; c < m->columnCount(); ++c) {
+                const QModelIndex i = m->index(r, c);
+                const Qt::ItemFlags f = m->flags(i);
+                const bool tick = (f & Qt::ItemIsUserCheckable) && i.data(Qt::CheckStateRole).isValid();
+                if (tick || (edits && (f & Qt::ItemIsEditable))) return true;
+            }
+    }
+    return false;
+}
+
+// Where `w` is in `form`: its class and name, then those of each widget around it.
+QString placeOf(const QWidget *w, const QWidget *form) {
+    QStringList out;
+    for (; w && w != form; w = w->parentWidget()) out << className(w) + QLatin1Char(' ') + w->objectName();
+    return out.join(QStringLiteral(" in "));
+}
+
 // The controls of `form` in the order the focus chain visits them (the rest after), only those of
 // the form itself that show.
 QList<QWidget *> controlsOf(QWidget *form) {
@@ -156,9 +226,12 @@ QWidget *typeIntoFirstInput(QWidget *form) {
 // a step of the form, such as picking a record).
 bool hasHiddenInput(QWidget *form) {
     for (QWidget *w : form->findChildren<QWidget *>()) {
-        if (qx::ui::formOf(w) != form) continue;
-        if (auto *line = qobject_cast<QLineEdit *>(w); line && !line->isReadOnly()) return true;
-        if (qobject_cast<QAbstractItemView *>(w) || qobject_cast<QAbstractSpinBox *>(w)) return true;
+        if (qx::ui::formOf(w) != form || !qx::ui::countsAsInput(w)) continue;
+        if (operatorCanChange(w)) return true;
+        // A grid that takes typing once it has rows.
+        if (auto *view = qobject_cast<QAbstractItemView *>(w);
+            view && !qobject_cast<QHeaderView *>(view) && view->editTriggers() != QAbstractItemView::NoEditTriggers)
+            return true;
     }
     return false;
 }
@@ -249,7 +322,13 @@ protected:
         checked << name;
         if (const QByteArray only = qgetenv("QX_CLOSE_ONLY"); !only.isEmpty() && only != "*" && !QString::fromLatin1(only).split(QLatin1Char(',')).contains(name)) return;
         if (const QString why = qx::ui::keepsNoInputWhy(form); !why.isEmpty()) {
+            // Only a window whose every control the operator can change picks what it shows
+            // (notInput) keeps nothing a close could lose.
             optedOut << name + QStringLiteral(": ") + why;
+            for (QWidget *w : controlsOf(form))
+                EXPECT_FALSE(operatorCanChange(w))
+                    << name.toStdString() << " keeps no input (" << why.toStdString() << ") yet takes it in "
+                    << placeOf(w, form).toStdString();
             return;
         }
         auto *frame = qobject_cast<QMdiSubWindow *>(form->parentWidget());

@@ -394,6 +394,32 @@ TEST_F(FormGeometryTest, AfterAFormThatLeftTheAreaUnmaximisedTheNextFormFillsIt)
     EXPECT_EQ(nextFrame->geometry(), area()->viewport()->rect());
 }
 
+// A form minimised in the area and picked again from its panel comes back: shown at its size, not
+// minimised, as the area's active window.
+TEST_F(FormGeometryTest, AMinimisedFormPickedAgainComesBackRestoredInFront) {
+    operatorWith(QStringLiteral("1"), everyRight(dm->AC_Sys_Invoice()));
+    mainFrm->Image8Click();
+    auto *panel = last<TNavPanel>();
+    ASSERT_NE(panel, nullptr);
+    QWidget *form = panel->openForm(QStringLiteral("系统设置"), QStringLiteral("TFrm_Mana"));
+    ASSERT_NE(form, nullptr);
+    settle();
+    auto *frame = qobject_cast<QMdiSubWindow *>(form->parentWidget());
+    ASSERT_NE(frame, nullptr);
+    frame->showMinimized();
+    area()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(panel->parentWidget()));
+    settle();
+    ASSERT_TRUE(frame->isMinimized());
+    EXPECT_EQ(panel->openForm(QStringLiteral("系统设置"), QStringLiteral("TFrm_Mana")), form);
+    settle();
+    EXPECT_FALSE(frame->isMinimized());
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(area()->activeSubWindow(), frame);
+    EXPECT_GE(frame->height(), form->minimumSizeHint().height());
+    frame->close();
+    settle();
+}
+
 }  // namespace
 
 namespace {

@@ -2,6 +2,8 @@
 // batch), what each item opens and the state a workbook return opens with.
 #include "test_nav_fixture.h"
 
+#include "qx/testing/FailedReads.h"
+
 #include "qx/outside/OutsideReturn.h"
 
 #include "qx/main/OnlineFiling.h"
@@ -200,6 +202,61 @@ TEST_F(DeclNavTest, AMonthOutsideTheYearOrAFailedBatchKeepsNothing) {
     EXPECT_TRUE(GsSBRQ.isEmpty());
 }
 
+// The look-ups of the way in that fail: a counter that cannot be read or advanced opens no batch
+// and draws no number; an open batch or its return that cannot be read opens no return (a saved one
+// is never begun again as new). Each says its failure with the cause.
+TEST_F(DeclNavTest, LookUpsThatFailOpenNothingAndSayWhy) {
+    using qx::testing::DatabaseFault;
+    exec(dm->AC_CON(), QStringLiteral("update C_SYSPARA set CST_VALUE='41' where CST_NAME='BATCH_ID'"));
+    mainFrm->Image2Click();
+    QPointer<TfrmSBYF> dlg = monthDialog();
+    ASSERT_TRUE(dlg);
+    const auto batches = [&] {
+        return QStringList{mainScalar(QStringLiteral("select count(*) from D_RTPBATCH")).toString(),
+                           mainScalar(QStringLiteral("select CST_VALUE from C_SYSPARA where CST_NAME='BATCH_ID'")).toString(),
+                           QString::number(windows().size()), GsSBRQ};
+    };
+    const auto startMonth = [&] {
+        dialogs.clear();
+        if (dlg) dlg->RzBitBtn1Click();
+        settle();
+        EXPECT_TRUE(dlg);  // the month dialog stays
+        return dialogs.messages();
+    };
+    // The kept return of the open batch, or a new one.
+    TFrm_Nav *panel = nullptr;
+    const auto forms = [&] { return QStringList{QString::number(windows().size())}; };
+    const auto openReturn = [&] {
+        dialogs.clear();
+        panel->kjqysdsClick();
+        return dialogs.messages();
+    };
+    const qx::testing::FailedRead monthRows[] = {
+        {QStringLiteral("batch counter unread"), DatabaseFault::Locked, QStringLiteral("C_SYSPARA"),
+         QStringLiteral("数据库错误！"), batches, startMonth},
+        {QStringLiteral("batch counter not advanced"), DatabaseFault::DiskFull, QStringLiteral("C_SYSPARA"),
+         QStringLiteral("数据库错误！"), batches, startMonth},
+    };
+    for (const auto &r : monthRows) qx::testing::expectStopsWithCause(r);
+    delete dlg.data();
+
+    panel = openPanel();
+    ASSERT_NE(panel, nullptr);
+    addSaved(QStringLiteral("000000000000077"), QStringLiteral("51"), QStringLiteral("34"), QStringLiteral("kj.cll"),
+             QStringLiteral("000000000000009"));
+    const qx::testing::FailedRead returnRows[] = {
+        {QStringLiteral("open batch unread"), DatabaseFault::Locked, QStringLiteral("select DH_BATCHID from D_RTPBATCH"),
+         QStringLiteral("申报数据查询错误"), forms, openReturn},
+        {QStringLiteral("kept return unread"), DatabaseFault::Locked, QStringLiteral("inner join D_TAXKIND"),
+         QStringLiteral("申报数据查询错误"), forms, openReturn},
+    };
+    for (const auto &r : returnRows) qx::testing::expectStopsWithCause(r);
+    // Readable again: the kept return opens as it was saved.
+    panel->kjqysdsClick();
+    ASSERT_NE(last<qx::business::TFrm_KJQYSDSBGB>(), nullptr);
+    EXPECT_EQ(last<qx::business::TFrm_KJQYSDSBGB>()->Mode, 1);
+}
+
 // The start of a declaration month that the disk or another program refuses: the operator's words
 // and the cause, never the database's text; no batch, no month, the counter where it was.
 TEST_F(DeclNavTest, ARefusedMonthStartNamesItsCause) {
@@ -354,7 +411,7 @@ TEST_F(DeclNavTest, WorkbookReturnsOpenNewOrSaved) {
     settle();
 
     // The state reaches a workbook return form through its setters and fields.
-    const TWorkbookOpening saved = findWorkbookReturn(qybh(), QStringLiteral("51"), QStringLiteral("34"), QStringLiteral("QYSDSKJ.cll"));
+    const TWorkbookOpening saved = findWorkbookReturn(qybh(), QStringLiteral("51"), QStringLiteral("34"), QStringLiteral("QYSDSKJ.cll")).value();
     ASSERT_TRUE(saved.saved);
     qx::business::TFrm_SingleParent form(nullptr, nullptr);
     applyWorkbookOpening(form, saved, GTrans);
@@ -367,7 +424,7 @@ TEST_F(DeclNavTest, WorkbookReturnsOpenNewOrSaved) {
     EXPECT_EQ(form.TaxKind, QStringLiteral("51"));
     EXPECT_EQ(form.FillDate, QStringLiteral("2024-03-15"));
     EXPECT_EQ(form.Trans, GTrans);
-    const TWorkbookOpening fresh = findWorkbookReturn(qybh(), QStringLiteral("05"), QStringLiteral("41"), QStringLiteral("D_pineckonQS.cll"));
+    const TWorkbookOpening fresh = findWorkbookReturn(qybh(), QStringLiteral("05"), QStringLiteral("41"), QStringLiteral("D_pineckonQS.cll")).value();
     ASSERT_FALSE(fresh.saved);
     applyWorkbookOpening(form, fresh, GTrans);
     EXPECT_EQ(form.Mode, 0);

@@ -9,6 +9,7 @@
 #include "qx/main/TaxSearch.h"
 #include "qx/qysdshj/Settlement.h"
 #include "qx/qysdshj/Wizard.h"
+#include "qx/testing/FailedReads.h"
 #include "qx/testing/Faults.h"
 #include "qx/testing/Support.h"
 
@@ -244,6 +245,45 @@ TEST_F(SettlementListsTest, NewStartsTheWizardOnlyForAnOpenBatchWithoutSettlemen
     EXPECT_TRUE(dialogs.messages().isEmpty());
     list->tbHelpClick();
     EXPECT_EQ(qx::qysdshj::Frm_Wizard_First, wizard);
+}
+
+// "删除" whose template or delete statements cannot be read deletes nothing, and "新建" whose open
+// batch cannot be read starts no wizard: each says the failure with its cause, never "no
+// configuration" or "no batch".
+TEST_F(SettlementListsTest, LookUpsThatFailDeleteAndStartNothing) {
+    const SettlementListProfile &p = settlementListB();
+    addBatch(QStringLiteral("000000000000001"), QStringLiteral("2009-05"));
+    addSettlement(p, QStringLiteral("1"), QStringLiteral("2009"), 1);
+    open(p);
+    ASSERT_EQ(list->tsgHJ->rowCount(), 1);
+    const auto kept = [&] {
+        return QStringList{mainScalar(QStringLiteral("select count(*) from D_TAXKIND")).toString(),
+                           mainScalar(QStringLiteral("select count(*) from D_ENTERPRISEHD")).toString(),
+                           qx::qysdshj::Frm_Wizard_First ? QStringLiteral("wizard") : QString()};
+    };
+    const auto deleting = [&] {
+        dialogs.clear();
+        list->tsgHJ->setCurrentCell(0, 0);
+        dialogs.queueButton(qx::ui::Yes);
+        list->tbDelClick();
+        return dialogs.messages();
+    };
+    const auto starting = [&] {
+        dialogs.clear();
+        list->tbHelpClick();
+        return dialogs.messages();
+    };
+    using qx::testing::DatabaseFault;
+    const QString unread = QStringLiteral("申报数据查询错误"), notDeleted = QStringLiteral("删除失败！");
+    const qx::testing::FailedRead rows[] = {
+        {QStringLiteral("template"), DatabaseFault::Locked, QStringLiteral("ZB_INITFILENAME"), notDeleted, kept,
+         deleting},
+        {QStringLiteral("delete statements"), DatabaseFault::Locked, QStringLiteral("from Z_TBTOSHEET"), notDeleted,
+         kept, deleting},
+        {QStringLiteral("open batch"), DatabaseFault::Locked, QStringLiteral("count(*) as SL from D_RTPBATCH"), unread,
+         kept, starting},
+    };
+    for (const auto &r : rows) qx::testing::expectStopsWithCause(r);
 }
 
 TEST_F(SettlementListsTest, ClosingTypeABringsTheNavigationBack) {

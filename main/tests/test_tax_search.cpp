@@ -8,6 +8,7 @@
 #include "qx/common/DataModules.h"
 #include "qx/main/FormCatalogue.h"
 #include "qx/main/TaxSearch.h"
+#include "qx/testing/FailedReads.h"
 
 #include <QDateEdit>
 #include <QPointer>
@@ -179,6 +180,60 @@ TEST_F(TaxSearchTest, DeleteRefusals) {
     search->btnDelClick();
     EXPECT_EQ(dialogs.messages().last(), QStringLiteral("数据库没有企业所得税汇缴.cll的配置信息"));
     EXPECT_EQ(mainScalar(QStringLiteral("select count(*) from D_TAXKIND")).toInt(), 2);
+}
+
+// The look-ups of a deletion and of a reopening that fail: nothing is deleted or opened, and the
+// operator reads the failure with its cause, never "no configuration" or "not found".
+TEST_F(TaxSearchTest, LookUpsThatFailDeleteAndOpenNothing) {
+    const QString batch = QStringLiteral("000000000000001");
+    addBatchOn(batch, QStringLiteral("2024-03-01"));
+    addSaved(QStringLiteral("400"), QStringLiteral("51"), QStringLiteral("34"), QStringLiteral("k.cll"), batch);
+    addSaved(QStringLiteral("401"), QStringLiteral("C"), QStringLiteral("44"), QStringLiteral("cw.cll"), batch);
+    exec(dm->AC_CON(), QStringLiteral("insert into D_QYSDSKJ (DT_ID) values ('400')"));
+    const QString copy = savedCopy(batch, QStringLiteral("k.cll"));
+    open();
+    searchRange(QDate(2024, 3, 1), QDate(2024, 3, 31));
+    ASSERT_EQ(search->tgsub->rowCount(), 2);
+    const auto kept = [&] {
+        return QStringList{mainScalar(QStringLiteral("select group_concat(DT_ID) from D_TAXKIND")).toString(),
+                           mainScalar(QStringLiteral("select group_concat(DT_ID) from D_TAXKINDCWBB")).toString(),
+                           mainScalar(QStringLiteral("select count(*) from D_QYSDSKJ")).toString(),
+                           QFile::exists(copy) ? QStringLiteral("copy") : QString(),
+                           QString::number(mainFrm->mdiArea->subWindowList().size())};
+    };
+    const auto rowOf = [&](const QString &dtId) {
+        for (int r = 0; r < search->tgsub->rowCount(); ++r)
+            if (sub(r, 9) == dtId) return r;
+        return -1;
+    };
+    const auto deleting = [&](const QString &dtId) {
+        return [&, dtId] {
+            dialogs.clear();
+            search->tgsub->setCurrentCell(rowOf(dtId), 0);
+            dialogs.queueButton(qx::ui::Yes);
+            search->btnDelClick();
+            return dialogs.messages();
+        };
+    };
+    const auto editing = [&] {
+        dialogs.clear();
+        search->tgsub->setCurrentCell(rowOf(QStringLiteral("400")), 0);
+        search->btnEditClick();
+        return dialogs.messages();
+    };
+    using qx::testing::DatabaseFault;
+    const QString unread = QStringLiteral("申报数据查询错误"), notDeleted = QStringLiteral("删除失败！");
+    const qx::testing::FailedRead rows[] = {
+        {QStringLiteral("template of the return"), DatabaseFault::Locked, QStringLiteral("ZB_INITFILENAME"), notDeleted,
+         kept, deleting(QStringLiteral("400"))},
+        {QStringLiteral("delete statements"), DatabaseFault::Locked, QStringLiteral("from Z_TBTOSHEET"), notDeleted,
+         kept, deleting(QStringLiteral("400"))},
+        {QStringLiteral("statement's record"), DatabaseFault::Locked, QStringLiteral("from D_TAXKINDCWBB where DT_ID"),
+         notDeleted, kept, deleting(QStringLiteral("401"))},
+        {QStringLiteral("record to reopen"), DatabaseFault::Locked, QStringLiteral("from D_TAXKIND where DT_ID"), unread,
+         kept, editing},
+    };
+    for (const auto &r : rows) qx::testing::expectStopsWithCause(r);
 }
 
 // A statement still listed whose saved record is gone: the search says so before asking, and

@@ -43,6 +43,8 @@ Tfm_HouseImp::Tfm_HouseImp(QWidget *owner, common::TInvoiceTrans *trans, common:
     edt_RRIRID = edit("不动产项目登记单号：", "edt_RRIRID", 0, true);
     edt_RRIRNAME = edit("不动产项目名称：", "edt_RRIRNAME", 1, true);
     edtPath = edit("文件路径：", "edtPath", 2, false);
+    // Names the file the one step imports.
+    ui::notInput(edtPath);
     btnSelectPath = new QPushButton(formText("浏览(&O)"), page);
     btnSelectPath->setObjectName(QStringLiteral("btnSelectPath"));
     grid->addWidget(btnSelectPath, 2, 2);

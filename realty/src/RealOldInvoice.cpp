@@ -75,12 +75,7 @@ QString Tfm_TmpValue::numberAt(int row) const {
 }
 
 bool Tfm_TmpValue::IsInvoiceExist(const QString &code, const QString &number) {
-    try {
-        return TRealHouseStore(InvoiceTrans->Connection()).invoiceExists(HouseId, code, number);
-    } catch (const db::Error &) {
-        // An invoice that cannot be looked for is not registered twice.
-        return true;
-    }
+    return TRealHouseStore(InvoiceTrans->Connection()).invoiceExists(HouseId, code, number);
 }
 
 bool Tfm_TmpValue::SendA105(const QString &code, const QString &number) {
@@ -130,7 +125,16 @@ bool Tfm_TmpValue::btn_SelAllClick() {
         const QString number = numberAt(r).trimmed();
         if (code.isEmpty() || number.isEmpty()) continue;
         ++filled;
-        if (IsInvoiceExist(code, number)) {
+        bool exists = false;
+        try {
+            exists = IsInvoiceExist(code, number);
+        } catch (const db::Error &e) {
+            // An invoice that cannot be looked for is neither registered nor said to exist.
+            dlg.showMessage(db::withCause(QStringLiteral("新增老系统发票异常!"), e));
+            stopped = true;
+            break;
+        }
+        if (exists) {
             dlg.showMessage(QStringLiteral("发票代码:") + code + QStringLiteral(",发票号码:") + number +
                             QStringLiteral("的老发票已存在,不能再次录入!"));
             stopped = true;

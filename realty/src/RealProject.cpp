@@ -138,11 +138,7 @@ void Tfm_RealRegMgr::refreshList(const common::THeadNode &head, const std::vecto
 }
 
 bool Tfm_RealRegMgr::IsRealDown(const QString &projectId) {
-    try {
-        return RealStore(InvoiceTrans->Connection()).projectStored(projectId);
-    } catch (const db::Error &) {
-        return false;
-    }
+    return RealStore(InvoiceTrans->Connection()).projectStored(projectId);
 }
 
 // ---------------------------------------------------------------- Tfm_RealRegMgr2
@@ -264,7 +260,14 @@ Tfm_RealReg_HousesMgr *Tfm_RealRegMgr1::btn_SelAllClick() {
     const int row = chooseOne(QStringLiteral("请选择您要维护的购房人信息！"));
     if (row < 0) return nullptr;
     const QString id = cellText(row, 2);
-    if (!IsRealDown(id)) {
+    bool downloaded = false;
+    try {
+        downloaded = IsRealDown(id);
+    } catch (const db::Error &e) {
+        ui::dialogs().warn(db::withCause(QStringLiteral("不动产项目信息查询失败！"), e), ui::titleSystemInfo());
+        return nullptr;
+    }
+    if (!downloaded) {
         ui::dialogs().warn(QStringLiteral("该不动产项目信息还没有下载,请先下载不动产项目信息！"), ui::titleSystemInfo());
         return nullptr;
     }

@@ -186,13 +186,26 @@ int TRealListBase::GetInvoicePageCount() {
         CreateCaseStr();
         const qint64 n = RealStore(InvoiceTrans->Connection()).count(Table, Key, Condition);
         return int((n + PageSize - 1) / PageSize);
-    } catch (const db::Error &) {
-        return 0;
+    } catch (const db::Error &e) {
+        emptyList();
+        invoice::sayListUnread(e.cause());
+        return -1;
     }
+}
+
+void TRealListBase::emptyList() {
+    filling_ = true;
+    tgBB->setRowCount(0);
+    filling_ = false;
+    SetNullState();
+    lbTotal->setText(QStringLiteral("0"));
+    setCurrentPage(0);
+    SetAllUnable();
 }
 
 void TRealListBase::RefreshList() {
     const int pages = GetInvoicePageCount();
+    if (pages < 0) return;
     lbTotal->setText(QString::number(pages));
     setCurrentPage(pages > 0 ? 1 : 0);
     refreshInvoicePage();
@@ -222,13 +235,21 @@ void TRealListBase::GetPartRecordInvoice(int pageSize, int page) {
     filling_ = false;
     SetNullState();
     std::unique_ptr<db::Query> q;
+    qx::setLastWriteCause(qx::WriteCause::None);
     const int n = invoice::Tfm_InvoiceListParent::GetPartRecord(InvoiceTrans->Connection(), q, Table, Key, Condition,
                                                                 pageSize, page);
-    if (n <= 0 || !q) return;
+    if (n < 0) {
+        emptyList();
+        invoice::sayListUnread(qx::lastWriteCause());
+        return;
+    }
+    if (n == 0 || !q) return;
     try {
         for (; !q->eof(); q->next()) fillRow(*q);
-    } catch (const db::Error &) {
-        // The grid stays as far as it got.
+    } catch (const db::Error &e) {
+        emptyList();
+        invoice::sayListUnread(e.cause());
+        return;
     }
     if (rowCount() > 0) SetUnNullState();
 }

@@ -161,6 +161,8 @@ RealQueryWindow::RealQueryWindow(QWidget *owner, common::TInvoiceTrans *invoiceT
     lbl_Title->setFont(f);
     outer->addWidget(lbl_Title);
     pnl_Filter = new QWidget(this);
+    // The filters pick what the list shows.
+    ui::notInput(pnl_Filter);
     outer->addWidget(pnl_Filter);
 
     auto *bar = new QHBoxLayout;

@@ -86,7 +86,13 @@ QString Tfm_RealQryListBase::settlementRefusal(const RealListChoice &choice) con
     for (int row : choice.rows) {
         const common::TCN_UPINVOICEINFO &inv = Invoices[size_t(row)];
         const QString house = inv.Items.empty() ? QString() : inv.Items.front().RRIRH_HOUSEID;
-        const int answer = TInvoiceCommonClass::getIfcanDisable(house, inv.ZIC_INVOICECODE, inv.CUL_STARTNUM);
+        int answer = 0;
+        try {
+            answer = TInvoiceCommonClass::getIfcanDisable(house, inv.ZIC_INVOICECODE, inv.CUL_STARTNUM);
+        } catch (const db::Error &e) {
+            // Whether the house holds a settled invoice cannot be told: nothing is voided or reversed.
+            return db::withCause(QStringLiteral("读取发票结算信息失败！"), e);
+        }
         if (answer == 1) unsettledBesideSettled = true;
         if (answer == 2) {
             settled = true;

@@ -13,6 +13,7 @@
 #include "qx/realty/RealOldInvoice.h"
 #include "qx/realty/RealProject.h"
 #include "qx/testing/ClientFixture.h"
+#include "qx/testing/FailedReads.h"
 #include "qx/testing/Faults.h"
 
 #include <QApplication>
@@ -304,6 +305,18 @@ TEST_F(RealProjects, LocalListsBindTheirFiltersAndThePickerOffersProjectsInWork)
         EXPECT_EQ(list->rowCount(), f.rows) << f.id.toStdString() << "/" << f.name.toStdString();
     }
 
+    // A list that cannot be read is said with its cause, never shown as an empty one.
+    const qx::testing::FailedRead listUnread{
+        QStringLiteral("project list"), qx::testing::DatabaseFault::Locked, QStringLiteral("count("),
+        QStringLiteral("数据查询失败！"), nullptr, [&] {
+            dialogs.clear();
+            list->btn_Qry->click();
+            EXPECT_EQ(list->rowCount(), 0);
+            EXPECT_EQ(list->lbTotal->text(), QStringLiteral("0"));
+            return dialogs.messages();
+        }};
+    qx::testing::expectStopsWithCause(listUnread);
+
     // "维护" opens the house list of a project kept here, and refuses one that is not (any more).
     list->btn_Qry->click();
     tick(*list, QStringLiteral("XM0003"));
@@ -312,6 +325,16 @@ TEST_F(RealProjects, LocalListsBindTheirFiltersAndThePickerOffersProjectsInWork)
     EXPECT_EQ(houses->edt_XMMC->text(), QStringLiteral("江南名苑"));
     EXPECT_EQ(houses->rowCount(), 2);
     delete houses.data();
+    // Whether it is kept cannot be told while that cannot be read: no house list, and no
+    // "还没有下载" either.
+    const qx::testing::FailedRead unread{
+        QStringLiteral("project kept?"), qx::testing::DatabaseFault::Locked, QStringLiteral("count(RRIR_ID)"),
+        QStringLiteral("不动产项目信息查询失败！"), nullptr, [&] {
+            dialogs.clear();
+            EXPECT_EQ(list->btn_SelAllClick(), nullptr);
+            return dialogs.messages();
+        }};
+    qx::testing::expectStopsWithCause(unread);
     exec(QStringLiteral("delete from R_REALREG where RRIR_ID='XM0003'"));
     EXPECT_EQ(list->btn_SelAllClick(), nullptr);
     EXPECT_EQ(dialogs.messages().last(), QStringLiteral("该不动产项目信息还没有下载,请先下载不动产项目信息！"));
@@ -621,6 +644,21 @@ TEST_F(RealBuyers, OldSystemInvoiceRecordedWithTheBureausAmountAndRemoved) {
     EXPECT_FALSE(again.btn_SelAllClick());
     EXPECT_EQ(dialogs.messages().last(), QStringLiteral("发票代码:23301,发票号码:00000001的老发票已存在,不能再次录入!"));
     EXPECT_EQ(requestsOf(QStringLiteral("A105")), sent);
+    // One that cannot be looked for is neither said to exist nor sent to the bureau.
+    again.setEntry(0, QStringLiteral("23302"), QStringLiteral("00000098"));
+    const qx::testing::FailedRead unread{
+        QStringLiteral("old invoice kept?"), qx::testing::DatabaseFault::Locked,
+        QStringLiteral("count(0) as num from R_REALREG_HOUSESSUB"), QStringLiteral("新增老系统发票异常!"),
+        [&] {
+            return QStringList{QString::number(requestsOf(QStringLiteral("A105"))),
+                               scalar(QStringLiteral("select count(*) from R_REALREG_HOUSESSUB")).toString()};
+        },
+        [&] {
+            dialogs.clear();
+            EXPECT_FALSE(again.btn_SelAllClick());
+            return dialogs.messages();
+        }};
+    qx::testing::expectStopsWithCause(unread);
     again.setEntry(0, QStringLiteral("23302"), QStringLiteral("00000099"));
     EXPECT_TRUE(again.btn_SelAllClick()) << dialogs.messages().join('\n').toStdString();
     EXPECT_EQ(scalar(QStringLiteral("select cast(CUL_SUMRMB as text)||'/'||CUL_INVOICEDATE||'/'||CUL_INVOICESOURCE "

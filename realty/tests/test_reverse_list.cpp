@@ -5,6 +5,7 @@
 
 #include "qx/ProgramFolder.h"
 #include "qx/realty/RealReverseList.h"
+#include "qx/testing/FailedReads.h"
 
 #include <QDir>
 #include <QFile>
@@ -132,6 +133,18 @@ TEST_F(ReverseLists, SettledInvoiceDecidesWhatMayBeVoidedOrReversed) {
     reversal->btn_DOITClick();
     ASSERT_EQ(reversal->opened.size(), 1u);
     EXPECT_EQ(reversal->opened[0], (std::vector<QString>{"00000001", "00000002"}));
+
+    // Whether the house holds a settled invoice cannot be told: nothing is voided, and the
+    // operator reads why.
+    const qx::testing::FailedRead unread{
+        QStringLiteral("settlement of the house"), qx::testing::DatabaseFault::Locked, QStringLiteral("SETTLEFLAG"),
+        QStringLiteral("读取发票结算信息失败！"), [&] { return QStringList{QString::number(voids->opened.size())}; }, [&] {
+            dialogs.clear();
+            voids->setSelected(0, true);
+            voids->btn_DOITClick();
+            return dialogs.messages();
+        }};
+    qx::testing::expectStopsWithCause(unread);
 }
 
 TEST_F(ReverseLists, ReprintChecksNoSettlementAndDoesNotQueryAgain) {

@@ -5,6 +5,10 @@
 #include "qx/testing/ProgramFolder.h"
 #include "qx/Settings.h"
 
+#include <QMouseEvent>
+#include <QWheelEvent>
+#include <QStyleOptionSpinBox>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -58,6 +62,31 @@ void typeText(QWidget *w, const QString &text) {
     QInputMethodEvent event;
     event.setCommitString(text);
     QApplication::sendEvent(w, &event);
+}
+
+void clickSpinArrow(QAbstractSpinBox *spin, bool up) {
+    QStyleOptionSpinBox opt;
+    opt.initFrom(spin);
+    opt.rect = spin->rect();
+    opt.subControls = QStyle::SC_All;
+    opt.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
+    opt.frame = spin->hasFrame();
+    opt.buttonSymbols = spin->buttonSymbols();
+    const QRect arrow = spin->style()->subControlRect(QStyle::CC_SpinBox, &opt,
+                                                      up ? QStyle::SC_SpinBoxUp : QStyle::SC_SpinBoxDown, spin);
+    const QPointF at = arrow.center();
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(type, at, spin->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(spin, &e);
+    }
+}
+
+void turnWheel(QWidget *w, int steps) {
+    const QPointF at(w->width() / 2.0, w->height() / 2.0);
+    QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, 120 * steps), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &e);
 }
 
 bool withModal(const std::function<void()> &show, const std::function<void(QDialog *)> &inspect) {

@@ -107,7 +107,6 @@ bool readPrintCellMap(const QString &path, QStringList &source, QStringList &tar
 // ---------------------------------------------------------------- the window
 
 TFrm_BBView::TFrm_BBView(QWidget *parent) : ui::FormDialog(parent) {
-    ui::keepsNoInput(this, "shows a print preview");
     setWindowTitle(QStringLiteral("打印预览"));
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     setWindowState(windowState() | Qt::WindowMaximized);
@@ -158,6 +157,8 @@ TFrm_BBView::TFrm_BBView(QWidget *parent) : ui::FormDialog(parent) {
     connect(btnPreview, &QPushButton::clicked, this, &TFrm_BBView::btnPreviewClick);
     connect(btnPrint, &QPushButton::clicked, this, &TFrm_BBView::btnPrintClick);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+    // The margins typed or stepped are kept by "保存设置", which the closing question offers.
+    ui::offerSave(this, btnSave, [this] { btnSaveClick(); });
 
     OnActivate = [this] { FormActivate(); };
 }
@@ -194,7 +195,8 @@ void TFrm_BBView::FormActivate() {
     }
     CeLL_View->SetCurSheet(SheetIndex);
     PcellInit();
-    PSearchPrintDesign(ReportCode);
+    // Margins the operator changed and has not stored yet stay as typed (back from the preview).
+    if (!ui::unsavedInputOf(this).pending()) PSearchPrintDesign(ReportCode);
     PSetPrintPaper();
 }
 
@@ -250,6 +252,7 @@ void TFrm_BBView::btnSaveClick() {
         ui::dialogs().warn(db::withCause(QStringLiteral("打印设置保存失败!"), e));
         return;
     }
+    ui::unsavedInputOf(this).saved();
     ui::dialogs().info(QStringLiteral("打印设置保存成功!"));
 }
 

@@ -24,19 +24,31 @@ std::optional<QString> sysParaValue(const QString &name) {
 }
 
 // Advances a counter held as decimal text; answers the old value. The counters must fit a
-// 32-bit signed integer.
-std::optional<qint64> advanceCounter(const QString &name) {
+// 32-bit signed integer. A counter that cannot be read or written, is missing or holds no such
+// number raises db::Error and stays as it was: no caller ever takes a number that was not drawn.
+qint64 advanceCounter(const QString &name) {
     db::Transaction t(con());
     const auto v = sysParaValue(name);
-    if (!v) return std::nullopt;
+    if (!v) throw db::Error(QStringLiteral("counter %1 is missing").arg(name));
     bool ok = false;
     const qint64 old = v->trimmed().toLongLong(&ok);
-    if (!ok || old < 0 || old >= std::numeric_limits<int32_t>::max()) return std::nullopt;
+    if (!ok || old < 0 || old >= std::numeric_limits<int32_t>::max())
+        throw db::Error(QStringLiteral("counter %1 holds no number").arg(name));
     db::Query u(con(), QStringLiteral("update C_SYSPARA set CST_VALUE=:V where CST_NAME=:CST_NAME"));
     u.bind(QStringLiteral("V"), QString::number(old + 1)).bind(QStringLiteral("CST_NAME"), name);
-    if (u.exec() != 1) return std::nullopt;
+    if (u.exec() != 1) throw db::Error(QStringLiteral("counter %1 could not be advanced").arg(name));
     t.commit();
     return old;
+}
+
+// The columns every look-up of a saved declaration fills from its row.
+void fillSaved(D_TaxKindRec &r, db::Query &q) {
+    r.DH_SBFS = q.text(QStringLiteral("DH_SBFS"));
+    r.UPLOADFILE = q.text(QStringLiteral("UPLOADFILE"));
+    r.DT_ID = q.text(QStringLiteral("DT_ID"));
+    r.DH_SENDSIGN = q.text(QStringLiteral("DH_SENDSIGN"));
+    r.ZBTAX_DATE = q.text(QStringLiteral("ZBTAX_DATE"));
+    r.DT_LEVYTYPE = q.text(QStringLiteral("DT_LEVYTYPE"));
 }
 
 QString fifteen(qint64 v) { return QStringLiteral("%1").arg(v, 15, 10, QLatin1Char('0')); }
@@ -71,23 +83,9 @@ QString firstOf(const QString &sql, const QVariantMap &params) {
 
 // ---------------------------------------------------------------- counters
 
-QString TCommonClass::fGetDT_ID() {
-    try {
-        const auto old = advanceCounter(QStringLiteral("DT_ID"));
-        return old ? fifteen(*old) : QString();
-    } catch (const std::exception &) {
-        return {};
-    }
-}
+QString TCommonClass::fGetDT_ID() { return fifteen(advanceCounter(QStringLiteral("DT_ID"))); }
 
-int64_t TCommonClass::fGetNextKeyID(const QString &name) {
-    try {
-        const auto old = advanceCounter(name);
-        return old ? *old + 1 : 0;
-    } catch (const std::exception &) {
-        return 0;
-    }
-}
+int64_t TCommonClass::fGetNextKeyID(const QString &name) { return advanceCounter(name) + 1; }
 
 int64_t TCommonClass::fGetKeyID(const QString &name) {
     try {
@@ -149,183 +147,132 @@ void TCommonClass::fUpDateRtpSysParaValue(TRTP_SYSPARA &rec) {
 // ---------------------------------------------------------------- saved declarations
 
 QString TCommonClass::fGetBatch_ID(const QString &taxpayerId) {
-    try {
-        db::Query q(con(), QStringLiteral("select DH_BATCHID from D_RTPBATCH where RTP_ID=:RTP_ID and IFEXP='0'"));
-        q.bind(QStringLiteral("RTP_ID"), taxpayerId).open();
-        return q.eof() ? QString() : q.text(0);
-    } catch (const std::exception &) {
-        return {};
-    }
+    db::Query q(con(), QStringLiteral("select DH_BATCHID from D_RTPBATCH where RTP_ID=:RTP_ID and IFEXP='0'"));
+    q.bind(QStringLiteral("RTP_ID"), taxpayerId).open();
+    return q.eof() ? QString() : q.text(0);
 }
 
 bool TCommonClass::fGetIfExp(const QString &taxpayerId) {
-    try {
-        db::Query q(con(), QStringLiteral("select count(*) as SL from D_RTPBATCH where RTP_ID=:RTP_ID and IFEXP='0'"));
-        q.bind(QStringLiteral("RTP_ID"), taxpayerId).open();
-        return q.integer(QStringLiteral("SL")) == 0;
-    } catch (const std::exception &) {
-        return false;
-    }
+    db::Query q(con(), QStringLiteral("select count(*) as SL from D_RTPBATCH where RTP_ID=:RTP_ID and IFEXP='0'"));
+    q.bind(QStringLiteral("RTP_ID"), taxpayerId).open();
+    return q.integer(QStringLiteral("SL")) == 0;
 }
 
 bool TCommonClass::fGetIfExp(const QString &taxpayerId, const QString &taxKind, const QString &batchId, D_TaxKindRec &rec) {
     clearRecord(rec, false);
-    try {
-        const bool cwbb = taxKind == QLatin1String("C");
-        const QString sql = cwbb
-            ? QStringLiteral("select B.DT_LEVYTYPE,B.DT_ID,B.ZBTAX_DATE,B.OPT_DATE,B.DH_BEGINDATE,B.DH_ENDDATE,B.DH_TOTAL,"
-                             "B.UPLOADFILE,B.DT_BANCHID,B.DH_SENDSIGN,B.DH_SBFS from D_RTPBATCH A inner join D_TAXKINDCWBB B "
-                             "on A.RTP_ID=B.RTP_ID and B.DT_BANCHID=A.DH_BATCHID where A.RTP_ID=:RTP_ID and A.IFEXP='0' "
-                             "and A.DH_BATCHID=:BATCH and B.DT_LEVYTYPE=:LEVY")
-            : QStringLiteral("select B.Btk_ID,B.DT_LEVYTYPE,B.DT_ID,B.ZBTAX_DATE,B.OPT_DATE,B.DH_BEGINDATE,B.DH_ENDDATE,"
-                             "B.DH_TOTAL,B.UPLOADFILE,B.DT_BANCHID,B.DH_SENDSIGN,B.DH_SBFS from D_RTPBATCH A inner join "
-                             "D_TAXKIND B on A.RTP_ID=B.RTP_ID and B.DT_BANCHID=A.DH_BATCHID where A.RTP_ID=:RTP_ID and "
-                             "A.IFEXP='0' and B.BTK_ID=:KIND and A.DH_BATCHID=:BATCH and B.DT_LEVYTYPE=:LEVY");
-        db::Query q(con(), sql);
-        q.bind(QStringLiteral("RTP_ID"), taxpayerId).bind(QStringLiteral("BATCH"), batchId).bind(QStringLiteral("LEVY"), rec.DT_LEVYTYPE);
-        if (!cwbb) q.bind(QStringLiteral("KIND"), taxKind);
-        q.open();
-        if (q.eof()) return false;
-        rec.DH_SBFS = q.text(QStringLiteral("DH_SBFS"));
-        rec.UPLOADFILE = q.text(QStringLiteral("UPLOADFILE"));
-        rec.DT_ID = q.text(QStringLiteral("DT_ID"));
-        rec.DH_SENDSIGN = q.text(QStringLiteral("DH_SENDSIGN"));
-        rec.ZBTAX_DATE = q.text(QStringLiteral("ZBTAX_DATE"));
-        rec.DT_LEVYTYPE = q.text(QStringLiteral("DT_LEVYTYPE"));
-        rec.Btk_ID = taxKind;
-        rec.DT_BANCHID = batchId;
-        rec.RTP_ID = taxpayerId;
-        return true;
-    } catch (const std::exception &) {
-        return false;
-    }
+    const bool cwbb = taxKind == QLatin1String("C");
+    const QString sql = cwbb
+        ? QStringLiteral("select B.DT_LEVYTYPE,B.DT_ID,B.ZBTAX_DATE,B.OPT_DATE,B.DH_BEGINDATE,B.DH_ENDDATE,B.DH_TOTAL,"
+                         "B.UPLOADFILE,B.DT_BANCHID,B.DH_SENDSIGN,B.DH_SBFS from D_RTPBATCH A inner join D_TAXKINDCWBB B "
+                         "on A.RTP_ID=B.RTP_ID and B.DT_BANCHID=A.DH_BATCHID where A.RTP_ID=:RTP_ID and A.IFEXP='0' "
+                         "and A.DH_BATCHID=:BATCH and B.DT_LEVYTYPE=:LEVY")
+        : QStringLiteral("select B.Btk_ID,B.DT_LEVYTYPE,B.DT_ID,B.ZBTAX_DATE,B.OPT_DATE,B.DH_BEGINDATE,B.DH_ENDDATE,"
+                         "B.DH_TOTAL,B.UPLOADFILE,B.DT_BANCHID,B.DH_SENDSIGN,B.DH_SBFS from D_RTPBATCH A inner join "
+                         "D_TAXKIND B on A.RTP_ID=B.RTP_ID and B.DT_BANCHID=A.DH_BATCHID where A.RTP_ID=:RTP_ID and "
+                         "A.IFEXP='0' and B.BTK_ID=:KIND and A.DH_BATCHID=:BATCH and B.DT_LEVYTYPE=:LEVY");
+    db::Query q(con(), sql);
+    q.bind(QStringLiteral("RTP_ID"), taxpayerId).bind(QStringLiteral("BATCH"), batchId).bind(QStringLiteral("LEVY"), rec.DT_LEVYTYPE);
+    if (!cwbb) q.bind(QStringLiteral("KIND"), taxKind);
+    q.open();
+    if (q.eof()) return false;
+    fillSaved(rec, q);
+    rec.Btk_ID = taxKind;
+    rec.DT_BANCHID = batchId;
+    rec.RTP_ID = taxpayerId;
+    return true;
 }
 
 bool TCommonClass::fGetIfExp(const QString &taxpayerId, const QString &taxKind, const QString &batchId, D_TaxKindRec &rec,
                              const QString &partnerId) {
     clearRecord(rec, false);
-    try {
-        db::Query q(con(), QStringLiteral(
-            "select B.Btk_ID,B.DT_LEVYTYPE,B.DT_ID,B.ZBTAX_DATE,B.OPT_DATE,B.DH_BEGINDATE,B.DH_ENDDATE,B.DH_TOTAL,"
-            "B.UPLOADFILE,B.DT_BANCHID,B.DH_SENDSIGN,B.DH_SBFS,B.RTP_ID,B.RTN_ID from D_RTPBATCH A inner join D_TAXKIND B "
-            "on A.RTP_ID=B.RTP_ID and B.DT_BANCHID=A.DH_BATCHID where A.RTP_ID=:RTP_ID and A.IFEXP='0' and "
-            "B.BTK_ID=:KIND and A.DH_BATCHID=:BATCH and B.DT_LEVYTYPE=:LEVY and B.RTN_ID=:RTN"));
-        q.bind(QStringLiteral("RTP_ID"), taxpayerId)
-            .bind(QStringLiteral("KIND"), taxKind)
-            .bind(QStringLiteral("BATCH"), batchId)
-            .bind(QStringLiteral("LEVY"), rec.DT_LEVYTYPE)
-            .bind(QStringLiteral("RTN"), partnerId)
-            .open();
-        if (q.eof()) return false;
-        rec.DH_SBFS = q.text(QStringLiteral("DH_SBFS"));
-        rec.UPLOADFILE = q.text(QStringLiteral("UPLOADFILE"));
-        rec.DT_ID = q.text(QStringLiteral("DT_ID"));
-        rec.DH_SENDSIGN = q.text(QStringLiteral("DH_SENDSIGN"));
-        rec.ZBTAX_DATE = q.text(QStringLiteral("ZBTAX_DATE"));
-        rec.DT_LEVYTYPE = q.text(QStringLiteral("DT_LEVYTYPE"));
-        rec.Btk_ID = q.text(QStringLiteral("Btk_ID"));
-        rec.DT_BANCHID = q.text(QStringLiteral("DT_BANCHID"));
-        rec.RTP_ID = q.text(QStringLiteral("RTP_ID"));
-        rec.RTN_ID = partnerId;
-        return true;
-    } catch (const std::exception &) {
-        return false;
-    }
+    db::Query q(con(), QStringLiteral(
+        "select B.Btk_ID,B.DT_LEVYTYPE,B.DT_ID,B.ZBTAX_DATE,B.OPT_DATE,B.DH_BEGINDATE,B.DH_ENDDATE,B.DH_TOTAL,"
+        "B.UPLOADFILE,B.DT_BANCHID,B.DH_SENDSIGN,B.DH_SBFS,B.RTP_ID,B.RTN_ID from D_RTPBATCH A inner join D_TAXKIND B "
+        "on A.RTP_ID=B.RTP_ID and B.DT_BANCHID=A.DH_BATCHID where A.RTP_ID=:RTP_ID and A.IFEXP='0' and "
+        "B.BTK_ID=:KIND and A.DH_BATCHID=:BATCH and B.DT_LEVYTYPE=:LEVY and B.RTN_ID=:RTN"));
+    q.bind(QStringLiteral("RTP_ID"), taxpayerId)
+        .bind(QStringLiteral("KIND"), taxKind)
+        .bind(QStringLiteral("BATCH"), batchId)
+        .bind(QStringLiteral("LEVY"), rec.DT_LEVYTYPE)
+        .bind(QStringLiteral("RTN"), partnerId)
+        .open();
+    if (q.eof()) return false;
+    fillSaved(rec, q);
+    rec.Btk_ID = q.text(QStringLiteral("Btk_ID"));
+    rec.DT_BANCHID = q.text(QStringLiteral("DT_BANCHID"));
+    rec.RTP_ID = q.text(QStringLiteral("RTP_ID"));
+    rec.RTN_ID = partnerId;
+    return true;
 }
 
 bool TCommonClass::fGetIfExp(const QString &declarationId, D_TaxKindRec &rec) {
     const bool cwbb = rec.Btk_ID == QLatin1String("C");
     clearRecord(rec, true);
-    try {
-        // The declaration table alone: the batch id is on the declaration row.
-        db::Query q(con(), cwbb ? QStringLiteral("select * from D_TAXKINDCWBB where DT_ID=:DT_ID")
-                                : QStringLiteral("select * from D_TAXKIND where DT_ID=:DT_ID"));
-        q.bind(QStringLiteral("DT_ID"), declarationId).open();
-        if (q.eof()) return false;
-        rec.DH_SBFS = q.text(QStringLiteral("DH_SBFS"));
-        rec.UPLOADFILE = q.text(QStringLiteral("UPLOADFILE"));
-        rec.DT_ID = q.text(QStringLiteral("DT_ID"));
-        rec.DT_BANCHID = q.text(QStringLiteral("DT_BANCHID"));
-        rec.DH_SENDSIGN = q.text(QStringLiteral("DH_SENDSIGN"));
-        rec.RTP_ID = q.text(QStringLiteral("RTP_ID"));
-        rec.ZBTAX_DATE = q.text(QStringLiteral("ZBTAX_DATE"));
-        rec.DT_LEVYTYPE = q.text(QStringLiteral("DT_LEVYTYPE"));
-        if (!cwbb) {
-            rec.Btk_ID = q.text(QStringLiteral("BTK_ID"));
-            if (rec.Btk_ID == QLatin1String("05")) rec.RTN_ID = q.text(QStringLiteral("RTN_ID"));
-        }
-        return true;
-    } catch (const std::exception &) {
-        return false;
+    // The declaration table alone: the batch id is on the declaration row.
+    db::Query q(con(), cwbb ? QStringLiteral("select * from D_TAXKINDCWBB where DT_ID=:DT_ID")
+                            : QStringLiteral("select * from D_TAXKIND where DT_ID=:DT_ID"));
+    q.bind(QStringLiteral("DT_ID"), declarationId).open();
+    if (q.eof()) return false;
+    fillSaved(rec, q);
+    rec.DT_BANCHID = q.text(QStringLiteral("DT_BANCHID"));
+    rec.RTP_ID = q.text(QStringLiteral("RTP_ID"));
+    if (!cwbb) {
+        rec.Btk_ID = q.text(QStringLiteral("BTK_ID"));
+        if (rec.Btk_ID == QLatin1String("05")) rec.RTN_ID = q.text(QStringLiteral("RTN_ID"));
     }
+    return true;
 }
 
 bool TCommonClass::FGet_HJXZ(D_TaxKindRec &rec) {
-    try {
-        if (rec.DT_LEVYTYPE == QLatin1String("13")) {
-            db::Query q(con(), QStringLiteral("select DEA_XZ as HJXZ,DH_QYSDSSBFS,EXIST_FZJG from D_ENTERPRISEA where DT_ID=:DT_ID"));
-            q.bind(QStringLiteral("DT_ID"), rec.DT_ID).open();
-            if (q.eof()) return false;
-            rec.HJXZ = static_cast<int>(q.integer(QStringLiteral("HJXZ")));
-            rec.DH_QYSDSSBFS = static_cast<int>(q.integer(QStringLiteral("DH_QYSDSSBFS")));
-            rec.EXIST_FZJG = q.text(QStringLiteral("EXIST_FZJG"));
-            return true;
-        }
-        if (rec.DT_LEVYTYPE == QLatin1String("14")) {
-            db::Query q(con(), QStringLiteral("select DEB_XZ as HJXZ from D_ENTERPRISEHD where DT_ID=:DT_ID"));
-            q.bind(QStringLiteral("DT_ID"), rec.DT_ID).open();
-            if (q.eof()) return false;
-            rec.HJXZ = static_cast<int>(q.integer(QStringLiteral("HJXZ")));
-            return true;
-        }
-        return false;
-    } catch (const std::exception &) {
-        return false;
+    if (rec.DT_LEVYTYPE == QLatin1String("13")) {
+        db::Query q(con(), QStringLiteral("select DEA_XZ as HJXZ,DH_QYSDSSBFS,EXIST_FZJG from D_ENTERPRISEA where DT_ID=:DT_ID"));
+        q.bind(QStringLiteral("DT_ID"), rec.DT_ID).open();
+        if (q.eof()) return false;
+        rec.HJXZ = static_cast<int>(q.integer(QStringLiteral("HJXZ")));
+        rec.DH_QYSDSSBFS = static_cast<int>(q.integer(QStringLiteral("DH_QYSDSSBFS")));
+        rec.EXIST_FZJG = q.text(QStringLiteral("EXIST_FZJG"));
+        return true;
     }
+    if (rec.DT_LEVYTYPE == QLatin1String("14")) {
+        db::Query q(con(), QStringLiteral("select DEB_XZ as HJXZ from D_ENTERPRISEHD where DT_ID=:DT_ID"));
+        q.bind(QStringLiteral("DT_ID"), rec.DT_ID).open();
+        if (q.eof()) return false;
+        rec.HJXZ = static_cast<int>(q.integer(QStringLiteral("HJXZ")));
+        return true;
+    }
+    return false;
 }
 
 bool TCommonClass::FGet_YJXZ(D_YJCS &rec) {
     if (rec.DT_LEVYTYPE != QLatin1String("37")) return false;
-    try {
-        db::Query q(con(), QStringLiteral("select SDSSBBZ,qysdssblx,EXIST_FZJG,ZBTAX_DATE from D_ENTERPRISECZ where DT_ID=:DT_ID"));
-        q.bind(QStringLiteral("DT_ID"), rec.DT_ID).open();
-        if (q.eof()) return false;
-        rec.SDSSBBZ = q.text(QStringLiteral("SDSSBBZ"));
-        rec.qysdssblx = static_cast<int>(q.integer(QStringLiteral("qysdssblx")));
-        rec.EXIST_FZJG = q.text(QStringLiteral("EXIST_FZJG"));
-        rec.ZBTAX_DATE = q.text(QStringLiteral("ZBTAX_DATE"));
-        return true;
-    } catch (const std::exception &) {
-        return false;
-    }
+    db::Query q(con(), QStringLiteral("select SDSSBBZ,qysdssblx,EXIST_FZJG,ZBTAX_DATE from D_ENTERPRISECZ where DT_ID=:DT_ID"));
+    q.bind(QStringLiteral("DT_ID"), rec.DT_ID).open();
+    if (q.eof()) return false;
+    rec.SDSSBBZ = q.text(QStringLiteral("SDSSBBZ"));
+    rec.qysdssblx = static_cast<int>(q.integer(QStringLiteral("qysdssblx")));
+    rec.EXIST_FZJG = q.text(QStringLiteral("EXIST_FZJG"));
+    rec.ZBTAX_DATE = q.text(QStringLiteral("ZBTAX_DATE"));
+    return true;
 }
 
 bool TCommonClass::FGet_QSXZ(D_QSCS &rec) {
-    try {
-        db::Query q(con(), QStringLiteral("select QEQS_RTP_TYPE,EXIST_FZJG from D_ENTERPRISEQS where DT_ID=:DT_ID"));
-        q.bind(QStringLiteral("DT_ID"), rec.DT_ID).open();
-        if (q.eof()) return false;
-        rec.QEQS_RTP_TYPE = static_cast<int>(q.integer(QStringLiteral("QEQS_RTP_TYPE")));
-        rec.EXIST_FZJG = q.text(QStringLiteral("EXIST_FZJG"));
-        return true;
-    } catch (const std::exception &) {
-        return false;
-    }
+    db::Query q(con(), QStringLiteral("select QEQS_RTP_TYPE,EXIST_FZJG from D_ENTERPRISEQS where DT_ID=:DT_ID"));
+    q.bind(QStringLiteral("DT_ID"), rec.DT_ID).open();
+    if (q.eof()) return false;
+    rec.QEQS_RTP_TYPE = static_cast<int>(q.integer(QStringLiteral("QEQS_RTP_TYPE")));
+    rec.EXIST_FZJG = q.text(QStringLiteral("EXIST_FZJG"));
+    return true;
 }
 
 // ---------------------------------------------------------------- templates
 
 bool TCommonClass::fGetCellFileNmae(const QString &taxKind, const QString &levyType, QString &fileName) {
     fileName.clear();
-    try {
-        db::Query q(con(), QStringLiteral("select ZB_INITFILENAME from Z_BTKTOCELL where BTK_ID=:BTK_ID and DT_LEVYTYPE=:DT_LEVYTYPE"));
-        q.bind(QStringLiteral("BTK_ID"), taxKind).bind(QStringLiteral("DT_LEVYTYPE"), levyType).open();
-        if (q.eof()) return false;
-        fileName = q.text(0);
-        return true;
-    } catch (const std::exception &) {
-        return false;
-    }
+    db::Query q(con(), QStringLiteral("select ZB_INITFILENAME from Z_BTKTOCELL where BTK_ID=:BTK_ID and DT_LEVYTYPE=:DT_LEVYTYPE"));
+    q.bind(QStringLiteral("BTK_ID"), taxKind).bind(QStringLiteral("DT_LEVYTYPE"), levyType).open();
+    if (q.eof()) return false;
+    fileName = q.text(0);
+    return true;
 }
 
 // False only when the template has no configuration: a database error, or a table or key the

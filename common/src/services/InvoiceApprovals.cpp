@@ -58,10 +58,10 @@ int TInvoiceCommonClass::CheckInvoiceEnabled(const QString &, const QString &inv
                                              db::Connection &conn) {
     qint64 n = 0;
     if (!parseNumber(number, n)) return 0;
-    return static_cast<int>(countOf(conn,
-                                    QStringLiteral("select count(*) from CN_STOREBOOK where INVOICE_CODE=:CODE and "
-                                                   "CAST(INVOICE_STARTCODE AS INTEGER)<=:N and CAST(INVOICE_ENDCODE AS INTEGER)>=:N"),
-                                    {{QStringLiteral("CODE"), invoiceCode}, {QStringLiteral("N"), n}}));
+    db::Query q(conn, QStringLiteral("select count(*) from CN_STOREBOOK where INVOICE_CODE=:CODE and "
+                                     "CAST(INVOICE_STARTCODE AS INTEGER)<=:N and CAST(INVOICE_ENDCODE AS INTEGER)>=:N"));
+    q.bind(QStringLiteral("CODE"), invoiceCode).bind(QStringLiteral("N"), n);
+    return static_cast<int>(q.scalar().toLongLong());
 }
 
 // ---------------------------------------------------------------- issued invoices
@@ -76,22 +76,19 @@ int TInvoiceCommonClass::IsInvoiceChageOff(const QString &invoiceCode, const QSt
 }
 
 QString TInvoiceCommonClass::getUsedInvoicePFBH(const QString &invoiceCode, const QString &number) {
-    return onInvoice(QString(), [&](db::Connection &c) {
-        return firstValue(c,
-                          QStringLiteral("select ZBI_INVOICECODE from CN_UPINVOICEINFO where ZIC_INVOICECODE=:CODE and "
-                                         "CUL_STARTNUM=:NUMBER"),
-                          {{QStringLiteral("CODE"), invoiceCode}, {QStringLiteral("NUMBER"), number}},
-                          QStringLiteral("ZBI_INVOICECODE"));
-    });
+    const QStringList kinds = column(invoiceConnection(),
+                                     QStringLiteral("select ZBI_INVOICECODE from CN_UPINVOICEINFO where "
+                                                    "ZIC_INVOICECODE=:CODE and CUL_STARTNUM=:NUMBER limit 1"),
+                                     {{QStringLiteral("CODE"), invoiceCode}, {QStringLiteral("NUMBER"), number}},
+                                     QStringLiteral("ZBI_INVOICECODE"));
+    return kinds.value(0);
 }
 
 bool TInvoiceCommonClass::checkInvoiceIfInUpInvoiceinfo(const QString &invoiceCode, const QString &number) {
-    return onInvoice(false, [&](db::Connection &c) {
-        return countOf(c,
-                       QStringLiteral("select count(*) from CN_UPINVOICEINFO where ZIC_INVOICECODE=:CODE and "
-                                      "CUL_STARTNUM=:NUMBER"),
-                       {{QStringLiteral("CODE"), invoiceCode}, {QStringLiteral("NUMBER"), number}}) > 0;
-    });
+    db::Query q(invoiceConnection(), QStringLiteral("select count(*) from CN_UPINVOICEINFO where ZIC_INVOICECODE=:CODE "
+                                                    "and CUL_STARTNUM=:NUMBER"));
+    q.bind(QStringLiteral("CODE"), invoiceCode).bind(QStringLiteral("NUMBER"), number);
+    return q.scalar().toLongLong() > 0;
 }
 
 int TInvoiceCommonClass::GetCurMonthCount(db::Connection &conn) {

@@ -187,12 +187,9 @@ int TInvoiceCommonClass::GetClientLOCKINVOICE(db::Connection &conn, std::unique_
 }
 
 void TInvoiceCommonClass::GetCurrentUnlockDate(QString &date) {
-    try {
-        db::Query q(invoiceConnection(), QStringLiteral("select CUL_CURRENTUNLOCKDATE from CN_LOCKINVOICE"));
-        q.open();
-        if (q.rowCount() == 1) date = q.text(QStringLiteral("CUL_CURRENTUNLOCKDATE"));
-    } catch (const db::Error &) {
-    }
+    db::Query q(invoiceConnection(), QStringLiteral("select CUL_CURRENTUNLOCKDATE from CN_LOCKINVOICE"));
+    q.open();
+    if (q.rowCount() == 1) date = q.text(QStringLiteral("CUL_CURRENTUNLOCKDATE"));
 }
 
 int TInvoiceCommonClass::updateUnlockDate() {
@@ -218,19 +215,15 @@ int TInvoiceCommonClass::updateUnlockDate(db::Connection &conn) {
 
 int TInvoiceCommonClass::IfNotCurLockDate(const QString &invoiceCode, const QString &number,
                                           const QString &lockDate) {
-    try {
-        // An invoice without a stamp belongs to an earlier batch as well.
-        db::Query q(invoiceConnection(),
-                    QStringLiteral("select count(*) from CN_UPINVOICEINFO where ZIC_INVOICECODE=:CODE and "
-                                   "CUL_STARTNUM=:NUMBER and (CUL_CURRENTUNLOCKDATE is null or ") +
-                        kStampOf + QStringLiteral("<>") + kLockDateParam + QStringLiteral(")"));
-        q.bind(QStringLiteral("CODE"), invoiceCode)
-            .bind(QStringLiteral("NUMBER"), number)
-            .bind(QStringLiteral("LOCKDATE"), batchStamp(lockDate));
-        return static_cast<int>(q.scalar().toLongLong());
-    } catch (const db::Error &) {
-        return -1;
-    }
+    // An invoice without a stamp belongs to an earlier batch as well.
+    db::Query q(invoiceConnection(),
+                QStringLiteral("select count(*) from CN_UPINVOICEINFO where ZIC_INVOICECODE=:CODE and "
+                               "CUL_STARTNUM=:NUMBER and (CUL_CURRENTUNLOCKDATE is null or ") +
+                    kStampOf + QStringLiteral("<>") + kLockDateParam + QStringLiteral(")"));
+    q.bind(QStringLiteral("CODE"), invoiceCode)
+        .bind(QStringLiteral("NUMBER"), number)
+        .bind(QStringLiteral("LOCKDATE"), batchStamp(lockDate));
+    return static_cast<int>(q.scalar().toLongLong());
 }
 
 Statement TInvoiceCommonClass::CreateSQLStr(const QString &invoiceCode, const QString &number, int kind,

@@ -128,19 +128,18 @@ QString TInvoiceCommonClass::GetInvoiceHistory(const QString &houseId) {
 }
 
 int TInvoiceCommonClass::getIfcanDisable(const QString &houseId, const QString &invoiceCode, const QString &number) {
-    return onInvoice(0, [&](db::Connection &c) {
-        db::Query q(c, QStringLiteral("select SETTLEFLAG from R_REALREG_HOUSESSUB where CUL_INVOICETYPE='0' and "
-                                      "RRIRH_HOUSEID=:HOUSE and ZIC_INVOICECODE=:CODE and CUL_STARTNUM=:NUMBER order by rowid"));
-        q.bind(QStringLiteral("HOUSE"), houseId).bind(QStringLiteral("CODE"), invoiceCode).bind(QStringLiteral("NUMBER"), number);
-        q.open();
-        if (q.eof()) return 0;
-        if (q.text(QStringLiteral("SETTLEFLAG")) != QLatin1String("0")) return 2;
-        db::Query other(c, QStringLiteral("select count(*) from R_REALREG_HOUSESSUB where CUL_INVOICETYPE='0' and "
-                                          "RRIRH_HOUSEID=:HOUSE and SETTLEFLAG='1' and "
-                                          "not (ZIC_INVOICECODE=:CODE and CUL_STARTNUM=:NUMBER)"));
-        other.bind(QStringLiteral("HOUSE"), houseId).bind(QStringLiteral("CODE"), invoiceCode).bind(QStringLiteral("NUMBER"), number);
-        return other.scalar().toLongLong() > 0 ? 1 : 0;
-    });
+    db::Connection &c = invoiceConnection();
+    db::Query q(c, QStringLiteral("select SETTLEFLAG from R_REALREG_HOUSESSUB where CUL_INVOICETYPE='0' and "
+                                  "RRIRH_HOUSEID=:HOUSE and ZIC_INVOICECODE=:CODE and CUL_STARTNUM=:NUMBER order by rowid"));
+    q.bind(QStringLiteral("HOUSE"), houseId).bind(QStringLiteral("CODE"), invoiceCode).bind(QStringLiteral("NUMBER"), number);
+    q.open();
+    if (q.eof()) return 0;
+    if (q.text(QStringLiteral("SETTLEFLAG")) != QLatin1String("0")) return 2;
+    db::Query other(c, QStringLiteral("select count(*) from R_REALREG_HOUSESSUB where CUL_INVOICETYPE='0' and "
+                                      "RRIRH_HOUSEID=:HOUSE and SETTLEFLAG='1' and "
+                                      "not (ZIC_INVOICECODE=:CODE and CUL_STARTNUM=:NUMBER)"));
+    other.bind(QStringLiteral("HOUSE"), houseId).bind(QStringLiteral("CODE"), invoiceCode).bind(QStringLiteral("NUMBER"), number);
+    return other.scalar().toLongLong() > 0 ? 1 : 0;
 }
 
 std::unique_ptr<Rec_R_REALREG_HOUSES> TInvoiceCommonClass::GetHouseInfo(const QString &houseId) {
@@ -178,13 +177,10 @@ double TInvoiceCommonClass::GetHasAmountOut() {
 
 bool TInvoiceCommonClass::IsExistHYXMFL(const QString &kind, const QString &tradeCode, const QString &,
                                         const QString &itemCode) {
-    return onInvoice(false, [&](db::Connection &c) {
-        return countOf(c,
-                       QStringLiteral("select count(*) from CN_INVOICEWRITE where CBI_INVOICECODE=:KIND and "
-                                      "TT_CODE=:TRADE and IT_CODE=:ITEM"),
-                       {{QStringLiteral("KIND"), kind}, {QStringLiteral("TRADE"), tradeCode},
-                        {QStringLiteral("ITEM"), itemCode}}) > 0;
-    });
+    db::Query q(invoiceConnection(), QStringLiteral("select count(*) from CN_INVOICEWRITE where CBI_INVOICECODE=:KIND "
+                                                    "and TT_CODE=:TRADE and IT_CODE=:ITEM"));
+    q.bind(QStringLiteral("KIND"), kind).bind(QStringLiteral("TRADE"), tradeCode).bind(QStringLiteral("ITEM"), itemCode);
+    return q.scalar().toLongLong() > 0;
 }
 
 void TInvoiceCommonClass::saveRealtyCost(const REALTY_COST &rec) {
@@ -237,28 +233,21 @@ std::unique_ptr<REALTY_COST> TInvoiceCommonClass::getRrirIdHisData(const QString
     auto rec = std::make_unique<REALTY_COST>();
     rec->RRIR_ID = projectId;
     std::vector<Currency> totals(REALTY_COST::ItemCount), latest(REALTY_COST::ItemCount);
-    try {
-        db::Query q(invoiceConnection(), QStringLiteral("select * from R_REALTYCOST where RRIR_ID=:ID "
-                                                        "order by ENDDATE, BEGINDATE"));
-        q.bind(QStringLiteral("ID"), projectId);
-        std::vector<REALTY_COST_PERIOD> periods;
-        for (q.open(); !q.eof(); q.next()) {
-            periods.push_back({q.text(QStringLiteral("BEGINDATE")), q.text(QStringLiteral("ENDDATE"))});
-            rec->RRIR_NAME = q.text(QStringLiteral("RRIR_NAME"));
-            const QStringList values = q.text(QStringLiteral("ITEMVALUES")).split(QLatin1Char(';'));
-            for (int i = 0; i < REALTY_COST::ItemCount; ++i) {
-                const Currency v = i < values.size() ? Currency::fromString(values[i]) : Currency{};
-                totals[static_cast<size_t>(i)] = totals[static_cast<size_t>(i)] + v;
-                latest[static_cast<size_t>(i)] = v;
-            }
+    db::Query q(invoiceConnection(), QStringLiteral("select * from R_REALTYCOST where RRIR_ID=:ID "
+                                                    "order by ENDDATE, BEGINDATE"));
+    q.bind(QStringLiteral("ID"), projectId);
+    std::vector<REALTY_COST_PERIOD> periods;
+    for (q.open(); !q.eof(); q.next()) {
+        periods.push_back({q.text(QStringLiteral("BEGINDATE")), q.text(QStringLiteral("ENDDATE"))});
+        rec->RRIR_NAME = q.text(QStringLiteral("RRIR_NAME"));
+        const QStringList values = q.text(QStringLiteral("ITEMVALUES")).split(QLatin1Char(';'));
+        for (int i = 0; i < REALTY_COST::ItemCount; ++i) {
+            const Currency v = i < values.size() ? Currency::fromString(values[i]) : Currency{};
+            totals[static_cast<size_t>(i)] = totals[static_cast<size_t>(i)] + v;
+            latest[static_cast<size_t>(i)] = v;
         }
-        if (!periods.empty()) rec->HISLIST = std::move(periods);
-    } catch (const db::Error &) {
-        // A project without readable declarations is a project without earlier declarations.
-        totals.assign(REALTY_COST::ItemCount, Currency{});
-        latest.assign(REALTY_COST::ItemCount, Currency{});
-        rec->HISLIST.reset();
     }
+    if (!periods.empty()) rec->HISLIST = std::move(periods);
     for (int i = 0; i < REALTY_COST::ItemCount; ++i) rec->ITEMVALUES << twoDecimals(totals[static_cast<size_t>(i)]);
     for (int i = 0; i < REALTY_COST::HistoryCount; ++i) rec->HISVALUES << twoDecimals(latest[static_cast<size_t>(i)]);
     return rec;

@@ -197,8 +197,9 @@ Tfm_DICTIONARY::Tfm_DICTIONARY(QWidget *owner, common::TInvoiceTrans *invoiceTra
     connect(btn_Save, &QPushButton::clicked, this, [this] { btn_SaveClick(); });
     connect(btn_Ret, &QPushButton::clicked, this, [this] { btn_RetClick(); });
     connect(btn_close, &QPushButton::clicked, this, [this] { btn_closeClick(); });
-    // "保存" saves the values of the type being edited (shown while one is).
-    ui::offerSave(this, btn_Save, [this] { btn_SaveClick(); });
+    // "保存" saves the values of the type being edited (shown while one is). Offered by the closing
+    // question, whose 是 already says to save: the save does not ask again.
+    ui::offerSave(this, btn_Save, [this] { saveValues(false); });
 
     auto *titles = new QHBoxLayout;
     titles->addWidget(lbl_DICNAME_CAPT);
@@ -458,7 +459,9 @@ void Tfm_DICTIONARY::btn_DelClick() {
     dlg.warn(QStringLiteral("删除成功！"));
 }
 
-void Tfm_DICTIONARY::btn_SaveClick() {
+void Tfm_DICTIONARY::btn_SaveClick() { saveValues(true); }
+
+void Tfm_DICTIONARY::saveValues(bool confirm) {
     auto &dlg = ui::dialogs();
     const QTreeWidgetItem *node = tv_DICNAME->currentItem();
     const QString nodeText = node ? node->text(0).trimmed() : QString();
@@ -489,7 +492,7 @@ void Tfm_DICTIONARY::btn_SaveClick() {
     QString repeated;
     if (firstRepeated(names, repeated)) return dlg.warn(QStringLiteral("字典项名称【%1】重复,无法保存!").arg(repeated));
     if (defaults > 1) return dlg.warn(QStringLiteral("默认值个数大于1,无法保存!"));
-    if (!dlg.askYesNo(QStringLiteral("确定保存吗？"))) return;
+    if (confirm && !dlg.askYesNo(QStringLiteral("确定保存吗？"))) return;
     try {
         DictionaryStore store(conn());
         if (CurrentType.ZN_IFCHILDNODE == 1 && layout_ == 1)

@@ -251,11 +251,7 @@ bool TFrm_InvMana_CZYWH::readNextId(QString &id) {
 }
 
 bool TFrm_InvMana_CZYWH::IsUserUsed(const QString &userId) {
-    try {
-        return OperatorStore(invoiceDb(InvoiceTrans)).isUsed(userId);
-    } catch (const db::Error &) {
-        return true;  // unknown: the operator is kept
-    }
+    return OperatorStore(invoiceDb(InvoiceTrans)).isUsed(userId);
 }
 
 void TFrm_InvMana_CZYWH::RzBitBtn4Click() {
@@ -377,10 +373,11 @@ void TFrm_InvMana_CZYWH::RzBitBtn7Click() {
     if (!askYes(QStringLiteral("您确定要删除用户？"))) return;
     // Whether he issued cannot be told while the database cannot be read: that is said, not taken
     // for his having issued.
-    qx::setLastWriteCause(qx::WriteCause::None);
-    const bool used = IsUserUsed(chosen.U_USERID);
-    if (qx::lastWriteCause() != qx::WriteCause::None) {
-        ui::dialogs().showMessage(qx::withCause(QStringLiteral("删除用户失败！"), qx::lastWriteCause()));
+    bool used = false;
+    try {
+        used = IsUserUsed(chosen.U_USERID);
+    } catch (const db::Error &e) {
+        ui::dialogs().showMessage(db::withCause(QStringLiteral("删除用户失败！"), e));
         return;
     }
     if (used) {
@@ -556,6 +553,8 @@ Tfm_MDFPS::Tfm_MDFPS(QWidget *owner, common::TInvoiceTrans *invoiceTrans, common
     edt_oldpass = passwordEdit(this, 0);
     edt_PASS = passwordEdit(this, 0);
     edt_PASSAGAIN = passwordEdit(this, 0);
+    // The passwords feed the one step of 确定, which keeps none of them typed.
+    for (QWidget *entry : {edt_oldpass, edt_PASS, edt_PASSAGAIN}) ui::notInput(entry);
     RzBitBtn5 = new QPushButton(QStringLiteral("确定"), this);
     RzBitBtn6 = new QPushButton(QStringLiteral("退出"), this);
     RzBitBtn5->setDefault(true);

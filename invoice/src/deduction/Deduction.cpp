@@ -255,8 +255,9 @@ int Tfm_FPDK_ListBase::GetInvoicePageCount() {
         const ListCondition c = condition();
         const qint64 n = DeductionStore(InvoiceTrans->Connection()).count(c);
         return int((n + PageSize - 1) / PageSize);
-    } catch (const db::Error &) {
-        return 0;
+    } catch (const db::Error &e) {
+        sayListUnread(e.cause());
+        return -1;
     }
 }
 
@@ -265,8 +266,16 @@ void Tfm_FPDK_ListBase::RefreshList_DK(const QString &code, const QString &numbe
     tmp_Number = number;
     tmp_UnlockDate = unlockDateText;
     const int pages = GetInvoicePageCount();
-    lbTotal->setText(QString::number(pages));
+    // A list that cannot be counted shows no page (its failure is said).
+    lbTotal->setText(QString::number(std::max(pages, 0)));
     edt_CurNum->setText(pages > 0 ? QStringLiteral("1") : QStringLiteral("0"));
+    if (pages < 0) {
+        filling_ = true;
+        tgBB->setRowCount(0);
+        filling_ = false;
+        for (QPushButton *b : {btn_DOIT, btn_Del, btn_first, btn_Last, btn_Next, btn_End}) b->setEnabled(false);
+        return;
+    }
     refreshInvoicePage();
 }
 
@@ -295,8 +304,10 @@ void Tfm_FPDK_ListBase::GetPartRecordInvoice(int pageSize, int pageNo) {
     btn_DOIT->setEnabled(false);
     btn_Del->setEnabled(false);
     std::unique_ptr<db::Query> q;
+    qx::setLastWriteCause(qx::WriteCause::None);
     const int n = Tfm_InvoiceListParent::GetPartRecord(InvoiceTrans->Connection(), q, QStringLiteral("CN_UPINVOICEINFODK"),
                                                        QStringLiteral("CULD_FILECODE"), condition(), pageSize, pageNo);
+    if (n < 0) sayListUnread(qx::lastWriteCause());
     if (n > 0) {
         for (; !q->eof(); q->next()) {
             const int r = tgBB->rowCount();

@@ -1029,6 +1029,8 @@ Tfm_CSH_KPSJ::Tfm_CSH_KPSJ(QWidget *owner, common::TInvoiceTrans *invoiceTrans, 
     auto *row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("文件路径："), this));
     edtPath = new QLineEdit(this);
+    // Names the file the one step imports.
+    ui::notInput(edtPath);
     edtPath->setMinimumWidth(360);
     row->addWidget(edtPath, 1);
     layout->addLayout(row);

@@ -300,6 +300,9 @@ Tfm_CSH_KPSJ_ListParent::Tfm_CSH_KPSJ_ListParent(QWidget *owner, common::TInvoic
     query->addWidget(cbb_order, 1, 3);
     layout->addLayout(query);
     auto *buttons = ButtonBar = new QHBoxLayout;
+    // The terms and the order pick what the list shows.
+    for (QWidget *term : std::initializer_list<QWidget *>{edt_FKFMC, edt_FKFNSRSBH, cbb_orderfiled, cbb_order})
+        ui::notInput(term);
     btn_Qry = new QPushButton(QStringLiteral("查询"), this);
     btn_edit = new QPushButton(QStringLiteral("修改"), this);
     btn_Del = new QPushButton(QStringLiteral("删除"), this);
@@ -316,6 +319,8 @@ Tfm_CSH_KPSJ_ListParent::Tfm_CSH_KPSJ_ListParent(QWidget *owner, common::TInvoic
     QStringList headings = {QStringLiteral("选择"), QStringLiteral("主键")};
     headings += ExtDataStore::mainHeadings();
     tgBB = recordGrid(records, headings);
+    // Its ticks pick the records the buttons act on.
+    ui::notInput(tgBB);
     tgBB->setColumnHidden(1, true);
     tgBB->setColumnHidden(16, true);  // the write time
     rl->addWidget(tgBB);
@@ -471,6 +476,8 @@ Tfm_CSH_KPSJ_EditParent::Tfm_CSH_KPSJ_EditParent(QWidget *owner) : ui::FormDialo
     QStringList headings = {QStringLiteral("选择"), QStringLiteral("主键")};
     headings += ExtDataStore::mainHeadings();
     tgBB = recordGrid(records, headings);
+    // Its ticks pick the records the buttons act on.
+    ui::notInput(tgBB);
     tgBB->setColumnHidden(0, true);
     tgBB->setColumnHidden(1, true);
     tgBB->setColumnHidden(16, true);

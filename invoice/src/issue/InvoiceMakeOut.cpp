@@ -138,10 +138,8 @@ bool Tfm_InvoiceMakeOut::issueFromSheet(int codeCol, int codeRow, int numberCol,
     if (!CheckCell()) return false;
     const QString code = cellText(Cell_BB, codeCol, codeRow);
     const QString number = cellText(Cell_BB, numberCol, numberRow);
-    if (TInvoiceCommonClass::checkInvoiceIfInUpInvoiceinfo(code, number)) {
-        ui::dialogs().warn(QStringLiteral("该发票已经存在开具信息，不允许重复开具!"), ui::titleSystemMessage());
+    if (refusedAsIssued(code, number, QStringLiteral("该发票已经存在开具信息，不允许重复开具!"), ui::titleSystemMessage()))
         return false;
-    }
     const QString question = QStringLiteral("确认要保存发票代码是【") + code + QStringLiteral("】，发票号码是【") + number +
                              QStringLiteral("】的发票信息吗？");
     if (ui::dialogs().message(question, ui::titleSystemInfo(), ui::Icon::None, ui::Ok | ui::Cancel, ui::Ok) != ui::Ok)
@@ -347,6 +345,9 @@ Tfm_InvoiceModualTypeWiszard::Tfm_InvoiceModualTypeWiszard(QWidget *owner) : ui:
     rb_HD = new QRadioButton(QStringLiteral("货代模板"), this);
     rb_TY = new QRadioButton(QStringLiteral("通用模板"), this);
     rb_TY->setChecked(true);
+    // The kind of template picks the next step.
+    ui::notInput(rb_HD);
+    ui::notInput(rb_TY);
     layout->addWidget(rb_HD);
     layout->addWidget(rb_TY);
     auto *buttons = new QHBoxLayout;
@@ -379,14 +380,23 @@ QString ChooseIssueTemplate(const QString &kind, bool tradeItemTest) {
             if (chooser.exec() != QDialog::Accepted) return {};
         }
     }
-    if (tradeItemTest && model == QLatin1String("021") &&
-        !TInvoiceCommonClass::IsExistHYXMFL(kind, QStringLiteral("10"), QStringLiteral("012"), QStringLiteral("0236"))) {
-        ui::dialogs().warn(QStringLiteral("当前启用的发票没有限定拍卖服务品目，请启用正确的号段或去地税大厅限定！"));
-        return {};
-    }
-    if (tradeItemTest && model == QLatin1String("022") &&
-        !TInvoiceCommonClass::IsExistHYXMFL(kind, QStringLiteral("11"), QStringLiteral("012"), QStringLiteral("0235"))) {
-        ui::dialogs().warn(QStringLiteral("当前启用的发票没有限定车辆（船舶）交易服务品目，请启用正确的号段或去地税大厅限定！"));
+    // The auction and vehicle templates need their item approved for the kind; an approval that
+    // cannot be read is said as such, never as a missing approval.
+    const struct {
+        const char *model, *trade, *item, *refusal;
+    } approvals[] = {
+        {"021", "10", "0236", "当前启用的发票没有限定拍卖服务品目，请启用正确的号段或去地税大厅限定！"},
+        {"022", "11", "0235", "当前启用的发票没有限定车辆（船舶）交易服务品目，请启用正确的号段或去地税大厅限定！"},
+    };
+    for (const auto &a : approvals) {
+        if (!tradeItemTest || model != QLatin1String(a.model)) continue;
+        try {
+            if (TInvoiceCommonClass::IsExistHYXMFL(kind, QLatin1String(a.trade), QStringLiteral("012"), QLatin1String(a.item)))
+                continue;
+            ui::dialogs().warn(QString::fromUtf8(a.refusal));
+        } catch (const db::Error &e) {
+            ui::dialogs().warn(db::withCause(QStringLiteral("读取发票核定品目失败！"), e));
+        }
         return {};
     }
     const QString file = TInvoiceCommonClass::GetCellFileName(model);

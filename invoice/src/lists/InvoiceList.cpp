@@ -195,14 +195,19 @@ Tfm_InvoiceBaseMgr::Tfm_InvoiceBaseMgr(QWidget *owner, common::TInvoiceTrans *in
     panel->addWidget(RzPanel2);
     RzPanel1 = new QWidget(RzPanel4);
     panel->addWidget(RzPanel1);
+    // The filters pick what the list shows; its ticks pick the rows its buttons act on.
+    ui::notInput(RzPanel1);
     RzPanel5 = new QWidget(RzPanel4);
     auto *gridLayout = new QVBoxLayout(RzPanel5);
     gridLayout->setContentsMargins(0, 0, 0, 0);
     tgBB = new QTableWidget(RzPanel5);
     tgBB->setObjectName(QStringLiteral("tgBB"));
+    ui::notInput(tgBB);
     gridLayout->addWidget(tgBB);
     panel->addWidget(RzPanel5, 1);
     RzPanel3 = new QWidget(RzPanel4);
+    // Its page number picks the page shown; its buttons act at once.
+    ui::notInput(RzPanel3);
     panel->addWidget(RzPanel3);
     outer->addWidget(RzPageControl1, 1);
 
@@ -255,6 +260,8 @@ Tfm_InvoiceListParent::Tfm_InvoiceListParent(QWidget *owner, common::TInvoiceTra
     lbl_YWTMSMQ = new QLabel(QStringLiteral("24位一维条码扫描区："), RzPanel1);
     edt_YWTMSMQ = new QLineEdit(RzPanel1);
     edt_YWTMSMQ->setMaxLength(24);
+    // The scanned code picks the invoice shown, wherever a list places the box.
+    ui::notInput(edt_YWTMSMQ);
     btn_YWTMSMCX = new QPushButton(QStringLiteral("24位一维条码查询"), RzPanel1);
     btn_YWTMSMCX->hide();
     btn_Qry = new QPushButton(QStringLiteral("查询"), RzPanel1);
@@ -372,11 +379,26 @@ int Tfm_InvoiceListParent::PageCount() {
         pagerParams_ = tmp_caseParams;
         if (!pager_->counted()) countTimer_->start();
         return pager_->pagesSoFar();
-    } catch (const std::exception &) {
-        pager_.reset();
-        return 0;
+    } catch (const std::exception &e) {
+        listUnread(e);
+        return -1;
     }
 }
+
+void Tfm_InvoiceListParent::listUnread(const std::exception &e) {
+    pager_.reset();
+    countTimer_->stop();
+    filling_ = true;
+    tgBB->setRowCount(0);
+    filling_ = false;
+    SetNullState();
+    edt_CurNum->setText(QStringLiteral("0"));
+    shownPage_ = 0;
+    showTotal();
+    sayListUnread(db::causeOf(e));
+}
+
+void sayListUnread(qx::WriteCause cause) { ui::dialogs().warn(qx::withCause(QStringLiteral("数据查询失败！"), cause)); }
 
 bool Tfm_InvoiceListParent::counting() const { return pager_ && !pager_->counted(); }
 
@@ -384,8 +406,8 @@ void Tfm_InvoiceListParent::countStep() {
     if (!counting()) return;
     try {
         if (!pager_->countSome(OpeningRows)) countTimer_->start();
-    } catch (const std::exception &) {
-        // The pages counted so far stay listed; a new query counts again.
+    } catch (const std::exception &e) {
+        return listUnread(e);
     }
     showTotal();
 }
@@ -421,6 +443,7 @@ void Tfm_InvoiceListParent::RefreshList(const QString &code, const QString &numb
     tmp_CCI_CURRENTUNLOCKDATE = unlockDate;
     tmp_locktype = lockType;
     const int pages = PageCount();
+    if (pages < 0) return;
     edt_CurNum->setText(QString::number(pages > 0 ? 1 : 0));
     refreshInvoicePage();
 }
@@ -435,12 +458,13 @@ void Tfm_InvoiceListParent::setPage(int page) {
 void Tfm_InvoiceListParent::refreshInvoicePage() {
     // The pager of the list's condition serves every page until the condition changes.
     CreateCaseStr();
-    if (!pager_ || pagerCase_ != tmp_casePStr || pagerParams_ != tmp_caseParams) PageCount();
+    if ((!pager_ || pagerCase_ != tmp_casePStr || pagerParams_ != tmp_caseParams) && PageCount() < 0) return;
     int page = currentPage();
     try {
         // A page past those counted so far is counted up to first: it may lie past the end.
         while (counting() && page > pager_->pagesSoFar()) pager_->countSome(qint64(page) * PageSize);
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        return listUnread(e);
     }
     const int total = pager_ ? pager_->pagesSoFar() : 0;
     if (total <= 0)
@@ -457,8 +481,8 @@ void Tfm_InvoiceListParent::refreshInvoicePage() {
     std::unique_ptr<db::Query> q;
     try {
         if (pager_) q = pager_->page(page);
-    } catch (const std::exception &) {
-        q.reset();
+    } catch (const std::exception &e) {
+        return listUnread(e);
     }
     if (q && q->rowCount() > 0) {
         filling_ = true;

@@ -58,6 +58,8 @@ TFrm_InvoiceQuery_Parent::TFrm_InvoiceQuery_Parent(QWidget *owner)
     sideScroll->setFrameShape(QFrame::NoFrame);
     sideScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *side = new QGroupBox(QStringLiteral("查询条件设置"), this);
+    // The conditions pick the invoices shown.
+    ui::notInput(side);
     side->setMaximumWidth(340);
     auto *sideLayout = new QVBoxLayout(side);
     criteria_ = new QGridLayout;

@@ -366,10 +366,7 @@ void Tfm_InvoiceChargeOffConfirm::confirmSave(int codeCol, int codeRow, int numb
     PSetValue(InvoiceInfo.get(), InvoiceItem.get(), InvoiceRepItem.get());
     const QString code = Cell_BB->GetCellString(codeCol, codeRow, 0).trimmed();
     const QString number = Cell_BB->GetCellString(numberCol, numberRow, 0).trimmed();
-    if (TInvoiceCommonClass::checkInvoiceIfInUpInvoiceinfo(code, number)) {
-        ui::dialogs().warn(QStringLiteral("该发票已经存在开具信息，不允许重复开具！"), title);
-        return;
-    }
+    if (refusedAsIssued(code, number, QStringLiteral("该发票已经存在开具信息，不允许重复开具！"), title)) return;
     if (GetJSXMCount() <= 0) {
         ui::dialogs().warn(QStringLiteral("发票结算项目分类明细记录数必须大于0！"), title);
         return;

@@ -323,8 +323,10 @@ void Tfm_MDFy::RzBitBtn4Click() {
     try {
         refusal = lots::currentNumberRefusal(conn_, edt_FPBM->text(), edt_FPDM->text(), edt_FPQSHM->text(),
                                              edt_FPJSHM->text(), edt_FPCURHM->text());
-    } catch (const db::Error &) {
-        refusal = QStringLiteral("号码已使用，请重新选择！");
+    } catch (const db::Error &e) {
+        // A stock book that cannot be read says nothing about the number: the correction stops
+        // with its cause and the dialog stays open.
+        refusal = db::withCause(QStringLiteral("更新号段失败！"), e);
     }
     if (!refusal.isEmpty()) {
         ui::dialogs().warn(refusal);
@@ -362,6 +364,8 @@ Tfm_SD::Tfm_SD(QWidget *owner, common::TInvoiceTrans *invoiceTrans, common::TUse
     layout->addWidget(new QLabel(QStringLiteral("输入密码解锁："), this));
     edt_psw = new QLineEdit(this);
     edt_psw->setEchoMode(QLineEdit::Password);
+    // The password feeds the one step of 确定.
+    ui::notInput(edt_psw);
     edt_psw->installEventFilter(this);
     layout->addWidget(edt_psw);
     btn_OK = new QPushButton(QStringLiteral("确定"), this);

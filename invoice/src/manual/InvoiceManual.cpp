@@ -1,4 +1,5 @@
 #include "qx/invoice/InvoiceManual.h"
+#include "qx/ui/AreaWindow.h"
 
 #include "sheet/InvoiceListSheet.h"
 
@@ -359,6 +360,8 @@ Tfm_InvoiceListMgr::Tfm_InvoiceListMgr(QWidget *owner, common::TInvoiceTrans *in
     // The type, upload and date filters take a second row under the code and number, so the
     // form fits a 1024-pixel screen.
     auto *secondRow = new QWidget(RzPanel4);
+    // The filters pick what the list shows.
+    ui::notInput(secondRow);
     auto *filter = new QHBoxLayout(secondRow);
     filter->setContentsMargins(RzPanel1->layout()->contentsMargins());
     static_cast<QVBoxLayout *>(RzPanel4->layout())->insertWidget(RzPanel4->layout()->indexOf(RzPanel1) + 1, secondRow);
@@ -682,8 +685,9 @@ void Tfm_InvoiceMakeOutManual::btnSaveClick() {
     QString message;
     if (!prevCheck(InvoiceTrans, message)) return void(templateWarning(message));
     if (!CheckCell()) return;
-    if (TInvoiceCommonClass::checkInvoiceIfInUpInvoiceinfo(text(Cell_BB, Code), text(Cell_BB, Number)))
-        return void(templateWarning(QStringLiteral("该发票已经存在开具信息，不允许重复开具!"), QStringLiteral("系统消息")));
+    if (refusedAsIssued(text(Cell_BB, Code), text(Cell_BB, Number), QStringLiteral("该发票已经存在开具信息，不允许重复开具!"),
+                        QStringLiteral("系统消息")))
+        return;
     {
         auto *confirm = new Tfm_InvoiceMakeOut_ManualConfirm(nullptr, InvoiceTrans, UserRight);
         confirm->ModelType = ModelType;
@@ -991,8 +995,9 @@ bool Tfm_InvoiceChargeOff_SGP_Confirm::SaveInvoice() { return saveHandWritten(*t
 void Tfm_InvoiceChargeOff_SGP_Confirm::btnSaveClick() {
     Tfm_InvoiceMakeOutParent::btnSaveClick();
     PSetValue(InvoiceInfo.get(), InvoiceItem.get(), InvoiceRepItem.get());
-    if (TInvoiceCommonClass::checkInvoiceIfInUpInvoiceinfo(text(Cell_BB, Code), text(Cell_BB, Number)))
-        return void(templateWarning(QStringLiteral("该发票已冲销，不允许再次冲销！"), ui::titleSystemMessage()));
+    if (refusedAsIssued(text(Cell_BB, Code), text(Cell_BB, Number), QStringLiteral("该发票已冲销，不允许再次冲销！"),
+                        ui::titleSystemMessage()))
+        return;
     const bool saved = SaveInvoice();
     if (saved) templateWarning(QStringLiteral("开具冲销手工票成功！"), ui::titleSystemMessage());
     ModalResult = saved ? mrOk : mrCancel;

@@ -309,7 +309,7 @@ Tfm_Invoice_PrintSet_Bun::Tfm_Invoice_PrintSet_Bun(QWidget *owner, common::TInvo
     barLayout->addWidget(RzBitBtn7);
     outer->addWidget(bar);
 
-    connect(cmbType, &QComboBox::currentIndexChanged, this, [this] { cmbTypeChange(); });
+    connect(cmbType, &QComboBox::currentIndexChanged, this, [this](int index) { templatePicked(index); });
     connect(edtLeft, &QSpinBox::valueChanged, this, [this] { edtLeftChange(); });
     connect(edtTop, &QSpinBox::valueChanged, this, [this] { edtTopChange(); });
     connect(RzBitBtn4, &QPushButton::clicked, this, [this] { RzBitBtn4Click(); });
@@ -347,8 +347,27 @@ void Tfm_Invoice_PrintSet_Bun::FormCreate() {
     }
     if (cmbType->count() > 0) {
         cmbType->setCurrentIndex(0);
+        shownIndex_ = 0;
         cmbTypeChange();
     }
+}
+
+void Tfm_Invoice_PrintSet_Bun::templatePicked(int index) {
+    if (index != shownIndex_ && ui::unsavedInputOf(this).pending()) {
+        // Offsets typed for the template shown are saved for it or dropped before another one
+        // shows; 取消 keeps the template and the offsets.
+        {
+            const QSignalBlocker block(cmbType);
+            cmbType->setCurrentIndex(shownIndex_);
+        }
+        if (!ui::mayReplaceInput(this)) return;
+        const QSignalBlocker block(cmbType);
+        cmbType->setCurrentIndex(index);
+    }
+    shownIndex_ = index;
+    cmbTypeChange();
+    // The offsets shown are the new template's, as stored.
+    ui::unsavedInputOf(this).saved();
 }
 
 void Tfm_Invoice_PrintSet_Bun::cmbTypeChange() {

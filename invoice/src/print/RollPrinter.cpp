@@ -196,6 +196,8 @@ Tfrm_PrintSet_Sel::Tfrm_PrintSet_Sel(QWidget *owner)
     auto *text = new QLabel(QStringLiteral("　　如果您要打印的发票为通用机打发票, 请选择\n普通打印机, 如果为带黑标的卷式机打票,请选择\n卷式打印机．"),
                             page);
     pl->addWidget(text);
+    // The kind of printer picks the window that opens next.
+    ui::notInput(page);
     rb_commPrinter = new QRadioButton(QStringLiteral("普通打印机"), page);
     rb_JSPrinter = new QRadioButton(QStringLiteral("卷式打印机"), page);
     rb_commPrinter->setChecked(true);

@@ -52,6 +52,16 @@ void guarded(const std::function<void()> &handler, int *approve = nullptr) {
 
 // ---------------------------------------------------------------- construction
 
+bool refusedAsIssued(const QString &code, const QString &number, const QString &refusal, const QString &title) {
+    try {
+        if (!common::TInvoiceCommonClass::checkInvoiceIfInUpInvoiceinfo(code, number)) return false;
+        ui::dialogs().warn(refusal, title);
+    } catch (const db::Error &e) {
+        ui::dialogs().warn(db::withCause(QStringLiteral("读取发票开具信息失败！"), e), title);
+    }
+    return true;
+}
+
 Tfm_InvoiceMakeOutParent::Tfm_InvoiceMakeOutParent(QWidget *owner, common::TInvoiceTrans *invoiceTrans,
                                                    common::TUserRight *userRight)
     : QWidget(owner, owner ? Qt::Window : Qt::WindowFlags()), InvoiceTrans(invoiceTrans), UserRight(userRight) {

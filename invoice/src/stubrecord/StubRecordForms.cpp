@@ -355,7 +355,12 @@ bool TFrm_InvoiceStubRecord_Parent::Save() {
     // A check whose read failed (a locked database, a failed disk) finds nothing about the stub:
     // the save stops and says why.
     qx::setLastWriteCause(qx::WriteCause::None);
-    CheckSaveData();
+    try {
+        CheckSaveData();
+    } catch (const db::Error &e) {
+        ui::dialogs().warn(db::withCause(failed, e));
+        return false;
+    }
     if (qx::lastWriteCause() != qx::WriteCause::None) {
         ui::dialogs().warn(qx::withCause(failed, qx::lastWriteCause()));
         return false;

@@ -30,6 +30,8 @@ using common::TInvoiceCommonClass;
 
 namespace {
 
+// What the operator reads when the invoices to pick from cannot be read.
+const QString kQueryFailed = QStringLiteral("查询发票失败！");
 
 // The statement's columns in grid order (columns 2 to 9; column 1 is the check box).
 QList<QStringList> readRows(db::Query &q, const QString &lastColumn) {
@@ -71,6 +73,8 @@ TFrm_StubRecordQueryBase::TFrm_StubRecordQueryBase(QWidget *parent) : QWidget(pa
     edt_FPDM->setMaxLength(12);
     edt_FPHM = new QLineEdit(this);
     edt_FPHM->setMaxLength(8);
+    // The code and numbers pick the invoices shown.
+    for (QWidget *term : {edt_OneCode, edt_FPDM, edt_FPHM}) ui::notInput(term);
     btn_Query = new QPushButton(QStringLiteral("查询"), this);
     btn_Cancel = new QPushButton(QStringLiteral("退出"), this);
     tsGrid1 = new QTableWidget(0, 9, this);
@@ -126,7 +130,10 @@ bool TFrm_StubRecordQueryBase::listInvoices(int kind, const QString &code, const
         db::Query q = StubRecordStore(Trans->Connection()).listed(s, where);
         fillGrid(readRows(q, lastColumn));
         return tsGrid1->rowCount() > 0;
-    } catch (const db::Error &) {
+    } catch (const db::Error &e) {
+        // A list that cannot be read is no empty list: it is emptied and the failure said.
+        fillGrid({});
+        ui::dialogs().warn(db::withCause(kQueryFailed, e));
         return false;
     }
 }
@@ -198,22 +205,23 @@ TFrm_OffsetInvoiceStubRecord_Query::TFrm_OffsetInvoiceStubRecord_Query(QWidget *
 }
 
 int TFrm_OffsetInvoiceStubRecord_Query::GetAllQueryCount(const QString &code, const QString &number) {
-    try {
-        const QString lockDate = [&] {
-            QString d;
-            TInvoiceCommonClass::GetCurrentUnlockDate(d);
-            return d;
-        }();
-        const common::Statement base = TInvoiceCommonClass::CreateSQLStr(code, number, 4, lockDate);
-        return StubRecordStore(Trans->Connection()).notReversedCount(base);
-    } catch (const db::Error &) {
-        return 0;
-    }
+    QString lockDate;
+    TInvoiceCommonClass::GetCurrentUnlockDate(lockDate);
+    const common::Statement base = TInvoiceCommonClass::CreateSQLStr(code, number, 4, lockDate);
+    return StubRecordStore(Trans->Connection()).notReversedCount(base);
 }
 
 bool TFrm_OffsetInvoiceStubRecord_Query::QueryInvoiceInfo(const QString &code, const QString &number) {
     if (!Trans) return false;
-    if (GetAllQueryCount(code, number) >= 5001) {
+    int count = 0;
+    try {
+        count = GetAllQueryCount(code, number);
+    } catch (const db::Error &e) {
+        fillGrid({});
+        ui::dialogs().warn(db::withCause(kQueryFailed, e));
+        return false;
+    }
+    if (count >= 5001) {
         ui::dialogs().warn(QStringLiteral("您查询的结果记录数大于5000条，无法显示查询结果，请修改查询条件，缩小查询范围重新查询!"));
         return false;
     }
@@ -233,6 +241,8 @@ TFrm_OffsetInvoiceStubRecord *TFrm_OffsetInvoiceStubRecord_Query::btn_OffsetClic
     }
     const QString templateNo = cellText(row, 8), code = cellText(row, 3), number = cellText(row, 4),
                   kind = cellText(row, 9);
+    // A look-up that fails answers 2 and leaves its cause behind for the message.
+    qx::setLastWriteCause(qx::WriteCause::None);
     const int reversed = TInvoiceCommonClass::IsInvoiceChageOff(code, number, Trans->Connection());
     if (reversed == 1) {
         ui::dialogs().warn(QStringLiteral("发票代码【") + code + QStringLiteral("】发票号码【") + number +
@@ -240,8 +250,9 @@ TFrm_OffsetInvoiceStubRecord *TFrm_OffsetInvoiceStubRecord_Query::btn_OffsetClic
         return nullptr;
     }
     if (reversed == 2) {
-        ui::dialogs().warn(QStringLiteral("查询发票代码【") + code + QStringLiteral("】发票号码【") + number +
-                           QStringLiteral("】的发票已经冲销过时出现异常"));
+        ui::dialogs().warn(qx::withCause(QStringLiteral("查询发票代码【") + code + QStringLiteral("】发票号码【") + number +
+                                             QStringLiteral("】的发票已经冲销过时出现异常"),
+                                         qx::lastWriteCause()));
         return nullptr;
     }
     if (Trans->CurInUseSellList.empty() || kind != Trans->CurInUseSellList.front().ZBI_INVOICECODE) {

@@ -1,5 +1,6 @@
 // The full build's destination of the current-period export: a folder the operator chooses.
 #include "qx/main/DeclExportForm.h"
+#include "qx/ui/AreaWindow.h"
 #include "qx/ProgramFolder.h"
 #include "qx/ui/Dialogs.h"
 
@@ -14,6 +15,8 @@ namespace qx::main {
 QWidget *TFrm_CurrentTransDataExp::buildDestination(QWidget *parent) {
     auto *pathGroup = new QGroupBox(QStringLiteral("介质导出路径"), parent);
     auto *pathLayout = new QHBoxLayout(pathGroup);
+    // Where the one step of the export writes.
+    ui::notInput(pathGroup);
     // The folder is typed or chosen with "选择".
     edt_DirPath = new QLineEdit(pathGroup);
     btnSelect = new QPushButton(QStringLiteral("选择"), pathGroup);

@@ -94,28 +94,31 @@ void TFrm_Nav::cwbbClick() {
     };
 
     if (type == QLatin1String("5")) {  // financial institutions
-        TWorkbookOpening o = saved(QStringLiteral("70"));
-        if (!o.saved) o = saved(QStringLiteral("71"));
-        if (o.saved)
-            openForm(function, QStringLiteral("TFrm_JRCWBB"), o.state(), false);
+        auto o = saved(QStringLiteral("70"));
+        if (o && !o->saved) o = saved(QStringLiteral("71"));
+        if (!o) return;
+        if (o->saved)
+            openForm(function, QStringLiteral("TFrm_JRCWBB"), o->state(), false);
         else
-            wizard(QStringLiteral("TFrm_Wizard_First_JRCWBB"), o.levyType, {});
+            wizard(QStringLiteral("TFrm_Wizard_First_JRCWBB"), o->levyType, {});
         return;
     }
     if (type == QLatin1String("3") || type == QLatin1String("4")) {
         const QString levy = type == QLatin1String("3") ? QStringLiteral("46") : QStringLiteral("47");
-        const TWorkbookOpening o = saved(levy);
-        if (o.saved)
+        const auto o = saved(levy);
+        if (!o) return;
+        if (o->saved)
             openForm(function, type == QLatin1String("3") ? QStringLiteral("TFrm_YQCWBB") : QStringLiteral("TFrm_SWCWBB"),
-                     o.state(), false);
+                     o->state(), false);
         else
             wizard(QStringLiteral("TFrm_Wizard_First_CWBB"), levy, {{QStringLiteral("isCWBB2009"), false}});
         return;
     }
-    TWorkbookOpening o = saved(QStringLiteral("44"));
-    if (!o.saved) o = saved(QStringLiteral("50"));
-    if (o.saved)
-        openForm(function, QStringLiteral("TFrm_CWBB1"), o.state(), false);
+    auto o = saved(QStringLiteral("44"));
+    if (o && !o->saved) o = saved(QStringLiteral("50"));
+    if (!o) return;
+    if (o->saved)
+        openForm(function, QStringLiteral("TFrm_CWBB1"), o->state(), false);
     else
         wizard(QStringLiteral("TFrm_Wizard_First_CWBB"), QStringLiteral("50"), {{QStringLiteral("isCWBB2009"), true}});
 }

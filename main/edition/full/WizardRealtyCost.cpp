@@ -1,10 +1,12 @@
 #include "qx/main/WizardRealtyCost.h"
+#include "qx/ui/AreaWindow.h"
 
 #include "qx/business/Forms.h"
 #include "qx/common/CheckDialogs.h"
 #include "qx/common/FormCatalogue.h"
 #include "qx/common/InvoiceCommon.h"
 #include "qx/common/InvoiceTrans.h"
+#include "qx/db/Db.h"
 #include "qx/invoice/InvoiceList.h"
 #include "qx/realty/RealCost.h"
 #include "qx/realty/RealProjectPick.h"
@@ -49,6 +51,8 @@ std::function<bool(const common::OpenState &, QString &, QString &)> pickRealtyC
 
 TFram_WizardFirst_REALTYCOST::TFram_WizardFirst_REALTYCOST(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Fram_WizardFirst_REALTYCOST"));
+    // The period the statements open for: a choice, nothing kept.
+    ui::notInput(this);
     auto *v = new QVBoxLayout(this);
     v->addWidget(new QLabel(costText("房地产开发企业成本费用申报属期设定："), this));
     Memo = new QTextEdit(this);
@@ -101,10 +105,17 @@ realty::Tfm_RealtyCostReport *TFrm_Wizard_First_REALTYCOST::report() const {
     return qobject_cast<realty::Tfm_RealtyCostReport *>(report_.data());
 }
 
-void TFrm_Wizard_First_REALTYCOST::FormInit() {
-    costRecord_ = common::TInvoiceCommonClass::getRrirIdHisData(ProjectId);
+bool TFrm_Wizard_First_REALTYCOST::FormInit() {
+    costRecord_.reset();
+    try {
+        costRecord_ = common::TInvoiceCommonClass::getRrirIdHisData(ProjectId);
+    } catch (const db::Error &e) {
+        ui::dialogs().warn(db::withCause(costText("读取项目成本费用申报记录失败！"), e), ui::titleSystemInfo());
+        return false;
+    }
     costRecord_->RRIR_ID = ProjectId;
     costRecord_->RRIR_NAME = ProjectName;
+    return true;
 }
 
 void TFrm_Wizard_First_REALTYCOST::FormShow() {
@@ -205,7 +216,10 @@ QWidget *openRealtyCostWizard(const common::OpenState &state) {
     wizard->ProjectId = projectId;
     wizard->ProjectName = projectName;
     wizard->Area = state.area;
-    wizard->FormInit();
+    if (!wizard->FormInit()) {
+        delete wizard;
+        return nullptr;
+    }
     // Modal for the application while it is open; the window closes itself.
     wizard->setWindowModality(Qt::ApplicationModal);
     wizard->show();

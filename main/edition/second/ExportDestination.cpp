@@ -1,6 +1,7 @@
 // The second build's destination of the current-period export: the operator chooses a mounted
 // volume in the drive box; both files go to its root.
 #include "qx/main/DeclExportForm.h"
+#include "qx/ui/AreaWindow.h"
 #include "qx/main/ExportVolumes.h"
 
 #include <QComboBox>
@@ -79,6 +80,8 @@ std::vector<ExportVolume> exportVolumes() {
 QWidget *TFrm_CurrentTransDataExp::buildDestination(QWidget *parent) {
     auto *driveGroup = new QGroupBox(QStringLiteral("申报输出盘符"), parent);
     auto *driveLayout = new QHBoxLayout(driveGroup);
+    // Where the one step of the export writes.
+    ui::notInput(driveGroup);
     dcbDrive = new QComboBox(driveGroup);
     dcbDrive->setObjectName(QStringLiteral("dcbDrive"));
     dcbDrive->setEditable(false);

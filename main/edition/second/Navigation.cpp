@@ -103,16 +103,20 @@ void TFrm_Nav::cwbbClick() {
     }
     const QString kindC = QStringLiteral("C");
     // The 2009 statements: the monthly one while one is saved in the open batch, else the annual.
-    if (levy == QLatin1String("44") && !findWorkbookReturn(taxpayerId(), kindC, levy, QString()).saved)
-        levy = QStringLiteral("50");
-    const TWorkbookOpening o = findWorkbookReturn(taxpayerId(), kindC, levy, QString());
-    if (o.saved) {
+    if (levy == QLatin1String("44")) {
+        const auto monthly = findWorkbookReturn(taxpayerId(), kindC, levy, QString());
+        if (!monthly) return;
+        if (!monthly->saved) levy = QStringLiteral("50");
+    }
+    const auto o = findWorkbookReturn(taxpayerId(), kindC, levy, QString());
+    if (!o) return;
+    if (o->saved) {
         static const std::map<QString, QString> forms{{QStringLiteral("44"), QStringLiteral("TFrm_CWBB1")},
                                                       {QStringLiteral("50"), QStringLiteral("TFrm_CWBB1")},
                                                       {QStringLiteral("45"), QStringLiteral("TFrm_YBCWBB")},
                                                       {QStringLiteral("46"), QStringLiteral("TFrm_YQCWBB")},
                                                       {QStringLiteral("47"), QStringLiteral("TFrm_SWCWBB")}};
-        openForm(function, forms.at(levy), o.state(), false);
+        openForm(function, forms.at(levy), o->state(), false);
         return;
     }
     openForm(function, QStringLiteral("TFrm_Wizard_First_CWBB"),

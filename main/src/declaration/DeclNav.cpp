@@ -129,12 +129,13 @@ bool TFrm_Nav::checkCSHData(const QString &taxKind, const QString &levyType) {
 bool TFrm_Nav::openWorkbook(const QString &function, const QString &formClass, const QString &taxKind,
                             const QString &levyType, const QString &templateName, bool priorCheck,
                             const QString &newFormClass) {
-    const TWorkbookOpening o = findWorkbookReturn(taxpayerId(), taxKind, levyType, templateName);
-    if (o.saved && priorCheck) {
+    const auto o = findWorkbookReturn(taxpayerId(), taxKind, levyType, templateName);
+    if (!o) return false;
+    if (o->saved && priorCheck) {
         business::TCheckCell check;
-        if (!check.fCheckExistData(Trans, taxKind, levyType, o.rec.DT_ID)) return false;
+        if (!check.fCheckExistData(Trans, taxKind, levyType, o->rec.DT_ID)) return false;
     }
-    openForm(function, o.saved || newFormClass.isEmpty() ? formClass : newFormClass, o.state());
+    openForm(function, o->saved || newFormClass.isEmpty() ? formClass : newFormClass, o->state());
     return true;
 }
 
@@ -168,14 +169,14 @@ void TFrm_Nav::qysdsyjClick() {
     }
     const bool assessed = cyl == QLatin1String("1");
     const QString levy = assessed ? QStringLiteral("38") : QStringLiteral("37");
-    const TWorkbookOpening o = findWorkbookReturn(taxpayerId(), QStringLiteral("51"), levy,
-                                                  assessed ? QStringLiteral("D_EnterpriseHD.cll")
-                                                           : QStringLiteral("DEnterpriseCZ.cll"));
-    if (o.saved) {
+    const auto o = findWorkbookReturn(taxpayerId(), QStringLiteral("51"), levy,
+                                      assessed ? QStringLiteral("D_EnterpriseHD.cll") : QStringLiteral("DEnterpriseCZ.cll"));
+    if (!o) return;
+    if (o->saved) {
         business::TCheckCell check;
-        if (!check.fCheckExistData(Trans, QStringLiteral("51"), levy, o.rec.DT_ID)) return;
+        if (!check.fCheckExistData(Trans, QStringLiteral("51"), levy, o->rec.DT_ID)) return;
     }
-    QVariantMap state = o.state();
+    QVariantMap state = o->state();
     if (!assessed) state.insert(QStringLiteral("qysdssbfs"), QString::number(Trans->Getqysdssblx()));
     // Both prepayment returns are windows of their own, not owned by the panel.
     openForm(QStringLiteral("企业所得税申报(预缴)"), assessed ? QStringLiteral("TFrm_QYSDSYJB") : QStringLiteral("TFrm_QYSDSYJ"),
@@ -201,11 +202,12 @@ void TFrm_Nav::qysdshjClick() {
         }
         levy = QStringLiteral("13");
     }
-    const TWorkbookOpening o = findWorkbookReturn(taxpayerId(), QStringLiteral("51"), levy, QString());
-    if (o.saved) {
+    const auto o = findWorkbookReturn(taxpayerId(), QStringLiteral("51"), levy, QString());
+    if (!o) return;
+    if (o->saved) {
         business::TCheckCell check;
-        if (!check.fCheckExistData(Trans, QStringLiteral("51"), levy, o.rec.DT_ID)) return;
-        QVariantMap state = o.state();
+        if (!check.fCheckExistData(Trans, QStringLiteral("51"), levy, o->rec.DT_ID)) return;
+        QVariantMap state = o->state();
         state.insert(QStringLiteral("qysdssbfs"), QString::number(Trans->Getqysdssblx()));
         openForm(QStringLiteral("企业所得税申报(汇缴)"),
                  levy == QLatin1String("14") ? QStringLiteral("Tfrm_QYSDSHJB") : QStringLiteral("TFrmQYSDSHJ"), state,
@@ -223,9 +225,10 @@ void TFrm_Nav::kjqysdsClick() {
 }
 
 void TFrm_Nav::qysdsglClick() {
-    const TWorkbookOpening o = findWorkbookReturn(taxpayerId(), QStringLiteral("51"), QStringLiteral("35"), QString());
-    if (o.saved) {
-        openForm(QStringLiteral("企业年度关联业务往来报告表"), QStringLiteral("TFrm_QYSDSGL"), o.state());
+    const auto o = findWorkbookReturn(taxpayerId(), QStringLiteral("51"), QStringLiteral("35"), QString());
+    if (!o) return;
+    if (o->saved) {
+        openForm(QStringLiteral("企业年度关联业务往来报告表"), QStringLiteral("TFrm_QYSDSGL"), o->state());
         return;
     }
     // The related-party wizard belongs to the application, not to the panel.
@@ -288,9 +291,10 @@ void TFrm_Nav::grdzqsClick() {
 void TFrm_Nav::grdzczhjClick() {
     if (!checkCSHData(QStringLiteral("05"), QStringLiteral("23"))) return;
     const QString function = QStringLiteral("个人独资企业和合伙企业投资者个人所得税申报（查账汇缴）");
-    const TWorkbookOpening o = findWorkbookReturn(taxpayerId(), QStringLiteral("05"), QStringLiteral("23"), QString());
-    if (o.saved)
-        openForm(function, QStringLiteral("TFrm_GRDZHHHQYGRSDSSB_CZHJ"), o.state());
+    const auto o = findWorkbookReturn(taxpayerId(), QStringLiteral("05"), QStringLiteral("23"), QString());
+    if (!o) return;
+    if (o->saved)
+        openForm(function, QStringLiteral("TFrm_GRDZHHHQYGRSDSSB_CZHJ"), o->state());
     else
         openForm(function, QStringLiteral("TFrm_Wiszard_GRSDS_CZHJ"));
 }

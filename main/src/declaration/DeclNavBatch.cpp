@@ -98,7 +98,6 @@ bool startDeclarationBatch(const QString &taxpayerId, int year, int month) {
         // takes no number.
         db::Transaction t(c);
         const int64_t next = TCommonClass::fGetNextKeyID(QStringLiteral("BATCH_ID"));
-        if (next <= 0) throw db::Error(QStringLiteral("批次编号计数器(BATCH_ID)无法读取"));
         const QString batchId = QStringLiteral("%1").arg(next, 15, 10, QLatin1Char('0'));
         db::Query q(c, QStringLiteral("insert into D_RTPBATCH (RTP_ID,DH_BATCHID,ZBTAX_DATE,EXP_MONTH,IFEXP,SBFS) "
                                       "values (:RTP_ID,:DH_BATCHID,:ZBTAX_DATE,:EXP_MONTH,'0','0')"));
@@ -138,6 +137,9 @@ TfrmSBYF::TfrmSBYF(QWidget *owner, QMdiArea *area, common::TTrans *trans)
     seMonth->setRange(1, 12);
     seMonth->setWrapping(true);
     seMonth->setValue(now.month());
+    // The month picks the declarations the panel opens for.
+    ui::notInput(seYear);
+    ui::notInput(seMonth);
     RzBitBtn1 = new QPushButton(QStringLiteral("确定"), this);
     RzBitBtn2 = new QPushButton(QStringLiteral("取消"), this);
     RzBitBtn1->setDefault(true);
@@ -197,15 +199,20 @@ QVariantMap TWorkbookOpening::state() const {
     return m;
 }
 
-TWorkbookOpening findWorkbookReturn(const QString &taxpayerId, const QString &taxKind, const QString &levyType,
-                                    const QString &templateName) {
+std::optional<TWorkbookOpening> findWorkbookReturn(const QString &taxpayerId, const QString &taxKind,
+                                                   const QString &levyType, const QString &templateName) {
     TWorkbookOpening o;
     o.taxKind = taxKind;
     o.levyType = levyType;
     o.templateName = templateName;
     o.rec.DT_LEVYTYPE = levyType;
-    const QString batchId = TCommonClass::fGetBatch_ID(taxpayerId);
-    o.saved = !batchId.isEmpty() && TCommonClass::fGetIfExp(taxpayerId, taxKind, batchId, o.rec);
+    try {
+        const QString batchId = TCommonClass::fGetBatch_ID(taxpayerId);
+        o.saved = !batchId.isEmpty() && TCommonClass::fGetIfExp(taxpayerId, taxKind, batchId, o.rec);
+    } catch (const db::Error &e) {
+        ui::dialogs().warn(db::withCause(QStringLiteral("申报数据查询错误"), e));
+        return std::nullopt;
+    }
     if (!o.saved) o.fillDate = today();
     return o;
 }

@@ -162,7 +162,14 @@ std::optional<TSettlementListRow> TSettlementList::changeable() {
 
 void TSettlementList::tbHelpClick() {
     if (!trans_) return;
-    const bool noBatch = common::TCommonClass::fGetIfExp(trans_->GetQYBH());
+    bool noBatch = false;
+    try {
+        noBatch = common::TCommonClass::fGetIfExp(trans_->GetQYBH());
+    } catch (const db::Error &e) {
+        ui::dialogs().warn(db::withCause(QStringLiteral("申报数据查询错误"), e));
+        tsgHJ->setFocus();
+        return;
+    }
     if (!noBatch && !rows_.empty()) {
         ui::dialogs().warn(QStringLiteral("有数据尚未导出,请将该批次数据导出然后再新增记录!"));
         tsgHJ->setFocus();

@@ -115,12 +115,7 @@ TDeclSearchStore::DeleteResult TDeclSearchStore::deleteDeclaration(const QString
     if (!common::TCommonClass::fGetCellFileNmae(row.BTK_ID, row.DT_LEVYTYPE, templateFile))
         return DeleteResult::NoConfiguration;
     QStringList statements, keys;
-    try {
-        if (!common::TCommonClass::fGetDELSQL(statements, keys, templateFile)) return DeleteResult::NoConfiguration;
-    } catch (const db::Error &) {
-        // A configured table or key the schema does not know: nothing is deleted.
-        return DeleteResult::NoConfiguration;
-    }
+    if (!common::TCommonClass::fGetDELSQL(statements, keys, templateFile)) return DeleteResult::NoConfiguration;
     // The saved copy goes after the rows' commit: a commit that fails (or a stop before it) leaves
     // the rows with their copy; a stop after it leaves at most a copy of rows that are gone. The
     // copy's path is built from checked parts only; a name that cannot be a saved copy names no
@@ -154,6 +149,8 @@ TDeclSearchStore::DeleteResult TDeclSearchStore::deleteDeclaration(const QString
 QHBoxLayout *newSearchPanel(QWidget *form, QWidget *&panel, QDateEdit *&start, QDateEdit *&end) {
     panel = new QWidget(form);
     panel->setObjectName(QStringLiteral("Panel1"));
+    // The days pick the declarations shown.
+    ui::notInput(panel);
     panel->setFocusPolicy(Qt::StrongFocus);
     auto *bar = new QHBoxLayout(panel);
     auto dateEdit = [&](const QString &name, const QString &caption) {
@@ -503,8 +500,13 @@ void TFrm_TaxSearch::showOrPrint(bool print) {
     if (!row) return;
     common::D_TaxKindRec rec;
     if (row->BTK_ID == kCwbb) rec.Btk_ID = kCwbb;
-    if (!common::TCommonClass::fGetIfExp(row->DT_ID, rec)) {
-        ui::dialogs().warn(QStringLiteral("申报数据查询错误"));
+    try {
+        if (!common::TCommonClass::fGetIfExp(row->DT_ID, rec)) {
+            ui::dialogs().warn(QStringLiteral("申报数据查询错误"));
+            return;
+        }
+    } catch (const db::Error &e) {
+        ui::dialogs().warn(db::withCause(QStringLiteral("申报数据查询错误"), e));
         return;
     }
     {

@@ -1,4 +1,5 @@
 #include "qx/main/WizardCwbb.h"
+#include "qx/ui/AreaWindow.h"
 
 #include "qx/business/Forms.h"
 #include "qx/cellview/TCell.h"
@@ -38,6 +39,8 @@ const QStringList &quarters() {
 
 TFram_WizardFirst_CWBB::TFram_WizardFirst_CWBB(bool quarterly, QWidget *parent) : QWidget(parent) {
     setObjectName(quarterly ? QStringLiteral("Fram_WizardFirst_JRCWBB") : QStringLiteral("Fram_WizardFirst_CWBB"));
+    // The kind and period the statements open for: a choice, nothing kept.
+    ui::notInput(this);
     auto *v = new QVBoxLayout(this);
     v->addWidget(new QLabel(s("财务报表属期设定："), this));
     Memo = new QTextEdit(this);

@@ -67,6 +67,9 @@ void TFrm_TRANSDATAEXPTMP::buildUi() {
         d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         d->setCalendarPopup(true);
     }
+    // The days pick the batches shown.
+    ui::notInput(dtpBegin);
+    ui::notInput(dtpEnd);
     btnSearch = new QPushButton(QStringLiteral("查询"), this);
     btnexp = new QPushButton(QStringLiteral("导出"), this);
     btnClose = new QPushButton(QStringLiteral("退出"), this);

@@ -121,6 +121,8 @@ QWidget *TFrm_CurrentTransDataExp::buildInvoiceTab() {
         first = new QPushButton(QStringLiteral("首页"), tab);
         prior = new QPushButton(QStringLiteral("上一页"), tab);
         page = new QLineEdit(QStringLiteral("0"), tab);
+        // The page number picks the page shown.
+        ui::notInput(page);
         page->setValidator(new QIntValidator(page));
         page->setMaximumWidth(60);
         count = new QLabel(QStringLiteral("0"), tab);

@@ -94,6 +94,8 @@ void TfrmMain::buildUi() {
     edt_UserName = mkEdit("edt_UserName", true);
     Edt_Pwd = mkEdit("Edt_Pwd", false);
     Edt_Pwd->setEchoMode(QLineEdit::Password);
+    // The taxpayer, user and password feed the one step of logging in.
+    for (QWidget *entry : std::initializer_list<QWidget *>{cxComboBox1, Edt_User, Edt_Pwd}) ui::notInput(entry);
 
     RzBitBtn1 = mkButton("RzBitBtn1", QStringLiteral("登 录"));
     RzBitBtn2 = mkButton("RzBitBtn2", QStringLiteral("退 出"));

@@ -25,7 +25,11 @@ TFrm_XGMM::TFrm_XGMM(QWidget *owner, common::TTrans *trans) : ui::FormDialog(own
     edtOld = new QLineEdit(this);
     edtNew = new QLineEdit(this);
     edtConfirm = new QLineEdit(this);
-    for (QLineEdit *e : {edtOld, edtNew, edtConfirm}) e->setEchoMode(QLineEdit::Password);
+    // The passwords feed the one step of 确定, which keeps none of them typed.
+    for (QLineEdit *e : {edtOld, edtNew, edtConfirm}) {
+        e->setEchoMode(QLineEdit::Password);
+        ui::notInput(e);
+    }
     btnOK = new QPushButton(QStringLiteral("确定"), this);
     btnExit = new QPushButton(QStringLiteral("退出"), this);
     btnOK->setDefault(true);

@@ -9,6 +9,7 @@
 #include "qx/main/WizardRealtyCost.h"
 #include "qx/realty/RealCost.h"
 #include "qx/testing/ClientFixture.h"
+#include "qx/testing/FailedReads.h"
 #include "qx/testing/ProgramFolder.h"
 #include "qx/testing/Support.h"
 
@@ -59,6 +60,26 @@ protected:
         w->ProjectName = costText("滨江花园");
         w->FormInit();
         w->show();
+        return w;
+    }
+    // Opens the wizard as the navigation does, the operator picking the project XM0001 or none;
+    // the picker is put back afterwards.
+    QWidget *openPicked(bool picked) {
+        common::OpenState state;
+        state.invoice = invoice.get();
+        state.rights = &rights;
+        const common::FormOpener *opener = formCatalogue().find(QStringLiteral("TFrm_Wizard_First_REALTYCOST"));
+        EXPECT_NE(opener, nullptr);
+        if (!opener) return nullptr;
+        const auto saved = pickRealtyCostProject;
+        pickRealtyCostProject = [picked](const common::OpenState &, QString &id, QString &name) {
+            id = QStringLiteral("XM0001");
+            name = costText("滨江花园");
+            return picked;
+        };
+        QWidget *w = (*opener)(state);
+        pickRealtyCostProject = saved;
+        if (w) windows << w;
         return w;
     }
     static void choose(TFrm_Wizard_First_REALTYCOST *w, int year, int quarter) {
@@ -179,26 +200,27 @@ TEST_F(RealtyCostWizard, TheSummaryAndFinishOpenTheDeclarationOfThePeriod) {
 }
 
 TEST_F(RealtyCostWizard, TheNavigationOpensItForThePickedProjectOnly) {
-    common::OpenState state;
-    state.invoice = invoice.get();
-    state.rights = &rights;
-    const common::FormOpener *opener = formCatalogue().find(QStringLiteral("TFrm_Wizard_First_REALTYCOST"));
-    ASSERT_NE(opener, nullptr);
-    auto saved = pickRealtyCostProject;
-    pickRealtyCostProject = [](const common::OpenState &, QString &, QString &) { return false; };
-    EXPECT_EQ((*opener)(state), nullptr);
-    pickRealtyCostProject = [](const common::OpenState &, QString &id, QString &name) {
-        id = QStringLiteral("XM0001");
-        name = costText("滨江花园");
-        return true;
-    };
-    QWidget *w = (*opener)(state);
-    pickRealtyCostProject = saved;
+    EXPECT_EQ(openPicked(false), nullptr);
+    QWidget *w = openPicked(true);
     ASSERT_NE(w, nullptr);
-    windows << w;
     auto *wizard = qobject_cast<TFrm_Wizard_First_REALTYCOST *>(w);
     ASSERT_NE(wizard, nullptr);
     EXPECT_EQ(Frm_Wizard_First_REALTYCOST, wizard);
     EXPECT_EQ(wizard->CostRecord()->RRIR_NAME, costText("滨江花园"));
     EXPECT_TRUE(wizard->isModal());
+}
+
+// A project's earlier declarations that cannot be read are no project without declarations: the
+// wizard does not open, and the operator reads why.
+TEST_F(RealtyCostWizard, AHistoryThatCannotBeReadOpensNoWizard) {
+    declared("2011-10-01", "2011-12-31");
+    const qx::testing::FailedRead unread{
+        QStringLiteral("cost history"), qx::testing::DatabaseFault::Locked, QStringLiteral("from R_REALTYCOST"),
+        costText("读取项目成本费用申报记录失败！"), nullptr, [&] {
+            dialogs.clear();
+            EXPECT_EQ(openPicked(true), nullptr);
+            EXPECT_EQ(Frm_Wizard_First_REALTYCOST, nullptr);
+            return dialogs.messages();
+        }};
+    qx::testing::expectStopsWithCause(unread);
 }

@@ -7,15 +7,19 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QKeyEvent>
+#include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScrollBar>
+#include <QSpinBox>
 #include <QTextEdit>
 
 namespace qx::ui {
@@ -57,30 +61,31 @@ struct ViewState : QAbstractItemView {
 
 bool isAreaForm(const QWidget *w) { return w && qobject_cast<const QMdiSubWindow *>(w->parentWidget()); }
 
-// A key that changes the text of a box that takes typing.
-bool editsText(const QKeyEvent *ke) {
-    if (ke->matches(QKeySequence::Paste) || ke->matches(QKeySequence::Cut)) return true;
-    if (ke->key() == Qt::Key_Backspace || ke->key() == Qt::Key_Delete) return true;
-    const QString text = ke->text();
-    return !text.isEmpty() && text.at(0).isPrint() && !(ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-}
-
 class InputWatch : public QObject {
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
         if (!watched->isWidgetType()) return false;
         auto *w = static_cast<QWidget *>(watched);
         switch (event->type()) {
+        // A key or a button held down: the operator acts on the control until it is let go (a
+        // spin box held on its arrow steps on by itself meanwhile).
         case QEvent::KeyPress:
-            hook(w);
-            acting(w);
-            keyTyped(w, static_cast<QKeyEvent *>(event));
-            break;
-        case QEvent::MouseButtonRelease: acting(w); break;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
+            hook(w);
+            acting(w, true);
+            break;
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonRelease: acting(w, false); break;
+        // One step of the operator's own: the wheel, a drop, composed text.
+        case QEvent::Wheel:
+        case QEvent::Drop:
+        case QEvent::InputMethod:
+            hook(w);
+            acting(w, false);
+            break;
         case QEvent::FocusIn:
-        case QEvent::InputMethod: hook(w); break;
+        case QEvent::DragEnter: hook(w); break;
         case QEvent::Close: return closing(w, static_cast<QCloseEvent *>(event));
         default: break;
         }
@@ -88,68 +93,86 @@ protected:
     }
 
 private:
-    // Ties the signals a control raises only for the operator to its form's input, once, before
-    // the control takes the first key or click that may change it.
+    // Ties the signals by which a control tells that what it shows changed to its form's input,
+    // once, before the control takes the first key, click, turn of the wheel or drop that may
+    // change it; the controls around it (a spin box around its text, a date box around its
+    // calendar) too.
     void hook(QWidget *w) {
-        if (w->property(kHooked).toBool()) return;
-        w->setProperty(kHooked, true);
+        for (QWidget *c = w; c && !c->property(kHooked).toBool(); c = c->isWindow() ? nullptr : c->parentWidget()) {
+            c->setProperty(kHooked, true);
+            watch(c);
+        }
+    }
+
+    void watch(QWidget *w) {
+        // The parts of a control that open as a window of their own (the list of a drop list, the
+        // calendar of a date box) change only the control that opened them.
+        if (w->window()->windowType() == Qt::Popup) return;
+        // A scroll bar moves the view, not a value.
+        if (qobject_cast<QScrollBar *>(w)) return;
+        // Signals that only the operator raises count whenever they come.
         if (auto *line = qobject_cast<QLineEdit *>(w)) {
             connect(line, &QLineEdit::textEdited, this, [line] { operatorTyped(line); });
-        } else if (auto *combo = qobject_cast<QComboBox *>(w)) {
+            return;
+        }
+        if (auto *combo = qobject_cast<QComboBox *>(w))
             connect(combo, &QComboBox::activated, this, [combo] { operatorTyped(combo); });
-            if (QLineEdit *line = combo->lineEdit()) hook(line);
-        } else if (auto *button = qobject_cast<QAbstractButton *>(w)) {
+        // An editable list and a number or date box take their keys through their line, which sees
+        // no event of its own: text typed, pasted or cut there counts as in any line.
+        if (qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractSpinBox *>(w))
+            if (auto *line = w->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly)) hook(line);
+        if (auto *button = qobject_cast<QAbstractButton *>(w)) {
             connect(button, &QAbstractButton::clicked, this, [button] {
                 if (button->isCheckable()) operatorTyped(button);
             });
-        } else if (QAbstractItemView *view = viewOf(w); view && view->model() && !view->property(kHooked).toBool()) {
+        }
+        // The others change as well when the program writes into them: a change counts while the
+        // operator acts on the control (a key, a click, the wheel, a drag or a drop delivered to it
+        // or to a part of it, such as its arrows, its calendar or its list).
+        const auto byOperator = [this, w] {
+            if (actsOn(w)) operatorTyped(w);
+        };
+        if (auto *spin = qobject_cast<QSpinBox *>(w)) connect(spin, &QSpinBox::valueChanged, this, byOperator);
+        else if (auto *dspin = qobject_cast<QDoubleSpinBox *>(w)) connect(dspin, &QDoubleSpinBox::valueChanged, this, byOperator);
+        else if (auto *date = qobject_cast<QDateTimeEdit *>(w)) connect(date, &QDateTimeEdit::dateTimeChanged, this, byOperator);
+        else if (auto *slider = qobject_cast<QAbstractSlider *>(w)) connect(slider, &QAbstractSlider::valueChanged, this, byOperator);
+        else if (auto *text = qobject_cast<QTextEdit *>(w)) connect(text, &QTextEdit::textChanged, this, byOperator);
+        else if (auto *plain = qobject_cast<QPlainTextEdit *>(w)) connect(plain, &QPlainTextEdit::textChanged, this, byOperator);
+        else if (auto *calendar = qobject_cast<QCalendarWidget *>(w)) connect(calendar, &QCalendarWidget::selectionChanged, this, byOperator);
+        else if (auto *combo = qobject_cast<QComboBox *>(w)) connect(combo, &QComboBox::currentIndexChanged, this, byOperator);
+        else if (auto *button = qobject_cast<QAbstractButton *>(w)) connect(button, &QAbstractButton::toggled, this, byOperator);
+        else if (auto *view = qobject_cast<QAbstractItemView *>(w); view && view->model()) {
             // A box of a list or grid item ticked by the operator (a click or Space on the view).
-            view->setProperty(kHooked, true);
             const QPointer<QAbstractItemView> v(view);
             connect(view->model(), &QAbstractItemModel::dataChanged, this,
                     [this, v](const QModelIndex &, const QModelIndex &, const QList<int> &roles) {
-                        if (v && actingView_ == v && roles.contains(Qt::CheckStateRole)) operatorTyped(v);
+                        if (v && roles.contains(Qt::CheckStateRole) && actsOn(v)) operatorTyped(v);
                     });
         }
     }
 
-    // The list or grid `w` is (or is the viewport of).
-    static QAbstractItemView *viewOf(QWidget *w) {
-        if (auto *view = qobject_cast<QAbstractItemView *>(w)) return view;
-        auto *view = qobject_cast<QAbstractItemView *>(w->parentWidget());
-        return view && view->viewport() == w ? view : nullptr;
+    // The control the operator's key, click or turn of the wheel is being delivered to: kept while
+    // a key or button is held (`held`), and until the event has been handled.
+    void acting(QWidget *w, bool held) {
+        acting_ = w;
+        held_ = held;
+        if (clearQueued_) return;
+        clearQueued_ = true;
+        QMetaObject::invokeMethod(this, [this] {
+            clearQueued_ = false;
+            if (!held_) acting_ = nullptr;
+        }, Qt::QueuedConnection);
     }
-
-    // The view the operator's click or key is being delivered to, until the event has been handled.
-    void acting(QWidget *w) {
-        QAbstractItemView *view = viewOf(w);
-        if (!view) return;
-        hook(w);
-        actingView_ = view;
-        QMetaObject::invokeMethod(this, [this] { actingView_ = nullptr; }, Qt::QueuedConnection);
+    // Whether the operator acts on `control`: on it or on a part of it (one of its windows, such
+    // as the list of a drop list or the calendar of a date box, included).
+    bool actsOn(const QWidget *control) const {
+        for (const QWidget *w = acting_; w; w = w->parentWidget())
+            if (w == control) return true;
+        return false;
     }
-    QPointer<QAbstractItemView> actingView_;
-
-    // Keys into the boxes whose changes raise no signal of the operator's own.
-    static void keyTyped(QWidget *w, const QKeyEvent *ke) {
-        for (QWidget *box : {w, w->parentWidget()}) {
-            if (!box) continue;
-            if (auto *text = qobject_cast<QTextEdit *>(box)) {
-                if (!text->isReadOnly() && editsText(ke)) operatorTyped(text);
-                return;
-            }
-            if (auto *plain = qobject_cast<QPlainTextEdit *>(box)) {
-                if (!plain->isReadOnly() && editsText(ke)) operatorTyped(plain);
-                return;
-            }
-            if (auto *spin = qobject_cast<QAbstractSpinBox *>(box)) {
-                const int k = ke->key();
-                const bool steps = k == Qt::Key_Up || k == Qt::Key_Down || k == Qt::Key_PageUp || k == Qt::Key_PageDown;
-                if (!spin->isReadOnly() && (steps || editsText(ke))) operatorTyped(spin);
-                return;
-            }
-        }
-    }
+    QPointer<QWidget> acting_;
+    bool held_ = false;
+    bool clearQueued_ = false;
 
     // The close of a form: of a window of the area or of a window of its own. Dialogs other than
     // the program's (message boxes, choosers) are no forms.
@@ -252,6 +275,11 @@ bool mayCloseForm(QWidget *form) {
     // The windows of their own the form owns (an entry opened from a list) go through their own
     // closing step first; one kept open keeps the form open too.
     if (isAreaForm(form) && !closeOwnedWindows(form)) return false;
+    return mayReplaceInput(form);
+}
+
+bool mayReplaceInput(QWidget *form) {
+    if (!form) return true;
     if (!commitOpenEdits(form)) return false;
     FormInput *f = findInput(form);
     if (!f || !f->noInput.isEmpty() || !f->input.pending()) return true;
@@ -285,6 +313,13 @@ void FormDialog::reject() {
     // A save answered from the question may have ended the window already.
     if (wasVisible && !isVisible()) return;
     QDialog::reject();
+}
+
+void FormDialog::done(int r) {
+    // Accepted, the dialog hands what it holds to the step that runs it (its close follows).
+    if (r == QDialog::Accepted)
+        if (FormInput *f = findInput(this)) f->input.saved();
+    QDialog::done(r);
 }
 
 }  // namespace qx::ui

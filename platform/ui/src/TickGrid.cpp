@@ -1,4 +1,5 @@
 #include "qx/ui/TickGrid.h"
+#include "qx/ui/AreaWindow.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -43,6 +44,8 @@ void fillPageBar(QWidget *bar, QPushButton *&first, QPushButton *&previous, QLin
     current = new QLineEdit(QStringLiteral("0"), bar);
     current->setValidator(new QIntValidator(-999999, 999999, current));
     current->setMaximumWidth(60);
+    // The page number picks the page shown.
+    notInput(current);
     total = new QLabel(QStringLiteral("0"), bar);
     next = new QPushButton(QStringLiteral("下一页"), bar);
     last = new QPushButton(QStringLiteral("末页"), bar);

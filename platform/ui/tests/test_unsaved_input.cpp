@@ -1,11 +1,26 @@
 // The question before typed, unsaved input is dropped: who is asked what, and what closes.
 #include "qx/ui/AreaWindow.h"
 #include "qx/ui/Dialogs.h"
+#include "qx/ui/FormDialog.h"
+#include "qx/testing/Support.h"
 
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QScrollBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTableView>
 #include <QTest>
+#include <QTextEdit>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 using namespace qx::ui;
@@ -110,4 +125,184 @@ TEST(UnsavedInput, ASaveThatFailsOnClosingKeepsTheFormAndItsInput) {
         EXPECT_EQ(form.input().pending(), !c.closes);
         EXPECT_EQ(d.messages(), QStringList{QStringLiteral("是否保存录入的数据？")});
     }
+}
+
+namespace {
+
+// A form with one control of every kind the operator changes, and a button that only acts (a query
+// that writes its answer into the form's controls).
+class ControlsForm : public QWidget {
+public:
+    ControlsForm() {
+        auto *layout = new QVBoxLayout(this);
+        for (QWidget *w : std::initializer_list<QWidget *>{
+                 line = new QLineEdit(this), text = new QTextEdit(this), plain = new QPlainTextEdit(this),
+                 spin = new QSpinBox(this), dspin = new QDoubleSpinBox(this), date = new QDateEdit(this),
+                 slider = new QSlider(Qt::Horizontal, this), combo = new QComboBox(this), box = new QCheckBox(QStringLiteral("是"), this),
+                 query = new QPushButton(QStringLiteral("查询"), this), list = new QListWidget(this)})
+            layout->addWidget(w);
+        for (int i = 0; i < 50; ++i) list->addItem(QString::number(i));
+        list->setFixedHeight(60);
+        spin->setRange(0, 100);
+        dspin->setRange(0, 100);
+        date->setCalendarPopup(true);
+        slider->setRange(0, 100);
+        slider->setPageStep(10);
+        combo->addItems({QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")});
+        connect(query, &QPushButton::clicked, this, [this] {
+            spin->setValue(spin->value() + 1);
+            text->setPlainText(QStringLiteral("查询结果"));
+            box->setChecked(!box->isChecked());
+            combo->setCurrentIndex(2);
+            slider->setValue(50);
+        });
+    }
+    // What the program writes when it loads a record.
+    void load() {
+        line->setText(QStringLiteral("abc"));
+        text->setPlainText(QStringLiteral("abc"));
+        plain->setPlainText(QStringLiteral("abc"));
+        spin->setValue(17);
+        dspin->setValue(17.5);
+        date->setDate(QDate(2024, 3, 15));
+        slider->setValue(20);
+        combo->setCurrentIndex(1);
+        box->setChecked(true);
+    }
+    QLineEdit *line;
+    QTextEdit *text;
+    QPlainTextEdit *plain;
+    QSpinBox *spin;
+    QDoubleSpinBox *dspin;
+    QDateEdit *date;
+    QSlider *slider;
+    QComboBox *combo;
+    QCheckBox *box;
+    QPushButton *query;
+    QListWidget *list;
+};
+
+void processPending() {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+}
+
+}  // namespace
+
+// Every change the operator makes to a control's value, with the keys or the mouse, is typing in
+// its form; what the program writes into the same controls, and a button that only acts, are not.
+TEST(UnsavedInput, EveryChangeOfTheOperatorCountsAndNothingTheProgramWrites) {
+    struct Case {
+        const char *name;
+        std::function<void(ControlsForm &)> act;
+        std::function<bool(ControlsForm &)> changed;  // that the action did change the control
+        bool typing;
+    };
+    const Case cases[] = {
+        {"Backspace in a line", [](ControlsForm &f) { QTest::keyClick(f.line, Qt::Key_Backspace); },
+         [](ControlsForm &f) { return f.line->text() == QLatin1String("ab"); }, true},
+        {"Delete in a line", [](ControlsForm &f) { f.line->setCursorPosition(0); QTest::keyClick(f.line, Qt::Key_Delete); },
+         [](ControlsForm &f) { return f.line->text() == QLatin1String("bc"); }, true},
+        {"Backspace in a text box", [](ControlsForm &f) { f.text->moveCursor(QTextCursor::End); QTest::keyClick(f.text, Qt::Key_Backspace); },
+         [](ControlsForm &f) { return f.text->toPlainText() == QLatin1String("ab"); }, true},
+        {"Delete in a text box", [](ControlsForm &f) { f.text->moveCursor(QTextCursor::Start); QTest::keyClick(f.text, Qt::Key_Delete); },
+         [](ControlsForm &f) { return f.text->toPlainText() == QLatin1String("bc"); }, true},
+        {"Delete in a plain text box", [](ControlsForm &f) { f.plain->moveCursor(QTextCursor::Start); QTest::keyClick(f.plain, Qt::Key_Delete); },
+         [](ControlsForm &f) { return f.plain->toPlainText() == QLatin1String("bc"); }, true},
+        {"a spin box's up arrow clicked", [](ControlsForm &f) { qx::testing::clickSpinArrow(f.spin, true); },
+         [](ControlsForm &f) { return f.spin->value() == 18; }, true},
+        {"a spin box's wheel", [](ControlsForm &f) { qx::testing::turnWheel(f.spin, 1); }, [](ControlsForm &f) { return f.spin->value() == 18; }, true},
+        {"a number box's down arrow key", [](ControlsForm &f) { QTest::keyClick(f.dspin, Qt::Key_Down); },
+         [](ControlsForm &f) { return f.dspin->value() == 16.5; }, true},
+        {"a date box's wheel", [](ControlsForm &f) { qx::testing::turnWheel(f.date, -1); }, [](ControlsForm &f) { return f.date->date() != QDate(2024, 3, 15); }, true},
+        {"a date chosen in the calendar",
+         [](ControlsForm &f) {
+             QCalendarWidget *cal = f.date->calendarWidget();
+             auto *view = cal->findChild<QTableView *>();
+             ASSERT_NE(view, nullptr);
+             QTest::mouseClick(f.date, Qt::LeftButton, {}, QPoint(f.date->width() - 6, f.date->height() / 2));
+             ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible(); }));
+             // A day of the shown month other than the 15th: row 3 of the month's grid.
+             const QModelIndex day = view->model()->index(3, 2);
+             QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(day).center());
+         },
+         [](ControlsForm &f) { return f.date->date() != QDate(2024, 3, 15); }, true},
+        {"a slider's groove clicked", [](ControlsForm &f) { QTest::mouseClick(f.slider, Qt::LeftButton, {}, QPoint(f.slider->width() - 3, f.slider->height() / 2)); },
+         [](ControlsForm &f) { return f.slider->value() > 20; }, true},
+        {"a drop list's wheel", [](ControlsForm &f) { qx::testing::turnWheel(f.combo, -1); }, [](ControlsForm &f) { return f.combo->currentIndex() == 2; }, true},
+        {"a box ticked", [](ControlsForm &f) { QTest::mouseClick(f.box, Qt::LeftButton, {}, QPoint(6, f.box->height() / 2)); },
+         [](ControlsForm &f) { return !f.box->isChecked(); }, true},
+        {"a query that writes into the form", [](ControlsForm &f) { QTest::mouseClick(f.query, Qt::LeftButton); },
+         [](ControlsForm &f) { return f.spin->value() == 18 && f.combo->currentIndex() == 2; }, false},
+        {"the wheel scrolls a list", [](ControlsForm &f) { qx::testing::turnWheel(f.list->viewport(), -2); },
+         [](ControlsForm &f) { return f.list->verticalScrollBar()->value() > 0; }, false},
+        {"the program writes after a key was typed elsewhere",
+         [](ControlsForm &f) {
+             QTest::keyClick(f.line, Qt::Key_Shift);
+             f.spin->setValue(3);
+             f.date->setDate(QDate(2020, 1, 1));
+             f.text->setPlainText(QStringLiteral("x"));
+         },
+         [](ControlsForm &f) { return f.spin->value() == 3; }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ControlsForm form;
+        form.load();
+        form.resize(300, 500);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        form.activateWindow();
+        processPending();
+        ASSERT_FALSE(unsavedInputOf(&form).pending()) << "the program's own writes";
+        c.act(form);
+        processPending();
+        EXPECT_TRUE(c.changed(form)) << "the action changed nothing";
+        EXPECT_EQ(unsavedInputOf(&form).pending(), c.typing);
+    }
+}
+
+// A dialog whose save, offered by the closing question, takes the input and ends the dialog (by
+// accepting it or by closing it): one question, the input saved, the dialog gone.
+TEST(UnsavedInput, ADialogWhoseOfferedSaveEndsItAsksOnce) {
+    for (const bool accepts : {true, false}) {
+        SCOPED_TRACE(accepts ? "the save accepts the dialog" : "the save closes the dialog");
+        ScriptedDialogs d;
+        FormDialog dialog;
+        auto *field = new QLineEdit(&dialog);
+        QString stored;
+        offerSave(&dialog, nullptr, std::function<bool()>([&] {
+                      stored = field->text();
+                      if (accepts) dialog.accept();
+                      else dialog.close();
+                      return true;
+                  }));
+        dialog.show();
+        field->setFocus();
+        QTest::keyClicks(field, QStringLiteral("7"));
+        d.queueButton(Yes);
+        QTest::keyClick(field, Qt::Key_Escape);
+        processPending();
+        EXPECT_EQ(d.messages(), QStringList{QStringLiteral("是否保存录入的数据？")});
+        EXPECT_EQ(stored, QStringLiteral("7"));
+        EXPECT_FALSE(dialog.isVisible());
+        if (accepts) EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    }
+}
+
+// A dialog's own 确定 takes what was typed: accepting it asks nothing.
+TEST(UnsavedInput, ADialogAcceptedByItsOwnButtonAsksNothing) {
+    ScriptedDialogs d;
+    FormDialog dialog;
+    auto *field = new QLineEdit(&dialog);
+    auto *ok = new QPushButton(QStringLiteral("确定"), &dialog);
+    ok->move(0, 40);
+    QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+    dialog.show();
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("7"));
+    QTest::mouseClick(ok, Qt::LeftButton);
+    processPending();
+    EXPECT_TRUE(d.messages().isEmpty()) << d.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }

@@ -179,9 +179,9 @@ std::optional<QString> savedFileTakenBy(const QString &qybh, const QString &batc
 
 bool TStatementForm::savedFileFree() {
     const QString qybh = Trans ? Trans->GetQYBH() : QString();
-    const QString batch = Mode == 1 ? fGetbatchid() : common::TCommonClass::fGetBatch_ID(qybh);
     std::optional<QString> other;
     try {
+        const QString batch = Mode == 1 ? fGetbatchid() : common::TCommonClass::fGetBatch_ID(qybh);
         other = savedFileTakenBy(qybh, batch, FillDate, profile_->savedFile, Mode == 1 ? fGetdtid() : QString());
     } catch (const db::Error &e) {
         // Whether the batch already holds this statement's file is unknown: nothing is saved.

@@ -29,6 +29,8 @@ TFrm_PrintSet::TFrm_PrintSet(QWidget *parent) : ui::FormDialog(parent) {
     Label1 = new QLabel(printText("请选择自然人信息："), this);
     ComboBox1 = new QComboBox(this);
     ComboBox1->setMinimumWidth(260);
+    // Picks the person whose form prints.
+    ui::notInput(ComboBox1);
     v->addWidget(Label1);
     v->addWidget(ComboBox1);
     auto *buttons = new QHBoxLayout;

@@ -1,4 +1,5 @@
 #include "qx/grdzhhhqy/Summary.h"
+#include "qx/ui/AreaWindow.h"
 
 #include "qx/business/CheckCell.h"
 #include "qx/business/Forms.h"
@@ -7,6 +8,7 @@
 #include "qx/common/CommonClass.h"
 #include "qx/common/FormCatalogue.h"
 #include "qx/common/PolicyHelp.h"
+#include "qx/db/Db.h"
 #include "qx/ui/Dialogs.h"
 
 #include <QApplication>
@@ -158,6 +160,8 @@ TFrm_InvestorSummary *createSummary(const QString &formClass, common::TTrans *tr
 
 TFram_WizardFirst_GRDZQYTZZGRSDSHZSB::TFram_WizardFirst_GRDZQYTZZGRSDSHZSB(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Fram_WizardFirst_GRDZQYTZZGRSDSHZSB"));
+    // The investor and the period the summary opens for: a choice, nothing kept.
+    ui::notInput(this);
     auto *v = new QVBoxLayout(this);
     Label2 = new QLabel(summaryText("请选择投资者:"), this);
     v->addWidget(Label2);
@@ -253,11 +257,18 @@ void TSummaryWizard::SPFinishClick() {
     const int y = year();
     const QString start = iso(QDate(y, 1, 1)), end = iso(QDate(y, 12, 31));
     const QString qybh = Trans->GetQYBH();
-    const QString batch = common::TCommonClass::fGetBatch_ID(qybh);
     common::D_TaxKindRec found;
     found.DT_LEVYTYPE = profile_->reportType;
-    const bool exists = !batch.isEmpty() &&
-                        common::TCommonClass::fGetIfExp(qybh, QStringLiteral("05"), batch, found, p->RTN_ID);
+    bool exists = false;
+    try {
+        const QString batch = common::TCommonClass::fGetBatch_ID(qybh);
+        exists = !batch.isEmpty() &&
+                 common::TCommonClass::fGetIfExp(qybh, QStringLiteral("05"), batch, found, p->RTN_ID);
+    } catch (const db::Error &e) {
+        // An investor's summary that may be saved is never begun again as a new one.
+        ui::dialogs().warn(db::withCause(QStringLiteral("申报数据查询错误"), e));
+        return;
+    }
     common::OpenState state;
     state.trans = Trans;
     state.area = Area;

@@ -1,4 +1,5 @@
 #include "qx/grdzhhhqy/WizardCzhj.h"
+#include "qx/ui/AreaWindow.h"
 
 #include "qx/common/FormCatalogue.h"
 #include "qx/common/Trans.h"
@@ -25,6 +26,8 @@ TFrm_Wiszard_GRSDS_CZHJ::TFrm_Wiszard_GRSDS_CZHJ(QWidget *owner) : TFrm_WiszardP
     setObjectName(QStringLiteral("Frm_Wiszard_GRSDS_CZHJ"));
     setWindowTitle(czhjText("个人独资和合伙企业投资者个人所得税（查账汇缴）填写向导"));
     auto *page = new QWidget;
+    // The period the return opens for and a summary of it: a choice, nothing kept.
+    ui::notInput(page);
     auto *grid = new QGridLayout(page);
     lbl3 = new QLabel(czhjText("请设置税款所属期限："), page);
     lbl1 = new QLabel(czhjText("税款所属期限起："), page);

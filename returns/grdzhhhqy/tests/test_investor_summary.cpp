@@ -12,6 +12,7 @@
 #include "qx/common/CheckDialogs.h"
 #include "qx/grdzhhhqy/Summary.h"
 #include "qx/common/PrintPreview.h"
+#include "qx/testing/FailedReads.h"
 #include "qx/testing/Support.h"
 
 #include <QDir>
@@ -228,6 +229,21 @@ TEST_F(InvestorSummary, EachInvestorSavesHisOwnFileAndTheWizardReopensIt) {
     EXPECT_EQ(scalar(QStringLiteral("select UPLOADFILE from D_TAXKIND where RTN_ID='R2'")).toString(),
               QStringLiteral("D_INVESTHZ_R2.dat"));
     again->close();
+    // The open batch or the investor's saved summary unread: no summary opens, not even a new one.
+    const auto finishing = [&] {
+        dialogs.clear();
+        EXPECT_EQ(finishFor(wizard(QStringLiteral("TFrm_Wiszard_First_HHQYTZZGRSDSHZ")), 1), nullptr);
+        return dialogs.messages();
+    };
+    const auto kept = [&] { return QStringList{QString::number(headers(QStringLiteral("R2")))}; };
+    using qx::testing::DatabaseFault;
+    const qx::testing::FailedRead unread[] = {
+        {QStringLiteral("open batch"), DatabaseFault::Locked, QStringLiteral("select DH_BATCHID from D_RTPBATCH"),
+         QStringLiteral("申报数据查询错误"), kept, finishing},
+        {QStringLiteral("saved summary"), DatabaseFault::Locked, QStringLiteral("B.RTN_ID=:RTN"),
+         QStringLiteral("申报数据查询错误"), kept, finishing},
+    };
+    for (const auto &r : unread) qx::testing::expectStopsWithCause(r);
     // Its saved workbook gone: the wizard says so and stays open.
     QFile::remove(*again->savedCopyPath(QStringLiteral("D_INVESTHZ_R2.dat")));
     dialogs.clear();

@@ -25,6 +25,8 @@ const QString kPeriodTitle = QStringLiteral("所得税属期错误");
 
 TFram_WizardFirst::TFram_WizardFirst(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Fram_WizardFirst"));
+    // The period the return opens for: a choice, nothing kept.
+    ui::notInput(this);
     auto *g = new QGridLayout(this);
     Label1 = new QLabel(QStringLiteral("汇缴属期设定："), this);
     g->addWidget(Label1, 0, 0, 1, 4);

@@ -77,7 +77,8 @@ public:
     bool fCheckCSHData(common::TTrans *trans, const QString &taxKind, const QString &reportType);
     // Whether the settings stored with a saved enterprise-income-tax declaration still match the
     // taxpayer context. Shows the first difference and answers false; "申报数据查询错误" and false
-    // when the declaration cannot be read.
+    // when the declaration is not found. A record that cannot be read is said with that look-up's
+    // message and the cause, and answers false.
     bool fCheckExistData(common::TTrans *trans, const QString &taxKind, const QString &reportType,
                          const QString &dtId);
 
@@ -92,6 +93,8 @@ private:
     bool checkPrepayment(common::TTrans &trans, const QString &reportType, const QString &storedType,
                          const QString &dtId);
     bool checkLiquidation(common::TTrans &trans, const QString &dtId);
+    // Whether the branch lists saved with a prepayment are the taxpayer's; raises db::Error when
+    // they cannot be read.
     static bool branchesMatch(const common::TTrans &trans, int storedKind, const QString &storedFlag,
                               const QString &dtId);
 

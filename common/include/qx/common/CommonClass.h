@@ -61,8 +61,10 @@ public:
 
     // ---- counters and named values (C_SYSPARA)
     // The declaration-id counter: answers the old value as 15 digits and stores value plus one.
+    // Raises db::Error (the counter unchanged) when it cannot be read or advanced.
     static QString fGetDT_ID();
-    // Advances the counter `name` and answers the new value; 0 on an error.
+    // Advances the counter `name` and answers the new value. Raises db::Error, the counter
+    // unchanged, when it cannot be read or written, is missing or holds no number.
     static int64_t fGetNextKeyID(const QString &name);
     static int64_t fGetKeyID(const QString &name);
     static QString fGetKeyStr(const QString &name);
@@ -73,6 +75,8 @@ public:
     static void fUpDateRtpSysParaValue(TRTP_SYSPARA &rec);
 
     // ---- saved declarations and batches
+    // The look-ups below answer what the data holds (an empty batch id, false for "no such row");
+    // a read that fails raises db::Error for the caller to say, never such an answer.
     static QString fGetBatch_ID(const QString &taxpayerId);
     static bool fGetIfExp(const QString &taxpayerId);  // true when no batch is open
     static bool fGetIfExp(const QString &taxpayerId, const QString &taxKind, const QString &batchId, D_TaxKindRec &rec);
@@ -84,6 +88,7 @@ public:
     static bool FGet_QSXZ(D_QSCS &rec);
 
     // ---- templates
+    // False when the kind and report type name no template; raises db::Error when it cannot be read.
     static bool fGetCellFileNmae(const QString &taxKind, const QString &levyType, QString &fileName);
     // One delete statement (":KEYFIELD" parameter) and one key-field name per sheet of the template.
     static bool fGetDELSQL(QStringList &statements, QStringList &keys, const QString &templateFile);

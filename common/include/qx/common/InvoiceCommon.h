@@ -66,12 +66,14 @@ public:
     // or on a database error (rec is then left as it was).
     static int GetClientLOCKINVOICE(db::Connection &conn, std::unique_ptr<R_LOCKINVOICE> &rec);
     // The current unlock date when CN_LOCKINVOICE has exactly one row; `date` unchanged otherwise.
+    // Raises db::Error when it cannot be read.
     static void GetCurrentUnlockDate(QString &date);
     static void GetInvoiceLockedDate() {}
     // Locks the client (CNLI_UNLOCKSTATUS '1' on the current lock row); errors are swallowed; 0.
     static int updateUnlockDate();
     static int updateUnlockDate(db::Connection &conn);
-    // Count of invoices of that code and number stamped with another unlock date; -1 on error.
+    // Count of invoices of that code and number stamped with another unlock date. Raises db::Error
+    // when they cannot be counted.
     static int IfNotCurLockDate(const QString &invoiceCode, const QString &number, const QString &lockDate);
     // Kind 4: valid invoices stamped with another unlock date; kind 5: stub records of the lock
     // date; other kinds: an empty statement. Non-empty code and number filter with "contains".
@@ -99,13 +101,17 @@ public:
                                 const QString &text);
     static int InvocieAcountIn(const QString &kind, const QString &invoiceCode, const QString &number,
                                const QString &text);
-    // Count of stock ranges of the invoice code holding the number; 0 also on error.
+    // Count of stock ranges of the invoice code holding the number (0 for a number that is no
+    // number); raises db::Error when the stock book cannot be read.
     static int CheckInvoiceEnabled(const QString &kind, const QString &invoiceCode, const QString &number,
                                    db::Connection &conn);
 
     // ---- issued invoices
     static int IsInvoiceChageOff(const QString &invoiceCode, const QString &number, db::Connection &conn);
+    // The kind code of the stored invoice ("" when there is none); raises db::Error when it cannot
+    // be read.
     static QString getUsedInvoicePFBH(const QString &invoiceCode, const QString &number);
+    // Whether an invoice of that code and number is stored; raises db::Error when that cannot be read.
     static bool checkInvoiceIfInUpInvoiceinfo(const QString &invoiceCode, const QString &number);
     static int GetCurMonthCount(db::Connection &conn);
     static int GetJsCount_WBZL(const QString &fileCode);
@@ -259,6 +265,8 @@ public:
     // house cannot be read or written.
     static void SetHouseInfo(const QString &houseId);
     static QString GetInvoiceHistory(const QString &houseId);
+    // Whether a house's invoice may be voided or reversed alone: 2 when it is settled, 1 when another
+    // invoice of the house is, else 0. Raises db::Error when that cannot be read.
     static int getIfcanDisable(const QString &houseId, const QString &invoiceCode, const QString &number);
     static std::unique_ptr<Rec_R_REALREG_HOUSES> GetHouseInfo(const QString &houseId);
     static std::unique_ptr<Rec_R_REALREG> GetRRIR(const QString &projectId);
@@ -267,7 +275,8 @@ public:
     // ---- further services
     // Whether the kind's invoices are approved for the trade class and item named (a row of
     // CN_INVOICEWRITE for the kind with that TT_CODE and IT_CODE). The class group code is carried
-    // for the callers; the invoice database records no group per kind.
+    // for the callers; the invoice database records no group per kind. Raises db::Error when the
+    // approval cannot be read.
     static bool IsExistHYXMFL(const QString &kind, const QString &tradeCode, const QString &groupCode,
                               const QString &itemCode);
     // Keeps a cost declaration the bureau accepted (replacing one of the same project and period),
@@ -275,6 +284,8 @@ public:
     // cannot be kept (a record without a project among them): nothing of it is kept then.
     static void saveRealtyCost(const REALTY_COST &rec);
     // A new cost record of the project: its earlier declarations and the values of the latest one.
+    // Raises db::Error when the declarations kept cannot be read: an unread history is never a
+    // project without earlier declarations.
     static std::unique_ptr<REALTY_COST> getRrirIdHisData(const QString &projectId);
     // Whether the text is a well-formed identity-card number (15 digits, or 17 digits and a check
     // character), with a real birth date.

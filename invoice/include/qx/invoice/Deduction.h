@@ -85,7 +85,9 @@ public:
     QString tmp_Code, tmp_Number, tmp_UnlockDate;
 
     void RefreshList_DK(const QString &code, const QString &number, const QString &unlockDateText);
+    // Pages of the condition; -1 (said) when they cannot be counted.
     int GetInvoicePageCount();
+    // Empties the grid and fills it with the page; a page that cannot be read is said.
     void GetPartRecordInvoice(int pageSize, int pageNo);
     void refreshInvoicePage();
     int currentPage() const;

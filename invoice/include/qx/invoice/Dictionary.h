@@ -122,6 +122,8 @@ public:
     QString ParentName, ParentId, ParentValue;
 
 private:
+    // The checks and the save of "保存"; `confirm` asks "确定保存吗？" first.
+    void saveValues(bool confirm);
     void addRow(const DictValue &v);
     void fillGrid(const std::vector<DictValue> &values);
     bool editingChildValues() const { return CurrentType.ZN_IFCHILDNODE == 2 && layout_ == 1; }

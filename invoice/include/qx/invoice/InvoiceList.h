@@ -122,6 +122,10 @@ private:
     bool created_ = false;
 };
 
+// What every paged list says when its rows cannot be read ("数据查询失败！" and the cause): a
+// list that cannot be read is never shown as an empty one.
+void sayListUnread(qx::WriteCause cause);
+
 class Tfm_InvoiceListParent : public Tfm_InvoiceBaseMgr, public ListPageBar {
     Q_OBJECT
 public:
@@ -187,8 +191,9 @@ public:
     // A tick changed in the grid (column from 1, row from 0).
     virtual void tgBBCellEdit(int col, int row);
 
-    // Counts the rows of the list state anew and answers its number of pages (0 on a database error);
-    // of a list longer than OpeningRows, the pages counted so far, the rest being counted later.
+    // Counts the rows of the list state anew and answers its number of pages; of a list longer than
+    // OpeningRows, the pages counted so far, the rest being counted later. A list that cannot be
+    // read is emptied and says so (listUnread); the answer is then -1.
     int PageCount();
     // The rows a list counts before it shows its first page, and at each later step of its count.
     static constexpr int OpeningRows = 20000;
@@ -243,6 +248,9 @@ private:
     void showTotal();
     // One step of the count of a long list; the next is asked for while rows are left.
     void countStep();
+    // A list whose rows cannot be read is no empty list: the grid is emptied, its pager dropped
+    // (the next refresh reads anew) and the failure said with its cause.
+    void listUnread(const std::exception &e);
     bool filling_ = false;
     QTimer *countTimer_ = nullptr;
     int shownPage_ = -1;

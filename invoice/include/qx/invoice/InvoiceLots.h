@@ -39,7 +39,8 @@ void stop(db::Connection &conn, const QString &key);
 // Sets the current number of the lot, in one transaction. Raises db::Error when the lot is gone.
 void setCurrentNumber(db::Connection &conn, const QString &key, const QString &number);
 // Why a typed current number cannot be the lot's: "" when it can. Checks the length (8 digits),
-// the lot's bounds and that the stock book still holds the number.
+// the lot's bounds and that the stock book still holds the number. Raises db::Error when the stock
+// book cannot be read.
 QString currentNumberRefusal(db::Connection &conn, const QString &kind, const QString &code, const QString &first,
                              const QString &last, const QString &typed);
 }  // namespace lots

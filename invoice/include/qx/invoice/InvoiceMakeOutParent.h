@@ -431,4 +431,9 @@ private:
 
 };
 
+// Whether the save of the invoice `code`/`number` stops because the invoice is stored already:
+// says `refusal` (under `title`) when it is, and "读取发票开具信息失败！" with the cause when that
+// cannot be read (never taken for an invoice not issued).
+bool refusedAsIssued(const QString &code, const QString &number, const QString &refusal, const QString &title);
+
 }  // namespace qx::invoice

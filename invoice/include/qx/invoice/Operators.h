@@ -95,6 +95,7 @@ public:
     void Sel_TID();
     void Edt_Clear();
     QString GetPrimKey();
+    // Whether the operator issued invoices; raises db::Error when that cannot be read.
     bool IsUserUsed(const QString &userId);
 
     // The row of the grid's current line; null when the list is empty.

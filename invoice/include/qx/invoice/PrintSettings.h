@@ -107,6 +107,9 @@ private:
     void watchSheet(QObject *object);
     bool inActiveArea(const QPoint &framePos) const;
     bool syncing_ = false;
+    // A template picked from the list: asks about offsets not saved for the one shown first.
+    void templatePicked(int index);
+    int shownIndex_ = -1;  // the entry of cmbType whose template is shown
 };
 
 // ---------------------------------------------------------------- roll printers

@@ -10,6 +10,8 @@
 #include "qx/ui/FormDialog.h"
 #include <QString>
 
+#include <optional>
+
 class QLabel;
 class QMdiArea;
 class QPushButton;
@@ -58,8 +60,10 @@ struct TWorkbookOpening {
     // What the form receives, as named values (for a window that stands in for the form).
     QVariantMap state() const;
 };
-// Looks the return up in the open batch of the taxpayer.
-TWorkbookOpening findWorkbookReturn(const QString &taxpayerId, const QString &taxKind, const QString &levyType,
+// Looks the return up in the open batch of the taxpayer. When the open batch or its return cannot be
+// read, says so with the cause and answers nothing: a return that may be saved is never opened as
+// a new one.
+std::optional<TWorkbookOpening> findWorkbookReturn(const QString &taxpayerId, const QString &taxKind, const QString &levyType,
                                     const QString &templateName);
 // Hands the opening state and the taxpayer context to a workbook return form before its
 // initialiser runs.

@@ -70,7 +70,8 @@ public:
     // the header in one transaction, the copy removed after its commit, so a failed commit keeps
     // both (a copy that is not there is no error; something other than a file in its place is
     // refused before anything changes). `confirm` is asked after the statement check and before
-    // anything changes. Raises db::Error when the deletion failed: it rolled back, and the rows
+    // anything changes. Raises db::Error when a look-up (the statement's record, the template, its
+    // delete statements) or the deletion failed: nothing changed, or it rolled back, and the rows
     // and the copy stay.
     DeleteResult deleteDeclaration(const QString &taxpayerId, const QString &batchId, const TDeclListRow &row,
                                    const std::function<bool()> &confirm);

@@ -38,6 +38,7 @@ public:
     QString codeAt(int row) const;
     QString numberAt(int row) const;
 
+    // Whether the house already holds the old invoice. Raises db::Error when that cannot be read.
     bool IsInvoiceExist(const QString &code, const QString &number);
     bool SendA105(const QString &code, const QString &number);
     bool SaveDB(const common::TOLDINVResult &answer);

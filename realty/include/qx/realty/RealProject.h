@@ -40,7 +40,7 @@ public:
     // One A130 exchange for the current page.
     void QryList();
     void refreshList(const common::THeadNode &head, const std::vector<common::Rec_R_REALREG> &records);
-    // The project is kept locally.
+    // The project is kept locally. Raises db::Error when that cannot be read.
     bool IsRealDown(const QString &projectId);
     void fetchPage() override { QryList(); }
     virtual void btn_QryClick();

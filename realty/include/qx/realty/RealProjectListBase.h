@@ -73,13 +73,17 @@ public:
     // Appends to the condition; a LIKE that finds `value` anywhere when `like` (its pattern
     // characters escaped).
     void addLike(const QString &column, const QString &param, const QString &value);
-    // Pages of 20 of the condition: 0 when none or on a database error.
+    // Pages of 20 of the condition: 0 when none. A list that cannot be read is emptied and says so
+    // (invoice::sayListUnread); the answer is then -1.
     int GetInvoicePageCount();
+    // The grid emptied and every page turn disabled: what a list that cannot be read shows.
+    void emptyList();
     // Counts the pages anew and shows page 1 (or none).
     void RefreshList();
     // Brings the current page into range and reads it.
     void refreshInvoicePage();
-    // Empties the grid, reads the page and adds one row per record through fillRow.
+    // Empties the grid, reads the page and adds one row per record through fillRow; a page that
+    // cannot be read leaves the list empty and says so.
     void GetPartRecordInvoice(int pageSize, int page);
     virtual void SetNullState() {}
     virtual void SetUnNullState() {}

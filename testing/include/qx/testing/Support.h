@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+class QAbstractSpinBox;
 class QDialog;
 class QWidget;
 
@@ -59,6 +60,11 @@ private:
 // Types `text` into `w` as an input method commits it, in one event: how the operator's Chinese
 // text reaches a box (QTest's key clicks take ASCII only).
 void typeText(QWidget *w, const QString &text);
+
+// A click of the mouse on the up (or down) arrow of a spin box, and a turn of the wheel over a
+// control by `steps` notches (positive: away from the operator), as the operator makes them.
+void clickSpinArrow(QAbstractSpinBox *spin, bool up);
+void turnWheel(QWidget *w, int steps);
 
 // The ways of closing a window that a test tries, each named for the trace.
 using ClosePaths = std::vector<std::pair<const char *, std::function<void()>>>;

@@ -178,6 +178,7 @@ class TFrm_OffsetInvoiceStubRecord_Query : public TFrm_StubRecordQueryBase {
 public:
     explicit TFrm_OffsetInvoiceStubRecord_Query(QWidget *parent = nullptr);
     bool QueryInvoiceInfo(const QString &code, const QString &number) override;
+    // The invoices the query would list; raises db::Error when they cannot be counted.
     int GetAllQueryCount(const QString &code, const QString &number);
     void btn_QueryClick() override;
     // Opens the reversal form on the checked row; the form, or null when refused.

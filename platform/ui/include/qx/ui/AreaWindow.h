@@ -99,10 +99,14 @@ private:
 // refuses the typed text keeps the form open, its refusal the only message); then, when the
 // operator typed something the form has not saved, the question of UnsavedInput::mayClose.
 //
-// The base sees the operator's typing by itself, for every form (installInputWatch): text typed
-// or pasted into a line, text or number box, a choice picked from a drop list, a box ticked, and
-// what a control reports through operatorTyped (a grid's edit, a workbook's input). What the
-// program writes into its controls never counts. A form tells the base its save (offerSave) and
+// The base sees the operator's typing by itself, for every form (installInputWatch): every change
+// of a control's value that the operator makes, with the keys or the mouse: text typed, pasted,
+// cut or dropped into a line or text box, a number or date stepped with the arrows or the wheel
+// or chosen in its calendar, a choice picked from a drop list, a box ticked, a slider dragged,
+// and what a control reports through operatorTyped (a grid's edit, a workbook's input). A change
+// counts while the operator's key, click, wheel or drop is being delivered to that control (or
+// held on it); what the program writes into its controls never counts, nor does a button that
+// only acts (a query, a save). A form tells the base its save (offerSave) and
 // marks its input saved when a save succeeded or fresh data are loaded.
 
 // The unsaved input of `form`, kept by the base (made on first use).
@@ -122,14 +126,20 @@ void offerSave(QWidget *form, const QWidget *saveButton, std::function<void()> s
 void keepsNoInput(QWidget *form, const char *why);
 // Why `form` keeps no input; empty when it takes part in the closing rule.
 QString keepsNoInputWhy(const QWidget *form);
-// `control` chooses what its form shows rather than taking input (a picker of the record, the
-// template or the period to show): changing it is no typing.
+// `control` (and what it holds) chooses what its form shows or does rather than taking input to
+// keep: a picker of the record, the template or the period to show, the terms of a search, the
+// entry of a step the form runs at once and keeps nothing of (a password checked by 确定). Changing
+// it is no typing.
 void notInput(QWidget *control);
 // Whether a change of `control` counts as typing in its form (it is no chooser, see notInput).
 bool countsAsInput(const QWidget *control);
 // The closing step of `form` (see above); false when the form stays open. Nothing is left pending
 // once it answers true: the input was saved or dropped.
 bool mayCloseForm(QWidget *form);
+// The same question before the form shows other data in place of what the operator typed (another
+// template, record or period picked): an open edit is committed, then 是 saves, 否 drops the input,
+// 取消 (or a save that fails) keeps it; false when the input stays.
+bool mayReplaceInput(QWidget *form);
 // Commits the edits open in the controls of `form` (grid editors, a workbook's cell editor);
 // false when a control refused what was typed (it said why).
 bool commitOpenEdits(QWidget *form);

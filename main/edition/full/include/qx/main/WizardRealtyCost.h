@@ -6,7 +6,7 @@
 // project, the period and the project's cost record, then closes.
 //
 // The opener sets ProjectId and ProjectName (the project the operator picked), calls FormInit and
-// shows the wizard. Window behaviour as every start wizard (TFrm_WiszardParent).
+// shows the wizard (or closes it when FormInit could not read the project's history). Window behaviour as every start wizard (TFrm_WiszardParent).
 #include "qx/business/WiszardParent.h"
 #include "qx/common/InvoiceRecords.h"
 
@@ -52,8 +52,10 @@ public:
     QMdiArea *Area = nullptr;          // where the declaration opens (a window of its own without)
     QDate Today = QDate::currentDate(); // the date the default and the previous quarter follow
 
-    // The project's cost record, with the project's id and name.
-    void FormInit();
+    // The project's cost record, with the project's id and name. When the project's earlier
+    // declarations cannot be read, says so with the cause and answers false (no record: the wizard
+    // declares nothing on an unread history).
+    bool FormInit();
     std::shared_ptr<common::REALTY_COST> CostRecord() const { return costRecord_; }
 
     // Preselects the quarter before today's.
