@@ -156,9 +156,7 @@ const std::vector<Operation> &operations() {
              list->tsgHJ->setCurrentCell(0, 0);
              return [list] { list->tbDelClick(); };
          },
-         QString(),
-         {{QStringLiteral("数据库没有企业所得税汇缴.cll的配置信息"),
-           "the declaration's configuration read is not to answer a failed read (mended with the look-ups)"}}},
+         QString()},
         {"DeclarationDeleteFromSearch",
          {QStringLiteral("TDeclSearchStore::deleteDeclaration")},
          aSettlement,
@@ -171,9 +169,7 @@ const std::vector<Operation> &operations() {
              search->tgsub->setCurrentCell(0, 0);
              return [search] { search->btnDelClick(); };
          },
-         QString(),
-         {{QStringLiteral("数据库没有企业所得税汇缴.cll的配置信息"),
-           "the declaration's configuration read is not to answer a failed read (mended with the look-ups)"}}},
+         QString()},
         {"DeclarationMonthStart",
          {QStringLiteral("startDeclarationBatch")},
          nullptr,
@@ -187,9 +183,7 @@ const std::vector<Operation> &operations() {
              month->seMonth->setValue(5);
              return [month] { month->RzBitBtn1Click(); };
          },
-         QString(),
-         {{QStringLiteral("failure said without its cause (said: 数据库错误！)"),
-           "the key counter's read is not to answer a failed read as no number (mended with the look-ups)"}}},
+         QString()},
     };
     return table;
 }
