@@ -41,8 +41,8 @@ TEST_F(SettingsWriteWalk, TheSettingsSaveOfATaxpayerWhoIssuesInvoices) {
     walk::walkOver("SystemSettings",
                    {QStringLiteral("保存成功!"), opened,
                     {{QStringLiteral("a part of the operation stayed: -CN_SYSTEMSETINFO"),
-                      "not mended yet: the taxpayer's row and shares commit before the invoice settings are stored, "
-                      "so invoice settings that cannot be stored leave the row saved under \"保存失败!\""}}},
+                      "not mended: the two databases commit one after the other, so an invoice database that "
+                      "refuses its commit after the taxpayer's row committed leaves the row saved under \"保存失败!\""}}},
                    {qx::common::taxdbPath(), qx::common::invoiceDbPath(qx::common::invoiceDbFileName(QStringLiteral("T1")))},
                    [this] { dm->closeAll(); }, [] {}, [this] { return content(); }, &dm->AC_CON());
 }
