@@ -4,7 +4,7 @@
 // clean run and success said, or with nothing changed and the failure said with its cause. The
 // table of walked operations is checked against the operations found in the sources.
 #include "IssueFormSupport.h"
-#include "WriteWalk.h"
+#include "qx/testing/WriteWalk.h"
 
 #include "qx/common/DataModules.h"
 #include "qx/invoice/Deduction.h"
@@ -22,7 +22,6 @@
 #include <QSpinBox>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <iostream>
 
@@ -87,18 +86,12 @@ protected:
 
     // The databases as the operation found them, kept once and put back before each run.
     void keep() {
-        dm->closeAll();
-        for (const QString &file : files()) ASSERT_TRUE(QFile::copy(file, kept.filePath(QFileInfo(file).fileName())));
-        reopen();
+        kept = std::make_unique<walk::KeptFiles>(files(), [this] { dm->closeAll(); }, [this] { reopen(); });
+        kept->keep();
         keptState = state();
     }
     void putBack() {
-        dm->closeAll();
-        for (const QString &file : files()) {
-            ASSERT_TRUE(QFile::remove(file));
-            ASSERT_TRUE(QFile::copy(kept.filePath(QFileInfo(file).fileName()), file));
-        }
-        reopen();
+        kept->putBack();
         ASSERT_EQ(state(), keptState) << "the databases were not put back";
     }
     void reopen() {
@@ -117,56 +110,7 @@ protected:
     }
     QStringList state() { return walk::contentOf(con()) + walk::contentOf(inv()); }
 
-    // One run from the kept databases: clean (recording its statements into `recorded`), or with
-    // statement `index` of `log` failed.
-    walk::Verdict runOnce(const Operation &op, const std::vector<qx::testing::StatementLog::Statement> *log, size_t index,
-                          std::vector<qx::testing::StatementLog::Statement> *recorded, QStringList *end) {
-        walk::Verdict v;
-        v.success = op.success;
-        putBack();
-        const std::function<void()> act = op.open(*this);
-        const QStringList before = state();
-        walk::GoOn said;
-        v.reached = true;
-        {
-            std::unique_ptr<qx::testing::StatementLog> logger;
-            std::unique_ptr<qx::testing::DatabaseFault> fault;
-            if (recorded)
-                logger = std::make_unique<qx::testing::StatementLog>(&inv());
-            else
-                fault = qx::testing::faultAt(*log, index);
-            try {
-                act();
-            } catch (const std::exception &e) {
-                v.escaped = QString::fromUtf8(e.what());
-            }
-            if (fault) v.reached = fault->hits() > 0;
-            if (recorded) *recorded = logger->statements();
-        }
-        const QStringList after = state();
-        v.messages = said.messages();
-        v.unchanged = withoutKeyCounters(after) == withoutKeyCounters(before);
-        v.landed = !v.unchanged && (end->isEmpty() || after == *end);
-        if (recorded) *end = after;
-        if (!v.unchanged && !v.landed) {
-            for (const QString &line : after)
-                if (!end->contains(line)) v.differs << QStringLiteral("+") + line;
-            for (const QString &line : *end)
-                if (!after.contains(line)) v.differs << QStringLiteral("-") + line;
-        }
-        if (log) {
-            v.readAfterWrites = !log->at(index).writes;
-            for (size_t i = index; i < log->size(); ++i) v.readAfterWrites = v.readAfterWrites && !log->at(i).writes;
-        }
-        v.successSaid = op.success.isEmpty() ? v.messages.filter(QStringLiteral("原因：")).isEmpty()
-                                             : v.messages.contains(op.success);
-        const QString cause = QStringLiteral("\n原因：") +
-                              (log && log->at(index).writes ? QStringLiteral("磁盘空间不足") : QStringLiteral("文件被其他程序占用"));
-        for (const QString &m : v.messages) v.causeSaid = v.causeSaid || m.endsWith(cause);
-        return v;
-    }
-
-    QTemporaryDir kept;
+    std::unique_ptr<walk::KeptFiles> kept;
     QStringList keptState;
     static int operationsWalked, statementsWalked;
 };
@@ -178,40 +122,12 @@ TEST_P(WriteWalk, EachStatementFailedEndsLandedOrUnchangedWithItsCause) {
     const Operation &op = operations().at(GetParam());
     if (op.ready) op.ready(*this);
     keep();
-    std::vector<qx::testing::StatementLog::Statement> statements;
-    QStringList end;
-    const walk::Verdict clean = runOnce(op, nullptr, 0, &statements, &end);
-    ASSERT_TRUE(clean.landed && clean.successSaid) << "the clean run did not land: " << clean.messages.join('|').toStdString();
-    ASSERT_FALSE(statements.empty());
-
-    QStringList faults, owned;
-    std::set<QString> ownersSeen;
-    for (size_t i = 0; i < statements.size(); ++i) {
-        const walk::Verdict v = runOnce(op, &statements, i, nullptr, &end);
-        const QString fault = v.fault();
-        if (std::getenv("QX_WALK_VERBOSE"))
-            std::cout << i << ": " << statements[i].sql.toStdString() << " -> " << v.messages.join('|').toStdString() << std::endl;
-        if (fault.isEmpty()) continue;
-        const QString line = QStringLiteral("statement %1 (%2) %3: %4")
-                                 .arg(i)
-                                 .arg(statements[i].writes ? QStringLiteral("write") : QStringLiteral("read"), statements[i].sql, fault);
-        const auto owner = std::find_if(op.ownedElsewhere.begin(), op.ownedElsewhere.end(),
-                                        [&](const auto &o) { return fault.contains(o.first); });
-        if (owner == op.ownedElsewhere.end()) {
-            faults << line;
-            continue;
-        }
-        ownersSeen.insert(owner->first);
-        owned << QString::fromUtf8(owner->second) + QStringLiteral(": ") + line;
-    }
+    const walk::Operation walkOp{op.success, [this, &op] { return op.open(*this); }, op.ownedElsewhere};
+    const walk::Outcome out =
+        walk::walkOperation(walkOp, {[this] { putBack(); }, [this] { return state(); }, &inv(), withoutKeyCounters});
+    if (!walk::judge(op.id, walkOp, out)) return;
     ++operationsWalked;
-    statementsWalked += int(statements.size());
-    std::cout << op.id << ": " << statements.size() << " statements walked" << std::endl;
-    for (const auto &[part, why] : op.ownedElsewhere)
-        EXPECT_TRUE(ownersSeen.count(part)) << "the walk no longer finds \"" << part.toStdString() << "\" (" << why
-                                            << "): take it away from the walk's table";
-    EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
-    if (!owned.isEmpty() && faults.isEmpty() && !HasFailure()) GTEST_SKIP() << owned.join('\n').toStdString();
+    statementsWalked += int(out.statements);
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, WriteWalk, ::testing::Range(size_t(0), operations().size()),
@@ -227,6 +143,8 @@ TEST(WriteWalkTable, CoversTheOperationsFoundInTheSources) {
     std::set<QString> walked;
     for (const Operation &op : operations())
         for (const QString &name : op.drives) walked.insert(name);
+    // The main library's suite walks its own operations.
+    for (const QString &name : walk::walkedInTheMainSuite()) walked.insert(name);
     QStringList missing, stale;
     for (const QString &name : found)
         if (!walked.count(name) && !notWalkedYet().contains(name)) missing << name;
@@ -521,19 +439,18 @@ const QStringList &notWalkedYet() {
         QStringLiteral("ExtDataStore::deleteRecords"), QStringLiteral("ExtDataStore::replace"),
         QStringLiteral("RealExcelImport::storeRow"),
         QStringLiteral("SaveLastLoginUser"), QStringLiteral("TCSH_KPSJ::ExeSQL"), QStringLiteral("TDM_DB::ExecSQLList"),
-        QStringLiteral("TDeclSearchStore::deleteDeclaration"), QStringLiteral("TFrm_XGMM::btnOKClick"),
+        QStringLiteral("TFrm_XGMM::btnOKClick"),
         QStringLiteral("TInitFileImport::DelCSH_DATA"), QStringLiteral("TInitFileImport::GetCSH_DATA"),
         QStringLiteral("TInvoiceCommonClass::SetHLByMCT_Id"), QStringLiteral("TInvoiceCommonClass::SetHasInvoice"),
         QStringLiteral("TInvoiceCommonClass::SetSystemSetInfo"), QStringLiteral("TInvoiceCommonClass::fGetKey_IDs"),
         QStringLiteral("TInvoiceCommonClass::saveRealtyCost"), QStringLiteral("TInvoice_DataInit_Ent::InvoiceAccountIn"),
-        QStringLiteral("TManaSheetPage::saveInvoiceSettings"), QStringLiteral("TManaSheetPage::saveTaxpayerRow"),
         QStringLiteral("TPubDataSync::runSteps"), QStringLiteral("TPubDataSyncStore::useFirstRealSellList"),
         QStringLiteral("TPubDataSyncStore::writeDefaultTaxpayer"), QStringLiteral("Tfm_InvoiceMakeOut_Real::sendKept"),
         QStringLiteral("Tfm_RealReg_HousesDetail::RzBitBtn2Click"), QStringLiteral("Tfm_RealReg_HousesDetail::btn_SelAllClick"),
         QStringLiteral("Tfm_TmpValue::SaveDB"), QStringLiteral("Tfrm_JSJDPrintSet::btn_SavePortClick"),
         QStringLiteral("advanceCounter"), QStringLiteral("alterInvoice"), QStringLiteral("bookRealLocally"),
         QStringLiteral("deleteInvoice"), QStringLiteral("drawKeys"), QStringLiteral("dropRecord"),
-        QStringLiteral("markBatchExported"), QStringLiteral("saveBatchContainer"), QStringLiteral("settleRealRequests"), QStringLiteral("startDeclarationBatch"),
+        QStringLiteral("markBatchExported"), QStringLiteral("settleRealRequests"), 
         QStringLiteral("upgradeInvoiceDatabase"), QStringLiteral("upgradeTaxDatabase"), QStringLiteral("voidIssuedInvoice"),
         QStringLiteral("TManaUpgradePage::RzBitBtn11Click"), QStringLiteral("writeFilePair"),
     };

@@ -41,14 +41,10 @@ class DeclExportTest : public ExportFixture {
 protected:
     void SetUp() override {
         ExportFixture::SetUp();
-        installBuiltVersion();
-        addBatch(batchId(), QStringLiteral("2024-03"), QStringLiteral("0"), QStringLiteral("2024-03-15"));
-        markForCheck(QStringLiteral("51"), QStringLiteral("13"));
+        anOpenBatchWithTheAnnualReturn();
         markForCheck(QStringLiteral("05"), QStringLiteral("23"));
         markForCheck(QStringLiteral("C"), QStringLiteral("44"));
         markForCheck(QStringLiteral("01"), QStringLiteral("2"), QStringLiteral("0"));
-        addReturn(QStringLiteral("000000000000101"), QStringLiteral("51"), QStringLiteral("13"), QStringLiteral("51HJA.dat"),
-                  batchId(), {QStringLiteral("主表"), QStringLiteral(" 企业所得税备案类减免项目表 ")}, QStringLiteral("2023-12"));
         addReturn(QStringLiteral("000000000000102"), QStringLiteral("05"), QStringLiteral("23"), QStringLiteral("0523.dat"),
                   batchId(), {QStringLiteral("主表")}, QStringLiteral("2024-03"), QStringLiteral("2024-01-01"),
                   QStringLiteral("2024-03-31"));

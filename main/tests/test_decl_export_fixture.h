@@ -74,6 +74,15 @@ protected:
                  {{QStringLiteral("R"), qybh()}, {QStringLiteral("B"), id}, {QStringLiteral("E"), ifexp},
                   {QStringLiteral("D"), day}, {QStringLiteral("M"), month}});
     }
+    // The open batch of March 2024 with the annual income tax return of its two sheets, marked for
+    // the export's check, in a folder with the built program's version.
+    void anOpenBatchWithTheAnnualReturn() {
+        installBuiltVersion();
+        addBatch(batchId(), QStringLiteral("2024-03"), QStringLiteral("0"), QStringLiteral("2024-03-15"));
+        markForCheck(QStringLiteral("51"), QStringLiteral("13"));
+        addReturn(QStringLiteral("000000000000101"), QStringLiteral("51"), QStringLiteral("13"), QStringLiteral("51HJA.dat"),
+                  batchId(), {QStringLiteral("主表"), QStringLiteral(" 企业所得税备案类减免项目表 ")}, QStringLiteral("2023-12"));
+    }
     void markForCheck(const QString &kind, const QString &type, const QString &ifCheck = QStringLiteral("1")) {
         // The fresh database configures some keys itself; the test's row takes their place.
         execMain(QStringLiteral("delete from Z_BTKTOCELL where BTK_ID=:K and DT_LEVYTYPE=:T"),

@@ -278,14 +278,17 @@ void TFrm_CurrentTransDataExp::exportData() {
     }
     // An open batch that cannot be read is no batch already exported: the export fails and says why.
     qx::setLastWriteCause(qx::WriteCause::None);
-    const bool openBatch = DeclevyCheckBox->isChecked() && trans_ && readOpenBatch(trans_->QYBH);
+    // The batch read here is the one exported: it is not read a second time, where a failed read
+    // would stop the export in silence.
+    const std::optional<OpenBatch> openBatch =
+        DeclevyCheckBox->isChecked() && trans_ ? readOpenBatch(trans_->QYBH) : std::nullopt;
     if (DeclevyCheckBox->isChecked() && trans_ && !openBatch && qx::lastWriteCause() != qx::WriteCause::None) {
         ui::dialogs().warn(qx::withCause(QStringLiteral("导出失败"), qx::lastWriteCause()));
         return;
     }
     if (openBatch) {
         QStringList files;
-        if (!exportDeclevyData(files)) return;
+        if (!exportDeclevyData(*openBatch, files)) return;
     }
     if (InvoiceCheckBox->isChecked() && isFPYH_) {
         if (!exportInvoiceData()) return;
@@ -294,14 +297,12 @@ void TFrm_CurrentTransDataExp::exportData() {
     ui::dialogs().warn(QStringLiteral("导出成功！"));
 }
 
-bool TFrm_CurrentTransDataExp::exportDeclevyData(QStringList &files) {
+bool TFrm_CurrentTransDataExp::exportDeclevyData(const OpenBatch &batch, QStringList &files) {
     files.clear();
-    const std::optional<OpenBatch> batch = readOpenBatch(trans_->QYBH);
-    if (!batch) return false;
-    const BatchMonth month = batchMonthOf(batch->expMonth);
+    const BatchMonth month = batchMonthOf(batch.expMonth);
     TDeclarationPackage package(*trans_, *Cell_HJBB);
     package.showCheckError = showCheckError;
-    if (!package.gather(batch->batchId, month.text, rows_, expValues_)) return false;
+    if (!package.gather(batch.batchId, month.text, rows_, expValues_)) return false;
     // The batch is marked before its container takes its place: the container is staged, the mark
     // commits with the record of the staged container, and only then is the container renamed into
     // the folder. A mark that did not hold stops here, so no container leaves the client while its
@@ -309,7 +310,7 @@ bool TFrm_CurrentTransDataExp::exportDeclevyData(QStringList &files) {
     // is offered again; a kill after the mark leaves the container to be put in place when the
     // data are opened again.
     if (!saveBatchContainer(package.files, targetFolder() + trans_->QYBH + QStringLiteral("_trans.drg"), trans_->QYBH,
-                            batch->batchId, trans_->UserID)) {
+                            batch.batchId, trans_->UserID)) {
         ui::dialogs().warn(qx::withCause(QStringLiteral("导出失败"), qx::lastWriteCause()));
         return false;
     }

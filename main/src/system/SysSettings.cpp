@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace qx::main {
@@ -286,8 +287,28 @@ void TManaSheetPage::btnSaveClick() {
         return;
     }
     taxpayerMissing_ = false;
+    // The invoice settings are written first and held uncommitted while the taxpayer's row is
+    // stored: settings that cannot be written leave the row as it was, and a row that cannot be
+    // stored takes the settings back.
+    std::optional<db::Transaction> invoiceSettings;
+    const bool withInvoiceSettings = form_.IsFPYH && cell.GetTotalSheets() >= 2;
+    try {
+        if (withInvoiceSettings) invoiceSettings.emplace(DM_DB->AC_Sys_Invoice());
+    } catch (const db::Error &e) {
+        dlg.warn(db::withCause(QStringLiteral("保存失败!"), e));
+        return;
+    }
+    if (withInvoiceSettings && !saveInvoiceSettings(cell)) return;
     if (!saveTaxpayerRow(cell)) return;
-    if (form_.IsFPYH && !saveInvoiceSettings(cell)) return;
+    if (invoiceSettings) {
+        try {
+            invoiceSettings->commit();
+        } catch (const db::Error &e) {
+            dlg.warn(db::withCause(QStringLiteral("保存失败!"), e));
+            return;
+        }
+        applyInvoiceSettings(cell);
+    }
     form_.unsavedInput().saved();
     // The full build also says so after "不存在初始化信息!"; the second build does not.
     if (taxpayerMissing_ && !edition::settingsSuccessWithoutTaxpayer()) return;
@@ -360,13 +381,15 @@ bool TManaSheetPage::saveInvoiceSettings(cellview::TCell &cell) {
         ui::dialogs().warn(qx::withCause(QStringLiteral("保存失败!"), qx::lastWriteCause()));
         return false;
     }
-    // The invoice context follows what was stored.
-    if (form_.InvoiceTrans) {
-        form_.InvoiceTrans->SetMoneyType(moneyType.toInt());
-        form_.InvoiceTrans->SetIfLockInvoiceMakeout_WBZL(lockOutside.toInt());
-        form_.InvoiceTrans->SetMax_Page(maxPage.trimmed().toInt());
-    }
     return true;
+}
+
+void TManaSheetPage::applyInvoiceSettings(cellview::TCell &cell) {
+    // The invoice context follows what was stored.
+    if (!form_.InvoiceTrans) return;
+    form_.InvoiceTrans->SetMoneyType(cell.GetCellString(7, 2, 1).trimmed().toInt());
+    form_.InvoiceTrans->SetIfLockInvoiceMakeout_WBZL(cell.GetCellString(7, 8, 1).trimmed().toInt());
+    form_.InvoiceTrans->SetMax_Page(cell.GetCellString(5, 7, 1).trimmed().toInt());
 }
 
 }  // namespace qx::main

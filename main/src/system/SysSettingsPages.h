@@ -33,6 +33,8 @@ private:
     void fillTaxpayerSheet(cellview::TCell &cell);
     void fillInvoiceSheet(cellview::TCell &cell);
     bool saveInvoiceSettings(cellview::TCell &cell);
+    // The stored invoice settings into the invoice context.
+    void applyInvoiceSettings(cellview::TCell &cell);
     bool saveTaxpayerRow(cellview::TCell &cell);
 
     TFrm_Mana &form_;

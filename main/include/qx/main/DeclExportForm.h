@@ -53,7 +53,7 @@ public:
     void btnexpClick();     // "导出"
     void btnSelectClick();  // "选择" (full build only)
     void exportData();
-    bool exportDeclevyData(QStringList &files);
+    bool exportDeclevyData(const OpenBatch &batch, QStringList &files);
     // The target folder, ending in a separator: the chosen folder, or the chosen volume's root.
     QString targetFolder() const;
     // Chooses the folder (second build: the volume whose root it is, listed when it is not yet).

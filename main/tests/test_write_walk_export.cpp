@@ -1,0 +1,112 @@
+// The declaration exports walked statement by statement: the current export and the export of a
+// chosen batch, from saved returns into the container at the chosen folder. Each run with one
+// statement failed ends with the container in place, the batch marked and success said, or with
+// no container, the batch as it was and the failure said with its cause.
+#include "test_decl_export_fixture.h"
+
+#include "qx/main/BatchExport.h"
+#include "qx/main/DeclExportForm.h"
+#include "qx/testing/WriteWalk.h"
+
+#include <QDateEdit>
+#include <QPointer>
+#include <QTableWidget>
+
+using namespace qx::main;
+
+namespace export_walk {
+
+class ExportWriteWalk;
+
+struct Operation {
+    const char *id;
+    QStringList drives;  // the operations found in the sources this run goes through
+    std::function<std::function<void()>(ExportWriteWalk &)> open;
+    QString success;
+};
+
+const std::vector<Operation> &operations();
+
+class ExportWriteWalk : public ExportFixture, public ::testing::WithParamInterface<size_t> {
+public:
+    // ---- the operations' windows, used from the table
+    QWidget *window(QWidget *w) {
+        delete form.data();
+        form = w;
+        return w;
+    }
+    qx::common::TTrans *context() { return &trans; }
+    qx::common::TUserRight *operatorRight() { return &rights; }
+    QString targetFolder() const { return target.path(); }
+
+protected:
+    void SetUp() override {
+        ExportFixture::SetUp();
+        anOpenBatchWithTheAnnualReturn();
+        writeOut(QStringLiteral("yyssb20243.dat"), {QStringLiteral("8")});
+        writeOut(QStringLiteral("yyssb.dat"), {QStringLiteral("31")});
+        trans.qysdshjlx = 2;
+    }
+    void TearDown() override {
+        delete form.data();
+        ExportFixture::TearDown();
+    }
+    QPointer<QWidget> form;
+};
+
+TEST_P(ExportWriteWalk, EachStatementFailedEndsLandedOrUnchangedWithItsCause) {
+    const Operation &op = operations().at(GetParam());
+    // The export's bookkeeping of its staged container (the folders it stages in, a record whose
+    // clear failed after the container landed) is settled wherever it is met next: the walk
+    // judges the batches and the files.
+    walk::walkOver(op.id, {op.success, [this, &op] { return op.open(*this); }, {}},
+                   {qx::common::taxdbPath(), target.path() + QLatin1Char('/')}, [this] { dm->closeAll(); },
+                   [this] { con(); }, [this] { return walk::contentOf(con()); }, &con(), [](QStringList lines) {
+                       lines.removeIf([](const QString &l) {
+                           return l.startsWith(QStringLiteral("Z_STAGEFOLDER|")) || l.startsWith(QStringLiteral("Z_PENDING"));
+                       });
+                       return lines;
+                   });
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, ExportWriteWalk, ::testing::Range(size_t(0), operations().size()),
+                         [](const ::testing::TestParamInfo<size_t> &info) { return std::string(operations().at(info.param).id); });
+
+// The operations found in the sources that this table walks.
+QStringList driven() {
+    QStringList names;
+    for (const Operation &op : operations()) names << op.drives;
+    return names;
+}
+
+const std::vector<Operation> &operations() {
+    static const std::vector<Operation> table{
+        {"CurrentDeclarationExport",
+         {QStringLiteral("saveBatchContainer")},
+         [](ExportWriteWalk &w) {
+             auto *f = new TFrm_CurrentTransDataExp(nullptr, nullptr, w.operatorRight(), w.context());
+             w.window(f);
+             f->setTargetFolder(w.targetFolder());
+             f->showCheckError = [](QStringList &) {};
+             return [f] { f->btnexpClick(); };
+         },
+         QStringLiteral("导出成功！")},
+        {"BatchDeclarationExport",
+         {QStringLiteral("saveBatchContainer")},
+         [](ExportWriteWalk &w) {
+             auto *f = new TFrm_TRANSDATAEXPTMP(nullptr, w.context());
+             w.window(f);
+             f->setTargetFolder(w.targetFolder());
+             f->showCheckError = [](QStringList &) {};
+             f->dtpBegin->setDate(QDate(2024, 1, 1));
+             f->dtpEnd->setDate(QDate(2024, 3, 31));
+             f->btnSearchClick();
+             f->tgMain->setCurrentCell(0, 0);
+             return [f] { f->btnexpClick(); };
+         },
+         QStringLiteral("导出成功")},
+    };
+    return table;
+}
+
+}  // namespace export_walk

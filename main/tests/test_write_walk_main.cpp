@@ -1,0 +1,191 @@
+// The main library's operations that write, each driven through its window and walked statement
+// by statement: every statement of a clean run failed in turn (a write as on a full disk, a read
+// as on a database another program holds locked). Each run ends with everything landed as in the
+// clean run and success said, or with nothing changed and the failure said with its cause.
+#include "test_nav_fixture.h"
+
+#include "qx/business/WorkbookSave.h"
+#include "qx/main/DeclNav.h"
+#include "qx/main/SettlementLists.h"
+#include "qx/main/TaxSearch.h"
+#include "qx/testing/WriteWalk.h"
+
+#include <QDateEdit>
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <iostream>
+#include <set>
+
+using namespace qx::main;
+
+namespace export_walk {
+QStringList driven();  // the exports' walk (its own fixture)
+}
+namespace settings_walk {
+QStringList driven();  // the settings' walk (its own fixture)
+}
+
+namespace main_walk {
+
+class MainWriteWalk;
+
+// One operation of the walk: the rows and files it needs (made once), the files it may change
+// besides the databases, how the operator opens it and fills it in (not walked), and his step
+// that writes (walked).
+struct Operation {
+    const char *id;
+    QStringList drives;  // the operations found in the sources this run goes through
+    std::function<void(MainWriteWalk &)> ready;
+    std::function<QStringList(MainWriteWalk &)> files;
+    std::function<std::function<void()>(MainWriteWalk &)> open;
+    QString success;  // empty: the operation says nothing when it landed
+    std::vector<std::pair<QString, const char *>> ownedElsewhere = {};
+};
+
+const std::vector<Operation> &operations();
+
+class MainWriteWalk : public NavFixture, public ::testing::WithParamInterface<size_t> {
+public:
+    static void SetUpTestSuite() { operationsWalked = statementsWalked = 0; }
+    static void TearDownTestSuite() {
+        std::cout << "walked " << operationsWalked << " operations, " << statementsWalked << " statements" << std::endl;
+    }
+
+    // ---- the operations' set-up, used from the table
+    using NavFixture::addBatch;
+    using NavFixture::addSaved;
+    using NavFixture::qybh;
+    void run(const QString &sql, const QVariantMap &params = {}) { exec(dm->AC_CON(), sql, params); }
+    // A window of the operation, in place of the one the run before opened.
+    template <class T>
+    T *window(T *w) {
+        delete form.data();
+        form = w;
+        return w;
+    }
+    qx::main::TFrm_MainFrm *main() { return mainFrm.get(); }
+
+protected:
+    void SetUp() override {
+        NavFixture::SetUp();
+        qx::common::GsSBRQ = QStringLiteral("20095");
+        GTrans->Setqysdshjlx(1);
+    }
+    void TearDown() override {
+        delete form.data();
+        NavFixture::TearDown();
+    }
+    QPointer<QWidget> form;
+    static int operationsWalked, statementsWalked;
+};
+
+int MainWriteWalk::operationsWalked = 0;
+int MainWriteWalk::statementsWalked = 0;
+
+TEST_P(MainWriteWalk, EachStatementFailedEndsLandedOrUnchangedWithItsCause) {
+    const Operation &op = operations().at(GetParam());
+    if (op.ready) op.ready(*this);
+    QStringList files{qx::common::taxdbPath()};
+    if (op.files) files << op.files(*this);
+    const size_t walked =
+        walk::walkOver(op.id, {op.success, [this, &op] { return op.open(*this); }, op.ownedElsewhere}, files,
+                       [this] { dm->closeAll(); }, [this] { dm->AC_CON(); }, [this] { return walk::contentOf(dm->AC_CON()); },
+                       &dm->AC_CON());
+    if (!walked) return;
+    ++operationsWalked;
+    statementsWalked += int(walked);
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, MainWriteWalk, ::testing::Range(size_t(0), operations().size()),
+                         [](const ::testing::TestParamInfo<size_t> &info) { return std::string(operations().at(info.param).id); });
+
+// The operations this suite walks are the ones the invoice suite's check of the sources counts as
+// walked here, and each is still found in the sources.
+TEST(MainWriteWalkTable, WalksTheOperationsItIsCountedFor) {
+    const std::set<QString> found = walk::discoverWritingOperations(QStringLiteral(QX_SOURCE_DIR));
+    std::set<QString> walked;
+    for (const Operation &op : operations())
+        for (const QString &name : op.drives) {
+            walked.insert(name);
+            EXPECT_TRUE(found.count(name)) << "not found in the sources: " << name.toStdString();
+        }
+    for (const QString &name : export_walk::driven() + settings_walk::driven()) {
+        walked.insert(name);
+        EXPECT_TRUE(found.count(name)) << "not found in the sources: " << name.toStdString();
+    }
+    const QStringList &counted = walk::walkedInTheMainSuite();
+    EXPECT_EQ(walked, std::set<QString>(counted.begin(), counted.end()));
+}
+
+// ---------------------------------------------------------------- the table
+
+// A settlement of list B with its main-sheet row and its saved copy, in an open batch.
+const char *const kBatch = "000000000000001";
+
+QString savedCopy(MainWriteWalk &w) {
+    return *qx::business::savedReturnPath(w.qybh(), QStringLiteral("2024-03-15"), QLatin1String(kBatch),
+                                          QStringLiteral("51HJ.dat"));
+}
+
+void aSettlement(MainWriteWalk &w) {
+    const SettlementListProfile &p = settlementListB();
+    w.addBatch(QLatin1String(kBatch), QStringLiteral("2009-05"));
+    w.addSaved(QStringLiteral("1"), QStringLiteral("51"), QLatin1String(p.levyType), QStringLiteral("51HJ.dat"),
+               QLatin1String(kBatch));
+    w.run(QStringLiteral("insert into %1 (DT_ID,%2,%3,RTP_ID) values ('1',1,'2009',:R)")
+              .arg(QLatin1String(p.table), QLatin1String(p.typeColumn), QLatin1String(p.yearColumn)),
+          {{QStringLiteral("R"), w.qybh()}});
+    const QString copy = savedCopy(w);
+    QDir().mkpath(QFileInfo(copy).path());
+    QFile f(copy);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("copy");
+}
+
+const std::vector<Operation> &operations() {
+    static const std::vector<Operation> table{
+        {"DeclarationDeleteFromSettlementList",
+         {QStringLiteral("TDeclSearchStore::deleteDeclaration")},
+         aSettlement,
+         [](MainWriteWalk &w) { return QStringList{savedCopy(w)}; },
+         [](MainWriteWalk &w) {
+             auto *list = w.window(new Tfrm_QYSDSHJBMAIN(nullptr, GTrans, w.main()->mdiArea));
+             list->tsgHJ->setCurrentCell(0, 0);
+             return [list] { list->tbDelClick(); };
+         },
+         QString()},
+        {"DeclarationDeleteFromSearch",
+         {QStringLiteral("TDeclSearchStore::deleteDeclaration")},
+         aSettlement,
+         [](MainWriteWalk &w) { return QStringList{savedCopy(w)}; },
+         [](MainWriteWalk &w) {
+             auto *search = w.window(new TFrm_TaxSearch(nullptr, GTrans, w.main()->mdiArea));
+             search->dtStart->setDate(QDate(2024, 3, 1));
+             search->dtend->setDate(QDate(2024, 3, 31));
+             search->btnSearchClick();
+             search->tgsub->setCurrentCell(0, 0);
+             return [search] { search->btnDelClick(); };
+         },
+         QString()},
+        {"DeclarationMonthStart",
+         {QStringLiteral("startDeclarationBatch")},
+         nullptr,
+         nullptr,
+         [](MainWriteWalk &w) {
+             // The panel a run before opened goes with it: the month's start opens its own.
+             for (QMdiSubWindow *sub : w.main()->mdiArea->subWindowList()) delete sub;
+             qx::common::GsSBRQ.clear();
+             auto *month = w.window(new TfrmSBYF(nullptr, w.main()->mdiArea, GTrans));
+             month->seYear->setValue(2024);
+             month->seMonth->setValue(5);
+             return [month] { month->RzBitBtn1Click(); };
+         },
+         QString()},
+    };
+    return table;
+}
+
+}  // namespace main_walk

@@ -1,0 +1,134 @@
+#pragma once
+// The walk of the operations that write: each operation is driven once cleanly while every
+// statement it runs is recorded, then again once per recorded statement with that statement failed
+// (a write as on a full disk, a read as on a database another program holds locked). Each run must
+// end in one of two ways: everything landed as in the clean run and the operator was told of
+// success, or nothing changed and the last message ends in the cause on its own line. Never
+// success over a failure, never silence.
+//
+// The operations are found, not listed: every form that offers a save to the closing question and
+// every function that opens a transaction, in the program's sources (discoverWritingOperations).
+// Each walked operation names the discovered entries it drives; the walk's table and the discovered
+// list are checked against each other.
+#include "qx/db/Db.h"
+#include "qx/ui/Dialogs.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <functional>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace walk {
+
+// A writing operation found in the sources: "form <Class>" for a form that offers its save,
+// "<Class>::<method>" (or a free function's name) for code that opens a transaction.
+std::set<QString> discoverWritingOperations(const QString &sourceRoot);
+
+// Every row of every table of `conn`, one line per row, sorted within each table: what an
+// operation changed.
+QStringList contentOf(qx::db::Connection &conn);
+
+// The operator's answer to every question is to go on ("是", else "确定"); all else as the
+// scripted dialogs do.
+class GoOn : public qx::ui::ScriptedDialogs {
+public:
+    int message(const QString &text, const QString &title, qx::ui::Icon icon, int buttons, int def) override {
+        const int answer = ScriptedDialogs::message(text, title, icon, buttons, def);
+        if (buttons & qx::ui::Yes) return qx::ui::Yes;
+        if (buttons & qx::ui::Ok) return qx::ui::Ok;
+        return answer;
+    }
+};
+
+// What one faulted run showed, judged.
+struct Verdict {
+    bool reached = false;  // the failed statement was run
+    bool landed = false;   // the state is the clean run's end state
+    bool unchanged = false;
+    bool successSaid = false;
+    bool causeSaid = false;  // a message ends in "\n原因：<the fault's cause>"
+    bool readAfterWrites = false;  // the failed statement reads, after the operation's last write
+    QString escaped;               // what left the operator's step as an exception
+    QStringList messages;
+    QString success;      // the operation's success text, empty when it says none
+    QStringList differs;  // lines of the end state not in the clean run's (and the reverse)
+    // Empty when the run ended as it must; else what went wrong.
+    QString fault() const;
+};
+
+// Files (the databases, a saved copy) as an operation found them, kept once and put back before
+// each run; `close` lets go of the databases before their files are touched and `reopen` opens
+// them again. A file absent when kept is absent when put back; a path ending in "/" is a folder
+// whose files made after it was kept are taken away. Failures are the test's.
+class KeptFiles {
+public:
+    KeptFiles(QStringList files, std::function<void()> close, std::function<void()> reopen)
+        : files_(std::move(files)), close_(std::move(close)), reopen_(std::move(reopen)) {}
+    void keep();
+    void putBack();
+    // One line per kept file that is there now: whether an operation removed or made one.
+    QStringList present() const;
+
+private:
+    QString keptPath(int i) const;
+    QStringList filesIn(const QString &folder) const;
+    QStringList files_;
+    std::function<void()> close_, reopen_;
+    std::vector<QStringList> folderFiles_;
+    QTemporaryDir dir_;
+    std::vector<bool> had_;
+};
+
+// One operation as its suite brings it to the walk.
+struct Operation {
+    QString success;  // what the operator reads when it landed; empty: the operation says nothing then
+    // Opens the form and fills it in (not walked); answers the operator's step that writes.
+    std::function<std::function<void()>()> open;
+    // Failures this walk finds that another change owns: a fault whose text contains the first
+    // part is left to it, for the reason in the second.
+    std::vector<std::pair<QString, const char *>> ownedElsewhere;
+};
+
+// What a suite gives the walk: how to put the databases back as the operation found them, what
+// they hold, and the connection whose statements are recorded.
+struct Databases {
+    std::function<void()> putBack;
+    std::function<QStringList()> state;
+    const qx::db::Connection *watched = nullptr;
+    // Lines that may differ between runs that end alike (a key drawn is never given back).
+    std::function<QStringList(QStringList)> ignoring = [](QStringList lines) { return lines; };
+};
+
+// The walk of one operation: its clean run, then one run per statement of it with that statement
+// failed.
+struct Outcome {
+    bool cleanLanded = false;
+    QStringList cleanSaid;
+    size_t statements = 0;
+    QStringList faults;           // the runs that ended otherwise than they must
+    QStringList owned;            // ... of which another change is the owner
+    std::set<QString> ownersSeen;  // the parts of ownedElsewhere met
+};
+Outcome walkOperation(const Operation &op, const Databases &dbs);
+
+// Judges a walk in the running test: a clean run that did not land, a run that ended otherwise
+// than it must, or an owned failure no longer found fails it; owned failures alone skip it.
+// Answers whether the walk went through its statements.
+bool judge(const char *id, const Operation &op, const Outcome &out);
+
+// Walks `op` with `files` kept and put back before each run (see KeptFiles; the state compared
+// is `content` and the files there) and judges it in the running test. Answers the statements
+// walked, 0 when the walk did not go through them.
+size_t walkOver(const char *id, const Operation &op, const QStringList &files, const std::function<void()> &close,
+                const std::function<void()> &reopen, const std::function<QStringList()> &content,
+                const qx::db::Connection *watched,
+                const std::function<QStringList(QStringList)> &ignoring = [](QStringList lines) { return lines; });
+
+// Writing operations the main library's suite walks: the invoice suite's check of the operations
+// found in the sources counts them as walked, and the main suite's table names exactly these.
+const QStringList &walkedInTheMainSuite();
+
+}  // namespace walk

@@ -1,0 +1,283 @@
+#include "qx/testing/WriteWalk.h"
+
+#include "qx/testing/Faults.h"
+
+#include <gtest/gtest.h>
+
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTextStream>
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+
+namespace walk {
+
+namespace {
+
+// Folders whose code is no operation of the program: the mechanism below the forms (the database
+// layer, the dialogs, the closing rule), tests, benchmarks, fuzzers and the build's own tools.
+bool skipped(const QString &relative) {
+    static const QStringList folders{QStringLiteral("build"), QStringLiteral("tests"), QStringLiteral("bench"),
+                                     QStringLiteral("fuzz"),  QStringLiteral("tools"), QStringLiteral("testing"),
+                                     QStringLiteral("platform")};
+    const QStringList parts = relative.split(QLatin1Char('/'));
+    for (const QString &p : parts.mid(0, parts.size() - 1))
+        if (folders.contains(p) || p.startsWith(QLatin1Char('.')) || p.startsWith(QStringLiteral("build"))) return true;
+    return false;
+}
+
+}  // namespace
+
+std::set<QString> discoverWritingOperations(const QString &sourceRoot) {
+    // A function's definition starts at the line's first column (the project's layout); the name
+    // before its parameter list, with its class, is the operation's name.
+    static const QRegularExpression definition(QStringLiteral(
+        R"(^(?![\s#/}]|namespace\b|using\b|class\b|struct\b|template\b|return\b|static_assert\b)[^;=]*?\b((?:\w+::)*~?\w+)\s*\([^;]*$)"));
+    static const QRegularExpression transaction(QStringLiteral(R"(\bTransaction\s+\w+\s*[({])"));
+    static const QRegularExpression offersSave(QStringLiteral(R"(\bofferSave\s*\()"));
+    std::set<QString> found;
+    QDirIterator it(sourceRoot, {QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (skipped(path.mid(sourceRoot.size() + 1))) continue;
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        QTextStream in(&f);
+        QString current;
+        while (!in.atEnd()) {
+            const QString line = in.readLine();
+            const QRegularExpressionMatch m = definition.match(line);
+            if (m.hasMatch()) current = m.captured(1);
+            if (current.isEmpty()) continue;
+            if (offersSave.match(line).hasMatch())
+                found.insert(QStringLiteral("form ") + current.section(QStringLiteral("::"), -2, -2));
+            if (transaction.match(line).hasMatch()) found.insert(current);
+        }
+    }
+    return found;
+}
+
+QStringList contentOf(qx::db::Connection &conn) {
+    QStringList out;
+    qx::db::Query tables(conn, QStringLiteral("select name from sqlite_master where type='table' and name not like "
+                                              "'sqlite_%' order by name"));
+    for (tables.open(); !tables.eof(); tables.next()) {
+        const QString table = tables.text(0);
+        qx::db::Query rows(conn, QStringLiteral("select * from ") + qx::db::checkedTable(conn, table));
+        QStringList lines;
+        for (rows.open(); !rows.eof(); rows.next()) {
+            QStringList values;
+            for (int c = 0; c < rows.columnCount(); ++c) {
+                const QString value = rows.value(c).toString();
+                // A salted password hash differs from run to run for the same password.
+                values << (rows.value(c).isNull() ? QStringLiteral("<null>")
+                           : value.startsWith(QStringLiteral("pbkdf2_")) ? QStringLiteral("<hash>") : value);
+            }
+            lines << table + QLatin1Char('|') + values.join(QLatin1Char('|'));
+        }
+        lines.sort();
+        out << lines;
+    }
+    return out;
+}
+
+QString Verdict::fault() const {
+    const QString said = QStringLiteral(" (said: ") + messages.join(QStringLiteral(" | ")) + QLatin1Char(')');
+    if (!escaped.isEmpty()) return QStringLiteral("an exception left the operator's step: ") + escaped + said;
+    if (!reached) return QStringLiteral("the run did not reach the failed statement") + said;
+    // Once the failure is said the operation stops: what follows can only be its success (a list
+    // read again after the change landed).
+    for (int i = 0; i < messages.size(); ++i)
+        if (messages[i].contains(QStringLiteral("\n原因：")))
+            for (const QString &later : messages.mid(i + 1))
+                if (later != success) return QStringLiteral("went on after the failure") + said;
+    // A list read again after the operation's last write may fail: the operation landed, and the
+    // operator is told of the failed read with its cause.
+    if (landed) return successSaid || (readAfterWrites && causeSaid) ? QString() : QStringLiteral("landed without success said") + said;
+    if (!unchanged) return QStringLiteral("a part of the operation stayed: ") + differs.join(QStringLiteral(" ; ")) + said;
+    // An operation that says nothing when it lands is silent over a failure it does not say.
+    if (successSaid && !success.isEmpty()) return QStringLiteral("success said over a failure") + said;
+    if (messages.isEmpty()) return QStringLiteral("failed in silence");
+    if (!causeSaid) return QStringLiteral("failure said without its cause") + said;
+    return {};
+}
+
+QString KeptFiles::keptPath(int i) const { return dir_.filePath(QString::number(i)); }
+
+QStringList KeptFiles::filesIn(const QString &folder) const {
+    QStringList out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) out << it.next();
+    out.sort();
+    return out;
+}
+
+void KeptFiles::keep() {
+    close_();
+    had_.clear();
+    folderFiles_.clear();
+    for (int i = 0; i < files_.size(); ++i) {
+        const bool folder = files_[i].endsWith(QLatin1Char('/'));
+        folderFiles_.push_back(folder ? filesIn(files_[i]) : QStringList());
+        had_.push_back(!folder && QFile::exists(files_[i]));
+        if (had_.back()) EXPECT_TRUE(QFile::copy(files_[i], keptPath(i))) << files_[i].toStdString();
+    }
+    reopen_();
+}
+
+void KeptFiles::putBack() {
+    close_();
+    for (int i = 0; i < files_.size(); ++i) {
+        if (files_[i].endsWith(QLatin1Char('/'))) {
+            for (const QString &file : filesIn(files_[i]))
+                if (!folderFiles_.at(size_t(i)).contains(file)) EXPECT_TRUE(QFile::remove(file)) << file.toStdString();
+            continue;
+        }
+        if (QFile::exists(files_[i])) EXPECT_TRUE(QFile::remove(files_[i])) << files_[i].toStdString();
+        if (had_.at(size_t(i))) EXPECT_TRUE(QFile::copy(keptPath(i), files_[i])) << files_[i].toStdString();
+    }
+    reopen_();
+}
+
+QStringList KeptFiles::present() const {
+    QStringList out;
+    for (const QString &file : files_)
+        if (file.endsWith(QLatin1Char('/'))) {
+            for (const QString &inside : filesIn(file))
+                out << QStringLiteral("file|") + inside + QLatin1Char('|') + QString::number(QFileInfo(inside).size());
+        } else if (QFile::exists(file)) {
+            out << QStringLiteral("file|") + file;
+        }
+    return out;
+}
+
+namespace {
+
+using Log = std::vector<qx::testing::StatementLog::Statement>;
+
+// One run from the kept databases: clean (recording its statements into `recorded` and its end
+// state into `end`), or with statement `index` of `log` failed.
+Verdict runOnce(const Operation &op, const Databases &dbs, const Log *log, size_t index, Log *recorded, QStringList *end) {
+    Verdict v;
+    v.success = op.success;
+    dbs.putBack();
+    const std::function<void()> act = op.open();
+    const QStringList before = dbs.state();
+    GoOn said;
+    v.reached = true;
+    {
+        std::unique_ptr<qx::testing::StatementLog> logger;
+        std::unique_ptr<qx::testing::DatabaseFault> fault;
+        if (recorded)
+            logger = std::make_unique<qx::testing::StatementLog>(dbs.watched);
+        else
+            fault = qx::testing::faultAt(*log, index);
+        try {
+            act();
+        } catch (const std::exception &e) {
+            v.escaped = QString::fromUtf8(e.what());
+        }
+        if (fault) v.reached = fault->hits() > 0;
+        if (recorded) *recorded = logger->statements();
+    }
+    const QStringList after = dbs.state();
+    v.messages = said.messages();
+    v.unchanged = dbs.ignoring(after) == dbs.ignoring(before);
+    v.landed = !v.unchanged && (end->isEmpty() || dbs.ignoring(after) == dbs.ignoring(*end));
+    if (recorded) *end = after;
+    if (std::getenv("QX_WALK_VERBOSE") && !v.unchanged && !v.landed)
+        for (const QString &line : dbs.ignoring(after) + dbs.ignoring(before))
+            if (!after.contains(line) || !before.contains(line)) std::cout << "  changed: " << line.toStdString() << std::endl;
+    if (!v.unchanged && !v.landed) {
+        for (const QString &line : after)
+            if (!end->contains(line)) v.differs << QStringLiteral("+") + line;
+        for (const QString &line : *end)
+            if (!after.contains(line)) v.differs << QStringLiteral("-") + line;
+    }
+    if (log) {
+        v.readAfterWrites = !log->at(index).writes;
+        for (size_t i = index; i < log->size(); ++i) v.readAfterWrites = v.readAfterWrites && !log->at(i).writes;
+    }
+    v.successSaid = op.success.isEmpty() ? v.messages.filter(QStringLiteral("原因：")).isEmpty() : v.messages.contains(op.success);
+    const QString cause = QStringLiteral("\n原因：") +
+                          (log && log->at(index).writes ? QStringLiteral("磁盘空间不足") : QStringLiteral("文件被其他程序占用"));
+    for (const QString &m : v.messages) v.causeSaid = v.causeSaid || m.endsWith(cause);
+    return v;
+}
+
+}  // namespace
+
+Outcome walkOperation(const Operation &op, const Databases &dbs) {
+    Outcome out;
+    Log statements;
+    QStringList end;
+    const Verdict clean = runOnce(op, dbs, nullptr, 0, &statements, &end);
+    out.cleanLanded = clean.landed && clean.successSaid && clean.escaped.isEmpty() && !statements.empty();
+    out.cleanSaid = clean.messages;
+    if (!clean.escaped.isEmpty()) out.cleanSaid << clean.escaped;
+    if (!out.cleanLanded) return out;
+    out.statements = statements.size();
+    for (size_t i = 0; i < statements.size(); ++i) {
+        const Verdict v = runOnce(op, dbs, &statements, i, nullptr, &end);
+        const QString fault = v.fault();
+        if (std::getenv("QX_WALK_VERBOSE"))
+            std::cout << i << ": " << statements[i].sql.toStdString() << " -> " << v.messages.join('|').toStdString() << std::endl;
+        if (fault.isEmpty()) continue;
+        const QString line = QStringLiteral("statement %1 (%2) %3: %4")
+                                 .arg(i)
+                                 .arg(statements[i].writes ? QStringLiteral("write") : QStringLiteral("read"), statements[i].sql, fault);
+        const auto owner = std::find_if(op.ownedElsewhere.begin(), op.ownedElsewhere.end(),
+                                        [&](const auto &o) { return fault.contains(o.first); });
+        if (owner == op.ownedElsewhere.end()) {
+            out.faults << line;
+            continue;
+        }
+        out.ownersSeen.insert(owner->first);
+        out.owned << QString::fromUtf8(owner->second) + QStringLiteral(": ") + line;
+    }
+    return out;
+}
+
+bool judge(const char *id, const Operation &op, const Outcome &out) {
+    EXPECT_TRUE(out.cleanLanded) << "the clean run did not land: " << out.cleanSaid.join('|').toStdString();
+    if (!out.cleanLanded) return false;
+    std::cout << id << ": " << out.statements << " statements walked" << std::endl;
+    for (const auto &[part, why] : op.ownedElsewhere)
+        EXPECT_TRUE(out.ownersSeen.count(part)) << "the walk no longer finds \"" << part.toStdString() << "\" (" << why
+                                                << "): take it away from the walk's table";
+    EXPECT_TRUE(out.faults.isEmpty()) << out.faults.join('\n').toStdString();
+    if (!out.owned.isEmpty() && out.faults.isEmpty() && !::testing::Test::HasFailure())
+        [&] { GTEST_SKIP() << out.owned.join('\n').toStdString(); }();
+    return true;
+}
+
+size_t walkOver(const char *id, const Operation &op, const QStringList &files, const std::function<void()> &close,
+                const std::function<void()> &reopen, const std::function<QStringList()> &content,
+                const qx::db::Connection *watched, const std::function<QStringList(QStringList)> &ignoring) {
+    KeptFiles kept(files, close, reopen);
+    kept.keep();
+    const auto state = [&] { return content() + kept.present(); };
+    const QStringList keptState = state();
+    const Outcome out = walkOperation(op, {[&] {
+                                               kept.putBack();
+                                               EXPECT_EQ(state(), keptState) << "the files were not put back";
+                                           },
+                                           state, watched, ignoring});
+    return judge(id, op, out) ? out.statements : 0;
+}
+
+const QStringList &walkedInTheMainSuite() {
+    static const QStringList names{
+        QStringLiteral("TDeclSearchStore::deleteDeclaration"),
+        QStringLiteral("startDeclarationBatch"),
+        QStringLiteral("saveBatchContainer"),
+        QStringLiteral("TManaSheetPage::saveInvoiceSettings"),
+        QStringLiteral("TManaSheetPage::saveTaxpayerRow"),
+    };
+    return names;
+}
+
+}  // namespace walk
