@@ -21,6 +21,12 @@ protected:
         invoiceCon.reset();  // the walk reads and puts back the files through the data module
         qx::common::TInvoiceCommonClass::PointInvoiceDb(QStringLiteral("T1"));
     }
+    QTemporaryDir outside;
+    // Both data modules let go of the main database (the settings' pages read it through the second).
+    void closeAll() {
+        dm->closeAll();
+        mdb->closeAll();
+    }
     QStringList content() { return walk::contentOf(dm->AC_CON()) + walk::contentOf(dm->AC_Sys_Invoice()); }
 };
 
@@ -45,6 +51,36 @@ TEST_F(SettingsWriteWalk, TheSettingsSaveOfATaxpayerWhoIssuesInvoices) {
                       "refuses its commit after the taxpayer's row committed leaves the row saved under \"保存失败!\""}}},
                    {qx::common::taxdbPath(), qx::common::invoiceDbPath(qx::common::invoiceDbFileName(QStringLiteral("T1")))},
                    [this] { dm->closeAll(); }, [] {}, [this] { return content(); }, &dm->AC_CON());
+}
+
+// The walk's own dialogs answer every question; the file or folder the operator chooses is
+// queued on them as the step begins.
+void choosing(const QString &path) {
+    auto *said = dynamic_cast<qx::ui::ScriptedDialogs *>(&qx::ui::dialogs());
+    ASSERT_NE(said, nullptr);
+    said->queueFile(path);
+}
+
+// Choosing the backup folder and the restore folder, the first storing the settings' row and the
+// second changing it.
+TEST_F(SettingsWriteWalk, TheBackupFoldersChosen) {
+    const QString chosen = outside.path() + QStringLiteral("/bak");
+    for (const bool restoreFolder : {false, true}) {
+        SCOPED_TRACE(restoreFolder ? "the restore folder" : "the backup folder");
+        const std::function<std::function<void()>()> opened = [this, chosen, restoreFolder]() -> std::function<void()> {
+            qx::main::TFrm_Mana &f = open();
+            return [&f, chosen, restoreFolder] {
+                choosing(chosen);
+                restoreFolder ? f.rzbtbtn1Click() : f.RzBitBtn12Click();
+            };
+        };
+        walk::walkOver(restoreFolder ? "RestoreFolder" : "BackupFolder", {QStringLiteral("备份路径设置完成！"), opened, {}},
+                       {qx::common::taxdbPath()}, [this] { closeAll(); }, [] {}, [this] { return content(); },
+                       &mdb->AC_Sys());
+        // The restore folder is chosen where the backup folder's row is stored.
+        exec(dm->AC_CON(), QStringLiteral("delete from BkupInfo"));
+        exec(dm->AC_CON(), QStringLiteral("insert into BkupInfo (BackupPath) values (:P)"), {{QStringLiteral("P"), chosen}});
+    }
 }
 
 }  // namespace settings_walk
