@@ -452,7 +452,7 @@ const QStringList &notWalkedYet() {
         QStringLiteral("deleteInvoice"), QStringLiteral("drawKeys"), QStringLiteral("dropRecord"),
         QStringLiteral("markBatchExported"), QStringLiteral("settleRealRequests"), 
         QStringLiteral("upgradeInvoiceDatabase"), QStringLiteral("upgradeTaxDatabase"), QStringLiteral("voidIssuedInvoice"),
-        QStringLiteral("TManaUpgradePage::RzBitBtn11Click"), QStringLiteral("writeFilePair"),
+        QStringLiteral("writeFilePair"),
     };
     return names;
 }

@@ -10,7 +10,8 @@ namespace settings_walk {
 
 // The operations found in the sources that this walk goes through.
 QStringList driven() {
-    return {QStringLiteral("TManaSheetPage::saveTaxpayerRow"), QStringLiteral("TManaSheetPage::saveInvoiceSettings")};
+    return {QStringLiteral("TManaSheetPage::saveTaxpayerRow"), QStringLiteral("TManaSheetPage::saveInvoiceSettings"),
+            QStringLiteral("TManaUpgradePage::RzBitBtn11Click")};
 }
 
 class SettingsWriteWalk : public SettingsFormTest {
@@ -53,6 +54,12 @@ TEST_F(SettingsWriteWalk, TheSettingsSaveOfATaxpayerWhoIssuesInvoices) {
                    [this] { dm->closeAll(); }, [] {}, [this] { return content(); }, &dm->AC_CON());
 }
 
+void writeFile(const QString &path, const QByteArray &bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
 // The walk's own dialogs answer every question; the file or folder the operator chooses is
 // queued on them as the step begins.
 void choosing(const QString &path) {
@@ -81,6 +88,34 @@ TEST_F(SettingsWriteWalk, TheBackupFoldersChosen) {
         exec(dm->AC_CON(), QStringLiteral("delete from BkupInfo"));
         exec(dm->AC_CON(), QStringLiteral("insert into BkupInfo (BackupPath) values (:P)"), {{QStringLiteral("P"), chosen}});
     }
+}
+
+// The local upgrade from a package whose repair statement changes a system parameter: the
+// package runs once to unpack and once to install the new program in place of the one set aside.
+TEST_F(SettingsWriteWalk, TheLocalUpgrade) {
+    const QString package = outside.path() + QStringLiteral("/update.exe");
+    writeFile(package, "package");
+    writeFile(folder->file(QStringLiteral("QxClient")), "old program");
+    const std::function<std::function<void()>()> opened = [this, package]() -> std::function<void()> {
+        qx::main::TFrm_Mana &f = open();
+        f.runPackage = [this](const QString &, const QString &dir, int) {
+            if (dir != folder->path())
+                writeFile(dir + QStringLiteral("/update.ini"),
+                          "[NewVersion]\nver=1099\n[UpdateDataName]\nDNam=update C_SYSPARA set CST_VALUE='repaired' "
+                          "where CST_NAME='LEVYPAGE'\n");
+            else
+                writeFile(dir + QStringLiteral("/QxClient"), "new program");
+            return true;
+        };
+        return [&f, package] {
+            choosing(package);
+            f.RzBitBtn11Click();
+        };
+    };
+    walk::walkOver("LocalUpgrade", {QStringLiteral("升级完成！当前版本(1.0)"), opened, {}},
+                   {qx::common::taxdbPath(), folder->file(QStringLiteral("QxClient")),
+                    folder->file(QStringLiteral("QxClient.ex_"))},
+                   [this] { closeAll(); }, [] {}, [this] { return walk::contentOf(dm->AC_CON()); }, &mdb->AC_Sys());
 }
 
 }  // namespace settings_walk

@@ -276,6 +276,7 @@ const QStringList &walkedInTheMainSuite() {
         QStringLiteral("saveBatchContainer"),
         QStringLiteral("TManaSheetPage::saveInvoiceSettings"),
         QStringLiteral("TManaSheetPage::saveTaxpayerRow"),
+        QStringLiteral("TManaUpgradePage::RzBitBtn11Click"),
     };
     return names;
 }
