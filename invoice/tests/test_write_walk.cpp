@@ -444,15 +444,14 @@ const QStringList &notWalkedYet() {
         QStringLiteral("TInvoiceCommonClass::SetHLByMCT_Id"), QStringLiteral("TInvoiceCommonClass::SetHasInvoice"),
         QStringLiteral("TInvoiceCommonClass::SetSystemSetInfo"), QStringLiteral("TInvoiceCommonClass::fGetKey_IDs"),
         QStringLiteral("TInvoiceCommonClass::saveRealtyCost"), QStringLiteral("TInvoice_DataInit_Ent::InvoiceAccountIn"),
-        QStringLiteral("TPubDataSync::runSteps"), QStringLiteral("TPubDataSyncStore::useFirstRealSellList"),
-        QStringLiteral("TPubDataSyncStore::writeDefaultTaxpayer"), QStringLiteral("Tfm_InvoiceMakeOut_Real::sendKept"),
+        QStringLiteral("TPubDataSyncStore::useFirstRealSellList"), QStringLiteral("Tfm_InvoiceMakeOut_Real::sendKept"),
         QStringLiteral("Tfm_RealReg_HousesDetail::RzBitBtn2Click"), QStringLiteral("Tfm_RealReg_HousesDetail::btn_SelAllClick"),
         QStringLiteral("Tfm_TmpValue::SaveDB"), QStringLiteral("Tfrm_JSJDPrintSet::btn_SavePortClick"),
         QStringLiteral("advanceCounter"), QStringLiteral("alterInvoice"), QStringLiteral("bookRealLocally"),
         QStringLiteral("deleteInvoice"), QStringLiteral("drawKeys"), QStringLiteral("dropRecord"),
         QStringLiteral("markBatchExported"), QStringLiteral("settleRealRequests"), 
         QStringLiteral("upgradeInvoiceDatabase"), QStringLiteral("upgradeTaxDatabase"), QStringLiteral("voidIssuedInvoice"),
-        QStringLiteral("TManaUpgradePage::RzBitBtn11Click"), QStringLiteral("writeFilePair"),
+        QStringLiteral("writeFilePair"),
     };
     return names;
 }

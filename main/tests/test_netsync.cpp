@@ -12,6 +12,7 @@
 #include "qx/common/ExchangeReport.h"
 #include "qx/main/NetSync.h"
 #include "qx/testing/Faults.h"
+#include "qx/testing/WriteWalk.h"
 
 #include <QApplication>
 #include <QDir>
@@ -583,4 +584,46 @@ TEST_F(NetSync, KeyReaderReadsTheCertificateOnTheToken) {
     EXPECT_EQ(qx::main::readKeyTaxpayerId(), kTaxpayer);
     qx::Settings::clearOverrides();
     EXPECT_EQ(readTokenTaxpayerId(dir.filePath(QStringLiteral("no-module.so"))), QStringLiteral("NG"));
+}
+
+namespace sync_walk {
+
+// The operations found in the sources that the synchronisation's walk goes through.
+QStringList driven() {
+    return {QStringLiteral("TPubDataSync::runSteps"), QStringLiteral("TPubDataSyncStore::writeDefaultTaxpayer")};
+}
+
+}  // namespace sync_walk
+
+// A synchronisation of a client that keeps a project, for a taxpayer the main database does not
+// know yet, walked statement by statement over both databases: each run ends with everything the
+// bureau sent kept and the taxpayer's declaration data given, without a message, or with both
+// databases as they were and the failed step said with its cause; never "同步完成!" over a failure.
+TEST_F(NetSync, EachStatementFailedEndsLandedOrUnchangedWithItsCause) {
+    setNow(QDateTime(QDate(2024, 3, 20), QTime(9, 30, 0)));  // the rows' stamps alike in every run
+    makeInvoiceDb(kTaxpayer);
+    exec(*invoiceCon, QStringLiteral("insert into R_REALREG (RRIR_ID, RRIR_NAME) values ('XM0001', 'old')"));
+    invoiceCon.reset();
+    dm->AC_Sys_InvoiceBeforeConnect(qx::common::invoiceDbFileName(kTaxpayer));
+    std::unique_ptr<TPubDataSync> sync;
+    QStringList captions;
+    const std::function<std::function<void()>()> opened = [&]() -> std::function<void()> {
+        sim->setFault(qx::bureau::Fault::None);
+        qx::bureau::addNetSyncSampleData(*sim);
+        captions.clear();
+        sync = std::make_unique<TPubDataSync>();
+        sync->onCaption = [&](const QString &caption) { captions << caption; };
+        return [&] {
+            const bool ran = runSync(*sync);
+            // The run answers as it ended, and says it ended well only when it did.
+            EXPECT_EQ(ran, captions.contains(QStringLiteral("同步完成!")));
+        };
+    };
+    walk::walkOver("Synchronisation",
+                   {QString(), opened,
+                    {{QStringLiteral("a part of the operation stayed: +CN_SYSPARAM"),
+                      "not mended: the two databases commit one after the other, so an invoice database that "
+                      "refuses its commit after the taxpayer's row committed leaves the row without the invoice data"}}}, {qx::common::taxdbPath(), dbPath()},
+                   [this] { dm->closeAll(); }, [] {},
+                   [this] { return walk::contentOf(dm->AC_CON()) + walk::contentOf(inv()); }, &inv());
 }

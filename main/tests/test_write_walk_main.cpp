@@ -28,6 +28,12 @@ namespace settings_walk {
 QStringList driven();  // the settings' walk (its own fixture)
 }
 
+#ifndef QX_SECOND_LIBRARY
+namespace sync_walk {
+QStringList driven();  // the synchronisation's walk (the full build's alone)
+}
+#endif
+
 namespace main_walk {
 
 class MainWriteWalk;
@@ -116,7 +122,18 @@ TEST(MainWriteWalkTable, WalksTheOperationsItIsCountedFor) {
         walked.insert(name);
         EXPECT_TRUE(found.count(name)) << "not found in the sources: " << name.toStdString();
     }
-    const QStringList &counted = walk::walkedInTheMainSuite();
+#ifndef QX_SECOND_LIBRARY
+    for (const QString &name : sync_walk::driven()) {
+        walked.insert(name);
+        EXPECT_TRUE(found.count(name)) << "not found in the sources: " << name.toStdString();
+    }
+#endif
+    QStringList counted = walk::walkedInTheMainSuite();
+#ifdef QX_SECOND_LIBRARY
+    // The second build has no synchronisation: its walk runs in the full build's suite.
+    counted.removeAll(QStringLiteral("TPubDataSync::runSteps"));
+    counted.removeAll(QStringLiteral("TPubDataSyncStore::writeDefaultTaxpayer"));
+#endif
     EXPECT_EQ(walked, std::set<QString>(counted.begin(), counted.end()));
 }
 

@@ -10,7 +10,8 @@ namespace settings_walk {
 
 // The operations found in the sources that this walk goes through.
 QStringList driven() {
-    return {QStringLiteral("TManaSheetPage::saveTaxpayerRow"), QStringLiteral("TManaSheetPage::saveInvoiceSettings")};
+    return {QStringLiteral("TManaSheetPage::saveTaxpayerRow"), QStringLiteral("TManaSheetPage::saveInvoiceSettings"),
+            QStringLiteral("TManaUpgradePage::RzBitBtn11Click")};
 }
 
 class SettingsWriteWalk : public SettingsFormTest {
@@ -20,6 +21,12 @@ protected:
         makeInvoiceDb(QStringLiteral("T1"));
         invoiceCon.reset();  // the walk reads and puts back the files through the data module
         qx::common::TInvoiceCommonClass::PointInvoiceDb(QStringLiteral("T1"));
+    }
+    QTemporaryDir outside;
+    // Both data modules let go of the main database (the settings' pages read it through the second).
+    void closeAll() {
+        dm->closeAll();
+        mdb->closeAll();
     }
     QStringList content() { return walk::contentOf(dm->AC_CON()) + walk::contentOf(dm->AC_Sys_Invoice()); }
 };
@@ -45,6 +52,70 @@ TEST_F(SettingsWriteWalk, TheSettingsSaveOfATaxpayerWhoIssuesInvoices) {
                       "refuses its commit after the taxpayer's row committed leaves the row saved under \"保存失败!\""}}},
                    {qx::common::taxdbPath(), qx::common::invoiceDbPath(qx::common::invoiceDbFileName(QStringLiteral("T1")))},
                    [this] { dm->closeAll(); }, [] {}, [this] { return content(); }, &dm->AC_CON());
+}
+
+void writeFile(const QString &path, const QByteArray &bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+// The walk's own dialogs answer every question; the file or folder the operator chooses is
+// queued on them as the step begins.
+void choosing(const QString &path) {
+    auto *said = dynamic_cast<qx::ui::ScriptedDialogs *>(&qx::ui::dialogs());
+    ASSERT_NE(said, nullptr);
+    said->queueFile(path);
+}
+
+// Choosing the backup folder and the restore folder, the first storing the settings' row and the
+// second changing it.
+TEST_F(SettingsWriteWalk, TheBackupFoldersChosen) {
+    const QString chosen = outside.path() + QStringLiteral("/bak");
+    for (const bool restoreFolder : {false, true}) {
+        SCOPED_TRACE(restoreFolder ? "the restore folder" : "the backup folder");
+        const std::function<std::function<void()>()> opened = [this, chosen, restoreFolder]() -> std::function<void()> {
+            qx::main::TFrm_Mana &f = open();
+            return [&f, chosen, restoreFolder] {
+                choosing(chosen);
+                restoreFolder ? f.rzbtbtn1Click() : f.RzBitBtn12Click();
+            };
+        };
+        walk::walkOver(restoreFolder ? "RestoreFolder" : "BackupFolder", {QStringLiteral("备份路径设置完成！"), opened, {}},
+                       {qx::common::taxdbPath()}, [this] { closeAll(); }, [] {}, [this] { return content(); },
+                       &mdb->AC_Sys());
+        // The restore folder is chosen where the backup folder's row is stored.
+        exec(dm->AC_CON(), QStringLiteral("delete from BkupInfo"));
+        exec(dm->AC_CON(), QStringLiteral("insert into BkupInfo (BackupPath) values (:P)"), {{QStringLiteral("P"), chosen}});
+    }
+}
+
+// The local upgrade from a package whose repair statement changes a system parameter: the
+// package runs once to unpack and once to install the new program in place of the one set aside.
+TEST_F(SettingsWriteWalk, TheLocalUpgrade) {
+    const QString package = outside.path() + QStringLiteral("/update.exe");
+    writeFile(package, "package");
+    writeFile(folder->file(QStringLiteral("QxClient")), "old program");
+    const std::function<std::function<void()>()> opened = [this, package]() -> std::function<void()> {
+        qx::main::TFrm_Mana &f = open();
+        f.runPackage = [this](const QString &, const QString &dir, int) {
+            if (dir != folder->path())
+                writeFile(dir + QStringLiteral("/update.ini"),
+                          "[NewVersion]\nver=1099\n[UpdateDataName]\nDNam=update C_SYSPARA set CST_VALUE='repaired' "
+                          "where CST_NAME='LEVYPAGE'\n");
+            else
+                writeFile(dir + QStringLiteral("/QxClient"), "new program");
+            return true;
+        };
+        return [&f, package] {
+            choosing(package);
+            f.RzBitBtn11Click();
+        };
+    };
+    walk::walkOver("LocalUpgrade", {QStringLiteral("升级完成！当前版本(1.0)"), opened, {}},
+                   {qx::common::taxdbPath(), folder->file(QStringLiteral("QxClient")),
+                    folder->file(QStringLiteral("QxClient.ex_"))},
+                   [this] { closeAll(); }, [] {}, [this] { return walk::contentOf(dm->AC_CON()); }, &mdb->AC_Sys());
 }
 
 }  // namespace settings_walk

@@ -8,6 +8,7 @@
 #include "qx/common/ExchangePackaging.h"
 #include "qx/common/InvoiceCommon.h"
 #include "qx/common/InvoiceTrans.h"
+#include "qx/db/Db.h"
 #include "qx/ui/Dialogs.h"
 
 #include <QFile>
@@ -525,7 +526,15 @@ bool TSendReport::sendData(QString &answerText, QString &errorText) {
     try {
         const QByteArray line = RemoveSpaceFromStr(qx::gbk::encode(SaveToXmlString()));
         const QByteArray body = HashAndEncryptStr(line);
-        const HttpAnswer answer = httpPost(TInvoiceCommonClass::GetServerAdress(), body,
+        QString address;
+        try {
+            address = TInvoiceCommonClass::GetServerAdress();
+        } catch (const db::Error &e) {
+            // An address that could not be read is no address: the send fails with the cause.
+            errorText = db::withCause(ExchangeNetworkFailure, e);
+            return false;
+        }
+        const HttpAnswer answer = httpPost(address, body,
                                            QByteArrayLiteral("text/plain; charset=GBK"), HttpOptions::fromSettings());
         if (!answer.ok) {
             errorText = ExchangeNetworkFailure;

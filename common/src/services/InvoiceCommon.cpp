@@ -343,14 +343,10 @@ QString TInvoiceCommonClass::fsGetCurrentVersion(const QString &iniPath) {
 }
 
 QString TInvoiceCommonClass::GetServerAdress() {
-    try {
-        if (!DM_DB) return {};
-        db::Query q(DM_DB->AC_CON(), QStringLiteral("select CST_VALUE from C_SYSPARA where CST_NAME=:NAME"));
-        q.bind(QStringLiteral("NAME"), QStringLiteral("serveraddress")).open();
-        return q.eof() ? QString() : q.text(QStringLiteral("CST_VALUE"));
-    } catch (const db::Error &) {
-        return {};
-    }
+    if (!DM_DB) return {};
+    db::Query q(DM_DB->AC_CON(), QStringLiteral("select CST_VALUE from C_SYSPARA where CST_NAME=:NAME"));
+    q.bind(QStringLiteral("NAME"), QStringLiteral("serveraddress")).open();
+    return q.eof() ? QString() : q.text(QStringLiteral("CST_VALUE"));
 }
 
 QString TInvoiceCommonClass::GetSystemSetInfo(const QString &name) {

@@ -13,7 +13,7 @@
 
 #include <QFile>
 #include <QFileInfo>
-
+#include <optional>
 #include <stdexcept>
 
 namespace qx::main {
@@ -172,8 +172,12 @@ bool TPubDataSync::runSteps() {
     }
     // Step 14: a taxpayer the main database does not know gets default declaration data. Without
     // an approval there is no taxpayer to write, and nothing is written.
+    // The taxpayer's row is held in the main database's transaction until the invoice data is
+    // ready to commit, so a run that fails after it leaves the main database as it was too.
+    std::optional<db::Transaction> taxpayerWork;
     if (!approvalRtpId.isEmpty() && !TInvoiceCommonClass::IsHasTaxPayer(approvalRtpId, DM_DB->AC_CON())) {
         qx::setLastWriteCause(qx::WriteCause::None);
+        taxpayerWork.emplace(DM_DB->AC_CON());
         if (!SetDefaultRtpInfo(approvalRtpId, approvalRtpName, approvalRtpIdentifyId)) {
             work.rollback();
             ui::dialogs().warn(qx::withCause(stepFailure(14), qx::lastWriteCause()));
@@ -181,6 +185,7 @@ bool TPubDataSync::runSteps() {
         }
     }
     progress(100);
+    if (taxpayerWork) taxpayerWork->commit();
     work.commit();
     caption(QStringLiteral("同步完成!"));
     return true;
@@ -396,7 +401,9 @@ bool TPubDataSync::SetDefaultRtpInfo(const QString &id, const QString &name, con
     try {
         TPubDataSyncStore(DM_DB->AC_CON()).writeDefaultTaxpayer(id, name, identifyId);
         return true;
-    } catch (const db::Error &) {
+    } catch (const db::Error &e) {
+        // A read that failed leaves no cause of its own behind: the step names it.
+        qx::setLastWriteCause(db::causeOf(e));
         return false;
     }
 }

@@ -343,7 +343,7 @@ TInvoiceDataExporter::TInvoiceDataExporter(common::TInvoiceTrans &invoice, commo
 
 TInvoiceDataExporter::~TInvoiceDataExporter() = default;
 
-void TInvoiceDataExporter::searchTablehead(TTableHeadInfo &head) {
+bool TInvoiceDataExporter::searchTablehead(TTableHeadInfo &head) {
     head = TTableHeadInfo{};
     head.SBRQ = TInvoiceCommonClass::now().date().toString(QStringLiteral("yyyy-MM-dd"));
     head.WJLX = QStringLiteral("04");
@@ -362,9 +362,12 @@ void TInvoiceDataExporter::searchTablehead(TTableHeadInfo &head) {
             head.SWDJZH = q.text(QStringLiteral("RTP_IDENTIFYID"));
             head.KPD = q.text(QStringLiteral("INVOICE_DOT"));
         }
-    } catch (const db::Error &) {
-        // The fields that were not read stay empty.
+    } catch (const db::Error &e) {
+        // A head without the taxpayer would go to the bureau as an export of nobody's invoices.
+        qx::setLastWriteCause(db::causeOf(e));
+        return false;
     }
+    return true;
 }
 
 std::optional<QList<QByteArray>> TInvoiceDataExporter::writeInvoiceDataToXML(const TTableHeadInfo &head) {
@@ -444,7 +447,10 @@ bool TInvoiceDataExporter::exportInvoiceData(const QString &targetFolder) {
     const auto failed = [] { return qx::withCause(kFailed, qx::lastWriteCause()); };
 
     TTableHeadInfo head;
-    searchTablehead(head);
+    if (!searchTablehead(head)) {
+        dialogs.warn(failed());
+        return false;
+    }
     const std::optional<QList<QByteArray>> issued = writeInvoiceDataToXML(head);
     if (!issued) {
         dialogs.warn(failed());

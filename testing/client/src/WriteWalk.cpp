@@ -93,7 +93,9 @@ QString Verdict::fault() const {
     for (int i = 0; i < messages.size(); ++i)
         if (messages[i].contains(QStringLiteral("\n原因：")))
             for (const QString &later : messages.mid(i + 1))
-                if (later != success) return QStringLiteral("went on after the failure") + said;
+                // The step's own failure said after its detail is the same failure, not going on.
+                if (later != success && !later.contains(QStringLiteral("\n原因：")))
+                    return QStringLiteral("went on after the failure") + said;
     // A list read again after the operation's last write may fail: the operation landed, and the
     // operator is told of the failed read with its cause.
     if (landed) return successSaid || (readAfterWrites && causeSaid) ? QString() : QStringLiteral("landed without success said") + said;
@@ -276,6 +278,9 @@ const QStringList &walkedInTheMainSuite() {
         QStringLiteral("saveBatchContainer"),
         QStringLiteral("TManaSheetPage::saveInvoiceSettings"),
         QStringLiteral("TManaSheetPage::saveTaxpayerRow"),
+        QStringLiteral("TManaUpgradePage::RzBitBtn11Click"),
+        QStringLiteral("TPubDataSync::runSteps"),
+        QStringLiteral("TPubDataSyncStore::writeDefaultTaxpayer"),
     };
     return names;
 }

@@ -182,6 +182,7 @@ public:
                          const std::function<void()> &afterPiece = {});
     static bool RegisterOCX(const QString &path);
     static QString fsGetCurrentVersion(const QString &iniPath);
+    // The bureau's address; raises db::Error when it cannot be read.
     static QString GetServerAdress();
     static QString GetSystemSetInfo(const QString &name);
     static QString GetSystemSetInfo(db::Connection &conn, const QString &name);

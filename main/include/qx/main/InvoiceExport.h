@@ -64,8 +64,9 @@ public:
     TInvoiceDataExporter(common::TInvoiceTrans &invoice, common::TTrans &trans);
     ~TInvoiceDataExporter();
 
-    // Fills the head from the approval row and the lock row; fields that cannot be read stay empty.
-    void searchTablehead(TTableHeadInfo &head);
+    // Fills the head from the approval row and the lock row; answers false when the approval row
+    // could not be read (its cause is left as the last write cause).
+    bool searchTablehead(TTableHeadInfo &head);
     // One GBK document per file page, or nothing when the invoices cannot be read.
     std::optional<QList<QByteArray>> writeInvoiceDataToXML(const TTableHeadInfo &head);
     std::optional<QList<QByteArray>> writeInvoiceDKDataToXML(const TTableHeadInfo &head);
