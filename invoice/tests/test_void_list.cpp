@@ -173,6 +173,19 @@ TEST_F(VoidList, RefusalsBeforeAnythingOpens) {
     EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("现在尚不存在此类模板！请联系所在分局"));
     EXPECT_EQ(modals.unexpected, 0);
     EXPECT_EQ(voidColumns(key), (QStringList{"0", "", "", "", ""}));
+
+    // A template that cannot be read is said with its cause, not taken for a missing template.
+    dialogs.clear();
+    exec(QStringLiteral("update CN_UPINVOICEINFO set CUL_MODELTYPE='001'"));
+    list->QRY_CLICK();
+    {
+        const qx::testing::DatabaseFault fault(qx::testing::DatabaseFault::Locked, QStringLiteral("select ZPT_CELLNAME"));
+        voidFirstRow(*list);
+        EXPECT_GT(fault.hits(), 0);
+    }
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("数据库异常错误！\n原因：文件被其他程序占用"));
+    EXPECT_EQ(modals.unexpected, 0);
+    EXPECT_EQ(voidColumns(key), (QStringList{"0", "", "", "", ""}));
 }
 
 TEST_F(VoidList, ListsOnlyTheCurrentBatchAndKeepsOneTick) {

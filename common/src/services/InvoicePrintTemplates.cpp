@@ -11,11 +11,18 @@ using namespace invoice_detail;
 
 // ---------------------------------------------------------------- print templates
 
+QString TInvoiceCommonClass::CellFileNameOf(const QString &templateId) {
+    db::Query q(invoiceConnection(), QStringLiteral("select ZPT_CELLNAME from ZN_PRINTTEMPLATE where ZPT_ID=:ID"));
+    q.bind(QStringLiteral("ID"), templateId).open();
+    return q.eof() ? QString() : q.text(QStringLiteral("ZPT_CELLNAME"));
+}
+
 QString TInvoiceCommonClass::GetCellFileName(const QString &templateId) {
-    return onInvoice(QString(), [&](db::Connection &c) {
-        return firstValue(c, QStringLiteral("select ZPT_CELLNAME from ZN_PRINTTEMPLATE where ZPT_ID=:ID"),
-                          {{QStringLiteral("ID"), templateId}}, QStringLiteral("ZPT_CELLNAME"));
-    });
+    try {
+        return CellFileNameOf(templateId);
+    } catch (const db::Error &) {
+        return {};
+    }
 }
 
 QString TInvoiceCommonClass::GetCellFileType(const QString &kind, int foreignCurrency, int model) {

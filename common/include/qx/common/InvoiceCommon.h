@@ -123,6 +123,8 @@ public:
 
     // ---- print templates
     static QString GetCellFileName(const QString &templateId);
+    // The same, but a read that fails raises db::Error rather than answering "no file".
+    static QString CellFileNameOf(const QString &templateId);
     static QString GetCellFileType(const QString &kind, int foreignCurrency, int model);
     static int GetIsHD(const QString &templateId);
     static int GetMoneyType(const QString &templateId);
