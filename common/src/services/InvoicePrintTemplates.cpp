@@ -120,9 +120,17 @@ QString TInvoiceCommonClass::GetCUL_TID(const QString &tradeName, db::Connection
                      {{QStringLiteral("NAME"), tradeName}}, QStringLiteral("TT_CODE"));
 }
 
+QString TInvoiceCommonClass::TradeNameOf(const QString &tradeCode, db::Connection &conn) {
+    return onlyValueOf(conn, QStringLiteral("select TT_NAME from ZN_TRADETYPE where TT_CODE=:CODE"),
+                       {{QStringLiteral("CODE"), tradeCode}}, QStringLiteral("TT_NAME"));
+}
+
 QString TInvoiceCommonClass::GetZhCUL_TID(const QString &tradeCode, db::Connection &conn) {
-    return onlyValue(conn, QStringLiteral("select TT_NAME from ZN_TRADETYPE where TT_CODE=:CODE"),
-                     {{QStringLiteral("CODE"), tradeCode}}, QStringLiteral("TT_NAME"));
+    try {
+        return TradeNameOf(tradeCode, conn);
+    } catch (const db::Error &) {
+        return {};
+    }
 }
 
 QString TInvoiceCommonClass::GetIT_CODE(const QString &itemName, db::Connection &conn) {
@@ -130,9 +138,17 @@ QString TInvoiceCommonClass::GetIT_CODE(const QString &itemName, db::Connection 
                      {{QStringLiteral("NAME"), itemName}}, QStringLiteral("IT_CODE"));
 }
 
+QString TInvoiceCommonClass::ItemNameOf(const QString &itemCode, db::Connection &conn) {
+    return onlyValueOf(conn, QStringLiteral("select IT_NAME from ZN_ITEMTYPE where IT_CODE=:CODE"),
+                       {{QStringLiteral("CODE"), itemCode}}, QStringLiteral("IT_NAME"));
+}
+
 QString TInvoiceCommonClass::GetZhIT_CODE(const QString &itemCode, db::Connection &conn) {
-    return onlyValue(conn, QStringLiteral("select IT_NAME from ZN_ITEMTYPE where IT_CODE=:CODE"),
-                     {{QStringLiteral("CODE"), itemCode}}, QStringLiteral("IT_NAME"));
+    try {
+        return ItemNameOf(itemCode, conn);
+    } catch (const db::Error &) {
+        return {};
+    }
 }
 
 namespace {

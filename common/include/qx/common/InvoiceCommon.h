@@ -137,6 +137,10 @@ public:
     // ---- dictionaries, currencies, payment types
     static QString GetCUL_TID(const QString &tradeName, db::Connection &conn);
     static QString GetZhCUL_TID(const QString &tradeCode, db::Connection &conn);
+    // The names of a trade and an item class by code, as the two above but raising db::Error when
+    // the read fails rather than answering "no such class".
+    static QString TradeNameOf(const QString &tradeCode, db::Connection &conn);
+    static QString ItemNameOf(const QString &itemCode, db::Connection &conn);
     static QString GetIT_CODE(const QString &itemName, db::Connection &conn);
     static QString GetZhIT_CODE(const QString &itemCode, db::Connection &conn);
     static QString GetAllXMFL(const QString &kind, const QString &modelType, const QString &tradeName,
