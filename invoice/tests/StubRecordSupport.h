@@ -64,7 +64,8 @@ protected:
 
     // The head and items of a general CNY stub record (001, 005) keyed into both entries:
     // rows 1 to `rows` at price 10 * row, quantity `row`.
-    void keyGeneral(qx::invoice::TFrm_InvoiceStubRecord_Parent &f, const QString &number, int rows = 4) {
+public:
+    static void keyGeneral(qx::invoice::TFrm_InvoiceStubRecord_Parent &f, const QString &number, int rows = 4) {
         auto &e1 = *f.Entry1;
         auto &e2 = *f.Entry2;
         f.Cell_BB_1->SetCellDateTime(e1.GetPos_MakeOutDate().Col, e1.GetPos_MakeOutDate().Row, 0,
@@ -91,6 +92,7 @@ protected:
         f.Cell_BB_2->CalculateAll();
     }
 
+protected:
     // A vehicle (vessel) trading stub (022) keyed as the operator does: unit, unit price and
     // quantity of the three fee rows in the first entry, the three amounts again in the second,
     // the parties, the vehicle and the payer type in both.

@@ -173,6 +173,36 @@ TEST_F(VoidList, RefusalsBeforeAnythingOpens) {
     EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("现在尚不存在此类模板！请联系所在分局"));
     EXPECT_EQ(modals.unexpected, 0);
     EXPECT_EQ(voidColumns(key), (QStringList{"0", "", "", "", ""}));
+
+    // A template that cannot be read is said with its cause, not taken for a missing template.
+    dialogs.clear();
+    exec(QStringLiteral("update CN_UPINVOICEINFO set CUL_MODELTYPE='001'"));
+    list->QRY_CLICK();
+    {
+        const qx::testing::DatabaseFault fault(qx::testing::DatabaseFault::Locked, QStringLiteral("select ZPT_CELLNAME"));
+        voidFirstRow(*list);
+        EXPECT_GT(fault.hits(), 0);
+    }
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("数据库异常错误！\n原因：文件被其他程序占用"));
+    EXPECT_EQ(modals.unexpected, 0);
+    EXPECT_EQ(voidColumns(key), (QStringList{"0", "", "", "", ""}));
+
+    // The trade or item class of the stored invoice that cannot be read is said with its cause
+    // as the invoice is loaded, never left blank for the sheet check to find.
+    for (const char *read : {"select TT_NAME from ZN_TRADETYPE", "select IT_NAME from ZN_ITEMTYPE"}) {
+        SCOPED_TRACE(read);
+        dialogs.clear();
+        modals.then(confirmWith("close"));
+        {
+            const qx::testing::DatabaseFault fault(qx::testing::DatabaseFault::Locked, QString::fromUtf8(read));
+            voidFirstRow(*list);
+            EXPECT_GT(fault.hits(), 0);
+        }
+        EXPECT_TRUE(dialogs.messages().contains(QStringLiteral("数据库异常错误！\n原因：文件被其他程序占用")))
+            << dialogs.messages().join('|').toStdString();
+        EXPECT_EQ(modals.pending(), 0u);
+        EXPECT_EQ(voidColumns(key), (QStringList{"0", "", "", "", ""}));
+    }
 }
 
 TEST_F(VoidList, ListsOnlyTheCurrentBatchAndKeepsOneTick) {

@@ -4,6 +4,7 @@
 // clean run and success said, or with nothing changed and the failure said with its cause. The
 // table of walked operations is checked against the operations found in the sources.
 #include "IssueFormSupport.h"
+#include "StubRecordSupport.h"
 #include "qx/testing/WriteWalk.h"
 
 #include "qx/common/DataModules.h"
@@ -423,6 +424,20 @@ const std::vector<Operation> &operations() {
              return [list] { list->DELIT_CLICK(); };
          },
          QString()},
+        {"StubRecord",
+         {QStringLiteral("form TFrm_InvoiceStubRecord_Parent")},
+         [](WriteWalk &w) {
+             w.insertRows(QStringLiteral("U_USER"), {"U_USERID", "U_USERNAME", "U_PASSWD", "U_USERTYPE", "U_USERSTATUS", "RTP_ID"},
+                          {{"001", "张会计", "", "1", "0", "T0000001"}});
+         },
+         [](WriteWalk &w) {
+             auto form = std::make_shared<TFrm_IssuedInvoiceStubRecord>();
+             form->Trans = w.context();
+             EXPECT_TRUE(form->CellInit(QStringLiteral("001"), 0, QStringLiteral("0")));
+             StubTest::keyGeneral(*form, QStringLiteral("00000005"), 2);
+             return [form] { form->btnSaveClick(); };
+         },
+         QStringLiteral("保存成功！")},
     };
     return table;
 }
@@ -431,7 +446,7 @@ const QStringList &notWalkedYet() {
     static const QStringList names{
         // Forms with a save whose drivers are still to be written here.
         QStringLiteral("form TFrmYHSSB"), QStringLiteral("form TFrm_BBView"), QStringLiteral("form TFrm_DWTZB"), QStringLiteral("form TFrm_HZNSFZJG"),
-        QStringLiteral("form TFrm_InvoiceStubRecord_Parent"), QStringLiteral("form TFrm_Mana"), QStringLiteral("form TFrm_Prent"),
+        QStringLiteral("form TFrm_Mana"), QStringLiteral("form TFrm_Prent"),
         QStringLiteral("form TFrm_SingleParent"), QStringLiteral("form Tfm_CSH_KPSJ_EditParent"),
         QStringLiteral("form Tfm_RealReg_HousesDetail"), QStringLiteral("form Tfm_TmpValue"),
         QStringLiteral("form Tfrm_JSJDPrintSet"),

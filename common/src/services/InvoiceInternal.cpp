@@ -12,12 +12,16 @@ db::Connection &invoiceConnection() {
     return DM_DB->AC_Sys_Invoice();
 }
 
+QString onlyValueOf(db::Connection &conn, const QString &sql, const QVariantMap &params, const QString &column) {
+    db::Query q(conn, sql);
+    bindAll(q, params);
+    q.open();
+    return q.rowCount() == 1 ? q.text(column) : QString();
+}
+
 QString onlyValue(db::Connection &conn, const QString &sql, const QVariantMap &params, const QString &column) {
     try {
-        db::Query q(conn, sql);
-        bindAll(q, params);
-        q.open();
-        return q.rowCount() == 1 ? q.text(column) : QString();
+        return onlyValueOf(conn, sql, params, column);
     } catch (const db::Error &) {
         return {};
     }

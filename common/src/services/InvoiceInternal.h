@@ -12,6 +12,8 @@ namespace qx::common::invoice_detail {
 // The invoice connection of DM_DB (raises db::Error when there is no data module or database).
 db::Connection &invoiceConnection();
 
+// The value of `column` when the statement yields exactly one row, empty otherwise (raises db::Error).
+QString onlyValueOf(db::Connection &conn, const QString &sql, const QVariantMap &params, const QString &column);
 // The value of `column` when the statement yields exactly one row; empty otherwise or on an error.
 QString onlyValue(db::Connection &conn, const QString &sql, const QVariantMap &params, const QString &column);
 // The value of `column` of the first row; empty when none or on an error.

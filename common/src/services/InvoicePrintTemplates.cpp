@@ -11,11 +11,18 @@ using namespace invoice_detail;
 
 // ---------------------------------------------------------------- print templates
 
+QString TInvoiceCommonClass::CellFileNameOf(const QString &templateId) {
+    db::Query q(invoiceConnection(), QStringLiteral("select ZPT_CELLNAME from ZN_PRINTTEMPLATE where ZPT_ID=:ID"));
+    q.bind(QStringLiteral("ID"), templateId).open();
+    return q.eof() ? QString() : q.text(QStringLiteral("ZPT_CELLNAME"));
+}
+
 QString TInvoiceCommonClass::GetCellFileName(const QString &templateId) {
-    return onInvoice(QString(), [&](db::Connection &c) {
-        return firstValue(c, QStringLiteral("select ZPT_CELLNAME from ZN_PRINTTEMPLATE where ZPT_ID=:ID"),
-                          {{QStringLiteral("ID"), templateId}}, QStringLiteral("ZPT_CELLNAME"));
-    });
+    try {
+        return CellFileNameOf(templateId);
+    } catch (const db::Error &) {
+        return {};
+    }
 }
 
 QString TInvoiceCommonClass::GetCellFileType(const QString &kind, int foreignCurrency, int model) {
@@ -113,9 +120,17 @@ QString TInvoiceCommonClass::GetCUL_TID(const QString &tradeName, db::Connection
                      {{QStringLiteral("NAME"), tradeName}}, QStringLiteral("TT_CODE"));
 }
 
+QString TInvoiceCommonClass::TradeNameOf(const QString &tradeCode, db::Connection &conn) {
+    return onlyValueOf(conn, QStringLiteral("select TT_NAME from ZN_TRADETYPE where TT_CODE=:CODE"),
+                       {{QStringLiteral("CODE"), tradeCode}}, QStringLiteral("TT_NAME"));
+}
+
 QString TInvoiceCommonClass::GetZhCUL_TID(const QString &tradeCode, db::Connection &conn) {
-    return onlyValue(conn, QStringLiteral("select TT_NAME from ZN_TRADETYPE where TT_CODE=:CODE"),
-                     {{QStringLiteral("CODE"), tradeCode}}, QStringLiteral("TT_NAME"));
+    try {
+        return TradeNameOf(tradeCode, conn);
+    } catch (const db::Error &) {
+        return {};
+    }
 }
 
 QString TInvoiceCommonClass::GetIT_CODE(const QString &itemName, db::Connection &conn) {
@@ -123,9 +138,17 @@ QString TInvoiceCommonClass::GetIT_CODE(const QString &itemName, db::Connection 
                      {{QStringLiteral("NAME"), itemName}}, QStringLiteral("IT_CODE"));
 }
 
+QString TInvoiceCommonClass::ItemNameOf(const QString &itemCode, db::Connection &conn) {
+    return onlyValueOf(conn, QStringLiteral("select IT_NAME from ZN_ITEMTYPE where IT_CODE=:CODE"),
+                       {{QStringLiteral("CODE"), itemCode}}, QStringLiteral("IT_NAME"));
+}
+
 QString TInvoiceCommonClass::GetZhIT_CODE(const QString &itemCode, db::Connection &conn) {
-    return onlyValue(conn, QStringLiteral("select IT_NAME from ZN_ITEMTYPE where IT_CODE=:CODE"),
-                     {{QStringLiteral("CODE"), itemCode}}, QStringLiteral("IT_NAME"));
+    try {
+        return ItemNameOf(itemCode, conn);
+    } catch (const db::Error &) {
+        return {};
+    }
 }
 
 namespace {

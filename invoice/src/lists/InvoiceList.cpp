@@ -325,7 +325,14 @@ QString Tfm_InvoiceListParent::currentUnlockDate() const {
 }
 
 bool Tfm_InvoiceListParent::templateFilePresent(const QString &templateNo) {
-    const QString file = TInvoiceCommonClass::GetCellFileName(templateNo);
+    // A template that could not be read is not a template that does not exist.
+    QString file;
+    try {
+        file = TInvoiceCommonClass::CellFileNameOf(templateNo);
+    } catch (const db::Error &e) {
+        ui::dialogs().warn(db::withCause(QStringLiteral("数据库异常错误！"), e));
+        return false;
+    }
     const auto path = safeJoin(programPath(QStringLiteral("cll")), file);
     if (!file.isEmpty() && isSafeFileName(file) && path && QFileInfo(*path).isFile()) return true;
     ui::dialogs().warn(QStringLiteral("现在尚不存在此类模板！请联系所在分局"));

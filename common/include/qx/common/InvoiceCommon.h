@@ -123,6 +123,8 @@ public:
 
     // ---- print templates
     static QString GetCellFileName(const QString &templateId);
+    // The same, but a read that fails raises db::Error rather than answering "no file".
+    static QString CellFileNameOf(const QString &templateId);
     static QString GetCellFileType(const QString &kind, int foreignCurrency, int model);
     static int GetIsHD(const QString &templateId);
     static int GetMoneyType(const QString &templateId);
@@ -135,6 +137,10 @@ public:
     // ---- dictionaries, currencies, payment types
     static QString GetCUL_TID(const QString &tradeName, db::Connection &conn);
     static QString GetZhCUL_TID(const QString &tradeCode, db::Connection &conn);
+    // The names of a trade and an item class by code, as the two above but raising db::Error when
+    // the read fails rather than answering "no such class".
+    static QString TradeNameOf(const QString &tradeCode, db::Connection &conn);
+    static QString ItemNameOf(const QString &itemCode, db::Connection &conn);
     static QString GetIT_CODE(const QString &itemName, db::Connection &conn);
     static QString GetZhIT_CODE(const QString &itemCode, db::Connection &conn);
     static QString GetAllXMFL(const QString &kind, const QString &modelType, const QString &tradeName,
