@@ -75,6 +75,11 @@ protected:
     }
 
     // ---- declarations
+    // The annual income-tax settlement of 2009 as the declaration month, its type A.
+    static void settlementOf2009() {
+        qx::common::GsSBRQ = QStringLiteral("20095");
+        qx::main::GTrans->Setqysdshjlx(1);
+    }
     void addBatch(const QString &id, const QString &month, const QString &ifexp = QStringLiteral("0")) {
         exec(dm->AC_CON(),
              QStringLiteral("insert into D_RTPBATCH (RTP_ID,DH_BATCHID,IFEXP,ZBTAX_DATE,EXP_MONTH,SBFS) "

@@ -26,8 +26,7 @@ class SettlementListsTest : public NavFixture {
 protected:
     void SetUp() override {
         NavFixture::SetUp();
-        qx::common::GsSBRQ = QStringLiteral("20095");
-        GTrans->Setqysdshjlx(1);
+        settlementOf2009();
     }
     void TearDown() override {
         delete list.data();

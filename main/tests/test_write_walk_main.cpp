@@ -77,8 +77,7 @@ public:
 protected:
     void SetUp() override {
         NavFixture::SetUp();
-        qx::common::GsSBRQ = QStringLiteral("20095");
-        GTrans->Setqysdshjlx(1);
+        settlementOf2009();
     }
     void TearDown() override {
         delete form.data();

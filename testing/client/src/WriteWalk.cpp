@@ -63,7 +63,8 @@ std::set<QString> discoverWritingOperations(const QString &sourceRoot) {
 QStringList contentOf(qx::db::Connection &conn) {
     QStringList out;
     qx::db::Query tables(conn, QStringLiteral("select name from sqlite_master where type='table' and name not like "
-                                              "'sqlite_%' order by name"));
+                                              ":INTERNAL order by name"));
+    tables.bind(QStringLiteral("INTERNAL"), QStringLiteral("sqlite_%"));
     for (tables.open(); !tables.eof(); tables.next()) {
         const QString table = tables.text(0);
         qx::db::Query rows(conn, QStringLiteral("select * from ") + qx::db::checkedTable(conn, table));
