@@ -1232,3 +1232,32 @@ TEST_F(ExtDataTest, AMarkTheDiskRefusesAfterTheIssueIsSaidWithItsCause) {
         << dialogs.messages().join('|').toStdString();
     EXPECT_EQ(scalar(QStringLiteral("select IFUSED from CN_INVOICEINFOMODEINFO")).toString(), QStringLiteral("0"));
 }
+
+// The items of the ticked record that cannot be read are never shown as its items: the detail
+// grids stay empty and the operator hears why, also when the settlement items were already read.
+TEST_F(ExtDataTest, ItemsThatCannotBeReadAreSaidAndNotShownAsTheRecords) {
+    ASSERT_TRUE(import(file(QStringLiteral("T0000001_KPSJ.xml"), {{mainRow(), kItems}})));
+    auto *list = new Tfm_CSH_KPSJ_MGR(nullptr, trans.get(), &user);
+    std::unique_ptr<Tfm_CSH_KPSJ_MGR> own(list);
+    list->FormCreate();
+    ASSERT_EQ(list->tgBB->rowCount(), 1);
+    for (const char *statement : {"from CN_INVOICEINFOMODEINFO_ITEM", "from CN_INVOICEINFOMODEINF_REPITEM"}) {
+        SCOPED_TRACE(statement);
+        list->setTick(0, false);
+        dialogs.clear();
+        {
+            const qx::testing::DatabaseFault locked(qx::testing::DatabaseFault::Locked, QString::fromLatin1(statement));
+            list->setTick(0, true);
+            EXPECT_EQ(locked.hits(), 1);
+        }
+        EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("读取明细失败！\n原因：文件被其他程序占用")});
+        for (QTableWidget *grid : {list->tgJSXM, list->tgDDXM}) {
+            EXPECT_EQ(grid->rowCount(), Tfm_CSH_KPSJ_EditParent::MinItemRows);
+            for (int r = 0; r < grid->rowCount(); ++r) EXPECT_EQ(grid->item(r, 1), nullptr) << r;
+        }
+    }
+    // Read again, the record shows its items.
+    list->setTick(0, false);
+    list->setTick(0, true);
+    EXPECT_EQ(list->tgJSXM->item(1, 1)->text(), QStringLiteral("报关服务费"));
+}

@@ -409,7 +409,12 @@ void Tfm_CSH_KPSJ_ListParent::SelRowChanged() {
             const QString key = keyOf(ticked.first());
             fillItems(tgJSXM, *store().items(key), true, false);
             fillItems(tgDDXM, *store().repItems(key), false, false);
-        } catch (const db::Error &) {
+        } catch (const db::Error &e) {
+            // Items that could not be read are not shown as the record's: the grids stay empty
+            // and the operator hears why.
+            tgJSXM->setRowCount(0);
+            tgDDXM->setRowCount(0);
+            ui::dialogs().warn(db::withCause(QStringLiteral("读取明细失败！"), e));
         }
     }
     // Never fewer than five rows, as the detail grids always showed.
@@ -460,7 +465,13 @@ void Tfm_CSH_KPSJ_MGR::btn_editClick() {
     {
         Tfm_CSH_KPSJ_Edit edit(this);
         edit.EditFileCode = keyOf(ticked.first());
-        edit.SetFormInit();
+        // A record (or a list of its drop-downs) that cannot be read is not offered for editing:
+        // what the window would show is not what is stored.
+        try {
+            edit.SetFormInit();
+        } catch (const db::Error &e) {
+            return ui::dialogs().warn(db::withCause(QStringLiteral("读取外部资料失败！"), e));
+        }
         if (edit.exec() == QDialog::Accepted) ui::dialogs().warn(QStringLiteral("修改成功！"));
     }
     btn_QryClick();
@@ -539,17 +550,14 @@ void Tfm_CSH_KPSJ_EditParent::SetFormInit() {
     tgDDXM->setRowCount(0);
     db::Connection &conn = common::DM_DB->AC_Sys_Invoice();
     ExtDataStore store(conn);
-    try {
-        auto q = store.record(EditFileCode);
-        if (q->rowCount() == 1) {
-            setCell(tgBB, 0, 2, q->text("CIMI_FILECODE"));
-            const QStringList &cols = ExtDataStore::mainColumns();
-            for (int c = 0; c < cols.size(); ++c) setCell(tgBB, 0, c + 3, shown(conn, *q, cols[c]));
-        }
-        fillItems(tgJSXM, *store.items(EditFileCode), true, true);
-        fillItems(tgDDXM, *store.repItems(EditFileCode), false, true);
-    } catch (const db::Error &) {
+    auto q = store.record(EditFileCode);
+    if (q->rowCount() == 1) {
+        setCell(tgBB, 0, 2, q->text("CIMI_FILECODE"));
+        const QStringList &cols = ExtDataStore::mainColumns();
+        for (int c = 0; c < cols.size(); ++c) setCell(tgBB, 0, c + 3, shown(conn, *q, cols[c]));
     }
+    fillItems(tgJSXM, *store.items(EditFileCode), true, true);
+    fillItems(tgDDXM, *store.repItems(EditFileCode), false, true);
     for (QTableWidget *g : {tgJSXM, tgDDXM})
         if (g->rowCount() < MinItemRows) g->setRowCount(MinItemRows);
     InitDropStr();
@@ -560,13 +568,9 @@ void Tfm_CSH_KPSJ_EditParent::SetFormInit() {
 void Tfm_CSH_KPSJ_EditParent::InitDropStr() {
     CurrencyNames = QStringList{QString()};
     PayTypeNames = QStringList{QString()};
-    db::Connection &conn = common::DM_DB->AC_Sys_Invoice();
-    try {
-        ExtDataStore store(conn);
-        CurrencyNames << store.foreignCurrencyNames();
-        PayTypeNames << store.payTypeNames();
-    } catch (const db::Error &) {
-    }
+    ExtDataStore store(common::DM_DB->AC_Sys_Invoice());
+    CurrencyNames << store.foreignCurrencyNames();
+    PayTypeNames << store.payTypeNames();
     for (int col : {20, 21}) {
         const QString current = cell(tgBB, 0, col);
         auto *combo = new QComboBox(tgBB);
@@ -658,8 +662,6 @@ bool Tfm_CSH_KPSJ_EditParent::saveAndClose() {
     QStringList main;
     const QStringList &cols = ExtDataStore::mainColumns();
     for (int c = 0; c < cols.size(); ++c) main << cell(tgBB, 0, c + 3);
-    main[17] = TInvoiceCommonClass::GetMCT_ID(main[17], conn);
-    main[18] = TInvoiceCommonClass::GetPayTypeIdByName(main[18]);
     const QDate arrival = QDate::fromString(main[5].trimmed(), QStringLiteral("yyyy-M-d"));
     if (arrival.isValid()) main[5] = arrival.toString(QStringLiteral("yyyy-MM-dd"));
     std::vector<ExtItem> settle, collected;
@@ -671,6 +673,10 @@ bool Tfm_CSH_KPSJ_EditParent::saveAndClose() {
         if (!cell(tgDDXM, r, 2).isEmpty())
             collected.push_back({cell(tgDDXM, r, 2), cell(tgDDXM, r, 3), cell(tgDDXM, r, 4), cell(tgDDXM, r, 5), {}, {}, {}});
     try {
+        // The ids of the chosen currency and payment method are read with the save: one that
+        // cannot be read fails it.
+        main[17] = TInvoiceCommonClass::GetMCT_ID(main[17], conn);
+        main[18] = TInvoiceCommonClass::GetPayTypeIdByName(main[18]);
         ExtDataStore(conn).replace(EditFileCode, main, settle, collected, TInvoiceCommonClass::now());
         ui::unsavedInputOf(this).saved();
         accept();

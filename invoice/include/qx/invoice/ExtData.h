@@ -309,6 +309,8 @@ public:
     QPushButton *btn_Save = nullptr;    // "保存"
     QPushButton *btn_Exit = nullptr;    // "退出"
 
+    // Loads the record `EditFileCode` and the drop-down lists; raises db::Error when one of them
+    // cannot be read.
     void SetFormInit();
     bool CheckData();
     void btn_SaveClick() { saveAndClose(); }
