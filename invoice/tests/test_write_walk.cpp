@@ -7,10 +7,12 @@
 #include "StubRecordSupport.h"
 #include "qx/testing/WriteWalk.h"
 
+#include "qx/Gbk.h"
 #include "qx/common/DataModules.h"
 #include "qx/invoice/Deduction.h"
 #include "qx/invoice/DefaultTemplates.h"
 #include "qx/invoice/Dictionary.h"
+#include "qx/invoice/ExtData.h"
 #include "qx/invoice/InvoiceLots.h"
 #include "qx/invoice/Operators.h"
 #include "qx/invoice/PrintSettings.h"
@@ -20,6 +22,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QPushButton>
 #include <QTableWidget>
@@ -78,6 +81,13 @@ public:
     void offer(const QStringList &templates) { offerTemplates(templates); }
     // The logged-in operator becomes `id`, as read from the invoice database.
     void logIn(const QString &id) { ASSERT_TRUE(user.GetUserRightFromDB(inv(), id)); }
+    // A file the operator chooses, written once for the whole walk.
+    QString fileOf(const QString &name, const QByteArray &bytes) {
+        const QString path = chosen.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size()) << path.toStdString();
+        return path;
+    }
 
 protected:
     void SetUp() override {
@@ -113,6 +123,7 @@ protected:
 
     std::unique_ptr<walk::KeptFiles> kept;
     QStringList keptState;
+    QTemporaryDir chosen;
     static int operationsWalked, statementsWalked;
 };
 
@@ -214,8 +225,96 @@ std::shared_ptr<TFrm_InvMana_CZYWH> operatorsForm(WriteWalk &w, const char *chos
     return form;
 }
 
+// An open record of external invoice data: two settlement items, one collected on behalf.
+void anExtRecord(WriteWalk &w) {
+    w.insertRows(QStringLiteral("CN_INVOICEINFOMODEINFO"),
+                 {"CIMI_FILECODE", "CIMI_PAYNAME", "CIMI_PAYCODE", "CIMI_TOTAL", "CIMI_REPLACETOTAL", "CIMI_SUMFORGMONEY",
+                  "CIMI_EXCHANGERATE", "CIMI_SUMRMB", "CIMI_MEMO", "ZBTAX_DATE", "CIMI_MONEYTYPE", "CIMI_PAYTYPE", "IFUSED"},
+                 {{"000000000000001", "青岛海纳贸易有限公司", "370211200000123", 380.5, 20, 400.5, 1, 400.5, "五月代理",
+                   "2012-05-10 10:00:00", "156", "02", "0"}});
+    w.insertRows(QStringLiteral("CN_INVOICEINFOMODEINFO_ITEM"),
+                 {"CIMI_FILECODE", "CIMII_FOOTITEM", "CIMII_UNIT", "CIMII_PRICE", "CIMII_NUM", "CIMII_FOOTSUMRMB"},
+                 {{"000000000000001", "代理服务费", "次", 150, 2, 300}, {"000000000000001", "报关服务费", "票", 80.5, 1, 80.5}});
+    w.insertRows(QStringLiteral("CN_INVOICEINFOMODEINF_REPITEM"),
+                 {"CIMI_FILECODE", "CIMIR_REPITEM", "CIMIR_UNIT", "CIMIR_PRICE", "CIMIR_NUM"},
+                 {{"000000000000001", "代垫邮费", "件", 20, 1}});
+}
+
+// The maintenance list of the records with the first one ticked.
+std::shared_ptr<Tfm_CSH_KPSJ_MGR> extRecords(WriteWalk &w) {
+    auto list = std::make_shared<Tfm_CSH_KPSJ_MGR>(nullptr, w.context(), w.operatorRight());
+    list->FormCreate();
+    EXPECT_EQ(list->tgBB->rowCount(), 1);
+    list->setTick(0, true);
+    return list;
+}
+
 const std::vector<Operation> &operations() {
     static const std::vector<Operation> table{
+        {"ExtDataEdit",
+         {QStringLiteral("form Tfm_CSH_KPSJ_EditParent"), QStringLiteral("ExtDataStore::replace"),
+          QStringLiteral("TInvoiceCommonClass::fGetKey_IDs")},
+         anExtRecord,
+         [](WriteWalk &w) {
+             auto list = extRecords(w);
+             return [list] {
+                 ModalScript script;
+                 script.then([](QWidget *d) {
+                     auto *e = qobject_cast<Tfm_CSH_KPSJ_Edit *>(d);
+                     ASSERT_NE(e, nullptr);
+                     e->setCell(e->tgBB, 0, 16, QStringLiteral("六月代理"));
+                     e->setCell(e->tgJSXM, 1, 3, QStringLiteral("单"));
+                     e->btn_Save->click();
+                 });
+                 list->btn_editClick();
+             };
+         },
+         QStringLiteral("修改成功！"),
+         {{QStringLiteral("a part of the operation stayed: +CN_INVOICEINFOMODEINFO|000000000000001|"),
+           "the currency and pay-type look-ups answer an empty name or id for a read that failed (the invoice "
+           "services' shared look-up helpers are mended on their own)"}}},
+        {"ExtDataDelete",
+         {QStringLiteral("ExtDataStore::deleteRecords")},
+         anExtRecord,
+         [](WriteWalk &w) {
+             auto list = extRecords(w);
+             return [list] { list->btn_DelClick(); };
+         },
+         QString()},
+        {"ExtDataImport",
+         {QStringLiteral("TCSH_KPSJ::ExeSQL"), QStringLiteral("TInvoiceCommonClass::fGetKey_IDs")},
+         nullptr,
+         [](WriteWalk &w) {
+             const QString xml = QStringLiteral(
+                 "<?xml version=\"1.0\" encoding=\"GBK\"?>\n<KPSJ><InvoiceInfo>"
+                 "<MainRow FKFMC=\"青岛海纳贸易有限公司\" FKFNSRSBH=\"370211200000123\" JSXMJEXJ=\"380.50\" DDXMJEXJ=\"20.00\" "
+                 "HJJE_WBXX=\"400.50\" HL=\"1\" HJJE_RMBXX=\"400.50\" BZ=\"156\" FKFS=\"02\" REMARK=\"五月代理\">"
+                 "<JSXMRow JSXM=\"代理服务费\" DW=\"次\" DJ=\"150.00\" SL=\"2\" JE=\"300.00\"/>"
+                 "<JSXMRow JSXM=\"报关服务费\" DW=\"票\" DJ=\"80.50\" SL=\"1\"/>"
+                 "<DDXMRow DDXM=\"代垫邮费\" DW=\"件\" DJ=\"20.00\" SL=\"1\"/></MainRow>"
+                 "<MainRow FKFMC=\"青岛港务局\" FKFNSRSBH=\"370211200000456\" JSXMJEXJ=\"50.00\" DDXMJEXJ=\"0.00\" "
+                 "HJJE_WBXX=\"50.00\" HL=\"1\" HJJE_RMBXX=\"50.00\" BZ=\"156\" FKFS=\"02\">"
+                 "<JSXMRow JSXM=\"装卸费\" DW=\"次\" DJ=\"50.00\" SL=\"1\"/></MainRow>"
+                 "</InvoiceInfo></KPSJ>");
+             const QString path = w.fileOf(QStringLiteral("T0000001_KPSJ_walk.xml"), gbk::encode(xml));
+             auto dlg = std::make_shared<Tfm_CSH_KPSJ>(nullptr, w.context(), w.operatorRight());
+             dlg->edtPath->setText(path);
+             return [dlg] {
+                 // The page of the faults the checks found is what the operator reads then.
+                 ModalScript script;
+                 script.then([](QWidget *d) {
+                     auto *page = qobject_cast<Tfm_ErrPage *>(d);
+                     ASSERT_NE(page, nullptr);
+                     qx::ui::dialogs().showMessage(page->lbErr->toPlainText());
+                     page->btnCancel->click();
+                 });
+                 dlg->btnImpClick();
+             };
+         },
+         QStringLiteral("导入成功"),
+         {{QStringLiteral("的币种不在限定范围内！"),
+           "the currency check's look-up answers \"no such currency\" for a read that failed (the invoice services' "
+           "shared look-up helpers are mended on their own)"}}},
         {"DictionaryValues",
          {QStringLiteral("form Tfm_DICTIONARY"), QStringLiteral("DictionaryStore::saveFlat")},
          nullptr,
@@ -447,17 +546,16 @@ const QStringList &notWalkedYet() {
         // Forms with a save whose drivers are still to be written here.
         QStringLiteral("form TFrmYHSSB"), QStringLiteral("form TFrm_BBView"), QStringLiteral("form TFrm_DWTZB"), QStringLiteral("form TFrm_HZNSFZJG"),
         QStringLiteral("form TFrm_Mana"), QStringLiteral("form TFrm_Prent"),
-        QStringLiteral("form TFrm_SingleParent"), QStringLiteral("form Tfm_CSH_KPSJ_EditParent"),
+        QStringLiteral("form TFrm_SingleParent"),
         QStringLiteral("form Tfm_RealReg_HousesDetail"), QStringLiteral("form Tfm_TmpValue"),
         QStringLiteral("form Tfrm_JSJDPrintSet"),
         // Code that opens a transaction, driven by a form not walked yet.
-        QStringLiteral("ExtDataStore::deleteRecords"), QStringLiteral("ExtDataStore::replace"),
         QStringLiteral("RealExcelImport::storeRow"),
-        QStringLiteral("SaveLastLoginUser"), QStringLiteral("TCSH_KPSJ::ExeSQL"), QStringLiteral("TDM_DB::ExecSQLList"),
+        QStringLiteral("SaveLastLoginUser"), QStringLiteral("TDM_DB::ExecSQLList"),
         QStringLiteral("TFrm_XGMM::btnOKClick"),
         QStringLiteral("TInitFileImport::DelCSH_DATA"), QStringLiteral("TInitFileImport::GetCSH_DATA"),
         QStringLiteral("TInvoiceCommonClass::SetHLByMCT_Id"), QStringLiteral("TInvoiceCommonClass::SetHasInvoice"),
-        QStringLiteral("TInvoiceCommonClass::SetSystemSetInfo"), QStringLiteral("TInvoiceCommonClass::fGetKey_IDs"),
+        QStringLiteral("TInvoiceCommonClass::SetSystemSetInfo"),
         QStringLiteral("TInvoiceCommonClass::saveRealtyCost"), QStringLiteral("TInvoice_DataInit_Ent::InvoiceAccountIn"),
         QStringLiteral("TPubDataSyncStore::useFirstRealSellList"), QStringLiteral("Tfm_InvoiceMakeOut_Real::sendKept"),
         QStringLiteral("Tfm_RealReg_HousesDetail::RzBitBtn2Click"), QStringLiteral("Tfm_RealReg_HousesDetail::btn_SelAllClick"),
