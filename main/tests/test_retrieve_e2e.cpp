@@ -1,6 +1,8 @@
 // The import window end to end, through the real files: packages made with the bureau's package
 // maker are chosen in the window and imported into a fresh program folder with the development
 // certificates; the operator the package carries then logs in.
+#include "test_package_batches.h"
+
 #include "qx/Settings.h"
 #include "qx/bureau/PackageMaker.h"
 #include "qx/common/InvoiceCommon.h"
@@ -29,9 +31,7 @@ using qx::bureau::PackageDescription;
 
 namespace {
 
-const QString Q = QStringLiteral("C1000001");
-const QDateTime kBatch1(QDate(2012, 5, 1), QTime(8, 0, 0));
-const QDateTime kBatch2(QDate(2012, 6, 1), QTime(8, 0, 0));
+const QString Q = package_batches::kTaxpayer;
 
 QStringList dump(qx::db::Connection &c) {
     QStringList out;
@@ -71,18 +71,8 @@ protected:
         ClientFixture::TearDown();
     }
 
-    static PackageDescription first() { return qx::bureau::sampleDescription(Q, QStringLiteral("3309"), kBatch1); }
-    static PackageDescription next() {
-        PackageDescription d = first();
-        d.batch = QStringLiteral("2");
-        d.lock = Attrs{{QStringLiteral("BCJSRQ"), qx::bureau::lockStamp(kBatch2)},
-                       {QStringLiteral("SCJSRQ"), qx::bureau::lockStamp(kBatch1)},
-                       {QStringLiteral("SDRQ"), QStringLiteral("2012-07-01")},
-                       {QStringLiteral("JSZT"), QStringLiteral("2")}};
-        (*d.sellList).rows.front()[1].second = QStringLiteral("00000101");
-        (*d.sellList).rows.front()[2].second = QStringLiteral("00000200");
-        return d;
-    }
+    static PackageDescription first() { return package_batches::first(); }
+    static PackageDescription next() { return package_batches::next(); }
     QString make(const PackageDescription &d) {
         return qx::bureau::writePackage(d, bureau(), packages.path());
     }

@@ -61,7 +61,9 @@ QString stockMessage(const QString &op, int code, const QString &invoiceCode, co
     case 9:
         return QStringLiteral("4|spt发票代码为%1起始号码为%2结束号码为%3库存台帐不存在，不能%4")
             .arg(invoiceCode, start, end, what);
-    case 10: return QStringLiteral("4|spt系统出库错误，不能") + what;
+    case 10:
+    case 15:  // the stock book's key could not be drawn
+        return QStringLiteral("4|spt系统出库错误，不能") + what;
     default: return {};
     }
 }
@@ -713,6 +715,12 @@ bool TInvoice_DataInit_Ent::ExecEntProc(db::Connection &conn, TErrorInfo &errors
     return true;
 }
 
+namespace {
+// A booking the stock book could not take for a reason of the database (a key that could not be
+// drawn, a row that could not be written), not of the numbers.
+bool bookingBroke(int code) { return code == T_InvoiceAccount::WriteFailed || code == T_InvoiceAccount::RecordNotBuilt; }
+}  // namespace
+
 bool TInvoice_DataInit_Ent::InvoiceAccountIn(db::Connection &conn, TErrorInfo &errors, TImpResultRows &result) {
     try {
         db::Query q(conn, QStringLiteral("select * from CN_SELLLIST where ZBTAX_DATE=:ZBTAX_DATE order by rowid"));
@@ -741,12 +749,13 @@ bool TInvoice_DataInit_Ent::InvoiceAccountIn(db::Connection &conn, TErrorInfo &e
                 const int in = account.f_accountin(kind, code, start, end, count, none, zero, 0, 1);
                 if (in == 0) {
                     sp.commit();
-                } else if (in == T_InvoiceAccount::WriteFailed) {
+                } else if (bookingBroke(in)) {
                     // A range already in stock (a package imported again) is no failure; a stock book
-                    // that could not be written is, and says why.
+                    // that could not be read or written is, fails the whole import and says why.
                     sp.rollback();
                     errors.AddError(qx::withCause(QStringLiteral("4|spt系统入库错误，不能入库"), qx::lastWriteCause()));
                     result.SetState(4, TImpResultRows::Failed);
+                    return false;
                 }
             } else if (op == QLatin1String("1") || op == QLatin1String("2")) {
                 QString received;
@@ -772,8 +781,9 @@ bool TInvoice_DataInit_Ent::InvoiceAccountIn(db::Connection &conn, TErrorInfo &e
                     sp.rollback();
                     const QString msg = stockMessage(op, code9, code, start, end);
                     if (!msg.isEmpty())
-                        errors.AddError(code9 == T_InvoiceAccount::WriteFailed ? qx::withCause(msg, qx::lastWriteCause()) : msg);
+                        errors.AddError(bookingBroke(code9) ? qx::withCause(msg, qx::lastWriteCause()) : msg);
                     result.SetState(4, TImpResultRows::Failed);
+                    if (bookingBroke(code9)) return false;
                 }
             }
         }

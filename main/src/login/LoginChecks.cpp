@@ -62,7 +62,9 @@ bool CheckTaxDbLogin(const QString &user, const QString &password, const QString
         if (common::UserStore(DM_DB->AC_CON()).passwordMatches(taxpayerId, user, password)) return true;
         dlg.showMessage(QStringLiteral("用户名密码错误！"));
         return false;
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        // A password that cannot be read is neither right nor wrong: the operator hears why.
+        dlg.showMessage(db::withCause(QStringLiteral("读取用户信息失败！"), e));
         return false;
     }
 }

@@ -282,6 +282,11 @@ const QStringList &walkedInTheMainSuite() {
         QStringLiteral("TManaUpgradePage::RzBitBtn11Click"),
         QStringLiteral("TPubDataSync::runSteps"),
         QStringLiteral("TPubDataSyncStore::writeDefaultTaxpayer"),
+        QStringLiteral("advanceCounter"),
+        QStringLiteral("TInitFileImport::GetCSH_DATA"),
+        QStringLiteral("TInvoice_DataInit_Ent::InvoiceAccountIn"),
+        QStringLiteral("drawKeys"),
+        QStringLiteral("TInitFileImport::DelCSH_DATA"),
     };
     return names;
 }

@@ -1,0 +1,175 @@
+// The bureau's package imported through the import window, and the taxpayer's initialisation data
+// deleted from the login window, walked statement by statement: every statement of a clean run
+// failed in turn (a write as on a full disk, a read as on a database another program holds
+// locked). Each run ends with everything landed as in the clean run and success said, or with
+// nothing changed and the failure said with its cause.
+#include "MainFixture.h"
+#include "test_package_batches.h"
+
+#include "qx/Settings.h"
+#include "qx/common/InvoiceCommon.h"
+#include "qx/main/ImpResult.h"
+#include "qx/main/Retrieve.h"
+#include "qx/testing/WriteWalk.h"
+
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+using namespace qx::main;
+
+namespace import_walk {
+
+// The operations found in the sources that these walks go through.
+QStringList driven() {
+    return {QStringLiteral("TInitFileImport::GetCSH_DATA"), QStringLiteral("TInvoice_DataInit_Ent::InvoiceAccountIn"),
+            QStringLiteral("drawKeys"), QStringLiteral("TInitFileImport::DelCSH_DATA")};
+}
+
+namespace {
+
+const QString Q = package_batches::kTaxpayer;
+
+// What the operator reads of the result window, said through the dialogs so that the walk hears
+// it: the rows (state 0 imported, 2 failed, 4 no data) of the part walked, and the errors listed
+// when that part failed. The declaration part is its first row; the invoice part the others,
+// said in one message with the errors on the lines below.
+void sayResult(Tfm_ImpResult &r, bool declarationPart) {
+    QStringList rows, errors;
+    bool failed = false;
+    for (const auto &w : r.rowWidgets()) {
+        if ((w.key == 1) != declarationPart) continue;
+        const int state = w.glyph->property("state").toInt();
+        failed = failed || state == 2;
+        rows << QStringLiteral("%1:%2").arg(w.caption->text()).arg(state);
+    }
+    for (QTreeWidgetItemIterator it(r.TVError, QTreeWidgetItemIterator::NoChildren); *it; ++it) errors << (*it)->text(0);
+    if (!failed) errors.clear();
+    qx::ui::dialogs().showMessage((QStringList{rows.join(QLatin1Char(' '))} + errors).join(QLatin1Char('\n')));
+}
+
+class ImportWriteWalk : public MainFixture {
+protected:
+    ImportWriteWalk()
+        : MainFixture(qx::testing::ClientSetup().withCertificates().withVersion(QStringLiteral("3309"))) {}
+
+    void SetUp() override {
+        MainFixture::SetUp();
+        qx::Settings::setOverride(QStringLiteral("Import"), QStringLiteral("StatementPauseMs"), QStringLiteral("0"));
+        qx::Settings::setOverride(QStringLiteral("Import"), QStringLiteral("ReturnedInvoicePauseMs"), QStringLiteral("0"));
+        ASSERT_TRUE(packages.isValid());
+    }
+
+    QString make(const qx::bureau::PackageDescription &d) { return qx::bureau::writePackage(d, bureau(), packages.path()); }
+
+    // The first package imported as the operator does, cleanly.
+    void importFirst() {
+        TFrmRetrieve window;
+        window.showResult = [](Tfm_ImpResult &) {};
+        dialogs.queueFile(make(package_batches::first()));
+        window.btnImportClick();
+        ASSERT_TRUE(window.lastErrors().isEmpty()) << window.lastErrors().join(QStringLiteral("; ")).toStdString();
+        ASSERT_TRUE(QFileInfo::exists(invoiceDb()));
+    }
+    QString invoiceDb() const { return qx::common::invoiceDbPath(qx::common::invoiceDbFileName(Q)); }
+    void pointAtTheTaxpayer() { dm->AC_Sys_InvoiceBeforeConnect(qx::common::invoiceDbFileName(Q)); }
+    void walkTheParts(const char *name, const QString &package, const std::function<void()> &reopen,
+                      const std::function<QStringList()> &invoiceContent);
+
+    QTemporaryDir packages;
+};
+
+// The one step of the import brings two things, each in a transaction of its own and with a row
+// of its own in the result window: the declaration initialisation into the main database, and
+// the invoice data with its ranges booked into stock into the taxpayer's invoice database. Each
+// is walked on its own database against its own row. `invoiceContent` reads the invoice
+// database; `reopen` points the data module where the import found it.
+void ImportWriteWalk::walkTheParts(const char *name, const QString &package, const std::function<void()> &reopen,
+                                   const std::function<QStringList()> &invoiceContent) {
+    std::unique_ptr<TFrmRetrieve> window;
+    bool declarationPart = true;
+    const std::function<std::function<void()>()> opened = [&]() -> std::function<void()> {
+        window = std::make_unique<TFrmRetrieve>();
+        window->showResult = [&declarationPart](Tfm_ImpResult &r) { sayResult(r, declarationPart); };
+        return [&window, package] {
+            auto *said = dynamic_cast<qx::ui::ScriptedDialogs *>(&qx::ui::dialogs());
+            ASSERT_NE(said, nullptr);
+            said->queueFile(package);
+            window->btnImportClick();
+        };
+    };
+    const struct {
+        const char *part;
+        bool declaration;
+        const char *rows;  // the rows that say the part landed
+        std::function<QStringList()> content;
+        std::vector<std::pair<QString, const char *>> ownedElsewhere;
+    } parts[] = {
+        {"DeclarationPart", true, "申报初始化文件:0", [this] { return walk::contentOf(dm->AC_CON()); }, {}},
+        {"InvoicePart", false, "发票核定信息:0 解锁文件信息:0 发票号段信息:0 字典表信息:0", invoiceContent,
+         {{QStringLiteral("您没有做客户端初始化，不能导入发票号段信息！"),
+           "the taxpayer look-up answers \"no such taxpayer\" for a read that failed (the invoice services' shared "
+           "look-up helpers are mended on their own)"}}},
+    };
+    // Both parts start from the databases as the import found them.
+    walk::KeptFiles found({qx::common::taxdbPath(), invoiceDb()}, [this] { dm->closeAll(); }, reopen);
+    found.keep();
+    for (const auto &part : parts) {
+        found.putBack();
+        const std::string id = std::string(name) + part.part;
+        SCOPED_TRACE(id);
+        declarationPart = part.declaration;
+        // The invoice database's file is the invoice part's: made for a new taxpayer, it goes
+        // again when that part fails.
+        const QString invoiceFile = QStringLiteral("file|") + invoiceDb();
+        walk::walkOver(id.c_str(), {QString::fromUtf8(part.rows), opened, part.ownedElsewhere},
+                       {qx::common::taxdbPath(), invoiceDb()}, [this] { dm->closeAll(); }, reopen, part.content,
+                       &dm->AC_CON(), [&](QStringList lines) {
+                           if (part.declaration) lines.removeAll(invoiceFile);
+                           return lines;
+                       });
+    }
+}
+
+// The first package of a new taxpayer: his invoice database is made from the empty one.
+TEST_F(ImportWriteWalk, TheFirstPackage) {
+    setNow(QDateTime(QDate(2012, 5, 2), QTime(9, 0)));
+    const QString before = dm->invoiceFileName();
+    walkTheParts("PackageImportFirst", make(package_batches::first()),
+                 [this, before] {
+                     if (!before.isEmpty()) dm->AC_Sys_InvoiceBeforeConnect(before);
+                 },
+                 [this] {
+                     // Read on a connection of its own: the data module points where the import left it.
+                     if (!QFileInfo::exists(invoiceDb())) return QStringList();
+                     qx::db::Connection own;
+                     own.open(invoiceDb(), qx::testing::TempProgramFolder::invoiceKey());
+                     return walk::contentOf(own);
+                 });
+}
+
+// The next month's package over the taxpayer's data (the operator agrees to replace his
+// declaration initialisation).
+TEST_F(ImportWriteWalk, TheNextPackage) {
+    importFirst();
+    qx::common::TInvoiceCommonClass::updateUnlockDate(dm->AC_Sys_Invoice());
+    setNow(QDateTime(QDate(2012, 6, 2), QTime(9, 0)));
+    walkTheParts("PackageImportNext", make(package_batches::next()), [this] { pointAtTheTaxpayer(); },
+                 [this] { return walk::contentOf(dm->AC_Sys_Invoice()); });
+}
+
+// Deleting the taxpayer's initialisation data from the login window, as its administrator.
+TEST_F(ImportWriteWalk, TheInitialisationDataDeleted) {
+    importFirst();
+    const std::function<std::function<void()>()> opened = [this]() -> std::function<void()> {
+        newLoginWindow();
+        chooseTaxpayer(Q);
+        typeCredentials(QStringLiteral("admin"), QString());
+        return [this] { login->RzBitBtn4Click(); };
+    };
+    walk::walkOver("InitialisationDataDelete", {QStringLiteral("初始化文件删除成功！"), opened, {}}, {qx::common::taxdbPath()},
+                   [this] { dm->closeAll(); }, [] {}, [this] { return walk::contentOf(dm->AC_CON()); }, &dm->AC_CON());
+}
+
+}  // namespace
+
+}  // namespace import_walk
