@@ -1204,33 +1204,38 @@ TEST_F(ExtDataTest, ARefusedDeleteOrEditNamesItsCause) {
     }
 }
 
-// The invoice is issued but the record cannot be marked: the operator is told not to issue it
-// again, with the cause, and the record stays open.
-TEST_F(ExtDataTest, AMarkTheDiskRefusesAfterTheIssueIsSaidWithItsCause) {
+// The record is marked issued within the invoice's save: a mark the disk refuses stores no
+// invoice, takes no number out of stock, leaves the record open and names its cause.
+TEST_F(ExtDataTest, AMarkTheDiskRefusesFailsTheIssueWithItsCause) {
     ASSERT_TRUE(import(file(QStringLiteral("T0000001_KPSJ.xml"), {{mainRow(), kItems}})));
     auto *issue = new Tfm_CSH_KPSJ_ListKJ(nullptr, trans.get(), &user);
     std::unique_ptr<Tfm_CSH_KPSJ_ListKJ> own(issue);
     issue->FormCreate();
     ASSERT_EQ(issue->tgBB->rowCount(), 1);
     issue->setTick(0, true);
+    const QVariant stock = scalar(QStringLiteral("select group_concat(INVOICE_STARTCODE || '-' || INVOICE_ENDCODE) from CN_STOREBOOK"));
     ModalScript script;
     script.then([](QWidget *w) {
         auto *f = qobject_cast<Tfm_CSH_KPSJ_MAKEOUT *>(w);
         ASSERT_NE(f, nullptr);
-        QTimer::singleShot(0, f, [f] { f->btnSaveClick(); });
+        QTimer::singleShot(0, f, [f] {
+            f->btnSaveClick();
+            f->close();
+        });
     });
-    script.paper(true, QStringLiteral("00000001"));
     {
         const qx::testing::DatabaseFault full(qx::testing::DatabaseFault::DiskFull, QStringLiteral("set IFUSED"));
         issue->btn_MKOUTClick();
         EXPECT_TRUE(script.done());
         EXPECT_GT(full.hits(), 0);
     }
-    EXPECT_TRUE(dialogs.messages().contains(QStringLiteral("开票成功！"))) << dialogs.messages().join('|').toStdString();
-    EXPECT_TRUE(dialogs.messages().contains(
-        QStringLiteral("发票已开具，但外部资料未能标记为已开具。请勿再次开具该外部资料！\n原因：磁盘空间不足")))
+    EXPECT_FALSE(dialogs.messages().contains(QStringLiteral("开票成功！"))) << dialogs.messages().join('|').toStdString();
+    EXPECT_TRUE(dialogs.messages().contains(QStringLiteral("数据库异常错误！\n原因：磁盘空间不足")))
         << dialogs.messages().join('|').toStdString();
+    EXPECT_EQ(count(QStringLiteral("CN_UPINVOICEINFO")), 0);
+    EXPECT_EQ(scalar(QStringLiteral("select group_concat(INVOICE_STARTCODE || '-' || INVOICE_ENDCODE) from CN_STOREBOOK")), stock);
     EXPECT_EQ(scalar(QStringLiteral("select IFUSED from CN_INVOICEINFOMODEINFO")).toString(), QStringLiteral("0"));
+    EXPECT_EQ(issue->tgBB->rowCount(), 1);
 }
 
 // The items of the ticked record that cannot be read are never shown as its items: the detail

@@ -751,17 +751,9 @@ void Tfm_CSH_KPSJ_ListKJ::btn_MKOUTClick() {
     form->PsetFormInit();
     form->SetCellReadOnly(InvoiceTrans->IfLockInvoiceMakeout_WBZL);
     form->SetDefaultTTAndITName(kind, model, ExtDataStore::settleCount(InvoiceTrans->Connection(), key));
-    const int result = ExecModalForm(form, &form->ModalResult);
-    if (result == mrOk) {
-        // The invoice is stored by now; the record is marked after it. A failed mark is said
-        // plainly, so that the record is not issued a second time.
-        try {
-            ExtDataStore(InvoiceTrans->Connection()).markUsed(key);
-        } catch (const db::Error &e) {
-            ui::dialogs().error(
-                db::withCause(QStringLiteral("发票已开具，但外部资料未能标记为已开具。请勿再次开具该外部资料！"), e));
-        }
-    }
+    // The record is marked issued with the invoice, in its save: an invoice stored leaves no
+    // record open to be issued a second time, and a mark that cannot be written stores no invoice.
+    ExecModalForm(form, &form->ModalResult);
     btn_QryClick();
 }
 
@@ -796,6 +788,7 @@ Tfm_CSH_KPSJ_MAKEOUT::Tfm_CSH_KPSJ_MAKEOUT(QWidget *owner, common::TInvoiceTrans
 
 void Tfm_CSH_KPSJ_MAKEOUT::PsetFormInit() {
     Tfm_InvoiceMakeOut::PsetFormInit();
+    SaveAlongside = [key = KpsjFileCode](db::Connection &conn) { ExtDataStore(conn).markUsed(key); };
     SetCellRecord_KPSJ(KpsjFileCode);
     SetCellLimitForText();
     Cell_BB->CalculateAll();

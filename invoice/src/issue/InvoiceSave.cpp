@@ -292,6 +292,8 @@ bool saveInvoiceSheet(db::Connection &conn, const cell::Workbook &book, common::
                 refusal = qx::withCause(stockOutMessage(result), qx::lastWriteCause());
         }
         if (refusal.isEmpty()) {
+            lastStatement.clear();  // what fails now is no template statement
+            if (opt.alongside) opt.alongside(conn);
             tx.commit();
             return true;
         }

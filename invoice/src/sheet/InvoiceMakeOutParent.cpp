@@ -360,6 +360,7 @@ bool Tfm_InvoiceMakeOutParent::SaveInvoice() {
     SaveOptions opt;
     opt.saveMode = SaveMode;
     opt.taxOfficeId = InvoiceTrans->BTO_ID;
+    opt.alongside = SaveAlongside;
     return savedSheet(saveInvoiceSheet(InvoiceTrans->Connection(), Cell_BB->workbook(), *InvoiceInfo, opt));
 }
 
@@ -372,6 +373,7 @@ bool Tfm_InvoiceMakeOutParent::SaveInvoice_JSJD() {
     opt.numberCol = 3;
     opt.numberRow = 25;
     opt.taxOfficeId = InvoiceTrans->BTO_ID;
+    opt.alongside = SaveAlongside;
     return savedSheet(saveInvoiceSheet(InvoiceTrans->Connection(), Cell_BB->workbook(), *InvoiceInfo, opt));
 }
 

@@ -21,6 +21,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -29,6 +30,9 @@ class QTabWidget;
 
 namespace qx::cellview {
 class TCell;
+}
+namespace qx::db {
+class Connection;
 }
 namespace qx::common {
 class TInvoiceTrans;
@@ -386,6 +390,9 @@ protected:
     void inputCleared() { ui::unsavedInputOf(this).saved(); }
     // `saved`, after clearing the typed mark when the sheet was stored.
     bool savedSheet(bool saved);
+    // Writes that belong to every invoice this form saves, inside the save's transaction (see
+    // SaveOptions::alongside); none by default.
+    std::function<void(db::Connection &)> SaveAlongside;
     // The leaving checks of a number cell (decimals, size, sign rule) on the cell left of `sheet`
     // (Cell_BB when none): false, after the refusal, when the move is refused or (a date cell)
     // nothing more is to be tested.

@@ -22,6 +22,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <functional>
 #include <stdexcept>
 
 namespace qx::cell {
@@ -56,6 +57,10 @@ struct SaveOptions {
     // their own type, flags, void data and issue date; a hand-written invoice its voider, blank-out
     // date and source invoice); a name the statement does not declare is not bound.
     QVariantMap values;
+    // Writes that belong to this invoice (the external data record it was issued from, marked
+    // issued): run inside the save's transaction before its commit, so that a failure of theirs
+    // fails the save and nothing of it stays.
+    std::function<void(db::Connection &)> alongside;
 };
 
 // The statement column of a kind on a sheet with `cols` columns (GetCols).
