@@ -1266,3 +1266,29 @@ TEST_F(ExtDataTest, ItemsThatCannotBeReadAreSaidAndNotShownAsTheRecords) {
     list->setTick(0, true);
     EXPECT_EQ(list->tgJSXM->item(1, 1)->text(), QStringLiteral("报关服务费"));
 }
+
+// The issue from a record opens its form only on what could be read: a template name or a part
+// of the record that cannot be read is said with its cause, and no form opens on a part of it.
+TEST_F(ExtDataTest, AnIssueOpensNoFormOnWhatCouldNotBeRead) {
+    ASSERT_TRUE(import(file(QStringLiteral("T0000001_KPSJ.xml"), {{mainRow(), kItems}})));
+    auto *issue = new Tfm_CSH_KPSJ_ListKJ(nullptr, trans.get(), &user);
+    std::unique_ptr<Tfm_CSH_KPSJ_ListKJ> own(issue);
+    issue->FormCreate();
+    ASSERT_EQ(issue->tgBB->rowCount(), 1);
+    for (const char *statement : {"select ZPT_CELLNAME from ZN_PRINTTEMPLATE", "select t.* from CN_INVOICEINFOMODEINF_REPITEM",
+                                  "select t.* from CN_INVOICEINFOMODEINFO t where t.CIMI_FILECODE"}) {
+        SCOPED_TRACE(statement);
+        issue->btn_QryClick();
+        issue->setTick(0, true);
+        dialogs.clear();
+        ModalScript script;  // no window is expected
+        {
+            const qx::testing::DatabaseFault locked(qx::testing::DatabaseFault::Locked, QString::fromLatin1(statement), 0);
+            issue->btn_MKOUTClick();
+            EXPECT_EQ(locked.hits(), 1);
+        }
+        EXPECT_EQ(script.seen(), 0);
+        EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("数据库异常错误！\n原因：文件被其他程序占用")});
+        EXPECT_EQ(count(QStringLiteral("CN_UPINVOICEINFO")), 0);
+    }
+}

@@ -8,6 +8,7 @@
 #include "qx/testing/WriteWalk.h"
 
 #include "qx/Gbk.h"
+#include "qx/common/CheckDialogs.h"
 #include "qx/common/DataModules.h"
 #include "qx/invoice/Deduction.h"
 #include "qx/invoice/DefaultTemplates.h"
@@ -23,9 +24,13 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QSpinBox>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <algorithm>
 #include <iostream>
 
@@ -281,6 +286,56 @@ const std::vector<Operation> &operations() {
              return [list] { list->btn_DelClick(); };
          },
          QString()},
+        {"ExtDataIssue",
+         {QStringLiteral("saveInvoiceSheet"), QStringLiteral("settleLotInUse")},
+         [](WriteWalk &w) {
+             anExtRecord(w);
+             w.run(QStringLiteral("update ZN_PRINTTEMPLATE set ZPT_CELLPOSINFO='TTName_C=7;TTName_R=6;ITName_C=2;ITName_R=11' "
+                                  "where ZPT_ID='001'"));
+         },
+         [](WriteWalk &w) {
+             auto list = std::make_shared<Tfm_CSH_KPSJ_ListKJ>(nullptr, w.context(), w.operatorRight());
+             list->FormCreate();
+             list->setTick(0, true);
+             return [list] {
+                 ModalScript script;
+                 script.then([](QWidget *d) {
+                     QPointer<Tfm_CSH_KPSJ_MAKEOUT> form = qobject_cast<Tfm_CSH_KPSJ_MAKEOUT *>(d);
+                     ASSERT_FALSE(form.isNull());
+                     QTimer::singleShot(0, form, [form] {
+                         form->btnSaveClick();
+                         // A save that failed leaves the form open: the operator closes it.
+                         if (form && form->isVisible()) form->close();
+                     });
+                 });
+                 // The paper prompt after the invoice was stored, or the sheet check's findings.
+                 script.then([](QWidget *d) {
+                     if (auto *hint = qobject_cast<Tfm_PrintHint *>(d)) return hint->btn_close->click();
+                     auto *check = dynamic_cast<qx::common::TFrm_CheckData *>(d);
+                     ASSERT_NE(check, nullptr) << d->metaObject()->className();
+                     QStringList found;
+                     for (QTreeWidgetItemIterator it(check->RzTVCheck, QTreeWidgetItemIterator::NoChildren); *it; ++it)
+                         found << (*it)->text(0);
+                     qx::ui::dialogs().showMessage(found.join(QLatin1Char('\n')));
+                     check->btnClose->click();
+                 });
+                 list->btn_MKOUTClick();
+             };
+         },
+         QStringLiteral("开票成功！"),
+         {{QStringLiteral("加载数据模板错误【-1】"),
+           "the issue form takes a template file name that could not be read for an empty one (the opening of "
+           "templates is mended on its own)"},
+          {QStringLiteral("行业分类不能为空！"),
+           "the default trade and its cell's position answer empty for a read that failed (the invoice services' "
+           "shared look-up helpers are mended on their own)"},
+          {QStringLiteral("项目分类不能为空！"), "the same for the default item class"},
+          {QStringLiteral("a part of the operation stayed: +CN_UPINVOICEINFO|"),
+           "the trade's code answers empty for a read that failed, and the invoice is stored without it (the same "
+           "helpers)"},
+          {QStringLiteral("总金额不等于结算项目合计和代垫项目合计的和！"),
+           "an item class's code answers empty for a read that failed, and the sum check then refuses the invoice "
+           "without the cause (the same helpers)"}}},
         {"ExtDataImport",
          {QStringLiteral("TCSH_KPSJ::ExeSQL"), QStringLiteral("TInvoiceCommonClass::fGetKey_IDs")},
          nullptr,

@@ -730,8 +730,9 @@ void Tfm_CSH_KPSJ_ListKJ::btn_MKOUTClick() {
     }
     const QString key = keyOf(ticked.first());
     // An invoice holds five item rows of each kind: a record with more is not issued short.
+    int settle = 0;
     try {
-        const int settle = ExtDataStore::settleCount(InvoiceTrans->Connection(), key);
+        settle = ExtDataStore::settleCount(InvoiceTrans->Connection(), key);
         const int collected = ExtDataStore::collectedCount(InvoiceTrans->Connection(), key);
         if (settle > ExtDataStore::InvoiceItemRows || collected > ExtDataStore::InvoiceItemRows)
             return ui::dialogs().warn(QStringLiteral("该外部资料有结算项目%1条、代收代付项目%2条，发票最多只能容纳各%3条，"
@@ -748,9 +749,16 @@ void Tfm_CSH_KPSJ_ListKJ::btn_MKOUTClick() {
     auto *form = new Tfm_CSH_KPSJ_MAKEOUT(this, InvoiceTrans, UserRight);
     form->KpsjFileCode = key;
     form->ModelType = model;
-    form->PsetFormInit();
-    form->SetCellReadOnly(InvoiceTrans->IfLockInvoiceMakeout_WBZL);
-    form->SetDefaultTTAndITName(kind, model, ExtDataStore::settleCount(InvoiceTrans->Connection(), key));
+    // A record that cannot be read whole opens no issue form: an invoice is never issued from a
+    // part of it.
+    try {
+        form->PsetFormInit();
+        form->SetCellReadOnly(InvoiceTrans->IfLockInvoiceMakeout_WBZL);
+        form->SetDefaultTTAndITName(kind, model, settle);
+    } catch (const db::Error &e) {
+        delete form;
+        return ui::dialogs().warn(db::withCause(QStringLiteral("数据库异常错误！"), e));
+    }
     // The record is marked issued with the invoice, in its save: an invoice stored leaves no
     // record open to be issued a second time, and a mark that cannot be written stores no invoice.
     ExecModalForm(form, &form->ModalResult);
@@ -805,19 +813,23 @@ void Tfm_CSH_KPSJ_MAKEOUT::PsetFormInit() {
 
 void Tfm_CSH_KPSJ_MAKEOUT::btnSaveClick() {
     Tfm_InvoiceMakeOutParent::btnSaveClick();
-    if (!issueFromSheet(4, 7, 4, 8, false)) return;
-    ui::dialogs().warn(QStringLiteral("开票成功！"), ui::titleSystemMessage());
-    PrintInvoice();
-    PRefresh();
-    ModalResult = mrOk;
-    close();
+    if (issueFromSheet(4, 7, 4, 8, false)) issued();
 }
 
 void Tfm_CSH_KPSJ_MAKEOUT::btn_SaveJsClick() {
-    if (!issueFromSheet(3, 24, 3, 25, true)) return;
+    if (issueFromSheet(3, 24, 3, 25, true)) issued();
+}
+
+void Tfm_CSH_KPSJ_MAKEOUT::issued() {
     ui::dialogs().warn(QStringLiteral("开票成功！"), ui::titleSystemMessage());
     PrintInvoice();
-    PRefresh();
+    // The invoice is stored and its record marked: a record that cannot be read again for the
+    // refreshed sheet is said, and the window ends as issued all the same.
+    try {
+        PRefresh();
+    } catch (const db::Error &e) {
+        ui::dialogs().warn(db::withCause(QStringLiteral("数据库异常错误！"), e));
+    }
     ModalResult = mrOk;
     close();
 }

@@ -248,7 +248,7 @@ void TFrm_Wizard_SelectInvoiceCell::setTick(int row, bool ticked) {
     if (QTableWidgetItem *item = tsGrid_CellInfo->item(row, 0)) item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
 }
 
-void TFrm_Wizard_SelectInvoiceCell::LoadCellInfo(const QString &kindCode) {
+bool TFrm_Wizard_SelectInvoiceCell::LoadCellInfo(const QString &kindCode) {
     edt_InvoiceNo->setText(kindCode);
     filling_ = true;
     tsGrid_CellInfo->setRowCount(0);
@@ -269,9 +269,12 @@ void TFrm_Wizard_SelectInvoiceCell::LoadCellInfo(const QString &kindCode) {
         }
         if (tsGrid_CellInfo->rowCount() > 0) setTick(0, true);
     } catch (const db::Error &e) {
+        filling_ = false;
         ui::dialogs().showMessage(db::withCause(QStringLiteral("数据库异常"), e));
+        return false;
     }
     filling_ = false;
+    return true;
 }
 
 QString TFrm_Wizard_SelectInvoiceCell::GetCurSelectInvoiceNo() const {
@@ -372,7 +375,7 @@ QString ChooseIssueTemplate(const QString &kind, bool tradeItemTest) {
     QString model;
     {
         TFrm_Wizard_SelectInvoiceCell_MAKEOUT chooser;
-        chooser.LoadCellInfo(kind);
+        if (!chooser.LoadCellInfo(kind)) return {};
         if (chooser.GetCount() == 1) {
             model = chooser.GetOnlyCellType();
         } else {
@@ -399,7 +402,14 @@ QString ChooseIssueTemplate(const QString &kind, bool tradeItemTest) {
         }
         return {};
     }
-    const QString file = TInvoiceCommonClass::GetCellFileName(model);
+    // A template whose file name cannot be read is not a template that does not exist.
+    QString file;
+    try {
+        file = TInvoiceCommonClass::CellFileNameOf(model);
+    } catch (const db::Error &e) {
+        ui::dialogs().warn(db::withCause(QStringLiteral("数据库异常错误！"), e));
+        return {};
+    }
     const auto path = isSafeFileName(file) ? safeJoin(programPath(QStringLiteral("cll")), file) : std::nullopt;
     if (!path || !QFileInfo(*path).isFile()) {
         ui::dialogs().warn(QStringLiteral("现在尚不存在此类模板！请联系所在分局"));

@@ -374,7 +374,8 @@ void Tfm_InvoiceMakeOutParent::setCellRecordKpsjLayout(Layout layout, const QStr
     const Geometry g = geometryOf(int(layout));
     db::Connection &conn = InvoiceTrans->Connection();
     auto money = [](const QVariant &v) { return common::Currency::fromVariant(v).toDouble(); };
-    try {
+    // A record that cannot be read raises db::Error: its opener says so and shows no part of it.
+    {
         db::Query q = std::move(*ExtDataStore(conn).record(recordKey));
         if (q.eof()) return;
         auto text = [&](const char *column) { return q.text(QString::fromLatin1(column)); };
@@ -425,8 +426,6 @@ void Tfm_InvoiceMakeOutParent::setCellRecordKpsjLayout(Layout layout, const QStr
             Cell_BB->SetCellDouble(11, row, kLayoutSheet, money(reps.value(QStringLiteral("CIMIR_PRICE"))));
             Cell_BB->SetCellDouble(12, row, kLayoutSheet, reps.number(QStringLiteral("CIMIR_NUM")));
         }
-    } catch (const db::Error &e) {
-        ui::dialogs().warn(db::withCause(QStringLiteral("数据库异常错误！"), e));
     }
 }
 

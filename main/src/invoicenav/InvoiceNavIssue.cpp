@@ -46,7 +46,7 @@ void TFrm_InvoiceNav::stubRecordClick() {
         return refuse(QStringLiteral("当前启用号段是服务（百元）发票,不能使用存根联补录功能"));
 
     TFrm_Wizard_SelectInvoiceCell_stub chooser;
-    chooser.LoadCellInfo(kindCode);
+    if (!chooser.LoadCellInfo(kindCode)) return;
     chooser.InvoiceTrans = InvoiceTrans;
     // The stub-record forms are windows of their own, not owned by the panel.
     chooser.openForm = [this](const QString &function, const QString &formClass, const QVariantMap &state) {

@@ -361,6 +361,10 @@ public:
     void PsetFormInit() override;
     void btnSaveClick() override;
     void btn_SaveJsClick();
+
+private:
+    // After the invoice was stored: "开票成功！", the print, the refresh, the window ends OK.
+    void issued();
 };
 
 }  // namespace qx::invoice

@@ -76,8 +76,9 @@ public:
     QPushButton *btn_Exit = nullptr;
 
     // Fills the grid with the enabled templates of the kind, in template order, and ticks the
-    // first row. A database failure shows "数据库异常".
-    void LoadCellInfo(const QString &kindCode);
+    // first row. A database failure shows "数据库异常" with its cause and answers false: no
+    // template is then chosen from an empty list.
+    bool LoadCellInfo(const QString &kindCode);
     // The template number of the last ticked row, empty when none.
     QString GetCurSelectInvoiceNo() const;
     // Unticks every row but `row` (rows from 0).
