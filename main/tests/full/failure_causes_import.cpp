@@ -45,8 +45,8 @@ public:
         };
         for (const Case &c : cases) causes::runCase(c);
         EXPECT_FALSE(hasInvoiceDb());
-        // A stock book that cannot be written fails the number ranges' row of the result, with its
-        // cause; the rest of the package is imported.
+        // A stock book that cannot be written fails the invoice part of the import with its cause:
+        // nothing of it stays, so that no range is listed that the stock does not hold.
         // Each run on a program folder of its own, as the import of a new taxpayer.
         causes::runCase({QStringLiteral("package stock booking"), {QStringLiteral("4|spt系统入库错误，不能入库")}, false,
                          [this] {
@@ -54,8 +54,9 @@ public:
                              SetUp();
                          },
                          [this] {
-                             EXPECT_NE(import(make(firstPackage())), Outcome::Refused);
+                             EXPECT_EQ(import(make(firstPackage())), Outcome::Refused);
                              EXPECT_EQ(rowState(4), int(qx::common::TImpResultRows::Failed));
+                             EXPECT_FALSE(hasInvoiceDb());
                              return dialogs.messages() + errors();
                          },
                          QStringLiteral("INTO CN_STOREBOOK")});
