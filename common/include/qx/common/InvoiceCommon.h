@@ -122,9 +122,9 @@ public:
     static void Cls_UPINVOICEINFODK_ITEM_Entry(TCN_UPINVOICEINFODK_ITEM *rec);
 
     // ---- print templates
+    // The template's file name under cll/, empty when no such template is stored; a read that
+    // fails raises db::Error (it is never taken for "no file").
     static QString GetCellFileName(const QString &templateId);
-    // The same, but a read that fails raises db::Error rather than answering "no file".
-    static QString CellFileNameOf(const QString &templateId);
     static QString GetCellFileType(const QString &kind, int foreignCurrency, int model);
     static int GetIsHD(const QString &templateId);
     static int GetMoneyType(const QString &templateId);
