@@ -163,7 +163,10 @@ public:
     static QString GetMCT_NAME(const QString &id, db::Connection &conn);
     static bool IsMCT_VALID(const QString &id, db::Connection &conn);
     static double GetHLByMCT_Id(const QString &id, db::Connection &conn);
+    // Remembers the rate for the currency; answers false when it could not.
     static bool SetHLByMCT_Id(const QString &id, double rate, db::Connection &conn);
+    // The same for a caller that writes it with its own rows: a failed write raises db::Error.
+    static void storeExchangeRate(const QString &id, double rate, db::Connection &conn);
     static QString GetAllPayTypeStr();
     static QString GetPayTypeIdByName(const QString &name);
     static QString GetPayTypeName(const QString &id);

@@ -224,6 +224,9 @@ public:
     bool takesInput() const override { return true; }
     // True when the change was committed.
     bool AlterOneInv(cellview::TCell *sheet, const QString &key);
+
+private:
+    qx::WriteCause alterCause_ = qx::WriteCause::None;  // why the last change failed
 };
 
 // The reversal of a recorded invoice by a new hand-written reversal invoice: the invoice shown
