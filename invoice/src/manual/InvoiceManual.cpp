@@ -50,10 +50,6 @@ void currencyList(cellview::TCell *c, db::Connection &conn) {
 QString currencyIdOf(const QString &name, db::Connection &conn) {
     return name == kYuanName ? kYuanId : TInvoiceCommonClass::GetMCT_ID(name, conn);
 }
-QString currencyNameOf(const QString &id, db::Connection &conn) {
-    const QString name = TInvoiceCommonClass::GetMCT_NAME(id, conn);
-    return name.isEmpty() && id == kYuanId ? kYuanName : name;
-}
 
 // A change of the currency (11,18): its id into (14,18), the rate locked at 1 for the yuan, else
 // enterable with the last rate recorded.
@@ -230,7 +226,9 @@ void alterInvoice(db::Connection &conn, const cell::Workbook &book, const QStrin
 }
 
 bool loadInvoice(db::Connection &conn, const QString &key, StoredInvoice &out) {
-    db::Query q(conn, QStringLiteral("select * from CN_UPINVOICEINFO where CUL_FILECODE=:KEY"));
+    // The currency's name is read with the invoice: a name that cannot be read is no yuan.
+    db::Query q(conn, QStringLiteral("select i.*, c.MCT_NAME from CN_UPINVOICEINFO i left join ZN_CURRENCYTYPE c on "
+                                     "c.MCT_ID=i.CUL_MONEYTYPE where i.CUL_FILECODE=:KEY"));
     q.bind(QStringLiteral("KEY"), key).open();
     if (q.eof()) return false;
     out.code = q.text(QStringLiteral("ZIC_INVOICECODE"));
@@ -238,6 +236,8 @@ bool loadInvoice(db::Connection &conn, const QString &key, StoredInvoice &out) {
     out.invoiceDate = q.text(QStringLiteral("CUL_INVOICEDATE"));
     out.payName = q.text(QStringLiteral("CUL_PAYNAME"));
     out.moneyType = q.text(QStringLiteral("CUL_MONEYTYPE"));
+    out.currencyName = q.text(QStringLiteral("MCT_NAME"));
+    if (out.currencyName.isEmpty() && out.moneyType == kYuanId) out.currencyName = kYuanName;
     out.rate = q.number(QStringLiteral("CUL_EXCHANGERATE"));
     out.recvName = q.text(QStringLiteral("CUL_RECVNAME"));
     out.recvCode = q.text(QStringLiteral("CUL_RECVCODE"));
@@ -838,7 +838,7 @@ void Tfm_InvoiceManualStored::loadStored(const QString &key, bool editable) {
     put(Cell_BB, Payer, inv.payName);
     if (editable) currencyList(Cell_BB, conn);
     put(Cell_BB, CurrencyId, inv.moneyType);
-    const QString currency = currencyNameOf(inv.moneyType, conn);
+    const QString currency = inv.currencyName;
     put(Cell_BB, CurrencyName, currency);
     if (editable && currency == kYuanName) Cell_BB->SetCellInput(Rate.col, Rate.row, kSheet, 5);
     else if (editable) Cell_BB->SetCellInput(Rate.col, Rate.row, kSheet, 2);
