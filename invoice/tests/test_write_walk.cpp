@@ -533,7 +533,8 @@ const std::vector<Operation> &operations() {
          },
          QStringLiteral("修改成功！")},
         {"HandWrittenDelete",
-         {QStringLiteral("deleteInvoice")},
+         // Putting the number back in stock draws a stock voucher key.
+         {QStringLiteral("deleteInvoice"), QStringLiteral("TInvoiceCommonClass::fGetKey_IDs")},
          handWrittenInvoice,
          [](WriteWalk &w) {
              return onHandWritten<Tfm_InvoiceDisableConfirm_SGP>(w, &Tfm_InvoiceListMgr::DOIT_CLICK,
@@ -559,7 +560,7 @@ const QStringList &notWalkedYet() {
         QStringLiteral("TFrm_XGMM::btnOKClick"),
         QStringLiteral("TInitFileImport::DelCSH_DATA"), QStringLiteral("TInitFileImport::GetCSH_DATA"),
         QStringLiteral("TInvoiceCommonClass::SetHasInvoice"),
-        QStringLiteral("TInvoiceCommonClass::SetSystemSetInfo"), QStringLiteral("TInvoiceCommonClass::fGetKey_IDs"),
+        QStringLiteral("TInvoiceCommonClass::SetSystemSetInfo"),
         QStringLiteral("TInvoiceCommonClass::saveRealtyCost"), QStringLiteral("TInvoice_DataInit_Ent::InvoiceAccountIn"),
         QStringLiteral("TPubDataSyncStore::useFirstRealSellList"), QStringLiteral("Tfm_InvoiceMakeOut_Real::sendKept"),
         QStringLiteral("Tfm_RealReg_HousesDetail::RzBitBtn2Click"), QStringLiteral("Tfm_RealReg_HousesDetail::btn_SelAllClick"),
