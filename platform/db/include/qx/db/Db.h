@@ -231,7 +231,8 @@ private:
 // connection it was made through is refused. A statement prepared through `second` before the
 // transaction (or during it, and run after) is refused rather than run outside it. Neither
 // connection may be in a transaction when it begins, and `second` must have been opened by name
-// and key (it is attached with them). Rolls back unless committed.
+// and key (it is attached with them). Both databases are held for writing for its life, as a
+// Transaction holds its one. Rolls back unless committed.
 class JointTransaction {
 public:
     JointTransaction(Connection &first, Connection &second);
