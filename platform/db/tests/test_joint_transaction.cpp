@@ -218,6 +218,22 @@ TEST_F(JointTest, BothCommitOrNeither) {
     }
 }
 
+// Databases made with the library's own key derivation, as the program's are, join as well.
+TEST_F(JointTest, DatabasesOfTheLibrarysOwnKeyDerivationJoin) {
+    setDefaultKdfIterations(0);
+    QTemporaryDir folder;
+    make(folder.path());
+    openBoth(folder.path());
+    {
+        JointTransaction joint(first, second);
+        change();
+        joint.commit();
+    }
+    first.close();
+    second.close();
+    EXPECT_EQ(held(folder.path()), QStringLiteral("A:new B:new B:added"));
+}
+
 // Through the second connection a statement reaches its own database's tables, the schema
 // look-ups answer for its own database, and a name both databases hold is refused rather than
 // taken from the first one; a statement made through it before the joint transaction, or during it
