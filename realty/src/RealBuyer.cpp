@@ -130,6 +130,15 @@ void TRealHouseStore::removeInvoice(const QString &houseId, const QString &code,
     q.bind(QStringLiteral("ID"), houseId).bind(QStringLiteral("CODE"), code).bind(QStringLiteral("NUM"), number).exec();
 }
 
+QString TRealHouseStore::dictId(const QString &dictType, const QString &name) {
+    db::Query q(conn_, QStringLiteral("select DICTID from SYS_DICT_ENTRY where DICTTYPEID=:TYPE and DICTNAME=:NAME"));
+    q.bind(QStringLiteral("TYPE"), dictType).bind(QStringLiteral("NAME"), name).open();
+    if (q.eof()) return {};
+    const QString id = q.text(0);
+    q.next();
+    return q.eof() ? id : QString();
+}
+
 // ---------------------------------------------------------------- Tfm_RealReg_HousesDetail
 
 Tfm_RealReg_HousesDetail::Tfm_RealReg_HousesDetail(QWidget *owner, common::TInvoiceTrans *invoiceTrans,
@@ -314,23 +323,24 @@ common::Rec_UPDATE_HOUSES Tfm_RealReg_HousesDetail::buyerOfForm() const {
     b.RRIR_ID = edt_RRIRID->text();
     b.RRIRH_HOUSEID = HouseId;
     b.RRIRH_CONTRACTNO = edt_RRIRHCONTRACTNO->text();
-    b.RRIRH_BUYERTYPE = TInvoiceCommonClass::GetDictByTypeAndName(kBuyerType, cmb_RRIRHBUYERTYPE->currentText());
-    b.RRIRH_BUYERCERTTYPE = TInvoiceCommonClass::GetDictByTypeAndName(kCertType, cmb_RRIRHBUYERCERTTYPE->currentText());
+    TRealHouseStore store(InvoiceTrans->Connection());
+    b.RRIRH_BUYERTYPE = store.dictId(kBuyerType, cmb_RRIRHBUYERTYPE->currentText());
+    b.RRIRH_BUYERCERTTYPE = store.dictId(kCertType, cmb_RRIRHBUYERCERTTYPE->currentText());
     b.RRIRH_BUYERCERTNO = edt_RRIRHBUYERCERTNO->text();
     b.RRIRH_BUYERNAME = edt_RRIRHBUYERNAME->text();
     b.RRIRH_TOTALPRICE = edt_RRIRHTOTALPRICE->text();
     b.RRIRH_CIDCODE = InvoiceTrans->INVOICE_DOT;
-    b.RRIRH_OLDINVOICEFLAG = TInvoiceCommonClass::GetDictByTypeAndName(kOldFlag, cmb_RRIRHOLDINVOICEFLAG->currentText());
+    b.RRIRH_OLDINVOICEFLAG = store.dictId(kOldFlag, cmb_RRIRHOLDINVOICEFLAG->currentText());
     return b;
 }
 
-bool Tfm_RealReg_HousesDetail::SendA104() {
+bool Tfm_RealReg_HousesDetail::SendA104(const common::Rec_UPDATE_HOUSES &buyer) {
     auto &dlg = ui::dialogs();
     try {
         std::unique_ptr<common::BaseReport> report = common::T_ReportFactory::GetReport(QStringLiteral("A104"), InvoiceTrans);
         auto *request = dynamic_cast<common::TReport_A104 *>(report.get());
         if (!request) return false;
-        request->RequestList().Add(buyerOfForm());
+        request->RequestList().Add(buyer);
         if (!common::TRealtyStore::Exchange(*request)) return false;
         const common::THouseResult *first = request->Answer()->ResultList().Item<common::THouseResult>(0);
         if (!first) return false;
@@ -384,14 +394,24 @@ bool Tfm_RealReg_HousesDetail::btn_SelAllClick() {
         btn_SelAll->setEnabled(true);
         return false;
     }
-    if (!SendA104()) {
+    // The codes of the chosen names are read once: the bureau and the house get the same record,
+    // and a code that cannot be read sends nothing.
+    common::Rec_UPDATE_HOUSES buyer;
+    try {
+        buyer = buyerOfForm();
+    } catch (const db::Error &e) {
+        dlg.showMessage(db::withCause(QStringLiteral("保存购房人异常!"), e));
+        btn_SelAll->setEnabled(true);
+        return false;
+    }
+    if (!SendA104(buyer)) {
         btn_SelAll->setEnabled(true);
         return false;
     }
     bool kept = false;
     try {
         db::Transaction t(InvoiceTrans->Connection());
-        TRealHouseStore(InvoiceTrans->Connection()).saveBuyer(buyerOfForm());
+        TRealHouseStore(InvoiceTrans->Connection()).saveBuyer(buyer);
         TInvoiceCommonClass::SetHouseInfo(HouseId);
         t.commit();
         CidCode = InvoiceTrans->INVOICE_DOT;

@@ -947,3 +947,13 @@ INSTANTIATE_TEST_SUITE_P(EveryBooking, RealRequestStatements,
                          ::testing::Values(Booking::Issue, Booking::Reversal, Booking::Void, Booking::Stub,
                                            Booking::LocalAfterFailedBooking, Booking::LocalAfterRowlessAnswer),
                          [](const ::testing::TestParamInfo<Booking> &info) { return std::string(bookingText(info.param)); });
+
+namespace booking_walk {
+// The writing operations found in the sources that the bookings' walk above goes through: the
+// request kept and answered, the local booking with the house's invoices, and 本地入账 of a request
+// the bureau answered without its row, settled with the bureau first.
+QStringList driven() {
+    return {QStringLiteral("Tfm_InvoiceMakeOut_Real::sendKept"), QStringLiteral("bookRealLocally"),
+            QStringLiteral("TInvoiceCommonClass::SetHasInvoice"), QStringLiteral("settleRealRequests")};
+}
+}  // namespace booking_walk

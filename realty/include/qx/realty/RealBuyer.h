@@ -46,6 +46,9 @@ public:
                        const QString &today);
     // Removes the house's invoice of that code and number. Raises db::Error.
     void removeInvoice(const QString &houseId, const QString &code, const QString &number);
+    // The code of a dictionary's name; empty when the dictionary has none or more than one entry
+    // of that name. Raises db::Error: a code that cannot be read is no empty code.
+    QString dictId(const QString &dictType, const QString &name);
 
 private:
     db::Connection &conn_;
@@ -89,7 +92,7 @@ public:
     void SetIsSell(int state);
     void cmb_RRIRHBUYERTYPEChange();
     static bool CheckByExpression(const QString &pattern, const QString &text);
-    bool SendA104();
+    bool SendA104(const common::Rec_UPDATE_HOUSES &buyer);
     bool SendA105(int row);
     // "保存": answers whether the buyer data was registered and kept.
     bool btn_SelAllClick();
@@ -99,7 +102,7 @@ public:
     std::function<void()> OpenEntry;
 
 private:
-    // The buyer record of the form (codes looked up from the chosen names).
+    // The buyer record of the form (codes looked up from the chosen names). Raises db::Error.
     common::Rec_UPDATE_HOUSES buyerOfForm() const;
 };
 
