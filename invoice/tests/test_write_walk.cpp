@@ -462,7 +462,7 @@ const QStringList &notWalkedYet() {
         QStringLiteral("TPubDataSyncStore::useFirstRealSellList"),
         QStringLiteral("Tfrm_JSJDPrintSet::btn_SavePortClick"),
         QStringLiteral("advanceCounter"), QStringLiteral("alterInvoice"),
-        QStringLiteral("deleteInvoice"), QStringLiteral("drawKeys"), QStringLiteral("dropRecord"),
+        QStringLiteral("deleteInvoice"), QStringLiteral("drawKeys"),
         QStringLiteral("markBatchExported"),
         QStringLiteral("upgradeInvoiceDatabase"), QStringLiteral("upgradeTaxDatabase"), QStringLiteral("voidIssuedInvoice"),
         QStringLiteral("writeFilePair"),

@@ -299,6 +299,7 @@ const QStringList &walkedInTheRealtySuite() {
         QStringLiteral("bookRealLocally"),
         QStringLiteral("TInvoiceCommonClass::SetHasInvoice"),
         QStringLiteral("settleRealRequests"),
+        QStringLiteral("dropRecord"),
     };
     return names;
 }
