@@ -267,7 +267,11 @@ void Tfm_RealReg_HousesDetail::GetMainInfo() {
     std::optional<H> h;
     try {
         h = TRealHouseStore(InvoiceTrans->Connection()).house(HouseId);
-    } catch (const db::Error &) {
+    } catch (const db::Error &e) {
+        // A house that cannot be read is not shown as an empty one: nothing of it can be kept
+        // or registered from this form (its invoicing point and project are unknown).
+        ui::dialogs().showMessage(db::withCause(QStringLiteral("读取房屋信息失败！"), e));
+        for (QPushButton *b : {btn_SelAll, RzBitBtn1, RzBitBtn2}) b->setEnabled(false);
         return;
     }
     if (!h) return;
@@ -438,8 +442,9 @@ void Tfm_RealReg_HousesDetail::GetSubInfo() {
             tgOldInvoice->setItem(r, 1, new QTableWidgetItem(code));
             tgOldInvoice->setItem(r, 2, new QTableWidgetItem(number));
         }
-    } catch (const db::Error &) {
-        // The list stays as far as it got.
+    } catch (const db::Error &e) {
+        // The list stays as far as it got, and says that it is not whole.
+        ui::dialogs().showMessage(db::withCause(QStringLiteral("读取老系统发票失败！"), e));
     }
 }
 

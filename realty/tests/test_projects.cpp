@@ -573,3 +573,34 @@ TEST_F(RealBuyers, OldSystemInvoiceRecordedWithTheBureausAmountAndRemoved) {
     EXPECT_EQ(scalar(QStringLiteral("select RRIRH_UNINVOICEPRICE from R_REALREG_HOUSES where RRIRH_HOUSEID='FW0302'")).toString(),
               QStringLiteral("700000"));
 }
+
+// The buyer form never shows a house it could not read as an empty one, nor a partial list of old
+// invoices as the whole: each says its failure with the cause, and a house not read keeps nothing.
+TEST_F(RealBuyers, TheBuyerFormSaysAHouseOrItsOldInvoicesThatCannotBeRead) {
+    std::unique_ptr<Tfm_RealReg_HousesDetail> form;
+    const qx::testing::FailedRead reads[] = {
+        {QStringLiteral("house"), qx::testing::DatabaseFault::Locked, QStringLiteral("select * from R_REALREG_HOUSES t"),
+         QStringLiteral("读取房屋信息失败！"), nullptr,
+         [&] {
+             dialogs.clear();
+             form = detail(QStringLiteral("FW0302"));
+             return dialogs.messages();
+         }},
+        {QStringLiteral("old invoices"), qx::testing::DatabaseFault::Locked,
+         QStringLiteral("select * from R_REALREG_HOUSESSUB t"), QStringLiteral("读取老系统发票失败！"), nullptr,
+         [&] {
+             dialogs.clear();
+             form = detail(QStringLiteral("FW0302"), QStringLiteral("1"));
+             return dialogs.messages();
+         }},
+    };
+    for (const qx::testing::FailedRead &r : reads) qx::testing::expectStopsWithCause(r);
+    // The house not read: its edits are empty and nothing can be saved from them.
+    form = nullptr;
+    {
+        qx::testing::DatabaseFault locked(qx::testing::DatabaseFault::Locked, QStringLiteral("select * from R_REALREG_HOUSES t"));
+        form = detail(QStringLiteral("FW0302"));
+    }
+    EXPECT_TRUE(form->edt_RRIRID->text().isEmpty());
+    EXPECT_FALSE(form->btn_SelAll->isEnabled());
+}
