@@ -401,8 +401,9 @@ bool RealExcelImport::CheckByExpression(const QString &pattern, const QString &t
 
 BuyerCodes BuyerCodes::fromDictionaries() {
     BuyerCodes c;
-    auto code = [](const char *dict, const char *name, QString &out) {
-        const QString id = common::TInvoiceCommonClass::GetDictByTypeAndName(QString::fromLatin1(dict), excelText(name)).trimmed();
+    TRealHouseStore store(common::DM_DB->AC_Sys_Invoice());
+    auto code = [&store](const char *dict, const char *name, QString &out) {
+        const QString id = store.dictId(QString::fromLatin1(dict), excelText(name)).trimmed();
         if (!id.isEmpty()) out = id;
     };
     code("dict_buyertype", "个人", c.individual);
@@ -532,7 +533,13 @@ int RealExcelImport::run(const QString &path) {
     BuyerWorkbookLayout layout;
     const int firstRow = BuyerWorkbookLayout::load(BuyerWorkbookLayout::defaultPath(), layout) ? layout.firstRow : 3;
     const QString point = trans_ ? trans_->INVOICE_DOT.trimmed() : QString();
-    const BuyerCodes codes = BuyerCodes::fromDictionaries();
+    BuyerCodes codes;
+    try {
+        codes = BuyerCodes::fromDictionaries();
+    } catch (const db::Error &e) {
+        ui::dialogs().showMessage(db::withCause(excelText("查询异常!"), e));
+        return 0;
+    }
     int stored = 0;
     for (int row = firstRow; row <= sheet.rows; ++row) {
         const BuyerRow r = BuyerRow::read(sheet, row);

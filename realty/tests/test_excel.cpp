@@ -3,6 +3,7 @@
 // with the hostile workbooks an operator might hand over.
 #include "excel_fixture.h"
 
+#include "qx/testing/FailedReads.h"
 #include "qx/testing/Faults.h"
 #include "qx/testing/Support.h"
 #include "qx/FileUtil.h"
@@ -460,6 +461,18 @@ TEST_F(BuyerWorkbookTest, ADatabaseOrExchangeFailureStopsTheImportWithItsCause) 
         // What the bureau accepted before the local store failed stays there.
         EXPECT_EQ(realty->houses(QStringLiteral("XM0001"))[1].buyerName.isEmpty(), !c.secondAtBureau);
     }
+    // The codes the rows are checked against cannot be read: no row is checked, sent or stored.
+    exec(inv(), QStringLiteral("update R_REALREG_HOUSES set RRIRH_BUYERNAME=''"));
+    const size_t before = sim->requests().size();
+    qx::testing::expectStopsWithCause({QStringLiteral("codes"), qx::testing::DatabaseFault::Locked,
+                                       QStringLiteral("from SYS_DICT_ENTRY"), excelText("查询异常!"),
+                                       [this] { return QStringList{buyers()}; },
+                                       [&] {
+                                           dialogs.clear();
+                                           EXPECT_EQ(import(file), 0);
+                                           return dialogs.messages();
+                                       }});
+    EXPECT_EQ(sim->requests().size(), before);
 }
 
 TEST_F(BuyerWorkbookTest, TheBureausRefusalSkipsTheRowAndLeavesTheHouseAsItWas) {

@@ -103,6 +103,8 @@ struct BuyerRow {
 struct BuyerCodes {
     QString individual = QStringLiteral("1"), enterprise = QStringLiteral("2"), identityCard = QStringLiteral("01");
     QStringList enterpriseCerts{QStringLiteral("11"), QStringLiteral("12")};
+    // The codes the dictionaries give the names; a name they lack keeps its code here. Raises
+    // db::Error: codes that cannot be read are not taken for these.
     static BuyerCodes fromDictionaries();
 };
 
