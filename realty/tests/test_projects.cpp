@@ -98,7 +98,7 @@ TEST_F(RealProjects, ADownloadThatIsNotKeptIsNoSuccess) {
 }
 
 // A project whose cost history was not kept, or that the bureau refused, is not downloaded: never
-// "下载成功！". The project's houses stay kept, as the download goes on after the history.
+// "下载成功！", and its houses are not kept without the history.
 TEST_F(RealProjects, ACostHistoryNotKeptOrRefusedIsNoDownload) {
     std::unique_ptr<qx::testing::DatabaseFault> fault;
     const struct {
@@ -127,8 +127,10 @@ TEST_F(RealProjects, ACostHistoryNotKeptOrRefusedIsNoDownload) {
         fault.reset();
         EXPECT_FALSE(dialogs.messages().contains(QStringLiteral("下载成功！")));
         EXPECT_EQ(dialogs.lastMessage(), c.message);
+        // Nothing of the project is kept without its history.
         EXPECT_EQ(rows(QStringLiteral("select count(*) from R_REALTYCOST")), 0);
-        EXPECT_EQ(rows(QStringLiteral("select count(*) from R_REALREG where RRIR_ID='XM0003'")), 1);
+        EXPECT_EQ(rows(QStringLiteral("select count(*) from R_REALREG where RRIR_ID='XM0003'")), 0);
+        EXPECT_EQ(rows(QStringLiteral("select count(*) from R_REALREG_HOUSES where RRIR_ID='XM0003'")), 0);
     }
 }
 

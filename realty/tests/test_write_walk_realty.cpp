@@ -54,7 +54,10 @@ public:
     qx::common::TInvoiceTrans *context() { return trans.get(); }
     qx::common::TUserRight *operatorRight() { return &rights; }
     using RealBuyers::detail;
+    using RealBuyers::downloadForm;
     using RealBuyers::fill;
+    using RealBuyers::tick;
+    void run(const QString &sql) { exec(sql); }
     QString file(const QString &name) const { return folder->file(name); }
 
 protected:
@@ -173,6 +176,19 @@ const std::vector<Operation> &operations() {
              return [import, path] { import->run(path); };
          },
          QStringLiteral("导入EXCEL成功!")},
+        {"ProjectDownload",
+         {QStringLiteral("TInvoiceCommonClass::saveRealtyCost")},
+         [](RealtyWriteWalk &w) {
+             // The project is downloaded again after it was taken away here.
+             for (const char *table : {"R_REALREG", "R_REALREG_HOUSES", "R_REALTYCOST"})
+                 w.run(QStringLiteral("delete from %1 where RRIR_ID='XM0001'").arg(QLatin1String(table)));
+         },
+         [](RealtyWriteWalk &w) {
+             std::shared_ptr<Tfm_RealRegMgr2> form = w.downloadForm();
+             RealtyWriteWalk::tick(*form, QStringLiteral("XM0001"));
+             return [form] { form->btn_UnSelAll->click(); };
+         },
+         QStringLiteral("下载成功！")},
         {"CostDeclaration",
          {QStringLiteral("TInvoiceCommonClass::saveRealtyCost")},
          nullptr,
