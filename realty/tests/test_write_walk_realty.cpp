@@ -177,7 +177,7 @@ const std::vector<Operation> &operations() {
          },
          QStringLiteral("导入EXCEL成功!")},
         {"ProjectDownload",
-         {QStringLiteral("TInvoiceCommonClass::saveRealtyCost")},
+         {QStringLiteral("Tfm_RealRegMgr2::btn_UnSelAllClick"), QStringLiteral("TInvoiceCommonClass::saveRealtyCost")},
          [](RealtyWriteWalk &w) {
              // The project is downloaded again after it was taken away here.
              for (const char *table : {"R_REALREG", "R_REALREG_HOUSES", "R_REALTYCOST"})

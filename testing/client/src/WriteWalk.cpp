@@ -300,6 +300,7 @@ const QStringList &walkedInTheRealtySuite() {
         QStringLiteral("TInvoiceCommonClass::SetHasInvoice"),
         QStringLiteral("settleRealRequests"),
         QStringLiteral("dropRecord"),
+        QStringLiteral("Tfm_RealRegMgr2::btn_UnSelAllClick"),
     };
     return names;
 }
