@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <iostream>
 
 using namespace qx::realty;
 using qx::common::TCN_UPINVOICEINFO;
@@ -873,9 +874,9 @@ protected:
     QString house_;  // the house of the save made ready last
 };
 
-// Every statement a real-estate save runs inside its transactions (the request kept, the bureau's
-// answer kept, the booking; as a clean save records them), and every write it makes, fails in turn:
-// a write as on a full disk, any other as on a locked database. The save then either lands whole,
+// Every statement a real-estate save runs (its checks and look-ups, the request kept, the bureau's
+// answer kept, the booking and the sheet read again after it; as a clean save records them) fails
+// in turn: a write as on a full disk, any other as on a locked database. The save then either lands whole,
 // the client agreeing with the bureau, or leaves the invoice tables as they were and tells the
 // operator why; what the bureau did meanwhile is booked by 本地入账 once the fault is gone.
 TEST_P(RealRequestStatements, EachStatementLandsWithTheRestOrFailsTheSaveWithItsCause) {
@@ -899,13 +900,9 @@ TEST_P(RealRequestStatements, EachStatementLandsWithTheRestOrFailsTheSaveWithIts
         expectAgreement();
         ASSERT_EQ(houseLeft(house_), bureauHouseLeft(house_));
     }
-    std::vector<size_t> walked;
+    ASSERT_FALSE(statements.empty());
+    std::cout << bookingText(booking) << ": " << statements.size() << " statements walked" << std::endl;
     for (size_t i = 0; i < statements.size(); ++i) {
-        const bool begins = i + 1 < statements.size() && statements[i + 1].inTransaction && !statements[i].inTransaction;
-        if (statements[i].writes || statements[i].inTransaction || begins) walked.push_back(i);
-    }
-    ASSERT_FALSE(walked.empty());
-    for (const size_t i : walked) {
         const qx::testing::StatementLog::Statement &s = statements[i];
         SCOPED_TRACE(QStringLiteral("statement %1 (%2): %3")
                          .arg(i)
@@ -973,6 +970,7 @@ TEST_F(RealRequestStatements, ARefusedRequestLeavesNothingOrIsSettledBeforeTheNe
         refuse(false);
     }
     ASSERT_FALSE(statements.empty());
+    std::cout << "Refused: " << statements.size() << " statements walked" << std::endl;
     for (size_t i = 0; i < statements.size(); ++i) {
         const qx::testing::StatementLog::Statement &s = statements[i];
         SCOPED_TRACE(QStringLiteral("statement %1 (%2): %3")
