@@ -130,13 +130,30 @@ void TRealHouseStore::removeInvoice(const QString &houseId, const QString &code,
     q.bind(QStringLiteral("ID"), houseId).bind(QStringLiteral("CODE"), code).bind(QStringLiteral("NUM"), number).exec();
 }
 
-QString TRealHouseStore::dictId(const QString &dictType, const QString &name) {
-    db::Query q(conn_, QStringLiteral("select DICTID from SYS_DICT_ENTRY where DICTTYPEID=:TYPE and DICTNAME=:NAME"));
-    q.bind(QStringLiteral("TYPE"), dictType).bind(QStringLiteral("NAME"), name).open();
+QString TRealHouseStore::dictEntry(const QString &wanted, const QString &by, const QString &dictType,
+                                   const QString &key) {
+    db::Query q(conn_, QStringLiteral("select %1 from SYS_DICT_ENTRY where DICTTYPEID=:TYPE and %2=:KEY").arg(wanted, by));
+    q.bind(QStringLiteral("TYPE"), dictType).bind(QStringLiteral("KEY"), key).open();
     if (q.eof()) return {};
-    const QString id = q.text(0);
+    const QString value = q.text(0);
     q.next();
-    return q.eof() ? id : QString();
+    return q.eof() ? value : QString();
+}
+
+QString TRealHouseStore::dictId(const QString &dictType, const QString &name) {
+    return dictEntry(QStringLiteral("DICTID"), QStringLiteral("DICTNAME"), dictType, name);
+}
+
+QString TRealHouseStore::dictName(const QString &dictType, const QString &id) {
+    return dictEntry(QStringLiteral("DICTNAME"), QStringLiteral("DICTID"), dictType, id);
+}
+
+QStringList TRealHouseStore::dictList(const QString &dictType, const QString &column) {
+    QStringList out;
+    db::Query q(conn_, QStringLiteral("select %1 from SYS_DICT_ENTRY where DICTTYPEID=:TYPE order by SORTNO, rowid").arg(column));
+    q.bind(QStringLiteral("TYPE"), dictType);
+    for (q.open(); !q.eof(); q.next()) out << q.text(0);
+    return out;
 }
 
 // ---------------------------------------------------------------- Tfm_RealReg_HousesDetail
@@ -244,12 +261,19 @@ Tfm_RealReg_HousesDetail::Tfm_RealReg_HousesDetail(QWidget *owner, common::TInvo
 
 void Tfm_RealReg_HousesDetail::InitForm() {
     cmb_RRIRHBUYERTYPE->clear();
-    cmb_RRIRHBUYERTYPE->addItems(TInvoiceCommonClass::GetAllDictNameByType(kBuyerType));
-    cmb_RRIRHBUYERTYPE->setCurrentIndex(-1);
     cmb_RRIRHOLDINVOICEFLAG->clear();
-    cmb_RRIRHOLDINVOICEFLAG->addItems(TInvoiceCommonClass::GetAllDictNameByType(kOldFlag));
+    bool read = true;
+    try {
+        TRealHouseStore store(InvoiceTrans->Connection());
+        cmb_RRIRHBUYERTYPE->addItems(store.dictList(kBuyerType, QStringLiteral("DICTNAME")));
+        cmb_RRIRHOLDINVOICEFLAG->addItems(store.dictList(kOldFlag, QStringLiteral("DICTNAME")));
+    } catch (const db::Error &e) {
+        houseUnreadable(e);
+        read = false;
+    }
+    cmb_RRIRHBUYERTYPE->setCurrentIndex(-1);
     cmb_RRIRHOLDINVOICEFLAG->setCurrentIndex(-1);
-    GetMainInfo();
+    if (read) GetMainInfo();
     if (Mode != QLatin1String("1")) {
         pnl_OldInvoice->hide();
         btn_SelAll->show();
@@ -263,15 +287,29 @@ void Tfm_RealReg_HousesDetail::InitForm() {
     GetSubInfo();
 }
 
+void Tfm_RealReg_HousesDetail::houseUnreadable(const db::Error &e) {
+    // A house that cannot be read is not shown as an empty one: nothing of it can be kept or
+    // registered from this form (its invoicing point, project and codes are unknown).
+    ui::dialogs().showMessage(db::withCause(QStringLiteral("读取房屋信息失败！"), e));
+    for (QPushButton *b : {btn_SelAll, RzBitBtn1, RzBitBtn2}) b->setEnabled(false);
+}
+
 void Tfm_RealReg_HousesDetail::GetMainInfo() {
     std::optional<H> h;
+    // The names of the house's codes, read with it.
+    QString useName, buyerTypeName, certTypeName, oldFlagName, saleStatusName;
     try {
-        h = TRealHouseStore(InvoiceTrans->Connection()).house(HouseId);
+        TRealHouseStore store(InvoiceTrans->Connection());
+        h = store.house(HouseId);
+        if (h) {
+            useName = store.dictName(kHouseUse, h->RRIRH_HOUSEUSE);
+            buyerTypeName = store.dictName(kBuyerType, h->RRIRH_BUYERTYPE);
+            certTypeName = store.dictName(kCertType, h->RRIRH_BUYERCERTTYPE);
+            oldFlagName = store.dictName(kOldFlag, h->RRIRH_OLDINVOICEFLAG);
+            saleStatusName = store.dictName(kSaleStatus, h->RRIRH_SALESTATUS);
+        }
     } catch (const db::Error &e) {
-        // A house that cannot be read is not shown as an empty one: nothing of it can be kept
-        // or registered from this form (its invoicing point and project are unknown).
-        ui::dialogs().showMessage(db::withCause(QStringLiteral("读取房屋信息失败！"), e));
-        for (QPushButton *b : {btn_SelAll, RzBitBtn1, RzBitBtn2}) b->setEnabled(false);
+        houseUnreadable(e);
         return;
     }
     if (!h) return;
@@ -281,18 +319,18 @@ void Tfm_RealReg_HousesDetail::GetMainInfo() {
     edt_RRIRHLICENSENAME->setText(h->RRIRH_LICENSENAME);
     edt_RRIRHHOUSEID->setText(h->RRIRH_HOUSEID);
     edt_RRIRHDOORID->setText(h->RRIRH_DOORID);
-    edt_RRIRHHOUSEUSENAME->setText(TInvoiceCommonClass::GetDictByTypeAndId(kHouseUse, h->RRIRH_HOUSEUSE));
+    edt_RRIRHHOUSEUSENAME->setText(useName);
     edt_RRIRHBUILDAREA->setText(h->RRIRH_BUILDAREA);
     edt_RRIRHUSEDAREA->setText(h->RRIRH_USEDAREA);
     edt_RRIRHCONTRACTNO->setText(h->RRIRH_CONTRACTNO);
     edt_RRIRHBUYERNAME->setText(h->RRIRH_BUYERNAME);
-    chooseText(cmb_RRIRHBUYERTYPE, TInvoiceCommonClass::GetDictByTypeAndId(kBuyerType, h->RRIRH_BUYERTYPE));
+    chooseText(cmb_RRIRHBUYERTYPE, buyerTypeName);
     cmb_RRIRHBUYERTYPEChange();
-    chooseText(cmb_RRIRHBUYERCERTTYPE, TInvoiceCommonClass::GetDictByTypeAndId(kCertType, h->RRIRH_BUYERCERTTYPE));
+    chooseText(cmb_RRIRHBUYERCERTTYPE, certTypeName);
     edt_RRIRHBUYERCERTNO->setText(h->RRIRH_BUYERCERTNO);
     edt_RRIRHTOTALPRICE->setText(h->RRIRH_TOTALPRICE);
-    chooseText(cmb_RRIRHOLDINVOICEFLAG, TInvoiceCommonClass::GetDictByTypeAndId(kOldFlag, h->RRIRH_OLDINVOICEFLAG));
-    edt_RRIRHSALESTATUS->setText(TInvoiceCommonClass::GetDictByTypeAndId(kSaleStatus, h->RRIRH_SALESTATUS));
+    chooseText(cmb_RRIRHOLDINVOICEFLAG, oldFlagName);
+    edt_RRIRHSALESTATUS->setText(saleStatusName);
     edt_SALESTATUSID->setText(h->RRIRH_SALESTATUS);
     CidCode = h->RRIRH_CIDCODE;
     SetIsSell(h->RRIRH_SALESTATUS.trimmed().toInt());

@@ -576,16 +576,35 @@ TEST_F(RealBuyers, OldSystemInvoiceRecordedWithTheBureausAmountAndRemoved) {
               QStringLiteral("700000"));
 }
 
-// The buyer form never shows a house it could not read as an empty one, nor a partial list of old
-// invoices as the whole: each says its failure with the cause, and a house not read keeps nothing.
+// The buyer form never shows a house it could not read (or the names of its codes, or the lists
+// to choose them from) as an empty one, nor a partial list of old invoices as the whole, and the
+// old-invoice entry no empty list of codes: each says its failure with the cause, and a house not
+// read keeps nothing.
 TEST_F(RealBuyers, TheBuyerFormSaysAHouseOrItsOldInvoicesThatCannotBeRead) {
     std::unique_ptr<Tfm_RealReg_HousesDetail> form;
+    const auto opened = [&] {
+        dialogs.clear();
+        form = detail(QStringLiteral("FW0302"));
+        return dialogs.messages();
+    };
     const qx::testing::FailedRead reads[] = {
         {QStringLiteral("house"), qx::testing::DatabaseFault::Locked, QStringLiteral("select * from R_REALREG_HOUSES t"),
-         QStringLiteral("读取房屋信息失败！"), nullptr,
+         QStringLiteral("读取房屋信息失败！"), nullptr, opened},
+        {QStringLiteral("names of its codes"), qx::testing::DatabaseFault::Locked,
+         QStringLiteral("select DICTNAME from SYS_DICT_ENTRY where DICTTYPEID=:TYPE and DICTID"),
+         QStringLiteral("读取房屋信息失败！"), nullptr, opened},
+        {QStringLiteral("lists to choose from"), qx::testing::DatabaseFault::Locked,
+         QStringLiteral("select DICTNAME from SYS_DICT_ENTRY where DICTTYPEID=:TYPE order by"),
+         QStringLiteral("读取房屋信息失败！"), nullptr, opened},
+        {QStringLiteral("codes of the old-invoice entry"), qx::testing::DatabaseFault::Locked,
+         QStringLiteral("select DICTID from SYS_DICT_ENTRY where DICTTYPEID=:TYPE order by"),
+         QStringLiteral("读取老系统发票代码失败！"), nullptr,
          [&] {
              dialogs.clear();
-             form = detail(QStringLiteral("FW0302"));
+             Tfm_TmpValue entry(nullptr, trans.get(), nullptr);
+             entry.HouseId = QStringLiteral("FW0302");
+             entry.SetformInit();
+             EXPECT_FALSE(entry.btn_SelAll->isEnabled());
              return dialogs.messages();
          }},
         {QStringLiteral("old invoices"), qx::testing::DatabaseFault::Locked,
