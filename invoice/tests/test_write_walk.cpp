@@ -149,6 +149,8 @@ TEST(WriteWalkTable, CoversTheOperationsFoundInTheSources) {
         for (const QString &name : op.drives) walked.insert(name);
     // The main library's suite walks its own operations.
     for (const QString &name : walk::walkedInTheMainSuite()) walked.insert(name);
+    // ... and the real-estate library's suite its own.
+    for (const QString &name : walk::walkedInTheRealtySuite()) walked.insert(name);
     QStringList missing, stale;
     for (const QString &name : found)
         if (!walked.count(name) && !notWalkedYet().contains(name)) missing << name;
@@ -551,24 +553,19 @@ const QStringList &notWalkedYet() {
         QStringLiteral("form TFrmYHSSB"), QStringLiteral("form TFrm_BBView"), QStringLiteral("form TFrm_DWTZB"), QStringLiteral("form TFrm_HZNSFZJG"),
         QStringLiteral("form TFrm_Mana"), QStringLiteral("form TFrm_Prent"),
         QStringLiteral("form TFrm_SingleParent"), QStringLiteral("form Tfm_CSH_KPSJ_EditParent"),
-        QStringLiteral("form Tfm_RealReg_HousesDetail"), QStringLiteral("form Tfm_TmpValue"),
         QStringLiteral("form Tfrm_JSJDPrintSet"),
         // Code that opens a transaction, driven by a form not walked yet.
         QStringLiteral("ExtDataStore::deleteRecords"), QStringLiteral("ExtDataStore::replace"),
-        QStringLiteral("RealExcelImport::storeRow"),
         QStringLiteral("SaveLastLoginUser"), QStringLiteral("TCSH_KPSJ::ExeSQL"), QStringLiteral("TDM_DB::ExecSQLList"),
         QStringLiteral("TFrm_XGMM::btnOKClick"),
         QStringLiteral("TInitFileImport::DelCSH_DATA"), QStringLiteral("TInitFileImport::GetCSH_DATA"),
-        QStringLiteral("TInvoiceCommonClass::SetHasInvoice"),
         QStringLiteral("TInvoiceCommonClass::SetSystemSetInfo"),
-        QStringLiteral("TInvoiceCommonClass::saveRealtyCost"), QStringLiteral("TInvoice_DataInit_Ent::InvoiceAccountIn"),
-        QStringLiteral("TPubDataSyncStore::useFirstRealSellList"), QStringLiteral("Tfm_InvoiceMakeOut_Real::sendKept"),
-        QStringLiteral("Tfm_RealReg_HousesDetail::RzBitBtn2Click"), QStringLiteral("Tfm_RealReg_HousesDetail::btn_SelAllClick"),
-        QStringLiteral("Tfm_TmpValue::SaveDB"), QStringLiteral("Tfrm_JSJDPrintSet::btn_SavePortClick"),
-        QStringLiteral("advanceCounter"), QStringLiteral("bookRealLocally"),
-        QStringLiteral("drawKeys"), QStringLiteral("dropRecord"),
-        QStringLiteral("markBatchExported"), QStringLiteral("settleRealRequests"), 
-        QStringLiteral("upgradeInvoiceDatabase"), QStringLiteral("upgradeTaxDatabase"), 
+        QStringLiteral("TInvoice_DataInit_Ent::InvoiceAccountIn"),
+        QStringLiteral("TPubDataSyncStore::useFirstRealSellList"),
+        QStringLiteral("Tfrm_JSJDPrintSet::btn_SavePortClick"),
+        QStringLiteral("advanceCounter"), QStringLiteral("drawKeys"),
+        QStringLiteral("markBatchExported"),
+        QStringLiteral("upgradeInvoiceDatabase"), QStringLiteral("upgradeTaxDatabase"),
         QStringLiteral("writeFilePair"),
     };
     return names;

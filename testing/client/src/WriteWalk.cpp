@@ -287,4 +287,23 @@ const QStringList &walkedInTheMainSuite() {
     return names;
 }
 
+const QStringList &walkedInTheRealtySuite() {
+    static const QStringList names{
+        QStringLiteral("form Tfm_RealReg_HousesDetail"),
+        QStringLiteral("Tfm_RealReg_HousesDetail::btn_SelAllClick"),
+        QStringLiteral("Tfm_RealReg_HousesDetail::RzBitBtn2Click"),
+        QStringLiteral("form Tfm_TmpValue"),
+        QStringLiteral("Tfm_TmpValue::SaveDB"),
+        QStringLiteral("RealExcelImport::storeRow"),
+        QStringLiteral("TInvoiceCommonClass::saveRealtyCost"),
+        QStringLiteral("Tfm_InvoiceMakeOut_Real::sendKept"),
+        QStringLiteral("bookRealLocally"),
+        QStringLiteral("TInvoiceCommonClass::SetHasInvoice"),
+        QStringLiteral("settleRealRequests"),
+        QStringLiteral("dropRecord"),
+        QStringLiteral("Tfm_RealRegMgr2::btn_UnSelAllClick"),
+    };
+    return names;
+}
+
 }  // namespace walk
