@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <cmath>
+#include <functional>
 
 using namespace qx::common;
 
@@ -249,6 +250,47 @@ TEST_F(CommonClassTest, TaxpayerParametersInsertOnlyWhenMissing) {
     q.CST_NAME = QStringLiteral("none");
     EXPECT_FALSE(TCommonClass::fGetRtpSysParaValue(q));
     EXPECT_TRUE(q.CST_VALUE.isEmpty());
+}
+
+// A setting that cannot be read is no empty setting, and a write that fails is no write: each
+// raises, and the stored values stay as they were.
+TEST_F(CommonClassTest, SettingsThatCannotBeReadOrWrittenRaise) {
+    using qx::testing::DatabaseFault;
+    TRTP_SYSPARA stored{QStringLiteral("T1"), QStringLiteral("P"), QStringLiteral("1"), {}};
+    TCommonClass::PSetRtpSysParaValue(stored);
+    const struct {
+        const char *name;
+        DatabaseFault::Kind kind;
+        std::function<void()> act;
+    } cases[] = {
+        {"named value as text", DatabaseFault::Locked, [] { TCommonClass::fGetKeyStr(QStringLiteral("DT_ID")); }},
+        {"named value as number", DatabaseFault::Locked, [] { TCommonClass::fGetKeyID(QStringLiteral("DT_ID")); }},
+        {"taxpayer's parameter read", DatabaseFault::Locked,
+         [] {
+             TRTP_SYSPARA q{QStringLiteral("T1"), QStringLiteral("P"), {}, {}};
+             TCommonClass::fGetRtpSysParaValue(q);
+         }},
+        {"taxpayer's parameter added", DatabaseFault::DiskFull,
+         [] { TCommonClass::PSetRtpSysParaValue({QStringLiteral("T1"), QStringLiteral("Q"), QStringLiteral("5"), {}}); }},
+        {"taxpayer's parameter changed", DatabaseFault::DiskFull,
+         [] {
+             TRTP_SYSPARA r{QStringLiteral("T1"), QStringLiteral("P"), QStringLiteral("9"), {}};
+             TCommonClass::fUpDateRtpSysParaValue(r);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            DatabaseFault fault(c.kind, QStringLiteral("SYSPARA"));
+            EXPECT_THROW(c.act(), qx::db::Error);
+            EXPECT_GT(fault.hits(), 0);
+        }
+        TRTP_SYSPARA q{QStringLiteral("T1"), QStringLiteral("P"), {}, {}};
+        ASSERT_TRUE(TCommonClass::fGetRtpSysParaValue(q));
+        EXPECT_EQ(q.CST_VALUE, QStringLiteral("1"));
+        q.CST_NAME = QStringLiteral("Q");
+        EXPECT_FALSE(TCommonClass::fGetRtpSysParaValue(q));
+    }
 }
 
 TEST_F(CommonClassTest, SavedDeclarationLookups) {

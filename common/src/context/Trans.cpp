@@ -47,7 +47,9 @@ void TTrans::clearItemLists() {
 bool TTrans::GetCSH_DATAFromDB(const QString &taxpayerId) {
     clearItemLists();
     bool result = false;
-    try {
+    // A read that fails raises db::Error: the context is never taken as loaded from data that
+    // could not be read, and the caller says why.
+    {
         db::Connection &c = DM_DB->AC_CON();
         const QVariantMap id{{QStringLiteral("RTP_ID"), taxpayerId}};
 
@@ -195,8 +197,6 @@ bool TTrans::GetCSH_DATAFromDB(const QString &taxpayerId) {
         } else if (RTPLEVYTYPE == QLatin1String("0")) {
             result = true;
         }
-    } catch (const std::exception &) {
-        // A database error ends the load silently with what was reached.
     }
     return result;
 }
