@@ -307,7 +307,7 @@ bool voidHandWritten(Tfm_InvoiceListParent &list, int row, bool rowTests) {
     }
     templateWarning(QStringLiteral("作废成功！"), ui::titleSystemMessage());
     refreshList(list, LockVoid);
-    trans->PRefresh();
+    trans->refreshAfterChange();
     return true;
 }
 
@@ -521,7 +521,7 @@ void Tfm_InvoiceListMgr::DOIT_CLICK() {
     }
     templateWarning(QStringLiteral("删除成功！"), ui::titleSystemMessage());
     refresh();
-    InvoiceTrans->PRefresh();
+    InvoiceTrans->refreshAfterChange();
 }
 
 void Tfm_InvoiceListMgr::btn_AlterClick() {
