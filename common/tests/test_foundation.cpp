@@ -210,6 +210,21 @@ TEST_F(TransTest, MissingTaxpayerAndDates) {
     EXPECT_FALSE(trans.fnbGetInitInfo(QStringLiteral("T9")));
 }
 
+// A taxpayer whose data cannot be read is no taxpayer without data: both loads raise, the full one
+// at any of its reads.
+TEST_F(TransTest, LoadsThatCannotReadRaise) {
+    addTaxpayer(base(QStringLiteral("T1")));
+    for (const char *statement : {"from R_TAXPAYER", "from R_PARTNER", "from C_RTPSYSPARA"}) {
+        SCOPED_TRACE(statement);
+        qx::testing::DatabaseFault locked(qx::testing::DatabaseFault::Locked, QString::fromLatin1(statement));
+        EXPECT_THROW(trans.GetCSH_DATAFromDB(QStringLiteral("T1")), qx::db::Error);
+        if (QLatin1String(statement) == QLatin1String("from R_TAXPAYER"))
+            EXPECT_THROW(trans.fnbGetInitInfo(QStringLiteral("T1")), qx::db::Error);
+        EXPECT_GT(locked.hits(), 0);
+    }
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+}
+
 // ---------------------------------------------------------------- TCommonClass
 
 using CommonClassTest = CommonFixture;
