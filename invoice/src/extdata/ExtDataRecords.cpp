@@ -751,8 +751,8 @@ void Tfm_CSH_KPSJ_ListKJ::btn_MKOUTClick() {
     form->ModelType = model;
     // A record that cannot be read whole opens no issue form: an invoice is never issued from a
     // part of it.
+    if (!Tfm_InvoiceMakeOutParent::prepared(form)) return;
     try {
-        form->PsetFormInit();
         form->SetCellReadOnly(InvoiceTrans->IfLockInvoiceMakeout_WBZL);
         form->SetDefaultTTAndITName(kind, model, settle);
     } catch (const db::Error &e) {

@@ -11,6 +11,7 @@
 #include "qx/common/InvoiceCommon.h"
 #include "qx/common/InvoiceTrans.h"
 #include "qx/invoice/CellDict.h"
+#include "qx/invoice/InvoiceList.h"
 #include "qx/ui/Dialogs.h"
 
 #include <QAction>
@@ -122,7 +123,14 @@ void Tfm_InvoiceMakeOut::PRefresh() {
     InvoiceTrans->PRefresh();
     clearCell();
     if (prevCheck(InvoiceTrans, PrevCheckMessage)) {
-        PsetFormInit();
+        try {
+            PsetFormInit();
+        } catch (const std::exception &e) {
+            // The next invoice cannot be shown: the form goes, nothing is issued on a half sheet.
+            ui::dialogs().warn(db::failureText(e, QStringLiteral("数据库异常错误！")));
+            ResultCancelled = true;
+            close();
+        }
     } else {
         ui::dialogs().warn(PrevCheckMessage);
         ResultCancelled = true;
@@ -248,7 +256,7 @@ void TFrm_Wizard_SelectInvoiceCell::setTick(int row, bool ticked) {
     if (QTableWidgetItem *item = tsGrid_CellInfo->item(row, 0)) item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
 }
 
-bool TFrm_Wizard_SelectInvoiceCell::LoadCellInfo(const QString &kindCode) {
+void TFrm_Wizard_SelectInvoiceCell::LoadCellInfo(const QString &kindCode) {
     edt_InvoiceNo->setText(kindCode);
     filling_ = true;
     tsGrid_CellInfo->setRowCount(0);
@@ -269,12 +277,9 @@ bool TFrm_Wizard_SelectInvoiceCell::LoadCellInfo(const QString &kindCode) {
         }
         if (tsGrid_CellInfo->rowCount() > 0) setTick(0, true);
     } catch (const db::Error &e) {
-        filling_ = false;
         ui::dialogs().showMessage(db::withCause(QStringLiteral("数据库异常"), e));
-        return false;
     }
     filling_ = false;
-    return true;
 }
 
 QString TFrm_Wizard_SelectInvoiceCell::GetCurSelectInvoiceNo() const {
@@ -375,7 +380,7 @@ QString ChooseIssueTemplate(const QString &kind, bool tradeItemTest) {
     QString model;
     {
         TFrm_Wizard_SelectInvoiceCell_MAKEOUT chooser;
-        if (!chooser.LoadCellInfo(kind)) return {};
+        chooser.LoadCellInfo(kind);
         if (chooser.GetCount() == 1) {
             model = chooser.GetOnlyCellType();
         } else {
@@ -402,19 +407,7 @@ QString ChooseIssueTemplate(const QString &kind, bool tradeItemTest) {
         }
         return {};
     }
-    // A template whose file name cannot be read is not a template that does not exist.
-    QString file;
-    try {
-        file = TInvoiceCommonClass::CellFileNameOf(model);
-    } catch (const db::Error &e) {
-        ui::dialogs().warn(db::withCause(QStringLiteral("数据库异常错误！"), e));
-        return {};
-    }
-    const auto path = isSafeFileName(file) ? safeJoin(programPath(QStringLiteral("cll")), file) : std::nullopt;
-    if (!path || !QFileInfo(*path).isFile()) {
-        ui::dialogs().warn(QStringLiteral("现在尚不存在此类模板！请联系所在分局"));
-        return {};
-    }
+    if (!Tfm_InvoiceListParent::templateFilePresent(model)) return {};
     return model;
 }
 
@@ -431,7 +424,7 @@ Tfm_InvoiceMakeOut *OpenInvoiceMakeOut(QWidget *owner, common::TInvoiceTrans *in
     if (model.isEmpty()) return nullptr;
     auto *form = new Tfm_InvoiceMakeOut(owner, invoiceTrans, userRight);
     form->ModelType = model;
-    form->PsetFormInit();
+    if (!Tfm_InvoiceMakeOutParent::prepared(form)) return nullptr;
     if (tradeDefaults) form->SetDefaultTTAndITName(kind, model, 1);
     return form;
 }

@@ -194,10 +194,18 @@ bool TFrm_InvoiceStubRecord_Parent::CellInit(const QString &templateCode, int mo
         ui::dialogs().warn(QStringLiteral("模板类型为【") + templateCode + QStringLiteral("】的发票不能进行存根联补录！"));
         return false;
     }
-    Entry1 = GetSelectInvoiceCell_01(templateCode, mode, invoiceType);
-    Entry2 = GetSelectInvoiceCell_02(templateCode, mode, invoiceType);
-    Entry1->CellInit();
-    Entry2->CellInit();
+    try {
+        Entry1 = GetSelectInvoiceCell_01(templateCode, mode, invoiceType);
+        Entry2 = GetSelectInvoiceCell_02(templateCode, mode, invoiceType);
+        Entry1->CellInit();
+        Entry2->CellInit();
+    } catch (const db::Error &e) {
+        // The template's file name could not be read: no sheet is offered for entry.
+        Entry1.reset();
+        Entry2.reset();
+        ui::dialogs().warn(db::withCause(QStringLiteral("数据库异常错误！"), e));
+        return false;
+    }
     return true;
 }
 
@@ -342,7 +350,7 @@ void TFrm_InvoiceStubRecord_Parent::btnSaveClick() {
     Cell_BB_2->MoveToCell(1, 1);
     Cell_BB_1->CalculateAll();
     Save();
-    if (Trans) Trans->PRefresh();
+    if (Trans) Trans->refreshAfterChange();
 }
 
 bool TFrm_InvoiceStubRecord_Parent::Save() {

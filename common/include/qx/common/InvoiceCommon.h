@@ -122,9 +122,9 @@ public:
     static void Cls_UPINVOICEINFODK_ITEM_Entry(TCN_UPINVOICEINFODK_ITEM *rec);
 
     // ---- print templates
+    // The template's file name under cll/, empty when no such template is stored; a read that
+    // fails raises db::Error (it is never taken for "no file").
     static QString GetCellFileName(const QString &templateId);
-    // The same, but a read that fails raises db::Error rather than answering "no file".
-    static QString CellFileNameOf(const QString &templateId);
     static QString GetCellFileType(const QString &kind, int foreignCurrency, int model);
     static int GetIsHD(const QString &templateId);
     static int GetMoneyType(const QString &templateId);
@@ -163,7 +163,10 @@ public:
     static QString GetMCT_NAME(const QString &id, db::Connection &conn);
     static bool IsMCT_VALID(const QString &id, db::Connection &conn);
     static double GetHLByMCT_Id(const QString &id, db::Connection &conn);
+    // Remembers the rate for the currency; answers false when it could not.
     static bool SetHLByMCT_Id(const QString &id, double rate, db::Connection &conn);
+    // The same for a caller that writes it with its own rows: a failed write raises db::Error.
+    static void storeExchangeRate(const QString &id, double rate, db::Connection &conn);
     static QString GetAllPayTypeStr();
     static QString GetPayTypeIdByName(const QString &name);
     static QString GetPayTypeName(const QString &id);
@@ -190,10 +193,10 @@ public:
     static QString fsGetCurrentVersion(const QString &iniPath);
     // The bureau's address; raises db::Error when it cannot be read.
     static QString GetServerAdress();
+    // The value of an invoice setting, empty when it is not set. A read that failed raises
+    // db::Error: it is never taken for a setting not made.
     static QString GetSystemSetInfo(const QString &name);
     static QString GetSystemSetInfo(db::Connection &conn, const QString &name);
-    // The same, for a caller that must tell a failed read from a setting that is absent: a read
-    // that failed raises db::Error.
     static QString ReadSystemSetInfo(db::Connection &conn, const QString &name);
     // Replaces the setting in one transaction (nested in the caller's when there is one).
     static bool SetSystemSetInfo(const QString &name, const QString &value);

@@ -51,6 +51,7 @@ struct Verdict {
     bool successSaid = false;
     bool causeSaid = false;  // a message ends in "\n原因：<the fault's cause>"
     bool readAfterWrites = false;  // the failed statement reads, after the operation's last write
+    bool dataReadAfterWrites = false;  // ... and it reads data (no transaction's begin or commit)
     QString escaped;               // what left the operator's step as an exception
     QStringList messages;
     QString success;      // the operation's success text, empty when it says none
@@ -130,5 +131,9 @@ size_t walkOver(const char *id, const Operation &op, const QStringList &files, c
 // Writing operations the main library's suite walks: the invoice suite's check of the operations
 // found in the sources counts them as walked, and the main suite's table names exactly these.
 const QStringList &walkedInTheMainSuite();
+
+// Writing operations the real-estate library's suite walks, counted the same way; its table (and
+// its bookings' walk) names exactly these.
+const QStringList &walkedInTheRealtySuite();
 
 }  // namespace walk
