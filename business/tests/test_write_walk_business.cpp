@@ -19,7 +19,6 @@
 #include "qx/db/PendingSave.h"
 #include "qx/testing/WriteWalk.h"
 
-#include <QCryptographicHash>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -131,16 +130,7 @@ protected:
     }
     // The databases' rows and, by their bytes, the line files of the taxpayer's folder (the files
     // below it, a saved workbook among them, by their size through the kept folder).
-    QStringList content() {
-        QStringList out = walk::contentOf(con());
-        for (const QFileInfo &f : QDir(outDir()).entryInfoList(QDir::Files, QDir::Name)) {
-            QByteArray bytes;
-            EXPECT_TRUE(qx::readFile(f.absoluteFilePath(), bytes));
-            out << QStringLiteral("bytes|") + f.fileName() + QLatin1Char('|') +
-                       QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
-        }
-        return out;
-    }
+    QStringList content() { return walk::contentOf(con()) + walk::bytesOfFiles(outDir()); }
 
     QPointer<QWidget> current;
     static int operationsWalked, stepsWalked;

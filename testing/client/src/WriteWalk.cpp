@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
@@ -58,6 +59,17 @@ std::set<QString> discoverWritingOperations(const QString &sourceRoot) {
         }
     }
     return found;
+}
+
+QStringList bytesOfFiles(const QString &folder, const QStringList &names) {
+    QStringList out;
+    for (const QFileInfo &f : QDir(folder).entryInfoList(names, QDir::Files | QDir::Hidden, QDir::Name)) {
+        QFile file(f.absoluteFilePath());
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << f.absoluteFilePath().toStdString();
+        out << QStringLiteral("bytes|") + f.fileName() + QLatin1Char('|') +
+                   QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Md5).toHex());
+    }
+    return out;
 }
 
 std::set<QString> drivenAndFound(const QStringList &names, const QString &sourceRoot) {
@@ -363,6 +375,7 @@ const QStringList &walkedInTheMainSuite() {
         QStringLiteral("TManaUpgradePage::RzBitBtn11Click"),
         QStringLiteral("TPubDataSync::runSteps"),
         QStringLiteral("TPubDataSyncStore::writeDefaultTaxpayer"),
+        QStringLiteral("writeFilePair"),
     };
     return names;
 }

@@ -31,6 +31,11 @@ std::set<QString> discoverWritingOperations(const QString &sourceRoot);
 // operation changed.
 QStringList contentOf(qx::db::Connection &conn);
 
+// One line per file directly in `folder` whose name matches one of `names` (every file when empty),
+// hidden ones too: its name and a digest of its bytes, for a walk that judges what a file holds
+// (old or new), not only that it is there.
+QStringList bytesOfFiles(const QString &folder, const QStringList &names = {});
+
 // The operator's answer to every question is to go on ("是", else "确定"); all else as the
 // scripted dialogs do.
 class GoOn : public qx::ui::ScriptedDialogs {
