@@ -10,6 +10,7 @@
 #include "GridFixture.h"
 
 #include "qx/business/Allocation.h"
+#include "qx/business/Cwbb.h"
 #include "qx/business/Dwtzb.h"
 #include "qx/business/Qysdsgl.h"
 #include "qx/business/SimpleReturns.h"
@@ -226,6 +227,16 @@ std::function<void()> allocation(BusinessWriteWalk &w, const QString &assets) {
     return [f] { f->btnSaveClick(); };
 }
 
+// The financial statements of a domestic enterprise: an income and a balance sheet that balances.
+std::function<void()> statements(BusinessWriteWalk &w, const QString &income, const QString &assets) {
+    w.context().SetQYLX(QStringLiteral("1"));
+    auto *f = w.gridForm<TFrm_CWBB>();
+    BusinessWriteWalk::type(f->tgBB, 3, 1, income);
+    BusinessWriteWalk::type(f->tsZCFZB, 3, 1, assets);
+    BusinessWriteWalk::type(f->tsZCFZB, 3, 24, assets);
+    return [f] { f->btnSaveClick(); };
+}
+
 // A head office with the prepayment return of the month saved (its 48th line is the tax shared).
 void headOffice(BusinessWriteWalk &w) {
     w.context().SetCYL(QStringLiteral("0"));
@@ -239,12 +250,12 @@ void headOffice(BusinessWriteWalk &w) {
 const std::vector<Operation> &operations() {
     static const std::vector<Operation> table{
         {"LayoutReturnOverEarlierFiles",
-         {QStringLiteral("form TFrm_Prent"), QStringLiteral("writeFilePair")},
+         {QStringLiteral("form TFrm_Prent"), QStringLiteral("writeLineFiles")},
          [](BusinessWriteWalk &w) { houseTax(w, QStringLiteral("400000"), QStringLiteral("80"))(); },
          [](BusinessWriteWalk &w) { return houseTax(w, QStringLiteral("500000"), QStringLiteral("120")); },
          QStringLiteral("保存成功")},
         {"StampTaxAssessedAndAggregated",
-         {QStringLiteral("form TFrmYHSSB"), QStringLiteral("writeFilePair")},
+         {QStringLiteral("form TFrmYHSSB"), QStringLiteral("writeLineFiles")},
          [](BusinessWriteWalk &w) { stampTax(w, "1", QStringLiteral("1000"))(); },
          [](BusinessWriteWalk &w) { return stampTax(w, "1", QStringLiteral("2000")); },
          QStringLiteral("保存成功!")},
@@ -253,6 +264,11 @@ const std::vector<Operation> &operations() {
          nullptr,
          [](BusinessWriteWalk &w) { return stampTax(w, "0", QStringLiteral("2000")); },
          QStringLiteral("保存成功!")},
+        {"FinancialStatementsOverEarlierFiles",
+         {QStringLiteral("form TFrm_Prent"), QStringLiteral("writeLineFiles")},
+         [](BusinessWriteWalk &w) { statements(w, QStringLiteral("5000"), QStringLiteral("100"))(); },
+         [](BusinessWriteWalk &w) { return statements(w, QStringLiteral("6000"), QStringLiteral("120")); },
+         QStringLiteral("保存成功")},
         {"BranchAllocation",
          {QStringLiteral("form TFrm_HZNSFZJG")},
          [](BusinessWriteWalk &w) {

@@ -20,7 +20,7 @@ using namespace qx::main;
 namespace grid_walk {
 
 // The operations found in the sources that this walk goes through.
-QStringList driven() { return {QStringLiteral("writeFilePair")}; }
+QStringList driven() { return {QStringLiteral("writeLineFiles")}; }
 
 class GridWriteWalk : public NavFixture {
 protected:

@@ -375,14 +375,14 @@ const QStringList &walkedInTheMainSuite() {
         QStringLiteral("TManaUpgradePage::RzBitBtn11Click"),
         QStringLiteral("TPubDataSync::runSteps"),
         QStringLiteral("TPubDataSyncStore::writeDefaultTaxpayer"),
-        QStringLiteral("writeFilePair"),
+        QStringLiteral("writeLineFiles"),
     };
     return names;
 }
 
 const QStringList &walkedInTheBusinessSuite() {
     static const QStringList names{
-        QStringLiteral("form TFrm_Prent"),          QStringLiteral("writeFilePair"),
+        QStringLiteral("form TFrm_Prent"),          QStringLiteral("writeLineFiles"),
         QStringLiteral("form TFrmYHSSB"),           QStringLiteral("form TFrm_HZNSFZJG"),
         QStringLiteral("form TFrm_SingleParent"),   QStringLiteral("form TFrm_DWTZB"),
         QStringLiteral("form TFrm_BBView"),
