@@ -8,10 +8,12 @@
 // were and the failure said with its cause. The line files are judged by their bytes: a failed run
 // leaves the earlier files, a landed one the new.
 #include "GridFixture.h"
+#include "ReportsFixture.h"
 
 #include "qx/business/Allocation.h"
 #include "qx/business/Cwbb.h"
 #include "qx/business/Dwtzb.h"
+#include "qx/business/Kjqysdsbgb.h"
 #include "qx/business/Qysdsgl.h"
 #include "qx/business/SimpleReturns.h"
 #include "qx/business/StampTax.h"
@@ -51,7 +53,7 @@ std::vector<Slice> slices() {
     return out;
 }
 
-class BusinessWriteWalk : public GridFixture, public ::testing::WithParamInterface<Slice> {
+class BusinessWriteWalk : public ReportsFixtureOver<GridFixture>, public ::testing::WithParamInterface<Slice> {
 public:
     static void SetUpTestSuite() { operationsWalked = stepsWalked = 0; }
     static void TearDownTestSuite() {
@@ -76,6 +78,18 @@ public:
     }
     using GridFixture::type;
     using GridFixture::writeOut;
+    using ReportsFixtureOver::fillWithholding;
+    using ReportsFixtureOver::newState;
+    using ReportsFixtureOver::savedState;
+    // A form of the catalogue opened as its opener opens it, in place of the one the run before
+    // opened.
+    template <class Form>
+    Form *fromCatalogue(const char *formClass, const QVariantMap &args) {
+        delete current.data();
+        Form *f = open<Form>(formClass, args);
+        current = f;
+        return f;
+    }
     common::TTrans &context() { return *trans; }
     // The related-party report as its wizard opens it.
     TFrm_QYSDSGL *relatedPartyReport() {
@@ -121,13 +135,9 @@ public:
     void reopenData() { db::finishPendingSaves(con()); }
 
 protected:
-    void SetUp() override {
-        GridFixture::SetUp();
-        trans->SetSWDJZH(QStringLiteral("330100000000001"));
-    }
     void TearDown() override {
         delete current.data();
-        GridFixture::TearDown();
+        ReportsFixtureOver::TearDown();
     }
     // The databases' rows and, by their bytes, the line files of the taxpayer's folder (the files
     // below it, a saved workbook among them, by their size through the kept folder).
@@ -309,6 +319,20 @@ const std::vector<Operation> &operations() {
          QStringLiteral("数据保存成功!"),
          {},
          6},
+        {"WithholdingReportSavedAgain",
+         {QStringLiteral("form TFrm_SingleParent")},
+         [](BusinessWriteWalk &w) {
+             auto *form = w.fromCatalogue<TFrm_KJQYSDSBGB>("TFrm_KJQYSDSBGB", BusinessWriteWalk::newState(TFrm_KJQYSDSBGB::kTemplate));
+             BusinessWriteWalk::fillWithholding(*form->Cell_BB);
+             form->btnSave->click();
+         },
+         [](BusinessWriteWalk &w) {
+             auto *form = w.fromCatalogue<TFrm_KJQYSDSBGB>("TFrm_KJQYSDSBGB", w.savedState(QStringLiteral("34")));
+             form->Cell_BB->SetCellDouble(8, 26, 0, 2000);
+             form->Cell_BB->CalculateAll();
+             return [form] { form->btnSave->click(); };
+         },
+         QStringLiteral("数据保存成功!")},
         {"PrintMarginsOfASavedReturn",
          {QStringLiteral("form TFrm_BBView")},
          [](BusinessWriteWalk &w) { w.savedTestReturn(); },
