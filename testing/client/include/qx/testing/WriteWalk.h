@@ -1,10 +1,13 @@
 #pragma once
 // The walk of the operations that write: each operation is driven once cleanly while every
 // statement it runs is recorded, then again once per recorded statement with that statement failed
-// (a write as on a full disk, a read as on a database another program holds locked). Each run must
-// end in one of two ways: everything landed as in the clean run and the operator was told of
-// success, or nothing changed and the last message ends in the cause on its own line. Never
-// success over a failure, never silence.
+// (a write as on a full disk, a read as on a database another program holds locked); an operation
+// that writes files has each step of a file (a write, a sync, a rename) failed in turn as well. Each
+// run must end in one of two ways: everything landed as in the clean run and the operator was told
+// of success, or nothing changed and the last message ends in the cause on its own line. A save
+// whose files are put in place only by the next opening of the data (a rename that failed after its
+// rows committed) lands then, and its failure is said with its cause. Never success over a failure,
+// never silence.
 //
 // The operations are found, not listed: every form that offers a save to the closing question and
 // every function that opens a transaction, in the program's sources (discoverWritingOperations).
