@@ -196,6 +196,16 @@ std::function<void()> houseTax(BusinessWriteWalk &w, const QString &value, const
     return [f] { f->btnSaveClick(); };
 }
 
+// The business tax return of a domestic enterprise with two items, its first amounts typed.
+std::function<void()> businessTax(BusinessWriteWalk &w, const QString &amount) {
+    w.context().SetQYLX(QStringLiteral("1"));
+    w.context().ESaleNames = {QStringLiteral("服务业"), QStringLiteral("建筑业")};
+    auto *f = w.gridForm<TFrm_YYSSB>();
+    BusinessWriteWalk::type(f->tgBB, 3, 1, amount);
+    BusinessWriteWalk::type(f->tgBB, 4, 1, QStringLiteral("200.5"));
+    return [f] { f->btnSaveClick(); };
+}
+
 void stampTaxItems(BusinessWriteWalk &w, const char *mode) {
     common::TTrans &t = w.context();
     t.SetYHSSBFS(QString::fromLatin1(mode));
@@ -263,6 +273,11 @@ const std::vector<Operation> &operations() {
          {QStringLiteral("form TFrm_Prent"), QStringLiteral("writeLineFiles")},
          [](BusinessWriteWalk &w) { houseTax(w, QStringLiteral("400000"), QStringLiteral("80"))(); },
          [](BusinessWriteWalk &w) { return houseTax(w, QStringLiteral("500000"), QStringLiteral("120")); },
+         QStringLiteral("保存成功")},
+        {"BusinessTaxOverEarlierFiles",
+         {QStringLiteral("form TFrm_Prent"), QStringLiteral("writeLineFiles")},
+         [](BusinessWriteWalk &w) { businessTax(w, QStringLiteral("1000"))(); },
+         [](BusinessWriteWalk &w) { return businessTax(w, QStringLiteral("3000")); },
          QStringLiteral("保存成功")},
         {"StampTaxAssessedAndAggregated",
          {QStringLiteral("form TFrmYHSSB"), QStringLiteral("writeLineFiles")},
