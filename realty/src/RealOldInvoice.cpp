@@ -48,7 +48,14 @@ Tfm_TmpValue::Tfm_TmpValue(QWidget *owner, common::TInvoiceTrans *invoiceTrans, 
 }
 
 void Tfm_TmpValue::SetformInit() {
-    Codes = TInvoiceCommonClass::GetAllDictIdByType(QStringLiteral("dict_invoiceCode"));
+    try {
+        Codes = TRealHouseStore(InvoiceTrans->Connection()).dictList(QStringLiteral("dict_invoiceCode"), QStringLiteral("DICTID"));
+    } catch (const db::Error &e) {
+        // Without the codes no invoice can be chosen: that is said, not shown as an empty list.
+        ui::dialogs().showMessage(db::withCause(QStringLiteral("读取老系统发票代码失败！"), e));
+        btn_SelAll->setEnabled(false);
+        Codes.clear();
+    }
     tgBB->setRowCount(Rows);
     for (int r = 0; r < Rows; ++r) {
         auto *box = new QComboBox(tgBB);

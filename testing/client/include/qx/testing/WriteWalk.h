@@ -186,4 +186,8 @@ const QStringList &walkedInTheMainSuite();
 // preview's margins).
 const QStringList &walkedInTheBusinessSuite();
 
+// Writing operations the real-estate library's suite walks, counted the same way; its table (and
+// its bookings' walk) names exactly these.
+const QStringList &walkedInTheRealtySuite();
+
 }  // namespace walk
