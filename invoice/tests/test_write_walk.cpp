@@ -43,20 +43,7 @@ namespace {
 
 class WriteWalk;
 
-// One operation of the walk: how to bring about what it needs, how the operator opens it and fills
-// it in (not walked), what he then does (walked), and what he reads when it landed.
-struct Operation {
-    const char *id;         // the test's name
-    QStringList drives;     // the operations found in the sources this run goes through
-    std::function<void(WriteWalk &)> ready;  // the rows the operation needs, made once
-    // Opens the form and fills it in; answers the operator's step that writes.
-    std::function<std::function<void()>(WriteWalk &)> open;
-    QString success;  // what the operator reads when it landed; empty: the Part says nothing then
-    // Failures this walk finds that another change owns: a fault whose text contains the first
-    // part is left to it, for the reason in the second. The walk is skipped while it finds only
-    // those, and fails once one of them is not found any more (its skip is to go).
-    std::vector<std::pair<QString, const char *>> ownedElsewhere = {};
-};
+using Operation = walk::TableRow<WriteWalk>;
 
 const std::vector<Operation> &operations();
 
@@ -165,8 +152,9 @@ TEST(WriteWalkTable, CoversTheOperationsFoundInTheSources) {
         for (const QString &name : op.drives) walked.insert(name);
     // The main library's suite walks its own operations.
     for (const QString &name : walk::walkedInTheMainSuite()) walked.insert(name);
-    // ... and the real-estate library's suite its own.
+    // ... and the real-estate library's suite its own, and the business library's.
     for (const QString &name : walk::walkedInTheRealtySuite()) walked.insert(name);
+    for (const QString &name : walk::walkedInTheBusinessSuite()) walked.insert(name);
     QStringList missing, stale;
     for (const QString &name : found)
         if (!walked.count(name) && !notWalkedYet().contains(name)) missing << name;
@@ -742,9 +730,7 @@ const std::vector<Operation> &operations() {
 const QStringList &notWalkedYet() {
     static const QStringList names{
         // Forms with a save whose drivers are still to be written here.
-        QStringLiteral("form TFrmYHSSB"), QStringLiteral("form TFrm_BBView"), QStringLiteral("form TFrm_DWTZB"), QStringLiteral("form TFrm_HZNSFZJG"),
-        QStringLiteral("form TFrm_Mana"), QStringLiteral("form TFrm_Prent"),
-        QStringLiteral("form TFrm_SingleParent"),
+        QStringLiteral("form TFrm_Mana"),
         QStringLiteral("form Tfrm_JSJDPrintSet"),
         // Code that opens a transaction, driven by a form not walked yet.
         QStringLiteral("SaveLastLoginUser"), QStringLiteral("TDM_DB::ExecSQLList"),
@@ -754,7 +740,6 @@ const QStringList &notWalkedYet() {
         QStringLiteral("Tfrm_JSJDPrintSet::btn_SavePortClick"),
         QStringLiteral("markBatchExported"),
         QStringLiteral("upgradeInvoiceDatabase"), QStringLiteral("upgradeTaxDatabase"),
-        QStringLiteral("writeFilePair"),
     };
     return names;
 }

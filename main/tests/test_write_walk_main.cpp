@@ -30,6 +30,9 @@ QStringList driven();  // the settings' walk (its own fixture)
 namespace import_walk {
 QStringList driven();  // the package import's and the initialisation delete's walk (their own fixture)
 }
+namespace grid_walk {
+QStringList driven();  // the settlement grid's walk (its own fixture)
+}
 
 #ifndef QX_SECOND_LIBRARY
 namespace sync_walk {
@@ -120,7 +123,7 @@ TEST(MainWriteWalkTable, WalksTheOperationsItIsCountedFor) {
             walked.insert(name);
             EXPECT_TRUE(found.count(name)) << "not found in the sources: " << name.toStdString();
         }
-    for (const QString &name : export_walk::driven() + settings_walk::driven() + import_walk::driven()) {
+    for (const QString &name : export_walk::driven() + settings_walk::driven() + grid_walk::driven() + import_walk::driven()) {
         walked.insert(name);
         EXPECT_TRUE(found.count(name)) << "not found in the sources: " << name.toStdString();
     }
