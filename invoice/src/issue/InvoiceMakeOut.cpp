@@ -256,7 +256,7 @@ void TFrm_Wizard_SelectInvoiceCell::setTick(int row, bool ticked) {
     if (QTableWidgetItem *item = tsGrid_CellInfo->item(row, 0)) item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
 }
 
-void TFrm_Wizard_SelectInvoiceCell::LoadCellInfo(const QString &kindCode) {
+bool TFrm_Wizard_SelectInvoiceCell::LoadCellInfo(const QString &kindCode) {
     edt_InvoiceNo->setText(kindCode);
     filling_ = true;
     tsGrid_CellInfo->setRowCount(0);
@@ -277,9 +277,12 @@ void TFrm_Wizard_SelectInvoiceCell::LoadCellInfo(const QString &kindCode) {
         }
         if (tsGrid_CellInfo->rowCount() > 0) setTick(0, true);
     } catch (const db::Error &e) {
+        filling_ = false;
         ui::dialogs().showMessage(db::withCause(QStringLiteral("数据库异常"), e));
+        return false;
     }
     filling_ = false;
+    return true;
 }
 
 QString TFrm_Wizard_SelectInvoiceCell::GetCurSelectInvoiceNo() const {
@@ -380,7 +383,7 @@ QString ChooseIssueTemplate(const QString &kind, bool tradeItemTest) {
     QString model;
     {
         TFrm_Wizard_SelectInvoiceCell_MAKEOUT chooser;
-        chooser.LoadCellInfo(kind);
+        if (!chooser.LoadCellInfo(kind)) return {};
         if (chooser.GetCount() == 1) {
             model = chooser.GetOnlyCellType();
         } else {
