@@ -27,6 +27,9 @@ QStringList driven();  // the exports' walk (its own fixture)
 namespace settings_walk {
 QStringList driven();  // the settings' walk (its own fixture)
 }
+namespace login_walk {
+QStringList driven();  // the login window's walks (their own fixture)
+}
 
 #ifndef QX_SECOND_LIBRARY
 namespace sync_walk {
@@ -117,7 +120,7 @@ TEST(MainWriteWalkTable, WalksTheOperationsItIsCountedFor) {
             walked.insert(name);
             EXPECT_TRUE(found.count(name)) << "not found in the sources: " << name.toStdString();
         }
-    for (const QString &name : export_walk::driven() + settings_walk::driven()) {
+    for (const QString &name : export_walk::driven() + settings_walk::driven() + login_walk::driven()) {
         walked.insert(name);
         EXPECT_TRUE(found.count(name)) << "not found in the sources: " << name.toStdString();
     }

@@ -286,14 +286,28 @@ void TfrmMain::cxComboBox1Change() {
         const auto stored = LoginStore(DM_DB->AC_Sys()).taxpayerName(id);
         if (!stored) return;
         name = *stored;
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        // A taxpayer that cannot be read is no taxpayer without a row: the choice stops and says why.
+        ui::dialogs().showMessage(db::withCause(QStringLiteral("纳税人信息读取失败！"), e));
         return;
     }
     stqymc->setText(name);
     const QString trimmed = id.trimmed();
     if (hasInvoiceDb(trimmed)) {
         TInvoiceCommonClass::PointInvoiceDb(trimmed);
-        Edt_User->setText(LoadLastLoginUser());
+        // The first reading opens the taxpayer's invoice database (and upgrades an older one): a
+        // database that cannot be opened or read is said with its cause, and the choice stops
+        // with the operator boxes empty.
+        qx::setLastWriteCause(qx::WriteCause::None);
+        const std::optional<QString> last = LoadLastLoginUser();
+        if (!last) {
+            Edt_User->clear();
+            setOperatorName(QString(), false);
+            ui::dialogs().showMessage(
+                qx::withCause(QStringLiteral("该纳税人的发票数据读取失败！"), qx::lastWriteCause()));
+            return;
+        }
+        Edt_User->setText(*last);
     } else {
         Edt_User->setText(QStringLiteral("admin"));
     }
@@ -322,7 +336,10 @@ void TfrmMain::completeLogin(const QString &user, const QString &id, bool invoic
         frm->showMaximized();
     }
     finish(QDialog::Accepted);
-    if (invoiceDb) SaveLastLoginUser(user.trimmed());
+    // The login goes on when the last user cannot be recorded; the operator is told why (the
+    // taxpayer choice then offers the user recorded before).
+    if (invoiceDb && !SaveLastLoginUser(user.trimmed()))
+        ui::dialogs().showMessage(qx::withCause(QStringLiteral("登录用户记录失败！"), qx::lastWriteCause()));
     if (GTrans) GTrans->GetCSH_DATAFromDB(id);
     if (invoiceDb && GTrans_Invoice) {
         GTrans_Invoice->SetLockLabel(frm ? frm->RzStatusPane2 : nullptr);

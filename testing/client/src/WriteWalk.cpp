@@ -282,6 +282,9 @@ const QStringList &walkedInTheMainSuite() {
         QStringLiteral("TManaUpgradePage::RzBitBtn11Click"),
         QStringLiteral("TPubDataSync::runSteps"),
         QStringLiteral("TPubDataSyncStore::writeDefaultTaxpayer"),
+        QStringLiteral("SaveLastLoginUser"),
+        QStringLiteral("upgradeInvoiceDatabase"),
+        QStringLiteral("upgradeTaxDatabase"),
     };
     return names;
 }
