@@ -464,7 +464,7 @@ const QStringList &notWalkedYet() {
         QStringLiteral("Tfm_TmpValue::SaveDB"), QStringLiteral("Tfrm_JSJDPrintSet::btn_SavePortClick"),
         QStringLiteral("advanceCounter"), QStringLiteral("alterInvoice"), QStringLiteral("bookRealLocally"),
         QStringLiteral("deleteInvoice"), QStringLiteral("drawKeys"), QStringLiteral("dropRecord"),
-        QStringLiteral("markBatchExported"), QStringLiteral("settleRealRequests"), 
+        QStringLiteral("settleRealRequests"), 
         QStringLiteral("voidIssuedInvoice"),
         QStringLiteral("writeFilePair"),
     };

@@ -30,6 +30,9 @@ QStringList driven();  // the settings' walk (its own fixture)
 namespace login_walk {
 QStringList driven();  // the login window's walks (their own fixture)
 }
+namespace online_walk {
+QStringList driven();  // the online filing's walk (its own fixture)
+}
 
 #ifndef QX_SECOND_LIBRARY
 namespace sync_walk {
@@ -120,7 +123,7 @@ TEST(MainWriteWalkTable, WalksTheOperationsItIsCountedFor) {
             walked.insert(name);
             EXPECT_TRUE(found.count(name)) << "not found in the sources: " << name.toStdString();
         }
-    for (const QString &name : export_walk::driven() + settings_walk::driven() + login_walk::driven()) {
+    for (const QString &name : export_walk::driven() + settings_walk::driven() + login_walk::driven() + online_walk::driven()) {
         walked.insert(name);
         EXPECT_TRUE(found.count(name)) << "not found in the sources: " << name.toStdString();
     }

@@ -282,6 +282,7 @@ const QStringList &walkedInTheMainSuite() {
         QStringLiteral("TManaUpgradePage::RzBitBtn11Click"),
         QStringLiteral("TPubDataSync::runSteps"),
         QStringLiteral("TPubDataSyncStore::writeDefaultTaxpayer"),
+        QStringLiteral("markBatchExported"),
         QStringLiteral("SaveLastLoginUser"),
         QStringLiteral("upgradeInvoiceDatabase"),
         QStringLiteral("upgradeTaxDatabase"),
