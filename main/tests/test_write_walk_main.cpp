@@ -138,6 +138,8 @@ TEST(MainWriteWalkTable, WalksTheOperationsItIsCountedFor) {
     // The second build has no synchronisation: its walk runs in the full build's suite.
     counted.removeAll(QStringLiteral("TPubDataSync::runSteps"));
     counted.removeAll(QStringLiteral("TPubDataSyncStore::writeDefaultTaxpayer"));
+    counted.removeAll(QStringLiteral("TPubDataSyncStore::useFirstRealSellList"));
+    counted.removeAll(QStringLiteral("drawKeys"));
 #endif
     EXPECT_EQ(walked, std::set<QString>(counted.begin(), counted.end()));
 }

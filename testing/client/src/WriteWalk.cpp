@@ -286,6 +286,8 @@ const QStringList &walkedInTheMainSuite() {
         QStringLiteral("SaveLastLoginUser"),
         QStringLiteral("upgradeInvoiceDatabase"),
         QStringLiteral("upgradeTaxDatabase"),
+        QStringLiteral("drawKeys"),
+        QStringLiteral("TPubDataSyncStore::useFirstRealSellList"),
     };
     return names;
 }
