@@ -19,6 +19,7 @@
 
 #include <QDir>
 #include <QLineEdit>
+#include <QComboBox>
 #include <QListWidget>
 #include <QSpinBox>
 #include <QPushButton>
@@ -424,6 +425,24 @@ const std::vector<Operation> &operations() {
              return [list] { list->DELIT_CLICK(); };
          },
          QString()},
+        {"RollPrinterSettings",
+         {QStringLiteral("form Tfrm_JSJDPrintSet"), QStringLiteral("Tfrm_JSJDPrintSet::btn_SavePortClick"),
+          QStringLiteral("TInvoiceCommonClass::SetSystemSetInfo")},
+         nullptr,
+         [](WriteWalk &w) {
+             auto form = std::make_shared<Tfrm_JSJDPrintSet>(nullptr, w.context());
+             form->PFormInit();
+             form->rb_TM_U220B->setChecked(true);
+             form->edt_Pos->setText(QStringLiteral("60"));
+             form->edt_Height->setText(QStringLiteral("127"));
+             form->cb_COM->setCurrentText(QStringLiteral("COM2"));
+             return [form] {
+                 // The black mark's job goes to a recorder, never to a printer of the machine.
+                 RecordingRawPrinter raw;
+                 form->btn_SavePortClick();
+             };
+         },
+         QStringLiteral("保存设置成功")},
         {"StubRecord",
          {QStringLiteral("form TFrm_InvoiceStubRecord_Parent")},
          [](WriteWalk &w) {
@@ -446,22 +465,20 @@ const QStringList &notWalkedYet() {
     static const QStringList names{
         // Forms with a save whose drivers are still to be written here.
         QStringLiteral("form TFrmYHSSB"), QStringLiteral("form TFrm_BBView"), QStringLiteral("form TFrm_DWTZB"), QStringLiteral("form TFrm_HZNSFZJG"),
-        QStringLiteral("form TFrm_Mana"), QStringLiteral("form TFrm_Prent"),
+        QStringLiteral("form TFrm_Prent"),
         QStringLiteral("form TFrm_SingleParent"), QStringLiteral("form Tfm_CSH_KPSJ_EditParent"),
         QStringLiteral("form Tfm_RealReg_HousesDetail"), QStringLiteral("form Tfm_TmpValue"),
-        QStringLiteral("form Tfrm_JSJDPrintSet"),
         // Code that opens a transaction, driven by a form not walked yet.
         QStringLiteral("ExtDataStore::deleteRecords"), QStringLiteral("ExtDataStore::replace"),
         QStringLiteral("RealExcelImport::storeRow"),
-        QStringLiteral("TCSH_KPSJ::ExeSQL"), QStringLiteral("TDM_DB::ExecSQLList"),
-        QStringLiteral("TFrm_XGMM::btnOKClick"),
+        QStringLiteral("TCSH_KPSJ::ExeSQL"),
         QStringLiteral("TInitFileImport::DelCSH_DATA"), QStringLiteral("TInitFileImport::GetCSH_DATA"),
         QStringLiteral("TInvoiceCommonClass::SetHLByMCT_Id"), QStringLiteral("TInvoiceCommonClass::SetHasInvoice"),
-        QStringLiteral("TInvoiceCommonClass::SetSystemSetInfo"), QStringLiteral("TInvoiceCommonClass::fGetKey_IDs"),
+        QStringLiteral("TInvoiceCommonClass::fGetKey_IDs"),
         QStringLiteral("TInvoiceCommonClass::saveRealtyCost"), QStringLiteral("TInvoice_DataInit_Ent::InvoiceAccountIn"),
         QStringLiteral("Tfm_InvoiceMakeOut_Real::sendKept"),
         QStringLiteral("Tfm_RealReg_HousesDetail::RzBitBtn2Click"), QStringLiteral("Tfm_RealReg_HousesDetail::btn_SelAllClick"),
-        QStringLiteral("Tfm_TmpValue::SaveDB"), QStringLiteral("Tfrm_JSJDPrintSet::btn_SavePortClick"),
+        QStringLiteral("Tfm_TmpValue::SaveDB"),
         QStringLiteral("advanceCounter"), QStringLiteral("alterInvoice"), QStringLiteral("bookRealLocally"),
         QStringLiteral("deleteInvoice"), QStringLiteral("dropRecord"),
         QStringLiteral("settleRealRequests"), 

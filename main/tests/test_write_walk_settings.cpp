@@ -10,7 +10,8 @@ namespace settings_walk {
 
 // The operations found in the sources that this walk goes through.
 QStringList driven() {
-    return {QStringLiteral("TManaSheetPage::saveTaxpayerRow"), QStringLiteral("TManaSheetPage::saveInvoiceSettings"),
+    return {QStringLiteral("form TFrm_Mana"), QStringLiteral("TManaSheetPage::saveTaxpayerRow"),
+            QStringLiteral("TManaSheetPage::saveInvoiceSettings"), QStringLiteral("TInvoiceCommonClass::SetSystemSetInfo"),
             QStringLiteral("TManaUpgradePage::RzBitBtn11Click")};
 }
 
