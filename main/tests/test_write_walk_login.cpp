@@ -107,6 +107,30 @@ TEST_F(LoginWriteWalk, TheLoginOfAnInvoiceOperator) {
                    [this] { closeAll(); }, [] {}, [this] { return content(); }, nullptr);
 }
 
+// A login whose taxpayer or operator cannot be read after the check goes on to the main window, as
+// the login always does, and says which context it could not read, with the cause.
+TEST_F(LoginWriteWalk, AContextTheLoginCannotReadIsSaid) {
+    invoiceCon.reset();
+    const qx::testing::StatementFailure cases[] = {
+        {"select RTP_ID,RTP_NAME,RTP_IDENTIFYID,IF_PURERATE", qx::testing::DatabaseFault::Locked,
+         "纳税人信息读取失败！\n原因：文件被其他程序占用"},
+        {"from U_RIGHT a, U_MENU b", qx::testing::DatabaseFault::Locked, "操作员权限读取失败！\n原因：文件被其他程序占用"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.statement);
+        freshWindowWithTaxpayer();
+        typeCredentials(QStringLiteral("001"), QStringLiteral("secret"));
+        dialogs.clear();
+        {
+            const qx::testing::DatabaseFault fault(c.kind, QString::fromLatin1(c.statement), 0);
+            login->RzBitBtn1Click();
+            EXPECT_EQ(fault.hits(), 1);
+        }
+        EXPECT_EQ(dialogs.messages(), QStringList{c.shown()});
+        EXPECT_TRUE(login->loggedIn());
+    }
+}
+
 // Choosing a taxpayer whose invoice database an earlier revision left opens and upgrades it: the
 // upgrade lands whole, or the database stays as it was and the choice says why.
 TEST_F(LoginWriteWalk, ChoosingATaxpayerUpgradesHisOlderInvoiceDatabase) {

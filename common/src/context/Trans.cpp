@@ -195,8 +195,11 @@ bool TTrans::GetCSH_DATAFromDB(const QString &taxpayerId) {
         } else if (RTPLEVYTYPE == QLatin1String("0")) {
             result = true;
         }
+    } catch (const db::Error &) {
+        // A context that could not be read is no loaded context: the caller says why.
+        throw;
     } catch (const std::exception &) {
-        // A database error ends the load silently with what was reached.
+        // Anything else ends the load with what was reached.
     }
     return result;
 }

@@ -340,7 +340,15 @@ void TfrmMain::completeLogin(const QString &user, const QString &id, bool invoic
     // taxpayer choice then offers the user recorded before).
     if (invoiceDb && !SaveLastLoginUser(user.trimmed()))
         ui::dialogs().showMessage(qx::withCause(QStringLiteral("登录用户记录失败！"), qx::lastWriteCause()));
-    if (GTrans) GTrans->GetCSH_DATAFromDB(id);
+    // The main window is shown whatever the loads answer; a context that could not be read is
+    // said with its cause (the invoice context keeps its own failure for the forms that use it).
+    if (GTrans) {
+        try {
+            GTrans->GetCSH_DATAFromDB(id);
+        } catch (const std::exception &e) {
+            ui::dialogs().showMessage(db::withCause(QStringLiteral("纳税人信息读取失败！"), e));
+        }
+    }
     if (invoiceDb && GTrans_Invoice) {
         GTrans_Invoice->SetLockLabel(frm ? frm->RzStatusPane2 : nullptr);
         GTrans_Invoice->LoadFromDB();
@@ -348,7 +356,8 @@ void TfrmMain::completeLogin(const QString &user, const QString &id, bool invoic
     if (invoiceDb && GUserRight) {
         try {
             GUserRight->GetUserRightFromDB(DM_DB->AC_Sys_Invoice(), user);
-        } catch (const std::exception &) {
+        } catch (const std::exception &e) {
+            ui::dialogs().showMessage(db::withCause(QStringLiteral("操作员权限读取失败！"), e));
         }
     }
     if (GTrans) GTrans->SetUserID(QStringLiteral("admin"));

@@ -95,7 +95,8 @@ public:
     void SetEnsureInfo(std::vector<TEnsure> v) { EnsureInfo = std::move(v); }
 
     // ---- loading from the main database
-    // Reloads the whole context for the taxpayer; see the loader for the answer's meaning.
+    // Reloads the whole context for the taxpayer; see the loader for the answer's meaning. A
+    // database that cannot be read raises db::Error.
     bool GetCSH_DATAFromDB(const QString &taxpayerId);
     // A lighter load of the identity and classification columns.
     bool fnbGetInitInfo(const QString &taxpayerId);
