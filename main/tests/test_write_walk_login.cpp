@@ -10,7 +10,9 @@
 #include "qx/testing/Faults.h"
 #include "qx/testing/WriteWalk.h"
 
+#include <QCoreApplication>
 #include <QSignalBlocker>
+#include <QTimer>
 
 namespace login_walk {
 
@@ -30,6 +32,14 @@ protected:
         addTaxpayer(kTaxpayer, QStringLiteral("二号发票企业"), QStringLiteral("pw2"));
         makeInvoiceDb(kTaxpayer);
         addOperator(kTaxpayer, QStringLiteral("001"), QStringLiteral("张三"), QStringLiteral("secret"), QStringLiteral("0"));
+    }
+
+    void TearDown() override {
+        // An opening that failed ended the application outside any event loop, which makes every
+        // later modal loop return at once: one run of the application's loop takes that back.
+        QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+        MainFixture::TearDown();
     }
 
     QString invoicePath() const { return qx::common::invoiceDbPath(qx::common::invoiceDbFileName(kTaxpayer)); }
@@ -129,6 +139,22 @@ TEST_F(LoginWriteWalk, AContextTheLoginCannotReadIsSaid) {
         EXPECT_EQ(dialogs.messages(), QStringList{c.shown()});
         EXPECT_TRUE(login->loggedIn());
     }
+}
+
+// The operator's name that cannot be read is said with its cause, never shown as an operator who
+// does not exist.
+TEST_F(LoginWriteWalk, AnOperatorNameThatCannotBeReadIsSaid) {
+    invoiceCon.reset();
+    freshWindowWithTaxpayer();
+    dialogs.clear();
+    {
+        const qx::testing::DatabaseFault locked(qx::testing::DatabaseFault::Locked,
+                                                QStringLiteral("select U_USERNAME from U_USER"), 0);
+        login->cxComboBox1Change();
+        EXPECT_EQ(locked.hits(), 1);
+    }
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("操作员信息读取失败！\n原因：文件被其他程序占用")});
+    EXPECT_TRUE(login->edt_UserName->text().isEmpty());
 }
 
 // Choosing a taxpayer whose invoice database an earlier revision left opens and upgrades it: the

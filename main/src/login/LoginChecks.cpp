@@ -114,8 +114,10 @@ OperatorName GetOperatorName(const QString &userId) {
         q.bind(QStringLiteral("U_USERID"), userId).open();
         if (q.eof()) return {};
         return {q.text(QStringLiteral("U_USERNAME")), true};
-    } catch (const std::exception &) {
-        return {};
+    } catch (const std::exception &e) {
+        OperatorName unread;
+        unread.failure = db::causeOf(e);
+        return unread;
     }
 }
 
@@ -125,7 +127,7 @@ OperatorName operatorDisplayName(const QString &userId, bool invoiceDb) {
         r = GetOperatorName(userId.trimmed());
     else if (userId.trimmed().toUpper() == QStringLiteral("ADMIN"))
         r = {QStringLiteral("系统管理员"), true};
-    if (!r.found) r.name = QStringLiteral("该操作员不存在");
+    if (!r.found && !r.failure) r.name = QStringLiteral("该操作员不存在");
     return r;
 }
 

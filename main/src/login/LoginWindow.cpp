@@ -317,6 +317,8 @@ void TfrmMain::cxComboBox1Change() {
 void TfrmMain::Edt_UserExit() {
     const OperatorName op = operatorDisplayName(Edt_User->text(), hasInvoiceDb(taxpayerId()));
     setOperatorName(op.name, op.found);
+    // An operator that cannot be read is said with the cause, never shown as one who does not exist.
+    if (op.failure) ui::dialogs().showMessage(qx::withCause(QStringLiteral("操作员信息读取失败！"), *op.failure));
     Edt_Pwd->setFocus();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The login decisions of the login window, without the window: each check shows its own refusal
 // (through the dialogs service) and answers whether the login may go on.
+#include "qx/WriteFailure.h"
+
 #include <QString>
 
 #include <optional>
@@ -47,16 +49,18 @@ bool SaveLastLoginUser(const QString &user);
 // opened or read, the cause left in qx::lastWriteCause().
 std::optional<QString> LoadLastLoginUser();
 
-// The name of an operator of the invoice database; found is false when there is no such operator
-// or the database cannot be read.
+// The name of an operator of the invoice database; found is false when there is no such operator,
+// and `failure` holds the cause when the database cannot be read (never taken for no operator).
 struct OperatorName {
     QString name;
     bool found = false;
+    std::optional<qx::WriteCause> failure;
 };
 OperatorName GetOperatorName(const QString &userId);
 
 // What the operator box shows for a user id: with an invoice database the operator's name, else
-// "系统管理员" for ADMIN; "该操作员不存在" (found false) otherwise.
+// "系统管理员" for ADMIN; "该操作员不存在" (found false) otherwise, nothing when the invoice
+// database cannot be read (`failure` set).
 OperatorName operatorDisplayName(const QString &userId, bool invoiceDb);
 
 }  // namespace qx::main
