@@ -125,6 +125,7 @@ TEST_F(LoginWriteWalk, AContextTheLoginCannotReadIsSaid) {
         {"select RTP_ID,RTP_NAME,RTP_IDENTIFYID,IF_PURERATE", qx::testing::DatabaseFault::Locked,
          "纳税人信息读取失败！\n原因：文件被其他程序占用"},
         {"from U_RIGHT a, U_MENU b", qx::testing::DatabaseFault::Locked, "操作员权限读取失败！\n原因：文件被其他程序占用"},
+        {"from ZN_TRADETYPE", qx::testing::DatabaseFault::Locked, "发票信息读取失败！\n原因：文件被其他程序占用"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.statement);

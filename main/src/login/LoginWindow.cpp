@@ -343,7 +343,7 @@ void TfrmMain::completeLogin(const QString &user, const QString &id, bool invoic
     if (invoiceDb && !SaveLastLoginUser(user.trimmed()))
         ui::dialogs().showMessage(qx::withCause(QStringLiteral("登录用户记录失败！"), qx::lastWriteCause()));
     // The main window is shown whatever the loads answer; a context that could not be read is
-    // said with its cause (the invoice context keeps its own failure for the forms that use it).
+    // said with its cause.
     if (GTrans) {
         try {
             GTrans->GetCSH_DATAFromDB(id);
@@ -354,6 +354,10 @@ void TfrmMain::completeLogin(const QString &user, const QString &id, bool invoic
     if (invoiceDb && GTrans_Invoice) {
         GTrans_Invoice->SetLockLabel(frm ? frm->RzStatusPane2 : nullptr);
         GTrans_Invoice->LoadFromDB();
+        // The forms that use the context read it again before they rely on it; the operator is
+        // told now that it could not be read.
+        if (GTrans_Invoice->LoadFailure)
+            ui::dialogs().showMessage(qx::withCause(QStringLiteral("发票信息读取失败！"), *GTrans_Invoice->LoadFailure));
     }
     if (invoiceDb && GUserRight) {
         try {
