@@ -858,9 +858,13 @@ void Tfm_InvoiceMakeOut_Real::PRefresh() {
     clearCell();
     QString message;
     if (prevCheck(InvoiceTrans, message)) {
-        RefreshFailed = false;
-        PsetFormInit();
-        return;
+        try {
+            PsetFormInit();
+            RefreshFailed = false;
+            return;
+        } catch (const std::exception &e) {
+            message = db::failureText(e, QStringLiteral("数据库异常错误！"));
+        }
     }
     // A form that is not modal cannot close by its modal result: 开票 stays disabled so that the
     // number still shown cannot be issued.

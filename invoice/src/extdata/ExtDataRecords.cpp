@@ -742,7 +742,7 @@ void Tfm_CSH_KPSJ_ListKJ::btn_MKOUTClick() {
     auto *form = new Tfm_CSH_KPSJ_MAKEOUT(this, InvoiceTrans, UserRight);
     form->KpsjFileCode = key;
     form->ModelType = model;
-    form->PsetFormInit();
+    if (!Tfm_InvoiceMakeOutParent::prepared(form)) return;
     form->SetCellReadOnly(InvoiceTrans->IfLockInvoiceMakeout_WBZL);
     form->SetDefaultTTAndITName(kind, model, ExtDataStore::settleCount(InvoiceTrans->Connection(), key));
     const int result = ExecModalForm(form, &form->ModalResult);

@@ -252,6 +252,17 @@ void Tfm_InvoiceMakeOutParent::DropCellChange(int col, int row) {
 void Tfm_InvoiceMakeOutParent::PsetListValue() {}
 void Tfm_InvoiceMakeOutParent::PsetFormInit() {}
 
+bool Tfm_InvoiceMakeOutParent::prepared(Tfm_InvoiceMakeOutParent *form) {
+    try {
+        form->PsetFormInit();
+        return true;
+    } catch (const std::exception &e) {
+        delete form;
+        ui::dialogs().warn(db::failureText(e, QStringLiteral("数据库异常错误！")));
+        return false;
+    }
+}
+
 // ---------------------------------------------------------------- shared members
 
 void Tfm_InvoiceMakeOutParent::PcellInit_GLOB() {

@@ -194,10 +194,18 @@ bool TFrm_InvoiceStubRecord_Parent::CellInit(const QString &templateCode, int mo
         ui::dialogs().warn(QStringLiteral("模板类型为【") + templateCode + QStringLiteral("】的发票不能进行存根联补录！"));
         return false;
     }
-    Entry1 = GetSelectInvoiceCell_01(templateCode, mode, invoiceType);
-    Entry2 = GetSelectInvoiceCell_02(templateCode, mode, invoiceType);
-    Entry1->CellInit();
-    Entry2->CellInit();
+    try {
+        Entry1 = GetSelectInvoiceCell_01(templateCode, mode, invoiceType);
+        Entry2 = GetSelectInvoiceCell_02(templateCode, mode, invoiceType);
+        Entry1->CellInit();
+        Entry2->CellInit();
+    } catch (const db::Error &e) {
+        // The template's file name could not be read: no sheet is offered for entry.
+        Entry1.reset();
+        Entry2.reset();
+        ui::dialogs().warn(db::withCause(QStringLiteral("数据库异常错误！"), e));
+        return false;
+    }
     return true;
 }
 

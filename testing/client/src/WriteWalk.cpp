@@ -36,7 +36,8 @@ std::set<QString> discoverWritingOperations(const QString &sourceRoot) {
     // before its parameter list, with its class, is the operation's name.
     static const QRegularExpression definition(QStringLiteral(
         R"(^(?![\s#/}]|namespace\b|using\b|class\b|struct\b|template\b|return\b|static_assert\b)[^;=]*?\b((?:\w+::)*~?\w+)\s*\([^;]*$)"));
-    static const QRegularExpression transaction(QStringLiteral(R"(\bTransaction\s+\w+\s*[({])"));
+    // A transaction over one database or over two (JointTransaction).
+    static const QRegularExpression transaction(QStringLiteral(R"(\b(?:Joint)?Transaction\s+\w+\s*[({])"));
     static const QRegularExpression offersSave(QStringLiteral(R"(\bofferSave\s*\()"));
     std::set<QString> found;
     QDirIterator it(sourceRoot, {QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
