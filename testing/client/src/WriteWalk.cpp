@@ -387,6 +387,16 @@ const QStringList &walkedInTheMainSuite() {
         QStringLiteral("TManaUpgradePage::RzBitBtn11Click"),
         QStringLiteral("TPubDataSync::runSteps"),
         QStringLiteral("TPubDataSyncStore::writeDefaultTaxpayer"),
+        QStringLiteral("TFrm_XGMM::btnOKClick"),
+        QStringLiteral("TDM_DB::ExecSQLList"),
+        QStringLiteral("markBatchExported"),
+        QStringLiteral("SaveLastLoginUser"),
+        QStringLiteral("upgradeInvoiceDatabase"),
+        QStringLiteral("upgradeTaxDatabase"),
+        QStringLiteral("drawKeys"),
+        QStringLiteral("TPubDataSyncStore::useFirstRealSellList"),
+        QStringLiteral("form TFrm_Mana"),
+        QStringLiteral("TInvoiceCommonClass::SetSystemSetInfo"),
         QStringLiteral("writeLineFiles"),
     };
     return names;
