@@ -25,6 +25,7 @@
 
 #include <QDir>
 #include <QLineEdit>
+#include <QComboBox>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -688,6 +689,24 @@ const std::vector<Operation> &operations() {
              return [list] { list->DELIT_CLICK(); };
          },
          QString()},
+        {"RollPrinterSettings",
+         {QStringLiteral("form Tfrm_JSJDPrintSet"), QStringLiteral("Tfrm_JSJDPrintSet::btn_SavePortClick"),
+          QStringLiteral("TInvoiceCommonClass::SetSystemSetInfo")},
+         nullptr,
+         [](WriteWalk &w) {
+             auto form = std::make_shared<Tfrm_JSJDPrintSet>(nullptr, w.context());
+             form->PFormInit();
+             form->rb_TM_U220B->setChecked(true);
+             form->edt_Pos->setText(QStringLiteral("60"));
+             form->edt_Height->setText(QStringLiteral("127"));
+             form->cb_COM->setCurrentText(QStringLiteral("COM2"));
+             return [form] {
+                 // The black mark's job goes to a recorder, never to a printer of the machine.
+                 RecordingRawPrinter raw;
+                 form->btn_SavePortClick();
+             };
+         },
+         QStringLiteral("保存设置成功")},
         {"StubRecord",
          {QStringLiteral("form TFrm_InvoiceStubRecord_Parent")},
          [](WriteWalk &w) {
@@ -728,19 +747,8 @@ const std::vector<Operation> &operations() {
 }
 
 const QStringList &notWalkedYet() {
-    static const QStringList names{
-        // Forms with a save whose drivers are still to be written here.
-        QStringLiteral("form TFrm_Mana"),
-        QStringLiteral("form Tfrm_JSJDPrintSet"),
-        // Code that opens a transaction, driven by a form not walked yet.
-        QStringLiteral("SaveLastLoginUser"), QStringLiteral("TDM_DB::ExecSQLList"),
-        QStringLiteral("TFrm_XGMM::btnOKClick"),
-        QStringLiteral("TInvoiceCommonClass::SetSystemSetInfo"),
-        QStringLiteral("TPubDataSyncStore::useFirstRealSellList"),
-        QStringLiteral("Tfrm_JSJDPrintSet::btn_SavePortClick"),
-        QStringLiteral("markBatchExported"),
-        QStringLiteral("upgradeInvoiceDatabase"), QStringLiteral("upgradeTaxDatabase"),
-    };
+    // Every operation found in the sources is walked now; a new one is named here until it is.
+    static const QStringList names{};
     return names;
 }
 

@@ -390,8 +390,17 @@ const QStringList &walkedInTheMainSuite() {
         QStringLiteral("advanceCounter"),
         QStringLiteral("TInitFileImport::GetCSH_DATA"),
         QStringLiteral("TInvoice_DataInit_Ent::InvoiceAccountIn"),
-        QStringLiteral("drawKeys"),
         QStringLiteral("TInitFileImport::DelCSH_DATA"),
+        QStringLiteral("TFrm_XGMM::btnOKClick"),
+        QStringLiteral("TDM_DB::ExecSQLList"),
+        QStringLiteral("markBatchExported"),
+        QStringLiteral("SaveLastLoginUser"),
+        QStringLiteral("upgradeInvoiceDatabase"),
+        QStringLiteral("upgradeTaxDatabase"),
+        QStringLiteral("drawKeys"),
+        QStringLiteral("TPubDataSyncStore::useFirstRealSellList"),
+        QStringLiteral("form TFrm_Mana"),
+        QStringLiteral("TInvoiceCommonClass::SetSystemSetInfo"),
         QStringLiteral("writeLineFiles"),
     };
     return names;
