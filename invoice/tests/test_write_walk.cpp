@@ -434,10 +434,7 @@ const std::vector<Operation> &operations() {
              };
          },
          QStringLiteral("开票成功！"),
-         {{QStringLiteral("加载数据模板错误【-1】"),
-           "the issue form takes a template file name that could not be read for an empty one (the opening of "
-           "templates is mended on its own)"},
-          {QStringLiteral("行业分类不能为空！"),
+         {{QStringLiteral("行业分类不能为空！"),
            "the default trade and its cell's position answer empty for a read that failed (the invoice services' "
            "shared look-up helpers are mended on their own)"},
           {QStringLiteral("项目分类不能为空！"), "the same for the default item class"},
