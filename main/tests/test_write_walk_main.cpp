@@ -150,7 +150,7 @@ TEST(MainWriteWalkTable, WalksTheOperationsItIsCountedFor) {
     counted.removeAll(QStringLiteral("TPubDataSync::runSteps"));
     counted.removeAll(QStringLiteral("TPubDataSyncStore::writeDefaultTaxpayer"));
     counted.removeAll(QStringLiteral("TPubDataSyncStore::useFirstRealSellList"));
-    counted.removeAll(QStringLiteral("drawKeys"));
+    // drawKeys stays: the package import draws its ranges' keys in both builds.
 #endif
     EXPECT_EQ(walked, std::set<QString>(counted.begin(), counted.end()));
 }
