@@ -139,6 +139,8 @@ TEST_F(StubFlowTest, AVoidedReversalsSourceThatCannotBeReadStopsTheSave) {
          failed, stored, save},
         {QStringLiteral("source invoice's kind"), DatabaseFault::Locked,
          QStringLiteral("select ZBI_INVOICECODE from CN_UPINVOICEINFO"), failed, stored, save},
+        {QStringLiteral("time of the last issue"), DatabaseFault::Locked, QStringLiteral("select CST_DATE from CN_SYSPARAM"),
+         failed, stored, save},
     };
     for (const auto &r : rows) qx::testing::expectStopsWithCause(r);
 }
@@ -188,6 +190,19 @@ TEST_F(StubFlowTest, InvoicesToReverseThatCannotBeReadAreSaid) {
             return dialogs.messages();
         }};
     qx::testing::expectStopsWithCause(reversedBefore);
+    // The reversal's sheets whose choices (the trade classes) cannot be read open no form.
+    listing();
+    query->tsGrid1->item(0, 0)->setCheckState(Qt::Checked);
+    const qx::testing::FailedRead classes{
+        QStringLiteral("trade classes"), DatabaseFault::Locked, QStringLiteral("w.MODEL_TYPE=:MODEL order by w.rowid"),
+        QStringLiteral("数据库异常"), nullptr, [&] {
+            dialogs.clear();
+            TFrm_OffsetInvoiceStubRecord *f = query->btn_OffsetClick();
+            if (f) forms << f;
+            EXPECT_EQ(f, nullptr);
+            return dialogs.messages();
+        }};
+    qx::testing::expectStopsWithCause(classes);
 }
 
 TEST_F(StubFlowTest, VoidOfANormalInvoiceChecksTheTemplatesSignedCells) {

@@ -66,7 +66,10 @@ void registerForms(common::FormCatalogue &catalogue) {
         form->ProjectIndexId = pick.project.RRIR_INDEXID;
         form->SubId = pick.project.RRIR_SUBID;
         form->SubName = pick.project.RRIR_SUBNAME;
-        form->PsetFormInit();
+        if (!invoice::Tfm_InvoiceMakeOutParent::sheetStep([&] { form->PsetFormInit(); })) {
+            delete form;
+            return nullptr;
+        }
         return form;
     });
     // The void and reprint lists open without a check; the panel shows them.

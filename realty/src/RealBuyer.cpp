@@ -212,8 +212,7 @@ Tfm_RealReg_HousesDetail::Tfm_RealReg_HousesDetail(QWidget *owner, common::TInvo
         Tfm_TmpValue entry(nullptr, InvoiceTrans, UserRight);
         entry.HouseId = HouseId;
         entry.ProjectId = edt_RRIRID->text();
-        entry.SetformInit();
-        entry.exec();
+        if (entry.SetformInit()) entry.exec();
     };
 
     connect(cmb_RRIRHBUYERTYPE, &QComboBox::currentIndexChanged, this, [this] { cmb_RRIRHBUYERTYPEChange(); });
@@ -233,34 +232,31 @@ Tfm_RealReg_HousesDetail::Tfm_RealReg_HousesDetail(QWidget *owner, common::TInvo
     });
 }
 
-void Tfm_RealReg_HousesDetail::InitForm() {
-    cmb_RRIRHBUYERTYPE->clear();
-    cmb_RRIRHBUYERTYPE->addItems(TInvoiceCommonClass::GetAllDictNameByType(kBuyerType));
-    cmb_RRIRHBUYERTYPE->setCurrentIndex(-1);
-    cmb_RRIRHOLDINVOICEFLAG->clear();
-    cmb_RRIRHOLDINVOICEFLAG->addItems(TInvoiceCommonClass::GetAllDictNameByType(kOldFlag));
-    cmb_RRIRHOLDINVOICEFLAG->setCurrentIndex(-1);
-    GetMainInfo();
-    if (Mode != QLatin1String("1")) {
-        pnl_OldInvoice->hide();
-        btn_SelAll->show();
-        return;
-    }
-    pnl_OldInvoice->show();
-    btn_SelAll->hide();
-    for (QLineEdit *e : {edt_RRIRHCONTRACTNO, edt_RRIRHBUYERNAME, edt_RRIRHBUYERCERTNO, edt_RRIRHTOTALPRICE})
-        setReadOnlyLook(e, true);
-    for (QComboBox *b : {cmb_RRIRHBUYERTYPE, cmb_RRIRHBUYERCERTTYPE, cmb_RRIRHOLDINVOICEFLAG}) b->setEnabled(false);
-    GetSubInfo();
+bool Tfm_RealReg_HousesDetail::InitForm() {
+    return common::sayingFailure(QStringLiteral("读取房屋信息失败！"), [this] {
+        cmb_RRIRHBUYERTYPE->clear();
+        cmb_RRIRHBUYERTYPE->addItems(TInvoiceCommonClass::GetAllDictNameByType(kBuyerType));
+        cmb_RRIRHBUYERTYPE->setCurrentIndex(-1);
+        cmb_RRIRHOLDINVOICEFLAG->clear();
+        cmb_RRIRHOLDINVOICEFLAG->addItems(TInvoiceCommonClass::GetAllDictNameByType(kOldFlag));
+        cmb_RRIRHOLDINVOICEFLAG->setCurrentIndex(-1);
+        GetMainInfo();
+        if (Mode != QLatin1String("1")) {
+            pnl_OldInvoice->hide();
+            btn_SelAll->show();
+            return;
+        }
+        pnl_OldInvoice->show();
+        btn_SelAll->hide();
+        for (QLineEdit *e : {edt_RRIRHCONTRACTNO, edt_RRIRHBUYERNAME, edt_RRIRHBUYERCERTNO, edt_RRIRHTOTALPRICE})
+            setReadOnlyLook(e, true);
+        for (QComboBox *b : {cmb_RRIRHBUYERTYPE, cmb_RRIRHBUYERCERTTYPE, cmb_RRIRHOLDINVOICEFLAG}) b->setEnabled(false);
+        GetSubInfo();
+    });
 }
 
 void Tfm_RealReg_HousesDetail::GetMainInfo() {
-    std::optional<H> h;
-    try {
-        h = TRealHouseStore(InvoiceTrans->Connection()).house(HouseId);
-    } catch (const db::Error &) {
-        return;
-    }
+    const std::optional<H> h = TRealHouseStore(InvoiceTrans->Connection()).house(HouseId);
     if (!h) return;
     edt_RRIRID->setText(h->RRIR_ID);
     edt_RRIRNAME->setText(h->RRIR_NAME);
@@ -324,13 +320,13 @@ common::Rec_UPDATE_HOUSES Tfm_RealReg_HousesDetail::buyerOfForm() const {
     return b;
 }
 
-bool Tfm_RealReg_HousesDetail::SendA104() {
+bool Tfm_RealReg_HousesDetail::SendA104(const common::Rec_UPDATE_HOUSES &buyer) {
     auto &dlg = ui::dialogs();
     try {
         std::unique_ptr<common::BaseReport> report = common::T_ReportFactory::GetReport(QStringLiteral("A104"), InvoiceTrans);
         auto *request = dynamic_cast<common::TReport_A104 *>(report.get());
         if (!request) return false;
-        request->RequestList().Add(buyerOfForm());
+        request->RequestList().Add(buyer);
         if (!common::TRealtyStore::Exchange(*request)) return false;
         const common::THouseResult *first = request->Answer()->ResultList().Item<common::THouseResult>(0);
         if (!first) return false;
@@ -339,8 +335,8 @@ bool Tfm_RealReg_HousesDetail::SendA104() {
             return false;
         }
         return true;
-    } catch (const std::exception &) {
-        dlg.showMessage(QStringLiteral("发送报文异常"));
+    } catch (const std::exception &e) {
+        dlg.showMessage(db::withCause(QStringLiteral("发送报文异常"), e));
         return false;
     }
 }
@@ -384,14 +380,17 @@ bool Tfm_RealReg_HousesDetail::btn_SelAllClick() {
         btn_SelAll->setEnabled(true);
         return false;
     }
-    if (!SendA104()) {
+    // The codes of the chosen names are read once, before the bureau hears of the buyer: a code
+    // that cannot be read sends nothing.
+    common::Rec_UPDATE_HOUSES buyer;
+    if (!common::sayingFailure(QStringLiteral("保存购房人异常!"), [&] { buyer = buyerOfForm(); }) || !SendA104(buyer)) {
         btn_SelAll->setEnabled(true);
         return false;
     }
     bool kept = false;
     try {
         db::Transaction t(InvoiceTrans->Connection());
-        TRealHouseStore(InvoiceTrans->Connection()).saveBuyer(buyerOfForm());
+        TRealHouseStore(InvoiceTrans->Connection()).saveBuyer(buyer);
         TInvoiceCommonClass::SetHouseInfo(HouseId);
         t.commit();
         CidCode = InvoiceTrans->INVOICE_DOT;

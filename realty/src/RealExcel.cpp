@@ -528,7 +528,14 @@ int RealExcelImport::run(const QString &path) {
     BuyerWorkbookLayout layout;
     const int firstRow = BuyerWorkbookLayout::load(BuyerWorkbookLayout::defaultPath(), layout) ? layout.firstRow : 3;
     const QString point = trans_ ? trans_->INVOICE_DOT.trimmed() : QString();
-    const BuyerCodes codes = BuyerCodes::fromDictionaries();
+    // The codes the rows are checked against: unread, nothing is imported.
+    BuyerCodes codes;
+    try {
+        codes = BuyerCodes::fromDictionaries();
+    } catch (const db::Error &e) {
+        ui::dialogs().warn(db::withCause(excelText("读取代码表失败，不能导入！"), e));
+        return 0;
+    }
     int stored = 0;
     for (int row = firstRow; row <= sheet.rows; ++row) {
         const BuyerRow r = BuyerRow::read(sheet, row);

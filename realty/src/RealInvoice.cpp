@@ -858,8 +858,9 @@ void Tfm_InvoiceMakeOut_Real::PRefresh() {
     clearCell();
     QString message;
     if (prevCheck(InvoiceTrans, message)) {
-        RefreshFailed = false;
-        PsetFormInit();
+        // A sheet that cannot be set up again (its lists unread) keeps 开票 disabled as well.
+        RefreshFailed = !sheetStep([this] { PsetFormInit(); });
+        if (RefreshFailed) updateButtons();
         return;
     }
     // A form that is not modal cannot close by its modal result: 开票 stays disabled so that the

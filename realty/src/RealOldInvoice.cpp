@@ -47,8 +47,12 @@ Tfm_TmpValue::Tfm_TmpValue(QWidget *owner, common::TInvoiceTrans *invoiceTrans, 
     connect(btn_cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void Tfm_TmpValue::SetformInit() {
-    Codes = TInvoiceCommonClass::GetAllDictIdByType(QStringLiteral("dict_invoiceCode"));
+bool Tfm_TmpValue::SetformInit() {
+    // Without the invoice codes to choose from nothing can be entered.
+    if (!common::sayingFailure(QStringLiteral("读取发票代码失败！"), [this] {
+            Codes = TInvoiceCommonClass::GetAllDictIdByType(QStringLiteral("dict_invoiceCode"));
+        }))
+        return false;
     tgBB->setRowCount(Rows);
     for (int r = 0; r < Rows; ++r) {
         auto *box = new QComboBox(tgBB);
@@ -57,6 +61,7 @@ void Tfm_TmpValue::SetformInit() {
         tgBB->setCellWidget(r, 0, box);
         tgBB->setItem(r, 1, new QTableWidgetItem);
     }
+    return true;
 }
 
 void Tfm_TmpValue::setEntry(int row, const QString &code, const QString &number) {

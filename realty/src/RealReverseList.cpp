@@ -124,7 +124,10 @@ template <class Form>
 int runInvoiceForm(Form *form, const std::vector<common::TCN_UPINVOICEINFO> &chosen, const QString &templateNo) {
     form->SourceInvoices = chosen;
     form->ModelType = templateNo;
-    form->PsetFormInit();
+    if (!invoice::Tfm_InvoiceMakeOutParent::sheetStep([&] { form->PsetFormInit(); })) {
+        delete form;
+        return invoice::mrNone;
+    }
     return invoice::ExecModalForm(form, &form->ModalResult);
 }
 }  // namespace

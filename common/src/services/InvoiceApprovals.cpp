@@ -67,12 +67,12 @@ int TInvoiceCommonClass::CheckInvoiceEnabled(const QString &, const QString &inv
 // ---------------------------------------------------------------- issued invoices
 
 int TInvoiceCommonClass::IsInvoiceChageOff(const QString &invoiceCode, const QString &number, db::Connection &conn) {
-    const qint64 n = countOf(conn,
-                             QStringLiteral("select count(*) from CN_UPINVOICEINFO where CUL_INVOICETYPE='1' and "
-                                            "CUL_SOURINVOICECODE=:CODE and CUL_SOURSTARTNUM=:NUMBER"),
-                             {{QStringLiteral("CODE"), invoiceCode}, {QStringLiteral("NUMBER"), number}}, -1);
-    if (n < 0) return 2;
-    return n > 0 ? 1 : 0;
+    return countOf(conn,
+                   QStringLiteral("select count(*) from CN_UPINVOICEINFO where CUL_INVOICETYPE='1' and "
+                                  "CUL_SOURINVOICECODE=:CODE and CUL_SOURSTARTNUM=:NUMBER"),
+                   {{QStringLiteral("CODE"), invoiceCode}, {QStringLiteral("NUMBER"), number}}) > 0
+               ? 1
+               : 0;
 }
 
 QString TInvoiceCommonClass::getUsedInvoicePFBH(const QString &invoiceCode, const QString &number) {
@@ -102,11 +102,10 @@ int TInvoiceCommonClass::GetCurMonthCount(db::Connection &conn) {
 }
 
 int TInvoiceCommonClass::GetJsCount_WBZL(const QString &fileCode) {
-    return onInvoice(0, [&](db::Connection &c) {
-        return static_cast<int>(countOf(
-            c, QStringLiteral("select count(*) from CN_INVOICEINFOMODEINFO_ITEM where CIMI_FILECODE=:KEY"),
-            {{QStringLiteral("KEY"), fileCode}}));
-    });
+    db::Connection &c = invoiceConnection();
+    return static_cast<int>(countOf(
+        c, QStringLiteral("select count(*) from CN_INVOICEINFOMODEINFO_ITEM where CIMI_FILECODE=:KEY"),
+        {{QStringLiteral("KEY"), fileCode}}));
 }
 
 namespace {

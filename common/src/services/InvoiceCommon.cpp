@@ -164,14 +164,10 @@ QStringList TInvoiceCommonClass::fGetKey_IDs(db::Connection &conn, const QString
 }
 
 QDateTime TInvoiceCommonClass::fGetLastEditTime(db::Connection &conn, const QString &name) {
-    try {
-        db::Query q(conn, QStringLiteral("select CST_DATE from CN_SYSPARAM where CST_NAME=:NAME"));
-        q.bind(QStringLiteral("NAME"), name).open();
-        if (q.eof()) return {};
-        return StrToDateTimeX(q.text(QStringLiteral("CST_DATE")));
-    } catch (const db::Error &) {
-        return {};
-    }
+    db::Query q(conn, QStringLiteral("select CST_DATE from CN_SYSPARAM where CST_NAME=:NAME"));
+    q.bind(QStringLiteral("NAME"), name).open();
+    if (q.eof()) return {};
+    return StrToDateTimeX(q.text(QStringLiteral("CST_DATE")));
 }
 
 int TInvoiceCommonClass::GetClientLOCKINVOICE(db::Connection &conn, std::unique_ptr<R_LOCKINVOICE> &rec) {

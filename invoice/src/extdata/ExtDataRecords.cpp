@@ -396,6 +396,8 @@ void Tfm_CSH_KPSJ_ListParent::RefreshList(const QString &payName, const QString 
             for (int c = 0; c < cols.size(); ++c) tgBB->setItem(r, c + 2, ui::readOnlyItem(shown(conn, *q, cols[c])));
         }
     } catch (const db::Error &e) {
+        // Nothing is listed rather than a part of the records.
+        tgBB->setRowCount(0);
         ui::dialogs().showMessage(db::withCause(QStringLiteral("查询失败！"), e));
     }
 }
@@ -460,7 +462,7 @@ void Tfm_CSH_KPSJ_MGR::btn_editClick() {
     {
         Tfm_CSH_KPSJ_Edit edit(this);
         edit.EditFileCode = keyOf(ticked.first());
-        edit.SetFormInit();
+        if (!edit.SetFormInit()) return;
         if (edit.exec() == QDialog::Accepted) ui::dialogs().warn(QStringLiteral("修改成功！"));
     }
     btn_QryClick();
@@ -531,7 +533,7 @@ void Tfm_CSH_KPSJ_EditParent::setCell(QTableWidget *grid, int row, int col, cons
     else grid->setItem(row, col - 1, new QTableWidgetItem(text));
 }
 
-void Tfm_CSH_KPSJ_EditParent::SetFormInit() {
+bool Tfm_CSH_KPSJ_EditParent::SetFormInit() {
     guard_ = true;
     tgBB->setRowCount(0);
     tgBB->setRowCount(1);
@@ -548,13 +550,19 @@ void Tfm_CSH_KPSJ_EditParent::SetFormInit() {
         }
         fillItems(tgJSXM, *store.items(EditFileCode), true, true);
         fillItems(tgDDXM, *store.repItems(EditFileCode), false, true);
-    } catch (const db::Error &) {
+    } catch (const db::Error &e) {
+        // A record read only in part is never offered for a change: its save would replace the
+        // stored record with the part.
+        guard_ = false;
+        ui::dialogs().warn(db::withCause(QStringLiteral("读取外部资料失败！"), e));
+        return false;
     }
     for (QTableWidget *g : {tgJSXM, tgDDXM})
         if (g->rowCount() < MinItemRows) g->setRowCount(MinItemRows);
     InitDropStr();
     guard_ = false;
     ui::unsavedInputOf(this).saved();
+    return true;
 }
 
 void Tfm_CSH_KPSJ_EditParent::InitDropStr() {
@@ -565,7 +573,11 @@ void Tfm_CSH_KPSJ_EditParent::InitDropStr() {
         ExtDataStore store(conn);
         CurrencyNames << store.foreignCurrencyNames();
         PayTypeNames << store.payTypeNames();
-    } catch (const db::Error &) {
+    } catch (const db::Error &e) {
+        // The window goes on with empty choices, never with a part of them, and says why once.
+        CurrencyNames = QStringList{QString()};
+        PayTypeNames = QStringList{QString()};
+        ui::dialogs().warn(db::withCause(QStringLiteral("读取币种和付款方式失败！"), e));
     }
     for (int col : {20, 21}) {
         const QString current = cell(tgBB, 0, col);
@@ -658,8 +670,6 @@ bool Tfm_CSH_KPSJ_EditParent::saveAndClose() {
     QStringList main;
     const QStringList &cols = ExtDataStore::mainColumns();
     for (int c = 0; c < cols.size(); ++c) main << cell(tgBB, 0, c + 3);
-    main[17] = TInvoiceCommonClass::GetMCT_ID(main[17], conn);
-    main[18] = TInvoiceCommonClass::GetPayTypeIdByName(main[18]);
     const QDate arrival = QDate::fromString(main[5].trimmed(), QStringLiteral("yyyy-M-d"));
     if (arrival.isValid()) main[5] = arrival.toString(QStringLiteral("yyyy-MM-dd"));
     std::vector<ExtItem> settle, collected;
@@ -671,6 +681,8 @@ bool Tfm_CSH_KPSJ_EditParent::saveAndClose() {
         if (!cell(tgDDXM, r, 2).isEmpty())
             collected.push_back({cell(tgDDXM, r, 2), cell(tgDDXM, r, 3), cell(tgDDXM, r, 4), cell(tgDDXM, r, 5), {}, {}, {}});
     try {
+        main[17] = TInvoiceCommonClass::GetMCT_ID(main[17], conn);
+        main[18] = TInvoiceCommonClass::GetPayTypeIdByName(main[18]);
         ExtDataStore(conn).replace(EditFileCode, main, settle, collected, TInvoiceCommonClass::now());
         ui::unsavedInputOf(this).saved();
         accept();
@@ -742,9 +754,14 @@ void Tfm_CSH_KPSJ_ListKJ::btn_MKOUTClick() {
     auto *form = new Tfm_CSH_KPSJ_MAKEOUT(this, InvoiceTrans, UserRight);
     form->KpsjFileCode = key;
     form->ModelType = model;
-    form->PsetFormInit();
-    form->SetCellReadOnly(InvoiceTrans->IfLockInvoiceMakeout_WBZL);
-    form->SetDefaultTTAndITName(kind, model, ExtDataStore::settleCount(InvoiceTrans->Connection(), key));
+    if (!Tfm_InvoiceMakeOutParent::sheetStep([&] {
+            form->PsetFormInit();
+            form->SetCellReadOnly(InvoiceTrans->IfLockInvoiceMakeout_WBZL);
+            form->SetDefaultTTAndITName(kind, model, ExtDataStore::settleCount(InvoiceTrans->Connection(), key));
+        })) {
+        delete form;
+        return;
+    }
     const int result = ExecModalForm(form, &form->ModalResult);
     if (result == mrOk) {
         // The invoice is stored by now; the record is marked after it. A failed mark is said

@@ -315,7 +315,14 @@ InvoiceQueryCriteria TFrm_IssuedInvoice_Query::criteria() const {
 
 namespace {
 
-// Runs a report into a fresh template; the query button stays disabled while it runs.
+// The criteria of a query form; false (after saying why) when an operator it names cannot be
+// looked up.
+bool criteriaOf(const std::function<InvoiceQueryCriteria()> &read, InvoiceQueryCriteria &c) {
+    return common::sayingFailure(QStringLiteral("数据库异常错误！"), [&] { c = read(); });
+}
+
+// Runs a report into a fresh template; the query button stays disabled while it runs. A report
+// that cannot be read whole shows nothing of it.
 void runReport(TFrm_InvoiceQuery_Parent &form, InvoiceReport::Kind kind, const InvoiceQueryCriteria &c,
                const QString &dotName) {
     if (!form.CheckInput()) return;
@@ -332,6 +339,7 @@ void runReport(TFrm_InvoiceQuery_Parent &form, InvoiceReport::Kind kind, const I
             form.Cell_BB->MoveToCell(1, 1);
         }
     } catch (const db::Error &e) {
+        form.reopen();
         ui::dialogs().warn(db::withCause(QStringLiteral("数据库异常错误！"), e));
     }
     form.RzB_Query->setEnabled(true);
@@ -348,7 +356,10 @@ void exportText(TFrm_InvoiceQuery_Parent &form, const QStringList &lines) {
 
 }  // namespace
 
-void TFrm_IssuedInvoice_Query::RzB_QueryClick() { runReport(*this, InvoiceReport::Issued, criteria(), InvoiceDotName); }
+void TFrm_IssuedInvoice_Query::RzB_QueryClick() {
+    InvoiceQueryCriteria c;
+    if (criteriaOf([this] { return criteria(); }, c)) runReport(*this, InvoiceReport::Issued, c, InvoiceDotName);
+}
 
 void TFrm_IssuedInvoice_Query::RzBitBtn1Click() {
     exportText(*this, InvoiceReport(InvoiceReport::Issued, invoiceDb()).textLines(*Cell_BB));
@@ -375,7 +386,8 @@ InvoiceQueryCriteria TFrm_DeductionInvoice_Query::criteria() const {
 }
 
 void TFrm_DeductionInvoice_Query::RzB_QueryClick() {
-    const InvoiceQueryCriteria c = criteria();
+    InvoiceQueryCriteria c;
+    if (!criteriaOf([this] { return criteria(); }, c)) return;
     // An amount needs its comparison (and must be an amount).
     if (!c.amount.isEmpty()) {
         bool ok = false;
@@ -401,7 +413,15 @@ TFrm_UsedInvoice_Query::TFrm_UsedInvoice_Query(QWidget *owner) : TFrm_InvoiceQue
 void TFrm_UsedInvoice_Query::RzB_QueryClick() {
     RzB_Query->setEnabled(false);
     if (reopen()) {
-        NextRow = UsedInvoiceReport(invoiceDb()).run(*Cell_BB, dt_QueryMonth->date(), edt_FPDM->text(), cbb_LX->currentIndex());
+        try {
+            NextRow = UsedInvoiceReport(invoiceDb()).run(*Cell_BB, dt_QueryMonth->date(), edt_FPDM->text(),
+                                                         cbb_LX->currentIndex());
+        } catch (const db::Error &e) {
+            // Nothing of a report that could not be read whole is shown (or exported).
+            NextRow = 0;
+            reopen();
+            ui::dialogs().warn(db::withCause(QStringLiteral("数据库异常错误！"), e));
+        }
         SetCellBestWidth(*Cell_BB, 0);
     }
     RzB_Query->setEnabled(true);

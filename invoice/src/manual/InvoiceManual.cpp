@@ -296,7 +296,10 @@ bool voidHandWritten(Tfm_InvoiceListParent &list, int row, bool rowTests) {
         auto *view = new Tfm_InvoiceDisableConfirm_SGP(&list, trans, list.UserRight);
         view->SourceFileCode = key;
         view->ModelType = model;
-        view->PsetFormInit();
+        if (!Tfm_InvoiceMakeOutParent::sheetStep([&] { view->PsetFormInit(); })) {
+            delete view;
+            return false;
+        }
         if (view->ShowModal() != mrOk) return false;
     }
     try {
@@ -345,7 +348,10 @@ bool reverseHandWritten(Tfm_InvoiceListParent &list, int row, bool rowTests) {
     auto *form = new Tfm_InvoiceChargeOff_SGP(&list, trans, list.UserRight);
     form->SourceFileCode = list.cellText(row, L::colFileCode).trimmed();
     form->ModelType = model;
-    form->PsetFormInit();
+    if (!Tfm_InvoiceMakeOutParent::sheetStep([&] { form->PsetFormInit(); })) {
+        delete form;
+        return false;
+    }
     if (form->ShowModal() != mrOk) return false;
     refreshList(list, LockReversal);
     return true;
@@ -473,7 +479,10 @@ Tfm_InvoiceMakeOutParent *Tfm_InvoiceListMgr::btn_AddClick() {
     if (!templateFilePresent(kHandWrittenTemplate)) return nullptr;
     auto *form = new Tfm_InvoiceMakeOutManual(this, InvoiceTrans, UserRight);
     form->ModelType = kHandWrittenTemplate;
-    form->PsetFormInit();
+    if (!Tfm_InvoiceMakeOutParent::sheetStep([&] { form->PsetFormInit(); })) {
+        delete form;
+        return nullptr;
+    }
     form->show();
     return form;
 }
@@ -502,7 +511,10 @@ void Tfm_InvoiceListMgr::DOIT_CLICK() {
         auto *view = new Tfm_InvoiceDisableConfirm_SGP(this, InvoiceTrans, UserRight);
         view->SourceFileCode = key;
         view->ModelType = model;
-        view->PsetFormInit();
+        if (!Tfm_InvoiceMakeOutParent::sheetStep([&] { view->PsetFormInit(); })) {
+            delete view;
+            return;
+        }
         view->btnSave->setText(QStringLiteral("删除"));
         view->setWindowTitle(QStringLiteral("手工票删除"));
         view->RzPanel1->setText(QStringLiteral("发票删除"));
@@ -536,7 +548,10 @@ void Tfm_InvoiceListMgr::btn_AlterClick() {
     auto *form = new Tfm_InvoiceAlter_SGP(this, InvoiceTrans, UserRight);
     form->SourceFileCode = cellText(row, colFileCode).trimmed();
     form->ModelType = model;
-    form->PsetFormInit();
+    if (!Tfm_InvoiceMakeOutParent::sheetStep([&] { form->PsetFormInit(); })) {
+        delete form;
+        return;
+    }
     if (form->ShowModal() == mrOk) refresh();
 }
 
@@ -935,7 +950,10 @@ void Tfm_InvoiceChargeOff_SGP::btnSaveClick() {
         confirm->ModelType = ModelType;
         confirm->IfPatchInvoice = rd_CGYES->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
         confirm->IfRecvSourInvoice = RD_SHYPYES->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
-        confirm->PsetFormInit();
+        if (!Tfm_InvoiceMakeOutParent::sheetStep([&] { confirm->PsetFormInit(); })) {
+            delete confirm;
+            return;
+        }
         saved = confirm->ShowModal() == mrOk;
     }
     if (saved) PRefresh();

@@ -175,7 +175,16 @@ bool TPubDataSync::runSteps() {
     // The taxpayer's row is held in the main database's transaction until the invoice data is
     // ready to commit, so a run that fails after it leaves the main database as it was too.
     std::optional<db::Transaction> taxpayerWork;
-    if (!approvalRtpId.isEmpty() && !TInvoiceCommonClass::IsHasTaxPayer(approvalRtpId, DM_DB->AC_CON())) {
+    bool taxpayerKnown = true;
+    try {
+        taxpayerKnown = approvalRtpId.isEmpty() || TInvoiceCommonClass::IsHasTaxPayer(approvalRtpId, DM_DB->AC_CON());
+    } catch (const db::Error &e) {
+        // Whether the taxpayer is known cannot be read: the run fails, never writes a second row.
+        work.rollback();
+        ui::dialogs().warn(db::withCause(stepFailure(14), e));
+        return false;
+    }
+    if (!taxpayerKnown) {
         qx::setLastWriteCause(qx::WriteCause::None);
         taxpayerWork.emplace(DM_DB->AC_CON());
         if (!SetDefaultRtpInfo(approvalRtpId, approvalRtpName, approvalRtpIdentifyId)) {
@@ -242,6 +251,11 @@ bool TPubDataSync::SendReport(const QString &answerCode) {
             {"B120", &TPubDataSync::DoB120}, {"B121", &TPubDataSync::DoB121}, {"B123", &TPubDataSync::DoB123}};
         for (const auto &[code, writer] : writers)
             if (answerCode == QLatin1String(code)) return (this->*writer)(records);
+        return false;
+    } catch (const db::Error &e) {
+        // A read or write of the local database failed while the answer was kept: the step says
+        // so with this cause, not as a failed exchange.
+        qx::setLastWriteCause(e.cause());
         return false;
     } catch (const std::exception &) {
         ui::dialogs().showMessage(kSendException);

@@ -1,7 +1,9 @@
 #pragma once
 // The service layer of the invoice side: stateless class methods on the taxpayer's invoice
 // database (AC_Sys_Invoice of DM_DB unless a connection is passed), on the main database where
-// noted, and small text helpers. Every statement binds its values.
+// noted, and small text helpers. Every statement binds its values. A look-up whose read fails
+// raises db::Error: "empty", "0", "none" and "false" always come from the data, never from an
+// error, and the form that asked says the failure with its cause.
 #include "qx/common/DataModules.h"
 #include "qx/common/InvoiceRecords.h"
 
@@ -60,7 +62,8 @@ public:
     static QString fGetKey_ID(db::Connection &conn, const QString &name);
     // `count` keys of the counter at once, in one step of the counter (the same rules).
     static QStringList fGetKey_IDs(db::Connection &conn, const QString &name, int count);
-    // CST_DATE of the counter (the time the last key was drawn); an invalid date-time when unreadable.
+    // CST_DATE of the counter (the time the last key was drawn); an invalid date-time when there is
+    // no such counter or its date is no date.
     static QDateTime fGetLastEditTime(db::Connection &conn, const QString &name);
     // Fills `rec` (made when empty) from the first CN_LOCKINVOICE row: 1; -1 when there is none
     // or on a database error (rec is then left as it was).
@@ -107,6 +110,7 @@ public:
                                    db::Connection &conn);
 
     // ---- issued invoices
+    // 1 when a reversing invoice names that invoice as its source, else 0.
     static int IsInvoiceChageOff(const QString &invoiceCode, const QString &number, db::Connection &conn);
     // The kind code of the stored invoice ("" when there is none); raises db::Error when it cannot
     // be read.
@@ -137,10 +141,6 @@ public:
     // ---- dictionaries, currencies, payment types
     static QString GetCUL_TID(const QString &tradeName, db::Connection &conn);
     static QString GetZhCUL_TID(const QString &tradeCode, db::Connection &conn);
-    // The names of a trade and an item class by code, as the two above but raising db::Error when
-    // the read fails rather than answering "no such class".
-    static QString TradeNameOf(const QString &tradeCode, db::Connection &conn);
-    static QString ItemNameOf(const QString &itemCode, db::Connection &conn);
     static QString GetIT_CODE(const QString &itemName, db::Connection &conn);
     static QString GetZhIT_CODE(const QString &itemCode, db::Connection &conn);
     static QString GetAllXMFL(const QString &kind, const QString &modelType, const QString &tradeName,

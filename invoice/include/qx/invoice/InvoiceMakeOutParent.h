@@ -21,6 +21,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -266,6 +267,10 @@ public:
 
     virtual void PsetListValue();
     virtual void PsetFormInit();
+    // Runs a step of opening or filling the form (PsetFormInit, the default classes): a list or
+    // value it could not read is said with its cause under "数据库异常错误！" and the answer is
+    // false, so that the opener shows no form. The event handlers of the sheet run the same way.
+    static bool sheetStep(const std::function<void()> &step);
     // Saves the invoice of the sheet with the common values of InvoiceInfo: true when committed.
     virtual bool SaveInvoice();
     // The same for the roll template: no sum check; code and number from (3,24) and (3,25).

@@ -83,13 +83,16 @@ public:
     QPushButton *RzBitBtn1 = nullptr;   // "新增"
     QPushButton *RzBitBtn2 = nullptr;   // "删除"
 
-    void InitForm();
+    // Fills the form with the house and the choices; false (after saying why) when any of them
+    // cannot be read: the form is then not offered.
+    bool InitForm();
+    // Raises db::Error when the house or the names of its codes cannot be read.
     void GetMainInfo();
     void GetSubInfo();
     void SetIsSell(int state);
     void cmb_RRIRHBUYERTYPEChange();
     static bool CheckByExpression(const QString &pattern, const QString &text);
-    bool SendA104();
+    bool SendA104(const common::Rec_UPDATE_HOUSES &buyer);
     bool SendA105(int row);
     // "保存": answers whether the buyer data was registered and kept.
     bool btn_SelAllClick();

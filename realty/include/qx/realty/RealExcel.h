@@ -103,6 +103,8 @@ struct BuyerRow {
 struct BuyerCodes {
     QString individual = QStringLiteral("1"), enterprise = QStringLiteral("2"), identityCard = QStringLiteral("01");
     QStringList enterpriseCerts{QStringLiteral("11"), QStringLiteral("12")};
+    // The codes of the dictionaries (defaults where a name has none); raises db::Error when they
+    // cannot be read.
     static BuyerCodes fromDictionaries();
 };
 
