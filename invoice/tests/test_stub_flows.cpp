@@ -177,32 +177,26 @@ TEST_F(StubFlowTest, InvoicesToReverseThatCannotBeReadAreSaid) {
         listing();
         qx::testing::expectStopsWithCause(r);
     }
-    // Whether the checked invoice was reversed before cannot be told: nothing opens.
-    listing();
-    query->tsGrid1->item(0, 0)->setCheckState(Qt::Checked);
-    const qx::testing::FailedRead reversedBefore{
-        QStringLiteral("reversed before?"), DatabaseFault::Locked, QStringLiteral("CUL_SOURINVOICECODE=:CODE"),
-        QStringLiteral("查询发票代码【%1】发票号码【00000005】的发票已经冲销过时出现异常").arg(code()), nullptr, [&] {
-            dialogs.clear();
-            TFrm_OffsetInvoiceStubRecord *f = query->btn_OffsetClick();
-            if (f) forms << f;
-            EXPECT_EQ(f, nullptr);
-            return dialogs.messages();
-        }};
-    qx::testing::expectStopsWithCause(reversedBefore);
-    // The reversal's sheets whose choices (the trade classes) cannot be read open no form.
-    listing();
-    query->tsGrid1->item(0, 0)->setCheckState(Qt::Checked);
-    const qx::testing::FailedRead classes{
-        QStringLiteral("trade classes"), DatabaseFault::Locked, QStringLiteral("w.MODEL_TYPE=:MODEL order by w.rowid"),
-        QStringLiteral("数据库异常"), nullptr, [&] {
-            dialogs.clear();
-            TFrm_OffsetInvoiceStubRecord *f = query->btn_OffsetClick();
-            if (f) forms << f;
-            EXPECT_EQ(f, nullptr);
-            return dialogs.messages();
-        }};
-    qx::testing::expectStopsWithCause(classes);
+    // Whether the checked invoice was reversed before, or the reversal's choices (the trade
+    // classes), cannot be read: nothing opens.
+    const auto offset = [&] {
+        dialogs.clear();
+        TFrm_OffsetInvoiceStubRecord *f = query->btn_OffsetClick();
+        if (f) forms << f;
+        EXPECT_EQ(f, nullptr);
+        return dialogs.messages();
+    };
+    const qx::testing::FailedRead opening[] = {
+        {QStringLiteral("reversed before?"), DatabaseFault::Locked, QStringLiteral("CUL_SOURINVOICECODE=:CODE"),
+         QStringLiteral("查询发票代码【%1】发票号码【00000005】的发票已经冲销过时出现异常").arg(code()), nullptr, offset},
+        {QStringLiteral("trade classes"), DatabaseFault::Locked, QStringLiteral("w.MODEL_TYPE=:MODEL order by w.rowid"),
+         QStringLiteral("数据库异常"), nullptr, offset},
+    };
+    for (const auto &r : opening) {
+        listing();
+        query->tsGrid1->item(0, 0)->setCheckState(Qt::Checked);
+        qx::testing::expectStopsWithCause(r);
+    }
 }
 
 TEST_F(StubFlowTest, VoidOfANormalInvoiceChecksTheTemplatesSignedCells) {
