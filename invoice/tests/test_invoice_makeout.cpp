@@ -152,6 +152,34 @@ TEST_F(MakeOutTest, RefusalsBeforeTheFormOpens) {
     qx::testing::expectStopsWithCause(unread);
 }
 
+// The sheet's choices and defaults (the template's kind and positions, the trade classes, the
+// payment types, the default class) that cannot be read open no form: the operator reads why.
+TEST_F(MakeOutTest, ASheetWhoseChoicesCannotBeReadDoesNotOpen) {
+    exec(QStringLiteral("update ZN_PRINTTEMPLATE set ZPT_CELLPOSINFO='TTName_C=7;TTName_R=6;ITName_C=2;ITName_R=11' "
+                        "where ZPT_ID='001'"));
+    const auto open = [&] {
+        dialogs.clear();
+        ModalScript script;
+        EXPECT_EQ(openFromNav(script), nullptr);
+        return dialogs.messages();
+    };
+    using qx::testing::DatabaseFault;
+    const QString failed = QStringLiteral("数据库异常错误！");
+    const qx::testing::FailedRead rows[] = {
+        {QStringLiteral("template kind"), DatabaseFault::Locked, QStringLiteral("select ZPT_IFHD from ZN_PRINTTEMPLATE"),
+         failed, nullptr, open},
+        {QStringLiteral("trade classes"), DatabaseFault::Locked, QStringLiteral("w.MODEL_TYPE=:MODEL order by w.rowid"),
+         failed, nullptr, open},
+        {QStringLiteral("payment types"), DatabaseFault::Locked, QStringLiteral("from ZN_PAYTYPE order by"), failed,
+         nullptr, open},
+        {QStringLiteral("default trade class"), DatabaseFault::Locked, QStringLiteral("w.IFdefault='1'"), failed, nullptr,
+         open},
+        {QStringLiteral("template positions"), DatabaseFault::Locked, QStringLiteral("select ZPT_CELLPOSINFO"), failed,
+         nullptr, open},
+    };
+    for (const auto &r : rows) qx::testing::expectStopsWithCause(r);
+}
+
 // Whether the number was issued before cannot be told: nothing is issued, no number leaves the
 // stock, and the operator reads why.
 TEST_F(MakeOutTest, ANumberWhoseIssueCannotBeLookedUpIsNotIssued) {
