@@ -273,6 +273,10 @@ TEST_F(NetSync, ARunTheDatabaseRefusesNamesItsCause) {
         {"insert into R_TAXPAYER", DatabaseFault::DiskFull, "设置缺省申报信息失败!\n原因：磁盘空间不足"},
         {"insert into U_USERS (U_USERNAME,RTP_ID) values ('admin'", DatabaseFault::ReadOnlyMedium,
          "设置缺省申报信息失败!\n原因：介质只读，不能写入"},
+        // Look-ups: whether the main database knows the taxpayer, whether a kind's name is kept.
+        {"count(*) from R_TAXPAYER", DatabaseFault::Locked, "设置缺省申报信息失败!\n原因：文件被其他程序占用"},
+        {"count(*) from CN_HISTORYINVOICENAME", DatabaseFault::Locked,
+         "【B112报文错误】：下载发票核定信息失败，请确保您已做了发票核定\n原因：文件被其他程序占用"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.message);
