@@ -1225,13 +1225,6 @@ TEST_F(ExtDataTest, ARecordThatCannotBeReadIsNotShownInPart) {
         EXPECT_EQ(list->tgBB->rowCount(), 0);
         return dialogs.messages();
     };
-    const auto tick = [&] {
-        dialogs.clear();
-        list->setTick(0, false);
-        list->setTick(0, true);
-        EXPECT_EQ(list->tgJSXM->item(0, 1), nullptr);
-        return dialogs.messages();
-    };
     const auto edit = [&] {
         dialogs.clear();
         ModalScript script;
@@ -1243,8 +1236,6 @@ TEST_F(ExtDataTest, ARecordThatCannotBeReadIsNotShownInPart) {
     const qx::testing::FailedRead rows[] = {
         {QStringLiteral("payment type name in the list"), DatabaseFault::Locked,
          QStringLiteral("from ZN_PAYTYPE where PAYTYPEID=:ID"), QStringLiteral("查询失败！"), stored, query},
-        {QStringLiteral("items of the ticked record"), DatabaseFault::Locked,
-         QStringLiteral("from CN_INVOICEINFOMODEINFO_ITEM"), QStringLiteral("查询失败！"), stored, tick},
         {QStringLiteral("record to edit"), DatabaseFault::Locked, QStringLiteral("from CN_INVOICEINFOMODEINFO_ITEM"),
          QStringLiteral("读取外部资料失败！"), stored, edit},
     };

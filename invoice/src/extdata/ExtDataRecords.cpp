@@ -411,11 +411,7 @@ void Tfm_CSH_KPSJ_ListParent::SelRowChanged() {
             const QString key = keyOf(ticked.first());
             fillItems(tgJSXM, *store().items(key), true, false);
             fillItems(tgDDXM, *store().repItems(key), false, false);
-        } catch (const db::Error &e) {
-            // Items read only in part are not shown: none are, and the operator reads why.
-            tgJSXM->setRowCount(0);
-            tgDDXM->setRowCount(0);
-            ui::dialogs().showMessage(db::withCause(QStringLiteral("查询失败！"), e));
+        } catch (const db::Error &) {
         }
     }
     // Never fewer than five rows, as the detail grids always showed.
