@@ -288,6 +288,27 @@ TEST_F(QueryTest, AReportThatCannotBeReadWholeShowsNothing) {
     qx::testing::expectStopsWithCause({QStringLiteral("issuer's code"), DatabaseFault::Locked,
                                        QStringLiteral("from U_USER where U_USERNAME"), failed, nullptr, query});
 
+    // The choices of a query form that cannot be read are offered as none, and said once.
+    const auto opened = [&](bool operatorsRead) {
+        return [&, operatorsRead] {
+            dialogs.clear();
+            auto f = issuedForm();
+            // The one unread list holds no choice (the issuer's blank entry aside).
+            EXPECT_EQ(f->cbb_KPR->count() == 1, !operatorsRead);
+            EXPECT_EQ(f->cbb_ZFR->count() == 1, !operatorsRead);
+            EXPECT_EQ(f->cbb_BZ->count() + f->cbb_paytype->count() == 0, operatorsRead);
+            return dialogs.messages();
+        };
+    };
+    exec(QStringLiteral("insert into U_USER (U_USERID, U_USERNAME, U_USERTYPE) values ('009', '开票员', '1')"));
+    const qx::testing::FailedRead choices[] = {
+        {QStringLiteral("operators"), DatabaseFault::Locked, QStringLiteral("from U_USER where U_USERTYPE"),
+         QStringLiteral("读取操作员失败！"), nullptr, opened(false)},
+        {QStringLiteral("currencies"), DatabaseFault::Locked, QStringLiteral("from ZN_CURRENCYTYPE"),
+         QStringLiteral("读取币种和付款方式失败！"), nullptr, opened(true)},
+    };
+    for (const auto &r : choices) qx::testing::expectStopsWithCause(r);
+
     // The use report of the month likewise.
     TFrm_UsedInvoice_Query u;
     u.InvoiceTrans = trans.get();

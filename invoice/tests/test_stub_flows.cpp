@@ -199,6 +199,30 @@ TEST_F(StubFlowTest, InvoicesToReverseThatCannotBeReadAreSaid) {
     }
 }
 
+// A stub form whose choices (the operators, the trade classes, the currencies, the payment types)
+// cannot be read does not open: the operator reads why, and no sheet offers empty choices.
+TEST_F(StubFlowTest, AStubFormWhoseChoicesCannotBeReadDoesNotOpen) {
+    const auto opening = [&] {
+        dialogs.clear();
+        TFrm_InvalidInvoiceStubRecord f;
+        f.Trans = trans.get();
+        EXPECT_FALSE(f.CellInit(QStringLiteral("001"), 0, QStringLiteral("2")));
+        EXPECT_EQ(f.Entry1, nullptr);
+        return dialogs.messages();
+    };
+    using qx::testing::DatabaseFault;
+    const QString failed = QStringLiteral("数据库异常");
+    const qx::testing::FailedRead rows[] = {
+        {QStringLiteral("operators"), DatabaseFault::Locked, QStringLiteral("from U_USER where U_USERTYPE"), failed,
+         nullptr, opening},
+        {QStringLiteral("currencies"), DatabaseFault::Locked, QStringLiteral("from ZN_CURRENCYTYPE"), failed, nullptr,
+         opening},
+        {QStringLiteral("payment types"), DatabaseFault::Locked, QStringLiteral("from ZN_PAYTYPE"), failed, nullptr,
+         opening},
+    };
+    for (const auto &r : rows) qx::testing::expectStopsWithCause(r);
+}
+
 TEST_F(StubFlowTest, VoidOfANormalInvoiceChecksTheTemplatesSignedCells) {
     auto &f = open<TFrm_InvalidInvoiceStubRecord>(QStringLiteral("021"), 0, QStringLiteral("2"));
     f.Entry1->SetYJ2(-5);

@@ -309,11 +309,11 @@ void Tfm_InvoiceUseQry_real::FormInit() {
     dt_End->setDateTime(now);
     cbb_User->clear();
     cbb_User->addItem(QStringLiteral("全部"));
-    try {
-        if (InvoiceTrans)
-            if (auto users = TInvoiceCommonClass::GetAllUserWP(InvoiceTrans->Connection())) cbb_User->addItems(*users);
-    } catch (const std::exception &) {
-    }
+    QStringList users;
+    if (InvoiceTrans)
+        common::sayingFailure(QStringLiteral("读取操作员失败！"),
+                              [&] { users = TInvoiceCommonClass::GetAllUserWP(InvoiceTrans->Connection()); });
+    cbb_User->addItems(users);
     cbb_Status->clear();
     cbb_Status->addItem(QStringLiteral("全部"));
     // States that cannot be read are offered as none (only "全部"), and the operator reads why.

@@ -128,30 +128,26 @@ QString TInvoiceCommonClass::GetPayTypeName(const QString &id) {
 // ---------------------------------------------------------------- operators
 
 namespace {
-std::optional<QStringList> usersOfType(db::Connection &conn, const QString &type) {
-    try {
-        return column(conn, QStringLiteral("select U_USERNAME from U_USER where U_USERTYPE=:TYPE order by rowid"),
-                      {{QStringLiteral("TYPE"), type}}, QStringLiteral("U_USERNAME"));
-    } catch (const db::Error &) {
-        return std::nullopt;
-    }
+QStringList usersOfType(db::Connection &conn, const QString &type) {
+    return column(conn, QStringLiteral("select U_USERNAME from U_USER where U_USERTYPE=:TYPE order by rowid"),
+                  {{QStringLiteral("TYPE"), type}}, QStringLiteral("U_USERNAME"));
 }
 }  // namespace
 
-std::optional<QStringList> TInvoiceCommonClass::GetAllUser(db::Connection &conn) {
+QStringList TInvoiceCommonClass::GetAllUser(db::Connection &conn) {
     return usersOfType(conn, QStringLiteral("1"));
 }
 
-std::optional<QStringList> TInvoiceCommonClass::GetAllUserWP(db::Connection &conn) {
+QStringList TInvoiceCommonClass::GetAllUserWP(db::Connection &conn) {
     return usersOfType(conn, QStringLiteral("2"));
 }
 
 QString TInvoiceCommonClass::GetAllUserStr(db::Connection &conn) {
-    return joinedLines(GetAllUser(conn).value_or(QStringList()), QStringLiteral("\n"));
+    return joinedLines(GetAllUser(conn), QStringLiteral("\n"));
 }
 
 QString TInvoiceCommonClass::GetAllUserStrWP(db::Connection &conn) {
-    return joinedLines(GetAllUserWP(conn).value_or(QStringList()), QStringLiteral("\n"));
+    return joinedLines(GetAllUserWP(conn), QStringLiteral("\n"));
 }
 
 QString TInvoiceCommonClass::GetUserID(const QString &userName, db::Connection &conn) {

@@ -156,10 +156,10 @@ TFrm_InvoiceQuery_Parent::TFrm_InvoiceQuery_Parent(QWidget *owner)
     dt_QueryEnd->setDate(QDate(now.year(), now.month(), now.daysInMonth()));
     dt_QueryMonth->setDate(now);
     dt_BankDate->setDate(now);
-    try {
-        if (auto users = TInvoiceCommonClass::GetAllUser(invoiceDb())) cbb_KPR->addItems(*users);
-    } catch (const std::exception &) {
-    }
+    // Operators that cannot be read are offered as none, and the operator reads why.
+    QStringList users;
+    common::sayingFailure(QStringLiteral("读取操作员失败！"), [&] { users = TInvoiceCommonClass::GetAllUser(invoiceDb()); });
+    cbb_KPR->addItems(users);
     cbb_KPR->addItem(QString());
     cbb_KPR->setCurrentIndex(cbb_KPR->count() - 1);
 }
@@ -243,12 +243,9 @@ TFrm_IssuedInvoice_Query::TFrm_IssuedInvoice_Query(QWidget *owner) : TFrm_Invoic
 void TFrm_IssuedInvoice_Query::InitMCT() {
     cbb_BZ->clear();
     MctIds.clear();
-    try {
-        for (const auto &[name, id] : InvoiceListStore(invoiceDb()).currencies()) {
-            cbb_BZ->addItem(name);
-            MctIds << id;
-        }
-    } catch (const db::Error &) {
+    for (const auto &[name, id] : InvoiceListStore(invoiceDb()).currencies()) {
+        cbb_BZ->addItem(name);
+        MctIds << id;
     }
     if (cbb_BZ->count() == 0) return;
     cbb_BZ->addItem(QString());
@@ -259,12 +256,9 @@ void TFrm_IssuedInvoice_Query::InitMCT() {
 void TFrm_IssuedInvoice_Query::InitPayType() {
     cbb_paytype->clear();
     PayTypeIds.clear();
-    try {
-        for (const auto &[name, id] : InvoiceListStore(invoiceDb()).payTypes()) {
-            cbb_paytype->addItem(name);
-            PayTypeIds << id;
-        }
-    } catch (const db::Error &) {
+    for (const auto &[name, id] : InvoiceListStore(invoiceDb()).payTypes()) {
+        cbb_paytype->addItem(name);
+        PayTypeIds << id;
     }
     if (cbb_paytype->count() == 0) return;
     cbb_paytype->addItem(QString());
@@ -273,13 +267,19 @@ void TFrm_IssuedInvoice_Query::InitPayType() {
 }
 
 void TFrm_IssuedInvoice_Query::initLists() {
-    InitMCT();
-    InitPayType();
-    cbb_ZFR->clear();
-    try {
-        if (auto users = TInvoiceCommonClass::GetAllUser(invoiceDb())) cbb_ZFR->addItems(*users);
-    } catch (const std::exception &) {
+    // Currencies and payment types that cannot be read are offered as none, said once.
+    if (!common::sayingFailure(QStringLiteral("读取币种和付款方式失败！"), [this] {
+            InitMCT();
+            InitPayType();
+        })) {
+        cbb_BZ->clear();
+        MctIds.clear();
+        cbb_paytype->clear();
+        PayTypeIds.clear();
     }
+    // The voiders are the operators the issuer list offers (read once, said once when unread).
+    cbb_ZFR->clear();
+    for (int i = 0; i + 1 < cbb_KPR->count(); ++i) cbb_ZFR->addItem(cbb_KPR->itemText(i));
     cbb_ZFR->addItem(QString());
     cbb_ZFR->setCurrentIndex(cbb_ZFR->count() - 1);
 }

@@ -634,10 +634,11 @@ TFrm_InvalidInvoiceStubRecord::TFrm_InvalidInvoiceStubRecord(QWidget *parent) : 
 
 bool TFrm_InvalidInvoiceStubRecord::CellInit(const QString &templateCode, int mode, const QString &invoiceType) {
     if (!TFrm_InvoiceStubRecord_Parent::CellInit(templateCode, mode, invoiceType)) return false;
-    if (const auto users = TInvoiceCommonClass::GetAllUser(Trans->Connection())) {
-        cbb2->addItems(*users);
-        cbb5->addItems(*users);
-    }
+    // The operators who may have voided it; unread, the form does not open.
+    QStringList users;
+    if (!lookingUp([&] { users = TInvoiceCommonClass::GetAllUser(Trans->Connection()); })) return false;
+    cbb2->addItems(users);
+    cbb5->addItems(users);
     dtp_ZFRQ_1->setDate(TInvoiceCommonClass::now().date());
     dtp_ZFRQ_2->setDate(TInvoiceCommonClass::now().date());
     return true;

@@ -95,8 +95,7 @@ TInvoiceCell::TInvoiceCell(cell::SheetOps &cell, const QString &templateCode, co
     if (Trans) {
         db::Connection &conn = connection();
         TradeClassNames = TInvoiceCommonClass::GetAllHYFL(KindCode, QString::number(IsFreight), conn);
-        if (const auto users = TInvoiceCommonClass::GetAllUser(conn))
-            for (const QString &name : *users) OperatorNames += name + QStringLiteral("\r\n");
+        for (const QString &name : TInvoiceCommonClass::GetAllUser(conn)) OperatorNames += name + QStringLiteral("\r\n");
         CurrencyNames = TInvoiceCommonClass::GetAllMCT_NAME(conn);
     }
     PayTypeNames = TInvoiceCommonClass::GetAllPayTypeStr();

@@ -169,8 +169,8 @@ public:
     static QString GetPayTypeName(const QString &id);
 
     // ---- operators, files and settings
-    static std::optional<QStringList> GetAllUser(db::Connection &conn);    // invoice operators
-    static std::optional<QStringList> GetAllUserWP(db::Connection &conn);  // network-invoice operators
+    static QStringList GetAllUser(db::Connection &conn);    // invoice operators
+    static QStringList GetAllUserWP(db::Connection &conn);  // network-invoice operators
     static QString GetAllUserStr(db::Connection &conn);
     static QString GetAllUserStrWP(db::Connection &conn);
     static QString GetUserID(const QString &userName, db::Connection &conn);

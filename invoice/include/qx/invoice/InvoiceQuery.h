@@ -194,6 +194,7 @@ public:
     explicit TFrm_IssuedInvoice_Query(QWidget *owner = nullptr);
     QString InvoiceDotName;  // set by the opener
     QStringList MctIds, PayTypeIds;
+    // Fill the currency and payment type choices; raise db::Error when they cannot be read.
     void InitMCT();
     void InitPayType();
     void initLists();  // the lists that need the invoice database
