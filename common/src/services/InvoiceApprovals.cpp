@@ -13,21 +13,13 @@ using namespace invoice_detail;
 // ---------------------------------------------------------------- approval, selling lists and stock
 
 std::unique_ptr<TConfirmRec> TInvoiceCommonClass::GetConfirmRec(db::Connection &conn) {
-    try {
-        std::optional<TConfirmRec> r = InvoiceClientStore(conn).approval();
-        return r ? std::make_unique<TConfirmRec>(std::move(*r)) : nullptr;
-    } catch (const db::Error &) {
-        return nullptr;
-    }
+    std::optional<TConfirmRec> r = InvoiceClientStore(conn).approval();
+    return r ? std::make_unique<TConfirmRec>(std::move(*r)) : nullptr;
 }
 
 std::unique_ptr<TTInvoiceRec> TInvoiceCommonClass::GetInvoiceRec(db::Connection &conn) {
-    try {
-        std::optional<TTInvoiceRec> r = InvoiceClientStore(conn).onlySellListInUse();
-        return r ? std::make_unique<TTInvoiceRec>(std::move(*r)) : nullptr;
-    } catch (const db::Error &) {
-        return nullptr;
-    }
+    std::optional<TTInvoiceRec> r = InvoiceClientStore(conn).onlySellListInUse();
+    return r ? std::make_unique<TTInvoiceRec>(std::move(*r)) : nullptr;
 }
 
 bool TInvoiceCommonClass::Is_InvCode_PartIN_DB(const QString &kind, const QString &invoiceCode,

@@ -70,16 +70,12 @@ bool TInvoiceCommonClass::SetPrintProp(int left, int top, const QString &templat
 }
 
 bool TInvoiceCommonClass::GetPrintProp(int &left, int &top, const QString &templateId, db::Connection &conn) {
-    try {
-        db::Query q(conn, QStringLiteral("select ZPT_LEFT, ZPT_TOP from ZN_PRINTTEMPLATE where ZPT_ID=:ID"));
-        q.bind(QStringLiteral("ID"), templateId).open();
-        if (q.rowCount() != 1) return false;
-        left = static_cast<int>(q.integer(QStringLiteral("ZPT_LEFT")));
-        top = static_cast<int>(q.integer(QStringLiteral("ZPT_TOP")));
-        return true;
-    } catch (const db::Error &) {
-        return false;
-    }
+    db::Query q(conn, QStringLiteral("select ZPT_LEFT, ZPT_TOP from ZN_PRINTTEMPLATE where ZPT_ID=:ID"));
+    q.bind(QStringLiteral("ID"), templateId).open();
+    if (q.rowCount() != 1) return false;
+    left = static_cast<int>(q.integer(QStringLiteral("ZPT_LEFT")));
+    top = static_cast<int>(q.integer(QStringLiteral("ZPT_TOP")));
+    return true;
 }
 
 std::optional<QStringList> TInvoiceCommonClass::GetCellPosInfoListByCellNo(const QString &templateId) {

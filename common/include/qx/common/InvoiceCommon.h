@@ -90,6 +90,8 @@ public:
     static QDateTime StrToDateTimeX(const QString &text);
 
     // ---- approval, selling lists and stock
+    // The approval (null when there is none) and the only selling list in use (null unless
+    // exactly one); both raise db::Error when they cannot be read.
     static std::unique_ptr<TConfirmRec> GetConfirmRec(db::Connection &conn);
     static std::unique_ptr<TConfirmRec> GetSubConfirmRec(db::Connection &) { return nullptr; }
     static std::unique_ptr<TTInvoiceRec> GetInvoiceRec(db::Connection &conn);
@@ -134,6 +136,8 @@ public:
     static int GetMoneyType(const QString &templateId);
     static int GetCellFileMode(const QString &templateId);
     static bool SetPrintProp(int left, int top, const QString &templateId, db::Connection &conn);
+    // The template's print offsets: false (left and top unchanged) unless it has exactly one row;
+    // raises db::Error when they cannot be read.
     static bool GetPrintProp(int &left, int &top, const QString &templateId, db::Connection &conn);
     static std::optional<QStringList> GetCellPosInfoListByCellNo(const QString &templateId);
     static int GetCellPosInfoByName(const QString &templateId, const QString &name);

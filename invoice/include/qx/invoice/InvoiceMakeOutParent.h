@@ -403,6 +403,8 @@ protected:
     bool askForPaper();
     // The form print of Cell_BB with the template's offsets (PrintError on a printer failure).
     void printSheetWithOffsets();
+    // Prints the sheet at the template's offsets; false after saying why it did not.
+    bool printedWithOffsets();
 
 private:
     // Shared work of the layout members.
