@@ -162,16 +162,12 @@ QString TInvoiceCommonClass::GetAllHYFL(const QString &kind, const QString &mode
 }
 
 QString TInvoiceCommonClass::GetModeType(const QString &kind, db::Connection &conn) {
-    try {
-        const QStringList types =
-            column(conn, QStringLiteral("select distinct MODEL_TYPE from CN_INVOICEWRITE where CBI_INVOICECODE=:KIND"),
-                   {{QStringLiteral("KIND"), kind}}, QStringLiteral("MODEL_TYPE"));
-        if (types.size() == 1) return types.first();
-        if (types.size() == 2) return QStringLiteral("2");
-        return QStringLiteral("-1");
-    } catch (const db::Error &) {
-        return QStringLiteral("-1");
-    }
+    const QStringList types =
+        column(conn, QStringLiteral("select distinct MODEL_TYPE from CN_INVOICEWRITE where CBI_INVOICECODE=:KIND"),
+               {{QStringLiteral("KIND"), kind}}, QStringLiteral("MODEL_TYPE"));
+    if (types.size() == 1) return types.first();
+    if (types.size() == 2) return QStringLiteral("2");
+    return QStringLiteral("-1");
 }
 
 namespace {
