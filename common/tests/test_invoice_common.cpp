@@ -478,6 +478,17 @@ TEST_F(InvoiceServices, ALookUpThatCannotReadRaisesRatherThanAnswering) {
         {"house", "from R_REALREG_HOUSES where RRIRH_HOUSEID=:KEY", [] { C::GetHouseInfo(QStringLiteral("H1")); }},
         {"operator code", "from U_USER where U_USERNAME=:NAME", [&] { C::GetUserID(QStringLiteral("管理员"), inv()); }},
         {"taxpayer known", "from R_TAXPAYER", [] { C::IsHasTaxPayer(taxpayer(), DM_DB->AC_CON()); }},
+        {"approval", "from CN_CONFIRMLIST", [&] { C::GetConfirmRec(inv()); }},
+        {"lock of the client", "from CN_LOCKINVOICE", [&] {
+             std::unique_ptr<R_LOCKINVOICE> rec;
+             C::GetClientLOCKINVOICE(inv(), rec);
+         }},
+        {"print offsets", "select ZPT_LEFT, ZPT_TOP", [&] {
+             int left = 0, top = 0;
+             C::GetPrintProp(left, top, QStringLiteral("001"), inv());
+         }},
+        {"operators", "from U_USER where U_USERTYPE", [&] { C::GetAllUser(inv()); }},
+        {"template kinds of an invoice kind", "select distinct MODEL_TYPE", [&] { C::GetModeType(kind, inv()); }},
     };
     for (const Case &c : cases) {
         qx::testing::DatabaseFault fault(qx::testing::DatabaseFault::Locked, QString::fromUtf8(c.statement));

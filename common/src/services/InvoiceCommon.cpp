@@ -171,15 +171,11 @@ QDateTime TInvoiceCommonClass::fGetLastEditTime(db::Connection &conn, const QStr
 }
 
 int TInvoiceCommonClass::GetClientLOCKINVOICE(db::Connection &conn, std::unique_ptr<R_LOCKINVOICE> &rec) {
-    try {
-        std::optional<R_LOCKINVOICE> row = InvoiceClientStore(conn).lock();
-        if (!row) return -1;
-        if (!rec) rec = std::make_unique<R_LOCKINVOICE>();
-        *rec = std::move(*row);
-        return 1;
-    } catch (const db::Error &) {
-        return -1;
-    }
+    std::optional<R_LOCKINVOICE> row = InvoiceClientStore(conn).lock();
+    if (!row) return -1;
+    if (!rec) rec = std::make_unique<R_LOCKINVOICE>();
+    *rec = std::move(*row);
+    return 1;
 }
 
 void TInvoiceCommonClass::GetCurrentUnlockDate(QString &date) {

@@ -510,9 +510,14 @@ bool TInvoiceDataExporter::exportInvoiceData(const QString &targetFolder) {
     };
     // An export without the lock would let the operator go on issuing under this unlock date.
     std::unique_ptr<common::R_LOCKINVOICE> lock;
-    if (TInvoiceCommonClass::GetClientLOCKINVOICE(conn, lock) != 1 || !lock ||
-        lock->CNLI_UNLOCKSTATUS.trimmed() != QLatin1String("1"))
+    int lockRead = -1;
+    try {
+        lockRead = TInvoiceCommonClass::GetClientLOCKINVOICE(conn, lock);
+    } catch (const db::Error &e) {
+        qx::setLastWriteCause(e.cause());
         return failAfterLock(failed());
+    }
+    if (lockRead != 1 || !lock || lock->CNLI_UNLOCKSTATUS.trimmed() != QLatin1String("1")) return failAfterLock(failed());
 
     if (!names.isEmpty()) {
         const QString listPath = QDir(work.path).filePath(qybh + QStringLiteral("_FileList.xml"));

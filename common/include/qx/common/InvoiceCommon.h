@@ -66,7 +66,8 @@ public:
     // no such counter or its date is no date.
     static QDateTime fGetLastEditTime(db::Connection &conn, const QString &name);
     // Fills `rec` (made when empty) from the first CN_LOCKINVOICE row: 1; -1 when there is none
-    // or on a database error (rec is then left as it was).
+    // (rec is then left as it was). Raises db::Error when it cannot be read: an unread lock is
+    // never a client that has none.
     static int GetClientLOCKINVOICE(db::Connection &conn, std::unique_ptr<R_LOCKINVOICE> &rec);
     // The current unlock date when CN_LOCKINVOICE has exactly one row; `date` unchanged otherwise.
     // Raises db::Error when it cannot be read.
