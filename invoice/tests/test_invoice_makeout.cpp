@@ -180,6 +180,23 @@ TEST_F(MakeOutTest, ASheetWhoseChoicesCannotBeReadDoesNotOpen) {
     for (const auto &r : rows) qx::testing::expectStopsWithCause(r);
 }
 
+// The template's file name is read when its file is looked for and again when the form opens it:
+// either read failing stops the opening with its cause; no form opens on an empty name.
+TEST_F(MakeOutTest, ATemplateNameThatCannotBeReadOpensNoForm) {
+    for (int read : {0, 1}) {
+        SCOPED_TRACE(read);
+        dialogs.clear();
+        ModalScript script;
+        {
+            const qx::testing::DatabaseFault fault(qx::testing::DatabaseFault::Locked, QStringLiteral("select ZPT_CELLNAME"),
+                                                   read);
+            EXPECT_EQ(openFromNav(script), nullptr);
+            EXPECT_EQ(fault.hits(), 1);
+        }
+        EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("数据库异常错误！\n原因：文件被其他程序占用")});
+    }
+}
+
 // Whether the number was issued before cannot be told: nothing is issued, no number leaves the
 // stock, and the operator reads why.
 TEST_F(MakeOutTest, ANumberWhoseIssueCannotBeLookedUpIsNotIssued) {

@@ -1,6 +1,7 @@
 #pragma once
 // The fixture of the hand-written invoice tests: a hand-written lot in use on template 018 with
 // its numbers in stock, and an entry recorded through the list and the entry form.
+#include "HandWrittenSheet.h"
 #include "test_list_support.h"
 
 #include "qx/cell/Value.h"
@@ -49,15 +50,7 @@ protected:
     }
     Tfm_InvoiceListMgr *openList() { return Tfm_InvoiceBaseMgr::Create<Tfm_InvoiceListMgr>(nullptr, trans.get(), &user); }
     static void fillTwoLines(qx::cellview::TCell &s, const QString &payer = QStringLiteral("青岛海川贸易有限公司")) {
-        s.SetCellString(4, 9, 0, payer);
-        s.SetCellString(2, 11, 0, QStringLiteral("咨询费"));
-        s.SetCellString(5, 11, 0, QStringLiteral("五月"));
-        s.SetCellDouble(9, 11, 0, 2);
-        s.SetCellDouble(10, 11, 0, 100);
-        s.SetCellString(2, 12, 0, QStringLiteral("资料费"));
-        s.SetCellDouble(9, 12, 0, 1);
-        s.SetCellDouble(10, 12, 0, 150);
-        s.SetCellString(4, 25, 0, QStringLiteral("手写补录"));
+        fillTwoHandWrittenLines(s, payer);
     }
     // Records one invoice of the type through the entry form, the confirmation approved.
     QString record(int type = 0, const QString &payer = QStringLiteral("青岛海川贸易有限公司")) {

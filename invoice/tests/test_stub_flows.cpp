@@ -190,7 +190,7 @@ TEST_F(StubFlowTest, InvoicesToReverseThatCannotBeReadAreSaid) {
         {QStringLiteral("reversed before?"), DatabaseFault::Locked, QStringLiteral("CUL_SOURINVOICECODE=:CODE"),
          QStringLiteral("查询发票代码【%1】发票号码【00000005】的发票已经冲销过时出现异常").arg(code()), nullptr, offset},
         {QStringLiteral("trade classes"), DatabaseFault::Locked, QStringLiteral("w.MODEL_TYPE=:MODEL order by w.rowid"),
-         QStringLiteral("数据库异常"), nullptr, offset},
+         QStringLiteral("数据库异常错误！"), nullptr, offset},
     };
     for (const auto &r : opening) {
         listing();
@@ -211,7 +211,7 @@ TEST_F(StubFlowTest, AStubFormWhoseChoicesCannotBeReadDoesNotOpen) {
         return dialogs.messages();
     };
     using qx::testing::DatabaseFault;
-    const QString failed = QStringLiteral("数据库异常");
+    const QString failed = QStringLiteral("数据库异常错误！");
     const qx::testing::FailedRead rows[] = {
         {QStringLiteral("operators"), DatabaseFault::Locked, QStringLiteral("from U_USER where U_USERTYPE"), failed,
          nullptr, opening},

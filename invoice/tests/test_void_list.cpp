@@ -174,18 +174,23 @@ TEST_F(VoidList, RefusalsBeforeAnythingOpens) {
     EXPECT_EQ(modals.unexpected, 0);
     EXPECT_EQ(voidColumns(key), (QStringList{"0", "", "", "", ""}));
 
-    // A template that cannot be read is said with its cause, not taken for a missing template.
-    dialogs.clear();
+    // A template that cannot be read is said with its cause, not taken for a missing template:
+    // when the list looks for its file, and when the confirmation opens it (never an empty name).
     exec(QStringLiteral("update CN_UPINVOICEINFO set CUL_MODELTYPE='001'"));
     list->QRY_CLICK();
-    {
-        const qx::testing::DatabaseFault fault(qx::testing::DatabaseFault::Locked, QStringLiteral("select ZPT_CELLNAME"));
-        voidFirstRow(*list);
-        EXPECT_GT(fault.hits(), 0);
+    for (int read : {0, 1}) {
+        SCOPED_TRACE(read);
+        dialogs.clear();
+        {
+            const qx::testing::DatabaseFault fault(qx::testing::DatabaseFault::Locked, QStringLiteral("select ZPT_CELLNAME"),
+                                                   read);
+            voidFirstRow(*list);
+            EXPECT_EQ(fault.hits(), 1);
+        }
+        EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("数据库异常错误！\n原因：文件被其他程序占用"));
+        EXPECT_EQ(modals.unexpected, 0);
+        EXPECT_EQ(voidColumns(key), (QStringList{"0", "", "", "", ""}));
     }
-    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("数据库异常错误！\n原因：文件被其他程序占用"));
-    EXPECT_EQ(modals.unexpected, 0);
-    EXPECT_EQ(voidColumns(key), (QStringList{"0", "", "", "", ""}));
 
     // The trade or item class of the stored invoice that cannot be read is said with its cause
     // as the invoice is loaded, never left blank for the sheet check to find.

@@ -3,6 +3,7 @@
 // on a database another program holds locked). Each run ends with everything landed as in the
 // clean run and success said, or with nothing changed and the failure said with its cause. The
 // table of walked operations is checked against the operations found in the sources.
+#include "HandWrittenSheet.h"
 #include "IssueFormSupport.h"
 #include "StubRecordSupport.h"
 #include "qx/testing/WriteWalk.h"
@@ -12,6 +13,8 @@
 #include "qx/invoice/DefaultTemplates.h"
 #include "qx/invoice/Dictionary.h"
 #include "qx/invoice/InvoiceLots.h"
+#include "qx/invoice/InvoiceManual.h"
+#include "qx/invoice/InvoiceVoid.h"
 #include "qx/invoice/Operators.h"
 #include "qx/invoice/PrintSettings.h"
 #include "qx/testing/Faults.h"
@@ -146,6 +149,8 @@ TEST(WriteWalkTable, CoversTheOperationsFoundInTheSources) {
         for (const QString &name : op.drives) walked.insert(name);
     // The main library's suite walks its own operations.
     for (const QString &name : walk::walkedInTheMainSuite()) walked.insert(name);
+    // ... and the real-estate library's suite its own.
+    for (const QString &name : walk::walkedInTheRealtySuite()) walked.insert(name);
     QStringList missing, stale;
     for (const QString &name : found)
         if (!walked.count(name) && !notWalkedYet().contains(name)) missing << name;
@@ -212,6 +217,85 @@ std::shared_ptr<TFrm_InvMana_CZYWH> operatorsForm(WriteWalk &w, const char *chos
         form->DBGrid2CellClick();
     }
     return form;
+}
+
+// A complete invoice on template 001 issued through the issue form, kept on paper not printed.
+void issuedInvoice(WriteWalk &w) {
+    Tfm_InvoiceMakeOut &form = w.filledIssueForm();
+    ModalScript script;
+    script.paper(false);
+    form.btnSave->click();
+    ASSERT_TRUE(script.done()) << "the invoice was not issued";
+}
+
+// The void list with its one row ticked: the step voids it through the confirmation.
+std::function<void()> voidTheInvoice(WriteWalk &w) {
+    std::shared_ptr<Tfm_InvDisable> list(Tfm_InvoiceBaseMgr::Create<Tfm_InvDisable>(nullptr, w.context(), w.operatorRight()));
+    list->setAttribute(Qt::WA_DeleteOnClose, false);
+    list->setTicked(0, true);
+    return [list] {
+        ModalScript script;
+        script.then([](QWidget *d) {
+            auto *confirm = qobject_cast<Tfm_InvoiceDisableConfirm *>(d);
+            ASSERT_NE(confirm, nullptr) << "expected the confirmation, got " << d->metaObject()->className();
+            // Clicked from the window's own loop: a window the check brings up over it is the
+            // script's to close (it is no step of the void).
+            QMetaObject::invokeMethod(confirm->btnSave, "click", Qt::QueuedConnection);
+        });
+        list->btn_DOITClick();
+    };
+}
+
+// A hand-written lot in use on template 018, its numbers in stock, and one invoice in yuan
+// recorded on it through the list and the entry form.
+void handWrittenInvoice(WriteWalk &w) {
+    const QString code = QStringLiteral("133010920002");
+    w.run(QStringLiteral("update CN_SELLLIST set CNSL_USESIGN='4'"));
+    w.insertRows(QStringLiteral("CN_SELLLIST"),
+                 {"CNSL_VOUCHERNUM", "ZBI_INVOICECODE", "ZIC_INVOICECODE", "CNSL_NUM", "CNSL_INVOICENOSTART",
+                  "CNSL_INVOICENOEND", "CNSL_OPERATESTYLE", "CNSL_CURRENTINVOICECODE", "CNSL_USESIGN"},
+                 {{"V7", "P7111", code, 50, "00000001", "00000050", "0", "00000001", "2"}});
+    w.insertRows(QStringLiteral("CN_STOREBOOK"),
+                 {"CNS_VOUCHERNUM", "INVOICSERIAL", "INVOICE_CODE", "INVOICE_STARTCODE", "INVOICE_ENDCODE", "INVOICE_NUM",
+                  "USEFLAG"},
+                 {{"S7", "P7111", code, "00000001", "00000050", 50, 1}});
+    w.insertRows(QStringLiteral("ZN_PRINTTEMPLATE"), {"ZPT_ID", "ZPT_NAME", "ZPT_IFWB", "ZPT_IFHD", "ZPT_CELLNAME"},
+                 {{"018", "手工发票（服务百元）", 0, 0, "fp018.cll"}});
+    ASSERT_EQ(w.context()->PRefresh(), 1);
+    std::unique_ptr<Tfm_InvoiceListMgr> list(
+        Tfm_InvoiceBaseMgr::Create<Tfm_InvoiceListMgr>(nullptr, w.context(), w.operatorRight()));
+    auto *form = qobject_cast<Tfm_InvoiceMakeOutManual *>(list->btn_AddClick());
+    ASSERT_NE(form, nullptr);
+    fillTwoHandWrittenLines(*form->Cell_BB);
+    ModalScript script;
+    script.then([](QWidget *d) {
+        auto *confirm = qobject_cast<Tfm_InvoiceMakeOut_ManualConfirm *>(d);
+        ASSERT_NE(confirm, nullptr) << "expected the confirmation, got " << d->metaObject()->className();
+        confirm->btnSave->click();
+    });
+    form->btnSaveClick();
+    ASSERT_TRUE(script.done()) << "the hand-written invoice was not recorded";
+}
+
+// The hand-written list with its one row ticked; the step runs `action` on it and answers the
+// window it opens with `inForm`.
+template <class Form>
+std::function<void()> onHandWritten(WriteWalk &w, void (Tfm_InvoiceListMgr::*action)(),
+                                     std::function<void(Form &)> inForm) {
+    std::shared_ptr<Tfm_InvoiceListMgr> list(
+        Tfm_InvoiceBaseMgr::Create<Tfm_InvoiceListMgr>(nullptr, w.context(), w.operatorRight()));
+    list->setAttribute(Qt::WA_DeleteOnClose, false);
+    list->setTicked(0, true);
+    return [list, action, inForm] {
+        ModalScript script;
+        script.then([inForm](QWidget *d) {
+            auto *form = qobject_cast<Form *>(d);
+            ASSERT_NE(form, nullptr) << "expected " << Form::staticMetaObject.className() << ", got "
+                                     << d->metaObject()->className();
+            inForm(*form);
+        });
+        ((*list).*action)();
+    };
 }
 
 const std::vector<Operation> &operations() {
@@ -438,6 +522,27 @@ const std::vector<Operation> &operations() {
              return [form] { form->btnSaveClick(); };
          },
          QStringLiteral("保存成功！")},
+        {"VoidAnInvoice", {QStringLiteral("voidIssuedInvoice")}, issuedInvoice, voidTheInvoice, QStringLiteral("作废成功！")},
+        {"HandWrittenAlter",
+         {QStringLiteral("alterInvoice"), QStringLiteral("TInvoiceCommonClass::storeExchangeRate")},
+         handWrittenInvoice,
+         [](WriteWalk &w) {
+             return onHandWritten<Tfm_InvoiceAlter_SGP>(w, &Tfm_InvoiceListMgr::btn_AlterClick, [](Tfm_InvoiceAlter_SGP &f) {
+                 f.Cell_BB->SetCellString(4, 9, 0, QStringLiteral("改后付款方"));
+                 f.Cell_BB->SetCellDouble(10, 11, 0, 120);
+                 f.btnSave->click();
+             });
+         },
+         QStringLiteral("修改成功！")},
+        {"HandWrittenDelete",
+         // Putting the number back in stock draws a stock voucher key.
+         {QStringLiteral("deleteInvoice"), QStringLiteral("TInvoiceCommonClass::fGetKey_IDs")},
+         handWrittenInvoice,
+         [](WriteWalk &w) {
+             return onHandWritten<Tfm_InvoiceDisableConfirm_SGP>(w, &Tfm_InvoiceListMgr::DOIT_CLICK,
+                                                                 [](Tfm_InvoiceDisableConfirm_SGP &f) { f.btnSave->click(); });
+         },
+         QStringLiteral("删除成功！")},
     };
     return table;
 }
@@ -448,24 +553,19 @@ const QStringList &notWalkedYet() {
         QStringLiteral("form TFrmYHSSB"), QStringLiteral("form TFrm_BBView"), QStringLiteral("form TFrm_DWTZB"), QStringLiteral("form TFrm_HZNSFZJG"),
         QStringLiteral("form TFrm_Mana"), QStringLiteral("form TFrm_Prent"),
         QStringLiteral("form TFrm_SingleParent"), QStringLiteral("form Tfm_CSH_KPSJ_EditParent"),
-        QStringLiteral("form Tfm_RealReg_HousesDetail"), QStringLiteral("form Tfm_TmpValue"),
         QStringLiteral("form Tfrm_JSJDPrintSet"),
         // Code that opens a transaction, driven by a form not walked yet.
         QStringLiteral("ExtDataStore::deleteRecords"), QStringLiteral("ExtDataStore::replace"),
-        QStringLiteral("RealExcelImport::storeRow"),
         QStringLiteral("SaveLastLoginUser"), QStringLiteral("TCSH_KPSJ::ExeSQL"), QStringLiteral("TDM_DB::ExecSQLList"),
         QStringLiteral("TFrm_XGMM::btnOKClick"),
         QStringLiteral("TInitFileImport::DelCSH_DATA"), QStringLiteral("TInitFileImport::GetCSH_DATA"),
-        QStringLiteral("TInvoiceCommonClass::SetHLByMCT_Id"), QStringLiteral("TInvoiceCommonClass::SetHasInvoice"),
-        QStringLiteral("TInvoiceCommonClass::SetSystemSetInfo"), QStringLiteral("TInvoiceCommonClass::fGetKey_IDs"),
-        QStringLiteral("TInvoiceCommonClass::saveRealtyCost"), QStringLiteral("TInvoice_DataInit_Ent::InvoiceAccountIn"),
-        QStringLiteral("TPubDataSyncStore::useFirstRealSellList"), QStringLiteral("Tfm_InvoiceMakeOut_Real::sendKept"),
-        QStringLiteral("Tfm_RealReg_HousesDetail::RzBitBtn2Click"), QStringLiteral("Tfm_RealReg_HousesDetail::btn_SelAllClick"),
-        QStringLiteral("Tfm_TmpValue::SaveDB"), QStringLiteral("Tfrm_JSJDPrintSet::btn_SavePortClick"),
-        QStringLiteral("advanceCounter"), QStringLiteral("alterInvoice"), QStringLiteral("bookRealLocally"),
-        QStringLiteral("deleteInvoice"), QStringLiteral("drawKeys"), QStringLiteral("dropRecord"),
-        QStringLiteral("markBatchExported"), QStringLiteral("settleRealRequests"), 
-        QStringLiteral("upgradeInvoiceDatabase"), QStringLiteral("upgradeTaxDatabase"), QStringLiteral("voidIssuedInvoice"),
+        QStringLiteral("TInvoiceCommonClass::SetSystemSetInfo"),
+        QStringLiteral("TInvoice_DataInit_Ent::InvoiceAccountIn"),
+        QStringLiteral("TPubDataSyncStore::useFirstRealSellList"),
+        QStringLiteral("Tfrm_JSJDPrintSet::btn_SavePortClick"),
+        QStringLiteral("advanceCounter"), QStringLiteral("drawKeys"),
+        QStringLiteral("markBatchExported"),
+        QStringLiteral("upgradeInvoiceDatabase"), QStringLiteral("upgradeTaxDatabase"),
         QStringLiteral("writeFilePair"),
     };
     return names;

@@ -645,10 +645,7 @@ TEST_F(NetSync, EachStatementFailedEndsLandedOrUnchangedWithItsCause) {
         };
     };
     walk::walkOver("Synchronisation",
-                   {QString(), opened,
-                    {{QStringLiteral("a part of the operation stayed: +CN_SYSPARAM"),
-                      "not mended: the two databases commit one after the other, so an invoice database that "
-                      "refuses its commit after the taxpayer's row committed leaves the row without the invoice data"}}}, {qx::common::taxdbPath(), dbPath()},
+                   {QString(), opened, {}}, {qx::common::taxdbPath(), dbPath()},
                    [this] { dm->closeAll(); }, [] {},
                    [this] { return walk::contentOf(dm->AC_CON()) + walk::contentOf(inv()); }, &inv());
 }

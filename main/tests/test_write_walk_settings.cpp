@@ -46,10 +46,7 @@ TEST_F(SettingsWriteWalk, TheSettingsSaveOfATaxpayerWhoIssuesInvoices) {
         return [&f] { f.btnSaveClick(); };
     };
     walk::walkOver("SystemSettings",
-                   {QStringLiteral("保存成功!"), opened,
-                    {{QStringLiteral("a part of the operation stayed: -CN_SYSTEMSETINFO"),
-                      "not mended: the two databases commit one after the other, so an invoice database that "
-                      "refuses its commit after the taxpayer's row committed leaves the row saved under \"保存失败!\""}}},
+                   {QStringLiteral("保存成功!"), opened, {}},
                    {qx::common::taxdbPath(), qx::common::invoiceDbPath(qx::common::invoiceDbFileName(QStringLiteral("T1")))},
                    [this] { dm->closeAll(); }, [] {}, [this] { return content(); }, &dm->AC_CON());
 }

@@ -66,11 +66,7 @@ void registerForms(common::FormCatalogue &catalogue) {
         form->ProjectIndexId = pick.project.RRIR_INDEXID;
         form->SubId = pick.project.RRIR_SUBID;
         form->SubName = pick.project.RRIR_SUBNAME;
-        if (!invoice::Tfm_InvoiceMakeOutParent::sheetStep([&] { form->PsetFormInit(); })) {
-            delete form;
-            return nullptr;
-        }
-        return form;
+        return invoice::Tfm_InvoiceMakeOutParent::prepared(form) ? form : nullptr;
     });
     // The void and reprint lists open without a check; the panel shows them.
     catalogue.add(QStringLiteral("Tfm_RealQryListDisable"), [](const common::OpenState &s) -> QWidget * {

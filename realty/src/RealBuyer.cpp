@@ -130,6 +130,32 @@ void TRealHouseStore::removeInvoice(const QString &houseId, const QString &code,
     q.bind(QStringLiteral("ID"), houseId).bind(QStringLiteral("CODE"), code).bind(QStringLiteral("NUM"), number).exec();
 }
 
+QString TRealHouseStore::dictEntry(const QString &wanted, const QString &by, const QString &dictType,
+                                   const QString &key) {
+    db::Query q(conn_, QStringLiteral("select %1 from SYS_DICT_ENTRY where DICTTYPEID=:TYPE and %2=:KEY").arg(wanted, by));
+    q.bind(QStringLiteral("TYPE"), dictType).bind(QStringLiteral("KEY"), key).open();
+    if (q.eof()) return {};
+    const QString value = q.text(0);
+    q.next();
+    return q.eof() ? value : QString();
+}
+
+QString TRealHouseStore::dictId(const QString &dictType, const QString &name) {
+    return dictEntry(QStringLiteral("DICTID"), QStringLiteral("DICTNAME"), dictType, name);
+}
+
+QString TRealHouseStore::dictName(const QString &dictType, const QString &id) {
+    return dictEntry(QStringLiteral("DICTNAME"), QStringLiteral("DICTID"), dictType, id);
+}
+
+QStringList TRealHouseStore::dictList(const QString &dictType, const QString &column) {
+    QStringList out;
+    db::Query q(conn_, QStringLiteral("select %1 from SYS_DICT_ENTRY where DICTTYPEID=:TYPE order by SORTNO, rowid").arg(column));
+    q.bind(QStringLiteral("TYPE"), dictType);
+    for (q.open(); !q.eof(); q.next()) out << q.text(0);
+    return out;
+}
+
 // ---------------------------------------------------------------- Tfm_RealReg_HousesDetail
 
 Tfm_RealReg_HousesDetail::Tfm_RealReg_HousesDetail(QWidget *owner, common::TInvoiceTrans *invoiceTrans,
@@ -212,7 +238,8 @@ Tfm_RealReg_HousesDetail::Tfm_RealReg_HousesDetail(QWidget *owner, common::TInvo
         Tfm_TmpValue entry(nullptr, InvoiceTrans, UserRight);
         entry.HouseId = HouseId;
         entry.ProjectId = edt_RRIRID->text();
-        if (entry.SetformInit()) entry.exec();
+        entry.SetformInit();
+        entry.exec();
     };
 
     connect(cmb_RRIRHBUYERTYPE, &QComboBox::currentIndexChanged, this, [this] { cmb_RRIRHBUYERTYPEChange(); });
@@ -232,31 +259,59 @@ Tfm_RealReg_HousesDetail::Tfm_RealReg_HousesDetail(QWidget *owner, common::TInvo
     });
 }
 
-bool Tfm_RealReg_HousesDetail::InitForm() {
-    return common::sayingFailure(QStringLiteral("读取房屋信息失败！"), [this] {
-        cmb_RRIRHBUYERTYPE->clear();
-        cmb_RRIRHBUYERTYPE->addItems(TInvoiceCommonClass::GetAllDictNameByType(kBuyerType));
-        cmb_RRIRHBUYERTYPE->setCurrentIndex(-1);
-        cmb_RRIRHOLDINVOICEFLAG->clear();
-        cmb_RRIRHOLDINVOICEFLAG->addItems(TInvoiceCommonClass::GetAllDictNameByType(kOldFlag));
-        cmb_RRIRHOLDINVOICEFLAG->setCurrentIndex(-1);
-        GetMainInfo();
-        if (Mode != QLatin1String("1")) {
-            pnl_OldInvoice->hide();
-            btn_SelAll->show();
-            return;
-        }
-        pnl_OldInvoice->show();
-        btn_SelAll->hide();
-        for (QLineEdit *e : {edt_RRIRHCONTRACTNO, edt_RRIRHBUYERNAME, edt_RRIRHBUYERCERTNO, edt_RRIRHTOTALPRICE})
-            setReadOnlyLook(e, true);
-        for (QComboBox *b : {cmb_RRIRHBUYERTYPE, cmb_RRIRHBUYERCERTTYPE, cmb_RRIRHOLDINVOICEFLAG}) b->setEnabled(false);
-        GetSubInfo();
-    });
+void Tfm_RealReg_HousesDetail::InitForm() {
+    cmb_RRIRHBUYERTYPE->clear();
+    cmb_RRIRHOLDINVOICEFLAG->clear();
+    bool read = true;
+    try {
+        TRealHouseStore store(InvoiceTrans->Connection());
+        cmb_RRIRHBUYERTYPE->addItems(store.dictList(kBuyerType, QStringLiteral("DICTNAME")));
+        cmb_RRIRHOLDINVOICEFLAG->addItems(store.dictList(kOldFlag, QStringLiteral("DICTNAME")));
+    } catch (const db::Error &e) {
+        houseUnreadable(e);
+        read = false;
+    }
+    cmb_RRIRHBUYERTYPE->setCurrentIndex(-1);
+    cmb_RRIRHOLDINVOICEFLAG->setCurrentIndex(-1);
+    if (read) GetMainInfo();
+    if (Mode != QLatin1String("1")) {
+        pnl_OldInvoice->hide();
+        btn_SelAll->show();
+        return;
+    }
+    pnl_OldInvoice->show();
+    btn_SelAll->hide();
+    for (QLineEdit *e : {edt_RRIRHCONTRACTNO, edt_RRIRHBUYERNAME, edt_RRIRHBUYERCERTNO, edt_RRIRHTOTALPRICE})
+        setReadOnlyLook(e, true);
+    for (QComboBox *b : {cmb_RRIRHBUYERTYPE, cmb_RRIRHBUYERCERTTYPE, cmb_RRIRHOLDINVOICEFLAG}) b->setEnabled(false);
+    GetSubInfo();
+}
+
+void Tfm_RealReg_HousesDetail::houseUnreadable(const db::Error &e) {
+    // A house that cannot be read is not shown as an empty one: nothing of it can be kept or
+    // registered from this form (its invoicing point, project and codes are unknown).
+    ui::dialogs().showMessage(db::withCause(QStringLiteral("读取房屋信息失败！"), e));
+    for (QPushButton *b : {btn_SelAll, RzBitBtn1, RzBitBtn2}) b->setEnabled(false);
 }
 
 void Tfm_RealReg_HousesDetail::GetMainInfo() {
-    const std::optional<H> h = TRealHouseStore(InvoiceTrans->Connection()).house(HouseId);
+    std::optional<H> h;
+    // The names of the house's codes, read with it.
+    QString useName, buyerTypeName, certTypeName, oldFlagName, saleStatusName;
+    try {
+        TRealHouseStore store(InvoiceTrans->Connection());
+        h = store.house(HouseId);
+        if (h) {
+            useName = store.dictName(kHouseUse, h->RRIRH_HOUSEUSE);
+            buyerTypeName = store.dictName(kBuyerType, h->RRIRH_BUYERTYPE);
+            certTypeName = store.dictName(kCertType, h->RRIRH_BUYERCERTTYPE);
+            oldFlagName = store.dictName(kOldFlag, h->RRIRH_OLDINVOICEFLAG);
+            saleStatusName = store.dictName(kSaleStatus, h->RRIRH_SALESTATUS);
+        }
+    } catch (const db::Error &e) {
+        houseUnreadable(e);
+        return;
+    }
     if (!h) return;
     edt_RRIRID->setText(h->RRIR_ID);
     edt_RRIRNAME->setText(h->RRIR_NAME);
@@ -264,18 +319,18 @@ void Tfm_RealReg_HousesDetail::GetMainInfo() {
     edt_RRIRHLICENSENAME->setText(h->RRIRH_LICENSENAME);
     edt_RRIRHHOUSEID->setText(h->RRIRH_HOUSEID);
     edt_RRIRHDOORID->setText(h->RRIRH_DOORID);
-    edt_RRIRHHOUSEUSENAME->setText(TInvoiceCommonClass::GetDictByTypeAndId(kHouseUse, h->RRIRH_HOUSEUSE));
+    edt_RRIRHHOUSEUSENAME->setText(useName);
     edt_RRIRHBUILDAREA->setText(h->RRIRH_BUILDAREA);
     edt_RRIRHUSEDAREA->setText(h->RRIRH_USEDAREA);
     edt_RRIRHCONTRACTNO->setText(h->RRIRH_CONTRACTNO);
     edt_RRIRHBUYERNAME->setText(h->RRIRH_BUYERNAME);
-    chooseText(cmb_RRIRHBUYERTYPE, TInvoiceCommonClass::GetDictByTypeAndId(kBuyerType, h->RRIRH_BUYERTYPE));
+    chooseText(cmb_RRIRHBUYERTYPE, buyerTypeName);
     cmb_RRIRHBUYERTYPEChange();
-    chooseText(cmb_RRIRHBUYERCERTTYPE, TInvoiceCommonClass::GetDictByTypeAndId(kCertType, h->RRIRH_BUYERCERTTYPE));
+    chooseText(cmb_RRIRHBUYERCERTTYPE, certTypeName);
     edt_RRIRHBUYERCERTNO->setText(h->RRIRH_BUYERCERTNO);
     edt_RRIRHTOTALPRICE->setText(h->RRIRH_TOTALPRICE);
-    chooseText(cmb_RRIRHOLDINVOICEFLAG, TInvoiceCommonClass::GetDictByTypeAndId(kOldFlag, h->RRIRH_OLDINVOICEFLAG));
-    edt_RRIRHSALESTATUS->setText(TInvoiceCommonClass::GetDictByTypeAndId(kSaleStatus, h->RRIRH_SALESTATUS));
+    chooseText(cmb_RRIRHOLDINVOICEFLAG, oldFlagName);
+    edt_RRIRHSALESTATUS->setText(saleStatusName);
     edt_SALESTATUSID->setText(h->RRIRH_SALESTATUS);
     CidCode = h->RRIRH_CIDCODE;
     SetIsSell(h->RRIRH_SALESTATUS.trimmed().toInt());
@@ -310,13 +365,14 @@ common::Rec_UPDATE_HOUSES Tfm_RealReg_HousesDetail::buyerOfForm() const {
     b.RRIR_ID = edt_RRIRID->text();
     b.RRIRH_HOUSEID = HouseId;
     b.RRIRH_CONTRACTNO = edt_RRIRHCONTRACTNO->text();
-    b.RRIRH_BUYERTYPE = TInvoiceCommonClass::GetDictByTypeAndName(kBuyerType, cmb_RRIRHBUYERTYPE->currentText());
-    b.RRIRH_BUYERCERTTYPE = TInvoiceCommonClass::GetDictByTypeAndName(kCertType, cmb_RRIRHBUYERCERTTYPE->currentText());
+    TRealHouseStore store(InvoiceTrans->Connection());
+    b.RRIRH_BUYERTYPE = store.dictId(kBuyerType, cmb_RRIRHBUYERTYPE->currentText());
+    b.RRIRH_BUYERCERTTYPE = store.dictId(kCertType, cmb_RRIRHBUYERCERTTYPE->currentText());
     b.RRIRH_BUYERCERTNO = edt_RRIRHBUYERCERTNO->text();
     b.RRIRH_BUYERNAME = edt_RRIRHBUYERNAME->text();
     b.RRIRH_TOTALPRICE = edt_RRIRHTOTALPRICE->text();
     b.RRIRH_CIDCODE = InvoiceTrans->INVOICE_DOT;
-    b.RRIRH_OLDINVOICEFLAG = TInvoiceCommonClass::GetDictByTypeAndName(kOldFlag, cmb_RRIRHOLDINVOICEFLAG->currentText());
+    b.RRIRH_OLDINVOICEFLAG = store.dictId(kOldFlag, cmb_RRIRHOLDINVOICEFLAG->currentText());
     return b;
 }
 
@@ -380,10 +436,17 @@ bool Tfm_RealReg_HousesDetail::btn_SelAllClick() {
         btn_SelAll->setEnabled(true);
         return false;
     }
-    // The codes of the chosen names are read once, before the bureau hears of the buyer: a code
-    // that cannot be read sends nothing.
+    // The codes of the chosen names are read once: the bureau and the house get the same record,
+    // and a code that cannot be read sends nothing.
     common::Rec_UPDATE_HOUSES buyer;
-    if (!common::sayingFailure(QStringLiteral("保存购房人异常!"), [&] { buyer = buyerOfForm(); }) || !SendA104(buyer)) {
+    try {
+        buyer = buyerOfForm();
+    } catch (const db::Error &e) {
+        dlg.showMessage(db::withCause(QStringLiteral("保存购房人异常!"), e));
+        btn_SelAll->setEnabled(true);
+        return false;
+    }
+    if (!SendA104(buyer)) {
         btn_SelAll->setEnabled(true);
         return false;
     }
@@ -417,8 +480,9 @@ void Tfm_RealReg_HousesDetail::GetSubInfo() {
             tgOldInvoice->setItem(r, 1, new QTableWidgetItem(code));
             tgOldInvoice->setItem(r, 2, new QTableWidgetItem(number));
         }
-    } catch (const db::Error &) {
-        // The list stays as far as it got.
+    } catch (const db::Error &e) {
+        // The list stays as far as it got, and says that it is not whole.
+        ui::dialogs().showMessage(db::withCause(QStringLiteral("读取老系统发票失败！"), e));
     }
 }
 

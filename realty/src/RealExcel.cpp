@@ -8,7 +8,6 @@
 #include "qx/common/ExchangeMessages.h"
 #include "qx/common/InvoiceCommon.h"
 #include "qx/common/InvoiceTrans.h"
-#include "qx/common/RealtyStore.h"
 #include "qx/realty/RealBuyer.h"
 #include "qx/db/Db.h"
 #include "qx/ui/Dialogs.h"
@@ -402,8 +401,9 @@ bool RealExcelImport::CheckByExpression(const QString &pattern, const QString &t
 
 BuyerCodes BuyerCodes::fromDictionaries() {
     BuyerCodes c;
-    auto code = [](const char *dict, const char *name, QString &out) {
-        const QString id = common::TInvoiceCommonClass::GetDictByTypeAndName(QString::fromLatin1(dict), excelText(name)).trimmed();
+    TRealHouseStore store(common::DM_DB->AC_Sys_Invoice());
+    auto code = [&store](const char *dict, const char *name, QString &out) {
+        const QString id = store.dictId(QString::fromLatin1(dict), excelText(name)).trimmed();
         if (!id.isEmpty()) out = id;
     };
     code("dict_buyertype", "个人", c.individual);
@@ -446,36 +446,41 @@ QString RealExcelImport::rowMessage(const BuyerRow &row, const QString &text) {
 }
 
 void RealExcelImport::QryHouseinfo(const QString &houseId, QString &cidCode, QString &saleStatus) const {
-    try {
-        db::Query q(common::DM_DB->AC_Sys_Invoice(),
-                    QStringLiteral("select t.RRIRH_CIDCODE, t.RRIRH_SALESTATUS from R_REALREG_HOUSES t "
-                                   "where t.RRIRH_HOUSEID=:HOUSE order by rowid"));
-        q.bind(QStringLiteral("HOUSE"), houseId).open();
-        if (q.eof()) return;
-        cidCode = q.text(QStringLiteral("RRIRH_CIDCODE"));
-        saleStatus = q.text(QStringLiteral("RRIRH_SALESTATUS"));
-    } catch (const db::Error &e) {
-        ui::dialogs().showMessage(db::withCause(excelText("查询异常!"), e));
-    }
+    db::Query q(common::DM_DB->AC_Sys_Invoice(),
+                QStringLiteral("select t.RRIRH_CIDCODE, t.RRIRH_SALESTATUS from R_REALREG_HOUSES t "
+                               "where t.RRIRH_HOUSEID=:HOUSE order by rowid"));
+    q.bind(QStringLiteral("HOUSE"), houseId).open();
+    if (q.eof()) return;
+    cidCode = q.text(QStringLiteral("RRIRH_CIDCODE"));
+    saleStatus = q.text(QStringLiteral("RRIRH_SALESTATUS"));
 }
 
-bool RealExcelImport::SendReport(const common::Rec_UPDATE_HOUSES &rec) {
+RealExcelImport::Sent RealExcelImport::SendReport(const common::Rec_UPDATE_HOUSES &rec) {
     try {
         std::unique_ptr<common::BaseReport> report = common::T_ReportFactory::GetReport(QStringLiteral("A104"), trans_);
         auto *request = dynamic_cast<common::TReport_A104 *>(report.get());
-        if (!request) return false;
+        if (!request) return Sent::NotSent;
         request->RequestList().Add(rec);
-        if (!common::TRealtyStore::Exchange(*request)) return false;
+        request->initData();
+        QString code, message, error;
+        if (!request->Send(code, message, error)) {
+            ui::dialogs().showMessage(excelText("获取报文信息失败:") + error);
+            return Sent::NotSent;
+        }
+        if (code != common::ExchangeSuccess) {
+            ui::dialogs().showMessage(message);
+            return Sent::Refused;
+        }
         const common::THouseResult *first = request->Answer()->ResultList().Item<common::THouseResult>(0);
-        if (!first) return false;
+        if (!first) return Sent::Refused;
         if (first->result != common::ExchangeSuccess) {
             ui::dialogs().showMessage(excelText("保存失败,错误原因:[") + first->result + QLatin1Char(']') + first->remark);
-            return false;
+            return Sent::Refused;
         }
-        return true;
+        return Sent::Accepted;
     } catch (const std::exception &) {
         ui::dialogs().showMessage(excelText("发送报文异常！"));
-        return false;
+        return Sent::NotSent;
     }
 }
 
@@ -528,12 +533,11 @@ int RealExcelImport::run(const QString &path) {
     BuyerWorkbookLayout layout;
     const int firstRow = BuyerWorkbookLayout::load(BuyerWorkbookLayout::defaultPath(), layout) ? layout.firstRow : 3;
     const QString point = trans_ ? trans_->INVOICE_DOT.trimmed() : QString();
-    // The codes the rows are checked against: unread, nothing is imported.
     BuyerCodes codes;
     try {
         codes = BuyerCodes::fromDictionaries();
     } catch (const db::Error &e) {
-        ui::dialogs().warn(db::withCause(excelText("读取代码表失败，不能导入！"), e));
+        ui::dialogs().showMessage(db::withCause(excelText("查询异常!"), e));
         return 0;
     }
     int stored = 0;
@@ -550,7 +554,14 @@ int RealExcelImport::run(const QString &path) {
             continue;
         }
         QString cid, state;
-        QryHouseinfo(r.houseId.trimmed(), cid, state);
+        try {
+            QryHouseinfo(r.houseId.trimmed(), cid, state);
+        } catch (const db::Error &e) {
+            // What the house is kept as is unknown: it is neither refused nor sent, and the import
+            // stops here with the rows before it stored (the next rows would find the same database).
+            ui::dialogs().showMessage(db::withCause(excelText("查询异常!"), e));
+            return stored;
+        }
         if (!cid.trimmed().isEmpty() && cid.trimmed() != point) {
             ui::dialogs().warn(rowMessage(r, excelText("该房屋已经在") + cid.trimmed() + excelText("开票点维护过，不能进行维护！")));
             continue;
@@ -571,14 +582,25 @@ int RealExcelImport::run(const QString &path) {
         rec.RRIRH_TOTALPRICE = r.totalPrice;
         rec.RRIRH_CIDCODE = trans_ ? trans_->INVOICE_DOT : QString();
         rec.RRIRH_OLDINVOICEFLAG = r.oldInvoiceFlag;
-        if (!SendReport(rec)) {
+        qx::setLastWriteCause(qx::WriteCause::None);
+        const Sent sent = SendReport(rec);
+        if (sent == Sent::Refused) {
             ui::dialogs().warn(rowMessage(r, excelText("该房屋保存到服务端失败！")));
             continue;
         }
+        if (sent == Sent::NotSent) {
+            // The exchange itself failed (the network, or the settings it reads): so would the
+            // next rows', and "导入EXCEL成功!" would follow rows never sent. The import stops here,
+            // the row's message naming the cause the exchange's did.
+            ui::dialogs().warn(qx::withCause(rowMessage(r, excelText("该房屋保存到服务端失败！")), qx::lastWriteCause()));
+            return stored;
+        }
         qx::setLastWriteCause(qx::WriteCause::None);
         if (!storeRow(rec)) {
+            // The database refused the row: the import stops with the rows before it stored, never
+            // "导入EXCEL成功!" over a row that is not kept, and no more rows go to the bureau.
             ui::dialogs().warn(qx::withCause(rowMessage(r, excelText("保存到本地异常！")), qx::lastWriteCause()));
-            continue;
+            return stored;
         }
         ++stored;
     }

@@ -79,7 +79,8 @@ Tfm_RealReg_HousesMgr::Tfm_RealReg_HousesMgr(QWidget *owner, common::TInvoiceTra
         auto *detail = new Tfm_RealReg_HousesDetail(nullptr, InvoiceTrans, UserRight);
         detail->HouseId = houseId;
         detail->Mode = mode;
-        if (detail->InitForm()) detail->exec();
+        detail->InitForm();
+        detail->exec();
         delete detail;
     };
 

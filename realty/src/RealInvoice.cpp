@@ -461,15 +461,12 @@ QString settleFlagAfter(db::Connection &conn, const QString &houseId, const QStr
     return left == 0 ? QStringLiteral("1") : QStringLiteral("0");
 }
 
-// Removes a kept record in a transaction of its own; one that cannot be removed now is settled
-// with the bureau later.
+// Removes a kept record in a transaction of its own. Raises db::Error: a record that cannot be
+// removed now is settled with the bureau by the pre-check of the next save or opening.
 void dropRecord(db::Connection &conn, qint64 id) {
-    try {
-        db::Transaction t(conn);
-        db::clearPending(conn, id);
-        t.commit();
-    } catch (const db::Error &) {
-    }
+    db::Transaction t(conn);
+    db::clearPending(conn, id);
+    t.commit();
 }
 
 }  // namespace
@@ -498,7 +495,14 @@ bool Tfm_InvoiceMakeOut_Real::sendKept(TRealLocalBooking b, const std::function<
         warn(QStringLiteral("发送报文异常！"));
     }
     if (sent == Sent::Refused) {
-        dropRecord(conn, b.PendingId);
+        try {
+            dropRecord(conn, b.PendingId);
+        } catch (const db::Error &e) {
+            // The refusal is said already; that its request stays behind is said as well.
+            warn(db::withCause(QStringLiteral("发票代码【") + b.InvoiceCode + QStringLiteral("】号码【") + b.Number +
+                                   QStringLiteral("】的请求记录未能清除，下次保存前将先与税务机关核对。"),
+                               e));
+        }
         return false;
     }
     if (sent == Sent::Unanswered) {
@@ -858,10 +862,13 @@ void Tfm_InvoiceMakeOut_Real::PRefresh() {
     clearCell();
     QString message;
     if (prevCheck(InvoiceTrans, message)) {
-        // A sheet that cannot be set up again (its lists unread) keeps 开票 disabled as well.
-        RefreshFailed = !sheetStep([this] { PsetFormInit(); });
-        if (RefreshFailed) updateButtons();
-        return;
+        try {
+            PsetFormInit();
+            RefreshFailed = false;
+            return;
+        } catch (const std::exception &e) {
+            message = db::failureText(e, QStringLiteral("数据库异常错误！"));
+        }
     }
     // A form that is not modal cannot close by its modal result: 开票 stays disabled so that the
     // number still shown cannot be issued.

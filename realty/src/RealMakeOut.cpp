@@ -13,6 +13,7 @@
 #include "qx/invoice/InvoiceCheck.h"
 #include "qx/realty/RealProjectPick.h"
 #include "qx/realty/RealReverse.h"
+#include "qx/invoice/InvoiceList.h"
 #include "qx/ui/Dialogs.h"
 
 #include <QFileInfo>
@@ -296,21 +297,12 @@ Tfm_InvoiceMakeOut_Real *OpenRealMakeOut(RealMakeOutKind kind, QWidget *owner, c
         const int answer = showDialog ? showDialog(*dialog) : dialog->exec();
         if (answer != QDialog::Accepted) return nullptr;
     }
-    const QString file = TInvoiceCommonClass::GetCellFileName(QStringLiteral("020"));
-    const auto path = safeJoin(programPath(QStringLiteral("cll")), file);
-    if (file.isEmpty() || !path || !QFileInfo::exists(*path)) {
-        ui::dialogs().warn(QStringLiteral("现在尚不存在此类模板！请联系所在分局"), ui::titleSystemInfo());
-        return nullptr;
-    }
+    if (!invoice::Tfm_InvoiceListParent::templateFilePresent(QStringLiteral("020"))) return nullptr;
     Tfm_InvoiceMakeOut_Real *form = nullptr;
     if (kind == RealMakeOutKind::Sale) form = new Tfm_InvoiceMakeOut_RealNomal(owner, invoiceTrans, userRight);
     else form = new Tfm_InvoiceRealMakeOut_WYJ(owner, invoiceTrans, userRight);
     form->ModelType = QStringLiteral("020");
-    if (!invoice::Tfm_InvoiceMakeOutParent::sheetStep([&] { form->PsetFormInit(); })) {
-        delete form;
-        return nullptr;
-    }
-    return form;
+    return invoice::Tfm_InvoiceMakeOutParent::prepared(form) ? form : nullptr;
 }
 
 }  // namespace qx::realty

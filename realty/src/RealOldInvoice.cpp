@@ -47,12 +47,15 @@ Tfm_TmpValue::Tfm_TmpValue(QWidget *owner, common::TInvoiceTrans *invoiceTrans, 
     connect(btn_cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-bool Tfm_TmpValue::SetformInit() {
-    // Without the invoice codes to choose from nothing can be entered.
-    if (!common::sayingFailure(QStringLiteral("读取发票代码失败！"), [this] {
-            Codes = TInvoiceCommonClass::GetAllDictIdByType(QStringLiteral("dict_invoiceCode"));
-        }))
-        return false;
+void Tfm_TmpValue::SetformInit() {
+    try {
+        Codes = TRealHouseStore(InvoiceTrans->Connection()).dictList(QStringLiteral("dict_invoiceCode"), QStringLiteral("DICTID"));
+    } catch (const db::Error &e) {
+        // Without the codes no invoice can be chosen: that is said, not shown as an empty list.
+        ui::dialogs().showMessage(db::withCause(QStringLiteral("读取老系统发票代码失败！"), e));
+        btn_SelAll->setEnabled(false);
+        Codes.clear();
+    }
     tgBB->setRowCount(Rows);
     for (int r = 0; r < Rows; ++r) {
         auto *box = new QComboBox(tgBB);
@@ -61,7 +64,6 @@ bool Tfm_TmpValue::SetformInit() {
         tgBB->setCellWidget(r, 0, box);
         tgBB->setItem(r, 1, new QTableWidgetItem);
     }
-    return true;
 }
 
 void Tfm_TmpValue::setEntry(int row, const QString &code, const QString &number) {

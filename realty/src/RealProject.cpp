@@ -173,8 +173,11 @@ bool Tfm_RealRegMgr2::btn_UnSelAllClick() {
     btn_UnSelAll->setEnabled(false);
     // Every chosen project must come from the bureau and be kept here with its cost history; a
     // project whose houses or costs were not kept (rolled back, or refused by the bureau) is not
-    // downloaded, though the others go on.
+    // downloaded, though the others go on. A project is kept whole or not at all: its houses
+    // and its cost history commit together, so the cost wizard never finds a project without the
+    // declarations the bureau holds, nor a history without its project.
     bool all = true;
+    db::Connection &conn = InvoiceTrans->Connection();
     for (int row : rows) {
         const QString id = cellText(row, 2).trimmed();
         try {
@@ -186,15 +189,24 @@ bool Tfm_RealRegMgr2::btn_UnSelAllClick() {
             }
             const auto found = std::find_if(Projects.begin(), Projects.end(),
                                             [&](const Rec_R_REALREG &p) { return p.RRIR_ID.trimmed() == id; });
-            if (found == Projects.end() ||
-                !SaveItem(*found, request->Answer()->ResultList().As<Rec_R_REALREG_HOUSES>()))
-                all = false;
+            bool kept = false;
+            try {
+                db::Transaction t(conn);
+                if (found != Projects.end() &&
+                    SaveItem(*found, request->Answer()->ResultList().As<Rec_R_REALREG_HOUSES>()) &&
+                    SendReport137(id)) {
+                    t.commit();
+                    kept = true;
+                }
+            } catch (const db::Error &e) {
+                dlg.error(common::databaseErrorText(e));
+            }
+            if (!kept) all = false;
         } catch (const std::exception &) {
             dlg.showMessage(kSendException);
             all = false;
             break;
         }
-        if (!SendReport137(id)) all = false;
     }
     if (all) dlg.info(QStringLiteral("下载成功！"), ui::titleSystemInfo());
     btn_UnSelAll->setEnabled(true);

@@ -124,10 +124,7 @@ template <class Form>
 int runInvoiceForm(Form *form, const std::vector<common::TCN_UPINVOICEINFO> &chosen, const QString &templateNo) {
     form->SourceInvoices = chosen;
     form->ModelType = templateNo;
-    if (!invoice::Tfm_InvoiceMakeOutParent::sheetStep([&] { form->PsetFormInit(); })) {
-        delete form;
-        return invoice::mrNone;
-    }
+    if (!invoice::Tfm_InvoiceMakeOutParent::prepared(form)) return invoice::mrCancel;
     return invoice::ExecModalForm(form, &form->ModalResult);
 }
 }  // namespace

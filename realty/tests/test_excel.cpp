@@ -3,6 +3,7 @@
 // with the hostile workbooks an operator might hand over.
 #include "excel_fixture.h"
 
+#include "qx/testing/FailedReads.h"
 #include "qx/testing/Faults.h"
 #include "qx/testing/Support.h"
 #include "qx/FileUtil.h"
@@ -410,6 +411,68 @@ TEST_F(BuyerWorkbookTest, ARowOfAnotherInvoicingPointIsSkippedAndAStopEndsTheImp
     EXPECT_EQ(dialogs.records()[0].title, excelText("系统信息"));
     EXPECT_EQ(houseField(QStringLiteral("FW0001"), QStringLiteral("RRIRH_BUYERNAME")), excelText("张三"));
     EXPECT_TRUE(houseField(QStringLiteral("FW0002"), QStringLiteral("RRIRH_BUYERNAME")).isEmpty());
+}
+
+// The database failing on the second row (its house unreadable, its buyer not storable) or its
+// exchange failing stops the import there: the first row stays stored, no later row goes to the
+// bureau, the failure is said with its cause and "导入EXCEL成功!" is not.
+TEST_F(BuyerWorkbookTest, ADatabaseOrExchangeFailureStopsTheImportWithItsCause) {
+    const QString file = path("three.xlsx");
+    ASSERT_TRUE(writeWorkbook(file, [](lxw_workbook *, lxw_worksheet *sheet) {
+        fillRow(sheet, 3, kPerson);
+        fillRow(sheet, 4, kCompany);
+        fillRow(sheet, 5, kPerson);  // never read
+    }));
+    const struct {
+        const char *what;
+        qx::testing::DatabaseFault::Kind kind;
+        const char *statement;
+        int occurrence;
+        int sent;  // A104 messages sent
+        const char *message;
+        bool secondAtBureau;
+    } cases[] = {
+        {"house unreadable", qx::testing::DatabaseFault::Locked, "RRIRH_SALESTATUS from R_REALREG_HOUSES", 1, 1,
+         "查询异常!\n原因：文件被其他程序占用", false},
+        {"buyer not storable", qx::testing::DatabaseFault::DiskFull, "update R_REALREG_HOUSES set RRIRH_CONTRACTNO", 1, 2,
+         "房屋编号为FW0002的房屋信息保存失败:保存到本地异常！\n原因：磁盘空间不足", true},
+        {"exchange's settings unreadable", qx::testing::DatabaseFault::Locked, "CST_NAME", 1, 1,
+         "房屋编号为FW0002的房屋信息保存失败:该房屋保存到服务端失败！\n原因：文件被其他程序占用", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(inv(), QStringLiteral("update R_REALREG_HOUSES set RRIRH_BUYERNAME=''"));
+        realty->clear();
+        qx::bureau::addRealtySampleData(*realty);
+        const size_t before = sim->requests().size();
+        dialogs.clear();
+        {
+            qx::testing::DatabaseFault fault(c.kind, QString::fromUtf8(c.statement), c.occurrence);
+            EXPECT_EQ(import(file), 1);
+            EXPECT_EQ(fault.hits(), 1);
+        }
+        EXPECT_EQ(dialogs.lastMessage(), excelText(c.message));
+        EXPECT_FALSE(dialogs.messages().contains(excelText("导入EXCEL成功!")));
+        int sent = 0;
+        for (size_t i = before; i < sim->requests().size(); ++i) sent += sim->requests()[i].serviceId == QLatin1String("A104");
+        EXPECT_EQ(sent, c.sent);
+        EXPECT_EQ(houseField(QStringLiteral("FW0001"), QStringLiteral("RRIRH_BUYERNAME")), excelText("张三"));
+        EXPECT_TRUE(houseField(QStringLiteral("FW0002"), QStringLiteral("RRIRH_BUYERNAME")).isEmpty());
+        // What the bureau accepted before the local store failed stays there.
+        EXPECT_EQ(realty->houses(QStringLiteral("XM0001"))[1].buyerName.isEmpty(), !c.secondAtBureau);
+    }
+    // The codes the rows are checked against cannot be read: no row is checked, sent or stored.
+    exec(inv(), QStringLiteral("update R_REALREG_HOUSES set RRIRH_BUYERNAME=''"));
+    const size_t before = sim->requests().size();
+    qx::testing::expectStopsWithCause({QStringLiteral("codes"), qx::testing::DatabaseFault::Locked,
+                                       QStringLiteral("from SYS_DICT_ENTRY"), excelText("查询异常!"),
+                                       [this] { return QStringList{buyers()}; },
+                                       [&] {
+                                           dialogs.clear();
+                                           EXPECT_EQ(import(file), 0);
+                                           return dialogs.messages();
+                                       }});
+    EXPECT_EQ(sim->requests().size(), before);
 }
 
 TEST_F(BuyerWorkbookTest, TheBureausRefusalSkipsTheRowAndLeavesTheHouseAsItWas) {

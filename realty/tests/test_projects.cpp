@@ -1,6 +1,8 @@
 // Projects, houses and buyers against the bureau's exchange service on 127.0.0.1: the download
 // (twice: one copy kept; a save that rolls back is a failure), the bureau's list by pages, the
 // local lists and the pickers, the buyer data kept by hand and the old-system invoices of a house.
+#include "projects_fixture.h"
+
 #include "qx/bureau/ExchangeSimulator.h"
 #include "qx/bureau/RealtyExchange.h"
 #include "qx/common/ExchangeMessages.h"
@@ -33,8 +35,6 @@ using qx::common::TInvoiceTrans;
 
 namespace {
 
-const QString kTaxpayer = QStringLiteral("33010001");
-
 template <class W>
 W *topLevel() {
     for (QWidget *w : QApplication::topLevelWidgets())
@@ -43,100 +43,6 @@ W *topLevel() {
 }
 
 }  // namespace
-
-class RealProjects : public qx::testing::ClientFixture {
-protected:
-    RealProjects()
-        : ClientFixture(qx::testing::ClientSetup()
-                            .withCertificates()
-                            .withInvoiceDb(kTaxpayer)
-                            .at(QDateTime(QDate(2012, 5, 10), QTime(10, 0)))
-                            .statementsOn(qx::testing::Database::Invoice)) {}
-
-    void SetUp() override {
-        ClientFixture::SetUp();
-        sim = std::make_unique<qx::bureau::ExchangeSimulator>(bureau());
-        sim->start();
-        exec(con(), QStringLiteral("update C_SYSPARA set CST_VALUE=:V where CST_NAME='serveraddress'"),
-             {{QStringLiteral("V"), sim->url()}});
-        realty = std::make_unique<qx::bureau::RealtyExchange>(*sim);
-        qx::bureau::addRealtySampleData(*realty);
-        qx::common::BaseReport::SetKeyReader([this] { return key; });
-        trans = std::make_unique<TInvoiceTrans>(*dm);
-        trans->SetRTP_ID(kTaxpayer);
-        trans->SetINVOICE_DOT(QStringLiteral("01"));
-        // The dictionaries the forms show names from (the synchronisation brings the codes).
-        const std::pair<const char *, std::vector<std::pair<const char *, const char *>>> dicts[] = {
-            {"dict_buyertype", {{"1", "个人"}, {"2", "企业"}}},
-            {"dict_buyercerttype", {{"01", "身份证"}, {"02", "军官证"}, {"03", "归侨证"}, {"04", "护照"},
-                                    {"05", "往来内地通行证"}, {"11", "组织机构代码证"}, {"12", "纳税人识别号"}}},
-            {"dict_oldinvoiceflag", {{"0", "否"}, {"1", "是"}}},
-            {"dict_salestatus", {{"0", "未售"}, {"1", "在售"}, {"2", "售完"}}},
-            {"dict_rrirh_house_use", {{"1", "住宅"}}},
-            {"dict_invoiceCode", {{"23301", "23301"}, {"23302", "23302"}}}};
-        for (const auto &[type, entries] : dicts)
-            for (const auto &[id, name] : entries)
-                exec(QStringLiteral("insert into SYS_DICT_ENTRY (DICTTYPEID, DICTID, DICTNAME, STATUS, SORTNO) "
-                                    "select :T, :I, :N, 1, 1 where not exists (select 1 from SYS_DICT_ENTRY "
-                                    "where DICTTYPEID=:T and DICTID=:I)"),
-                     {{QStringLiteral("T"), QString::fromUtf8(type)}, {QStringLiteral("I"), QString::fromUtf8(id)},
-                      {QStringLiteral("N"), QString::fromUtf8(name)}});
-    }
-    void TearDown() override {
-        QList<QPointer<QWidget>> windows;
-        for (QWidget *w : QApplication::topLevelWidgets()) windows << QPointer<QWidget>(w);
-        for (const QPointer<QWidget> &w : windows) delete w.data();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        qx::common::BaseReport::SetKeyReader(nullptr);
-        trans.reset();
-        realty.reset();
-        sim.reset();
-        ClientFixture::TearDown();
-    }
-
-    // The download form with the bureau's first page listed.
-    std::unique_ptr<Tfm_RealRegMgr2> downloadForm() {
-        std::unique_ptr<Tfm_RealRegMgr2> form(new Tfm_RealRegMgr2(nullptr, trans.get(), nullptr));
-        form->setAttribute(Qt::WA_DeleteOnClose, false);
-        form->FormInit();
-        form->btn_Qry->click();
-        return form;
-    }
-    static void tick(TRealListBase &list, const QString &text, int col = 2) {
-        for (int r = 0; r < list.rowCount(); ++r)
-            if (list.cellText(r, col) == text) return list.setTicked(r, true);
-        ADD_FAILURE() << "no row " << text.toStdString();
-    }
-    // Downloads the projects named through the download form.
-    bool download(const QStringList &ids) {
-        auto form = downloadForm();
-        for (const QString &id : ids) tick(*form, id);
-        return form->btn_UnSelAllClick();
-    }
-    qint64 rows(const QString &sql) { return scalar(sql).toLongLong(); }
-    int requestsOf(const QString &code) const {
-        int n = 0;
-        for (const auto &r : sim->requests()) n += r.serviceId == code;
-        return n;
-    }
-    QStringList tableDump() {
-        QStringList out;
-        for (const char *t : {"R_REALREG", "R_REALREG_OLDRTP", "R_REALREG_HOUSES", "R_REALREG_HOUSESSUB", "R_REALTYCOST"}) {
-            qx::db::Query q(inv(), QStringLiteral("select * from %1 order by 1, 2, 3, 4").arg(QLatin1String(t)));
-            for (q.open(); !q.eof(); q.next()) {
-                QStringList row{QLatin1String(t)};
-                for (int c = 0; c < q.columnCount(); ++c) row << q.value(c).toString();
-                out << row.join(QLatin1Char('|'));
-            }
-        }
-        return out;
-    }
-
-    QString key = kTaxpayer;
-    std::unique_ptr<qx::bureau::ExchangeSimulator> sim;
-    std::unique_ptr<qx::bureau::RealtyExchange> realty;
-    std::unique_ptr<TInvoiceTrans> trans;
-};
 
 TEST_F(RealProjects, DownloadTwiceKeepsOneCopyOfEverything) {
     ASSERT_TRUE(download({QStringLiteral("XM0001"), QStringLiteral("XM0003")})) << dialogs.messages().join('\n').toStdString();
@@ -192,7 +98,7 @@ TEST_F(RealProjects, ADownloadThatIsNotKeptIsNoSuccess) {
 }
 
 // A project whose cost history was not kept, or that the bureau refused, is not downloaded: never
-// "下载成功！". The project's houses stay kept, as the download goes on after the history.
+// "下载成功！", and its houses are not kept without the history.
 TEST_F(RealProjects, ACostHistoryNotKeptOrRefusedIsNoDownload) {
     std::unique_ptr<qx::testing::DatabaseFault> fault;
     const struct {
@@ -221,8 +127,10 @@ TEST_F(RealProjects, ACostHistoryNotKeptOrRefusedIsNoDownload) {
         fault.reset();
         EXPECT_FALSE(dialogs.messages().contains(QStringLiteral("下载成功！")));
         EXPECT_EQ(dialogs.lastMessage(), c.message);
+        // Nothing of the project is kept without its history.
         EXPECT_EQ(rows(QStringLiteral("select count(*) from R_REALTYCOST")), 0);
-        EXPECT_EQ(rows(QStringLiteral("select count(*) from R_REALREG where RRIR_ID='XM0003'")), 1);
+        EXPECT_EQ(rows(QStringLiteral("select count(*) from R_REALREG where RRIR_ID='XM0003'")), 0);
+        EXPECT_EQ(rows(QStringLiteral("select count(*) from R_REALREG_HOUSES where RRIR_ID='XM0003'")), 0);
     }
 }
 
@@ -484,31 +392,6 @@ TEST_F(RealProjects, ModalPicksForTheStubReentryAndTheCostDeclaration) {
     EXPECT_TRUE(untouched.project.RRIR_ID.isEmpty());
 }
 
-class RealBuyers : public RealProjects {
-protected:
-    void SetUp() override {
-        RealProjects::SetUp();
-        ASSERT_TRUE(download({QStringLiteral("XM0001"), QStringLiteral("XM0003")}));
-    }
-    std::unique_ptr<Tfm_RealReg_HousesDetail> detail(const QString &house, const QString &mode = QStringLiteral("0")) {
-        auto form = std::make_unique<Tfm_RealReg_HousesDetail>(nullptr, trans.get(), nullptr);
-        form->HouseId = house;
-        form->Mode = mode;
-        form->InitForm();
-        return form;
-    }
-    // A buyer typed into the form of an unsold house.
-    static void fill(Tfm_RealReg_HousesDetail &f) {
-        f.edt_RRIRHCONTRACTNO->setText(QStringLiteral("2012-0000101"));
-        f.edt_RRIRHBUYERNAME->setText(QStringLiteral("李四"));
-        f.cmb_RRIRHBUYERTYPE->setCurrentText(QStringLiteral("个人"));
-        f.cmb_RRIRHBUYERCERTTYPE->setCurrentText(QStringLiteral("身份证"));
-        f.edt_RRIRHBUYERCERTNO->setText(QStringLiteral("330106198001010013"));
-        f.edt_RRIRHTOTALPRICE->setText(QStringLiteral("880000"));
-        f.cmb_RRIRHOLDINVOICEFLAG->setCurrentText(QStringLiteral("否"));
-    }
-};
-
 TEST_F(RealBuyers, BuyerKeptByHandIsRegisteredThenStoredAndThePickerOffersTheHouse) {
     exec(QStringLiteral("update R_REALREG_HOUSES set RRIRH_CIDCODE='', RRIRH_TOTALPRICE=0 where RRIRH_HOUSEID='FW0001'"));
     auto form = detail(QStringLiteral("FW0001"));
@@ -657,7 +540,8 @@ TEST_F(RealBuyers, DictionariesThatCannotBeReadStopWhatNeedsThem) {
              Tfm_RealReg_HousesDetail other(nullptr, trans.get(), nullptr);
              other.HouseId = QStringLiteral("FW0001");
              other.Mode = QStringLiteral("0");
-             EXPECT_FALSE(other.InitForm());
+             other.InitForm();
+             EXPECT_FALSE(other.btn_SelAll->isEnabled());
              return dialogs.messages();
          }},
         {QStringLiteral("buyer's codes"), DatabaseFault::Locked, QStringLiteral("from SYS_DICT_ENTRY"),
@@ -668,11 +552,12 @@ TEST_F(RealBuyers, DictionariesThatCannotBeReadStopWhatNeedsThem) {
              return dialogs.messages();
          }},
         {QStringLiteral("invoice codes of the old-invoice entry"), DatabaseFault::Locked, QStringLiteral("from SYS_DICT_ENTRY"),
-         QStringLiteral("读取发票代码失败！"), kept,
+         QStringLiteral("读取老系统发票代码失败！"), kept,
          [&] {
              dialogs.clear();
              Tfm_TmpValue entry(nullptr, trans.get(), nullptr);
-             EXPECT_FALSE(entry.SetformInit());
+             entry.SetformInit();
+             EXPECT_FALSE(entry.btn_SelAll->isEnabled());
              return dialogs.messages();
          }},
     };
@@ -753,4 +638,54 @@ TEST_F(RealBuyers, OldSystemInvoiceRecordedWithTheBureausAmountAndRemoved) {
     EXPECT_EQ(rows(QStringLiteral("select count(*) from R_REALREG_HOUSESSUB where CUL_STARTNUM='00000002'")), 0);
     EXPECT_EQ(scalar(QStringLiteral("select RRIRH_UNINVOICEPRICE from R_REALREG_HOUSES where RRIRH_HOUSEID='FW0302'")).toString(),
               QStringLiteral("700000"));
+}
+
+// The buyer form never shows a house it could not read (or the names of its codes, or the lists
+// to choose them from) as an empty one, nor a partial list of old invoices as the whole, and the
+// old-invoice entry no empty list of codes: each says its failure with the cause, and a house not
+// read keeps nothing.
+TEST_F(RealBuyers, TheBuyerFormSaysAHouseOrItsOldInvoicesThatCannotBeRead) {
+    std::unique_ptr<Tfm_RealReg_HousesDetail> form;
+    const auto opened = [&] {
+        dialogs.clear();
+        form = detail(QStringLiteral("FW0302"));
+        return dialogs.messages();
+    };
+    const qx::testing::FailedRead reads[] = {
+        {QStringLiteral("house"), qx::testing::DatabaseFault::Locked, QStringLiteral("select * from R_REALREG_HOUSES t"),
+         QStringLiteral("读取房屋信息失败！"), nullptr, opened},
+        {QStringLiteral("names of its codes"), qx::testing::DatabaseFault::Locked,
+         QStringLiteral("select DICTNAME from SYS_DICT_ENTRY where DICTTYPEID=:TYPE and DICTID"),
+         QStringLiteral("读取房屋信息失败！"), nullptr, opened},
+        {QStringLiteral("lists to choose from"), qx::testing::DatabaseFault::Locked,
+         QStringLiteral("select DICTNAME from SYS_DICT_ENTRY where DICTTYPEID=:TYPE order by"),
+         QStringLiteral("读取房屋信息失败！"), nullptr, opened},
+        {QStringLiteral("codes of the old-invoice entry"), qx::testing::DatabaseFault::Locked,
+         QStringLiteral("select DICTID from SYS_DICT_ENTRY where DICTTYPEID=:TYPE order by"),
+         QStringLiteral("读取老系统发票代码失败！"), nullptr,
+         [&] {
+             dialogs.clear();
+             Tfm_TmpValue entry(nullptr, trans.get(), nullptr);
+             entry.HouseId = QStringLiteral("FW0302");
+             entry.SetformInit();
+             EXPECT_FALSE(entry.btn_SelAll->isEnabled());
+             return dialogs.messages();
+         }},
+        {QStringLiteral("old invoices"), qx::testing::DatabaseFault::Locked,
+         QStringLiteral("select * from R_REALREG_HOUSESSUB t"), QStringLiteral("读取老系统发票失败！"), nullptr,
+         [&] {
+             dialogs.clear();
+             form = detail(QStringLiteral("FW0302"), QStringLiteral("1"));
+             return dialogs.messages();
+         }},
+    };
+    for (const qx::testing::FailedRead &r : reads) qx::testing::expectStopsWithCause(r);
+    // The house not read: its edits are empty and nothing can be saved from them.
+    form = nullptr;
+    {
+        qx::testing::DatabaseFault locked(qx::testing::DatabaseFault::Locked, QStringLiteral("select * from R_REALREG_HOUSES t"));
+        form = detail(QStringLiteral("FW0302"));
+    }
+    EXPECT_TRUE(form->edt_RRIRID->text().isEmpty());
+    EXPECT_FALSE(form->btn_SelAll->isEnabled());
 }

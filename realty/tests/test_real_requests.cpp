@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <iostream>
 
 using namespace qx::realty;
 using qx::common::TCN_UPINVOICEINFO;
@@ -873,9 +874,9 @@ protected:
     QString house_;  // the house of the save made ready last
 };
 
-// Every statement a real-estate save runs inside its transactions (the request kept, the bureau's
-// answer kept, the booking; as a clean save records them), and every write it makes, fails in turn:
-// a write as on a full disk, any other as on a locked database. The save then either lands whole,
+// Every statement a real-estate save runs (its checks and look-ups, the request kept, the bureau's
+// answer kept, the booking and the sheet read again after it; as a clean save records them) fails
+// in turn: a write as on a full disk, any other as on a locked database. The save then either lands whole,
 // the client agreeing with the bureau, or leaves the invoice tables as they were and tells the
 // operator why; what the bureau did meanwhile is booked by 本地入账 once the fault is gone.
 TEST_P(RealRequestStatements, EachStatementLandsWithTheRestOrFailsTheSaveWithItsCause) {
@@ -899,13 +900,9 @@ TEST_P(RealRequestStatements, EachStatementLandsWithTheRestOrFailsTheSaveWithIts
         expectAgreement();
         ASSERT_EQ(houseLeft(house_), bureauHouseLeft(house_));
     }
-    std::vector<size_t> walked;
+    ASSERT_FALSE(statements.empty());
+    std::cout << bookingText(booking) << ": " << statements.size() << " statements walked" << std::endl;
     for (size_t i = 0; i < statements.size(); ++i) {
-        const bool begins = i + 1 < statements.size() && statements[i + 1].inTransaction && !statements[i].inTransaction;
-        if (statements[i].writes || statements[i].inTransaction || begins) walked.push_back(i);
-    }
-    ASSERT_FALSE(walked.empty());
-    for (const size_t i : walked) {
         const qx::testing::StatementLog::Statement &s = statements[i];
         SCOPED_TRACE(QStringLiteral("statement %1 (%2): %3")
                          .arg(i)
@@ -947,3 +944,76 @@ INSTANTIATE_TEST_SUITE_P(EveryBooking, RealRequestStatements,
                          ::testing::Values(Booking::Issue, Booking::Reversal, Booking::Void, Booking::Stub,
                                            Booking::LocalAfterFailedBooking, Booking::LocalAfterRowlessAnswer),
                          [](const ::testing::TestParamInfo<Booking> &info) { return std::string(bookingText(info.param)); });
+
+// A save the bureau refused keeps nothing: the request kept before it was sent is removed again.
+// Every statement of a refused issue failed in turn: the refusal leaves the tables as they were,
+// or (the kept request not removed, or the bureau not reached) what stays is said with its cause.
+// Saving again once the fault is gone settles a request left with the bureau first and issues the
+// number; the next opening finds nothing left over, so the earlier request is never taken for the
+// invoice of the same number the bureau now holds.
+TEST_F(RealRequestStatements, ARefusedRequestLeavesNothingOrIsSettledBeforeTheNextSend) {
+    const auto refuse = [this](bool on) {
+        realty->refuseRows(QStringLiteral("A101"), on ? QStringLiteral("10000099") : QString(), QStringLiteral("号码不符"));
+    };
+    std::vector<qx::testing::StatementLog::Statement> statements;
+    // Two clean refusals: the second one's statements are those every refusal runs.
+    for (int clean = 0; clean < 2; ++clean) {
+        const auto [f, save] = ready(Booking::Issue);
+        ASSERT_TRUE(save);
+        refuse(true);
+        const QStringList before = localState();
+        const qx::testing::StatementLog log(&inv());
+        save();
+        statements = log.statements();
+        ASSERT_EQ(localState(), before);
+        ASSERT_FALSE(f->PendingBooking);
+        refuse(false);
+    }
+    ASSERT_FALSE(statements.empty());
+    std::cout << "Refused: " << statements.size() << " statements walked" << std::endl;
+    for (size_t i = 0; i < statements.size(); ++i) {
+        const qx::testing::StatementLog::Statement &s = statements[i];
+        SCOPED_TRACE(QStringLiteral("statement %1 (%2): %3")
+                         .arg(i)
+                         .arg(s.writes ? QStringLiteral("write") : QStringLiteral("read"), s.sql)
+                         .toStdString());
+        const auto [f, save] = ready(Booking::Issue);
+        ASSERT_TRUE(save);
+        const QStringList before = localState();
+        dialogs.clear();
+        refuse(true);
+        {
+            const std::unique_ptr<qx::testing::DatabaseFault> fault = qx::testing::faultAt(statements, i);
+            save();
+            ASSERT_EQ(fault->hits(), 1) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+        }
+        refuse(false);
+        EXPECT_FALSE(dialogs.messages().contains(QStringLiteral("开票成功！")));
+        if (localState() != before || pendingRecords() != 0)
+            EXPECT_TRUE(causeSaid(s.writes)) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+        dialogs.clear();
+        {
+            realtest::PaperPrompt paper(false);
+            save();
+        }
+        EXPECT_TRUE(dialogs.messages().contains(QStringLiteral("开票成功！"))) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+        restart();
+        dialogs.clear();
+        ASSERT_TRUE(open<Tfm_InvoiceMakeOut_RealNomal>(RealMakeOutKind::Sale)) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+        EXPECT_FALSE(form->PendingBooking) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+        expectAgreement();
+        if (HasFatalFailure()) return;
+    }
+}
+
+namespace booking_walk {
+// The writing operations found in the sources that the bookings' walk above goes through: the
+// request kept and answered (or removed again when refused), the local booking with the house's
+// invoices, and 本地入账 of a request the bureau answered without its row, settled with the bureau
+// first.
+QStringList driven() {
+    return {QStringLiteral("Tfm_InvoiceMakeOut_Real::sendKept"), QStringLiteral("bookRealLocally"),
+            QStringLiteral("TInvoiceCommonClass::SetHasInvoice"), QStringLiteral("settleRealRequests"),
+            QStringLiteral("dropRecord")};
+}
+}  // namespace booking_walk

@@ -86,20 +86,24 @@ double TInvoiceCommonClass::GetHLByMCT_Id(const QString &id, db::Connection &con
     return q.eof() ? 0.0 : q.number(QStringLiteral("MCT_VALUE"));
 }
 
+void TInvoiceCommonClass::storeExchangeRate(const QString &id, double rate, db::Connection &conn) {
+    const QString today = now().toString(QStringLiteral("yyyy-MM-dd"));
+    db::Transaction t(conn);
+    db::Query count(conn, QStringLiteral("select count(*) from ZN_MCTHISTORY where MCT_ID=:ID"));
+    count.bind(QStringLiteral("ID"), id);
+    if (count.scalar().toLongLong() == 0) {
+        db::Query q(conn, QStringLiteral("insert into ZN_MCTHISTORY (MCT_ID, MCT_VALUE, MCT_DATE) values (:ID, :RATE, :DAY)"));
+        q.bind(QStringLiteral("ID"), id).bind(QStringLiteral("RATE"), rate).bind(QStringLiteral("DAY"), today).exec();
+    } else {
+        db::Query q(conn, QStringLiteral("update ZN_MCTHISTORY set MCT_VALUE=:RATE, MCT_DATE=:DAY where MCT_ID=:ID"));
+        q.bind(QStringLiteral("ID"), id).bind(QStringLiteral("RATE"), rate).bind(QStringLiteral("DAY"), today).exec();
+    }
+    t.commit();
+}
+
 bool TInvoiceCommonClass::SetHLByMCT_Id(const QString &id, double rate, db::Connection &conn) {
     try {
-        const QString today = now().toString(QStringLiteral("yyyy-MM-dd"));
-        db::Transaction t(conn);
-        db::Query count(conn, QStringLiteral("select count(*) from ZN_MCTHISTORY where MCT_ID=:ID"));
-        count.bind(QStringLiteral("ID"), id);
-        if (count.scalar().toLongLong() == 0) {
-            db::Query q(conn, QStringLiteral("insert into ZN_MCTHISTORY (MCT_ID, MCT_VALUE, MCT_DATE) values (:ID, :RATE, :DAY)"));
-            q.bind(QStringLiteral("ID"), id).bind(QStringLiteral("RATE"), rate).bind(QStringLiteral("DAY"), today).exec();
-        } else {
-            db::Query q(conn, QStringLiteral("update ZN_MCTHISTORY set MCT_VALUE=:RATE, MCT_DATE=:DAY where MCT_ID=:ID"));
-            q.bind(QStringLiteral("ID"), id).bind(QStringLiteral("RATE"), rate).bind(QStringLiteral("DAY"), today).exec();
-        }
-        t.commit();
+        storeExchangeRate(id, rate, conn);
         return true;
     } catch (const db::Error &) {
         return false;

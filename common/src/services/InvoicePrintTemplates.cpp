@@ -11,18 +11,10 @@ using namespace invoice_detail;
 
 // ---------------------------------------------------------------- print templates
 
-QString TInvoiceCommonClass::CellFileNameOf(const QString &templateId) {
+QString TInvoiceCommonClass::GetCellFileName(const QString &templateId) {
     db::Query q(invoiceConnection(), QStringLiteral("select ZPT_CELLNAME from ZN_PRINTTEMPLATE where ZPT_ID=:ID"));
     q.bind(QStringLiteral("ID"), templateId).open();
     return q.eof() ? QString() : q.text(QStringLiteral("ZPT_CELLNAME"));
-}
-
-QString TInvoiceCommonClass::GetCellFileName(const QString &templateId) {
-    try {
-        return CellFileNameOf(templateId);
-    } catch (const db::Error &) {
-        return {};
-    }
 }
 
 QString TInvoiceCommonClass::GetCellFileType(const QString &kind, int foreignCurrency, int model) {

@@ -754,8 +754,8 @@ void Tfm_CSH_KPSJ_ListKJ::btn_MKOUTClick() {
     auto *form = new Tfm_CSH_KPSJ_MAKEOUT(this, InvoiceTrans, UserRight);
     form->KpsjFileCode = key;
     form->ModelType = model;
+    if (!Tfm_InvoiceMakeOutParent::prepared(form)) return;
     if (!Tfm_InvoiceMakeOutParent::sheetStep([&] {
-            form->PsetFormInit();
             form->SetCellReadOnly(InvoiceTrans->IfLockInvoiceMakeout_WBZL);
             form->SetDefaultTTAndITName(kind, model, ExtDataStore::settleCount(InvoiceTrans->Connection(), key));
         })) {

@@ -11,6 +11,7 @@
 #include "qx/common/InvoiceCommon.h"
 #include "qx/common/InvoiceTrans.h"
 #include "qx/invoice/CellDict.h"
+#include "qx/invoice/InvoiceList.h"
 #include "qx/ui/Dialogs.h"
 
 #include <QAction>
@@ -118,7 +119,14 @@ void Tfm_InvoiceMakeOut::PRefresh() {
     InvoiceTrans->PRefresh();
     clearCell();
     if (prevCheck(InvoiceTrans, PrevCheckMessage)) {
-        PsetFormInit();
+        try {
+            PsetFormInit();
+        } catch (const std::exception &e) {
+            // The next invoice cannot be shown: the form goes, nothing is issued on a half sheet.
+            ui::dialogs().warn(db::failureText(e, QStringLiteral("数据库异常错误！")));
+            ResultCancelled = true;
+            close();
+        }
     } else {
         ui::dialogs().warn(PrevCheckMessage);
         ResultCancelled = true;
@@ -395,12 +403,7 @@ QString ChooseIssueTemplate(const QString &kind, bool tradeItemTest) {
         }
         return {};
     }
-    const QString file = TInvoiceCommonClass::GetCellFileName(model);
-    const auto path = isSafeFileName(file) ? safeJoin(programPath(QStringLiteral("cll")), file) : std::nullopt;
-    if (!path || !QFileInfo(*path).isFile()) {
-        ui::dialogs().warn(QStringLiteral("现在尚不存在此类模板！请联系所在分局"));
-        return {};
-    }
+    if (!Tfm_InvoiceListParent::templateFilePresent(model)) return {};
     return model;
 }
 
@@ -417,10 +420,8 @@ Tfm_InvoiceMakeOut *OpenInvoiceMakeOut(QWidget *owner, common::TInvoiceTrans *in
     if (model.isEmpty()) return nullptr;
     auto *form = new Tfm_InvoiceMakeOut(owner, invoiceTrans, userRight);
     form->ModelType = model;
-    if (!Tfm_InvoiceMakeOut::sheetStep([&] {
-            form->PsetFormInit();
-            if (tradeDefaults) form->SetDefaultTTAndITName(kind, model, 1);
-        })) {
+    if (!Tfm_InvoiceMakeOutParent::prepared(form)) return nullptr;
+    if (tradeDefaults && !Tfm_InvoiceMakeOut::sheetStep([&] { form->SetDefaultTTAndITName(kind, model, 1); })) {
         delete form;
         return nullptr;
     }

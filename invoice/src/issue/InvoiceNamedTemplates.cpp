@@ -21,16 +21,13 @@ namespace {
 
 double money(const QVariant &v) { return common::Currency::fromVariant(v).toDouble(); }
 
-// The position map of a template file: its name with ".xml" in place of ".cll".
-QString mapNameOf(const QString &cellFileName) { return cellFileName.left(cellFileName.size() - 4) + QStringLiteral(".xml"); }
-
 const char *const kFees[] = {"佣金", "手续费", "杂费"};
 
 }  // namespace
 
 // A map that is always there, even before PcellInit made the template's own: reads answer empty.
 common::TCellPos &Tfm_InvoiceMakeOutParent::namedPositions() {
-    if (!CellPos) CellPos = std::make_unique<common::TCellPos>(mapNameOf(CellFileName), Cell_BB);
+    if (!CellPos) CellPos = std::make_unique<common::TCellPos>(sheet::positionMapName(CellFileName), Cell_BB);
     return *CellPos;
 }
 
@@ -42,7 +39,7 @@ bool Tfm_InvoiceMakeOutParent::isAtPosition(const QString &name, int col, int ro
 // ---------------------------------------------------------------- a new invoice
 
 void Tfm_InvoiceMakeOutParent::pcellInitNamed() {
-    CellPos = std::make_unique<common::TCellPos>(mapNameOf(CellFileName), Cell_BB);
+    CellPos = std::make_unique<common::TCellPos>(sheet::positionMapName(CellFileName), Cell_BB);
     common::TCellPos &p = *CellPos;
     if (!InvoiceTrans->CurInUseSellList.empty()) {
         const common::TTInvoiceRec &lot = InvoiceTrans->CurInUseSellList.front();

@@ -328,7 +328,7 @@ bool Tfm_InvoiceListParent::templateFilePresent(const QString &templateNo) {
     // A template that could not be read is not a template that does not exist.
     QString file;
     try {
-        file = TInvoiceCommonClass::CellFileNameOf(templateNo);
+        file = TInvoiceCommonClass::GetCellFileName(templateNo);
     } catch (const db::Error &e) {
         ui::dialogs().warn(db::withCause(QStringLiteral("数据库异常错误！"), e));
         return false;

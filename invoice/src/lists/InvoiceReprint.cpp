@@ -300,13 +300,7 @@ void Tfm_InvoiceReprintList::DOIT_CLICK() {
     auto *view = new Tfm_Inv_BBView(this, InvoiceTrans, UserRight);
     view->SourceFileCode = cellText(row, colFileCode).trimmed();
     view->ModelType = model;
-    try {
-        view->PsetFormInit();
-    } catch (const std::exception &e) {
-        delete view;
-        ui::dialogs().warn(db::failureText(e, QStringLiteral("数据库异常错误！")));
-        return;
-    }
+    if (!Tfm_InvoiceMakeOutParent::prepared(view)) return;
     view->ShowModal();
 }
 
@@ -334,6 +328,7 @@ void Tfm_InvoiceReprintList::btn_JUST_DOITClick() {
     std::unique_ptr<Tfm_Inv_BBView> view = std::make_unique<Tfm_Inv_BBView>(this, InvoiceTrans, UserRight);
     view->setAttribute(Qt::WA_DeleteOnClose, false);
     for (const ReprintEntry &entry : run) {
+        const QString failed = QStringLiteral("补打异常失败！");
         bool printed = false;
         try {
             view->CloseCell();
@@ -341,11 +336,15 @@ void Tfm_InvoiceReprintList::btn_JUST_DOITClick() {
             view->ModelType = entry.modelType;
             view->PsetFormInit();
             printed = view->PrintInvoice_Hint();
+        } catch (const db::Error &e) {
+            // The invoice or its template could not be read: said with its cause.
+            ui::dialogs().warn(db::withCause(failed, e), ui::titleSystemMessage());
+            return;
         } catch (const std::exception &) {
             printed = false;
         }
         if (!printed) {
-            ui::dialogs().warn(QStringLiteral("补打异常失败！"), ui::titleSystemMessage());
+            ui::dialogs().warn(failed, ui::titleSystemMessage());
             return;
         }
     }

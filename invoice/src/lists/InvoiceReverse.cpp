@@ -131,13 +131,7 @@ void Tfm_InvoiceChargeOff::DOIT_CLICK() {
     auto *edit = new Tfm_InvoiceChargeOffEdit(this, InvoiceTrans, UserRight);
     edit->SourceFileCode = cellText(row, colFileCode).trimmed();
     edit->ModelType = model;
-    try {
-        edit->PsetFormInit();
-    } catch (const std::exception &e) {
-        delete edit;
-        ui::dialogs().warn(db::failureText(e, QStringLiteral("数据库异常错误！")));
-        return;
-    }
+    if (!Tfm_InvoiceMakeOutParent::prepared(edit)) return;
     if (edit->ShowModal() != mrOk) return;
     refresh();
     ui::dialogs().warn(QStringLiteral("冲销成功！"), ui::titleSystemMessage());
@@ -182,12 +176,7 @@ void Tfm_InvoiceChargeOffEdit::btnSaveClick() {
     confirm->ModelType = ModelType;
     confirm->IfPatchInvoice = rd_CGYES->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
     confirm->IfRecvSourInvoice = RD_SHYPYES->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
-    try {
-        confirm->PsetFormInit();
-    } catch (...) {
-        delete confirm;
-        throw;
-    }
+    if (!prepared(confirm)) return;
     if (confirm->ShowModal() == mrOk) {
         PRefresh();
         ModalResult = mrOk;

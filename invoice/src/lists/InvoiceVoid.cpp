@@ -66,13 +66,7 @@ void Tfm_InvDisable::DOIT_CLICK() {
     auto *confirm = new Tfm_InvoiceDisableConfirm(this, InvoiceTrans, UserRight);
     confirm->SourceFileCode = key;
     confirm->ModelType = model;
-    try {
-        confirm->PsetFormInit();
-    } catch (const std::exception &e) {
-        delete confirm;
-        ui::dialogs().warn(db::failureText(e, QStringLiteral("数据库异常错误！")));
-        return;
-    }
+    if (!Tfm_InvoiceMakeOutParent::prepared(confirm)) return;
     if (confirm->ShowModal() != mrOk) return;
 
     try {

@@ -95,12 +95,12 @@ void Tfm_StoredInvoiceView::PcellInit_014() {
     storedLoaded(StoredTemplate::T014);
 }
 void Tfm_StoredInvoiceView::PcellInit_021() {
-    CellPos = std::make_unique<common::TCellPos>(sheet::positionMapName(ModelType), Cell_BB);
+    CellPos = std::make_unique<common::TCellPos>(sheet::positionMapName(CellFileName), Cell_BB);
     SetCellRecord_021(SourceFileCode);
     storedLoaded(StoredTemplate::T021);
 }
 void Tfm_StoredInvoiceView::PcellInit_022() {
-    CellPos = std::make_unique<common::TCellPos>(sheet::positionMapName(ModelType), Cell_BB);
+    CellPos = std::make_unique<common::TCellPos>(sheet::positionMapName(CellFileName), Cell_BB);
     SetCellRecord_022(SourceFileCode);
     storedLoaded(StoredTemplate::T022);
 }

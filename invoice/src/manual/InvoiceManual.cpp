@@ -23,6 +23,9 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <optional>
+#include <type_traits>
+
 namespace qx::invoice {
 
 using common::TInvoiceCommonClass;
@@ -46,10 +49,6 @@ void currencyList(cellview::TCell *c, db::Connection &conn) {
 // The yuan is known without a currency table (fresh databases carry none).
 QString currencyIdOf(const QString &name, db::Connection &conn) {
     return name == kYuanName ? kYuanId : TInvoiceCommonClass::GetMCT_ID(name, conn);
-}
-QString currencyNameOf(const QString &id, db::Connection &conn) {
-    const QString name = TInvoiceCommonClass::GetMCT_NAME(id, conn);
-    return name.isEmpty() && id == kYuanId ? kYuanName : name;
 }
 
 // A change of the currency (11,18): its id into (14,18), the rate locked at 1 for the yuan, else
@@ -95,6 +94,18 @@ void ownValues(cellview::TCell *c, const common::TInvoiceTrans &trans, const com
 bool templateWarning(const QString &message, const QString &title = ui::titleSystemInfo()) {
     ui::dialogs().warn(message, title);
     return false;
+}
+
+// The answer of a look-up; a read that fails is said with its cause ("数据库异常错误！") and
+// answers nothing, so that the action stops.
+template <class F>
+std::optional<std::invoke_result_t<F>> orSaid(F lookUp) {
+    try {
+        return lookUp();
+    } catch (const db::Error &e) {
+        templateWarning(db::withCause(QStringLiteral("数据库异常错误！"), e));
+        return std::nullopt;
+    }
 }
 
 // The next paper form of the first lot in use (kind, code, number), today, and the payee,
@@ -174,6 +185,9 @@ void alterInvoice(db::Connection &conn, const cell::Workbook &book, const QStrin
     const double foreign = yuan ? 0.0 : number(TotalForeign);
     const QString stamp = now.toString(kStampFormat);
     db::Transaction t(conn);
+    // The rate of the sheet becomes the currency's remembered rate together with the change.
+    TInvoiceCommonClass::storeExchangeRate(book.cellString(CurrencyId.col, CurrencyId.row, kSheet).trimmed(), number(Rate),
+                                           conn);
     db::Query q(conn, QStringLiteral("update CN_UPINVOICEINFO set CUL_INVOICEDATE=:DATE, CUL_PAYNAME=:PAYNAME, "
                                      "CUL_MONEYTYPE=:MONEYTYPE, CUL_EXCHANGERATE=:RATE, CUL_TOTALRMB=:RMB, "
                                      "CUL_TOTALFORGMONEY=:FORG, CUL_SUMRMB=:RMB, CUL_SUMFORGMONEY=:FORG, "
@@ -212,7 +226,9 @@ void alterInvoice(db::Connection &conn, const cell::Workbook &book, const QStrin
 }
 
 bool loadInvoice(db::Connection &conn, const QString &key, StoredInvoice &out) {
-    db::Query q(conn, QStringLiteral("select * from CN_UPINVOICEINFO where CUL_FILECODE=:KEY"));
+    // The currency's name is read with the invoice: a name that cannot be read is no yuan.
+    db::Query q(conn, QStringLiteral("select i.*, c.MCT_NAME from CN_UPINVOICEINFO i left join ZN_CURRENCYTYPE c on "
+                                     "c.MCT_ID=i.CUL_MONEYTYPE where i.CUL_FILECODE=:KEY"));
     q.bind(QStringLiteral("KEY"), key).open();
     if (q.eof()) return false;
     out.code = q.text(QStringLiteral("ZIC_INVOICECODE"));
@@ -220,6 +236,8 @@ bool loadInvoice(db::Connection &conn, const QString &key, StoredInvoice &out) {
     out.invoiceDate = q.text(QStringLiteral("CUL_INVOICEDATE"));
     out.payName = q.text(QStringLiteral("CUL_PAYNAME"));
     out.moneyType = q.text(QStringLiteral("CUL_MONEYTYPE"));
+    out.currencyName = q.text(QStringLiteral("MCT_NAME"));
+    if (out.currencyName.isEmpty() && out.moneyType == kYuanId) out.currencyName = kYuanName;
     out.rate = q.number(QStringLiteral("CUL_EXCHANGERATE"));
     out.recvName = q.text(QStringLiteral("CUL_RECVNAME"));
     out.recvCode = q.text(QStringLiteral("CUL_RECVCODE"));
@@ -284,7 +302,10 @@ bool voidHandWritten(Tfm_InvoiceListParent &list, int row, bool rowTests) {
         if (type != kInvoiceValid && type != kInvoiceReversal)
             return templateWarning(QStringLiteral("只有正常票和冲销票才能作废!"));
         QString rCode, rNumber;
-        if (type == kInvoiceValid && findChargeOff(trans->Connection(), code, number, rCode, rNumber))
+        const auto reversed = orSaid(
+            [&] { return type == kInvoiceValid && findChargeOff(trans->Connection(), code, number, rCode, rNumber); });
+        if (!reversed) return false;
+        if (*reversed)
             return templateWarning(kReversedText + rCode + QStringLiteral(" 发票号码为: ") + rNumber + QStringLiteral(" ！"));
         if (list.cellText(row, Tfm_InvoiceListMgr::colUnlockDate).trimmed() != list.currentUnlockDate())
             return templateWarning(QStringLiteral("该发票已上传,不能被作废！"));
@@ -296,11 +317,7 @@ bool voidHandWritten(Tfm_InvoiceListParent &list, int row, bool rowTests) {
         auto *view = new Tfm_InvoiceDisableConfirm_SGP(&list, trans, list.UserRight);
         view->SourceFileCode = key;
         view->ModelType = model;
-        if (!Tfm_InvoiceMakeOutParent::sheetStep([&] { view->PsetFormInit(); })) {
-            delete view;
-            return false;
-        }
-        if (view->ShowModal() != mrOk) return false;
+        if (!Tfm_InvoiceMakeOutParent::prepared(view) || view->ShowModal() != mrOk) return false;
     }
     try {
         voidIssuedInvoice(trans->Connection(), key, type, list.UserRight ? list.UserRight->USERID : QString(),
@@ -330,8 +347,12 @@ bool reverseHandWritten(Tfm_InvoiceListParent &list, int row, bool rowTests) {
         if (list.cellText(row, Tfm_InvoiceListMgr::colUnlockDate).trimmed() == list.currentUnlockDate())
             return templateWarning(QStringLiteral("该发票未上传,不能被冲销！"));
         QString rCode, rNumber;
-        if (findChargeOff(trans->Connection(), list.cellText(row, L::colInvoiceCode), list.cellText(row, L::colNumber),
-                          rCode, rNumber))
+        const auto reversed = orSaid([&] {
+            return findChargeOff(trans->Connection(), list.cellText(row, L::colInvoiceCode),
+                                 list.cellText(row, L::colNumber), rCode, rNumber);
+        });
+        if (!reversed) return false;
+        if (*reversed)
             return templateWarning(QStringLiteral("该发票已被冲销过，不能再次冲销！"));
     }
     if (trans->CurInUseSellList.empty())
@@ -348,11 +369,7 @@ bool reverseHandWritten(Tfm_InvoiceListParent &list, int row, bool rowTests) {
     auto *form = new Tfm_InvoiceChargeOff_SGP(&list, trans, list.UserRight);
     form->SourceFileCode = list.cellText(row, L::colFileCode).trimmed();
     form->ModelType = model;
-    if (!Tfm_InvoiceMakeOutParent::sheetStep([&] { form->PsetFormInit(); })) {
-        delete form;
-        return false;
-    }
-    if (form->ShowModal() != mrOk) return false;
+    if (!Tfm_InvoiceMakeOutParent::prepared(form) || form->ShowModal() != mrOk) return false;
     refreshList(list, LockReversal);
     return true;
 }
@@ -479,10 +496,7 @@ Tfm_InvoiceMakeOutParent *Tfm_InvoiceListMgr::btn_AddClick() {
     if (!templateFilePresent(kHandWrittenTemplate)) return nullptr;
     auto *form = new Tfm_InvoiceMakeOutManual(this, InvoiceTrans, UserRight);
     form->ModelType = kHandWrittenTemplate;
-    if (!Tfm_InvoiceMakeOutParent::sheetStep([&] { form->PsetFormInit(); })) {
-        delete form;
-        return nullptr;
-    }
+    if (!Tfm_InvoiceMakeOutParent::prepared(form)) return nullptr;
     form->show();
     return form;
 }
@@ -500,7 +514,10 @@ void Tfm_InvoiceListMgr::DOIT_CLICK() {
         return;
     }
     QString rCode, rNumber;
-    if (cellText(row, colInvoiceType).trimmed() == kInvoiceValid && IsHasChargeOff(row, rCode, rNumber)) {
+    const auto reversed =
+        orSaid([&] { return cellText(row, colInvoiceType).trimmed() == kInvoiceValid && IsHasChargeOff(row, rCode, rNumber); });
+    if (!reversed) return;
+    if (*reversed) {
         templateWarning(kReversedText + rCode + QStringLiteral(" 发票号码为: ") + rNumber + QStringLiteral(" ！"));
         return;
     }
@@ -511,20 +528,19 @@ void Tfm_InvoiceListMgr::DOIT_CLICK() {
         auto *view = new Tfm_InvoiceDisableConfirm_SGP(this, InvoiceTrans, UserRight);
         view->SourceFileCode = key;
         view->ModelType = model;
-        if (!Tfm_InvoiceMakeOutParent::sheetStep([&] { view->PsetFormInit(); })) {
-            delete view;
-            return;
-        }
+        if (!Tfm_InvoiceMakeOutParent::prepared(view)) return;
         view->btnSave->setText(QStringLiteral("删除"));
         view->setWindowTitle(QStringLiteral("手工票删除"));
         view->RzPanel1->setText(QStringLiteral("发票删除"));
         if (view->ShowModal() != mrOk) return;
     }
     try {
+        // The stock book answers a write it could not make as a refusal: its cause is named.
+        qx::setLastWriteCause(qx::WriteCause::None);
         const int result = deleteInvoice(InvoiceTrans->Connection(), key, cellText(row, colKindCode).trimmed(), code,
                                          number, InvoiceTrans->BTO_ID);
         if (result != 0) {
-            templateWarning(QStringLiteral("入库失败！"));
+            templateWarning(qx::withCause(QStringLiteral("入库失败！"), qx::lastWriteCause()));
             return;
         }
     } catch (const db::Error &e) {
@@ -548,11 +564,7 @@ void Tfm_InvoiceListMgr::btn_AlterClick() {
     auto *form = new Tfm_InvoiceAlter_SGP(this, InvoiceTrans, UserRight);
     form->SourceFileCode = cellText(row, colFileCode).trimmed();
     form->ModelType = model;
-    if (!Tfm_InvoiceMakeOutParent::sheetStep([&] { form->PsetFormInit(); })) {
-        delete form;
-        return;
-    }
-    if (form->ShowModal() == mrOk) refresh();
+    if (Tfm_InvoiceMakeOutParent::prepared(form) && form->ShowModal() == mrOk) refresh();
 }
 
 // The void of a recorded invoice in place (no screen shows the button).
@@ -706,7 +718,12 @@ void Tfm_InvoiceMakeOutManual::btnSaveClick() {
     {
         auto *confirm = new Tfm_InvoiceMakeOut_ManualConfirm(nullptr, InvoiceTrans, UserRight);
         confirm->ModelType = ModelType;
-        confirm->PcellFormInit(Cell_BB);
+        try {
+            confirm->PcellFormInit(Cell_BB);
+        } catch (const std::exception &e) {
+            delete confirm;
+            return void(templateWarning(db::failureText(e, QStringLiteral("数据库异常错误！"))));
+        }
         if (confirm->ShowModal() != mrOk) return;
     }
     PSetValue(InvoiceInfo.get(), InvoiceItem.get(), InvoiceRepItem.get());
@@ -718,8 +735,14 @@ void Tfm_InvoiceMakeOutManual::btnSaveClick() {
 void Tfm_InvoiceMakeOutManual::PRefresh() {
     InvoiceTrans->PRefresh();
     clearCell();
-    if (prevCheck(InvoiceTrans, PrevCheckMessage)) PsetFormInit();
-    else templateWarning(PrevCheckMessage);
+    if (!prevCheck(InvoiceTrans, PrevCheckMessage)) return void(templateWarning(PrevCheckMessage));
+    try {
+        PsetFormInit();
+    } catch (const std::exception &e) {
+        // The next entry cannot be shown: the form goes, nothing is recorded on a half sheet.
+        templateWarning(db::failureText(e, QStringLiteral("数据库异常错误！")));
+        close();
+    }
 }
 
 void Tfm_InvoiceMakeOutManual::btnCloseClick() { close(); }
@@ -799,52 +822,50 @@ void Tfm_InvoiceManualStored::initStored() {
     sheet::loadStoredInvoice(*this, 2, 1);
 }
 
+// A read that fails raises db::Error: the opener says it with its cause and shows no half-loaded
+// invoice to approve or change.
 void Tfm_InvoiceManualStored::loadStored(const QString &key, bool editable) {
     PcellInit_GLOB();
     db::Connection &conn = InvoiceTrans->Connection();
     StoredInvoice inv;
-    try {
-        if (!loadInvoice(conn, key, inv)) return;
-        put(Cell_BB, LoadedCode, inv.code);
-        put(Cell_BB, LoadedNumber, inv.number);
-        put(Cell_BB, Code, inv.code);
-        put(Cell_BB, Number, inv.number);
-        SourceStartNum = inv.number;
-        Cell_BB->SetCellDateTime(Date.col, Date.row, kSheet, inv.invoiceDate.left(10));
-        put(Cell_BB, Payer, inv.payName);
-        if (editable) currencyList(Cell_BB, conn);
-        put(Cell_BB, CurrencyId, inv.moneyType);
-        const QString currency = currencyNameOf(inv.moneyType, conn);
-        put(Cell_BB, CurrencyName, currency);
-        if (editable && currency == kYuanName) Cell_BB->SetCellInput(Rate.col, Rate.row, kSheet, 5);
-        else if (editable) Cell_BB->SetCellInput(Rate.col, Rate.row, kSheet, 2);
-        for (Cell018 at : {TotalForeign, TotalShown, TotalRmbShown}) Cell_BB->SetCellMinus(at.col, at.row, kSheet, 1);
-        Cell_BB->SetCellDouble(Rate.col, Rate.row, kSheet, inv.rate);
-        put(Cell_BB, PayeeName, inv.recvName);
-        put(Cell_BB, PayeeId, inv.recvCode);
-        put(Cell_BB, Dot, InvoiceTrans->INVOICE_DOTNAME);
-        put(Cell_BB, Memo, inv.memo);
-        put(Cell_BB, UserName, inv.userName);
-        put(Cell_BB, UserId, inv.userId);
-        put(Cell_BB, OfficeName, InvoiceTrans->BTO_NAME);
-        put(Cell_BB, OfficeId, InvoiceTrans->BTO_ID);
-        SourceUnlockDate = TInvoiceCommonClass::StrToDateTimeX(inv.unlockDate);
-        int row = FirstItemRow;
-        for (const StoredItem &item : inv.items) {
-            if (row > LastItemRow) break;
-            if (editable)
-                for (int col : {PriceCol, AmountCol}) Cell_BB->SetCellMinus(col, row, kSheet, 1);
-            put(Cell_BB, {ItemCol, row}, item.footItem);
-            put(Cell_BB, {ItemTextCol, row}, item.payLimit);
-            const QVariant price = currency == kYuanName ? item.price : item.priceForeign;
-            Cell_BB->SetCellDouble(PriceCol, row, kSheet, common::Currency::fromVariant(price).toDouble());
-            Cell_BB->SetCellDouble(QuantityCol, row, kSheet, item.num.toDouble());
-            ++row;
-        }
-        Cell_BB->CalculateAll();
-    } catch (const db::Error &e) {
-        templateWarning(db::withCause(QStringLiteral("数据库异常错误！"), e));
+    if (!loadInvoice(conn, key, inv)) return;
+    put(Cell_BB, LoadedCode, inv.code);
+    put(Cell_BB, LoadedNumber, inv.number);
+    put(Cell_BB, Code, inv.code);
+    put(Cell_BB, Number, inv.number);
+    SourceStartNum = inv.number;
+    Cell_BB->SetCellDateTime(Date.col, Date.row, kSheet, inv.invoiceDate.left(10));
+    put(Cell_BB, Payer, inv.payName);
+    if (editable) currencyList(Cell_BB, conn);
+    put(Cell_BB, CurrencyId, inv.moneyType);
+    const QString currency = inv.currencyName;
+    put(Cell_BB, CurrencyName, currency);
+    if (editable && currency == kYuanName) Cell_BB->SetCellInput(Rate.col, Rate.row, kSheet, 5);
+    else if (editable) Cell_BB->SetCellInput(Rate.col, Rate.row, kSheet, 2);
+    for (Cell018 at : {TotalForeign, TotalShown, TotalRmbShown}) Cell_BB->SetCellMinus(at.col, at.row, kSheet, 1);
+    Cell_BB->SetCellDouble(Rate.col, Rate.row, kSheet, inv.rate);
+    put(Cell_BB, PayeeName, inv.recvName);
+    put(Cell_BB, PayeeId, inv.recvCode);
+    put(Cell_BB, Dot, InvoiceTrans->INVOICE_DOTNAME);
+    put(Cell_BB, Memo, inv.memo);
+    put(Cell_BB, UserName, inv.userName);
+    put(Cell_BB, UserId, inv.userId);
+    put(Cell_BB, OfficeName, InvoiceTrans->BTO_NAME);
+    put(Cell_BB, OfficeId, InvoiceTrans->BTO_ID);
+    SourceUnlockDate = TInvoiceCommonClass::StrToDateTimeX(inv.unlockDate);
+    int row = FirstItemRow;
+    for (const StoredItem &item : inv.items) {
+        if (row > LastItemRow) break;
+        if (editable)
+            for (int col : {PriceCol, AmountCol}) Cell_BB->SetCellMinus(col, row, kSheet, 1);
+        put(Cell_BB, {ItemCol, row}, item.footItem);
+        put(Cell_BB, {ItemTextCol, row}, item.payLimit);
+        const QVariant price = currency == kYuanName ? item.price : item.priceForeign;
+        Cell_BB->SetCellDouble(PriceCol, row, kSheet, common::Currency::fromVariant(price).toDouble());
+        Cell_BB->SetCellDouble(QuantityCol, row, kSheet, item.num.toDouble());
+        ++row;
     }
+    Cell_BB->CalculateAll();
 }
 
 Tfm_InvoiceDisableConfirm_SGP::Tfm_InvoiceDisableConfirm_SGP(QWidget *owner, common::TInvoiceTrans *invoiceTrans,
@@ -892,10 +913,9 @@ void Tfm_InvoiceAlter_SGP::btnSaveClick() {
     Tfm_InvoiceMakeOutParent::btnSaveClick();
     // Findings, and a check that cannot run, leave the form open with nothing saved.
     if (!CheckCell()) return;
-    TInvoiceCommonClass::SetHLByMCT_Id(text(Cell_BB, CurrencyId), Cell_BB->GetCellDouble(Rate.col, Rate.row, kSheet),
-                                       InvoiceTrans->Connection());
+    // The rate is remembered inside the change's transaction (alterInvoice).
     if (AlterOneInv(Cell_BB, SourceFileCode)) templateWarning(QStringLiteral("修改成功！"), ui::titleSystemMessage());
-    else templateWarning(QStringLiteral("修改失败！"), ui::titleSystemMessage());
+    else templateWarning(qx::withCause(QStringLiteral("修改失败！"), alterCause_), ui::titleSystemMessage());
     inputCleared();
     ModalResult = mrOk;
     close();
@@ -906,6 +926,7 @@ bool Tfm_InvoiceAlter_SGP::AlterOneInv(cellview::TCell *sheet, const QString &ke
         alterInvoice(InvoiceTrans->Connection(), sheet->workbook(), key, TInvoiceCommonClass::now());
         return true;
     } catch (const std::exception &e) {
+        alterCause_ = db::causeOf(e);
         templateWarning(db::withCause(QStringLiteral("数据库异常错误！"), e));
         return false;
     }
@@ -950,11 +971,7 @@ void Tfm_InvoiceChargeOff_SGP::btnSaveClick() {
         confirm->ModelType = ModelType;
         confirm->IfPatchInvoice = rd_CGYES->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
         confirm->IfRecvSourInvoice = RD_SHYPYES->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
-        if (!Tfm_InvoiceMakeOutParent::sheetStep([&] { confirm->PsetFormInit(); })) {
-            delete confirm;
-            return;
-        }
-        saved = confirm->ShowModal() == mrOk;
+        saved = prepared(confirm) && confirm->ShowModal() == mrOk;
     }
     if (saved) PRefresh();
     ModalResult = saved ? mrOk : mrCancel;

@@ -374,7 +374,12 @@ void Tfm_Invoice_PrintSet_Bun::cmbTypeChange() {
     if (cmbType->currentText().trimmed().isEmpty()) return;
     cmb_code->setCurrentIndex(cmbType->currentIndex());
     const QString id = cmb_code->currentText().trimmed();
-    CellFileName = TInvoiceCommonClass::GetCellFileName(id);
+    try {
+        CellFileName = TInvoiceCommonClass::GetCellFileName(id);
+    } catch (const db::Error &e) {
+        ui::dialogs().warn(db::withCause(QStringLiteral("数据库异常错误！"), e));
+        return;
+    }
     const auto path = safeJoin(programPath(QStringLiteral("cll")), CellFileName);
     if (!path || !isSafeFileName(CellFileName) || !QFileInfo(*path).isFile()) {
         ui::dialogs().warn(kNoTemplate);
@@ -406,7 +411,7 @@ void Tfm_Invoice_PrintSet_Bun::CellInit() {
     const int n = cmb_code->currentText().trimmed().toInt();
     CellPos.reset();
     if (n == 20 || n == 21 || n == 22)
-        CellPos = std::make_unique<common::TCellPos>(sheet::positionMapName(cmb_code->currentText().trimmed()), cell_bb);
+        CellPos = std::make_unique<common::TCellPos>(sheet::positionMapName(CellFileName), cell_bb);
     DimCodeText = fillPrintSample(*cell_bb, n, TInvoiceCommonClass::now(), CellPos.get(),
                                   InvoiceTrans ? InvoiceTrans->INVOICE_DOTNAME : QString());
 }

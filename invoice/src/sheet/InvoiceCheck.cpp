@@ -1,4 +1,5 @@
 #include "qx/invoice/InvoiceCheck.h"
+#include "sheet/InvoiceListSheet.h"
 
 #include "qx/cell/Value.h"
 #include "qx/cell/SheetOps.h"
@@ -225,8 +226,7 @@ void emptinessRules(common::TCellPos &p, std::initializer_list<PosRule> rules, Q
 }
 
 QString mapNameOf(const QString &templateId) {
-    const QString file = common::TInvoiceCommonClass::GetCellFileName(templateId);
-    return file.left(std::max<qsizetype>(0, file.size() - 4)) + QStringLiteral(".xml");
+    return sheet::positionMapName(common::TInvoiceCommonClass::GetCellFileName(templateId));
 }
 
 }  // namespace
@@ -276,7 +276,7 @@ void T_Check_18::PSetCheckTitle(cell::SheetOps &, int, QStringList &sheets, QStr
     oneSheet(sheets, titles);
 }
 void TNamedPosCheck::PSetCheckTitle(cell::SheetOps &, int, QStringList &sheets, QStringList &titles) {
-    if (!CellPos || !CellPos->loaded()) throw CheckUnavailable(mapCause_);
+    if (!CellPos || !CellPos->loaded()) throw CheckUnavailable(qx::WriteCause::None);
     oneSheet(sheets, titles);
 }
 
@@ -334,11 +334,9 @@ void T_Check_18::PcheckSheetNew(cell::SheetOps &c, int, QStringList &errors) {
 // ---- named positions
 
 TNamedPosCheck::TNamedPosCheck(const QString &mapTemplate) {
-    // The template's file name comes from the database: a read that fails leaves its cause.
-    qx::setLastWriteCause(qx::WriteCause::None);
-    const QString map = mapNameOf(mapTemplate);
-    mapCause_ = qx::lastWriteCause();
-    CellPos = std::make_unique<common::TCellPos>(map, nullptr);
+    // The template's file name comes from the database: a read that fails raises db::Error, and
+    // the check is not made.
+    CellPos = std::make_unique<common::TCellPos>(mapNameOf(mapTemplate), nullptr);
 }
 
 TNamedPosCheck::~TNamedPosCheck() = default;

@@ -44,8 +44,7 @@ void drawCode(Tfm_InvoiceMakeOutParent &form, const CodeCells &c) {
     if (!form.DimCodeText.isEmpty()) TInvoiceCommonClass::create2DCode(form.DimCodeText, cell);
 }
 
-QString positionMapName(const QString &modelType) {
-    const QString file = TInvoiceCommonClass::GetCellFileName(modelType);
+QString positionMapName(const QString &file) {
     return file.left(qMax<qsizetype>(0, file.size() - 4)) + QStringLiteral(".xml");
 }
 

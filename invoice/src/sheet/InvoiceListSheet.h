@@ -31,8 +31,8 @@ void loadStoredInvoice(Tfm_InvoiceMakeOutParent &form, int operationType, int sa
 // without a readable date (a stored invoice that was not found) gets no code.
 void drawCode(Tfm_InvoiceMakeOutParent &form, const CodeCells &cells);
 
-// The position map of a template: its file name with the last four characters replaced by ".xml".
-QString positionMapName(const QString &modelType);
+// The position map of a template file: its name with the last four characters replaced by ".xml".
+QString positionMapName(const QString &cellFileName);
 
 // The trimmed text of a cell of sheet 0.
 QString text(Tfm_InvoiceMakeOutParent &form, At at);

@@ -251,6 +251,12 @@ void Tfm_InvoiceMakeOutParent::DropCellChange(int col, int row) {
 void Tfm_InvoiceMakeOutParent::PsetListValue() {}
 void Tfm_InvoiceMakeOutParent::PsetFormInit() {}
 
+bool Tfm_InvoiceMakeOutParent::prepared(Tfm_InvoiceMakeOutParent *form) {
+    if (sheetStep([form] { form->PsetFormInit(); })) return true;
+    delete form;
+    return false;
+}
+
 // ---------------------------------------------------------------- shared members
 
 void Tfm_InvoiceMakeOutParent::PcellInit_GLOB() {

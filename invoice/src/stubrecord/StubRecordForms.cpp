@@ -205,19 +205,20 @@ bool TFrm_InvoiceStubRecord_Parent::CellInit(const QString &templateCode, int mo
         ui::dialogs().warn(QStringLiteral("模板类型为【") + templateCode + QStringLiteral("】的发票不能进行存根联补录！"));
         return false;
     }
-    // The sheets' lists (classes, operators, currencies, payment types) that cannot be read leave
-    // no form: the operator reads why.
-    const bool made = lookingUp([&] {
+    try {
         Entry1 = GetSelectInvoiceCell_01(templateCode, mode, invoiceType);
         Entry2 = GetSelectInvoiceCell_02(templateCode, mode, invoiceType);
         Entry1->CellInit();
         Entry2->CellInit();
-    });
-    if (!made) {
+    } catch (const db::Error &e) {
+        // The template's file name or the sheets' choices (classes, operators, currencies,
+        // payment types) could not be read: no sheet is offered for entry.
         Entry1.reset();
         Entry2.reset();
+        ui::dialogs().warn(db::withCause(QStringLiteral("数据库异常错误！"), e));
+        return false;
     }
-    return made;
+    return true;
 }
 
 void TFrm_InvoiceStubRecord_Parent::CheckSaveData() {
@@ -636,7 +637,9 @@ bool TFrm_InvalidInvoiceStubRecord::CellInit(const QString &templateCode, int mo
     if (!TFrm_InvoiceStubRecord_Parent::CellInit(templateCode, mode, invoiceType)) return false;
     // The operators who may have voided it; unread, the form does not open.
     QStringList users;
-    if (!lookingUp([&] { users = TInvoiceCommonClass::GetAllUser(Trans->Connection()); })) return false;
+    if (!common::sayingFailure(QStringLiteral("数据库异常错误！"),
+                               [&] { users = TInvoiceCommonClass::GetAllUser(Trans->Connection()); }))
+        return false;
     cbb2->addItems(users);
     cbb5->addItems(users);
     dtp_ZFRQ_1->setDate(TInvoiceCommonClass::now().date());

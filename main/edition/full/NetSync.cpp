@@ -124,9 +124,10 @@ bool TPubDataSync::Run() {
 bool TPubDataSync::runSteps() {
     db::Connection &conn = DM_DB->AC_Sys_Invoice();
     progress(0);
-    // Everything below is one transaction; it rolls back unless every step succeeded. The
-    // administrator is recorded inside it, so a failed run leaves the database as it was.
-    db::Transaction work(conn);
+    // Everything below is one transaction over the main and the invoice database; it rolls back
+    // unless every step succeeded, and both databases commit together. The administrator is
+    // recorded inside it, so a failed run leaves both databases as they were.
+    db::JointTransaction work(DM_DB->AC_CON(), conn);
     qx::setLastWriteCause(qx::WriteCause::None);
     if (!TInvoiceCommonClass::SetAdminUser(taxpayerId, conn)) {
         ui::dialogs().warn(qx::withCause(stepFailure(0), qx::lastWriteCause()));
@@ -171,10 +172,8 @@ bool TPubDataSync::runSteps() {
         if (s.progressAfter >= 0) progress(s.progressAfter);
     }
     // Step 14: a taxpayer the main database does not know gets default declaration data. Without
-    // an approval there is no taxpayer to write, and nothing is written.
-    // The taxpayer's row is held in the main database's transaction until the invoice data is
-    // ready to commit, so a run that fails after it leaves the main database as it was too.
-    std::optional<db::Transaction> taxpayerWork;
+    // an approval there is no taxpayer to write, and nothing is written. The taxpayer's row is
+    // part of the run's transaction: it commits with the invoice data or not at all.
     bool taxpayerKnown = true;
     try {
         taxpayerKnown = approvalRtpId.isEmpty() || TInvoiceCommonClass::IsHasTaxPayer(approvalRtpId, DM_DB->AC_CON());
@@ -186,7 +185,6 @@ bool TPubDataSync::runSteps() {
     }
     if (!taxpayerKnown) {
         qx::setLastWriteCause(qx::WriteCause::None);
-        taxpayerWork.emplace(DM_DB->AC_CON());
         if (!SetDefaultRtpInfo(approvalRtpId, approvalRtpName, approvalRtpIdentifyId)) {
             work.rollback();
             ui::dialogs().warn(qx::withCause(stepFailure(14), qx::lastWriteCause()));
@@ -194,7 +192,6 @@ bool TPubDataSync::runSteps() {
         }
     }
     progress(100);
-    if (taxpayerWork) taxpayerWork->commit();
     work.commit();
     caption(QStringLiteral("同步完成!"));
     return true;

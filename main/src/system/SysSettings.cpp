@@ -287,27 +287,33 @@ void TManaSheetPage::btnSaveClick() {
         return;
     }
     taxpayerMissing_ = false;
-    // The invoice settings are written first and held uncommitted while the taxpayer's row is
-    // stored: settings that cannot be written leave the row as it was, and a row that cannot be
-    // stored takes the settings back.
-    std::optional<db::Transaction> invoiceSettings;
+    // The invoice settings and the taxpayer's row are one save over the two databases, committed
+    // together: settings that cannot be written leave the row as it was, a row that cannot be
+    // stored takes the settings back, and a commit that fails keeps neither.
+    std::optional<db::JointTransaction> both;
     const bool withInvoiceSettings = form_.IsFPYH && cell.GetTotalSheets() >= 2;
     try {
-        if (withInvoiceSettings) invoiceSettings.emplace(DM_DB->AC_Sys_Invoice());
+        if (withInvoiceSettings) both.emplace(DM_DB->AC_CON(), DM_DB->AC_Sys_Invoice());
     } catch (const db::Error &e) {
         dlg.warn(db::withCause(QStringLiteral("保存失败!"), e));
         return;
     }
     if (withInvoiceSettings && !saveInvoiceSettings(cell)) return;
     if (!saveTaxpayerRow(cell)) return;
-    if (invoiceSettings) {
+    if (both) {
         try {
-            invoiceSettings->commit();
+            both->commit();
         } catch (const db::Error &e) {
             dlg.warn(db::withCause(QStringLiteral("保存失败!"), e));
             return;
         }
         applyInvoiceSettings(cell);
+    }
+    // The taxpayer context follows the shares once they are stored.
+    if (!taxpayerMissing_) {
+        form_.Trans->SetQYSDSYJ_ZJGYFTBL(int(cell.GetCellDouble(5, 12, 0)));
+        form_.Trans->SetQYSDSYJ_ZYCZJZFPBL(int(cell.GetCellDouble(5, 13, 0)));
+        form_.Trans->SetQYSDSYJ_FJJGFTBL(int(cell.GetCellDouble(5, 14, 0)));
     }
     form_.unsavedInput().saved();
     // The full build also says so after "不存在初始化信息!"; the second build does not.
@@ -343,9 +349,6 @@ bool TManaSheetPage::saveTaxpayerRow(cellview::TCell &cell) {
                                  {{QStringLiteral("RTP_ID"), id}, {QStringLiteral("CST_VALUE"), QString::number(shares[i])}},
                                  {QStringLiteral("C_RTPSYSPARA")}, true);
         t.commit();
-        form_.Trans->SetQYSDSYJ_ZJGYFTBL(shares[0]);
-        form_.Trans->SetQYSDSYJ_ZYCZJZFPBL(shares[1]);
-        form_.Trans->SetQYSDSYJ_FJJGFTBL(shares[2]);
         return true;
     } catch (const std::exception &e) {
         // Nothing of the row was stored: the cause in the operator's words, never the database's.

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -34,6 +35,65 @@ QString stripColon(const QString &name) {
     return name;
 }
 
+}  // namespace
+
+// The state of a JointTransaction, shared by its two connections: the name the second database is
+// attached under, and the schema the statement now being prepared or run may reach.
+struct Joint {
+    QByteArray alias;
+    int aliasIndex = 2;  // its place among the handle's databases (0 main, 1 temp)
+    QByteArray expected;
+    QString refused;  // what of the other database the last refused statement reached
+};
+
+namespace {
+// Aims the joint's check at the schema of the connection whose statement comes next.
+void aim(const Connection &conn, Joint *joint, bool lent) {
+    if (joint) joint->expected = lent ? joint->alias : QByteArrayLiteral("main");
+}
+
+// Refuses, while a joint transaction runs, a statement that reaches a table of the other database
+// than the one of the connection it was made through: the two databases' tables are reached by
+// their own names, and a name both databases held would otherwise land in the wrong one.
+int jointAuthorizer(void *data, int action, const char *what, const char *, const char *schema, const char *) {
+    auto *joint = static_cast<Joint *>(data);
+    // A pragma without a schema acts on "main", but one naming a table finds the table by name.
+    if (action == SQLITE_PRAGMA && !schema && joint->expected != "main" && what &&
+        !QByteArray(what).toLower().startsWith("table_info") && QByteArray(what).toLower() != "index_list") {
+        joint->refused = QStringLiteral("main (pragma %1)").arg(QString::fromUtf8(what));
+        return SQLITE_DENY;
+    }
+    if (!schema || std::strcmp(schema, "temp") == 0 || joint->expected == schema) return SQLITE_OK;
+    joint->refused = QString::fromUtf8(schema) + QLatin1Char('.') + QString::fromUtf8(what ? what : "");
+    return SQLITE_DENY;
+}
+
+// Whether a statement made through a connection of a joint transaction reads or writes only that
+// connection's database (or the temporary one): every database a statement touches is opened by a
+// transaction step of its program, which names the database. This also finds a read that names
+// no column (a count of rows), which the authorizer of this library version is not asked about.
+bool reachesOnlyItsDatabase(sqlite3 *db, const QByteArray &sql, Joint *joint, bool lent) {
+    const int own = lent ? joint->aliasIndex : 0;
+    sqlite3_stmt *program = nullptr;
+    const QByteArray explain = QByteArrayLiteral("EXPLAIN ") + sql;
+    if (sqlite3_prepare_v2(db, explain.constData(), static_cast<int>(explain.size()), &program, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(program);
+        joint->refused = QStringLiteral("a database it cannot be checked for");
+        return false;
+    }
+    bool only = true;
+    while (only && sqlite3_step(program) == SQLITE_ROW) {
+        const char *op = reinterpret_cast<const char *>(sqlite3_column_text(program, 1));
+        const int database = sqlite3_column_int(program, 2);
+        if (op && std::strcmp(op, "Transaction") == 0 && database != own && database != 1) {
+            only = false;
+            joint->refused = QStringLiteral("the database %1")
+                                 .arg(QString::fromLatin1(database == joint->aliasIndex ? joint->alias : QByteArrayLiteral("main")));
+        }
+    }
+    sqlite3_finalize(program);
+    return only;
+}
 }  // namespace
 
 Error::Error(const QString &message, int code, int systemError)
@@ -146,6 +206,7 @@ void Connection::open(const QString &path, const QString &key, OpenMode mode) {
                      nullptr);
     db_ = db;
     path_ = path;
+    key_ = key;
     depth_ = 0;
 }
 
@@ -153,6 +214,8 @@ void Connection::open(const QString &path, const QString &key, OpenMode mode) {
 void forgetKeptPagers(sqlite3 *handle);
 
 void Connection::close() {
+    // A second connection closed inside a joint transaction leaves it; the joint ends as it would.
+    lentTo_ = nullptr;
     if (!db_) return;
     forgetKeptPagers(db_);
     sqlite3_close_v2(db_);
@@ -160,16 +223,22 @@ void Connection::close() {
     depth_ = 0;
 }
 
+QString Connection::schema() const {
+    return lentTo_ && joint_ ? QString::fromLatin1(joint_->alias) : QStringLiteral("main");
+}
+
 void Connection::execScript(const QString &sql) {
-    if (!db_) throw Error(QStringLiteral("database is not open"));
+    sqlite3 *const db = handle();
+    if (!db) throw Error(QStringLiteral("database is not open"));
+    aim(*this, joint_, lentTo_ != nullptr);
     // A transaction's begin and commit fail as a statement would (a rollback never does).
     if (!sql.startsWith(QLatin1String("ROLLBACK"), Qt::CaseInsensitive)) injectedStatementFault(sql, false);
     char *err = nullptr;
-    const int rc = sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &err);
+    const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err);
     if (rc != SQLITE_OK) {
-        const QString msg = err ? QString::fromUtf8(err) : lastMessage(db_);
+        const QString msg = err ? QString::fromUtf8(err) : lastMessage(db);
         sqlite3_free(err);
-        throw Error(msg, rc, systemErrno(db_));
+        throw Error(msg, rc, systemErrno(db));
     }
 }
 
@@ -182,12 +251,13 @@ int Connection::cacheKiB() {
     return static_cast<int>(v * size.scalar().toLongLong() / 1024);
 }
 
-int Connection::changes() const { return db_ ? sqlite3_changes(db_) : 0; }
+int Connection::changes() const { return handle() ? sqlite3_changes(handle()) : 0; }
 
-int64_t Connection::lastInsertRowId() const { return db_ ? sqlite3_last_insert_rowid(db_) : 0; }
+int64_t Connection::lastInsertRowId() const { return handle() ? sqlite3_last_insert_rowid(handle()) : 0; }
 
 bool Connection::hasTable(const QString &table) {
-    Query q(*this, QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table','view') AND name = :n COLLATE NOCASE"));
+    Query q(*this, QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type IN ('table','view') AND name = :n COLLATE NOCASE")
+                       .arg(schema()));
     q.bind(QStringLiteral("n"), table).open();
     return !q.isEmpty();
 }
@@ -196,7 +266,7 @@ QStringList Connection::columns(const QString &table) {
     QStringList out;
     if (!hasTable(table)) return out;
     const QString real = checkedTable(*this, table);
-    Query q(*this, QStringLiteral("PRAGMA table_info(\"%1\")").arg(real));
+    Query q(*this, QStringLiteral("PRAGMA %1.table_info(\"%2\")").arg(schema(), real));
     for (q.open(); !q.eof(); q.next()) out << q.text(QStringLiteral("name"));
     return out;
 }
@@ -205,11 +275,16 @@ QStringList Connection::columns(const QString &table) {
 
 Query::Query(Connection &conn, const QString &sql) : conn_(&conn), sql_(sql) {
     if (!conn.handle()) throw Error(QStringLiteral("database is not open"));
+    preparedOn_ = conn.handle();
+    preparedLent_ = conn.lentTo_ != nullptr;
+    aim(conn, conn.joint_, preparedLent_);
     const QByteArray utf8 = sql.toUtf8();
     const char *tail = nullptr;
     const int rc = sqlite3_prepare_v2(conn.handle(), utf8.constData(), static_cast<int>(utf8.size()), &stmt_, &tail);
     if (rc != SQLITE_OK) {
-        const QString msg = lastMessage(conn.handle());
+        QString msg = lastMessage(conn.handle());
+        if (rc == SQLITE_AUTH && conn.joint_)
+            msg = QStringLiteral("the statement reaches %1, outside the database of its connection").arg(conn.joint_->refused);
         sqlite3_finalize(stmt_);
         stmt_ = nullptr;
         throw Error(msg, rc, systemErrno(conn.handle()));
@@ -229,6 +304,12 @@ Query::Query(Connection &conn, const QString &sql) : conn_(&conn), sql_(sql) {
             throw Error(QStringLiteral("the text holds more than one statement"));
         }
     }
+    if (conn.joint_ && !reachesOnlyItsDatabase(conn.handle(), utf8, conn.joint_, preparedLent_)) {
+        sqlite3_finalize(stmt_);
+        stmt_ = nullptr;
+        throw Error(QStringLiteral("the statement reaches %1, outside the database of its connection").arg(conn.joint_->refused),
+                    SQLITE_AUTH);
+    }
     bound_.assign(static_cast<size_t>(sqlite3_bind_parameter_count(stmt_)) + 1, false);
     const int cols = sqlite3_column_count(stmt_);
     // Names are looked up once per statement: as spelt, then folded; the first of a repeated name wins.
@@ -241,7 +322,8 @@ Query::Query(Connection &conn, const QString &sql) : conn_(&conn), sql_(sql) {
 }
 
 Query::Query(Query &&other) noexcept
-    : conn_(other.conn_), stmt_(other.stmt_), sql_(std::move(other.sql_)), bound_(std::move(other.bound_)),
+    : conn_(other.conn_), stmt_(other.stmt_), preparedOn_(other.preparedOn_), preparedLent_(other.preparedLent_),
+      sql_(std::move(other.sql_)), bound_(std::move(other.bound_)),
       columns_(std::move(other.columns_)), byName_(std::move(other.byName_)),
       byFoldedName_(std::move(other.byFoldedName_)), cells_(std::move(other.cells_)),
       bytes_(std::move(other.bytes_)), width_(other.width_), rowCount_(other.rowCount_), cursor_(other.cursor_) {
@@ -372,8 +454,18 @@ void Query::checkAllBound() const {
     }
 }
 
+void Query::checkHandle() const {
+    // A statement runs on the handle it was prepared on; one that a joint transaction would move
+    // to another handle (made through its second connection before it, or during it and run after)
+    // would run outside it.
+    if (preparedOn_ != conn_->handle() && (conn_->joint_ || preparedLent_))
+        throw Error(QStringLiteral("the statement was prepared outside the joint transaction it runs in"));
+    aim(*conn_, conn_->joint_, conn_->lentTo_ != nullptr);
+}
+
 int Query::exec() {
     if (!stmt_) throw Error(QStringLiteral("the rows of a statement cannot run again"));
+    checkHandle();
     checkAllBound();
     reset();
     injectedStatementFault(sql_, sqlite3_stmt_readonly(stmt_) == 0);
@@ -396,6 +488,7 @@ Query &Query::openEvery(qint64 every, qint64 *stepped) { return run(every < 1 ? 
 
 Query &Query::run(qint64 every, qint64 *stepped) {
     if (!stmt_) throw Error(QStringLiteral("the rows of a statement cannot run again"));
+    checkHandle();
     checkAllBound();
     reset();
     injectedStatementFault(sql_, sqlite3_stmt_readonly(stmt_) == 0);
@@ -535,15 +628,15 @@ ReadTransaction::~ReadTransaction() {
 
 // ---------------------------------------------------------------- Transaction
 
-Transaction::Transaction(Connection &conn) : conn_(conn) {
-    if (!conn.handle()) throw Error(QStringLiteral("database is not open"));
-    if (conn.depth_ == 0) {
-        conn.execScript(QStringLiteral("BEGIN IMMEDIATE"));
+Transaction::Transaction(Connection &conn) : conn_(conn.target()) {
+    if (!conn_.handle()) throw Error(QStringLiteral("database is not open"));
+    if (conn_.depth_ == 0) {
+        conn_.execScript(QStringLiteral("BEGIN IMMEDIATE"));
     } else {
-        savepoint_ = QStringLiteral("qx_sp_%1").arg(++conn.savepointSeq_);
-        conn.execScript(QStringLiteral("SAVEPOINT ") + savepoint_);
+        savepoint_ = QStringLiteral("qx_sp_%1").arg(++conn_.savepointSeq_);
+        conn_.execScript(QStringLiteral("SAVEPOINT ") + savepoint_);
     }
-    ++conn.depth_;
+    ++conn_.depth_;
 }
 
 Transaction::~Transaction() {
@@ -579,10 +672,120 @@ void Transaction::rollback() {
     }
 }
 
+// ---------------------------------------------------------------- JointTransaction
+
+namespace {
+constexpr char kJointAlias[] = "qx_joint";
+
+// Takes away an attachment a joint transaction left when it could not detach (a statement still
+// reading at its end); answers whether the name is free.
+bool jointAliasFree(sqlite3 *db) {
+    if (!sqlite3_db_filename(db, kJointAlias)) return true;
+    sqlite3_exec(db, (QByteArrayLiteral("DETACH DATABASE ") + kJointAlias).constData(), nullptr, nullptr, nullptr);
+    return !sqlite3_db_filename(db, kJointAlias);
+}
+}  // namespace
+
+JointTransaction::JointTransaction(Connection &first, Connection &second) : first_(first), second_(second) {
+    if (!first.db_ || !second.db_) throw Error(QStringLiteral("database is not open"));
+    if (&first == &second || first.path_ == second.path_ || first.joint_ || second.joint_ || first.lentTo_ ||
+        second.lentTo_ || first.depth_ || second.depth_ || !sqlite3_get_autocommit(first.db_) ||
+        !sqlite3_get_autocommit(second.db_))
+        throw Error(QStringLiteral("a joint transaction needs two databases outside any transaction"));
+    if (!jointAliasFree(first.db_)) throw Error(QStringLiteral("the joint database is still attached"));
+    joint_ = std::make_unique<Joint>();
+    joint_->alias = kJointAlias;
+    joint_->expected = "main";
+    {
+        // The second file is keyed as it was opened: the key derivation rounds of its opening are
+        // the library's default while it is attached.
+        const int rounds = gKdfIterations.load();
+        qint64 defaultRounds = 0;
+        if (rounds > 0) {
+            // Library settings, not the databases': read and set without a statement of their own.
+            sqlite3_exec(
+                first.db_, "PRAGMA cipher_default_kdf_iter",
+                [](void *out, int n, char **values, char **) {
+                    if (n > 0 && values[0]) *static_cast<qint64 *>(out) = QByteArray(values[0]).toLongLong();
+                    return 0;
+                },
+                &defaultRounds, nullptr);
+            sqlite3_exec(first.db_, QByteArray("PRAGMA cipher_default_kdf_iter=" + QByteArray::number(rounds)).constData(),
+                         nullptr, nullptr, nullptr);
+        }
+        struct Restore {
+            sqlite3 *db;
+            qint64 rounds;
+            ~Restore() {
+                if (rounds > 0)
+                    sqlite3_exec(db, QByteArray("PRAGMA cipher_default_kdf_iter=" + QByteArray::number(rounds)).constData(),
+                                 nullptr, nullptr, nullptr);
+            }
+        } restore{first.db_, defaultRounds};
+        Query attach(first, QStringLiteral("ATTACH DATABASE :file AS %1 KEY :key").arg(QLatin1String(kJointAlias)));
+        attach.bind(QStringLiteral("file"), second.path_).bind(QStringLiteral("key"), second.key_).exec();
+    }
+    sqlite3_exec(
+        first.db_, "PRAGMA database_list",
+        [](void *joint, int n, char **values, char **) {
+            if (n >= 2 && values[0] && values[1] && std::strcmp(values[1], kJointAlias) == 0)
+                static_cast<Joint *>(joint)->aliasIndex = std::atoi(values[0]);
+            return 0;
+        },
+        joint_.get(), nullptr);
+    try {
+        work_ = std::make_unique<Transaction>(first);
+    } catch (...) {
+        jointAliasFree(first.db_);
+        throw;
+    }
+    first.joint_ = second.joint_ = joint_.get();
+    second.lentTo_ = &first;
+    sqlite3_set_authorizer(first.db_, jointAuthorizer, joint_.get());
+}
+
+JointTransaction::~JointTransaction() {
+    try {
+        rollback();
+    } catch (...) {
+    }
+}
+
+void JointTransaction::commit() {
+    if (!work_) throw Error(QStringLiteral("transaction already ended"));
+    // A transaction begun inside this one and still open would be committed unseen.
+    if (first_.depth_ != 1) throw Error(QStringLiteral("a transaction inside the joint one is still open"));
+    work_->commit();
+    work_.reset();
+    end();
+}
+
+void JointTransaction::rollback() {
+    if (!work_) return;
+    const std::unique_ptr<Transaction> work = std::move(work_);
+    struct Ending {
+        JointTransaction *joint;
+        ~Ending() { joint->end(); }
+    } ending{this};
+    work->rollback();
+}
+
+void JointTransaction::end() {
+    if (second_.lentTo_ == &first_) second_.lentTo_ = nullptr;
+    if (second_.joint_ == joint_.get()) second_.joint_ = nullptr;
+    if (first_.joint_ == joint_.get()) first_.joint_ = nullptr;
+    if (!first_.db_) return;
+    sqlite3_set_authorizer(first_.db_, nullptr, nullptr);
+    // An attachment that cannot go now is taken away by the next joint transaction on this
+    // connection; the commit has been made either way.
+    jointAliasFree(first_.db_);
+}
+
 // ---------------------------------------------------------------- identifiers from data
 
 QString checkedTable(Connection &conn, const QString &table) {
-    Query q(conn, QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table','view') AND name = :n COLLATE NOCASE"));
+    Query q(conn, QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type IN ('table','view') AND name = :n COLLATE NOCASE")
+                      .arg(conn.schema()));
     q.bind(QStringLiteral("n"), table).open();
     if (q.isEmpty()) throw Error(QStringLiteral("no such table: %1").arg(table));
     return q.text(0);
@@ -590,7 +793,7 @@ QString checkedTable(Connection &conn, const QString &table) {
 
 QString checkedColumn(Connection &conn, const QString &table, const QString &column) {
     const QString real = checkedTable(conn, table);
-    Query q(conn, QStringLiteral("PRAGMA table_info(\"%1\")").arg(real));
+    Query q(conn, QStringLiteral("PRAGMA %1.table_info(\"%2\")").arg(conn.schema(), real));
     for (q.open(); !q.eof(); q.next())
         if (q.text(QStringLiteral("name")).compare(column, Qt::CaseInsensitive) == 0) return q.text(QStringLiteral("name"));
     throw Error(QStringLiteral("no such column: %1.%2").arg(real, column));

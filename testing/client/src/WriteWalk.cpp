@@ -36,7 +36,8 @@ std::set<QString> discoverWritingOperations(const QString &sourceRoot) {
     // before its parameter list, with its class, is the operation's name.
     static const QRegularExpression definition(QStringLiteral(
         R"(^(?![\s#/}]|namespace\b|using\b|class\b|struct\b|template\b|return\b|static_assert\b)[^;=]*?\b((?:\w+::)*~?\w+)\s*\([^;]*$)"));
-    static const QRegularExpression transaction(QStringLiteral(R"(\bTransaction\s+\w+\s*[({])"));
+    // A transaction over one database or over two (JointTransaction).
+    static const QRegularExpression transaction(QStringLiteral(R"(\b(?:Joint)?Transaction\s+\w+\s*[({])"));
     static const QRegularExpression offersSave(QStringLiteral(R"(\bofferSave\s*\()"));
     std::set<QString> found;
     QDirIterator it(sourceRoot, {QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
@@ -282,6 +283,25 @@ const QStringList &walkedInTheMainSuite() {
         QStringLiteral("TManaUpgradePage::RzBitBtn11Click"),
         QStringLiteral("TPubDataSync::runSteps"),
         QStringLiteral("TPubDataSyncStore::writeDefaultTaxpayer"),
+    };
+    return names;
+}
+
+const QStringList &walkedInTheRealtySuite() {
+    static const QStringList names{
+        QStringLiteral("form Tfm_RealReg_HousesDetail"),
+        QStringLiteral("Tfm_RealReg_HousesDetail::btn_SelAllClick"),
+        QStringLiteral("Tfm_RealReg_HousesDetail::RzBitBtn2Click"),
+        QStringLiteral("form Tfm_TmpValue"),
+        QStringLiteral("Tfm_TmpValue::SaveDB"),
+        QStringLiteral("RealExcelImport::storeRow"),
+        QStringLiteral("TInvoiceCommonClass::saveRealtyCost"),
+        QStringLiteral("Tfm_InvoiceMakeOut_Real::sendKept"),
+        QStringLiteral("bookRealLocally"),
+        QStringLiteral("TInvoiceCommonClass::SetHasInvoice"),
+        QStringLiteral("settleRealRequests"),
+        QStringLiteral("dropRecord"),
+        QStringLiteral("Tfm_RealRegMgr2::btn_UnSelAllClick"),
     };
     return names;
 }

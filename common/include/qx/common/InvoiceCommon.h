@@ -129,9 +129,9 @@ public:
     static void Cls_UPINVOICEINFODK_ITEM_Entry(TCN_UPINVOICEINFODK_ITEM *rec);
 
     // ---- print templates
+    // The template's file name under cll/, empty when no such template is stored; a read that
+    // fails raises db::Error (it is never taken for "no file").
     static QString GetCellFileName(const QString &templateId);
-    // The same, but a read that fails raises db::Error rather than answering "no file".
-    static QString CellFileNameOf(const QString &templateId);
     static QString GetCellFileType(const QString &kind, int foreignCurrency, int model);
     static int GetIsHD(const QString &templateId);
     static int GetMoneyType(const QString &templateId);
@@ -168,7 +168,10 @@ public:
     static QString GetMCT_NAME(const QString &id, db::Connection &conn);
     static bool IsMCT_VALID(const QString &id, db::Connection &conn);
     static double GetHLByMCT_Id(const QString &id, db::Connection &conn);
+    // Remembers the rate for the currency; answers false when it could not.
     static bool SetHLByMCT_Id(const QString &id, double rate, db::Connection &conn);
+    // The same for a caller that writes it with its own rows: a failed write raises db::Error.
+    static void storeExchangeRate(const QString &id, double rate, db::Connection &conn);
     static QString GetAllPayTypeStr();
     static QString GetPayTypeIdByName(const QString &name);
     static QString GetPayTypeName(const QString &id);

@@ -125,9 +125,6 @@ public:
     // cells and report faults the sheet does not have.
     void PSetCheckTitle(cell::SheetOps &cell, int templateNo, QStringList &sheets, QStringList &titles) override;
     std::unique_ptr<common::TCellPos> CellPos;
-
-private:
-    qx::WriteCause mapCause_ = qx::WriteCause::None;  // why the positions could not be read
 };
 // Real-estate invoice (020) and the network invoices of the real-estate library: penalty (101),
 // stub record (102) and reversal (103), all on the positions of template 020.

@@ -266,11 +266,16 @@ public:
     // END written names: family members
 
     virtual void PsetListValue();
+    // Raises db::Error when what the form shows cannot be read (its template's file name, a
+    // stored invoice).
     virtual void PsetFormInit();
     // Runs a step of opening or filling the form (PsetFormInit, the default classes): a list or
     // value it could not read is said with its cause under "数据库异常错误！" and the answer is
     // false, so that the opener shows no form. The event handlers of the sheet run the same way.
     static bool sheetStep(const std::function<void()> &step);
+    // What an opener runs: PsetFormInit, and when what the form shows cannot be read, the failure
+    // said with its cause ("数据库异常错误！") and the form freed. True when the form is ready.
+    static bool prepared(Tfm_InvoiceMakeOutParent *form);
     // Saves the invoice of the sheet with the common values of InvoiceInfo: true when committed.
     virtual bool SaveInvoice();
     // The same for the roll template: no sum check; code and number from (3,24) and (3,25).

@@ -79,10 +79,11 @@ struct StoredItem {
 struct StoredInvoice {
     QString code, number, invoiceDate, payName, moneyType, memo, recvName, recvCode, userName, userId,
         unlockDate;
+    QString currencyName;  // of moneyType; the yuan is known without a currency table
     double rate = 1;
     std::vector<StoredItem> items;
 };
-// False when there is no such record.
+// False when there is no such record; a read that fails raises db::Error.
 bool loadInvoice(db::Connection &conn, const QString &key, StoredInvoice &out);
 
 }  // namespace manual
@@ -224,6 +225,9 @@ public:
     bool takesInput() const override { return true; }
     // True when the change was committed.
     bool AlterOneInv(cellview::TCell *sheet, const QString &key);
+
+private:
+    qx::WriteCause alterCause_ = qx::WriteCause::None;  // why the last change failed
 };
 
 // The reversal of a recorded invoice by a new hand-written reversal invoice: the invoice shown

@@ -46,8 +46,17 @@ public:
                        const QString &today);
     // Removes the house's invoice of that code and number. Raises db::Error.
     void removeInvoice(const QString &houseId, const QString &code, const QString &number);
+    // The code of a dictionary's name; empty when the dictionary has none or more than one entry
+    // of that name. Raises db::Error: a code that cannot be read is no empty code.
+    QString dictId(const QString &dictType, const QString &name);
+    // The name of a dictionary's code, alike.
+    QString dictName(const QString &dictType, const QString &id);
+    // `column` (DICTID or DICTNAME) of every entry of the dictionary, in its order. Raises db::Error.
+    QStringList dictList(const QString &dictType, const QString &column);
 
 private:
+    // `wanted` of the dictionary's one entry whose `by` is `key`; empty when none or more.
+    QString dictEntry(const QString &wanted, const QString &by, const QString &dictType, const QString &key);
     db::Connection &conn_;
 };
 
@@ -83,10 +92,7 @@ public:
     QPushButton *RzBitBtn1 = nullptr;   // "新增"
     QPushButton *RzBitBtn2 = nullptr;   // "删除"
 
-    // Fills the form with the house and the choices; false (after saying why) when any of them
-    // cannot be read: the form is then not offered.
-    bool InitForm();
-    // Raises db::Error when the house or the names of its codes cannot be read.
+    void InitForm();
     void GetMainInfo();
     void GetSubInfo();
     void SetIsSell(int state);
@@ -102,7 +108,9 @@ public:
     std::function<void()> OpenEntry;
 
 private:
-    // The buyer record of the form (codes looked up from the chosen names).
+    // Says that the house cannot be read and keeps the form from saving or changing it.
+    void houseUnreadable(const db::Error &e);
+    // The buyer record of the form (codes looked up from the chosen names). Raises db::Error.
     common::Rec_UPDATE_HOUSES buyerOfForm() const;
 };
 

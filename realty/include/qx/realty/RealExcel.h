@@ -103,8 +103,8 @@ struct BuyerRow {
 struct BuyerCodes {
     QString individual = QStringLiteral("1"), enterprise = QStringLiteral("2"), identityCard = QStringLiteral("01");
     QStringList enterpriseCerts{QStringLiteral("11"), QStringLiteral("12")};
-    // The codes of the dictionaries (defaults where a name has none); raises db::Error when they
-    // cannot be read.
+    // The codes the dictionaries give the names; a name they lack keeps its code here. Raises
+    // db::Error: codes that cannot be read are not taken for these.
     static BuyerCodes fromDictionaries();
 };
 
@@ -127,10 +127,11 @@ public:
     // Whether the pattern finds a match in the trimmed text.
     static bool CheckByExpression(const QString &pattern, const QString &text);
     // The stored invoicing point code and sale state of the house; both unchanged when there is
-    // no such house; "查询异常!" on a database error.
+    // no such house. Raises db::Error: a house that cannot be read is neither refused nor stored.
     void QryHouseinfo(const QString &houseId, QString &cidCode, QString &saleStatus) const;
-    // A104 with the record; the bureau's refusal is shown.
-    bool SendReport(const common::Rec_UPDATE_HOUSES &rec);
+    // A104 with the record; the bureau's refusal, or why it could not be sent, is shown.
+    enum class Sent { Accepted, Refused, NotSent };
+    Sent SendReport(const common::Rec_UPDATE_HOUSES &rec);
     // Stores the buyer of the record with the house (and this invoicing point's code), then
     // recomputes the house's price not yet invoiced and state; false on a database error.
     bool storeRow(const common::Rec_UPDATE_HOUSES &rec);

@@ -32,8 +32,7 @@ public:
     QPushButton *btn_SelAll = nullptr;  // "保存"
     QPushButton *btn_cancel = nullptr;  // "关闭"
 
-    // Prepares the rows; false (after saying why) when the invoice codes cannot be read.
-    bool SetformInit();
+    void SetformInit();
     // The code and number of a grid row (from 0), as entered.
     void setEntry(int row, const QString &code, const QString &number);
     QString codeAt(int row) const;

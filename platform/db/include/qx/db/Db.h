@@ -56,6 +56,8 @@ struct StatementFault {
 };
 void setStatementFaultHook(std::function<StatementFault(const QString &sql, bool writes)> hook);
 
+struct Joint;
+
 class Connection {
 public:
     enum OpenMode { OpenExisting, CreateIfMissing };
@@ -77,14 +79,18 @@ public:
 
     int changes() const;
     int64_t lastInsertRowId() const;
-    bool inTransaction() const { return depth_ > 0; }
+    bool inTransaction() const { return target().depth_ > 0; }
 
     // Whether a table (or view) of that name exists; names compare case-insensitively.
     bool hasTable(const QString &table);
     // The column names of a table in their declared order; empty when there is no such table.
     QStringList columns(const QString &table);
 
-    sqlite3 *handle() const { return db_; }
+    // The handle its statements run on: its own, or, while a JointTransaction holds this connection
+    // as its second one, the first connection's.
+    sqlite3 *handle() const { return target().db_; }
+    // The schema its tables live in on that handle: "main", or the name its file is attached under.
+    QString schema() const;
 
     // Busy time-out in milliseconds for every connection opened afterwards.
     static void setDefaultBusyTimeout(int ms);
@@ -95,10 +101,17 @@ public:
 
 private:
     friend class Transaction;
+    friend class JointTransaction;
+    friend class Query;
+    const Connection &target() const { return lentTo_ ? *lentTo_ : *this; }
+    Connection &target() { return lentTo_ ? *lentTo_ : *this; }
     sqlite3 *db_ = nullptr;
     QString path_;
+    QString key_;  // kept for a JointTransaction that attaches this file to another connection
     int depth_ = 0;
     int savepointSeq_ = 0;
+    Connection *lentTo_ = nullptr;  // the first connection of the joint transaction holding this one
+    Joint *joint_ = nullptr;        // the joint transaction this connection takes part in
 };
 
 // A prepared statement with named parameters (":NAME"). Binding a name the statement does not
@@ -165,11 +178,14 @@ private:
     Query &run(qint64 every, qint64 *stepped);
     void reset();
     void checkAllBound() const;
+    void checkHandle() const;
     int indexOf(const QString &name) const;
     QVariant cell(int column) const;
 
     Connection *conn_;
     sqlite3_stmt *stmt_ = nullptr;
+    sqlite3 *preparedOn_ = nullptr;  // the handle the statement was prepared on
+    bool preparedLent_ = false;      // ... through the second connection of a joint transaction
     QString sql_;
     std::vector<bool> bound_;
     QStringList columns_;
@@ -204,6 +220,35 @@ private:
     Connection &conn_;
     QString savepoint_;
     bool active_ = true;
+};
+
+// One transaction over two databases that commit together or not at all. For its life the second
+// connection's file is attached to the first connection, and every statement and Transaction made
+// through `second` runs on the first connection's handle, in that attached schema; one COMMIT then
+// writes both files under the database's super-journal, so a kill at any moment leaves both files
+// as they were or both as committed. A table is reached by its own name: the two databases share no
+// table name, and a statement that would reach a table of the other database than the one of the
+// connection it was made through is refused. A statement prepared through `second` before the
+// transaction (or during it, and run after) is refused rather than run outside it. Neither
+// connection may be in a transaction when it begins, and `second` must have been opened by name
+// and key (it is attached with them). Both databases are held for writing for its life, as a
+// Transaction holds its one. Rolls back unless committed.
+class JointTransaction {
+public:
+    JointTransaction(Connection &first, Connection &second);
+    ~JointTransaction();
+    JointTransaction(const JointTransaction &) = delete;
+    JointTransaction &operator=(const JointTransaction &) = delete;
+    void commit();
+    void rollback();
+    bool active() const { return work_ != nullptr; }
+
+private:
+    void end();
+    Connection &first_;
+    Connection &second_;
+    std::unique_ptr<Joint> joint_;
+    std::unique_ptr<Transaction> work_;
 };
 
 // One read transaction over a run of reads: every statement of the run reads the same state, and

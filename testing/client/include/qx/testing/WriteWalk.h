@@ -131,4 +131,8 @@ size_t walkOver(const char *id, const Operation &op, const QStringList &files, c
 // found in the sources counts them as walked, and the main suite's table names exactly these.
 const QStringList &walkedInTheMainSuite();
 
+// Writing operations the real-estate library's suite walks, counted the same way; its table (and
+// its bookings' walk) names exactly these.
+const QStringList &walkedInTheRealtySuite();
+
 }  // namespace walk
