@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <cmath>
+#include <functional>
 
 using namespace qx::common;
 
@@ -209,6 +210,21 @@ TEST_F(TransTest, MissingTaxpayerAndDates) {
     EXPECT_FALSE(trans.fnbGetInitInfo(QStringLiteral("T9")));
 }
 
+// A taxpayer whose data cannot be read is no taxpayer without data: both loads raise, the full one
+// at any of its reads.
+TEST_F(TransTest, LoadsThatCannotReadRaise) {
+    addTaxpayer(base(QStringLiteral("T1")));
+    for (const char *statement : {"from R_TAXPAYER", "from R_PARTNER", "from C_RTPSYSPARA"}) {
+        SCOPED_TRACE(statement);
+        qx::testing::DatabaseFault locked(qx::testing::DatabaseFault::Locked, QString::fromLatin1(statement));
+        EXPECT_THROW(trans.GetCSH_DATAFromDB(QStringLiteral("T1")), qx::db::Error);
+        if (QLatin1String(statement) == QLatin1String("from R_TAXPAYER"))
+            EXPECT_THROW(trans.fnbGetInitInfo(QStringLiteral("T1")), qx::db::Error);
+        EXPECT_GT(locked.hits(), 0);
+    }
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+}
+
 // ---------------------------------------------------------------- TCommonClass
 
 using CommonClassTest = CommonFixture;
@@ -249,6 +265,47 @@ TEST_F(CommonClassTest, TaxpayerParametersInsertOnlyWhenMissing) {
     q.CST_NAME = QStringLiteral("none");
     EXPECT_FALSE(TCommonClass::fGetRtpSysParaValue(q));
     EXPECT_TRUE(q.CST_VALUE.isEmpty());
+}
+
+// A setting that cannot be read is no empty setting, and a write that fails is no write: each
+// raises, and the stored values stay as they were.
+TEST_F(CommonClassTest, SettingsThatCannotBeReadOrWrittenRaise) {
+    using qx::testing::DatabaseFault;
+    TRTP_SYSPARA stored{QStringLiteral("T1"), QStringLiteral("P"), QStringLiteral("1"), {}};
+    TCommonClass::PSetRtpSysParaValue(stored);
+    const struct {
+        const char *name;
+        DatabaseFault::Kind kind;
+        std::function<void()> act;
+    } cases[] = {
+        {"named value as text", DatabaseFault::Locked, [] { TCommonClass::fGetKeyStr(QStringLiteral("DT_ID")); }},
+        {"named value as number", DatabaseFault::Locked, [] { TCommonClass::fGetKeyID(QStringLiteral("DT_ID")); }},
+        {"taxpayer's parameter read", DatabaseFault::Locked,
+         [] {
+             TRTP_SYSPARA q{QStringLiteral("T1"), QStringLiteral("P"), {}, {}};
+             TCommonClass::fGetRtpSysParaValue(q);
+         }},
+        {"taxpayer's parameter added", DatabaseFault::DiskFull,
+         [] { TCommonClass::PSetRtpSysParaValue({QStringLiteral("T1"), QStringLiteral("Q"), QStringLiteral("5"), {}}); }},
+        {"taxpayer's parameter changed", DatabaseFault::DiskFull,
+         [] {
+             TRTP_SYSPARA r{QStringLiteral("T1"), QStringLiteral("P"), QStringLiteral("9"), {}};
+             TCommonClass::fUpDateRtpSysParaValue(r);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            DatabaseFault fault(c.kind, QStringLiteral("SYSPARA"));
+            EXPECT_THROW(c.act(), qx::db::Error);
+            EXPECT_GT(fault.hits(), 0);
+        }
+        TRTP_SYSPARA q{QStringLiteral("T1"), QStringLiteral("P"), {}, {}};
+        ASSERT_TRUE(TCommonClass::fGetRtpSysParaValue(q));
+        EXPECT_EQ(q.CST_VALUE, QStringLiteral("1"));
+        q.CST_NAME = QStringLiteral("Q");
+        EXPECT_FALSE(TCommonClass::fGetRtpSysParaValue(q));
+    }
 }
 
 TEST_F(CommonClassTest, SavedDeclarationLookups) {

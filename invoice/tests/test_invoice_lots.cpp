@@ -129,6 +129,31 @@ TEST_F(LotsTest, StartAndStopThroughTheScreenReachIssuing) {
     EXPECT_TRUE(trans->CurInUseSellList.empty());
 }
 
+// A lot started whose invoice context cannot be read again: the start stands and was said, and
+// the failed read is said after it with its cause; a setting of the context that cannot be read
+// is no setting left at its default. The next issue reads the context again.
+TEST_F(LotsTest, AContextThatCannotBeReadAfterAStartIsSaid) {
+    for (const char *statement : {"from ZN_TRADETYPE", "from CN_SYSTEMSETINFO"}) {
+        SCOPED_TRACE(statement);
+        exec(QStringLiteral("update CN_SELLLIST set CNSL_USESIGN='1' where CNSL_VOUCHERNUM='V3'"));
+        std::unique_ptr<Tfm_InvoiceMgr> mgr(openScreen());
+        mgr->setTicked(rowOf(*mgr, "V3"), true);
+        dialogs.clear();
+        {
+            qx::testing::DatabaseFault locked(qx::testing::DatabaseFault::Locked, QString::fromLatin1(statement));
+            dialogs.queueButton(qx::ui::Yes);
+            mgr->btn_StartClick();
+            EXPECT_GT(locked.hits(), 0);
+        }
+        EXPECT_EQ(state("V3"), "2");
+        EXPECT_EQ(dialogs.messages(), (QStringList{QStringLiteral("确定要启用吗？"), QStringLiteral("启用号段成功！"),
+                                                   QStringLiteral("发票信息读取失败！\n原因：文件被其他程序占用")}));
+        EXPECT_TRUE(trans->LoadFailure.has_value());
+        EXPECT_TRUE(trans->refreshAfterChange());
+        EXPECT_EQ(trans->CurInUseSellList.at(0).ZIC_INVOICECODE, "237020900003");
+    }
+}
+
 TEST_F(LotsTest, CurrentNumberMustBeEightDigitsInsideTheLotAndInStock) {
     // Number 5 was issued: it left the stock book.
     {

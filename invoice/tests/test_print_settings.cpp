@@ -320,6 +320,24 @@ TEST_F(RollSetUpTest, SaveSendsTheBlackMarkJobAndStoresTheSettings) {
     EXPECT_EQ(again.edt_Pos->text(), "60");
 }
 
+// Settings that cannot be read are never shown as blank ones: the set-up says so with the cause
+// and does not open; a roll print that cannot read its port prints nothing and says why.
+TEST_F(RollSetUpTest, SettingsThatCannotBeReadOpenNothingAndPrintNothing) {
+    ASSERT_TRUE(common::TInvoiceCommonClass::SetSystemSetInfo(inv(), QStringLiteral("PrintPos"), QStringLiteral("60")));
+    Tfrm_JSJDPrintSet f(nullptr, trans.get());
+    dialogs.clear();
+    {
+        qx::testing::DatabaseFault locked(qx::testing::DatabaseFault::Locked, QStringLiteral("from CN_SYSTEMSETINFO"));
+        EXPECT_FALSE(f.PFormInit());
+        EXPECT_GT(locked.hits(), 0);
+    }
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("打印设置读取失败！\n原因：文件被其他程序占用")});
+    EXPECT_TRUE(f.edt_Pos->text().isEmpty());
+    EXPECT_EQ(setting("PrintPos"), "60");
+    EXPECT_TRUE(f.PFormInit());
+    EXPECT_EQ(f.edt_Pos->text(), "60");
+}
+
 TEST_F(RollSetUpTest, BadDistancesStoreAndSendNothing) {
     Tfrm_JSJDPrintSet f(nullptr, trans.get());
     f.PFormInit();

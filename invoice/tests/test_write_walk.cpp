@@ -164,6 +164,44 @@ TEST(WriteWalkTable, CoversTheOperationsFoundInTheSources) {
               << " not walked yet" << std::endl;
 }
 
+// The verdict on runs that landed with a statement after the last write failed: an operation that
+// says nothing on success must say a failed read of data with its cause; one that says its
+// success passes when its success was said; a transaction's commit is no read of data.
+TEST(WriteWalkVerdict, ReadsAfterTheLastWrite) {
+    const QString cause = QStringLiteral("数据查询失败！\n原因：文件被其他程序占用");
+    const struct {
+        const char *name;
+        const char *success;
+        bool readAfterWrites, dataRead;
+        QStringList messages;
+        const char *fault;  // the start of the verdict; nullptr: none
+    } cases[] = {
+        {"silent, list read again unsaid", "", true, true, {}, "a read after the change failed in silence"},
+        {"silent, list read again said", "", true, true, {cause}, nullptr},
+        {"silent, commit after the last write", "", true, false, {}, nullptr},
+        {"silent, a write's failure said though it landed", "", false, false, {cause}, "landed without success said"},
+        {"success said, next entry's read unsaid", "保存成功！", true, true, {QStringLiteral("保存成功！")}, nullptr},
+        {"success and the failed read said", "保存成功！", true, true, {QStringLiteral("保存成功！"), cause}, nullptr},
+        {"success not said", "保存成功！", true, true, {}, "landed without success said"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        walk::Verdict v;
+        v.reached = v.landed = true;
+        v.success = QString::fromUtf8(c.success);
+        v.readAfterWrites = c.readAfterWrites;
+        v.dataReadAfterWrites = c.dataRead;
+        v.messages = c.messages;
+        v.causeSaid = !c.messages.filter(QStringLiteral("\n原因：")).isEmpty();
+        v.successSaid = v.success.isEmpty() ? !v.causeSaid : c.messages.contains(v.success);
+        const QString fault = v.fault();
+        if (c.fault)
+            EXPECT_TRUE(fault.startsWith(QString::fromUtf8(c.fault))) << fault.toStdString();
+        else
+            EXPECT_TRUE(fault.isEmpty()) << fault.toStdString();
+    }
+}
+
 // ---------------------------------------------------------------- the table
 
 // The dictionary form with a type chosen.

@@ -127,6 +127,33 @@ TEST_F(LoginTest, DecisionTable) {
     }
 }
 
+// A taxpayer whose data cannot be read is not logged in with a context read in part: the login
+// window stays, says why, and the next login that reads it goes in.
+TEST_F(LoginTest, ATaxpayerWhoseDataCannotBeReadIsNotLoggedIn) {
+    for (const QString &id : {kT1, kT2}) {
+        SCOPED_TRACE(id.toStdString());
+        newLoginWindow();
+        mainFrm->hide();
+        chooseTaxpayer(id);
+        typeCredentials(id == kT1 ? QStringLiteral("admin") : QStringLiteral("001"),
+                        id == kT1 ? QStringLiteral("pw1") : QStringLiteral("secret"));
+        dialogs.clear();
+        {
+            qx::testing::DatabaseFault locked(qx::testing::DatabaseFault::Locked, QStringLiteral("from C_RTPSYSPARA"));
+            login->RzBitBtn1Click();
+            EXPECT_GT(locked.hits(), 0);
+        }
+        EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("纳税人信息读取失败！\n原因：文件被其他程序占用")});
+        EXPECT_FALSE(login->loggedIn());
+        EXPECT_FALSE(mainFrm->isVisible());
+        dialogs.clear();
+        login->RzBitBtn1Click();
+        EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(login->loggedIn());
+        EXPECT_EQ(GTrans->GetQYBH(), id);
+    }
+}
+
 TEST_F(LoginTest, InvoiceLoginLoadsOperatorLastUserAndLockState) {
     chooseTaxpayer(kT2);
     EXPECT_EQ(login->Edt_User->text(), QStringLiteral("admin"));  // nobody logged in yet

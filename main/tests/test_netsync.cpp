@@ -529,9 +529,27 @@ TEST_F(NetSync, AutoModeClosesWithTheResult) {
 TEST_F(NetSync, DefaultNumberPutsTheFirstRealEstateListInUse) {
     ASSERT_TRUE(runSync());
     TPubDataSync sync;
-    sync.SetDefaultNo();
+    const QString lists = QStringLiteral("select group_concat(CNSL_USESIGN||'/'||CNSL_CURRENTINVOICECODE) from CN_SELLLIST");
+    const QVariant before = invScalar(lists);
+    // A statement that fails (the first write, the read of the first list, the move of its
+    // number) leaves every list as it was and fails the call with its cause.
+    for (const char *part : {"set CNSL_USESIGN='1'", "order by rowid", "CNSL_CURRENTINVOICECODE=:NUMBER"}) {
+        SCOPED_TRACE(part);
+        dialogs.clear();
+        const bool reads = QString::fromLatin1(part).startsWith(QLatin1String("order"));
+        qx::testing::DatabaseFault fault(reads ? qx::testing::DatabaseFault::Locked : qx::testing::DatabaseFault::DiskFull,
+                                         QString::fromLatin1(part));
+        EXPECT_FALSE(sync.SetDefaultNo());
+        EXPECT_GT(fault.hits(), 0);
+        EXPECT_EQ(invScalar(lists), before);
+        EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("数据库错误！\n原因：") +
+                                                  (reads ? QStringLiteral("文件被其他程序占用") : QStringLiteral("磁盘空间不足"))});
+    }
+    dialogs.clear();
+    EXPECT_TRUE(sync.SetDefaultNo());
     EXPECT_EQ(invScalar(QStringLiteral("select CNSL_USESIGN||'/'||CNSL_CURRENTINVOICECODE from CN_SELLLIST")).toString(),
               QStringLiteral("2/00000001"));
+    EXPECT_TRUE(dialogs.messages().isEmpty());
 }
 
 TEST_F(NetSync, DevelopmentKeyReader) {

@@ -5,6 +5,7 @@
 
 #include "qx/bureau/FilingPages.h"
 #include "qx/main/OnlineFiling.h"
+#include "qx/testing/Faults.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -200,6 +201,42 @@ TEST_F(OnlineFilingTest, FailedChecksMarkNothingAndOpenNothing) {
     form->btnexpClick();
     EXPECT_TRUE(dialogs.messages().last().startsWith(QStringLiteral("加载数据模板错误【")));
     EXPECT_EQ(ifexp(QStringLiteral("000000000000001")), QStringLiteral("0"));
+}
+
+// The bureau's addresses that cannot be read mark nothing and open nothing; a list that cannot
+// be read is emptied and its export disabled, never shown as it was. Each is said with its cause.
+TEST_F(OnlineFilingTest, UnreadAddressesAndListsAreSaidNeverTakenForAnswers) {
+    using qx::testing::DatabaseFault;
+    const QString cause = QStringLiteral("\n原因：文件被其他程序占用");
+    dialogs.clear();
+    {
+        DatabaseFault locked(DatabaseFault::Locked, QStringLiteral("from C_SYSPARA"));
+        form->btnexpClick();
+        EXPECT_GT(locked.hits(), 0);
+    }
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("网上申报地址读取失败！") + cause});
+    EXPECT_EQ(ifexp(QStringLiteral("000000000000001")), QStringLiteral("0"));
+    EXPECT_EQ(form->lastBrowser(), nullptr);
+
+    const struct {
+        const char *statement;
+        bool batchesListed;
+    } lists[] = {{"from D_RTPBATCH", false}, {"union all", true}};
+    for (const auto &l : lists) {
+        SCOPED_TRACE(l.statement);
+        form->btnSearchClick();
+        ASSERT_GT(form->tgsub->rowCount(), 0);
+        dialogs.clear();
+        {
+            DatabaseFault locked(DatabaseFault::Locked, QString::fromLatin1(l.statement));
+            form->btnSearchClick();
+            EXPECT_GT(locked.hits(), 0);
+        }
+        EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("数据查询失败！") + cause});
+        EXPECT_EQ(form->tgsub->rowCount(), 0);
+        EXPECT_EQ(form->tgMain->rowCount() > 0, l.batchesListed);
+        EXPECT_FALSE(form->btnexp->isEnabled());
+    }
 }
 
 TEST_F(OnlineFilingTest, AMarkThatFailsLeavesTheBatchOpenForTheNextFiling) {

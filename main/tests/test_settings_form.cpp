@@ -73,6 +73,31 @@ TEST_F(SettingsFormTest, SheetShowsTheTaxpayersSettings) {
     for (int i = 1; i < form->RzPageControl1->count(); ++i) EXPECT_FALSE(form->RzPageControl1->isTabVisible(i));
 }
 
+// A sheet whose settings cannot be read shows the template's values for them: it says so with
+// the cause and is never saved over the stored settings, nor handed to the taxpayer's context.
+TEST_F(SettingsFormTest, ASheetThatCannotBeReadIsNeverSaved) {
+    const auto stored = [&] {
+        return QStringList{taxpayerColumn(QStringLiteral("R_STARTPOINT")), share("QYSDSYJ_ZJGYFTBL"),
+                           share("QYSDSYJ_ZYCZJZFPBL"), share("QYSDSYJ_FJJGFTBL"), QString::number(trans.GetQZD())};
+    };
+    const QStringList before = stored();
+    const QString unread = QStringLiteral("系统参数读取失败！\n原因：文件被其他程序占用");
+    for (const char *statement : {"from R_TAXPAYER", "from C_RTPSYSPARA"}) {
+        SCOPED_TRACE(statement);
+        dialogs.clear();
+        {
+            qx::testing::DatabaseFault locked(qx::testing::DatabaseFault::Locked, QString::fromLatin1(statement));
+            open();
+            EXPECT_GT(locked.hits(), 0);
+        }
+        EXPECT_EQ(dialogs.messages(), QStringList{unread});
+        sheet().SetCellDouble(5, 7, 0, 8000);
+        form->btnSaveClick();
+        EXPECT_EQ(dialogs.messages(), (QStringList{unread, unread}));
+        EXPECT_EQ(stored(), before);
+    }
+}
+
 TEST_F(SettingsFormTest, ClosingWithATypedThresholdAsksAndSavesOnYes) {
     QMdiArea area;
     area.resize(1000, 700);

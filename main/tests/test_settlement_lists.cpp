@@ -157,6 +157,32 @@ TEST_F(SettlementListsTest, DeleteRemovesRowsHeaderAndSavedCopy) {
     EXPECT_EQ(list->tsgHJ->rowCount(), 0);
 }
 
+// A delete that landed while the list cannot be read again: the list is emptied, never shown with
+// the deleted settlement nor as an empty year, and the failure is said with its cause once, not at
+// every later activation that fails alike.
+TEST_F(SettlementListsTest, AListThatCannotBeReadAgainIsEmptiedAndSaidOnce) {
+    const SettlementListProfile &p = settlementListB();
+    addSettlement(p, QStringLiteral("1"), QStringLiteral("2009"), 1);
+    addSettlement(p, QStringLiteral("2"), QStringLiteral("2009"), 1);
+    open(p);
+    ASSERT_EQ(list->tsgHJ->rowCount(), 2);
+    list->tsgHJ->setCurrentCell(0, 0);
+    dialogs.clear();
+    {
+        qx::testing::DatabaseFault locked(qx::testing::DatabaseFault::Locked, QStringLiteral("as XZ"));
+        dialogs.queueButton(qx::ui::Yes);
+        list->tbDelClick();
+        EXPECT_GT(locked.hits(), 0);
+        list->FormActivate();
+    }
+    EXPECT_EQ(mainScalar(QStringLiteral("select count(*) from D_TAXKIND")).toInt(), 1);
+    EXPECT_EQ(dialogs.messages(), (QStringList{QStringLiteral("请确认要删除本记录吗?"),
+                                               QStringLiteral("数据查询失败！\n原因：文件被其他程序占用")}));
+    EXPECT_EQ(list->tsgHJ->rowCount(), 0);
+    list->FormActivate();
+    EXPECT_EQ(list->tsgHJ->rowCount(), 1);
+}
+
 // A deletion the database refuses rolls back: the settlement keeps its rows, its header and its
 // saved copy, and both windows that delete declarations say why instead of nothing at all.
 TEST_F(SettlementListsTest, ADeletionTheDatabaseRefusesSaysWhyAndKeepsEverything) {

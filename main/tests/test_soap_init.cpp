@@ -7,6 +7,7 @@
 #include "qx/bureau/SoapService.h"
 #include "qx/common/Trans.h"
 #include "qx/main/SoapInit.h"
+#include "qx/testing/Faults.h"
 
 #include <QFile>
 #include <QGroupBox>
@@ -241,6 +242,22 @@ TEST_F(SoapInitTest, FailedCallsAndUnreadableAnswers) {
     // After a fault no further operation is asked.
     const auto calls = service.calls();
     EXPECT_EQ(calls.back().operation, QStringLiteral("f_init_GetRTPInfo"));
+}
+
+// An address that cannot be read is no empty address: the download asks no service and says the
+// failed read with its cause, not a network failure; once it can be read the download goes on.
+TEST_F(SoapInitTest, AnAddressThatCannotBeReadIsSaidNotTakenAsEmpty) {
+    {
+        qx::testing::DatabaseFault locked(qx::testing::DatabaseFault::Locked, QStringLiteral("from C_SYSPARA"));
+        open().btnDownLoadClick();
+        EXPECT_GT(locked.hits(), 0);
+    }
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("服务地址读取失败！\n原因：文件被其他程序占用")});
+    EXPECT_TRUE(service.calls().empty());
+    dialogs.clear();
+    form->btnDownLoadClick();
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(service.calls().size(), 4u);
 }
 
 TEST_F(SoapInitTest, SlowServiceTimesOut) {

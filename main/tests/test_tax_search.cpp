@@ -236,6 +236,52 @@ TEST_F(TaxSearchTest, LookUpsThatFailDeleteAndOpenNothing) {
     for (const auto &r : rows) qx::testing::expectStopsWithCause(r);
 }
 
+// A list that cannot be read is emptied and said with its cause, never shown as it was: after a
+// delete that landed the deleted row is not listed as if it were still there, and a search that
+// fails lists no batch of an earlier search.
+TEST_F(TaxSearchTest, ListsThatCannotBeReadAreEmptiedAndSaid) {
+    using qx::testing::DatabaseFault;
+    const QString batch = QStringLiteral("000000000000001");
+    addBatchOn(batch, QStringLiteral("2024-03-01"));
+    addSaved(QStringLiteral("400"), QStringLiteral("51"), QStringLiteral("34"), QStringLiteral("k.cll"), batch);
+    addSaved(QStringLiteral("401"), QStringLiteral("C"), QStringLiteral("44"), QStringLiteral("cw.cll"), batch);
+    open();
+    searchRange(QDate(2024, 3, 1), QDate(2024, 3, 31));
+    ASSERT_EQ(search->tgsub->rowCount(), 2);
+    search->tgsub->setCurrentCell(0, 0);
+    const QString deleted = sub(0, 9);
+    const QString unread = QStringLiteral("数据查询失败！\n原因：文件被其他程序占用");
+    dialogs.clear();
+    {
+        DatabaseFault locked(DatabaseFault::Locked, QStringLiteral("union all"));
+        dialogs.queueButton(qx::ui::Yes);
+        search->btnDelClick();
+        EXPECT_GT(locked.hits(), 0);
+    }
+    EXPECT_EQ(mainScalar(QStringLiteral("select count(*) from D_TAXKIND where DT_ID=:D"), {{QStringLiteral("D"), deleted}})
+                  .toInt() +
+                  mainScalar(QStringLiteral("select count(*) from D_TAXKINDCWBB where DT_ID=:D"), {{QStringLiteral("D"), deleted}})
+                      .toInt(),
+              0);
+    ASSERT_FALSE(dialogs.messages().isEmpty());
+    EXPECT_EQ(dialogs.messages().last(), unread);
+    EXPECT_EQ(search->tgsub->rowCount(), 0);
+    for (QPushButton *b : {search->btnEdit, search->btnPrint, search->btnDel}) EXPECT_FALSE(b->isEnabled());
+
+    searchRange(QDate(2024, 3, 1), QDate(2024, 3, 31));
+    ASSERT_EQ(search->tgsub->rowCount(), 1);
+    dialogs.clear();
+    {
+        DatabaseFault locked(DatabaseFault::Locked, QStringLiteral("from D_RTPBATCH"));
+        searchRange(QDate(2024, 3, 1), QDate(2024, 3, 31));
+        EXPECT_GT(locked.hits(), 0);
+    }
+    EXPECT_EQ(dialogs.messages(), QStringList{unread});
+    EXPECT_EQ(search->tgMain->rowCount(), 0);
+    EXPECT_EQ(search->tgsub->rowCount(), 0);
+    for (QPushButton *b : {search->btnEdit, search->btnPrint, search->btnDel}) EXPECT_FALSE(b->isEnabled());
+}
+
 // A statement still listed whose saved record is gone: the search says so before asking, and
 // deletes nothing.
 TEST_F(TaxSearchTest, DeletingAStatementWhoseRecordIsGoneSaysSo) {

@@ -6,6 +6,7 @@
 #include "qx/common/InvoiceCommon.h"
 #include "services/InvoiceInternal.h"
 #include "qx/db/RowMap.h"
+#include "qx/ui/Dialogs.h"
 
 #include <QLabel>
 #include <QPalette>
@@ -46,6 +47,13 @@ void TInvoiceTrans::clearLists() {
 int TInvoiceTrans::PRefresh() {
     clearLists();
     return LoadFromDB();
+}
+
+bool TInvoiceTrans::refreshAfterChange() {
+    PRefresh();
+    if (!LoadFailure) return true;
+    ui::dialogs().warn(qx::withCause(QStringLiteral("发票信息读取失败！"), *LoadFailure));
+    return false;
 }
 
 int TInvoiceTrans::LoadFromDB() {
@@ -160,9 +168,10 @@ int TInvoiceTrans::loadSellLists(db::Connection &c) {
 }
 
 int TInvoiceTrans::loadSettings(db::Connection &c) {
-    // All three are read before any is set: a setting that is not a number leaves all as they were.
+    // All three are read before any is set: a setting that is not a number, or that cannot be read,
+    // leaves all as they were (a read that fails is never taken for a setting not made).
     auto read = [&c](const char *name, int fallback) {
-        const QString v = TInvoiceCommonClass::GetSystemSetInfo(c, QString::fromLatin1(name)).trimmed();
+        const QString v = TInvoiceCommonClass::ReadSystemSetInfo(c, QString::fromLatin1(name)).trimmed();
         if (v.isEmpty()) return fallback;
         bool ok = false;
         const int n = v.toInt(&ok);

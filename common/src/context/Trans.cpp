@@ -47,7 +47,9 @@ void TTrans::clearItemLists() {
 bool TTrans::GetCSH_DATAFromDB(const QString &taxpayerId) {
     clearItemLists();
     bool result = false;
-    try {
+    // A read that fails raises db::Error: the context is never taken as loaded from data that
+    // could not be read, and the caller says why.
+    {
         db::Connection &c = DM_DB->AC_CON();
         const QVariantMap id{{QStringLiteral("RTP_ID"), taxpayerId}};
 
@@ -195,37 +197,31 @@ bool TTrans::GetCSH_DATAFromDB(const QString &taxpayerId) {
         } else if (RTPLEVYTYPE == QLatin1String("0")) {
             result = true;
         }
-    } catch (const std::exception &) {
-        // A database error ends the load silently with what was reached.
     }
     return result;
 }
 
 bool TTrans::fnbGetInitInfo(const QString &taxpayerId) {
-    try {
-        db::Query q(DM_DB->AC_CON(), QStringLiteral(
-            "select RTP_ID,RTP_NAME,RTP_IDENTIFYID,RTP_TYPE,RTP_STATUS,MMFT_ID,RTP_COMMID,R_STARTPOINT,RTP_FINTYPE,"
-            "IF_PURERATE,D_ENTERTYPE,D_ENTERFLAG,D_ENTERDECFLAG,D_ENTERPRISUM,D_ENTERCOLTYPE,RTP_STYLE,IF_MINI,"
-            "M_STAMPFLAG from r_taxpayer WHERE rtp_id=:rtp_id"));
-        q.bind(QStringLiteral("rtp_id"), taxpayerId).open();
-        if (q.eof()) return false;
-        QYBH = q.text(QStringLiteral("RTP_ID"));
-        QYMC = q.text(QStringLiteral("RTP_NAME"));
-        SWDJZH = q.text(QStringLiteral("RTP_IDENTIFYID"));
-        QYLX = q.text(QStringLiteral("RTP_TYPE"));
-        CYL = q.text(QStringLiteral("IF_PURERATE"));
-        SDSYJBZ = q.text(QStringLiteral("D_ENTERFLAG"));
-        SDSYJJE = q.text(QStringLiteral("D_ENTERPRISUM"));
-        SDSSBFS = q.text(QStringLiteral("D_ENTERTYPE"));
-        YHSSBFS = q.text(QStringLiteral("M_STAMPFLAG"));
-        QZD = q.number(QStringLiteral("R_STARTPOINT"));
-        sfxxwl = static_cast<int>(q.integer(QStringLiteral("IF_MINI")));
-        qysdssblx = static_cast<int>(q.integer(QStringLiteral("D_ENTERDECFLAG")));
-        qysdshjlx = static_cast<int>(q.integer(QStringLiteral("D_ENTERCOLTYPE")));
-        return true;
-    } catch (const std::exception &) {
-        return false;
-    }
+    db::Query q(DM_DB->AC_CON(), QStringLiteral(
+        "select RTP_ID,RTP_NAME,RTP_IDENTIFYID,RTP_TYPE,RTP_STATUS,MMFT_ID,RTP_COMMID,R_STARTPOINT,RTP_FINTYPE,"
+        "IF_PURERATE,D_ENTERTYPE,D_ENTERFLAG,D_ENTERDECFLAG,D_ENTERPRISUM,D_ENTERCOLTYPE,RTP_STYLE,IF_MINI,"
+        "M_STAMPFLAG from r_taxpayer WHERE rtp_id=:rtp_id"));
+    q.bind(QStringLiteral("rtp_id"), taxpayerId).open();
+    if (q.eof()) return false;
+    QYBH = q.text(QStringLiteral("RTP_ID"));
+    QYMC = q.text(QStringLiteral("RTP_NAME"));
+    SWDJZH = q.text(QStringLiteral("RTP_IDENTIFYID"));
+    QYLX = q.text(QStringLiteral("RTP_TYPE"));
+    CYL = q.text(QStringLiteral("IF_PURERATE"));
+    SDSYJBZ = q.text(QStringLiteral("D_ENTERFLAG"));
+    SDSYJJE = q.text(QStringLiteral("D_ENTERPRISUM"));
+    SDSSBFS = q.text(QStringLiteral("D_ENTERTYPE"));
+    YHSSBFS = q.text(QStringLiteral("M_STAMPFLAG"));
+    QZD = q.number(QStringLiteral("R_STARTPOINT"));
+    sfxxwl = static_cast<int>(q.integer(QStringLiteral("IF_MINI")));
+    qysdssblx = static_cast<int>(q.integer(QStringLiteral("D_ENTERDECFLAG")));
+    qysdshjlx = static_cast<int>(q.integer(QStringLiteral("D_ENTERCOLTYPE")));
+    return true;
 }
 
 TEntHDBitCog TTrans::GetEntHdBitCogByDate(const QString &fromDate, const QString &toDate) {

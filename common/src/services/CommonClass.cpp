@@ -88,60 +88,40 @@ QString TCommonClass::fGetDT_ID() { return fifteen(advanceCounter(QStringLiteral
 int64_t TCommonClass::fGetNextKeyID(const QString &name) { return advanceCounter(name) + 1; }
 
 int64_t TCommonClass::fGetKeyID(const QString &name) {
-    try {
-        const auto v = sysParaValue(name);
-        return v ? v->trimmed().toLongLong() : 0;
-    } catch (const std::exception &) {
-        return 0;
-    }
+    const auto v = sysParaValue(name);
+    return v ? v->trimmed().toLongLong() : 0;
 }
 
-QString TCommonClass::fGetKeyStr(const QString &name) {
-    try {
-        return sysParaValue(name).value_or(QString());
-    } catch (const std::exception &) {
-        return {};
-    }
-}
+QString TCommonClass::fGetKeyStr(const QString &name) { return sysParaValue(name).value_or(QString()); }
 
 // ---------------------------------------------------------------- per-taxpayer parameters
 
 bool TCommonClass::fGetRtpSysParaValue(TRTP_SYSPARA &rec) {
     rec.CST_VALUE.clear();
-    try {
-        db::Query q(con(), QStringLiteral("select CST_VALUE from C_RTPSYSPARA where RTP_ID=:RTP_ID AND CST_NAME=:CST_NAME"));
-        q.bind(QStringLiteral("RTP_ID"), rec.RTP_ID).bind(QStringLiteral("CST_NAME"), rec.CST_NAME).open();
-        if (q.eof()) return false;
-        rec.CST_VALUE = q.text(0);
-        return true;
-    } catch (const std::exception &) {
-        return false;
-    }
+    db::Query q(con(), QStringLiteral("select CST_VALUE from C_RTPSYSPARA where RTP_ID=:RTP_ID AND CST_NAME=:CST_NAME"));
+    q.bind(QStringLiteral("RTP_ID"), rec.RTP_ID).bind(QStringLiteral("CST_NAME"), rec.CST_NAME).open();
+    if (q.eof()) return false;
+    rec.CST_VALUE = q.text(0);
+    return true;
 }
 
 void TCommonClass::PSetRtpSysParaValue(const TRTP_SYSPARA &rec) {
-    try {
-        db::Query q(con(), QStringLiteral(
-            "insert into C_RTPSYSPARA (RTP_ID,CST_NAME,CST_VALUE,CST_MEMO) select :RTP_ID,:CST_NAME,:CST_VALUE,:CST_MEMO "
-            "where not exists (select 1 from C_RTPSYSPARA where RTP_ID=:RTP_ID and CST_NAME=:CST_NAME)"));
-        q.bind(QStringLiteral("RTP_ID"), rec.RTP_ID)
-            .bind(QStringLiteral("CST_NAME"), rec.CST_NAME)
-            .bind(QStringLiteral("CST_VALUE"), rec.CST_VALUE)
-            .bind(QStringLiteral("CST_MEMO"), rec.CST_MEMO)
-            .exec();
-    } catch (const std::exception &) {
-    }
+    db::Query q(con(), QStringLiteral(
+        "insert into C_RTPSYSPARA (RTP_ID,CST_NAME,CST_VALUE,CST_MEMO) select :RTP_ID,:CST_NAME,:CST_VALUE,:CST_MEMO "
+        "where not exists (select 1 from C_RTPSYSPARA where RTP_ID=:RTP_ID and CST_NAME=:CST_NAME)"));
+    q.bind(QStringLiteral("RTP_ID"), rec.RTP_ID)
+        .bind(QStringLiteral("CST_NAME"), rec.CST_NAME)
+        .bind(QStringLiteral("CST_VALUE"), rec.CST_VALUE)
+        .bind(QStringLiteral("CST_MEMO"), rec.CST_MEMO)
+        .exec();
 }
 
 void TCommonClass::fUpDateRtpSysParaValue(TRTP_SYSPARA &rec) {
-    try {
-        db::Query q(con(), QStringLiteral("update C_RTPSYSPARA set CST_VALUE=:CST_VALUE where RTP_ID=:RTP_ID and CST_NAME=:CST_NAME"));
-        q.bind(QStringLiteral("CST_VALUE"), rec.CST_VALUE)
-            .bind(QStringLiteral("RTP_ID"), rec.RTP_ID)
-            .bind(QStringLiteral("CST_NAME"), rec.CST_NAME)
-            .exec();
-    } catch (const std::exception &) {
-    }
+    db::Query q(con(), QStringLiteral("update C_RTPSYSPARA set CST_VALUE=:CST_VALUE where RTP_ID=:RTP_ID and CST_NAME=:CST_NAME"));
+    q.bind(QStringLiteral("CST_VALUE"), rec.CST_VALUE)
+        .bind(QStringLiteral("RTP_ID"), rec.RTP_ID)
+        .bind(QStringLiteral("CST_NAME"), rec.CST_NAME)
+        .exec();
 }
 
 // ---------------------------------------------------------------- saved declarations

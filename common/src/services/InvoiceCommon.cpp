@@ -341,20 +341,10 @@ QString TInvoiceCommonClass::GetServerAdress() {
     return q.eof() ? QString() : q.text(QStringLiteral("CST_VALUE"));
 }
 
-QString TInvoiceCommonClass::GetSystemSetInfo(const QString &name) {
-    try {
-        return GetSystemSetInfo(invoiceConnection(), name);
-    } catch (const db::Error &) {
-        return {};
-    }
-}
+QString TInvoiceCommonClass::GetSystemSetInfo(const QString &name) { return ReadSystemSetInfo(invoiceConnection(), name); }
 
 QString TInvoiceCommonClass::GetSystemSetInfo(db::Connection &conn, const QString &name) {
-    try {
-        return ReadSystemSetInfo(conn, name);
-    } catch (const db::Error &) {
-        return {};
-    }
+    return ReadSystemSetInfo(conn, name);
 }
 
 QString TInvoiceCommonClass::ReadSystemSetInfo(db::Connection &conn, const QString &name) {

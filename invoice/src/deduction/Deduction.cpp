@@ -933,7 +933,7 @@ void Tfm_FPDK_EDIT::btnSaveClick() {
     if (!SaveInvoice()) return;
     ui::unsavedInputOf(this).saved();
     ui::dialogs().warn(Mode == 1 ? QStringLiteral("修改成功！") : QStringLiteral("保存成功！"), ui::titleSystemMessage());
-    InvoiceTrans->PRefresh();
+    InvoiceTrans->refreshAfterChange();
     accept();
 }
 

@@ -79,7 +79,7 @@ void Tfm_InvDisable::DOIT_CLICK() {
     }
     ui::dialogs().warn(QStringLiteral("作废成功！"), ui::titleSystemMessage());
     refresh();
-    InvoiceTrans->PRefresh();
+    InvoiceTrans->refreshAfterChange();
 }
 
 // ---------------------------------------------------------------- the confirmation

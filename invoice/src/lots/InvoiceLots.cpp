@@ -221,7 +221,7 @@ void Tfm_InvoiceMgr::btn_StartClick() {
     }
     ui::dialogs().warn(QStringLiteral("启用号段成功！"));
     RefreshList();
-    InvoiceTrans->PRefresh();
+    InvoiceTrans->refreshAfterChange();
 }
 
 void Tfm_InvoiceMgr::btn_AlterClick() {
@@ -246,7 +246,7 @@ void Tfm_InvoiceMgr::btn_AlterClick() {
     }
     ui::dialogs().warn(QStringLiteral("更新号段成功！"));
     RefreshList();
-    InvoiceTrans->PRefresh();
+    InvoiceTrans->refreshAfterChange();
 }
 
 void Tfm_InvoiceMgr::btn_StopClick() {
@@ -266,7 +266,7 @@ void Tfm_InvoiceMgr::btn_StopClick() {
     }
     ui::dialogs().warn(QStringLiteral("停用号段成功！"));
     RefreshList();
-    InvoiceTrans->PRefresh();
+    InvoiceTrans->refreshAfterChange();
 }
 
 void Tfm_InvoiceMgr::btn_CloseClick() { close(); }

@@ -327,7 +327,7 @@ bool voidHandWritten(Tfm_InvoiceListParent &list, int row, bool rowTests) {
     }
     templateWarning(QStringLiteral("作废成功！"), ui::titleSystemMessage());
     refreshList(list, LockVoid);
-    trans->PRefresh();
+    trans->refreshAfterChange();
     return true;
 }
 
@@ -549,7 +549,7 @@ void Tfm_InvoiceListMgr::DOIT_CLICK() {
     }
     templateWarning(QStringLiteral("删除成功！"), ui::titleSystemMessage());
     refresh();
-    InvoiceTrans->PRefresh();
+    InvoiceTrans->refreshAfterChange();
 }
 
 void Tfm_InvoiceListMgr::btn_AlterClick() {

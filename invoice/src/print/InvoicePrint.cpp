@@ -101,6 +101,10 @@ bool Tfm_InvoiceMakeOutParent::PrintInvoice_JSJD2() {
         Celltmp->PrintSetDefaultPrinter();
         Celltmp->PrintSheet(0, 0);
         SendRawJob({escpos::ToCutter, escpos::PartialCut});
+    } catch (const db::Error &e) {
+        // The printer's kind could not be read: nothing was printed.
+        ui::dialogs().warn(db::withCause(kPrinterError, e), ui::titleSystemMessage());
+        return false;
     } catch (const std::exception &) {
         ui::dialogs().warn(kPrinterError, ui::titleSystemMessage());
         return false;

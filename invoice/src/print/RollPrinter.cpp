@@ -173,7 +173,13 @@ QByteArray rollText(const cellview::TCell &c, bool table) {
 
 bool printSerial(const cellview::TCell &c, db::Connection &conn, bool table) {
     QSerialPort port;
-    const QString name = TInvoiceCommonClass::GetSystemSetInfo(conn, QStringLiteral("PrintPort"));
+    QString name;
+    try {
+        name = TInvoiceCommonClass::GetSystemSetInfo(conn, QStringLiteral("PrintPort"));
+    } catch (const db::Error &e) {
+        ui::dialogs().showMessage(db::withCause(QStringLiteral("打印异常!"), e));
+        return false;
+    }
     const bool ok = rollprinter::openPort(port, name) && rollprinter::writeAll(port, rollText(c, table));
     if (!ok) ui::dialogs().showMessage(QStringLiteral("打印异常!"));
     return ok;
@@ -309,26 +315,38 @@ void Tfrm_JSJDPrintSet::SetSubStatu() {
     for (QWidget *w : std::initializer_list<QWidget *>{rb_76, rb_58, edt_Pos, edt_Height, btn_BMSet}) w->setEnabled(on);
 }
 
-void Tfrm_JSJDPrintSet::PFormInit() {
+bool Tfrm_JSJDPrintSet::PFormInit() {
+    // The stored settings are read before any is shown: settings that cannot be read are never
+    // shown as blank ones the operator would save over them.
+    QString port, type, pos, height;
+    try {
+        db::Connection &conn = InvoiceTrans->Connection();
+        port = TInvoiceCommonClass::GetSystemSetInfo(conn, QStringLiteral("PrintPort"));
+        type = TInvoiceCommonClass::GetSystemSetInfo(conn, QStringLiteral("PrintType"));
+        pos = TInvoiceCommonClass::GetSystemSetInfo(conn, QStringLiteral("PrintPos"));
+        height = TInvoiceCommonClass::GetSystemSetInfo(conn, QStringLiteral("PrintHeight"));
+    } catch (const db::Error &e) {
+        ui::dialogs().showMessage(db::withCause(QStringLiteral("打印设置读取失败！"), e));
+        return false;
+    }
     rb_serialPort->setChecked(true);
     SetMainStatu();
     cb_COM->clear();
     cb_COM->addItems({QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM3"), QStringLiteral("COM4"),
                       QStringLiteral("LPT1"), QStringLiteral("LPT2")});
-    db::Connection &conn = InvoiceTrans->Connection();
-    cb_COM->setCurrentIndex(cb_COM->findText(TInvoiceCommonClass::GetSystemSetInfo(conn, QStringLiteral("PrintPort"))));
+    cb_COM->setCurrentIndex(cb_COM->findText(port));
     cb_Port->clear();
     cb_Port->addItems({QStringLiteral("4800"), QStringLiteral("9600"), QStringLiteral("19200"), QStringLiteral("38400")});
     cb_Port->setCurrentText(QStringLiteral("9600"));
-    const QString type = TInvoiceCommonClass::GetSystemSetInfo(conn, QStringLiteral("PrintType"));
     (type == QLatin1String("TM-U220B")   ? rb_TM_U220B
      : type == QLatin1String("TM-U220D") ? rb_TM_U220D
                                          : rb_TM_U220A)
         ->setChecked(true);
-    edt_Pos->setText(TInvoiceCommonClass::GetSystemSetInfo(conn, QStringLiteral("PrintPos")));
-    edt_Height->setText(TInvoiceCommonClass::GetSystemSetInfo(conn, QStringLiteral("PrintHeight")));
+    edt_Pos->setText(pos);
+    edt_Height->setText(height);
     chk_Alter->setChecked(true);
     SetSubStatu();
+    return true;
 }
 
 QString Tfrm_JSJDPrintSet::getDefaultPrintName() {
@@ -429,7 +447,7 @@ QWidget *OpenPrintSettings(QWidget *owner, common::TInvoiceTrans *invoiceTrans, 
     }
     if (answer == 1) return new Tfm_Invoice_PrintSet_Bun(nullptr, invoiceTrans, userRight);
     Tfrm_JSJDPrintSet setUp(owner, invoiceTrans);
-    setUp.PFormInit();
+    if (!setUp.PFormInit()) return nullptr;
     setUp.exec();
     return nullptr;
 }

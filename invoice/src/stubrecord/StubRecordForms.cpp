@@ -362,7 +362,7 @@ void TFrm_InvoiceStubRecord_Parent::btnSaveClick() {
     Cell_BB_2->MoveToCell(1, 1);
     Cell_BB_1->CalculateAll();
     Save();
-    if (Trans) Trans->PRefresh();
+    if (Trans) Trans->refreshAfterChange();
 }
 
 bool TFrm_InvoiceStubRecord_Parent::Save() {

@@ -419,11 +419,14 @@ bool TPubDataSync::SetDefaultRtpInfo(const QString &id, const QString &name, con
     }
 }
 
-void TPubDataSync::SetDefaultNo() {
+bool TPubDataSync::SetDefaultNo() {
     try {
         invoiceStore().useFirstRealSellList();
+        return true;
     } catch (const db::Error &e) {
+        // Rolled back: the selling lists stay as they were, and the caller stops.
         ui::dialogs().error(databaseErrorText(e));
+        return false;
     }
 }
 

@@ -95,15 +95,22 @@ std::optional<TOnlineFilingPages> prepareOnlineFiling(common::TTrans &trans, cel
         if (showFindings) showFindings(findings);
         return std::nullopt;
     }
+    // The bureau's addresses are read before the batch is marked: a filing whose pages cannot be
+    // named marks nothing and opens nothing.
+    TOnlineFilingPages pages;
+    TOnlineLink link;
+    try {
+        pages.startPage = common::TCommonClass::fGetKeyStr(QStringLiteral("UPLOADINDEX"));
+        link.levyPage = common::TCommonClass::fGetKeyStr(QStringLiteral("LEVYPAGE"));
+    } catch (const db::Error &e) {
+        ui::dialogs().warn(db::withCause(QStringLiteral("网上申报地址读取失败！"), e));
+        return std::nullopt;
+    }
     // A failed mark is not reported and the links still open; the batch stays open, so the next
     // filing tries the mark again.
-    TOnlineFilingPages pages;
     if (!rows.empty() && batch.IFEXP != QLatin1String("1"))
         pages.batchMarked = markBatchExported(qybh, batch.DH_BATCHID, trans.GetUserID());
 
-    pages.startPage = common::TCommonClass::fGetKeyStr(QStringLiteral("UPLOADINDEX"));
-    TOnlineLink link;
-    link.levyPage = common::TCommonClass::fGetKeyStr(QStringLiteral("LEVYPAGE"));
     link.qybh = qybh;
     link.sdssbfs = trans.GetSDSSBFS();
     link.version = common::TCommonClass::fsGetCurrentVersion(programPath(QStringLiteral("CurrentVersion.ini")));
@@ -173,7 +180,9 @@ void TFrm_SBSJEXP::btnSearchClick() {
     std::vector<TDeclBatch> found;
     try {
         found = TDeclSearchStore(common::DM_DB->AC_CON()).batches(trans_->GetQYBH(), dtStart->date(), dtend->date());
-    } catch (const db::Error &) {
+    } catch (const db::Error &e) {
+        rows_.clear();
+        showListUnread(e, {tgMain, tgsub}, {btnexp});
         return;
     }
     fillBatchGrid(tgMain, found);
@@ -215,7 +224,9 @@ void TFrm_SBSJEXP::tgMainRowChanged(int, int newRow) {
     if (it && common::DM_DB) {
         try {
             rows = listDeclarations(it->text());
-        } catch (const db::Error &) {
+        } catch (const db::Error &e) {
+            rows_.clear();
+            showListUnread(e, {tgsub}, {btnexp});
             return;
         }
     }

@@ -6,6 +6,7 @@
 #include "qx/common/FormCatalogue.h"
 #include "qx/common/Trans.h"
 #include "qx/db/RowMap.h"
+#include "qx/invoice/InvoiceList.h"
 #include "qx/main/DeclNav.h"
 #include "qx/main/FormCatalogue.h"
 #include "qx/main/NavPanel.h"
@@ -129,8 +130,13 @@ void TSettlementList::FormActivate() {
     if (trans_ && common::DM_DB) {
         try {
             rows_ = settlementRows(common::DM_DB->AC_CON(), Profile, trans_->GetQYBH(), common::GsSBRQ.left(4));
-        } catch (const db::Error &) {
-            // The list shows what could be read.
+            unreadSaid_ = false;
+        } catch (const db::Error &e) {
+            // Also after a delete that landed: the list is emptied, never shown as it was.
+            tsgHJ->setRowCount(0);
+            if (!unreadSaid_) invoice::sayListUnread(db::causeOf(e));
+            unreadSaid_ = true;
+            return;
         }
     }
     tsgHJ->setRowCount(static_cast<int>(rows_.size()));

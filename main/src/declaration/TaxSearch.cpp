@@ -9,6 +9,7 @@
 #include "qx/common/InvoiceCommon.h"
 #include "qx/common/Trans.h"
 #include "qx/db/RowMap.h"
+#include "qx/invoice/InvoiceList.h"
 #include "qx/main/DeclNav.h"
 #include "qx/main/FormCatalogue.h"
 #include "qx/main/NavPanel.h"
@@ -239,6 +240,16 @@ void fillBatchGrid(QTableWidget *grid, const std::vector<TDeclBatch> &found) {
     if (!found.empty()) grid->setCurrentCell(0, 0);
 }
 
+void showListUnread(const std::exception &e, std::initializer_list<QTableWidget *> grids,
+                    std::initializer_list<QPushButton *> buttons) {
+    for (QTableWidget *grid : grids) {
+        QSignalBlocker block(grid);
+        grid->setRowCount(0);
+    }
+    for (QPushButton *b : buttons) b->setEnabled(false);
+    invoice::sayListUnread(db::causeOf(e));
+}
+
 void fillDeclarationRow(QTableWidget *grid, int r, const TDeclListRow &d) {
     const common::TDM_DB *dm = common::DM_DB;
     auto set = [&](int col, const QString &text) { grid->setItem(r, col, new QTableWidgetItem(text)); };
@@ -414,8 +425,9 @@ void TFrm_TaxSearch::btnSearchClick() {
     try {
         TDeclSearchStore store(common::DM_DB->AC_CON());
         found = store.batches(trans_->GetQYBH(), dtStart->date(), dtend->date());
-    } catch (const db::Error &) {
-        return;  // the lists and buttons stay as they were
+    } catch (const db::Error &e) {
+        showListUnread(e, {tgMain, tgsub}, {btnEdit, btnPrint, btnDel});
+        return;
     }
     fillBatchGrid(tgMain, found);
     btnEdit->setEnabled(!found.empty());
@@ -435,7 +447,9 @@ void TFrm_TaxSearch::tgMainRowChanged(QObject *, int, int newRow) {
     if (it) {
         try {
             rows = TDeclSearchStore(common::DM_DB->AC_CON()).declarations(it->text());
-        } catch (const db::Error &) {
+        } catch (const db::Error &e) {
+            // Also after a delete that landed: the deleted row is not shown as if it were still there.
+            showListUnread(e, {tgsub}, {btnEdit, btnPrint, btnDel});
             return;
         }
     }

@@ -316,6 +316,16 @@ void TfrmMain::setOperatorName(const QString &name, bool found) {
 // ---------------------------------------------------------------- login
 
 void TfrmMain::completeLogin(const QString &user, const QString &id, bool invoiceDb) {
+    // The taxpayer's context is read before the main window opens: a taxpayer whose data cannot
+    // be read is not logged in with an empty or half-read context.
+    if (GTrans) {
+        try {
+            GTrans->GetCSH_DATAFromDB(id);
+        } catch (const db::Error &e) {
+            ui::dialogs().warn(db::withCause(QStringLiteral("纳税人信息读取失败！"), e));
+            return;
+        }
+    }
     TFrm_MainFrm *frm = Frm_MainFrm;
     if (frm) {
         frm->IsFPYH = invoiceDb;
@@ -323,7 +333,6 @@ void TfrmMain::completeLogin(const QString &user, const QString &id, bool invoic
     }
     finish(QDialog::Accepted);
     if (invoiceDb) SaveLastLoginUser(user.trimmed());
-    if (GTrans) GTrans->GetCSH_DATAFromDB(id);
     if (invoiceDb && GTrans_Invoice) {
         GTrans_Invoice->SetLockLabel(frm ? frm->RzStatusPane2 : nullptr);
         GTrans_Invoice->LoadFromDB();

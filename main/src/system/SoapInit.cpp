@@ -6,6 +6,7 @@
 #include "qx/Settings.h"
 #include "qx/common/CommonClass.h"
 #include "qx/common/Trans.h"
+#include "qx/db/Db.h"
 #include "qx/ui/Dialogs.h"
 
 #include <QEvent>
@@ -123,9 +124,19 @@ void TFrm_RTaxPayerInit::changeEvent(QEvent *e) {
 }
 
 void TFrm_RTaxPayerInit::FormActivate() {
-    WebServiceIP = TCommonClass::fGetKeyStr(QStringLiteral("WEBSERVERCEIP")).trimmed();
-    WebServicePort = TCommonClass::fGetKeyStr(QStringLiteral("WEBSERVERCEPORT")).trimmed().toInt();
-    WebServiceURL = TCommonClass::fGetKeyStr(QStringLiteral("WEBSERVERCEURL")).trimmed();
+    // An address that cannot be read is said by the download that needs it, not at every
+    // activation; it is never taken for an empty address (a network failure).
+    try {
+        WebServiceIP = TCommonClass::fGetKeyStr(QStringLiteral("WEBSERVERCEIP")).trimmed();
+        WebServicePort = TCommonClass::fGetKeyStr(QStringLiteral("WEBSERVERCEPORT")).trimmed().toInt();
+        WebServiceURL = TCommonClass::fGetKeyStr(QStringLiteral("WEBSERVERCEURL")).trimmed();
+        addressUnread_.clear();
+    } catch (const db::Error &e) {
+        WebServiceIP.clear();
+        WebServicePort = 0;
+        WebServiceURL.clear();
+        addressUnread_ = db::withCause(QStringLiteral("服务地址读取失败！"), e);
+    }
 }
 
 QString TFrm_RTaxPayerInit::serviceAddress() const {
@@ -141,6 +152,11 @@ void TFrm_RTaxPayerInit::btnCloseClick() { close(); }
 
 void TFrm_RTaxPayerInit::btnDownLoadClick() {
     auto &dlg = ui::dialogs();
+    if (!addressUnread_.isEmpty()) FormActivate();
+    if (!addressUnread_.isEmpty()) {
+        dlg.warn(addressUnread_);
+        return;
+    }
     const int connectMs = Settings::intValue(QStringLiteral("SoapInit"), QStringLiteral("ConnectTimeoutMs"), 2000);
     if (!http::canConnect(WebServiceIP, WebServicePort, connectMs)) {
         dlg.warn(QStringLiteral("url:") + WebServiceURL + QStringLiteral("链接失败"));

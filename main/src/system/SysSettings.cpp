@@ -207,8 +207,12 @@ void TManaSheetPage::cellInit(cellview::TCell &cell) {
     try {
         fillTaxpayerSheet(cell);
         if (!form_.IsFPYH) cell.SetSheetVisible(1, 0);
-    } catch (const std::exception &) {
-        // The sheet stays as far as it was filled.
+        unread_.clear();
+    } catch (const std::exception &e) {
+        // A sheet filled only in part shows the template's values for settings that could not be
+        // read: it is never saved over the stored ones.
+        unread_ = db::failureText(e, QStringLiteral("系统参数读取失败！"));
+        ui::dialogs().warn(unread_);
     }
 }
 
@@ -267,6 +271,10 @@ void TManaSheetPage::btnSaveClick() {
     cell.MoveToCell(cell.GetCurrentCol(), cell.GetCurrentRow() + 1);
     btnSave->setFocus();
     if (!form_.Trans) return;
+    if (!unread_.isEmpty()) {
+        dlg.warn(unread_);
+        return;
+    }
 
     // These reach the taxpayer context even when the save is refused below.
     form_.Trans->SetQZD(cell.GetCellDouble(5, 7, 0));

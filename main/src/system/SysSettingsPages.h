@@ -39,6 +39,7 @@ private:
 
     TFrm_Mana &form_;
     bool taxpayerMissing_ = false;  // the last save found no taxpayer row
+    QString unread_;  // what the sheet's filling said when its settings could not be read
 };
 
 // The users of the main database ("U_USERTYPE" "1"): the list, the edit panel and the status.

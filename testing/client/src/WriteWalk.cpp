@@ -98,9 +98,20 @@ QString Verdict::fault() const {
                 // The step's own failure said after its detail is the same failure, not going on.
                 if (later != success && !later.contains(QStringLiteral("\n原因：")))
                     return QStringLiteral("went on after the failure") + said;
-    // A list read again after the operation's last write may fail: the operation landed, and the
-    // operator is told of the failed read with its cause.
-    if (landed) return successSaid || (readAfterWrites && causeSaid) ? QString() : QStringLiteral("landed without success said") + said;
+    // A read after the operation's last write (a list read again) may fail once the operation
+    // landed. An operation that says nothing when it lands must say that failed read with its
+    // cause: its silence would be taken for a clean end and the list it shows for the data. One
+    // that says its success passes such a read unsaid when its success was said: what it reads
+    // then prepares the form for the next entry (the next invoice's sheet and defaults) through
+    // look-ups that answer for themselves; the invoice context read again after the change says
+    // its own failure.
+    if (landed) {
+        if (success.isEmpty()) {
+            if (dataReadAfterWrites) return causeSaid ? QString() : QStringLiteral("a read after the change failed in silence") + said;
+            return successSaid ? QString() : QStringLiteral("landed without success said") + said;
+        }
+        return successSaid || (readAfterWrites && causeSaid) ? QString() : QStringLiteral("landed without success said") + said;
+    }
     if (!unchanged) return QStringLiteral("a part of the operation stayed: ") + differs.join(QStringLiteral(" ; ")) + said;
     // An operation that says nothing when it lands is silent over a failure it does not say.
     if (successSaid && !success.isEmpty()) return QStringLiteral("success said over a failure") + said;
@@ -204,6 +215,9 @@ Verdict runOnce(const Operation &op, const Databases &dbs, const Log *log, size_
     if (log) {
         v.readAfterWrites = !log->at(index).writes;
         for (size_t i = index; i < log->size(); ++i) v.readAfterWrites = v.readAfterWrites && !log->at(i).writes;
+        // A transaction's begin or commit is no read of data, though it fails as a read does.
+        v.dataReadAfterWrites =
+            v.readAfterWrites && log->at(index).sql.trimmed().startsWith(QLatin1String("select"), Qt::CaseInsensitive);
     }
     v.successSaid = op.success.isEmpty() ? v.messages.filter(QStringLiteral("原因：")).isEmpty() : v.messages.contains(op.success);
     const QString cause = QStringLiteral("\n原因：") +

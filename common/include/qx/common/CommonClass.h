@@ -66,11 +66,18 @@ public:
     // Advances the counter `name` and answers the new value. Raises db::Error, the counter
     // unchanged, when it cannot be read or written, is missing or holds no number.
     static int64_t fGetNextKeyID(const QString &name);
+    // The value of the named row as a number (0 when there is none) or as it stands (empty when
+    // there is none). A value that cannot be read raises db::Error: it is never taken for an
+    // empty setting.
     static int64_t fGetKeyID(const QString &name);
     static QString fGetKeyStr(const QString &name);
 
     // ---- per-taxpayer parameters (C_RTPSYSPARA)
+    // True and the value filled when the taxpayer has the parameter, false when he has none;
+    // raises db::Error when it cannot be read.
     static bool fGetRtpSysParaValue(TRTP_SYSPARA &rec);
+    // Inserts the parameter when the taxpayer has none of that name (an existing one is kept), or
+    // sets its value. A write that fails raises db::Error for the caller to say.
     static void PSetRtpSysParaValue(const TRTP_SYSPARA &rec);
     static void fUpDateRtpSysParaValue(TRTP_SYSPARA &rec);
 

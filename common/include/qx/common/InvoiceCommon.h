@@ -198,10 +198,10 @@ public:
     static QString fsGetCurrentVersion(const QString &iniPath);
     // The bureau's address; raises db::Error when it cannot be read.
     static QString GetServerAdress();
+    // The value of an invoice setting, empty when it is not set. A read that failed raises
+    // db::Error: it is never taken for a setting not made.
     static QString GetSystemSetInfo(const QString &name);
     static QString GetSystemSetInfo(db::Connection &conn, const QString &name);
-    // The same, for a caller that must tell a failed read from a setting that is absent: a read
-    // that failed raises db::Error.
     static QString ReadSystemSetInfo(db::Connection &conn, const QString &name);
     // Replaces the setting in one transaction (nested in the caller's when there is one).
     static bool SetSystemSetInfo(const QString &name, const QString &value);

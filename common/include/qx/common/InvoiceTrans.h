@@ -35,6 +35,10 @@ public:
     int LoadFromDB();
     // Empties the lists and loads again (the scalar fields keep their values until overwritten).
     int PRefresh();
+    // Loads again after a change that landed and was said: a load that cannot read says so with
+    // its cause ("发票信息读取失败！"), the change standing; the next operation's pre-check reads
+    // the context again. False then.
+    bool refreshAfterChange();
     // Why the last load could not read what it asked for (a locked database, a failed disk), or
     // none when it read everything: the context then holds no verdict about the taxpayer, and the
     // pre-checks say that reading failed.

@@ -95,9 +95,11 @@ public:
     void SetEnsureInfo(std::vector<TEnsure> v) { EnsureInfo = std::move(v); }
 
     // ---- loading from the main database
-    // Reloads the whole context for the taxpayer; see the loader for the answer's meaning.
+    // Reloads the whole context for the taxpayer; see the loader for the answer's meaning. Raises
+    // db::Error when the taxpayer's data cannot be read.
     bool GetCSH_DATAFromDB(const QString &taxpayerId);
-    // A lighter load of the identity and classification columns.
+    // A lighter load of the identity and classification columns: false when the taxpayer has no
+    // row; raises db::Error when it cannot be read.
     bool fnbGetInitInfo(const QString &taxpayerId);
     // The first assessed-levy period of the context's taxpayer that covers both dates.
     TEntHDBitCog GetEntHdBitCogByDate(const QString &fromDate, const QString &toDate);

@@ -175,7 +175,9 @@ public:
     QRadioButton *rb_76 = nullptr, *rb_58 = nullptr;
     QCheckBox *chk_Alter = nullptr;
 
-    void PFormInit();
+    // Shows the stored settings; false when they cannot be read (said with the cause): the form
+    // is then not shown.
+    bool PFormInit();
     void btn_SamplePrintClick();
     void btn_SavePortClick();
     void btn_BMSetClick();

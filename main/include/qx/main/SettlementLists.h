@@ -85,6 +85,9 @@ private:
     common::TTrans *trans_;
     QMdiArea *area_;
     std::vector<TSettlementListRow> rows_;
+    // The list could not be read and the operator was told: a later activation that fails alike
+    // keeps the list empty without saying it again at each activation.
+    bool unreadSaid_ = false;
 };
 
 class TFrm_QYSDSHJMain : public TSettlementList {

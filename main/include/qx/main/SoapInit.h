@@ -127,7 +127,8 @@ class TFrm_RTaxPayerInit : public QWidget {
 public:
     TFrm_RTaxPayerInit(QWidget *owner, common::TTrans *trans);
 
-    // Reads WEBSERVERCEIP, WEBSERVERCEPORT and WEBSERVERCEURL of C_SYSPARA.
+    // Reads WEBSERVERCEIP, WEBSERVERCEPORT and WEBSERVERCEURL of C_SYSPARA; when they cannot be
+    // read the download reads them again and, failing, says so with the cause.
     void FormActivate();
     void btnDownLoadClick();  // "下载信息"
     void btnCloseClick();     // "退出"
@@ -153,6 +154,7 @@ protected:
 
 private:
     void showData(const TFiledeskInitData &data);
+    QString addressUnread_;  // what the download says while the address cannot be read
 };
 
 }  // namespace qx::main

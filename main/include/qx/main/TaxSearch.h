@@ -19,6 +19,8 @@
 
 #include <memory>
 
+#include <exception>
+#include <initializer_list>
 #include <optional>
 #include <vector>
 
@@ -104,6 +106,10 @@ QTableWidget *newDeclarationGrid(QWidget *parent, const QStringList &extraHeadin
 void fillBatchGrid(QTableWidget *grid, const std::vector<TDeclBatch> &batches);
 // Fills columns 1 to 11 and 13 of a declaration row (column 12 is the caller's).
 void fillDeclarationRow(QTableWidget *grid, int row, const TDeclListRow &d);
+// A list that cannot be read is never shown as it was nor as an empty one: `grids` are emptied,
+// `buttons` (which act on their rows) disabled, and the failure said with its cause.
+void showListUnread(const std::exception &e, std::initializer_list<QTableWidget *> grids,
+                    std::initializer_list<QPushButton *> buttons);
 
 // ---------------------------------------------------------------- reopening
 

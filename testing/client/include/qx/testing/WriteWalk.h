@@ -51,6 +51,7 @@ struct Verdict {
     bool successSaid = false;
     bool causeSaid = false;  // a message ends in "\n原因：<the fault's cause>"
     bool readAfterWrites = false;  // the failed statement reads, after the operation's last write
+    bool dataReadAfterWrites = false;  // ... and it reads data (no transaction's begin or commit)
     QString escaped;               // what left the operator's step as an exception
     QStringList messages;
     QString success;      // the operation's success text, empty when it says none

@@ -117,8 +117,9 @@ public:
     bool SendReport137(const QString &projectId);
     // Step 14: default declaration data on the main database, in a transaction of its own.
     bool SetDefaultRtpInfo(const QString &id, const QString &name, const QString &identifyId);
-    // Makes the first real-estate selling list the one in use (not a step of the run).
-    void SetDefaultNo();
+    // Makes the first real-estate selling list the one in use (not a step of the run), all or
+    // nothing; false when it could not (said with its cause), which fails whatever runs it.
+    bool SetDefaultNo();
 
 private:
     bool runSteps();
