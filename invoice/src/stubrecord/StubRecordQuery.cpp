@@ -330,7 +330,7 @@ TFrm_InvoiceStubRecord_Parent *TFrm_ModifyInvoiceStubRecord_Query::btn_ModifyCli
     // A void record is keyed as freely as an issued one: its item cells get the item classes. A
     // list that cannot be read leaves no form.
     if ((UsedInvoiceType == QLatin1String("0") || UsedInvoiceType == QLatin1String("2")) &&
-        !common::sayingFailure(QStringLiteral("数据库异常"), [&] { e.InitItNameList(); })) {
+        !common::sayingFailure(QStringLiteral("数据库异常错误！"), [&] { e.InitItNameList(); })) {
         delete form;
         return nullptr;
     }
