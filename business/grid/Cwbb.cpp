@@ -170,10 +170,15 @@ bool TFrm_CWBB::GetXMLZCFZBControl(const QString &fileName) {
 
 // ---------------------------------------------------------------- files
 
-bool TFrm_CWBB::SaveData(const QString &valueFile, const QString &codeFile) {
+bool TFrm_CWBB::incomeLines(QStringList &values, QStringList &codes) const {
     if (tgBB->rowCount() == 0) return false;
-    QStringList values, codes;
     rowLines(values, codes, SYBLineCodes);
+    return true;
+}
+
+bool TFrm_CWBB::SaveData(const QString &valueFile, const QString &codeFile) {
+    QStringList values, codes;
+    if (!incomeLines(values, codes)) return false;
     QString error;
     if (!writeFilePair(valueFile, gbkLines(values, "\r\n"), codeFile, gbkLines(codes, "\r\n"), &error))
         throw std::runtime_error(error.toStdString());
@@ -193,7 +198,7 @@ bool TFrm_CWBB::LoadZCFZBData(const QString &valueFile) {
     return true;
 }
 
-bool TFrm_CWBB::SaveZCFZBData(const QString &valueFile, const QString &codeFile) {
+bool TFrm_CWBB::balanceLines(QStringList &values, QStringList &codes) const {
     const int rows = tsZCFZB->rowCount();
     if (rows == 0) return false;
     // The first line's code is one below the first row's: a layout without an integer first code
@@ -201,13 +206,19 @@ bool TFrm_CWBB::SaveZCFZBData(const QString &valueFile, const QString &codeFile)
     bool ok = false;
     const int firstCode = ZCFZBLineCodes.value(0).trimmed().toInt(&ok);
     if (!ok || ZCFZBLineCodes.size() < rows) return false;
-    QStringList values{dtsbrq->date().toString(QStringLiteral("yyyyMMdd"))};
-    QStringList codes{QString::number(firstCode - 1)};
+    values = QStringList{dtsbrq->date().toString(QStringLiteral("yyyyMMdd"))};
+    codes = QStringList{QString::number(firstCode - 1)};
     for (int r = 1; r <= rows; ++r) {
         const QString amount = zcfzbCell(3, r);
         values << (amount.trimmed().isEmpty() ? QStringLiteral("0") : amount);
         codes << ZCFZBLineCodes[r - 1];
     }
+    return true;
+}
+
+bool TFrm_CWBB::SaveZCFZBData(const QString &valueFile, const QString &codeFile) {
+    QStringList values, codes;
+    if (!balanceLines(values, codes)) return false;
     QString error;
     if (!writeFilePair(valueFile, gbkLines(values, "\r\n"), codeFile, gbkLines(codes, "\r\n"), &error))
         throw std::runtime_error(error.toStdString());
@@ -232,34 +243,40 @@ void TFrm_CWBB::btnSaveClick() {
         ui::dialogs().warn(failedSaveText(QStringLiteral("保存失败")), ui::titleSystemInfo());
         return;
     }
-    try {
-        if (!SaveData(*sybValues, *sybCodes)) return;
-    } catch (const std::exception &) {
-        ui::dialogs().warn(failedSaveText(QStringLiteral("保存失败")), ui::titleSystemInfo());
-        return;
-    }
-    // The income statement is saved; the balance sheet only while it balances within 1.
+    QStringList incomeValues, incomeCodes;
+    if (!incomeLines(incomeValues, incomeCodes)) return;
+    // The income statement is saved; the balance sheet only while it balances within 1. When it
+    // does, the four files are written as one save: the statements never stand from two saves.
+    QString unbalanced;
     Money assets, liabilities;
     if (const cwbb::EnterpriseType *t = cwbb::enterpriseType(enterpriseTypeNumber())) {
         try {
             assets = totalOf(zcfzbCell(3, t->assetsRow));
             liabilities = totalOf(zcfzbCell(3, t->liabilitiesRow));
         } catch (const common::ConvertError &e) {
-            ui::dialogs().warn(e.message(), ui::titleSystemInfo());
-            return;
+            unbalanced = e.message();
         }
     }
-    if (std::llabs(assets.units - liabilities.units) > Money::Scale) {
-        ui::dialogs().warn(QStringLiteral("资产不等于负债，请重新核对资产负债表"), ui::titleSystemInfo());
+    if (unbalanced.isEmpty() && std::llabs(assets.units - liabilities.units) > Money::Scale)
+        unbalanced = QStringLiteral("资产不等于负债，请重新核对资产负债表");
+    std::vector<LineFile> files{{*sybValues, gbkLines(incomeValues, "\r\n")}, {*sybCodes, gbkLines(incomeCodes, "\r\n")}};
+    QStringList balanceValues, balanceCodes;
+    const bool withBalance = unbalanced.isEmpty() && balanceLines(balanceValues, balanceCodes);
+    if (withBalance) {
+        files.push_back({*zValues, gbkLines(balanceValues, "\r\n")});
+        files.push_back({*zCodes, gbkLines(balanceCodes, "\r\n")});
+    }
+    if (!writeLineFiles(files)) {
+        ui::dialogs().warn(failedSaveText(QStringLiteral("保存失败")), ui::titleSystemInfo());
         return;
     }
-    bool saved = false;
-    try {
-        saved = SaveZCFZBData(*zValues, *zCodes);
-    } catch (const std::exception &) {
+    if (!unbalanced.isEmpty()) {
+        ui::dialogs().warn(unbalanced, ui::titleSystemInfo());
+        return;
     }
-    if (saved) input_->saved();
-    ui::dialogs().warn(saved ? QStringLiteral("保存成功") : failedSaveText(QStringLiteral("保存失败")), ui::titleSystemInfo());
+    if (withBalance) input_->saved();
+    ui::dialogs().warn(withBalance ? QStringLiteral("保存成功") : failedSaveText(QStringLiteral("保存失败")),
+                       ui::titleSystemInfo());
 }
 
 void TFrm_CWBB::btnsearchClick() {

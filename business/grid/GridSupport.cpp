@@ -138,36 +138,41 @@ QByteArray gbkLines(const QStringList &lines, const char *eol) {
 
 QString failedSaveText(const QString &message) { return qx::withCause(message, qx::lastWriteCause()); }
 
-bool writeFilePair(const QString &firstPath, const QByteArray &first, const QString &secondPath,
-                   const QByteArray &second, QString *error) {
+bool writeLineFiles(const std::vector<LineFile> &files, QString *error) {
     const auto fail = [&](const QString &why) {
         if (error) *error = why;
         return false;
     };
     qx::setLastWriteCause(qx::WriteCause::None);
     if (!common::DM_DB) return fail(QStringLiteral("no data open"));
-    for (const QString &path : {firstPath, secondPath}) {
-        if (QFileInfo(path).isDir()) {
+    for (const LineFile &f : files) {
+        if (QFileInfo(f.path).isDir()) {
             qx::setLastWriteCause(qx::WriteCause::FolderInWay);
             return fail(qx::causeText(qx::WriteCause::FolderInWay));
         }
     }
     try {
         db::Connection &con = common::DM_DB->AC_CON();
-        for (const QString &path : {firstPath, secondPath}) db::removeStrayStaged(con, QFileInfo(path).absolutePath());
-        db::PendingSave pair(con, QStringLiteral("line files"));
-        if (!pair.stage(firstPath, first, error) || !pair.stage(secondPath, second, error)) return false;
+        for (const LineFile &f : files) db::removeStrayStaged(con, QFileInfo(f.path).absolutePath());
+        db::PendingSave save(con, QStringLiteral("line files"));
+        for (const LineFile &f : files)
+            if (!save.stage(f.path, f.bytes, error)) return false;
         {
             db::Transaction t(con);
-            pair.record();
+            save.record();
             t.commit();
         }
         db::saveStep(db::kStepCommitted);
-        return pair.finish(error);
+        return save.finish(error);
     } catch (const db::Error &e) {
         qx::setLastWriteCause(e.cause());
         return fail(qx::causeText(e.cause()).isEmpty() ? QStringLiteral("数据库异常") : qx::causeText(e.cause()));
     }
+}
+
+bool writeFilePair(const QString &firstPath, const QByteArray &first, const QString &secondPath,
+                   const QByteArray &second, QString *error) {
+    return writeLineFiles({{firstPath, first}, {secondPath, second}}, error);
 }
 
 // ---------------------------------------------------------------- layout files

@@ -27,11 +27,14 @@ inline QString labelLeftOf(const qx::cell::SheetOps &c, int col, int row, int sh
     return {};
 }
 
-class ReportsFixture : public BusinessFixture {
+// Over the business fixture, or over one built on it (the grid returns' fixture, for a suite that
+// opens reports and grid returns alike).
+template <class Base = BusinessFixture>
+class ReportsFixtureOver : public Base {
 protected:
     void SetUp() override {
-        BusinessFixture::SetUp();
-        trans->SetSWDJZH(QStringLiteral("330100123456789"));
+        Base::SetUp();
+        this->trans->SetSWDJZH(QStringLiteral("330100123456789"));
         qx::business::registerForms(catalogue);
         // The help texts of both reports, as the build lays them out.
         const QString dist = qx::testing::distDir();
@@ -50,11 +53,27 @@ protected:
     template <class T>
     T *open(const char *formClass, const QVariantMap &args) {
         qx::common::OpenState s;
-        s.trans = trans.get();
+        s.trans = this->trans.get();
         s.args = args;
         QWidget *w = (*catalogue.find(QString::fromLatin1(formClass)))(s);
-        forms << w;
+        this->forms << w;
         return qobject_cast<T *>(w);
+    }
+    // A withholding report that passes the rules: statutory withholding of 1000 at an actual rate
+    // of 10%.
+    static void fillWithholding(qx::cell::SheetOps &c) {
+        c.SetCellDateTime(6, 5, 0, QStringLiteral("2009-05-01"));
+        c.SetCellDateTime(8, 5, 0, QStringLiteral("2009-05-31"));
+        c.SetCellString(10, 8, 0, QStringLiteral("国有企业-110"));
+        c.SetCellString(10, 9, 0, QStringLiteral("制造业-C13110"));
+        c.SetCellString(4, 15, 0, QStringLiteral("US-778899"));
+        c.SetCellString(4, 16, 0, QStringLiteral("美国-840"));
+        c.SetCellString(4, 20, 0, QStringLiteral("股息红利-10"));
+        c.SetCellDateTime(10, 20, 0, QStringLiteral("2009-05-12"));
+        c.SetCellDouble(8, 26, 0, 1000);
+        c.SetCellDouble(8, 34, 0, 0.1);
+        c.SetCellDouble(8, 36, 0, 0.1);
+        c.CalculateAll();
     }
     static QVariantMap newState(const QString &templateName) {
         return {{QStringLiteral("mode"), 0}, {QStringLiteral("fileName"), templateName},
@@ -62,7 +81,7 @@ protected:
     }
     // The state of the one saved declaration of `levyType`.
     QVariantMap savedState(const QString &levyType, bool printOnly = false) {
-        qx::db::Query q(con(), QStringLiteral("select * from D_TAXKIND where DT_LEVYTYPE=:T"));
+        qx::db::Query q(this->con(), QStringLiteral("select * from D_TAXKIND where DT_LEVYTYPE=:T"));
         q.bind(QStringLiteral("T"), levyType).open();
         EXPECT_EQ(q.rowCount(), 1);
         return {{QStringLiteral("mode"), 1},
@@ -117,3 +136,5 @@ protected:
     qx::common::FormCatalogue catalogue;
     QTemporaryDir pdfDir;
 };
+
+using ReportsFixture = ReportsFixtureOver<>;

@@ -25,21 +25,7 @@ std::unique_ptr<cell::WorkbookOps> openTemplate(const QString &name) {
 class Withholding : public ReportsFixture {
 protected:
     TFrm_KJQYSDSBGB *openNew() { return open<TFrm_KJQYSDSBGB>("TFrm_KJQYSDSBGB", newState(TFrm_KJQYSDSBGB::kTemplate)); }
-    // A report that passes the rules: statutory withholding of 1000 at an actual rate of 10%.
-    static void fill(cell::SheetOps &c) {
-        c.SetCellDateTime(6, 5, 0, QStringLiteral("2009-05-01"));
-        c.SetCellDateTime(8, 5, 0, QStringLiteral("2009-05-31"));
-        c.SetCellString(10, 8, 0, QStringLiteral("国有企业-110"));
-        c.SetCellString(10, 9, 0, QStringLiteral("制造业-C13110"));
-        c.SetCellString(4, 15, 0, QStringLiteral("US-778899"));
-        c.SetCellString(4, 16, 0, QStringLiteral("美国-840"));
-        c.SetCellString(4, 20, 0, QStringLiteral("股息红利-10"));
-        c.SetCellDateTime(10, 20, 0, QStringLiteral("2009-05-12"));
-        c.SetCellDouble(8, 26, 0, 1000);
-        c.SetCellDouble(8, 34, 0, 0.1);
-        c.SetCellDouble(8, 36, 0, 0.1);
-        c.CalculateAll();
-    }
+    static void fill(cell::SheetOps &c) { fillWithholding(c); }
 };
 
 TEST_F(Withholding, TemplateHoldsThePositionsTheFormAndTheRulesUse) {

@@ -2,6 +2,7 @@
 #include "test_preview_support.h"
 
 #include "qx/cellview/TCell.h"
+#include "qx/testing/Faults.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -75,6 +76,26 @@ TEST_F(BBViewTest, AWorkbookThatDoesNotOpenIsReported) {
     view->FileName = out.filePath(QStringLiteral("other.dat"));
     view->FormActivate();
     EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("加载数据模板错误【-2】"));
+}
+
+// Kept margins that cannot be read (the database held by another program) are no "none kept":
+// the failure is said once with its cause, for the margins and the paper alike, and the next
+// activation that can read them shows them.
+TEST_F(BBViewTest, KeptMarginsThatCannotBeReadAreSaidOnceWithTheirCause) {
+    exec(QStringLiteral("insert into C_PRINTDESIGN values ('05131', 'n', 111, 222)"));
+    {
+        qx::testing::DatabaseFault locked(qx::testing::DatabaseFault::Locked);
+        view->FormActivate();
+        EXPECT_EQ(locked.hits(), 2);
+    }
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("打印设置读取失败!\n原因：文件被其他程序占用")});
+    EXPECT_EQ(view->edtLeft->value(), 190);
+    EXPECT_TRUE(view->lbPaper->text().isEmpty());
+    dialogs.clear();
+    view->FormActivate();
+    EXPECT_EQ(view->edtLeft->value(), 111);
+    EXPECT_EQ(view->edtTop->value(), 222);
+    EXPECT_TRUE(dialogs.messages().isEmpty());
 }
 
 TEST_F(BBViewTest, SavingCreatesTheRowThenUpdatesIt) {

@@ -22,6 +22,7 @@
 
 #include <QDir>
 #include <QLineEdit>
+#include <QComboBox>
 #include <QListWidget>
 #include <QSpinBox>
 #include <QPushButton>
@@ -35,20 +36,7 @@ namespace {
 
 class WriteWalk;
 
-// One operation of the walk: how to bring about what it needs, how the operator opens it and fills
-// it in (not walked), what he then does (walked), and what he reads when it landed.
-struct Operation {
-    const char *id;         // the test's name
-    QStringList drives;     // the operations found in the sources this run goes through
-    std::function<void(WriteWalk &)> ready;  // the rows the operation needs, made once
-    // Opens the form and fills it in; answers the operator's step that writes.
-    std::function<std::function<void()>(WriteWalk &)> open;
-    QString success;  // what the operator reads when it landed; empty: the Part says nothing then
-    // Failures this walk finds that another change owns: a fault whose text contains the first
-    // part is left to it, for the reason in the second. The walk is skipped while it finds only
-    // those, and fails once one of them is not found any more (its skip is to go).
-    std::vector<std::pair<QString, const char *>> ownedElsewhere = {};
-};
+using Operation = walk::TableRow<WriteWalk>;
 
 const std::vector<Operation> &operations();
 
@@ -149,8 +137,9 @@ TEST(WriteWalkTable, CoversTheOperationsFoundInTheSources) {
         for (const QString &name : op.drives) walked.insert(name);
     // The main library's suite walks its own operations.
     for (const QString &name : walk::walkedInTheMainSuite()) walked.insert(name);
-    // ... and the real-estate library's suite its own.
+    // ... and the real-estate library's suite its own, and the business library's.
     for (const QString &name : walk::walkedInTheRealtySuite()) walked.insert(name);
+    for (const QString &name : walk::walkedInTheBusinessSuite()) walked.insert(name);
     QStringList missing, stale;
     for (const QString &name : found)
         if (!walked.count(name) && !notWalkedYet().contains(name)) missing << name;
@@ -546,6 +535,24 @@ const std::vector<Operation> &operations() {
              return [list] { list->DELIT_CLICK(); };
          },
          QString()},
+        {"RollPrinterSettings",
+         {QStringLiteral("form Tfrm_JSJDPrintSet"), QStringLiteral("Tfrm_JSJDPrintSet::btn_SavePortClick"),
+          QStringLiteral("TInvoiceCommonClass::SetSystemSetInfo")},
+         nullptr,
+         [](WriteWalk &w) {
+             auto form = std::make_shared<Tfrm_JSJDPrintSet>(nullptr, w.context());
+             form->PFormInit();
+             form->rb_TM_U220B->setChecked(true);
+             form->edt_Pos->setText(QStringLiteral("60"));
+             form->edt_Height->setText(QStringLiteral("127"));
+             form->cb_COM->setCurrentText(QStringLiteral("COM2"));
+             return [form] {
+                 // The black mark's job goes to a recorder, never to a printer of the machine.
+                 RecordingRawPrinter raw;
+                 form->btn_SavePortClick();
+             };
+         },
+         QStringLiteral("保存设置成功")},
         {"StubRecord",
          {QStringLiteral("form TFrm_InvoiceStubRecord_Parent")},
          [](WriteWalk &w) {
@@ -588,23 +595,13 @@ const std::vector<Operation> &operations() {
 const QStringList &notWalkedYet() {
     static const QStringList names{
         // Forms with a save whose drivers are still to be written here.
-        QStringLiteral("form TFrmYHSSB"), QStringLiteral("form TFrm_BBView"), QStringLiteral("form TFrm_DWTZB"), QStringLiteral("form TFrm_HZNSFZJG"),
-        QStringLiteral("form TFrm_Mana"), QStringLiteral("form TFrm_Prent"),
-        QStringLiteral("form TFrm_SingleParent"), QStringLiteral("form Tfm_CSH_KPSJ_EditParent"),
-        QStringLiteral("form Tfrm_JSJDPrintSet"),
+        QStringLiteral("form Tfm_CSH_KPSJ_EditParent"),
         // Code that opens a transaction, driven by a form not walked yet.
         QStringLiteral("ExtDataStore::deleteRecords"), QStringLiteral("ExtDataStore::replace"),
-        QStringLiteral("SaveLastLoginUser"), QStringLiteral("TCSH_KPSJ::ExeSQL"), QStringLiteral("TDM_DB::ExecSQLList"),
-        QStringLiteral("TFrm_XGMM::btnOKClick"),
+        QStringLiteral("TCSH_KPSJ::ExeSQL"),
         QStringLiteral("TInitFileImport::DelCSH_DATA"), QStringLiteral("TInitFileImport::GetCSH_DATA"),
-        QStringLiteral("TInvoiceCommonClass::SetSystemSetInfo"),
         QStringLiteral("TInvoice_DataInit_Ent::InvoiceAccountIn"),
-        QStringLiteral("TPubDataSyncStore::useFirstRealSellList"),
-        QStringLiteral("Tfrm_JSJDPrintSet::btn_SavePortClick"),
-        QStringLiteral("advanceCounter"), QStringLiteral("drawKeys"),
-        QStringLiteral("markBatchExported"),
-        QStringLiteral("upgradeInvoiceDatabase"), QStringLiteral("upgradeTaxDatabase"),
-        QStringLiteral("writeFilePair"),
+        QStringLiteral("advanceCounter"),
     };
     return names;
 }

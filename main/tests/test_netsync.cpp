@@ -297,6 +297,18 @@ TEST_F(NetSync, ARunTheDatabaseRefusesNamesItsCause) {
     EXPECT_TRUE(runSync()) << dialogs.messages().join('|').toStdString();
 }
 
+// A database that cannot keep an answer is no failed send: the exchange says the database's
+// failure and the step names the same cause.
+TEST_F(NetSync, AnAnswerTheDatabaseCannotKeepIsNoFailedSend) {
+    {
+        const qx::testing::DatabaseFault fault(qx::testing::DatabaseFault::DiskFull, QStringLiteral("update CN_SYSPARAM"), 0);
+        EXPECT_FALSE(runSync());
+        EXPECT_EQ(fault.hits(), 1);
+    }
+    EXPECT_EQ(dialogs.messages(), (QStringList{QStringLiteral("数据库错误！\n原因：磁盘空间不足"),
+                                               TPubDataSync::stepFailure(3) + QStringLiteral("\n原因：磁盘空间不足")}));
+}
+
 TEST_F(NetSync, AFailedRunRemovesTheDatabaseItMade) {
     dm->AC_Sys_InvoiceBeforeConnect(QStringLiteral("Tax_Invoice.db"));
     const QStringList mainBefore = [&] {
@@ -633,7 +645,8 @@ namespace sync_walk {
 
 // The operations found in the sources that the synchronisation's walk goes through.
 QStringList driven() {
-    return {QStringLiteral("TPubDataSync::runSteps"), QStringLiteral("TPubDataSyncStore::writeDefaultTaxpayer")};
+    return {QStringLiteral("TPubDataSync::runSteps"), QStringLiteral("TPubDataSyncStore::writeDefaultTaxpayer"),
+            QStringLiteral("drawKeys"), QStringLiteral("TPubDataSyncStore::useFirstRealSellList")};
 }
 
 }  // namespace sync_walk
@@ -664,6 +677,22 @@ TEST_F(NetSync, EachStatementFailedEndsLandedOrUnchangedWithItsCause) {
     };
     walk::walkOver("Synchronisation",
                    {QString(), opened, {}}, {qx::common::taxdbPath(), dbPath()},
+                   [this] { dm->closeAll(); }, [] {},
+                   [this] { return walk::contentOf(dm->AC_CON()) + walk::contentOf(inv()); }, &inv());
+}
+
+// Putting the first synchronised real-estate lot into use, walked statement by statement: the lot
+// is in use at its first number with the stock book moved, or everything stays as the
+// synchronisation left it and the failure is said with its cause.
+TEST_F(NetSync, TheFirstRealEstateLotPutIntoUseEndsInUseOrUnchangedWithItsCause) {
+    setNow(QDateTime(QDate(2024, 3, 20), QTime(9, 30, 0)));
+    ASSERT_TRUE(runSync());
+    std::unique_ptr<TPubDataSync> sync;
+    const std::function<std::function<void()>()> opened = [&]() -> std::function<void()> {
+        sync = std::make_unique<TPubDataSync>();
+        return [&] { sync->SetDefaultNo(); };
+    };
+    walk::walkOver("FirstRealEstateLotInUse", {QString(), opened, {}}, {qx::common::taxdbPath(), dbPath()},
                    [this] { dm->closeAll(); }, [] {},
                    [this] { return walk::contentOf(dm->AC_CON()) + walk::contentOf(inv()); }, &inv());
 }

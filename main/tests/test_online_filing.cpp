@@ -6,6 +6,7 @@
 #include "qx/bureau/FilingPages.h"
 #include "qx/main/OnlineFiling.h"
 #include "qx/testing/Faults.h"
+#include "qx/testing/WriteWalk.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -240,19 +241,51 @@ TEST_F(OnlineFilingTest, UnreadAddressesAndListsAreSaidNeverTakenForAnswers) {
 }
 
 TEST_F(OnlineFilingTest, AMarkThatFailsLeavesTheBatchOpenForTheNextFiling) {
-    // The database refuses the mark; the links open all the same.
-    execMain(QStringLiteral("create temp trigger refuse_mark before update on main.D_RTPBATCH "
-                            "begin select raise(abort, 'refused'); end"));
-    form->btnexpClick();
+    // The database refuses the mark; the operator is told why and the links open all the same.
+    dialogs.clear();
+    {
+        const qx::testing::DatabaseFault full(qx::testing::DatabaseFault::DiskFull, QStringLiteral("update D_RTPBATCH"));
+        form->btnexpClick();
+        EXPECT_EQ(full.hits(), 1);
+    }
+    EXPECT_EQ(dialogs.messages(),
+              QStringList{QStringLiteral("本批申报数据的导出标记未能保存，下次网上申报时将再次标记！\n原因：磁盘空间不足")});
     EXPECT_EQ(ifexp(QStringLiteral("000000000000001")), QStringLiteral("0"));
     EXPECT_EQ(form->tgMain->item(0, 2)->text(), QStringLiteral("未导出"));
     EXPECT_EQ(form->tgMain->item(0, 3)->text(), QStringLiteral("0"));
     EXPECT_NE(form->lastBrowser(), nullptr);
 
     // Filed again from the same listing once the database takes it: the mark is made now.
-    execMain(QStringLiteral("drop trigger refuse_mark"));
+    dialogs.clear();
     form->btnexpClick();
+    EXPECT_TRUE(dialogs.messages().isEmpty());
     EXPECT_EQ(ifexp(QStringLiteral("000000000000001")), QStringLiteral("1"));
     EXPECT_EQ(form->tgMain->item(0, 2)->text(), QStringLiteral("已导出"));
     EXPECT_EQ(form->tgMain->item(0, 3)->text(), QStringLiteral("1"));
+}
+
+namespace online_walk {
+
+// The operations found in the sources that the online filing's walk goes through.
+QStringList driven() { return {QStringLiteral("markBatchExported")}; }
+
+}  // namespace online_walk
+
+// The filing of a batch walked statement by statement: the checks' reads, the batch's mark and the
+// reads of the links. Each run ends with the batch marked and the links open without a message,
+// or with the batch as it was and the failure said with its cause.
+TEST_F(OnlineFilingTest, EachStatementFailedEndsMarkedOrUnchangedWithItsCause) {
+    const std::function<std::function<void()>()> opened = [this]() -> std::function<void()> {
+        delete form.data();
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("TFrm_OnLineLevy")) delete w;
+        form = new TFrm_Online(nullptr, &trans);
+        form->dtStart->setDate(QDate(2024, 3, 1));
+        form->dtend->setDate(QDate(2024, 3, 31));
+        form->btnSearchClick();
+        TFrm_Online *f = form;
+        return [f] { f->btnexpClick(); };
+    };
+    walk::walkOver("OnlineFiling", {QString(), opened, {}}, {qx::common::taxdbPath()}, [this] { dm->closeAll(); },
+                   [this] { con(); }, [this] { return walk::contentOf(con()); }, &con());
 }

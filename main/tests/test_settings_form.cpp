@@ -353,6 +353,22 @@ TEST_F(SettingsFormTest, MissingTemplateIsReported) {
     EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("加载数据模板错误【-1】")});
 }
 
+// A list of users that cannot be read is said with its cause, never shown empty as if there were none.
+TEST_F(SettingsFormTest, AListOfUsersThatCannotBeReadIsSaid) {
+    exec(dm->AC_CON(), QStringLiteral("insert into U_USERS (U_USERNAME,U_PASSWD,U_USERTYPE,RTP_ID) values ('li','','1','T1')"));
+    open();
+    dialogs.clear();
+    {
+        const qx::testing::DatabaseFault locked(qx::testing::DatabaseFault::Locked, QStringLiteral("from U_USERS where U_USERTYPE"));
+        form->listUsers();
+        EXPECT_EQ(locked.hits(), 1);
+    }
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("用户列表读取失败！\n原因：文件被其他程序占用")});
+    EXPECT_EQ(form->DBGrid2->rowCount(), 0);
+    form->listUsers();
+    EXPECT_EQ(form->DBGrid2->rowCount(), 1);
+}
+
 TEST_F(SettingsFormTest, UsersOfTheMainDatabase) {
     open();
     form->cbxRtpId->addItems({QStringLiteral("T1"), QStringLiteral("T2")});

@@ -7,12 +7,14 @@
 #include "qx/business/WorkbookSave.h"
 #include "qx/main/DeclNav.h"
 #include "qx/main/SettlementLists.h"
+#include "qx/main/SysManaNav.h"
 #include "qx/main/TaxSearch.h"
 #include "qx/testing/WriteWalk.h"
 
 #include <QDateEdit>
 #include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPointer>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -26,6 +28,15 @@ QStringList driven();  // the exports' walk (its own fixture)
 }
 namespace settings_walk {
 QStringList driven();  // the settings' walk (its own fixture)
+}
+namespace grid_walk {
+QStringList driven();  // the settlement grid's walk (its own fixture)
+}
+namespace online_walk {
+QStringList driven();  // the online filing's walk (its own fixture)
+}
+namespace login_walk {
+QStringList driven();  // the login window's walks (their own fixture)
 }
 
 #ifndef QX_SECOND_LIBRARY
@@ -63,6 +74,7 @@ public:
     // ---- the operations' set-up, used from the table
     using NavFixture::addBatch;
     using NavFixture::addSaved;
+    using NavFixture::addTaxpayer;
     using NavFixture::qybh;
     void run(const QString &sql, const QVariantMap &params = {}) { exec(dm->AC_CON(), sql, params); }
     // A window of the operation, in place of the one the run before opened.
@@ -117,7 +129,8 @@ TEST(MainWriteWalkTable, WalksTheOperationsItIsCountedFor) {
             walked.insert(name);
             EXPECT_TRUE(found.count(name)) << "not found in the sources: " << name.toStdString();
         }
-    for (const QString &name : export_walk::driven() + settings_walk::driven()) {
+    for (const QString &name : export_walk::driven() + settings_walk::driven() + grid_walk::driven() +
+                                   online_walk::driven() + login_walk::driven()) {
         walked.insert(name);
         EXPECT_TRUE(found.count(name)) << "not found in the sources: " << name.toStdString();
     }
@@ -132,6 +145,8 @@ TEST(MainWriteWalkTable, WalksTheOperationsItIsCountedFor) {
     // The second build has no synchronisation: its walk runs in the full build's suite.
     counted.removeAll(QStringLiteral("TPubDataSync::runSteps"));
     counted.removeAll(QStringLiteral("TPubDataSyncStore::writeDefaultTaxpayer"));
+    counted.removeAll(QStringLiteral("TPubDataSyncStore::useFirstRealSellList"));
+    counted.removeAll(QStringLiteral("drawKeys"));
 #endif
     EXPECT_EQ(walked, std::set<QString>(counted.begin(), counted.end()));
 }
@@ -198,6 +213,30 @@ const std::vector<Operation> &operations() {
              month->seYear->setValue(2024);
              month->seMonth->setValue(5);
              return [month] { month->RzBitBtn1Click(); };
+         },
+         QString()},
+        {"DeclarationSidePassword",
+         {QStringLiteral("TFrm_XGMM::btnOKClick")},
+         [](MainWriteWalk &w) { w.addTaxpayer(w.qybh(), QStringLiteral("测试企业"), QStringLiteral("Old1")); },
+         nullptr,
+         [](MainWriteWalk &w) {
+             auto *dlg = w.window(new TFrm_XGMM(nullptr, GTrans));
+             dlg->edtOld->setText(QStringLiteral("Old1"));
+             dlg->edtNew->setText(QStringLiteral("New1"));
+             dlg->edtConfirm->setText(QStringLiteral("New1"));
+             return [dlg] { dlg->btnOKClick(); };
+         },
+         QStringLiteral("密码修改成功！")},
+        {"StatementListOfTheDataModule",
+         {QStringLiteral("TDM_DB::ExecSQLList")},
+         nullptr,
+         nullptr,
+         [](MainWriteWalk &) {
+             return [] {
+                 qx::common::DM_DB->ExecSQLList(
+                     {{QStringLiteral("insert into U_USERS (U_USERNAME,RTP_ID) values (:U,'1')"), {{QStringLiteral("U"), QStringLiteral("a")}}},
+                      {QStringLiteral("update C_SYSPARA set CST_MEMO='x' where CST_NAME='DT_ID'"), {}}});
+             };
          },
          QString()},
     };

@@ -6,11 +6,16 @@
 
 #include "qx/testing/WriteWalk.h"
 
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTableWidget>
+
 namespace settings_walk {
 
 // The operations found in the sources that this walk goes through.
 QStringList driven() {
-    return {QStringLiteral("TManaSheetPage::saveTaxpayerRow"), QStringLiteral("TManaSheetPage::saveInvoiceSettings"),
+    return {QStringLiteral("form TFrm_Mana"), QStringLiteral("TManaSheetPage::saveTaxpayerRow"),
+            QStringLiteral("TManaSheetPage::saveInvoiceSettings"), QStringLiteral("TInvoiceCommonClass::SetSystemSetInfo"),
             QStringLiteral("TManaUpgradePage::RzBitBtn11Click")};
 }
 
@@ -49,6 +54,54 @@ TEST_F(SettingsWriteWalk, TheSettingsSaveOfATaxpayerWhoIssuesInvoices) {
                    {QStringLiteral("保存成功!"), opened, {}},
                    {qx::common::taxdbPath(), qx::common::invoiceDbPath(qx::common::invoiceDbFileName(QStringLiteral("T1")))},
                    [this] { dm->closeAll(); }, [] {}, [this] { return content(); }, &dm->AC_CON());
+}
+
+// The users page of the form: a user of the main database added, changed, cancelled and deleted,
+// each walked statement by statement.
+TEST_F(SettingsWriteWalk, TheUsersPage) {
+    exec(dm->AC_CON(), QStringLiteral("insert into U_USERS (U_USERNAME,U_PASSWD,U_USERTYPE,U_USERSTATUS,RTP_ID) "
+                                      "values ('li','','1','2','T1')"));
+    using Form = qx::main::TFrm_Mana;
+    const auto chooseTheUser = [](Form &f) {
+        f.cbxRtpId->addItems({QStringLiteral("T1")});
+        f.listUsers();
+        f.DBGrid2->setCurrentCell(0, 1);
+        f.DBGrid2CellClick();
+    };
+    const struct {
+        const char *id;
+        std::function<void(Form &)> fill;
+        void (Form::*step)();
+        const char *success;  // empty: the page says nothing when it landed
+    } steps[] = {
+        {"UserAdd",
+         [](Form &f) {
+             f.cbxRtpId->addItems({QStringLiteral("T1")});
+             f.RzBitBtn4Click();
+             f.edtUserName->setText(QStringLiteral("zhang"));
+             f.cbxRtpId->setCurrentIndex(0);
+         },
+         &Form::RzBitBtn5Click, "添加成功！"},
+        {"UserChange",
+         [&](Form &f) {
+             chooseTheUser(f);
+             f.RzBitBtn8Click();
+             f.edtUserName->setText(QStringLiteral("wang"));
+         },
+         &Form::RzBitBtn5Click, "修改成功！"},
+        {"UserCancelled", chooseTheUser, &Form::RzBitBtn9Click, ""},
+        {"UserDelete", chooseTheUser, &Form::RzBitBtn7Click, ""},
+    };
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.id);
+        const std::function<std::function<void()>()> opened = [this, &s]() -> std::function<void()> {
+            Form &f = open();
+            s.fill(f);
+            return [&f, step = s.step] { (f.*step)(); };
+        };
+        walk::walkOver(s.id, {QString::fromUtf8(s.success), opened, {}}, {qx::common::taxdbPath()}, [this] { closeAll(); },
+                       [] {}, [this] { return walk::contentOf(dm->AC_CON()); }, &mdb->AC_Sys());
+    }
 }
 
 void writeFile(const QString &path, const QByteArray &bytes) {

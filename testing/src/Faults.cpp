@@ -8,9 +8,10 @@
 
 namespace qx::testing {
 
-FileFault::FileFault(FileStep step, int error, QString pathPart, int count) {
-    setFileFaultHook([this, step, error, pathPart, count](FileStep at, const QString &path) {
+FileFault::FileFault(FileStep step, int error, QString pathPart, int count, int occurrence) {
+    setFileFaultHook([this, step, error, pathPart, count, occurrence, seen = 0](FileStep at, const QString &path) mutable {
         if (at != step || !path.contains(pathPart) || (count >= 0 && hits_ >= count)) return 0;
+        if (occurrence >= 0 && seen++ != occurrence) return 0;
         ++hits_;
         return error;
     });
@@ -61,6 +62,34 @@ std::unique_ptr<DatabaseFault> faultAt(const std::vector<StatementLog::Statement
         if ((log[i].writes || !target.writes) && log[i].sql.contains(part, Qt::CaseInsensitive)) ++occurrence;
     return std::make_unique<DatabaseFault>(target.writes ? DatabaseFault::DiskFull : DatabaseFault::Locked, part,
                                            occurrence);
+}
+
+FileStepLog::FileStepLog() {
+    setFileFaultHook([this](FileStep step, const QString &path) {
+        steps_.push_back({step, path});
+        return 0;
+    });
+}
+
+FileStepLog::~FileStepLog() { setFileFaultHook({}); }
+
+namespace {
+// The part of a path that is the same in every run: a staged file's name without the letters
+// drawn for it.
+QString stablePart(const QString &path) {
+    static const QRegularExpression drawn(QStringLiteral("\\.staged-[A-Za-z0-9]{6}(\\.[A-Za-z0-9]{6})?$"));
+    const QRegularExpressionMatch m = drawn.match(path);
+    return m.hasMatch() ? path.left(m.capturedStart() + int(qstrlen(".staged-"))) : path;
+}
+}  // namespace
+
+std::unique_ptr<FileFault> fileFaultAt(const std::vector<FileStepLog::Step> &log, size_t index) {
+    const FileStepLog::Step &target = log.at(index);
+    const QString part = stablePart(target.path);
+    int occurrence = 0;
+    for (size_t i = 0; i < index; ++i)
+        if (log[i].step == target.step && log[i].path.contains(part)) ++occurrence;
+    return std::make_unique<FileFault>(target.step, ENOSPC, part, -1, occurrence);
 }
 
 void fillDatabaseOnInsert(db::Connection &conn, const QString &table) {

@@ -361,19 +361,17 @@ const db::RowMap<TUserRight> &operatorColumns() {
 
 bool TUserRight::GetUserRightFromDB(db::Connection &conn, const QString &userId) {
     MENU.clear();
-    try {
-        db::Query rights(conn, QStringLiteral("select a.U_USERID, b.U_MENUID, b.U_MENUNAME from U_RIGHT a, U_MENU b "
-                                              "where a.U_MENUID=b.U_MENUID and a.U_USERID=:ID order by a.rowid"));
-        rights.bind(QStringLiteral("ID"), userId);
-        MENU = menuColumns().readAll(rights);
-        db::Query user(conn, QStringLiteral("select * from U_USER where U_USERID=:ID"));
-        user.bind(QStringLiteral("ID"), userId).open();
-        if (user.eof()) return false;
-        operatorColumns().read(user, *this);
-        return true;
-    } catch (const db::Error &) {
-        return false;
-    }
+    // Rights that could not be read are no rights of an operator without any: db::Error reaches
+    // the caller.
+    db::Query rights(conn, QStringLiteral("select a.U_USERID, b.U_MENUID, b.U_MENUNAME from U_RIGHT a, U_MENU b "
+                                          "where a.U_MENUID=b.U_MENUID and a.U_USERID=:ID order by a.rowid"));
+    rights.bind(QStringLiteral("ID"), userId);
+    MENU = menuColumns().readAll(rights);
+    db::Query user(conn, QStringLiteral("select * from U_USER where U_USERID=:ID"));
+    user.bind(QStringLiteral("ID"), userId).open();
+    if (user.eof()) return false;
+    operatorColumns().read(user, *this);
+    return true;
 }
 
 bool TUserRight::IfHaveRight(const QString &menuId) const {

@@ -154,7 +154,14 @@ db::Connection &TDM_DB::AC_Sys_Invoice() {
         try {
             applyConnectionSettings();
             invoice_.open(invoiceDbPath(invoiceFile_), invoiceDbKey());
-            upgradeInvoiceDatabase(invoice_);
+            try {
+                upgradeInvoiceDatabase(invoice_);
+            } catch (...) {
+                // An upgrade that failed leaves the older database as it was; the connection
+                // closes so that the next opening upgrades it, never works on the older schema.
+                invoice_.close();
+                throw;
+            }
         } catch (const db::Error &) {
             throw;
         } catch (const std::runtime_error &e) {

@@ -188,6 +188,7 @@ void TFrm_BBView::done(int r) {
 }
 
 void TFrm_BBView::FormActivate() {
+    readFailureSaid_ = false;
     const int rc = CeLL_View->OpenFile(FileName, templatePassword());
     if (rc != 1) {
         ui::dialogs().warn(QStringLiteral("加载数据模板错误【") + QString::number(rc) + QStringLiteral("】"));
@@ -216,9 +217,16 @@ void TFrm_BBView::PSearchPrintDesign(const QString &code) {
         if (!kept) return;
         edtLeft->setValue(kept->left);
         edtTop->setValue(kept->top);
-    } catch (const db::Error &) {
-        // The control's margins stay.
+    } catch (const db::Error &e) {
+        // The control's margins stay, and the operator knows they are not the kept ones.
+        readFailed(e);
     }
+}
+
+void TFrm_BBView::readFailed(const std::exception &e) {
+    if (readFailureSaid_) return;
+    readFailureSaid_ = true;
+    ui::dialogs().warn(db::withCause(QStringLiteral("打印设置读取失败!"), e));
 }
 
 void TFrm_BBView::PSetPrintPaper() {
@@ -227,7 +235,8 @@ void TFrm_BBView::PSetPrintPaper() {
         if (!DM_DB) return;
         const auto paper = PrintDesignStore(DM_DB->AC_CON()).paperName(QString::number(CeLL_View->PrintGetPaper()));
         if (paper) lbPaper->setText(*paper);
-    } catch (const db::Error &) {
+    } catch (const db::Error &e) {
+        readFailed(e);
     }
 }
 

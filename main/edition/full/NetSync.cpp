@@ -24,6 +24,18 @@ namespace {
 
 const QString kSendException = QStringLiteral("发送报文异常");
 
+// What ended an exchange by an exception: the database that could not keep or read the answer is
+// said as a database failure with its cause (left for the step's own message too), never as a
+// failed send.
+void saySendFailure(const std::exception &e) {
+    if (!dynamic_cast<const db::Error *>(&e)) {
+        ui::dialogs().showMessage(kSendException);
+        return;
+    }
+    qx::setLastWriteCause(db::causeOf(e));
+    ui::dialogs().showMessage(databaseErrorText(e));
+}
+
 // The statements of the run on the invoice database.
 TPubDataSyncStore invoiceStore() { return TPubDataSyncStore(DM_DB->AC_Sys_Invoice()); }
 
@@ -227,8 +239,8 @@ bool TPubDataSync::SendLogin() {
             return false;
         }
         return true;
-    } catch (const std::exception &) {
-        ui::dialogs().showMessage(kSendException);
+    } catch (const std::exception &e) {
+        saySendFailure(e);
         return false;
     }
 }
@@ -249,13 +261,8 @@ bool TPubDataSync::SendReport(const QString &answerCode) {
         for (const auto &[code, writer] : writers)
             if (answerCode == QLatin1String(code)) return (this->*writer)(records);
         return false;
-    } catch (const db::Error &e) {
-        // A read or write of the local database failed while the answer was kept: the step says
-        // so with this cause, not as a failed exchange.
-        qx::setLastWriteCause(e.cause());
-        return false;
-    } catch (const std::exception &) {
-        ui::dialogs().showMessage(kSendException);
+    } catch (const std::exception &e) {
+        saySendFailure(e);
         return false;
     }
 }
@@ -364,8 +371,8 @@ bool TPubDataSync::SendReport130(const QString &projectId, std::vector<Rec_R_REA
         if (!exchange(request)) return false;
         for (const Rec_R_REALREG *p : request.Answer()->ResultList().As<Rec_R_REALREG>()) projects.push_back(*p);
         return true;
-    } catch (const std::exception &) {
-        ui::dialogs().showMessage(kSendException);
+    } catch (const std::exception &e) {
+        saySendFailure(e);
         return false;
     }
 }
@@ -376,8 +383,8 @@ bool TPubDataSync::SendReport131(const Rec_R_REALREG &project) {
         request.ProjectId = project.RRIR_ID;
         if (!exchange(request)) return false;
         return SaveItem(project, request.Answer()->ResultList().As<Rec_R_REALREG_HOUSES>());
-    } catch (const std::exception &) {
-        ui::dialogs().showMessage(kSendException);
+    } catch (const std::exception &e) {
+        saySendFailure(e);
         return false;
     }
 }
@@ -400,8 +407,8 @@ bool TPubDataSync::SendReport137(const QString &projectId) {
     try {
         TReport_A137 request(QStringLiteral("A137"), taxpayerId, invoicingPoint);
         return TRealtyStore::SendReport137(request, projectId);
-    } catch (const std::exception &) {
-        ui::dialogs().showMessage(kSendException);
+    } catch (const std::exception &e) {
+        saySendFailure(e);
         return false;
     }
 }

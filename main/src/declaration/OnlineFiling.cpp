@@ -106,10 +106,15 @@ std::optional<TOnlineFilingPages> prepareOnlineFiling(common::TTrans &trans, cel
         ui::dialogs().warn(db::withCause(QStringLiteral("网上申报地址读取失败！"), e));
         return std::nullopt;
     }
-    // A failed mark is not reported and the links still open; the batch stays open, so the next
-    // filing tries the mark again.
-    if (!rows.empty() && batch.IFEXP != QLatin1String("1"))
+    // A mark that cannot be stored is said with its cause and the links still open; the batch
+    // stays open, so the next filing tries the mark again.
+    if (!rows.empty() && batch.IFEXP != QLatin1String("1")) {
+        qx::setLastWriteCause(qx::WriteCause::None);
         pages.batchMarked = markBatchExported(qybh, batch.DH_BATCHID, trans.GetUserID());
+        if (!pages.batchMarked)
+            ui::dialogs().warn(qx::withCause(QStringLiteral("本批申报数据的导出标记未能保存，下次网上申报时将再次标记！"),
+                                             qx::lastWriteCause()));
+    }
 
     link.qybh = qybh;
     link.sdssbfs = trans.GetSDSSBFS();

@@ -15,6 +15,11 @@ using common::TInvoiceCommonClass;
 namespace {
 const QString kChooseTaxpayer = QStringLiteral("请选择纳税人编号！");
 const QString kEnterUserPassword = QStringLiteral("请输入用户名密码！");
+
+// A user that cannot be read is no refused user: the login stops and says why.
+void sayUnreadUser(const std::exception &e) {
+    ui::dialogs().showMessage(db::withCause(QStringLiteral("用户信息读取失败，不能登录！"), e));
+}
 }  // namespace
 
 bool hasInvoiceDb(const QString &taxpayerId) {
@@ -46,8 +51,9 @@ InvoiceOperatorCheck lookUpInvoiceOperator(const QString &user, const QString &p
         r.found = true;
         r.status = q.text(QStringLiteral("U_USERSTATUS"));
         r.passwordMatches = common::verifyOperatorPassword(q.text(QStringLiteral("U_PASSWD")), password);
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
         r = {};
+        sayUnreadUser(e);
     }
     return r;
 }
@@ -62,14 +68,15 @@ bool CheckTaxDbLogin(const QString &user, const QString &password, const QString
         if (common::UserStore(DM_DB->AC_CON()).passwordMatches(taxpayerId, user, password)) return true;
         dlg.showMessage(QStringLiteral("用户名密码错误！"));
         return false;
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        sayUnreadUser(e);
         return false;
     }
 }
 
-void SaveLastLoginUser(const QString &user) {
+bool SaveLastLoginUser(const QString &user) {
     try {
-        if (!DM_DB) return;
+        if (!DM_DB) return false;
         db::Connection &c = DM_DB->AC_Sys_Invoice();
         const QString now = TInvoiceCommonClass::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         db::Transaction t(c);
@@ -81,18 +88,22 @@ void SaveLastLoginUser(const QString &user) {
             ins.bind(QStringLiteral("U_USERID"), user).bind(QStringLiteral("ZBTAX_DATE"), now).exec();
         }
         t.commit();
-    } catch (const std::exception &) {
+        return true;
+    } catch (const std::exception &e) {
+        qx::setLastWriteCause(db::causeOf(e));
+        return false;
     }
 }
 
-QString LoadLastLoginUser() {
+std::optional<QString> LoadLastLoginUser() {
     try {
-        if (!DM_DB) return {};
+        if (!DM_DB) return QString();
         db::Query q(DM_DB->AC_Sys_Invoice(), QStringLiteral("select U_USERID from CN_LASTLOGINUSER"));
         q.open();
         return q.eof() ? QStringLiteral("admin") : q.text(QStringLiteral("U_USERID"));
-    } catch (const std::exception &) {
-        return {};
+    } catch (const std::exception &e) {
+        qx::setLastWriteCause(db::causeOf(e));
+        return std::nullopt;
     }
 }
 
@@ -103,8 +114,10 @@ OperatorName GetOperatorName(const QString &userId) {
         q.bind(QStringLiteral("U_USERID"), userId).open();
         if (q.eof()) return {};
         return {q.text(QStringLiteral("U_USERNAME")), true};
-    } catch (const std::exception &) {
-        return {};
+    } catch (const std::exception &e) {
+        OperatorName unread;
+        unread.failure = db::causeOf(e);
+        return unread;
     }
 }
 
@@ -114,7 +127,7 @@ OperatorName operatorDisplayName(const QString &userId, bool invoiceDb) {
         r = GetOperatorName(userId.trimmed());
     else if (userId.trimmed().toUpper() == QStringLiteral("ADMIN"))
         r = {QStringLiteral("系统管理员"), true};
-    if (!r.found) r.name = QStringLiteral("该操作员不存在");
+    if (!r.found && !r.failure) r.name = QStringLiteral("该操作员不存在");
     return r;
 }
 

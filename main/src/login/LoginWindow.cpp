@@ -286,14 +286,28 @@ void TfrmMain::cxComboBox1Change() {
         const auto stored = LoginStore(DM_DB->AC_Sys()).taxpayerName(id);
         if (!stored) return;
         name = *stored;
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        // A taxpayer that cannot be read is no taxpayer without a row: the choice stops and says why.
+        ui::dialogs().showMessage(db::withCause(QStringLiteral("纳税人信息读取失败！"), e));
         return;
     }
     stqymc->setText(name);
     const QString trimmed = id.trimmed();
     if (hasInvoiceDb(trimmed)) {
         TInvoiceCommonClass::PointInvoiceDb(trimmed);
-        Edt_User->setText(LoadLastLoginUser());
+        // The first reading opens the taxpayer's invoice database (and upgrades an older one): a
+        // database that cannot be opened or read is said with its cause, and the choice stops
+        // with the operator boxes empty.
+        qx::setLastWriteCause(qx::WriteCause::None);
+        const std::optional<QString> last = LoadLastLoginUser();
+        if (!last) {
+            Edt_User->clear();
+            setOperatorName(QString(), false);
+            ui::dialogs().showMessage(
+                qx::withCause(QStringLiteral("该纳税人的发票数据读取失败！"), qx::lastWriteCause()));
+            return;
+        }
+        Edt_User->setText(*last);
     } else {
         Edt_User->setText(QStringLiteral("admin"));
     }
@@ -303,6 +317,8 @@ void TfrmMain::cxComboBox1Change() {
 void TfrmMain::Edt_UserExit() {
     const OperatorName op = operatorDisplayName(Edt_User->text(), hasInvoiceDb(taxpayerId()));
     setOperatorName(op.name, op.found);
+    // An operator that cannot be read is said with the cause, never shown as one who does not exist.
+    if (op.failure) ui::dialogs().showMessage(qx::withCause(QStringLiteral("操作员信息读取失败！"), *op.failure));
     Edt_Pwd->setFocus();
 }
 
@@ -332,15 +348,23 @@ void TfrmMain::completeLogin(const QString &user, const QString &id, bool invoic
         frm->showMaximized();
     }
     finish(QDialog::Accepted);
-    if (invoiceDb) SaveLastLoginUser(user.trimmed());
+    // The login goes on when the last user cannot be recorded; the operator is told why (the
+    // taxpayer choice then offers the user recorded before).
+    if (invoiceDb && !SaveLastLoginUser(user.trimmed()))
+        ui::dialogs().showMessage(qx::withCause(QStringLiteral("登录用户记录失败！"), qx::lastWriteCause()));
     if (invoiceDb && GTrans_Invoice) {
         GTrans_Invoice->SetLockLabel(frm ? frm->RzStatusPane2 : nullptr);
         GTrans_Invoice->LoadFromDB();
+        // The forms that use the context read it again before they rely on it; the operator is
+        // told now that it could not be read.
+        if (GTrans_Invoice->LoadFailure)
+            ui::dialogs().showMessage(qx::withCause(QStringLiteral("发票信息读取失败！"), *GTrans_Invoice->LoadFailure));
     }
     if (invoiceDb && GUserRight) {
         try {
             GUserRight->GetUserRightFromDB(DM_DB->AC_Sys_Invoice(), user);
-        } catch (const std::exception &) {
+        } catch (const std::exception &e) {
+            ui::dialogs().showMessage(db::withCause(QStringLiteral("操作员权限读取失败！"), e));
         }
     }
     if (GTrans) GTrans->SetUserID(QStringLiteral("admin"));

@@ -179,7 +179,10 @@ void TManaUsersPage::listUsers() {
             ++row;
         }
         if (row > 0) DBGrid2->setCurrentCell(0, 1);
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        // A list that cannot be read is said, never shown empty or half-filled as the users there are.
+        DBGrid2->setRowCount(0);
+        ui::dialogs().showMessage(db::withCause(QStringLiteral("用户列表读取失败！"), e));
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
@@ -61,6 +62,23 @@ std::set<QString> discoverWritingOperations(const QString &sourceRoot) {
     return found;
 }
 
+QStringList bytesOfFiles(const QString &folder, const QStringList &names) {
+    QStringList out;
+    for (const QFileInfo &f : QDir(folder).entryInfoList(names, QDir::Files | QDir::Hidden, QDir::Name)) {
+        QFile file(f.absoluteFilePath());
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << f.absoluteFilePath().toStdString();
+        out << QStringLiteral("bytes|") + f.fileName() + QLatin1Char('|') +
+                   QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Md5).toHex());
+    }
+    return out;
+}
+
+std::set<QString> drivenAndFound(const QStringList &names, const QString &sourceRoot) {
+    const std::set<QString> found = discoverWritingOperations(sourceRoot);
+    for (const QString &name : names) EXPECT_TRUE(found.count(name)) << "not found in the sources: " << name.toStdString();
+    return {names.begin(), names.end()};
+}
+
 QStringList contentOf(qx::db::Connection &conn) {
     QStringList out;
     qx::db::Query tables(conn, QStringLiteral("select name from sqlite_master where type='table' and name not like "
@@ -105,12 +123,14 @@ QString Verdict::fault() const {
     // then prepares the form for the next entry (the next invoice's sheet and defaults) through
     // look-ups that answer for themselves; the invoice context read again after the change says
     // its own failure.
+    // A file that could not be put in place after the rows committed fails the save, said with its
+    // cause; the next opening puts it there.
     if (landed) {
-        if (success.isEmpty()) {
-            if (dataReadAfterWrites) return causeSaid ? QString() : QStringLiteral("a read after the change failed in silence") + said;
-            return successSaid ? QString() : QStringLiteral("landed without success said") + said;
-        }
-        return successSaid || (readAfterWrites && causeSaid) ? QString() : QStringLiteral("landed without success said") + said;
+        if (success.isEmpty() && dataReadAfterWrites)
+            return causeSaid ? QString() : QStringLiteral("a read after the change failed in silence") + said;
+        const bool saidAsLanded = successSaid || (landedAtOpening && causeSaid) ||
+                                  (!success.isEmpty() && readAfterWrites && causeSaid);
+        return saidAsLanded ? QString() : QStringLiteral("landed without success said") + said;
     }
     if (!unchanged) return QStringLiteral("a part of the operation stayed: ") + differs.join(QStringLiteral(" ; ")) + said;
     // An operation that says nothing when it lands is silent over a failure it does not say.
@@ -134,9 +154,15 @@ void KeptFiles::keep() {
     close_();
     had_.clear();
     folderFiles_.clear();
+    folderCopies_.clear();
     for (int i = 0; i < files_.size(); ++i) {
         const bool folder = files_[i].endsWith(QLatin1Char('/'));
         folderFiles_.push_back(folder ? filesIn(files_[i]) : QStringList());
+        folderCopies_.emplace_back();
+        for (int j = 0; j < folderFiles_.back().size(); ++j) {
+            folderCopies_.back() << keptPath(i) + QLatin1Char('-') + QString::number(j);
+            EXPECT_TRUE(QFile::copy(folderFiles_.back()[j], folderCopies_.back()[j])) << folderFiles_.back()[j].toStdString();
+        }
         had_.push_back(!folder && QFile::exists(files_[i]));
         if (had_.back()) EXPECT_TRUE(QFile::copy(files_[i], keptPath(i))) << files_[i].toStdString();
     }
@@ -145,14 +171,21 @@ void KeptFiles::keep() {
 
 void KeptFiles::putBack() {
     close_();
+    const auto restore = [](const QString &kept, const QString &file) {
+        if (QFile::exists(file)) EXPECT_TRUE(QFile::remove(file)) << file.toStdString();
+        EXPECT_TRUE(QDir().mkpath(QFileInfo(file).path())) << file.toStdString();
+        EXPECT_TRUE(QFile::copy(kept, file)) << file.toStdString();
+    };
     for (int i = 0; i < files_.size(); ++i) {
         if (files_[i].endsWith(QLatin1Char('/'))) {
+            const QStringList &kept = folderFiles_.at(size_t(i));
             for (const QString &file : filesIn(files_[i]))
-                if (!folderFiles_.at(size_t(i)).contains(file)) EXPECT_TRUE(QFile::remove(file)) << file.toStdString();
+                if (!kept.contains(file)) EXPECT_TRUE(QFile::remove(file)) << file.toStdString();
+            for (int j = 0; j < kept.size(); ++j) restore(folderCopies_.at(size_t(i)).at(j), kept[j]);
             continue;
         }
-        if (QFile::exists(files_[i])) EXPECT_TRUE(QFile::remove(files_[i])) << files_[i].toStdString();
-        if (had_.at(size_t(i))) EXPECT_TRUE(QFile::copy(keptPath(i), files_[i])) << files_[i].toStdString();
+        if (had_.at(size_t(i))) restore(keptPath(i), files_[i]);
+        else if (QFile::exists(files_[i])) EXPECT_TRUE(QFile::remove(files_[i])) << files_[i].toStdString();
     }
     reopen_();
 }
@@ -172,10 +205,39 @@ QStringList KeptFiles::present() const {
 namespace {
 
 using Log = std::vector<qx::testing::StatementLog::Statement>;
+using StepLog = std::vector<qx::testing::FileStepLog::Step>;
 
-// One run from the kept databases: clean (recording its statements into `recorded` and its end
-// state into `end`), or with statement `index` of `log` failed.
-Verdict runOnce(const Operation &op, const Databases &dbs, const Log *log, size_t index, Log *recorded, QStringList *end) {
+// What the clean run recorded: its statements, its file steps, and its end state before and after
+// the next opening.
+struct CleanRun {
+    Log statements;
+    StepLog steps;
+    QStringList end, endBeforeOpening;
+};
+
+// The one point a faulted run fails: statement `index` of the clean run, or, when `fileStep`, its
+// file step `index`.
+struct FailedPoint {
+    bool fileStep = false;
+    size_t index = 0;
+};
+
+QString describe(const CleanRun &clean, const FailedPoint &at) {
+    if (!at.fileStep) {
+        const auto &st = clean.statements[at.index];
+        return QStringLiteral("statement %1 (%2) %3")
+            .arg(at.index)
+            .arg(st.writes ? QStringLiteral("write") : QStringLiteral("read"), st.sql);
+    }
+    static const char *const names[] = {"write", "rename", "open", "sync"};
+    const auto &step = clean.steps[at.index];
+    return QStringLiteral("file step %1 (%2 of %3)")
+        .arg(at.index)
+        .arg(QString::fromLatin1(names[int(step.step)]), step.path);
+}
+
+// One run from the kept databases: clean (recording into `clean`), or with `failed` failed.
+Verdict runOnce(const Operation &op, const Databases &dbs, const FailedPoint *failed, CleanRun &clean) {
     Verdict v;
     v.success = op.success;
     dbs.putBack();
@@ -185,43 +247,59 @@ Verdict runOnce(const Operation &op, const Databases &dbs, const Log *log, size_
     v.reached = true;
     {
         std::unique_ptr<qx::testing::StatementLog> logger;
+        std::unique_ptr<qx::testing::FileStepLog> stepLogger;
         std::unique_ptr<qx::testing::DatabaseFault> fault;
-        if (recorded)
+        std::unique_ptr<qx::testing::FileFault> fileFault;
+        if (!failed) {
             logger = std::make_unique<qx::testing::StatementLog>(dbs.watched);
-        else
-            fault = qx::testing::faultAt(*log, index);
+            if (op.fileSteps) stepLogger = std::make_unique<qx::testing::FileStepLog>();
+        } else if (failed->fileStep) {
+            fileFault = qx::testing::fileFaultAt(clean.steps, failed->index);
+        } else {
+            fault = qx::testing::faultAt(clean.statements, failed->index);
+        }
         try {
             act();
         } catch (const std::exception &e) {
             v.escaped = QString::fromUtf8(e.what());
         }
         if (fault) v.reached = fault->hits() > 0;
-        if (recorded) *recorded = logger->statements();
+        if (fileFault) v.reached = fileFault->hits() > 0;
+        if (logger) clean.statements = logger->statements();
+        if (stepLogger) clean.steps = stepLogger->steps();
     }
-    const QStringList after = dbs.state();
+    const QStringList beforeOpening = dbs.state();
+    if (dbs.settle) dbs.settle();
+    const QStringList after = dbs.settle ? dbs.state() : beforeOpening;
     v.messages = said.messages();
     v.unchanged = dbs.ignoring(after) == dbs.ignoring(before);
-    v.landed = !v.unchanged && (end->isEmpty() || dbs.ignoring(after) == dbs.ignoring(*end));
-    if (recorded) *end = after;
+    v.landed = !v.unchanged && (!failed || dbs.ignoring(after) == dbs.ignoring(clean.end));
+    v.landedAtOpening = failed && v.landed && dbs.ignoring(beforeOpening) != dbs.ignoring(clean.endBeforeOpening);
+    if (!failed) {
+        clean.end = after;
+        clean.endBeforeOpening = beforeOpening;
+    }
     if (std::getenv("QX_WALK_VERBOSE") && !v.unchanged && !v.landed)
         for (const QString &line : dbs.ignoring(after) + dbs.ignoring(before))
             if (!after.contains(line) || !before.contains(line)) std::cout << "  changed: " << line.toStdString() << std::endl;
     if (!v.unchanged && !v.landed) {
         for (const QString &line : after)
-            if (!end->contains(line)) v.differs << QStringLiteral("+") + line;
-        for (const QString &line : *end)
+            if (!clean.end.contains(line)) v.differs << QStringLiteral("+") + line;
+        for (const QString &line : clean.end)
             if (!after.contains(line)) v.differs << QStringLiteral("-") + line;
     }
-    if (log) {
-        v.readAfterWrites = !log->at(index).writes;
-        for (size_t i = index; i < log->size(); ++i) v.readAfterWrites = v.readAfterWrites && !log->at(i).writes;
+    bool writes = true;
+    if (failed && !failed->fileStep) {
+        const Log &log = clean.statements;
+        writes = log.at(failed->index).writes;
+        v.readAfterWrites = !writes;
+        for (size_t i = failed->index; i < log.size(); ++i) v.readAfterWrites = v.readAfterWrites && !log.at(i).writes;
         // A transaction's begin or commit is no read of data, though it fails as a read does.
         v.dataReadAfterWrites =
-            v.readAfterWrites && log->at(index).sql.trimmed().startsWith(QLatin1String("select"), Qt::CaseInsensitive);
+            v.readAfterWrites && log.at(failed->index).sql.trimmed().startsWith(QLatin1String("select"), Qt::CaseInsensitive);
     }
     v.successSaid = op.success.isEmpty() ? v.messages.filter(QStringLiteral("原因：")).isEmpty() : v.messages.contains(op.success);
-    const QString cause = QStringLiteral("\n原因：") +
-                          (log && log->at(index).writes ? QStringLiteral("磁盘空间不足") : QStringLiteral("文件被其他程序占用"));
+    const QString cause = QStringLiteral("\n原因：") + (writes ? QStringLiteral("磁盘空间不足") : QStringLiteral("文件被其他程序占用"));
     for (const QString &m : v.messages) v.causeSaid = v.causeSaid || m.endsWith(cause);
     return v;
 }
@@ -230,23 +308,32 @@ Verdict runOnce(const Operation &op, const Databases &dbs, const Log *log, size_
 
 Outcome walkOperation(const Operation &op, const Databases &dbs) {
     Outcome out;
-    Log statements;
-    QStringList end;
-    const Verdict clean = runOnce(op, dbs, nullptr, 0, &statements, &end);
-    out.cleanLanded = clean.landed && clean.successSaid && clean.escaped.isEmpty() && !statements.empty();
-    out.cleanSaid = clean.messages;
-    if (!clean.escaped.isEmpty()) out.cleanSaid << clean.escaped;
+    CleanRun clean;
+    const Verdict cleanRun = runOnce(op, dbs, nullptr, clean);
+    out.cleanLanded = cleanRun.landed && cleanRun.successSaid && cleanRun.escaped.isEmpty() &&
+                      !(clean.statements.empty() && clean.steps.empty());
+    out.cleanSaid = cleanRun.messages;
+    if (!cleanRun.escaped.isEmpty()) out.cleanSaid << cleanRun.escaped;
     if (!out.cleanLanded) return out;
-    out.statements = statements.size();
-    for (size_t i = 0; i < statements.size(); ++i) {
-        const Verdict v = runOnce(op, dbs, &statements, i, nullptr, &end);
+    out.statements = clean.statements.size();
+    out.fileSteps = clean.steps.size();
+    std::vector<FailedPoint> points;
+    for (size_t i = 0; i < clean.statements.size(); ++i) points.push_back({false, i});
+    for (size_t i = 0; i < clean.steps.size(); ++i) points.push_back({true, i});
+    if (op.slices > 1) {
+        std::vector<FailedPoint> mine;
+        for (size_t i = op.slice; i < points.size(); i += op.slices) mine.push_back(points[i]);
+        points = std::move(mine);
+        out.statements = size_t(std::count_if(points.begin(), points.end(), [](const FailedPoint &p) { return !p.fileStep; }));
+        out.fileSteps = points.size() - out.statements;
+    }
+    for (const FailedPoint &at : points) {
+        const Verdict v = runOnce(op, dbs, &at, clean);
         const QString fault = v.fault();
         if (std::getenv("QX_WALK_VERBOSE"))
-            std::cout << i << ": " << statements[i].sql.toStdString() << " -> " << v.messages.join('|').toStdString() << std::endl;
+            std::cout << describe(clean, at).toStdString() << " -> " << v.messages.join('|').toStdString() << std::endl;
         if (fault.isEmpty()) continue;
-        const QString line = QStringLiteral("statement %1 (%2) %3: %4")
-                                 .arg(i)
-                                 .arg(statements[i].writes ? QStringLiteral("write") : QStringLiteral("read"), statements[i].sql, fault);
+        const QString line = describe(clean, at) + QStringLiteral(": ") + fault;
         const auto owner = std::find_if(op.ownedElsewhere.begin(), op.ownedElsewhere.end(),
                                         [&](const auto &o) { return fault.contains(o.first); });
         if (owner == op.ownedElsewhere.end()) {
@@ -262,7 +349,9 @@ Outcome walkOperation(const Operation &op, const Databases &dbs) {
 bool judge(const char *id, const Operation &op, const Outcome &out) {
     EXPECT_TRUE(out.cleanLanded) << "the clean run did not land: " << out.cleanSaid.join('|').toStdString();
     if (!out.cleanLanded) return false;
-    std::cout << id << ": " << out.statements << " statements walked" << std::endl;
+    std::cout << id << ": " << out.statements << " statements";
+    if (out.fileSteps) std::cout << " and " << out.fileSteps << " file steps";
+    std::cout << " walked" << std::endl;
     for (const auto &[part, why] : op.ownedElsewhere)
         EXPECT_TRUE(out.ownersSeen.count(part)) << "the walk no longer finds \"" << part.toStdString() << "\" (" << why
                                                 << "): take it away from the walk's table";
@@ -274,7 +363,8 @@ bool judge(const char *id, const Operation &op, const Outcome &out) {
 
 size_t walkOver(const char *id, const Operation &op, const QStringList &files, const std::function<void()> &close,
                 const std::function<void()> &reopen, const std::function<QStringList()> &content,
-                const qx::db::Connection *watched, const std::function<QStringList(QStringList)> &ignoring) {
+                const qx::db::Connection *watched, const std::function<QStringList(QStringList)> &ignoring,
+                const std::function<void()> &settle) {
     KeptFiles kept(files, close, reopen);
     kept.keep();
     const auto state = [&] { return content() + kept.present(); };
@@ -283,8 +373,8 @@ size_t walkOver(const char *id, const Operation &op, const QStringList &files, c
                                                kept.putBack();
                                                EXPECT_EQ(state(), keptState) << "the files were not put back";
                                            },
-                                           state, watched, ignoring});
-    return judge(id, op, out) ? out.statements : 0;
+                                           state, watched, ignoring, settle});
+    return judge(id, op, out) ? out.statements + out.fileSteps : 0;
 }
 
 const QStringList &walkedInTheMainSuite() {
@@ -297,6 +387,27 @@ const QStringList &walkedInTheMainSuite() {
         QStringLiteral("TManaUpgradePage::RzBitBtn11Click"),
         QStringLiteral("TPubDataSync::runSteps"),
         QStringLiteral("TPubDataSyncStore::writeDefaultTaxpayer"),
+        QStringLiteral("TFrm_XGMM::btnOKClick"),
+        QStringLiteral("TDM_DB::ExecSQLList"),
+        QStringLiteral("markBatchExported"),
+        QStringLiteral("SaveLastLoginUser"),
+        QStringLiteral("upgradeInvoiceDatabase"),
+        QStringLiteral("upgradeTaxDatabase"),
+        QStringLiteral("drawKeys"),
+        QStringLiteral("TPubDataSyncStore::useFirstRealSellList"),
+        QStringLiteral("form TFrm_Mana"),
+        QStringLiteral("TInvoiceCommonClass::SetSystemSetInfo"),
+        QStringLiteral("writeLineFiles"),
+    };
+    return names;
+}
+
+const QStringList &walkedInTheBusinessSuite() {
+    static const QStringList names{
+        QStringLiteral("form TFrm_Prent"),          QStringLiteral("writeLineFiles"),
+        QStringLiteral("form TFrmYHSSB"),           QStringLiteral("form TFrm_HZNSFZJG"),
+        QStringLiteral("form TFrm_SingleParent"),   QStringLiteral("form TFrm_DWTZB"),
+        QStringLiteral("form TFrm_BBView"),
     };
     return names;
 }

@@ -82,6 +82,10 @@ public:
     bool GetXMLZCFZBControl(const QString &fileName);
     bool LoadZCFZBData(const QString &valueFile);
     bool SaveZCFZBData(const QString &valueFile, const QString &codeFile);
+    // The value and line-code lines of the income statement (false without rows) and of the
+    // balance sheet (false without rows, or without an integer first code and a code for each row).
+    bool incomeLines(QStringList &values, QStringList &codes) const;
+    bool balanceLines(QStringList &values, QStringList &codes) const;
     void btnSaveClick() override;
     void btnsearchClick() override;
     void tgBBEndCellEdit(int dataCol, int dataRow, bool &cancel) override;

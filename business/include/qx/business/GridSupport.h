@@ -72,16 +72,24 @@ QString someLinesText(const QStringList &lines, int shown);
 QDate dateOfLine(const QString &line);
 // GBK lines, each ended by `eol`.
 QByteArray gbkLines(const QStringList &lines, const char *eol);
-// Writes two files as a pair, so that a failure or a kill at any step leaves both old or both new:
-// both are staged beside their targets and recorded in taxdb (db::PendingSave) before either is
-// renamed; a pair whose renames a kill interrupted is finished when the data are opened again.
-// False with `error` set (the cause in the operator's words where one is known, also left in
-// qx::lastWriteCause()) when the pair was not written, a failure before the record leaving both
-// files as they were, or when a rename after the commit failed: the save has then failed too, and
-// the pair is finished when the data are opened again.
 // The message of a failed save: `message` with, when the save failed writing a file or the
 // database, the cause after it (see qx::withCause). A save resets qx::lastWriteCause() first.
 QString failedSaveText(const QString &message);
+
+// One line file of a save: where it goes and what it holds.
+struct LineFile {
+    QString path;
+    QByteArray bytes;
+};
+// Writes the files of one save as a unit, so that a failure or a kill at any step leaves all old
+// or all new: each is staged beside its target and all are recorded in taxdb (db::PendingSave)
+// before any is renamed; files whose renames a kill interrupted are finished when the data are
+// opened again. False with `error` set (the cause in the operator's words where one is known, also
+// left in qx::lastWriteCause()) when the files were not written, a failure before the record
+// leaving every file as it was, or when a rename after the commit failed: the save has then failed
+// too, and the files are finished when the data are opened again.
+bool writeLineFiles(const std::vector<LineFile> &files, QString *error = nullptr);
+// The same for the two files of one return (its value file and its line-code file).
 bool writeFilePair(const QString &firstPath, const QByteArray &first, const QString &secondPath,
                    const QByteArray &second, QString *error = nullptr);
 

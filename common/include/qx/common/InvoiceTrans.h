@@ -139,7 +139,8 @@ class TUserRight {
 public:
     TUserRight() = default;
 
-    // Loads the operator's rights and row; true when the operator exists.
+    // Loads the operator's rights and row; true when the operator exists. A database that cannot
+    // be read raises db::Error.
     bool GetUserRightFromDB(db::Connection &conn, const QString &userId);
     // Whether the operator holds the menu item.
     bool IfHaveRight(const QString &menuId) const;

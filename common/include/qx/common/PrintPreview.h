@@ -87,8 +87,11 @@ public:
     // Read-only display without labels, grid lines or page breaks.
     void PcellInit();
     // The kept margins of the report code in the edits; the control's own without a kept row.
+    // Kept margins that cannot be read are said ("打印设置读取失败!" and the cause), the control's
+    // own staying in the edits.
     void PSearchPrintDesign(const QString &code);
-    // The name of the control's paper, empty when unknown.
+    // The name of the control's paper, empty when unknown or when it cannot be read (said as the
+    // margins' are, once for one activation).
     void PSetPrintPaper();
 
     // Reads the map file into Source and Target: true when Source holds a line and both hold as
@@ -120,6 +123,9 @@ private:
     bool marginsGiven();
     // Print range, margins and printer for the next print or preview.
     void preparePrint();
+    // Says a failed read of the print settings, once until the next activation.
+    void readFailed(const std::exception &e);
+    bool readFailureSaid_ = false;
 };
 
 // The preview window while one is open (the openers keep it here).

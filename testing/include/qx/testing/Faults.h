@@ -17,10 +17,11 @@ namespace qx::testing {
 
 // For its life, every `step` (a write or a rename) of a file whose path contains `pathPart` (any
 // file for an empty one) fails with the system error `error` (ENOSPC: the disk is full); `count`
-// limits how many fail (-1: all). Answers through hits() how many failed.
+// limits how many fail (-1: all); with `occurrence` (from 0), only that one of the steps the fault
+// applies to fails. Answers through hits() how many failed.
 class FileFault {
 public:
-    FileFault(FileStep step, int error, QString pathPart = {}, int count = -1);
+    FileFault(FileStep step, int error, QString pathPart = {}, int count = -1, int occurrence = -1);
     ~FileFault();
     FileFault(const FileFault &) = delete;
     FileFault &operator=(const FileFault &) = delete;
@@ -71,6 +72,30 @@ private:
 // Fails, in a run that repeats the recorded one, exactly the `index`-th statement of `log`: a
 // write as on a full disk, a read as on a database another program holds locked.
 std::unique_ptr<DatabaseFault> faultAt(const std::vector<StatementLog::Statement> &log, size_t index);
+
+// Records, for its life, every step of a file (a write, a rename, a sync, a database opened for
+// writing) with its path. A test that fails each file step of a save in turn walks what a clean run
+// recorded (fileFaultAt picks one of them).
+class FileStepLog {
+public:
+    struct Step {
+        FileStep step;
+        QString path;
+    };
+    FileStepLog();
+    ~FileStepLog();
+    FileStepLog(const FileStepLog &) = delete;
+    FileStepLog &operator=(const FileStepLog &) = delete;
+    const std::vector<Step> &steps() const { return steps_; }
+
+private:
+    std::vector<Step> steps_;
+};
+
+// Fails, in a run that repeats the recorded one, exactly the `index`-th step of `log` as on a full
+// disk. A staged file's name ends in letters drawn afresh in each run: the step is known by the
+// part before them.
+std::unique_ptr<FileFault> fileFaultAt(const std::vector<FileStepLog::Step> &log, size_t index);
 
 // Makes the database of `conn` full for the rows inserted into `table` through that connection:
 // each such insert also needs more pages than the database may grow by, so it fails as on a full

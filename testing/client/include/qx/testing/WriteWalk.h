@@ -1,10 +1,13 @@
 #pragma once
 // The walk of the operations that write: each operation is driven once cleanly while every
 // statement it runs is recorded, then again once per recorded statement with that statement failed
-// (a write as on a full disk, a read as on a database another program holds locked). Each run must
-// end in one of two ways: everything landed as in the clean run and the operator was told of
-// success, or nothing changed and the last message ends in the cause on its own line. Never
-// success over a failure, never silence.
+// (a write as on a full disk, a read as on a database another program holds locked); an operation
+// that writes files has each step of a file (a write, a sync, a rename) failed in turn as well. Each
+// run must end in one of two ways: everything landed as in the clean run and the operator was told
+// of success, or nothing changed and the last message ends in the cause on its own line. A save
+// whose files are put in place only by the next opening of the data (a rename that failed after its
+// rows committed) lands then, and its failure is said with its cause. Never success over a failure,
+// never silence.
 //
 // The operations are found, not listed: every form that offers a save to the closing question and
 // every function that opens a transaction, in the program's sources (discoverWritingOperations).
@@ -31,6 +34,11 @@ std::set<QString> discoverWritingOperations(const QString &sourceRoot);
 // operation changed.
 QStringList contentOf(qx::db::Connection &conn);
 
+// One line per file directly in `folder` whose name matches one of `names` (every file when empty),
+// hidden ones too: its name and a digest of its bytes, for a walk that judges what a file holds
+// (old or new), not only that it is there.
+QStringList bytesOfFiles(const QString &folder, const QStringList &names = {});
+
 // The operator's answer to every question is to go on ("是", else "确定"); all else as the
 // scripted dialogs do.
 class GoOn : public qx::ui::ScriptedDialogs {
@@ -52,6 +60,9 @@ struct Verdict {
     bool causeSaid = false;  // a message ends in "\n原因：<the fault's cause>"
     bool readAfterWrites = false;  // the failed statement reads, after the operation's last write
     bool dataReadAfterWrites = false;  // ... and it reads data (no transaction's begin or commit)
+    // The state the clean run ended in was reached only by what the next opening finishes (a file
+    // put in place after a rename that failed once the rows had committed).
+    bool landedAtOpening = false;
     QString escaped;               // what left the operator's step as an exception
     QStringList messages;
     QString success;      // the operation's success text, empty when it says none
@@ -63,7 +74,8 @@ struct Verdict {
 // Files (the databases, a saved copy) as an operation found them, kept once and put back before
 // each run; `close` lets go of the databases before their files are touched and `reopen` opens
 // them again. A file absent when kept is absent when put back; a path ending in "/" is a folder
-// whose files made after it was kept are taken away. Failures are the test's.
+// whose files are put back as they were and whose files made after it was kept are taken away.
+// Failures are the test's.
 class KeptFiles {
 public:
     KeptFiles(QStringList files, std::function<void()> close, std::function<void()> reopen)
@@ -79,6 +91,7 @@ private:
     QStringList files_;
     std::function<void()> close_, reopen_;
     std::vector<QStringList> folderFiles_;
+    std::vector<QStringList> folderCopies_;  // where each of folderFiles_ was kept
     QTemporaryDir dir_;
     std::vector<bool> had_;
 };
@@ -91,7 +104,41 @@ struct Operation {
     // Failures this walk finds that another change owns: a fault whose text contains the first
     // part is left to it, for the reason in the second.
     std::vector<std::pair<QString, const char *>> ownedElsewhere;
+    // The operation writes files: each step of a file of the clean run (a write, a sync, a
+    // rename) is failed in turn as on a full disk, after the statements.
+    bool fileSteps = false;
+    // Of the statements and file steps of the clean run, only those whose place in it modulo
+    // `slices` is `slice` are failed: a long walk is shared out over several tests this way.
+    size_t slice = 0, slices = 1;
 };
+
+// One row of a suite's table of walked operations, over the suite's fixture: what it needs (made
+// once, before the databases and files are kept), how the operator opens its form and fills it in
+// (not walked), his step that writes (walked), and what he reads when it landed.
+template <class Fixture>
+struct TableRow {
+    const char *id;      // the test's name
+    QStringList drives;  // the operations found in the sources this run goes through
+    std::function<void(Fixture &)> ready;
+    std::function<std::function<void()>(Fixture &)> open;
+    QString success;  // empty: the operation says nothing when it landed
+    // Failures this walk finds that another change owns (see Operation). The walk is skipped while
+    // it finds only those, and fails once one of them is not found any more (its skip is to go).
+    std::vector<std::pair<QString, const char *>> ownedElsewhere = {};
+    // A walk of many statements is cut into this many tests, each failing every so-many-th of its
+    // statements and file steps (together all of them), so that each stays within a test's time.
+    size_t slices = 1;
+};
+
+// The operations found in the sources that the rows of `table` drive, each checked (in the running
+// test) to be still found in the sources under `sourceRoot`.
+std::set<QString> drivenAndFound(const QStringList &names, const QString &sourceRoot);
+template <class Row>
+std::set<QString> drivenAndFound(const std::vector<Row> &table, const QString &sourceRoot) {
+    QStringList names;
+    for (const Row &row : table) names << row.drives;
+    return drivenAndFound(names, sourceRoot);
+}
 
 // What a suite gives the walk: how to put the databases back as the operation found them, what
 // they hold, and the connection whose statements are recorded.
@@ -101,6 +148,9 @@ struct Databases {
     const qx::db::Connection *watched = nullptr;
     // Lines that may differ between runs that end alike (a key drawn is never given back).
     std::function<QStringList(QStringList)> ignoring = [](QStringList lines) { return lines; };
+    // What the next opening of the data does (finishing the saves whose rows committed), run after
+    // each run before its end state is judged; nothing when empty.
+    std::function<void()> settle = {};
 };
 
 // The walk of one operation: its clean run, then one run per statement of it with that statement
@@ -109,6 +159,7 @@ struct Outcome {
     bool cleanLanded = false;
     QStringList cleanSaid;
     size_t statements = 0;
+    size_t fileSteps = 0;
     QStringList faults;           // the runs that ended otherwise than they must
     QStringList owned;            // ... of which another change is the owner
     std::set<QString> ownersSeen;  // the parts of ownedElsewhere met
@@ -122,15 +173,19 @@ bool judge(const char *id, const Operation &op, const Outcome &out);
 
 // Walks `op` with `files` kept and put back before each run (see KeptFiles; the state compared
 // is `content` and the files there) and judges it in the running test. Answers the statements
-// walked, 0 when the walk did not go through them.
+// (and file steps) walked, 0 when the walk did not go through them.
 size_t walkOver(const char *id, const Operation &op, const QStringList &files, const std::function<void()> &close,
                 const std::function<void()> &reopen, const std::function<QStringList()> &content,
                 const qx::db::Connection *watched,
-                const std::function<QStringList(QStringList)> &ignoring = [](QStringList lines) { return lines; });
+                const std::function<QStringList(QStringList)> &ignoring = [](QStringList lines) { return lines; },
+                const std::function<void()> &settle = {});
 
 // Writing operations the main library's suite walks: the invoice suite's check of the operations
 // found in the sources counts them as walked, and the main suite's table names exactly these.
 const QStringList &walkedInTheMainSuite();
+// The same for the business library's suite (the grid returns, the workbook returns, the print
+// preview's margins).
+const QStringList &walkedInTheBusinessSuite();
 
 // Writing operations the real-estate library's suite walks, counted the same way; its table (and
 // its bookings' walk) names exactly these.
