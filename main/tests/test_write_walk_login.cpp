@@ -117,28 +117,34 @@ TEST_F(LoginWriteWalk, TheLoginOfAnInvoiceOperator) {
                    [this] { closeAll(); }, [] {}, [this] { return content(); }, nullptr);
 }
 
-// A login whose taxpayer or operator cannot be read after the check goes on to the main window, as
-// the login always does, and says which context it could not read, with the cause.
+// A login whose taxpayer cannot be read stays at the login window: nothing is opened on a context
+// that was not read. One whose operator rights or invoice data cannot be read goes on to the main
+// window, as the login always does, and says which it could not read. Each is said with its cause.
 TEST_F(LoginWriteWalk, AContextTheLoginCannotReadIsSaid) {
     invoiceCon.reset();
-    const qx::testing::StatementFailure cases[] = {
-        {"select RTP_ID,RTP_NAME,RTP_IDENTIFYID,IF_PURERATE", qx::testing::DatabaseFault::Locked,
-         "纳税人信息读取失败！\n原因：文件被其他程序占用"},
-        {"from U_RIGHT a, U_MENU b", qx::testing::DatabaseFault::Locked, "操作员权限读取失败！\n原因：文件被其他程序占用"},
-        {"from ZN_TRADETYPE", qx::testing::DatabaseFault::Locked, "发票信息读取失败！\n原因：文件被其他程序占用"},
+    const struct {
+        qx::testing::StatementFailure failure;
+        bool loggedIn;
+    } cases[] = {
+        {{"select RTP_ID,RTP_NAME,RTP_IDENTIFYID,IF_PURERATE", qx::testing::DatabaseFault::Locked,
+          "纳税人信息读取失败！\n原因：文件被其他程序占用"},
+         false},
+        {{"from U_RIGHT a, U_MENU b", qx::testing::DatabaseFault::Locked, "操作员权限读取失败！\n原因：文件被其他程序占用"},
+         true},
+        {{"from ZN_TRADETYPE", qx::testing::DatabaseFault::Locked, "发票信息读取失败！\n原因：文件被其他程序占用"}, true},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.statement);
+        SCOPED_TRACE(c.failure.statement);
         freshWindowWithTaxpayer();
         typeCredentials(QStringLiteral("001"), QStringLiteral("secret"));
         dialogs.clear();
         {
-            const qx::testing::DatabaseFault fault(c.kind, QString::fromLatin1(c.statement), 0);
+            const qx::testing::DatabaseFault fault(c.failure.kind, QString::fromLatin1(c.failure.statement), 0);
             login->RzBitBtn1Click();
             EXPECT_EQ(fault.hits(), 1);
         }
-        EXPECT_EQ(dialogs.messages(), QStringList{c.shown()});
-        EXPECT_TRUE(login->loggedIn());
+        EXPECT_EQ(dialogs.messages(), QStringList{c.failure.shown()});
+        EXPECT_EQ(login->loggedIn(), c.loggedIn);
     }
 }
 
