@@ -176,6 +176,10 @@ TEST_F(MakeOutTest, ASheetWhoseChoicesCannotBeReadDoesNotOpen) {
          open},
         {QStringLiteral("template positions"), DatabaseFault::Locked, QStringLiteral("select ZPT_CELLPOSINFO"), failed,
          nullptr, open},
+        {QStringLiteral("dictionary ranges"), DatabaseFault::Locked,
+         QStringLiteral("from ZN_DICT_CELL t where t.CELL_NAME = :NAME order by"), failed, nullptr, open},
+        {QStringLiteral("dictionary values"), DatabaseFault::Locked,
+         QStringLiteral("from ZN_DICT_ENTITY t where t.DICTTYPEID = :TYPE order by"), failed, nullptr, open},
     };
     for (const auto &r : rows) qx::testing::expectStopsWithCause(r);
 }
