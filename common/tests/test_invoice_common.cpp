@@ -270,6 +270,15 @@ TEST_F(InvoiceServices, DictionariesTemplatesAndClasses) {
     EXPECT_TRUE(TInvoiceCommonClass::SetHLByMCT_Id(QStringLiteral("840"), 6.25, inv()));
     EXPECT_DOUBLE_EQ(TInvoiceCommonClass::GetHLByMCT_Id(QStringLiteral("840"), inv()), 6.25);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZN_MCTHISTORY")).toInt(), 1);
+    // A rate the database does not take is said with its cause; the remembered one stays.
+    dialogs.clear();
+    {
+        const qx::testing::DatabaseFault full(qx::testing::DatabaseFault::DiskFull, QStringLiteral("update ZN_MCTHISTORY"));
+        EXPECT_FALSE(TInvoiceCommonClass::SetHLByMCT_Id(QStringLiteral("840"), 7.1, inv()));
+        EXPECT_EQ(full.hits(), 1);
+    }
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("汇率保存失败！\n原因：磁盘空间不足")});
+    EXPECT_DOUBLE_EQ(TInvoiceCommonClass::GetHLByMCT_Id(QStringLiteral("840"), inv()), 6.25);
 }
 
 TEST_F(InvoiceServices, HousesAndTheirInvoices) {

@@ -184,25 +184,25 @@ void TInvoiceCommonClass::GetCurrentUnlockDate(QString &date) {
     if (q.rowCount() == 1) date = q.text(QStringLiteral("CUL_CURRENTUNLOCKDATE"));
 }
 
-int TInvoiceCommonClass::updateUnlockDate() {
-    try {
-        return updateUnlockDate(invoiceConnection());
-    } catch (const db::Error &) {
-        return 0;
-    }
-}
+int TInvoiceCommonClass::updateUnlockDate() { return updateUnlockDate(invoiceConnection()); }
 
 int TInvoiceCommonClass::updateUnlockDate(db::Connection &conn) {
-    try {
-        db::Query read(conn, QStringLiteral("select CUL_CURRENTUNLOCKDATE from CN_LOCKINVOICE order by rowid"));
-        read.open();
-        if (read.eof()) return 0;
-        db::Query q(conn, QStringLiteral("update CN_LOCKINVOICE set CNLI_UNLOCKSTATUS='1' "
-                                         "where ifnull(CUL_CURRENTUNLOCKDATE, '')=:CUL_CURRENTUNLOCKDATE"));
-        q.bind(QStringLiteral("CUL_CURRENTUNLOCKDATE"), read.text(QStringLiteral("CUL_CURRENTUNLOCKDATE"))).exec();
-    } catch (const db::Error &) {
-    }
+    db::Query read(conn, QStringLiteral("select CUL_CURRENTUNLOCKDATE from CN_LOCKINVOICE order by rowid"));
+    read.open();
+    if (read.eof()) return 0;
+    db::Query q(conn, QStringLiteral("update CN_LOCKINVOICE set CNLI_UNLOCKSTATUS='1' "
+                                     "where ifnull(CUL_CURRENTUNLOCKDATE, '')=:CUL_CURRENTUNLOCKDATE"));
+    q.bind(QStringLiteral("CUL_CURRENTUNLOCKDATE"), read.text(QStringLiteral("CUL_CURRENTUNLOCKDATE"))).exec();
     return 0;
+}
+
+QString TInvoiceCommonClass::lockAfterDeadline(db::Connection &conn, const QString &refusal) {
+    try {
+        updateUnlockDate(conn);
+        return refusal;
+    } catch (const db::Error &e) {
+        return db::withCause(refusal + QStringLiteral("\n客户端锁定状态未能保存！"), e);
+    }
 }
 
 int TInvoiceCommonClass::IfNotCurLockDate(const QString &invoiceCode, const QString &number,

@@ -105,7 +105,9 @@ bool TInvoiceCommonClass::SetHLByMCT_Id(const QString &id, double rate, db::Conn
     try {
         storeExchangeRate(id, rate, conn);
         return true;
-    } catch (const db::Error &) {
+    } catch (const db::Error &e) {
+        // The invoice goes on with the rate typed; the remembered rate stays the older one.
+        ui::dialogs().warn(db::withCause(QStringLiteral("汇率保存失败！"), e));
         return false;
     }
 }

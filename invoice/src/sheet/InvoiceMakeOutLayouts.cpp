@@ -289,12 +289,10 @@ void Tfm_InvoiceMakeOutParent::pSetValueLayout(Layout layout) {
     DimCodeText = TInvoiceCommonClass::Encode2DCode(code, number, date, amount, payerId, payeeId, payerName, payeeName);
     TInvoiceCommonClass::create2DCode(DimCodeText, *Cell_BB);
     if (g.foreign) {
-        // The rate becomes the currency's remembered rate at once; a failure is not reported.
-        try {
-            TInvoiceCommonClass::SetHLByMCT_Id(Cell_BB->GetCellString(14, 18, kLayoutSheet),
-                                               Cell_BB->GetCellDouble(4, 18, kLayoutSheet), InvoiceTrans->Connection());
-        } catch (const std::exception &) {
-        }
+        // The rate becomes the currency's remembered rate at once; a failure is said and the
+        // invoice goes on with the rate typed.
+        TInvoiceCommonClass::SetHLByMCT_Id(Cell_BB->GetCellString(14, 18, kLayoutSheet),
+                                           Cell_BB->GetCellDouble(4, 18, kLayoutSheet), InvoiceTrans->Connection());
     }
 }
 

@@ -413,8 +413,8 @@ bool TInvoiceCell::CellInputCheck_IfHavedLocked(QStringList &messages) {
 bool TInvoiceCell::CellInputCheck_IfSysDateLessLockDate(QStringList &messages) {
     // A context without a deadline counts as past it.
     if (Trans->INVOICE_LIMMIT.isValid() && TInvoiceCommonClass::now() <= Trans->INVOICE_LIMMIT) return true;
-    TInvoiceCommonClass::updateUnlockDate(connection());
-    messages << QStringLiteral("当前系统时间大于最大最大上传时限 ,客户端已经锁定，不允许存根联补录！");
+    messages << TInvoiceCommonClass::lockAfterDeadline(
+        connection(), QStringLiteral("当前系统时间大于最大最大上传时限 ,客户端已经锁定，不允许存根联补录！"));
     return false;
 }
 

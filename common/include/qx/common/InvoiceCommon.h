@@ -73,9 +73,14 @@ public:
     // Raises db::Error when it cannot be read.
     static void GetCurrentUnlockDate(QString &date);
     static void GetInvoiceLockedDate() {}
-    // Locks the client (CNLI_UNLOCKSTATUS '1' on the current lock row); errors are swallowed; 0.
+    // Locks the client (CNLI_UNLOCKSTATUS '1' on the current lock row); 0. Raises db::Error when
+    // the lock cannot be read or written.
     static int updateUnlockDate();
     static int updateUnlockDate(db::Connection &conn);
+    // Locks the client past its upload deadline and answers what the operator reads: `refusal`,
+    // followed by the lock's failure and its cause when it could not be recorded (the deadline
+    // refuses all the same, and the next check tries the lock again).
+    static QString lockAfterDeadline(db::Connection &conn, const QString &refusal);
     // Count of invoices of that code and number stamped with another unlock date. Raises db::Error
     // when they cannot be counted.
     static int IfNotCurLockDate(const QString &invoiceCode, const QString &number, const QString &lockDate);
@@ -168,7 +173,8 @@ public:
     static QString GetMCT_NAME(const QString &id, db::Connection &conn);
     static bool IsMCT_VALID(const QString &id, db::Connection &conn);
     static double GetHLByMCT_Id(const QString &id, db::Connection &conn);
-    // Remembers the rate for the currency; answers false when it could not.
+    // Remembers the rate for the currency; when it could not, says so with the cause and answers
+    // false.
     static bool SetHLByMCT_Id(const QString &id, double rate, db::Connection &conn);
     // The same for a caller that writes it with its own rows: a failed write raises db::Error.
     static void storeExchangeRate(const QString &id, double rate, db::Connection &conn);
