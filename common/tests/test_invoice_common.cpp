@@ -6,6 +6,7 @@
 #include "qx/testing/Faults.h"
 
 #include <QDir>
+#include <functional>
 #include <QFileInfo>
 #include <QTreeWidget>
 #include <QLabel>
@@ -269,6 +270,15 @@ TEST_F(InvoiceServices, DictionariesTemplatesAndClasses) {
     EXPECT_TRUE(TInvoiceCommonClass::SetHLByMCT_Id(QStringLiteral("840"), 6.25, inv()));
     EXPECT_DOUBLE_EQ(TInvoiceCommonClass::GetHLByMCT_Id(QStringLiteral("840"), inv()), 6.25);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZN_MCTHISTORY")).toInt(), 1);
+    // A rate the database does not take is said with its cause; the remembered one stays.
+    dialogs.clear();
+    {
+        const qx::testing::DatabaseFault full(qx::testing::DatabaseFault::DiskFull, QStringLiteral("update ZN_MCTHISTORY"));
+        EXPECT_FALSE(TInvoiceCommonClass::SetHLByMCT_Id(QStringLiteral("840"), 7.1, inv()));
+        EXPECT_EQ(full.hits(), 1);
+    }
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("汇率保存失败！\n原因：磁盘空间不足")});
+    EXPECT_DOUBLE_EQ(TInvoiceCommonClass::GetHLByMCT_Id(QStringLiteral("840"), inv()), 6.25);
 }
 
 TEST_F(InvoiceServices, HousesAndTheirInvoices) {
@@ -432,4 +442,66 @@ TEST(InvoiceCheckDialog, CaptionFollowsTheFindings) {
     EXPECT_EQ(found.RzTVCheck->topLevelItem(0)->text(0), QStringLiteral("发票信息-存根联补录"));
     EXPECT_EQ(found.RzTVCheck->topLevelItem(0)->childCount(), 2);
     EXPECT_EQ(found.windowTitle(), QStringLiteral("校验结果"));
+}
+
+// A look-up whose read fails raises: none answers its "none" (empty text, 0, false, no record)
+// for a database another program holds.
+TEST_F(InvoiceServices, ALookUpThatCannotReadRaisesRatherThanAnswering) {
+    using C = TInvoiceCommonClass;
+    const QString kind = QStringLiteral("P1111"), code = QStringLiteral("244000000001");
+    struct Case {
+        const char *what;
+        const char *statement;
+        std::function<void()> lookUp;
+    };
+    const Case cases[] = {
+        {"dictionary name", "from SYS_DICT_ENTRY where DICTTYPEID=:TYPE and DICTID=:ID",
+         [] { C::GetDictByTypeAndId(QStringLiteral("dict_payertype"), QStringLiteral("1")); }},
+        {"dictionary code", "from SYS_DICT_ENTRY where DICTTYPEID=:TYPE and DICTNAME=:NAME",
+         [] { C::GetDictByTypeAndName(QStringLiteral("dict_pricetype"), QStringLiteral("x")); }},
+        {"dictionary list", "from SYS_DICT_ENTRY where DICTTYPEID=:TYPE order by",
+         [] { C::GetAllDictNameStrByType(QStringLiteral("dict_pricetype")); }},
+        {"currency code", "from ZN_CURRENCYTYPE where MCT_NAME=:NAME", [&] { C::GetMCT_ID(QStringLiteral("美元"), inv()); }},
+        {"currency known", "count(*) from ZN_CURRENCYTYPE", [&] { C::IsMCT_VALID(QStringLiteral("840"), inv()); }},
+        {"currency list", "from ZN_CURRENCYTYPE where MCT_NAME<>:YUAN", [&] { C::GetAllMCT_NAME(inv()); }},
+        {"exchange rate", "from ZN_MCTHISTORY", [&] { C::GetHLByMCT_Id(QStringLiteral("840"), inv()); }},
+        {"payment type name", "from ZN_PAYTYPE where PAYTYPEID=:ID", [] { C::GetPayTypeName(QStringLiteral("1")); }},
+        {"payment type list", "from ZN_PAYTYPE order by", [] { C::GetAllPayTypeStr(); }},
+        {"trade class name", "from ZN_TRADETYPE where TT_CODE=:CODE", [&] { C::GetZhCUL_TID(QStringLiteral("10"), inv()); }},
+        {"item classes of a trade", "and w.MODEL_TYPE=:MODEL and w.TT_CODE in",
+         [&] { C::GetAllXMFL(kind, QStringLiteral("0"), QStringLiteral("拍卖"), inv()); }},
+        {"template kind", "select ZPT_IFHD from ZN_PRINTTEMPLATE", [] { C::GetIsHD(QStringLiteral("021")); }},
+        {"template positions", "select ZPT_CELLPOSINFO from ZN_PRINTTEMPLATE",
+         [] { C::GetCellPosInfoByName(QStringLiteral("021"), QStringLiteral("TTName_C")); }},
+        {"default trade class", "w.IFdefault='1'", [&] { C::GetDefaultTTName(QStringLiteral("001"), kind); }},
+        {"invoice kind name", "from CN_HISTORYINVOICENAME where DH_INVOICENO=:NO", [&] { C::GetZhInvoiceName(kind, inv()); }},
+        {"invoice kind name kept", "count(*) from CN_HISTORYINVOICENAME",
+         [&] { C::isHistoryInvNameExists(kind, QStringLiteral("x"), inv()); }},
+        {"reversed before", "CUL_SOURINVOICECODE=:CODE", [&] { C::IsInvoiceChageOff(code, QStringLiteral("1"), inv()); }},
+        {"range received", "from CN_SELLLIST where CNSL_OPERATESTYLE='0'",
+         [&] { C::Is_InvCode_PartIN_DB(kind, code, QStringLiteral("1"), QStringLiteral("9"), inv()); }},
+        {"time of the last issue", "select CST_DATE from CN_SYSPARAM",
+         [&] { C::fGetLastEditTime(inv(), QStringLiteral("CUL_FILECODE")); }},
+        {"invoices of a house", "from R_REALREG_HOUSESSUB where CUL_INVOICETYPE='0' and RRIRH_HOUSEID",
+         [] { C::GetInvoiceHistory(QStringLiteral("H1")); }},
+        {"house", "from R_REALREG_HOUSES where RRIRH_HOUSEID=:KEY", [] { C::GetHouseInfo(QStringLiteral("H1")); }},
+        {"operator code", "from U_USER where U_USERNAME=:NAME", [&] { C::GetUserID(QStringLiteral("管理员"), inv()); }},
+        {"taxpayer known", "from R_TAXPAYER", [] { C::IsHasTaxPayer(taxpayer(), DM_DB->AC_CON()); }},
+        {"approval", "from CN_CONFIRMLIST", [&] { C::GetConfirmRec(inv()); }},
+        {"lock of the client", "from CN_LOCKINVOICE", [&] {
+             std::unique_ptr<R_LOCKINVOICE> rec;
+             C::GetClientLOCKINVOICE(inv(), rec);
+         }},
+        {"print offsets", "select ZPT_LEFT, ZPT_TOP", [&] {
+             int left = 0, top = 0;
+             C::GetPrintProp(left, top, QStringLiteral("001"), inv());
+         }},
+        {"operators", "from U_USER where U_USERTYPE", [&] { C::GetAllUser(inv()); }},
+        {"template kinds of an invoice kind", "select distinct MODEL_TYPE", [&] { C::GetModeType(kind, inv()); }},
+    };
+    for (const Case &c : cases) {
+        qx::testing::DatabaseFault fault(qx::testing::DatabaseFault::Locked, QString::fromUtf8(c.statement));
+        EXPECT_THROW(c.lookUp(), qx::db::Error) << c.what;
+        EXPECT_GT(fault.hits(), 0) << c.what;
+    }
 }

@@ -3,6 +3,7 @@
 
 #include "qx/common/InvoiceAccount.h"
 #include "qx/common/InvoiceTrans.h"
+#include "qx/testing/FailedReads.h"
 
 #include <QLabel>
 
@@ -262,6 +263,48 @@ TEST_F(InvoiceContext, IssuePrevCheckMovesTheListOnAndLocksPastTheDeadline) {
     setNow(QDateTime(QDate(2012, 6, 1), QTime(0, 0)));
     EXPECT_FALSE(invoiceIssuePrevCheck(t, message));
     EXPECT_EQ(lockStatus(), QStringLiteral("1"));
+}
+
+// Past the deadline the checks refuse; a lock the database does not take is said with its cause
+// after the refusal, never dropped, and the next check takes it.
+TEST_F(InvoiceContext, ALockPastTheDeadlineThatCannotBeRecordedIsSaid) {
+    using qx::testing::DatabaseFault;
+    const struct {
+        const char *name;
+        std::function<bool(TInvoiceTrans &, QString &)> check;
+        QString refusal;
+    } checks[] = {
+        {"issue", [](TInvoiceTrans &t, QString &m) { return invoiceIssuePrevCheck(t, m); },
+         QStringLiteral("当前日期大于客户端上传时限，不能开票")},
+        {"void", [](TInvoiceTrans &t, QString &m) { return t.prevCheck(QStringLiteral("作废"), m); },
+         QStringLiteral("当前日期大于客户端上传时限，不能作废！")},
+    };
+    const struct {
+        DatabaseFault::Kind kind;
+        const char *statement;
+    } faults[] = {{DatabaseFault::DiskFull, "update CN_LOCKINVOICE set CNLI_UNLOCKSTATUS"},
+                  {DatabaseFault::Locked, "select CUL_CURRENTUNLOCKDATE from CN_LOCKINVOICE order by"}};
+    seed();
+    for (const auto &c : checks)
+        for (const auto &f : faults) {
+            SCOPED_TRACE(std::string(c.name) + " / " + f.statement);
+            lockRow(QStringLiteral("2"));
+            TInvoiceTrans t(inv());
+            t.LoadFromDB();
+            setNow(QDateTime(QDate(2012, 6, 1), QTime(0, 0)));
+            QString message;
+            {
+                const DatabaseFault fault(f.kind, QString::fromLatin1(f.statement));
+                EXPECT_FALSE(c.check(t, message));
+                EXPECT_EQ(fault.hits(), 1);
+            }
+            EXPECT_EQ(message, c.refusal + QStringLiteral("\n客户端锁定状态未能保存！\n原因：") +
+                                   qx::testing::causeText(f.kind));
+            EXPECT_EQ(lockStatus(), QStringLiteral("2"));
+            EXPECT_FALSE(c.check(t, message));
+            EXPECT_EQ(message, c.refusal);
+            EXPECT_EQ(lockStatus(), QStringLiteral("1"));
+        }
 }
 
 TEST_F(InvoiceContext, OperatorRights) {

@@ -128,6 +128,28 @@ TEST_F(PackageImport, TheLockRowIsReplacedOnlyByTheNextBatchOfALockedClient) {
     EXPECT_EQ(stock(), QStringList({QStringLiteral("P1001|133010920001|00000001|00000200|200")}));
 }
 
+// The client's lock and approval that cannot be read are no new client and no client without an
+// approval: the package is refused with the cause and nothing of it is kept.
+TEST_F(PackageImport, ALockOrApprovalThatCannotBeReadRefusesThePackage) {
+    importFirst();
+    TInvoiceCommonClass::updateUnlockDate(inv());
+    setNow(kBatch2.addDays(1));
+    const QStringList before = dumpDatabase(inv());
+    for (const char *statement : {"select * from CN_LOCKINVOICE order by rowid", "select * from CN_CONFIRMLIST"}) {
+        SCOPED_TRACE(statement);
+        Outcome outcome;
+        {
+            qx::testing::DatabaseFault fault(qx::testing::DatabaseFault::Locked, QString::fromLatin1(statement));
+            outcome = import(make(nextPackage()));
+            EXPECT_GT(fault.hits(), 0);
+        }
+        EXPECT_EQ(outcome, Outcome::Refused);
+        EXPECT_TRUE(errors().contains(QStringLiteral("8|spt数据库异常错误！\n原因：文件被其他程序占用")))
+            << errors().join(QStringLiteral("; ")).toStdString();
+        EXPECT_EQ(dumpDatabase(inv()), before);
+    }
+}
+
 TEST_F(PackageImport, ARangeReceivedAgainIsRefused) {
     importFirst();
     TInvoiceCommonClass::updateUnlockDate(inv());

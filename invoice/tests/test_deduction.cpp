@@ -283,6 +283,30 @@ TEST_F(DeductionTest, AListThatCannotBeReadIsSaidNotShownEmpty) {
     }
 }
 
+// The entry's trade classes and their items that cannot be read are offered as none (never a
+// part of them), and the operator reads why once.
+TEST_F(DeductionTest, ChoicesOfTheEntryThatCannotBeReadAreOfferedAsNone) {
+    const auto opened = [&](bool tradesRead) {
+        return [&, tradesRead] {
+            dialogs.clear();
+            Tfm_FPDK_EDIT edit(nullptr, trans.get(), &user);
+            edit.PsetFormInit();
+            EXPECT_EQ(edit.edt_HYFL->count() > 0, tradesRead);
+            EXPECT_TRUE(edit.ItemNames.isEmpty());
+            return dialogs.messages();
+        };
+    };
+    using qx::testing::DatabaseFault;
+    const qx::testing::FailedRead rows[] = {
+        {QStringLiteral("trade class name"), DatabaseFault::Locked, QStringLiteral("from ZN_TRADETYPE where TT_CODE"),
+         QStringLiteral("读取行业分类失败！"), nullptr, opened(false)},
+        {QStringLiteral("items of the trade class"), DatabaseFault::Locked,
+         QStringLiteral("FROM ZN_ITEMTYPE a, ZN_DEDUCTIONLIMITEDINFO b"), QStringLiteral("读取品目失败！"), nullptr,
+         opened(true)},
+    };
+    for (const auto &r : rows) qx::testing::expectStopsWithCause(r);
+}
+
 // A save the database refuses rolls back and keeps the form open with what was typed; the
 // operator reads the form's words and the cause, never the statement or the database's text.
 TEST_F(DeductionTest, ARefusedSaveNamesItsCauseAndKeepsTheForm) {

@@ -5,6 +5,7 @@
 #include "qx/Gbk.h"
 #include "qx/invoice/ExtData.h"
 #include "qx/testing/ChildRun.h"
+#include "qx/testing/FailedReads.h"
 #include "qx/testing/Faults.h"
 
 #include <QComboBox>
@@ -1171,6 +1172,11 @@ TEST_F(ExtDataTest, ARefusedDeleteOrEditNamesItsCause) {
          "保存失败，保存信息时数据库异常,请检查数据！\n原因：磁盘空间不足"},
         {true, "insert into CN_INVOICEINFOMODEINFO(", DatabaseFault::ReadOnlyMedium,
          "保存失败，保存信息时数据库异常,请检查数据！\n原因：介质只读，不能写入"},
+        // The codes of the currency and the payment type chosen by name, read before the save.
+        {true, "from ZN_CURRENCYTYPE where MCT_NAME=:NAME", DatabaseFault::Locked,
+         "保存失败，保存信息时数据库异常,请检查数据！\n原因：文件被其他程序占用"},
+        {true, "from ZN_PAYTYPE where PAYTYPENAME=:NAME", DatabaseFault::Locked,
+         "保存失败，保存信息时数据库异常,请检查数据！\n原因：文件被其他程序占用"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.message);
@@ -1201,6 +1207,42 @@ TEST_F(ExtDataTest, ARefusedDeleteOrEditNamesItsCause) {
         EXPECT_EQ(keys(), before);
         EXPECT_EQ(count(QStringLiteral("CN_INVOICEINFOMODEINFO_ITEM")), 2);
         EXPECT_FALSE(inv().inTransaction());
+    }
+}
+
+// A record, or a name of its codes, that cannot be read is never shown in part: the list shows
+// none, and the edit window does not open (its save would replace the record with the part).
+TEST_F(ExtDataTest, ARecordThatCannotBeReadIsNotShownInPart) {
+    ASSERT_TRUE(import(file(QStringLiteral("T0000001_KPSJ.xml"), {{mainRow(), kItems}})));
+    auto *list = new Tfm_CSH_KPSJ_MGR(nullptr, trans.get(), &user);
+    std::unique_ptr<Tfm_CSH_KPSJ_MGR> own(list);
+    list->FormCreate();
+    ASSERT_EQ(list->tgBB->rowCount(), 1);
+    const auto stored = [&] { return keys() << QString::number(count(QStringLiteral("CN_INVOICEINFOMODEINFO_ITEM"))); };
+    const auto query = [&] {
+        dialogs.clear();
+        list->btn_QryClick();
+        EXPECT_EQ(list->tgBB->rowCount(), 0);
+        return dialogs.messages();
+    };
+    const auto edit = [&] {
+        dialogs.clear();
+        ModalScript script;
+        list->btn_editClick();
+        EXPECT_EQ(script.seen(), 0);
+        return dialogs.messages();
+    };
+    using qx::testing::DatabaseFault;
+    const qx::testing::FailedRead rows[] = {
+        {QStringLiteral("payment type name in the list"), DatabaseFault::Locked,
+         QStringLiteral("from ZN_PAYTYPE where PAYTYPEID=:ID"), QStringLiteral("查询失败！"), stored, query},
+        {QStringLiteral("record to edit"), DatabaseFault::Locked, QStringLiteral("from CN_INVOICEINFOMODEINFO_ITEM"),
+         QStringLiteral("读取外部资料失败！"), stored, edit},
+    };
+    for (const auto &r : rows) {
+        list->btn_QryClick();
+        list->setTick(0, true);
+        qx::testing::expectStopsWithCause(r);
     }
 }
 

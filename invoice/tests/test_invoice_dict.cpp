@@ -4,6 +4,7 @@
 
 #include "qx/cell/Workbook.h"
 #include "qx/invoice/CellDict.h"
+#include "qx/testing/Faults.h"
 
 using namespace qx;
 using namespace qx::invoice;
@@ -92,9 +93,26 @@ TEST_F(DictTest, RangesBoundOtherwiseOrMissingGiveNothing) {
     EXPECT_TRUE(text(11, 9).isEmpty());
     initCellDefaultValueByPos(sheet(), payerId, QStringLiteral("甲公司"), DictChildList, conn);
     EXPECT_EQ(text(11, 9), QStringLiteral("370200100000111"));
+}
 
-    // Database failures are swallowed.
-    exec(QStringLiteral("drop table ZN_DICT_TYPE"));
-    EXPECT_NO_THROW(choose(4, 9, QStringLiteral("甲公司")));
-    EXPECT_TRUE(dialogs.messages().isEmpty());
+// A dictionary that cannot be read when a parent is chosen is said with its cause, and the child
+// cell keeps the value it held: nothing is cleared on a list that was not read.
+TEST_F(DictTest, AChildListThatCannotBeReadIsSaidAndTheCellKeepsItsValue) {
+    openForm(QStringLiteral("001"));
+    choose(4, 9, QStringLiteral("甲公司"));
+    ASSERT_EQ(text(11, 9), QStringLiteral("370200100000111"));
+    const char *statements[] = {"from ZN_DICT_DETIAL t where t.DICTDETAILTYPEID", "from ZN_DICT_TYPE t where"};
+    for (const char *statement : statements) {
+        SCOPED_TRACE(statement);
+        dialogs.clear();
+        {
+            const qx::testing::DatabaseFault locked(qx::testing::DatabaseFault::Locked, QString::fromLatin1(statement));
+            // The choice as the sheet reports it, through the form's own handling of its events.
+            put(4, 9, QStringLiteral("乙公司"));
+            emit sheet().OnDropCellSelected(4, 9);
+            EXPECT_GT(locked.hits(), 0);
+        }
+        EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("数据库异常错误！\n原因：文件被其他程序占用")});
+        EXPECT_EQ(text(11, 9), QStringLiteral("370200100000111"));
+    }
 }

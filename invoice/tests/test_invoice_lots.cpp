@@ -75,6 +75,21 @@ TEST_F(LotsTest, ScreenListsReceivedLotsButUsedUpOnes) {
     EXPECT_EQ(mgr->cellText(1, Tfm_InvoiceMgr::colSelect), "0");
 }
 
+// A kind name of a lot that cannot be read shows no list rather than lots without their names.
+TEST_F(LotsTest, ALotsKindNameThatCannotBeReadShowsNoList) {
+    std::unique_ptr<Tfm_InvoiceMgr> mgr(openScreen());
+    ASSERT_EQ(mgr->rowCount(), 3);
+    const qx::testing::FailedRead unread{
+        QStringLiteral("kind name"), qx::testing::DatabaseFault::Locked,
+        QStringLiteral("from CN_HISTORYINVOICENAME where DH_INVOICENO"), QStringLiteral("号段信息读取失败！"), nullptr, [&] {
+            dialogs.clear();
+            mgr->RefreshList();
+            EXPECT_EQ(mgr->rowCount(), 0);
+            return dialogs.messages();
+        }};
+    qx::testing::expectStopsWithCause(unread);
+}
+
 TEST_F(LotsTest, ButtonsRefuseWhatTheStateDoesNotAllow) {
     std::unique_ptr<Tfm_InvoiceMgr> mgr(openScreen());
     mgr->btn_StartClick();

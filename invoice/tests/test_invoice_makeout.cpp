@@ -152,6 +152,38 @@ TEST_F(MakeOutTest, RefusalsBeforeTheFormOpens) {
     qx::testing::expectStopsWithCause(unread);
 }
 
+// The sheet's choices and defaults (the template's kind and positions, the trade classes, the
+// payment types, the default class) that cannot be read open no form: the operator reads why.
+TEST_F(MakeOutTest, ASheetWhoseChoicesCannotBeReadDoesNotOpen) {
+    exec(QStringLiteral("update ZN_PRINTTEMPLATE set ZPT_CELLPOSINFO='TTName_C=7;TTName_R=6;ITName_C=2;ITName_R=11' "
+                        "where ZPT_ID='001'"));
+    const auto open = [&] {
+        dialogs.clear();
+        ModalScript script;
+        EXPECT_EQ(openFromNav(script), nullptr);
+        return dialogs.messages();
+    };
+    using qx::testing::DatabaseFault;
+    const QString failed = QStringLiteral("数据库异常错误！");
+    const qx::testing::FailedRead rows[] = {
+        {QStringLiteral("template kind"), DatabaseFault::Locked, QStringLiteral("select ZPT_IFHD from ZN_PRINTTEMPLATE"),
+         failed, nullptr, open},
+        {QStringLiteral("trade classes"), DatabaseFault::Locked, QStringLiteral("w.MODEL_TYPE=:MODEL order by w.rowid"),
+         failed, nullptr, open},
+        {QStringLiteral("payment types"), DatabaseFault::Locked, QStringLiteral("from ZN_PAYTYPE order by"), failed,
+         nullptr, open},
+        {QStringLiteral("default trade class"), DatabaseFault::Locked, QStringLiteral("w.IFdefault='1'"), failed, nullptr,
+         open},
+        {QStringLiteral("template positions"), DatabaseFault::Locked, QStringLiteral("select ZPT_CELLPOSINFO"), failed,
+         nullptr, open},
+        {QStringLiteral("dictionary ranges"), DatabaseFault::Locked,
+         QStringLiteral("from ZN_DICT_CELL t where t.CELL_NAME = :NAME order by"), failed, nullptr, open},
+        {QStringLiteral("dictionary values"), DatabaseFault::Locked,
+         QStringLiteral("from ZN_DICT_ENTITY t where t.DICTTYPEID = :TYPE order by"), failed, nullptr, open},
+    };
+    for (const auto &r : rows) qx::testing::expectStopsWithCause(r);
+}
+
 // The template's file name is read when its file is looked for and again when the form opens it:
 // either read failing stops the opening with its cause; no form opens on an empty name.
 TEST_F(MakeOutTest, ATemplateNameThatCannotBeReadOpensNoForm) {

@@ -7,6 +7,7 @@
 #include "qx/cell/SheetOps.h"
 #include "qx/cellview/TCell.h"
 #include "qx/invoice/InvoiceQuery.h"
+#include "qx/testing/FailedReads.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -253,6 +254,75 @@ TEST_F(QueryTest, MoreThanTenThousandDetailRowsAreRefused) {
     exec(QStringLiteral("delete from CN_UPINVOICEINFO_ITEM where CULS_ITEMINDEX = 10000"));
     form->RzB_QueryClick();
     EXPECT_EQ(form->Cell_BB->GetCellString(6, 8, 0), QStringLiteral("00000001"));
+}
+
+// A report whose rows, the names of their codes or an operator named in the criteria cannot be
+// read shows nothing of it (never a report cut short or with blank names), and says why.
+TEST_F(QueryTest, AReportThatCannotBeReadWholeShowsNothing) {
+    seedInvoices(3);
+    auto form = issuedForm();
+    cellview::TCell &c = *form->Cell_BB;
+    const auto query = [&] {
+        dialogs.clear();
+        form->RzB_QueryClick();
+        EXPECT_TRUE(at(c, 6, 8).isEmpty()) << at(c, 6, 8).toStdString();
+        EXPECT_TRUE(form->RzB_Query->isEnabled());
+        return dialogs.messages();
+    };
+    form->RzB_QueryClick();
+    ASSERT_EQ(at(c, 6, 8), QStringLiteral("00000001"));
+    using qx::testing::DatabaseFault;
+    const QString failed = QStringLiteral("数据库异常错误！");
+    const qx::testing::FailedRead rows[] = {
+        {QStringLiteral("payment type name"), DatabaseFault::Locked, QStringLiteral("from ZN_PAYTYPE where PAYTYPEID"),
+         failed, nullptr, query},
+        {QStringLiteral("item class name"), DatabaseFault::Locked, QStringLiteral("from ZN_ITEMTYPE where IT_CODE"), failed,
+         nullptr, query},
+        {QStringLiteral("collected items"), DatabaseFault::Locked, QStringLiteral("CULS_REPITEM from CN_UPINVOICEINFO_REPITEM"),
+         failed, nullptr, query},
+    };
+    for (const auto &r : rows) qx::testing::expectStopsWithCause(r);
+    // The issuer chosen as a criterion whose code cannot be read runs no query.
+    form->cbb_KPR->addItem(QStringLiteral("张会计"));
+    form->cbb_KPR->setCurrentText(QStringLiteral("张会计"));
+    qx::testing::expectStopsWithCause({QStringLiteral("issuer's code"), DatabaseFault::Locked,
+                                       QStringLiteral("from U_USER where U_USERNAME"), failed, nullptr, query});
+
+    // The choices of a query form that cannot be read are offered as none, and said once.
+    const auto opened = [&](bool operatorsRead) {
+        return [&, operatorsRead] {
+            dialogs.clear();
+            auto f = issuedForm();
+            // The one unread list holds no choice (the issuer's blank entry aside).
+            EXPECT_EQ(f->cbb_KPR->count() == 1, !operatorsRead);
+            EXPECT_EQ(f->cbb_ZFR->count() == 1, !operatorsRead);
+            EXPECT_EQ(f->cbb_BZ->count() + f->cbb_paytype->count() == 0, operatorsRead);
+            return dialogs.messages();
+        };
+    };
+    exec(QStringLiteral("insert into U_USER (U_USERID, U_USERNAME, U_USERTYPE) values ('009', '开票员', '1')"));
+    const qx::testing::FailedRead choices[] = {
+        {QStringLiteral("operators"), DatabaseFault::Locked, QStringLiteral("from U_USER where U_USERTYPE"),
+         QStringLiteral("读取操作员失败！"), nullptr, opened(false)},
+        {QStringLiteral("currencies"), DatabaseFault::Locked, QStringLiteral("from ZN_CURRENCYTYPE"),
+         QStringLiteral("读取币种和付款方式失败！"), nullptr, opened(true)},
+    };
+    for (const auto &r : choices) qx::testing::expectStopsWithCause(r);
+
+    // The use report of the month likewise.
+    TFrm_UsedInvoice_Query u;
+    u.InvoiceTrans = trans.get();
+    u.dt_QueryMonth->setDate(QDate(2012, 5, 1));
+    u.RzB_QueryClick();
+    ASSERT_GT(u.NextRow, 7);
+    qx::testing::expectStopsWithCause({QStringLiteral("stock"), DatabaseFault::Locked,
+                                       QStringLiteral("from CN_STOREBOOK"), failed, nullptr, [&] {
+                                           dialogs.clear();
+                                           u.RzB_QueryClick();
+                                           EXPECT_EQ(u.NextRow, 0);
+                                           EXPECT_TRUE(u.Cell_BB->GetCellString(7, 6, 0).isEmpty());
+                                           return dialogs.messages();
+                                       }});
 }
 
 TEST_F(QueryTest, DeductionAndUseReports) {

@@ -8,6 +8,7 @@
 #include "qx/common/CellPos.h"
 #include "qx/common/InvoiceCommon.h"
 #include "qx/invoice/PrintSettings.h"
+#include "qx/testing/FailedReads.h"
 #include "qx/testing/Faults.h"
 #include "qx/testing/Pdf417Scan.h"
 #include "qx/ui/AreaWindow.h"
@@ -89,6 +90,31 @@ TEST_F(OffsetsTest, ListsFormTemplatesWithFilesAndShowsStoredOffsets) {
     EXPECT_EQ(f->cell_bb->GetCellString(4, 24, 0), "XXX备注说明");
     f->edtTop->setValue(20);
     EXPECT_EQ(f->r2->y(), 20);
+}
+
+// A template whose stored offsets cannot be read shows none as its own, and none can be saved
+// for it until they are read.
+TEST_F(OffsetsTest, OffsetsThatCannotBeReadAreNeitherShownNorSaved) {
+    auto f = open();
+    ASSERT_EQ(f->edtLeft->value(), 15);
+    const auto offsets = [&] {
+        return QStringList{stored("ZPT_LEFT", "001").toString(), stored("ZPT_TOP", "001").toString(),
+                           stored("ZPT_LEFT", "002").toString(), stored("ZPT_TOP", "002").toString()};
+    };
+    const qx::testing::FailedRead unread{
+        QStringLiteral("offsets of the template picked"), qx::testing::DatabaseFault::Locked,
+        QStringLiteral("select ZPT_LEFT, ZPT_TOP from ZN_PRINTTEMPLATE"), QStringLiteral("读取打印位置失败！"), offsets, [&] {
+            dialogs.clear();
+            f->cmbType->setCurrentIndex(1);
+            EXPECT_FALSE(f->edtLeft->isEnabled());
+            EXPECT_FALSE(f->RzBitBtn4->isEnabled());
+            return dialogs.messages();
+        }};
+    qx::testing::expectStopsWithCause(unread);
+    // Read again, they show and may be saved.
+    f->cmbType->setCurrentIndex(0);
+    EXPECT_TRUE(f->RzBitBtn4->isEnabled());
+    EXPECT_EQ(f->edtLeft->value(), 15);
 }
 
 TEST_F(OffsetsTest, TheRealEstateTemplateShowsItsSampleAndItsCode) {

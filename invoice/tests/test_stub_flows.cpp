@@ -139,6 +139,8 @@ TEST_F(StubFlowTest, AVoidedReversalsSourceThatCannotBeReadStopsTheSave) {
          failed, stored, save},
         {QStringLiteral("source invoice's kind"), DatabaseFault::Locked,
          QStringLiteral("select ZBI_INVOICECODE from CN_UPINVOICEINFO"), failed, stored, save},
+        {QStringLiteral("time of the last issue"), DatabaseFault::Locked, QStringLiteral("select CST_DATE from CN_SYSPARAM"),
+         failed, stored, save},
     };
     for (const auto &r : rows) qx::testing::expectStopsWithCause(r);
 }
@@ -175,19 +177,50 @@ TEST_F(StubFlowTest, InvoicesToReverseThatCannotBeReadAreSaid) {
         listing();
         qx::testing::expectStopsWithCause(r);
     }
-    // Whether the checked invoice was reversed before cannot be told: nothing opens.
-    listing();
-    query->tsGrid1->item(0, 0)->setCheckState(Qt::Checked);
-    const qx::testing::FailedRead reversedBefore{
-        QStringLiteral("reversed before?"), DatabaseFault::Locked, QStringLiteral("CUL_SOURINVOICECODE=:CODE"),
-        QStringLiteral("查询发票代码【%1】发票号码【00000005】的发票已经冲销过时出现异常").arg(code()), nullptr, [&] {
-            dialogs.clear();
-            TFrm_OffsetInvoiceStubRecord *f = query->btn_OffsetClick();
-            if (f) forms << f;
-            EXPECT_EQ(f, nullptr);
-            return dialogs.messages();
-        }};
-    qx::testing::expectStopsWithCause(reversedBefore);
+    // Whether the checked invoice was reversed before, or the reversal's choices (the trade
+    // classes), cannot be read: nothing opens.
+    const auto offset = [&] {
+        dialogs.clear();
+        TFrm_OffsetInvoiceStubRecord *f = query->btn_OffsetClick();
+        if (f) forms << f;
+        EXPECT_EQ(f, nullptr);
+        return dialogs.messages();
+    };
+    const qx::testing::FailedRead opening[] = {
+        {QStringLiteral("reversed before?"), DatabaseFault::Locked, QStringLiteral("CUL_SOURINVOICECODE=:CODE"),
+         QStringLiteral("查询发票代码【%1】发票号码【00000005】的发票已经冲销过时出现异常").arg(code()), nullptr, offset},
+        {QStringLiteral("trade classes"), DatabaseFault::Locked, QStringLiteral("w.MODEL_TYPE=:MODEL order by w.rowid"),
+         QStringLiteral("数据库异常错误！"), nullptr, offset},
+    };
+    for (const auto &r : opening) {
+        listing();
+        query->tsGrid1->item(0, 0)->setCheckState(Qt::Checked);
+        qx::testing::expectStopsWithCause(r);
+    }
+}
+
+// A stub form whose choices (the operators, the trade classes, the currencies, the payment types)
+// cannot be read does not open: the operator reads why, and no sheet offers empty choices.
+TEST_F(StubFlowTest, AStubFormWhoseChoicesCannotBeReadDoesNotOpen) {
+    const auto opening = [&] {
+        dialogs.clear();
+        TFrm_InvalidInvoiceStubRecord f;
+        f.Trans = trans.get();
+        EXPECT_FALSE(f.CellInit(QStringLiteral("001"), 0, QStringLiteral("2")));
+        EXPECT_EQ(f.Entry1, nullptr);
+        return dialogs.messages();
+    };
+    using qx::testing::DatabaseFault;
+    const QString failed = QStringLiteral("数据库异常错误！");
+    const qx::testing::FailedRead rows[] = {
+        {QStringLiteral("operators"), DatabaseFault::Locked, QStringLiteral("from U_USER where U_USERTYPE"), failed,
+         nullptr, opening},
+        {QStringLiteral("currencies"), DatabaseFault::Locked, QStringLiteral("from ZN_CURRENCYTYPE"), failed, nullptr,
+         opening},
+        {QStringLiteral("payment types"), DatabaseFault::Locked, QStringLiteral("from ZN_PAYTYPE"), failed, nullptr,
+         opening},
+    };
+    for (const auto &r : rows) qx::testing::expectStopsWithCause(r);
 }
 
 TEST_F(StubFlowTest, VoidOfANormalInvoiceChecksTheTemplatesSignedCells) {

@@ -11,6 +11,7 @@
 #include "qx/certgen/CertGen.h"
 #include "qx/common/ExchangeReport.h"
 #include "qx/main/NetSync.h"
+#include "qx/testing/FailedReads.h"
 #include "qx/testing/Faults.h"
 #include "qx/testing/WriteWalk.h"
 
@@ -273,6 +274,10 @@ TEST_F(NetSync, ARunTheDatabaseRefusesNamesItsCause) {
         {"insert into R_TAXPAYER", DatabaseFault::DiskFull, "设置缺省申报信息失败!\n原因：磁盘空间不足"},
         {"insert into U_USERS (U_USERNAME,RTP_ID) values ('admin'", DatabaseFault::ReadOnlyMedium,
          "设置缺省申报信息失败!\n原因：介质只读，不能写入"},
+        // Look-ups: whether the main database knows the taxpayer, whether a kind's name is kept.
+        {"count(*) from R_TAXPAYER", DatabaseFault::Locked, "设置缺省申报信息失败!\n原因：文件被其他程序占用"},
+        {"count(*) from CN_HISTORYINVOICENAME", DatabaseFault::Locked,
+         "【B112报文错误】：下载发票核定信息失败，请确保您已做了发票核定\n原因：文件被其他程序占用"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.message);
@@ -486,6 +491,26 @@ TEST_F(NetSync, ChecksEndTheRunBeforeAnythingIsSent) {
         EXPECT_EQ(sim->requests().size() - sent, c.loginSent ? 1u : 0u);
         EXPECT_FALSE(QFile::exists(dbPath()));
     }
+}
+
+// The approval on the client that cannot be read is no client without one: no point is offered
+// or fetched from the bureau, and the operator reads why.
+TEST_F(NetSync, AnApprovalThatCannotBeReadOffersNoPoint) {
+    ASSERT_TRUE(runSync()) << dialogs.messages().join(QLatin1Char('\n')).toStdString();
+    const qx::testing::FailedRead unread{
+        QStringLiteral("approval"), qx::testing::DatabaseFault::Locked, QStringLiteral("select * from CN_CONFIRMLIST"),
+        QStringLiteral("读取发票核定信息失败！"),
+        [&] { return QStringList{QString::number(requestsOf(QStringLiteral("A111")))}; },
+        [&] {
+            dialogs.clear();
+            Tfm_PubDataSyn form;
+            form.taxpayerId = kTaxpayer;
+            form.FormInit();
+            EXPECT_FALSE(form.cmb_invoicedot->isEnabled());
+            EXPECT_EQ(form.cmb_invoicedot->count(), 0);
+            return dialogs.messages();
+        }};
+    qx::testing::expectStopsWithCause(unread);
 }
 
 TEST_F(NetSync, KnownTaxpayerKeepsItsDeclarationData) {

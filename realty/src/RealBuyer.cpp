@@ -391,8 +391,8 @@ bool Tfm_RealReg_HousesDetail::SendA104(const common::Rec_UPDATE_HOUSES &buyer) 
             return false;
         }
         return true;
-    } catch (const std::exception &) {
-        dlg.showMessage(QStringLiteral("发送报文异常"));
+    } catch (const std::exception &e) {
+        dlg.showMessage(db::withCause(QStringLiteral("发送报文异常"), e));
         return false;
     }
 }

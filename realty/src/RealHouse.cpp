@@ -104,7 +104,11 @@ void Tfm_RealReg_HousesMgr::FormInit() {
     edt_XMDJDH->setText(ProjectId);
     edt_XMMC->setText(ProjectName);
     cmb_salestatu->clear();
-    cmb_salestatu->addItems(TInvoiceCommonClass::GetAllDictNameByType(kHouseSaleStatus));
+    // The states that cannot be read are offered as none, and the operator reads why.
+    QStringList states;
+    common::sayingFailure(QStringLiteral("读取销售状态失败！"),
+                          [&] { states = TInvoiceCommonClass::GetAllDictNameByType(kHouseSaleStatus); });
+    cmb_salestatu->addItems(states);
     cmb_salestatu->addItem(kAll);
     cmb_salestatu->setCurrentIndex(-1);
     RefreshList();
@@ -145,8 +149,12 @@ void Tfm_RealReg_HousesMgr::btn_QryClick() {
     FilterContract = edt_contractno->text().trimmed();
     FilterBuyer = edt_buyername->text().trimmed();
     const QString state = cmb_salestatu->currentIndex() < 0 ? QString() : cmb_salestatu->currentText();
-    FilterState = state.isEmpty() || state == kAll ? QString() : TInvoiceCommonClass::GetDictByTypeAndName(kHouseSaleStatus, state);
-    RefreshList();
+    // A state whose code cannot be read filters nothing: the query stops and says why.
+    const bool read = common::sayingFailure(QStringLiteral("数据查询失败！"), [&] {
+        FilterState = state.isEmpty() || state == kAll ? QString()
+                                                       : TInvoiceCommonClass::GetDictByTypeAndName(kHouseSaleStatus, state);
+    });
+    if (read) RefreshList();
     btn_Qry->setEnabled(true);
 }
 

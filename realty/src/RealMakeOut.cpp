@@ -268,13 +268,9 @@ void Tfm_PreMakeout::FormInit() {
     edtStartNo->setText(lot.CNSL_INVOICENOSTART);
     edtEndNo->setText(lot.CNSL_INVOICENOEND);
     edtSingleLimit->setText(limitInTenThousands(InvoiceTrans->CCLS_SUMTOTAL, 1));
-    try {
-        common::T_InvoiceAccount account(conn);
-        edtBlankCount->setText(QString::number(account.f_getOutSectionAccount(
-            lot.ZBI_INVOICECODE, lot.ZIC_INVOICECODE, lot.CNSL_INVOICENOSTART, lot.CNSL_INVOICENOEND)));
-    } catch (const std::exception &) {
-        edtBlankCount->clear();
-    }
+    common::T_InvoiceAccount account(conn);
+    edtBlankCount->setText(QString::number(account.f_getOutSectionAccount(
+        lot.ZBI_INVOICECODE, lot.ZIC_INVOICECODE, lot.CNSL_INVOICENOSTART, lot.CNSL_INVOICENOEND)));
     // Without any approval line the monthly limit stays empty.
     if (line) edtMonthLimit->setText(limitInTenThousands(InvoiceTrans->CCLS_SUMTOTAL, line->CCLS_MONTHNUM));
 }
@@ -296,7 +292,8 @@ Tfm_InvoiceMakeOut_Real *OpenRealMakeOut(RealMakeOutKind kind, QWidget *owner, c
         std::unique_ptr<Tfm_PreMakeout> dialog;
         if (kind == RealMakeOutKind::Sale) dialog = std::make_unique<Tfm_PreMakeout>(owner, invoiceTrans, userRight);
         else dialog = std::make_unique<Tfm_PreMakeoutWYJ>(owner, invoiceTrans, userRight);
-        dialog->FormInit();
+        // A name or a count of the lot that cannot be read opens nothing.
+        if (!invoice::Tfm_InvoiceMakeOutParent::sheetStep([&] { dialog->FormInit(); })) return nullptr;
         const int answer = showDialog ? showDialog(*dialog) : dialog->exec();
         if (answer != QDialog::Accepted) return nullptr;
     }

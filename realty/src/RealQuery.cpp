@@ -309,14 +309,19 @@ void Tfm_InvoiceUseQry_real::FormInit() {
     dt_End->setDateTime(now);
     cbb_User->clear();
     cbb_User->addItem(QStringLiteral("全部"));
-    try {
-        if (InvoiceTrans)
-            if (auto users = TInvoiceCommonClass::GetAllUserWP(InvoiceTrans->Connection())) cbb_User->addItems(*users);
-    } catch (const std::exception &) {
-    }
+    QStringList users;
+    if (InvoiceTrans)
+        common::sayingFailure(QStringLiteral("读取操作员失败！"),
+                              [&] { users = TInvoiceCommonClass::GetAllUserWP(InvoiceTrans->Connection()); });
+    cbb_User->addItems(users);
     cbb_Status->clear();
     cbb_Status->addItem(QStringLiteral("全部"));
-    cbb_Status->addItems(TInvoiceCommonClass::GetAllDictNameByType(QStringLiteral("dict_invoicetype")));
+    // States that cannot be read are offered as none (only "全部"), and the operator reads why.
+    QStringList states;
+    common::sayingFailure(QStringLiteral("读取发票状态失败！"), [&] {
+        states = TInvoiceCommonClass::GetAllDictNameByType(QStringLiteral("dict_invoicetype"));
+    });
+    cbb_Status->addItems(states);
     chk_Amount->setChecked(false);
     chk_AmountClick();
     openTemplate();
@@ -330,7 +335,12 @@ void Tfm_InvoiceUseQry_real::chk_AmountClick() {
     lbl_Amount->setEnabled(on);
 }
 
-void Tfm_InvoiceUseQry_real::takeFilters() {
+bool Tfm_InvoiceUseQry_real::takeFilters() {
+    // The codes of the chosen issuer and state that cannot be read send no query.
+    return common::sayingFailure(QStringLiteral("数据查询失败！"), [this] { readFilters(); });
+}
+
+void Tfm_InvoiceUseQry_real::readFilters() {
     const QDateTime begin = dt_Begin->dateTime(), end = dt_End->dateTime();
     Filter = {};
     Filter.queryType = QStringLiteral("4");
@@ -358,9 +368,10 @@ void Tfm_InvoiceUseQry_real::takeFilters() {
 void Tfm_InvoiceUseQry_real::btn_QryClick() {
     btn_Qry->setEnabled(false);
     disablePaging();
-    takeFilters();
-    edt_CurNum->setText(QStringLiteral("1"));
-    QryList();
+    if (takeFilters()) {
+        edt_CurNum->setText(QStringLiteral("1"));
+        QryList();
+    }
     btn_Qry->setEnabled(true);
 }
 
@@ -375,7 +386,13 @@ void Tfm_InvoiceUseQry_real::QryList() {
     common::THeadNode head;
     if (!fetchInvoices(InvoiceTrans, Filter, currentPage(), records, head)) return;
     const QString dotName = InvoiceTrans ? InvoiceTrans->INVOICE_DOTNAME : QString();
-    showAnswer(int(records.size()), [&] { RealQuerySheet::writeInvoices(*Cell_BB, records, dotName); }, head);
+    // A name of a code that cannot be read shows no page rather than one with blanks.
+    if (!common::sayingFailure(QStringLiteral("数据查询失败！"), [&] {
+            showAnswer(int(records.size()), [&] { RealQuerySheet::writeInvoices(*Cell_BB, records, dotName); }, head);
+        })) {
+        Cell_BB->closefile();
+        openTemplate();
+    }
 }
 
 // ---------------------------------------------------------------- the project query

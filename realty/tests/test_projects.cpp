@@ -500,6 +500,70 @@ TEST_F(RealBuyers, TheBureausRefusalsAreShownAndKeepNothing) {
     EXPECT_EQ(oldRows(), invoices);
 }
 
+// The names and codes of the dictionaries (sale states, buyer and certificate types, invoice
+// codes) that cannot be read stop what needs them: no list of houses without their names, no
+// buyer form, no buyer sent with an empty code, no old-invoice entry without its codes.
+TEST_F(RealBuyers, DictionariesThatCannotBeReadStopWhatNeedsThem) {
+    using qx::testing::DatabaseFault;
+    const auto kept = [&] {
+        return QStringList{QString::number(requestsOf(QStringLiteral("A104"))),
+                           scalar(QStringLiteral("select group_concat(RRIRH_BUYERNAME||'/'||RRIRH_BUYERTYPE) from "
+                                                 "R_REALREG_HOUSES")).toString()};
+    };
+    Tfm_RealReg_HousesMgr list(nullptr, trans.get(), nullptr);
+    list.setAttribute(Qt::WA_DeleteOnClose, false);
+    list.ProjectId = QStringLiteral("XM0003");
+    list.FormInit();
+    ASSERT_EQ(list.rowCount(), 2);
+    const auto query = [&](const char *state, int rows) {
+        return [&list, state, rows, this] {
+            dialogs.clear();
+            list.cmb_salestatu->setCurrentText(QString::fromUtf8(state));
+            list.btn_Qry->click();
+            EXPECT_EQ(list.rowCount(), rows);
+            return dialogs.messages();
+        };
+    };
+    auto form = detail(QStringLiteral("FW0001"));
+    fill(*form);
+    const qx::testing::FailedRead rows[] = {
+        {QStringLiteral("code of the state chosen"), DatabaseFault::Locked,
+         QStringLiteral("from SYS_DICT_ENTRY where DICTTYPEID=:TYPE and DICTNAME"), QStringLiteral("数据查询失败！"), kept,
+         query("在售", 2)},
+        {QStringLiteral("names of the houses' codes"), DatabaseFault::Locked,
+         QStringLiteral("from SYS_DICT_ENTRY where DICTTYPEID=:TYPE and DICTID"), QStringLiteral("数据查询失败！"), kept,
+         query("全部", 0)},
+        {QStringLiteral("buyer form's choices"), DatabaseFault::Locked, QStringLiteral("from SYS_DICT_ENTRY"),
+         QStringLiteral("读取房屋信息失败！"), kept,
+         [&] {
+             dialogs.clear();
+             Tfm_RealReg_HousesDetail other(nullptr, trans.get(), nullptr);
+             other.HouseId = QStringLiteral("FW0001");
+             other.Mode = QStringLiteral("0");
+             other.InitForm();
+             EXPECT_FALSE(other.btn_SelAll->isEnabled());
+             return dialogs.messages();
+         }},
+        {QStringLiteral("buyer's codes"), DatabaseFault::Locked, QStringLiteral("from SYS_DICT_ENTRY"),
+         QStringLiteral("保存购房人异常!"), kept,
+         [&] {
+             dialogs.clear();
+             EXPECT_FALSE(form->btn_SelAllClick());
+             return dialogs.messages();
+         }},
+        {QStringLiteral("invoice codes of the old-invoice entry"), DatabaseFault::Locked, QStringLiteral("from SYS_DICT_ENTRY"),
+         QStringLiteral("读取老系统发票代码失败！"), kept,
+         [&] {
+             dialogs.clear();
+             Tfm_TmpValue entry(nullptr, trans.get(), nullptr);
+             entry.SetformInit();
+             EXPECT_FALSE(entry.btn_SelAll->isEnabled());
+             return dialogs.messages();
+         }},
+    };
+    for (const auto &r : rows) qx::testing::expectStopsWithCause(r);
+}
+
 TEST_F(RealBuyers, OldSystemInvoiceRecordedWithTheBureausAmountAndRemoved) {
     Tfm_TmpValue entry(nullptr, trans.get(), nullptr);
     entry.HouseId = QStringLiteral("FW0302");

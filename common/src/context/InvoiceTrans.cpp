@@ -198,11 +198,8 @@ bool TInvoiceTrans::prevCheck(const QString &operation, QString &message) {
         return false;
     }
     if (deadlinePassed(INVOICE_LIMMIT)) {
-        message = QStringLiteral("当前日期大于客户端上传时限，不能") + operation + QStringLiteral("！");
-        try {
-            TInvoiceCommonClass::updateUnlockDate(Connection());
-        } catch (const db::Error &) {
-        }
+        message = TInvoiceCommonClass::lockAfterDeadline(
+            Connection(), QStringLiteral("当前日期大于客户端上传时限，不能") + operation + QStringLiteral("！"));
         return false;
     }
     return true;
@@ -302,8 +299,8 @@ bool invoiceIssuePrevCheck(TInvoiceTrans &trans, QString &message, IssueLots lot
     try {
         const QDateTime now = TInvoiceCommonClass::now();
         if (deadlinePassed(trans.INVOICE_LIMMIT)) {
-            message = QStringLiteral("当前日期大于客户端上传时限，不能开票");
-            TInvoiceCommonClass::updateUnlockDate(trans.Connection());
+            message = TInvoiceCommonClass::lockAfterDeadline(trans.Connection(),
+                                                             QStringLiteral("当前日期大于客户端上传时限，不能开票"));
             return false;
         }
         const QDateTime lastIssue =

@@ -28,6 +28,17 @@ void bindAll(db::Query &q, const QVariantMap &params) {
 
 QString databaseErrorText(const std::exception &e) { return db::withCause(QStringLiteral("数据库错误！"), e); }
 
+bool sayingFailure(const QString &message, const std::function<void()> &handler, int *approve) {
+    try {
+        handler();
+        return true;
+    } catch (const std::exception &e) {
+        if (approve) *approve = 0;
+        ui::dialogs().warn(db::failureText(e, message));
+        return false;
+    }
+}
+
 QString taxdbPath() { return programPath(QStringLiteral("DB/taxdb.db")); }
 
 QString invoiceDbPath(const QString &fileName) {

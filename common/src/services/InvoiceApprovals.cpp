@@ -13,21 +13,13 @@ using namespace invoice_detail;
 // ---------------------------------------------------------------- approval, selling lists and stock
 
 std::unique_ptr<TConfirmRec> TInvoiceCommonClass::GetConfirmRec(db::Connection &conn) {
-    try {
-        std::optional<TConfirmRec> r = InvoiceClientStore(conn).approval();
-        return r ? std::make_unique<TConfirmRec>(std::move(*r)) : nullptr;
-    } catch (const db::Error &) {
-        return nullptr;
-    }
+    std::optional<TConfirmRec> r = InvoiceClientStore(conn).approval();
+    return r ? std::make_unique<TConfirmRec>(std::move(*r)) : nullptr;
 }
 
 std::unique_ptr<TTInvoiceRec> TInvoiceCommonClass::GetInvoiceRec(db::Connection &conn) {
-    try {
-        std::optional<TTInvoiceRec> r = InvoiceClientStore(conn).onlySellListInUse();
-        return r ? std::make_unique<TTInvoiceRec>(std::move(*r)) : nullptr;
-    } catch (const db::Error &) {
-        return nullptr;
-    }
+    std::optional<TTInvoiceRec> r = InvoiceClientStore(conn).onlySellListInUse();
+    return r ? std::make_unique<TTInvoiceRec>(std::move(*r)) : nullptr;
 }
 
 bool TInvoiceCommonClass::Is_InvCode_PartIN_DB(const QString &kind, const QString &invoiceCode,
@@ -67,12 +59,12 @@ int TInvoiceCommonClass::CheckInvoiceEnabled(const QString &, const QString &inv
 // ---------------------------------------------------------------- issued invoices
 
 int TInvoiceCommonClass::IsInvoiceChageOff(const QString &invoiceCode, const QString &number, db::Connection &conn) {
-    const qint64 n = countOf(conn,
-                             QStringLiteral("select count(*) from CN_UPINVOICEINFO where CUL_INVOICETYPE='1' and "
-                                            "CUL_SOURINVOICECODE=:CODE and CUL_SOURSTARTNUM=:NUMBER"),
-                             {{QStringLiteral("CODE"), invoiceCode}, {QStringLiteral("NUMBER"), number}}, -1);
-    if (n < 0) return 2;
-    return n > 0 ? 1 : 0;
+    return countOf(conn,
+                   QStringLiteral("select count(*) from CN_UPINVOICEINFO where CUL_INVOICETYPE='1' and "
+                                  "CUL_SOURINVOICECODE=:CODE and CUL_SOURSTARTNUM=:NUMBER"),
+                   {{QStringLiteral("CODE"), invoiceCode}, {QStringLiteral("NUMBER"), number}}) > 0
+               ? 1
+               : 0;
 }
 
 QString TInvoiceCommonClass::getUsedInvoicePFBH(const QString &invoiceCode, const QString &number) {
@@ -102,11 +94,10 @@ int TInvoiceCommonClass::GetCurMonthCount(db::Connection &conn) {
 }
 
 int TInvoiceCommonClass::GetJsCount_WBZL(const QString &fileCode) {
-    return onInvoice(0, [&](db::Connection &c) {
-        return static_cast<int>(countOf(
-            c, QStringLiteral("select count(*) from CN_INVOICEINFOMODEINFO_ITEM where CIMI_FILECODE=:KEY"),
-            {{QStringLiteral("KEY"), fileCode}}));
-    });
+    db::Connection &c = invoiceConnection();
+    return static_cast<int>(countOf(
+        c, QStringLiteral("select count(*) from CN_INVOICEINFOMODEINFO_ITEM where CIMI_FILECODE=:KEY"),
+        {{QStringLiteral("KEY"), fileCode}}));
 }
 
 namespace {

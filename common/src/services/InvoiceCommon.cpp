@@ -164,26 +164,18 @@ QStringList TInvoiceCommonClass::fGetKey_IDs(db::Connection &conn, const QString
 }
 
 QDateTime TInvoiceCommonClass::fGetLastEditTime(db::Connection &conn, const QString &name) {
-    try {
-        db::Query q(conn, QStringLiteral("select CST_DATE from CN_SYSPARAM where CST_NAME=:NAME"));
-        q.bind(QStringLiteral("NAME"), name).open();
-        if (q.eof()) return {};
-        return StrToDateTimeX(q.text(QStringLiteral("CST_DATE")));
-    } catch (const db::Error &) {
-        return {};
-    }
+    db::Query q(conn, QStringLiteral("select CST_DATE from CN_SYSPARAM where CST_NAME=:NAME"));
+    q.bind(QStringLiteral("NAME"), name).open();
+    if (q.eof()) return {};
+    return StrToDateTimeX(q.text(QStringLiteral("CST_DATE")));
 }
 
 int TInvoiceCommonClass::GetClientLOCKINVOICE(db::Connection &conn, std::unique_ptr<R_LOCKINVOICE> &rec) {
-    try {
-        std::optional<R_LOCKINVOICE> row = InvoiceClientStore(conn).lock();
-        if (!row) return -1;
-        if (!rec) rec = std::make_unique<R_LOCKINVOICE>();
-        *rec = std::move(*row);
-        return 1;
-    } catch (const db::Error &) {
-        return -1;
-    }
+    std::optional<R_LOCKINVOICE> row = InvoiceClientStore(conn).lock();
+    if (!row) return -1;
+    if (!rec) rec = std::make_unique<R_LOCKINVOICE>();
+    *rec = std::move(*row);
+    return 1;
 }
 
 void TInvoiceCommonClass::GetCurrentUnlockDate(QString &date) {
@@ -192,25 +184,25 @@ void TInvoiceCommonClass::GetCurrentUnlockDate(QString &date) {
     if (q.rowCount() == 1) date = q.text(QStringLiteral("CUL_CURRENTUNLOCKDATE"));
 }
 
-int TInvoiceCommonClass::updateUnlockDate() {
-    try {
-        return updateUnlockDate(invoiceConnection());
-    } catch (const db::Error &) {
-        return 0;
-    }
-}
+int TInvoiceCommonClass::updateUnlockDate() { return updateUnlockDate(invoiceConnection()); }
 
 int TInvoiceCommonClass::updateUnlockDate(db::Connection &conn) {
-    try {
-        db::Query read(conn, QStringLiteral("select CUL_CURRENTUNLOCKDATE from CN_LOCKINVOICE order by rowid"));
-        read.open();
-        if (read.eof()) return 0;
-        db::Query q(conn, QStringLiteral("update CN_LOCKINVOICE set CNLI_UNLOCKSTATUS='1' "
-                                         "where ifnull(CUL_CURRENTUNLOCKDATE, '')=:CUL_CURRENTUNLOCKDATE"));
-        q.bind(QStringLiteral("CUL_CURRENTUNLOCKDATE"), read.text(QStringLiteral("CUL_CURRENTUNLOCKDATE"))).exec();
-    } catch (const db::Error &) {
-    }
+    db::Query read(conn, QStringLiteral("select CUL_CURRENTUNLOCKDATE from CN_LOCKINVOICE order by rowid"));
+    read.open();
+    if (read.eof()) return 0;
+    db::Query q(conn, QStringLiteral("update CN_LOCKINVOICE set CNLI_UNLOCKSTATUS='1' "
+                                     "where ifnull(CUL_CURRENTUNLOCKDATE, '')=:CUL_CURRENTUNLOCKDATE"));
+    q.bind(QStringLiteral("CUL_CURRENTUNLOCKDATE"), read.text(QStringLiteral("CUL_CURRENTUNLOCKDATE"))).exec();
     return 0;
+}
+
+QString TInvoiceCommonClass::lockAfterDeadline(db::Connection &conn, const QString &refusal) {
+    try {
+        updateUnlockDate(conn);
+        return refusal;
+    } catch (const db::Error &e) {
+        return db::withCause(refusal + QStringLiteral("\n客户端锁定状态未能保存！"), e);
+    }
 }
 
 int TInvoiceCommonClass::IfNotCurLockDate(const QString &invoiceCode, const QString &number,

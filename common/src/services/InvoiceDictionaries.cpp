@@ -11,19 +11,18 @@ using namespace invoice_detail;
 
 namespace {
 QStringList dictColumn(const QString &dictType, const QString &col, bool leaveOutPriceType5) {
-    return onInvoice(QStringList(), [&](db::Connection &c) {
-        QStringList out;
-        db::Query q(c, QStringLiteral("select DICTID, DICTNAME from SYS_DICT_ENTRY where DICTTYPEID=:TYPE "
-                                      "order by SORTNO, rowid"));
-        q.bind(QStringLiteral("TYPE"), dictType);
-        for (q.open(); !q.eof(); q.next()) {
-            if (leaveOutPriceType5 && dictType == QLatin1String("dict_pricetype") &&
-                q.text(QStringLiteral("DICTID")) == QLatin1String("5"))
-                continue;
-            out << q.text(col);
-        }
-        return out;
-    });
+    db::Connection &c = invoiceConnection();
+    QStringList out;
+    db::Query q(c, QStringLiteral("select DICTID, DICTNAME from SYS_DICT_ENTRY where DICTTYPEID=:TYPE "
+                                  "order by SORTNO, rowid"));
+    q.bind(QStringLiteral("TYPE"), dictType);
+    for (q.open(); !q.eof(); q.next()) {
+        if (leaveOutPriceType5 && dictType == QLatin1String("dict_pricetype") &&
+            q.text(QStringLiteral("DICTID")) == QLatin1String("5"))
+            continue;
+        out << q.text(col);
+    }
+    return out;
 }
 }  // namespace
 
@@ -44,28 +43,22 @@ QString TInvoiceCommonClass::GetAllDictNameStrByType(const QString &dictType) {
 }
 
 QString TInvoiceCommonClass::GetDictByTypeAndId(const QString &dictType, const QString &id) {
-    return onInvoice(QString(), [&](db::Connection &c) {
-        return onlyValue(c, QStringLiteral("select DICTNAME from SYS_DICT_ENTRY where DICTTYPEID=:TYPE and DICTID=:ID"),
-                         {{QStringLiteral("TYPE"), dictType}, {QStringLiteral("ID"), id}}, QStringLiteral("DICTNAME"));
-    });
+    db::Connection &c = invoiceConnection();
+    return onlyValue(c, QStringLiteral("select DICTNAME from SYS_DICT_ENTRY where DICTTYPEID=:TYPE and DICTID=:ID"),
+                     {{QStringLiteral("TYPE"), dictType}, {QStringLiteral("ID"), id}}, QStringLiteral("DICTNAME"));
 }
 
 QString TInvoiceCommonClass::GetDictByTypeAndName(const QString &dictType, const QString &name) {
-    return onInvoice(QString(), [&](db::Connection &c) {
-        return onlyValue(c, QStringLiteral("select DICTID from SYS_DICT_ENTRY where DICTTYPEID=:TYPE and DICTNAME=:NAME"),
-                         {{QStringLiteral("TYPE"), dictType}, {QStringLiteral("NAME"), name}}, QStringLiteral("DICTID"));
-    });
+    db::Connection &c = invoiceConnection();
+    return onlyValue(c, QStringLiteral("select DICTID from SYS_DICT_ENTRY where DICTTYPEID=:TYPE and DICTNAME=:NAME"),
+                     {{QStringLiteral("TYPE"), dictType}, {QStringLiteral("NAME"), name}}, QStringLiteral("DICTID"));
 }
 
 // ---------------------------------------------------------------- currencies and payment types
 
 QStringList TInvoiceCommonClass::GetAllMCT_NAMEStrList(db::Connection &conn) {
-    try {
-        return column(conn, QStringLiteral("select MCT_NAME from ZN_CURRENCYTYPE where MCT_NAME<>:YUAN order by rowid"),
-                      {{QStringLiteral("YUAN"), QStringLiteral("人民币元")}}, QStringLiteral("MCT_NAME"));
-    } catch (const db::Error &) {
-        return {};
-    }
+    return column(conn, QStringLiteral("select MCT_NAME from ZN_CURRENCYTYPE where MCT_NAME<>:YUAN order by rowid"),
+                  {{QStringLiteral("YUAN"), QStringLiteral("人民币元")}}, QStringLiteral("MCT_NAME"));
 }
 
 QString TInvoiceCommonClass::GetAllMCT_NAME(db::Connection &conn) {
@@ -88,13 +81,9 @@ bool TInvoiceCommonClass::IsMCT_VALID(const QString &id, db::Connection &conn) {
 }
 
 double TInvoiceCommonClass::GetHLByMCT_Id(const QString &id, db::Connection &conn) {
-    try {
-        db::Query q(conn, QStringLiteral("select MCT_VALUE from ZN_MCTHISTORY where MCT_ID=:ID order by rowid"));
-        q.bind(QStringLiteral("ID"), id).open();
-        return q.eof() ? 0.0 : q.number(QStringLiteral("MCT_VALUE"));
-    } catch (const db::Error &) {
-        return 0.0;
-    }
+    db::Query q(conn, QStringLiteral("select MCT_VALUE from ZN_MCTHISTORY where MCT_ID=:ID order by rowid"));
+    q.bind(QStringLiteral("ID"), id).open();
+    return q.eof() ? 0.0 : q.number(QStringLiteral("MCT_VALUE"));
 }
 
 void TInvoiceCommonClass::storeExchangeRate(const QString &id, double rate, db::Connection &conn) {
@@ -116,60 +105,55 @@ bool TInvoiceCommonClass::SetHLByMCT_Id(const QString &id, double rate, db::Conn
     try {
         storeExchangeRate(id, rate, conn);
         return true;
-    } catch (const db::Error &) {
+    } catch (const db::Error &e) {
+        // The invoice goes on with the rate typed; the remembered rate stays the older one.
+        ui::dialogs().warn(db::withCause(QStringLiteral("汇率保存失败！"), e));
         return false;
     }
 }
 
 QString TInvoiceCommonClass::GetAllPayTypeStr() {
-    return onInvoice(QString(), [&](db::Connection &c) {
-        return joinedLines(column(c, QStringLiteral("select PAYTYPENAME from ZN_PAYTYPE order by rowid"), {},
-                                  QStringLiteral("PAYTYPENAME")),
-                           QStringLiteral("\n"));
-    });
+    db::Connection &c = invoiceConnection();
+    return joinedLines(column(c, QStringLiteral("select PAYTYPENAME from ZN_PAYTYPE order by rowid"), {},
+                              QStringLiteral("PAYTYPENAME")),
+                       QStringLiteral("\n"));
 }
 
 QString TInvoiceCommonClass::GetPayTypeIdByName(const QString &name) {
-    return onInvoice(QString(), [&](db::Connection &c) {
-        return firstValue(c, QStringLiteral("select PAYTYPEID from ZN_PAYTYPE where PAYTYPENAME=:NAME order by rowid"),
-                          {{QStringLiteral("NAME"), name}}, QStringLiteral("PAYTYPEID"));
-    });
+    db::Connection &c = invoiceConnection();
+    return firstValue(c, QStringLiteral("select PAYTYPEID from ZN_PAYTYPE where PAYTYPENAME=:NAME order by rowid"),
+                      {{QStringLiteral("NAME"), name}}, QStringLiteral("PAYTYPEID"));
 }
 
 QString TInvoiceCommonClass::GetPayTypeName(const QString &id) {
-    return onInvoice(QString(), [&](db::Connection &c) {
-        return firstValue(c, QStringLiteral("select PAYTYPENAME from ZN_PAYTYPE where PAYTYPEID=:ID order by rowid"),
-                          {{QStringLiteral("ID"), id}}, QStringLiteral("PAYTYPENAME"));
-    });
+    db::Connection &c = invoiceConnection();
+    return firstValue(c, QStringLiteral("select PAYTYPENAME from ZN_PAYTYPE where PAYTYPEID=:ID order by rowid"),
+                      {{QStringLiteral("ID"), id}}, QStringLiteral("PAYTYPENAME"));
 }
 
 // ---------------------------------------------------------------- operators
 
 namespace {
-std::optional<QStringList> usersOfType(db::Connection &conn, const QString &type) {
-    try {
-        return column(conn, QStringLiteral("select U_USERNAME from U_USER where U_USERTYPE=:TYPE order by rowid"),
-                      {{QStringLiteral("TYPE"), type}}, QStringLiteral("U_USERNAME"));
-    } catch (const db::Error &) {
-        return std::nullopt;
-    }
+QStringList usersOfType(db::Connection &conn, const QString &type) {
+    return column(conn, QStringLiteral("select U_USERNAME from U_USER where U_USERTYPE=:TYPE order by rowid"),
+                  {{QStringLiteral("TYPE"), type}}, QStringLiteral("U_USERNAME"));
 }
 }  // namespace
 
-std::optional<QStringList> TInvoiceCommonClass::GetAllUser(db::Connection &conn) {
+QStringList TInvoiceCommonClass::GetAllUser(db::Connection &conn) {
     return usersOfType(conn, QStringLiteral("1"));
 }
 
-std::optional<QStringList> TInvoiceCommonClass::GetAllUserWP(db::Connection &conn) {
+QStringList TInvoiceCommonClass::GetAllUserWP(db::Connection &conn) {
     return usersOfType(conn, QStringLiteral("2"));
 }
 
 QString TInvoiceCommonClass::GetAllUserStr(db::Connection &conn) {
-    return joinedLines(GetAllUser(conn).value_or(QStringList()), QStringLiteral("\n"));
+    return joinedLines(GetAllUser(conn), QStringLiteral("\n"));
 }
 
 QString TInvoiceCommonClass::GetAllUserStrWP(db::Connection &conn) {
-    return joinedLines(GetAllUserWP(conn).value_or(QStringList()), QStringLiteral("\n"));
+    return joinedLines(GetAllUserWP(conn), QStringLiteral("\n"));
 }
 
 QString TInvoiceCommonClass::GetUserID(const QString &userName, db::Connection &conn) {
@@ -182,13 +166,10 @@ bool TInvoiceCommonClass::U_Logined(const QString &userId, const QString &passwo
         ui::dialogs().showMessage(QStringLiteral("请输入用户名密码！"));
         return false;
     }
-    const bool ok = onInvoice(false, [&](db::Connection &c) {
-        db::Query q(c, QStringLiteral("select U_PASSWD from U_USER where U_USERID=:ID and U_USERTYPE='0'"));
-        q.bind(QStringLiteral("ID"), userId);
-        for (q.open(); !q.eof(); q.next())
-            if (verifyOperatorPassword(q.text(QStringLiteral("U_PASSWD")), password)) return true;
-        return false;
-    });
+    bool ok = false;
+    db::Query q(invoiceConnection(), QStringLiteral("select U_PASSWD from U_USER where U_USERID=:ID and U_USERTYPE='0'"));
+    q.bind(QStringLiteral("ID"), userId);
+    for (q.open(); !ok && !q.eof(); q.next()) ok = verifyOperatorPassword(q.text(QStringLiteral("U_PASSWD")), password);
     if (!ok) ui::dialogs().showMessage(QStringLiteral("用户名密码错误！"));
     return ok;
 }
@@ -214,13 +195,9 @@ bool TInvoiceCommonClass::ResetPassWd(const QString &password, db::Connection &c
 }
 
 QString TInvoiceCommonClass::GetTaxPWD(const QString &taxpayerId) {
-    try {
-        if (!DM_DB) return {};
-        return firstValue(DM_DB->AC_CON(), QStringLiteral("select U_PASSWD from U_USERS where RTP_ID=:ID"),
-                          {{QStringLiteral("ID"), taxpayerId}}, QStringLiteral("U_PASSWD"));
-    } catch (const db::Error &) {
-        return {};
-    }
+    if (!DM_DB) throw db::Error(QStringLiteral("no data module"));
+    return firstValue(DM_DB->AC_CON(), QStringLiteral("select U_PASSWD from U_USERS where RTP_ID=:ID"),
+                      {{QStringLiteral("ID"), taxpayerId}}, QStringLiteral("U_PASSWD"));
 }
 
 bool TInvoiceCommonClass::IsHasTaxPayer(const QString &taxpayerId, db::Connection &conn) {

@@ -115,16 +115,15 @@ bool TInvoiceCommonClass::SetHasInvoice(const QString &houseId, const QString &i
 void TInvoiceCommonClass::SetHouseInfo(const QString &houseId) { updateHouse(invoiceConnection(), houseId); }
 
 QString TInvoiceCommonClass::GetInvoiceHistory(const QString &houseId) {
-    return onInvoice(QString(), [&](db::Connection &c) {
-        QString out;
-        db::Query q(c, QStringLiteral("select CUL_STARTNUM, CUL_SUMRMB from R_REALREG_HOUSESSUB where "
-                                      "CUL_INVOICETYPE='0' and RRIRH_HOUSEID=:HOUSE order by rowid"));
-        q.bind(QStringLiteral("HOUSE"), houseId);
-        for (q.open(); !q.eof(); q.next())
-            out += q.text(QStringLiteral("CUL_STARTNUM")) + QStringLiteral("，") +
-                   Currency::fromVariant(q.value(QStringLiteral("CUL_SUMRMB"))).toString() + QStringLiteral("；");
-        return out;
-    });
+    db::Connection &c = invoiceConnection();
+    QString out;
+    db::Query q(c, QStringLiteral("select CUL_STARTNUM, CUL_SUMRMB from R_REALREG_HOUSESSUB where "
+                                  "CUL_INVOICETYPE='0' and RRIRH_HOUSEID=:HOUSE order by rowid"));
+    q.bind(QStringLiteral("HOUSE"), houseId);
+    for (q.open(); !q.eof(); q.next())
+        out += q.text(QStringLiteral("CUL_STARTNUM")) + QStringLiteral("，") +
+               Currency::fromVariant(q.value(QStringLiteral("CUL_SUMRMB"))).toString() + QStringLiteral("；");
+    return out;
 }
 
 int TInvoiceCommonClass::getIfcanDisable(const QString &houseId, const QString &invoiceCode, const QString &number) {
@@ -142,35 +141,35 @@ int TInvoiceCommonClass::getIfcanDisable(const QString &houseId, const QString &
     return other.scalar().toLongLong() > 0 ? 1 : 0;
 }
 
+namespace {
+// The first row of `sql` (one key bound to :KEY) read into a new record; null when there is none.
+template <typename Rec, typename Rows>
+std::unique_ptr<Rec> firstRecord(const QString &sql, const QString &key, const Rows &rows) {
+    db::Query q(invoiceConnection(), sql);
+    q.bind(QStringLiteral("KEY"), key).open();
+    if (q.eof()) return nullptr;
+    auto r = std::make_unique<Rec>();
+    rows.read(q, *r);
+    return r;
+}
+}  // namespace
+
 std::unique_ptr<Rec_R_REALREG_HOUSES> TInvoiceCommonClass::GetHouseInfo(const QString &houseId) {
-    return onInvoice(std::unique_ptr<Rec_R_REALREG_HOUSES>(), [&](db::Connection &c) {
-        db::Query q(c, QStringLiteral("select * from R_REALREG_HOUSES where RRIRH_HOUSEID=:HOUSE order by rowid"));
-        q.bind(QStringLiteral("HOUSE"), houseId).open();
-        if (q.eof()) return std::unique_ptr<Rec_R_REALREG_HOUSES>();
-        auto r = std::make_unique<Rec_R_REALREG_HOUSES>();
-        rows::house().read(q, *r);
-        return r;
-    });
+    return firstRecord<Rec_R_REALREG_HOUSES>(
+        QStringLiteral("select * from R_REALREG_HOUSES where RRIRH_HOUSEID=:KEY order by rowid"), houseId, rows::house());
 }
 
 std::unique_ptr<Rec_R_REALREG> TInvoiceCommonClass::GetRRIR(const QString &projectId) {
-    return onInvoice(std::unique_ptr<Rec_R_REALREG>(), [&](db::Connection &c) {
-        db::Query q(c, QStringLiteral("select * from R_REALREG where RRIR_ID=:ID order by rowid"));
-        q.bind(QStringLiteral("ID"), projectId).open();
-        if (q.eof()) return std::unique_ptr<Rec_R_REALREG>();
-        auto r = std::make_unique<Rec_R_REALREG>();
-        rows::project().read(q, *r);
-        return r;
-    });
+    return firstRecord<Rec_R_REALREG>(QStringLiteral("select * from R_REALREG where RRIR_ID=:KEY order by rowid"),
+                                      projectId, rows::project());
 }
 
 double TInvoiceCommonClass::GetHasAmountOut() {
-    return onInvoice(0.0, [&](db::Connection &c) {
-        db::Query q(c, QStringLiteral("select CUL_SUMRMB from R_REALREG_HOUSESSUB where CUL_INVOICETYPE='0'"));
-        Currency sum;
-        for (q.open(); !q.eof(); q.next()) sum = sum + Currency::fromVariant(q.value(QStringLiteral("CUL_SUMRMB")));
-        return sum.toDouble();
-    });
+    db::Connection &c = invoiceConnection();
+    db::Query q(c, QStringLiteral("select CUL_SUMRMB from R_REALREG_HOUSESSUB where CUL_INVOICETYPE='0'"));
+    Currency sum;
+    for (q.open(); !q.eof(); q.next()) sum = sum + Currency::fromVariant(q.value(QStringLiteral("CUL_SUMRMB")));
+    return sum.toDouble();
 }
 
 // ---------------------------------------------------------------- further services

@@ -12,40 +12,24 @@ db::Connection &invoiceConnection() {
     return DM_DB->AC_Sys_Invoice();
 }
 
-QString onlyValueOf(db::Connection &conn, const QString &sql, const QVariantMap &params, const QString &column) {
+QString onlyValue(db::Connection &conn, const QString &sql, const QVariantMap &params, const QString &column) {
     db::Query q(conn, sql);
     bindAll(q, params);
     q.open();
     return q.rowCount() == 1 ? q.text(column) : QString();
 }
 
-QString onlyValue(db::Connection &conn, const QString &sql, const QVariantMap &params, const QString &column) {
-    try {
-        return onlyValueOf(conn, sql, params, column);
-    } catch (const db::Error &) {
-        return {};
-    }
-}
-
 QString firstValue(db::Connection &conn, const QString &sql, const QVariantMap &params, const QString &column) {
-    try {
-        db::Query q(conn, sql);
-        bindAll(q, params);
-        q.open();
-        return q.eof() ? QString() : q.text(column);
-    } catch (const db::Error &) {
-        return {};
-    }
+    db::Query q(conn, sql);
+    bindAll(q, params);
+    q.open();
+    return q.eof() ? QString() : q.text(column);
 }
 
-qint64 countOf(db::Connection &conn, const QString &sql, const QVariantMap &params, qint64 fallback) {
-    try {
-        db::Query q(conn, sql);
-        bindAll(q, params);
-        return q.scalar().toLongLong();
-    } catch (const db::Error &) {
-        return fallback;
-    }
+qint64 countOf(db::Connection &conn, const QString &sql, const QVariantMap &params) {
+    db::Query q(conn, sql);
+    bindAll(q, params);
+    return q.scalar().toLongLong();
 }
 
 bool parseNumber(const QString &text, qint64 &n) {

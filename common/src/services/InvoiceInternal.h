@@ -12,14 +12,14 @@ namespace qx::common::invoice_detail {
 // The invoice connection of DM_DB (raises db::Error when there is no data module or database).
 db::Connection &invoiceConnection();
 
-// The value of `column` when the statement yields exactly one row, empty otherwise (raises db::Error).
-QString onlyValueOf(db::Connection &conn, const QString &sql, const QVariantMap &params, const QString &column);
-// The value of `column` when the statement yields exactly one row; empty otherwise or on an error.
+// The look-ups below raise db::Error when the statement fails: a failed read is never answered
+// as "no row" or "none", so every caller learns of it and says it to the operator.
+// The value of `column` when the statement yields exactly one row, empty otherwise.
 QString onlyValue(db::Connection &conn, const QString &sql, const QVariantMap &params, const QString &column);
-// The value of `column` of the first row; empty when none or on an error.
+// The value of `column` of the first row; empty when there is none.
 QString firstValue(db::Connection &conn, const QString &sql, const QVariantMap &params, const QString &column);
-// The first column of the first row as a count; `fallback` on an error.
-qint64 countOf(db::Connection &conn, const QString &sql, const QVariantMap &params, qint64 fallback = 0);
+// The first column of the first row as a count.
+qint64 countOf(db::Connection &conn, const QString &sql, const QVariantMap &params);
 
 // The texts of `list`, each followed by `end`.
 QString joinedLines(const QStringList &list, const QString &end);
@@ -28,15 +28,5 @@ QStringList column(db::Connection &conn, const QString &sql, const QVariantMap &
 
 // Reads an invoice number: digits only (at most 18), surrounding blanks ignored; false otherwise.
 bool parseNumber(const QString &text, qint64 &n);
-
-// Runs `fn` on the invoice connection; `fallback` when there is none or the database fails.
-template <typename T, typename F>
-T onInvoice(T fallback, F fn) {
-    try {
-        return fn(invoiceConnection());
-    } catch (const db::Error &) {
-        return fallback;
-    }
-}
 
 }  // namespace qx::common::invoice_detail

@@ -18,31 +18,28 @@ QString TInvoiceCommonClass::GetCellFileName(const QString &templateId) {
 }
 
 QString TInvoiceCommonClass::GetCellFileType(const QString &kind, int foreignCurrency, int model) {
-    return onInvoice(QString(), [&](db::Connection &c) {
-        return firstValue(c,
-                          QStringLiteral("select t.ZPT_ID from CN_INVOICECODETOCELL c, ZN_PRINTTEMPLATE t where "
-                                         "c.ZPT_ID=t.ZPT_ID and c.ZBI_INVOICECODE=:KIND and t.ZPT_IFWB=:WB and "
-                                         "t.ZPT_IFHD=:HD order by c.rowid"),
-                          {{QStringLiteral("KIND"), kind}, {QStringLiteral("WB"), foreignCurrency},
-                           {QStringLiteral("HD"), model}},
-                          QStringLiteral("ZPT_ID"));
-    });
+    db::Connection &c = invoiceConnection();
+    return firstValue(c,
+                      QStringLiteral("select t.ZPT_ID from CN_INVOICECODETOCELL c, ZN_PRINTTEMPLATE t where "
+                                     "c.ZPT_ID=t.ZPT_ID and c.ZBI_INVOICECODE=:KIND and t.ZPT_IFWB=:WB and "
+                                     "t.ZPT_IFHD=:HD order by c.rowid"),
+                      {{QStringLiteral("KIND"), kind}, {QStringLiteral("WB"), foreignCurrency},
+                       {QStringLiteral("HD"), model}},
+                      QStringLiteral("ZPT_ID"));
 }
 
 int TInvoiceCommonClass::GetIsHD(const QString &templateId) {
-    return onInvoice(0, [&](db::Connection &c) {
-        return firstValue(c, QStringLiteral("select ZPT_IFHD from ZN_PRINTTEMPLATE where ZPT_ID=:ID"),
-                          {{QStringLiteral("ID"), templateId}}, QStringLiteral("ZPT_IFHD"))
-            .toInt();
-    });
+    db::Connection &c = invoiceConnection();
+    return firstValue(c, QStringLiteral("select ZPT_IFHD from ZN_PRINTTEMPLATE where ZPT_ID=:ID"),
+                      {{QStringLiteral("ID"), templateId}}, QStringLiteral("ZPT_IFHD"))
+        .toInt();
 }
 
 int TInvoiceCommonClass::GetMoneyType(const QString &templateId) {
-    return onInvoice(0, [&](db::Connection &c) {
-        return firstValue(c, QStringLiteral("select ZPT_IFWB from ZN_PRINTTEMPLATE where ZPT_ID=:ID"),
-                          {{QStringLiteral("ID"), templateId}}, QStringLiteral("ZPT_IFWB"))
-            .toInt();
-    });
+    db::Connection &c = invoiceConnection();
+    return firstValue(c, QStringLiteral("select ZPT_IFWB from ZN_PRINTTEMPLATE where ZPT_ID=:ID"),
+                      {{QStringLiteral("ID"), templateId}}, QStringLiteral("ZPT_IFWB"))
+        .toInt();
 }
 
 int TInvoiceCommonClass::GetCellFileMode(const QString &templateId) {
@@ -65,34 +62,26 @@ bool TInvoiceCommonClass::SetPrintProp(int left, int top, const QString &templat
 }
 
 bool TInvoiceCommonClass::GetPrintProp(int &left, int &top, const QString &templateId, db::Connection &conn) {
-    try {
-        db::Query q(conn, QStringLiteral("select ZPT_LEFT, ZPT_TOP from ZN_PRINTTEMPLATE where ZPT_ID=:ID"));
-        q.bind(QStringLiteral("ID"), templateId).open();
-        if (q.rowCount() != 1) return false;
-        left = static_cast<int>(q.integer(QStringLiteral("ZPT_LEFT")));
-        top = static_cast<int>(q.integer(QStringLiteral("ZPT_TOP")));
-        return true;
-    } catch (const db::Error &) {
-        return false;
-    }
+    db::Query q(conn, QStringLiteral("select ZPT_LEFT, ZPT_TOP from ZN_PRINTTEMPLATE where ZPT_ID=:ID"));
+    q.bind(QStringLiteral("ID"), templateId).open();
+    if (q.rowCount() != 1) return false;
+    left = static_cast<int>(q.integer(QStringLiteral("ZPT_LEFT")));
+    top = static_cast<int>(q.integer(QStringLiteral("ZPT_TOP")));
+    return true;
 }
 
 std::optional<QStringList> TInvoiceCommonClass::GetCellPosInfoListByCellNo(const QString &templateId) {
-    try {
-        const QString info = firstValue(invoiceConnection(),
-                                        QStringLiteral("select ZPT_CELLPOSINFO from ZN_PRINTTEMPLATE where ZPT_ID=:ID"),
-                                        {{QStringLiteral("ID"), templateId}}, QStringLiteral("ZPT_CELLPOSINFO"));
-        if (info.trimmed().isEmpty()) return std::nullopt;
-        // Items "name=value" separated by ";" (line breaks are accepted as well).
-        QStringList items;
-        for (QString item : info.split(QRegularExpression(QStringLiteral("[;\\r\\n]+")), Qt::SkipEmptyParts)) {
-            item = item.trimmed();
-            if (!item.isEmpty()) items << item;
-        }
-        return items;
-    } catch (const db::Error &) {
-        return std::nullopt;
+    const QString info = firstValue(invoiceConnection(),
+                                    QStringLiteral("select ZPT_CELLPOSINFO from ZN_PRINTTEMPLATE where ZPT_ID=:ID"),
+                                    {{QStringLiteral("ID"), templateId}}, QStringLiteral("ZPT_CELLPOSINFO"));
+    if (info.trimmed().isEmpty()) return std::nullopt;
+    // Items "name=value" separated by ";" (line breaks are accepted as well).
+    QStringList items;
+    for (QString item : info.split(QRegularExpression(QStringLiteral("[;\\r\\n]+")), Qt::SkipEmptyParts)) {
+        item = item.trimmed();
+        if (!item.isEmpty()) items << item;
     }
+    return items;
 }
 
 int TInvoiceCommonClass::GetCellPosInfoByName(const QString &templateId, const QString &name) {
@@ -112,17 +101,9 @@ QString TInvoiceCommonClass::GetCUL_TID(const QString &tradeName, db::Connection
                      {{QStringLiteral("NAME"), tradeName}}, QStringLiteral("TT_CODE"));
 }
 
-QString TInvoiceCommonClass::TradeNameOf(const QString &tradeCode, db::Connection &conn) {
-    return onlyValueOf(conn, QStringLiteral("select TT_NAME from ZN_TRADETYPE where TT_CODE=:CODE"),
-                       {{QStringLiteral("CODE"), tradeCode}}, QStringLiteral("TT_NAME"));
-}
-
 QString TInvoiceCommonClass::GetZhCUL_TID(const QString &tradeCode, db::Connection &conn) {
-    try {
-        return TradeNameOf(tradeCode, conn);
-    } catch (const db::Error &) {
-        return {};
-    }
+    return onlyValue(conn, QStringLiteral("select TT_NAME from ZN_TRADETYPE where TT_CODE=:CODE"),
+                     {{QStringLiteral("CODE"), tradeCode}}, QStringLiteral("TT_NAME"));
 }
 
 QString TInvoiceCommonClass::GetIT_CODE(const QString &itemName, db::Connection &conn) {
@@ -130,17 +111,9 @@ QString TInvoiceCommonClass::GetIT_CODE(const QString &itemName, db::Connection 
                      {{QStringLiteral("NAME"), itemName}}, QStringLiteral("IT_CODE"));
 }
 
-QString TInvoiceCommonClass::ItemNameOf(const QString &itemCode, db::Connection &conn) {
-    return onlyValueOf(conn, QStringLiteral("select IT_NAME from ZN_ITEMTYPE where IT_CODE=:CODE"),
-                       {{QStringLiteral("CODE"), itemCode}}, QStringLiteral("IT_NAME"));
-}
-
 QString TInvoiceCommonClass::GetZhIT_CODE(const QString &itemCode, db::Connection &conn) {
-    try {
-        return ItemNameOf(itemCode, conn);
-    } catch (const db::Error &) {
-        return {};
-    }
+    return onlyValue(conn, QStringLiteral("select IT_NAME from ZN_ITEMTYPE where IT_CODE=:CODE"),
+                     {{QStringLiteral("CODE"), itemCode}}, QStringLiteral("IT_NAME"));
 }
 
 namespace {
@@ -162,43 +135,31 @@ QString namesOfCodes(db::Query &q, const QString &nameCol) {
 
 QString TInvoiceCommonClass::GetAllXMFL(const QString &kind, const QString &modelType, const QString &tradeName,
                                         db::Connection &conn) {
-    try {
-        db::Query q(conn, QStringLiteral(
-                              "select w.IT_CODE as CODE, (select i.IT_NAME from ZN_ITEMTYPE i where i.IT_CODE=w.IT_CODE "
-                              "order by i.rowid limit 1) as NAME from CN_INVOICEWRITE w where w.CBI_INVOICECODE=:KIND "
-                              "and w.MODEL_TYPE=:MODEL and w.TT_CODE in (select TT_CODE from ZN_TRADETYPE where "
-                              "TT_NAME=:TRADE) order by w.rowid"));
-        q.bind(QStringLiteral("KIND"), kind).bind(QStringLiteral("MODEL"), modelType).bind(QStringLiteral("TRADE"), tradeName);
-        return namesOfCodes(q, QStringLiteral("NAME"));
-    } catch (const db::Error &) {
-        return {};
-    }
+    db::Query q(conn, QStringLiteral(
+                          "select w.IT_CODE as CODE, (select i.IT_NAME from ZN_ITEMTYPE i where i.IT_CODE=w.IT_CODE "
+                          "order by i.rowid limit 1) as NAME from CN_INVOICEWRITE w where w.CBI_INVOICECODE=:KIND "
+                          "and w.MODEL_TYPE=:MODEL and w.TT_CODE in (select TT_CODE from ZN_TRADETYPE where "
+                          "TT_NAME=:TRADE) order by w.rowid"));
+    q.bind(QStringLiteral("KIND"), kind).bind(QStringLiteral("MODEL"), modelType).bind(QStringLiteral("TRADE"), tradeName);
+    return namesOfCodes(q, QStringLiteral("NAME"));
 }
 
 QString TInvoiceCommonClass::GetAllHYFL(const QString &kind, const QString &modelType, db::Connection &conn) {
-    try {
-        db::Query q(conn, QStringLiteral(
-                              "select w.TT_CODE as CODE, (select t.TT_NAME from ZN_TRADETYPE t where t.TT_CODE=w.TT_CODE "
-                              "order by t.rowid limit 1) as NAME from CN_INVOICEWRITE w where w.CBI_INVOICECODE=:KIND "
-                              "and w.MODEL_TYPE=:MODEL order by w.rowid"));
-        q.bind(QStringLiteral("KIND"), kind).bind(QStringLiteral("MODEL"), modelType);
-        return namesOfCodes(q, QStringLiteral("NAME"));
-    } catch (const db::Error &) {
-        return {};
-    }
+    db::Query q(conn, QStringLiteral(
+                          "select w.TT_CODE as CODE, (select t.TT_NAME from ZN_TRADETYPE t where t.TT_CODE=w.TT_CODE "
+                          "order by t.rowid limit 1) as NAME from CN_INVOICEWRITE w where w.CBI_INVOICECODE=:KIND "
+                          "and w.MODEL_TYPE=:MODEL order by w.rowid"));
+    q.bind(QStringLiteral("KIND"), kind).bind(QStringLiteral("MODEL"), modelType);
+    return namesOfCodes(q, QStringLiteral("NAME"));
 }
 
 QString TInvoiceCommonClass::GetModeType(const QString &kind, db::Connection &conn) {
-    try {
-        const QStringList types =
-            column(conn, QStringLiteral("select distinct MODEL_TYPE from CN_INVOICEWRITE where CBI_INVOICECODE=:KIND"),
-                   {{QStringLiteral("KIND"), kind}}, QStringLiteral("MODEL_TYPE"));
-        if (types.size() == 1) return types.first();
-        if (types.size() == 2) return QStringLiteral("2");
-        return QStringLiteral("-1");
-    } catch (const db::Error &) {
-        return QStringLiteral("-1");
-    }
+    const QStringList types =
+        column(conn, QStringLiteral("select distinct MODEL_TYPE from CN_INVOICEWRITE where CBI_INVOICECODE=:KIND"),
+               {{QStringLiteral("KIND"), kind}}, QStringLiteral("MODEL_TYPE"));
+    if (types.size() == 1) return types.first();
+    if (types.size() == 2) return QStringLiteral("2");
+    return QStringLiteral("-1");
 }
 
 namespace {
@@ -209,10 +170,9 @@ QString defaultName(const QString &templateId, const QString &kind, bool item) {
                               "and w.CBI_INVOICECODE=:KIND and w.MODEL_TYPE=:MODEL and w.IFdefault='1' order by w.rowid")
              : QStringLiteral("select t.TT_NAME as NAME from CN_INVOICEWRITE w, ZN_TRADETYPE t where t.TT_CODE=w.TT_CODE "
                               "and w.CBI_INVOICECODE=:KIND and w.MODEL_TYPE=:MODEL and w.IFdefault='1' order by w.rowid");
-    return onInvoice(QString(), [&](db::Connection &c) {
-        return firstValue(c, sql, {{QStringLiteral("KIND"), kind}, {QStringLiteral("MODEL"), model}},
-                          QStringLiteral("NAME"));
-    });
+    db::Connection &c = invoiceConnection();
+    return firstValue(c, sql, {{QStringLiteral("KIND"), kind}, {QStringLiteral("MODEL"), model}},
+                      QStringLiteral("NAME"));
 }
 }  // namespace
 

@@ -607,7 +607,11 @@ void Tfm_FPDK_EDIT::Get_HYFL() {
             edt_HYFLDM << code;
             edt_HYFL->addItem(TInvoiceCommonClass::GetZhCUL_TID(code, conn));
         }
-    } catch (const db::Error &) {
+    } catch (const db::Error &e) {
+        // A list that cannot be read offers nothing rather than part of it, and says why.
+        edt_HYFL->clear();
+        edt_HYFLDM.clear();
+        ui::dialogs().warn(db::withCause(QStringLiteral("读取行业分类失败！"), e));
     }
     if (edt_HYFL->count() > 0) edt_HYFL->setCurrentIndex(0);
     guard_ = false;
@@ -638,7 +642,10 @@ void Tfm_FPDK_EDIT::edt_HYFLChange() {
     const QString code = at >= 0 && at < edt_HYFLDM.size() ? edt_HYFLDM[at].trimmed() : QString();
     try {
         DeductionStore(InvoiceTrans->Connection()).itemsOfTrade(code, ItemNames, ItemCodes);
-    } catch (const db::Error &) {
+    } catch (const db::Error &e) {
+        ItemNames.clear();
+        ItemCodes.clear();
+        ui::dialogs().warn(db::withCause(QStringLiteral("读取品目失败！"), e));
     }
     // Column 1 of the settlement rows chooses among the names; rows already entered keep theirs.
     guard_ = true;

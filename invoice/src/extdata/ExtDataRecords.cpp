@@ -396,6 +396,8 @@ void Tfm_CSH_KPSJ_ListParent::RefreshList(const QString &payName, const QString 
             for (int c = 0; c < cols.size(); ++c) tgBB->setItem(r, c + 2, ui::readOnlyItem(shown(conn, *q, cols[c])));
         }
     } catch (const db::Error &e) {
+        // Nothing is listed rather than a part of the records.
+        tgBB->setRowCount(0);
         ui::dialogs().showMessage(db::withCause(QStringLiteral("查询失败！"), e));
     }
 }
@@ -465,13 +467,7 @@ void Tfm_CSH_KPSJ_MGR::btn_editClick() {
     {
         Tfm_CSH_KPSJ_Edit edit(this);
         edit.EditFileCode = keyOf(ticked.first());
-        // A record (or a list of its drop-downs) that cannot be read is not offered for editing:
-        // what the window would show is not what is stored.
-        try {
-            edit.SetFormInit();
-        } catch (const db::Error &e) {
-            return ui::dialogs().warn(db::withCause(QStringLiteral("读取外部资料失败！"), e));
-        }
+        if (!edit.SetFormInit()) return;
         if (edit.exec() == QDialog::Accepted) ui::dialogs().warn(QStringLiteral("修改成功！"));
     }
     btn_QryClick();
@@ -542,7 +538,7 @@ void Tfm_CSH_KPSJ_EditParent::setCell(QTableWidget *grid, int row, int col, cons
     else grid->setItem(row, col - 1, new QTableWidgetItem(text));
 }
 
-void Tfm_CSH_KPSJ_EditParent::SetFormInit() {
+bool Tfm_CSH_KPSJ_EditParent::SetFormInit() {
     guard_ = true;
     tgBB->setRowCount(0);
     tgBB->setRowCount(1);
@@ -550,27 +546,44 @@ void Tfm_CSH_KPSJ_EditParent::SetFormInit() {
     tgDDXM->setRowCount(0);
     db::Connection &conn = common::DM_DB->AC_Sys_Invoice();
     ExtDataStore store(conn);
-    auto q = store.record(EditFileCode);
-    if (q->rowCount() == 1) {
-        setCell(tgBB, 0, 2, q->text("CIMI_FILECODE"));
-        const QStringList &cols = ExtDataStore::mainColumns();
-        for (int c = 0; c < cols.size(); ++c) setCell(tgBB, 0, c + 3, shown(conn, *q, cols[c]));
+    try {
+        auto q = store.record(EditFileCode);
+        if (q->rowCount() == 1) {
+            setCell(tgBB, 0, 2, q->text("CIMI_FILECODE"));
+            const QStringList &cols = ExtDataStore::mainColumns();
+            for (int c = 0; c < cols.size(); ++c) setCell(tgBB, 0, c + 3, shown(conn, *q, cols[c]));
+        }
+        fillItems(tgJSXM, *store.items(EditFileCode), true, true);
+        fillItems(tgDDXM, *store.repItems(EditFileCode), false, true);
+    } catch (const db::Error &e) {
+        // A record read only in part is never offered for a change: its save would replace the
+        // stored record with the part.
+        guard_ = false;
+        ui::dialogs().warn(db::withCause(QStringLiteral("读取外部资料失败！"), e));
+        return false;
     }
-    fillItems(tgJSXM, *store.items(EditFileCode), true, true);
-    fillItems(tgDDXM, *store.repItems(EditFileCode), false, true);
     for (QTableWidget *g : {tgJSXM, tgDDXM})
         if (g->rowCount() < MinItemRows) g->setRowCount(MinItemRows);
     InitDropStr();
     guard_ = false;
     ui::unsavedInputOf(this).saved();
+    return true;
 }
 
 void Tfm_CSH_KPSJ_EditParent::InitDropStr() {
     CurrencyNames = QStringList{QString()};
     PayTypeNames = QStringList{QString()};
-    ExtDataStore store(common::DM_DB->AC_Sys_Invoice());
-    CurrencyNames << store.foreignCurrencyNames();
-    PayTypeNames << store.payTypeNames();
+    db::Connection &conn = common::DM_DB->AC_Sys_Invoice();
+    try {
+        ExtDataStore store(conn);
+        CurrencyNames << store.foreignCurrencyNames();
+        PayTypeNames << store.payTypeNames();
+    } catch (const db::Error &e) {
+        // The window goes on with empty choices, never with a part of them, and says why once.
+        CurrencyNames = QStringList{QString()};
+        PayTypeNames = QStringList{QString()};
+        ui::dialogs().warn(db::withCause(QStringLiteral("读取币种和付款方式失败！"), e));
+    }
     for (int col : {20, 21}) {
         const QString current = cell(tgBB, 0, col);
         auto *combo = new QComboBox(tgBB);
@@ -752,12 +765,12 @@ void Tfm_CSH_KPSJ_ListKJ::btn_MKOUTClick() {
     // A record that cannot be read whole opens no issue form: an invoice is never issued from a
     // part of it.
     if (!Tfm_InvoiceMakeOutParent::prepared(form)) return;
-    try {
-        form->SetCellReadOnly(InvoiceTrans->IfLockInvoiceMakeout_WBZL);
-        form->SetDefaultTTAndITName(kind, model, settle);
-    } catch (const db::Error &e) {
+    if (!Tfm_InvoiceMakeOutParent::sheetStep([&] {
+            form->SetCellReadOnly(InvoiceTrans->IfLockInvoiceMakeout_WBZL);
+            form->SetDefaultTTAndITName(kind, model, settle);
+        })) {
         delete form;
-        return ui::dialogs().warn(db::withCause(QStringLiteral("数据库异常错误！"), e));
+        return;
     }
     // The record is marked issued with the invoice, in its save: an invoice stored leaves no
     // record open to be issued a second time, and a mark that cannot be written stores no invoice.

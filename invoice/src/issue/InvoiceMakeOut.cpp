@@ -63,11 +63,7 @@ Tfm_InvoiceMakeOut::Tfm_InvoiceMakeOut(QWidget *owner, common::TInvoiceTrans *in
 
     auto guarded = [this](void (Tfm_InvoiceMakeOut::*handler)()) {
         return [this, handler] {
-            try {
-                (this->*handler)();
-            } catch (const std::exception &e) {
-                ui::dialogs().warn(db::failureText(e, QStringLiteral("数据库异常错误！")));
-            }
+            sheetStep([&] { (this->*handler)(); });
         };
     };
     connect(btn_Save, &QPushButton::clicked, this, guarded(&Tfm_InvoiceMakeOut::btn_SaveClick));
@@ -428,7 +424,10 @@ Tfm_InvoiceMakeOut *OpenInvoiceMakeOut(QWidget *owner, common::TInvoiceTrans *in
     auto *form = new Tfm_InvoiceMakeOut(owner, invoiceTrans, userRight);
     form->ModelType = model;
     if (!Tfm_InvoiceMakeOutParent::prepared(form)) return nullptr;
-    if (tradeDefaults) form->SetDefaultTTAndITName(kind, model, 1);
+    if (tradeDefaults && !Tfm_InvoiceMakeOut::sheetStep([&] { form->SetDefaultTTAndITName(kind, model, 1); })) {
+        delete form;
+        return nullptr;
+    }
     return form;
 }
 

@@ -156,10 +156,10 @@ TFrm_InvoiceQuery_Parent::TFrm_InvoiceQuery_Parent(QWidget *owner)
     dt_QueryEnd->setDate(QDate(now.year(), now.month(), now.daysInMonth()));
     dt_QueryMonth->setDate(now);
     dt_BankDate->setDate(now);
-    try {
-        if (auto users = TInvoiceCommonClass::GetAllUser(invoiceDb())) cbb_KPR->addItems(*users);
-    } catch (const std::exception &) {
-    }
+    // Operators that cannot be read are offered as none, and the operator reads why.
+    QStringList users;
+    common::sayingFailure(QStringLiteral("读取操作员失败！"), [&] { users = TInvoiceCommonClass::GetAllUser(invoiceDb()); });
+    cbb_KPR->addItems(users);
     cbb_KPR->addItem(QString());
     cbb_KPR->setCurrentIndex(cbb_KPR->count() - 1);
 }
@@ -243,12 +243,9 @@ TFrm_IssuedInvoice_Query::TFrm_IssuedInvoice_Query(QWidget *owner) : TFrm_Invoic
 void TFrm_IssuedInvoice_Query::InitMCT() {
     cbb_BZ->clear();
     MctIds.clear();
-    try {
-        for (const auto &[name, id] : InvoiceListStore(invoiceDb()).currencies()) {
-            cbb_BZ->addItem(name);
-            MctIds << id;
-        }
-    } catch (const db::Error &) {
+    for (const auto &[name, id] : InvoiceListStore(invoiceDb()).currencies()) {
+        cbb_BZ->addItem(name);
+        MctIds << id;
     }
     if (cbb_BZ->count() == 0) return;
     cbb_BZ->addItem(QString());
@@ -259,12 +256,9 @@ void TFrm_IssuedInvoice_Query::InitMCT() {
 void TFrm_IssuedInvoice_Query::InitPayType() {
     cbb_paytype->clear();
     PayTypeIds.clear();
-    try {
-        for (const auto &[name, id] : InvoiceListStore(invoiceDb()).payTypes()) {
-            cbb_paytype->addItem(name);
-            PayTypeIds << id;
-        }
-    } catch (const db::Error &) {
+    for (const auto &[name, id] : InvoiceListStore(invoiceDb()).payTypes()) {
+        cbb_paytype->addItem(name);
+        PayTypeIds << id;
     }
     if (cbb_paytype->count() == 0) return;
     cbb_paytype->addItem(QString());
@@ -273,13 +267,19 @@ void TFrm_IssuedInvoice_Query::InitPayType() {
 }
 
 void TFrm_IssuedInvoice_Query::initLists() {
-    InitMCT();
-    InitPayType();
-    cbb_ZFR->clear();
-    try {
-        if (auto users = TInvoiceCommonClass::GetAllUser(invoiceDb())) cbb_ZFR->addItems(*users);
-    } catch (const std::exception &) {
+    // Currencies and payment types that cannot be read are offered as none, said once.
+    if (!common::sayingFailure(QStringLiteral("读取币种和付款方式失败！"), [this] {
+            InitMCT();
+            InitPayType();
+        })) {
+        cbb_BZ->clear();
+        MctIds.clear();
+        cbb_paytype->clear();
+        PayTypeIds.clear();
     }
+    // The voiders are the operators the issuer list offers (read once, said once when unread).
+    cbb_ZFR->clear();
+    for (int i = 0; i + 1 < cbb_KPR->count(); ++i) cbb_ZFR->addItem(cbb_KPR->itemText(i));
     cbb_ZFR->addItem(QString());
     cbb_ZFR->setCurrentIndex(cbb_ZFR->count() - 1);
 }
@@ -315,7 +315,14 @@ InvoiceQueryCriteria TFrm_IssuedInvoice_Query::criteria() const {
 
 namespace {
 
-// Runs a report into a fresh template; the query button stays disabled while it runs.
+// The criteria of a query form; false (after saying why) when an operator it names cannot be
+// looked up.
+bool criteriaOf(const std::function<InvoiceQueryCriteria()> &read, InvoiceQueryCriteria &c) {
+    return common::sayingFailure(QStringLiteral("数据库异常错误！"), [&] { c = read(); });
+}
+
+// Runs a report into a fresh template; the query button stays disabled while it runs. A report
+// that cannot be read whole shows nothing of it.
 void runReport(TFrm_InvoiceQuery_Parent &form, InvoiceReport::Kind kind, const InvoiceQueryCriteria &c,
                const QString &dotName) {
     if (!form.CheckInput()) return;
@@ -332,6 +339,7 @@ void runReport(TFrm_InvoiceQuery_Parent &form, InvoiceReport::Kind kind, const I
             form.Cell_BB->MoveToCell(1, 1);
         }
     } catch (const db::Error &e) {
+        form.reopen();
         ui::dialogs().warn(db::withCause(QStringLiteral("数据库异常错误！"), e));
     }
     form.RzB_Query->setEnabled(true);
@@ -348,7 +356,10 @@ void exportText(TFrm_InvoiceQuery_Parent &form, const QStringList &lines) {
 
 }  // namespace
 
-void TFrm_IssuedInvoice_Query::RzB_QueryClick() { runReport(*this, InvoiceReport::Issued, criteria(), InvoiceDotName); }
+void TFrm_IssuedInvoice_Query::RzB_QueryClick() {
+    InvoiceQueryCriteria c;
+    if (criteriaOf([this] { return criteria(); }, c)) runReport(*this, InvoiceReport::Issued, c, InvoiceDotName);
+}
 
 void TFrm_IssuedInvoice_Query::RzBitBtn1Click() {
     exportText(*this, InvoiceReport(InvoiceReport::Issued, invoiceDb()).textLines(*Cell_BB));
@@ -375,7 +386,8 @@ InvoiceQueryCriteria TFrm_DeductionInvoice_Query::criteria() const {
 }
 
 void TFrm_DeductionInvoice_Query::RzB_QueryClick() {
-    const InvoiceQueryCriteria c = criteria();
+    InvoiceQueryCriteria c;
+    if (!criteriaOf([this] { return criteria(); }, c)) return;
     // An amount needs its comparison (and must be an amount).
     if (!c.amount.isEmpty()) {
         bool ok = false;
@@ -401,7 +413,15 @@ TFrm_UsedInvoice_Query::TFrm_UsedInvoice_Query(QWidget *owner) : TFrm_InvoiceQue
 void TFrm_UsedInvoice_Query::RzB_QueryClick() {
     RzB_Query->setEnabled(false);
     if (reopen()) {
-        NextRow = UsedInvoiceReport(invoiceDb()).run(*Cell_BB, dt_QueryMonth->date(), edt_FPDM->text(), cbb_LX->currentIndex());
+        try {
+            NextRow = UsedInvoiceReport(invoiceDb()).run(*Cell_BB, dt_QueryMonth->date(), edt_FPDM->text(),
+                                                         cbb_LX->currentIndex());
+        } catch (const db::Error &e) {
+            // Nothing of a report that could not be read whole is shown (or exported).
+            NextRow = 0;
+            reopen();
+            ui::dialogs().warn(db::withCause(QStringLiteral("数据库异常错误！"), e));
+        }
         SetCellBestWidth(*Cell_BB, 0);
     }
     RzB_Query->setEnabled(true);

@@ -182,145 +182,141 @@ std::vector<ReportInvoice> InvoiceReport::QueryInvoice(const common::Statement &
                                                        QString &lastNumber, int pageSize, const QString &dotName) {
     std::vector<ReportInvoice> page;
     const bool issued = kind_ == Issued;
-    try {
-        // The page walks the (code, number) index from the last key on, so that each page reads
-        // only as far as its rows lie.
-        const QString table = issued ? kIssuedTable : kDeductionTable;
-        QString sql = s.sql;
-        const QString index = issued ? QStringLiteral("IX_CN_UPINVOICEINFO_NUMBERDATE") : QStringLiteral("IX_CN_UPINVOICEINFODK_NUMBER");
-        sql.replace(QStringLiteral(" from ") + table + QStringLiteral(" t "),
-                    QStringLiteral(" from ") + table + QStringLiteral(" t indexed by ") + index + QLatin1Char(' '));
-        // Past the last key: the rest of its code by number, then the codes after it. Each part is
-        // a statement of its own that walks the index from where it starts.
-        struct Part {
-            QString condition, order;
-        };
-        std::vector<Part> parts;
-        QString fromCode = lastCode, fromNumber = lastNumber;
-        const KeyRange &range = keyRange(s);
-        if (range.bounded) {
-            // The walk stays within the (code, number) range of the statement's own rows, however
-            // long the history around them: from the lowest key (or past the last one) to the highest.
-            const bool first = lastCode.isEmpty() && lastNumber.isEmpty();
-            if (first) {
-                fromCode = range.lowCode;
-                fromNumber = range.lowNumber;
-            }
-            const QString from = first ? QStringLiteral(" and t.CUL_STARTNUM >= :Q_LASTNO")
-                                       : QStringLiteral(" and t.CUL_STARTNUM > :Q_LASTNO");
-            const QString byNumber = QStringLiteral(" order by t.CUL_STARTNUM");
-            const int toHigh = QString::compare(fromCode, range.highCode, Qt::CaseInsensitive);
-            if (toHigh == 0) {
-                parts.push_back({QStringLiteral(" and t.ZIC_INVOICECODE = :Q_LASTCODE") + from +
-                                     QStringLiteral(" and t.CUL_STARTNUM <= :Q_HIGHNO"),
-                                 byNumber});
-            } else if (toHigh < 0) {
-                parts.push_back({QStringLiteral(" and t.ZIC_INVOICECODE = :Q_LASTCODE") + from, byNumber});
-                parts.push_back({QStringLiteral(" and t.ZIC_INVOICECODE > :Q_LASTCODE and t.ZIC_INVOICECODE < :Q_HIGHCODE"),
-                                 QStringLiteral(" order by t.ZIC_INVOICECODE, t.CUL_STARTNUM")});
-                parts.push_back({QStringLiteral(" and t.ZIC_INVOICECODE = :Q_HIGHCODE and t.CUL_STARTNUM >= :Q_HIGHLOWNO"
-                                                " and t.CUL_STARTNUM <= :Q_HIGHNO"),
-                                 byNumber});
-            }
-        } else if (lastCode.isEmpty() && lastNumber.isEmpty()) {
-            parts.push_back({QString(), QStringLiteral(" order by t.ZIC_INVOICECODE, t.CUL_STARTNUM")});
-        } else {
-            parts.push_back({QStringLiteral(" and t.ZIC_INVOICECODE = :Q_LASTCODE and t.CUL_STARTNUM > :Q_LASTNO"),
-                             QStringLiteral(" order by t.CUL_STARTNUM")});
-            parts.push_back({QStringLiteral(" and t.ZIC_INVOICECODE > :Q_LASTCODE"),
+    // The page walks the (code, number) index from the last key on, so that each page reads
+    // only as far as its rows lie.
+    const QString table = issued ? kIssuedTable : kDeductionTable;
+    QString sql = s.sql;
+    const QString index = issued ? QStringLiteral("IX_CN_UPINVOICEINFO_NUMBERDATE") : QStringLiteral("IX_CN_UPINVOICEINFODK_NUMBER");
+    sql.replace(QStringLiteral(" from ") + table + QStringLiteral(" t "),
+                QStringLiteral(" from ") + table + QStringLiteral(" t indexed by ") + index + QLatin1Char(' '));
+    // Past the last key: the rest of its code by number, then the codes after it. Each part is
+    // a statement of its own that walks the index from where it starts.
+    struct Part {
+        QString condition, order;
+    };
+    std::vector<Part> parts;
+    QString fromCode = lastCode, fromNumber = lastNumber;
+    const KeyRange &range = keyRange(s);
+    if (range.bounded) {
+        // The walk stays within the (code, number) range of the statement's own rows, however
+        // long the history around them: from the lowest key (or past the last one) to the highest.
+        const bool first = lastCode.isEmpty() && lastNumber.isEmpty();
+        if (first) {
+            fromCode = range.lowCode;
+            fromNumber = range.lowNumber;
+        }
+        const QString from = first ? QStringLiteral(" and t.CUL_STARTNUM >= :Q_LASTNO")
+                                   : QStringLiteral(" and t.CUL_STARTNUM > :Q_LASTNO");
+        const QString byNumber = QStringLiteral(" order by t.CUL_STARTNUM");
+        const int toHigh = QString::compare(fromCode, range.highCode, Qt::CaseInsensitive);
+        if (toHigh == 0) {
+            parts.push_back({QStringLiteral(" and t.ZIC_INVOICECODE = :Q_LASTCODE") + from +
+                                 QStringLiteral(" and t.CUL_STARTNUM <= :Q_HIGHNO"),
+                             byNumber});
+        } else if (toHigh < 0) {
+            parts.push_back({QStringLiteral(" and t.ZIC_INVOICECODE = :Q_LASTCODE") + from, byNumber});
+            parts.push_back({QStringLiteral(" and t.ZIC_INVOICECODE > :Q_LASTCODE and t.ZIC_INVOICECODE < :Q_HIGHCODE"),
                              QStringLiteral(" order by t.ZIC_INVOICECODE, t.CUL_STARTNUM")});
+            parts.push_back({QStringLiteral(" and t.ZIC_INVOICECODE = :Q_HIGHCODE and t.CUL_STARTNUM >= :Q_HIGHLOWNO"
+                                            " and t.CUL_STARTNUM <= :Q_HIGHNO"),
+                             byNumber});
         }
-        QStringList keys;
-        for (const Part &part : parts) {
-            const int want = pageSize - int(page.size());
-            if (want <= 0) break;
-            db::Query q(conn_, sql + part.condition + part.order + QStringLiteral(" limit ") + QString::number(want));
-            QVariantMap params = s.params;
-            if (part.condition.contains(QLatin1String(":Q_LASTCODE"))) params[QStringLiteral("Q_LASTCODE")] = fromCode;
-            if (part.condition.contains(QLatin1String(":Q_LASTNO"))) params[QStringLiteral("Q_LASTNO")] = fromNumber;
-            if (part.condition.contains(QLatin1String(":Q_HIGHCODE"))) params[QStringLiteral("Q_HIGHCODE")] = range.highCode;
-            if (part.condition.contains(QLatin1String(":Q_HIGHNO"))) params[QStringLiteral("Q_HIGHNO")] = range.highNumber;
-            if (part.condition.contains(QLatin1String(":Q_HIGHLOWNO")))
-                params[QStringLiteral("Q_HIGHLOWNO")] = range.highCodeLowNumber;
-            common::bindAll(q, params);
-            q.open();
-            for (; !q.eof(); q.next()) {
-                ReportInvoice inv;
-                auto text = [&q](const char *c) { return q.text(QLatin1String(c)); };
-                const QString key = text(issued ? "CUL_FILECODE" : "CULD_FILECODE");
-                lastCode = text("ZIC_INVOICECODE");
-                lastNumber = text("CUL_STARTNUM");
-                auto &cells = inv.cells;
-                cells[3] = dateTimeText(text("CUL_INVOICEDATE"));
-                cells[4] = name(kindNames_, text("ZBI_INVOICECODE"), 0);
-                cells[5] = lastCode;
-                cells[6] = lastNumber;
-                cells[7] = name(tradeNames_, text("CUL_TID"), 1);
-                cells[12] = amountOf(q, "CUL_REPLACETOTALRMB");
-                cells[13] = amountOf(q, "CUL_SUMRMB");
-                if (issued) {
-                    const QString model = text("CUL_MODELTYPE");
-                    const QString type = text("CUL_INVOICETYPE");
-                    const bool named = model == QLatin1String("021") || model == QLatin1String("022");
-                    cells[10] = model == QLatin1String("021") ? amountOf(q, "CUL_SUMRMB") : amountOf(q, "CUL_TOTALRMB");
-                    cells[14] = text("CUL_PAYNAME");
-                    cells[15] = text("CUL_PAYCODE");
-                    cells[16] = text("CUL_FREIGHTBATCH");
-                    cells[17] = text("CUL_BILLNO");
-                    cells[18] = named ? QString() : text("CUL_STARTADDRESS");
-                    cells[19] = named ? QString() : text("CUL_UNLOADADDRESS");
-                    cells[20] = model == QLatin1String("022") ? QString() : text("CUL_TARGETADDRESS");
-                    cells[21] = text("CUL_INVOICEUSERNAME");
-                    cells[22] = type == QLatin1String("2")   ? QStringLiteral("作废")
-                                : type == QLatin1String("1") ? QStringLiteral("冲销")
-                                : type == QLatin1String("0") ? QStringLiteral("正常开具")
-                                                             : QString();
-                    const QString stub = text("CUL_IFPATCHINVOICE");
-                    cells[23] = stub == QLatin1String("1") ? QStringLiteral("是") : stub == QLatin1String("0") ? QStringLiteral("否") : QString();
-                    cells[24] = text("CUL_BLANKOUTUSERNAME");
-                    const QString voidDate = text("CUL_BLANKOUTDATE").trimmed();
-                    cells[25] = voidDate.isEmpty() || voidDate == QLatin1String("0") ? QString() : voidDate.left(10);
-                    cells[26] = name(payNames_, text("CUL_PAYTYPE"), 3);
-                    cells[27] = dotName;
-                    cells[28] = text("CUL_MEMO");
-                } else {
-                    cells[10] = amountOf(q, "CUL_TOTALRMB");
-                    cells[14] = text("CUL_RECVNAME");
-                    cells[15] = text("CUL_RECVCODE");
-                    cells[16] = text("CUL_INVOICEUSER");
-                }
-                keys << key;
-                page.push_back(std::move(inv));
-            }
-        }
-        // The items of the whole page, two statements, in item order.
-        if (keys.isEmpty()) return page;
-        QHash<QString, size_t> at;
-        QStringList names;
-        QVariantMap values;
-        for (int i = 0; i < keys.size(); ++i) {
-            at.insert(keys[i], size_t(i));
-            names << QStringLiteral(":K%1").arg(i);
-            values[QStringLiteral("K%1").arg(i)] = keys[i];
-        }
-        const QString keyColumn = issued ? QStringLiteral("CUL_FILECODE") : QStringLiteral("CULD_FILECODE");
-        const QString in = keyColumn + QStringLiteral(" in (") + names.join(QLatin1Char(',')) + QStringLiteral(")");
-        db::Query items(conn_, QStringLiteral("select ") + keyColumn + QStringLiteral(", IT_CODE, CULS_FOOTITEM from ") +
-                                   (issued ? QStringLiteral("CN_UPINVOICEINFO_ITEM") : QStringLiteral("CN_UPINVOICEINFODK_ITEM")) +
-                                   QStringLiteral(" where ") + in + QStringLiteral(" order by ") + keyColumn +
-                                   QStringLiteral(", CULS_ITEMINDEX asc"));
-        common::bindAll(items, values);
-        for (items.open(); !items.eof(); items.next())
-            page[at.value(items.text(0))].items.emplace_back(name(itemNames_, items.text(1), 2), items.text(2));
-        db::Query reps(conn_, QStringLiteral("select ") + keyColumn + QStringLiteral(", CULS_REPITEM from ") +
-                                  (issued ? QStringLiteral("CN_UPINVOICEINFO_REPITEM") : QStringLiteral("CN_UPINVOICEINFODK_REPITEM")) +
-                                  QStringLiteral(" where ") + in + QStringLiteral(" order by ") + keyColumn +
-                                  QStringLiteral(", CULS_ITEMINDEX asc"));
-        common::bindAll(reps, values);
-        for (reps.open(); !reps.eof(); reps.next()) page[at.value(reps.text(0))].repItems << reps.text(1);
-    } catch (const db::Error &) {
-        // The page ends where the error came.
+    } else if (lastCode.isEmpty() && lastNumber.isEmpty()) {
+        parts.push_back({QString(), QStringLiteral(" order by t.ZIC_INVOICECODE, t.CUL_STARTNUM")});
+    } else {
+        parts.push_back({QStringLiteral(" and t.ZIC_INVOICECODE = :Q_LASTCODE and t.CUL_STARTNUM > :Q_LASTNO"),
+                         QStringLiteral(" order by t.CUL_STARTNUM")});
+        parts.push_back({QStringLiteral(" and t.ZIC_INVOICECODE > :Q_LASTCODE"),
+                         QStringLiteral(" order by t.ZIC_INVOICECODE, t.CUL_STARTNUM")});
     }
+    QStringList keys;
+    for (const Part &part : parts) {
+        const int want = pageSize - int(page.size());
+        if (want <= 0) break;
+        db::Query q(conn_, sql + part.condition + part.order + QStringLiteral(" limit ") + QString::number(want));
+        QVariantMap params = s.params;
+        if (part.condition.contains(QLatin1String(":Q_LASTCODE"))) params[QStringLiteral("Q_LASTCODE")] = fromCode;
+        if (part.condition.contains(QLatin1String(":Q_LASTNO"))) params[QStringLiteral("Q_LASTNO")] = fromNumber;
+        if (part.condition.contains(QLatin1String(":Q_HIGHCODE"))) params[QStringLiteral("Q_HIGHCODE")] = range.highCode;
+        if (part.condition.contains(QLatin1String(":Q_HIGHNO"))) params[QStringLiteral("Q_HIGHNO")] = range.highNumber;
+        if (part.condition.contains(QLatin1String(":Q_HIGHLOWNO")))
+            params[QStringLiteral("Q_HIGHLOWNO")] = range.highCodeLowNumber;
+        common::bindAll(q, params);
+        q.open();
+        for (; !q.eof(); q.next()) {
+            ReportInvoice inv;
+            auto text = [&q](const char *c) { return q.text(QLatin1String(c)); };
+            const QString key = text(issued ? "CUL_FILECODE" : "CULD_FILECODE");
+            lastCode = text("ZIC_INVOICECODE");
+            lastNumber = text("CUL_STARTNUM");
+            auto &cells = inv.cells;
+            cells[3] = dateTimeText(text("CUL_INVOICEDATE"));
+            cells[4] = name(kindNames_, text("ZBI_INVOICECODE"), 0);
+            cells[5] = lastCode;
+            cells[6] = lastNumber;
+            cells[7] = name(tradeNames_, text("CUL_TID"), 1);
+            cells[12] = amountOf(q, "CUL_REPLACETOTALRMB");
+            cells[13] = amountOf(q, "CUL_SUMRMB");
+            if (issued) {
+                const QString model = text("CUL_MODELTYPE");
+                const QString type = text("CUL_INVOICETYPE");
+                const bool named = model == QLatin1String("021") || model == QLatin1String("022");
+                cells[10] = model == QLatin1String("021") ? amountOf(q, "CUL_SUMRMB") : amountOf(q, "CUL_TOTALRMB");
+                cells[14] = text("CUL_PAYNAME");
+                cells[15] = text("CUL_PAYCODE");
+                cells[16] = text("CUL_FREIGHTBATCH");
+                cells[17] = text("CUL_BILLNO");
+                cells[18] = named ? QString() : text("CUL_STARTADDRESS");
+                cells[19] = named ? QString() : text("CUL_UNLOADADDRESS");
+                cells[20] = model == QLatin1String("022") ? QString() : text("CUL_TARGETADDRESS");
+                cells[21] = text("CUL_INVOICEUSERNAME");
+                cells[22] = type == QLatin1String("2")   ? QStringLiteral("作废")
+                            : type == QLatin1String("1") ? QStringLiteral("冲销")
+                            : type == QLatin1String("0") ? QStringLiteral("正常开具")
+                                                         : QString();
+                const QString stub = text("CUL_IFPATCHINVOICE");
+                cells[23] = stub == QLatin1String("1") ? QStringLiteral("是") : stub == QLatin1String("0") ? QStringLiteral("否") : QString();
+                cells[24] = text("CUL_BLANKOUTUSERNAME");
+                const QString voidDate = text("CUL_BLANKOUTDATE").trimmed();
+                cells[25] = voidDate.isEmpty() || voidDate == QLatin1String("0") ? QString() : voidDate.left(10);
+                cells[26] = name(payNames_, text("CUL_PAYTYPE"), 3);
+                cells[27] = dotName;
+                cells[28] = text("CUL_MEMO");
+            } else {
+                cells[10] = amountOf(q, "CUL_TOTALRMB");
+                cells[14] = text("CUL_RECVNAME");
+                cells[15] = text("CUL_RECVCODE");
+                cells[16] = text("CUL_INVOICEUSER");
+            }
+            keys << key;
+            page.push_back(std::move(inv));
+        }
+    }
+    // The items of the whole page, two statements, in item order.
+    if (keys.isEmpty()) return page;
+    QHash<QString, size_t> at;
+    QStringList names;
+    QVariantMap values;
+    for (int i = 0; i < keys.size(); ++i) {
+        at.insert(keys[i], size_t(i));
+        names << QStringLiteral(":K%1").arg(i);
+        values[QStringLiteral("K%1").arg(i)] = keys[i];
+    }
+    const QString keyColumn = issued ? QStringLiteral("CUL_FILECODE") : QStringLiteral("CULD_FILECODE");
+    const QString in = keyColumn + QStringLiteral(" in (") + names.join(QLatin1Char(',')) + QStringLiteral(")");
+    db::Query items(conn_, QStringLiteral("select ") + keyColumn + QStringLiteral(", IT_CODE, CULS_FOOTITEM from ") +
+                               (issued ? QStringLiteral("CN_UPINVOICEINFO_ITEM") : QStringLiteral("CN_UPINVOICEINFODK_ITEM")) +
+                               QStringLiteral(" where ") + in + QStringLiteral(" order by ") + keyColumn +
+                               QStringLiteral(", CULS_ITEMINDEX asc"));
+    common::bindAll(items, values);
+    for (items.open(); !items.eof(); items.next())
+        page[at.value(items.text(0))].items.emplace_back(name(itemNames_, items.text(1), 2), items.text(2));
+    db::Query reps(conn_, QStringLiteral("select ") + keyColumn + QStringLiteral(", CULS_REPITEM from ") +
+                              (issued ? QStringLiteral("CN_UPINVOICEINFO_REPITEM") : QStringLiteral("CN_UPINVOICEINFODK_REPITEM")) +
+                              QStringLiteral(" where ") + in + QStringLiteral(" order by ") + keyColumn +
+                              QStringLiteral(", CULS_ITEMINDEX asc"));
+    common::bindAll(reps, values);
+    for (reps.open(); !reps.eof(); reps.next()) page[at.value(reps.text(0))].repItems << reps.text(1);
     return page;
 }
 
@@ -472,36 +468,32 @@ int UsedInvoiceReport::run(cell::SheetOps &sheet, const QDate &month, const QStr
          QStringLiteral("ZIC_INVOICECODE"), QString(), QStringLiteral("CUL_STARTNUM"), QStringLiteral("CUL_STARTNUM"),
          QStringLiteral("已开具发票"), true},
     };
-    try {
-        for (int i = 0; i < 3; ++i) {
-            if (kind != 0 && kind != i + 1) continue;
-            const Section &sec = sections[i];
-            QString sql = sec.sql;
-            if (!codeFilter.isEmpty()) sql += QStringLiteral(" and ") + sec.codeColumn + QStringLiteral(" like :CODE");
-            sql += QStringLiteral(" order by ") + sec.codeColumn + QLatin1Char(',') + sec.start;
-            db::Query q(conn_, sql);
-            if (sec.dated) q.bind(QStringLiteral("B"), begin).bind(QStringLiteral("E"), end);
-            if (!codeFilter.isEmpty()) q.bind(QStringLiteral("CODE"), like(codeFilter));
-            q.open();
-            total += q.rowCount();
-            if (total > available) {
-                const int mark = InvoiceReport::fiGetBottomMark(sheet, 0);
-                if (mark == 0) return 0;
-                insertDataRows(sheet, mark, total - available, FirstDataRow, 7);
-                available = total;
-            }
-            for (; !q.eof(); q.next(), ++row) {
-                sheet.SetCellDouble(2, row, 0, row - FirstDataRow + 1);
-                sheet.SetCellString(3, row, 0, q.text(sec.codeColumn));
-                if (sec.count.isEmpty()) sheet.SetCellString(4, row, 0, QStringLiteral("1"));
-                else sheet.SetCellString(4, row, 0, q.text(sec.count));
-                sheet.SetCellString(5, row, 0, q.text(sec.start));
-                sheet.SetCellString(6, row, 0, q.text(sec.end));
-                sheet.SetCellString(7, row, 0, sec.label);
-            }
+    for (int i = 0; i < 3; ++i) {
+        if (kind != 0 && kind != i + 1) continue;
+        const Section &sec = sections[i];
+        QString sql = sec.sql;
+        if (!codeFilter.isEmpty()) sql += QStringLiteral(" and ") + sec.codeColumn + QStringLiteral(" like :CODE");
+        sql += QStringLiteral(" order by ") + sec.codeColumn + QLatin1Char(',') + sec.start;
+        db::Query q(conn_, sql);
+        if (sec.dated) q.bind(QStringLiteral("B"), begin).bind(QStringLiteral("E"), end);
+        if (!codeFilter.isEmpty()) q.bind(QStringLiteral("CODE"), like(codeFilter));
+        q.open();
+        total += q.rowCount();
+        if (total > available) {
+            const int mark = InvoiceReport::fiGetBottomMark(sheet, 0);
+            if (mark == 0) return 0;
+            insertDataRows(sheet, mark, total - available, FirstDataRow, 7);
+            available = total;
         }
-    } catch (const db::Error &) {
-        // The report stays as far as it was written.
+        for (; !q.eof(); q.next(), ++row) {
+            sheet.SetCellDouble(2, row, 0, row - FirstDataRow + 1);
+            sheet.SetCellString(3, row, 0, q.text(sec.codeColumn));
+            if (sec.count.isEmpty()) sheet.SetCellString(4, row, 0, QStringLiteral("1"));
+            else sheet.SetCellString(4, row, 0, q.text(sec.count));
+            sheet.SetCellString(5, row, 0, q.text(sec.start));
+            sheet.SetCellString(6, row, 0, q.text(sec.end));
+            sheet.SetCellString(7, row, 0, sec.label);
+        }
     }
     return row;
 }

@@ -63,6 +63,19 @@ void Tfm_InvoiceMakeOutParent::printSheetWithOffsets() {
     Cell_BB->PrintSheet(0, 0);
 }
 
+bool Tfm_InvoiceMakeOutParent::printedWithOffsets() {
+    try {
+        printSheetWithOffsets();
+        return true;
+    } catch (const db::Error &e) {
+        // Offsets that cannot be read print nothing (never at offsets taken for them).
+        ui::dialogs().warn(db::withCause(QStringLiteral("读取打印位置失败！"), e), ui::titleSystemMessage());
+    } catch (const std::exception &) {
+        ui::dialogs().warn(kPrinterError, ui::titleSystemMessage());
+    }
+    return false;
+}
+
 bool Tfm_InvoiceMakeOutParent::PrintInvoice() {
     return isRollTemplate() ? PrintInvoice_JSJD() : PrintInvoice_Common();
 }
@@ -70,12 +83,7 @@ bool Tfm_InvoiceMakeOutParent::PrintInvoice() {
 bool Tfm_InvoiceMakeOutParent::PrintInvoice_Common() {
     if (!askForPaper()) return false;
     Cell_BB->setFocus();
-    try {
-        printSheetWithOffsets();
-    } catch (const std::exception &) {
-        ui::dialogs().warn(kPrinterError, ui::titleSystemMessage());
-        return false;
-    }
+    if (!printedWithOffsets()) return false;
     ui::dialogs().warn(kPrinted, ui::titleSystemMessage());
     return true;
 }
@@ -110,12 +118,7 @@ bool Tfm_InvoiceMakeOutParent::PrintInvoice_Hint() {
 }
 
 bool Tfm_InvoiceMakeOutParent::PrintInvoice_Hint_Common() {
-    try {
-        printSheetWithOffsets();
-    } catch (const std::exception &) {
-        ui::dialogs().warn(kPrinterError, ui::titleSystemMessage());
-        return false;
-    }
+    if (!printedWithOffsets()) return false;
     return true;
 }
 

@@ -393,8 +393,15 @@ void Tfm_Invoice_PrintSet_Bun::cmbTypeChange() {
     }
     CellInit();
     SetPrintMode();
+    // Offsets that cannot be read are neither shown nor saved as the template's: the editors and
+    // the save stay off until a template's offsets are read.
     int left = 0, top = 0;
-    if (TInvoiceCommonClass::GetPrintProp(left, top, id, InvoiceTrans->Connection())) {
+    bool stored = false;
+    const bool read = common::sayingFailure(QStringLiteral("读取打印位置失败！"), [&] {
+        stored = TInvoiceCommonClass::GetPrintProp(left, top, id, InvoiceTrans->Connection());
+    });
+    for (QWidget *w : std::initializer_list<QWidget *>{edtLeft, edtTop, RzBitBtn4}) w->setEnabled(read);
+    if (stored) {
         edtLeft->setValue(left / 10);
         edtTop->setValue(top / 10);
     }

@@ -84,20 +84,18 @@ void eachCell(const TZN_DICT_CELL &r, F &&f) {
 
 }  // namespace
 
+// The dictionaries are read before the sheet is touched: a read that fails raises db::Error to the
+// form's step, which says it with its cause, and the cells keep what they held.
+
 void InitCellDorplist(cell::SheetOps &cell, const QString &cellName, db::Connection &conn) {
-    try {
-        for (const TZN_DICT_CELL &r : rangesOf(conn, cellName)) InitCellDorplistByPos(cell, r, QString(), DictList, conn);
-    } catch (const db::Error &) {
-    }
+    for (const TZN_DICT_CELL &r : rangesOf(conn, cellName)) InitCellDorplistByPos(cell, r, QString(), DictList, conn);
 }
 
 void InitCellDorplistByPos(cell::SheetOps &cell, const TZN_DICT_CELL &pos, const QString &parentValue, int mode,
                            db::Connection &conn) {
-    eachCell(pos, [&](int col, int row) { cell.SetCellString(col, row, pos.SHEETNUM, QString()); });
-    try {
-        TZN_DICT_CELL range;
-        if (!exactRange(conn, pos, range)) return;
-        QStringList values;
+    TZN_DICT_CELL range;
+    QStringList values;
+    if (exactRange(conn, pos, range)) {
         if (mode == DictList) {
             db::Query q(conn, QStringLiteral("select t.DICTNAME from ZN_DICT_ENTITY t where t.DICTTYPEID = :TYPE "
                                              "order by t.DICTNAME"));
@@ -109,68 +107,56 @@ void InitCellDorplistByPos(cell::SheetOps &cell, const TZN_DICT_CELL &pos, const
             q.bind(QStringLiteral("TYPE"), range.DICTTYPEID).bind(QStringLiteral("PARENT"), parentValue).open();
             for (; !q.eof(); q.next()) values << q.text(QStringLiteral("DICTDTTAILNAME"));
         }
-        if (values.isEmpty()) return;
-        QString items;
-        for (const QString &v : values) items += v + kCrLf;
-        const int style = range.IFCHANGE == QLatin1String("1") ? 6 : 4;
-        eachCell(range, [&](int col, int row) {
-            cell.SetDroplistCell(col, row, range.SHEETNUM, QString(), 6);
-            cell.SetDroplistCell(col, row, range.SHEETNUM, items, style);
-        });
-    } catch (const db::Error &) {
     }
+    eachCell(pos, [&](int col, int row) { cell.SetCellString(col, row, pos.SHEETNUM, QString()); });
+    if (values.isEmpty()) return;
+    QString items;
+    for (const QString &v : values) items += v + kCrLf;
+    const int style = range.IFCHANGE == QLatin1String("1") ? 6 : 4;
+    eachCell(range, [&](int col, int row) {
+        cell.SetDroplistCell(col, row, range.SHEETNUM, QString(), 6);
+        cell.SetDroplistCell(col, row, range.SHEETNUM, items, style);
+    });
 }
 
 void InitCellChildDorplistByPos(cell::SheetOps &cell, const TZN_DICT_CELL &parent, const QString &parentValue,
                                 db::Connection &conn) {
-    try {
-        for (const TZN_DICT_CELL &child : childRanges(conn, parent))
-            InitCellDorplistByPos(cell, child, parentValue, DictChildList, conn);
-    } catch (const db::Error &) {
-    }
+    for (const TZN_DICT_CELL &child : childRanges(conn, parent))
+        InitCellDorplistByPos(cell, child, parentValue, DictChildList, conn);
 }
 
 void initCellDefaultValue(cell::SheetOps &cell, const QString &cellName, db::Connection &conn) {
-    try {
-        for (const TZN_DICT_CELL &r : rangesOf(conn, cellName)) {
-            initCellDefaultValueByPos(cell, r, QString(), DictList, conn);
-            const QString parentValue = cell.GetCellString(r.STARTCOLNUM, r.STARTROWNUM, r.SHEETNUM);
-            initCellChildDefaultValueByPos(cell, r, parentValue, conn);
-        }
-    } catch (const db::Error &) {
+    for (const TZN_DICT_CELL &r : rangesOf(conn, cellName)) {
+        initCellDefaultValueByPos(cell, r, QString(), DictList, conn);
+        const QString parentValue = cell.GetCellString(r.STARTCOLNUM, r.STARTROWNUM, r.SHEETNUM);
+        initCellChildDefaultValueByPos(cell, r, parentValue, conn);
     }
 }
 
 void initCellDefaultValueByPos(cell::SheetOps &cell, const TZN_DICT_CELL &pos, const QString &parentValue, int mode,
                                db::Connection &conn) {
-    try {
-        TZN_DICT_CELL range;
-        if (!exactRange(conn, pos, range)) return;
-        QVariant value;
-        if (mode == DictList) {
-            db::Query q(conn, QStringLiteral("select t.DICTNAME from ZN_DICT_ENTITY t where t.IFdefault = '1' "
-                                             "and t.DICTTYPEID = :TYPE order by t.DICTNAME limit 1"));
-            value = q.bind(QStringLiteral("TYPE"), range.DICTTYPEID).scalar();
-        } else {
-            db::Query q(conn, QStringLiteral("select t.DICTDTTAILNAME from ZN_DICT_DETIAL t where t.IFdefault = '1' "
-                                             "and t.DICTDETAILTYPEID = :TYPE and t.DICTTYPENAME = :PARENT "
-                                             "order by t.DICTDTTAILNAME limit 1"));
-            value = q.bind(QStringLiteral("TYPE"), range.DICTTYPEID).bind(QStringLiteral("PARENT"), parentValue).scalar();
-        }
-        if (!value.isValid()) return;
-        const QString text = value.toString();
-        eachCell(range, [&](int col, int row) { cell.SetCellString(col, row, range.SHEETNUM, text); });
-    } catch (const db::Error &) {
+    TZN_DICT_CELL range;
+    if (!exactRange(conn, pos, range)) return;
+    QVariant value;
+    if (mode == DictList) {
+        db::Query q(conn, QStringLiteral("select t.DICTNAME from ZN_DICT_ENTITY t where t.IFdefault = '1' "
+                                         "and t.DICTTYPEID = :TYPE order by t.DICTNAME limit 1"));
+        value = q.bind(QStringLiteral("TYPE"), range.DICTTYPEID).scalar();
+    } else {
+        db::Query q(conn, QStringLiteral("select t.DICTDTTAILNAME from ZN_DICT_DETIAL t where t.IFdefault = '1' "
+                                         "and t.DICTDETAILTYPEID = :TYPE and t.DICTTYPENAME = :PARENT "
+                                         "order by t.DICTDTTAILNAME limit 1"));
+        value = q.bind(QStringLiteral("TYPE"), range.DICTTYPEID).bind(QStringLiteral("PARENT"), parentValue).scalar();
     }
+    if (!value.isValid()) return;
+    const QString text = value.toString();
+    eachCell(range, [&](int col, int row) { cell.SetCellString(col, row, range.SHEETNUM, text); });
 }
 
 void initCellChildDefaultValueByPos(cell::SheetOps &cell, const TZN_DICT_CELL &parent, const QString &parentValue,
                                     db::Connection &conn) {
-    try {
-        for (const TZN_DICT_CELL &child : childRanges(conn, parent))
-            initCellDefaultValueByPos(cell, child, parentValue, DictChildList, conn);
-    } catch (const db::Error &) {
-    }
+    for (const TZN_DICT_CELL &child : childRanges(conn, parent))
+        initCellDefaultValueByPos(cell, child, parentValue, DictChildList, conn);
 }
 
 }  // namespace qx::invoice

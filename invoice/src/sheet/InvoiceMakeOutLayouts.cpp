@@ -289,12 +289,10 @@ void Tfm_InvoiceMakeOutParent::pSetValueLayout(Layout layout) {
     DimCodeText = TInvoiceCommonClass::Encode2DCode(code, number, date, amount, payerId, payeeId, payerName, payeeName);
     TInvoiceCommonClass::create2DCode(DimCodeText, *Cell_BB);
     if (g.foreign) {
-        // The rate becomes the currency's remembered rate at once; a failure is not reported.
-        try {
-            TInvoiceCommonClass::SetHLByMCT_Id(Cell_BB->GetCellString(14, 18, kLayoutSheet),
-                                               Cell_BB->GetCellDouble(4, 18, kLayoutSheet), InvoiceTrans->Connection());
-        } catch (const std::exception &) {
-        }
+        // The rate becomes the currency's remembered rate at once; a failure is said and the
+        // invoice goes on with the rate typed.
+        TInvoiceCommonClass::SetHLByMCT_Id(Cell_BB->GetCellString(14, 18, kLayoutSheet),
+                                           Cell_BB->GetCellDouble(4, 18, kLayoutSheet), InvoiceTrans->Connection());
     }
 }
 
@@ -312,7 +310,7 @@ void Tfm_InvoiceMakeOutParent::setCellRecordLayout(Layout layout, const QString 
         SourceStartNum = text("CUL_STARTNUM");
         Cell_BB->SetCellDateTime(3, 6, kLayoutSheet, stampText(text("CUL_INVOICEDATE")));
         Cell_BB->SetCellString(14, 6, kLayoutSheet, text("CUL_TID"));
-        Cell_BB->SetCellString(7, 6, kLayoutSheet, TInvoiceCommonClass::TradeNameOf(text("CUL_TID"), conn));
+        Cell_BB->SetCellString(7, 6, kLayoutSheet, TInvoiceCommonClass::GetZhCUL_TID(text("CUL_TID"), conn));
         Cell_BB->SetCellString(4, 9, kLayoutSheet, text("CUL_PAYNAME"));
         Cell_BB->SetCellString(11, 9, kLayoutSheet, text("CUL_PAYCODE"));
         if (g.foreign) {
@@ -352,7 +350,7 @@ void Tfm_InvoiceMakeOutParent::setCellRecordLayout(Layout layout, const QString 
         for (int row = 11; !items.eof() && row <= 15; items.next(), ++row) {
             const QString itemCode = items.text(QStringLiteral("IT_CODE"));
             Cell_BB->SetCellString(14, row, kLayoutSheet, itemCode);
-            Cell_BB->SetCellString(2, row, kLayoutSheet, TInvoiceCommonClass::ItemNameOf(itemCode, conn));
+            Cell_BB->SetCellString(2, row, kLayoutSheet, TInvoiceCommonClass::GetZhIT_CODE(itemCode, conn));
             Cell_BB->SetCellString(4, row, kLayoutSheet, items.text(QStringLiteral("CULS_FOOTITEM")));
             Cell_BB->SetCellString(5, row, kLayoutSheet, items.text(QStringLiteral("CULS_UNIT")));
             Cell_BB->SetCellDouble(6, row, kLayoutSheet, money(items.value(priceColumn)));

@@ -40,12 +40,7 @@ constexpr int kBaseSheet = 0;
 // An error escaping a handler is shown and ends that handler only; it never leaves an event. A
 // leaving check it ends refuses the move.
 void guarded(const std::function<void()> &handler, int *approve = nullptr) {
-    try {
-        handler();
-    } catch (const std::exception &e) {
-        if (approve) *approve = 0;
-        ui::dialogs().warn(db::failureText(e, QStringLiteral("数据库异常错误！")));
-    }
+    common::sayingFailure(QStringLiteral("数据库异常错误！"), handler, approve);
 }
 
 }  // namespace
@@ -60,6 +55,10 @@ bool refusedAsIssued(const QString &code, const QString &number, const QString &
         ui::dialogs().warn(db::withCause(QStringLiteral("读取发票开具信息失败！"), e), title);
     }
     return true;
+}
+
+bool Tfm_InvoiceMakeOutParent::sheetStep(const std::function<void()> &step) {
+    return common::sayingFailure(QStringLiteral("数据库异常错误！"), step);
 }
 
 Tfm_InvoiceMakeOutParent::Tfm_InvoiceMakeOutParent(QWidget *owner, common::TInvoiceTrans *invoiceTrans,
@@ -253,14 +252,9 @@ void Tfm_InvoiceMakeOutParent::PsetListValue() {}
 void Tfm_InvoiceMakeOutParent::PsetFormInit() {}
 
 bool Tfm_InvoiceMakeOutParent::prepared(Tfm_InvoiceMakeOutParent *form) {
-    try {
-        form->PsetFormInit();
-        return true;
-    } catch (const std::exception &e) {
-        delete form;
-        ui::dialogs().warn(db::failureText(e, QStringLiteral("数据库异常错误！")));
-        return false;
-    }
+    if (sheetStep([form] { form->PsetFormInit(); })) return true;
+    delete form;
+    return false;
 }
 
 // ---------------------------------------------------------------- shared members

@@ -15,6 +15,7 @@
 #include "qx/ui/AreaWindow.h"
 #include "qx/ui/Dialogs.h"
 
+#include <functional>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
@@ -69,6 +70,11 @@ const std::pair<StubField, const char *> kTwice[] = {
     {F::YJ2, "卖方佣金"},               {F::SXF2, "卖方手续费"},          {F::ZF2, "卖方杂费"},
     {F::JSJE1, "佣金结算金额"},          {F::JSJE2, "手续费结算金额"},      {F::JSJE3, "杂费结算金额"},
     {F::PayerTypeName, "付款类型"}};
+
+// Runs an event of the first sheet: a look-up that fails is said with its cause and ends it.
+bool lookingUp(const std::function<void()> &handler, int *approve = nullptr) {
+    return common::sayingFailure(QStringLiteral("数据库异常"), handler, approve);
+}
 
 }  // namespace
 
@@ -158,8 +164,11 @@ TFrm_InvoiceStubRecord_Parent::TFrm_InvoiceStubRecord_Parent(QWidget *parent)
     connect(Cell_BB_1, &cellview::TCell::OnEditFinish, this,
             [this](QString &text, int &approve) { Cell_BB_1EditFinish(text, approve); });
     connect(Cell_BB_1, &cellview::TCell::OnSelChanged, this, [this](int, int, int, int) { CellValueChange(); });
-    connect(Cell_BB_1, &cellview::TCell::OnDropCellSelected, this,
-            [this](int col, int row) { Cell_BB_1DropCellSelected(col, row); });
+    // A code looked up for a picked name that cannot be read is said with its cause; the
+    // event ends there and the code cell keeps what it held.
+    connect(Cell_BB_1, &cellview::TCell::OnDropCellSelected, this, [this](int col, int row) {
+        lookingUp([&] { Cell_BB_1DropCellSelected(col, row); });
+    });
     connect(Cell_BB_1, &cellview::TCell::OnKeyDown2, this,
             [this](int col, int row, int sheet, int key, int shift, int &approve) {
                 Cell_BB_1KeyDown2(col, row, sheet, key, shift, approve);
@@ -167,7 +176,9 @@ TFrm_InvoiceStubRecord_Parent::TFrm_InvoiceStubRecord_Parent(QWidget *parent)
     for (cellview::TCell *c : {Cell_BB_1, Cell_BB_2}) {
         connect(c, &cellview::TCell::OnAllowInputFormula, this, [](int, int, int &approve) { approve = 0; });
         connect(c, &cellview::TCell::OnAllowMove, this,
-                [this, c](int oc, int orow, int, int, int &approve) { Cell_BBAllowMove(c, oc, orow, approve); });
+                [this, c](int oc, int orow, int, int, int &approve) {
+                    lookingUp([&] { Cell_BBAllowMove(c, oc, orow, approve); }, &approve);
+                });
     }
 }
 
@@ -200,7 +211,8 @@ bool TFrm_InvoiceStubRecord_Parent::CellInit(const QString &templateCode, int mo
         Entry1->CellInit();
         Entry2->CellInit();
     } catch (const db::Error &e) {
-        // The template's file name could not be read: no sheet is offered for entry.
+        // The template's file name or the sheets' choices (classes, operators, currencies,
+        // payment types) could not be read: no sheet is offered for entry.
         Entry1.reset();
         Entry2.reset();
         ui::dialogs().warn(db::withCause(QStringLiteral("数据库异常错误！"), e));
@@ -623,10 +635,13 @@ TFrm_InvalidInvoiceStubRecord::TFrm_InvalidInvoiceStubRecord(QWidget *parent) : 
 
 bool TFrm_InvalidInvoiceStubRecord::CellInit(const QString &templateCode, int mode, const QString &invoiceType) {
     if (!TFrm_InvoiceStubRecord_Parent::CellInit(templateCode, mode, invoiceType)) return false;
-    if (const auto users = TInvoiceCommonClass::GetAllUser(Trans->Connection())) {
-        cbb2->addItems(*users);
-        cbb5->addItems(*users);
-    }
+    // The operators who may have voided it; unread, the form does not open.
+    QStringList users;
+    if (!common::sayingFailure(QStringLiteral("数据库异常错误！"),
+                               [&] { users = TInvoiceCommonClass::GetAllUser(Trans->Connection()); }))
+        return false;
+    cbb2->addItems(users);
+    cbb5->addItems(users);
     dtp_ZFRQ_1->setDate(TInvoiceCommonClass::now().date());
     dtp_ZFRQ_2->setDate(TInvoiceCommonClass::now().date());
     return true;

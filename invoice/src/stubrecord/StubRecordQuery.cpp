@@ -241,18 +241,18 @@ TFrm_OffsetInvoiceStubRecord *TFrm_OffsetInvoiceStubRecord_Query::btn_OffsetClic
     }
     const QString templateNo = cellText(row, 8), code = cellText(row, 3), number = cellText(row, 4),
                   kind = cellText(row, 9);
-    // A look-up that fails answers 2 and leaves its cause behind for the message.
-    qx::setLastWriteCause(qx::WriteCause::None);
-    const int reversed = TInvoiceCommonClass::IsInvoiceChageOff(code, number, Trans->Connection());
+    int reversed = 0;
+    try {
+        reversed = TInvoiceCommonClass::IsInvoiceChageOff(code, number, Trans->Connection());
+    } catch (const db::Error &e) {
+        ui::dialogs().warn(db::withCause(QStringLiteral("查询发票代码【") + code + QStringLiteral("】发票号码【") + number +
+                                             QStringLiteral("】的发票已经冲销过时出现异常"),
+                                         e));
+        return nullptr;
+    }
     if (reversed == 1) {
         ui::dialogs().warn(QStringLiteral("发票代码【") + code + QStringLiteral("】发票号码【") + number +
                            QStringLiteral("】的发票已经冲销过，不允许重复冲销"));
-        return nullptr;
-    }
-    if (reversed == 2) {
-        ui::dialogs().warn(qx::withCause(QStringLiteral("查询发票代码【") + code + QStringLiteral("】发票号码【") + number +
-                                             QStringLiteral("】的发票已经冲销过时出现异常"),
-                                         qx::lastWriteCause()));
         return nullptr;
     }
     if (Trans->CurInUseSellList.empty() || kind != Trans->CurInUseSellList.front().ZBI_INVOICECODE) {
@@ -327,11 +327,14 @@ TFrm_InvoiceStubRecord_Parent *TFrm_ModifyInvoiceStubRecord_Query::btn_ModifyCli
     form->Entry1->QueryAndShowInvoice(code, number);
     form->Entry2->QueryAndShowInvoice(code, number);
     TInvoiceCell &e = *form->Entry1;
-    if (UsedInvoiceType == QLatin1String("0")) {
-        e.InitItNameList();
-    } else if (UsedInvoiceType == QLatin1String("2")) {
-        // A void record is keyed as freely as an issued one: its item cells get the item classes.
-        e.InitItNameList();
+    // A void record is keyed as freely as an issued one: its item cells get the item classes. A
+    // list that cannot be read leaves no form.
+    if ((UsedInvoiceType == QLatin1String("0") || UsedInvoiceType == QLatin1String("2")) &&
+        !common::sayingFailure(QStringLiteral("数据库异常错误！"), [&] { e.InitItNameList(); })) {
+        delete form;
+        return nullptr;
+    }
+    if (UsedInvoiceType == QLatin1String("2")) {
         auto *v = static_cast<TFrm_InvalidInvoiceStubRecord *>(form);
         const int at = v->cbb2->findText(e.LoadedBlankOutUserName);
         v->cbb2->setCurrentIndex(at);
@@ -346,7 +349,7 @@ TFrm_InvoiceStubRecord_Parent *TFrm_ModifyInvoiceStubRecord_Query::btn_ModifyCli
             v->rb2Click();
             (e.LoadedIfRecvSourInvoice == QLatin1String("0") ? v->rb_N : v->rb_Y)->setChecked(true);
         }
-    } else {
+    } else if (UsedInvoiceType != QLatin1String("0")) {
         auto *r = static_cast<TFrm_OffsetInvoiceStubRecord *>(form);
         r->PcellInit();
         r->edt_YFPDM->setText(e.LoadedSourInvoiceCode);

@@ -37,7 +37,8 @@ QString stampText(const QString &stored, const QString &format) {
 
 const QString kDay = QStringLiteral("yyyy-MM-dd");
 
-void databaseFault() { ui::dialogs().warn(QStringLiteral("数据库异常")); }
+// A read of the stored invoice that failed: said with its cause, the sheet left as far as it got.
+void databaseFault(const db::Error &e) { ui::dialogs().warn(db::withCause(QStringLiteral("数据库异常"), e)); }
 
 const char *const kFeeNames[] = {"佣金", "手续费", "杂费"};
 
@@ -94,8 +95,7 @@ TInvoiceCell::TInvoiceCell(cell::SheetOps &cell, const QString &templateCode, co
     if (Trans) {
         db::Connection &conn = connection();
         TradeClassNames = TInvoiceCommonClass::GetAllHYFL(KindCode, QString::number(IsFreight), conn);
-        if (const auto users = TInvoiceCommonClass::GetAllUser(conn))
-            for (const QString &name : *users) OperatorNames += name + QStringLiteral("\r\n");
+        for (const QString &name : TInvoiceCommonClass::GetAllUser(conn)) OperatorNames += name + QStringLiteral("\r\n");
         CurrencyNames = TInvoiceCommonClass::GetAllMCT_NAME(conn);
     }
     PayTypeNames = TInvoiceCommonClass::GetAllPayTypeStr();
@@ -413,8 +413,8 @@ bool TInvoiceCell::CellInputCheck_IfHavedLocked(QStringList &messages) {
 bool TInvoiceCell::CellInputCheck_IfSysDateLessLockDate(QStringList &messages) {
     // A context without a deadline counts as past it.
     if (Trans->INVOICE_LIMMIT.isValid() && TInvoiceCommonClass::now() <= Trans->INVOICE_LIMMIT) return true;
-    TInvoiceCommonClass::updateUnlockDate(connection());
-    messages << QStringLiteral("当前系统时间大于最大最大上传时限 ,客户端已经锁定，不允许存根联补录！");
+    messages << TInvoiceCommonClass::lockAfterDeadline(
+        connection(), QStringLiteral("当前系统时间大于最大最大上传时限 ,客户端已经锁定，不允许存根联补录！"));
     return false;
 }
 
@@ -565,8 +565,8 @@ QString TInvoiceCell::findFileCode(const QString &code, const QString &number) {
                                                  " and CUL_STARTNUM=:CUL_STARTNUM "));
         q.bind(QStringLiteral("ZIC_INVOICECODE"), code).bind(QStringLiteral("CUL_STARTNUM"), number).open();
         return q.eof() ? QString() : q.text(QStringLiteral("CUL_FILECODE"));
-    } catch (const db::Error &) {
-        databaseFault();
+    } catch (const db::Error &e) {
+        databaseFault(e);
         return {};
     }
 }
@@ -618,8 +618,8 @@ void TInvoiceCell::QueryAndShowInvoice_main(const QString &fileCode) {
         LoadedBlankOutUserName = q.text(QStringLiteral("CUL_BLANKOUTUSERNAME"));
         const QString blankOut = q.text(QStringLiteral("CUL_BLANKOUTDATE"));
         LoadedBlankOutDate = blankOut.isEmpty() ? QString() : stampText(blankOut, kDay);
-    } catch (const db::Error &) {
-        databaseFault();
+    } catch (const db::Error &e) {
+        databaseFault(e);
     }
 }
 
@@ -667,8 +667,8 @@ void TInvoiceCell::loadRows(const QString &fileCode, bool collected) {
             SetRecvTime(i, q.text(QStringLiteral("CULS_RECVTIME")));
             if (layout_->loadsItemAmount) SetFootSumRmb(i, q.number(QStringLiteral("CULS_FOOTSUMRMB")));
         }
-    } catch (const db::Error &) {
-        databaseFault();
+    } catch (const db::Error &e) {
+        databaseFault(e);
     }
 }
 
@@ -691,8 +691,8 @@ void TInvoiceCell::loadFees(const QString &fileCode) {
             setNumber(StubField(int(F::SL1) + fee - 1), double(qint64(q.number(QStringLiteral("CULS_NUM")))));
             setNumber(StubField(int(F::JSJE1) + fee - 1), amount);
         }
-    } catch (const db::Error &) {
-        databaseFault();
+    } catch (const db::Error &e) {
+        databaseFault(e);
     }
 }
 
@@ -731,8 +731,8 @@ void TInvoiceCell::CheckInputAndOffSetInvoice_sub_main(const QString &fileCode, 
             else
                 CheckInputAndOffSetInvoice_IfEquals_String(label, q.text(column), text(c.field), messages);
         }
-    } catch (const db::Error &) {
-        databaseFault();
+    } catch (const db::Error &e) {
+        databaseFault(e);
     }
 }
 
@@ -811,8 +811,8 @@ void TInvoiceCell::compareGeneralRows(const QString &fileCode, QStringList &mess
             if (q.number(QStringLiteral("CULS_NUM")) - sheetNum != 0)
                 messages << prefix + QStringLiteral("行原发票信息的【数量】和冲销发票的【数量】不符");
         }
-    } catch (const db::Error &) {
-        databaseFault();
+    } catch (const db::Error &e) {
+        databaseFault(e);
     }
 }
 
@@ -841,8 +841,8 @@ void TInvoiceCell::compareFeeRows(const QString &fileCode, QStringList &messages
             if (f == F::Count) continue;
             if (q.number(QStringLiteral("CULS_FOOTSUMRMB")) + number(f) != 0) messages << QString::fromUtf8(line);
         }
-    } catch (const db::Error &) {
-        databaseFault();
+    } catch (const db::Error &e) {
+        databaseFault(e);
     }
 }
 

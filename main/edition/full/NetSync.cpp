@@ -186,7 +186,16 @@ bool TPubDataSync::runSteps() {
     // Step 14: a taxpayer the main database does not know gets default declaration data. Without
     // an approval there is no taxpayer to write, and nothing is written. The taxpayer's row is
     // part of the run's transaction: it commits with the invoice data or not at all.
-    if (!approvalRtpId.isEmpty() && !TInvoiceCommonClass::IsHasTaxPayer(approvalRtpId, DM_DB->AC_CON())) {
+    bool taxpayerKnown = true;
+    try {
+        taxpayerKnown = approvalRtpId.isEmpty() || TInvoiceCommonClass::IsHasTaxPayer(approvalRtpId, DM_DB->AC_CON());
+    } catch (const db::Error &e) {
+        // Whether the taxpayer is known cannot be read: the run fails, never writes a second row.
+        work.rollback();
+        ui::dialogs().warn(db::withCause(stepFailure(14), e));
+        return false;
+    }
+    if (!taxpayerKnown) {
         qx::setLastWriteCause(qx::WriteCause::None);
         if (!SetDefaultRtpInfo(approvalRtpId, approvalRtpName, approvalRtpIdentifyId)) {
             work.rollback();

@@ -128,13 +128,17 @@ void Tfm_PubDataSyn::FormInit() {
         edt_rtpid->setPalette(p);
     }
     std::unique_ptr<TConfirmRec> approval;
+    bool approvalRead = true;
     if (TInvoiceCommonClass::isHasDBFile(taxpayerId) && TInvoiceCommonClass::PointInvoiceDb(taxpayerId)) {
-        try {
+        // An approval that cannot be read is no client without one: no point is offered, and the
+        // operator reads why (the run refuses to start without a point).
+        approvalRead = common::sayingFailure(QStringLiteral("读取发票核定信息失败！"), [&] {
             approval = TInvoiceCommonClass::GetConfirmRec(DM_DB->AC_Sys_Invoice());
-        } catch (const std::exception &) {
-        }
+        });
     }
-    if (approval) {
+    if (!approvalRead) {
+        cmb_invoicedot->setEnabled(false);
+    } else if (approval) {
         // The point of the approval on the client; it is not chosen again.
         const QSignalBlocker block(cmb_invoicedot);
         sync_.invoicingPoints = {{approval->INVOICE_DOT, approval->INVOICE_DOTNAME}};
@@ -143,7 +147,7 @@ void Tfm_PubDataSyn::FormInit() {
         edt_invoicedot->setText(approval->INVOICE_DOT);
         cmb_invoicedot->setEnabled(false);
     } else {
-        // No approval on the client (no database, or none read from it): the bureau names the
+        // No approval on the client (no database, or none in it): the bureau names the
         // taxpayer's points. Without a taxpayer number they are fetched once it is typed.
         if (!taxpayerId.isEmpty()) sync_.SendReport(QStringLiteral("B121"));
         cmb_invoicedot->setEnabled(true);

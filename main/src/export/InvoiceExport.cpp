@@ -496,23 +496,29 @@ bool TInvoiceDataExporter::exportInvoiceData(const QString &targetFolder) {
     // Lock the client now: the invoices of this unlock date are written. The lock stays whatever
     // the following steps do; it is undone only by the next bureau package.
     db::Connection &conn = d_->invoice.Connection();
-    TInvoiceCommonClass::updateUnlockDate(conn);
-    // Refreshing the context reads again and clears the last cause: a lock that was not written
-    // keeps its own.
-    const qx::WriteCause lockFailure = qx::lastWriteCause();
-    d_->invoice.PRefresh();
-    if (lockFailure != qx::WriteCause::None) qx::setLastWriteCause(lockFailure);
     // After the operator's consent an older file of this name is not kept beside a failed export.
     auto failAfterLock = [&](const QString &message) {
         QFile::remove(target);
         dialogs.warn(message);
         return false;
     };
+    try {
+        TInvoiceCommonClass::updateUnlockDate(conn);
+    } catch (const db::Error &e) {
+        qx::setLastWriteCause(e.cause());
+        return failAfterLock(failed());
+    }
+    d_->invoice.PRefresh();
     // An export without the lock would let the operator go on issuing under this unlock date.
     std::unique_ptr<common::R_LOCKINVOICE> lock;
-    if (TInvoiceCommonClass::GetClientLOCKINVOICE(conn, lock) != 1 || !lock ||
-        lock->CNLI_UNLOCKSTATUS.trimmed() != QLatin1String("1"))
+    int lockRead = -1;
+    try {
+        lockRead = TInvoiceCommonClass::GetClientLOCKINVOICE(conn, lock);
+    } catch (const db::Error &e) {
+        qx::setLastWriteCause(e.cause());
         return failAfterLock(failed());
+    }
+    if (lockRead != 1 || !lock || lock->CNLI_UNLOCKSTATUS.trimmed() != QLatin1String("1")) return failAfterLock(failed());
 
     if (!names.isEmpty()) {
         const QString listPath = QDir(work.path).filePath(qybh + QStringLiteral("_FileList.xml"));

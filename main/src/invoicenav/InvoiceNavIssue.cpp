@@ -34,12 +34,8 @@ void TFrm_InvoiceNav::stubRecordClick() {
         return refuse(QStringLiteral("当前没有可用的号段，请在发票资源管理中进行维护！"));
     // A context without a deadline counts as past it.
     if (!InvoiceTrans->INVOICE_LIMMIT.isValid() || TInvoiceCommonClass::now() > InvoiceTrans->INVOICE_LIMMIT) {
-        refuse(QStringLiteral("当前日期大于客户端上传时限，不能存根联补录！"));
-        try {
-            TInvoiceCommonClass::updateUnlockDate(InvoiceTrans->Connection());
-        } catch (const std::exception &) {
-        }
-        return;
+        return refuse(TInvoiceCommonClass::lockAfterDeadline(InvoiceTrans->Connection(),
+                                                              QStringLiteral("当前日期大于客户端上传时限，不能存根联补录！")));
     }
     const QString kindCode = InvoiceTrans->CurInUseSellList.front().ZBI_INVOICECODE;
     if (!edition::stubRecordForServiceLots() && kindCode == QLatin1String("P7111"))

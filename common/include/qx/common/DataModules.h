@@ -4,6 +4,7 @@
 #include "qx/db/Db.h"
 
 #include <QString>
+#include <functional>
 #include <QStringList>
 #include <QVariantMap>
 #include <memory>
@@ -25,6 +26,11 @@ QString likeContains(const QString &text);
 // What the statement helpers show for a database error: "数据库错误！" and, where one is known, the
 // cause in the operator's words on its own line; never the statement or the database's message.
 QString databaseErrorText(const std::exception &e);
+// Runs a handler of a form so that no failure leaves it: a failure it raises (a look-up or a
+// write the database refused) is said as `message` with its cause (db::failureText), ends that
+// handler only, and a leaving check it ends refuses the move (`approve` := 0). True when the
+// handler ran to its end.
+bool sayingFailure(const QString &message, const std::function<void()> &handler, int *approve = nullptr);
 
 // Paths and keys of the databases in the program folder.
 QString taxdbPath();                                  // DB/taxdb.db

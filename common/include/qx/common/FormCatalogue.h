@@ -31,7 +31,8 @@ struct OpenState {
 };
 
 // Creates a form. It answers the form not yet shown, or one it showed itself as a window of
-// `area`; or null when the form refused to open (after telling the operator why).
+// `area`; or null when the form refused to open (after telling the operator why). The catalogue
+// says an opening that raised, with its cause, and answers null for it.
 using FormOpener = std::function<QWidget *(const OpenState &)>;
 
 class FormCatalogue {

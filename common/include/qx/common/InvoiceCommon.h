@@ -1,7 +1,9 @@
 #pragma once
 // The service layer of the invoice side: stateless class methods on the taxpayer's invoice
 // database (AC_Sys_Invoice of DM_DB unless a connection is passed), on the main database where
-// noted, and small text helpers. Every statement binds its values.
+// noted, and small text helpers. Every statement binds its values. A look-up whose read fails
+// raises db::Error: "empty", "0", "none" and "false" always come from the data, never from an
+// error, and the form that asked says the failure with its cause.
 #include "qx/common/DataModules.h"
 #include "qx/common/InvoiceRecords.h"
 
@@ -60,18 +62,25 @@ public:
     static QString fGetKey_ID(db::Connection &conn, const QString &name);
     // `count` keys of the counter at once, in one step of the counter (the same rules).
     static QStringList fGetKey_IDs(db::Connection &conn, const QString &name, int count);
-    // CST_DATE of the counter (the time the last key was drawn); an invalid date-time when unreadable.
+    // CST_DATE of the counter (the time the last key was drawn); an invalid date-time when there is
+    // no such counter or its date is no date.
     static QDateTime fGetLastEditTime(db::Connection &conn, const QString &name);
     // Fills `rec` (made when empty) from the first CN_LOCKINVOICE row: 1; -1 when there is none
-    // or on a database error (rec is then left as it was).
+    // (rec is then left as it was). Raises db::Error when it cannot be read: an unread lock is
+    // never a client that has none.
     static int GetClientLOCKINVOICE(db::Connection &conn, std::unique_ptr<R_LOCKINVOICE> &rec);
     // The current unlock date when CN_LOCKINVOICE has exactly one row; `date` unchanged otherwise.
     // Raises db::Error when it cannot be read.
     static void GetCurrentUnlockDate(QString &date);
     static void GetInvoiceLockedDate() {}
-    // Locks the client (CNLI_UNLOCKSTATUS '1' on the current lock row); errors are swallowed; 0.
+    // Locks the client (CNLI_UNLOCKSTATUS '1' on the current lock row); 0. Raises db::Error when
+    // the lock cannot be read or written.
     static int updateUnlockDate();
     static int updateUnlockDate(db::Connection &conn);
+    // Locks the client past its upload deadline and answers what the operator reads: `refusal`,
+    // followed by the lock's failure and its cause when it could not be recorded (the deadline
+    // refuses all the same, and the next check tries the lock again).
+    static QString lockAfterDeadline(db::Connection &conn, const QString &refusal);
     // Count of invoices of that code and number stamped with another unlock date. Raises db::Error
     // when they cannot be counted.
     static int IfNotCurLockDate(const QString &invoiceCode, const QString &number, const QString &lockDate);
@@ -87,6 +96,8 @@ public:
     static QDateTime StrToDateTimeX(const QString &text);
 
     // ---- approval, selling lists and stock
+    // The approval (null when there is none) and the only selling list in use (null unless
+    // exactly one); both raise db::Error when they cannot be read.
     static std::unique_ptr<TConfirmRec> GetConfirmRec(db::Connection &conn);
     static std::unique_ptr<TConfirmRec> GetSubConfirmRec(db::Connection &) { return nullptr; }
     static std::unique_ptr<TTInvoiceRec> GetInvoiceRec(db::Connection &conn);
@@ -107,6 +118,7 @@ public:
                                    db::Connection &conn);
 
     // ---- issued invoices
+    // 1 when a reversing invoice names that invoice as its source, else 0.
     static int IsInvoiceChageOff(const QString &invoiceCode, const QString &number, db::Connection &conn);
     // The kind code of the stored invoice ("" when there is none); raises db::Error when it cannot
     // be read.
@@ -130,6 +142,8 @@ public:
     static int GetMoneyType(const QString &templateId);
     static int GetCellFileMode(const QString &templateId);
     static bool SetPrintProp(int left, int top, const QString &templateId, db::Connection &conn);
+    // The template's print offsets: false (left and top unchanged) unless it has exactly one row;
+    // raises db::Error when they cannot be read.
     static bool GetPrintProp(int &left, int &top, const QString &templateId, db::Connection &conn);
     static std::optional<QStringList> GetCellPosInfoListByCellNo(const QString &templateId);
     static int GetCellPosInfoByName(const QString &templateId, const QString &name);
@@ -137,10 +151,6 @@ public:
     // ---- dictionaries, currencies, payment types
     static QString GetCUL_TID(const QString &tradeName, db::Connection &conn);
     static QString GetZhCUL_TID(const QString &tradeCode, db::Connection &conn);
-    // The names of a trade and an item class by code, as the two above but raising db::Error when
-    // the read fails rather than answering "no such class".
-    static QString TradeNameOf(const QString &tradeCode, db::Connection &conn);
-    static QString ItemNameOf(const QString &itemCode, db::Connection &conn);
     static QString GetIT_CODE(const QString &itemName, db::Connection &conn);
     static QString GetZhIT_CODE(const QString &itemCode, db::Connection &conn);
     static QString GetAllXMFL(const QString &kind, const QString &modelType, const QString &tradeName,
@@ -163,7 +173,8 @@ public:
     static QString GetMCT_NAME(const QString &id, db::Connection &conn);
     static bool IsMCT_VALID(const QString &id, db::Connection &conn);
     static double GetHLByMCT_Id(const QString &id, db::Connection &conn);
-    // Remembers the rate for the currency; answers false when it could not.
+    // Remembers the rate for the currency; when it could not, says so with the cause and answers
+    // false.
     static bool SetHLByMCT_Id(const QString &id, double rate, db::Connection &conn);
     // The same for a caller that writes it with its own rows: a failed write raises db::Error.
     static void storeExchangeRate(const QString &id, double rate, db::Connection &conn);
@@ -172,8 +183,8 @@ public:
     static QString GetPayTypeName(const QString &id);
 
     // ---- operators, files and settings
-    static std::optional<QStringList> GetAllUser(db::Connection &conn);    // invoice operators
-    static std::optional<QStringList> GetAllUserWP(db::Connection &conn);  // network-invoice operators
+    static QStringList GetAllUser(db::Connection &conn);    // invoice operators
+    static QStringList GetAllUserWP(db::Connection &conn);  // network-invoice operators
     static QString GetAllUserStr(db::Connection &conn);
     static QString GetAllUserStrWP(db::Connection &conn);
     static QString GetUserID(const QString &userName, db::Connection &conn);

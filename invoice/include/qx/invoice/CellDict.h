@@ -8,8 +8,9 @@
 // the parent's cell (ZN_DICT_DETIAL), and a choice in the parent refreshes the child's list and
 // writes its default.
 //
-// The routines read the invoice connection they are given and swallow database errors: a failed
-// query leaves the lists or defaults as far as they were set, without a message.
+// The routines read the invoice connection they are given; a query that fails raises db::Error
+// for the form's step to say with its cause. A range's cells are changed only once its values
+// were read.
 #include "qx/db/Db.h"
 
 #include <QString>

@@ -309,9 +309,9 @@ public:
     QPushButton *btn_Save = nullptr;    // "保存"
     QPushButton *btn_Exit = nullptr;    // "退出"
 
-    // Loads the record `EditFileCode` and the drop-down lists; raises db::Error when one of them
-    // cannot be read.
-    void SetFormInit();
+    // Loads the record EditFileCode; false (after saying why) when it cannot be read, and the
+    // window is then not offered.
+    bool SetFormInit();
     bool CheckData();
     void btn_SaveClick() { saveAndClose(); }
     // "退出", Esc and the window's close button: with a change typed since the record was

@@ -274,6 +274,10 @@ public:
     // Raises db::Error when what the form shows cannot be read (its template's file name, a
     // stored invoice).
     virtual void PsetFormInit();
+    // Runs a step of opening or filling the form (PsetFormInit, the default classes): a list or
+    // value it could not read is said with its cause under "数据库异常错误！" and the answer is
+    // false, so that the opener shows no form. The event handlers of the sheet run the same way.
+    static bool sheetStep(const std::function<void()> &step);
     // What an opener runs: PsetFormInit, and when what the form shows cannot be read, the failure
     // said with its cause ("数据库异常错误！") and the form freed. True when the form is ready.
     static bool prepared(Tfm_InvoiceMakeOutParent *form);
@@ -412,6 +416,8 @@ protected:
     bool askForPaper();
     // The form print of Cell_BB with the template's offsets (PrintError on a printer failure).
     void printSheetWithOffsets();
+    // Prints the sheet at the template's offsets; false after saying why it did not.
+    bool printedWithOffsets();
 
 private:
     // Shared work of the layout members.

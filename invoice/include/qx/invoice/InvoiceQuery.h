@@ -78,6 +78,7 @@ public:
     int getSearchJSCount(const common::Statement &s);
     int getSearchDDCount(const common::Statement &s);
     // The next page after (lastCode, lastNumber) (both empty: the first page); they advance.
+    // Raises db::Error when a row or a name of it cannot be read: a page is never cut short.
     std::vector<ReportInvoice> QueryInvoice(const common::Statement &s, QString &lastCode, QString &lastNumber,
                                             int pageSize, const QString &dotName = QString());
     // Writes a page from `row` on: rows are inserted before the bottom mark as needed; false (nothing
@@ -134,7 +135,7 @@ public:
     static constexpr int ProvidedRows = 14;
     explicit UsedInvoiceReport(db::Connection &conn) : conn_(conn) {}
     // kind: 0 all, 1 bought, 2 not issued, 3 issued. Answers the next free row (0 when the sheet
-    // has no bottom mark).
+    // has no bottom mark). Raises db::Error when a section cannot be read.
     int run(cell::SheetOps &sheet, const QDate &month, const QString &codeFilter, int kind);
 
 private:
@@ -193,6 +194,7 @@ public:
     explicit TFrm_IssuedInvoice_Query(QWidget *owner = nullptr);
     QString InvoiceDotName;  // set by the opener
     QStringList MctIds, PayTypeIds;
+    // Fill the currency and payment type choices; raise db::Error when they cannot be read.
     void InitMCT();
     void InitPayType();
     void initLists();  // the lists that need the invoice database

@@ -145,8 +145,12 @@ public:
     void chk_AmountClick();
     void btn_QryClick() override;
     void QryList() override;
-    // The filters of the controls (page 1 follows).
-    void takeFilters();
+    // The filters of the controls (page 1 follows); false (after saying why) when the code of a
+    // chosen issuer or state cannot be read.
+    bool takeFilters();
+
+private:
+    void readFilters();
 };
 
 class Tfm_ItemQryReal : public RealQueryWindow {
