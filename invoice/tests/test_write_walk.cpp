@@ -385,10 +385,7 @@ const std::vector<Operation> &operations() {
                  list->btn_editClick();
              };
          },
-         QStringLiteral("修改成功！"),
-         {{QStringLiteral("a part of the operation stayed: +CN_INVOICEINFOMODEINFO|000000000000001|"),
-           "the currency and pay-type look-ups answer an empty name or id for a read that failed (the invoice "
-           "services' shared look-up helpers are mended on their own)"}}},
+         QStringLiteral("修改成功！")},
         {"ExtDataDelete",
          {QStringLiteral("ExtDataStore::deleteRecords")},
          anExtRecord,
@@ -433,17 +430,7 @@ const std::vector<Operation> &operations() {
                  list->btn_MKOUTClick();
              };
          },
-         QStringLiteral("开票成功！"),
-         {{QStringLiteral("行业分类不能为空！"),
-           "the default trade and its cell's position answer empty for a read that failed (the invoice services' "
-           "shared look-up helpers are mended on their own)"},
-          {QStringLiteral("项目分类不能为空！"), "the same for the default item class"},
-          {QStringLiteral("a part of the operation stayed: +CN_UPINVOICEINFO|"),
-           "the trade's code answers empty for a read that failed, and the invoice is stored without it (the same "
-           "helpers)"},
-          {QStringLiteral("总金额不等于结算项目合计和代垫项目合计的和！"),
-           "an item class's code answers empty for a read that failed, and the sum check then refuses the invoice "
-           "without the cause (the same helpers)"}}},
+         QStringLiteral("开票成功！")},
         {"ExtDataImport",
          {QStringLiteral("TCSH_KPSJ::ExeSQL"), QStringLiteral("TInvoiceCommonClass::fGetKey_IDs")},
          nullptr,
@@ -474,10 +461,7 @@ const std::vector<Operation> &operations() {
                  dlg->btnImpClick();
              };
          },
-         QStringLiteral("导入成功"),
-         {{QStringLiteral("的币种不在限定范围内！"),
-           "the currency check's look-up answers \"no such currency\" for a read that failed (the invoice services' "
-           "shared look-up helpers are mended on their own)"}}},
+         QStringLiteral("导入成功")},
         {"DictionaryValues",
          {QStringLiteral("form Tfm_DICTIONARY"), QStringLiteral("DictionaryStore::saveFlat")},
          nullptr,
