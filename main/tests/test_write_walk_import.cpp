@@ -102,13 +102,9 @@ void ImportWriteWalk::walkTheParts(const char *name, const QString &package, con
         bool declaration;
         const char *rows;  // the rows that say the part landed
         std::function<QStringList()> content;
-        std::vector<std::pair<QString, const char *>> ownedElsewhere;
     } parts[] = {
-        {"DeclarationPart", true, "申报初始化文件:0", [this] { return walk::contentOf(dm->AC_CON()); }, {}},
-        {"InvoicePart", false, "发票核定信息:0 解锁文件信息:0 发票号段信息:0 字典表信息:0", invoiceContent,
-         {{QStringLiteral("您没有做客户端初始化，不能导入发票号段信息！"),
-           "the taxpayer look-up answers \"no such taxpayer\" for a read that failed (the invoice services' shared "
-           "look-up helpers are mended on their own)"}}},
+        {"DeclarationPart", true, "申报初始化文件:0", [this] { return walk::contentOf(dm->AC_CON()); }},
+        {"InvoicePart", false, "发票核定信息:0 解锁文件信息:0 发票号段信息:0 字典表信息:0", invoiceContent},
     };
     // Both parts start from the databases as the import found them.
     walk::KeptFiles found({qx::common::taxdbPath(), invoiceDb()}, [this] { dm->closeAll(); }, reopen);
@@ -121,7 +117,7 @@ void ImportWriteWalk::walkTheParts(const char *name, const QString &package, con
         // The invoice database's file is the invoice part's: made for a new taxpayer, it goes
         // again when that part fails.
         const QString invoiceFile = QStringLiteral("file|") + invoiceDb();
-        walk::walkOver(id.c_str(), {QString::fromUtf8(part.rows), opened, part.ownedElsewhere},
+        walk::walkOver(id.c_str(), {QString::fromUtf8(part.rows), opened, {}},
                        {qx::common::taxdbPath(), invoiceDb()}, [this] { dm->closeAll(); }, reopen, part.content,
                        &dm->AC_CON(), [&](QStringList lines) {
                            if (part.declaration) lines.removeAll(invoiceFile);
