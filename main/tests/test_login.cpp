@@ -363,3 +363,23 @@ TEST_F(LoginTest, UnreadableMainDatabaseEndsTheProgram) {
     EXPECT_TRUE(terminationRequested());
     EXPECT_FALSE(login->isVisible());
 }
+
+// A taxpayer list that cannot be read on a connected database is said with its cause once the
+// connection is checked, never left as an empty list for the operator to take as "no taxpayers";
+// the next activation that reads it fills the list and says nothing.
+TEST_F(LoginTest, ATaxpayerListThatCannotBeReadIsSaid) {
+    dialogs.clear();
+    {
+        const qx::testing::DatabaseFault locked(qx::testing::DatabaseFault::Locked,
+                                                QStringLiteral("Select distinct RTP_ID from R_TAXPAYER"));
+        login->FormActivate();
+        EXPECT_EQ(locked.hits(), 1);
+    }
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("纳税人列表读取失败！\n原因：文件被其他程序占用")});
+    EXPECT_EQ(login->cxComboBox1->count(), 0);
+    EXPECT_FALSE(login->loggedIn());
+    dialogs.clear();
+    login->FormActivate();
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+    EXPECT_GT(login->cxComboBox1->count(), 0);
+}

@@ -458,6 +458,31 @@ TEST_F(SettingsFormTest, BackupFoldersBackupAndRestore) {
     EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("恢复失败\n原因：文件被其他程序占用"));
     form->RzPageControl1->setCurrentWidget(form->TabSheet4);
     EXPECT_EQ(form->lblBackupPath->text(), QStringLiteral("D:\\bak"));
+    // Pages whose data cannot be read show nothing as if read and say why.
+    const struct {
+        QWidget *page;
+        const char *statement;
+        std::function<bool()> showsNothing;
+    } pages[] = {
+        {form->TabSheet3, "from", [this] { return form->lstRightUsers->count() == 0; }},
+        {form->TabSheet4, "BkupInfo",
+         [this] { return form->lblBackupPath->text().isEmpty() && form->lblRestorePath->text().isEmpty(); }},
+    };
+    for (const auto &p : pages) {
+        SCOPED_TRACE(p.statement);
+        form->RzPageControl1->setCurrentWidget(form->TabSheet1);
+        dialogs.clear();
+        {
+            const qx::testing::DatabaseFault locked(qx::testing::DatabaseFault::Locked, QString::fromLatin1(p.statement));
+            form->RzPageControl1->setCurrentWidget(p.page);
+            EXPECT_GT(locked.hits(), 0);
+        }
+        EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("数据查询失败！\n原因：文件被其他程序占用")});
+        EXPECT_TRUE(p.showsNothing());
+    }
+    form->RzPageControl1->setCurrentWidget(form->TabSheet1);
+    form->RzPageControl1->setCurrentWidget(form->TabSheet4);
+    EXPECT_EQ(form->lblBackupPath->text(), QStringLiteral("D:\\bak"));
 
     // Choosing the folders: the first inserts the row, the second updates it.
     dialogs.queueFile(outside.path() + QStringLiteral("/bak"));

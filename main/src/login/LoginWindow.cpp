@@ -238,6 +238,9 @@ void TfrmMain::onUpdateMessage(UpdateCheckThread *check) {
 void TfrmMain::FormActivate() {
     Sel_TID();
     if (!leaving_) PSetDB();
+    // A database that cannot be connected ends the program with its own message; one that is
+    // connected but whose taxpayers could not be read says so, never an empty list as the answer.
+    if (!leaving_ && !taxpayerListFailure_.isEmpty()) ui::dialogs().showMessage(taxpayerListFailure_);
 }
 
 void TfrmMain::Sel_TID() {
@@ -250,12 +253,14 @@ void TfrmMain::Sel_TID() {
     edt_UserName->clear();
     Edt_Pwd->clear();
     QStringList ids;
+    taxpayerListFailure_.clear();
     try {
         if (DM_DB) {
             ids = LoginStore(DM_DB->AC_Sys()).taxpayerIds();
         }
-    } catch (const std::exception &) {
-        // An unreadable list stays empty; the declaration side reports the database next.
+    } catch (const std::exception &e) {
+        // An unreadable list stays empty and is said after the connection is checked.
+        taxpayerListFailure_ = db::withCause(QStringLiteral("纳税人列表读取失败！"), e);
     }
     const QSignalBlocker block(cxComboBox1);
     cxComboBox1->addItems(ids);

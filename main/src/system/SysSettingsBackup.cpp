@@ -78,6 +78,9 @@ TManaBackupPage::TManaBackupPage(TFrm_Mana &form) : form_(form) {
 }
 
 void TManaBackupPage::showFolders() {
+    // Folders that cannot be read show nothing, never "not set" or the folders shown before.
+    lblBackupPath->clear();
+    lblRestorePath->clear();
     const QString backup = backupInfo(QStringLiteral("BackupPath")).value_or(QString());
     const QString restore = backupInfo(QStringLiteral("DataBackupPath")).value_or(QString());
     lblBackupPath->setText(backup.isEmpty() ? kNotSet : backup);

@@ -4,7 +4,9 @@
 #include "system/SysSettingsPages.h"
 
 #include "qx/cellview/TCell.h"
+#include "qx/db/Db.h"
 #include "qx/ui/AreaWindow.h"
+#include "qx/ui/Dialogs.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -124,8 +126,9 @@ void TFrm_Mana::RzPageControl1Change() {
             usersPage_->listUsers();
         else if (page == TabSheet3)
             rightsPage_->listUserNames();
-    } catch (const std::exception &) {
-        // A page whose data cannot be read stays empty.
+    } catch (const std::exception &e) {
+        // A page whose data cannot be read shows nothing as if read, and says why.
+        ui::dialogs().showMessage(db::failureText(e, QStringLiteral("数据查询失败！")));
     }
 }
 

@@ -167,6 +167,8 @@ private:
     bool ftpUpdated_ = false;
     bool shownOnce_ = false;
     bool leaving_ = false;
+    // Why the taxpayer list could not be read, said once the database is known to be connected.
+    QString taxpayerListFailure_;
     bool loggedIn_ = false;
 };
 
