@@ -179,8 +179,6 @@ public:
     virtual void PSetValue_022(common::TCN_UPINVOICEINFO *info, common::TCN_UPINVOICEINFO_ITEM *item,
                                common::TCN_UPINVOICEINFO_REPITEM *repItem);
 
-    // Fills the sheet from the external data record `recordKey`; raises db::Error when the record
-    // cannot be read.
     virtual void SetCellRecord_KPSJ(const QString &recordKey);
     virtual void SetCellRecord_KPSJ_RMB(const QString &recordKey);
     virtual void SetCellRecord_KPSJ_WB(const QString &recordKey);
