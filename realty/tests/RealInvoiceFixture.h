@@ -187,16 +187,8 @@ protected:
 
     // Every row of the tables an issue writes, for before/after comparisons.
     QStringList localState() {
-        QStringList out;
-        for (const char *table : {"CN_SELLLIST", "CN_STOREBOOK", "R_REALREG_HOUSES", "R_REALREG_HOUSESSUB", "CN_UPINVOICEINFO"}) {
-            qx::db::Query q(inv(), QStringLiteral("select * from %1 order by rowid").arg(QLatin1String(table)));
-            for (q.open(); !q.eof(); q.next()) {
-                QStringList row{QString::fromLatin1(table)};
-                for (int c = 0; c < q.columnCount(); ++c) row << q.value(c).toString();
-                out << row.join(QLatin1Char('|'));
-            }
-        }
-        return out;
+        return rowsOf(inv(), {"CN_SELLLIST", "CN_STOREBOOK", "R_REALREG_HOUSES", "R_REALREG_HOUSESSUB", "CN_UPINVOICEINFO"},
+                      QStringLiteral("rowid"));
     }
 
     QString key = kTaxpayer;

@@ -99,16 +99,8 @@ protected:
         return n;
     }
     QStringList tableDump() {
-        QStringList out;
-        for (const char *t : {"R_REALREG", "R_REALREG_OLDRTP", "R_REALREG_HOUSES", "R_REALREG_HOUSESSUB", "R_REALTYCOST"}) {
-            qx::db::Query q(inv(), QStringLiteral("select * from %1 order by 1, 2, 3, 4").arg(QLatin1String(t)));
-            for (q.open(); !q.eof(); q.next()) {
-                QStringList row{QLatin1String(t)};
-                for (int c = 0; c < q.columnCount(); ++c) row << q.value(c).toString();
-                out << row.join(QLatin1Char('|'));
-            }
-        }
-        return out;
+        return rowsOf(inv(), {"R_REALREG", "R_REALREG_OLDRTP", "R_REALREG_HOUSES", "R_REALREG_HOUSESSUB", "R_REALTYCOST"},
+                      QStringLiteral("1, 2, 3, 4"));
     }
 
     QString key = kTaxpayer;

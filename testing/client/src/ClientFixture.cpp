@@ -101,4 +101,17 @@ qint64 ClientFixture::count(qx::db::Connection &c, const QString &table) {
     return scalar(c, QStringLiteral("select count(*) from ") + table).toLongLong();
 }
 
+QStringList ClientFixture::rowsOf(qx::db::Connection &c, const QStringList &tables, const QString &orderBy) {
+    QStringList out;
+    for (const QString &table : tables) {
+        qx::db::Query q(c, QStringLiteral("select * from %1 order by %2").arg(table, orderBy));
+        for (q.open(); !q.eof(); q.next()) {
+            QStringList row{table};
+            for (int col = 0; col < q.columnCount(); ++col) row << q.value(col).toString();
+            out << row.join(QLatin1Char('|'));
+        }
+    }
+    return out;
+}
+
 }  // namespace qx::testing

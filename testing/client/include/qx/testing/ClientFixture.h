@@ -62,6 +62,9 @@ protected:
     static void exec(qx::db::Connection &c, const QString &sql, const QVariantMap &params = {});
     static QVariant scalar(qx::db::Connection &c, const QString &sql, const QVariantMap &params = {});
     static qint64 count(qx::db::Connection &c, const QString &table);
+    // Every row of `tables`, in that order, each row ordered by `orderBy`: one line a row, the
+    // table's name and its values joined by "|" (what an operation left in them).
+    static QStringList rowsOf(qx::db::Connection &c, const QStringList &tables, const QString &orderBy);
     // Inserts rows into `table`: `columns` names the columns, each row gives their values in that
     // order, and every value is bound.
     static void insert(qx::db::Connection &c, const QString &table, const QStringList &columns,
