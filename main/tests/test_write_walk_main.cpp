@@ -125,25 +125,13 @@ INSTANTIATE_TEST_SUITE_P(Operations, MainWriteWalk, ::testing::Range(size_t(0), 
 // The operations this suite walks are the ones the invoice suite's check of the sources counts as
 // walked here, and each is still found in the sources.
 TEST(MainWriteWalkTable, WalksTheOperationsItIsCountedFor) {
-    const std::set<QString> found = walk::discoverWritingOperations(QStringLiteral(QX_SOURCE_DIR));
-    std::set<QString> walked;
-    for (const Operation &op : operations())
-        for (const QString &name : op.drives) {
-            walked.insert(name);
-            EXPECT_TRUE(found.count(name)) << "not found in the sources: " << name.toStdString();
-        }
-    for (const QString &name : export_walk::driven() + settings_walk::driven() + grid_walk::driven() +
-                                   online_walk::driven() + login_walk::driven() +
-                                   import_walk::driven()) {
-        walked.insert(name);
-        EXPECT_TRUE(found.count(name)) << "not found in the sources: " << name.toStdString();
-    }
+    QStringList names = export_walk::driven() + settings_walk::driven() + grid_walk::driven() +
+                        online_walk::driven() + login_walk::driven() + import_walk::driven();
+    for (const Operation &op : operations()) names << op.drives;
 #ifndef QX_SECOND_LIBRARY
-    for (const QString &name : sync_walk::driven()) {
-        walked.insert(name);
-        EXPECT_TRUE(found.count(name)) << "not found in the sources: " << name.toStdString();
-    }
+    names << sync_walk::driven();
 #endif
+    const std::set<QString> walked = walk::drivenAndFound(names, QStringLiteral(QX_SOURCE_DIR));
     QStringList counted = walk::walkedInTheMainSuite();
 #ifdef QX_SECOND_LIBRARY
     // The second build has no synchronisation: its walk runs in the full build's suite.

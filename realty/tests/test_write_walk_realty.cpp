@@ -104,14 +104,9 @@ INSTANTIATE_TEST_SUITE_P(Operations, RealtyWriteWalk, ::testing::Range(size_t(0)
 // The operations this suite walks are the ones the invoice suite's check of the sources counts as
 // walked here, and each is still found in the sources.
 TEST(RealtyWriteWalkTable, WalksTheOperationsItIsCountedFor) {
-    const std::set<QString> found = walk::discoverWritingOperations(QStringLiteral(QX_SOURCE_DIR));
-    std::set<QString> walked;
     QStringList names = booking_walk::driven();
     for (const Operation &op : operations()) names << op.drives;
-    for (const QString &name : names) {
-        walked.insert(name);
-        EXPECT_TRUE(found.count(name)) << "not found in the sources: " << name.toStdString();
-    }
+    const std::set<QString> walked = walk::drivenAndFound(names, QStringLiteral(QX_SOURCE_DIR));
     const QStringList &counted = walk::walkedInTheRealtySuite();
     EXPECT_EQ(walked, std::set<QString>(counted.begin(), counted.end()));
 }

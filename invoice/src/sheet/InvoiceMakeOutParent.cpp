@@ -37,12 +37,6 @@ namespace {
 
 constexpr int kBaseSheet = 0;
 
-// An error escaping a handler is shown and ends that handler only; it never leaves an event. A
-// leaving check it ends refuses the move.
-void guarded(const std::function<void()> &handler, int *approve = nullptr) {
-    common::sayingFailure(QStringLiteral("数据库异常错误！"), handler, approve);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- construction
@@ -57,8 +51,8 @@ bool refusedAsIssued(const QString &code, const QString &number, const QString &
     return true;
 }
 
-bool Tfm_InvoiceMakeOutParent::sheetStep(const std::function<void()> &step) {
-    return common::sayingFailure(QStringLiteral("数据库异常错误！"), step);
+bool Tfm_InvoiceMakeOutParent::sheetStep(const std::function<void()> &step, int *approve) {
+    return common::sayingFailure(QStringLiteral("数据库异常错误！"), step, approve);
 }
 
 Tfm_InvoiceMakeOutParent::Tfm_InvoiceMakeOutParent(QWidget *owner, common::TInvoiceTrans *invoiceTrans,
@@ -113,7 +107,7 @@ Tfm_InvoiceMakeOutParent::Tfm_InvoiceMakeOutParent(QWidget *owner, common::TInvo
     bar->addWidget(btnClose);
     layout->addWidget(CoolBar1);
 
-    connect(btnSave, &QPushButton::clicked, this, [this] { guarded([this] { btnSaveClick(); }); });
+    connect(btnSave, &QPushButton::clicked, this, [this] { sheetStep([this] { btnSaveClick(); }); });
     bindLeavingCheck(Cell_BB);
     connect(Cell_BB, &cellview::TCell::OnAllowSizeCol, this,
             [this](int col, int row, int &approve) { Cell_BBAllowSizeCol(Cell_BB, col, row, approve); },
@@ -129,7 +123,7 @@ Tfm_InvoiceMakeOutParent::Tfm_InvoiceMakeOutParent(QWidget *owner, common::TInvo
     connect(Cell_BB, &cellview::TCell::OnEditFinish, this,
             [this](QString &text, int &approve) { Cell_BBEditFinish(Cell_BB, text, approve); }, Qt::DirectConnection);
     connect(Cell_BB, &cellview::TCell::OnDropCellSelected, this,
-            [this](int col, int row) { guarded([&] { Cell_BBDropCellSelected(Cell_BB, col, row); }); },
+            [this](int col, int row) { sheetStep([&] { Cell_BBDropCellSelected(Cell_BB, col, row); }); },
             Qt::DirectConnection);
 
     // The creation handler: Chinese texts in both controls, empty records.
@@ -148,7 +142,7 @@ Tfm_InvoiceMakeOutParent::~Tfm_InvoiceMakeOutParent() = default;
 void Tfm_InvoiceMakeOutParent::bindLeavingCheck(cellview::TCell *sheet) {
     connect(sheet, &cellview::TCell::OnAllowMove, this,
             [this, sheet](int oc, int orow, int nc, int nr, int &approve) {
-                guarded([&] { Cell_BBAllowMove(sheet, oc, orow, nc, nr, approve); }, &approve);
+                sheetStep([&] { Cell_BBAllowMove(sheet, oc, orow, nc, nr, approve); }, &approve);
             },
             Qt::DirectConnection);
 }

@@ -274,8 +274,9 @@ public:
     virtual void PsetFormInit();
     // Runs a step of opening or filling the form (PsetFormInit, the default classes): a list or
     // value it could not read is said with its cause under "数据库异常错误！" and the answer is
-    // false, so that the opener shows no form. The event handlers of the sheet run the same way.
-    static bool sheetStep(const std::function<void()> &step);
+    // false, so that the opener shows no form. The event handlers of the sheet run the same way;
+    // a leaving check the failure ends refuses the move (`approve` 0).
+    static bool sheetStep(const std::function<void()> &step, int *approve = nullptr);
     // What an opener runs: PsetFormInit, and when what the form shows cannot be read, the failure
     // said with its cause ("数据库异常错误！") and the form freed. True when the form is ready.
     static bool prepared(Tfm_InvoiceMakeOutParent *form);
