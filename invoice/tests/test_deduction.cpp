@@ -342,6 +342,36 @@ TEST_F(DeductionTest, ARefusedSaveNamesItsCauseAndKeepsTheForm) {
     }
 }
 
+// Whether the code and number are stored already is a look-up: when it cannot be read the save
+// stops with its cause, and a second deduction invoice of the same code and number is never stored.
+TEST_F(DeductionTest, AStoredInvoiceThatCannotBeLookedUpStopsTheSave) {
+    addDeductions(1);
+    std::unique_ptr<Tfm_FPDK_EDIT> edit;
+    const auto save = [&] {
+        edit = std::make_unique<Tfm_FPDK_EDIT>(nullptr, trans.get(), &user);
+        edit->PsetFormInit();
+        edit->edt_FPDM->setText(QStringLiteral("137020900001"));
+        edit->edt_FPHM->setText(QStringLiteral("00000001"));
+        edit->edt_FKFMC->setText(kLongName);
+        edit->edt_FKFNSRSBH->setText(kPayerId);
+        edit->edt_SKFMC->setText(QStringLiteral("收款单位"));
+        fillRest(*edit);
+        dialogs.clear();
+        edit->btnSaveClick();
+        return dialogs.messages();
+    };
+    const qx::testing::FailedRead row{QStringLiteral("stored code and number"), qx::testing::DatabaseFault::Locked,
+                                      QStringLiteral("select count(*) from CN_UPINVOICEINFODK where"),
+                                      QStringLiteral("数据库异常错误！"),
+                                      [&] { return rowsOf(inv(), {QStringLiteral("CN_UPINVOICEINFODK")}, QStringLiteral("CULD_FILECODE")); },
+                                      save};
+    qx::testing::expectStopsWithCause(row);
+    EXPECT_NE(edit->result(), QDialog::Accepted);
+    EXPECT_EQ(edit->edt_FPHM->text(), QStringLiteral("00000001"));
+    // Read, the same look-up refuses the duplicate.
+    EXPECT_EQ(save().value(0), QStringLiteral("已存在发票代码为\"137020900001\"和发票号码为\"00000001\"的抵扣发票！"));
+}
+
 // A deletion the database refuses rolls back and says why: the invoice and its items stay listed.
 TEST_F(DeductionTest, ADeletionTheDatabaseRefusesSaysWhyAndKeepsTheInvoice) {
     addDeductions(1);

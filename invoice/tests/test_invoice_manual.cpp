@@ -2,6 +2,8 @@
 // pre-check, the entry with its confirmation, the change, the delete, and the list's filters.
 #include "test_manual_support.h"
 
+#include "qx/testing/Faults.h"
+
 #include <QPointer>
 #include <QTest>
 
@@ -237,6 +239,91 @@ TEST_F(ManualTest, ClosingAChangeAsksBeforeDroppingWhatWasTyped) {
     EXPECT_EQ(modals.pending(), 0u);
     EXPECT_EQ(dialogs.messages(), QStringList{ask});
     EXPECT_EQ(field(key, "CUL_PAYNAME").toString(), "青岛海川贸易有限公司");
+}
+
+// A change the database refuses, at whichever of its writes, keeps the change window open with
+// what was typed, still unsaved: the operator saves it again, or leaves it through the question.
+TEST_F(ManualTest, ARefusedChangeKeepsItsWindowAndWhatWasTyped) {
+    const QString key = record();
+    std::unique_ptr<Tfm_InvoiceListMgr> list(openList());
+    list->setTicked(0, true);
+    const auto typePayer = [](Tfm_InvoiceAlter_SGP &f, const QString &payer) {
+        auto &s = *f.Cell_BB;
+        s.setFocus();
+        s.MoveToCell(4, 9);
+        QTest::keyClicks(&s, payer);
+        QTest::keyClick(&s, Qt::Key_Return);
+        EXPECT_EQ(s.GetCellString(4, 9, 0), payer);
+    };
+    // The clean change, its statements recorded.
+    std::vector<qx::testing::StatementLog::Statement> log;
+    modals.then([&](QWidget *w) {
+        auto *f = ModalDriver::as<Tfm_InvoiceAlter_SGP>(w);
+        ASSERT_NE(f, nullptr);
+        typePayer(*f, QStringLiteral("Clean"));
+        qx::testing::StatementLog recorded(&inv());
+        f->btnSave->click();
+        log = recorded.statements();
+    });
+    list->btn_AlterClick();
+    ASSERT_EQ(dialogs.lastMessage(), "修改成功！");
+    const auto state = [&] {
+        return rowsOf(inv(), {QStringLiteral("CN_UPINVOICEINFO"), QStringLiteral("CN_UPINVOICEINFO_ITEM")},
+                      QStringLiteral("rowid"));
+    };
+    const QStringList stored = state();
+    size_t walked = 0;
+    for (size_t i = 0; i < log.size(); ++i) {
+        if (!log[i].writes) continue;
+        SCOPED_TRACE(log[i].sql.toStdString());
+        ++walked;
+        const QString typed = QStringLiteral("Typed%1").arg(i);
+        modals.then([&](QWidget *w) {
+            auto *f = ModalDriver::as<Tfm_InvoiceAlter_SGP>(w);
+            ASSERT_NE(f, nullptr);
+            typePayer(*f, typed);
+            dialogs.clear();
+            {
+                const auto fault = qx::testing::faultAt(log, i);
+                f->btnSave->click();
+                EXPECT_GT(fault->hits(), 0);
+            }
+            EXPECT_TRUE(f->isVisible());
+            EXPECT_EQ(f->ModalResult, mrNone);
+            EXPECT_EQ(f->Cell_BB->GetCellString(4, 9, 0), typed);
+            EXPECT_TRUE(qx::ui::unsavedInputOf(f).pending());
+            EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("修改失败！\n原因：磁盘空间不足"))
+                << dialogs.messages().join('|').toStdString();
+            // Leaving it asks before the change is dropped.
+            dialogs.queueButton(qx::ui::Yes);
+            f->btnClose->click();
+        });
+        list->setTicked(0, true);
+        list->btn_AlterClick();
+        EXPECT_EQ(modals.pending(), 0u);
+        EXPECT_EQ(state(), stored);
+        EXPECT_TRUE(dialogs.messages().last().contains(QStringLiteral("放弃"))) << dialogs.messages().join('|').toStdString();
+    }
+    EXPECT_GT(walked, 1u);
+    EXPECT_EQ(field(key, "CUL_PAYNAME").toString(), "Clean");
+
+    // Saved again after a refusal, the change lands and the window goes.
+    modals.then([&](QWidget *w) {
+        auto *f = ModalDriver::as<Tfm_InvoiceAlter_SGP>(w);
+        ASSERT_NE(f, nullptr);
+        typePayer(*f, QStringLiteral("Again"));
+        {
+            qx::testing::DatabaseFault full(qx::testing::DatabaseFault::DiskFull, QStringLiteral("update CN_UPINVOICEINFO"));
+            f->btnSave->click();
+        }
+        EXPECT_TRUE(f->isVisible());
+        f->btnSave->click();
+    });
+    list->setTicked(0, true);
+    list->btn_AlterClick();
+    EXPECT_EQ(modals.pending(), 0u);
+    EXPECT_EQ(dialogs.lastMessage(), "修改成功！");
+    EXPECT_EQ(field(key, "CUL_PAYNAME").toString(), "Again");
 }
 
 TEST_F(ManualTest, ChangeStopsOnAFaultySheet) {

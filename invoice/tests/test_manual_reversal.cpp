@@ -2,6 +2,8 @@
 // the void and the reversal, driven directly.
 #include "test_manual_support.h"
 
+#include "qx/testing/Faults.h"
+
 #include <QGroupBox>
 #include <QRadioButton>
 #include <QTimer>
@@ -168,6 +170,37 @@ TEST_F(ManualReversalTest, ANumberAlreadyRecordedKeepsTheConfirmationOpen) {
     list->btn_ChargeOffClick();
     EXPECT_EQ(modals.pending(), 0u);
     EXPECT_TRUE(dialogs.messages().contains("该发票已冲销，不允许再次冲销！"));
+    EXPECT_EQ(count(QStringLiteral("CN_UPINVOICEINFO")), 1);
+    EXPECT_TRUE(inStock("00000002"));
+}
+
+// A reversal the database refuses keeps its confirmation open, nothing recorded: the operator can
+// record it again; leaving it ends the reversal form as well.
+TEST_F(ManualReversalTest, ARefusedReversalKeepsTheConfirmationOpen) {
+    uploadedInvoice();
+    std::unique_ptr<Tfm_InvoiceListMgr> list(openList());
+    list->setTicked(0, true);
+    modals.then([](QWidget *w) {
+        if (auto *f = ModalDriver::as<Tfm_InvoiceChargeOff_SGP>(w)) ModalDriver::clickLater(f->btnSave);
+    });
+    bool stayedOpen = false;
+    modals.then([&](QWidget *w) {
+        auto *c = ModalDriver::as<Tfm_InvoiceChargeOff_SGP_Confirm>(w);
+        if (!c) return;
+        {
+            qx::testing::DatabaseFault full(qx::testing::DatabaseFault::DiskFull, QStringLiteral("CN_UPINVOICEINFO_ITEM"));
+            c->btnSave->click();
+            EXPECT_GT(full.hits(), 0);
+        }
+        stayedOpen = c->isVisible() && c->ModalResult == mrNone;
+        c->btnClose->click();
+    });
+    list->btn_ChargeOffClick();
+    EXPECT_EQ(modals.pending(), 0u);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_TRUE(dialogs.messages().join('|').contains(QStringLiteral("\n原因：磁盘空间不足")))
+        << dialogs.messages().join('|').toStdString();
+    EXPECT_FALSE(dialogs.messages().contains("开具冲销手工票成功！"));
     EXPECT_EQ(count(QStringLiteral("CN_UPINVOICEINFO")), 1);
     EXPECT_TRUE(inStock("00000002"));
 }

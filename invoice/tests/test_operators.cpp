@@ -337,6 +337,40 @@ TEST_F(OperatorsTest, PasswordChangeOfAnInvoiceOperator) {
     EXPECT_TRUE(verifyOperatorPassword(stored(QStringLiteral("b001")), QStringLiteral("k2")));
 }
 
+// A password change the database refuses keeps the form open with what was typed: the operator
+// tries again or leaves it.
+TEST_F(OperatorsTest, ARefusedPasswordChangeKeepsTheFormAndWhatWasTyped) {
+    addUser(QStringLiteral("001"), QStringLiteral("1"), hashOperatorPassword(QStringLiteral("old1")));
+    ASSERT_TRUE(user.GetUserRightFromDB(inv(), QStringLiteral("001")));
+    const QString before = stored(QStringLiteral("001"));
+    Tfm_MDFPS form(nullptr, trans.get(), &user);
+    form.Edt_unam->setText(QStringLiteral("001"));
+    form.show();
+    for (auto [edit, text] : {std::pair{form.edt_oldpass, QStringLiteral("old1")}, std::pair{form.edt_PASS, QStringLiteral("new1")},
+                              std::pair{form.edt_PASSAGAIN, QStringLiteral("new1")}}) {
+        edit->setFocus();
+        qx::testing::typeText(edit, text);
+    }
+    {
+        qx::testing::DatabaseFault full(qx::testing::DatabaseFault::DiskFull, QStringLiteral("update U_USER"));
+        form.RzBitBtn5Click();
+        EXPECT_GT(full.hits(), 0);
+    }
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("密码修改失败！\n原因：磁盘空间不足")});
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(form.result(), 0);
+    EXPECT_EQ(form.edt_PASS->text(), QStringLiteral("new1"));
+    EXPECT_EQ(stored(QStringLiteral("001")), before);
+    EXPECT_TRUE(user.CheckPassword(QStringLiteral("old1")));
+    // Again, it lands and the form goes.
+    dialogs.clear();
+    form.RzBitBtn5Click();
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("密码修改成功！")});
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(user.CheckPassword(QStringLiteral("new1")));
+}
+
 TEST_F(OperatorsTest, PasswordChangeOfTheDeclarationSideUser) {
     // Two users of the taxpayer; the stored passwords are in the clear, as older folders keep them.
     exec(con(), QStringLiteral("insert into U_USERS (U_USERNAME, U_PASSWD, RTP_ID) values ('admin', 'Old1', :R), "
@@ -395,14 +429,19 @@ protected:
         form.edt_oldpass->setText(QStringLiteral("123456"));
         form.edt_PASS->setText(QStringLiteral("654321"));
         form.edt_PASSAGAIN->setText(QStringLiteral("654321"));
+        form.show();
         form.RzBitBtn5Click();
+        // A change that did not land leaves the form open with what was typed.
+        stayedOpen = form.isVisible() && form.edt_PASS->text() == QStringLiteral("654321");
         return dialogs.messages();
     }
     std::unique_ptr<qx::bureau::ExchangeSimulator> sim;
+    bool stayedOpen = false;
 };
 
 TEST_F(BureauPasswordTest, AcceptedAtTheBureauThenStoredHere) {
     EXPECT_EQ(change(), QStringList{QStringLiteral("密码修改成功！")});
+    EXPECT_FALSE(stayedOpen);
     EXPECT_EQ(sim->accountPassword(QStringLiteral("B0001")), QStringLiteral("654321"));
     // The bureau was sent the old password as typed, never the stored hash.
     const auto requests = sim->requests();
@@ -439,6 +478,7 @@ TEST_F(BureauPasswordTest, RefusedOrUnreachableLeavesThePasswordAsItWas) {
         restart(true);
         c.arrange();
         EXPECT_EQ(change(), c.messages) << c.what;
+        EXPECT_TRUE(stayedOpen) << c.what;
         EXPECT_EQ(stored(QStringLiteral("B0001")), before) << c.what;
         EXPECT_TRUE(user.CheckPassword(QStringLiteral("123456"))) << c.what;
     }

@@ -6,6 +6,7 @@
 #include "qx/cellview/TCell.h"
 #include "qx/invoice/InvoiceReverse.h"
 #include "qx/invoice/InvoiceVoid.h"
+#include "qx/testing/FailedReads.h"
 
 #include <QPushButton>
 #include <QGroupBox>
@@ -173,7 +174,8 @@ TEST_F(Reversal, AStockRefusalRollsTheReversalBack) {
     exec(QStringLiteral("delete from CN_STOREBOOK"));
     confirm->btnSaveClick();
     EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("库存台帐不存在！")});
-    EXPECT_EQ(confirm->ModalResult, mrCancel);
+    // A refused save leaves the confirmation open.
+    EXPECT_EQ(confirm->ModalResult, mrNone);
     EXPECT_EQ(count(QStringLiteral("CN_UPINVOICEINFO")), 1);
     EXPECT_EQ(count(QStringLiteral("CN_UPINVOICEINFO_ITEM")), 1);
     EXPECT_EQ(count(QStringLiteral("CN_UPINVOICEINFO_REPITEM")), 1);
@@ -190,7 +192,7 @@ TEST_F(Reversal, AFailingStatementRollsTheReversalBack) {
                         "begin select raise(abort, 'refused'); end"));
     confirm->btnSaveClick();
     EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("数据库异常错误！"));
-    EXPECT_EQ(confirm->ModalResult, mrCancel);
+    EXPECT_EQ(confirm->ModalResult, mrNone);
     EXPECT_EQ(count(QStringLiteral("CN_UPINVOICEINFO")), 1);
     EXPECT_EQ(count(QStringLiteral("CN_UPINVOICEINFO_ITEM")), 1);
     EXPECT_EQ(currentNumber(), QStringLiteral("00000002"));
@@ -219,6 +221,35 @@ TEST_F(Reversal, TheConfirmationRefusesADuplicateOrAnInvoiceWithoutItems) {
     EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("发票结算项目分类明细记录数必须大于0！")});
     EXPECT_EQ(count(QStringLiteral("CN_UPINVOICEINFO")), 1);
     EXPECT_EQ(currentNumber(), QStringLiteral("00000002"));
+}
+
+// The reversed invoice's settlement items that cannot be counted are said with the cause, never as
+// a count of none: the confirmation stays open and nothing is issued.
+TEST_F(Reversal, SettlementItemsThatCannotBeCountedStopTheConfirmation) {
+    const QString source = issue();
+    nextBatch(kNextBatch);
+    std::unique_ptr<Tfm_InvoiceChargeOffConfirm> confirm;
+    const auto save = [&] {
+        confirm = confirmFor(source);
+        dialogs.clear();
+        confirm->btnSaveClick();
+        EXPECT_EQ(confirm->ModalResult, mrNone);
+        return dialogs.messages();
+    };
+    const auto state = [&] {
+        return rowsOf(inv(), {QStringLiteral("CN_UPINVOICEINFO"), QStringLiteral("CN_SELLLIST"), QStringLiteral("CN_STOREBOOK")},
+                      QStringLiteral("rowid"));
+    };
+    using qx::testing::DatabaseFault;
+    const qx::testing::FailedRead rows[] = {
+        {QStringLiteral("the reversed invoice"), DatabaseFault::Locked,
+         QStringLiteral("select CUL_FILECODE from CN_UPINVOICEINFO where ZIC_INVOICECODE"),
+         QStringLiteral("读取发票结算项目失败！"), state, save},
+        {QStringLiteral("its items"), DatabaseFault::Locked, QStringLiteral("count(0) as mycount from CN_UPINVOICEINFO_ITEM"),
+         QStringLiteral("读取发票结算项目失败！"), state, save},
+    };
+    for (const auto &r : rows) qx::testing::expectStopsWithCause(r);
+    EXPECT_EQ(dialogs.records().back().title, QStringLiteral("系统消息"));
 }
 
 TEST_F(Reversal, TheListAndTheEditFormRefuse) {

@@ -711,6 +711,8 @@ const std::vector<Operation> &operations() {
                  f.Cell_BB->SetCellString(4, 9, 0, QStringLiteral("改后付款方"));
                  f.Cell_BB->SetCellDouble(10, 11, 0, 120);
                  f.btnSave->click();
+                 // A refused change keeps the window open with the change: the operator leaves it.
+                 if (f.isVisible()) f.btnClose->click();
              });
          },
          QStringLiteral("修改成功！")},

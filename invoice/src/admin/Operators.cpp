@@ -592,11 +592,9 @@ void Tfm_MDFPS::RzBitBtn5Click() {
     if (newPass != edt_PASSAGAIN->text()) return dlg.showMessage(QStringLiteral("两次输入新密码不一致！"));
 
     // A network-invoicing operator's password is the bureau's: it changes there first, and a
-    // refusal (already told) leaves the local one as it is.
-    if (IsInvoiceLogin && user.startsWith(QLatin1Char('B')) && !SendA106()) {
-        reject();
-        return;
-    }
+    // refusal (already told) leaves the local one as it is. A change that did not land leaves the
+    // form open with what was typed, to be tried again or left.
+    if (IsInvoiceLogin && user.startsWith(QLatin1Char('B')) && !SendA106()) return;
     try {
         if (IsInvoiceLogin) {
             const QString stored = OperatorStore(invoiceDb(InvoiceTrans)).setPassword(user, newPass);
@@ -610,9 +608,7 @@ void Tfm_MDFPS::RzBitBtn5Click() {
             t.commit();
         }
     } catch (const std::exception &e) {
-        dlg.showMessage(db::withCause(QStringLiteral("密码修改失败！"), e));
-        reject();
-        return;
+        return dlg.showMessage(db::withCause(QStringLiteral("密码修改失败！"), e));
     }
     dlg.showMessage(QStringLiteral("密码修改成功！"));
     accept();

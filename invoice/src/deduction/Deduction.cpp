@@ -60,14 +60,11 @@ QString stamp(const QDateTime &t) { return t.toString(QStringLiteral("yyyy-MM-dd
 
 // ---------------------------------------------------------------- DeductionStore
 
+// A count that cannot be read raises: an unread count is no answer that the code and number are free.
 bool DeductionStore::exists(const QString &code, const QString &number) {
-    try {
-        db::Query q(conn_, QStringLiteral("select count(*) from CN_UPINVOICEINFODK where ZIC_INVOICECODE=:C and CUL_STARTNUM=:N"));
-        q.bind(QStringLiteral("C"), code).bind(QStringLiteral("N"), number);
-        return q.scalar().toInt() > 0;
-    } catch (const db::Error &) {
-        return false;
-    }
+    db::Query q(conn_, QStringLiteral("select count(*) from CN_UPINVOICEINFODK where ZIC_INVOICECODE=:C and CUL_STARTNUM=:N"));
+    q.bind(QStringLiteral("C"), code).bind(QStringLiteral("N"), number);
+    return q.scalar().toInt() > 0;
 }
 
 void DeductionStore::save(const common::TCN_UPINVOICEINFODK &rec, const std::vector<DeductionItem> &settle,
@@ -824,7 +821,14 @@ bool Tfm_FPDK_EDIT::fcheckInfo() {
     if (code.isEmpty()) return fail(QStringLiteral("发票代码不能为空！"));
     if (number.isEmpty()) return fail(QStringLiteral("发票号码不能为空！"));
     const bool unchanged = Mode == 1 && code == LoadedCode.trimmed() && number == LoadedNumber.trimmed();
-    if (!unchanged && IsHasFPDMHM(code, number))
+    bool stored = false;
+    try {
+        stored = !unchanged && IsHasFPDMHM(code, number);
+    } catch (const db::Error &e) {
+        // Whether the invoice is stored already is unknown: nothing is saved.
+        return fail(db::withCause(QStringLiteral("数据库异常错误！"), e));
+    }
+    if (stored)
         return fail(QStringLiteral("已存在发票代码为\"") + code + QStringLiteral("\"和发票号码为\"") + number +
                     QStringLiteral("\"的抵扣发票！"));
     if (edt_FKFMC->text().trimmed().isEmpty()) return fail(QStringLiteral("付款方名称不能为空！"));

@@ -342,11 +342,8 @@ void Tfm_InvoiceChargeOffConfirm::PSetValue(common::TCN_UPINVOICEINFO *info, com
 int Tfm_InvoiceChargeOffConfirm::GetJSXMCount() {
     const QString code = Cell_BB->GetCellString(2, 2, 0).trimmed();
     const QString number = Cell_BB->GetCellString(3, 2, 0).trimmed();
-    try {
-        return InvoiceListStore(InvoiceTrans->Connection()).settlementItemCount(code, number);
-    } catch (const db::Error &) {
-        return 0;
-    }
+    // A count that cannot be read raises: it is no count of 0.
+    return InvoiceListStore(InvoiceTrans->Connection()).settlementItemCount(code, number);
 }
 
 void Tfm_InvoiceChargeOffConfirm::confirmSave(int codeCol, int codeRow, int numberCol, int numberRow, bool roll) {
@@ -356,7 +353,13 @@ void Tfm_InvoiceChargeOffConfirm::confirmSave(int codeCol, int codeRow, int numb
     const QString code = Cell_BB->GetCellString(codeCol, codeRow, 0).trimmed();
     const QString number = Cell_BB->GetCellString(numberCol, numberRow, 0).trimmed();
     if (refusedAsIssued(code, number, QStringLiteral("该发票已经存在开具信息，不允许重复开具！"), title)) return;
-    if (GetJSXMCount() <= 0) {
+    int items = 0;
+    try {
+        items = GetJSXMCount();
+    } catch (const db::Error &e) {
+        return ui::dialogs().warn(db::withCause(QStringLiteral("读取发票结算项目失败！"), e), title);
+    }
+    if (items <= 0) {
         ui::dialogs().warn(QStringLiteral("发票结算项目分类明细记录数必须大于0！"), title);
         return;
     }
@@ -364,14 +367,12 @@ void Tfm_InvoiceChargeOffConfirm::confirmSave(int codeCol, int codeRow, int numb
         ui::dialogs().warn(QStringLiteral("税率值的必须小于10000！"), title);
         return;
     }
-    if (roll ? SaveInvoice_JSJD() : SaveInvoice()) {
+    const bool saved = roll ? SaveInvoice_JSJD() : SaveInvoice();
+    if (saved) {
         ui::dialogs().warn(QStringLiteral("开具冲销票成功！"), title);
         PrintInvoice();
-        ModalResult = mrOk;
-    } else {
-        ModalResult = mrCancel;
     }
-    close();
+    closeWhenSaved(saved);
 }
 
 void Tfm_InvoiceChargeOffConfirm::btnSaveClick() {

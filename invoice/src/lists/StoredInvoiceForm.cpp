@@ -64,6 +64,13 @@ void Tfm_StoredInvoiceForm::btnCloseClick() {
     close();
 }
 
+void Tfm_StoredInvoiceForm::closeWhenSaved(bool saved) {
+    if (!saved) return;
+    inputCleared();
+    ModalResult = mrOk;
+    close();
+}
+
 // ---------------------------------------------------------------- Tfm_StoredInvoiceView
 
 void Tfm_StoredInvoiceView::PcellInit_RMB() {

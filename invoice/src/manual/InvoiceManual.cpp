@@ -914,11 +914,10 @@ void Tfm_InvoiceAlter_SGP::btnSaveClick() {
     // Findings, and a check that cannot run, leave the form open with nothing saved.
     if (!CheckCell()) return;
     // The rate is remembered inside the change's transaction (alterInvoice).
-    if (AlterOneInv(Cell_BB, SourceFileCode)) templateWarning(QStringLiteral("修改成功！"), ui::titleSystemMessage());
+    const bool saved = AlterOneInv(Cell_BB, SourceFileCode);
+    if (saved) templateWarning(QStringLiteral("修改成功！"), ui::titleSystemMessage());
     else templateWarning(qx::withCause(QStringLiteral("修改失败！"), alterCause_), ui::titleSystemMessage());
-    inputCleared();
-    ModalResult = mrOk;
-    close();
+    closeWhenSaved(saved);
 }
 
 bool Tfm_InvoiceAlter_SGP::AlterOneInv(cellview::TCell *sheet, const QString &key) {
@@ -1035,8 +1034,7 @@ void Tfm_InvoiceChargeOff_SGP_Confirm::btnSaveClick() {
         return;
     const bool saved = SaveInvoice();
     if (saved) templateWarning(QStringLiteral("开具冲销手工票成功！"), ui::titleSystemMessage());
-    ModalResult = saved ? mrOk : mrCancel;
-    close();
+    closeWhenSaved(saved);
 }
 
 // ---------------------------------------------------------------- the lists no screen opens

@@ -80,7 +80,8 @@ public:
     void PSetValue(common::TCN_UPINVOICEINFO *info, common::TCN_UPINVOICEINFO_ITEM *item,
                    common::TCN_UPINVOICEINFO_REPITEM *repItem) override;
 
-    // The settlement items of the reversed invoice (named by the hidden cells (2,2) and (3,2)).
+    // The settlement items of the reversed invoice (named by the hidden cells (2,2) and (3,2));
+    // raises db::Error when they cannot be counted.
     int GetJSXMCount();
 
     void btnSaveClick() override;

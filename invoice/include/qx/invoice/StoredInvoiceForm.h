@@ -48,6 +48,10 @@ public:
     virtual bool takesInput() const { return false; }
     // Closes the window with the result cancelled.
     void btnCloseClick();
+    // Ends the window's save: a save that landed closes it with OK; a refused one (its failure
+    // said) leaves it open with what it holds, the operator's input still unsaved, so that he
+    // can save again or leave it through its close.
+    void closeWhenSaved(bool saved);
 };
 
 // A window whose template members load the stored invoice into the template and then work on it:
