@@ -119,20 +119,14 @@ void Tfm_InvoiceStubRealBase::PcellInit_GLOB() {
     }
 }
 
+// Both look-ups raise when they cannot be read: the form's step that ran them says so with the
+// cause (an opening stops; a picked receiver keeps the number it had), never an empty answer.
 QString Tfm_InvoiceStubRealBase::getOldrtpnameStr(const QString &projectIndexId) const {
-    try {
-        return RealStore(InvoiceTrans->Connection()).oldTaxpayerNameLines(projectIndexId);
-    } catch (const db::Error &) {
-        return {};
-    }
+    return RealStore(InvoiceTrans->Connection()).oldTaxpayerNameLines(projectIndexId);
 }
 
 QString Tfm_InvoiceStubRealBase::getOldidentifyidbyname(const QString &name) const {
-    try {
-        return RealStore(InvoiceTrans->Connection()).oldTaxpayerIdentifyId(name);
-    } catch (const db::Error &) {
-        return {};
-    }
+    return RealStore(InvoiceTrans->Connection()).oldTaxpayerIdentifyId(name);
 }
 
 void Tfm_InvoiceStubRealBase::PcellInit() {

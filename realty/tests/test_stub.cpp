@@ -4,6 +4,7 @@
 
 #include "qx/common/CellPos.h"
 #include "qx/realty/RealStub.h"
+#include "qx/testing/FailedReads.h"
 
 #include <QPushButton>
 
@@ -44,6 +45,43 @@ TEST_F(Stub, FormerTaxpayersWithoutANameAreNoChoice) {
     EXPECT_EQ(stub->PosMap->GetCellString(QStringLiteral("RECVID")), QStringLiteral("320100000000009"));
     dropChosen("USERNAME", QStringLiteral("第二开票员"));
     EXPECT_EQ(stub->PosMap->GetCellString(QStringLiteral("USERID")), QStringLiteral("B0002"));
+}
+
+// The former taxpayers that cannot be read are said with the cause, never taken as none: the form
+// does not open on a receiver list without them, and a picked receiver's number is not emptied.
+TEST_F(Stub, FormerTaxpayersThatCannotBeReadAreSaidNotTakenAsNone) {
+    using qx::testing::DatabaseFault;
+    const auto opened = [&] {
+        dialogs.clear();
+        auto *form = new Tfm_InvoiceStubRealNormal(nullptr, trans.get(), &user);
+        form->ModelType = QStringLiteral("020");
+        form->HouseId = QStringLiteral("FW0001");
+        form->ProjectIndexId = QStringLiteral("100001");
+        const bool prepared = qx::invoice::Tfm_InvoiceMakeOutParent::prepared(form);
+        EXPECT_FALSE(prepared);
+        if (prepared) delete form;
+        return dialogs.messages();
+    };
+    const auto receiverId = [&] { return QStringList{stub->PosMap->GetCellString(QStringLiteral("RECVID"))}; };
+    const auto picked = [&] {
+        dialogs.clear();
+        int c = 0, r = 0, s = 0;
+        EXPECT_TRUE(stub->PosMap->GetPos(QStringLiteral("RECVNAME"), c, r, s));
+        stub->PosMap->SetCellString(QStringLiteral("RECVNAME"), QStringLiteral("老开发商"));
+        emit stub->Cell_BB->OnDropCellSelected(c, r);
+        return dialogs.messages();
+    };
+    const qx::testing::FailedRead rows[] = {
+        {QStringLiteral("names of the former taxpayers"), DatabaseFault::Locked,
+         QStringLiteral("from R_REALREG_OLDRTP t where t.RRIR_INDEXID"), QStringLiteral("数据库异常错误！"), nullptr, opened},
+        {QStringLiteral("number of the picked former taxpayer"), DatabaseFault::Locked,
+         QStringLiteral("from R_REALREG_OLDRTP t where t.RRIRG_RTPNAME"), QStringLiteral("数据库异常错误！"), receiverId,
+         picked},
+    };
+    for (const auto &r : rows) qx::testing::expectStopsWithCause(r);
+    // Read, the same pick fills the number.
+    EXPECT_TRUE(picked().isEmpty());
+    EXPECT_EQ(receiverId(), QStringList{QStringLiteral("320100000000009")});
 }
 
 TEST_F(Stub, TypedTwiceThenSentAsAStubRecord) {

@@ -50,9 +50,10 @@ public:
     void SynchronizationCell_BB();
 
     // The project's former taxpayers' names, each followed by a line feed (names left empty by the
-    // bureau are skipped); "" on a database error.
+    // bureau are skipped); raises db::Error when they cannot be read.
     QString getOldrtpnameStr(const QString &projectIndexId) const;
-    // The identification number of a former taxpayer by name; "" when none.
+    // The identification number of a former taxpayer by name; "" when none; raises db::Error when
+    // it cannot be read.
     QString getOldidentifyidbyname(const QString &name) const;
 };
 
