@@ -280,7 +280,11 @@ void TFrm_QYSDSGL::btnfb8Click() {
     // and removing investees moves the copies); when it is gone, the first sheet.
     const int before = sheetOfItem(cbBBSelect->currentIndex());
     const QString label = before >= 0 ? Cell_BB->GetSheetLabel(before) : QString();
+    // The investees the dialog adds or removes change the report's workbook in memory only: they
+    // are the report's unsaved input until the report is saved, and its close asks for them.
+    const quint64 revision = Cell_BB->workbook().revision();
     if (showInvesteeDialog) showInvesteeDialog(*this);
+    if (Cell_BB->workbook().revision() != revision) unsavedInput().typed();
     PsetListValue();
     Cell_BB->CalculateAll();
     int item = 0;

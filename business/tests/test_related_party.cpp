@@ -576,6 +576,52 @@ TEST_F(RelatedParty, WizardInvesteesCheckSaveReopenRemoveSaveAndPrint) {
     screenshot(*again, QStringLiteral("related_table3.png"));
 }
 
+// An investee the dialog says it saved is in the report's workbook only: it is the report's unsaved
+// input, its close asks, and 是 stores the report with the investee.
+TEST_F(RelatedParty, AnInvesteeAddedIsTheReportsUnsavedInputUntilTheReportIsSaved) {
+    TFrm_QYSDSGL *form = fromWizard();
+    ASSERT_NE(form, nullptr);
+    form->btnSave->click();
+    ASSERT_EQ(dialogs.lastMessage(), QStringLiteral("数据保存成功!")) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    ASSERT_FALSE(form->unsavedInput().pending());
+    addThroughDialog(*form, QStringLiteral("A公司"), QStringLiteral("US001"));
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("保存成功"));
+    EXPECT_TRUE(form->unsavedInput().pending());
+
+    dialogs.clear();
+    dialogs.queueButton(qx::ui::Yes);
+    form->close();
+    EXPECT_EQ(dialogs.messages().value(0), QStringLiteral("是否保存录入的数据？"));
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("数据保存成功!")) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    auto *again = open<TFrm_QYSDSGL>("TFrm_QYSDSGL", savedState(QStringLiteral("35")));
+    ASSERT_NE(again, nullptr);
+    ASSERT_EQ(again->Cell_BB->GetTotalSheets(), 11);
+    EXPECT_EQ(again->Cell_BB->GetSheetLabel(10), QStringLiteral("对外投资情况表_A公司(US001)"));
+
+    // Removing it is unsaved input as well.
+    EXPECT_FALSE(again->unsavedInput().pending());
+    TFrm_QYSDSGL::showInvesteeDialog = [](TFrm_QYSDSGL &f) {
+        TFrm_DWTZB d;
+        d.Cell = f.Cell_BB;
+        d.FormActivate();
+        d.tvBB->setCurrentItem(d.tvBB->topLevelItem(0)->child(0));
+        d.btnDelClick();  // the scripted dialogs answer Yes by default
+    };
+    again->btnfb8Click();
+    EXPECT_EQ(again->Cell_BB->GetTotalSheets(), 10);
+    EXPECT_TRUE(again->unsavedInput().pending());
+    // Opening the dialog and leaving it changes nothing.
+    again->btnSave->click();
+    TFrm_QYSDSGL::showInvesteeDialog = [](TFrm_QYSDSGL &f) {
+        TFrm_DWTZB d;
+        d.Cell = f.Cell_BB;
+        d.FormActivate();
+        d.btnCloseClick();
+    };
+    again->btnfb8Click();
+    EXPECT_FALSE(again->unsavedInput().pending());
+}
+
 TEST_F(RelatedParty, SearchOpensThePrintOnlyReportWithItsOwnHelp) {
     auto *form = open<TFrm_QYSDSGL>("TFrm_QYSDSGL", newState(TFrm_QYSDSGL::kTemplate));
     form->btnSave->click();
