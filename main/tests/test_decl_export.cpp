@@ -4,6 +4,7 @@
 #include "test_decl_export_fixture.h"
 
 #include "qx/db/PendingSave.h"
+#include "qx/testing/FailedReads.h"
 #include "qx/testing/KilledAt.h"
 
 #include "qx/cell/SheetOps.h"
@@ -163,6 +164,22 @@ TEST_F(DeclExportTest, AFailingRuleRefusesTheExportAndKeepsTheBatchOpen) {
     const QByteArray log = read(outFolder + QStringLiteral("/FILELOG.dat"));
     EXPECT_TRUE(log.contains("51HJA.dat") && log.contains("0523.dat") && log.contains("cwbb.dat")) << log.toStdString();
     EXPECT_EQ(f->tsgrd1->rowCount(), 7);
+}
+
+// An open batch that cannot be read is no batch: the export fails with the cause, nothing marked
+// and no container written.
+TEST_F(DeclExportTest, AnOpenBatchThatCannotBeReadFailsTheExport) {
+    auto f = form();
+    ASSERT_GT(f->tsgrd1->rowCount(), 0);
+    qx::testing::expectStopsWithCause(
+        {QStringLiteral("open batch of the export"), qx::testing::DatabaseFault::Locked,
+         QStringLiteral("from D_RTPBATCH where RTP_ID"), QStringLiteral("导出失败"),
+         [this] { return QStringList{ifexp(), QString::number(QFile::exists(drg()))}; },
+         [&] {
+             dialogs.clear();
+             f->btnexpClick();
+             return dialogs.messages();
+         }});
 }
 
 TEST_F(DeclExportTest, EveryStopLeavesNoContainerAndAnOpenBatch) {

@@ -6,6 +6,7 @@
 #include "qx/TempDir.h"
 #include "qx/main/DeclExportForm.h"
 #include "qx/main/InvoiceExport.h"
+#include "qx/testing/FailedReads.h"
 #include "qx/testing/Faults.h"
 
 #include "qx/Settings.h"
@@ -455,6 +456,61 @@ TEST_F(InvoiceExportTest, TheFormPagesTheInvoicesAndExportsBothHalves) {
     EXPECT_EQ(dialogs.messages().value(1), QStringLiteral("客户端申报上传文件和发票上传文件已存在,是否覆盖？"));
     EXPECT_EQ(dialogs.messages().size(), 2);
     EXPECT_EQ(read(exportPath()), before);
+}
+
+// What the form shows that cannot be read is said with the cause: the form does not open as if
+// there were no batch or no invoices, and a page that cannot be turned to leaves the page shown.
+TEST_F(InvoiceExportTest, ReadsOfTheFormThatFailAreSaidNeverShownAsNone) {
+    for (int i = 1; i <= 25; ++i)
+        addIssued(QStringLiteral("0000000000000%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("客户"), unlockDate(), 0);
+    addDeduction(QStringLiteral("000000000000099"), unlockDate(), 3);
+    addBatch(batchId(), QStringLiteral("2024-03"), QStringLiteral("0"), QStringLiteral("2024-03-15"));
+    using qx::testing::DatabaseFault;
+    const auto opened = [&] {
+        dialogs.clear();
+        TFrm_CurrentTransDataExp *form = openCurrentTransDataExp(nullptr, invoice.get(), &rights, &trans, true);
+        EXPECT_EQ(form, nullptr);
+        delete form;
+        return dialogs.messages();
+    };
+    const QString opening = QStringLiteral("读取当期数据失败！");
+    const std::vector<qx::testing::FailedRead> openings = {
+        {QStringLiteral("open batch"), DatabaseFault::Locked, QStringLiteral("from D_RTPBATCH where RTP_ID"), opening,
+         nullptr, opened},
+        {QStringLiteral("returns of the batch"), DatabaseFault::Locked, QStringLiteral("from D_TAXKIND A"), opening,
+         nullptr, opened},
+        {QStringLiteral("issued page count"), DatabaseFault::Locked, QStringLiteral("PCount from CN_UPINVOICEINFO where"),
+         opening, nullptr, opened},
+        {QStringLiteral("deduction page count"), DatabaseFault::Locked, QStringLiteral("PCount from CN_UPINVOICEINFODK"),
+         opening, nullptr, opened},
+        {QStringLiteral("first issued page"), DatabaseFault::Locked, QStringLiteral("select t.* from CN_UPINVOICEINFO t"),
+         opening, nullptr, opened},
+        {QStringLiteral("first deduction page"), DatabaseFault::Locked,
+         QStringLiteral("select t.* from CN_UPINVOICEINFODK t"), opening, nullptr, opened},
+    };
+    for (const auto &r : openings) qx::testing::expectStopsWithCause(r);
+
+    TFrm_CurrentTransDataExp form(nullptr, invoice.get(), &rights, &trans);
+    form.SetIsFPYH(true);
+    ASSERT_EQ(form.grd_Invoice->rowCount(), 20);
+    const auto pageShown = [&] {
+        QStringList shown{form.edtPage->text(), QString::number(form.grd_Invoice->rowCount()),
+                          QString::number(form.btnNext->isEnabled()), QString::number(form.btnPrior->isEnabled())};
+        for (int r = 0; r < form.grd_Invoice->rowCount(); ++r) shown << form.grd_Invoice->item(r, 2)->text();
+        return shown;
+    };
+    const auto turned = [&] {
+        dialogs.clear();
+        form.btnNext->click();
+        return dialogs.messages();
+    };
+    qx::testing::expectStopsWithCause({QStringLiteral("next issued page"), DatabaseFault::Locked,
+                                       QStringLiteral("select t.* from CN_UPINVOICEINFO t"),
+                                       QStringLiteral("读取发票数据失败！"), pageShown, turned});
+    // Read, the page turns.
+    EXPECT_TRUE(turned().isEmpty());
+    EXPECT_EQ(form.edtPage->text(), QStringLiteral("2"));
+    EXPECT_EQ(form.grd_Invoice->rowCount(), 5);
 }
 
 TEST_F(InvoiceExportTest, WithoutTheInvoiceHalfOnlyDeclarationsCanBeChosen) {

@@ -101,16 +101,12 @@ BatchMonth batchMonthOf(const QString &expMonth) {
 
 std::optional<OpenBatch> readOpenBatch(const QString &qybh) {
     if (!common::DM_DB) return std::nullopt;
-    try {
-        db::Query q(common::DM_DB->AC_CON(),
-                    QStringLiteral("select DH_BATCHID,EXP_MONTH from D_RTPBATCH where RTP_ID=:RTP_ID and IFEXP='0' "
-                                   "order by rowid limit 1"));
-        q.bind(QStringLiteral("RTP_ID"), qybh).open();
-        if (q.eof()) return std::nullopt;
-        return OpenBatch{q.text(QStringLiteral("DH_BATCHID")), q.text(QStringLiteral("EXP_MONTH"))};
-    } catch (const db::Error &) {
-        return std::nullopt;
-    }
+    db::Query q(common::DM_DB->AC_CON(),
+                QStringLiteral("select DH_BATCHID,EXP_MONTH from D_RTPBATCH where RTP_ID=:RTP_ID and IFEXP='0' "
+                               "order by rowid limit 1"));
+    q.bind(QStringLiteral("RTP_ID"), qybh).open();
+    if (q.eof()) return std::nullopt;
+    return OpenBatch{q.text(QStringLiteral("DH_BATCHID")), q.text(QStringLiteral("EXP_MONTH"))};
 }
 
 std::vector<DeclarationRow> savedWorkbookRows(const QString &batchId) {

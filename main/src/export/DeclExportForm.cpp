@@ -142,13 +142,13 @@ QWidget *TFrm_CurrentTransDataExp::buildInvoiceTab() {
         QLabel *total = count;
         auto go = [this, field, deduction](int number) {
             field->setText(QString::number(number));
-            refreshPage(deduction);
+            turnPage(deduction);
         };
         connect(first, &QPushButton::clicked, this, [go] { go(1); });
         connect(prior, &QPushButton::clicked, this, [go, field] { go(field->text().toInt() - 1); });
         connect(next, &QPushButton::clicked, this, [go, field] { go(field->text().toInt() + 1); });
         connect(last, &QPushButton::clicked, this, [go, total] { go(total->text().toInt()); });
-        connect(page, &QLineEdit::editingFinished, this, [this, deduction] { refreshPage(deduction); });
+        connect(page, &QLineEdit::editingFinished, this, [this, deduction] { turnPage(deduction); });
     };
     auto headings = [](bool deduction) {
         QStringList h{QStringLiteral("开具日期"), QStringLiteral("发票代码"), QStringLiteral("发票号码"),
@@ -215,11 +215,7 @@ void TFrm_CurrentTransDataExp::tsExpFill() {
 }
 
 void TFrm_CurrentTransDataExp::currentDeclareDataInit() {
-    try {
-        rows_ = savedWorkbookRows(batchId_);
-    } catch (const db::Error &) {
-        rows_.clear();
-    }
+    rows_ = savedWorkbookRows(batchId_);
     const std::vector<DeclarationRow> grid = gridReturnRows(trans_->QYBH, month_);
     rows_.insert(rows_.end(), grid.begin(), grid.end());
 }
@@ -276,14 +272,13 @@ void TFrm_CurrentTransDataExp::exportData() {
         ui::dialogs().warn(QStringLiteral("导出失败"));
         return;
     }
-    // An open batch that cannot be read is no batch already exported: the export fails and says why.
-    qx::setLastWriteCause(qx::WriteCause::None);
-    // The batch read here is the one exported: it is not read a second time, where a failed read
-    // would stop the export in silence.
-    const std::optional<OpenBatch> openBatch =
-        DeclevyCheckBox->isChecked() && trans_ ? readOpenBatch(trans_->QYBH) : std::nullopt;
-    if (DeclevyCheckBox->isChecked() && trans_ && !openBatch && qx::lastWriteCause() != qx::WriteCause::None) {
-        ui::dialogs().warn(qx::withCause(QStringLiteral("导出失败"), qx::lastWriteCause()));
+    // An open batch that cannot be read is no batch already exported: the export fails and says
+    // why. The batch read here is the one exported: it is not read a second time.
+    std::optional<OpenBatch> openBatch;
+    try {
+        if (DeclevyCheckBox->isChecked() && trans_) openBatch = readOpenBatch(trans_->QYBH);
+    } catch (const db::Error &e) {
+        ui::dialogs().warn(db::withCause(QStringLiteral("导出失败"), e));
         return;
     }
     if (openBatch) {
@@ -335,13 +330,9 @@ bool TFrm_CurrentTransDataExp::exportInvoiceData() {
 
 int TFrm_CurrentTransDataExp::invoicePageCount(bool deduction) {
     if (!invoice_ || !invoice_->LockInvoice) return 0;
-    try {
-        const qint64 n = ExportStore(invoice_->Connection())
-                             .batchInvoiceCount(deduction, common::batchStamp(invoice_->LockInvoice->CUL_CURRENTUNLOCKDATE));
-        return static_cast<int>((n + kDisplayPageSize - 1) / kDisplayPageSize);
-    } catch (const std::exception &) {
-        return 0;
-    }
+    const qint64 n = ExportStore(invoice_->Connection())
+                         .batchInvoiceCount(deduction, common::batchStamp(invoice_->LockInvoice->CUL_CURRENTUNLOCKDATE));
+    return static_cast<int>((n + kDisplayPageSize - 1) / kDisplayPageSize);
 }
 
 int TFrm_CurrentTransDataExp::GetInvoicePageCount() { return invoicePageCount(false); }
@@ -349,43 +340,41 @@ int TFrm_CurrentTransDataExp::GetInvoiceDKPageCount() { return invoicePageCount(
 
 int TFrm_CurrentTransDataExp::loadInvoicePage(bool deduction, int pageSize, int pageNo) {
     QTableWidget *grid = deduction ? grd_InvoiceDK : grd_Invoice;
-    grid->setRowCount(0);
-    if (!invoice_ || !invoice_->LockInvoice) return 0;
-    try {
-        db::Connection &conn = invoice_->Connection();
-        std::unique_ptr<db::Query> q;
-        const int n = GetPartRecord(conn, q, deduction ? QStringLiteral("CN_UPINVOICEINFODK") : QStringLiteral("CN_UPINVOICEINFO"),
-                                    deduction ? QStringLiteral("CULD_FILECODE") : QStringLiteral("CUL_FILECODE"),
-                                    unlockDateCondition(),
-                                    {{QStringLiteral("LOCKDATE"), common::batchStamp(invoice_->LockInvoice->CUL_CURRENTUNLOCKDATE)}},
-                                    pageSize, pageNo);
-        if (n < 1 || !q) return n;
-        for (int r = 0; r < q->rowCount(); ++r) {
-            q->seek(r);
-            grid->insertRow(r);
-            setExportCell(grid, r, 0, q->text(QStringLiteral("CUL_INVOICEDATE")));
-            setExportCell(grid, r, 1, q->text(QStringLiteral("ZIC_INVOICECODE")));
-            setExportCell(grid, r, 2, q->text(QStringLiteral("CUL_STARTNUM")));
-            setExportCell(grid, r, 3, common::TInvoiceCommonClass::GetZhCUL_TID(q->text(QStringLiteral("CUL_TID")), conn));
-            setExportCell(grid, r, 4, q->text(QStringLiteral("CUL_SUMRMB")));
-            if (deduction) {
-                setExportCell(grid, r, 5, q->text(QStringLiteral("CUL_RECVNAME")));
-                setExportCell(grid, r, 6, q->text(QStringLiteral("CUL_INVOICEUSER")));
-                setExportCell(grid, r, 7, QStringLiteral("3"));
-                setExportCell(grid, r, 8, QStringLiteral("0"));
-                setExportCell(grid, r, 9, q->text(QStringLiteral("CULD_FILECODE")));
-            } else {
-                setExportCell(grid, r, 5, q->text(QStringLiteral("CUL_PAYNAME")));
-                setExportCell(grid, r, 6, q->text(QStringLiteral("CUL_INVOICEUSERNAME")));
-                setExportCell(grid, r, 7, q->text(QStringLiteral("CUL_INVOICESTATE")));
-                setExportCell(grid, r, 8, q->text(QStringLiteral("CUL_IFPATCHINVOICE")));
-                setExportCell(grid, r, 9, q->text(QStringLiteral("CUL_FILECODE")));
-            }
-        }
-        return n;
-    } catch (const std::exception &) {
-        return -1;
+    if (!invoice_ || !invoice_->LockInvoice) {
+        grid->setRowCount(0);
+        return 0;
     }
+    // The page is read whole before the grid changes: a page that cannot be read raises and
+    // leaves the grid showing what it showed.
+    db::Connection &conn = invoice_->Connection();
+    std::vector<QStringList> rows;
+    {
+        const std::unique_ptr<db::Query> q = openPartRecord(
+            conn, deduction ? QStringLiteral("CN_UPINVOICEINFODK") : QStringLiteral("CN_UPINVOICEINFO"),
+            deduction ? QStringLiteral("CULD_FILECODE") : QStringLiteral("CUL_FILECODE"), unlockDateCondition(),
+            {{QStringLiteral("LOCKDATE"), common::batchStamp(invoice_->LockInvoice->CUL_CURRENTUNLOCKDATE)}}, pageSize,
+            pageNo);
+        for (int r = 0; q && r < q->rowCount(); ++r) {
+            q->seek(r);
+            auto text = [&](const char *column) { return q->text(QLatin1String(column)); };
+            QStringList row{text("CUL_INVOICEDATE"), text("ZIC_INVOICECODE"), text("CUL_STARTNUM"),
+                            common::TInvoiceCommonClass::GetZhCUL_TID(text("CUL_TID"), conn), text("CUL_SUMRMB")};
+            if (deduction)
+                row << text("CUL_RECVNAME") << text("CUL_INVOICEUSER") << QStringLiteral("3") << QStringLiteral("0")
+                    << text("CULD_FILECODE");
+            else
+                row << text("CUL_PAYNAME") << text("CUL_INVOICEUSERNAME") << text("CUL_INVOICESTATE")
+                    << text("CUL_IFPATCHINVOICE") << text("CUL_FILECODE");
+            rows.push_back(row);
+        }
+    }
+    grid->setRowCount(0);
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+        grid->insertRow(r);
+        const QStringList &row = rows[static_cast<size_t>(r)];
+        for (int c = 0; c < row.size(); ++c) setExportCell(grid, r, c, row[c]);
+    }
+    return static_cast<int>(rows.size());
 }
 
 int TFrm_CurrentTransDataExp::GetPartRecordInvoice(int pageSize, int pageNo) { return loadInvoicePage(false, pageSize, pageNo); }
@@ -405,6 +394,13 @@ void TFrm_CurrentTransDataExp::refreshPage(bool deduction) {
     if (total < number) number = total;
     page->setText(QString::number(number));
     loadInvoicePage(deduction, kDisplayPageSize, number);
+    shownPage_[deduction] = page->text();
+    setPagerButtons(deduction);
+}
+
+void TFrm_CurrentTransDataExp::setPagerButtons(bool deduction) {
+    const int total = (deduction ? lblPageCountDK : lblPageCount)->text().toInt();
+    const int number = (deduction ? edtPageDK : edtPage)->text().toInt();
     QPushButton *first = deduction ? btnFirstDK : btnFirst, *prior = deduction ? btnPriorDK : btnPrior;
     QPushButton *next = deduction ? btnNextDK : btnNext, *last = deduction ? btnLastDK : btnLast;
     for (QPushButton *b : {first, prior, next, last}) b->setEnabled(true);
@@ -415,6 +411,17 @@ void TFrm_CurrentTransDataExp::refreshPage(bool deduction) {
     if (number == total) {
         next->setEnabled(false);
         last->setEnabled(false);
+    }
+}
+
+void TFrm_CurrentTransDataExp::turnPage(bool deduction) {
+    // A page that cannot be read is said with the cause; the grid keeps the page it showed, and
+    // the number field and the pager buttons go back to it.
+    QLineEdit *page = deduction ? edtPageDK : edtPage;
+    const QString shown = shownPage_[deduction];
+    if (!common::sayingFailure(QStringLiteral("读取发票数据失败！"), [&] { refreshPage(deduction); })) {
+        page->setText(shown);
+        setPagerButtons(deduction);
     }
 }
 
@@ -462,7 +469,12 @@ void TFrm_CurrentTransDataExp::EndCross() {
 
 TFrm_CurrentTransDataExp *openCurrentTransDataExp(QMdiArea *area, common::TInvoiceTrans *invoice,
                                                   common::TUserRight *rights, common::TTrans *trans, bool isFPYH) {
-    auto *form = new TFrm_CurrentTransDataExp(nullptr, invoice, rights, trans);
+    // What the form shows is read as it is made: a batch or invoices that cannot be read are said
+    // with the cause, and no form opens as if there were none.
+    TFrm_CurrentTransDataExp *form = nullptr;
+    if (!common::sayingFailure(QStringLiteral("读取当期数据失败！"),
+                               [&] { form = new TFrm_CurrentTransDataExp(nullptr, invoice, rights, trans); }))
+        return nullptr;
     form->setAttribute(Qt::WA_DeleteOnClose);
     form->SetIsFPYH(isFPYH && invoice && invoice->LockInvoice);
     if (area) {

@@ -240,13 +240,18 @@ struct FolderGuard {
 
 QString unlockDateCondition(const QString &column) { return QStringLiteral("%1 = :LOCKDATE").arg(column); }
 
+std::unique_ptr<db::Query> openPartRecord(db::Connection &conn, const QString &table, const QString &keyColumn,
+                                          const QString &condition, const QVariantMap &params, int pageSize, int pageNo) {
+    if (pageNo < 1 || pageSize < 0) return nullptr;
+    return db::KeysetPager::keptPage(conn, table, keyColumn, condition, params, pageSize, pageSize == 0 ? 1 : pageNo);
+}
+
 int GetPartRecord(db::Connection &conn, std::unique_ptr<db::Query> &query, const QString &table,
                   const QString &keyColumn, const QString &condition, const QVariantMap &params, int pageSize,
                   int pageNo) {
     query.reset();
-    if (pageNo < 1 || pageSize < 0) return 0;
     try {
-        query = db::KeysetPager::keptPage(conn, table, keyColumn, condition, params, pageSize, pageSize == 0 ? 1 : pageNo);
+        query = openPartRecord(conn, table, keyColumn, condition, params, pageSize, pageNo);
         return query ? query->rowCount() : 0;
     } catch (const db::Error &) {
         query.reset();

@@ -51,8 +51,8 @@ struct OpenBatch {
     QString batchId;
     QString expMonth;
 };
-// The taxpayer's open (not exported) batch, the first one found; nothing when there is none or
-// the database cannot be read.
+// The taxpayer's open (not exported) batch, the first one found; nothing when there is none;
+// raises db::Error when the database cannot be read.
 std::optional<OpenBatch> readOpenBatch(const QString &qybh);
 
 // The saved workbook returns (and financial statements, tax kind "C") of a batch whose tax kind and

@@ -37,7 +37,8 @@ class TFrm_CurrentTransDataExp : public QWidget {
 public:
     // Keeps the contexts (not owned; the invoice context may be null when the taxpayer issues no
     // invoices), then builds the form and fills it (FormCreate). The invoice half stays hidden
-    // until SetIsFPYH(true).
+    // until SetIsFPYH(true). Raises db::Error when the open batch, its returns or the invoices of
+    // the period cannot be read.
     TFrm_CurrentTransDataExp(QWidget *owner, common::TInvoiceTrans *invoice, common::TUserRight *rights,
                              common::TTrans *trans);
     ~TFrm_CurrentTransDataExp() override;
@@ -112,7 +113,13 @@ private:
     void showDeclarationRows();
     int loadInvoicePage(bool deduction, int pageSize, int pageNo);
     int invoicePageCount(bool deduction);
+    // Brings the page number into range and loads that page; raises db::Error when it cannot be
+    // read, the grid left as it was.
     void refreshPage(bool deduction);
+    // refreshPage for the pager: a failure is said with its cause and the pager shows the page the
+    // grid still holds.
+    void turnPage(bool deduction);
+    void setPagerButtons(bool deduction);
 
     common::TInvoiceTrans *invoice_;
     common::TUserRight *rights_;
@@ -125,6 +132,8 @@ private:
     QStringList expValues_;
     int crossTotal_ = 0, crossPos_ = 0;
     bool crossStarted_ = false;
+    // The page number each grid shows (issued, deduction).
+    QString shownPage_[2];
 };
 
 // Opens the form as a new window of `area`; the invoice half is shown when `isFPYH` is set and the

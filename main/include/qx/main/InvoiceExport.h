@@ -36,6 +36,10 @@ namespace qx::main {
 int GetPartRecord(db::Connection &conn, std::unique_ptr<db::Query> &query, const QString &table,
                   const QString &keyColumn, const QString &condition, const QVariantMap &params, int pageSize,
                   int pageNo);
+// The same page as a query (none for a page number below 1, a negative page size or a page past
+// the end); raises db::Error when the database reports an error, for a caller that says why.
+std::unique_ptr<db::Query> openPartRecord(db::Connection &conn, const QString &table, const QString &keyColumn,
+                                          const QString &condition, const QVariantMap &params, int pageSize, int pageNo);
 
 // The head of every file of one invoice export (the BTXX element).
 struct TTableHeadInfo {
