@@ -171,13 +171,13 @@ bool Tfm_RealRegMgr2::btn_UnSelAllClick() {
         return false;
     }
     btn_UnSelAll->setEnabled(false);
-    // Every chosen project must come from the bureau and be kept here with its cost history; a
-    // project whose houses or costs were not kept (rolled back, or refused by the bureau) is not
-    // downloaded, though the others go on. A project is kept whole or not at all: its houses
-    // and its cost history commit together, so the cost wizard never finds a project without the
-    // declarations the bureau holds, nor a history without its project.
+    // Each chosen project is kept with its houses in a transaction of its own, then its cost
+    // history is asked for and kept in another: a history the bureau refuses or that cannot be
+    // kept leaves the project and its houses as downloaded (they can be invoiced; the history
+    // comes with the next download) and is said with its cause. A project whose houses were not
+    // kept keeps its earlier copy, whole. Either failure withholds "下载成功！"; the download goes
+    // on with the next project. Only a failed A131 ends the loop.
     bool all = true;
-    db::Connection &conn = InvoiceTrans->Connection();
     for (int row : rows) {
         const QString id = cellText(row, 2).trimmed();
         try {
@@ -189,24 +189,15 @@ bool Tfm_RealRegMgr2::btn_UnSelAllClick() {
             }
             const auto found = std::find_if(Projects.begin(), Projects.end(),
                                             [&](const Rec_R_REALREG &p) { return p.RRIR_ID.trimmed() == id; });
-            bool kept = false;
-            try {
-                db::Transaction t(conn);
-                if (found != Projects.end() &&
-                    SaveItem(*found, request->Answer()->ResultList().As<Rec_R_REALREG_HOUSES>()) &&
-                    SendReport137(id)) {
-                    t.commit();
-                    kept = true;
-                }
-            } catch (const db::Error &e) {
-                dlg.error(common::databaseErrorText(e));
-            }
-            if (!kept) all = false;
+            if (found == Projects.end() ||
+                !SaveItem(*found, request->Answer()->ResultList().As<Rec_R_REALREG_HOUSES>()))
+                all = false;
         } catch (const std::exception &) {
             dlg.showMessage(kSendException);
             all = false;
             break;
         }
+        if (!SendReport137(id)) all = false;
     }
     if (all) dlg.info(QStringLiteral("下载成功！"), ui::titleSystemInfo());
     btn_UnSelAll->setEnabled(true);

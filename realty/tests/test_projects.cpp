@@ -97,18 +97,20 @@ TEST_F(RealProjects, ADownloadThatIsNotKeptIsNoSuccess) {
     EXPECT_EQ(rows(QStringLiteral("select count(*) from R_REALREG_OLDRTP")), 0);
 }
 
-// A project whose cost history was not kept, or that the bureau refused, is not downloaded: never
-// "下载成功！", and its houses are not kept without the history.
-TEST_F(RealProjects, ACostHistoryNotKeptOrRefusedIsNoDownload) {
+// A project whose cost history was not kept, or that the bureau refused, keeps the houses just
+// downloaded (they can be invoiced); the history's failure is said and "下载成功！" is not, and
+// the next project is still downloaded.
+TEST_F(RealProjects, ACostHistoryNotKeptOrRefusedKeepsTheHousesWithoutSuccess) {
     std::unique_ptr<qx::testing::DatabaseFault> fault;
     const struct {
         const char *name;
         std::function<void()> arrange;
-        QString message;
+        QStringList messages;
     } cases[] = {
         {"the history not kept on a full disk",
          [&] { fault = std::make_unique<qx::testing::DatabaseFault>(qx::testing::DatabaseFault::DiskFull, QStringLiteral("R_REALTYCOST")); },
-         QStringLiteral("项目XM0003的成本费用信息保存失败！\n原因：磁盘空间不足")},
+         {QStringLiteral("项目XM0001的成本费用信息保存失败！\n原因：磁盘空间不足"),
+          QStringLiteral("项目XM0003的成本费用信息保存失败！\n原因：磁盘空间不足")}},
         {"the history refused by the bureau",
          [&] {
              sim->setHandler(QStringLiteral("A137"), [](const qx::bureau::ExchangeRequest &) {
@@ -116,21 +118,69 @@ TEST_F(RealProjects, ACostHistoryNotKeptOrRefusedIsNoDownload) {
                                                                QStringLiteral("成本费用服务暂停"));
              });
          },
-         QStringLiteral("获取报文信息失败:成本费用服务暂停")},
+         QStringList(2, QStringLiteral("获取报文信息失败:成本费用服务暂停"))},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        exec(QStringLiteral("delete from R_REALREG"));
+        for (const char *table : {"R_REALREG", "R_REALREG_HOUSES", "R_REALREG_HOUSESSUB", "R_REALREG_OLDRTP", "R_REALTYCOST"})
+            exec(QStringLiteral("delete from %1").arg(QLatin1String(table)));
+        dialogs.clear();
+        c.arrange();
+        EXPECT_FALSE(download({QStringLiteral("XM0001"), QStringLiteral("XM0003")}));
+        fault.reset();
+        EXPECT_FALSE(dialogs.messages().contains(QStringLiteral("下载成功！")));
+        EXPECT_EQ(dialogs.messages(), c.messages);
+        EXPECT_EQ(rows(QStringLiteral("select count(*) from R_REALTYCOST")), 0);
+        // Both projects, their houses, the houses' invoices and the former taxpayer are kept.
+        EXPECT_EQ(rows(QStringLiteral("select count(*) from R_REALREG")), 2);
+        EXPECT_EQ(rows(QStringLiteral("select count(*) from R_REALREG_HOUSES where RRIR_ID='XM0003'")), 2);
+        EXPECT_EQ(rows(QStringLiteral("select count(*) from R_REALREG_HOUSESSUB where RRIRH_HOUSEID='FW0302'")), 1);
+        EXPECT_EQ(rows(QStringLiteral("select count(*) from R_REALREG_OLDRTP where RRIR_INDEXID='100003'")), 1);
+    }
+    // With the history back, the download keeps it and says its success.
+    realty = std::make_unique<qx::bureau::RealtyExchange>(*sim);  // the bureau's own handlers again
+    qx::bureau::addRealtySampleData(*realty);
+    dialogs.clear();
+    EXPECT_TRUE(download({QStringLiteral("XM0003")}));
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("下载成功！")});
+    EXPECT_EQ(scalar(QStringLiteral("select max(ENDDATE) from R_REALTYCOST where RRIR_ID='XM0003'")).toString(),
+              QStringLiteral("2011-06-30"));
+}
+
+// A project downloaded before keeps its whole earlier copy when its new download fails before its
+// houses are kept: the bureau refuses the project, or its statements roll back.
+TEST_F(RealProjects, AFailedNewDownloadKeepsTheEarlierCopyWhole) {
+    ASSERT_TRUE(download({QStringLiteral("XM0003")}));
+    // The operator's buyer data on the earlier copy, which the bureau's copy would replace.
+    exec(QStringLiteral("update R_REALREG_HOUSES set RRIRH_BUYERNAME='王五' where RRIRH_HOUSEID='FW0301'"));
+    const QStringList earlier = tableDump();
+    const struct {
+        const char *name;
+        std::function<void()> arrange;
+    } cases[] = {
+        {"the project refused",
+         [&] {
+             sim->setHandler(QStringLiteral("A131"), [](const qx::bureau::ExchangeRequest &) {
+                 return qx::bureau::ExchangeSimulator::refusal(QStringLiteral("B131"), QStringLiteral("10000099"),
+                                                               QStringLiteral("项目服务暂停"));
+             });
+         }},
+        {"a house that cannot be kept",
+         [&] {
+             realty = std::make_unique<qx::bureau::RealtyExchange>(*sim);
+             qx::bureau::addRealtySampleData(*realty);
+             exec(QStringLiteral("create trigger refuse_house before insert on R_REALREG_HOUSES when "
+                                 "new.RRIRH_HOUSEID='FW0302' begin select raise(abort, 'disk full'); end"));
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
         dialogs.clear();
         c.arrange();
         EXPECT_FALSE(download({QStringLiteral("XM0003")}));
-        fault.reset();
         EXPECT_FALSE(dialogs.messages().contains(QStringLiteral("下载成功！")));
-        EXPECT_EQ(dialogs.lastMessage(), c.message);
-        // Nothing of the project is kept without its history.
-        EXPECT_EQ(rows(QStringLiteral("select count(*) from R_REALTYCOST")), 0);
-        EXPECT_EQ(rows(QStringLiteral("select count(*) from R_REALREG where RRIR_ID='XM0003'")), 0);
-        EXPECT_EQ(rows(QStringLiteral("select count(*) from R_REALREG_HOUSES where RRIR_ID='XM0003'")), 0);
+        EXPECT_FALSE(dialogs.messages().isEmpty());
+        EXPECT_EQ(tableDump(), earlier);
     }
 }
 

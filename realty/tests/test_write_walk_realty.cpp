@@ -2,8 +2,9 @@
 // statement by statement: every statement of a clean run failed in turn (a write as on a full
 // disk, a read as on a database another program holds locked). Each run ends with everything
 // landed as in the clean run and success said, or with nothing changed and the failure said with
-// its cause. The bureau's register is put back with the databases before each run, so that every
-// run sends what the bureau accepts.
+// its cause; an operation that commits parts of its own one after the other may end with some
+// landed and the others unchanged, its failure said. The bureau's register is put back with the
+// databases before each run, so that every run sends what the bureau accepts.
 #include "projects_fixture.h"
 
 #include "qx/common/InvoiceCommon.h"
@@ -38,6 +39,7 @@ struct Operation {
     std::function<std::function<void()>(RealtyWriteWalk &)> open;
     QString success;  // empty: the operation says nothing when it landed
     std::vector<std::pair<QString, const char *>> ownedElsewhere = {};
+    std::vector<QStringList> parts = {};  // the parts it commits on its own (walk::Operation::parts)
 };
 
 const std::vector<Operation> &operations();
@@ -87,7 +89,8 @@ TEST_P(RealtyWriteWalk, EachStatementFailedEndsLandedOrUnchangedWithItsCause) {
     if (op.ready) op.ready(*this);
     const QStringList files{qx::common::taxdbPath(), qx::common::invoiceDbPath(qx::common::invoiceDbFileName(kTaxpayer))};
     const size_t walked = walk::walkOver(
-        op.id, {op.success, [this, &op] { return op.open(*this); }, op.ownedElsewhere}, files, [this] { dm->closeAll(); },
+        op.id,
+        {op.success, [this, &op] { return op.open(*this); }, op.ownedElsewhere, false, 0, 1, op.parts}, files, [this] { dm->closeAll(); },
         [this] {
             inv();
             putBackTheBureau();
@@ -172,7 +175,7 @@ const std::vector<Operation> &operations() {
          },
          QStringLiteral("导入EXCEL成功!")},
         {"ProjectDownload",
-         {QStringLiteral("Tfm_RealRegMgr2::btn_UnSelAllClick"), QStringLiteral("TInvoiceCommonClass::saveRealtyCost")},
+         {QStringLiteral("TInvoiceCommonClass::saveRealtyCost")},
          [](RealtyWriteWalk &w) {
              // The project is downloaded again after it was taken away here.
              for (const char *table : {"R_REALREG", "R_REALREG_HOUSES", "R_REALTYCOST"})
@@ -183,7 +186,13 @@ const std::vector<Operation> &operations() {
              RealtyWriteWalk::tick(*form, QStringLiteral("XM0001"));
              return [form] { form->btn_UnSelAll->click(); };
          },
-         QStringLiteral("下载成功！")},
+         QStringLiteral("下载成功！"),
+         {},
+         // The project is kept with its houses before its cost history is asked for: either may
+         // fail while the other lands.
+         {{QStringLiteral("R_REALREG"), QStringLiteral("R_REALREG_OLDRTP"), QStringLiteral("R_REALREG_HOUSES"),
+           QStringLiteral("R_REALREG_HOUSESSUB")},
+          {QStringLiteral("R_REALTYCOST")}}},
         {"CostDeclaration",
          {QStringLiteral("TInvoiceCommonClass::saveRealtyCost")},
          nullptr,

@@ -174,6 +174,8 @@ Tfm_DICTIONARY::Tfm_DICTIONARY(QWidget *owner, common::TInvoiceTrans *invoiceTra
     tv_DICNAME->setHeaderHidden(true);
     tv_DICNAME->setEditTriggers(QAbstractItemView::NoEditTriggers);
     connect(tv_DICNAME, &QTreeWidget::currentItemChanged, this, [this] { tv_DICNAMEChange(); });
+    // The values typed for the type shown are saved or dropped before another type shows.
+    ui::picksWhatShows(tv_DICNAME);
     lbl_DICNAME_CAPT = new QLabel(this);
     lbl_DICTTYPENAME = new QLabel(this);
     lbl_Cap = new QLabel(this);

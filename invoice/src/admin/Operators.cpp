@@ -428,6 +428,8 @@ TFrm_InvMana_QXGL::TFrm_InvMana_QXGL(QWidget *owner, common::TInvoiceTrans *invo
     DBGrid1->verticalHeader()->hide();
     DBGrid1->horizontalHeader()->setStretchLastSection(true);
     connect(DBGrid1, &QTableWidget::cellClicked, this, [this] { DBGrid1CellClick(); });
+    // The rights ticked for the operator shown are saved or dropped before another one shows.
+    ui::picksWhatShows(DBGrid1);
     CList_Menu = new QListWidget(this);
     RzBitBtn1 = new QPushButton(QStringLiteral("全选"), this);
     RzBitBtn2 = new QPushButton(QStringLiteral("取消全选"), this);

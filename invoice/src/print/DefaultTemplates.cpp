@@ -131,6 +131,8 @@ TDefaultSettingForm::TDefaultSettingForm(QWidget *owner, const QString &caption,
     ui::offerSave(this, btn_Save, [this] { btn_SaveClick(); });
     connect(tsGrid_InvoiceInfo, &QTableWidget::currentCellChanged, this,
             [this](int row, int, int oldRow, int) { tsGrid_InvoiceInfoRowChanged(oldRow, row); });
+    // The ticks changed for the kind shown are saved or dropped before another kind shows.
+    ui::picksWhatShows(tsGrid_InvoiceInfo);
     resize(760, 560);
 }
 
@@ -194,7 +196,8 @@ void TDefaultSettingForm::fillUpper(const std::vector<QStringList> &rows) {
 }
 
 void TDefaultSettingForm::tsGrid_InvoiceInfoRowChanged(int oldRow, int newRow) {
-    // Unsaved ticks of the kind left are dropped: the ticks of the kind picked are as stored.
+    // The ticks of the kind picked are as stored: those changed for the kind left were saved or
+    // dropped when the operator picked another kind.
     if (newRow >= 0 && newRow != oldRow) {
         loadRow(newRow);
         ui::unsavedInputOf(this).saved();

@@ -14,13 +14,20 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTextEdit>
+#include <QStyle>
+#include <QTreeView>
+
+#include <memory>
+#include <optional>
 
 namespace qx::ui {
 
@@ -54,9 +61,34 @@ FormInput &inputOf(QWidget *form) {
     return *new FormInput(form);
 }
 
-// The state of a view (an edit in progress or not), which the view keeps to itself.
+// The state of a view (an edit in progress or not) and where a key would move its cursor, which
+// the view keeps to itself.
 struct ViewState : QAbstractItemView {
     static bool editing(const QAbstractItemView *view) { return (view->*&ViewState::state)() == EditingState; }
+    // The cursor move a key makes in `view` (as its key handling maps it), and whether it is a side
+    // key (-1 left, 1 right, 0 other); none for a key that moves no cursor.
+    static std::optional<std::pair<int, int>> cursorMove(const QAbstractItemView *view, int key) {
+        switch (key) {
+        case Qt::Key_Up: return std::pair(int(MoveUp), 0);
+        case Qt::Key_Down: return std::pair(int(MoveDown), 0);
+        case Qt::Key_PageUp: return std::pair(int(MovePageUp), 0);
+        case Qt::Key_PageDown: return std::pair(int(MovePageDown), 0);
+        case Qt::Key_Home: return std::pair(int(MoveHome), 0);
+        case Qt::Key_End: return std::pair(int(MoveEnd), 0);
+        case Qt::Key_Left: return std::pair(int(MoveLeft), -1);
+        case Qt::Key_Right: return std::pair(int(MoveRight), 1);
+        case Qt::Key_Tab:
+            if (view->tabKeyNavigation()) return std::pair(int(MoveNext), 0);
+            return std::nullopt;
+        case Qt::Key_Backtab:
+            if (view->tabKeyNavigation()) return std::pair(int(MovePrevious), 0);
+            return std::nullopt;
+        default: return std::nullopt;
+        }
+    }
+    static QModelIndex movedTo(QAbstractItemView *view, int action, Qt::KeyboardModifiers modifiers) {
+        return (view->*&ViewState::moveCursor)(CursorAction(action), modifiers);
+    }
 };
 
 bool isAreaForm(const QWidget *w) { return w && qobject_cast<const QMdiSubWindow *>(w->parentWidget()); }
@@ -190,7 +222,132 @@ private:
     }
 };
 
+// The pick of a view that chooses what its form shows (picksWhatShows): the operator's click or
+// key that would move it to another row waits for mayReplaceInput, and is delivered again when
+// the input was saved or dropped.
+class PickGuard : public QObject {
+public:
+    explicit PickGuard(QAbstractItemView *view) : QObject(view), view_(view) {
+        view->installEventFilter(this);
+        view->viewport()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (delivering_) return false;
+        QModelIndex target;
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            if (watched != view_->viewport()) return false;
+            swallowRelease_ = false;
+            target = clicked(static_cast<QMouseEvent *>(event)->position().toPoint());
+            break;
+        // The release of a click that waited for the question was delivered with it (unless the
+        // window that asked took it: the next press forgets it then).
+        case QEvent::MouseButtonRelease:
+            if (watched != view_->viewport() || !swallowRelease_) return false;
+            swallowRelease_ = false;
+            return true;
+        case QEvent::KeyPress:
+            if (watched != view_) return false;
+            target = keyed(static_cast<QKeyEvent *>(event));
+            break;
+        default: return false;
+        }
+        if (!target.isValid() || sameRow(target, view_->currentIndex())) return false;
+        const QPointer<QAbstractItemView> view(view_);
+        const bool replace = mayReplaceInput(formOf(view_));
+        if (!view) return true;
+        // Delivered again after the question (a window that asked may have taken the release).
+        std::unique_ptr<QEvent> again(event->clone());
+        if (replace) {
+            delivering_ = true;
+            QCoreApplication::sendEvent(watched, again.get());
+            if (event->type() != QEvent::KeyPress) {
+                auto *press = static_cast<QMouseEvent *>(event);
+                QMouseEvent release(QEvent::MouseButtonRelease, press->position(), press->globalPosition(),
+                                    press->button(), press->buttons() & ~press->button(), press->modifiers());
+                QCoreApplication::sendEvent(watched, &release);
+                swallowRelease_ = true;
+            }
+            delivering_ = false;
+        } else if (event->type() != QEvent::KeyPress) {
+            swallowRelease_ = true;
+        }
+        return true;
+    }
+
+private:
+    static bool sameRow(const QModelIndex &a, const QModelIndex &b) {
+        return b.isValid() && a.row() == b.row() && a.parent() == b.parent();
+    }
+
+    // The row a click at `pos` picks: none on a tree's expand mark, which only opens or closes the
+    // node.
+    QModelIndex clicked(const QPoint &pos) const {
+        const QModelIndex index = view_->indexAt(pos);
+        if (!index.isValid() || !(index.flags() & Qt::ItemIsEnabled)) return {};
+        if (auto *tree = qobject_cast<QTreeView *>(view_); tree && view_->model()->hasChildren(index)) {
+            const QRect item = view_->visualRect(index);
+            const int mark = tree->indentation();
+            const bool onMark = tree->layoutDirection() == Qt::RightToLeft
+                                    ? pos.x() > item.right() && pos.x() <= item.right() + mark
+                                    : pos.x() < item.left() && pos.x() >= item.left() - mark;
+            if (onMark && (tree->rootIsDecorated() || index.parent().isValid())) return {};
+        }
+        return index;
+    }
+
+    // The row a key moves the view to, as the view moves it.
+    QModelIndex keyed(const QKeyEvent *key) const {
+        if (ViewState::editing(view_)) return {};
+        const QModelIndex current = view_->currentIndex();
+        auto *tree = qobject_cast<QTreeView *>(view_);
+        const auto move = ViewState::cursorMove(view_, key->key());
+        if (move) {
+            // A tree opens or closes a node with the side keys, and moves into it or out to its
+            // parent (where its style does so) only when it is open or closed already: its own
+            // move would open or close it.
+            const bool left = move->second < 0, right = move->second > 0;
+            if (tree && (left || right) && current.isValid()) {
+                if (!tree->style()->styleHint(QStyle::SH_ItemView_ArrowKeysNavigateIntoChildren, nullptr, tree))
+                    return {};
+                const bool open = tree->isExpanded(current) && view_->model()->hasChildren(current);
+                if (tree->layoutDirection() == Qt::RightToLeft ? right : left)
+                    return open || current.parent() == view_->rootIndex() ? QModelIndex() : current.parent();
+                return open ? view_->model()->index(0, current.column(), current) : QModelIndex();
+            }
+            return ViewState::movedTo(view_, move->first, key->modifiers());
+        }
+        // A letter finds the next row whose text starts with it.
+        if (key->text().isEmpty() || !key->text().at(0).isPrint() ||
+            (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+            return {};
+        const QAbstractItemModel *model = view_->model();
+        if (!model || model->rowCount(view_->rootIndex()) == 0) return {};
+        const QModelIndex start = current.isValid() ? current : model->index(0, 0, view_->rootIndex());
+        // The search starts after the current row and comes round to it last.
+        const QModelIndexList found =
+            model->match(start, Qt::DisplayRole, key->text(), 2,
+                         Qt::MatchStartsWith | Qt::MatchWrap | (tree ? Qt::MatchRecursive : Qt::MatchFlags()));
+        for (const QModelIndex &i : found)
+            if (!sameRow(i, current)) return i;
+        return {};
+    }
+
+    QAbstractItemView *view_;
+    bool delivering_ = false;
+    bool swallowRelease_ = false;
+};
+
 }  // namespace
+
+void picksWhatShows(QAbstractItemView *view) {
+    for (QObject *child : view->children())
+        if (dynamic_cast<PickGuard *>(child)) return;
+    new PickGuard(view);
+}
 
 UnsavedInput &unsavedInputOf(QWidget *form) { return inputOf(form).input; }
 

@@ -132,6 +132,10 @@ QString Verdict::fault() const {
                                   (!success.isEmpty() && readAfterWrites && causeSaid);
         return saidAsLanded ? QString() : QStringLiteral("landed without success said") + said;
     }
+    if (landedInParts) {
+        if (successSaid && !success.isEmpty()) return QStringLiteral("success said over a failure") + said;
+        return causeSaid ? QString() : QStringLiteral("failure said without its cause") + said;
+    }
     if (!unchanged) return QStringLiteral("a part of the operation stayed: ") + differs.join(QStringLiteral(" ; ")) + said;
     // An operation that says nothing when it lands is silent over a failure it does not say.
     if (successSaid && !success.isEmpty()) return QStringLiteral("success said over a failure") + said;
@@ -236,6 +240,30 @@ QString describe(const CleanRun &clean, const FailedPoint &at) {
         .arg(QString::fromLatin1(names[int(step.step)]), step.path);
 }
 
+// The lines of `state` ("<table>|<values>") of the part `part` of `parts` (the tables it names;
+// past the last, the tables named in none).
+QStringList partOf(const std::vector<QStringList> &parts, size_t part, const QStringList &state) {
+    QStringList out;
+    for (const QString &line : state) {
+        const QString table = line.section(QLatin1Char('|'), 0, 0);
+        size_t in = parts.size();
+        for (size_t p = 0; p < parts.size() && in == parts.size(); ++p)
+            if (parts[p].contains(table, Qt::CaseInsensitive)) in = p;
+        if (in == part) out << line;
+    }
+    return out;
+}
+
+// Whether every part of the end state `after` is as the clean run left it or as it was before.
+bool eachPartLandedOrUnchanged(const std::vector<QStringList> &parts, const QStringList &before, const QStringList &after,
+                               const QStringList &cleanEnd) {
+    for (size_t p = 0; p <= parts.size(); ++p) {
+        const QStringList now = partOf(parts, p, after);
+        if (now != partOf(parts, p, before) && now != partOf(parts, p, cleanEnd)) return false;
+    }
+    return true;
+}
+
 // One run from the kept databases: clean (recording into `clean`), or with `failed` failed.
 Verdict runOnce(const Operation &op, const Databases &dbs, const FailedPoint *failed, CleanRun &clean) {
     Verdict v;
@@ -275,6 +303,9 @@ Verdict runOnce(const Operation &op, const Databases &dbs, const FailedPoint *fa
     v.unchanged = dbs.ignoring(after) == dbs.ignoring(before);
     v.landed = !v.unchanged && (!failed || dbs.ignoring(after) == dbs.ignoring(clean.end));
     v.landedAtOpening = failed && v.landed && dbs.ignoring(beforeOpening) != dbs.ignoring(clean.endBeforeOpening);
+    if (failed && !v.landed && !v.unchanged && !op.parts.empty())
+        v.landedInParts = eachPartLandedOrUnchanged(op.parts, dbs.ignoring(before), dbs.ignoring(after),
+                                                    dbs.ignoring(clean.end));
     if (!failed) {
         clean.end = after;
         clean.endBeforeOpening = beforeOpening;
@@ -430,7 +461,6 @@ const QStringList &walkedInTheRealtySuite() {
         QStringLiteral("TInvoiceCommonClass::SetHasInvoice"),
         QStringLiteral("settleRealRequests"),
         QStringLiteral("dropRecord"),
-        QStringLiteral("Tfm_RealRegMgr2::btn_UnSelAllClick"),
     };
     return names;
 }

@@ -52,7 +52,9 @@ class Tfm_RealRegMgr2 : public Tfm_RealRegMgr {
 public:
     Tfm_RealRegMgr2(QWidget *owner, common::TInvoiceTrans *invoiceTrans, common::TUserRight *userRight);
     void FormInit();
-    // "下载": answers whether every chosen project was downloaded and kept.
+    // "下载": answers whether every chosen project was downloaded and kept with its cost history.
+    // A project's houses are kept before its history is asked for, and stay when the history
+    // fails.
     bool btn_UnSelAllClick();
     bool SaveItem(const common::Rec_R_REALREG &project, const std::vector<const common::Rec_R_REALREG_HOUSES *> &houses);
     bool SendReport137(const QString &projectId);

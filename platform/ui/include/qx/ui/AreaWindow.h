@@ -6,6 +6,7 @@
 #include <QString>
 #include <functional>
 
+class QAbstractItemView;
 class QCloseEvent;
 class QMdiArea;
 class QMdiSubWindow;
@@ -140,6 +141,13 @@ bool mayCloseForm(QWidget *form);
 // template, record or period picked): an open edit is committed, then 是 saves, 否 drops the input,
 // 取消 (or a save that fails) keeps it; false when the input stays.
 bool mayReplaceInput(QWidget *form);
+// `view` (a tree, list or grid) picks what its form shows in its editing area: a type, a kind, a
+// record. Before the operator moves it to another row (a click, an arrow or page key, Home, End,
+// a letter that finds a row) what the form shows is about to be replaced, and the form's input
+// goes through mayReplaceInput; when the input stays (取消, or a save that failed) the row stays
+// too and the click or key is dropped. Expanding or collapsing a node of a tree picks nothing.
+// What the program selects in the view never asks.
+void picksWhatShows(QAbstractItemView *view);
 // Commits the edits open in the controls of `form` (grid editors, a workbook's cell editor);
 // false when a control refused what was typed (it said why).
 bool commitOpenEdits(QWidget *form);

@@ -58,6 +58,9 @@ struct Verdict {
     bool unchanged = false;
     bool successSaid = false;
     bool causeSaid = false;  // a message ends in "\n原因：<the fault's cause>"
+    // The operation commits parts of its own (Operation::parts): each ended landed as in the clean
+    // run or unchanged, and not all of them landed.
+    bool landedInParts = false;
     bool readAfterWrites = false;  // the failed statement reads, after the operation's last write
     bool dataReadAfterWrites = false;  // ... and it reads data (no transaction's begin or commit)
     // The state the clean run ended in was reached only by what the next opening finishes (a file
@@ -110,6 +113,12 @@ struct Operation {
     // Of the statements and file steps of the clean run, only those whose place in it modulo
     // `slices` is `slice` are failed: a long walk is shared out over several tests this way.
     size_t slice = 0, slices = 1;
+    // The tables of each part the operation commits on its own, one after the other, going on
+    // past a part that failed (a download keeps a project with its houses, then asks for the
+    // project's cost history and keeps it); the tables named in no part are one more part. A run
+    // may end with some parts landed as in the clean run and the others unchanged: the failure is
+    // said with its cause then, never success.
+    std::vector<QStringList> parts = {};
 };
 
 // One row of a suite's table of walked operations, over the suite's fixture: what it needs (made

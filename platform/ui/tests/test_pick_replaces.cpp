@@ -1,0 +1,135 @@
+// A tree whose pick decides what its form shows (picksWhatShows): the operator's click or key
+// that moves it to another row asks about typed input first; what only opens or closes a node, or
+// stays on the row, asks nothing.
+#include "qx/ui/AreaWindow.h"
+#include "qx/ui/Dialogs.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QTest>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace qx::ui;
+
+namespace {
+
+// Types with their value: the tree picks the type, the box shows and edits its value.
+class TypesForm : public QWidget {
+public:
+    TypesForm() {
+        tree = new QTreeWidget(this);
+        tree->setHeaderHidden(true);
+        auto *settlement = new QTreeWidgetItem(tree, {QStringLiteral("结算项目")});
+        for (const char *name : {"房租", "物业费", "停车费"}) new QTreeWidgetItem(settlement, {QString::fromUtf8(name)});
+        auto *payer = new QTreeWidgetItem(tree, {QStringLiteral("付款方名称")});
+        new QTreeWidgetItem(payer, {QStringLiteral("付款方纳税人识别号")});
+        tree->expandItem(settlement);
+        value = new QLineEdit(this);
+        auto *layout = new QHBoxLayout(this);
+        layout->addWidget(tree);
+        layout->addWidget(value);
+        connect(tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) {
+            value->setText(item ? item->text(0) + QStringLiteral("的值") : QString());
+            unsavedInputOf(this).saved();
+        });
+        offerSave(this, nullptr, std::function<bool()>([this] {
+                      ++saves;
+                      if (saveWorks) unsavedInputOf(this).saved();
+                      return saveWorks;
+                  }));
+        picksWhatShows(tree);
+        tree->setCurrentItem(settlement->child(0));
+        resize(500, 300);
+    }
+    QTreeWidgetItem *node(const QString &text) const {
+        return tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive).value(0);
+    }
+    QPoint centreOf(const QString &text) const { return tree->visualItemRect(node(text)).center(); }
+    // The expand mark of a node, left of its text.
+    QPoint markOf(const QString &text) const {
+        const QRect r = tree->visualItemRect(node(text));
+        return QPoint(r.left() - tree->indentation() / 2, r.center().y());
+    }
+    QTreeWidget *tree;
+    QLineEdit *value;
+    int saves = 0;
+    bool saveWorks = true;
+};
+
+}  // namespace
+
+TEST(PickReplaces, AnotherRowPickedAsksAboutTypedInputAndKeepsItOnCancel) {
+    const QString typed = QStringLiteral("房租的值x");
+    struct Case {
+        const char *name;
+        bool type;                                 // the operator typed into the value first
+        std::function<void(TypesForm &)> act;      // his click or key on the tree
+        int answer;                                // the answer to the question; NoButton: none asked
+        QString row;                               // the row current afterwards
+        QString value;                             // what the box shows afterwards
+        bool saveWorks = true;
+    };
+    const auto click = [](const QString &text) {
+        return [text](TypesForm &f) { QTest::mouseClick(f.tree->viewport(), Qt::LeftButton, {}, f.centreOf(text)); };
+    };
+    const auto key = [](Qt::Key k) { return [k](TypesForm &f) { QTest::keyClick(f.tree, k); }; };
+    const Case cases[] = {
+        {"a click on another row, kept", true, click(QStringLiteral("物业费")), Cancel, QStringLiteral("房租"), typed},
+        {"a click on another row, dropped", true, click(QStringLiteral("物业费")), No, QStringLiteral("物业费"),
+         QStringLiteral("物业费的值")},
+        {"a click on another row, saved", true, click(QStringLiteral("停车费")), Yes, QStringLiteral("停车费"),
+         QStringLiteral("停车费的值")},
+        {"a save that fails keeps the row", true, click(QStringLiteral("停车费")), Yes, QStringLiteral("房租"), typed, false},
+        {"the arrow down, kept", true, key(Qt::Key_Down), Cancel, QStringLiteral("房租"), typed},
+        {"the arrow down, dropped", true, key(Qt::Key_Down), No, QStringLiteral("物业费"), QStringLiteral("物业费的值")},
+        {"the arrow up to the parent type", true, key(Qt::Key_Up), Cancel, QStringLiteral("房租"), typed},
+        {"End", true, key(Qt::Key_End), Cancel, QStringLiteral("房租"), typed},
+        {"a letter that finds another row", true, [](TypesForm &f) {
+             QTest::sendKeyEvent(QTest::Click, f.tree, Qt::Key_unknown, QStringLiteral("物"), Qt::NoModifier);
+         },
+         Cancel, QStringLiteral("房租"), typed},
+        {"a click on the row shown", true, click(QStringLiteral("房租")), NoButton, QStringLiteral("房租"), typed},
+        {"a click that opens a closed node", true,
+         [](TypesForm &f) { QTest::mouseClick(f.tree->viewport(), Qt::LeftButton, {}, f.markOf(QStringLiteral("付款方名称"))); },
+         NoButton, QStringLiteral("房租"), typed},
+        {"nothing typed", false, click(QStringLiteral("物业费")), NoButton, QStringLiteral("物业费"),
+         QStringLiteral("物业费的值")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedDialogs d;
+        TypesForm form;
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        form.saveWorks = c.saveWorks;
+        if (c.type) {
+            form.value->setFocus();
+            QTest::keyClicks(form.value, QStringLiteral("x"));
+            ASSERT_TRUE(unsavedInputOf(&form).pending());
+        }
+        form.tree->setFocus();
+        if (c.answer != NoButton) d.queueButton(c.answer);
+        c.act(form);
+        const QStringList asked = c.answer == NoButton ? QStringList() : QStringList{QStringLiteral("是否保存录入的数据？")};
+        EXPECT_EQ(d.messages(), asked);
+        ASSERT_NE(form.tree->currentItem(), nullptr);
+        EXPECT_EQ(form.tree->currentItem()->text(0), c.row);
+        EXPECT_EQ(form.value->text(), c.value);
+        EXPECT_EQ(form.saves, c.answer == Yes ? 1 : 0);
+    }
+}
+
+// What the program picks in the tree asks nothing: only the operator's click or key does.
+TEST(PickReplaces, ThePickOfTheProgramAsksNothing) {
+    ScriptedDialogs d;
+    TypesForm form;
+    form.show();
+    form.value->setFocus();
+    QTest::keyClicks(form.value, QStringLiteral("x"));
+    form.tree->setCurrentItem(form.node(QStringLiteral("停车费")));
+    EXPECT_TRUE(d.messages().isEmpty());
+    EXPECT_EQ(form.value->text(), QStringLiteral("停车费的值"));
+}
