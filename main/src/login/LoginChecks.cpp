@@ -113,7 +113,7 @@ OperatorName GetOperatorName(const QString &userId) {
         db::Query q(DM_DB->AC_Sys_Invoice(), QStringLiteral("select U_USERNAME from U_USER where U_USERID=:U_USERID"));
         q.bind(QStringLiteral("U_USERID"), userId).open();
         if (q.eof()) return {};
-        return {q.text(QStringLiteral("U_USERNAME")), true};
+        return {q.text(QStringLiteral("U_USERNAME")), true, std::nullopt};
     } catch (const std::exception &e) {
         OperatorName unread;
         unread.failure = db::causeOf(e);
@@ -126,7 +126,7 @@ OperatorName operatorDisplayName(const QString &userId, bool invoiceDb) {
     if (invoiceDb)
         r = GetOperatorName(userId.trimmed());
     else if (userId.trimmed().toUpper() == QStringLiteral("ADMIN"))
-        r = {QStringLiteral("系统管理员"), true};
+        r = {QStringLiteral("系统管理员"), true, std::nullopt};
     if (!r.found && !r.failure) r.name = QStringLiteral("该操作员不存在");
     return r;
 }
