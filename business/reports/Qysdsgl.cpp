@@ -292,6 +292,7 @@ void TFrm_QYSDSGL::btnfb8Click() {
             cbBBSelectChange();
         }
     } catch (...) {
+        // caught: showing the earlier sheet again is a convenience; the workbook keeps what the dialog did
     }
 }
 
@@ -376,6 +377,7 @@ void TFrm_QYSDSGL::Cell_BBSelChanged(int, int, int newcol, int newrow) {
     try {
         key = helpKey(Cell_BB->GetCurSheet(), newcol, newrow);
     } catch (...) {
+        // caught: a cell without a help key shows no help; help is a convenience
         key.clear();
     }
     showCellHelp(key, newcol, newrow);

@@ -120,19 +120,11 @@ void Tfm_InvoiceStubRealBase::PcellInit_GLOB() {
 }
 
 QString Tfm_InvoiceStubRealBase::getOldrtpnameStr(const QString &projectIndexId) const {
-    try {
-        return RealStore(InvoiceTrans->Connection()).oldTaxpayerNameLines(projectIndexId);
-    } catch (const db::Error &) {
-        return {};
-    }
+    return RealStore(InvoiceTrans->Connection()).oldTaxpayerNameLines(projectIndexId);
 }
 
 QString Tfm_InvoiceStubRealBase::getOldidentifyidbyname(const QString &name) const {
-    try {
-        return RealStore(InvoiceTrans->Connection()).oldTaxpayerIdentifyId(name);
-    } catch (const db::Error &) {
-        return {};
-    }
+    return RealStore(InvoiceTrans->Connection()).oldTaxpayerIdentifyId(name);
 }
 
 void Tfm_InvoiceStubRealBase::PcellInit() {
@@ -255,6 +247,7 @@ bool Tfm_InvoiceStubRealBase::SaveInvoice() {
         warn(db::withCause(QStringLiteral("发送报文异常！"), e));
         return false;
     } catch (const std::exception &) {
+        // caught: the exchange's failure is said in the operation's words
         warn(QStringLiteral("发送报文异常！"));
         return false;
     }

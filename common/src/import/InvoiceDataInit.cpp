@@ -215,6 +215,7 @@ TInvoice_DataInit_Ent::~TInvoice_DataInit_Ent() {
         try {
             work_.reset();
         } catch (...) {
+            // caught: a destructor: the work is rolled back by the transaction's own end
         }
     }
     DelDirectory(workRoot_);
@@ -238,6 +239,7 @@ void TInvoice_DataInit_Ent::undoInvoiceDb(TDM_DB &dm) {
     try {
         rollbackWork();
     } catch (const db::Error &) {
+        // caught: undoing after a failure already said: the transaction's end rolls the work back
         work_.reset();
     }
     if (!madeDb_) return;
@@ -350,6 +352,7 @@ void TInvoice_DataInit_Ent::SetRTaxPayer(const QString &id, const QString &secon
         bindAll(ins, values);
         ins.exec();
     } catch (const std::exception &) {
+        // caught: the taxpayer row is a convenience copy; the import's own rows carry the data
     }
 }
 

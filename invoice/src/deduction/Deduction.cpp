@@ -61,13 +61,10 @@ QString stamp(const QDateTime &t) { return t.toString(QStringLiteral("yyyy-MM-dd
 // ---------------------------------------------------------------- DeductionStore
 
 bool DeductionStore::exists(const QString &code, const QString &number) {
-    try {
-        db::Query q(conn_, QStringLiteral("select count(*) from CN_UPINVOICEINFODK where ZIC_INVOICECODE=:C and CUL_STARTNUM=:N"));
-        q.bind(QStringLiteral("C"), code).bind(QStringLiteral("N"), number);
-        return q.scalar().toInt() > 0;
-    } catch (const db::Error &) {
-        return false;
-    }
+    // A count that cannot be read raises: an invoice is never taken for a new one on a failure.
+    db::Query q(conn_, QStringLiteral("select count(*) from CN_UPINVOICEINFODK where ZIC_INVOICECODE=:C and CUL_STARTNUM=:N"));
+    q.bind(QStringLiteral("C"), code).bind(QStringLiteral("N"), number);
+    return q.scalar().toInt() > 0;
 }
 
 void DeductionStore::save(const common::TCN_UPINVOICEINFODK &rec, const std::vector<DeductionItem> &settle,
@@ -924,8 +921,8 @@ void Tfm_FPDK_EDIT::btnSaveClick() {
     if (InvoiceTrans->LockInvoice && InvoiceTrans->LockInvoice->CNLI_UNLOCKSTATUS == QLatin1String("1"))
         return ui::dialogs().warn(QStringLiteral("客户端已锁定，不能开票！"), ui::titleSystemMessage());
     SumValue();
-    if (!fcheckInfo()) return;
     try {
+        if (!fcheckInfo()) return;
         PSetValue();
     } catch (const db::Error &e) {
         return ui::dialogs().warn(db::withCause(QStringLiteral("数据库异常错误！"), e));

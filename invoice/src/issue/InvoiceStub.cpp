@@ -95,6 +95,7 @@ bool TInvoiceStub::fbSearchrinvoice(TInvoiceEntity &entity) {
         }
         return true;
     } catch (const db::Error &) {
+        // caught: false fails the load; its cause stays in lastWriteCause for the caller's message
         return false;
     }
 }

@@ -9,6 +9,7 @@
 #include "qx/common/InvoiceCommon.h"
 #include "qx/common/InvoiceTrans.h"
 #include "qx/invoice/InvoiceStates.h"
+#include "qx/common/DataModules.h"
 #include "qx/ui/Dialogs.h"
 
 #include <QGroupBox>
@@ -342,11 +343,7 @@ void Tfm_InvoiceChargeOffConfirm::PSetValue(common::TCN_UPINVOICEINFO *info, com
 int Tfm_InvoiceChargeOffConfirm::GetJSXMCount() {
     const QString code = Cell_BB->GetCellString(2, 2, 0).trimmed();
     const QString number = Cell_BB->GetCellString(3, 2, 0).trimmed();
-    try {
-        return InvoiceListStore(InvoiceTrans->Connection()).settlementItemCount(code, number);
-    } catch (const db::Error &) {
-        return 0;
-    }
+    return InvoiceListStore(InvoiceTrans->Connection()).settlementItemCount(code, number);
 }
 
 void Tfm_InvoiceChargeOffConfirm::confirmSave(int codeCol, int codeRow, int numberCol, int numberRow, bool roll) {
@@ -356,7 +353,15 @@ void Tfm_InvoiceChargeOffConfirm::confirmSave(int codeCol, int codeRow, int numb
     const QString code = Cell_BB->GetCellString(codeCol, codeRow, 0).trimmed();
     const QString number = Cell_BB->GetCellString(numberCol, numberRow, 0).trimmed();
     if (refusedAsIssued(code, number, QStringLiteral("该发票已经存在开具信息，不允许重复开具！"), title)) return;
-    if (GetJSXMCount() <= 0) {
+    int items = 0;
+    try {
+        items = GetJSXMCount();
+    } catch (const db::Error &e) {
+        // A count that cannot be read is no count of none: nothing is saved, and the operator reads why.
+        ui::dialogs().warn(common::databaseErrorText(e), title);
+        return;
+    }
+    if (items <= 0) {
         ui::dialogs().warn(QStringLiteral("发票结算项目分类明细记录数必须大于0！"), title);
         return;
     }

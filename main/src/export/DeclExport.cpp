@@ -109,6 +109,7 @@ std::optional<OpenBatch> readOpenBatch(const QString &qybh) {
         if (q.eof()) return std::nullopt;
         return OpenBatch{q.text(QStringLiteral("DH_BATCHID")), q.text(QStringLiteral("EXP_MONTH"))};
     } catch (const db::Error &) {
+        // caught: no batch, with the database's cause left in lastWriteCause: the export checks it and says it
         return std::nullopt;
     }
 }
@@ -450,6 +451,7 @@ bool markBatchExported(const QString &qybh, const QString &batchId, const QStrin
         t.commit();
         return true;
     } catch (const db::Error &e) {
+        // caught: false fails the mark; its cause is kept in lastWriteCause for the export's message
         qx::setLastWriteCause(e.cause());
         return false;
     }
@@ -489,6 +491,7 @@ bool saveBatchContainer(const QStringList &files, const QString &target, const Q
         if (files.isEmpty()) QFile::remove(target);
         return true;
     } catch (const db::Error &e) {
+        // caught: false fails the container; its cause is kept in lastWriteCause for the export's message
         qx::setLastWriteCause(e.cause());
         return false;
     }

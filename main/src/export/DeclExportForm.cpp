@@ -217,8 +217,10 @@ void TFrm_CurrentTransDataExp::tsExpFill() {
 void TFrm_CurrentTransDataExp::currentDeclareDataInit() {
     try {
         rows_ = savedWorkbookRows(batchId_);
-    } catch (const db::Error &) {
+    } catch (const db::Error &e) {
+        // The list shows no saved declaration, and the operator knows it could not be read.
         rows_.clear();
+        ui::dialogs().warn(common::databaseErrorText(e));
     }
     const std::vector<DeclarationRow> grid = gridReturnRows(trans_->QYBH, month_);
     rows_.insert(rows_.end(), grid.begin(), grid.end());
@@ -339,7 +341,9 @@ int TFrm_CurrentTransDataExp::invoicePageCount(bool deduction) {
         const qint64 n = ExportStore(invoice_->Connection())
                              .batchInvoiceCount(deduction, common::batchStamp(invoice_->LockInvoice->CUL_CURRENTUNLOCKDATE));
         return static_cast<int>((n + kDisplayPageSize - 1) / kDisplayPageSize);
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        // No pages shown, and the operator knows the invoices could not be counted.
+        ui::dialogs().warn(common::databaseErrorText(e));
         return 0;
     }
 }
@@ -384,6 +388,7 @@ int TFrm_CurrentTransDataExp::loadInvoicePage(bool deduction, int pageSize, int 
         }
         return n;
     } catch (const std::exception &) {
+        // caught: -1 answers that the page could not be read; the export stops and says it
         return -1;
     }
 }

@@ -90,6 +90,7 @@ bool SaveLastLoginUser(const QString &user) {
         t.commit();
         return true;
     } catch (const std::exception &e) {
+        // caught: false fails the write; its cause is kept in lastWriteCause for the login's message
         qx::setLastWriteCause(db::causeOf(e));
         return false;
     }
@@ -102,6 +103,7 @@ std::optional<QString> LoadLastLoginUser() {
         q.open();
         return q.eof() ? QStringLiteral("admin") : q.text(QStringLiteral("U_USERID"));
     } catch (const std::exception &e) {
+        // caught: no answer: the read failed, its cause kept in lastWriteCause for the login's message
         qx::setLastWriteCause(db::causeOf(e));
         return std::nullopt;
     }
@@ -115,6 +117,7 @@ OperatorName GetOperatorName(const QString &userId) {
         if (q.eof()) return {};
         return {q.text(QStringLiteral("U_USERNAME")), true, std::nullopt};
     } catch (const std::exception &e) {
+        // caught: the answer carries the failure's cause
         OperatorName unread;
         unread.failure = db::causeOf(e);
         return unread;
