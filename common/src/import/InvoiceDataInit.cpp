@@ -204,7 +204,7 @@ int ImportPauses::returnedInvoiceMs() {
 // ---------------------------------------------------------------- pipeline
 
 TInvoice_DataInit_Ent::TInvoice_DataInit_Ent(TTrans *trans, TInvoiceTrans *invoiceTrans, TUserRight *userRight)
-    : importTime_(TInvoiceCommonClass::now()), trans_(trans), invoiceTrans_(invoiceTrans), userRight_(userRight) {
+    : importTime_(TInvoiceCommonClass::now()), trans_(trans) {
     workRoot_ = makeTempSubdir(QStringLiteral("package-import"));
     extractRoot_ = workRoot_ + QStringLiteral("/ExtTmp");
 }

@@ -546,7 +546,7 @@ Tfm_FPDK_EDIT::Tfm_FPDK_EDIT(QWidget *owner, common::TInvoiceTrans *invoiceTrans
         if (!guard_) edt_HYFLChange();
     });
     auto digitsOnly = [this](QLineEdit *e, QLineEdit *mirror) {
-        connect(e, &QLineEdit::textChanged, this, [this, e, mirror](const QString &t) {
+        connect(e, &QLineEdit::textChanged, this, [e, mirror](const QString &t) {
             if (TInvoiceCommonClass::isHasSign(t)) {
                 ui::dialogs().warn(QStringLiteral("只能录入数字"));
                 e->clear();

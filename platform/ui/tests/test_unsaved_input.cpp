@@ -308,6 +308,7 @@ TEST(UnsavedInput, WhatTheProgramWritesIntoAControlTheOperatorTouchedIsNoTyping)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
         form.activateWindow();
         processPending();
+        ASSERT_FALSE(unsavedInputOf(&form).pending()) << "the program's own writes";
         touch(form);
         processPending();
         ASSERT_TRUE(unsavedInputOf(&form).pending()) << "the operator's change was not seen";

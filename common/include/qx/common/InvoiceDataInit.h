@@ -229,8 +229,6 @@ private:
     bool lockPermit_ = true;
     QDateTime importTime_;
     TTrans *trans_;
-    TInvoiceTrans *invoiceTrans_;
-    TUserRight *userRight_;
     QString qybh_;
     std::unique_ptr<db::Transaction> work_;
     bool madeDb_ = false;
