@@ -139,7 +139,7 @@ QByteArray String2ZipEncodeBase64String(const QByteArray &text) {
         qx::setLastWriteCause(e.cause());
         return {};
     } catch (const ExchangeError &) {
-        // caught: empty answers the failure; the caller says the packing failed
+        // caught: empty answers that the text was not packed
         return {};
     }
 }
@@ -203,7 +203,7 @@ bool VerifySignFile(const QString &signedFile, const QString &destDir) {
         if (!zipmem::read(zip, entries, UnpackLimits::fromSettings())) return false;
         return zipmem::extract(entries, destDir);
     } catch (const std::exception &) {
-        // caught: false answers the failure; the caller says the unpacking failed
+        // caught: false answers that the content was not unpacked
         return false;
     }
 }
@@ -246,7 +246,7 @@ bool File2Zip(const QStringList &fileList, const QString &zipPath) {
     try {
         return qx::writeFileAtomic(zipPath, zipmem::make(entries, 9));
     } catch (const ExchangeError &) {
-        // caught: false answers the failure; the caller says the packing failed
+        // caught: false answers that the archive was not written
         return false;
     }
 }
@@ -266,7 +266,7 @@ QByteArray Str2ZipEncBase64(const QByteArray &text) {
     try {
         return encipherArchive(zipmem::make({{EntryName, text, false}}, 9));
     } catch (const ExchangeError &) {
-        // caught: empty answers the failure; the caller says the packing failed
+        // caught: empty answers that the text was not packed
         return {};
     }
 }
@@ -277,7 +277,7 @@ QByteArray Str2UnZipDecBase64(const QByteArray &text, const QString &fileName) {
         const zipmem::Entry *e = findEntry(entries, fileName.isEmpty() ? QStringLiteral("tmp.xml") : fileName);
         return e ? e->data : QByteArray();
     } catch (const ExchangeError &) {
-        // caught: empty answers the failure; the caller says the content could not be read
+        // caught: empty answers that the content could not be read
         return {};
     }
 }

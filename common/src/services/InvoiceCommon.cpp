@@ -129,7 +129,7 @@ bool TInvoiceCommonClass::AC_conn(db::Connection &conn, const QString &fileName,
         conn.open(*path, password);
         return true;
     } catch (const db::Error &) {
-        // caught: false answers that the database did not open; the caller says it
+        // caught: false answers that the database did not open
         return false;
     }
 }
