@@ -9,11 +9,28 @@ if(NOT PROGRAM OR NOT LIBDIR OR NOT DST)
   message(FATAL_ERROR "PROGRAM, LIBDIR and DST must be set")
 endif()
 file(REAL_PATH ${LIBDIR} _libdir)
-file(GET_RUNTIME_DEPENDENCIES
-  EXECUTABLES ${PROGRAM}
-  DIRECTORIES ${DST} ${LIBDIR}
-  RESOLVED_DEPENDENCIES_VAR _resolved
-  UNRESOLVED_DEPENDENCIES_VAR _unresolved)
+# The libraries are resolved as the program loads them: beside it, through its run path ($ORIGIN).
+# One the second folder lacks is copied there from the first and the walk repeats, so that the
+# libraries it loads in turn are found beside it as well. (Searching the first folder directly
+# would find them too, but CMake warns about every library found only that way.)
+set(_copied)
+while(TRUE)
+  file(GET_RUNTIME_DEPENDENCIES
+    EXECUTABLES ${PROGRAM}
+    RESOLVED_DEPENDENCIES_VAR _resolved
+    UNRESOLVED_DEPENDENCIES_VAR _unresolved)
+  set(_more FALSE)
+  foreach(_lib IN LISTS _unresolved)
+    if(EXISTS ${_libdir}/${_lib} AND NOT _lib IN_LIST _copied)
+      file(COPY_FILE ${_libdir}/${_lib} ${DST}/${_lib})
+      list(APPEND _copied ${_lib})
+      set(_more TRUE)
+    endif()
+  endforeach()
+  if(NOT _more)
+    break()
+  endif()
+endwhile()
 # A library already copied resolves to its copy beside the program, so the first folder's file of
 # the same name is what decides whether the copy is out of date.
 foreach(_lib IN LISTS _resolved)

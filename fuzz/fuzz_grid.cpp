@@ -4,12 +4,15 @@
 #include "qx/business/GridSupport.h"
 #include "qx/common/ConvertError.h"
 
+#include "FuzzDialogs.h"
 #include "FuzzInput.h"
 
 #include <cstddef>
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    // A file the form refuses is said through the dialogs service, which records it here.
+    recordDialogs();
     const QString path = fuzzInputFile(QStringLiteral("transfuzz.xml"), data, size);
     if (path.isEmpty()) return 0;
     bool complete = false;

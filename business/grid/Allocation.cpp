@@ -272,6 +272,7 @@ bool TFrm_HZNSFZJG::LoadData(const QString &fileName) {
             // A ratio that was not computed was saved empty and stays empty.
             setBranchCell(7, r, rec[6].trimmed().isEmpty() ? QString() : gridAmountText(gridDecimal(rec[6]) * Decimal::fromInt(100)));
         } catch (const common::ConvertError &) {
+            // caught: a saved ratio that is no number is shown as it was saved
             setBranchCell(7, r, rec[6]);
         }
         setBranchCell(8, r, rec[7]);
@@ -330,6 +331,7 @@ bool TFrm_HZNSFZJG::fnsCheckErr(QString &message) {
                 for (int c = 3; c <= 5; ++c) GetCellDoubleData(tgfzjg, c, r);
             GetCellDoubleData(tgZJG, 7, 1);
         } catch (const common::ConvertError &e) {
+            // caught: an amount that is no number is refused with the conversion's own words
             message = e.message();
             return false;
         }
@@ -368,6 +370,7 @@ void TFrm_HZNSFZJG::tgZJGEndCellEdit(int dataCol, int) {
     try {
         setHeadCell(6, gridAmountText(totalOf(tgZJG, 1)));
     } catch (const common::ConvertError &) {
+        // caught: a typed amount that is no number leaves the total; the save's check refuses it with its words
     }
 }
 
@@ -393,6 +396,7 @@ void TFrm_HZNSFZJG::recompute(int row) {
         }
         showNote(a.note());
     } catch (const common::ConvertError &) {
+        // caught: a typed amount that is no number leaves the allocation; the save's check refuses it with its words
     }
 }
 

@@ -254,6 +254,7 @@ void TFrm_CWBB::btnSaveClick() {
             assets = totalOf(zcfzbCell(3, t->assetsRow));
             liabilities = totalOf(zcfzbCell(3, t->liabilitiesRow));
         } catch (const common::ConvertError &e) {
+            // caught: an amount that is no number is the statement's refusal, shown in the conversion's own words
             unbalanced = e.message();
         }
     }
@@ -365,6 +366,7 @@ bool TFrm_CWBB::runChain(Statement statement, int row) {
     try {
         for (int target : cwbb::chainAfterEdit(type, statement, row)) recompute(statement, type, target);
     } catch (const common::ConvertError &e) {
+        // caught: a typed amount that is no number is refused with the conversion's own words
         ui::dialogs().warn(e.message(), ui::titleSystemInfo());
         return false;
     }

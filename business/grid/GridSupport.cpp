@@ -165,6 +165,7 @@ bool writeLineFiles(const std::vector<LineFile> &files, QString *error) {
         db::saveStep(db::kStepCommitted);
         return save.finish(error);
     } catch (const db::Error &e) {
+        // caught: the save fails through `fail` with the database's cause in the operator's words
         qx::setLastWriteCause(e.cause());
         return fail(qx::causeText(e.cause()).isEmpty() ? QStringLiteral("数据库异常") : qx::causeText(e.cause()));
     }

@@ -246,6 +246,7 @@ bool TFrm_Prent::saveSteps(bool askFirst, const std::function<bool()> &write) {
     try {
         saved = folder && qx::makePath(QFileInfo(*folder).absolutePath()) && write();
     } catch (const std::exception &) {
+        // caught: the failed save is said below with its cause (failedSaveText reads lastWriteCause)
         saved = false;
     }
     if (saved) input_->saved();

@@ -98,6 +98,7 @@ void TFrm_LayoutReturn::tgBBEndCellEdit(int dataCol, int dataRow, bool &cancel) 
         const double v = gridAmount(cellText(3, dataRow));
         setCellText(3, dataRow, QString::number(static_cast<qint64>(std::trunc(v))));
     } catch (const std::exception &) {
+        // caught: a cell that is no number stays as typed; the save's check refuses it with its words
     }
 }
 
@@ -145,6 +146,7 @@ void TFrm_GRSDSSB::tgBBRowChanged(int oldRow) {
     try {
         wages = gridAmount(cellText(3, oldRow));
     } catch (const std::exception &) {
+        // caught: wages that are no number leave no per-person check to make; the save's check refuses them
         return;
     }
     // The persons must be a number; an empty cell ends the check.

@@ -395,6 +395,7 @@ bool TFrmYHSSB::fnsCheckErr(QString &message) {
                 }
         }
     } catch (const common::ConvertError &e) {
+        // caught: an amount that is no number is the check's message, in the conversion's own words
         message = e.message();
         return false;
     }
@@ -463,6 +464,7 @@ void TFrmYHSSB::tsHDSBBEndCellEdit(int dataCol, int dataRow) {
         }
         if (dataCol == 3 || dataCol == 4 || dataCol == 7 || dataCol == 8 || dataCol == 13) PSetSJSE(dataRow);
     } catch (const common::ConvertError &e) {
+        // caught: a typed amount that is no number is refused with the conversion's own words
         ui::dialogs().warn(e.message(), ui::titleSystemInfo());
     }
     fitColumns(tsHDSBB, kHdAmountCols);
@@ -478,6 +480,7 @@ void TFrmYHSSB::tsHZSBBEndCellEdit(int dataCol, int dataRow) {
         }
         if (dataCol >= 1 && dataCol <= 4) PSetYHSSBBYNSE(dataRow);
     } catch (const common::ConvertError &e) {
+        // caught: a typed amount that is no number is refused with the conversion's own words
         ui::dialogs().warn(e.message(), ui::titleSystemInfo());
     }
     fitColumns(tsHZSBB, kHzAmountCols);

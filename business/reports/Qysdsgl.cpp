@@ -45,24 +45,24 @@ const std::vector<GLDetailBlock> &TFrm_QYSDSGL::detailBlocks() {
     // carries the column numbers of the heading).
     static const std::vector<GLDetailBlock> blocks{
         {QStringLiteral("cell_1_1"), 1, QStringLiteral("关联关系表（表一）"), 5, {}, 16,
-         QStringLiteral("您不能再删除了,附表明细最小明细行数为16行")},
-        {QStringLiteral("cell_3_1"), 3, QStringLiteral("购销表（表三）按出口销售境外关联方"), 19, {}, 3, kMin3},
-        {QStringLiteral("cell_3_2"), 3, QStringLiteral("购销表（表三）按出口销售境外非关联方"), 1, QStringLiteral("cell_3_1"), 3, kMin3},
-        {QStringLiteral("cell_3_3"), 3, QStringLiteral("购销表（表三）按进口采购境外关联方"), 2, QStringLiteral("cell_3_2"), 3, kMin3},
-        {QStringLiteral("cell_3_4"), 3, QStringLiteral("购销表（表三）按进口采购境外非关联方"), 1, QStringLiteral("cell_3_3"), 3, kMin3},
-        {QStringLiteral("cell_4_1"), 4, QStringLiteral("劳务表（表四）境外劳务收入境外关联方"), 16, {}, 4, kMin4},
-        {QStringLiteral("cell_4_2"), 4, QStringLiteral("劳务表（表四）境外劳务收入境外非关联方"), 1, QStringLiteral("cell_4_1"), 4, kMin4},
-        {QStringLiteral("cell_4_3"), 4, QStringLiteral("劳务表（表四）境外劳务支出境外关联方"), 2, QStringLiteral("cell_4_2"), 4, kMin4},
-        {QStringLiteral("cell_4_4"), 4, QStringLiteral("劳务表（表四）境外劳务支出境外非关联方"), 1, QStringLiteral("cell_4_3"), 3, kMin3},
+         QStringLiteral("您不能再删除了,附表明细最小明细行数为16行"), 0, {}},
+        {QStringLiteral("cell_3_1"), 3, QStringLiteral("购销表（表三）按出口销售境外关联方"), 19, {}, 3, kMin3, 0, {}},
+        {QStringLiteral("cell_3_2"), 3, QStringLiteral("购销表（表三）按出口销售境外非关联方"), 1, QStringLiteral("cell_3_1"), 3, kMin3, 0, {}},
+        {QStringLiteral("cell_3_3"), 3, QStringLiteral("购销表（表三）按进口采购境外关联方"), 2, QStringLiteral("cell_3_2"), 3, kMin3, 0, {}},
+        {QStringLiteral("cell_3_4"), 3, QStringLiteral("购销表（表三）按进口采购境外非关联方"), 1, QStringLiteral("cell_3_3"), 3, kMin3, 0, {}},
+        {QStringLiteral("cell_4_1"), 4, QStringLiteral("劳务表（表四）境外劳务收入境外关联方"), 16, {}, 4, kMin4, 0, {}},
+        {QStringLiteral("cell_4_2"), 4, QStringLiteral("劳务表（表四）境外劳务收入境外非关联方"), 1, QStringLiteral("cell_4_1"), 4, kMin4, 0, {}},
+        {QStringLiteral("cell_4_3"), 4, QStringLiteral("劳务表（表四）境外劳务支出境外关联方"), 2, QStringLiteral("cell_4_2"), 4, kMin4, 0, {}},
+        {QStringLiteral("cell_4_4"), 4, QStringLiteral("劳务表（表四）境外劳务支出境外非关联方"), 1, QStringLiteral("cell_4_3"), 3, kMin3, 0, {}},
         {QStringLiteral("cell_7_1"), 7, QStringLiteral("融通资金表（表七）境外关联方"), 8, {}, 5,
          QStringLiteral("您不能再删除了,最小明细行数为5行"), 6, {}},
         {QStringLiteral("cell_7_2"), 7, QStringLiteral("融通资金表（表七）境内关联方"), 5, QStringLiteral("cell_7_1"), 3, kMin3, 3,
          QStringLiteral("cell_7_1")},
-        {QStringLiteral("cell_8_1"), 8, QStringLiteral("对外投资情况表（表八）被投资外国企业基本信息"), 18, {}, 3, kMin3},
+        {QStringLiteral("cell_8_1"), 8, QStringLiteral("对外投资情况表（表八）被投资外国企业基本信息"), 18, {}, 3, kMin3, 0, {}},
         {QStringLiteral("cell_8_2"), 8, QStringLiteral("对外投资情况表（表八）被投资外国企业全部股东信息"), 8, QStringLiteral("cell_8_1"),
-         5, QStringLiteral("您不能再删除了,最小明细行数为5行")},
+         5, QStringLiteral("您不能再删除了,最小明细行数为5行"), 0, {}},
         {QStringLiteral("cell_9_1"), 9, QStringLiteral("对外支付款项情况表（表九）"), 26, {}, 2,
-         QStringLiteral("您不能再删除了,最小明细行数为2行")},
+         QStringLiteral("您不能再删除了,最小明细行数为2行"), 0, {}},
     };
     return blocks;
 }
@@ -296,6 +296,7 @@ void TFrm_QYSDSGL::btnfb8Click() {
             cbBBSelectChange();
         }
     } catch (...) {
+        // caught: showing the earlier sheet again is a convenience; the workbook keeps what the dialog did
     }
 }
 
@@ -380,6 +381,7 @@ void TFrm_QYSDSGL::Cell_BBSelChanged(int, int, int newcol, int newrow) {
     try {
         key = helpKey(Cell_BB->GetCurSheet(), newcol, newrow);
     } catch (...) {
+        // caught: a cell without a help key shows no help; help is a convenience
         key.clear();
     }
     showCellHelp(key, newcol, newrow);

@@ -38,7 +38,7 @@ protected:
         qx::business::registerForms(catalogue);
         // The help texts of both reports, as the build lays them out.
         const QString dist = qx::testing::distDir();
-        for (const QString dir : {QStringLiteral("QYSDSKJ"), QStringLiteral("QYSDSGLB")}) {
+        for (const QString &dir : {QStringLiteral("QYSDSKJ"), QStringLiteral("QYSDSGLB")}) {
             const QString from = dist + QStringLiteral("/help/") + dir;
             const QString to = qx::programPath(QStringLiteral("help/") + dir);
             QDir().mkpath(to);

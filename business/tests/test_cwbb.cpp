@@ -60,7 +60,9 @@ TEST(CwbbTables, EveryChainCoversItsRowsDependenciesInOrder) {
     // Every named routine is in the table once.
     std::set<std::string> names;
     for (const cwbb::Formula &f : cwbb::formulas())
-        if (f.routine) EXPECT_TRUE(names.insert(f.routine).second) << f.routine;
+        if (f.routine) {
+            EXPECT_TRUE(names.insert(f.routine).second) << f.routine;
+        }
     EXPECT_EQ(names.size(), 47u);
 }
 
@@ -119,7 +121,9 @@ TEST_F(Cwbb, EveryLeafEditOfEveryTypeKeepsAllSubtotals) {
                 QTableWidgetItem *item = grid->item(r - 1, 2);
                 // An amount cell without a value gets its item when typed into.
                 ASSERT_TRUE(item || !isComputed) << type << " row " << r;
-                if (item) EXPECT_EQ(bool(item->flags() & Qt::ItemIsEditable), !isComputed) << type << " row " << r;
+                if (item) {
+                    EXPECT_EQ(bool(item->flags() & Qt::ItemIsEditable), !isComputed) << type << " row " << r;
+                }
                 if (isComputed) {
                     EXPECT_EQ(item->background().color(), QColor(0, 255, 255));
                     continue;

@@ -279,8 +279,12 @@ TEST_F(GridSupport, EveryLayoutCarriesTheLineCodesOfItsReturn) {
             // The writer's first line takes the code below the first row's.
             EXPECT_TRUE(lineCodeAllowed(code, l->lineCodes.first().toInt() - 1));
         }
-        if (code == QLatin1String("syb")) EXPECT_EQ(l->rows, cwbb::enterpriseType(type)->incomeRows);
-        if (code == QLatin1String("grsds")) EXPECT_EQ(l->rows, 27);   // nine brackets in rows of three
+        if (code == QLatin1String("syb")) {
+            EXPECT_EQ(l->rows, cwbb::enterpriseType(type)->incomeRows);
+        }
+        if (code == QLatin1String("grsds")) {
+            EXPECT_EQ(l->rows, 27); // nine brackets in rows of three
+        }
     }
     // The business tax's codes, built in.
     for (const char *type : {"1", "2", "3"}) {

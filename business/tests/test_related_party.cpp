@@ -112,9 +112,10 @@ TEST_F(RelatedParty, TemplateHoldsTheBlocksAndPositionsTheCodeUses) {
     }
     // The print shifts count from the markers' template rows.
     for (const PrintRangeShift &p : TFrm_QYSDSGL::PrintShifts())
-        if (!p.marker.isEmpty())
+        if (!p.marker.isEmpty()) {
             EXPECT_EQ(mark(c, p.sheet == PrintRangeShift::kAnySheet ? 8 : p.sheet, p.marker), p.templateRow)
                 << p.marker.toStdString();
+        }
     // The cells the wizard and the investee dialog write, and those the check rules read.
     using C = TFrm_QYSDSGL::Cells;
     for (const CellRef &r : {C::qybh, C::year, C::name, C::swdjzh, C::legal, C::phone, C::date, C::t8Name, C::t8Swdjzh,

@@ -216,9 +216,10 @@ TEST_F(StampTax, ColumnsShowTheirHeadingsAndWholeAmounts) {
             EXPECT_GE(g->columnWidth(c), heads.horizontalAdvance(g->horizontalHeaderItem(c)->text()))
                 << g->objectName().toStdString() << " " << c;
             for (int r = 0; r < g->rowCount(); ++r)
-                if (const QTableWidgetItem *it = g->item(r, c))
+                if (const QTableWidgetItem *it = g->item(r, c)) {
                     EXPECT_GT(g->columnWidth(c), cells.horizontalAdvance(it->text()) + 4)
                         << g->objectName().toStdString() << " " << c << " " << it->text().toStdString();
+                }
         }
     }
     EXPECT_EQ(f->hzCell(4, 1), QStringLiteral("1234567890.12"));

@@ -65,7 +65,9 @@ TEST_F(Withholding, TemplateHoldsThePositionsTheFormAndTheRulesUse) {
     EXPECT_EQ(st.parameters.mid(0, 2), (QStringList{QStringLiteral("DT_ID"), QStringLiteral("ZBTAX_DATE")}));
     // No other row of the sheet carries a statement.
     for (int r = 1; r < c.GetRows(0); ++r)
-        if (r != 2) EXPECT_TRUE(c.GetCellString(c.GetCols(0) - 1, r, 0).trimmed().isEmpty()) << r;
+        if (r != 2) {
+            EXPECT_TRUE(c.GetCellString(c.GetCols(0) - 1, r, 0).trimmed().isEmpty()) << r;
+        }
 }
 
 TEST_F(Withholding, HeaderTotalFollowsThePartThatHasIncome) {

@@ -145,7 +145,9 @@ TEST_F(WorkbookForm, ClosingClosesTheWorkbookAndFreesTheForm) {
 }
 
 TEST_F(WorkbookForm, PrintShowsTheSavedCopyNotLaterEdits) {
-    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) GTEST_SKIP() << "pdftotext missing";
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
+        GTEST_SKIP() << "pdftotext missing";
+    }
     QTemporaryDir out;
     const QString pdf = out.filePath(QStringLiteral("return.pdf"));
     qputenv("QX_PRINT_PDF", pdf.toLocal8Bit());

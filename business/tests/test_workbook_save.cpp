@@ -598,7 +598,9 @@ TEST_F(WorkbookSave, TheOpeningReportsACopyThatNeverReachedTheDisk) {
     ASSERT_TRUE(qx::testing::killedAt(db::kStepCommitted, [&] { form->fbSaveData(form->record(), false); }));
     const QDir folder(QFileInfo(savedPath()).absolutePath());
     for (const QString &n : folder.entryList(QDir::Files | QDir::Hidden))
-        if (db::isStagedName(n)) ASSERT_TRUE(QFile::remove(folder.filePath(n)));
+        if (db::isStagedName(n)) {
+            ASSERT_TRUE(QFile::remove(folder.filePath(n)));
+        }
     dialogs.clear();
     dm->reconnectAC_CON();
     con();

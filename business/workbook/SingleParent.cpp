@@ -236,7 +236,7 @@ void TFrm_SingleParent::PcellInit() {
             try {
                 password = workbookPassword();
             } catch (const std::exception &) {
-                // Without the setting only a template without a password opens.
+                // caught: without the setting only a template without a password opens.
             }
             if (Mode != 0) removeSaveLeftovers(QFileInfo(*path).absolutePath());
             rc = Cell_BB->OpenFile(*path, password);
@@ -337,7 +337,7 @@ void TFrm_SingleParent::showCellHelp(const QString &key, int newcol, int newrow)
         }
         if (PolicyHelp) PolicyHelp->writelink(PanelPolicy, newrow, newcol, Cell_BB->GetCurSheet(), PolicyLabels, Memo1);
     } catch (...) {
-        // Help for a selection is a convenience: the panel may stay partly empty.
+        // caught: help for a selection is a convenience: the panel may stay partly empty.
     }
 }
 
@@ -400,6 +400,7 @@ void TFrm_SingleParent::tbPrintClick() {
     try {
         commitEdit();
     } catch (...) {
+        // caught: a cell that refuses its text has said why itself; the button only ends the edit
     }
 }
 

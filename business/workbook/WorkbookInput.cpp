@@ -79,7 +79,7 @@ void insertDetailRow(cell::SheetOps &cell, int sheet, int colCount, int row) {
         }
         for (const cell::Range &m : merges) wb.mergeCells(sheet, m);
     } catch (...) {
-        // The sheet may hold a partly prepared row; the operator sees it and goes on.
+        // caught: the sheet may hold a partly prepared row; the operator sees it and goes on.
     }
 }
 

@@ -221,6 +221,7 @@ bool previewSavedCopy(cell::SheetOps &cell, const QString &path, const QString &
         common::Frm_BBView->exec();
         done = true;
     } catch (...) {
+        // caught: false tells the caller the preview did not run
         done = false;
     }
     delete common::Frm_BBView;
@@ -239,6 +240,7 @@ bool TWorkbookSave::runCheck(const common::D_TaxKindRec &rec, bool personInvest,
                 return false;
             }
         } catch (...) {
+            // caught: a rule that cannot run does not stop the save, but the data then count as unchecked
             checked = false;
         }
         return true;
@@ -252,7 +254,7 @@ bool TWorkbookSave::runCheck(const common::D_TaxKindRec &rec, bool personInvest,
             return false;
         }
     } catch (...) {
-        // A rule that cannot run does not stop the save, but the data then count as unchecked.
+        // caught: a rule that cannot run does not stop the save, but the data then count as unchecked.
         checked = false;
     }
     return true;
@@ -298,7 +300,7 @@ bool TWorkbookSave::readDeleteStatements(QStringList &deletes, QStringList &keys
     try {
         configured = common::TCommonClass::fGetDELSQL(deletes, keys, InitCellFile);
     } catch (const db::Error &e) {
-        // A configuration that cannot be read saves nothing and says so, before any row.
+        // caught: a configuration that cannot be read saves nothing and says so, before any row.
         reportFailure(e, SaveProgress{});
         return false;
     }
@@ -356,6 +358,7 @@ bool TWorkbookSave::writeReturn(const common::D_TaxKindRec &rec, bool personInve
         progress.errSheet = progress.errRow = 0;
         commitWithCopy(con, rec, *folder, *target, password, *tx, copy, progress);
     } catch (const std::exception &e) {
+        // caught: the save is undone here and said with its cause below (reportFailure)
         if (tx) tx->rollback();
         if (copy) copy->abandon();
         if (!progress.folderMessage.isEmpty()) ui::dialogs().warn(progress.folderMessage, ui::titleSystemInfo());

@@ -59,6 +59,7 @@ int guardCode(F &&f) noexcept {
         ErrorQueueMark mark;
         return f();
     } catch (...) {
+        // caught: nothing crosses the C boundary; the code says the library failed
         return QXCIPHER_INTERNAL;
     }
 }
@@ -70,6 +71,7 @@ const char *guardText(Slot slot, const char *failure, F &&f) noexcept {
         ErrorQueueMark mark;
         return keep(slot, f());
     } catch (...) {
+        // caught: nothing crosses the C boundary; the text says the library failed
         return failure;
     }
 }
@@ -150,6 +152,7 @@ void QxCipherSetNotice(QxCipherNoticeFn notice, void *context) {
     try {
         setNotice(notice, context);
     } catch (...) {
+        // caught: nothing crosses the C boundary; without the notice the library only stays silent
     }
 }
 

@@ -218,8 +218,9 @@ TEST_F(TransTest, LoadsThatCannotReadRaise) {
         SCOPED_TRACE(statement);
         qx::testing::DatabaseFault locked(qx::testing::DatabaseFault::Locked, QString::fromLatin1(statement));
         EXPECT_THROW(trans.GetCSH_DATAFromDB(QStringLiteral("T1")), qx::db::Error);
-        if (QLatin1String(statement) == QLatin1String("from R_TAXPAYER"))
+        if (QLatin1String(statement) == QLatin1String("from R_TAXPAYER")) {
             EXPECT_THROW(trans.fnbGetInitInfo(QStringLiteral("T1")), qx::db::Error);
+        }
         EXPECT_GT(locked.hits(), 0);
     }
     EXPECT_TRUE(dialogs.messages().isEmpty());
@@ -373,6 +374,33 @@ TEST_F(CommonClassTest, DifferentialLevyLookupsBindTheirValues) {
     EXPECT_EQ(TCommonClass::Get_CEZS_SYSMMC(QStringLiteral("T1"), QStringLiteral("01")).count('\n'), 2);
     EXPECT_EQ(TCommonClass::Get_CEZS_YSXMMC_1(QStringLiteral("T1")), QStringLiteral("旅游业##01$建筑\"业##02$"));
     EXPECT_EQ(TCommonClass::GetCEZS_KCXMMCById(QStringLiteral("x' or '1'='1")), QString());
+}
+
+// A differential-levy look-up that cannot read is no empty list and no empty name: each raises
+// (the data module has said the database's message), whichever of its statements fails.
+TEST_F(CommonClassTest, DifferentialLevyLookupsThatCannotReadRaise) {
+    using qx::testing::DatabaseFault;
+    exec(QStringLiteral("insert into DM_CEZS_DSXM values ('01','旅游业')"));
+    exec(QStringLiteral("insert into RD_YYS_ZEZS values ('T1','01','0107')"));
+    const struct {
+        const char *table;  // the statement that fails reads this table
+        std::function<QString()> lookup;
+    } cases[] = {
+        {"RD_YYS_ZEZS", [] { return TCommonClass::Get_CEZS_YSXMMC(QStringLiteral("T1")); }},
+        {"RD_YYS_ZEZS", [] { return TCommonClass::Get_CEZS_YSXMMC_1(QStringLiteral("T1")); }},
+        {"RD_YYS_ZEZS", [] { return TCommonClass::Get_CEZS_SYSMMC(QStringLiteral("T1"), QStringLiteral("01")); }},
+        {"B_DEDUCTITEM_COMPARISON", [] { return TCommonClass::Get_CEZS_KCXMMC(QStringLiteral("x")); }},
+        {"B_VOUCHERTYPE", [] { return TCommonClass::Get_CEZS_PZZLMC(); }},
+        {"B_VOUCHERTYPE", [] { return TCommonClass::Get_CEZS_PZZLMC_1(); }},
+        {"DM_CEZS_DSXM", [] { return TCommonClass::Get_CEZS_YSXMMC(QStringLiteral("T1")); }},
+        {"DM_CEZS_DSXM", [] { return TCommonClass::GetCEZS_YSXMIdByMC(QStringLiteral("旅游业")); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.table);
+        DatabaseFault locked(DatabaseFault::Locked, QString::fromLatin1(c.table));
+        EXPECT_THROW(c.lookup(), qx::db::Error);
+        EXPECT_GT(locked.hits(), 0);
+    }
 }
 
 // Taxpayer ids name files and folders: letters and digits, at most 40 of them.

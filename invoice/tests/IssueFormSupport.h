@@ -254,7 +254,9 @@ protected:
     // The last printed page, rendered as a scanner sees it at 200 and at 300 dpi, holds exactly the
     // stored two-dimensional code.
     void expectScannedCode(const QString &stored) {
-        if (!qx::testing::canRenderPdf()) GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+        if (!qx::testing::canRenderPdf()) {
+            GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+        }
         ASSERT_FALSE(stored.isEmpty());
         const QStringList printed = pdfs();
         ASSERT_FALSE(printed.isEmpty());

@@ -149,10 +149,11 @@ TEST_F(ExtDataTest, ProductsAreTakenAtFourDecimalsThenRoundedToTheCentInTheFileA
                                 .arg(kPayer, c.subtotal, c.total, c.rate, c.yuan);
         const QString item = QStringLiteral("<JSXMRow JSXM=\"代理服务费\" DW=\"次\" DJ=\"%1\" SL=\"%2\"/>").arg(c.price, c.quantity);
         const QStringList errors = walk(file(QStringLiteral("case.xml"), {{row, item}}));
-        if (*c.fileMessage)
+        if (*c.fileMessage) {
             EXPECT_EQ(errors, QStringList{prefix + QString::fromUtf8(c.fileMessage)}) << label.toStdString();
-        else
+        } else {
             EXPECT_TRUE(errors.isEmpty()) << label.toStdString() << errors.join('|').toStdString();
+        }
 
         Tfm_CSH_KPSJ_Edit edit(nullptr);
         edit.EditFileCode = QStringLiteral("none");
@@ -400,8 +401,11 @@ TEST_F(ExtDataTest, DeepNestingAndAmountsOutOfRangeAreRefusedWithAMessage) {
         EXPECT_EQ(reader.ErrorList, d.read ? QStringList{}
                                            : QStringList{QStringLiteral("外部资料文件不是正确的XML文件：元素嵌套层次过深")});
         // The reader keeps the record rows, not the elements it does not know.
-        if (d.read) EXPECT_EQ(TCSH_KPSJ::GetNodesCount(reader.Document, "MainRow"), 1);
-        else reader.GetSQLModuel();  // nothing to walk, and no crash
+        if (d.read) {
+            EXPECT_EQ(TCSH_KPSJ::GetNodesCount(reader.Document, "MainRow"), 1);
+        } else {
+            reader.GetSQLModuel(); // nothing to walk, and no crash
+        }
     }
     // The walk itself goes as deep as a document nests without using the stack.
     pugi::xml_document doc;

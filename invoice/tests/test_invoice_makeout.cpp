@@ -224,7 +224,9 @@ TEST_F(MakeOutTest, ANumberWhoseIssueCannotBeLookedUpIsNotIssued) {
 }
 
 TEST_F(MakeOutTest, IssuingSavesTakesTheNumberOutOfStockPrintsAndPreparesTheNext) {
-    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) GTEST_SKIP() << "pdftotext missing";
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
+        GTEST_SKIP() << "pdftotext missing";
+    }
     openForm(QStringLiteral("001"));
     fill001();
     ModalScript script;
@@ -337,7 +339,9 @@ TEST_F(MakeOutTest, ASavedInvoiceClosesWithoutAQuestionOnEveryTemplateFamily) {
         form->show();
         // The operator types the payer, then fills the rest.
         int col = 4, row = model == QLatin1String("009") ? 7 : 9, s = 0;
-        if (model == QLatin1String("021")) ASSERT_TRUE(pos().GetPos(QStringLiteral("BUYERNAME"), col, row, s));
+        if (model == QLatin1String("021")) {
+            ASSERT_TRUE(pos().GetPos(QStringLiteral("BUYERNAME"), col, row, s));
+        }
         sheet().setFocus();
         sheet().MoveToCell(col, row);
         QTest::keyClicks(&sheet(), QStringLiteral("Zelbar"));

@@ -21,7 +21,9 @@ class PrintTest : public IssueFixture {
 protected:
     void SetUp() override {
         IssueFixture::SetUp();
-        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) GTEST_SKIP() << "pdftotext missing";
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
+            GTEST_SKIP() << "pdftotext missing";
+        }
         openForm(QStringLiteral("001"));
         put(4, 9, QStringLiteral("青岛海纳贸易有限公司"));
         put(4, 11, QStringLiteral("咨询服务费"));
@@ -153,7 +155,9 @@ TEST_F(PrintTest, TheTemplatesOffsetsMoveTheNextPrint) {
 // The printed code keeps its whole quiet zone inside the lines of its cell: at least the two
 // modules of white a PDF417 symbol needs on every side, on every form template.
 TEST_F(PrintTest, ThePrintedCodeKeepsItsQuietZoneInsideTheCellsLines) {
-    if (!qx::testing::canRenderPdf()) GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+    if (!qx::testing::canRenderPdf()) {
+        GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+    }
     offerTemplates({QStringLiteral("002"), QStringLiteral("003"), QStringLiteral("004")});
     addOwnTemplates();
     const QString code = common::TInvoiceCommonClass::Encode2DCode(

@@ -4,6 +4,7 @@
 
 #include "qx/cell/SheetOps.h"
 #include "qx/invoice/InvoiceStub.h"
+#include "qx/testing/Faults.h"
 
 using namespace qx;
 using namespace qx::invoice;
@@ -127,6 +128,13 @@ TEST_F(InvoiceStubTest, ReadsTheStoredInvoiceAndChecksAReversal) {
     messages.clear();
     EXPECT_FALSE(stub.flstCheckOffset(reversal, messages));
     EXPECT_EQ(messages, QStringList{QStringLiteral("原发票信息的【模板类型】和冲销发票的【模板类型】不符")});
+    // A source invoice that cannot be read is no source invoice missing: the check raises.
+    {
+        qx::testing::DatabaseFault locked(qx::testing::DatabaseFault::Locked, QStringLiteral("from CN_UPINVOICEINFO "));
+        messages.clear();
+        EXPECT_THROW(stub.flstCheckOffset(reversal, messages), qx::db::Error);
+        EXPECT_GT(locked.hits(), 0);
+    }
     // No source invoice: nothing compared.
     r.CUL_SOURSTARTNUM = QStringLiteral("00000099");
     messages.clear();

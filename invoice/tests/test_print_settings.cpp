@@ -215,7 +215,9 @@ TEST_F(OffsetsTest, ARefusedSaveStoresNothingAndNamesTheCause) {
 }
 
 TEST_F(OffsetsTest, DraggedOffsetsSaveAndMoveTheTestPrint) {
-    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) GTEST_SKIP() << "pdftotext missing";
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
+        GTEST_SKIP() << "pdftotext missing";
+    }
     auto f = open();
     f->edtLeft->setValue(0);
     f->edtTop->setValue(0);

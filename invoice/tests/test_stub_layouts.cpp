@@ -6,6 +6,8 @@
 
 #include <QRegularExpression>
 
+#include <type_traits>
+
 using namespace qx::invoice;
 using F = StubField;
 using I = StubItem;
@@ -61,7 +63,9 @@ TEST(StubLayouts, PositionsOfEachLayout) {
         const StubLayout *l = stubLayoutOf(QString::fromLatin1(c.model));
         ASSERT_NE(l, nullptr) << c.model;
         EXPECT_EQ(l->col[int(c.field)], c.at.col) << c.model << " " << stubFieldName(c.field).toStdString();
-        if (c.at.col) EXPECT_EQ(l->row[int(c.field)], c.at.row) << c.model << " " << stubFieldName(c.field).toStdString();
+        if (c.at.col) {
+            EXPECT_EQ(l->row[int(c.field)], c.at.row) << c.model << " " << stubFieldName(c.field).toStdString();
+        }
     }
     // Numbers of a family share its layout; the others have none.
     EXPECT_EQ(stubLayoutOf(QStringLiteral("006")), stubLayoutOf(QStringLiteral("002")));
@@ -167,7 +171,7 @@ namespace {
 // Whether an entry is an object of exactly `Class`, derived from `Base`.
 template <class Class, class Base>
 bool isOf(const TInvoiceCell &entry) {
-    return typeid(entry) == typeid(Class) && dynamic_cast<const Base *>(&entry) != nullptr;
+    return typeid(entry) == typeid(Class) && std::is_base_of_v<Base, Class>;
 }
 
 }  // namespace

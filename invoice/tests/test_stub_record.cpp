@@ -205,10 +205,18 @@ TEST_F(StubTest, StubsOfTheOtherLayoutsAreSavedWithTheirRowsAndStock) {
         auto &shown = open<TFrm_IssuedInvoiceStubRecord>(QString::fromLatin1(c.model), 1);
         shown.Entry1->QueryAndShowInvoice(code(), number);
         EXPECT_EQ(shown.Entry1->GetCurNum(), number);
-        if (QLatin1String(c.model) == QLatin1String("021")) EXPECT_DOUBLE_EQ(shown.Entry1->GetSXF2(), 10);
-        if (QLatin1String(c.model) == QLatin1String("022")) EXPECT_DOUBLE_EQ(shown.Entry1->GetDJ3(), 300);
-        if (QLatin1String(c.model) == QLatin1String("013")) EXPECT_EQ(shown.Entry1->GetRecvTime(3), QStringLiteral("2012年5月"));
-        if (QLatin1String(c.model) == QLatin1String("009")) EXPECT_DOUBLE_EQ(shown.Entry1->GetPrice(2), 5);
+        if (QLatin1String(c.model) == QLatin1String("021")) {
+            EXPECT_DOUBLE_EQ(shown.Entry1->GetSXF2(), 10);
+        }
+        if (QLatin1String(c.model) == QLatin1String("022")) {
+            EXPECT_DOUBLE_EQ(shown.Entry1->GetDJ3(), 300);
+        }
+        if (QLatin1String(c.model) == QLatin1String("013")) {
+            EXPECT_EQ(shown.Entry1->GetRecvTime(3), QStringLiteral("2012年5月"));
+        }
+        if (QLatin1String(c.model) == QLatin1String("009")) {
+            EXPECT_DOUBLE_EQ(shown.Entry1->GetPrice(2), 5);
+        }
     }
 }
 

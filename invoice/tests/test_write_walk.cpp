@@ -200,10 +200,11 @@ TEST(WriteWalkVerdict, ReadsAfterTheLastWrite) {
         v.causeSaid = !c.messages.filter(QStringLiteral("\n原因：")).isEmpty();
         v.successSaid = v.success.isEmpty() ? !v.causeSaid : c.messages.contains(v.success);
         const QString fault = v.fault();
-        if (c.fault)
+        if (c.fault) {
             EXPECT_TRUE(fault.startsWith(QString::fromUtf8(c.fault))) << fault.toStdString();
-        else
+        } else {
             EXPECT_TRUE(fault.isEmpty()) << fault.toStdString();
+        }
     }
 }
 

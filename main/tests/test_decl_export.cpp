@@ -280,7 +280,9 @@ TEST_F(DeclExportTest, AnExportKilledAtAnyStepIsRepairedByTheNextOpenOrRun) {
 // account's home) and takes a folder typed into it.
 TEST_F(DeclExportTest, TheDestinationBoxStartsInTheProgramFolderAndTakesATypedFolder) {
     TFrm_CurrentTransDataExp f(nullptr, nullptr, &rights, &trans);
-    if (!f.edt_DirPath) GTEST_SKIP() << "the second build chooses a volume";
+    if (!f.edt_DirPath) {
+        GTEST_SKIP() << "the second build chooses a volume";
+    }
     EXPECT_FALSE(f.edt_DirPath->isReadOnly());
     EXPECT_EQ(f.targetFolder(), qx::programPath(QStringLiteral("Export")) + QLatin1Char('/'));
     EXPECT_TRUE(QFileInfo(qx::programPath(QStringLiteral("Export"))).isDir());

@@ -149,7 +149,9 @@ TEST_F(BatchExportTest, AnExportKilledAtAnyStepLeavesAnOpenBatchOrAMarkedOneWith
         // The opening cleared what the kill left staged in the chosen folder.
         EXPECT_EQ(QDir(target.path()).entryList(QDir::Files | QDir::Hidden),
                   marked ? QStringList{QStringLiteral("3301000001_trans.drg")} : QStringList());
-        if (marked) EXPECT_EQ(unpacked().size(), 3u);
+        if (marked) {
+            EXPECT_EQ(unpacked().size(), 3u);
+        }
         // The next run exports the batch still open (and clears what the killed one staged).
         form->btnSearchClick();
         selectBatch(batchId());
@@ -351,8 +353,9 @@ TEST_F(FailedFinishTest, AFailedRenameThenASecondExportLeavesNoBatchMarkedOutsid
         ASSERT_EQ(dialogs.messages().size(), 1) << dialogs.messages().join('|').toStdString();
         EXPECT_TRUE(dialogs.messages().front().startsWith(QStringLiteral("导出失败"))) << dialogs.messages().front().toStdString();
         EXPECT_FALSE(QFile::exists(drg()));
-        if (!c.databaseRefusesToo)
+        if (!c.databaseRefusesToo) {
             EXPECT_EQ(scalarMain(QStringLiteral("select IFEXP from D_RTPBATCH")).toString(), QStringLiteral("0"));
+        }
 
         // The operator files another return and exports again.
         const QString second = fileReturn(QStringLiteral("000000000000302"), QStringLiteral("second.dat"));

@@ -6,6 +6,9 @@
 #include "qx/main/DeclNav.h"
 #include "qx/main/FormCatalogue.h"
 #include "qx/main/InvoiceNav.h"
+#include "qx/db/Db.h"
+
+#include <sqlite3.h>
 
 using namespace qx::main;
 
@@ -61,6 +64,21 @@ TEST_F(FormCatalogueTest, ARegisteredNameOpensItsFormWithTheOpeningState) {
     const int before = windows().size();
     EXPECT_EQ(panel->openForm(QStringLiteral("拒绝"), QStringLiteral("TFrm_CatalogueRefusal")), nullptr);
     EXPECT_EQ(windows().size(), before);
+
+    // One whose opening raises (a list it shows cannot be read) leaves no window either, and the
+    // operator reads which function did not open and why.
+    catalogue.add(QStringLiteral("TFrm_CatalogueRaises"), [](const qx::common::OpenState &) -> QWidget * {
+        throw qx::db::Error(QStringLiteral("database is locked"), SQLITE_BUSY);
+    });
+    dialogs.clear();
+    EXPECT_EQ(panel->openForm(QStringLiteral("锁住"), QStringLiteral("TFrm_CatalogueRaises")), nullptr);
+    EXPECT_EQ(windows().size(), before);
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    const QStringList lines = dialogs.lastMessage().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2) << dialogs.lastMessage().toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("打开【锁住】失败！"));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("原因："))) << lines[1].toStdString();
+    EXPECT_FALSE(lines[1].contains(QStringLiteral("locked"))) << lines[1].toStdString();
 }
 
 TEST_F(FormCatalogueTest, ANameNobodyRegisteredOpensTheStandIn) {

@@ -286,13 +286,16 @@ protected:
         QTest::mouseClick(item, Qt::LeftButton);
         settle();
         for (QMdiSubWindow *s : windows())
-            if (!first.contains(s) && s->isVisible())
+            if (!first.contains(s) && s->isVisible()) {
                 ADD_FAILURE() << entry << ": picked again, opens a second " << describe(s->widget()).toStdString();
+            }
         for (QWidget *w : visibleTops())
-            if (!firstTops.contains(w) && !topsBefore.contains(w))
+            if (!firstTops.contains(w) && !topsBefore.contains(w)) {
                 ADD_FAILURE() << entry << ": picked again, opens a second window " << describe(w).toStdString();
-        if (opened && area()->subWindowList().contains(opened))
+            }
+        if (opened && area()->subWindowList().contains(opened)) {
             EXPECT_EQ(area()->activeSubWindow(), opened) << entry << ": picked again, its form is not brought to the front";
+        }
     }
 
     static QString className(const QWidget *w) {

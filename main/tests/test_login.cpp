@@ -46,7 +46,9 @@ protected:
 TEST_F(LoginTest, DecisionTable) {
     // The full build's decisions (network operators, "b" users, two refusal texts); the second
     // build's are SecondLogin's.
-    if (currentEdition() != Edition::Full) GTEST_SKIP() << "full build's decisions";
+    if (currentEdition() != Edition::Full) {
+        GTEST_SKIP() << "full build's decisions";
+    }
     struct Case {
         const char *what;
         QString taxpayer;  // empty: none chosen

@@ -588,7 +588,9 @@ TEST_F(NetSync, DevelopmentKeyReader) {
 // taxpayer; the key reader finds it through the module without a PIN.
 TEST_F(NetSync, KeyReaderReadsTheCertificateOnTheToken) {
     const QString module = QStringLiteral("/usr/lib/softhsm/libsofthsm2.so");
-    if (!QFile::exists(module)) GTEST_SKIP() << "SoftHSM2 is not installed";
+    if (!QFile::exists(module)) {
+        GTEST_SKIP() << "SoftHSM2 is not installed";
+    }
     QTemporaryDir dir;
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("tokens")));
     QFile conf(dir.filePath(QStringLiteral("softhsm2.conf")));

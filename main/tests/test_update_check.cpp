@@ -150,7 +150,9 @@ TEST_P(UpdateCheckNoUpdateTest, EndsUsableWithoutTheUpdateMessage) {
     Observed seen;
     EXPECT_FALSE(runCheck(seen));
     // A silent host is not waited for beyond the time-out: the list it gives late is never used.
-    if (GetParam() == NoUpdate::ListTimesOut) EXPECT_TRUE(host.requests().filter(QStringLiteral("late.zip")).isEmpty());
+    if (GetParam() == NoUpdate::ListTimesOut) {
+        EXPECT_TRUE(host.requests().filter(QStringLiteral("late.zip")).isEmpty());
+    }
     EXPECT_EQ(seen.withoutUpdate, 1);
     EXPECT_EQ(seen.updateMessages, 0);
     EXPECT_EQ(seen.memo.contains(QStringLiteral("连接失败")), connectionFailed);

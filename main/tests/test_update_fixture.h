@@ -63,7 +63,7 @@ QByteArray readAll(const QString &path) {
 }
 
 // The log's texts without their time stamps.
-QStringList logTexts(const QString &folder) {
+[[maybe_unused]] QStringList logTexts(const QString &folder) {
     QStringList out;
     for (const QString &line : QString::fromUtf8(readAll(updateLogPath(folder))).split('\n', Qt::SkipEmptyParts))
         out << line.mid(20);  // "yyyy-mm-dd hh:nn:ss:" is 20 characters

@@ -237,8 +237,9 @@ TEST_F(StatementWizards, TheSummaryShowsItsLabelsWhole) {
     for (int r = 0; r < 3; ++r) {
         const QTableWidgetItem *label = g->item(r, 0), *value = g->item(r, 1);
         EXPECT_LE(fm.horizontalAdvance(label->text()) + margin, g->columnWidth(0)) << label->text().toStdString();
-        if (fm.horizontalAdvance(value->text()) + margin > g->columnWidth(1))
+        if (fm.horizontalAdvance(value->text()) + margin > g->columnWidth(1)) {
             EXPECT_EQ(value->toolTip(), value->text()) << value->text().toStdString();
+        }
         // Both columns lie inside the grid: nothing is scrolled out of sight.
         EXPECT_LE(g->columnWidth(0) + g->columnWidth(1), g->viewport()->width());
     }

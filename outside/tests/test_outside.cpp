@@ -141,12 +141,20 @@ TEST_F(OutsideForms, TemplatesCarryTheCellsTheFormsUse) {
         EXPECT_GT(statements, 0);
         for (const NewCell &c : p.newCells) {
             EXPECT_LT(c.at.col, last);
-            if (c.what == NewCell::Clear) EXPECT_FALSE(book.GetCellString(c.at.col, c.at.row, 0).isEmpty());
-            if (c.keepText) EXPECT_EQ(book.GetCellString(c.at.col, c.at.row, 0), QStringLiteral("纳税人名称："));
+            if (c.what == NewCell::Clear) {
+                EXPECT_FALSE(book.GetCellString(c.at.col, c.at.row, 0).isEmpty());
+            }
+            if (c.keepText) {
+                EXPECT_EQ(book.GetCellString(c.at.col, c.at.row, 0), QStringLiteral("纳税人名称："));
+            }
         }
-        if (p.total.col) EXPECT_FALSE(book.GetFormula(p.total.col, p.total.row, 0).isEmpty());
+        if (p.total.col) {
+            EXPECT_FALSE(book.GetFormula(p.total.col, p.total.row, 0).isEmpty());
+        }
         for (SheetCell c : {p.begin, p.end})
-            if (c.col) EXPECT_EQ(book.GetCellInput(c.col, c.row, 0), 1);   // an editable date
+            if (c.col) {
+                EXPECT_EQ(book.GetCellInput(c.col, c.row, 0), 1); // an editable date
+            }
     }
     cell::WorkbookOps qs;
     ASSERT_EQ(qs.OpenFile(programPath(QStringLiteral("cll/D_ENTERPRISEQS.cll")), QString()), 1);
@@ -184,9 +192,10 @@ TEST_F(OutsideForms, NewReturnSavesAndReopensForEditingAndPrinting) {
                                       {{QStringLiteral("D"), dtid}});
             EXPECT_EQ(v.toString(), QString::fromUtf8(d.stored ? d.stored : d.value)) << d.column;
         }
-        if (p.begin.col)
+        if (p.begin.col) {
             EXPECT_EQ(scalar(QStringLiteral("select DH_ENDDATE from D_TAXKIND where DT_ID=:D"), {{QStringLiteral("D"), dtid}}).toString(),
                       QStringLiteral("2009-04-30"));
+        }
         common::D_TaxKindRec rec;
         ASSERT_TRUE(common::TCommonClass::fGetIfExp(dtid, rec));
         const auto copy = business::savedReturnPath(kTaxpayer, rec.ZBTAX_DATE, rec.DT_BANCHID, rec.UPLOADFILE);

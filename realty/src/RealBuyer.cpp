@@ -511,6 +511,7 @@ std::optional<common::TOLDINVResult> sendOldInvoice(common::TInvoiceTrans *invoi
         }
         return *first;
     } catch (const std::exception &) {
+        // caught: the exchange's failure is said in the operation's words
         ui::dialogs().showMessage(QStringLiteral("发送报文异常"));
         return std::nullopt;
     }

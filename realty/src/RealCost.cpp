@@ -211,6 +211,7 @@ bool Tfm_RealtyCostReport::SaveData() {
         }
         return true;
     } catch (const std::exception &) {
+        // caught: the exchange's failure is said in the operation's words
         ui::dialogs().warn(s("发送报文异常！"), ui::titleSystemInfo());
         return false;
     }

@@ -364,6 +364,7 @@ bool RealExcelExport::run(const QString &projectId, const QString &target) {
         try {
             ok = write(layout, unsoldHouses(projectId, layout.maxHouses), target, &why);
         } catch (const db::Error &e) {
+            // caught: the failure is said below with the cause kept here
             qx::setLastWriteCause(e.cause());
             ok = false;
         }
@@ -479,6 +480,7 @@ RealExcelImport::Sent RealExcelImport::SendReport(const common::Rec_UPDATE_HOUSE
         }
         return Sent::Accepted;
     } catch (const std::exception &) {
+        // caught: the exchange's failure is said in the operation's words
         ui::dialogs().showMessage(excelText("发送报文异常！"));
         return Sent::NotSent;
     }
@@ -494,7 +496,7 @@ bool RealExcelImport::storeRow(const common::Rec_UPDATE_HOUSES &rec) {
         common::TInvoiceCommonClass::SetHouseInfo(rec.RRIRH_HOUSEID.trimmed());
         t.commit();
     } catch (const db::Error &) {
-        // The cause stays in qx::lastWriteCause() for the row's message.
+        // caught: the cause stays in qx::lastWriteCause() for the row's message.
         return false;
     }
     return true;

@@ -377,6 +377,7 @@ bool Tfm_InvoiceMakeOut_Real::SaveInvoice() {
         warn(db::withCause(QStringLiteral("发送报文异常！"), e));
         return false;
     } catch (const std::exception &) {
+        // caught: the exchange's failure is said in the operation's words
         warn(QStringLiteral("发送报文异常！"));
         return false;
     }
@@ -492,6 +493,7 @@ bool Tfm_InvoiceMakeOut_Real::sendKept(TRealLocalBooking b, const std::function<
     try {
         sent = exchange(b);
     } catch (const std::exception &) {
+        // caught: the exchange's failure is said in the operation's words; the kept request is settled later
         warn(QStringLiteral("发送报文异常！"));
     }
     if (sent == Sent::Refused) {
@@ -522,7 +524,7 @@ bool Tfm_InvoiceMakeOut_Real::sendKept(TRealLocalBooking b, const std::function<
         t.commit();
         b.PendingId = kept;
     } catch (const db::Error &) {
-        // Not kept: the booking removes the request itself, and a kill before it leaves the
+        // caught: not kept: the booking removes the request itself, and a kill before it leaves the
         // request to be settled with the bureau.
     }
     db::saveStep(kRealStepAnswerKept);
@@ -795,6 +797,7 @@ int bookRealLocally(db::Connection &conn, const TRealLocalBooking &b) {
         db::saveStep(db::kStepCommitted);
         return 0;
     } catch (const std::exception &) {
+        // caught: the booking's own failure code; the caller says it
         return kRealBookException;
     }
 }

@@ -117,6 +117,7 @@ void Tfm_RealRegMgr::QryList() {
         for (const Rec_R_REALREG *p : request->Answer()->ResultList().As<Rec_R_REALREG>()) Projects.push_back(*p);
         refreshList(request->Answer()->Head(), Projects);
     } catch (const std::exception &) {
+        // caught: the exchange's failure is said in the operation's words
         ui::dialogs().showMessage(kSendException);
     }
 }
@@ -193,6 +194,7 @@ bool Tfm_RealRegMgr2::btn_UnSelAllClick() {
                 !SaveItem(*found, request->Answer()->ResultList().As<Rec_R_REALREG_HOUSES>()))
                 all = false;
         } catch (const std::exception &) {
+            // caught: the exchange's failure is said in the operation's words
             dlg.showMessage(kSendException);
             all = false;
             break;
@@ -213,6 +215,7 @@ bool Tfm_RealRegMgr2::SendReport137(const QString &projectId) {
         auto request = makeRequest<common::TReport_A137>("A137", InvoiceTrans);
         return common::TRealtyStore::SendReport137(*request, projectId);
     } catch (const std::exception &) {
+        // caught: the exchange's failure is said in the operation's words
         ui::dialogs().showMessage(kSendException);
         return false;
     }

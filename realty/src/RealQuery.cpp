@@ -72,7 +72,7 @@ void RealQuerySheet::makeRoom(cell::SheetOps &sheet, int rows) {
         try {
             sheet.InsertRow(marker - 1, 1, 0);
         } catch (const std::exception &) {
-            // A row that cannot be inserted leaves the page shorter; the rest still shows.
+            // caught: a row that cannot be inserted leaves the page shorter; the rest still shows.
             continue;
         }
         // The new row looks like the data row below it.

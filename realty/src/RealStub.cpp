@@ -249,6 +249,7 @@ bool Tfm_InvoiceStubRealBase::SaveInvoice() {
         warn(db::withCause(QStringLiteral("发送报文异常！"), e));
         return false;
     } catch (const std::exception &) {
+        // caught: the exchange's failure is said in the operation's words
         warn(QStringLiteral("发送报文异常！"));
         return false;
     }

@@ -207,7 +207,9 @@ class RealIssueFixture : public RealInvoiceFixture {
 protected:
     void SetUp() override {
         RealInvoiceFixture::SetUp();
-        if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty()) GTEST_SKIP() << "pdftoppm missing";
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty()) {
+            GTEST_SKIP() << "pdftoppm missing";
+        }
         ASSERT_TRUE(pdfDir.isValid());
         printPdf.emplace("QX_PRINT_PDF", QFile::encodeName(pdfDir.filePath(QStringLiteral("invoice.pdf"))));
     }

@@ -372,7 +372,7 @@ TEST_F(BuyerWorkbookTest, ImportRegistersTheBuyersAndStoresThemWithThisInvoicing
         fillRow(sheet, 4, kCompany);
         fillRow(sheet, 5, Filled{QStringLiteral("FW0009"), QString(), excelText("李四"), QStringLiteral("1"), QStringLiteral("04"),
                                  QStringLiteral("E1"), QStringLiteral("1"), QStringLiteral("0")});
-        fillRow(sheet, 6, Filled{QString(), QString(), excelText("无房屋"), QStringLiteral("1")});  // skipped: no house id
+        fillRow(sheet, 6, Filled{QString(), QString(), excelText("无房屋"), QStringLiteral("1"), {}, {}, {}, {}});  // skipped: no house id
     }));
     EXPECT_EQ(import(file), 2);
     // The house being sold is refused; then the closing message.

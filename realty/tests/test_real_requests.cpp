@@ -159,8 +159,11 @@ TEST_P(RealRequestKill, TheNextOpeningAgreesWithTheBureau) {
     const size_t held = realty->issuedInvoices().size();
     ASSERT_TRUE(qx::testing::killedAt(c.step, save)) << dialogs.messages().join(QLatin1Char('|')).toStdString();
     const bool recorded = std::string(c.step) != kRealStepRequestKept;
-    if (c.op == Op::Void) EXPECT_EQ(realty->issuedInvoices().front().voided, recorded);
-    else EXPECT_EQ(realty->issuedInvoices().size(), held + (recorded ? 1 : 0));
+    if (c.op == Op::Void) {
+        EXPECT_EQ(realty->issuedInvoices().front().voided, recorded);
+    } else {
+        EXPECT_EQ(realty->issuedInvoices().size(), held + (recorded ? 1 : 0));
+    }
 
     restart();
     dialogs.clear();
@@ -241,8 +244,11 @@ TEST_F(RealRequestEdges, AnAnswerLostOnTheWayIsSettledWithTheBureau) {
         ASSERT_TRUE(f->PendingBooking);
         EXPECT_FALSE(f->PendingBooking->Answered);
         EXPECT_FALSE(f->btnRetryLocal->isHidden());
-        if (c.op == Op::Void) ASSERT_TRUE(realty->issuedInvoices().back().voided);
-        else ASSERT_EQ(realty->issuedInvoices().size(), held + 1);
+        if (c.op == Op::Void) {
+            ASSERT_TRUE(realty->issuedInvoices().back().voided);
+        } else {
+            ASSERT_EQ(realty->issuedInvoices().size(), held + 1);
+        }
 
         dialogs.clear();
         realtest::PaperPrompt paper(false);
@@ -618,8 +624,11 @@ TEST_P(RealRequestRowless, ASuccessWithoutItsRowIsSettledNotDropped) {
     }
     sim->setWithoutRecords(answer, false);
     EXPECT_TRUE(dialogs.messages().filter(refusal).size() == 1) << dialogs.messages().join(QLatin1Char('|')).toStdString();
-    if (op == Op::Void) ASSERT_TRUE(realty->issuedInvoices().front().voided);
-    else ASSERT_EQ(realty->issuedInvoices().size(), held + 1);
+    if (op == Op::Void) {
+        ASSERT_TRUE(realty->issuedInvoices().front().voided);
+    } else {
+        ASSERT_EQ(realty->issuedInvoices().size(), held + 1);
+    }
     ASSERT_TRUE(f->PendingBooking);
     EXPECT_FALSE(f->PendingBooking->Answered);
     EXPECT_FALSE(f->btnRetryLocal->isHidden());
@@ -989,8 +998,9 @@ TEST_F(RealRequestStatements, ARefusedRequestLeavesNothingOrIsSettledBeforeTheNe
         }
         refuse(false);
         EXPECT_FALSE(dialogs.messages().contains(QStringLiteral("开票成功！")));
-        if (localState() != before || pendingRecords() != 0)
+        if (localState() != before || pendingRecords() != 0) {
             EXPECT_TRUE(causeSaid(s.writes)) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+        }
         dialogs.clear();
         {
             realtest::PaperPrompt paper(false);

@@ -40,11 +40,12 @@ protected:
             r.CUL_RECVCODE = QStringLiteral("330100000000001");
             r.CUL_PAYTYPE = QStringLiteral("01");
             a101->RequestList().Add(r);
-            if (!house.isEmpty())
+            if (!house.isEmpty()) {
                 ASSERT_TRUE(qx::common::TInvoiceCommonClass::SetHasInvoice(house, kOtherCode, r.CUL_STARTNUM,
                                                                            QStringLiteral("0"), r.CUL_SUMRMB,
                                                                            QStringLiteral("2"), r.CUL_INVOICEDATE,
                                                                            QStringLiteral("0")));
+            }
         }
         const OnlineExchange sent = sendOnline(*a101);
         ASSERT_TRUE(sent.done()) << sent.failureText().toStdString();
@@ -185,7 +186,9 @@ TEST_F(Reverse, RefusalsAndFaultsLeaveTheLocalTables) {
         EXPECT_NE(f->ModalResult, qx::invoice::mrOk);
         EXPECT_TRUE(f->btnSave->isEnabled());
         EXPECT_EQ(localState(), before);
-        if (c.answered) EXPECT_EQ(listed("1").size(), 1u);  // nothing was reversed at the bureau
+        if (c.answered) {
+            EXPECT_EQ(listed("1").size(), 1u); // nothing was reversed at the bureau
+        }
     }
 
     // A void the bureau refuses.

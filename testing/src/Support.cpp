@@ -176,7 +176,9 @@ void failOnWindowMisuse(QtMsgType type, const QMessageLogContext &context, const
     static const char *const misuse[] = {"QAbstractItemView::closeEditor", "QMdiArea::"};
     if (type == QtWarningMsg && ::testing::UnitTest::GetInstance()->current_test_info()) {
         for (const char *m : misuse)
-            if (text.startsWith(QLatin1String(m))) ADD_FAILURE() << "Qt warning: " << text.toStdString();
+            if (text.startsWith(QLatin1String(m))) {
+                ADD_FAILURE() << "Qt warning: " << text.toStdString();
+            }
     }
     if (previousMessageHandler) {
         previousMessageHandler(type, context, text);

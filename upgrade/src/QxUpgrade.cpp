@@ -13,7 +13,7 @@ extern "C" QXUPGRADE_API bool fi_ExecTask(const char *tasks, char **report) {
     try {
         qx::upgrade::ExecTasks(tasks ? QByteArray(tasks) : QByteArray(), text);
     } catch (...) {
-        // Nothing crosses the C boundary; what was reported so far is handed back.
+        // caught: nothing crosses the C boundary; what was reported so far is handed back.
     }
     // malloc, so that the caller releases the report with free().
     char *out = static_cast<char *>(std::malloc(size_t(text.size()) + 1));

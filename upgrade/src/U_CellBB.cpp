@@ -214,6 +214,7 @@ void ExecTasks(const QByteArray &tasks, QByteArray &report) {
         try {
             code = ExecTaskLine(fields);
         } catch (...) {
+            // caught: the failing task gets no line in the report, which says it failed, and the later ones do not run
             return;   // the failing task gets no line and the later ones do not run
         }
         report += fields[0] + ',' + QByteArray::number(code) + "\r\n";
@@ -261,6 +262,7 @@ int DeleteTaskFile(const QString &path) {
                      .arg(QLatin1String(kDelFile), RelativeToProgram(*file), QString::fromLocal8Bit(strerror(errno))));
         return 2;
     } catch (...) {
+        // caught: 2 is the task's failure code, which the report hands back
         return 2;
     }
 }
@@ -354,9 +356,11 @@ int PatchHJATemplates() {
             result = allSaved ? 1 : 2;
         }
     } catch (const std::exception &e) {
+        // caught: the task fails (0) and its error is written to the update log
         WriteLog(QStringLiteral("Error in DLLForm:") + QString::fromUtf8(e.what()));
         result = 0;
     } catch (...) {
+        // caught: the task fails (0) and its error is written to the update log
         WriteLog(QStringLiteral("Error in DLLForm:unknown error"));
         result = 0;
     }

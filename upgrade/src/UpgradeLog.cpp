@@ -17,7 +17,7 @@ void WriteLog(const QString &text) {
                              QLatin1Char(':') + text + QLatin1Char('\n');
         f.write(line.toUtf8());
     } catch (...) {
-        // A full disk or a missing folder must not stop the update.
+        // caught: a full disk or a missing folder must not stop the update.
     }
 }
 

@@ -78,6 +78,7 @@ int TInvoiceTrans::LoadFromDB() {
         }
         return 1;
     } catch (const std::exception &e) {
+        // caught: -1 fails the load; its cause is said through `failed`
         failed(db::causeOf(e));
         return -1;
     }
@@ -90,6 +91,7 @@ int TInvoiceTrans::loadLock(db::Connection &c) {
     try {
         row = InvoiceClientStore(c).lock();
     } catch (const db::Error &) {
+        // caught: -1 fails the load, which says it with the cause the database left in lastWriteCause; the lock known stays
         return -1;
     }
     if (row) {
@@ -121,6 +123,7 @@ int append(std::vector<R> &list, std::vector<R> (InvoiceClientStore::*read)(), d
         for (R &r : (store.*read)()) list.push_back(std::move(r));
         return 1;
     } catch (const db::Error &) {
+        // caught: -1 fails the load, which says it with the cause the database left in lastWriteCause
         return -1;
     }
 }
@@ -155,6 +158,7 @@ int TInvoiceTrans::loadApproval(db::Connection &c) {
         SetINVOICE_DOTNAME(r->INVOICE_DOTNAME);
         return 1;
     } catch (const db::Error &) {
+        // caught: -1 fails the load, which says it with the cause the database left in lastWriteCause
         return -1;
     }
 }

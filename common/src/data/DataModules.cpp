@@ -103,6 +103,7 @@ void openTaxdb(db::Connection &c) {
             try {
                 db::acknowledgeSaveNotices(c);
             } catch (const db::Error &) {
+                // caught: a notice not cleared now is told again at the next opening (see above)
             }
         }
     } catch (const std::runtime_error &e) {

@@ -181,16 +181,13 @@ bool TRealtyStore::SendReport137(TReport_A137 &request, const QString &projectId
 }
 
 QStringList TRealtyStore::OldTaxpayerNames(db::Connection &conn, const QString &projectIndexId) {
+    // A list that cannot be read raises: it is never taken for a project without former owners.
     QStringList names;
-    try {
-        db::Query q(conn, QStringLiteral("select RRIRG_RTPNAME from R_REALREG_OLDRTP where RRIR_INDEXID=:ID order by rowid"));
-        q.bind(QStringLiteral("ID"), projectIndexId);
-        for (q.open(); !q.eof(); q.next()) {
-            const QString name = q.text(QStringLiteral("RRIRG_RTPNAME")).trimmed();
-            if (!name.isEmpty()) names << name;
-        }
-    } catch (const db::Error &) {
-        names.clear();
+    db::Query q(conn, QStringLiteral("select RRIRG_RTPNAME from R_REALREG_OLDRTP where RRIR_INDEXID=:ID order by rowid"));
+    q.bind(QStringLiteral("ID"), projectIndexId);
+    for (q.open(); !q.eof(); q.next()) {
+        const QString name = q.text(QStringLiteral("RRIRG_RTPNAME")).trimmed();
+        if (!name.isEmpty()) names << name;
     }
     return names;
 }

@@ -288,6 +288,7 @@ void TFrm_BBView::btnPrintClick() {
     try {
         CeLL_View->PrintSheet(0, SheetIndex);
     } catch (const cellview::PrintError &e) {
+        // caught: the printer's own refusal is what the operator reads; no database is involved
         ui::dialogs().warn(QString::fromStdString(e.what()));
     }
 }

@@ -135,9 +135,11 @@ QByteArray String2ZipEncodeBase64String(const QByteArray &text) {
     try {
         return encipherArchive(CompressStream(text));
     } catch (const ExchangeWriteError &e) {
+        // caught: empty answers the failure; its cause stays in lastWriteCause for the caller
         qx::setLastWriteCause(e.cause());
         return {};
     } catch (const ExchangeError &) {
+        // caught: empty answers that the text was not packed
         return {};
     }
 }
@@ -162,7 +164,7 @@ QByteArray String2UnZipDecodeBase64String(const QByteArray &content, const QStri
         qx::ui::dialogs().showMessage(exchangeFileFailureText(e.cause()));
         return {};
     } catch (const ExchangeError &) {
-        // A content that cannot be opened, be it the signature or the unpacking, is one the
+        // caught: a content that cannot be opened, be it the signature or the unpacking, is one the
         // client could not decipher.
         qx::ui::dialogs().showMessage(QStringLiteral("解密失败"));
         return {};
@@ -201,6 +203,7 @@ bool VerifySignFile(const QString &signedFile, const QString &destDir) {
         if (!zipmem::read(zip, entries, UnpackLimits::fromSettings())) return false;
         return zipmem::extract(entries, destDir);
     } catch (const std::exception &) {
+        // caught: false answers that the content was not unpacked
         return false;
     }
 }
@@ -243,6 +246,7 @@ bool File2Zip(const QStringList &fileList, const QString &zipPath) {
     try {
         return qx::writeFileAtomic(zipPath, zipmem::make(entries, 9));
     } catch (const ExchangeError &) {
+        // caught: false answers that the archive was not written
         return false;
     }
 }
@@ -262,6 +266,7 @@ QByteArray Str2ZipEncBase64(const QByteArray &text) {
     try {
         return encipherArchive(zipmem::make({{EntryName, text, false}}, 9));
     } catch (const ExchangeError &) {
+        // caught: empty answers that the text was not packed
         return {};
     }
 }
@@ -272,6 +277,7 @@ QByteArray Str2UnZipDecBase64(const QByteArray &text, const QString &fileName) {
         const zipmem::Entry *e = findEntry(entries, fileName.isEmpty() ? QStringLiteral("tmp.xml") : fileName);
         return e ? e->data : QByteArray();
     } catch (const ExchangeError &) {
+        // caught: empty answers that the content could not be read
         return {};
     }
 }

@@ -452,6 +452,7 @@ bool TReceiveReport::ReadAnswer(const QString &answerText, QString &errorText, c
         errorText = exchangeFileFailureText(e.cause());
         return false;
     } catch (const std::exception &) {
+        // caught: the failure is answered in errorText, in the operator's words
         errorText = ExchangeReadFailure;
         return false;
     }
@@ -516,6 +517,7 @@ bool TSendReport::Send(QString &returnCode, QString &returnMessage, QString &err
         answer_->GetReturnState(returnCode, returnMessage);
         return true;
     } catch (const std::exception &) {
+        // caught: false answers the failure; the caller says the answer could not be read
         return false;
     }
 }
@@ -543,6 +545,7 @@ bool TSendReport::sendData(QString &answerText, QString &errorText) {
         answerText = DecodeXmlBytes(UnHashAndEncryptStr(answer.body));
         return true;
     } catch (const std::exception &) {
+        // caught: the failure is answered in errorText, in the operator's words
         errorText = ExchangeNetworkFailure;
         return false;
     }

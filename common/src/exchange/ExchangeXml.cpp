@@ -544,6 +544,7 @@ bool TZbTaxXml::buildByPath(const QString &path, const QString &value, bool deta
         AddTextChild(current, leaf, value);
         return true;
     } catch (const std::exception &) {
+        // caught: false answers that the path could not be built
         return false;
     }
 }
@@ -577,6 +578,7 @@ bool TZbTaxXml::CreateNodeByPathToCheck(const QString &path, const QString &chil
             current.append_child(u8(childName).constData());
         return true;
     } catch (const std::exception &) {
+        // caught: false answers that the path could not be built
         return false;
     }
 }

@@ -81,6 +81,7 @@ int TInvoiceCommonClass::Decode2DCodeX(const QString &text, QString &DM, QString
         SMC = read("SMC");
         return 1;
     } catch (...) {
+        // caught: 0 is the decoder's answer for a code it cannot read
         return 0;
     }
 }

@@ -259,7 +259,8 @@ bool TInitFileImport::GetCSH_DATA(const QString &path) {
             committed = true;
         }
     } catch (const std::exception &) {
-        // Any error rolls the import back (the transaction's destructor) without a message.
+        // caught: any error rolls the import back (the transaction's destructor); false fails the import, which
+        // its caller says with the cause the database left in lastWriteCause
         committed = false;
     }
     if (!committed) before.restore(ctx);
@@ -701,6 +702,7 @@ bool TInitFileImport::DelCSH_DATA(const QString &taxpayerId) {
         t.commit();
         return true;
     } catch (const std::exception &) {
+        // caught: false fails the removal; the caller says it
         return false;
     }
 }

@@ -178,6 +178,7 @@ bool T_InvoiceAccount::f_setaddrecord(TInvoiceRec &target, const TInvoiceRec &so
     try {
         voucher = TInvoiceCommonClass::fGetKey_ID(conn_, QStringLiteral("CSB_VOUCHERNUM"));
     } catch (const db::Error &) {
+        // caught: false fails the booking; the database's cause stays in lastWriteCause for its message
         return false;
     }
     if (action == QLatin1String("1")) {
@@ -223,6 +224,7 @@ bool T_InvoiceAccount::f_setoutrecord(TInvoiceArray &list, const TInvoiceRec &ra
         try {
             tail.CNS_VOUCHERNUM = TInvoiceCommonClass::fGetKey_ID(conn_, QStringLiteral("CSB_VOUCHERNUM"));
         } catch (const db::Error &) {
+            // caught: false fails the booking; the database's cause stays in lastWriteCause for its message
             return false;
         }
         tail.ACTION = QStringLiteral("1");
@@ -287,6 +289,7 @@ bool T_InvoiceAccount::f_setoutrecordNocheck(TInvoiceArray &list, const TInvoice
             try {
                 tail.CNS_VOUCHERNUM = TInvoiceCommonClass::fGetKey_ID(conn_, QStringLiteral("CSB_VOUCHERNUM"));
             } catch (const db::Error &) {
+                // caught: false fails the booking; the database's cause stays in lastWriteCause for its message
                 return false;
             }
             tail.ACTION = QStringLiteral("1");
@@ -350,6 +353,7 @@ bool T_InvoiceAccount::f_updateaccount(TInvoiceArray &list, int flag, int useFla
             }
         }
     } catch (const db::Error &) {
+        // caught: false fails the booking; the database's cause stays in lastWriteCause for its message
         return false;
     }
     return true;
@@ -424,6 +428,7 @@ int T_InvoiceAccount::f_accountout(const QString &kind, const QString &code, con
     try {
         f_SetNewaccount(kind, code, toNumberText(num(first) + 1), toNumberText(num(last) + 1), count, flag, useFlag);
     } catch (const db::Error &) {
+        // caught: WriteFailed fails the booking; the database's cause stays in lastWriteCause for its message
         return WriteFailed;
     }
     return Done;

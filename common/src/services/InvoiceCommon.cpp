@@ -129,6 +129,7 @@ bool TInvoiceCommonClass::AC_conn(db::Connection &conn, const QString &fileName,
         conn.open(*path, password);
         return true;
     } catch (const db::Error &) {
+        // caught: false answers that the database did not open
         return false;
     }
 }
@@ -357,6 +358,7 @@ bool TInvoiceCommonClass::SetSystemSetInfo(const QString &name, const QString &v
     try {
         return SetSystemSetInfo(invoiceConnection(), name, value);
     } catch (const db::Error &) {
+        // caught: false fails the setting's write; its cause stays in lastWriteCause for the caller's message
         return false;
     }
 }
@@ -372,6 +374,7 @@ bool TInvoiceCommonClass::SetSystemSetInfo(db::Connection &conn, const QString &
         t.commit();
         return true;
     } catch (const db::Error &) {
+        // caught: false fails the setting's write; its cause stays in lastWriteCause for the caller's message
         return false;
     }
 }

@@ -180,6 +180,7 @@ bool TInvoiceCommonClass::SetAdminUser(const QString &taxpayerId, db::Connection
         q.bind(QStringLiteral("ID"), taxpayerId).exec();
         return true;
     } catch (const db::Error &) {
+        // caught: false fails the write; its cause stays in lastWriteCause for the caller's message
         return false;
     }
 }
@@ -190,6 +191,7 @@ bool TInvoiceCommonClass::ResetPassWd(const QString &password, db::Connection &c
         q.bind(QStringLiteral("PASSWD"), hashOperatorPassword(password));
         return q.exec() > 0;
     } catch (const db::Error &) {
+        // caught: false fails the write; its cause stays in lastWriteCause for the caller's message
         return false;
     }
 }

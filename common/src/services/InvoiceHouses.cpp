@@ -106,7 +106,7 @@ bool TInvoiceCommonClass::SetHasInvoice(const QString &houseId, const QString &i
         updateHouse(c, houseId);
         t.commit();
     } catch (const db::Error &) {
-        // The cause stays in qx::lastWriteCause() for the caller's message.
+        // caught: the cause stays in qx::lastWriteCause() for the caller's message.
         return false;
     }
     return true;

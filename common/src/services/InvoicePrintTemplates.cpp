@@ -57,6 +57,7 @@ bool TInvoiceCommonClass::SetPrintProp(int left, int top, const QString &templat
         q.exec();
         return true;
     } catch (const db::Error &) {
+        // caught: false fails the write; its cause stays in lastWriteCause for the caller's message
         return false;
     }
 }

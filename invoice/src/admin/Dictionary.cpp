@@ -245,8 +245,9 @@ void Tfm_DICTIONARY::InitTreeView() {
         for (const QString &name : flat) new QTreeWidgetItem(root, {name});
         for (const auto &[child, parent] : store.childTypes())
             if (QTreeWidgetItem *node = Allovertreeview(root, parent)) new QTreeWidgetItem(node, {child});
-    } catch (const db::Error &) {
-        // The tree stays as far as it was filled.
+    } catch (const db::Error &e) {
+        // The tree stays as far as it was filled, and the operator knows it is not whole.
+        ui::dialogs().warn(common::databaseErrorText(e));
     }
     tv_DICNAME->expandAll();
 }
@@ -321,8 +322,9 @@ void Tfm_DICTIONARY::InitCell(const QString &typeName) {
             SetEditEnable(true);
             SetEditType(2);
         }
-    } catch (const db::Error &) {
-        // The grid stays as far as it was filled.
+    } catch (const db::Error &e) {
+        // The grid stays as far as it was filled, and the operator knows it is not whole.
+        ui::dialogs().warn(common::databaseErrorText(e));
     }
 }
 
@@ -366,13 +368,7 @@ void Tfm_DICTIONARY::RefreshIndex() {
     for (int r = 0; r < tgBB->rowCount(); ++r) setCellText(r, 3, QString::number(r + 1));
 }
 
-bool Tfm_DICTIONARY::IsHasChild(const QString &typeId) {
-    try {
-        return DictionaryStore(conn()).hasChildType(typeId);
-    } catch (const db::Error &) {
-        return false;
-    }
-}
+bool Tfm_DICTIONARY::IsHasChild(const QString &typeId) { return DictionaryStore(conn()).hasChildType(typeId); }
 
 bool Tfm_DICTIONARY::ticked(int row, int col) const {
     const QTableWidgetItem *item = tgBB->item(row, col - 1);
@@ -413,8 +409,9 @@ void Tfm_DICTIONARY::btn_ModifyClick() {
     tgBB->horizontalHeaderItem(1)->setText(CurrentType.DICTTYPENAME);
     try {
         fillGrid(DictionaryStore(conn()).childValues(CurrentType.DICTTYPEID, ParentValue));
-    } catch (const db::Error &) {
+    } catch (const db::Error &e) {
         tgBB->setRowCount(0);
+        ui::dialogs().warn(common::databaseErrorText(e));
     }
     SetEditEnable(true);
     SetEditType(1);

@@ -546,7 +546,7 @@ Tfm_FPDK_EDIT::Tfm_FPDK_EDIT(QWidget *owner, common::TInvoiceTrans *invoiceTrans
         if (!guard_) edt_HYFLChange();
     });
     auto digitsOnly = [this](QLineEdit *e, QLineEdit *mirror) {
-        connect(e, &QLineEdit::textChanged, this, [this, e, mirror](const QString &t) {
+        connect(e, &QLineEdit::textChanged, this, [e, mirror](const QString &t) {
             if (TInvoiceCommonClass::isHasSign(t)) {
                 ui::dialogs().warn(QStringLiteral("只能录入数字"));
                 e->clear();
@@ -928,8 +928,8 @@ void Tfm_FPDK_EDIT::btnSaveClick() {
     if (InvoiceTrans->LockInvoice && InvoiceTrans->LockInvoice->CNLI_UNLOCKSTATUS == QLatin1String("1"))
         return ui::dialogs().warn(QStringLiteral("客户端已锁定，不能开票！"), ui::titleSystemMessage());
     SumValue();
-    if (!fcheckInfo()) return;
     try {
+        if (!fcheckInfo()) return;
         PSetValue();
     } catch (const db::Error &e) {
         return ui::dialogs().warn(db::withCause(QStringLiteral("数据库异常错误！"), e));

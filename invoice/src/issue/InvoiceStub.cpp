@@ -66,37 +66,34 @@ bool pricesCancel(const QString &a, const QString &b) {
 
 bool TInvoiceStub::fbSearchrinvoice(TInvoiceEntity &entity) {
     TCN_UPINVOICEINFO &m = *entity.InvoiceMain;
-    try {
-        db::Query q(Connection, QStringLiteral("select * from CN_UPINVOICEINFO where ZIC_INVOICECODE=:CODE and CUL_STARTNUM=:NUM"));
-        q.bind(QStringLiteral("CODE"), m.ZIC_INVOICECODE).bind(QStringLiteral("NUM"), m.CUL_STARTNUM).open();
-        if (q.rowCount() != 1) return false;
-        for (int i = 0; i <= kModelType; ++i) {
-            const QString column = q.columnName(i);
-            m.text(i) = storedText(q, column);
-        }
-        entity.P_freeList();
-        db::Query items(Connection, QStringLiteral("select * from CN_UPINVOICEINFO_ITEM where CUL_FILECODE=:K order by CULS_ITEMINDEX asc"));
-        items.bind(QStringLiteral("K"), m.CUL_FILECODE).open();
-        static const QStringList itemColumns = {"CUL_FILECODE", "IT_CODE", "CULS_FOOTITEM", "CULS_UNIT", "CULS_PRICE",
-                                                "CULS_NUM", "CULS_FOOTSUMRMB", "CULS_FOOTSUMFORG", "CULS_PRICEFORG"};
-        for (; !items.eof(); items.next()) {
-            auto it = std::make_unique<TCN_UPINVOICEINFO_ITEM>();
-            for (int i = 0; i < itemColumns.size(); ++i) it->text(i) = items.text(itemColumns[i]);
-            entity.PAddUPINVOICEINFO_ITEM(std::move(it));
-        }
-        db::Query reps(Connection, QStringLiteral("select * from CN_UPINVOICEINFO_REPITEM where CUL_FILECODE=:K order by CULS_ITEMINDEX asc"));
-        reps.bind(QStringLiteral("K"), m.CUL_FILECODE).open();
-        static const QStringList repColumns = {"CUL_FILECODE", "CULS_REPITEM", "CULS_UNIT", "CULS_PRICE",
-                                               "CULS_NUM", "CULS_FOOTSUMRMB", "CULS_FOOTSUMORG", "CULS_PRICEFORG"};
-        for (; !reps.eof(); reps.next()) {
-            auto it = std::make_unique<TCN_UPINVOICEINFO_REPITEM>();
-            for (int i = 0; i < repColumns.size(); ++i) it->text(i) = reps.text(repColumns[i]);
-            entity.PAddUPINVOICEINFO_REPITEM(std::move(it));
-        }
-        return true;
-    } catch (const db::Error &) {
-        return false;
+    // An invoice that cannot be read raises: it is never taken for one that is not there.
+    db::Query q(Connection, QStringLiteral("select * from CN_UPINVOICEINFO where ZIC_INVOICECODE=:CODE and CUL_STARTNUM=:NUM"));
+    q.bind(QStringLiteral("CODE"), m.ZIC_INVOICECODE).bind(QStringLiteral("NUM"), m.CUL_STARTNUM).open();
+    if (q.rowCount() != 1) return false;
+    for (int i = 0; i <= kModelType; ++i) {
+        const QString column = q.columnName(i);
+        m.text(i) = storedText(q, column);
     }
+    entity.P_freeList();
+    db::Query items(Connection, QStringLiteral("select * from CN_UPINVOICEINFO_ITEM where CUL_FILECODE=:K order by CULS_ITEMINDEX asc"));
+    items.bind(QStringLiteral("K"), m.CUL_FILECODE).open();
+    static const QStringList itemColumns = {"CUL_FILECODE", "IT_CODE", "CULS_FOOTITEM", "CULS_UNIT", "CULS_PRICE",
+                                            "CULS_NUM", "CULS_FOOTSUMRMB", "CULS_FOOTSUMFORG", "CULS_PRICEFORG"};
+    for (; !items.eof(); items.next()) {
+        auto it = std::make_unique<TCN_UPINVOICEINFO_ITEM>();
+        for (int i = 0; i < itemColumns.size(); ++i) it->text(i) = items.text(itemColumns[i]);
+        entity.PAddUPINVOICEINFO_ITEM(std::move(it));
+    }
+    db::Query reps(Connection, QStringLiteral("select * from CN_UPINVOICEINFO_REPITEM where CUL_FILECODE=:K order by CULS_ITEMINDEX asc"));
+    reps.bind(QStringLiteral("K"), m.CUL_FILECODE).open();
+    static const QStringList repColumns = {"CUL_FILECODE", "CULS_REPITEM", "CULS_UNIT", "CULS_PRICE",
+                                           "CULS_NUM", "CULS_FOOTSUMRMB", "CULS_FOOTSUMORG", "CULS_PRICEFORG"};
+    for (; !reps.eof(); reps.next()) {
+        auto it = std::make_unique<TCN_UPINVOICEINFO_REPITEM>();
+        for (int i = 0; i < repColumns.size(); ++i) it->text(i) = reps.text(repColumns[i]);
+        entity.PAddUPINVOICEINFO_REPITEM(std::move(it));
+    }
+    return true;
 }
 
 const std::vector<TInvoiceStub::SheetField> &TInvoiceStub::sheetFields() {

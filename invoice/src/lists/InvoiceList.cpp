@@ -439,6 +439,7 @@ int Tfm_InvoiceListParent::GetPartRecord(db::Connection &conn, std::unique_ptr<d
                                           pageSize == 0 ? 1 : page);
         return query ? query->rowCount() : 0;
     } catch (const std::exception &) {
+        // caught: -1 answers that the page could not be read; the list says it
         return -1;
     }
 }
@@ -597,6 +598,7 @@ void Tfm_InvoiceListParent::btn_EndClick() {
     try {
         if (pager_) last = pager_->pageCount();
     } catch (const std::exception &) {
+        // caught: the last page counted so far is shown when the end cannot be counted
         last = pager_->pagesSoFar();
     }
     setPage(last);

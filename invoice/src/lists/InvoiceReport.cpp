@@ -150,7 +150,8 @@ QString InvoiceReport::name(QHash<QString, QString> &cache, const QString &key, 
 
 const InvoiceReport::KeyRange &InvoiceReport::keyRange(const common::Statement &s) {
     if (keyRange_.of.sql == s.sql && keyRange_.of.params == s.params) return keyRange_;
-    keyRange_ = KeyRange{s};
+    keyRange_ = KeyRange();
+    keyRange_.of = s;
     // Only the issued invoices have an index by date to find the period's rows by.
     if (kind_ != Issued) return keyRange_;
     const QString byDate = QString(s.sql).replace(

@@ -341,6 +341,7 @@ void Tfm_InvoiceReprintList::btn_JUST_DOITClick() {
             ui::dialogs().warn(db::withCause(failed, e), ui::titleSystemMessage());
             return;
         } catch (const std::exception &) {
+            // caught: not printed: said below in the operation's words
             printed = false;
         }
         if (!printed) {

@@ -9,6 +9,7 @@
 #include "qx/common/InvoiceCommon.h"
 #include "qx/common/InvoiceTrans.h"
 #include "qx/invoice/InvoiceStates.h"
+#include "qx/common/DataModules.h"
 #include "qx/ui/Dialogs.h"
 
 #include <QGroupBox>

@@ -71,6 +71,7 @@ bool Tfm_InvoiceMakeOutParent::printedWithOffsets() {
         // Offsets that cannot be read print nothing (never at offsets taken for them).
         ui::dialogs().warn(db::withCause(QStringLiteral("读取打印位置失败！"), e), ui::titleSystemMessage());
     } catch (const std::exception &) {
+        // caught: a printer's failure is said in the operation's words; no database is involved
         ui::dialogs().warn(kPrinterError, ui::titleSystemMessage());
     }
     return false;
@@ -106,6 +107,7 @@ bool Tfm_InvoiceMakeOutParent::PrintInvoice_JSJD2() {
         ui::dialogs().warn(db::withCause(kPrinterError, e), ui::titleSystemMessage());
         return false;
     } catch (const std::exception &) {
+        // caught: a printer's failure is said in the operation's words; no database is involved
         ui::dialogs().warn(kPrinterError, ui::titleSystemMessage());
         return false;
     }

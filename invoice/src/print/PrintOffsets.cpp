@@ -458,6 +458,7 @@ void Tfm_Invoice_PrintSet_Bun::btn_PrintClick() {
     try {
         cell_bb->PrintSheet(0, 0);
     } catch (const cellview::PrintError &) {
+        // caught: a printer's failure is said in the operation's words; no database is involved
         ui::dialogs().warn(QStringLiteral("打印机未安装或打印错误！"), ui::titleSystemMessage());
     }
 }

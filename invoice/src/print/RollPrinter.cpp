@@ -414,7 +414,7 @@ void Tfrm_JSJDPrintSet::btn_SavePortClick() {
             }
         }
     } catch (const std::exception &) {
-        // A database error leaves its cause in qx::lastWriteCause().
+        // caught: a database error leaves its cause in qx::lastWriteCause().
     }
     ui::dialogs().showMessage(qx::withCause(QStringLiteral("保存设置失败"), qx::lastWriteCause()));
 }

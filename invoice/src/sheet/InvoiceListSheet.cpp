@@ -37,7 +37,7 @@ void drawCode(Tfm_InvoiceMakeOutParent &form, const CodeCells &c) {
                                                              raw(c.payerId), raw(c.payeeId), raw(c.payerName),
                                                              raw(c.payeeName));
     } catch (const common::ConvertError &) {
-        // Nothing was loaded: the empty form stays without a code.
+        // caught: nothing was loaded: the empty form stays without a code.
         form.DimCodeText.clear();
         return;
     }

@@ -506,6 +506,7 @@ bool TFrm_InvoiceStubRecord_Parent::SaveInvoice() {
         run(StatementKind::Collected, Entry1->layout().itemsInCollectedColumn ? itemName : 9);
         return true;
     } catch (const std::exception &) {
+        // caught: false fails the save; its cause stays in lastWriteCause for the caller's message
         return false;
     }
 }
@@ -518,6 +519,7 @@ bool TFrm_InvoiceStubRecord_Parent::MakeOutInvoice(const QString &kind, const QS
     try {
         result = TInvoiceCommonClass::InvoiceAcountOut(kind, code, number, taxOffice);
     } catch (const std::exception &) {
+        // caught: 10 is the booking's own failure code; its message is said below with lastWriteCause
         result = 10;
     }
     if (result == 0) return true;
@@ -540,6 +542,7 @@ bool TFrm_InvoiceStubRecord_Parent::MakeInInvoice(const QString &kind, const QSt
     try {
         result = TInvoiceCommonClass::InvocieAcountIn(kind, code, number, taxOffice);
     } catch (const std::exception &e) {
+        // caught: the failure is said below with the cause kept here
         qx::setLastWriteCause(db::causeOf(e));
     }
     if (result == 0) return true;

@@ -420,7 +420,7 @@ bool TPubDataSync::SetDefaultRtpInfo(const QString &id, const QString &name, con
         TPubDataSyncStore(DM_DB->AC_CON()).writeDefaultTaxpayer(id, name, identifyId);
         return true;
     } catch (const db::Error &e) {
-        // A read that failed leaves no cause of its own behind: the step names it.
+        // caught: a read that failed leaves no cause of its own behind: the step names it.
         qx::setLastWriteCause(db::causeOf(e));
         return false;
     }

@@ -183,8 +183,9 @@ void TFrm_TRANSDATAEXPTMP::btnSearchClick() {
                                                 : ifexp == QLatin1String("1") ? QStringLiteral("已导出") : QString());
             setExportCell(tgMain, r, BatchExportedCode, ifexp);
         }
-    } catch (const db::Error &) {
-        // The list stays as far as it was filled.
+    } catch (const db::Error &e) {
+        // The list stays as far as it was filled, and the operator knows it is not whole.
+        ui::dialogs().warn(common::databaseErrorText(e));
     }
     tgMain->resizeColumnsToContents();
     btnexp->setEnabled(true);
@@ -217,8 +218,9 @@ void TFrm_TRANSDATAEXPTMP::showOldDeclareData(int row) {
                 rows_.insert(rows_.end(), grid.begin(), grid.end());
                 expValues_ = buildExportValues(*trans_, month_.text, batchExportKinds());
             }
-        } catch (const db::Error &) {
-            // The grids stay as far as they were filled.
+        } catch (const db::Error &e) {
+            // The grids stay as far as they were filled, and the operator knows they are not whole.
+            ui::dialogs().warn(common::databaseErrorText(e));
         }
     }
     tgsub->setRowCount(static_cast<int>(rows_.size()));

@@ -446,6 +446,7 @@ bool markBatchExported(const QString &qybh, const QString &batchId, const QStrin
         t.commit();
         return true;
     } catch (const db::Error &e) {
+        // caught: false fails the mark; its cause is kept in lastWriteCause for the export's message
         qx::setLastWriteCause(e.cause());
         return false;
     }
@@ -485,6 +486,7 @@ bool saveBatchContainer(const QStringList &files, const QString &target, const Q
         if (files.isEmpty()) QFile::remove(target);
         return true;
     } catch (const db::Error &e) {
+        // caught: false fails the container; its cause is kept in lastWriteCause for the export's message
         qx::setLastWriteCause(e.cause());
         return false;
     }

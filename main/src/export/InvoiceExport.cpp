@@ -254,6 +254,7 @@ int GetPartRecord(db::Connection &conn, std::unique_ptr<db::Query> &query, const
         query = openPartRecord(conn, table, keyColumn, condition, params, pageSize, pageNo);
         return query ? query->rowCount() : 0;
     } catch (const db::Error &) {
+        // caught: -1 answers that the page could not be read; the export stops and says it
         query.reset();
         return -1;
     }
@@ -368,7 +369,7 @@ bool TInvoiceDataExporter::searchTablehead(TTableHeadInfo &head) {
             head.KPD = q.text(QStringLiteral("INVOICE_DOT"));
         }
     } catch (const db::Error &e) {
-        // A head without the taxpayer would go to the bureau as an export of nobody's invoices.
+        // caught: a head without the taxpayer would go to the bureau as an export of nobody's invoices.
         qx::setLastWriteCause(db::causeOf(e));
         return false;
     }
@@ -387,6 +388,7 @@ std::optional<QList<QByteArray>> TInvoiceDataExporter::writeInvoiceDataToXML(con
     try {
         return d_->writePages(kind, head, stepProgress, rowPauseMs);
     } catch (const std::exception &e) {
+        // caught: no pages: the export fails with the cause kept in lastWriteCause
         qx::setLastWriteCause(db::causeOf(e));
         return std::nullopt;
     }
@@ -406,7 +408,7 @@ std::optional<QList<QByteArray>> TInvoiceDataExporter::writeInvoiceDKDataToXML(c
         if (!d_->invoice.Connection().hasTable(kind.table)) return QList<QByteArray>{};
         return d_->writePages(kind, head, stepProgress, rowPauseMs);
     } catch (const std::exception &e) {
-        // Deduction invoices that could not be read would never be exported later (the next
+        // caught: deduction invoices that could not be read would never be exported later (the next
         // export takes only the next unlock date), so a partial set fails the export.
         qx::setLastWriteCause(db::causeOf(e));
         return std::nullopt;
@@ -510,6 +512,7 @@ bool TInvoiceDataExporter::exportInvoiceData(const QString &targetFolder) {
     try {
         TInvoiceCommonClass::updateUnlockDate(conn);
     } catch (const db::Error &e) {
+        // caught: the export fails through failAfterLock with the cause kept here
         qx::setLastWriteCause(e.cause());
         return failAfterLock(failed());
     }
@@ -520,6 +523,7 @@ bool TInvoiceDataExporter::exportInvoiceData(const QString &targetFolder) {
     try {
         lockRead = TInvoiceCommonClass::GetClientLOCKINVOICE(conn, lock);
     } catch (const db::Error &e) {
+        // caught: the export fails through failAfterLock with the cause kept here
         qx::setLastWriteCause(e.cause());
         return failAfterLock(failed());
     }

@@ -44,6 +44,7 @@ bool writeSettlementExport(const QStringList &values, const QString &folder) {
     try {
         return common::TTrans::CompressFiles({fileLog, data}, QDir(folder).filePath(QStringLiteral("transHJ.drg")));
     } catch (const std::exception &) {
+        // caught: false fails the export; the caller says it
         return false;
     }
 }
@@ -124,6 +125,7 @@ QString writeOlderDeclarationExport(const QStringList &values, const common::TTr
     try {
         if (!common::TTrans::CompressFiles(members, QDir(folder).filePath(QStringLiteral("trans.drg")))) return failed;
     } catch (const std::exception &) {
+        // caught: the answer is the export's failure text
         return failed;
     }
     return QString();

@@ -90,6 +90,7 @@ bool SaveLastLoginUser(const QString &user) {
         t.commit();
         return true;
     } catch (const std::exception &e) {
+        // caught: false fails the write; its cause is kept in lastWriteCause for the login's message
         qx::setLastWriteCause(db::causeOf(e));
         return false;
     }
@@ -102,6 +103,7 @@ std::optional<QString> LoadLastLoginUser() {
         q.open();
         return q.eof() ? QStringLiteral("admin") : q.text(QStringLiteral("U_USERID"));
     } catch (const std::exception &e) {
+        // caught: no answer: the read failed, its cause kept in lastWriteCause for the login's message
         qx::setLastWriteCause(db::causeOf(e));
         return std::nullopt;
     }
@@ -113,8 +115,9 @@ OperatorName GetOperatorName(const QString &userId) {
         db::Query q(DM_DB->AC_Sys_Invoice(), QStringLiteral("select U_USERNAME from U_USER where U_USERID=:U_USERID"));
         q.bind(QStringLiteral("U_USERID"), userId).open();
         if (q.eof()) return {};
-        return {q.text(QStringLiteral("U_USERNAME")), true};
+        return {q.text(QStringLiteral("U_USERNAME")), true, std::nullopt};
     } catch (const std::exception &e) {
+        // caught: the answer carries the failure's cause
         OperatorName unread;
         unread.failure = db::causeOf(e);
         return unread;
@@ -126,7 +129,7 @@ OperatorName operatorDisplayName(const QString &userId, bool invoiceDb) {
     if (invoiceDb)
         r = GetOperatorName(userId.trimmed());
     else if (userId.trimmed().toUpper() == QStringLiteral("ADMIN"))
-        r = {QStringLiteral("系统管理员"), true};
+        r = {QStringLiteral("系统管理员"), true, std::nullopt};
     if (!r.found && !r.failure) r.name = QStringLiteral("该操作员不存在");
     return r;
 }

@@ -180,6 +180,7 @@ void TfrmMain::NMFTP1LoginSuccess() {
         if (!DM_DB) return;
         LoginStore(DM_DB->AC_Sys()).allowUpdate();
     } catch (const std::exception &) {
+        // caught: the update offer is a convenience at login; without it the login goes on
         return;
     }
     const QString updater = updaterPath(folder, kFtpUpdater);

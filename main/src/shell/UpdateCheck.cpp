@@ -273,6 +273,7 @@ void UpdateCheckThread::run() {
     try {
         sent = check();
     } catch (const std::exception &) {
+        // caught: every end without the update message leaves the login usable (below); the check says nothing
         sent = false;
     }
     updateSent_ = sent;

@@ -264,7 +264,7 @@ void TFrm_RTaxPayerInit::showData(const TFiledeskInitData &data) {
             setCell(gridHZ, i, 2, rec.DSI_BIT);
         }
     } catch (const std::exception &) {
-        // The display ends where the data stopped making sense; nothing is said.
+        // caught: the display ends where the data stopped making sense; nothing is said.
     }
 }
 

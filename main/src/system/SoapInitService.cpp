@@ -258,6 +258,7 @@ bool TFiledeskInit::fbGetCSHDiskData(const TFiledeskInitData &data) const {
         for (const QString &l : lines) bytes += gbk::encode(l) + "\r\n";
         return writeFileAtomic(outFile_, bytes);
     } catch (const std::exception &) {
+        // caught: false answers that the disk file was not written
         return false;
     }
 }

@@ -385,7 +385,7 @@ bool TManaSheetPage::saveInvoiceSettings(cellview::TCell &cell) {
                  TInvoiceCommonClass::SetSystemSetInfo(c, QStringLiteral("MAX_PAGE"), maxPage);
         if (stored) t.commit();
     } catch (const std::exception &) {
-        // A database error leaves its cause in qx::lastWriteCause().
+        // caught: a database error leaves its cause in qx::lastWriteCause().
         stored = false;
     }
     if (!stored) {

@@ -67,7 +67,9 @@ protected:
 
     void SetUp() override {
         NavFixture::SetUp();
-        if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty()) GTEST_SKIP() << "pdftoppm missing";
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty()) {
+            GTEST_SKIP() << "pdftoppm missing";
+        }
         ASSERT_TRUE(pdfDir.isValid());
         // The position maps of the templates, as the program folder holds them.
         qx::testing::copyTree(qx::testing::distDir() + QStringLiteral("/cellpos"), folder->file(QStringLiteral("cellpos")));

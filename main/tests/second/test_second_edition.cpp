@@ -110,7 +110,9 @@ TEST_F(SecondLogin, OneAnswerForUnknownOperatorAndWrongPasswordAndNoSynchronisat
         EXPECT_EQ(dialogs.messages(), c.messages);
         EXPECT_EQ(login->loggedIn(), c.loggedIn);
         EXPECT_TRUE(syncs.empty());
-        if (c.loggedIn) EXPECT_EQ(mainFrm->IsFPYH, c.taxpayer == QLatin1String("T2"));
+        if (c.loggedIn) {
+            EXPECT_EQ(mainFrm->IsFPYH, c.taxpayer == QLatin1String("T2"));
+        }
     }
 }
 
@@ -200,7 +202,7 @@ TEST_F(SecondPackage, TheInvoicePurchaseFileMustCarryTheWholeProgramVersion) {
     const QString q = QStringLiteral("C1000001");
     const QDateTime batch(QDate(2012, 5, 1), QTime(8, 0, 0));
     const QString refused = QStringLiteral("4|spt您发票领购信息版本号与客户端版本号不一致，不能导入！");
-    for (const QString version : {QStringLiteral("3308"), QStringLiteral("330"), QStringLiteral("33091")}) {
+    for (const QString &version : {QStringLiteral("3308"), QStringLiteral("330"), QStringLiteral("33091")}) {
         SCOPED_TRACE(version.toStdString());
         dialogs.queueFile(qx::bureau::writePackage(qx::bureau::sampleDescription(q, version, batch), bureau(), packages.path()));
         window->btnImportClick();
@@ -458,8 +460,9 @@ TEST_F(SecondNav, DeclarationPanelAndStatementTypes) {
         panel->cwbbClick();
         const QString target = QString::fromLatin1(c.target), levy = QString::fromLatin1(c.levy);
         // A saved statement's form says its copy is missing in this test; that is its own affair.
-        if (!target.startsWith(QLatin1String("TFrm_CWBB1")) && !target.startsWith(QLatin1String("TFrm_YQCWBB")))
+        if (!target.startsWith(QLatin1String("TFrm_CWBB1")) && !target.startsWith(QLatin1String("TFrm_YQCWBB"))) {
             EXPECT_EQ(dialogs.messages(), c.message.isEmpty() ? QStringList() : QStringList{c.message});
+        }
         if (target.isEmpty()) {
             EXPECT_EQ(windows().size(), before);
             EXPECT_EQ(Frm_Wizard_First_CWBB, nullptr);
@@ -497,7 +500,9 @@ TEST_F(SecondSettings, ExportWritesToTheRootOfTheChosenVolume) {
     EXPECT_EQ(qobject_cast<QGroupBox *>(form.dcbDrive->parentWidget())->title(), QStringLiteral("申报输出盘符"));
     // Every volume offered is a mount point ending in "/"; the first one is chosen.
     for (const ExportVolume &v : exportVolumes()) EXPECT_TRUE(v.root.endsWith('/')) << v.root.toStdString();
-    if (form.dcbDrive->count() > 0) EXPECT_EQ(form.targetFolder(), exportVolumes().front().root);
+    if (form.dcbDrive->count() > 0) {
+        EXPECT_EQ(form.targetFolder(), exportVolumes().front().root);
+    }
     QTemporaryDir medium;
     form.setTargetFolder(medium.path());
     EXPECT_EQ(form.targetFolder(), medium.path() + '/');

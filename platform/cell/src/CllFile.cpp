@@ -614,8 +614,10 @@ int Workbook::loadJsonInto(const QByteArray &bytes, QString *error) {
         }
         if (const json *cur = opt(doc, "current")) current_ = num(*cur, 0, sheetCount() - 1);
     } catch (const Damaged &d) {
+        // caught: the file is answered as damaged, with why
         return fail(d.why);
     } catch (const std::exception &e) {
+        // caught: the file is answered as damaged, with why
         return fail(QString::fromUtf8(e.what()));
     }
     impl_->invalidate();

@@ -499,8 +499,10 @@ bool loadTemplateSource(const QByteArray &bytes, Workbook &book, QString *error)
             wb.setOptions(opts);
         }
     } catch (const SourceError &e) {
+        // caught: the template is refused, with why
         return fail(e.why);
     } catch (const std::exception &e) {
+        // caught: the template is refused, with why
         return fail(QString::fromUtf8(e.what()));
     }
     wb.setCurrentSheet(0);

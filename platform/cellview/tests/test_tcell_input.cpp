@@ -198,8 +198,11 @@ TEST_F(TCellInput, SignRulesAndNumberCellsTakeOnlyWhatTheyAllow) {
         cell.MoveToCell(1, 1);
         type(QString::fromLatin1(c.typed));
         const QString after = cell.GetCellString(1, 1, 0);
-        if (c.taken) EXPECT_DOUBLE_EQ(cell.GetCellDouble(1, 1, 0), QString::fromLatin1(c.typed).toDouble()) << c.typed;
-        else EXPECT_EQ(after, before) << "sign " << c.sign << " typed " << c.typed;
+        if (c.taken) {
+            EXPECT_DOUBLE_EQ(cell.GetCellDouble(1, 1, 0), QString::fromLatin1(c.typed).toDouble()) << c.typed;
+        } else {
+            EXPECT_EQ(after, before) << "sign " << c.sign << " typed " << c.typed;
+        }
     }
 }
 

@@ -162,7 +162,9 @@ TEST_F(TCellOutput, FittingTheWidthKeepsTheColumnsOnOnePage) {
 TEST_F(TCellOutput, PrintSheetRaisesWhenNothingCanBePrinted) {
     EXPECT_THROW(cell.PrintSheet(0, 5), cellview::PrintError);   // no such sheet
     ScopedEnv env("QX_PRINT_PDF", QByteArray());
-    if (!QPrinterInfo::defaultPrinter().isNull()) GTEST_SKIP() << "this machine has a default printer";
+    if (!QPrinterInfo::defaultPrinter().isNull()) {
+        GTEST_SKIP() << "this machine has a default printer";
+    }
     EXPECT_THROW(cell.PrintSheet(0, 0), cellview::PrintError);
 }
 

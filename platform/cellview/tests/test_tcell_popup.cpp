@@ -17,6 +17,7 @@
 #include <QStyleOptionTitleBar>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,12 @@ protected:
         click(2, 3);
     }
 
+    // One notch of the wheel over the middle of `w`.
+    static void turnWheel(QWidget *w) {
+        const QPointF at(w->width() / 2.0, w->height() / 2.0);
+        QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w, &e);
+    }
     void click(int col, int row) { QTest::mouseClick(cell->viewport(), Qt::LeftButton, {}, cell->cellRect(col, row).center()); }
     // A click on the drop arrow at the right end of the cell the cursor is on.
     void clickArrow(int col, int row) {
@@ -120,6 +127,7 @@ TEST_F(CellPopup, EscAndAClickOutsideCloseTheListAndKeepTheCell) {
         {"a click on another cell", [&] { click(4, 6); }},
         {"a click on its arrow again", [&] { clickArrow(2, 3); }},
         {"a click on the form between its controls", [&] { QTest::mouseClick(form, Qt::LeftButton, {}, QPoint(2, 2)); }},
+        {"a turn of the wheel over another box", [&] { turnWheel(other); }},
     };
     for (const auto &[name, way] : ways) {
         SCOPED_TRACE(name);
@@ -167,6 +175,60 @@ TEST_F(CellPopup, PickingWritesTheItemWhereTheCursorStays) {
     settle();
     EXPECT_EQ(list(), nullptr);
     EXPECT_EQ(cell->GetCellString(2, 3, 0), QStringLiteral("中国"));
+}
+
+// The list opens below its cell while it fits there whole; otherwise on the side with more room,
+// against the cell and within the sheet.
+TEST_F(CellPopup, TheListOpensBelowWhereItFitsElseOnTheSideWithMoreRoom) {
+    struct Placed {
+        QRect list, cell;  // in the sheet's coordinates
+        bool whole;        // every item shows without scrolling
+    };
+    const auto openAt = [&](int row) -> Placed {
+        cell->SetDroplistCell(2, row, 0, QStringLiteral("一\r\n二\r\n三\r\n四\r\n五\r\n"), 4);
+        click(2, row);
+        clickArrow(2, row);
+        QListWidget *l = list();
+        EXPECT_NE(l, nullptr);
+        if (!l) return {};
+        const QRect r = cell->cellRect(2, row);
+        const Placed p{l->geometry(), QRect(cell->viewport()->mapTo(cell, r.topLeft()), r.size()),
+                       l->visualItemRect(l->item(l->count() - 1)).bottom() < l->viewport()->height()};
+        QTest::keyClick(keyTarget(), Qt::Key_Escape);
+        settle();
+        return p;
+    };
+    const QRect sheet = cell->rect();
+    // The rows shown whole in the viewport, top to bottom.
+    QList<int> rows;
+    for (int row = 1; row < cell->GetRows(0); ++row) {
+        const QRect r = cell->cellRect(2, row);
+        if (r.top() >= 0 && r.bottom() < cell->viewport()->height()) rows << row;
+    }
+    ASSERT_GE(rows.size(), 8);
+
+    // At the top: below, whole.
+    const Placed top = openAt(rows.first());
+    EXPECT_TRUE(top.whole);
+    EXPECT_EQ(top.list.top(), top.cell.bottom() + 1);
+    const int height = top.list.height();
+    // At the bottom: above, whole, against the cell.
+    const Placed bottom = openAt(rows.last());
+    EXPECT_TRUE(bottom.whole);
+    EXPECT_EQ(bottom.list.bottom(), bottom.cell.top() - 1);
+    EXPECT_GE(bottom.list.top(), sheet.top());
+    // Where it fits below though there is more room above: below.
+    int fits = -1;
+    for (const int row : rows) {
+        const QRect r = cell->cellRect(2, row);
+        const QRect c(cell->viewport()->mapTo(cell.data(), r.topLeft()), r.size());
+        if (sheet.bottom() - c.bottom() >= height && c.top() - sheet.top() > sheet.bottom() - c.bottom()) fits = row;
+    }
+    ASSERT_GT(fits, 0) << "no row has room for the list below and more above";
+    const Placed middle = openAt(fits);
+    EXPECT_TRUE(middle.whole);
+    EXPECT_EQ(middle.list.top(), middle.cell.bottom() + 1);
+    EXPECT_LE(middle.list.bottom(), sheet.bottom());
 }
 
 TEST_F(CellPopup, EscAndAClickOutsideCloseTheCalendarAndKeepTheDate) {

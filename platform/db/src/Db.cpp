@@ -644,6 +644,7 @@ Transaction::~Transaction() {
         try {
             rollback();
         } catch (...) {
+            // caught: a destructor may not raise; the failure that ends the transaction early is the one said
         }
     }
 }
@@ -748,6 +749,7 @@ JointTransaction::~JointTransaction() {
     try {
         rollback();
     } catch (...) {
+        // caught: a destructor may not raise; the failure that ends the transaction early is the one said
     }
 }
 

@@ -199,7 +199,7 @@ PendingSave::~PendingSave() {
         }
         if (!committed) abandon();
     } catch (...) {
-        // A staged file left here is removed by the next save in its folder.
+        // caught: a staged file left here is removed by the next save in its folder.
     }
 }
 
@@ -216,6 +216,7 @@ bool PendingSave::stageWith(const QString &target, const std::function<bool(cons
     try {
         noteStagingFolder(conn_, info.absolutePath());
     } catch (const Error &e) {
+        // caught: the failure is answered in `error` with its cause
         if (error) *error = causeOrText(cannotWrite, e);
         return false;
     }
@@ -295,7 +296,7 @@ bool PendingSave::finish(QString *error) {
         for (const qint64 id : ids_) deleteRow(conn_, id);
         t.commit();
     } catch (const Error &) {
-        // The files are in place and the save succeeded. The record left behind names staged
+        // caught: the files are in place and the save succeeded. The record left behind names staged
         // files that took their targets' places: whoever meets it next (a newer save of the
         // target, the next opening) settles it as landed and keeps its marks.
     }
@@ -338,7 +339,7 @@ bool PendingSave::withdraw() {
         t.commit();
         dropped = true;
     } catch (const Error &) {
-        // The record stays: the next opening finishes it, or a newer save supersedes it.
+        // caught: the record stays: the next opening finishes it, or a newer save supersedes it.
     }
     qx::setLastWriteCause(cause);  // the failure the operator is told of is the rename's
     if (!dropped) return false;

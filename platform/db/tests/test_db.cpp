@@ -238,7 +238,9 @@ TEST_F(DbTest, ValuesReadAsStoredByIndexAndByName) {
             SCOPED_TRACE(i);
             EXPECT_EQ(r.isNull(QStringLiteral("wert")), rows[i].null);
             EXPECT_EQ(r.value(0).typeId(), rows[i].type);
-            if (!rows[i].null) EXPECT_EQ(r.value(QStringLiteral("WERT")), rows[i].value);
+            if (!rows[i].null) {
+                EXPECT_EQ(r.value(QStringLiteral("WERT")), rows[i].value);
+            }
             EXPECT_EQ(r.value(QStringLiteral("x")), r.value(0));  // the first column named x
         }
     };

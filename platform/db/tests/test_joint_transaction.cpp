@@ -196,7 +196,9 @@ TEST_F(JointTest, BothCommitOrNeither) {
             } catch (const Error &) {
                 failed = true;
             }
-            if (fault) EXPECT_EQ(fault->hits(), 1);
+            if (fault) {
+                EXPECT_EQ(fault->hits(), 1);
+            }
         }
         EXPECT_EQ(failed, *c.failing != '\0');
         EXPECT_FALSE(first.inTransaction());
@@ -279,6 +281,31 @@ TEST_F(JointTest, StatementsStayInTheirOwnDatabase) {
     EXPECT_EQ(Query(second, QStringLiteral("select seq from sqlite_sequence where name='B'")).scalar().toInt(), 2);
     Transaction busy(second);
     EXPECT_THROW(JointTransaction(first, second), Error);
+}
+
+// A transaction begun inside the joint one and still open when the joint one commits would have
+// its work committed unseen: the commit is refused, and once both end neither database changed.
+TEST_F(JointTest, ACommitWithATransactionStillOpenInsideIsRefused) {
+    for (Connection *inside : {&first, &second}) {
+        SCOPED_TRACE(inside == &first ? "first" : "second");
+        QTemporaryDir folder;
+        make(folder.path());
+        openBoth(folder.path());
+        {
+            JointTransaction joint(first, second);
+            change();
+            Transaction open(*inside);
+            Query(*inside, inside == &first ? QStringLiteral("update A set V='unseen'")
+                                            : QStringLiteral("update B set V='unseen'"))
+                .exec();
+            EXPECT_THROW(joint.commit(), Error);
+        }
+        EXPECT_FALSE(first.inTransaction());
+        EXPECT_FALSE(second.inTransaction());
+        EXPECT_EQ(held(folder.path()), QStringLiteral("A:old B:old"));
+        first.close();
+        second.close();
+    }
 }
 
 // A kill at each step that changes a file inside the commit (the journals, the super-journal, the

@@ -33,7 +33,9 @@ protected:
             auto q = p.page(page);
             EXPECT_TRUE(q);
             if (!q) break;
-            if (p.pageSize() > 0) EXPECT_LE(q->rowCount(), p.pageSize());
+            if (p.pageSize() > 0) {
+                EXPECT_LE(q->rowCount(), p.pageSize());
+            }
             for (; !q->eof(); q->next()) keys << q->text(QStringLiteral("ID"));
         }
         return keys;

@@ -65,6 +65,12 @@ protected:
                    ? Query(conn, QStringLiteral("select count(*) from Z_PENDINGSAVE")).scalar().toInt()
                    : 0;
     }
+    // The marks kept beside the records, to be taken back; none outlives its record.
+    int marksKept() {
+        return conn.hasTable(QStringLiteral("Z_PENDINGMARK"))
+                   ? Query(conn, QStringLiteral("select count(*) from Z_PENDINGMARK")).scalar().toInt()
+                   : 0;
+    }
     QString row() { return Query(conn, QStringLiteral("select V from T")).scalar().toString(); }
     // A committed save whose rename cannot happen now (a folder stands in its target's place), so
     // that its record stays. Answers the target; `error` takes what finish() said.
@@ -285,7 +291,9 @@ TEST_F(PendingSaveTest, AMarkHoldsOnlyOnceItsFileLands) {
             t.commit();
             qx::testing::FileFault refused(qx::FileStep::Rename, c.renameFails ? EACCES : 0, QStringLiteral("/a.dat"));
             finished = p.finish();
-            if (c.after == After::Withdraw) EXPECT_TRUE(p.withdraw());
+            if (c.after == After::Withdraw) {
+                EXPECT_TRUE(p.withdraw());
+            }
         }
         EXPECT_EQ(finished, !c.renameFails);
         if (c.after == After::NewerSave) {
@@ -311,6 +319,7 @@ TEST_F(PendingSaveTest, AMarkHoldsOnlyOnceItsFileLands) {
         EXPECT_EQ(bytesOf(a), QByteArray(c.file));
         if (c.after != After::ReopenStillBlocked) {
             EXPECT_EQ(pending(), 0);
+            EXPECT_EQ(marksKept(), 0);
             EXPECT_TRUE(staged().isEmpty()) << staged().join(',').toStdString();
         }
         // What is still waiting lands at a later opening with its mark.
@@ -318,6 +327,7 @@ TEST_F(PendingSaveTest, AMarkHoldsOnlyOnceItsFileLands) {
         EXPECT_EQ(Query(conn, QStringLiteral("select S from M where K='k'")).scalar().toString(),
                   c.after == After::ReopenStillBlocked ? QStringLiteral("done") : expected);
         EXPECT_EQ(pending(), 0);
+        EXPECT_EQ(marksKept(), 0);
     }
     // A mark names columns of the schema.
     PendingSave p(conn, QStringLiteral("test"));
@@ -409,6 +419,7 @@ TEST_F(PendingSaveTest, ARecordWhoseFileLandedIsSettledAsLandedWhereverItIsMet) 
         EXPECT_EQ(state("second"), c.next == Next::NewerSave ? QStringLiteral("done") : QStringLiteral("open"));
         EXPECT_EQ(bytesOf(a), c.next == Next::NewerSave ? QByteArray("second") : QByteArray("first"));
         EXPECT_EQ(pending(), 0);
+        EXPECT_EQ(marksKept(), 0);
         EXPECT_TRUE(staged().isEmpty()) << staged().join(',').toStdString();
     }
 }

@@ -96,6 +96,9 @@ TEST(ScriptedDialogs, SuccessMessagesCarryTheInformationIcon) {
         "打印机未安装或打印错误！", "数据库异常错误！", "操作不成功", "备份未完成", "请先完成上一步", "该发票已经存在开具信息，不允许重复开具!",
         "发票代码【233010000001】号码【00000001】已在其他窗口完成本地入账。", "用户名不存在", "导入成功3条，失败2条",
         "税务机关没有发票代码【233010000001】号码【00000001】的记录，可以重新开具。",
+        // A cause said on its own line, a question, a request and a step negated before its word.
+        "数据接收完毕\n原因：部分文件被其他程序占用", "是否确认备份完成？", "请等待下载完成", "接收未完毕",
+        "下载没有完毕", "上传没完成", "同步不成功",
     };
     ScriptedDialogs d;
     for (const char *text : successes) dialogs().warn(QString::fromUtf8(text));

@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QDoubleSpinBox>
 #include <QImage>
 #include <QLineEdit>
@@ -139,8 +140,9 @@ TEST(TextBoxes, PasteTakesTheClipboardsPlainTextOrNothingInEveryKindOfBox) {
                 press(k.focus, key.first, key.second);
                 EXPECT_EQ(k.text(), s.pasted);
                 // What went in is the operator's input; nothing pasted into a text box is none.
-                if (!s.pasted.isEmpty() || k.textBox)
+                if (!s.pasted.isEmpty() || k.textBox) {
                     EXPECT_EQ(unsavedInputOf(boxes.form.get()).pending(), !s.pasted.isEmpty());
+                }
             }
         }
     }
@@ -262,4 +264,30 @@ TEST(TextBoxes, ReadOnlyBoxesTakeNoPaste) {
     EXPECT_EQ(boxes.rich->toPlainText(), QString());
     EXPECT_EQ(boxes.plain->toPlainText(), QString());
     EXPECT_FALSE(unsavedInputOf(boxes.form.get()).pending());
+}
+
+// Outside a paste too, the text edit takes no rich text: what is dropped on it arrives as its plain
+// text, without fonts or pictures, and is the operator's input.
+TEST(TextBoxes, RichTextDroppedOnATextEditArrivesAsPlainText) {
+    Boxes boxes;
+    boxes.clear();
+    QMimeData data;
+    data.setHtml(QStringLiteral("<b>42</b><img src=\"data:image/png;base64,iVBORw0KGgo=\"><i>17</i>"));
+    data.setText(QStringLiteral("4217"));
+    QWidget *target = boxes.rich->viewport();
+    const QPointF at(target->width() / 2.0, target->height() / 2.0);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(boxes.rich->toPlainText(), QStringLiteral("4217"));
+    EXPECT_FALSE(boxes.rich->toHtml().contains(QStringLiteral("<img")));
+    for (QTextBlock::iterator it = boxes.rich->document()->begin().begin(); !it.atEnd(); ++it) {
+        EXPECT_FALSE(it.fragment().charFormat().font().bold());
+        EXPECT_FALSE(it.fragment().charFormat().font().italic());
+    }
+    EXPECT_TRUE(unsavedInputOf(boxes.form.get()).pending());
 }

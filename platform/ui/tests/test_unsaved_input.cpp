@@ -20,6 +20,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTextEdit>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -134,7 +135,10 @@ namespace {
 class ControlsForm : public QWidget {
 public:
     ControlsForm() {
-        auto *layout = new QVBoxLayout(this);
+        auto *columns = new QHBoxLayout(this);
+        auto *layout = new QVBoxLayout;
+        columns->addLayout(layout);
+        columns->addWidget(calendar = new QCalendarWidget(this), 0, Qt::AlignTop);
         for (QWidget *w : std::initializer_list<QWidget *>{
                  line = new QLineEdit(this), text = new QTextEdit(this), plain = new QPlainTextEdit(this),
                  spin = new QSpinBox(this), dspin = new QDoubleSpinBox(this), date = new QDateEdit(this),
@@ -157,17 +161,29 @@ public:
             slider->setValue(50);
         });
     }
-    // What the program writes when it loads a record.
-    void load() {
-        line->setText(QStringLiteral("abc"));
-        text->setPlainText(QStringLiteral("abc"));
-        plain->setPlainText(QStringLiteral("abc"));
-        spin->setValue(17);
-        dspin->setValue(17.5);
-        date->setDate(QDate(2024, 3, 15));
-        slider->setValue(20);
-        combo->setCurrentIndex(1);
-        box->setChecked(true);
+    // What the program writes when it loads a record (`another`: a second record, other values in
+    // every control).
+    void load(bool another = false) {
+        const QString words = another ? QStringLiteral("xyz") : QStringLiteral("abc");
+        line->setText(words);
+        text->setPlainText(words);
+        plain->setPlainText(words);
+        spin->setValue(another ? 40 : 17);
+        dspin->setValue(another ? 40.5 : 17.5);
+        date->setDate(another ? QDate(2023, 7, 1) : QDate(2024, 3, 15));
+        slider->setValue(another ? 70 : 20);
+        combo->setCurrentIndex(another ? 0 : 1);
+        box->setChecked(another ? !box->isChecked() : true);
+        calendar->setSelectedDate(another ? QDate(2024, 3, 1) : QDate(2024, 3, 15));
+    }
+    // A day of the shown month other than the 15th clicked in the calendar `cal`: row 3 of the
+    // month's grid.
+    static void pickDay(QCalendarWidget *cal) {
+        auto *view = cal->findChild<QTableView *>();
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible(); }));
+        const QModelIndex day = view->model()->index(3, 2);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(day).center());
     }
     QLineEdit *line;
     QTextEdit *text;
@@ -180,6 +196,7 @@ public:
     QCheckBox *box;
     QPushButton *query;
     QListWidget *list;
+    QCalendarWidget *calendar;
 };
 
 void processPending() {
@@ -216,16 +233,12 @@ TEST(UnsavedInput, EveryChangeOfTheOperatorCountsAndNothingTheProgramWrites) {
         {"a date box's wheel", [](ControlsForm &f) { qx::testing::turnWheel(f.date, -1); }, [](ControlsForm &f) { return f.date->date() != QDate(2024, 3, 15); }, true},
         {"a date chosen in the calendar",
          [](ControlsForm &f) {
-             QCalendarWidget *cal = f.date->calendarWidget();
-             auto *view = cal->findChild<QTableView *>();
-             ASSERT_NE(view, nullptr);
              QTest::mouseClick(f.date, Qt::LeftButton, {}, QPoint(f.date->width() - 6, f.date->height() / 2));
-             ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible(); }));
-             // A day of the shown month other than the 15th: row 3 of the month's grid.
-             const QModelIndex day = view->model()->index(3, 2);
-             QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(day).center());
+             ControlsForm::pickDay(f.date->calendarWidget());
          },
          [](ControlsForm &f) { return f.date->date() != QDate(2024, 3, 15); }, true},
+        {"a day picked on the form's calendar", [](ControlsForm &f) { ControlsForm::pickDay(f.calendar); },
+         [](ControlsForm &f) { return f.calendar->selectedDate() != QDate(2024, 3, 15); }, true},
         {"a slider's groove clicked", [](ControlsForm &f) { QTest::mouseClick(f.slider, Qt::LeftButton, {}, QPoint(f.slider->width() - 3, f.slider->height() / 2)); },
          [](ControlsForm &f) { return f.slider->value() > 20; }, true},
         {"a drop list's wheel", [](ControlsForm &f) { qx::testing::turnWheel(f.combo, -1); }, [](ControlsForm &f) { return f.combo->currentIndex() == 2; }, true},
@@ -248,7 +261,7 @@ TEST(UnsavedInput, EveryChangeOfTheOperatorCountsAndNothingTheProgramWrites) {
         SCOPED_TRACE(c.name);
         ControlsForm form;
         form.load();
-        form.resize(300, 500);
+        form.resize(600, 500);
         form.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
         form.activateWindow();
@@ -258,6 +271,51 @@ TEST(UnsavedInput, EveryChangeOfTheOperatorCountsAndNothingTheProgramWrites) {
         processPending();
         EXPECT_TRUE(c.changed(form)) << "the action changed nothing";
         EXPECT_EQ(unsavedInputOf(&form).pending(), c.typing);
+    }
+}
+
+// Once the operator's key, click or turn of the wheel on a control has been handled, what the
+// program writes into that same control (the next record loaded, a sum filled in) is no typing.
+TEST(UnsavedInput, WhatTheProgramWritesIntoAControlTheOperatorTouchedIsNoTyping) {
+    const std::pair<const char *, std::function<void(ControlsForm &)>> touches[] = {
+        {"a key in a line", [](ControlsForm &f) { QTest::keyClick(f.line, Qt::Key_Backspace); }},
+        {"a spin box's arrow clicked", [](ControlsForm &f) { qx::testing::clickSpinArrow(f.spin, true); }},
+        {"a spin box's wheel", [](ControlsForm &f) { qx::testing::turnWheel(f.spin, 1); }},
+        {"a number box's arrow key", [](ControlsForm &f) { QTest::keyClick(f.dspin, Qt::Key_Down); }},
+        {"a key in a text box",
+         [](ControlsForm &f) {
+             f.text->moveCursor(QTextCursor::End);
+             QTest::keyClick(f.text, Qt::Key_Backspace);
+         }},
+        {"a key in a plain text box",
+         [](ControlsForm &f) {
+             f.plain->moveCursor(QTextCursor::End);
+             QTest::keyClick(f.plain, Qt::Key_Backspace);
+         }},
+        {"a date box's wheel", [](ControlsForm &f) { qx::testing::turnWheel(f.date, -1); }},
+        {"a slider's groove clicked",
+         [](ControlsForm &f) { QTest::mouseClick(f.slider, Qt::LeftButton, {}, QPoint(f.slider->width() - 3, f.slider->height() / 2)); }},
+        {"a drop list's wheel", [](ControlsForm &f) { qx::testing::turnWheel(f.combo, -1); }},
+        {"a box ticked", [](ControlsForm &f) { QTest::mouseClick(f.box, Qt::LeftButton, {}, QPoint(6, f.box->height() / 2)); }},
+        {"a day picked on the form's calendar", [](ControlsForm &f) { ControlsForm::pickDay(f.calendar); }},
+    };
+    for (const auto &[name, touch] : touches) {
+        SCOPED_TRACE(name);
+        ControlsForm form;
+        form.load();
+        form.resize(600, 500);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        form.activateWindow();
+        processPending();
+        ASSERT_FALSE(unsavedInputOf(&form).pending()) << "the program's own writes";
+        touch(form);
+        processPending();
+        ASSERT_TRUE(unsavedInputOf(&form).pending()) << "the operator's change was not seen";
+        unsavedInputOf(&form).saved();
+        form.load(true);
+        processPending();
+        EXPECT_FALSE(unsavedInputOf(&form).pending());
     }
 }
 
@@ -285,7 +343,9 @@ TEST(UnsavedInput, ADialogWhoseOfferedSaveEndsItAsksOnce) {
         EXPECT_EQ(d.messages(), QStringList{QStringLiteral("是否保存录入的数据？")});
         EXPECT_EQ(stored, QStringLiteral("7"));
         EXPECT_FALSE(dialog.isVisible());
-        if (accepts) EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        if (accepts) {
+            EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        }
     }
 }
 

@@ -109,7 +109,7 @@ void TFrm_GRSDSBase::fbPrintDataPersonInvest(const QString &taxKind, const QStri
             view->PrintAll(view->DataCell, int(partners.size()));
         }
     } catch (const std::exception &) {
-        // A map value that is no cell or a printer that fails ends the print; nothing else to undo.
+        // caught: a map value that is no cell or a printer that fails ends the print; nothing else to undo.
     }
 }
 

@@ -92,7 +92,9 @@ TEST_F(InvestorReturns, InvestorSheetForThreeFiveAndSevenInvestors) {
         // Rows without an investor are locked; the marker follows the rows.
         for (int r = k.investors + 5; r <= 9; ++r)
             for (int col = 2; col <= k.lockTo; ++col) EXPECT_EQ(c.GetCellInput(col, r, 1), 5) << r << "," << col;
-        if (k.investors <= 5) EXPECT_EQ(c.GetCellInput(p.certCol, 5, 1), 1);
+        if (k.investors <= 5) {
+            EXPECT_EQ(c.GetCellInput(p.certCol, 5, 1), 1);
+        }
         EXPECT_EQ(f->fiGetBottomMark(1, QStringLiteral("cell_1_1")), std::max(10, k.investors + 5));
         EXPECT_NEAR(c.GetCellDouble(p.ratioCol, 2, 1), 0.2 * k.investors, 1e-9);
         f->close();

@@ -171,6 +171,7 @@ void TSettlementForm::Cell_BBSelChanged(int oldcol, int oldrow, int newcol, int 
     try {
         if (profile_.full) keyRow = settlement::helpKeyRow(*Cell_BB, Cell_BB->GetCurSheet(), newrow);
     } catch (...) {
+        // caught: a row without a help key shows the help of the row itself
     }
     TFrm_SingleParent::Cell_BBSelChanged(oldcol, oldrow, newcol, keyRow);
 }

@@ -283,7 +283,7 @@ bool shaded(const cell::CellStyle &st) {
 // the template computes it or leaves it blank and shaded.
 TEST_F(Settlement, EveryTotalLineOfTheIncomeTaxSheetsAddsUpItsParts) {
     int totalsSeen = 0, sheetsWithTotals = 0, typed = 0;
-    for (const QString name : {QStringLiteral("QYSDSHJA"), QStringLiteral("QYSDSHJB"), QStringLiteral("DEnterpriseCZ"),
+    for (const QString &name : {QStringLiteral("QYSDSHJA"), QStringLiteral("QYSDSHJB"), QStringLiteral("DEnterpriseCZ"),
                                QStringLiteral("D_EnterpriseHD")}) {
         cell::WorkbookOps w;
         ASSERT_EQ(w.OpenFile(programPath(QStringLiteral("cll/") + name + QStringLiteral(".cll")), QString()), 1);

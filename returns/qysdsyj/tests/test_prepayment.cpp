@@ -556,8 +556,9 @@ TEST_F(PrepaymentForms, ACellThatTakesNoInputLooksLikeTheComputedOnes) {
                 EXPECT_EQ(wb.style(2, prepayment::kFirstBranchRow, s).background, grey);   // written by the form
                 EXPECT_EQ(wb.style(5, prepayment::kFirstBranchRow, s).background, cell::kNoColor);   // typed
             }
-            if (firstEmpty < prepayment::kTemplateMarkerRow)
+            if (firstEmpty < prepayment::kTemplateMarkerRow) {
                 for (int col = 2; col <= 9; ++col) EXPECT_EQ(wb.style(col, firstEmpty, s).background, grey) << col;
+            }
         }
         if (k.kind != 0) {
             // Typed over through the sheet, a heading keeps its text; the amount to allocate takes

@@ -168,7 +168,9 @@ void KeptFiles::keep() {
             EXPECT_TRUE(QFile::copy(folderFiles_.back()[j], folderCopies_.back()[j])) << folderFiles_.back()[j].toStdString();
         }
         had_.push_back(!folder && QFile::exists(files_[i]));
-        if (had_.back()) EXPECT_TRUE(QFile::copy(files_[i], keptPath(i))) << files_[i].toStdString();
+        if (had_.back()) {
+            EXPECT_TRUE(QFile::copy(files_[i], keptPath(i))) << files_[i].toStdString();
+        }
     }
     reopen_();
 }
@@ -176,7 +178,9 @@ void KeptFiles::keep() {
 void KeptFiles::putBack() {
     close_();
     const auto restore = [](const QString &kept, const QString &file) {
-        if (QFile::exists(file)) EXPECT_TRUE(QFile::remove(file)) << file.toStdString();
+        if (QFile::exists(file)) {
+            EXPECT_TRUE(QFile::remove(file)) << file.toStdString();
+        }
         EXPECT_TRUE(QDir().mkpath(QFileInfo(file).path())) << file.toStdString();
         EXPECT_TRUE(QFile::copy(kept, file)) << file.toStdString();
     };
@@ -184,12 +188,16 @@ void KeptFiles::putBack() {
         if (files_[i].endsWith(QLatin1Char('/'))) {
             const QStringList &kept = folderFiles_.at(size_t(i));
             for (const QString &file : filesIn(files_[i]))
-                if (!kept.contains(file)) EXPECT_TRUE(QFile::remove(file)) << file.toStdString();
+                if (!kept.contains(file)) {
+                    EXPECT_TRUE(QFile::remove(file)) << file.toStdString();
+                }
             for (int j = 0; j < kept.size(); ++j) restore(folderCopies_.at(size_t(i)).at(j), kept[j]);
             continue;
         }
         if (had_.at(size_t(i))) restore(keptPath(i), files_[i]);
-        else if (QFile::exists(files_[i])) EXPECT_TRUE(QFile::remove(files_[i])) << files_[i].toStdString();
+        else if (QFile::exists(files_[i])) {
+            EXPECT_TRUE(QFile::remove(files_[i])) << files_[i].toStdString();
+        }
     }
     reopen_();
 }

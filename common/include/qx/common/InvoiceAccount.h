@@ -113,7 +113,6 @@ public:
 
 private:
     db::Connection &conn_;
-    int unused_ = 0;
 };
 
 }  // namespace qx::common

@@ -185,7 +185,7 @@ public:
     TFileList_INF_Ent *fileList() const { return fileList_.get(); }
 
     // A placeholder R_TAXPAYER row on the main database for a taxpayer that has none: the three
-    // values first, "-" or 0 in every further column, today as ZBTAX_DATE; errors are ignored.
+    // values first, "-" or 0 in every further column, today as ZBTAX_DATE; a write the database refuses raises.
     static void SetRTaxPayer(const QString &id, const QString &second, const QString &third);
 
     // Whether the invoice purchase file's version (trimmed) fits the program's version (trimmed,
@@ -229,8 +229,6 @@ private:
     bool lockPermit_ = true;
     QDateTime importTime_;
     TTrans *trans_;
-    TInvoiceTrans *invoiceTrans_;
-    TUserRight *userRight_;
     QString qybh_;
     std::unique_ptr<db::Transaction> work_;
     bool madeDb_ = false;

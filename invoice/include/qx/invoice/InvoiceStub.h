@@ -35,7 +35,8 @@ public:
 
     // Empties the entity's key.
     static void Pclear(TInvoiceEntity &entity);
-    // Reads the stored invoice of the entity's code and number: false unless exactly one row.
+    // Reads the stored invoice of the entity's code and number: false unless exactly one row; a
+    // read the database refuses raises.
     bool fbSearchrinvoice(TInvoiceEntity &entity);
     // Reads an invoice from sheet 0 for layout 1 (yuan), 2 (foreign currency), 3 (freight in
     // yuan) or 4 (freight in foreign currency); any other layout reads nothing.

@@ -52,7 +52,9 @@ inline void expectStopsWithCause(const FailedRead &r) {
         hits = fault.hits();
     }
     EXPECT_GT(hits, 0) << "the fault never reached the look-up";
-    if (r.state) EXPECT_EQ(r.state(), before) << "the operation changed something";
+    if (r.state) {
+        EXPECT_EQ(r.state(), before) << "the operation changed something";
+    }
     const QString expected = r.message + QStringLiteral("\n原因：") + causeText(r.fault);
     ASSERT_FALSE(shown.isEmpty()) << "nothing was said";
     EXPECT_EQ(shown.last(), expected) << shown.join(QStringLiteral(" | ")).toStdString();
