@@ -936,6 +936,7 @@ TEST_F(ExtDataTest, TheReadingDoesNotDependOnWhereThePiecesFall) {
         QString answer;
     } cases[] = {
         {"GBK characters", gbk::encode(QStringLiteral("中文")), QString()},
+        {"a comment of euro signs filling a piece", "<!--" + QByteArray(kPiece + 100, '\x80') + "-->", QString()},
         {"a comment", "<!-- - -->", QString()},
         {"a CDATA section", "<![CDATA[ ] ]]>", QString()},
         {"a processing instruction", "<?pi ? ?>", QString()},

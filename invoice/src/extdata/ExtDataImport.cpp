@@ -181,9 +181,9 @@ public:
         if (got == 0 || zero >= 0) ended_ = true;
         if (cd_ == reinterpret_cast<iconv_t>(-1)) return stop(QStringLiteral("外部资料文件无法读取！"));
 
-        // Straight into the text's own storage: a GBK character of one or two bytes is at most
-        // three bytes of UTF-8.
-        text.resize(size * 2 + 4);
+        // Straight into the text's own storage: a GBK character is at most three bytes of UTF-8,
+        // also one of a single byte (0x80, the euro sign).
+        text.resize(size * 3 + 4);
         char *src = bytes_.data();
         size_t srcLeft = size_t(size);
         char *dst = text.data();
