@@ -209,10 +209,15 @@ public:
             qsizetype end = i;
             while (end < size && bytes[end] != '\n' && bytes[end] != '\r') ++end;
             if (!fits(rest_.size() + (end - i))) return false;
-            rest_.append(bytes + i, end - i);
-            if (end == size) break;
+            if (end == size) {
+                rest_.append(bytes + i, end - i);
+                break;
+            }
             afterCr_ = bytes[end] == '\r';
-            if (!line(std::exchange(rest_, QByteArray()))) return false;
+            // A line wholly in these bytes is handed out where it lies.
+            if (!line(rest_.isEmpty() ? QByteArray::fromRawData(bytes + i, end - i)
+                                      : std::exchange(rest_, QByteArray()).append(bytes + i, end - i)))
+                return false;
             i = end + 1;
         }
         return true;
