@@ -182,24 +182,33 @@ public:
         if (cd_ == reinterpret_cast<iconv_t>(-1)) return stop(QStringLiteral("外部资料文件无法读取！"));
 
         // Straight into the text's own storage: a GBK character is at most three bytes of UTF-8,
-        // also one of a single byte (0x80, the euro sign).
+        // also one of a single byte (0x80, the euro sign). ASCII is copied as it is, with its line
+        // ends counted; the characters of two bytes between go through the converter (their
+        // second byte is never a line end). A character the piece cuts is held for the next one;
+        // at the end of the file it is a fault, as is any byte sequence that is not GBK.
         text.resize(size * 3 + 4);
+        char *const end = bytes_.data() + size;
         char *src = bytes_.data();
-        size_t srcLeft = size_t(size);
         char *dst = text.data();
-        size_t dstLeft = size_t(text.size());
         bool bad = false, cut = false;
-        while (srcLeft > 0) {
-            if (iconv(cd_, &src, &srcLeft, &dst, &dstLeft) != size_t(-1)) continue;
-            // A character the piece cuts is held for the next one; at the end it is a fault.
-            if (errno == EINVAL && !ended_) cut = true;
-            else bad = true;
-            break;
+        while (src < end && !bad && !cut) {
+            char *const ascii = src;
+            while (src < end && uchar(*src) < 0x80) lines_.see(*src++);
+            std::memcpy(dst, ascii, size_t(src - ascii));
+            dst += src - ascii;
+            char *wide = src;
+            while (src < end && uchar(*src) >= 0x80) src += uchar(*src) == 0x80 || uchar(*src) == 0xFF ? 1 : 2;
+            src = std::min(src, end);
+            size_t wideLeft = size_t(src - wide);
+            size_t dstLeft = size_t(text.data() + text.size() - dst);
+            if (wideLeft > 0 && iconv(cd_, &wide, &wideLeft, &dst, &dstLeft) == size_t(-1)) {
+                if (errno == EINVAL && src == end && !ended_) cut = true;
+                else bad = true;
+                src = wide;
+            }
         }
-        // A GBK character's second byte is never a line end: the bytes are counted as they are.
-        for (const char *b = bytes_.constData(); b < src; ++b) lines_.see(*b);
-        held_ = cut ? qsizetype(srcLeft) : 0;
-        if (cut) std::memmove(bytes_.data(), src, srcLeft);
+        held_ = cut ? qsizetype(end - src) : 0;
+        if (cut) std::memmove(bytes_.data(), src, size_t(held_));
         text.truncate(dst - text.data());
         if (!started_) {
             qsizetype blanks = 0;
@@ -320,7 +329,10 @@ public:
         if (!fault.isEmpty()) return {};
         held_ += piece;  // grows in place: a construct is not copied again with every piece
         QByteArray text = std::exchange(held_, QByteArray());
-        for (qsizetype i = scanned_; i < text.size() && fault.isEmpty(); ++i) step(text, i);
+        for (qsizetype i = scanned_; i < text.size() && fault.isEmpty(); ++i) {
+            i = plainRun(text, i);
+            if (i < text.size()) step(text, i);
+        }
         // Inside a start tag, a comment, a processing instruction, a CDATA section or just after
         // "<": the construct waits for the rest, or goes on in pieces when it is long.
         const bool waits = state_ == State::Open || state_ == State::Bang || state_ == State::Comment ||
@@ -431,6 +443,52 @@ private:
             if (c != '>') tagFault(i);
             break;
         }
+    }
+
+    // Past a run of bytes from `i` that change nothing but what step() would count of them
+    // (characters of a value, the last two characters of a comment, instruction or CDATA
+    // section): where step() must look next. A line end, and a value's character past its
+    // bound, are always step()'s.
+    qsizetype plainRun(const QByteArray &text, qsizetype i) {
+        const char *const data = text.constData();
+        const qsizetype size = text.size();
+        qsizetype j = i;
+        switch (state_) {
+        case State::Text:
+            while (j < size && data[j] != '<' && data[j] != '\r' && data[j] != '\n') ++j;
+            break;
+        case State::EndTag:
+            while (j < size && data[j] != '>' && data[j] != '\r' && data[j] != '\n') ++j;
+            break;
+        case State::Quoted: {
+            if (inReference_) return i;
+            int chars = valueChars_;
+            for (; j < size; ++j) {
+                const char c = data[j];
+                if (c == quote_ || c == '&' || c == '<' || c == '\r' || c == '\n') break;
+                if (!continues(c)) {
+                    if (chars == TCSH_KPSJ::MaxValueChars) break;
+                    ++chars;
+                }
+            }
+            valueChars_ = chars;
+            break;
+        }
+        case State::Comment:
+        case State::CData:
+        case State::Pi: {
+            const char closing = state_ == State::Comment ? '-' : state_ == State::CData ? ']' : '?';
+            while (j < size && data[j] != closing && data[j] != '>' && data[j] != '\r' && data[j] != '\n') ++j;
+            if (j - i >= 2) prev_ = data[j - 2];
+            else if (j - i == 1) prev_ = last_;
+            if (j > i) last_ = data[j - 1];
+            break;
+        }
+        default:
+            break;
+        }
+        if (j > i) line_.afterCr = false;
+        return j;
     }
 
     void step(const QByteArray &text, qsizetype i) {
