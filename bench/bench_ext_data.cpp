@@ -13,7 +13,9 @@
 // item rows in 16 MiB, a value of 15 MiB, a start tag of 100,000 attributes), and a good file
 // with a long comment, instruction and CDATA section: the time to the refusal, and the most
 // processor time between two turns of the window's loop (the reading tells its progress there).
-// Target: each refusal < 0.5 s at twice the cores' load; no stretch of more than 100 ms.
+// Target: each refusal < 0.5 s at twice the cores' load (its processor time well under 2 s); no
+// stretch of more than 100 ms; the heap the reading holds between its pieces (worst_cpu_ms,
+// held_MiB) is the document it keeps and a piece or two of the file, never the file again.
 #include "InvoiceBenchDb.h"
 #include "MallocCount.h"
 #include "qx/Gbk.h"
@@ -131,9 +133,10 @@ public:
     void start() {
         clock_.start();
         last_ = 0;
+        lastCpu_ = threadCpuMs();
     }
     void stop() { turn(); }
-    double firstProgressMs = -1, longestFreezeMs = 0;
+    double firstProgressMs = -1, longestFreezeMs = 0, longestFreezeCpuMs = 0;
 
 protected:
     bool eventFilter(QObject *o, QEvent *e) override {
@@ -148,9 +151,13 @@ private:
         const qint64 now = clock_.nsecsElapsed();
         longestFreezeMs = std::max(longestFreezeMs, double(now - last_) / 1e6);
         last_ = now;
+        const double cpu = threadCpuMs();
+        longestFreezeCpuMs = std::max(longestFreezeCpuMs, cpu - lastCpu_);
+        lastCpu_ = cpu;
     }
     QElapsedTimer clock_;
     qint64 last_ = 0;
+    double lastCpu_ = 0;
 };
 
 void BM_ExtDataClickToProgress(benchmark::State &state) {
@@ -158,7 +165,7 @@ void BM_ExtDataClickToProgress(benchmark::State &state) {
     QTemporaryDir dir;
     const QString file = dataFile(dir.path(), records);
     qx::ui::ScriptedDialogs dialogs;
-    double first = 0, freeze = 0;
+    double first = 0, freeze = 0, freezeCpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         qx::db::Connection conn;
@@ -177,10 +184,12 @@ void BM_ExtDataClickToProgress(benchmark::State &state) {
         if (dialogs.lastMessage() != QStringLiteral("导入成功")) state.SkipWithError("not imported");
         first = std::max(first, watch.firstProgressMs);
         freeze = std::max(freeze, watch.longestFreezeMs);
+        freezeCpu = std::max(freezeCpu, watch.longestFreezeCpuMs);
         state.ResumeTiming();
     }
     state.counters["first_progress_ms"] = first;
     state.counters["longest_freeze_ms"] = freeze;
+    state.counters["longest_freeze_cpu_ms"] = freezeCpu;
 }
 BENCHMARK(BM_ExtDataClickToProgress)->Arg(10000)->Unit(benchmark::kMillisecond);
 
@@ -202,6 +211,18 @@ QString boundFile(const QString &folder, int which) {
         for (int i = 0; i < 100000; ++i) rows += " X" + QByteArray::number(i) + "=''";
         rows += "/>";
         break;
+    case 5: {
+        // 10,001 records that fill the 16 MiB: the bound is passed near the end of the file.
+        const QByteArray remark = " REMARK=\"" + QByteArray(room / 10001 - record.size() - 11, 'r') + "\"/>\n";
+        rows = (record.chopped(3) + remark).repeated(10001);
+        break;
+    }
+    case 6: {
+        // 100,001 item rows that fill the 16 MiB: the bound is passed near the end of the file.
+        const QByteArray unit = " DW=\"" + QByteArray((room - 2 * open.size()) / 100001 - item.size() - 7, 'u') + "\"/>\n";
+        rows = open + (item.chopped(3) + unit).repeated(100001) + "</MainRow>\n";
+        break;
+    }
     default:
         rows = "<!--" + QByteArray("a-b\r\n").repeated(1024 * 1024) + "-->" + record + "<?pi " +
                QByteArray("?a\r\n").repeated(1024 * 1024) + "?><![CDATA[" + QByteArray("]a]\n").repeated(1024 * 1024) + "]]>";
@@ -219,30 +240,39 @@ void BM_ExtDataBoundsAndLongConstructs(benchmark::State &state) {
     const QString file = boundFile(dir.path(), which);
     qx::db::Connection conn;
     freshDatabase(conn, dir.filePath(QStringLiteral("Tax_Invoice_bench.db")));
-    double worst = 0, stretch = 0;
+    double worst = 0, stretch = 0, worstCpu = 0, held = 0;
     for (auto _ : state) {
         qx::invoice::TCSH_KPSJ reader(file, QStringLiteral("B0000001"), conn);
+        // The heap the reading holds, looked at between its pieces (where the loop turns).
+        const double heap0 = double(mallinfo2().uordblks);
         double last = threadCpuMs();
+        const double cpu0 = last;
         reader.Progress = [&](int, int) {
             const double now = threadCpuMs();
             stretch = std::max(stretch, now - last);
-            last = now;
+            held = std::max(held, double(mallinfo2().uordblks) - heap0);
+            last = threadCpuMs();
             return true;
         };
         QElapsedTimer clock;
         clock.start();
         const bool read = reader.LoadFromFile();
         worst = std::max(worst, double(clock.nsecsElapsed()) / 1e6);
-        stretch = std::max(stretch, threadCpuMs() - last);
+        const double now = threadCpuMs();
+        stretch = std::max(stretch, now - last);
+        worstCpu = std::max(worstCpu, now - cpu0);
         if (read != (which == 4)) state.SkipWithError("the file was not answered as expected");
     }
     state.counters["worst_ms"] = worst;
+    state.counters["worst_cpu_ms"] = worstCpu;
     state.counters["longest_stretch_cpu_ms"] = stretch;
+    state.counters["held_MiB"] = held / (1024 * 1024);
     state.counters["rss_MiB"] = peakRssMiB();
 }
 // 0 past the records, 1 past the item rows, 2 a value of 15 MiB, 3 100,000 attributes, 4 long
-// comment, instruction and CDATA section (read).
-BENCHMARK(BM_ExtDataBoundsAndLongConstructs)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+// comment, instruction and CDATA section (read), 5 past the records and 6 past the item rows near
+// the end of 16 MiB.
+BENCHMARK(BM_ExtDataBoundsAndLongConstructs)->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
 
 // The same rows by raw prepared statements in one transaction, keys counted in place.
 void BM_ExtDataRawInserts(benchmark::State &state) {

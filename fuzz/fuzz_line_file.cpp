@@ -1,17 +1,20 @@
-// The declarations' line files: each line read by the record readers of the stamp-tax and
+// The declarations' line files: the file read line by line as the client reads an outside text
+// file (its bounds, its line ends, GBK), each line read by the record readers of the stamp-tax and
 // head-office line files.
 #include "qx/Gbk.h"
 #include "qx/common/LineFiles.h"
 
-#include <QByteArray>
-#include <QStringList>
+#include "FuzzInput.h"
+
+#include <QString>
 
 #include <cstddef>
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    const QString text = qx::gbk::decode(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
-    for (const QString &line : text.split(QLatin1Char('\n'))) {
+    const QString path = fuzzInputFile(QStringLiteral("YHSHDXX200801.dat"), data, size);
+    if (path.isEmpty()) return 0;
+    qx::gbk::forEachLine(path, qx::common::kMaxLineFileLines, qx::gbk::FileUse::Read, [](QString &&line, int) {
         qx::common::TYHSHDXMSCXXMain hdMain;
         qx::common::TYHSHDXMSCXX hdSub;
         qx::common::TYHSHZJNXMSCXX hzSub;
@@ -22,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         qx::common::TYHSSBB::fnbGetHZSubRec(line, hzSub);
         qx::common::THZNSFZJG::fnbGetMainRec(line, main);
         qx::common::THZNSFZJG::fnbGetSubRec(line, sub);
-    }
+        return true;
+    });
     return 0;
 }

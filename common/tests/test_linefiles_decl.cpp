@@ -189,6 +189,9 @@ TEST(LineFiles, ReadingPumpsEventsAndStopsWhenCancelled) {
         {"#H1\n*B1," + QByteArray(100000, 'x') + "\n",
          QStringLiteral("文件“HZNSFZJG20081.dat”第2行超过4096字节，不是正确的文件，无法读取！")},
         {"#H1\n*B1\n*B2,\xD6\xD0\xD6\n", QStringLiteral("文件“HZNSFZJG20081.dat”第3行含有不是GBK编码的字符，无法读取！")},
+        // CR alone, CR LF and LF each end one line.
+        {"#H1\r*B1\r*B2\r*B3\r\n*B4\n*B5\r\r*B8,\xD6\n",
+         QStringLiteral("文件“HZNSFZJG20081.dat”第8行含有不是GBK编码的字符，无法读取！")},
     };
     for (const auto &[bytes, message] : refused) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));

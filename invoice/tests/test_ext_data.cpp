@@ -248,6 +248,34 @@ TEST_F(ExtDataTest, TheImportWritesEveryRowBoundAndRefusesWrongFiles) {
     EXPECT_EQ(count(QStringLiteral("CN_INVOICEINFOMODEINFO")), 1);
 }
 
+// A well-formed file whose InvoiceInfo holds no record writes nothing, draws no key, reports
+// "导入成功" and closes the window.
+TEST_F(ExtDataTest, AFileWithoutARecordImportsNothingAndSucceeds) {
+    const QVariant counter = scalar(QStringLiteral("select CST_VALUE from CN_SYSPARAM where CST_NAME='CIMI_FILECODE'"));
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"GBK\"?>\n<KPSJ>";
+    const struct {
+        const char *what;
+        QByteArray body;
+    } cases[] = {
+        {"an empty InvoiceInfo", "<InvoiceInfo></InvoiceInfo>"},
+        {"an InvoiceInfo closed in its tag", "<InvoiceInfo/>"},
+        {"comments only", "<InvoiceInfo><!-- " + gbk::encode(QStringLiteral("无记录")) + " --><!-- b --></InvoiceInfo>"},
+        {"rows of no kind the import reads", "<InvoiceInfo><Row FKFMC=\"x\"/><JSXMRow JSXM=\"x\"/></InvoiceInfo>"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile f(files.filePath(QStringLiteral("T0000001_KPSJ_NONE.XML")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(head + c.body + "</KPSJ>\n");
+        f.close();
+        dialogs.clear();
+        EXPECT_EQ(importAnswer(f.fileName()), QStringLiteral("1 导入成功"));
+        EXPECT_EQ(count(QStringLiteral("CN_INVOICEINFOMODEINFO")), 0);
+        EXPECT_EQ(count(QStringLiteral("CN_INVOICEINFOMODEINFO_ITEM")), 0);
+    }
+    EXPECT_EQ(scalar(QStringLiteral("select CST_VALUE from CN_SYSPARAM where CST_NAME='CIMI_FILECODE'")), counter);
+}
+
 TEST_F(ExtDataTest, ListOrderingTicksAndDeletionInOneTransaction) {
     const QString path = file(QStringLiteral("T0000001_KPSJ.xml"), {{mainRow(), kItems}, {mainRow().replace("O'Brien", "Adams"), kItems}});
     ASSERT_TRUE(import(path));
@@ -835,7 +863,7 @@ TEST_F(ExtDataTest, ABoundStopsTheReadWhereItIsPassedAndTheWindowTurnsBetweenPie
         {"a value of 15 MiB", "<MainRow FKFMC=\"" + QByteArray(3 * fiveMiB, 'v') + "\"/>",
          QStringLiteral("0 外部资料文件第3行的值超过4096个字符，不能导入！"), head.size() + 16 + 4097, 0},
         {"a comment of 15 MiB and no record", "<!--" + QByteArray(3 * fiveMiB, 'c') + "-->",
-         QStringLiteral("0 外部资料文件中没有MainRow节点！"), -1, 0},
+         QStringLiteral("1 导入成功"), -1, 0},
     };
     int written = 0;
     for (const Case &c : cases) {
@@ -912,6 +940,7 @@ TEST_F(ExtDataTest, TheReadingDoesNotDependOnWhereThePiecesFall) {
         QString answer;
     } cases[] = {
         {"GBK characters", gbk::encode(QStringLiteral("中文")), QString()},
+        {"a comment of euro signs filling a piece", "<!--" + QByteArray(kPiece + 100, '\x80') + "-->", QString()},
         {"a comment", "<!-- - -->", QString()},
         {"a CDATA section", "<![CDATA[ ] ]]>", QString()},
         {"a processing instruction", "<?pi ? ?>", QString()},
@@ -927,6 +956,38 @@ TEST_F(ExtDataTest, TheReadingDoesNotDependOnWhereThePiecesFall) {
          notXml + QStringLiteral("元素的属性过多")},
         {"a value too long", "<MainRow FKFMC='" + QByteArray(5000, 'v') + "'/>",
          QStringLiteral("外部资料文件第3行的值超过4096个字符，不能导入！")},
+        // A fault of a start tag before a bound the tag passes is the one said.
+        {"a value without quotes before a value too long", "<X A=x B='" + QByteArray(5000, 'v') + "'/>",
+         notXml + QStringLiteral("第3行")},
+        {"text after a value before a value too long", "<X A='1'x B='" + QByteArray(5000, 'v') + "'/>",
+         notXml + QStringLiteral("第3行")},
+        {"a name without = before a value too long", "<X A='1' B C='" + QByteArray(5000, 'v') + "'/>",
+         notXml + QStringLiteral("第3行")},
+        {"a < in a value too long", "<X A='1<" + QByteArray(5000, 'v') + "'/>", notXml + QStringLiteral("第3行")},
+        {"an unknown reference in a value too long", "<X A='&nbsp;" + QByteArray(5000, 'v') + "'/>",
+         notXml + QStringLiteral("第3行")},
+        {"a reference to character 0 in a value too long", "<X A='&#0;" + QByteArray(5000, 'v') + "'/>",
+         notXml + QStringLiteral("第3行")},
+        {"a value without quotes before 300 attributes", "<X A=x" + manyAttributes + "/>", notXml + QStringLiteral("第3行")},
+        {"a value too long after a line end and a good reference",
+         "<X\nA='&#x4E2D;&amp;1'\nB='" + QByteArray(5000, 'v') + "'/>",
+         QStringLiteral("外部资料文件第5行的值超过4096个字符，不能导入！")},
+        // The value's bound counts the characters it holds: a reference is one, so is a GBK
+        // character and a CR LF; 4,096 pass, 4,097 do not.
+        {"a value of 4,096 characters", "<X A='" + QByteArray(4096, 'v') + "'/>", QString()},
+        {"a value of 4,097 characters", "<X A='" + QByteArray(4097, 'v') + "'/>",
+         QStringLiteral("外部资料文件第3行的值超过4096个字符，不能导入！")},
+        {"a value of 4,096 references", "<X A='" + QByteArray("&amp;").repeated(4096) + "'/>", QString()},
+        {"a value of 4,097 references", "<X A='" + QByteArray("&#x4E2D;").repeated(4097) + "'/>",
+         QStringLiteral("外部资料文件第3行的值超过4096个字符，不能导入！")},
+        {"a value of 4,096 GBK characters", "<X A='" + gbk::encode(QString(4096, QChar(0x4E2D))) + "'/>", QString()},
+        {"a value of 4,096 CR LF", "<X A='" + QByteArray("\r\n").repeated(4096) + "'/>", QString()},
+        {"a value of 4,097 CR alone", "<X A='" + QByteArray("\r").repeated(4097) + "'/>",
+         QStringLiteral("外部资料文件第3行的值超过4096个字符，不能导入！")},
+        // An instruction's name is bounded as a value is.
+        {"an instruction's name of 4,096 characters", "<?" + QByteArray(4096, 'n') + " x?>", QString()},
+        {"an instruction's name of 4,097 characters", "<?" + QByteArray(4097, 'n') + " x?>",
+         QStringLiteral("外部资料文件第3行的值超过4096个字符，不能导入！")},
     };
     for (const auto &c : cases) {
         // The construct whole in the second piece, and cut by the end of the first after each of
@@ -939,8 +1000,34 @@ TEST_F(ExtDataTest, TheReadingDoesNotDependOnWhereThePiecesFall) {
     // Blank lines before the declaration count for a declaration's line as for any other fault.
     EXPECT_EQ(answer("\n\r\n\r" + head + "<!DOCTYPE KPSJ>" + record + tail), notXml + QStringLiteral("第6行"));
     EXPECT_EQ(answer("\n\r\n\r" + head + "<a & b/>" + record + tail), notXml + QStringLiteral("第6行"));
-    // A zero byte ends the text: what follows it is not read.
+    // A zero byte ends the text: what follows it is not read, in its piece or in the next.
     EXPECT_EQ(answer(head + record + tail + QByteArray(1, '\0') + "<<\xD6\x7F"), QString());
+    EXPECT_EQ(answer(head + record + tail + QByteArray(1, '\0') + QByteArray(kPiece, ' ') + "<<\xD6\x7F"), QString());
+    EXPECT_EQ(answer(head + record + QByteArray(1, '\0') + tail), notXml + QStringLiteral("第4行"));
+    // A construct the file ends in is named on the line where it begins, an end tag too; an
+    // element left open at the line after the last, whichever line end closes the last line.
+    const struct {
+        const char *what;
+        QByteArray end;
+        int line;
+    } ends[] = {
+        {"a comment", "<!--\n\n", 4},
+        {"a CDATA section", "<![CDATA[\r\n\r\n", 4},
+        {"an instruction", "<?pi\n\n", 4},
+        {"a start tag", "<X\nA='1'\n", 4},
+        {"a value", "<X A='\n\n", 4},
+        {"an end tag", "</InvoiceInfo\n\n", 4},
+        {"the document after a LF", "</InvoiceInfo>\n", 5},
+        {"the document after a CR LF", "</InvoiceInfo>\r\n", 5},
+        {"the document after a CR", "</InvoiceInfo>\r", 5},
+    };
+    for (const auto &e : ends) {
+        SCOPED_TRACE(e.what);
+        EXPECT_EQ(answer(head + record + e.end), notXml + QStringLiteral("第%1行").arg(e.line));
+        // Far into the file, the construct's start in one piece and its end in the next.
+        EXPECT_EQ(answer(head + record + "<!--" + QByteArray(kPiece, 'f') + "-->" + e.end),
+                  notXml + QStringLiteral("第%1行").arg(e.line));
+    }
     // A file of exactly 16 MiB is read, one byte more is refused.
     const qint64 mib16 = 16 * 1024 * 1024;
     const QByteArray full = head + record + tail + QByteArray(mib16 - head.size() - record.size() - tail.size(), ' ');

@@ -7,6 +7,7 @@
 #include "qx/TempDir.h"
 #include "qx/common/InvoiceCommon.h"
 #include "qx/common/InvoiceTrans.h"
+#include "qx/db/ChangedPages.h"
 #include "qx/ui/Dialogs.h"
 
 #include <QAction>
@@ -76,17 +77,24 @@ constexpr int kMaxAttributes = 256;
 // The file is read and decoded in pieces of this size; the window's loop turns before each.
 constexpr qint64 kPieceBytes = 64 * 1024;
 
+// The writing hands its changed pages to the file every this many turns of the window's loop.
+constexpr int kRowsPerPageWrite = 4;
+
 // Line ends as XML counts them: LF, CR LF and a CR alone each end one line (a CR LF cut by the
 // end of a piece still counts once).
 struct LineEnds {
     int lines = 0;
     bool afterCr = false;
-    void see(char16_t c) {
-        if (c == u'\r') ++lines;
-        else if (c == u'\n' && !afterCr) ++lines;
-        afterCr = c == u'\r';
+    void see(char c) {
+        if (c == '\r') ++lines;
+        else if (c == '\n' && !afterCr) ++lines;
+        afterCr = c == '\r';
     }
 };
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+// The bytes of UTF-8 that continue a character: a character is counted at its first byte.
+bool continues(char c) { return (uchar(c) & 0xC0) == 0x80; }
 
 // Whether `name` is `ascii` without regard to the case of ASCII letters (as strcasecmp compares).
 bool asciiSame(QStringView name, const char *ascii) {
@@ -140,15 +148,15 @@ void keepRow(pugi::xml_node &parent, RowKind kind, const QXmlStreamAttributes &a
     parent = node;
 }
 
-// The file's text a piece at a time: read up to the first zero byte and never past the size
-// bound, decoded from GBK (a character cut by the end of a piece is decoded with the next), blank
-// lines before the declaration skipped and counted. A fault (the file cannot be read, grew past the
-// bound, holds bytes that are not GBK) ends the pieces, the text before it handed out first.
+// The file's text a piece at a time, as UTF-8: read up to the first zero byte and never past the
+// size bound, decoded from GBK once (a character cut by the end of a piece is decoded with the
+// next), blank lines before the declaration skipped and counted. A fault (the file cannot be read,
+// grew past the bound, holds bytes that are not GBK) ends the pieces, the text before it handed
+// out first.
 class Pieces {
 public:
     Pieces(QIODevice &file, qint64 maxBytes, const QString &name)
-        : file_(file), maxBytes_(maxBytes), name_(name),
-          cd_(iconv_open(Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? "UTF-16LE" : "UTF-16BE", "GBK")) {}
+        : file_(file), maxBytes_(maxBytes), name_(name), cd_(iconv_open("UTF-8", "GBK")) {}
     ~Pieces() {
         if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
     }
@@ -156,45 +164,55 @@ public:
     Pieces &operator=(const Pieces &) = delete;
 
     // The next piece's text into `text`; false once the file has nothing more (or at a fault).
-    bool next(QString &text) {
+    bool next(QByteArray &text) {
         text.clear();
         if (ended_) return false;
-        QByteArray bytes = std::exchange(held_, QByteArray());
-        const qsizetype kept = bytes.size();
-        bytes.resize(kept + kPieceBytes);
-        const qint64 got = file_.read(bytes.data() + kept, std::min(kPieceBytes, maxBytes_ + 1 - read_));
+        // The piece's bytes go to a buffer kept from piece to piece, after the start of a
+        // character the last piece cut.
+        const qsizetype kept = held_;
+        bytes_.resize(kept + kPieceBytes);
+        const qint64 got = file_.read(bytes_.data() + kept, std::min(kPieceBytes, maxBytes_ + 1 - read_));
         if (got < 0) return stop(QStringLiteral("外部资料文件无法读取！"));
         read_ += got;
         if (read_ > maxBytes_) return stop(gbk::fileTooLargeMessage(name_, maxBytes_, gbk::FileUse::Import));
-        bytes.truncate(kept + got);
-        const qsizetype zero = bytes.indexOf('\0', kept);
-        if (zero >= 0) bytes.truncate(zero);
+        qsizetype size = kept + qsizetype(got);
+        const qsizetype zero = QByteArrayView(bytes_.constData() + kept, got).indexOf('\0');
+        if (zero >= 0) size = kept + zero;
         if (got == 0 || zero >= 0) ended_ = true;
         if (cd_ == reinterpret_cast<iconv_t>(-1)) return stop(QStringLiteral("外部资料文件无法读取！"));
 
-        // Straight into the text's own storage: a GBK character is one or two bytes, and one
-        // UTF-16 unit.
-        text.resize(bytes.size());
-        char *src = bytes.data();
-        size_t srcLeft = size_t(bytes.size());
-        char *dst = reinterpret_cast<char *>(text.data());
-        size_t dstLeft = size_t(text.size()) * sizeof(char16_t);
-        bool bad = false;
-        while (srcLeft > 0) {
-            if (iconv(cd_, &src, &srcLeft, &dst, &dstLeft) != size_t(-1)) continue;
-            // A character the piece cuts is held for the next one; at the end it is a fault.
-            if (errno == EINVAL && !ended_) held_ = QByteArray(src, qsizetype(srcLeft));
-            else bad = true;
-            break;
+        // Straight into the text's own storage: a GBK character is at most three bytes of UTF-8,
+        // also one of a single byte (0x80, the euro sign). ASCII is copied as it is, with its line
+        // ends counted; the characters of two bytes between go through the converter (their
+        // second byte is never a line end). A character the piece cuts is held for the next one;
+        // at the end of the file it is a fault, as is any byte sequence that is not GBK.
+        text.resize(size * 3 + 4);
+        char *const end = bytes_.data() + size;
+        char *src = bytes_.data();
+        char *dst = text.data();
+        bool bad = false, cut = false;
+        while (src < end && !bad && !cut) {
+            char *const ascii = src;
+            while (src < end && uchar(*src) < 0x80) lines_.see(*src++);
+            std::memcpy(dst, ascii, size_t(src - ascii));
+            dst += src - ascii;
+            char *wide = src;
+            while (src < end && uchar(*src) >= 0x80) src += uchar(*src) == 0x80 || uchar(*src) == 0xFF ? 1 : 2;
+            src = std::min(src, end);
+            size_t wideLeft = size_t(src - wide);
+            size_t dstLeft = size_t(text.data() + text.size() - dst);
+            if (wideLeft > 0 && iconv(cd_, &wide, &wideLeft, &dst, &dstLeft) == size_t(-1)) {
+                if (errno == EINVAL && src == end && !ended_) cut = true;
+                else bad = true;
+                src = wide;
+            }
         }
-        // A GBK character's second byte is never a line end: the bytes are counted as they are.
-        for (const char *b = bytes.constData(); b < src; ++b) lines_.see(char16_t(uchar(*b)));
-        text.truncate(qsizetype((dst - reinterpret_cast<char *>(text.data())) / sizeof(char16_t)));
+        held_ = cut ? qsizetype(end - src) : 0;
+        if (cut) std::memmove(bytes_.data(), src, size_t(held_));
+        text.truncate(dst - text.data());
         if (!started_) {
             qsizetype blanks = 0;
-            while (blanks < text.size() && (text[blanks] == u' ' || text[blanks] == u'\t' || text[blanks] == u'\r' ||
-                                            text[blanks] == u'\n'))
-                blanks_.see(text[blanks++].unicode());
+            while (blanks < text.size() && isBlank(text[blanks])) blanks_.see(text[blanks++]);
             blankLines = blanks_.lines;
             text.remove(0, blanks);
             started_ = !text.isEmpty();
@@ -220,7 +238,8 @@ private:
     const qint64 maxBytes_;
     const QString name_;
     iconv_t cd_;
-    QByteArray held_;  // the start of a character the last piece cut
+    QByteArray bytes_;    // the piece's bytes
+    qsizetype held_ = 0;  // the start of a character the last piece cut, at the start of bytes_
     qint64 read_ = 0;
     LineEnds lines_;   // in the bytes decoded so far
     LineEnds blanks_;  // in the blanks skipped before the declaration
@@ -236,38 +255,91 @@ QString valueTooLong(int line) {
     return QStringLiteral("外部资料文件第%1行的值超过%2个字符，不能导入！").arg(line).arg(TCSH_KPSJ::MaxValueChars);
 }
 
-// Looks at the text before the XML reader gets it, and holds back what the reader would take
-// badly or slowly:
+// Whether a reference in a value, written between "&" and ";", is one XML reads: one of its five
+// entities, or a character reference to a character XML allows.
+class Reference {
+public:
+    void start() {
+        name_.clear();
+        code_ = 0;
+        digits_ = 0;
+        numeric_ = hex_ = false;
+    }
+    void add(char c) {
+        if (name_.isEmpty() && !numeric_ && c == '#') {
+            numeric_ = true;
+        } else if (numeric_ && !hex_ && digits_ == 0 && c == 'x') {
+            hex_ = true;
+        } else if (numeric_) {
+            const int digit = c >= '0' && c <= '9'                 ? c - '0'
+                              : hex_ && c >= 'a' && c <= 'f'       ? c - 'a' + 10
+                              : hex_ && c >= 'A' && c <= 'F'       ? c - 'A' + 10
+                                                                   : -1;
+            if (digit < 0) code_ = -1;
+            else if (code_ >= 0) code_ = std::min<qint64>(code_ * (hex_ ? 16 : 10) + digit, 0x110000);
+            ++digits_;
+        } else if (name_.size() < 5) {
+            name_ += c;
+        } else {
+            name_ += '?';  // longer than any of the five
+        }
+    }
+    bool known() const {
+        if (!numeric_)
+            return name_ == "amp" || name_ == "lt" || name_ == "gt" || name_ == "quot" || name_ == "apos";
+        const qint64 c = code_;
+        return digits_ > 0 && (c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+                               (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF));
+    }
+
+private:
+    QByteArray name_;
+    qint64 code_ = 0;
+    int digits_ = 0;
+    bool numeric_ = false, hex_ = false;
+};
+
+// Looks at the text (UTF-8) before the XML reader gets it, and holds back what the reader would
+// take badly or slowly:
 // - a declaration (a document type declaration has no place in this data): the text ends where
 //   it begins;
 // - a start tag waits whole (its attributes are bounded); one with more attributes than
-//   kMaxAttributes or a value longer than MaxValueChars ends the text, closed after its last whole
-//   attribute, so that a fault earlier in the tag is still the reader's to find: the first fault
-//   in the file wins, wherever the pieces fall;
+//   kMaxAttributes or a value holding more than MaxValueChars characters (a reference is the one
+//   character it stands for) ends the text so that a fault earlier in the tag is still the
+//   reader's to find: the first fault in the file wins, wherever the pieces fall. The text then
+//   ends just after the tag's first fault when the tag has one (a value without quotes, text
+//   after a value, a name without "=", a "<" or an unknown reference in a value), else closed
+//   after its last whole attribute;
 // - a comment, processing instruction or CDATA section a piece ends in the middle of: a short one
 //   waits for the rest (the reader would read it again from its start with every piece); a long
 //   one goes to the reader in pieces, each closed where its piece ends and opened again before
 //   the rest. Comments and instructions carry nothing the import reads, and CDATA sections that
 //   follow each other are the same text; a cut never falls after the construct's closing
-//   character or inside a line end, so the reader finds the same faults on the same lines;
-// - a construct the file ends in is named on the line where it begins.
+//   character, inside a line end or inside a character, so the reader finds the same faults on
+//   the same lines;
+// - a construct the file ends in (an end tag too) is named on the line where it begins; a file
+//   whose last line ends in a CR alone gets the LF that makes the reader count that line end.
 class MarkupGate {
 public:
     explicit MarkupGate(const int &lineOffset) : lineOffset_(lineOffset) {}
 
     // The text that may go to the reader now, of what was held back and `piece`; `last`: no piece
     // follows. After a fault (`fault` set) nothing more.
-    QString pass(const QString &piece, bool last) {
+    QByteArray pass(const QByteArray &piece, bool last) {
         if (!fault.isEmpty()) return {};
         held_ += piece;  // grows in place: a construct is not copied again with every piece
-        QString text = std::exchange(held_, QString());
-        for (qsizetype i = scanned_; i < text.size() && fault.isEmpty(); ++i) step(text, i);
+        QByteArray text = std::exchange(held_, QByteArray());
+        for (qsizetype i = scanned_; i < text.size() && fault.isEmpty(); ++i) {
+            i = plainRun(text, i);
+            if (i < text.size()) step(text, i);
+        }
         // Inside a start tag, a comment, a processing instruction, a CDATA section or just after
         // "<": the construct waits for the rest, or goes on in pieces when it is long.
         const bool waits = state_ == State::Open || state_ == State::Bang || state_ == State::Comment ||
                            state_ == State::CData || state_ == State::PiTarget || state_ == State::Pi ||
                            state_ == State::Tag || state_ == State::Quoted;
-        if (fault.isEmpty() && last && waits) stop(kNotXml + lineName(markLine_ + 1 + lineOffset_), markAt_);
+        if (fault.isEmpty() && last && (waits || state_ == State::EndTag))
+            stop(kNotXml + lineName(markLine_ + 1 + lineOffset_), markAt_);
         if (!fault.isEmpty()) {
             text.truncate(cutAt_);
             return text + closing_;
@@ -278,13 +350,11 @@ public:
             if (cut > 0) {
                 held_ = opener_ + text.mid(cut);
                 text.truncate(cut);
-                text += state_ == State::Comment ? QStringLiteral("-->")
-                        : state_ == State::CData ? QStringLiteral("]]>")
-                                                 : QStringLiteral("?>");
+                text += state_ == State::Comment ? "-->" : state_ == State::CData ? "]]>" : "?>";
                 bodyFromMark_ = opener_.size();
             } else if (markAt_ == 0) {
                 held_ = std::move(text);
-                text = QString();
+                text = QByteArray();
             } else {
                 held_ = text.mid(markAt_);
                 text.truncate(markAt_);
@@ -292,6 +362,8 @@ public:
             scanned_ = held_.size();
         }
         markAt_ = 0;
+        if (!text.isEmpty()) endsInCr_ = text.back() == '\r';
+        if (last && endsInCr_) text += '\n';
         return text;
     }
 
@@ -299,16 +371,20 @@ public:
 
 private:
     enum class State { Text, Open, Bang, Comment, CData, PiTarget, Pi, EndTag, Tag, Quoted };
+    // Where a start tag is, as XML writes one: its name, a blank, an attribute's name, blanks
+    // before its "=", after it, its value, just after the value, and "/" before the closing ">".
+    enum class TagPart { Name, Blank, AttributeName, BeforeEquals, AfterEquals, Value, AfterValue, Slash };
 
     // Where a long comment, instruction or CDATA section held in `text` is cut (its body up to
     // there goes to the reader); 0: it waits whole.
-    qsizetype splitAt(const QString &text) const {
+    qsizetype splitAt(const QByteArray &text) const {
         if (state_ != State::Comment && state_ != State::CData && state_ != State::Pi) return 0;
         if (text.size() - markAt_ <= TCSH_KPSJ::MaxValueChars) return 0;
-        const char16_t closing = state_ == State::Comment ? u'-' : state_ == State::CData ? u']' : u'?';
+        const char closing = state_ == State::Comment ? '-' : state_ == State::CData ? ']' : '?';
         const qsizetype body = markAt_ + bodyFromMark_;
         qsizetype cut = text.size();
-        while (cut > body && (text[cut - 1] == closing || text[cut - 1] == u'\r')) --cut;
+        while (cut > body && cut < text.size() && continues(text[cut])) --cut;
+        while (cut > body && (text[cut - 1] == closing || text[cut - 1] == '\r')) --cut;
         return cut > body ? cut : 0;
     }
 
@@ -316,105 +392,229 @@ private:
         fault = message;
         cutAt_ = cutAt;
     }
-    // A fault of the start tag being read: the reader gets the tag up to its last whole attribute.
+    // A bound passed in the start tag being read: the reader gets the tag up to its first fault,
+    // or up to its last whole attribute.
     void stopInTag(const QString &message) {
+        if (faultFromMark_ >= 0) return stop(message, markAt_ + faultFromMark_ + 1);
         if (keptFromMark_ < 0) return stop(message, markAt_);
         stop(message, markAt_ + keptFromMark_);
-        closing_ = QStringLiteral(">");
+        closing_ = QByteArrayLiteral(">");
+    }
+    // The first fault of the start tag being read, at `i`.
+    void tagFault(qsizetype i) {
+        if (faultFromMark_ < 0) faultFromMark_ = i - markAt_;
+    }
+    // The start tag's form, as the reader will check it: only its first fault is of interest.
+    void tagForm(char c, qsizetype i) {
+        if (faultFromMark_ >= 0) return;
+        const bool blank = isBlank(c);
+        switch (part_) {
+        case TagPart::Name:
+            if (blank) part_ = TagPart::Blank;
+            else if (c == '/') part_ = TagPart::Slash;
+            else if (c == '=' || c == '"' || c == '\'' || c == '<') tagFault(i);
+            break;
+        case TagPart::Blank:
+            if (c == '/') part_ = TagPart::Slash;
+            else if (c == '=' || c == '"' || c == '\'' || c == '<') tagFault(i);
+            else if (!blank) part_ = TagPart::AttributeName;
+            break;
+        case TagPart::AttributeName:
+            if (blank) part_ = TagPart::BeforeEquals;
+            else if (c == '=') part_ = TagPart::AfterEquals;
+            else if (c == '/' || c == '"' || c == '\'' || c == '<' || c == '>') tagFault(i);
+            break;
+        case TagPart::BeforeEquals:
+            if (c == '=') part_ = TagPart::AfterEquals;
+            else if (!blank) tagFault(i);
+            break;
+        case TagPart::AfterEquals:
+            if (c == '"' || c == '\'') part_ = TagPart::Value;
+            else if (!blank) tagFault(i);
+            break;
+        case TagPart::Value:
+            break;
+        case TagPart::AfterValue:
+            if (blank) part_ = TagPart::Blank;
+            else if (c == '/') part_ = TagPart::Slash;
+            else if (c != '>') tagFault(i);
+            break;
+        case TagPart::Slash:
+            if (c != '>') tagFault(i);
+            break;
+        }
     }
 
-    void step(const QString &text, qsizetype i) {
-        const char16_t c = text[i].unicode();
+    // Past a run of bytes from `i` that change nothing but what step() would count of them
+    // (characters of a value, the last two characters of a comment, instruction or CDATA
+    // section): where step() must look next. A line end, and a value's character past its
+    // bound, are always step()'s.
+    qsizetype plainRun(const QByteArray &text, qsizetype i) {
+        const char *const data = text.constData();
+        const qsizetype size = text.size();
+        qsizetype j = i;
         switch (state_) {
         case State::Text:
-            if (c == u'<') {
+            while (j < size && data[j] != '<' && data[j] != '\r' && data[j] != '\n') ++j;
+            break;
+        case State::EndTag:
+            while (j < size && data[j] != '>' && data[j] != '\r' && data[j] != '\n') ++j;
+            break;
+        case State::Quoted: {
+            if (inReference_) return i;
+            int chars = valueChars_;
+            for (; j < size; ++j) {
+                const char c = data[j];
+                if (c == quote_ || c == '&' || c == '<' || c == '\r' || c == '\n') break;
+                if (!continues(c)) {
+                    if (chars == TCSH_KPSJ::MaxValueChars) break;
+                    ++chars;
+                }
+            }
+            valueChars_ = chars;
+            break;
+        }
+        case State::Comment:
+        case State::CData:
+        case State::Pi: {
+            const char closing = state_ == State::Comment ? '-' : state_ == State::CData ? ']' : '?';
+            while (j < size && data[j] != closing && data[j] != '>' && data[j] != '\r' && data[j] != '\n') ++j;
+            if (j - i >= 2) prev_ = data[j - 2];
+            else if (j - i == 1) prev_ = last_;
+            if (j > i) last_ = data[j - 1];
+            break;
+        }
+        default:
+            break;
+        }
+        if (j > i) line_.afterCr = false;
+        return j;
+    }
+
+    void step(const QByteArray &text, qsizetype i) {
+        const char c = text[i];
+        switch (state_) {
+        case State::Text:
+            if (c == '<') {
                 state_ = State::Open;
                 markAt_ = i;
                 markLine_ = line_.lines;
             }
             break;
         case State::Open:
-            if (c == u'!') {
+            if (c == '!') {
                 state_ = State::Bang;
                 bang_.clear();
-            } else if (c == u'?') {
+            } else if (c == '?') {
                 state_ = State::PiTarget;
-                opener_ = QStringLiteral("<?");
+                opener_ = QByteArrayLiteral("<?");
+                nameChars_ = 0;
                 last_ = 0;
-            } else if (c == u'/') {
+            } else if (c == '/') {
                 state_ = State::EndTag;
             } else {
                 state_ = State::Tag;
+                part_ = TagPart::Name;
                 attributes_ = 0;
-                keptFromMark_ = -1;
+                keptFromMark_ = faultFromMark_ = -1;
+                tagForm(c, i);
             }
             break;
         case State::Bang:
-            bang_ += QChar(c);
-            if (bang_ == u"--") {
+            bang_ += c;
+            if (bang_ == "--") {
                 state_ = State::Comment;
-                opener_ = QStringLiteral("<!--");
+                opener_ = QByteArrayLiteral("<!--");
                 bodyFromMark_ = i + 1 - markAt_;
                 last_ = prev_ = 0;
-            } else if (bang_ == u"[CDATA[") {
+            } else if (bang_ == "[CDATA[") {
                 state_ = State::CData;
-                opener_ = QStringLiteral("<![CDATA[");
+                opener_ = QByteArrayLiteral("<![CDATA[");
                 bodyFromMark_ = i + 1 - markAt_;
                 last_ = prev_ = 0;
-            } else if (!QStringView(u"--").startsWith(bang_) && !QStringView(u"[CDATA[").startsWith(bang_)) {
+            } else if (!QByteArrayView("--").startsWith(bang_) && !QByteArrayView("[CDATA[").startsWith(bang_)) {
                 // A document type declaration, or a declaration XML has nowhere in a document.
                 stop(kNotXml + lineName(markLine_ + 1 + lineOffset_), markAt_);
             }
             break;
         case State::Comment:
         case State::CData:
-            if (c == u'>' && last_ == prev_ && last_ == (state_ == State::Comment ? u'-' : u']')) state_ = State::Text;
+            if (c == '>' && last_ == prev_ && last_ == (state_ == State::Comment ? '-' : ']')) state_ = State::Text;
             prev_ = last_;
             last_ = c;
             break;
         case State::PiTarget:
-            // The instruction's name, then its body after a blank.
-            if (c == u' ' || c == u'\t' || c == u'\r' || c == u'\n') {
+            // The instruction's name (at most MaxValueChars characters), then its body after a blank.
+            if (isBlank(c)) {
                 state_ = State::Pi;
-                opener_ += QChar(u' ');
+                opener_ += ' ';
                 bodyFromMark_ = i + 1 - markAt_;
-            } else if (c == u'?') {
+            } else if (c == '?') {
                 state_ = State::Pi;
                 bodyFromMark_ = i - markAt_;
-            } else if (opener_.size() > TCSH_KPSJ::MaxValueChars) {
+            } else if (!continues(c) && ++nameChars_ > TCSH_KPSJ::MaxValueChars) {
                 stop(valueTooLong(markLine_ + 1 + lineOffset_), i);
             } else {
-                opener_ += QChar(c);
+                opener_ += c;
             }
             last_ = c;
             break;
         case State::Pi:
-            if (c == u'>' && last_ == u'?') state_ = State::Text;
+            if (c == '>' && last_ == '?') state_ = State::Text;
             last_ = c;
             break;
         case State::EndTag:
-            if (c == u'>') state_ = State::Text;
+            if (c == '>') state_ = State::Text;
             break;
         case State::Tag:
-            if (c == u'>') {
+            tagForm(c, i);
+            if (c == '>') {
                 state_ = State::Text;
-            } else if (c == u'"' || c == u'\'') {
+            } else if (c == '"' || c == '\'') {
                 state_ = State::Quoted;
                 quote_ = c;
                 valueChars_ = 0;
                 valueLine_ = line_.lines;
-            } else if (c == u'=' && ++attributes_ > kMaxAttributes) {
+                inReference_ = false;
+            } else if (c == '=' && ++attributes_ > kMaxAttributes) {
                 stopInTag(kNotXml + QStringLiteral("元素的属性过多"));
-            } else if (keptFromMark_ < 0 && (c == u' ' || c == u'\t' || c == u'\r' || c == u'\n')) {
+            } else if (keptFromMark_ < 0 && isBlank(c)) {
                 keptFromMark_ = i - markAt_;  // the end of the element's name
             }
             break;
         case State::Quoted:
+            if (inReference_) {
+                // The one character it stands for is counted at its "&"; a reference is as long
+                // as a value may be at most.
+                if (c == ';') {
+                    inReference_ = false;
+                    if (!reference_.known()) tagFault(i);
+                    break;
+                }
+                if (c == quote_ || c == '&' || c == '<' || isBlank(c)) {
+                    inReference_ = false;
+                    tagFault(i);
+                } else {
+                    reference_.add(c);
+                    if (!continues(c) && ++referenceChars_ > TCSH_KPSJ::MaxValueChars)
+                        stopInTag(valueTooLong(valueLine_ + 1 + lineOffset_));
+                    break;
+                }
+            }
             if (c == quote_) {
                 state_ = State::Tag;
+                part_ = TagPart::AfterValue;
                 keptFromMark_ = i + 1 - markAt_;
+            } else if (continues(c) || (c == '\n' && line_.afterCr)) {
+                // The rest of a character, or the LF of a CR LF: the value holds one line end.
             } else if (++valueChars_ > TCSH_KPSJ::MaxValueChars) {
                 stopInTag(valueTooLong(valueLine_ + 1 + lineOffset_));
+            } else if (c == '<') {
+                tagFault(i);
+            } else if (c == '&') {
+                inReference_ = true;
+                referenceChars_ = 0;
+                reference_.start();
             }
             break;
         }
@@ -423,20 +623,24 @@ private:
 
     const int &lineOffset_;
     State state_ = State::Text;
-    QString held_;
+    TagPart part_ = TagPart::Name;
+    QByteArray held_;
     qsizetype scanned_ = 0;  // how much of held_ was looked at already
     qsizetype markAt_ = 0;   // where the construct being read began in the text being passed
     qsizetype cutAt_ = 0;    // where the text ends at a fault
-    QString closing_;        // what closes it there
-    qsizetype keptFromMark_ = -1;  // where the start tag's name or its last whole attribute ends, from markAt_
+    QByteArray closing_;     // what closes it there
+    qsizetype keptFromMark_ = -1;   // where the start tag's name or its last whole attribute ends, from markAt_
+    qsizetype faultFromMark_ = -1;  // where the start tag's first fault is, from markAt_
     qsizetype bodyFromMark_ = 0;  // where the body of a comment, instruction or CDATA section begins, from markAt_
-    QString opener_;              // what opens that construct again after a cut
+    QByteArray opener_;           // what opens that construct again after a cut
     int markLine_ = 0;
     LineEnds line_;
-    QString bang_;
-    int attributes_ = 0;
-    int valueChars_ = 0, valueLine_ = 0;
-    char16_t quote_ = 0, last_ = 0, prev_ = 0;
+    QByteArray bang_;
+    int attributes_ = 0, nameChars_ = 0;
+    int valueChars_ = 0, valueLine_ = 0, referenceChars_ = 0;
+    bool inReference_ = false, endsInCr_ = false;
+    Reference reference_;
+    char quote_ = 0, last_ = 0, prev_ = 0;
 };
 
 // The largest amount the file may give, and any product or sum of amounts may reach, in 1/10000
@@ -532,6 +736,9 @@ bool TCSH_KPSJ::parse(QIODevice &file) {
     MarkupGate gate(pieces.blankLines);
     QXmlStreamReader xml;
     xml.setNamespaceProcessing(false);
+    // The pieces come decoded to UTF-8: a text given first (an empty one) holds the reader to
+    // UTF-8 whatever encoding the file's declaration names.
+    xml.addData(QString());
     bool more = true;  // the file has more for the reader
     // Before each piece the window's loop turns (Progress is told); false: cancelled there.
     auto turn = [&] {
@@ -546,11 +753,11 @@ bool TCSH_KPSJ::parse(QIODevice &file) {
         bool given = false;
         do {
             if (!turn()) return false;
-            QString piece;
+            QByteArray piece;
             more = pieces.next(piece);
             ++importWork().pieces;
             // The end of the text is the end of the file unless a fault of the pieces ended it.
-            const QString text = gate.pass(piece, !more && pieces.fault.isEmpty());
+            const QByteArray text = gate.pass(piece, !more && pieces.fault.isEmpty());
             if (!text.isEmpty()) xml.addData(text);
             given = given || !text.isEmpty();
         } while (more && gate.fault.isEmpty() && (all || !given));
@@ -717,12 +924,9 @@ void TCSH_KPSJ::GetSQLModuel() {
         ErrorList << QStringLiteral("外部资料文件中没有InvoiceInfo节点！");
         return;
     }
-    // The reading kept the records and item rows within their bounds.
+    // The reading kept the records and item rows within their bounds. A file without a record
+    // queues nothing: its import writes nothing and succeeds.
     const std::vector<pugi::xml_node> mains = descendants(info, "MainRow");
-    if (mains.empty()) {
-        ErrorList << QStringLiteral("外部资料文件中没有MainRow节点！");
-        return;
-    }
     Records = 0;
     rowOf_.clear();
     rowsSinceTold_ = 0;
@@ -988,10 +1192,17 @@ bool TCSH_KPSJ::ExeSQL() {
                                                                                             : kRepInsert);
             for (const auto &[name, value] : insertValues(s, stamp)) q->bind(name, value);
             q->bind(QStringLiteral("CIMI_FILECODE"), keys.at(rowOf_[i]));
-            if (Progress && i % RowsPerTurn == 0) Progress(int(i), int(SqlList.size()));
+            if (i % RowsPerTurn == 0) {
+                // The pages written so far go to the file now, encrypted, between two turns of
+                // the window's loop: the commit then has only the last of them to write.
+                if (i > 0 && i % (RowsPerTurn * kRowsPerPageWrite) == 0) db::writeChangedPages(*Connection);
+                if (Progress) Progress(int(i), int(SqlList.size()));
+            }
             q->exec();
             ++importWork().rows;
         }
+        db::writeChangedPages(*Connection);
+        if (Progress) Progress(int(SqlList.size()), int(SqlList.size()));
         t.commit();
         return true;
     } catch (const db::Error &e) {

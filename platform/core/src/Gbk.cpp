@@ -6,6 +6,7 @@
 #include <iconv.h>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace qx::gbk {
@@ -192,18 +193,59 @@ bool isGbk(const char *data, qsizetype size) {
 }
 }  // namespace
 
+// The lines of `bytes` split where they end: LF, CR LF and a CR alone each end one line (a CR LF
+// cut by the end of one piece of bytes and the start of the next counts once). A GBK character's
+// second byte is never a line end, so the bytes are split as they are.
+class LineSplitter {
+public:
+    // Hands each whole line of `bytes` to `line` and keeps the unended rest for the next piece;
+    // stops when `line` answers false, or `fits` (the size a line has reached) does.
+    template <typename Line, typename Fits>
+    bool split(const char *bytes, qsizetype size, Line &&line, Fits &&fits) {
+        qsizetype i = 0;
+        while (i < size) {
+            if (afterCr_ && bytes[i] == '\n') ++i;  // the LF of a CR LF
+            afterCr_ = false;
+            qsizetype end = i;
+            while (end < size && bytes[end] != '\n' && bytes[end] != '\r') ++end;
+            if (!fits(rest_.size() + (end - i))) return false;
+            if (end == size) {
+                rest_.append(bytes + i, end - i);
+                break;
+            }
+            afterCr_ = bytes[end] == '\r';
+            // A line wholly in these bytes is handed out where it lies.
+            if (!line(rest_.isEmpty() ? QByteArray::fromRawData(bytes + i, end - i)
+                                      : std::exchange(rest_, QByteArray()).append(bytes + i, end - i)))
+                return false;
+            i = end + 1;
+        }
+        return true;
+    }
+    // The last line, when the bytes did not end with a line end.
+    bool hasRest() const { return !rest_.isEmpty(); }
+    QByteArray takeRest() { return std::exchange(rest_, QByteArray()); }
+
+private:
+    QByteArray rest_;
+    bool afterCr_ = false;
+};
+
 int firstInvalidLine(const QByteArray &bytes) {
     if (isGbk(bytes.constData(), bytes.size())) return 0;
-    // Only a file that fails is looked at line by line; a line feed never occurs inside a GBK
-    // character, so each line decodes on its own. The lines are looked at where they lie, one at
-    // a time: a file of many short lines costs no list of them.
+    // Only a file that fails is looked at line by line; each line decodes on its own. The lines
+    // are looked at where they lie, one at a time: a file of many short lines costs no list of
+    // them.
     int line = 0;
+    bool afterCr = false;
     for (qsizetype start = 0; start <= bytes.size();) {
-        qsizetype end = bytes.indexOf('\n', start);
-        if (end < 0) end = bytes.size();
+        if (afterCr && start < bytes.size() && bytes[start] == '\n') ++start;  // the LF of a CR LF
+        qsizetype end = start;
+        while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r') ++end;
         ++line;
         const QByteArray l = QByteArray::fromRawData(bytes.constData() + start, end - start);
         if (!isAscii(l) && !isGbk(l.constData(), l.size())) return line;
+        afterCr = end < bytes.size() && bytes[end] == '\r';
         start = end + 1;
     }
     return line;
@@ -220,35 +262,46 @@ bool forEachLine(const QString &path, int maxLines, FileUse use, const std::func
     if (f.size() > limits.maxFileBytes) return fail(fileTooLargeMessage(path, limits.maxFileBytes, use));
     qint64 total = 0;
     int number = 0;
-    // One more byte than a line may have, and its line end: a line that fills the buffer without
-    // ending is too long, and is refused before any more of it is read. The buffer serves every
-    // line (and the terminating zero that QIODevice::readLine adds).
-    const qint64 chunk = qint64(limits.maxLineBytes) + 3;
-    std::vector<char> buffer(size_t(chunk) + 1);
-    while (!f.atEnd()) {
-        const qint64 got = f.readLine(buffer.data(), chunk + 1);
-        if (got <= 0) break;
-        total += got;
-        if (total > limits.maxFileBytes) return fail(fileTooLargeMessage(path, limits.maxFileBytes, use));
-        if (number >= maxLines) return fail(tooManyLinesMessage(path, maxLines, use));
+    QString refusal;  // why the reading stopped, when the file is refused
+    bool stopped = false;  // the consumer asked for no more lines
+    // One line: refused past the bound of lines or when its bytes are not GBK, else handed out.
+    auto oneLine = [&](QByteArray &&l) {
+        if (number >= maxLines) {
+            refusal = tooManyLinesMessage(path, maxLines, use);
+            return false;
+        }
         ++number;
-        QByteArray l = QByteArray::fromRawData(buffer.data(), got);
-        const bool ended = l.endsWith('\n');
-        if (ended) l.chop(1);
-        if (l.endsWith('\r')) l.chop(1);
-        if (l.size() > limits.maxLineBytes || (!ended && !f.atEnd()))
-            return fail(lineTooLongMessage(path, number, limits.maxLineBytes, use));
         QString text;
         if (isAscii(l)) {
             text = QString::fromLatin1(l);
         } else {
             bool ok = true;
             text = decode(l, &ok);
-            if (!ok) return fail(notGbkMessage(path, number, use));
+            if (!ok) {
+                refusal = notGbkMessage(path, number, use);
+                return false;
+            }
         }
-        if (!line(std::move(text), number)) return true;
+        stopped = !line(std::move(text), number);
+        return !stopped;
+    };
+    // A line is refused as soon as it passes its bound, before any more of it is read.
+    auto fits = [&](qsizetype size) {
+        if (size <= limits.maxLineBytes) return true;
+        refusal = lineTooLongMessage(path, number + 1, limits.maxLineBytes, use);
+        return false;
+    };
+    LineSplitter lines;
+    std::vector<char> buffer(64 * 1024);
+    for (;;) {
+        const qint64 got = f.read(buffer.data(), qint64(buffer.size()));
+        if (got < 0) return fail(QStringLiteral("文件“%1”无法读取！").arg(nameOf(path)));
+        if (got == 0) break;
+        total += got;
+        if (total > limits.maxFileBytes) return fail(fileTooLargeMessage(path, limits.maxFileBytes, use));
+        if (!lines.split(buffer.data(), qsizetype(got), oneLine, fits)) return stopped || fail(refusal);
     }
-    if (f.error() != QFileDevice::NoError) return fail(QStringLiteral("文件“%1”无法读取！").arg(nameOf(path)));
+    if (lines.hasRest() && !oneLine(lines.takeRest())) return stopped || fail(refusal);
     return true;
 }
 

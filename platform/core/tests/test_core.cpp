@@ -53,6 +53,10 @@ TEST(Gbk, OutsideLineFilesAreReadWithinTheirBoundsOrRefusedNamingFileAndLine) {
     EXPECT_EQ(*lines, QStringList({QStringLiteral("#a,中"), QString(), QStringLiteral("*b"), QString::fromLatin1(longest),
                                    QStringLiteral("*c")}));
     EXPECT_EQ(*gbk::readLines(file("ended.dat", "#a\n"), 1, gbk::FileUse::Import), QStringList{QStringLiteral("#a")});
+    // A CR alone ends a line as LF and CR LF do, also the last one; CR LF cut by nothing counts once.
+    EXPECT_EQ(*gbk::readLines(file("cr.dat", "#a\r*b\r\r\n*c\n\r*d\r"), 6, gbk::FileUse::Import),
+              QStringList({QStringLiteral("#a"), QStringLiteral("*b"), QString(), QStringLiteral("*c"), QString(),
+                           QStringLiteral("*d")}));
 
     struct Refused {
         const char *name;
@@ -64,6 +68,8 @@ TEST(Gbk, OutsideLineFilesAreReadWithinTheirBoundsOrRefusedNamingFileAndLine) {
         {"pair.dat", "#a\n*" + zhong + "\n*\x81\x20x\n", QStringLiteral("文件“pair.dat”第3行含有不是GBK编码的字符，不能导入！")},
         {"lead.dat", "#a\n*b\xD6", QStringLiteral("文件“lead.dat”第2行含有不是GBK编码的字符，不能导入！")},
         {"byteFF.dat", "\xFF\n", QStringLiteral("文件“byteFF.dat”第1行含有不是GBK编码的字符，不能导入！")},
+        {"cr8.dat", "#a\r*b\r*c\r*d\r\n*e\n\r\r*\xFF\r", QStringLiteral("文件“cr8.dat”第8行含有不是GBK编码的字符，不能导入！")},
+        {"crlong.dat", "#a\r*" + longest + "\r*c\r", QStringLiteral("文件“crlong.dat”第2行超过4096字节，不是正确的文件，不能导入！")},
     };
     for (const Refused &r : refused) {
         error.clear();
@@ -78,6 +84,7 @@ TEST(Gbk, OutsideLineFilesAreReadWithinTheirBoundsOrRefusedNamingFileAndLine) {
     EXPECT_EQ(error, QStringLiteral("文件“read.dat”第2行含有不是GBK编码的字符，无法读取！"));
     EXPECT_EQ(gbk::firstInvalidLine("a\nb\n" + zhong + "\n\xFF\xFF"), 4);
     EXPECT_EQ(gbk::firstInvalidLine("a\n" + zhong), 0);
+    EXPECT_EQ(gbk::firstInvalidLine("a\rb\r\n\r" + zhong + "\r\xFF\xFF"), 5);
 }
 
 // Each bound holds exactly at its figure and refuses one past it: a line's 4,096 bytes are

@@ -1,4 +1,5 @@
 #include "qx/db/Db.h"
+#include "qx/db/ChangedPages.h"
 #include "qx/db/KeyDerivation.h"
 
 #include <QDir>
@@ -799,6 +800,16 @@ QString checkedColumn(Connection &conn, const QString &table, const QString &col
     for (q.open(); !q.eof(); q.next())
         if (q.text(QStringLiteral("name")).compare(column, Qt::CaseInsensitive) == 0) return q.text(QStringLiteral("name"));
     throw Error(QStringLiteral("no such column: %1.%2").arg(real, column));
+}
+
+// ---------------------------------------------------------------- a long transaction's pages
+
+void writeChangedPages(Connection &conn) {
+    sqlite3 *const db = conn.handle();
+    if (!db) throw Error(QStringLiteral("database is not open"));
+    // SQLITE_BUSY: a reader keeps the file from being written now; the commit writes the pages.
+    const int rc = sqlite3_db_cacheflush(db);
+    if (rc != SQLITE_OK && rc != SQLITE_BUSY) throw Error(lastMessage(db), rc, systemErrno(db));
 }
 
 }  // namespace qx::db

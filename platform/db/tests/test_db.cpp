@@ -1,9 +1,11 @@
 #include "qx/db/Db.h"
+#include "qx/db/ChangedPages.h"
 #include "qx/testing/Faults.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -171,6 +173,30 @@ TEST_F(DbTest, AFailedStatementInsideATransactionLeavesNothing) {
     }
     EXPECT_EQ(count(), 0);
     EXPECT_FALSE(conn.inTransaction());
+}
+
+// A transaction's changed pages written before its commit go to the file, and the transaction
+// stays one: a rollback leaves nothing, a commit keeps all.
+TEST_F(DbTest, ChangedPagesWrittenBeforeTheCommitStayInTheOneTransaction) {
+    writeChangedPages(conn);  // outside a transaction: nothing to do
+    const qint64 before = QFileInfo(path).size();
+    auto fill = [this](const QString &prefix) {
+        Query q(conn, QStringLiteral("insert into T (ID,N) values (:ID,1)"));
+        for (int i = 0; i < 2000; ++i) q.bind(QStringLiteral("ID"), prefix + QString::number(i)).exec();
+    };
+    {
+        Transaction t(conn);
+        fill(QStringLiteral("a"));
+        writeChangedPages(conn);
+        EXPECT_GT(QFileInfo(path).size(), before) << "the pages were not written before the commit";
+    }  // rolled back
+    EXPECT_EQ(count(), 0);
+    Transaction t(conn);
+    fill(QStringLiteral("b"));
+    writeChangedPages(conn);
+    fill(QStringLiteral("c"));
+    t.commit();
+    EXPECT_EQ(count(), 4000);
 }
 
 TEST_F(DbTest, NestedTransactionsAreSavepoints) {

@@ -105,8 +105,8 @@ public:
     // far the reading got; a false answer stops it (Cancelled set, no line in ErrorList).
     bool LoadFromFile();
     // Walks the document: statements into SqlList, faults into ErrorList (a file without a record
-    // is one). The statements carry no key yet: keys are drawn by ExeSQL, once the whole file
-    // passed its checks.
+    // queues nothing and has no fault). The statements carry no key yet: keys are drawn by ExeSQL,
+    // once the whole file passed its checks.
     void GetSQLModuel();
     int GetCount() const { return int(SqlList.size()); }
     // Draws one key per record (committed on its own: never given back), then runs SqlList with

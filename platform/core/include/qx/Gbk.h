@@ -40,8 +40,8 @@ struct FileLimits {
 enum class FileUse { Import, Read };
 
 // Reads a GBK text file one line at a time and hands each to `line` with its number (from 1),
-// without its line end (LF or CR LF; a last line without one counts, a line end at the very end
-// adds no empty line); `line` answers false to stop reading early. Memory stays bounded by one
+// without its line end (LF, CR LF and a CR alone each end one line, as XML counts them; a last
+// line without one counts, a line end at the very end adds no empty line); `line` answers false to stop reading early. Memory stays bounded by one
 // line: the size is checked before reading, a line is refused as soon as it passes maxLineBytes,
 // and the file as soon as it has more than `maxLines` lines (each format has a known number of
 // lines that a real file never comes near). False, with `error` saying why in the operator's
@@ -57,7 +57,8 @@ bool forEachLine(const QString &path, int maxLines, FileUse use,
 std::optional<QStringList> readLines(const QString &path, int maxLines, FileUse use, QString *error = nullptr,
                                      const FileLimits &limits = {});
 
-// The line (from 1) that holds the first byte sequence of `bytes` that is not GBK; 0 when all are.
+// The line (from 1, counted as forEachLine counts them) that holds the first byte sequence of
+// `bytes` that is not GBK; 0 when all are.
 int firstInvalidLine(const QByteArray &bytes);
 
 // The operator's messages of outside files: too large, too many lines, a line too long, bytes not
