@@ -455,6 +455,7 @@ TEST_F(JointTest, AFailedSyncInTheCommitIsSaidByItsOwnCause) {
         ++failed;
         EXPECT_EQ(held(folder.path()), old);
     }
+    RecordProperty("failedCommits", failed);
     EXPECT_GE(failed, 3);  // the super-journal's, the journals' and the databases' syncs
 
     {
@@ -548,6 +549,8 @@ TEST_F(JointTest, AKillInTheCommitThenTheFolderMovedOrCopiedEndsOldOrNewInTheFol
             EXPECT_FALSE(supers.isEmpty());
             EXPECT_TRUE(e.advice().contains(original + QLatin1Char('/') + supers.value(0))) << e.advice().toStdString();
             EXPECT_TRUE(e.advice().contains(QStringLiteral("复制到文件夹") + partial)) << e.advice().toStdString();
+            // The opening that fails says it after its own words.
+            EXPECT_EQ(withCause(QStringLiteral("--数据库联结错误!--"), e), QStringLiteral("--数据库联结错误!--\n") + e.advice());
         }
         const QString inCopy = held(copy);
         EXPECT_TRUE(inCopy == old || inCopy == landed) << inCopy.toStdString();
@@ -571,6 +574,9 @@ TEST_F(JointTest, AKillInTheCommitThenTheFolderMovedOrCopiedEndsOldOrNewInTheFol
         EXPECT_EQ(integrity(moved), QStringLiteral("ok ok"));
         EXPECT_EQ(held(moved), inCopy);  // settled: a second opening finds the same
     }
+    RecordProperty("killsEndingOld", killedOld);
+    RecordProperty("killsEndingNew", killedNew);
+    RecordProperty("partialCopiesRefused", refused);
     EXPECT_GT(killedOld, 0);
     EXPECT_GT(killedNew, 0);
     EXPECT_GT(refused, 0);
