@@ -166,22 +166,21 @@ bool isStagedFile(const QString &target, const QString &kept) {
     return QStringLiteral("%1:%2").arg(quint64(st.st_dev)).arg(quint64(st.st_ino)) == kept;
 }
 
-// The records whose files this process put in place (database file and record), for those whose
-// clear the database then refused: the program that renamed them knows they landed, whatever
-// happened to the files afterwards.
+// The staged files this process put in place (by name and fingerprint: a record is known by its
+// file, not by its number, which a database restored from a copy gives again), for the records
+// whose clear the database then refused: the program that renamed them knows they landed,
+// whatever happened to the files afterwards.
 std::mutex gLandedMutex;
 QSet<QString> gLanded;
 
-QString landedKey(const Connection &conn, qint64 id) { return conn.path() + QLatin1Char('#') + QString::number(id); }
-
-void noteLanded(const Connection &conn, qint64 id) {
+void noteLanded(const QString &staged, const QString &fingerprint) {
     std::lock_guard lock(gLandedMutex);
-    gLanded.insert(landedKey(conn, id));
+    gLanded.insert(staged + QLatin1Char('#') + fingerprint);
 }
 
-bool knownLanded(const Connection &conn, qint64 id) {
+bool knownLanded(const QString &staged, const QString &fingerprint) {
     std::lock_guard lock(gLandedMutex);
-    return gLanded.contains(landedKey(conn, id));
+    return gLanded.contains(staged + QLatin1Char('#') + fingerprint);
 }
 
 // Whether the staged file of a record took its target's place. A staged file is removed only by
@@ -192,8 +191,8 @@ bool knownLanded(const Connection &conn, qint64 id) {
 // marks hold. Only a folder that is not there leaves open whether the file landed. (A target that
 // holds another file beside a staged file that is gone means the staged file was lost: a copy of
 // the folder made without its hidden files.)
-bool hasLanded(const Connection &conn, qint64 id, const QString &staged, const QString &target, const QString &kept) {
-    if (knownLanded(conn, id)) return true;
+bool hasLanded(const QString &staged, const QString &target, const QString &kept) {
+    if (knownLanded(staged, kept)) return true;
     if (QFileInfo::exists(staged) || !QFileInfo(QFileInfo(staged).absolutePath()).isDir()) return false;
     return !QFileInfo::exists(target) || isStagedFile(target, kept);
 }
@@ -322,7 +321,7 @@ void PendingSave::record() {
             // One whose file is in place already lost only its clear: it landed, and its marks hold.
             // (A staged name this save could make again was free: the older file had been renamed.)
             const bool nameReused = std::any_of(files_.begin(), files_.end(), [&](const File &mine) { return mine.staged == o.staged; });
-            if (nameReused || hasLanded(conn_, o.id, o.staged, f.target, o.kept)) {
+            if (nameReused || hasLanded(o.staged, f.target, o.kept)) {
                 deleteRow(conn_, o.id);
                 continue;
             }
@@ -352,7 +351,7 @@ bool PendingSave::finish(QString *error) {
         qx::syncFolderOf(f.target);
         saveStep(kStepRenamed);
     }
-    for (const qint64 id : ids_) noteLanded(conn_, id);
+    for (const File &f : files_) noteLanded(f.staged, f.fingerprint);
     try {
         Transaction t(conn_);
         for (const qint64 id : ids_) deleteRow(conn_, id);
@@ -444,7 +443,7 @@ int finishPendingSaves(Connection &conn, QStringList *lost, QStringList *unfinis
         for (q.open(); !q.eof(); q.next()) {
             const qint64 id = q.integer(QStringLiteral("PS_ID"));
             const QString staged = livePath(q.text(1)), target = livePath(q.text(2));
-            rows.push_back({id, staged, target, hasLanded(conn, id, staged, target, q.text(3))});
+            rows.push_back({id, staged, target, hasLanded(staged, target, q.text(3))});
         }
         QSet<QString> targets;
         for (const Row &r : rows) {
