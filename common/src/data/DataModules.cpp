@@ -89,9 +89,11 @@ void openTaxdb(db::Connection &c) {
             ui::dialogs().warn(QStringLiteral("程序上次未正常退出，以下文件没有保存到磁盘上，其数据已保存，请打开后重新保存：\n") +
                                    lost.join(QLatin1Char('\n')),
                                ui::titleSystemInfo());
-        // An export whose container was lost is withdrawn (its batch is open again): it is made again.
+        // An export whose staged container was lost while another file stands in its place (a copy
+        // of the program folder made without its hidden files) is withdrawn (its batch is open
+        // again): it is made again.
         if (!withdrawn.isEmpty())
-            ui::dialogs().warn(QStringLiteral("程序上次未正常退出，以下导出文件没有保存到磁盘上，本次导出已撤销，请重新导出数据：\n") +
+            ui::dialogs().warn(QStringLiteral("程序上次未正常退出，以下位置上的导出文件不是该次导出生成的文件，该次导出已撤销，请重新导出数据：\n") +
                                    withdrawn.join(QLatin1Char('\n')),
                                ui::titleSystemInfo());
         // An export whose folder is not there now (a medium taken out): whether its container landed

@@ -260,6 +260,40 @@ TEST_F(PendingSaveTest, AStagedFileGoneFromItsFolderWasPutInPlaceAndOnlyAFolderG
     EXPECT_TRUE(lost.isEmpty()) << lost.join(',').toStdString();
 }
 
+// A staged file gone while its target holds another file (the old one: a copy of the folder made
+// without its hidden files) was lost, not put in place: a save with marks is withdrawn (its mark
+// taken back) and said so, one without is said lost; nothing is said again once told.
+TEST_F(PendingSaveTest, AStagedFileGoneBesideAnotherFileAtItsTargetWasLost) {
+    conn.execScript(QStringLiteral("CREATE TABLE M (K TEXT, S TEXT)"));
+    for (const bool marked : {true, false}) {
+        SCOPED_TRACE(marked ? "with a mark" : "without");
+        Query(conn, QStringLiteral("delete from M")).exec();
+        Query(conn, QStringLiteral("insert into M values ('k','open')")).exec();
+        ASSERT_TRUE(qx::testing::killedAt(kStepCommitted, [&] {
+            PendingSave p(conn, QStringLiteral("test"));
+            ASSERT_TRUE(p.stage(a, "new"));
+            Transaction t(conn);
+            p.record();
+            if (marked)
+                p.mark(QStringLiteral("M"), {{QStringLiteral("K"), QStringLiteral("k")}}, {{QStringLiteral("S"), QStringLiteral("done")}});
+            t.commit();
+            saveStep(kStepCommitted);
+        }));
+        for (const QString &n : staged()) QFile::remove(dir.filePath(n));
+        QStringList withdrawn;
+        conn.close();
+        conn.open(path, QString());
+        lost.clear();
+        finishPendingSaves(conn, &lost, &unfinished, &withdrawn);
+        EXPECT_EQ(withdrawn, marked ? QStringList{a} : QStringList());
+        EXPECT_EQ(lost, marked ? QStringList() : QStringList{a});
+        EXPECT_EQ(Query(conn, QStringLiteral("select S from M")).scalar().toString(), QStringLiteral("open"));
+        EXPECT_EQ(bytesOf(a), "old");
+        EXPECT_EQ(pending(), 0);
+        acknowledgeSaveNotices(conn);
+    }
+}
+
 // A save with marks (an export) whose folder is not there at the opening (a medium taken out):
 // whether its file landed is open, so its record and its mark wait, and each opening names where
 // the file was expected; an opening that finds the folder again settles it, by the rename when the
