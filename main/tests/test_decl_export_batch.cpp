@@ -373,59 +373,69 @@ TEST_F(FailedFinishTest, AFailedRenameThenASecondExportLeavesNoBatchMarkedOutsid
     }
 }
 
-// The container of an export lost before the next opening (its rename failed and the database
-// refused to take the mark back, then the staged file went): the opening takes the mark back, and
-// the operator reads that the export is withdrawn and must be made again; also when the opening
-// that withdrew it was killed before he was told, and only until he was told.
-TEST_F(FailedFinishTest, AnExportWhoseContainerWasLostIsToBeMadeAgain) {
+// An export whose container could not take its place, and whose mark the database refused to take
+// back, waits with its mark for the next opening; at that opening its folder is not there (the
+// medium taken out): whether the container landed is open, so the operator is told where it was
+// expected (never that it did not reach the disk), at every opening until the folder is back; the
+// opening that finds the folder again puts the container in place, and nothing is said.
+TEST_F(FailedFinishTest, AnExportWhoseFolderIsGoneWaitsForItsFolder) {
     const auto ifexp = [this] { return scalarMain(QStringLiteral("select IFEXP from D_RTPBATCH")).toString(); };
-    const QString told = QStringLiteral("程序上次未正常退出，以下导出文件没有保存到磁盘上，本次导出已撤销，请重新导出数据：\n") + drg();
-    for (const bool killedInTheOpening : {false, true}) {
-        SCOPED_TRACE(killedInTheOpening ? "killed inside the opening" : "opened");
-        TearDown();
-        SetUp();
-        QFile::remove(drg());
-        {
-            qx::testing::FileFault refused(qx::FileStep::Rename, EACCES, QStringLiteral("_trans.drg"));
-            qx::db::setSaveStepHook([&](const char *step) {
-                if (QByteArray(step) == qx::db::kStepCommitted)
-                    execMain(QStringLiteral("create trigger KeepRecords before delete on Z_PENDINGSAVE "
-                                            "begin select raise(abort,'refused'); end"));
-            });
-            runExport(Export::Current, batchId());
-            qx::db::setSaveStepHook({});
-            execMain(QStringLiteral("drop trigger KeepRecords"));
-        }
-        ASSERT_EQ(ifexp(), QStringLiteral("1"));  // the mark waits with its record for the opening
-        const QStringList staged = QDir(target.path()).entryList(QDir::Files | QDir::Hidden);
-        ASSERT_EQ(staged.size(), 1) << staged.join(',').toStdString();
-        QFile::remove(target.path() + QLatin1Char('/') + staged.front());
-
-        if (killedInTheOpening) {
-            ASSERT_TRUE(qx::testing::killedAt(qx::db::kStepSettled, [&] { dm->reconnectAC_CON(); }));
-        }
+    QFile::remove(drg());
+    {
+        qx::testing::FileFault refused(qx::FileStep::Rename, EACCES, QStringLiteral("_trans.drg"));
+        qx::db::setSaveStepHook([&](const char *step) {
+            if (QByteArray(step) == qx::db::kStepCommitted)
+                execMain(QStringLiteral("create trigger KeepRecords before delete on Z_PENDINGSAVE "
+                                        "begin select raise(abort,'refused'); end"));
+        });
+        runExport(Export::Current, batchId());
+        qx::db::setSaveStepHook({});
+        execMain(QStringLiteral("drop trigger KeepRecords"));
+    }
+    ASSERT_EQ(ifexp(), QStringLiteral("1"));  // the mark waits with its record for the opening
+    const QString aside = target.path() + QStringLiteral("-aside");
+    ASSERT_TRUE(QDir().rename(target.path(), aside));
+    const QString told = QStringLiteral("程序上次未正常退出，以下导出文件所在的文件夹现在不存在，无法确认导出文件是否已保存：\n") + drg() +
+                         QStringLiteral("\n请恢复该文件夹（例如接上导出时使用的移动磁盘）后重新启动程序。");
+    for (int opening = 0; opening < 2; ++opening) {
         dialogs.clear();
         dm->reconnectAC_CON();
         EXPECT_EQ(dialogs.messages(), QStringList{told});
-        EXPECT_EQ(ifexp(), QStringLiteral("0"));  // offered again
-        EXPECT_FALSE(QFile::exists(drg()));
-        dialogs.clear();
-        dm->reconnectAC_CON();
-        EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join('|').toStdString();
+        EXPECT_EQ(ifexp(), QStringLiteral("1"));
     }
+    ASSERT_TRUE(QDir().rename(aside, target.path()));
+    dialogs.clear();
+    dm->reconnectAC_CON();
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join('|').toStdString();
+    EXPECT_EQ(ifexp(), QStringLiteral("1"));
+    EXPECT_TRUE(containerMembers().contains(QStringLiteral("first.dat")));
+    EXPECT_EQ(scalarMain(QStringLiteral("select count(*) from Z_PENDINGSAVE")).toInt(), 0);
+    expectMarksMatchTheContainer();
 }
 
 // The container landed, but the database refused to clear the export's record once (locked by
 // another program, a failed sync, a disk full just then): the export succeeded and its batch
-// stays marked. The next export takes the next batch, not the delivered one again, whichever
-// screen makes it, and the opening after it changes nothing.
+// stays marked, also when the operator then takes the container away, as one does with an export.
+// The next export takes the next batch, not the delivered one again, whichever screen makes it,
+// and an opening, before it or after it, changes nothing and says nothing.
 TEST_F(FailedFinishTest, AClearRefusedAfterTheContainerLandedKeepsTheMarkAndTheNextExportTakesTheNewBatch) {
     const auto ifexp = [this](const QString &batch) {
         return scalarMain(QStringLiteral("select IFEXP from D_RTPBATCH where DH_BATCHID=:B"), {{QStringLiteral("B"), batch}})
             .toString();
     };
-    for (const Export kind : {Export::Current, Export::Batch}) {
-        SCOPED_TRACE(kind == Export::Current ? "current" : "batch");
+    struct Case {
+        const char *name;
+        Export kind;
+        bool takenAway;    // the operator takes the container away after it landed
+        bool reopenFirst;  // the data are opened again before the next export
+    };
+    const Case cases[] = {{"current", Export::Current, false, false},
+                          {"batch", Export::Batch, false, false},
+                          {"current, taken away", Export::Current, true, false},
+                          {"batch, taken away", Export::Batch, true, false},
+                          {"current, taken away, reopened", Export::Current, true, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
         QFile::remove(drg());
@@ -435,7 +445,7 @@ TEST_F(FailedFinishTest, AClearRefusedAfterTheContainerLandedKeepsTheMarkAndTheN
                 execMain(QStringLiteral("create trigger KeepRecords before delete on Z_PENDINGSAVE "
                                         "begin select raise(abort,'refused'); end"));
         });
-        runExport(kind, batchId());
+        runExport(c.kind, batchId());
         qx::db::setSaveStepHook({});
         execMain(QStringLiteral("drop trigger KeepRecords"));
         ASSERT_EQ(dialogs.messages().size(), 1);
@@ -443,11 +453,19 @@ TEST_F(FailedFinishTest, AClearRefusedAfterTheContainerLandedKeepsTheMarkAndTheN
         EXPECT_EQ(ifexp(batchId()), QStringLiteral("1"));
         EXPECT_TRUE(containerMembers().contains(QStringLiteral("first.dat")));
         ASSERT_EQ(scalarMain(QStringLiteral("select count(*) from Z_PENDINGSAVE")).toInt(), 1);  // the record the clear left
+        if (c.takenAway) ASSERT_TRUE(QFile::remove(drg()));
+        if (c.reopenFirst) {
+            dialogs.clear();
+            dm->reconnectAC_CON();
+            EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join('|').toStdString();
+            EXPECT_EQ(ifexp(batchId()), QStringLiteral("1"));
+            EXPECT_EQ(scalarMain(QStringLiteral("select count(*) from Z_PENDINGSAVE")).toInt(), 0);
+        }
 
         const QString second = fileReturn(QStringLiteral("000000000000302"), QStringLiteral("second.dat"));
         ASSERT_NE(second, batchId());
         dialogs.clear();
-        runExport(kind, second);  // the current export asks first whether to replace the container
+        runExport(c.kind, second);  // the current export asks first whether to replace the container
         EXPECT_TRUE(dialogs.lastMessage().startsWith(QStringLiteral("导出成功"))) << dialogs.messages().join('|').toStdString();
         EXPECT_TRUE(dialogs.messages().filter(QStringLiteral("失败")).isEmpty()) << dialogs.messages().join('|').toStdString();
         EXPECT_EQ(ifexp(batchId()), QStringLiteral("1"));  // the delivered batch keeps its mark
@@ -456,7 +474,9 @@ TEST_F(FailedFinishTest, AClearRefusedAfterTheContainerLandedKeepsTheMarkAndTheN
         EXPECT_FALSE(containerMembers().contains(QStringLiteral("first.dat"))) << containerMembers().join(',').toStdString();
         EXPECT_EQ(scalarMain(QStringLiteral("select count(*) from D_RTPBATCH where IFEXP<>'1'")).toInt(), 0);  // none behind
 
+        dialogs.clear();
         dm->reconnectAC_CON();
+        EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join('|').toStdString();
         EXPECT_EQ(ifexp(batchId()), QStringLiteral("1"));
         EXPECT_EQ(ifexp(second), QStringLiteral("1"));
         EXPECT_TRUE(containerMembers().contains(QStringLiteral("second.dat")));

@@ -83,16 +83,25 @@ void openTaxdb(db::Connection &c) {
             throw;
         }
         // Saves a kill interrupted after their commit are finished before anything reads their files.
-        QStringList lost, unfinished, withdrawn;
-        db::finishPendingSaves(c, &lost, &unfinished, &withdrawn);
+        QStringList lost, unfinished, withdrawn, unreachable;
+        db::finishPendingSaves(c, &lost, &unfinished, &withdrawn, &unreachable);
         if (!lost.isEmpty())
             ui::dialogs().warn(QStringLiteral("程序上次未正常退出，以下文件没有保存到磁盘上，其数据已保存，请打开后重新保存：\n") +
                                    lost.join(QLatin1Char('\n')),
                                ui::titleSystemInfo());
-        // An export whose container was lost is withdrawn (its batch is open again): it is made again.
+        // An export whose staged container was lost while another file stands in its place (a copy
+        // of the program folder made without its hidden files) is withdrawn (its batch is open
+        // again): it is made again.
         if (!withdrawn.isEmpty())
-            ui::dialogs().warn(QStringLiteral("程序上次未正常退出，以下导出文件没有保存到磁盘上，本次导出已撤销，请重新导出数据：\n") +
+            ui::dialogs().warn(QStringLiteral("程序上次未正常退出，以下位置上的导出文件不是该次导出生成的文件，该次导出已撤销，请重新导出数据：\n") +
                                    withdrawn.join(QLatin1Char('\n')),
+                               ui::titleSystemInfo());
+        // An export whose folder is not there now (a medium taken out): whether its container landed
+        // is settled at an opening that finds the folder again; till then its batch stays marked.
+        if (!unreachable.isEmpty())
+            ui::dialogs().warn(QStringLiteral("程序上次未正常退出，以下导出文件所在的文件夹现在不存在，无法确认导出文件是否已保存：\n") +
+                                   unreachable.join(QLatin1Char('\n')) +
+                                   QStringLiteral("\n请恢复该文件夹（例如接上导出时使用的移动磁盘）后重新启动程序。"),
                                ui::titleSystemInfo());
         if (!unfinished.isEmpty())
             ui::dialogs().warn(QStringLiteral("以下文件仍未能保存到位，下次打开时将再次尝试：\n") +

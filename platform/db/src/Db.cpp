@@ -2,6 +2,8 @@
 #include "qx/db/ChangedPages.h"
 #include "qx/db/KeyDerivation.h"
 
+#include "FileLayer.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,8 +23,13 @@ std::atomic<int> gKdfIterations{0};
 
 QString lastMessage(sqlite3 *db) { return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("no database"); }
 // The system error number behind the database's last failure (0 when none), which names the cause
-// of an I/O failure.
-int systemErrno(sqlite3 *db) { return db ? sqlite3_system_errno(db) : 0; }
+// of an I/O failure: that of the first file call of the statement that failed, else the one the
+// database kept.
+int systemErrno(sqlite3 *db) {
+    int first = 0;
+    if (detail::firstFailure(&first)) return first;
+    return db ? sqlite3_system_errno(db) : 0;
+}
 
 void check(sqlite3 *db, int rc, const QString &context = {}) {
     if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW) return;
@@ -106,12 +113,22 @@ Error::Error(const QString &message, int code, int systemError)
 
 qx::WriteCause Error::cause() const { return qx::causeOfSqlite(code_, systemError_); }
 
+Error Error::refusal(const QString &message, const QString &advice) {
+    Error e(message, SQLITE_CANTOPEN);
+    e.advice_ = advice;
+    return e;
+}
+
 qx::WriteCause causeOf(const std::exception &e) {
     if (const auto *d = dynamic_cast<const Error *>(&e)) return d->cause();
     return qx::lastWriteCause();
 }
 
-QString withCause(const QString &message, const std::exception &e) { return qx::withCause(message, causeOf(e)); }
+QString withCause(const QString &message, const std::exception &e) {
+    if (const auto *d = dynamic_cast<const Error *>(&e); d && !d->advice().isEmpty())
+        return message + QLatin1Char('\n') + d->advice();
+    return qx::withCause(message, causeOf(e));
+}
 
 QString failureText(const std::exception &e, const QString &databaseMessage) {
     if (dynamic_cast<const Error *>(&e)) return withCause(databaseMessage, e);
@@ -159,10 +176,14 @@ void Connection::open(const QString &path, const QString &key, OpenMode mode) {
     // What the system answers to opening the file for writing, when a test brings a refusal about.
     if (const int refused = qx::injectedFault(qx::FileStep::Open, path))
         throw Error(QStringLiteral("cannot open database %1 for writing").arg(path), SQLITE_CANTOPEN, refused);
+    // A journal that names its commit's super-journal in the folder it was made in is pointed at
+    // the one of this folder before the database looks at it.
+    if (file.exists()) detail::settleForeignSuperJournal(path);
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
     if (mode == CreateIfMissing) flags |= SQLITE_OPEN_CREATE;
     sqlite3 *db = nullptr;
-    int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
+    detail::beginStatement();
+    int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, detail::fileLayerName());
     if (rc != SQLITE_OK) {
         const QString msg = lastMessage(db);
         const int why = systemErrno(db);
@@ -192,6 +213,7 @@ void Connection::open(const QString &path, const QString &key, OpenMode mode) {
                          nullptr);
     }
     // Reading the schema proves the key: a wrong key or a foreign file fails here, before any write.
+    detail::beginStatement();
     rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_close(db);
@@ -234,6 +256,7 @@ void Connection::execScript(const QString &sql) {
     aim(*this, joint_, lentTo_ != nullptr);
     // A transaction's begin and commit fail as a statement would (a rollback never does).
     if (!sql.startsWith(QLatin1String("ROLLBACK"), Qt::CaseInsensitive)) injectedStatementFault(sql, false);
+    detail::beginStatement();
     char *err = nullptr;
     const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err);
     if (rc != SQLITE_OK) {
@@ -281,6 +304,7 @@ Query::Query(Connection &conn, const QString &sql) : conn_(&conn), sql_(sql) {
     aim(conn, conn.joint_, preparedLent_);
     const QByteArray utf8 = sql.toUtf8();
     const char *tail = nullptr;
+    detail::beginStatement();
     const int rc = sqlite3_prepare_v2(conn.handle(), utf8.constData(), static_cast<int>(utf8.size()), &stmt_, &tail);
     if (rc != SQLITE_OK) {
         QString msg = lastMessage(conn.handle());
@@ -470,6 +494,7 @@ int Query::exec() {
     checkAllBound();
     reset();
     injectedStatementFault(sql_, sqlite3_stmt_readonly(stmt_) == 0);
+    detail::beginStatement();
     int rc;
     while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW) {
     }
@@ -493,6 +518,7 @@ Query &Query::run(qint64 every, qint64 *stepped) {
     checkAllBound();
     reset();
     injectedStatementFault(sql_, sqlite3_stmt_readonly(stmt_) == 0);
+    detail::beginStatement();
     const int cols = sqlite3_column_count(stmt_);
     width_ = cols;
     int rc;
@@ -758,7 +784,16 @@ void JointTransaction::commit() {
     if (!work_) throw Error(QStringLiteral("transaction already ended"));
     // A transaction begun inside this one and still open would be committed unseen.
     if (first_.depth_ != 1) throw Error(QStringLiteral("a transaction inside the joint one is still open"));
-    work_->commit();
+    try {
+        work_->commit();
+    } catch (const Error &) {
+        // Before its super-journal was removed the commit is not made (the database rolled both
+        // back); after, both files hold it, and the failure (a sync of the folder) is no failed
+        // commit. The database has ended the transaction either way.
+        if (!detail::superJournalRemoved() || !sqlite3_get_autocommit(first_.db_)) throw;
+        work_->active_ = false;
+        --first_.depth_;
+    }
     work_.reset();
     end();
 }

@@ -1,8 +1,10 @@
 #include "qx/db/PendingSave.h"
 
 #include "qx/FileUtil.h"
+#include "qx/ProgramFolder.h"
 #include "qx/WriteFailure.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,7 +14,9 @@
 #include <QSet>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <cerrno>
+#include <mutex>
 #include <sys/stat.h>
 
 namespace qx::db {
@@ -22,6 +26,24 @@ namespace {
 std::function<void(const char *)> &stepHook() {
     static std::function<void(const char *)> hook;
     return hook;
+}
+
+// A path as a record keeps it: a file of the program folder relative to that folder, so that a
+// record names the files of the folder it is opened in, wherever the folder was moved or copied
+// since; any other file (a folder the operator chose) as it is.
+QString storedPath(const QString &path) {
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QString root = QDir::cleanPath(qx::programFolder());
+    if (absolute == root) return QStringLiteral(".");
+    if (root.size() > 1 && absolute.startsWith(root + QLatin1Char('/'))) return absolute.mid(root.size() + 1);
+    return absolute;
+}
+
+// The file a record names, in the program folder now opened; a record that names a file by its
+// full path (also one made before records kept them relative) names it as it is.
+QString livePath(const QString &stored) {
+    if (stored.isEmpty() || QDir::isAbsolutePath(stored)) return stored;
+    return QDir::cleanPath(qx::programFolder() + QLatin1Char('/') + stored);
 }
 
 // Paths compare as the file system does: exactly (no NOCASE on these columns).
@@ -35,14 +57,6 @@ void ensureTable(Connection &conn) {
 void ensureFolderTable(Connection &conn) {
     if (conn.hasTable(QStringLiteral("Z_STAGEFOLDER"))) return;
     conn.execScript(QStringLiteral("CREATE TABLE IF NOT EXISTS Z_STAGEFOLDER (SF_FOLDER TEXT PRIMARY KEY)"));
-}
-
-// What tells a staged file that took its target's place from one that never reached the disk: the
-// device and file number, which a rename keeps.
-QString identityOf(const QString &path) {
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
-    return QStringLiteral("%1:%2").arg(quint64(st.st_dev)).arg(quint64(st.st_ino));
 }
 
 // ---- marks: rows a save sets as its files' consequence, with the values they replaced
@@ -133,11 +147,54 @@ void dropUnlanded(Connection &conn, qint64 id) {
     t.commit();
 }
 
-// Whether the staged file of a record took its target's place: it is gone from beside the target,
-// and the target is the very file that was staged (a rename keeps its identity). Such a record is
-// only left because its clear failed: it is settled as landed, its marks hold.
-bool hasLanded(const QString &staged, const QString &target, const QString &identity) {
-    return !identity.isEmpty() && !QFileInfo::exists(staged) && identityOf(target) == identity;
+// What tells the file a save staged from any other: its size and digest, which a rename keeps and
+// a copy of the folder keeps too. Empty when the file cannot be read.
+QString fingerprintOf(const QString &path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    if (!digest.addData(&f)) return {};
+    return QStringLiteral("sha256:%1:%2").arg(f.size()).arg(QString::fromLatin1(digest.result().toHex()));
+}
+
+// Whether `target` is the file whose fingerprint a record kept. Records of earlier versions kept
+// the device and file number of the staged file instead, which a rename keeps as well.
+bool isStagedFile(const QString &target, const QString &kept) {
+    if (kept.startsWith(QLatin1String("sha256:"))) return fingerprintOf(target) == kept;
+    struct stat st {};
+    if (kept.isEmpty() || ::stat(QFile::encodeName(target).constData(), &st) != 0) return false;
+    return QStringLiteral("%1:%2").arg(quint64(st.st_dev)).arg(quint64(st.st_ino)) == kept;
+}
+
+// The staged files this process put in place (by name and fingerprint: a record is known by its
+// file, not by its number, which a database restored from a copy gives again), for the records
+// whose clear the database then refused: the program that renamed them knows they landed,
+// whatever happened to the files afterwards.
+std::mutex gLandedMutex;
+QSet<QString> gLanded;
+
+void noteLanded(const QString &staged, const QString &fingerprint) {
+    std::lock_guard lock(gLandedMutex);
+    gLanded.insert(staged + QLatin1Char('#') + fingerprint);
+}
+
+bool knownLanded(const QString &staged, const QString &fingerprint) {
+    std::lock_guard lock(gLandedMutex);
+    return gLanded.contains(staged + QLatin1Char('#') + fingerprint);
+}
+
+// Whether the staged file of a record took its target's place. A staged file is removed only by
+// the rename that puts it in place (a record whose rows did not commit is no record): gone from a
+// folder that is there, it was renamed, and the target is that file, or it is gone too (the
+// operator took it away, as one does with an export's container); the same when this process
+// renamed it. Such a record is only left because its clear failed: it is settled as landed, its
+// marks hold. Only a folder that is not there leaves open whether the file landed. (A target that
+// holds another file beside a staged file that is gone means the staged file was lost: a copy of
+// the folder made without its hidden files.)
+bool hasLanded(const QString &staged, const QString &target, const QString &kept) {
+    if (knownLanded(staged, kept)) return true;
+    if (QFileInfo::exists(staged) || !QFileInfo(QFileInfo(staged).absolutePath()).isDir()) return false;
+    return !QFileInfo::exists(target) || isStagedFile(target, kept);
 }
 
 // ---- notices: what an opening has to tell the operator, kept until he was told
@@ -155,7 +212,7 @@ void addNotice(Connection &conn, const char *kind, const QString &target) {
     ensureNoticeTable(conn);
     Query(conn, QStringLiteral("insert into Z_SAVENOTICE(SN_KIND,SN_TARGET) values (:SN_KIND,:SN_TARGET)"))
         .bind(QStringLiteral("SN_KIND"), QString::fromLatin1(kind))
-        .bind(QStringLiteral("SN_TARGET"), target)
+        .bind(QStringLiteral("SN_TARGET"), storedPath(target))
         .exec();
 }
 
@@ -237,7 +294,7 @@ bool PendingSave::stageWith(const QString &target, const std::function<bool(cons
         QFile::remove(staged);
         return false;
     }
-    files_.push_back({info.absoluteFilePath(), staged});
+    files_.push_back({info.absoluteFilePath(), staged, fingerprintOf(staged)});
     return true;
 }
 
@@ -250,18 +307,22 @@ void PendingSave::record() {
     for (const QString &folder : folders) qx::syncFolderOf(folder + QStringLiteral("/."));
     for (const File &f : files_) {
         // An older record of this target still waiting for its rename is superseded by this save.
-        Query older(conn_, QStringLiteral("select PS_ID,PS_STAGED,PS_PAYLOAD from Z_PENDINGSAVE where PS_TARGET=:PS_TARGET "
-                                          "and PS_STAGED<>''"));
+        // (A record names its target relative to the program folder, or, made earlier, by its full
+        // path: the two are compared as the files they name.)
+        Query older(conn_, QStringLiteral("select PS_ID,PS_STAGED,PS_TARGET,PS_PAYLOAD from Z_PENDINGSAVE where PS_STAGED<>''"));
         struct Older {
             qint64 id;
-            QString staged, identity;
+            QString staged, kept;
         };
         std::vector<Older> olders;
-        for (older.bind(QStringLiteral("PS_TARGET"), f.target).open(); !older.eof(); older.next())
-            olders.push_back({older.integer(QStringLiteral("PS_ID")), older.text(1), older.text(2)});
+        for (older.open(); !older.eof(); older.next())
+            if (livePath(older.text(2)) == f.target)
+                olders.push_back({older.integer(QStringLiteral("PS_ID")), livePath(older.text(1)), older.text(3)});
         for (const Older &o : olders) {
             // One whose file is in place already lost only its clear: it landed, and its marks hold.
-            if (hasLanded(o.staged, f.target, o.identity)) {
+            // (A staged name this save could make again was free: the older file had been renamed.)
+            const bool nameReused = std::any_of(files_.begin(), files_.end(), [&](const File &mine) { return mine.staged == o.staged; });
+            if (nameReused || hasLanded(o.staged, f.target, o.kept)) {
                 deleteRow(conn_, o.id);
                 continue;
             }
@@ -271,9 +332,9 @@ void PendingSave::record() {
         Query q(conn_, QStringLiteral("insert into Z_PENDINGSAVE(PS_KIND,PS_STAGED,PS_TARGET,PS_PAYLOAD) "
                                       "values (:PS_KIND,:PS_STAGED,:PS_TARGET,:PS_PAYLOAD)"));
         q.bind(QStringLiteral("PS_KIND"), kind_)
-            .bind(QStringLiteral("PS_STAGED"), f.staged)
-            .bind(QStringLiteral("PS_TARGET"), f.target)
-            .bind(QStringLiteral("PS_PAYLOAD"), identityOf(f.staged))
+            .bind(QStringLiteral("PS_STAGED"), storedPath(f.staged))
+            .bind(QStringLiteral("PS_TARGET"), storedPath(f.target))
+            .bind(QStringLiteral("PS_PAYLOAD"), f.fingerprint)
             .exec();
         ids_.push_back(conn_.lastInsertRowId());
     }
@@ -291,6 +352,7 @@ bool PendingSave::finish(QString *error) {
         qx::syncFolderOf(f.target);
         saveStep(kStepRenamed);
     }
+    for (const File &f : files_) noteLanded(f.staged, f.fingerprint);
     try {
         Transaction t(conn_);
         for (const qint64 id : ids_) deleteRow(conn_, id);
@@ -359,17 +421,19 @@ void PendingSave::abandon() {
 void noteStagingFolder(Connection &conn, const QString &folder) {
     ensureFolderTable(conn);
     Query(conn, QStringLiteral("insert or ignore into Z_STAGEFOLDER(SF_FOLDER) values (:SF_FOLDER)"))
-        .bind(QStringLiteral("SF_FOLDER"), QFileInfo(folder).absoluteFilePath())
+        .bind(QStringLiteral("SF_FOLDER"), storedPath(folder))
         .exec();
 }
 
-int finishPendingSaves(Connection &conn, QStringList *lost, QStringList *unfinished, QStringList *withdrawn) {
+int finishPendingSaves(Connection &conn, QStringList *lost, QStringList *unfinished, QStringList *withdrawn,
+                       QStringList *unreachable) {
     int placed = 0;
     QSet<QString> folders;
+    QSet<QString> named;  // the staged files records still name
     if (conn.hasTable(QStringLiteral("Z_PENDINGSAVE"))) {
         struct Row {
             qint64 id;
-            QString staged, target, identity;
+            QString staged, target;
             bool landed;
         };
         // Newest first: an older record of a target a newer one names was superseded. Whether a
@@ -377,16 +441,37 @@ int finishPendingSaves(Connection &conn, QStringList *lost, QStringList *unfinis
         std::vector<Row> rows;
         Query q(conn, QStringLiteral("select PS_ID,PS_STAGED,PS_TARGET,PS_PAYLOAD from Z_PENDINGSAVE "
                                      "where PS_STAGED<>'' order by PS_ID desc"));
-        for (q.open(); !q.eof(); q.next())
-            rows.push_back({q.integer(QStringLiteral("PS_ID")), q.text(1), q.text(2), q.text(3),
-                           hasLanded(q.text(1), q.text(2), q.text(3))});
+        for (q.open(); !q.eof(); q.next()) {
+            const qint64 id = q.integer(QStringLiteral("PS_ID"));
+            const QString staged = livePath(q.text(1)), target = livePath(q.text(2));
+            rows.push_back({id, staged, target, hasLanded(staged, target, q.text(3))});
+        }
         QSet<QString> targets;
         for (const Row &r : rows) {
-            folders.insert(QFileInfo(r.staged).absolutePath());
+            const QString folder = QFileInfo(r.staged).absolutePath();
+            folders.insert(folder);
             if (r.landed) {
                 // Only its clear failed: settled as landed, wherever it stands among the records.
                 targets.insert(r.target);
                 deleteRow(conn, r.id);
+                continue;
+            }
+            if (!QFileInfo(folder).isDir()) {
+                // The folder is not there (a medium taken out, a folder removed): whether the file
+                // landed is open. A save with marks keeps its record, and its marks, until an
+                // opening finds the folder again; the operator hears where the file was expected.
+                // The others' rows stand without their file: the operator is told to save again.
+                if (hasMarks(conn, r.id)) {
+                    named.insert(r.staged);
+                    if (unreachable && !unreachable->contains(r.target)) *unreachable << r.target;
+                    targets.insert(r.target);
+                    continue;
+                }
+                Transaction t(conn);
+                addNotice(conn, kNoticeLost, r.target);
+                deleteRow(conn, r.id);
+                t.commit();
+                saveStep(kStepSettled);
                 continue;
             }
             if (targets.contains(r.target)) {
@@ -395,19 +480,11 @@ int finishPendingSaves(Connection &conn, QStringList *lost, QStringList *unfinis
                 continue;
             }
             targets.insert(r.target);
-            if (QFileInfo::exists(r.staged)) {
-                // A rename that fails now (a folder in the way) is tried again at the next open.
-                QString why;
-                if (!qx::renameFile(r.staged, r.target, &why)) {
-                    if (unfinished) *unfinished << r.target + QStringLiteral("：") + why;
-                    continue;
-                }
-                qx::syncFolderOf(r.target);
-                ++placed;
-            } else if (!r.identity.isEmpty()) {
-                // Neither the staged file nor it in its target's place: it never reached the disk.
-                // A save with marks is withdrawn by taking them back; the others' rows stand. The
-                // operator is told at this opening or, should it be killed before, at the next.
+            if (!QFileInfo::exists(r.staged)) {
+                // Gone, and the target holds another file: the staged file was lost (a copy of the
+                // folder without its hidden files). A save with marks is withdrawn by taking them
+                // back; the others' rows stand. The operator is told at this opening or, should it
+                // be killed before, at the next.
                 Transaction t(conn);
                 addNotice(conn, hasMarks(conn, r.id) ? kNoticeWithdrawn : kNoticeLost, r.target);
                 dropUnlanded(conn, r.id);
@@ -415,27 +492,44 @@ int finishPendingSaves(Connection &conn, QStringList *lost, QStringList *unfinis
                 saveStep(kStepSettled);
                 continue;
             }
+            // A rename that fails now (a folder in the way) is tried again at the next open.
+            QString why;
+            if (!qx::renameFile(r.staged, r.target, &why)) {
+                named.insert(r.staged);
+                if (unfinished) *unfinished << r.target + QStringLiteral("：") + why;
+                continue;
+            }
+            qx::syncFolderOf(r.target);
+            ++placed;
             deleteRow(conn, r.id);
         }
     }
     if (conn.hasTable(QStringLiteral("Z_SAVENOTICE"))) {
         Query q(conn, QStringLiteral("select SN_KIND,SN_TARGET from Z_SAVENOTICE order by SN_ID"));
         for (q.open(); !q.eof(); q.next()) {
-            QStringList *list = withdrawn && q.text(0) == QLatin1String(kNoticeWithdrawn) ? withdrawn : lost;
-            if (list && !list->contains(q.text(1))) *list << q.text(1);
+            QStringList *list = q.text(0) == QLatin1String(kNoticeWithdrawn) ? withdrawn : lost;
+            const QString target = livePath(q.text(1));
+            if (list && !list->contains(target)) *list << target;
         }
     }
     if (conn.hasTable(QStringLiteral("Z_STAGEFOLDER"))) {
+        // A folder holds nothing of a save once its records are done; the next save notes it again.
+        std::vector<QString> done;
         Query q(conn, QStringLiteral("select SF_FOLDER from Z_STAGEFOLDER"));
-        for (q.open(); !q.eof(); q.next()) folders.insert(q.text(0));
-    }
-    for (const QString &folder : folders) removeStrayStaged(conn, folder);
-    // A folder holds nothing of a save once its records are done; the next save notes it again.
-    if (conn.hasTable(QStringLiteral("Z_STAGEFOLDER"))) {
-        conn.execScript(conn.hasTable(QStringLiteral("Z_PENDINGSAVE"))
-                            ? QStringLiteral("delete from Z_STAGEFOLDER where not exists (select 1 from Z_PENDINGSAVE p "
-                                             "where p.PS_STAGED<>'' and p.PS_STAGED like Z_STAGEFOLDER.SF_FOLDER || '/%')")
-                            : QStringLiteral("delete from Z_STAGEFOLDER"));
+        for (q.open(); !q.eof(); q.next()) {
+            const QString folder = livePath(q.text(0));
+            folders.insert(folder);
+            bool holds = false;
+            for (const QString &staged : named) holds = holds || QFileInfo(staged).absolutePath() == folder;
+            if (!holds) done.push_back(q.text(0));
+        }
+        for (const QString &folder : folders) removeStrayStaged(conn, folder);
+        for (const QString &folder : done)
+            Query(conn, QStringLiteral("delete from Z_STAGEFOLDER where SF_FOLDER=:SF_FOLDER"))
+                .bind(QStringLiteral("SF_FOLDER"), folder)
+                .exec();
+    } else {
+        for (const QString &folder : folders) removeStrayStaged(conn, folder);
     }
     return placed;
 }
@@ -455,7 +549,7 @@ void removeStrayStaged(Connection &conn, const QString &folder) {
             listed = true;
             if (conn.hasTable(QStringLiteral("Z_PENDINGSAVE"))) {
                 Query q(conn, QStringLiteral("select PS_STAGED from Z_PENDINGSAVE where PS_STAGED<>''"));
-                for (q.open(); !q.eof(); q.next()) named.insert(q.text(0));
+                for (q.open(); !q.eof(); q.next()) named.insert(livePath(q.text(0)));
             }
         }
         if (!named.contains(f.absoluteFilePath())) QFile::remove(f.absoluteFilePath());

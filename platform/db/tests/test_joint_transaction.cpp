@@ -12,7 +12,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <cstring>
+#include <map>
+#include <string>
 
 using namespace qx::db;
 
@@ -33,6 +36,12 @@ struct StepVfs {
     static inline sqlite3_io_methods methods{};
     static inline bool armed = false;
     static inline bool superJournalMade = false;
+    // Faults of the disk while armed: the n-th sync fails as a failed medium does (0: none), and
+    // the sync of the folder after the super-journal's removal fails.
+    static inline int failSyncAt = 0;
+    static inline int syncs = 0;
+    static inline bool failFolderSyncAfterSuperJournal = false;
+    static inline std::string superJournal;
 
     static sqlite3_file *inner(sqlite3_file *f) { return reinterpret_cast<File *>(f)->real; }
     static void step() {
@@ -44,18 +53,35 @@ struct StepVfs {
         const int rc = real->xOpen(real, name, file->real, flags, outFlags);
         file->base.pMethods = rc == SQLITE_OK ? &methods : nullptr;
 #ifdef SQLITE_OPEN_SUPER_JOURNAL
-        if (flags & SQLITE_OPEN_SUPER_JOURNAL) superJournalMade = true;
+        const int superFlag = SQLITE_OPEN_SUPER_JOURNAL;
 #else
-        if (flags & SQLITE_OPEN_MASTER_JOURNAL) superJournalMade = true;
+        const int superFlag = SQLITE_OPEN_MASTER_JOURNAL;
 #endif
+        if (flags & superFlag) {
+            superJournalMade = true;
+            superJournal = name;
+        }
         return rc;
     }
     static int remove(sqlite3_vfs *, const char *name, int syncDir) {
         step();
+        if (armed && failFolderSyncAfterSuperJournal && (syncDir & 1) && name && superJournal == name) {
+            const int rc = real->xDelete(real, name, 0);
+            if (rc != SQLITE_OK) return rc;
+            errno = EIO;
+            return SQLITE_IOERR_DIR_FSYNC;
+        }
         return real->xDelete(real, name, syncDir);
     }
+    static void disarm() {
+        armed = false;
+        failSyncAt = 0;
+        syncs = 0;
+        failFolderSyncAfterSuperJournal = false;
+    }
     static void install() {
-        real = sqlite3_vfs_find(nullptr);
+        // The system's own layer by name: the default may be a layer the library registered.
+        real = sqlite3_vfs_find("unix");
         vfs = *real;
         vfs.zName = "qx_steps";
         vfs.szOsFile = static_cast<int>(sizeof(File)) + real->szOsFile;
@@ -83,6 +109,10 @@ struct StepVfs {
         };
         methods.xSync = [](sqlite3_file *f, int flags) {
             step();
+            if (armed && failSyncAt > 0 && ++syncs == failSyncAt) {
+                errno = EIO;
+                return SQLITE_IOERR_FSYNC;
+            }
             return inner(f)->pMethods->xSync(inner(f), flags);
         };
         methods.xFileSize = [](sqlite3_file *f, sqlite3_int64 *size) { return inner(f)->pMethods->xFileSize(inner(f), size); };
@@ -101,6 +131,15 @@ struct StepVfs {
         sqlite3_vfs_register(&vfs, 1);
     }
     static void uninstall() { sqlite3_vfs_unregister(&vfs); }
+};
+
+// The layer of steps in place for its life, disarmed at its end.
+struct StepsInstalled {
+    StepsInstalled() { StepVfs::install(); }
+    ~StepsInstalled() {
+        StepVfs::disarm();
+        StepVfs::uninstall();
+    }
 };
 
 // Two databases with keys of their own and tables of their own, a row in each; the key derivation
@@ -152,6 +191,9 @@ protected:
     QTemporaryDir dir;
     Connection first, second;
     int rounds = 0;
+    // What both databases hold before the change, and after it.
+    const QString old = QStringLiteral("A:old B:old");
+    const QString landed = QStringLiteral("A:new B:new B:added");
 };
 
 }  // namespace
@@ -160,8 +202,6 @@ protected:
 // begin, a statement of either side, the commit), neither does; either way both connections work
 // on their own afterwards and another joint transaction can follow.
 TEST_F(JointTest, BothCommitOrNeither) {
-    const QString old = QStringLiteral("A:old B:old");
-    const QString landed = QStringLiteral("A:new B:new B:added");
     struct Case {
         const char *failing;  // a statement's text; empty: none fails
         bool commit;
@@ -312,12 +352,7 @@ TEST_F(JointTest, ACommitWithATransactionStillOpenInsideIsRefused) {
 // databases, their removal) leaves, once the databases are opened again each on its own, both as
 // they were or both as committed, never one of each.
 TEST_F(JointTest, AKillAnywhereInTheCommitLeavesBothOldOrBothNew) {
-    StepVfs::install();
-    struct Uninstall {
-        ~Uninstall() { StepVfs::uninstall(); }
-    } uninstall;
-    const QString old = QStringLiteral("A:old B:old");
-    const QString landed = QStringLiteral("A:new B:new B:added");
+    const StepsInstalled steps;
     {
         // A clean commit goes through a super-journal.
         QTemporaryDir folder;
@@ -369,4 +404,207 @@ TEST_F(JointTest, AKillAnywhereInTheCommitLeavesBothOldOrBothNew) {
     // Kills fell on both sides of the moment the commit is made.
     EXPECT_GT(killedOld, 0);
     EXPECT_GT(killedNew, 0);
+}
+
+namespace {
+
+// Every file of a folder with its bytes: what a test compares to find whether anything touched it.
+std::map<QString, QByteArray> snapshot(const QString &folder) {
+    std::map<QString, QByteArray> out;
+    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+        QFile f(folder + QLatin1Char('/') + name);
+        out[name] = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+    }
+    return out;
+}
+
+// The rollback journals left in a folder.
+QStringList journalsIn(const QString &folder) {
+    return QDir(folder).entryList({QStringLiteral("*-journal")}, QDir::Files | QDir::Hidden);
+}
+
+bool copyFiles(const QString &from, const QString &to) {
+    if (!QDir().mkpath(to)) return false;
+    for (const QString &name : QDir(from).entryList(QDir::Files | QDir::Hidden))
+        if (!QFile::copy(from + QLatin1Char('/') + name, to + QLatin1Char('/') + name)) return false;
+    return true;
+}
+
+// What the database's own check says of both files: "ok ok" when both are whole.
+QString integrity(const QString &folder) {
+    Connection a, b;
+    a.open(folder + QStringLiteral("/first.db"), QStringLiteral("first key"));
+    b.open(folder + QStringLiteral("/second.db"), QStringLiteral("second key"));
+    return Query(a, QStringLiteral("PRAGMA integrity_check")).scalar().toString() + QLatin1Char(' ') +
+           Query(b, QStringLiteral("PRAGMA integrity_check")).scalar().toString();
+}
+
+}  // namespace
+
+// A sync of the disk that fails inside the commit (a journal's, the super-journal's, a database's)
+// fails the commit with the cause of that sync, as it fails the commit of one database, and both
+// databases keep what they held. A failure of the folder's sync after the super-journal is removed
+// comes after the commit is made: the commit answers normally and both hold it.
+TEST_F(JointTest, AFailedSyncInTheCommitIsSaidByItsOwnCause) {
+    const StepsInstalled steps;
+    int failed = 0;
+    for (int at = 1;; ++at) {
+        ASSERT_LT(at, 100) << "the commit did not end";
+        SCOPED_TRACE(at);
+        QTemporaryDir folder;
+        make(folder.path());
+        openBoth(folder.path());
+        bool threw = false;
+        {
+            JointTransaction joint(first, second);
+            change();
+            StepVfs::failSyncAt = at;
+            StepVfs::syncs = 0;
+            StepVfs::armed = true;
+            try {
+                joint.commit();
+            } catch (const Error &e) {
+                threw = true;
+                EXPECT_EQ(e.cause(), qx::WriteCause::DeviceError) << e.message().toStdString() << " errno " << e.systemError();
+                EXPECT_EQ(withCause(QStringLiteral("保存失败!"), e), QStringLiteral("保存失败!\n原因：磁盘读写错误"));
+            }
+        }
+        const bool reached = StepVfs::syncs >= at;
+        StepVfs::disarm();
+        first.close();
+        second.close();
+        if (!reached) {
+            EXPECT_FALSE(threw);
+            EXPECT_EQ(held(folder.path()), landed);
+            break;
+        }
+        EXPECT_TRUE(threw);
+        ++failed;
+        EXPECT_EQ(held(folder.path()), old);
+    }
+    RecordProperty("failedCommits", failed);
+    EXPECT_GE(failed, 3);  // the super-journal's, the journals' and the databases' syncs
+
+    {
+        // The same fault in the commit of one database.
+        QTemporaryDir folder;
+        make(folder.path());
+        openBoth(folder.path());
+        Transaction t(first);
+        Query(first, QStringLiteral("update A set V='new'")).exec();
+        StepVfs::failSyncAt = 1;
+        StepVfs::armed = true;
+        try {
+            t.commit();
+            ADD_FAILURE() << "a failed sync committed";
+        } catch (const Error &e) {
+            EXPECT_EQ(e.cause(), qx::WriteCause::DeviceError) << e.message().toStdString();
+        }
+        StepVfs::disarm();
+    }
+    first.close();
+    second.close();
+
+    // The folder's sync after the super-journal's removal fails: made all the same.
+    QTemporaryDir folder;
+    make(folder.path());
+    openBoth(folder.path());
+    {
+        JointTransaction joint(first, second);
+        change();
+        StepVfs::failFolderSyncAfterSuperJournal = true;
+        StepVfs::armed = true;
+        EXPECT_NO_THROW(joint.commit());
+        StepVfs::disarm();
+        EXPECT_FALSE(joint.active());
+    }
+    EXPECT_FALSE(first.inTransaction());
+    EXPECT_EQ(Query(second, QStringLiteral("select count(*) from B")).scalar().toInt(), 2);
+    {
+        JointTransaction again(first, second);
+        Query(second, QStringLiteral("update B set V='again' where N=1")).exec();
+        again.commit();
+    }
+    first.close();
+    second.close();
+    EXPECT_EQ(held(folder.path()), QStringLiteral("A:new B:again B:added"));
+    EXPECT_TRUE(journalsIn(folder.path()).isEmpty());
+}
+
+// A kill at each step that changes a file inside the commit, then the folder moved, or copied and
+// the copy opened before or after the original: each folder opened ends with both databases as
+// they were or both as committed (the same in every copy, and at every later opening), whole; opening a
+// copy touches nothing of the original. A copy that lacks the super-journal its journals need,
+// while the original still holds it, is refused with what to do.
+TEST_F(JointTest, AKillInTheCommitThenTheFolderMovedOrCopiedEndsOldOrNewInTheFolderOpened) {
+    const StepsInstalled steps;
+    const auto killIn = [&](const QString &folder, int at) {
+        make(folder);
+        return qx::testing::killedAt(
+            kFileStep,
+            [&] {
+                openBoth(folder);
+                JointTransaction joint(first, second);
+                change();
+                StepVfs::armed = true;
+                joint.commit();
+            },
+            at);
+    };
+    int killedOld = 0, killedNew = 0, refused = 0;
+    for (int at = 1;; ++at) {
+        ASSERT_LT(at, 500) << "the commit did not end";
+        SCOPED_TRACE(at);
+        QTemporaryDir root;
+        const QString original = root.filePath(QStringLiteral("程序/DB"));
+        ASSERT_TRUE(QDir().mkpath(original));
+        if (!killIn(original, at)) break;
+
+        // Copied twice, and once without the super-journal.
+        const QString copy = root.filePath(QStringLiteral("复制的程序/DB")), later = root.filePath(QStringLiteral("later/DB")),
+                      partial = root.filePath(QStringLiteral("partial/DB"));
+        ASSERT_TRUE(copyFiles(original, copy));
+        ASSERT_TRUE(copyFiles(original, later));
+        ASSERT_TRUE(copyFiles(original, partial));
+        const QStringList supers = QDir(partial).entryList({QStringLiteral("*-mj*")}, QDir::Files);
+        for (const QString &name : supers) QFile::remove(partial + QLatin1Char('/') + name);
+        const auto before = snapshot(original);
+        try {
+            held(partial);
+        } catch (const Error &e) {
+            ++refused;
+            EXPECT_FALSE(supers.isEmpty());
+            EXPECT_TRUE(e.advice().contains(original + QLatin1Char('/') + supers.value(0))) << e.advice().toStdString();
+            EXPECT_TRUE(e.advice().contains(QStringLiteral("复制到文件夹") + partial)) << e.advice().toStdString();
+            // The opening that fails says it after its own words.
+            EXPECT_EQ(withCause(QStringLiteral("--数据库联结错误!--"), e), QStringLiteral("--数据库联结错误!--\n") + e.advice());
+        }
+        const QString inCopy = held(copy);
+        EXPECT_TRUE(inCopy == old || inCopy == landed) << inCopy.toStdString();
+        (inCopy == old ? killedOld : killedNew) += 1;
+        EXPECT_EQ(integrity(copy), QStringLiteral("ok ok"));
+        EXPECT_EQ(held(copy), inCopy);  // settled: a second opening finds the same
+        EXPECT_TRUE(snapshot(original) == before) << "opening the copy touched the original";
+        EXPECT_EQ(held(original), inCopy);
+        EXPECT_EQ(integrity(original), QStringLiteral("ok ok"));
+        EXPECT_EQ(held(later), inCopy);
+        EXPECT_EQ(integrity(later), QStringLiteral("ok ok"));
+        EXPECT_EQ(held(later), inCopy);  // settled: a second opening finds the same
+
+        // The same kill, then the folder moved.
+        QTemporaryDir other;
+        const QString before2 = other.filePath(QStringLiteral("a/DB")), moved = other.filePath(QStringLiteral("移到这里"));
+        ASSERT_TRUE(QDir().mkpath(before2));
+        ASSERT_TRUE(killIn(before2, at));
+        ASSERT_TRUE(QDir().rename(before2, moved));
+        EXPECT_EQ(held(moved), inCopy);
+        EXPECT_EQ(integrity(moved), QStringLiteral("ok ok"));
+        EXPECT_EQ(held(moved), inCopy);  // settled: a second opening finds the same
+    }
+    RecordProperty("killsEndingOld", killedOld);
+    RecordProperty("killsEndingNew", killedNew);
+    RecordProperty("partialCopiesRefused", refused);
+    EXPECT_GT(killedOld, 0);
+    EXPECT_GT(killedNew, 0);
+    EXPECT_GT(refused, 0);
 }

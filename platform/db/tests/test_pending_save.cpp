@@ -3,15 +3,19 @@
 // commit, a newer save of the same target, a staged file that never reached the disk.
 #include "qx/db/PendingSave.h"
 #include "qx/FileUtil.h"
+#include "qx/ProgramFolder.h"
 #include "qx/testing/Faults.h"
 #include "qx/testing/KilledAt.h"
+#include "qx/testing/ProgramFolder.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <map>
 
 using namespace qx::db;
 
@@ -233,23 +237,120 @@ TEST_F(PendingSaveTest, TheOpeningClearsWhatAKillStagedInAnyFolderButNotAFileARe
     EXPECT_TRUE(unfinished.isEmpty());
 }
 
-TEST_F(PendingSaveTest, ARecordWhoseStagedFileNeverReachedTheDiskIsReported) {
-    // Killed after the commit; then the staged files are gone, as after a power loss that took
-    // what the disk had not yet written.
-    ASSERT_TRUE(qx::testing::killedAt(kStepCommitted, [&] { save(); }));
-    ASSERT_EQ(staged().size(), 2);
-    for (const QString &n : staged()) QFile::remove(dir.filePath(n));
+// Only the rename removes a staged file a record names: one gone from a folder that is there was
+// put in place, whatever became of its target since (taken away by the operator), and nothing is
+// reported. Only a folder that is not there leaves that open; a save without marks is then
+// dropped and the operator told to save again, naming the file where the folder opened has it.
+TEST_F(PendingSaveTest, AStagedFileGoneFromItsFolderWasPutInPlaceAndOnlyAFolderGoneIsReported) {
+    ASSERT_TRUE(qx::testing::killedAt(kStepRenamed, [&] { save(); }));
+    ASSERT_TRUE(QFile::remove(a));  // the operator took the file away
+    reopen();
+    EXPECT_TRUE(lost.isEmpty()) << lost.join(',').toStdString();
+    EXPECT_EQ(pending(), 0);
+    EXPECT_FALSE(QFile::exists(a));
+    EXPECT_EQ(bytesOf(b), "new");
+    EXPECT_EQ(row(), "new");
+
+    const QString sub = dir.filePath(QStringLiteral("sub"));
+    ASSERT_TRUE(QDir().mkpath(sub));
+    a = sub + QStringLiteral("/a.dat");
+    b = sub + QStringLiteral("/b.dat");
+    ASSERT_TRUE(qx::testing::killedAt(kStepCommitted, [&] { save("newer"); }));
+    ASSERT_TRUE(QDir(sub).removeRecursively());
     reopen();
     lost.sort();
     EXPECT_EQ(lost, (QStringList{a, b})) << lost.join(QLatin1Char(',')).toStdString();
     EXPECT_EQ(pending(), 0);
-    EXPECT_EQ(bytesOf(a), "old");
+    EXPECT_EQ(row(), "newer");
+    reopen();
+    EXPECT_TRUE(lost.isEmpty()) << lost.join(',').toStdString();
+}
+
+// A staged file gone while its target holds another file (the old one: a copy of the folder made
+// without its hidden files) was lost, not put in place: a save with marks is withdrawn (its mark
+// taken back) and said so, one without is said lost; nothing is said again once told.
+TEST_F(PendingSaveTest, AStagedFileGoneBesideAnotherFileAtItsTargetWasLost) {
+    conn.execScript(QStringLiteral("CREATE TABLE M (K TEXT, S TEXT)"));
+    for (const bool marked : {true, false}) {
+        SCOPED_TRACE(marked ? "with a mark" : "without");
+        Query(conn, QStringLiteral("delete from M")).exec();
+        Query(conn, QStringLiteral("insert into M values ('k','open')")).exec();
+        ASSERT_TRUE(qx::testing::killedAt(kStepCommitted, [&] {
+            PendingSave p(conn, QStringLiteral("test"));
+            ASSERT_TRUE(p.stage(a, "new"));
+            Transaction t(conn);
+            p.record();
+            if (marked)
+                p.mark(QStringLiteral("M"), {{QStringLiteral("K"), QStringLiteral("k")}}, {{QStringLiteral("S"), QStringLiteral("done")}});
+            t.commit();
+            saveStep(kStepCommitted);
+        }));
+        for (const QString &n : staged()) QFile::remove(dir.filePath(n));
+        QStringList withdrawn;
+        conn.close();
+        conn.open(path, QString());
+        lost.clear();
+        finishPendingSaves(conn, &lost, &unfinished, &withdrawn);
+        EXPECT_EQ(withdrawn, marked ? QStringList{a} : QStringList());
+        EXPECT_EQ(lost, marked ? QStringList() : QStringList{a});
+        EXPECT_EQ(Query(conn, QStringLiteral("select S from M")).scalar().toString(), QStringLiteral("open"));
+        EXPECT_EQ(bytesOf(a), "old");
+        EXPECT_EQ(pending(), 0);
+        acknowledgeSaveNotices(conn);
+    }
+}
+
+// A save with marks (an export) whose folder is not there at the opening (a medium taken out):
+// whether its file landed is open, so its record and its mark wait, and each opening names where
+// the file was expected; an opening that finds the folder again settles it, by the rename when the
+// staged file is there, as landed when it is gone.
+TEST_F(PendingSaveTest, ASaveWithMarksWhoseFolderIsGoneWaitsForItsFolder) {
+    conn.execScript(QStringLiteral("CREATE TABLE M (K TEXT, S TEXT)"));
+    const QString medium = dir.filePath(QStringLiteral("medium")), aside = dir.filePath(QStringLiteral("aside"));
+    const QString box = medium + QStringLiteral("/box.drg");
+    for (const bool stagedStays : {true, false}) {
+        SCOPED_TRACE(stagedStays ? "staged file back with its folder" : "staged file gone with its folder");
+        Query(conn, QStringLiteral("delete from M")).exec();
+        Query(conn, QStringLiteral("insert into M values ('k','open')")).exec();
+        ASSERT_TRUE(QDir().mkpath(medium));
+        ASSERT_TRUE(qx::testing::killedAt(kStepCommitted, [&] {
+            PendingSave p(conn, QStringLiteral("test"));
+            ASSERT_TRUE(p.stage(box, "new"));
+            Transaction t(conn);
+            p.record();
+            p.mark(QStringLiteral("M"), {{QStringLiteral("K"), QStringLiteral("k")}}, {{QStringLiteral("S"), QStringLiteral("done")}});
+            t.commit();
+            saveStep(kStepCommitted);
+        }));
+        ASSERT_TRUE(QDir().rename(medium, aside));
+        QStringList unreachable, withdrawn;
+        for (int opening = 0; opening < 2; ++opening) {
+            conn.close();
+            conn.open(path, QString());
+            unreachable.clear();
+            finishPendingSaves(conn, &lost, &unfinished, &withdrawn, &unreachable);
+            EXPECT_EQ(unreachable, QStringList{box});
+            EXPECT_TRUE(lost.isEmpty() && withdrawn.isEmpty()) << lost.join(',').toStdString();
+            EXPECT_EQ(Query(conn, QStringLiteral("select S from M")).scalar().toString(), QStringLiteral("done"));
+            EXPECT_EQ(pending(), 1);
+        }
+        if (!stagedStays)
+            for (const QString &n : QDir(aside).entryList(QDir::Files | QDir::Hidden)) QFile::remove(aside + '/' + n);
+        ASSERT_TRUE(QDir().rename(aside, medium));
+        unreachable.clear();
+        finishPendingSaves(conn, &lost, &unfinished, &withdrawn, &unreachable);
+        EXPECT_TRUE(unreachable.isEmpty()) << unreachable.join(',').toStdString();
+        EXPECT_EQ(Query(conn, QStringLiteral("select S from M")).scalar().toString(), QStringLiteral("done"));
+        EXPECT_EQ(pending(), 0);
+        EXPECT_EQ(bytesOf(box), stagedStays ? QByteArray("new") : QByteArray("<none>"));
+        ASSERT_TRUE(QDir(medium).removeRecursively());
+    }
 }
 
 // A row a save marks as its file's consequence (a batch marked exported with its container) says
 // so only once the file is in place: a save whose file never gets there takes its mark back.
 TEST_F(PendingSaveTest, AMarkHoldsOnlyOnceItsFileLands) {
-    enum class After { Nothing, Withdraw, NewerSave, Reopen, ReopenStillBlocked, StagedLost };
+    enum class After { Nothing, Withdraw, NewerSave, Reopen, ReopenStillBlocked };
     struct Case {
         const char *name;
         bool renameFails;
@@ -264,12 +365,10 @@ TEST_F(PendingSaveTest, AMarkHoldsOnlyOnceItsFileLands) {
         {"superseded by a newer save", true, After::NewerSave, "open", "newer"},
         {"finished by the opening", true, After::Reopen, "done", "new"},
         {"still blocked at the opening", true, After::ReopenStillBlocked, "done", "old"},
-        {"staged file lost", true, After::StagedLost, "open", "old"},
         // Taken back latest first, so that the row gets its value from before the save.
         {"marked twice, landed", false, After::Nothing, "done", "new", true},
         {"marked twice, withdrawn", true, After::Withdraw, "open", "old", true},
         {"marked twice, superseded", true, After::NewerSave, "open", "newer", true},
-        {"marked twice, staged file lost", true, After::StagedLost, "open", "old", true},
     };
     conn.execScript(QStringLiteral("CREATE TABLE M (K TEXT, S TEXT, BY_ TEXT)"));
     for (const Case &c : cases) {
@@ -304,13 +403,11 @@ TEST_F(PendingSaveTest, AMarkHoldsOnlyOnceItsFileLands) {
             t.commit();
             EXPECT_TRUE(p.finish());
         }
-        if (c.after == After::StagedLost)
-            for (const QString &n : staged()) QFile::remove(dir.filePath(n));
         {
             qx::testing::FileFault blocked(qx::FileStep::Rename, c.after == After::ReopenStillBlocked ? EBUSY : 0);
             reopen();
         }
-        EXPECT_EQ(lost.size(), c.after == After::StagedLost ? 1 : 0);
+        EXPECT_TRUE(lost.isEmpty()) << lost.join(',').toStdString();
         EXPECT_EQ(unfinished.size(), c.after == After::ReopenStillBlocked ? 1 : 0);
         const QString expected = QString::fromLatin1(c.mark);
         EXPECT_EQ(Query(conn, QStringLiteral("select S||'/'||BY_ from M where K='k'")).scalar().toString(),
@@ -361,7 +458,8 @@ TEST_F(PendingSaveTest, ARenameWithoutACauseNamesItsTarget) {
 
 // A save whose file took its target's place but whose record could not be cleared (the database
 // refused the clear once): the file landed, so its mark holds, whether a newer save of the target
-// or the opening meets the record first.
+// or the opening meets the record first, also when the operator took the file away since (as one
+// does with an export) and when the opening is a later run of the program than the save.
 TEST_F(PendingSaveTest, ARecordWhoseFileLandedIsSettledAsLandedWhereverItIsMet) {
     using qx::testing::DatabaseFault;
     enum class Next { NewerSave, Reopen };
@@ -369,11 +467,17 @@ TEST_F(PendingSaveTest, ARecordWhoseFileLandedIsSettledAsLandedWhereverItIsMet) 
         const char *name;
         DatabaseFault::Kind refusal;
         Next next;
+        bool takenAway = false;  // the file removed after it landed
+        bool laterRun = false;   // the save ran in a program that ended before the next step
     };
     const Case cases[] = {{"disk full, newer save", DatabaseFault::DiskFull, Next::NewerSave},
                           {"locked, newer save", DatabaseFault::Locked, Next::NewerSave},
                           {"read-only, newer save", DatabaseFault::ReadOnlyMedium, Next::NewerSave},
-                          {"disk full, opening", DatabaseFault::DiskFull, Next::Reopen}};
+                          {"disk full, opening", DatabaseFault::DiskFull, Next::Reopen},
+                          {"taken away, newer save", DatabaseFault::DiskFull, Next::NewerSave, true},
+                          {"taken away, opening", DatabaseFault::DiskFull, Next::Reopen, true},
+                          {"taken away, newer save of a later run", DatabaseFault::DiskFull, Next::NewerSave, true, true},
+                          {"taken away, opening of a later run", DatabaseFault::DiskFull, Next::Reopen, true, true}};
     conn.execScript(QStringLiteral("CREATE TABLE M (K TEXT, S TEXT)"));
     const auto saveMarked = [&](const QString &key, const QByteArray &bytes) {
         PendingSave p(conn, QStringLiteral("test"));
@@ -391,7 +495,7 @@ TEST_F(PendingSaveTest, ARecordWhoseFileLandedIsSettledAsLandedWhereverItIsMet) 
         SCOPED_TRACE(c.name);
         Query(conn, QStringLiteral("delete from M")).exec();
         Query(conn, QStringLiteral("insert into M values ('first','open'),('second','open')")).exec();
-        {
+        const auto landWithoutClear = [&] {
             // The refusal of the clear, in the kind the case names.
             std::unique_ptr<DatabaseFault> clear;
             PendingSave p(conn, QStringLiteral("test"));
@@ -404,57 +508,218 @@ TEST_F(PendingSaveTest, ARecordWhoseFileLandedIsSettledAsLandedWhereverItIsMet) 
             clear = std::make_unique<DatabaseFault>(c.refusal, QStringLiteral("delete from Z_PENDINGSAVE"), 0);
             EXPECT_TRUE(p.finish());  // the file is in place: the save succeeded
             EXPECT_EQ(clear->hits(), 1);
+        };
+        if (c.laterRun) {
+            conn.close();
+            ASSERT_TRUE(qx::testing::killedAt(kStepCleared, [&] {
+                conn.open(path, QString());
+                landWithoutClear();
+            }));
+            conn.open(path, QString());
+        } else {
+            landWithoutClear();
         }
         EXPECT_EQ(bytesOf(a), "first");
         EXPECT_EQ(pending(), 1);  // the record the clear left
+        if (c.takenAway) {
+            ASSERT_TRUE(QFile::remove(a));
+        }
         if (c.next == Next::NewerSave) {
             EXPECT_TRUE(saveMarked(QStringLiteral("second"), "second"));
             EXPECT_EQ(state("first"), QStringLiteral("done"));
             EXPECT_EQ(state("second"), QStringLiteral("done"));
             EXPECT_EQ(bytesOf(a), "second");
         }
-        reopen();
+        QStringList withdrawn, unreachable;
+        conn.close();
+        conn.open(path, QString());
+        finishPendingSaves(conn, &lost, &unfinished, &withdrawn, &unreachable);
         EXPECT_TRUE(lost.isEmpty()) << lost.join(',').toStdString();
+        EXPECT_TRUE(withdrawn.isEmpty() && unreachable.isEmpty()) << withdrawn.join(',').toStdString();
         EXPECT_EQ(state("first"), QStringLiteral("done"));
         EXPECT_EQ(state("second"), c.next == Next::NewerSave ? QStringLiteral("done") : QStringLiteral("open"));
-        EXPECT_EQ(bytesOf(a), c.next == Next::NewerSave ? QByteArray("second") : QByteArray("first"));
+        EXPECT_EQ(bytesOf(a), c.next == Next::NewerSave ? QByteArray("second")
+                              : c.takenAway           ? QByteArray("<none>")
+                                                      : QByteArray("first"));
         EXPECT_EQ(pending(), 0);
         EXPECT_EQ(marksKept(), 0);
         EXPECT_TRUE(staged().isEmpty()) << staged().join(',').toStdString();
+        lost.clear();
     }
 }
 
-// An opening killed after it withdrew a save whose staged file was lost, before the operator was
-// told: the next opening tells him, and once told, no opening tells him again.
-TEST_F(PendingSaveTest, AWithdrawnSaveIsToldEvenAfterAKillInsideTheOpening) {
-    conn.execScript(QStringLiteral("CREATE TABLE M (K TEXT, S TEXT)"));
-    Query(conn, QStringLiteral("insert into M values ('k','open')")).exec();
-    ASSERT_TRUE(qx::testing::killedAt(kStepCommitted, [&] {
-        PendingSave p(conn, QStringLiteral("test"));
-        ASSERT_TRUE(p.stage(a, "new"));
-        Transaction t(conn);
-        p.record();
-        p.mark(QStringLiteral("M"), {{QStringLiteral("K"), QStringLiteral("k")}}, {{QStringLiteral("S"), QStringLiteral("done")}});
-        t.commit();
-        saveStep(kStepCommitted);
-    }));
-    for (const QString &n : staged()) QFile::remove(dir.filePath(n));
+// An opening killed after it dropped a save whose folder was gone, before the operator was told:
+// the next opening tells him, and once told, no opening tells him again.
+TEST_F(PendingSaveTest, ALostFileIsToldEvenAfterAKillInsideTheOpening) {
+    const QString sub = dir.filePath(QStringLiteral("sub"));
+    ASSERT_TRUE(QDir().mkpath(sub));
+    a = sub + QStringLiteral("/a.dat");
+    b = sub + QStringLiteral("/b.dat");
+    ASSERT_TRUE(qx::testing::killedAt(kStepCommitted, [&] { save(); }));
+    ASSERT_TRUE(QDir(sub).removeRecursively());
     ASSERT_TRUE(qx::testing::killedAt(kStepSettled, [&] { reopen(); }));
     conn.close();
     conn.open(path, QString());
     QStringList told, withdrawn;
     finishPendingSaves(conn, &told, nullptr, &withdrawn);
-    EXPECT_TRUE(told.isEmpty());
-    EXPECT_EQ(withdrawn, QStringList{a});
-    EXPECT_EQ(Query(conn, QStringLiteral("select S from M")).scalar().toString(), QStringLiteral("open"));
-    // Not yet acknowledged (killed before it): told again.
-    withdrawn.clear();
-    finishPendingSaves(conn, &told, nullptr, &withdrawn);
-    EXPECT_EQ(withdrawn, QStringList{a});
-    acknowledgeSaveNotices(conn);
-    withdrawn.clear();
-    finishPendingSaves(conn, &told, nullptr, &withdrawn);
+    told.sort();
+    EXPECT_EQ(told, (QStringList{a, b}));
     EXPECT_TRUE(withdrawn.isEmpty());
+    // Not yet acknowledged (killed before it): told again.
+    told.clear();
+    finishPendingSaves(conn, &told, nullptr, &withdrawn);
+    EXPECT_EQ(told.size(), 2);
+    acknowledgeSaveNotices(conn);
+    told.clear();
+    finishPendingSaves(conn, &told, nullptr, &withdrawn);
     EXPECT_TRUE(told.isEmpty());
-    EXPECT_EQ(bytesOf(a), "old");
+    EXPECT_EQ(row(), "new");
+}
+
+namespace {
+
+// Every file under a folder with its bytes.
+std::map<QString, QByteArray> treeOf(const QString &folder) {
+    std::map<QString, QByteArray> out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        out[QDir(folder).relativeFilePath(file)] = bytesOf(file);
+    }
+    return out;
+}
+
+// Copies a folder tree with its hidden files, as copying a folder does.
+bool copyAll(const QString &from, const QString &to) {
+    QDirIterator it(from, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString copy = to + QLatin1Char('/') + QDir(from).relativeFilePath(file);
+        if (!QDir().mkpath(QFileInfo(copy).absolutePath()) || !QFile::copy(file, copy)) return false;
+    }
+    return true;
+}
+
+// A program folder holding a database with one row and two files of a return, pinned as the
+// program folder while it lives.
+struct ProgramFolderSave {
+    explicit ProgramFolderSave(const QString &folder) : root(folder) {
+        QDir().mkpath(root + QStringLiteral("/DB"));
+        QDir().mkpath(root + QStringLiteral("/Declare/2024-03"));
+        qx::setProgramFolder(root);
+        conn.open(root + QStringLiteral("/DB/t.db"), QString(), Connection::CreateIfMissing);
+        conn.execScript(QStringLiteral("CREATE TABLE T (V TEXT); INSERT INTO T VALUES ('old')"));
+        for (const QString &f : files()) qx::writeFileAtomic(f, "old");
+    }
+    ~ProgramFolderSave() { qx::setProgramFolder(QString()); }
+    QStringList files() const {
+        return {root + QStringLiteral("/Declare/2024-03/a.dat"), root + QStringLiteral("/Declare/2024-03/b.dat")};
+    }
+    void save() {
+        PendingSave p(conn, QStringLiteral("test"));
+        for (const QString &f : files()) ASSERT_TRUE(p.stage(f, "new"));
+        Transaction t(conn);
+        Query(conn, QStringLiteral("update T set V='new'")).exec();
+        p.record();
+        t.commit();
+        saveStep(kStepCommitted);
+        p.finish();
+    }
+    // The program opened in `folder`: its pending saves finished. Answers "row a b" as it holds
+    // them then, and `lost` what the opening reported.
+    static QString opened(const QString &folder, QStringList *lost = nullptr) {
+        qx::setProgramFolder(folder);
+        Connection c;
+        c.open(folder + QStringLiteral("/DB/t.db"), QString());
+        finishPendingSaves(c, lost);
+        const QString dat = folder + QStringLiteral("/Declare/2024-03/");
+        QStringList staged;
+        for (const QString &n : QDir(dat).entryList(QDir::Files | QDir::Hidden))
+            if (isStagedName(n)) staged << n;
+        return Query(c, QStringLiteral("select V from T")).scalar().toString() + QLatin1Char(' ') +
+               QString::fromLatin1(bytesOf(dat + QStringLiteral("a.dat"))) + QLatin1Char(' ') +
+               QString::fromLatin1(bytesOf(dat + QStringLiteral("b.dat"))) + (staged.isEmpty() ? QString() : QStringLiteral(" +staged"));
+    }
+    QString root;
+    Connection conn;
+};
+
+}  // namespace
+
+// A save of rows and two files of the program folder killed at each step, then the folder copied
+// (the copy opened first, then the original) or moved: every folder opened ends with its rows and
+// both its files of one state, the same in each, finished or dropped in that folder, and opening
+// the copy touches nothing of the original. A record of an earlier version, which named the files
+// of the program folder by full path, is still finished where the folder stands.
+TEST(PendingSaveInTheProgramFolder, AKillThenTheFolderCopiedOrMovedEndsOldOrNewInTheFolderOpened) {
+    struct Case {
+        const char *step;
+        int occurrence;
+        const char *expected;
+    };
+    const Case cases[] = {{kStepStaged, 1, "old old old"},   {kStepRecorded, 1, "old old old"},
+                          {kStepCommitted, 1, "new new new"}, {kStepRenamed, 1, "new new new"},
+                          {kStepRenamed, 2, "new new new"},   {kStepCleared, 1, "new new new"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.step) + " #" + std::to_string(c.occurrence));
+        QTemporaryDir root;
+        const QString original = root.filePath(QStringLiteral("程序")), copy = root.filePath(QStringLiteral("复制的程序"));
+        {
+            ProgramFolderSave s(original);
+            ASSERT_TRUE(qx::testing::killedAt(c.step, [&] { s.save(); }, c.occurrence));
+        }
+        const QString bare = root.filePath(QStringLiteral("bare"));
+        ASSERT_TRUE(copyAll(original, copy));
+        ASSERT_TRUE(qx::testing::copyTree(original, bare));  // without the hidden staged files
+        const auto before = treeOf(original);
+        QStringList lost;
+        EXPECT_EQ(ProgramFolderSave::opened(copy, &lost), QString::fromLatin1(c.expected));
+        EXPECT_TRUE(lost.isEmpty()) << lost.join(',').toStdString();
+        EXPECT_TRUE(treeOf(original) == before) << "opening the copy touched the original";
+        // A copy that lost the staged files holds what it can and says which files are missing.
+        lost.clear();
+        const QString inBare = ProgramFolderSave::opened(bare, &lost);
+        EXPECT_TRUE(inBare == QString::fromLatin1(c.expected) || !lost.isEmpty()) << inBare.toStdString();
+        EXPECT_TRUE(treeOf(original) == before) << "opening the copy touched the original";
+        EXPECT_EQ(ProgramFolderSave::opened(original), QString::fromLatin1(c.expected));
+
+        const QString first = root.filePath(QStringLiteral("first")), moved = root.filePath(QStringLiteral("移动后"));
+        {
+            ProgramFolderSave s(first);
+            ASSERT_TRUE(qx::testing::killedAt(c.step, [&] { s.save(); }, c.occurrence));
+        }
+        ASSERT_TRUE(QDir().rename(first, moved));
+        lost.clear();
+        EXPECT_EQ(ProgramFolderSave::opened(moved, &lost), QString::fromLatin1(c.expected));
+        EXPECT_TRUE(lost.isEmpty()) << lost.join(',').toStdString();
+        qx::setProgramFolder(QString());
+    }
+
+    // The file a lost save names is the one of the folder opened.
+    QTemporaryDir root;
+    const QString first = root.filePath(QStringLiteral("first")), moved = root.filePath(QStringLiteral("moved"));
+    {
+        ProgramFolderSave s(first);
+        ASSERT_TRUE(qx::testing::killedAt(kStepCommitted, [&] { s.save(); }));
+    }
+    ASSERT_TRUE(QDir().rename(first, moved));
+    ASSERT_TRUE(QDir(moved + QStringLiteral("/Declare/2024-03")).removeRecursively());
+    QStringList lost;
+    EXPECT_EQ(ProgramFolderSave::opened(moved, &lost), QStringLiteral("new <none> <none>"));
+    lost.sort();
+    EXPECT_EQ(lost, (QStringList{moved + QStringLiteral("/Declare/2024-03/a.dat"), moved + QStringLiteral("/Declare/2024-03/b.dat")}));
+
+    // Records by full path, as an earlier version wrote them.
+    const QString earlier = root.filePath(QStringLiteral("earlier"));
+    {
+        ProgramFolderSave s(earlier);
+        ASSERT_TRUE(qx::testing::killedAt(kStepCommitted, [&] { s.save(); }));
+        s.conn.close();
+        s.conn.open(earlier + QStringLiteral("/DB/t.db"), QString());
+        s.conn.execScript(QStringLiteral("update Z_PENDINGSAVE set PS_STAGED='") + earlier + QStringLiteral("/'||PS_STAGED, PS_TARGET='") +
+                          earlier + QStringLiteral("/'||PS_TARGET"));
+        EXPECT_EQ(Query(s.conn, QStringLiteral("select count(*) from Z_PENDINGSAVE where PS_TARGET like '/%'")).scalar().toInt(), 2);
+    }
+    EXPECT_EQ(ProgramFolderSave::opened(earlier), QStringLiteral("new new new"));
+    qx::setProgramFolder(QString());
 }

@@ -30,18 +30,23 @@ public:
     // read-only medium), for the operator; None when the failure is none of these. Raising an
     // Error with a cause also leaves it in qx::lastWriteCause().
     qx::WriteCause cause() const;
+    // What the operator is to do about a failure the program cannot settle by itself (a database
+    // it refuses to open), in his words; empty for the others.
+    QString advice() const { return advice_; }
+    static Error refusal(const QString &message, const QString &advice);
 
 private:
     QString message_;
     int code_;
     int systemError_;
+    QString advice_;
 };
 
 // The cause of a failure caught as an exception: a database error's own, else the cause the last
 // failed write of this thread left (a file that could not be written).
 qx::WriteCause causeOf(const std::exception &e);
 // What the operator sees when a save or a read failed: `message`, then the cause of `e` on a line
-// of its own (qx::withCause); never the database's own text.
+// of its own (qx::withCause), or what he is to do (Error::advice); never the database's own text.
 QString withCause(const QString &message, const std::exception &e);
 // What a handler that caught `e` shows: for a database error `databaseMessage` with its cause
 // (withCause above); any other exception carries a text of the client's own, shown as it is.
@@ -68,7 +73,10 @@ public:
     Connection &operator=(const Connection &) = delete;
 
     // Opens `path` with `key` (empty key: an unencrypted file). A wrong key or a file that is
-    // not a database raises Error and leaves the file untouched.
+    // not a database raises Error and leaves the file untouched. A commit over two databases that
+    // a kill interrupted is rolled back in the folder of `path`, wherever that folder stood then;
+    // where that cannot be done inside the folder, the opening is refused with an Error saying
+    // what to do (Error::advice).
     void open(const QString &path, const QString &key, OpenMode mode = OpenExisting);
     void close();
     bool isOpen() const { return db_ != nullptr; }
@@ -217,6 +225,7 @@ public:
     bool active() const { return active_; }
 
 private:
+    friend class JointTransaction;
     Connection &conn_;
     QString savepoint_;
     bool active_ = true;

@@ -16,13 +16,17 @@
 // still waiting (a rename that failed), so that an older file never lands over a newer one.
 //
 // A record whose staged file already took its target's place (only its clear failed) is settled as
-// landed wherever it is met, by a newer save of the target as by the opening: its marks hold.
+// landed wherever it is met, by a newer save of the target as by the opening: its marks hold. The
+// process that renamed it knows; afterwards a staged file gone from a folder that is there tells
+// it, whatever became of the target since.
 //
 // A save may also mark rows as the files' consequence (a batch marked exported with its
 // container): the mark commits with the record and holds once the files are in place; a save whose
 // files never get there (withdrawn after a failed finish, superseded by a newer save of the same
-// target, its staged file lost) takes its marks back, so that no row says a file went out that
-// did not.
+// target) takes its marks back, so that no row says a file went out that did not.
+//
+// Paths inside the program folder are recorded relative to it (others as they are), so that a
+// record names the files of the folder it is opened in, wherever that folder was moved or copied.
 //
 // The records live in the table Z_PENDINGSAVE of the database of the rows, the folders saves staged
 // into in Z_STAGEFOLDER, the marks with the values they replaced in Z_PENDINGMARK, what an opening
@@ -50,8 +54,8 @@ inline constexpr const char *kStepRecorded = "recorded";
 inline constexpr const char *kStepCommitted = "committed";
 inline constexpr const char *kStepRenamed = "renamed";
 inline constexpr const char *kStepCleared = "cleared";
-// At an opening: a record whose staged file was lost has been dropped (its marks taken back) and
-// the notice for the operator kept.
+// At an opening: a record whose file is lost (its folder gone, or its staged file) has been
+// dropped (its marks taken back) and the notice for the operator kept.
 inline constexpr const char *kStepSettled = "settled";
 
 // Runs the hook a test installed (nothing otherwise) at the named step of a save.
@@ -102,6 +106,7 @@ public:
 private:
     struct File {
         QString target, staged;
+        QString fingerprint;  // of the staged file: tells it in its target's place
     };
     Connection &conn_;
     QString kind_;
@@ -122,17 +127,26 @@ void noteStagingFolder(Connection &conn, const QString &folder);
 
 // Finishes every record whose rows committed: each staged file still there replaces its target,
 // then the record goes; of several records of one target only the newest counts (the older ones
-// take their marks back, as does a record whose staged file is lost). Then removes the
+// take their marks back). A staged file gone from a folder that is there was put in place (only
+// the rename removes a staged file a record names): when its target is that file or gone too (an
+// export's container taken away), its record is cleared and its marks hold. Then removes the
 // staged files no record names in every folder saves staged into. Records of bureau answers (see
-// recordPendingAnswer) are left to their owners. Answers how many files were put in place; `lost`
-// receives the targets whose staged file is gone although it never took their place (the save's
-// rows stand without their file), `withdrawn` those of the same whose save carried marks (the
-// marks are taken back: the save is undone and must be made again; into `lost` without
-// `withdrawn`), `unfinished` those whose rename failed again (tried at the next opening), with the
-// cause. What went into `lost` and `withdrawn` is kept (with what an earlier opening found and was
-// stopped before it was told) until acknowledgeSaveNotices.
+// recordPendingAnswer) are left to their owners. Answers how many files were put in place.
+//
+// Only a folder that is not there leaves open whether a file landed: a save with marks (an
+// export) keeps its record and its marks until an opening finds the folder again, and its target
+// goes into `unreachable` at each opening until then; a save without marks is dropped (its rows
+// stand without their file) and its target goes into `lost`. A staged file gone while its target
+// holds another file was lost (a copy of the folder made without its hidden files): the target
+// goes into `lost`, or for a save with marks (taken back: the save is undone and must be made
+// again) into `withdrawn`. `unfinished` takes the targets whose rename failed again (tried at the
+// next opening), with the cause. What went into `lost` and `withdrawn` is kept (with what an
+// earlier opening found and was stopped before it was told) until acknowledgeSaveNotices.
+//
+// Records name the files of the program folder relative to it: a folder moved or copied with a
+// save pending finishes that save in the folder opened, never in the one it came from.
 int finishPendingSaves(Connection &conn, QStringList *lost = nullptr, QStringList *unfinished = nullptr,
-                       QStringList *withdrawn = nullptr);
+                       QStringList *withdrawn = nullptr, QStringList *unreachable = nullptr);
 // The operator was told what finishPendingSaves put into `lost` and `withdrawn`: the next opening
 // does not tell it again.
 void acknowledgeSaveNotices(Connection &conn);
