@@ -182,10 +182,10 @@ TEST_F(PrintTest, APrinterFailureIsReported) {
     ModalScript script;
     script.paper(true);
     EXPECT_FALSE(form->PrintInvoice_Common());
-    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("打印机未安装或打印错误！"));
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("打印机未安装或打印错误！\n原因：文件夹不存在"));
     dialogs.clear();
     EXPECT_FALSE(form->PrintInvoice_Hint_Common());
-    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("打印机未安装或打印错误！")});
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("打印机未安装或打印错误！\n原因：文件夹不存在")});
 }
 
 TEST_F(PrintTest, RollPrintSendsTheRawJobsAroundTheRollLayout) {

@@ -116,8 +116,8 @@ void Tfm_RealRegMgr::QryList() {
         Projects.clear();
         for (const Rec_R_REALREG *p : request->Answer()->ResultList().As<Rec_R_REALREG>()) Projects.push_back(*p);
         refreshList(request->Answer()->Head(), Projects);
-    } catch (const std::exception &) {
-        ui::dialogs().showMessage(kSendException);
+    } catch (const std::exception &e) {
+        ui::dialogs().showMessage(db::failureText(e, kSendException));
     }
 }
 
@@ -202,8 +202,8 @@ bool Tfm_RealRegMgr2::btn_UnSelAllClick() {
                 dlg.error(common::databaseErrorText(e));
             }
             if (!kept) all = false;
-        } catch (const std::exception &) {
-            dlg.showMessage(kSendException);
+        } catch (const std::exception &e) {
+            dlg.showMessage(db::failureText(e, kSendException));
             all = false;
             break;
         }
@@ -221,8 +221,8 @@ bool Tfm_RealRegMgr2::SendReport137(const QString &projectId) {
     try {
         auto request = makeRequest<common::TReport_A137>("A137", InvoiceTrans);
         return common::TRealtyStore::SendReport137(*request, projectId);
-    } catch (const std::exception &) {
-        ui::dialogs().showMessage(kSendException);
+    } catch (const std::exception &e) {
+        ui::dialogs().showMessage(db::failureText(e, kSendException));
         return false;
     }
 }
