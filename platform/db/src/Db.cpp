@@ -119,7 +119,7 @@ QString failureText(const std::exception &e, const QString &words) {
     // English text is never shown, the cause a failed write left stands for it.
     const QString own = QString::fromUtf8(e.what()).trimmed();
     if (own.isEmpty() || own == words || own.startsWith(words + QLatin1Char('\n'))) return own.isEmpty() ? words : own;
-    if (!qx::isOperatorText(own)) return withCause(words, e);
+    if (!qx::isOperatorText(own) && !dynamic_cast<const SaidAsItStands *>(&e)) return withCause(words, e);
     return qx::withCauseText(words, own);
 }
 
