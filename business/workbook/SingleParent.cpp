@@ -242,7 +242,7 @@ void TFrm_SingleParent::PcellInit() {
             rc = Cell_BB->OpenFile(*path, password);
         }
         if (rc != 1) {
-            ui::dialogs().warn(QStringLiteral("加载数据模板错误【") + QString::number(rc) + QStringLiteral("】"),
+            ui::dialogs().warn(Cell_BB->OpenFailureText(rc),
                                ui::titleSystemInfo());
             return;
         }

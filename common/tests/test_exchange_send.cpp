@@ -4,6 +4,7 @@
 
 #include "qx/common/ExchangeMessages.h"
 #include "qx/common/InvoiceCommon.h"
+#include "qx/testing/Faults.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -141,7 +142,7 @@ TEST_F(ExchangeSend, FaultsOfTheAnswerEndInTheirFailure) {
         {Fault::Garbage, "answer not in the cipher form", ExchangeReadFailure, {}},
         {Fault::ZipBomb, "documents that unpack beyond the limit", ExchangeReadFailure, {QStringLiteral("解密失败")}},
         {Fault::UnsafeMemberName, "a document named outside its folder", ExchangeReadFailure, {QStringLiteral("解密失败")}},
-        {Fault::HttpError, "HTTP status 500", ExchangeNetworkFailure, {}},
+        {Fault::HttpError, "HTTP status 500", ExchangeNetworkFailure + QStringLiteral("\n原因：服务器拒绝了请求（状态500）"), {}},
     };
     for (const auto &c : cases) {
         dialogs.clear();
@@ -202,7 +203,7 @@ TEST_F(ExchangeSend, TimeOutsAndUnreachableServiceAreNetworkFailures) {
         auto a = login();
         const Sent s = send(*a);
         EXPECT_FALSE(s.ok);
-        EXPECT_EQ(s.error, ExchangeNetworkFailure);
+        EXPECT_EQ(s.error, ExchangeNetworkFailure + QStringLiteral("\n原因：服务器应答超时"));
         EXPECT_LT(timer.elapsed(), 60000);
     }
 
@@ -216,12 +217,23 @@ TEST_F(ExchangeSend, TimeOutsAndUnreachableServiceAreNetworkFailures) {
     auto b = login();
     const Sent t = send(*b);
     EXPECT_FALSE(t.ok);
-    EXPECT_EQ(t.error, ExchangeNetworkFailure);
+    EXPECT_EQ(t.error, ExchangeNetworkFailure + QStringLiteral("\n原因：无法连接到服务器"));
 
     // Only http and https addresses are posted to.
     setAddress(QStringLiteral("file:///etc/passwd"));
     auto c = login();
-    EXPECT_EQ(send(*c).error, ExchangeNetworkFailure);
+    EXPECT_EQ(send(*c).error, ExchangeNetworkFailure + QStringLiteral("\n原因：网络传输出错"));
+}
+
+// An address the database cannot give: nothing is posted, and the cause is said under the words
+// of that read, not of the network.
+TEST_F(ExchangeSend, AnAddressThatCannotBeReadIsNoNetworkFailure) {
+    auto a = login();
+    const qx::testing::DatabaseFault fault(qx::testing::DatabaseFault::Locked, QStringLiteral("CST_NAME=:NAME"));
+    const Sent s = send(*a);
+    EXPECT_GT(fault.hits(), 0);
+    EXPECT_FALSE(s.ok);
+    EXPECT_EQ(s.error, QStringLiteral("读取服务器地址失败\n原因：文件被其他程序占用"));
 }
 
 TEST_F(ExchangeSend, AnswersLargerThanAllowedAreRefused) {
@@ -229,7 +241,7 @@ TEST_F(ExchangeSend, AnswersLargerThanAllowedAreRefused) {
     auto a = login();
     const Sent s = send(*a);
     EXPECT_FALSE(s.ok);
-    EXPECT_EQ(s.error, ExchangeNetworkFailure);
+    EXPECT_EQ(s.error, ExchangeNetworkFailure + QStringLiteral("\n原因：服务器的应答超过允许的大小"));
 }
 
 TEST_F(ExchangeSend, AnEnvelopeReadsBackItsParts) {

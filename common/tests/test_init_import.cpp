@@ -157,6 +157,7 @@ TEST_F(InitImport, RefusalsLeaveDatabaseAndContextUnchanged) {
         const char *what;
         std::function<void(InitFileBuilder &)> change;
         QString message;
+        const char *refusal = "";  // which refusal the import names for the operation's message
     };
     const QString hdEmpty = QStringLiteral("01,购销合同,0101,销售收入,0.8,0102,采购支出,0.6,0.0003");
     auto hdWith = [hdEmpty](int field) {
@@ -174,23 +175,23 @@ TEST_F(InitImport, RefusalsLeaveDatabaseAndContextUnchanged) {
     cases.push_back({"seven commas on the first assessed line",
                      [](InitFileBuilder &b) { b.hd = {QStringLiteral("01,购销合同,0101,销售收入,0.8,0102,采购支出,0.6")}; },
                      QStringLiteral("支出凭证项目比例不能为空!")});
-    cases.push_back({"fewer than 27 head lines", [](InitFileBuilder &b) { b.ini.clear(); b.hd.clear(); b.hz.clear(); b.names.removeLast(); }, {}});
-    cases.push_back({"non-numeric block count", [](InitFileBuilder &b) { b.hzHeader = QStringLiteral("[YHSHZSBXX]=two%1"); }, {}});
-    cases.push_back({"truncated block", [](InitFileBuilder &b) { b.ini.clear(); b.hzHeader = QStringLiteral("[YHSHZSBXX]=1%1"); /* promises 12 lines */ }, {}});
+    cases.push_back({"fewer than 27 head lines", [](InitFileBuilder &b) { b.ini.clear(); b.hd.clear(); b.hz.clear(); b.names.removeLast(); }, {}, "初始化文件的基本信息行数不足"});
+    cases.push_back({"non-numeric block count", [](InitFileBuilder &b) { b.hzHeader = QStringLiteral("[YHSHZSBXX]=two%1"); }, {}, "初始化文件中的条目数不是数字"});
+    cases.push_back({"truncated block", [](InitFileBuilder &b) { b.ini.clear(); b.hzHeader = QStringLiteral("[YHSHZSBXX]=1%1"); /* promises 12 lines */ }, {}, "初始化文件不完整，条目少于所列数目"});
     cases.push_back({"declaration kind 3",
-                     [](InitFileBuilder &b) { b.ini.replace(b.ini.indexOf(QStringLiteral("RTP_LEVYTYPE=1")), QStringLiteral("RTP_LEVYTYPE=3")); }, {}});
+                     [](InitFileBuilder &b) { b.ini.replace(b.ini.indexOf(QStringLiteral("RTP_LEVYTYPE=1")), QStringLiteral("RTP_LEVYTYPE=3")); }, {}, "初始化文件的总分机构认定类型无效"});
     cases.push_back({"declaration kind not a number",
                      [](InitFileBuilder &b) { b.ini.replace(b.ini.indexOf(QStringLiteral("RTP_LEVYTYPE=1")), QStringLiteral("RTP_LEVYTYPE=总")); },
                      QStringLiteral("初始化数据导入错误,请在所在地税分局确认总分机构认定信息是否正确")});
     cases.push_back({"period that is not a date",
                      [](InitFileBuilder &b) { b.ini.replace(b.ini.indexOf(QStringLiteral("1=A1000001,1,0,1,2008-1-1,2008/12/31")),
-                                                            QStringLiteral("1=A1000001,1,0,1,2008-13-1,2008/12/31")); }, {}});
+                                                            QStringLiteral("1=A1000001,1,0,1,2008-13-1,2008/12/31")); }, {}, "初始化文件中的日期无效"});
     cases.push_back({"assessed-levy row of an invalid taxpayer id",
                      [](InitFileBuilder &b) { b.ini.replace(b.ini.indexOf(QStringLiteral("1=A1000001,1,0,1,2008-1-1,2008/12/31")),
-                                                            QStringLiteral("1=A1' OR 1=1,1,0,1,2008-1-1,2008/12/31")); }, {}});
-    cases.push_back({"enterprise number that could leave a folder", [](InitFileBuilder &b) { b.qybh = QStringLiteral("../A1000001"); }, {}});
-    cases.push_back({"enterprise number with a blank", [](InitFileBuilder &b) { b.qybh = QStringLiteral("A1000001 "); }, {}});
-    cases.push_back({"empty enterprise number", [](InitFileBuilder &b) { b.qybh.clear(); }, {}});
+                                                            QStringLiteral("1=A1' OR 1=1,1,0,1,2008-1-1,2008/12/31")); }, {}, "初始化文件中有无效的纳税人编号"});
+    cases.push_back({"enterprise number that could leave a folder", [](InitFileBuilder &b) { b.qybh = QStringLiteral("../A1000001"); }, {}, "初始化文件的纳税人编号无效"});
+    cases.push_back({"enterprise number with a blank", [](InitFileBuilder &b) { b.qybh = QStringLiteral("A1000001 "); }, {}, "初始化文件的纳税人编号无效"});
+    cases.push_back({"empty enterprise number", [](InitFileBuilder &b) { b.qybh.clear(); }, {}, "初始化文件的纳税人编号无效"});
 
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -206,6 +207,7 @@ TEST_F(InitImport, RefusalsLeaveDatabaseAndContextUnchanged) {
         if (b.qybh == QStringLiteral("A1000001")) expected << QStringLiteral("该纳税人初始化信息已存在，是否重新导入初始化文件？");
         if (!c.message.isEmpty()) expected << c.message;
         EXPECT_EQ(dialogs.messages(), expected);
+        EXPECT_EQ(trans.InitFileRefusal, QString::fromUtf8(c.refusal));
         EXPECT_EQ(trans.QYBH, qybh);
         EXPECT_EQ(trans.QYMC, qymc);
         EXPECT_EQ(trans.ESaleCodes, codes);
@@ -231,6 +233,7 @@ TEST_F(InitImport, RefusalsLeaveDatabaseAndContextUnchanged) {
     EXPECT_EQ(dump(), before);
 
     EXPECT_FALSE(trans.GetCSH_DATA(folder->file(QStringLiteral("missing_csh.dat"))));
+    EXPECT_EQ(trans.InitFileRefusal, QStringLiteral("初始化文件不存在"));
     EXPECT_EQ(dump(), before);
 
     // A line beyond the longest the file has (a taxpayer's name of 5,000 bytes, a section value

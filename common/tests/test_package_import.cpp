@@ -469,6 +469,19 @@ TEST_F(PackageImport, APackageWithOnlyTheInitialisationFileLeavesTheInvoiceSideA
     EXPECT_EQ(count(taxdb(), QStringLiteral("R_TAXPAYER where RTP_ID='A1000001'")), 1);
 }
 
+// An initialisation file the import refuses: the step's words, and which refusal it was.
+TEST_F(PackageImport, ARefusedInitialisationFileNamesItsRefusal) {
+    PackageDescription d;
+    d.taxpayer = kTaxpayer;
+    qx::bureau::InitFile init;
+    init.stampBlocks = {QStringLiteral("[YHSHZSBXX]=two")};
+    d.init = init;
+    d.fileList = false;
+    EXPECT_EQ(import(make(d)), Outcome::Refused);
+    EXPECT_EQ(errors(), QStringList{QStringLiteral("8|spt客户端申报初始化失败！\n原因：初始化文件中的条目数不是数字")});
+    EXPECT_EQ(count(taxdb(), QStringLiteral("R_TAXPAYER where RTP_ID='A1000001'")), 0);
+}
+
 // ---------------------------------------------------------------- pieces
 
 TEST(ImportPieces, ErrorListGroupsItsTexts) {

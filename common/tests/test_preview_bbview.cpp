@@ -5,6 +5,7 @@
 #include "qx/testing/Faults.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -64,6 +65,13 @@ TEST_F(BBViewTest, ActivationOpensTheSheetReadOnlyWithTheControlsMargins) {
 }
 
 TEST_F(BBViewTest, AWorkbookThatDoesNotOpenIsReported) {
+    // A workbook that is there but that the system will not read: the code and the cause.
+    {
+        const qx::testing::FileFault fault(qx::FileStep::Read, EACCES, QFileInfo(file).fileName());
+        view->FormActivate();
+        EXPECT_GT(fault.hits(), 0);
+    }
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("加载数据模板错误【-1】\n原因：没有读取权限"));
     view->FileName = out.filePath(QStringLiteral("missing.dat"));
     view->FormActivate();
     EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("加载数据模板错误【-1】"));

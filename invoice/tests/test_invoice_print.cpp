@@ -4,6 +4,7 @@
 #include "IssueFormSupport.h"
 
 #include "qx/invoice/RawPrint.h"
+#include "qx/testing/Faults.h"
 
 #include <QAction>
 #include <QFile>
@@ -186,10 +187,10 @@ TEST_F(PrintTest, APrinterFailureIsReported) {
     ModalScript script;
     script.paper(true);
     EXPECT_FALSE(form->PrintInvoice_Common());
-    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("打印机未安装或打印错误！"));
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("打印机未安装或打印错误！\n原因：文件夹不存在"));
     dialogs.clear();
     EXPECT_FALSE(form->PrintInvoice_Hint_Common());
-    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("打印机未安装或打印错误！")});
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("打印机未安装或打印错误！\n原因：文件夹不存在")});
 }
 
 TEST_F(PrintTest, RollPrintSendsTheRawJobsAroundTheRollLayout) {
@@ -249,7 +250,8 @@ TEST_F(PrintTest, ARawJobThatCannotBeOpenedIsReportedAndPrintingGoesOn) {
     ModalScript script;
     script.paper(true);
     EXPECT_TRUE(form->PrintInvoice_JSJD2());
-    ASSERT_EQ(dialogs.messages(), (QStringList{QStringLiteral("error 1030"), QStringLiteral("error 1030"),
+    ASSERT_EQ(dialogs.messages(), (QStringList{QStringLiteral("error 1030\n原因：没有找到默认打印机"),
+                                               QStringLiteral("error 1030\n原因：没有找到默认打印机"),
                                                QStringLiteral("打印成功！")}));
     EXPECT_EQ(dialogs.records()[0].icon, ui::Icon::None);  // a plain message
     EXPECT_EQ(pdfs().size(), 1);
@@ -259,7 +261,15 @@ TEST_F(PrintTest, CupsSenderReportsAServerItCannotReach) {
     ScopedEnv server("CUPS_SERVER", QByteArray("127.0.0.1:9"));
     ScopedEnv noUserConfig("CUPS_USERCONFIG", QByteArray("/nonexistent"));
     TCupsRawPrinter cups;
-    EXPECT_NE(cups.PrintRaw(kRawDocName, kCut), 0);
+    const int error = cups.PrintRaw(kRawDocName, kCut);
+    EXPECT_NE(error, 0);
+    // Whatever the number, the operator reads what it means in his own words.
+    EXPECT_FALSE(rawPrintFailureText(error).isEmpty());
+    EXPECT_EQ(qx::testing::foreignTextIn(rawPrintFailureText(error)), QString());
+    // The printing system's numbers (its status codes) as the operator reads them.
+    const std::pair<int, const char *> meanings[] = {
+        {0x0406, "没有找到默认打印机"}, {0x0403, "没有使用打印机的权限"}, {0x0502, "打印服务不可用"}, {0x0400, "打印机不能打开"}};
+    for (const auto &[code, text] : meanings) EXPECT_EQ(rawPrintFailureText(code), QString::fromUtf8(text)) << code;
 }
 
 TEST_F(PrintTest, BytesOfAFileAsHexText) {

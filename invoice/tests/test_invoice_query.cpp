@@ -8,6 +8,7 @@
 #include "qx/cellview/TCell.h"
 #include "qx/invoice/InvoiceQuery.h"
 #include "qx/testing/FailedReads.h"
+#include "qx/testing/Faults.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -148,6 +149,15 @@ TEST_F(QueryTest, IssuedReportPagesBlocksFiltersExportAndPrint) {
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("序号\t开票日期")));
     EXPECT_EQ(lines[5].split('\t')[4], QStringLiteral("00000003"));  // the merged number on the item's third row
     EXPECT_EQ(lines[0].split('\t').size(), 27);
+    // A text file the disk does not take: the path and the cause.
+    {
+        const qx::testing::FileFault fault(qx::FileStep::Write, ENOSPC, QStringLiteral("refused.txt"));
+        dialogs.queueFile(out.filePath(QStringLiteral("refused.txt")));
+        form->RzBitBtn1Click();
+        EXPECT_GT(fault.hits(), 0);
+    }
+    EXPECT_EQ(dialogs.lastMessage(),
+              QStringLiteral("文件写入失败：") + out.filePath(QStringLiteral("refused.txt")) + QStringLiteral("\n原因：磁盘空间不足"));
     // Excel export and printing.
     dialogs.queueFile(out.filePath(QStringLiteral("issued.xlsx")));
     form->rzb_ExportExcelClick();

@@ -472,7 +472,7 @@ TEST_F(BureauPasswordTest, RefusedOrUnreachableLeavesThePasswordAsItWas) {
          {QStringLiteral("系统维护中")}},
         // An answer without result records: refused without a message.
         {"empty", [&] { sim->setWithoutRecords(QStringLiteral("B106")); }, {}},
-        {"unreachable", [&] { sim->stop(); }, {QStringLiteral("获取报文信息失败:网络通讯失败")}},
+        {"unreachable", [&] { sim->stop(); }, {QStringLiteral("获取报文信息失败:网络通讯失败\n原因：无法连接到服务器")}},
     };
     for (const Case &c : cases) {
         restart(true);

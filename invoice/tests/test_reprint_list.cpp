@@ -177,7 +177,7 @@ TEST_F(Reprint, APrintFailureStopsTheRun) {
     dialogs.queueButton(ui::Ok);
     list->btn_JUST_DOITClick();
     EXPECT_EQ(dialogs.messages().mid(1),
-              (QStringList{QStringLiteral("打印机未安装或打印错误！"), QStringLiteral("补打异常失败！")}));
+              (QStringList{QStringLiteral("打印机未安装或打印错误！\n原因：文件夹不存在"), QStringLiteral("补打异常失败！")}));
 }
 
 TEST_F(Reprint, FiltersByCodeNumberRangeAndMonthUntilAScan) {

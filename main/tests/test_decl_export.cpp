@@ -223,6 +223,11 @@ TEST_F(DeclExportTest, EveryStopLeavesNoContainerAndAnOpenBatch) {
         {"file name from data leaves its folder",
          [this] { execMain(QStringLiteral("update D_TAXKIND set UPLOADFILE='../../x.dat' where DT_ID='000000000000102'")); },
          {QStringLiteral("导出失败")}},
+        // A folder where the index file is written: its removal names why, then the export fails.
+        {"a folder in place of the index file",
+         [this] { ASSERT_TRUE(QDir().mkpath(outFolder + QStringLiteral("/FILELOG.dat/inner"))); },
+         {QStringLiteral("删除文件FILELOG.dat错误\n原因：同名文件夹占用了文件的位置"),
+          QStringLiteral("导出失败\n原因：同名文件夹占用了文件的位置")}},  // its writing too
         {"file name breaks the index line",
          [this] { execMain(QStringLiteral("update D_TAXKIND set UPLOADFILE='a,b.dat' where DT_ID='000000000000102'")); },
          {QStringLiteral("导出失败")}},

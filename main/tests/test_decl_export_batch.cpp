@@ -453,7 +453,9 @@ TEST_F(FailedFinishTest, AClearRefusedAfterTheContainerLandedKeepsTheMarkAndTheN
         EXPECT_EQ(ifexp(batchId()), QStringLiteral("1"));
         EXPECT_TRUE(containerMembers().contains(QStringLiteral("first.dat")));
         ASSERT_EQ(scalarMain(QStringLiteral("select count(*) from Z_PENDINGSAVE")).toInt(), 1);  // the record the clear left
-        if (c.takenAway) ASSERT_TRUE(QFile::remove(drg()));
+        if (c.takenAway) {
+            ASSERT_TRUE(QFile::remove(drg()));
+        }
         if (c.reopenFirst) {
             dialogs.clear();
             dm->reconnectAC_CON();

@@ -7,6 +7,7 @@
 #include "qx/main/DeclExport.h"
 #include "qx/main/GridSettlement.h"
 #include "qx/main/OlderExport.h"
+#include "qx/testing/Faults.h"
 #include "qx/testing/ProgramFolder.h"
 
 #include <QCheckBox>
@@ -311,6 +312,14 @@ TEST_F(GridSettlementTest, OlderSettlementExportPacksIntoAChosenFolder) {
     ASSERT_TRUE(qx::common::container::unpack(target + QStringLiteral("/transHJ.drg"), out));
     EXPECT_EQ(lines(QStringLiteral("unpacked/FILELOG.dat")).value(0), QStringLiteral("transHJ.dat"));
     EXPECT_EQ(lines(QStringLiteral("unpacked/transhj.dat")).size(), 520);
+
+    // A container the disk does not take: the export's words and the cause, each time its own.
+    for (const auto &[error, cause] : {std::pair{ENOSPC, "磁盘空间不足"}, std::pair{EROFS, "介质只读，不能写入"}}) {
+        qx::testing::FileFault fault(qx::FileStep::Write, error, QStringLiteral("transHJ.drg"));
+        dialog.btnSaveClick();
+        EXPECT_GT(fault.hits(), 0);
+        EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("导出失败\n原因：") + QString::fromUtf8(cause));
+    }
 }
 
 TEST_F(GridSettlementTest, OlderDeclarationExportPacksTheMonthsFilesIntoAChosenFolder) {
@@ -374,4 +383,13 @@ TEST_F(GridSettlementTest, OlderDeclarationExportPacksTheMonthsFilesIntoAChosenF
     QFile branches(out + QStringLiteral("/HZNSFZJG.dat"));
     ASSERT_TRUE(branches.open(QIODevice::ReadOnly));
     EXPECT_EQ(branches.readAll(), QByteArray("branches"));
+
+    // The container, then the branch table's copy, refused by the disk: each said with its cause.
+    for (const auto &[part, shown] : {std::pair{"trans.drg", "导出失败\n原因：磁盘空间不足"},
+                                      std::pair{"HZNSFZJG.dat", "汇总纳税分支机构企业所得税分配表导出失败\n原因：磁盘空间不足"}}) {
+        qx::testing::FileFault fault(qx::FileStep::Write, ENOSPC, QString::fromLatin1(part));
+        dialog.btnSaveClick();
+        EXPECT_GT(fault.hits(), 0) << part;
+        EXPECT_EQ(dialogs.lastMessage(), QString::fromUtf8(shown));
+    }
 }

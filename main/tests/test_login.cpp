@@ -9,6 +9,7 @@
 #include "qx/testing/Faults.h"
 
 #include <QFileInfo>
+#include <optional>
 #include <QFrame>
 #include <QDir>
 #include <QLabel>
@@ -225,6 +226,7 @@ TEST_F(LoginTest, DeleteInvoiceDatabase) {
         std::vector<int> answers;
         QStringList messages;
         bool gone;
+        int refused = 0;  // what the system answers the move aside (0: it moves)
     };
     const std::vector<Step> steps = {
         {"no taxpayer", "", "admin", "", {}, {"请选择纳税人编号！"}, false},
@@ -237,6 +239,10 @@ TEST_F(LoginTest, DeleteInvoiceDatabase) {
         {"second question No",
          kT2, "admin", "", {qx::ui::Yes, qx::ui::No},
          {"此删除操作是不可恢复的,是否确认删除发票信息？", "请您再次确认要删除发票信息吗？"}, false},
+        {"the move refused",
+         kT2, "admin", "", {qx::ui::Yes, qx::ui::Yes},
+         {"此删除操作是不可恢复的,是否确认删除发票信息？", "请您再次确认要删除发票信息吗？", "发票数据删除失败！\n原因：没有写入权限"},
+         false, EACCES},
         {"deleted",
          kT2, "admin", "", {qx::ui::Yes, qx::ui::Yes},
          {"此删除操作是不可恢复的,是否确认删除发票信息？", "请您再次确认要删除发票信息吗？", "发票数据删除成功！"}, true},
@@ -250,7 +256,14 @@ TEST_F(LoginTest, DeleteInvoiceDatabase) {
         typeCredentials(s.user, s.password);
         dialogs.clear();
         for (int a : s.answers) dialogs.queueButton(a);
-        login->RzBitBtn6Click();
+        {
+            std::optional<qx::testing::FileFault> fault;
+            if (s.refused) fault.emplace(qx::FileStep::Rename, s.refused, QStringLiteral("Tax_Invoice_T2_"));
+            login->RzBitBtn6Click();
+            if (fault) {
+                EXPECT_GT(fault->hits(), 0);
+            }
+        }
         EXPECT_EQ(dialogs.messages(), s.messages);
         EXPECT_EQ(QFileInfo::exists(file), !s.gone);
     }

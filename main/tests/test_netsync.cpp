@@ -297,6 +297,22 @@ TEST_F(NetSync, ARunTheDatabaseRefusesNamesItsCause) {
     EXPECT_TRUE(runSync()) << dialogs.messages().join('|').toStdString();
 }
 
+// The taxpayer's database that cannot be made from the empty one: the step's words and the cause
+// of the copy, and nothing made.
+TEST_F(NetSync, ADatabaseTheDiskDoesNotTakeNamesItsCause) {
+    ASSERT_FALSE(QFile::exists(dbPath()));
+    for (const auto &[error, cause] : {std::pair{ENOSPC, "磁盘空间不足"}, std::pair{EACCES, "没有写入权限"}}) {
+        dialogs.clear();
+        {
+            const qx::testing::FileFault fault(qx::FileStep::Write, error, QStringLiteral("Tax_Invoice_"));
+            EXPECT_FALSE(runSync());
+            EXPECT_GT(fault.hits(), 0);
+        }
+        EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("创建数据库失败！\n原因：") + QString::fromUtf8(cause));
+        EXPECT_FALSE(QFile::exists(dbPath()));
+    }
+}
+
 // A database that cannot keep an answer is no failed send: the exchange says the database's
 // failure and the step names the same cause.
 TEST_F(NetSync, AnAnswerTheDatabaseCannotKeepIsNoFailedSend) {

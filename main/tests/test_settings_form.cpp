@@ -687,6 +687,15 @@ TEST_F(SettingsFormTest, ABackupOrRestoreThatCannotWriteNamesItsCause) {
     form->runningProgramName = [] { return QStringLiteral("QxClient"); };
     bool started = false;
     form->startProgram = [&](const QString &, const QString &) { return started = true; };
+    // The running program cannot be set aside: nothing is copied, and the operator hears why.
+    dialogs.clear();
+    {
+        const qx::testing::FileFault fault(qx::FileStep::Rename, EACCES, QStringLiteral("QxClient.ex_"));
+        form->RzBitBtn2Click();
+        EXPECT_GT(fault.hits(), 0);
+    }
+    EXPECT_EQ(dialogs.messages(), (QStringList{QStringLiteral("您确定要恢复？"), QStringLiteral("恢复失败\n原因：没有写入权限")}));
+    EXPECT_EQ(readAll(folder->file(QStringLiteral("QxClient"))), QByteArray("running program"));
     dialogs.clear();
     {
         const qx::testing::FileFault fault(qx::FileStep::Write, ENOSPC, folder->path() + QStringLiteral("/DB/"));

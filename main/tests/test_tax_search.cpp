@@ -9,6 +9,7 @@
 #include "qx/main/FormCatalogue.h"
 #include "qx/main/TaxSearch.h"
 #include "qx/testing/FailedReads.h"
+#include "qx/testing/Faults.h"
 
 #include <QDateEdit>
 #include <QPointer>
@@ -171,8 +172,20 @@ TEST_F(TaxSearchTest, DeleteRefusals) {
     search->tgsub->setCurrentCell(0, 0);
     dialogs.queueButton(qx::ui::Yes);
     search->btnDelClick();
+    EXPECT_EQ(dialogs.messages().last(), QStringLiteral("系统物理文件删除错误\n原因：同名文件夹占用了文件的位置"));
+    EXPECT_EQ(mainScalar(QStringLiteral("select count(*) from D_TAXKIND")).toInt(), 2);
+
+    // A link in the copy's place, after an earlier operation failed on a full disk: the refusal
+    // has no cause of its own, and the earlier failure's is not said for it.
+    ASSERT_TRUE(QDir(*path).removeRecursively());
+    ASSERT_TRUE(QFile::link(qx::programPath(QStringLiteral("DB/taxdb.db")), *path));
+    qx::setLastWriteCause(qx::WriteCause::DiskFull);
+    dialogs.queueButton(qx::ui::Yes);
+    search->btnDelClick();
     EXPECT_EQ(dialogs.messages().last(), QStringLiteral("系统物理文件删除错误"));
     EXPECT_EQ(mainScalar(QStringLiteral("select count(*) from D_TAXKIND")).toInt(), 2);
+    ASSERT_TRUE(QFile::remove(*path));
+    qx::setLastWriteCause(qx::WriteCause::None);
 
     // A kind without a template configuration.
     search->tgsub->setCurrentCell(1, 0);
@@ -180,6 +193,20 @@ TEST_F(TaxSearchTest, DeleteRefusals) {
     search->btnDelClick();
     EXPECT_EQ(dialogs.messages().last(), QStringLiteral("数据库没有企业所得税汇缴.cll的配置信息"));
     EXPECT_EQ(mainScalar(QStringLiteral("select count(*) from D_TAXKIND")).toInt(), 2);
+
+    // The copy a file again, its removal refused after the rows went: said with its cause.
+    QFile copy(*path);
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    copy.close();
+    search->tgsub->setCurrentCell(0, 0);
+    dialogs.queueButton(qx::ui::Yes);
+    {
+        const qx::testing::FileFault fault(qx::FileStep::Rename, EACCES, QStringLiteral("k.cll"));
+        search->btnDelClick();
+        EXPECT_GT(fault.hits(), 0);
+    }
+    EXPECT_EQ(dialogs.messages().last(), QStringLiteral("系统物理文件删除错误\n原因：没有写入权限"));
+    EXPECT_EQ(mainScalar(QStringLiteral("select count(*) from D_TAXKIND")).toInt(), 1);
 }
 
 // The look-ups of a deletion and of a reopening that fail: nothing is deleted or opened, and the

@@ -392,7 +392,7 @@ bool Tfm_RealReg_HousesDetail::SendA104(const common::Rec_UPDATE_HOUSES &buyer) 
         }
         return true;
     } catch (const std::exception &e) {
-        dlg.showMessage(db::withCause(QStringLiteral("发送报文异常"), e));
+        dlg.showMessage(db::failureText(e, QStringLiteral("发送报文异常")));
         return false;
     }
 }
@@ -510,9 +510,8 @@ std::optional<common::TOLDINVResult> sendOldInvoice(common::TInvoiceTrans *invoi
             return std::nullopt;
         }
         return *first;
-    } catch (const std::exception &) {
-        // caught: the exchange's failure is said in the operation's words
-        ui::dialogs().showMessage(QStringLiteral("发送报文异常"));
+    } catch (const std::exception &e) {
+        ui::dialogs().showMessage(db::failureText(e, QStringLiteral("发送报文异常")));
         return std::nullopt;
     }
 }

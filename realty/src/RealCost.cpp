@@ -210,9 +210,8 @@ bool Tfm_RealtyCostReport::SaveData() {
             return false;
         }
         return true;
-    } catch (const std::exception &) {
-        // caught: the exchange's failure is said in the operation's words
-        ui::dialogs().warn(s("发送报文异常！"), ui::titleSystemInfo());
+    } catch (const std::exception &e) {
+        ui::dialogs().warn(db::failureText(e, s("发送报文异常！")), ui::titleSystemInfo());
         return false;
     }
 }

@@ -479,9 +479,8 @@ RealExcelImport::Sent RealExcelImport::SendReport(const common::Rec_UPDATE_HOUSE
             return Sent::Refused;
         }
         return Sent::Accepted;
-    } catch (const std::exception &) {
-        // caught: the exchange's failure is said in the operation's words
-        ui::dialogs().showMessage(excelText("发送报文异常！"));
+    } catch (const std::exception &e) {
+        ui::dialogs().showMessage(db::failureText(e, excelText("发送报文异常！")));
         return Sent::NotSent;
     }
 }

@@ -373,12 +373,8 @@ bool Tfm_InvoiceMakeOut_Real::SaveInvoice() {
     common::TCN_UPINVOICEINFO record;
     try {
         record = CreatePrec();
-    } catch (const db::Error &e) {
-        warn(db::withCause(QStringLiteral("发送报文异常！"), e));
-        return false;
-    } catch (const std::exception &) {
-        // caught: the exchange's failure is said in the operation's words
-        warn(QStringLiteral("发送报文异常！"));
+    } catch (const std::exception &e) {
+        warn(db::failureText(e, QStringLiteral("发送报文异常！")));
         return false;
     }
     TRealLocalBooking b;
@@ -492,9 +488,8 @@ bool Tfm_InvoiceMakeOut_Real::sendKept(TRealLocalBooking b, const std::function<
     Sent sent = Sent::Unanswered;
     try {
         sent = exchange(b);
-    } catch (const std::exception &) {
-        // caught: the exchange's failure is said in the operation's words; the kept request is settled later
-        warn(QStringLiteral("发送报文异常！"));
+    } catch (const std::exception &e) {
+        warn(db::failureText(e, QStringLiteral("发送报文异常！")));
     }
     if (sent == Sent::Refused) {
         try {
@@ -536,6 +531,8 @@ bool Tfm_InvoiceMakeOut_Real::bookLocally(const TRealLocalBooking &b) {
 }
 
 bool Tfm_InvoiceMakeOut_Real::bookingDone(const TRealLocalBooking &b, int r) {
+    // `r` and the cause after it are the booking's own: bookRealLocally clears the cause where the
+    // booking begins.
     if (r == 0 || r == kRealBookDoneElsewhere) {
         if (r == kRealBookDoneElsewhere)
             warn(QStringLiteral("发票代码【") + b.InvoiceCode + QStringLiteral("】号码【") + b.Number +

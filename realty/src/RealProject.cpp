@@ -116,9 +116,8 @@ void Tfm_RealRegMgr::QryList() {
         Projects.clear();
         for (const Rec_R_REALREG *p : request->Answer()->ResultList().As<Rec_R_REALREG>()) Projects.push_back(*p);
         refreshList(request->Answer()->Head(), Projects);
-    } catch (const std::exception &) {
-        // caught: the exchange's failure is said in the operation's words
-        ui::dialogs().showMessage(kSendException);
+    } catch (const std::exception &e) {
+        ui::dialogs().showMessage(db::failureText(e, kSendException));
     }
 }
 
@@ -193,9 +192,8 @@ bool Tfm_RealRegMgr2::btn_UnSelAllClick() {
             if (found == Projects.end() ||
                 !SaveItem(*found, request->Answer()->ResultList().As<Rec_R_REALREG_HOUSES>()))
                 all = false;
-        } catch (const std::exception &) {
-            // caught: the exchange's failure is said in the operation's words
-            dlg.showMessage(kSendException);
+        } catch (const std::exception &e) {
+            dlg.showMessage(db::failureText(e, kSendException));
             all = false;
             break;
         }
@@ -214,9 +212,8 @@ bool Tfm_RealRegMgr2::SendReport137(const QString &projectId) {
     try {
         auto request = makeRequest<common::TReport_A137>("A137", InvoiceTrans);
         return common::TRealtyStore::SendReport137(*request, projectId);
-    } catch (const std::exception &) {
-        // caught: the exchange's failure is said in the operation's words
-        ui::dialogs().showMessage(kSendException);
+    } catch (const std::exception &e) {
+        ui::dialogs().showMessage(db::failureText(e, kSendException));
         return false;
     }
 }

@@ -245,12 +245,8 @@ bool Tfm_InvoiceStubRealBase::SaveInvoice() {
     common::TCN_UPINVOICEINFO record;
     try {
         record = CreatePrec();
-    } catch (const db::Error &e) {
-        warn(db::withCause(QStringLiteral("发送报文异常！"), e));
-        return false;
-    } catch (const std::exception &) {
-        // caught: the exchange's failure is said in the operation's words
-        warn(QStringLiteral("发送报文异常！"));
+    } catch (const std::exception &e) {
+        warn(db::failureText(e, QStringLiteral("发送报文异常！")));
         return false;
     }
     // The sheet keeps what was keyed: the answer's amount, date and code are not written into it.

@@ -328,7 +328,7 @@ TEST_F(RealIssue, RefusalsLeaveTheLocalTablesAsTheyWere) {
         {"the bureau refuses the message", [this] { sim->setFailure(QStringLiteral("10000099"), QStringLiteral("开票服务暂停")); },
          [this] { sim->clearFailure(); }, QStringLiteral("开票服务暂停")},
         {"the bureau cannot be reached", [this] { sim->stop(); }, [this] { sim->start(QStringLiteral("127.0.0.1"), 0); },
-         QStringLiteral("获取报文信息失败:网络通讯失败")},
+         QStringLiteral("获取报文信息失败:网络通讯失败\n原因：无法连接到服务器")},
         {"an unknown channel", [this] { realty->setChannel(QStringLiteral("other"), QStringLiteral("secret")); },
          [this] { realty->setChannel(QStringLiteral("bbscvs84"), QStringLiteral("vgnrkhpm")); },
          QStringLiteral("接入渠道身份验证失败")},

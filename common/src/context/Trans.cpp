@@ -1,4 +1,5 @@
 #include "qx/common/Trans.h"
+#include "qx/FileUtil.h"
 
 #include "qx/common/CommonClass.h"
 #include "qx/common/DataModules.h"
@@ -244,7 +245,12 @@ TEntHDBitCog TTrans::GetEntHdBitCogByDate(const QString &fromDate, const QString
 
 // ---- the initialisation file: TInitFileImport imports it into this context
 
-bool TTrans::GetCSH_DATA(const QString &path) { return TInitFileImport(*this).GetCSH_DATA(path); }
+bool TTrans::GetCSH_DATA(const QString &path) {
+    TInitFileImport import(*this);
+    const bool imported = import.GetCSH_DATA(path);
+    InitFileRefusal = import.refusal();
+    return imported;
+}
 
 bool TTrans::DelCSH_DATA(const QString &taxpayerId) { return TInitFileImport::DelCSH_DATA(taxpayerId); }
 
@@ -257,8 +263,8 @@ bool TTrans::fnbGetYHSHZSBXXRec(const QString &line, TYHSHZSBXX &rec) {
 }
 
 bool TTrans::DeleteExistFile(const QString &path) {
-    if (!QFileInfo::exists(path)) return true;
-    return QFile::remove(path);
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) return true;
+    return removeFile(path);
 }
 
 QDate TTrans::GetLastDay(const QDate &date) {

@@ -191,7 +191,7 @@ void TFrm_BBView::FormActivate() {
     readFailureSaid_ = false;
     const int rc = CeLL_View->OpenFile(FileName, templatePassword());
     if (rc != 1) {
-        ui::dialogs().warn(QStringLiteral("加载数据模板错误【") + QString::number(rc) + QStringLiteral("】"));
+        ui::dialogs().warn(CeLL_View->OpenFailureText(rc));
         return;
     }
     CeLL_View->SetCurSheet(SheetIndex);
@@ -288,8 +288,7 @@ void TFrm_BBView::btnPrintClick() {
     try {
         CeLL_View->PrintSheet(0, SheetIndex);
     } catch (const cellview::PrintError &e) {
-        // caught: the printer's own refusal is what the operator reads; no database is involved
-        ui::dialogs().warn(QString::fromStdString(e.what()));
+        ui::dialogs().warn(db::failureText(e, QStringLiteral("打印失败")));
     }
 }
 

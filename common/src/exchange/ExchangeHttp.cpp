@@ -33,6 +33,7 @@ HttpAnswer httpPost(const QString &url, const QByteArray &body, const QByteArray
     answer.error = r.error;
     answer.timedOut = r.timedOut;
     answer.tooLarge = r.failure == qx::http::Failure::TooLarge;
+    if (!r.ok) answer.cause = qx::http::failureText(r.failure, r.status);
     if (r.ok) answer.body = r.body;  // the exchange reads no body of a refused request
     return answer;
 }

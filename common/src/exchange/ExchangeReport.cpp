@@ -516,8 +516,12 @@ bool TSendReport::Send(QString &returnCode, QString &returnMessage, QString &err
         }
         answer_->GetReturnState(returnCode, returnMessage);
         return true;
-    } catch (const std::exception &) {
-        // caught: false answers the failure; the caller says the answer could not be read
+    } catch (const ExchangeWriteError &e) {
+        errorText = exchangeFileFailureText(e.cause());
+        return false;
+    } catch (const std::exception &e) {
+        // The message could not be made or its answer read: the reason of the failure.
+        errorText = db::failureText(e, ExchangeSendFailure);
         return false;
     }
 }
@@ -532,21 +536,28 @@ bool TSendReport::sendData(QString &answerText, QString &errorText) {
         try {
             address = TInvoiceCommonClass::GetServerAdress();
         } catch (const db::Error &e) {
-            // An address that could not be read is no address: the send fails with the cause.
-            errorText = db::withCause(ExchangeNetworkFailure, e);
+            // An address that could not be read is no address: nothing was sent, and the
+            // database's cause is said under the words of that read, not of the network.
+            errorText = db::withCause(ExchangeAddressFailure, e);
             return false;
         }
         const HttpAnswer answer = httpPost(address, body,
                                            QByteArrayLiteral("text/plain; charset=GBK"), HttpOptions::fromSettings());
         if (!answer.ok) {
-            errorText = ExchangeNetworkFailure;
+            errorText = qx::withCauseText(ExchangeNetworkFailure, answer.cause);
             return false;
         }
         answerText = DecodeXmlBytes(UnHashAndEncryptStr(answer.body));
         return true;
-    } catch (const std::exception &) {
-        // caught: the failure is answered in errorText, in the operator's words
-        errorText = ExchangeNetworkFailure;
+    } catch (const ExchangeWriteError &e) {
+        errorText = exchangeFileFailureText(e.cause());
+        return false;
+    } catch (const db::Error &e) {
+        // The message could not be made: nothing reached the network.
+        errorText = db::withCause(ExchangeSendFailure, e);
+        return false;
+    } catch (const std::exception &e) {
+        errorText = db::failureText(e, ExchangeNetworkFailure);
         return false;
     }
 }
@@ -561,6 +572,8 @@ void TSendReport::AddBusinessDocument(const std::function<void(Node)> &writeMess
     Node root = cfx.NewDocument(QStringLiteral("CFX"));
     CreateHead(root.append_child("HEAD"));
     writeMessage(root.append_child("MSG"));
+    // The packing names its own failure's cause, never one an earlier operation left.
+    qx::clearLastWriteCause();
     const QByteArray packed = String2ZipEncodeBase64String(RemoveSpaceFromStr(cfx.WriteToBytes()));
     if (packed.isEmpty()) packFailure_ = qx::lastWriteCause();
     AddBusinessContent(QStringLiteral("1"), QString::fromLatin1(packed));

@@ -25,6 +25,10 @@ public:
     // imported values in the context; true when committed. On false the database and the
     // context are as they were before the call.
     bool GetCSH_DATA(const QString &path);
+    // Why the last GetCSH_DATA refused the file (a block cut short, a date that is none, an
+    // invalid taxpayer number, ...), in the operator's words; empty when it did not refuse the
+    // file itself (a refusal it showed, the operator's No, a database error).
+    const QString &refusal() const { return refusal_; }
     // Deletes a taxpayer's initialisation rows in one transaction: all of them or none.
     static bool DelCSH_DATA(const QString &taxpayerId);
 
@@ -57,6 +61,7 @@ public:
     };
 
 private:
+    QString refusal_;
     // The state of the walk over the file's lines (defined in TransImport.cpp).
     struct LineWalk;
 

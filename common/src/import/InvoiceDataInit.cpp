@@ -566,8 +566,12 @@ int TInvoice_DataInit_Ent::InitialCHSFile(const QString &package, TDM_DB &dm, TE
     if (has(cshName)) {
         TTrans local;
         TTrans &trans = trans_ ? *trans_ : local;
+        qx::clearLastWriteCause();
         if (!trans.GetCSH_DATA(folder + QLatin1Char('/') + cshName)) {
-            errors.AddError(withCause(QStringLiteral("客户端申报初始化失败！")));
+            // A refused file names its refusal; a database that failed, its cause.
+            const QString failed = QStringLiteral("客户端申报初始化失败！");
+            errors.AddError(trans.InitFileRefusal.isEmpty() ? withCause(failed)
+                                                            : qx::withCauseText(failed, trans.InitFileRefusal));
             result.SetState(1, TImpResultRows::Failed);
             return 0;
         }
@@ -588,6 +592,7 @@ int TInvoice_DataInit_Ent::InitialCHSFile(const QString &package, TDM_DB &dm, TE
             errors.AddError(QStringLiteral("数据库模板不存在！"));
             return 0;
         }
+        qx::clearLastWriteCause();
         if (TInvoiceCommonClass::PCopyFile(emptyInvoiceDbPath(), dbPath) != 1) {
             errors.AddError(withCause(QStringLiteral("创建数据库失败！")));
             return 0;

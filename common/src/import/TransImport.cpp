@@ -25,7 +25,8 @@ namespace qx::common {
 
 namespace {
 
-// An import that must stop: rolled back, answered false, nothing shown.
+// A file the import refuses: rolled back, answered false; its text (the operator's words) says
+// which refusal it was, for the message of the operation that imported it.
 struct ImportFailure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
@@ -114,9 +115,9 @@ QVariant numberOrText(const QString &v) {
 QString isoDate(const QString &text) {
     static const QRegularExpression re(QStringLiteral("^\\s*(\\d{4})[-/.](\\d{1,2})[-/.](\\d{1,2})(\\s+\\d{1,2}:\\d{1,2}(:\\d{1,2})?)?\\s*$"));
     const auto m = re.match(text);
-    if (!m.hasMatch()) throw ImportFailure("not a date");
+    if (!m.hasMatch()) throw ImportFailure("初始化文件中的日期无效");
     const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    if (!d.isValid()) throw ImportFailure("not a date");
+    if (!d.isValid()) throw ImportFailure("初始化文件中的日期无效");
     return d.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
@@ -124,13 +125,13 @@ QString isoDate(const QString &text) {
 int blockSize(const QString &line) {
     bool ok = false;
     const int n = line.mid(line.indexOf(QLatin1Char('=')) + 1).trimmed().toInt(&ok, 10);
-    if (!ok) throw ImportFailure("block count is not a number");
+    if (!ok) throw ImportFailure("初始化文件中的条目数不是数字");
     return n;
 }
 
 // A taxpayer id that names rows of another list must be a valid one.
 QString checkedTaxpayerId(const QString &id) {
-    if (!isValidTaxpayerId(id)) throw ImportFailure("invalid taxpayer id");
+    if (!isValidTaxpayerId(id)) throw ImportFailure("初始化文件中有无效的纳税人编号");
     return id;
 }
 
@@ -225,8 +226,10 @@ bool TInitFileImport::GetCSH_DATA(const QString &path) {
     const ImportedMembers before(ctx);
     ctx.clearItemLists();
 
+    refusal_.clear();
     InitFile file;
     if (!DM_DB || !QFileInfo(path).isFile()) {
+        refusal_ = DM_DB ? QStringLiteral("初始化文件不存在") : QStringLiteral("数据库未打开");
         before.restore(ctx);
         return false;
     }
@@ -238,6 +241,7 @@ bool TInitFileImport::GetCSH_DATA(const QString &path) {
     // The enterprise number is the file's second line; it names rows now and files later.
     ctx.QYBH = file.lines.size() > 1 ? file.lines[1] : QString();
     if (!isValidTaxpayerId(ctx.QYBH)) {
+        refusal_ = QStringLiteral("初始化文件的纳税人编号无效");
         before.restore(ctx);
         return false;
     }
@@ -258,9 +262,12 @@ bool TInitFileImport::GetCSH_DATA(const QString &path) {
             t.commit();
             committed = true;
         }
+    } catch (const ImportFailure &e) {
+        // caught: a refused file rolls the import back (the transaction's destructor); the caller says why.
+        refusal_ = QString::fromUtf8(e.what());
+        committed = false;
     } catch (const std::exception &) {
-        // caught: any error rolls the import back (the transaction's destructor); false fails the import, which
-        // its caller says with the cause the database left in lastWriteCause
+        // caught: a database error rolls the import back too; its cause is left in qx::lastWriteCause().
         committed = false;
     }
     if (!committed) before.restore(ctx);
@@ -274,9 +281,15 @@ bool TInitFileImport::importFile(const InitFile &file, bool exists) {
     readSections(file);
     takeSectionValues(file);
     writeTaxpayerRow(exists);
-    if (head < 27) return false;
+    if (head < 27) throw ImportFailure("初始化文件的基本信息行数不足");
     writeSplitDefaults();
-    if (!GetOrgInfo_DATA(file)) return false;
+    if (!GetOrgInfo_DATA(file)) {
+        // A kind that is a number but none of the three: the reader said nothing of it.
+        bool number = false;
+        ctx.RTPLEVYTYPE.trimmed().toInt(&number, 10);
+        if (number) throw ImportFailure("初始化文件的总分机构认定类型无效");
+        return false;
+    }
     fOrgInfo_WriteDB();
     return true;
 }
@@ -338,7 +351,7 @@ bool TInitFileImport::importLines(const InitFile &file, int &headLines) {
         ++w.head;
     }
     // A block that promises more lines than the file holds: the file was cut short.
-    if (w.hdPos < w.hdSize || (w.hzSize > 0 && w.hzPos < w.hzSize)) throw ImportFailure("truncated block");
+    if (w.hdPos < w.hdSize || (w.hzSize > 0 && w.hzPos < w.hzSize)) throw ImportFailure("初始化文件不完整，条目少于所列数目");
     headLines = w.head;
     return true;
 }
@@ -395,7 +408,7 @@ void TInitFileImport::takeHeadLine(LineWalk &w, const QString &line) {
     case 0: ctx.QYLX = line; break;
     case 1:
         // The number the rows were named by must be the file's own.
-        if (line != ctx.QYBH) throw ImportFailure("enterprise number is not the second line");
+        if (line != ctx.QYBH) throw ImportFailure("初始化文件的纳税人编号与第二行不一致");
         break;
     case 20: ctx.CYL = line; break;
     case 21: ctx.QYMC = line; break;

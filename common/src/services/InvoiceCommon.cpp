@@ -118,8 +118,9 @@ bool TInvoiceCommonClass::DelInvoiceData(const QString &taxpayerId, const QStrin
     if (DM_DB) DM_DB->closeAC_Sys_Invoice();
     const QString target = programPath(QStringLiteral("DB/Tax_Invoice_%1_%2_%3.DEL")
                                            .arg(taxpayerId, DtFmtToLockStr(now()), userName));
-    if (QFileInfo::exists(target) && !QFile::remove(target)) return false;
-    return QFile::rename(path, target);
+    // Through the file layer: a refusal of the system leaves its cause for the operator's message.
+    if (!removeFile(target)) return false;
+    return renameFile(path, target);
 }
 
 bool TInvoiceCommonClass::AC_conn(db::Connection &conn, const QString &fileName, const QString &password) {

@@ -9,6 +9,7 @@
 #include "qx/common/InvoiceCommon.h"
 #include "qx/common/InvoiceTrans.h"
 #include "qx/ui/Dialogs.h"
+#include "qx/WriteFailure.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -180,7 +181,7 @@ bool TFrm_InvoiceQuery_Parent::CellInit(const QString &templateName, const QStri
     if (Cell_BB->GetFileName().isEmpty()) {
         const int r = Cell_BB->OpenFile(programPath(QStringLiteral("cll/") + templateName), password);
         if (r != 1) {
-            ui::dialogs().warn(QStringLiteral("加载数据模板错误【") + QString::number(r) + QStringLiteral("】"));
+            ui::dialogs().warn(Cell_BB->OpenFailureText(r));
             return false;
         }
     }
@@ -350,7 +351,9 @@ void exportText(TFrm_InvoiceQuery_Parent &form, const QStringList &lines) {
                                                     QStringLiteral("Text Files(*.txt)"));
     if (file.isEmpty()) return;
     const QString path = QFileInfo(file).suffix().isEmpty() ? file + QStringLiteral(".txt") : file;
-    if (!InvoiceReport::CellToTxt(lines, path)) ui::dialogs().warn(QStringLiteral("文件写入失败：") + path);
+    qx::clearLastWriteCause();
+    if (!InvoiceReport::CellToTxt(lines, path))
+        ui::dialogs().warn(qx::withCause(QStringLiteral("文件写入失败：") + path, qx::lastWriteCause()));
     Q_UNUSED(form);
 }
 

@@ -70,9 +70,8 @@ bool Tfm_InvoiceMakeOutParent::printedWithOffsets() {
     } catch (const db::Error &e) {
         // Offsets that cannot be read print nothing (never at offsets taken for them).
         ui::dialogs().warn(db::withCause(QStringLiteral("读取打印位置失败！"), e), ui::titleSystemMessage());
-    } catch (const std::exception &) {
-        // caught: a printer's failure is said in the operation's words; no database is involved
-        ui::dialogs().warn(kPrinterError, ui::titleSystemMessage());
+    } catch (const std::exception &e) {
+        ui::dialogs().warn(db::failureText(e, kPrinterError), ui::titleSystemMessage());
     }
     return false;
 }
@@ -106,9 +105,8 @@ bool Tfm_InvoiceMakeOutParent::PrintInvoice_JSJD2() {
         // The printer's kind could not be read: nothing was printed.
         ui::dialogs().warn(db::withCause(kPrinterError, e), ui::titleSystemMessage());
         return false;
-    } catch (const std::exception &) {
-        // caught: a printer's failure is said in the operation's words; no database is involved
-        ui::dialogs().warn(kPrinterError, ui::titleSystemMessage());
+    } catch (const std::exception &e) {
+        ui::dialogs().warn(db::failureText(e, kPrinterError), ui::titleSystemMessage());
         return false;
     }
     ui::dialogs().warn(kPrinted, ui::titleSystemMessage());

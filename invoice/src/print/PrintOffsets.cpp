@@ -388,7 +388,7 @@ void Tfm_Invoice_PrintSet_Bun::cmbTypeChange() {
     cell_bb->closefile();
     const int r = cell_bb->OpenFile(*path, QString());
     if (r != 1) {
-        ui::dialogs().warn(QStringLiteral("加载数据模板错误【") + QString::number(r) + QStringLiteral("】"));
+        ui::dialogs().warn(cell_bb->OpenFailureText(r));
         return;
     }
     CellInit();
@@ -457,9 +457,8 @@ void Tfm_Invoice_PrintSet_Bun::btn_PrintClick() {
     cell_bb->PrintSetDefaultPrinter();
     try {
         cell_bb->PrintSheet(0, 0);
-    } catch (const cellview::PrintError &) {
-        // caught: a printer's failure is said in the operation's words; no database is involved
-        ui::dialogs().warn(QStringLiteral("打印机未安装或打印错误！"), ui::titleSystemMessage());
+    } catch (const cellview::PrintError &e) {
+        ui::dialogs().warn(db::failureText(e, QStringLiteral("打印机未安装或打印错误！")), ui::titleSystemMessage());
     }
 }
 

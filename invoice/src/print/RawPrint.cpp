@@ -1,5 +1,6 @@
 #include "qx/invoice/RawPrint.h"
 
+#include "qx/WriteFailure.h"
 #include "qx/ui/Dialogs.h"
 
 #include <cups/cups.h>
@@ -44,10 +45,25 @@ int TCupsRawPrinter::PrintRaw(const QString &docName, const QList<QByteArray> &w
     return 0;
 }
 
+QString rawPrintFailureText(int error) {
+    switch (error) {
+    case IPP_STATUS_ERROR_NOT_FOUND: return QStringLiteral("没有找到默认打印机");
+    case IPP_STATUS_ERROR_FORBIDDEN:
+    case IPP_STATUS_ERROR_NOT_AUTHENTICATED:
+    case IPP_STATUS_ERROR_NOT_AUTHORIZED: return QStringLiteral("没有使用打印机的权限");
+    case IPP_STATUS_ERROR_SERVICE_UNAVAILABLE: return QStringLiteral("打印服务不可用");
+    case IPP_STATUS_ERROR_DEVICE: return QStringLiteral("打印机设备出错");
+    case IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS: return QStringLiteral("打印机暂不接受打印任务");
+    case IPP_STATUS_ERROR_BUSY: return QStringLiteral("打印机忙");
+    default: return QStringLiteral("打印机不能打开");
+    }
+}
+
 bool SendRawJob(const QList<QByteArray> &writes) {
     const int err = TRawPrinter::instance().PrintRaw(kRawDocName, writes);
     if (err == 0) return true;
-    ui::dialogs().showMessage(QStringLiteral("error ") + QString::number(err));
+    // The number as the system gave it, and what it means for the operator.
+    ui::dialogs().showMessage(qx::withCauseText(QStringLiteral("error ") + QString::number(err), rawPrintFailureText(err)));
     return false;
 }
 

@@ -258,7 +258,7 @@ void Tfm_InvoiceMakeOutParent::PcellInit_GLOB() {
         const auto path = safeJoin(programPath(QStringLiteral("cll")), CellFileName);
         const int r = path && isSafeFileName(CellFileName) ? Cell_BB->OpenFile(*path, QString()) : cell::OpenCode::FileMissing;
         if (r != 1) {
-            ui::dialogs().warn(QStringLiteral("加载数据模板错误【") + QString::number(r) + QStringLiteral("】"));
+            ui::dialogs().warn(Cell_BB->OpenFailureText(r));
             return;
         }
     }

@@ -103,8 +103,9 @@ TInvoiceCell::TInvoiceCell(cell::SheetOps &cell, const QString &templateCode, co
     const auto path = safeJoin(programPath(QStringLiteral("cll")), TemplateFileName);
     const int opened = path && isSafeFileName(TemplateFileName) ? cell_.OpenFile(*path, QString()) : 0;
     if (opened != 1)
-        ui::dialogs().warn(QStringLiteral("加载数据模板错误,文件名为【") + TemplateFileName +
-                           QStringLiteral("】的模板文件不存在！"));
+        ui::dialogs().warn(qx::withCause(QStringLiteral("加载数据模板错误,文件名为【") + TemplateFileName +
+                                             QStringLiteral("】的模板文件不存在！"),
+                                         opened == 0 ? qx::WriteCause::None : cell_.workbook().openCause()));
 }
 
 TInvoiceCell::~TInvoiceCell() = default;

@@ -29,7 +29,7 @@ const QString kSendException = QStringLiteral("发送报文异常");
 // failed send.
 void saySendFailure(const std::exception &e) {
     if (!dynamic_cast<const db::Error *>(&e)) {
-        ui::dialogs().showMessage(kSendException);
+        ui::dialogs().showMessage(db::failureText(e, kSendException));
         return;
     }
     qx::setLastWriteCause(db::causeOf(e));
@@ -116,8 +116,9 @@ bool TPubDataSync::Run() {
             dlg.showMessage(QStringLiteral("数据库模板不存在！"));
             return false;
         }
+        qx::clearLastWriteCause();
         if (TInvoiceCommonClass::PCopyFile(emptyInvoiceDbPath(), dbPath) != 1) {
-            dlg.showMessage(QStringLiteral("创建数据库失败！"));
+            dlg.showMessage(qx::withCause(QStringLiteral("创建数据库失败！"), qx::lastWriteCause()));
             return false;
         }
         madeDb_ = true;

@@ -67,6 +67,8 @@ void backUpData() {
     if (dlg.message(QStringLiteral("您确定要备份？"), QStringLiteral("备份管理"), ui::Icon::Question, ui::Yes | ui::No,
                     ui::Yes) != ui::Yes)
         return;
+    // The backup names its own failure's cause, never one an earlier operation left.
+    qx::clearLastWriteCause();
     try {
         QString folderName;
         DirExecute(programFolder(), folderName);

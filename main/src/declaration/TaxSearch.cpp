@@ -2,6 +2,7 @@
 #include "qx/main/TaxSearch.h"
 #include "shell/EditionSeam.h"
 
+#include "qx/FileUtil.h"
 #include "qx/ProgramFolder.h"
 #include "qx/business/CheckCell.h"
 #include "qx/business/WorkbookSave.h"
@@ -125,8 +126,12 @@ TDeclSearchStore::DeleteResult TDeclSearchStore::deleteDeclaration(const QString
     if (const auto path = business::savedReturnPath(taxpayerId, row.ZBTAX_DATE, batchId, row.UPLOADFILE)) {
         const QFileInfo info(*path);
         if (info.exists() || info.isSymLink()) {
-            if (!info.isFile() || info.isSymLink() || !QFileInfo(info.absolutePath()).isWritable())
+            if (!info.isFile() || info.isSymLink() || !QFileInfo(info.absolutePath()).isWritable()) {
+                // A link in its place has no cause the system gave: none is named.
+                if (info.isDir()) qx::setLastWriteCause(qx::WriteCause::FolderInWay);
+                else if (!info.isSymLink()) qx::setLastWriteCause(qx::WriteCause::NoPermission);
                 return DeleteResult::FileNotRemoved;
+            }
             copy = *path;
         }
     }
@@ -141,7 +146,8 @@ TDeclSearchStore::DeleteResult TDeclSearchStore::deleteDeclaration(const QString
         h.bind(QStringLiteral("DT_ID"), row.DT_ID).exec();
         t.commit();
     }
-    if (!copy.isEmpty()) QFile::remove(copy);
+    // The rows are gone: a copy the system still refuses to remove is said, with its cause.
+    if (!copy.isEmpty() && !qx::removeFile(copy)) return DeleteResult::FileLeft;
     return DeleteResult::Deleted;
 }
 
@@ -478,6 +484,9 @@ std::optional<TDeclListRow> TFrm_TaxSearch::currentDeclaration() const {
 
 bool deleteDeclarationAsked(const QString &taxpayerId, const QString &batchId, const TDeclListRow &row) {
     using R = TDeclSearchStore::DeleteResult;
+    // A copy that cannot be removed names the cause its check or its removal left.
+    qx::clearLastWriteCause();
+    const QString notRemoved = QStringLiteral("系统物理文件删除错误");
     try {
         const R result = TDeclSearchStore(common::DM_DB->AC_CON()).deleteDeclaration(taxpayerId, batchId, row, [] {
             return ui::dialogs().message(QStringLiteral("请确认要删除本记录吗?"), ui::titleSystemInfo(), ui::Icon::None,
@@ -486,7 +495,8 @@ bool deleteDeclarationAsked(const QString &taxpayerId, const QString &batchId, c
         switch (result) {
         case R::NoStatement: ui::dialogs().warn(QStringLiteral("财务报表数据查询错误")); return false;
         case R::NoConfiguration: ui::dialogs().warn(kNoConfiguration); return false;
-        case R::FileNotRemoved: ui::dialogs().warn(QStringLiteral("系统物理文件删除错误")); return false;
+        case R::FileNotRemoved: ui::dialogs().warn(qx::withCause(notRemoved, qx::lastWriteCause())); return false;
+        case R::FileLeft: ui::dialogs().warn(qx::withCause(notRemoved, qx::lastWriteCause())); return true;
         case R::Cancelled: return false;
         case R::Deleted: return true;
         }

@@ -258,6 +258,8 @@ void TFrm_TRANSDATAEXPTMP::btnexpClick() {
     const QString target = targetFolder() + trans_->QYBH + QStringLiteral("_trans.drg");
     // A batch exported before keeps its mark; an open one is marked with its container as one save,
     // so the export either happened completely or not at all, even when killed half way.
+    // The save of the container is an operation of its own: a cause the gathering left is not its.
+    qx::clearLastWriteCause();
     if (!saveBatchContainer(package.files, target, trans_->QYBH, batchId, trans_->UserID)) {
         ui::dialogs().warn(qx::withCause(QStringLiteral("导出失败"), qx::lastWriteCause()));
         return;

@@ -289,9 +289,12 @@ TDeclarationPackage::TDeclarationPackage(TTrans &trans, cell::SheetOps &cell)
     : showCheckError(&common::TShowError::ShowCheckError), trans_(trans), cell_(cell) {}
 
 bool TDeclarationPackage::fnbSetFileList(const QString &folder, const QString &kind, const QString &monthText) {
+    // Each member's copy names its own failure's cause.
+    qx::clearLastWriteCause();
     const QString member = QDir(folder).filePath(kind + QStringLiteral(".dat"));
     files << member;
-    if (!TTrans::DeleteExistFile(member)) ui::dialogs().warn(QStringLiteral("删除文件") + kind + QStringLiteral("错误"));
+    if (!TTrans::DeleteExistFile(member))
+        ui::dialogs().warn(qx::withCause(QStringLiteral("删除文件") + kind + QStringLiteral("错误"), qx::lastWriteCause()));
     // The copy replaces the member in one step; a failed copy would leave an older month's file
     // to travel in its place, so it stops the export.
     QByteArray bytes;
@@ -342,8 +345,10 @@ bool TDeclarationPackage::gather(const QString &batchId, const QString &monthTex
     }
     const QString fileLog = QDir(folder).filePath(QStringLiteral("FILELOG.dat"));
     const QString transDat = QDir(folder).filePath(QStringLiteral("trans.dat"));
-    if (!TTrans::DeleteExistFile(fileLog)) ui::dialogs().warn(QStringLiteral("删除文件FILELOG.dat错误"));
-    if (!TTrans::DeleteExistFile(transDat)) ui::dialogs().warn(QStringLiteral("删除文件trans.dat错误"));
+    if (!TTrans::DeleteExistFile(fileLog))
+        ui::dialogs().warn(qx::withCause(QStringLiteral("删除文件FILELOG.dat错误"), qx::lastWriteCause()));
+    if (!TTrans::DeleteExistFile(transDat))
+        ui::dialogs().warn(qx::withCause(QStringLiteral("删除文件trans.dat错误"), qx::lastWriteCause()));
     files << fileLog << transDat;
     if (!qx::makePath(folder)) {
         ui::dialogs().warn(qx::withCause(kExportFailed, qx::lastWriteCause()));

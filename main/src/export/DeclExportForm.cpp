@@ -304,6 +304,8 @@ bool TFrm_CurrentTransDataExp::exportDeclevyData(const OpenBatch &batch, QString
     // batch stays open; a container that cannot take its place takes the mark back, so the batch
     // is offered again; a kill after the mark leaves the container to be put in place when the
     // data are opened again.
+    // The save of the container is an operation of its own: a cause the gathering left is not its.
+    qx::clearLastWriteCause();
     if (!saveBatchContainer(package.files, targetFolder() + trans_->QYBH + QStringLiteral("_trans.drg"), trans_->QYBH,
                             batch.batchId, trans_->UserID)) {
         ui::dialogs().warn(qx::withCause(QStringLiteral("导出失败"), qx::lastWriteCause()));

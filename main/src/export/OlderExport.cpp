@@ -7,6 +7,8 @@
 #include "qx/common/Trans.h"
 #include "qx/main/DeclExport.h"
 #include "qx/ui/Dialogs.h"
+#include "qx/db/Db.h"
+#include "qx/WriteFailure.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -35,7 +37,13 @@ QStringList settlementExportValues(const common::TTrans &trans, const QString &m
 }
 
 bool writeSettlementExport(const QStringList &values, const QString &folder) {
-    if (values.size() < kExportMinRows || folder.isEmpty() || !QDir(folder).exists()) return false;
+    // The cause a failed write leaves names this export's failure, never an earlier one's.
+    clearLastWriteCause();
+    if (values.size() < kExportMinRows || folder.isEmpty()) return false;
+    if (!QDir(folder).exists()) {
+        setLastWriteCause(WriteCause::NoFolder);
+        return false;
+    }
     const QTemporaryDir work;
     if (!work.isValid()) return false;
     const QString fileLog = work.filePath(QStringLiteral("FILELOG.dat"));
@@ -43,8 +51,9 @@ bool writeSettlementExport(const QStringList &values, const QString &folder) {
     if (!writeFileAtomic(fileLog, QByteArrayLiteral("transHJ.dat\n")) || !SaveData(values, data)) return false;
     try {
         return common::TTrans::CompressFiles({fileLog, data}, QDir(folder).filePath(QStringLiteral("transHJ.drg")));
-    } catch (const std::exception &) {
-        // caught: false fails the export; the caller says it
+    } catch (const std::exception &e) {
+        // caught: false fails the export; its cause is kept in lastWriteCause for the caller's message
+        setLastWriteCause(db::causeOf(e));
         return false;
     }
 }
@@ -93,9 +102,13 @@ OlderExport olderDeclarationExportValues(const common::TTrans &trans, const QStr
 
 QString writeOlderDeclarationExport(const QStringList &values, const common::TTrans &trans, const QString &monthText,
                                     const QString &folder) {
+    // Each failure is said with the cause its write left, never one an earlier failure left.
+    clearLastWriteCause();
+    const auto failedWith = [](const QString &words) { return withCause(words, lastWriteCause()); };
     const QString failed = QStringLiteral("导出失败");
     if (values.size() < kExportMinRows) return QStringLiteral("数据生成错误，请重新导出数据");
-    if (folder.isEmpty() || !QDir(folder).exists()) return failed;
+    if (folder.isEmpty()) return failed;
+    if (!QDir(folder).exists()) return withCause(failed, WriteCause::NoFolder);
     const QTemporaryDir work;
     if (!work.isValid()) return failed;
     const QString source = taxpayerOutFolder(trans.QYBH);
@@ -106,8 +119,8 @@ QString writeOlderDeclarationExport(const QStringList &values, const common::TTr
         QByteArray bytes;
         const QString member = work.filePath(kind + QStringLiteral(".dat"));
         if (!readFile(monthFilePath(source, kind, monthText), bytes) || !writeFileAtomic(member, bytes))
-            return kind == kBranchTable ? QStringLiteral("汇总纳税分支机构企业所得税分配表导出失败")
-                                        : kind + QStringLiteral("导出失败");
+            return failedWith(kind == kBranchTable ? QStringLiteral("汇总纳税分支机构企业所得税分配表导出失败")
+                                                   : kind + QStringLiteral("导出失败"));
         log += (kind + QStringLiteral(".dat\n")).toLatin1();
         members << member;
         return QString();
@@ -121,12 +134,12 @@ QString writeOlderDeclarationExport(const QStringList &values, const common::TTr
         if (kind != kBranchTable && !QFileInfo::exists(monthFilePath(source, kind, monthText))) continue;
         if (const QString error = copy(kind); !error.isEmpty()) return error;
     }
-    if (!writeFileAtomic(members[0], log) || !SaveData(values, members[1])) return failed;
+    if (!writeFileAtomic(members[0], log) || !SaveData(values, members[1])) return failedWith(failed);
     try {
-        if (!common::TTrans::CompressFiles(members, QDir(folder).filePath(QStringLiteral("trans.drg")))) return failed;
-    } catch (const std::exception &) {
-        // caught: the answer is the export's failure text
-        return failed;
+        if (!common::TTrans::CompressFiles(members, QDir(folder).filePath(QStringLiteral("trans.drg"))))
+            return failedWith(failed);
+    } catch (const std::exception &e) {
+        return db::withCause(failed, e);
     }
     return QString();
 }
@@ -226,7 +239,8 @@ void TFrm_EXPHJ::btnSaveClick() {
     }
     const QString folder = targetFolder();
     if (folder.isEmpty()) return;
-    if (!writeSettlementExport(values_, folder)) ui::dialogs().warn(QStringLiteral("导出失败"));
+    clearLastWriteCause();
+    if (!writeSettlementExport(values_, folder)) ui::dialogs().warn(withCause(QStringLiteral("导出失败"), lastWriteCause()));
 }
 
 }  // namespace qx::main

@@ -355,6 +355,7 @@ void TfrmMain::completeLogin(const QString &user, const QString &id, bool invoic
     finish(QDialog::Accepted);
     // The login goes on when the last user cannot be recorded; the operator is told why (the
     // taxpayer choice then offers the user recorded before).
+    qx::clearLastWriteCause();
     if (invoiceDb && !SaveLastLoginUser(user.trimmed()))
         ui::dialogs().showMessage(qx::withCause(QStringLiteral("登录用户记录失败！"), qx::lastWriteCause()));
     if (invoiceDb && GTrans_Invoice) {
@@ -441,11 +442,12 @@ void TfrmMain::RzBitBtn6Click() {
     // Irreversible: both questions default to No.
     if (!dlg.askYesNo(QStringLiteral("此删除操作是不可恢复的,是否确认删除发票信息？"), ui::titleSystemInfo(), ui::No)) return;
     if (!dlg.askYesNo(QStringLiteral("请您再次确认要删除发票信息吗？"), ui::titleSystemInfo(), ui::No)) return;
+    qx::clearLastWriteCause();
     if (TInvoiceCommonClass::DelInvoiceData(id, user)) {
         dlg.showMessage(QStringLiteral("发票数据删除成功！"));
         Sel_TID();
     } else {
-        dlg.showMessage(QStringLiteral("发票数据删除失败！"));
+        dlg.showMessage(qx::withCause(QStringLiteral("发票数据删除失败！"), qx::lastWriteCause()));
     }
 }
 

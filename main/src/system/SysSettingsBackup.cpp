@@ -129,9 +129,12 @@ void TManaBackupPage::RzBitBtn2Click() {
         // The running program's file is put aside while the copy replaces the program folder.
         const QString running = form_.runningProgramName ? form_.runningProgramName() : QString();
         if (!isSafeFileName(running)) return;
-        QFile::remove(programPath(TFrm_Mana::programAsideName()));
-        if (!renameInProgramFolder(running, TFrm_Mana::programAsideName())) {
-            dlg.showMessage(QStringLiteral("恢复失败"));
+        // An aside file of an earlier restore that cannot be removed stands in the way: its cause
+        // is the restore's.
+        qx::clearLastWriteCause();
+        if (!qx::removeFile(programPath(TFrm_Mana::programAsideName())) ||
+            !renameInProgramFolder(running, TFrm_Mana::programAsideName())) {
+            dlg.showMessage(qx::withCause(QStringLiteral("恢复失败"), qx::lastWriteCause()));
             return;
         }
 
@@ -230,8 +233,11 @@ void TManaUpgradePage::RzBitBtn11Click() {
             return;
         }
 
-        QFile::remove(programPath(TFrm_Mana::programAsideName()));
-        if (!renameInProgramFolder(TFrm_Mana::programFileName(), TFrm_Mana::programAsideName())) {
+        // An aside file of an earlier run that cannot be removed stands in the way: its cause is
+        // the upgrade's.
+        qx::clearLastWriteCause();
+        if (!qx::removeFile(programPath(TFrm_Mana::programAsideName())) ||
+            !renameInProgramFolder(TFrm_Mana::programFileName(), TFrm_Mana::programAsideName())) {
             dlg.showMessage(qx::withCause(kUpgradeFailed, qx::lastWriteCause()));
             return;
         }

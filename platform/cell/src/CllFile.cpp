@@ -709,11 +709,17 @@ int Workbook::decode(const QByteArray &bytes, const QString &password, QString *
 // ---- files ----
 
 int Workbook::openFile(const QString &path, const QString &password) {
+    openCause_ = qx::WriteCause::None;
     const QFileInfo fi(path);
     if (path.isEmpty() || !fi.exists() || !fi.isFile()) return OpenCode::FileMissing;
     if (fi.size() > kMaxFileBytes) return OpenCode::Damaged;
     QByteArray bytes;
-    if (!qx::readFile(path, bytes)) return OpenCode::FileMissing;
+    if (!qx::readFile(path, bytes)) {
+        // The file is there but the system would not read it: the code of a file that cannot be
+        // had, with the system's cause kept for the message.
+        openCause_ = qx::lastWriteCause();
+        return OpenCode::FileMissing;
+    }
     const int code = decode(bytes, password);
     if (code != OpenCode::Opened) return code;
     fileName_ = path;

@@ -19,6 +19,11 @@ int SheetOps::OpenFile(const QString &path, const QString &password) {
     return rc;
 }
 
+QString SheetOps::OpenFailureText(int code) const {
+    return qx::withCause(QStringLiteral("加载数据模板错误【") + QString::number(code) + QStringLiteral("】"),
+                         workbook().openCause());
+}
+
 int SheetOps::SaveFile(const QString &path, int /*type*/) {
     SaveEdit();
     return workbook().saveFile(path);

@@ -261,6 +261,7 @@ Workbook &Workbook::operator=(Workbook &&o) noexcept {
     current_ = o.current_;
     fileName_ = std::move(o.fileName_);
     password_ = std::move(o.password_);
+    openCause_ = o.openCause_;
     options_ = o.options_;
     images_ = std::move(o.images_);
     palette_ = std::move(o.palette_);

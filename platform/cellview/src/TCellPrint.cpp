@@ -1,5 +1,6 @@
 // Printing, print preview and the Excel export of TCell.
 #include "TCellPrivate.h"
+#include "qx/WriteFailure.h"
 #include "qx/cellview/PrintFit.h"
 #include "qx/cellview/XlsxExport.h"
 #include "qx/ui/Dialogs.h"
@@ -145,7 +146,16 @@ int TCell::PrintSheet(int /*showDialog*/, int sheet) {
     if (!d->selectTarget(printer, &why)) throw PrintError(why.toStdString());
     printer.setDocName(d->wb.sheetLabel(sheet));
     const int pages = printTo(printer, sheet);
-    if (pages < 0) throw PrintError(d->tr("打印失败", "Printing failed").toStdString());
+    if (pages < 0) {
+        // A PDF that cannot be written names why: its folder is gone or may not be written.
+        QString reason = d->tr("打印机没有接受打印内容", "The printer did not accept the pages");
+        if (printer.outputFormat() == QPrinter::PdfFormat) {
+            const QFileInfo folder(QFileInfo(printer.outputFileName()).absolutePath());
+            if (!folder.isDir()) reason = qx::causeText(qx::WriteCause::NoFolder);
+            else if (!folder.isWritable()) reason = qx::causeText(qx::WriteCause::NoPermission);
+        }
+        throw PrintError(reason.toStdString());
+    }
     if (pages == 0) throw PrintError(d->tr("打印区域是空的", "The print range is empty").toStdString());
     return 1;
 }

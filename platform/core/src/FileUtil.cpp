@@ -28,6 +28,8 @@ FileWriter::~FileWriter() {
 bool FileWriter::open(QString *error) {
     errno = 0;
     if (file_.open(QIODevice::WriteOnly)) return true;
+    // A folder where the file belongs: the save file refuses it without a system error.
+    if (errno == 0 && QFileInfo(path_).isDir()) return fail(EISDIR, error);
     return fail(errno, error);
 }
 
@@ -121,6 +123,19 @@ bool renameFile(const QString &from, const QString &to, QString *error) {
     return false;
 }
 
+bool removeFile(const QString &path) {
+    int failure = injectedFault(FileStep::Rename, path);
+    if (failure == 0) {
+        if (::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT) {
+            setLastWriteCause(WriteCause::None);
+            return true;
+        }
+        failure = errno;
+    }
+    setLastWriteCause(causeOfErrno(failure));
+    return false;
+}
+
 bool syncFile(const QString &path) {
     int failure = injectedFault(FileStep::Sync, path);
     if (failure == 0) {
@@ -148,13 +163,24 @@ void syncFolderOf(const QString &path) {
 }
 
 bool readFile(const QString &path, QByteArray &data, QString *error) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        if (error) *error = f.errorString();
-        return false;
+    int failure = injectedFault(FileStep::Read, path);
+    if (failure == 0) {
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly)) {
+            errno = 0;
+            data = f.readAll();
+            if (f.error() == QFileDevice::NoError) return true;
+            failure = errno ? errno : EIO;
+        } else {
+            failure = errno ? errno : EIO;
+        }
     }
-    data = f.readAll();
-    return true;
+    // A file that is there and may not be read is no write refused: it names a cause of its own.
+    WriteCause cause = failure == EACCES || failure == EPERM ? WriteCause::NoReadPermission : causeOfErrno(failure);
+    if (cause == WriteCause::None) cause = WriteCause::DeviceError;
+    setLastWriteCause(cause);
+    if (error) *error = causeText(cause);
+    return false;
 }
 
 }  // namespace qx

@@ -91,6 +91,23 @@ Result perform(CURL *curl, Sink &sink, const char *errorBuffer) {
     return r;
 }
 
+}  // namespace
+
+QString failureText(Failure failure, long status) {
+    switch (failure) {
+    case Failure::None: return {};
+    case Failure::NoConnection: return QStringLiteral("无法连接到服务器");
+    case Failure::TimedOut: return QStringLiteral("服务器应答超时");
+    case Failure::Status: return QStringLiteral("服务器拒绝了请求（状态%1）").arg(status);
+    case Failure::TooLarge: return QStringLiteral("服务器的应答超过允许的大小");
+    case Failure::Aborted: return QStringLiteral("传输已取消");
+    case Failure::Other: return QStringLiteral("网络传输出错");
+    }
+    return {};
+}
+
+namespace {
+
 Result transfer(const QString &url, const QByteArray *postBody, const Headers &headers, QFile *file,
                 const Limits &limits, const std::atomic<bool> *stop) {
     Result failed;

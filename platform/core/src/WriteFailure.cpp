@@ -1,5 +1,7 @@
 #include "qx/WriteFailure.h"
 
+#include <QRegularExpression>
+
 #include <cerrno>
 
 namespace qx {
@@ -79,13 +81,21 @@ QString causeText(WriteCause cause) {
     case WriteCause::NoFolder: return QStringLiteral("文件夹不存在");
     case WriteCause::FolderInWay: return QStringLiteral("同名文件夹占用了文件的位置");
     case WriteCause::DeviceError: return QStringLiteral("磁盘读写错误");
+    case WriteCause::NoReadPermission: return QStringLiteral("没有读取权限");
     }
     return {};
 }
 
-QString withCause(const QString &message, WriteCause cause) {
-    const QString text = causeText(cause);
-    return text.isEmpty() ? message : message + QStringLiteral("\n原因：") + text;
+QString withCause(const QString &message, WriteCause cause) { return withCauseText(message, causeText(cause)); }
+
+QString withCauseText(const QString &message, const QString &cause) {
+    return cause.isEmpty() ? message : message + QStringLiteral("\n原因：") + cause;
+}
+
+bool isOperatorText(const QString &text) {
+    // Two Latin words in a row, or one long one: a sentence or a name of a library's own.
+    static const QRegularExpression latin(QStringLiteral("[A-Za-z]{2,}[\\s,:;_.]+[A-Za-z]{2,}|[A-Za-z]{6,}"));
+    return !latin.match(text).hasMatch();
 }
 
 WriteCause lastWriteCause() { return lastCause; }

@@ -6,6 +6,7 @@
 #include "qx/testing/Faults.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -129,6 +130,44 @@ TEST(WriteFailure, ASyncThatFailsNamesItsCause) {
     setLastWriteCause(WriteCause::None);
     EXPECT_FALSE(syncFile(dir.filePath(QStringLiteral("gone"))));
     EXPECT_EQ(lastWriteCause(), WriteCause::NoFolder);
+}
+
+// A read or a removal the system refuses names its cause as a failed write does; a file that is
+// there and may not be read names a cause of its own. A removal of a file that is not there is
+// no failure.
+TEST(WriteFailure, AReadOrARemovalThatFailsNamesItsCause) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("f"));
+    ASSERT_TRUE(writeFileAtomic(file, "x"));
+    const std::tuple<FileStep, int, const char *> cases[] = {
+        {FileStep::Read, EACCES, "没有读取权限"},   {FileStep::Read, EIO, "磁盘读写错误"},
+        {FileStep::Read, EBADMSG, "磁盘读写错误"},  // one the causes do not describe
+        {FileStep::Rename, EACCES, "没有写入权限"}, {FileStep::Rename, EROFS, "介质只读，不能写入"},
+    };
+    for (const auto &[step, error, cause] : cases) {
+        setLastWriteCause(WriteCause::None);
+        qx::testing::FileFault failing(step, error);
+        QByteArray read;
+        QString why;
+        EXPECT_FALSE(step == FileStep::Read ? readFile(file, read, &why) : removeFile(file)) << error;
+        EXPECT_EQ(failing.hits(), 1);
+        EXPECT_EQ(causeText(lastWriteCause()), QString::fromUtf8(cause)) << error;
+        if (step == FileStep::Read) {
+            EXPECT_EQ(why, QString::fromUtf8(cause));
+        }
+    }
+    EXPECT_TRUE(QFileInfo::exists(file));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("folder"))));
+    EXPECT_FALSE(removeFile(dir.filePath(QStringLiteral("folder"))));
+    EXPECT_EQ(lastWriteCause(), WriteCause::FolderInWay);
+    // A write to where the folder stands names the same cause.
+    setLastWriteCause(WriteCause::None);
+    EXPECT_FALSE(writeFileAtomic(dir.filePath(QStringLiteral("folder")), "x"));
+    EXPECT_EQ(lastWriteCause(), WriteCause::FolderInWay);
+    EXPECT_TRUE(removeFile(file));
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_TRUE(removeFile(file));
+    setLastWriteCause(WriteCause::None);
 }
 
 // A real short write: the process may not make files beyond 4 KiB, so the system refuses the rest

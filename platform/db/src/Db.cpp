@@ -130,9 +130,15 @@ QString withCause(const QString &message, const std::exception &e) {
     return qx::withCause(message, causeOf(e));
 }
 
-QString failureText(const std::exception &e, const QString &databaseMessage) {
-    if (dynamic_cast<const Error *>(&e)) return withCause(databaseMessage, e);
-    return QString::fromUtf8(e.what());
+QString failureText(const std::exception &e, const QString &words) {
+    if (dynamic_cast<const Error *>(&e)) return withCause(words, e);
+    // Another exception carries a refusal of the client's own: the cause of the operation's failure.
+    // One that is already the operation's words with their cause is said as it is; a library's
+    // English text is never shown, the cause a failed write left stands for it.
+    const QString own = QString::fromUtf8(e.what()).trimmed();
+    if (own.isEmpty() || own == words || own.startsWith(words + QLatin1Char('\n'))) return own.isEmpty() ? words : own;
+    if (!qx::isOperatorText(own) && !dynamic_cast<const SaidAsItStands *>(&e)) return withCause(words, e);
+    return qx::withCauseText(words, own);
 }
 
 namespace {

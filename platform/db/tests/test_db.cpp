@@ -281,7 +281,8 @@ TEST_F(DbTest, ValuesReadAsStoredByIndexAndByName) {
 }
 
 // What a handler shows for a failure it caught: a database error as the operation's words with
-// the cause on its own line, never the database's own text; another exception's own text.
+// the cause on its own line, never the database's own text; another exception's own text as the
+// cause after the words; a library's English text never.
 TEST(FailureText, ADatabaseErrorIsTheOperatorsWordsAndTheCause) {
     const struct {
         int code;
@@ -298,5 +299,19 @@ TEST(FailureText, ADatabaseErrorIsTheOperatorsWordsAndTheCause) {
         EXPECT_EQ(failureText(e, QStringLiteral("数据库异常错误！")), QString::fromUtf8(c.shown)) << c.code;
     }
     const std::runtime_error own("号段不存在！");
-    EXPECT_EQ(failureText(own, QStringLiteral("数据库异常错误！")), QStringLiteral("号段不存在！"));
+    EXPECT_EQ(failureText(own, QStringLiteral("打开发票填开失败！")), QStringLiteral("打开发票填开失败！\n原因：号段不存在！"));
+    const std::runtime_error said("打开发票填开失败！\n原因：号段不存在！");
+    EXPECT_EQ(failureText(said, QStringLiteral("打开发票填开失败！")), QStringLiteral("打开发票填开失败！\n原因：号段不存在！"));
+    // A message of the program's own marked to be said as it stands, whatever its letters.
+    struct OwnMessage : std::runtime_error, SaidAsItStands {
+        using std::runtime_error::runtime_error;
+    };
+    EXPECT_EQ(failureText(OwnMessage("'x01' is not a valid integer value"), QStringLiteral("数据库异常错误！")),
+              QStringLiteral("数据库异常错误！\n原因：'x01' is not a valid integer value"));
+    qx::setLastWriteCause(qx::WriteCause::None);
+    const std::runtime_error library("the envelope is no XML document");
+    EXPECT_EQ(failureText(library, QStringLiteral("数据查询失败！")), QStringLiteral("数据查询失败！"));
+    qx::setLastWriteCause(qx::WriteCause::DiskFull);
+    EXPECT_EQ(failureText(library, QStringLiteral("数据查询失败！")), QStringLiteral("数据查询失败！\n原因：磁盘空间不足"));
+    qx::setLastWriteCause(qx::WriteCause::None);
 }

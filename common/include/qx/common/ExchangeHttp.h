@@ -22,6 +22,7 @@ struct HttpAnswer {
     QString error;       // why it failed (for logs and tests; never shown as is)
     bool timedOut = false;
     bool tooLarge = false;
+    QString cause;       // why it failed, in the operator's words (qx::http::failureText)
 };
 
 HttpAnswer httpPost(const QString &url, const QByteArray &body, const QByteArray &contentType,

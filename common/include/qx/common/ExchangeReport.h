@@ -31,6 +31,10 @@ inline const QString ExchangeSuccess = QStringLiteral("90000000");
 // What every answer class answers when an answer cannot be read.
 inline const QString ExchangeReadFailure = QStringLiteral("接收报文异常");
 inline const QString ExchangeNetworkFailure = QStringLiteral("网络通讯失败");
+// The exchange service's address that could not be read from the database.
+inline const QString ExchangeAddressFailure = QStringLiteral("读取服务器地址失败");
+// A message that could not be made or sent for a reason of the client's own.
+inline const QString ExchangeSendFailure = QStringLiteral("发送报文异常");
 inline const QString ExchangeNoKey = QStringLiteral("请插入KEY!");
 inline const QString ExchangeWrongKey = QStringLiteral("不是该纳税人的KEY!");
 
@@ -268,7 +272,8 @@ public:
     // written is no verdict on the answer: both fail with the cause (exchangeFileFailureText).
     bool Send(QString &returnCode, QString &returnMessage, QString &errorText) override;
     // Posts the envelope and opens the answer (the bureau's signed text, or "NG" when the
-    // signature does not hold). False with "网络通讯失败" when the exchange itself fails.
+    // signature does not hold). False with "网络通讯失败" and the network's cause when the exchange
+    // itself fails, with the cause of an address the database could not give.
     bool sendData(QString &answerText, QString &errorText);
     // sendData alone, its answer thrown away.
     bool SendTest();

@@ -50,7 +50,8 @@ public:
     static QString InvoiceDbPathOf(const QString &taxpayerId);
     static bool isHasDBFile(const QString &taxpayerId);
     // Sets the taxpayer's invoice database aside as DB/Tax_Invoice_<id>_<stamp>_<user>.DEL;
-    // true when there was none or the move succeeded.
+    // true when there was none or the move succeeded; false with qx::lastWriteCause() when the
+    // system refused the move.
     static bool DelInvoiceData(const QString &taxpayerId, const QString &userName);
     // Opens `conn` on the program folder + fileName with the given key; false on any error.
     static bool AC_conn(db::Connection &conn, const QString &fileName, const QString &password);

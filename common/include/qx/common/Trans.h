@@ -108,8 +108,10 @@ public:
     // ---- import of the bureau's initialisation file (TInitFileImport does the work)
     // Imports <QYBH>_csh.dat into the taxpayer tables in one transaction on AC_Sys and leaves the
     // imported values in this context; true when committed. On false the database and this
-    // context are as they were before the call.
+    // context are as they were before the call; InitFileRefusal then says why the file was
+    // refused, where it was (empty otherwise).
     bool GetCSH_DATA(const QString &path);
+    QString InitFileRefusal;
     // Deletes a taxpayer's initialisation rows in one transaction: all of them or none.
     bool DelCSH_DATA(const QString &taxpayerId);
 
@@ -130,6 +132,7 @@ public:
     static bool fnbGetYHSHZSBXXRec(const QString &line, TYHSHZSBXX &rec);
 
     // ---- class methods
+    // Removes `path` when it is there; false with qx::lastWriteCause() when the system refuses.
     static bool DeleteExistFile(const QString &path);
     static QDate GetLastDay(const QDate &date);
     static void pSetLog(const QString &) {}

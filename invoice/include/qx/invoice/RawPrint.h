@@ -43,8 +43,12 @@ public:
     int PrintRaw(const QString &docName, const QList<QByteArray> &writes) override;
 };
 
+// What a printing system's error number means for the operator (no default printer, no
+// permission, the service not running, ...).
+QString rawPrintFailureText(int error);
 // Sends one raw job through the installed sender; when the printer cannot be opened shows the
-// plain message "error " + the error number and answers false (the caller goes on).
+// plain message "error " + the error number, with what it means after it, and answers false (the
+// caller goes on).
 bool SendRawJob(const QList<QByteArray> &writes);
 
 }  // namespace qx::invoice

@@ -25,7 +25,8 @@ namespace qx::main {
 // month. `settlementFound` tells whether the qysdshj value file was read.
 QStringList settlementExportValues(const common::TTrans &trans, const QString &monthText, bool &settlementFound);
 // Writes FILELOG.dat ("transHJ.dat") and transhj.dat in a private temporary folder and packs them
-// into <folder>/transHJ.drg. False on a failure (nothing left behind but what was there).
+// into <folder>/transHJ.drg. False on a failure (nothing left behind but what was there), its cause
+// left in qx::lastWriteCause().
 bool writeSettlementExport(const QStringList &values, const QString &folder);
 
 // The grid-return kinds the older declaration export places, in order.

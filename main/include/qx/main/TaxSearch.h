@@ -66,7 +66,9 @@ public:
     // once however often its pair is configured.
     std::vector<TDeclListRow> onlineDeclarations(const QString &taxpayerId, const QString &batchId);
 
-    enum class DeleteResult { Deleted, Cancelled, NoStatement, NoConfiguration, FileNotRemoved };
+    // FileNotRemoved: the copy cannot be removed, nothing was deleted; FileLeft: the rows are
+    // deleted, the system refused to remove the copy. Both leave the cause in qx::lastWriteCause().
+    enum class DeleteResult { Deleted, Cancelled, NoStatement, NoConfiguration, FileNotRemoved, FileLeft };
     // Deletes a declaration: the rows its template's tables hold, its header and its saved copy
     // <program folder>/OutFile/<QYBH>/<yyyy-mm of the fill date>/<batch id>/<file>: the rows and
     // the header in one transaction, the copy removed after its commit, so a failed commit keeps

@@ -53,6 +53,11 @@ bool makePath(const QString &folder);
 // Renames `from` over `to`; false with `error` (and lastWriteCause()) when the system refuses.
 bool renameFile(const QString &from, const QString &to, QString *error = nullptr);
 
+// Removes the file `path`; true when it is gone (or was not there), false with lastWriteCause()
+// when the system refuses (no permission, a read-only medium, a folder in its place). A removal
+// changes the folder's entries as a rename does: it is a rename step for the fault-injection hook.
+bool removeFile(const QString &path);
+
 // Writes a file's bytes out to the disk; false with lastWriteCause() when the file cannot be
 // opened or synced (a full disk, a failed medium). A sync is a step of its own for the
 // fault-injection hook.
@@ -60,7 +65,8 @@ bool syncFile(const QString &path);
 // Writes the folder entry of `path` (its creation, rename or removal) out to the disk.
 void syncFolderOf(const QString &path);
 
-// Reads a whole file; answers false when it cannot be read.
+// Reads a whole file; answers false when it cannot be read, with the cause in `error` and
+// lastWriteCause() (no permission to read, a failed medium, no such folder).
 bool readFile(const QString &path, QByteArray &data, QString *error = nullptr);
 
 }  // namespace qx

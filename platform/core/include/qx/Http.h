@@ -36,6 +36,9 @@ struct Result {
     QByteArray body;        // also for a status outside 2xx; empty for a download into a file
 };
 
+// Why a transfer failed, in the operator's words (the cause line of a message); empty for None.
+QString failureText(Failure failure, long status = 0);
+
 // Request headers, one "name: value" line each, in order.
 using Headers = QList<std::pair<QByteArray, QByteArray>>;
 

@@ -21,6 +21,7 @@ enum class WriteCause {
     NoFolder,      // the folder of the file is gone
     FolderInWay,   // a folder stands where the file belongs
     DeviceError,   // the medium failed to read or write
+    NoReadPermission,  // the user may not read the file (a file that is there and cannot be read)
 };
 
 // The cause of a system error number.
@@ -36,17 +37,29 @@ WriteCause causeOfSqlite(int resultCode, int systemError = 0);
 QString causeText(WriteCause cause);
 // `message` followed by the cause on a line of its own ("原因：…"); `message` alone for None.
 QString withCause(const QString &message, WriteCause cause);
+// `message` followed by `cause` (a cause in the operator's words that none of the causes above
+// names: a refusal of the program's own, a peer's answer) on a line of its own; `message` alone
+// for an empty cause.
+QString withCauseText(const QString &message, const QString &cause);
+// Whether `text` is written in the operator's language: no run of Latin words in it (a library's
+// or a peer's English text, a statement), which is never shown to the operator as a cause.
+bool isOperatorText(const QString &text);
 
 // The cause of the last failed write of this thread by writeFileAtomic, FileWriter, makePath,
-// renameFile, syncFile or a save of the save service; None after a successful one. For callers behind interfaces that
+// renameFile, removeFile, syncFile or a save of the save service (None after a successful one),
+// or of the last failed read by readFile. For callers behind interfaces that
 // answer only success or failure.
 WriteCause lastWriteCause();
 void setLastWriteCause(WriteCause cause);
+// Forgets the cause of an earlier failure: an operation that names its failure by
+// lastWriteCause() calls it where it begins, so a cause left by an earlier one is never said.
+inline void clearLastWriteCause() { setLastWriteCause(WriteCause::None); }
 
 // Fault injection for tests: the hook answers a system error number (0: none) for a write, a
 // rename or a sync to the disk of `path` about to happen, or for the opening of a database file
 // for writing, and the step then fails as if the system had answered it.
-enum class FileStep { Write, Rename, Open, Sync };
+// A read of a whole file (readFile) is a step too: it fails as a read the system refused.
+enum class FileStep { Write, Rename, Open, Sync, Read };
 void setFileFaultHook(std::function<int(FileStep step, const QString &path)> hook);
 int injectedFault(FileStep step, const QString &path);
 

@@ -15,8 +15,9 @@ class Connection;
 
 namespace qx::testing {
 
-// For its life, every `step` (a write or a rename) of a file whose path contains `pathPart` (any
-// file for an empty one) fails with the system error `error` (ENOSPC: the disk is full); `count`
+// For its life, every `step` (a write, a rename or removal, a read) of a file whose path contains
+// `pathPart` (any file for an empty one) fails with the system error `error` (ENOSPC: the disk is
+// full); `count`
 // limits how many fail (-1: all); with `occurrence` (from 0), only that one of the steps the fault
 // applies to fails. Answers through hits() how many failed.
 class FileFault {
@@ -73,8 +74,8 @@ private:
 // write as on a full disk, a read as on a database another program holds locked.
 std::unique_ptr<DatabaseFault> faultAt(const std::vector<StatementLog::Statement> &log, size_t index);
 
-// Records, for its life, every step of a file (a write, a rename, a sync, a database opened for
-// writing) with its path. A test that fails each file step of a save in turn walks what a clean run
+// Records, for its life, every step of a file that changes the disk (a write, a rename or removal,
+// a sync, a database opened for writing) with its path; reads are no steps of a save. A test that fails each file step of a save in turn walks what a clean run
 // recorded (fileFaultAt picks one of them).
 class FileStepLog {
 public:

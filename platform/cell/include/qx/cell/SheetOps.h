@@ -31,6 +31,9 @@ public:
     // ---- file ----
     // 1 opened; otherwise OpenCode (-1 missing, -2 wrong password, -3 damaged).
     virtual int OpenFile(const QString &path, const QString &password);
+    // What the operator reads when a template did not open with code `code`: "加载数据模板错误【code】",
+    // and the cause the system gave for a file that is there and cannot be read.
+    QString OpenFailureText(int code) const;
     // 1 saved (with the file password when one is set); below 1 not saved. `type` is 0.
     virtual int SaveFile(const QString &path, int type = 0);
     virtual void SetFilePassword(const QString &password);

@@ -15,6 +15,7 @@
 #include "qx/cell/Formula.h"
 #include "qx/cell/Style.h"
 #include "qx/cell/Value.h"
+#include "qx/WriteFailure.h"
 
 #include <QByteArray>
 #include <QString>
@@ -335,6 +336,9 @@ public:
     // one needs its password. On success the file name is kept and the password becomes the
     // file password for later saves.
     int openFile(const QString &path, const QString &password);
+    // Why the last openFile failed where the system said it (a file that is there and cannot be
+    // read); None after an open that succeeded or failed for a reason of the file's own.
+    qx::WriteCause openCause() const { return openCause_; }
     // Writes the workbook to `path` (SaveCode), encrypted when a file password is set, through a
     // temporary file and a rename. Keeps `path` as the file name.
     int saveFile(const QString &path);
@@ -547,6 +551,7 @@ private:
     int current_ = 0;
     QString fileName_;
     QString password_;
+    qx::WriteCause openCause_ = qx::WriteCause::None;
     WorkbookOptions options_;
     std::vector<QByteArray> images_;
     std::vector<Rgb> palette_;

@@ -48,9 +48,18 @@ qx::WriteCause causeOf(const std::exception &e);
 // What the operator sees when a save or a read failed: `message`, then the cause of `e` on a line
 // of its own (qx::withCause), or what he is to do (Error::advice); never the database's own text.
 QString withCause(const QString &message, const std::exception &e);
-// What a handler that caught `e` shows: for a database error `databaseMessage` with its cause
-// (withCause above); any other exception carries a text of the client's own, shown as it is.
-QString failureText(const std::exception &e, const QString &databaseMessage);
+// A mark on an exception whose text is a message of the program's own, said after the operation's
+// words as it stands whatever letters it is written in (a conversion's "'x' is not a valid integer
+// value").
+class SaidAsItStands {
+public:
+    virtual ~SaidAsItStands() = default;
+};
+
+// What a handler that caught `e` shows: the operation's `words` first, then the cause on a line of
+// its own: a database error's cause (withCause above), or the text of the client's own another
+// exception carries ("原因：号段不存在！"); a library's English text is never shown.
+QString failureText(const std::exception &e, const QString &words);
 
 // Fault injection for tests: the hook answers, for a statement about to run (`writes`: it changes
 // the database), a database result code and a system error number; a non-zero code fails the
