@@ -4,55 +4,66 @@
 
 namespace qx::main::xmlout {
 
-QString escape(const QString &value) {
-    QString out;
-    out.reserve(value.size() + 8);
-    for (const QChar c : value) {
-        switch (c.unicode()) {
-        case '&': out += QStringLiteral("&amp;"); break;
-        case '<': out += QStringLiteral("&lt;"); break;
-        case '>': out += QStringLiteral("&gt;"); break;
-        case '\'': out += QStringLiteral("&apos;"); break;
-        case '"': out += QStringLiteral("&quot;"); break;
-        case '\t': out += QStringLiteral("&#9;"); break;
-        case '\n': out += QStringLiteral("&#10;"); break;
-        case '\r': out += QStringLiteral("&#13;"); break;
-        default:
-            if (c.unicode() < 0x20 || c.unicode() == 0xFFFE || c.unicode() == 0xFFFF)
-                out += QLatin1Char('?');
-            else
-                out += c;
-        }
+namespace {
+
+// What a character of an attribute value is written as: its entity or '?', or null when it is
+// written as it is.
+const char *replacement(char16_t c) {
+    switch (c) {
+    case '&': return "&amp;";
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    case '\'': return "&apos;";
+    case '"': return "&quot;";
+    case '\t': return "&#9;";
+    case '\n': return "&#10;";
+    case '\r': return "&#13;";
+    default: return c < 0x20 || c == 0xFFFE || c == 0xFFFF ? "?" : nullptr;
     }
-    return out;
 }
 
-void Element::write(QString &out, bool root) const {
-    out += QLatin1Char('<');
-    out += name_;
+// An attribute value in GBK with its characters replaced (see Element::write): the runs between
+// replaced characters are encoded straight into `out`.
+void appendEscaped(QByteArray &out, QStringView value) {
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const char *r = replacement(value[i].unicode());
+        if (!r) continue;
+        gbk::appendEncoded(out, value.sliced(run, i - run));
+        out += r;
+        run = i + 1;
+    }
+    gbk::appendEncoded(out, value.sliced(run));
+}
+
+}  // namespace
+
+void Element::write(QByteArray &out, bool root) const {
+    out += '<';
+    gbk::appendEncoded(out, name_);
     for (const auto &[name, value] : attrs_) {
-        out += QLatin1Char(' ');
-        out += name;
-        out += QStringLiteral("=\"");
-        out += escape(value);
-        out += QLatin1Char('"');
+        out += ' ';
+        gbk::appendEncoded(out, name);
+        out += "=\"";
+        appendEscaped(out, value);
+        out += '"';
     }
     if (children_.empty() && !root) {
-        out += QStringLiteral("/>");
+        out += "/>";
         return;
     }
-    out += QLatin1Char('>');
+    out += '>';
     for (const auto &c : children_) c->write(out, false);
-    out += QStringLiteral("</");
-    out += name_;
-    out += QLatin1Char('>');
+    out += "</";
+    gbk::appendEncoded(out, name_);
+    out += '>';
 }
 
 QByteArray document(const Element &root) {
-    QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"GBK\"?>\n");
-    root.write(text, true);
-    text += QLatin1Char('\n');
-    return gbk::encode(text);
+    QByteArray out("<?xml version=\"1.0\" encoding=\"GBK\"?>\n");
+    root.write(out, true);
+    out += '\n';
+    return out;
 }
 
 }  // namespace qx::main::xmlout

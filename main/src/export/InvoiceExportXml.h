@@ -25,7 +25,11 @@ public:
     }
     bool hasChildren() const { return !children_.empty(); }
 
-    void write(QString &out, bool root) const;
+    // Writes the element in GBK, each piece encoded as it is written. An attribute value has &, <,
+    // >, ' and " as entities; line breaks and tabs become character references so that they
+    // survive a reader's normalisation; other control characters, which an XML document cannot
+    // carry, become '?'.
+    void write(QByteArray &out, bool root) const;
 
 private:
     QString name_;
@@ -33,12 +37,8 @@ private:
     std::vector<std::unique_ptr<Element>> children_;
 };
 
-// An attribute value with &, <, >, ' and " as entities. Line breaks and tabs become character
-// references so that they survive a reader's normalisation; other control characters, which an
-// XML document cannot carry, become '?'.
-QString escape(const QString &value);
-
-// `<?xml version="1.0" encoding="GBK"?>`, a line feed, the tree, a line feed; in GBK.
+// `<?xml version="1.0" encoding="GBK"?>`, a line feed, the tree, a line feed; in GBK, written as
+// GBK from the start (no text of the whole document first).
 QByteArray document(const Element &root);
 
 }  // namespace qx::main::xmlout
