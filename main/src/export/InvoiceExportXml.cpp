@@ -22,7 +22,7 @@ const char *replacement(char16_t c) {
     }
 }
 
-// An attribute value in GBK with its characters replaced (see Element::write): the runs between
+// An attribute value in GBK with its characters replaced (see Writer::attr): the runs between
 // replaced characters are encoded straight into `out`.
 void appendEscaped(QByteArray &out, QStringView value) {
     qsizetype run = 0;
@@ -38,32 +38,52 @@ void appendEscaped(QByteArray &out, QStringView value) {
 
 }  // namespace
 
-void Element::write(QByteArray &out, bool root) const {
-    out += '<';
-    gbk::appendEncoded(out, name_);
-    for (const auto &[name, value] : attrs_) {
-        out += ' ';
-        gbk::appendEncoded(out, name);
-        out += "=\"";
-        appendEscaped(out, value);
-        out += '"';
-    }
-    if (children_.empty() && !root) {
-        out += "/>";
-        return;
-    }
-    out += '>';
-    for (const auto &c : children_) c->write(out, false);
-    out += "</";
-    gbk::appendEncoded(out, name_);
-    out += '>';
+Writer::Writer() : out_("<?xml version=\"1.0\" encoding=\"GBK\"?>\n") {}
+
+void Writer::closeStartTag() {
+    if (!startTagOpen_) return;
+    out_ += '>';
+    startTagOpen_ = false;
 }
 
-QByteArray document(const Element &root) {
-    QByteArray out("<?xml version=\"1.0\" encoding=\"GBK\"?>\n");
-    root.write(out, true);
-    out += '\n';
-    return out;
+Writer &Writer::start(const char *name) {
+    closeStartTag();
+    out_ += '<';
+    out_ += name;
+    open_.push_back(name);
+    startTagOpen_ = true;
+    return *this;
+}
+
+Writer &Writer::attr(const char *name, const QString &value) {
+    out_ += ' ';
+    out_ += name;
+    out_ += "=\"";
+    appendEscaped(out_, value);
+    out_ += '"';
+    return *this;
+}
+
+Writer &Writer::end() {
+    if (open_.empty()) return *this;
+    const char *name = open_.back();
+    open_.pop_back();
+    if (startTagOpen_ && !open_.empty()) {
+        out_ += "/>";
+        startTagOpen_ = false;
+        return *this;
+    }
+    closeStartTag();
+    out_ += "</";
+    out_ += name;
+    out_ += '>';
+    return *this;
+}
+
+QByteArray Writer::finish() {
+    while (!open_.empty()) end();
+    out_ += '\n';
+    return std::move(out_);
 }
 
 }  // namespace qx::main::xmlout

@@ -223,7 +223,8 @@ struct CellBlock {
 // The merged ranges of a sheet, in the order they were made, with an index by row: finding the
 // merges a cell or a range touches costs the rows it spans, not the number of merges on the sheet,
 // so that a report of thousands of merged blocks is built in linear time. Every change of the
-// merges goes through here and keeps the index in step.
+// merges goes through here and keeps the index in step; a change that moves a few merges and
+// removes none re-indexes those few.
 class MergeList {
 public:
     const std::vector<Range> &ranges() const { return ranges_; }
@@ -245,9 +246,10 @@ private:
     // The indices (into ranges_) of the merges intersecting `r`, ascending.
     std::vector<uint32_t> intersecting(const Range &r) const;
     void index(uint32_t i);
+    void unindex(uint32_t i, const Range &was);
     void reindex();
     std::vector<Range> ranges_;
-    std::unordered_map<int, std::vector<uint32_t>> byRow_;   // row -> merges covering it
+    std::vector<std::vector<uint32_t>> byRow_;   // [row] -> merges covering it
 };
 
 // The cells of a sheet, held densely: an array of rows indexed by row number, and in each row its
