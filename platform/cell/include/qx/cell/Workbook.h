@@ -281,7 +281,7 @@ public:
     // The rows that may hold cells are 0 .. rowSpan() - 1.
     int rowSpan() const { return int(rows_.size()); }
     const Row &row(int r) const { return rows_[size_t(r)]; }
-    // The first entry of row `r` at or after column `col`.
+    // The first entry of a row at or after column `col`.
     static Row::const_iterator from(const Row &row, int col);
     static Row::iterator from(Row &row, int col);
 
@@ -295,16 +295,6 @@ public:
     void forEach(Fn &&fn) {
         for (size_t r = 0; r < rows_.size(); ++r)
             for (Entry &e : rows_[r]) fn(e.col, int(r), e.cell);
-    }
-    // Removes the cells `drop(col, row, cell)` answers true for.
-    template <class Pred>
-    void eraseIf(Pred &&drop) {
-        for (size_t r = 0; r < rows_.size(); ++r) {
-            Row &cells = rows_[r];
-            const size_t before = cells.size();
-            std::erase_if(cells, [&](Entry &e) { return drop(e.col, int(r), e.cell); });
-            size_ -= before - cells.size();
-        }
     }
 
     // Rows or columns from `at` on move by `count`: inserted blank, or deleted with their cells.
@@ -350,9 +340,10 @@ private:
     // A range given one style in one call (Workbook::setStyle over a range): its cells that hold
     // nothing else are not stored one by one; they read as `blank`, a cell with only that style.
     // A stored cell inside the range is that cell (it took the range's style when it was made).
-    // Ranges never overlap; anything that would cut one (a row or column inserted or deleted
-    // across it, a paste, a clear of formats, a change of styles or rules over part of it) first
-    // stores its cells one by one and drops the range.
+    // Ranges never overlap; anything that would cut one (a row or column inserted across it, a
+    // paste, a clear of formats, a change of styles or rules over part of it) first stores its
+    // cells one by one and drops the range. Rows or columns deleted across it take their part out
+    // of it: what stays is still a rectangle of the same style.
     struct StyledRange {
         Range range;
         Cell blank;
