@@ -1,6 +1,8 @@
 // The main of the benchmarks that open the program's databases: they open them with the
 // program's connection settings (its page cache), as the client does. Benchmarks of windows
 // (QX_BENCH_WINDOWS) run under a QApplication, on the offscreen platform unless one is named.
+// A program started afresh for a benchmark's child run (FreshProcess.h) does that run alone.
+#include "FreshProcess.h"
 #include "qx/common/DataModules.h"
 
 #include <QCoreApplication>
@@ -17,6 +19,7 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
 #endif
     qx::common::applyConnectionSettings();
+    if (const std::optional<int> rc = qx::bench::freshRunOf(argc, argv)) return *rc;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

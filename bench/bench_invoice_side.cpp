@@ -1,11 +1,13 @@
 // The invoice side on a taxpayer's invoice database of 100,000 issued invoices with about 300,000
 // item rows, and with QX_BENCH_MILLION=1 also of 1,000,000 invoices (see InvoiceBenchDb.h): a page
 // of the invoice list (first, middle and last), the issued-invoice query of one month into its
-// report sheet, and the invoice export of one batch of 10,000. Every benchmark reports the
-// process's peak resident memory so far (rss_MiB).
+// report sheet, and the invoice export of one batch of 10,000, also as the first export of a
+// process started afresh. Every benchmark reports the process's peak resident memory so far
+// (rss_MiB).
 //
-// Targets: a list page under 50 ms, the month's query under 1 s, the batch's export under 2 s, each
-// the same at every length of history.
+// Targets: a list page under 50 ms, the month's query under 1 s, the batch's export under 2 s (the
+// first of a process too), each the same at every length of history.
+#include "FreshProcess.h"
 #include "InvoiceBenchDb.h"
 #include "qx/cell/SheetOps.h"
 #include "qx/common/DataModules.h"
@@ -18,6 +20,8 @@
 #include "qx/main/InvoiceExport.h"
 
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <optional>
 #include <sqlite3.h>
 
 namespace {
@@ -180,32 +184,101 @@ void BM_IssuedQueryOneMonthReads(benchmark::State &state) {
     state.counters["rss_MiB"] = peakRssMiB();
 }
 
-// The export of the batch of 10,000, without the pause after each invoice.
-void BM_InvoiceExportBatch(benchmark::State &state) {
-    Open o(int(state.range(0)));
-    qx::common::TInvoiceTrans invoice(o.conn);
-    invoice.LoadFromDB();
-    if (!invoice.LockInvoice) invoice.LockInvoice = std::make_unique<qx::common::R_LOCKINVOICE>();
-    invoice.LockInvoice->CUL_CURRENTUNLOCKDATE = qx::bench::kBigStamp;
+// The export of the batch of 10,000 (the big batch of June), without the pause after each invoice.
+struct BatchExport {
+    qx::common::TInvoiceTrans invoice;
     qx::common::TTrans trans;
-    int docs = 0;
-    for (auto _ : state) {
+    explicit BatchExport(qx::db::Connection &conn) : invoice(conn) {
+        invoice.LoadFromDB();
+        if (!invoice.LockInvoice) invoice.LockInvoice = std::make_unique<qx::common::R_LOCKINVOICE>();
+        invoice.LockInvoice->CUL_CURRENTUNLOCKDATE = qx::bench::kBigStamp;
+    }
+    // The documents written; -1 when the export failed.
+    int run() {
         qx::main::TInvoiceDataExporter exporter(invoice, trans);
         exporter.rowPauseMs = 0;
         qx::main::TTableHeadInfo head;
         exporter.searchTablehead(head);
-        auto out = exporter.writeInvoiceDataToXML(head);
-        if (!out) state.SkipWithError("export failed");
-        else docs = out->size();
+        const auto out = exporter.writeInvoiceDataToXML(head);
+        return out ? int(out->size()) : -1;
+    }
+};
+
+void BM_InvoiceExportBatch(benchmark::State &state) {
+    Open o(int(state.range(0)));
+    BatchExport batch(o.conn);
+    int docs = 0;
+    for (auto _ : state) {
+        docs = batch.run();
+        if (docs < 0) state.SkipWithError("export failed");
     }
     state.counters["documents"] = docs;
     state.counters["rss_MiB"] = peakRssMiB();
+}
+
+// The same export as the first of a process: each iteration starts this program afresh
+// (kFreshExportOption) on the same database file, which exports the batch once, the first time
+// anything of the process touches the memory an export works in, and then once more; the child
+// answers the CPU time of both exports on one line. Target: the first under 2 s, also on a machine
+// loaded to twice its cores; x_later shows what the first time costs beyond a later export.
+constexpr char kFreshExportOption[] = "--fresh-process-export=";
+
+int freshExport(const QString &invoices) {
+    Open o(invoices.toInt());
+    BatchExport batch(o.conn);
+    const long f0 = qx::bench::pageFaults();
+    const double s0 = qx::bench::threadSystemMs();
+    const double t0 = qx::bench::threadCpuMs();
+    const int docs = batch.run();
+    const double first = qx::bench::threadCpuMs() - t0;
+    const double systemMs = qx::bench::threadSystemMs() - s0;
+    const long faults = qx::bench::pageFaults() - f0;
+    const double t1 = qx::bench::threadCpuMs();
+    const int again = batch.run();
+    const double later = qx::bench::threadCpuMs() - t1;
+    std::printf("export %d %.3f %.3f %ld %.3f\n", docs, first, later, faults, systemMs);
+    return docs > 0 && again == docs ? 0 : 1;
+}
+const bool freshExportRegistered = qx::bench::registerFreshRun(kFreshExportOption, freshExport);
+
+void BM_FreshProcessExport(benchmark::State &state) {
+    const int invoices = int(state.range(0));
+    { Open built(invoices); }   // the database is made here, not in the child
+    double first = 0, worst = 0, later = 0, ratio = 0, worstRatio = 0, faults = 0, systemMs = 0;
+    int docs = 0, runs = 0;
+    for (auto _ : state) {
+        const std::optional<QStringList> f = qx::bench::runFresh(kFreshExportOption, QString::number(invoices));
+        if (!f || f->size() != 6 || f->at(0) != QLatin1String("export")) {
+            state.SkipWithError("the fresh process did not export");
+            break;
+        }
+        docs = f->at(1).toInt();
+        const double a = f->at(2).toDouble(), b = f->at(3).toDouble();
+        first += a;
+        later += b;
+        worst = std::max(worst, a);
+        ratio += a / b;
+        worstRatio = std::max(worstRatio, a / b);
+        faults += f->at(4).toDouble();
+        systemMs += f->at(5).toDouble();
+        ++runs;
+    }
+    const double n = std::max(runs, 1);
+    state.counters["documents"] = docs;
+    state.counters["first_cpu_ms"] = first / n;
+    state.counters["worst_first_cpu_ms"] = worst;
+    state.counters["later_cpu_ms"] = later / n;
+    state.counters["x_later"] = ratio / n;
+    state.counters["worst_x_later"] = worstRatio;
+    state.counters["first_faults"] = faults / n;
+    state.counters["first_sys_ms"] = systemMs / n;
 }
 void sizeArgs(benchmark::internal::Benchmark *b) {
     for (int size : qx::bench::historySizes()) b->Arg(size);
     b->Unit(benchmark::kMillisecond);
 }
 BENCHMARK(BM_InvoiceExportBatch)->Apply(sizeArgs);
+BENCHMARK(BM_FreshProcessExport)->Apply(sizeArgs)->Iterations(6);
 BENCHMARK(BM_IssuedQueryOneMonth)->Apply(sizeArgs);
 BENCHMARK(BM_IssuedQueryOneMonthReads)->Apply(sizeArgs);
 BENCHMARK(BM_InvoiceListOpen)->Apply(sizeArgs);

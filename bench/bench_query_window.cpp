@@ -18,6 +18,7 @@
 // The allocations are counted over the whole process (MallocCount.h).
 //
 // Run: QT_QPA_PLATFORM=offscreen build/bench/bench_query_window [--benchmark_filter=...]
+#include "FreshProcess.h"
 #include "InvoiceBenchDb.h"
 #include "MallocCount.h"
 #include "qx/ProgramFolder.h"
@@ -39,10 +40,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <memory>
 #include <stdexcept>
-#include <sys/resource.h>
 
 using namespace qx;
 using invoice::InvoiceReport;
@@ -76,11 +75,9 @@ Client &client() {
     return *theClient;
 }
 
-double threadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
+using bench::pageFaults;
+using bench::threadCpuMs;
+using bench::threadSystemMs;
 
 // range(0): 0 the month of 4,167 invoices, 1 the run of 3,333 invoices of three items.
 invoice::InvoiceQueryCriteria criteriaOf(int which) {
@@ -115,19 +112,6 @@ std::unique_ptr<invoice::TFrm_IssuedInvoice_Query> openWindow(const invoice::Inv
     form->show();
     QCoreApplication::processEvents();
     return form;
-}
-
-long pageFaults() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_minflt + usage.ru_majflt;
-}
-
-// The system CPU time of the calling thread (page faults, mappings), in ms.
-double threadSystemMs() {
-    rusage usage{};
-    getrusage(RUSAGE_THREAD, &usage);
-    return double(usage.ru_stime.tv_sec) * 1e3 + double(usage.ru_stime.tv_usec) / 1e3;
 }
 
 struct ClickCost {

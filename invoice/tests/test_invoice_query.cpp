@@ -388,9 +388,10 @@ TEST_F(QueryTest, DeductionAndUseReports) {
     EXPECT_EQ(u.Cell_BB->GetCellString(7, 6, 0), QStringLiteral("未开具发票"));
 }
 
-// The report reads every page before it writes them in one call; written a page at a time instead,
-// each page making its own rows before the bottom mark, the sheet comes out the same: texts and
-// numbers, merged blocks, row heights and styles, and the totals under the rows.
+// The report writes each page as it reads it into rows made in one step beforehand, as many as
+// the invoices could take, and deletes those left over at the end; written a page at a time
+// instead, each page making just its own rows before the bottom mark, the sheet comes out the
+// same: texts and numbers, merged blocks, row heights and styles, and the totals under the rows.
 TEST_F(QueryTest, IssuedReportWrittenInOneStepEqualsItWrittenPageByPage) {
     seedInvoices(12);
     // Blocks of several heights: invoice 3 three items and one collected item, invoice 5 no item

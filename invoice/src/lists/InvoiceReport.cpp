@@ -381,18 +381,30 @@ InvoiceReport::Outcome InvoiceReport::run(cell::SheetOps &sheet, const InvoiceQu
     sheet.SetCellString(4, 5, 0, taxpayerName);
     sheet.SetCellString(13, 5, 0, c.begin.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("  至"));
     sheet.SetCellString(15, 5, 0, c.end.toString(QStringLiteral("yyyy-MM-dd")));
-    // Every page is read first and the whole report written in one call, so that the rows of all
-    // the blocks are made in one step: each insertion moves every cell of the sheet, so a page at
-    // a time would cost the square of the report's length.
-    std::vector<ReportInvoice> invoices;
+    // Each page goes into the sheet as soon as it is read, so the report is never held a second
+    // time beside the sheet. The rows of all the blocks are made in one step first, as many as the
+    // invoices can take at most (a row each, and one for each settlement and collected item), and
+    // those left over are deleted in one step at the end: each insertion or deletion moves every
+    // merge and formula below it, so making rows a page at a time would cost the square of the
+    // report's length.
+    const int mark = fiGetBottomMark(sheet, 0, FirstDataRow);
+    if (mark == 0) return Outcome::NoBottomMark;
+    const qint64 most = qint64(FirstDataRow) + count + js + dd;
+    const int made = int(std::clamp<qint64>(most - mark, 0, cell::kMaxRows + 1 - sheet.GetRows(0)));
+    if (made > 0) insertDataRows(sheet, mark, made, FirstDataRow, lastColumn());
+    bottomMark_ = mark + made;
     QString lastCode, lastNumber;
-    const int pages = count / PageSize + 1;
-    for (int p = 0; p < pages; ++p) {
-        std::vector<ReportInvoice> page = QueryInvoice(s, lastCode, lastNumber, PageSize, dotName);
-        invoices.insert(invoices.end(), std::make_move_iterator(page.begin()), std::make_move_iterator(page.end()));
-    }
     int row = FirstDataRow;
-    if (!ShowInvoice(sheet, invoices, row, serial_)) return Outcome::NoBottomMark;
+    const int pages = count / PageSize + 1;
+    for (int p = 0; p < pages; ++p)
+        if (!ShowInvoice(sheet, QueryInvoice(s, lastCode, lastNumber, PageSize, dotName), row, serial_))
+            return Outcome::NoBottomMark;
+    // The rows made and not written go; the template's own rows stay as they were.
+    const int keep = std::max(mark, row);
+    if (bottomMark_ > keep) {
+        sheet.DeleteRow(keep, bottomMark_ - keep, 0);
+        bottomMark_ = keep;
+    }
     sheet.CalculateAll();
     return Outcome::Done;
 }

@@ -90,11 +90,6 @@ QString formatted(const db::Query &q, const Attribute &a) {
     return {};
 }
 
-template <size_t N>
-void addAttributes(xmlout::Element &e, const db::Query &q, const Attribute (&list)[N]) {
-    for (const Attribute &a : list) e.attr(QString::fromLatin1(a.name), formatted(q, a));
-}
-
 // ---------------------------------------------------------------- the two invoice kinds
 
 const Attribute kIssuedMain[] = {
@@ -211,19 +206,20 @@ const Attribute kDeductionRep[] = {
     {"WBDJ", "CULS_PRICEFORG", Form::Amount},    {"KPSXH", "CULS_ITEMINDEX", Form::Text},
 };
 
-void addHead(xmlout::Element &parent, const TTableHeadInfo &h) {
-    parent.child(QStringLiteral("BTXX"))
-        .attr(QStringLiteral("QYBM"), h.QYBM)
-        .attr(QStringLiteral("QYMC"), h.QYMC)
-        .attr(QStringLiteral("SWDJZH"), h.SWDJZH)
-        .attr(QStringLiteral("SBRQ"), h.SBRQ)
-        .attr(QStringLiteral("WJLX"), h.WJLX)
-        .attr(QStringLiteral("FPHJJE"), h.FPHJJE.toString())
-        .attr(QStringLiteral("FPHJFS"), h.FPHJFS.toString())
-        .attr(QStringLiteral("FILEVERSION"), h.FILEVERSION)
-        .attr(QStringLiteral("JSPC"), h.JSPC)
-        .attr(QStringLiteral("KPD"), h.KPD)
-        .attr(QStringLiteral("SJLY"), h.SJLY);
+void addHead(xmlout::Writer &w, const TTableHeadInfo &h) {
+    w.start("BTXX")
+        .attr("QYBM", h.QYBM)
+        .attr("QYMC", h.QYMC)
+        .attr("SWDJZH", h.SWDJZH)
+        .attr("SBRQ", h.SBRQ)
+        .attr("WJLX", h.WJLX)
+        .attr("FPHJJE", h.FPHJJE.toString())
+        .attr("FPHJFS", h.FPHJFS.toString())
+        .attr("FILEVERSION", h.FILEVERSION)
+        .attr("JSPC", h.JSPC)
+        .attr("KPD", h.KPD)
+        .attr("SJLY", h.SJLY)
+        .end();
 }
 
 // Removes a folder tree when the export leaves, whatever way it leaves.
@@ -300,30 +296,31 @@ struct TInvoiceDataExporter::Impl {
         QList<QByteArray> out;
         QElapsedTimer sinceRepaint;
         for (qint64 page = 1; page <= pages; ++page) {
-            xmlout::Element root(QStringLiteral("FPQD"));
-            xmlout::Element &fpfs = root.child(QStringLiteral("FPFS"));
-            addHead(fpfs, head);
-            xmlout::Element &list = fpfs.child(QStringLiteral("SellListInfo"));
+            // The page is written as its rows are read: FPQD, FPFS, the head, then SellListInfo.
+            xmlout::Writer doc;
+            doc.start("FPQD").start("FPFS");
+            addHead(doc, head);
+            doc.start("SellListInfo");
 
             const std::unique_ptr<db::Query> rows = pager.page(static_cast<int>(page));
             for (int r = 0; rows && r < rows->rowCount(); ++r) {
                 rows->seek(r);
-                xmlout::Element &row = list.child(QStringLiteral("MainRow"));
-                for (size_t i = 0; i < k.mainCount; ++i)
-                    row.attr(QString::fromLatin1(k.main[i].name), formatted(*rows, k.main[i]));
+                doc.start("MainRow");
+                for (size_t i = 0; i < k.mainCount; ++i) doc.attr(k.main[i].name, formatted(*rows, k.main[i]));
                 const QString key = rows->text(k.key);
                 items.bind(QStringLiteral("KEY"), key).open();
                 for (; !items.eof(); items.next()) {
-                    xmlout::Element &e = row.child(QStringLiteral("JSXMRow"));
-                    for (size_t i = 0; i < k.itemCount; ++i)
-                        e.attr(QString::fromLatin1(k.item[i].name), formatted(items, k.item[i]));
+                    doc.start("JSXMRow");
+                    for (size_t i = 0; i < k.itemCount; ++i) doc.attr(k.item[i].name, formatted(items, k.item[i]));
+                    doc.end();
                 }
                 reps.bind(QStringLiteral("KEY"), key).open();
                 for (; !reps.eof(); reps.next()) {
-                    xmlout::Element &e = row.child(QStringLiteral("DDXMRow"));
-                    for (size_t i = 0; i < k.repCount; ++i)
-                        e.attr(QString::fromLatin1(k.rep[i].name), formatted(reps, k.rep[i]));
+                    doc.start("DDXMRow");
+                    for (size_t i = 0; i < k.repCount; ++i) doc.attr(k.rep[i].name, formatted(reps, k.rep[i]));
+                    doc.end();
                 }
+                doc.end();
                 // The progress repaints after the first invoice and then every few frames' time.
                 if (pauseMs > 0 || !sinceRepaint.isValid() || sinceRepaint.elapsed() >= kRepaintMs) {
                     snapshot.reset();
@@ -334,7 +331,7 @@ struct TInvoiceDataExporter::Impl {
                 }
                 if (step) step(1);
             }
-            out << xmlout::document(root);
+            out << doc.finish();
         }
         return out;
     }
@@ -417,13 +414,12 @@ std::optional<QList<QByteArray>> TInvoiceDataExporter::writeInvoiceDKDataToXML(c
 
 QByteArray TInvoiceDataExporter::writeFileListToXML(const TTableHeadInfo &head, const QStringList &names,
                                                     const QStringList &types) {
-    xmlout::Element root(QStringLiteral("WJXX"));
-    xmlout::Element &list = root.child(QStringLiteral("WJQD"));
-    addHead(list, head);
-    xmlout::Element &files = list.child(QStringLiteral("FileInfo"));
-    for (int i = 0; i < names.size(); ++i)
-        files.child(QStringLiteral("Row")).attr(QStringLiteral("WJLX"), types.value(i)).attr(QStringLiteral("WJMC"), names[i]);
-    return xmlout::document(root);
+    xmlout::Writer doc;
+    doc.start("WJXX").start("WJQD");
+    addHead(doc, head);
+    doc.start("FileInfo");
+    for (int i = 0; i < names.size(); ++i) doc.start("Row").attr("WJLX", types.value(i)).attr("WJMC", names[i]).end();
+    return doc.finish();
 }
 
 bool TInvoiceDataExporter::writeXmlFile(const QString &path, const QByteArray &text) {

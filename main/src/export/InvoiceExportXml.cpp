@@ -4,55 +4,86 @@
 
 namespace qx::main::xmlout {
 
-QString escape(const QString &value) {
-    QString out;
-    out.reserve(value.size() + 8);
-    for (const QChar c : value) {
-        switch (c.unicode()) {
-        case '&': out += QStringLiteral("&amp;"); break;
-        case '<': out += QStringLiteral("&lt;"); break;
-        case '>': out += QStringLiteral("&gt;"); break;
-        case '\'': out += QStringLiteral("&apos;"); break;
-        case '"': out += QStringLiteral("&quot;"); break;
-        case '\t': out += QStringLiteral("&#9;"); break;
-        case '\n': out += QStringLiteral("&#10;"); break;
-        case '\r': out += QStringLiteral("&#13;"); break;
-        default:
-            if (c.unicode() < 0x20 || c.unicode() == 0xFFFE || c.unicode() == 0xFFFF)
-                out += QLatin1Char('?');
-            else
-                out += c;
-        }
+namespace {
+
+// What a character of an attribute value is written as: its entity or '?', or null when it is
+// written as it is.
+const char *replacement(char16_t c) {
+    switch (c) {
+    case '&': return "&amp;";
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    case '\'': return "&apos;";
+    case '"': return "&quot;";
+    case '\t': return "&#9;";
+    case '\n': return "&#10;";
+    case '\r': return "&#13;";
+    default: return c < 0x20 || c == 0xFFFE || c == 0xFFFF ? "?" : nullptr;
     }
-    return out;
 }
 
-void Element::write(QString &out, bool root) const {
-    out += QLatin1Char('<');
-    out += name_;
-    for (const auto &[name, value] : attrs_) {
-        out += QLatin1Char(' ');
-        out += name;
-        out += QStringLiteral("=\"");
-        out += escape(value);
-        out += QLatin1Char('"');
+// An attribute value in GBK with its characters replaced (see Writer::attr): the runs between
+// replaced characters are encoded straight into `out`.
+void appendEscaped(QByteArray &out, QStringView value) {
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const char *r = replacement(value[i].unicode());
+        if (!r) continue;
+        gbk::appendEncoded(out, value.sliced(run, i - run));
+        out += r;
+        run = i + 1;
     }
-    if (children_.empty() && !root) {
-        out += QStringLiteral("/>");
-        return;
-    }
-    out += QLatin1Char('>');
-    for (const auto &c : children_) c->write(out, false);
-    out += QStringLiteral("</");
-    out += name_;
-    out += QLatin1Char('>');
+    gbk::appendEncoded(out, value.sliced(run));
 }
 
-QByteArray document(const Element &root) {
-    QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"GBK\"?>\n");
-    root.write(text, true);
-    text += QLatin1Char('\n');
-    return gbk::encode(text);
+}  // namespace
+
+Writer::Writer() : out_("<?xml version=\"1.0\" encoding=\"GBK\"?>\n") {}
+
+void Writer::closeStartTag() {
+    if (!startTagOpen_) return;
+    out_ += '>';
+    startTagOpen_ = false;
+}
+
+Writer &Writer::start(const char *name) {
+    closeStartTag();
+    out_ += '<';
+    out_ += name;
+    open_.push_back(name);
+    startTagOpen_ = true;
+    return *this;
+}
+
+Writer &Writer::attr(const char *name, const QString &value) {
+    out_ += ' ';
+    out_ += name;
+    out_ += "=\"";
+    appendEscaped(out_, value);
+    out_ += '"';
+    return *this;
+}
+
+Writer &Writer::end() {
+    if (open_.empty()) return *this;
+    const char *name = open_.back();
+    open_.pop_back();
+    if (startTagOpen_ && !open_.empty()) {
+        out_ += "/>";
+        startTagOpen_ = false;
+        return *this;
+    }
+    closeStartTag();
+    out_ += "</";
+    out_ += name;
+    out_ += '>';
+    return *this;
+}
+
+QByteArray Writer::finish() {
+    while (!open_.empty()) end();
+    out_ += '\n';
+    return std::move(out_);
 }
 
 }  // namespace qx::main::xmlout

@@ -1,44 +1,38 @@
 #pragma once
 // The compact XML text of the invoice export files: a declaration line, the element tree on one
 // line, attributes in double quotes in the order added, the five predefined entities, and an
-// element without children (other than the root) closed in place.
+// element without children (other than the root) closed in place. Written in GBK as it goes: an
+// export of thousands of invoices never holds its tree, nor its text in another form, beside the
+// file's bytes.
 #include <QByteArray>
 #include <QString>
-#include <memory>
-#include <utility>
 #include <vector>
 
 namespace qx::main::xmlout {
 
-class Element {
+class Writer {
 public:
-    explicit Element(QString name) : name_(std::move(name)) {}
+    // Starts the document: `<?xml version="1.0" encoding="GBK"?>` and a line feed.
+    Writer();
 
-    Element &attr(const QString &name, const QString &value) {
-        attrs_.emplace_back(name, value);
-        return *this;
-    }
-    // A new last child.
-    Element &child(const QString &name) {
-        children_.push_back(std::make_unique<Element>(name));
-        return *children_.back();
-    }
-    bool hasChildren() const { return !children_.empty(); }
+    // Opens an element inside the one open (the first is the root). Names are ASCII.
+    Writer &start(const char *name);
+    // An attribute of the element just opened, before its first child. The value has &, <, >, '
+    // and " as entities; line breaks and tabs become character references so that they survive a
+    // reader's normalisation; other control characters, which an XML document cannot carry,
+    // become '?'.
+    Writer &attr(const char *name, const QString &value);
+    // Closes the element open last: in place when it has no children and is not the root.
+    Writer &end();
 
-    void write(QString &out, bool root) const;
+    // Closes every element still open and answers the document, ending in a line feed.
+    QByteArray finish();
 
 private:
-    QString name_;
-    std::vector<std::pair<QString, QString>> attrs_;
-    std::vector<std::unique_ptr<Element>> children_;
+    void closeStartTag();
+    QByteArray out_;
+    std::vector<const char *> open_;
+    bool startTagOpen_ = false;   // the last element opened has no child yet
 };
-
-// An attribute value with &, <, >, ' and " as entities. Line breaks and tabs become character
-// references so that they survive a reader's normalisation; other control characters, which an
-// XML document cannot carry, become '?'.
-QString escape(const QString &value);
-
-// `<?xml version="1.0" encoding="GBK"?>`, a line feed, the tree, a line feed; in GBK.
-QByteArray document(const Element &root);
 
 }  // namespace qx::main::xmlout

@@ -28,25 +28,24 @@ void WorkbookImpl::buildGraph() {
         Sheet &sh = *wb.sheets_[size_t(s)];
         rangeDeps[size_t(s)].assign(size_t(sh.cols_) + 1, {});
         formulaCols[size_t(s)].assign(size_t(sh.cols_) + 1, {});
-        for (auto &[k, cell] : sh.cells_) {
-            if (!cell.formula) continue;
+        sh.cells_.forEach([&](int col, int row, const Cell &cell) {
+            if (!cell.formula) return;
             FNode n;
             n.sheet = s;
-            n.col = int(k >> 32);
-            n.row = int(uint32_t(k));
-            n.cell = &cell;
+            n.col = col;
+            n.row = row;
             const int id = int(nodes.size());
             cellToNode.emplace(gkey(s, n.col, n.row), id);
             if (n.col < int(formulaCols[size_t(s)].size())) formulaCols[size_t(s)][size_t(n.col)].push_back({n.row, id});
             nodes.push_back(std::move(n));
-        }
+        });
     }
     for (auto &perSheet : formulaCols)
         for (auto &col : perSheet) std::sort(col.begin(), col.end());
 
     for (int id = 0; id < int(nodes.size()); ++id) {
         FNode &node = nodes[size_t(id)];
-        const FormulaTree &t = *node.cell->formula;
+        const FormulaTree &t = *cellOf(node).formula;
         const uint32_t hostId = wb.sheets_[size_t(node.sheet)]->id_;
         auto single = [&](int s, int c, int r) {
             const uint64_t key = gkey(s, c, r);
@@ -92,7 +91,7 @@ void WorkbookImpl::buildGraph() {
         // too many references to follow: no formula is evaluated
         for (FNode &n : nodes) {
             n.prec.clear();
-            n.cell->value = Value::error(ErrorCode::Num);
+            cellOf(n).value = Value::error(ErrorCode::Num);
         }
         singleDeps.clear();
         for (auto &perSheet : rangeDeps)
@@ -221,11 +220,12 @@ void WorkbookImpl::evaluateDirty(std::vector<int> &work) {
         }
         for (int w : comp) {
             FNode &node = nodes[size_t(w)];
+            Cell &cell = cellOf(node);
             if (cyclic) {
-                node.cell->value = Value::error(ErrorCode::Circular);
+                cell.value = Value::error(ErrorCode::Circular);
             } else {
                 Evaluator ev(wb, *this, node.sheet, node.col, node.row);
-                node.cell->value = ev.run(*node.cell->formula);
+                cell.value = ev.run(*cell.formula);
             }
             node.dirty = false;
         }

@@ -18,7 +18,6 @@ inline uint64_t gkey(int sheet, int col, int row) {
 struct FNode {
     int sheet = 0;
     int col = 0, row = 0;
-    Cell *cell = nullptr;          // stable while the graph is valid (structural changes rebuild it)
     std::vector<int> prec;         // formula nodes this one reads
     std::vector<int> deps;         // formula nodes that read this one
     bool dirty = false;
@@ -103,6 +102,11 @@ struct WorkbookImpl {
     void recalcSheet(int sheet);
     void evaluateDirty(std::vector<int> &order);
     void markDependents(std::vector<int> &dirty);
+
+    // The cell of a formula node: there while the graph is valid (a formula goes only through a
+    // structural change, which rebuilds the graph). Looked up, not kept: making a cell may move the
+    // others of its row.
+    Cell &cellOf(const FNode &n) const { return *wb.sheets_[size_t(n.sheet)]->cells_.find(n.col, n.row); }
 
     int sheetIndexOfId(uint32_t id) const {
         return id < idToIndex.size() ? idToIndex[id] : -1;

@@ -328,19 +328,16 @@ QByteArray Workbook::toJson() const {
                       {"screenScale", v.screenScale},       {"currentCol", v.currentCol},
                       {"currentRow", v.currentRow}};
         // cells in row-major order, so files diff well
-        std::vector<uint64_t> keys;
-        keys.reserve(sh.cells_.size());
-        sh.forEachCell([&](int c, int r, const Cell &) { keys.push_back(Sheet::key(c, r)); });
-        std::sort(keys.begin(), keys.end(), [](uint64_t a, uint64_t b) {
-            const uint32_t ra = uint32_t(a), rb = uint32_t(b);
-            return ra != rb ? ra < rb : (a >> 32) < (b >> 32);
-        });
+        std::vector<std::pair<int, int>> places;   // (row, column)
+        places.reserve(sh.cells_.size());
+        sh.forEachCell([&](int c, int r, const Cell &) { places.emplace_back(r, c); });
+        std::sort(places.begin(), places.end());
         json cells = json::array();
-        for (uint64_t k : keys) {
-            const Cell &c = *sh.cell(int(k >> 32), int(uint32_t(k)));
+        for (const auto &[r, col] : places) {
+            const Cell &c = *sh.cell(col, r);
             json jc = json::object();
-            jc["c"] = int(k >> 32);
-            jc["r"] = int(uint32_t(k));
+            jc["c"] = col;
+            jc["r"] = r;
             if (c.formula) {
                 jc["f"] = u8(renderFormula(*c.formula, label));
             } else {
@@ -362,8 +359,8 @@ QByteArray Workbook::toJson() const {
                 if (fresh) it->second = idOf(ruleIds, rules, ruleJson(c.input));
                 jc["i"] = it->second;
             }
-            if (!c.tip.isEmpty()) jc["tip"] = u8(c.tip);
-            if (c.image.index >= 0) jc["img"] = {c.image.index, c.image.style, c.image.hAlign, c.image.vAlign};
+            if (!c.tip->isEmpty()) jc["tip"] = u8(c.tip);
+            if (const CellImage &im = c.image; im.index >= 0) jc["img"] = {im.index, im.style, im.hAlign, im.vAlign};
             cells.push_back(std::move(jc));
         }
         js["cells"] = std::move(cells);
@@ -563,7 +560,6 @@ int Workbook::loadJsonInto(const QByteArray &bytes, QString *error) {
             needArray(cells, size_t(kMaxCellsPerFile));
             totalCells += qint64(cells.size());
             if (totalCells > kMaxCellsPerFile) damaged(QStringLiteral("too many cells"));
-            sh.cells_.reserve(cells.size());
             for (const json &jc : cells) {
                 needObject(jc);
                 const int c = num(need(jc, "c"), 1, sh.cols_ - 1);
@@ -591,12 +587,10 @@ int Workbook::loadJsonInto(const QByteArray &bytes, QString *error) {
                 if (const json *im = opt(jc, "img")) {
                     needArray(*im, 4);
                     if (im->size() != 4) damaged(QStringLiteral("bad cell image"));
-                    cell.image.index = num((*im)[0], 0, int(images_.size()) - 1);
-                    cell.image.style = num((*im)[1], 0, 100);
-                    cell.image.hAlign = num((*im)[2], 0, 100);
-                    cell.image.vAlign = num((*im)[3], 0, 100);
+                    cell.image = CellImage{num((*im)[0], 0, int(images_.size()) - 1), num((*im)[1], 0, 100),
+                                           num((*im)[2], 0, 100), num((*im)[3], 0, 100)};
                 }
-                if (!sh.cells_.emplace(Sheet::key(c, r), std::move(cell)).second)
+                if (!sh.cells_.insert(c, r, std::move(cell)))
                     damaged(QStringLiteral("cell %1 given twice").arg(a1(c, r)));
             }
         }

@@ -115,8 +115,8 @@ Value Evaluator::run(const FormulaTree &tree) {
 Value Evaluator::cellValue(int sheet, int col, int row) const {
     if (col < 1 || row < 1 || col > kMaxCols || row > kMaxRows) return Value::error(ErrorCode::Ref);
     const Sheet &sh = *wb_.sheets_[size_t(sheet)];
-    auto it = sh.cells_.find(Sheet::key(col, row));
-    return it == sh.cells_.end() ? Value() : it->second.value;
+    const Cell *c = sh.cells_.find(col, row);
+    return c ? c->value : Value();
 }
 
 bool Evaluator::resolveSheet(const Node &n, int *sheet) const {
@@ -143,16 +143,17 @@ void Evaluator::forEachInArea(const R &r, const std::function<bool(const Value &
     if (area <= 4 * qint64(sh.cells_.size()) + 16) {
         for (int c = g.c1; c <= g.c2; ++c)
             for (int row = g.r1; row <= g.r2; ++row) {
-                auto it = sh.cells_.find(Sheet::key(c, row));
-                if (it != sh.cells_.end() && !it->second.value.isEmpty())
-                    if (!fn(it->second.value)) return;
+                const Cell *cell = sh.cells_.find(c, row);
+                if (cell && !cell->value.isEmpty())
+                    if (!fn(cell->value)) return;
             }
         return;
     }
-    for (const auto &[k, cell] : sh.cells_) {
-        if (cell.value.isEmpty()) continue;
-        if (g.contains(int(k >> 32), int(uint32_t(k))))
-            if (!fn(cell.value)) return;
+    // A wide area beside the sheet's cells: the stored cells of its rows.
+    for (int row = std::max(0, g.r1); row <= g.r2 && row < sh.cells_.rowSpan(); ++row) {
+        const CellStore::Row &cells = sh.cells_.row(row);
+        for (auto it = CellStore::from(cells, g.c1); it != cells.end() && it->col <= g.c2; ++it)
+            if (!it->cell.value.isEmpty() && !fn(it->cell.value)) return;
     }
 }
 

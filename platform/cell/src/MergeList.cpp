@@ -14,21 +14,17 @@ std::vector<uint32_t> MergeList::intersecting(const Range &r) const {
             if (ranges_[i].intersects(r)) found.push_back(i);
         return found;
     }
-    for (int row = r.r1; row <= r.r2; ++row) {
-        const auto it = byRow_.find(row);
-        if (it == byRow_.end()) continue;
-        for (uint32_t i : it->second)
+    for (int row = std::max(0, r.r1); row <= r.r2 && row < int(byRow_.size()); ++row)
+        for (uint32_t i : byRow_[size_t(row)])
             if (ranges_[i].intersects(r)) found.push_back(i);
-    }
     std::sort(found.begin(), found.end());
     found.erase(std::unique(found.begin(), found.end()), found.end());
     return found;
 }
 
 std::optional<Range> MergeList::at(int col, int row) const {
-    const auto it = byRow_.find(row);
-    if (it == byRow_.end()) return std::nullopt;
-    for (uint32_t i : it->second)
+    if (row < 0 || row >= int(byRow_.size())) return std::nullopt;
+    for (uint32_t i : byRow_[size_t(row)])
         if (ranges_[i].contains(col, row)) return ranges_[i];
     return std::nullopt;
 }
@@ -37,11 +33,18 @@ bool MergeList::intersectsAny(const Range &r) const { return !intersecting(r).em
 
 void MergeList::index(uint32_t i) {
     const Range &m = ranges_[i];
-    for (int row = m.r1; row <= m.r2; ++row) byRow_[row].push_back(i);
+    if (m.r2 >= int(byRow_.size())) byRow_.resize(size_t(m.r2) + 1);
+    for (int row = std::max(0, m.r1); row <= m.r2; ++row) byRow_[size_t(row)].push_back(i);
+}
+
+void MergeList::unindex(uint32_t i, const Range &was) {
+    for (int row = std::max(0, was.r1); row <= was.r2 && row < int(byRow_.size()); ++row)
+        std::erase(byRow_[size_t(row)], i);
 }
 
 void MergeList::reindex() {
-    byRow_.clear();
+    // The rows' lists keep their memory for the merges indexed again.
+    for (std::vector<uint32_t> &merges : byRow_) merges.clear();
     for (uint32_t i = 0; i < ranges_.size(); ++i) index(i);
 }
 
@@ -70,10 +73,27 @@ void MergeList::removeIntersecting(const Range &r) {
 void MergeList::rewrite(const std::function<bool(Range &)> &keep) {
     std::vector<Range> out;
     out.reserve(ranges_.size());
-    for (Range m : ranges_)
-        if (keep(m)) out.push_back(m);
+    std::vector<std::pair<uint32_t, Range>> moved;   // (index, rows before)
+    bool removed = false;
+    for (const Range &was : ranges_) {
+        Range m = was;
+        if (!keep(m)) {
+            removed = true;
+            continue;
+        }
+        if (!(m == was)) moved.emplace_back(uint32_t(out.size()), was);
+        out.push_back(m);
+    }
+    // Removals renumber the merges after them: the index is made afresh. Otherwise only the
+    // merges that moved change their rows.
+    if (removed || moved.size() > ranges_.size() / 4) {
+        ranges_ = std::move(out);
+        reindex();
+        return;
+    }
+    for (const auto &[i, was] : moved) unindex(i, was);
     ranges_ = std::move(out);
-    reindex();
+    for (const auto &[i, was] : moved) index(i);
 }
 
 void MergeList::clear() {

@@ -34,6 +34,43 @@ ErrorCode errorFromText(const QString &text) {
     return ErrorCode::None;
 }
 
+Value::Value(const Value &o) : type_(o.type_), err_(o.err_) {
+    if (type_ == ValueType::Text) new (&text_) QString(o.text_);
+    else num_ = o.num_;
+}
+
+Value::Value(Value &&o) noexcept : type_(o.type_), err_(o.err_) {
+    if (type_ == ValueType::Text) new (&text_) QString(std::move(o.text_));
+    else num_ = o.num_;
+}
+
+Value &Value::operator=(const Value &o) {
+    if (this != &o) {
+        Value copy(o);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+Value &Value::operator=(Value &&o) noexcept {
+    if (this == &o) return *this;
+    if (type_ == ValueType::Text && o.type_ == ValueType::Text) {
+        text_.swap(o.text_);
+    } else {
+        dropText();
+        if (o.type_ == ValueType::Text) new (&text_) QString(std::move(o.text_));
+        else num_ = o.num_;
+    }
+    type_ = o.type_;
+    err_ = o.err_;
+    return *this;
+}
+
+const QString &Value::textRaw() const {
+    static const QString none;
+    return type_ == ValueType::Text ? text_ : none;
+}
+
 Value Value::number(double v) {
     Value r;
     if (!std::isfinite(v)) {
@@ -49,8 +86,8 @@ Value Value::number(double v) {
 Value Value::text(const QString &t) {
     Value r;
     if (t.isEmpty()) return r;
+    new (&r.text_) QString(t);
     r.type_ = ValueType::Text;
-    r.text_ = t;
     return r;
 }
 

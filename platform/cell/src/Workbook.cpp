@@ -8,8 +8,6 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <map>
-#include <mutex>
 
 namespace qx::cell {
 
@@ -98,73 +96,130 @@ bool shiftSpan(int &lo, int &hi, int at, int count, bool insert) {
 
 }  // namespace
 
-namespace {
-
-// The memory behind every sheet's pool (see cellMemory): blocks given back are kept by size and
-// alignment for the next request of the same, up to kKeptCellMemory; beyond it they go back to
-// the heap. Pools ask for blocks of a few sizes, the same ones for a sheet of the same size, so a
-// kept block is taken again as it is.
-class KeptCellMemory final : public std::pmr::memory_resource {
-    void *do_allocate(size_t bytes, size_t alignment) override {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            auto it = kept_.find({bytes, alignment});
-            if (it != kept_.end()) {
-                void *p = it->second;
-                kept_.erase(it);
-                keptBytes_ -= bytes;
-                return p;
-            }
-        }
-        return heap()->allocate(bytes, alignment);
-    }
-    void do_deallocate(void *p, size_t bytes, size_t alignment) override {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (keptBytes_ + bytes <= kKeptCellMemory) {
-                kept_.emplace(std::pair{bytes, alignment}, p);
-                keptBytes_ += bytes;
-                return;
-            }
-        }
-        heap()->deallocate(p, bytes, alignment);
-    }
-    bool do_is_equal(const std::pmr::memory_resource &o) const noexcept override { return this == &o; }
-    static std::pmr::memory_resource *heap() { return std::pmr::new_delete_resource(); }
-
-    std::mutex mutex_;
-    std::multimap<std::pair<size_t, size_t>, void *> kept_;   // (size, alignment) -> block
-    size_t keptBytes_ = 0;
-};
-
-}  // namespace
-
-std::pmr::memory_resource *cellMemory() {
-    // Made once and never destroyed: sheets of objects destroyed at exit may still give back.
-    static KeptCellMemory *const memory = new KeptCellMemory;
-    return memory;
-}
-
 Range Range::normalized() const {
     return Range(std::min(c1, c2), std::min(r1, r2), std::max(c1, c2), std::max(r1, r2));
 }
 
 bool Cell::isBlank() const {
-    return value.isEmpty() && !formula && tip.isEmpty() && image.index < 0 && style.isDefault() && input.isDefault();
+    return value.isEmpty() && !formula && tip->isEmpty() && image->index < 0 && style.isDefault() && input.isDefault();
 }
 
+// ---- the cell store ----
+
+CellStore::Row::const_iterator CellStore::from(const Row &row, int col) {
+    return std::lower_bound(row.begin(), row.end(), col, [](const Entry &e, int c) { return e.col < c; });
+}
+
+const Cell *CellStore::find(int col, int row) const {
+    if (row < 0 || row >= int(rows_.size())) return nullptr;
+    const Row &cells = rows_[size_t(row)];
+    const auto it = from(cells, col);
+    return it != cells.end() && it->col == col ? &it->cell : nullptr;
+}
+
+CellStore::Row::iterator CellStore::from(Row &row, int col) {
+    return std::lower_bound(row.begin(), row.end(), col, [](const Entry &e, int c) { return e.col < c; });
+}
+
+Cell *CellStore::find(int col, int row) { return const_cast<Cell *>(std::as_const(*this).find(col, row)); }
+
+Cell &CellStore::at(int col, int row, bool *made, int rowWidth) {
+    if (row >= int(rows_.size())) rows_.resize(size_t(row) + 1);
+    Row &cells = rows_[size_t(row)];
+    // Cells are mostly written left to right: the end is looked at first.
+    auto it = cells.empty() || cells.back().col < col ? cells.end() : from(cells, col);
+    if (it != cells.end() && it->col == col) {
+        if (made) *made = false;
+        return it->cell;
+    }
+    if (cells.size() == cells.capacity()) {
+        // Grows to the row's width in a few steps, never past it when the width is known.
+        const size_t want = std::max<size_t>(4, cells.capacity() * 2);
+        const size_t width = rowWidth > 0 ? size_t(rowWidth) : want;
+        const size_t pos = size_t(it - cells.begin());
+        cells.reserve(std::max(cells.size() + 1, std::min(want, width)));
+        it = cells.begin() + qsizetype(pos);
+    }
+    it = cells.insert(it, Entry{col, Cell()});
+    ++size_;
+    if (made) *made = true;
+    return it->cell;
+}
+
+bool CellStore::insert(int col, int row, Cell &&cell) {
+    bool made = false;
+    Cell &c = at(col, row, &made);
+    if (made) c = std::move(cell);
+    return made;
+}
+
+bool CellStore::erase(int col, int row) {
+    if (row < 0 || row >= int(rows_.size())) return false;
+    Row &cells = rows_[size_t(row)];
+    const auto it = from(cells, col);
+    if (it == cells.end() || it->col != col) return false;
+    cells.erase(it);
+    --size_;
+    return true;
+}
+
+void CellStore::clear() {
+    rows_.clear();
+    size_ = 0;
+}
+
+void CellStore::insertRows(int at, int count) {
+    if (at < int(rows_.size())) rows_.insert(rows_.begin() + at, size_t(count), Row());
+}
+
+void CellStore::deleteRows(int at, int count) {
+    if (at >= int(rows_.size())) return;
+    const auto first = rows_.begin() + at, last = rows_.begin() + std::min<qsizetype>(qsizetype(rows_.size()), qsizetype(at) + count);
+    for (auto r = first; r != last; ++r) size_ -= r->size();
+    rows_.erase(first, last);
+}
+
+void CellStore::insertCols(int at, int count) {
+    for (Row &cells : rows_)
+        for (auto it = from(cells, at); it != cells.end(); ++it) it->col += count;
+}
+
+void CellStore::deleteCols(int at, int count) {
+    for (Row &cells : rows_) {
+        const auto first = from(cells, at);
+        const auto last = from(cells, at + count);
+        for (auto it = last; it != cells.end(); ++it) it->col -= count;
+        size_ -= size_t(last - first);
+        cells.erase(first, last);
+    }
+}
+
+void CellStore::truncateRows(int n) {
+    if (n >= int(rows_.size())) return;
+    deleteRows(n, int(rows_.size()) - n);
+}
+
+void CellStore::truncateCols(int n) {
+    for (Row &cells : rows_) {
+        const auto first = from(cells, n);
+        size_ -= size_t(cells.end() - first);
+        cells.erase(first, cells.end());
+    }
+}
+
+// ---- sheets ----
+
 const Cell *Sheet::cell(int col, int row) const {
-    auto it = cells_.find(key(col, row));
-    if (it != cells_.end()) return &it->second;
+    if (const Cell *c = cells_.find(col, row)) return c;
     return styledRanges_.empty() ? nullptr : styledBlank(col, row);
 }
 
 void Sheet::forEachCell(const std::function<void(int, int, const Cell &)> &fn) const {
-    for (const auto &[k, c] : cells_) fn(int(k >> 32), int(uint32_t(k)), c);
+    cells_.forEach([&](int c, int r, const Cell &cell) { fn(c, r, cell); });
     for (const StyledRange &s : styledRanges_)
         for (int r = s.range.r1; r <= s.range.r2; ++r)
             for (int c = s.range.c1; c <= s.range.c2; ++c)
-                if (!cells_.count(key(c, r))) fn(c, r, s.blank);
+                if (!cells_.find(c, r)) fn(c, r, s.blank);
 }
 
 qsizetype Sheet::cellCount() const {
@@ -172,7 +227,7 @@ qsizetype Sheet::cellCount() const {
     for (const StyledRange &s : styledRanges_)
         for (int r = s.range.r1; r <= s.range.r2; ++r)
             for (int c = s.range.c1; c <= s.range.c2; ++c)
-                if (!cells_.count(key(c, r))) ++n;
+                if (!cells_.find(c, r)) ++n;
     return n;
 }
 
@@ -191,22 +246,22 @@ void Sheet::spreadStyledRanges(const Range &area) {
         }
         for (int r = s.range.r1; r <= s.range.r2; ++r)
             for (int c = s.range.c1; c <= s.range.c2; ++c) {
-                auto [it, made] = cells_.try_emplace(key(c, r));
-                if (made) it->second.style = s.blank.style;
+                bool made = false;
+                Cell &cell = cells_.at(c, r, &made, cols_ - 1);
+                if (made) cell.style = s.blank.style;
             }
         styledRanges_.erase(styledRanges_.begin() + qsizetype(i));
     }
 }
 
-void Sheet::dropIfBlank(uint64_t k) {
-    auto it = cells_.find(k);
-    if (it == cells_.end()) return;
-    const Cell &c = it->second;
-    const Cell *under = styledRanges_.empty() ? nullptr : styledBlank(int(k >> 32), int(uint32_t(k)));
-    const bool blank = under ? c.value.isEmpty() && !c.formula && c.tip.isEmpty() && c.image.index < 0 &&
-                                   c.input.isDefault() && c.style == under->style
-                             : c.isBlank();
-    if (blank) cells_.erase(it);
+void Sheet::dropIfBlank(int col, int row) {
+    const Cell *c = cells_.find(col, row);
+    if (!c) return;
+    const Cell *under = styledRanges_.empty() ? nullptr : styledBlank(col, row);
+    const bool blank = under ? c->value.isEmpty() && !c->formula && c->tip->isEmpty() && c->image->index < 0 &&
+                                   c->input.isDefault() && c->style == under->style
+                             : c->isBlank();
+    if (blank) cells_.erase(col, row);
 }
 
 namespace {
@@ -216,22 +271,15 @@ namespace {
 constexpr qint64 kMinStyledRangeCells = 64;
 constexpr size_t kMaxStyledRanges = 64;
 
-// The keys of the cells stored within `r`: looked up one by one when the range is small beside the
-// sheet's cells, else found by a walk over them.
-std::vector<uint64_t> storedKeys(const CellMap &cells, const Range &r) {
-    std::vector<uint64_t> keys;
-    const qint64 area = qint64(r.width()) * r.height();
-    if (area <= 4 * qint64(cells.size()) + 16) {
-        for (int c = r.c1; c <= r.c2; ++c)
-            for (int row = r.r1; row <= r.r2; ++row) {
-                const uint64_t k = (uint64_t(uint32_t(c)) << 32) | uint32_t(row);
-                if (cells.count(k)) keys.push_back(k);
-            }
-    } else {
-        for (const auto &[k, cell] : cells)
-            if (r.contains(int(k >> 32), int(uint32_t(k)))) keys.push_back(k);
+// The (column, row) of the cells stored within `r`, row by row.
+std::vector<std::pair<int, int>> storedCells(const CellStore &cells, const Range &r) {
+    std::vector<std::pair<int, int>> found;
+    for (int row = std::max(0, r.r1); row <= r.r2 && row < cells.rowSpan(); ++row) {
+        const CellStore::Row &entries = cells.row(row);
+        for (auto it = CellStore::from(entries, r.c1); it != entries.end() && it->col <= r.c2; ++it)
+            found.emplace_back(it->col, row);
     }
-    return keys;
+    return found;
 }
 
 }  // namespace
@@ -337,18 +385,17 @@ bool Workbook::validCell(int col, int row, int s) const {
 Cell *Workbook::cellForWrite(int col, int row, int s) {
     if (!validCell(col, row, s)) return nullptr;
     Sheet &sh = *sheets_[size_t(s)];
-    auto [it, made] = sh.cells_.try_emplace(Sheet::key(col, row));
+    bool made = false;
+    Cell &cell = sh.cells_.at(col, row, &made, sh.cols_ - 1);
     // A cell made inside a styled range starts with the range's style.
     if (made && !sh.styledRanges_.empty())
-        if (const Cell *under = sh.styledBlank(col, row)) it->second.style = under->style;
-    return &it->second;
+        if (const Cell *under = sh.styledBlank(col, row)) cell.style = under->style;
+    return &cell;
 }
 
 Cell *Workbook::findCell(int col, int row, int s) {
     if (!validSheet(s)) return nullptr;
-    auto &m = sheets_[size_t(s)]->cells_;
-    auto it = m.find(Sheet::key(col, row));
-    return it == m.end() ? nullptr : &it->second;
+    return sheets_[size_t(s)]->cells_.find(col, row);
 }
 
 const Cell *Workbook::findCellConst(int col, int row, int s) const {
@@ -373,7 +420,7 @@ std::optional<Range> Workbook::cellsOf(int s, const Range &range) const {
     return r;
 }
 
-void Workbook::dropIfBlank(int col, int row, int s) { sheets_[size_t(s)]->dropIfBlank(Sheet::key(col, row)); }
+void Workbook::dropIfBlank(int col, int row, int s) { sheets_[size_t(s)]->dropIfBlank(col, row); }
 
 // ---- sheets ----
 
@@ -489,7 +536,7 @@ bool Workbook::setCols(int s, int n) {
     Sheet &sh = *sheets_[size_t(s)];
     if (n < sh.cols_) {
         sh.spreadStyledRanges(Range(n, 1, sh.cols_, sh.rows_));
-        std::erase_if(sh.cells_, [n](const auto &kv) { return int(kv.first >> 32) >= n; });
+        sh.cells_.truncateCols(n);
         sh.merges_.rewrite([n](Range &m) {
             m.c2 = std::min(m.c2, n - 1);
             return m.c1 < n && !m.isSingleCell();
@@ -507,7 +554,7 @@ bool Workbook::setRows(int s, int n) {
     Sheet &sh = *sheets_[size_t(s)];
     if (n < sh.rows_) {
         sh.spreadStyledRanges(Range(1, n, sh.cols_, sh.rows_));
-        std::erase_if(sh.cells_, [n](const auto &kv) { return int(uint32_t(kv.first)) >= n; });
+        sh.cells_.truncateRows(n);
         sh.merges_.rewrite([n](Range &m) {
             m.r2 = std::min(m.r2, n - 1);
             return m.r1 < n && !m.isSingleCell();
@@ -708,12 +755,12 @@ bool Workbook::setStyle(int s, const Range &range, const CellStyle &st) {
     if (!style.isDefault() && qint64(r->width()) * r->height() >= kMinStyledRangeCells &&
         sh.styledRanges_.size() < kMaxStyledRanges) {
         // The cells stored in the range take the style; the others read it from the range.
-        const std::vector<uint64_t> inside = storedKeys(sh.cells_, *r);
-        for (uint64_t k : inside) sh.cells_.find(k)->second.style = style;
+        const std::vector<std::pair<int, int>> inside = storedCells(sh.cells_, *r);
+        for (const auto &[c, row] : inside) sh.cells_.find(c, row)->style = style;
         Sheet::StyledRange styled{*r, Cell()};
         styled.blank.style = style;
         sh.styledRanges_.push_back(std::move(styled));
-        for (uint64_t k : inside) sh.dropIfBlank(k);
+        for (const auto &[c, row] : inside) sh.dropIfBlank(c, row);
         touched(s);
         return true;
     }
@@ -847,7 +894,7 @@ bool Workbook::setDropList(int col, int row, int s, const QString &items, int st
 
 QString Workbook::cellTip(int col, int row, int s) const {
     const Cell *c = findCellConst(col, row, s);
-    return c ? c->tip : QString();
+    return c ? *c->tip : QString();
 }
 
 bool Workbook::setCellTip(int col, int row, int s, const QString &tip) {
@@ -901,7 +948,7 @@ bool Workbook::setCellImage(int col, int row, int s, int index, int style, int h
 
 CellImage Workbook::cellImage(int col, int row, int s) const {
     const Cell *c = findCellConst(col, row, s);
-    return c ? c->image : CellImage();
+    return c ? *c->image : CellImage();
 }
 
 // ---- colours ----
@@ -920,16 +967,6 @@ Rgb Workbook::paletteColor(int index) const {
 }
 
 // ---- rows and columns ----
-
-namespace {
-struct Axis {
-    bool rows;
-    int get(uint64_t key) const { return rows ? int(uint32_t(key)) : int(key >> 32); }
-    uint64_t with(uint64_t key, int v) const {
-        return rows ? ((key & 0xFFFFFFFF00000000ull) | uint32_t(v)) : ((uint64_t(uint32_t(v)) << 32) | (key & 0xFFFFFFFFull));
-    }
-};
-}  // namespace
 
 
 bool Workbook::insertRows(int s, int row, int count) {
@@ -980,40 +1017,31 @@ void Workbook::shiftAxis(int s, bool onRows, int at, int count, bool insert) {
     auto &sheets = sheets_;
     auto &names = names_;
     Sheet &sh = *sheets[size_t(s)];
-    const Axis axis{onRows};
     const uint32_t sheetId = sh.id();
 
-    // styled ranges: one the change cuts through is stored cell by cell (its cells then move as
-    // cells do); the others move whole
-    const int last = at + count - 1;
+    // styled ranges: one an insertion cuts through is stored cell by cell (its cells then move as
+    // cells do), since the rows or columns inserted in it must stay blank; a deletion takes its
+    // rows or columns out of a range, which stays a rectangle; the others move whole
     for (size_t i = 0; i < sh.styledRanges_.size();) {
         const Range r = sh.styledRanges_[i].range;
         const int lo = onRows ? r.r1 : r.c1, hi = onRows ? r.r2 : r.c2;
-        if (insert ? (lo < at && hi >= at) : (lo <= last && hi >= at)) sh.spreadStyledRanges(r);
+        if (insert && lo < at && hi >= at) sh.spreadStyledRanges(r);
         else ++i;
     }
-    for (Sheet::StyledRange &styled : sh.styledRanges_) {
+    std::erase_if(sh.styledRanges_, [&](Sheet::StyledRange &styled) {
         int &lo = onRows ? styled.range.r1 : styled.range.c1;
         int &hi = onRows ? styled.range.r2 : styled.range.c2;
-        shiftSpan(lo, hi, at, count, insert);
-    }
+        return !shiftSpan(lo, hi, at, count, insert) || lo > hi;
+    });
 
-    // cells: every cell that moves is taken out and put back under its new key (the cell itself
-    // stays where it is in memory); those deleted go
-    std::vector<CellMap::node_type> moved;
-    for (auto it = sh.cells_.begin(); it != sh.cells_.end();) {
-        int v = axis.get(it->first);
-        if (v < at) {
-            ++it;
-            continue;
-        }
-        const bool kept = shiftOne(v, at, count, insert);
-        auto node = sh.cells_.extract(it++);
-        if (!kept) continue;
-        node.key() = axis.with(node.key(), v);
-        moved.push_back(std::move(node));
+    // cells: rows (columns) from `at` on move; those deleted go
+    if (onRows) {
+        if (insert) sh.cells_.insertRows(at, count);
+        else sh.cells_.deleteRows(at, count);
+    } else {
+        if (insert) sh.cells_.insertCols(at, count);
+        else sh.cells_.deleteCols(at, count);
     }
-    for (CellMap::node_type &node : moved) sh.cells_.insert(std::move(node));
 
     // sizes
     std::vector<int> &sizes = onRows ? sh.rowHeights_ : sh.colWidths_;
@@ -1058,11 +1086,11 @@ void Workbook::shiftAxis(int s, bool onRows, int at, int count, bool insert) {
 
     // formula references on every sheet
     for (auto &other : sheets)
-        for (auto &[k, cell] : other->cells_) {
-            if (!cell.formula) continue;
+        other->cells_.forEach([&](int, int, Cell &cell) {
+            if (!cell.formula) return;
             auto shifted = shiftTree(*cell.formula, other->id(), sheetId, onRows, at, count, insert);
             if (shifted) cell.formula = std::move(shifted);
-        }
+        });
 }
 
 int Workbook::colWidth(int s, int col) const { return validSheet(s) ? sheets_[size_t(s)]->colWidth(col) : 0; }
@@ -1118,11 +1146,10 @@ bool Workbook::clearRange(int s, const Range &range, int kind) {
     const Range r = range.normalized();
     // Formats cleared over part of a styled range: its cells are stored one by one first.
     if (kind != ClearKind::Contents) sh.spreadStyledRanges(r);
-    const std::vector<uint64_t> keys = storedKeys(sh.cells_, r);
+    const std::vector<std::pair<int, int>> stored = storedCells(sh.cells_, r);
     bool structural = false;
-    for (uint64_t k : keys) {
-        Cell &cell = sh.cells_[k];
-        const int c = int(k >> 32), row = int(uint32_t(k));
+    for (const auto &[c, row] : stored) {
+        Cell &cell = *sh.cells_.find(c, row);
         const bool hadValue = !cell.value.isEmpty();
         if (kind == ClearKind::Formats) {
             cell.style = {};
@@ -1180,10 +1207,9 @@ bool Workbook::paste(int s, int col, int row, const CellBlock &block, int kind) 
             const int tc = col + i, tr = row + j;
             if (tc >= sh.cols_ || tr >= sh.rows_) continue;
             const std::optional<Cell> &src = block.cells[size_t(j) * size_t(w) + size_t(i)];
-            const uint64_t key = Sheet::key(tc, tr);
             if (kind == PasteKind::All) {
                 if (!src) {
-                    sh.cells_.erase(key);
+                    sh.cells_.erase(tc, tr);
                     continue;
                 }
                 Cell c = *src;
@@ -1191,10 +1217,10 @@ bool Workbook::paste(int s, int col, int row, const CellBlock &block, int kind) 
                     auto moved = offsetTree(*c.formula, tc - (block.source.c1 + i), tr - (block.source.r1 + j));
                     if (moved) c.formula = std::move(moved);
                 }
-                sh.cells_[key] = std::move(c);
+                sh.cells_.at(tc, tr, nullptr, sh.cols_ - 1) = std::move(c);
                 continue;
             }
-            Cell &dst = sh.cells_[key];
+            Cell &dst = sh.cells_.at(tc, tr, nullptr, sh.cols_ - 1);
             if (kind == PasteKind::Contents) {
                 dst.value = src ? src->value : Value();
                 dst.formula = src ? src->formula : nullptr;
@@ -1208,9 +1234,9 @@ bool Workbook::paste(int s, int col, int row, const CellBlock &block, int kind) 
             } else {   // Formats
                 dst.style = src ? src->style : SharedValue<CellStyle>();
                 dst.input = src ? src->input : SharedValue<InputRule>();
-                dst.tip = src ? src->tip : QString();
+                dst.tip = src ? src->tip : SharedValue<QString>();
             }
-            if (dst.isBlank()) sh.cells_.erase(key);
+            if (dst.isBlank()) sh.cells_.erase(tc, tr);
         }
     if (kind == PasteKind::All || kind == PasteKind::Formats) {
         for (const Range &m : block.merges) {

@@ -220,8 +220,8 @@ TEST_F(CllFile, ARangeStyledInOneCallReadsBackOnEveryCell) {
 }
 
 // A range styled in one call and the same range styled cell by cell stay alike through every later
-// change of the sheet: values written and cleared, rows and columns inserted and deleted across and
-// beside it (rows inserted at its last row are new rows inside it, unstyled), formats cleared and pasted over part of it, styles and rules changed in it, the sheet
+// change of the sheet: values written and cleared, rows and columns inserted and deleted across,
+// inside, over its end and over all of it, and beside it (rows inserted at its last row are new rows inside it, unstyled), formats cleared and pasted over part of it, styles and rules changed in it, the sheet
 // copied and shrunk. Compared cell by cell and by the saved document.
 TEST(RangeStyle, StaysAlikeWithTheSameRangeStyledCellByCell) {
     CellStyle style = fullStyle();
@@ -263,7 +263,10 @@ TEST(RangeStyle, StaysAlikeWithTheSameRangeStyledCellByCell) {
              b.copySheet(1, 0);
              b.setCellString(3, 150, 1, QStringLiteral("副本"));
          }},
+        {"rows deleted over its end", [](Workbook &b) { b.deleteRows(0, 390, 20); }},
+        {"column deleted inside", [](Workbook &b) { b.deleteCols(0, 3, 1); }},
         {"rows cut", [](Workbook &b) { b.setRows(0, 300); }},
+        {"rows deleted over all of it", [](Workbook &b) { b.deleteRows(0, 5, 290); }},
     };
     Workbook one, each;
     auto styled = [&] {

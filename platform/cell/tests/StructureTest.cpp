@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using namespace qx::cell;
 
 namespace {
@@ -57,6 +59,68 @@ TEST(Structure, InsertRowsShiftsAndGrowsEverything) {
     EXPECT_TRUE(wb.insertRows(0, wb.rows(0), 1));
     EXPECT_FALSE(wb.insertRows(0, wb.rows(0) + 1, 1));
     EXPECT_FALSE(wb.insertRows(0, 1, kMaxRows));
+}
+
+// Cells written in any order (right to left, far apart, over each other) read back as written,
+// and move with rows and columns inserted and deleted, as a plain map of (column, row) says.
+TEST(Structure, CellsWrittenInAnyOrderMoveWithRowsAndColumns) {
+    Workbook wb;
+    ASSERT_TRUE(wb.setCols(0, 61));
+    ASSERT_TRUE(wb.setRows(0, 3001));
+    std::map<std::pair<int, int>, double> model;   // (row, column) -> value
+    auto write = [&](int c, int r, double v) {
+        ASSERT_TRUE(wb.setCellDouble(c, r, 0, v));
+        model[{r, c}] = v;
+    };
+    for (int c = 60; c >= 1; c -= 3) write(c, 7, c);                     // right to left
+    for (int r = 1; r <= 3000; r += 37) write(1 + r % 60, r, r);         // far apart
+    for (int c = 1; c <= 60; c += 2) write(c, 7, 1000 + c);              // over and between
+    unsigned seed = 7;
+    for (int i = 0; i < 2000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        write(1 + int(seed >> 8) % 60, 1 + int(seed >> 16) % 3000, i);
+    }
+    ASSERT_TRUE(wb.setCellValue(60, 7, 0, Value()));                   // emptied: the cell goes
+    model.erase({7, 60});
+    auto expectModel = [&](const char *after) {
+        ASSERT_EQ(wb.sheet(0).cellCount(), qsizetype(model.size())) << after;
+        std::map<std::pair<int, int>, double> seen;
+        wb.sheet(0).forEachCell([&](int c, int r, const Cell &cell) { seen[{r, c}] = cell.value.asNumberRaw(); });
+        EXPECT_EQ(seen, model) << after;
+        for (const auto &[at, v] : model) ASSERT_EQ(wb.cellDouble(at.second, at.first, 0), v) << after;
+    };
+    expectModel("written");
+    auto shift = [&](bool rows, int at, int count, bool insert) {
+        std::map<std::pair<int, int>, double> moved;
+        for (const auto &[place, v] : model) {
+            auto [r, c] = place;
+            int &x = rows ? r : c;
+            if (insert && x >= at) x += count;
+            if (!insert && x >= at && x < at + count) continue;
+            if (!insert && x >= at + count) x -= count;
+            moved[{r, c}] = v;
+        }
+        model = std::move(moved);
+    };
+    const struct {
+        const char *what;
+        bool rows;
+        int at, count;
+        bool insert;
+    } steps[] = {{"rows inserted", true, 5, 40, true},
+                 {"rows deleted", true, 100, 500, false},
+                 {"columns inserted", false, 10, 4, true},
+                 {"columns deleted", false, 20, 7, false}};
+    for (const auto &st : steps) {
+        ASSERT_TRUE(st.rows ? (st.insert ? wb.insertRows(0, st.at, st.count) : wb.deleteRows(0, st.at, st.count))
+                            : (st.insert ? wb.insertCols(0, st.at, st.count) : wb.deleteCols(0, st.at, st.count)));
+        shift(st.rows, st.at, st.count, st.insert);
+        expectModel(st.what);
+    }
+    ASSERT_TRUE(wb.setRows(0, 1500));
+    ASSERT_TRUE(wb.setCols(0, 30));
+    std::erase_if(model, [](const auto &kv) { return kv.first.first >= 1500 || kv.first.second >= 30; });
+    expectModel("cut");
 }
 
 TEST(Structure, DeleteRowsShrinksRangesAndBreaksLostReferences) {

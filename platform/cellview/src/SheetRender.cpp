@@ -202,7 +202,7 @@ private:
     }
 
     static bool isEmptyForOverflow(const cell::Cell *cl) {
-        return !cl || (cl->value.isEmpty() && !cl->hasFormula() && cl->image.index < 0 && !cl->input->button);
+        return !cl || (cl->value.isEmpty() && !cl->hasFormula() && cl->image->index < 0 && !cl->input->button);
     }
 
     // The area a single-cell text may spill over: empty neighbours on the side it runs to.
@@ -382,7 +382,7 @@ private:
     void drawContent(const Unit &u) {
         const cell::Cell *cl = cellAt(u.col, u.row);
         if (!cl) return;
-        if (cl->image.index >= 0) drawImage(u, cl->image);
+        if (cl->image->index >= 0) drawImage(u, cl->image);
         const QString text = wb_.cellString(u.col, u.row, sheet_);
         const cell::CellStyle &st = *cl->style;
         const QFont font = qtFont(st.font);

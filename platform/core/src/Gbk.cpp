@@ -70,14 +70,78 @@ int charWidth(char32_t cp) {
 
 }  // namespace
 
+namespace {
+
+// The converter from UTF-16 to GBK of this thread, opened once.
+iconv_t toGbk() {
+    thread_local const iconv_t cd = iconv_open("GBK", "UTF-16LE");
+    return cd;
+}
+
+// Converts a run of characters none of which is ASCII, appending to `out`.
+void appendRun(QByteArray &out, QStringView run) {
+    const iconv_t cd = toGbk();
+    // A character GBK holds takes two bytes, one it cannot hold becomes one '?'.
+    const qsizetype start = out.size();
+    out.resize(start + 2 * run.size());
+    char *dst = out.data() + start;
+    size_t dstLeft = static_cast<size_t>(2 * run.size());
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        out.resize(start);
+        out.append(run.size(), '?');
+        return;
+    }
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    const char16_t *units = run.utf16();
+    qsizetype at = 0;
+    while (at < run.size()) {
+        char *src = reinterpret_cast<char *>(const_cast<char16_t *>(units + at));
+        size_t srcLeft = static_cast<size_t>(run.size() - at) * 2;
+        const size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+        at = run.size() - static_cast<qsizetype>(srcLeft / 2);
+        if (r != static_cast<size_t>(-1)) break;
+        // A character GBK cannot hold (EILSEQ), or a lone surrogate (EILSEQ, or EINVAL at the
+        // end): one '?' in place of the whole character, and on.
+        *dst++ = '?';
+        --dstLeft;
+        const bool pair = QChar::isHighSurrogate(units[at]) && at + 1 < run.size() && QChar::isLowSurrogate(units[at + 1]);
+        at += pair ? 2 : 1;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    out.resize(out.size() - static_cast<qsizetype>(dstLeft));
+}
+
+}  // namespace
+
+void appendEncoded(QByteArray &out, QStringView text) {
+    const char16_t *units = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        // ASCII is GBK as it is: copied a byte a character.
+        qsizetype j = i;
+        while (j < n && units[j] < 0x80) ++j;
+        if (j > i) {
+            const qsizetype at = out.size();
+            out.resize(at + (j - i));
+            char *dst = out.data() + at;
+            for (qsizetype k = i; k < j; ++k) *dst++ = char(units[k]);
+            i = j;
+        }
+        while (j < n && units[j] >= 0x80) ++j;
+        if (j > i) {
+            appendRun(out, text.sliced(i, j - i));
+            i = j;
+        }
+    }
+}
+
 QByteArray encode(const QString &text) {
-    if (text.isEmpty()) return {};
-    // UTF-32 input lets us skip exactly one character when GBK cannot hold it.
-    QByteArray ucs4;
-    const QList<uint> cps = text.toUcs4();
-    ucs4.resize(cps.size() * 4);
-    memcpy(ucs4.data(), cps.constData(), static_cast<size_t>(ucs4.size()));
-    return convert("GBK", "UTF-32LE", ucs4, QByteArray("?"), 4, nullptr);
+    QByteArray out;
+    if (text.isEmpty()) return out;
+    out.reserve(text.size() + 16);
+    appendEncoded(out, text);
+    return out;
 }
 
 QString decode(const QByteArray &bytes, bool *ok) {

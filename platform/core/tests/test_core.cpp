@@ -33,6 +33,44 @@ TEST(Gbk, InvalidInputIsReportedAndUnencodableBecomesQuestionMark) {
     EXPECT_EQ(gbk::encode(QString::fromUtf8("a\xF0\x9F\x98\x80" "b")), QByteArray("a?b"));
 }
 
+// A text encoded piece by piece onto what a writer has written so far comes out as the whole text
+// encoded at once; a character GBK cannot hold (outside the basic plane, a Thai letter, a surrogate
+// standing alone) becomes one '?' wherever it stands in a run.
+TEST(Gbk, PiecesAppendedAsTheyAreWrittenEncodeAsTheWhole) {
+    const QChar lone(char16_t(0xD800));
+    const struct {
+        const char *what;
+        QString text;
+        QByteArray bytes;
+    } cases[] = {
+        {"ASCII", QStringLiteral("<FPQD a=\"1\"/>"), QByteArray("<FPQD a=\"1\"/>")},
+        {"Chinese between ASCII", QStringLiteral("a中文b"), QByteArray("a\xD6\xD0\xCE\xC4" "b")},
+        {"outside the basic plane inside a run", QString::fromUtf8("中\xF0\x9F\x98\x80文"), QByteArray("\xD6\xD0?\xCE\xC4")},
+        {"no GBK form", QString::fromUtf8("\xE0\xB8\x81中"), QByteArray("?\xD6\xD0")},
+        {"a lone surrogate in a run", QStringLiteral("中") + lone + QStringLiteral("文"), QByteArray("\xD6\xD0?\xCE\xC4")},
+        {"a lone surrogate at the end", QStringLiteral("中") + lone, QByteArray("\xD6\xD0?")},
+        {"empty", QString(), QByteArray()},
+    };
+    QByteArray written("head:");
+    QByteArray expected("head:");
+    for (const auto &c : cases) {
+        EXPECT_EQ(gbk::encode(c.text), c.bytes) << c.what;
+        gbk::appendEncoded(written, c.text);
+        expected += c.bytes;
+        EXPECT_EQ(written, expected) << c.what;
+    }
+    // A long text of both kinds, as one piece and as pieces of every length up to 7.
+    QString longText;
+    for (int i = 0; i < 3000; ++i) longText += i % 3 ? QStringLiteral("税") : QStringLiteral("x&");
+    const QByteArray whole = gbk::encode(longText);
+    EXPECT_EQ(whole.size(), 2000 * 2 + 1000 * 2);
+    for (int piece = 1; piece <= 7; ++piece) {
+        QByteArray pieces;
+        for (qsizetype at = 0; at < longText.size(); at += piece) gbk::appendEncoded(pieces, QStringView(longText).mid(at, piece));
+        EXPECT_EQ(pieces, whole) << piece;
+    }
+}
+
 // Outside text files are read within their bounds, and refused with a message naming the file
 // and the line when a line is too long, the file too large, or a byte pair is not GBK.
 TEST(Gbk, OutsideLineFilesAreReadWithinTheirBoundsOrRefusedNamingFileAndLine) {

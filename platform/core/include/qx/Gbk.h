@@ -9,6 +9,9 @@ namespace qx::gbk {
 
 // GBK (code page 936) at the bureau's boundary. Characters GBK cannot hold become '?'.
 QByteArray encode(const QString &text);
+// Appends the GBK form of `text` to `out`, as encode gives it, converting straight from the text:
+// a writer encodes each piece as it writes it, with no copy of the whole text in another form.
+void appendEncoded(QByteArray &out, QStringView text);
 // Invalid byte sequences become U+FFFD; `ok` tells whether the whole input was valid.
 QString decode(const QByteArray &bytes, bool *ok = nullptr);
 

@@ -27,10 +27,16 @@ ErrorCode errorFromText(const QString &text);
 enum class ValueType : uint8_t { Empty, Number, Text, Bool, Error };
 
 // One cell value. Dates are numbers (serial days since 1899-12-30, the time of day as the
-// fraction); a cell shows a number as a date when its style has a date style.
+// fraction); a cell shows a number as a date when its style has a date style. The number and the
+// text share their place: a value costs what a text costs.
 class Value {
 public:
-    Value() = default;
+    Value() : num_(0) {}
+    Value(const Value &o);
+    Value(Value &&o) noexcept;
+    Value &operator=(const Value &o);
+    Value &operator=(Value &&o) noexcept;
+    ~Value() { dropText(); }
     static Value number(double v);
     static Value text(const QString &t);   // an empty text gives an Empty value
     static Value boolean(bool b);
@@ -43,8 +49,9 @@ public:
     bool isBool() const { return type_ == ValueType::Bool; }
     bool isError() const { return type_ == ValueType::Error; }
 
-    double asNumberRaw() const { return num_; }    // the number (Number/Bool), else 0
-    const QString &textRaw() const { return text_; }
+    // the number (Number/Bool), else 0
+    double asNumberRaw() const { return type_ == ValueType::Number || type_ == ValueType::Bool ? num_ : 0; }
+    const QString &textRaw() const;                 // the text (Text), else ""
     ErrorCode errorCode() const { return err_; }
 
     // The number a reader of the cell sees: numbers as they are, TRUE 1, FALSE 0, a text that
@@ -58,10 +65,15 @@ public:
     bool operator!=(const Value &o) const { return !(*this == o); }
 
 private:
+    void dropText() {
+        if (type_ == ValueType::Text) text_.~QString();
+    }
     ValueType type_ = ValueType::Empty;
     ErrorCode err_ = ErrorCode::None;
-    double num_ = 0;
-    QString text_;
+    union {
+        double num_;     // Number and Bool
+        QString text_;   // Text (alive only then)
+    };
 };
 
 // ---- numbers ----

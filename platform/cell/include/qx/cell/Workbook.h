@@ -24,7 +24,6 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <memory_resource>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -138,13 +137,15 @@ private:
     Box *p_ = nullptr;   // null: the default value; never a default value
 };
 
+// A cell as a sheet holds it. What few cells have (a tip, a picture) costs a pointer, so that a
+// report of hundreds of thousands of cells touches as little memory as their values need.
 struct Cell {
     Value value;                                   // for a formula cell: its last result
     std::shared_ptr<const FormulaTree> formula;    // null: no formula
     SharedValue<CellStyle> style;
     SharedValue<InputRule> input;
-    QString tip;
-    CellImage image;
+    SharedValue<QString> tip;                      // read as the text: `*cell.tip`, `cell.tip->isEmpty()`
+    SharedValue<CellImage> image;                  // `cell.image->index` is -1 without a picture
     bool hasFormula() const { return formula != nullptr; }
     // A cell with nothing in it: no value, formula, tip, image, and default style and rule.
     bool isBlank() const;
@@ -223,7 +224,8 @@ struct CellBlock {
 // The merged ranges of a sheet, in the order they were made, with an index by row: finding the
 // merges a cell or a range touches costs the rows it spans, not the number of merges on the sheet,
 // so that a report of thousands of merged blocks is built in linear time. Every change of the
-// merges goes through here and keeps the index in step.
+// merges goes through here and keeps the index in step; a change that moves a few merges and
+// removes none re-indexes those few.
 class MergeList {
 public:
     const std::vector<Range> &ranges() const { return ranges_; }
@@ -245,23 +247,70 @@ private:
     // The indices (into ranges_) of the merges intersecting `r`, ascending.
     std::vector<uint32_t> intersecting(const Range &r) const;
     void index(uint32_t i);
+    void unindex(uint32_t i, const Range &was);
     void reindex();
     std::vector<Range> ranges_;
-    std::unordered_map<int, std::vector<uint32_t>> byRow_;   // row -> merges covering it
+    std::vector<std::vector<uint32_t>> byRow_;   // [row] -> merges covering it
 };
 
-// The cells of a sheet by key (column, row). The cells live in memory pooled by the sheet: a report
-// of hundreds of thousands of cells takes a few large blocks, not one a cell, and what the sheet
-// once held is reused by the cells written later. A cell stays where it is while others are added
-// or removed.
-using CellMap = std::pmr::unordered_map<uint64_t, Cell>;
+// The cells of a sheet, held densely: an array of rows indexed by row number, and in each row its
+// cells side by side in column order. A report of hundreds of thousands of cells takes one block
+// a row, not one a cell, and its cells lie in the order they are written and read; inserting or
+// deleting rows moves rows, not cells. Making or removing a cell may move the other cells of its
+// row: a pointer to a cell holds until the next cell of that row is made or removed.
+class CellStore {
+public:
+    struct Entry {
+        int col;
+        Cell cell;
+    };
+    using Row = std::vector<Entry>;
 
-// Where the sheets' pools take their blocks from, and give them back when a sheet goes: the blocks
-// of sheets gone are kept (up to kKeptCellMemory bytes in all) for the next sheets, so that a
-// window that builds a new report sheet on every query reuses the memory of the last one instead of
-// handing it back to the system and having fresh memory faulted in for the next.
-constexpr size_t kKeptCellMemory = 64u << 20;
-std::pmr::memory_resource *cellMemory();
+    const Cell *find(int col, int row) const;
+    Cell *find(int col, int row);
+    // The cell at (col, row), made blank when absent (`made` tells). A row grows in steps up to
+    // `rowWidth` cells (the columns its sheet has), so that a row written cell by cell is sized once
+    // or twice rather than at every power of two.
+    Cell &at(int col, int row, bool *made = nullptr, int rowWidth = 0);
+    // Adds a cell; false (nothing changes) when the place holds one already.
+    bool insert(int col, int row, Cell &&cell);
+    bool erase(int col, int row);
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    void clear();
+
+    // The rows that may hold cells are 0 .. rowSpan() - 1.
+    int rowSpan() const { return int(rows_.size()); }
+    const Row &row(int r) const { return rows_[size_t(r)]; }
+    // The first entry of a row at or after column `col`.
+    static Row::const_iterator from(const Row &row, int col);
+    static Row::iterator from(Row &row, int col);
+
+    // Every cell, row by row and in each row by column.
+    template <class Fn>
+    void forEach(Fn &&fn) const {
+        for (size_t r = 0; r < rows_.size(); ++r)
+            for (const Entry &e : rows_[r]) fn(e.col, int(r), e.cell);
+    }
+    template <class Fn>
+    void forEach(Fn &&fn) {
+        for (size_t r = 0; r < rows_.size(); ++r)
+            for (Entry &e : rows_[r]) fn(e.col, int(r), e.cell);
+    }
+
+    // Rows or columns from `at` on move by `count`: inserted blank, or deleted with their cells.
+    void insertRows(int at, int count);
+    void deleteRows(int at, int count);
+    void insertCols(int at, int count);
+    void deleteCols(int at, int count);
+    // Drops every cell at or beyond row (column) `n`.
+    void truncateRows(int n);
+    void truncateCols(int n);
+
+private:
+    std::vector<Row> rows_;
+    size_t size_ = 0;
+};
 
 class Sheet {
 public:
@@ -289,13 +338,13 @@ private:
     friend class Workbook;
     friend struct WorkbookImpl;
     friend class Evaluator;
-    static uint64_t key(int col, int row) { return (uint64_t(uint32_t(col)) << 32) | uint32_t(row); }
     // A range given one style in one call (Workbook::setStyle over a range): its cells that hold
     // nothing else are not stored one by one; they read as `blank`, a cell with only that style.
     // A stored cell inside the range is that cell (it took the range's style when it was made).
-    // Ranges never overlap; anything that would cut one (a row or column inserted or deleted
-    // across it, a paste, a clear of formats, a change of styles or rules over part of it) first
-    // stores its cells one by one and drops the range.
+    // Ranges never overlap; anything that would cut one (a row or column inserted across it, a
+    // paste, a clear of formats, a change of styles or rules over part of it) first stores its
+    // cells one by one and drops the range. Rows or columns deleted across it take their part out
+    // of it: what stays is still a rectangle of the same style.
     struct StyledRange {
         Range range;
         Cell blank;
@@ -305,13 +354,12 @@ private:
     // Stores the cells of every styled range that intersects `area` one by one and drops the range.
     void spreadStyledRanges(const Range &area);
     // Drops the stored cell when it holds nothing beyond what the sheet shows there without it.
-    void dropIfBlank(uint64_t key);
+    void dropIfBlank(int col, int row);
     QString label_;
     bool visible_ = true;
     int cols_ = 9, rows_ = 21;
     uint32_t id_ = 0;
-    std::pmr::unsynchronized_pool_resource cellMemory_{cellMemory()};   // before the cells it holds
-    CellMap cells_{&cellMemory_};
+    CellStore cells_;
     std::vector<StyledRange> styledRanges_;
     std::vector<int> colWidths_;                // index = column; missing = default
     std::vector<int> rowHeights_;
