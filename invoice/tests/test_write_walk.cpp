@@ -53,7 +53,7 @@ const std::vector<Operation> &operations();
 // written. Each name here must still be found in the sources.
 const QStringList &notWalkedYet();
 
-class WriteWalk : public IssueFixture, public ::testing::WithParamInterface<size_t> {
+class WriteWalk : public IssueFixture, public ::testing::WithParamInterface<walk::Slice> {
 public:
     static void SetUpTestSuite() { operationsWalked = statementsWalked = 0; }
     static void TearDownTestSuite() {
@@ -91,16 +91,13 @@ protected:
         exec(QStringLiteral("update U_USER set RTP_ID=:R where U_USERID='admin'"), {{QStringLiteral("R"), taxpayer()}});
     }
 
-    // The databases as the operation found them, kept once and put back before each run.
+    // The databases as the operation found them, kept once and put back before each run (the
+    // walk checks that each run starts where the clean run started).
     void keep() {
         kept = std::make_unique<walk::KeptFiles>(files(), [this] { dm->closeAll(); }, [this] { reopen(); });
         kept->keep();
-        keptState = state();
     }
-    void putBack() {
-        kept->putBack();
-        ASSERT_EQ(state(), keptState) << "the databases were not put back";
-    }
+    void putBack() { kept->putBack(); }
     void reopen() {
         con();
         inv();
@@ -118,7 +115,6 @@ protected:
     QStringList state() { return walk::contentOf(con()) + walk::contentOf(inv()); }
 
     std::unique_ptr<walk::KeptFiles> kept;
-    QStringList keptState;
     QTemporaryDir chosen;
     static int operationsWalked, statementsWalked;
 };
@@ -127,19 +123,21 @@ int WriteWalk::operationsWalked = 0;
 int WriteWalk::statementsWalked = 0;
 
 TEST_P(WriteWalk, EachStatementFailedEndsLandedOrUnchangedWithItsCause) {
-    const Operation &op = operations().at(GetParam());
+    const Operation &op = operations().at(GetParam().operation);
     if (op.ready) op.ready(*this);
     keep();
-    const walk::Operation walkOp{op.success, [this, &op] { return op.open(*this); }, op.ownedElsewhere};
+    walk::Operation walkOp{op.success, [this, &op] { return op.open(*this); }, op.ownedElsewhere};
+    walkOp.slice = GetParam().slice;
+    walkOp.slices = op.slices;
     const walk::Outcome out =
         walk::walkOperation(walkOp, {[this] { putBack(); }, [this] { return state(); }, &inv(), withoutKeyCounters});
     if (!walk::judge(op.id, walkOp, out)) return;
-    ++operationsWalked;
+    if (GetParam().slice == 0) ++operationsWalked;
     statementsWalked += int(out.statements);
 }
 
-INSTANTIATE_TEST_SUITE_P(Operations, WriteWalk, ::testing::Range(size_t(0), operations().size()),
-                         [](const ::testing::TestParamInfo<size_t> &info) { return std::string(operations().at(info.param).id); });
+INSTANTIATE_TEST_SUITE_P(Operations, WriteWalk, ::testing::ValuesIn(walk::slicesOf(operations())),
+                         [](const ::testing::TestParamInfo<walk::Slice> &info) { return walk::sliceName(operations(), info.param); });
 
 // Every operation found in the sources is walked here or named as not walked yet; neither list
 // names one the sources no longer have.
@@ -430,7 +428,9 @@ const std::vector<Operation> &operations() {
                  list->btn_MKOUTClick();
              };
          },
-         QStringLiteral("开票成功！")},
+         QStringLiteral("开票成功！"),
+         {},
+         3},
         {"ExtDataImport",
          {QStringLiteral("TCSH_KPSJ::ExeSQL"), QStringLiteral("TInvoiceCommonClass::fGetKey_IDs")},
          nullptr,
@@ -609,7 +609,9 @@ const std::vector<Operation> &operations() {
                  form->btnSave->click();
              };
          },
-         QStringLiteral("开票成功！")},
+         QStringLiteral("开票成功！"),
+         {},
+         2},
         {"PrintOffsets",
          {QStringLiteral("form Tfm_Invoice_PrintSet_Bun"), QStringLiteral("Tfm_Invoice_PrintSet_Bun::RzBitBtn4Click")},
          [](WriteWalk &w) { w.offer({QStringLiteral("002")}); },

@@ -7,6 +7,8 @@
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QTextStream>
 #include <algorithm>
@@ -73,27 +75,57 @@ QStringList bytesOfFiles(const QString &folder, const QStringList &names) {
     return out;
 }
 
+std::string sliceName(const char *id, size_t slice, size_t slices) {
+    std::string name = id;
+    if (slices > 1) name += "_" + std::to_string(slice + 1) + "of" + std::to_string(slices);
+    return name;
+}
+
 std::set<QString> drivenAndFound(const QStringList &names, const QString &sourceRoot) {
     const std::set<QString> found = discoverWritingOperations(sourceRoot);
     for (const QString &name : names) EXPECT_TRUE(found.count(name)) << "not found in the sources: " << name.toStdString();
     return {names.begin(), names.end()};
 }
 
-QStringList contentOf(qx::db::Connection &conn) {
+namespace {
+
+// The rows of every table of `conn`, read (see contentOf).
+QStringList readContentOf(qx::db::Connection &conn) {
+    // Every table is read inside one read transaction: the file is checked and its schema read
+    // once, not again before each table's statement (a walk reads the databases twice per run).
+    struct ReadTogether {
+        qx::db::Connection &conn;
+        const bool own = !conn.inTransaction();
+        explicit ReadTogether(qx::db::Connection &c) : conn(c) {
+            if (own) conn.execScript(QStringLiteral("BEGIN"));
+        }
+        // A transaction that only read ends alike by a rollback, which nothing fails.
+        ~ReadTogether() {
+            if (!own) return;
+            try {
+                conn.execScript(QStringLiteral("ROLLBACK"));
+            } catch (const std::exception &e) {
+                ADD_FAILURE() << "the read of every table did not end: " << e.what();
+            }
+        }
+    } together(conn);
     QStringList out;
     qx::db::Query tables(conn, QStringLiteral("select name from sqlite_master where type='table' and name not like "
                                               ":INTERNAL order by name"));
     tables.bind(QStringLiteral("INTERNAL"), QStringLiteral("sqlite_%"));
     for (tables.open(); !tables.eof(); tables.next()) {
         const QString table = tables.text(0);
-        qx::db::Query rows(conn, QStringLiteral("select * from ") + qx::db::checkedTable(conn, table));
+        // The name is the schema's own (read from its catalogue just now), quoted as an identifier.
+        qx::db::Query rows(conn, QStringLiteral("select * from \"") + QString(table).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+                                     QLatin1Char('"'));
         QStringList lines;
         for (rows.open(); !rows.eof(); rows.next()) {
             QStringList values;
             for (int c = 0; c < rows.columnCount(); ++c) {
-                const QString value = rows.value(c).toString();
+                const QVariant cell = rows.value(c);
+                const QString value = cell.toString();
                 // A salted password hash differs from run to run for the same password.
-                values << (rows.value(c).isNull() ? QStringLiteral("<null>")
+                values << (cell.isNull() ? QStringLiteral("<null>")
                            : value.startsWith(QStringLiteral("pbkdf2_")) ? QStringLiteral("<hash>") : value);
             }
             lines << table + QLatin1Char('|') + values.join(QLatin1Char('|'));
@@ -102,6 +134,42 @@ QStringList contentOf(qx::db::Connection &conn) {
         out << lines;
     }
     return out;
+}
+
+// What a database's file holds, known by its bytes: a walk reads the same bytes again and again
+// (the databases put back before each run, a failed run that changed nothing), and the same bytes
+// under the same path and key hold the same rows. Empty when the file cannot be known so: it is
+// missing, a journal beside it is to be rolled back first, or a transaction is open.
+QByteArray fingerprintOf(const qx::db::Connection &conn) {
+    if (conn.inTransaction() || conn.path().isEmpty() || QFileInfo::exists(conn.path() + QStringLiteral("-journal")))
+        return {};
+    QFile file(conn.path());
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray bytes = file.readAll();
+    // Two hashes of the bytes under different seeds, with the path and the length: cheap enough
+    // to take before every read of the rows, wide enough that two contents never meet.
+    QByteArray key = conn.path().toUtf8();
+    for (const size_t seed : {size_t(0x9e3779b97f4a7c15ULL), size_t(0xc2b2ae3d27d4eb4fULL)}) {
+        const size_t h = qHashBits(bytes.constData(), size_t(bytes.size()), seed);
+        key.append(reinterpret_cast<const char *>(&h), sizeof h);
+    }
+    return key + '|' + QByteArray::number(bytes.size());
+}
+
+}  // namespace
+
+QStringList contentOf(qx::db::Connection &conn) {
+    static QHash<QByteArray, QStringList> known;
+    const QByteArray fingerprint = fingerprintOf(conn);
+    if (fingerprint.isEmpty()) return readContentOf(conn);
+    const auto found = known.constFind(fingerprint);
+    if (found != known.constEnd()) return *found;
+    const QStringList content = readContentOf(conn);
+    // The bytes are read again after the rows: a file that changed meanwhile is not remembered.
+    if (fingerprintOf(conn) != fingerprint) return content;
+    if (known.size() > 512) known.clear();
+    known.insert(fingerprint, content);
+    return content;
 }
 
 QString Verdict::fault() const {
@@ -164,7 +232,9 @@ void KeptFiles::keep() {
             EXPECT_TRUE(QFile::copy(folderFiles_.back()[j], folderCopies_.back()[j])) << folderFiles_.back()[j].toStdString();
         }
         had_.push_back(!folder && QFile::exists(files_[i]));
-        if (had_.back()) EXPECT_TRUE(QFile::copy(files_[i], keptPath(i))) << files_[i].toStdString();
+        if (had_.back()) {
+            EXPECT_TRUE(QFile::copy(files_[i], keptPath(i))) << files_[i].toStdString();
+        }
     }
     reopen_();
 }
@@ -172,7 +242,9 @@ void KeptFiles::keep() {
 void KeptFiles::putBack() {
     close_();
     const auto restore = [](const QString &kept, const QString &file) {
-        if (QFile::exists(file)) EXPECT_TRUE(QFile::remove(file)) << file.toStdString();
+        if (QFile::exists(file)) {
+            EXPECT_TRUE(QFile::remove(file)) << file.toStdString();
+        }
         EXPECT_TRUE(QDir().mkpath(QFileInfo(file).path())) << file.toStdString();
         EXPECT_TRUE(QFile::copy(kept, file)) << file.toStdString();
     };
@@ -180,12 +252,17 @@ void KeptFiles::putBack() {
         if (files_[i].endsWith(QLatin1Char('/'))) {
             const QStringList &kept = folderFiles_.at(size_t(i));
             for (const QString &file : filesIn(files_[i]))
-                if (!kept.contains(file)) EXPECT_TRUE(QFile::remove(file)) << file.toStdString();
+                if (!kept.contains(file)) {
+                    EXPECT_TRUE(QFile::remove(file)) << file.toStdString();
+                }
             for (int j = 0; j < kept.size(); ++j) restore(folderCopies_.at(size_t(i)).at(j), kept[j]);
             continue;
         }
-        if (had_.at(size_t(i))) restore(keptPath(i), files_[i]);
-        else if (QFile::exists(files_[i])) EXPECT_TRUE(QFile::remove(files_[i])) << files_[i].toStdString();
+        if (had_.at(size_t(i))) {
+            restore(keptPath(i), files_[i]);
+        } else if (QFile::exists(files_[i])) {
+            EXPECT_TRUE(QFile::remove(files_[i])) << files_[i].toStdString();
+        }
     }
     reopen_();
 }
@@ -212,7 +289,7 @@ using StepLog = std::vector<qx::testing::FileStepLog::Step>;
 struct CleanRun {
     Log statements;
     StepLog steps;
-    QStringList end, endBeforeOpening;
+    QStringList start, end, endBeforeOpening;
 };
 
 // The one point a faulted run fails: statement `index` of the clean run, or, when `fileStep`, its
@@ -243,6 +320,11 @@ Verdict runOnce(const Operation &op, const Databases &dbs, const FailedPoint *fa
     dbs.putBack();
     const std::function<void()> act = op.open();
     const QStringList before = dbs.state();
+    // Each run starts where the clean run started: the databases and files were put back.
+    if (!failed)
+        clean.start = before;
+    else
+        EXPECT_EQ(dbs.ignoring(before), dbs.ignoring(clean.start)) << "the databases and files were not put back";
     GoOn said;
     v.reached = true;
     {
@@ -368,12 +450,7 @@ size_t walkOver(const char *id, const Operation &op, const QStringList &files, c
     KeptFiles kept(files, close, reopen);
     kept.keep();
     const auto state = [&] { return content() + kept.present(); };
-    const QStringList keptState = state();
-    const Outcome out = walkOperation(op, {[&] {
-                                               kept.putBack();
-                                               EXPECT_EQ(state(), keptState) << "the files were not put back";
-                                           },
-                                           state, watched, ignoring, settle});
+    const Outcome out = walkOperation(op, {[&] { kept.putBack(); }, state, watched, ignoring, settle});
     return judge(id, op, out) ? out.statements + out.fileSteps : 0;
 }
 

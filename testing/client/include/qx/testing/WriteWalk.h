@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -129,6 +130,26 @@ struct TableRow {
     // statements and file steps (together all of them), so that each stays within a test's time.
     size_t slices = 1;
 };
+
+// One test of a table's walk: an operation (its row) and which of its slices. A row with several
+// slices is walked as that many tests, each a CTest entry of its own, together failing every one of
+// its statements and file steps.
+struct Slice {
+    size_t operation = 0, slice = 0;
+};
+template <class Row>
+std::vector<Slice> slicesOf(const std::vector<Row> &table) {
+    std::vector<Slice> out;
+    for (size_t i = 0; i < table.size(); ++i)
+        for (size_t s = 0; s < table[i].slices; ++s) out.push_back({i, s});
+    return out;
+}
+// The test's name: the row's id, with "_<slice>of<slices>" when it has several.
+std::string sliceName(const char *id, size_t slice, size_t slices);
+template <class Row>
+std::string sliceName(const std::vector<Row> &table, const Slice &s) {
+    return sliceName(table.at(s.operation).id, s.slice, table.at(s.operation).slices);
+}
 
 // The operations found in the sources that the rows of `table` drive, each checked (in the running
 // test) to be still found in the sources under `sourceRoot`.
