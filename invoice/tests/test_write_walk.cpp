@@ -17,6 +17,7 @@
 #include "qx/invoice/ExtData.h"
 #include "qx/invoice/InvoiceLots.h"
 #include "qx/invoice/InvoiceManual.h"
+#include "qx/invoice/InvoiceReverse.h"
 #include "qx/invoice/InvoiceVoid.h"
 #include "qx/invoice/Operators.h"
 #include "qx/invoice/PrintSettings.h"
@@ -169,7 +170,8 @@ TEST(WriteWalkTable, CoversTheOperationsFoundInTheSources) {
 
 // The verdict on runs that landed with a statement after the last write failed: an operation that
 // says nothing on success must say a failed read of data with its cause; one that says its
-// success passes when its success was said; a transaction's commit is no read of data.
+// success passes when its success was said; a transaction's commit is no read of data. A run that
+// ended exactly as the clean run (its end state and its very messages) swallowed its failure.
 TEST(WriteWalkVerdict, ReadsAfterTheLastWrite) {
     const QString cause = QStringLiteral("数据查询失败！\n原因：文件被其他程序占用");
     const struct {
@@ -178,6 +180,7 @@ TEST(WriteWalkVerdict, ReadsAfterTheLastWrite) {
         bool readAfterWrites, dataRead;
         QStringList messages;
         const char *fault;  // the start of the verdict; nullptr: none
+        bool asClean = false;  // the run ended with the clean run's end and messages
     } cases[] = {
         {"silent, list read again unsaid", "", true, true, {}, "a read after the change failed in silence"},
         {"silent, list read again said", "", true, true, {cause}, nullptr},
@@ -186,6 +189,11 @@ TEST(WriteWalkVerdict, ReadsAfterTheLastWrite) {
         {"success said, next entry's read unsaid", "保存成功！", true, true, {QStringLiteral("保存成功！")}, nullptr},
         {"success and the failed read said", "保存成功！", true, true, {QStringLiteral("保存成功！"), cause}, nullptr},
         {"success not said", "保存成功！", true, true, {}, "landed without success said"},
+        // Ended with the clean run's end state and its very messages: the failure was swallowed.
+        {"ended as the clean run, success said", "保存成功！", false, false, {QStringLiteral("保存成功！")},
+         "ended exactly as the clean run", true},
+        {"silent, ended as the clean run", "", true, true, {}, "a read after the change failed in silence", true},
+        {"silent, a write's failure swallowed", "", false, false, {}, "ended exactly as the clean run", true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -194,6 +202,7 @@ TEST(WriteWalkVerdict, ReadsAfterTheLastWrite) {
         v.success = QString::fromUtf8(c.success);
         v.readAfterWrites = c.readAfterWrites;
         v.dataReadAfterWrites = c.dataRead;
+        v.asClean = c.asClean;
         v.messages = c.messages;
         v.causeSaid = !c.messages.filter(QStringLiteral("\n原因：")).isEmpty();
         v.successSaid = v.success.isEmpty() ? !v.causeSaid : c.messages.contains(v.success);
@@ -293,11 +302,18 @@ void issuedInvoice(WriteWalk &w) {
     ASSERT_TRUE(script.done()) << "the invoice was not issued";
 }
 
-// The void list with its one row ticked: the step voids it through the confirmation.
-std::function<void()> voidTheInvoice(WriteWalk &w) {
-    std::shared_ptr<Tfm_InvDisable> list(Tfm_InvoiceBaseMgr::Create<Tfm_InvDisable>(nullptr, w.context(), w.operatorRight()));
+// A list of stored invoices with its one row ticked, kept by the step that uses it.
+template <class List>
+std::shared_ptr<List> withItsRowTicked(WriteWalk &w) {
+    std::shared_ptr<List> list(Tfm_InvoiceBaseMgr::Create<List>(nullptr, w.context(), w.operatorRight()));
     list->setAttribute(Qt::WA_DeleteOnClose, false);
     list->setTicked(0, true);
+    return list;
+}
+
+// The void list with its one row ticked: the step voids it through the confirmation.
+std::function<void()> voidTheInvoice(WriteWalk &w) {
+    std::shared_ptr<Tfm_InvDisable> list = withItsRowTicked<Tfm_InvDisable>(w);
     return [list] {
         ModalScript script;
         script.then([](QWidget *d) {
@@ -306,6 +322,43 @@ std::function<void()> voidTheInvoice(WriteWalk &w) {
             // Clicked from the window's own loop: a window the check brings up over it is the
             // script's to close (it is no step of the void).
             QMetaObject::invokeMethod(confirm->btnSave, "click", Qt::QueuedConnection);
+        });
+        list->btn_DOITClick();
+    };
+}
+
+// An invoice issued in the reporting batch before the current one: the one a reversal takes.
+void anEarlierBatchsInvoice(WriteWalk &w) {
+    issuedInvoice(w);
+    w.run(QStringLiteral("update CN_LOCKINVOICE set CUL_CURRENTUNLOCKDATE='2012-06-01 00:00:00'"));
+    ASSERT_EQ(w.context()->PRefresh(), 1);
+}
+
+// The step of a window that saves: its "保存" clicked from the window's own loop. A save that
+// failed leaves the window open: the operator closes it then.
+template <class Form>
+void savesFromItsLoop(QWidget *d) {
+    QPointer<Form> open = qobject_cast<Form *>(d);
+    ASSERT_FALSE(open.isNull()) << "expected " << Form::staticMetaObject.className() << ", got " << d->metaObject()->className();
+    QTimer::singleShot(0, open, [open] {
+        open->btnSave->click();
+        if (open && open->isVisible()) open->close();
+    });
+}
+
+// The reversal list with its one row ticked: the step reverses it through the edit form and its
+// confirmation, the paper not printed.
+std::function<void()> reverseTheInvoice(WriteWalk &w) {
+    std::shared_ptr<Tfm_InvoiceChargeOff> list = withItsRowTicked<Tfm_InvoiceChargeOff>(w);
+    return [list] {
+        ModalScript script;
+        script.then(savesFromItsLoop<Tfm_InvoiceChargeOffEdit>);
+        script.then(savesFromItsLoop<Tfm_InvoiceChargeOffConfirm>);
+        // The paper prompt once the reversal invoice was stored; when it failed, the edit form
+        // comes back in front (its step closes it).
+        script.then([](QWidget *d) {
+            if (auto *hint = qobject_cast<Tfm_PrintHint *>(d)) return hint->btn_close->click();
+            EXPECT_NE(qobject_cast<Tfm_InvoiceChargeOffEdit *>(d), nullptr) << d->metaObject()->className();
         });
         list->btn_DOITClick();
     };
@@ -705,6 +758,12 @@ const std::vector<Operation> &operations() {
          },
          QStringLiteral("保存成功！")},
         {"VoidAnInvoice", {QStringLiteral("voidIssuedInvoice")}, issuedInvoice, voidTheInvoice, QStringLiteral("作废成功！")},
+        // The reversal's confirmation: its save ends in the sheet save.
+        {"ReverseAnInvoice",
+         {QStringLiteral("saveInvoiceSheet"), QStringLiteral("settleLotInUse")},
+         anEarlierBatchsInvoice,
+         reverseTheInvoice,
+         QStringLiteral("冲销成功！")},
         {"HandWrittenAlter",
          {QStringLiteral("alterInvoice"), QStringLiteral("TInvoiceCommonClass::storeExchangeRate")},
          handWrittenInvoice,

@@ -5,6 +5,7 @@
 
 #include "qx/cellview/TCell.h"
 #include "qx/main/BatchContainer.h"
+#include "qx/main/TaxSearch.h"
 #include "qx/common/CheckDialogs.h"
 #include "qx/common/DataModules.h"
 #include "qx/common/Trans.h"
@@ -183,8 +184,9 @@ void TFrm_TRANSDATAEXPTMP::btnSearchClick() {
                                                 : ifexp == QLatin1String("1") ? QStringLiteral("已导出") : QString());
             setExportCell(tgMain, r, BatchExportedCode, ifexp);
         }
-    } catch (const db::Error &) {
-        // The list stays as far as it was filled.
+    } catch (const db::Error &e) {
+        // A list that could not be read is said, and no part of it stays to be exported.
+        showListUnread(e, {tgMain}, {});
     }
     tgMain->resizeColumnsToContents();
     btnexp->setEnabled(true);
@@ -217,8 +219,18 @@ void TFrm_TRANSDATAEXPTMP::showOldDeclareData(int row) {
                 rows_.insert(rows_.end(), grid.begin(), grid.end());
                 expValues_ = buildExportValues(*trans_, month_.text, batchExportKinds());
             }
-        } catch (const db::Error &) {
-            // The grids stay as far as they were filled.
+        } catch (const db::Error &e) {
+            // Declarations that could not be read are said, and no part of them stays to be exported.
+            rows_.clear();
+            month_ = {};
+            expValues_.clear();
+            for (int i = 0; i < kExportRows; ++i) expValues_ << QString();
+            // No batch stays chosen: the export cannot take the batch without its declarations.
+            {
+                const QSignalBlocker block(tgMain);
+                tgMain->setCurrentCell(-1, -1);
+            }
+            showListUnread(e, {}, {});
         }
     }
     tgsub->setRowCount(static_cast<int>(rows_.size()));

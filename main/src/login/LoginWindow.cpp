@@ -267,6 +267,11 @@ void TfrmMain::Sel_TID() {
     cxComboBox1->setCurrentIndex(-1);
 }
 
+void TfrmMain::taxpayersReadAgain() {
+    Sel_TID();
+    if (!taxpayerListFailure_.isEmpty()) ui::dialogs().showMessage(taxpayerListFailure_);
+}
+
 void TfrmMain::PSetDB() {
     try {
         if (!DM_DB) throw db::Error(QStringLiteral("no data module"));
@@ -415,7 +420,7 @@ void TfrmMain::RzBitBtn4Click() {
     qx::setLastWriteCause(qx::WriteCause::None);
     if (GTrans && GTrans->DelCSH_DATA(id)) {
         dlg.showMessage(QStringLiteral("初始化文件删除成功！"));
-        Sel_TID();
+        taxpayersReadAgain();
     } else {
         dlg.showMessage(qx::withCause(QStringLiteral("初始化文件删除失败！"), qx::lastWriteCause()));
     }
@@ -443,7 +448,7 @@ void TfrmMain::RzBitBtn6Click() {
     if (!dlg.askYesNo(QStringLiteral("请您再次确认要删除发票信息吗？"), ui::titleSystemInfo(), ui::No)) return;
     if (TInvoiceCommonClass::DelInvoiceData(id, user)) {
         dlg.showMessage(QStringLiteral("发票数据删除成功！"));
-        Sel_TID();
+        taxpayersReadAgain();
     } else {
         dlg.showMessage(QStringLiteral("发票数据删除失败！"));
     }

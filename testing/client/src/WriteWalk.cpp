@@ -75,6 +75,15 @@ QStringList bytesOfFiles(const QString &folder, const QStringList &names) {
     return out;
 }
 
+bool EndsAsClean::names(const char *id, const QString &point) const {
+    if (QLatin1String(walk) != QLatin1String(id) || !point.contains(QString::fromUtf8(statement))) return false;
+    if (from < 0) return true;
+    // A statement's point reads "statement <index> (...".
+    static const QRegularExpression place(QStringLiteral("^statement (\\d+) \\("));
+    const QRegularExpressionMatch m = place.match(point);
+    return m.hasMatch() && m.captured(1).toInt() >= from && m.captured(1).toInt() <= to;
+}
+
 std::string sliceName(const char *id, size_t slice, size_t slices) {
     std::string name = id;
     if (slices > 1) name += "_" + std::to_string(slice + 1) + "of" + std::to_string(slices);
@@ -196,6 +205,10 @@ QString Verdict::fault() const {
     if (landed) {
         if (success.isEmpty() && dataReadAfterWrites)
             return causeSaid ? QString() : QStringLiteral("a read after the change failed in silence") + said;
+        if (asClean)
+            return QStringLiteral("ended exactly as the clean run, its success said, as if the failed statement had "
+                                  "answered") +
+                   said;
         const bool saidAsLanded = successSaid || (landedAtOpening && causeSaid) ||
                                   (!success.isEmpty() && readAfterWrites && causeSaid);
         return saidAsLanded ? QString() : QStringLiteral("landed without success said") + said;
@@ -290,6 +303,7 @@ struct CleanRun {
     Log statements;
     StepLog steps;
     QStringList start, end, endBeforeOpening;
+    QStringList said;
 };
 
 // The one point a faulted run fails: statement `index` of the clean run, or, when `fileStep`, its
@@ -383,6 +397,8 @@ Verdict runOnce(const Operation &op, const Databases &dbs, const FailedPoint *fa
     v.successSaid = op.success.isEmpty() ? v.messages.filter(QStringLiteral("原因：")).isEmpty() : v.messages.contains(op.success);
     const QString cause = QStringLiteral("\n原因：") + (writes ? QStringLiteral("磁盘空间不足") : QStringLiteral("文件被其他程序占用"));
     for (const QString &m : v.messages) v.causeSaid = v.causeSaid || m.endsWith(cause);
+    if (!failed) clean.said = v.messages;
+    v.asClean = failed && v.landed && !v.landedAtOpening && v.escaped.isEmpty() && v.messages == clean.said;
     return v;
 }
 
@@ -402,6 +418,7 @@ Outcome walkOperation(const Operation &op, const Databases &dbs) {
     std::vector<FailedPoint> points;
     for (size_t i = 0; i < clean.statements.size(); ++i) points.push_back({false, i});
     for (size_t i = 0; i < clean.steps.size(); ++i) points.push_back({true, i});
+    for (const FailedPoint &at : points) out.recorded << describe(clean, at);
     if (op.slices > 1) {
         std::vector<FailedPoint> mine;
         for (size_t i = op.slice; i < points.size(); i += op.slices) mine.push_back(points[i]);
@@ -411,6 +428,12 @@ Outcome walkOperation(const Operation &op, const Databases &dbs) {
     }
     for (const FailedPoint &at : points) {
         const Verdict v = runOnce(op, dbs, &at, clean);
+        out.walked << describe(clean, at);
+        // A run that ended as the clean run is judged against the table of named exceptions.
+        if (v.asClean && v.reached) {
+            out.asClean << describe(clean, at);
+            continue;
+        }
         const QString fault = v.fault();
         if (std::getenv("QX_WALK_VERBOSE"))
             std::cout << describe(clean, at).toStdString() << " -> " << v.messages.join('|').toStdString() << std::endl;
@@ -437,8 +460,51 @@ bool judge(const char *id, const Operation &op, const Outcome &out) {
     for (const auto &[part, why] : op.ownedElsewhere)
         EXPECT_TRUE(out.ownersSeen.count(part)) << "the walk no longer finds \"" << part.toStdString() << "\" (" << why
                                                 << "): take it away from the walk's table";
-    EXPECT_TRUE(out.faults.isEmpty()) << out.faults.join('\n').toStdString();
-    if (!out.owned.isEmpty() && out.faults.isEmpty() && !::testing::Test::HasFailure())
+    // The runs that ended as the clean run: each must be named in the table, and each entry of the
+    // table for this walk must still name such a run. A fault at a point the table names as mended
+    // elsewhere or unfinished is listed with the entry's reason.
+    static const char *const kinds[] = {"changes nothing", "mended elsewhere", "unfinished"};
+    const auto entryFor = [&](const QString &point, bool anyFault) -> const EndsAsClean * {
+        for (const EndsAsClean &e : endsAsCleanTable())
+            if (e.names(id, point) && (!anyFault || e.kind != EndsAsClean::ChangesNothing)) return &e;
+        return nullptr;
+    };
+    QStringList faults, named;
+    std::set<const EndsAsClean *> met;
+    for (const QString &line : out.faults) {
+        const EndsAsClean *entry = entryFor(line, true);
+        if (!entry) {
+            faults << line;
+            continue;
+        }
+        met.insert(entry);
+        named << QStringLiteral("%1 (%2: %3)").arg(line, QString::fromLatin1(kinds[entry->kind]), QString::fromUtf8(entry->why));
+    }
+    for (const QString &point : out.asClean) {
+        const EndsAsClean *entry = entryFor(point, false);
+        if (!entry) {
+            faults << point + QStringLiteral(": ended exactly as the clean run, its success said, as if the failed "
+                                             "statement had answered");
+            continue;
+        }
+        met.insert(entry);
+        named << QStringLiteral("%1 (%2: %3)").arg(point, QString::fromLatin1(kinds[entry->kind]), QString::fromUtf8(entry->why));
+    }
+    // An entry is out of date when the walk runs no statement it names, or, for a walk not cut
+    // into slices, when none of those it names ends as the clean run any more.
+    for (const EndsAsClean &e : endsAsCleanTable()) {
+        if (QLatin1String(e.walk) != QLatin1String(id) || met.count(&e)) continue;
+        const bool recorded = std::any_of(out.recorded.begin(), out.recorded.end(),
+                                          [&](const QString &point) { return e.names(id, point); });
+        EXPECT_TRUE(recorded && op.slices > 1) << "the table names \"" << e.statement << "\" for " << id
+                                               << (recorded ? ", but its failure no longer ends as the clean run"
+                                                            : ", but the walk runs no such statement")
+                                               << ": take it away from the table";
+    }
+    if (!named.isEmpty())
+        std::cout << "named in the table of exceptions:\n  " << named.join(QStringLiteral("\n  ")).toStdString() << std::endl;
+    EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+    if (!out.owned.isEmpty() && faults.isEmpty() && !::testing::Test::HasFailure())
         [&] { GTEST_SKIP() << out.owned.join('\n').toStdString(); }();
     return true;
 }
