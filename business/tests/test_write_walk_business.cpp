@@ -316,7 +316,7 @@ const std::vector<Operation> &operations() {
          },
          QStringLiteral("数据保存成功!"),
          {},
-         6},
+         2},
         {"WithholdingReportSavedAgain",
          {QStringLiteral("form TFrm_SingleParent")},
          [](BusinessWriteWalk &w) {
