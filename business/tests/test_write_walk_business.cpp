@@ -42,18 +42,7 @@ using Operation = walk::TableRow<BusinessWriteWalk>;
 
 const std::vector<Operation> &operations();
 
-// Each test of the walk: an operation, and which of its slices.
-struct Slice {
-    size_t operation, slice;
-};
-std::vector<Slice> slices() {
-    std::vector<Slice> out;
-    for (size_t i = 0; i < operations().size(); ++i)
-        for (size_t s = 0; s < operations()[i].slices; ++s) out.push_back({i, s});
-    return out;
-}
-
-class BusinessWriteWalk : public ReportsFixtureOver<GridFixture>, public ::testing::WithParamInterface<Slice> {
+class BusinessWriteWalk : public ReportsFixtureOver<GridFixture>, public ::testing::WithParamInterface<walk::Slice> {
 public:
     static void SetUpTestSuite() { operationsWalked = stepsWalked = 0; }
     static void TearDownTestSuite() {
@@ -168,14 +157,8 @@ TEST_P(BusinessWriteWalk, EachStatementAndFileStepFailedEndsLandedOrUnchangedWit
     stepsWalked += int(steps);
 }
 
-INSTANTIATE_TEST_SUITE_P(Operations, BusinessWriteWalk, ::testing::ValuesIn(slices()),
-                         [](const ::testing::TestParamInfo<Slice> &info) {
-                             const Operation &op = operations().at(info.param.operation);
-                             std::string name = op.id;
-                             if (op.slices > 1)
-                                 name += "_" + std::to_string(info.param.slice + 1) + "of" + std::to_string(op.slices);
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Operations, BusinessWriteWalk, ::testing::ValuesIn(walk::slicesOf(operations())),
+                         [](const ::testing::TestParamInfo<walk::Slice> &info) { return walk::sliceName(operations(), info.param); });
 
 // The operations this suite walks are the ones the invoice suite's check of the sources counts as
 // walked here, and each is still found in the sources.
@@ -333,7 +316,7 @@ const std::vector<Operation> &operations() {
          },
          QStringLiteral("数据保存成功!"),
          {},
-         6},
+         2},
         {"WithholdingReportSavedAgain",
          {QStringLiteral("form TFrm_SingleParent")},
          [](BusinessWriteWalk &w) {
@@ -347,7 +330,9 @@ const std::vector<Operation> &operations() {
              form->Cell_BB->CalculateAll();
              return [form] { form->btnSave->click(); };
          },
-         QStringLiteral("数据保存成功!")},
+         QStringLiteral("数据保存成功!"),
+         {},
+         2},
         {"PrintMarginsOfASavedReturn",
          {QStringLiteral("form TFrm_BBView")},
          [](BusinessWriteWalk &w) { w.savedTestReturn(); },

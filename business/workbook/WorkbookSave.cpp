@@ -83,7 +83,33 @@ QString RowStatement::sql() const {
                                                                 values.join(QLatin1Char(',')));
 }
 
+QString CheckedNames::table(const QString &name) {
+    const QString folded = name.toCaseFolded();
+    if (const auto found = tables_.constFind(folded); found != tables_.constEnd()) return *found;
+    const QString real = db::checkedTable(conn_, name);
+    tables_.insert(folded, real);
+    return real;
+}
+
+QString CheckedNames::column(const QString &table, const QString &name) {
+    auto found = columns_.constFind(table);
+    if (found == columns_.constEnd()) {
+        QStringList names;
+        db::Query q(conn_, QStringLiteral("PRAGMA %1.table_info(\"%2\")").arg(conn_.schema(), table));
+        for (q.open(); !q.eof(); q.next()) names << q.text(QStringLiteral("name"));
+        found = columns_.insert(table, names);
+    }
+    for (const QString &c : *found)
+        if (c.compare(name, Qt::CaseInsensitive) == 0) return c;
+    throw db::Error(QStringLiteral("no such column: %1.%2").arg(table, name));
+}
+
 RowStatement parseRowStatement(db::Connection &conn, const QString &text, const QStringList &tables) {
+    CheckedNames names(conn);
+    return parseRowStatement(names, text, tables);
+}
+
+RowStatement parseRowStatement(CheckedNames &names, const QString &text, const QStringList &tables) {
     static const QRegularExpression shape(
         QStringLiteral("^\\s*insert\\s+into\\s+([A-Za-z_][A-Za-z0-9_]*)\\s*\\(([^()]*)\\)\\s*values\\s*\\(([^()]*)\\)\\s*;?\\s*$"),
         QRegularExpression::CaseInsensitiveOption);
@@ -96,14 +122,14 @@ RowStatement parseRowStatement(db::Connection &conn, const QString &text, const 
         if (t.compare(m.captured(1), Qt::CaseInsensitive) == 0) listed = true;
     if (!listed) throw db::Error(QStringLiteral("table %1 is not one of the return's tables").arg(m.captured(1)));
     RowStatement st;
-    st.table = db::checkedTable(conn, m.captured(1));
+    st.table = names.table(m.captured(1));
     const QStringList columns = m.captured(2).split(QLatin1Char(','));
     const QStringList values = m.captured(3).split(QLatin1Char(','));
     if (columns.size() != values.size()) throw db::Error(QStringLiteral("columns and values do not pair"));
     for (const QString &c : columns) {
         const QString name = c.trimmed();
         if (!identifier.match(name).hasMatch()) throw db::Error(QStringLiteral("bad column name"));
-        st.columns << db::checkedColumn(conn, st.table, name);
+        st.columns << names.column(st.table, name);
     }
     for (const QString &v : values) {
         const auto p = placeholder.match(v.trimmed());
@@ -460,6 +486,8 @@ void TWorkbookSave::insertSheetRows(db::Connection &con, const common::D_TaxKind
         }
         return {};
     };
+    // The tables and columns the rows name, checked once each for the whole save.
+    CheckedNames names(con);
     std::vector<int> sheets;
     if (Options.sheets) sheets = *Options.sheets;
     else
@@ -474,7 +502,7 @@ void TWorkbookSave::insertSheetRows(db::Connection &con, const common::D_TaxKind
             progress.statement = text;
             progress.errSheet = Options.errorNamesListPosition ? int(position) : s;
             progress.errRow = r;
-            const RowStatement st = parseRowStatement(con, text, tables);
+            const RowStatement st = parseRowStatement(names, text, tables);
             db::Query q(con, st.sql());
             QStringList own;
             const auto bind = [&](const QString &name, const QVariant &value) {

@@ -193,11 +193,10 @@ TEST_F(VoidList, RefusalsBeforeAnythingOpens) {
     }
 
     // The trade or item class of the stored invoice that cannot be read is said with its cause
-    // as the invoice is loaded, never left blank for the sheet check to find.
+    // as the invoice is loaded, and the confirmation does not open on a half-loaded invoice.
     for (const char *read : {"select TT_NAME from ZN_TRADETYPE", "select IT_NAME from ZN_ITEMTYPE"}) {
         SCOPED_TRACE(read);
         dialogs.clear();
-        modals.then(confirmWith("close"));
         {
             const qx::testing::DatabaseFault fault(qx::testing::DatabaseFault::Locked, QString::fromUtf8(read));
             voidFirstRow(*list);
@@ -205,7 +204,7 @@ TEST_F(VoidList, RefusalsBeforeAnythingOpens) {
         }
         EXPECT_TRUE(dialogs.messages().contains(QStringLiteral("数据库异常错误！\n原因：文件被其他程序占用")))
             << dialogs.messages().join('|').toStdString();
-        EXPECT_EQ(modals.pending(), 0u);
+        EXPECT_EQ(modals.unexpected, 0);
         EXPECT_EQ(voidColumns(key), (QStringList{"0", "", "", "", ""}));
     }
 }

@@ -17,6 +17,7 @@
 #include "qx/invoice/ExtData.h"
 #include "qx/invoice/InvoiceLots.h"
 #include "qx/invoice/InvoiceManual.h"
+#include "qx/invoice/InvoiceReverse.h"
 #include "qx/invoice/InvoiceVoid.h"
 #include "qx/invoice/Operators.h"
 #include "qx/invoice/PrintSettings.h"
@@ -53,7 +54,7 @@ const std::vector<Operation> &operations();
 // written. Each name here must still be found in the sources.
 const QStringList &notWalkedYet();
 
-class WriteWalk : public IssueFixture, public ::testing::WithParamInterface<size_t> {
+class WriteWalk : public IssueFixture, public ::testing::WithParamInterface<walk::Slice> {
 public:
     static void SetUpTestSuite() { operationsWalked = statementsWalked = 0; }
     static void TearDownTestSuite() {
@@ -91,16 +92,13 @@ protected:
         exec(QStringLiteral("update U_USER set RTP_ID=:R where U_USERID='admin'"), {{QStringLiteral("R"), taxpayer()}});
     }
 
-    // The databases as the operation found them, kept once and put back before each run.
+    // The databases as the operation found them, kept once and put back before each run (the
+    // walk checks that each run starts where the clean run started).
     void keep() {
         kept = std::make_unique<walk::KeptFiles>(files(), [this] { dm->closeAll(); }, [this] { reopen(); });
         kept->keep();
-        keptState = state();
     }
-    void putBack() {
-        kept->putBack();
-        ASSERT_EQ(state(), keptState) << "the databases were not put back";
-    }
+    void putBack() { kept->putBack(); }
     void reopen() {
         con();
         inv();
@@ -118,7 +116,6 @@ protected:
     QStringList state() { return walk::contentOf(con()) + walk::contentOf(inv()); }
 
     std::unique_ptr<walk::KeptFiles> kept;
-    QStringList keptState;
     QTemporaryDir chosen;
     static int operationsWalked, statementsWalked;
 };
@@ -127,19 +124,21 @@ int WriteWalk::operationsWalked = 0;
 int WriteWalk::statementsWalked = 0;
 
 TEST_P(WriteWalk, EachStatementFailedEndsLandedOrUnchangedWithItsCause) {
-    const Operation &op = operations().at(GetParam());
+    const Operation &op = operations().at(GetParam().operation);
     if (op.ready) op.ready(*this);
     keep();
-    const walk::Operation walkOp{op.success, [this, &op] { return op.open(*this); }, op.ownedElsewhere};
+    walk::Operation walkOp{op.success, [this, &op] { return op.open(*this); }, op.ownedElsewhere};
+    walkOp.slice = GetParam().slice;
+    walkOp.slices = op.slices;
     const walk::Outcome out =
         walk::walkOperation(walkOp, {[this] { putBack(); }, [this] { return state(); }, &inv(), withoutKeyCounters});
     if (!walk::judge(op.id, walkOp, out)) return;
-    ++operationsWalked;
+    if (GetParam().slice == 0) ++operationsWalked;
     statementsWalked += int(out.statements);
 }
 
-INSTANTIATE_TEST_SUITE_P(Operations, WriteWalk, ::testing::Range(size_t(0), operations().size()),
-                         [](const ::testing::TestParamInfo<size_t> &info) { return std::string(operations().at(info.param).id); });
+INSTANTIATE_TEST_SUITE_P(Operations, WriteWalk, ::testing::ValuesIn(walk::slicesOf(operations())),
+                         [](const ::testing::TestParamInfo<walk::Slice> &info) { return walk::sliceName(operations(), info.param); });
 
 // Every operation found in the sources is walked here or named as not walked yet; neither list
 // names one the sources no longer have.
@@ -171,7 +170,8 @@ TEST(WriteWalkTable, CoversTheOperationsFoundInTheSources) {
 
 // The verdict on runs that landed with a statement after the last write failed: an operation that
 // says nothing on success must say a failed read of data with its cause; one that says its
-// success passes when its success was said; a transaction's commit is no read of data.
+// success passes when its success was said; a transaction's commit is no read of data. A run that
+// ended exactly as the clean run (its end state and its very messages) swallowed its failure.
 TEST(WriteWalkVerdict, ReadsAfterTheLastWrite) {
     const QString cause = QStringLiteral("数据查询失败！\n原因：文件被其他程序占用");
     const struct {
@@ -180,6 +180,7 @@ TEST(WriteWalkVerdict, ReadsAfterTheLastWrite) {
         bool readAfterWrites, dataRead;
         QStringList messages;
         const char *fault;  // the start of the verdict; nullptr: none
+        bool asClean = false;  // the run ended with the clean run's end and messages
     } cases[] = {
         {"silent, list read again unsaid", "", true, true, {}, "a read after the change failed in silence"},
         {"silent, list read again said", "", true, true, {cause}, nullptr},
@@ -188,6 +189,11 @@ TEST(WriteWalkVerdict, ReadsAfterTheLastWrite) {
         {"success said, next entry's read unsaid", "保存成功！", true, true, {QStringLiteral("保存成功！")}, nullptr},
         {"success and the failed read said", "保存成功！", true, true, {QStringLiteral("保存成功！"), cause}, nullptr},
         {"success not said", "保存成功！", true, true, {}, "landed without success said"},
+        // Ended with the clean run's end state and its very messages: the failure was swallowed.
+        {"ended as the clean run, success said", "保存成功！", false, false, {QStringLiteral("保存成功！")},
+         "ended exactly as the clean run", true},
+        {"silent, ended as the clean run", "", true, true, {}, "a read after the change failed in silence", true},
+        {"silent, a write's failure swallowed", "", false, false, {}, "ended exactly as the clean run", true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -196,6 +202,7 @@ TEST(WriteWalkVerdict, ReadsAfterTheLastWrite) {
         v.success = QString::fromUtf8(c.success);
         v.readAfterWrites = c.readAfterWrites;
         v.dataReadAfterWrites = c.dataRead;
+        v.asClean = c.asClean;
         v.messages = c.messages;
         v.causeSaid = !c.messages.filter(QStringLiteral("\n原因：")).isEmpty();
         v.successSaid = v.success.isEmpty() ? !v.causeSaid : c.messages.contains(v.success);
@@ -296,11 +303,18 @@ void issuedInvoice(WriteWalk &w) {
     ASSERT_TRUE(script.done()) << "the invoice was not issued";
 }
 
-// The void list with its one row ticked: the step voids it through the confirmation.
-std::function<void()> voidTheInvoice(WriteWalk &w) {
-    std::shared_ptr<Tfm_InvDisable> list(Tfm_InvoiceBaseMgr::Create<Tfm_InvDisable>(nullptr, w.context(), w.operatorRight()));
+// A list of stored invoices with its one row ticked, kept by the step that uses it.
+template <class List>
+std::shared_ptr<List> withItsRowTicked(WriteWalk &w) {
+    std::shared_ptr<List> list(Tfm_InvoiceBaseMgr::Create<List>(nullptr, w.context(), w.operatorRight()));
     list->setAttribute(Qt::WA_DeleteOnClose, false);
     list->setTicked(0, true);
+    return list;
+}
+
+// The void list with its one row ticked: the step voids it through the confirmation.
+std::function<void()> voidTheInvoice(WriteWalk &w) {
+    std::shared_ptr<Tfm_InvDisable> list = withItsRowTicked<Tfm_InvDisable>(w);
     return [list] {
         ModalScript script;
         script.then([](QWidget *d) {
@@ -309,6 +323,43 @@ std::function<void()> voidTheInvoice(WriteWalk &w) {
             // Clicked from the window's own loop: a window the check brings up over it is the
             // script's to close (it is no step of the void).
             QMetaObject::invokeMethod(confirm->btnSave, "click", Qt::QueuedConnection);
+        });
+        list->btn_DOITClick();
+    };
+}
+
+// An invoice issued in the reporting batch before the current one: the one a reversal takes.
+void anEarlierBatchsInvoice(WriteWalk &w) {
+    issuedInvoice(w);
+    w.run(QStringLiteral("update CN_LOCKINVOICE set CUL_CURRENTUNLOCKDATE='2012-06-01 00:00:00'"));
+    ASSERT_EQ(w.context()->PRefresh(), 1);
+}
+
+// The step of a window that saves: its "保存" clicked from the window's own loop. A save that
+// failed leaves the window open: the operator closes it then.
+template <class Form>
+void savesFromItsLoop(QWidget *d) {
+    QPointer<Form> open = qobject_cast<Form *>(d);
+    ASSERT_FALSE(open.isNull()) << "expected " << Form::staticMetaObject.className() << ", got " << d->metaObject()->className();
+    QTimer::singleShot(0, open, [open] {
+        open->btnSave->click();
+        if (open && open->isVisible()) open->close();
+    });
+}
+
+// The reversal list with its one row ticked: the step reverses it through the edit form and its
+// confirmation, the paper not printed.
+std::function<void()> reverseTheInvoice(WriteWalk &w) {
+    std::shared_ptr<Tfm_InvoiceChargeOff> list = withItsRowTicked<Tfm_InvoiceChargeOff>(w);
+    return [list] {
+        ModalScript script;
+        script.then(savesFromItsLoop<Tfm_InvoiceChargeOffEdit>);
+        script.then(savesFromItsLoop<Tfm_InvoiceChargeOffConfirm>);
+        // The paper prompt once the reversal invoice was stored; when it failed, the edit form
+        // comes back in front (its step closes it).
+        script.then([](QWidget *d) {
+            if (auto *hint = qobject_cast<Tfm_PrintHint *>(d)) return hint->btn_close->click();
+            EXPECT_NE(qobject_cast<Tfm_InvoiceChargeOffEdit *>(d), nullptr) << d->metaObject()->className();
         });
         list->btn_DOITClick();
     };
@@ -431,7 +482,9 @@ const std::vector<Operation> &operations() {
                  list->btn_MKOUTClick();
              };
          },
-         QStringLiteral("开票成功！")},
+         QStringLiteral("开票成功！"),
+         {},
+         3},
         {"ExtDataImport",
          {QStringLiteral("TCSH_KPSJ::ExeSQL"), QStringLiteral("TInvoiceCommonClass::fGetKey_IDs")},
          nullptr,
@@ -610,7 +663,9 @@ const std::vector<Operation> &operations() {
                  form->btnSave->click();
              };
          },
-         QStringLiteral("开票成功！")},
+         QStringLiteral("开票成功！"),
+         {},
+         2},
         {"PrintOffsets",
          {QStringLiteral("form Tfm_Invoice_PrintSet_Bun"), QStringLiteral("Tfm_Invoice_PrintSet_Bun::RzBitBtn4Click")},
          [](WriteWalk &w) { w.offer({QStringLiteral("002")}); },
@@ -704,6 +759,14 @@ const std::vector<Operation> &operations() {
          },
          QStringLiteral("保存成功！")},
         {"VoidAnInvoice", {QStringLiteral("voidIssuedInvoice")}, issuedInvoice, voidTheInvoice, QStringLiteral("作废成功！")},
+        // The reversal's confirmation: its save ends in the issue's sheet save.
+        {"ReverseAnInvoice",
+         {QStringLiteral("saveInvoiceSheet"), QStringLiteral("settleLotInUse")},
+         anEarlierBatchsInvoice,
+         reverseTheInvoice,
+         QStringLiteral("冲销成功！"),
+         {},
+         2},
         {"HandWrittenAlter",
          {QStringLiteral("alterInvoice"), QStringLiteral("TInvoiceCommonClass::storeExchangeRate")},
          handWrittenInvoice,

@@ -673,7 +673,14 @@ QStringList driven() {
 // know yet, walked statement by statement over both databases: each run ends with everything the
 // bureau sent kept and the taxpayer's declaration data given, without a message, or with both
 // databases as they were and the failed step said with its cause; never "同步完成!" over a failure.
-TEST_F(NetSync, EachStatementFailedEndsLandedOrUnchangedWithItsCause) {
+// The walk is long (every statement of a whole synchronisation): it is shared out over several
+// tests, each failing every so-many-th statement.
+class NetSyncWalk : public NetSync, public ::testing::WithParamInterface<size_t> {
+public:
+    static constexpr size_t kSlices = 3;
+};
+
+TEST_P(NetSyncWalk, EachStatementFailedEndsLandedOrUnchangedWithItsCause) {
     setNow(QDateTime(QDate(2024, 3, 20), QTime(9, 30, 0)));  // the rows' stamps alike in every run
     makeInvoiceDb(kTaxpayer);
     exec(*invoiceCon, QStringLiteral("insert into R_REALREG (RRIR_ID, RRIR_NAME) values ('XM0001', 'old')"));
@@ -693,11 +700,18 @@ TEST_F(NetSync, EachStatementFailedEndsLandedOrUnchangedWithItsCause) {
             EXPECT_EQ(ran, captions.contains(QStringLiteral("同步完成!")));
         };
     };
-    walk::walkOver("Synchronisation",
-                   {QString(), opened, {}}, {qx::common::taxdbPath(), dbPath()},
+    walk::Operation op{QString(), opened, {}};
+    op.slice = GetParam();
+    op.slices = kSlices;
+    walk::walkOver("Synchronisation", op, {qx::common::taxdbPath(), dbPath()},
                    [this] { dm->closeAll(); }, [] {},
                    [this] { return walk::contentOf(dm->AC_CON()) + walk::contentOf(inv()); }, &inv());
 }
+
+INSTANTIATE_TEST_SUITE_P(Slices, NetSyncWalk, ::testing::Range(size_t(0), NetSyncWalk::kSlices),
+                         [](const ::testing::TestParamInfo<size_t> &info) {
+                             return walk::sliceName("Synchronisation", info.param, NetSyncWalk::kSlices);
+                         });
 
 // Putting the first synchronised real-estate lot into use, walked statement by statement: the lot
 // is in use at its first number with the stock book moved, or everything stays as the

@@ -73,7 +73,7 @@ protected:
     QString invoiceDb() const { return qx::common::invoiceDbPath(qx::common::invoiceDbFileName(Q)); }
     void pointAtTheTaxpayer() { dm->AC_Sys_InvoiceBeforeConnect(qx::common::invoiceDbFileName(Q)); }
     void walkTheParts(const char *name, const QString &package, const std::function<void()> &reopen,
-                      const std::function<QStringList()> &invoiceContent);
+                      const std::function<QStringList()> &invoiceContent, size_t slice, size_t slices);
 
     QTemporaryDir packages;
 };
@@ -84,7 +84,7 @@ protected:
 // is walked on its own database against its own row. `invoiceContent` reads the invoice
 // database; `reopen` points the data module where the import found it.
 void ImportWriteWalk::walkTheParts(const char *name, const QString &package, const std::function<void()> &reopen,
-                                   const std::function<QStringList()> &invoiceContent) {
+                                   const std::function<QStringList()> &invoiceContent, size_t slice, size_t slices) {
     std::unique_ptr<TFrmRetrieve> window;
     bool declarationPart = true;
     const std::function<std::function<void()>()> opened = [&]() -> std::function<void()> {
@@ -117,8 +117,10 @@ void ImportWriteWalk::walkTheParts(const char *name, const QString &package, con
         // The invoice database's file is the invoice part's: made for a new taxpayer, it goes
         // again when that part fails.
         const QString invoiceFile = QStringLiteral("file|") + invoiceDb();
-        walk::walkOver(id.c_str(), {QString::fromUtf8(part.rows), opened, {}},
-                       {qx::common::taxdbPath(), invoiceDb()}, [this] { dm->closeAll(); }, reopen, part.content,
+        walk::Operation op{QString::fromUtf8(part.rows), opened, {}};
+        op.slice = slice;
+        op.slices = slices;
+        walk::walkOver(id.c_str(), op, {qx::common::taxdbPath(), invoiceDb()}, [this] { dm->closeAll(); }, reopen, part.content,
                        &dm->AC_CON(), [&](QStringList lines) {
                            if (part.declaration) lines.removeAll(invoiceFile);
                            return lines;
@@ -126,8 +128,15 @@ void ImportWriteWalk::walkTheParts(const char *name, const QString &package, con
     }
 }
 
+// The package walks are long: each is shared out over several tests, each failing every so-many-th
+// statement of both parts.
+class ImportWriteWalkSlice : public ImportWriteWalk, public ::testing::WithParamInterface<size_t> {
+public:
+    static constexpr size_t kSlices = 2;
+};
+
 // The first package of a new taxpayer: his invoice database is made from the empty one.
-TEST_F(ImportWriteWalk, TheFirstPackage) {
+TEST_P(ImportWriteWalkSlice, TheFirstPackage) {
     setNow(QDateTime(QDate(2012, 5, 2), QTime(9, 0)));
     const QString before = dm->invoiceFileName();
     walkTheParts("PackageImportFirst", make(package_batches::first()),
@@ -140,18 +149,24 @@ TEST_F(ImportWriteWalk, TheFirstPackage) {
                      qx::db::Connection own;
                      own.open(invoiceDb(), qx::testing::TempProgramFolder::invoiceKey());
                      return walk::contentOf(own);
-                 });
+                 },
+                 GetParam(), kSlices);
 }
 
 // The next month's package over the taxpayer's data (the operator agrees to replace his
 // declaration initialisation).
-TEST_F(ImportWriteWalk, TheNextPackage) {
+TEST_P(ImportWriteWalkSlice, TheNextPackage) {
     importFirst();
     qx::common::TInvoiceCommonClass::updateUnlockDate(dm->AC_Sys_Invoice());
     setNow(QDateTime(QDate(2012, 6, 2), QTime(9, 0)));
     walkTheParts("PackageImportNext", make(package_batches::next()), [this] { pointAtTheTaxpayer(); },
-                 [this] { return walk::contentOf(dm->AC_Sys_Invoice()); });
+                 [this] { return walk::contentOf(dm->AC_Sys_Invoice()); }, GetParam(), kSlices);
 }
+
+INSTANTIATE_TEST_SUITE_P(Slices, ImportWriteWalkSlice, ::testing::Range(size_t(0), ImportWriteWalkSlice::kSlices),
+                         [](const ::testing::TestParamInfo<size_t> &info) {
+                             return walk::sliceName("", info.param, ImportWriteWalkSlice::kSlices).substr(1);
+                         });
 
 // Deleting the taxpayer's initialisation data from the login window, as its administrator.
 TEST_F(ImportWriteWalk, TheInitialisationDataDeleted) {

@@ -171,70 +171,67 @@ void Tfm_InvoiceMakeOutParent::PSetValue_022(common::TCN_UPINVOICEINFO *, common
 void Tfm_InvoiceMakeOutParent::setCellRecordNamed(bool vehicle, const QString &fileCode) {
     common::TCellPos &p = namedPositions();
     db::Connection &conn = InvoiceTrans->Connection();
-    try {
-        db::Query q = IssueStore(conn).invoice(fileCode);
-        if (q.eof()) return;
-        auto text = [&](const char *column) { return q.text(QString::fromLatin1(column)); };
-        auto put = [&](const char *name, const QString &v) { p.SetCellString(QString::fromLatin1(name), v); };
-        put("YPDM", text("ZIC_INVOICECODE"));
-        put("ZICINVOICECODE", text("ZIC_INVOICECODE"));
-        put("YPHM", text("CUL_STARTNUM"));
-        put("CULSTARTNUM", text("CUL_STARTNUM"));
-        SourceStartNum = text("CUL_STARTNUM");
-        p.SetCellDateTime(QStringLiteral("INVOICEDATE"), stampText(text("CUL_INVOICEDATE")));
-        if (vehicle) {
-            p.SetCellDouble(QStringLiteral("DEALJEXX"), money(q.value(QStringLiteral("CUL_SUMFORGMONEY"))));
-            put("TRAFFICINFO", text("CUL_HOUSEADDR"));
-        } else {
-            put("GOODINFO", text("CUL_HOUSEADDR"));
-        }
-        put("BUYERNAME", text("CUL_STARTADDRESS"));
-        put("SELLERNAME", text("CUL_UNLOADADDRESS"));
-        put("BUYERIDENTIFYID", text("CUL_REPRTPNAME"));
-        put("SELLERIDENTIFYID", text("CUL_REPRTPCODE"));
-        if (vehicle) {
-            put("PAYERTYPE", text("CUL_TARGETADDRESS"));
-            put("PAYERTYPENAME", TInvoiceCommonClass::GetDictByTypeAndId(QStringLiteral("dict_payertype"),
-                                                                          text("CUL_TARGETADDRESS")));
-        }
-        put("RECVNAME", text("CUL_RECVNAME"));
-        put("RECVID", text("CUL_RECVCODE"));
-        put("BANKNAME", text("CUL_PAYBANK"));
-        put("BANKID", text("CUL_PAYACCOUNT"));
-        put("PAYTYPENAME", TInvoiceCommonClass::GetPayTypeName(text("CUL_PAYTYPE")));
-        put("PAYTYPEID", text("CUL_PAYTYPE"));
-        put("BTONAME", InvoiceTrans->BTO_NAME);
-        put("BTOID", InvoiceTrans->BTO_ID);
-        put("USERNAME", text("CUL_INVOICEUSERNAME"));
-        put("USERID", text("CUL_INVOICEUSER"));
-        put("REMARK", text("CUL_MEMO"));
-        SourceUnlockDate = TInvoiceCommonClass::StrToDateTimeX(text("CUL_CURRENTUNLOCKDATE"));
+    // An invoice that cannot be read raises db::Error: its opener says so and shows no part of it.
+    db::Query q = IssueStore(conn).invoice(fileCode);
+    if (q.eof()) return;
+    auto text = [&](const char *column) { return q.text(QString::fromLatin1(column)); };
+    auto put = [&](const char *name, const QString &v) { p.SetCellString(QString::fromLatin1(name), v); };
+    put("YPDM", text("ZIC_INVOICECODE"));
+    put("ZICINVOICECODE", text("ZIC_INVOICECODE"));
+    put("YPHM", text("CUL_STARTNUM"));
+    put("CULSTARTNUM", text("CUL_STARTNUM"));
+    SourceStartNum = text("CUL_STARTNUM");
+    p.SetCellDateTime(QStringLiteral("INVOICEDATE"), stampText(text("CUL_INVOICEDATE")));
+    if (vehicle) {
+        p.SetCellDouble(QStringLiteral("DEALJEXX"), money(q.value(QStringLiteral("CUL_SUMFORGMONEY"))));
+        put("TRAFFICINFO", text("CUL_HOUSEADDR"));
+    } else {
+        put("GOODINFO", text("CUL_HOUSEADDR"));
+    }
+    put("BUYERNAME", text("CUL_STARTADDRESS"));
+    put("SELLERNAME", text("CUL_UNLOADADDRESS"));
+    put("BUYERIDENTIFYID", text("CUL_REPRTPNAME"));
+    put("SELLERIDENTIFYID", text("CUL_REPRTPCODE"));
+    if (vehicle) {
+        put("PAYERTYPE", text("CUL_TARGETADDRESS"));
+        put("PAYERTYPENAME", TInvoiceCommonClass::GetDictByTypeAndId(QStringLiteral("dict_payertype"),
+                                                                      text("CUL_TARGETADDRESS")));
+    }
+    put("RECVNAME", text("CUL_RECVNAME"));
+    put("RECVID", text("CUL_RECVCODE"));
+    put("BANKNAME", text("CUL_PAYBANK"));
+    put("BANKID", text("CUL_PAYACCOUNT"));
+    put("PAYTYPENAME", TInvoiceCommonClass::GetPayTypeName(text("CUL_PAYTYPE")));
+    put("PAYTYPEID", text("CUL_PAYTYPE"));
+    put("BTONAME", InvoiceTrans->BTO_NAME);
+    put("BTOID", InvoiceTrans->BTO_ID);
+    put("USERNAME", text("CUL_INVOICEUSERNAME"));
+    put("USERID", text("CUL_INVOICEUSER"));
+    put("REMARK", text("CUL_MEMO"));
+    SourceUnlockDate = TInvoiceCommonClass::StrToDateTimeX(text("CUL_CURRENTUNLOCKDATE"));
 
-        db::Query items = IssueStore(conn).items(fileCode);
-        for (; !items.eof(); items.next()) {
-            const QString fee = items.text(QStringLiteral("CULS_FOOTITEM")).trimmed();
-            int which = 0;
-            for (int i = 0; i < 3; ++i)
-                if (fee == QString::fromUtf8(kFees[i])) which = i + 1;
-            if (!which) continue;
-            const double amount = money(items.value(QStringLiteral("CULS_FOOTSUMRMB")));
-            if (vehicle) {
-                p.SetCellString(QStringLiteral("DW%1").arg(which), items.text(QStringLiteral("CULS_UNIT")));
-                p.SetCellDouble(QStringLiteral("DJ%1").arg(which), money(items.value(QStringLiteral("CULS_PRICE"))));
-                p.SetCellInteger(QStringLiteral("SL%1").arg(which), int(items.number(QStringLiteral("CULS_NUM"))));
-                p.SetCellDouble(QStringLiteral("JSJE%1").arg(which), amount);
-                continue;
-            }
-            const QString party = items.text(QStringLiteral("CULS_PAYLIMIT")).trimmed();
-            const QString group = party == QLatin1String("01") ? QStringLiteral("1")
-                                  : party == QLatin1String("02") ? QStringLiteral("2")
-                                                                  : QString();
-            if (group.isEmpty()) continue;
-            static const char *const names[] = {"YJ", "SXF", "ZF"};
-            p.SetCellDouble(QString::fromLatin1(names[which - 1]) + group, amount);
+    db::Query items = IssueStore(conn).items(fileCode);
+    for (; !items.eof(); items.next()) {
+        const QString fee = items.text(QStringLiteral("CULS_FOOTITEM")).trimmed();
+        int which = 0;
+        for (int i = 0; i < 3; ++i)
+            if (fee == QString::fromUtf8(kFees[i])) which = i + 1;
+        if (!which) continue;
+        const double amount = money(items.value(QStringLiteral("CULS_FOOTSUMRMB")));
+        if (vehicle) {
+            p.SetCellString(QStringLiteral("DW%1").arg(which), items.text(QStringLiteral("CULS_UNIT")));
+            p.SetCellDouble(QStringLiteral("DJ%1").arg(which), money(items.value(QStringLiteral("CULS_PRICE"))));
+            p.SetCellInteger(QStringLiteral("SL%1").arg(which), int(items.number(QStringLiteral("CULS_NUM"))));
+            p.SetCellDouble(QStringLiteral("JSJE%1").arg(which), amount);
+            continue;
         }
-    } catch (const db::Error &e) {
-        ui::dialogs().warn(db::withCause(QStringLiteral("数据库异常错误！"), e));
+        const QString party = items.text(QStringLiteral("CULS_PAYLIMIT")).trimmed();
+        const QString group = party == QLatin1String("01") ? QStringLiteral("1")
+                              : party == QLatin1String("02") ? QStringLiteral("2")
+                                                              : QString();
+        if (group.isEmpty()) continue;
+        static const char *const names[] = {"YJ", "SXF", "ZF"};
+        p.SetCellDouble(QString::fromLatin1(names[which - 1]) + group, amount);
     }
 }
 
@@ -245,18 +242,15 @@ void Tfm_InvoiceMakeOutParent::SetCellRecord_022(const QString &fileCode) { setC
 
 void Tfm_InvoiceMakeOutParent::setCellRecordKpsjNamed(const QString &recordKey) {
     common::TCellPos &p = namedPositions();
-    try {
-        db::Query q = std::move(*ExtDataStore(InvoiceTrans->Connection()).record(recordKey));
-        if (q.eof()) return;
-        p.SetCellDateTime(QStringLiteral("INVOICEDATE"), nowStampText());
-        p.SetCellString(QStringLiteral("REMARK"), q.text(QStringLiteral("CIMI_MEMO")));
-        p.SetCellString(QStringLiteral("BANKNAME"), q.text(QStringLiteral("CIMI_PAYBANK")));
-        p.SetCellString(QStringLiteral("BANKID"), q.text(QStringLiteral("CIMI_PAYACCOUNT")));
-        p.SetCellString(QStringLiteral("PAYTYPENAME"), TInvoiceCommonClass::GetPayTypeName(q.text(QStringLiteral("CIMI_PAYTYPE"))));
-        p.SetCellString(QStringLiteral("PAYTYPEID"), q.text(QStringLiteral("CIMI_PAYTYPE")));
-    } catch (const db::Error &e) {
-        ui::dialogs().warn(db::withCause(QStringLiteral("数据库异常错误！"), e));
-    }
+    // An invoice that cannot be read raises db::Error: its opener says so and shows no part of it.
+    db::Query q = std::move(*ExtDataStore(InvoiceTrans->Connection()).record(recordKey));
+    if (q.eof()) return;
+    p.SetCellDateTime(QStringLiteral("INVOICEDATE"), nowStampText());
+    p.SetCellString(QStringLiteral("REMARK"), q.text(QStringLiteral("CIMI_MEMO")));
+    p.SetCellString(QStringLiteral("BANKNAME"), q.text(QStringLiteral("CIMI_PAYBANK")));
+    p.SetCellString(QStringLiteral("BANKID"), q.text(QStringLiteral("CIMI_PAYACCOUNT")));
+    p.SetCellString(QStringLiteral("PAYTYPENAME"), TInvoiceCommonClass::GetPayTypeName(q.text(QStringLiteral("CIMI_PAYTYPE"))));
+    p.SetCellString(QStringLiteral("PAYTYPEID"), q.text(QStringLiteral("CIMI_PAYTYPE")));
 }
 
 void Tfm_InvoiceMakeOutParent::SetCellRecord_KPSJ_021(const QString &recordKey) { setCellRecordKpsjNamed(recordKey); }

@@ -150,74 +150,71 @@ void Tfm_InvoiceMakeOutParent::pcellInitOwn(int n) {
 void Tfm_InvoiceMakeOutParent::setCellRecordOwn(int n, const QString &fileCode) {
     const Own o = own(n);
     db::Connection &conn = InvoiceTrans->Connection();
-    try {
-        db::Query q = IssueStore(conn).invoice(fileCode);
-        if (q.eof()) return;
-        auto text = [&](const char *column) { return q.text(QString::fromLatin1(column)); };
-        auto put = [&](int col, int row, const QString &v) { Cell_BB->SetCellString(col, row, kSheet, v); };
-        put(2, 2, text("ZIC_INVOICECODE"));
-        put(o.codeCol, o.codeRow, text("ZIC_INVOICECODE"));
-        put(3, 2, text("CUL_STARTNUM"));
-        put(o.numberCol, o.numberRow, text("CUL_STARTNUM"));
-        SourceStartNum = text("CUL_STARTNUM");
-        Cell_BB->SetCellDateTime(o.dateCol, o.dateRow, kSheet, stampText(text("CUL_INVOICEDATE")));
-        put(o.tradeCodeCol, o.tradeRow, text("CUL_TID"));
-        put(o.tradeCol, o.tradeRow, TInvoiceCommonClass::GetZhCUL_TID(text("CUL_TID"), conn));
-        put(o.payerCol, o.payerRow, text("CUL_PAYNAME"));
-        put(o.payerIdCol, o.payerIdRow, text("CUL_PAYCODE"));
-        put(o.memoCol, o.memoRow, text("CUL_MEMO"));
-        put(o.codeColumn, o.payTypeRow, text("CUL_PAYTYPE"));
-        put(o.payTypeCol, o.payTypeRow, TInvoiceCommonClass::GetPayTypeName(text("CUL_PAYTYPE")));
-        put(o.operatorCol, o.operatorRow, text("CUL_INVOICEUSERNAME"));
-        put(o.operatorIdCol, o.operatorIdRow, text("CUL_INVOICEUSER"));
-        if (n == 9) {
-            put(3, 21, text("CUL_RECVNAME"));
-            put(5, 22, text("CUL_RECVCODE"));
-            put(6, 23, InvoiceTrans->INVOICE_DOTNAME);
-        } else {
-            put(4, 11, text("CUL_HOUSEADDR"));
-            put(4, o.bankRow, text("CUL_PAYBANK"));
-            put(11, o.bankRow, text("CUL_PAYACCOUNT"));
-            put(4, o.officeRow, InvoiceTrans->BTO_NAME);
-            put(11, o.officeRow, InvoiceTrans->BTO_ID);
-        }
-        if (n == 13) {
-            put(4, 10, text("CUL_RECVNAME"));
-            put(11, 10, text("CUL_RECVCODE"));
-            Cell_BB->SetCellDouble(11, 19, kSheet, money(q.value(QStringLiteral("CUL_TAXTOTAL"))));
-            put(4, 20, text("CUL_TAXID"));
-            Cell_BB->SetCellDouble(11, 20, kSheet, q.number(QStringLiteral("CUL_TAXBIT")));
-            put(4, 21, text("CUL_REPRTPNAME"));
-            put(11, 21, text("CUL_REPRTPCODE"));
-        } else if (n == 14) {
-            put(4, 10, text("CUL_REPRTPNAME"));
-            put(11, 10, text("CUL_REPRTPCODE"));
-            put(4, 19, text("CUL_RECVNAME"));
-            put(11, 19, text("CUL_RECVCODE"));
-            put(4, 23, text("CUL_REPRTPTYPE"));
-        }
-        SourceUnlockDate = TInvoiceCommonClass::StrToDateTimeX(text("CUL_CURRENTUNLOCKDATE"));
+    // An invoice that cannot be read raises db::Error: its opener says so and shows no part of it.
+    db::Query q = IssueStore(conn).invoice(fileCode);
+    if (q.eof()) return;
+    auto text = [&](const char *column) { return q.text(QString::fromLatin1(column)); };
+    auto put = [&](int col, int row, const QString &v) { Cell_BB->SetCellString(col, row, kSheet, v); };
+    put(2, 2, text("ZIC_INVOICECODE"));
+    put(o.codeCol, o.codeRow, text("ZIC_INVOICECODE"));
+    put(3, 2, text("CUL_STARTNUM"));
+    put(o.numberCol, o.numberRow, text("CUL_STARTNUM"));
+    SourceStartNum = text("CUL_STARTNUM");
+    Cell_BB->SetCellDateTime(o.dateCol, o.dateRow, kSheet, stampText(text("CUL_INVOICEDATE")));
+    put(o.tradeCodeCol, o.tradeRow, text("CUL_TID"));
+    put(o.tradeCol, o.tradeRow, TInvoiceCommonClass::GetZhCUL_TID(text("CUL_TID"), conn));
+    put(o.payerCol, o.payerRow, text("CUL_PAYNAME"));
+    put(o.payerIdCol, o.payerIdRow, text("CUL_PAYCODE"));
+    put(o.memoCol, o.memoRow, text("CUL_MEMO"));
+    put(o.codeColumn, o.payTypeRow, text("CUL_PAYTYPE"));
+    put(o.payTypeCol, o.payTypeRow, TInvoiceCommonClass::GetPayTypeName(text("CUL_PAYTYPE")));
+    put(o.operatorCol, o.operatorRow, text("CUL_INVOICEUSERNAME"));
+    put(o.operatorIdCol, o.operatorIdRow, text("CUL_INVOICEUSER"));
+    if (n == 9) {
+        put(3, 21, text("CUL_RECVNAME"));
+        put(5, 22, text("CUL_RECVCODE"));
+        put(6, 23, InvoiceTrans->INVOICE_DOTNAME);
+    } else {
+        put(4, 11, text("CUL_HOUSEADDR"));
+        put(4, o.bankRow, text("CUL_PAYBANK"));
+        put(11, o.bankRow, text("CUL_PAYACCOUNT"));
+        put(4, o.officeRow, InvoiceTrans->BTO_NAME);
+        put(11, o.officeRow, InvoiceTrans->BTO_ID);
+    }
+    if (n == 13) {
+        put(4, 10, text("CUL_RECVNAME"));
+        put(11, 10, text("CUL_RECVCODE"));
+        Cell_BB->SetCellDouble(11, 19, kSheet, money(q.value(QStringLiteral("CUL_TAXTOTAL"))));
+        put(4, 20, text("CUL_TAXID"));
+        Cell_BB->SetCellDouble(11, 20, kSheet, q.number(QStringLiteral("CUL_TAXBIT")));
+        put(4, 21, text("CUL_REPRTPNAME"));
+        put(11, 21, text("CUL_REPRTPCODE"));
+    } else if (n == 14) {
+        put(4, 10, text("CUL_REPRTPNAME"));
+        put(11, 10, text("CUL_REPRTPCODE"));
+        put(4, 19, text("CUL_RECVNAME"));
+        put(11, 19, text("CUL_RECVCODE"));
+        put(4, 23, text("CUL_REPRTPTYPE"));
+    }
+    SourceUnlockDate = TInvoiceCommonClass::StrToDateTimeX(text("CUL_CURRENTUNLOCKDATE"));
 
-        // The block holds five rows; rows beyond it are not written over the cells below it.
-        db::Query items = IssueStore(conn).items(fileCode);
-        for (int row = o.firstItemRow; !items.eof() && row < o.firstItemRow + 5; items.next(), ++row) {
-            const QString itemCode = items.text(QStringLiteral("IT_CODE"));
-            put(o.codeColumn, row, itemCode);
-            put(2, row, TInvoiceCommonClass::GetZhIT_CODE(itemCode, conn));
-            if (n == 9) {
-                put(3, row, items.text(QStringLiteral("CULS_FOOTITEM")));
-                put(5, row, items.text(QStringLiteral("CULS_UNIT")));
-                Cell_BB->SetCellDouble(6, row, kSheet, money(items.value(QStringLiteral("CULS_PRICE"))));
-                Cell_BB->SetCellDouble(7, row, kSheet, items.number(QStringLiteral("CULS_NUM")));
-            } else {
-                put(5, row, items.text(QStringLiteral("CULS_FOOTITEM")));
-                put(8, row, items.text(QStringLiteral("CULS_PAYLIMIT")));
-                put(9, row, items.text(QStringLiteral("CULS_RECVTIME")));
-                Cell_BB->SetCellDouble(11, row, kSheet, money(items.value(QStringLiteral("CULS_FOOTSUMRMB"))));
-            }
+    // The block holds five rows; rows beyond it are not written over the cells below it.
+    db::Query items = IssueStore(conn).items(fileCode);
+    for (int row = o.firstItemRow; !items.eof() && row < o.firstItemRow + 5; items.next(), ++row) {
+        const QString itemCode = items.text(QStringLiteral("IT_CODE"));
+        put(o.codeColumn, row, itemCode);
+        put(2, row, TInvoiceCommonClass::GetZhIT_CODE(itemCode, conn));
+        if (n == 9) {
+            put(3, row, items.text(QStringLiteral("CULS_FOOTITEM")));
+            put(5, row, items.text(QStringLiteral("CULS_UNIT")));
+            Cell_BB->SetCellDouble(6, row, kSheet, money(items.value(QStringLiteral("CULS_PRICE"))));
+            Cell_BB->SetCellDouble(7, row, kSheet, items.number(QStringLiteral("CULS_NUM")));
+        } else {
+            put(5, row, items.text(QStringLiteral("CULS_FOOTITEM")));
+            put(8, row, items.text(QStringLiteral("CULS_PAYLIMIT")));
+            put(9, row, items.text(QStringLiteral("CULS_RECVTIME")));
+            Cell_BB->SetCellDouble(11, row, kSheet, money(items.value(QStringLiteral("CULS_FOOTSUMRMB"))));
         }
-    } catch (const db::Error &e) {
-        ui::dialogs().warn(db::withCause(QStringLiteral("数据库异常错误！"), e));
     }
 }
 
@@ -239,55 +236,52 @@ void Tfm_InvoiceMakeOutParent::pSetValueOwn(int n) {
 void Tfm_InvoiceMakeOutParent::setCellRecordKpsjOwn(int n, const QString &recordKey) {
     const Own o = own(n);
     db::Connection &conn = InvoiceTrans->Connection();
-    try {
-        db::Query q = std::move(*ExtDataStore(conn).record(recordKey));
-        if (q.eof()) return;
-        auto text = [&](const char *column) { return q.text(QString::fromLatin1(column)); };
-        auto put = [&](int col, int row, const QString &v) { Cell_BB->SetCellString(col, row, kSheet, v); };
-        Cell_BB->SetCellDateTime(o.dateCol, o.dateRow, kSheet, nowStampText());
-        put(o.payerCol, o.payerRow, text("CIMI_PAYNAME"));
-        put(o.payerIdCol, o.payerIdRow, text("CIMI_PAYCODE"));
-        put(o.memoCol, o.memoRow, text("CIMI_MEMO"));
-        const QString payType = text("CIMI_PAYTYPE").trimmed();
+    // An invoice that cannot be read raises db::Error: its opener says so and shows no part of it.
+    db::Query q = std::move(*ExtDataStore(conn).record(recordKey));
+    if (q.eof()) return;
+    auto text = [&](const char *column) { return q.text(QString::fromLatin1(column)); };
+    auto put = [&](int col, int row, const QString &v) { Cell_BB->SetCellString(col, row, kSheet, v); };
+    Cell_BB->SetCellDateTime(o.dateCol, o.dateRow, kSheet, nowStampText());
+    put(o.payerCol, o.payerRow, text("CIMI_PAYNAME"));
+    put(o.payerIdCol, o.payerIdRow, text("CIMI_PAYCODE"));
+    put(o.memoCol, o.memoRow, text("CIMI_MEMO"));
+    const QString payType = text("CIMI_PAYTYPE").trimmed();
+    if (n == 9) {
+        if (!payType.isEmpty()) {
+            put(9, 20, payType);
+            put(3, 20, TInvoiceCommonClass::GetPayTypeName(payType));
+        }
+    } else {
+        put(4, o.bankRow, text("CIMI_PAYBANK"));
+        put(11, o.bankRow, text("CIMI_PAYACCOUNT"));
+        put(o.payTypeCol, o.payTypeRow, TInvoiceCommonClass::GetPayTypeName(text("CIMI_PAYTYPE")));
+        put(o.codeColumn, o.payTypeRow, text("CIMI_PAYTYPE"));
+        put(4, 11, text("CIMI_HOUSEADDR"));
+    }
+    if (n == 13) {
+        Cell_BB->SetCellDouble(11, 19, kSheet, q.number(QStringLiteral("CIMI_TAXTOTAL")));
+        Cell_BB->SetCellDouble(11, 20, kSheet, q.number(QStringLiteral("CIMI_TAXBIT")));
+        put(4, 20, text("CIMI_TAXID"));
+        put(4, 10, text("CIMI_RECVNAME"));
+        put(11, 10, text("CIMI_RECVCODE"));
+    } else if (n == 14) {
+        put(4, 10, text("CIMI_REPRTPNAME"));
+        put(11, 10, text("CIMI_REPRTPCODE"));
+        put(4, 23, text("CIMI_REPRTPTYPE"));
+    }
+    db::Query items = std::move(*ExtDataStore(conn).items(recordKey));
+    for (int row = o.firstItemRow; !items.eof() && row < o.firstItemRow + 5; items.next(), ++row) {
         if (n == 9) {
-            if (!payType.isEmpty()) {
-                put(9, 20, payType);
-                put(3, 20, TInvoiceCommonClass::GetPayTypeName(payType));
-            }
+            put(3, row, items.text(QStringLiteral("CIMII_FOOTITEM")));
+            put(5, row, items.text(QStringLiteral("CIMII_UNIT")));
+            Cell_BB->SetCellDouble(6, row, kSheet, money(items.value(QStringLiteral("CIMII_PRICE"))));
+            Cell_BB->SetCellDouble(7, row, kSheet, items.number(QStringLiteral("CIMII_NUM")));
         } else {
-            put(4, o.bankRow, text("CIMI_PAYBANK"));
-            put(11, o.bankRow, text("CIMI_PAYACCOUNT"));
-            put(o.payTypeCol, o.payTypeRow, TInvoiceCommonClass::GetPayTypeName(text("CIMI_PAYTYPE")));
-            put(o.codeColumn, o.payTypeRow, text("CIMI_PAYTYPE"));
-            put(4, 11, text("CIMI_HOUSEADDR"));
+            put(5, row, items.text(QStringLiteral("CIMII_FOOTITEM")));
+            put(8, row, items.text(QStringLiteral("CIMII_PAYLIMIT")));
+            put(9, row, items.text(QStringLiteral("CIMII_RECVTIME")));
+            Cell_BB->SetCellDouble(11, row, kSheet, money(items.value(QStringLiteral("CIMII_FOOTSUMRMB"))));
         }
-        if (n == 13) {
-            Cell_BB->SetCellDouble(11, 19, kSheet, q.number(QStringLiteral("CIMI_TAXTOTAL")));
-            Cell_BB->SetCellDouble(11, 20, kSheet, q.number(QStringLiteral("CIMI_TAXBIT")));
-            put(4, 20, text("CIMI_TAXID"));
-            put(4, 10, text("CIMI_RECVNAME"));
-            put(11, 10, text("CIMI_RECVCODE"));
-        } else if (n == 14) {
-            put(4, 10, text("CIMI_REPRTPNAME"));
-            put(11, 10, text("CIMI_REPRTPCODE"));
-            put(4, 23, text("CIMI_REPRTPTYPE"));
-        }
-        db::Query items = std::move(*ExtDataStore(conn).items(recordKey));
-        for (int row = o.firstItemRow; !items.eof() && row < o.firstItemRow + 5; items.next(), ++row) {
-            if (n == 9) {
-                put(3, row, items.text(QStringLiteral("CIMII_FOOTITEM")));
-                put(5, row, items.text(QStringLiteral("CIMII_UNIT")));
-                Cell_BB->SetCellDouble(6, row, kSheet, money(items.value(QStringLiteral("CIMII_PRICE"))));
-                Cell_BB->SetCellDouble(7, row, kSheet, items.number(QStringLiteral("CIMII_NUM")));
-            } else {
-                put(5, row, items.text(QStringLiteral("CIMII_FOOTITEM")));
-                put(8, row, items.text(QStringLiteral("CIMII_PAYLIMIT")));
-                put(9, row, items.text(QStringLiteral("CIMII_RECVTIME")));
-                Cell_BB->SetCellDouble(11, row, kSheet, money(items.value(QStringLiteral("CIMII_FOOTSUMRMB"))));
-            }
-        }
-    } catch (const db::Error &e) {
-        ui::dialogs().warn(db::withCause(QStringLiteral("数据库异常错误！"), e));
     }
 }
 

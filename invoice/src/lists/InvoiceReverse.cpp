@@ -179,7 +179,8 @@ void Tfm_InvoiceChargeOffEdit::btnSaveClick() {
     confirm->IfRecvSourInvoice = RD_SHYPYES->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
     if (!prepared(confirm)) return;
     if (confirm->ShowModal() == mrOk) {
-        PRefresh();
+        // The reversal is stored: a context that cannot be read again is said with its cause.
+        InvoiceTrans->refreshAfterChange();
         ModalResult = mrOk;
     } else {
         ModalResult = mrCancel;

@@ -299,72 +299,69 @@ void Tfm_InvoiceMakeOutParent::pSetValueLayout(Layout layout) {
 void Tfm_InvoiceMakeOutParent::setCellRecordLayout(Layout layout, const QString &fileCode) {
     const Geometry g = geometryOf(int(layout));
     db::Connection &conn = InvoiceTrans->Connection();
-    try {
-        db::Query q = IssueStore(conn).invoice(fileCode);
-        if (q.eof()) return;
-        auto text = [&](const char *column) { return q.text(QString::fromLatin1(column)); };
-        Cell_BB->SetCellString(2, 2, kLayoutSheet, text("ZIC_INVOICECODE"));
-        Cell_BB->SetCellString(4, 7, kLayoutSheet, text("ZIC_INVOICECODE"));
-        Cell_BB->SetCellString(3, 2, kLayoutSheet, text("CUL_STARTNUM"));
-        Cell_BB->SetCellString(4, 8, kLayoutSheet, text("CUL_STARTNUM"));
-        SourceStartNum = text("CUL_STARTNUM");
-        Cell_BB->SetCellDateTime(3, 6, kLayoutSheet, stampText(text("CUL_INVOICEDATE")));
-        Cell_BB->SetCellString(14, 6, kLayoutSheet, text("CUL_TID"));
-        Cell_BB->SetCellString(7, 6, kLayoutSheet, TInvoiceCommonClass::GetZhCUL_TID(text("CUL_TID"), conn));
-        Cell_BB->SetCellString(4, 9, kLayoutSheet, text("CUL_PAYNAME"));
-        Cell_BB->SetCellString(11, 9, kLayoutSheet, text("CUL_PAYCODE"));
-        if (g.foreign) {
-            Cell_BB->SetCellString(14, 18, kLayoutSheet, text("CUL_MONEYTYPE"));
-            Cell_BB->SetCellString(11, 18, kLayoutSheet, TInvoiceCommonClass::GetMCT_NAME(text("CUL_MONEYTYPE"), conn));
-            Cell_BB->SetCellDouble(4, 18, kLayoutSheet, q.number(QStringLiteral("CUL_EXCHANGERATE")));
-        }
-        if (g.freight) {
-            const int r = g.freight;
-            Cell_BB->SetCellString(5, r, kLayoutSheet, text("CUL_FREIGHTBATCH"));
-            const QDateTime arrival = TInvoiceCommonClass::StrToDateTimeX(text("CUL_ARRIVELEAVEDATE"));
-            if (arrival.isValid())
-                Cell_BB->SetCellDateTime(9, r, kLayoutSheet, arrival.toString(QStringLiteral("yyyy-MM-dd")));
-            Cell_BB->SetCellString(12, r, kLayoutSheet, text("CUL_BILLNO"));
-            Cell_BB->SetCellString(3, r + 1, kLayoutSheet, text("CUL_STARTADDRESS"));
-            Cell_BB->SetCellString(8, r + 1, kLayoutSheet, text("CUL_UNLOADADDRESS"));
-            Cell_BB->SetCellString(12, r + 1, kLayoutSheet, text("CUL_TARGETADDRESS"));
-        }
-        Cell_BB->SetCellString(4, g.base, kLayoutSheet, text("CUL_RECVNAME"));
-        Cell_BB->SetCellString(11, g.base, kLayoutSheet, text("CUL_RECVCODE"));
-        Cell_BB->SetCellString(4, g.base + 1, kLayoutSheet, text("CUL_PAYBANK"));
-        Cell_BB->SetCellString(11, g.base + 1, kLayoutSheet, text("CUL_PAYACCOUNT"));
-        Cell_BB->SetCellString(14, g.base + 2, kLayoutSheet, text("CUL_PAYTYPE"));
-        Cell_BB->SetCellString(4, g.base + 2, kLayoutSheet, TInvoiceCommonClass::GetPayTypeName(text("CUL_PAYTYPE")));
-        Cell_BB->SetCellString(11, g.base + 2, kLayoutSheet, InvoiceTrans->INVOICE_DOTNAME);
-        Cell_BB->SetCellString(4, g.base + 4, kLayoutSheet, text("CUL_MEMO"));
-        Cell_BB->SetCellString(11, g.base + 4, kLayoutSheet, text("CUL_INVOICEUSERNAME"));
-        Cell_BB->SetCellString(14, g.base + 4, kLayoutSheet, text("CUL_INVOICEUSER"));
-        Cell_BB->SetCellString(4, g.base + 3, kLayoutSheet, InvoiceTrans->BTO_NAME);
-        Cell_BB->SetCellString(11, g.base + 3, kLayoutSheet, InvoiceTrans->BTO_ID);
-        SourceUnlockDate = TInvoiceCommonClass::StrToDateTimeX(text("CUL_CURRENTUNLOCKDATE"));
+    // An invoice that cannot be read raises db::Error: its opener says so and shows no part of it.
+    db::Query q = IssueStore(conn).invoice(fileCode);
+    if (q.eof()) return;
+    auto text = [&](const char *column) { return q.text(QString::fromLatin1(column)); };
+    Cell_BB->SetCellString(2, 2, kLayoutSheet, text("ZIC_INVOICECODE"));
+    Cell_BB->SetCellString(4, 7, kLayoutSheet, text("ZIC_INVOICECODE"));
+    Cell_BB->SetCellString(3, 2, kLayoutSheet, text("CUL_STARTNUM"));
+    Cell_BB->SetCellString(4, 8, kLayoutSheet, text("CUL_STARTNUM"));
+    SourceStartNum = text("CUL_STARTNUM");
+    Cell_BB->SetCellDateTime(3, 6, kLayoutSheet, stampText(text("CUL_INVOICEDATE")));
+    Cell_BB->SetCellString(14, 6, kLayoutSheet, text("CUL_TID"));
+    Cell_BB->SetCellString(7, 6, kLayoutSheet, TInvoiceCommonClass::GetZhCUL_TID(text("CUL_TID"), conn));
+    Cell_BB->SetCellString(4, 9, kLayoutSheet, text("CUL_PAYNAME"));
+    Cell_BB->SetCellString(11, 9, kLayoutSheet, text("CUL_PAYCODE"));
+    if (g.foreign) {
+        Cell_BB->SetCellString(14, 18, kLayoutSheet, text("CUL_MONEYTYPE"));
+        Cell_BB->SetCellString(11, 18, kLayoutSheet, TInvoiceCommonClass::GetMCT_NAME(text("CUL_MONEYTYPE"), conn));
+        Cell_BB->SetCellDouble(4, 18, kLayoutSheet, q.number(QStringLiteral("CUL_EXCHANGERATE")));
+    }
+    if (g.freight) {
+        const int r = g.freight;
+        Cell_BB->SetCellString(5, r, kLayoutSheet, text("CUL_FREIGHTBATCH"));
+        const QDateTime arrival = TInvoiceCommonClass::StrToDateTimeX(text("CUL_ARRIVELEAVEDATE"));
+        if (arrival.isValid())
+            Cell_BB->SetCellDateTime(9, r, kLayoutSheet, arrival.toString(QStringLiteral("yyyy-MM-dd")));
+        Cell_BB->SetCellString(12, r, kLayoutSheet, text("CUL_BILLNO"));
+        Cell_BB->SetCellString(3, r + 1, kLayoutSheet, text("CUL_STARTADDRESS"));
+        Cell_BB->SetCellString(8, r + 1, kLayoutSheet, text("CUL_UNLOADADDRESS"));
+        Cell_BB->SetCellString(12, r + 1, kLayoutSheet, text("CUL_TARGETADDRESS"));
+    }
+    Cell_BB->SetCellString(4, g.base, kLayoutSheet, text("CUL_RECVNAME"));
+    Cell_BB->SetCellString(11, g.base, kLayoutSheet, text("CUL_RECVCODE"));
+    Cell_BB->SetCellString(4, g.base + 1, kLayoutSheet, text("CUL_PAYBANK"));
+    Cell_BB->SetCellString(11, g.base + 1, kLayoutSheet, text("CUL_PAYACCOUNT"));
+    Cell_BB->SetCellString(14, g.base + 2, kLayoutSheet, text("CUL_PAYTYPE"));
+    Cell_BB->SetCellString(4, g.base + 2, kLayoutSheet, TInvoiceCommonClass::GetPayTypeName(text("CUL_PAYTYPE")));
+    Cell_BB->SetCellString(11, g.base + 2, kLayoutSheet, InvoiceTrans->INVOICE_DOTNAME);
+    Cell_BB->SetCellString(4, g.base + 4, kLayoutSheet, text("CUL_MEMO"));
+    Cell_BB->SetCellString(11, g.base + 4, kLayoutSheet, text("CUL_INVOICEUSERNAME"));
+    Cell_BB->SetCellString(14, g.base + 4, kLayoutSheet, text("CUL_INVOICEUSER"));
+    Cell_BB->SetCellString(4, g.base + 3, kLayoutSheet, InvoiceTrans->BTO_NAME);
+    Cell_BB->SetCellString(11, g.base + 3, kLayoutSheet, InvoiceTrans->BTO_ID);
+    SourceUnlockDate = TInvoiceCommonClass::StrToDateTimeX(text("CUL_CURRENTUNLOCKDATE"));
 
-        const QString priceColumn = g.foreign ? QStringLiteral("CULS_PRICEFORG") : QStringLiteral("CULS_PRICE");
-        auto money = [](const QVariant &v) { return common::Currency::fromVariant(v).toDouble(); };
-        // The block holds five rows; rows beyond it are not written over the totals below it.
-        db::Query items = IssueStore(conn).items(fileCode);
-        for (int row = 11; !items.eof() && row <= 15; items.next(), ++row) {
-            const QString itemCode = items.text(QStringLiteral("IT_CODE"));
-            Cell_BB->SetCellString(14, row, kLayoutSheet, itemCode);
-            Cell_BB->SetCellString(2, row, kLayoutSheet, TInvoiceCommonClass::GetZhIT_CODE(itemCode, conn));
-            Cell_BB->SetCellString(4, row, kLayoutSheet, items.text(QStringLiteral("CULS_FOOTITEM")));
-            Cell_BB->SetCellString(5, row, kLayoutSheet, items.text(QStringLiteral("CULS_UNIT")));
-            Cell_BB->SetCellDouble(6, row, kLayoutSheet, money(items.value(priceColumn)));
-            Cell_BB->SetCellDouble(7, row, kLayoutSheet, items.number(QStringLiteral("CULS_NUM")));
-        }
-        db::Query reps = IssueStore(conn).repItems(fileCode);
-        for (int row = 11; !reps.eof() && row <= 15; reps.next(), ++row) {
-            Cell_BB->SetCellString(9, row, kLayoutSheet, reps.text(QStringLiteral("CULS_REPITEM")));
-            Cell_BB->SetCellString(10, row, kLayoutSheet, reps.text(QStringLiteral("CULS_UNIT")));
-            Cell_BB->SetCellDouble(11, row, kLayoutSheet, money(reps.value(priceColumn)));
-            Cell_BB->SetCellDouble(12, row, kLayoutSheet, reps.number(QStringLiteral("CULS_NUM")));
-        }
-    } catch (const db::Error &e) {
-        ui::dialogs().warn(db::withCause(QStringLiteral("数据库异常错误！"), e));
+    const QString priceColumn = g.foreign ? QStringLiteral("CULS_PRICEFORG") : QStringLiteral("CULS_PRICE");
+    auto money = [](const QVariant &v) { return common::Currency::fromVariant(v).toDouble(); };
+    // The block holds five rows; rows beyond it are not written over the totals below it.
+    db::Query items = IssueStore(conn).items(fileCode);
+    for (int row = 11; !items.eof() && row <= 15; items.next(), ++row) {
+        const QString itemCode = items.text(QStringLiteral("IT_CODE"));
+        Cell_BB->SetCellString(14, row, kLayoutSheet, itemCode);
+        Cell_BB->SetCellString(2, row, kLayoutSheet, TInvoiceCommonClass::GetZhIT_CODE(itemCode, conn));
+        Cell_BB->SetCellString(4, row, kLayoutSheet, items.text(QStringLiteral("CULS_FOOTITEM")));
+        Cell_BB->SetCellString(5, row, kLayoutSheet, items.text(QStringLiteral("CULS_UNIT")));
+        Cell_BB->SetCellDouble(6, row, kLayoutSheet, money(items.value(priceColumn)));
+        Cell_BB->SetCellDouble(7, row, kLayoutSheet, items.number(QStringLiteral("CULS_NUM")));
+    }
+    db::Query reps = IssueStore(conn).repItems(fileCode);
+    for (int row = 11; !reps.eof() && row <= 15; reps.next(), ++row) {
+        Cell_BB->SetCellString(9, row, kLayoutSheet, reps.text(QStringLiteral("CULS_REPITEM")));
+        Cell_BB->SetCellString(10, row, kLayoutSheet, reps.text(QStringLiteral("CULS_UNIT")));
+        Cell_BB->SetCellDouble(11, row, kLayoutSheet, money(reps.value(priceColumn)));
+        Cell_BB->SetCellDouble(12, row, kLayoutSheet, reps.number(QStringLiteral("CULS_NUM")));
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "qx/cellview/TCell.h"
 #include "qx/main/BatchContainer.h"
+#include "qx/main/TaxSearch.h"
 #include "qx/common/CheckDialogs.h"
 #include "qx/common/DataModules.h"
 #include "qx/common/Trans.h"
@@ -184,8 +185,8 @@ void TFrm_TRANSDATAEXPTMP::btnSearchClick() {
             setExportCell(tgMain, r, BatchExportedCode, ifexp);
         }
     } catch (const db::Error &e) {
-        // The list stays as far as it was filled, and the operator knows it is not whole.
-        ui::dialogs().warn(common::databaseErrorText(e));
+        // A list that could not be read is said, and no part of it stays to be exported.
+        showListUnread(e, {tgMain}, {});
     }
     tgMain->resizeColumnsToContents();
     btnexp->setEnabled(true);
@@ -219,8 +220,17 @@ void TFrm_TRANSDATAEXPTMP::showOldDeclareData(int row) {
                 expValues_ = buildExportValues(*trans_, month_.text, batchExportKinds());
             }
         } catch (const db::Error &e) {
-            // The grids stay as far as they were filled, and the operator knows they are not whole.
-            ui::dialogs().warn(common::databaseErrorText(e));
+            // Declarations that could not be read are said, and no part of them stays to be exported.
+            rows_.clear();
+            month_ = {};
+            expValues_.clear();
+            for (int i = 0; i < kExportRows; ++i) expValues_ << QString();
+            // No batch stays chosen: the export cannot take the batch without its declarations.
+            {
+                const QSignalBlocker block(tgMain);
+                tgMain->setCurrentCell(-1, -1);
+            }
+            showListUnread(e, {}, {});
         }
     }
     tgsub->setRowCount(static_cast<int>(rows_.size()));

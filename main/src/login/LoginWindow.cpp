@@ -267,6 +267,11 @@ void TfrmMain::Sel_TID() {
     cxComboBox1->setCurrentIndex(-1);
 }
 
+void TfrmMain::taxpayersReadAgain() {
+    Sel_TID();
+    if (!taxpayerListFailure_.isEmpty()) ui::dialogs().showMessage(taxpayerListFailure_);
+}
+
 void TfrmMain::PSetDB() {
     try {
         if (!DM_DB) throw db::Error(QStringLiteral("no data module"));
@@ -416,7 +421,7 @@ void TfrmMain::RzBitBtn4Click() {
     qx::setLastWriteCause(qx::WriteCause::None);
     if (GTrans && GTrans->DelCSH_DATA(id)) {
         dlg.showMessage(QStringLiteral("初始化文件删除成功！"));
-        Sel_TID();
+        taxpayersReadAgain();
     } else {
         dlg.showMessage(qx::withCause(QStringLiteral("初始化文件删除失败！"), qx::lastWriteCause()));
     }
@@ -445,7 +450,7 @@ void TfrmMain::RzBitBtn6Click() {
     qx::clearLastWriteCause();
     if (TInvoiceCommonClass::DelInvoiceData(id, user)) {
         dlg.showMessage(QStringLiteral("发票数据删除成功！"));
-        Sel_TID();
+        taxpayersReadAgain();
     } else {
         dlg.showMessage(qx::withCause(QStringLiteral("发票数据删除失败！"), qx::lastWriteCause()));
     }

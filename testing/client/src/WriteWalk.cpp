@@ -7,6 +7,8 @@
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QTextStream>
 #include <algorithm>
@@ -73,27 +75,66 @@ QStringList bytesOfFiles(const QString &folder, const QStringList &names) {
     return out;
 }
 
+bool EndsAsClean::names(const char *id, const QString &point) const {
+    if (QLatin1String(walk) != QLatin1String(id) || !point.contains(QString::fromUtf8(statement))) return false;
+    if (from < 0) return true;
+    // A statement's point reads "statement <index> (...".
+    static const QRegularExpression place(QStringLiteral("^statement (\\d+) \\("));
+    const QRegularExpressionMatch m = place.match(point);
+    return m.hasMatch() && m.captured(1).toInt() >= from && m.captured(1).toInt() <= to;
+}
+
+std::string sliceName(const char *id, size_t slice, size_t slices) {
+    std::string name = id;
+    if (slices > 1) name += "_" + std::to_string(slice + 1) + "of" + std::to_string(slices);
+    return name;
+}
+
 std::set<QString> drivenAndFound(const QStringList &names, const QString &sourceRoot) {
     const std::set<QString> found = discoverWritingOperations(sourceRoot);
     for (const QString &name : names) EXPECT_TRUE(found.count(name)) << "not found in the sources: " << name.toStdString();
     return {names.begin(), names.end()};
 }
 
-QStringList contentOf(qx::db::Connection &conn) {
+namespace {
+
+// The rows of every table of `conn`, read (see contentOf).
+QStringList readContentOf(qx::db::Connection &conn) {
+    // Every table is read inside one read transaction: the file is checked and its schema read
+    // once, not again before each table's statement (a walk reads the databases twice per run).
+    struct ReadTogether {
+        qx::db::Connection &conn;
+        const bool own = !conn.inTransaction();
+        explicit ReadTogether(qx::db::Connection &c) : conn(c) {
+            if (own) conn.execScript(QStringLiteral("BEGIN"));
+        }
+        // A transaction that only read ends alike by a rollback, which nothing fails.
+        ~ReadTogether() {
+            if (!own) return;
+            try {
+                conn.execScript(QStringLiteral("ROLLBACK"));
+            } catch (const std::exception &e) {
+                ADD_FAILURE() << "the read of every table did not end: " << e.what();
+            }
+        }
+    } together(conn);
     QStringList out;
     qx::db::Query tables(conn, QStringLiteral("select name from sqlite_master where type='table' and name not like "
                                               ":INTERNAL order by name"));
     tables.bind(QStringLiteral("INTERNAL"), QStringLiteral("sqlite_%"));
     for (tables.open(); !tables.eof(); tables.next()) {
         const QString table = tables.text(0);
-        qx::db::Query rows(conn, QStringLiteral("select * from ") + qx::db::checkedTable(conn, table));
+        // The name is the schema's own (read from its catalogue just now), quoted as an identifier.
+        qx::db::Query rows(conn, QStringLiteral("select * from \"") + QString(table).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+                                     QLatin1Char('"'));
         QStringList lines;
         for (rows.open(); !rows.eof(); rows.next()) {
             QStringList values;
             for (int c = 0; c < rows.columnCount(); ++c) {
-                const QString value = rows.value(c).toString();
+                const QVariant cell = rows.value(c);
+                const QString value = cell.toString();
                 // A salted password hash differs from run to run for the same password.
-                values << (rows.value(c).isNull() ? QStringLiteral("<null>")
+                values << (cell.isNull() ? QStringLiteral("<null>")
                            : value.startsWith(QStringLiteral("pbkdf2_")) ? QStringLiteral("<hash>") : value);
             }
             lines << table + QLatin1Char('|') + values.join(QLatin1Char('|'));
@@ -102,6 +143,42 @@ QStringList contentOf(qx::db::Connection &conn) {
         out << lines;
     }
     return out;
+}
+
+// What a database's file holds, known by its bytes: a walk reads the same bytes again and again
+// (the databases put back before each run, a failed run that changed nothing), and the same bytes
+// under the same path and key hold the same rows. Empty when the file cannot be known so: it is
+// missing, a journal beside it is to be rolled back first, or a transaction is open.
+QByteArray fingerprintOf(const qx::db::Connection &conn) {
+    if (conn.inTransaction() || conn.path().isEmpty() || QFileInfo::exists(conn.path() + QStringLiteral("-journal")))
+        return {};
+    QFile file(conn.path());
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray bytes = file.readAll();
+    // Two hashes of the bytes under different seeds, with the path and the length: cheap enough
+    // to take before every read of the rows, wide enough that two contents never meet.
+    QByteArray key = conn.path().toUtf8();
+    for (const size_t seed : {size_t(0x9e3779b97f4a7c15ULL), size_t(0xc2b2ae3d27d4eb4fULL)}) {
+        const size_t h = qHashBits(bytes.constData(), size_t(bytes.size()), seed);
+        key.append(reinterpret_cast<const char *>(&h), sizeof h);
+    }
+    return key + '|' + QByteArray::number(bytes.size());
+}
+
+}  // namespace
+
+QStringList contentOf(qx::db::Connection &conn) {
+    static QHash<QByteArray, QStringList> known;
+    const QByteArray fingerprint = fingerprintOf(conn);
+    if (fingerprint.isEmpty()) return readContentOf(conn);
+    const auto found = known.constFind(fingerprint);
+    if (found != known.constEnd()) return *found;
+    const QStringList content = readContentOf(conn);
+    // The bytes are read again after the rows: a file that changed meanwhile is not remembered.
+    if (fingerprintOf(conn) != fingerprint) return content;
+    if (known.size() > 512) known.clear();
+    known.insert(fingerprint, content);
+    return content;
 }
 
 QString Verdict::fault() const {
@@ -128,6 +205,10 @@ QString Verdict::fault() const {
     if (landed) {
         if (success.isEmpty() && dataReadAfterWrites)
             return causeSaid ? QString() : QStringLiteral("a read after the change failed in silence") + said;
+        if (asClean)
+            return QStringLiteral("ended exactly as the clean run, its success said, as if the failed statement had "
+                                  "answered") +
+                   said;
         const bool saidAsLanded = successSaid || (landedAtOpening && causeSaid) ||
                                   (!success.isEmpty() && readAfterWrites && causeSaid);
         return saidAsLanded ? QString() : QStringLiteral("landed without success said") + said;
@@ -194,8 +275,9 @@ void KeptFiles::putBack() {
             for (int j = 0; j < kept.size(); ++j) restore(folderCopies_.at(size_t(i)).at(j), kept[j]);
             continue;
         }
-        if (had_.at(size_t(i))) restore(keptPath(i), files_[i]);
-        else if (QFile::exists(files_[i])) {
+        if (had_.at(size_t(i))) {
+            restore(keptPath(i), files_[i]);
+        } else if (QFile::exists(files_[i])) {
             EXPECT_TRUE(QFile::remove(files_[i])) << files_[i].toStdString();
         }
     }
@@ -224,7 +306,8 @@ using StepLog = std::vector<qx::testing::FileStepLog::Step>;
 struct CleanRun {
     Log statements;
     StepLog steps;
-    QStringList end, endBeforeOpening;
+    QStringList start, end, endBeforeOpening;
+    QStringList said;
 };
 
 // The one point a faulted run fails: statement `index` of the clean run, or, when `fileStep`, its
@@ -279,6 +362,11 @@ Verdict runOnce(const Operation &op, const Databases &dbs, const FailedPoint *fa
     dbs.putBack();
     const std::function<void()> act = op.open();
     const QStringList before = dbs.state();
+    // Each run starts where the clean run started: the databases and files were put back.
+    if (!failed)
+        clean.start = before;
+    else
+        EXPECT_EQ(dbs.ignoring(before), dbs.ignoring(clean.start)) << "the databases and files were not put back";
     GoOn said;
     v.reached = true;
     {
@@ -340,6 +428,8 @@ Verdict runOnce(const Operation &op, const Databases &dbs, const FailedPoint *fa
     v.successSaid = op.success.isEmpty() ? v.messages.filter(QStringLiteral("原因：")).isEmpty() : v.messages.contains(op.success);
     const QString cause = QStringLiteral("\n原因：") + (writes ? QStringLiteral("磁盘空间不足") : QStringLiteral("文件被其他程序占用"));
     for (const QString &m : v.messages) v.causeSaid = v.causeSaid || m.endsWith(cause);
+    if (!failed) clean.said = v.messages;
+    v.asClean = failed && v.landed && !v.landedAtOpening && v.escaped.isEmpty() && v.messages == clean.said;
     return v;
 }
 
@@ -359,6 +449,7 @@ Outcome walkOperation(const Operation &op, const Databases &dbs) {
     std::vector<FailedPoint> points;
     for (size_t i = 0; i < clean.statements.size(); ++i) points.push_back({false, i});
     for (size_t i = 0; i < clean.steps.size(); ++i) points.push_back({true, i});
+    for (const FailedPoint &at : points) out.recorded << describe(clean, at);
     if (op.slices > 1) {
         std::vector<FailedPoint> mine;
         for (size_t i = op.slice; i < points.size(); i += op.slices) mine.push_back(points[i]);
@@ -368,6 +459,12 @@ Outcome walkOperation(const Operation &op, const Databases &dbs) {
     }
     for (const FailedPoint &at : points) {
         const Verdict v = runOnce(op, dbs, &at, clean);
+        out.walked << describe(clean, at);
+        // A run that ended as the clean run is judged against the table of named exceptions.
+        if (v.asClean && v.reached) {
+            out.asClean << describe(clean, at);
+            continue;
+        }
         const QString fault = v.fault();
         if (std::getenv("QX_WALK_VERBOSE"))
             std::cout << describe(clean, at).toStdString() << " -> " << v.messages.join('|').toStdString() << std::endl;
@@ -394,8 +491,51 @@ bool judge(const char *id, const Operation &op, const Outcome &out) {
     for (const auto &[part, why] : op.ownedElsewhere)
         EXPECT_TRUE(out.ownersSeen.count(part)) << "the walk no longer finds \"" << part.toStdString() << "\" (" << why
                                                 << "): take it away from the walk's table";
-    EXPECT_TRUE(out.faults.isEmpty()) << out.faults.join('\n').toStdString();
-    if (!out.owned.isEmpty() && out.faults.isEmpty() && !::testing::Test::HasFailure())
+    // The runs that ended as the clean run: each must be named in the table, and each entry of the
+    // table for this walk must still name such a run. A fault at a point the table names as mended
+    // elsewhere or unfinished is listed with the entry's reason.
+    static const char *const kinds[] = {"changes nothing", "mended elsewhere", "unfinished"};
+    const auto entryFor = [&](const QString &point, bool anyFault) -> const EndsAsClean * {
+        for (const EndsAsClean &e : endsAsCleanTable())
+            if (e.names(id, point) && (!anyFault || e.kind != EndsAsClean::ChangesNothing)) return &e;
+        return nullptr;
+    };
+    QStringList faults, named;
+    std::set<const EndsAsClean *> met;
+    for (const QString &line : out.faults) {
+        const EndsAsClean *entry = entryFor(line, true);
+        if (!entry) {
+            faults << line;
+            continue;
+        }
+        met.insert(entry);
+        named << QStringLiteral("%1 (%2: %3)").arg(line, QString::fromLatin1(kinds[entry->kind]), QString::fromUtf8(entry->why));
+    }
+    for (const QString &point : out.asClean) {
+        const EndsAsClean *entry = entryFor(point, false);
+        if (!entry) {
+            faults << point + QStringLiteral(": ended exactly as the clean run, its success said, as if the failed "
+                                             "statement had answered");
+            continue;
+        }
+        met.insert(entry);
+        named << QStringLiteral("%1 (%2: %3)").arg(point, QString::fromLatin1(kinds[entry->kind]), QString::fromUtf8(entry->why));
+    }
+    // An entry is out of date when the walk runs no statement it names, or, for a walk not cut
+    // into slices, when none of those it names ends as the clean run any more.
+    for (const EndsAsClean &e : endsAsCleanTable()) {
+        if (QLatin1String(e.walk) != QLatin1String(id) || met.count(&e)) continue;
+        const bool recorded = std::any_of(out.recorded.begin(), out.recorded.end(),
+                                          [&](const QString &point) { return e.names(id, point); });
+        EXPECT_TRUE(recorded && op.slices > 1) << "the table names \"" << e.statement << "\" for " << id
+                                               << (recorded ? ", but its failure no longer ends as the clean run"
+                                                            : ", but the walk runs no such statement")
+                                               << ": take it away from the table";
+    }
+    if (!named.isEmpty())
+        std::cout << "named in the table of exceptions:\n  " << named.join(QStringLiteral("\n  ")).toStdString() << std::endl;
+    EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+    if (!out.owned.isEmpty() && faults.isEmpty() && !::testing::Test::HasFailure())
         [&] { GTEST_SKIP() << out.owned.join('\n').toStdString(); }();
     return true;
 }
@@ -407,12 +547,7 @@ size_t walkOver(const char *id, const Operation &op, const QStringList &files, c
     KeptFiles kept(files, close, reopen);
     kept.keep();
     const auto state = [&] { return content() + kept.present(); };
-    const QStringList keptState = state();
-    const Outcome out = walkOperation(op, {[&] {
-                                               kept.putBack();
-                                               EXPECT_EQ(state(), keptState) << "the files were not put back";
-                                           },
-                                           state, watched, ignoring, settle});
+    const Outcome out = walkOperation(op, {[&] { kept.putBack(); }, state, watched, ignoring, settle});
     return judge(id, op, out) ? out.statements + out.fileSteps : 0;
 }
 

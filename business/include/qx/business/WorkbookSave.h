@@ -18,6 +18,7 @@
 // checked against the schema.
 #include "qx/common/CommonClass.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -69,8 +70,27 @@ struct RowStatement {
     QStringList parameters;  // placeholder names without ":", in upper case
     QString sql() const;
 };
+// The tables and columns the row statements of one save name, each checked against the schema
+// once: a workbook of many rows into a few tables reads the catalogue once per table, not once per
+// column of every row. A check that fails raises db::Error and is remembered by nothing.
+class CheckedNames {
+public:
+    explicit CheckedNames(db::Connection &conn) : conn_(conn) {}
+    // The table as the schema spells it (db::checkedTable).
+    QString table(const QString &name);
+    // The column of `table` (as the schema spells the table) as the schema spells it
+    // (db::checkedColumn).
+    QString column(const QString &table, const QString &name);
+
+private:
+    db::Connection &conn_;
+    QHash<QString, QString> tables_;       // by the name folded
+    QHash<QString, QStringList> columns_;  // by the table as spelt
+};
+
 // Parses a row statement; raises db::Error naming the fault when the text is not one insert of
 // placeholders, when the table is not among `tables` or a column does not exist.
+RowStatement parseRowStatement(CheckedNames &names, const QString &text, const QStringList &tables);
 RowStatement parseRowStatement(db::Connection &conn, const QString &text, const QStringList &tables);
 
 // A cell of the workbook: column and row from 1, sheet from 0.

@@ -50,6 +50,8 @@ public:
     void FormActivate();
     // Empties the taxpayer list and the boxes, then lists every taxpayer of R_TAXPAYER.
     void Sel_TID();
+    // The taxpayer list read again after a delete; a list that cannot be read is said.
+    void taxpayersReadAgain();
     // Reopens the declaration side's connection and loads the shared code lists; on failure shows
     // "--数据库联结错误!--", closes the connections and ends the program.
     void PSetDB();

@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -66,6 +67,10 @@ struct Verdict {
     // The state the clean run ended in was reached only by what the next opening finishes (a file
     // put in place after a rename that failed once the rows had committed).
     bool landedAtOpening = false;
+    // Ended with the clean run's end state and its very messages (its success said, no cause), as
+    // if the failed statement had answered: the failure was swallowed, and a fallback taken for
+    // its answer, unless the walk's table names it as a failure that changes nothing.
+    bool asClean = false;
     QString escaped;               // what left the operator's step as an exception
     QStringList messages;
     QString success;      // the operation's success text, empty when it says none
@@ -139,6 +144,26 @@ struct TableRow {
     size_t slices = 1;
 };
 
+// One test of a table's walk: an operation (its row) and which of its slices. A row with several
+// slices is walked as that many tests, each a CTest entry of its own, together failing every one of
+// its statements and file steps.
+struct Slice {
+    size_t operation = 0, slice = 0;
+};
+template <class Row>
+std::vector<Slice> slicesOf(const std::vector<Row> &table) {
+    std::vector<Slice> out;
+    for (size_t i = 0; i < table.size(); ++i)
+        for (size_t s = 0; s < table[i].slices; ++s) out.push_back({i, s});
+    return out;
+}
+// The test's name: the row's id, with "_<slice>of<slices>" when it has several.
+std::string sliceName(const char *id, size_t slice, size_t slices);
+template <class Row>
+std::string sliceName(const std::vector<Row> &table, const Slice &s) {
+    return sliceName(table.at(s.operation).id, s.slice, table.at(s.operation).slices);
+}
+
 // The operations found in the sources that the rows of `table` drive, each checked (in the running
 // test) to be still found in the sources under `sourceRoot`.
 std::set<QString> drivenAndFound(const QStringList &names, const QString &sourceRoot);
@@ -172,11 +197,38 @@ struct Outcome {
     QStringList faults;           // the runs that ended otherwise than they must
     QStringList owned;            // ... of which another change is the owner
     std::set<QString> ownersSeen;  // the parts of ownedElsewhere met
+    QStringList asClean;          // the failed points after which the run ended as the clean run
+    QStringList walked;           // every failed point of this walk (of its slice)
+    QStringList recorded;         // every point of the clean run, in every slice
 };
+
+// A failed statement (or file step) after which a walked operation may end exactly as its clean
+// run did: the walks' one table of named exceptions, each with its reason. Any other such run is
+// a fault (see Verdict::asClean). An entry that no longer matches such a run fails its walk, so
+// that it is taken away.
+struct EndsAsClean {
+    enum Kind {
+        ChangesNothing,   // the failure changes nothing the operation gives: `why` says why
+        MendedElsewhere,  // a fault another change mends (to go when that change is merged)
+        Unfinished,       // a fault this walk found that is not mended yet
+    };
+    const char *walk;       // the walk's id (its test's name, without the slice)
+    const char *statement;  // a part of the failed point's text: its statement, or the file's path
+    Kind kind;
+    const char *why;
+    // The statements of the clean run (by their place in it, both included) the entry is limited
+    // to; -1: any.
+    int from = -1, to = -1;
+    // Whether the entry names the failed point `point` (as the walk describes it) of walk `id`.
+    bool names(const char *id, const QString &point) const;
+};
+const std::vector<EndsAsClean> &endsAsCleanTable();
 Outcome walkOperation(const Operation &op, const Databases &dbs);
 
 // Judges a walk in the running test: a clean run that did not land, a run that ended otherwise
-// than it must, or an owned failure no longer found fails it; owned failures alone skip it.
+// than it must, or an owned failure no longer found fails it; owned failures alone skip it. A run
+// that ended exactly as the clean run passes only where the table of named exceptions names it;
+// a fault of a point the table names as mended elsewhere or unfinished is listed, not failed.
 // Answers whether the walk went through its statements.
 bool judge(const char *id, const Operation &op, const Outcome &out);
 
