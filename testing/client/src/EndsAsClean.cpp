@@ -65,8 +65,8 @@ const std::vector<EndsAsClean> &endsAsCleanTable() {
         // own in the result window, each walked on its own database against its own row: a
         // statement of the invoice part (from its own transaction's begin on) fails that part,
         // which its own walk judges; the declaration part's row and database are the clean run's.
-        {"PackageImportFirstDeclarationPart", "", K::ChangesNothing, kTheOtherPart, 41, 95},
-        {"PackageImportNextDeclarationPart", "", K::ChangesNothing, kTheOtherPart, 48, 101},
+        {"PackageImportFirstDeclarationPart", "", K::ChangesNothing, kTheOtherPart, 40, 94},
+        {"PackageImportNextDeclarationPart", "", K::ChangesNothing, kTheOtherPart, 47, 100},
     };
     return table;
 }
