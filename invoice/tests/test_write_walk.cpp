@@ -49,10 +49,10 @@ using Operation = walk::TableRow<WriteWalk>;
 
 const std::vector<Operation> &operations();
 
-// Found in the sources, not walked yet: what drives them lives in other suites (the main library's
-// exports, synchronisation and upgrade, the returns, real estate, the import) or is still to be
-// written. Each name here must still be found in the sources.
-const QStringList &notWalkedYet();
+// Found in the sources, not walked yet: writing operations and entries (the handlers an operator's
+// click or key runs that reach a writer) that no suite's walk drives, each with why. Each name here
+// must still be found in the sources, and not be walked.
+const std::vector<std::pair<QString, const char *>> &notWalkedYet();
 
 class WriteWalk : public IssueFixture, public ::testing::WithParamInterface<walk::Slice> {
 public:
@@ -144,9 +144,16 @@ INSTANTIATE_TEST_SUITE_P(Operations, WriteWalk, ::testing::ValuesIn(walk::slices
 // names one the sources no longer have.
 TEST(WriteWalkTable, CoversTheOperationsFoundInTheSources) {
     const std::set<QString> found = walk::discoverWritingOperations(QStringLiteral(QX_SOURCE_DIR));
-    // The finder sees the kinds it looks for: forms that offer a save, and transactions.
+    const walk::EntriesFound entries = walk::discoverEntries(QStringLiteral(QX_SOURCE_DIR));
+    // The finder sees the kinds it looks for: forms that offer a save, and transactions; writers by
+    // what they do (a statement's text, a file written); the handlers of a click that reach one,
+    // through a call on a form's member.
     EXPECT_TRUE(found.count(QStringLiteral("form Tfm_DICTIONARY")));
     EXPECT_TRUE(found.count(QStringLiteral("OperatorStore::add")));
+    EXPECT_TRUE(entries.writers.count(QStringLiteral("OperatorStore::add")));
+    EXPECT_TRUE(entries.writers.count(QStringLiteral("writeLineFiles")));
+    EXPECT_TRUE(entries.entries.count(QStringLiteral("TFrm_InvMana_CZYWH::RzBitBtn5Click")));
+    EXPECT_FALSE(entries.entries.count(QStringLiteral("TFrm_InvMana_CZYWH::btn_exitClick")));
     std::set<QString> walked;
     for (const Operation &op : operations())
         for (const QString &name : op.drives) walked.insert(name);
@@ -155,17 +162,35 @@ TEST(WriteWalkTable, CoversTheOperationsFoundInTheSources) {
     // ... and the real-estate library's suite its own, and the business library's.
     for (const QString &name : walk::walkedInTheRealtySuite()) walked.insert(name);
     for (const QString &name : walk::walkedInTheBusinessSuite()) walked.insert(name);
+    std::set<QString> listed;
+    for (const auto &[name, why] : notWalkedYet()) {
+        listed.insert(name);
+        EXPECT_TRUE(why && *why) << name.toStdString();
+    }
     QStringList missing, stale;
+    std::set<QString> all = found;
+    for (const auto &[entry, writer] : entries.entries) {
+        all.insert(entry);
+        if (!walked.count(entry) && !listed.count(entry))
+            missing << entry + QStringLiteral(" (reaches ") + writer + QLatin1Char(')');
+    }
     for (const QString &name : found)
-        if (!walked.count(name) && !notWalkedYet().contains(name)) missing << name;
+        if (!walked.count(name) && !listed.count(name)) missing << name;
     for (const QString &name : walked)
-        if (!found.count(name)) stale << name;
-    for (const QString &name : notWalkedYet())
-        if (!found.count(name) || walked.count(name)) stale << name;
+        if (!all.count(name)) stale << name;
+    for (const QString &name : listed)
+        if (!all.count(name) || walked.count(name)) stale << name;
     EXPECT_TRUE(missing.isEmpty()) << "found in the sources, neither walked nor listed: " << missing.join(", ").toStdString();
     EXPECT_TRUE(stale.isEmpty()) << "named but not found (or walked and listed): " << stale.join(", ").toStdString();
-    std::cout << found.size() << " writing operations found, " << walked.size() << " walked, " << notWalkedYet().size()
-              << " not walked yet" << std::endl;
+    size_t entriesWalked = 0, entriesListed = 0;
+    for (const auto &[entry, writer] : entries.entries) {
+        entriesWalked += walked.count(entry);
+        entriesListed += listed.count(entry);
+    }
+    std::cout << entries.entries.size() << " entries found (of " << entries.handlers << " handlers), " << entriesWalked
+              << " walked, " << entriesListed << " not walked yet; " << found.size() << " writing operations found, "
+              << found.size() - (listed.size() - entriesListed) << " walked; " << entries.writers.size()
+              << " functions write, " << entries.unreached.size() << " reached from no entry" << std::endl;
 }
 
 // The verdict on runs that landed with a statement after the last write failed: an operation that
@@ -793,9 +818,8 @@ const std::vector<Operation> &operations() {
     return table;
 }
 
-const QStringList &notWalkedYet() {
-    // Every operation found in the sources is walked now; a new one is named here until it is.
-    static const QStringList names{};
+const std::vector<std::pair<QString, const char *>> &notWalkedYet() {
+    static const std::vector<std::pair<QString, const char *>> names{};
     return names;
 }
 

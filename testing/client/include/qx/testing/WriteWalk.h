@@ -20,6 +20,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -30,6 +31,18 @@ namespace walk {
 // A writing operation found in the sources: "form <Class>" for a form that offers its save,
 // "<Class>::<method>" (or a free function's name) for code that opens a transaction.
 std::set<QString> discoverWritingOperations(const QString &sourceRoot);
+
+// What the program's sources show of the entries that write (see EntryDiscovery.cpp for how calls
+// are resolved).
+struct EntriesFound {
+    // "<Class>::<handler>" of each handler an operator's click or key runs that reaches a writer,
+    // with the chain of calls to the first writer reached.
+    std::map<QString, QString> entries;
+    std::set<QString> writers;    // the functions that write by what they do
+    std::set<QString> unreached;  // ... of which no entry reaches
+    size_t handlers = 0;          // the handlers found, writing or not
+};
+EntriesFound discoverEntries(const QString &sourceRoot);
 
 // Every row of every table of `conn`, one line per row, sorted within each table: what an
 // operation changed.
