@@ -182,6 +182,11 @@ TEST(WriteWalkTable, CoversTheOperationsFoundInTheSources) {
         if (!all.count(name) || walked.count(name)) stale << name;
     EXPECT_TRUE(missing.isEmpty()) << "found in the sources, neither walked nor listed: " << missing.join(", ").toStdString();
     EXPECT_TRUE(stale.isEmpty()) << "named but not found (or walked and listed): " << stale.join(", ").toStdString();
+    // QX_WALK_ENTRIES=1 prints each entry found with the chain of calls by which it writes.
+    if (qEnvironmentVariableIsSet("QX_WALK_ENTRIES"))
+        for (const auto &[entry, chain] : entries.entries)
+            std::cout << (walked.count(entry) ? "walked  " : listed.count(entry) ? "listed  " : "missing ") << chain.toStdString()
+                      << std::endl;
     size_t entriesWalked = 0, entriesListed = 0;
     for (const auto &[entry, writer] : entries.entries) {
         entriesWalked += walked.count(entry);

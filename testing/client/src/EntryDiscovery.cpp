@@ -147,6 +147,8 @@ void scanSource(Sources &s, const QString &path) {
     static const QRegularExpression include(QStringLiteral(R"re(^#include\s+"([^"]+)")re"));
     static const QRegularExpression definition(QStringLiteral(
         R"(^(?![\s#/}]|namespace\b|using\b|class\b|struct\b|template\b|return\b|static_assert\b)[^;=]*?\b((?:\w+::)*~?\w+)\s*\([^;]*$)"));
+    static const QRegularExpression shortDefinition(QStringLiteral(
+        R"(^(?![\s#/}]|namespace\b|using\b|class\b|struct\b|template\b|return\b|static_assert\b)[^;={]*?\b((?:\w+::)*~?\w+)\s*\([^;{]*\)\s*(?:const\s*)?(?:noexcept\s*)?(?:override\s*)?\{)"));
     // A form registered with the catalogue under its class's name: what its opener runs is what a
     // call that opens the form by that name runs, not what the registering function does.
     static const QRegularExpression registered(QStringLiteral(R"re(^\s+catalogue\.add\((?:QStringLiteral\("(\w+)"\))?)re"));
@@ -155,7 +157,9 @@ void scanSource(Sources &s, const QString &path) {
     for (const QString &line : lines) {
         const QRegularExpressionMatch inc = include.match(line);
         if (inc.hasMatch()) s.includesOf[path] << inc.captured(1);
-        const QRegularExpressionMatch m = definition.match(line);
+        QRegularExpressionMatch m = definition.match(line);
+        // A definition whose body is on its line: `void C::f() { g(); }`.
+        const bool oneLine = !m.hasMatch() && (m = shortDefinition.match(line)).hasMatch();
         const QRegularExpressionMatch r = registered.match(line);
         if (r.hasMatch()) {
             Function f;
@@ -182,6 +186,7 @@ void scanSource(Sources &s, const QString &path) {
         Function &f = s.functions[size_t(current)];
         f.lines << line;
         if (writesByWhatItDoes(line)) f.writes = true;
+        if (oneLine && line.count(QLatin1Char('{')) == line.count(QLatin1Char('}'))) current = -1;
     }
 }
 
@@ -335,8 +340,10 @@ QList<Call> callsIn(const Function &f) {
                                         QStringLiteral("switch"), QStringLiteral("return"), QStringLiteral("sizeof"),
                                         QStringLiteral("catch"),  QStringLiteral("connect")};
     QList<Call> out;
-    for (int l = 1; l < f.lines.size(); ++l) {
-        auto it = call.globalMatch(codeOf(f.lines.at(l)));
+    for (int l = 0; l < f.lines.size(); ++l) {
+        // The definition's own line: only a body that starts on it (`f() { g(); }`).
+        const QString code = l ? codeOf(f.lines.at(l)) : codeOf(f.lines.at(l)).section(QLatin1Char('{'), 1);
+        auto it = call.globalMatch(code);
         while (it.hasNext()) {
             const QRegularExpressionMatch m = it.next();
             Call c{m.captured(3), m.captured(1), !m.captured(2).isEmpty(), m.captured(4)};
