@@ -253,32 +253,32 @@ void headOffice(BusinessWriteWalk &w) {
 const std::vector<Operation> &operations() {
     static const std::vector<Operation> table{
         {"LayoutReturnOverEarlierFiles",
-         {QStringLiteral("form TFrm_Prent"), QStringLiteral("writeLineFiles")},
+         {QStringLiteral("form TFrm_Prent"), QStringLiteral("writeLineFiles"), QStringLiteral("TFrm_LayoutReturn::btnSaveClick")},
          [](BusinessWriteWalk &w) { houseTax(w, QStringLiteral("400000"), QStringLiteral("80"))(); },
          [](BusinessWriteWalk &w) { return houseTax(w, QStringLiteral("500000"), QStringLiteral("120")); },
          QStringLiteral("保存成功")},
         {"BusinessTaxOverEarlierFiles",
-         {QStringLiteral("form TFrm_Prent"), QStringLiteral("writeLineFiles")},
+         {QStringLiteral("form TFrm_Prent"), QStringLiteral("writeLineFiles"), QStringLiteral("TFrm_YYSSB::btnSaveClick")},
          [](BusinessWriteWalk &w) { businessTax(w, QStringLiteral("1000"))(); },
          [](BusinessWriteWalk &w) { return businessTax(w, QStringLiteral("3000")); },
          QStringLiteral("保存成功")},
         {"StampTaxAssessedAndAggregated",
-         {QStringLiteral("form TFrmYHSSB"), QStringLiteral("writeLineFiles")},
+         {QStringLiteral("form TFrmYHSSB"), QStringLiteral("writeLineFiles"), QStringLiteral("TFrmYHSSB::btnSaveClick")},
          [](BusinessWriteWalk &w) { stampTax(w, "1", QStringLiteral("1000"))(); },
          [](BusinessWriteWalk &w) { return stampTax(w, "1", QStringLiteral("2000")); },
          QStringLiteral("保存成功!")},
         {"StampTaxAggregatedOnly",
-         {QStringLiteral("form TFrmYHSSB")},
+         {QStringLiteral("form TFrmYHSSB"), QStringLiteral("TFrmYHSSB::btnSaveClick")},
          nullptr,
          [](BusinessWriteWalk &w) { return stampTax(w, "0", QStringLiteral("2000")); },
          QStringLiteral("保存成功!")},
         {"FinancialStatementsOverEarlierFiles",
-         {QStringLiteral("form TFrm_Prent"), QStringLiteral("writeLineFiles")},
+         {QStringLiteral("form TFrm_Prent"), QStringLiteral("writeLineFiles"), QStringLiteral("TFrm_CWBB::btnSaveClick")},
          [](BusinessWriteWalk &w) { statements(w, QStringLiteral("5000"), QStringLiteral("100"))(); },
          [](BusinessWriteWalk &w) { return statements(w, QStringLiteral("6000"), QStringLiteral("120")); },
          QStringLiteral("保存成功")},
         {"BranchAllocation",
-         {QStringLiteral("form TFrm_HZNSFZJG")},
+         {QStringLiteral("form TFrm_HZNSFZJG"), QStringLiteral("TFrm_HZNSFZJG::btnSaveClick")},
          [](BusinessWriteWalk &w) {
              headOffice(w);
              allocation(w, QStringLiteral("0"))();
@@ -289,7 +289,7 @@ const std::vector<Operation> &operations() {
          },
          QStringLiteral("保存成功!")},
         {"RelatedPartyReportWithAnInvestee",
-         {QStringLiteral("form TFrm_SingleParent"), QStringLiteral("form TFrm_DWTZB")},
+         {QStringLiteral("form TFrm_SingleParent"), QStringLiteral("form TFrm_DWTZB"), QStringLiteral("TFrm_QYSDSGL::btnSaveClick")},
          nullptr,
          [](BusinessWriteWalk &w) {
              TFrm_QYSDSGL *report = w.relatedPartyReport();
@@ -318,7 +318,7 @@ const std::vector<Operation> &operations() {
          {},
          2},
         {"WithholdingReportSavedAgain",
-         {QStringLiteral("form TFrm_SingleParent")},
+         {QStringLiteral("form TFrm_SingleParent"), QStringLiteral("TFrm_KJQYSDSBGB::btnSaveClick")},
          [](BusinessWriteWalk &w) {
              auto *form = w.fromCatalogue<TFrm_KJQYSDSBGB>("TFrm_KJQYSDSBGB", BusinessWriteWalk::newState(TFrm_KJQYSDSBGB::kTemplate));
              BusinessWriteWalk::fillWithholding(*form->Cell_BB);
@@ -334,7 +334,7 @@ const std::vector<Operation> &operations() {
          {},
          2},
         {"PrintMarginsOfASavedReturn",
-         {QStringLiteral("form TFrm_BBView")},
+         {QStringLiteral("form TFrm_BBView"), QStringLiteral("TFrm_BBView::btnSaveClick")},
          [](BusinessWriteWalk &w) { w.savedTestReturn(); },
          [](BusinessWriteWalk &w) {
              common::TFrm_BBView *view = w.preview(150, 120);
@@ -342,7 +342,7 @@ const std::vector<Operation> &operations() {
          },
          QStringLiteral("打印设置保存成功!")},
         {"PrintMarginsKeptBeforeChanged",
-         {QStringLiteral("form TFrm_BBView")},
+         {QStringLiteral("form TFrm_BBView"), QStringLiteral("TFrm_BBView::btnSaveClick")},
          [](BusinessWriteWalk &w) {
              w.savedTestReturn();
              w.preview(100, 100)->btnSaveClick();

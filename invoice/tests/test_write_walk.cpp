@@ -469,7 +469,7 @@ const std::vector<Operation> &operations() {
          },
          QStringLiteral("修改成功！")},
         {"ExtDataDelete",
-         {QStringLiteral("ExtDataStore::deleteRecords")},
+         {QStringLiteral("ExtDataStore::deleteRecords"), QStringLiteral("Tfm_CSH_KPSJ_ListParent::btn_DelClick")},
          anExtRecord,
          [](WriteWalk &w) {
              auto list = extRecords(w);
@@ -477,7 +477,8 @@ const std::vector<Operation> &operations() {
          },
          QString()},
         {"ExtDataIssue",
-         {QStringLiteral("saveInvoiceSheet"), QStringLiteral("settleLotInUse")},
+         {QStringLiteral("saveInvoiceSheet"), QStringLiteral("settleLotInUse"), QStringLiteral("Tfm_CSH_KPSJ_ListKJ::btn_MKOUTClick"),
+          QStringLiteral("Tfm_CSH_KPSJ_MAKEOUT::btnSaveClick")},
          [](WriteWalk &w) {
              anExtRecord(w);
              w.run(QStringLiteral("update ZN_PRINTTEMPLATE set ZPT_CELLPOSINFO='TTName_C=7;TTName_R=6;ITName_C=2;ITName_R=11' "
@@ -516,7 +517,7 @@ const std::vector<Operation> &operations() {
          {},
          3},
         {"ExtDataImport",
-         {QStringLiteral("TCSH_KPSJ::ExeSQL"), QStringLiteral("TInvoiceCommonClass::fGetKey_IDs")},
+         {QStringLiteral("TCSH_KPSJ::ExeSQL"), QStringLiteral("TInvoiceCommonClass::fGetKey_IDs"), QStringLiteral("Tfm_CSH_KPSJ::btnImpClick")},
          nullptr,
          [](WriteWalk &w) {
              const QString xml = QStringLiteral(
@@ -547,7 +548,7 @@ const std::vector<Operation> &operations() {
          },
          QStringLiteral("导入成功")},
         {"DictionaryValues",
-         {QStringLiteral("form Tfm_DICTIONARY"), QStringLiteral("DictionaryStore::saveFlat")},
+         {QStringLiteral("form Tfm_DICTIONARY"), QStringLiteral("DictionaryStore::saveFlat"), QStringLiteral("Tfm_DICTIONARY::btn_SaveClick")},
          nullptr,
          [](WriteWalk &w) {
              auto form = dictionary(w, "结算项目");
@@ -556,7 +557,7 @@ const std::vector<Operation> &operations() {
          },
          QStringLiteral("保存成功!")},
         {"DictionaryChildValues",
-         {QStringLiteral("DictionaryStore::saveChild")},
+         {QStringLiteral("DictionaryStore::saveChild"), QStringLiteral("Tfm_DICTIONARY::btn_SaveClick")},
          [](WriteWalk &w) {
              w.insertRows(QStringLiteral("ZN_DICT_ENTITY"), {"DICTTYPEID", "DICTNAME", "SORTNO"}, {{"002", "甲公司", 1}});
          },
@@ -585,7 +586,7 @@ const std::vector<Operation> &operations() {
          },
          QStringLiteral("删除成功！")},
         {"LotStart",
-         {QStringLiteral("start")},
+         {QStringLiteral("start"), QStringLiteral("Tfm_InvoiceMgr::btn_StartClick")},
          twoLots,
          [](WriteWalk &w) {
              auto mgr = lotScreen(w, "V3");
@@ -593,7 +594,7 @@ const std::vector<Operation> &operations() {
          },
          QStringLiteral("启用号段成功！")},
         {"LotStop",
-         {QStringLiteral("stop")},
+         {QStringLiteral("stop"), QStringLiteral("Tfm_InvoiceMgr::btn_StopClick")},
          twoLots,
          [](WriteWalk &w) {
              auto mgr = lotScreen(w, "V1");
@@ -601,7 +602,7 @@ const std::vector<Operation> &operations() {
          },
          QStringLiteral("停用号段成功！")},
         {"LotCurrentNumber",
-         {QStringLiteral("form Tfm_MDFy"), QStringLiteral("setCurrentNumber")},
+         {QStringLiteral("form Tfm_MDFy"), QStringLiteral("setCurrentNumber"), QStringLiteral("Tfm_InvoiceMgr::btn_AlterClick")},
          nullptr,
          [](WriteWalk &w) {
              auto mgr = lotScreen(w, "V1");
@@ -616,7 +617,7 @@ const std::vector<Operation> &operations() {
          },
          QStringLiteral("更新号段成功！")},
         {"OperatorAdd",
-         {QStringLiteral("form TFrm_InvMana_CZYWH"), QStringLiteral("OperatorStore::add")},
+         {QStringLiteral("form TFrm_InvMana_CZYWH"), QStringLiteral("OperatorStore::add"), QStringLiteral("TFrm_InvMana_CZYWH::RzBitBtn5Click")},
          nullptr,
          [](WriteWalk &w) {
              auto form = operatorsForm(w, nullptr);
@@ -628,7 +629,7 @@ const std::vector<Operation> &operations() {
          },
          QStringLiteral("添加成功！")},
         {"OperatorChange",
-         {QStringLiteral("OperatorStore::change")},
+         {QStringLiteral("OperatorStore::change"), QStringLiteral("TFrm_InvMana_CZYWH::RzBitBtn5Click")},
          anOperator,
          [](WriteWalk &w) {
              auto form = operatorsForm(w, "001");
@@ -638,7 +639,7 @@ const std::vector<Operation> &operations() {
          },
          QStringLiteral("修改成功！")},
         {"OperatorDelete",
-         {QStringLiteral("OperatorStore::remove")},
+         {QStringLiteral("OperatorStore::remove"), QStringLiteral("TFrm_InvMana_CZYWH::RzBitBtn7Click")},
          anOperator,
          [](WriteWalk &w) {
              auto form = operatorsForm(w, "001");
@@ -646,7 +647,7 @@ const std::vector<Operation> &operations() {
          },
          QString()},
         {"OperatorStatus",
-         {QStringLiteral("OperatorStore::setStatus")},
+         {QStringLiteral("OperatorStore::setStatus"), QStringLiteral("TFrm_InvMana_CZYWH::RzBitBtn9Click")},
          anOperator,
          [](WriteWalk &w) {
              auto form = operatorsForm(w, "001");
@@ -654,7 +655,7 @@ const std::vector<Operation> &operations() {
          },
          QString()},
         {"OperatorRights",
-         {QStringLiteral("form TFrm_InvMana_QXGL"), QStringLiteral("OperatorStore::saveGrants")},
+         {QStringLiteral("form TFrm_InvMana_QXGL"), QStringLiteral("OperatorStore::saveGrants"), QStringLiteral("TFrm_InvMana_QXGL::RzBitBtn3Click")},
          anOperator,
          [](WriteWalk &w) {
              auto rights = std::make_shared<TFrm_InvMana_QXGL>(nullptr, w.context(), w.operatorRight());
@@ -669,7 +670,7 @@ const std::vector<Operation> &operations() {
          },
          QStringLiteral("权限信息保存成功！")},
         {"DefaultTemplates",
-         {QStringLiteral("form TDefaultSettingForm"), QStringLiteral("TDefaultSettingForm::SaveSetValue")},
+         {QStringLiteral("form TDefaultSettingForm"), QStringLiteral("TDefaultSettingForm::SaveSetValue"), QStringLiteral("TDefaultSettingForm::btn_SaveClick")},
          [](WriteWalk &w) {
              w.run(QStringLiteral("insert into ZN_PRINTTEMPLATE (ZPT_ID, ZPT_NAME, ZPT_IFWB, ZPT_IFHD) values ('002', '外币模板', 1, 1)"));
              w.run(QStringLiteral("insert into CN_INVOICECODETOCELL (ZBI_INVOICECODE, ZPT_ID) values ('P7112', '002')"));
@@ -683,7 +684,7 @@ const std::vector<Operation> &operations() {
          },
          QStringLiteral("保存成功！")},
         {"IssueAnInvoice",
-         {QStringLiteral("saveInvoiceSheet"), QStringLiteral("settleLotInUse")},
+         {QStringLiteral("saveInvoiceSheet"), QStringLiteral("settleLotInUse"), QStringLiteral("Tfm_InvoiceMakeOut::btnSaveClick")},
          nullptr,
          [](WriteWalk &w) {
              Tfm_InvoiceMakeOut *form = &w.filledIssueForm();
@@ -723,7 +724,7 @@ const std::vector<Operation> &operations() {
          },
          QStringLiteral("密码修改成功！")},
         {"DeductionEntry",
-         {QStringLiteral("form Tfm_FPDK_EDIT"), QStringLiteral("DeductionStore::save")},
+         {QStringLiteral("form Tfm_FPDK_EDIT"), QStringLiteral("DeductionStore::save"), QStringLiteral("Tfm_FPDK_EDIT::btnSaveClick")},
          nullptr,
          [](WriteWalk &w) {
              auto e = std::make_shared<Tfm_FPDK_EDIT>(nullptr, w.context(), w.operatorRight());
@@ -775,7 +776,7 @@ const std::vector<Operation> &operations() {
          },
          QStringLiteral("保存设置成功")},
         {"StubRecord",
-         {QStringLiteral("form TFrm_InvoiceStubRecord_Parent")},
+         {QStringLiteral("form TFrm_InvoiceStubRecord_Parent"), QStringLiteral("TFrm_InvoiceStubRecord_Parent::btnSaveClick")},
          [](WriteWalk &w) {
              w.insertRows(QStringLiteral("U_USER"), {"U_USERID", "U_USERNAME", "U_PASSWD", "U_USERTYPE", "U_USERSTATUS", "RTP_ID"},
                           {{"001", "张会计", "", "1", "0", "T0000001"}});
@@ -788,17 +789,20 @@ const std::vector<Operation> &operations() {
              return [form] { form->btnSaveClick(); };
          },
          QStringLiteral("保存成功！")},
-        {"VoidAnInvoice", {QStringLiteral("voidIssuedInvoice")}, issuedInvoice, voidTheInvoice, QStringLiteral("作废成功！")},
+        {"VoidAnInvoice",
+         {QStringLiteral("voidIssuedInvoice"), QStringLiteral("Tfm_InvoiceListParent::btn_DOITClick")}, issuedInvoice, voidTheInvoice, QStringLiteral("作废成功！")},
         // The reversal's confirmation: its save ends in the issue's sheet save.
         {"ReverseAnInvoice",
-         {QStringLiteral("saveInvoiceSheet"), QStringLiteral("settleLotInUse")},
+         {QStringLiteral("saveInvoiceSheet"), QStringLiteral("settleLotInUse"), QStringLiteral("Tfm_InvoiceListParent::btn_DOITClick"),
+          QStringLiteral("Tfm_InvoiceChargeOffEdit::btnSaveClick"), QStringLiteral("Tfm_InvoiceChargeOffConfirm::btnSaveClick")},
          anEarlierBatchsInvoice,
          reverseTheInvoice,
          QStringLiteral("冲销成功！"),
          {},
          2},
         {"HandWrittenAlter",
-         {QStringLiteral("alterInvoice"), QStringLiteral("TInvoiceCommonClass::storeExchangeRate")},
+         {QStringLiteral("alterInvoice"), QStringLiteral("TInvoiceCommonClass::storeExchangeRate"), QStringLiteral("Tfm_InvoiceListMgr::btn_AlterClick"),
+          QStringLiteral("Tfm_InvoiceAlter_SGP::btnSaveClick")},
          handWrittenInvoice,
          [](WriteWalk &w) {
              return onHandWritten<Tfm_InvoiceAlter_SGP>(w, &Tfm_InvoiceListMgr::btn_AlterClick, [](Tfm_InvoiceAlter_SGP &f) {

@@ -267,7 +267,7 @@ TEST_F(OnlineFilingTest, AMarkThatFailsLeavesTheBatchOpenForTheNextFiling) {
 namespace online_walk {
 
 // The operations found in the sources that the online filing's walk goes through.
-QStringList driven() { return {QStringLiteral("markBatchExported")}; }
+QStringList driven() { return {QStringLiteral("markBatchExported"), QStringLiteral("TFrm_Online::btnexpClick")}; }
 
 }  // namespace online_walk
 

@@ -83,7 +83,7 @@ QStringList driven() {
 const std::vector<Operation> &operations() {
     static const std::vector<Operation> table{
         {"CurrentDeclarationExport",
-         {QStringLiteral("saveBatchContainer")},
+         {QStringLiteral("saveBatchContainer"), QStringLiteral("TFrm_CurrentTransDataExp::btnexpClick")},
          [](ExportWriteWalk &w) {
              auto *f = new TFrm_CurrentTransDataExp(nullptr, nullptr, w.operatorRight(), w.context());
              w.window(f);
@@ -93,7 +93,7 @@ const std::vector<Operation> &operations() {
          },
          QStringLiteral("导出成功！")},
         {"BatchDeclarationExport",
-         {QStringLiteral("saveBatchContainer")},
+         {QStringLiteral("saveBatchContainer"), QStringLiteral("TFrm_TRANSDATAEXPTMP::btnexpClick")},
          [](ExportWriteWalk &w) {
              auto *f = new TFrm_TRANSDATAEXPTMP(nullptr, w.context());
              w.window(f);

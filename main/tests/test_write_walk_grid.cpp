@@ -20,7 +20,7 @@ using namespace qx::main;
 namespace grid_walk {
 
 // The operations found in the sources that this walk goes through.
-QStringList driven() { return {QStringLiteral("writeLineFiles")}; }
+QStringList driven() { return {QStringLiteral("writeLineFiles"), QStringLiteral("TFrm_QYSDSHJ::btnSaveClick")}; }
 
 class GridWriteWalk : public NavFixture {
 protected:

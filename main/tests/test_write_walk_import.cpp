@@ -22,7 +22,7 @@ namespace import_walk {
 // The operations found in the sources that these walks go through.
 QStringList driven() {
     return {QStringLiteral("TInitFileImport::GetCSH_DATA"), QStringLiteral("TInvoice_DataInit_Ent::InvoiceAccountIn"),
-            QStringLiteral("drawKeys"), QStringLiteral("TInitFileImport::DelCSH_DATA")};
+            QStringLiteral("drawKeys"), QStringLiteral("TInitFileImport::DelCSH_DATA"), QStringLiteral("TfrmMain::RzBitBtn4Click")};
 }
 
 namespace {

@@ -19,7 +19,7 @@ namespace login_walk {
 // The operations found in the sources that these walks go through.
 QStringList driven() {
     return {QStringLiteral("SaveLastLoginUser"), QStringLiteral("upgradeInvoiceDatabase"),
-            QStringLiteral("upgradeTaxDatabase")};
+            QStringLiteral("upgradeTaxDatabase"), QStringLiteral("TfrmMain::RzBitBtn1Click")};
 }
 
 const QString kTaxpayer = QStringLiteral("T2");

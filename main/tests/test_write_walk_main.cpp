@@ -171,7 +171,7 @@ void aSettlement(MainWriteWalk &w) {
 const std::vector<Operation> &operations() {
     static const std::vector<Operation> table{
         {"DeclarationDeleteFromSettlementList",
-         {QStringLiteral("TDeclSearchStore::deleteDeclaration")},
+         {QStringLiteral("TDeclSearchStore::deleteDeclaration"), QStringLiteral("TSettlementList::tbDelClick")},
          aSettlement,
          [](MainWriteWalk &w) { return QStringList{savedCopy(w)}; },
          [](MainWriteWalk &w) {
@@ -181,7 +181,7 @@ const std::vector<Operation> &operations() {
          },
          QString()},
         {"DeclarationDeleteFromSearch",
-         {QStringLiteral("TDeclSearchStore::deleteDeclaration")},
+         {QStringLiteral("TDeclSearchStore::deleteDeclaration"), QStringLiteral("TFrm_TaxSearch::btnDelClick")},
          aSettlement,
          [](MainWriteWalk &w) { return QStringList{savedCopy(w)}; },
          [](MainWriteWalk &w) {
@@ -194,7 +194,7 @@ const std::vector<Operation> &operations() {
          },
          QString()},
         {"DeclarationMonthStart",
-         {QStringLiteral("startDeclarationBatch"), QStringLiteral("advanceCounter")},
+         {QStringLiteral("startDeclarationBatch"), QStringLiteral("advanceCounter"), QStringLiteral("TfrmSBYF::RzBitBtn1Click")},
          nullptr,
          nullptr,
          [](MainWriteWalk &w) {

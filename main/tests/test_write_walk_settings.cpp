@@ -16,7 +16,14 @@ namespace settings_walk {
 QStringList driven() {
     return {QStringLiteral("form TFrm_Mana"), QStringLiteral("TManaSheetPage::saveTaxpayerRow"),
             QStringLiteral("TManaSheetPage::saveInvoiceSettings"), QStringLiteral("TInvoiceCommonClass::SetSystemSetInfo"),
-            QStringLiteral("TManaUpgradePage::RzBitBtn11Click")};
+            QStringLiteral("TManaUpgradePage::RzBitBtn11Click"),
+            // The handlers the walks drive: the form's, and its pages' they hand on to.
+            QStringLiteral("TFrm_Mana::btnSaveClick"), QStringLiteral("TManaSheetPage::btnSaveClick"),
+            QStringLiteral("TFrm_Mana::RzBitBtn5Click"), QStringLiteral("TManaUsersPage::RzBitBtn5Click"),
+            QStringLiteral("TFrm_Mana::RzBitBtn7Click"), QStringLiteral("TManaUsersPage::RzBitBtn7Click"),
+            QStringLiteral("TFrm_Mana::rzbtbtn1Click"), QStringLiteral("TManaBackupPage::rzbtbtn1Click"),
+            QStringLiteral("TFrm_Mana::RzBitBtn12Click"), QStringLiteral("TManaBackupPage::RzBitBtn12Click"),
+            QStringLiteral("TFrm_Mana::RzBitBtn11Click")};
 }
 
 class SettingsWriteWalk : public SettingsFormTest {

@@ -154,7 +154,7 @@ const std::vector<Operation> &operations() {
          },
          QStringLiteral("删除老发票成功!")},
         {"OldInvoiceEntry",
-         {QStringLiteral("form Tfm_TmpValue"), QStringLiteral("Tfm_TmpValue::SaveDB")},
+         {QStringLiteral("form Tfm_TmpValue"), QStringLiteral("Tfm_TmpValue::SaveDB"), QStringLiteral("Tfm_TmpValue::btn_SelAllClick")},
          nullptr,
          [](RealtyWriteWalk &w) {
              auto entry = std::make_shared<Tfm_TmpValue>(nullptr, w.context(), nullptr);
@@ -175,7 +175,7 @@ const std::vector<Operation> &operations() {
          },
          QStringLiteral("导入EXCEL成功!")},
         {"ProjectDownload",
-         {QStringLiteral("TInvoiceCommonClass::saveRealtyCost")},
+         {QStringLiteral("TInvoiceCommonClass::saveRealtyCost"), QStringLiteral("Tfm_RealRegMgr2::btn_UnSelAllClick")},
          [](RealtyWriteWalk &w) {
              // The project is downloaded again after it was taken away here.
              for (const char *table : {"R_REALREG", "R_REALREG_HOUSES", "R_REALTYCOST"})
@@ -194,7 +194,7 @@ const std::vector<Operation> &operations() {
            QStringLiteral("R_REALREG_HOUSESSUB")},
           {QStringLiteral("R_REALTYCOST")}}},
         {"CostDeclaration",
-         {QStringLiteral("TInvoiceCommonClass::saveRealtyCost")},
+         {QStringLiteral("TInvoiceCommonClass::saveRealtyCost"), QStringLiteral("Tfm_RealtyCostReport::btnSaveClick")},
          nullptr,
          [](RealtyWriteWalk &w) {
              auto record = std::make_shared<qx::common::REALTY_COST>();

@@ -108,12 +108,13 @@ QString codeOf(const QString &line) {
 }
 
 bool writesByWhatItDoes(const QString &line) {
-    // A statement that changes rows, in a string literal; a file written through the file layer.
+    // A statement that changes rows, in a string literal; a file written through the file layer
+    // (an atomic write, a file writer, a rename or removal) or staged with the save service.
     static const QRegularExpression statement(
         QStringLiteral(R"re("\s*(?:insert\s+(?:or\s+\w+\s+)?into\b|replace\s+into\b|delete\s+from\b|update\s+["\[\w.]+\s+set\b|update\s+["\[\w.]+\s*"|update\s*"))re"),
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression fileLayer(
-        QStringLiteral(R"(\b(?:writeFileAtomic|renameFile|removeFile)\s*\(|\bFileWriter\b)"));
+        QStringLiteral(R"(\b(?:writeFileAtomic|renameFile|removeFile)\s*\(|\b(?:FileWriter|PendingSave)\b)"));
     return statement.match(line).hasMatch() || fileLayer.match(codeOf(line)).hasMatch();
 }
 

@@ -92,7 +92,9 @@ std::string sliceName(const char *id, size_t slice, size_t slices) {
 
 std::set<QString> drivenAndFound(const QStringList &names, const QString &sourceRoot) {
     const std::set<QString> found = discoverWritingOperations(sourceRoot);
-    for (const QString &name : names) EXPECT_TRUE(found.count(name)) << "not found in the sources: " << name.toStdString();
+    const EntriesFound entries = discoverEntries(sourceRoot);
+    for (const QString &name : names)
+        EXPECT_TRUE(found.count(name) || entries.entries.count(name)) << "not found in the sources: " << name.toStdString();
     return {names.begin(), names.end()};
 }
 
@@ -576,6 +578,27 @@ const QStringList &walkedInTheMainSuite() {
         QStringLiteral("form TFrm_Mana"),
         QStringLiteral("TInvoiceCommonClass::SetSystemSetInfo"),
         QStringLiteral("writeLineFiles"),
+        // The handlers of the operator's click that the walks drive.
+        QStringLiteral("TFrm_CurrentTransDataExp::btnexpClick"),
+        QStringLiteral("TFrm_TRANSDATAEXPTMP::btnexpClick"),
+        QStringLiteral("TFrm_QYSDSHJ::btnSaveClick"),
+        QStringLiteral("TfrmMain::RzBitBtn4Click"),
+        QStringLiteral("TfrmMain::RzBitBtn1Click"),
+        QStringLiteral("TFrm_Online::btnexpClick"),
+        QStringLiteral("TFrm_Mana::btnSaveClick"),
+        QStringLiteral("TManaSheetPage::btnSaveClick"),
+        QStringLiteral("TFrm_Mana::RzBitBtn5Click"),
+        QStringLiteral("TManaUsersPage::RzBitBtn5Click"),
+        QStringLiteral("TFrm_Mana::RzBitBtn7Click"),
+        QStringLiteral("TManaUsersPage::RzBitBtn7Click"),
+        QStringLiteral("TFrm_Mana::rzbtbtn1Click"),
+        QStringLiteral("TManaBackupPage::rzbtbtn1Click"),
+        QStringLiteral("TFrm_Mana::RzBitBtn12Click"),
+        QStringLiteral("TManaBackupPage::RzBitBtn12Click"),
+        QStringLiteral("TFrm_Mana::RzBitBtn11Click"),
+        QStringLiteral("TSettlementList::tbDelClick"),
+        QStringLiteral("TFrm_TaxSearch::btnDelClick"),
+        QStringLiteral("TfrmSBYF::RzBitBtn1Click"),
     };
     return names;
 }
@@ -586,6 +609,10 @@ const QStringList &walkedInTheBusinessSuite() {
         QStringLiteral("form TFrmYHSSB"),           QStringLiteral("form TFrm_HZNSFZJG"),
         QStringLiteral("form TFrm_SingleParent"),   QStringLiteral("form TFrm_DWTZB"),
         QStringLiteral("form TFrm_BBView"),
+        QStringLiteral("TFrm_LayoutReturn::btnSaveClick"), QStringLiteral("TFrm_YYSSB::btnSaveClick"),
+        QStringLiteral("TFrmYHSSB::btnSaveClick"),          QStringLiteral("TFrm_CWBB::btnSaveClick"),
+        QStringLiteral("TFrm_HZNSFZJG::btnSaveClick"),      QStringLiteral("TFrm_QYSDSGL::btnSaveClick"),
+        QStringLiteral("TFrm_KJQYSDSBGB::btnSaveClick"),    QStringLiteral("TFrm_BBView::btnSaveClick"),
     };
     return names;
 }
@@ -604,6 +631,9 @@ const QStringList &walkedInTheRealtySuite() {
         QStringLiteral("TInvoiceCommonClass::SetHasInvoice"),
         QStringLiteral("settleRealRequests"),
         QStringLiteral("dropRecord"),
+        QStringLiteral("Tfm_TmpValue::btn_SelAllClick"),
+        QStringLiteral("Tfm_RealRegMgr2::btn_UnSelAllClick"),
+        QStringLiteral("Tfm_RealtyCostReport::btnSaveClick"),
     };
     return names;
 }

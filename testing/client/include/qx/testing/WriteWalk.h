@@ -11,8 +11,10 @@
 //
 // The operations are found, not listed: every form that offers a save to the closing question and
 // every function that opens a transaction, in the program's sources (discoverWritingOperations).
-// Each walked operation names the discovered entries it drives; the walk's table and the discovered
-// list are checked against each other.
+// The entries are found too: the handlers an operator's click or key runs from which a chain of
+// calls reaches a function that writes by what it does (discoverEntries). Each walked operation
+// names the discovered operations and entries it drives; the walk's table and the discovered lists
+// are checked against each other.
 #include "qx/db/Db.h"
 #include "qx/ui/Dialogs.h"
 
@@ -177,8 +179,8 @@ std::string sliceName(const std::vector<Row> &table, const Slice &s) {
     return sliceName(table.at(s.operation).id, s.slice, table.at(s.operation).slices);
 }
 
-// The operations found in the sources that the rows of `table` drive, each checked (in the running
-// test) to be still found in the sources under `sourceRoot`.
+// The operations and entries found in the sources that the rows of `table` drive, each checked (in
+// the running test) to be still found in the sources under `sourceRoot`.
 std::set<QString> drivenAndFound(const QStringList &names, const QString &sourceRoot);
 template <class Row>
 std::set<QString> drivenAndFound(const std::vector<Row> &table, const QString &sourceRoot) {
