@@ -828,7 +828,110 @@ const std::vector<Operation> &operations() {
 }
 
 const std::vector<std::pair<QString, const char *>> &notWalkedYet() {
-    static const std::vector<std::pair<QString, const char *>> names{};
+    // Reasons shared by several entries.
+    const char *navigation =
+        "the invoice part's navigation: its click runs the deadline check, which writes the unlock date; no walk "
+        "clicks the navigation";
+    const char *navigationOpens =
+        "the invoice part's navigation: the form it opens by name writes while it is prepared (the ext-data "
+        "records marked used, or the real-estate pre-check's lot in use); no walk clicks the navigation";
+    const char *textExport = "writes the query's rows to a text file the operator names; no walk of the export yet";
+    const char *workbook =
+        "saves its return's workbook (rows and the workbook file): the same save is walked from TFrm_QYSDSGL's and "
+        "TFrm_KJQYSDSBGB's save, not from this handler";
+    const char *gridFiles =
+        "saves the grid's line files (writeLineFiles, walked from the other grid returns' save), not from this handler";
+    const char *rollIssue =
+        "issues on the roll printer: the sheet save walked as IssueAnInvoice and ReverseAnInvoice, not from this handler";
+    const char *throughOverride =
+        "reaches a writer only through an override of a virtual call (the ext-data issue form's preparation marks its "
+        "records used); this handler's own form is not walked";
+    const char *realIssue =
+        "a real-estate invoice through the bureau's service: its pre-check (the lot in use) and local booking are "
+        "walked in the real-estate suite, not from this handler";
+    const char *reopens =
+        "opens the chosen taxpayer's database, which upgrades it at the opening (walked as the login's upgrade), not "
+        "from this handler";
+    const char *online =
+        "an online query: its request is packed into a file before it is sent; no walk of the online queries yet";
+    const char *buyersWorkbook = "writes the buyers' workbook to a file the operator names; no walk of it yet";
+    static const std::vector<std::pair<QString, const char *>> names{
+        {QStringLiteral("TFrm_InvoiceNav::chargeOffClick"), navigation},
+        {QStringLiteral("TFrm_InvoiceNav::deductionClick"), navigation},
+        {QStringLiteral("TFrm_InvoiceNav::disableClick"), navigation},
+        {QStringLiteral("TFrm_InvoiceNav::handInvoiceClick"), navigation},
+        {QStringLiteral("TFrm_InvoiceNav::invoiceMgrClick"), navigation},
+        {QStringLiteral("TFrm_InvoiceNav::kpsjImportClick"), navigation},
+        {QStringLiteral("TFrm_InvoiceNav::kpsjMgrClick"), navigation},
+        {QStringLiteral("TFrm_InvoiceNav::makeOutKPSJClick"), navigation},
+        {QStringLiteral("TFrm_InvoiceNav::printSetClick"), navigation},
+        {QStringLiteral("TFrm_InvoiceNav::reprintClick"), navigation},
+        {QStringLiteral("TFrm_InvoiceNav::stubRecordClick"), navigation},
+        {QStringLiteral("TFrm_InvoiceNav::makeOutClick"), navigationOpens},
+        {QStringLiteral("TFrm_InvoiceNav::realChargeOffClick"), navigationOpens},
+        {QStringLiteral("TFrm_InvoiceNav::realMakeOutClick"), navigationOpens},
+        {QStringLiteral("TFrm_InvoiceNav::realPenaltyClick"), navigationOpens},
+        {QStringLiteral("TFrm_InvoiceNav::realStubClick"), navigationOpens},
+        {QStringLiteral("TFrm_DeductionInvoice_Query::RzBitBtn1Click"), textExport},
+        {QStringLiteral("TFrm_IssuedInvoice_Query::RzBitBtn1Click"), textExport},
+        {QStringLiteral("TFrm_UsedInvoice_Query::RzBitBtn1Click"), textExport},
+        {QStringLiteral("TFrm_EXPHJ::btnSaveClick"), "writes the settlement's export file; no walk of it yet"},
+        {QStringLiteral("TFrm_ExpData::btnSaveClick"), "writes the older declarations' export file; no walk of it yet"},
+        {QStringLiteral("TFrm_GRSDSBase::btnSaveClick"), workbook},
+        {QStringLiteral("TFrm_GRSDSBase::tbcheckClick"), workbook},
+        {QStringLiteral("TFrm_InvestorSummary::btnSaveClick"), workbook},
+        {QStringLiteral("TFrm_InvestorSummary::tbcheckClick"), workbook},
+        {QStringLiteral("TFrm_QYSDSGL::tbcheckClick"), workbook},
+        {QStringLiteral("TFrm_QYSDSYJ::btnSaveClick"), workbook},
+        {QStringLiteral("TFrm_QYSDSYJB::btnSaveClick"), workbook},
+        {QStringLiteral("TOutsideReturn::btnSaveClick"), workbook},
+        {QStringLiteral("TOutsideReturn::tbcheckClick"), workbook},
+        {QStringLiteral("TSettlementForm::btnSaveClick"), workbook},
+        {QStringLiteral("TSettlementForm::tbcheckClick"), workbook},
+        {QStringLiteral("TStatementForm::btnSaveClick"), workbook},
+        {QStringLiteral("TStatementForm::tbcheckClick"), workbook},
+        {QStringLiteral("TFrm_InvestorGrid::btnSaveClick"), gridFiles},
+        {QStringLiteral("TFrm_QYSDSTZ::btnSaveClick"), gridFiles},
+        {QStringLiteral("TFrm_Mana::RzBitBtn1Click"), "copies the data into the backup folder; no walk of the backup yet"},
+        {QStringLiteral("TManaBackupPage::RzBitBtn1Click"), "copies the data into the backup folder; no walk of the backup yet"},
+        {QStringLiteral("TFrm_Mana::RzBitBtn2Click"), "restores the program folder from a backup; no walk of the restore yet"},
+        {QStringLiteral("TManaBackupPage::RzBitBtn2Click"), "restores the program folder from a backup; no walk of the restore yet"},
+        {QStringLiteral("Tfm_CSH_KPSJ_MAKEOUT::btn_SaveJsClick"), rollIssue},
+        {QStringLiteral("Tfm_InvoiceMakeOut::btn_SaveClick"), rollIssue},
+        {QStringLiteral("Tfm_InvoiceMakeOut::act1Execute"),
+         "the save's shortcut key (it runs btn_SaveClick or btnSaveClick): the walks click the button, not the key"},
+        {QStringLiteral("Tfm_InvoiceChargeOffConfirm::btn_SaveJsClick"), rollIssue},
+        {QStringLiteral("Tfm_InvoiceChargeOff_SGP::btnSaveClick"), throughOverride},
+        {QStringLiteral("Tfm_InvoiceListMgr::btn_AddClick"), throughOverride},
+        {QStringLiteral("Tfm_InvoiceListMgr::btn_ChargeOffClick"), throughOverride},
+        {QStringLiteral("Tfm_InvoiceMakeOut::btn_NextClick"),
+         "the next record of the ext-data issue form, prepared again (its records marked used); not walked"},
+        {QStringLiteral("Tfm_InvoiceMakeOut::act4Execute"),
+         "the next record of the ext-data issue form, prepared again (its records marked used); not walked"},
+        {QStringLiteral("Tfm_InvoiceChargeOff_SGP_Confirm::btnSaveClick"),
+         "the hand-written invoice's reversal: the sheet save walked as ReverseAnInvoice, not from this handler"},
+        {QStringLiteral("Tfm_InvoiceListMgr::btn_DisableClick"),
+         "voids a hand-written invoice: voidIssuedInvoice is walked as VoidAnInvoice, not from this handler"},
+        {QStringLiteral("Tfm_InvoiceMakeOutManual::btnSaveClick"),
+         "the hand-written entry's save (it keeps the exchange rate); only its alteration is walked"},
+        {QStringLiteral("Tfm_InvoiceMakeOut_Real::btnSaveClick"), realIssue},
+        {QStringLiteral("Tfm_InvoiceMakeOut_RealNomal::btnSaveClick"), realIssue},
+        {QStringLiteral("Tfm_InvoiceRealMakeOut_WYJ::btnSaveClick"), realIssue},
+        {QStringLiteral("Tfm_InvoiceRealChargeOff::btnSaveClick"), realIssue},
+        {QStringLiteral("Tfm_InvoiceRealDisable::btnSaveClick"), realIssue},
+        {QStringLiteral("Tfm_InvoiceStubRealBase::btnSaveClick"), realIssue},
+        {QStringLiteral("Tfm_RealQryListBase::btn_DOITClick"), realIssue},
+        {QStringLiteral("Tfm_HouseImp::btnImpClick"), buyersWorkbook},
+        {QStringLiteral("Tfm_RealReg_HousesMgr1::btn_DownImpClick"), buyersWorkbook},
+        {QStringLiteral("Tfm_InvoiceBaseQueryList::btn_QryClick"), online},
+        {QStringLiteral("Tfm_RealRegMgr::btn_QryClick"), online},
+        {QStringLiteral("Tfm_PubDataSyn::btnImpClick"),
+         "the synchronisation's import: its steps are walked as TPubDataSync::runSteps, not from this handler"},
+        {QStringLiteral("TfrmMain::RzBitBtn3Click"), reopens},
+        {QStringLiteral("TfrmMain::RzBitBtn5Click"), reopens},
+        {QStringLiteral("TfrmMain::btn_SynKPDataClick"), reopens},
+        {QStringLiteral("TfrmMain::RzBitBtn6Click"), "deletes the invoice part's data from the login window; no walk of it yet"},
+    };
     return names;
 }
 
