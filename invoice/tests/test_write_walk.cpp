@@ -25,6 +25,8 @@
 #include "qx/testing/Support.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QComboBox>
 #include <QListWidget>
@@ -33,6 +35,7 @@
 #include <QSpinBox>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -196,6 +199,70 @@ TEST(WriteWalkTable, CoversTheOperationsFoundInTheSources) {
               << " walked, " << entriesListed << " not walked yet; " << found.size() << " writing operations found, "
               << found.size() - (listed.size() - entriesListed) << " walked; " << entries.writers.size()
               << " functions write, " << entries.unreached.size() << " reached from no entry" << std::endl;
+}
+
+// The finder of entries over a small program of its own: a handler is an entry when a chain of
+// calls, resolved by the caller's view of the code, reaches a function that writes by what it does.
+TEST(WriteWalkTable, EntriesAreFoundThroughTheCallsTheyMake) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const auto write = [&](const char *path, const char *text) {
+        ASSERT_TRUE(QDir(root.path()).mkpath(QFileInfo(root.filePath(QString::fromLatin1(path))).path()));
+        QFile f(root.filePath(QString::fromLatin1(path)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    write("app/include/Store.h", "class Store {\npublic:\n    void save();\n    void look();\n};\n");
+    write("app/include/Other.h", "class Other {\npublic:\n    void save();\n    void look();\n};\n");
+    write("app/include/Form.h",
+          "class Base {\npublic:\n    virtual void fill();\n};\n"
+          "class Form : public Base {\npublic:\n    Form();\n    void btnSaveClick();\n    void btnLookClick();\n"
+          "    void btnQualifiedClick();\n    void btnOpenClick();\n    void fill() override;\n    void okPressed();\n"
+          "    Store store_;\n};\n"
+          "class Derived : public Form {\npublic:\n    void fill() override;\n};\n");
+    write("app/src/Store.cpp",
+          "#include \"Store.h\"\n"
+          "void Store::save() {\n    run(\"update T set A=1\");\n}\n"
+          "void Store::look() {\n    run(\"select A from T\");\n}\n");
+    write("app/src/Other.cpp",
+          "#include \"Other.h\"\n"
+          "void Other::save() { qx::writeFileAtomic(path, bytes); }\n"
+          "void Other::look() {\n    run(\"delete from T\");\n}\n");
+    write("app/src/Form.cpp",
+          "#include \"Form.h\"\n#include \"Store.h\"\n#include \"Other.h\"\n"
+          "void upgrade() {\n    run(\"insert into V values (1)\");\n}\n"
+          "db::Connection &connection() {\n    upgrade();\n    return c;\n}\n"
+          "Form::Form() {\n    connect(btnOk, &QPushButton::clicked, this, [this] { okPressed(); });\n}\n"
+          // A member of a declared type: Store's save, never another class's method of that name.
+          "void Form::btnSaveClick() { store_.save(); }\n"
+          "void Form::btnLookClick() {\n    store_.look();\n    connection();\n}\n"
+          "void Form::btnQualifiedClick() { Base::fill(); }\n"
+          "void Form::btnOpenClick() { openForm(QStringLiteral(\"Report\")); }\n"
+          "void Base::fill() {}\n"
+          "void Form::fill() {}\n"
+          "void Derived::fill() {\n    Store s;\n    s.save();\n}\n"
+          "void Form::okPressed() { fill(); }\n");
+    write("app/src/Forms.cpp",
+          "#include \"Other.h\"\n"
+          "void registerForms(Catalogue &catalogue) {\n"
+          "    catalogue.add(QStringLiteral(\"Report\"), [] {\n        Other o;\n        o.save();\n        return nullptr;\n    });\n"
+          "    catalogue.add(QStringLiteral(\"Quiet\"), [] { return nullptr; });\n}\n");
+    // A test's code is no operation of the program.
+    write("app/tests/test_form.cpp", "void FormTest::btnRunClick() { Store s; s.save(); }\n");
+    const walk::EntriesFound found = walk::discoverEntries(root.path());
+    std::set<QString> entries;
+    for (const auto &[entry, chain] : found.entries) entries.insert(entry);
+    // Reached: the member's own save; the override a virtual call may run (from a handler connected
+    // to a click); the form opened by its name in the catalogue. Not reached: a read, a connection
+    // handed out (its opening upgrades), and a qualified call, which runs no override.
+    EXPECT_EQ(entries, (std::set<QString>{QStringLiteral("Form::btnSaveClick"), QStringLiteral("Form::okPressed"),
+                                           QStringLiteral("Form::btnOpenClick")}));
+    EXPECT_EQ(found.entries.count(QStringLiteral("Form::btnSaveClick")) ? found.entries.at(QStringLiteral("Form::btnSaveClick"))
+                                                                        : QString(),
+              QStringLiteral("Form::btnSaveClick > Store::save"));
+    EXPECT_EQ(found.writers, (std::set<QString>{QStringLiteral("Store::save"), QStringLiteral("Other::save"),
+                                                 QStringLiteral("Other::look"), QStringLiteral("upgrade")}));
+    EXPECT_EQ(found.unreached, (std::set<QString>{QStringLiteral("Other::look"), QStringLiteral("upgrade")}));
 }
 
 // The verdict on runs that landed with a statement after the last write failed: an operation that
