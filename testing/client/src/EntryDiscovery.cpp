@@ -1,18 +1,29 @@
 // The entries that write, found in the program's sources: the functions that write by what they do
-// (a statement that changes rows, a file written through the file layer), and the handlers an
-// operator's click or key runs from which a chain of calls reaches one of them.
+// (a statement text that changes rows: insert, update, delete, replace; a file written through the
+// file layer: writeFileAtomic, FileWriter, renameFile, removeFile, or staged with the save service),
+// and the handlers an operator's click or key runs (a slot connected to a button's click, an
+// action's trigger, an edit's Enter, a list's activation; a method named …Click, …KeyDown,
+// …KeyPress) from which a chain of calls reaches one of them.
 //
 // Calls are resolved by name, narrowed by what the calling file can see:
-// - `X::f(` with X a class: f of X or of the nearest base of X that has it, and the overrides of f
-//   in the classes derived from X (a virtual call); with X no class (a namespace): the free
-//   functions named f;
-// - `o.f(` / `o->f(`: the same for the type o is declared with (a local, a parameter or a member
-//   declared in the file or in the class's header, `auto o = new T` / `make_shared<T>`); where no
-//   declaration is seen, f of the classes declared in the headers the file includes and of the
+// - `X::f(` with X a class: f of X or of its nearest base that has it (a qualified call runs no
+//   override); with X no class (a namespace): the free functions named f;
+// - `o.f(` / `o->f(`: f of the type o is declared with (a local, a parameter or a member declared in
+//   the function, its file or the headers it includes; `auto o = new T` / `make_shared<T>`), or of
+//   its nearest base, and the overrides of f in the classes derived from it (a virtual call); where
+//   no declaration is seen, f of the classes declared in the headers the file includes and of the
 //   calling class's own hierarchy;
-// - `f(`: f of the calling class's hierarchy as for `X::f(`; else the free functions named f
-//   defined in the same file or declared in a header the file includes.
+// - `f(`: f of the calling class's hierarchy, as for a declared type; else the free functions named
+//   f defined in the same file or declared in a header the file includes;
+// - a form's class name in a string (`openForm(…, "Tfm_X")`): what the form catalogue's opener of
+//   that name runs (the body of its `catalogue.add`, which the registering function only stores);
+// - a function that hands out a connection (answers `db::Connection &`) is not followed: the
+//   opening it may do is the data's opening at login, walked as an operation of its own.
+// The headers a file includes are its own #include lines (not what they include in turn) and the
+// header of its own name.
 #include "qx/testing/WriteWalk.h"
+
+#include "SourceScan.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -30,17 +41,6 @@
 namespace walk {
 
 namespace {
-
-// Folders whose code is no operation of the program (as for discoverWritingOperations).
-bool outsideTheProgram(const QString &relative) {
-    static const QStringList folders{QStringLiteral("build"), QStringLiteral("tests"), QStringLiteral("bench"),
-                                     QStringLiteral("fuzz"),  QStringLiteral("tools"), QStringLiteral("testing"),
-                                     QStringLiteral("platform")};
-    const QStringList parts = relative.split(QLatin1Char('/'));
-    for (const QString &p : parts.mid(0, parts.size() - 1))
-        if (folders.contains(p) || p.startsWith(QLatin1Char('.')) || p.startsWith(QStringLiteral("build"))) return true;
-    return false;
-}
 
 struct Function {
     QString name;   // "Class::method", or the free function's name
@@ -146,8 +146,7 @@ void scanSource(Sources &s, const QString &path) {
     scanHeader(s, path);  // classes declared in the file itself
     s.headerText.remove(path);
     static const QRegularExpression include(QStringLiteral(R"re(^#include\s+"([^"]+)")re"));
-    static const QRegularExpression definition(QStringLiteral(
-        R"(^(?![\s#/}]|namespace\b|using\b|class\b|struct\b|template\b|return\b|static_assert\b)[^;=]*?\b((?:\w+::)*~?\w+)\s*\([^;]*$)"));
+    const QRegularExpression &definition = definitionLine();
     static const QRegularExpression shortDefinition(QStringLiteral(
         R"(^(?![\s#/}]|namespace\b|using\b|class\b|struct\b|template\b|return\b|static_assert\b)[^;={]*?\b((?:\w+::)*~?\w+)\s*\([^;{]*\)\s*(?:const\s*)?(?:noexcept\s*)?(?:override\s*)?\{)"));
     // A form registered with the catalogue under its class's name: what its opener runs is what a

@@ -1,5 +1,6 @@
 #include "qx/testing/WriteWalk.h"
 
+#include "SourceScan.h"
 #include "qx/testing/Faults.h"
 
 #include <gtest/gtest.h>
@@ -18,11 +19,7 @@
 
 namespace walk {
 
-namespace {
-
-// Folders whose code is no operation of the program: the mechanism below the forms (the database
-// layer, the dialogs, the closing rule), tests, benchmarks, fuzzers and the build's own tools.
-bool skipped(const QString &relative) {
+bool outsideTheProgram(const QString &relative) {
     static const QStringList folders{QStringLiteral("build"), QStringLiteral("tests"), QStringLiteral("bench"),
                                      QStringLiteral("fuzz"),  QStringLiteral("tools"), QStringLiteral("testing"),
                                      QStringLiteral("platform")};
@@ -32,13 +29,15 @@ bool skipped(const QString &relative) {
     return false;
 }
 
-}  // namespace
-
-std::set<QString> discoverWritingOperations(const QString &sourceRoot) {
-    // A function's definition starts at the line's first column (the project's layout); the name
-    // before its parameter list, with its class, is the operation's name.
+const QRegularExpression &definitionLine() {
     static const QRegularExpression definition(QStringLiteral(
         R"(^(?![\s#/}]|namespace\b|using\b|class\b|struct\b|template\b|return\b|static_assert\b)[^;=]*?\b((?:\w+::)*~?\w+)\s*\([^;]*$)"));
+    return definition;
+}
+
+std::set<QString> discoverWritingOperations(const QString &sourceRoot) {
+    // The name of the function a line defines, with its class, is the operation's name.
+    const QRegularExpression &definition = definitionLine();
     // A transaction over one database or over two (JointTransaction).
     static const QRegularExpression transaction(QStringLiteral(R"(\b(?:Joint)?Transaction\s+\w+\s*[({])"));
     static const QRegularExpression offersSave(QStringLiteral(R"(\bofferSave\s*\()"));
@@ -46,7 +45,7 @@ std::set<QString> discoverWritingOperations(const QString &sourceRoot) {
     QDirIterator it(sourceRoot, {QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        if (skipped(path.mid(sourceRoot.size() + 1))) continue;
+        if (outsideTheProgram(path.mid(sourceRoot.size() + 1))) continue;
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly)) continue;
         QTextStream in(&f);
