@@ -518,7 +518,7 @@ const std::vector<Operation> &operations() {
     static const std::vector<Operation> table{
         {"ExtDataEdit",
          {QStringLiteral("form Tfm_CSH_KPSJ_EditParent"), QStringLiteral("ExtDataStore::replace"),
-          QStringLiteral("TInvoiceCommonClass::fGetKey_IDs")},
+          QStringLiteral("TInvoiceCommonClass::fGetKey_IDs"), QStringLiteral("Tfm_CSH_KPSJ_EditParent::btn_SaveClick")},
          anExtRecord,
          [](WriteWalk &w) {
              auto list = extRecords(w);
@@ -921,6 +921,7 @@ const std::vector<std::pair<QString, const char *>> &notWalkedYet() {
         "from this handler";
     const char *online =
         "an online query: its request is packed into a file before it is sent; no walk of the online queries yet";
+    const char *onlinePage = "a page of an online query's list, asked for online as the query is; not walked";
     const char *buyersWorkbook = "writes the buyers' workbook to a file the operator names; no walk of it yet";
     static const std::vector<std::pair<QString, const char *>> names{
         {QStringLiteral("TFrm_InvoiceNav::chargeOffClick"), navigation},
@@ -992,6 +993,11 @@ const std::vector<std::pair<QString, const char *>> &notWalkedYet() {
         {QStringLiteral("Tfm_RealReg_HousesMgr1::btn_DownImpClick"), buyersWorkbook},
         {QStringLiteral("Tfm_InvoiceBaseQueryList::btn_QryClick"), online},
         {QStringLiteral("Tfm_RealRegMgr::btn_QryClick"), online},
+        {QStringLiteral("TRealListBase::btn_firstClick"), onlinePage},
+        {QStringLiteral("TRealListBase::btn_LastClick"), onlinePage},
+        {QStringLiteral("TRealListBase::btn_NextClick"), onlinePage},
+        {QStringLiteral("TRealListBase::btn_EndClick"), onlinePage},
+        {QStringLiteral("TRealListBase::edt_CurNumEnter"), onlinePage},
         {QStringLiteral("Tfm_PubDataSyn::btnImpClick"),
          "the synchronisation's import: its steps are walked as TPubDataSync::runSteps, not from this handler"},
         {QStringLiteral("TfrmMain::RzBitBtn3Click"), reopens},

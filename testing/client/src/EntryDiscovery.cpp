@@ -140,6 +140,32 @@ void scanHeader(Sources &s, const QString &path) {
     }
 }
 
+// The methods a header defines in its class's body on one line (`void f() { g(); }`).
+void scanInlineMethods(Sources &s, const QString &path) {
+    static const QRegularExpression opens(QStringLiteral(R"(^\s*(?:class|struct)\s+(?:\w+_EXPORT\s+)?(\w+)\s*(?:final\s*)?(?::[^{;]*)?\{)"));
+    static const QRegularExpression method(QStringLiteral(
+        R"(^\s+(?!return\b|if\b|for\b|while\b|switch\b)[\w:<>,*&~\s]*?\b(\w+)\s*\([^;{]*\)\s*(?:const\s*)?(?:noexcept\s*)?(?:override\s*)?(?:final\s*)?\{.*\}\s*;?\s*$)"));
+    QString klass;
+    for (const QString &line : s.headerText.value(path).split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch c = opens.match(line);
+        if (c.hasMatch()) {
+            klass = c.captured(1);
+            continue;
+        }
+        if (line.startsWith(QLatin1String("};"))) klass.clear();
+        const QRegularExpressionMatch m = method.match(line);
+        if (klass.isEmpty() || !m.hasMatch()) continue;
+        Function f;
+        f.method = m.captured(1);
+        f.klass = klass;
+        f.file = path;
+        f.lines << line.section(QLatin1Char('{'), 0, 0) + QStringLiteral("{\n") + line.section(QLatin1Char('{'), 1);
+        f.lines = f.lines.first().split(QLatin1Char('\n'));
+        f.writes = writesByWhatItDoes(line);
+        s.functions.push_back(f);
+    }
+}
+
 void scanSource(Sources &s, const QString &path) {
     const QString text = read(path);
     s.fileText.insert(path, text);
@@ -397,6 +423,7 @@ EntriesFound discoverEntries(const QString &sourceRoot) {
             sources << path;
     }
     for (const QString &path : sources) scanSource(s, path);
+    for (const QString &path : s.headerText.keys()) scanInlineMethods(s, path);
     for (size_t i = 0; i < s.functions.size(); ++i) {
         Function &f = s.functions[i];
         if (!s.classes.contains(f.klass)) f.klass.clear();
