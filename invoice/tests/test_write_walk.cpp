@@ -185,11 +185,14 @@ TEST(WriteWalkTable, CoversTheOperationsFoundInTheSources) {
         if (!all.count(name) || walked.count(name)) stale << name;
     EXPECT_TRUE(missing.isEmpty()) << "found in the sources, neither walked nor listed: " << missing.join(", ").toStdString();
     EXPECT_TRUE(stale.isEmpty()) << "named but not found (or walked and listed): " << stale.join(", ").toStdString();
-    // QX_WALK_ENTRIES=1 prints each entry found with the chain of calls by which it writes.
-    if (qEnvironmentVariableIsSet("QX_WALK_ENTRIES"))
+    // QX_WALK_ENTRIES=1 prints each entry found with the chain of calls by which it writes, and the
+    // functions that write which no entry reaches.
+    if (qEnvironmentVariableIsSet("QX_WALK_ENTRIES")) {
         for (const auto &[entry, chain] : entries.entries)
             std::cout << (walked.count(entry) ? "walked  " : listed.count(entry) ? "listed  " : "missing ") << chain.toStdString()
                       << std::endl;
+        for (const QString &writer : entries.unreached) std::cout << "unreached " << writer.toStdString() << std::endl;
+    }
     size_t entriesWalked = 0, entriesListed = 0;
     for (const auto &[entry, writer] : entries.entries) {
         entriesWalked += walked.count(entry);
@@ -218,8 +221,9 @@ TEST(WriteWalkTable, EntriesAreFoundThroughTheCallsTheyMake) {
           "class Base {\npublic:\n    virtual void fill();\n};\n"
           "class Form : public Base {\npublic:\n    Form();\n    void btnSaveClick();\n    void btnLookClick();\n"
           "    void btnQualifiedClick();\n    void btnOpenClick();\n    void fill() override;\n    void okPressed();\n"
+          "    virtual void removeRow() = 0;\n"
           "    Store store_;\n};\n"
-          "class Derived : public Form {\npublic:\n    void fill() override;\n};\n");
+          "class Derived : public Form {\npublic:\n    void fill() override;\n    void removeRow() override;\n};\n");
     write("app/src/Store.cpp",
           "#include \"Store.h\"\n"
           "void Store::save() {\n    run(\"update T set A=1\");\n}\n"
@@ -232,7 +236,10 @@ TEST(WriteWalkTable, EntriesAreFoundThroughTheCallsTheyMake) {
           "#include \"Form.h\"\n#include \"Store.h\"\n#include \"Other.h\"\n"
           "void upgrade() {\n    run(\"insert into V values (1)\");\n}\n"
           "db::Connection &connection() {\n    upgrade();\n    return c;\n}\n"
-          "Form::Form() {\n    connect(btnOk, &QPushButton::clicked, this, [this] { okPressed(); });\n}\n"
+          "Form::Form() {\n    connect(btnOk, &QPushButton::clicked, this, [this] { okPressed(); });\n"
+          "    connect(btnDel, &QPushButton::clicked, this, [this] { removeRow(); });\n}\n"
+          // A handler defined only where it is overridden; a call continued on the next line.
+          "void Derived::removeRow() {\n    Store(conn)\n        .save();\n}\n"
           // A member of a declared type: Store's save, never another class's method of that name.
           "void Form::btnSaveClick() { store_.save(); }\n"
           "void Form::btnLookClick() {\n    store_.look();\n    connection();\n}\n"
@@ -256,7 +263,7 @@ TEST(WriteWalkTable, EntriesAreFoundThroughTheCallsTheyMake) {
     // to a click); the form opened by its name in the catalogue. Not reached: a read, a connection
     // handed out (its opening upgrades), and a qualified call, which runs no override.
     EXPECT_EQ(entries, (std::set<QString>{QStringLiteral("Form::btnSaveClick"), QStringLiteral("Form::okPressed"),
-                                           QStringLiteral("Form::btnOpenClick")}));
+                                           QStringLiteral("Form::btnOpenClick"), QStringLiteral("Derived::removeRow")}));
     EXPECT_EQ(found.entries.count(QStringLiteral("Form::btnSaveClick")) ? found.entries.at(QStringLiteral("Form::btnSaveClick"))
                                                                         : QString(),
               QStringLiteral("Form::btnSaveClick > Store::save"));
@@ -811,7 +818,7 @@ const std::vector<Operation> &operations() {
          },
          QStringLiteral("保存成功！")},
         {"DeductionDelete",
-         {QStringLiteral("DeductionStore::remove")},
+         {QStringLiteral("DeductionStore::remove"), QStringLiteral("Tfm_FPDK_qry::DELIT_CLICK")},
          [](WriteWalk &w) {
              w.insertRows(QStringLiteral("CN_UPINVOICEINFODK"), {"CULD_FILECODE", "ZIC_INVOICECODE", "CUL_STARTNUM", "CUL_CURRENTUNLOCKDATE"},
                           {{"000000000000001", "137020900001", "00000001", "2012-05-01 00:00:00"}});

@@ -21,6 +21,7 @@ QStringList driven() {
             QStringLiteral("TFrm_Mana::btnSaveClick"), QStringLiteral("TManaSheetPage::btnSaveClick"),
             QStringLiteral("TFrm_Mana::RzBitBtn5Click"), QStringLiteral("TManaUsersPage::RzBitBtn5Click"),
             QStringLiteral("TFrm_Mana::RzBitBtn7Click"), QStringLiteral("TManaUsersPage::RzBitBtn7Click"),
+            QStringLiteral("TFrm_Mana::RzBitBtn9Click"), QStringLiteral("TManaUsersPage::RzBitBtn9Click"),
             QStringLiteral("TFrm_Mana::rzbtbtn1Click"), QStringLiteral("TManaBackupPage::rzbtbtn1Click"),
             QStringLiteral("TFrm_Mana::RzBitBtn12Click"), QStringLiteral("TManaBackupPage::RzBitBtn12Click"),
             QStringLiteral("TFrm_Mana::RzBitBtn11Click")};

@@ -361,7 +361,7 @@ QList<int> resolve(Sources &s, const Function &caller, const Call &c, const QStr
 }
 
 QList<Call> callsIn(const Function &f) {
-    static const QRegularExpression call(QStringLiteral(R"((?:(\w+)\s*(?:\.|->)\s*|(\)\s*(?:\.|->)\s*)|(\w+)::)?\b([A-Za-z_]\w*)\s*\()"));
+    static const QRegularExpression call(QStringLiteral(R"((?:(\w+)\s*(?:\.|->)\s*|((?:\)|^)\s*(?:\.|->)\s*)|(\w+)::)?\b([A-Za-z_]\w*)\s*\()"));
     static const QSet<QString> keywords{QStringLiteral("if"),     QStringLiteral("for"),    QStringLiteral("while"),
                                         QStringLiteral("switch"), QStringLiteral("return"), QStringLiteral("sizeof"),
                                         QStringLiteral("catch"),  QStringLiteral("connect")};
@@ -387,7 +387,8 @@ void findEntries(Sources &s) {
         R"(connect\s*\(\s*[^;]*?,\s*&\w+::(?:clicked|triggered|returnPressed|activated|cellClicked|cellDoubleClicked|itemClicked|itemDoubleClicked|doubleClicked)\s*,)"));
     static const QRegularExpression target(QStringLiteral(R"(^\s*\w+\s*,\s*(?:[^;{]*?&(\w+)::(\w+)|\[[^\]]*\]\s*(?:\([^)]*\)\s*)?\{\s*(\w+)\s*\())"));
     static const QRegularExpression named(QStringLiteral(R"((?:Click|KeyDown\d*|KeyPress)$)"));
-    for (const Function &f : s.functions) {
+    for (size_t i = 0; i < s.functions.size(); ++i) {
+        const Function &f = s.functions[i];
         if (f.klass.isEmpty() || !s.classes.contains(f.klass)) continue;
         if (named.match(f.method).hasMatch()) s.entries.insert(f.klass + QStringLiteral("::") + f.method);
         const QString &body = f.body;
@@ -396,10 +397,14 @@ void findEntries(Sources &s) {
             const QRegularExpressionMatch m = it.next();
             const QRegularExpressionMatch t = target.match(body.mid(m.capturedEnd()));
             if (!t.hasMatch()) continue;
+            // The handler as the object's call runs it: its class's own (or nearest base's), or an
+            // override in a class derived from it.
+            QList<int> handlers;
             if (!t.captured(1).isEmpty() && !t.captured(1).startsWith(QLatin1Char('Q')))
-                s.entries.insert(t.captured(1) + QStringLiteral("::") + t.captured(2));
+                handlers = methodsOf(s, t.captured(1), t.captured(2));
             else if (!t.captured(3).isEmpty())
-                s.entries.insert(f.klass + QStringLiteral("::") + t.captured(3));
+                handlers = methodsOf(s, f.klass, t.captured(3));
+            for (int h : handlers) s.entries.insert(s.functions[size_t(h)].name);
         }
     }
 }

@@ -590,6 +590,8 @@ const QStringList &walkedInTheMainSuite() {
         QStringLiteral("TManaUsersPage::RzBitBtn5Click"),
         QStringLiteral("TFrm_Mana::RzBitBtn7Click"),
         QStringLiteral("TManaUsersPage::RzBitBtn7Click"),
+        QStringLiteral("TFrm_Mana::RzBitBtn9Click"),
+        QStringLiteral("TManaUsersPage::RzBitBtn9Click"),
         QStringLiteral("TFrm_Mana::rzbtbtn1Click"),
         QStringLiteral("TManaBackupPage::rzbtbtn1Click"),
         QStringLiteral("TFrm_Mana::RzBitBtn12Click"),
