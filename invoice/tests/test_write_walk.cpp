@@ -897,6 +897,15 @@ const std::vector<Operation> &operations() {
                                                                  [](Tfm_InvoiceDisableConfirm_SGP &f) { f.btnSave->click(); });
          },
          QStringLiteral("删除成功！")},
+        // The hand-written invoice voided from its list (the same void as the issued list's).
+        {"HandWrittenVoid",
+         {QStringLiteral("voidIssuedInvoice"), QStringLiteral("Tfm_InvoiceListMgr::btn_DisableClick")},
+         handWrittenInvoice,
+         [](WriteWalk &w) {
+             return onHandWritten<Tfm_InvoiceDisableConfirm_SGP>(w, &Tfm_InvoiceListMgr::btn_DisableClick,
+                                                                 [](Tfm_InvoiceDisableConfirm_SGP &f) { f.btnSave->click(); });
+         },
+         QStringLiteral("作废成功！")},
     };
     return table;
 }
@@ -985,8 +994,6 @@ const std::vector<std::pair<QString, const char *>> &notWalkedYet() {
          "the next record of the ext-data issue form, prepared again (its records marked used); not walked"},
         {QStringLiteral("Tfm_InvoiceChargeOff_SGP_Confirm::btnSaveClick"),
          "the hand-written invoice's reversal: the sheet save walked as ReverseAnInvoice, not from this handler"},
-        {QStringLiteral("Tfm_InvoiceListMgr::btn_DisableClick"),
-         "voids a hand-written invoice: voidIssuedInvoice is walked as VoidAnInvoice, not from this handler"},
         {QStringLiteral("Tfm_InvoiceMakeOutManual::btnSaveClick"),
          "the hand-written entry's save (it keeps the exchange rate); only its alteration is walked"},
         {QStringLiteral("Tfm_InvoiceMakeOut_Real::btnSaveClick"), realIssue},
