@@ -521,6 +521,13 @@ std::function<void()> onHandWritten(WriteWalk &w, void (Tfm_InvoiceListMgr::*act
     };
 }
 
+// The list's step `action` on the ticked hand-written invoice, confirmed in the void form it opens.
+std::function<std::function<void()>(WriteWalk &)> confirmedOnHandWritten(void (Tfm_InvoiceListMgr::*action)()) {
+    return [action](WriteWalk &w) {
+        return onHandWritten<Tfm_InvoiceDisableConfirm_SGP>(w, action, [](Tfm_InvoiceDisableConfirm_SGP &f) { f.btnSave->click(); });
+    };
+}
+
 const std::vector<Operation> &operations() {
     static const std::vector<Operation> table{
         {"ExtDataEdit",
@@ -892,19 +899,13 @@ const std::vector<Operation> &operations() {
          // Putting the number back in stock draws a stock voucher key.
          {QStringLiteral("deleteInvoice"), QStringLiteral("TInvoiceCommonClass::fGetKey_IDs")},
          handWrittenInvoice,
-         [](WriteWalk &w) {
-             return onHandWritten<Tfm_InvoiceDisableConfirm_SGP>(w, &Tfm_InvoiceListMgr::DOIT_CLICK,
-                                                                 [](Tfm_InvoiceDisableConfirm_SGP &f) { f.btnSave->click(); });
-         },
+         confirmedOnHandWritten(&Tfm_InvoiceListMgr::DOIT_CLICK),
          QStringLiteral("删除成功！")},
         // The hand-written invoice voided from its list (the same void as the issued list's).
         {"HandWrittenVoid",
          {QStringLiteral("voidIssuedInvoice"), QStringLiteral("Tfm_InvoiceListMgr::btn_DisableClick")},
          handWrittenInvoice,
-         [](WriteWalk &w) {
-             return onHandWritten<Tfm_InvoiceDisableConfirm_SGP>(w, &Tfm_InvoiceListMgr::btn_DisableClick,
-                                                                 [](Tfm_InvoiceDisableConfirm_SGP &f) { f.btnSave->click(); });
-         },
+         confirmedOnHandWritten(&Tfm_InvoiceListMgr::btn_DisableClick),
          QStringLiteral("作废成功！")},
     };
     return table;
