@@ -130,6 +130,7 @@ TEST_P(WriteWalk, EachStatementFailedEndsLandedOrUnchangedWithItsCause) {
     walk::Operation walkOp{op.success, [this, &op] { return op.open(*this); }, op.ownedElsewhere};
     walkOp.slice = GetParam().slice;
     walkOp.slices = op.slices;
+    walkOp.windowClosesOnRefusal = op.windowClosesOnRefusal;
     const walk::Outcome out =
         walk::walkOperation(walkOp, {[this] { putBack(); }, [this] { return state(); }, &inv(), withoutKeyCounters});
     if (!walk::judge(op.id, walkOp, out)) return;
@@ -343,7 +344,7 @@ void savesFromItsLoop(QWidget *d) {
     ASSERT_FALSE(open.isNull()) << "expected " << Form::staticMetaObject.className() << ", got " << d->metaObject()->className();
     QTimer::singleShot(0, open, [open] {
         open->btnSave->click();
-        if (open && open->isVisible()) open->close();
+        if (open && open->isVisible()) walk::operatorLeaves(open);
     });
 }
 
@@ -465,7 +466,7 @@ const std::vector<Operation> &operations() {
                      QTimer::singleShot(0, form, [form] {
                          form->btnSaveClick();
                          // A save that failed leaves the form open: the operator closes it.
-                         if (form && form->isVisible()) form->close();
+                         if (form && form->isVisible()) walk::operatorLeaves(form);
                      });
                  });
                  // The paper prompt after the invoice was stored, or the sheet check's findings.
@@ -581,6 +582,8 @@ const std::vector<Operation> &operations() {
                      ASSERT_NE(dlg, nullptr);
                      dlg->edt_FPCURHM->setText(QStringLiteral("00000042"));
                      dlg->RzBitBtn4Click();
+                     // A correction refused in the dialog keeps it open: the operator leaves it.
+                     if (dlg->isVisible()) walk::operatorLeaves(dlg);
                  });
              };
          },
@@ -776,7 +779,7 @@ const std::vector<Operation> &operations() {
                  f.Cell_BB->SetCellDouble(10, 11, 0, 120);
                  f.btnSave->click();
                  // A refused change keeps the window open with the change: the operator leaves it.
-                 if (f.isVisible()) f.btnClose->click();
+                 if (f.isVisible()) walk::operatorLeaves(&f, [&f] { f.btnClose->click(); });
              });
          },
          QStringLiteral("修改成功！")},

@@ -212,7 +212,11 @@ TEST_F(LoginWriteWalk, OpeningAnOlderMainDatabaseUpgradesIt) {
         mainFrm->hide();
         return [this] { login->PSetDB(); };
     };
-    walk::walkOver("OlderMainDatabaseOpened", {QString(), opened, {}}, {qx::common::taxdbPath(), invoicePath()},
+    walk::Operation op{QString(), opened, {}};
+    // The database the program starts on cannot be opened: the program ends, as its start does,
+    // before the operator typed anything.
+    op.windowClosesOnRefusal = "the program's start: a main database that cannot be opened ends the program";
+    walk::walkOver("OlderMainDatabaseOpened", op, {qx::common::taxdbPath(), invoicePath()},
                    [this] { closeAll(); }, [] {}, [this] { return content(); }, nullptr);
 }
 
