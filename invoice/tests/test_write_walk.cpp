@@ -23,10 +23,12 @@
 #include "qx/invoice/PrintSettings.h"
 #include "qx/testing/Faults.h"
 #include "qx/testing/Support.h"
+#include "qx/ui/AreaWindow.h"
 
 #include <QDir>
 #include <QLineEdit>
 #include <QComboBox>
+#include <QDialog>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -119,6 +121,9 @@ protected:
     QTemporaryDir chosen;
     static int operationsWalked, statementsWalked;
 };
+
+// The walk's own verdict over a small window of the test's.
+class WriteWalkOfWindows : public WriteWalk {};
 
 int WriteWalk::operationsWalked = 0;
 int WriteWalk::statementsWalked = 0;
@@ -213,6 +218,73 @@ TEST(WriteWalkVerdict, ReadsAfterTheLastWrite) {
         } else {
             EXPECT_TRUE(fault.isEmpty()) << fault.toStdString();
         }
+    }
+}
+
+// The walk's watch of the windows: a save the database refuses leaves the window it ran in open,
+// with the operator's typed input still unsaved, until he leaves it. A small window that saves one
+// row, refusing in each of the ways a form can, is walked over every statement of its save.
+TEST_F(WriteWalkOfWindows, ARefusedSaveKeepsItsWindowWithWhatWasTyped) {
+    enum Refusal { KeepsIt, ClosesAfterSaying, ClosesBeforeSaying, MarksInputSaved };
+    const struct {
+        const char *name;
+        Refusal refusal;
+        const char *reason;  // Operation::windowClosesOnRefusal
+        const char *fault;   // what every refused run is judged; nullptr: nothing
+    } cases[] = {
+        {"kept open, left by the operator", KeepsIt, nullptr, nullptr},
+        {"closed after its failure was said", ClosesAfterSaying, nullptr, "closed its window after the refusal: QDialog"},
+        {"closed, then its failure said", ClosesBeforeSaying, nullptr,
+         "closed its window after the refusal: QDialog (before its failure was said)"},
+        {"kept open, its input marked saved", MarksInputSaved, nullptr, "dropped what was typed after the refusal: QDialog"},
+        {"closed where the walk says why", ClosesAfterSaying, "a window that keeps nothing typed", nullptr},
+    };
+    keep();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Refusal refusal = c.refusal;
+        walk::Operation op{QStringLiteral("保存成功！"), [this, refusal]() -> std::function<void()> {
+                               auto window = std::make_shared<QDialog>();
+                               auto *name = new QLineEdit(window.get());
+                               window->show();
+                               name->setText(QStringLiteral("运费"));
+                               qx::ui::unsavedInputOf(window.get()).typed();
+                               return [this, window, name, refusal] {
+                                   const auto say = [](const std::exception &e) {
+                                       qx::ui::dialogs().showMessage(qx::db::withCause(QStringLiteral("保存失败！"), e));
+                                   };
+                                   try {
+                                       qx::db::Transaction t(inv());
+                                       qx::db::Query row(inv(), QStringLiteral("insert into ZN_DICT_ENTITY (DICTTYPEID, "
+                                                                               "DICTNAME, SORTNO) values ('002', :NAME, 1)"));
+                                       row.bind(QStringLiteral("NAME"), name->text());
+                                       row.exec();
+                                       t.commit();
+                                   } catch (const std::exception &e) {
+                                       if (refusal == ClosesBeforeSaying) window->reject();
+                                       say(e);
+                                       if (refusal == ClosesAfterSaying) window->reject();
+                                       if (refusal == MarksInputSaved) qx::ui::unsavedInputOf(window.get()).saved();
+                                       // The operator leaves what stays open.
+                                       if (window->isVisible()) walk::operatorLeaves(window.get());
+                                       return;
+                                   }
+                                   qx::ui::unsavedInputOf(window.get()).saved();
+                                   qx::ui::dialogs().showMessage(QStringLiteral("保存成功！"));
+                                   window->accept();
+                               };
+                           },
+                           {}};
+        op.windowClosesOnRefusal = c.reason;
+        const walk::Outcome out =
+            walk::walkOperation(op, {[this] { putBack(); }, [this] { return state(); }, &inv(), withoutKeyCounters});
+        ASSERT_TRUE(out.cleanLanded) << out.cleanSaid.join('|').toStdString();
+        EXPECT_GT(out.refusals, 0u);
+        QStringList judged;
+        for (const QString &line : out.faults) judged << line.section(QStringLiteral(": "), 1).section(QStringLiteral(" (said"), 0, 0);
+        judged.removeDuplicates();
+        EXPECT_EQ(judged, c.fault ? QStringList{QString::fromUtf8(c.fault)} : QStringList()) << out.faults.join('\n').toStdString();
+        EXPECT_EQ(out.windowsClosed.isEmpty(), refusal == KeepsIt || refusal == MarksInputSaved);
     }
 }
 
@@ -761,7 +833,15 @@ const std::vector<Operation> &operations() {
              return [form] { form->btnSaveClick(); };
          },
          QStringLiteral("保存成功！")},
-        {"VoidAnInvoice", {QStringLiteral("voidIssuedInvoice")}, issuedInvoice, voidTheInvoice, QStringLiteral("作废成功！")},
+        {"VoidAnInvoice",
+         {QStringLiteral("voidIssuedInvoice")},
+         issuedInvoice,
+         voidTheInvoice,
+         QStringLiteral("作废成功！"),
+         {},
+         1,
+         "the void's confirmation shows the stored invoice's sheet and takes nothing typed: it closes with the "
+         "operator's 确认, then the void runs"},
         // The reversal's confirmation: its save ends in the sheet save.
         {"ReverseAnInvoice",
          {QStringLiteral("saveInvoiceSheet"), QStringLiteral("settleLotInUse")},
@@ -791,7 +871,11 @@ const std::vector<Operation> &operations() {
              return onHandWritten<Tfm_InvoiceDisableConfirm_SGP>(w, &Tfm_InvoiceListMgr::DOIT_CLICK,
                                                                  [](Tfm_InvoiceDisableConfirm_SGP &f) { f.btnSave->click(); });
          },
-         QStringLiteral("删除成功！")},
+         QStringLiteral("删除成功！"),
+         {},
+         1,
+         "the delete's confirmation shows the stored invoice's sheet and takes nothing typed: it closes with the "
+         "operator's 确认, then the delete runs"},
     };
     return table;
 }

@@ -113,7 +113,10 @@ TEST_F(LoginWriteWalk, TheLoginOfAnInvoiceOperator) {
         typeCredentials(QStringLiteral("001"), QStringLiteral("secret"));
         return [this] { login->RzBitBtn1Click(); };
     };
-    walk::walkOver("InvoiceOperatorLogin", {QString(), opened, {}}, {qx::common::taxdbPath(), invoicePath()},
+    walk::Operation op{QString(), opened, {}};
+    op.windowClosesOnRefusal = "the login went through and its window closed logged in; the record of its user "
+                               "that fails after it changes nothing the login needs";
+    walk::walkOver("InvoiceOperatorLogin", op, {qx::common::taxdbPath(), invoicePath()},
                    [this] { closeAll(); }, [] {}, [this] { return content(); }, nullptr);
 }
 

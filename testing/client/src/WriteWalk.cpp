@@ -328,10 +328,7 @@ public:
         if (refused_) return;
         refused_ = true;
         const auto watch = [this](QWidget *w) {
-            // A progress window shows running work, a popup or tip is no window of the operator's.
-            if (!w || qobject_cast<QProgressDialog *>(w) || w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip)
-                return;
-            if (!w->isVisible() && !made_.contains(w)) return;
+            if (!operatorsWindow(w)) return;
             QWidget *form = qobject_cast<QMdiSubWindow *>(w) ? static_cast<QMdiSubWindow *>(w)->widget() : w;
             if (!form) return;
             watched_.push_back({w, QString::fromLatin1(form->metaObject()->className()), pendingOf(form)});
@@ -360,9 +357,11 @@ public:
             window->close();
         leaving_ = nullptr;
     }
-    // The windows the program closed after the failure was said.
+    // The windows the program closed in a run whose failure was said: after it was said, or before
+    // (a window that closed with its input taken, the save then refused).
     QStringList closed() const {
         QStringList out;
+        for (const QString &name : closedBefore_) out << name + QStringLiteral(" (before its failure was said)");
         for (const Watched &w : watched_)
             if (w.closed || (w.window.isNull() && !w.left)) out << w.name;
         return out;
@@ -375,8 +374,12 @@ public:
         return out;
     }
     bool eventFilter(QObject *o, QEvent *e) override {
-        if (refused_ && (e->type() == QEvent::Close || (e->type() == QEvent::Hide && !e->spontaneous())))
-            closedByProgram(o);
+        if (e->type() == QEvent::Close || (e->type() == QEvent::Hide && !e->spontaneous())) {
+            if (refused_)
+                closedByProgram(o);
+            else if (o->isWidgetType() && operatorsWindow(static_cast<QWidget *>(o)) && !leaving_)
+                closedBefore_.insert(QString::fromLatin1(o->metaObject()->className()));
+        }
         return false;
     }
     static WindowWatch *current;
@@ -388,6 +391,15 @@ private:
         bool pendingAtRefusal = false;
         bool closed = false, left = false;
     };
+    // A window the operator works in: shown, or made by his opening of the form (a window not
+    // shown yet). A progress window shows running work; a popup or tip is no window of his.
+    bool operatorsWindow(QWidget *w) const {
+        if (!w || (!w->isWindow() && !qobject_cast<QMdiSubWindow *>(w)) || qobject_cast<QProgressDialog *>(w) ||
+            w->windowType() == Qt::Popup ||
+            w->windowType() == Qt::ToolTip)
+            return false;
+        return w->isVisible() || made_.contains(w);
+    }
     static bool pendingOf(QWidget *window) {
         QWidget *form = qobject_cast<QMdiSubWindow *>(window) ? static_cast<QMdiSubWindow *>(window)->widget() : window;
         return form && qx::ui::unsavedInputOf(qx::ui::formOf(form)).pending();
@@ -409,6 +421,7 @@ private:
     QList<QPointer<QWidget>> made_;
     std::vector<Watched> watched_;
     QStringList dropped_;
+    std::set<QString> closedBefore_;
     QPointer<QWidget> leaving_;
     bool refused_ = false;
 };
