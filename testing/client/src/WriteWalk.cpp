@@ -6,12 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
-#include <QDirIterator>
-#include <QFile>
-#include <QFileInfo>
 #include <QApplication>
 #include <QDialog>
+#include <QDirIterator>
 #include <QEvent>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -310,9 +310,11 @@ QStringList KeptFiles::present() const {
 
 namespace {
 
-// The windows of a run and who closes them once its failure was said: from then on every window
-// open (shown, or made by the operator's opening of the form and not closed) is watched, and a
-// close, a hide or a dialog's end that does not come from operatorLeaves is the program's.
+// The windows of a run and who closes them. Once its failure is said every window open then
+// (shown, or made by the operator's opening of the form and not closed) is watched: a close, a
+// hide or a dialog's end that does not come from operatorLeaves is the program's, and so is a
+// typed input marked saved. Before it is said, a window of the operator's that the program closed
+// is kept in mind: a refusal said after it came too late for what he typed there.
 class WindowWatch : public QObject {
 public:
     explicit WindowWatch(QList<QPointer<QWidget>> made) : made_(std::move(made)) {
@@ -394,10 +396,9 @@ private:
     // A window the operator works in: shown, or made by his opening of the form (a window not
     // shown yet). A progress window shows running work; a popup or tip is no window of his.
     bool operatorsWindow(QWidget *w) const {
-        if (!w || (!w->isWindow() && !qobject_cast<QMdiSubWindow *>(w)) || qobject_cast<QProgressDialog *>(w) ||
-            w->windowType() == Qt::Popup ||
-            w->windowType() == Qt::ToolTip)
+        if (!w || (!w->isWindow() && !qobject_cast<QMdiSubWindow *>(w)) || qobject_cast<QProgressDialog *>(w))
             return false;
+        if (w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip) return false;
         return w->isVisible() || made_.contains(w);
     }
     static bool pendingOf(QWidget *window) {
@@ -650,7 +651,7 @@ bool judge(const char *id, const Operation &op, const Outcome &out) {
             << "), but no refused run closes one: take it away from the walk's table";
     }
     if (op.windowClosesOnRefusal && !out.windowsClosed.isEmpty())
-        std::cout << "closed after a refusal: " << out.windowsClosed.join(", ").toStdString() << " ("
+        std::cout << "closed in a refused run: " << out.windowsClosed.join(", ").toStdString() << " ("
                   << op.windowClosesOnRefusal << ")" << std::endl;
     for (const auto &[part, why] : op.ownedElsewhere)
         EXPECT_TRUE(out.ownersSeen.count(part)) << "the walk no longer finds \"" << part.toStdString() << "\" (" << why

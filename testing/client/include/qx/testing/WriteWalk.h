@@ -8,8 +8,8 @@
 // whose files are put in place only by the next opening of the data (a rename that failed after its
 // rows committed) lands then, and its failure is said with its cause. Never success over a failure,
 // never silence. A save that was refused (nothing changed, its failure said) keeps the windows that
-// were open when its failure was said, with what the operator typed in them still unsaved: only the
-// operator closes them then (operatorLeaves).
+// were open when it ran, with what the operator typed in them still unsaved: only the operator
+// closes them then (operatorLeaves), unless the operation's row says why one may close.
 //
 // The operations are found, not listed: every form that offers a save to the closing question and
 // every function that opens a transaction, in the program's sources (discoverWritingOperations).
@@ -74,8 +74,9 @@ struct Verdict {
     // if the failed statement had answered: the failure was swallowed, and a fallback taken for
     // its answer, unless the walk's table names it as a failure that changes nothing.
     bool asClean = false;
-    // The windows open when the failure was said that the program closed afterwards (not the
-    // operator, see operatorLeaves), and those whose typed input it marked saved meanwhile.
+    // The windows of the operator's that the program closed in a run whose failure was said
+    // (afterwards, not through operatorLeaves; or before it was said), and those open when it was
+    // said whose typed input it marked saved.
     QStringList windowsClosed, inputDropped;
     // Why the operation's window may close after a refusal (Operation::windowClosesOnRefusal).
     const char *windowMayClose = nullptr;
