@@ -184,6 +184,36 @@ TEST_F(Reversal, AStockRefusalRollsTheReversalBack) {
     EXPECT_TRUE(printedTexts().isEmpty());
 }
 
+// A reversal whose confirmation refuses its save keeps the edit window open with the operator's
+// choices once he leaves the confirmation: he confirms again or leaves.
+TEST_F(Reversal, ARefusedConfirmationKeepsTheEditWindowWithItsChoices) {
+    const QString source = issue();
+    nextBatch(kNextBatch);
+    Tfm_InvoiceChargeOffEdit edit(nullptr, trans.get(), &user);
+    edit.setAttribute(Qt::WA_DeleteOnClose, false);
+    edit.SourceFileCode = source;
+    edit.ModelType = QStringLiteral("001");
+    edit.PsetFormInit();
+    edit.show();
+    edit.RD_SHYPYES->setChecked(true);
+    modals.then([&](QWidget *w) {
+        auto *c = ModalDriver::as<Tfm_InvoiceChargeOffConfirm>(w);
+        ASSERT_NE(c, nullptr);
+        exec(QStringLiteral("delete from CN_STOREBOOK"));
+        c->btnSaveClick();
+        EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("库存台帐不存在！"));
+        EXPECT_TRUE(c->isVisible());
+        ModalDriver::clickLater(c->btnClose);
+    });
+    edit.btnSaveClick();
+    EXPECT_EQ(modals.pending(), 0u) << modals.seen.join(',').toStdString();
+    EXPECT_EQ(modals.unexpected, 0) << modals.seen.join(',').toStdString();
+    EXPECT_TRUE(edit.isVisible());
+    EXPECT_EQ(edit.ModalResult, mrNone);
+    EXPECT_TRUE(edit.RD_SHYPYES->isChecked());
+    EXPECT_EQ(count(QStringLiteral("CN_UPINVOICEINFO")), 1);
+}
+
 TEST_F(Reversal, AFailingStatementRollsTheReversalBack) {
     const QString source = issue();
     nextBatch(kNextBatch);
