@@ -294,6 +294,9 @@ TEST_F(LotsTest, ARefusedLotChangeNamesItsCauseAndChangesNothing) {
                 ASSERT_NE(dlg, nullptr);
                 dlg->edt_FPCURHM->setText(QStringLiteral("00000042"));
                 dlg->RzBitBtn4Click();
+                // The refused write keeps the dialog open with the number typed.
+                EXPECT_TRUE(dlg->isVisible());
+                EXPECT_EQ(dlg->edt_FPCURHM->text(), QStringLiteral("00000042"));
             });
             EXPECT_TRUE(shown);
             EXPECT_GT(fault.hits(), 0);

@@ -37,6 +37,15 @@ protected:
         return values;
     }
     // A confirmation prepared as the edit form prepares it, driven without being shown.
+    // The edit form over the stored invoice `key` on template 001, as the list opens it.
+    std::unique_ptr<Tfm_InvoiceChargeOffEdit> editFor(const QString &key) {
+        auto e = std::make_unique<Tfm_InvoiceChargeOffEdit>(nullptr, trans.get(), &user);
+        e->setAttribute(Qt::WA_DeleteOnClose, false);
+        e->SourceFileCode = key;
+        e->ModelType = QStringLiteral("001");
+        e->PsetFormInit();
+        return e;
+    }
     std::unique_ptr<Tfm_InvoiceChargeOffConfirm> confirmFor(const QString &key) {
         auto c = std::make_unique<Tfm_InvoiceChargeOffConfirm>(nullptr, trans.get(), &user);
         c->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -184,6 +193,33 @@ TEST_F(Reversal, AStockRefusalRollsTheReversalBack) {
     EXPECT_TRUE(printedTexts().isEmpty());
 }
 
+// A reversal whose confirmation refuses its save keeps the edit window open with the operator's
+// choices once he leaves the confirmation: he confirms again or leaves.
+TEST_F(Reversal, ARefusedConfirmationKeepsTheEditWindowWithItsChoices) {
+    const QString source = issue();
+    nextBatch(kNextBatch);
+    const auto made = editFor(source);
+    Tfm_InvoiceChargeOffEdit &edit = *made;
+    edit.show();
+    edit.RD_SHYPYES->setChecked(true);
+    modals.then([&](QWidget *w) {
+        auto *c = ModalDriver::as<Tfm_InvoiceChargeOffConfirm>(w);
+        ASSERT_NE(c, nullptr);
+        exec(QStringLiteral("delete from CN_STOREBOOK"));
+        c->btnSaveClick();
+        EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("库存台帐不存在！"));
+        EXPECT_TRUE(c->isVisible());
+        ModalDriver::clickLater(c->btnClose);
+    });
+    edit.btnSaveClick();
+    EXPECT_EQ(modals.pending(), 0u) << modals.seen.join(',').toStdString();
+    EXPECT_EQ(modals.unexpected, 0) << modals.seen.join(',').toStdString();
+    EXPECT_TRUE(edit.isVisible());
+    EXPECT_EQ(edit.ModalResult, mrNone);
+    EXPECT_TRUE(edit.RD_SHYPYES->isChecked());
+    EXPECT_EQ(count(QStringLiteral("CN_UPINVOICEINFO")), 1);
+}
+
 TEST_F(Reversal, AFailingStatementRollsTheReversalBack) {
     const QString source = issue();
     nextBatch(kNextBatch);
@@ -286,11 +322,8 @@ TEST_F(Reversal, TheListAndTheEditFormRefuse) {
 
     // An invoice of the current batch never reaches the list; opened in the edit form it is refused.
     nextBatch(unlockDate());
-    Tfm_InvoiceChargeOffEdit edit(nullptr, trans.get(), &user);
-    edit.setAttribute(Qt::WA_DeleteOnClose, false);
-    edit.SourceFileCode = source;
-    edit.ModelType = QStringLiteral("001");
-    edit.PsetFormInit();
+    const auto made = editFor(source);
+    Tfm_InvoiceChargeOffEdit &edit = *made;
     dialogs.clear();
     edit.btnSaveClick();
     EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("没跨期或上传发票不允许冲销！")});

@@ -23,12 +23,14 @@
 #include "qx/invoice/PrintSettings.h"
 #include "qx/testing/Faults.h"
 #include "qx/testing/Support.h"
+#include "qx/ui/AreaWindow.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QComboBox>
+#include <QDialog>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -123,6 +125,9 @@ protected:
     static int operationsWalked, statementsWalked;
 };
 
+// The walk's own verdict over a small window of the test's.
+class WriteWalkOfWindows : public WriteWalk {};
+
 int WriteWalk::operationsWalked = 0;
 int WriteWalk::statementsWalked = 0;
 
@@ -133,6 +138,7 @@ TEST_P(WriteWalk, EachStatementFailedEndsLandedOrUnchangedWithItsCause) {
     walk::Operation walkOp{op.success, [this, &op] { return op.open(*this); }, op.ownedElsewhere};
     walkOp.slice = GetParam().slice;
     walkOp.slices = op.slices;
+    walkOp.windowClosesOnRefusal = op.windowClosesOnRefusal;
     const walk::Outcome out =
         walk::walkOperation(walkOp, {[this] { putBack(); }, [this] { return state(); }, &inv(), withoutKeyCounters});
     if (!walk::judge(op.id, walkOp, out)) return;
@@ -319,6 +325,73 @@ TEST(WriteWalkVerdict, ReadsAfterTheLastWrite) {
     }
 }
 
+// The walk's watch of the windows: a save the database refuses leaves the window it ran in open,
+// with the operator's typed input still unsaved, until he leaves it. A small window that saves one
+// row, refusing in each of the ways a form can, is walked over every statement of its save.
+TEST_F(WriteWalkOfWindows, ARefusedSaveKeepsItsWindowWithWhatWasTyped) {
+    enum Refusal { KeepsIt, ClosesAfterSaying, ClosesBeforeSaying, MarksInputSaved };
+    const struct {
+        const char *name;
+        Refusal refusal;
+        const char *reason;  // Operation::windowClosesOnRefusal
+        const char *fault;   // what every refused run is judged; nullptr: nothing
+    } cases[] = {
+        {"kept open, left by the operator", KeepsIt, nullptr, nullptr},
+        {"closed after its failure was said", ClosesAfterSaying, nullptr, "closed its window after the refusal: QDialog"},
+        {"closed, then its failure said", ClosesBeforeSaying, nullptr,
+         "closed its window after the refusal: QDialog (before its failure was said)"},
+        {"kept open, its input marked saved", MarksInputSaved, nullptr, "dropped what was typed after the refusal: QDialog"},
+        {"closed where the walk says why", ClosesAfterSaying, "a window that keeps nothing typed", nullptr},
+    };
+    keep();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Refusal refusal = c.refusal;
+        walk::Operation op{QStringLiteral("保存成功！"), [this, refusal]() -> std::function<void()> {
+                               auto window = std::make_shared<QDialog>();
+                               auto *name = new QLineEdit(window.get());
+                               window->show();
+                               name->setText(QStringLiteral("运费"));
+                               qx::ui::unsavedInputOf(window.get()).typed();
+                               return [this, window, name, refusal] {
+                                   const auto say = [](const std::exception &e) {
+                                       qx::ui::dialogs().showMessage(qx::db::withCause(QStringLiteral("保存失败！"), e));
+                                   };
+                                   try {
+                                       qx::db::Transaction t(inv());
+                                       qx::db::Query row(inv(), QStringLiteral("insert into ZN_DICT_ENTITY (DICTTYPEID, "
+                                                                               "DICTNAME, SORTNO) values ('002', :NAME, 1)"));
+                                       row.bind(QStringLiteral("NAME"), name->text());
+                                       row.exec();
+                                       t.commit();
+                                   } catch (const std::exception &e) {
+                                       if (refusal == ClosesBeforeSaying) window->reject();
+                                       say(e);
+                                       if (refusal == ClosesAfterSaying) window->reject();
+                                       if (refusal == MarksInputSaved) qx::ui::unsavedInputOf(window.get()).saved();
+                                       // The operator leaves what stays open.
+                                       if (window->isVisible()) walk::operatorLeaves(window.get());
+                                       return;
+                                   }
+                                   qx::ui::unsavedInputOf(window.get()).saved();
+                                   qx::ui::dialogs().showMessage(QStringLiteral("保存成功！"));
+                                   window->accept();
+                               };
+                           },
+                           {}};
+        op.windowClosesOnRefusal = c.reason;
+        const walk::Outcome out =
+            walk::walkOperation(op, {[this] { putBack(); }, [this] { return state(); }, &inv(), withoutKeyCounters});
+        ASSERT_TRUE(out.cleanLanded) << out.cleanSaid.join('|').toStdString();
+        EXPECT_GT(out.refusals, 0u);
+        QStringList judged;
+        for (const QString &line : out.faults) judged << line.section(QStringLiteral(": "), 1).section(QStringLiteral(" (said"), 0, 0);
+        judged.removeDuplicates();
+        EXPECT_EQ(judged, c.fault ? QStringList{QString::fromUtf8(c.fault)} : QStringList()) << out.faults.join('\n').toStdString();
+        EXPECT_EQ(out.windowsClosed.isEmpty(), refusal == KeepsIt || refusal == MarksInputSaved);
+    }
+}
+
 // ---------------------------------------------------------------- the table
 
 // The dictionary form with a type chosen.
@@ -447,7 +520,7 @@ void savesFromItsLoop(QWidget *d) {
     ASSERT_FALSE(open.isNull()) << "expected " << Form::staticMetaObject.className() << ", got " << d->metaObject()->className();
     QTimer::singleShot(0, open, [open] {
         open->btnSave->click();
-        if (open && open->isVisible()) open->close();
+        if (open && open->isVisible()) walk::operatorLeaves(open);
     });
 }
 
@@ -577,7 +650,7 @@ const std::vector<Operation> &operations() {
                      QTimer::singleShot(0, form, [form] {
                          form->btnSaveClick();
                          // A save that failed leaves the form open: the operator closes it.
-                         if (form && form->isVisible()) form->close();
+                         if (form && form->isVisible()) walk::operatorLeaves(form);
                      });
                  });
                  // The paper prompt after the invoice was stored, or the sheet check's findings.
@@ -683,7 +756,7 @@ const std::vector<Operation> &operations() {
          },
          QStringLiteral("停用号段成功！")},
         {"LotCurrentNumber",
-         {QStringLiteral("form Tfm_MDFy"), QStringLiteral("setCurrentNumber"), QStringLiteral("Tfm_InvoiceMgr::btn_AlterClick")},
+         {QStringLiteral("form Tfm_MDFy"), QStringLiteral("setCurrentNumber"), QStringLiteral("Tfm_MDFy::RzBitBtn4Click")},
          nullptr,
          [](WriteWalk &w) {
              auto mgr = lotScreen(w, "V1");
@@ -693,6 +766,8 @@ const std::vector<Operation> &operations() {
                      ASSERT_NE(dlg, nullptr);
                      dlg->edt_FPCURHM->setText(QStringLiteral("00000042"));
                      dlg->RzBitBtn4Click();
+                     // A correction refused in the dialog keeps it open: the operator leaves it.
+                     if (dlg->isVisible()) walk::operatorLeaves(dlg);
                  });
              };
          },
@@ -871,7 +946,14 @@ const std::vector<Operation> &operations() {
          },
          QStringLiteral("保存成功！")},
         {"VoidAnInvoice",
-         {QStringLiteral("voidIssuedInvoice"), QStringLiteral("Tfm_InvoiceListParent::btn_DOITClick")}, issuedInvoice, voidTheInvoice, QStringLiteral("作废成功！")},
+         {QStringLiteral("voidIssuedInvoice"), QStringLiteral("Tfm_InvoiceListParent::btn_DOITClick")},
+         issuedInvoice,
+         voidTheInvoice,
+         QStringLiteral("作废成功！"),
+         {},
+         1,
+         "the void's confirmation shows the stored invoice's sheet and takes nothing typed: it closes with the "
+         "operator's 确认, then the void runs"},
         // The reversal's confirmation: its save ends in the sheet save.
         {"ReverseAnInvoice",
          {QStringLiteral("saveInvoiceSheet"), QStringLiteral("settleLotInUse"), QStringLiteral("Tfm_InvoiceListParent::btn_DOITClick"),
@@ -891,7 +973,7 @@ const std::vector<Operation> &operations() {
                  f.Cell_BB->SetCellDouble(10, 11, 0, 120);
                  f.btnSave->click();
                  // A refused change keeps the window open with the change: the operator leaves it.
-                 if (f.isVisible()) f.btnClose->click();
+                 if (f.isVisible()) walk::operatorLeaves(&f, [&f] { f.btnClose->click(); });
              });
          },
          QStringLiteral("修改成功！")},
@@ -900,13 +982,21 @@ const std::vector<Operation> &operations() {
          {QStringLiteral("deleteInvoice"), QStringLiteral("TInvoiceCommonClass::fGetKey_IDs")},
          handWrittenInvoice,
          confirmedOnHandWritten(&Tfm_InvoiceListMgr::DOIT_CLICK),
-         QStringLiteral("删除成功！")},
+         QStringLiteral("删除成功！"),
+         {},
+         1,
+         "the delete's confirmation shows the stored invoice's sheet and takes nothing typed: it closes with the "
+         "operator's 确认, then the delete runs"},
         // The hand-written invoice voided from its list (the same void as the issued list's).
         {"HandWrittenVoid",
          {QStringLiteral("voidIssuedInvoice"), QStringLiteral("Tfm_InvoiceListMgr::btn_DisableClick")},
          handWrittenInvoice,
          confirmedOnHandWritten(&Tfm_InvoiceListMgr::btn_DisableClick),
-         QStringLiteral("作废成功！")},
+         QStringLiteral("作废成功！"),
+         {},
+         1,
+         "the void's confirmation shows the stored invoice's sheet and takes nothing typed: it closes with the "
+         "operator's 确认, then the void runs"},
     };
     return table;
 }

@@ -113,7 +113,10 @@ TEST_F(LoginWriteWalk, TheLoginOfAnInvoiceOperator) {
         typeCredentials(QStringLiteral("001"), QStringLiteral("secret"));
         return [this] { login->RzBitBtn1Click(); };
     };
-    walk::walkOver("InvoiceOperatorLogin", {QString(), opened, {}}, {qx::common::taxdbPath(), invoicePath()},
+    walk::Operation op{QString(), opened, {}};
+    op.windowClosesOnRefusal = "the login went through and its window closed logged in; the record of its user "
+                               "that fails after it changes nothing the login needs";
+    walk::walkOver("InvoiceOperatorLogin", op, {qx::common::taxdbPath(), invoicePath()},
                    [this] { closeAll(); }, [] {}, [this] { return content(); }, nullptr);
 }
 
@@ -212,7 +215,11 @@ TEST_F(LoginWriteWalk, OpeningAnOlderMainDatabaseUpgradesIt) {
         mainFrm->hide();
         return [this] { login->PSetDB(); };
     };
-    walk::walkOver("OlderMainDatabaseOpened", {QString(), opened, {}}, {qx::common::taxdbPath(), invoicePath()},
+    walk::Operation op{QString(), opened, {}};
+    // The database the program starts on cannot be opened: the program ends, as its start does,
+    // before the operator typed anything.
+    op.windowClosesOnRefusal = "the program's start: a main database that cannot be opened ends the program";
+    walk::walkOver("OlderMainDatabaseOpened", op, {qx::common::taxdbPath(), invoicePath()},
                    [this] { closeAll(); }, [] {}, [this] { return content(); }, nullptr);
 }
 

@@ -13,6 +13,7 @@
 #include "qx/ui/Dialogs.h"
 
 #include <QGroupBox>
+#include <QPointer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -178,10 +179,15 @@ void Tfm_InvoiceChargeOffEdit::btnSaveClick() {
     confirm->IfPatchInvoice = rd_CGYES->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
     confirm->IfRecvSourInvoice = RD_SHYPYES->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
     if (!prepared(confirm)) return;
+    const QPointer<Tfm_InvoiceChargeOffConfirm> shown(confirm);
     if (confirm->ShowModal() == mrOk) {
         // The reversal is stored: a context that cannot be read again is said with its cause.
         InvoiceTrans->refreshAfterChange();
         ModalResult = mrOk;
+    } else if (shown && shown->saveRefused()) {
+        // The confirmation's save was refused (its failure said) and the operator left it: this
+        // window stays open with his choices, to confirm again or to be left through its close.
+        return;
     } else {
         ModalResult = mrCancel;
     }
@@ -350,6 +356,8 @@ int Tfm_InvoiceChargeOffConfirm::GetJSXMCount() {
 
 void Tfm_InvoiceChargeOffConfirm::confirmSave(int codeCol, int codeRow, int numberCol, int numberRow, bool roll) {
     const QString title = ui::titleSystemMessage();
+    // Every way out below but a stored reversal refuses the save (saveRefused).
+    saveTried();
     // The new key is drawn by the save, inside its transaction: a test below that refuses uses none.
     PSetValue(InvoiceInfo.get(), InvoiceItem.get(), InvoiceRepItem.get());
     const QString code = Cell_BB->GetCellString(codeCol, codeRow, 0).trimmed();

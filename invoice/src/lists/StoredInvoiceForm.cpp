@@ -65,6 +65,7 @@ void Tfm_StoredInvoiceForm::btnCloseClick() {
 }
 
 void Tfm_StoredInvoiceForm::closeWhenSaved(bool saved) {
+    saveRefused_ = !saved;
     if (!saved) return;
     inputCleared();
     ModalResult = mrOk;

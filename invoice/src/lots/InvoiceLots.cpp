@@ -237,13 +237,9 @@ void Tfm_InvoiceMgr::btn_AlterClick() {
     dialog.edt_FPQSHM->setText(cellText(row, colStart));
     dialog.edt_FPCURHM->setText(cellText(row, colCurrent));
     dialog.edt_FPJSHM->setText(cellText(row, colEnd));
+    dialog.LotKey = cellText(row, colKey);
+    // The dialog writes the number itself: it closes with it stored.
     if (dialog.exec() != QDialog::Accepted) return;
-    try {
-        lots::setCurrentNumber(InvoiceTrans->Connection(), cellText(row, colKey), dialog.edt_FPCURHM->text());
-    } catch (const db::Error &e) {
-        ui::dialogs().warn(db::withCause(QStringLiteral("更新号段失败！"), e));
-        return;
-    }
     ui::dialogs().warn(QStringLiteral("更新号段成功！"));
     RefreshList();
     InvoiceTrans->refreshAfterChange();
@@ -330,6 +326,13 @@ void Tfm_MDFy::RzBitBtn4Click() {
     }
     if (!refusal.isEmpty()) {
         ui::dialogs().warn(refusal);
+        return;
+    }
+    // A write the database refuses keeps the dialog open with the number typed.
+    try {
+        lots::setCurrentNumber(conn_, LotKey, edt_FPCURHM->text());
+    } catch (const db::Error &e) {
+        ui::dialogs().warn(db::withCause(QStringLiteral("更新号段失败！"), e));
         return;
     }
     ui::unsavedInputOf(this).saved();

@@ -2,14 +2,21 @@
 
 #include "SourceScan.h"
 #include "qx/testing/Faults.h"
+#include "qx/ui/AreaWindow.h"
 
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
+#include <QApplication>
+#include <QDialog>
 #include <QDirIterator>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QProgressDialog>
 #include <QRegularExpression>
 #include <QTextStream>
 #include <algorithm>
@@ -223,6 +230,11 @@ QString Verdict::fault() const {
     if (successSaid && !success.isEmpty()) return QStringLiteral("success said over a failure") + said;
     if (messages.isEmpty()) return QStringLiteral("failed in silence");
     if (!causeSaid) return QStringLiteral("failure said without its cause") + said;
+    // The refused save leaves its window to the operator, with what he typed.
+    if (!windowsClosed.isEmpty() && !windowMayClose)
+        return QStringLiteral("closed its window after the refusal: ") + windowsClosed.join(QStringLiteral(", ")) + said;
+    if (!inputDropped.isEmpty())
+        return QStringLiteral("dropped what was typed after the refusal: ") + inputDropped.join(QStringLiteral(", ")) + said;
     return {};
 }
 
@@ -299,6 +311,137 @@ QStringList KeptFiles::present() const {
 
 namespace {
 
+// The windows of a run and who closes them. Once its failure is said every window open then
+// (shown, or made by the operator's opening of the form and not closed) is watched: a close, a
+// hide or a dialog's end that does not come from operatorLeaves is the program's, and so is a
+// typed input marked saved. Before it is said, a window of the operator's that the program closed
+// is kept in mind: a refusal said after it came too late for what he typed there.
+class WindowWatch : public QObject {
+public:
+    explicit WindowWatch(QList<QPointer<QWidget>> made) : made_(std::move(made)) {
+        current = this;
+        qApp->installEventFilter(this);
+    }
+    ~WindowWatch() override {
+        qApp->removeEventFilter(this);
+        current = nullptr;
+    }
+    // The failure was said: the windows open now are the ones the refusal must keep.
+    void refused() {
+        if (refused_) return;
+        refused_ = true;
+        const auto watch = [this](QWidget *w) {
+            if (!operatorsWindow(w)) return;
+            QWidget *form = qobject_cast<QMdiSubWindow *>(w) ? static_cast<QMdiSubWindow *>(w)->widget() : w;
+            if (!form) return;
+            watched_.push_back({w, QString::fromLatin1(form->metaObject()->className()), pendingOf(form)});
+            if (auto *dialog = qobject_cast<QDialog *>(w))
+                connect(dialog, &QDialog::finished, this, [this, dialog] { closedByProgram(dialog); });
+        };
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            watch(w);
+            if (w->isVisible())
+                for (QMdiSubWindow *sub : w->findChildren<QMdiSubWindow *>())
+                    if (sub->isVisible()) watch(sub);
+        }
+    }
+    // The operator closes `window` (see operatorLeaves).
+    void leaves(QWidget *window, const std::function<void()> &close) {
+        Watched *w = find(window->window());
+        if (w) {
+            w->left = true;
+            if (w->pendingAtRefusal && !pendingOf(window->window())) dropped_ << w->name;
+        }
+        qx::ui::unsavedInputOf(qx::ui::formOf(window)).saved();
+        leaving_ = window->window();
+        if (close)
+            close();
+        else
+            window->close();
+        leaving_ = nullptr;
+    }
+    // The windows the program closed in a run whose failure was said: after it was said, or before
+    // (a window that closed with its input taken, the save then refused).
+    QStringList closed() const {
+        QStringList out;
+        for (const QString &name : closedBefore_) out << name + QStringLiteral(" (before its failure was said)");
+        for (const Watched &w : watched_)
+            if (w.closed || (w.window.isNull() && !w.left)) out << w.name;
+        return out;
+    }
+    // The windows still open whose typed input was marked saved after the failure was said.
+    QStringList dropped() const {
+        QStringList out = dropped_;
+        for (const Watched &w : watched_)
+            if (!w.left && !w.closed && w.window && w.pendingAtRefusal && !pendingOf(w.window)) out << w.name;
+        return out;
+    }
+    bool eventFilter(QObject *o, QEvent *e) override {
+        if (e->type() == QEvent::Close || (e->type() == QEvent::Hide && !e->spontaneous())) {
+            if (refused_)
+                closedByProgram(o);
+            else if (o->isWidgetType() && operatorsWindow(static_cast<QWidget *>(o)) && !leaving_)
+                closedBefore_.insert(QString::fromLatin1(o->metaObject()->className()));
+        }
+        return false;
+    }
+    static WindowWatch *current;
+
+private:
+    struct Watched {
+        QPointer<QWidget> window;
+        QString name;
+        bool pendingAtRefusal = false;
+        bool closed = false, left = false;
+    };
+    // A window the operator works in: shown, or made by his opening of the form (a window not
+    // shown yet). A progress window shows running work; a popup or tip is no window of his.
+    bool operatorsWindow(QWidget *w) const {
+        if (!w || (!w->isWindow() && !qobject_cast<QMdiSubWindow *>(w)) || qobject_cast<QProgressDialog *>(w))
+            return false;
+        if (w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip) return false;
+        return w->isVisible() || made_.contains(w);
+    }
+    static bool pendingOf(QWidget *window) {
+        QWidget *form = qobject_cast<QMdiSubWindow *>(window) ? static_cast<QMdiSubWindow *>(window)->widget() : window;
+        return form && qx::ui::unsavedInputOf(qx::ui::formOf(form)).pending();
+    }
+    Watched *find(QObject *o) {
+        for (Watched &w : watched_)
+            if (w.window == o) return &w;
+        return nullptr;
+    }
+    // Whatever closes while the operator leaves a window (the windows it owns with it) is his.
+    void closedByProgram(QObject *o) {
+        Watched *w = find(o);
+        if (!w) return;
+        if (leaving_)
+            w->left = true;
+        else if (!w->left)
+            w->closed = true;
+    }
+    QList<QPointer<QWidget>> made_;
+    std::vector<Watched> watched_;
+    QStringList dropped_;
+    std::set<QString> closedBefore_;
+    QPointer<QWidget> leaving_;
+    bool refused_ = false;
+};
+WindowWatch *WindowWatch::current = nullptr;
+
+// The operator's answers (GoOn), telling the watch when a failure is said.
+class SaidWatched : public GoOn {
+public:
+    explicit SaidWatched(WindowWatch &watch) : watch_(watch) {}
+    int message(const QString &text, const QString &title, qx::ui::Icon icon, int buttons, int def) override {
+        if (text.contains(QStringLiteral("\n原因："))) watch_.refused();
+        return GoOn::message(text, title, icon, buttons, def);
+    }
+
+private:
+    WindowWatch &watch_;
+};
+
 using Log = std::vector<qx::testing::StatementLog::Statement>;
 using StepLog = std::vector<qx::testing::FileStepLog::Step>;
 
@@ -360,15 +503,21 @@ bool eachPartLandedOrUnchanged(const std::vector<QStringList> &parts, const QStr
 Verdict runOnce(const Operation &op, const Databases &dbs, const FailedPoint *failed, CleanRun &clean) {
     Verdict v;
     v.success = op.success;
+    v.windowMayClose = op.windowClosesOnRefusal;
     dbs.putBack();
+    const QWidgetList existing = QApplication::topLevelWidgets();
     const std::function<void()> act = op.open();
+    QList<QPointer<QWidget>> made;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (!existing.contains(w)) made << w;
+    WindowWatch windows(made);
     const QStringList before = dbs.state();
     // Each run starts where the clean run started: the databases and files were put back.
     if (!failed)
         clean.start = before;
     else
         EXPECT_EQ(dbs.ignoring(before), dbs.ignoring(clean.start)) << "the databases and files were not put back";
-    GoOn said;
+    SaidWatched said(windows);
     v.reached = true;
     {
         std::unique_ptr<qx::testing::StatementLog> logger;
@@ -431,6 +580,8 @@ Verdict runOnce(const Operation &op, const Databases &dbs, const FailedPoint *fa
     for (const QString &m : v.messages) v.causeSaid = v.causeSaid || m.endsWith(cause);
     if (!failed) clean.said = v.messages;
     v.asClean = failed && v.landed && !v.landedAtOpening && v.escaped.isEmpty() && v.messages == clean.said;
+    v.windowsClosed = windows.closed();
+    v.inputDropped = windows.dropped();
     return v;
 }
 
@@ -461,6 +612,11 @@ Outcome walkOperation(const Operation &op, const Databases &dbs) {
     for (const FailedPoint &at : points) {
         const Verdict v = runOnce(op, dbs, &at, clean);
         out.walked << describe(clean, at);
+        if (v.unchanged && v.causeSaid && v.escaped.isEmpty()) {
+            ++out.refusals;
+            for (const QString &w : v.windowsClosed)
+                if (!out.windowsClosed.contains(w)) out.windowsClosed << w;
+        }
         // A run that ended as the clean run is judged against the table of named exceptions.
         if (v.asClean && v.reached) {
             out.asClean << describe(clean, at);
@@ -489,6 +645,15 @@ bool judge(const char *id, const Operation &op, const Outcome &out) {
     std::cout << id << ": " << out.statements << " statements";
     if (out.fileSteps) std::cout << " and " << out.fileSteps << " file steps";
     std::cout << " walked" << std::endl;
+    // A reason for the window to close after a refusal stays only while a refusal closes one.
+    if (op.windowClosesOnRefusal && op.slices == 1 && out.refusals > 0) {
+        EXPECT_FALSE(out.windowsClosed.isEmpty())
+            << "the walk names why the window may close after a refusal (" << op.windowClosesOnRefusal
+            << "), but no refused run closes one: take it away from the walk's table";
+    }
+    if (op.windowClosesOnRefusal && !out.windowsClosed.isEmpty())
+        std::cout << "closed in a refused run: " << out.windowsClosed.join(", ").toStdString() << " ("
+                  << op.windowClosesOnRefusal << ")" << std::endl;
     for (const auto &[part, why] : op.ownedElsewhere)
         EXPECT_TRUE(out.ownersSeen.count(part)) << "the walk no longer finds \"" << part.toStdString() << "\" (" << why
                                                 << "): take it away from the walk's table";
@@ -550,6 +715,14 @@ size_t walkOver(const char *id, const Operation &op, const QStringList &files, c
     const auto state = [&] { return content() + kept.present(); };
     const Outcome out = walkOperation(op, {[&] { kept.putBack(); }, state, watched, ignoring, settle});
     return judge(id, op, out) ? out.statements + out.fileSteps : 0;
+}
+
+void operatorLeaves(QWidget *window, const std::function<void()> &close) {
+    if (WindowWatch::current) return WindowWatch::current->leaves(window, close);
+    if (close)
+        close();
+    else
+        window->close();
 }
 
 const QStringList &walkedInTheMainSuite() {

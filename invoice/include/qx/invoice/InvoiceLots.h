@@ -101,6 +101,9 @@ public:
     QLineEdit *edt_FPBM = nullptr;    // kind code (hidden)
     QPushButton *RzBitBtn4 = nullptr; // "保存"
     QPushButton *RzBitBtn7 = nullptr; // "退出"
+    // The lot whose current number the dialog corrects: its "保存" writes it, and a write that
+    // fails leaves the dialog open with the number typed.
+    QString LotKey;
 
     static bool isHasSign(const QString &text);
     void edt_FPCURHMChange();

@@ -52,6 +52,14 @@ public:
     // said) leaves it open with what it holds, the operator's input still unsaved, so that he
     // can save again or leave it through its close.
     void closeWhenSaved(bool saved);
+    // A save is tried here: it counts as refused until closeWhenSaved(true) ends it.
+    void saveTried() { saveRefused_ = true; }
+    // Whether the last save tried here was refused (its reason or failure said): the window that
+    // opened this one stays open then with what the operator chose there.
+    bool saveRefused() const { return saveRefused_; }
+
+private:
+    bool saveRefused_ = false;
 };
 
 // A window whose template members load the stored invoice into the template and then work on it:

@@ -7,7 +7,9 @@
 // of success, or nothing changed and the last message ends in the cause on its own line. A save
 // whose files are put in place only by the next opening of the data (a rename that failed after its
 // rows committed) lands then, and its failure is said with its cause. Never success over a failure,
-// never silence.
+// never silence. A save that was refused (nothing changed, its failure said) keeps the windows that
+// were open when it ran, with what the operator typed in them still unsaved: only the operator
+// closes them then (operatorLeaves), unless the operation's row says why one may close.
 //
 // The operations are found, not listed: every form that offers a save to the closing question and
 // every function that opens a transaction, in the program's sources (discoverWritingOperations).
@@ -19,6 +21,7 @@
 #include "qx/ui/Dialogs.h"
 
 #include <QString>
+#include <QWidget>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <functional>
@@ -86,6 +89,12 @@ struct Verdict {
     // if the failed statement had answered: the failure was swallowed, and a fallback taken for
     // its answer, unless the walk's table names it as a failure that changes nothing.
     bool asClean = false;
+    // The windows of the operator's that the program closed in a run whose failure was said
+    // (afterwards, not through operatorLeaves; or before it was said), and those open when it was
+    // said whose typed input it marked saved.
+    QStringList windowsClosed, inputDropped;
+    // Why the operation's window may close after a refusal (Operation::windowClosesOnRefusal).
+    const char *windowMayClose = nullptr;
     QString escaped;               // what left the operator's step as an exception
     QStringList messages;
     QString success;      // the operation's success text, empty when it says none
@@ -139,7 +148,17 @@ struct Operation {
     // may end with some parts landed as in the clean run and the others unchanged: the failure is
     // said with its cause then, never success.
     std::vector<QStringList> parts = {};
+    // Why the window the save ran in may close after a refused save (it takes no typed input, it
+    // is a confirmation that shows a sheet, ...); null: it stays open with what was typed, as
+    // every window does.
+    const char *windowClosesOnRefusal = nullptr;
 };
+
+// The operator leaves `window` after its save was refused (`close` closes it as he does; its
+// close() when empty): the window was still open, and what he typed in it is dropped as his 否
+// to the closing question drops it. A window of the walk closed otherwise after a refusal was
+// closed by the program (see Verdict::windowsClosed).
+void operatorLeaves(QWidget *window, const std::function<void()> &close = {});
 
 // One row of a suite's table of walked operations, over the suite's fixture: what it needs (made
 // once, before the databases and files are kept), how the operator opens its form and fills it in
@@ -157,6 +176,8 @@ struct TableRow {
     // A walk of many statements is cut into this many tests, each failing every so-many-th of its
     // statements and file steps (together all of them), so that each stays within a test's time.
     size_t slices = 1;
+    // Why the window the save ran in may close after a refused save (see Operation).
+    const char *windowClosesOnRefusal = nullptr;
 };
 
 // One test of a table's walk: an operation (its row) and which of its slices. A row with several
@@ -215,6 +236,8 @@ struct Outcome {
     QStringList asClean;          // the failed points after which the run ended as the clean run
     QStringList walked;           // every failed point of this walk (of its slice)
     QStringList recorded;         // every point of the clean run, in every slice
+    size_t refusals = 0;          // the runs that changed nothing and said their failure
+    QStringList windowsClosed;    // ... the windows the program closed after one (where it may)
 };
 
 // A failed statement (or file step) after which a walked operation may end exactly as its clean
