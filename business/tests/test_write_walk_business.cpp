@@ -287,12 +287,10 @@ QVariantMap newReturn() {
 }
 
 // The deduction detail of the business tax (a return of the outside forms) with one item typed;
-// its save or its check pressed.
-std::function<void()> deductionDetail(BusinessWriteWalk &w, bool checked) {
-    w.context().ESaleNames = {QStringLiteral("服务业")};  // the taxable item the check accepts
+// its save pressed.
+std::function<void()> deductionDetail(BusinessWriteWalk &w) {
     auto *f = w.fromCatalogue<qx::outside::TOutsideReturn>("TFrm_ESale_BalanceLevy", newReturn());
     BusinessWriteWalk::fillRow(*f->Cell_BB, 10, QStringLiteral("支付境外代理费"), 2468.25);
-    if (checked) return [f] { f->tbcheck->click(); };
     return [f] { f->btnSave->click(); };
 }
 
@@ -336,6 +334,8 @@ std::function<void()> balanceSheet(BusinessWriteWalk &w, bool checked) {
         c.SetCellDouble(col + 4, 26, 1, 20);   // line 42
     }
     c.SetCellDouble(4, 6, 3, 12);  // the express report's line 1
+    c.SetCellString(4, 2, 0, QStringLiteral("2009-04-01"));  // the period of April
+    c.SetCellString(5, 2, 0, QStringLiteral("2009-04-30"));
     if (checked) return [f] { f->tbcheck->click(); };
     return [f] { f->btnSave->click(); };
 }
@@ -511,7 +511,7 @@ const std::vector<Operation> &operations() {
         {"OutsideReturnSaved",
          {QStringLiteral("form TFrm_SingleParent"), QStringLiteral("TOutsideReturn::btnSaveClick")},
          nullptr,
-         [](BusinessWriteWalk &w) { return deductionDetail(w, false); },
+         deductionDetail,
          QStringLiteral("数据保存成功。您的数据未经过校验，请在上传前校验数据!")},
         {"PrepaymentListA",
          {QStringLiteral("form TFrm_SingleParent"), QStringLiteral("TFrm_QYSDSYJ::btnSaveClick")},
@@ -528,6 +528,11 @@ const std::vector<Operation> &operations() {
          nullptr,
          [](BusinessWriteWalk &w) { return balanceSheet(w, false); },
          QStringLiteral("数据保存成功。您的数据未经过校验，请在上传前校验数据!")},
+        {"BalanceSheetChecked",
+         {QStringLiteral("form TFrm_SingleParent"), QStringLiteral("TStatementForm::tbcheckClick")},
+         nullptr,
+         [](BusinessWriteWalk &w) { return balanceSheet(w, true); },
+         QStringLiteral("数据保存成功!")},
         {"InvestorReturnSaved",
          {QStringLiteral("form TFrm_SingleParent"), QStringLiteral("TFrm_GRSDSBase::btnSaveClick")},
          nullptr,

@@ -920,9 +920,6 @@ const std::vector<std::pair<QString, const char *>> &notWalkedYet() {
         "the invoice part's navigation: the form it opens by name writes while it is prepared (the ext-data "
         "records marked used, or the real-estate pre-check's lot in use); no walk clicks the navigation";
     const char *textExport = "writes the query's rows to a text file the operator names; no walk of the export yet";
-    const char *workbookCheck =
-        "checks and saves its return's workbook: the same save is walked from this form's own save, not from this "
-        "handler";
     const char *rollIssue =
         "issues on the roll printer: the sheet save walked as IssueAnInvoice and ReverseAnInvoice, not from this handler";
     const char *throughOverride =
@@ -960,8 +957,10 @@ const std::vector<std::pair<QString, const char *>> &notWalkedYet() {
         {QStringLiteral("TFrm_UsedInvoice_Query::RzBitBtn1Click"), textExport},
         {QStringLiteral("TFrm_EXPHJ::btnSaveClick"), "writes the settlement's export file; no walk of it yet"},
         {QStringLiteral("TFrm_ExpData::btnSaveClick"), "writes the older declarations' export file; no walk of it yet"},
-        {QStringLiteral("TOutsideReturn::tbcheckClick"), workbookCheck},
-        {QStringLiteral("TStatementForm::tbcheckClick"), workbookCheck},
+        {QStringLiteral("TOutsideReturn::tbcheckClick"),
+         "checks and saves its return: a failed read of the deduction check's look-ups is said with its cause and the "
+         "save goes on, its data counted as unchecked (a rule that cannot run does not stop the save); the walk takes "
+         "that for going on after a failure. Its save is walked from btnSaveClick"},
         {QStringLiteral("TFrm_Mana::RzBitBtn1Click"), "copies the data into the backup folder; no walk of the backup yet"},
         {QStringLiteral("TManaBackupPage::RzBitBtn1Click"), "copies the data into the backup folder; no walk of the backup yet"},
         {QStringLiteral("TFrm_Mana::RzBitBtn2Click"), "restores the program folder from a backup; no walk of the restore yet"},

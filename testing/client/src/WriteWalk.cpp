@@ -620,7 +620,7 @@ const QStringList &walkedInTheBusinessSuite() {
         QStringLiteral("TFrm_QYSDSGL::tbcheckClick"),       QStringLiteral("TOutsideReturn::btnSaveClick"),
         QStringLiteral("TFrm_QYSDSYJ::btnSaveClick"),
         QStringLiteral("TFrm_QYSDSYJB::btnSaveClick"),      QStringLiteral("TStatementForm::btnSaveClick"),
-        QStringLiteral("TFrm_GRSDSBase::btnSaveClick"),
+        QStringLiteral("TStatementForm::tbcheckClick"),     QStringLiteral("TFrm_GRSDSBase::btnSaveClick"),
         QStringLiteral("TFrm_GRSDSBase::tbcheckClick"),     QStringLiteral("TSettlementForm::btnSaveClick"),
         QStringLiteral("TSettlementForm::tbcheckClick"),     QStringLiteral("TFrm_InvestorSummary::btnSaveClick"),
         QStringLiteral("TFrm_InvestorSummary::tbcheckClick"),
