@@ -955,8 +955,12 @@ const std::vector<std::pair<QString, const char *>> &notWalkedYet() {
         {QStringLiteral("TFrm_DeductionInvoice_Query::RzBitBtn1Click"), textExport},
         {QStringLiteral("TFrm_IssuedInvoice_Query::RzBitBtn1Click"), textExport},
         {QStringLiteral("TFrm_UsedInvoice_Query::RzBitBtn1Click"), textExport},
-        {QStringLiteral("TFrm_EXPHJ::btnSaveClick"), "writes the settlement's export file; no walk of it yet"},
-        {QStringLiteral("TFrm_ExpData::btnSaveClick"), "writes the older declarations' export file; no walk of it yet"},
+        {QStringLiteral("TFrm_EXPHJ::btnSaveClick"),
+         "writes the settlement's export container: its members are staged in a temporary folder of a new name each "
+         "run, so a walk cannot fail the same file step again; not walked"},
+        {QStringLiteral("TFrm_ExpData::btnSaveClick"),
+         "writes the older declarations' export container: its members are staged in a temporary folder of a new name "
+         "each run, so a walk cannot fail the same file step again; not walked"},
         {QStringLiteral("TOutsideReturn::tbcheckClick"),
          "checks and saves its return: a failed read of the deduction check's look-ups is said with its cause and the "
          "save goes on, its data counted as unchecked (a rule that cannot run does not stop the save); the walk takes "
