@@ -19,10 +19,20 @@
 #include "qx/business/StampTax.h"
 #include "qx/business/WiszardGL.h"
 #include "qx/common/PrintPreview.h"
+#include "qx/cwbb/Cwbb.h"
+#include "qx/cwbb/Forms.h"
 #include "qx/db/PendingSave.h"
+#include "qx/grdzhhhqy/GrsdsBase.h"
+#include "qx/grdzhhhqy/Summary.h"
+#include "qx/outside/OutsideReturn.h"
+#include "qx/outside/Yyssb.h"
+#include "qx/qysdshj/Settlement.h"
+#include "qx/qysdshj/Wizard.h"
+#include "qx/qysdsyj/Prepayment.h"
 #include "qx/testing/WriteWalk.h"
 
 #include <QDateEdit>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -67,6 +77,7 @@ public:
     }
     using GridFixture::type;
     using GridFixture::writeOut;
+    using ReportsFixtureOver::fillRow;
     using ReportsFixtureOver::fillWithholding;
     using ReportsFixtureOver::newState;
     using ReportsFixtureOver::savedState;
@@ -77,6 +88,14 @@ public:
         delete current.data();
         Form *f = open<Form>(formClass, args);
         current = f;
+        return f;
+    }
+    // The form a window of the catalogue opened (a wizard's return), in place of that window.
+    template <class Form>
+    Form *keep(Form *f) {
+        QPointer<QWidget> opener = current;
+        current = f;
+        if (opener && opener.data() != f) delete opener.data();
         return f;
     }
     common::TTrans &context() { return *trans; }
@@ -124,8 +143,19 @@ public:
     void reopenData() { db::finishPendingSaves(con()); }
 
 protected:
+    void SetUp() override {
+        ReportsFixtureOver::SetUp();
+        // The workbook returns of the libraries built on this one, saved through the same save.
+        qx::yyssb::registerForms(catalogue);
+        qx::qysdsyj::registerForms(catalogue);
+        qx::grdzhhhqy::registerForms(catalogue);
+        qx::cwbb::registerForms(catalogue);
+        qx::qysdshj::registerForms(catalogue);
+        declarationMonth = common::GsSBRQ;
+    }
     void TearDown() override {
         delete current.data();
+        common::GsSBRQ = declarationMonth;
         ReportsFixtureOver::TearDown();
     }
     // The databases' rows and, by their bytes, the line files of the taxpayer's folder (the files
@@ -133,6 +163,7 @@ protected:
     QStringList content() { return walk::contentOf(con()) + walk::bytesOfFiles(outDir()); }
 
     QPointer<QWidget> current;
+    QString declarationMonth;
     static int operationsWalked, stepsWalked;
 };
 
@@ -250,6 +281,139 @@ void headOffice(BusinessWriteWalk &w) {
     w.writeOut(QStringLiteral("qysds20095.dat"), qysds);
 }
 
+// A new return of the catalogue's `formClass` filled in on 2009-05-20.
+QVariantMap newReturn() {
+    return {{QStringLiteral("mode"), 0}, {QStringLiteral("fillDate"), QStringLiteral("2009-05-20")}};
+}
+
+// The deduction detail of the business tax (a return of the outside forms) with one item typed;
+// its save pressed.
+std::function<void()> deductionDetail(BusinessWriteWalk &w) {
+    auto *f = w.fromCatalogue<qx::outside::TOutsideReturn>("TFrm_ESale_BalanceLevy", newReturn());
+    BusinessWriteWalk::fillRow(*f->Cell_BB, 10, QStringLiteral("支付境外代理费"), 2468.25);
+    return [f] { f->btnSave->click(); };
+}
+
+// The income tax prepayment of a single enterprise (list A) or of one assessed (list B), its
+// amounts typed.
+void prepaymentTaxpayer(BusinessWriteWalk &w, const char *assessed) {
+    common::TTrans &t = w.context();
+    t.SetCYL(QString::fromLatin1(assessed));
+    t.SetSDSSBFS(QStringLiteral("0"));
+    t.Setqysdssblx(0);
+    common::GsSBRQ = QStringLiteral("20095");
+}
+std::function<void()> prepaymentA(BusinessWriteWalk &w) {
+    prepaymentTaxpayer(w, "0");
+    auto *f = w.fromCatalogue<qx::qysdsyj::TFrm_QYSDSYJ>("TFrm_QYSDSYJ", newReturn());
+    for (int col : {5, 6}) f->Cell_BB->SetCellDouble(col, 11, 0, 180000);
+    return [f] { f->btnSave->click(); };
+}
+std::function<void()> prepaymentB(BusinessWriteWalk &w) {
+    prepaymentTaxpayer(w, "1");
+    auto *f = w.fromCatalogue<qx::qysdsyj::TFrm_QYSDSYJB>("TFrm_QYSDSYJB", newReturn());
+    f->Cell_BB->SetCellDouble(5, 9, 0, 200000);
+    f->Cell_BB->SetCellDouble(6, 9, 0, 200000);
+    f->Cell_BB->SetCellDouble(6, 13, 0, 0.1);
+    f->Cell_BB->CalculateAll();
+    return [f] { f->btnSave->click(); };
+}
+
+// The balance sheet of the financial statements filled so that every rule holds; its save or its
+// check pressed.
+std::function<void()> balanceSheet(BusinessWriteWalk &w, bool checked) {
+    auto *f = w.fromCatalogue<qx::cwbb::TStatementForm>(
+        "TFrm_CWBB1", {{QStringLiteral("mode"), 0}, {QStringLiteral("levyType"), QStringLiteral("44")},
+                       {QStringLiteral("fillDate"), QStringLiteral("2009-05-20")}, {QStringLiteral("sbfs"), QStringLiteral("0")}});
+    cell::SheetOps &c = *f->Cell_BB;
+    for (int col : {4, 5}) {
+        c.SetCellDouble(col, 66, 0, 500);      // line 47, the assets' total
+        c.SetCellDouble(col + 4, 66, 0, 500);  // line 108
+        c.SetCellDouble(col, 32, 0, 80);       // line 27
+        c.SetCellDouble(col, 10, 1, 30);       // line 5
+        c.SetCellDouble(col + 4, 26, 1, 20);   // line 42
+    }
+    c.SetCellDouble(4, 6, 3, 12);  // the express report's line 1
+    c.SetCellString(4, 2, 0, QStringLiteral("2009-04-01"));  // the period of April
+    c.SetCellString(5, 2, 0, QStringLiteral("2009-04-30"));
+    if (checked) return [f] { f->tbcheck->click(); };
+    return [f] { f->btnSave->click(); };
+}
+
+// A partnership of three investors; the audited income tax return of its investors, its taxable
+// income typed; its save or its check pressed.
+void partnership(BusinessWriteWalk &w) {
+    common::TTrans &t = w.context();
+    t.SetQYDZ(QStringLiteral("泽尔巴市一路1号"));
+    t.SetQYHYLB(QStringLiteral("商业"));
+    t.SetQYDH(QStringLiteral("0571-1234567"));
+    t.SetGRDZHHHQYGRSDSSRZE(QStringLiteral("30000"));
+    t.SetGRDZHHHQYGRSDSYSSDL(QStringLiteral("0.1"));
+    std::vector<common::TPartner> partners;
+    for (int i = 1; i <= 3; ++i)
+        partners.push_back({QStringLiteral("33010119800101%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("投资者%1").arg(i),
+                            QStringLiteral("0.2"), {}, {}, t.GetQYBH(), QStringLiteral("R%1").arg(i), QStringLiteral("身份证")});
+    t.SetPartnerInfo(partners);
+}
+std::function<void()> investorReturn(BusinessWriteWalk &w, bool checked) {
+    partnership(w);
+    auto *f = w.fromCatalogue<qx::grdzhhhqy::TFrm_GRSDSBase>("TFrm_GRDZHHHQYGRSDSSB_CZ",
+                                                         {{QStringLiteral("mode"), 0}, {QStringLiteral("fillDate"), QStringLiteral("2010-02-10")}});
+    f->Cell_BB->SetCellDouble(4, 7, 1, 10000);  // the taxable income
+    f->Cell_BB->SetCellDouble(6, 7, 1, 0.2);    // the rate
+    f->Cell_BB->SetCellDouble(7, 7, 1, 1250);   // the quick deduction
+    f->Cell_BB->CalculateAll();
+    if (checked) return [f] { f->tbcheck->click(); };
+    return [f] { f->btnSave->click(); };
+}
+
+// The income tax settlement of an assessed enterprise (list B) for 2008, started from its wizard,
+// its income and its rate typed; its save or its check pressed.
+std::function<void()> assessedSettlement(BusinessWriteWalk &w, bool checked) {
+    common::TTrans &t = w.context();
+    t.SetCYL(QStringLiteral("1"));
+    t.Setqysdshjlx(3);
+    common::GsSBRQ = QStringLiteral("20095");
+    w.fromCatalogue<QWidget>("TFrm_Wizard_First", {{QStringLiteral("bbType"), QStringLiteral("1")}, {QStringLiteral("sbfs"), QStringLiteral("0")}});
+    qx::qysdshj::TFrm_Wizard_First *wizard = qx::qysdshj::Frm_Wizard_First;
+    wizard->FramFirst->dtkStart->setDate(QDate(2008, 1, 1));
+    wizard->FramFirst->dtkEnd->setDate(QDate(2008, 12, 31));
+    wizard->SPNextClick();
+    wizard->SPFinishClick();
+    QApplication::processEvents();
+    qx::qysdshj::TSettlementForm *f = w.keep<qx::qysdshj::TSettlementForm>(qx::qysdshj::frm_QYSDSHJB);
+    cell::SheetOps &c = *f->Cell_BB;
+    c.SetCellDouble(6, 8, 0, 1000000);
+    c.SetCellDouble(6, 9, 0, 0.1);
+    c.SetCellDouble(4, 7, 3, 1000000);  // schedule 1, line 1
+    f->SpeedButton1Click();
+    c.CalculateAll();
+    if (checked) return [f] { f->tbcheck->click(); };
+    return [f] { f->btnSave->click(); };
+}
+
+// The 2009 summary of the partnership's second investor, started from its wizard, his income, rate
+// and what he paid typed; its save or its check pressed.
+std::function<void()> investorSummary(BusinessWriteWalk &w, bool checked) {
+    partnership(w);
+    auto *wizard = new qx::grdzhhhqy::TFrm_Wiszard_First_HHQYTZZGRSDSHZ;
+    wizard->setAttribute(Qt::WA_DeleteOnClose);
+    wizard->Trans = &w.context();
+    wizard->Today = QDate(2010, 3, 1);
+    w.shown(wizard);
+    wizard->first->ListBox1->setCurrentRow(1);
+    wizard->SPNext->click();
+    wizard->SPFinish->click();
+    qx::grdzhhhqy::TFrm_InvestorSummary *f = w.keep(wizard->opened());
+    cell::SheetOps &c = *f->Cell_BB;
+    c.SetCellDouble(8, 9, 0, 50000);
+    c.SetCellDouble(8, 13, 0, 0.35);
+    c.SetCellDouble(8, 14, 0, 6750);
+    c.SetCellDouble(8, 19, 0, 750);
+    if (checked) return [f] { f->tbcheck->click(); };
+    return [f] { f->btnSave->click(); };
+}
+
 const std::vector<Operation> &operations() {
     static const std::vector<Operation> table{
         {"LayoutReturnOverEarlierFiles",
@@ -333,6 +497,72 @@ const std::vector<Operation> &operations() {
          QStringLiteral("数据保存成功!"),
          {},
          2},
+        // The related-party report of the wizard, checked and saved.
+        {"RelatedPartyReportChecked",
+         {QStringLiteral("form TFrm_SingleParent"), QStringLiteral("TFrm_QYSDSGL::tbcheckClick")},
+         nullptr,
+         [](BusinessWriteWalk &w) {
+             TFrm_QYSDSGL *report = w.relatedPartyReport();
+             return [report] { report->tbcheck->click(); };
+         },
+         QStringLiteral("数据表单校验并保存成功!"),
+         {},
+         2},
+        {"OutsideReturnSaved",
+         {QStringLiteral("form TFrm_SingleParent"), QStringLiteral("TOutsideReturn::btnSaveClick")},
+         nullptr,
+         deductionDetail,
+         QStringLiteral("数据保存成功。您的数据未经过校验，请在上传前校验数据!")},
+        {"PrepaymentListA",
+         {QStringLiteral("form TFrm_SingleParent"), QStringLiteral("TFrm_QYSDSYJ::btnSaveClick")},
+         nullptr,
+         prepaymentA,
+         QStringLiteral("数据保存成功!")},
+        {"PrepaymentListB",
+         {QStringLiteral("form TFrm_SingleParent"), QStringLiteral("TFrm_QYSDSYJB::btnSaveClick")},
+         nullptr,
+         prepaymentB,
+         QStringLiteral("数据保存成功!")},
+        {"BalanceSheetSaved",
+         {QStringLiteral("form TFrm_SingleParent"), QStringLiteral("TStatementForm::btnSaveClick")},
+         nullptr,
+         [](BusinessWriteWalk &w) { return balanceSheet(w, false); },
+         QStringLiteral("数据保存成功。您的数据未经过校验，请在上传前校验数据!")},
+        {"BalanceSheetChecked",
+         {QStringLiteral("form TFrm_SingleParent"), QStringLiteral("TStatementForm::tbcheckClick")},
+         nullptr,
+         [](BusinessWriteWalk &w) { return balanceSheet(w, true); },
+         QStringLiteral("数据保存成功!")},
+        {"InvestorReturnSaved",
+         {QStringLiteral("form TFrm_SingleParent"), QStringLiteral("TFrm_GRSDSBase::btnSaveClick")},
+         nullptr,
+         [](BusinessWriteWalk &w) { return investorReturn(w, false); },
+         QStringLiteral("数据保存成功。您的数据未经过校验，请在上传前校验数据!")},
+        {"InvestorReturnChecked",
+         {QStringLiteral("form TFrm_SingleParent"), QStringLiteral("TFrm_GRSDSBase::tbcheckClick")},
+         nullptr,
+         [](BusinessWriteWalk &w) { return investorReturn(w, true); },
+         QStringLiteral("数据保存成功!")},
+        {"InvestorSummarySaved",
+         {QStringLiteral("form TFrm_SingleParent"), QStringLiteral("TFrm_InvestorSummary::btnSaveClick")},
+         nullptr,
+         [](BusinessWriteWalk &w) { return investorSummary(w, false); },
+         QStringLiteral("数据保存成功。您的数据未经过校验，请在上传前校验数据!")},
+        {"InvestorSummaryChecked",
+         {QStringLiteral("form TFrm_SingleParent"), QStringLiteral("TFrm_InvestorSummary::tbcheckClick")},
+         nullptr,
+         [](BusinessWriteWalk &w) { return investorSummary(w, true); },
+         QStringLiteral("数据保存成功!")},
+        {"AssessedSettlementSaved",
+         {QStringLiteral("form TFrm_SingleParent"), QStringLiteral("TSettlementForm::btnSaveClick")},
+         nullptr,
+         [](BusinessWriteWalk &w) { return assessedSettlement(w, false); },
+         QStringLiteral("保存成功!")},
+        {"AssessedSettlementChecked",
+         {QStringLiteral("form TFrm_SingleParent"), QStringLiteral("TSettlementForm::tbcheckClick")},
+         nullptr,
+         [](BusinessWriteWalk &w) { return assessedSettlement(w, true); },
+         QStringLiteral("保存成功!")},
         {"PrintMarginsOfASavedReturn",
          {QStringLiteral("form TFrm_BBView"), QStringLiteral("TFrm_BBView::btnSaveClick")},
          [](BusinessWriteWalk &w) { w.savedTestReturn(); },

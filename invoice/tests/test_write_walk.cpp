@@ -1010,11 +1010,6 @@ const std::vector<std::pair<QString, const char *>> &notWalkedYet() {
         "the invoice part's navigation: the form it opens by name writes while it is prepared (the ext-data "
         "records marked used, or the real-estate pre-check's lot in use); no walk clicks the navigation";
     const char *textExport = "writes the query's rows to a text file the operator names; no walk of the export yet";
-    const char *workbook =
-        "saves its return's workbook (rows and the workbook file): the same save is walked from TFrm_QYSDSGL's and "
-        "TFrm_KJQYSDSBGB's save, not from this handler";
-    const char *gridFiles =
-        "saves the grid's line files (writeLineFiles, walked from the other grid returns' save), not from this handler";
     const char *rollIssue =
         "issues on the roll printer: the sheet save walked as IssueAnInvoice and ReverseAnInvoice, not from this handler";
     const char *throughOverride =
@@ -1050,23 +1045,16 @@ const std::vector<std::pair<QString, const char *>> &notWalkedYet() {
         {QStringLiteral("TFrm_DeductionInvoice_Query::RzBitBtn1Click"), textExport},
         {QStringLiteral("TFrm_IssuedInvoice_Query::RzBitBtn1Click"), textExport},
         {QStringLiteral("TFrm_UsedInvoice_Query::RzBitBtn1Click"), textExport},
-        {QStringLiteral("TFrm_EXPHJ::btnSaveClick"), "writes the settlement's export file; no walk of it yet"},
-        {QStringLiteral("TFrm_ExpData::btnSaveClick"), "writes the older declarations' export file; no walk of it yet"},
-        {QStringLiteral("TFrm_GRSDSBase::btnSaveClick"), workbook},
-        {QStringLiteral("TFrm_GRSDSBase::tbcheckClick"), workbook},
-        {QStringLiteral("TFrm_InvestorSummary::btnSaveClick"), workbook},
-        {QStringLiteral("TFrm_InvestorSummary::tbcheckClick"), workbook},
-        {QStringLiteral("TFrm_QYSDSGL::tbcheckClick"), workbook},
-        {QStringLiteral("TFrm_QYSDSYJ::btnSaveClick"), workbook},
-        {QStringLiteral("TFrm_QYSDSYJB::btnSaveClick"), workbook},
-        {QStringLiteral("TOutsideReturn::btnSaveClick"), workbook},
-        {QStringLiteral("TOutsideReturn::tbcheckClick"), workbook},
-        {QStringLiteral("TSettlementForm::btnSaveClick"), workbook},
-        {QStringLiteral("TSettlementForm::tbcheckClick"), workbook},
-        {QStringLiteral("TStatementForm::btnSaveClick"), workbook},
-        {QStringLiteral("TStatementForm::tbcheckClick"), workbook},
-        {QStringLiteral("TFrm_InvestorGrid::btnSaveClick"), gridFiles},
-        {QStringLiteral("TFrm_QYSDSTZ::btnSaveClick"), gridFiles},
+        {QStringLiteral("TFrm_EXPHJ::btnSaveClick"),
+         "writes the settlement's export container: its members are staged in a temporary folder of a new name each "
+         "run, so a walk cannot fail the same file step again; not walked"},
+        {QStringLiteral("TFrm_ExpData::btnSaveClick"),
+         "writes the older declarations' export container: its members are staged in a temporary folder of a new name "
+         "each run, so a walk cannot fail the same file step again; not walked"},
+        {QStringLiteral("TOutsideReturn::tbcheckClick"),
+         "checks and saves its return: a failed read of the deduction check's look-ups is said with its cause and the "
+         "save goes on, its data counted as unchecked (a rule that cannot run does not stop the save); the walk takes "
+         "that for going on after a failure. Its save is walked from btnSaveClick"},
         {QStringLiteral("TFrm_Mana::RzBitBtn1Click"), "copies the data into the backup folder; no walk of the backup yet"},
         {QStringLiteral("TManaBackupPage::RzBitBtn1Click"), "copies the data into the backup folder; no walk of the backup yet"},
         {QStringLiteral("TFrm_Mana::RzBitBtn2Click"), "restores the program folder from a backup; no walk of the restore yet"},

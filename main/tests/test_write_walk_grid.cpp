@@ -1,6 +1,5 @@
-// The annual settlement summary grid's save walked statement by statement and file step by file
-// step: its value file and its line-code file, written as a pair in the program folder over the
-// files of an earlier save. Each run ends, once the data are opened again, with both new files in
+// The settlement grids' saves walked statement by statement and file step by file step: each
+// grid's value file and its line-code file, written as a pair over the files of an earlier save. Each run ends, once the data are opened again, with both new files in
 // place and success said (or the failure of a file put in place only by that opening said with its
 // cause), or with both earlier files and the rows as they were and the failure said with its
 // cause; no staged file is left beside them.
@@ -19,52 +18,119 @@ using namespace qx::main;
 
 namespace grid_walk {
 
-// The operations found in the sources that this walk goes through.
-QStringList driven() { return {QStringLiteral("writeLineFiles"), QStringLiteral("TFrm_QYSDSHJ::btnSaveClick")}; }
+// One grid of the walk: how the operator opens and fills it (answering his "保存"), the folder its
+// files lie in and the names they start with.
+class GridWriteWalk;
+struct GridSave {
+    const char *id;
+    QString handler;  // the operation found in the sources this run goes through
+    std::function<std::function<void()>(GridWriteWalk &, const QString &amount)> filled;
+    std::function<QString(GridWriteWalk &)> folder;
+    QString stem;
+    QString month;  // the value file's month, when the files lie in the program folder
+};
+const std::vector<GridSave> &grids();
 
-class GridWriteWalk : public NavFixture {
+// The operations found in the sources that this walk goes through.
+QStringList driven() {
+    QStringList names{QStringLiteral("writeLineFiles")};
+    for (const GridSave &g : grids()) names << g.handler;
+    return names;
+}
+
+class GridWriteWalk : public NavFixture, public ::testing::WithParamInterface<size_t> {
+public:
+    // A grid of the walk opened as its opener opens it, in place of the one the run before opened.
+    template <class Form>
+    Form *opened(Form *f) {
+        delete form.data();
+        form = f;
+        f->FormActivate();
+        return f;
+    }
+    QString taxpayerFolder() { return qx::programPath(QStringLiteral("OutFile/") + qybh()); }
+
 protected:
     void SetUp() override {
         NavFixture::SetUp();
         qx::common::GsSBRQ = QStringLiteral("20089");
         GTrans->CYL = QStringLiteral("0");
-        QFile::copy(qx::testing::distDir() + QStringLiteral("/transqysds.xml"), qx::programPath(QStringLiteral("transqysds.xml")));
+        for (const char *name : {"transqysds.xml", "transsdstz.xml", "transgrdzqyhhhqytzzgrsdsczsb.xml"})
+            QFile::copy(qx::testing::distDir() + QLatin1Char('/') + QString::fromLatin1(name),
+                        qx::programPath(QString::fromLatin1(name)));
     }
     void TearDown() override {
         delete form.data();
         NavFixture::TearDown();
     }
-    // The summary grid opened and filled in as the operator does; answers his "保存".
-    std::function<void()> filled(const QString &amount) {
-        delete form.data();
-        form = new TFrm_QYSDSHJ(nullptr, GTrans);
-        form->FormActivate();
-        form->dtqr->setDate(QDate(2008, 1, 1));
-        form->dtZR->setDate(QDate(2008, 9, 30));
-        form->setCellText(3, 1, amount);
-        TFrm_QYSDSHJ *f = form;
-        return [f] { f->btnSaveClick(); };
-    }
-    // The rows, and by their bytes the settlement's files in the program folder, a staged one left
-    // beside them among them.
-    QStringList content() {
+    // The rows, and by their bytes the grid's files, a staged one left beside them among them.
+    QStringList content(const GridSave &g) {
         return walk::contentOf(dm->AC_CON()) +
-               walk::bytesOfFiles(qx::programFolder(), {QStringLiteral("qysdshj*"), QStringLiteral(".qysdshj*")});
+               walk::bytesOfFiles(g.folder(*this), {g.stem + QLatin1Char('*'), QLatin1Char('.') + g.stem + QLatin1Char('*')});
     }
-    QPointer<TFrm_QYSDSHJ> form;
+    QPointer<qx::business::TFrm_Prent> form;
 };
 
-TEST_F(GridWriteWalk, TheSettlementSummaryOverEarlierFiles) {
-    filled(QStringLiteral("100"))();  // the earlier save
+// Each grid saved once (the earlier files), then saved again over them, walked.
+TEST_P(GridWriteWalk, EachStatementAndFileStepFailedEndsLandedOrUnchangedWithItsCause) {
+    const GridSave &g = grids().at(GetParam());
+    g.filled(*this, QStringLiteral("100"))();  // the earlier save
     ASSERT_EQ(dialogs.lastMessage(), QStringLiteral("保存成功"));
     qx::db::finishPendingSaves(dm->AC_CON());
-    walk::Operation op{QStringLiteral("保存成功"), [this] { return filled(QStringLiteral("250")); }, {}};
+    walk::Operation op{QStringLiteral("保存成功"), [this, &g] { return g.filled(*this, QStringLiteral("250")); }, {}};
     op.fileSteps = true;
+    // The files kept by each run: the pair in the program folder, or the whole taxpayer's folder.
+    QStringList kept{qx::common::taxdbPath()};
+    if (g.month.isEmpty())
+        kept << g.folder(*this) + QLatin1Char('/');
+    else
+        kept << qx::programPath(g.stem + g.month + QStringLiteral(".dat")) << qx::programPath(g.stem + QStringLiteral(".dat"));
     walk::walkOver(
-        "SettlementSummaryGrid", op,
-        {qx::common::taxdbPath(), qx::programPath(QStringLiteral("qysdshj20089.dat")), qx::programPath(QStringLiteral("qysdshj.dat"))},
-        [this] { dm->closeAll(); }, [this] { dm->AC_CON(); }, [this] { return content(); }, &dm->AC_CON(),
-        [](QStringList lines) { return lines; }, [this] { qx::db::finishPendingSaves(dm->AC_CON()); });
+        g.id, op, kept, [this] { dm->closeAll(); },
+        [this] { dm->AC_CON(); }, [this, &g] { return content(g); }, &dm->AC_CON(), [](QStringList lines) { return lines; },
+        [this] { qx::db::finishPendingSaves(dm->AC_CON()); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Grids, GridWriteWalk, ::testing::Range(size_t(0), grids().size()),
+                         [](const ::testing::TestParamInfo<size_t> &info) { return std::string(grids().at(info.param).id); });
+
+// ---------------------------------------------------------------- the table
+
+QString programFolderOf(GridWriteWalk &) { return qx::programFolder(); }
+
+const std::vector<GridSave> &grids() {
+    static const std::vector<GridSave> table{
+        // The annual settlement summary: its value file and its line-code file in the program folder.
+        {"SettlementSummaryGrid", QStringLiteral("TFrm_QYSDSHJ::btnSaveClick"),
+         [](GridWriteWalk &w, const QString &amount) {
+             auto *f = w.opened(new TFrm_QYSDSHJ(nullptr, GTrans));
+             f->dtqr->setDate(QDate(2008, 1, 1));
+             f->dtZR->setDate(QDate(2008, 9, 30));
+             f->setCellText(3, 1, amount);
+             return std::function<void()>([f] { f->btnSaveClick(); });
+         },
+         programFolderOf, QStringLiteral("qysdshj"), QStringLiteral("20089")},
+        // The settlement's adjustments: their pair of files in the program folder.
+        {"SettlementAdjustmentGrid", QStringLiteral("TFrm_QYSDSTZ::btnSaveClick"),
+         [](GridWriteWalk &w, const QString &amount) {
+             auto *f = w.opened(new TFrm_QYSDSTZ(nullptr, GTrans));
+             f->setCellText(3, 1, amount);      // an increase
+             f->setCellText(3, 30, QStringLiteral("3"));  // a decrease
+             return std::function<void()>([f] { f->btnSaveClick(); });
+         },
+         programFolderOf, QStringLiteral("sdstz"), QStringLiteral("20089")},
+        // The audited investors' grid of a partnership: its pair of files in the taxpayer's folder.
+        {"InvestorAuditedGrid", QStringLiteral("TFrm_InvestorGrid::btnSaveClick"),
+         [](GridWriteWalk &w, const QString &amount) {
+             auto *f = w.opened(new TFrm_GRTZQYHH(nullptr, GTrans));
+             f->setCellText(3, 1, amount);
+             bool cancel = false;
+             f->tgBBEndCellEdit(3, 1, cancel);
+             return std::function<void()>([f] { f->btnSaveClick(); });
+         },
+         [](GridWriteWalk &w) { return w.taxpayerFolder(); }, QStringLiteral("transgrdzqyhhhqy"), QString()},
+    };
+    return table;
 }
 
 }  // namespace grid_walk

@@ -754,6 +754,8 @@ const QStringList &walkedInTheMainSuite() {
         QStringLiteral("TFrm_CurrentTransDataExp::btnexpClick"),
         QStringLiteral("TFrm_TRANSDATAEXPTMP::btnexpClick"),
         QStringLiteral("TFrm_QYSDSHJ::btnSaveClick"),
+        QStringLiteral("TFrm_QYSDSTZ::btnSaveClick"),
+        QStringLiteral("TFrm_InvestorGrid::btnSaveClick"),
         QStringLiteral("TfrmMain::RzBitBtn4Click"),
         QStringLiteral("TfrmMain::RzBitBtn1Click"),
         QStringLiteral("TFrm_Online::btnexpClick"),
@@ -787,6 +789,14 @@ const QStringList &walkedInTheBusinessSuite() {
         QStringLiteral("TFrmYHSSB::btnSaveClick"),          QStringLiteral("TFrm_CWBB::btnSaveClick"),
         QStringLiteral("TFrm_HZNSFZJG::btnSaveClick"),      QStringLiteral("TFrm_QYSDSGL::btnSaveClick"),
         QStringLiteral("TFrm_KJQYSDSBGB::btnSaveClick"),    QStringLiteral("TFrm_BBView::btnSaveClick"),
+        // The workbook returns' save and check, of this library's forms and of those built on it.
+        QStringLiteral("TFrm_QYSDSGL::tbcheckClick"),       QStringLiteral("TOutsideReturn::btnSaveClick"),
+        QStringLiteral("TFrm_QYSDSYJ::btnSaveClick"),
+        QStringLiteral("TFrm_QYSDSYJB::btnSaveClick"),      QStringLiteral("TStatementForm::btnSaveClick"),
+        QStringLiteral("TStatementForm::tbcheckClick"),     QStringLiteral("TFrm_GRSDSBase::btnSaveClick"),
+        QStringLiteral("TFrm_GRSDSBase::tbcheckClick"),     QStringLiteral("TSettlementForm::btnSaveClick"),
+        QStringLiteral("TSettlementForm::tbcheckClick"),     QStringLiteral("TFrm_InvestorSummary::btnSaveClick"),
+        QStringLiteral("TFrm_InvestorSummary::tbcheckClick"),
     };
     return names;
 }
