@@ -936,9 +936,6 @@ const std::vector<std::pair<QString, const char *>> &notWalkedYet() {
     const char *reopens =
         "opens the chosen taxpayer's database, which upgrades it at the opening (walked as the login's upgrade), not "
         "from this handler";
-    const char *online =
-        "an online query: its request is packed into a file before it is sent; no walk of the online queries yet";
-    const char *onlinePage = "a page of an online query's list, asked for online as the query is; not walked";
     static const std::vector<std::pair<QString, const char *>> names{
         {QStringLiteral("TFrm_InvoiceNav::chargeOffClick"), navigation},
         {QStringLiteral("TFrm_InvoiceNav::deductionClick"), navigation},
@@ -997,13 +994,6 @@ const std::vector<std::pair<QString, const char *>> &notWalkedYet() {
         {QStringLiteral("Tfm_InvoiceMakeOutManual::btnSaveClick"),
          "the hand-written entry's save (it keeps the exchange rate); only its alteration is walked"},
         {QStringLiteral("Tfm_InvoiceMakeOut_Real::btnSaveClick"), realBaseSave},
-        {QStringLiteral("Tfm_InvoiceBaseQueryList::btn_QryClick"), online},
-        {QStringLiteral("Tfm_RealRegMgr::btn_QryClick"), online},
-        {QStringLiteral("TRealListBase::btn_firstClick"), onlinePage},
-        {QStringLiteral("TRealListBase::btn_LastClick"), onlinePage},
-        {QStringLiteral("TRealListBase::btn_NextClick"), onlinePage},
-        {QStringLiteral("TRealListBase::btn_EndClick"), onlinePage},
-        {QStringLiteral("TRealListBase::edt_CurNumEnter"), onlinePage},
         {QStringLiteral("Tfm_PubDataSyn::btnImpClick"),
          "the synchronisation's import: its steps are walked as TPubDataSync::runSteps, not from this handler"},
         {QStringLiteral("TfrmMain::RzBitBtn3Click"), reopens},

@@ -6,6 +6,7 @@
 // landed and the others unchanged, its failure said. The bureau's register is put back with the
 // databases before each run, so that every run sends what the bureau accepts.
 #include "projects_fixture.h"
+#include "query_walk.h"
 
 #include "qx/common/InvoiceCommon.h"
 #include "qx/realty/RealCost.h"
@@ -114,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(Operations, RealtyWriteWalk, ::testing::Range(size_t(0)
 // The operations this suite walks are the ones the invoice suite's check of the sources counts as
 // walked here, and each is still found in the sources.
 TEST(RealtyWriteWalkTable, WalksTheOperationsItIsCountedFor) {
-    QStringList names = booking_walk::driven();
+    QStringList names = booking_walk::driven() + realtest::queriesWalked();
     for (const Operation &op : operations()) names << op.drives;
     const std::set<QString> walked = walk::drivenAndFound(names, QStringLiteral(QX_SOURCE_DIR));
     const QStringList &counted = walk::walkedInTheRealtySuite();
