@@ -1015,16 +1015,12 @@ const std::vector<std::pair<QString, const char *>> &notWalkedYet() {
     const char *throughOverride =
         "reaches a writer only through an override of a virtual call (the ext-data issue form's preparation marks its "
         "records used); this handler's own form is not walked";
-    const char *realIssue =
-        "a real-estate invoice through the bureau's service: its pre-check (the lot in use) and local booking are "
-        "walked in the real-estate suite, not from this handler";
+    const char *realBaseSave =
+        "the real-estate forms' common save, never run: every real-estate form (sale, liquidated damages, reversal, "
+        "void, reprint, stub) has a save of its own; those that write are walked in the real-estate suite";
     const char *reopens =
         "opens the chosen taxpayer's database, which upgrades it at the opening (walked as the login's upgrade), not "
         "from this handler";
-    const char *online =
-        "an online query: its request is packed into a file before it is sent; no walk of the online queries yet";
-    const char *onlinePage = "a page of an online query's list, asked for online as the query is; not walked";
-    const char *buyersWorkbook = "writes the buyers' workbook to a file the operator names; no walk of it yet";
     static const std::vector<std::pair<QString, const char *>> names{
         {QStringLiteral("TFrm_InvoiceNav::chargeOffClick"), navigation},
         {QStringLiteral("TFrm_InvoiceNav::deductionClick"), navigation},
@@ -1075,22 +1071,7 @@ const std::vector<std::pair<QString, const char *>> &notWalkedYet() {
          "the hand-written invoice's reversal: the sheet save walked as ReverseAnInvoice, not from this handler"},
         {QStringLiteral("Tfm_InvoiceMakeOutManual::btnSaveClick"),
          "the hand-written entry's save (it keeps the exchange rate); only its alteration is walked"},
-        {QStringLiteral("Tfm_InvoiceMakeOut_Real::btnSaveClick"), realIssue},
-        {QStringLiteral("Tfm_InvoiceMakeOut_RealNomal::btnSaveClick"), realIssue},
-        {QStringLiteral("Tfm_InvoiceRealMakeOut_WYJ::btnSaveClick"), realIssue},
-        {QStringLiteral("Tfm_InvoiceRealChargeOff::btnSaveClick"), realIssue},
-        {QStringLiteral("Tfm_InvoiceRealDisable::btnSaveClick"), realIssue},
-        {QStringLiteral("Tfm_InvoiceStubRealBase::btnSaveClick"), realIssue},
-        {QStringLiteral("Tfm_RealQryListBase::btn_DOITClick"), realIssue},
-        {QStringLiteral("Tfm_HouseImp::btnImpClick"), buyersWorkbook},
-        {QStringLiteral("Tfm_RealReg_HousesMgr1::btn_DownImpClick"), buyersWorkbook},
-        {QStringLiteral("Tfm_InvoiceBaseQueryList::btn_QryClick"), online},
-        {QStringLiteral("Tfm_RealRegMgr::btn_QryClick"), online},
-        {QStringLiteral("TRealListBase::btn_firstClick"), onlinePage},
-        {QStringLiteral("TRealListBase::btn_LastClick"), onlinePage},
-        {QStringLiteral("TRealListBase::btn_NextClick"), onlinePage},
-        {QStringLiteral("TRealListBase::btn_EndClick"), onlinePage},
-        {QStringLiteral("TRealListBase::edt_CurNumEnter"), onlinePage},
+        {QStringLiteral("Tfm_InvoiceMakeOut_Real::btnSaveClick"), realBaseSave},
         {QStringLiteral("Tfm_PubDataSyn::btnImpClick"),
          "the synchronisation's import: its steps are walked as TPubDataSync::runSteps, not from this handler"},
         {QStringLiteral("TfrmMain::RzBitBtn3Click"), reopens},

@@ -3,6 +3,7 @@
 #include "online_fixture.h"
 
 #include "qx/realty/RealOnlineList.h"
+#include "query_walk.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -156,6 +157,16 @@ TEST_F(OnlineList, FailuresLeaveTheGridAndSayWhy) {
     EXPECT_EQ(list->rowCount(), 2);
     EXPECT_TRUE(list->btn_Qry->isEnabled());
     EXPECT_TRUE(list->btn_close->isEnabled());
+}
+
+// The invoice query: each statement and each file step of its request failed in turn leaves the
+// grid as it was and says why.
+TEST_F(OnlineList, EachStatementAndFileStepOfTheQueryFailedLeavesTheGridAndSaysItsCause) {
+    issueAtBureau(2);
+    // From an empty list: a query that went through lists the two.
+    realtest::walkQuery(
+        "the invoice query", inv(), dialogs, [this] { list->FormInit(); }, [this] { list->btn_Qry->click(); },
+        [this] { return QStringList{QString::number(list->rowCount())}; });
 }
 
 TEST_F(OnlineList, RecordWithoutItemsEndsTheList) {

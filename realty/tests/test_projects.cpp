@@ -2,6 +2,7 @@
 // (twice: one copy kept; a save that rolls back is a failure), the bureau's list by pages, the
 // local lists and the pickers, the buyer data kept by hand and the old-system invoices of a house.
 #include "projects_fixture.h"
+#include "query_walk.h"
 
 #include "qx/bureau/ExchangeSimulator.h"
 #include "qx/bureau/RealtyExchange.h"
@@ -205,8 +206,8 @@ TEST_F(RealProjects, TheDownloadNeedsTheTaxpayersKeyAndAChoice) {
     EXPECT_EQ(rows(QStringLiteral("select count(*) from R_REALREG")), 0);
 }
 
-TEST_F(RealProjects, TheBureausListGoesByPagesOfTwenty) {
-    // 41 projects: pages of 20, 20 and 1.
+// 38 more projects at the bureau: with those of the sample, 41 make pages of 20, 20 and 1.
+static void threePagesOfProjects(qx::bureau::RealtyExchange &realty) {
     for (int i = 0; i < 38; ++i) {
         qx::bureau::RealtyProject p;
         p.indexId = QString::number(200000 + i);
@@ -214,8 +215,12 @@ TEST_F(RealProjects, TheBureausListGoesByPagesOfTwenty) {
         p.name = QStringLiteral("项目%1").arg(i);
         p.rtpId = QStringLiteral("33010001");
         p.status = QStringLiteral("1");
-        realty->addProject(p);
+        realty.addProject(p);
     }
+}
+
+TEST_F(RealProjects, TheBureausListGoesByPagesOfTwenty) {
+    threePagesOfProjects(*realty);
     auto form = downloadForm();
     EXPECT_EQ(form->lbTotal->text(), QStringLiteral("3"));
     EXPECT_EQ(form->rowCount(), 20);
@@ -235,6 +240,36 @@ TEST_F(RealProjects, TheBureausListGoesByPagesOfTwenty) {
     form->setTicked(0, true);
     form->setTicked(1, true);
     EXPECT_EQ(form->tickedRows().size(), 2);
+}
+
+// The bureau's project list and each of its page moves: each statement and each file step of the
+// request failed in turn leaves the page shown as it was and says why.
+TEST_F(RealProjects, EachStatementAndFileStepOfAPageAskedForFailedLeavesThePageAndSaysItsCause) {
+    threePagesOfProjects(*realty);
+    auto form = downloadForm();
+    // The list on its second page of three, asked for afresh (a failed move leaves the page
+    // buttons off until the next query).
+    const auto secondPage = [&form] {
+        form->btn_Qry->click();
+        form->btn_Next->click();
+    };
+    // The rows shown (the page edit keeps what was asked for, as the operator may have typed it).
+    const auto shown = [&form] {
+        QStringList out;
+        for (int row = 0; row < form->rowCount(); ++row) out << form->cellText(row, 2);
+        return out;
+    };
+    const std::pair<const char *, std::function<void()>> moves[] = {
+        {"查询", [&form] { form->btn_Qry->click(); }},
+        {"首页", [&form] { form->btn_first->click(); }},
+        {"上一页", [&form] { form->btn_Last->click(); }},
+        {"下一页", [&form] { form->btn_Next->click(); }},
+        {"末页", [&form] { form->btn_End->click(); }},
+        {"page typed", [&form] {
+             form->edt_CurNum->setText(QStringLiteral("3"));
+             emit form->edt_CurNum->returnPressed();
+         }}};
+    for (const auto &[name, move] : moves) realtest::walkQuery(name, inv(), dialogs, secondPage, move, shown);
 }
 
 TEST_F(RealProjects, LocalListsBindTheirFiltersAndThePickerOffersProjectsInWork) {

@@ -9,6 +9,7 @@
 #include "qx/realty/RealMakeOut.h"
 #include "qx/realty/RealOnlineList.h"
 #include "qx/realty/RealReverse.h"
+#include "qx/realty/RealReverseList.h"
 #include "qx/realty/RealStub.h"
 #include "qx/testing/Faults.h"
 #include "qx/testing/KilledAt.h"
@@ -783,16 +784,47 @@ TEST_F(RealRequestEdges, TheBureausListShowsVoidsAndReversals) {
 // ---------------------------------------------------------------- each statement failed in turn
 
 namespace {
-// A real-estate save: an operation's own save, or 本地入账 of what the bureau did while the local
-// booking failed (the booking refused by the database) or was left unknown (the bureau's success
-// came without its row).
-enum class Booking { Issue, Reversal, Void, Stub, LocalAfterFailedBooking, LocalAfterRowlessAnswer };
+// A real-estate save, clicked on its form: an operation's own save (a liquidated-damages issue
+// books no house), or 本地入账 of what the bureau did while the local booking failed (the booking
+// refused by the database) or was left unknown (the bureau's success came without its row).
+// A reversal from the list (its operation button) runs the list's checks before the form's save.
+enum class Booking {
+    Issue,
+    Reversal,
+    Void,
+    Stub,
+    LocalAfterFailedBooking,
+    LocalAfterRowlessAnswer,
+    LiquidatedDamages,
+    ReversalFromTheList
+};
 const char *bookingText(Booking b) {
     static const char *const names[] = {"Issue", "Reversal", "Void", "Stub", "LocalAfterFailedBooking",
-                                        "LocalAfterRowlessAnswer"};
+                                        "LocalAfterRowlessAnswer", "LiquidatedDamages", "ReversalFromTheList"};
     return names[int(b)];
 }
 void PrintTo(Booking b, std::ostream *os) { *os << bookingText(b); }
+
+// The reversal list whose operation hands the chosen invoices to a reversal form opened ready from
+// the same listing (shown without a modal loop, so that after a fault its booking can still be
+// finished by 本地入账 on it) and saves it there.
+class ReversalListOfReadyForm : public Tfm_RealQryListChargeOff {
+public:
+    using Tfm_RealQryListChargeOff::Tfm_RealQryListChargeOff;
+    Tfm_InvoiceRealChargeOff *ready = nullptr;
+
+protected:
+    int openInvoiceForm(const std::vector<TCN_UPINVOICEINFO> &chosen, const QString &) override {
+        const auto numbers = [](const std::vector<TCN_UPINVOICEINFO> &records) {
+            QStringList out;
+            for (const TCN_UPINVOICEINFO &r : records) out << r.ZIC_INVOICECODE + QLatin1Char('/') + r.CUL_STARTNUM;
+            return out;
+        };
+        EXPECT_EQ(numbers(chosen), numbers(ready->SourceInvoices));
+        ready->btnSave->click();
+        return ready->ModalResult;
+    }
+};
 }  // namespace
 
 class RealRequestStatements : public RealRequests, public ::testing::WithParamInterface<Booking> {
@@ -810,7 +842,8 @@ protected:
             fillSale(house_, 1000);
             return {sale, [sale] { sale->btnSave->click(); }};
         }
-        case Booking::Reversal: {
+        case Booking::Reversal:
+        case Booking::ReversalFromTheList: {
             issuedEarlier(100 + run_, QStringLiteral("2000.00"), house_);
             // The list's pre-check comes first, as before every reversal form it opens.
             QString refusal;
@@ -818,18 +851,40 @@ protected:
             auto *f = openForm<Tfm_InvoiceRealChargeOff>(listed("1", number.toLatin1().constData()));
             f->PosMap->SetCellString(QStringLiteral("RRIRHPRICETYPENAME"), QStringLiteral("1.首付款"));
             f->PosMap->SetCellString(QStringLiteral("RRIRHPRICETYPE"), QStringLiteral("1"));
-            return {f, [f] { f->btnSaveClick(); }};
+            if (booking == Booking::Reversal) return {f, [f] { f->btnSave->click(); }};
+            // The list asked for the invoice's number, and that one row chosen.
+            auto *list = new ReversalListOfReadyForm(nullptr, trans.get(), &user);
+            forms.emplace_back(list);
+            list->ready = f;
+            list->ensureCreated();
+            list->FormInit();
+            list->edt_ZIC_INVOICECODE->setText(earlierCode());
+            list->edt_CUL_STARTNUM->setText(number);
+            list->btn_QryClick();
+            if (list->rowCount() != 1) return {};
+            list->setSelected(0, true);
+            return {f, [list] { list->btn_DOIT->click(); }};
         }
         case Booking::Void: {
             issuedEarlier(100 + run_, QStringLiteral("3000.00"), house_);
             auto *f = openForm<Tfm_InvoiceRealDisable>(listed("2", number.toLatin1().constData()));
-            return {f, [f] { f->btnSaveClick(); }};
+            return {f, [f] { f->btnSave->click(); }};
         }
         case Booking::Stub: {
             auto *f = stubForm(house_);
             f->PosMap->SetCellString(QStringLiteral("CULSTARTNUM"), number);
             f->PosMapAgain->SetCellString(QStringLiteral("CULSTARTNUM"), number);
-            return {f, [f] { f->btnSaveClick(); }};
+            return {f, [f] { f->btnSave->click(); }};
+        }
+        case Booking::LiquidatedDamages: {
+            auto *wyj = open<Tfm_InvoiceRealMakeOut_WYJ>(RealMakeOutKind::LiquidatedDamages);
+            if (!wyj) return {};
+            wyj->setPickedProject(project());
+            wyj->SetReturnData();
+            cells().SetCellString(QStringLiteral("PAYNAME"), QStringLiteral("王五"));
+            cells().SetCellString(QStringLiteral("PAYID"), QStringLiteral("330102198501010022"));
+            type("CULSFOOTSUMRMB", 5000);
+            return {wyj, [wyj] { wyj->btnSave->click(); }};
         }
         case Booking::LocalAfterFailedBooking:
         case Booking::LocalAfterRowlessAnswer: {
@@ -951,7 +1006,8 @@ TEST_P(RealRequestStatements, EachStatementLandsWithTheRestOrFailsTheSaveWithIts
 
 INSTANTIATE_TEST_SUITE_P(EveryBooking, RealRequestStatements,
                          ::testing::Values(Booking::Issue, Booking::Reversal, Booking::Void, Booking::Stub,
-                                           Booking::LocalAfterFailedBooking, Booking::LocalAfterRowlessAnswer),
+                                           Booking::LocalAfterFailedBooking, Booking::LocalAfterRowlessAnswer,
+                                           Booking::LiquidatedDamages, Booking::ReversalFromTheList),
                          [](const ::testing::TestParamInfo<Booking> &info) { return std::string(bookingText(info.param)); });
 
 // A save the bureau refused keeps nothing: the request kept before it was sent is removed again.
@@ -1020,10 +1076,13 @@ namespace booking_walk {
 // The writing operations found in the sources that the bookings' walk above goes through: the
 // request kept and answered (or removed again when refused), the local booking with the house's
 // invoices, and 本地入账 of a request the bureau answered without its row, settled with the bureau
-// first.
+// first; each save clicked on its form.
 QStringList driven() {
     return {QStringLiteral("Tfm_InvoiceMakeOut_Real::sendKept"), QStringLiteral("bookRealLocally"),
             QStringLiteral("TInvoiceCommonClass::SetHasInvoice"), QStringLiteral("settleRealRequests"),
-            QStringLiteral("dropRecord")};
+            QStringLiteral("dropRecord"), QStringLiteral("Tfm_InvoiceMakeOut_RealNomal::btnSaveClick"),
+            QStringLiteral("Tfm_InvoiceRealMakeOut_WYJ::btnSaveClick"), QStringLiteral("Tfm_InvoiceRealChargeOff::btnSaveClick"),
+            QStringLiteral("Tfm_InvoiceRealDisable::btnSaveClick"), QStringLiteral("Tfm_InvoiceStubRealBase::btnSaveClick"),
+            QStringLiteral("Tfm_RealQryListBase::btn_DOITClick")};
 }
 }  // namespace booking_walk

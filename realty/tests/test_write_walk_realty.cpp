@@ -6,14 +6,18 @@
 // landed and the others unchanged, its failure said. The bureau's register is put back with the
 // databases before each run, so that every run sends what the bureau accepts.
 #include "projects_fixture.h"
+#include "query_walk.h"
 
 #include "qx/common/InvoiceCommon.h"
 #include "qx/realty/RealCost.h"
 #include "qx/realty/RealExcel.h"
+#include "qx/realty/RealExcelHouses.h"
 #include "qx/realty/RealOldInvoice.h"
 #include "qx/testing/ProgramFolder.h"
 #include "qx/testing/WriteWalk.h"
 
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTableWidget>
 #include <xlsxwriter.h>
 
@@ -40,6 +44,7 @@ struct Operation {
     QString success;  // empty: the operation says nothing when it landed
     std::vector<std::pair<QString, const char *>> ownedElsewhere = {};
     std::vector<QStringList> parts = {};  // the parts it commits on its own (walk::Operation::parts)
+    QString written = {};  // the file it writes (its steps failed in turn too), a name in the program folder
 };
 
 const std::vector<Operation> &operations();
@@ -60,6 +65,7 @@ public:
     using RealBuyers::fill;
     using RealBuyers::tick;
     void run(const QString &sql) { exec(sql); }
+
     QString file(const QString &name) const { return folder->file(name); }
 
 protected:
@@ -87,10 +93,12 @@ int RealtyWriteWalk::statementsWalked = 0;
 TEST_P(RealtyWriteWalk, EachStatementFailedEndsLandedOrUnchangedWithItsCause) {
     const Operation &op = operations().at(GetParam());
     if (op.ready) op.ready(*this);
-    const QStringList files{qx::common::taxdbPath(), qx::common::invoiceDbPath(qx::common::invoiceDbFileName(kTaxpayer))};
+    QStringList files{qx::common::taxdbPath(), qx::common::invoiceDbPath(qx::common::invoiceDbFileName(kTaxpayer))};
+    if (!op.written.isEmpty()) files << file(op.written);
     const size_t walked = walk::walkOver(
         op.id,
-        {op.success, [this, &op] { return op.open(*this); }, op.ownedElsewhere, false, 0, 1, op.parts}, files, [this] { dm->closeAll(); },
+        {op.success, [this, &op] { return op.open(*this); }, op.ownedElsewhere, !op.written.isEmpty(), 0, 1, op.parts},
+        files, [this] { dm->closeAll(); },
         [this] {
             inv();
             putBackTheBureau();
@@ -107,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(Operations, RealtyWriteWalk, ::testing::Range(size_t(0)
 // The operations this suite walks are the ones the invoice suite's check of the sources counts as
 // walked here, and each is still found in the sources.
 TEST(RealtyWriteWalkTable, WalksTheOperationsItIsCountedFor) {
-    QStringList names = booking_walk::driven();
+    QStringList names = booking_walk::driven() + realtest::queriesWalked();
     for (const Operation &op : operations()) names << op.drives;
     const std::set<QString> walked = walk::drivenAndFound(names, QStringLiteral(QX_SOURCE_DIR));
     const QStringList &counted = walk::walkedInTheRealtySuite();
@@ -166,14 +174,35 @@ const std::vector<Operation> &operations() {
          },
          QStringLiteral("保存老发票成功!")},
         {"BuyerWorkbookImport",
-         {QStringLiteral("RealExcelImport::storeRow")},
+         {QStringLiteral("RealExcelImport::storeRow"), QStringLiteral("Tfm_HouseImp::btnImpClick")},
          [](RealtyWriteWalk &w) { buyerWorkbook(w.file(QStringLiteral("buyers.xlsx")), QStringLiteral("FW0001")); },
          [](RealtyWriteWalk &w) {
-             auto import = std::make_shared<RealExcelImport>(w.context(), QStringLiteral("XM0001"));
-             const QString path = w.file(QStringLiteral("buyers.xlsx"));
-             return [import, path] { import->run(path); };
+             // The import dialog as the house list of project XM0001 opens it, the workbook chosen.
+             auto dialog = std::make_shared<Tfm_HouseImp>(nullptr, w.context(), w.operatorRight());
+             dialog->edt_RRIRID->setText(QStringLiteral("XM0001"));
+             dialog->edtPath->setText(w.file(QStringLiteral("buyers.xlsx")));
+             return [dialog] { dialog->btnImp->click(); };
          },
          QStringLiteral("导入EXCEL成功!")},
+        {"BuyerWorkbookDownload",
+         {QStringLiteral("Tfm_RealReg_HousesMgr1::btn_DownImpClick")},
+         nullptr,
+         [](RealtyWriteWalk &w) {
+             // The house list of project XM0001; the operator names where the workbook goes when
+             // asked, to the dialogs of the step.
+             auto list = std::make_shared<Tfm_RealReg_HousesMgr1>(nullptr, w.context(), w.operatorRight());
+             list->ProjectId = QStringLiteral("XM0001");
+             return [list, target = w.file(QStringLiteral("download.xlsx"))] {
+                 auto *asked = dynamic_cast<qx::ui::ScriptedDialogs *>(&qx::ui::dialogs());
+                 ASSERT_NE(asked, nullptr);
+                 asked->queueFile(target);
+                 list->btn_DownImp->click();
+             };
+         },
+         QStringLiteral("导出EXCEL成功!"),
+         {},
+         {},
+         QStringLiteral("download.xlsx")},
         {"ProjectDownload",
          {QStringLiteral("TInvoiceCommonClass::saveRealtyCost"), QStringLiteral("Tfm_RealRegMgr2::btn_UnSelAllClick")},
          [](RealtyWriteWalk &w) {
