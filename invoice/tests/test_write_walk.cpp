@@ -913,9 +913,6 @@ const std::vector<Operation> &operations() {
 
 const std::vector<std::pair<QString, const char *>> &notWalkedYet() {
     // Reasons shared by several entries.
-    const char *navigation =
-        "the invoice part's navigation: its click runs the deadline check, which writes the unlock date; no walk "
-        "clicks the navigation";
     const char *navigationOpens =
         "the invoice part's navigation: the form it opens by name writes while it is prepared (the ext-data "
         "records marked used, or the real-estate pre-check's lot in use); no walk clicks the navigation";
@@ -941,18 +938,6 @@ const std::vector<std::pair<QString, const char *>> &notWalkedYet() {
     const char *onlinePage = "a page of an online query's list, asked for online as the query is; not walked";
     const char *buyersWorkbook = "writes the buyers' workbook to a file the operator names; no walk of it yet";
     static const std::vector<std::pair<QString, const char *>> names{
-        {QStringLiteral("TFrm_InvoiceNav::chargeOffClick"), navigation},
-        {QStringLiteral("TFrm_InvoiceNav::deductionClick"), navigation},
-        {QStringLiteral("TFrm_InvoiceNav::disableClick"), navigation},
-        {QStringLiteral("TFrm_InvoiceNav::handInvoiceClick"), navigation},
-        {QStringLiteral("TFrm_InvoiceNav::invoiceMgrClick"), navigation},
-        {QStringLiteral("TFrm_InvoiceNav::kpsjImportClick"), navigation},
-        {QStringLiteral("TFrm_InvoiceNav::kpsjMgrClick"), navigation},
-        {QStringLiteral("TFrm_InvoiceNav::makeOutKPSJClick"), navigation},
-        {QStringLiteral("TFrm_InvoiceNav::printSetClick"), navigation},
-        {QStringLiteral("TFrm_InvoiceNav::reprintClick"), navigation},
-        {QStringLiteral("TFrm_InvoiceNav::stubRecordClick"), navigation},
-        {QStringLiteral("TFrm_InvoiceNav::makeOutClick"), navigationOpens},
         {QStringLiteral("TFrm_InvoiceNav::realChargeOffClick"), navigationOpens},
         {QStringLiteral("TFrm_InvoiceNav::realMakeOutClick"), navigationOpens},
         {QStringLiteral("TFrm_InvoiceNav::realPenaltyClick"), navigationOpens},

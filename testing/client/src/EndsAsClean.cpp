@@ -23,6 +23,12 @@ constexpr const char *kContextReadAgainAfterTheLock =
 // The export's record of its staged container is cleared once the container is in place; a
 // record whose clear failed is finished by the next opening of the data to the same end (the
 // container in place, the batch marked).
+// The issue refused past the upload deadline reads the context again once the lock is stored: a
+// context whose read failed is read again first by every issue's pre-check, and the deadline
+// refuses (and locks) again until then; the lock and the refusal are whole.
+constexpr const char *kContextReadAgainAfterTheDeadlineLock =
+    "the invoice context read again after the deadline's lock: every issue's pre-check reads a context whose read "
+    "failed again first, and the deadline refuses again until then";
 constexpr const char *kPendingRecordFinishedAtOpening =
     "the clear of the export's record after its container landed: a record left is finished by the next opening, "
     "to the same end";
@@ -50,6 +56,13 @@ const std::vector<EndsAsClean> &endsAsCleanTable() {
         {"ExtDataIssue", "from CN_CONFIRMLIST", K::ChangesNothing, kContextReadAgainByThePreCheck},
         {"ExtDataIssue", "CNSL_OPERATESTYLE='0' and CNSL_USESIGN='2'", K::ChangesNothing, kContextReadAgainByThePreCheck},
         {"ExtDataIssue", "select DS_VALUE from CN_SYSTEMSETINFO", K::ChangesNothing, kContextReadAgainByThePreCheck},
+        {"NavIssuePastTheDeadline", "from CN_LOCKINVOICE order by rowid", K::ChangesNothing, kContextReadAgainAfterTheDeadlineLock},
+        {"NavIssuePastTheDeadline", "from ZN_TRADETYPE", K::ChangesNothing, kContextReadAgainAfterTheDeadlineLock},
+        {"NavIssuePastTheDeadline", "from ZN_ITEMTYPE", K::ChangesNothing, kContextReadAgainAfterTheDeadlineLock},
+        {"NavIssuePastTheDeadline", "from CN_INVOICEWRITE", K::ChangesNothing, kContextReadAgainAfterTheDeadlineLock},
+        {"NavIssuePastTheDeadline", "from CN_CONFIRMLIST", K::ChangesNothing, kContextReadAgainAfterTheDeadlineLock},
+        {"NavIssuePastTheDeadline", "CNSL_OPERATESTYLE='0' and CNSL_USESIGN='2'", K::ChangesNothing, kContextReadAgainAfterTheDeadlineLock},
+        {"NavIssuePastTheDeadline", "select DS_VALUE from CN_SYSTEMSETINFO", K::ChangesNothing, kContextReadAgainAfterTheDeadlineLock},
         {"InvoiceDataExport", "from CN_LOCKINVOICE order by rowid", K::ChangesNothing, kContextReadAgainAfterTheLock},
         {"InvoiceDataExport", "from ZN_TRADETYPE", K::ChangesNothing, kContextReadAgainAfterTheLock},
         {"InvoiceDataExport", "from ZN_ITEMTYPE", K::ChangesNothing, kContextReadAgainAfterTheLock},
