@@ -913,9 +913,6 @@ const std::vector<Operation> &operations() {
 
 const std::vector<std::pair<QString, const char *>> &notWalkedYet() {
     // Reasons shared by several entries.
-    const char *navigationOpens =
-        "the invoice part's navigation: the form it opens by name writes while it is prepared (the ext-data "
-        "records marked used, or the real-estate pre-check's lot in use); no walk clicks the navigation";
     const char *textExport = "writes the query's rows to a text file the operator names; no walk of the export yet";
     const char *workbook =
         "saves its return's workbook (rows and the workbook file): the same save is walked from TFrm_QYSDSGL's and "
@@ -938,10 +935,9 @@ const std::vector<std::pair<QString, const char *>> &notWalkedYet() {
     const char *onlinePage = "a page of an online query's list, asked for online as the query is; not walked";
     const char *buyersWorkbook = "writes the buyers' workbook to a file the operator names; no walk of it yet";
     static const std::vector<std::pair<QString, const char *>> names{
-        {QStringLiteral("TFrm_InvoiceNav::realChargeOffClick"), navigationOpens},
-        {QStringLiteral("TFrm_InvoiceNav::realMakeOutClick"), navigationOpens},
-        {QStringLiteral("TFrm_InvoiceNav::realPenaltyClick"), navigationOpens},
-        {QStringLiteral("TFrm_InvoiceNav::realStubClick"), navigationOpens},
+        {QStringLiteral("TFrm_InvoiceNav::realStubClick"),
+         "the network stub item: a project and a house are picked before the form's preparation moves the lot in "
+         "use on; the other network items' same move is walked from their clicks, not this one"},
         {QStringLiteral("TFrm_DeductionInvoice_Query::RzBitBtn1Click"), textExport},
         {QStringLiteral("TFrm_IssuedInvoice_Query::RzBitBtn1Click"), textExport},
         {QStringLiteral("TFrm_UsedInvoice_Query::RzBitBtn1Click"), textExport},

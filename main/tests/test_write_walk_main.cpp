@@ -143,8 +143,10 @@ TEST(MainWriteWalkTable, WalksTheOperationsItIsCountedFor) {
     counted.removeAll(QStringLiteral("TPubDataSyncStore::writeDefaultTaxpayer"));
     counted.removeAll(QStringLiteral("TPubDataSyncStore::useFirstRealSellList"));
     // drawKeys stays: the package import draws its ranges' keys in both builds.
-    // The hand-written invoices' item is the full build's alone.
-    counted.removeAll(QStringLiteral("TFrm_InvoiceNav::handInvoiceClick"));
+    // The hand-written invoices' and the network invoicing's items are the full build's alone.
+    for (const char *entry : {"TFrm_InvoiceNav::handInvoiceClick", "TFrm_InvoiceNav::realMakeOutClick",
+                              "TFrm_InvoiceNav::realChargeOffClick", "TFrm_InvoiceNav::realPenaltyClick"})
+        counted.removeAll(QString::fromLatin1(entry));
 #else
     // These items check the client before they open only in the second build: walked in its suite.
     for (const char *entry : {"TFrm_InvoiceNav::invoiceMgrClick", "TFrm_InvoiceNav::printSetClick",

@@ -50,13 +50,6 @@ const std::vector<Click> &clicks() {
     return table;
 }
 
-// The entries this walk drives.
-QStringList driven() {
-    QStringList out;
-    for (const Click &c : clicks()) out << QString::fromLatin1(c.entry);
-    return out;
-}
-
 class NavWriteWalk : public NavFixture, public ::testing::WithParamInterface<size_t> {
 protected:
     void SetUp() override {
@@ -70,24 +63,88 @@ protected:
         NavFixture::TearDown();
     }
     QPointer<qx::main::TFrm_InvoiceNav> panel;
+    // Walks the click of `click` on a panel made for each run; `step` runs it (and answers what it
+    // opens).
+    void walkClick(const char *id, void (qx::main::TFrm_InvoiceNav::*click)(), const QString &success,
+                   const std::function<void(const std::function<void()> &)> &step) {
+        const std::function<std::function<void()>()> opened = [this, click, step]() -> std::function<void()> {
+            // The context as the data stands (a run before locked the client in it).
+            EXPECT_EQ(qx::main::GTrans_Invoice->PRefresh(), 1);
+            delete panel.data();
+            panel = new qx::main::TFrm_InvoiceNav(nullptr, qx::main::GTrans_Invoice, qx::main::GUserRight,
+                                                  qx::main::GTrans);
+            return [p = panel.data(), click, step] { step([p, click] { (p->*click)(); }); };
+        };
+        walk::walkOver(id, {success, opened, {}}, {qx::common::invoiceDbPath(qx::common::invoiceDbFileName(qybh()))},
+                       [this] { dm->closeAll(); }, [] {}, [this] { return walk::contentOf(dm->AC_Sys_Invoice()); },
+                       &dm->AC_Sys_Invoice());
+    }
 };
 
 TEST_P(NavWriteWalk, EachStatementFailedEndsLockedOrUnchangedWithItsCause) {
     const Click &c = clicks().at(GetParam());
-    const std::function<std::function<void()>()> opened = [this, &c]() -> std::function<void()> {
-        // The context as the data stands (a run before locked the client in it).
-        EXPECT_EQ(qx::main::GTrans_Invoice->PRefresh(), 1);
-        delete panel.data();
-        panel = new qx::main::TFrm_InvoiceNav(nullptr, qx::main::GTrans_Invoice, qx::main::GUserRight,
-                                              qx::main::GTrans);
-        return [p = panel.data(), click = c.click] { (p->*click)(); };
-    };
-    walk::walkOver(c.id, {refusalOf(c), opened, {}},
-                   {qx::common::invoiceDbPath(qx::common::invoiceDbFileName(qybh()))}, [this] { dm->closeAll(); },
-                   [] {}, [this] { return walk::contentOf(dm->AC_Sys_Invoice()); }, &dm->AC_Sys_Invoice());
+    walkClick(c.id, c.click, refusalOf(c), [](const std::function<void()> &click) { click(); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Clicks, NavWriteWalk, ::testing::Range(size_t(0), clicks().size()),
                          [](const ::testing::TestParamInfo<size_t> &info) { return std::string(clicks().at(info.param).id); });
+
+#ifndef QX_SECOND_LIBRARY
+// The network invoicing items (the full build's): the real-estate pre-check, before the form opens,
+// moves the lot in use on to its current number. Each run ends with the lot moved and the form (or
+// its first question, closed here) shown, or with nothing moved and the refusal said with its cause.
+struct RealClick {
+    const char *id;
+    const char *entry;
+    void (qx::main::TFrm_InvoiceNav::*click)();
+};
+
+const std::vector<RealClick> &realClicks() {
+    using Nav = qx::main::TFrm_InvoiceNav;
+    static const std::vector<RealClick> table{
+        {"NavRealIssue", "TFrm_InvoiceNav::realMakeOutClick", &Nav::realMakeOutClick},
+        {"NavRealReversal", "TFrm_InvoiceNav::realChargeOffClick", &Nav::realChargeOffClick},
+        {"NavRealPenalty", "TFrm_InvoiceNav::realPenaltyClick", &Nav::realPenaltyClick},
+    };
+    return table;
+}
+
+class RealNavWriteWalk : public NavWriteWalk {
+protected:
+    void SetUp() override {
+        NavWriteWalk::SetUp();
+        // Within the deadline, the lot in use one of real-estate sales whose current number left the
+        // stock (the pre-check moves it on to the next one there), no violation on record.
+        setNow(QDateTime(QDate(2012, 5, 10), QTime(10, 0)));
+        execInv(QStringLiteral("update CN_SELLLIST set CSEL_SELLTYPE='7'"));
+        execInv(QStringLiteral("update CN_STOREBOOK set INVOICE_STARTCODE=:F, INVOICE_NUM=99"),
+                {{QStringLiteral("F"), qx::common::T_InvoiceAccount::toNumberText(2)}});
+        execInv(QStringLiteral("delete from CN_SYSTEMSETINFO where DS_NAME='peccStatus'"));
+        execInv(QStringLiteral("insert into CN_SYSTEMSETINFO (DS_NAME,DS_VALUE) values ('peccStatus','0')"));
+    }
+};
+
+TEST_P(RealNavWriteWalk, EachStatementFailedEndsMovedOrUnchangedWithItsCause) {
+    const RealClick &c = realClicks().at(GetParam());
+    walkClick(c.id, c.click, QString(), [](const std::function<void()> &click) {
+        withModal(click, [](QWidget *w) { w->close(); });
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Clicks, RealNavWriteWalk, ::testing::Range(size_t(0), realClicks().size()),
+                         [](const ::testing::TestParamInfo<size_t> &info) {
+                             return std::string(realClicks().at(info.param).id);
+                         });
+#endif
+
+// The entries this walk drives.
+QStringList driven() {
+    QStringList out;
+    for (const Click &c : clicks()) out << QString::fromLatin1(c.entry);
+#ifndef QX_SECOND_LIBRARY
+    for (const RealClick &c : realClicks()) out << QString::fromLatin1(c.entry);
+#endif
+    return out;
+}
 
 }  // namespace nav_walk

@@ -612,6 +612,9 @@ const QStringList &walkedInTheMainSuite() {
         QStringLiteral("TFrm_InvoiceNav::printSetClick"),
         QStringLiteral("TFrm_InvoiceNav::kpsjImportClick"),
         QStringLiteral("TFrm_InvoiceNav::kpsjMgrClick"),
+        QStringLiteral("TFrm_InvoiceNav::realMakeOutClick"),
+        QStringLiteral("TFrm_InvoiceNav::realChargeOffClick"),
+        QStringLiteral("TFrm_InvoiceNav::realPenaltyClick"),
     };
     return names;
 }
