@@ -17,6 +17,7 @@
 #include "qx/invoice/ExtData.h"
 #include "qx/invoice/InvoiceLots.h"
 #include "qx/invoice/InvoiceManual.h"
+#include "qx/invoice/InvoiceQuery.h"
 #include "qx/invoice/InvoiceReverse.h"
 #include "qx/invoice/InvoiceVoid.h"
 #include "qx/invoice/Operators.h"
@@ -29,6 +30,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -143,6 +145,62 @@ TEST_P(WriteWalk, EachStatementFailedEndsLandedOrUnchangedWithItsCause) {
 INSTANTIATE_TEST_SUITE_P(Operations, WriteWalk, ::testing::ValuesIn(walk::slicesOf(operations())),
                          [](const ::testing::TestParamInfo<walk::Slice> &info) { return walk::sliceName(operations(), info.param); });
 
+// The reports' export to a text file the operator names, walked step by step of the file: each
+// run ends with the file written whole (nothing said), or with no file and the failure said with
+// its cause.
+const QStringList &textExportsDriven() {
+    static const QStringList names{QStringLiteral("TFrm_IssuedInvoice_Query::RzBitBtn1Click"),
+                                   QStringLiteral("TFrm_DeductionInvoice_Query::RzBitBtn1Click"),
+                                   QStringLiteral("TFrm_UsedInvoice_Query::RzBitBtn1Click")};
+    return names;
+}
+
+class TextExportWalk : public IssueFixture {};
+
+// A report run for May 2012 (each form reads the dates its criteria show); answers its export.
+template <class Form>
+std::function<void()> ranForMay(qx::common::TInvoiceTrans *t) {
+    auto f = std::make_shared<Form>();
+    f->InvoiceTrans = t;
+    f->dt_QueryBegin->setDate(QDate(2012, 5, 1));
+    f->dt_QueryEnd->setDate(QDate(2012, 5, 31));
+    f->dt_QueryMonth->setDate(QDate(2012, 5, 1));
+    f->RzB_QueryClick();
+    return [f] { f->RzBitBtn1Click(); };
+}
+
+TEST_F(TextExportWalk, EachFileStepFailedEndsWrittenOrAbsentWithItsCause) {
+    QTemporaryDir chosen;
+    const QString folder = chosen.path() + QLatin1Char('/');
+    // Each report as the operator ran it for May 2012, then his export to a file he names.
+    const struct {
+        const char *id;
+        std::function<void()> (*report)(qx::common::TInvoiceTrans *);
+    } exports[] = {
+        {"IssuedReportText", &ranForMay<TFrm_IssuedInvoice_Query>},
+        {"DeductionReportText", &ranForMay<TFrm_DeductionInvoice_Query>},
+        {"UseReportText", &ranForMay<TFrm_UsedInvoice_Query>},
+    };
+    for (const auto &e : exports) {
+        SCOPED_TRACE(e.id);
+        const QString file = chosen.filePath(QString::fromLatin1(e.id) + QStringLiteral(".txt"));
+        walk::Operation op{QString(),
+                           [&]() -> std::function<void()> {
+                               const std::function<void()> step = e.report(trans.get());
+                               return [step, file] {
+                                   auto *said = dynamic_cast<qx::ui::ScriptedDialogs *>(&qx::ui::dialogs());
+                                   ASSERT_NE(said, nullptr);
+                                   said->queueFile(file);
+                                   step();
+                               };
+                           },
+                           {},
+                           true};
+        walk::walkOver(e.id, op, {folder}, [this] { dm->closeAll(); }, [] {},
+                       [&] { return walk::contentOf(inv()) + walk::bytesOfFiles(chosen.path()); }, &inv());
+    }
+}
+
 // Every operation found in the sources is walked here or named as not walked yet; neither list
 // names one the sources no longer have.
 TEST(WriteWalkTable, CoversTheOperationsFoundInTheSources) {
@@ -160,6 +218,7 @@ TEST(WriteWalkTable, CoversTheOperationsFoundInTheSources) {
     std::set<QString> walked;
     for (const Operation &op : operations())
         for (const QString &name : op.drives) walked.insert(name);
+    for (const QString &name : textExportsDriven()) walked.insert(name);
     // The main library's suite walks its own operations.
     for (const QString &name : walk::walkedInTheMainSuite()) walked.insert(name);
     // ... and the real-estate library's suite its own, and the business library's.
@@ -913,7 +972,6 @@ const std::vector<Operation> &operations() {
 
 const std::vector<std::pair<QString, const char *>> &notWalkedYet() {
     // Reasons shared by several entries.
-    const char *textExport = "writes the query's rows to a text file the operator names; no walk of the export yet";
     const char *workbook =
         "saves its return's workbook (rows and the workbook file): the same save is walked from TFrm_QYSDSGL's and "
         "TFrm_KJQYSDSBGB's save, not from this handler";
@@ -936,11 +994,8 @@ const std::vector<std::pair<QString, const char *>> &notWalkedYet() {
     const char *buyersWorkbook = "writes the buyers' workbook to a file the operator names; no walk of it yet";
     static const std::vector<std::pair<QString, const char *>> names{
         {QStringLiteral("TFrm_InvoiceNav::realStubClick"),
-         "the network stub item: a project and a house are picked before the form's preparation moves the lot in "
-         "use on; the other network items' same move is walked from their clicks, not this one"},
-        {QStringLiteral("TFrm_DeductionInvoice_Query::RzBitBtn1Click"), textExport},
-        {QStringLiteral("TFrm_IssuedInvoice_Query::RzBitBtn1Click"), textExport},
-        {QStringLiteral("TFrm_UsedInvoice_Query::RzBitBtn1Click"), textExport},
+         "the network stub item: a project and a house are picked in a dialog before its form is prepared; no walk "
+         "picks them"},
         {QStringLiteral("TFrm_EXPHJ::btnSaveClick"), "writes the settlement's export file; no walk of it yet"},
         {QStringLiteral("TFrm_ExpData::btnSaveClick"), "writes the older declarations' export file; no walk of it yet"},
         {QStringLiteral("TFrm_GRSDSBase::btnSaveClick"), workbook},
