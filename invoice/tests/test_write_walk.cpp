@@ -81,6 +81,8 @@ public:
         return *form;
     }
     void offer(const QStringList &templates) { offerTemplates(templates); }
+    // The clock the program reads, moved (for a step taken past a deadline).
+    void clockAt(const QDateTime &t) { setNow(t); }
     // The logged-in operator becomes `id`, as read from the invoice database.
     void logIn(const QString &id) { ASSERT_TRUE(user.GetUserRightFromDB(inv(), id)); }
     // A file the operator chooses, written once for the whole walk.
@@ -837,6 +839,21 @@ const std::vector<Operation> &operations() {
          QStringLiteral("开票成功！"),
          {},
          2},
+        // The save's key on the issue form, taken once the upload deadline (2012-06-15) has passed
+        // since the form opened: the save's pre-check locks the client and refuses.
+        {"IssueByTheSaveKeyPastTheDeadline",
+         {QStringLiteral("Tfm_InvoiceMakeOut::act1Execute")},
+         nullptr,
+         [](WriteWalk &w) {
+             const QDateTime opened = qx::common::TInvoiceCommonClass::now();
+             Tfm_InvoiceMakeOut *form = &w.filledIssueForm();
+             return [&w, form, opened] {
+                 w.clockAt(QDateTime(QDate(2012, 6, 16), QTime(8, 0)));
+                 form->act1Execute();
+                 w.clockAt(opened);
+             };
+         },
+         QStringLiteral("当前日期大于客户端上传时限，不能开票")},
         {"PrintOffsets",
          {QStringLiteral("form Tfm_Invoice_PrintSet_Bun"), QStringLiteral("Tfm_Invoice_PrintSet_Bun::RzBitBtn4Click")},
          [](WriteWalk &w) { w.offer({QStringLiteral("002")}); },
@@ -1019,8 +1036,6 @@ const std::vector<std::pair<QString, const char *>> &notWalkedYet() {
         {QStringLiteral("TManaBackupPage::RzBitBtn2Click"), "restores the program folder from a backup; no walk of the restore yet"},
         {QStringLiteral("Tfm_CSH_KPSJ_MAKEOUT::btn_SaveJsClick"), rollIssue},
         {QStringLiteral("Tfm_InvoiceMakeOut::btn_SaveClick"), rollIssue},
-        {QStringLiteral("Tfm_InvoiceMakeOut::act1Execute"),
-         "the save's shortcut key (it runs btn_SaveClick or btnSaveClick): the walks click the button, not the key"},
         {QStringLiteral("Tfm_InvoiceChargeOffConfirm::btn_SaveJsClick"), rollIssue},
         {QStringLiteral("Tfm_InvoiceChargeOff_SGP::btnSaveClick"), throughOverride},
         {QStringLiteral("Tfm_InvoiceListMgr::btn_AddClick"), throughOverride},
