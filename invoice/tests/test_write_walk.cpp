@@ -1047,7 +1047,9 @@ const std::vector<std::pair<QString, const char *>> &notWalkedYet() {
         {QStringLiteral("Tfm_InvoiceChargeOff_SGP_Confirm::btnSaveClick"),
          "the hand-written invoice's reversal: the sheet save walked as ReverseAnInvoice, not from this handler"},
         {QStringLiteral("Tfm_InvoiceMakeOutManual::btnSaveClick"),
-         "the hand-written entry's save (it keeps the exchange rate); only its alteration is walked"},
+         "the hand-written entry's save keeps the exchange rate in a commit of its own before the invoice: a walk of "
+         "it finds the rate's failed store said, then the invoice issued and its success said over that failure; "
+         "not walked until that is mended"},
         {QStringLiteral("Tfm_InvoiceMakeOut_Real::btnSaveClick"), realIssue},
         {QStringLiteral("Tfm_InvoiceMakeOut_RealNomal::btnSaveClick"), realIssue},
         {QStringLiteral("Tfm_InvoiceRealMakeOut_WYJ::btnSaveClick"), realIssue},
