@@ -1047,9 +1047,9 @@ const std::vector<std::pair<QString, const char *>> &notWalkedYet() {
         {QStringLiteral("Tfm_InvoiceChargeOff_SGP_Confirm::btnSaveClick"),
          "the hand-written invoice's reversal: the sheet save walked as ReverseAnInvoice, not from this handler"},
         {QStringLiteral("Tfm_InvoiceMakeOutManual::btnSaveClick"),
-         "the hand-written entry's save keeps the exchange rate in a commit of its own before the invoice: a walk of "
-         "it finds the rate's failed store said, then the invoice issued and its success said over that failure; "
-         "not walked until that is mended"},
+         "the hand-written entry's save keeps the exchange rate in a commit of its own before the invoice; a rate "
+         "that cannot be kept is said with its cause and the invoice goes on with the rate typed, its success said: "
+         "the walk's judge takes that run for success over a failure, so it is not walked until that is settled"},
         {QStringLiteral("Tfm_InvoiceMakeOut_Real::btnSaveClick"), realIssue},
         {QStringLiteral("Tfm_InvoiceMakeOut_RealNomal::btnSaveClick"), realIssue},
         {QStringLiteral("Tfm_InvoiceRealMakeOut_WYJ::btnSaveClick"), realIssue},
