@@ -854,6 +854,21 @@ const std::vector<Operation> &operations() {
              };
          },
          QStringLiteral("当前日期大于客户端上传时限，不能开票")},
+        // The next sheet asked for once the upload deadline has passed: its pre-check locks the
+        // client and refuses.
+        {"NextSheetPastTheDeadline",
+         {QStringLiteral("Tfm_InvoiceMakeOut::btn_NextClick")},
+         nullptr,
+         [](WriteWalk &w) {
+             const QDateTime opened = qx::common::TInvoiceCommonClass::now();
+             Tfm_InvoiceMakeOut *form = &w.filledIssueForm();
+             return [&w, form, opened] {
+                 w.clockAt(QDateTime(QDate(2012, 6, 16), QTime(8, 0)));
+                 form->btn_NextClick();
+                 w.clockAt(opened);
+             };
+         },
+         QStringLiteral("当前日期大于客户端上传时限，不能开票")},
         {"PrintOffsets",
          {QStringLiteral("form Tfm_Invoice_PrintSet_Bun"), QStringLiteral("Tfm_Invoice_PrintSet_Bun::RzBitBtn4Click")},
          [](WriteWalk &w) { w.offer({QStringLiteral("002")}); },
@@ -1040,10 +1055,9 @@ const std::vector<std::pair<QString, const char *>> &notWalkedYet() {
         {QStringLiteral("Tfm_InvoiceChargeOff_SGP::btnSaveClick"), throughOverride},
         {QStringLiteral("Tfm_InvoiceListMgr::btn_AddClick"), throughOverride},
         {QStringLiteral("Tfm_InvoiceListMgr::btn_ChargeOffClick"), throughOverride},
-        {QStringLiteral("Tfm_InvoiceMakeOut::btn_NextClick"),
-         "the next record of the ext-data issue form, prepared again (its records marked used); not walked"},
         {QStringLiteral("Tfm_InvoiceMakeOut::act4Execute"),
-         "the next record of the ext-data issue form, prepared again (its records marked used); not walked"},
+         "the next sheet's key: it runs btn_NextClick only where the roll template shows its button (the ext-data "
+         "form hides it); the click is walked as NextSheetPastTheDeadline, the key on a roll sheet is not"},
         {QStringLiteral("Tfm_InvoiceChargeOff_SGP_Confirm::btnSaveClick"),
          "the hand-written invoice's reversal: the sheet save walked as ReverseAnInvoice, not from this handler"},
         {QStringLiteral("Tfm_InvoiceMakeOutManual::btnSaveClick"),

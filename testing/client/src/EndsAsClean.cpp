@@ -29,6 +29,12 @@ constexpr const char *kContextReadAgainAfterTheLock =
 constexpr const char *kContextReadAgainAfterTheDeadlineLock =
     "the invoice context read again after the deadline's lock: every issue's pre-check reads a context whose read "
     "failed again first, and the deadline refuses again until then";
+// The issue form's next sheet reads the invoice context, then runs the issue pre-check, which reads
+// a context whose read failed again before it judges anything: the sheet's refusal and the lock
+// rest on the second read.
+constexpr const char *kContextReadAgainBeforeTheNextSheet =
+    "the invoice context read for the next sheet: the issue pre-check right after reads a context whose read failed "
+    "again before judging anything";
 constexpr const char *kPendingRecordFinishedAtOpening =
     "the clear of the export's record after its container landed: a record left is finished by the next opening, "
     "to the same end";
@@ -56,6 +62,13 @@ const std::vector<EndsAsClean> &endsAsCleanTable() {
         {"ExtDataIssue", "from CN_CONFIRMLIST", K::ChangesNothing, kContextReadAgainByThePreCheck},
         {"ExtDataIssue", "CNSL_OPERATESTYLE='0' and CNSL_USESIGN='2'", K::ChangesNothing, kContextReadAgainByThePreCheck},
         {"ExtDataIssue", "select DS_VALUE from CN_SYSTEMSETINFO", K::ChangesNothing, kContextReadAgainByThePreCheck},
+        {"NextSheetPastTheDeadline", "select * from CN_LOCKINVOICE order by rowid", K::ChangesNothing, kContextReadAgainBeforeTheNextSheet},
+        {"NextSheetPastTheDeadline", "from ZN_TRADETYPE", K::ChangesNothing, kContextReadAgainBeforeTheNextSheet},
+        {"NextSheetPastTheDeadline", "from ZN_ITEMTYPE", K::ChangesNothing, kContextReadAgainBeforeTheNextSheet},
+        {"NextSheetPastTheDeadline", "from CN_INVOICEWRITE", K::ChangesNothing, kContextReadAgainBeforeTheNextSheet},
+        {"NextSheetPastTheDeadline", "from CN_CONFIRMLIST", K::ChangesNothing, kContextReadAgainBeforeTheNextSheet},
+        {"NextSheetPastTheDeadline", "CNSL_OPERATESTYLE='0' and CNSL_USESIGN='2'", K::ChangesNothing, kContextReadAgainBeforeTheNextSheet},
+        {"NextSheetPastTheDeadline", "select DS_VALUE from CN_SYSTEMSETINFO", K::ChangesNothing, kContextReadAgainBeforeTheNextSheet},
         {"NavIssuePastTheDeadline", "from CN_LOCKINVOICE order by rowid", K::ChangesNothing, kContextReadAgainAfterTheDeadlineLock},
         {"NavIssuePastTheDeadline", "from ZN_TRADETYPE", K::ChangesNothing, kContextReadAgainAfterTheDeadlineLock},
         {"NavIssuePastTheDeadline", "from ZN_ITEMTYPE", K::ChangesNothing, kContextReadAgainAfterTheDeadlineLock},
