@@ -589,6 +589,20 @@ std::function<std::function<void()>(WriteWalk &)> confirmedOnHandWritten(void (T
     };
 }
 
+// The issue form filled in, and its step `step` taken once the upload deadline (2012-06-15) has
+// passed since it opened; the clock goes back after the step.
+std::function<std::function<void()>(WriteWalk &)> takenPastTheDeadline(void (Tfm_InvoiceMakeOut::*step)()) {
+    return [step](WriteWalk &w) {
+        const QDateTime opened = qx::common::TInvoiceCommonClass::now();
+        Tfm_InvoiceMakeOut *form = &w.filledIssueForm();
+        return std::function<void()>([&w, form, opened, step] {
+            w.clockAt(QDateTime(QDate(2012, 6, 16), QTime(8, 0)));
+            (form->*step)();
+            w.clockAt(opened);
+        });
+    };
+}
+
 const std::vector<Operation> &operations() {
     static const std::vector<Operation> table{
         {"ExtDataEdit",
@@ -844,30 +858,14 @@ const std::vector<Operation> &operations() {
         {"IssueByTheSaveKeyPastTheDeadline",
          {QStringLiteral("Tfm_InvoiceMakeOut::act1Execute")},
          nullptr,
-         [](WriteWalk &w) {
-             const QDateTime opened = qx::common::TInvoiceCommonClass::now();
-             Tfm_InvoiceMakeOut *form = &w.filledIssueForm();
-             return [&w, form, opened] {
-                 w.clockAt(QDateTime(QDate(2012, 6, 16), QTime(8, 0)));
-                 form->act1Execute();
-                 w.clockAt(opened);
-             };
-         },
+         takenPastTheDeadline(&Tfm_InvoiceMakeOut::act1Execute),
          QStringLiteral("当前日期大于客户端上传时限，不能开票")},
         // The next sheet asked for once the upload deadline has passed: its pre-check locks the
         // client and refuses.
         {"NextSheetPastTheDeadline",
          {QStringLiteral("Tfm_InvoiceMakeOut::btn_NextClick")},
          nullptr,
-         [](WriteWalk &w) {
-             const QDateTime opened = qx::common::TInvoiceCommonClass::now();
-             Tfm_InvoiceMakeOut *form = &w.filledIssueForm();
-             return [&w, form, opened] {
-                 w.clockAt(QDateTime(QDate(2012, 6, 16), QTime(8, 0)));
-                 form->btn_NextClick();
-                 w.clockAt(opened);
-             };
-         },
+         takenPastTheDeadline(&Tfm_InvoiceMakeOut::btn_NextClick),
          QStringLiteral("当前日期大于客户端上传时限，不能开票")},
         {"PrintOffsets",
          {QStringLiteral("form Tfm_Invoice_PrintSet_Bun"), QStringLiteral("Tfm_Invoice_PrintSet_Bun::RzBitBtn4Click")},
