@@ -17,6 +17,7 @@
 #include "qx/invoice/ExtData.h"
 #include "qx/invoice/InvoiceLots.h"
 #include "qx/invoice/InvoiceManual.h"
+#include "qx/invoice/InvoiceQuery.h"
 #include "qx/invoice/InvoiceReverse.h"
 #include "qx/invoice/InvoiceVoid.h"
 #include "qx/invoice/Operators.h"
@@ -31,6 +32,7 @@
 #include <QLineEdit>
 #include <QComboBox>
 #include <QDialog>
+#include <QDateEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -81,6 +83,8 @@ public:
         return *form;
     }
     void offer(const QStringList &templates) { offerTemplates(templates); }
+    // The clock the program reads, moved (for a step taken past a deadline).
+    void clockAt(const QDateTime &t) { setNow(t); }
     // The logged-in operator becomes `id`, as read from the invoice database.
     void logIn(const QString &id) { ASSERT_TRUE(user.GetUserRightFromDB(inv(), id)); }
     // A file the operator chooses, written once for the whole walk.
@@ -149,6 +153,62 @@ TEST_P(WriteWalk, EachStatementFailedEndsLandedOrUnchangedWithItsCause) {
 INSTANTIATE_TEST_SUITE_P(Operations, WriteWalk, ::testing::ValuesIn(walk::slicesOf(operations())),
                          [](const ::testing::TestParamInfo<walk::Slice> &info) { return walk::sliceName(operations(), info.param); });
 
+// The reports' export to a text file the operator names, walked step by step of the file: each
+// run ends with the file written whole (nothing said), or with no file and the failure said with
+// its cause.
+const QStringList &textExportsDriven() {
+    static const QStringList names{QStringLiteral("TFrm_IssuedInvoice_Query::RzBitBtn1Click"),
+                                   QStringLiteral("TFrm_DeductionInvoice_Query::RzBitBtn1Click"),
+                                   QStringLiteral("TFrm_UsedInvoice_Query::RzBitBtn1Click")};
+    return names;
+}
+
+class TextExportWalk : public IssueFixture {};
+
+// A report run for May 2012 (each form reads the dates its criteria show); answers its export.
+template <class Form>
+std::function<void()> ranForMay(qx::common::TInvoiceTrans *t) {
+    auto f = std::make_shared<Form>();
+    f->InvoiceTrans = t;
+    f->dt_QueryBegin->setDate(QDate(2012, 5, 1));
+    f->dt_QueryEnd->setDate(QDate(2012, 5, 31));
+    f->dt_QueryMonth->setDate(QDate(2012, 5, 1));
+    f->RzB_QueryClick();
+    return [f] { f->RzBitBtn1Click(); };
+}
+
+TEST_F(TextExportWalk, EachFileStepFailedEndsWrittenOrAbsentWithItsCause) {
+    QTemporaryDir chosen;
+    const QString folder = chosen.path() + QLatin1Char('/');
+    // Each report as the operator ran it for May 2012, then his export to a file he names.
+    const struct {
+        const char *id;
+        std::function<void()> (*report)(qx::common::TInvoiceTrans *);
+    } exports[] = {
+        {"IssuedReportText", &ranForMay<TFrm_IssuedInvoice_Query>},
+        {"DeductionReportText", &ranForMay<TFrm_DeductionInvoice_Query>},
+        {"UseReportText", &ranForMay<TFrm_UsedInvoice_Query>},
+    };
+    for (const auto &e : exports) {
+        SCOPED_TRACE(e.id);
+        const QString file = chosen.filePath(QString::fromLatin1(e.id) + QStringLiteral(".txt"));
+        walk::Operation op{QString(),
+                           [&]() -> std::function<void()> {
+                               const std::function<void()> step = e.report(trans.get());
+                               return [step, file] {
+                                   auto *said = dynamic_cast<qx::ui::ScriptedDialogs *>(&qx::ui::dialogs());
+                                   ASSERT_NE(said, nullptr);
+                                   said->queueFile(file);
+                                   step();
+                               };
+                           },
+                           {},
+                           true};
+        walk::walkOver(e.id, op, {folder}, [this] { dm->closeAll(); }, [] {},
+                       [&] { return walk::contentOf(inv()) + walk::bytesOfFiles(chosen.path()); }, &inv());
+    }
+}
+
 // Every operation found in the sources is walked here or named as not walked yet; neither list
 // names one the sources no longer have.
 TEST(WriteWalkTable, CoversTheOperationsFoundInTheSources) {
@@ -166,6 +226,7 @@ TEST(WriteWalkTable, CoversTheOperationsFoundInTheSources) {
     std::set<QString> walked;
     for (const Operation &op : operations())
         for (const QString &name : op.drives) walked.insert(name);
+    for (const QString &name : textExportsDriven()) walked.insert(name);
     // The main library's suite walks its own operations.
     for (const QString &name : walk::walkedInTheMainSuite()) walked.insert(name);
     // ... and the real-estate library's suite its own, and the business library's.
@@ -601,6 +662,20 @@ std::function<std::function<void()>(WriteWalk &)> confirmedOnHandWritten(void (T
     };
 }
 
+// The issue form filled in, and its step `step` taken once the upload deadline (2012-06-15) has
+// passed since it opened; the clock goes back after the step.
+std::function<std::function<void()>(WriteWalk &)> takenPastTheDeadline(void (Tfm_InvoiceMakeOut::*step)()) {
+    return [step](WriteWalk &w) {
+        const QDateTime opened = qx::common::TInvoiceCommonClass::now();
+        Tfm_InvoiceMakeOut *form = &w.filledIssueForm();
+        return std::function<void()>([&w, form, opened, step] {
+            w.clockAt(QDateTime(QDate(2012, 6, 16), QTime(8, 0)));
+            (form->*step)();
+            w.clockAt(opened);
+        });
+    };
+}
+
 const std::vector<Operation> &operations() {
     static const std::vector<Operation> table{
         {"ExtDataEdit",
@@ -853,6 +928,20 @@ const std::vector<Operation> &operations() {
          QStringLiteral("开票成功！"),
          {},
          2},
+        // The save's key on the issue form, taken once the upload deadline (2012-06-15) has passed
+        // since the form opened: the save's pre-check locks the client and refuses.
+        {"IssueByTheSaveKeyPastTheDeadline",
+         {QStringLiteral("Tfm_InvoiceMakeOut::act1Execute")},
+         nullptr,
+         takenPastTheDeadline(&Tfm_InvoiceMakeOut::act1Execute),
+         QStringLiteral("当前日期大于客户端上传时限，不能开票")},
+        // The next sheet asked for once the upload deadline has passed: its pre-check locks the
+        // client and refuses.
+        {"NextSheetPastTheDeadline",
+         {QStringLiteral("Tfm_InvoiceMakeOut::btn_NextClick")},
+         nullptr,
+         takenPastTheDeadline(&Tfm_InvoiceMakeOut::btn_NextClick),
+         QStringLiteral("当前日期大于客户端上传时限，不能开票")},
         {"PrintOffsets",
          {QStringLiteral("form Tfm_Invoice_PrintSet_Bun"), QStringLiteral("Tfm_Invoice_PrintSet_Bun::RzBitBtn4Click")},
          [](WriteWalk &w) { w.offer({QStringLiteral("002")}); },
@@ -1003,13 +1092,6 @@ const std::vector<Operation> &operations() {
 
 const std::vector<std::pair<QString, const char *>> &notWalkedYet() {
     // Reasons shared by several entries.
-    const char *navigation =
-        "the invoice part's navigation: its click runs the deadline check, which writes the unlock date; no walk "
-        "clicks the navigation";
-    const char *navigationOpens =
-        "the invoice part's navigation: the form it opens by name writes while it is prepared (the ext-data "
-        "records marked used, or the real-estate pre-check's lot in use); no walk clicks the navigation";
-    const char *textExport = "writes the query's rows to a text file the operator names; no walk of the export yet";
     const char *rollIssue =
         "issues on the roll printer: the sheet save walked as IssueAnInvoice and ReverseAnInvoice, not from this handler";
     const char *throughOverride =
@@ -1022,25 +1104,9 @@ const std::vector<std::pair<QString, const char *>> &notWalkedYet() {
         "opens the chosen taxpayer's database, which upgrades it at the opening (walked as the login's upgrade), not "
         "from this handler";
     static const std::vector<std::pair<QString, const char *>> names{
-        {QStringLiteral("TFrm_InvoiceNav::chargeOffClick"), navigation},
-        {QStringLiteral("TFrm_InvoiceNav::deductionClick"), navigation},
-        {QStringLiteral("TFrm_InvoiceNav::disableClick"), navigation},
-        {QStringLiteral("TFrm_InvoiceNav::handInvoiceClick"), navigation},
-        {QStringLiteral("TFrm_InvoiceNav::invoiceMgrClick"), navigation},
-        {QStringLiteral("TFrm_InvoiceNav::kpsjImportClick"), navigation},
-        {QStringLiteral("TFrm_InvoiceNav::kpsjMgrClick"), navigation},
-        {QStringLiteral("TFrm_InvoiceNav::makeOutKPSJClick"), navigation},
-        {QStringLiteral("TFrm_InvoiceNav::printSetClick"), navigation},
-        {QStringLiteral("TFrm_InvoiceNav::reprintClick"), navigation},
-        {QStringLiteral("TFrm_InvoiceNav::stubRecordClick"), navigation},
-        {QStringLiteral("TFrm_InvoiceNav::makeOutClick"), navigationOpens},
-        {QStringLiteral("TFrm_InvoiceNav::realChargeOffClick"), navigationOpens},
-        {QStringLiteral("TFrm_InvoiceNav::realMakeOutClick"), navigationOpens},
-        {QStringLiteral("TFrm_InvoiceNav::realPenaltyClick"), navigationOpens},
-        {QStringLiteral("TFrm_InvoiceNav::realStubClick"), navigationOpens},
-        {QStringLiteral("TFrm_DeductionInvoice_Query::RzBitBtn1Click"), textExport},
-        {QStringLiteral("TFrm_IssuedInvoice_Query::RzBitBtn1Click"), textExport},
-        {QStringLiteral("TFrm_UsedInvoice_Query::RzBitBtn1Click"), textExport},
+        {QStringLiteral("TFrm_InvoiceNav::realStubClick"),
+         "the network stub item: a project and a house are picked in a dialog before its form is prepared; no walk "
+         "picks them"},
         {QStringLiteral("TFrm_EXPHJ::btnSaveClick"),
          "writes the settlement's export container: its members are staged in a temporary folder of a new name each "
          "run, so a walk cannot fail the same file step again; not walked"},
@@ -1057,20 +1123,19 @@ const std::vector<std::pair<QString, const char *>> &notWalkedYet() {
         {QStringLiteral("TManaBackupPage::RzBitBtn2Click"), "restores the program folder from a backup; no walk of the restore yet"},
         {QStringLiteral("Tfm_CSH_KPSJ_MAKEOUT::btn_SaveJsClick"), rollIssue},
         {QStringLiteral("Tfm_InvoiceMakeOut::btn_SaveClick"), rollIssue},
-        {QStringLiteral("Tfm_InvoiceMakeOut::act1Execute"),
-         "the save's shortcut key (it runs btn_SaveClick or btnSaveClick): the walks click the button, not the key"},
         {QStringLiteral("Tfm_InvoiceChargeOffConfirm::btn_SaveJsClick"), rollIssue},
         {QStringLiteral("Tfm_InvoiceChargeOff_SGP::btnSaveClick"), throughOverride},
         {QStringLiteral("Tfm_InvoiceListMgr::btn_AddClick"), throughOverride},
         {QStringLiteral("Tfm_InvoiceListMgr::btn_ChargeOffClick"), throughOverride},
-        {QStringLiteral("Tfm_InvoiceMakeOut::btn_NextClick"),
-         "the next record of the ext-data issue form, prepared again (its records marked used); not walked"},
         {QStringLiteral("Tfm_InvoiceMakeOut::act4Execute"),
-         "the next record of the ext-data issue form, prepared again (its records marked used); not walked"},
+         "the next sheet's key: it runs btn_NextClick only where the roll template shows its button (the ext-data "
+         "form hides it); the click is walked as NextSheetPastTheDeadline, the key on a roll sheet is not"},
         {QStringLiteral("Tfm_InvoiceChargeOff_SGP_Confirm::btnSaveClick"),
          "the hand-written invoice's reversal: the sheet save walked as ReverseAnInvoice, not from this handler"},
         {QStringLiteral("Tfm_InvoiceMakeOutManual::btnSaveClick"),
-         "the hand-written entry's save (it keeps the exchange rate); only its alteration is walked"},
+         "the hand-written entry's save keeps the exchange rate in a commit of its own before the invoice; a rate "
+         "that cannot be kept is said with its cause and the invoice goes on with the rate typed, its success said: "
+         "the walk's judge takes that run for success over a failure, so it is not walked until that is settled"},
         {QStringLiteral("Tfm_InvoiceMakeOut_Real::btnSaveClick"), realBaseSave},
         {QStringLiteral("Tfm_PubDataSyn::btnImpClick"),
          "the synchronisation's import: its steps are walked as TPubDataSync::runSteps, not from this handler"},

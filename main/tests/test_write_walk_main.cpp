@@ -41,6 +41,9 @@ QStringList driven();  // the online filing's walk (its own fixture)
 namespace login_walk {
 QStringList driven();  // the login window's walks (their own fixture)
 }
+namespace nav_walk {
+QStringList driven();  // the invoice panel's items (their own fixture)
+}
 
 #ifndef QX_SECOND_LIBRARY
 namespace sync_walk {
@@ -126,7 +129,8 @@ INSTANTIATE_TEST_SUITE_P(Operations, MainWriteWalk, ::testing::Range(size_t(0), 
 // walked here, and each is still found in the sources.
 TEST(MainWriteWalkTable, WalksTheOperationsItIsCountedFor) {
     QStringList names = export_walk::driven() + settings_walk::driven() + grid_walk::driven() +
-                        online_walk::driven() + login_walk::driven() + import_walk::driven();
+                        online_walk::driven() + login_walk::driven() + import_walk::driven() +
+                        nav_walk::driven();
     for (const Operation &op : operations()) names << op.drives;
 #ifndef QX_SECOND_LIBRARY
     names << sync_walk::driven();
@@ -139,6 +143,15 @@ TEST(MainWriteWalkTable, WalksTheOperationsItIsCountedFor) {
     counted.removeAll(QStringLiteral("TPubDataSyncStore::writeDefaultTaxpayer"));
     counted.removeAll(QStringLiteral("TPubDataSyncStore::useFirstRealSellList"));
     // drawKeys stays: the package import draws its ranges' keys in both builds.
+    // The hand-written invoices' and the network invoicing's items are the full build's alone.
+    for (const char *entry : {"TFrm_InvoiceNav::handInvoiceClick", "TFrm_InvoiceNav::realMakeOutClick",
+                              "TFrm_InvoiceNav::realChargeOffClick", "TFrm_InvoiceNav::realPenaltyClick"})
+        counted.removeAll(QString::fromLatin1(entry));
+#else
+    // These items check the client before they open only in the second build: walked in its suite.
+    for (const char *entry : {"TFrm_InvoiceNav::invoiceMgrClick", "TFrm_InvoiceNav::printSetClick",
+                              "TFrm_InvoiceNav::kpsjImportClick", "TFrm_InvoiceNav::kpsjMgrClick"})
+        counted.removeAll(QString::fromLatin1(entry));
 #endif
     EXPECT_EQ(walked, std::set<QString>(counted.begin(), counted.end()));
 }

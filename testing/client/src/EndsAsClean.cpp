@@ -23,6 +23,18 @@ constexpr const char *kContextReadAgainAfterTheLock =
 // The export's record of its staged container is cleared once the container is in place; a
 // record whose clear failed is finished by the next opening of the data to the same end (the
 // container in place, the batch marked).
+// The issue refused past the upload deadline reads the context again once the lock is stored: a
+// context whose read failed is read again first by every issue's pre-check, and the deadline
+// refuses (and locks) again until then; the lock and the refusal are whole.
+constexpr const char *kContextReadAgainAfterTheDeadlineLock =
+    "the invoice context read again after the deadline's lock: every issue's pre-check reads a context whose read "
+    "failed again first, and the deadline refuses again until then";
+// The issue form's next sheet reads the invoice context, then runs the issue pre-check, which reads
+// a context whose read failed again before it judges anything: the sheet's refusal and the lock
+// rest on the second read.
+constexpr const char *kContextReadAgainBeforeTheNextSheet =
+    "the invoice context read for the next sheet: the issue pre-check right after reads a context whose read failed "
+    "again before judging anything";
 constexpr const char *kPendingRecordFinishedAtOpening =
     "the clear of the export's record after its container landed: a record left is finished by the next opening, "
     "to the same end";
@@ -50,6 +62,20 @@ const std::vector<EndsAsClean> &endsAsCleanTable() {
         {"ExtDataIssue", "from CN_CONFIRMLIST", K::ChangesNothing, kContextReadAgainByThePreCheck},
         {"ExtDataIssue", "CNSL_OPERATESTYLE='0' and CNSL_USESIGN='2'", K::ChangesNothing, kContextReadAgainByThePreCheck},
         {"ExtDataIssue", "select DS_VALUE from CN_SYSTEMSETINFO", K::ChangesNothing, kContextReadAgainByThePreCheck},
+        {"NextSheetPastTheDeadline", "select * from CN_LOCKINVOICE order by rowid", K::ChangesNothing, kContextReadAgainBeforeTheNextSheet},
+        {"NextSheetPastTheDeadline", "from ZN_TRADETYPE", K::ChangesNothing, kContextReadAgainBeforeTheNextSheet},
+        {"NextSheetPastTheDeadline", "from ZN_ITEMTYPE", K::ChangesNothing, kContextReadAgainBeforeTheNextSheet},
+        {"NextSheetPastTheDeadline", "from CN_INVOICEWRITE", K::ChangesNothing, kContextReadAgainBeforeTheNextSheet},
+        {"NextSheetPastTheDeadline", "from CN_CONFIRMLIST", K::ChangesNothing, kContextReadAgainBeforeTheNextSheet},
+        {"NextSheetPastTheDeadline", "CNSL_OPERATESTYLE='0' and CNSL_USESIGN='2'", K::ChangesNothing, kContextReadAgainBeforeTheNextSheet},
+        {"NextSheetPastTheDeadline", "select DS_VALUE from CN_SYSTEMSETINFO", K::ChangesNothing, kContextReadAgainBeforeTheNextSheet},
+        {"NavIssuePastTheDeadline", "from CN_LOCKINVOICE order by rowid", K::ChangesNothing, kContextReadAgainAfterTheDeadlineLock},
+        {"NavIssuePastTheDeadline", "from ZN_TRADETYPE", K::ChangesNothing, kContextReadAgainAfterTheDeadlineLock},
+        {"NavIssuePastTheDeadline", "from ZN_ITEMTYPE", K::ChangesNothing, kContextReadAgainAfterTheDeadlineLock},
+        {"NavIssuePastTheDeadline", "from CN_INVOICEWRITE", K::ChangesNothing, kContextReadAgainAfterTheDeadlineLock},
+        {"NavIssuePastTheDeadline", "from CN_CONFIRMLIST", K::ChangesNothing, kContextReadAgainAfterTheDeadlineLock},
+        {"NavIssuePastTheDeadline", "CNSL_OPERATESTYLE='0' and CNSL_USESIGN='2'", K::ChangesNothing, kContextReadAgainAfterTheDeadlineLock},
+        {"NavIssuePastTheDeadline", "select DS_VALUE from CN_SYSTEMSETINFO", K::ChangesNothing, kContextReadAgainAfterTheDeadlineLock},
         {"InvoiceDataExport", "from CN_LOCKINVOICE order by rowid", K::ChangesNothing, kContextReadAgainAfterTheLock},
         {"InvoiceDataExport", "from ZN_TRADETYPE", K::ChangesNothing, kContextReadAgainAfterTheLock},
         {"InvoiceDataExport", "from ZN_ITEMTYPE", K::ChangesNothing, kContextReadAgainAfterTheLock},

@@ -775,6 +775,21 @@ const QStringList &walkedInTheMainSuite() {
         QStringLiteral("TSettlementList::tbDelClick"),
         QStringLiteral("TFrm_TaxSearch::btnDelClick"),
         QStringLiteral("TfrmSBYF::RzBitBtn1Click"),
+        QStringLiteral("TFrm_InvoiceNav::makeOutClick"),
+        QStringLiteral("TFrm_InvoiceNav::makeOutKPSJClick"),
+        QStringLiteral("TFrm_InvoiceNav::chargeOffClick"),
+        QStringLiteral("TFrm_InvoiceNav::disableClick"),
+        QStringLiteral("TFrm_InvoiceNav::reprintClick"),
+        QStringLiteral("TFrm_InvoiceNav::deductionClick"),
+        QStringLiteral("TFrm_InvoiceNav::stubRecordClick"),
+        QStringLiteral("TFrm_InvoiceNav::handInvoiceClick"),
+        QStringLiteral("TFrm_InvoiceNav::invoiceMgrClick"),
+        QStringLiteral("TFrm_InvoiceNav::printSetClick"),
+        QStringLiteral("TFrm_InvoiceNav::kpsjImportClick"),
+        QStringLiteral("TFrm_InvoiceNav::kpsjMgrClick"),
+        QStringLiteral("TFrm_InvoiceNav::realMakeOutClick"),
+        QStringLiteral("TFrm_InvoiceNav::realChargeOffClick"),
+        QStringLiteral("TFrm_InvoiceNav::realPenaltyClick"),
     };
     return names;
 }
