@@ -9,7 +9,6 @@
 #include "qx/common/InvoiceCommon.h"
 #include "qx/common/InvoiceTrans.h"
 #include "qx/invoice/InvoiceStates.h"
-#include "qx/common/DataModules.h"
 #include "qx/ui/Dialogs.h"
 
 #include <QGroupBox>

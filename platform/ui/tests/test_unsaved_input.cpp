@@ -203,6 +203,18 @@ void processPending() {
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
 }
 
+// Loads the form as the program does and shows it active; answers whether it showed with no
+// input pending (the program's own writes are no typing).
+bool shownAsLoaded(ControlsForm &form) {
+    form.load();
+    form.resize(600, 500);
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form)) return false;
+    form.activateWindow();
+    processPending();
+    return !unsavedInputOf(&form).pending();
+}
+
 }  // namespace
 
 // Every change the operator makes to a control's value, with the keys or the mouse, is typing in
@@ -260,13 +272,7 @@ TEST(UnsavedInput, EveryChangeOfTheOperatorCountsAndNothingTheProgramWrites) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ControlsForm form;
-        form.load();
-        form.resize(600, 500);
-        form.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-        form.activateWindow();
-        processPending();
-        ASSERT_FALSE(unsavedInputOf(&form).pending()) << "the program's own writes";
+        ASSERT_TRUE(shownAsLoaded(form)) << "the program's own writes";
         c.act(form);
         processPending();
         EXPECT_TRUE(c.changed(form)) << "the action changed nothing";
@@ -302,13 +308,7 @@ TEST(UnsavedInput, WhatTheProgramWritesIntoAControlTheOperatorTouchedIsNoTyping)
     for (const auto &[name, touch] : touches) {
         SCOPED_TRACE(name);
         ControlsForm form;
-        form.load();
-        form.resize(600, 500);
-        form.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-        form.activateWindow();
-        processPending();
-        ASSERT_FALSE(unsavedInputOf(&form).pending()) << "the program's own writes";
+        ASSERT_TRUE(shownAsLoaded(form)) << "the program's own writes";
         touch(form);
         processPending();
         ASSERT_TRUE(unsavedInputOf(&form).pending()) << "the operator's change was not seen";

@@ -1,7 +1,6 @@
 // The walks' table of failed statements after which an operation may end exactly as its clean run
 // did, its success said (see WriteWalk.h). Each entry names the walk, a part of the statement (or
-// the file step), and why: the failure changes nothing the operation gives, or it is a fault that
-// another change mends or that is not mended yet.
+// the file step), and why the failure changes nothing the operation gives.
 #include "qx/testing/WriteWalk.h"
 
 namespace walk {
@@ -45,54 +44,53 @@ constexpr const char *kTheOtherPart =
 }  // namespace
 
 const std::vector<EndsAsClean> &endsAsCleanTable() {
-    using K = EndsAsClean;
     static const std::vector<EndsAsClean> table{
         // The context read again after an issue (the invoice context's lists).
-        {"IssueAnInvoice", "from CN_LOCKINVOICE order by rowid", K::ChangesNothing, kContextReadAgainByThePreCheck},
-        {"IssueAnInvoice", "from ZN_TRADETYPE", K::ChangesNothing, kContextReadAgainByThePreCheck},
-        {"IssueAnInvoice", "from ZN_ITEMTYPE", K::ChangesNothing, kContextReadAgainByThePreCheck},
-        {"IssueAnInvoice", "from CN_INVOICEWRITE", K::ChangesNothing, kContextReadAgainByThePreCheck},
-        {"IssueAnInvoice", "from CN_CONFIRMLIST", K::ChangesNothing, kContextReadAgainByThePreCheck},
-        {"IssueAnInvoice", "CNSL_OPERATESTYLE='0' and CNSL_USESIGN='2'", K::ChangesNothing, kContextReadAgainByThePreCheck},
-        {"IssueAnInvoice", "select DS_VALUE from CN_SYSTEMSETINFO", K::ChangesNothing, kContextReadAgainByThePreCheck},
-        {"ExtDataIssue", "from CN_LOCKINVOICE order by rowid", K::ChangesNothing, kContextReadAgainByThePreCheck},
-        {"ExtDataIssue", "from ZN_TRADETYPE", K::ChangesNothing, kContextReadAgainByThePreCheck},
-        {"ExtDataIssue", "from ZN_ITEMTYPE", K::ChangesNothing, kContextReadAgainByThePreCheck},
-        {"ExtDataIssue", "from CN_INVOICEWRITE", K::ChangesNothing, kContextReadAgainByThePreCheck},
-        {"ExtDataIssue", "from CN_CONFIRMLIST", K::ChangesNothing, kContextReadAgainByThePreCheck},
-        {"ExtDataIssue", "CNSL_OPERATESTYLE='0' and CNSL_USESIGN='2'", K::ChangesNothing, kContextReadAgainByThePreCheck},
-        {"ExtDataIssue", "select DS_VALUE from CN_SYSTEMSETINFO", K::ChangesNothing, kContextReadAgainByThePreCheck},
-        {"NextSheetPastTheDeadline", "select * from CN_LOCKINVOICE order by rowid", K::ChangesNothing, kContextReadAgainBeforeTheNextSheet},
-        {"NextSheetPastTheDeadline", "from ZN_TRADETYPE", K::ChangesNothing, kContextReadAgainBeforeTheNextSheet},
-        {"NextSheetPastTheDeadline", "from ZN_ITEMTYPE", K::ChangesNothing, kContextReadAgainBeforeTheNextSheet},
-        {"NextSheetPastTheDeadline", "from CN_INVOICEWRITE", K::ChangesNothing, kContextReadAgainBeforeTheNextSheet},
-        {"NextSheetPastTheDeadline", "from CN_CONFIRMLIST", K::ChangesNothing, kContextReadAgainBeforeTheNextSheet},
-        {"NextSheetPastTheDeadline", "CNSL_OPERATESTYLE='0' and CNSL_USESIGN='2'", K::ChangesNothing, kContextReadAgainBeforeTheNextSheet},
-        {"NextSheetPastTheDeadline", "select DS_VALUE from CN_SYSTEMSETINFO", K::ChangesNothing, kContextReadAgainBeforeTheNextSheet},
-        {"NavIssuePastTheDeadline", "from CN_LOCKINVOICE order by rowid", K::ChangesNothing, kContextReadAgainAfterTheDeadlineLock},
-        {"NavIssuePastTheDeadline", "from ZN_TRADETYPE", K::ChangesNothing, kContextReadAgainAfterTheDeadlineLock},
-        {"NavIssuePastTheDeadline", "from ZN_ITEMTYPE", K::ChangesNothing, kContextReadAgainAfterTheDeadlineLock},
-        {"NavIssuePastTheDeadline", "from CN_INVOICEWRITE", K::ChangesNothing, kContextReadAgainAfterTheDeadlineLock},
-        {"NavIssuePastTheDeadline", "from CN_CONFIRMLIST", K::ChangesNothing, kContextReadAgainAfterTheDeadlineLock},
-        {"NavIssuePastTheDeadline", "CNSL_OPERATESTYLE='0' and CNSL_USESIGN='2'", K::ChangesNothing, kContextReadAgainAfterTheDeadlineLock},
-        {"NavIssuePastTheDeadline", "select DS_VALUE from CN_SYSTEMSETINFO", K::ChangesNothing, kContextReadAgainAfterTheDeadlineLock},
-        {"InvoiceDataExport", "from CN_LOCKINVOICE order by rowid", K::ChangesNothing, kContextReadAgainAfterTheLock},
-        {"InvoiceDataExport", "from ZN_TRADETYPE", K::ChangesNothing, kContextReadAgainAfterTheLock},
-        {"InvoiceDataExport", "from ZN_ITEMTYPE", K::ChangesNothing, kContextReadAgainAfterTheLock},
-        {"InvoiceDataExport", "from CN_INVOICEWRITE", K::ChangesNothing, kContextReadAgainAfterTheLock},
-        {"InvoiceDataExport", "from CN_CONFIRMLIST", K::ChangesNothing, kContextReadAgainAfterTheLock},
-        {"InvoiceDataExport", "CNSL_OPERATESTYLE='0' and CNSL_USESIGN='2'", K::ChangesNothing, kContextReadAgainAfterTheLock},
-        {"InvoiceDataExport", "select DS_VALUE from CN_SYSTEMSETINFO", K::ChangesNothing, kContextReadAgainAfterTheLock},
+        {"IssueAnInvoice", "from CN_LOCKINVOICE order by rowid", kContextReadAgainByThePreCheck},
+        {"IssueAnInvoice", "from ZN_TRADETYPE", kContextReadAgainByThePreCheck},
+        {"IssueAnInvoice", "from ZN_ITEMTYPE", kContextReadAgainByThePreCheck},
+        {"IssueAnInvoice", "from CN_INVOICEWRITE", kContextReadAgainByThePreCheck},
+        {"IssueAnInvoice", "from CN_CONFIRMLIST", kContextReadAgainByThePreCheck},
+        {"IssueAnInvoice", "CNSL_OPERATESTYLE='0' and CNSL_USESIGN='2'", kContextReadAgainByThePreCheck},
+        {"IssueAnInvoice", "select DS_VALUE from CN_SYSTEMSETINFO", kContextReadAgainByThePreCheck},
+        {"ExtDataIssue", "from CN_LOCKINVOICE order by rowid", kContextReadAgainByThePreCheck},
+        {"ExtDataIssue", "from ZN_TRADETYPE", kContextReadAgainByThePreCheck},
+        {"ExtDataIssue", "from ZN_ITEMTYPE", kContextReadAgainByThePreCheck},
+        {"ExtDataIssue", "from CN_INVOICEWRITE", kContextReadAgainByThePreCheck},
+        {"ExtDataIssue", "from CN_CONFIRMLIST", kContextReadAgainByThePreCheck},
+        {"ExtDataIssue", "CNSL_OPERATESTYLE='0' and CNSL_USESIGN='2'", kContextReadAgainByThePreCheck},
+        {"ExtDataIssue", "select DS_VALUE from CN_SYSTEMSETINFO", kContextReadAgainByThePreCheck},
+        {"NextSheetPastTheDeadline", "select * from CN_LOCKINVOICE order by rowid", kContextReadAgainBeforeTheNextSheet},
+        {"NextSheetPastTheDeadline", "from ZN_TRADETYPE", kContextReadAgainBeforeTheNextSheet},
+        {"NextSheetPastTheDeadline", "from ZN_ITEMTYPE", kContextReadAgainBeforeTheNextSheet},
+        {"NextSheetPastTheDeadline", "from CN_INVOICEWRITE", kContextReadAgainBeforeTheNextSheet},
+        {"NextSheetPastTheDeadline", "from CN_CONFIRMLIST", kContextReadAgainBeforeTheNextSheet},
+        {"NextSheetPastTheDeadline", "CNSL_OPERATESTYLE='0' and CNSL_USESIGN='2'", kContextReadAgainBeforeTheNextSheet},
+        {"NextSheetPastTheDeadline", "select DS_VALUE from CN_SYSTEMSETINFO", kContextReadAgainBeforeTheNextSheet},
+        {"NavIssuePastTheDeadline", "from CN_LOCKINVOICE order by rowid", kContextReadAgainAfterTheDeadlineLock},
+        {"NavIssuePastTheDeadline", "from ZN_TRADETYPE", kContextReadAgainAfterTheDeadlineLock},
+        {"NavIssuePastTheDeadline", "from ZN_ITEMTYPE", kContextReadAgainAfterTheDeadlineLock},
+        {"NavIssuePastTheDeadline", "from CN_INVOICEWRITE", kContextReadAgainAfterTheDeadlineLock},
+        {"NavIssuePastTheDeadline", "from CN_CONFIRMLIST", kContextReadAgainAfterTheDeadlineLock},
+        {"NavIssuePastTheDeadline", "CNSL_OPERATESTYLE='0' and CNSL_USESIGN='2'", kContextReadAgainAfterTheDeadlineLock},
+        {"NavIssuePastTheDeadline", "select DS_VALUE from CN_SYSTEMSETINFO", kContextReadAgainAfterTheDeadlineLock},
+        {"InvoiceDataExport", "from CN_LOCKINVOICE order by rowid", kContextReadAgainAfterTheLock},
+        {"InvoiceDataExport", "from ZN_TRADETYPE", kContextReadAgainAfterTheLock},
+        {"InvoiceDataExport", "from ZN_ITEMTYPE", kContextReadAgainAfterTheLock},
+        {"InvoiceDataExport", "from CN_INVOICEWRITE", kContextReadAgainAfterTheLock},
+        {"InvoiceDataExport", "from CN_CONFIRMLIST", kContextReadAgainAfterTheLock},
+        {"InvoiceDataExport", "CNSL_OPERATESTYLE='0' and CNSL_USESIGN='2'", kContextReadAgainAfterTheLock},
+        {"InvoiceDataExport", "select DS_VALUE from CN_SYSTEMSETINFO", kContextReadAgainAfterTheLock},
         // The export's record of its staged container, cleared in a transaction of its own after
         // the container landed (its begin, the two deletes, the table's check, its commit).
-        {"CurrentDeclarationExport", "", K::ChangesNothing, kPendingRecordFinishedAtOpening, 19, 23},
-        {"BatchDeclarationExport", "", K::ChangesNothing, kPendingRecordFinishedAtOpening, 18, 22},
+        {"CurrentDeclarationExport", "", kPendingRecordFinishedAtOpening, 19, 23},
+        {"BatchDeclarationExport", "", kPendingRecordFinishedAtOpening, 18, 22},
         // The package import brings two parts, each in a transaction of its own with a row of its
         // own in the result window, each walked on its own database against its own row: a
         // statement of the invoice part (from its own transaction's begin on) fails that part,
         // which its own walk judges; the declaration part's row and database are the clean run's.
-        {"PackageImportFirstDeclarationPart", "", K::ChangesNothing, kTheOtherPart, 40, 94},
-        {"PackageImportNextDeclarationPart", "", K::ChangesNothing, kTheOtherPart, 47, 100},
+        {"PackageImportFirstDeclarationPart", "", kTheOtherPart, 40, 94},
+        {"PackageImportNextDeclarationPart", "", kTheOtherPart, 47, 100},
     };
     return table;
 }

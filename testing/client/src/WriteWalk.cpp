@@ -658,34 +658,23 @@ bool judge(const char *id, const Operation &op, const Outcome &out) {
         EXPECT_TRUE(out.ownersSeen.count(part)) << "the walk no longer finds \"" << part.toStdString() << "\" (" << why
                                                 << "): take it away from the walk's table";
     // The runs that ended as the clean run: each must be named in the table, and each entry of the
-    // table for this walk must still name such a run. A fault at a point the table names as mended
-    // elsewhere or unfinished is listed with the entry's reason.
-    static const char *const kinds[] = {"changes nothing", "mended elsewhere", "unfinished"};
-    const auto entryFor = [&](const QString &point, bool anyFault) -> const EndsAsClean * {
+    // table for this walk must still name such a run.
+    const auto entryFor = [&](const QString &point) -> const EndsAsClean * {
         for (const EndsAsClean &e : endsAsCleanTable())
-            if (e.names(id, point) && (!anyFault || e.kind != EndsAsClean::ChangesNothing)) return &e;
+            if (e.names(id, point)) return &e;
         return nullptr;
     };
-    QStringList faults, named;
+    QStringList faults = out.faults, named;
     std::set<const EndsAsClean *> met;
-    for (const QString &line : out.faults) {
-        const EndsAsClean *entry = entryFor(line, true);
-        if (!entry) {
-            faults << line;
-            continue;
-        }
-        met.insert(entry);
-        named << QStringLiteral("%1 (%2: %3)").arg(line, QString::fromLatin1(kinds[entry->kind]), QString::fromUtf8(entry->why));
-    }
     for (const QString &point : out.asClean) {
-        const EndsAsClean *entry = entryFor(point, false);
+        const EndsAsClean *entry = entryFor(point);
         if (!entry) {
             faults << point + QStringLiteral(": ended exactly as the clean run, its success said, as if the failed "
                                              "statement had answered");
             continue;
         }
         met.insert(entry);
-        named << QStringLiteral("%1 (%2: %3)").arg(point, QString::fromLatin1(kinds[entry->kind]), QString::fromUtf8(entry->why));
+        named << QStringLiteral("%1 (changes nothing: %2)").arg(point, QString::fromUtf8(entry->why));
     }
     // An entry is out of date when the walk runs no statement it names, or, for a walk not cut
     // into slices, when none of those it names ends as the clean run any more.

@@ -245,14 +245,8 @@ struct Outcome {
 // a fault (see Verdict::asClean). An entry that no longer matches such a run fails its walk, so
 // that it is taken away.
 struct EndsAsClean {
-    enum Kind {
-        ChangesNothing,   // the failure changes nothing the operation gives: `why` says why
-        MendedElsewhere,  // a fault another change mends (to go when that change is merged)
-        Unfinished,       // a fault this walk found that is not mended yet
-    };
     const char *walk;       // the walk's id (its test's name, without the slice)
     const char *statement;  // a part of the failed point's text: its statement, or the file's path
-    Kind kind;
     const char *why;
     // The statements of the clean run (by their place in it, both included) the entry is limited
     // to; -1: any.
@@ -265,8 +259,8 @@ Outcome walkOperation(const Operation &op, const Databases &dbs);
 
 // Judges a walk in the running test: a clean run that did not land, a run that ended otherwise
 // than it must, or an owned failure no longer found fails it; owned failures alone skip it. A run
-// that ended exactly as the clean run passes only where the table of named exceptions names it;
-// a fault of a point the table names as mended elsewhere or unfinished is listed, not failed.
+// that ended exactly as the clean run passes only where the table of named exceptions names it
+// (a fault another change owns is named on the operation's `ownedElsewhere`).
 // Answers whether the walk went through its statements.
 bool judge(const char *id, const Operation &op, const Outcome &out);
 
