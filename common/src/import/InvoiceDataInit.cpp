@@ -256,7 +256,8 @@ void TInvoice_DataInit_Ent::undoInvoiceDb(TDM_DB &dm) {
 
 int TInvoice_DataInit_Ent::DecodePakage(const QString &package, const QString &target) {
     if (!QFileInfo(package).isFile()) return -1;
-    QFile::remove(target);
+    // dropped: the verification writes the target anew, and its answer decides
+    (void)QFile::remove(target);
     const int r = VerifySign(QFile::encodeName(package).constData(), QFile::encodeName(target).constData());
     return r == 0 && QFileInfo(target).isFile() ? 1 : 0;
 }
@@ -265,7 +266,8 @@ int TInvoice_DataInit_Ent::ExtratPakage(const QString &zipFile, const QString &f
     if (!QFileInfo(zipFile).isFile()) return -1;
     struct RemoveZip {
         QString path;
-        ~RemoveZip() { QFile::remove(path); }
+        // dropped: the archive lies in the import's work folder, which goes with the import
+        ~RemoveZip() { (void)QFile::remove(path); }
     } removeZip{zipFile};
     // Every member is checked before anything is written: none may leave the folder. The member
     // count and the bytes unpacked are bounded as for every archive from the bureau (the exchange's
@@ -277,8 +279,8 @@ bool TInvoice_DataInit_Ent::DelDirectory(const QString &path) {
     if (path.isEmpty()) return false;
     QDir d(path);
     if (!d.exists()) return true;
-    d.removeRecursively();
-    return !QDir(path).exists();
+    const bool removed = d.removeRecursively();
+    return removed && !QDir(path).exists();
 }
 
 int TInvoice_DataInit_Ent::GetFileCount(const QString &folder, const QString &mask) {
@@ -502,7 +504,7 @@ int TInvoice_DataInit_Ent::InitialCHSFile(const QString &package, TDM_DB &dm, TE
     // Verify the bureau's signature; the signed content is the zip archive.
     const QString tmp = workRoot_ + QStringLiteral("/tmp");
     if (workRoot_.isEmpty() || DecodePakage(package, tmp) != 1) {
-        QFile::remove(tmp);
+        (void)QFile::remove(tmp);  // dropped: it lies in the import's work folder, which goes with the import
         errors.AddError(withCause(QStringLiteral("警告:解密初始化文件错误！")));
         result.AddState(1, TImpResultRows::Failed, QStringLiteral("解密初始化文件失败"));
         return 0;
@@ -514,7 +516,7 @@ int TInvoice_DataInit_Ent::InitialCHSFile(const QString &package, TDM_DB &dm, TE
     if (last.isEmpty()) last = QFileInfo(package).fileName();
     qybh_ = TInvoiceCommonClass::GetQYBH1(last);
     if (!isValidTaxpayerId(qybh_)) {
-        QFile::remove(tmp);
+        (void)QFile::remove(tmp);  // dropped: it lies in the import's work folder, which goes with the import
         qybh_.clear();
         errors.AddError(QStringLiteral("下发文件名中没有合法的纳税人编号，不能导入！"));
         result.AddState(1, TImpResultRows::Failed, QStringLiteral("下发文件名不正确"));

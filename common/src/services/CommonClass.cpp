@@ -370,7 +370,7 @@ bool TCommonClass::fbGetStrToList(QStringList &list, const QString &text, const 
 QString TCommonClass::fsGetCurrentVersion(const QString &iniPath) {
     if (!QFileInfo::exists(iniPath)) return {};
     IniFile ini;
-    ini.loadFile(iniPath);
+    if (!ini.loadFile(iniPath)) return {};
     return ini.value(QStringLiteral("CurrentVersion"), QStringLiteral("value"));
 }
 

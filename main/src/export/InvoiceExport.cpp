@@ -501,7 +501,8 @@ bool TInvoiceDataExporter::exportInvoiceData(const QString &targetFolder) {
     db::Connection &conn = d_->invoice.Connection();
     // After the operator's consent an older file of this name is not kept beside a failed export.
     auto failAfterLock = [&](const QString &message) {
-        QFile::remove(target);
+        // dropped: the failure is said; a file that stays is the older export, whole
+        (void)QFile::remove(target);
         dialogs.warn(message);
         return false;
     };
@@ -535,10 +536,11 @@ bool TInvoiceDataExporter::exportInvoiceData(const QString &targetFolder) {
 
     const QString plain = QDir(work.path).filePath(fileName);
     if (!zip::writeFiles(paths, plain)) return failAfterLock(failed());
-    for (const QString &p : paths) QFile::remove(p);
+    // dropped: the files lie in the export's work folder, which goes with the export
+    for (const QString &p : paths) (void)QFile::remove(p);
     const QString enciphered = QDir(work.path).filePath(QStringLiteral("enciphered.zip"));
     const int rc = Encrypt(QFile::encodeName(plain).constData(), QFile::encodeName(enciphered).constData());
-    QFile::remove(plain);
+    (void)QFile::remove(plain);  // dropped: it lies in the export's work folder, which goes with the export
     if (rc != 0) return failAfterLock(kCipherFailed);
     QByteArray bytes;
     if (!readFile(enciphered, bytes) || !writeFileAtomic(target, bytes)) return failAfterLock(failed());

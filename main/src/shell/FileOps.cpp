@@ -27,7 +27,9 @@ bool copyFileReplace(const QString &src, const QString &dst) {
         if (!out.write(chunk)) break;  // the commit names the cause
     }
     if (!out.commit()) return false;
-    QFile::setPermissions(dst, in.permissions() | QFileDevice::WriteOwner);
+    // dropped: the copy is whole; a later copy replaces it through a rename, which needs no write
+    // permission on it
+    (void)QFile::setPermissions(dst, in.permissions() | QFileDevice::WriteOwner);
     return true;
 }
 

@@ -81,7 +81,7 @@ void FileWriter::cancel() {
 bool writeFileAtomic(const QString &path, const QByteArray &data, QString *error) {
     FileWriter f(path);
     if (!f.open(error)) return false;
-    f.write(data);
+    (void)f.write(data);  // dropped: a short write fails the commit below, which names its cause
     return f.commit(error);
 }
 
@@ -158,7 +158,7 @@ bool syncFile(const QString &path) {
 void syncFolderOf(const QString &path) {
     const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
-    ::fsync(fd);
+    (void)::fsync(fd);  // dropped: the folder's sync answers nothing yet; its callers sync the file itself
     ::close(fd);
 }
 

@@ -32,7 +32,12 @@ QString lookup(const QString &section, const QString &key, bool *found) {
     const QString path = programFolder() + '/' + QString::fromLatin1(Settings::FileName);
     if (!s.ini || s.loadedFrom != path) {
         s.ini = std::make_unique<IniFile>();
-        s.ini->loadFile(path);
+        // A settings file that is not there reads as every setting missing (the caller's own
+        // message says which); one that is there and cannot be read is no answer at all.
+        if (!s.ini->loadFile(path) && QFileInfo::exists(path)) {
+            s.ini.reset();
+            throw std::runtime_error(QStringLiteral("%1 cannot be read").arg(QString::fromLatin1(Settings::FileName)).toStdString());
+        }
         s.loadedFrom = path;
     }
     const QString sentinel = QStringLiteral("\x01missing\x01");

@@ -264,6 +264,22 @@ TEST(Settings, ReadsTheProgramFolderFileAndOverrides) {
     Settings::reload();
 }
 
+// A settings file that is missing reads as every setting missing; one that is there and cannot be
+// read (a folder in its place) is no answer: the read raises instead of answering the fallback.
+TEST(Settings, AFileThatCannotBeReadRaisesWhereAMissingOneReadsAsMissing) {
+    QTemporaryDir dir;
+    setProgramFolder(dir.path());
+    Settings::reload();
+    EXPECT_EQ(Settings::value(QStringLiteral("Database"), QStringLiteral("MainPassword"), QStringLiteral("d")), QStringLiteral("d"));
+    ASSERT_TRUE(QDir().mkpath(dir.path() + QStringLiteral("/QxClient.ini")));
+    Settings::reload();
+    EXPECT_THROW(Settings::value(QStringLiteral("Database"), QStringLiteral("MainPassword"), QStringLiteral("d")),
+                 std::runtime_error);
+    EXPECT_THROW(Settings::intValue(QStringLiteral("Database"), QStringLiteral("KdfIterations"), 7), std::runtime_error);
+    setProgramFolder(QString());
+    Settings::reload();
+}
+
 TEST(IniFile, GbkSectionsAndLastKeyWins) {
     qx::IniFile ini;
     ASSERT_TRUE(ini.loadData(gbk::encode(QStringLiteral("[基本]\nname=甲\nNAME=乙\n[other]\nk=v\n")), IniFile::Encoding::Gbk));
