@@ -498,12 +498,12 @@ int TInvoice_DataInit_Ent::InitialCHSFile(const QString &package, TDM_DB &dm, TE
     // A package that cannot be written out (a full disk) is no damaged package: the message then
     // names the cause after it.
     qx::setLastWriteCause(qx::WriteCause::None);
-    const auto withCause = [](const QString &message) { return qx::withCause(message, qx::lastWriteCause()); };
+    const auto withLastCause = [](const QString &message) { return qx::withCause(message, qx::lastWriteCause()); };
     // Verify the bureau's signature; the signed content is the zip archive.
     const QString tmp = workRoot_ + QStringLiteral("/tmp");
     if (workRoot_.isEmpty() || DecodePakage(package, tmp) != 1) {
         QFile::remove(tmp);
-        errors.AddError(withCause(QStringLiteral("警告:解密初始化文件错误！")));
+        errors.AddError(withLastCause(QStringLiteral("警告:解密初始化文件错误！")));
         result.AddState(1, TImpResultRows::Failed, QStringLiteral("解密初始化文件失败"));
         return 0;
     }
@@ -524,7 +524,7 @@ int TInvoice_DataInit_Ent::InitialCHSFile(const QString &package, TDM_DB &dm, TE
     const QString folder = packageFolder();
     DelDirectory(folder);
     if (ExtratPakage(tmp, folder) != 1) {
-        errors.AddError(withCause(QStringLiteral("警告:解压初始化文件错误！")));
+        errors.AddError(withLastCause(QStringLiteral("警告:解压初始化文件错误！")));
         result.AddState(1, TImpResultRows::Failed, QStringLiteral("解压初始化文件失败"));
         return 0;
     }
@@ -570,7 +570,7 @@ int TInvoice_DataInit_Ent::InitialCHSFile(const QString &package, TDM_DB &dm, TE
         if (!trans.GetCSH_DATA(folder + QLatin1Char('/') + cshName)) {
             // A refused file names its refusal; a database that failed, its cause.
             const QString failed = QStringLiteral("客户端申报初始化失败！");
-            errors.AddError(trans.InitFileRefusal.isEmpty() ? withCause(failed)
+            errors.AddError(trans.InitFileRefusal.isEmpty() ? withLastCause(failed)
                                                             : qx::withCauseText(failed, trans.InitFileRefusal));
             result.SetState(1, TImpResultRows::Failed);
             return 0;
@@ -594,7 +594,7 @@ int TInvoice_DataInit_Ent::InitialCHSFile(const QString &package, TDM_DB &dm, TE
         }
         qx::clearLastWriteCause();
         if (TInvoiceCommonClass::PCopyFile(emptyInvoiceDbPath(), dbPath) != 1) {
-            errors.AddError(withCause(QStringLiteral("创建数据库失败！")));
+            errors.AddError(withLastCause(QStringLiteral("创建数据库失败！")));
             return 0;
         }
         madeDb_ = true;
