@@ -235,7 +235,7 @@ TEST_F(Cwbb, RoutinesWriteTwoDecimalsAndChainsReadTheWrittenText) {
     bool cancel = false;
     f->tsZCFZBEndCellEdit(3, 15, cancel);
     EXPECT_EQ(f->zcfzbCell(3, 17), QStringLiteral("-150.00"));
-    EXPECT_EQ(dialogs.messages().size(), 1);
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("无效的数字,请重新输入\n原因：“abc”不是有效的数字")});
     // An invalid amount typed into the balance sheet becomes "0.0".
     type_(f->tsZCFZB, 2, QStringLiteral("1-2"));
     EXPECT_EQ(f->zcfzbCell(3, 2), QStringLiteral("0.0"));
