@@ -304,11 +304,13 @@ TEST_F(Cwbb, APairThatCannotBeWrittenOrPutInPlaceFailsWithItsCauseAndTheNextSave
     const QString values = out(QStringLiteral("syb20095.dat"));
 
     type_(f->tgBB, 1, QStringLiteral("6000"));
+    dialogs.clear();
     {
         qx::testing::FileFault full(FileStep::Write, ENOSPC, QStringLiteral("syb20095.dat"));
         f->btnSaveClick();
     }
-    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("保存失败\n原因：磁盘空间不足"));
+    // Said once, and no success after it.
+    EXPECT_EQ(dialogs.messages().filter(QStringLiteral("保存")), QStringList{QStringLiteral("保存失败\n原因：磁盘空间不足")});
     EXPECT_EQ(lines(values)[2], QStringLiteral("5000"));
 
     {

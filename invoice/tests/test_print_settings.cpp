@@ -388,7 +388,7 @@ TEST_F(RollSetUpTest, SettingsAreStoredTogetherOrNotAtAll) {
             f.btn_SavePortClick();
             EXPECT_GT(fault.hits(), 0);
         }
-        EXPECT_EQ(dialogs.lastMessage(), c.message);
+        EXPECT_EQ(dialogs.messages(), QStringList{c.message});
         for (const char *name : {"PrintPos", "PrintHeight", "PrintPort", "PrintType"}) EXPECT_EQ(setting(name), "") << name;
     }
 }
