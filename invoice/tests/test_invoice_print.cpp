@@ -253,8 +253,8 @@ TEST_F(PrintTest, ARawJobThatCannotBeOpenedIsReportedAndPrintingGoesOn) {
     ModalScript script;
     script.paper(true);
     EXPECT_TRUE(form->PrintInvoice_JSJD2());
-    ASSERT_EQ(dialogs.messages(), (QStringList{QStringLiteral("error 1030\n原因：没有找到默认打印机"),
-                                               QStringLiteral("error 1030\n原因：没有找到默认打印机"),
+    ASSERT_EQ(dialogs.messages(), (QStringList{QStringLiteral("打开默认打印机失败（错误号 1030）！\n原因：没有找到默认打印机"),
+                                               QStringLiteral("打开默认打印机失败（错误号 1030）！\n原因：没有找到默认打印机"),
                                                QStringLiteral("打印成功！")}));
     EXPECT_EQ(dialogs.records()[0].icon, ui::Icon::None);  // a plain message
     EXPECT_EQ(pdfs().size(), 1);
