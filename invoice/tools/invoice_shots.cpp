@@ -83,7 +83,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "invoice_shots: the invoice database cannot be made\n");
         return 1;
     }
-    common::TInvoiceCommonClass::PointInvoiceDb(QStringLiteral("3702001001"));
+    if (!common::TInvoiceCommonClass::PointInvoiceDb(QStringLiteral("3702001001"))) return 1;
     sample(dm.AC_Sys_Invoice());
     common::TInvoiceTrans trans(dm);
     trans.LoadFromDB();

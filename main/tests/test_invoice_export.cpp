@@ -238,7 +238,7 @@ TEST_F(InvoiceExportTest, FilesHoldAtMostMaxPageInvoicesAndOnlySeveralFilesAreNu
         invoice->Max_Page = c.maxPage;
         TTableHeadInfo head;
         auto e = exporter();
-        e->searchTablehead(head);
+        ASSERT_TRUE(e->searchTablehead(head));
         const auto pages = e->writeInvoiceDataToXML(head);
         ASSERT_TRUE(pages) << c.maxPage;
         std::vector<int> counts;

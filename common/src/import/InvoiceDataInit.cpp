@@ -218,7 +218,8 @@ TInvoice_DataInit_Ent::~TInvoice_DataInit_Ent() {
             // caught: a destructor: the work is rolled back by the transaction's own end
         }
     }
-    DelDirectory(workRoot_);
+    // dropped: the work folder lies in the process's temporary folder, which goes with the process
+    (void)DelDirectory(workRoot_);
 }
 
 QString TInvoice_DataInit_Ent::importTimeText() const { return importTime_.toString(kDateTime); }
@@ -487,7 +488,8 @@ int TInvoice_DataInit_Ent::InitialCHSFile(const QString &package, TDM_DB &dm, TE
     }
 
     const QString folder = packageFolder();
-    DelDirectory(folder);
+    // dropped: the folder lies in this import's own fresh work folder; nothing of another import is there
+    (void)DelDirectory(folder);
     if (ExtratPakage(tmp, folder) != 1) {
         errors.AddError(withLastCause(QStringLiteral("警告:解压初始化文件错误！")));
         result.AddState(1, TImpResultRows::Failed, QStringLiteral("解压初始化文件失败"));
@@ -579,7 +581,8 @@ int TInvoice_DataInit_Ent::InitialCHSFile(const QString &package, TDM_DB &dm, TE
         }
         ReadFileList(listName, qybh_, conn, errors, progress);
         if (fileList_->errorCount() > 0) return 0;
-        DelDirectory(extractRoot_);
+        // dropped: the extracted files were read; the work folder goes with the import
+        (void)DelDirectory(extractRoot_);
         if (fileList_->GetCount() == 0) {
             errors.AddError(QStringLiteral("不存在导入信息！"));
             return 0;
@@ -799,10 +802,12 @@ TInvoice_DataInit_Con::Outcome TInvoice_DataInit_Con::LoadFromCSHFile(const QStr
     }
     if (r == 0) {
         p.undoInvoiceDb(dm);
-        TInvoice_DataInit_Ent::DelDirectory(p.extractRoot());
+        // dropped: the work folder goes with the import
+        (void)TInvoice_DataInit_Ent::DelDirectory(p.extractRoot());
         result.SetAllStateErr();
     } else if (r == -1) {
-        TInvoice_DataInit_Ent::DelDirectory(p.extractRoot());
+        // dropped: the work folder goes with the import
+        (void)TInvoice_DataInit_Ent::DelDirectory(p.extractRoot());
         outcome = Outcome::DeclarationOnly;
     } else {
         bool ok = false;

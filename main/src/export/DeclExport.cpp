@@ -248,7 +248,9 @@ void setEnterpriseTypeRow(QStringList &values, const QString &qylx) {
 
 QStringList buildExportValues(const TTrans &trans, const QString &monthText, const QStringList &kinds) {
     QStringList v = tsExpInit(trans);
-    for (const QString &kind : kinds) fnbGetExpData(v, trans, kind, monthText);
+    // dropped: a kind without its line files of the month places nothing; a file that cannot be
+    // read was said by its reader
+    for (const QString &kind : kinds) (void)fnbGetExpData(v, trans, kind, monthText);
     setEnterpriseTypeRow(v, trans.QYLX);
     return v;
 }

@@ -142,16 +142,21 @@ void TManaBackupPage::RzBitBtn2Click() {
         qx::setLastWriteCause(qx::WriteCause::None);
         if (!Cy_File(source + QStringLiteral("/*.*"), programFolder())) {
             const qx::WriteCause cause = qx::lastWriteCause();
-            // Nothing says the folder is whole again: the program keeps running as it is.
-            renameInProgramFolder(TFrm_Mana::programAsideName(), running);
-            dlg.showMessage(qx::withCause(QStringLiteral("恢复失败"), cause));
+            // Nothing says the folder is whole again: the program keeps running as it is. A program
+            // that cannot take its name back stays under the aside name, and the message says so.
+            const bool putBack = renameInProgramFolder(TFrm_Mana::programAsideName(), running);
+            dlg.showMessage(qx::withCause(putBack ? QStringLiteral("恢复失败")
+                                                  : QStringLiteral("恢复失败，程序文件保留为") + TFrm_Mana::programAsideName(),
+                                          cause));
             return;
         }
         dlg.showMessage(QStringLiteral("恢复完毕,系统需要重新启动程序"));
         closeAllConnections();
         terminateApplication();
 
-        Cy_File(source + QLatin1Char('/') + TFrm_Mana::programFileName(), programFolder());
+        // dropped: a program that could not be copied is missing, and settleProgramAside below puts
+        // the one set aside back under the program's name
+        (void)Cy_File(source + QLatin1Char('/') + TFrm_Mana::programFileName(), programFolder());
         settleProgramAside(running);
         // Only the program of this folder is started.
         const QString program = programPath(TFrm_Mana::programFileName());

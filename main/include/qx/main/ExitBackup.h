@@ -19,9 +19,9 @@ QString defaultDataBackupFolder();
 void backUpData();
 
 // The DataBackupPath of BkupInfo (trimmed), none without a row; a database error throws.
-std::optional<QString> dataBackupPath();
+[[nodiscard]] std::optional<QString> dataBackupPath();
 // Closes every connection of the data modules, then copies the folder DB and each of `items` of
 // the program folder that exists into `target` (made when missing); false at the first failure.
-bool copyIntoBackup(const QString &target, const QStringList &items);
+[[nodiscard]] bool copyIntoBackup(const QString &target, const QStringList &items);
 
 }  // namespace qx::main

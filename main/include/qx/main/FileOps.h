@@ -10,7 +10,7 @@ namespace qx::main {
 // folder is copied. Answers false when nothing matches, when a folder would be copied into itself,
 // or at the first copy that fails (the copies made before it stay); a copy or a folder that could
 // not be written leaves its cause in qx::lastWriteCause().
-bool Cy_File(const QString &source, const QString &target);
+[[nodiscard]] bool Cy_File(const QString &source, const QString &target);
 
 // Makes `folder` the current directory and answers its own name in `name` (the last element of
 // its path); `name` is empty when `folder` is not a folder.

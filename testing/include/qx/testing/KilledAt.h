@@ -9,6 +9,6 @@ namespace qx::testing {
 // roll-back, no clean-up, nothing flushed), when the save reaches its `occurrence`-th step named
 // `step` (see qx::db::saveStep). Answers whether the child ended there; false also when the save
 // ran to its end without reaching the step. The child shares the files and databases of the test.
-bool killedAt(const char *step, const std::function<void()> &save, int occurrence = 1);
+[[nodiscard]] bool killedAt(const char *step, const std::function<void()> &save, int occurrence = 1);
 
 }  // namespace qx::testing
