@@ -1,0 +1,70 @@
+#pragma once
+// Picks as the operator makes them: a drop-list cell of a sheet (F4 on the cell, a click on the
+// item), a row of a list dragged to (the button pressed at one place, held down to another, let
+// go there); and what a sheet holds, to tell whether a step left it as it was.
+#include "qx/cell/Workbook.h"
+#include "qx/cellview/TCell.h"
+
+#include <QAbstractItemView>
+
+#include <QListWidget>
+#include <QMap>
+#include <QTest>
+
+namespace qx::testing {
+
+// Opens the drop list of (col, row) with F4 and clicks `item`; false when the list does not open
+// or holds no such item. The cursor is moved to the cell first unless `cursorThere`.
+inline bool pickFromDropList(cellview::TCell &sheet, int col, int row, const QString &item, bool cursorThere = false) {
+    if (!cursorThere) {
+        sheet.setFocus();
+        sheet.MoveToCell(col, row);
+        if (sheet.GetCurrentCol() != col || sheet.GetCurrentRow() != row) return false;
+    }
+    QTest::keyClick(&sheet, Qt::Key_F4);
+    // The list opened now (one closed before may wait for its deletion still).
+    QListWidget *list = nullptr;
+    for (QListWidget *open : sheet.findChildren<QListWidget *>(QStringLiteral("qx_droplist")))
+        if (open->isVisible()) list = open;
+    if (!list) return false;
+    const QList<QListWidgetItem *> found = list->findItems(item, Qt::MatchExactly);
+    if (found.isEmpty()) {
+        QTest::keyClick(list, Qt::Key_Escape);
+        return false;
+    }
+    list->scrollToItem(found.first());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found.first()).center());
+    return true;
+}
+
+// The button pressed at `from` in the view, held down to `to` and let go there.
+inline void dragInView(QAbstractItemView *view, QPoint from, QPoint to) {
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(view->viewport(), to);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, to);
+}
+
+// Every cell of every sheet that holds a text or a drop list: "sheet:col:row" -> text and items.
+inline QMap<QString, QString> sheetContents(const cell::Workbook &wb) {
+    QMap<QString, QString> out;
+    for (int s = 0; s < wb.sheetCount(); ++s)
+        wb.sheet(s).forEachCell([&](int col, int row, const cell::Cell &) {
+            const QString text = wb.cellString(col, row, s);
+            const QStringList items = wb.inputRule(col, row, s).dropItems;
+            if (text.isEmpty() && items.isEmpty()) return;
+            out.insert(QStringLiteral("%1:%2:%3").arg(s).arg(col).arg(row), text + QLatin1Char('|') + items.join(QLatin1Char(',')));
+        });
+    return out;
+}
+
+// The cells whose contents differ between `a` and `b`, as "sheet:col:row a -> b".
+inline QStringList changedCells(const QMap<QString, QString> &a, const QMap<QString, QString> &b) {
+    QStringList out;
+    QStringList keys = a.keys() + b.keys();
+    keys.removeDuplicates();
+    for (const QString &k : keys)
+        if (a.value(k) != b.value(k)) out << k + QLatin1Char(' ') + a.value(k) + QStringLiteral(" -> ") + b.value(k);
+    return out;
+}
+
+}  // namespace qx::testing
