@@ -6,15 +6,13 @@
 
 namespace qx::invoice {
 
-bool pickWhole(cellview::TCell &sheet, const QString &words, const std::function<void()> &lookUp) {
+void pickWhole(cellview::TCell &sheet, const QString &words, const std::function<void()> &lookUp) {
     try {
         lookUp();
-        return true;
     } catch (const std::exception &e) {
         // Undone before it is said: the operator reads the failure over the cells as they were.
         sheet.UndoPick();
         ui::dialogs().warn(db::failureText(e, words));
-        return false;
     }
 }
 

@@ -298,6 +298,10 @@ TEST_F(TCellInput, APickItsHandlerUndoesLeavesEveryCellAsBefore) {
         cell.SetCellString(2, 5, 0, QStringLiteral("代理业"));
         cell.SetCellString(7, r, 0, QStringLiteral("x"));
         cell.SetCellDouble(8, r, 0, 5);
+        cell.SetCellTip(2, r, 0, QStringLiteral("tip"));
+        cell.SetCellBackColor(4, r, 0, cell.FindColorIndex(TCell::RGB(200, 0, 0), 1));
+        cell.SetCellImage(4, r, 1, 0, 1, 2, 2);
+        cell.SetCellString(cell.GetCols(0) - 1, cell.GetRows(0) - 1, 0, QStringLiteral("corner"));
         if (fail) undone.push_back(cell.UndoPick());
         EXPECT_EQ(c, 2);
     });
@@ -319,6 +323,10 @@ TEST_F(TCellInput, APickItsHandlerUndoesLeavesEveryCellAsBefore) {
     EXPECT_EQ(cell.workbook().inputRule(2, 5, 0).dropItems, QStringList{QStringLiteral("咨询业")});
     EXPECT_TRUE(cell.GetCellString(7, 3, 0).isEmpty());
     EXPECT_EQ(cell.GetFormula(8, 3, 0), QStringLiteral("1+1"));
+    EXPECT_TRUE(cell.GetCellTip(2, 3, 0).isEmpty());
+    EXPECT_TRUE(cell.workbook().style(4, 3, 0) == cell.workbook().style(4, 4, 0));
+    EXPECT_EQ(cell.workbook().cellImage(4, 3, 1).index, -1);
+    EXPECT_TRUE(cell.GetCellString(cell.GetCols(0) - 1, cell.GetRows(0) - 1, 0).isEmpty());
     EXPECT_FALSE(cell.UndoPick());
     QTest::keyClick(&cell, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_TRUE(cell.GetCellString(6, 6, 0).isEmpty());

@@ -273,9 +273,7 @@ protected:
                 const auto *release = static_cast<QMouseEvent *>(event);
                 QMouseEvent back(QEvent::MouseButtonRelease, pressedAt_, view_->viewport()->mapToGlobal(pressedAt_),
                                  release->button(), release->buttons(), release->modifiers());
-                delivering_ = true;
                 QCoreApplication::sendEvent(watched, &back);
-                delivering_ = false;
                 return true;
             }
             if (!swallowRelease_) return false;

@@ -203,8 +203,11 @@ TEST(PickReplaces, TheTreeSeesTheClickOnlyAsTheAnswerLetsIt) {
     using T = std::vector<QEvent::Type>;
     typeX();
     d.queueButton(Cancel);
-    QTest::mouseClick(form.tree->viewport(), Qt::LeftButton, {}, form.centreOf(QStringLiteral("物业费")));
+    QTest::mousePress(form.tree->viewport(), Qt::LeftButton, {}, form.centreOf(QStringLiteral("物业费")));
+    QTest::mouseMove(form.tree->viewport(), form.centreOf(QStringLiteral("停车费")));
+    QTest::mouseRelease(form.tree->viewport(), Qt::LeftButton, {}, form.centreOf(QStringLiteral("停车费")));
     EXPECT_EQ(seen.events, T{});
+    EXPECT_EQ(d.messages().size(), 1);
     d.queueButton(Yes);
     QTest::mouseClick(form.tree->viewport(), Qt::LeftButton, {}, form.centreOf(QStringLiteral("物业费")));
     EXPECT_EQ(seen.events, (T{QEvent::MouseButtonPress, QEvent::MouseButtonRelease}));
@@ -223,4 +226,16 @@ TEST(PickReplaces, TheTreeSeesTheClickOnlyAsTheAnswerLetsIt) {
     EXPECT_EQ(d.messages().size(), 1);
     EXPECT_EQ(form.tree->currentItem(), form.node(QStringLiteral("物业费")));
     EXPECT_EQ(form.value->text(), QStringLiteral("物业费的值x"));
+
+    // A drag refused whose release the window that asked took: the next press starts afresh, and
+    // its drag asks again.
+    d.queueButton(Cancel);
+    QTest::mousePress(form.tree->viewport(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(form.tree->viewport(), to);
+    QTest::mousePress(form.tree->viewport(), Qt::LeftButton, {}, from);
+    d.queueButton(Cancel);
+    QTest::mouseMove(form.tree->viewport(), to);
+    QTest::mouseRelease(form.tree->viewport(), Qt::LeftButton, {}, to);
+    EXPECT_EQ(d.messages().size(), 3);
+    EXPECT_EQ(form.tree->currentItem(), form.node(QStringLiteral("物业费")));
 }

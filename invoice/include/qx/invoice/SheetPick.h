@@ -15,7 +15,7 @@ namespace qx::invoice {
 // code, the lists and defaults that depend on it). When a look-up fails, the pick is undone
 // whole: the picked cell and every cell `lookUp` wrote show what they held before, so nothing
 // shown, stored or sent pairs one entry's name with another's code; then the failure is said
-// once, under `words`, with its cause. True when the pick stands.
-bool pickWhole(cellview::TCell &sheet, const QString &words, const std::function<void()> &lookUp);
+// once, under `words`, with its cause.
+void pickWhole(cellview::TCell &sheet, const QString &words, const std::function<void()> &lookUp);
 
 }  // namespace qx::invoice
