@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QClipboard>
+#include <QImage>
 #include <QInputMethodEvent>
 #include <QListWidget>
 #include <QTabBar>
@@ -284,6 +285,16 @@ TEST_F(TCellInput, APickItsHandlerUndoesLeavesEveryCellAsBefore) {
     cell.SetCellString(4, 3, 0, QStringLiteral("01"));
     cell.SetCellString(4, 3, 1, QStringLiteral("第二页"));
     cell.SetFormula(8, 3, 0, QStringLiteral("1+1"));
+    // Cells the handler changes in one respect each: colour, tip, picture.
+    cell.SetCellString(5, 3, 0, QStringLiteral("色"));
+    cell.SetCellString(6, 3, 0, QStringLiteral("提示"));
+    cell.SetCellString(5, 3, 1, QStringLiteral("图"));
+    QTemporaryDir dir;
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(dir.filePath(QStringLiteral("p.png"))));
+    const int image = cell.AddImage(dir.filePath(QStringLiteral("p.png")));
+    ASSERT_GE(image, 0);
     cell.EnableUndo(1);
     cell.MoveToCell(6, 6);
     type(QStringLiteral("typed"));
@@ -294,15 +305,17 @@ TEST_F(TCellInput, APickItsHandlerUndoesLeavesEveryCellAsBefore) {
     QObject::connect(&cell, &TCell::OnDropCellSelected, [&](int c, int r) {
         cell.SetCellString(4, r, 0, QStringLiteral("02"));
         cell.SetCellString(4, r, 1, QString());
-        cell.SetDroplistCell(2, 5, 0, QStringLiteral("代理业\r\n"), 6);
-        cell.SetCellString(2, 5, 0, QStringLiteral("代理业"));
+        cell.SetDroplistCell(2, 5, 0, QStringLiteral("代理业\r\n"), 4);
         cell.SetCellString(7, r, 0, QStringLiteral("x"));
-        cell.SetCellDouble(8, r, 0, 5);
-        cell.SetCellTip(2, r, 0, QStringLiteral("tip"));
-        cell.SetCellBackColor(4, r, 0, cell.FindColorIndex(TCell::RGB(200, 0, 0), 1));
-        cell.SetCellImage(4, r, 1, 0, 1, 2, 2);
+        cell.SetCellDouble(8, r, 0, 2);   // the formula's own result: only the formula goes
+        cell.SetCellBackColor(5, r, 0, cell.FindColorIndex(TCell::RGB(200, 0, 0), 1));
+        cell.SetCellTip(6, r, 0, QStringLiteral("tip"));
+        cell.SetCellImage(5, r, 1, image, 1, 2, 2);
         cell.SetCellString(cell.GetCols(0) - 1, cell.GetRows(0) - 1, 0, QStringLiteral("corner"));
-        if (fail) undone.push_back(cell.UndoPick());
+        if (fail) {
+            undone.push_back(cell.UndoPick());
+            undone.push_back(cell.UndoPick());
+        }
         EXPECT_EQ(c, 2);
     });
     const auto pick = [&](int row) {
@@ -315,17 +328,16 @@ TEST_F(TCellInput, APickItsHandlerUndoesLeavesEveryCellAsBefore) {
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found.first()).center());
     };
     pick(3);
-    EXPECT_EQ(undone, std::vector<bool>{true});
+    EXPECT_EQ(undone, (std::vector<bool>{true, false}));
     EXPECT_EQ(cell.GetCellString(2, 3, 0), QStringLiteral("现金"));
     EXPECT_EQ(cell.GetCellString(4, 3, 0), QStringLiteral("01"));
     EXPECT_EQ(cell.GetCellString(4, 3, 1), QStringLiteral("第二页"));
-    EXPECT_TRUE(cell.GetCellString(2, 5, 0).isEmpty());
     EXPECT_EQ(cell.workbook().inputRule(2, 5, 0).dropItems, QStringList{QStringLiteral("咨询业")});
     EXPECT_TRUE(cell.GetCellString(7, 3, 0).isEmpty());
     EXPECT_EQ(cell.GetFormula(8, 3, 0), QStringLiteral("1+1"));
-    EXPECT_TRUE(cell.GetCellTip(2, 3, 0).isEmpty());
-    EXPECT_TRUE(cell.workbook().style(4, 3, 0) == cell.workbook().style(4, 4, 0));
-    EXPECT_EQ(cell.workbook().cellImage(4, 3, 1).index, -1);
+    EXPECT_TRUE(cell.workbook().style(5, 3, 0) == cell.workbook().style(5, 4, 0));
+    EXPECT_TRUE(cell.GetCellTip(6, 3, 0).isEmpty());
+    EXPECT_EQ(cell.workbook().cellImage(5, 3, 1).index, -1);
     EXPECT_TRUE(cell.GetCellString(cell.GetCols(0) - 1, cell.GetRows(0) - 1, 0).isEmpty());
     EXPECT_FALSE(cell.UndoPick());
     QTest::keyClick(&cell, Qt::Key_Z, Qt::ControlModifier);
@@ -336,7 +348,7 @@ TEST_F(TCellInput, APickItsHandlerUndoesLeavesEveryCellAsBefore) {
     pick(3);
     EXPECT_EQ(cell.GetCellString(2, 3, 0), QStringLiteral("转帐"));
     EXPECT_EQ(cell.GetCellString(4, 3, 0), QStringLiteral("02"));
-    EXPECT_EQ(cell.GetCellString(2, 5, 0), QStringLiteral("代理业"));
+    EXPECT_EQ(cell.workbook().inputRule(2, 5, 0).dropItems, QStringList{QStringLiteral("代理业")});
     EXPECT_FALSE(cell.UndoPick());
 }
 

@@ -201,6 +201,16 @@ TEST(PickReplaces, TheTreeSeesTheClickOnlyAsTheAnswerLetsIt) {
         seen.events.clear();
     };
     using T = std::vector<QEvent::Type>;
+    // Pressed on the row shown and moved within it: nothing is asked, the tree sees it all.
+    typeX();
+    const QPoint shown = form.centreOf(QStringLiteral("房租"));
+    QTest::mousePress(form.tree->viewport(), Qt::LeftButton, {}, shown);
+    QTest::mouseMove(form.tree->viewport(), shown + QPoint(3, 1));
+    QTest::mouseRelease(form.tree->viewport(), Qt::LeftButton, {}, shown + QPoint(3, 1));
+    EXPECT_TRUE(d.messages().isEmpty());
+    EXPECT_EQ(seen.events, (T{QEvent::MouseButtonPress, QEvent::MouseMove, QEvent::MouseButtonRelease}));
+    EXPECT_EQ(form.value->text(), QStringLiteral("房租的值x"));
+
     typeX();
     d.queueButton(Cancel);
     QTest::mousePress(form.tree->viewport(), Qt::LeftButton, {}, form.centreOf(QStringLiteral("物业费")));
