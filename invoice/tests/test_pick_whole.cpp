@@ -12,14 +12,13 @@
 #include <QFileInfo>
 
 #include <iostream>
-#include <optional>
 
 using namespace qx;
 using namespace qx::invoice;
-using qx::testing::changedCells;
 using qx::testing::DatabaseFault;
 using qx::testing::pickFromDropList;
-using qx::testing::sheetContents;
+using qx::testing::walkDropCells;
+using qx::testing::WalkResult;
 
 namespace {
 
@@ -27,61 +26,6 @@ namespace {
 QString templateFileOf(const QString &number) {
     return number == QLatin1String("009") ? Tfm_InvoiceMakeOutParent::RollTemplateFile()
                                           : QStringLiteral("fp%1.cll").arg(number);
-}
-
-struct WalkResult {
-    int undone = 0;       // picks whose look-up failed, undone whole
-    QStringList undoneAt;
-};
-
-// Picks each drop-list cell of `sheet` twice: a first item with the database at hand, then
-// another while it is locked. A locked pick that is said must leave every cell as the first pick
-// left it; one that is not said needed no look-up.
-WalkResult walkDropCells(cellview::TCell &sheet, qx::ui::ScriptedDialogs &dialogs, const QString &name) {
-    WalkResult result;
-    const cell::Workbook &wb = sheet.workbook();
-    const int s = sheet.GetCurSheet();
-    // The next drop-list cell not picked yet, row by row: a pick may give other cells their lists
-    // (a trade class the lists of its items).
-    QList<std::pair<int, int>> picked;
-    const auto next = [&]() -> std::optional<std::pair<int, int>> {
-        std::optional<std::pair<int, int>> found;
-        wb.sheet(s).forEachCell([&](int col, int row, const cell::Cell &) {
-            if (wb.inputRule(col, row, s).dropItems.isEmpty() || picked.contains(std::pair(col, row))) return;
-            if (!found || std::pair(row, col) < std::pair(found->second, found->first)) found = std::pair(col, row);
-        });
-        return found;
-    };
-    while (const auto at = next()) {
-        const auto [col, row] = *at;
-        picked << *at;
-        const QStringList items = wb.inputRule(col, row, s).dropItems;
-        const QString where = name + QStringLiteral(" (%1,%2)").arg(col).arg(row);
-        SCOPED_TRACE(where.toStdString());
-        dialogs.clear();
-        if (!pickFromDropList(sheet, col, row, items.first())) continue;  // a cell the operator cannot change
-        dialogs.clear();
-        const QString second = items.value(1, items.first());
-        const auto before = sheetContents(wb);
-        bool said = false;
-        {
-            DatabaseFault locked(DatabaseFault::Locked);
-            EXPECT_TRUE(pickFromDropList(sheet, col, row, second, true));
-            said = locked.hits() > 0;
-            if (said) {
-                EXPECT_EQ(dialogs.messages().size(), 1) << dialogs.messages().join(QLatin1Char('|')).toStdString();
-                EXPECT_TRUE(dialogs.lastMessage().contains(QStringLiteral("原因："))) << dialogs.lastMessage().toStdString();
-                EXPECT_EQ(changedCells(before, sheetContents(wb)), QStringList()) << "the failed pick of " << second.toStdString();
-            } else {
-                EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(QLatin1Char('|')).toStdString();
-            }
-        }
-        if (said) {
-            ++result.undone;
-            result.undoneAt << where;
-        }
-    }
-    return result;
 }
 
 class PickWhole : public IssueFixture {

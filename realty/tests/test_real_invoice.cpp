@@ -26,6 +26,7 @@
 #include <QTemporaryDir>
 #include <pugixml.hpp>
 
+#include <iostream>
 #include <set>
 
 using namespace qx;
@@ -151,7 +152,18 @@ TEST(RealRemark, TellsTheHistoryAndWhenThePriceIsPaid) {
 
 // ---------------------------------------------------------------- issuing on line
 
-class RealIssue : public RealIssueFixture {};
+class RealIssue : public RealIssueFixture {
+protected:
+    // The sale form shown, with a sale of house FW0001 filled in.
+    Tfm_InvoiceMakeOut_RealNomal *shownSale() {
+        auto *sale = open<Tfm_InvoiceMakeOut_RealNomal>(RealMakeOutKind::Sale);
+        if (!sale) return nullptr;
+        sale->show();
+        if (!QTest::qWaitForWindowExposed(sale)) return nullptr;
+        fillSale(QStringLiteral("FW0001"), 300000);
+        return sale;
+    }
+};
 
 TEST_F(RealIssue, PartialSaleThenTheRemainderSettleTheHouse) {
     auto *sale = open<Tfm_InvoiceMakeOut_RealNomal>(RealMakeOutKind::Sale);
@@ -222,14 +234,20 @@ TEST_F(RealIssue, PartialSaleThenTheRemainderSettleTheHouse) {
               QStringLiteral("2"));
 }
 
+// Every drop-list cell of the sale invoice, picked again while the database is locked, leaves the
+// sheet as it was and says the failure once with its cause.
+TEST_F(RealIssue, EveryDropListCellOfTheSaleInvoiceIsUndoneWholeWhenItsLookUpFails) {
+    ASSERT_TRUE(shownSale());
+    const qx::testing::WalkResult r = qx::testing::walkDropCells(*form->Cell_BB, dialogs, QStringLiteral("sale"));
+    EXPECT_GT(r.undone, 0);
+    std::cout << "sale: " << r.undoneAt.join(QStringLiteral(", ")).toStdString() << std::endl;
+}
+
 // Measured: 2.按揭款 picked after 1.首付款 with its code not read was sent to the bureau as 1. The
 // pick is undone whole: the invoice shows 1.首付款 again and is sent with its code.
 TEST_F(RealIssue, APriceTypeWhoseCodeCannotBeReadIsUndoneAndTheInvoiceSentShowsWhatItSends) {
-    auto *sale = open<Tfm_InvoiceMakeOut_RealNomal>(RealMakeOutKind::Sale);
+    auto *sale = shownSale();
     ASSERT_TRUE(sale);
-    sale->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(sale));
-    fillSale(QStringLiteral("FW0001"), 300000);
     int c = 0, r = 0, s = 0;
     ASSERT_TRUE(cells().GetPos(QStringLiteral("RRIRHPRICETYPENAME"), c, r, s));
     ASSERT_TRUE(qx::testing::pickFromDropList(*form->Cell_BB, c, r, QStringLiteral("1.首付款")));

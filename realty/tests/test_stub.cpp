@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <iostream>
+
 using namespace qx::realty;
 
 class Stub : public OnlineFixture {
@@ -85,6 +87,17 @@ TEST_F(Stub, FormerTaxpayersThatCannotBeReadAreSaidNotTakenAsNone) {
     // Read, the same pick fills the number.
     EXPECT_TRUE(picked().isEmpty());
     EXPECT_EQ(receiverId(), QStringList{QStringLiteral("320100000000009")});
+}
+
+// Every drop-list cell of the stub record's first entry, picked again while the database is
+// locked, leaves the sheet as it was and says the failure once with its cause.
+TEST_F(Stub, EveryDropListCellIsUndoneWholeWhenItsLookUpFails) {
+    stub->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(stub.get()));
+    keyBoth();
+    const qx::testing::WalkResult r = qx::testing::walkDropCells(*stub->Cell_BB, dialogs, QStringLiteral("stub"));
+    EXPECT_GT(r.undone, 0);
+    std::cout << "stub: " << r.undoneAt.join(QStringLiteral(", ")).toStdString() << std::endl;
 }
 
 // Measured: the former taxpayer 老开发商 picked after the taxpayer itself, and 第二开票员 after
