@@ -427,7 +427,11 @@ TFrm_InvMana_QXGL::TFrm_InvMana_QXGL(QWidget *owner, common::TInvoiceTrans *invo
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGrid1->verticalHeader()->hide();
     DBGrid1->horizontalHeader()->setStretchLastSection(true);
-    connect(DBGrid1, &QTableWidget::cellClicked, this, [this] { DBGrid1CellClick(); });
+    // Whatever makes another operator current (a click, a key, a drag, a letter, the program)
+    // shows his own rights; a click on the operator shown keeps the ticks made.
+    connect(DBGrid1, &QTableWidget::currentCellChanged, this, [this](int row, int, int previousRow) {
+        if (row != previousRow) DBGrid1CellClick();
+    });
     // The rights ticked for the operator shown are saved or dropped before another one shows.
     ui::picksWhatShows(DBGrid1);
     CList_Menu = new QListWidget(this);
@@ -504,6 +508,8 @@ void TFrm_InvMana_QXGL::DBGrid1CellClick() {
             else if (leftOut_.contains(menu.trimmed())) keptGrants_ << menu;
         }
     } catch (const db::Error &e) {
+        // The ticks shown are no operator's rights: they cannot be saved as his.
+        RzBitBtn3->setEnabled(false);
         ui::dialogs().showMessage(db::withCause(QStringLiteral("数据库异常错误！"), e));
     }
     // The rights of the operator picked, as stored.

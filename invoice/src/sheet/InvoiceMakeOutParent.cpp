@@ -16,6 +16,7 @@
 #include "qx/invoice/InvoiceCheck.h"
 #include "qx/invoice/InvoiceSave.h"
 #include "qx/invoice/InvoiceStates.h"
+#include "qx/invoice/SheetPick.h"
 #include "qx/ui/Dialogs.h"
 
 #include <QCloseEvent>
@@ -123,7 +124,9 @@ Tfm_InvoiceMakeOutParent::Tfm_InvoiceMakeOutParent(QWidget *owner, common::TInvo
     connect(Cell_BB, &cellview::TCell::OnEditFinish, this,
             [this](QString &text, int &approve) { Cell_BBEditFinish(Cell_BB, text, approve); }, Qt::DirectConnection);
     connect(Cell_BB, &cellview::TCell::OnDropCellSelected, this,
-            [this](int col, int row) { sheetStep([&] { Cell_BBDropCellSelected(Cell_BB, col, row); }); },
+            [this](int col, int row) {
+                pickWhole(*Cell_BB, QStringLiteral("数据库异常错误！"), [&] { Cell_BBDropCellSelected(Cell_BB, col, row); });
+            },
             Qt::DirectConnection);
 
     // The creation handler: Chinese texts in both controls, empty records.

@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QToolTip>
@@ -481,11 +482,21 @@ void TCellPrivate::openDropList() {
     QObject::connect(list, &QListWidget::itemActivated, q, [this, list, col, row, s](QListWidgetItem *item) {
         const QString text = item->text();
         list->dismiss();
-        if (applyOperatorText(col, row, s, text, true)) emit q->OnDropCellSelected(col, row);
+        pickDropItem(col, row, s, text);
     });
     QObject::connect(list, &QListWidget::itemClicked, list, [list](QListWidgetItem *item) { emit list->itemActivated(item); });
     popup = list;
     list->open(r, QSize(std::max(r.width(), 120), rows * list->sizeHintForRow(0) + 2 * list->frameWidth() + 2));
+}
+
+void TCellPrivate::pickDropItem(int col, int row, int s, const QString &item) {
+    auto before = std::make_unique<cell::CellsSnapshot>(wb);
+    const size_t undoDepth = undo.size();
+    if (!applyOperatorText(col, row, s, item, true)) return;
+    beforePick = std::move(before);
+    undoBeforePick = undoDepth;
+    const auto done = qScopeGuard([this] { beforePick.reset(); });
+    emit q->OnDropCellSelected(col, row);
 }
 
 void TCellPrivate::openCalendar() {

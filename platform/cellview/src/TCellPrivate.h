@@ -1,6 +1,7 @@
 #pragma once
 // Inner state of TCell: cursor, selection, the open edit, pop-ups, drag state, undo.
 #include "SheetRender.h"
+#include "qx/cell/CellsSnapshot.h"
 #include "qx/cellview/TCell.h"
 
 #include <QPointer>
@@ -59,6 +60,9 @@ struct TCellPrivate {
         QString formula;
     };
     std::vector<UndoEntry> undo;
+    // The cells before the drop-list pick whose handlers run now, and the undo depth then.
+    std::unique_ptr<cell::CellsSnapshot> beforePick;
+    size_t undoBeforePick = 0;
 
     QTabBar *tabs = nullptr;
     std::vector<int> tabSheets;   // tab index -> sheet
@@ -113,6 +117,9 @@ struct TCellPrivate {
     void pushUndo(int col, int row, int sheet);
     void undoLast();
     void openDropList();
+    // Writes the item picked from the drop list of (col, row) and raises OnDropCellSelected, whose
+    // handlers may undo the pick whole (TCell::UndoPick).
+    void pickDropItem(int col, int row, int sheet, const QString &item);
     void openCalendar();
     void closePopup();
     bool popupOpen() const;
