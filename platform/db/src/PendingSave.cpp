@@ -191,10 +191,87 @@ bool knownLanded(const QString &staged, const QString &fingerprint) {
 // marks hold. Only a folder that is not there leaves open whether the file landed. (A target that
 // holds another file beside a staged file that is gone means the staged file was lost: a copy of
 // the folder made without its hidden files.)
+//
+// A target outside the program folder (an export's folder, named by its full path) has no copy of
+// the program folder behind it: its staged file went by the rename alone, and a file found at the
+// target since came from outside (the operator's, or another program's). Only a target inside the
+// program folder can have lost its staged file (a copy of the folder made without hidden files).
 bool hasLanded(const QString &staged, const QString &target, const QString &kept) {
     if (knownLanded(staged, kept)) return true;
     if (QFileInfo::exists(staged) || !QFileInfo(QFileInfo(staged).absolutePath()).isDir()) return false;
+    if (QDir::isAbsolutePath(storedPath(target))) return true;
     return !QFileInfo::exists(target) || isStagedFile(target, kept);
+}
+
+// ---- records an earlier version kept by full path
+
+// `path`, a full path outside the program folder, as a path of the program folder when it names
+// one of this folder's files under the root the folder had before it was copied or moved: that
+// root still holds this database file (a copy) or is gone (a move), and the rest of the path
+// starts with a folder this program folder holds. Empty when it names a file of its own.
+QString rerootedPath(const QString &path, const QString &root, const QString &databaseInRoot) {
+    const QStringList parts = QDir::cleanPath(path).split(QLatin1Char('/'));
+    for (int i = 2; i < parts.size(); ++i) {  // parts[0] is the empty name before the first '/'
+        const QString oldRoot = parts.mid(0, i).join(QLatin1Char('/'));
+        const QStringList rest = parts.mid(i);
+        const bool gone = !QFileInfo::exists(oldRoot);
+        const bool copied = !gone && QFileInfo::exists(oldRoot + QLatin1Char('/') + databaseInRoot);
+        if ((gone || copied) && oldRoot != root) {
+            const QString relative = rest.join(QLatin1Char('/'));
+            const bool ownFolder = QFileInfo(root + QLatin1Char('/') + rest.front()).isDir() &&
+                                   (rest.size() > 1 || QFileInfo(root + QLatin1Char('/') + relative).isDir());
+            if (ownFolder) return relative;
+        }
+        // Below a root that is gone, every longer one is gone too: only the first can be the
+        // folder's own before it was moved.
+        if (gone) break;
+    }
+    return {};
+}
+
+// Re-roots, in one transaction, the full paths of earlier records that name this program folder's
+// files under its former root (see rerootedPath), so that they are finished in the folder opened and
+// never in the one it came from. Only the database of a program folder has such records.
+void rerootEarlierRecords(Connection &conn) {
+    const QString root = QDir::cleanPath(qx::programFolder());
+    const QString database = storedPath(conn.path());
+    if (root.isEmpty() || QDir::isAbsolutePath(database)) return;
+    struct Column {
+        const char *table, *key, *column;
+    };
+    const Column columns[] = {{"Z_PENDINGSAVE", "PS_ID", "PS_STAGED"},
+                              {"Z_PENDINGSAVE", "PS_ID", "PS_TARGET"},
+                              {"Z_SAVENOTICE", "SN_ID", "SN_TARGET"},
+                              {"Z_STAGEFOLDER", "SF_FOLDER", "SF_FOLDER"}};
+    struct Change {
+        const Column *at;
+        QVariant key;
+        QString path;
+    };
+    std::vector<Change> changes;
+    for (const Column &c : columns) {
+        if (!conn.hasTable(QString::fromLatin1(c.table))) continue;
+        Query q(conn, QStringLiteral("select %1,%2 from %3 where %2 like '/%'")
+                          .arg(QString::fromLatin1(c.key), QString::fromLatin1(c.column), QString::fromLatin1(c.table)));
+        for (q.open(); !q.eof(); q.next()) {
+            const QString full = q.text(1);
+            QString relative = storedPath(full);
+            if (QDir::isAbsolutePath(relative)) relative = rerootedPath(full, root, database);
+            if (!relative.isEmpty()) changes.push_back({&c, q.value(0), relative});
+        }
+    }
+    if (changes.empty()) return;
+    Transaction t(conn);
+    for (const Change &ch : changes) {
+        const QString table = QString::fromLatin1(ch.at->table), key = QString::fromLatin1(ch.at->key),
+                      column = QString::fromLatin1(ch.at->column);
+        // A folder the record already names relative to the program folder is kept once.
+        Query(conn, QStringLiteral("update or replace %1 set %2=:P where %3=:K").arg(table, column, key))
+            .bind(QStringLiteral("P"), ch.path)
+            .bind(QStringLiteral("K"), ch.key)
+            .exec();
+    }
+    t.commit();
 }
 
 // ---- notices: what an opening has to tell the operator, kept until he was told
@@ -428,6 +505,7 @@ void noteStagingFolder(Connection &conn, const QString &folder) {
 int finishPendingSaves(Connection &conn, QStringList *lost, QStringList *unfinished, QStringList *withdrawn,
                        QStringList *unreachable) {
     int placed = 0;
+    rerootEarlierRecords(conn);
     QSet<QString> folders;
     QSet<QString> named;  // the staged files records still name
     if (conn.hasTable(QStringLiteral("Z_PENDINGSAVE"))) {
