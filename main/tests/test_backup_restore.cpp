@@ -63,6 +63,7 @@ struct Folders {
         put(copy() + QStringLiteral("/DB/Tax_Invoice.db"), "invoices of yesterday");
         put(copy() + QStringLiteral("/OutFile/T1/old.txt"), "gone since");
         put(copy() + QStringLiteral("/QxClient"), "program");
+        put(copy() + QStringLiteral("/zz-only-in-the-backup"), "kept since");
     }
     QString copy() const { return backup + QStringLiteral("/程序"); }
     QString program, backup;
@@ -122,6 +123,15 @@ TEST(WholeBackup, ARefusedReadOrAFolderIntoItselfIsSaidWithItsCause) {
     EXPECT_FALSE(why.isEmpty());
     EXPECT_TRUE(treeOf(f.backup) == before);
 
+    // A folder of the copy whose entries cannot be synced to the disk fails it as a write would.
+    {
+        const qx::testing::FileFault failing(qx::FileStep::Sync, EIO, QStringLiteral("/OutFile/T1"));
+        EXPECT_FALSE(Cy_File(f.program, f.backup, &why));
+        EXPECT_EQ(failing.hits(), 1);
+    }
+    EXPECT_EQ(why, qx::causeText(qx::WriteCause::DeviceError));
+    EXPECT_TRUE(treeOf(f.backup) == before);
+
     EXPECT_FALSE(Cy_File(f.program, f.program + QStringLiteral("/bak"), &why));
     EXPECT_EQ(why, QStringLiteral("目标文件夹在要复制的文件夹之内"));
     EXPECT_TRUE(isInsideFolder(f.program + QStringLiteral("/not/yet/made"), f.program));
@@ -152,6 +162,10 @@ TEST(WholeBackup, AKillAtAnyFileStepLeavesTheEarlierCopyOrTheNew) {
             const auto before = treeOf(f.copy());
             const auto now = treeOf(f.program);
             ended = !qx::testing::killedAtFileStep(i, [&] { static_cast<void>(Cy_File(f.program, f.backup)); }, answer(f.copy()));
+            if (ended) {
+                // A backup that ran to its end left nothing beside its copy.
+                EXPECT_EQ(QDir(f.backup).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral("程序")});
+            }
             settleFolderCopy(f.copy());
             const auto after = treeOf(f.copy());
             EXPECT_TRUE(after == before || after == now) << show(after);
@@ -226,8 +240,10 @@ TEST(WholeRestore, AKillAtAnyFileStepEndsOldOrNewAtTheNextStart) {
             newOnes += after == restored;
             ASSERT_LT(i, 200u);
         }
+        // Once its journal is written the restore is made: every kill from there ends with the
+        // backup in place, unless the disk refused an entry and the restore was being undone.
         EXPECT_GT(oldOnes, refused ? 3 : 0);
-        EXPECT_GT(newOnes, 1);
+        EXPECT_GT(newOnes, refused ? 1 : 4);
     }
 
     Folders f;

@@ -232,6 +232,8 @@ TEST_F(BackupTest, AFailureHalfWayLeavesTheEarlierBackupWhole) {
     };
     const QByteArray firstDatabase = bytes(target + QStringLiteral("/DB/taxdb.db"));
 
+    // What the operator put beside the copies stays with them.
+    ASSERT_TRUE(qx::writeFileAtomic(target + QStringLiteral("/note.txt"), "the operator's"));
     exec(dm->AC_CON(), QStringLiteral("insert into R_TAXPAYER (RTP_ID,RTP_NAME) values ('T8','第二天')"));
     ASSERT_TRUE(qx::writeFileAtomic(declaration, "second day"));
     dialogs.clear();
@@ -246,6 +248,13 @@ TEST_F(BackupTest, AFailureHalfWayLeavesTheEarlierBackupWhole) {
     EXPECT_EQ(bytes(target + QStringLiteral("/DB/taxdb.db")), firstDatabase);
     EXPECT_EQ(bytes(target + QStringLiteral("/OutFile/T7/2024-05/a.cll")), QByteArray("first day"));
     EXPECT_EQ(QDir(backup.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{folderName()});
+
+    dialogs.clear();
+    dialogs.queueButton(qx::ui::Yes);
+    backUpData();
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("备份完毕，备份到：") + target);
+    EXPECT_EQ(bytes(target + QStringLiteral("/OutFile/T7/2024-05/a.cll")), QByteArray("second day"));
+    EXPECT_EQ(bytes(target + QStringLiteral("/note.txt")), QByteArray("the operator's"));
 }
 
 // A backup that cannot make its folder or write its copies fails and names the cause.

@@ -825,4 +825,18 @@ TEST(PendingSaveInTheProgramFolder, EarlierRecordsByFullPathFinishInTheFolderOpe
         }
         qx::setProgramFolder(QString());
     }
+
+    // A file outside the program folder is named as it is, also on a medium that is not there
+    // whose path holds a folder of the program folder's name further down.
+    QTemporaryDir root;
+    const QString folder = root.filePath(QStringLiteral("程序")), outside = root.filePath(QStringLiteral("medium/sub/Declare/2024-03/box.drg"));
+    {
+        ProgramFolderSave s(folder);
+        s.conn.execScript(QStringLiteral("CREATE TABLE Z_SAVENOTICE (SN_ID INTEGER PRIMARY KEY AUTOINCREMENT, SN_KIND TEXT, SN_TARGET TEXT)"));
+        Query(s.conn, QStringLiteral("insert into Z_SAVENOTICE(SN_KIND,SN_TARGET) values ('lost',:T)")).bind(QStringLiteral("T"), outside).exec();
+    }
+    QStringList lost;
+    ProgramFolderSave::opened(folder, &lost);
+    EXPECT_EQ(lost, QStringList{outside});
+    qx::setProgramFolder(QString());
 }
