@@ -39,11 +39,45 @@ QString storedPath(const QString &path) {
     return absolute;
 }
 
-// The file a record names, in the program folder now opened; a record that names a file by its
-// full path (also one made before records kept them relative) names it as it is.
-QString livePath(const QString &stored) {
-    if (stored.isEmpty() || QDir::isAbsolutePath(stored)) return stored;
-    return QDir::cleanPath(qx::programFolder() + QLatin1Char('/') + stored);
+// `path`, a full path outside the program folder, as a path of the program folder when it names
+// one of this folder's files under the root the folder had before it was copied or moved: that
+// root still holds this database file (a copy) or is gone (a move), and the rest of the path
+// starts with a folder this program folder holds. Empty when it names a file of its own.
+QString rerootedPath(const QString &path, const QString &root, const QString &databaseInRoot) {
+    const QStringList parts = QDir::cleanPath(path).split(QLatin1Char('/'));
+    for (int i = 2; i < parts.size(); ++i) {  // parts[0] is the empty name before the first '/'
+        const QString oldRoot = parts.mid(0, i).join(QLatin1Char('/'));
+        const QStringList rest = parts.mid(i);
+        const bool gone = !QFileInfo::exists(oldRoot);
+        const bool copied = !gone && QFileInfo::exists(oldRoot + QLatin1Char('/') + databaseInRoot);
+        if ((gone || copied) && oldRoot != root) {
+            const QString relative = rest.join(QLatin1Char('/'));
+            const bool ownFolder = QFileInfo(root + QLatin1Char('/') + rest.front()).isDir() &&
+                                   (rest.size() > 1 || QFileInfo(root + QLatin1Char('/') + relative).isDir());
+            if (ownFolder) return relative;
+        }
+        // Below a root that is gone, every longer one is gone too: only the first can be the
+        // folder's own before it was moved.
+        if (gone) break;
+    }
+    return {};
+}
+
+// The file a record of the database `conn` names, in the program folder now opened. A record that
+// names a file by its full path names it as it is, unless an earlier version wrote it so for a file
+// of the program folder where that folder stood before it was copied or moved (see rerootedPath):
+// a record is never finished outside the folder opened.
+QString livePath(const Connection &conn, const QString &stored) {
+    if (stored.isEmpty()) return stored;
+    const QString root = QDir::cleanPath(qx::programFolder());
+    if (QDir::isAbsolutePath(stored)) {
+        // Only the database of a program folder has files of that folder in its records.
+        const QString database = storedPath(conn.path());
+        const QString relative = QDir::isAbsolutePath(database) ? QString() : rerootedPath(stored, root, database);
+        if (relative.isEmpty()) return stored;
+        return QDir::cleanPath(root + QLatin1Char('/') + relative);
+    }
+    return QDir::cleanPath(root + QLatin1Char('/') + stored);
 }
 
 // Paths compare as the file system does: exactly (no NOCASE on these columns).
@@ -203,77 +237,6 @@ bool hasLanded(const QString &staged, const QString &target, const QString &kept
     return !QFileInfo::exists(target) || isStagedFile(target, kept);
 }
 
-// ---- records an earlier version kept by full path
-
-// `path`, a full path outside the program folder, as a path of the program folder when it names
-// one of this folder's files under the root the folder had before it was copied or moved: that
-// root still holds this database file (a copy) or is gone (a move), and the rest of the path
-// starts with a folder this program folder holds. Empty when it names a file of its own.
-QString rerootedPath(const QString &path, const QString &root, const QString &databaseInRoot) {
-    const QStringList parts = QDir::cleanPath(path).split(QLatin1Char('/'));
-    for (int i = 2; i < parts.size(); ++i) {  // parts[0] is the empty name before the first '/'
-        const QString oldRoot = parts.mid(0, i).join(QLatin1Char('/'));
-        const QStringList rest = parts.mid(i);
-        const bool gone = !QFileInfo::exists(oldRoot);
-        const bool copied = !gone && QFileInfo::exists(oldRoot + QLatin1Char('/') + databaseInRoot);
-        if ((gone || copied) && oldRoot != root) {
-            const QString relative = rest.join(QLatin1Char('/'));
-            const bool ownFolder = QFileInfo(root + QLatin1Char('/') + rest.front()).isDir() &&
-                                   (rest.size() > 1 || QFileInfo(root + QLatin1Char('/') + relative).isDir());
-            if (ownFolder) return relative;
-        }
-        // Below a root that is gone, every longer one is gone too: only the first can be the
-        // folder's own before it was moved.
-        if (gone) break;
-    }
-    return {};
-}
-
-// Re-roots, in one transaction, the full paths of earlier records that name this program folder's
-// files under its former root (see rerootedPath), so that they are finished in the folder opened and
-// never in the one it came from. Only the database of a program folder has such records.
-void rerootEarlierRecords(Connection &conn) {
-    const QString root = QDir::cleanPath(qx::programFolder());
-    const QString database = storedPath(conn.path());
-    if (root.isEmpty() || QDir::isAbsolutePath(database)) return;
-    struct Column {
-        const char *table, *key, *column;
-    };
-    const Column columns[] = {{"Z_PENDINGSAVE", "PS_ID", "PS_STAGED"},
-                              {"Z_PENDINGSAVE", "PS_ID", "PS_TARGET"},
-                              {"Z_SAVENOTICE", "SN_ID", "SN_TARGET"},
-                              {"Z_STAGEFOLDER", "SF_FOLDER", "SF_FOLDER"}};
-    struct Change {
-        const Column *at;
-        QVariant key;
-        QString path;
-    };
-    std::vector<Change> changes;
-    for (const Column &c : columns) {
-        if (!conn.hasTable(QString::fromLatin1(c.table))) continue;
-        Query q(conn, QStringLiteral("select %1,%2 from %3 where %2 like '/%'")
-                          .arg(QString::fromLatin1(c.key), QString::fromLatin1(c.column), QString::fromLatin1(c.table)));
-        for (q.open(); !q.eof(); q.next()) {
-            const QString full = q.text(1);
-            QString relative = storedPath(full);
-            if (QDir::isAbsolutePath(relative)) relative = rerootedPath(full, root, database);
-            if (!relative.isEmpty()) changes.push_back({&c, q.value(0), relative});
-        }
-    }
-    if (changes.empty()) return;
-    Transaction t(conn);
-    for (const Change &ch : changes) {
-        const QString table = QString::fromLatin1(ch.at->table), key = QString::fromLatin1(ch.at->key),
-                      column = QString::fromLatin1(ch.at->column);
-        // A folder the record already names relative to the program folder is kept once.
-        Query(conn, QStringLiteral("update or replace %1 set %2=:P where %3=:K").arg(table, column, key))
-            .bind(QStringLiteral("P"), ch.path)
-            .bind(QStringLiteral("K"), ch.key)
-            .exec();
-    }
-    t.commit();
-}
-
 // ---- notices: what an opening has to tell the operator, kept until he was told
 
 constexpr const char *kNoticeLost = "lost";
@@ -393,8 +356,8 @@ void PendingSave::record() {
         };
         std::vector<Older> olders;
         for (older.open(); !older.eof(); older.next())
-            if (livePath(older.text(2)) == f.target)
-                olders.push_back({older.integer(QStringLiteral("PS_ID")), livePath(older.text(1)), older.text(3)});
+            if (livePath(conn_, older.text(2)) == f.target)
+                olders.push_back({older.integer(QStringLiteral("PS_ID")), livePath(conn_, older.text(1)), older.text(3)});
         for (const Older &o : olders) {
             // One whose file is in place already lost only its clear: it landed, and its marks hold.
             // (A staged name this save could make again was free: the older file had been renamed.)
@@ -505,7 +468,6 @@ void noteStagingFolder(Connection &conn, const QString &folder) {
 int finishPendingSaves(Connection &conn, QStringList *lost, QStringList *unfinished, QStringList *withdrawn,
                        QStringList *unreachable) {
     int placed = 0;
-    rerootEarlierRecords(conn);
     QSet<QString> folders;
     QSet<QString> named;  // the staged files records still name
     if (conn.hasTable(QStringLiteral("Z_PENDINGSAVE"))) {
@@ -521,7 +483,7 @@ int finishPendingSaves(Connection &conn, QStringList *lost, QStringList *unfinis
                                      "where PS_STAGED<>'' order by PS_ID desc"));
         for (q.open(); !q.eof(); q.next()) {
             const qint64 id = q.integer(QStringLiteral("PS_ID"));
-            const QString staged = livePath(q.text(1)), target = livePath(q.text(2));
+            const QString staged = livePath(conn, q.text(1)), target = livePath(conn, q.text(2));
             rows.push_back({id, staged, target, hasLanded(staged, target, q.text(3))});
         }
         QSet<QString> targets;
@@ -586,7 +548,7 @@ int finishPendingSaves(Connection &conn, QStringList *lost, QStringList *unfinis
         Query q(conn, QStringLiteral("select SN_KIND,SN_TARGET from Z_SAVENOTICE order by SN_ID"));
         for (q.open(); !q.eof(); q.next()) {
             QStringList *list = q.text(0) == QLatin1String(kNoticeWithdrawn) ? withdrawn : lost;
-            const QString target = livePath(q.text(1));
+            const QString target = livePath(conn, q.text(1));
             if (list && !list->contains(target)) *list << target;
         }
     }
@@ -595,7 +557,7 @@ int finishPendingSaves(Connection &conn, QStringList *lost, QStringList *unfinis
         std::vector<QString> done;
         Query q(conn, QStringLiteral("select SF_FOLDER from Z_STAGEFOLDER"));
         for (q.open(); !q.eof(); q.next()) {
-            const QString folder = livePath(q.text(0));
+            const QString folder = livePath(conn, q.text(0));
             folders.insert(folder);
             bool holds = false;
             for (const QString &staged : named) holds = holds || QFileInfo(staged).absolutePath() == folder;
@@ -627,7 +589,7 @@ void removeStrayStaged(Connection &conn, const QString &folder) {
             listed = true;
             if (conn.hasTable(QStringLiteral("Z_PENDINGSAVE"))) {
                 Query q(conn, QStringLiteral("select PS_STAGED from Z_PENDINGSAVE where PS_STAGED<>''"));
-                for (q.open(); !q.eof(); q.next()) named.insert(livePath(q.text(0)));
+                for (q.open(); !q.eof(); q.next()) named.insert(livePath(conn, q.text(0)));
             }
         }
         if (!named.contains(f.absoluteFilePath())) QFile::remove(f.absoluteFilePath());
