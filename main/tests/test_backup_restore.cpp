@@ -59,6 +59,7 @@ struct Folders {
         put(program + QStringLiteral("/DB/Tax_Invoice.db"), "invoices of today");
         put(program + QStringLiteral("/OutFile/T1/a.txt"), "saved today");
         put(program + QStringLiteral("/QxClient"), "program");
+        put(program + QStringLiteral("/DB/Tax_Invoice_T9.db"), "made after the backup");
         put(copy() + QStringLiteral("/DB/taxdb.db"), "main of yesterday");
         put(copy() + QStringLiteral("/DB/Tax_Invoice.db"), "invoices of yesterday");
         put(copy() + QStringLiteral("/OutFile/T1/old.txt"), "gone since");
@@ -182,7 +183,7 @@ TEST(WholeBackup, AKillAtAnyFileStepLeavesTheEarlierCopyOrTheNew) {
 // A restore into the program folder refused at any file step (the copy of the backup, its journal,
 // an entry set aside or put in place) says why and leaves the folder as it was, with nothing of the
 // restore left in it; a clean one puts every entry of the backup in place and keeps what the backup
-// does not hold.
+// does not hold, in its own folders as well.
 TEST(WholeRestore, AFailureAtAnyFileStepLeavesTheFolderAsItWas) {
     const auto restore = [](Folders &f) { return restoreFolder(f.copy(), f.program); };
     const auto steps = stepsOf([&](Folders &f) { EXPECT_TRUE(restore(f).done); });
@@ -205,9 +206,10 @@ TEST(WholeRestore, AFailureAtAnyFileStepLeavesTheFolderAsItWas) {
     }
     Folders f;
     put(f.program + QStringLiteral("/QxClient.ini"), "settings");
+    // The backup's files over the folder's: those it does not hold stay.
+    auto expected = treeOf(f.program);
+    for (const auto &[k, v] : treeOf(f.copy())) expected[k] = v;
     ASSERT_TRUE(restore(f).done);
-    auto expected = treeOf(f.copy());
-    expected[QStringLiteral("QxClient.ini")] = "settings";
     EXPECT_EQ(treeOf(f.program), expected) << show(treeOf(f.program));
 }
 
@@ -226,8 +228,8 @@ TEST(WholeRestore, AKillAtAnyFileStepEndsOldOrNewAtTheNextStart) {
             Folders f;
             put(f.program + QStringLiteral("/QxClient.ini"), "settings");
             const auto before = treeOf(f.program);
-            auto restored = treeOf(f.copy());
-            restored[QStringLiteral("QxClient.ini")] = "settings";
+            auto restored = before;
+            for (const auto &[k, v] : treeOf(f.copy())) restored[k] = v;
             const QString last = f.program + QStringLiteral("/QxClient");
             ended = !qx::testing::killedAtFileStep(
                 i, [&] { static_cast<void>(restoreFolder(f.copy(), f.program)); },

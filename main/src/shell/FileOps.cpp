@@ -175,6 +175,25 @@ bool copyFolderWhole(const QString &src, const QString &dst) {
     return replaceFolderWhole(dst, [&](const QString &staged) { return copyFolder(src, staged); });
 }
 
+// Copies into the folder `to` what the folder `from` holds and `to` does not, folders merged: a
+// restore keeps the files the program folder made since the backup (a taxpayer's database), as a
+// copy over the folder always did.
+bool copyMissing(const QString &from, const QString &to) {
+    const QFileInfoList entries =
+        QDir(from).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QFileInfo &e : entries) {
+        const QString there = to + QLatin1Char('/') + e.fileName();
+        const QFileInfo t(there);
+        if (e.isDir() && e.isSymLink()) continue;
+        if (e.isDir() && t.isDir() && !t.isSymLink()) {
+            if (!copyMissing(e.filePath(), there)) return false;
+        } else if (!t.exists() && !t.isSymLink()) {
+            if (!(e.isDir() ? copyFolder(e.filePath(), there) : copyFileReplace(e.filePath(), there))) return false;
+        }
+    }
+    return true;
+}
+
 // Copies a file or a folder (a link to a folder is not followed) as `to`.
 bool copyAny(const QFileInfo &from, const QString &to) {
     if (!from.isDir()) return copyFileReplace(from.filePath(), to);
@@ -385,6 +404,8 @@ RestoreResult restoreFolder(const QString &source, const QString &folder) {
         // The restore's own names are never taken from a backup; a link to a folder is not followed.
         if (e == kRestoreStaged || e == kRestoreAside || e == kRestoreJournal || (from.isDir() && from.isSymLink())) continue;
         copied = copyAny(from, in(staged, e));
+        const QFileInfo earlier(in(folder, e));
+        if (copied && from.isDir() && earlier.isDir() && !earlier.isSymLink()) copied = copyMissing(earlier.filePath(), in(staged, e));
         j.entries << e;
         if (present(in(folder, e))) j.existed << e;
     }

@@ -36,11 +36,13 @@ struct RestoreResult {
     QString why;        // the cause of the failure in the operator's words
 };
 // Restores the backup folder `source` into `folder`, whole or not at all: every entry of the backup
-// is first copied into a hidden folder of `folder` and synced, with nothing else changed; a journal
-// then names the entries, and each takes the place of the entry of its name (which is set aside);
-// the journal goes when all are in place. A failure before the journal leaves the folder as it
-// was; one after it undoes the entries already placed (`kept`), or leaves the undoing to the next
-// start (settleRestore). A kill at any step ends, at the next start, with the old or the new folder.
+// is first copied into a hidden folder of `folder` and synced, with nothing else changed (a folder
+// of the backup merged with the folder's own of that name: files the backup does not hold stay);
+// a journal then names the entries, and each takes the place of the entry of its name (which is
+// set aside); the journal goes when all are in place. A failure before the journal leaves the
+// folder as it was; one after it undoes the entries already placed (`kept`), or leaves the undoing
+// to the next start (settleRestore). A kill at any step ends, at the next start, with the old or
+// the new folder.
 RestoreResult restoreFolder(const QString &source, const QString &folder);
 // Finishes (or undoes, as its journal says) a restore of `folder` that a kill interrupted, and
 // removes what a restore left that never wrote its journal. Called at the start, before any file
