@@ -67,6 +67,12 @@ struct Folders {
         put(copy() + QStringLiteral("/zz-only-in-the-backup"), "kept since");
     }
     QString copy() const { return backup + QStringLiteral("/程序"); }
+    // The copy a backup makes: the program folder's files over the earlier copy's.
+    std::map<QString, QByteArray> backedUp() const {
+        auto tree = treeOf(copy());
+        for (const auto &[k, v] : treeOf(program)) tree[k] = v;
+        return tree;
+    }
     QString program, backup;
 };
 
@@ -103,9 +109,11 @@ TEST(WholeBackup, AFailureAtAnyFileStepLeavesTheEarlierCopyWhole) {
         EXPECT_EQ(why, QStringLiteral("磁盘空间不足"));
         EXPECT_TRUE(treeOf(f.backup) == before) << show(treeOf(f.backup));
     }
+    // The program folder's files over the earlier copy's: those it does not hold stay.
     Folders f;
+    const auto expected = f.backedUp();
     ASSERT_EQ(backupOf(f), QString());
-    EXPECT_EQ(treeOf(f.copy()), treeOf(f.program));
+    EXPECT_EQ(treeOf(f.copy()), expected);
     EXPECT_EQ(QDir(f.backup).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral("程序")});
 }
 
@@ -161,7 +169,7 @@ TEST(WholeBackup, AKillAtAnyFileStepLeavesTheEarlierCopyOrTheNew) {
             SCOPED_TRACE(i);
             Folders f;
             const auto before = treeOf(f.copy());
-            const auto now = treeOf(f.program);
+            const auto now = f.backedUp();
             ended = !qx::testing::killedAtFileStep(i, [&] { static_cast<void>(Cy_File(f.program, f.backup)); }, answer(f.copy()));
             if (ended) {
                 // A backup that ran to its end left nothing beside its copy.

@@ -153,28 +153,6 @@ bool placeFolder(const QString &staged, const QString &dst) {
     return failedWith(cause);
 }
 
-// Makes the folder `dst` anew, whole or not at all: `fill` writes its new content into a folder
-// beside it, which is synced with every folder in it (the files were synced by their writer) and
-// then takes the place of the earlier one. On a failure the earlier one stays as it was and the
-// folder made beside it goes; qx::lastWriteCause() names the failure.
-bool replaceFolderWhole(const QString &dst, const std::function<bool(const QString &staged)> &fill) {
-    settleFolderCopy(dst);
-    const QString staged = stagedCopyOf(dst);
-    if (!fill(staged) || !syncTree(staged) || !makePath(QFileInfo(dst).absolutePath()) || !placeFolder(staged, dst)) {
-        const qx::WriteCause cause = qx::lastWriteCause();
-        removeTree(staged);
-        qx::setLastWriteCause(cause);
-        return false;
-    }
-    removeTree(staged);  // now the earlier one, if any
-    return true;
-}
-
-// Copies the folder `src` as `dst`, whole or not at all.
-bool copyFolderWhole(const QString &src, const QString &dst) {
-    return replaceFolderWhole(dst, [&](const QString &staged) { return copyFolder(src, staged); });
-}
-
 // Copies into the folder `to` what the folder `from` holds and `to` does not, folders merged: a
 // restore keeps the files the program folder made since the backup (a taxpayer's database), as a
 // copy over the folder always did.
@@ -192,6 +170,32 @@ bool copyMissing(const QString &from, const QString &to) {
         }
     }
     return true;
+}
+
+// Makes the folder `dst` anew, whole or not at all: `fill` writes its new content into a folder
+// beside it, which is synced with every folder in it (the files were synced by their writer) and
+// then takes the place of the earlier one. On a failure the earlier one stays as it was and the
+// folder made beside it goes; qx::lastWriteCause() names the failure.
+bool replaceFolderWhole(const QString &dst, const std::function<bool(const QString &staged)> &fill) {
+    settleFolderCopy(dst);
+    const QString staged = stagedCopyOf(dst);
+    if (!fill(staged) || !syncTree(staged) || !makePath(QFileInfo(dst).absolutePath()) || !placeFolder(staged, dst)) {
+        const qx::WriteCause cause = qx::lastWriteCause();
+        removeTree(staged);
+        qx::setLastWriteCause(cause);
+        return false;
+    }
+    removeTree(staged);  // now the earlier one, if any
+    return true;
+}
+
+// Copies the folder `src` over the folder `dst`, whole or not at all: what `dst` holds that `src`
+// does not stays, as with a copy file by file over it.
+bool copyFolderWhole(const QString &src, const QString &dst) {
+    return replaceFolderWhole(dst, [&](const QString &staged) {
+        const QFileInfo earlier(dst);
+        return copyFolder(src, staged) && (!earlier.isDir() || earlier.isSymLink() || copyMissing(dst, staged));
+    });
 }
 
 // Copies a file or a folder (a link to a folder is not followed) as `to`.
