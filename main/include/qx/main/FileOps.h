@@ -8,8 +8,9 @@ namespace qx::main {
 // asking. `source` is a file or a folder (a folder arrives as target/<its name>); its last element
 // may hold the wild cards "*" and "?" ("*.*" is every entry), and then every matching file and
 // folder is copied. Each file and each folder copied is whole or not there: a file through the one
-// file writer, a folder written beside the earlier copy and synced, then put in its place, so that
-// a failure or a kill leaves the earlier copy as it was. Sources are read through the file layer.
+// file writer, a folder written beside the earlier copy (with what the earlier copy holds that the
+// source does not) and synced, then put in its place, so that a failure or a kill leaves the
+// earlier copy as it was. Sources are read through the file layer.
 // Answers false when nothing matches, when a folder would be copied into itself, or at the first
 // copy that fails (the entries copied before it stay); `why` then takes the cause in the operator's
 // words (of the disk, or the refusal), and qx::lastWriteCause() the disk's.
