@@ -6,7 +6,9 @@
 #include "qx/ProgramFolder.h"
 #include "qx/db/Db.h"
 #include "qx/TempDir.h"
+#include "qx/WriteFailure.h"
 #include "qx/common/DataModules.h"
+#include "qx/main/FileOps.h"
 #include "qx/main/FormCatalogue.h"
 #include "qx/main/LoginWindow.h"
 #include "qx/main/MainFrm.h"
@@ -59,6 +61,14 @@ int main(int argc, char **argv) {
                       .arg(instance.state() == client::InstanceLock::State::Acquired ? QStringLiteral("locked")
                                                                                      : QStringLiteral("unprotected")));
 
+    // A restore of the program folder that a kill interrupted is finished (or undone) before any
+    // file of the folder is opened; a folder that cannot be made whole is not opened.
+    QString restoreCause;
+    if (!main::settleRestore(programFolder(), &restoreCause)) {
+        ui::dialogs().showMessage(withCauseText(QStringLiteral("恢复失败，程序文件夹不完整，请重新启动程序"), restoreCause));
+        client::trace(QStringLiteral("refused: restore not settled"));
+        return 1;
+    }
     // What clients that died left in the temporary folder.
     removeDeadProcessTempDirs();
     // Every library enters its forms into the catalogue the windows open them from.

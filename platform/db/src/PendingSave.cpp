@@ -39,11 +39,45 @@ QString storedPath(const QString &path) {
     return absolute;
 }
 
-// The file a record names, in the program folder now opened; a record that names a file by its
-// full path (also one made before records kept them relative) names it as it is.
-QString livePath(const QString &stored) {
-    if (stored.isEmpty() || QDir::isAbsolutePath(stored)) return stored;
-    return QDir::cleanPath(qx::programFolder() + QLatin1Char('/') + stored);
+// `path`, a full path outside the program folder, as a path of the program folder when it names
+// one of this folder's files under the root the folder had before it was copied or moved: that
+// root still holds this database file (a copy) or is gone (a move), and the rest of the path
+// starts with a folder this program folder holds. Empty when it names a file of its own.
+QString rerootedPath(const QString &path, const QString &root, const QString &databaseInRoot) {
+    const QStringList parts = QDir::cleanPath(path).split(QLatin1Char('/'));
+    for (int i = 2; i < parts.size(); ++i) {  // parts[0] is the empty name before the first '/'
+        const QString oldRoot = parts.mid(0, i).join(QLatin1Char('/'));
+        const QStringList rest = parts.mid(i);
+        const bool gone = !QFileInfo::exists(oldRoot);
+        const bool copied = !gone && QFileInfo::exists(oldRoot + QLatin1Char('/') + databaseInRoot);
+        if ((gone || copied) && oldRoot != root) {
+            const QString relative = rest.join(QLatin1Char('/'));
+            const bool ownFolder = QFileInfo(root + QLatin1Char('/') + rest.front()).isDir() &&
+                                   (rest.size() > 1 || QFileInfo(root + QLatin1Char('/') + relative).isDir());
+            if (ownFolder) return relative;
+        }
+        // Below a root that is gone, every longer one is gone too: only the first can be the
+        // folder's own before it was moved.
+        if (gone) break;
+    }
+    return {};
+}
+
+// The file a record of the database `conn` names, in the program folder now opened. A record that
+// names a file by its full path names it as it is, unless an earlier version wrote it so for a file
+// of the program folder where that folder stood before it was copied or moved (see rerootedPath):
+// a record is never finished outside the folder opened.
+QString livePath(const Connection &conn, const QString &stored) {
+    if (stored.isEmpty()) return stored;
+    const QString root = QDir::cleanPath(qx::programFolder());
+    if (QDir::isAbsolutePath(stored)) {
+        // Only the database of a program folder has files of that folder in its records.
+        const QString database = storedPath(conn.path());
+        const QString relative = QDir::isAbsolutePath(database) ? QString() : rerootedPath(stored, root, database);
+        if (relative.isEmpty()) return stored;
+        return QDir::cleanPath(root + QLatin1Char('/') + relative);
+    }
+    return QDir::cleanPath(root + QLatin1Char('/') + stored);
 }
 
 // Paths compare as the file system does: exactly (no NOCASE on these columns).
@@ -191,9 +225,15 @@ bool knownLanded(const QString &staged, const QString &fingerprint) {
 // marks hold. Only a folder that is not there leaves open whether the file landed. (A target that
 // holds another file beside a staged file that is gone means the staged file was lost: a copy of
 // the folder made without its hidden files.)
+//
+// A target outside the program folder (an export's folder, named by its full path) has no copy of
+// the program folder behind it: its staged file went by the rename alone, and a file found at the
+// target since came from outside (the operator's, or another program's). Only a target inside the
+// program folder can have lost its staged file (a copy of the folder made without hidden files).
 bool hasLanded(const QString &staged, const QString &target, const QString &kept) {
     if (knownLanded(staged, kept)) return true;
     if (QFileInfo::exists(staged) || !QFileInfo(QFileInfo(staged).absolutePath()).isDir()) return false;
+    if (QDir::isAbsolutePath(storedPath(target))) return true;
     return !QFileInfo::exists(target) || isStagedFile(target, kept);
 }
 
@@ -316,8 +356,8 @@ void PendingSave::record() {
         };
         std::vector<Older> olders;
         for (older.open(); !older.eof(); older.next())
-            if (livePath(older.text(2)) == f.target)
-                olders.push_back({older.integer(QStringLiteral("PS_ID")), livePath(older.text(1)), older.text(3)});
+            if (livePath(conn_, older.text(2)) == f.target)
+                olders.push_back({older.integer(QStringLiteral("PS_ID")), livePath(conn_, older.text(1)), older.text(3)});
         for (const Older &o : olders) {
             // One whose file is in place already lost only its clear: it landed, and its marks hold.
             // (A staged name this save could make again was free: the older file had been renamed.)
@@ -443,7 +483,7 @@ int finishPendingSaves(Connection &conn, QStringList *lost, QStringList *unfinis
                                      "where PS_STAGED<>'' order by PS_ID desc"));
         for (q.open(); !q.eof(); q.next()) {
             const qint64 id = q.integer(QStringLiteral("PS_ID"));
-            const QString staged = livePath(q.text(1)), target = livePath(q.text(2));
+            const QString staged = livePath(conn, q.text(1)), target = livePath(conn, q.text(2));
             rows.push_back({id, staged, target, hasLanded(staged, target, q.text(3))});
         }
         QSet<QString> targets;
@@ -508,7 +548,7 @@ int finishPendingSaves(Connection &conn, QStringList *lost, QStringList *unfinis
         Query q(conn, QStringLiteral("select SN_KIND,SN_TARGET from Z_SAVENOTICE order by SN_ID"));
         for (q.open(); !q.eof(); q.next()) {
             QStringList *list = q.text(0) == QLatin1String(kNoticeWithdrawn) ? withdrawn : lost;
-            const QString target = livePath(q.text(1));
+            const QString target = livePath(conn, q.text(1));
             if (list && !list->contains(target)) *list << target;
         }
     }
@@ -517,7 +557,7 @@ int finishPendingSaves(Connection &conn, QStringList *lost, QStringList *unfinis
         std::vector<QString> done;
         Query q(conn, QStringLiteral("select SF_FOLDER from Z_STAGEFOLDER"));
         for (q.open(); !q.eof(); q.next()) {
-            const QString folder = livePath(q.text(0));
+            const QString folder = livePath(conn, q.text(0));
             folders.insert(folder);
             bool holds = false;
             for (const QString &staged : named) holds = holds || QFileInfo(staged).absolutePath() == folder;
@@ -549,7 +589,7 @@ void removeStrayStaged(Connection &conn, const QString &folder) {
             listed = true;
             if (conn.hasTable(QStringLiteral("Z_PENDINGSAVE"))) {
                 Query q(conn, QStringLiteral("select PS_STAGED from Z_PENDINGSAVE where PS_STAGED<>''"));
-                for (q.open(); !q.eof(); q.next()) named.insert(livePath(q.text(0)));
+                for (q.open(); !q.eof(); q.next()) named.insert(livePath(conn, q.text(0)));
             }
         }
         if (!named.contains(f.absoluteFilePath())) QFile::remove(f.absoluteFilePath());
