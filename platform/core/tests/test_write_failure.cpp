@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -130,6 +131,34 @@ TEST(WriteFailure, ASyncThatFailsNamesItsCause) {
     setLastWriteCause(WriteCause::None);
     EXPECT_FALSE(syncFile(dir.filePath(QStringLiteral("gone"))));
     EXPECT_EQ(lastWriteCause(), WriteCause::NoFolder);
+}
+
+// A rename and a whole file's write are on the disk only once their folder is synced: a folder's
+// sync that fails fails them with its cause, as does a folder that is gone.
+TEST(WriteFailure, AFolderSyncThatFailsFailsTheStepThatNeededIt) {
+    QTemporaryDir dir;
+    const QString from = dir.filePath(QStringLiteral("from")), to = dir.filePath(QStringLiteral("to"));
+    const std::pair<const char *, std::function<bool(QString *)>> steps[] = {
+        {"rename", [&](QString *error) { return renameFile(from, to, error); }},
+        {"write", [&](QString *error) { return writeFileAtomic(to, "new", error); }},
+    };
+    for (const auto &[name, step] : steps) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(writeFileAtomic(from, "x"));
+        setLastWriteCause(WriteCause::None);
+        qx::testing::FileFault failing(FileStep::Sync, EIO, dir.path() + QLatin1Char('/'));
+        QString error;
+        EXPECT_FALSE(step(&error));
+        EXPECT_EQ(failing.hits(), 1);
+        EXPECT_EQ(lastWriteCause(), WriteCause::DeviceError);
+        EXPECT_EQ(error, QStringLiteral("磁盘读写错误"));
+    }
+    setLastWriteCause(WriteCause::None);
+    const FolderSynced gone = syncFolderOf(dir.filePath(QStringLiteral("gone/f")));
+    EXPECT_FALSE(gone);
+    EXPECT_EQ(gone.cause(), WriteCause::NoFolder);
+    EXPECT_EQ(lastWriteCause(), WriteCause::NoFolder);
+    EXPECT_TRUE(syncFolderOf(from));
 }
 
 // A read or a removal the system refuses names its cause as a failed write does; a file that is

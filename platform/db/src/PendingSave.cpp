@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <mutex>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 namespace qx::db {
@@ -235,6 +236,11 @@ void saveStep(const char *step) {
 
 void setSaveStepHook(std::function<void(const char *)> hook) { stepHook() = std::move(hook); }
 
+void forgetRenamedFiles() {
+    std::lock_guard lock(gLandedMutex);
+    gLanded.clear();
+}
+
 bool isStagedName(const QString &fileName) {
     // A staged file, or the temporary file of a writer that was making one.
     static const QRegularExpression staged(QStringLiteral("^\\..+\\.staged-[A-Za-z0-9]{6}(\\.[A-Za-z0-9]{6})?$"));
@@ -304,7 +310,9 @@ void PendingSave::record() {
     // The staged files' names must be on the disk before a record names them.
     QSet<QString> folders;
     for (const File &f : files_) folders.insert(QFileInfo(f.staged).absolutePath());
-    for (const QString &folder : folders) qx::syncFolderOf(folder + QStringLiteral("/."));
+    for (const QString &folder : folders)
+        if (const qx::FolderSynced synced = qx::syncFolderOf(folder + QStringLiteral("/.")); !synced)
+            throw Error(QStringLiteral("cannot sync the folder %1").arg(folder), SQLITE_IOERR, synced.systemError);
     for (const File &f : files_) {
         // An older record of this target still waiting for its rename is superseded by this save.
         // (A record names its target relative to the program folder, or, made earlier, by its full
@@ -348,8 +356,8 @@ bool PendingSave::finish(QString *error) {
     for (const QString &staged : superseded_) QFile::remove(staged);
     superseded_.clear();
     for (const File &f : files_) {
+        // The rename syncs its folder: the file is in place on the disk before the record goes.
         if (QFileInfo::exists(f.staged) && !qx::renameFile(f.staged, f.target, error)) return false;
-        qx::syncFolderOf(f.target);
         saveStep(kStepRenamed);
     }
     for (const File &f : files_) noteLanded(f.staged, f.fingerprint);
@@ -499,7 +507,6 @@ int finishPendingSaves(Connection &conn, QStringList *lost, QStringList *unfinis
                 if (unfinished) *unfinished << r.target + QStringLiteral("：") + why;
                 continue;
             }
-            qx::syncFolderOf(r.target);
             ++placed;
             deleteRow(conn, r.id);
         }
