@@ -3,6 +3,7 @@
 #include "qx/Gbk.h"
 #include "qx/ProgramFolder.h"
 #include "qx/SafePath.h"
+#include "qx/WriteFailure.h"
 #include "qx/business/WorkbookInput.h"
 #include "qx/business/WorkbookSave.h"
 #include "qx/cell/FormDisplay.h"
@@ -238,7 +239,11 @@ void TFrm_SingleParent::PcellInit() {
             } catch (const std::exception &) {
                 // caught: without the setting only a template without a password opens.
             }
-            if (Mode != 0) removeSaveLeftovers(QFileInfo(*path).absolutePath());
+            if (Mode != 0 && !removeSaveLeftovers(QFileInfo(*path).absolutePath())) {
+                ui::dialogs().warn(qx::withCause(QStringLiteral("数据文件不能打开"), qx::lastWriteCause()),
+                                   ui::titleSystemInfo());
+                return;
+            }
             rc = Cell_BB->OpenFile(*path, password);
         }
         if (rc != 1) {

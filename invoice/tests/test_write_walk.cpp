@@ -150,6 +150,21 @@ TEST_P(WriteWalk, EachStatementFailedEndsLandedOrUnchangedWithItsCause) {
     statementsWalked += int(out.statements);
 }
 
+// The power going at any file call of each operation: the databases, as the disk then holds them
+// and opened again, hold what they held before it or what it left, and never less than the
+// operator was told.
+TEST_P(WriteWalk, APowerCutAtAnyFileCallEndsLandedOrUnchanged) {
+    const Operation &op = operations().at(GetParam().operation);
+    if (op.ready) op.ready(*this);
+    walk::Operation walkOp{op.success, [this, &op] { return op.open(*this); }, {}};
+    walkOp.slice = GetParam().slice;
+    walkOp.slices = op.slices;
+    const size_t looked = walk::powerCutOver(walkOp, {QFileInfo(qx::common::taxdbPath()).absolutePath()},
+                                             [this] { dm->closeAll(); }, [this] { reopen(); }, [this] { return state(); },
+                                             withoutKeyCounters);
+    RecordProperty("cutsLookedAt", int(looked));
+}
+
 INSTANTIATE_TEST_SUITE_P(Operations, WriteWalk, ::testing::ValuesIn(walk::slicesOf(operations())),
                          [](const ::testing::TestParamInfo<walk::Slice> &info) { return walk::sliceName(operations(), info.param); });
 

@@ -137,16 +137,27 @@ TEST(WriteFailure, ASyncThatFailsNamesItsCause) {
 // sync that fails fails them with its cause, as does a folder that is gone.
 TEST(WriteFailure, AFolderSyncThatFailsFailsTheStepThatNeededIt) {
     QTemporaryDir dir;
+    ASSERT_TRUE(makePath(dir.filePath(QStringLiteral("other"))));
     const QString from = dir.filePath(QStringLiteral("from")), to = dir.filePath(QStringLiteral("to"));
-    const std::pair<const char *, std::function<bool(QString *)>> steps[] = {
-        {"rename", [&](QString *error) { return renameFile(from, to, error); }},
-        {"write", [&](QString *error) { return writeFileAtomic(to, "new", error); }},
+    const QString elsewhere = dir.filePath(QStringLiteral("other/to"));
+    const struct {
+        const char *name;
+        QString failingFolder;
+        int occurrence;  // of the syncs whose folder's path begins so
+        std::function<bool(QString *)> step;
+    } steps[] = {
+        {"rename", dir.path(), 0, [&](QString *error) { return renameFile(from, to, error); }},
+        // A rename from one folder to another changes both.
+        {"rename to another folder, its own", dir.filePath(QStringLiteral("other")), 0,
+         [&](QString *error) { return renameFile(from, elsewhere, error); }},
+        {"rename to another folder, the one left", dir.path(), 1, [&](QString *error) { return renameFile(from, elsewhere, error); }},
+        {"write", dir.path(), 0, [&](QString *error) { return writeFileAtomic(to, "new", error); }},
     };
-    for (const auto &[name, step] : steps) {
+    for (const auto &[name, failingFolder, occurrence, step] : steps) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(writeFileAtomic(from, "x"));
         setLastWriteCause(WriteCause::None);
-        qx::testing::FileFault failing(FileStep::Sync, EIO, dir.path() + QLatin1Char('/'));
+        qx::testing::FileFault failing(FileStep::Sync, EIO, failingFolder + QLatin1Char('/'), -1, occurrence);
         QString error;
         EXPECT_FALSE(step(&error));
         EXPECT_EQ(failing.hits(), 1);

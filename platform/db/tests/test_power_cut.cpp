@@ -194,3 +194,29 @@ TEST_F(PowerCutTest, TheProcessThatPutAFileInPlaceKnowsItLandedUntilItStops) {
         EXPECT_EQ(Query(c, QStringLiteral("select count(*) from Z_PENDINGSAVE")).scalar().toInt(), 0);
     }
 }
+
+// The staged files' folder is synced before the record names them: a sync the disk refuses fails
+// the save there, with its cause, and nothing of it stays.
+TEST_F(PowerCutTest, AStagedFilesFolderThatCannotBeSyncedFailsTheSave) {
+    const QString target = dir.filePath(QStringLiteral("out/report.dat"));
+    Connection c;
+    open(c, first);
+    {
+        PendingSave p(c, QStringLiteral("test"));
+        ASSERT_TRUE(p.stage(target, "new"));
+        Transaction t(c);
+        update(c, first, QStringLiteral("new"));
+        const qx::testing::FileFault refused(qx::FileStep::Sync, EIO, dir.filePath(QStringLiteral("out/")), -1, 0);
+        try {
+            p.record();
+            ADD_FAILURE() << "a record was made over staged files the disk may not hold";
+        } catch (const Error &e) {
+            EXPECT_EQ(withCause(QStringLiteral("保存失败"), e), QStringLiteral("保存失败\n原因：磁盘读写错误"));
+        }
+        EXPECT_EQ(refused.hits(), 1);
+    }
+    finishPendingSaves(c);
+    EXPECT_EQ(valueOf(c, first), QStringLiteral("old"));
+    EXPECT_EQ(contentAt(target), QByteArray("old"));
+    EXPECT_EQ(QDir(dir.filePath(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("report.dat")});
+}
