@@ -1118,7 +1118,24 @@ const std::vector<std::pair<QString, const char *>> &notWalkedYet() {
     const char *reopens =
         "opens the chosen taxpayer's database, which upgrades it at the opening (walked as the login's upgrade), not "
         "from this handler";
+    const char *putsBack =
+        "opens a saved return, whose opening puts back in its place an earlier copy that a save killed half way had "
+        "set aside (removeSaveLeftovers, tried with its failure in the workbook save's tests); it writes nothing else";
     static const std::vector<std::pair<QString, const char *>> names{
+        {QStringLiteral("TFrm_Nav::cezsClick"), putsBack},
+        {QStringLiteral("TFrm_Nav::groundRegClick"), putsBack},
+        {QStringLiteral("TFrm_Nav::houseRegClick"), putsBack},
+        {QStringLiteral("TFrm_Nav::kjqysdsClick"), putsBack},
+        {QStringLiteral("TFrm_Nav::qysdsglClick"), putsBack},
+        {QStringLiteral("TFrm_Nav::qysdsqsClick"), putsBack},
+        {QStringLiteral("TFrm_TaxSearch::btnEditClick"), putsBack},
+        {QStringLiteral("TFrm_TaxSearch::btnPrintClick"), putsBack},
+        {QStringLiteral("TFrm_WiszardGL::SPFinishClick"), putsBack},
+        {QStringLiteral("TFrm_Wizard_First::SPFinishClick"), putsBack},
+        {QStringLiteral("TFrm_Wizard_First_REALTYCOST::SPFinishClick"), putsBack},
+        {QStringLiteral("TFrm_Wizard_First_REALTYCOST::btnSPFinishClick"), putsBack},
+        {QStringLiteral("TStatementWizard::SPFinishClick"), putsBack},
+        {QStringLiteral("TSummaryWizard::SPFinishClick"), putsBack},
         {QStringLiteral("TFrm_InvoiceNav::realStubClick"),
          "the network stub item: a project and a house are picked in a dialog before its form is prepared; no walk "
          "picks them"},

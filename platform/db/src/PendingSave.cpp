@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <map>
 #include <mutex>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -308,10 +309,11 @@ void PendingSave::record() {
     saveStep(kStepStaged);
     ensureTable(conn_);
     // The staged files' names must be on the disk before a record names them.
-    QSet<QString> folders;
-    for (const File &f : files_) folders.insert(QFileInfo(f.staged).absolutePath());
-    for (const QString &folder : folders)
-        if (const qx::FolderSynced synced = qx::syncFolderOf(folder + QStringLiteral("/.")); !synced)
+    // (Each folder is named by a staged file in it: a folder's own path names its parent's entry.)
+    std::map<QString, QString> folders;
+    for (const File &f : files_) folders.emplace(QFileInfo(f.staged).absolutePath(), f.staged);
+    for (const auto &[folder, staged] : folders)
+        if (const qx::FolderSynced synced = qx::syncFolderOf(staged); !synced)
             throw Error(QStringLiteral("cannot sync the folder %1").arg(folder), SQLITE_IOERR, synced.systemError);
     for (const File &f : files_) {
         // An older record of this target still waiting for its rename is superseded by this save.

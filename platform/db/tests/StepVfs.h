@@ -33,8 +33,9 @@ struct StepVfs {
     static inline int syncs = 0;
     static inline bool failFolderSyncAfterSuperJournal = false;
     static inline std::string superJournal;
-    // While armed, a call that changes the disk ('w'rite, 't'runcate, 's'ync, 'd'elete) fails with
-    // the result this answers (and the system error it sets), or runs when it answers SQLITE_OK.
+    // While armed, a call that changes the disk ('w'rite, 't'runcate, 's'ync, 'd'elete) or asks
+    // whether a file is there ('a'ccess) fails with the result this answers (and the system error
+    // it sets), or runs when it answers SQLITE_OK.
     static inline std::function<int(char call)> fail;
     static int failed(char call) { return armed && fail ? fail(call) : SQLITE_OK; }
 
@@ -84,7 +85,10 @@ struct StepVfs {
         vfs.szOsFile = static_cast<int>(sizeof(File)) + real->szOsFile;
         vfs.xOpen = open;
         vfs.xDelete = remove;
-        vfs.xAccess = [](sqlite3_vfs *, const char *n, int flags, int *out) { return real->xAccess(real, n, flags, out); };
+        vfs.xAccess = [](sqlite3_vfs *, const char *n, int flags, int *out) {
+            if (const int rc = failed('a')) return rc;
+            return real->xAccess(real, n, flags, out);
+        };
         vfs.xFullPathname = [](sqlite3_vfs *, const char *n, int size, char *out) {
             return real->xFullPathname(real, n, size, out);
         };

@@ -50,12 +50,17 @@ protected:
         StepVfs::uninstall();
         setDefaultKdfIterations(rounds);
     }
-    // The cause an update of the table is refused with while the disk fails as armed.
-    qx::WriteCause causeOfFailedUpdate(int first, int later) {
+    // The cause an update of the table is refused with while the disk fails as armed: run as a
+    // statement of its own (the database cleans up once it is let go), or as a script (the
+    // database cleans up before it answers).
+    qx::WriteCause causeOfFailedUpdate(int first, int later, bool script) {
         files.arm(first, later);
         qx::WriteCause cause = qx::WriteCause::None;
         try {
-            Query(conn, QStringLiteral("update T set V='new'")).exec();
+            if (script)
+                conn.execScript(QStringLiteral("update T set V='new'"));
+            else
+                Query(conn, QStringLiteral("update T set V='new'")).exec();
             ADD_FAILURE() << "an update the disk refused succeeded";
         } catch (const Error &e) {
             cause = e.cause();
@@ -75,7 +80,10 @@ protected:
 // Two failing file calls in one statement: the first names the cause, whatever the clean-up's
 // failures say; the next statement's failure is its own, not one an earlier statement left.
 TEST_F(FileLayerTest, TheFirstFailedFileCallOfAStatementNamesItsCause) {
-    EXPECT_EQ(causeOfFailedUpdate(EACCES, EIO), qx::WriteCause::NoPermission);
-    EXPECT_EQ(causeOfFailedUpdate(EIO, EACCES), qx::WriteCause::DeviceError);
+    for (const bool script : {false, true}) {
+        SCOPED_TRACE(script ? "script" : "statement");
+        EXPECT_EQ(causeOfFailedUpdate(EACCES, EIO, script), qx::WriteCause::NoPermission);
+        EXPECT_EQ(causeOfFailedUpdate(EIO, EACCES, script), qx::WriteCause::DeviceError);
+    }
     EXPECT_EQ(Query(conn, QStringLiteral("select V from T")).scalar().toString(), QStringLiteral("old"));
 }

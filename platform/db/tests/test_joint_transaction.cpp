@@ -417,9 +417,9 @@ TEST_F(JointTest, AFailedSyncInTheCommitIsSaidByItsOwnCause) {
 // they were or both as committed (the same in every copy, and at every later opening), whole; opening a
 // copy touches nothing of the original. A copy that lacks the super-journal its journals need,
 // while the original still holds it, is refused with what to do.
-// A joint commit made (its super-journal removed), then a joint transaction that changed only one
-// database, whose commit therefore has no super-journal of its own, fails at a sync: it is said
-// failed and holds nothing, whatever the commit before it noted.
+// A joint commit made (its super-journal removed), then one that fails before its own super-journal
+// is made (the look for a free name for it fails): the second is said failed and holds nothing,
+// whatever the commit before it noted.
 TEST_F(JointTest, ACommitFailingAfterAMadeOneIsSaidFailed) {
     const StepsInstalled steps;
     openBoth(dir.path());
@@ -431,11 +431,18 @@ TEST_F(JointTest, ACommitFailingAfterAMadeOneIsSaidFailed) {
     {
         JointTransaction joint(first, second);
         Query(first, QStringLiteral("update A set V='newer'")).exec();
-        StepVfs::failSyncAt = 1;
-        StepVfs::syncs = 0;
+        Query(second, QStringLiteral("update B set V='newer'")).exec();
+        bool failed = false;
+        StepVfs::fail = [&](char call) {
+            if (call != 'a' || failed) return SQLITE_OK;
+            failed = true;
+            errno = EIO;
+            return SQLITE_IOERR_ACCESS;
+        };
         StepVfs::armed = true;
         EXPECT_THROW(joint.commit(), Error);
         StepVfs::disarm();
+        EXPECT_TRUE(failed);
     }
     first.close();
     second.close();

@@ -219,6 +219,8 @@ QString Verdict::fault() const {
             return QStringLiteral("ended exactly as the clean run, its success said, as if the failed statement had "
                                   "answered") +
                    said;
+        if (folderSyncFailed)
+            return causeSaid && !successSaid ? QString() : QStringLiteral("a folder's failed sync not said with its cause") + said;
         const bool saidAsLanded = successSaid || (landedAtOpening && causeSaid) ||
                                   (!success.isEmpty() && readAfterWrites && causeSaid);
         return saidAsLanded ? QString() : QStringLiteral("landed without success said") + said;
@@ -551,6 +553,8 @@ Verdict runOnce(const Operation &op, const Databases &dbs, const FailedPoint *fa
     v.unchanged = dbs.ignoring(after) == dbs.ignoring(before);
     v.landed = !v.unchanged && (!failed || dbs.ignoring(after) == dbs.ignoring(clean.end));
     v.landedAtOpening = failed && v.landed && dbs.ignoring(beforeOpening) != dbs.ignoring(clean.endBeforeOpening);
+    v.folderSyncFailed = failed && failed->fileStep && clean.steps.at(failed->index).step == qx::FileStep::Sync &&
+                         clean.steps.at(failed->index).path.endsWith(QLatin1Char('/'));
     if (failed && !v.landed && !v.unchanged && !op.parts.empty())
         v.landedInParts = eachPartLandedOrUnchanged(op.parts, dbs.ignoring(before), dbs.ignoring(after),
                                                     dbs.ignoring(clean.end));

@@ -85,6 +85,9 @@ struct Verdict {
     // The state the clean run ended in was reached only by what the next opening finishes (a file
     // put in place after a rename that failed once the rows had committed).
     bool landedAtOpening = false;
+    // The failed point is the sync of a folder after a file took its place there: the file is in
+    // place but may not outlast a power cut, so the run lands and says the failure with its cause.
+    bool folderSyncFailed = false;
     // Ended with the clean run's end state and its very messages (its success said, no cause), as
     // if the failed statement had answered: the failure was swallowed, and a fallback taken for
     // its answer, unless the walk's table names it as a failure that changes nothing.
