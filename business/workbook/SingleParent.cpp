@@ -242,7 +242,11 @@ void TFrm_SingleParent::PcellInit() {
                 // a password is refused below, naming the missing setting as its cause
                 passwordSet = false;
             }
-            if (Mode != 0) removeSaveLeftovers(QFileInfo(*path).absolutePath());
+            if (Mode != 0 && !removeSaveLeftovers(QFileInfo(*path).absolutePath())) {
+                ui::dialogs().warn(qx::withCause(QStringLiteral("数据文件不能打开"), qx::lastWriteCause()),
+                                   ui::titleSystemInfo());
+                return;
+            }
             rc = Cell_BB->OpenFile(*path, password);
         }
         if (rc == cell::OpenCode::WrongPassword && !passwordSet) {

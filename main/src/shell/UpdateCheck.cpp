@@ -64,7 +64,8 @@ bool copyOneFile(const QString &src, const QString &dst) {
     if (!QFile::copy(src, part)) return false;
     QFile::setPermissions(part, QFile::permissions(src) | QFileDevice::WriteOwner);
     QFile::remove(dst);
-    if (!QFile::rename(part, dst)) {
+    // The copy is on the disk, under its name, before the next step counts on it.
+    if (!qx::syncFile(part) || !qx::renameFile(part, dst)) {
         QFile::remove(part);
         return false;
     }

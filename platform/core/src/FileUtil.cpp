@@ -67,7 +67,12 @@ bool FileWriter::commit(QString *error) {
         return fail(errno, error);
     }
     done_ = true;
-    syncFolderOf(path_);
+    if (fileCallsObserved()) {
+        // The save file's temporary file, synced and renamed into place: a new file under the name.
+        observeFileCall({FileCall::Create, path_});
+        observeFileCall({FileCall::Sync, path_});
+    }
+    if (const FolderSynced synced = syncFolderOf(path_); !synced) return fail(synced.systemError, error);
     setLastWriteCause(WriteCause::None);
     return true;
 }
@@ -112,10 +117,17 @@ bool renameFile(const QString &from, const QString &to, QString *error) {
     int failure = injectedFault(FileStep::Rename, to);
     if (failure == 0) {
         if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0) {
-            setLastWriteCause(WriteCause::None);
-            return true;
+            observeFileCall({FileCall::Rename, from, to});
+            FolderSynced synced = syncFolderOf(to);
+            if (synced && QFileInfo(from).absolutePath() != QFileInfo(to).absolutePath()) synced = syncFolderOf(from);
+            if (synced) {
+                setLastWriteCause(WriteCause::None);
+                return true;
+            }
+            failure = synced.systemError;
+        } else {
+            failure = errno;
         }
-        failure = errno;
     }
     const WriteCause cause = causeOfErrno(failure);
     setLastWriteCause(cause);
@@ -127,6 +139,7 @@ bool removeFile(const QString &path) {
     int failure = injectedFault(FileStep::Rename, path);
     if (failure == 0) {
         if (::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT) {
+            if (fileCallsObserved()) observeFileCall({FileCall::Remove, path});
             setLastWriteCause(WriteCause::None);
             return true;
         }
@@ -147,19 +160,41 @@ bool syncFile(const QString &path) {
             ::close(fd);
         }
     }
-    if (failure == 0) return true;
-    // A sync that failed names its cause as a failed write does; one the causes do not describe
-    // is a failure of the medium.
-    const WriteCause cause = causeOfErrno(failure);
-    setLastWriteCause(cause == WriteCause::None ? WriteCause::DeviceError : cause);
+    if (failure == 0) {
+        if (fileCallsObserved()) observeFileCall({FileCall::Sync, path});
+        return true;
+    }
+    setLastWriteCause(FolderSynced{failure}.cause());
     return false;
 }
 
-void syncFolderOf(const QString &path) {
-    const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
+// A sync that failed names its cause as a failed write does; one the causes do not describe is a
+// failure of the medium.
+WriteCause FolderSynced::cause() const {
+    if (systemError == 0) return WriteCause::None;
+    const WriteCause c = causeOfErrno(systemError);
+    return c == WriteCause::None ? WriteCause::DeviceError : c;
+}
+
+FolderSynced syncFolderOf(const QString &path) {
+    const QString folder = QFileInfo(path).absolutePath();
+    int failure = injectedFault(FileStep::Sync, folder + QLatin1Char('/'));
+    if (failure == 0) {
+        const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            failure = errno ? errno : EIO;
+        } else {
+            if (::fsync(fd) != 0) failure = errno ? errno : EIO;
+            ::close(fd);
+        }
+    }
+    const FolderSynced result{failure};
+    if (!result) {
+        setLastWriteCause(result.cause());
+        return result;
+    }
+    if (fileCallsObserved()) observeFileCall({FileCall::FolderSync, folder});
+    return result;
 }
 
 bool readFile(const QString &path, QByteArray &data, QString *error) {

@@ -1,4 +1,5 @@
 #include "qx/Http.h"
+#include "qx/FileUtil.h"
 
 #include "TransferSink.h"
 
@@ -184,7 +185,8 @@ Result download(const QString &url, const QString &file, const Limits &limits, c
         QFile::remove(part);
         return r;
     }
-    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(file).constData()) != 0) {
+    // The download is on the disk, under its name, before anyone is told it arrived.
+    if (!qx::syncFile(part) || !qx::renameFile(part, file)) {
         QFile::remove(part);
         r.ok = false;
         r.failure = Failure::Other;

@@ -105,4 +105,19 @@ void setFileFaultHook(std::function<int(FileStep, const QString &)> hook) { faul
 
 int injectedFault(FileStep step, const QString &path) { return faultHook() ? faultHook()(step, path) : 0; }
 
+namespace {
+std::function<void(const FileCall &)> &callObserver() {
+    static std::function<void(const FileCall &)> observer;
+    return observer;
+}
+}  // namespace
+
+void setFileCallObserver(std::function<void(const FileCall &)> observer) { callObserver() = std::move(observer); }
+
+bool fileCallsObserved() { return bool(callObserver()); }
+
+void observeFileCall(const FileCall &call) {
+    if (callObserver()) callObserver()(call);
+}
+
 }  // namespace qx

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -130,6 +131,45 @@ TEST(WriteFailure, ASyncThatFailsNamesItsCause) {
     setLastWriteCause(WriteCause::None);
     EXPECT_FALSE(syncFile(dir.filePath(QStringLiteral("gone"))));
     EXPECT_EQ(lastWriteCause(), WriteCause::NoFolder);
+}
+
+// A rename and a whole file's write are on the disk only once their folder is synced: a folder's
+// sync that fails fails them with its cause, as does a folder that is gone.
+TEST(WriteFailure, AFolderSyncThatFailsFailsTheStepThatNeededIt) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(makePath(dir.filePath(QStringLiteral("other"))));
+    const QString from = dir.filePath(QStringLiteral("from")), to = dir.filePath(QStringLiteral("to"));
+    const QString elsewhere = dir.filePath(QStringLiteral("other/to"));
+    const struct {
+        const char *name;
+        QString failingFolder;
+        int occurrence;  // of the syncs whose folder's path begins so
+        std::function<bool(QString *)> step;
+    } steps[] = {
+        {"rename", dir.path(), 0, [&](QString *error) { return renameFile(from, to, error); }},
+        // A rename from one folder to another changes both.
+        {"rename to another folder, its own", dir.filePath(QStringLiteral("other")), 0,
+         [&](QString *error) { return renameFile(from, elsewhere, error); }},
+        {"rename to another folder, the one left", dir.path(), 1, [&](QString *error) { return renameFile(from, elsewhere, error); }},
+        {"write", dir.path(), 0, [&](QString *error) { return writeFileAtomic(to, "new", error); }},
+    };
+    for (const auto &[name, failingFolder, occurrence, step] : steps) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(writeFileAtomic(from, "x"));
+        setLastWriteCause(WriteCause::None);
+        qx::testing::FileFault failing(FileStep::Sync, EIO, failingFolder + QLatin1Char('/'), -1, occurrence);
+        QString error;
+        EXPECT_FALSE(step(&error));
+        EXPECT_EQ(failing.hits(), 1);
+        EXPECT_EQ(lastWriteCause(), WriteCause::DeviceError);
+        EXPECT_EQ(error, QStringLiteral("磁盘读写错误"));
+    }
+    setLastWriteCause(WriteCause::None);
+    const FolderSynced gone = syncFolderOf(dir.filePath(QStringLiteral("gone/f")));
+    EXPECT_FALSE(gone);
+    EXPECT_EQ(gone.cause(), WriteCause::NoFolder);
+    EXPECT_EQ(lastWriteCause(), WriteCause::NoFolder);
+    EXPECT_TRUE(syncFolderOf(from));
 }
 
 // A read or a removal the system refuses names its cause as a failed write does; a file that is

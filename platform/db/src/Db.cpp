@@ -228,6 +228,16 @@ void Connection::open(const QString &path, const QString &key, OpenMode mode) {
         throw Error(QStringLiteral("cannot read database %1").arg(path), rc);
     }
     sqlite3_exec(db, "PRAGMA foreign_keys=OFF", nullptr, nullptr, nullptr);
+    // A commit in the rollback journal is the journal's removal: the folder is synced after it, so
+    // that a commit is on the disk before anything that follows it (a word said, a file renamed,
+    // a request sent) and a power cut cannot bring the journal back and undo it.
+    detail::beginStatement();
+    rc = sqlite3_exec(db, "PRAGMA synchronous=EXTRA", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        const int why = systemErrno(db);
+        sqlite3_close(db);
+        throw Error(QStringLiteral("cannot set the commits of %1 to be durable").arg(path), rc, why);
+    }
     // The page cache holds decrypted pages: sized for the working set, a scan does not decrypt
     // the same pages again and again.
     if (const int kib = gCacheKiB.load(); kib > 0)
@@ -758,6 +768,8 @@ JointTransaction::JointTransaction(Connection &first, Connection &second) : firs
         } restore{first.db_, defaultRounds};
         Query attach(first, QStringLiteral("ATTACH DATABASE :file AS %1 KEY :key").arg(QLatin1String(kJointAlias)));
         attach.bind(QStringLiteral("file"), second.path_).bind(QStringLiteral("key"), second.key_).exec();
+        // The second database's commits are as durable through the first connection as through its own.
+        first.execScript(QStringLiteral("PRAGMA %1.synchronous=EXTRA").arg(QLatin1String(kJointAlias)));
     }
     sqlite3_exec(
         first.db_, "PRAGMA database_list",

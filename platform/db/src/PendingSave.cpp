@@ -16,7 +16,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <map>
 #include <mutex>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 namespace qx::db {
@@ -275,6 +277,11 @@ void saveStep(const char *step) {
 
 void setSaveStepHook(std::function<void(const char *)> hook) { stepHook() = std::move(hook); }
 
+void forgetRenamedFiles() {
+    std::lock_guard lock(gLandedMutex);
+    gLanded.clear();
+}
+
 bool isStagedName(const QString &fileName) {
     // A staged file, or the temporary file of a writer that was making one.
     static const QRegularExpression staged(QStringLiteral("^\\..+\\.staged-[A-Za-z0-9]{6}(\\.[A-Za-z0-9]{6})?$"));
@@ -342,9 +349,12 @@ void PendingSave::record() {
     saveStep(kStepStaged);
     ensureTable(conn_);
     // The staged files' names must be on the disk before a record names them.
-    QSet<QString> folders;
-    for (const File &f : files_) folders.insert(QFileInfo(f.staged).absolutePath());
-    for (const QString &folder : folders) qx::syncFolderOf(folder + QStringLiteral("/."));
+    // (Each folder is named by a staged file in it: a folder's own path names its parent's entry.)
+    std::map<QString, QString> folders;
+    for (const File &f : files_) folders.emplace(QFileInfo(f.staged).absolutePath(), f.staged);
+    for (const auto &[folder, staged] : folders)
+        if (const qx::FolderSynced synced = qx::syncFolderOf(staged); !synced)
+            throw Error(QStringLiteral("cannot sync the folder %1").arg(folder), SQLITE_IOERR, synced.systemError);
     for (const File &f : files_) {
         // An older record of this target still waiting for its rename is superseded by this save.
         // (A record names its target relative to the program folder, or, made earlier, by its full
@@ -388,8 +398,8 @@ bool PendingSave::finish(QString *error) {
     for (const QString &staged : superseded_) QFile::remove(staged);
     superseded_.clear();
     for (const File &f : files_) {
+        // The rename syncs its folder: the file is in place on the disk before the record goes.
         if (QFileInfo::exists(f.staged) && !qx::renameFile(f.staged, f.target, error)) return false;
-        qx::syncFolderOf(f.target);
         saveStep(kStepRenamed);
     }
     for (const File &f : files_) noteLanded(f.staged, f.fingerprint);
@@ -539,7 +549,6 @@ int finishPendingSaves(Connection &conn, QStringList *lost, QStringList *unfinis
                 if (unfinished) *unfinished << r.target + QStringLiteral("：") + why;
                 continue;
             }
-            qx::syncFolderOf(r.target);
             ++placed;
             deleteRow(conn, r.id);
         }

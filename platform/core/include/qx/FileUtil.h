@@ -27,7 +27,8 @@ public:
     // False when not every byte was taken; commit() then fails.
     bool write(const QByteArray &bytes);
     // Puts the file in place when everything written is on the disk; false (the previous file
-    // untouched) with `error` otherwise.
+    // untouched) with `error` otherwise. The folder is synced after the file took its place: a
+    // failure there fails the commit too (the new file may not outlast a power cut).
     bool commit(QString *error = nullptr);
     void cancel();
     WriteCause cause() const { return cause_; }
@@ -50,7 +51,11 @@ bool writeFileAtomic(const QString &path, const QByteArray &data, QString *error
 // belongs). Making a folder is a write for the fault-injection hook.
 bool makePath(const QString &folder);
 
-// Renames `from` over `to`; false with `error` (and lastWriteCause()) when the system refuses.
+// Renames `from` over `to` and writes the change of the folder entries out to the disk (the
+// folder of `to`, and that of `from` when it is another), so that what follows the rename never
+// stands on the disk without it; false with `error` (and lastWriteCause()) when the system
+// refuses the rename or the folder's sync (the rename is then made, but may not outlast a power
+// cut).
 bool renameFile(const QString &from, const QString &to, QString *error = nullptr);
 
 // Removes the file `path`; true when it is gone (or was not there), false with lastWriteCause()
@@ -62,8 +67,18 @@ bool removeFile(const QString &path);
 // opened or synced (a full disk, a failed medium). A sync is a step of its own for the
 // fault-injection hook.
 bool syncFile(const QString &path);
-// Writes the folder entry of `path` (its creation, rename or removal) out to the disk.
-void syncFolderOf(const QString &path);
+// What a sync of a folder answered: the system's error number when it failed, 0 when the
+// folder's entries are on the disk.
+struct [[nodiscard]] FolderSynced {
+    int systemError = 0;
+    explicit operator bool() const { return systemError == 0; }
+    // The cause in the operator's terms; a failure none of the causes names is one of the medium.
+    WriteCause cause() const;
+};
+// Writes the folder entry of `path` (its creation, rename or removal) out to the disk. A folder
+// that cannot be opened or synced is a failure (its cause also in lastWriteCause()): the entry
+// may not outlast a power cut. A sync is a step for the fault-injection hook, named by the folder.
+FolderSynced syncFolderOf(const QString &path);
 
 // Reads a whole file; answers false when it cannot be read, with the cause in `error` and
 // lastWriteCause() (no permission to read, a failed medium, no such folder).
