@@ -2,6 +2,7 @@
 #include "TCellPrivate.h"
 #include "TCellPopup.h"
 #include "qx/Gbk.h"
+#include "qx/ui/KeyPaths.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -286,7 +287,7 @@ bool TCellPrivate::requestMove(int col, int row) {
 
 // One step of the cursor by keyboard, over merged ranges and hidden columns and rows; with
 // `extend` the selection grows instead.
-void TCellPrivate::step(int dc, int dr, bool extend) {
+bool TCellPrivate::step(int dc, int dr, bool extend) {
     ensureGeometry();
     const int s = sheet();
     // The cell that moves: the cursor, or the corner of the selection opposite its anchor.
@@ -311,9 +312,15 @@ void TCellPrivate::step(int dc, int dr, bool extend) {
         sel = Range(std::min(anchor.x(), col), std::min(anchor.y(), row), std::max(anchor.x(), col), std::max(anchor.y(), row));
         ensureVisible(col, row);
         q->viewport()->update();
-        return;
+        return true;
     }
+    const Range to = mergedOrSingle(col, row);
     requestMove(col, row);
+    return to.c1 != here.c1 || to.r1 != here.r1;
+}
+
+void TCellPrivate::tabStep(bool next) {
+    if (!step(next ? 1 : -1, 0, false)) ui::focusNextControl(q, next);
 }
 
 // ---- input rules ----
@@ -878,8 +885,8 @@ void TCell::keyPressEvent(QKeyEvent *event) {
         }
         d->step(0, 1, extend);
         return;
-    case Qt::Key_Tab: d->step(1, 0, false); return;
-    case Qt::Key_Backtab: d->step(-1, 0, false); return;
+    case Qt::Key_Tab: d->tabStep(!shift); return;
+    case Qt::Key_Backtab: d->tabStep(false); return;
     case Qt::Key_Return:
     case Qt::Key_Enter: d->step(0, shift ? -1 : 1, false); return;
     case Qt::Key_Home: d->requestMove(1, ctrl ? 1 : c.y()); return;
@@ -959,12 +966,9 @@ bool TCell::eventFilter(QObject *watched, QEvent *event) {
                 d->step(0, shift ? -1 : 1, false);
                 return true;
             case Qt::Key_Tab:
-                d->commitEdit();
-                d->step(1, 0, false);
-                return true;
             case Qt::Key_Backtab:
                 d->commitEdit();
-                d->step(-1, 0, false);
+                d->tabStep(key == Qt::Key_Tab && !shift);
                 return true;
             case Qt::Key_Up:
             case Qt::Key_Down:

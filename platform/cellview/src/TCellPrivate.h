@@ -99,7 +99,12 @@ struct TCellPrivate {
 
     // Moves, edits.
     bool requestMove(int col, int row);
-    void step(int dc, int dr, bool extend);
+    // The cursor one cell on (or the selection's moving corner with `extend`); false when there
+    // is no cell to go to that way.
+    bool step(int dc, int dr, bool extend);
+    // Tab (Shift+Tab with `next` false): the cursor to the next cell of the row (the one before);
+    // where there is none (not where the form refuses the move), the focus goes on to the next control of the form (the one before).
+    void tabStep(bool next);
     bool editable(int col, int row, int sheet) const;
     bool isNumericCell(int col, int row, int sheet) const;
     bool isDateCell(int col, int row, int sheet) const;
