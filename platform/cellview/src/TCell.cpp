@@ -287,7 +287,7 @@ bool TCellPrivate::requestMove(int col, int row) {
 
 // One step of the cursor by keyboard, over merged ranges and hidden columns and rows; with
 // `extend` the selection grows instead.
-bool TCellPrivate::step(int dc, int dr, bool extend) {
+void TCellPrivate::step(int dc, int dr, bool extend) {
     ensureGeometry();
     const int s = sheet();
     // The cell that moves: the cursor, or the corner of the selection opposite its anchor.
@@ -312,15 +312,21 @@ bool TCellPrivate::step(int dc, int dr, bool extend) {
         sel = Range(std::min(anchor.x(), col), std::min(anchor.y(), row), std::max(anchor.x(), col), std::max(anchor.y(), row));
         ensureVisible(col, row);
         q->viewport()->update();
-        return true;
+        return;
     }
-    const Range to = mergedOrSingle(col, row);
     requestMove(col, row);
-    return to.c1 != here.c1 || to.r1 != here.r1;
 }
 
 void TCellPrivate::tabStep(bool next) {
-    if (!step(next ? 1 : -1, 0, false)) ui::focusNextControl(q, next);
+    // A cell of the row that shows, past the cursor's (merged) cell: Tab never grows the sheet.
+    ensureGeometry();
+    const int s = sheet(), dc = next ? 1 : -1;
+    const QPoint from = cursor();
+    const Range here = mergedOrSingle(from.x(), from.y());
+    int col = next ? here.c2 + 1 : here.c1 - 1;
+    while (col >= 1 && col < wb.cols(s) && geo.width(col) <= 0) col += dc;
+    if (col < 1 || col >= wb.cols(s)) ui::focusNextControl(q, next);
+    else step(dc, 0, false);
 }
 
 // ---- input rules ----

@@ -99,11 +99,10 @@ struct TCellPrivate {
 
     // Moves, edits.
     bool requestMove(int col, int row);
-    // The cursor one cell on (or the selection's moving corner with `extend`); false when there
-    // is no cell to go to that way.
-    bool step(int dc, int dr, bool extend);
+    void step(int dc, int dr, bool extend);
     // Tab (Shift+Tab with `next` false): the cursor to the next cell of the row (the one before);
-    // where there is none (not where the form refuses the move), the focus goes on to the next control of the form (the one before).
+    // where there is none (Tab never grows the sheet), the focus goes on to the next control of
+    // the form (the one before). A move the form refuses keeps the focus in the sheet.
     void tabStep(bool next);
     bool editable(int col, int row, int sheet) const;
     bool isNumericCell(int col, int row, int sheet) const;

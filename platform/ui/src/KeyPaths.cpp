@@ -17,6 +17,7 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -124,6 +125,15 @@ protected:
         }
         if (event->type() != QEvent::KeyPress) return false;
         auto *ke = static_cast<QKeyEvent *>(event);
+        // Return or Enter on a button that has the focus presses it, in a window of the area as
+        // in a dialog (where Qt presses only a dialog's buttons so).
+        const bool enter = ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter;
+        if (enter && (ke->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            auto *button = qobject_cast<QPushButton *>(w);
+            if (!button || button->autoDefault() || button->isDefault() || !button->hasFocus()) return false;
+            button->click();
+            return true;
+        }
         if (ke->key() != Qt::Key_Tab && ke->key() != Qt::Key_Backtab) return false;
         if (ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
         const bool forward = ke->key() == Qt::Key_Tab && !(ke->modifiers() & Qt::ShiftModifier);

@@ -185,6 +185,27 @@ TEST_F(KeyPaths, TabLeavesAGridAtItsEnds) {
     EXPECT_EQ(focusName(), QStringLiteral("before"));
 }
 
+// Return or Enter on the focused button of a form of the area presses it, once; elsewhere in the
+// form it presses nothing.
+TEST_F(KeyPaths, ReturnPressesTheFocusedButton) {
+    auto *form = new Form;
+    auto *payer = static_cast<QLineEdit *>(form->add(new QLineEdit, "payer"));
+    auto *save = static_cast<QPushButton *>(form->add(new QPushButton(QStringLiteral("保存")), "save"));
+    int pressed = 0;
+    QObject::connect(save, &QPushButton::clicked, [&] { ++pressed; });
+    qx::ui::showInArea(*area, form, false);
+    settle();
+    QTest::keyClick(payer, Qt::Key_Return);
+    EXPECT_EQ(pressed, 0);
+    save->setFocus();
+    QTest::keyClick(save, Qt::Key_Return);
+    EXPECT_EQ(pressed, 1);
+    QTest::keyClick(save, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(pressed, 2);
+    QTest::keyClick(save, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(pressed, 2);
+}
+
 // A window-wide key stands aside where the focus is in a control that answers the same keys
 // itself (in that control's reach), and only there.
 TEST_F(KeyPaths, AWindowWideKeyStandsAsideForAFormsOwnKey) {
@@ -211,6 +232,11 @@ TEST_F(KeyPaths, AWindowWideKeyStandsAsideForAFormsOwnKey) {
     EXPECT_TRUE(qx::ui::keyBoundAt(payer, ctrlK, windowKey)) << "the form's action, with the focus in it";
     EXPECT_FALSE(qx::ui::keyBoundAt(payer, QKeySequence(Qt::CTRL | Qt::Key_I), windowKey)) << "another key";
     EXPECT_TRUE(qx::ui::keyBoundAt(note, ctrlK, windowKey)) << "a control's own key, on it";
+    // A key of one window of the area answers only while the focus is in that window.
+    auto *otherWindowKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_I), other);
+    otherWindowKey->setContext(Qt::WindowShortcut);
+    EXPECT_TRUE(qx::ui::keyBoundAt(elsewhere, QKeySequence(Qt::CTRL | Qt::Key_I), windowKey)) << "its window's key";
+    EXPECT_FALSE(qx::ui::keyBoundAt(payer, QKeySequence(Qt::CTRL | Qt::Key_I), windowKey)) << "another window's key";
     EXPECT_FALSE(qx::ui::keyBoundAt(elsewhere, ctrlK, windowKey)) << "a control's own key, away from it";
     EXPECT_TRUE(qx::ui::keyBoundAt(elsewhere, ctrlK, nullptr)) << "the window's key itself counts unless set aside";
     save->setEnabled(false);

@@ -6,7 +6,10 @@
 //  - Tab and Shift+Tab go round the form's controls; a grid or a sheet keeps Tab for its cells
 //    only while there is a cell to go to: from its last cell Tab goes on to the next control, from
 //    its first cell Shift+Tab to the one before (a list that selects whole rows and takes no
-//    typing passes Tab on at once). Ctrl+Tab stays the way between the area's windows.
+//    typing passes Tab on at once). A text box of several lines takes no tab character, and the
+//    frame of a window of the area hands the focus on to the form. Ctrl+Tab stays the way between
+//    the area's windows;
+//  - Return or Enter on the button that has the focus presses it.
 #include <QtGlobal>
 
 class QKeySequence;
@@ -33,8 +36,9 @@ bool focusNextControl(QWidget *from, bool next);
 // Whether a shortcut or an action other than `besides` answers `key` while the focus is on `focus`
 // (a form's own key, which a window-wide key of the same keys leaves to it).
 bool keyBoundAt(const QWidget *focus, const QKeySequence &key, const QShortcut *besides);
-// Tab at the end of a grid (Shift+Tab at its start) moves the focus on, for every grid of the
-// program; installed once, by the window base.
+// Tab at the end of a grid (Shift+Tab at its start), in a text box or on a frame moves the focus
+// on, and Return presses the focused button, for every window of the program; installed once, by
+// the window base.
 void installGridTabExit();
 
 }  // namespace qx::ui
