@@ -9,6 +9,7 @@
 #include "qx/ui/AreaWindow.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 
 #include <functional>
@@ -108,13 +109,15 @@ TEST_F(MainKeysTest, TheInvoiceKeysAnswerFromAnywhereInTheWindow) {
     // From another panel, Ctrl+W brings the list back through the open invoice panel.
     mainFrm->Image8Click();
     settle();
-    ASSERT_NE(last<TFrm_SysManaNav>(), nullptr);
+    const QPointer<TFrm_SysManaNav> system = last<TFrm_SysManaNav>();
+    ASSERT_NE(system, nullptr);
     ASSERT_NE(mainFrm->mdiArea->activeSubWindow()->widget(), list);
     dialogs.clear();
     press(Qt::Key_W, Qt::ControlModifier);
     ASSERT_NE(mainFrm->mdiArea->activeSubWindow(), nullptr);
     EXPECT_EQ(mainFrm->mdiArea->activeSubWindow()->widget(), list);
     EXPECT_TRUE(dialogs.messages().isEmpty());
+    EXPECT_TRUE(system) << "Ctrl+W is the invoice key, not the close of the window it was pressed in";
     // The items the operator may not use answer nothing.
     const int now = int(windows().size());
     mainFrm->Image2->setFocus();

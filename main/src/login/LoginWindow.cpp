@@ -79,11 +79,10 @@ void TfrmMain::buildUi() {
         return e;
     };
     auto mkButton = [this](const char *name, const QString &caption) {
-        // Return or Enter on the button that has the focus presses it; the boxes keep their own
-        // Return (the operator's name, the login), which presses no button besides.
         auto *b = new QPushButton(caption, this);
         b->setObjectName(QString::fromLatin1(name));
-        b->setAutoDefault(true);
+        b->setAutoDefault(false);
+        b->setDefault(false);
         return b;
     };
 
@@ -471,9 +470,7 @@ void TfrmMain::closeEvent(QCloseEvent *e) {
 }
 
 void TfrmMain::keyPressEvent(QKeyEvent *e) {
-    // Return from a box has done the box's step already: no button is pressed after it.
-    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
-    if (enter || e->key() == Qt::Key_Escape || (e->key() == Qt::Key_F4 && (e->modifiers() & Qt::AltModifier))) {
+    if (e->key() == Qt::Key_Escape || (e->key() == Qt::Key_F4 && (e->modifiers() & Qt::AltModifier))) {
         e->accept();
         return;
     }

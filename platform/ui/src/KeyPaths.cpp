@@ -164,14 +164,9 @@ protected:
 
 bool takesTab(const QWidget *w, const QWidget *root) {
     if (!w || !root || w == root || !root->isAncestorOf(w) || !w->isVisibleTo(root) || !w->isEnabled()) return false;
-    // The form a window of the area holds hands the focus it takes to its frame: its controls are
-    // the stops.
-    if (auto *sub = qobject_cast<const QMdiSubWindow *>(root); sub && sub->widget() == w) return false;
-    // A control that hands the focus on takes it as the one it hands it to; a part of a control
-    // that takes the focus for it (the line of a drop list) is no stop of its own.
+    // A control that hands the focus on takes it as the one it hands it to.
     const QWidget *proxy = w;
     while (proxy->focusProxy()) proxy = proxy->focusProxy();
-    if (proxy != w && (proxy->isAncestorOf(w) || !proxy->isVisibleTo(root))) return false;
     return proxy->isEnabled() && (proxy->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
 }
 
@@ -192,7 +187,6 @@ bool isKeyInput(const QWidget *w) {
 
 void focusFirstInput(QWidget *form, bool orFirstControl) {
     if (!form) return;
-    quietHiddenTabs(form);
     const QList<QWidget *> chain = chainOf(form);
     QWidget *target = nullptr;
     // The form's own choice (an input or a button it gave the focus to), if it can still take it;

@@ -14,6 +14,8 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QVBoxLayout>
@@ -136,6 +138,7 @@ TEST_F(KeyPaths, TabLeavesAGridAtItsEnds) {
     auto *before = static_cast<QLineEdit *>(form->add(new QLineEdit, "before"));
     auto *grid = static_cast<QTableWidget *>(form->add(new QTableWidget(2, 2), "grid"));
     auto *list = static_cast<QTableWidget *>(form->add(new QTableWidget(3, 2), "list"));
+    auto *single = static_cast<QTableWidget *>(form->add(new QTableWidget(1, 1), "single"));
     form->add(new QPushButton(QStringLiteral("保存")), "save");
     for (int r = 0; r < 2; ++r)
         for (int c = 0; c < 2; ++c) grid->setItem(r, c, new QTableWidgetItem);
@@ -168,8 +171,19 @@ TEST_F(KeyPaths, TabLeavesAGridAtItsEnds) {
 
     list->setCurrentCell(1, 0);
     QTest::keyClick(list, Qt::Key_Tab);
-    EXPECT_EQ(focusName(), QStringLiteral("save"));
+    EXPECT_EQ(focusName(), QStringLiteral("single"));
     EXPECT_EQ(list->currentRow(), 1);
+    // A grid of one cell: Tab has no cell to go to, also from its open edit.
+    single->setItem(0, 0, new QTableWidgetItem);
+    single->setCurrentCell(0, 0);
+    single->editItem(single->item(0, 0));
+    settle();
+    QTest::keyClicks(QApplication::focusWidget(), "3");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    settle();
+    EXPECT_EQ(focusName(), QStringLiteral("save"));
+    EXPECT_EQ(single->item(0, 0)->text(), QStringLiteral("3"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     EXPECT_EQ(focusName(), QStringLiteral("list"));
     QTest::keyClick(list, Qt::Key_Backtab);
@@ -183,6 +197,35 @@ TEST_F(KeyPaths, TabLeavesAGridAtItsEnds) {
     EXPECT_EQ(focusName(), QStringLiteral("grid"));
     QTest::keyClick(grid, Qt::Key_Backtab);
     EXPECT_EQ(focusName(), QStringLiteral("before"));
+}
+
+// Tab goes round a form whose page control shows no tabs, also when they are hidden after the form
+// opened: the hidden tab row is no stop, in the area as in a window of its own.
+TEST_F(KeyPaths, TabGoesRoundPagesWhoseTabsAreHidden) {
+    for (const bool inArea : {true, false}) {
+        auto *form = new Form(inArea ? nullptr : &main, inArea ? Qt::Widget : Qt::Dialog);
+        form->setAttribute(Qt::WA_DeleteOnClose);
+        auto *pages = static_cast<QTabWidget *>(form->add(new QTabWidget, "pages"));
+        auto *page = new Form;
+        page->add(new QLineEdit, "code");
+        pages->addTab(page, QStringLiteral("发票"));
+        form->add(new QPushButton(QStringLiteral("退出")), "exit");
+        QWidget *window = form;
+        if (inArea) window = qx::ui::showInArea(*area, form, false);
+        else form->show();
+        settle();
+        pages->tabBar()->hide();
+        ASSERT_EQ(focusName(), QStringLiteral("code")) << inArea;
+        QStringList seen;
+        for (int i = 0; i < 4; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            settle();
+            seen << focusName();
+        }
+        EXPECT_EQ(seen, (QStringList{"exit", "code", "exit", "code"})) << (inArea ? "in the area" : "a window of its own");
+        window->close();
+        settle();
+    }
 }
 
 // Return or Enter on the focused button of a form of the area presses it, once; elsewhere in the
