@@ -11,6 +11,7 @@
 #include "qx/testing/Faults.h"
 #include "qx/testing/Picks.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -139,6 +140,35 @@ TEST_F(OperatorsTest, AddChangeAndDeleteAnOperator) {
     EXPECT_TRUE(grantsOf(QStringLiteral("001")).isEmpty());
     EXPECT_EQ(addThroughForm(form, QStringLiteral("李四"), QStringLiteral("x")), QStringLiteral("001"));
     EXPECT_TRUE(grantsOf(QStringLiteral("001")).isEmpty());
+}
+
+// The new operator typed with the keys alone: Return in the name and the password moves on to the
+// next box, and Return in the repeated password presses 确定; where the panel is closed Return
+// presses nothing.
+TEST_F(OperatorsTest, ReturnInTheRepeatedPasswordPressesConfirm) {
+    TFrm_InvMana_CZYWH form(nullptr, trans.get(), &user);
+    form.show();
+    form.activateWindow();
+    QApplication::processEvents();
+    QTest::keyClick(form.DBGrid2, Qt::Key_Return);
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+    EXPECT_EQ(count(QStringLiteral("U_USER")), 1);
+
+    form.RzBitBtn4Click();
+    form.Edt_nam->setFocus();
+    QTest::keyClicks(form.Edt_nam, "wang");
+    QTest::keyClick(form.Edt_nam, Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), form.edt_PASS);
+    QTest::keyClicks(form.edt_PASS, "pw1");
+    QTest::keyClick(form.edt_PASS, Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), form.edt_PASSAGAIN);
+    QTest::keyClicks(form.edt_PASSAGAIN, "pw1");
+    QTest::keyClick(form.edt_PASSAGAIN, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("添加成功！")});
+    EXPECT_TRUE(verifyOperatorPassword(stored(QStringLiteral("001")), QStringLiteral("pw1")));
+    EXPECT_EQ(count(QStringLiteral("U_USER")), 2);
+    form.RzBitBtn6Click();
+    form.close();
 }
 
 TEST_F(OperatorsTest, ConfirmRefusesIncompleteInput) {

@@ -114,6 +114,7 @@ TFrm_InvMana_CZYWH::TFrm_InvMana_CZYWH(QWidget *owner, common::TInvoiceTrans *in
     edt_jud->hide();
     RzBitBtn5 = new QPushButton(QStringLiteral("确定"), Pal_Add);
     RzBitBtn6 = new QPushButton(QStringLiteral("取消"), Pal_Add);
+    RzBitBtn5->setDefault(true);
     connect(RzBitBtn5, &QPushButton::clicked, this, [this] { RzBitBtn5Click(); });
     connect(RzBitBtn6, &QPushButton::clicked, this, [this] { RzBitBtn6Click(); });
     // "确定" saves the operator being added or changed (while the edit panel is open).
@@ -164,11 +165,12 @@ bool TFrm_InvMana_CZYWH::eventFilter(QObject *watched, QEvent *event) {
     if (edit && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            QLineEdit *next = edit == Edt_nam         ? edt_PASS
-                              : edit == edt_PASS      ? edt_PASSAGAIN
-                              : edit == edt_PASSAGAIN ? Edt_email
-                              : edit == Edt_email     ? Edt_tel
-                                                      : nullptr;
+            // Return in the repeated password (and in the phone, the last box) is the form's
+            // Return: it presses 确定, the default button of the edit panel.
+            QLineEdit *next = edit == Edt_nam    ? edt_PASS
+                              : edit == edt_PASS  ? edt_PASSAGAIN
+                              : edit == Edt_email ? Edt_tel
+                                                  : nullptr;
             if (next) {
                 next->setFocus();
                 return true;

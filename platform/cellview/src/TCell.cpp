@@ -2,6 +2,7 @@
 #include "TCellPrivate.h"
 #include "TCellPopup.h"
 #include "qx/Gbk.h"
+#include "qx/ui/KeyPaths.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -315,6 +316,18 @@ void TCellPrivate::step(int dc, int dr, bool extend) {
         return;
     }
     requestMove(col, row);
+}
+
+void TCellPrivate::tabStep(bool next) {
+    // A cell of the row that shows, past the cursor's (merged) cell: Tab never grows the sheet.
+    ensureGeometry();
+    const int s = sheet(), dc = next ? 1 : -1;
+    const QPoint from = cursor();
+    const Range here = mergedOrSingle(from.x(), from.y());
+    int col = next ? here.c2 + 1 : here.c1 - 1;
+    while (col >= 1 && col < wb.cols(s) && geo.width(col) <= 0) col += dc;
+    if (col < 1 || col >= wb.cols(s)) ui::focusNextControl(q, next);
+    else step(dc, 0, false);
 }
 
 // ---- input rules ----
@@ -889,8 +902,8 @@ void TCell::keyPressEvent(QKeyEvent *event) {
         }
         d->step(0, 1, extend);
         return;
-    case Qt::Key_Tab: d->step(1, 0, false); return;
-    case Qt::Key_Backtab: d->step(-1, 0, false); return;
+    case Qt::Key_Tab: d->tabStep(!shift); return;
+    case Qt::Key_Backtab: d->tabStep(false); return;
     case Qt::Key_Return:
     case Qt::Key_Enter: d->step(0, shift ? -1 : 1, false); return;
     case Qt::Key_Home: d->requestMove(1, ctrl ? 1 : c.y()); return;
@@ -970,12 +983,9 @@ bool TCell::eventFilter(QObject *watched, QEvent *event) {
                 d->step(0, shift ? -1 : 1, false);
                 return true;
             case Qt::Key_Tab:
-                d->commitEdit();
-                d->step(1, 0, false);
-                return true;
             case Qt::Key_Backtab:
                 d->commitEdit();
-                d->step(-1, 0, false);
+                d->tabStep(key == Qt::Key_Tab && !shift);
                 return true;
             case Qt::Key_Up:
             case Qt::Key_Down:

@@ -104,6 +104,10 @@ struct TCellPrivate {
     // Moves, edits.
     bool requestMove(int col, int row);
     void step(int dc, int dr, bool extend);
+    // Tab (Shift+Tab with `next` false): the cursor to the next cell of the row (the one before);
+    // where there is none (Tab never grows the sheet), the focus goes on to the next control of
+    // the form (the one before). A move the form refuses keeps the focus in the sheet.
+    void tabStep(bool next);
     bool editable(int col, int row, int sheet) const;
     bool isNumericCell(int col, int row, int sheet) const;
     bool isDateCell(int col, int row, int sheet) const;

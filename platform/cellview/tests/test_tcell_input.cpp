@@ -8,7 +8,9 @@
 #include <QClipboard>
 #include <QImage>
 #include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QVBoxLayout>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -648,3 +650,52 @@ TEST_F(TCellInWindow, ClickingAnotherCellWhileTypingSendsTheNextKeysThere) {
     EXPECT_EQ(cell->GetCellString(2, 7, 0), QStringLiteral("b"));
     EXPECT_EQ(cell->GetCellString(2, 8, 0), QStringLiteral("次"));
 }
+
+namespace tcell_tab_test {
+
+// Tab goes along the row and, from its last cell, on to the next control of the form (Shift+Tab
+// from the first cell to the one before); an edit open there is kept. A move the form refuses
+// keeps the focus in the sheet.
+TEST(TCellTab, TabLeavesTheSheetOnlyWhereNoCellIsLeft) {
+    QWidget form;
+    auto *layout = new QVBoxLayout(&form);
+    auto *before = new QLineEdit(&form);
+    auto *sheet = new TCell(&form);
+    auto *after = new QLineEdit(&form);
+    for (QWidget *w : std::initializer_list<QWidget *>{before, sheet, after}) layout->addWidget(w);
+    form.resize(700, 400);
+    form.show();
+    form.activateWindow();
+    QApplication::processEvents();
+    const int last = sheet->GetCols(0) - 1;
+    ASSERT_GT(last, 2);
+
+    sheet->setFocus();
+    sheet->MoveToCell(last - 1, 2);
+    QTest::keyClick(sheet, Qt::Key_Tab);
+    EXPECT_EQ(sheet->GetCurrentCol(), last);
+    EXPECT_EQ(QApplication::focusWidget(), sheet);
+    QTest::keyClick(sheet, Qt::Key_7);
+    ASSERT_TRUE(sheet->isEditing());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), after);
+    EXPECT_EQ(sheet->GetCellString(last, 2, 0), QStringLiteral("7"));
+    EXPECT_EQ(sheet->GetCurrentCol(), last);
+
+    sheet->setFocus();
+    sheet->MoveToCell(2, 2);
+    QTest::keyClick(sheet, Qt::Key_Backtab);
+    EXPECT_EQ(sheet->GetCurrentCol(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), sheet);
+    QTest::keyClick(sheet, Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), before);
+
+    // The form refuses the move: the cursor and the focus stay.
+    QObject::connect(sheet, &TCell::OnAllowMove, [](int, int, int, int, int &approve) { approve = 0; });
+    sheet->setFocus();
+    QTest::keyClick(sheet, Qt::Key_Tab);
+    EXPECT_EQ(sheet->GetCurrentCol(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), sheet);
+}
+
+}  // namespace tcell_tab_test

@@ -1,6 +1,7 @@
 // The closing rule every form goes through: the operator's typing seen by the base, the commit of
 // an open edit and the question before typed input is dropped.
 #include "qx/ui/AreaWindow.h"
+#include "qx/ui/KeyPaths.h"
 #include "qx/ui/FormDialog.h"
 #include "qx/ui/TextBoxes.h"
 #include "AppFilter.h"
@@ -491,6 +492,7 @@ bool mayReplaceInput(QWidget *form) {
 void installInputWatch() {
     installAppFilterOnce<InputWatch>();
     installTextBoxGuard();
+    installGridTabExit();
 }
 
 // ---------------------------------------------------------------- dialogs
