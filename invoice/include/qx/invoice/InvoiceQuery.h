@@ -77,6 +77,13 @@ public:
     int getSearchCount(const common::Statement &s);
     int getSearchJSCount(const common::Statement &s);
     int getSearchDDCount(const common::Statement &s);
+    // The three counts in one statement, with the rows the report's blocks take: each invoice
+    // max(1, settlement items, collected items). The deduction report counts no collected items.
+    // Raises db::Error when the database cannot answer.
+    struct Counts {
+        int invoices = 0, settlement = 0, collected = 0, rows = 0;
+    };
+    Counts countAll(const common::Statement &s);
     // The next page after (lastCode, lastNumber) (both empty: the first page); they advance.
     // Raises db::Error when a row or a name of it cannot be read: a page is never cut short.
     std::vector<ReportInvoice> QueryInvoice(const common::Statement &s, QString &lastCode, QString &lastNumber,
@@ -91,6 +98,8 @@ public:
     Outcome run(cell::SheetOps &sheet, const InvoiceQueryCriteria &c, const QString &taxpayerName,
                 const QString &dotName = QString());
     int rowsWritten() const { return serial_; }
+    // The rows the last run inserted before the template's bottom mark for its blocks.
+    int rowsMade() const { return rowsMade_; }
 
     // The first row (from `fromRow`, 1 by default) whose column GetCols - 2 holds the bottom
     // mark; 0 when none. Data rows lie above the mark, so a writer searches from its next row.
@@ -122,6 +131,7 @@ private:
     Kind kind_;
     db::Connection &conn_;
     int serial_ = 0;
+    int rowsMade_ = 0;
     // Where the bottom mark stands after the last page written (0: not known), so that each page
     // checks that row instead of searching the rows again.
     mutable int bottomMark_ = 0;
