@@ -371,7 +371,9 @@ bool InvoiceReport::ShowInvoice(cell::SheetOps &sheet, const std::vector<ReportI
         }
         ++serial;
         sheet.SetCellDouble(2, s, 0, serial);
-        for (const auto &[col, value] : inv.cells) {
+        for (int col = 0; col < ReportInvoice::Columns; ++col) {
+            const QVariant &value = inv.cells[size_t(col)];
+            if (!value.isValid()) continue;
             if (value.typeId() == QMetaType::Double) sheet.SetCellDouble(col, s, 0, value.toDouble());
             else sheet.SetCellString(col, s, 0, value.toString());
         }

@@ -21,7 +21,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QWidget>
-#include <map>
+#include <array>
 #include <vector>
 
 class QCheckBox;
@@ -53,10 +53,12 @@ struct InvoiceQueryCriteria {
     QString compare, amount;       // deduction report: ">", "<", "=" and the amount
 };
 
-// One invoice of a page: the cells of its first row (column -> text or number), its settlement
-// items (classification name, text) and its collected-on-behalf items.
+// One invoice of a page: the cells of its first row (by column: a text or a number; a column left
+// unset is not written), its settlement items (classification name, text) and its
+// collected-on-behalf items. The cells are held in place, not one allocation each.
 struct ReportInvoice {
-    std::map<int, QVariant> cells;
+    static constexpr int Columns = 29;   // columns 0 to 28
+    std::array<QVariant, Columns> cells;
     std::vector<std::pair<QString, QString>> items;
     QStringList repItems;
     int height() const { return std::max<int>({1, int(items.size()), int(repItems.size())}); }
