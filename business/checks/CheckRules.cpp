@@ -137,7 +137,7 @@ QString scratch(cell::SheetOps &cell, int sheet, const QString &formula) {
 namespace {
 
 [[noreturn]] void notADate(const QString &text) {
-    throw common::ConvertError(QStringLiteral("'%1' is not a valid date").arg(text));
+    throw common::ConvertError::notDate(text);
 }
 
 QDate ymd(const QString &y, const QString &m, const QString &d, const QString &whole) {

@@ -366,8 +366,7 @@ bool TFrm_CWBB::runChain(Statement statement, int row) {
     try {
         for (int target : cwbb::chainAfterEdit(type, statement, row)) recompute(statement, type, target);
     } catch (const common::ConvertError &e) {
-        // caught: a typed amount that is no number is refused with the conversion's own words
-        ui::dialogs().warn(e.message(), ui::titleSystemInfo());
+        sayTypedAmountRefused(e);
         return false;
     }
     return true;

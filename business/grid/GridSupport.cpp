@@ -6,6 +6,7 @@
 #include "qx/common/ConvertError.h"
 #include "qx/common/DataModules.h"
 #include "qx/common/LineFiles.h"
+#include "qx/db/Db.h"
 #include "qx/db/PendingSave.h"
 #include "qx/ui/AreaWindow.h"
 #include "qx/ui/Dialogs.h"
@@ -53,7 +54,7 @@ double gridAmount(const QString &text) {
     if (t.isEmpty() || t == QLatin1String(".")) return 0;
     bool ok = false;
     const double v = QLocale::c().toDouble(t, &ok);
-    if (!ok || !std::isfinite(v)) throw common::ConvertError(QStringLiteral("'%1' is not a valid number").arg(text));
+    if (!ok || !std::isfinite(v)) throw common::ConvertError::notNumber(text);
     return v;
 }
 
@@ -63,7 +64,7 @@ Decimal gridDecimal(const QString &text) {
     const QString t = text.trimmed();
     if (t.isEmpty() || t == QLatin1String(".")) return {};
     const std::optional<Decimal> d = Decimal::fromText(t);
-    if (!d) throw common::ConvertError(QStringLiteral("'%1' is not a valid number").arg(text));
+    if (!d) throw common::ConvertError::notNumber(text);
     return *d;
 }
 
@@ -137,6 +138,10 @@ QByteArray gbkLines(const QStringList &lines, const char *eol) {
 }
 
 QString failedSaveText(const QString &message) { return qx::withCause(message, qx::lastWriteCause()); }
+
+void sayTypedAmountRefused(const std::exception &e) {
+    ui::dialogs().warn(db::failureText(e, QStringLiteral("无效的数字,请重新输入")), ui::titleSystemInfo());
+}
 
 bool writeLineFiles(const std::vector<LineFile> &files, QString *error) {
     const auto fail = [&](const QString &why) {

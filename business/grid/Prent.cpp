@@ -1,4 +1,5 @@
 #include "qx/business/Prent.h"
+#include "qx/db/Db.h"
 
 #include "qx/FileUtil.h"
 #include "qx/Gbk.h"
@@ -245,9 +246,11 @@ bool TFrm_Prent::saveSteps(bool askFirst, const std::function<bool()> &write) {
     qx::setLastWriteCause(qx::WriteCause::None);
     try {
         saved = folder && qx::makePath(QFileInfo(*folder).absolutePath()) && write();
-    } catch (const std::exception &) {
-        // caught: the failed save is said below with its cause (failedSaveText reads lastWriteCause)
-        saved = false;
+    } catch (const std::exception &e) {
+        // A failure that is no write (a read of the database, a refusal of the client's own) has
+        // its cause in the exception, not in the last write.
+        ui::dialogs().warn(db::failureText(e, QStringLiteral("保存失败")), ui::titleSystemInfo());
+        return false;
     }
     if (saved) input_->saved();
     ui::dialogs().warn(saved ? QStringLiteral("保存成功") : failedSaveText(QStringLiteral("保存失败")), ui::titleSystemInfo());

@@ -464,8 +464,7 @@ void TFrmYHSSB::tsHDSBBEndCellEdit(int dataCol, int dataRow) {
         }
         if (dataCol == 3 || dataCol == 4 || dataCol == 7 || dataCol == 8 || dataCol == 13) PSetSJSE(dataRow);
     } catch (const common::ConvertError &e) {
-        // caught: a typed amount that is no number is refused with the conversion's own words
-        ui::dialogs().warn(e.message(), ui::titleSystemInfo());
+        sayTypedAmountRefused(e);
     }
     fitColumns(tsHDSBB, kHdAmountCols);
 }
@@ -480,8 +479,7 @@ void TFrmYHSSB::tsHZSBBEndCellEdit(int dataCol, int dataRow) {
         }
         if (dataCol >= 1 && dataCol <= 4) PSetYHSSBBYNSE(dataRow);
     } catch (const common::ConvertError &e) {
-        // caught: a typed amount that is no number is refused with the conversion's own words
-        ui::dialogs().warn(e.message(), ui::titleSystemInfo());
+        sayTypedAmountRefused(e);
     }
     fitColumns(tsHZSBB, kHzAmountCols);
 }

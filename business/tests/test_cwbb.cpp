@@ -235,7 +235,7 @@ TEST_F(Cwbb, RoutinesWriteTwoDecimalsAndChainsReadTheWrittenText) {
     bool cancel = false;
     f->tsZCFZBEndCellEdit(3, 15, cancel);
     EXPECT_EQ(f->zcfzbCell(3, 17), QStringLiteral("-150.00"));
-    EXPECT_EQ(dialogs.messages().size(), 1);
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("无效的数字,请重新输入\n原因：“abc”不是有效的数字")});
     // An invalid amount typed into the balance sheet becomes "0.0".
     type_(f->tsZCFZB, 2, QStringLiteral("1-2"));
     EXPECT_EQ(f->zcfzbCell(3, 2), QStringLiteral("0.0"));
@@ -304,11 +304,13 @@ TEST_F(Cwbb, APairThatCannotBeWrittenOrPutInPlaceFailsWithItsCauseAndTheNextSave
     const QString values = out(QStringLiteral("syb20095.dat"));
 
     type_(f->tgBB, 1, QStringLiteral("6000"));
+    dialogs.clear();
     {
         qx::testing::FileFault full(FileStep::Write, ENOSPC, QStringLiteral("syb20095.dat"));
         f->btnSaveClick();
     }
-    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("保存失败\n原因：磁盘空间不足"));
+    // Said once, and no success after it.
+    EXPECT_EQ(dialogs.messages().filter(QStringLiteral("保存")), QStringList{QStringLiteral("保存失败\n原因：磁盘空间不足")});
     EXPECT_EQ(lines(values)[2], QStringLiteral("5000"));
 
     {

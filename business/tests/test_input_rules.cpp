@@ -216,6 +216,23 @@ TEST(DetailRows, MergesOfTheTemplateRowComeAlong) {
     EXPECT_EQ(s.cell.GetCellString(2, 6, 0), QStringLiteral("明细"));
 }
 
+// A sheet that holds as many rows as a sheet can takes no detail row: the refusal is said and the
+// sheet stays as it was (no row, the template row's input rules kept).
+TEST(DetailRows, AFullSheetRefusesTheRowAndStaysAsItWas) {
+    Sheet s;
+    cell::Workbook &wb = s.cell.workbook();
+    wb.setCols(0, 12);
+    wb.setCellInput(3, 5, 0, 2);
+    s.cell.SetCellString(2, 5, 0, QStringLiteral("明细"));
+    ASSERT_TRUE(wb.insertRows(0, 7, cell::kMaxRows + 1 - wb.rows(0)));
+    qx::ui::ScriptedDialogs dialogs;
+    wi::insertDetailRow(s.cell, 0, s.cell.GetCols(0), 6);
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("已经到达最大行数，不能再继续增加！"));
+    EXPECT_EQ(wb.rows(0), cell::kMaxRows + 1);
+    EXPECT_EQ(wb.cellInput(3, 5, 0), 2);
+    EXPECT_TRUE(s.cell.GetCellString(2, 6, 0).isEmpty());
+}
+
 TEST(DetailRows, BottomMarkIgnoresCaseAndBlanks) {
     Sheet s;
     const int marker = s.cell.GetCols(0) - 2;

@@ -4,8 +4,11 @@
 
 #include "qx/business/Cwbb.h"
 #include "qx/business/SimpleReturns.h"
+#include "qx/testing/Faults.h"
 
 #include <QDateEdit>
+#include <QFile>
+#include <cerrno>
 #include <QTest>
 #include <QTabWidget>
 
@@ -113,6 +116,22 @@ TEST_F(SimpleReturns, LayoutReturnsSaveThroughTheBaseAndReportNoAsAFailure) {
     // An enterprise type without layouts leaves the grid empty.
     trans->SetQYLX(QStringLiteral("9"));
     EXPECT_EQ(open<TFrm_TDSSB>()->rowCount(), 0);
+}
+
+// A line file the disk refuses fails the save once, with its cause, and no success follows.
+TEST_F(SimpleReturns, ALineFileThatCannotBeWrittenIsSaidOnceWithItsCause) {
+    trans->SetQYLX(QStringLiteral("2"));
+    auto *f = open<TFrm_FCSSB>();
+    type(f->tgBB, 3, 1, QStringLiteral("500000"));
+    dialogs.queueButton(ui::Yes);
+    {
+        qx::testing::FileFault full(FileStep::Write, ENOSPC, QStringLiteral("fcs20095.dat"));
+        f->btnSaveClick();
+        EXPECT_GT(full.hits(), 0);
+    }
+    EXPECT_EQ(dialogs.messages(), (QStringList{QStringLiteral("请确认您申报的所属期限是否正确?"),
+                                               QStringLiteral("保存失败\n原因：磁盘空间不足")}));
+    EXPECT_FALSE(QFile::exists(out(QStringLiteral("fcs20095.dat"))));
 }
 
 TEST_F(SimpleReturns, PersonsAndVehiclesAreWholeNumbers) {

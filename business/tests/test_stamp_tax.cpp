@@ -65,6 +65,23 @@ TEST_F(StampTax, AggregatedTaxByContractsByAmountAndTheMinimum) {
             << c.code << " " << c.amount;
 }
 
+// A value the row's tax is computed from that is no number is refused in the grid's words, with
+// what was typed as the cause, on either grid.
+TEST_F(StampTax, AValueThatIsNoNumberIsRefusedWithWhatWasTyped) {
+    auto *f = open();
+    addItem(f, QStringLiteral("权利许可证照"), QStringLiteral("2"), QString());
+    ASSERT_EQ(f->hzCell(7, 1), QStringLiteral("10.00"));
+    // The cells hold what a load or a paste left; the end of the edit computes from them.
+    dialogs.clear();
+    f->setHzCell(3, 1, QStringLiteral("两份"));
+    f->tsHZSBBEndCellEdit(3, 1);
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("无效的数字,请重新输入\n原因：“两份”不是有效的数字")});
+    dialogs.clear();
+    f->setHdCell(4, 1, QStringLiteral("8%"));
+    f->tsHDSBBEndCellEdit(4, 1);
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("无效的数字,请重新输入\n原因：“8%”不是有效的数字")});
+}
+
 TEST_F(StampTax, AssessedAndAggregatedRowsComputeSaveAndLoad) {
     auto *f = open();
     EXPECT_FALSE(f->gbhdsbb->isHidden());

@@ -3,6 +3,7 @@
 #include "BusinessFixture.h"
 
 #include "qx/Gbk.h"
+#include "qx/Settings.h"
 #include "qx/common/PolicyHelp.h"
 #include "qx/common/PrintPreview.h"
 
@@ -65,6 +66,46 @@ TEST_F(WorkbookForm, TemplateThatCannotBeOpenedIsReportedAndTheRestSkipped) {
     form->FileName = QStringLiteral("../DB/taxdb.db");
     form->PcellInit();
     EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("加载数据模板错误【-1】"));
+}
+
+// A template with a password, opened while the password's setting is missing from QxClient.ini:
+// the refusal names the missing setting as its cause, not a wrong password alone.
+TEST_F(WorkbookForm, APasswordTemplateWithoutItsSettingNamesTheSetting) {
+    qx::cell::WorkbookOps locked;
+    ASSERT_EQ(locked.OpenFile(programPath(QStringLiteral("cll/") + bt::kTemplate), QString()), 1);
+    locked.SetFilePassword(QStringLiteral("secret"));
+    ASSERT_EQ(locked.SaveFile(programPath(QStringLiteral("cll/locked.cll")), 0), 1);
+    const QString ini = programPath(QStringLiteral("QxClient.ini"));
+    QFile file(ini);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray kept = file.readAll();
+    file.close();
+    struct PutBack {
+        QString path;
+        QByteArray bytes;
+        ~PutBack() {
+            QFile f(path);
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size());
+            f.close();
+            qx::Settings::reload();
+        }
+    } putBack{ini, kept};
+    QByteArray without;
+    for (const QByteArray &line : kept.split('\n'))
+        if (!line.startsWith("TemplatePassword=")) without += line + '\n';
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(without), without.size());
+    file.close();
+    qx::Settings::reload();
+
+    auto *form = new bt::TFrm_TestReturn(nullptr, trans.get());
+    forms << form;
+    form->FillDate = QStringLiteral("2009-05-20");
+    form->FileName = QStringLiteral("locked.cll");
+    form->PsetFormInit();
+    EXPECT_EQ(dialogs.lastMessage(),
+              QStringLiteral("加载数据模板错误【-2】\n原因：模板密码没有设置（QxClient.ini [Templates] TemplatePassword）"));
+    EXPECT_TRUE(form->Cell_BB->GetFileName().isEmpty());
 }
 
 TEST_F(WorkbookForm, AnOpenWorkbookIsKeptButTheDisplayIsStillSet) {

@@ -3,6 +3,7 @@
 #include "qx/Gbk.h"
 #include "qx/ProgramFolder.h"
 #include "qx/SafePath.h"
+#include "qx/WriteFailure.h"
 #include "qx/business/WorkbookInput.h"
 #include "qx/business/WorkbookSave.h"
 #include "qx/cell/FormDisplay.h"
@@ -231,15 +232,24 @@ std::optional<QString> TFrm_SingleParent::workbookPath() const {
 void TFrm_SingleParent::PcellInit() {
     if (Cell_BB->GetFileName().isEmpty()) {
         int rc = cell::OpenCode::FileMissing;
+        bool passwordSet = true;
         if (const auto path = workbookPath()) {
             QString password;
             try {
                 password = workbookPassword();
             } catch (const std::exception &) {
-                // caught: without the setting only a template without a password opens.
+                // caught: without the setting only a template without a password opens; one with
+                // a password is refused below, naming the missing setting as its cause
+                passwordSet = false;
             }
             if (Mode != 0) removeSaveLeftovers(QFileInfo(*path).absolutePath());
             rc = Cell_BB->OpenFile(*path, password);
+        }
+        if (rc == cell::OpenCode::WrongPassword && !passwordSet) {
+            ui::dialogs().warn(qx::withCauseText(QStringLiteral("加载数据模板错误【%1】").arg(rc),
+                                                 QStringLiteral("模板密码没有设置（QxClient.ini [Templates] TemplatePassword）")),
+                               ui::titleSystemInfo());
+            return;
         }
         if (rc != 1) {
             ui::dialogs().warn(Cell_BB->OpenFailureText(rc),

@@ -52,35 +52,37 @@ bool keyAllowed(const cell::SheetOps &cell, int col, int row, int sheet, int key
 
 void insertDetailRow(cell::SheetOps &cell, int sheet, int colCount, int row) {
     std::vector<cell::Range> merges;  // the merged ranges the new row takes part in
-    try {
-        cell::Workbook &wb = cell.workbook();
-        const int templateRow = row - 1;
-        if (!wb.validSheet(sheet) || templateRow < 1 || colCount < 2) return;
-        cell.SaveEdit();
-        std::vector<int> modes(size_t(colCount), 0);
-        for (int c = 1; c <= colCount - 1; ++c) {
-            if (const auto m = wb.mergeRange(c, templateRow, sheet)) {
-                // A range one row high is repeated on the new row; a taller one grows by it.
-                const cell::Range grown(m->c1, m->r1 == m->r2 ? m->r2 + 1 : m->r1, m->c2, m->r2 + 1);
-                if (std::find(merges.begin(), merges.end(), grown) == merges.end()) merges.push_back(grown);
-            }
-            modes[size_t(c)] = wb.cellInput(c, templateRow, sheet);
-            wb.setCellInput(c, templateRow, sheet, 1);
+    cell::Workbook &wb = cell.workbook();
+    const int templateRow = row - 1;
+    if (!wb.validSheet(sheet) || templateRow < 1 || colCount < 2) return;
+    cell.SaveEdit();
+    std::vector<int> modes(size_t(colCount), 0);
+    for (int c = 1; c <= colCount - 1; ++c) {
+        if (const auto m = wb.mergeRange(c, templateRow, sheet)) {
+            // A range one row high is repeated on the new row; a taller one grows by it.
+            const cell::Range grown(m->c1, m->r1 == m->r2 ? m->r2 + 1 : m->r1, m->c2, m->r2 + 1);
+            if (std::find(merges.begin(), merges.end(), grown) == merges.end()) merges.push_back(grown);
         }
-        wb.setCellInput(colCount, templateRow, sheet, 1);
-        const cell::CellBlock block = wb.copyRange(sheet, cell::Range(1, templateRow, colCount - 1, templateRow));
-        cell.InsertRow(row, 1, sheet);
-        wb.paste(sheet, 1, row, block, cell::PasteKind::Formats);
-        wb.paste(sheet, 1, row, block, cell::PasteKind::Contents);
-        wb.setRowHeight(sheet, row, wb.rowHeight(sheet, templateRow));
-        for (int c = 1; c <= colCount - 1; ++c) {
-            wb.setCellInput(c, templateRow, sheet, modes[size_t(c)]);
-            wb.setCellInput(c, row, sheet, modes[size_t(c)]);
-        }
-        for (const cell::Range &m : merges) wb.mergeCells(sheet, m);
-    } catch (...) {
-        // caught: the sheet may hold a partly prepared row; the operator sees it and goes on.
+        modes[size_t(c)] = wb.cellInput(c, templateRow, sheet);
     }
+    // The row is inserted before anything changes: a sheet that holds as many rows as a sheet can
+    // takes none, and then stays as it was, with nothing half made.
+    const int rowsBefore = wb.rows(sheet);
+    cell.InsertRow(row, 1, sheet);
+    if (wb.rows(sheet) != rowsBefore + 1) {
+        ui::dialogs().warn(QStringLiteral("已经到达最大行数，不能再继续增加！"), ui::titleSystemInfo());
+        return;
+    }
+    for (int c = 1; c <= colCount; ++c) wb.setCellInput(c, templateRow, sheet, 1);
+    const cell::CellBlock block = wb.copyRange(sheet, cell::Range(1, templateRow, colCount - 1, templateRow));
+    wb.paste(sheet, 1, row, block, cell::PasteKind::Formats);
+    wb.paste(sheet, 1, row, block, cell::PasteKind::Contents);
+    wb.setRowHeight(sheet, row, wb.rowHeight(sheet, templateRow));
+    for (int c = 1; c <= colCount - 1; ++c) {
+        wb.setCellInput(c, templateRow, sheet, modes[size_t(c)]);
+        wb.setCellInput(c, row, sheet, modes[size_t(c)]);
+    }
+    for (const cell::Range &m : merges) wb.mergeCells(sheet, m);
 }
 
 void insertRowAtButton(cell::SheetOps &cell, int &col, int &row) {

@@ -150,9 +150,14 @@ TEST_F(ExchangePacking, PackedTextOpensAtTheBureauByteForByte) {
     EXPECT_EQ(tempEntries(), before);
 }
 
+// A packing that fails says why in the operator's words, also when no file failed.
 TEST_F(ExchangePacking, PackingFailsWithoutTheBureauCertificate) {
     ASSERT_TRUE(QFile::remove(folder->file(QStringLiteral("client.cer"))));
-    EXPECT_TRUE(String2ZipEncodeBase64String("<CFX/>").isEmpty());
+    for (auto pack : {&String2ZipEncodeBase64String, &Str2ZipEncBase64}) {
+        QString failure;
+        EXPECT_TRUE(pack("<CFX/>", &failure).isEmpty());
+        EXPECT_EQ(failure, QStringLiteral("报文打包失败\n原因：税务机关的证书不能读取"));
+    }
 }
 
 TEST_F(ExchangePacking, SignedAnswerContentOpensIntoItsFiles) {

@@ -200,12 +200,6 @@ TEST_F(TransTest, MissingTaxpayerAndDates) {
     EXPECT_TRUE(TTrans::DeleteExistFile(folder->file(QStringLiteral("none.txt"))));
 
     addTaxpayer(base(QStringLiteral("T1")));
-    exec(QStringLiteral("insert into R_ENTHDBITCOG values ('T1','1','0','1','2009-01-01','2009-12-31')"));
-    trans.SetQYBH(QStringLiteral("T1"));
-    EXPECT_EQ(trans.GetEntHdBitCogByDate(QStringLiteral("2009-03-01"), QStringLiteral("2009-05-31")).MMBB_BIT3, QStringLiteral("1"));
-    const TEntHDBitCog none = trans.GetEntHdBitCogByDate(QStringLiteral("2009-03-01"), QStringLiteral("2010-01-31"));
-    EXPECT_EQ(none.MMBB_BIT1, QStringLiteral("0"));
-    EXPECT_EQ(none.RTP_ID, QStringLiteral("T1"));
     EXPECT_TRUE(trans.fnbGetInitInfo(QStringLiteral("T1")));
     EXPECT_FALSE(trans.fnbGetInitInfo(QStringLiteral("T9")));
 }

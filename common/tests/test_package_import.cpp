@@ -548,21 +548,6 @@ TEST_F(PackageFixture, PausesAreSettingsWithTheirDefaults) {
     EXPECT_EQ(ImportPauses::statementMs(), 3);
 }
 
-TEST_F(PackageFixture, PlaceholderTaxpayerRowFillsTheOtherColumns) {
-    TInvoice_DataInit_Ent::SetRTaxPayer(QStringLiteral("P0000001"), QStringLiteral("占位"), QStringLiteral("110"));
-    TInvoice_DataInit_Ent::SetRTaxPayer(QStringLiteral("P0000001"), QStringLiteral("又一次"), QStringLiteral("220"));
-    qx::db::Query q(taxdb(), QStringLiteral("select RTP_NAME,RTP_IDENTIFYID,RTP_TYPE,R_STARTPOINT,IF_MINI,ZBTAX_DATE "
-                                            "from R_TAXPAYER where RTP_ID='P0000001'"));
-    q.open();
-    ASSERT_EQ(q.rowCount(), 1);  // an existing row is left alone
-    EXPECT_EQ(q.text(0), QStringLiteral("占位"));
-    EXPECT_EQ(q.text(1), QStringLiteral("110"));
-    EXPECT_EQ(q.text(2), QStringLiteral("-"));
-    EXPECT_EQ(q.number(QStringLiteral("R_STARTPOINT")), 0.0);
-    EXPECT_EQ(q.integer(QStringLiteral("IF_MINI")), 0);
-    EXPECT_EQ(q.text(5), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
-}
-
 TEST_F(PackageFixture, UnpackingRefusesMembersOutsideTheFolderAndAlwaysDropsTheArchive) {
     TInvoice_DataInit_Ent p(nullptr, nullptr, nullptr);
     QTemporaryDir work;

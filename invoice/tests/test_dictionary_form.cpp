@@ -93,14 +93,6 @@ TEST_F(DictionaryTest, TreeFilesChildTypesUnderTheirParents) {
     EXPECT_TRUE(form->btn_Save->isHidden());
 }
 
-TEST_F(DictionaryTest, OnlyAParentTypeHasAChildType) {
-    EXPECT_TRUE(form->IsHasChild(QStringLiteral("002")));   // 付款方名称 over 付款方纳税人识别号
-    EXPECT_TRUE(form->IsHasChild(QStringLiteral("004")));   // 收款方名称 over 收款方纳税人识别号
-    EXPECT_FALSE(form->IsHasChild(QStringLiteral("001")));  // 结算项目
-    EXPECT_FALSE(form->IsHasChild(QStringLiteral("003")));  // a child type itself
-    EXPECT_FALSE(form->IsHasChild(QStringLiteral("999")));
-}
-
 TEST_F(DictionaryTest, FlatValuesAreCheckedAndReplacedTogether) {
     choose("结算项目");
     EXPECT_EQ(form->lbl_DICTTYPENAME->text(), QStringLiteral("结算项目"));

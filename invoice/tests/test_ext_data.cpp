@@ -403,13 +403,15 @@ TEST_F(ExtDataTest, ImportEditBeyondFiveItemsAndIssueOnTemplate001) {
     EXPECT_TRUE(pdfText(printed.first()).contains(QStringLiteral("报关服务费")));
 }
 
-// Hostile files: elements nested deeper than 64 levels are refused with a message (the walk does
-// not recurse); amounts that would wrap around are refused before they are multiplied or summed.
+// Hostile files: elements nested deeper than 64 levels are refused with a message naming the bound
+// and the line (a bound, not a fault of the XML; the walk does not recurse); amounts that would
+// wrap around are refused before they are multiplied or summed.
 TEST_F(ExtDataTest, DeepNestingAndAmountsOutOfRangeAreRefusedWithAMessage) {
-    // The document nested `levels` deep: the root, InvoiceInfo, MainRow and elements below it.
+    // The document nested `levels` deep: the root, InvoiceInfo, MainRow (each on a line of its
+    // own) and elements below it, on the fourth line.
     auto nested = [](int levels) {
         const int below = levels - 3;
-        return "<KPSJ><InvoiceInfo><MainRow FKFMC=\"x\">" + QByteArray("<a>").repeated(below) +
+        return "<KPSJ>\n<InvoiceInfo>\n<MainRow FKFMC=\"x\">\n" + QByteArray("<a>").repeated(below) +
                QByteArray("</a>").repeated(below) + "</MainRow></InvoiceInfo></KPSJ>";
     };
     const int levels = 300000;
@@ -427,7 +429,7 @@ TEST_F(ExtDataTest, DeepNestingAndAmountsOutOfRangeAreRefusedWithAMessage) {
         TCSH_KPSJ reader(f.fileName(), taxpayer(), inv());
         EXPECT_EQ(reader.LoadFromFile(), d.read);
         EXPECT_EQ(reader.ErrorList, d.read ? QStringList{}
-                                           : QStringList{QStringLiteral("外部资料文件不是正确的XML文件：元素嵌套层次过深")});
+                                           : QStringList{QStringLiteral("外部资料文件第4行的元素嵌套超过64层，不能导入！")});
         // The reader keeps the record rows, not the elements it does not know.
         if (d.read) {
             EXPECT_EQ(TCSH_KPSJ::GetNodesCount(reader.Document, "MainRow"), 1);

@@ -154,8 +154,10 @@ TEST_F(PrintTest, TheTemplatesOffsetsMoveTheNextPrint) {
 }
 
 // The printed code keeps its whole quiet zone inside the lines of its cell: at least the two
-// modules of white a PDF417 symbol needs on every side, on every form template.
-TEST_F(PrintTest, ThePrintedCodeKeepsItsQuietZoneInsideTheCellsLines) {
+// modules of white a PDF417 symbol needs on every side, on every form template (one a test).
+class QuietZone : public PrintTest, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(QuietZone, ThePrintedCodeKeepsItsQuietZoneInsideTheCellsLines) {
     if (!qx::testing::canRenderPdf()) {
         GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
     }
@@ -166,21 +168,22 @@ TEST_F(PrintTest, ThePrintedCodeKeepsItsQuietZoneInsideTheCellsLines) {
         QStringLiteral("370211200000123"), QStringLiteral("370200100000001"), QStringLiteral("青岛海纳贸易有限公司"),
         QStringLiteral("Zelbar示例商贸有限公司"));
     ASSERT_FALSE(code.isEmpty());
-    for (const char *model : {"001", "002", "003", "004", "013", "014", "021", "022"}) {
-        SCOPED_TRACE(model);
-        delete form.data();
-        openForm(QString::fromLatin1(model));
-        ASSERT_TRUE(common::TInvoiceCommonClass::create2DCode(code, sheet()));
-        ASSERT_TRUE(form->PrintInvoice_Hint_Common());
-        for (int dpi : {200, 300}) {
-            SCOPED_TRACE(dpi);
-            const auto zones = quietZones(qx::testing::renderPdfPage(pdfs().last(), dpi));
-            ASSERT_TRUE(zones) << "the code does not read, or a side has no line";
-            const char *sides[] = {"left", "top", "right", "bottom"};
-            for (size_t i = 0; i < 4; ++i) EXPECT_GE((*zones)[i], 2.0) << sides[i];
-        }
+    delete form.data();
+    openForm(QString::fromLatin1(GetParam()));
+    ASSERT_TRUE(common::TInvoiceCommonClass::create2DCode(code, sheet()));
+    ASSERT_TRUE(form->PrintInvoice_Hint_Common());
+    for (int dpi : {200, 300}) {
+        SCOPED_TRACE(dpi);
+        const auto zones = quietZones(qx::testing::renderPdfPage(pdfs().last(), dpi));
+        ASSERT_TRUE(zones) << "the code does not read, or a side has no line";
+        const char *sides[] = {"left", "top", "right", "bottom"};
+        for (size_t i = 0; i < 4; ++i) EXPECT_GE((*zones)[i], 2.0) << sides[i];
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryTemplate, QuietZone,
+                         ::testing::Values("001", "002", "003", "004", "013", "014", "021", "022"),
+                         [](const ::testing::TestParamInfo<const char *> &info) { return std::string("T") + info.param; });
 
 TEST_F(PrintTest, APrinterFailureIsReported) {
     ScopedEnv nowhere("QX_PRINT_PDF", QByteArray("/nonexistent-folder/out.pdf"));
@@ -250,8 +253,8 @@ TEST_F(PrintTest, ARawJobThatCannotBeOpenedIsReportedAndPrintingGoesOn) {
     ModalScript script;
     script.paper(true);
     EXPECT_TRUE(form->PrintInvoice_JSJD2());
-    ASSERT_EQ(dialogs.messages(), (QStringList{QStringLiteral("error 1030\n原因：没有找到默认打印机"),
-                                               QStringLiteral("error 1030\n原因：没有找到默认打印机"),
+    ASSERT_EQ(dialogs.messages(), (QStringList{QStringLiteral("打开默认打印机失败（错误号 1030）！\n原因：没有找到默认打印机"),
+                                               QStringLiteral("打开默认打印机失败（错误号 1030）！\n原因：没有找到默认打印机"),
                                                QStringLiteral("打印成功！")}));
     EXPECT_EQ(dialogs.records()[0].icon, ui::Icon::None);  // a plain message
     EXPECT_EQ(pdfs().size(), 1);

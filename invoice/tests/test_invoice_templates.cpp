@@ -26,6 +26,8 @@ Layout layoutOf(int n) {
     }
 }
 
+const char *const kOrdinaryTemplates[] = {"001", "002", "003", "004", "005", "006", "007", "008", "010", "011", "012"};
+
 class TemplatesTest : public IssueFixture {
 protected:
     void SetUp() override {
@@ -33,9 +35,9 @@ protected:
         offerTemplates(all());
     }
     static QStringList all() {
-        return {QStringLiteral("001"), QStringLiteral("002"), QStringLiteral("003"), QStringLiteral("004"),
-                QStringLiteral("005"), QStringLiteral("006"), QStringLiteral("007"), QStringLiteral("008"),
-                QStringLiteral("010"), QStringLiteral("011"), QStringLiteral("012")};
+        QStringList models;
+        for (const char *m : kOrdinaryTemplates) models << QString::fromLatin1(m);
+        return models;
     }
     void reopen(const QString &model) {
         delete form.data();
@@ -82,11 +84,14 @@ protected:
     }
 };
 
+// One template a test, so that each stays short: the save, its print, and the sheet shown again.
+class EachOrdinaryTemplate : public TemplatesTest, public ::testing::WithParamInterface<const char *> {};
+
 }  // namespace
 
-TEST_F(TemplatesTest, EachOrdinaryTemplateSavesItsCellsAndShowsThemAgain) {
-    for (const QString &model : all()) {
-        SCOPED_TRACE(model.toStdString());
+TEST_P(EachOrdinaryTemplate, SavesItsCellsAndShowsThemAgain) {
+    {
+        const QString model = QString::fromLatin1(GetParam());
         const Layout l = layoutOf(model.toInt());
         reopen(model);
         ASSERT_FALSE(sheet().GetFileName().isEmpty());
@@ -139,6 +144,7 @@ TEST_F(TemplatesTest, EachOrdinaryTemplateSavesItsCellsAndShowsThemAgain) {
         // Shown again on a freshly opened sheet.
         const QString fileCode = stored(QStringLiteral("CUL_FILECODE"), model).toString();
         const QString number = stored(QStringLiteral("CUL_STARTNUM"), model).toString();
+        EXPECT_EQ(number, QStringLiteral("00000001"));
         reopen(model);
         form->SetCellRecord(fileCode);
         EXPECT_EQ(text(3, 2), number);
@@ -158,9 +164,12 @@ TEST_F(TemplatesTest, EachOrdinaryTemplateSavesItsCellsAndShowsThemAgain) {
             EXPECT_EQ(text(8, l.freight + 1), QStringLiteral("釜山"));
         }
     }
-    // Every save took its own number.
-    EXPECT_EQ(scalar(QStringLiteral("select CNSL_CURRENTINVOICECODE from CN_SELLLIST")).toString(), QStringLiteral("00000012"));
+    // The save took the first number and moved the lot on to the next.
+    EXPECT_EQ(scalar(QStringLiteral("select CNSL_CURRENTINVOICECODE from CN_SELLLIST")).toString(), QStringLiteral("00000002"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Templates, EachOrdinaryTemplate, ::testing::ValuesIn(kOrdinaryTemplates),
+                         [](const ::testing::TestParamInfo<const char *> &info) { return std::string("T") + info.param; });
 
 TEST_F(TemplatesTest, AForeignCurrencyRemembersItsLastRate) {
     openForm(QStringLiteral("006"));

@@ -200,6 +200,19 @@ TEST_F(ListBase, ALongListShowsItsFirstPageAtOnceAndCountsTheRestWhileItWaits) {
         list->edt_CurNumKeyDown(Qt::Key_Return);
         EXPECT_EQ(list->edt_CurNum->text(), QStringLiteral("1003"));
     }
+    {
+        // The end that cannot be counted is said with its cause; no page counted so far is shown as the last.
+        auto list = openList<Tfm_InvDisable>();
+        ASSERT_TRUE(list->counting());
+        dialogs.clear();
+        {
+            qx::testing::DatabaseFault locked(qx::testing::DatabaseFault::Locked, QStringLiteral("limit :WALK_ROWS"));
+            list->btn_EndClick();
+            EXPECT_GT(locked.hits(), 0);
+        }
+        EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("数据查询失败！\n原因：文件被其他程序占用")});
+        EXPECT_EQ(list->rowCount(), 0);
+    }
 }
 
 TEST_F(ListBase, KeysetPagesNeverRepeatARow) {

@@ -388,7 +388,7 @@ TEST_F(RollSetUpTest, SettingsAreStoredTogetherOrNotAtAll) {
             f.btn_SavePortClick();
             EXPECT_GT(fault.hits(), 0);
         }
-        EXPECT_EQ(dialogs.lastMessage(), c.message);
+        EXPECT_EQ(dialogs.messages(), QStringList{c.message});
         for (const char *name : {"PrintPos", "PrintHeight", "PrintPort", "PrintType"}) EXPECT_EQ(setting(name), "") << name;
     }
 }
@@ -400,7 +400,7 @@ TEST_F(RollSetUpTest, PrinterThatCannotOpenStillStoresAndSamplePrintIsOneJob) {
     f.edt_Height->setText(QStringLiteral("127"));
     raw.failWith = 1030;
     f.btn_SavePortClick();
-    EXPECT_EQ(dialogs.messages(), (QStringList{"error 1030\n原因：没有找到默认打印机", "保存设置成功"}));
+    EXPECT_EQ(dialogs.messages(), (QStringList{"打开默认打印机失败（错误号 1030）！\n原因：没有找到默认打印机", "保存设置成功"}));
     EXPECT_EQ(setting("PrintType"), "TM-U220A");
     raw.failWith = 0;
     f.btn_SamplePrintClick();

@@ -26,6 +26,8 @@
 #include "qx/testing/Support.h"
 #include "qx/ui/AreaWindow.h"
 
+#include <gtest/gtest-spi.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -144,7 +146,7 @@ TEST_P(WriteWalk, EachStatementFailedEndsLandedOrUnchangedWithItsCause) {
     walkOp.slices = op.slices;
     walkOp.windowClosesOnRefusal = op.windowClosesOnRefusal;
     const walk::Outcome out =
-        walk::walkOperation(walkOp, {[this] { putBack(); }, [this] { return state(); }, &inv(), withoutKeyCounters});
+        walk::walkOperation(walkOp, {[this] { putBack(); }, [this] { return state(); }, &inv(), withoutKeyCounters}, op.id);
     if (!walk::judge(op.id, walkOp, out)) return;
     if (GetParam().slice == 0) ++operationsWalked;
     statementsWalked += int(out.statements);
@@ -450,6 +452,73 @@ TEST_F(WriteWalkOfWindows, ARefusedSaveKeepsItsWindowWithWhatWasTyped) {
         judged.removeDuplicates();
         EXPECT_EQ(judged, c.fault ? QStringList{QString::fromUtf8(c.fault)} : QStringList()) << out.faults.join('\n').toStdString();
         EXPECT_EQ(out.windowsClosed.isEmpty(), refusal == KeepsIt || refusal == MarksInputSaved);
+    }
+}
+
+// The walks' table of named exceptions in a walk cut into slices: an entry that no longer names a
+// run ending as the clean run fails the walk once, in the slice that holds its first point, as it
+// fails the walk in one piece; an entry whose points end as the clean run in another slice than its
+// first fails nothing. A small save reads the dictionary before its row and again after its commit
+// (that read's failure changes nothing); the planted table names both reads and, stale, the insert.
+TEST_F(WriteWalkOfWindows, AStaleEntryFailsItsWalkInSlicesAsInOnePiece) {
+    keep();
+    const auto count = [this] { qx::db::Query(inv(), QStringLiteral("select count(*) from ZN_DICT_ENTITY")).open(); };
+    walk::Operation op{QStringLiteral("保存成功！"), [this, count]() -> std::function<void()> {
+                           return [this, count] {
+                               try {
+                                   count();
+                                   qx::db::Transaction t(inv());
+                                   qx::db::Query(inv(), QStringLiteral("insert into ZN_DICT_ENTITY (DICTTYPEID, DICTNAME, "
+                                                                       "SORTNO) values ('002', '运费', 1)"))
+                                       .exec();
+                                   t.commit();
+                               } catch (const std::exception &e) {
+                                   qx::ui::dialogs().showMessage(qx::db::withCause(QStringLiteral("保存失败！"), e));
+                                   return;
+                               }
+                               try {
+                                   count();
+                               } catch (const std::exception &) {
+                               }
+                               qx::ui::dialogs().showMessage(QStringLiteral("保存成功！"));
+                           };
+                       },
+                       {}};
+    const std::vector<walk::EndsAsClean> table{
+        {"Planted", "select count(*) from ZN_DICT_ENTITY", "the read after the commit changes nothing"},
+        {"Planted", "insert into ZN_DICT_ENTITY", "stale: the insert's failure is refused"},
+    };
+    const auto reportsOf = [&](size_t slices) {
+        QStringList reports;
+        op.slices = slices;
+        for (op.slice = 0; op.slice < slices; ++op.slice) {
+            ::testing::TestPartResultArray failures;
+            {
+                ::testing::ScopedFakeTestPartResultReporter intercept(
+                    ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+                const walk::Outcome out = walk::walkOperation(
+                    op, {[this] { putBack(); }, [this] { return state(); }, &inv(), withoutKeyCounters}, "Planted", table);
+                walk::judge("Planted", op, out, table);
+                // The cross-slice case is the one shown: the reads' two points lie in two slices.
+                if (slices > 1 && op.slice == 0) {
+                    const std::vector<size_t> reads = walk::placesNamed(table[0], "Planted", out.recorded);
+                    EXPECT_EQ(reads.size(), 2u);
+                    if (reads.size() == 2) {
+                        EXPECT_NE(reads[0] % slices, reads[1] % slices) << "with " << slices << " slices";
+                    }
+                }
+            }
+            for (int i = 0; i < failures.size(); ++i) reports << QString::fromUtf8(failures.GetTestPartResult(i).message());
+        }
+        return reports;
+    };
+    for (size_t slices : {size_t(1), size_t(3)}) {
+        SCOPED_TRACE(slices);
+        const QStringList reports = reportsOf(slices);
+        ASSERT_EQ(reports.size(), 1) << reports.join('\n').toStdString();
+        EXPECT_TRUE(reports[0].contains(QStringLiteral("the table names \"insert into ZN_DICT_ENTITY\" for Planted, but its "
+                                                       "failure no longer ends as the clean run")))
+            << reports[0].toStdString();
     }
 }
 

@@ -18,6 +18,9 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <QEventLoop>
 #include <cerrno>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -82,6 +85,17 @@ TEST_F(MainWindowTest, ExitQuestion) {
     EXPECT_TRUE(terminationRequested());
     EXPECT_EQ(dialogs.messages(), (QStringList{QStringLiteral("您确认退出系统吗？"), QStringLiteral("您确定要备份？")}));
     EXPECT_EQ(dialogs.records()[1].title, QStringLiteral("备份管理"));
+}
+
+// The program told to end while no loop runs (the login's refusal before the main window) keeps
+// the loops started after it working: a question asked then still waits for its answer.
+TEST_F(MainWindowTest, AnEndRequestedWithNoLoopRunningLeavesLaterLoopsWorking) {
+    ASSERT_EQ(QThread::currentThread()->loopLevel(), 0);
+    terminateApplication();
+    EXPECT_TRUE(terminationRequested());
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&loop] { loop.exit(7); });
+    EXPECT_EQ(loop.exec(), 7);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "qx/realty/RealQuery.h"
 
 #include "qx/ProgramFolder.h"
+#include "qx/WriteFailure.h"
 #include "qx/ui/AreaWindow.h"
 #include "qx/cell/FormDisplay.h"
 #include "qx/cell/SheetOps.h"
@@ -60,27 +61,25 @@ int RealQuerySheet::markerRow(const cell::SheetOps &sheet) {
     return 0;
 }
 
-void RealQuerySheet::makeRoom(cell::SheetOps &sheet, int rows) {
+bool RealQuerySheet::makeRoom(cell::SheetOps &sheet, int rows) {
     int marker = markerRow(sheet);
-    if (marker == 0 || marker - FirstDataRow >= rows) return;
+    if (marker == 0 || marker - FirstDataRow >= rows) return true;
     const int missing = rows - marker + FirstDataRow;
     for (int i = 0; i < missing; ++i) {
         marker = markerRow(sheet);
-        if (marker == 0) return;
+        if (marker == 0) return true;
         sheet.SetCurSheet(0);
         sheet.MoveToCell(2, marker);
-        try {
-            sheet.InsertRow(marker - 1, 1, 0);
-        } catch (const std::exception &) {
-            // caught: a row that cannot be inserted leaves the page shorter; the rest still shows.
-            continue;
-        }
+        sheet.InsertRow(marker - 1, 1, 0);
+        // A sheet that holds as many rows as it can takes no more: the marker stays.
+        if (markerRow(sheet) != marker + 1) return false;
         // The new row looks like the data row below it.
         const int added = marker - 1;
         for (int col = 1; col < sheet.GetCols(0); ++col)
             sheet.workbook().setStyle(col, added, 0, sheet.workbook().style(col, added + 1, 0));
         sheet.SetRowHeight(1, sheet.GetRowHeight(1, added + 1, 0), added, 0);
     }
+    return true;
 }
 
 void RealQuerySheet::writeHeading(cell::SheetOps &sheet, const QString &taxpayerName, const QString &dateText) {
@@ -223,7 +222,10 @@ void RealQueryWindow::setBestWidths() {
 
 void RealQueryWindow::showAnswer(int rows, const std::function<void()> &write, const common::THeadNode &head) {
     if (rows > 0) {
-        RealQuerySheet::makeRoom(*Cell_BB, rows);
+        if (!RealQuerySheet::makeRoom(*Cell_BB, rows)) {
+            ui::dialogs().warn(qx::withCauseText(QStringLiteral("查询结果显示失败！"), QStringLiteral("表格的行数已达上限")));
+            return;
+        }
         write();
         setBestWidths();
     }

@@ -56,8 +56,6 @@ TEST_F(RealProjects, DownloadTwiceKeepsOneCopyOfEverything) {
     EXPECT_EQ(scalar(QStringLiteral("select RRIRG_RTPID||'/'||RRIRG_IDENTIFYID||'/'||RRIRG_RTPNAME from R_REALREG_OLDRTP "
                                     "where RRIR_INDEXID='100003'")).toString(),
               QStringLiteral("33019001/330100000009001/原江南置业有限公司"));
-    EXPECT_EQ(qx::common::TRealtyStore::OldTaxpayerNames(inv(), QStringLiteral("100003")),
-              QStringList{QStringLiteral("原江南置业有限公司")});
     EXPECT_EQ(scalar(QStringLiteral("select max(ENDDATE) from R_REALTYCOST where RRIR_ID='XM0003'")).toString(),
               QStringLiteral("2011-06-30"));
     EXPECT_EQ(requestsOf(QStringLiteral("A131")), 2);
@@ -65,10 +63,6 @@ TEST_F(RealProjects, DownloadTwiceKeepsOneCopyOfEverything) {
 
     ASSERT_TRUE(download({QStringLiteral("XM0001"), QStringLiteral("XM0003")}));
     EXPECT_EQ(tableDump(), first);
-
-    // A former taxpayer without a name is offered nowhere.
-    exec(QStringLiteral("insert into R_REALREG_OLDRTP (RRIR_INDEXID, RRIRG_RTPID, RRIRG_RTPNAME) values ('100003', '33019002', ' ')"));
-    EXPECT_EQ(qx::common::TRealtyStore::OldTaxpayerNames(inv(), QStringLiteral("100003")).size(), 1);
 
     // The cost history's first record names every declared period.
     auto report = qx::common::T_ReportFactory::GetReport(QStringLiteral("A137"), trans.get());

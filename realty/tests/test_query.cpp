@@ -52,17 +52,25 @@ TEST_F(QueryTemplates, HeadingsMarkerAndHeaderCellsMatchTheCode) {
 TEST_F(QueryTemplates, RoomForAPageIsMadeAboveTheMarker) {
     qx::cell::WorkbookOps sheet;
     ASSERT_EQ(sheet.OpenFile(qx::programPath(QStringLiteral("cll/D_InvoiceUseQuery_Real.cll")), QString()), 1);
-    RealQuerySheet::makeRoom(sheet, 10);
+    EXPECT_TRUE(RealQuerySheet::makeRoom(sheet, 10));
     EXPECT_EQ(RealQuerySheet::markerRow(sheet), 23);
-    RealQuerySheet::makeRoom(sheet, 20);
+    EXPECT_TRUE(RealQuerySheet::makeRoom(sheet, 20));
     EXPECT_EQ(RealQuerySheet::markerRow(sheet), 28);
     EXPECT_EQ(sheet.GetCellString(3, 6, 0), QStringLiteral("开票日期"));
 
     // Without a marker nothing is inserted.
     qx::cell::WorkbookOps bare;
     const int rows = bare.GetRows(0);
-    RealQuerySheet::makeRoom(bare, 20);
+    EXPECT_TRUE(RealQuerySheet::makeRoom(bare, 20));
     EXPECT_EQ(bare.GetRows(0), rows);
+
+    // A sheet that holds as many rows as a sheet can has no room for more: the answer does not fit.
+    qx::cell::WorkbookOps full;
+    ASSERT_EQ(full.OpenFile(qx::programPath(QStringLiteral("cll/D_InvoiceUseQuery_Real.cll")), QString()), 1);
+    const int marker = RealQuerySheet::markerRow(full);
+    ASSERT_TRUE(full.workbook().insertRows(0, marker + 1, qx::cell::kMaxRows + 1 - full.GetRows(0)));
+    EXPECT_FALSE(RealQuerySheet::makeRoom(full, marker - RealQuerySheet::FirstDataRow + 1));
+    EXPECT_TRUE(RealQuerySheet::makeRoom(full, marker - RealQuerySheet::FirstDataRow));
 }
 
 class InvoiceQuery : public OnlineFixture {

@@ -803,7 +803,6 @@ const char *bookingText(Booking b) {
                                         "LocalAfterRowlessAnswer", "LiquidatedDamages", "ReversalFromTheList"};
     return names[int(b)];
 }
-void PrintTo(Booking b, std::ostream *os) { *os << bookingText(b); }
 
 // The reversal list whose operation hands the chosen invoices to a reversal form opened ready from
 // the same listing (shown without a modal loop, so that after a fault its booking can still be
@@ -827,7 +826,18 @@ protected:
 };
 }  // namespace
 
-class RealRequestStatements : public RealRequests, public ::testing::WithParamInterface<Booking> {
+// A booking's walk in slices: slice `part` of `parts` walks the statements whose index leaves that
+// remainder, so that each test stays short while together they walk every statement.
+struct BookingSlice {
+    Booking booking;
+    int part;
+    int parts;
+};
+void PrintTo(const BookingSlice &b, std::ostream *os) {
+    *os << bookingText(b.booking) << ' ' << b.part + 1 << '/' << b.parts;
+}
+
+class RealRequestStatements : public RealRequests, public ::testing::WithParamInterface<BookingSlice> {
 protected:
     // A fresh save of the kind, ready on its form; answers the form and what saves it. Each call
     // takes new numbers, so that every save is one the bureau accepts.
@@ -944,7 +954,7 @@ protected:
 // the client agreeing with the bureau, or leaves the invoice tables as they were and tells the
 // operator why; what the bureau did meanwhile is booked by 本地入账 once the fault is gone.
 TEST_P(RealRequestStatements, EachStatementLandsWithTheRestOrFailsTheSaveWithItsCause) {
-    const Booking booking = GetParam();
+    const Booking booking = GetParam().booking;
     std::vector<qx::testing::StatementLog::Statement> statements;
     // Two clean saves: the second one's statements are those every save runs (the first one also
     // makes what is made once).
@@ -966,7 +976,7 @@ TEST_P(RealRequestStatements, EachStatementLandsWithTheRestOrFailsTheSaveWithIts
     }
     ASSERT_FALSE(statements.empty());
     std::cout << bookingText(booking) << ": " << statements.size() << " statements walked" << std::endl;
-    for (size_t i = 0; i < statements.size(); ++i) {
+    for (size_t i = size_t(GetParam().part); i < statements.size(); i += size_t(GetParam().parts)) {
         const qx::testing::StatementLog::Statement &s = statements[i];
         SCOPED_TRACE(QStringLiteral("statement %1 (%2): %3")
                          .arg(i)
@@ -1004,11 +1014,22 @@ TEST_P(RealRequestStatements, EachStatementLandsWithTheRestOrFailsTheSaveWithIts
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryBooking, RealRequestStatements,
-                         ::testing::Values(Booking::Issue, Booking::Reversal, Booking::Void, Booking::Stub,
-                                           Booking::LocalAfterFailedBooking, Booking::LocalAfterRowlessAnswer,
-                                           Booking::LiquidatedDamages, Booking::ReversalFromTheList),
-                         [](const ::testing::TestParamInfo<Booking> &info) { return std::string(bookingText(info.param)); });
+// The reversals walk the most statements: they go in three slices, the other bookings in two.
+std::vector<BookingSlice> bookingSlices() {
+    std::vector<BookingSlice> out;
+    for (Booking b : {Booking::Issue, Booking::Reversal, Booking::Void, Booking::Stub, Booking::LocalAfterFailedBooking,
+                      Booking::LocalAfterRowlessAnswer, Booking::LiquidatedDamages, Booking::ReversalFromTheList}) {
+        const int parts = b == Booking::Reversal || b == Booking::ReversalFromTheList ? 3 : 2;
+        for (int part = 0; part < parts; ++part) out.push_back({b, part, parts});
+    }
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryBooking, RealRequestStatements, ::testing::ValuesIn(bookingSlices()),
+                         [](const ::testing::TestParamInfo<BookingSlice> &info) {
+                             return std::string(bookingText(info.param.booking)) + '_' + std::to_string(info.param.part + 1) +
+                                    "of" + std::to_string(info.param.parts);
+                         });
 
 // A save the bureau refused keeps nothing: the request kept before it was sent is removed again.
 // Every statement of a refused issue failed in turn: the refusal leaves the tables as they were,

@@ -161,6 +161,6 @@ TEST_F(Stub, BothSheetsRunTheTemplatesOwnLeavingCheck) {
         int approve = 1;
         emit sheet->OnAllowMove(c, r, c, r + 1, approve);
         EXPECT_EQ(approve, 0);
-        EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("数据库异常错误！\n原因：'O2O' is not a valid integer value")});
+        EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("数据库异常错误！\n原因：“O2O”不是有效的整数")});
     }
 }

@@ -225,24 +225,6 @@ bool TTrans::fnbGetInitInfo(const QString &taxpayerId) {
     return true;
 }
 
-TEntHDBitCog TTrans::GetEntHdBitCogByDate(const QString &fromDate, const QString &toDate) {
-    // A configuration that cannot be read raises: it is never taken for the defaults.
-    TEntHDBitCog r{QYBH, QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), {}, {}};
-    db::Query q(DM_DB->AC_CON(), QStringLiteral(
-        "select * from R_ENTHDBITCOG where RTP_ID=:RTP_ID and TEBC_BEGDATE<=:D1 and TEBC_BEGDATE<=:D2 "
-        "and TEBC_ENDDATE>=:D1 and TEBC_ENDDATE>=:D2"));
-    q.bind(QStringLiteral("RTP_ID"), QYBH).bind(QStringLiteral("D1"), fromDate).bind(QStringLiteral("D2"), toDate).open();
-    if (!q.eof()) {
-        r.RTP_ID = q.text(QStringLiteral("RTP_ID"));
-        r.MMBB_BIT1 = q.text(QStringLiteral("MMBB_BIT1"));
-        r.MMBB_BIT2 = q.text(QStringLiteral("MMBB_BIT2"));
-        r.MMBB_BIT3 = q.text(QStringLiteral("MMBB_BIT3"));
-        r.TEBC_BEGDATE = q.text(QStringLiteral("TEBC_BEGDATE"));
-        r.TEBC_ENDDATE = q.text(QStringLiteral("TEBC_ENDDATE"));
-    }
-    return r;
-}
-
 // ---- the initialisation file: TInitFileImport imports it into this context
 
 bool TTrans::GetCSH_DATA(const QString &path) {

@@ -180,16 +180,4 @@ bool TRealtyStore::SendReport137(TReport_A137 &request, const QString &projectId
     return true;
 }
 
-QStringList TRealtyStore::OldTaxpayerNames(db::Connection &conn, const QString &projectIndexId) {
-    // A list that cannot be read raises: it is never taken for a project without former owners.
-    QStringList names;
-    db::Query q(conn, QStringLiteral("select RRIRG_RTPNAME from R_REALREG_OLDRTP where RRIR_INDEXID=:ID order by rowid"));
-    q.bind(QStringLiteral("ID"), projectIndexId);
-    for (q.open(); !q.eof(); q.next()) {
-        const QString name = q.text(QStringLiteral("RRIRG_RTPNAME")).trimmed();
-        if (!name.isEmpty()) names << name;
-    }
-    return names;
-}
-
 }  // namespace qx::common

@@ -47,7 +47,7 @@ int wholeNumber(const QString &part, const QString &line) {
     static const QRegularExpression digits(QStringLiteral("^\\d{1,9}$"));
     const QString t = part.trimmed();
     if (!digits.match(t).hasMatch())
-        throw ConvertError(QStringLiteral("'%1' is not a cell of the print cell map").arg(line));
+        throw ConvertError::notPrintCell(line);
     return t.toInt();
 }
 
@@ -75,7 +75,7 @@ PrintCellRef parsePrintCellRef(const QString &line, int row) {
         ref.row = wholeNumber(parts[2], line);
         break;
     default:
-        throw ConvertError(QStringLiteral("'%1' is not a cell of the print cell map").arg(line));
+        throw ConvertError::notPrintCell(line);
     }
     return ref;
 }

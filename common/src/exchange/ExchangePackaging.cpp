@@ -8,6 +8,7 @@
 #include "qx/ui/Dialogs.h"
 
 #include <QBuffer>
+#include <functional>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -87,16 +88,60 @@ QByteArray linesWithCrLf(const QByteArray &data) {
     return out;
 }
 
+// A packing that failed for another reason than a file not written: its cause, in the operator's
+// words.
+class PackRefusal : public ExchangeError {
+public:
+    explicit PackRefusal(QString cause) : ExchangeError("the document was not packed"), cause_(std::move(cause)) {}
+    QString cause() const { return cause_; }
+
+private:
+    QString cause_;
+};
+
+// What the cipher library's refusal of the envelope means for the operator.
+QString envelopeFailureCause(int result) {
+    switch (result) {
+    case QXCIPHER_CERTIFICATE: return QStringLiteral("税务机关的证书不能读取");
+    case QXCIPHER_ENGINE: return QStringLiteral("加密组件不能打开");
+    default: return QStringLiteral("加密组件处理失败");
+    }
+}
+
 // Text through the cipher library's envelope for the bureau's certificate, Base64 on one line.
 QByteArray encipherArchive(const QByteArray &zip) {
     ScratchFolder scratch;
     const QString zipFile = scratch.file(QStringLiteral("tmpFileName")), objFile = scratch.file(QStringLiteral("tmpObj"));
     if (!qx::writeFileAtomic(zipFile, zip)) throwWriteFailure();
     qx::setLastWriteCause(qx::WriteCause::None);
-    if (Encrypt(nativePath(zipFile).constData(), nativePath(objFile).constData()) != QXCIPHER_OK) return {};
+    const int result = Encrypt(nativePath(zipFile).constData(), nativePath(objFile).constData());
+    // The envelope that could not be written out is the disk's failure.
+    if (result == QXCIPHER_NO_OUTPUT && qx::lastWriteCause() != qx::WriteCause::None) throwWriteFailure();
+    if (result != QXCIPHER_OK) throw PackRefusal(envelopeFailureCause(result));
     QByteArray enveloped;
-    if (!qx::readFile(objFile, enveloped)) return {};
+    if (!qx::readFile(objFile, enveloped)) throw PackRefusal(qx::causeText(qx::lastWriteCause()));
     return RemoveSpaceFromStr(qx::base64::encode(enveloped));
+}
+
+// The zip archive of a document, enveloped; empty on failure, with `failure` (when given) the
+// operator's words for it with its cause, and lastWriteCause() naming a file not written.
+QByteArray packedArchive(const std::function<QByteArray()> &zip, QString *failure) {
+    qx::setLastWriteCause(qx::WriteCause::None);
+    QString why;
+    try {
+        return encipherArchive(zip());
+    } catch (const ExchangeWriteError &e) {
+        qx::setLastWriteCause(e.cause());
+        why = exchangeFileFailureText(e.cause());
+    } catch (const PackRefusal &e) {
+        why = qx::withCauseText(ExchangePackFailure, e.cause());
+    } catch (const ExchangeError &) {
+        // caught: an archive the zip layer did not make; the failure goes to the caller through
+        // `failure`, which says it
+        why = qx::withCauseText(ExchangePackFailure, QStringLiteral("报文不能压缩"));
+    }
+    if (failure) *failure = why;
+    return {};
 }
 
 }  // namespace
@@ -130,18 +175,8 @@ QByteArray make(const std::vector<Entry> &entries, int level) {
 // ---------------------------------------------------------------------------------------------
 // The exchange's packing
 
-QByteArray String2ZipEncodeBase64String(const QByteArray &text) {
-    qx::setLastWriteCause(qx::WriteCause::None);
-    try {
-        return encipherArchive(CompressStream(text));
-    } catch (const ExchangeWriteError &e) {
-        // caught: empty answers the failure; its cause stays in lastWriteCause for the caller
-        qx::setLastWriteCause(e.cause());
-        return {};
-    } catch (const ExchangeError &) {
-        // caught: empty answers that the text was not packed
-        return {};
-    }
+QByteArray String2ZipEncodeBase64String(const QByteArray &text, QString *failure) {
+    return packedArchive([&] { return CompressStream(text); }, failure);
 }
 
 std::vector<zipmem::Entry> OpenSignedContent(const QByteArray &content) {
@@ -262,13 +297,8 @@ int Zip2File(const QString &zipPath, const QString &destDir) {
     return 1;
 }
 
-QByteArray Str2ZipEncBase64(const QByteArray &text) {
-    try {
-        return encipherArchive(zipmem::make({{EntryName, text, false}}, 9));
-    } catch (const ExchangeError &) {
-        // caught: empty answers that the text was not packed
-        return {};
-    }
+QByteArray Str2ZipEncBase64(const QByteArray &text, QString *failure) {
+    return packedArchive([&] { return zipmem::make({{EntryName, text, false}}, 9); }, failure);
 }
 
 QByteArray Str2UnZipDecBase64(const QByteArray &text, const QString &fileName) {

@@ -500,9 +500,9 @@ bool TSendReport::Send(QString &returnCode, QString &returnMessage, QString &err
             errorText = ExchangeReadFailure;
             return false;
         }
-        // A request whose document could not be packed (its files not written) is not sent.
-        if (packFailure_ != qx::WriteCause::None) {
-            errorText = exchangeFileFailureText(packFailure_);
+        // A request whose document could not be packed is not sent.
+        if (!packFailure_.isEmpty()) {
+            errorText = packFailure_;
             return false;
         }
         QString answerText, reason;
@@ -573,9 +573,8 @@ void TSendReport::AddBusinessDocument(const std::function<void(Node)> &writeMess
     CreateHead(root.append_child("HEAD"));
     writeMessage(root.append_child("MSG"));
     // The packing names its own failure's cause, never one an earlier operation left.
-    qx::clearLastWriteCause();
-    const QByteArray packed = String2ZipEncodeBase64String(RemoveSpaceFromStr(cfx.WriteToBytes()));
-    if (packed.isEmpty()) packFailure_ = qx::lastWriteCause();
+    packFailure_.clear();
+    const QByteArray packed = String2ZipEncodeBase64String(RemoveSpaceFromStr(cfx.WriteToBytes()), &packFailure_);
     AddBusinessContent(QStringLiteral("1"), QString::fromLatin1(packed));
 }
 

@@ -49,7 +49,7 @@ int textToInt(const QString &text) {
     const QString t = text.trimmed();
     bool ok = false;
     const int v = whole.match(t).hasMatch() ? t.toInt(&ok, 10) : 0;
-    if (!ok) throw ConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    if (!ok) throw ConvertError::notInteger(text);
     return v;
 }
 

@@ -41,7 +41,7 @@ QString TInvoiceCommonClass::Encode2DCode(const QString &code, const QString &nu
                                           const QString &amount, const QString &payerId, const QString &payeeId,
                                           const QString &payerName, const QString &payeeName) {
     const QDateTime day = StrToDateTimeX(date.trimmed());
-    if (!day.isValid()) throw ConvertError(QStringLiteral("'%1' is not a valid date").arg(date));
+    if (!day.isValid()) throw ConvertError::notDate(date);
     const QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"GBK\" ?><TYFP><MAIN DM=\"") + attrValue(code) +
                          QStringLiteral("\" HM=\"") + attrValue(number) + QStringLiteral("\" RQ=\"") +
                          day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("\" JE=\"") + attrValue(amount) +

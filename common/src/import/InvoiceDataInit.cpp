@@ -316,43 +316,6 @@ TLockInvoice_INF_Ent *TInvoice_DataInit_Ent::GetLockInvoice() const {
     return fileList_ ? fileList_->lockInvoice : nullptr;
 }
 
-void TInvoice_DataInit_Ent::SetRTaxPayer(const QString &id, const QString &second, const QString &third) {
-    // A row that cannot be written raises: the taxpayer is never taken for one kept.
-    if (!DM_DB) return;
-    db::Connection &conn = DM_DB->AC_CON();
-    db::Query exists(conn, QStringLiteral("select count(*) from R_TAXPAYER where RTP_ID=:ID"));
-    exists.bind(QStringLiteral("ID"), id);
-    if (exists.scalar().toLongLong() > 0) return;
-    db::Query info(conn, QStringLiteral("pragma table_info(R_TAXPAYER)"));
-    info.open();
-    QStringList cols;
-    QVariantMap values;
-    const QVariant given[3] = {id, second, third};
-    for (int i = 0; !info.eof(); info.next(), ++i) {
-        const QString col = info.text(QStringLiteral("name"));
-        const QString type = info.text(QStringLiteral("type")).toUpper();
-        QVariant v;
-        if (i < 3)
-            v = given[i];
-        else if (col.compare(QStringLiteral("ZBTAX_DATE"), Qt::CaseInsensitive) == 0)
-            v = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
-        else if (type.contains(QLatin1String("INT")) || type.contains(QLatin1String("NUM")) ||
-                 type.contains(QLatin1String("REAL")))
-            v = 0;
-        else
-            v = QStringLiteral("-");
-        const QString name = QStringLiteral("C%1").arg(i);
-        cols << col;
-        values.insert(name, v);
-    }
-    QStringList names;
-    for (int i = 0; i < cols.size(); ++i) names << QStringLiteral(":C%1").arg(i);
-    db::Query ins(conn, QStringLiteral("insert into R_TAXPAYER (%1) values (%2)")
-                            .arg(cols.join(QLatin1Char(',')), names.join(QLatin1Char(','))));
-    bindAll(ins, values);
-    ins.exec();
-}
-
 bool TInvoice_DataInit_Ent::precheckPackage(TErrorInfo &errors) {
     const QString folder = packageFolder();
     // The taxpayer named by the package's file name must be the one the initialisation file is for.
@@ -498,12 +461,12 @@ int TInvoice_DataInit_Ent::InitialCHSFile(const QString &package, TDM_DB &dm, TE
     // A package that cannot be written out (a full disk) is no damaged package: the message then
     // names the cause after it.
     qx::setLastWriteCause(qx::WriteCause::None);
-    const auto withCause = [](const QString &message) { return qx::withCause(message, qx::lastWriteCause()); };
+    const auto withLastCause = [](const QString &message) { return qx::withCause(message, qx::lastWriteCause()); };
     // Verify the bureau's signature; the signed content is the zip archive.
     const QString tmp = workRoot_ + QStringLiteral("/tmp");
     if (workRoot_.isEmpty() || DecodePakage(package, tmp) != 1) {
         QFile::remove(tmp);
-        errors.AddError(withCause(QStringLiteral("警告:解密初始化文件错误！")));
+        errors.AddError(withLastCause(QStringLiteral("警告:解密初始化文件错误！")));
         result.AddState(1, TImpResultRows::Failed, QStringLiteral("解密初始化文件失败"));
         return 0;
     }
@@ -524,7 +487,7 @@ int TInvoice_DataInit_Ent::InitialCHSFile(const QString &package, TDM_DB &dm, TE
     const QString folder = packageFolder();
     DelDirectory(folder);
     if (ExtratPakage(tmp, folder) != 1) {
-        errors.AddError(withCause(QStringLiteral("警告:解压初始化文件错误！")));
+        errors.AddError(withLastCause(QStringLiteral("警告:解压初始化文件错误！")));
         result.AddState(1, TImpResultRows::Failed, QStringLiteral("解压初始化文件失败"));
         return 0;
     }
@@ -570,7 +533,7 @@ int TInvoice_DataInit_Ent::InitialCHSFile(const QString &package, TDM_DB &dm, TE
         if (!trans.GetCSH_DATA(folder + QLatin1Char('/') + cshName)) {
             // A refused file names its refusal; a database that failed, its cause.
             const QString failed = QStringLiteral("客户端申报初始化失败！");
-            errors.AddError(trans.InitFileRefusal.isEmpty() ? withCause(failed)
+            errors.AddError(trans.InitFileRefusal.isEmpty() ? withLastCause(failed)
                                                             : qx::withCauseText(failed, trans.InitFileRefusal));
             result.SetState(1, TImpResultRows::Failed);
             return 0;
@@ -594,7 +557,7 @@ int TInvoice_DataInit_Ent::InitialCHSFile(const QString &package, TDM_DB &dm, TE
         }
         qx::clearLastWriteCause();
         if (TInvoiceCommonClass::PCopyFile(emptyInvoiceDbPath(), dbPath) != 1) {
-            errors.AddError(withCause(QStringLiteral("创建数据库失败！")));
+            errors.AddError(withLastCause(QStringLiteral("创建数据库失败！")));
             return 0;
         }
         madeDb_ = true;

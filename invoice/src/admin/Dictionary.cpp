@@ -117,12 +117,6 @@ bool DictionaryStore::hasChildValue(const QString &parentTypeId, const QString &
     return !q.eof();
 }
 
-bool DictionaryStore::hasChildType(const QString &typeId) {
-    db::Query q(conn_, QStringLiteral("select DICTTYPEID from ZN_DICT_TYPE where DICTUPTYPEID=:ID limit 1"));
-    q.bind(QStringLiteral("ID"), typeId).open();
-    return !q.eof();
-}
-
 void DictionaryStore::deleteChildValues(const QString &parentTypeId, const QString &value) {
     db::Query q(conn_, QStringLiteral("delete from ZN_DICT_DETIAL where DICTTYPEID=:TYPE and DICTTYPENAME=:VALUE"));
     q.bind(QStringLiteral("TYPE"), parentTypeId).bind(QStringLiteral("VALUE"), value).exec();
@@ -368,7 +362,6 @@ void Tfm_DICTIONARY::RefreshIndex() {
     for (int r = 0; r < tgBB->rowCount(); ++r) setCellText(r, 3, QString::number(r + 1));
 }
 
-bool Tfm_DICTIONARY::IsHasChild(const QString &typeId) { return DictionaryStore(conn()).hasChildType(typeId); }
 
 bool Tfm_DICTIONARY::ticked(int row, int col) const {
     const QTableWidgetItem *item = tgBB->item(row, col - 1);

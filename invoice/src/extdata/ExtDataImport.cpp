@@ -781,7 +781,10 @@ bool TCSH_KPSJ::parse(QIODevice &file) {
         if (token == QXmlStreamReader::StartElement) {
             const int depth = int(open.size());  // the root's is 1
             if (depth > kMaxNesting) {
-                fault = QStringLiteral("元素嵌套层次过深");
+                // A bound of the reader, like the records' and the rows': the file may well be
+                // correct XML, so it is refused as too deep, not as damaged.
+                ErrorList << QStringLiteral("外部资料文件%1的元素嵌套超过%2层，不能导入！")
+                                 .arg(lineFault(), QString::number(kMaxNesting));
                 break;
             }
             const QStringView name = xml.qualifiedName();

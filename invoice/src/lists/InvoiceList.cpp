@@ -593,13 +593,14 @@ void Tfm_InvoiceListParent::btn_firstClick() { setPage(1); }
 void Tfm_InvoiceListParent::btn_LastClick() { setPage(currentPage() - 1); }
 void Tfm_InvoiceListParent::btn_NextClick() { setPage(currentPage() + 1); }
 void Tfm_InvoiceListParent::btn_EndClick() {
-    // The last page of a list still being counted: the count is finished first.
+    // The last page of a list still being counted: the count is finished first. A count that
+    // fails empties the list and says why, as every read of the list does: the pages counted so
+    // far are no last page.
     int last = 0;
     try {
         if (pager_) last = pager_->pageCount();
-    } catch (const std::exception &) {
-        // caught: the last page counted so far is shown when the end cannot be counted
-        last = pager_->pagesSoFar();
+    } catch (const std::exception &e) {
+        return listUnread(e);
     }
     setPage(last);
 }

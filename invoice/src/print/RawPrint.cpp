@@ -62,8 +62,9 @@ QString rawPrintFailureText(int error) {
 bool SendRawJob(const QList<QByteArray> &writes) {
     const int err = TRawPrinter::instance().PrintRaw(kRawDocName, writes);
     if (err == 0) return true;
-    // The number as the system gave it, and what it means for the operator.
-    ui::dialogs().showMessage(qx::withCauseText(QStringLiteral("error ") + QString::number(err), rawPrintFailureText(err)));
+    // In the operator's words, with what the system's number means as the cause; the number
+    // itself stays in the message for whoever looks into the printing system.
+    ui::dialogs().showMessage(qx::withCauseText(QStringLiteral("打开默认打印机失败（错误号 %1）！").arg(err), rawPrintFailureText(err)));
     return false;
 }
 

@@ -413,8 +413,10 @@ void Tfrm_JSJDPrintSet::btn_SavePortClick() {
                 return;
             }
         }
-    } catch (const std::exception &) {
-        // caught: a database error leaves its cause in qx::lastWriteCause().
+    } catch (const std::exception &e) {
+        // The exception carries the cause, a read's as well as a write's.
+        ui::dialogs().showMessage(db::failureText(e, QStringLiteral("保存设置失败")));
+        return;
     }
     ui::dialogs().showMessage(qx::withCause(QStringLiteral("保存设置失败"), qx::lastWriteCause()));
 }

@@ -517,7 +517,7 @@ bool TCheckInvCell::fCheckCellNew(int templateNo, cell::SheetOps &cell, QStringL
     for (const QString &s : sheets) {
         bool isNumber = false;
         const int sheet = s.toInt(&isNumber);
-        if (!isNumber) throw common::ConvertError(QStringLiteral("'%1' is not a valid integer value").arg(s));
+        if (!isNumber) throw common::ConvertError::notInteger(s);
         sheetErrors.clear();
         CheckControl->PcheckSheetNew(cell, sheet, sheetErrors);
         for (const QString &line : sheetErrors) {
@@ -555,7 +555,7 @@ void TShowInvError::fillTree(QTreeWidget *tree, const QStringList &errors) {
         const QString numberText = slash < 0 ? line : line.left(slash);
         bool ok = false;
         const int n = numberText.trimmed().toInt(&ok);
-        if (!ok) throw common::ConvertError(QStringLiteral("'%1' is not a valid integer value").arg(numberText));
+        if (!ok) throw common::ConvertError::notInteger(numberText);
         const QString title = categoryTitle(n);
         if (title.isEmpty()) continue;
         QTreeWidgetItem *&cat = categories[title];

@@ -155,7 +155,7 @@ void Tfm_InvoiceMakeOutParent::closeEvent(QCloseEvent *event) {
 int Tfm_InvoiceMakeOutParent::templateNumber() const {
     bool ok = false;
     const int n = ModelType.trimmed().toInt(&ok);
-    if (!ok) throw common::ConvertError(QStringLiteral("'%1' is not a valid integer value").arg(ModelType));
+    if (!ok) throw common::ConvertError::notInteger(ModelType);
     return n;
 }
 

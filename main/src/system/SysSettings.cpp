@@ -384,9 +384,10 @@ bool TManaSheetPage::saveInvoiceSettings(cellview::TCell &cell) {
                  TInvoiceCommonClass::SetSystemSetInfo(c, QStringLiteral("IfLockInvoiceMakeout_WBZL"), lockOutside) &&
                  TInvoiceCommonClass::SetSystemSetInfo(c, QStringLiteral("MAX_PAGE"), maxPage);
         if (stored) t.commit();
-    } catch (const std::exception &) {
-        // caught: a database error leaves its cause in qx::lastWriteCause().
-        stored = false;
+    } catch (const std::exception &e) {
+        // The exception carries the cause, a read's as well as a write's.
+        ui::dialogs().warn(db::failureText(e, QStringLiteral("保存失败!")));
+        return false;
     }
     if (!stored) {
         ui::dialogs().warn(qx::withCause(QStringLiteral("保存失败!"), qx::lastWriteCause()));

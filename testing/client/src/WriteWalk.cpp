@@ -90,6 +90,15 @@ bool EndsAsClean::names(const char *id, const QString &point) const {
     return m.hasMatch() && m.captured(1).toInt() >= from && m.captured(1).toInt() <= to;
 }
 
+bool inSlice(size_t place, const Operation &op) { return place % op.slices == op.slice; }
+
+std::vector<size_t> placesNamed(const EndsAsClean &entry, const char *id, const QStringList &points) {
+    std::vector<size_t> places;
+    for (qsizetype i = 0; i < points.size(); ++i)
+        if (entry.names(id, points[i])) places.push_back(size_t(i));
+    return places;
+}
+
 std::string sliceName(const char *id, size_t slice, size_t slices) {
     std::string name = id;
     if (slices > 1) name += "_" + std::to_string(slice + 1) + "of" + std::to_string(slices);
@@ -587,7 +596,7 @@ Verdict runOnce(const Operation &op, const Databases &dbs, const FailedPoint *fa
 
 }  // namespace
 
-Outcome walkOperation(const Operation &op, const Databases &dbs) {
+Outcome walkOperation(const Operation &op, const Databases &dbs, const char *id, const std::vector<EndsAsClean> &table) {
     Outcome out;
     CleanRun clean;
     const Verdict cleanRun = runOnce(op, dbs, nullptr, clean);
@@ -602,9 +611,11 @@ Outcome walkOperation(const Operation &op, const Databases &dbs) {
     for (size_t i = 0; i < clean.statements.size(); ++i) points.push_back({false, i});
     for (size_t i = 0; i < clean.steps.size(); ++i) points.push_back({true, i});
     for (const FailedPoint &at : points) out.recorded << describe(clean, at);
+    const std::vector<FailedPoint> all = points;
     if (op.slices > 1) {
         std::vector<FailedPoint> mine;
-        for (size_t i = op.slice; i < points.size(); i += op.slices) mine.push_back(points[i]);
+        for (size_t i = 0; i < all.size(); ++i)
+            if (inSlice(i, op)) mine.push_back(all[i]);
         points = std::move(mine);
         out.statements = size_t(std::count_if(points.begin(), points.end(), [](const FailedPoint &p) { return !p.fileStep; }));
         out.fileSteps = points.size() - out.statements;
@@ -636,10 +647,29 @@ Outcome walkOperation(const Operation &op, const Databases &dbs) {
         out.ownersSeen.insert(owner->first);
         out.owned << QString::fromUtf8(owner->second) + QStringLiteral(": ") + line;
     }
+    // In a walk cut into slices, the slice that holds the first point an entry of the table names
+    // judges the entry for the whole walk: where none of the entry's points of this slice ended as
+    // the clean run, its points of the other slices are failed too, until one does.
+    if (op.slices > 1 && id) {
+        for (const EndsAsClean &e : table) {
+            const std::vector<size_t> named = placesNamed(e, id, out.recorded);
+            if (named.empty() || !inSlice(named.front(), op)) continue;
+            if (std::any_of(out.asClean.begin(), out.asClean.end(), [&](const QString &p) { return e.names(id, p); }))
+                continue;
+            for (size_t place : named) {
+                if (inSlice(place, op)) continue;
+                const Verdict v = runOnce(op, dbs, &all[place], clean);
+                if (v.asClean && v.reached) {
+                    out.asCleanElsewhere << out.recorded[int(place)];
+                    break;
+                }
+            }
+        }
+    }
     return out;
 }
 
-bool judge(const char *id, const Operation &op, const Outcome &out) {
+bool judge(const char *id, const Operation &op, const Outcome &out, const std::vector<EndsAsClean> &table) {
     EXPECT_TRUE(out.cleanLanded) << "the clean run did not land: " << out.cleanSaid.join('|').toStdString();
     if (!out.cleanLanded) return false;
     std::cout << id << ": " << out.statements << " statements";
@@ -660,7 +690,7 @@ bool judge(const char *id, const Operation &op, const Outcome &out) {
     // The runs that ended as the clean run: each must be named in the table, and each entry of the
     // table for this walk must still name such a run.
     const auto entryFor = [&](const QString &point) -> const EndsAsClean * {
-        for (const EndsAsClean &e : endsAsCleanTable())
+        for (const EndsAsClean &e : table)
             if (e.names(id, point)) return &e;
         return nullptr;
     };
@@ -676,16 +706,20 @@ bool judge(const char *id, const Operation &op, const Outcome &out) {
         met.insert(entry);
         named << QStringLiteral("%1 (changes nothing: %2)").arg(point, QString::fromUtf8(entry->why));
     }
-    // An entry is out of date when the walk runs no statement it names, or, for a walk not cut
-    // into slices, when none of those it names ends as the clean run any more.
-    for (const EndsAsClean &e : endsAsCleanTable()) {
+    // An entry is out of date when the walk runs no statement it names, or when none of those it
+    // names ends as the clean run any more; in a walk cut into slices, the slice that holds its
+    // first point says so (having failed its points of the other slices too, see walkOperation).
+    for (const EndsAsClean &e : table) {
         if (QLatin1String(e.walk) != QLatin1String(id) || met.count(&e)) continue;
-        const bool recorded = std::any_of(out.recorded.begin(), out.recorded.end(),
-                                          [&](const QString &point) { return e.names(id, point); });
-        EXPECT_TRUE(recorded && op.slices > 1) << "the table names \"" << e.statement << "\" for " << id
-                                               << (recorded ? ", but its failure no longer ends as the clean run"
-                                                            : ", but the walk runs no such statement")
-                                               << ": take it away from the table";
+        const std::vector<size_t> named = placesNamed(e, id, out.recorded);
+        if (!named.empty() && !inSlice(named.front(), op)) continue;
+        if (std::any_of(out.asCleanElsewhere.begin(), out.asCleanElsewhere.end(),
+                        [&](const QString &point) { return e.names(id, point); }))
+            continue;
+        ADD_FAILURE() << "the table names \"" << e.statement << "\" for " << id
+                      << (named.empty() ? ", but the walk runs no such statement"
+                                        : ", but its failure no longer ends as the clean run")
+                      << ": take it away from the table";
     }
     if (!named.isEmpty())
         std::cout << "named in the table of exceptions:\n  " << named.join(QStringLiteral("\n  ")).toStdString() << std::endl;
@@ -702,7 +736,7 @@ size_t walkOver(const char *id, const Operation &op, const QStringList &files, c
     KeptFiles kept(files, close, reopen);
     kept.keep();
     const auto state = [&] { return content() + kept.present(); };
-    const Outcome out = walkOperation(op, {[&] { kept.putBack(); }, state, watched, ignoring, settle});
+    const Outcome out = walkOperation(op, {[&] { kept.putBack(); }, state, watched, ignoring, settle}, id);
     return judge(id, op, out) ? out.statements + out.fileSteps : 0;
 }
 

@@ -46,6 +46,8 @@ private:
 // What the operator reads when a file of the exchange could not be written, with its cause
 // ("原因：…") after it.
 inline const QString ExchangeFileFailure = QStringLiteral("报文临时文件不能写入");
+// ... and when a document could not be packed for another reason (the envelope, the archive).
+inline const QString ExchangePackFailure = QStringLiteral("报文打包失败");
 QString exchangeFileFailureText(qx::WriteCause cause);
 
 // Bounds on what is unpacked from one archive.
@@ -70,8 +72,10 @@ QByteArray make(const std::vector<Entry> &entries, int level = 0);
 
 // The packed form of a business document: the text zipped as the one entry "DummyFileName",
 // enveloped for the bureau's certificate (client.cer) and Base64-coded on one line. Empty when
-// the cipher library fails; lastWriteCause() then names a file that could not be written.
-QByteArray String2ZipEncodeBase64String(const QByteArray &text);
+// the packing fails: `failure` (when given) then holds the operator's words with the cause (a file
+// not written, the bureau's certificate unreadable, ...), and lastWriteCause() names a file that
+// could not be written.
+QByteArray String2ZipEncodeBase64String(const QByteArray &text, QString *failure = nullptr);
 
 // The text of the file `fileName` inside a packed answer content: Base64-decoded, the bureau's
 // signature checked, the signed archive unpacked. The file's lines, each followed by CR LF.
@@ -117,8 +121,9 @@ bool File2Zip(const QStringList &fileList, const QString &zipPath);
 // and is kept.
 int Zip2File(const QString &zipPath, const QString &destDir);
 
-// The packed form of String2ZipEncodeBase64String, made with compression level 9.
-QByteArray Str2ZipEncBase64(const QByteArray &text);
+// The packed form of String2ZipEncodeBase64String, made with compression level 9; its failure
+// as there.
+QByteArray Str2ZipEncBase64(const QByteArray &text, QString *failure = nullptr);
 // The inverse: the named file ("tmp.xml" when the name is empty) of a signed packed content, as it
 // stands. Empty when the signature does not hold or the file is missing.
 QByteArray Str2UnZipDecBase64(const QByteArray &text, const QString &fileName);

@@ -295,8 +295,9 @@ protected:
 
 private:
     std::unique_ptr<TReceiveReport> answer_;
-    // Why the business document could not be packed, when a file it needs was not written.
-    qx::WriteCause packFailure_ = qx::WriteCause::None;
+    // Why the business document could not be packed, in the operator's words with the cause;
+    // empty while it was packed.
+    QString packFailure_;
 };
 
 }  // namespace qx::common

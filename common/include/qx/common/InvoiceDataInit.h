@@ -184,10 +184,6 @@ public:
     TLockInvoice_INF_Ent *GetLockInvoice() const;
     TFileList_INF_Ent *fileList() const { return fileList_.get(); }
 
-    // A placeholder R_TAXPAYER row on the main database for a taxpayer that has none: the three
-    // values first, "-" or 0 in every further column, today as ZBTAX_DATE; a write the database refuses raises.
-    static void SetRTaxPayer(const QString &id, const QString &second, const QString &third);
-
     // Whether the invoice purchase file's version (trimmed) fits the program's version (trimmed,
     // from CurrentVersion.ini); the program decides. Unset: the first three characters of both
     // must match.

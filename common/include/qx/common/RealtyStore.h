@@ -50,10 +50,6 @@ public:
     // be kept (its message shown, with the cause). The bureau's answer may carry no record:
     // nothing is kept then, and the answer is true.
     static bool SendReport137(TReport_A137 &request, const QString &projectId);
-
-    // The names of the project's former taxpayers that are not empty, in stored order (a drop
-    // list offers them); empty on a database error.
-    static QStringList OldTaxpayerNames(db::Connection &conn, const QString &projectIndexId);
 };
 
 }  // namespace qx::common

@@ -21,10 +21,6 @@ struct TEnsure {
     QString THRC_CJRID, THRC_BDATE, THRC_EDATE, derateTax, RTP_ID;
 };
 
-struct TEntHDBitCog {
-    QString RTP_ID, MMBB_BIT1, MMBB_BIT2, MMBB_BIT3, TEBC_BEGDATE, TEBC_ENDDATE;
-};
-
 class TTrans {
 public:
     TTrans();
@@ -101,8 +97,6 @@ public:
     // A lighter load of the identity and classification columns: false when the taxpayer has no
     // row; raises db::Error when it cannot be read.
     bool fnbGetInitInfo(const QString &taxpayerId);
-    // The first assessed-levy period of the context's taxpayer that covers both dates.
-    TEntHDBitCog GetEntHdBitCogByDate(const QString &fromDate, const QString &toDate);
     void GetCSH_DATA_Mmbb_BitFromDB(const QString &) {}
 
     // ---- import of the bureau's initialisation file (TInitFileImport does the work)

@@ -58,8 +58,6 @@ public:
     std::vector<DictValue> childValues(const QString &childTypeId, const QString &parentValue);
     // Whether a value of the flat type `parentTypeId` has child values (of any child type).
     bool hasChildValue(const QString &parentTypeId, const QString &value);
-    // Whether a type has a child type.
-    bool hasChildType(const QString &typeId);
     // Deletes the child values of that value of that parent type; those of another type's value
     // of the same text stay.
     void deleteChildValues(const QString &parentTypeId, const QString &value);
@@ -95,7 +93,6 @@ public:
     bool IsHasChildValue(const QString &value);
     void DelChildValue(const QString &value);
     void RefreshIndex();
-    bool IsHasChild(const QString &typeId);
     void btn_AddClick();
     void btn_DelClick();
     void btn_ModifyClick();

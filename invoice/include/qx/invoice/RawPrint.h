@@ -47,8 +47,8 @@ public:
 // permission, the service not running, ...).
 QString rawPrintFailureText(int error);
 // Sends one raw job through the installed sender; when the printer cannot be opened shows the
-// plain message "error " + the error number, with what it means after it, and answers false (the
-// caller goes on).
+// plain message "打开默认打印机失败（错误号 <n>）！" with what the number means as its cause, and
+// answers false (the caller goes on).
 bool SendRawJob(const QList<QByteArray> &writes);
 
 }  // namespace qx::invoice

@@ -57,8 +57,9 @@ struct RealQuerySheet {
     // The first row whose cell in the second-last column holds the marker; 0 when none.
     static int markerRow(const cell::SheetOps &sheet);
     // Inserts rows above the marker row until the data area holds `rows` rows; nothing without a
-    // marker.
-    static void makeRoom(cell::SheetOps &sheet, int rows);
+    // marker. Answers false when the sheet refuses a row (it holds as many rows as a sheet can):
+    // the answer would not fit.
+    [[nodiscard]] static bool makeRoom(cell::SheetOps &sheet, int rows);
     static void writeHeading(cell::SheetOps &sheet, const QString &taxpayerName, const QString &dateText);
     // One row per invoice from row 8; the columns of the first item stay empty without items.
     static void writeInvoices(cell::SheetOps &sheet, const std::vector<common::TCN_UPINVOICEINFO> &invoices,

@@ -236,6 +236,9 @@ struct Outcome {
     QStringList asClean;          // the failed points after which the run ended as the clean run
     QStringList walked;           // every failed point of this walk (of its slice)
     QStringList recorded;         // every point of the clean run, in every slice
+    // Points of other slices failed for an entry of the table this slice judges (see walkOperation)
+    // that ended as the clean run.
+    QStringList asCleanElsewhere;
     size_t refusals = 0;          // the runs that changed nothing and said their failure
     QStringList windowsClosed;    // ... the windows the program closed after one (where it may)
 };
@@ -255,14 +258,23 @@ struct EndsAsClean {
     bool names(const char *id, const QString &point) const;
 };
 const std::vector<EndsAsClean> &endsAsCleanTable();
-Outcome walkOperation(const Operation &op, const Databases &dbs);
+// Whether the point at `place` of the clean run (its statements, then its file steps) is failed by
+// the slice `op` walks: the one partition of a walk cut into slices.
+bool inSlice(size_t place, const Operation &op);
+// The places of `points` (as the walk describes them) that `entry` names for walk `id`.
+std::vector<size_t> placesNamed(const EndsAsClean &entry, const char *id, const QStringList &points);
+// Walks the operation; `id` (the walk's, as the table of named exceptions names it) lets a walk
+// cut into slices judge the table's entries whose first point falls in its slice.
+Outcome walkOperation(const Operation &op, const Databases &dbs, const char *id = nullptr,
+                      const std::vector<EndsAsClean> &table = endsAsCleanTable());
 
 // Judges a walk in the running test: a clean run that did not land, a run that ended otherwise
 // than it must, or an owned failure no longer found fails it; owned failures alone skip it. A run
 // that ended exactly as the clean run passes only where the table of named exceptions names it
 // (a fault another change owns is named on the operation's `ownedElsewhere`).
 // Answers whether the walk went through its statements.
-bool judge(const char *id, const Operation &op, const Outcome &out);
+bool judge(const char *id, const Operation &op, const Outcome &out,
+           const std::vector<EndsAsClean> &table = endsAsCleanTable());
 
 // Walks `op` with `files` kept and put back before each run (see KeptFiles; the state compared
 // is `content` and the files there) and judges it in the running test. Answers the statements
