@@ -282,6 +282,17 @@ void Connection::execScript(const QString &sql) {
     }
 }
 
+int Connection::cacheUsedKiB() const {
+    int used = 0, highWater = 0;
+    if (!target().db_ || sqlite3_db_status(target().db_, SQLITE_DBSTATUS_CACHE_USED, &used, &highWater, 0) != SQLITE_OK)
+        return 0;
+    return used / 1024;
+}
+
+void Connection::releaseCacheMemory() {
+    if (target().db_) sqlite3_db_release_memory(target().db_);
+}
+
 int Connection::cacheKiB() {
     Query q(*this, QStringLiteral("PRAGMA cache_size"));
     const qint64 v = q.scalar().toLongLong();

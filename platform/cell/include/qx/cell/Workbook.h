@@ -578,6 +578,7 @@ private:
     Cell *cellForWrite(int col, int row, int s);             // creates it
     Cell *findCell(int col, int row, int s);
     const Cell *findCellConst(int col, int row, int s) const;
+    const Cell *calculatedCell(int col, int row, int s) const;
     void dropIfBlank(int col, int row, int s);
     // The shared value equal to `style` (`rule`): the one a cell already holds when there is one.
     SharedValue<CellStyle> shared(const CellStyle &style);
