@@ -8,6 +8,7 @@
 #include "qx/testing/PowerCut.h"
 
 #include <QDir>
+#include <memory>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -160,8 +161,11 @@ TEST_F(PowerCutTest, AStagedFileSaveEndsWithTheRowsItWasSavedWith) {
 // A save whose file was put in place but whose record's clear the database refused: the process
 // that renamed the file knows it landed, even when another file then takes the target's place;
 // only a process that does not know it (the machine stopped since) takes that for a lost file and
-// withdraws the save's mark.
+// withdraws the save's mark. Only a target inside the program folder can be lost that way (a file
+// at a target outside it came from outside after the save landed), so the folder is the program's.
 TEST_F(PowerCutTest, TheProcessThatPutAFileInPlaceKnowsItLandedUntilItStops) {
+    qx::setProgramFolder(dir.path());
+    const std::shared_ptr<void> restore(nullptr, [](void *) { qx::setProgramFolder(QString()); });
     const QString target = dir.filePath(QStringLiteral("out/report.dat"));
     Connection c;
     open(c, first);
