@@ -1,4 +1,5 @@
 #include "qx/business/SingleParent.h"
+#include "qx/FileUtil.h"
 
 #include "qx/Gbk.h"
 #include "qx/ProgramFolder.h"
@@ -240,6 +241,10 @@ void TFrm_SingleParent::PcellInit() {
             }
             if (Mode != 0) removeSaveLeftovers(QFileInfo(*path).absolutePath());
             rc = Cell_BB->OpenFile(*path, password);
+        } else {
+            // A name that leaves the template folder names no template: opened as none, so the
+            // message names that cause and no earlier one.
+            rc = Cell_BB->OpenFile(QString(), QString());
         }
         if (rc != 1) {
             ui::dialogs().warn(Cell_BB->OpenFailureText(rc),
@@ -272,9 +277,10 @@ void TFrm_SingleParent::PSetHelpContent(QStringList &keys, QStringList &texts, Q
     links.clear();
     if (isSafeFileName(policyDir_)) {
         const auto file = safeJoin(programFolder(), QStringLiteral("help/%1/").arg(policyDir_) + helpFileName(sheet));
-        QFile f(file.value_or(QString()));
-        if (file && f.open(QIODevice::ReadOnly)) {
-            const QString all = gbk::decode(f.readAll());
+        QByteArray bytes;
+        // Help texts are optional: a sheet without one shows none.
+        if (file && QFileInfo::exists(*file) && readFile(*file, bytes)) {
+            const QString all = gbk::decode(bytes);
             for (QString line : all.split(QLatin1Char('\n'))) {
                 if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
                 if (line.isEmpty()) continue;

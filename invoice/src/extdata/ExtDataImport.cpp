@@ -1316,10 +1316,12 @@ void Tfm_CSH_KPSJ::btnImpClick() {
         ++importWork().copied;
         QCoreApplication::processEvents();
     };
+    qx::clearLastWriteCause();
     if (work.isEmpty() || TInvoiceCommonClass::PCopyFile(path, copy, TCSH_KPSJ::MaxFileBytes, copied) != 1) {
+        const qx::WriteCause cause = qx::lastWriteCause();
         progress.reset();
         DelDirectory(work);
-        return warn(QStringLiteral("初始化文件错误!"));
+        return warn(qx::withCause(QStringLiteral("初始化文件错误!"), cause));
     }
     bool imported = false;
     try {

@@ -12,6 +12,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <optional>
+#include <string>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -167,6 +169,69 @@ TEST(WriteFailure, AReadOrARemovalThatFailsNamesItsCause) {
     EXPECT_TRUE(removeFile(file));
     EXPECT_FALSE(QFileInfo::exists(file));
     EXPECT_TRUE(removeFile(file));
+    setLastWriteCause(WriteCause::None);
+}
+
+// A file a form or a service needs is the bytes it holds, or a failure naming the file and why:
+// not there, a folder in its place, larger than its kind may be (its bound itself is no failure),
+// a read the system refused. Its cause is also left for callers that ask for it.
+TEST(WriteFailure, ANeededFileThatCannotBeHadRaisesWithItsCause) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("map.xml"));
+    ASSERT_TRUE(writeFileAtomic(file, "1234"));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("folder.xml"))));
+    EXPECT_EQ(readNeededFile(file, 4), QByteArray("1234"));
+    EXPECT_EQ(readNeededFile(file), QByteArray("1234"));
+    struct Case {
+        QString path;
+        qint64 max;
+        int injected;
+        const char *cause;
+    } cases[] = {
+        {dir.filePath(QStringLiteral("gone.xml")), -1, 0, "文件不存在"},
+        {QString(), -1, 0, "文件不存在"},
+        {dir.filePath(QStringLiteral("folder.xml")), -1, 0, "同名文件夹占用了文件的位置"},
+        {file, 3, 0, "文件过大"},
+        {file, -1, EACCES, "没有读取权限"},
+        {file, -1, EIO, "磁盘读写错误"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path.toStdString() + " " + std::to_string(c.max) + " " + std::to_string(c.injected));
+        setLastWriteCause(WriteCause::None);
+        std::optional<qx::testing::FileFault> fault;
+        if (c.injected) fault.emplace(FileStep::Read, c.injected);
+        try {
+            (void)readNeededFile(c.path, c.max);
+            ADD_FAILURE() << "read";
+        } catch (const ReadError &e) {
+            EXPECT_EQ(e.text(), QStringLiteral("文件【%1】不能读取！\n原因：").arg(QFileInfo(c.path).fileName()) +
+                                    QString::fromUtf8(c.cause));
+            EXPECT_EQ(e.path(), c.path);
+        }
+        EXPECT_EQ(causeText(lastWriteCause()), QString::fromUtf8(c.cause));
+        if (fault) {
+            EXPECT_EQ(fault->hits(), 1);
+        }
+    }
+    try {
+        (void)readNeededFile(dir.filePath(QStringLiteral("gone.xml")), -1, QStringLiteral("加载甲错误"));
+        ADD_FAILURE() << "read";
+    } catch (const ReadError &e) {
+        EXPECT_EQ(e.text(), QStringLiteral("加载甲错误\n原因：文件不存在"));
+    }
+    // A file read a piece at a time: the opening is the read step the hook reaches.
+    {
+        qx::testing::FileFault refused(FileStep::Read, EACCES);
+        FileReader reader(file);
+        EXPECT_FALSE(reader.open());
+        EXPECT_EQ(lastWriteCause(), WriteCause::NoReadPermission);
+    }
+    FileReader reader(file);
+    ASSERT_TRUE(reader.open());
+    char piece[3];
+    EXPECT_EQ(reader.read(piece, 3), 3);
+    EXPECT_EQ(reader.read(piece, 3), 1);
+    EXPECT_EQ(reader.read(piece, 3), 0);
     setLastWriteCause(WriteCause::None);
 }
 
