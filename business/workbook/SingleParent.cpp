@@ -365,9 +365,10 @@ void TFrm_SingleParent::hoverLink(QLabel *label, bool over) {
     p.setColor(QPalette::WindowText, over ? Qt::blue : Qt::black);
     label->setPalette(p);
     const QString picture = programPath(over ? QStringLiteral("bmp/arrow_blue.bmp") : QStringLiteral("bmp/arrow_purple.bmp"));
-    if (QFileInfo::exists(picture)) {
+    QByteArray bytes;
+    if (QFileInfo::exists(picture) && readFile(picture, bytes)) {
         QPixmap pm;
-        if (pm.load(picture)) Image2->setPixmap(pm);
+        if (pm.loadFromData(bytes)) Image2->setPixmap(pm);
     }
 }
 

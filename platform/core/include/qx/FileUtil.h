@@ -83,6 +83,9 @@ public:
     // False with lastWriteCause() when the file is not there, is a folder or cannot be opened.
     [[nodiscard]] bool open();
     qint64 size() const { return file_.size(); }
+    // The open file, for readers that stream from it (a parser, an inflater); they check what each
+    // read answers.
+    QIODevice &device() { return file_; }
     // Up to `max` bytes into `data`: the count read, 0 at the end, -1 with lastWriteCause() on a
     // failed read.
     [[nodiscard]] qint64 read(char *data, qint64 max);
