@@ -5,6 +5,7 @@
 #include "qx/common/CellPos.h"
 #include "qx/common/ConvertError.h"
 #include "qx/testing/Faults.h"
+#include "qx/testing/ProgramFolder.h"
 #include "qx/testing/ProgramFolderFixture.h"
 
 #include <QDir>
@@ -282,6 +283,51 @@ TEST_F(CellPosTest, AMapThatCannotBeHadRaisesWithItsCause) {
     TCellPos again(QStringLiteral("021.xml"), &cell);
     int c, r, s;
     EXPECT_TRUE(again.GetPos(QStringLiteral("CODE"), c, r, s));
+    clearLastWriteCause();
+}
+
+// Every position map and every template the program ships, found in the program folder the build
+// lays out: with its read refused or the file gone, the loader answers no map and no workbook but
+// a failure whose words name the file and whose cause is the system's.
+TEST_F(CellPosTest, EveryShippedMapAndTemplateThatCannotBeReadIsAFailureWithItsCause) {
+    const QDir dist(qx::testing::distDir());
+    const QStringList maps = QDir(dist.filePath(QStringLiteral("cellpos"))).entryList(QDir::Files);
+    const QStringList templates = QDir(dist.filePath(QStringLiteral("cll"))).entryList(QDir::Files);
+    ASSERT_FALSE(maps.isEmpty());
+    ASSERT_FALSE(templates.isEmpty());
+    ASSERT_TRUE(qx::testing::copyTree(dist.filePath(QStringLiteral("cellpos")), folder->file(QStringLiteral("cellpos"))));
+    const auto mapFailure = [&](const QString &name) {
+        try {
+            TCellPos pos(name, &cell);
+        } catch (const ReadError &e) {
+            return e.text();
+        }
+        return QString();
+    };
+    for (const QString &name : maps) {
+        SCOPED_TRACE(name.toStdString());
+        {
+            qx::testing::FileFault refused(FileStep::Read, EACCES, QStringLiteral("cellpos/") + name);
+            EXPECT_EQ(mapFailure(name), QStringLiteral("加载数据位置文件错误【%1】\n原因：没有读取权限").arg(name));
+            EXPECT_EQ(refused.hits(), 1);
+        }
+        EXPECT_EQ(mapFailure(name), QString());  // the map itself is sound
+        ASSERT_TRUE(QFile::remove(folder->file(QStringLiteral("cellpos/") + name)));
+        EXPECT_EQ(mapFailure(name), QStringLiteral("加载数据位置文件错误【%1】\n原因：文件不存在").arg(name));
+    }
+    for (const QString &name : templates) {
+        SCOPED_TRACE(name.toStdString());
+        WorkbookOps book;
+        {
+            qx::testing::FileFault refused(FileStep::Read, EACCES, QStringLiteral("cll/") + name);
+            const int code = book.OpenFile(dist.filePath(QStringLiteral("cll/") + name), QString());
+            EXPECT_EQ(book.OpenFailureText(code), QStringLiteral("加载数据模板错误【-1】\n原因：没有读取权限"));
+            EXPECT_EQ(refused.hits(), 1);
+        }
+        const int code = book.OpenFile(folder->file(QStringLiteral("removed/") + name), QString());
+        EXPECT_EQ(book.OpenFailureText(code), QStringLiteral("加载数据模板错误【-1】\n原因：文件不存在"));
+        EXPECT_TRUE(book.GetFileName().isEmpty());
+    }
     clearLastWriteCause();
 }
 
