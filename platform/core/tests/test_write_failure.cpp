@@ -307,3 +307,35 @@ TEST(WriteFailure, AnUnpackingTheDiskCannotHoldFailsWithItsCauseAndLeavesNoCutMe
     EXPECT_EQ(why, QStringLiteral("磁盘空间不足"));
     EXPECT_TRUE(QDir(dest).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
+
+// A removal that succeeds (or finds nothing to remove) leaves no cause of an earlier failure
+// behind: the operation that names its failure by the last cause never says one not its own.
+TEST(WriteFailure, ASuccessfulRemovalLeavesNoEarlierCause) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("f"));
+    ASSERT_TRUE(writeFileAtomic(file, "x"));
+    for (const QString &path : {file, dir.filePath(QStringLiteral("never"))}) {
+        setLastWriteCause(WriteCause::DiskFull);
+        EXPECT_TRUE(removeFile(path));
+        EXPECT_EQ(lastWriteCause(), WriteCause::None) << path.toStdString();
+    }
+}
+
+// Text of the operator's language passes; a library's or a peer's English text (two Latin words
+// in a row, or one word of six letters or more) does not. Codes and short names inside Chinese
+// text are the operator's.
+TEST(WriteFailure, OperatorTextHasNoRunOfLatinWords) {
+    const std::pair<const char *, bool> cases[] = {
+        {"磁盘空间不足", true},
+        {"请插入KEY!", true},
+        {"号段A1不存在", true},
+        {"状态ABCDE", true},        // five letters: a code
+        {"状态ABCDEF", false},      // six: a word
+        {"not found", false},
+        {"no,such", false},
+        {"'x' is not a valid integer value", false},
+        {"", true},
+    };
+    for (const auto &[text, operatorText] : cases)
+        EXPECT_EQ(isOperatorText(QString::fromUtf8(text)), operatorText) << text;
+}
