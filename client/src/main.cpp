@@ -4,6 +4,7 @@
 #include "StartupTrace.h"
 
 #include "qx/ProgramFolder.h"
+#include "qx/Settings.h"
 #include "qx/db/Db.h"
 #include "qx/TempDir.h"
 #include "qx/WriteFailure.h"
@@ -44,6 +45,15 @@ int main(int argc, char **argv) {
         ui::Dialogs::install(traceDialogs.get());
     }
 
+    // The settings first: a settings file that cannot be read is said as such, never taken as one
+    // that sets nothing (every password would read as missing and the database be blamed).
+    try {
+        Settings::load();
+    } catch (const std::exception &e) {
+        ui::dialogs().info(db::failureText(e, QStringLiteral("--数据库联结错误!--")));
+        client::trace(QStringLiteral("refused: settings"));
+        return 1;
+    }
     // Not while the backup and restore program runs.
     if (main::TfrmMain::CheckTask(main::restoreProgramName())) {
         ui::dialogs().warn(QStringLiteral("请关闭系统管理功能后再执行Zelbar地税纳税人客户端管理系统！"));
@@ -79,7 +89,7 @@ int main(int argc, char **argv) {
     try {
         dm = std::make_unique<common::TDM_DB>();
     } catch (const std::exception &e) {
-        ui::dialogs().info(db::withCause(QStringLiteral("--数据库联结错误!--"), e));
+        ui::dialogs().info(db::failureText(e, QStringLiteral("--数据库联结错误!--")));
         client::trace(QStringLiteral("refused: main database"));
         return 1;
     }

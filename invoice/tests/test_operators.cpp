@@ -5,6 +5,7 @@
 #include "qx/common/ExchangeReport.h"
 #include "qx/common/InvoiceCommon.h"
 #include "qx/common/InvoiceTrans.h"
+#include "qx/common/ConvertError.h"
 #include "qx/invoice/Operators.h"
 #include "qx/testing/ClientFixture.h"
 #include "qx/testing/FailedReads.h"
@@ -279,6 +280,13 @@ TEST_F(OperatorsTest, NextIdAfterTheLastThreeDigitId) {
     form.FormShow();
     form.RzBitBtn4Click();
     EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("操作员编号已用完（最大为999），不能再增加操作员！"));
+    // A highest id that is no number gives no id, and the form says why: "001" again would name
+    // two operators.
+    addUser(QStringLiteral("X01"), QStringLiteral("1"), QString());
+    EXPECT_THROW(store.nextId(), qx::common::ConvertError);
+    dialogs.clear();
+    EXPECT_EQ(form.GetPrimKey(), QString());
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("数据库异常错误！\n原因：最大的操作员编号【X01】不是数字")});
     EXPECT_TRUE(form.Pal_Add->isHidden());
     EXPECT_TRUE(form.RzBitBtn4->isEnabled());
 }

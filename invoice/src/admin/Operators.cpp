@@ -246,8 +246,8 @@ bool TFrm_InvMana_CZYWH::readNextId(QString &id) {
     try {
         id = OperatorStore(invoiceDb(InvoiceTrans)).nextId();
         return true;
-    } catch (const db::Error &e) {
-        ui::dialogs().showMessage(db::withCause(QStringLiteral("数据库异常错误！"), e));
+    } catch (const std::exception &e) {
+        ui::dialogs().showMessage(db::failureText(e, QStringLiteral("数据库异常错误！")));
         return false;
     }
 }

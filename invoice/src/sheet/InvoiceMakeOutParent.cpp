@@ -259,7 +259,8 @@ bool Tfm_InvoiceMakeOutParent::prepared(Tfm_InvoiceMakeOutParent *form) {
 void Tfm_InvoiceMakeOutParent::PcellInit_GLOB() {
     if (Cell_BB->GetFileName().isEmpty()) {
         const auto path = safeJoin(programPath(QStringLiteral("cll")), CellFileName);
-        const int r = path && isSafeFileName(CellFileName) ? Cell_BB->OpenFile(*path, QString()) : cell::OpenCode::FileMissing;
+        // A name that leaves cll/ names no template: opened as none, so the message names that cause.
+        const int r = Cell_BB->OpenFile(path && isSafeFileName(CellFileName) ? *path : QString(), QString());
         if (r != 1) {
             ui::dialogs().warn(Cell_BB->OpenFailureText(r));
             return;
@@ -268,7 +269,8 @@ void Tfm_InvoiceMakeOutParent::PcellInit_GLOB() {
     if (Celltmp->GetFileName().isEmpty()) {
         const int r = Celltmp->OpenFile(programPath(QStringLiteral("cll/celljsjdmodal.cll")), QString());
         if (r != 1) {
-            ui::dialogs().warn(QStringLiteral("加载打印模板错误【") + QString::number(r) + QStringLiteral("】"));
+            ui::dialogs().warn(qx::withCause(QStringLiteral("加载打印模板错误【") + QString::number(r) + QStringLiteral("】"),
+                                             Celltmp->workbook().openCause()));
             return;
         }
     }

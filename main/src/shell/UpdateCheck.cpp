@@ -61,7 +61,8 @@ bool isWithin(const QString &inner, const QString &outer) {
 bool copyOneFile(const QString &src, const QString &dst) {
     const QString part = dst + QStringLiteral(".qxpart");
     QFile::remove(part);
-    if (!QFile::copy(src, part)) return false;
+    QByteArray bytes;
+    if (!readFile(src, bytes) || !writeFileAtomic(part, bytes)) return false;
     QFile::setPermissions(part, QFile::permissions(src) | QFileDevice::WriteOwner);
     QFile::remove(dst);
     // The copy is on the disk, under its name, before the next step counts on it.

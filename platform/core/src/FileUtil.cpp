@@ -197,25 +197,77 @@ FolderSynced syncFolderOf(const QString &path) {
     return result;
 }
 
+namespace {
+// The cause of a read the system refused: a file that is there and may not be read is no write
+// refused, nor is a file that is not there a folder that is gone; each names a cause of its own.
+WriteCause readCause(int failure) {
+    if (failure == EACCES || failure == EPERM) return WriteCause::NoReadPermission;
+    if (failure == ENOENT) return WriteCause::NoFile;
+    const WriteCause cause = causeOfErrno(failure);
+    return cause == WriteCause::None ? WriteCause::DeviceError : cause;
+}
+}  // namespace
+
 bool readFile(const QString &path, QByteArray &data, QString *error) {
-    int failure = injectedFault(FileStep::Read, path);
-    if (failure == 0) {
-        QFile f(path);
-        if (f.open(QIODevice::ReadOnly)) {
-            errno = 0;
-            data = f.readAll();
-            if (f.error() == QFileDevice::NoError) return true;
-            failure = errno ? errno : EIO;
-        } else {
-            failure = errno ? errno : EIO;
+    FileReader reader(path);
+    if (reader.open()) {
+        QByteArray all;
+        constexpr qint64 kPiece = 1024 * 1024;
+        QByteArray piece(kPiece, Qt::Uninitialized);
+        qint64 n = 0;
+        while ((n = reader.read(piece.data(), kPiece)) > 0) all.append(piece.constData(), n);
+        if (n == 0) {
+            data = std::move(all);
+            return true;
         }
     }
-    // A file that is there and may not be read is no write refused: it names a cause of its own.
-    WriteCause cause = failure == EACCES || failure == EPERM ? WriteCause::NoReadPermission : causeOfErrno(failure);
-    if (cause == WriteCause::None) cause = WriteCause::DeviceError;
-    setLastWriteCause(cause);
-    if (error) *error = causeText(cause);
+    if (error) *error = causeText(lastWriteCause());
     return false;
+}
+
+FileReader::FileReader(const QString &path) : path_(path), file_(path) {}
+
+bool FileReader::fail(int systemError) {
+    setLastWriteCause(readCause(systemError ? systemError : EIO));
+    return false;
+}
+
+bool FileReader::open() {
+    if (const int failure = injectedFault(FileStep::Read, path_)) return fail(failure);
+    // A folder opens for reading on this system and then reads nothing: it is no file.
+    if (QFileInfo(path_).isDir()) return fail(EISDIR);
+    errno = 0;
+    if (file_.open(QIODevice::ReadOnly)) return true;
+    return fail(errno);
+}
+
+qint64 FileReader::read(char *data, qint64 max) {
+    errno = 0;
+    const qint64 n = file_.read(data, max);
+    if (n >= 0 && file_.error() == QFileDevice::NoError) return n;
+    fail(errno);
+    return -1;
+}
+
+ReadError::ReadError(const QString &path, WriteCause cause, const QString &words)
+    : std::runtime_error(causeText(cause).toStdString()),
+      path_(path),
+      cause_(cause),
+      words_(words.isEmpty() ? QStringLiteral("文件【%1】不能读取！").arg(QFileInfo(path).fileName()) : words) {
+    setLastWriteCause(cause);
+}
+
+QByteArray readNeededFile(const QString &path, qint64 maxBytes, const QString &words) {
+    const auto refuse = [&](WriteCause cause) -> QByteArray { throw ReadError(path, cause, words); };
+    const QFileInfo info(path);
+    if (path.isEmpty()) refuse(WriteCause::NoFile);
+    if (info.isDir()) refuse(WriteCause::FolderInWay);
+    if (maxBytes >= 0 && info.size() > maxBytes) refuse(WriteCause::TooLarge);
+    QByteArray data;
+    if (!readFile(path, data)) refuse(lastWriteCause());
+    // A file that grew past its bound between the look and the read is refused as well.
+    if (maxBytes >= 0 && data.size() > maxBytes) refuse(WriteCause::TooLarge);
+    return data;
 }
 
 }  // namespace qx

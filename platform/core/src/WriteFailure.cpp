@@ -82,6 +82,9 @@ QString causeText(WriteCause cause) {
     case WriteCause::FolderInWay: return QStringLiteral("同名文件夹占用了文件的位置");
     case WriteCause::DeviceError: return QStringLiteral("磁盘读写错误");
     case WriteCause::NoReadPermission: return QStringLiteral("没有读取权限");
+    case WriteCause::NoFile: return QStringLiteral("文件不存在");
+    case WriteCause::TooLarge: return QStringLiteral("文件过大");
+    case WriteCause::Damaged: return QStringLiteral("文件内容已损坏");
     }
     return {};
 }

@@ -1,6 +1,7 @@
 #include "qx/db/Db.h"
 #include "qx/db/ChangedPages.h"
 #include "qx/db/KeyDerivation.h"
+#include "qx/FileUtil.h"
 
 #include "FileLayer.h"
 
@@ -132,6 +133,8 @@ QString withCause(const QString &message, const std::exception &e) {
 
 QString failureText(const std::exception &e, const QString &words) {
     if (dynamic_cast<const Error *>(&e)) return withCause(words, e);
+    // A file the operation needed could not be read: the file's words say what failed.
+    if (const auto *r = dynamic_cast<const qx::ReadError *>(&e)) return r->text();
     // Another exception carries a refusal of the client's own: the cause of the operation's failure.
     // One that is already the operation's words with their cause is said as it is; a library's
     // English text is never shown, the cause a failed write left stands for it.

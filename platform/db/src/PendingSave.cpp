@@ -184,13 +184,22 @@ void dropUnlanded(Connection &conn, qint64 id) {
 }
 
 // What tells the file a save staged from any other: its size and digest, which a rename keeps and
-// a copy of the folder keeps too. Empty when the file cannot be read.
+// a copy of the folder keeps too. A file that is there and cannot be read raises with its cause:
+// taken as no file, it would make a landed save look lost and take its marks back.
 QString fingerprintOf(const QString &path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
+    qx::FileReader f(path);
+    if (!f.open()) throw qx::ReadError(path, qx::lastWriteCause());
     QCryptographicHash digest(QCryptographicHash::Sha256);
-    if (!digest.addData(&f)) return {};
-    return QStringLiteral("sha256:%1:%2").arg(f.size()).arg(QString::fromLatin1(digest.result().toHex()));
+    char piece[64 * 1024];
+    qint64 size = 0;
+    for (;;) {
+        const qint64 n = f.read(piece, sizeof piece);
+        if (n < 0) throw qx::ReadError(path, qx::lastWriteCause());
+        if (n == 0) break;
+        digest.addData(QByteArrayView(piece, n));
+        size += n;
+    }
+    return QStringLiteral("sha256:%1:%2").arg(size).arg(QString::fromLatin1(digest.result().toHex()));
 }
 
 // Whether `target` is the file whose fingerprint a record kept. Records of earlier versions kept

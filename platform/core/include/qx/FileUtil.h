@@ -2,8 +2,11 @@
 #include "qx/WriteFailure.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QSaveFile>
 #include <QString>
+
+#include <stdexcept>
 
 namespace qx {
 
@@ -83,5 +86,56 @@ FolderSynced syncFolderOf(const QString &path);
 // Reads a whole file; answers false when it cannot be read, with the cause in `error` and
 // lastWriteCause() (no permission to read, a failed medium, no such folder).
 bool readFile(const QString &path, QByteArray &data, QString *error = nullptr);
+
+// The one way a file is read a piece at a time (a copy, a reader that bounds its input): the
+// opening and each piece are the file layer's read step, so a refused read names its cause in
+// lastWriteCause() and the fault-injection hook reaches it.
+class FileReader {
+public:
+    explicit FileReader(const QString &path);
+    FileReader(const FileReader &) = delete;
+    FileReader &operator=(const FileReader &) = delete;
+    // False with lastWriteCause() when the file is not there, is a folder or cannot be opened.
+    [[nodiscard]] bool open();
+    qint64 size() const { return file_.size(); }
+    // The open file, for readers that stream from it (a parser, an inflater); they check what each
+    // read answers.
+    QIODevice &device() { return file_; }
+    // Up to `max` bytes into `data`: the count read, 0 at the end, -1 with lastWriteCause() on a
+    // failed read.
+    [[nodiscard]] qint64 read(char *data, qint64 max);
+
+private:
+    // Leaves the cause of `systemError` (EIO for none) in lastWriteCause(); answers false.
+    bool fail(int systemError);
+    QString path_;
+    QFile file_;
+};
+
+// A file the program needs and cannot read. It carries what the operator reads about it (the
+// file's own words, "加载数据位置文件错误【021.xml】") and the cause; its text is the cause alone.
+// The cause composer says the words and the cause in place of the operation's words: the file,
+// not the operation, is what failed.
+class ReadError : public std::runtime_error {
+public:
+    // `words` empty: "文件【<file name>】不能读取！".
+    ReadError(const QString &path, WriteCause cause, const QString &words = {});
+    QString path() const { return path_; }
+    WriteCause cause() const { return cause_; }
+    QString words() const { return words_; }
+    // The words with the cause on a line of its own.
+    QString text() const { return withCause(words_, cause_); }
+
+private:
+    QString path_;
+    WriteCause cause_;
+    QString words_;
+};
+
+// The one read of a file a form or a service needs whole (a position map, a layout, a template,
+// a settings file): the bytes of `path`, or ReadError with the cause when the file is not there,
+// is a folder, cannot be read, or holds more than `maxBytes` (when it is not negative). A failed
+// read also leaves its cause in lastWriteCause(). `words` are those of the ReadError.
+QByteArray readNeededFile(const QString &path, qint64 maxBytes = -1, const QString &words = {});
 
 }  // namespace qx

@@ -23,6 +23,9 @@ enum class WriteCause {
     FolderInWay,   // a folder stands where the file belongs
     DeviceError,   // the medium failed to read or write
     NoReadPermission,  // the user may not read the file (a file that is there and cannot be read)
+    NoFile,        // the file to be read is not there
+    TooLarge,      // the file to be read is larger than its kind may be
+    Damaged,       // the file was read, but what it holds is not what its kind holds
 };
 
 // The cause of a system error number.
