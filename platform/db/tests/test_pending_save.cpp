@@ -16,6 +16,7 @@
 
 #include <cerrno>
 #include <map>
+#include <memory>
 
 using namespace qx::db;
 
@@ -305,6 +306,44 @@ TEST_F(PendingSaveTest, AStagedFileGoneBesideAnotherFileAtItsTargetWasLostOnlyIn
         }
     }
     qx::setProgramFolder(QString());
+}
+
+// A file standing at the target that cannot be read is no answer: the opening fails with the
+// file's cause and keeps the record and its mark, and an opening that can read it settles it.
+TEST_F(PendingSaveTest, AFileAtTheTargetThatCannotBeReadKeepsTheRecordAndItsMark) {
+    conn.execScript(QStringLiteral("CREATE TABLE M (K TEXT, S TEXT); INSERT INTO M VALUES ('k','open');"));
+    qx::setProgramFolder(dir.path());
+    const std::shared_ptr<void> restore(nullptr, [](void *) { qx::setProgramFolder(QString()); });
+    ASSERT_TRUE(qx::testing::killedAt(kStepCommitted, [&] {
+        PendingSave p(conn, QStringLiteral("test"));
+        ASSERT_TRUE(p.stage(a, "new"));
+        Transaction t(conn);
+        p.record();
+        p.mark(QStringLiteral("M"), {{QStringLiteral("K"), QStringLiteral("k")}}, {{QStringLiteral("S"), QStringLiteral("done")}});
+        t.commit();
+        saveStep(kStepCommitted);
+    }));
+    for (const QString &n : staged()) ASSERT_TRUE(QFile::remove(dir.filePath(n)));
+    conn.close();
+    conn.open(path, QString());
+    QStringList withdrawn;
+    {
+        const qx::testing::FileFault unreadable(qx::FileStep::Read, EIO, QStringLiteral("a.dat"));
+        try {
+            finishPendingSaves(conn, &lost, &unfinished, &withdrawn);
+            ADD_FAILURE() << "an unreadable target was taken as an answer";
+        } catch (const qx::ReadError &e) {
+            EXPECT_EQ(e.cause(), qx::WriteCause::DeviceError);
+        }
+        EXPECT_GT(unreadable.hits(), 0);
+    }
+    EXPECT_TRUE(withdrawn.isEmpty());
+    EXPECT_EQ(Query(conn, QStringLiteral("select S from M")).scalar().toString(), QStringLiteral("done"));
+    EXPECT_EQ(pending(), 1);
+    finishPendingSaves(conn, &lost, &unfinished, &withdrawn);
+    EXPECT_EQ(withdrawn, QStringList{a});
+    EXPECT_EQ(Query(conn, QStringLiteral("select S from M")).scalar().toString(), QStringLiteral("open"));
+    acknowledgeSaveNotices(conn);
 }
 
 // An export whose clear failed after its container landed, met with its medium out at an opening,
