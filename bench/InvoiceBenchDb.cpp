@@ -179,8 +179,7 @@ int readIssuedReport(db::Connection &conn, const invoice::InvoiceQueryCriteria &
     InvoiceReport report(InvoiceReport::Issued, conn);
     db::ReadTransaction snapshot(conn);
     const common::Statement s = report.CreateSQL(c);
-    const int count = report.getSearchCount(s);
-    if (report.getSearchJSCount(s) + report.getSearchDDCount(s) < 0) return -1;
+    const int count = report.countAll(s).invoices;
     QString lastCode, lastNumber;
     int read = 0;
     for (int p = 0; p < count / InvoiceReport::PageSize + 1; ++p)

@@ -15,6 +15,8 @@
 // Targets: every click, the first ones included, under 1 s of CPU at 10,000 details and at most 3
 // times its reads (a median of at most 2.5 times), also on a machine loaded to twice its cores; the click's heap
 // allocations at most 1.5 times those of its reads; the writer linear in the invoices written.
+// Each click reports its wall time beside its thread's CPU (wall_ms, worst_wall_ms): the wait the
+// operator sees, under 1 s for every first click on the loaded machine as well.
 // The allocations are counted over the whole process (MallocCount.h).
 //
 // Run: QT_QPA_PLATFORM=offscreen build/bench/bench_query_window [--benchmark_filter=...]
@@ -30,6 +32,7 @@
 
 #include <QApplication>
 #include <QDateEdit>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPixmap>
@@ -119,6 +122,7 @@ struct ClickCost {
     uint64_t allocations = 0;
     long faults = 0;
     double systemMs = 0;
+    double wallMs = 0;   // what the operator waits, a loaded machine's waits for a core included
 };
 
 // The click: the window's own button, then the window drawn as the screen shows it.
@@ -126,11 +130,14 @@ ClickCost click(invoice::TFrm_IssuedInvoice_Query &form) {
     const long f0 = pageFaults();
     const double s0 = threadSystemMs();
     const uint64_t a0 = bench::mallocCount();
+    QElapsedTimer wall;
+    wall.start();
     const double t0 = threadCpuMs();
     form.RzB_Query->click();
     const QPixmap shown = form.grab();
     QCoreApplication::processEvents();
-    ClickCost cost{threadCpuMs() - t0, bench::mallocCount() - a0, pageFaults() - f0, threadSystemMs() - s0};
+    ClickCost cost{threadCpuMs() - t0, bench::mallocCount() - a0, pageFaults() - f0, threadSystemMs() - s0,
+                   double(wall.nsecsElapsed()) / 1e6};
     benchmark::DoNotOptimize(shown.cacheKey());
     return cost;
 }
@@ -151,6 +158,7 @@ struct ClickSeries {
     // `reads`: the reads of every click (one process), else each click's own.
     void report(benchmark::State &state, int invoices, const ReadsCost *reads = nullptr) {
         double cpu = 0, systemMs = 0, allocations = 0, faults = 0, ratio = 0, allocRatio = 0, worst = 0;
+        double wallMs = 0, worstWall = 0;
         double worstRatio = 0, readsCpu = 0, readsAllocations = 0;
         for (auto &[c, own] : clicks) {
             const ReadsCost &r = reads ? *reads : own;
@@ -163,12 +171,16 @@ struct ClickSeries {
             ratio += c.cpuMs / r.cpuMs;
             allocRatio += double(c.allocations) / r.allocations;
             worst = std::max(worst, c.cpuMs);
+            wallMs += c.wallMs;
+            worstWall = std::max(worstWall, c.wallMs);
             worstRatio = std::max(worstRatio, c.cpuMs / r.cpuMs);
         }
         const double n = double(std::max<size_t>(clicks.size(), 1));
         state.counters["invoices"] = invoices;
         state.counters["click_cpu_ms"] = cpu / n;
         state.counters["worst_click_cpu_ms"] = worst;
+        state.counters["wall_ms"] = wallMs / n;
+        state.counters["worst_wall_ms"] = worstWall;
         state.counters["reads_cpu_ms"] = readsCpu / n;
         state.counters["x_reads"] = ratio / n;
         state.counters["worst_x_reads"] = worstRatio;
@@ -236,9 +248,9 @@ int freshProcessClick(int which, bool secondWindow) {
     }
     const int invoices = invoicesShown(second ? *second : *first);
     const ReadsCost reads = readsCost(c);
-    std::printf("click %d %.3f %llu %ld %.3f %.3f %.0f\n", invoices, cost.cpuMs,
+    std::printf("click %d %.3f %llu %ld %.3f %.3f %.0f %.3f\n", invoices, cost.cpuMs,
                 static_cast<unsigned long long>(cost.allocations), cost.faults, cost.systemMs, reads.cpuMs,
-                reads.allocations);
+                reads.allocations, cost.wallMs);
     return invoices > 0 ? 0 : 1;
 }
 
@@ -258,12 +270,12 @@ void BM_FreshProcessClick(benchmark::State &state) {
             break;
         }
         const QStringList f = QString::fromLatin1(child.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
-        if (f.size() != 8 || f[0] != QLatin1String("click")) {
+        if (f.size() != 9 || f[0] != QLatin1String("click")) {
             state.SkipWithError("the fresh process answered nothing");
             break;
         }
         invoices = f[1].toInt();
-        clicks.add({f[2].toDouble(), f[3].toULongLong(), f[4].toLong(), f[5].toDouble()},
+        clicks.add({f[2].toDouble(), f[3].toULongLong(), f[4].toLong(), f[5].toDouble(), f[8].toDouble()},
                    {f[6].toDouble(), f[7].toDouble()});
     }
     clicks.report(state, invoices);

@@ -198,9 +198,8 @@ pugi::xml_node firstElement(const pugi::xml_node &n) {
 
 std::optional<GridLayout> readGridLayout(const QString &path, bool *complete) {
     if (complete) *complete = false;
-    QFile f(path);
-    if (path.isEmpty() || !QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly)) return std::nullopt;
-    QByteArray bytes = f.readAll();
+    QByteArray bytes;
+    if (path.isEmpty() || !QFileInfo(path).isFile() || !readFile(path, bytes)) return std::nullopt;
     static const QRegularExpression gbkDecl(QStringLiteral("encoding\\s*=\\s*[\"'](gbk|gb2312|gb18030)[\"']"),
                                             QRegularExpression::CaseInsensitiveOption);
     if (gbkDecl.match(QString::fromLatin1(bytes.left(200))).hasMatch()) bytes = gbk::decode(bytes).toUtf8();

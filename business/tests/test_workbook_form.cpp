@@ -58,14 +58,15 @@ TEST_F(WorkbookForm, TemplateThatCannotBeOpenedIsReportedAndTheRestSkipped) {
     form->FillDate = QStringLiteral("2009-05-20");
     form->FileName = QStringLiteral("missing.cll");
     form->PsetFormInit();
-    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("加载数据模板错误【-1】"));
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("加载数据模板错误【-1】\n原因：文件不存在"));
     EXPECT_TRUE(form->Cell_BB->GetFileName().isEmpty());
     EXPECT_TRUE(form->Cell_BB->AllowDragdrop());   // the display settings did not run
 
     // A name from data never leaves the template folder.
     form->FileName = QStringLiteral("../DB/taxdb.db");
+    dialogs.clear();
     form->PcellInit();
-    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("加载数据模板错误【-1】"));
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("加载数据模板错误【-1】\n原因：文件不存在"));
 }
 
 // A template with a password, opened while the password's setting is missing from QxClient.ini:

@@ -591,6 +591,23 @@ TEST_F(WorkbookSave, AFullDiskFailsTheSaveWithItsCauseAndLeavesTheEarlierSave) {
     EXPECT_DOUBLE_EQ(scalar(QStringLiteral("select EBL_XMJE from D_ESALE_BALANCELEVY")).toDouble(), 100);
 }
 
+// An earlier copy put back in its place (a save killed between putting it aside and putting the
+// new one there) that the disk cannot be made to hold fails the save that found it, with its
+// cause, and the rows stay as they were.
+TEST_F(WorkbookSave, AnEarlierCopyPutBackThatCannotStayFailsTheSaveWithItsCause) {
+    auto *form = savedThenChanged();
+    ASSERT_TRUE(QFile::rename(savedPath(), savedPath() + QStringLiteral(".previous")));
+    dialogs.clear();
+    {
+        const qx::testing::FileFault failing(FileStep::Sync, EIO, QFileInfo(savedPath()).absolutePath() + QLatin1Char('/'), -1, 0);
+        EXPECT_FALSE(form->fbSaveData(form->record(), false));
+        EXPECT_EQ(failing.hits(), 1);
+    }
+    EXPECT_EQ(dialogs.messages(), (QStringList{QStringLiteral("数据文件02CEZS.dat保存失败"),
+                                               QStringLiteral("【报表:0;行:0数据保存错误】\n原因：磁盘读写错误")}));
+    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("select EBL_XMJE from D_ESALE_BALANCELEVY")).toDouble(), 100);
+}
+
 // After a power loss a committed save may name a staged copy that never reached the disk: the
 // opening says so instead of dropping it in silence.
 TEST_F(WorkbookSave, TheOpeningReportsACopyThatNeverReachedTheDisk) {

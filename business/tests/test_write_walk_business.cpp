@@ -188,6 +188,23 @@ TEST_P(BusinessWriteWalk, EachStatementAndFileStepFailedEndsLandedOrUnchangedWit
     stepsWalked += int(steps);
 }
 
+// The power going at any file call of each operation: the folders, as the disk then holds them and
+// opened again, hold what they held before the operation or what it left, and never less than
+// the operator was told (its success) before the power went.
+TEST_P(BusinessWriteWalk, APowerCutAtAnyFileCallEndsLandedOrUnchanged) {
+    const Operation &op = operations().at(GetParam().operation);
+    if (op.ready) op.ready(*this);
+    delete current.data();
+    reopenData();
+    QDir().mkpath(outDir());
+    walk::Operation walked{op.success, [this, &op] { return op.open(*this); }, {}};
+    walked.slice = GetParam().slice;
+    walked.slices = op.slices;
+    const size_t looked = walk::powerCutOver(walked, {QFileInfo(common::taxdbPath()).absolutePath(), outDir()},
+                                             [this] { dm->closeAll(); }, [this] { reopenData(); }, [this] { return content(); });
+    RecordProperty("cutsLookedAt", int(looked));
+}
+
 INSTANTIATE_TEST_SUITE_P(Operations, BusinessWriteWalk, ::testing::ValuesIn(walk::slicesOf(operations())),
                          [](const ::testing::TestParamInfo<walk::Slice> &info) { return walk::sliceName(operations(), info.param); });
 

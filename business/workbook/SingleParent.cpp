@@ -1,4 +1,5 @@
 #include "qx/business/SingleParent.h"
+#include "qx/FileUtil.h"
 
 #include "qx/Gbk.h"
 #include "qx/ProgramFolder.h"
@@ -242,8 +243,16 @@ void TFrm_SingleParent::PcellInit() {
                 // a password is refused below, naming the missing setting as its cause
                 passwordSet = false;
             }
-            if (Mode != 0) removeSaveLeftovers(QFileInfo(*path).absolutePath());
+            if (Mode != 0 && !removeSaveLeftovers(QFileInfo(*path).absolutePath())) {
+                ui::dialogs().warn(qx::withCause(QStringLiteral("数据文件不能打开"), qx::lastWriteCause()),
+                                   ui::titleSystemInfo());
+                return;
+            }
             rc = Cell_BB->OpenFile(*path, password);
+        } else {
+            // A name that leaves the template folder names no template: opened as none, so the
+            // message names that cause and no earlier one.
+            rc = Cell_BB->OpenFile(QString(), QString());
         }
         if (rc == cell::OpenCode::WrongPassword && !passwordSet) {
             ui::dialogs().warn(qx::withCauseText(QStringLiteral("加载数据模板错误【%1】").arg(rc),
@@ -282,9 +291,10 @@ void TFrm_SingleParent::PSetHelpContent(QStringList &keys, QStringList &texts, Q
     links.clear();
     if (isSafeFileName(policyDir_)) {
         const auto file = safeJoin(programFolder(), QStringLiteral("help/%1/").arg(policyDir_) + helpFileName(sheet));
-        QFile f(file.value_or(QString()));
-        if (file && f.open(QIODevice::ReadOnly)) {
-            const QString all = gbk::decode(f.readAll());
+        QByteArray bytes;
+        // Help texts are optional: a sheet without one shows none.
+        if (file && QFileInfo::exists(*file) && readFile(*file, bytes)) {
+            const QString all = gbk::decode(bytes);
             for (QString line : all.split(QLatin1Char('\n'))) {
                 if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
                 if (line.isEmpty()) continue;
@@ -369,9 +379,10 @@ void TFrm_SingleParent::hoverLink(QLabel *label, bool over) {
     p.setColor(QPalette::WindowText, over ? Qt::blue : Qt::black);
     label->setPalette(p);
     const QString picture = programPath(over ? QStringLiteral("bmp/arrow_blue.bmp") : QStringLiteral("bmp/arrow_purple.bmp"));
-    if (QFileInfo::exists(picture)) {
+    QByteArray bytes;
+    if (QFileInfo::exists(picture) && readFile(picture, bytes)) {
         QPixmap pm;
-        if (pm.load(picture)) Image2->setPixmap(pm);
+        if (pm.loadFromData(bytes)) Image2->setPixmap(pm);
     }
 }
 

@@ -50,7 +50,7 @@ std::optional<QString> savedReturnPath(const QString &qybh, const QString &fillD
     return safeJoin(*folder, fileName);
 }
 
-void removeSaveLeftovers(const QString &folder) {
+bool removeSaveLeftovers(const QString &folder) {
     static const QRegularExpression staging(QStringLiteral("\\.saving(\\.[A-Za-z0-9]{6})?$"));
     static const QRegularExpression previous(QStringLiteral("^(.+)\\.previous$"));
     const QDir dir(folder);
@@ -61,11 +61,10 @@ void removeSaveLeftovers(const QString &folder) {
             (void)QFile::remove(f.filePath());
         } else if (const auto m = previous.match(name); m.hasMatch()) {
             const QString copy = dir.filePath(m.captured(1));
-            // dropped: a previous copy that cannot be put back stays whole, and is tried again at
-            // the next save into the folder
-            if (!QFileInfo::exists(copy)) (void)QFile::rename(f.filePath(), copy);
+            if (!QFileInfo::exists(copy) && !qx::renameFile(f.filePath(), copy)) return false;
         }
     }
+    return true;
 }
 
 int columnOfLetters(const QString &letters) {
@@ -549,13 +548,14 @@ void TWorkbookSave::commitWithCopy(db::Connection &con, const common::D_TaxKindR
     // A folder that cannot be made is told after the rollback (no dialog waits while the
     // transaction holds the database); writing the copy then fails.
     if (!qx::makePath(folder)) progress.folderMessage = QStringLiteral("数据文件transfile") + Dtid + QStringLiteral(".dat");
-    removeSaveLeftovers(folder);
+    const QString failed = QStringLiteral("数据文件") + rec.UPLOADFILE + QStringLiteral("保存失败");
+    // An earlier copy put back that cannot be made to stay is no ground to save over.
+    if (!removeSaveLeftovers(folder)) throw SaveFailure(failed);
     db::removeStrayStaged(con, folder);
     for (int s = 0; s < cell_.GetTotalSheets(); ++s) cell_.ShowSheetLabel(1, s);
     cell_.SetFilePassword(password);
     const QByteArray bytes = cell_.workbook().encode(password);
     for (int s = 0; s < cell_.GetTotalSheets(); ++s) cell_.ShowSheetLabel(0, s);
-    const QString failed = QStringLiteral("数据文件") + rec.UPLOADFILE + QStringLiteral("保存失败");
     copy.emplace(con, QStringLiteral("workbook"));
     qx::setLastWriteCause(QFileInfo(target).isDir() ? qx::WriteCause::FolderInWay : qx::WriteCause::None);
     if (bytes.isEmpty() || QFileInfo(target).isDir() || !copy->stage(target, bytes)) throw SaveFailure(failed);

@@ -58,6 +58,7 @@ qint64 msSinceMain() { return gMain.isValid() ? gMain.elapsed() : -1; }
 
 qint64 msSinceProcessStart() {
     QFile f(QStringLiteral("/proc/self/stat"));
+    // plain read: the system's figures of this process, no file of the program
     if (!f.open(QIODevice::ReadOnly)) return -1;
     const QByteArray stat = f.readAll();
     // Field 22 (start time in clock ticks since boot) counts from the end of the command name.

@@ -4,9 +4,12 @@
 #include "StartupTrace.h"
 
 #include "qx/ProgramFolder.h"
+#include "qx/Settings.h"
 #include "qx/db/Db.h"
 #include "qx/TempDir.h"
+#include "qx/WriteFailure.h"
 #include "qx/common/DataModules.h"
+#include "qx/main/FileOps.h"
 #include "qx/main/FormCatalogue.h"
 #include "qx/main/LoginWindow.h"
 #include "qx/main/MainFrm.h"
@@ -43,6 +46,15 @@ int main(int argc, char **argv) {
         ui::Dialogs::install(traceDialogs.get());
     }
 
+    // The settings first: a settings file that cannot be read is said as such, never taken as one
+    // that sets nothing (every password would read as missing and the database be blamed).
+    try {
+        Settings::load();
+    } catch (const std::exception &e) {
+        ui::dialogs().info(db::failureText(e, QStringLiteral("--数据库联结错误!--")));
+        client::trace(QStringLiteral("refused: settings"));
+        return 1;
+    }
     // Not while the backup and restore program runs.
     if (main::TfrmMain::CheckTask(main::restoreProgramName())) {
         ui::dialogs().warn(QStringLiteral("请关闭系统管理功能后再执行Zelbar地税纳税人客户端管理系统！"));
@@ -60,6 +72,14 @@ int main(int argc, char **argv) {
                       .arg(instance.state() == client::InstanceLock::State::Acquired ? QStringLiteral("locked")
                                                                                      : QStringLiteral("unprotected")));
 
+    // A restore of the program folder that a kill interrupted is finished (or undone) before any
+    // file of the folder is opened; a folder that cannot be made whole is not opened.
+    QString restoreCause;
+    if (!main::settleRestore(programFolder(), &restoreCause)) {
+        ui::dialogs().showMessage(withCauseText(QStringLiteral("恢复失败，程序文件夹不完整，请重新启动程序"), restoreCause));
+        client::trace(QStringLiteral("refused: restore not settled"));
+        return 1;
+    }
     // What clients that died left in the temporary folder.
     removeDeadProcessTempDirs();
     // Every library enters its forms into the catalogue the windows open them from.
@@ -70,7 +90,7 @@ int main(int argc, char **argv) {
     try {
         dm = std::make_unique<common::TDM_DB>();
     } catch (const std::exception &e) {
-        ui::dialogs().info(db::withCause(QStringLiteral("--数据库联结错误!--"), e));
+        ui::dialogs().info(db::failureText(e, QStringLiteral("--数据库联结错误!--")));
         client::trace(QStringLiteral("refused: main database"));
         return 1;
     }

@@ -1,6 +1,9 @@
 // The start-up of the client as a program: start conditions, single instance, the login window.
 #include "InstanceLock.h"
 
+#include "qx/FileUtil.h"
+#include "qx/main/FileOps.h"
+#include "qx/testing/KilledAt.h"
 #include "qx/testing/ProgramFolder.h"
 
 #include <QDir>
@@ -12,6 +15,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <unistd.h>
 
 using qx::client::InstanceLock;
@@ -115,6 +119,48 @@ TEST(ClientStart, RefusedWhileTheRestoreProgramRuns) {
     // With the restore program gone the client starts.
     Client again(home.path(), true);
     EXPECT_TRUE(again.waitFor(QStringLiteral("login-shown"))) << again.err.toStdString();
+}
+
+namespace {
+QByteArray bytesOf(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+}
+}  // namespace
+
+// A restore killed after the backup's first entry took its place: the next start finishes it
+// before it opens anything, so the folder holds the whole backup. A restore that cannot be settled
+// keeps the program from opening a folder that is not whole, and says so.
+TEST(ClientStart, ARestoreKilledHalfWayIsFinishedBeforeAnythingOpens) {
+    qx::testing::TempProgramFolder home;
+    QTemporaryDir backup;
+    ASSERT_TRUE(qx::makePath(home.file(QStringLiteral("OutFile/T1"))) && qx::makePath(backup.filePath(QStringLiteral("OutFile/T1"))));
+    ASSERT_TRUE(qx::writeFileAtomic(home.file(QStringLiteral("OutFile/T1/a.txt")), "today"));
+    ASSERT_TRUE(qx::writeFileAtomic(backup.filePath(QStringLiteral("OutFile/T1/a.txt")), "backed up"));
+    ASSERT_TRUE(qx::writeFileAtomic(backup.filePath(QStringLiteral("zz.txt")), "backed up"));
+    const QString second = home.file(QStringLiteral("zz.txt"));
+    ASSERT_TRUE(qx::testing::killedAtFileStep(
+        std::numeric_limits<size_t>::max(), [&] { static_cast<void>(qx::main::restoreFolder(backup.path(), home.path())); },
+        [&](qx::FileStep step, const QString &path) {
+            if (step == qx::FileStep::Rename && path == second) ::_exit(77);  // killed as it puts the second entry in place
+            return 0;
+        }));
+    ASSERT_EQ(bytesOf(home.file(QStringLiteral("OutFile/T1/a.txt"))), QByteArray("backed up"));
+    ASSERT_FALSE(QFileInfo::exists(second));
+
+    Client c(home.path(), true);
+    ASSERT_TRUE(c.waitFor(QStringLiteral("login-shown"))) << c.err.toStdString();
+    ASSERT_TRUE(c.ended());
+    EXPECT_EQ(bytesOf(second), QByteArray("backed up"));
+    EXPECT_EQ(QDir(home.path()).entryList({QStringLiteral(".restore*")}, QDir::AllEntries | QDir::Hidden), QStringList());
+
+    // The journal of a restore that cannot be read (a folder stands in its place).
+    ASSERT_TRUE(QDir().mkpath(home.file(QStringLiteral(".restore-journal"))));
+    Client refused(home.path(), true);
+    ASSERT_TRUE(refused.ended());
+    EXPECT_EQ(refused.p.exitCode(), 1);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("恢复失败，程序文件夹不完整，请重新启动程序\n原因："))) << refused.err.toStdString();
+    EXPECT_FALSE(refused.err.contains(QStringLiteral("login-shown")));
 }
 
 namespace {

@@ -1,14 +1,18 @@
 // Named cell positions: reading the position map and addressing the sheet by data names.
+#include "qx/FileUtil.h"
 #include "qx/Gbk.h"
 #include "qx/cell/SheetOps.h"
 #include "qx/common/CellPos.h"
 #include "qx/common/ConvertError.h"
+#include "qx/testing/Faults.h"
+#include "qx/testing/ProgramFolder.h"
 #include "qx/testing/ProgramFolderFixture.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
+#include <cerrno>
 #include <memory>
 
 using namespace qx;
@@ -69,7 +73,6 @@ struct PosCase {
 
 TEST_F(CellPosTest, BasePositionsByName) {
     TCellPos pos(QStringLiteral("021.xml"), &cell);
-    ASSERT_TRUE(pos.loaded());
     const PosCase cases[] = {
         {"CODE", true, 5, 7, 0},      // the first of two entries wins
         {"NUMBER", true, 5, 8, 0},
@@ -233,27 +236,105 @@ TEST_F(CellPosTest, ControlIsBoundLater) {
     EXPECT_EQ(pos.GetCellString(QStringLiteral("CODE")), QString());
 }
 
-TEST_F(CellPosTest, MapNamesStayInsideTheCellposFolder) {
-    // A map beside cellpos/ and one elsewhere: names from data that point there load nothing.
+// A map that cannot be had is never an empty map: the constructor raises with the cause, and what
+// the operator reads names the map and the cause. A name from data never leaves cellpos/: one
+// that points beside it or elsewhere loads nothing, as a missing map.
+TEST_F(CellPosTest, AMapThatCannotBeHadRaisesWithItsCause) {
     write(QStringLiteral("outside.xml"), kMap);
+    write(QStringLiteral("cellpos/broken.xml"), "<CellPos><Baseposes><Pos Dataname=\"CODE\"");
+    write(QStringLiteral("cellpos/empty.xml"), "");
+    write(QStringLiteral("cellpos/huge.xml"), QByteArray(8 * 1024 * 1024 + 1, ' '));
+    ASSERT_TRUE(QDir(folder->path()).mkpath(QStringLiteral("cellpos/folder.xml")));
     const QString absolute = folder->file(QStringLiteral("outside.xml"));
-    for (const QString &name : {QStringLiteral("../outside.xml"), absolute, QStringLiteral("sub/021.xml"),
-                                QStringLiteral(".."), QString(), QStringLiteral("missing.xml")}) {
-        TCellPos pos(name, &cell);
-        int c, r, s;
-        EXPECT_FALSE(pos.loaded()) << name.toStdString();
-        EXPECT_FALSE(pos.GetPos(QStringLiteral("CODE"), c, r, s)) << name.toStdString();
+    const std::pair<QString, const char *> cases[] = {
+        {QStringLiteral("../outside.xml"), "文件不存在"}, {absolute, "文件不存在"},
+        {QStringLiteral("sub/021.xml"), "文件不存在"},    {QStringLiteral(".."), "文件不存在"},
+        {QString(), "文件不存在"},                        {QStringLiteral("missing.xml"), "文件不存在"},
+        {QStringLiteral("broken.xml"), "文件内容已损坏"}, {QStringLiteral("empty.xml"), "文件内容已损坏"},
+        {QStringLiteral("huge.xml"), "文件过大"},         {QStringLiteral("folder.xml"), "同名文件夹占用了文件的位置"},
+    };
+    for (const auto &[name, cause] : cases) {
+        SCOPED_TRACE(name.toStdString());
+        clearLastWriteCause();
+        try {
+            TCellPos pos(name, &cell);
+            ADD_FAILURE() << "the map was taken";
+        } catch (const ReadError &e) {
+            EXPECT_EQ(e.text(), QStringLiteral("加载数据位置文件错误【%1】\n原因：").arg(name) + QString::fromUtf8(cause));
+            EXPECT_EQ(causeText(lastWriteCause()), QString::fromUtf8(cause));
+        }
     }
     EXPECT_EQ(TCellPos::mapPath(QStringLiteral("021.xml")), folder->file(QStringLiteral("cellpos/021.xml")));
+    // A read the system refuses names its cause, and a later read of the same map succeeds.
+    {
+        qx::testing::FileFault refused(FileStep::Read, EACCES, QStringLiteral("021.xml"));
+        EXPECT_THROW(
+            {
+                try {
+                    TCellPos pos(QStringLiteral("021.xml"), &cell);
+                } catch (const ReadError &e) {
+                    EXPECT_EQ(e.cause(), WriteCause::NoReadPermission);
+                    throw;
+                }
+            },
+            ReadError);
+        EXPECT_EQ(refused.hits(), 1);
+    }
+    TCellPos again(QStringLiteral("021.xml"), &cell);
+    int c, r, s;
+    EXPECT_TRUE(again.GetPos(QStringLiteral("CODE"), c, r, s));
+    clearLastWriteCause();
 }
 
-TEST_F(CellPosTest, BrokenOrIncompleteMapsFindNothing) {
-    write(QStringLiteral("cellpos/broken.xml"), "<CellPos><Baseposes><Pos Dataname=\"CODE\"");
+// Every position map and every template the program ships, found in the program folder the build
+// lays out: with its read refused or the file gone, the loader answers no map and no workbook but
+// a failure whose words name the file and whose cause is the system's.
+TEST_F(CellPosTest, EveryShippedMapAndTemplateThatCannotBeReadIsAFailureWithItsCause) {
+    const QDir dist(qx::testing::distDir());
+    const QStringList maps = QDir(dist.filePath(QStringLiteral("cellpos"))).entryList(QDir::Files);
+    const QStringList templates = QDir(dist.filePath(QStringLiteral("cll"))).entryList(QDir::Files);
+    ASSERT_FALSE(maps.isEmpty());
+    ASSERT_FALSE(templates.isEmpty());
+    ASSERT_TRUE(qx::testing::copyTree(dist.filePath(QStringLiteral("cellpos")), folder->file(QStringLiteral("cellpos"))));
+    const auto mapFailure = [&](const QString &name) {
+        try {
+            TCellPos pos(name, &cell);
+        } catch (const ReadError &e) {
+            return e.text();
+        }
+        return QString();
+    };
+    for (const QString &name : maps) {
+        SCOPED_TRACE(name.toStdString());
+        {
+            qx::testing::FileFault refused(FileStep::Read, EACCES, QStringLiteral("cellpos/") + name);
+            EXPECT_EQ(mapFailure(name), QStringLiteral("加载数据位置文件错误【%1】\n原因：没有读取权限").arg(name));
+            EXPECT_EQ(refused.hits(), 1);
+        }
+        EXPECT_EQ(mapFailure(name), QString());  // the map itself is sound
+        ASSERT_TRUE(QFile::remove(folder->file(QStringLiteral("cellpos/") + name)));
+        EXPECT_EQ(mapFailure(name), QStringLiteral("加载数据位置文件错误【%1】\n原因：文件不存在").arg(name));
+    }
+    for (const QString &name : templates) {
+        SCOPED_TRACE(name.toStdString());
+        WorkbookOps book;
+        {
+            qx::testing::FileFault refused(FileStep::Read, EACCES, QStringLiteral("cll/") + name);
+            const int code = book.OpenFile(dist.filePath(QStringLiteral("cll/") + name), QString());
+            EXPECT_EQ(book.OpenFailureText(code), QStringLiteral("加载数据模板错误【-1】\n原因：没有读取权限"));
+            EXPECT_EQ(refused.hits(), 1);
+        }
+        const int code = book.OpenFile(folder->file(QStringLiteral("removed/") + name), QString());
+        EXPECT_EQ(book.OpenFailureText(code), QStringLiteral("加载数据模板错误【-1】\n原因：文件不存在"));
+        EXPECT_TRUE(book.GetFileName().isEmpty());
+    }
+    clearLastWriteCause();
+}
+
+TEST_F(CellPosTest, AnIncompleteMapFindsWhatItLacksNowhere) {
     write(QStringLiteral("cellpos/nobase.xml"),
           "<CellPos><Mxposes><Pos Dataname=\"ITEM\" Col=\"2\" Startrow=\"4\" Sheet=\"0\"/></Mxposes></CellPos>");
     int c, r, s;
-    TCellPos broken(QStringLiteral("broken.xml"), &cell);
-    EXPECT_FALSE(broken.GetPos(QStringLiteral("CODE"), c, r, s));
     TCellPos nobase(QStringLiteral("nobase.xml"), &cell);
     EXPECT_FALSE(nobase.GetPos(QStringLiteral("ITEM"), c, r, s));
     EXPECT_TRUE(nobase.GetPosByIdx(QStringLiteral("ITEM"), 2, c, r, s));

@@ -74,7 +74,7 @@ TEST_F(BBViewTest, AWorkbookThatDoesNotOpenIsReported) {
     EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("加载数据模板错误【-1】\n原因：没有读取权限"));
     view->FileName = out.filePath(QStringLiteral("missing.dat"));
     view->FormActivate();
-    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("加载数据模板错误【-1】"));
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("加载数据模板错误【-1】\n原因：文件不存在"));
     EXPECT_EQ(dialogs.records().back().title, QStringLiteral("系统信息"));
     EXPECT_EQ(dialogs.records().back().icon, ui::Icon::Warning);
 

@@ -3,10 +3,12 @@
 #include "InvoiceTestFixture.h"
 #include "qx/invoice/DefaultTemplates.h"
 #include "qx/invoice/InvoiceMakeOut.h"
+#include "qx/testing/Picks.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 
 using namespace qx::invoice;
 
@@ -73,6 +75,40 @@ TEST_F(DefaultTemplatesTest, UntickedTemplateIsNoLongerOffered) {
     form.btn_SaveClick();
     EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("保存成功！")});
     EXPECT_EQ(useFlag("001"), QStringLiteral("1"));
+}
+
+// A tick removed with Space, then the button pressed on the kind shown and held down to the next
+// kind: the question comes first; 取消 keeps the kind and the removed tick, 否 shows the other
+// kind's own templates and stores nothing.
+TEST_F(DefaultTemplatesTest, ADragToAnotherKindAsksBeforeTheChangedTickGoes) {
+    TFrm_SetUsedCell form;
+    form.InitCell();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_EQ(form.tsGrid_InvoiceInfo->rowCount(), 2);
+    ASSERT_EQ(form.tickOf(1), QStringLiteral("1"));
+    QTableWidget *lower = form.tsGrid_CellInfo;
+    lower->setFocus();
+    lower->setCurrentCell(1, lower->columnCount() - 1);
+    QTest::keyClick(lower, Qt::Key_Space);
+    ASSERT_EQ(form.tickOf(1), QStringLiteral("0"));
+    QTableWidget *kinds = form.tsGrid_InvoiceInfo;
+    const auto dragAnswering = [&](qx::ui::Button answer) {
+        dialogs.clear();
+        dialogs.queueButton(answer);
+        qx::testing::dragInView(kinds, kinds->visualItemRect(kinds->item(0, 0)).center(),
+                                kinds->visualItemRect(kinds->item(1, 0)).center());
+        EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("是否保存录入的数据？")});
+    };
+    dragAnswering(qx::ui::Cancel);
+    EXPECT_EQ(kinds->currentRow(), 0);
+    EXPECT_EQ(form.edt_InvoiceNo->text(), QStringLiteral("P7112"));
+    EXPECT_EQ(form.tickOf(1), QStringLiteral("0"));
+
+    dragAnswering(qx::ui::No);
+    EXPECT_EQ(kinds->currentRow(), 1);
+    EXPECT_EQ(form.edt_InvoiceNo->text(), QStringLiteral("P7999"));
+    EXPECT_NE(useFlag("002"), QStringLiteral("0"));
 }
 
 TEST_F(DefaultTemplatesTest, OneDefaultPairPerKindAndTemplateKind) {

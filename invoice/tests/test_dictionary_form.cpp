@@ -2,6 +2,7 @@
 // the checks of a save and the deletion of a value with its child values.
 #include "InvoiceTestFixture.h"
 #include "qx/invoice/Dictionary.h"
+#include "qx/testing/Picks.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -28,6 +29,21 @@ protected:
         InvoiceTest::TearDown();
     }
     void choose(const char *node) { ASSERT_TRUE(form->chooseNode(QString::fromUtf8(node))) << node; }
+    // A value added with "新增字典明细" and `text` typed into its cell, the edit left open or ended
+    // with Return; answers its row (-1 when no editor opened).
+    int typeNewValue(const QString &text, bool endEdit) {
+        QTest::mouseClick(form->btn_Add, Qt::LeftButton);
+        const int row = form->tgBB->rowCount() - 1;
+        const QModelIndex cell = form->tgBB->model()->index(row, 1);
+        form->tgBB->setFocus();
+        form->tgBB->setCurrentIndex(cell);
+        form->tgBB->edit(cell);
+        auto *editor = qobject_cast<QLineEdit *>(form->tgBB->indexWidget(cell));
+        if (!editor) return -1;
+        QTest::keyClicks(editor, text);
+        if (endEdit) QTest::keyClick(editor, Qt::Key_Return);
+        return row;
+    }
     // Replaces the grid by rows of (value, sort number, default).
     void typeRows(const std::vector<std::tuple<QString, QString, bool>> &rows) {
         form->tgBB->setRowCount(0);
@@ -216,15 +232,8 @@ namespace {
 TEST_F(DictionaryTest, ANewValueIsAskedAboutOnEveryClosePath) {
     choose("结算项目");
     form->show();
-    QTest::mouseClick(form->btn_Add, Qt::LeftButton);
-    const int row = form->tgBB->rowCount() - 1;
-    const QModelIndex cell = form->tgBB->model()->index(row, 1);
-    form->tgBB->setFocus();
-    form->tgBB->setCurrentIndex(cell);
-    form->tgBB->edit(cell);
-    auto *editor = qobject_cast<QLineEdit *>(form->tgBB->indexWidget(cell));
-    ASSERT_NE(editor, nullptr);
-    QTest::keyClicks(editor, QStringLiteral("TestItem"));
+    const int row = typeNewValue(QStringLiteral("TestItem"), false);
+    ASSERT_GE(row, 0);
     // The edit stays open: the close ends it first.
     const QString ask = QStringLiteral("是否保存录入的数据？");
     Tfm_DICTIONARY *f = form.get();
@@ -244,6 +253,36 @@ TEST_F(DictionaryTest, ANewValueIsAskedAboutOnEveryClosePath) {
     EXPECT_EQ(dialogs.messages(), (QStringList{ask, QStringLiteral("保存成功!")}));
     EXPECT_FALSE(form->isVisible());
     EXPECT_TRUE(stored("001").contains(QStringLiteral("TestItem/%1/0").arg(row + 1)));
+}
+
+// A value typed for one type, then the button pressed on the type and held down to the next one:
+// the question comes first; 取消 keeps the type and the typed row, 否 shows the other type's own
+// values.
+TEST_F(DictionaryTest, ADragToAnotherTypeAsksBeforeTheTypedValueGoes) {
+    choose("结算项目");
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const int row = typeNewValue(QStringLiteral("TestItem"), true);
+    ASSERT_GE(row, 0);
+    QTreeWidget *tree = form->tv_DICNAME;
+    QTreeWidgetItem *shown = tree->currentItem();
+    ASSERT_NE(shown, nullptr);
+    QTreeWidgetItem *next = tree->itemBelow(shown);
+    ASSERT_NE(next, nullptr);
+    const auto dragAnswering = [&](qx::ui::Button answer) {
+        dialogs.clear();
+        dialogs.queueButton(answer);
+        qx::testing::dragInView(tree, tree->visualItemRect(shown).center(), tree->visualItemRect(next).center());
+        EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("是否保存录入的数据？")});
+    };
+    dragAnswering(qx::ui::Cancel);
+    EXPECT_EQ(tree->currentItem(), shown);
+    EXPECT_EQ(form->cellText(row, 2), QStringLiteral("TestItem"));
+
+    dragAnswering(qx::ui::No);
+    EXPECT_EQ(tree->currentItem(), next);
+    EXPECT_EQ(rowOf(QStringLiteral("TestItem")), -1);
+    EXPECT_FALSE(stored("001").join(QLatin1Char(',')).contains(QStringLiteral("TestItem")));
 }
 
 }  // namespace

@@ -4,10 +4,13 @@
 
 #include "qx/common/CheckDialogs.h"
 #include "qx/invoice/InvoiceCheck.h"
+#include "qx/testing/Faults.h"
+#include "qx/testing/ProgramFolder.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QTreeWidget>
+#include <cerrno>
 #include <variant>
 
 using namespace qx;
@@ -296,8 +299,30 @@ TEST_F(SheetChecks, NumbersWithoutACheckClassPassAfterAWarning) {
         EXPECT_EQ(dialogs.records()[0].title, QStringLiteral("系统信息"));
         EXPECT_EQ(dialogs.records()[0].icon, ui::Icon::Warning);
     }
-    for (int n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 18, 20, 21, 22, 101, 102, 103})
+    for (int n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 18})
         EXPECT_NE(T_InvoiceClassFactory::GetInvoiceClass(n), nullptr) << n;
+    // The named-position checks need their map: without it (no template row names one, or its
+    // file is gone or may not be read) no check is made, and the invoice check says why, never a
+    // verdict from empty cells.
+    const auto unavailable = [&](int n) {
+        try {
+            (void)T_InvoiceClassFactory::GetInvoiceClass(n);
+        } catch (const std::exception &e) {
+            return checkFailureText(e);
+        }
+        return QString();
+    };
+    for (int n : {20, 21, 22, 101, 102, 103})
+        EXPECT_EQ(unavailable(n), QStringLiteral("发票校验出错：校验位置不能读取！\n原因：文件不存在")) << n;
+    ASSERT_TRUE(qx::testing::copyTree(qx::testing::distDir() + QStringLiteral("/cellpos"), folder->file(QStringLiteral("cellpos"))));
+    exec(QStringLiteral("insert into ZN_PRINTTEMPLATE (ZPT_ID, ZPT_CELLNAME) values ('020', 'fp020.cll'), "
+                        "('021', 'fp021.cll'), ('022', 'fp022.cll')"));
+    for (int n : {20, 21, 22, 101, 102, 103}) EXPECT_NE(T_InvoiceClassFactory::GetInvoiceClass(n), nullptr) << n;
+    {
+        qx::testing::FileFault refused(qx::FileStep::Read, EACCES, QStringLiteral("fp021.xml"));
+        EXPECT_EQ(unavailable(21), QStringLiteral("发票校验出错：校验位置不能读取！\n原因：没有读取权限"));
+        EXPECT_EQ(refused.hits(), 1);
+    }
     // Heirs share their parent's rules.
     EXPECT_NE(dynamic_cast<T_Check_2 *>(T_InvoiceClassFactory::GetInvoiceClass(10).get()), nullptr);
     EXPECT_NE(dynamic_cast<T_Check_4 *>(T_InvoiceClassFactory::GetInvoiceClass(12).get()), nullptr);

@@ -144,7 +144,7 @@ TEST_F(IssueForm, ATemplateThatCannotBeOpenedIsReported) {
     for (const char *model : {"002", "003"}) {
         dialogs.clear();
         open(QString::fromLatin1(model));
-        EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("加载数据模板错误【-1】")}) << model;
+        EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("加载数据模板错误【-1】\n原因：文件不存在")}) << model;
         EXPECT_TRUE(sheet().GetFileName().isEmpty());
     }
 }

@@ -45,7 +45,7 @@ protected:
 
 TEST_F(NamedTemplatesTest, AuctionInvoiceIsSavedInItsStoredFormAndShownAgain) {
     openForm(QStringLiteral("021"));
-    ASSERT_TRUE(form->CellPos && form->CellPos->loaded());
+    ASSERT_TRUE(form->CellPos);
     EXPECT_EQ(text(4, 7), code());
     EXPECT_EQ(text(4, 8), QStringLiteral("00000001"));
     EXPECT_EQ(at("RECVNAME"), QStringLiteral("Zelbar示例商贸有限公司"));

@@ -264,6 +264,13 @@ TEST_F(QueryTest, MoreThanTenThousandDetailRowsAreRefused) {
     exec(QStringLiteral("delete from CN_UPINVOICEINFO_ITEM where CULS_ITEMINDEX = 10000"));
     form->RzB_QueryClick();
     EXPECT_EQ(form->Cell_BB->GetCellString(6, 8, 0), QStringLiteral("00000001"));
+    // As many collected items are refused the same way.
+    exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n limit 10001) "
+                        "insert into CN_UPINVOICEINFO_REPITEM (CUL_FILECODE, CULS_ITEMINDEX) select '001000000000002', i from n"));
+    dialogs.clear();
+    form->RzB_QueryClick();
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("由于数据明细记录数大于10000造成页面无法显示，您可以缩小日期查询日期范围！"));
+    EXPECT_TRUE(form->Cell_BB->GetCellString(6, 8, 0).isEmpty());
 }
 
 // A report whose rows, the names of their codes or an operator named in the criteria cannot be
@@ -345,6 +352,12 @@ TEST_F(QueryTest, DeductionAndUseReports) {
              QStringLiteral("王"), "001"}});
     insert(QStringLiteral("CN_UPINVOICEINFODK_ITEM"), {"CULD_FILECODE", "IT_CODE", "CULS_FOOTITEM", "CULS_ITEMINDEX"},
            {{"000000000000002", "012", QStringLiteral("代理"), 1}});
+    InvoiceReport deductions(InvoiceReport::Deduction, inv());
+    InvoiceQueryCriteria may;
+    may.begin = QDate(2012, 5, 1);
+    may.end = QDate(2012, 5, 31);
+    const InvoiceReport::Counts n = deductions.countAll(deductions.CreateSQL(may));
+    EXPECT_EQ(std::vector<int>({n.invoices, n.settlement, n.collected, n.rows}), std::vector<int>({2, 1, 0, 2}));
     TFrm_DeductionInvoice_Query d;
     d.InvoiceTrans = trans.get();
     d.dt_QueryBegin->setDate(QDate(2012, 5, 1));
@@ -389,7 +402,7 @@ TEST_F(QueryTest, DeductionAndUseReports) {
 }
 
 // The report writes each page as it reads it into rows made in one step beforehand, as many as
-// the invoices could take, and deletes those left over at the end; written a page at a time
+// the blocks take and no more (counted with the invoices and their items); written a page at a time
 // instead, each page making just its own rows before the bottom mark, the sheet comes out the
 // same: texts and numbers, merged blocks, row heights and styles, and the totals under the rows.
 TEST_F(QueryTest, IssuedReportWrittenInOneStepEqualsItWrittenPageByPage) {
@@ -415,9 +428,14 @@ TEST_F(QueryTest, IssuedReportWrittenInOneStepEqualsItWrittenPageByPage) {
     cell::WorkbookOps oneStep, paged;
     ASSERT_EQ(oneStep.OpenFile(templ, QString()), 1);
     ASSERT_EQ(paged.OpenFile(templ, QString()), 1);
+    const int templateMark = InvoiceReport::fiGetBottomMark(oneStep, 0);
     InvoiceReport report(InvoiceReport::Issued, inv());
+    // 13 settlement items (invoice 3 three, invoice 5 none), 6 collected, blocks of 17 rows.
+    const InvoiceReport::Counts n = report.countAll(report.CreateSQL(criteria));
+    EXPECT_EQ(std::vector<int>({n.invoices, n.settlement, n.collected, n.rows}), std::vector<int>({12, 13, 6, 17}));
     ASSERT_EQ(report.run(oneStep, criteria, QString(), dot), InvoiceReport::Outcome::Done);
     EXPECT_EQ(report.rowsWritten(), 12);
+    EXPECT_EQ(report.rowsMade(), InvoiceReport::FirstDataRow + 17 - templateMark);
 
     InvoiceReport pager(InvoiceReport::Issued, inv());
     const common::Statement st = pager.CreateSQL(criteria);

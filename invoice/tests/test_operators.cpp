@@ -5,10 +5,14 @@
 #include "qx/common/ExchangeReport.h"
 #include "qx/common/InvoiceCommon.h"
 #include "qx/common/InvoiceTrans.h"
+#include "qx/common/ConvertError.h"
 #include "qx/invoice/Operators.h"
 #include "qx/testing/ClientFixture.h"
 #include "qx/testing/FailedReads.h"
+#include "qx/testing/Faults.h"
+#include "qx/testing/Picks.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -139,6 +143,35 @@ TEST_F(OperatorsTest, AddChangeAndDeleteAnOperator) {
     EXPECT_TRUE(grantsOf(QStringLiteral("001")).isEmpty());
 }
 
+// The new operator typed with the keys alone: Return in the name and the password moves on to the
+// next box, and Return in the repeated password presses 确定; where the panel is closed Return
+// presses nothing.
+TEST_F(OperatorsTest, ReturnInTheRepeatedPasswordPressesConfirm) {
+    TFrm_InvMana_CZYWH form(nullptr, trans.get(), &user);
+    form.show();
+    form.activateWindow();
+    QApplication::processEvents();
+    QTest::keyClick(form.DBGrid2, Qt::Key_Return);
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+    EXPECT_EQ(count(QStringLiteral("U_USER")), 1);
+
+    form.RzBitBtn4Click();
+    form.Edt_nam->setFocus();
+    QTest::keyClicks(form.Edt_nam, "wang");
+    QTest::keyClick(form.Edt_nam, Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), form.edt_PASS);
+    QTest::keyClicks(form.edt_PASS, "pw1");
+    QTest::keyClick(form.edt_PASS, Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), form.edt_PASSAGAIN);
+    QTest::keyClicks(form.edt_PASSAGAIN, "pw1");
+    QTest::keyClick(form.edt_PASSAGAIN, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("添加成功！")});
+    EXPECT_TRUE(verifyOperatorPassword(stored(QStringLiteral("001")), QStringLiteral("pw1")));
+    EXPECT_EQ(count(QStringLiteral("U_USER")), 2);
+    form.RzBitBtn6Click();
+    form.close();
+}
+
 TEST_F(OperatorsTest, ConfirmRefusesIncompleteInput) {
     struct Case {
         const char *name, *pass, *again, *message;
@@ -247,6 +280,13 @@ TEST_F(OperatorsTest, NextIdAfterTheLastThreeDigitId) {
     form.FormShow();
     form.RzBitBtn4Click();
     EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("操作员编号已用完（最大为999），不能再增加操作员！"));
+    // A highest id that is no number gives no id, and the form says why: "001" again would name
+    // two operators.
+    addUser(QStringLiteral("X01"), QStringLiteral("1"), QString());
+    EXPECT_THROW(store.nextId(), qx::common::ConvertError);
+    dialogs.clear();
+    EXPECT_EQ(form.GetPrimKey(), QString());
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("数据库异常错误！\n原因：最大的操作员编号【X01】不是数字")});
     EXPECT_TRUE(form.Pal_Add->isHidden());
     EXPECT_TRUE(form.RzBitBtn4->isEnabled());
 }
@@ -282,6 +322,101 @@ TEST_F(OperatorsTest, RightsKeepTheBureausGrants) {
     EXPECT_FALSE(saved.contains(QStringLiteral("777")));  // not a grantable item
     EXPECT_EQ(rights.currentUserId(), QStringLiteral("B0001"));
     EXPECT_TRUE(grantsOf(QStringLiteral("001")).isEmpty());
+}
+
+// Whatever makes another operator current, with real keys and clicks, shows his own rights; ticks
+// changed for the operator shown are asked about first (取消 keeps him and the ticks, 否 drops
+// them, 是 saves them as his), and a click on the operator shown keeps them without a question.
+TEST_F(OperatorsTest, TheRightsShownAreThoseOfTheOperatorPicked) {
+    insert(QStringLiteral("U_USER"),
+           {QStringLiteral("U_USERID"), QStringLiteral("U_USERNAME"), QStringLiteral("U_PASSWD"), QStringLiteral("U_USERTYPE"),
+            QStringLiteral("U_USERSTATUS"), QStringLiteral("RTP_ID")},
+           {{QStringLiteral("001"), QStringLiteral("张三"), QString(), QStringLiteral("1"), QStringLiteral("0"), taxpayer()},
+            {QStringLiteral("002"), QStringLiteral("李四"), QString(), QStringLiteral("1"), QStringLiteral("0"), taxpayer()}});
+    QStringList all;
+    for (const MenuItem &m : OperatorStore(inv()).menus())
+        if (m.U_MENUID.toInt() < 500) all << m.U_MENUID;
+    ASSERT_GE(all.size(), 3);
+    for (const QString &menu : all)
+        exec(QStringLiteral("insert into U_RIGHT (U_USERID, U_MENUID) values ('001', :M)"), {{QStringLiteral("M"), menu}});
+
+    TFrm_InvMana_QXGL rights(nullptr, trans.get(), &user);
+    rights.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&rights));
+    QTableWidget *grid = rights.DBGrid1;
+    const int zhang = rowOf(grid, QStringLiteral("张三")), li = rowOf(grid, QStringLiteral("李四"));
+    ASSERT_EQ(li, zhang + 1);
+    const auto ticked = [&] {
+        QStringList out;
+        for (int i = 0; i < rights.CList_Menu->count(); ++i)
+            if (rights.CList_Menu->item(i)->checkState() == Qt::Checked) out << rights.menuCodes.value(i);
+        return out;
+    };
+    const auto at = [&](int row) { return grid->visualItemRect(grid->item(row, 0)).center(); };
+    const QStringList question{QStringLiteral("是否保存录入的数据？")};
+    // The operator unticks the first right with Space.
+    const QStringList changed = all.mid(1);
+    const auto untickFirst = [&] {
+        rights.CList_Menu->setFocus();
+        rights.CList_Menu->setCurrentRow(int(rights.menuCodes.indexOf(all.first())));
+        QTest::keyClick(rights.CList_Menu, Qt::Key_Space);
+        ASSERT_EQ(ticked(), changed);
+        grid->setFocus();
+        dialogs.clear();
+    };
+
+    grid->setCurrentCell(zhang, 0);  // the program's pick shows his rights too
+    EXPECT_EQ(ticked(), all);
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_EQ(rights.currentUserId(), QStringLiteral("002"));
+    EXPECT_EQ(ticked(), QStringList());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at(zhang));
+    EXPECT_EQ(ticked(), all);
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+
+    untickFirst();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at(zhang));
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+    EXPECT_EQ(ticked(), changed);
+
+    dialogs.queueButton(qx::ui::Cancel);
+    QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_EQ(dialogs.messages(), question);
+    EXPECT_EQ(rights.currentUserId(), QStringLiteral("001"));
+    EXPECT_EQ(ticked(), changed);
+
+    dialogs.clear();
+    dialogs.queueButton(qx::ui::No);
+    QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_EQ(dialogs.messages(), question);
+    EXPECT_EQ(rights.currentUserId(), QStringLiteral("002"));
+    EXPECT_EQ(ticked(), QStringList());
+    EXPECT_EQ(grantsOf(QStringLiteral("001")), all);
+
+    // Back by the first letter of his name; then dragged down to 李四 and saved as 张三's.
+    QTest::sendKeyEvent(QTest::Click, grid, Qt::Key_unknown, QStringLiteral("张"), Qt::NoModifier);
+    EXPECT_EQ(rights.currentUserId(), QStringLiteral("001"));
+    EXPECT_EQ(ticked(), all);
+    untickFirst();
+    dialogs.queueButton(qx::ui::Yes);
+    qx::testing::dragInView(grid, at(zhang), at(li));
+    EXPECT_EQ(dialogs.messages(), (QStringList{question.first(), QStringLiteral("权限信息保存成功！")}));
+    EXPECT_EQ(rights.currentUserId(), QStringLiteral("002"));
+    EXPECT_EQ(ticked(), QStringList());
+    EXPECT_EQ(grantsOf(QStringLiteral("001")), changed);
+    EXPECT_TRUE(grantsOf(QStringLiteral("002")).isEmpty());
+
+    // Rights that cannot be read are said, and the ticks shown cannot be saved as his.
+    {
+        qx::testing::DatabaseFault locked(qx::testing::DatabaseFault::Locked, QStringLiteral("from U_RIGHT"));
+        dialogs.clear();
+        QTest::keyClick(grid, Qt::Key_Up);
+        ASSERT_EQ(dialogs.messages().size(), 1);
+        EXPECT_TRUE(dialogs.lastMessage().contains(QStringLiteral("原因："))) << dialogs.lastMessage().toStdString();
+    }
+    EXPECT_FALSE(rights.RzBitBtn3->isEnabled());
+    EXPECT_EQ(grantsOf(QStringLiteral("001")), changed);
 }
 
 // ---------------------------------------------------------------- the password change

@@ -274,6 +274,36 @@ TEST_F(Reprint, AViewOfAKeyThatIsNotThereShowsTheEmptyForm) {
     EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.lastMessage().toStdString();
 }
 
+// A stored invoice whose date is no date is said, never shown for reprint with an empty date and
+// no code; the same invoice with its date shows with its code.
+TEST_F(Reprint, AStoredInvoiceWhoseDateIsNoDateIsSaidNotShown) {
+    issue();
+    const QString key = scalar(QStringLiteral("select CUL_FILECODE from CN_UPINVOICEINFO")).toString();
+    auto prepare = [&] {
+        auto *view = new Tfm_Inv_BBView(nullptr, trans.get(), &user);
+        view->SourceFileCode = key;
+        view->ModelType = QStringLiteral("001");
+        const bool opened = Tfm_InvoiceMakeOutParent::prepared(view);
+        const bool coded = opened && !view->DimCodeText.isEmpty();
+        if (opened) delete view;
+        return std::pair{opened, coded};
+    };
+    for (const char *date : {"2012-02-30 10:00:00", "", "十月"}) {
+        SCOPED_TRACE(date);
+        dialogs.clear();
+        exec(QStringLiteral("update CN_UPINVOICEINFO set CUL_INVOICEDATE='%1'").arg(QString::fromUtf8(date)));
+        EXPECT_EQ(prepare(), std::pair(false, false));
+        ASSERT_EQ(dialogs.messages().size(), 1);
+        EXPECT_TRUE(dialogs.lastMessage().startsWith(QStringLiteral("数据库异常错误！\n原因：发票的开票日期【")))
+            << dialogs.lastMessage().toStdString();
+        EXPECT_TRUE(dialogs.lastMessage().endsWith(QStringLiteral("】不是有效日期"))) << dialogs.lastMessage().toStdString();
+    }
+    dialogs.clear();
+    exec(QStringLiteral("update CN_UPINVOICEINFO set CUL_INVOICEDATE='2012-05-10 09:00:00'"));
+    EXPECT_EQ(prepare(), std::pair(true, true));
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.lastMessage().toStdString();
+}
+
 TEST_F(Reprint, TheRollInvoiceTakesItsCodeAndNumberFromItsOwnCells) {
     seedLayouts();
     const QString key = issueOn(QStringLiteral("009"));

@@ -152,6 +152,21 @@ TEST_P(WriteWalk, EachStatementFailedEndsLandedOrUnchangedWithItsCause) {
     statementsWalked += int(out.statements);
 }
 
+// The power going at any file call of each operation: the databases, as the disk then holds them
+// and opened again, hold what they held before it or what it left, and never less than the
+// operator was told.
+TEST_P(WriteWalk, APowerCutAtAnyFileCallEndsLandedOrUnchanged) {
+    const Operation &op = operations().at(GetParam().operation);
+    if (op.ready) op.ready(*this);
+    walk::Operation walkOp{op.success, [this, &op] { return op.open(*this); }, {}};
+    walkOp.slice = GetParam().slice;
+    walkOp.slices = op.slices;
+    const size_t looked = walk::powerCutOver(walkOp, {QFileInfo(qx::common::taxdbPath()).absolutePath()},
+                                             [this] { dm->closeAll(); }, [this] { reopen(); }, [this] { return state(); },
+                                             withoutKeyCounters);
+    RecordProperty("cutsLookedAt", int(looked));
+}
+
 INSTANTIATE_TEST_SUITE_P(Operations, WriteWalk, ::testing::ValuesIn(walk::slicesOf(operations())),
                          [](const ::testing::TestParamInfo<walk::Slice> &info) { return walk::sliceName(operations(), info.param); });
 
@@ -1172,7 +1187,24 @@ const std::vector<std::pair<QString, const char *>> &notWalkedYet() {
     const char *reopens =
         "opens the chosen taxpayer's database, which upgrades it at the opening (walked as the login's upgrade), not "
         "from this handler";
+    const char *putsBack =
+        "opens a saved return, whose opening puts back in its place an earlier copy that a save killed half way had "
+        "set aside (removeSaveLeftovers, tried with its failure in the workbook save's tests); it writes nothing else";
     static const std::vector<std::pair<QString, const char *>> names{
+        {QStringLiteral("TFrm_Nav::cezsClick"), putsBack},
+        {QStringLiteral("TFrm_Nav::groundRegClick"), putsBack},
+        {QStringLiteral("TFrm_Nav::houseRegClick"), putsBack},
+        {QStringLiteral("TFrm_Nav::kjqysdsClick"), putsBack},
+        {QStringLiteral("TFrm_Nav::qysdsglClick"), putsBack},
+        {QStringLiteral("TFrm_Nav::qysdsqsClick"), putsBack},
+        {QStringLiteral("TFrm_TaxSearch::btnEditClick"), putsBack},
+        {QStringLiteral("TFrm_TaxSearch::btnPrintClick"), putsBack},
+        {QStringLiteral("TFrm_WiszardGL::SPFinishClick"), putsBack},
+        {QStringLiteral("TFrm_Wizard_First::SPFinishClick"), putsBack},
+        {QStringLiteral("TFrm_Wizard_First_REALTYCOST::SPFinishClick"), putsBack},
+        {QStringLiteral("TFrm_Wizard_First_REALTYCOST::btnSPFinishClick"), putsBack},
+        {QStringLiteral("TStatementWizard::SPFinishClick"), putsBack},
+        {QStringLiteral("TSummaryWizard::SPFinishClick"), putsBack},
         {QStringLiteral("TFrm_InvoiceNav::realStubClick"),
          "the network stub item: a project and a house are picked in a dialog before its form is prepared; no walk "
          "picks them"},

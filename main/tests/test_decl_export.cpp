@@ -213,7 +213,7 @@ TEST_F(DeclExportTest, EveryStopLeavesNoContainerAndAnOpenBatch) {
          [this] { saveWorkbook(QStringLiteral("2024-03/") + batchId() + QStringLiteral("/51HJA.dat"), {QStringLiteral("主表")}); },
          {QStringLiteral("您的企业所得税汇缴不是最新的模版，请您在【申报数据查询】处删除本次申报重新录入")}},
         {"missing workbook", [this] { QFile::remove(workbook(QStringLiteral("cwbb.dat"))); },
-         {QStringLiteral("加载数据模板错误【-1】")}},
+         {QStringLiteral("加载数据模板错误【-1】\n原因：文件不存在")}},
         {"workbook under another password",
          [this] {
              qx::cell::Workbook wb;

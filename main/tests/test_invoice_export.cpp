@@ -70,6 +70,28 @@ protected:
         return e;
     }
     QString exportPath() const { return target.path() + QStringLiteral("/U_3301000001_KP01_InvoiceInfo.zip"); }
+    // The invoice numbers (FPHM) of each issued-invoice document the export writes with `maxPage`.
+    std::vector<QStringList> numbersPerFile(int maxPage) {
+        invoice->Max_Page = maxPage;
+        TTableHeadInfo head;
+        auto e = exporter();
+        EXPECT_TRUE(e->searchTablehead(head)) << maxPage;
+        const auto pages = e->writeInvoiceDataToXML(head);
+        EXPECT_TRUE(pages) << maxPage;
+        std::vector<QStringList> out;
+        for (const QByteArray &p : pages.value_or(QList<QByteArray>{})) {
+            const pugi::xml_document doc = parseGbk(p);
+            out.emplace_back();
+            for (const pugi::xml_node &r : doc.child("FPQD").child("FPFS").child("SellListInfo").children("MainRow"))
+                out.back() << attr(r, "FPHM");
+        }
+        return out;
+    }
+    static std::vector<int> sizesOf(const std::vector<QStringList> &files) {
+        std::vector<int> sizes;
+        for (const QStringList &f : files) sizes.push_back(int(f.size()));
+        return sizes;
+    }
     // The export file deciphered with the bureau's key and unzipped.
     std::map<QString, QByteArray> openExport() {
         const QByteArray envelope = read(exportPath());
@@ -234,21 +256,8 @@ TEST_F(InvoiceExportTest, FilesHoldAtMostMaxPageInvoicesAndOnlySeveralFilesAreNu
         int maxPage;
         std::vector<int> rowsPerFile;
     };
-    for (const Case &c : {Case{2, {2, 2, 1}}, Case{5, {5}}, Case{0, {5}}, Case{200, {5}}}) {
-        invoice->Max_Page = c.maxPage;
-        TTableHeadInfo head;
-        auto e = exporter();
-        ASSERT_TRUE(e->searchTablehead(head));
-        const auto pages = e->writeInvoiceDataToXML(head);
-        ASSERT_TRUE(pages) << c.maxPage;
-        std::vector<int> counts;
-        for (const QByteArray &p : *pages) {
-            const pugi::xml_document doc = parseGbk(p);
-            const auto rows = doc.child("FPQD").child("FPFS").child("SellListInfo").children("MainRow");
-            counts.push_back(static_cast<int>(std::distance(rows.begin(), rows.end())));
-        }
-        EXPECT_EQ(counts, c.rowsPerFile) << c.maxPage;
-    }
+    for (const Case &c : {Case{2, {2, 2, 1}}, Case{5, {5}}, Case{0, {5}}, Case{200, {5}}})
+        EXPECT_EQ(sizesOf(numbersPerFile(c.maxPage)), c.rowsPerFile) << c.maxPage;
 
     // Three pages: numbered files, all listed.
     invoice->Max_Page = 2;
@@ -264,6 +273,45 @@ TEST_F(InvoiceExportTest, FilesHoldAtMostMaxPageInvoicesAndOnlySeveralFilesAreNu
     for (const pugi::xml_node &r : list.child("WJXX").child("WJQD").child("FileInfo").children("Row")) listed << attr(r, "WJMC");
     EXPECT_EQ(listed.size(), 4);
     EXPECT_EQ(listed.first(), QStringLiteral("3301000001_InvoiceInfo_1.xml"));
+}
+
+// A batch longer than the rows the export reads at a time, among invoices of another batch: each
+// file takes the next Max_Page invoices (all of them without a page size) in key order, none lost
+// or taken twice where the reads or the files turn; a file longer than the writer's chunks is
+// whole.
+TEST_F(InvoiceExportTest, ABatchLongerThanItsReadsIsWrittenWholeInKeyOrder) {
+    {
+        qx::db::Transaction t(inv());
+        for (int i = 1; i <= 700; ++i)
+            addIssued(QStringLiteral("%1").arg(i, 15, 10, QLatin1Char('0')), QStringLiteral("客户%1").arg(i),
+                      i % 7 == 0 ? QStringLiteral("2024-02-01 08:00:00") : unlockDate(), 0);
+        t.commit();
+    }
+    QStringList batch;   // the 600 invoices of the batch, in key order
+    for (int i = 1; i <= 700; ++i)
+        if (i % 7 != 0) batch << QStringLiteral("%1").arg(i, 8, 10, QLatin1Char('0'));
+    struct Case {
+        int maxPage;
+        std::vector<int> rowsPerFile;
+    };
+    for (const Case &c : {Case{250, {250, 250, 100}}, Case{256, {256, 256, 88}}, Case{300, {300, 300}}, Case{0, {600}}}) {
+        const std::vector<QStringList> files = numbersPerFile(c.maxPage);
+        EXPECT_EQ(sizesOf(files), c.rowsPerFile) << c.maxPage;
+        QStringList numbers;
+        for (const QStringList &f : files) numbers += f;
+        EXPECT_EQ(numbers, batch) << c.maxPage;
+    }
+
+    // One file of 600 invoices, far longer than a chunk, through the files of the export.
+    ASSERT_TRUE(exporter()->exportInvoiceData(target.path()));
+    const QByteArray file = openExport().at(QStringLiteral("3301000001_InvoiceInfo.xml"));
+    EXPECT_GT(file.size(), 4 * 64 * 1024);
+    EXPECT_TRUE(file.endsWith("</SellListInfo></FPFS></FPQD>\n\r\n"));
+    const pugi::xml_document doc = parseGbk(file);
+    QStringList numbers;
+    for (const pugi::xml_node &r : doc.child("FPQD").child("FPFS").child("SellListInfo").children("MainRow"))
+        numbers << attr(r, "FPHM");
+    EXPECT_EQ(numbers, batch);
 }
 
 TEST_F(InvoiceExportTest, AFailingEncipherLeavesTheClientLockedAndNoExportFile) {

@@ -2,6 +2,8 @@
 // deletions and the buttons that open other forms.
 #include "MainFixture.h"
 
+#include <QTest>
+
 #include "qx/common/InvoiceTrans.h"
 #include "qx/common/Trans.h"
 #include "qx/main/Edition.h"
@@ -342,6 +344,41 @@ TEST_F(LoginTest, ButtonsOpenImportAndSynchronisation) {
     EXPECT_FALSE(syncs[0].fromLogin);
     EXPECT_TRUE(syncs[0].user.isEmpty());
     EXPECT_TRUE(dialogs.messages().isEmpty());
+}
+
+// The login by the keys alone: Return on the button that has the focus presses it; Return in the
+// password logs in once (no button is pressed after it); after the login the main window's keys
+// start on its first entry.
+TEST_F(LoginTest, ReturnPressesTheFocusedButtonAndLogsInOnceFromThePassword) {
+    login->show();
+    login->activateWindow();
+    // Without an update host the update check ends at once and uncovers the window.
+    for (int i = 0; i < 4000 && login->Panel1->isVisible(); ++i) {
+        QThread::msleep(5);
+        QCoreApplication::processEvents();
+    }
+    login->RzBitBtn3->setFocus();
+    QTest::keyClick(login->RzBitBtn3, Qt::Key_Return);
+    ASSERT_EQ(imports.size(), 1u);
+    EXPECT_EQ(imports[0], PackageImportPage::Initialisation);
+
+    chooseTaxpayer(kT1);
+    typeCredentials(QStringLiteral("admin"), QStringLiteral("pw2"));
+    dialogs.clear();
+    login->Edt_Pwd->setFocus();
+    QTest::keyClick(login->Edt_Pwd, Qt::Key_Return);
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("用户名密码错误！")});
+    EXPECT_EQ(imports.size(), 1u);
+    EXPECT_FALSE(login->loggedIn());
+
+    typeCredentials(QStringLiteral("admin"), QStringLiteral("pw1"));
+    dialogs.clear();
+    login->RzBitBtn1->setFocus();
+    QTest::keyClick(login->RzBitBtn1, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+    EXPECT_TRUE(login->loggedIn());
+    EXPECT_TRUE(mainFrm->isVisible());
+    EXPECT_EQ(mainFrm->focusWidget(), mainFrm->Image2);
 }
 
 TEST_F(LoginTest, WindowIsLeftOnlyByLoginOrExit) {

@@ -3,6 +3,7 @@
 #include "MainFixture.h"
 
 #include "qx/common/InvoiceTrans.h"
+#include "qx/FileUtil.h"
 #include "qx/main/ExitBackup.h"
 #include "qx/main/Edition.h"
 #include "qx/main/InvoiceNav.h"
@@ -225,6 +226,49 @@ TEST_F(BackupTest, CopiesClosedDatabasesAndSavedDeclarations) {
     // The version file goes with the full build's backup only.
     EXPECT_EQ(QFileInfo::exists(target + QStringLiteral("/CurrentVersion.ini")),
               qx::main::currentEdition() == qx::main::Edition::Full);
+}
+
+// A backup over an earlier one that fails half way (the databases copied, a declaration refused)
+// leaves the earlier backup whole: its databases and its declarations of one day, nothing beside.
+TEST_F(BackupTest, AFailureHalfWayLeavesTheEarlierBackupWhole) {
+    QTemporaryDir backup;
+    setBackupPath(backup.path());
+    const QString declaration = qx::programPath(QStringLiteral("OutFile/T7/2024-05/a.cll"));
+    ASSERT_TRUE(qx::makePath(QFileInfo(declaration).absolutePath()));
+    ASSERT_TRUE(qx::writeFileAtomic(declaration, "first day"));
+    dialogs.queueButton(qx::ui::Yes);
+    backUpData();
+    const QString target = backup.path() + '/' + folderName();
+    ASSERT_EQ(dialogs.lastMessage(), QStringLiteral("备份完毕，备份到：") + target);
+    const auto bytes = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+    };
+    const QByteArray firstDatabase = bytes(target + QStringLiteral("/DB/taxdb.db"));
+
+    // What the operator put beside the copies stays with them.
+    ASSERT_TRUE(qx::writeFileAtomic(target + QStringLiteral("/note.txt"), "the operator's"));
+    exec(dm->AC_CON(), QStringLiteral("insert into R_TAXPAYER (RTP_ID,RTP_NAME) values ('T8','第二天')"));
+    ASSERT_TRUE(qx::writeFileAtomic(declaration, "second day"));
+    dialogs.clear();
+    dialogs.queueButton(qx::ui::Yes);
+    {
+        const qx::testing::FileFault full(qx::FileStep::Write, ENOSPC, QStringLiteral("a.cll"));
+        backUpData();
+        EXPECT_EQ(full.hits(), 1);
+    }
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("备份失败\n原因：磁盘空间不足"));
+    EXPECT_NE(bytes(qx::programPath(QStringLiteral("DB/taxdb.db"))), firstDatabase);
+    EXPECT_EQ(bytes(target + QStringLiteral("/DB/taxdb.db")), firstDatabase);
+    EXPECT_EQ(bytes(target + QStringLiteral("/OutFile/T7/2024-05/a.cll")), QByteArray("first day"));
+    EXPECT_EQ(QDir(backup.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{folderName()});
+
+    dialogs.clear();
+    dialogs.queueButton(qx::ui::Yes);
+    backUpData();
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("备份完毕，备份到：") + target);
+    EXPECT_EQ(bytes(target + QStringLiteral("/OutFile/T7/2024-05/a.cll")), QByteArray("second day"));
+    EXPECT_EQ(bytes(target + QStringLiteral("/note.txt")), QByteArray("the operator's"));
 }
 
 // A backup that cannot make its folder or write its copies fails and names the cause.

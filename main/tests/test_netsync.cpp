@@ -15,6 +15,7 @@
 #include "qx/testing/Faults.h"
 #include "qx/testing/WriteWalk.h"
 
+#include <tuple>
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -298,13 +299,19 @@ TEST_F(NetSync, ARunTheDatabaseRefusesNamesItsCause) {
 }
 
 // The taxpayer's database that cannot be made from the empty one: the step's words and the cause
-// of the copy, and nothing made.
+// of the copy, whether its write or its read of the empty database failed, and nothing made.
 TEST_F(NetSync, ADatabaseTheDiskDoesNotTakeNamesItsCause) {
     ASSERT_FALSE(QFile::exists(dbPath()));
-    for (const auto &[error, cause] : {std::pair{ENOSPC, "磁盘空间不足"}, std::pair{EACCES, "没有写入权限"}}) {
+    const std::tuple<qx::FileStep, int, const char *, const char *> cases[] = {
+        {qx::FileStep::Write, ENOSPC, "Tax_Invoice_", "磁盘空间不足"},
+        {qx::FileStep::Write, EACCES, "Tax_Invoice_", "没有写入权限"},
+        {qx::FileStep::Read, EACCES, "Tax_Invoice.db", "没有读取权限"},
+        {qx::FileStep::Read, EIO, "Tax_Invoice.db", "磁盘读写错误"},
+    };
+    for (const auto &[step, error, where, cause] : cases) {
         dialogs.clear();
         {
-            const qx::testing::FileFault fault(qx::FileStep::Write, error, QStringLiteral("Tax_Invoice_"));
+            const qx::testing::FileFault fault(step, error, QString::fromLatin1(where));
             EXPECT_FALSE(runSync());
             EXPECT_GT(fault.hits(), 0);
         }

@@ -1,6 +1,6 @@
 // Every window the form catalogue opens whose tree, list or grid picks what it shows: after the
-// operator typed, chose or ticked something in the window, another row picked with the mouse or a
-// key either leaves what he typed where it was, or asks first (the question of the closing step);
+// operator typed, chose or ticked something in the window, another row picked with a click, a key
+// or a drag either leaves what he typed where it was, or asks first (the question of the closing step);
 // 取消 keeps both the input and the row. The windows are found from the catalogue; the walk takes
 // every view of a window that has a second row to pick, and every control beside it that takes
 // the operator's input.
@@ -8,6 +8,7 @@
 
 #include "qx/cellview/TCell.h"
 #include "qx/main/FormCatalogue.h"
+#include "qx/testing/Picks.h"
 #include "qx/ui/AreaWindow.h"
 
 #include <QAbstractButton>
@@ -161,11 +162,25 @@ protected:
                      {QStringLiteral("R"), qybh()}});
     }
 
-    // Picks row `target` of `view` as the operator does: a click on it, or (`byKey`) the arrow key
-    // from the row next to it.
-    static void pick(QAbstractItemView *view, const QModelIndex &target, bool byKey) {
+    // How the operator picks another row: a click on it, the arrow key from the row next to it, or
+    // the button pressed on the current row and held down to it.
+    enum Way { Click, Key, Drag };
+    static QString nameOf(Way way) {
+        switch (way) {
+        case Key: return QStringLiteral("a key");
+        case Drag: return QStringLiteral("a drag");
+        default: return QStringLiteral("a click");
+        }
+    }
+    static void pick(QAbstractItemView *view, const QModelIndex &target, Way way) {
         view->setFocus();
-        if (byKey && view->currentIndex().isValid()) {
+        if (way == Drag && view->currentIndex().isValid()) {
+            view->scrollTo(view->currentIndex());
+            const QPoint from = view->visualRect(view->currentIndex()).center();
+            qx::testing::dragInView(view, from, view->visualRect(target).center());
+            return;
+        }
+        if (way == Key && view->currentIndex().isValid()) {
             const QList<QModelIndex> rows = shownRows(view);
             int at = -1;
             for (int i = 0; i < rows.size(); ++i)
@@ -187,7 +202,7 @@ protected:
         if (!qx::ui::keepsNoInputWhy(form).isEmpty()) return;
         const QPointer<QWidget> alive(form);
         for (const QPointer<QAbstractItemView> view : pickViews(form)) {
-            bool byKey = false;
+            Way way = Click;
             // Each control beside the view that takes input, tried from each row of the view.
             const QList<QModelIndex> rows = shownRows(view);
             for (int first = 0; first < rows.size() && alive && view; ++first) {
@@ -200,7 +215,7 @@ protected:
                     qx::ui::unsavedInputOf(form).saved();
                     const QList<QModelIndex> now = shownRows(view);
                     if (first >= now.size()) break;
-                    pick(view, now[first], false);
+                    pick(view, now[first], Click);
                     settle();
                     if (!alive || !view || !control || !control->isVisible() || !control->isEnabled()) continue;
                     if (!inputInto(control)) continue;
@@ -214,12 +229,11 @@ protected:
                     const QModelIndex to = at + 1 < then.size() ? then[at + 1] : then[at - 1];
                     dialogs.clear();
                     dialogs.queueButton(qx::ui::Cancel);
-                    pick(view, to, byKey);
+                    pick(view, to, way);
                     settle();
                     const QString what = name + QStringLiteral(": ") + placeOf(control, form) + QStringLiteral(", then ") +
-                                         (byKey ? QStringLiteral("a key") : QStringLiteral("a click")) +
-                                         QStringLiteral(" on another row of ") + placeOf(view, form);
-                    byKey = !byKey;
+                                         nameOf(way) + QStringLiteral(" to another row of ") + placeOf(view, form);
+                    way = Way((way + 1) % 3);
                     ++tried;
                     const bool kept = alive && control && heldBy(control) == held;
                     if (!asked(dialogs.messages())) {

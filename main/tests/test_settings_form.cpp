@@ -350,7 +350,7 @@ TEST_F(SettingsFormTest, WithoutInitialisationDataOnlyTheMessagesShow) {
 TEST_F(SettingsFormTest, MissingTemplateIsReported) {
     QFile::remove(folder->file(QStringLiteral("cll/systemParameter.cll")));
     open();
-    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("加载数据模板错误【-1】")});
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("加载数据模板错误【-1】\n原因：文件不存在")});
 }
 
 // A list of users that cannot be read is said with its cause, never shown empty as if there were none.
@@ -520,12 +520,55 @@ TEST_F(SettingsFormTest, BackupFoldersBackupAndRestore) {
     EXPECT_TRUE(terminationRequested());
 }
 
+// A backup folder inside the program folder is refused with its cause, before it is made.
 TEST_F(SettingsFormTest, BackupIntoTheProgramFolderItselfFails) {
     open();
     exec(dm->AC_CON(), QStringLiteral("insert into BkupInfo (BackupPath) values (:P)"),
-         {{QStringLiteral("P"), folder->file(QStringLiteral("bak"))}});
+         {{QStringLiteral("P"), folder->file(QStringLiteral("bak/day1"))}});
     form->RzBitBtn1Click();
-    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("备份失败"));
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("备份失败\n原因：备份文件夹在程序文件夹之内"));
+    EXPECT_FALSE(QFileInfo::exists(folder->file(QStringLiteral("bak"))));
+}
+
+// A backup or a restore the disk refuses half way says why, and what it says stands: the earlier
+// backup whole, the program folder as it was, its program in place and not set aside.
+TEST_F(SettingsFormTest, ABackupOrRestoreTheDiskRefusesSaysWhyAndKeepsWhatStood) {
+    open();
+    QTemporaryDir outside;
+    exec(dm->AC_CON(), QStringLiteral("insert into BkupInfo (BackupPath,DataBackupPath) values (:P,:P)"),
+         {{QStringLiteral("P"), outside.path()}});
+    const QString copy = outside.path() + QLatin1Char('/') + QFileInfo(folder->path()).fileName();
+    writeFile(copy + QStringLiteral("/OutFile/T1/a.txt"), "backed up");
+    writeFile(copy + QStringLiteral("/OutFile/T1/z.txt"), "backed up");
+    writeFile(copy + QStringLiteral("/QxClient"), "backed-up program");
+    writeFile(folder->file(QStringLiteral("OutFile/T1/a.txt")), "today");
+    writeFile(folder->file(QStringLiteral("OutFile/T1/z.txt")), "today");
+    writeFile(folder->file(QStringLiteral("QxClient")), "program");
+    {
+        const qx::testing::FileFault full(qx::FileStep::Write, ENOSPC, QStringLiteral("z.txt"));
+        form->RzBitBtn1Click();
+        EXPECT_EQ(full.hits(), 1);
+    }
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("备份失败\n原因：磁盘空间不足"));
+    EXPECT_EQ(readAll(copy + QStringLiteral("/OutFile/T1/a.txt")), QByteArray("backed up"));
+
+    QStringList started;
+    form->runningProgramName = [] { return QStringLiteral("QxClient"); };
+    form->startProgram = [&](const QString &program, const QString &) {
+        started << program;
+        return true;
+    };
+    {
+        const qx::testing::FileFault full(qx::FileStep::Write, ENOSPC, QStringLiteral("z.txt"));
+        form->RzBitBtn2Click();
+        EXPECT_EQ(full.hits(), 1);
+    }
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("恢复失败，程序文件夹保持恢复前的内容\n原因：磁盘空间不足"));
+    EXPECT_EQ(readAll(folder->file(QStringLiteral("OutFile/T1/a.txt"))), QByteArray("today"));
+    EXPECT_EQ(readAll(folder->file(QStringLiteral("QxClient"))), QByteArray("program"));
+    EXPECT_FALSE(QFileInfo::exists(folder->file(QStringLiteral("QxClient.ex_"))));
+    EXPECT_TRUE(started.isEmpty());
+    EXPECT_FALSE(terminationRequested());
 }
 
 TEST_F(SettingsFormTest, LocalUpgradeFromAPackage) {
@@ -658,8 +701,8 @@ TEST_F(SettingsFormTest, ABackupOrRestoreThatCannotWriteNamesItsCause) {
     const QString bak = outside.path() + QStringLiteral("/bak");
     exec(dm->AC_CON(), QStringLiteral("insert into BkupInfo (BackupPath, DataBackupPath) values (:P, :P)"),
          {{QStringLiteral("P"), bak}});
-    // The backup folder itself, then a database file inside the copy.
-    const QString copiedDb = bak + QLatin1Char('/') + QFileInfo(folder->path()).fileName() + QStringLiteral("/DB/");
+    // The backup folder itself, then a database file of the copy.
+    const QString copiedDb = QStringLiteral("/DB/taxdb.db");
     const struct {
         QString where;
         int error;
@@ -687,22 +730,28 @@ TEST_F(SettingsFormTest, ABackupOrRestoreThatCannotWriteNamesItsCause) {
     form->runningProgramName = [] { return QStringLiteral("QxClient"); };
     bool started = false;
     form->startProgram = [&](const QString &, const QString &) { return started = true; };
-    // The running program cannot be set aside: nothing is copied, and the operator hears why.
-    dialogs.clear();
-    {
-        const qx::testing::FileFault fault(qx::FileStep::Rename, EACCES, QStringLiteral("QxClient.ex_"));
-        form->RzBitBtn2Click();
-        EXPECT_GT(fault.hits(), 0);
+    // The running program cannot be set aside (the first entry of the folder the backup replaces
+    // that is refused), or a database cannot be written: the folder stays as it was, and the
+    // operator hears why.
+    const struct {
+        qx::FileStep step;
+        int error;
+        QString where;
+        const char *message;
+    } restores[] = {
+        {qx::FileStep::Rename, EACCES, QStringLiteral("/QxClient"), "恢复失败，程序文件夹保持恢复前的内容\n原因：没有写入权限"},
+        {qx::FileStep::Write, ENOSPC, QStringLiteral("/DB/taxdb.db"), "恢复失败，程序文件夹保持恢复前的内容\n原因：磁盘空间不足"},
+    };
+    for (const auto &c : restores) {
+        SCOPED_TRACE(c.message);
+        dialogs.clear();
+        {
+            const qx::testing::FileFault fault(c.step, c.error, c.where, 1);
+            form->RzBitBtn2Click();
+            EXPECT_GT(fault.hits(), 0);
+        }
+        EXPECT_EQ(dialogs.messages(), (QStringList{QStringLiteral("您确定要恢复？"), QString::fromUtf8(c.message)}));
     }
-    EXPECT_EQ(dialogs.messages(), (QStringList{QStringLiteral("您确定要恢复？"), QStringLiteral("恢复失败\n原因：没有写入权限")}));
-    EXPECT_EQ(readAll(folder->file(QStringLiteral("QxClient"))), QByteArray("running program"));
-    dialogs.clear();
-    {
-        const qx::testing::FileFault fault(qx::FileStep::Write, ENOSPC, folder->path() + QStringLiteral("/DB/"));
-        form->RzBitBtn2Click();
-        EXPECT_GT(fault.hits(), 0);
-    }
-    EXPECT_EQ(dialogs.messages(), (QStringList{QStringLiteral("您确定要恢复？"), QStringLiteral("恢复失败\n原因：磁盘空间不足")}));
     // The program keeps running as it is, under its own name.
     EXPECT_EQ(readAll(folder->file(QStringLiteral("QxClient"))), QByteArray("running program"));
     EXPECT_FALSE(QFile::exists(folder->file(QStringLiteral("QxClient.ex_"))));

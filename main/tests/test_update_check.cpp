@@ -6,6 +6,8 @@
 #include "qx/main/Edition.h"
 #include "qx/testing/Faults.h"
 
+#include <cerrno>
+
 
 TEST_F(UpdateCheckTest, NewerVersionIsDownloadedBackedUpAndAnnounced) {
     const QByteArray list = "3309,p3309.zip;3310,p3310.zip";
@@ -108,7 +110,9 @@ TEST_F(UpdateCheckTest, ARefusedPackageThatCannotBeRemovedStopsTheUpdate) {
     serveList("3310,evil.zip;3311,b.zip");
     host.setFile(QStringLiteral("/update/evil.zip"), UpdateHost::makeZip({{"../escape.txt", "x"}}));
     host.setFile(QStringLiteral("/update/b.zip"), goodPackage());
-    qx::testing::FileFault refused(qx::FileStep::Rename, EACCES, QStringLiteral("evil.zip"));
+    // The removal is the second rename step of the package: the download's own rename into place
+    // comes first.
+    qx::testing::FileFault refused(qx::FileStep::Rename, EACCES, QStringLiteral("evil.zip"), -1, 1);
     Observed seen;
     EXPECT_FALSE(runCheck(seen));
     EXPECT_EQ(refused.hits(), 1);
@@ -281,6 +285,26 @@ TEST_F(UpdateCheckTest, CopyOfAFolderLeavesOutLinksAndItsOwnTarget) {
     EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral("/bak/tree")));
     EXPECT_TRUE(QString::fromUtf8(readAll(log)).contains(QStringLiteral("复制文件到[") + target + QStringLiteral("/sub/x_a.txt]成功！")));
     EXPECT_FALSE(DoCopyDir(folder->file(QStringLiteral("none")), target, QString(), log));
+}
+
+// A copied file is on the disk, under its name, before the copy counts it: one the disk cannot
+// hold (its sync refused) is a failed file of the copy, and no part of it is left.
+TEST_F(UpdateCheckTest, ACopiedFileTheDiskCannotHoldIsAFailedFile) {
+    const QString src = folder->file(QStringLiteral("tree"));
+    QDir().mkpath(src);
+    QFile a(src + QStringLiteral("/a.txt"));
+    ASSERT_TRUE(a.open(QIODevice::WriteOnly));
+    a.write("A");
+    a.close();
+    const QString log = folder->file(QStringLiteral("copy.log"));
+    const QString target = folder->file(QStringLiteral("copy"));
+    {
+        const qx::testing::FileFault refused(qx::FileStep::Sync, EIO, QStringLiteral(".qxpart"), -1, 0);
+        EXPECT_TRUE(DoCopyDir(src, target, QString(), log));
+        EXPECT_EQ(refused.hits(), 1);
+    }
+    EXPECT_TRUE(QString::fromUtf8(readAll(log)).contains(QStringLiteral("复制文件到[") + target + QStringLiteral("/a.txt]失败！")));
+    EXPECT_EQ(QDir(target).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 TEST_F(UpdateCheckTest, UpdaterStartsOnlyFromInsideTheProgramFolder) {

@@ -4,12 +4,14 @@
 // no container, the batch as it was and the failure said with its cause.
 #include "test_decl_export_fixture.h"
 
+#include "qx/db/PendingSave.h"
 #include "qx/main/BatchExport.h"
 #include "qx/main/DeclExportForm.h"
 #include "qx/testing/WriteWalk.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QFileInfo>
 #include <QPointer>
 #include <QTableWidget>
 
@@ -68,6 +70,25 @@ TEST_P(ExportWriteWalk, EachStatementFailedEndsLandedOrUnchangedWithItsCause) {
                        });
                        return lines;
                    });
+}
+
+// The power going at any file call of each export: the database and the export folder, as the disk
+// then holds them and opened again, hold the batch open and no container, or the batch marked
+// with its container in place, and the latter once the operator was told.
+TEST_P(ExportWriteWalk, APowerCutAtAnyFileCallEndsLandedOrUnchanged) {
+    const Operation &op = operations().at(GetParam());
+    const size_t looked = walk::powerCutOver(
+        {op.success, [this, &op] { return op.open(*this); }, {}},
+        {QFileInfo(qx::common::taxdbPath()).absolutePath(), target.path()}, [this] { dm->closeAll(); },
+        [this] { qx::db::finishPendingSaves(con()); },
+        [this] { return walk::contentOf(con()) + walk::bytesOfFiles(target.path()); },
+        [](QStringList lines) {
+            lines.removeIf([](const QString &l) {
+                return l.startsWith(QStringLiteral("Z_STAGEFOLDER|")) || l.startsWith(QStringLiteral("Z_PENDING"));
+            });
+            return lines;
+        });
+    RecordProperty("cutsLookedAt", int(looked));
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, ExportWriteWalk, ::testing::Range(size_t(0), operations().size()),

@@ -1,5 +1,6 @@
 #include "qx/realty/RealCost.h"
 
+#include "qx/FileUtil.h"
 #include "qx/Money.h"
 #include "qx/ProgramFolder.h"
 #include "qx/cell/FormDisplay.h"
@@ -75,7 +76,7 @@ bool Tfm_NetReportParent::PcellInit() {
             FileName != QLatin1String("..") && FileName != QLatin1String("."))
             rc = Cell_BB->OpenFile(programPath(QStringLiteral("cll/") + FileName), QString());
         if (rc != cell::OpenCode::Opened) {
-            ui::dialogs().warn(s("加载数据模板错误【") + QString::number(rc) + s("】"), ui::titleSystemInfo());
+            ui::dialogs().warn(Cell_BB->OpenFailureText(rc), ui::titleSystemInfo());
             return false;
         }
     }
@@ -107,10 +108,18 @@ QString Tfm_RealtyCostReport::periodCaption(const QString &begin, const QString 
 
 void Tfm_RealtyCostReport::PsetFormInit() {
     FileName = kTemplate;
-    CellPos = std::make_unique<common::TCellPos>(kPositions, Cell_BB);
+    try {
+        CellPos = std::make_unique<common::TCellPos>(kPositions, Cell_BB);
+    } catch (const ReadError &e) {
+        // Without its map every amount would read 0 and be declared so: the form does not open.
+        ui::dialogs().warn(db::failureText(e, s("加载数据模板错误")), ui::titleSystemInfo());
+        btnSave->setEnabled(false);
+        return;
+    }
     SetPolicyDir(QString());
     PsetListValue();
-    PcellInit();
+    // A template that did not open leaves the form empty: nothing on it is to be declared.
+    if (!PcellInit()) btnSave->setEnabled(false);
     if (cbBBSelect->count() > 0) {
         cbBBSelect->setCurrentIndex(0);
         cbBBSelectChange();

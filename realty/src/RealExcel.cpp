@@ -114,10 +114,11 @@ bool BuyerWorkbookLayout::load(const QString &path, BuyerWorkbookLayout &out, QS
         if (why) *why = text;
         return false;
     };
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return fail(QStringLiteral("the layout %1 cannot be read").arg(path));
+    // A layout that cannot be read leaves its cause for the export's message.
+    QByteArray bytes;
+    if (!readFile(path, bytes)) return fail(QStringLiteral("the layout %1 cannot be read").arg(path));
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     if (!doc.isObject()) return fail(QStringLiteral("the layout is not a JSON object: %1").arg(error.errorString()));
     const QJsonObject o = doc.object();
     BuyerWorkbookLayout l;

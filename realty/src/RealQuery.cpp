@@ -191,7 +191,7 @@ bool RealQueryWindow::openTemplate() {
     if (Cell_BB->GetFileName().isEmpty()) {
         const int r = Cell_BB->OpenFile(programPath(QStringLiteral("cll/") + TemplateName), QString());
         if (r != 1) {
-            ui::dialogs().warn(QStringLiteral("加载数据模板错误【") + QString::number(r) + QStringLiteral("】"));
+            ui::dialogs().warn(Cell_BB->OpenFailureText(r));
             return false;
         }
     }

@@ -109,9 +109,10 @@ void Tfm_InvoiceStubRealBase::PcellInit_GLOB() {
     for (cellview::TCell *sheet : {Cell_BB, Cell_BBAgain}) {
         if (sheet->GetFileName().isEmpty()) {
             const auto path = safeJoin(programPath(QStringLiteral("cll")), CellFileName);
-            const int r = path && isSafeFileName(CellFileName) ? sheet->OpenFile(*path, QString()) : 0;
+            // A name that leaves cll/ names no template: opened as none, so the message names that cause.
+            const int r = sheet->OpenFile(path && isSafeFileName(CellFileName) ? *path : QString(), QString());
             if (r != 1) {
-                warn(QStringLiteral("加载数据模板错误【") + QString::number(r) + QStringLiteral("】"));
+                warn(sheet->OpenFailureText(r));
                 return;
             }
         }

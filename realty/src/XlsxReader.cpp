@@ -1,4 +1,5 @@
 #include "qx/realty/XlsxReader.h"
+#include "qx/FileUtil.h"
 
 #include "qx/Settings.h"
 #include "qx/Zip.h"
@@ -243,10 +244,12 @@ QString xlsxNumberText(const QString &raw) {
 
 XlsxStatus readFirstSheet(const QString &path, XlsxSheet &out, const XlsxLimits &limits, QString *why) {
     out = XlsxSheet();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return fail(XlsxStatus::Missing, why, QStringLiteral("cannot open the file"));
-    const QByteArray head = file.read(8);
-    file.close();
+    FileReader file(path);
+    if (!file.open()) return fail(XlsxStatus::Missing, why, QStringLiteral("cannot open the file"));
+    char signature[8] = {};
+    const qint64 got = file.read(signature, 8);
+    if (got < 0) return fail(XlsxStatus::Missing, why, QStringLiteral("cannot read the file"));
+    const QByteArray head(signature, int(got));
     if (head == QByteArray(kLegacySignature, 8)) return fail(XlsxStatus::LegacyXls, why, QStringLiteral("a legacy .xls workbook"));
 
     Archive zip(limits);

@@ -20,7 +20,9 @@
 
 #include <QPushButton>
 
+#include <cerrno>
 #include <map>
+#include <optional>
 #include <set>
 
 using namespace qx::realty;
@@ -50,7 +52,6 @@ TEST_F(CostTemplateTest, ThePositionMapNamesEveryItemOnTheCellsTheTemplateFills)
     qx::cell::WorkbookOps book;
     ASSERT_EQ(book.OpenFile(qx::programPath(QStringLiteral("cll/d_realty_cost.cll")), QString()), 1);
     qx::common::TCellPos pos(QStringLiteral("d_realty_cost.xml"), &book);
-    ASSERT_TRUE(pos.loaded());
     std::set<std::pair<int, int>> used;
     auto at = [&](const QString &n, int &col, int &row) {
         int sheet = -1;
@@ -160,11 +161,45 @@ TEST_F(CostReportTest, ARepeatedPeriodShowsTheAmountsLessThoseOfTheDeclarationIt
     EXPECT_DOUBLE_EQ(cell(QStringLiteral("tdrc60qtfsdjjfy")), 153 - 53.5);
 }
 
+// A template that does not open ends the initialisation with its message and cause; the empty
+// form stays, and nothing on it can be declared (every amount would be sent as 0).
 TEST_F(CostReportTest, AMissingTemplateEndsTheInitialisationWithItsMessage) {
+    const auto before = realty->costs(QStringLiteral("XM0001"));
     QFile::remove(qx::programPath(QStringLiteral("cll/d_realty_cost.cll")));
     open();
-    EXPECT_EQ(dialogs.messages(), QStringList{s("加载数据模板错误【-1】")});
+    EXPECT_EQ(dialogs.messages(), QStringList{s("加载数据模板错误【-1】\n原因：文件不存在")});
     EXPECT_TRUE(form->Cell_BB->GetFileName().isEmpty());
+    EXPECT_TRUE(form->opened());
+    EXPECT_FALSE(form->btnSave->isEnabled());
+    EXPECT_EQ(realty->costs(QStringLiteral("XM0001")).size(), before.size());
+}
+
+// Without its position map every amount would read 0 and the bureau would hold zeros: the form
+// says which file and why, and does not open, whether the map is gone or may not be read.
+TEST_F(CostReportTest, APositionMapThatCannotBeReadStopsTheOpeningWithItsCause) {
+    const auto before = realty->costs(QStringLiteral("XM0001"));
+    const QString map = qx::programPath(QStringLiteral("cellpos/d_realty_cost.xml"));
+    for (const bool removed : {false, true}) {
+        SCOPED_TRACE(removed ? "removed" : "refused");
+        dialogs.clear();
+        std::optional<qx::testing::FileFault> refused;
+        if (removed) {
+            ASSERT_TRUE(QFile::remove(map));
+        } else {
+            refused.emplace(qx::FileStep::Read, EACCES, QStringLiteral("d_realty_cost.xml"));
+        }
+        open();
+        if (refused) {
+            EXPECT_EQ(refused->hits(), 1);
+        }
+        refused.reset();
+        EXPECT_EQ(dialogs.messages(), QStringList{s("加载数据位置文件错误【d_realty_cost.xml】\n原因：") +
+                                                  s(removed ? "文件不存在" : "没有读取权限")});
+        EXPECT_FALSE(form->opened());
+        EXPECT_FALSE(form->btnSave->isEnabled());
+        EXPECT_TRUE(form->Cell_BB->GetFileName().isEmpty());
+    }
+    EXPECT_EQ(realty->costs(QStringLiteral("XM0001")).size(), before.size());
 }
 
 TEST_F(CostReportTest, SavingDeclaresThePeriodOnceAndStoresWhatTheBureauAccepted) {

@@ -4,6 +4,8 @@
 // as they were, a local failure after the bureau issued the invoice, and a refresh that fails.
 #include "RealInvoiceFixture.h"
 #include "qx/db/PendingSave.h"
+#include "qx/testing/Picks.h"
+#include "qx/testing/Faults.h"
 #include "qx/testing/KilledAt.h"
 
 #include "qx/cell/Workbook.h"
@@ -24,6 +26,7 @@
 #include <QTemporaryDir>
 #include <pugixml.hpp>
 
+#include <iostream>
 #include <set>
 
 using namespace qx;
@@ -149,7 +152,18 @@ TEST(RealRemark, TellsTheHistoryAndWhenThePriceIsPaid) {
 
 // ---------------------------------------------------------------- issuing on line
 
-class RealIssue : public RealIssueFixture {};
+class RealIssue : public RealIssueFixture {
+protected:
+    // The sale form shown, with a sale of house FW0001 filled in.
+    Tfm_InvoiceMakeOut_RealNomal *shownSale() {
+        auto *sale = open<Tfm_InvoiceMakeOut_RealNomal>(RealMakeOutKind::Sale);
+        if (!sale) return nullptr;
+        sale->show();
+        if (!QTest::qWaitForWindowExposed(sale)) return nullptr;
+        fillSale(QStringLiteral("FW0001"), 300000);
+        return sale;
+    }
+};
 
 TEST_F(RealIssue, PartialSaleThenTheRemainderSettleTheHouse) {
     auto *sale = open<Tfm_InvoiceMakeOut_RealNomal>(RealMakeOutKind::Sale);
@@ -218,6 +232,44 @@ TEST_F(RealIssue, PartialSaleThenTheRemainderSettleTheHouse) {
     EXPECT_EQ(houseRows(), QStringLiteral("00000001/0/300000/2/0;00000002/0/605000/2/1"));
     EXPECT_EQ(scalar(QStringLiteral("select RRIRH_SALESTATUS from R_REALREG_HOUSES where RRIRH_HOUSEID='FW0001'")).toString(),
               QStringLiteral("2"));
+}
+
+// Every drop-list cell of the sale invoice, picked again while the database is locked, leaves the
+// sheet as it was and says the failure once with its cause.
+TEST_F(RealIssue, EveryDropListCellOfTheSaleInvoiceIsUndoneWholeWhenItsLookUpFails) {
+    ASSERT_TRUE(shownSale());
+    const qx::testing::WalkResult r = qx::testing::walkDropCells(*form->Cell_BB, dialogs, QStringLiteral("sale"));
+    EXPECT_GT(r.undone, 0);
+    std::cout << "sale: " << r.undoneAt.join(QStringLiteral(", ")).toStdString() << std::endl;
+}
+
+// Measured: 2.按揭款 picked after 1.首付款 with its code not read was sent to the bureau as 1. The
+// pick is undone whole: the invoice shows 1.首付款 again and is sent with its code.
+TEST_F(RealIssue, APriceTypeWhoseCodeCannotBeReadIsUndoneAndTheInvoiceSentShowsWhatItSends) {
+    auto *sale = shownSale();
+    ASSERT_TRUE(sale);
+    int c = 0, r = 0, s = 0;
+    ASSERT_TRUE(cells().GetPos(QStringLiteral("RRIRHPRICETYPENAME"), c, r, s));
+    ASSERT_TRUE(qx::testing::pickFromDropList(*form->Cell_BB, c, r, QStringLiteral("1.首付款")));
+    dialogs.clear();
+    {
+        qx::testing::DatabaseFault locked(qx::testing::DatabaseFault::Locked, QStringLiteral("SYS_DICT_ENTRY"));
+        ASSERT_TRUE(qx::testing::pickFromDropList(*form->Cell_BB, c, r, QStringLiteral("2.按揭款"), true));
+        EXPECT_GT(locked.hits(), 0);
+    }
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.lastMessage().contains(QStringLiteral("原因："))) << dialogs.lastMessage().toStdString();
+    EXPECT_EQ(cells().GetCellString(QStringLiteral("RRIRHPRICETYPENAME")), QStringLiteral("1.首付款"));
+    EXPECT_EQ(cells().GetCellString(QStringLiteral("RRIRHPRICETYPE")), QStringLiteral("1"));
+    {
+        PaperPrompt paper;
+        dialogs.clear();
+        sale->btnSave->click();
+    }
+    EXPECT_TRUE(dialogs.messages().contains(QStringLiteral("开票成功！"))) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    const auto issued = realty->issuedInvoices();
+    ASSERT_EQ(issued.size(), 1u);
+    EXPECT_EQ(issued[0].items.at(0).at(QStringLiteral("rrirhpricetype")), QStringLiteral("1"));
 }
 
 // An invoice typed in and not issued yet is not dropped without a word when the form closes;

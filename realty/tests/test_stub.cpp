@@ -4,9 +4,14 @@
 
 #include "qx/common/CellPos.h"
 #include "qx/realty/RealStub.h"
+#include "qx/testing/Picks.h"
 #include "qx/testing/FailedReads.h"
+#include "qx/testing/Faults.h"
 
 #include <QPushButton>
+#include <QTest>
+
+#include <iostream>
 
 using namespace qx::realty;
 
@@ -82,6 +87,59 @@ TEST_F(Stub, FormerTaxpayersThatCannotBeReadAreSaidNotTakenAsNone) {
     // Read, the same pick fills the number.
     EXPECT_TRUE(picked().isEmpty());
     EXPECT_EQ(receiverId(), QStringList{QStringLiteral("320100000000009")});
+}
+
+// Every drop-list cell of the stub record's first entry, picked again while the database is
+// locked, leaves the sheet as it was and says the failure once with its cause.
+TEST_F(Stub, EveryDropListCellIsUndoneWholeWhenItsLookUpFails) {
+    stub->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(stub.get()));
+    keyBoth();
+    const qx::testing::WalkResult r = qx::testing::walkDropCells(*stub->Cell_BB, dialogs, QStringLiteral("stub"));
+    EXPECT_GT(r.undone, 0);
+    std::cout << "stub: " << r.undoneAt.join(QStringLiteral(", ")).toStdString() << std::endl;
+}
+
+// Measured: the former taxpayer 老开发商 picked after the taxpayer itself, and 第二开票员 after
+// 网络开票员, each with its number not read, were sent as 老开发商 with 330100000000001 and 第二开票员
+// with B0001 under "开票成功！". Each pick is undone whole: the record sent pairs each name with its
+// own number.
+TEST_F(Stub, APickWhoseNumberCannotBeReadIsUndoneAndTheRecordSentPairsNameAndNumber) {
+    using qx::testing::DatabaseFault;
+    using qx::testing::pickFromDropList;
+    stub->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(stub.get()));
+    keyBoth();
+    const auto pickThenFail = [&](const char *name, const QString &first, const QString &second, const QString &lockedPart) {
+        int c = 0, r = 0, s = 0;
+        ASSERT_TRUE(stub->PosMap->GetPos(QString::fromLatin1(name), c, r, s));
+        ASSERT_TRUE(pickFromDropList(*stub->Cell_BB, c, r, first)) << name;
+        dialogs.clear();
+        DatabaseFault locked(DatabaseFault::Locked, lockedPart);
+        ASSERT_TRUE(pickFromDropList(*stub->Cell_BB, c, r, second, true)) << name;
+        EXPECT_GT(locked.hits(), 0) << name;
+        ASSERT_EQ(dialogs.messages().size(), 1) << name;
+        EXPECT_TRUE(dialogs.lastMessage().contains(QStringLiteral("原因："))) << dialogs.lastMessage().toStdString();
+        EXPECT_EQ(stub->PosMap->GetCellString(QString::fromLatin1(name)), first);
+    };
+    const QString self = QStringLiteral("示范房地产开发有限公司");
+    pickThenFail("RECVNAME", self, QStringLiteral("老开发商"), QStringLiteral("R_REALREG_OLDRTP"));
+    EXPECT_EQ(stub->PosMap->GetCellString(QStringLiteral("RECVID")), QStringLiteral("330100000000001"));
+    pickThenFail("USERNAME", QStringLiteral("网络开票员"), QStringLiteral("第二开票员"), QStringLiteral("U_USER"));
+    EXPECT_EQ(stub->PosMap->GetCellString(QStringLiteral("USERID")), QStringLiteral("B0001"));
+    // The second entry agrees with the first as it now stands.
+    for (const char *name : {"RECVNAME", "USERNAME"})
+        stub->PosMapAgain->SetCellString(QString::fromLatin1(name), stub->PosMap->GetCellString(QString::fromLatin1(name)));
+    dialogs.clear();
+    stub->btnSaveClick();
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("开票成功！")) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    const auto issued = realty->issuedInvoices();
+    ASSERT_FALSE(issued.empty());
+    const auto &sent = issued.back();
+    const std::pair<const char *, QString> fields[] = {
+        {"culRecvname", self}, {"culRecvcode", QStringLiteral("330100000000001")},
+        {"culInvoiceusername", QStringLiteral("网络开票员")}, {"culInvoiceuser", QStringLiteral("B0001")}};
+    for (const auto &[field, value] : fields) EXPECT_EQ(sent.field(QString::fromLatin1(field)), value) << field;
 }
 
 TEST_F(Stub, TypedTwiceThenSentAsAStubRecord) {

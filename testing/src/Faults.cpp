@@ -77,10 +77,13 @@ FileStepLog::~FileStepLog() { setFileFaultHook({}); }
 namespace {
 // The part of a path that is the same in every run: a staged file's name without the letters
 // drawn for it; of a file in a temporary folder made afresh for each use (its name ends in a
-// drawn id of 32 digits), only its own name.
+// drawn id of 32 digits), only its own name; of such a folder itself (its sync), the folder it
+// is made in.
 QString stablePart(const QString &path) {
     static const QRegularExpression drawn(QStringLiteral("\\.staged-[A-Za-z0-9]{6}(\\.[A-Za-z0-9]{6})?$"));
     static const QRegularExpression freshFolder(QStringLiteral("[0-9a-f]{32}(/[^/]+)$"));
+    static const QRegularExpression freshFolderItself(QStringLiteral("^(.*/)[^/]*[0-9a-f]{32}/$"));
+    if (const QRegularExpressionMatch folder = freshFolderItself.match(path); folder.hasMatch()) return folder.captured(1);
     const QRegularExpressionMatch m = drawn.match(path);
     const QString stable = m.hasMatch() ? path.left(m.capturedStart() + int(qstrlen(".staged-"))) : path;
     const QRegularExpressionMatch inFresh = freshFolder.match(stable);

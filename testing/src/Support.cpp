@@ -26,6 +26,7 @@
 #include <utility>
 
 #include "qx/db/PendingSave.h"
+#include "qx/WriteFailure.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -259,18 +260,19 @@ void walkStep(QWidget *w, const QString &walk, const QString &name) {
     w->grab().save(QStringLiteral("%1/%2-%3-%4.png").arg(dir, walk).arg(++steps[walk], 2, 10, QLatin1Char('0')).arg(name));
 }
 
-bool killedAt(const char *step, const std::function<void()> &save, int occurrence) {
-    constexpr int kKilled = 77;
+namespace {
+constexpr int kKilled = 77;
+
+// Runs `call` in a child process that `arm` first prepares (it installs the hook that ends the
+// child with kKilled); answers whether the child ended there.
+bool killedInChild(const std::function<void()> &arm, const std::function<void()> &call) {
     std::fflush(nullptr);
     const pid_t child = ::fork();
     if (child < 0) return false;
     if (child == 0) {
-        int seen = 0;
-        qx::db::setSaveStepHook([&](const char *at) {
-            if (std::strcmp(at, step) == 0 && ++seen == occurrence) ::_exit(kKilled);
-        });
+        arm();
         try {
-            save();
+            call();
         } catch (...) {
         }
         ::_exit(0);
@@ -278,6 +280,31 @@ bool killedAt(const char *step, const std::function<void()> &save, int occurrenc
     int status = 0;
     if (::waitpid(child, &status, 0) != child) return false;
     return WIFEXITED(status) && WEXITSTATUS(status) == kKilled;
+}
+}  // namespace
+
+bool killedAt(const char *step, const std::function<void()> &save, int occurrence) {
+    int seen = 0;
+    return killedInChild(
+        [&] {
+            qx::db::setSaveStepHook([&](const char *at) {
+                if (std::strcmp(at, step) == 0 && ++seen == occurrence) ::_exit(kKilled);
+            });
+        },
+        save);
+}
+
+bool killedAtFileStep(size_t index, const std::function<void()> &call,
+                      const std::function<int(qx::FileStep step, const QString &path)> &answer) {
+    size_t seen = 0;
+    return killedInChild(
+        [&] {
+            qx::setFileFaultHook([&](qx::FileStep step, const QString &path) {
+                if (step != qx::FileStep::Read && seen++ == index) ::_exit(kKilled);
+                return answer ? answer(step, path) : 0;
+            });
+        },
+        call);
 }
 
 namespace {

@@ -110,7 +110,7 @@ bool CopyOver(const QString &from, const QString &to, QString *error) {
     ok = ok && ::fchmod(out, st.st_mode & 07777) == 0 && ::fsync(out) == 0;
     ok = (::close(out) == 0) && ok;
     ::close(in);
-    if (ok && ::rename(tmp.constData(), QFile::encodeName(to).constData()) != 0) ok = false;
+    if (ok && !qx::renameFile(QFile::decodeName(tmp), to)) ok = false;
     if (!ok) {
         if (error->isEmpty()) *error = QString::fromLocal8Bit(strerror(errno));
         (void)::unlink(tmp.constData());  // dropped: the copy has failed and says so; the temporary copy takes no file's place

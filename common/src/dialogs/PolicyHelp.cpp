@@ -1,11 +1,13 @@
 // Policy help: texts and policy-document links per cell of a return page.
 #include "qx/common/PolicyHelp.h"
+#include "qx/FileUtil.h"
 
 #include "qx/Gbk.h"
 #include "qx/ProgramFolder.h"
 #include "qx/SafePath.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -44,10 +46,11 @@ bool readWhole(const QString &text, int &out) {
 
 void Tpolicy::loadPolicy(const QString &folder, int n) {
     if (!isSafeFileName(folder)) return;
-    QFile f(programPath(QStringLiteral("policy/") + folder + QStringLiteral("/policy") + QString::number(n) +
-                        QStringLiteral(".txt")));
-    if (!f.exists() || !f.open(QIODevice::ReadOnly) || f.size() > kMaxPolicyBytes) return;
-    const QString text = decodeText(f.readAll());
+    const QString path =
+        programPath(QStringLiteral("policy/") + folder + QStringLiteral("/policy") + QString::number(n) + QStringLiteral(".txt"));
+    QByteArray bytes;
+    if (!QFileInfo::exists(path) || QFileInfo(path).size() > kMaxPolicyBytes || !readFile(path, bytes)) return;
+    const QString text = decodeText(bytes);
     keys_.clear();
     texts_.clear();
     links_.clear();

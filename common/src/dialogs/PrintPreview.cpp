@@ -1,5 +1,6 @@
 // The print preview of saved return workbooks, with kept margins and print cell maps.
 #include "qx/common/PrintPreview.h"
+#include "qx/FileUtil.h"
 #include "qx/ui/AreaWindow.h"
 #include "dialogs/PrintDesignStore.h"
 #include "qx/cell/FormDisplay.h"
@@ -81,10 +82,9 @@ PrintCellRef parsePrintCellRef(const QString &line, int row) {
 }
 
 bool readPrintCellMap(const QString &path, QStringList &source, QStringList &target) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxMapBytes) return false;
-    const QString text = decodeText(f.readAll());
-    if (f.error() != QFileDevice::NoError) return false;
+    QByteArray bytes;
+    if (QFileInfo(path).size() > kMaxMapBytes || !readFile(path, bytes)) return false;
+    const QString text = decodeText(bytes);
     source.clear();
     target.clear();
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));

@@ -259,6 +259,7 @@ QByteArray UnCompressStream(const QByteArray &stream, const QString &entryName) 
 }
 
 void String2Stream(const QByteArray &text, QBuffer &stream) {
+    // plain read: a buffer in memory, no file
     if (!stream.isOpen()) stream.open(QIODevice::ReadWrite);
     stream.seek(0);
     stream.write(text);
@@ -266,6 +267,7 @@ void String2Stream(const QByteArray &text, QBuffer &stream) {
 }
 
 void Stream2String(QBuffer &stream, QByteArray &text) {
+    // plain read: a buffer in memory, no file
     if (!stream.isOpen()) stream.open(QIODevice::ReadWrite);
     stream.seek(0);
     text = stream.readAll();

@@ -1,4 +1,5 @@
 #include "qx/common/ExchangeXml.h"
+#include "qx/FileUtil.h"
 
 #include "qx/Gbk.h"
 #include "qx/cell/SheetOps.h"
@@ -112,9 +113,8 @@ void TZbTaxXml::ClearRoot() {
 
 bool TZbTaxXml::LoadFromFile(const QString &path) {
     if (!QFileInfo(path).isFile()) return false;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return false;
-    QByteArray bytes = f.readAll();
+    QByteArray bytes;
+    if (!readFile(path, bytes)) return false;
     const qsizetype nul = bytes.indexOf('\0');
     if (nul >= 0) bytes.truncate(nul);
     return ReadFromBytes(bytes);

@@ -2,6 +2,7 @@
 #include "qx/common/CellPos.h"
 #include "import/InvoiceDataInitXml.h"
 
+#include "qx/FileUtil.h"
 #include "qx/Gbk.h"
 #include "qx/ProgramFolder.h"
 #include "qx/SafePath.h"
@@ -9,7 +10,6 @@
 #include "qx/cell/SheetOps.h"
 #include "qx/common/ConvertError.h"
 
-#include <QFile>
 #include <QRegularExpression>
 
 #include <pugixml.hpp>
@@ -65,7 +65,6 @@ struct TCellPos::Map {
     pugi::xml_document doc;
     pugi::xml_node base;   // Baseposes
     pugi::xml_node rows;   // Mxposes
-    bool loaded = false;
 
     // The first Pos of `section` whose Dataname equals `name` exactly.
     pugi::xml_node find(const pugi::xml_node &section, const QString &name) const {
@@ -85,27 +84,21 @@ QString TCellPos::mapPath(const QString &mapFile) {
 }
 
 TCellPos::TCellPos(const QString &mapFile, cell::SheetOps *cell) : map_(std::make_unique<Map>()), cell_(cell) {
+    const QString words = QStringLiteral("加载数据位置文件错误【%1】").arg(mapFile);
     const QString path = mapPath(mapFile);
-    if (path.isEmpty()) return;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxMapBytes) return;
-    QByteArray data = f.readAll();
+    // A name that is no plain file name names no map of cellpos/.
+    if (path.isEmpty()) throw ReadError(mapFile, WriteCause::NoFile, words);
+    QByteArray data = readNeededFile(path, kMaxMapBytes, words);
     if (declaresGbk(data)) data = gbk::decode(data).toUtf8();
     const pugi::xml_parse_result r =
         map_->doc.load_buffer(data.constData(), size_t(data.size()), pugi::parse_default, pugi::encoding_utf8);
-    if (!r || !map_->doc.document_element()) {
-        map_->doc.reset();
-        return;
-    }
+    if (!r || !map_->doc.document_element()) throw ReadError(path, WriteCause::Damaged, words);
     const pugi::xml_node root = map_->doc.document_element();
     map_->base = datainit::childNoCase(root, "Baseposes");
     map_->rows = datainit::childNoCase(root, "Mxposes");
-    map_->loaded = true;
 }
 
 TCellPos::~TCellPos() = default;
-
-bool TCellPos::loaded() const { return map_->loaded; }
 
 bool TCellPos::GetPos(const QString &name, int &col, int &row, int &sheet) const {
     const pugi::xml_node p = map_->find(map_->base, name);

@@ -53,7 +53,7 @@ QByteArray memberName(const QString &name) {
 }
 
 // Compresses the whole of `in` (expected to hold `size` bytes) into `out` as one zlib stream.
-bool deflateMember(QFile &in, qint64 size, QIODevice &out, QString *error) {
+bool deflateMember(QIODevice &in, qint64 size, QIODevice &out, QString *error) {
     z_stream zs{};
     if (deflateInit(&zs, 9) != Z_OK) return fail(error, QStringLiteral("zlib could not start"));
     std::vector<char> inBuf(static_cast<size_t>(kChunk)), outBuf(static_cast<size_t>(kChunk));
@@ -63,7 +63,7 @@ bool deflateMember(QFile &in, qint64 size, QIODevice &out, QString *error) {
     do {
         const qint64 got = in.read(inBuf.data(), kChunk);
         if (got < 0) {
-            ok = fail(error, QStringLiteral("cannot read %1").arg(in.fileName()));
+            ok = fail(error, QStringLiteral("cannot read a member"));
             break;
         }
         total += got;
@@ -83,13 +83,13 @@ bool deflateMember(QFile &in, qint64 size, QIODevice &out, QString *error) {
         if (!ok) break;
     } while (rc != Z_STREAM_END);
     deflateEnd(&zs);
-    if (ok && total != size) ok = fail(error, QStringLiteral("%1 changed while it was packed").arg(in.fileName()));
+    if (ok && total != size) ok = fail(error, QStringLiteral("a member changed while it was packed"));
     return ok;
 }
 
 // Inflates one member's zlib stream from `in` into `out`, expecting exactly `size` bytes, and
 // leaves `in` on the byte after the stream.
-bool inflateMember(QFile &in, qint64 size, QIODevice &out, QString *error) {
+bool inflateMember(QIODevice &in, qint64 size, QIODevice &out, QString *error) {
     z_stream zs{};
     if (inflateInit(&zs) != Z_OK) return fail(error, QStringLiteral("zlib could not start"));
     std::vector<char> inBuf(static_cast<size_t>(kChunk)), outBuf(static_cast<size_t>(kChunk));
@@ -160,8 +160,8 @@ bool pack(const QStringList &files, const QString &target, QString *error) {
         return fail(error, QStringLiteral("cannot write %1").arg(target));
     }
     for (int i = 0; i < files.size(); ++i) {
-        QFile in(files[i]);
-        if (!in.open(QIODevice::ReadOnly)) {
+        FileReader in(files[i]);
+        if (!in.open()) {
             writer.cancel();
             return fail(error, QStringLiteral("cannot open %1").arg(files[i]));
         }
@@ -176,7 +176,7 @@ bool pack(const QStringList &files, const QString &target, QString *error) {
             writer.cancel();
             return fail(error, QStringLiteral("cannot write %1").arg(target));
         }
-        if (!deflateMember(in, size, out, error)) {
+        if (!deflateMember(in.device(), size, out, error)) {
             writer.cancel();
             return false;
         }
@@ -192,8 +192,9 @@ bool unpack(const QString &source, const QString &folder, QString *error) {
 }
 
 bool unpack(const QString &source, const QString &folder, const qx::zip::Limits &limits, QString *error) {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) return fail(error, QStringLiteral("cannot open %1").arg(source));
+    FileReader reader(source);
+    if (!reader.open()) return fail(error, QStringLiteral("cannot open %1").arg(source));
+    QIODevice &in = reader.device();
     qint32 count = 0;
     if (!readInt(in, count)) return fail(error, QStringLiteral("the container is truncated"));
     if (count < 0) return fail(error, QStringLiteral("the container is damaged"));

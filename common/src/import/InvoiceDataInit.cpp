@@ -248,8 +248,11 @@ void TInvoice_DataInit_Ent::undoInvoiceDb(TDM_DB &dm) {
     dm.closeAC_Sys_Invoice();
     const QString path = TInvoiceCommonClass::InvoiceDbPathOf(qybh_);
     if (!path.isEmpty()) {
-        QFile::remove(path);
-        QFile::remove(path + QStringLiteral("-journal"));
+        // dropped: a database that stays holds no more than the empty one it was made from (the
+        // work was rolled back), and the next package takes it as its own
+        (void)QFile::remove(path);
+        // dropped: a journal that stays is of the rolled-back work, which the next opening undoes
+        (void)QFile::remove(path + QStringLiteral("-journal"));
     }
     dm.AC_Sys_InvoiceBeforeConnect(previousInvoiceFile_);
     madeDb_ = false;

@@ -1,4 +1,5 @@
 #include "import/InvoiceDataInitXml.h"
+#include "qx/FileUtil.h"
 
 #include "qx/Gbk.h"
 #include "qx/common/InvoiceCommon.h"
@@ -50,13 +51,13 @@ bool loadXmlBytes(QByteArray bytes, pugi::xml_document &doc, QString *error) {
 }
 
 bool loadXmlFile(const QString &path, pugi::xml_document &doc, QString *error) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
+    QByteArray bytes;
+    if (!readFile(path, bytes)) {
         doc.reset();
-        if (error) *error = QStringLiteral("文件不能读取");
+        if (error) *error = withCause(QStringLiteral("文件不能读取"), lastWriteCause());
         return false;
     }
-    return loadXmlBytes(f.readAll(), doc, error);
+    return loadXmlBytes(bytes, doc, error);
 }
 
 pugi::xml_node childNoCase(const pugi::xml_node &parent, const char *name) {

@@ -1,5 +1,6 @@
 #include "qx/common/CommonClass.h"
 
+#include "qx/FileUtil.h"
 #include "qx/IniFile.h"
 #include "qx/common/DataModules.h"
 #include "qx/db/Db.h"
@@ -12,6 +13,9 @@
 namespace qx::common {
 
 namespace {
+
+// CurrentVersion.ini holds one short section.
+constexpr qint64 kMaxVersionFileBytes = 64 * 1024;
 
 db::Connection &con() { return DM_DB->AC_CON(); }
 
@@ -368,9 +372,14 @@ bool TCommonClass::fbGetStrToList(QStringList &list, const QString &text, const 
 }
 
 QString TCommonClass::fsGetCurrentVersion(const QString &iniPath) {
+    // A file that is not there gives no version; one that is there and cannot be read is a
+    // failure of the operation that needs the version, never the version "".
     if (!QFileInfo::exists(iniPath)) return {};
+    const QByteArray data = readNeededFile(
+        iniPath, kMaxVersionFileBytes, QStringLiteral("版本文件【%1】不能读取！").arg(QFileInfo(iniPath).fileName()));
     IniFile ini;
-    if (!ini.loadFile(iniPath)) return {};
+    // dropped: the parser reads past a line it cannot parse: the version line stands wherever it is
+    (void)ini.loadData(data);
     return ini.value(QStringLiteral("CurrentVersion"), QStringLiteral("value"));
 }
 

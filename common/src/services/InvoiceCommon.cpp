@@ -6,6 +6,7 @@
 #include "qx/IniFile.h"
 #include "qx/ProgramFolder.h"
 #include "qx/SafePath.h"
+#include "qx/common/CommonClass.h"
 #include "qx/common/InvoiceAccount.h"
 #include "qx/common/InvoiceClientStore.h"
 #include "qx/common/TaxpayerId.h"
@@ -300,11 +301,16 @@ int TInvoiceCommonClass::InvocieAcountIn(const QString &kind, const QString &inv
 
 int TInvoiceCommonClass::PCopyFile(const QString &source, const QString &target, qint64 maxBytes,
                                    const std::function<void()> &afterPiece) {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) return 0;
+    // Every refusal leaves its cause in lastWriteCause() for the caller's message.
+    const auto tooLarge = [] {
+        setLastWriteCause(WriteCause::TooLarge);
+        return 0;
+    };
+    FileReader in(source);
+    if (!in.open()) return 0;
     // A file beyond the bound is refused before a byte of it is read; one that grows while it is
     // copied, as soon as the bound is passed.
-    if (maxBytes >= 0 && in.size() > maxBytes) return 0;
+    if (maxBytes >= 0 && in.size() > maxBytes) return tooLarge();
     FileWriter out(target);
     if (!out.open()) return 0;
     // Copied a piece at a time: a large file never sits in memory whole.
@@ -316,7 +322,7 @@ int TInvoiceCommonClass::PCopyFile(const QString &source, const QString &target,
         if (n < 0) return 0;
         if (n == 0) break;
         copied += n;
-        if (maxBytes >= 0 && copied > maxBytes) return 0;
+        if (maxBytes >= 0 && copied > maxBytes) return tooLarge();
         if (!out.write(QByteArray::fromRawData(piece.constData(), n))) return 0;
         if (afterPiece) afterPiece();
     }
@@ -330,10 +336,7 @@ bool TInvoiceCommonClass::RegisterOCX(const QString &) {
 }
 
 QString TInvoiceCommonClass::fsGetCurrentVersion(const QString &iniPath) {
-    if (!QFileInfo(iniPath).isFile()) return {};
-    IniFile ini;
-    if (!ini.loadFile(iniPath)) return {};
-    return ini.value(QStringLiteral("CurrentVersion"), QStringLiteral("value"));
+    return TCommonClass::fsGetCurrentVersion(iniPath);
 }
 
 QString TInvoiceCommonClass::GetServerAdress() {

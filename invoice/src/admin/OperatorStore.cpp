@@ -1,4 +1,5 @@
 // The SQL of the operator and rights forms, on the taxpayer's invoice database.
+#include "qx/common/ConvertError.h"
 #include "qx/common/InvoiceCommon.h"
 #include "qx/db/RowMap.h"
 #include "qx/invoice/Operators.h"
@@ -40,7 +41,10 @@ QString OperatorStore::nextId() {
     q.open();
     const QString highest = q.eof() ? QString() : q.text(QStringLiteral("primkey")).trimmed();
     if (highest.isEmpty()) return QStringLiteral("001");
-    const int next = highest.toInt() + 1;
+    // A highest id that is no number gives no id: "001" again would name an operator twice.
+    bool number = false;
+    const int next = highest.toInt(&number, 10) + 1;
+    if (!number) throw common::ConvertError(QStringLiteral("最大的操作员编号【%1】不是数字").arg(highest));
     if (next > 999) return {};
     return QStringLiteral("%1").arg(next, 3, 10, QLatin1Char('0'));
 }

@@ -114,6 +114,7 @@ TFrm_InvMana_CZYWH::TFrm_InvMana_CZYWH(QWidget *owner, common::TInvoiceTrans *in
     edt_jud->hide();
     RzBitBtn5 = new QPushButton(QStringLiteral("确定"), Pal_Add);
     RzBitBtn6 = new QPushButton(QStringLiteral("取消"), Pal_Add);
+    RzBitBtn5->setDefault(true);
     connect(RzBitBtn5, &QPushButton::clicked, this, [this] { RzBitBtn5Click(); });
     connect(RzBitBtn6, &QPushButton::clicked, this, [this] { RzBitBtn6Click(); });
     // "确定" saves the operator being added or changed (while the edit panel is open).
@@ -164,11 +165,12 @@ bool TFrm_InvMana_CZYWH::eventFilter(QObject *watched, QEvent *event) {
     if (edit && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            QLineEdit *next = edit == Edt_nam         ? edt_PASS
-                              : edit == edt_PASS      ? edt_PASSAGAIN
-                              : edit == edt_PASSAGAIN ? Edt_email
-                              : edit == Edt_email     ? Edt_tel
-                                                      : nullptr;
+            // Return in the repeated password (and in the phone, the last box) is the form's
+            // Return: it presses 确定, the default button of the edit panel.
+            QLineEdit *next = edit == Edt_nam    ? edt_PASS
+                              : edit == edt_PASS  ? edt_PASSAGAIN
+                              : edit == Edt_email ? Edt_tel
+                                                  : nullptr;
             if (next) {
                 next->setFocus();
                 return true;
@@ -244,8 +246,8 @@ bool TFrm_InvMana_CZYWH::readNextId(QString &id) {
     try {
         id = OperatorStore(invoiceDb(InvoiceTrans)).nextId();
         return true;
-    } catch (const db::Error &e) {
-        ui::dialogs().showMessage(db::withCause(QStringLiteral("数据库异常错误！"), e));
+    } catch (const std::exception &e) {
+        ui::dialogs().showMessage(db::failureText(e, QStringLiteral("数据库异常错误！")));
         return false;
     }
 }
@@ -427,7 +429,11 @@ TFrm_InvMana_QXGL::TFrm_InvMana_QXGL(QWidget *owner, common::TInvoiceTrans *invo
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGrid1->verticalHeader()->hide();
     DBGrid1->horizontalHeader()->setStretchLastSection(true);
-    connect(DBGrid1, &QTableWidget::cellClicked, this, [this] { DBGrid1CellClick(); });
+    // Whatever makes another operator current (a click, a key, a drag, a letter, the program)
+    // shows his own rights; a click on the operator shown keeps the ticks made.
+    connect(DBGrid1, &QTableWidget::currentCellChanged, this, [this](int row, int, int previousRow) {
+        if (row != previousRow) DBGrid1CellClick();
+    });
     // The rights ticked for the operator shown are saved or dropped before another one shows.
     ui::picksWhatShows(DBGrid1);
     CList_Menu = new QListWidget(this);
@@ -504,6 +510,8 @@ void TFrm_InvMana_QXGL::DBGrid1CellClick() {
             else if (leftOut_.contains(menu.trimmed())) keptGrants_ << menu;
         }
     } catch (const db::Error &e) {
+        // The ticks shown are no operator's rights: they cannot be saved as his.
+        RzBitBtn3->setEnabled(false);
         ui::dialogs().showMessage(db::withCause(QStringLiteral("数据库异常错误！"), e));
     }
     // The rights of the operator picked, as stored.

@@ -1,6 +1,7 @@
 // External invoice data: reading and checking a file, its statements, the import window and the
 // window that lists a file's faults.
 #include "qx/invoice/ExtData.h"
+#include "qx/FileUtil.h"
 #include "qx/ui/AreaWindow.h"
 
 #include "qx/Gbk.h"
@@ -708,9 +709,9 @@ void TCSH_KPSJ::Clear() {
 
 bool TCSH_KPSJ::LoadFromFile() {
     const QString path = WorkFolder + realName_;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        ErrorList << QStringLiteral("外部资料文件无法读取！");
+    FileReader f(path);
+    if (!f.open()) {
+        ErrorList << qx::withCause(QStringLiteral("外部资料文件无法读取！"), qx::lastWriteCause());
         return false;
     }
     // The size is checked before anything is read.
@@ -718,7 +719,7 @@ bool TCSH_KPSJ::LoadFromFile() {
         ErrorList << gbk::fileTooLargeMessage(FileName, MaxFileBytes, gbk::FileUse::Import);
         return false;
     }
-    return parse(f);
+    return parse(f.device());
 }
 
 bool TCSH_KPSJ::parse(QIODevice &file) {
@@ -1319,10 +1320,12 @@ void Tfm_CSH_KPSJ::btnImpClick() {
         ++importWork().copied;
         QCoreApplication::processEvents();
     };
+    qx::clearLastWriteCause();
     if (work.isEmpty() || TInvoiceCommonClass::PCopyFile(path, copy, TCSH_KPSJ::MaxFileBytes, copied) != 1) {
+        const qx::WriteCause cause = qx::lastWriteCause();
         progress.reset();
         DelDirectory(work);
-        return warn(QStringLiteral("初始化文件错误!"));
+        return warn(qx::withCause(QStringLiteral("初始化文件错误!"), cause));
     }
     bool imported = false;
     try {

@@ -126,6 +126,24 @@ int InvoiceReport::getSearchJSCount(const common::Statement &s) {
     return countOf(conn_, sql.arg(s.sql), s.params);
 }
 
+InvoiceReport::Counts InvoiceReport::countAll(const common::Statement &s) {
+    const bool issued = kind_ == Issued;
+    const QString key = issued ? QStringLiteral("CUL_FILECODE") : QStringLiteral("CULD_FILECODE");
+    const auto itemsOf = [&](const QString &table) {
+        return QStringLiteral("(select count(0) from %1 b where b.%2=a.%2)").arg(table, key);
+    };
+    // One pass over the invoices; the items are counted through the key index of each item table.
+    const QString sql =
+        QStringLiteral("select count(0), coalesce(sum(j),0), coalesce(sum(d),0), coalesce(sum(max(1,j,d)),0) "
+                       "from (select %1 j, %2 d from (%3) a)")
+            .arg(itemsOf(issued ? QStringLiteral("CN_UPINVOICEINFO_ITEM") : QStringLiteral("CN_UPINVOICEINFODK_ITEM")),
+                 issued ? itemsOf(QStringLiteral("CN_UPINVOICEINFO_REPITEM")) : QStringLiteral("0"), s.sql);
+    db::Query q(conn_, sql);
+    common::bindAll(q, s.params);
+    q.open();
+    return {q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt(), q.value(3).toInt()};
+}
+
 int InvoiceReport::getSearchDDCount(const common::Statement &s) {
     const QString sql = kind_ == Issued
                             ? QStringLiteral("select count(0) from (%1) a, CN_UPINVOICEINFO_REPITEM b where a.CUL_FILECODE=b.CUL_FILECODE")
@@ -353,7 +371,9 @@ bool InvoiceReport::ShowInvoice(cell::SheetOps &sheet, const std::vector<ReportI
         }
         ++serial;
         sheet.SetCellDouble(2, s, 0, serial);
-        for (const auto &[col, value] : inv.cells) {
+        for (int col = 0; col < ReportInvoice::Columns; ++col) {
+            const QVariant &value = inv.cells[size_t(col)];
+            if (!value.isValid()) continue;
             if (value.typeId() == QMetaType::Double) sheet.SetCellDouble(col, s, 0, value.toDouble());
             else sheet.SetCellString(col, s, 0, value.toString());
         }
@@ -371,31 +391,30 @@ InvoiceReport::Outcome InvoiceReport::run(cell::SheetOps &sheet, const InvoiceQu
                                           const QString &taxpayerName, const QString &dotName) {
     serial_ = 0;
     bottomMark_ = 0;
+    rowsMade_ = 0;
     // One read transaction over the whole run: every statement of it reads the same state.
     db::ReadTransaction snapshot(conn_);
     const common::Statement s = CreateSQL(c);
-    const int count = getSearchCount(s);
-    const int js = getSearchJSCount(s);
-    const int dd = kind_ == Issued ? getSearchDDCount(s) : 0;
-    if (js > DetailLimit || dd > DetailLimit) return Outcome::TooManyDetails;
+    const Counts n = countAll(s);
+    if (n.settlement > DetailLimit || n.collected > DetailLimit) return Outcome::TooManyDetails;
     sheet.SetCellString(4, 5, 0, taxpayerName);
     sheet.SetCellString(13, 5, 0, c.begin.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("  至"));
     sheet.SetCellString(15, 5, 0, c.end.toString(QStringLiteral("yyyy-MM-dd")));
     // Each page goes into the sheet as soon as it is read, so the report is never held a second
     // time beside the sheet. The rows of all the blocks are made in one step first, as many as the
-    // invoices can take at most (a row each, and one for each settlement and collected item), and
-    // those left over are deleted in one step at the end: each insertion or deletion moves every
-    // merge and formula below it, so making rows a page at a time would cost the square of the
-    // report's length.
+    // blocks take: each insertion moves every merge and formula below it, so making rows a page at
+    // a time would cost the square of the report's length. Rows the pages leave unfilled are
+    // deleted at the end.
     const int mark = fiGetBottomMark(sheet, 0, FirstDataRow);
     if (mark == 0) return Outcome::NoBottomMark;
-    const qint64 most = qint64(FirstDataRow) + count + js + dd;
+    const qint64 most = qint64(FirstDataRow) + n.rows;
     const int made = int(std::clamp<qint64>(most - mark, 0, cell::kMaxRows + 1 - sheet.GetRows(0)));
     if (made > 0) insertDataRows(sheet, mark, made, FirstDataRow, lastColumn());
+    rowsMade_ = made;
     bottomMark_ = mark + made;
     QString lastCode, lastNumber;
     int row = FirstDataRow;
-    const int pages = count / PageSize + 1;
+    const int pages = n.invoices / PageSize + 1;
     for (int p = 0; p < pages; ++p)
         if (!ShowInvoice(sheet, QueryInvoice(s, lastCode, lastNumber, PageSize, dotName), row, serial_))
             return Outcome::NoBottomMark;

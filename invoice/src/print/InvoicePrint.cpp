@@ -2,6 +2,7 @@
 // template's print offsets; the roll template through the roll layout on a roll receipt printer,
 // framed by raw ESC/POS jobs.
 #include "qx/cellview/TCell.h"
+#include "qx/FileUtil.h"
 #include "qx/common/InvoiceCommon.h"
 #include "qx/common/InvoiceTrans.h"
 #include "qx/invoice/InvoiceMakeOutParent.h"
@@ -126,9 +127,8 @@ bool Tfm_InvoiceMakeOutParent::PrintInvoice_Hint_Common() {
 bool Tfm_InvoiceMakeOutParent::PrintInvoice_Hint_JSJD() { return PrintInvoice_JSJD(); }
 
 bool Tfm_InvoiceMakeOutParent::GetDecStrFromImange(const QString &fileName, QString &text) {
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly)) return false;
-    const QByteArray bytes = f.readAll();
+    QByteArray bytes;
+    if (!readFile(fileName, bytes)) return false;
     text.clear();
     for (unsigned char b : bytes) text += QStringLiteral(" %1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
     return true;

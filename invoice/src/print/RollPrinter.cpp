@@ -111,6 +111,7 @@ bool openPort(QSerialPort &port, const QString &portName) {
     const QString device = portDevice(portName);
     if (device.isEmpty()) return false;
     port.setPortName(device);
+    // plain read: a printer's device, no file of the program
     if (!port.open(QIODevice::ReadWrite)) return false;
     const bool ok = port.setBaudRate(QSerialPort::Baud9600) && port.setDataBits(QSerialPort::Data8) &&
                     port.setParity(QSerialPort::NoParity) && port.setStopBits(QSerialPort::OneStop) &&

@@ -1,6 +1,7 @@
 #include "qx/invoice/InvoiceCheck.h"
 #include "sheet/InvoiceListSheet.h"
 
+#include "qx/FileUtil.h"
 #include "qx/cell/Value.h"
 #include "qx/cell/SheetOps.h"
 #include "qx/common/CellPos.h"
@@ -276,13 +277,12 @@ void T_Check_18::PSetCheckTitle(cell::SheetOps &, int, QStringList &sheets, QStr
     oneSheet(sheets, titles);
 }
 void TNamedPosCheck::PSetCheckTitle(cell::SheetOps &, int, QStringList &sheets, QStringList &titles) {
-    if (!CellPos || !CellPos->loaded()) throw CheckUnavailable(qx::WriteCause::None);
     oneSheet(sheets, titles);
 }
 
 QString checkFailureText(const std::exception &e) {
-    if (const auto *u = dynamic_cast<const CheckUnavailable *>(&e))
-        return qx::withCause(QStringLiteral("发票校验出错：校验位置不能读取！"), u->cause);
+    if (const auto *u = dynamic_cast<const qx::ReadError *>(&e))
+        return qx::withCause(QStringLiteral("发票校验出错：校验位置不能读取！"), u->cause());
     return QStringLiteral("发票校验出错：") + db::failureText(e, QStringLiteral("数据库异常错误！"));
 }
 
@@ -335,7 +335,7 @@ void T_Check_18::PcheckSheetNew(cell::SheetOps &c, int, QStringList &errors) {
 
 TNamedPosCheck::TNamedPosCheck(const QString &mapTemplate) {
     // The template's file name comes from the database: a read that fails raises db::Error, and
-    // the check is not made.
+    // the check is not made; a map that cannot be read raises qx::ReadError with its cause.
     CellPos = std::make_unique<common::TCellPos>(mapNameOf(mapTemplate), nullptr);
 }
 

@@ -33,15 +33,17 @@ void drawCode(Tfm_InvoiceMakeOutParent &form, const CodeCells &c) {
     auto raw = [&](At at) { return cell.GetCellString(at.col, at.row, 0); };
     const QString amount = c.numericAmount ? cell::formatGeneral(cell.GetCellDouble(c.amount.col, c.amount.row, 0))
                                            : raw(c.amount);
-    try {
-        form.DimCodeText = TInvoiceCommonClass::Encode2DCode(raw(c.code), raw(c.number), raw(c.date), amount,
-                                                             raw(c.payerId), raw(c.payeeId), raw(c.payerName),
-                                                             raw(c.payeeName));
-    } catch (const common::ConvertError &) {
-        // caught: nothing was loaded: the empty form stays without a code.
+    // No invoice was loaded (its record is gone): the empty form stays without a code.
+    if (raw(c.code).trimmed().isEmpty() && raw(c.number).trimmed().isEmpty()) {
         form.DimCodeText.clear();
         return;
     }
+    // A stored invoice whose date is no date is said, never shown without its date and code.
+    const QString date = raw(c.date);
+    if (!TInvoiceCommonClass::StrToDateTimeX(date.trimmed()).isValid())
+        throw common::ConvertError(QStringLiteral("发票的开票日期【%1】不是有效日期").arg(date.trimmed()));
+    form.DimCodeText = TInvoiceCommonClass::Encode2DCode(raw(c.code), raw(c.number), date, amount, raw(c.payerId),
+                                                         raw(c.payeeId), raw(c.payerName), raw(c.payeeName));
     if (!form.DimCodeText.isEmpty()) sayWhenNoCode(TInvoiceCommonClass::create2DCode(form.DimCodeText, cell));
 }
 

@@ -28,7 +28,8 @@ void openTemplate(Tfm_InvoiceMakeOutParent &form);
 void loadStoredInvoice(Tfm_InvoiceMakeOutParent &form, int operationType, int saveMode);
 
 // Encodes the values of the sheet into form.DimCodeText and draws the code at (9,7). A sheet
-// without a readable date (a stored invoice that was not found) gets no code.
+// without code and number (a stored invoice that was not found) gets no code; a stored invoice
+// whose date is no date raises common::ConvertError naming it.
 void drawCode(Tfm_InvoiceMakeOutParent &form, const CodeCells &cells);
 
 // The position map of a template file: its name with the last four characters replaced by ".xml".

@@ -16,6 +16,7 @@
 #include "qx/invoice/InvoiceCheck.h"
 #include "qx/invoice/InvoiceSave.h"
 #include "qx/invoice/InvoiceStates.h"
+#include "qx/invoice/SheetPick.h"
 #include "qx/ui/Dialogs.h"
 
 #include <QCloseEvent>
@@ -123,7 +124,9 @@ Tfm_InvoiceMakeOutParent::Tfm_InvoiceMakeOutParent(QWidget *owner, common::TInvo
     connect(Cell_BB, &cellview::TCell::OnEditFinish, this,
             [this](QString &text, int &approve) { Cell_BBEditFinish(Cell_BB, text, approve); }, Qt::DirectConnection);
     connect(Cell_BB, &cellview::TCell::OnDropCellSelected, this,
-            [this](int col, int row) { sheetStep([&] { Cell_BBDropCellSelected(Cell_BB, col, row); }); },
+            [this](int col, int row) {
+                pickWhole(*Cell_BB, QStringLiteral("数据库异常错误！"), [&] { Cell_BBDropCellSelected(Cell_BB, col, row); });
+            },
             Qt::DirectConnection);
 
     // The creation handler: Chinese texts in both controls, empty records.
@@ -256,7 +259,8 @@ bool Tfm_InvoiceMakeOutParent::prepared(Tfm_InvoiceMakeOutParent *form) {
 void Tfm_InvoiceMakeOutParent::PcellInit_GLOB() {
     if (Cell_BB->GetFileName().isEmpty()) {
         const auto path = safeJoin(programPath(QStringLiteral("cll")), CellFileName);
-        const int r = path && isSafeFileName(CellFileName) ? Cell_BB->OpenFile(*path, QString()) : cell::OpenCode::FileMissing;
+        // A name that leaves cll/ names no template: opened as none, so the message names that cause.
+        const int r = Cell_BB->OpenFile(path && isSafeFileName(CellFileName) ? *path : QString(), QString());
         if (r != 1) {
             ui::dialogs().warn(Cell_BB->OpenFailureText(r));
             return;
@@ -265,7 +269,8 @@ void Tfm_InvoiceMakeOutParent::PcellInit_GLOB() {
     if (Celltmp->GetFileName().isEmpty()) {
         const int r = Celltmp->OpenFile(programPath(QStringLiteral("cll/celljsjdmodal.cll")), QString());
         if (r != 1) {
-            ui::dialogs().warn(QStringLiteral("加载打印模板错误【") + QString::number(r) + QStringLiteral("】"));
+            ui::dialogs().warn(qx::withCause(QStringLiteral("加载打印模板错误【") + QString::number(r) + QStringLiteral("】"),
+                                             Celltmp->workbook().openCause()));
             return;
         }
     }

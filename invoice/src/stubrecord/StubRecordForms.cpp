@@ -1,5 +1,6 @@
 #include "qx/invoice/stubrecord/StubRecordForms.h"
 #include "qx/invoice/InvoiceStates.h"
+#include "qx/invoice/SheetPick.h"
 #include "stubrecord/StubRecordStore.h"
 
 #include "qx/common/InvoiceSchema.h"
@@ -164,10 +165,10 @@ TFrm_InvoiceStubRecord_Parent::TFrm_InvoiceStubRecord_Parent(QWidget *parent)
     connect(Cell_BB_1, &cellview::TCell::OnEditFinish, this,
             [this](QString &text, int &approve) { Cell_BB_1EditFinish(text, approve); });
     connect(Cell_BB_1, &cellview::TCell::OnSelChanged, this, [this](int, int, int, int) { CellValueChange(); });
-    // A code looked up for a picked name that cannot be read is said with its cause; the
-    // event ends there and the code cell keeps what it held.
+    // A code looked up for a picked name that cannot be read undoes the pick whole and is said
+    // with its cause.
     connect(Cell_BB_1, &cellview::TCell::OnDropCellSelected, this, [this](int col, int row) {
-        lookingUp([&] { Cell_BB_1DropCellSelected(col, row); });
+        pickWhole(*Cell_BB_1, QStringLiteral("数据库异常"), [&] { Cell_BB_1DropCellSelected(col, row); });
     });
     connect(Cell_BB_1, &cellview::TCell::OnKeyDown2, this,
             [this](int col, int row, int sheet, int key, int shift, int &approve) {

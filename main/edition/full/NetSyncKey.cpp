@@ -2,6 +2,7 @@
 // through PKCS#11 (libp11) from the module that QxClient.ini [CertificateKey] Module names. With no
 // module configured, a development stand-in answers the id from the settings (see NetSync.h).
 #include "qx/main/NetSync.h"
+#include "qx/FileUtil.h"
 
 #include "qx/ProgramFolder.h"
 #include "qx/SafePath.h"
@@ -63,8 +64,8 @@ QString readDevelopmentKeyTaxpayerId() {
         // A plain file name in the program folder whose first line is the id.
         const QString file = Settings::value(kSection, QStringLiteral("File")).trimmed();
         if (!file.isEmpty() && isSafeFileName(file)) {
-            QFile f(programPath(file));
-            if (f.open(QIODevice::ReadOnly)) id = QString::fromUtf8(f.readLine(256)).trimmed();
+            QByteArray bytes;
+            if (readFile(programPath(file), bytes)) id = QString::fromUtf8(bytes.left(256).split('\n').value(0)).trimmed();
         }
     }
     return common::isValidTaxpayerId(id) ? id : kNoKey;

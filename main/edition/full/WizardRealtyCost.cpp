@@ -201,6 +201,11 @@ void TFrm_Wizard_First_REALTYCOST::SPFinishClick() {
     auto *form = new realty::Tfm_RealtyCostReport(nullptr, invoiceTrans_, rights_);
     form->SetCostRecord(costRecord_);
     form->PsetFormInit();
+    if (!form->opened()) {
+        delete form;
+        close();
+        return;
+    }
     report_ = form;
     common::OpenState where;
     where.area = Area;

@@ -36,6 +36,7 @@ bool isRemovable(const QStorageInfo &v) {
     // The disk of a partition: sdb1 -> sdb, mmcblk0p1 -> mmcblk0.
     for (QString disk = dev; !disk.isEmpty(); disk.chop(1)) {
         QFile f(QStringLiteral("/sys/block/") + disk + QStringLiteral("/removable"));
+        // plain read: the system's description of a disk, no file of the program
         if (f.open(QIODevice::ReadOnly)) return f.readAll().trimmed() == "1";
     }
     return false;

@@ -316,7 +316,7 @@ bool TDeclarationPackage::checkWorkbook(const QString &path, const DeclarationRo
     } closer{cell_};
     const int rc = cell_.OpenFile(path, templatePassword());
     if (rc != 1) {
-        ui::dialogs().warn(QStringLiteral("加载数据模板错误【%1】").arg(rc));
+        ui::dialogs().warn(cell_.OpenFailureText(rc));
         return false;
     }
     // An annual settlement A saved from an older template lacks the sheet that marks the current

@@ -39,6 +39,8 @@ const QString kFailed = QStringLiteral("发生异常错误,导出失败！");
 const QString kCipherFailed = QStringLiteral("加密失败！");
 // How often the export lets the screen repaint when it does not pause after each invoice.
 constexpr qint64 kRepaintMs = 40;
+// The invoices read at a time: the export holds no more of a batch's rows than these.
+constexpr int kRowsRead = 256;
 
 // ---------------------------------------------------------------- column forms
 
@@ -230,6 +232,66 @@ struct FolderGuard {
     }
 };
 
+// Where the documents of one kind go, each as it is made.
+class Documents {
+public:
+    virtual ~Documents() = default;
+    // Starts document `page` of `pages` (from 1); false when it cannot be started.
+    [[nodiscard]] virtual bool open(qint64 page, qint64 pages) = 0;
+    // The next bytes of the open document; false when they could not be kept.
+    [[nodiscard]] virtual bool write(const QByteArray &bytes) = 0;
+    // The open document is whole; false when it could not be kept.
+    [[nodiscard]] virtual bool close() = 0;
+};
+
+// Every document kept in memory, for a caller that looks at the documents themselves.
+class DocumentsInMemory final : public Documents {
+public:
+    QList<QByteArray> pages;
+    bool open(qint64, qint64) override {
+        pages.append(QByteArray());
+        return true;
+    }
+    bool write(const QByteArray &bytes) override {
+        pages.last() += bytes;
+        return true;
+    }
+    bool close() override { return true; }
+};
+
+// Each document as a file of the export's work folder, <QYBH>_<base>.xml, or numbered from 1
+// (<QYBH>_<base>_<n>.xml) when the kind takes several, followed by CR LF; each file is checked on
+// the disk when it closes. The files written are added to the names, types and paths.
+class DocumentFiles final : public Documents {
+public:
+    DocumentFiles(const QString &folder, const QString &qybh, const QString &base, const QString &type,
+                  QStringList &names, QStringList &types, QStringList &paths)
+        : folder_(folder), qybh_(qybh), base_(base), type_(type), names_(names), types_(types), paths_(paths) {}
+    bool open(qint64 page, qint64 pages) override {
+        name_ = pages == 1 ? QStringLiteral("%1_%2.xml").arg(qybh_, base_)
+                           : QStringLiteral("%1_%2_%3.xml").arg(qybh_, base_).arg(page);
+        file_ = std::make_unique<FileWriter>(QDir(folder_).filePath(name_));
+        return file_->open();
+    }
+    bool write(const QByteArray &bytes) override { return file_->write(bytes); }
+    bool close() override {
+        // dropped: a refused write is said by the commit, with its cause
+        (void)file_->write(QByteArrayLiteral("\r\n"));
+        const bool written = file_->commit();
+        file_.reset();
+        if (!written) return false;
+        names_ << name_;
+        types_ << type_;
+        paths_ << QDir(folder_).filePath(name_);
+        return true;
+    }
+
+private:
+    QString folder_, qybh_, base_, type_, name_;
+    QStringList &names_, &types_, &paths_;
+    std::unique_ptr<FileWriter> file_;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------- keyset paging
@@ -274,40 +336,57 @@ struct TInvoiceDataExporter::Impl {
         size_t repCount;
     };
 
-    // Every page of one kind as a document; raises on a database error or a value that cannot be
-    // written. A paging failure answers nothing.
-    std::optional<QList<QByteArray>> writePages(const Kind &k, const TTableHeadInfo &head,
-                                                const std::function<void(int)> &step, int pauseMs) {
+    // Every page of one kind as a document into `out`, each written as its rows are read; false
+    // when `out` could not keep one; raises on a database error or a value that cannot be written.
+    bool writePages(const Kind &k, const TTableHeadInfo &head, const std::function<void(int)> &step, int pauseMs,
+                    Documents &out) {
         db::Connection &conn = invoice.Connection();
         // The reads run in one read transaction, not one for each statement. It ends while the
         // export pauses and the event loop runs, so no lock is held while events may write.
         std::optional<db::ReadTransaction> snapshot(std::in_place, conn);
         const QVariantMap params{{QStringLiteral("LOCKDATE"), common::batchStamp(lockDate())}};
 
-        // One pass counts the batch and finds where each page ends; each page then reads its own
-        // rows by key, so the export grows with the batch, not with the whole history.
-        const int maxPage = invoice.Max_Page;
-        const db::KeysetPager pager(conn, k.table, k.key, unlockDateCondition(), params, maxPage < 1 ? 0 : maxPage);
-        const qint64 pages = std::max(1, pager.pageCount());
+        // One pass counts the batch; its rows are then read by key a few hundred at a time, so the
+        // export grows with the batch, not with the whole history, and holds only the rows it is
+        // writing. A document takes the next Max_Page of them (all of them when there is no page
+        // size).
+        const db::KeysetPager pager(conn, k.table, k.key, unlockDateCondition(), params, kRowsRead);
+        const qint64 batch = pager.rowCount();
+        const qint64 perPage = invoice.Max_Page < 1 ? std::max<qint64>(batch, 1) : invoice.Max_Page;
+        const qint64 pages = std::max<qint64>(1, (batch + perPage - 1) / perPage);
+        std::unique_ptr<db::Query> rows;
+        int read = 0, at = 0;
+        // The next row of the batch, or null after its last. The pages the rows read so far came
+        // from are not needed again: their memory goes back before the next rows are read.
+        const auto nextRow = [&]() -> db::Query * {
+            if (!rows || at >= rows->rowCount()) {
+                rows.reset();
+                conn.releaseCacheMemory();
+                rows = pager.page(++read);
+                at = 0;
+                if (!rows || rows->rowCount() == 0) return nullptr;
+            }
+            rows->seek(at++);
+            return rows.get();
+        };
 
         db::Query items(conn, QStringLiteral("select * from %1 where %2=:KEY order by CULS_ITEMINDEX").arg(k.itemTable, k.key));
         db::Query reps(conn, QStringLiteral("select * from %1 where %2=:KEY order by %3").arg(k.repTable, k.key, k.repOrder));
 
-        QList<QByteArray> out;
         QElapsedTimer sinceRepaint;
         for (qint64 page = 1; page <= pages; ++page) {
             // The page is written as its rows are read: FPQD, FPFS, the head, then SellListInfo.
-            xmlout::Writer doc;
+            if (!out.open(page, pages)) return false;
+            xmlout::Writer doc([&out](const QByteArray &bytes) { return out.write(bytes); });
             doc.start("FPQD").start("FPFS");
             addHead(doc, head);
             doc.start("SellListInfo");
 
-            const std::unique_ptr<db::Query> rows = pager.page(static_cast<int>(page));
-            for (int r = 0; rows && r < rows->rowCount(); ++r) {
-                rows->seek(r);
+            db::Query *row = nullptr;
+            for (qint64 written = 0; written < perPage && (row = nextRow()); ++written) {
                 doc.start("MainRow");
-                for (size_t i = 0; i < k.mainCount; ++i) doc.attr(k.main[i].name, formatted(*rows, k.main[i]));
-                const QString key = rows->text(k.key);
+                for (size_t i = 0; i < k.mainCount; ++i) doc.attr(k.main[i].name, formatted(*row, k.main[i]));
+                const QString key = row->text(k.key);
                 items.bind(QStringLiteral("KEY"), key).open();
                 for (; !items.eof(); items.next()) {
                     doc.start("JSXMRow");
@@ -330,11 +409,18 @@ struct TInvoiceDataExporter::Impl {
                     snapshot.emplace(conn);
                 }
                 if (step) step(1);
+                if (doc.failed()) return false;
             }
-            out << doc.finish();
+            doc.finish();
+            if (doc.failed() || !out.close()) return false;
         }
-        return out;
+        return true;
     }
+
+    // The issued or the deduction invoices into `out`; false with the cause kept in lastWriteCause
+    // when they could not be read or kept.
+    bool writeKind(bool deduction, const TTableHeadInfo &head, const std::function<void(int)> &step, int pauseMs,
+                   Documents &out);
 };
 
 int TInvoiceDataExporter::rowPauseSetting() {
@@ -373,26 +459,17 @@ bool TInvoiceDataExporter::searchTablehead(TTableHeadInfo &head) {
     return true;
 }
 
-std::optional<QList<QByteArray>> TInvoiceDataExporter::writeInvoiceDataToXML(const TTableHeadInfo &head) {
-    static const Impl::Kind kind{QStringLiteral("CN_UPINVOICEINFO"),
-                                 QStringLiteral("CUL_FILECODE"),
-                                 QStringLiteral("CN_UPINVOICEINFO_ITEM"),
-                                 QStringLiteral("CN_UPINVOICEINFO_REPITEM"),
-                                 QStringLiteral("CULS_ITEMINDEX"),
-                                 kIssuedMain, std::size(kIssuedMain),
-                                 kIssuedItem, std::size(kIssuedItem),
-                                 kIssuedRep, std::size(kIssuedRep)};
-    try {
-        return d_->writePages(kind, head, stepProgress, rowPauseMs);
-    } catch (const std::exception &e) {
-        // caught: no pages: the export fails with the cause kept in lastWriteCause
-        qx::setLastWriteCause(db::causeOf(e));
-        return std::nullopt;
-    }
-}
-
-std::optional<QList<QByteArray>> TInvoiceDataExporter::writeInvoiceDKDataToXML(const TTableHeadInfo &head) {
-    static const Impl::Kind kind{QStringLiteral("CN_UPINVOICEINFODK"),
+bool TInvoiceDataExporter::Impl::writeKind(bool deduction, const TTableHeadInfo &head,
+                                           const std::function<void(int)> &step, int pauseMs, Documents &out) {
+    static const Kind issued{QStringLiteral("CN_UPINVOICEINFO"),
+                             QStringLiteral("CUL_FILECODE"),
+                             QStringLiteral("CN_UPINVOICEINFO_ITEM"),
+                             QStringLiteral("CN_UPINVOICEINFO_REPITEM"),
+                             QStringLiteral("CULS_ITEMINDEX"),
+                             kIssuedMain, std::size(kIssuedMain),
+                             kIssuedItem, std::size(kIssuedItem),
+                             kIssuedRep, std::size(kIssuedRep)};
+    static const Kind deductions{QStringLiteral("CN_UPINVOICEINFODK"),
                                  QStringLiteral("CULD_FILECODE"),
                                  QStringLiteral("CN_UPINVOICEINFODK_ITEM"),
                                  QStringLiteral("CN_UPINVOICEINFODK_REPITEM"),
@@ -402,14 +479,27 @@ std::optional<QList<QByteArray>> TInvoiceDataExporter::writeInvoiceDKDataToXML(c
                                  kDeductionRep, std::size(kDeductionRep)};
     try {
         // An invoice database made before deduction invoices were kept has nothing to export.
-        if (!d_->invoice.Connection().hasTable(kind.table)) return QList<QByteArray>{};
-        return d_->writePages(kind, head, stepProgress, rowPauseMs);
+        if (deduction && !invoice.Connection().hasTable(deductions.table)) return true;
+        return writePages(deduction ? deductions : issued, head, step, pauseMs, out);
     } catch (const std::exception &e) {
-        // caught: deduction invoices that could not be read would never be exported later (the next
-        // export takes only the next unlock date), so a partial set fails the export.
+        // caught: no documents: the export fails with the cause kept in lastWriteCause. Deduction
+        // invoices that could not be read would never be exported later (the next export takes only
+        // the next unlock date), so a partial set fails the export too.
         qx::setLastWriteCause(db::causeOf(e));
-        return std::nullopt;
+        return false;
     }
+}
+
+std::optional<QList<QByteArray>> TInvoiceDataExporter::writeInvoiceDataToXML(const TTableHeadInfo &head) {
+    DocumentsInMemory out;
+    if (!d_->writeKind(false, head, stepProgress, rowPauseMs, out)) return std::nullopt;
+    return out.pages;
+}
+
+std::optional<QList<QByteArray>> TInvoiceDataExporter::writeInvoiceDKDataToXML(const TTableHeadInfo &head) {
+    DocumentsInMemory out;
+    if (!d_->writeKind(true, head, stepProgress, rowPauseMs, out)) return std::nullopt;
+    return out.pages;
 }
 
 QByteArray TInvoiceDataExporter::writeFileListToXML(const TTableHeadInfo &head, const QStringList &names,
@@ -454,46 +544,27 @@ bool TInvoiceDataExporter::exportInvoiceData(const QString &targetFolder) {
         dialogs.warn(failed());
         return false;
     }
-    const std::optional<QList<QByteArray>> issued = writeInvoiceDataToXML(head);
-    if (!issued) {
-        dialogs.warn(failed());
-        return false;
-    }
-    const std::optional<QList<QByteArray>> deduction = writeInvoiceDKDataToXML(head);
-    if (!deduction) {
-        dialogs.warn(failed());
-        return false;
-    }
-
     // The data files, the file list and the plain zip live in a private folder of this process
-    // and go with it, whatever way the export ends.
+    // and go with it, whatever way the export ends. Each document goes to its file as it is made:
+    // a batch of any size is never held in memory.
     FolderGuard work{makeTempSubdir(QStringLiteral("invoice-export"))};
     if (work.path.isEmpty()) {
         dialogs.warn(failed());
         return false;
     }
     QStringList names, types, paths;
-    auto writeGroup = [&](const QList<QByteArray> &pages, const QString &base, const QString &type) {
-        for (int i = 0; i < pages.size(); ++i) {
-            const QString name = pages.size() == 1 ? QStringLiteral("%1_%2.xml").arg(qybh, base)
-                                                   : QStringLiteral("%1_%2_%3.xml").arg(qybh, base).arg(i + 1);
-            const QString path = QDir(work.path).filePath(name);
-            if (!writeXmlFile(path, pages[i])) return false;
-            names << name;
-            types << type;
-            paths << path;
-        }
-        return true;
-    };
-    if (!writeGroup(*issued, QStringLiteral("InvoiceInfo"), QStringLiteral("04"))) {
+    DocumentFiles issued(work.path, qybh, QStringLiteral("InvoiceInfo"), QStringLiteral("04"), names, types, paths);
+    if (!d_->writeKind(false, head, stepProgress, rowPauseMs, issued)) {
+        dialogs.warn(failed());
+        return false;
+    }
+    DocumentFiles deduction(work.path, qybh, QStringLiteral("InvoiceInfoDK"), QStringLiteral("08"), names, types,
+                            paths);
+    if (!d_->writeKind(true, head, stepProgress, rowPauseMs, deduction)) {
         dialogs.warn(failed());
         return false;
     }
     step(10);
-    if (!writeGroup(*deduction, QStringLiteral("InvoiceInfoDK"), QStringLiteral("08"))) {
-        dialogs.warn(failed());
-        return false;
-    }
     step(10);
 
     // Lock the client now: the invoices of this unlock date are written. The lock stays whatever

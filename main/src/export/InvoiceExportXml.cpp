@@ -40,6 +40,21 @@ void appendEscaped(QByteArray &out, QStringView value) {
 
 Writer::Writer() : out_("<?xml version=\"1.0\" encoding=\"GBK\"?>\n") {}
 
+Writer::Writer(Sink sink) : Writer() {
+    sink_ = std::move(sink);
+    // One chunk's room, reused for every chunk: the buffer grows no further.
+    out_.reserve(ChunkBytes + ChunkBytes / 4);
+}
+
+void Writer::handOnWhenFull() {
+    if (sink_ && out_.size() >= ChunkBytes) handOn();
+}
+
+void Writer::handOn() {
+    if (!failed_ && !out_.isEmpty() && !sink_(out_)) failed_ = true;
+    out_.resize(0);
+}
+
 void Writer::closeStartTag() {
     if (!startTagOpen_) return;
     out_ += '>';
@@ -71,19 +86,23 @@ Writer &Writer::end() {
     if (startTagOpen_ && !open_.empty()) {
         out_ += "/>";
         startTagOpen_ = false;
+        handOnWhenFull();
         return *this;
     }
     closeStartTag();
     out_ += "</";
     out_ += name;
     out_ += '>';
+    handOnWhenFull();
     return *this;
 }
 
 QByteArray Writer::finish() {
     while (!open_.empty()) end();
     out_ += '\n';
-    return std::move(out_);
+    if (!sink_) return std::move(out_);
+    handOn();
+    return {};
 }
 
 }  // namespace qx::main::xmlout

@@ -1,6 +1,7 @@
 // The login window's passages that no screen reaches: the settings of FILEDESK.ini, the older
 // declaration-month choice and the update over FTP.
 #include "qx/main/LoginWindow.h"
+#include "qx/FileUtil.h"
 #include "login/LoginStore.h"
 
 #include "qx/Ftp.h"
@@ -54,10 +55,10 @@ void TfrmMain::PGetConfigData() {
     QYSDSSBLX = 0;
     SFXXWLQY = 0;
     HJQYLX = 1;
-    QFile f(programPath(QStringLiteral("FILEDESK.ini")));
-    if (!f.open(QIODevice::ReadOnly)) return;
+    QByteArray bytes;
+    if (!readFile(programPath(QStringLiteral("FILEDESK.ini")), bytes)) return;
     IniFile ini;
-    if (!loadIni(ini, f.readAll())) return;
+    if (!loadIni(ini, bytes)) return;
     const QString section = QStringLiteral("CONFIGDATA");
     auto readInt = [&](const QString &key, int &field) {
         bool ok = false;

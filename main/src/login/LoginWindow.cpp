@@ -278,7 +278,7 @@ void TfrmMain::PSetDB() {
         DM_DB->reconnectAC_CON();
         DM_DB->LoadCodeLists();
     } catch (const std::exception &e) {
-        ui::dialogs().info(db::withCause(QStringLiteral("--数据库联结错误!--"), e));
+        ui::dialogs().info(db::failureText(e, QStringLiteral("--数据库联结错误!--")));
         if (DM_DB) DM_DB->closeMainConnections();
         if (DM_MDB) DM_MDB->closeAll();
         terminateApplication();

@@ -24,15 +24,13 @@ bool copyIntoBackup(const QString &target, const QStringList &items) {
     // The database files are copied only with no connection open on them.
     if (DM_MDB) DM_MDB->closeAll();
     if (DM_DB) DM_DB->closeAll();
-    if (!Cy_File(programPath(QStringLiteral("DB")), target)) return false;
     // A program folder without saved declarations or without a version file has nothing more to
-    // copy.
-    for (const QString &item : items) {
-        const QString source = programPath(item);
-        if (!QFileInfo::exists(source)) continue;
-        if (!Cy_File(source, target)) return false;
-    }
-    return true;
+    // copy. The copies replace the earlier ones as one, so a backup never holds the databases of
+    // one day beside the declarations of another.
+    QStringList sources{programPath(QStringLiteral("DB"))};
+    for (const QString &item : items)
+        if (QFileInfo::exists(programPath(item))) sources << programPath(item);
+    return copyIntoWhole(sources, target);
 }
 
 std::optional<QString> dataBackupPath() {

@@ -3,9 +3,17 @@
 #include "qx/FileUtil.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <functional>
 
 namespace qx::main {
 
@@ -13,23 +21,53 @@ namespace {
 
 bool hasWildcard(const QString &s) { return s.contains('*') || s.contains('?'); }
 
+// The refusal of a copy into the folder it copies, in the operator's words.
+const QString kIntoItself = QStringLiteral("目标文件夹在要复制的文件夹之内");
+
+// The folder copy in progress beside `dst`, and the earlier copy set aside while it takes its place
+// where the file system cannot exchange two folders at once. Their names are fixed, so that what a
+// kill left of them is found again.
+QString stagedCopyOf(const QString &dst) {
+    const QFileInfo d(dst);
+    return d.absolutePath() + QStringLiteral("/.") + d.fileName() + QStringLiteral(".copying");
+}
+QString priorCopyOf(const QString &dst) {
+    const QFileInfo d(dst);
+    return d.absolutePath() + QStringLiteral("/.") + d.fileName() + QStringLiteral(".replaced");
+}
+
+// Removes a file or a folder with all it holds; what cannot be removed stays for the next clean-up.
+void removeTree(const QString &path) {
+    const QFileInfo info(path);
+    if (info.isDir() && !info.isSymLink())
+        (void)QDir(path).removeRecursively();  // dropped: what stays is removed by the next clean-up
+    else if (info.exists() || info.isSymLink())
+        (void)QFile::remove(path);  // dropped: what stays is removed by the next clean-up
+}
+
+// Syncs `folder` and every folder below it, so that the entries made in them are on the disk (the
+// files themselves were synced by their writer). False with qx::lastWriteCause() at the first
+// that fails.
+bool syncTree(const QString &folder) {
+    QDirIterator it(folder, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        if (!qx::syncFile(it.next())) return false;
+    return qx::syncFile(folder);
+}
+
 // Copies one file over `dst` through the one file writer, so an earlier copy of the file stays
-// whole when this one fails, and the failure leaves its cause (qx::lastWriteCause).
+// whole when this one fails, and the failure leaves its cause (qx::lastWriteCause); the source is
+// read through the file layer, so a refused read names its cause too.
 bool copyFileReplace(const QString &src, const QString &dst) {
-    QFile in(src);
-    if (!in.open(QIODevice::ReadOnly)) return false;
+    QByteArray bytes;
+    if (!qx::readFile(src, bytes)) return false;
     FileWriter out(dst);
     if (!out.open()) return false;
-    constexpr qint64 kChunk = 1 << 20;
-    while (!in.atEnd()) {
-        const QByteArray chunk = in.read(kChunk);
-        if (chunk.isEmpty() && in.error() != QFileDevice::NoError) return false;
-        if (!out.write(chunk)) break;  // the commit names the cause
-    }
+    (void)out.write(bytes);  // dropped: the commit names the cause of a short write
     if (!out.commit()) return false;
     // dropped: the copy is whole; a later copy replaces it through a rename, which needs no write
     // permission on it
-    (void)QFile::setPermissions(dst, in.permissions() | QFileDevice::WriteOwner);
+    (void)QFile::setPermissions(dst, QFileInfo(src).permissions() | QFileDevice::WriteOwner);
     return true;
 }
 
@@ -51,26 +89,143 @@ bool copyFolder(const QString &src, const QString &dst) {
     return true;
 }
 
-// Whether `inner` is `outer` or lies below it.
-bool isWithin(const QString &inner, const QString &outer) {
-    const QString a = QFileInfo(inner).canonicalFilePath();
-    const QString b = QFileInfo(outer).canonicalFilePath();
-    if (a.isEmpty() || b.isEmpty()) return false;
-    return a == b || a.startsWith(b.endsWith('/') ? b : b + '/');
+// A path with its links resolved, also for a path whose last parts do not exist yet: the nearest
+// folder above it that exists, resolved, with the rest as written.
+QString resolvedPath(const QString &path) {
+    QString existing = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QString rest;
+    while (!QFileInfo::exists(existing)) {
+        const QFileInfo up(existing);
+        if (up.absolutePath() == existing) return QDir::cleanPath(path);
+        rest = rest.isEmpty() ? up.fileName() : up.fileName() + QLatin1Char('/') + rest;
+        existing = up.absolutePath();
+    }
+    const QString canonical = QFileInfo(existing).canonicalFilePath();
+    return rest.isEmpty() ? canonical : QDir::cleanPath(canonical + QLatin1Char('/') + rest);
 }
 
-bool copyEntry(const QFileInfo &src, const QString &targetFolder) {
+// Exchanges the folders `a` and `b` in one step; 0, or the system's error number (EINVAL where the
+// file system cannot).
+int exchangeFolders(const QString &a, const QString &b) {
+    return ::renameat2(AT_FDCWD, QFile::encodeName(a).constData(), AT_FDCWD, QFile::encodeName(b).constData(),
+                       RENAME_EXCHANGE) == 0
+               ? 0
+               : errno;
+}
+
+// Puts the folder `staged` in the place of `dst` (a folder or nothing) so that a kill at any moment
+// leaves one of the two there whole: where the file system can, by one exchange of the two; else
+// the earlier one is set aside first. The parent folder is synced after; when that fails the
+// earlier one is put back and the failure answered. On success `staged` holds what `dst` held
+// before (or nothing), for the caller to remove.
+bool placeFolder(const QString &staged, const QString &dst) {
+    const QString parent = QFileInfo(dst).absolutePath();
+    const auto failedWith = [](qx::WriteCause cause) {
+        qx::setLastWriteCause(cause);
+        return false;
+    };
+    if (!QFileInfo::exists(dst)) {
+        if (!qx::renameFile(staged, dst)) return false;
+        if (qx::syncFile(parent)) return true;
+        const qx::WriteCause cause = qx::lastWriteCause();
+        // dropped: the sync's failure is the one answered; a copy that cannot go back stays whole
+        (void)qx::renameFile(dst, staged);
+        return failedWith(cause);
+    }
+    int failure = qx::injectedFault(FileStep::Rename, dst);
+    if (failure == 0) failure = exchangeFolders(staged, dst);
+    if (failure == 0) {
+        if (qx::syncFile(parent)) return true;
+        const qx::WriteCause cause = qx::lastWriteCause();
+        // dropped: the sync's failure is the one answered; each of the two folders stays whole
+        (void)exchangeFolders(staged, dst);
+        return failedWith(cause);
+    }
+    if (failure != EINVAL && failure != ENOSYS) return failedWith(qx::causeOfErrno(failure));
+    // Without the exchange: the earlier copy aside, the new one in place. A kill in between leaves
+    // the earlier copy aside, which the next copy or restore puts back (settleFolderCopy).
+    const QString prior = priorCopyOf(dst);
+    if (!qx::renameFile(dst, prior)) return false;
+    if (qx::renameFile(staged, dst) && qx::syncFile(parent)) {
+        removeTree(prior);
+        return true;
+    }
+    const qx::WriteCause cause = qx::lastWriteCause();
+    // dropped: the failure before is the one answered; a new copy that cannot go back stays whole
+    // in the place, and the earlier one is then removed by the next copy
+    if (QFileInfo::exists(dst)) (void)qx::renameFile(dst, staged);
+    // Put back at once, or by the next copy or restore when this fails too.
+    // dropped: the earlier copy is back under its name; one a power cut sets aside again is put
+    // back by the next copy or restore
+    if (qx::renameFile(prior, dst)) (void)qx::syncFile(parent);
+    return failedWith(cause);
+}
+
+// Copies into the folder `to` what the folder `from` holds and `to` does not, folders merged: a
+// restore keeps the files the program folder made since the backup (a taxpayer's database), as a
+// copy over the folder always did.
+bool copyMissing(const QString &from, const QString &to) {
+    const QFileInfoList entries =
+        QDir(from).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QFileInfo &e : entries) {
+        const QString there = to + QLatin1Char('/') + e.fileName();
+        const QFileInfo t(there);
+        if (e.isDir() && e.isSymLink()) continue;
+        if (e.isDir() && t.isDir() && !t.isSymLink()) {
+            if (!copyMissing(e.filePath(), there)) return false;
+        } else if (!t.exists() && !t.isSymLink()) {
+            if (!(e.isDir() ? copyFolder(e.filePath(), there) : copyFileReplace(e.filePath(), there))) return false;
+        }
+    }
+    return true;
+}
+
+// Makes the folder `dst` anew, whole or not at all: `fill` writes its new content into a folder
+// beside it, which is synced with every folder in it (the files were synced by their writer) and
+// then takes the place of the earlier one. On a failure the earlier one stays as it was and the
+// folder made beside it goes; qx::lastWriteCause() names the failure.
+bool replaceFolderWhole(const QString &dst, const std::function<bool(const QString &staged)> &fill) {
+    settleFolderCopy(dst);
+    const QString staged = stagedCopyOf(dst);
+    if (!fill(staged) || !syncTree(staged) || !makePath(QFileInfo(dst).absolutePath()) || !placeFolder(staged, dst)) {
+        const qx::WriteCause cause = qx::lastWriteCause();
+        removeTree(staged);
+        qx::setLastWriteCause(cause);
+        return false;
+    }
+    removeTree(staged);  // now the earlier one, if any
+    return true;
+}
+
+// Copies the folder `src` over the folder `dst`, whole or not at all: what `dst` holds that `src`
+// does not stays, as with a copy file by file over it.
+bool copyFolderWhole(const QString &src, const QString &dst) {
+    return replaceFolderWhole(dst, [&](const QString &staged) {
+        const QFileInfo earlier(dst);
+        return copyFolder(src, staged) && (!earlier.isDir() || earlier.isSymLink() || copyMissing(dst, staged));
+    });
+}
+
+// Copies a file or a folder (a link to a folder is not followed) as `to`.
+bool copyAny(const QFileInfo &from, const QString &to) {
+    if (!from.isDir()) return copyFileReplace(from.filePath(), to);
+    return from.isSymLink() || copyFolder(from.filePath(), to);
+}
+
+bool copyEntry(const QFileInfo &src, const QString &targetFolder, QString *why) {
     const QString to = targetFolder + '/' + src.fileName();
     if (src.isDir()) {
-        if (isWithin(targetFolder, src.filePath())) return false;
-        return copyFolder(src.filePath(), to);
+        if (isInsideFolder(targetFolder, src.filePath())) {
+            if (why) *why = kIntoItself;
+            return false;
+        }
+        return copyFolderWhole(src.filePath(), to);
     }
     return copyFileReplace(src.filePath(), to);
 }
 
-}  // namespace
-
-bool Cy_File(const QString &source, const QString &target) {
+// The copy of Cy_File; a refusal of its own in `why`, a failure of the disk in lastWriteCause().
+bool copyInto(const QString &source, const QString &target, QString *why) {
     if (source.isEmpty() || target.isEmpty()) return false;
     QString src = QDir::fromNativeSeparators(source);
     const QString tgt = QDir::cleanPath(QDir::fromNativeSeparators(target));
@@ -82,7 +237,7 @@ bool Cy_File(const QString &source, const QString &target) {
         while (src.size() > 1 && src.endsWith('/')) src.chop(1);
         const QFileInfo fi(src);
         if (!fi.exists()) return false;
-        return copyEntry(fi, tgt);
+        return copyEntry(fi, tgt, why);
     }
 
     const QString folder = slash < 0 ? QStringLiteral(".") : (slash == 0 ? QStringLiteral("/") : src.left(slash));
@@ -93,8 +248,199 @@ bool Cy_File(const QString &source, const QString &target) {
         {pattern}, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
     if (matches.isEmpty()) return false;
     for (const QFileInfo &m : matches)
-        if (!copyEntry(m, tgt)) return false;
+        if (!copyEntry(m, tgt, why)) return false;
     return true;
+}
+
+}  // namespace
+
+void settleFolderCopy(const QString &dst) {
+    const QString prior = priorCopyOf(dst);
+    // A prior copy that cannot come back stays aside; the next copy replaces it.
+    if (QFileInfo(prior).isDir() && !QFileInfo::exists(dst)) {
+        if (!qx::renameFile(prior, dst) || !qx::syncFile(QFileInfo(dst).absolutePath())) return;
+    }
+    removeTree(prior);
+    removeTree(stagedCopyOf(dst));
+}
+
+bool copyIntoWhole(const QStringList &sources, const QString &target) {
+    QStringList names;
+    for (const QString &source : sources) names << QFileInfo(source).fileName();
+    return replaceFolderWhole(target, [&](const QString &staged) {
+        if (!makePath(staged)) return false;
+        // What the earlier copy holds under other names stays in the new one.
+        const QFileInfoList earlier =
+            QDir(target).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        for (const QFileInfo &e : earlier)
+            if (!names.contains(e.fileName()) && !copyAny(e, staged + QLatin1Char('/') + e.fileName())) return false;
+        for (const QString &source : sources)
+            if (!copyAny(QFileInfo(source), staged + QLatin1Char('/') + QFileInfo(source).fileName())) return false;
+        return true;
+    });
+}
+
+bool isInsideFolder(const QString &inner, const QString &outer) {
+    const QString a = resolvedPath(inner);
+    const QString b = resolvedPath(outer);
+    if (a.isEmpty() || b.isEmpty()) return false;
+    return a == b || a.startsWith(b.endsWith('/') ? b : b + '/');
+}
+
+bool Cy_File(const QString &source, const QString &target, QString *why) {
+    QString because;
+    const bool copied = copyInto(source, target, &because);
+    if (!copied && because.isEmpty()) because = qx::causeText(qx::lastWriteCause());
+    if (why) *why = because;
+    return copied;
+}
+
+// ---------------------------------------------------------------- restore
+
+namespace {
+
+// The backup staged inside the program folder, the folder's earlier entries set aside while the
+// backup's take their places, and the journal that says a restore is under way: hidden names,
+// fixed so that the next start finds what a kill left.
+const QString kRestoreStaged = QStringLiteral(".restore-staged");
+const QString kRestoreAside = QStringLiteral(".restore-aside");
+const QString kRestoreJournal = QStringLiteral(".restore-journal");
+
+struct RestoreJournal {
+    bool forward = true;  // the backup's entries go in; false: the earlier ones come back
+    QStringList entries;  // the backup's entries, by name
+    QStringList existed;  // those the program folder held before
+};
+
+QString in(const QString &folder, const QString &name) { return folder + QLatin1Char('/') + name; }
+bool present(const QString &path) { return QFileInfo::exists(path) || QFileInfo(path).isSymLink(); }
+
+// The journal, written whole and synced with its folder: from the first writing on, the restore
+// is finished (or, once it says so, undone) whatever stops it.
+bool writeJournal(const QString &folder, const RestoreJournal &j) {
+    QJsonObject o;
+    o.insert(QStringLiteral("forward"), j.forward);
+    o.insert(QStringLiteral("entries"), QJsonArray::fromStringList(j.entries));
+    o.insert(QStringLiteral("existed"), QJsonArray::fromStringList(j.existed));
+    return qx::writeFileAtomic(in(folder, kRestoreJournal), QJsonDocument(o).toJson(QJsonDocument::Compact)) &&
+           qx::syncFile(folder);
+}
+
+bool readJournal(const QString &folder, RestoreJournal &j) {
+    QByteArray bytes;
+    if (!qx::readFile(in(folder, kRestoreJournal), bytes)) return false;
+    const QJsonObject o = QJsonDocument::fromJson(bytes).object();
+    if (!o.contains(QStringLiteral("entries"))) {
+        qx::setLastWriteCause(qx::WriteCause::DeviceError);  // written whole, so only a failed medium spoils it
+        return false;
+    }
+    j.forward = o.value(QStringLiteral("forward")).toBool();
+    for (const QJsonValue &v : o.value(QStringLiteral("entries")).toArray()) j.entries << v.toString();
+    for (const QJsonValue &v : o.value(QStringLiteral("existed")).toArray()) j.existed << v.toString();
+    return true;
+}
+
+// Puts each staged entry of the backup in place, the earlier entry of that name set aside first.
+// Each step can be run again after a kill: an entry no longer staged is in place.
+bool rollForward(const QString &folder, const RestoreJournal &j) {
+    const QString staged = in(folder, kRestoreStaged), aside = in(folder, kRestoreAside);
+    for (const QString &e : j.entries) {
+        if (!present(in(staged, e))) continue;
+        if (present(in(folder, e))) {
+            if (!makePath(aside)) return false;
+            removeTree(in(aside, e));
+            if (!qx::renameFile(in(folder, e), in(aside, e))) return false;
+        }
+        if (!qx::renameFile(in(staged, e), in(folder, e))) return false;
+    }
+    return qx::syncFile(folder);
+}
+
+// Undoes a restore: each entry set aside comes back, and what took its place (or an entry the
+// folder did not hold before) goes back to the staged backup. Can be run again after a kill.
+bool rollBack(const QString &folder, const RestoreJournal &j) {
+    const QString staged = in(folder, kRestoreStaged), aside = in(folder, kRestoreAside);
+    for (const QString &e : j.entries) {
+        const bool existed = j.existed.contains(e);
+        if (existed && !present(in(aside, e))) continue;       // never set aside
+        if (!existed && present(in(staged, e))) continue;      // never put in place
+        if (present(in(folder, e))) {
+            if (!makePath(staged)) return false;
+            if (!qx::renameFile(in(folder, e), in(staged, e))) return false;
+        }
+        if (existed && !qx::renameFile(in(aside, e), in(folder, e))) return false;
+    }
+    return qx::syncFile(folder);
+}
+
+// The journal goes (the folder is whole: the restore is over), then what is left of the staged
+// backup and the earlier entries.
+bool endRestore(const QString &folder) {
+    if (!qx::removeFile(in(folder, kRestoreJournal)) || !qx::syncFile(folder)) return false;
+    removeTree(in(folder, kRestoreStaged));
+    removeTree(in(folder, kRestoreAside));
+    return true;
+}
+
+}  // namespace
+
+bool settleRestore(const QString &folder, QString *why) {
+    if (!present(in(folder, kRestoreJournal))) {
+        // A restore that never wrote its journal changed nothing but its own folders.
+        removeTree(in(folder, kRestoreStaged));
+        removeTree(in(folder, kRestoreAside));
+        return true;
+    }
+    RestoreJournal j;
+    const bool settled = readJournal(folder, j) && (j.forward ? rollForward(folder, j) : rollBack(folder, j)) && endRestore(folder);
+    if (!settled && why) *why = qx::causeText(qx::lastWriteCause());
+    return settled;
+}
+
+RestoreResult restoreFolder(const QString &source, const QString &folder) {
+    RestoreResult r;
+    const auto failed = [&](bool kept) {
+        r.kept = kept;
+        r.why = qx::causeText(qx::lastWriteCause());
+        return r;
+    };
+    qx::clearLastWriteCause();
+    if (!settleRestore(folder, &r.why)) return r;
+    const QString staged = in(folder, kRestoreStaged);
+    const QStringList names = QDir(source).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+    RestoreJournal j;
+    bool copied = makePath(staged);
+    for (const QString &e : names) {
+        if (!copied) break;
+        const QFileInfo from(in(source, e));
+        // The restore's own names are never taken from a backup; a link to a folder is not followed.
+        if (e == kRestoreStaged || e == kRestoreAside || e == kRestoreJournal || (from.isDir() && from.isSymLink())) continue;
+        copied = copyAny(from, in(staged, e));
+        const QFileInfo earlier(in(folder, e));
+        if (copied && from.isDir() && earlier.isDir() && !earlier.isSymLink()) copied = copyMissing(earlier.filePath(), in(staged, e));
+        j.entries << e;
+        if (present(in(folder, e))) j.existed << e;
+    }
+    copied = copied && syncTree(staged);
+    if (!copied || !writeJournal(folder, j)) {
+        const qx::WriteCause cause = qx::lastWriteCause();
+        // dropped: a journal written whole whose folder could not be synced names nothing staged
+        // any more: a start that still finds it has nothing to put in place
+        (void)qx::removeFile(in(folder, kRestoreJournal));
+        removeTree(staged);
+        qx::setLastWriteCause(cause);
+        return failed(true);
+    }
+    if (rollForward(folder, j) && endRestore(folder)) {
+        r.done = true;
+        return r;
+    }
+    // Undone where it stands; a step of the undoing that fails too is taken up at the next start.
+    const qx::WriteCause cause = qx::lastWriteCause();
+    j.forward = false;
+    const bool undone = writeJournal(folder, j) && rollBack(folder, j) && endRestore(folder);
+    qx::setLastWriteCause(cause);
+    return failed(undone);
 }
 
 void DirExecute(const QString &folder, QString &name) {

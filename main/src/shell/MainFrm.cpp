@@ -12,7 +12,9 @@
 #include "qx/main/SysManaNav.h"
 #include "qx/ui/AreaWindow.h"
 #include "qx/ui/Dialogs.h"
+#include "qx/ui/KeyPaths.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QIcon>
@@ -21,8 +23,10 @@
 #include <QLinearGradient>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QMouseEvent>
+#include <QShortcut>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStatusBar>
@@ -128,11 +132,32 @@ TImageButton::TImageButton(const QPixmap &picture, QWidget *parent) : QLabel(par
     setPixmap(picture);
     setCursor(Qt::PointingHandCursor);
     setFixedSize(picture.size());
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void TImageButton::mouseReleaseEvent(QMouseEvent *e) {
     if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) emit clicked();
     QLabel::mouseReleaseEvent(e);
+}
+
+void TImageButton::keyPressEvent(QKeyEvent *e) {
+    const bool plain = (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space)) {
+        e->accept();
+        emit clicked();
+        return;
+    }
+    QLabel::keyPressEvent(e);
+}
+
+void TImageButton::paintEvent(QPaintEvent *e) {
+    QLabel::paintEvent(e);
+    if (!hasFocus()) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x2f, 0x6d, 0xb5), 2, Qt::DashLine));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(rect()).adjusted(2, 1, -2, -1), 10, 10);
 }
 
 // ---------------------------------------------------------------- main window
@@ -164,6 +189,10 @@ TFrm_MainFrm::TFrm_MainFrm(QWidget *parent) : QMainWindow(parent) {
     Image3->setObjectName(QStringLiteral("Image3"));
     Image8->setObjectName(QStringLiteral("Image8"));
     Image9->setObjectName(QStringLiteral("Image9"));
+    Image2->setAccessibleName(QStringLiteral("申报管理"));
+    Image3->setAccessibleName(QStringLiteral("发票管理"));
+    Image8->setAccessibleName(QStringLiteral("系统管理"));
+    Image9->setAccessibleName(QStringLiteral("退出系统"));
 
     // Notices: decoration only.
     auto *notices = new QWidget(top);
@@ -223,6 +252,7 @@ TFrm_MainFrm::TFrm_MainFrm(QWidget *parent) : QMainWindow(parent) {
 
     buildHiddenControls();
     buildBarManager();
+    buildWindowKeys();
 
     clock_ = new QTimer(this);
     connect(clock_, &QTimer::timeout, this, [this] { tick(); });
@@ -285,6 +315,62 @@ void TFrm_MainFrm::Image8Click() {
 }
 
 void TFrm_MainFrm::Image9Click() { close(); }
+
+// ---------------------------------------------------------------- keys
+
+void TFrm_MainFrm::buildWindowKeys() {
+    auto key = [this](QKeyCombination keys, void (TFrm_InvoiceNav::*item)()) {
+        auto *s = new QShortcut(QKeySequence(keys), this);
+        s->setContext(Qt::WindowShortcut);
+        s->setProperty("qx_keys", QVariant::fromValue(QKeySequence(keys)));
+        connect(s, &QShortcut::activated, this, [this, item] { runInvoiceKey(item); });
+        return s;
+    };
+    keyMakeOut = key(Qt::CTRL | Qt::Key_K, &TFrm_InvoiceNav::shortcutMakeOut);
+    keyMakeOutKPSJ = key(Qt::CTRL | Qt::Key_W, &TFrm_InvoiceNav::shortcutMakeOutKPSJ);
+    keyKPSJImport = key(Qt::CTRL | Qt::Key_I, &TFrm_InvoiceNav::shortcutKPSJImport);
+    // Before a key is matched, each of these keys stands aside while the focus is in a form that
+    // answers the same keys itself (the issue form's Ctrl+K saves): two answers would leave the
+    // key to neither.
+    qApp->installEventFilter(this);
+}
+
+void TFrm_MainFrm::windowKeysBeforeMatch() {
+    // The area's windows close with Ctrl+F4 and Esc; Ctrl+W, which Qt gives their frames too, is
+    // the invoice panel's key here: two answers to one key would leave it to neither.
+    for (QMdiSubWindow *sub : mdiArea->subWindowList())
+        for (QAction *a : sub->actions()) {
+            QList<QKeySequence> keys = a->shortcuts();
+            if (keys.removeAll(QKeySequence(Qt::CTRL | Qt::Key_W)) > 0) a->setShortcuts(keys);
+        }
+    const QWidget *focus = QApplication::focusWidget();
+    for (QShortcut *s : {keyMakeOut, keyMakeOutKPSJ, keyKPSJImport}) {
+        const auto own = s->property("qx_keys").value<QKeySequence>();
+        s->setKey(ui::keyBoundAt(focus, own, s) ? QKeySequence() : own);
+    }
+}
+
+void TFrm_MainFrm::runInvoiceKey(void (TFrm_InvoiceNav::*item)()) {
+    auto lastPanel = [this]() -> TFrm_InvoiceNav * {
+        const QList<QMdiSubWindow *> used = mdiArea->subWindowList(QMdiArea::ActivationHistoryOrder);
+        for (auto it = used.crbegin(); it != used.crend(); ++it)
+            if (auto *panel = qobject_cast<TFrm_InvoiceNav *>((*it)->widget())) return panel;
+        return nullptr;
+    };
+    QPointer<TFrm_InvoiceNav> panel = lastPanel();
+    if (!panel) {
+        Image3Click();
+        panel = lastPanel();
+    }
+    if (panel) (panel->*item)();
+}
+
+void TFrm_MainFrm::showEvent(QShowEvent *e) {
+    QMainWindow::showEvent(e);
+    // After the login the keys start on the first entry.
+    QWidget *focus = focusWidget();
+    if (!focus || focus == this) Image2->setFocus(Qt::OtherFocusReason);
+}
 
 void TFrm_MainFrm::RzLabel2Click() {
     auto *box = new TAboutBox(this);

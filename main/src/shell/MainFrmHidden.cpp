@@ -171,6 +171,11 @@ bool TFrm_MainFrm::eventFilter(QObject *watched, QEvent *e) {
         if (watched == RzLabel2) RzLabel2Click();
         if (watched == RzLabel3) RzLabel3Click();
     }
+    // A key about to be matched in this window: the window's own keys stand aside where the
+    // focused form answers the same keys.
+    if (e->type() == QEvent::ShortcutOverride && watched->isWidgetType() &&
+        static_cast<QWidget *>(watched)->window() == this)
+        windowKeysBeforeMatch();
     return QMainWindow::eventFilter(watched, e);
 }
 

@@ -214,11 +214,10 @@ void TNavPanel::showForm(QWidget *form, bool ownedByPanel) {
     form->setAttribute(Qt::WA_DeleteOnClose);
     if (area_) {
         // Maximised like the panel, whatever state the area's other windows are in; the frame
-        // follows the form.
-        QMdiSubWindow *sub = ui::showInArea(*area_, form, true);
-        // The main window gives the focus back to this form when it is activated again (after a
-        // modal chooser closed), not to the panel item that opened it.
-        sub->setFocus();
+        // follows the form. The form's first input takes the focus, and the main window gives it
+        // back there when it is activated again (after a modal chooser closed), not to the panel
+        // item that opened it.
+        ui::showInArea(*area_, form, true);
     } else {
         if (form->parentWidget()) form->setWindowFlags(Qt::Window);
         form->show();

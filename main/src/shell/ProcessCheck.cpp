@@ -12,6 +12,7 @@ namespace {
 
 QString readSmall(const QString &path) {
     QFile f(path);
+    // plain read: the system's process table, no file of the program
     if (!f.open(QIODevice::ReadOnly)) return {};
     return QString::fromLocal8Bit(f.read(4096));
 }

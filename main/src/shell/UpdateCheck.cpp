@@ -60,12 +60,14 @@ bool isWithin(const QString &inner, const QString &outer) {
 
 bool copyOneFile(const QString &src, const QString &dst) {
     const QString part = dst + QStringLiteral(".qxpart");
-    (void)QFile::remove(part);  // dropped: a part file that stays fails the copy below
-    if (!QFile::copy(src, part)) return false;
+    (void)QFile::remove(part);  // dropped: the whole write below takes the place of a part file that stays
+    QByteArray bytes;
+    if (!readFile(src, bytes) || !writeFileAtomic(part, bytes)) return false;
     // dropped: the copy is whole; a later copy replaces it by a rename, which needs no write permission on it
     (void)QFile::setPermissions(part, QFile::permissions(src) | QFileDevice::WriteOwner);
-    (void)QFile::remove(dst);  // dropped: a file that stays fails the rename below
-    if (!QFile::rename(part, dst)) {
+    (void)QFile::remove(dst);  // dropped: the rename below puts the copy over a file that stays
+    // The copy is on the disk, under its name, before the next step counts on it.
+    if (!qx::syncFile(part) || !qx::renameFile(part, dst)) {
         (void)QFile::remove(part);  // dropped: the copy has failed; the next one removes the part first
         return false;
     }

@@ -187,7 +187,7 @@ void TManaSheetPage::cellInit(cellview::TCell &cell) {
         const int rc = cell.OpenFile(programPath(QStringLiteral("cll/systemParameter.cll")),
                                      Settings::value(QStringLiteral("Templates"), QStringLiteral("TemplatePassword")));
         if (rc != 1) {
-            ui::dialogs().warn(QStringLiteral("加载数据模板错误【%1】").arg(rc));
+            ui::dialogs().warn(cell.OpenFailureText(rc));
             return;
         }
     }

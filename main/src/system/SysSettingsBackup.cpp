@@ -97,6 +97,12 @@ void TManaBackupPage::RzBitBtn1Click() {
             dlg.showMessage(QStringLiteral("请先设置备份路径！"));
             return;
         }
+        // A backup folder inside the program folder would copy the folder into itself: refused
+        // before anything is made there.
+        if (isInsideFolder(*folder, programFolder())) {
+            dlg.showMessage(qx::withCauseText(QStringLiteral("备份失败"), QStringLiteral("备份文件夹在程序文件夹之内")));
+            return;
+        }
         // A folder or a copy that could not be written names its cause after the message.
         qx::setLastWriteCause(qx::WriteCause::None);
         if (!makePath(*folder)) {
@@ -104,12 +110,13 @@ void TManaBackupPage::RzBitBtn1Click() {
             return;
         }
         closeAllConnections();
-        // The program folder arrives as <backup folder>/<its name>; a backup folder inside the
-        // program folder is refused by the copy.
-        if (Cy_File(programFolder(), *folder))
+        // The program folder arrives as <backup folder>/<its name>, written beside the earlier
+        // backup and put in its place only when whole: a failure leaves the earlier one as it was.
+        QString why;
+        if (Cy_File(programFolder(), *folder, &why))
             dlg.showMessage(QStringLiteral("备份完毕，备份到：") + *folder);
         else
-            dlg.showMessage(qx::withCause(QStringLiteral("备份失败"), qx::lastWriteCause()));
+            dlg.showMessage(qx::withCauseText(QStringLiteral("备份失败"), why));
     } catch (const std::exception &e) {
         dlg.showMessage(db::withCause(QStringLiteral("备份失败，请关闭主程序重试"), e));
     }
@@ -122,43 +129,32 @@ void TManaBackupPage::RzBitBtn2Click() {
         const QString dataFolder = backupInfo(QStringLiteral("DataBackupPath")).value_or(QString());
         const QString name = folderOwnName(programFolder());
         const QString source = dataFolder.isEmpty() || name.isEmpty() ? QString() : dataFolder + QLatin1Char('/') + name;
+        // A backup a kill interrupted while it took the earlier one's place is settled first.
+        if (!source.isEmpty()) settleFolderCopy(source);
         if (source.isEmpty() || !QFileInfo(source).isDir()) {
             dlg.showMessage(QStringLiteral("没有备份文件"));
             return;
         }
-        // The running program's file is put aside while the copy replaces the program folder.
+        // The running program's file is set aside with the folder's other entries the backup
+        // replaces.
         const QString running = form_.runningProgramName ? form_.runningProgramName() : QString();
         if (!isSafeFileName(running)) return;
-        // An aside file of an earlier restore that cannot be removed stands in the way: its cause
-        // is the restore's.
-        qx::clearLastWriteCause();
-        if (!qx::removeFile(programPath(TFrm_Mana::programAsideName())) ||
-            !renameInProgramFolder(running, TFrm_Mana::programAsideName())) {
-            dlg.showMessage(qx::withCause(QStringLiteral("恢复失败"), qx::lastWriteCause()));
-            return;
-        }
 
         closeAllConnections();
-        qx::setLastWriteCause(qx::WriteCause::None);
-        if (!Cy_File(source + QStringLiteral("/*.*"), programFolder())) {
-            const qx::WriteCause cause = qx::lastWriteCause();
-            // Nothing says the folder is whole again: the program keeps running as it is. A program
-            // that cannot take its name back stays under the aside name, and the message says so.
-            const bool putBack = renameInProgramFolder(TFrm_Mana::programAsideName(), running);
-            dlg.showMessage(qx::withCause(putBack ? QStringLiteral("恢复失败")
-                                                  : QStringLiteral("恢复失败，程序文件保留为") + TFrm_Mana::programAsideName(),
-                                          cause));
+        // The whole backup is staged in the program folder first; only then do its entries take
+        // the places of the earlier ones. A failure says what the folder holds.
+        const RestoreResult restored = restoreFolder(source, programFolder());
+        if (!restored.done) {
+            dlg.showMessage(qx::withCauseText(restored.kept ? QStringLiteral("恢复失败，程序文件夹保持恢复前的内容")
+                                                            : QStringLiteral("恢复失败，程序文件夹将在下次启动时恢复原样"),
+                                              restored.why));
             return;
         }
         dlg.showMessage(QStringLiteral("恢复完毕,系统需要重新启动程序"));
         closeAllConnections();
         terminateApplication();
 
-        // dropped: a program that could not be copied is missing, and settleProgramAside below puts
-        // the one set aside back under the program's name
-        (void)Cy_File(source + QLatin1Char('/') + TFrm_Mana::programFileName(), programFolder());
-        settleProgramAside(running);
-        // Only the program of this folder is started.
+        // The backup's program came in with the rest; only the program of this folder is started.
         const QString program = programPath(TFrm_Mana::programFileName());
         if (QFileInfo(program).isFile() && form_.startProgram) form_.startProgram(program, programFolder());
     } catch (const db::Error &e) {

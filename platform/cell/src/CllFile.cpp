@@ -703,18 +703,26 @@ int Workbook::decode(const QByteArray &bytes, const QString &password, QString *
 // ---- files ----
 
 int Workbook::openFile(const QString &path, const QString &password) {
+    // Each answer but a wrong password keeps its cause for the message: a file that is not there,
+    // a folder in its place, one the system would not read (the code of a file that cannot be
+    // had), one too large or not a workbook.
     openCause_ = qx::WriteCause::None;
     const QFileInfo fi(path);
-    if (path.isEmpty() || !fi.exists() || !fi.isFile()) return OpenCode::FileMissing;
-    if (fi.size() > kMaxFileBytes) return OpenCode::Damaged;
+    if (path.isEmpty() || !fi.exists() || !fi.isFile()) {
+        openCause_ = fi.isDir() && !path.isEmpty() ? qx::WriteCause::FolderInWay : qx::WriteCause::NoFile;
+        return OpenCode::FileMissing;
+    }
+    if (fi.size() > kMaxFileBytes) {
+        openCause_ = qx::WriteCause::TooLarge;
+        return OpenCode::Damaged;
+    }
     QByteArray bytes;
     if (!qx::readFile(path, bytes)) {
-        // The file is there but the system would not read it: the code of a file that cannot be
-        // had, with the system's cause kept for the message.
         openCause_ = qx::lastWriteCause();
         return OpenCode::FileMissing;
     }
     const int code = decode(bytes, password);
+    if (code == OpenCode::Damaged) openCause_ = qx::WriteCause::Damaged;
     if (code != OpenCode::Opened) return code;
     fileName_ = path;
     password_ = password;

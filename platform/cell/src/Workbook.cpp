@@ -569,15 +569,22 @@ bool Workbook::setRows(int s, int n) {
 
 // ---- values ----
 
-Value Workbook::value(int col, int row, int s) const {
-    ensureCalculated();
+// A cell read for its value. Only a formula cell waits for the calculation: a writer that reads a
+// plain cell between its writes (a mark it looks for) does not have every formula reckoned again.
+const Cell *Workbook::calculatedCell(int col, int row, int s) const {
     const Cell *c = findCellConst(col, row, s);
+    if (!c || !c->formula) return c;
+    ensureCalculated();
+    return findCellConst(col, row, s);
+}
+
+Value Workbook::value(int col, int row, int s) const {
+    const Cell *c = calculatedCell(col, row, s);
     return c ? c->value : Value();
 }
 
 QString Workbook::cellString(int col, int row, int s) const {
-    ensureCalculated();
-    const Cell *c = findCellConst(col, row, s);
+    const Cell *c = calculatedCell(col, row, s);
     return c ? displayText(c->value, c->style) : QString();
 }
 

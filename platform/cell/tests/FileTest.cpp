@@ -314,11 +314,29 @@ TEST_F(CllFile, PasswordsAndFailureCodes) {
 
     Workbook other;
     other.setCellString(1, 1, 0, QStringLiteral("kept"));
-    EXPECT_EQ(other.openFile(path(QStringLiteral("e.cll")), QStringLiteral("wrong")), OpenCode::WrongPassword);
-    EXPECT_EQ(other.openFile(path(QStringLiteral("e.cll")), QString()), OpenCode::WrongPassword);
-    EXPECT_EQ(other.openFile(path(QStringLiteral("missing.cll")), QString()), OpenCode::FileMissing);
-    EXPECT_EQ(other.openFile(dir.path(), QString()), OpenCode::FileMissing);
-    EXPECT_EQ(other.openFile(QString(), QString()), OpenCode::FileMissing);
+    // Each failed opening keeps its cause for the message, none after a wrong password; a
+    // successful one forgets an earlier one.
+    QFile damaged(path(QStringLiteral("d.cll")));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("{ not a workbook");
+    damaged.close();
+    const struct {
+        QString path;
+        QString password;
+        int code;
+        qx::WriteCause cause;
+    } failures[] = {
+        {path(QStringLiteral("e.cll")), QStringLiteral("wrong"), OpenCode::WrongPassword, qx::WriteCause::None},
+        {path(QStringLiteral("missing.cll")), QString(), OpenCode::FileMissing, qx::WriteCause::NoFile},
+        {path(QStringLiteral("d.cll")), QString(), OpenCode::Damaged, qx::WriteCause::Damaged},
+        {path(QStringLiteral("e.cll")), QString(), OpenCode::WrongPassword, qx::WriteCause::None},
+        {dir.path(), QString(), OpenCode::FileMissing, qx::WriteCause::FolderInWay},
+        {QString(), QString(), OpenCode::FileMissing, qx::WriteCause::NoFile},
+    };
+    for (const auto &f : failures) {
+        EXPECT_EQ(other.openFile(f.path, f.password), f.code) << f.path.toStdString();
+        EXPECT_EQ(other.openCause(), f.cause) << f.path.toStdString();
+    }
     EXPECT_EQ(other.cellString(1, 1, 0), QStringLiteral("kept"));   // a failed open changes nothing
     EXPECT_TRUE(other.fileName().isEmpty());
 

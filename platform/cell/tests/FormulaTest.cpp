@@ -172,6 +172,24 @@ TEST(Formula, RecalculatesDependentsInOrderAfterAChange) {
     EXPECT_EQ(wb.cellDouble(1, 100, 0), 50);
 }
 
+// Reading a cell without a formula reckons nothing: a formula waiting for its calculation keeps its
+// last result until a formula cell or the sheet is read, which then gives the current results.
+TEST(Formula, OnlyAFormulaCellReadWaitsForTheCalculation) {
+    Workbook wb;
+    wb.setCellDouble(1, 1, 0, 1);
+    wb.setCellString(2, 1, 0, QStringLiteral("mark"));
+    ASSERT_TRUE(wb.setFormula(1, 2, 0, QStringLiteral("SUM(A1)")));
+    const Sheet &sheet = wb.sheet(0);
+    ASSERT_EQ(sheet.cell(1, 2)->value.asNumberRaw(), 1);
+    wb.setCellDouble(1, 1, 0, 5);
+    EXPECT_EQ(wb.cellString(2, 1, 0), QStringLiteral("mark"));
+    EXPECT_EQ(wb.value(1, 1, 0).asNumberRaw(), 5);
+    EXPECT_EQ(sheet.cell(1, 2)->value.asNumberRaw(), 1);   // not reckoned yet
+    EXPECT_EQ(wb.cellString(1, 2, 0), QStringLiteral("5"));
+    wb.setCellDouble(1, 1, 0, 7);
+    EXPECT_EQ(wb.value(1, 2, 0).asNumberRaw(), 7);
+}
+
 // Incremental recalculation after random edits agrees with a full recalculation of the same
 // workbook (narrow and wide ranges, other sheets, chains).
 TEST(Formula, IncrementalAgreesWithFullRecalculation) {

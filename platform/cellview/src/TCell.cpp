@@ -2,6 +2,7 @@
 #include "TCellPrivate.h"
 #include "TCellPopup.h"
 #include "qx/Gbk.h"
+#include "qx/ui/KeyPaths.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -12,6 +13,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QToolTip>
@@ -316,6 +318,18 @@ void TCellPrivate::step(int dc, int dr, bool extend) {
     requestMove(col, row);
 }
 
+void TCellPrivate::tabStep(bool next) {
+    // A cell of the row that shows, past the cursor's (merged) cell: Tab never grows the sheet.
+    ensureGeometry();
+    const int s = sheet(), dc = next ? 1 : -1;
+    const QPoint from = cursor();
+    const Range here = mergedOrSingle(from.x(), from.y());
+    int col = next ? here.c2 + 1 : here.c1 - 1;
+    while (col >= 1 && col < wb.cols(s) && geo.width(col) <= 0) col += dc;
+    if (col < 1 || col >= wb.cols(s)) ui::focusNextControl(q, next);
+    else step(dc, 0, false);
+}
+
 // ---- input rules ----
 
 bool TCellPrivate::editable(int col, int row, int s) const {
@@ -481,11 +495,21 @@ void TCellPrivate::openDropList() {
     QObject::connect(list, &QListWidget::itemActivated, q, [this, list, col, row, s](QListWidgetItem *item) {
         const QString text = item->text();
         list->dismiss();
-        if (applyOperatorText(col, row, s, text, true)) emit q->OnDropCellSelected(col, row);
+        pickDropItem(col, row, s, text);
     });
     QObject::connect(list, &QListWidget::itemClicked, list, [list](QListWidgetItem *item) { emit list->itemActivated(item); });
     popup = list;
     list->open(r, QSize(std::max(r.width(), 120), rows * list->sizeHintForRow(0) + 2 * list->frameWidth() + 2));
+}
+
+void TCellPrivate::pickDropItem(int col, int row, int s, const QString &item) {
+    auto before = std::make_unique<cell::CellsSnapshot>(wb);
+    const size_t undoDepth = undo.size();
+    if (!applyOperatorText(col, row, s, item, true)) return;
+    beforePick = std::move(before);
+    undoBeforePick = undoDepth;
+    const auto done = qScopeGuard([this] { beforePick.reset(); });
+    emit q->OnDropCellSelected(col, row);
 }
 
 void TCellPrivate::openCalendar() {
@@ -878,8 +902,8 @@ void TCell::keyPressEvent(QKeyEvent *event) {
         }
         d->step(0, 1, extend);
         return;
-    case Qt::Key_Tab: d->step(1, 0, false); return;
-    case Qt::Key_Backtab: d->step(-1, 0, false); return;
+    case Qt::Key_Tab: d->tabStep(!shift); return;
+    case Qt::Key_Backtab: d->tabStep(false); return;
     case Qt::Key_Return:
     case Qt::Key_Enter: d->step(0, shift ? -1 : 1, false); return;
     case Qt::Key_Home: d->requestMove(1, ctrl ? 1 : c.y()); return;
@@ -959,12 +983,9 @@ bool TCell::eventFilter(QObject *watched, QEvent *event) {
                 d->step(0, shift ? -1 : 1, false);
                 return true;
             case Qt::Key_Tab:
-                d->commitEdit();
-                d->step(1, 0, false);
-                return true;
             case Qt::Key_Backtab:
                 d->commitEdit();
-                d->step(-1, 0, false);
+                d->tabStep(key == Qt::Key_Tab && !shift);
                 return true;
             case Qt::Key_Up:
             case Qt::Key_Down:

@@ -19,6 +19,15 @@ using cell::Range;
 cell::Workbook &TCell::workbook() { return d->wb; }
 const cell::Workbook &TCell::workbook() const { return d->wb; }
 
+bool TCell::UndoPick() {
+    if (!d->beforePick) return false;
+    d->beforePick->restore(d->wb);
+    if (d->undo.size() > d->undoBeforePick) d->undo.erase(d->undo.begin() + std::ptrdiff_t(d->undoBeforePick), d->undo.end());
+    d->beforePick.reset();
+    viewport()->update();
+    return true;
+}
+
 QStringList TCell::clippedTexts(int sheet) const {
     if (!d->wb.validSheet(sheet)) return {};
     SheetGeometry geo;

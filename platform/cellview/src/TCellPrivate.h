@@ -1,6 +1,7 @@
 #pragma once
 // Inner state of TCell: cursor, selection, the open edit, pop-ups, drag state, undo.
 #include "SheetRender.h"
+#include "qx/cell/CellsSnapshot.h"
 #include "qx/cellview/TCell.h"
 
 #include <QPointer>
@@ -59,6 +60,9 @@ struct TCellPrivate {
         QString formula;
     };
     std::vector<UndoEntry> undo;
+    // The cells before the drop-list pick whose handlers run now, and the undo depth then.
+    std::unique_ptr<cell::CellsSnapshot> beforePick;
+    size_t undoBeforePick = 0;
 
     QTabBar *tabs = nullptr;
     std::vector<int> tabSheets;   // tab index -> sheet
@@ -100,6 +104,10 @@ struct TCellPrivate {
     // Moves, edits.
     bool requestMove(int col, int row);
     void step(int dc, int dr, bool extend);
+    // Tab (Shift+Tab with `next` false): the cursor to the next cell of the row (the one before);
+    // where there is none (Tab never grows the sheet), the focus goes on to the next control of
+    // the form (the one before). A move the form refuses keeps the focus in the sheet.
+    void tabStep(bool next);
     bool editable(int col, int row, int sheet) const;
     bool isNumericCell(int col, int row, int sheet) const;
     bool isDateCell(int col, int row, int sheet) const;
@@ -113,6 +121,9 @@ struct TCellPrivate {
     void pushUndo(int col, int row, int sheet);
     void undoLast();
     void openDropList();
+    // Writes the item picked from the drop list of (col, row) and raises OnDropCellSelected, whose
+    // handlers may undo the pick whole (TCell::UndoPick).
+    void pickDropItem(int col, int row, int sheet, const QString &item);
     void openCalendar();
     void closePopup();
     bool popupOpen() const;

@@ -6,8 +6,11 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QClipboard>
+#include <QImage>
 #include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QVBoxLayout>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -270,6 +273,115 @@ TEST_F(TCellInput, DropListChoiceWritesTheItemAndRaisesOnDropCellSelected) {
     cell.MoveToCell(2, 3);
     type(QStringLiteral("汇票"));
     EXPECT_EQ(cell.GetCellString(2, 3, 0), QStringLiteral("汇票"));
+}
+
+// A pick whose handler undoes it (its look-up failed) leaves every cell as it was before the pick:
+// the picked cell, the code and the list the handler had written, on another sheet too; the
+// operator's undo then steps over the pick to his own entry before it. Outside a pick there is
+// nothing to undo, and a pick that stands keeps what its handler wrote.
+TEST_F(TCellInput, APickItsHandlerUndoesLeavesEveryCellAsBefore) {
+    cell.InsertSheet(1, 1);
+    cell.SetDroplistCell(2, 3, 0, QStringLiteral("现金\r\n转帐\r\n"), 4);
+    cell.SetDroplistCell(2, 5, 0, QStringLiteral("咨询业\r\n"), 4);
+    cell.SetCellString(2, 3, 0, QStringLiteral("现金"));
+    cell.SetCellString(4, 3, 0, QStringLiteral("01"));
+    cell.SetCellString(4, 3, 1, QStringLiteral("第二页"));
+    cell.SetFormula(8, 3, 0, QStringLiteral("1+1"));
+    // Cells the handler changes in one respect each: colour, tip, picture.
+    cell.SetCellString(5, 3, 0, QStringLiteral("色"));
+    cell.SetCellString(6, 3, 0, QStringLiteral("提示"));
+    cell.SetCellString(5, 3, 1, QStringLiteral("图"));
+    QTemporaryDir dir;
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(dir.filePath(QStringLiteral("p.png"))));
+    const int image = cell.AddImage(dir.filePath(QStringLiteral("p.png")));
+    ASSERT_GE(image, 0);
+    cell.EnableUndo(1);
+    cell.MoveToCell(6, 6);
+    type(QStringLiteral("typed"));
+    EXPECT_FALSE(cell.UndoPick());
+
+    bool fail = true;
+    std::vector<bool> undone;
+    QObject::connect(&cell, &TCell::OnDropCellSelected, [&](int c, int r) {
+        cell.SetCellString(4, r, 0, QStringLiteral("02"));
+        cell.SetCellString(4, r, 1, QString());
+        cell.SetDroplistCell(2, 5, 0, QStringLiteral("代理业\r\n"), 4);
+        cell.SetCellString(7, r, 0, QStringLiteral("x"));
+        cell.SetCellDouble(8, r, 0, 2);   // the formula's own result: only the formula goes
+        cell.SetCellBackColor(5, r, 0, cell.FindColorIndex(TCell::RGB(200, 0, 0), 1));
+        cell.SetCellTip(6, r, 0, QStringLiteral("tip"));
+        cell.SetCellImage(5, r, 1, image, 1, 2, 2);
+        cell.SetCellString(cell.GetCols(0) - 1, cell.GetRows(0) - 1, 0, QStringLiteral("corner"));
+        if (fail) {
+            undone.push_back(cell.UndoPick());
+            undone.push_back(cell.UndoPick());
+        }
+        EXPECT_EQ(c, 2);
+    });
+    const auto pick = [&](int row) {
+        cell.MoveToCell(2, row);
+        QTest::keyClick(&cell, Qt::Key_F4);
+        auto *list = cell.findChild<QListWidget *>(QStringLiteral("qx_droplist"));
+        ASSERT_NE(list, nullptr);
+        const auto found = list->findItems(QStringLiteral("转帐"), Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found.first()).center());
+    };
+    pick(3);
+    EXPECT_EQ(undone, (std::vector<bool>{true, false}));
+    EXPECT_EQ(cell.GetCellString(2, 3, 0), QStringLiteral("现金"));
+    EXPECT_EQ(cell.GetCellString(4, 3, 0), QStringLiteral("01"));
+    EXPECT_EQ(cell.GetCellString(4, 3, 1), QStringLiteral("第二页"));
+    EXPECT_EQ(cell.workbook().inputRule(2, 5, 0).dropItems, QStringList{QStringLiteral("咨询业")});
+    EXPECT_TRUE(cell.GetCellString(7, 3, 0).isEmpty());
+    EXPECT_EQ(cell.GetFormula(8, 3, 0), QStringLiteral("1+1"));
+    EXPECT_TRUE(cell.workbook().style(5, 3, 0) == cell.workbook().style(5, 4, 0));
+    EXPECT_TRUE(cell.GetCellTip(6, 3, 0).isEmpty());
+    EXPECT_EQ(cell.workbook().cellImage(5, 3, 1).index, -1);
+    EXPECT_TRUE(cell.GetCellString(cell.GetCols(0) - 1, cell.GetRows(0) - 1, 0).isEmpty());
+    EXPECT_FALSE(cell.UndoPick());
+    QTest::keyClick(&cell, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(cell.GetCellString(6, 6, 0).isEmpty());
+    EXPECT_EQ(cell.GetCellString(2, 3, 0), QStringLiteral("现金"));
+
+    fail = false;
+    pick(3);
+    EXPECT_EQ(cell.GetCellString(2, 3, 0), QStringLiteral("转帐"));
+    EXPECT_EQ(cell.GetCellString(4, 3, 0), QStringLiteral("02"));
+    EXPECT_EQ(cell.workbook().inputRule(2, 5, 0).dropItems, QStringList{QStringLiteral("代理业")});
+    EXPECT_FALSE(cell.UndoPick());
+}
+
+// A drop list too long for the room below its cell and for the room above it opens on the side
+// with more room, takes all of it and stays within the sheet, next to the cell.
+TEST_F(TCellInput, ADropListThatFitsOnNeitherSideTakesTheLargerSide) {
+    QString items;
+    for (int i = 1; i <= 30; ++i) items += QStringLiteral("项目%1\r\n").arg(i);
+    cell.resize(700, 300);
+    std::vector<bool> opensBelow;
+    for (int row : {6, 8}) {
+        SCOPED_TRACE(row);
+        cell.SetDroplistCell(2, row, 0, items, 4);
+        cell.MoveToCell(2, row);
+        QTest::keyClick(&cell, Qt::Key_F4);
+        auto *list = cell.findChild<QListWidget *>(QStringLiteral("qx_droplist"));
+        ASSERT_NE(list, nullptr);
+        QRect at = cell.cellRect(2, row);
+        at.moveTopLeft(cell.viewport()->mapTo(&cell, at.topLeft()));
+        const int below = cell.rect().bottom() - at.bottom(), above = at.top() - cell.rect().top();
+        ASSERT_GT(12 * list->sizeHintForRow(0), std::max(below, above)) << "the list would fit on one side";
+        const QRect shown = list->geometry();
+        EXPECT_TRUE(cell.rect().contains(shown)) << shown.y() << "+" << shown.height();
+        EXPECT_EQ(shown.height(), std::max(below, above));
+        opensBelow.push_back(below >= above);
+        if (below >= above) EXPECT_EQ(shown.top(), at.bottom() + 1);
+        else EXPECT_EQ(shown.bottom(), at.top() - 1);
+        QTest::keyClick(list, Qt::Key_Escape);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !cell.findChild<QListWidget *>(QStringLiteral("qx_droplist")); }));
+    }
+    EXPECT_EQ(opensBelow, (std::vector<bool>{true, false}));
 }
 
 TEST_F(TCellInput, MouseEventsButtonCellsAndColumnResizing) {
@@ -538,3 +650,52 @@ TEST_F(TCellInWindow, ClickingAnotherCellWhileTypingSendsTheNextKeysThere) {
     EXPECT_EQ(cell->GetCellString(2, 7, 0), QStringLiteral("b"));
     EXPECT_EQ(cell->GetCellString(2, 8, 0), QStringLiteral("次"));
 }
+
+namespace tcell_tab_test {
+
+// Tab goes along the row and, from its last cell, on to the next control of the form (Shift+Tab
+// from the first cell to the one before); an edit open there is kept. A move the form refuses
+// keeps the focus in the sheet.
+TEST(TCellTab, TabLeavesTheSheetOnlyWhereNoCellIsLeft) {
+    QWidget form;
+    auto *layout = new QVBoxLayout(&form);
+    auto *before = new QLineEdit(&form);
+    auto *sheet = new TCell(&form);
+    auto *after = new QLineEdit(&form);
+    for (QWidget *w : std::initializer_list<QWidget *>{before, sheet, after}) layout->addWidget(w);
+    form.resize(700, 400);
+    form.show();
+    form.activateWindow();
+    QApplication::processEvents();
+    const int last = sheet->GetCols(0) - 1;
+    ASSERT_GT(last, 2);
+
+    sheet->setFocus();
+    sheet->MoveToCell(last - 1, 2);
+    QTest::keyClick(sheet, Qt::Key_Tab);
+    EXPECT_EQ(sheet->GetCurrentCol(), last);
+    EXPECT_EQ(QApplication::focusWidget(), sheet);
+    QTest::keyClick(sheet, Qt::Key_7);
+    ASSERT_TRUE(sheet->isEditing());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), after);
+    EXPECT_EQ(sheet->GetCellString(last, 2, 0), QStringLiteral("7"));
+    EXPECT_EQ(sheet->GetCurrentCol(), last);
+
+    sheet->setFocus();
+    sheet->MoveToCell(2, 2);
+    QTest::keyClick(sheet, Qt::Key_Backtab);
+    EXPECT_EQ(sheet->GetCurrentCol(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), sheet);
+    QTest::keyClick(sheet, Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), before);
+
+    // The form refuses the move: the cursor and the focus stay.
+    QObject::connect(sheet, &TCell::OnAllowMove, [](int, int, int, int, int &approve) { approve = 0; });
+    sheet->setFocus();
+    QTest::keyClick(sheet, Qt::Key_Tab);
+    EXPECT_EQ(sheet->GetCurrentCol(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), sheet);
+}
+
+}  // namespace tcell_tab_test

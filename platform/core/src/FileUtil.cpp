@@ -67,7 +67,12 @@ bool FileWriter::commit(QString *error) {
         return fail(errno, error);
     }
     done_ = true;
-    syncFolderOf(path_);
+    if (fileCallsObserved()) {
+        // The save file's temporary file, synced and renamed into place: a new file under the name.
+        observeFileCall({FileCall::Create, path_});
+        observeFileCall({FileCall::Sync, path_});
+    }
+    if (const FolderSynced synced = syncFolderOf(path_); !synced) return fail(synced.systemError, error);
     setLastWriteCause(WriteCause::None);
     return true;
 }
@@ -112,10 +117,17 @@ bool renameFile(const QString &from, const QString &to, QString *error) {
     int failure = injectedFault(FileStep::Rename, to);
     if (failure == 0) {
         if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0) {
-            setLastWriteCause(WriteCause::None);
-            return true;
+            observeFileCall({FileCall::Rename, from, to});
+            FolderSynced synced = syncFolderOf(to);
+            if (synced && QFileInfo(from).absolutePath() != QFileInfo(to).absolutePath()) synced = syncFolderOf(from);
+            if (synced) {
+                setLastWriteCause(WriteCause::None);
+                return true;
+            }
+            failure = synced.systemError;
+        } else {
+            failure = errno;
         }
-        failure = errno;
     }
     const WriteCause cause = causeOfErrno(failure);
     setLastWriteCause(cause);
@@ -127,6 +139,7 @@ bool removeFile(const QString &path) {
     int failure = injectedFault(FileStep::Rename, path);
     if (failure == 0) {
         if (::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT) {
+            if (fileCallsObserved()) observeFileCall({FileCall::Remove, path});
             setLastWriteCause(WriteCause::None);
             return true;
         }
@@ -147,40 +160,114 @@ bool syncFile(const QString &path) {
             ::close(fd);
         }
     }
-    if (failure == 0) return true;
-    // A sync that failed names its cause as a failed write does; one the causes do not describe
-    // is a failure of the medium.
-    const WriteCause cause = causeOfErrno(failure);
-    setLastWriteCause(cause == WriteCause::None ? WriteCause::DeviceError : cause);
+    if (failure == 0) {
+        if (fileCallsObserved()) observeFileCall({FileCall::Sync, path});
+        return true;
+    }
+    setLastWriteCause(FolderSynced{failure}.cause());
     return false;
 }
 
-void syncFolderOf(const QString &path) {
-    const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    (void)::fsync(fd);  // dropped: the folder's sync answers nothing yet; its callers sync the file itself
-    ::close(fd);
+// A sync that failed names its cause as a failed write does; one the causes do not describe is a
+// failure of the medium.
+WriteCause FolderSynced::cause() const {
+    if (systemError == 0) return WriteCause::None;
+    const WriteCause c = causeOfErrno(systemError);
+    return c == WriteCause::None ? WriteCause::DeviceError : c;
 }
 
-bool readFile(const QString &path, QByteArray &data, QString *error) {
-    int failure = injectedFault(FileStep::Read, path);
+FolderSynced syncFolderOf(const QString &path) {
+    const QString folder = QFileInfo(path).absolutePath();
+    int failure = injectedFault(FileStep::Sync, folder + QLatin1Char('/'));
     if (failure == 0) {
-        QFile f(path);
-        if (f.open(QIODevice::ReadOnly)) {
-            errno = 0;
-            data = f.readAll();
-            if (f.error() == QFileDevice::NoError) return true;
+        const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
             failure = errno ? errno : EIO;
         } else {
-            failure = errno ? errno : EIO;
+            if (::fsync(fd) != 0) failure = errno ? errno : EIO;
+            ::close(fd);
         }
     }
-    // A file that is there and may not be read is no write refused: it names a cause of its own.
-    WriteCause cause = failure == EACCES || failure == EPERM ? WriteCause::NoReadPermission : causeOfErrno(failure);
-    if (cause == WriteCause::None) cause = WriteCause::DeviceError;
-    setLastWriteCause(cause);
-    if (error) *error = causeText(cause);
+    const FolderSynced result{failure};
+    if (!result) {
+        setLastWriteCause(result.cause());
+        return result;
+    }
+    if (fileCallsObserved()) observeFileCall({FileCall::FolderSync, folder});
+    return result;
+}
+
+namespace {
+// The cause of a read the system refused: a file that is there and may not be read is no write
+// refused, nor is a file that is not there a folder that is gone; each names a cause of its own.
+WriteCause readCause(int failure) {
+    if (failure == EACCES || failure == EPERM) return WriteCause::NoReadPermission;
+    if (failure == ENOENT) return WriteCause::NoFile;
+    const WriteCause cause = causeOfErrno(failure);
+    return cause == WriteCause::None ? WriteCause::DeviceError : cause;
+}
+}  // namespace
+
+bool readFile(const QString &path, QByteArray &data, QString *error) {
+    FileReader reader(path);
+    if (reader.open()) {
+        QByteArray all;
+        constexpr qint64 kPiece = 1024 * 1024;
+        QByteArray piece(kPiece, Qt::Uninitialized);
+        qint64 n = 0;
+        while ((n = reader.read(piece.data(), kPiece)) > 0) all.append(piece.constData(), n);
+        if (n == 0) {
+            data = std::move(all);
+            return true;
+        }
+    }
+    if (error) *error = causeText(lastWriteCause());
     return false;
+}
+
+FileReader::FileReader(const QString &path) : path_(path), file_(path) {}
+
+bool FileReader::fail(int systemError) {
+    setLastWriteCause(readCause(systemError ? systemError : EIO));
+    return false;
+}
+
+bool FileReader::open() {
+    if (const int failure = injectedFault(FileStep::Read, path_)) return fail(failure);
+    // A folder opens for reading on this system and then reads nothing: it is no file.
+    if (QFileInfo(path_).isDir()) return fail(EISDIR);
+    errno = 0;
+    if (file_.open(QIODevice::ReadOnly)) return true;
+    return fail(errno);
+}
+
+qint64 FileReader::read(char *data, qint64 max) {
+    errno = 0;
+    const qint64 n = file_.read(data, max);
+    if (n >= 0 && file_.error() == QFileDevice::NoError) return n;
+    fail(errno);
+    return -1;
+}
+
+ReadError::ReadError(const QString &path, WriteCause cause, const QString &words)
+    : std::runtime_error(causeText(cause).toStdString()),
+      path_(path),
+      cause_(cause),
+      words_(words.isEmpty() ? QStringLiteral("文件【%1】不能读取！").arg(QFileInfo(path).fileName()) : words) {
+    setLastWriteCause(cause);
+}
+
+QByteArray readNeededFile(const QString &path, qint64 maxBytes, const QString &words) {
+    const auto refuse = [&](WriteCause cause) -> QByteArray { throw ReadError(path, cause, words); };
+    const QFileInfo info(path);
+    if (path.isEmpty()) refuse(WriteCause::NoFile);
+    if (info.isDir()) refuse(WriteCause::FolderInWay);
+    if (maxBytes >= 0 && info.size() > maxBytes) refuse(WriteCause::TooLarge);
+    QByteArray data;
+    if (!readFile(path, data)) refuse(lastWriteCause());
+    // A file that grew past its bound between the look and the read is refused as well.
+    if (maxBytes >= 0 && data.size() > maxBytes) refuse(WriteCause::TooLarge);
+    return data;
 }
 
 }  // namespace qx

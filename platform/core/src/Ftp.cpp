@@ -1,4 +1,5 @@
 #include "qx/Ftp.h"
+#include "qx/FileUtil.h"
 
 #include "TransferSink.h"
 
@@ -266,7 +267,8 @@ http::Result Session::download(const QString &path, const QString &file) {
         r.failure = http::Failure::Other;
         r.error = QStringLiteral("the file cannot be written");
     }
-    if (r.ok && std::rename(QFile::encodeName(part).constData(), QFile::encodeName(file).constData()) != 0) {
+    // The download is on the disk, under its name, before anyone is told it arrived.
+    if (r.ok && (!qx::syncFile(part) || !qx::renameFile(part, file))) {
         r.ok = false;
         r.failure = http::Failure::Other;
         r.error = QStringLiteral("the file cannot be written");

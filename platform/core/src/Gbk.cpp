@@ -1,4 +1,5 @@
 #include "qx/Gbk.h"
+#include "qx/FileUtil.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -321,8 +322,10 @@ bool forEachLine(const QString &path, int maxLines, FileUse use, const std::func
         if (error) *error = why;
         return false;
     };
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return fail(QStringLiteral("文件“%1”无法读取！").arg(nameOf(path)));
+    FileReader reader(path);
+    if (!reader.open())
+        return fail(withCause(QStringLiteral("文件“%1”无法读取！").arg(nameOf(path)), lastWriteCause()));
+    QIODevice &f = reader.device();
     if (f.size() > limits.maxFileBytes) return fail(fileTooLargeMessage(path, limits.maxFileBytes, use));
     qint64 total = 0;
     int number = 0;

@@ -1,4 +1,5 @@
 #include "qx/Http.h"
+#include "qx/FileUtil.h"
 
 #include "TransferSink.h"
 
@@ -185,7 +186,8 @@ Result download(const QString &url, const QString &file, const Limits &limits, c
         (void)QFile::remove(part);
         return r;
     }
-    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(file).constData()) != 0) {
+    // The download is on the disk, under its name, before anyone is told it arrived.
+    if (!qx::syncFile(part) || !qx::renameFile(part, file)) {
         // dropped: the failure is in the answer; a part file left is truncated by the next download
         (void)QFile::remove(part);
         r.ok = false;

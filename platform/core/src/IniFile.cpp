@@ -1,7 +1,7 @@
 #include "qx/IniFile.h"
+#include "qx/FileUtil.h"
 #include "qx/Gbk.h"
 
-#include <QFile>
 #include <ini.h>
 
 namespace qx {
@@ -39,9 +39,9 @@ int onEntry(void *user, const char *section, const char *name, const char *value
 }  // namespace
 
 bool IniFile::loadFile(const QString &path, Encoding enc) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return false;
-    return loadData(f.readAll(), enc);
+    QByteArray data;
+    if (!readFile(path, data)) return false;
+    return loadData(data, enc);
 }
 
 bool IniFile::loadData(const QByteArray &data, Encoding enc) {

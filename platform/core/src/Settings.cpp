@@ -1,4 +1,5 @@
 #include "qx/Settings.h"
+#include "qx/FileUtil.h"
 #include "qx/IniFile.h"
 #include "qx/ProgramFolder.h"
 
@@ -21,6 +22,22 @@ State &state() {
     return s;
 }
 
+// Reads the file of the program folder unless it is read already. A file that is there and
+// cannot be read raises, and is read again next time; one that is not there sets nothing.
+void loadLocked(State &s) {
+    const QString path = programFolder() + '/' + QString::fromLatin1(Settings::FileName);
+    if (s.ini && s.loadedFrom == path) return;
+    auto ini = std::make_unique<IniFile>();
+    if (QFileInfo::exists(path)) {
+        const QByteArray data = readNeededFile(path, -1, QStringLiteral("设置文件【%1】不能读取！").arg(QLatin1String(Settings::FileName)));
+        // dropped: the parser reads past a line it cannot parse (answering its number): every other
+        // value stands, as it always did
+        (void)ini->loadData(data);
+    }
+    s.ini = std::move(ini);
+    s.loadedFrom = path;
+}
+
 QString lookup(const QString &section, const QString &key, bool *found) {
     State &s = state();
     std::lock_guard lock(s.mutex);
@@ -29,17 +46,7 @@ QString lookup(const QString &section, const QString &key, bool *found) {
         *found = true;
         return ov->second;
     }
-    const QString path = programFolder() + '/' + QString::fromLatin1(Settings::FileName);
-    if (!s.ini || s.loadedFrom != path) {
-        s.ini = std::make_unique<IniFile>();
-        // A settings file that is not there reads as every setting missing (the caller's own
-        // message says which); one that is there and cannot be read is no answer at all.
-        if (!s.ini->loadFile(path) && QFileInfo::exists(path)) {
-            s.ini.reset();
-            throw std::runtime_error(QStringLiteral("%1 cannot be read").arg(QString::fromLatin1(Settings::FileName)).toStdString());
-        }
-        s.loadedFrom = path;
-    }
+    loadLocked(s);
     const QString sentinel = QStringLiteral("\x01missing\x01");
     const QString v = s.ini->value(section, key, sentinel);
     *found = v != sentinel;
@@ -68,6 +75,12 @@ QString Settings::secret(const QString &section, const QString &key) {
                                      .arg(section, key, QString::fromLatin1(FileName))
                                      .toStdString());
     return v;
+}
+
+void Settings::load() {
+    State &s = state();
+    std::lock_guard lock(s.mutex);
+    loadLocked(s);
 }
 
 void Settings::reload() {

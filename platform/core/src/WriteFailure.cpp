@@ -82,6 +82,9 @@ QString causeText(WriteCause cause) {
     case WriteCause::FolderInWay: return QStringLiteral("同名文件夹占用了文件的位置");
     case WriteCause::DeviceError: return QStringLiteral("磁盘读写错误");
     case WriteCause::NoReadPermission: return QStringLiteral("没有读取权限");
+    case WriteCause::NoFile: return QStringLiteral("文件不存在");
+    case WriteCause::TooLarge: return QStringLiteral("文件过大");
+    case WriteCause::Damaged: return QStringLiteral("文件内容已损坏");
     }
     return {};
 }
@@ -104,5 +107,20 @@ void setLastWriteCause(WriteCause cause) { lastCause = cause; }
 void setFileFaultHook(std::function<int(FileStep, const QString &)> hook) { faultHook() = std::move(hook); }
 
 int injectedFault(FileStep step, const QString &path) { return faultHook() ? faultHook()(step, path) : 0; }
+
+namespace {
+std::function<void(const FileCall &)> &callObserver() {
+    static std::function<void(const FileCall &)> observer;
+    return observer;
+}
+}  // namespace
+
+void setFileCallObserver(std::function<void(const FileCall &)> observer) { callObserver() = std::move(observer); }
+
+bool fileCallsObserved() { return bool(callObserver()); }
+
+void observeFileCall(const FileCall &call) {
+    if (callObserver()) callObserver()(call);
+}
 
 }  // namespace qx

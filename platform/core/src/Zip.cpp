@@ -55,6 +55,10 @@ Reader::~Reader() = default;
 bool Reader::openFile(const QString &path, QString *why) {
     d_ = std::make_unique<Impl>();
     int error = 0;
+    // The archive library opens the file itself: the file layer's opening first, so that a read the
+    // system refuses names its cause and the fault injection reaches it.
+    if (FileReader readable(path); !readable.open()) return fail(why, causeText(lastWriteCause()));
+    // plain read: the archive library reads the file it was given, once the file layer opened it
     d_->za = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
     return d_->za ? true : fail(why, QStringLiteral("not a zip archive"));
 }

@@ -1,16 +1,21 @@
 #include "qx/Base64.h"
+#include "qx/FileUtil.h"
 #include "qx/Gbk.h"
 #include "qx/IniFile.h"
 #include "qx/ProgramFolder.h"
 #include "qx/SafePath.h"
 #include "qx/Settings.h"
 #include "qx/testing/ChildRun.h"
+#include "qx/testing/Faults.h"
 #include "qx/testing/Support.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
 
 using namespace qx;
 
@@ -264,20 +269,37 @@ TEST(Settings, ReadsTheProgramFolderFileAndOverrides) {
     Settings::reload();
 }
 
-// A settings file that is missing reads as every setting missing; one that is there and cannot be
-// read (a folder in its place) is no answer: the read raises instead of answering the fallback.
-TEST(Settings, AFileThatCannotBeReadRaisesWhereAMissingOneReadsAsMissing) {
+// A settings file that is there and cannot be read is a failure said with its cause, never a file
+// that sets nothing (every password would read as missing); it is read again once it can be.
+// One that is not there sets nothing.
+TEST(Settings, ASettingsFileThatCannotBeReadRaisesWithItsCause) {
     QTemporaryDir dir;
     setProgramFolder(dir.path());
     Settings::reload();
+    EXPECT_NO_THROW(Settings::load());
     EXPECT_EQ(Settings::value(QStringLiteral("Database"), QStringLiteral("MainPassword"), QStringLiteral("d")), QStringLiteral("d"));
-    ASSERT_TRUE(QDir().mkpath(dir.path() + QStringLiteral("/QxClient.ini")));
+    ASSERT_TRUE(writeFileAtomic(dir.path() + QStringLiteral("/QxClient.ini"), "[Database]\nMainPassword=PXNKROV\n"));
     Settings::reload();
-    EXPECT_THROW(Settings::value(QStringLiteral("Database"), QStringLiteral("MainPassword"), QStringLiteral("d")),
-                 std::runtime_error);
-    EXPECT_THROW(Settings::intValue(QStringLiteral("Database"), QStringLiteral("KdfIterations"), 7), std::runtime_error);
+    const auto main = [] { return Settings::value(QStringLiteral("Database"), QStringLiteral("MainPassword")); };
+    for (const auto &[error, cause] : {std::pair{EACCES, "没有读取权限"}, std::pair{EIO, "磁盘读写错误"}}) {
+        qx::testing::FileFault refused(FileStep::Read, error, QStringLiteral("QxClient.ini"));
+        for (const std::function<void()> &read : std::initializer_list<std::function<void()>>{
+                 [] { Settings::load(); }, [&] { (void)main(); },
+                 [] { (void)Settings::secret(QStringLiteral("Database"), QStringLiteral("MainPassword")); },
+                 [] { (void)Settings::intValue(QStringLiteral("Database"), QStringLiteral("Port"), 7); }}) {
+            try {
+                read();
+                ADD_FAILURE() << "the file was taken as read";
+            } catch (const ReadError &e) {
+                EXPECT_EQ(e.text(), QStringLiteral("设置文件【QxClient.ini】不能读取！\n原因：") + QString::fromUtf8(cause));
+            }
+        }
+        EXPECT_EQ(refused.hits(), 4);
+    }
+    EXPECT_EQ(main(), QStringLiteral("PXNKROV"));
     setProgramFolder(QString());
     Settings::reload();
+    clearLastWriteCause();
 }
 
 TEST(IniFile, GbkSectionsAndLastKeyWins) {

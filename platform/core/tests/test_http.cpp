@@ -1,10 +1,12 @@
 #include "qx/Http.h"
+#include "qx/testing/Faults.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -133,6 +135,17 @@ TEST_F(HttpTest, ADownloadLandsWholeOrNotAtAll) {
     EXPECT_FALSE(http::download(url("/bigchunks"), file, http::Limits{1000, 5000, 1000}).ok);
     EXPECT_EQ(QFile(file).size(), 64 * 1024);
     EXPECT_FALSE(QFile::exists(file + QStringLiteral(".part")));
+
+    // A download is on the disk before it is said to have arrived: a sync of its file or of its
+    // folder that the disk refuses fails it.
+    // (The folder's path is in its file's too: the folder's sync is the second.)
+    for (const auto &[refused, occurrence] : {std::pair{file + QStringLiteral(".part"), 0}, std::pair{dir.path() + QLatin1Char('/'), 1}}) {
+        SCOPED_TRACE(refused.toStdString());
+        const qx::testing::FileFault failing(qx::FileStep::Sync, EIO, refused, -1, occurrence);
+        EXPECT_FALSE(http::download(url("/big"), file, http::Limits{}).ok);
+        EXPECT_EQ(failing.hits(), 1);
+        EXPECT_FALSE(QFile::exists(file + QStringLiteral(".part")));
+    }
 }
 
 TEST_F(HttpTest, NoPeerMeansNoConnection) {

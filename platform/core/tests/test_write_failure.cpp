@@ -12,6 +12,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <functional>
+#include <optional>
+#include <string>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -132,6 +135,45 @@ TEST(WriteFailure, ASyncThatFailsNamesItsCause) {
     EXPECT_EQ(lastWriteCause(), WriteCause::NoFolder);
 }
 
+// A rename and a whole file's write are on the disk only once their folder is synced: a folder's
+// sync that fails fails them with its cause, as does a folder that is gone.
+TEST(WriteFailure, AFolderSyncThatFailsFailsTheStepThatNeededIt) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(makePath(dir.filePath(QStringLiteral("other"))));
+    const QString from = dir.filePath(QStringLiteral("from")), to = dir.filePath(QStringLiteral("to"));
+    const QString elsewhere = dir.filePath(QStringLiteral("other/to"));
+    const struct {
+        const char *name;
+        QString failingFolder;
+        int occurrence;  // of the syncs whose folder's path begins so
+        std::function<bool(QString *)> step;
+    } steps[] = {
+        {"rename", dir.path(), 0, [&](QString *error) { return renameFile(from, to, error); }},
+        // A rename from one folder to another changes both.
+        {"rename to another folder, its own", dir.filePath(QStringLiteral("other")), 0,
+         [&](QString *error) { return renameFile(from, elsewhere, error); }},
+        {"rename to another folder, the one left", dir.path(), 1, [&](QString *error) { return renameFile(from, elsewhere, error); }},
+        {"write", dir.path(), 0, [&](QString *error) { return writeFileAtomic(to, "new", error); }},
+    };
+    for (const auto &[name, failingFolder, occurrence, step] : steps) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(writeFileAtomic(from, "x"));
+        setLastWriteCause(WriteCause::None);
+        qx::testing::FileFault failing(FileStep::Sync, EIO, failingFolder + QLatin1Char('/'), -1, occurrence);
+        QString error;
+        EXPECT_FALSE(step(&error));
+        EXPECT_EQ(failing.hits(), 1);
+        EXPECT_EQ(lastWriteCause(), WriteCause::DeviceError);
+        EXPECT_EQ(error, QStringLiteral("磁盘读写错误"));
+    }
+    setLastWriteCause(WriteCause::None);
+    const FolderSynced gone = syncFolderOf(dir.filePath(QStringLiteral("gone/f")));
+    EXPECT_FALSE(gone);
+    EXPECT_EQ(gone.cause(), WriteCause::NoFolder);
+    EXPECT_EQ(lastWriteCause(), WriteCause::NoFolder);
+    EXPECT_TRUE(syncFolderOf(from));
+}
+
 // A read or a removal the system refuses names its cause as a failed write does; a file that is
 // there and may not be read names a cause of its own. A removal of a file that is not there is
 // no failure.
@@ -167,6 +209,69 @@ TEST(WriteFailure, AReadOrARemovalThatFailsNamesItsCause) {
     EXPECT_TRUE(removeFile(file));
     EXPECT_FALSE(QFileInfo::exists(file));
     EXPECT_TRUE(removeFile(file));
+    setLastWriteCause(WriteCause::None);
+}
+
+// A file a form or a service needs is the bytes it holds, or a failure naming the file and why:
+// not there, a folder in its place, larger than its kind may be (its bound itself is no failure),
+// a read the system refused. Its cause is also left for callers that ask for it.
+TEST(WriteFailure, ANeededFileThatCannotBeHadRaisesWithItsCause) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("map.xml"));
+    ASSERT_TRUE(writeFileAtomic(file, "1234"));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("folder.xml"))));
+    EXPECT_EQ(readNeededFile(file, 4), QByteArray("1234"));
+    EXPECT_EQ(readNeededFile(file), QByteArray("1234"));
+    struct Case {
+        QString path;
+        qint64 max;
+        int injected;
+        const char *cause;
+    } cases[] = {
+        {dir.filePath(QStringLiteral("gone.xml")), -1, 0, "文件不存在"},
+        {QString(), -1, 0, "文件不存在"},
+        {dir.filePath(QStringLiteral("folder.xml")), -1, 0, "同名文件夹占用了文件的位置"},
+        {file, 3, 0, "文件过大"},
+        {file, -1, EACCES, "没有读取权限"},
+        {file, -1, EIO, "磁盘读写错误"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path.toStdString() + " " + std::to_string(c.max) + " " + std::to_string(c.injected));
+        setLastWriteCause(WriteCause::None);
+        std::optional<qx::testing::FileFault> fault;
+        if (c.injected) fault.emplace(FileStep::Read, c.injected);
+        try {
+            (void)readNeededFile(c.path, c.max);
+            ADD_FAILURE() << "read";
+        } catch (const ReadError &e) {
+            EXPECT_EQ(e.text(), QStringLiteral("文件【%1】不能读取！\n原因：").arg(QFileInfo(c.path).fileName()) +
+                                    QString::fromUtf8(c.cause));
+            EXPECT_EQ(e.path(), c.path);
+        }
+        EXPECT_EQ(causeText(lastWriteCause()), QString::fromUtf8(c.cause));
+        if (fault) {
+            EXPECT_EQ(fault->hits(), 1);
+        }
+    }
+    try {
+        (void)readNeededFile(dir.filePath(QStringLiteral("gone.xml")), -1, QStringLiteral("加载甲错误"));
+        ADD_FAILURE() << "read";
+    } catch (const ReadError &e) {
+        EXPECT_EQ(e.text(), QStringLiteral("加载甲错误\n原因：文件不存在"));
+    }
+    // A file read a piece at a time: the opening is the read step the hook reaches.
+    {
+        qx::testing::FileFault refused(FileStep::Read, EACCES);
+        FileReader reader(file);
+        EXPECT_FALSE(reader.open());
+        EXPECT_EQ(lastWriteCause(), WriteCause::NoReadPermission);
+    }
+    FileReader reader(file);
+    ASSERT_TRUE(reader.open());
+    char piece[3];
+    EXPECT_EQ(reader.read(piece, 3), 3);
+    EXPECT_EQ(reader.read(piece, 3), 1);
+    EXPECT_EQ(reader.read(piece, 3), 0);
     setLastWriteCause(WriteCause::None);
 }
 
@@ -241,4 +346,36 @@ TEST(WriteFailure, AnUnpackingTheDiskCannotHoldFailsWithItsCauseAndLeavesNoCutMe
     }
     EXPECT_EQ(why, QStringLiteral("磁盘空间不足"));
     EXPECT_TRUE(QDir(dest).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// A removal that succeeds (or finds nothing to remove) leaves no cause of an earlier failure
+// behind: the operation that names its failure by the last cause never says one not its own.
+TEST(WriteFailure, ASuccessfulRemovalLeavesNoEarlierCause) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("f"));
+    ASSERT_TRUE(writeFileAtomic(file, "x"));
+    for (const QString &path : {file, dir.filePath(QStringLiteral("never"))}) {
+        setLastWriteCause(WriteCause::DiskFull);
+        EXPECT_TRUE(removeFile(path));
+        EXPECT_EQ(lastWriteCause(), WriteCause::None) << path.toStdString();
+    }
+}
+
+// Text of the operator's language passes; a library's or a peer's English text (two Latin words
+// in a row, or one word of six letters or more) does not. Codes and short names inside Chinese
+// text are the operator's.
+TEST(WriteFailure, OperatorTextHasNoRunOfLatinWords) {
+    const std::pair<const char *, bool> cases[] = {
+        {"磁盘空间不足", true},
+        {"请插入KEY!", true},
+        {"号段A1不存在", true},
+        {"状态ABCDE", true},        // five letters: a code
+        {"状态ABCDEF", false},      // six: a word
+        {"not found", false},
+        {"no,such", false},
+        {"'x' is not a valid integer value", false},
+        {"", true},
+    };
+    for (const auto &[text, operatorText] : cases)
+        EXPECT_EQ(isOperatorText(QString::fromUtf8(text)), operatorText) << text;
 }

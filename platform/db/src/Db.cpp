@@ -1,6 +1,7 @@
 #include "qx/db/Db.h"
 #include "qx/db/ChangedPages.h"
 #include "qx/db/KeyDerivation.h"
+#include "qx/FileUtil.h"
 
 #include "FileLayer.h"
 
@@ -132,6 +133,8 @@ QString withCause(const QString &message, const std::exception &e) {
 
 QString failureText(const std::exception &e, const QString &words) {
     if (dynamic_cast<const Error *>(&e)) return withCause(words, e);
+    // A file the operation needed could not be read: the file's words say what failed.
+    if (const auto *r = dynamic_cast<const qx::ReadError *>(&e)) return r->text();
     // Another exception carries a refusal of the client's own: the cause of the operation's failure.
     // One that is already the operation's words with their cause is said as it is; a library's
     // English text is never shown, the cause a failed write left stands for it.
@@ -228,6 +231,16 @@ void Connection::open(const QString &path, const QString &key, OpenMode mode) {
         throw Error(QStringLiteral("cannot read database %1").arg(path), rc);
     }
     sqlite3_exec(db, "PRAGMA foreign_keys=OFF", nullptr, nullptr, nullptr);
+    // A commit in the rollback journal is the journal's removal: the folder is synced after it, so
+    // that a commit is on the disk before anything that follows it (a word said, a file renamed,
+    // a request sent) and a power cut cannot bring the journal back and undo it.
+    detail::beginStatement();
+    rc = sqlite3_exec(db, "PRAGMA synchronous=EXTRA", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        const int why = systemErrno(db);
+        sqlite3_close(db);
+        throw Error(QStringLiteral("cannot set the commits of %1 to be durable").arg(path), rc, why);
+    }
     // The page cache holds decrypted pages: sized for the working set, a scan does not decrypt
     // the same pages again and again.
     if (const int kib = gCacheKiB.load(); kib > 0)
@@ -270,6 +283,17 @@ void Connection::execScript(const QString &sql) {
         sqlite3_free(err);
         throw Error(msg, rc, systemErrno(db));
     }
+}
+
+int Connection::cacheUsedKiB() const {
+    int used = 0, highWater = 0;
+    if (!target().db_ || sqlite3_db_status(target().db_, SQLITE_DBSTATUS_CACHE_USED, &used, &highWater, 0) != SQLITE_OK)
+        return 0;
+    return used / 1024;
+}
+
+void Connection::releaseCacheMemory() {
+    if (target().db_) sqlite3_db_release_memory(target().db_);
 }
 
 int Connection::cacheKiB() {
@@ -758,6 +782,8 @@ JointTransaction::JointTransaction(Connection &first, Connection &second) : firs
         } restore{first.db_, defaultRounds};
         Query attach(first, QStringLiteral("ATTACH DATABASE :file AS %1 KEY :key").arg(QLatin1String(kJointAlias)));
         attach.bind(QStringLiteral("file"), second.path_).bind(QStringLiteral("key"), second.key_).exec();
+        // The second database's commits are as durable through the first connection as through its own.
+        first.execScript(QStringLiteral("PRAGMA %1.synchronous=EXTRA").arg(QLatin1String(kJointAlias)));
     }
     sqlite3_exec(
         first.db_, "PRAGMA database_list",

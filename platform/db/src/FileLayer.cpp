@@ -33,7 +33,24 @@ struct Layer {
 struct LayerFile {
     sqlite3_file base;
     sqlite3_file *real;
+    const char *name;     // valid until the file is closed
+    bool syncsFolder;     // a journal made by its opening: its first sync writes the folder too
 };
+
+// Tells a test's model of the disk what a file call changed (nothing when no model watches).
+void told(qx::FileCall::Kind kind, const char *name, qint64 offset = 0, const void *data = nullptr, int n = 0) {
+    if (!name || !qx::fileCallsObserved()) return;
+    constexpr int kSector = 512;
+    qx::FileCall call{kind, QString::fromUtf8(name)};
+    call.offset = offset;
+    if (data) call.data = QByteArray(static_cast<const char *>(data), n < kSector ? n : kSector);
+    qx::observeFileCall(call);
+}
+
+void toldFolderOf(const char *name) {
+    if (!name || !qx::fileCallsObserved()) return;
+    qx::observeFileCall({qx::FileCall::FolderSync, QFileInfo(QString::fromUtf8(name)).absolutePath()});
+}
 
 // What the file calls of the statement now running on this thread left.
 struct StatementFiles {
@@ -88,14 +105,27 @@ int fileClose(sqlite3_file *f) {
 int fileRead(sqlite3_file *f, void *buffer, int n, sqlite3_int64 offset) {
     return noted([&] { return inner(f)->pMethods->xRead(inner(f), buffer, n, offset); });
 }
+LayerFile *own(sqlite3_file *f) { return reinterpret_cast<LayerFile *>(f); }
+
 int fileWrite(sqlite3_file *f, const void *buffer, int n, sqlite3_int64 offset) {
-    return noted([&] { return inner(f)->pMethods->xWrite(inner(f), buffer, n, offset); });
+    const int rc = noted([&] { return inner(f)->pMethods->xWrite(inner(f), buffer, n, offset); });
+    if (rc == SQLITE_OK) told(qx::FileCall::Write, own(f)->name, offset, buffer, n);
+    return rc;
 }
 int fileTruncate(sqlite3_file *f, sqlite3_int64 size) {
-    return noted([&] { return inner(f)->pMethods->xTruncate(inner(f), size); });
+    const int rc = noted([&] { return inner(f)->pMethods->xTruncate(inner(f), size); });
+    if (rc == SQLITE_OK) told(qx::FileCall::Truncate, own(f)->name, size);
+    return rc;
 }
 int fileSync(sqlite3_file *f, int flags) {
-    return noted([&] { return inner(f)->pMethods->xSync(inner(f), flags); });
+    const int rc = noted([&] { return inner(f)->pMethods->xSync(inner(f), flags); });
+    if (rc == SQLITE_OK) {
+        told(qx::FileCall::Sync, own(f)->name);
+        // The system's layer syncs the folder of a journal it made with the journal's first sync.
+        if (own(f)->syncsFolder) toldFolderOf(own(f)->name);
+        own(f)->syncsFolder = false;
+    }
+    return rc;
 }
 int fileSize(sqlite3_file *f, sqlite3_int64 *size) {
     return noted([&] { return inner(f)->pMethods->xFileSize(inner(f), size); });
@@ -164,7 +194,12 @@ int layerOpen(sqlite3_vfs *vfs, const char *name, sqlite3_file *f, int flags, in
     auto *file = reinterpret_cast<LayerFile *>(f);
     file->real = reinterpret_cast<sqlite3_file *>(file + 1);
     file->real->pMethods = nullptr;
+    file->name = name;
+    constexpr int kJournals = SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_MASTER_JOURNAL | SQLITE_OPEN_WAL;
+    file->syncsFolder = (flags & SQLITE_OPEN_CREATE) && (flags & kJournals);
+    const bool isNew = name && qx::fileCallsObserved() && ::access(name, F_OK) != 0;
     const int rc = noted([&] { return real->xOpen(real, name, file->real, flags, outFlags); });
+    if (rc == SQLITE_OK && isNew && ::access(name, F_OK) == 0) told(qx::FileCall::Create, name);
     // A file the layer below leaves open (even after a failure) is closed through this layer.
     f->pMethods = file->real->pMethods ? &kFileMethods : nullptr;
     if (rc == SQLITE_OK && name && (flags & SQLITE_OPEN_MASTER_JOURNAL)) {
@@ -177,6 +212,10 @@ int layerOpen(sqlite3_vfs *vfs, const char *name, sqlite3_file *f, int flags, in
 int layerDelete(sqlite3_vfs *vfs, const char *name, int syncFolder) {
     sqlite3_vfs *real = realOf(vfs);
     const int rc = noted([&] { return real->xDelete(real, name, syncFolder); });
+    if (rc == SQLITE_OK) {
+        told(qx::FileCall::Remove, name);
+        if (syncFolder & 1) toldFolderOf(name);
+    }
     // The commit removes its super-journal with a sync of the folder (a withdrawal removes it
     // without one): once it is gone the commit is made, even when the sync after it failed.
     if (name && (syncFolder & 1) && !tStatement.superJournal.empty() && tStatement.superJournal == name) {
@@ -204,10 +243,9 @@ void layerDlClose(sqlite3_vfs *vfs, void *handle) { realOf(vfs)->xDlClose(realOf
 int layerRandomness(sqlite3_vfs *vfs, int n, char *out) { return realOf(vfs)->xRandomness(realOf(vfs), n, out); }
 int layerSleep(sqlite3_vfs *vfs, int microseconds) { return realOf(vfs)->xSleep(realOf(vfs), microseconds); }
 int layerCurrentTime(sqlite3_vfs *vfs, double *out) { return realOf(vfs)->xCurrentTime(realOf(vfs), out); }
-// The database asks for the system error right after a failure, but only once its clean-up ran;
-// the statement's first failed call names it.
+// What the database keeps as its system error is read after its clean-up ran; the cause the
+// operator hears is the statement's first failed call (firstFailure), not this.
 int layerGetLastError(sqlite3_vfs *vfs, int n, char *out) {
-    if (tStatement.failed) return tStatement.systemError;
     sqlite3_vfs *real = realOf(vfs);
     return real->xGetLastError ? real->xGetLastError(real, n, out) : 0;
 }
@@ -382,7 +420,8 @@ void rewriteSuperJournal(const QString &path, const QStringList &journals) {
         (void)QFile::remove(fresh);  // dropped: the rename's failure raises below; the next rewrite cuts the file
         fileFailed(QStringLiteral("rename"), path, why);
     }
-    qx::syncFolderOf(path);
+    if (const qx::FolderSynced synced = qx::syncFolderOf(path); !synced)
+        fileFailed(QStringLiteral("sync the folder of"), path, synced.systemError);
 }
 
 bool sameFolder(const QString &a, const QString &b) {

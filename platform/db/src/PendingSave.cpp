@@ -16,7 +16,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <map>
 #include <mutex>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 namespace qx::db {
@@ -39,11 +41,45 @@ QString storedPath(const QString &path) {
     return absolute;
 }
 
-// The file a record names, in the program folder now opened; a record that names a file by its
-// full path (also one made before records kept them relative) names it as it is.
-QString livePath(const QString &stored) {
-    if (stored.isEmpty() || QDir::isAbsolutePath(stored)) return stored;
-    return QDir::cleanPath(qx::programFolder() + QLatin1Char('/') + stored);
+// `path`, a full path outside the program folder, as a path of the program folder when it names
+// one of this folder's files under the root the folder had before it was copied or moved: that
+// root still holds this database file (a copy) or is gone (a move), and the rest of the path
+// starts with a folder this program folder holds. Empty when it names a file of its own.
+QString rerootedPath(const QString &path, const QString &root, const QString &databaseInRoot) {
+    const QStringList parts = QDir::cleanPath(path).split(QLatin1Char('/'));
+    for (int i = 2; i < parts.size(); ++i) {  // parts[0] is the empty name before the first '/'
+        const QString oldRoot = parts.mid(0, i).join(QLatin1Char('/'));
+        const QStringList rest = parts.mid(i);
+        const bool gone = !QFileInfo::exists(oldRoot);
+        const bool copied = !gone && QFileInfo::exists(oldRoot + QLatin1Char('/') + databaseInRoot);
+        if ((gone || copied) && oldRoot != root) {
+            const QString relative = rest.join(QLatin1Char('/'));
+            const bool ownFolder = QFileInfo(root + QLatin1Char('/') + rest.front()).isDir() &&
+                                   (rest.size() > 1 || QFileInfo(root + QLatin1Char('/') + relative).isDir());
+            if (ownFolder) return relative;
+        }
+        // Below a root that is gone, every longer one is gone too: only the first can be the
+        // folder's own before it was moved.
+        if (gone) break;
+    }
+    return {};
+}
+
+// The file a record of the database `conn` names, in the program folder now opened. A record that
+// names a file by its full path names it as it is, unless an earlier version wrote it so for a file
+// of the program folder where that folder stood before it was copied or moved (see rerootedPath):
+// a record is never finished outside the folder opened.
+QString livePath(const Connection &conn, const QString &stored) {
+    if (stored.isEmpty()) return stored;
+    const QString root = QDir::cleanPath(qx::programFolder());
+    if (QDir::isAbsolutePath(stored)) {
+        // Only the database of a program folder has files of that folder in its records.
+        const QString database = storedPath(conn.path());
+        const QString relative = QDir::isAbsolutePath(database) ? QString() : rerootedPath(stored, root, database);
+        if (relative.isEmpty()) return stored;
+        return QDir::cleanPath(root + QLatin1Char('/') + relative);
+    }
+    return QDir::cleanPath(root + QLatin1Char('/') + stored);
 }
 
 // Paths compare as the file system does: exactly (no NOCASE on these columns).
@@ -148,13 +184,22 @@ void dropUnlanded(Connection &conn, qint64 id) {
 }
 
 // What tells the file a save staged from any other: its size and digest, which a rename keeps and
-// a copy of the folder keeps too. Empty when the file cannot be read.
+// a copy of the folder keeps too. A file that is there and cannot be read raises with its cause:
+// taken as no file, it would make a landed save look lost and take its marks back.
 QString fingerprintOf(const QString &path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
+    qx::FileReader f(path);
+    if (!f.open()) throw qx::ReadError(path, qx::lastWriteCause());
     QCryptographicHash digest(QCryptographicHash::Sha256);
-    if (!digest.addData(&f)) return {};
-    return QStringLiteral("sha256:%1:%2").arg(f.size()).arg(QString::fromLatin1(digest.result().toHex()));
+    char piece[64 * 1024];
+    qint64 size = 0;
+    for (;;) {
+        const qint64 n = f.read(piece, sizeof piece);
+        if (n < 0) throw qx::ReadError(path, qx::lastWriteCause());
+        if (n == 0) break;
+        digest.addData(QByteArrayView(piece, n));
+        size += n;
+    }
+    return QStringLiteral("sha256:%1:%2").arg(size).arg(QString::fromLatin1(digest.result().toHex()));
 }
 
 // Whether `target` is the file whose fingerprint a record kept. Records of earlier versions kept
@@ -191,9 +236,15 @@ bool knownLanded(const QString &staged, const QString &fingerprint) {
 // marks hold. Only a folder that is not there leaves open whether the file landed. (A target that
 // holds another file beside a staged file that is gone means the staged file was lost: a copy of
 // the folder made without its hidden files.)
+//
+// A target outside the program folder (an export's folder, named by its full path) has no copy of
+// the program folder behind it: its staged file went by the rename alone, and a file found at the
+// target since came from outside (the operator's, or another program's). Only a target inside the
+// program folder can have lost its staged file (a copy of the folder made without hidden files).
 bool hasLanded(const QString &staged, const QString &target, const QString &kept) {
     if (knownLanded(staged, kept)) return true;
     if (QFileInfo::exists(staged) || !QFileInfo(QFileInfo(staged).absolutePath()).isDir()) return false;
+    if (QDir::isAbsolutePath(storedPath(target))) return true;
     return !QFileInfo::exists(target) || isStagedFile(target, kept);
 }
 
@@ -234,6 +285,11 @@ void saveStep(const char *step) {
 }
 
 void setSaveStepHook(std::function<void(const char *)> hook) { stepHook() = std::move(hook); }
+
+void forgetRenamedFiles() {
+    std::lock_guard lock(gLandedMutex);
+    gLanded.clear();
+}
 
 bool isStagedName(const QString &fileName) {
     // A staged file, or the temporary file of a writer that was making one.
@@ -303,9 +359,12 @@ void PendingSave::record() {
     saveStep(kStepStaged);
     ensureTable(conn_);
     // The staged files' names must be on the disk before a record names them.
-    QSet<QString> folders;
-    for (const File &f : files_) folders.insert(QFileInfo(f.staged).absolutePath());
-    for (const QString &folder : folders) qx::syncFolderOf(folder + QStringLiteral("/."));
+    // (Each folder is named by a staged file in it: a folder's own path names its parent's entry.)
+    std::map<QString, QString> folders;
+    for (const File &f : files_) folders.emplace(QFileInfo(f.staged).absolutePath(), f.staged);
+    for (const auto &[folder, staged] : folders)
+        if (const qx::FolderSynced synced = qx::syncFolderOf(staged); !synced)
+            throw Error(QStringLiteral("cannot sync the folder %1").arg(folder), SQLITE_IOERR, synced.systemError);
     for (const File &f : files_) {
         // An older record of this target still waiting for its rename is superseded by this save.
         // (A record names its target relative to the program folder, or, made earlier, by its full
@@ -317,8 +376,8 @@ void PendingSave::record() {
         };
         std::vector<Older> olders;
         for (older.open(); !older.eof(); older.next())
-            if (livePath(older.text(2)) == f.target)
-                olders.push_back({older.integer(QStringLiteral("PS_ID")), livePath(older.text(1)), older.text(3)});
+            if (livePath(conn_, older.text(2)) == f.target)
+                olders.push_back({older.integer(QStringLiteral("PS_ID")), livePath(conn_, older.text(1)), older.text(3)});
         for (const Older &o : olders) {
             // One whose file is in place already lost only its clear: it landed, and its marks hold.
             // (A staged name this save could make again was free: the older file had been renamed.)
@@ -350,8 +409,8 @@ bool PendingSave::finish(QString *error) {
     for (const QString &staged : superseded_) (void)QFile::remove(staged);
     superseded_.clear();
     for (const File &f : files_) {
+        // The rename syncs its folder: the file is in place on the disk before the record goes.
         if (QFileInfo::exists(f.staged) && !qx::renameFile(f.staged, f.target, error)) return false;
-        qx::syncFolderOf(f.target);
         saveStep(kStepRenamed);
     }
     for (const File &f : files_) noteLanded(f.staged, f.fingerprint);
@@ -447,7 +506,7 @@ int finishPendingSaves(Connection &conn, QStringList *lost, QStringList *unfinis
                                      "where PS_STAGED<>'' order by PS_ID desc"));
         for (q.open(); !q.eof(); q.next()) {
             const qint64 id = q.integer(QStringLiteral("PS_ID"));
-            const QString staged = livePath(q.text(1)), target = livePath(q.text(2));
+            const QString staged = livePath(conn, q.text(1)), target = livePath(conn, q.text(2));
             rows.push_back({id, staged, target, hasLanded(staged, target, q.text(3))});
         }
         QSet<QString> targets;
@@ -504,7 +563,6 @@ int finishPendingSaves(Connection &conn, QStringList *lost, QStringList *unfinis
                 if (unfinished) *unfinished << r.target + QStringLiteral("：") + why;
                 continue;
             }
-            qx::syncFolderOf(r.target);
             ++placed;
             deleteRow(conn, r.id);
         }
@@ -513,7 +571,7 @@ int finishPendingSaves(Connection &conn, QStringList *lost, QStringList *unfinis
         Query q(conn, QStringLiteral("select SN_KIND,SN_TARGET from Z_SAVENOTICE order by SN_ID"));
         for (q.open(); !q.eof(); q.next()) {
             QStringList *list = q.text(0) == QLatin1String(kNoticeWithdrawn) ? withdrawn : lost;
-            const QString target = livePath(q.text(1));
+            const QString target = livePath(conn, q.text(1));
             if (list && !list->contains(target)) *list << target;
         }
     }
@@ -522,7 +580,7 @@ int finishPendingSaves(Connection &conn, QStringList *lost, QStringList *unfinis
         std::vector<QString> done;
         Query q(conn, QStringLiteral("select SF_FOLDER from Z_STAGEFOLDER"));
         for (q.open(); !q.eof(); q.next()) {
-            const QString folder = livePath(q.text(0));
+            const QString folder = livePath(conn, q.text(0));
             folders.insert(folder);
             bool holds = false;
             for (const QString &staged : named) holds = holds || QFileInfo(staged).absolutePath() == folder;
@@ -554,7 +612,7 @@ void removeStrayStaged(Connection &conn, const QString &folder) {
             listed = true;
             if (conn.hasTable(QStringLiteral("Z_PENDINGSAVE"))) {
                 Query q(conn, QStringLiteral("select PS_STAGED from Z_PENDINGSAVE where PS_STAGED<>''"));
-                for (q.open(); !q.eof(); q.next()) named.insert(livePath(q.text(0)));
+                for (q.open(); !q.eof(); q.next()) named.insert(livePath(conn, q.text(0)));
             }
         }
         // dropped: a stray staged file that stays is tried again at the next opening; it takes no target's place

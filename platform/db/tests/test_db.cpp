@@ -315,3 +315,27 @@ TEST(FailureText, ADatabaseErrorIsTheOperatorsWordsAndTheCause) {
     EXPECT_EQ(failureText(library, QStringLiteral("数据查询失败！")), QStringLiteral("数据查询失败！\n原因：磁盘空间不足"));
     qx::setLastWriteCause(qx::WriteCause::None);
 }
+
+// A long read's pages stay in the connection's cache until it gives back their memory; the rows
+// read stay as they were.
+TEST_F(DbTest, TheCacheGivesBackThePagesALongReadPassed) {
+    {
+        Transaction tx(conn);
+        Query ins(conn, QStringLiteral("insert into T (ID, N) values (:ID, :N)"));
+        for (int n = 0; n < 3000; ++n)
+            ins.bind(QStringLiteral("ID"), QStringLiteral("%1-").arg(n, 6, 10, QLatin1Char('0')) + QString(200, QLatin1Char('x')))
+                .bind(QStringLiteral("N"), n)
+                .exec();
+        tx.commit();
+    }
+    conn.releaseCacheMemory();
+    const int empty = conn.cacheUsedKiB();
+    Query all(conn, QStringLiteral("select count(0), sum(length(ID)) from T"));
+    all.open();
+    EXPECT_EQ(all.value(0).toInt(), 3000);
+    const int full = conn.cacheUsedKiB();
+    EXPECT_GT(full, empty + 400);   // 3000 keys of 207 characters: well over 600 KiB of pages
+    conn.releaseCacheMemory();
+    EXPECT_LT(conn.cacheUsedKiB(), empty + 64);
+    EXPECT_EQ(all.value(1).toInt(), 3000 * 207);
+}

@@ -6,6 +6,8 @@
 #include "qx/testing/Faults.h"
 #include "qx/testing/KilledAt.h"
 
+#include "StepVfs.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -20,127 +22,6 @@
 using namespace qx::db;
 
 namespace {
-
-constexpr char kFileStep[] = "database file step";
-
-// A file system layer over the default one that, while armed, names each step that changes a file
-// (a write, a sync, a truncation, a removal) as a save step, where a test may kill the process;
-// and notes whether a super-journal was made.
-struct StepVfs {
-    struct File {
-        sqlite3_file base;
-        sqlite3_file *real;
-    };
-    static inline sqlite3_vfs vfs{};
-    static inline sqlite3_vfs *real = nullptr;
-    static inline sqlite3_io_methods methods{};
-    static inline bool armed = false;
-    static inline bool superJournalMade = false;
-    // Faults of the disk while armed: the n-th sync fails as a failed medium does (0: none), and
-    // the sync of the folder after the super-journal's removal fails.
-    static inline int failSyncAt = 0;
-    static inline int syncs = 0;
-    static inline bool failFolderSyncAfterSuperJournal = false;
-    static inline std::string superJournal;
-
-    static sqlite3_file *inner(sqlite3_file *f) { return reinterpret_cast<File *>(f)->real; }
-    static void step() {
-        if (armed) saveStep(kFileStep);
-    }
-    static int open(sqlite3_vfs *, const char *name, sqlite3_file *f, int flags, int *outFlags) {
-        auto *file = reinterpret_cast<File *>(f);
-        file->real = reinterpret_cast<sqlite3_file *>(reinterpret_cast<char *>(file) + sizeof(File));
-        const int rc = real->xOpen(real, name, file->real, flags, outFlags);
-        file->base.pMethods = rc == SQLITE_OK ? &methods : nullptr;
-#ifdef SQLITE_OPEN_SUPER_JOURNAL
-        const int superFlag = SQLITE_OPEN_SUPER_JOURNAL;
-#else
-        const int superFlag = SQLITE_OPEN_MASTER_JOURNAL;
-#endif
-        if (flags & superFlag) {
-            superJournalMade = true;
-            superJournal = name;
-        }
-        return rc;
-    }
-    static int remove(sqlite3_vfs *, const char *name, int syncDir) {
-        step();
-        if (armed && failFolderSyncAfterSuperJournal && (syncDir & 1) && name && superJournal == name) {
-            const int rc = real->xDelete(real, name, 0);
-            if (rc != SQLITE_OK) return rc;
-            errno = EIO;
-            return SQLITE_IOERR_DIR_FSYNC;
-        }
-        return real->xDelete(real, name, syncDir);
-    }
-    static void disarm() {
-        armed = false;
-        failSyncAt = 0;
-        syncs = 0;
-        failFolderSyncAfterSuperJournal = false;
-    }
-    static void install() {
-        // The system's own layer by name: the default may be a layer the library registered.
-        real = sqlite3_vfs_find("unix");
-        vfs = *real;
-        vfs.zName = "qx_steps";
-        vfs.szOsFile = static_cast<int>(sizeof(File)) + real->szOsFile;
-        vfs.xOpen = open;
-        vfs.xDelete = remove;
-        vfs.xAccess = [](sqlite3_vfs *, const char *n, int flags, int *out) { return real->xAccess(real, n, flags, out); };
-        vfs.xFullPathname = [](sqlite3_vfs *, const char *n, int size, char *out) {
-            return real->xFullPathname(real, n, size, out);
-        };
-        // Version 1: no shared memory and no mapped pages, which a rollback journal does not use.
-        methods.iVersion = 1;
-        methods.xClose = [](sqlite3_file *f) {
-            const int rc = inner(f)->pMethods->xClose(inner(f));
-            f->pMethods = nullptr;
-            return rc;
-        };
-        methods.xRead = [](sqlite3_file *f, void *b, int n, sqlite3_int64 o) { return inner(f)->pMethods->xRead(inner(f), b, n, o); };
-        methods.xWrite = [](sqlite3_file *f, const void *b, int n, sqlite3_int64 o) {
-            step();
-            return inner(f)->pMethods->xWrite(inner(f), b, n, o);
-        };
-        methods.xTruncate = [](sqlite3_file *f, sqlite3_int64 size) {
-            step();
-            return inner(f)->pMethods->xTruncate(inner(f), size);
-        };
-        methods.xSync = [](sqlite3_file *f, int flags) {
-            step();
-            if (armed && failSyncAt > 0 && ++syncs == failSyncAt) {
-                errno = EIO;
-                return SQLITE_IOERR_FSYNC;
-            }
-            return inner(f)->pMethods->xSync(inner(f), flags);
-        };
-        methods.xFileSize = [](sqlite3_file *f, sqlite3_int64 *size) { return inner(f)->pMethods->xFileSize(inner(f), size); };
-        methods.xLock = [](sqlite3_file *f, int l) { return inner(f)->pMethods->xLock(inner(f), l); };
-        methods.xUnlock = [](sqlite3_file *f, int l) { return inner(f)->pMethods->xUnlock(inner(f), l); };
-        methods.xCheckReservedLock = [](sqlite3_file *f, int *out) {
-            return inner(f)->pMethods->xCheckReservedLock(inner(f), out);
-        };
-        methods.xFileControl = [](sqlite3_file *f, int op, void *arg) {
-            return inner(f)->pMethods->xFileControl(inner(f), op, arg);
-        };
-        methods.xSectorSize = [](sqlite3_file *f) { return inner(f)->pMethods->xSectorSize(inner(f)); };
-        methods.xDeviceCharacteristics = [](sqlite3_file *f) {
-            return inner(f)->pMethods->xDeviceCharacteristics(inner(f));
-        };
-        sqlite3_vfs_register(&vfs, 1);
-    }
-    static void uninstall() { sqlite3_vfs_unregister(&vfs); }
-};
-
-// The layer of steps in place for its life, disarmed at its end.
-struct StepsInstalled {
-    StepsInstalled() { StepVfs::install(); }
-    ~StepsInstalled() {
-        StepVfs::disarm();
-        StepVfs::uninstall();
-    }
-};
 
 // Two databases with keys of their own and tables of their own, a row in each; the key derivation
 // rounds of the test databases are not the library's default, as in the program's tests.
@@ -536,6 +417,38 @@ TEST_F(JointTest, AFailedSyncInTheCommitIsSaidByItsOwnCause) {
 // they were or both as committed (the same in every copy, and at every later opening), whole; opening a
 // copy touches nothing of the original. A copy that lacks the super-journal its journals need,
 // while the original still holds it, is refused with what to do.
+// A joint commit made (its super-journal removed), then one that fails before its own super-journal
+// is made (the look for a free name for it fails): the second is said failed and holds nothing,
+// whatever the commit before it noted.
+TEST_F(JointTest, ACommitFailingAfterAMadeOneIsSaidFailed) {
+    const StepsInstalled steps;
+    openBoth(dir.path());
+    {
+        JointTransaction joint(first, second);
+        change();
+        joint.commit();
+    }
+    {
+        JointTransaction joint(first, second);
+        Query(first, QStringLiteral("update A set V='newer'")).exec();
+        Query(second, QStringLiteral("update B set V='newer'")).exec();
+        bool failed = false;
+        StepVfs::fail = [&](char call) {
+            if (call != 'a' || failed) return SQLITE_OK;
+            failed = true;
+            errno = EIO;
+            return SQLITE_IOERR_ACCESS;
+        };
+        StepVfs::armed = true;
+        EXPECT_THROW(joint.commit(), Error);
+        StepVfs::disarm();
+        EXPECT_TRUE(failed);
+    }
+    first.close();
+    second.close();
+    EXPECT_EQ(held(dir.path()), landed);
+}
+
 TEST_F(JointTest, AKillInTheCommitThenTheFolderMovedOrCopiedEndsOldOrNewInTheFolderOpened) {
     const StepsInstalled steps;
     const auto killIn = [&](const QString &folder, int at) {

@@ -16,6 +16,7 @@
 
 #include <cerrno>
 #include <map>
+#include <memory>
 
 using namespace qx::db;
 
@@ -266,37 +267,138 @@ TEST_F(PendingSaveTest, AStagedFileGoneFromItsFolderWasPutInPlaceAndOnlyAFolderG
     EXPECT_TRUE(lost.isEmpty()) << lost.join(',').toStdString();
 }
 
-// A staged file gone while its target holds another file (the old one: a copy of the folder made
-// without its hidden files) was lost, not put in place: a save with marks is withdrawn (its mark
-// taken back) and said so, one without is said lost; nothing is said again once told.
-TEST_F(PendingSaveTest, AStagedFileGoneBesideAnotherFileAtItsTargetWasLost) {
+// A staged file gone while its target holds another file: inside the program folder (a copy of the
+// folder made without its hidden files) it was lost, not put in place: a save with marks is
+// withdrawn (its mark taken back) and said so, one without is said lost; nothing is said again once
+// told. Outside the program folder (an export's folder) only the rename removes a staged file: the
+// file at the target came after it, the save landed and its mark holds.
+TEST_F(PendingSaveTest, AStagedFileGoneBesideAnotherFileAtItsTargetWasLostOnlyInsideTheProgramFolder) {
     conn.execScript(QStringLiteral("CREATE TABLE M (K TEXT, S TEXT)"));
-    for (const bool marked : {true, false}) {
-        SCOPED_TRACE(marked ? "with a mark" : "without");
+    for (const bool inside : {true, false}) {
+        for (const bool marked : {true, false}) {
+            SCOPED_TRACE(std::string(inside ? "in the program folder" : "outside") + (marked ? ", with a mark" : ", without"));
+            qx::setProgramFolder(inside ? dir.path() : QString());
+            Query(conn, QStringLiteral("delete from M")).exec();
+            Query(conn, QStringLiteral("insert into M values ('k','open')")).exec();
+            ASSERT_TRUE(qx::testing::killedAt(kStepCommitted, [&] {
+                PendingSave p(conn, QStringLiteral("test"));
+                ASSERT_TRUE(p.stage(a, "new"));
+                Transaction t(conn);
+                p.record();
+                if (marked)
+                    p.mark(QStringLiteral("M"), {{QStringLiteral("K"), QStringLiteral("k")}}, {{QStringLiteral("S"), QStringLiteral("done")}});
+                t.commit();
+                saveStep(kStepCommitted);
+            }));
+            for (const QString &n : staged()) QFile::remove(dir.filePath(n));
+            QStringList withdrawn;
+            conn.close();
+            conn.open(path, QString());
+            lost.clear();
+            finishPendingSaves(conn, &lost, &unfinished, &withdrawn);
+            EXPECT_EQ(withdrawn, inside && marked ? QStringList{a} : QStringList());
+            EXPECT_EQ(lost, inside && !marked ? QStringList{a} : QStringList());
+            EXPECT_EQ(Query(conn, QStringLiteral("select S from M")).scalar().toString(),
+                      !inside && marked ? QStringLiteral("done") : QStringLiteral("open"));
+            EXPECT_EQ(bytesOf(a), "old");
+            EXPECT_EQ(pending(), 0);
+            acknowledgeSaveNotices(conn);
+        }
+    }
+    qx::setProgramFolder(QString());
+}
+
+// A file standing at the target that cannot be read is no answer: the opening fails with the
+// file's cause and keeps the record and its mark, and an opening that can read it settles it.
+TEST_F(PendingSaveTest, AFileAtTheTargetThatCannotBeReadKeepsTheRecordAndItsMark) {
+    conn.execScript(QStringLiteral("CREATE TABLE M (K TEXT, S TEXT); INSERT INTO M VALUES ('k','open');"));
+    qx::setProgramFolder(dir.path());
+    const std::shared_ptr<void> restore(nullptr, [](void *) { qx::setProgramFolder(QString()); });
+    ASSERT_TRUE(qx::testing::killedAt(kStepCommitted, [&] {
+        PendingSave p(conn, QStringLiteral("test"));
+        ASSERT_TRUE(p.stage(a, "new"));
+        Transaction t(conn);
+        p.record();
+        p.mark(QStringLiteral("M"), {{QStringLiteral("K"), QStringLiteral("k")}}, {{QStringLiteral("S"), QStringLiteral("done")}});
+        t.commit();
+        saveStep(kStepCommitted);
+    }));
+    for (const QString &n : staged()) ASSERT_TRUE(QFile::remove(dir.filePath(n)));
+    conn.close();
+    conn.open(path, QString());
+    QStringList withdrawn;
+    {
+        const qx::testing::FileFault unreadable(qx::FileStep::Read, EIO, QStringLiteral("a.dat"));
+        try {
+            finishPendingSaves(conn, &lost, &unfinished, &withdrawn);
+            ADD_FAILURE() << "an unreadable target was taken as an answer";
+        } catch (const qx::ReadError &e) {
+            EXPECT_EQ(e.cause(), qx::WriteCause::DeviceError);
+        }
+        EXPECT_GT(unreadable.hits(), 0);
+    }
+    EXPECT_TRUE(withdrawn.isEmpty());
+    EXPECT_EQ(Query(conn, QStringLiteral("select S from M")).scalar().toString(), QStringLiteral("done"));
+    EXPECT_EQ(pending(), 1);
+    finishPendingSaves(conn, &lost, &unfinished, &withdrawn);
+    EXPECT_EQ(withdrawn, QStringList{a});
+    EXPECT_EQ(Query(conn, QStringLiteral("select S from M")).scalar().toString(), QStringLiteral("open"));
+    acknowledgeSaveNotices(conn);
+}
+
+// An export whose clear failed after its container landed, met with its medium out at an opening,
+// then back with another file of the container's name (the operator's): neither the opening nor a
+// newer export of that container takes the mark back; the delivered batch stays exported.
+TEST_F(PendingSaveTest, ALandedExportKeepsItsMarkAfterItsMediumWasOutAndAnotherFileTookItsName) {
+    conn.execScript(QStringLiteral("CREATE TABLE M (K TEXT, S TEXT)"));
+    const QString medium = dir.filePath(QStringLiteral("medium")), aside = dir.filePath(QStringLiteral("aside"));
+    const QString box = medium + QStringLiteral("/box.drg");
+    const auto state = [&](const char *key) {
+        return Query(conn, QStringLiteral("select S from M where K=:K")).bind(QStringLiteral("K"), QString::fromLatin1(key)).scalar().toString();
+    };
+    const auto exportMarked = [&](const char *key, const QByteArray &bytes) {
+        PendingSave p(conn, QStringLiteral("test"));
+        EXPECT_TRUE(p.stage(box, bytes));
+        Transaction t(conn);
+        p.record();
+        p.mark(QStringLiteral("M"), {{QStringLiteral("K"), QString::fromLatin1(key)}}, {{QStringLiteral("S"), QStringLiteral("done")}});
+        t.commit();
+        saveStep(kStepCommitted);
+        EXPECT_TRUE(p.finish());
+    };
+    for (const bool newerExport : {false, true}) {
+        SCOPED_TRACE(newerExport ? "a newer export of the container" : "the next opening");
         Query(conn, QStringLiteral("delete from M")).exec();
-        Query(conn, QStringLiteral("insert into M values ('k','open')")).exec();
-        ASSERT_TRUE(qx::testing::killedAt(kStepCommitted, [&] {
-            PendingSave p(conn, QStringLiteral("test"));
-            ASSERT_TRUE(p.stage(a, "new"));
-            Transaction t(conn);
-            p.record();
-            if (marked)
-                p.mark(QStringLiteral("M"), {{QStringLiteral("K"), QStringLiteral("k")}}, {{QStringLiteral("S"), QStringLiteral("done")}});
-            t.commit();
-            saveStep(kStepCommitted);
-        }));
-        for (const QString &n : staged()) QFile::remove(dir.filePath(n));
-        QStringList withdrawn;
+        Query(conn, QStringLiteral("insert into M values ('first','open'),('second','open')")).exec();
+        ASSERT_TRUE(QDir().mkpath(medium));
+        // Killed after the rename, before the clear: the record stays with its mark.
+        ASSERT_TRUE(qx::testing::killedAt(kStepRenamed, [&] { exportMarked("first", "first"); }));
+        ASSERT_EQ(bytesOf(box), "first");
+        ASSERT_TRUE(QDir().rename(medium, aside));
+        QStringList withdrawn, unreachable;
         conn.close();
         conn.open(path, QString());
-        lost.clear();
-        finishPendingSaves(conn, &lost, &unfinished, &withdrawn);
-        EXPECT_EQ(withdrawn, marked ? QStringList{a} : QStringList());
-        EXPECT_EQ(lost, marked ? QStringList() : QStringList{a});
-        EXPECT_EQ(Query(conn, QStringLiteral("select S from M")).scalar().toString(), QStringLiteral("open"));
-        EXPECT_EQ(bytesOf(a), "old");
+        finishPendingSaves(conn, &lost, &unfinished, &withdrawn, &unreachable);
+        EXPECT_EQ(unreachable, QStringList{box});
+        EXPECT_EQ(pending(), 1);
+        ASSERT_TRUE(QDir().rename(aside, medium));
+        ASSERT_TRUE(qx::writeFileAtomic(box, "the operator's"));
+        if (newerExport) {
+            exportMarked("second", "second");
+            EXPECT_EQ(bytesOf(box), "second");
+        }
+        unreachable.clear();
+        conn.close();
+        conn.open(path, QString());
+        finishPendingSaves(conn, &lost, &unfinished, &withdrawn, &unreachable);
+        EXPECT_TRUE(lost.isEmpty() && withdrawn.isEmpty() && unreachable.isEmpty())
+            << (lost + withdrawn + unreachable).join(',').toStdString();
+        EXPECT_EQ(state("first"), QStringLiteral("done"));
+        EXPECT_EQ(state("second"), newerExport ? QStringLiteral("done") : QStringLiteral("open"));
+        EXPECT_EQ(bytesOf(box), newerExport ? QByteArray("second") : QByteArray("the operator's"));
         EXPECT_EQ(pending(), 0);
-        acknowledgeSaveNotices(conn);
+        EXPECT_EQ(marksKept(), 0);
+        ASSERT_TRUE(QDir(medium).removeRecursively());
     }
 }
 
@@ -721,5 +823,59 @@ TEST(PendingSaveInTheProgramFolder, AKillThenTheFolderCopiedOrMovedEndsOldOrNewI
         EXPECT_EQ(Query(s.conn, QStringLiteral("select count(*) from Z_PENDINGSAVE where PS_TARGET like '/%'")).scalar().toInt(), 2);
     }
     EXPECT_EQ(ProgramFolderSave::opened(earlier), QStringLiteral("new new new"));
+    qx::setProgramFolder(QString());
+}
+
+// A save killed with its records by full path, as an earlier version wrote them, then the folder
+// copied or moved: the records are re-rooted to the folder opened, which ends whole, and the
+// original is never touched.
+TEST(PendingSaveInTheProgramFolder, EarlierRecordsByFullPathFinishInTheFolderOpenedAfterACopyOrMove) {
+    struct Case {
+        const char *step;
+        int occurrence;
+        bool move;
+    };
+    const Case cases[] = {{kStepCommitted, 1, false}, {kStepRenamed, 1, false}, {kStepCommitted, 1, true}, {kStepRenamed, 1, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.step) + (c.move ? ", moved" : ", copied"));
+        QTemporaryDir root;
+        const QString original = root.filePath(QStringLiteral("原来")), other = root.filePath(QStringLiteral("另一个"));
+        {
+            ProgramFolderSave s(original);
+            ASSERT_TRUE(qx::testing::killedAt(c.step, [&] { s.save(); }, c.occurrence));
+            s.conn.close();
+            s.conn.open(original + QStringLiteral("/DB/t.db"), QString());
+            s.conn.execScript(QStringLiteral("update Z_PENDINGSAVE set PS_STAGED='") + original + QStringLiteral("/'||PS_STAGED, PS_TARGET='") +
+                              original + QStringLiteral("/'||PS_TARGET; update Z_STAGEFOLDER set SF_FOLDER='") + original +
+                              QStringLiteral("/'||SF_FOLDER"));
+        }
+        if (c.move) {
+            ASSERT_TRUE(QDir().rename(original, other));
+        } else {
+            ASSERT_TRUE(copyAll(original, other));
+        }
+        const auto before = treeOf(original);
+        QStringList lost;
+        EXPECT_EQ(ProgramFolderSave::opened(other, &lost), QStringLiteral("new new new"));
+        EXPECT_TRUE(lost.isEmpty()) << lost.join(',').toStdString();
+        EXPECT_TRUE(treeOf(original) == before) << "opening the copy touched the original";
+        if (!c.move) {
+            EXPECT_EQ(ProgramFolderSave::opened(original), QStringLiteral("new new new"));
+        }
+        qx::setProgramFolder(QString());
+    }
+
+    // A file outside the program folder is named as it is, also on a medium that is not there
+    // whose path holds a folder of the program folder's name further down.
+    QTemporaryDir root;
+    const QString folder = root.filePath(QStringLiteral("程序")), outside = root.filePath(QStringLiteral("medium/sub/Declare/2024-03/box.drg"));
+    {
+        ProgramFolderSave s(folder);
+        s.conn.execScript(QStringLiteral("CREATE TABLE Z_SAVENOTICE (SN_ID INTEGER PRIMARY KEY AUTOINCREMENT, SN_KIND TEXT, SN_TARGET TEXT)"));
+        Query(s.conn, QStringLiteral("insert into Z_SAVENOTICE(SN_KIND,SN_TARGET) values ('lost',:T)")).bind(QStringLiteral("T"), outside).exec();
+    }
+    QStringList lost;
+    ProgramFolderSave::opened(folder, &lost);
+    EXPECT_EQ(lost, QStringList{outside});
     qx::setProgramFolder(QString());
 }

@@ -2,6 +2,7 @@
 #include "AppFilter.h"
 
 #include "qx/ui/Dialogs.h"
+#include "qx/ui/KeyPaths.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -12,6 +13,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QScreen>
+#include <QTimer>
 
 namespace qx::ui {
 
@@ -46,12 +48,29 @@ void activateShown(QWidget *window) {
     if (QApplication::activeWindow() != window) window->activateWindow();
 }
 
+// A window of its own that the operator works in: not the main window, which holds the area and
+// chooses the focus itself, nor a popup or a tool tip.
+bool takesFirstInputFocus(const QWidget *window) {
+    if (!window->isWindow() || qobject_cast<const QMdiSubWindow *>(window)) return false;
+    const Qt::WindowType type = window->windowType();
+    return (type == Qt::Window || type == Qt::Dialog) && window->findChildren<QMdiArea *>().isEmpty();
+}
+
 class WindowPlacement : public QObject {
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
         if (event->type() == QEvent::Show && watched->isWidgetType()) {
-            placeWindow(static_cast<QWidget *>(watched));
-            activateShown(static_cast<QWidget *>(watched));
+            auto *window = static_cast<QWidget *>(watched);
+            placeWindow(window);
+            // The focus is chosen before the window takes the keys, which gives it there; the
+            // window's own choice, made while it shows, comes after and wins.
+            // A window that lays out its inputs while it shows (its pages, its steps) has them
+            // once the show is over: the focus goes there then, unless it is on one already.
+            if (takesFirstInputFocus(window)) {
+                focusFirstInput(window, false);
+                QTimer::singleShot(0, window, [window] { focusFirstInput(window, false); });
+            }
+            activateShown(window);
         }
         return false;
     }
@@ -114,6 +133,9 @@ QMdiSubWindow *showInArea(QMdiArea &area, QWidget *form, bool maximised) {
     const bool asked = maximised || form->windowState().testFlag(Qt::WindowMaximized);
     // The form's own state would travel into the frame and maximise it whatever is asked here.
     form->setWindowState(form->windowState() & ~Qt::WindowMaximized);
+    // The focus goes to the form's first input (or the control it chose) when its window becomes
+    // the active one, never to the window's frame, where Tab would not reach the form.
+    focusFirstInput(form, true);
     QMdiSubWindow *sub = area.addSubWindow(form);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     followFrame(form, sub);
@@ -127,6 +149,7 @@ QMdiSubWindow *showInArea(QMdiArea &area, QWidget *form, bool maximised) {
         sub->show();
     }
     area.setActiveSubWindow(sub);
+    focusFirstInput(form, true);
     return sub;
 }
 

@@ -1,6 +1,7 @@
 // The closing rule every form goes through: the operator's typing seen by the base, the commit of
 // an open edit and the question before typed input is dropped.
 #include "qx/ui/AreaWindow.h"
+#include "qx/ui/KeyPaths.h"
 #include "qx/ui/FormDialog.h"
 #include "qx/ui/TextBoxes.h"
 #include "AppFilter.h"
@@ -241,14 +242,45 @@ protected:
         case QEvent::MouseButtonDblClick:
             if (watched != view_->viewport()) return false;
             swallowRelease_ = false;
-            target = clicked(static_cast<QMouseEvent *>(event)->position().toPoint());
+            refusedDrag_ = false;
+            pressedAt_ = static_cast<QMouseEvent *>(event)->position();
+            target = clicked(pressedAt_.toPoint());
             break;
+        // A move with the button held drags the current row along (the view makes the row under
+        // the pointer current): to another row it waits for the question like a click.
+        case QEvent::MouseMove: {
+            if (watched != view_->viewport()) return false;
+            const auto *move = static_cast<QMouseEvent *>(event);
+            if (move->buttons() == Qt::NoButton) return false;
+            // The press was answered already (its release was delivered with it), or the drag was
+            // refused: the rest of it moves nothing until the button is let go.
+            if (swallowRelease_ || refusedDrag_) return true;
+            target = clicked(move->position().toPoint());
+            if (!target.isValid() || sameRow(target, view_->currentIndex())) return false;
+            const QPointer<QAbstractItemView> view(view_);
+            const bool replace = mayReplaceInput(formOf(view_));
+            if (!view) return true;
+            if (replace) return false;
+            refusedDrag_ = true;
+            return true;
+        }
         // The release of a click that waited for the question was delivered with it (unless the
         // window that asked took it: the next press forgets it then).
-        case QEvent::MouseButtonRelease:
-            if (watched != view_->viewport() || !swallowRelease_) return false;
+        case QEvent::MouseButtonRelease: {
+            if (watched != view_->viewport()) return false;
+            if (refusedDrag_) {
+                // A refused drag ends where it began, on the row it started from.
+                refusedDrag_ = false;
+                const auto *release = static_cast<QMouseEvent *>(event);
+                QMouseEvent back(QEvent::MouseButtonRelease, pressedAt_, view_->viewport()->mapToGlobal(pressedAt_),
+                                 release->button(), release->buttons(), release->modifiers());
+                QCoreApplication::sendEvent(watched, &back);
+                return true;
+            }
+            if (!swallowRelease_) return false;
             swallowRelease_ = false;
             return true;
+        }
         case QEvent::KeyPress:
             if (watched != view_) return false;
             target = keyed(static_cast<QKeyEvent *>(event));
@@ -339,6 +371,8 @@ private:
     QAbstractItemView *view_;
     bool delivering_ = false;
     bool swallowRelease_ = false;
+    bool refusedDrag_ = false;   // a drag to another row was refused: moves go nowhere until the release
+    QPointF pressedAt_;          // where the button went down
 };
 
 }  // namespace
@@ -458,6 +492,7 @@ bool mayReplaceInput(QWidget *form) {
 void installInputWatch() {
     installAppFilterOnce<InputWatch>();
     installTextBoxGuard();
+    installGridTabExit();
 }
 
 // ---------------------------------------------------------------- dialogs

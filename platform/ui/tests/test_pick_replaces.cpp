@@ -7,10 +7,12 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QTest>
+#include <QMouseEvent>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 using namespace qx::ui;
 
@@ -19,8 +21,11 @@ namespace {
 // Types with their value: the tree picks the type, the box shows and edits its value.
 class TypesForm : public QWidget {
 public:
-    TypesForm() {
+    // `beforeGuard` runs on the tree before the pick guard takes it (an event filter installed
+    // then sees what the guard lets through).
+    explicit TypesForm(const std::function<void(QTreeWidget *)> &beforeGuard = {}) {
         tree = new QTreeWidget(this);
+        if (beforeGuard) beforeGuard(tree);
         tree->setHeaderHidden(true);
         auto *settlement = new QTreeWidgetItem(tree, {QStringLiteral("结算项目")});
         for (const char *name : {"房租", "物业费", "停车费"}) new QTreeWidgetItem(settlement, {QString::fromUtf8(name)});
@@ -71,11 +76,27 @@ TEST(PickReplaces, AnotherRowPickedAsksAboutTypedInputAndKeepsItOnCancel) {
         QString row;                               // the row current afterwards
         QString value;                             // what the box shows afterwards
         bool saveWorks = true;
+        QString start = QStringLiteral("房租");     // the row shown when the operator types
     };
     const auto click = [](const QString &text) {
         return [text](TypesForm &f) { QTest::mouseClick(f.tree->viewport(), Qt::LeftButton, {}, f.centreOf(text)); };
     };
     const auto key = [](Qt::Key k) { return [k](TypesForm &f) { QTest::keyClick(f.tree, k); }; };
+    // The button pressed on the row shown, held down to `text`, let go there.
+    const auto drag = [](const QString &text) {
+        return [text](TypesForm &f) {
+            const QPoint from = f.tree->visualItemRect(f.tree->currentItem()).center();
+            QTest::mousePress(f.tree->viewport(), Qt::LeftButton, {}, from);
+            QTest::mouseMove(f.tree->viewport(), from + QPoint(0, 2));
+            QTest::mouseMove(f.tree->viewport(), f.centreOf(text));
+            QTest::mouseRelease(f.tree->viewport(), Qt::LeftButton, {}, f.centreOf(text));
+        };
+    };
+    const auto tabbing = [](TypesForm &f) {
+        f.tree->setTabKeyNavigation(true);
+        QTest::keyClick(f.tree, Qt::Key_Tab);
+    };
+    const QString typedAtTop = QStringLiteral("结算项目的值x"), typedAtPayer = QStringLiteral("付款方名称的值x");
     const Case cases[] = {
         {"a click on another row, kept", true, click(QStringLiteral("物业费")), Cancel, QStringLiteral("房租"), typed},
         {"a click on another row, dropped", true, click(QStringLiteral("物业费")), No, QStringLiteral("物业费"),
@@ -97,6 +118,24 @@ TEST(PickReplaces, AnotherRowPickedAsksAboutTypedInputAndKeepsItOnCancel) {
          NoButton, QStringLiteral("房租"), typed},
         {"nothing typed", false, click(QStringLiteral("物业费")), NoButton, QStringLiteral("物业费"),
          QStringLiteral("物业费的值")},
+        {"a drag to another row, kept", true, drag(QStringLiteral("物业费")), Cancel, QStringLiteral("房租"), typed},
+        {"a drag to another row, dropped", true, drag(QStringLiteral("物业费")), No, QStringLiteral("物业费"),
+         QStringLiteral("物业费的值")},
+        {"a drag to another row, saved", true, drag(QStringLiteral("停车费")), Yes, QStringLiteral("停车费"),
+         QStringLiteral("停车费的值")},
+        {"Tab where it moves the cursor", true, tabbing, Cancel, QStringLiteral("房租"), typed},
+        {"Tab where it leaves the tree", true, key(Qt::Key_Tab), NoButton, QStringLiteral("房租"), typed},
+        {"Alt with a letter", true, [](TypesForm &f) {
+             QTest::sendKeyEvent(QTest::Click, f.tree, Qt::Key_unknown, QStringLiteral("物"), Qt::AltModifier);
+         },
+         NoButton, QStringLiteral("房租"), typed},
+        {"Right into an open node", true, key(Qt::Key_Right), Cancel, QStringLiteral("结算项目"), typedAtTop, true,
+         QStringLiteral("结算项目")},
+        {"Right on a closed node opens it", true, key(Qt::Key_Right), NoButton, QStringLiteral("付款方名称"), typedAtPayer,
+         true, QStringLiteral("付款方名称")},
+        {"Left out to the parent", true, key(Qt::Key_Left), Cancel, QStringLiteral("房租"), typed},
+        {"Left on an open node closes it", true, key(Qt::Key_Left), NoButton, QStringLiteral("结算项目"), typedAtTop, true,
+         QStringLiteral("结算项目")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -105,6 +144,7 @@ TEST(PickReplaces, AnotherRowPickedAsksAboutTypedInputAndKeepsItOnCancel) {
         form.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
         form.saveWorks = c.saveWorks;
+        form.tree->setCurrentItem(form.node(c.start));
         if (c.type) {
             form.value->setFocus();
             QTest::keyClicks(form.value, QStringLiteral("x"));
@@ -132,4 +172,80 @@ TEST(PickReplaces, ThePickOfTheProgramAsksNothing) {
     form.tree->setCurrentItem(form.node(QStringLiteral("停车费")));
     EXPECT_TRUE(d.messages().isEmpty());
     EXPECT_EQ(form.value->text(), QStringLiteral("停车费的值"));
+}
+
+// What reaches the tree of a click that waited for the question: nothing after 取消, the press and
+// one release after 是; a drag refused ends with its release where it began, and the moves in
+// between reach the tree no more.
+TEST(PickReplaces, TheTreeSeesTheClickOnlyAsTheAnswerLetsIt) {
+    struct Seen : QObject {
+        std::vector<QEvent::Type> events;
+        QPoint releasedAt;
+        bool eventFilter(QObject *, QEvent *e) override {
+            if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease ||
+                (e->type() == QEvent::MouseMove && static_cast<QMouseEvent *>(e)->buttons() != Qt::NoButton)) {
+                events.push_back(e->type());
+                if (e->type() == QEvent::MouseButtonRelease) releasedAt = static_cast<QMouseEvent *>(e)->position().toPoint();
+            }
+            return false;
+        }
+    } seen;
+    ScriptedDialogs d;
+    TypesForm form([&](QTreeWidget *tree) { tree->viewport()->installEventFilter(&seen); });
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const auto typeX = [&] {
+        form.value->setFocus();
+        QTest::keyClicks(form.value, QStringLiteral("x"));
+        form.tree->setFocus();
+        seen.events.clear();
+    };
+    using T = std::vector<QEvent::Type>;
+    // Pressed on the row shown and moved within it: nothing is asked, the tree sees it all.
+    typeX();
+    const QPoint shown = form.centreOf(QStringLiteral("房租"));
+    QTest::mousePress(form.tree->viewport(), Qt::LeftButton, {}, shown);
+    QTest::mouseMove(form.tree->viewport(), shown + QPoint(3, 1));
+    QTest::mouseRelease(form.tree->viewport(), Qt::LeftButton, {}, shown + QPoint(3, 1));
+    EXPECT_TRUE(d.messages().isEmpty());
+    EXPECT_EQ(seen.events, (T{QEvent::MouseButtonPress, QEvent::MouseMove, QEvent::MouseButtonRelease}));
+    EXPECT_EQ(form.value->text(), QStringLiteral("房租的值x"));
+
+    typeX();
+    d.queueButton(Cancel);
+    QTest::mousePress(form.tree->viewport(), Qt::LeftButton, {}, form.centreOf(QStringLiteral("物业费")));
+    QTest::mouseMove(form.tree->viewport(), form.centreOf(QStringLiteral("停车费")));
+    QTest::mouseRelease(form.tree->viewport(), Qt::LeftButton, {}, form.centreOf(QStringLiteral("停车费")));
+    EXPECT_EQ(seen.events, T{});
+    EXPECT_EQ(d.messages().size(), 1);
+    d.queueButton(Yes);
+    QTest::mouseClick(form.tree->viewport(), Qt::LeftButton, {}, form.centreOf(QStringLiteral("物业费")));
+    EXPECT_EQ(seen.events, (T{QEvent::MouseButtonPress, QEvent::MouseButtonRelease}));
+    EXPECT_EQ(form.tree->currentItem(), form.node(QStringLiteral("物业费")));
+
+    typeX();
+    d.clear();
+    d.queueButton(Cancel);
+    const QPoint from = form.centreOf(QStringLiteral("物业费")), to = form.centreOf(QStringLiteral("停车费"));
+    QTest::mousePress(form.tree->viewport(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(form.tree->viewport(), to);
+    QTest::mouseMove(form.tree->viewport(), form.centreOf(QStringLiteral("房租")));
+    QTest::mouseRelease(form.tree->viewport(), Qt::LeftButton, {}, to);
+    EXPECT_EQ(seen.events, (T{QEvent::MouseButtonPress, QEvent::MouseButtonRelease}));
+    EXPECT_EQ(seen.releasedAt, from);
+    EXPECT_EQ(d.messages().size(), 1);
+    EXPECT_EQ(form.tree->currentItem(), form.node(QStringLiteral("物业费")));
+    EXPECT_EQ(form.value->text(), QStringLiteral("物业费的值x"));
+
+    // A drag refused whose release the window that asked took: the next press starts afresh, and
+    // its drag asks again.
+    d.queueButton(Cancel);
+    QTest::mousePress(form.tree->viewport(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(form.tree->viewport(), to);
+    QTest::mousePress(form.tree->viewport(), Qt::LeftButton, {}, from);
+    d.queueButton(Cancel);
+    QTest::mouseMove(form.tree->viewport(), to);
+    QTest::mouseRelease(form.tree->viewport(), Qt::LeftButton, {}, to);
+    EXPECT_EQ(d.messages().size(), 3);
+    EXPECT_EQ(form.tree->currentItem(), form.node(QStringLiteral("物业费")));
 }

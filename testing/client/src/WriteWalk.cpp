@@ -2,6 +2,8 @@
 
 #include "SourceScan.h"
 #include "qx/testing/Faults.h"
+#include "qx/testing/PowerCut.h"
+#include "qx/db/PendingSave.h"
 #include "qx/ui/AreaWindow.h"
 
 #include <gtest/gtest.h>
@@ -226,6 +228,8 @@ QString Verdict::fault() const {
             return QStringLiteral("ended exactly as the clean run, its success said, as if the failed statement had "
                                   "answered") +
                    said;
+        if (folderSyncFailed)
+            return causeSaid && !successSaid ? QString() : QStringLiteral("a folder's failed sync not said with its cause") + said;
         const bool saidAsLanded = successSaid || (landedAtOpening && causeSaid) ||
                                   (!success.isEmpty() && readAfterWrites && causeSaid);
         return saidAsLanded ? QString() : QStringLiteral("landed without success said") + said;
@@ -558,6 +562,8 @@ Verdict runOnce(const Operation &op, const Databases &dbs, const FailedPoint *fa
     v.unchanged = dbs.ignoring(after) == dbs.ignoring(before);
     v.landed = !v.unchanged && (!failed || dbs.ignoring(after) == dbs.ignoring(clean.end));
     v.landedAtOpening = failed && v.landed && dbs.ignoring(beforeOpening) != dbs.ignoring(clean.endBeforeOpening);
+    v.folderSyncFailed = failed && failed->fileStep && clean.steps.at(failed->index).step == qx::FileStep::Sync &&
+                         clean.steps.at(failed->index).path.endsWith(QLatin1Char('/'));
     if (failed && !v.landed && !v.unchanged && !op.parts.empty())
         v.landedInParts = eachPartLandedOrUnchanged(op.parts, dbs.ignoring(before), dbs.ignoring(after),
                                                     dbs.ignoring(clean.end));
@@ -738,6 +744,39 @@ size_t walkOver(const char *id, const Operation &op, const QStringList &files, c
     const auto state = [&] { return content() + kept.present(); };
     const Outcome out = walkOperation(op, {[&] { kept.putBack(); }, state, watched, ignoring, settle}, id);
     return judge(id, op, out) ? out.statements + out.fileSteps : 0;
+}
+
+size_t powerCutOver(const Operation &op, const QStringList &folders, const std::function<void()> &close,
+                    const std::function<void()> &reopen, const std::function<QStringList()> &content,
+                    const std::function<QStringList(QStringList)> &ignoring) {
+    const std::function<void()> step = op.open();
+    const QStringList before = ignoring(content());
+    auto *dialogs = dynamic_cast<qx::ui::ScriptedDialogs *>(&qx::ui::dialogs());
+    const QString success = op.success;
+    const int saidBefore = dialogs ? int(dialogs->messages().size()) : 0;
+    qx::testing::PowerCut cut(folders, [&] {
+        return dialogs && !success.isEmpty() && dialogs->messages().mid(saidBefore).contains(success) ? success : QString();
+    });
+    step();
+    cut.stop();
+    reopen();
+    const QStringList after = ignoring(content());
+    size_t looked = 0;
+    for (size_t at = op.slice; at <= cut.calls(); at += op.slices) {
+        if (!cut.worthALook(at)) continue;
+        SCOPED_TRACE(cut.describe(at).toStdString());
+        close();
+        cut.rebuild(at);
+        qx::db::forgetRenamedFiles();  // the machine stopped
+        reopen();
+        const QStringList held = ignoring(content());
+        EXPECT_TRUE(held == before || held == after) << (held + QStringList{QStringLiteral("-- before:")} + before).join('\n').toStdString();
+        if (!cut.saidBefore(at).isEmpty()) {
+            EXPECT_EQ(held, after) << "told " << cut.saidBefore(at).toStdString();
+        }
+        ++looked;
+    }
+    return looked;
 }
 
 void operatorLeaves(QWidget *window, const std::function<void()> &close) {

@@ -57,8 +57,9 @@ QString workbookPassword();
 // Clears what a save cut short (the program killed while writing) left in a folder of saved
 // copies: staging files ("<copy>.saving", and the writer's own "<copy>.saving.XXXXXX") are removed;
 // a "<copy>.previous" whose copy is missing is put back in its place. Run before every save and
-// every opening of a saved copy in that folder.
-void removeSaveLeftovers(const QString &folder);
+// every opening of a saved copy in that folder. False (with lastWriteCause()) when a copy could
+// not be put back to stay (its rename or the folder's sync refused).
+[[nodiscard]] bool removeSaveLeftovers(const QString &folder);
 
 // "A" 1, "Z" 26, "AA" 27 (case ignored); 0 for anything that is not one to three letters.
 int columnOfLetters(const QString &letters);

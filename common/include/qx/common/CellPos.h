@@ -13,10 +13,11 @@
 // and the first entry of a name wins; an entry whose numbers do not read maps nothing. Columns
 // and rows count from 1, sheets from 0. Maps are UTF-8, or GBK when their declaration says so.
 //
-// A missing, unreadable or malformed map, or a map name that is not a plain file name (a name
-// from data never leaves cellpos/), leaves the map empty: every look-up then finds nothing.
-// Getters of an unmapped name (or without a control) answer "" or 0; setters do nothing. Each
-// call searches the loaded map again.
+// A map that cannot be had is never taken as an empty one: the constructor raises qx::ReadError
+// with the cause when the map is missing, unreadable, larger than 8 MiB or no XML, or when its
+// name is not a plain file name (a name from data never leaves cellpos/); the form that needed it
+// says its failure with that cause and does not open. Getters of a name the map lacks (or without
+// a control) answer "" or 0; setters do nothing. Each call searches the loaded map again.
 #include <QDateTime>
 #include <QString>
 
@@ -30,7 +31,8 @@ namespace qx::common {
 
 class TCellPos {
 public:
-    // Loads cellpos/<mapFile>; `cell` (not owned) may be null and bound later with SetCellBB.
+    // Loads cellpos/<mapFile>, or raises qx::ReadError; `cell` (not owned) may be null and bound
+    // later with SetCellBB.
     TCellPos(const QString &mapFile, cell::SheetOps *cell = nullptr);
     ~TCellPos();
     TCellPos(const TCellPos &) = delete;
@@ -39,8 +41,6 @@ public:
     // Later calls address this control; the map stays.
     void SetCellBB(cell::SheetOps *cell) { cell_ = cell; }
     cell::SheetOps *CellBB() const { return cell_; }
-    // Whether a map was read.
-    bool loaded() const;
 
     // The Baseposes entry of the name.
     bool GetPos(const QString &name, int &col, int &row, int &sheet) const;

@@ -197,7 +197,8 @@ public:
     static QString GetTaxPWD(const QString &taxpayerId);
     static bool IsHasTaxPayer(const QString &taxpayerId, db::Connection &conn);
     // Copies a file, streamed; 1 on success, 0 when it cannot be read or written or holds more
-    // than `maxBytes` bytes (when given), the target then left as it was. `afterPiece` (optional)
+    // than `maxBytes` bytes (when given), the target then left as it was and the cause in
+    // qx::lastWriteCause() (文件过大 for a file beyond the bound). `afterPiece` (optional)
     // is called after each piece copied (a window's loop turns there).
     static int PCopyFile(const QString &source, const QString &target, qint64 maxBytes = -1,
                          const std::function<void()> &afterPiece = {});

@@ -26,16 +26,8 @@ class TCellPos;
 
 namespace qx::invoice {
 
-// A check that cannot be made: what it reads its sheet by could not be read (the database locked,
-// a failed medium). No finding about the sheet; `cause` names why, where known.
-class CheckUnavailable : public std::runtime_error {
-public:
-    explicit CheckUnavailable(qx::WriteCause cause) : std::runtime_error("the check cannot be made"), cause(cause) {}
-    qx::WriteCause cause;
-};
-
-// What the operator reads when a check could not run: its cause where one is known, never a
-// verdict on the sheet.
+// What the operator reads when a check could not run (its positions map could not be read, a
+// look-up failed): the failure with its cause, never a verdict on the sheet.
 QString checkFailureText(const std::exception &e);
 
 // The base of the check classes. Both operations are abstract: calling them on the base raises.
@@ -121,8 +113,8 @@ class TNamedPosCheck : public TInvoiceCellControl {
 public:
     explicit TNamedPosCheck(const QString &mapTemplate);
     ~TNamedPosCheck() override;
-    // Raises CheckUnavailable when the positions could not be read: every rule would read empty
-    // cells and report faults the sheet does not have.
+    // The constructor raises qx::ReadError when the positions cannot be read: every rule would
+    // read empty cells and report faults the sheet does not have.
     void PSetCheckTitle(cell::SheetOps &cell, int templateNo, QStringList &sheets, QStringList &titles) override;
     std::unique_ptr<common::TCellPos> CellPos;
 };

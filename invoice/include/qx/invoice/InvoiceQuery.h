@@ -21,7 +21,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QWidget>
-#include <map>
+#include <array>
 #include <vector>
 
 class QCheckBox;
@@ -53,10 +53,12 @@ struct InvoiceQueryCriteria {
     QString compare, amount;       // deduction report: ">", "<", "=" and the amount
 };
 
-// One invoice of a page: the cells of its first row (column -> text or number), its settlement
-// items (classification name, text) and its collected-on-behalf items.
+// One invoice of a page: the cells of its first row (by column: a text or a number; a column left
+// unset is not written), its settlement items (classification name, text) and its
+// collected-on-behalf items. The cells are held in place, not one allocation each.
 struct ReportInvoice {
-    std::map<int, QVariant> cells;
+    static constexpr int Columns = 29;   // columns 0 to 28
+    std::array<QVariant, Columns> cells;
     std::vector<std::pair<QString, QString>> items;
     QStringList repItems;
     int height() const { return std::max<int>({1, int(items.size()), int(repItems.size())}); }
@@ -77,6 +79,13 @@ public:
     int getSearchCount(const common::Statement &s);
     int getSearchJSCount(const common::Statement &s);
     int getSearchDDCount(const common::Statement &s);
+    // The three counts in one statement, with the rows the report's blocks take: each invoice
+    // max(1, settlement items, collected items). The deduction report counts no collected items.
+    // Raises db::Error when the database cannot answer.
+    struct Counts {
+        int invoices = 0, settlement = 0, collected = 0, rows = 0;
+    };
+    Counts countAll(const common::Statement &s);
     // The next page after (lastCode, lastNumber) (both empty: the first page); they advance.
     // Raises db::Error when a row or a name of it cannot be read: a page is never cut short.
     std::vector<ReportInvoice> QueryInvoice(const common::Statement &s, QString &lastCode, QString &lastNumber,
@@ -91,6 +100,8 @@ public:
     Outcome run(cell::SheetOps &sheet, const InvoiceQueryCriteria &c, const QString &taxpayerName,
                 const QString &dotName = QString());
     int rowsWritten() const { return serial_; }
+    // The rows the last run inserted before the template's bottom mark for its blocks.
+    int rowsMade() const { return rowsMade_; }
 
     // The first row (from `fromRow`, 1 by default) whose column GetCols - 2 holds the bottom
     // mark; 0 when none. Data rows lie above the mark, so a writer searches from its next row.
@@ -122,6 +133,7 @@ private:
     Kind kind_;
     db::Connection &conn_;
     int serial_ = 0;
+    int rowsMade_ = 0;
     // Where the bottom mark stands after the last page written (0: not known), so that each page
     // checks that row instead of searching the rows again.
     mutable int bottomMark_ = 0;

@@ -47,7 +47,8 @@ public:
     // Every user but the administrators, in stored order.
     std::vector<OperatorRow> grantees();
     // The id the next operator gets: "001" for the first, else the highest operator id plus one,
-    // three digits; empty when "999" is taken already (the id holds three characters).
+    // three digits; empty when "999" is taken already (the id holds three characters). A highest
+    // id that is no number raises common::ConvertError naming it (never "001" a second time).
     QString nextId();
     bool exists(const QString &userId);
     // Adds an invoice operator ("1", normal) with the password hashed.

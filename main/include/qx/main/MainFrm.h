@@ -14,11 +14,15 @@ class QFrame;
 class QMdiArea;
 class QMenu;
 class QPushButton;
+class QShortcut;
 class QTimer;
 
 namespace qx::main {
 
-// A picture that reacts to a click (hand cursor).
+class TFrm_InvoiceNav;
+
+// A picture that reacts to a click (hand cursor), and to the keys as a button does: it takes the
+// focus by Tab or a click, shows it with a frame, and Return, Enter or Space press it.
 class TImageButton : public QLabel {
     Q_OBJECT
 public:
@@ -28,6 +32,8 @@ signals:
 
 protected:
     void mouseReleaseEvent(QMouseEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void paintEvent(QPaintEvent *e) override;
 };
 
 class TFrm_MainFrm : public QMainWindow {
@@ -99,6 +105,14 @@ public:
     void navClick();         // "关闭导航" / "开启导航": closes or opens the declaration panel
     void nQYSDSTZClick();    // the income-tax adjustment (bound to no item)
 
+    // The invoice panel's keys, answered from anywhere in this window: Ctrl+K issues an invoice,
+    // Ctrl+W issues from external data, Ctrl+I imports external data, each as its item of the
+    // panel. A form whose own key is the same keeps it while the focus is in the form.
+    QShortcut *keyMakeOut, *keyMakeOutKPSJ, *keyKPSJImport;
+    // Runs `item` of the invoice panel used last, opened first through the invoice picture (with
+    // its refusals) when none is open.
+    void runInvoiceKey(void (TFrm_InvoiceNav::*item)());
+
     // How a form of the menu runs modally, and how the help file opens; tests replace them.
     std::function<void(QWidget *form)> runModal;
     std::function<void(const QString &path)> openHelp;
@@ -106,12 +120,17 @@ public:
 protected:
     void closeEvent(QCloseEvent *e) override;
     void changeEvent(QEvent *e) override;
+    void showEvent(QShowEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
     void tick();
     void buildHiddenControls();
     void buildBarManager();
+    void buildWindowKeys();
+    // Before a key is matched in this window: each of the window's own keys stands aside where
+    // the focused form answers the same keys.
+    void windowKeysBeforeMatch();
     // Opens the catalogue's form `formClass` (a stand-in when no library provides it) modally.
     void runMenuForm(const QString &function, const QString &formClass);
     void runOwnedModal(QWidget *form);

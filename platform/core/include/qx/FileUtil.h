@@ -2,8 +2,11 @@
 #include "qx/WriteFailure.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QSaveFile>
 #include <QString>
+
+#include <stdexcept>
 
 namespace qx {
 
@@ -27,7 +30,8 @@ public:
     // False when not every byte was taken; commit() then fails.
     [[nodiscard]] bool write(const QByteArray &bytes);
     // Puts the file in place when everything written is on the disk; false (the previous file
-    // untouched) with `error` otherwise.
+    // untouched) with `error` otherwise. The folder is synced after the file took its place: a
+    // failure there fails the commit too (the new file may not outlast a power cut).
     [[nodiscard]] bool commit(QString *error = nullptr);
     void cancel();
     WriteCause cause() const { return cause_; }
@@ -50,7 +54,11 @@ private:
 // belongs). Making a folder is a write for the fault-injection hook.
 [[nodiscard]] bool makePath(const QString &folder);
 
-// Renames `from` over `to`; false with `error` (and lastWriteCause()) when the system refuses.
+// Renames `from` over `to` and writes the change of the folder entries out to the disk (the
+// folder of `to`, and that of `from` when it is another), so that what follows the rename never
+// stands on the disk without it; false with `error` (and lastWriteCause()) when the system
+// refuses the rename or the folder's sync (the rename is then made, but may not outlast a power
+// cut).
 [[nodiscard]] bool renameFile(const QString &from, const QString &to, QString *error = nullptr);
 
 // Removes the file `path`; true when it is gone (or was not there), false with lastWriteCause()
@@ -62,11 +70,72 @@ private:
 // opened or synced (a full disk, a failed medium). A sync is a step of its own for the
 // fault-injection hook.
 [[nodiscard]] bool syncFile(const QString &path);
-// Writes the folder entry of `path` (its creation, rename or removal) out to the disk.
-void syncFolderOf(const QString &path);
+// What a sync of a folder answered: the system's error number when it failed, 0 when the
+// folder's entries are on the disk.
+struct [[nodiscard]] FolderSynced {
+    int systemError = 0;
+    explicit operator bool() const { return systemError == 0; }
+    // The cause in the operator's terms; a failure none of the causes names is one of the medium.
+    WriteCause cause() const;
+};
+// Writes the folder entry of `path` (its creation, rename or removal) out to the disk. A folder
+// that cannot be opened or synced is a failure (its cause also in lastWriteCause()): the entry
+// may not outlast a power cut. A sync is a step for the fault-injection hook, named by the folder.
+FolderSynced syncFolderOf(const QString &path);
 
 // Reads a whole file; answers false when it cannot be read, with the cause in `error` and
 // lastWriteCause() (no permission to read, a failed medium, no such folder).
 [[nodiscard]] bool readFile(const QString &path, QByteArray &data, QString *error = nullptr);
+
+// The one way a file is read a piece at a time (a copy, a reader that bounds its input): the
+// opening and each piece are the file layer's read step, so a refused read names its cause in
+// lastWriteCause() and the fault-injection hook reaches it.
+class FileReader {
+public:
+    explicit FileReader(const QString &path);
+    FileReader(const FileReader &) = delete;
+    FileReader &operator=(const FileReader &) = delete;
+    // False with lastWriteCause() when the file is not there, is a folder or cannot be opened.
+    [[nodiscard]] bool open();
+    qint64 size() const { return file_.size(); }
+    // The open file, for readers that stream from it (a parser, an inflater); they check what each
+    // read answers.
+    QIODevice &device() { return file_; }
+    // Up to `max` bytes into `data`: the count read, 0 at the end, -1 with lastWriteCause() on a
+    // failed read.
+    [[nodiscard]] qint64 read(char *data, qint64 max);
+
+private:
+    // Leaves the cause of `systemError` (EIO for none) in lastWriteCause(); answers false.
+    bool fail(int systemError);
+    QString path_;
+    QFile file_;
+};
+
+// A file the program needs and cannot read. It carries what the operator reads about it (the
+// file's own words, "加载数据位置文件错误【021.xml】") and the cause; its text is the cause alone.
+// The cause composer says the words and the cause in place of the operation's words: the file,
+// not the operation, is what failed.
+class ReadError : public std::runtime_error {
+public:
+    // `words` empty: "文件【<file name>】不能读取！".
+    ReadError(const QString &path, WriteCause cause, const QString &words = {});
+    QString path() const { return path_; }
+    WriteCause cause() const { return cause_; }
+    QString words() const { return words_; }
+    // The words with the cause on a line of its own.
+    QString text() const { return withCause(words_, cause_); }
+
+private:
+    QString path_;
+    WriteCause cause_;
+    QString words_;
+};
+
+// The one read of a file a form or a service needs whole (a position map, a layout, a template,
+// a settings file): the bytes of `path`, or ReadError with the cause when the file is not there,
+// is a folder, cannot be read, or holds more than `maxBytes` (when it is not negative). A failed
+// read also leaves its cause in lastWriteCause(). `words` are those of the ReadError.
+QByteArray readNeededFile(const QString &path, qint64 maxBytes = -1, const QString &words = {});
 
 }  // namespace qx

@@ -13,6 +13,11 @@ class Settings {
 public:
     static constexpr const char *FileName = "QxClient.ini";
 
+    // Reads the file unless it was read: raises qx::ReadError ("设置文件【QxClient.ini】不能读取！"
+    // with the cause) when the file is there and cannot be read, never taking it as empty. The
+    // readers below read it the same way and raise the same. A file that is not there sets nothing.
+    static void load();
+
     // The value of key in section, or `fallback` when the file or the key is missing.
     static QString value(const QString &section, const QString &key, const QString &fallback = {});
     static int intValue(const QString &section, const QString &key, int fallback);

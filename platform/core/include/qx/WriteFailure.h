@@ -5,6 +5,7 @@
 // as one of a few causes the operator can act on (a full disk, no permission, a file in use, a
 // read-only medium); every saver names the cause after its own message. No statement and no
 // library's English text reaches the operator this way.
+#include <QByteArray>
 #include <QFileDevice>
 #include <QString>
 
@@ -22,6 +23,9 @@ enum class WriteCause {
     FolderInWay,   // a folder stands where the file belongs
     DeviceError,   // the medium failed to read or write
     NoReadPermission,  // the user may not read the file (a file that is there and cannot be read)
+    NoFile,        // the file to be read is not there
+    TooLarge,      // the file to be read is larger than its kind may be
+    Damaged,       // the file was read, but what it holds is not what its kind holds
 };
 
 // The cause of a system error number.
@@ -62,5 +66,22 @@ inline void clearLastWriteCause() { setLastWriteCause(WriteCause::None); }
 enum class FileStep { Write, Rename, Open, Sync, Read };
 void setFileFaultHook(std::function<int(FileStep step, const QString &path)> hook);
 int injectedFault(FileStep step, const QString &path);
+
+// What a test's model of the disk watches: each call that changes a file's bytes or a folder's
+// entries, or puts them on the disk, told after the system answered it with success. The files
+// of the databases (through the database layer's file layer) and every other file the program
+// writes (through FileWriter, renameFile, removeFile, syncFile and syncFolderOf) are told alike.
+struct FileCall {
+    enum Kind { Create, Write, Truncate, Sync, FolderSync, Rename, Remove };
+    Kind kind;
+    QString path;        // the file; for FolderSync, the folder
+    QString to = {};     // the new name of a Rename
+    qint64 offset = 0;   // where a Write began
+    QByteArray data = {};  // the first bytes a Write wrote (at most one sector)
+};
+void setFileCallObserver(std::function<void(const FileCall &)> observer);
+// Whether an observer is in place (a caller builds the call's description only then).
+bool fileCallsObserved();
+void observeFileCall(const FileCall &call);
 
 }  // namespace qx

@@ -75,6 +75,9 @@ public:
     ~Tfm_RealtyCostReport() override;
 
     // The project's cost record (shared with the opener, which may let go of it).
+    // Whether PsetFormInit found what the form needs to open: its position map. A form that
+    // did not open is not shown; the failure was said.
+    bool opened() const { return CellPos != nullptr; }
     void SetCostRecord(std::shared_ptr<common::REALTY_COST> record) { costRecord_ = std::move(record); }
     common::REALTY_COST *CostRecord() const { return costRecord_.get(); }
 

@@ -32,7 +32,8 @@ public:
     // 1 opened; otherwise OpenCode (-1 missing, -2 wrong password, -3 damaged).
     virtual int OpenFile(const QString &path, const QString &password);
     // What the operator reads when a template did not open with code `code`: "加载数据模板错误【code】",
-    // and the cause the system gave for a file that is there and cannot be read.
+    // and the cause of the last opening on its own line (a missing file, a refused read, a damaged
+    // file; none for a wrong password). Every template loader says its failure through it.
     QString OpenFailureText(int code) const;
     // 1 saved (with the file password when one is set); below 1 not saved. `type` is 0.
     virtual int SaveFile(const QString &path, int type = 0);

@@ -384,8 +384,8 @@ public:
     // one needs its password. On success the file name is kept and the password becomes the
     // file password for later saves.
     int openFile(const QString &path, const QString &password);
-    // Why the last openFile failed where the system said it (a file that is there and cannot be
-    // read); None after an open that succeeded or failed for a reason of the file's own.
+    // Why the last openFile failed: no such file, a folder in its place, a read the system refused,
+    // a file too large or damaged; None after an open that succeeded or met a wrong password.
     qx::WriteCause openCause() const { return openCause_; }
     // Writes the workbook to `path` (SaveCode), encrypted when a file password is set, through a
     // temporary file and a rename. Keeps `path` as the file name.
@@ -578,6 +578,7 @@ private:
     Cell *cellForWrite(int col, int row, int s);             // creates it
     Cell *findCell(int col, int row, int s);
     const Cell *findCellConst(int col, int row, int s) const;
+    const Cell *calculatedCell(int col, int row, int s) const;
     void dropIfBlank(int col, int row, int s);
     // The shared value equal to `style` (`rule`): the one a cell already holds when there is one.
     SharedValue<CellStyle> shared(const CellStyle &style);

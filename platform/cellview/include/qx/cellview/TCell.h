@@ -65,6 +65,10 @@ public:
     // text taller than its cell, an unwrapped one wider than its room, a number or date shown as
     // "#" for want of width.
     QStringList clippedTexts(int sheet) const;
+    // While the handlers of OnDropCellSelected run: puts every cell back as it was before the
+    // pick (the picked cell and whatever the handlers wrote since), for a pick whose look-up
+    // failed. False when no pick is under way (or it was undone already).
+    bool UndoPick();
 
     // The operations of cell::SheetOps, with what the widget adds to them: the open edit ends
     // (or is dropped) first, the cursor and selection follow, tabs, frame and view repaint.

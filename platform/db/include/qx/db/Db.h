@@ -115,6 +115,11 @@ public:
     static void setDefaultCacheKiB(int kib);
     // The page cache of this connection in KiB.
     int cacheKiB();
+    // The memory its page cache holds now, in KiB.
+    int cacheUsedKiB() const;
+    // Gives back the memory of the cached pages no statement is using: a long read that passes each
+    // page once calls it as it goes, so that the pages it passed do not stay in memory beside it.
+    void releaseCacheMemory();
 
 private:
     friend class Transaction;

@@ -62,6 +62,9 @@ inline constexpr const char *kStepSettled = "settled";
 void saveStep(const char *step);
 // Installs (or with an empty function removes) the hook saveStep calls.
 void setSaveStepHook(std::function<void(const char *step)> hook);
+// The process knows the staged files it put in place until it ends; this forgets them, as the
+// machine stopping does (for a test that stops it in place: a power cut at a file call).
+void forgetRenamedFiles();
 
 // The staged files of one save.
 class PendingSave {

@@ -85,6 +85,9 @@ struct Verdict {
     // The state the clean run ended in was reached only by what the next opening finishes (a file
     // put in place after a rename that failed once the rows had committed).
     bool landedAtOpening = false;
+    // The failed point is the sync of a folder after a file took its place there: the file is in
+    // place but may not outlast a power cut, so the run lands and says the failure with its cause.
+    bool folderSyncFailed = false;
     // Ended with the clean run's end state and its very messages (its success said, no cause), as
     // if the failed statement had answered: the failure was swallowed, and a fallback taken for
     // its answer, unless the walk's table names it as a failure that changes nothing.
@@ -284,6 +287,17 @@ size_t walkOver(const char *id, const Operation &op, const QStringList &files, c
                 const qx::db::Connection *watched,
                 const std::function<QStringList(QStringList)> &ignoring = [](QStringList lines) { return lines; },
                 const std::function<void()> &settle = {});
+
+// The power going at each file call of `op`'s step (its calls under `folders`), run once cleanly
+// from `content` as it stands: after each cut the folders are rebuilt as the disk then holds them
+// (see qx::testing::PowerCut), `close` letting go of the databases first and `reopen` opening the
+// data again as the client does on start (finishing what was pending). What `content` then shows
+// (through `ignoring`) must be what it showed before the step or what the step left, never a mix, and the latter once
+// the operator was told of `op.success`. Only the cuts whose place modulo `op.slices` is
+// `op.slice` are looked at. Answers the cuts looked at; failures are the running test's.
+size_t powerCutOver(const Operation &op, const QStringList &folders, const std::function<void()> &close,
+                    const std::function<void()> &reopen, const std::function<QStringList()> &content,
+                    const std::function<QStringList(QStringList)> &ignoring = [](QStringList lines) { return lines; });
 
 // Writing operations the main library's suite walks: the invoice suite's check of the operations
 // found in the sources counts them as walked, and the main suite's table names exactly these.

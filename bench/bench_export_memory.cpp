@@ -1,0 +1,159 @@
+// The memory of the invoice data export against the size of its batch: the whole export (the
+// documents, the file list, the zip, the envelope for the bureau and the export file) of a batch of
+// 10,000 or 100,000 invoices, each run in a process of its own started afresh, so that its first
+// time and its peak are those of an operator's export.
+//
+// Both batches lie in the same history of 100,000 invoices (InvoiceBenchDb.h), three items and one
+// collected item an invoice: the batch is the first 10,000 of them or all of them; the invoicing
+// point keeps the program's page size. Each run works on a copy of that database made before the
+// child starts, since the export locks the client.
+//
+// Counters: first_cpu_ms (the export's thread CPU time, the first of its process), wall_ms (its wall
+// time), peak_MiB (the process's peak resident memory, VmHWM, after the export) and base_MiB (the
+// same before it), export_MiB (the size of the export file).
+// Targets: the peak at 100,000 at most 1.5 times that at 10,000 and at most 128 MiB; the first export
+// of 10,000 under 2 s, also on a machine loaded to twice its cores.
+//
+// Run: build/bench/bench_export_memory [--benchmark_filter=...]
+#include "FreshProcess.h"
+#include "InvoiceBenchDb.h"
+#include "qx/certgen/CertGen.h"
+#include "qx/common/InvoiceRecords.h"
+#include "qx/common/InvoiceTrans.h"
+#include "qx/common/Trans.h"
+#include "qx/db/Db.h"
+#include "qx/main/InvoiceExport.h"
+#include "qx/testing/ProgramFolder.h"
+#include "qx/ui/Dialogs.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr int kHistory = 100000;
+const QString kKey = QStringLiteral("bench");
+const QString kTaxpayer = QStringLiteral("BENCH0001");
+
+// The peak resident memory of this process so far, VmHWM of /proc/self/status, in MiB.
+double highWaterMiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return -1;
+}
+
+// The history of 100,000 invoices whose batch to export is its first `batch` invoices (the others
+// of a later unlock date), with the client's lock row on the batch; made once into the cache folder.
+QString batchDatabase(int batch) {
+    const QString history = qx::bench::invoiceDatabase(kHistory);
+    const QString path = QFileInfo(history).path() + QStringLiteral("/Tax_Invoice_export_%1.db").arg(batch);
+    if (QFile::exists(path)) return path;
+    const QString building = path + QStringLiteral(".building");
+    QFile::remove(building);
+    if (!QFile::copy(history, building)) return {};
+    {
+        qx::db::Connection conn;
+        conn.open(building, kKey);
+        qx::db::Transaction tx(conn);
+        qx::db::Query(conn, QStringLiteral("update CN_UPINVOICEINFO set CUL_CURRENTUNLOCKDATE = "
+                                           "case when rowid <= :N then :BATCH else :LATER end"))
+            .bind(QStringLiteral("N"), QVariant(batch))
+            .bind(QStringLiteral("BATCH"), qx::bench::kBigStamp)
+            .bind(QStringLiteral("LATER"), qx::bench::kCurrentStamp)
+            .exec();
+        qx::db::Query(conn, QStringLiteral("delete from CN_LOCKINVOICE")).exec();
+        qx::db::Query(conn, QStringLiteral("insert into CN_LOCKINVOICE (CUL_CURRENTUNLOCKDATE, CNLI_UNLOCKSTATUS) "
+                                           "values (:BATCH, '0')"))
+            .bind(QStringLiteral("BATCH"), qx::bench::kBigStamp)
+            .exec();
+        tx.commit();
+    }
+    return QFile::rename(building, path) ? path : QString();
+}
+
+// The child: the whole export of the database copy `argument` names, into a folder of its own.
+constexpr char kOption[] = "--fresh-process-export-memory=";
+
+int exportOnce(const QString &database) {
+    qx::db::Connection conn;
+    conn.open(database, kKey);   // before the program folder, which sets the test key rounds
+    qx::testing::TempProgramFolder folder;
+    qx::certgen::installDevCertificates(folder.path());
+    qx::ui::ScriptedDialogs dialogs;
+    QTemporaryDir target;
+    qx::common::TInvoiceTrans invoice(conn);
+    invoice.LoadFromDB();
+    if (invoice.INVOICE_DOT.trimmed().isEmpty()) invoice.INVOICE_DOT = QStringLiteral("KP01");
+    qx::common::TTrans trans;
+    trans.QYBH = kTaxpayer;
+    qx::main::TInvoiceDataExporter exporter(invoice, trans);
+    exporter.rowPauseMs = 0;
+
+    const double base = highWaterMiB();
+    QElapsedTimer wall;
+    wall.start();
+    const double t0 = qx::bench::threadCpuMs();
+    const bool done = exporter.exportInvoiceData(target.path());
+    const double cpu = qx::bench::threadCpuMs() - t0;
+    const double wallMs = double(wall.nsecsElapsed()) / 1e6;
+    const double peak = highWaterMiB();
+    const qint64 size = QFileInfo(QDir(target.path()).filePath(exporter.exportFileName())).size();
+    if (!done) std::fprintf(stderr, "%s\n", qPrintable(dialogs.lastMessage()));
+    std::printf("export %.3f %.3f %.1f %.1f %lld\n", cpu, wallMs, peak, base, static_cast<long long>(size));
+    return done && size > 0 ? 0 : 1;
+}
+const bool registered = qx::bench::registerFreshRun(kOption, exportOnce);
+
+void BM_ExportMemory(benchmark::State &state) {
+    const int batch = int(state.range(0));
+    const QString database = batchDatabase(batch);
+    if (database.isEmpty()) {
+        state.SkipWithError("no batch database");
+        return;
+    }
+    QTemporaryDir work;
+    const QString copy = work.filePath(QStringLiteral("Tax_Invoice_run.db"));
+    double cpu = 0, worstCpu = 0, wallMs = 0, worstWall = 0, peak = 0, base = 0, size = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(copy);
+        const bool copied = QFile::copy(database, copy);
+        state.ResumeTiming();
+        const std::optional<QStringList> f = copied ? qx::bench::runFresh(kOption, copy) : std::nullopt;
+        if (!f || f->size() != 6 || f->at(0) != QLatin1String("export")) {
+            state.SkipWithError("the fresh process did not export");
+            break;
+        }
+        cpu += f->at(1).toDouble();
+        worstCpu = std::max(worstCpu, f->at(1).toDouble());
+        wallMs += f->at(2).toDouble();
+        worstWall = std::max(worstWall, f->at(2).toDouble());
+        peak = std::max(peak, f->at(3).toDouble());
+        base = std::max(base, f->at(4).toDouble());
+        size = f->at(5).toDouble() / (1024.0 * 1024.0);
+        ++runs;
+    }
+    const double n = std::max(runs, 1);
+    state.counters["invoices"] = batch;
+    state.counters["first_cpu_ms"] = cpu / n;
+    state.counters["worst_first_cpu_ms"] = worstCpu;
+    state.counters["wall_ms"] = wallMs / n;
+    state.counters["worst_wall_ms"] = worstWall;
+    state.counters["peak_MiB"] = peak;
+    state.counters["base_MiB"] = base;
+    state.counters["export_MiB"] = size;
+}
+BENCHMARK(BM_ExportMemory)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace

@@ -1,0 +1,130 @@
+// The main window by the keys alone: its four entries take the focus, Tab goes round them, and
+// Return, Enter or Space opens each; the invoice panel's Ctrl+K, Ctrl+W and Ctrl+I answer from
+// anywhere in the window, leaving a form's own Ctrl+K to the form.
+#include "test_nav_fixture.h"
+
+#include "qx/main/InvoiceNav.h"
+#include "qx/main/SysManaNav.h"
+#include "qx/main/DeclNav.h"
+#include "qx/ui/AreaWindow.h"
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+
+#include <functional>
+
+using namespace qx::main;
+
+namespace main_keys_test {
+
+class MainKeysTest : public NavFixture {
+protected:
+    void SetUp() override {
+        NavFixture::SetUp();
+        qx::ui::installWindowPlacement();
+        mainFrm->activateWindow();
+        settle();
+    }
+    static QWidget *focus() { return QApplication::focusWidget(); }
+    bool modalSeen = false;
+    void press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QTest::keyClick(focus() ? focus() : mainFrm.get(), Qt::Key(key), mods);
+        settle();
+    }
+};
+
+TEST_F(MainKeysTest, TheEntriesTakeTheFocusAndOpenByKeys) {
+    // The keys start on the first entry; Tab and Shift+Tab go round the four.
+    EXPECT_EQ(focus(), mainFrm->Image2);
+    const QList<QWidget *> order{mainFrm->Image3, mainFrm->Image8, mainFrm->Image9, mainFrm->Image2};
+    for (QWidget *next : order) {
+        press(Qt::Key_Tab);
+        EXPECT_EQ(focus(), next) << next->objectName().toStdString();
+    }
+    press(Qt::Key_Backtab);
+    EXPECT_EQ(focus(), mainFrm->Image9);
+
+    // Each entry opens with Return, Enter or Space, as its click does.
+    invoiceTaxpayer();
+    operatorWith(QStringLiteral("1"), {QStringLiteral("003")});
+    struct Case {
+        TImageButton *entry;
+        int key;
+        Qt::KeyboardModifiers mods;
+        std::function<bool()> opened;
+    };
+    const Case cases[] = {
+        {mainFrm->Image3, Qt::Key_Return, Qt::NoModifier, [this] { return last<TFrm_InvoiceNav>() != nullptr; }},
+        {mainFrm->Image8, Qt::Key_Space, Qt::NoModifier, [this] { return last<TFrm_SysManaNav>() != nullptr; }},
+        {mainFrm->Image2, Qt::Key_Enter, Qt::KeypadModifier, [this] {
+             // The declaration entry asks for the month first when no batch is open: its chooser
+             // or its panel came up.
+             return last<TFrm_Nav>() != nullptr || !dialogs.messages().isEmpty() || modalSeen;
+         }},
+    };
+    for (const Case &c : cases) {
+        modalSeen = false;
+        dialogs.clear();
+        c.entry->setFocus();
+        withModal([&] { press(c.key, c.mods); }, [this](QWidget *w) {
+            modalSeen = true;
+            w->close();
+        });
+        EXPECT_TRUE(c.opened()) << c.entry->objectName().toStdString();
+    }
+    // A key of no meaning to the entry does nothing; the exit entry asks before it leaves.
+    const int open = int(windows().size());
+    mainFrm->Image9->setFocus();
+    press(Qt::Key_A);
+    EXPECT_EQ(int(windows().size()), open);
+    dialogs.clear();
+    dialogs.queueButton(qx::ui::No);
+    press(Qt::Key_Return);
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("您确认退出系统吗？")});
+    EXPECT_TRUE(mainFrm->isVisible());
+}
+
+TEST_F(MainKeysTest, TheInvoiceKeysAnswerFromAnywhereInTheWindow) {
+    invoiceTaxpayer();
+    operatorWith(QStringLiteral("1"), {QStringLiteral("004")});
+    // From the first entry, with no panel open: the invoice entry opens the panel, and its item
+    // opens the external-data issue list.
+    ASSERT_EQ(focus(), mainFrm->Image2);
+    press(Qt::Key_W, Qt::ControlModifier);
+    ASSERT_NE(last<QWidget>(), nullptr);
+    EXPECT_EQ(lastTarget(), QStringLiteral("Tfm_CSH_KPSJ_ListKJ"));
+    const int lists = int(windows().size());
+    ASSERT_NE(focus(), nullptr);
+    QWidget *list = lastForm();
+    EXPECT_TRUE(list->isAncestorOf(focus())) << "the list opens with the focus in it";
+
+    // In the list, Ctrl+K is the list's own (its issue button, which asks for a ticked row), not
+    // the panel's issue, which this operator may not use.
+    dialogs.clear();
+    press(Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("请选择您要开具的模板信息！")});
+    EXPECT_EQ(int(windows().size()), lists);
+
+    // From another panel, Ctrl+W brings the list back through the open invoice panel.
+    mainFrm->Image8Click();
+    settle();
+    const QPointer<TFrm_SysManaNav> system = last<TFrm_SysManaNav>();
+    ASSERT_NE(system, nullptr);
+    ASSERT_NE(mainFrm->mdiArea->activeSubWindow()->widget(), list);
+    dialogs.clear();
+    press(Qt::Key_W, Qt::ControlModifier);
+    ASSERT_NE(mainFrm->mdiArea->activeSubWindow(), nullptr);
+    EXPECT_EQ(mainFrm->mdiArea->activeSubWindow()->widget(), list);
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+    EXPECT_TRUE(system) << "Ctrl+W is the invoice key, not the close of the window it was pressed in";
+    // The items the operator may not use answer nothing.
+    const int now = int(windows().size());
+    mainFrm->Image2->setFocus();
+    press(Qt::Key_K, Qt::ControlModifier);
+    press(Qt::Key_I, Qt::ControlModifier);
+    EXPECT_EQ(int(windows().size()), now);
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+}
+
+}  // namespace main_keys_test

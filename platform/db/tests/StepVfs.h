@@ -1,0 +1,149 @@
+#pragma once
+// A file system layer for the database tests, over the system's own: it names each step that
+// changes a file as a save step (where a test may kill the process), notes the super-journal a
+// commit makes, and fails the calls a test chooses as the disk would.
+#include "qx/db/PendingSave.h"
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <functional>
+#include <string>
+
+namespace {
+
+constexpr char kFileStep[] = "database file step";
+
+// A file system layer over the default one that, while armed, names each step that changes a file
+// (a write, a sync, a truncation, a removal) as a save step, where a test may kill the process;
+// and notes whether a super-journal was made.
+struct StepVfs {
+    struct File {
+        sqlite3_file base;
+        sqlite3_file *real;
+    };
+    static inline sqlite3_vfs vfs{};
+    static inline sqlite3_vfs *real = nullptr;
+    static inline sqlite3_io_methods methods{};
+    static inline bool armed = false;
+    static inline bool superJournalMade = false;
+    // Faults of the disk while armed: the n-th sync fails as a failed medium does (0: none), and
+    // the sync of the folder after the super-journal's removal fails.
+    static inline int failSyncAt = 0;
+    static inline int syncs = 0;
+    static inline bool failFolderSyncAfterSuperJournal = false;
+    static inline std::string superJournal;
+    // While armed, a call that changes the disk ('w'rite, 't'runcate, 's'ync, 'd'elete) or asks
+    // whether a file is there ('a'ccess) fails with the result this answers (and the system error
+    // it sets), or runs when it answers SQLITE_OK.
+    static inline std::function<int(char call)> fail;
+    static int failed(char call) { return armed && fail ? fail(call) : SQLITE_OK; }
+
+    static sqlite3_file *inner(sqlite3_file *f) { return reinterpret_cast<File *>(f)->real; }
+    static void step() {
+        if (armed) qx::db::saveStep(kFileStep);
+    }
+    static int open(sqlite3_vfs *, const char *name, sqlite3_file *f, int flags, int *outFlags) {
+        auto *file = reinterpret_cast<File *>(f);
+        file->real = reinterpret_cast<sqlite3_file *>(reinterpret_cast<char *>(file) + sizeof(File));
+        const int rc = real->xOpen(real, name, file->real, flags, outFlags);
+        file->base.pMethods = rc == SQLITE_OK ? &methods : nullptr;
+#ifdef SQLITE_OPEN_SUPER_JOURNAL
+        const int superFlag = SQLITE_OPEN_SUPER_JOURNAL;
+#else
+        const int superFlag = SQLITE_OPEN_MASTER_JOURNAL;
+#endif
+        if (flags & superFlag) {
+            superJournalMade = true;
+            superJournal = name;
+        }
+        return rc;
+    }
+    static int remove(sqlite3_vfs *, const char *name, int syncDir) {
+        step();
+        if (const int rc = failed('d')) return rc;
+        if (armed && failFolderSyncAfterSuperJournal && (syncDir & 1) && name && superJournal == name) {
+            const int rc = real->xDelete(real, name, 0);
+            if (rc != SQLITE_OK) return rc;
+            errno = EIO;
+            return SQLITE_IOERR_DIR_FSYNC;
+        }
+        return real->xDelete(real, name, syncDir);
+    }
+    static void disarm() {
+        armed = false;
+        failSyncAt = 0;
+        syncs = 0;
+        failFolderSyncAfterSuperJournal = false;
+        fail = {};
+    }
+    static void install() {
+        // The system's own layer by name: the default may be a layer the library registered.
+        real = sqlite3_vfs_find("unix");
+        vfs = *real;
+        vfs.zName = "qx_steps";
+        vfs.szOsFile = static_cast<int>(sizeof(File)) + real->szOsFile;
+        vfs.xOpen = open;
+        vfs.xDelete = remove;
+        vfs.xAccess = [](sqlite3_vfs *, const char *n, int flags, int *out) {
+            if (const int rc = failed('a')) return rc;
+            return real->xAccess(real, n, flags, out);
+        };
+        vfs.xFullPathname = [](sqlite3_vfs *, const char *n, int size, char *out) {
+            return real->xFullPathname(real, n, size, out);
+        };
+        // Version 1: no shared memory and no mapped pages, which a rollback journal does not use.
+        methods.iVersion = 1;
+        methods.xClose = [](sqlite3_file *f) {
+            const int rc = inner(f)->pMethods->xClose(inner(f));
+            f->pMethods = nullptr;
+            return rc;
+        };
+        methods.xRead = [](sqlite3_file *f, void *b, int n, sqlite3_int64 o) { return inner(f)->pMethods->xRead(inner(f), b, n, o); };
+        methods.xWrite = [](sqlite3_file *f, const void *b, int n, sqlite3_int64 o) {
+            step();
+            if (const int rc = failed('w')) return rc;
+            return inner(f)->pMethods->xWrite(inner(f), b, n, o);
+        };
+        methods.xTruncate = [](sqlite3_file *f, sqlite3_int64 size) {
+            step();
+            if (const int rc = failed('t')) return rc;
+            return inner(f)->pMethods->xTruncate(inner(f), size);
+        };
+        methods.xSync = [](sqlite3_file *f, int flags) {
+            step();
+            if (const int rc = failed('s')) return rc;
+            if (armed && failSyncAt > 0 && ++syncs == failSyncAt) {
+                errno = EIO;
+                return SQLITE_IOERR_FSYNC;
+            }
+            return inner(f)->pMethods->xSync(inner(f), flags);
+        };
+        methods.xFileSize = [](sqlite3_file *f, sqlite3_int64 *size) { return inner(f)->pMethods->xFileSize(inner(f), size); };
+        methods.xLock = [](sqlite3_file *f, int l) { return inner(f)->pMethods->xLock(inner(f), l); };
+        methods.xUnlock = [](sqlite3_file *f, int l) { return inner(f)->pMethods->xUnlock(inner(f), l); };
+        methods.xCheckReservedLock = [](sqlite3_file *f, int *out) {
+            return inner(f)->pMethods->xCheckReservedLock(inner(f), out);
+        };
+        methods.xFileControl = [](sqlite3_file *f, int op, void *arg) {
+            return inner(f)->pMethods->xFileControl(inner(f), op, arg);
+        };
+        methods.xSectorSize = [](sqlite3_file *f) { return inner(f)->pMethods->xSectorSize(inner(f)); };
+        methods.xDeviceCharacteristics = [](sqlite3_file *f) {
+            return inner(f)->pMethods->xDeviceCharacteristics(inner(f));
+        };
+        sqlite3_vfs_register(&vfs, 1);
+    }
+    static void uninstall() { sqlite3_vfs_unregister(&vfs); }
+};
+
+// The layer of steps in place for its life, disarmed at its end.
+struct StepsInstalled {
+    StepsInstalled() { StepVfs::install(); }
+    ~StepsInstalled() {
+        StepVfs::disarm();
+        StepVfs::uninstall();
+    }
+};
+
+}  // namespace

@@ -1,0 +1,89 @@
+// The cause of a failed statement is the system error of its first file call that failed: the
+// database's clean-up after the failure (rolling the journal back, removing it) may fail again
+// with another error, and a later statement starts with nothing noted.
+#include "qx/db/Db.h"
+#include "qx/db/KeyDerivation.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cerrno>
+
+#include "StepVfs.h"
+
+using namespace qx::db;
+
+namespace {
+
+// Once armed, the first write fails with `first` and every call that changes the disk after it
+// (the clean-up's) with `later`; answers how many failed when disarmed.
+struct FailingFiles {
+    int failures = 0;
+    void arm(int first, int later) {
+        failures = 0;
+        StepVfs::fail = [this, first, later](char call) {
+            if (failures == 0 && call != 'w') return SQLITE_OK;
+            errno = failures++ == 0 ? first : later;
+            return call == 'w' ? SQLITE_IOERR_WRITE : call == 't' ? SQLITE_IOERR_TRUNCATE : call == 's' ? SQLITE_IOERR_FSYNC : SQLITE_IOERR_DELETE;
+        };
+        StepVfs::armed = true;
+    }
+    int disarm() {
+        StepVfs::disarm();
+        return failures;
+    }
+};
+
+class FileLayerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        rounds = defaultKdfIterations();
+        setDefaultKdfIterations(3);
+        StepVfs::install();
+        conn.open(dir.filePath(QStringLiteral("t.db")), QStringLiteral("key"), Connection::CreateIfMissing);
+        conn.execScript(QStringLiteral("CREATE TABLE T (V TEXT); INSERT INTO T VALUES ('old');"));
+    }
+    void TearDown() override {
+        StepVfs::disarm();
+        conn.close();
+        StepVfs::uninstall();
+        setDefaultKdfIterations(rounds);
+    }
+    // The cause an update of the table is refused with while the disk fails as armed: run as a
+    // statement of its own (the database cleans up once it is let go), or as a script (the
+    // database cleans up before it answers).
+    qx::WriteCause causeOfFailedUpdate(int first, int later, bool script) {
+        files.arm(first, later);
+        qx::WriteCause cause = qx::WriteCause::None;
+        try {
+            if (script)
+                conn.execScript(QStringLiteral("update T set V='new'"));
+            else
+                Query(conn, QStringLiteral("update T set V='new'")).exec();
+            ADD_FAILURE() << "an update the disk refused succeeded";
+        } catch (const Error &e) {
+            cause = e.cause();
+        }
+        const int failures = files.disarm();
+        EXPECT_GE(failures, 2) << "the clean-up made no file call that failed again";
+        return cause;
+    }
+    QTemporaryDir dir;
+    Connection conn;
+    FailingFiles files;
+    int rounds = 0;
+};
+
+}  // namespace
+
+// Two failing file calls in one statement: the first names the cause, whatever the clean-up's
+// failures say; the next statement's failure is its own, not one an earlier statement left.
+TEST_F(FileLayerTest, TheFirstFailedFileCallOfAStatementNamesItsCause) {
+    for (const bool script : {false, true}) {
+        SCOPED_TRACE(script ? "script" : "statement");
+        EXPECT_EQ(causeOfFailedUpdate(EACCES, EIO, script), qx::WriteCause::NoPermission);
+        EXPECT_EQ(causeOfFailedUpdate(EIO, EACCES, script), qx::WriteCause::DeviceError);
+    }
+    EXPECT_EQ(Query(conn, QStringLiteral("select V from T")).scalar().toString(), QStringLiteral("old"));
+}

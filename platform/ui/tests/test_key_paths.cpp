@@ -1,0 +1,289 @@
+// The keyboard's ways through a form: where the focus starts when a form opens, Tab out of a grid
+// at its ends, and a window-wide key standing aside for a form's own key.
+#include "qx/ui/AreaWindow.h"
+#include "qx/ui/KeyPaths.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace key_paths_test {
+
+void settle() {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+}
+
+// A form of named controls, made in the order given (the order of its focus chain).
+struct Form : QWidget {
+    QWidget *add(QWidget *w, const char *name) {
+        w->setObjectName(QString::fromLatin1(name));
+        layout()->addWidget(w);
+        return w;
+    }
+    explicit Form(QWidget *parent = nullptr, Qt::WindowFlags flags = {}) : QWidget(parent, flags) { new QVBoxLayout(this); }
+};
+
+QLineEdit *readOnlyBox() {
+    auto *e = new QLineEdit(QStringLiteral("133010920001"));
+    e->setReadOnly(true);
+    return e;
+}
+
+QString focusName() {
+    QWidget *f = QApplication::focusWidget();
+    return f ? f->objectName() : QStringLiteral("<none>");
+}
+
+class KeyPaths : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qx::ui::installWindowPlacement();
+        qx::ui::installInputWatch();
+        main.setCentralWidget(area = new QMdiArea);
+        main.setGeometry(0, 0, 1024, 720);
+        main.show();
+        main.activateWindow();
+        settle();
+    }
+    QMainWindow main;
+    QMdiArea *area = nullptr;
+};
+
+// A form opens with the focus on its first input, in the area as in a window of its own: not on
+// the frame, a box that only shows, a button, or a control that is hidden or disabled; a control
+// the form gave the focus to itself keeps it; a form with no input starts on its first control.
+TEST_F(KeyPaths, AFormOpensWithTheFocusOnItsFirstInput) {
+    struct Case {
+        const char *name;
+        std::function<void(Form &)> build;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"after a box that shows and a button",
+         [](Form &f) {
+             f.add(readOnlyBox(), "shown");
+             f.add(new QPushButton(QStringLiteral("查询")), "query");
+             f.add(new QLineEdit, "payer");
+         },
+         "payer"},
+        {"past hidden and disabled boxes",
+         [](Form &f) {
+             f.add(new QLineEdit, "hidden")->hide();
+             f.add(new QLineEdit, "disabled")->setEnabled(false);
+             f.add(new QComboBox, "kind");
+         },
+         "kind"},
+        {"a grid is an input",
+         [](Form &f) {
+             f.add(new QPushButton(QStringLiteral("增加")), "add");
+             f.add(new QTableWidget(2, 2), "grid");
+         },
+         "grid"},
+        {"the form's own choice",
+         [](Form &f) {
+             f.add(new QLineEdit, "payer");
+             f.add(new QPushButton(QStringLiteral("确定")), "ok")->setFocus();
+         },
+         "ok"},
+        {"no input: the first control",
+         [](Form &f) {
+             f.add(readOnlyBox(), "shown");
+             f.add(new QPushButton(QStringLiteral("退出")), "exit");
+         },
+         "exit"},
+    };
+    for (const Case &c : cases) {
+        auto *form = new Form;
+        c.build(*form);
+        QMdiSubWindow *sub = qx::ui::showInArea(*area, form, false);
+        settle();
+        EXPECT_EQ(focusName(), QString::fromLatin1(c.expected)) << "in the area: " << c.name;
+        sub->close();
+        settle();
+    }
+    // A window of its own starts on its first input as well, and no input leaves the focus where
+    // the window put it.
+    for (const Case &c : cases) {
+        if (QByteArray(c.expected) == "exit") continue;
+        Form window(&main, Qt::Dialog);
+        c.build(window);
+        window.show();
+        settle();
+        EXPECT_EQ(focusName(), QString::fromLatin1(c.expected)) << "in a window of its own: " << c.name;
+    }
+}
+
+// Tab goes through a grid's cells and on to the next control from its last cell; Shift+Tab back to
+// the control before from its first; an edit open in the last cell keeps what was typed. A list
+// that picks whole rows passes Tab on at once, its row unchanged.
+TEST_F(KeyPaths, TabLeavesAGridAtItsEnds) {
+    auto *form = new Form;
+    auto *before = static_cast<QLineEdit *>(form->add(new QLineEdit, "before"));
+    auto *grid = static_cast<QTableWidget *>(form->add(new QTableWidget(2, 2), "grid"));
+    auto *list = static_cast<QTableWidget *>(form->add(new QTableWidget(3, 2), "list"));
+    auto *single = static_cast<QTableWidget *>(form->add(new QTableWidget(1, 1), "single"));
+    form->add(new QPushButton(QStringLiteral("保存")), "save");
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 2; ++c) grid->setItem(r, c, new QTableWidgetItem);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    qx::ui::showInArea(*area, form, false);
+    settle();
+    ASSERT_EQ(focusName(), QStringLiteral("before"));
+
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_EQ(focusName(), QStringLiteral("grid"));
+    grid->setCurrentCell(0, 0);
+    const std::pair<int, int> cells[] = {{0, 1}, {1, 0}, {1, 1}};
+    for (auto [r, c] : cells) {
+        QTest::keyClick(grid, Qt::Key_Tab);
+        EXPECT_EQ(std::make_pair(grid->currentRow(), grid->currentColumn()), std::make_pair(r, c));
+        EXPECT_EQ(focusName(), QStringLiteral("grid"));
+    }
+    // The last cell, with an edit open in it.
+    grid->editItem(grid->item(1, 1));
+    settle();
+    QWidget *editor = QApplication::focusWidget();
+    ASSERT_NE(editor, grid);
+    QTest::keyClicks(editor, "12.5");
+    QTest::keyClick(editor, Qt::Key_Tab);
+    settle();
+    EXPECT_EQ(grid->item(1, 1)->text(), QStringLiteral("12.5"));
+    EXPECT_EQ(focusName(), QStringLiteral("list"));
+    EXPECT_EQ(std::make_pair(grid->currentRow(), grid->currentColumn()), std::make_pair(1, 1));
+
+    list->setCurrentCell(1, 0);
+    QTest::keyClick(list, Qt::Key_Tab);
+    EXPECT_EQ(focusName(), QStringLiteral("single"));
+    EXPECT_EQ(list->currentRow(), 1);
+    // A grid of one cell: Tab has no cell to go to, also from its open edit.
+    single->setItem(0, 0, new QTableWidgetItem);
+    single->setCurrentCell(0, 0);
+    single->editItem(single->item(0, 0));
+    settle();
+    QTest::keyClicks(QApplication::focusWidget(), "3");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    settle();
+    EXPECT_EQ(focusName(), QStringLiteral("save"));
+    EXPECT_EQ(single->item(0, 0)->text(), QStringLiteral("3"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(focusName(), QStringLiteral("list"));
+    QTest::keyClick(list, Qt::Key_Backtab);
+    EXPECT_EQ(focusName(), QStringLiteral("grid"));
+    EXPECT_EQ(list->currentRow(), 1);
+
+    // Back through the grid: Shift+Tab stays in it until its first cell, then leaves.
+    grid->setCurrentCell(0, 1);
+    QTest::keyClick(grid, Qt::Key_Backtab);
+    EXPECT_EQ(std::make_pair(grid->currentRow(), grid->currentColumn()), std::make_pair(0, 0));
+    EXPECT_EQ(focusName(), QStringLiteral("grid"));
+    QTest::keyClick(grid, Qt::Key_Backtab);
+    EXPECT_EQ(focusName(), QStringLiteral("before"));
+}
+
+// Tab goes round a form whose page control shows no tabs, also when they are hidden after the form
+// opened: the hidden tab row is no stop, in the area as in a window of its own.
+TEST_F(KeyPaths, TabGoesRoundPagesWhoseTabsAreHidden) {
+    for (const bool inArea : {true, false}) {
+        auto *form = new Form(inArea ? nullptr : &main, inArea ? Qt::Widget : Qt::Dialog);
+        form->setAttribute(Qt::WA_DeleteOnClose);
+        auto *pages = static_cast<QTabWidget *>(form->add(new QTabWidget, "pages"));
+        auto *page = new Form;
+        page->add(new QLineEdit, "code");
+        pages->addTab(page, QStringLiteral("发票"));
+        form->add(new QPushButton(QStringLiteral("退出")), "exit");
+        QWidget *window = form;
+        if (inArea) window = qx::ui::showInArea(*area, form, false);
+        else form->show();
+        settle();
+        pages->tabBar()->hide();
+        ASSERT_EQ(focusName(), QStringLiteral("code")) << inArea;
+        QStringList seen;
+        for (int i = 0; i < 4; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            settle();
+            seen << focusName();
+        }
+        EXPECT_EQ(seen, (QStringList{"exit", "code", "exit", "code"})) << (inArea ? "in the area" : "a window of its own");
+        window->close();
+        settle();
+    }
+}
+
+// Return or Enter on the focused button of a form of the area presses it, once; elsewhere in the
+// form it presses nothing.
+TEST_F(KeyPaths, ReturnPressesTheFocusedButton) {
+    auto *form = new Form;
+    auto *payer = static_cast<QLineEdit *>(form->add(new QLineEdit, "payer"));
+    auto *save = static_cast<QPushButton *>(form->add(new QPushButton(QStringLiteral("保存")), "save"));
+    int pressed = 0;
+    QObject::connect(save, &QPushButton::clicked, [&] { ++pressed; });
+    qx::ui::showInArea(*area, form, false);
+    settle();
+    QTest::keyClick(payer, Qt::Key_Return);
+    EXPECT_EQ(pressed, 0);
+    save->setFocus();
+    QTest::keyClick(save, Qt::Key_Return);
+    EXPECT_EQ(pressed, 1);
+    QTest::keyClick(save, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(pressed, 2);
+    QTest::keyClick(save, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(pressed, 2);
+}
+
+// A window-wide key stands aside where the focus is in a control that answers the same keys
+// itself (in that control's reach), and only there.
+TEST_F(KeyPaths, AWindowWideKeyStandsAsideForAFormsOwnKey) {
+    const QKeySequence ctrlK(Qt::CTRL | Qt::Key_K);
+    auto *windowKey = new QShortcut(ctrlK, &main);
+    windowKey->setContext(Qt::WindowShortcut);
+
+    auto *issue = new Form;
+    auto *payer = static_cast<QLineEdit *>(issue->add(new QLineEdit, "payer"));
+    auto *save = new QAction(issue);
+    save->setShortcut(ctrlK);
+    save->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    issue->addAction(save);
+    auto *other = new Form;
+    auto *note = static_cast<QLineEdit *>(other->add(new QLineEdit, "note"));
+    auto *onlyThere = new QShortcut(ctrlK, note);
+    onlyThere->setContext(Qt::WidgetShortcut);
+    auto *elsewhere = new QLineEdit;
+    other->add(elsewhere, "elsewhere");
+    qx::ui::showInArea(*area, issue, false);
+    qx::ui::showInArea(*area, other, false);
+    settle();
+
+    EXPECT_TRUE(qx::ui::keyBoundAt(payer, ctrlK, windowKey)) << "the form's action, with the focus in it";
+    EXPECT_FALSE(qx::ui::keyBoundAt(payer, QKeySequence(Qt::CTRL | Qt::Key_I), windowKey)) << "another key";
+    EXPECT_TRUE(qx::ui::keyBoundAt(note, ctrlK, windowKey)) << "a control's own key, on it";
+    // A key of one window of the area answers only while the focus is in that window.
+    auto *otherWindowKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_I), other);
+    otherWindowKey->setContext(Qt::WindowShortcut);
+    EXPECT_TRUE(qx::ui::keyBoundAt(elsewhere, QKeySequence(Qt::CTRL | Qt::Key_I), windowKey)) << "its window's key";
+    EXPECT_FALSE(qx::ui::keyBoundAt(payer, QKeySequence(Qt::CTRL | Qt::Key_I), windowKey)) << "another window's key";
+    EXPECT_FALSE(qx::ui::keyBoundAt(elsewhere, ctrlK, windowKey)) << "a control's own key, away from it";
+    EXPECT_TRUE(qx::ui::keyBoundAt(elsewhere, ctrlK, nullptr)) << "the window's key itself counts unless set aside";
+    save->setEnabled(false);
+    EXPECT_FALSE(qx::ui::keyBoundAt(payer, ctrlK, windowKey)) << "a disabled action";
+}
+
+}  // namespace key_paths_test

@@ -1,0 +1,131 @@
+#pragma once
+// Picks as the operator makes them: a drop-list cell of a sheet (F4 on the cell, a click on the
+// item), a row of a list dragged to (the button pressed at one place, held down to another, let
+// go there); what a sheet holds, to tell whether a step left it as it was; and the walk of a
+// sheet's drop-list cells picked with the database locked.
+#include "qx/cell/Workbook.h"
+#include "qx/cellview/TCell.h"
+#include "qx/testing/Faults.h"
+#include "qx/ui/Dialogs.h"
+
+#include <QAbstractItemView>
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include <QListWidget>
+#include <QMap>
+#include <QTest>
+
+namespace qx::testing {
+
+// Opens the drop list of (col, row) with F4 and clicks `item`; false when the list does not open
+// or holds no such item. The cursor is moved to the cell first unless `cursorThere`.
+inline bool pickFromDropList(cellview::TCell &sheet, int col, int row, const QString &item, bool cursorThere = false) {
+    if (!cursorThere) {
+        sheet.setFocus();
+        sheet.MoveToCell(col, row);
+        if (sheet.GetCurrentCol() != col || sheet.GetCurrentRow() != row) return false;
+    }
+    QTest::keyClick(&sheet, Qt::Key_F4);
+    // The list opened now (one closed before may wait for its deletion still).
+    QListWidget *list = nullptr;
+    for (QListWidget *open : sheet.findChildren<QListWidget *>(QStringLiteral("qx_droplist")))
+        if (open->isVisible()) list = open;
+    if (!list) return false;
+    const QList<QListWidgetItem *> found = list->findItems(item, Qt::MatchExactly);
+    if (found.isEmpty()) {
+        QTest::keyClick(list, Qt::Key_Escape);
+        return false;
+    }
+    list->scrollToItem(found.first());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found.first()).center());
+    return true;
+}
+
+// The button pressed at `from` in the view, held down to `to` and let go there.
+inline void dragInView(QAbstractItemView *view, QPoint from, QPoint to) {
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(view->viewport(), to);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, to);
+}
+
+// Every cell of every sheet that holds a text or a drop list: "sheet:col:row" -> text and items.
+inline QMap<QString, QString> sheetContents(const cell::Workbook &wb) {
+    QMap<QString, QString> out;
+    for (int s = 0; s < wb.sheetCount(); ++s)
+        wb.sheet(s).forEachCell([&](int col, int row, const cell::Cell &) {
+            const QString text = wb.cellString(col, row, s);
+            const QStringList items = wb.inputRule(col, row, s).dropItems;
+            if (text.isEmpty() && items.isEmpty()) return;
+            out.insert(QStringLiteral("%1:%2:%3").arg(s).arg(col).arg(row), text + QLatin1Char('|') + items.join(QLatin1Char(',')));
+        });
+    return out;
+}
+
+// The cells whose contents differ between `a` and `b`, as "sheet:col:row a -> b".
+inline QStringList changedCells(const QMap<QString, QString> &a, const QMap<QString, QString> &b) {
+    QStringList out;
+    QStringList keys = a.keys() + b.keys();
+    keys.removeDuplicates();
+    for (const QString &k : keys)
+        if (a.value(k) != b.value(k)) out << k + QLatin1Char(' ') + a.value(k) + QStringLiteral(" -> ") + b.value(k);
+    return out;
+}
+
+struct WalkResult {
+    int undone = 0;       // picks whose look-up failed, undone whole
+    QStringList undoneAt;
+};
+
+// Picks each drop-list cell of `sheet` twice: a first item with the database at hand, then
+// another while it is locked. A locked pick that is said must leave every cell as the first pick
+// left it; one that is not said needed no look-up.
+inline WalkResult walkDropCells(cellview::TCell &sheet, ui::ScriptedDialogs &dialogs, const QString &name) {
+    WalkResult result;
+    const cell::Workbook &wb = sheet.workbook();
+    const int s = sheet.GetCurSheet();
+    // The next drop-list cell not picked yet, row by row: a pick may give other cells their lists
+    // (a trade class the lists of its items).
+    QList<std::pair<int, int>> picked;
+    const auto next = [&]() -> std::optional<std::pair<int, int>> {
+        std::optional<std::pair<int, int>> found;
+        wb.sheet(s).forEachCell([&](int col, int row, const cell::Cell &) {
+            if (wb.inputRule(col, row, s).dropItems.isEmpty() || picked.contains(std::pair(col, row))) return;
+            if (!found || std::pair(row, col) < std::pair(found->second, found->first)) found = std::pair(col, row);
+        });
+        return found;
+    };
+    while (const auto at = next()) {
+        const auto [col, row] = *at;
+        picked << *at;
+        const QStringList items = wb.inputRule(col, row, s).dropItems;
+        const QString where = name + QStringLiteral(" (%1,%2)").arg(col).arg(row);
+        SCOPED_TRACE(where.toStdString());
+        dialogs.clear();
+        if (!pickFromDropList(sheet, col, row, items.first())) continue;  // a cell the operator cannot change
+        dialogs.clear();
+        const QString second = items.value(1, items.first());
+        const auto before = sheetContents(wb);
+        bool said = false;
+        {
+            DatabaseFault locked(DatabaseFault::Locked);
+            EXPECT_TRUE(pickFromDropList(sheet, col, row, second, true));
+            said = locked.hits() > 0;
+            if (said) {
+                EXPECT_EQ(dialogs.messages().size(), 1) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+                EXPECT_TRUE(dialogs.lastMessage().contains(QStringLiteral("原因："))) << dialogs.lastMessage().toStdString();
+                EXPECT_EQ(changedCells(before, sheetContents(wb)), QStringList()) << "the failed pick of " << second.toStdString();
+            } else {
+                EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+            }
+        }
+        if (said) {
+            ++result.undone;
+            result.undoneAt << where;
+        }
+    }
+    return result;
+}
+
+}  // namespace qx::testing
