@@ -910,6 +910,37 @@ TEST_F(ExtDataTest, ABoundStopsTheReadWhereItIsPassedAndTheWindowTurnsBetweenPie
     }
 }
 
+// A start tag refused for a value too long is said by its first fault, on its line: a reference XML
+// does not read (a name that is almost one of its five entities, a character just outside the
+// ranges XML allows) is that fault; each of the five entities and a reference to a character at
+// the edge of a range is no fault, so the value without quotes after it is the one said.
+TEST_F(ExtDataTest, AReferenceBeforeAValueTooLongIsAFaultOnlyWhereXmlReadsNone) {
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"GBK\"?>\n<KPSJ><InvoiceInfo>\n";  // lines 1 and 2
+    const QString notXml = QStringLiteral("外部资料文件不是正确的XML文件：第3行");
+    const struct {
+        const char *reference;
+        bool read;
+    } cases[] = {
+        {"&quot;", true},    {"&apos;", true},     {"&amp;", true},      {"&lt;", true},       {"&gt;", true},
+        {"&quo;", false},    {"&quott;", false},   {"&apo;", false},     {"&aposs;", false},   {"&;", false},
+        {"&#9;", true},      {"&#xA;", true},      {"&#13;", true},      {"&#x8;", false},     {"&#xB;", false},
+        {"&#x1F;", false},   {"&#x20;", true},     {"&#32;", true},      {"&#xD7FF;", true},   {"&#xD800;", false},
+        {"&#xDFFF;", false}, {"&#xE000;", true},   {"&#xFFFD;", true},   {"&#xFFFE;", false},  {"&#x10000;", true},
+        {"&#x10FFFF;", true}, {"&#x110000;", false}, {"&#x;", false},    {"&#xG;", false},     {"&#1a;", false},
+    };
+    QFile f(files.filePath(QStringLiteral("T0000001_KPSJ_R.XML")));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.reference);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        const QByteArray after = c.read ? "' B=x C='" : "";
+        f.write(head + "<MainRow FKFMC='" + c.reference + after + QByteArray(5000, 'v') + "'/>\n</InvoiceInfo></KPSJ>\n");
+        f.close();
+        TCSH_KPSJ reader(f.fileName(), taxpayer(), inv());
+        EXPECT_FALSE(reader.LoadFromFile());
+        EXPECT_EQ(reader.ErrorList, QStringList{notXml});
+    }
+}
+
 // What the reading answers does not depend on where the file's pieces of 64 KiB fall: a GBK
 // character, a comment's opening, a line end (CR LF or CR alone) or a start tag cut by the end of
 // a piece reads as it does whole, and a fault is named on the same line (counting CR line ends as

@@ -106,9 +106,10 @@ TEST_F(InvoiceExportTest, ExportsTheUnlockDatesInvoicesAsGbkXmlEncipheredForTheB
               QStringLiteral("2"), QStringLiteral("2024-03-06 10:00:00"));
     addIssued(QStringLiteral("000000000000003"), QStringLiteral("旧批次"), QStringLiteral("2024-02-01 08:00:00"));
     addDeduction(QStringLiteral("000000000000011"), unlockDate(), QVariant());
-    // A memo of two lines with a tab and a control character.
+    // A memo of two lines with a tab and control characters (U+001F the last of them, before the
+    // space).
     execInv(QStringLiteral("update CN_UPINVOICEINFO set CUL_MEMO = :M where CUL_FILECODE = '000000000000002'"),
-            {{QStringLiteral("M"), QStringLiteral("第一行\r\n第二\t行\x01")}});
+            {{QStringLiteral("M"), QStringLiteral("第一行\r\n第二\t行\x01 \x1F")}});
 
     ASSERT_TRUE(exporter()->exportInvoiceData(target.path()));
     EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.lastMessage().toStdString();
@@ -130,7 +131,7 @@ TEST_F(InvoiceExportTest, ExportsTheUnlockDatesInvoicesAsGbkXmlEncipheredForTheB
     EXPECT_TRUE(issued.endsWith("</SellListInfo></FPFS></FPQD>\n\r\n"));
     EXPECT_EQ(issued.count('\n'), 3);
     EXPECT_TRUE(issued.contains(qx::gbk::encode(QStringLiteral("FKFMC=\"A&amp;B &quot;公司&quot; &lt;&apos;x&apos;&gt;\""))));
-    EXPECT_TRUE(issued.contains(qx::gbk::encode(QStringLiteral("REMAKR=\"第一行&#13;&#10;第二&#9;行?\""))));
+    EXPECT_TRUE(issued.contains(qx::gbk::encode(QStringLiteral("REMAKR=\"第一行&#13;&#10;第二&#9;行? ?\""))));
     EXPECT_TRUE(issued.contains("SBRQ=\"2024-03-20\" WJLX=\"04\" FPHJJE=\"0\" FPHJFS=\"0\" FILEVERSION=\"1.0\" "
                                 "JSPC=\"20240301080000\" KPD=\"KP01\" SJLY=\"1\"/>"));
 

@@ -54,6 +54,10 @@ TEST(Gbk, PiecesAppendedAsTheyAreWrittenEncodeAsTheWhole) {
         {"no GBK form", QString::fromUtf8("\xE0\xB8\x81中"), QByteArray("?\xD6\xD0")},
         {"a lone surrogate in a run", QStringLiteral("中") + lone + QStringLiteral("文"), QByteArray("\xD6\xD0?\xCE\xC4")},
         {"a lone surrogate at the end", QStringLiteral("中") + lone, QByteArray("\xD6\xD0?")},
+        // U+007F is the last character copied as its byte; U+0080, the first that is not, has no
+        // GBK form.
+        {"the last and the first past ASCII", QStringLiteral("a\x7F") + QChar(char16_t(0x80)) + QStringLiteral("b"),
+         QByteArray("a\x7F?b")},
         {"empty", QString(), QByteArray()},
     };
     QByteArray written("head:");

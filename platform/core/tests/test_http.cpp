@@ -114,6 +114,26 @@ TEST_F(HttpTest, ASlowAnswerTimesOut) {
     EXPECT_FALSE(r.body.contains("late"));
 }
 
+// Each failure of a transfer is said to the operator in words of its own: a time-out is not an
+// unreachable server, and a refusal names the status the server answered.
+TEST(HttpFailure, EachFailureHasItsOwnWords) {
+    const struct {
+        http::Failure failure;
+        long status;
+        const char *text;
+    } cases[] = {
+        {http::Failure::None, 0, ""},
+        {http::Failure::NoConnection, 0, "无法连接到服务器"},
+        {http::Failure::TimedOut, 0, "服务器应答超时"},
+        {http::Failure::Status, 503, "服务器拒绝了请求（状态503）"},
+        {http::Failure::TooLarge, 0, "服务器的应答超过允许的大小"},
+        {http::Failure::Aborted, 0, "传输已取消"},
+        {http::Failure::Other, 0, "网络传输出错"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(http::failureText(c.failure, c.status), QString::fromUtf8(c.text)) << c.text;
+}
+
 TEST_F(HttpTest, AnAnswerBeyondTheLimitIsRefused) {
     for (const char *path : {"/big", "/bigchunks"}) {
         const http::Result r = http::get(url(path), http::Limits{1000, 5000, 1000});
