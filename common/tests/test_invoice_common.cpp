@@ -7,6 +7,7 @@
 #include "qx/testing/Faults.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 #include <functional>
 #include <QFileInfo>
 #include <QTreeWidget>
@@ -473,6 +474,34 @@ TEST_F(InvoiceServices, TemplateFlagsThatAreNoNumberRaiseInsteadOfReadingZero) {
             EXPECT_EQ(e.message(), QString::fromUtf8(b.text));
         }
     }
+}
+
+// A made invoice database taken away: its journal and itself, the set-aside copy too; a refused
+// removal of the journal or a refused setting aside leaves the database and says the cause.
+TEST_F(InvoiceServices, AMadeInvoiceDatabaseGoesWithItsJournalOrTheRefusalIsSaid) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString db = dir.filePath(QStringLiteral("Tax_Invoice_33010001.db")), journal = db + QStringLiteral("-journal");
+    const auto make = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write("x", 1) == 1;
+    };
+    ASSERT_TRUE(make(db) && make(journal));
+    EXPECT_TRUE(TInvoiceCommonClass::RemoveMadeInvoiceDb(db));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{});
+    EXPECT_TRUE(TInvoiceCommonClass::RemoveMadeInvoiceDb(db));  // nothing there: the name is free
+
+    for (const char *refused : {"-journal", ".undone"}) {
+        ASSERT_TRUE(make(db) && make(journal));
+        {
+            const qx::testing::FileFault fault(qx::FileStep::Rename, EACCES, QString::fromLatin1(refused), 1);
+            EXPECT_FALSE(TInvoiceCommonClass::RemoveMadeInvoiceDb(db)) << refused;
+            EXPECT_EQ(fault.hits(), 1) << refused;
+        }
+        EXPECT_EQ(qx::lastWriteCause(), qx::WriteCause::NoPermission) << refused;
+        EXPECT_TRUE(QFile::exists(db)) << refused;
+    }
+    qx::clearLastWriteCause();
 }
 
 // A look-up whose read fails raises: none answers its "none" (empty text, 0, false, no record)

@@ -235,7 +235,7 @@ void TInvoice_DataInit_Ent::rollbackWork() {
     work_.reset();
 }
 
-void TInvoice_DataInit_Ent::undoInvoiceDb(TDM_DB &dm) {
+void TInvoice_DataInit_Ent::undoInvoiceDb(TDM_DB &dm, TErrorInfo &errors) {
     try {
         rollbackWork();
     } catch (const db::Error &) {
@@ -246,10 +246,9 @@ void TInvoice_DataInit_Ent::undoInvoiceDb(TDM_DB &dm) {
     // The database was made for this package: it goes again, and the connection points back.
     dm.closeAC_Sys_Invoice();
     const QString path = TInvoiceCommonClass::InvoiceDbPathOf(qybh_);
-    if (!path.isEmpty()) {
-        QFile::remove(path);
-        QFile::remove(path + QStringLiteral("-journal"));
-    }
+    if (!path.isEmpty() && !TInvoiceCommonClass::RemoveMadeInvoiceDb(path))
+        errors.AddError(qx::withCause(
+            QStringLiteral("导入失败，新建的发票数据库【%1】未能删除，请删除后再导入！").arg(path), qx::lastWriteCause()));
     dm.AC_Sys_InvoiceBeforeConnect(previousInvoiceFile_);
     madeDb_ = false;
 }
@@ -796,7 +795,7 @@ TInvoice_DataInit_Con::Outcome TInvoice_DataInit_Con::LoadFromCSHFile(const QStr
         r = 0;
     }
     if (r == 0) {
-        p.undoInvoiceDb(dm);
+        p.undoInvoiceDb(dm, *errors_);
         TInvoice_DataInit_Ent::DelDirectory(p.extractRoot());
         result.SetAllStateErr();
     } else if (r == -1) {
@@ -815,7 +814,7 @@ TInvoice_DataInit_Con::Outcome TInvoice_DataInit_Con::LoadFromCSHFile(const QStr
         if (ok) {
             outcome = Outcome::Committed;
         } else {
-            p.undoInvoiceDb(dm);
+            p.undoInvoiceDb(dm, *errors_);
             result.SetAllStateErr();
         }
     }

@@ -215,8 +215,9 @@ void TPubDataSync::undoDatabase() {
     // where it pointed before the run.
     DM_DB->closeAC_Sys_Invoice();
     const QString path = TInvoiceCommonClass::InvoiceDbPathOf(taxpayerId);
-    QFile::remove(path);
-    QFile::remove(path + QStringLiteral("-journal"));
+    if (!TInvoiceCommonClass::RemoveMadeInvoiceDb(path))
+        ui::dialogs().warn(qx::withCause(
+            QStringLiteral("同步失败，新建的发票数据库【%1】未能删除，请删除后再同步！").arg(path), qx::lastWriteCause()));
     DM_DB->AC_Sys_InvoiceBeforeConnect(previousInvoiceFile_);
     madeDb_ = false;
 }
