@@ -198,7 +198,7 @@ struct BatchExport {
         qx::main::TInvoiceDataExporter exporter(invoice, trans);
         exporter.rowPauseMs = 0;
         qx::main::TTableHeadInfo head;
-        exporter.searchTablehead(head);
+        if (!exporter.searchTablehead(head)) return -1;
         const auto out = exporter.writeInvoiceDataToXML(head);
         return out ? int(out->size()) : -1;
     }

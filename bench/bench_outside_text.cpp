@@ -27,10 +27,11 @@ void BM_OutsideTextFile(benchmark::State &state) {
     for (auto _ : state) {
         lines = 0;
         QString error;
-        qx::gbk::forEachLine(path, 100000, qx::gbk::FileUse::Import, [&lines](QString &&, int) {
+        const bool read = qx::gbk::forEachLine(path, 100000, qx::gbk::FileUse::Import, [&lines](QString &&, int) {
             ++lines;
             return true;
         }, &error);
+        benchmark::DoNotOptimize(read);
         benchmark::DoNotOptimize(error);
     }
     state.counters["lines"] = lines;

@@ -215,7 +215,7 @@ TEST_F(GridSupport, APairKilledAtAnyStepIsOldOrNewAfterTheNextOpen) {
     for (const auto &[step, occurrence] : steps) {
         SCOPED_TRACE(std::string(step) + " #" + std::to_string(occurrence));
         ASSERT_TRUE(writeFilePair(a, "old a", b, "old b"));
-        ASSERT_TRUE(qx::testing::killedAt(step, [&] { writeFilePair(a, "new a", b, "new b"); }, occurrence));
+        ASSERT_TRUE(qx::testing::killedAt(step, [&] { EXPECT_TRUE(writeFilePair(a, "new a", b, "new b")); }, occurrence));
         dm->reconnectAC_CON();  // the opening finishes the pair and clears what the kill staged
         con();
         const QByteArray expectA = occurrence == 1 && (std::strcmp(step, db::kStepStaged) == 0 ||

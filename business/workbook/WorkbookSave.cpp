@@ -57,7 +57,8 @@ bool removeSaveLeftovers(const QString &folder) {
     for (const QFileInfo &f : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
         const QString name = f.fileName();
         if (staging.match(name).hasMatch()) {
-            QFile::remove(f.filePath());
+            // dropped: a staging file that stays is tried again at the next save into the folder
+            (void)QFile::remove(f.filePath());
         } else if (const auto m = previous.match(name); m.hasMatch()) {
             const QString copy = dir.filePath(m.captured(1));
             if (!QFileInfo::exists(copy) && !qx::renameFile(f.filePath(), copy)) return false;

@@ -66,7 +66,7 @@ public:
 // Engine texts (D2B / B2D): Base64 on one line, ended by a line feed. Reading ignores line
 // breaks and blanks and answers false on any other character that is not Base64.
 QByteArray toText(const QByteArray &bytes);
-bool fromText(const QByteArray &text, QByteArray &bytes);
+[[nodiscard]] bool fromText(const QByteArray &text, QByteArray &bytes);
 
 class Engine {
 public:

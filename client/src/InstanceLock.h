@@ -20,7 +20,7 @@ public:
     State state() const { return state_; }
 
 private:
-    bool heldByRunningClient();
+    [[nodiscard]] bool heldByRunningClient();
     std::unique_ptr<QLockFile> lock_;
     State state_ = State::Unprotected;
 };

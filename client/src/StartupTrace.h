@@ -11,7 +11,7 @@ class QWidget;
 
 namespace qx::client {
 
-bool traceEnabled();
+[[nodiscard]] bool traceEnabled();
 void trace(const QString &line);
 // Milliseconds since the process was started by the system, and since main() began.
 qint64 msSinceProcessStart();

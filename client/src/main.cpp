@@ -35,7 +35,8 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationVersion(QStringLiteral("3.3.0.9"));
     // Qt's own buttons and dialogs (OK, Yes, No, Cancel, the file dialog) in Chinese.
-    ui::installQtTranslations(app);
+    // dropped: without them only Qt's own texts stay in English; the program's own are Chinese
+    (void)ui::installQtTranslations(app);
     // Windows of their own get their size from the program, with or without a window manager.
     ui::installWindowPlacement();
     ui::installInputWatch();

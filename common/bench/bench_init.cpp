@@ -118,7 +118,7 @@ BENCHMARK(BM_ZlibUncompress50MB)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 static void BM_Unpack50MB(benchmark::State &state) {
     ContainerFiles files;
-    container::pack({files.member}, files.container);
+    if (!container::pack({files.member}, files.container)) std::abort();
     for (auto _ : state)
         if (!container::unpack(files.container, files.out)) state.SkipWithError("unpack failed");
 }

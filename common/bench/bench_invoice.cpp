@@ -26,7 +26,7 @@ struct Fixture {
         QFile::copy(folder.file(QStringLiteral("DB/Tax_Invoice.db")), folder.file(QStringLiteral("DB/Tax_Invoice_BENCH0001.db")));
         dm = std::make_unique<TDM_DB>();
         DM_DB = dm.get();
-        TInvoiceCommonClass::PointInvoiceDb(QStringLiteral("BENCH0001"));
+        if (!TInvoiceCommonClass::PointInvoiceDb(QStringLiteral("BENCH0001"))) std::abort();
         qx::db::Connection &c = dm->AC_Sys_Invoice();
         qx::db::Transaction t(c);
         qx::db::Query ins(c, QStringLiteral("insert into CN_STOREBOOK (CNS_VOUCHERNUM, INVOICSERIAL, INVOICE_CODE, "

@@ -128,7 +128,7 @@ TEST_F(Container, WriterRefusesNamesTheReaderCouldNotPlaceAndKeepsTheOldContaine
     // Killed while the new container is being written (a child process ended after its first
     // member): the old container stays whole.
     ASSERT_TRUE(qx::testing::killedAt(container::kStepMemberWritten, [&] {
-        container::pack({path(QStringLiteral("ok.dat")), path(QStringLiteral("ok.dat"))}, target);
+        (void)container::pack({path(QStringLiteral("ok.dat")), path(QStringLiteral("ok.dat"))}, target);
     }));
     EXPECT_EQ(readAll(target), "old");
     EXPECT_TRUE(container::pack({path(QStringLiteral("ok.dat"))}, target));

@@ -213,7 +213,7 @@ TEST_F(TransTest, LoadsThatCannotReadRaise) {
         qx::testing::DatabaseFault locked(qx::testing::DatabaseFault::Locked, QString::fromLatin1(statement));
         EXPECT_THROW(trans.GetCSH_DATAFromDB(QStringLiteral("T1")), qx::db::Error);
         if (QLatin1String(statement) == QLatin1String("from R_TAXPAYER")) {
-            EXPECT_THROW(trans.fnbGetInitInfo(QStringLiteral("T1")), qx::db::Error);
+            EXPECT_THROW((void)trans.fnbGetInitInfo(QStringLiteral("T1")), qx::db::Error);
         }
         EXPECT_GT(locked.hits(), 0);
     }
@@ -255,7 +255,7 @@ TEST_F(CommonClassTest, TaxpayerParametersInsertOnlyWhenMissing) {
     ASSERT_TRUE(TCommonClass::fGetRtpSysParaValue(q));
     EXPECT_EQ(q.CST_VALUE, QStringLiteral("1"));
     TCommonClass::fUpDateRtpSysParaValue(r);
-    TCommonClass::fGetRtpSysParaValue(q);
+    EXPECT_TRUE(TCommonClass::fGetRtpSysParaValue(q));
     EXPECT_EQ(q.CST_VALUE, QStringLiteral("2"));
     q.CST_NAME = QStringLiteral("none");
     EXPECT_FALSE(TCommonClass::fGetRtpSysParaValue(q));
@@ -278,7 +278,7 @@ TEST_F(CommonClassTest, SettingsThatCannotBeReadOrWrittenRaise) {
         {"taxpayer's parameter read", DatabaseFault::Locked,
          [] {
              TRTP_SYSPARA q{QStringLiteral("T1"), QStringLiteral("P"), {}, {}};
-             TCommonClass::fGetRtpSysParaValue(q);
+             (void)TCommonClass::fGetRtpSysParaValue(q);
          }},
         {"taxpayer's parameter added", DatabaseFault::DiskFull,
          [] { TCommonClass::PSetRtpSysParaValue({QStringLiteral("T1"), QStringLiteral("Q"), QStringLiteral("5"), {}}); }},
@@ -347,7 +347,7 @@ TEST_F(CommonClassTest, TemplateLookupsCheckNamesAgainstTheSchema) {
     EXPECT_EQ(sql.first(), QStringLiteral("delete from D_ENTERPRISEA where DT_ID=:DT_ID"));
     EXPECT_EQ(keys, (QStringList{QStringLiteral("DT_ID"), QStringLiteral("DT_ID")}));
     exec(QStringLiteral("insert into Z_TBTOSHEET values ('bad.cll',0,'D_TAXKIND; drop table R_TAXPAYER','DT_ID')"));
-    EXPECT_THROW(TCommonClass::fGetDELSQL(sql, keys, QStringLiteral("bad.cll")), qx::db::Error);
+    EXPECT_THROW((void)TCommonClass::fGetDELSQL(sql, keys, QStringLiteral("bad.cll")), qx::db::Error);
     EXPECT_TRUE(sql.isEmpty() && keys.isEmpty());
 
     exec(QStringLiteral("insert into Z_BTKTOCELL (BTK_ID,DT_LEVYTYPE,ZB_INITFILENAME) values ('51','98','qysds.cll')"));

@@ -555,7 +555,7 @@ TEST_F(InvoiceServices, ALookUpThatCannotReadRaisesRatherThanAnswering) {
          }},
         {"print offsets", "select ZPT_LEFT, ZPT_TOP", [&] {
              int left = 0, top = 0;
-             C::GetPrintProp(left, top, QStringLiteral("001"), inv());
+             (void)C::GetPrintProp(left, top, QStringLiteral("001"), inv());
          }},
         {"operators", "from U_USER where U_USERTYPE", [&] { C::GetAllUser(inv()); }},
         {"template kinds of an invoice kind", "select distinct MODEL_TYPE", [&] { C::GetModeType(kind, inv()); }},

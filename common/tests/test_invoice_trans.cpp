@@ -111,19 +111,19 @@ TEST_F(InvoiceContext, TwoApprovalRowsStopTheLoad) {
 TEST_F(InvoiceContext, SettingsAreTrimmedDefaultedOrRefused) {
     seed();
     TInvoiceTrans t(inv());
-    TInvoiceCommonClass::SetSystemSetInfo(QStringLiteral("MAX_PAGE"), QStringLiteral(" 300 "));
-    TInvoiceCommonClass::SetSystemSetInfo(QStringLiteral("IfLockInvoiceMakeout_WBZL"), QStringLiteral("1"));
+    EXPECT_TRUE(TInvoiceCommonClass::SetSystemSetInfo(QStringLiteral("MAX_PAGE"), QStringLiteral(" 300 ")));
+    EXPECT_TRUE(TInvoiceCommonClass::SetSystemSetInfo(QStringLiteral("IfLockInvoiceMakeout_WBZL"), QStringLiteral("1")));
     ASSERT_EQ(t.LoadFromDB(), 1);
     EXPECT_EQ(t.Max_Page, 300);
     EXPECT_EQ(t.IfLockInvoiceMakeout_WBZL, 1);
 
-    TInvoiceCommonClass::SetSystemSetInfo(QStringLiteral("MONEYTYPE"), QStringLiteral("2"));
-    TInvoiceCommonClass::SetSystemSetInfo(QStringLiteral("MAX_PAGE"), QStringLiteral("abc"));
+    EXPECT_TRUE(TInvoiceCommonClass::SetSystemSetInfo(QStringLiteral("MONEYTYPE"), QStringLiteral("2")));
+    EXPECT_TRUE(TInvoiceCommonClass::SetSystemSetInfo(QStringLiteral("MAX_PAGE"), QStringLiteral("abc")));
     EXPECT_EQ(t.PRefresh(), -1);
     EXPECT_EQ(t.Max_Page, 300);  // all three keep their values
     EXPECT_EQ(t.MoneyType, 0);
 
-    TInvoiceCommonClass::SetSystemSetInfo(QStringLiteral("MAX_PAGE"), QString());
+    EXPECT_TRUE(TInvoiceCommonClass::SetSystemSetInfo(QStringLiteral("MAX_PAGE"), QString()));
     ASSERT_EQ(t.PRefresh(), 1);
     EXPECT_EQ(t.Max_Page, 200);
     EXPECT_EQ(t.MoneyType, 2);

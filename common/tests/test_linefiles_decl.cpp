@@ -151,7 +151,7 @@ TEST(LineFiles, AWriteTheDiskCannotHoldKeepsTheEarlierFileAndNamesTheCause) {
     out.SetDataList({QStringLiteral("#A1000002,20080101,20080131\n")});
     qx::testing::FileFault full(qx::FileStep::Write, ENOSPC, QStringLiteral("YHSHDXX"));
     try {
-        out.CreatFile(path);
+        EXPECT_TRUE(out.CreatFile(path));
         ADD_FAILURE() << "the write did not fail";
     } catch (const std::runtime_error &e) {
         EXPECT_EQ(QString::fromStdString(e.what()), QStringLiteral("磁盘空间不足"));

@@ -132,7 +132,7 @@ TEST_F(InvoiceStubTest, ReadsTheStoredInvoiceAndChecksAReversal) {
     {
         qx::testing::DatabaseFault locked(qx::testing::DatabaseFault::Locked, QStringLiteral("from CN_UPINVOICEINFO "));
         messages.clear();
-        EXPECT_THROW(stub.flstCheckOffset(reversal, messages), qx::db::Error);
+        EXPECT_THROW((void)stub.flstCheckOffset(reversal, messages), qx::db::Error);
         EXPECT_GT(locked.hits(), 0);
     }
     // No source invoice: nothing compared.

@@ -513,7 +513,7 @@ TEST_F(WriteWalkOfWindows, AStaleEntryFailsItsWalkInSlicesAsInOnePiece) {
                     ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
                 const walk::Outcome out = walk::walkOperation(
                     op, {[this] { putBack(); }, [this] { return state(); }, &inv(), withoutKeyCounters}, "Planted", table);
-                walk::judge("Planted", op, out, table);
+                (void)walk::judge("Planted", op, out, table);  // its failures are read from `failures` below
                 // The cross-slice case is the one shown: the reads' two points lie in two slices.
                 if (slices > 1 && op.slice == 0) {
                     const std::vector<size_t> reads = walk::placesNamed(table[0], "Planted", out.recorded);

@@ -71,13 +71,19 @@ int main(int argc, char **argv) {
     setProgramFolder(QString::fromLocal8Bit(argv[1]));
     Settings::reload();
     const QString out = QString::fromLocal8Bit(argv[2]);
-    QDir().mkpath(out);
+    if (!QDir().mkpath(out)) {
+        std::fprintf(stderr, "%s: cannot make %s\n", "invoice_shots", argv[2]);
+        return 1;
+    }
     ui::ScriptedDialogs dialogs;
 
     common::TDM_DB dm;
     common::DM_DB = &dm;
-    QFile::copy(common::emptyInvoiceDbPath(), programPath(QStringLiteral("DB/Tax_Invoice_3702001001.db")));
-    common::TInvoiceCommonClass::PointInvoiceDb(QStringLiteral("3702001001"));
+    if (!QFile::copy(common::emptyInvoiceDbPath(), programPath(QStringLiteral("DB/Tax_Invoice_3702001001.db")))) {
+        std::fprintf(stderr, "invoice_shots: the invoice database cannot be made\n");
+        return 1;
+    }
+    if (!common::TInvoiceCommonClass::PointInvoiceDb(QStringLiteral("3702001001"))) return 1;
     sample(dm.AC_Sys_Invoice());
     common::TInvoiceTrans trans(dm);
     trans.LoadFromDB();

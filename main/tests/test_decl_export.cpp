@@ -5,7 +5,10 @@
 
 #include "qx/db/PendingSave.h"
 #include "qx/testing/FailedReads.h"
+#include "qx/testing/Faults.h"
 #include "qx/testing/KilledAt.h"
+#include "qx/FileUtil.h"
+#include "qx/main/BatchContainer.h"
 
 #include "qx/cell/SheetOps.h"
 #include "qx/common/FileContainer.h"
@@ -180,6 +183,23 @@ TEST_F(DeclExportTest, AnOpenBatchThatCannotBeReadFailsTheExport) {
              f->btnexpClick();
              return dialogs.messages();
          }});
+}
+
+// A batch with no files sends no container: the container of an earlier export goes. One that
+// cannot be removed fails the export with its cause and stays whole, until a removal succeeds.
+TEST_F(DeclExportTest, AnEarlierContainerThatCannotBeRemovedFailsAnExportWithNoFiles) {
+    ASSERT_TRUE(qx::writeFileAtomic(drg(), "earlier"));
+    {
+        qx::testing::FileFault refused(qx::FileStep::Rename, EACCES, QFileInfo(drg()).fileName());
+        EXPECT_FALSE(saveBatchContainer({}, drg(), qybh(), batchId(), QStringLiteral("001")));
+        EXPECT_EQ(refused.hits(), 1);
+        EXPECT_EQ(qx::lastWriteCause(), qx::WriteCause::NoPermission);
+    }
+    QByteArray kept;
+    ASSERT_TRUE(qx::readFile(drg(), kept));
+    EXPECT_EQ(kept, QByteArray("earlier"));
+    EXPECT_TRUE(saveBatchContainer({}, drg(), qybh(), batchId(), QStringLiteral("001")));
+    EXPECT_FALSE(QFile::exists(drg()));
 }
 
 TEST_F(DeclExportTest, EveryStopLeavesNoContainerAndAnOpenBatch) {

@@ -75,7 +75,7 @@ protected:
         invoice->Max_Page = maxPage;
         TTableHeadInfo head;
         auto e = exporter();
-        e->searchTablehead(head);
+        EXPECT_TRUE(e->searchTablehead(head)) << maxPage;
         const auto pages = e->writeInvoiceDataToXML(head);
         EXPECT_TRUE(pages) << maxPage;
         std::vector<QStringList> out;

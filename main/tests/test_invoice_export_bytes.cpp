@@ -41,7 +41,7 @@ TEST_F(InvoiceExportBytes, AFixedBatchIsWrittenAsBefore) {
     TInvoiceDataExporter exporter(*invoice, trans);
     exporter.rowPauseMs = 0;
     TTableHeadInfo head;
-    exporter.searchTablehead(head);
+    ASSERT_TRUE(exporter.searchTablehead(head));
     const auto issued = exporter.writeInvoiceDataToXML(head);
     const auto deduction = exporter.writeInvoiceDKDataToXML(head);
     ASSERT_TRUE(issued && deduction);

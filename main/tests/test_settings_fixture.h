@@ -49,7 +49,7 @@ protected:
     // file and issuing from external data unlocked; answers the context.
     qx::common::TInvoiceTrans &openWithInvoiceSettings() {
         makeInvoiceDb(QStringLiteral("T1"));
-        qx::common::TInvoiceCommonClass::PointInvoiceDb(QStringLiteral("T1"));
+        EXPECT_TRUE(qx::common::TInvoiceCommonClass::PointInvoiceDb(QStringLiteral("T1")));
         auto &ctx = *qx::main::GTrans_Invoice;
         ctx.SetMoneyType(1);
         ctx.SetMax_Page(50);

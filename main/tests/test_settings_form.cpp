@@ -810,6 +810,10 @@ TEST_F(SettingsFormTest, AFailedUpgradeRaisesNoVersionAndLeavesAProgram) {
         {"the program cannot be set aside",
          [&] { fileFault = std::make_unique<qx::testing::FileFault>(qx::FileStep::Rename, EACCES, QStringLiteral("QxClient.ex_")); },
          false, 1, QStringLiteral("升级失败，请联系－－\n原因：没有写入权限"), "old program"},
+        // An older description that cannot be removed would stand in for the package's own.
+        {"an older description cannot be removed",
+         [&] { fileFault = std::make_unique<qx::testing::FileFault>(qx::FileStep::Rename, EACCES, QStringLiteral("update.ini")); },
+         false, 0, QStringLiteral("升级信息读取失败，请重试\n原因：没有写入权限"), "old program"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

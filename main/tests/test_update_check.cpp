@@ -103,6 +103,28 @@ TEST_F(UpdateCheckTest, TwoNewerPackagesAreBothDownloadedAndTheFolderBackedUpOnc
               (QStringList{QStringLiteral("要升级版本压缩包:a.zip"), QStringLiteral("要升级版本压缩包:b.zip")}));
 }
 
+// The version list the updater reads names every package: a refused package that cannot be taken
+// out of the download folder stops the update, with its cause in the log, even when a later
+// package of the list is good.
+TEST_F(UpdateCheckTest, ARefusedPackageThatCannotBeRemovedStopsTheUpdate) {
+    serveList("3310,evil.zip;3311,b.zip");
+    host.setFile(QStringLiteral("/update/evil.zip"), UpdateHost::makeZip({{"../escape.txt", "x"}}));
+    host.setFile(QStringLiteral("/update/b.zip"), goodPackage());
+    // The removal is the second rename step of the package: the download's own rename into place
+    // comes first.
+    qx::testing::FileFault refused(qx::FileStep::Rename, EACCES, QStringLiteral("evil.zip"), -1, 1);
+    Observed seen;
+    EXPECT_FALSE(runCheck(seen));
+    EXPECT_EQ(refused.hits(), 1);
+    EXPECT_EQ(seen.updateMessages, 0);
+    EXPECT_FALSE(QFile::exists(download(QStringLiteral("tempVer.txt"))));
+    const QStringList log = logTexts(folder->path());
+    EXPECT_EQ(log.filter(QStringLiteral("备份成功")).size(), 0);
+    EXPECT_TRUE(QString::fromUtf8(readAll(updateLogPath(folder->path())))
+                    .contains(QStringLiteral("升级包不能删除:evil.zip\n原因：")));
+    EXPECT_TRUE(host.requests().filter(QStringLiteral("b.zip")).isEmpty());
+}
+
 // Every way of ending without an update leaves the login window usable and announces nothing.
 enum class NoUpdate { OlderOnly, NoHostRow, HostDown, ListTimesOut, DownloadsFail, MemberOutside, NotAZip, NameOutside, NoBackupFolder };
 

@@ -33,7 +33,7 @@ protected:
         SettingsFormTest::SetUp();
         makeInvoiceDb(QStringLiteral("T1"));
         invoiceCon.reset();  // the walk reads and puts back the files through the data module
-        qx::common::TInvoiceCommonClass::PointInvoiceDb(QStringLiteral("T1"));
+        EXPECT_TRUE(qx::common::TInvoiceCommonClass::PointInvoiceDb(QStringLiteral("T1")));
     }
     QTemporaryDir outside;
     // Both data modules let go of the main database (the settings' pages read it through the second).
@@ -46,7 +46,7 @@ protected:
 
 TEST_F(SettingsWriteWalk, TheSettingsSaveOfATaxpayerWhoIssuesInvoices) {
     const std::function<std::function<void()>()> opened = [this]() -> std::function<void()> {
-        qx::common::TInvoiceCommonClass::PointInvoiceDb(QStringLiteral("T1"));
+        EXPECT_TRUE(qx::common::TInvoiceCommonClass::PointInvoiceDb(QStringLiteral("T1")));
         auto &ctx = *qx::main::GTrans_Invoice;
         ctx.SetMoneyType(1);
         ctx.SetMax_Page(50);

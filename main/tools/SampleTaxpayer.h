@@ -8,6 +8,7 @@
 #include "qx/db/Db.h"
 
 #include <QFile>
+#include <stdexcept>
 
 namespace qx::tools {
 
@@ -17,7 +18,7 @@ inline void addSampleTaxpayer() {
     db::Query(c, QStringLiteral("insert into U_USERS (U_USERNAME,U_PASSWD,RTP_ID) values ('admin','','3702001001')")).exec();
     db::Query(c, QStringLiteral("insert into R_TAXPAYER (RTP_ID,RTP_NAME) values ('3702009876','Zelbar第二测试企业')")).exec();
     const QString inv = programPath(QStringLiteral("DB/Tax_Invoice_3702001001.db"));
-    QFile::copy(common::emptyInvoiceDbPath(), inv);
+    if (!QFile::copy(common::emptyInvoiceDbPath(), inv)) throw std::runtime_error("the sample invoice database cannot be made");
     db::Connection ic;
     ic.open(inv, common::invoiceDbKey());
     db::Query(ic, QStringLiteral("update U_USER set RTP_ID='3702001001' where U_USERID='admin'")).exec();

@@ -82,7 +82,8 @@ public:
     QString folderName(const QString &, const QString &) override {
         if (rng().bounded(3) == 0) return QString();
         const QString dir = folder_ + QStringLiteral("/chosen");
-        QDir().mkpath(dir);
+        // dropped: a chosen folder that is not there is one more wrong answer the program must take
+        (void)QDir().mkpath(dir);
         return dir;
     }
 
@@ -90,7 +91,8 @@ private:
     QString pick(bool save) {
         if (rng().bounded(3) == 0) return QString();
         const QString dir = folder_ + QStringLiteral("/chosen");
-        QDir().mkpath(dir);
+        // dropped: a chosen folder that is not there is one more wrong answer the program must take
+        (void)QDir().mkpath(dir);
         if (!save) {
             const QStringList files = QDir(dir).entryList(QDir::Files);
             if (!files.isEmpty())

@@ -45,7 +45,10 @@ int main(int argc, char **argv) {
     setProgramFolder(QString::fromLocal8Bit(argv[1]));
     Settings::reload();
     const QString out = QString::fromLocal8Bit(argv[2]);
-    QDir().mkpath(out);
+    if (!QDir().mkpath(out)) {
+        std::fprintf(stderr, "%s: cannot make %s\n", "screenshots", argv[2]);
+        return 1;
+    }
 
     common::TDM_DB dm;
     common::DM_DB = &dm;

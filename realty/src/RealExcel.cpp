@@ -188,7 +188,7 @@ bool RealExcelExport::write(const BuyerWorkbookLayout &layout, const std::vector
     // Written in this process's temporary folder first and put in place through the one file
     // writer, so a failed write leaves no half workbook under its name and names its cause.
     const QString partial = QDir(processTempDir()).filePath(QStringLiteral("buyers.xlsx.part"));
-    QFile::remove(partial);
+    (void)QFile::remove(partial);  // dropped: the workbook writer makes the file anew, or fails with its cause
     XlsxWriter w(partial);
     if (!w.book()) {
         if (why) *why = QStringLiteral("the workbook cannot be created");
@@ -341,13 +341,13 @@ bool RealExcelExport::write(const BuyerWorkbookLayout &layout, const std::vector
     const QString error = w.close();
     if (!error.isEmpty()) {
         qx::setLastWriteCause(qx::causeOfErrno(errno));
-        QFile::remove(partial);
+        (void)QFile::remove(partial);  // dropped: it lies in the process's temporary folder
         if (why) *why = error;
         return false;
     }
     QByteArray bytes;
     const bool placed = readFile(partial, bytes) && writeFileAtomic(target, bytes);
-    QFile::remove(partial);
+    (void)QFile::remove(partial);  // dropped: it lies in the process's temporary folder
     if (!placed) {
         if (why) *why = QStringLiteral("the workbook cannot be saved as %1").arg(target);
         return false;

@@ -349,7 +349,8 @@ void Tfm_InvoiceMakeOut_Real::applyIssueAnswer(const common::KPResult &row, bool
     int c = 0, r = 0, s = 0;
     if (p.GetPos(n("CULBANKCODE"), c, r, s)) {
         p.SetCellString(n("CULBANKCODE"), QString());
-        TInvoiceCommonClass::create2DCodeForWP(row.culBankcode, c, r, s, *Cell_BB);
+        if (!TInvoiceCommonClass::create2DCodeForWP(row.culBankcode, c, r, s, *Cell_BB))
+            ui::dialogs().warn(QStringLiteral("发票二维码生成失败！"));
     }
 }
 

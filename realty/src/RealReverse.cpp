@@ -226,7 +226,8 @@ void showIssuedInvoice(Tfm_InvoiceMakeOut_Real &form) {
     if (form.InvoiceTrans) p.SetCellString(reverseName("DOTNAME"), form.InvoiceTrans->INVOICE_DOTNAME);
     int c = 0, r = 0, s = 0;
     if (p.GetPos(reverseName("CULBANKCODE"), c, r, s) && !inv.CUL_BANKCODE.isEmpty())
-        TInvoiceCommonClass::create2DCodeForWP(inv.CUL_BANKCODE, c, r, s, *form.Cell_BB);
+        if (!TInvoiceCommonClass::create2DCodeForWP(inv.CUL_BANKCODE, c, r, s, *form.Cell_BB))
+            ui::dialogs().warn(QStringLiteral("发票二维码生成失败！"));
     for (const char *name : {"CULSFOOTSUMRMB", "CULSPRICE", "CULSFOOTSUMRMBXX"}) p.SetCellMinus(reverseName(name), 1);
     for (const char *name : {"PAYTYPENAME", "RRIRHAREATYPENAME", "RRIRHAREA", "CULSFOOTSUMRMB", "RRIRHPRICETYPENAME",
                              "RRIRHREMARK"})

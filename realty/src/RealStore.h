@@ -19,7 +19,7 @@ public:
     // The ordinary invoices (type "0") issued on the house, in stored order.
     std::vector<common::Rec_R_REALREG_HOUSESSUB> houseInvoices(const QString &houseId);
     // Whether the project of that id is stored.
-    bool projectStored(const QString &projectId);
+    [[nodiscard]] bool projectStored(const QString &projectId);
     // How many rows of `table` (alias t) the condition finds, counted by their key column.
     qint64 count(const QString &table, const QString &key, const invoice::ListCondition &condition);
     // The names of the project's former taxpayers, each followed by a line break; blank names are

@@ -25,8 +25,8 @@ protected:
     void SetUp() override {
         ClientFixture::SetUp();
         for (const char *dir : {"xlsmod", "cellpos"})
-            qx::testing::copyTree(qx::testing::distDir() + QLatin1Char('/') + QLatin1String(dir),
-                                  folder->file(QLatin1String(dir)));
+            ASSERT_TRUE(qx::testing::copyTree(qx::testing::distDir() + QLatin1Char('/') + QLatin1String(dir),
+                                              folder->file(QLatin1String(dir))));
         sim = std::make_unique<qx::bureau::ExchangeSimulator>(bureau());
         realty = std::make_unique<qx::bureau::RealtyExchange>(*sim);
         qx::bureau::addRealtySampleData(*realty);

@@ -73,8 +73,8 @@ protected:
         RealBuyers::SetUp();
         // The side files of the buyer workbook and of the cost declaration.
         for (const char *dir : {"xlsmod", "cellpos"})
-            qx::testing::copyTree(qx::testing::distDir() + QLatin1Char('/') + QLatin1String(dir),
-                                  folder->file(QLatin1String(dir)));
+            ASSERT_TRUE(qx::testing::copyTree(qx::testing::distDir() + QLatin1Char('/') + QLatin1String(dir),
+                                              folder->file(QLatin1String(dir))));
         rights.SetUSERID(QStringLiteral("B0001"));
     }
     // The bureau's register as the sample holds it: what a run before registered is gone.

@@ -47,7 +47,7 @@ TempProgramFolder::TempProgramFolder(bool withTemplates) {
     if (!copyTree(test + QStringLiteral("/DB"), file(QStringLiteral("DB"))))
         throw std::runtime_error("cannot copy the test databases");
     if (withTemplates && QFileInfo(dist + QStringLiteral("/cll")).isDir())
-        copyTree(dist + QStringLiteral("/cll"), file(QStringLiteral("cll")));
+        if (!copyTree(dist + QStringLiteral("/cll"), file(QStringLiteral("cll")))) throw std::runtime_error("cannot copy the templates");
     qx::setProgramFolder(dir_.path());
     qx::Settings::reload();
     // Connections a test opens itself, before the data modules, key the same way.

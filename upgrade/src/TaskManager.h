@@ -6,7 +6,7 @@ namespace qx::upgrade {
 
 // True when a running process's program file is named `exeName`: the file-name part of its
 // program path, or the whole path, equals the name without regard to case.
-bool FindProcessByExeName(const QString &exeName);
+[[nodiscard]] bool FindProcessByExeName(const QString &exeName);
 
 // Ends every process that FindProcessByExeName would match. The calling process, when it
 // matches, is ended last.

@@ -9,7 +9,7 @@ namespace qx::upgrade {
 // "." / ".." or empty elements, and a path whose deepest existing folder resolves (through
 // symbolic links) outside the program folder. With `readThrough`, an existing file at the path
 // must itself resolve inside the folder too (it is read or started, not merely replaced).
-std::optional<QString> TaskPath(const QString &fromTask, bool readThrough);
+[[nodiscard]] std::optional<QString> TaskPath(const QString &fromTask, bool readThrough);
 
 // The path relative to the program folder, for log lines.
 QString RelativeToProgram(const QString &absolute);

@@ -113,7 +113,7 @@ bool CopyOver(const QString &from, const QString &to, QString *error) {
     if (ok && !qx::renameFile(QFile::decodeName(tmp), to)) ok = false;
     if (!ok) {
         if (error->isEmpty()) *error = QString::fromLocal8Bit(strerror(errno));
-        ::unlink(tmp.constData());
+        (void)::unlink(tmp.constData());  // dropped: the copy has failed and says so; the temporary copy takes no file's place
     }
     return ok;
 }
@@ -272,7 +272,8 @@ int RunUpdateTask(const QString &programFile) {
     QByteArray versionText;
     if (!QFileInfo(versionPath).isFile() || !qx::readFile(versionPath, versionText)) return 0;
     qx::IniFile version;
-    version.loadData(versionText);
+    // A version file that does not parse says no ready version, as one that cannot be read.
+    if (!version.loadData(versionText)) return 0;
     if (version.value(QStringLiteral("CurrentVersion"), QStringLiteral("value")) != QLatin1String(kVersionReady))
         return 0;
 

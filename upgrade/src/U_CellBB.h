@@ -32,7 +32,7 @@ void ExecTasks(const QByteArray &tasks, QByteArray &report);
 
 // Splits one line at every ","; an empty text before a comma is a field, an empty rest after
 // the last comma is not. True when there is at least one field.
-bool SplitTaskLine(const QByteArray &line, QList<QByteArray> &fields);
+[[nodiscard]] bool SplitTaskLine(const QByteArray &line, QList<QByteArray> &fields);
 
 // Runs the task the fields name and answers its code (-1 unknown word, -2 wrong field count).
 int ExecTaskLine(const QList<QByteArray> &fields);

@@ -18,9 +18,9 @@ public:
     explicit PrintDesignStore(db::Connection &conn) : conn_(conn) {}
 
     // The margins kept for the report, none when the report has no row.
-    std::optional<PrintMargins> margins(const QString &reportCode);
+    [[nodiscard]] std::optional<PrintMargins> margins(const QString &reportCode);
     // The name of the paper of that code, none when unknown.
-    std::optional<QString> paperName(const QString &paperCode);
+    [[nodiscard]] std::optional<QString> paperName(const QString &paperCode);
     // Keeps the margins of the report: its row is updated, or added with the report's name.
     void saveMargins(const QString &reportCode, const QString &reportName, int left, int top);
 

@@ -230,7 +230,9 @@ QByteArray RemoveSpaceFromStr(const QByteArray &text) {
 
 bool VerifySignFile(const QString &signedFile, const QString &destDir) {
     try {
-        QDir().mkpath(destDir);
+        // dropped: the verified content is written into the folder below, which fails with its
+        // cause when the folder is not there
+        (void)QDir().mkpath(destDir);
         QByteArray signedText;
         if (!qx::readFile(signedFile, signedText)) return false;
         const QByteArray zip = verifySignedBytes(signedText);
@@ -295,7 +297,8 @@ int Zip2File(const QString &zipPath, const QString &destDir) {
     std::vector<zipmem::Entry> entries;
     if (!zipmem::read(zip, entries, UnpackLimits::fromSettings())) return 0;
     if (!zipmem::extract(entries, destDir)) return 0;
-    QFile::remove(zipPath);
+    // dropped: the archive is the work copy of a package that was unpacked whole
+    (void)QFile::remove(zipPath);
     return 1;
 }
 

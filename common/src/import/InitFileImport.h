@@ -24,13 +24,13 @@ public:
     // Imports the file into the taxpayer tables in one transaction on AC_Sys and leaves the
     // imported values in the context; true when committed. On false the database and the
     // context are as they were before the call.
-    bool GetCSH_DATA(const QString &path);
+    [[nodiscard]] bool GetCSH_DATA(const QString &path);
     // Why the last GetCSH_DATA refused the file (a block cut short, a date that is none, an
     // invalid taxpayer number, ...), in the operator's words; empty when it did not refuse the
     // file itself (a refusal it showed, the operator's No, a database error).
     const QString &refusal() const { return refusal_; }
     // Deletes a taxpayer's initialisation rows in one transaction: all of them or none.
-    static bool DelCSH_DATA(const QString &taxpayerId);
+    [[nodiscard]] static bool DelCSH_DATA(const QString &taxpayerId);
 
     // The item-line splitters (see TTrans for the rule).
     static bool fnbGetYHSHDSBXXRec(const QString &line, TTrans::TYHSHDSBXX &rec);
@@ -52,7 +52,7 @@ public:
         // False when the file cannot be read or is refused; `error` then says why (a file too
         // large, more than kMaxInitFileLines lines, a line too long or bytes that are not GBK,
         // naming the file, and the line where there is one).
-        bool load(const QString &path, QString *error = nullptr);
+        [[nodiscard]] bool load(const QString &path, QString *error = nullptr);
         const Section *section(const QString &name) const;
         // The value of `key` in `section`; empty when either is absent.
         QString value(const QString &section, const QString &key) const;
@@ -67,14 +67,14 @@ private:
 
     // The body of GetCSH_DATA inside its transaction: true to commit, false to roll back;
     // raises on errors. `exists`: the taxpayer was imported before and may be replaced.
-    bool importFile(const InitFile &file, bool exists);
+    [[nodiscard]] bool importFile(const InitFile &file, bool exists);
 
     // ---- the steps of importFile, in their order
     // Deletes the rows of an earlier import of this taxpayer.
     void deleteEarlierRows();
     // Walks the head lines and the two item blocks, writing the item rows; false when an
     // assessed item misses a field (warned). Raises on a bad or truncated block.
-    bool importLines(const InitFile &file, int &headLines);
+    [[nodiscard]] bool importLines(const InitFile &file, int &headLines);
     // One assessed stamp-tax item line: checked, written and listed; false when a field is empty.
     bool importAssessedItem(LineWalk &w, const QString &line);
     // One aggregated stamp-tax item line: written and listed.

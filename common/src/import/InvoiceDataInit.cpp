@@ -218,7 +218,8 @@ TInvoice_DataInit_Ent::~TInvoice_DataInit_Ent() {
             // caught: a destructor: the work is rolled back by the transaction's own end
         }
     }
-    DelDirectory(workRoot_);
+    // dropped: the work folder lies in the process's temporary folder, which goes with the process
+    (void)DelDirectory(workRoot_);
 }
 
 QString TInvoice_DataInit_Ent::importTimeText() const { return importTime_.toString(kDateTime); }
@@ -255,7 +256,8 @@ void TInvoice_DataInit_Ent::undoInvoiceDb(TDM_DB &dm, TErrorInfo &errors) {
 
 int TInvoice_DataInit_Ent::DecodePakage(const QString &package, const QString &target) {
     if (!QFileInfo(package).isFile()) return -1;
-    QFile::remove(target);
+    // dropped: the verification writes the target anew, and its answer decides
+    (void)QFile::remove(target);
     const int r = VerifySign(QFile::encodeName(package).constData(), QFile::encodeName(target).constData());
     return r == 0 && QFileInfo(target).isFile() ? 1 : 0;
 }
@@ -264,7 +266,8 @@ int TInvoice_DataInit_Ent::ExtratPakage(const QString &zipFile, const QString &f
     if (!QFileInfo(zipFile).isFile()) return -1;
     struct RemoveZip {
         QString path;
-        ~RemoveZip() { QFile::remove(path); }
+        // dropped: the archive lies in the import's work folder, which goes with the import
+        ~RemoveZip() { (void)QFile::remove(path); }
     } removeZip{zipFile};
     // Every member is checked before anything is written: none may leave the folder. The member
     // count and the bytes unpacked are bounded as for every archive from the bureau (the exchange's
@@ -276,8 +279,8 @@ bool TInvoice_DataInit_Ent::DelDirectory(const QString &path) {
     if (path.isEmpty()) return false;
     QDir d(path);
     if (!d.exists()) return true;
-    d.removeRecursively();
-    return !QDir(path).exists();
+    const bool removed = d.removeRecursively();
+    return removed && !QDir(path).exists();
 }
 
 int TInvoice_DataInit_Ent::GetFileCount(const QString &folder, const QString &mask) {
@@ -464,7 +467,7 @@ int TInvoice_DataInit_Ent::InitialCHSFile(const QString &package, TDM_DB &dm, TE
     // Verify the bureau's signature; the signed content is the zip archive.
     const QString tmp = workRoot_ + QStringLiteral("/tmp");
     if (workRoot_.isEmpty() || DecodePakage(package, tmp) != 1) {
-        QFile::remove(tmp);
+        (void)QFile::remove(tmp);  // dropped: it lies in the import's work folder, which goes with the import
         errors.AddError(withLastCause(QStringLiteral("警告:解密初始化文件错误！")));
         result.AddState(1, TImpResultRows::Failed, QStringLiteral("解密初始化文件失败"));
         return 0;
@@ -476,7 +479,7 @@ int TInvoice_DataInit_Ent::InitialCHSFile(const QString &package, TDM_DB &dm, TE
     if (last.isEmpty()) last = QFileInfo(package).fileName();
     qybh_ = TInvoiceCommonClass::GetQYBH1(last);
     if (!isValidTaxpayerId(qybh_)) {
-        QFile::remove(tmp);
+        (void)QFile::remove(tmp);  // dropped: it lies in the import's work folder, which goes with the import
         qybh_.clear();
         errors.AddError(QStringLiteral("下发文件名中没有合法的纳税人编号，不能导入！"));
         result.AddState(1, TImpResultRows::Failed, QStringLiteral("下发文件名不正确"));
@@ -484,7 +487,8 @@ int TInvoice_DataInit_Ent::InitialCHSFile(const QString &package, TDM_DB &dm, TE
     }
 
     const QString folder = packageFolder();
-    DelDirectory(folder);
+    // dropped: the folder lies in this import's own fresh work folder; nothing of another import is there
+    (void)DelDirectory(folder);
     if (ExtratPakage(tmp, folder) != 1) {
         errors.AddError(withLastCause(QStringLiteral("警告:解压初始化文件错误！")));
         result.AddState(1, TImpResultRows::Failed, QStringLiteral("解压初始化文件失败"));
@@ -576,7 +580,8 @@ int TInvoice_DataInit_Ent::InitialCHSFile(const QString &package, TDM_DB &dm, TE
         }
         ReadFileList(listName, qybh_, conn, errors, progress);
         if (fileList_->errorCount() > 0) return 0;
-        DelDirectory(extractRoot_);
+        // dropped: the extracted files were read; the work folder goes with the import
+        (void)DelDirectory(extractRoot_);
         if (fileList_->GetCount() == 0) {
             errors.AddError(QStringLiteral("不存在导入信息！"));
             return 0;
@@ -796,10 +801,12 @@ TInvoice_DataInit_Con::Outcome TInvoice_DataInit_Con::LoadFromCSHFile(const QStr
     }
     if (r == 0) {
         p.undoInvoiceDb(dm, *errors_);
-        TInvoice_DataInit_Ent::DelDirectory(p.extractRoot());
+        // dropped: the work folder goes with the import
+        (void)TInvoice_DataInit_Ent::DelDirectory(p.extractRoot());
         result.SetAllStateErr();
     } else if (r == -1) {
-        TInvoice_DataInit_Ent::DelDirectory(p.extractRoot());
+        // dropped: the work folder goes with the import
+        (void)TInvoice_DataInit_Ent::DelDirectory(p.extractRoot());
         outcome = Outcome::DeclarationOnly;
     } else {
         bool ok = false;

@@ -11,8 +11,8 @@ namespace qx::common::datainit {
 
 // Loads `path` into `doc`; false (doc reset) when the file cannot be read or is not well-formed
 // XML, with the reason in `error`.
-bool loadXmlFile(const QString &path, pugi::xml_document &doc, QString *error = nullptr);
-bool loadXmlBytes(QByteArray bytes, pugi::xml_document &doc, QString *error = nullptr);
+[[nodiscard]] bool loadXmlFile(const QString &path, pugi::xml_document &doc, QString *error = nullptr);
+[[nodiscard]] bool loadXmlBytes(QByteArray bytes, pugi::xml_document &doc, QString *error = nullptr);
 
 // The first child element of `parent` whose name is `name`, compared without regard to case;
 // an empty node when there is none.
@@ -27,15 +27,15 @@ bool hasAttr(const pugi::xml_node &node, const char *name);
 
 // A number text read as a non-negative integer and written back with at least `width` digits;
 // false when it is not such a number or has more than `maxDigits` digits.
-bool normaliseNumber(const QString &text, int width, int maxDigits, QString &out);
+[[nodiscard]] bool normaliseNumber(const QString &text, int width, int maxDigits, QString &out);
 
 // A value for a number column: blank gives NULL; otherwise the trimmed text must read as a
 // number. False for a text that does not.
-bool numberValue(const QString &text, QVariant &out);
+[[nodiscard]] bool numberValue(const QString &text, QVariant &out);
 
 // A value for a date column: blank gives NULL; otherwise the text must read as a date (with an
 // optional time), stored as "YYYY-MM-DD" or "YYYY-MM-DD HH:MM:SS". False for a text that does not.
-bool dateValue(const QString &text, QVariant &out);
+[[nodiscard]] bool dateValue(const QString &text, QVariant &out);
 
 // The pause the import takes between rows (the [Import] settings); none for 0 or less.
 void pauseMs(int ms);

@@ -378,7 +378,7 @@ QString TCommonClass::fsGetCurrentVersion(const QString &iniPath) {
     const QByteArray data = readNeededFile(
         iniPath, kMaxVersionFileBytes, QStringLiteral("版本文件【%1】不能读取！").arg(QFileInfo(iniPath).fileName()));
     IniFile ini;
-    // The parser reads past a line it cannot parse: the version line stands wherever it is.
+    // dropped: the parser reads past a line it cannot parse: the version line stands wherever it is
     (void)ini.loadData(data);
     return ini.value(QStringLiteral("CurrentVersion"), QStringLiteral("value"));
 }

@@ -27,6 +27,6 @@ QString joinedLines(const QStringList &list, const QString &end);
 QStringList column(db::Connection &conn, const QString &sql, const QVariantMap &params, const QString &col);
 
 // Reads an invoice number: digits only (at most 18), surrounding blanks ignored; false otherwise.
-bool parseNumber(const QString &text, qint64 &n);
+[[nodiscard]] bool parseNumber(const QString &text, qint64 &n);
 
 }  // namespace qx::common::invoice_detail

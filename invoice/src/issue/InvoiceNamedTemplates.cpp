@@ -9,6 +9,7 @@
 #include "qx/common/InvoiceTrans.h"
 #include "qx/invoice/InvoiceMakeOutParent.h"
 #include "issue/IssueStore.h"
+#include "sheet/InvoiceListSheet.h"
 #include "qx/invoice/ExtData.h"
 #include "qx/invoice/InvoiceStates.h"
 #include "qx/ui/Dialogs.h"
@@ -149,7 +150,7 @@ void Tfm_InvoiceMakeOutParent::PSetValue_021(common::TCN_UPINVOICEINFO *, common
         p.GetCellString(QStringLiteral("ZICINVOICECODE")), p.GetCellString(QStringLiteral("CULSTARTNUM")),
         p.GetCellString(QStringLiteral("INVOICEDATE")), cell::formatGeneral(p.GetCellDouble(QStringLiteral("JEXJXX"))),
         QString(), p.GetCellString(QStringLiteral("RECVID")), payer, p.GetCellString(QStringLiteral("RECVNAME")));
-    TInvoiceCommonClass::create2DCode(DimCodeText, *Cell_BB);
+    sheet::sayWhenNoCode(TInvoiceCommonClass::create2DCode(DimCodeText, *Cell_BB));
 }
 
 void Tfm_InvoiceMakeOutParent::PSetValue_022(common::TCN_UPINVOICEINFO *, common::TCN_UPINVOICEINFO_ITEM *,
@@ -163,7 +164,7 @@ void Tfm_InvoiceMakeOutParent::PSetValue_022(common::TCN_UPINVOICEINFO *, common
         p.GetCellString(QStringLiteral("ZICINVOICECODE")), p.GetCellString(QStringLiteral("CULSTARTNUM")),
         p.GetCellString(QStringLiteral("INVOICEDATE")), cell::formatGeneral(p.GetCellDouble(QStringLiteral("JEXJXX"))),
         payerId, p.GetCellString(QStringLiteral("RECVID")), payerName, p.GetCellString(QStringLiteral("RECVNAME")));
-    TInvoiceCommonClass::create2DCode(DimCodeText, *Cell_BB);
+    sheet::sayWhenNoCode(TInvoiceCommonClass::create2DCode(DimCodeText, *Cell_BB));
 }
 
 // ---------------------------------------------------------------- a stored invoice

@@ -9,6 +9,7 @@
 #include "qx/invoice/InvoiceCheck.h"
 #include "qx/invoice/InvoiceMakeOutParent.h"
 #include "issue/IssueStore.h"
+#include "sheet/InvoiceListSheet.h"
 #include "qx/invoice/ExtData.h"
 #include "qx/invoice/InvoiceStates.h"
 #include "qx/ui/Dialogs.h"
@@ -228,7 +229,7 @@ void Tfm_InvoiceMakeOutParent::pSetValueOwn(int n) {
         cell::formatGeneral(Cell_BB->GetCellDouble(o.amountCol, o.amountRow, kSheet)),
         text(o.payerIdCol, o.payerIdRow), text(o.issuerIdCol, o.issuerIdRow), text(o.payerCol, o.payerRow),
         text(o.issuerCol, o.issuerRow));
-    TInvoiceCommonClass::create2DCode(DimCodeText, *Cell_BB);
+    sheet::sayWhenNoCode(TInvoiceCommonClass::create2DCode(DimCodeText, *Cell_BB));
 }
 
 // ---------------------------------------------------------------- an external invoice data record

@@ -58,7 +58,8 @@ bool Tfm_InvoiceMakeOutParent::askForPaper() {
 
 void Tfm_InvoiceMakeOutParent::printSheetWithOffsets() {
     int left = 0, top = 0;
-    TInvoiceCommonClass::GetPrintProp(left, top, ModelType, InvoiceTrans->Connection());
+    // dropped: a template without its stored offsets prints at (0, 0)
+    (void)TInvoiceCommonClass::GetPrintProp(left, top, ModelType, InvoiceTrans->Connection());
     Cell_BB->PrintSetMargin(top, left, 9, 19);
     Cell_BB->PrintSetDefaultPrinter();
     Cell_BB->PrintSheet(0, 0);

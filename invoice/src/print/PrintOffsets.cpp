@@ -137,7 +137,7 @@ QString fillPositional(cellview::TCell &c, int templateNo, const SampleLayout &l
         c.GetCellString(4, 7, kSheet), c.GetCellString(4, 8, kSheet), now.toString(kDateTimeFormat),
         c.GetCellString(11, l.amountRow, kSheet), c.GetCellString(11, 9, kSheet),
         c.GetCellString(11, l.payeeRow, kSheet), c.GetCellString(4, 9, kSheet), c.GetCellString(4, l.payeeRow, kSheet));
-    TInvoiceCommonClass::create2DCode(text, c);
+    sheet::sayWhenNoCode(TInvoiceCommonClass::create2DCode(text, c));
     return text;
 }
 
@@ -174,7 +174,7 @@ QString fillNamed(common::TCellPos &pos, int templateNo, const QDateTime &now, c
         QStringLiteral("000000000000"), QStringLiteral("00000000"), now.toString(kDateTimeFormat),
         pos.GetCellString(QStringLiteral("JEXJXX")), QString(), kSampleNumber22, payerName,
         QStringLiteral("XXX股份有限公司"));
-    TInvoiceCommonClass::create2DCode(text, c);
+    sheet::sayWhenNoCode(TInvoiceCommonClass::create2DCode(text, c));
     return text;
 }
 
@@ -214,7 +214,7 @@ QString fillRealEstate(common::TCellPos &pos, const QDateTime &now, const QStrin
         pos.GetCellString(QStringLiteral("PAYNAME")), pos.GetCellString(QStringLiteral("RECVNAME")));
     int col = 0, row = 0, sheet = 0;
     if (pos.GetPos(QStringLiteral("CULBANKCODE"), col, row, sheet))
-        TInvoiceCommonClass::create2DCodeForWP(text, col, row, sheet, c);
+        sheet::sayWhenNoCode(TInvoiceCommonClass::create2DCodeForWP(text, col, row, sheet, c));
     return text;
 }
 

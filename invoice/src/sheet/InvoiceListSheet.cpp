@@ -4,6 +4,7 @@
 #include "qx/cellview/TCell.h"
 #include "qx/common/ConvertError.h"
 #include "qx/common/InvoiceCommon.h"
+#include "qx/ui/Dialogs.h"
 
 namespace qx::invoice::sheet {
 
@@ -43,11 +44,15 @@ void drawCode(Tfm_InvoiceMakeOutParent &form, const CodeCells &c) {
         throw common::ConvertError(QStringLiteral("发票的开票日期【%1】不是有效日期").arg(date.trimmed()));
     form.DimCodeText = TInvoiceCommonClass::Encode2DCode(raw(c.code), raw(c.number), date, amount, raw(c.payerId),
                                                          raw(c.payeeId), raw(c.payerName), raw(c.payeeName));
-    if (!form.DimCodeText.isEmpty()) TInvoiceCommonClass::create2DCode(form.DimCodeText, cell);
+    if (!form.DimCodeText.isEmpty()) sayWhenNoCode(TInvoiceCommonClass::create2DCode(form.DimCodeText, cell));
 }
 
 QString positionMapName(const QString &file) {
     return file.left(qMax<qsizetype>(0, file.size() - 4)) + QStringLiteral(".xml");
+}
+
+void sayWhenNoCode(bool drawn) {
+    if (!drawn) ui::dialogs().warn(QStringLiteral("发票二维码生成失败！"));
 }
 
 }  // namespace qx::invoice::sheet

@@ -38,4 +38,8 @@ QString positionMapName(const QString &cellFileName);
 // The trimmed text of a cell of sheet 0.
 QString text(Tfm_InvoiceMakeOutParent &form, At at);
 
+// Says that the invoice's 2-D code could not be drawn into its sheet, when `drawn` is false: the
+// invoice shows (and prints) without it.
+void sayWhenNoCode(bool drawn);
+
 }  // namespace qx::invoice::sheet

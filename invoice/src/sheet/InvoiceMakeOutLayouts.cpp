@@ -2,6 +2,7 @@
 // per-template members that hand their work to them.
 #include "qx/invoice/InvoiceMakeOutParent.h"
 #include "issue/IssueStore.h"
+#include "sheet/InvoiceListSheet.h"
 #include "qx/invoice/ExtData.h"
 
 #include "qx/ProgramFolder.h"
@@ -287,7 +288,7 @@ void Tfm_InvoiceMakeOutParent::pSetValueLayout(Layout layout) {
     const QString code = Cell_BB->GetCellString(4, 7, kLayoutSheet);
     const QString amount = cell::formatGeneral(Cell_BB->GetCellDouble(11, g.amountRow, kLayoutSheet));
     DimCodeText = TInvoiceCommonClass::Encode2DCode(code, number, date, amount, payerId, payeeId, payerName, payeeName);
-    TInvoiceCommonClass::create2DCode(DimCodeText, *Cell_BB);
+    sheet::sayWhenNoCode(TInvoiceCommonClass::create2DCode(DimCodeText, *Cell_BB));
     if (g.foreign) {
         // The rate becomes the currency's remembered rate at once; a failure is said and the
         // invoice goes on with the rate typed.

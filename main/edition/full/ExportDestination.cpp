@@ -27,7 +27,8 @@ QWidget *TFrm_CurrentTransDataExp::buildDestination(QWidget *parent) {
     // Until the operator picks another, the files go to the folder "Export" of the program
     // folder, a place found again beside the program's data.
     const QString start = programPath(QStringLiteral("Export"));
-    QDir().mkpath(start);
+    // dropped: an export into a folder that is not there fails with its cause
+    (void)QDir().mkpath(start);
     setTargetFolder(start);
     connect(btnSelect, &QPushButton::clicked, this, &TFrm_CurrentTransDataExp::btnSelectClick);
     return pathGroup;

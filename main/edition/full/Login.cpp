@@ -117,7 +117,8 @@ QString versionLabel(const QString &version) {
     return version.left(1) + QLatin1Char('.') + version.mid(1);
 }
 
-std::function<void()> registerUpdaterAtExit = [] { qAddPostRoutine([] { RunUpdaterAtExit(); }); };
+// dropped: the updater's start is logged either way, and the program is ending
+std::function<void()> registerUpdaterAtExit = [] { qAddPostRoutine([] { (void)RunUpdaterAtExit(); }); };
 
 void handOverToUpdater() {
     if (registerUpdaterAtExit) registerUpdaterAtExit();

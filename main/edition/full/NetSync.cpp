@@ -123,7 +123,8 @@ bool TPubDataSync::Run() {
         }
         madeDb_ = true;
     }
-    TInvoiceCommonClass::PointInvoiceDb(taxpayerId);
+    // dropped: the id named a database path above, so it is a valid taxpayer id: the one thing refused
+    (void)TInvoiceCommonClass::PointInvoiceDb(taxpayerId);
     try {
         succeeded_ = runSteps();
     } catch (const std::exception &e) {

@@ -21,19 +21,19 @@ public:
 
     // ---- Writers of the answers, inside the caller's transaction: true when every statement
     // ran; a value that is not a number raises db::Error.
-    bool writeOperators(const common::TRecordList &records);  // B111
+    [[nodiscard]] bool writeOperators(const common::TRecordList &records);  // B111
     // B112: the approvals; the last one's taxpayer id, name and identification number are left in
     // the three texts.
-    bool writeApprovals(const common::TRecordList &records, QString &rtpId, QString &rtpName, QString &identifyId);
-    bool writeSellLists(const common::TRecordList &records);        // B113
+    [[nodiscard]] bool writeApprovals(const common::TRecordList &records, QString &rtpId, QString &rtpName, QString &identifyId);
+    [[nodiscard]] bool writeSellLists(const common::TRecordList &records);        // B113
     bool writeStock(const common::TRecordList &records);            // B114, into the stock book
-    bool writeTradeTypes(const common::TRecordList &records);       // B115
-    bool writeItemTypes(const common::TRecordList &records);        // B116
-    bool writeTemplateMap(const common::TRecordList &records);      // B117
-    bool writePrintTemplates(const common::TRecordList &records);   // B118
-    bool writeTaxItemMap(const common::TRecordList &records);       // B119
-    bool writeViolationStatus(const common::TRecordList &records);  // B120
-    bool writeOldInvoiceCodes(const common::TRecordList &records);  // B123
+    [[nodiscard]] bool writeTradeTypes(const common::TRecordList &records);       // B115
+    [[nodiscard]] bool writeItemTypes(const common::TRecordList &records);        // B116
+    [[nodiscard]] bool writeTemplateMap(const common::TRecordList &records);      // B117
+    [[nodiscard]] bool writePrintTemplates(const common::TRecordList &records);   // B118
+    [[nodiscard]] bool writeTaxItemMap(const common::TRecordList &records);       // B119
+    [[nodiscard]] bool writeViolationStatus(const common::TRecordList &records);  // B120
+    [[nodiscard]] bool writeOldInvoiceCodes(const common::TRecordList &records);  // B123
 
     // ---- Reading; each raises db::Error.
     struct SellRange {
@@ -51,7 +51,7 @@ public:
     void useFirstRealSellList();
 
 private:
-    bool writeList(const std::vector<common::Statement> &list);
+    [[nodiscard]] bool writeList(const std::vector<common::Statement> &list);
 
     db::Connection &conn_;
 };

@@ -58,7 +58,8 @@ QString versionLabel(const QString &version) {
     return version.left(1) + QLatin1Char('.') + version.mid(1, 2);
 }
 
-void handOverToUpdater() { RunUpdaterAtExit(); }
+// dropped: the updater's start is logged either way, and the program is ending
+void handOverToUpdater() { (void)RunUpdaterAtExit(); }
 
 // ---------------------------------------------------------------- exit backup
 

@@ -248,7 +248,9 @@ void setEnterpriseTypeRow(QStringList &values, const QString &qylx) {
 
 QStringList buildExportValues(const TTrans &trans, const QString &monthText, const QStringList &kinds) {
     QStringList v = tsExpInit(trans);
-    for (const QString &kind : kinds) fnbGetExpData(v, trans, kind, monthText);
+    // dropped: a kind without its line files of the month places nothing; a file that cannot be
+    // read was said by its reader
+    for (const QString &kind : kinds) (void)fnbGetExpData(v, trans, kind, monthText);
     setEnterpriseTypeRow(v, trans.QYLX);
     return v;
 }
@@ -366,7 +368,9 @@ bool TDeclarationPackage::gather(const QString &batchId, const QString &monthTex
             return writeFileAtomic(path, log);
         }
         ~LogWriter() {
-            if (!written) writeFileAtomic(path, log);
+            // dropped: on this way out the export has failed already and says so; the log holds
+            // what it could
+            if (!written) (void)writeFileAtomic(path, log);
         }
     } logWriter{fileLog, log};
     auto addLine = [&](const QStringList &fields) {
@@ -484,11 +488,13 @@ bool saveBatchContainer(const QStringList &files, const QString &target, const Q
         // back: the batch is offered again rather than marked without a container. Only when the
         // database refuses that too does the record stay, to be finished at the next opening.
         if (!box.finish()) {
-            box.withdraw();
+            // dropped: a withdrawal the database refuses leaves the record to the next opening
+            (void)box.withdraw();
             return false;
         }
-        // No files: no container leaves the client (an earlier one is removed).
-        if (files.isEmpty()) QFile::remove(target);
+        // No files: no container leaves the client (an earlier one is removed; one that stays
+        // fails the export with its cause).
+        if (files.isEmpty() && !qx::removeFile(target)) return false;
         return true;
     } catch (const db::Error &e) {
         // caught: false fails the container; its cause is kept in lastWriteCause for the export's message

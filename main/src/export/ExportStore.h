@@ -23,7 +23,7 @@ public:
     // The batches of the taxpayer made between the two days (yyyy-MM-dd, both included).
     std::vector<ListedBatch> batches(const QString &begin, const QString &end, const QString &rtpId);
     // The export month of the taxpayer's batch, none when the batch is not stored.
-    std::optional<QString> exportMonth(const QString &rtpId, const QString &batchId);
+    [[nodiscard]] std::optional<QString> exportMonth(const QString &rtpId, const QString &batchId);
     // How many invoices (deduction invoices when `deduction`) the batch of that stamp holds.
     qint64 batchInvoiceCount(bool deduction, const QString &lockStamp);
 

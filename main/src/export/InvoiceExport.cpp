@@ -237,11 +237,11 @@ class Documents {
 public:
     virtual ~Documents() = default;
     // Starts document `page` of `pages` (from 1); false when it cannot be started.
-    virtual bool open(qint64 page, qint64 pages) = 0;
+    [[nodiscard]] virtual bool open(qint64 page, qint64 pages) = 0;
     // The next bytes of the open document; false when they could not be kept.
-    virtual bool write(const QByteArray &bytes) = 0;
+    [[nodiscard]] virtual bool write(const QByteArray &bytes) = 0;
     // The open document is whole; false when it could not be kept.
-    virtual bool close() = 0;
+    [[nodiscard]] virtual bool close() = 0;
 };
 
 // Every document kept in memory, for a caller that looks at the documents themselves.
@@ -275,8 +275,8 @@ public:
     }
     bool write(const QByteArray &bytes) override { return file_->write(bytes); }
     bool close() override {
-        // A refused write is said by the commit, with its cause.
-        file_->write(QByteArrayLiteral("\r\n"));
+        // dropped: a refused write is said by the commit, with its cause
+        (void)file_->write(QByteArrayLiteral("\r\n"));
         const bool written = file_->commit();
         file_.reset();
         if (!written) return false;
@@ -572,7 +572,8 @@ bool TInvoiceDataExporter::exportInvoiceData(const QString &targetFolder) {
     db::Connection &conn = d_->invoice.Connection();
     // After the operator's consent an older file of this name is not kept beside a failed export.
     auto failAfterLock = [&](const QString &message) {
-        QFile::remove(target);
+        // dropped: the failure is said; a file that stays is the older export, whole
+        (void)QFile::remove(target);
         dialogs.warn(message);
         return false;
     };
@@ -606,10 +607,11 @@ bool TInvoiceDataExporter::exportInvoiceData(const QString &targetFolder) {
 
     const QString plain = QDir(work.path).filePath(fileName);
     if (!zip::writeFiles(paths, plain)) return failAfterLock(failed());
-    for (const QString &p : paths) QFile::remove(p);
+    // dropped: the files lie in the export's work folder, which goes with the export
+    for (const QString &p : paths) (void)QFile::remove(p);
     const QString enciphered = QDir(work.path).filePath(QStringLiteral("enciphered.zip"));
     const int rc = Encrypt(QFile::encodeName(plain).constData(), QFile::encodeName(enciphered).constData());
-    QFile::remove(plain);
+    (void)QFile::remove(plain);  // dropped: it lies in the export's work folder, which goes with the export
     if (rc != 0) return failAfterLock(kCipherFailed);
     QByteArray bytes;
     if (!readFile(enciphered, bytes) || !writeFileAtomic(target, bytes)) return failAfterLock(failed());

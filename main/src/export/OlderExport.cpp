@@ -31,7 +31,9 @@ QStringList settlementExportValues(const common::TTrans &trans, const QString &m
     if (trans.CYL != QLatin1String("*")) v[10] = trans.CYL;
     setEnterpriseTypeRow(v, trans.QYLX);
     const QString folder = programPath(QString());
-    placeLineFiles(v, folder, trans, QStringLiteral("sdstz"), monthText);
+    // dropped: a kind without its line files of the month places nothing; a file that cannot be
+    // read was said by its reader
+    (void)placeLineFiles(v, folder, trans, QStringLiteral("sdstz"), monthText);
     settlementFound = placeLineFiles(v, folder, trans, QStringLiteral("qysdshj"), monthText);
     return v;
 }

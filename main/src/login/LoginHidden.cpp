@@ -139,7 +139,9 @@ bool TfrmMain::PFtpUpdate(const FtpUpdateSource &source) {
     l.maxBytes = limits.maxPackageBytes;
     ftp::Session session({source.host, source.port, source.user, source.password}, l, events);
     ftp_ = &session;
-    session.open(source.path);
+    // dropped: the update offer is a convenience at login; a host that cannot be reached offers none,
+    // and the login goes on (the update runs from the login event of a session that opened)
+    (void)session.open(source.path);
     session.close();
     ftp_ = nullptr;
     return ftpUpdated_;
@@ -174,7 +176,9 @@ void TfrmMain::NMFTP1LoginSuccess() {
     const QString target = QDir(downloads).filePath(package);
     if (!ftp_->download(remotePath(ftpSource_.path, package), target).ok) return;
     if (!checkUpdatePackage(target, UpdateLimits::fromSettings())) {
-        QFile::remove(target);
+        // dropped: the updater is not started for a package that failed its check; the next
+        // download of the name replaces the file
+        (void)QFile::remove(target);
         return;
     }
     try {

@@ -17,7 +17,7 @@ public:
     // The ids of the stored taxpayers, each once.
     QStringList taxpayerIds();
     // The name of the taxpayer of that id, none when it is not stored.
-    std::optional<QString> taxpayerName(const QString &id);
+    [[nodiscard]] std::optional<QString> taxpayerName(const QString &id);
     // Marks that a checked update package waits for the updater.
     void allowUpdate();
 

@@ -304,7 +304,8 @@ void TfrmMain::cxComboBox1Change() {
     stqymc->setText(name);
     const QString trimmed = id.trimmed();
     if (hasInvoiceDb(trimmed)) {
-        TInvoiceCommonClass::PointInvoiceDb(trimmed);
+        // dropped: hasInvoiceDb answers only for a valid taxpayer id, the one thing refused
+        (void)TInvoiceCommonClass::PointInvoiceDb(trimmed);
         // The first reading opens the taxpayer's invoice database (and upgrades an older one): a
         // database that cannot be opened or read is said with its cause, and the choice stops
         // with the operator boxes empty.
@@ -373,7 +374,8 @@ void TfrmMain::completeLogin(const QString &user, const QString &id, bool invoic
     }
     if (invoiceDb && GUserRight) {
         try {
-            GUserRight->GetUserRightFromDB(DM_DB->AC_Sys_Invoice(), user);
+            // dropped: an operator without a row has no rights, which every form checks before it opens
+            (void)GUserRight->GetUserRightFromDB(DM_DB->AC_Sys_Invoice(), user);
         } catch (const std::exception &e) {
             ui::dialogs().showMessage(db::withCause(QStringLiteral("操作员权限读取失败！"), e));
         }

@@ -40,9 +40,9 @@ QString priorCopyOf(const QString &dst) {
 void removeTree(const QString &path) {
     const QFileInfo info(path);
     if (info.isDir() && !info.isSymLink())
-        QDir(path).removeRecursively();
+        (void)QDir(path).removeRecursively();  // dropped: what stays is removed by the next clean-up
     else if (info.exists() || info.isSymLink())
-        QFile::remove(path);
+        (void)QFile::remove(path);  // dropped: what stays is removed by the next clean-up
 }
 
 // Syncs `folder` and every folder below it, so that the entries made in them are on the disk (the
@@ -63,9 +63,11 @@ bool copyFileReplace(const QString &src, const QString &dst) {
     if (!qx::readFile(src, bytes)) return false;
     FileWriter out(dst);
     if (!out.open()) return false;
-    out.write(bytes);  // the commit names the cause of a short write
+    (void)out.write(bytes);  // dropped: the commit names the cause of a short write
     if (!out.commit()) return false;
-    QFile::setPermissions(dst, QFileInfo(src).permissions() | QFileDevice::WriteOwner);
+    // dropped: the copy is whole; a later copy replaces it through a rename, which needs no write
+    // permission on it
+    (void)QFile::setPermissions(dst, QFileInfo(src).permissions() | QFileDevice::WriteOwner);
     return true;
 }
 
@@ -126,7 +128,8 @@ bool placeFolder(const QString &staged, const QString &dst) {
         if (!qx::renameFile(staged, dst)) return false;
         if (qx::syncFile(parent)) return true;
         const qx::WriteCause cause = qx::lastWriteCause();
-        static_cast<void>(qx::renameFile(dst, staged));
+        // dropped: the sync's failure is the one answered; a copy that cannot go back stays whole
+        (void)qx::renameFile(dst, staged);
         return failedWith(cause);
     }
     int failure = qx::injectedFault(FileStep::Rename, dst);
@@ -134,7 +137,8 @@ bool placeFolder(const QString &staged, const QString &dst) {
     if (failure == 0) {
         if (qx::syncFile(parent)) return true;
         const qx::WriteCause cause = qx::lastWriteCause();
-        static_cast<void>(exchangeFolders(staged, dst));
+        // dropped: the sync's failure is the one answered; each of the two folders stays whole
+        (void)exchangeFolders(staged, dst);
         return failedWith(cause);
     }
     if (failure != EINVAL && failure != ENOSYS) return failedWith(qx::causeOfErrno(failure));
@@ -147,9 +151,13 @@ bool placeFolder(const QString &staged, const QString &dst) {
         return true;
     }
     const qx::WriteCause cause = qx::lastWriteCause();
-    if (QFileInfo::exists(dst)) static_cast<void>(qx::renameFile(dst, staged));
+    // dropped: the failure before is the one answered; a new copy that cannot go back stays whole
+    // in the place, and the earlier one is then removed by the next copy
+    if (QFileInfo::exists(dst)) (void)qx::renameFile(dst, staged);
     // Put back at once, or by the next copy or restore when this fails too.
-    if (qx::renameFile(prior, dst)) static_cast<void>(qx::syncFile(parent));
+    // dropped: the earlier copy is back under its name; one a power cut sets aside again is put
+    // back by the next copy or restore
+    if (qx::renameFile(prior, dst)) (void)qx::syncFile(parent);
     return failedWith(cause);
 }
 
@@ -416,9 +424,9 @@ RestoreResult restoreFolder(const QString &source, const QString &folder) {
     copied = copied && syncTree(staged);
     if (!copied || !writeJournal(folder, j)) {
         const qx::WriteCause cause = qx::lastWriteCause();
-        // A journal written whole whose folder could not be synced names nothing staged any more: a
-        // start that still finds it has nothing to put in place.
-        static_cast<void>(qx::removeFile(in(folder, kRestoreJournal)));
+        // dropped: a journal written whole whose folder could not be synced names nothing staged
+        // any more: a start that still finds it has nothing to put in place
+        (void)qx::removeFile(in(folder, kRestoreJournal));
         removeTree(staged);
         qx::setLastWriteCause(cause);
         return failed(true);

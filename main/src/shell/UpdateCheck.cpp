@@ -60,14 +60,15 @@ bool isWithin(const QString &inner, const QString &outer) {
 
 bool copyOneFile(const QString &src, const QString &dst) {
     const QString part = dst + QStringLiteral(".qxpart");
-    QFile::remove(part);
+    (void)QFile::remove(part);  // dropped: the whole write below takes the place of a part file that stays
     QByteArray bytes;
     if (!readFile(src, bytes) || !writeFileAtomic(part, bytes)) return false;
-    QFile::setPermissions(part, QFile::permissions(src) | QFileDevice::WriteOwner);
-    QFile::remove(dst);
+    // dropped: the copy is whole; a later copy replaces it by a rename, which needs no write permission on it
+    (void)QFile::setPermissions(part, QFile::permissions(src) | QFileDevice::WriteOwner);
+    (void)QFile::remove(dst);  // dropped: the rename below puts the copy over a file that stays
     // The copy is on the disk, under its name, before the next step counts on it.
     if (!qx::syncFile(part) || !qx::renameFile(part, dst)) {
-        QFile::remove(part);
+        (void)QFile::remove(part);  // dropped: the copy has failed; the next one removes the part first
         return false;
     }
     return true;
@@ -332,7 +333,8 @@ bool UpdateCheckThread::check() {
     bool updateReady = false;
     for (const UpdateEntry &entry : entries) {
         if (stop_) return false;
-        QDir().mkpath(downloadFolder);
+        // dropped: a download into a folder that is not there fails, and the entry is passed over
+        (void)QDir().mkpath(downloadFolder);
         if (!isNewerVersion(entry.version, installed)) continue;
         // The package's name becomes a file of the download folder: a plain name only.
         if (!isSafeFileName(entry.zipName)) continue;
@@ -340,9 +342,14 @@ bool UpdateCheckThread::check() {
         if (!http::download(address(entry.zipName), target, packageLimits, &stop_).ok) continue;
         QString why;
         if (!checkUpdatePackage(target, limits_, &why)) {
-            // Never handed to the updater.
-            QFile::remove(target);
+            // Never handed to the updater: the version list the updater reads names it, so a
+            // package that cannot be taken out of the download folder stops the update.
+            const bool removed = removeFile(target);
             PSetLog(QStringLiteral("升级包校验失败:") + entry.zipName, log);
+            if (!removed) {
+                PSetLog(withCause(QStringLiteral("升级包不能删除:") + entry.zipName, lastWriteCause()), log);
+                return false;
+            }
             continue;
         }
         PSetLog(QStringLiteral("要升级版本:") + entry.version, log);
@@ -357,7 +364,8 @@ bool UpdateCheckThread::check() {
         // Without a backup folder there is no backup, and so no update.
         const QString backupTarget =
             backupPath.isEmpty() || folderName.isEmpty() ? QString() : QDir(backupPath).absoluteFilePath(folderName);
-        if (!backupTarget.isEmpty()) QDir().mkpath(backupTarget);
+        // dropped: the copy below makes what is missing and fails the backup when it cannot
+        if (!backupTarget.isEmpty()) (void)QDir().mkpath(backupTarget);
 
         if (backupMade || backupTarget.isEmpty()) continue;
         emit coverText(QStringLiteral("检查到新版本，正在备份，请稍候..."));
@@ -388,7 +396,6 @@ bool UpdateCheckThread::check() {
         if (!writeFileAtomic(downloadFolder + QStringLiteral("/tempVer.txt"), listBytes)) continue;
         PSetLog(QStringLiteral("备份成功，升级信息文件生成：tempVer.txt"), log);
         emit coverText(QStringLiteral("备份完毕，正在下载升级文件，请稍候..."));
-        QDir().mkpath(downloadFolder);
         emit coverText(QStringLiteral("下载完毕，正在升级，请稍候..."));
         backupMade = true;
         updateReady = true;

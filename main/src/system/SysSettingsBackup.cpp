@@ -212,9 +212,13 @@ void TManaUpgradePage::RzBitBtn11Click() {
         // The package unpacks its description into a folder of this process; an older description
         // never stands in for the new one.
         const QString unpackFolder = processTempDir() + QStringLiteral("/tax.tmp");
-        QDir().mkpath(unpackFolder);
+        // dropped: a package that cannot unpack there leaves no description, which is said below
+        (void)QDir().mkpath(unpackFolder);
         const QString description = unpackFolder + QStringLiteral("/update.ini");
-        QFile::remove(description);
+        if (!removeFile(description)) {
+            dlg.showMessage(withCause(QStringLiteral("升级信息读取失败，请重试"), lastWriteCause()));
+            return;
+        }
         if (form_.runPackage) form_.runPackage(package, unpackFolder, timeoutMs);
         IniFile ini;
         if (!QFileInfo::exists(description) || !ini.loadFile(description, IniFile::Encoding::Gbk)) {

@@ -72,9 +72,11 @@ void settleProgramAside(const QString &programName) {
     const QString aside = programPath(TFrm_Mana::programAsideName());
     if (!QFileInfo::exists(aside)) return;
     if (QFileInfo::exists(programPath(TFrm_Mana::programFileName())))
-        QFile::remove(aside);
+        (void)QFile::remove(aside);  // dropped: the set-aside program that stays is settled at the next start
     else
-        renameInProgramFolder(TFrm_Mana::programAsideName(), programName);
+        // dropped: the program is ending after its restore was said; a program left under the aside
+        // name is settled by the next restore
+        (void)renameInProgramFolder(TFrm_Mana::programAsideName(), programName);
 }
 
 QString settingsSection() { return QStringLiteral("SystemSettings"); }

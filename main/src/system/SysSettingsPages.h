@@ -122,12 +122,12 @@ bool askYes(const QString &text, const QString &title);
 // A named push button on `parent`.
 QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption);
 // The first row's column of BkupInfo; nullopt without a row.
-std::optional<QString> backupInfo(const QString &column);
+[[nodiscard]] std::optional<QString> backupInfo(const QString &column);
 // Every connection on the databases of the program folder is closed before their files are copied.
 void closeAllConnections();
 // Renames `from` to `to` in the program folder, replacing nothing; false with lastWriteCause()
 // when the system refuses.
-bool renameInProgramFolder(const QString &from, const QString &to);
+[[nodiscard]] bool renameInProgramFolder(const QString &from, const QString &to);
 // The end of every restore and upgrade that set the running program aside (QxClient.ex_): the
 // aside copy goes when a program (QxClient) stands in the folder again, else it is renamed back to
 // `programName`, so the next start finds a program.

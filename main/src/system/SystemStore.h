@@ -16,14 +16,14 @@ public:
 
     // The taxpayer's row; the rows are read, the cursor stands on the first.
     db::Query taxpayer(const QString &id);
-    bool taxpayerStored(const QString &id);
+    [[nodiscard]] bool taxpayerStored(const QString &id);
     // The backup folder kept in `column` (BackupPath or DataBackupPath), none when no row is stored.
-    std::optional<QString> backupFolder(const QString &column);
+    [[nodiscard]] std::optional<QString> backupFolder(const QString &column);
     // Keeps a backup folder in `column` (BackupPath or DataBackupPath): the row is updated when
     // `rowExists`, added otherwise.
     void setBackupFolder(const QString &column, const QString &folder, bool rowExists);
     // The version the program's data carry, none when no version row is stored.
-    std::optional<QString> currentVersion();
+    [[nodiscard]] std::optional<QString> currentVersion();
     // Records the version; a database without a version row gets one.
     void setCurrentVersion(const QString &version);
     // Runs one statement an update package carries, as it stands.

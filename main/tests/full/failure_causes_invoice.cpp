@@ -73,7 +73,7 @@ public:
 
         causes::runCase({QStringLiteral("issue pre-check"), {QStringLiteral("数据库异常错误！")}, true, nullptr, [&] {
                              QString message;
-                             qx::common::invoiceIssuePrevCheck(*trans, message, qx::common::IssueLots::HandWritten);
+                             (void)qx::common::invoiceIssuePrevCheck(*trans, message, qx::common::IssueLots::HandWritten);
                              return message.isEmpty() ? QStringList{} : QStringList{message};
                          }});
 

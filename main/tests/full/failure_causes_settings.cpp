@@ -18,7 +18,7 @@ public:
     void run() {
         SetUp();
         makeInvoiceDb(QStringLiteral("T1"));
-        qx::common::TInvoiceCommonClass::PointInvoiceDb(QStringLiteral("T1"));
+        EXPECT_TRUE(qx::common::TInvoiceCommonClass::PointInvoiceDb(QStringLiteral("T1")));
         const auto save = [this] {
             dialogs.clear();
             form->btnSaveClick();

@@ -72,7 +72,7 @@ protected:
         }
         ASSERT_TRUE(pdfDir.isValid());
         // The position maps of the templates, as the program folder holds them.
-        qx::testing::copyTree(qx::testing::distDir() + QStringLiteral("/cellpos"), folder->file(QStringLiteral("cellpos")));
+        ASSERT_TRUE(qx::testing::copyTree(qx::testing::distDir() + QStringLiteral("/cellpos"), folder->file(QStringLiteral("cellpos"))));
         // The simulator as `qx_bureau_sim` starts it, where the client's serveraddress points.
         sim = std::make_unique<qx::bureau::ExchangeSimulator>(bureau());
         qx::bureau::addSampleData(*sim);

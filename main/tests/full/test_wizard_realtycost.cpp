@@ -35,7 +35,7 @@ protected:
         : ClientFixture(qx::testing::ClientSetup().withTemplates().withInvoiceDb(QStringLiteral("33010001"))) {}
     void SetUp() override {
         ClientFixture::SetUp();
-        qx::testing::copyTree(qx::testing::distDir() + QStringLiteral("/cellpos"), folder->file(QStringLiteral("cellpos")));
+        ASSERT_TRUE(qx::testing::copyTree(qx::testing::distDir() + QStringLiteral("/cellpos"), folder->file(QStringLiteral("cellpos"))));
         invoice = std::make_unique<common::TInvoiceTrans>(inv());
         invoice->SetRTP_IDENTIFYID(QStringLiteral("330100000000001"));
         invoice->SetRTP_NAME(costText("示范房地产开发有限公司"));

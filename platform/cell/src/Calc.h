@@ -130,7 +130,7 @@ private:
     Value scalar(const FormulaTree &t, int i);
     Value cellValue(int sheet, int col, int row) const;
     Value call(const FormulaTree &t, const Node &n);
-    bool resolveSheet(const Node &n, int *sheet) const;
+    [[nodiscard]] bool resolveSheet(const Node &n, int *sheet) const;
     // Calls fn for every non-empty value of an area; stops early when fn answers false.
     void forEachInArea(const R &r, const std::function<bool(const Value &)> &fn) const;
     bool exhausted() const { return impl_.work > WorkbookImpl::kWorkBudget; }

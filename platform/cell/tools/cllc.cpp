@@ -44,7 +44,7 @@ int main(int argc, char **argv) {
     }
     if (!broken.isEmpty()) return failWith(source, broken.join(QLatin1Char('\n')));
 
-    QDir().mkpath(QFileInfo(out).absolutePath());
+    if (!QDir().mkpath(QFileInfo(out).absolutePath())) return failWith(out, QStringLiteral("its folder cannot be made"));
     if (book.saveFile(out) != SaveCode::Saved) return failWith(out, QStringLiteral("cannot be written"));
     Workbook check;
     const int code = check.openFile(out, QString());

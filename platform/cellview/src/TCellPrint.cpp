@@ -164,7 +164,9 @@ int TCell::PrintPreview(int /*mode*/, int sheet) {
     SaveEdit();
     if (!d->wb.validSheet(sheet)) return 0;
     QPrinter printer(QPrinter::HighResolution);
-    d->selectTarget(printer, nullptr);
+    // dropped: the preview draws on the screen whatever the target; without a printer its print
+    // button only has the page set-up to offer
+    (void)d->selectTarget(printer, nullptr);
     d->setupPage(printer, sheet);
     QPrintPreviewDialog dlg(&printer, this);
     dlg.setWindowTitle(d->tr("打印预览", "Print Preview"));

@@ -94,7 +94,7 @@ struct TCellPrivate {
     int sheetToViewX(int sx, int col) const;
     int sheetToViewY(int sy, int row) const;
     QRect viewRect(const cell::Range &r) const;
-    bool hit(const QPoint &viewportPos, int *col, int *row, bool *inTopHeader = nullptr, bool *inSideHeader = nullptr) const;
+    [[nodiscard]] bool hit(const QPoint &viewportPos, int *col, int *row, bool *inTopHeader = nullptr, bool *inSideHeader = nullptr) const;
 
     void updateScrollBars();
     void ensureVisible(int col, int row);
@@ -117,7 +117,7 @@ struct TCellPrivate {
     // Runs the checks and events of operator input and writes the text; false when refused.
     bool applyOperatorText(int col, int row, int sheet, QString text, bool raiseEvents);
     // Rule checks only (length, number, date, sign); may cut the text to the length limit.
-    bool passesRules(int col, int row, int sheet, QString &text) const;
+    [[nodiscard]] bool passesRules(int col, int row, int sheet, QString &text) const;
     void pushUndo(int col, int row, int sheet);
     void undoLast();
     void openDropList();
@@ -140,7 +140,7 @@ struct TCellPrivate {
     int renderPages(QPrinter &printer, int sheet);
     // Points the printer at the PDF of QX_PRINT_PDF or the default printer; false when there is
     // no printer.
-    bool selectTarget(QPrinter &printer, QString *why);
+    [[nodiscard]] bool selectTarget(QPrinter &printer, QString *why);
 };
 
 int windowsKeyCode(int qtKey, Qt::KeyboardModifiers mods);

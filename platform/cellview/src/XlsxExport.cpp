@@ -173,7 +173,7 @@ bool exportXlsx(const cell::Workbook &book, const QString &path, QString *error)
         lxw_worksheet *ws = workbook_add_worksheet(wb, name.constData());
         if (!ws) {
             workbook_close(wb);
-            QFile::remove(tmp);
+            (void)QFile::remove(tmp);  // dropped: the temporary file goes with the process's temporary folder
             if (error) *error = QStringLiteral("cannot add sheet %1").arg(s);
             return false;
         }
@@ -274,13 +274,13 @@ bool exportXlsx(const cell::Workbook &book, const QString &path, QString *error)
     }
     const lxw_error rc = workbook_close(wb);
     if (rc != LXW_NO_ERROR) {
-        QFile::remove(tmp);
+        (void)QFile::remove(tmp);  // dropped: the temporary file goes with the process's temporary folder
         if (error) *error = QString::fromUtf8(lxw_strerror(rc));
         return false;
     }
     QByteArray data;
     const bool ok = readFile(tmp, data, error) && writeFileAtomic(path, data, error);
-    QFile::remove(tmp);
+    (void)QFile::remove(tmp);  // dropped: the temporary file goes with the process's temporary folder
     return ok;
 }
 

@@ -21,7 +21,10 @@ int main(int argc, char **argv) {
         return 2;
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
-    QDir().mkpath(out.path());
+    if (!QDir().mkpath(out.path())) {
+        std::fprintf(stderr, "cellview_shots: cannot make %s\n", argv[1]);
+        return 1;
+    }
 
     qx::cellview::TCell cell;
     qx::cellview::sample::fillSampleForm(cell.workbook());

@@ -86,7 +86,7 @@ void FileWriter::cancel() {
 bool writeFileAtomic(const QString &path, const QByteArray &data, QString *error) {
     FileWriter f(path);
     if (!f.open(error)) return false;
-    f.write(data);
+    (void)f.write(data);  // dropped: a short write fails the commit below, which names its cause
     return f.commit(error);
 }
 

@@ -251,7 +251,7 @@ http::Result Session::download(const QString &path, const QString &file) {
         return r;
     }
     const QString part = file + QStringLiteral(".part");
-    QFile::remove(part);
+    (void)QFile::remove(part);  // dropped: the part file is opened truncated below, or that open fails
     QFile out(part);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         r.error = QStringLiteral("the file cannot be written");
@@ -273,7 +273,8 @@ http::Result Session::download(const QString &path, const QString &file) {
         r.failure = http::Failure::Other;
         r.error = QStringLiteral("the file cannot be written");
     }
-    if (!r.ok) QFile::remove(part);
+    // dropped: the failure is in the answer; a part file left behind is truncated by the next download
+    if (!r.ok) (void)QFile::remove(part);
     deliver(d_->pending);
     return r;
 }

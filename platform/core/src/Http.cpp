@@ -166,7 +166,7 @@ Result get(const QString &url, const Headers &headers, const Limits &limits, con
 
 Result download(const QString &url, const QString &file, const Limits &limits, const std::atomic<bool> *stop) {
     const QString part = file + QStringLiteral(".part");
-    QFile::remove(part);
+    (void)QFile::remove(part);  // dropped: the part file is opened truncated below, or that open fails
     QFile out(part);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         Result r;
@@ -182,12 +182,14 @@ Result download(const QString &url, const QString &file, const Limits &limits, c
         r.error = QStringLiteral("the file cannot be written");
     }
     if (!r.ok) {
-        QFile::remove(part);
+        // dropped: the failure is in the answer; a part file left is truncated by the next download
+        (void)QFile::remove(part);
         return r;
     }
     // The download is on the disk, under its name, before anyone is told it arrived.
     if (!qx::syncFile(part) || !qx::renameFile(part, file)) {
-        QFile::remove(part);
+        // dropped: the failure is in the answer; a part file left is truncated by the next download
+        (void)QFile::remove(part);
         r.ok = false;
         r.failure = Failure::Other;
         r.error = QStringLiteral("the file cannot be written");

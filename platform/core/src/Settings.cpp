@@ -30,8 +30,8 @@ void loadLocked(State &s) {
     auto ini = std::make_unique<IniFile>();
     if (QFileInfo::exists(path)) {
         const QByteArray data = readNeededFile(path, -1, QStringLiteral("设置文件【%1】不能读取！").arg(QLatin1String(Settings::FileName)));
-        // The parser reads past a line it cannot parse (answering its number): every other value
-        // stands, as it always did.
+        // dropped: the parser reads past a line it cannot parse (answering its number): every other
+        // value stands, as it always did
         (void)ini->loadData(data);
     }
     s.ini = std::move(ini);

@@ -34,7 +34,8 @@ QString processTempDir() {
         gDir = std::make_unique<QTemporaryDir>(QDir::tempPath() + '/' + kPrefix +
                                                QString::number(QCoreApplication::applicationPid()) +
                                                QStringLiteral("-XXXXXX"));
-        QFile::setPermissions(gDir->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        // dropped: the temporary folder is made for the owner alone already; this only says so
+        (void)QFile::setPermissions(gDir->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
     return gDir->path();
 }

@@ -253,7 +253,7 @@ bool extract(const std::vector<Entry> &entries, const QString &folder, QString *
             if (!QDir().mkpath(targets[i])) return fail(why, QStringLiteral("a folder cannot be made"));
             continue;
         }
-        QDir().mkpath(QFileInfo(targets[i]).absolutePath());
+        if (!QDir().mkpath(QFileInfo(targets[i]).absolutePath())) return fail(why, QStringLiteral("a folder cannot be made"));
         QString error;
         if (!qx::writeFileAtomic(targets[i], e.data, &error)) return fail(why, error);
     }
@@ -303,7 +303,8 @@ bool extractFile(const QString &zipPath, const QString &folder, const Limits &li
 }
 
 bool writeFiles(const QStringList &paths, const QString &zipPath, QString *why) {
-    QFile::remove(zipPath);
+    // dropped: the archive is opened truncated below; one that cannot be replaced fails that open or its close
+    (void)QFile::remove(zipPath);
     int code = 0;
     zip_t *z = zip_open(QFile::encodeName(zipPath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (!z) return fail(why, QStringLiteral("cannot create %1 (libzip %2)").arg(zipPath).arg(code));
@@ -333,7 +334,9 @@ bool writeFiles(const QStringList &paths, const QString &zipPath, QString *why) 
         setLastWriteCause(zip_error_system_type(ze) == ZIP_ET_SYS ? causeOfErrno(zip_error_code_system(ze))
                                                                   : WriteCause::None);
         zip_discard(z);
-        QFile::remove(zipPath);
+        // dropped: the archive is written through a temporary file that takes its place only at a
+        // close that succeeds; this only tidies what an earlier write left
+        (void)QFile::remove(zipPath);
         return fail(why, error);
     }
     return true;

@@ -24,7 +24,7 @@ QByteArray rawNamedArchive(const QString &path, const std::vector<std::pair<QByt
     }
     zip_close(za);
     QByteArray bytes;
-    readFile(path, bytes);
+    if (!readFile(path, bytes)) ADD_FAILURE() << "the archive made cannot be read back";
     return bytes;
 }
 

@@ -411,13 +411,13 @@ void rewriteSuperJournal(const QString &path, const QStringList &journals) {
     QByteArray bytes;
     for (const QString &j : journals) bytes.append(QFile::encodeName(j)).append('\0');
     const QString fresh = path + QStringLiteral("-qx");
-    QFile::remove(fresh);
+    (void)QFile::remove(fresh);  // dropped: writeAt below cuts whatever an earlier one left to its own length
     writeAt(fresh, 0, bytes);
     if (const int refused = qx::injectedFault(qx::FileStep::Rename, path)) fileFailed(QStringLiteral("rename"), path, refused);
     errno = 0;
     if (::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()) != 0) {
         const int why = errno;
-        QFile::remove(fresh);
+        (void)QFile::remove(fresh);  // dropped: the rename's failure raises below; the next rewrite cuts the file
         fileFailed(QStringLiteral("rename"), path, why);
     }
     if (const qx::FolderSynced synced = qx::syncFolderOf(path); !synced)

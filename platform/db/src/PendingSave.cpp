@@ -347,7 +347,8 @@ bool PendingSave::stageWith(const QString &target, const std::function<bool(cons
     // The writer checks its own bytes; the sync here holds for any writer.
     if (!write(staged) || !QFileInfo(staged).isFile() || !qx::syncFile(staged)) {
         if (error && error->isEmpty()) *error = causeOrText(cannotWrite);
-        QFile::remove(staged);
+        // dropped: the write's failure is answered; a staged file no record names is cleared at the next opening
+        (void)QFile::remove(staged);
         return false;
     }
     files_.push_back({info.absoluteFilePath(), staged, fingerprintOf(staged)});
@@ -404,7 +405,8 @@ void PendingSave::record() {
 bool PendingSave::finish(QString *error) {
     recorded_ = true;  // from here the files belong to the committed rows
     // The files of the records this save superseded are named by no record any more.
-    for (const QString &staged : superseded_) QFile::remove(staged);
+    // dropped: a staged file no record names is cleared at the next opening
+    for (const QString &staged : superseded_) (void)QFile::remove(staged);
     superseded_.clear();
     for (const File &f : files_) {
         // The rename syncs its folder: the file is in place on the disk before the record goes.
@@ -464,13 +466,15 @@ bool PendingSave::withdraw() {
     }
     qx::setLastWriteCause(cause);  // the failure the operator is told of is the rename's
     if (!dropped) return false;
-    for (const File &f : files_) QFile::remove(f.staged);  // gone already where a rename happened
+    // dropped: gone already where a rename happened; one left, named by no record, is cleared at the next opening
+    for (const File &f : files_) (void)QFile::remove(f.staged);
     done_ = true;
     return true;
 }
 
 void PendingSave::abandon() {
-    for (const File &f : files_) QFile::remove(f.staged);
+    // dropped: a staged file no record names is cleared at the next opening
+    for (const File &f : files_) (void)QFile::remove(f.staged);
     files_.clear();
     done_ = true;
 }
@@ -534,7 +538,8 @@ int finishPendingSaves(Connection &conn, QStringList *lost, QStringList *unfinis
                 continue;
             }
             if (targets.contains(r.target)) {
-                QFile::remove(r.staged);
+                // dropped: a staged file no record names is cleared at the next opening
+                (void)QFile::remove(r.staged);
                 dropUnlanded(conn, r.id);
                 continue;
             }
@@ -610,7 +615,8 @@ void removeStrayStaged(Connection &conn, const QString &folder) {
                 for (q.open(); !q.eof(); q.next()) named.insert(livePath(conn, q.text(0)));
             }
         }
-        if (!named.contains(f.absoluteFilePath())) QFile::remove(f.absoluteFilePath());
+        // dropped: a stray staged file that stays is tried again at the next opening; it takes no target's place
+        if (!named.contains(f.absoluteFilePath())) (void)QFile::remove(f.absoluteFilePath());
     }
 }
 

@@ -711,7 +711,7 @@ struct ProgramFolderSave {
         qx::setProgramFolder(root);
         conn.open(root + QStringLiteral("/DB/t.db"), QString(), Connection::CreateIfMissing);
         conn.execScript(QStringLiteral("CREATE TABLE T (V TEXT); INSERT INTO T VALUES ('old')"));
-        for (const QString &f : files()) qx::writeFileAtomic(f, "old");
+        for (const QString &f : files()) EXPECT_TRUE(qx::writeFileAtomic(f, "old"));
     }
     ~ProgramFolderSave() { qx::setProgramFolder(QString()); }
     QStringList files() const {
@@ -725,7 +725,7 @@ struct ProgramFolderSave {
         p.record();
         t.commit();
         saveStep(kStepCommitted);
-        p.finish();
+        EXPECT_TRUE(p.finish());
     }
     // The program opened in `folder`: its pending saves finished. Answers "row a b" as it holds
     // them then, and `lost` what the opening reported.

@@ -26,7 +26,10 @@ int main(int argc, char **argv) {
     }
     const QString key = ini.value(QString::fromLocal8Bit(argv[4]), QString::fromLocal8Bit(argv[5]));
     qx::db::setDefaultKdfIterations(ini.value(QString::fromLocal8Bit(argv[4]), QStringLiteral("KdfIterations")).toInt());
-    QFile::remove(dbPath);
+    if (QFile::exists(dbPath) && !QFile::remove(dbPath)) {
+        std::fprintf(stderr, "qx_mkdb: cannot replace %s\n", argv[1]);
+        return 1;
+    }
     try {
         qx::db::Connection conn;
         conn.open(dbPath, key, qx::db::Connection::CreateIfMissing);
@@ -34,7 +37,7 @@ int main(int argc, char **argv) {
         conn.close();
     } catch (const qx::db::Error &e) {
         std::fprintf(stderr, "qx_mkdb: %s: %s\n", argv[2], e.what());
-        QFile::remove(dbPath);
+        (void)QFile::remove(dbPath);  // dropped: the build fails on this tool's answer and makes the file again
         return 1;
     }
     return 0;

@@ -53,7 +53,7 @@ QString saveOnce(cell::SheetOps &book, common::TTrans &trans) {
     rec.UPLOADFILE = p.savedFile;
     rec.DH_BEGINDATE = QStringLiteral("2008-01-01");
     rec.DH_ENDDATE = QStringLiteral("2008-12-31");
-    saver.save(rec, false);
+    if (!saver.save(rec, false)) std::abort();
     return saver.Dtid;
 }
 

@@ -69,17 +69,17 @@ public:
     bool fCheckCellData(common::TTrans *trans, int mode, int citType, const QString &taxKind,
                         const QString &reportType, cell::SheetOps &cell, QStringList &errors);
     // The run itself with the check object of the run in progress (true when there is none).
-    bool fCheckCellNew(int mode, int citType, const QString &taxKind, const QString &reportType,
+    [[nodiscard]] bool fCheckCellNew(int mode, int citType, const QString &taxKind, const QString &reportType,
                        cell::SheetOps &cell, QStringList &errors);
 
     // Whether the initialisation data allow an investor return (tax kind "05"; any other kind is
     // allowed at once). Shows the first reason it finds and answers false.
-    bool fCheckCSHData(common::TTrans *trans, const QString &taxKind, const QString &reportType);
+    [[nodiscard]] bool fCheckCSHData(common::TTrans *trans, const QString &taxKind, const QString &reportType);
     // Whether the settings stored with a saved enterprise-income-tax declaration still match the
     // taxpayer context. Shows the first difference and answers false; "申报数据查询错误" and false
     // when the declaration is not found. A record that cannot be read is said with that look-up's
     // message and the cause, and answers false.
-    bool fCheckExistData(common::TTrans *trans, const QString &taxKind, const QString &reportType,
+    [[nodiscard]] bool fCheckExistData(common::TTrans *trans, const QString &taxKind, const QString &reportType,
                          const QString &dtId);
 
     // The names the head line uses: the name of the code in the data module's code lists, or the
@@ -88,14 +88,14 @@ public:
     static QString reportTypeName(const QString &code);
 
 private:
-    bool checkSettlement(common::TTrans &trans, const QString &reportType, const QString &storedType,
+    [[nodiscard]] bool checkSettlement(common::TTrans &trans, const QString &reportType, const QString &storedType,
                          const QString &dtId);
-    bool checkPrepayment(common::TTrans &trans, const QString &reportType, const QString &storedType,
+    [[nodiscard]] bool checkPrepayment(common::TTrans &trans, const QString &reportType, const QString &storedType,
                          const QString &dtId);
-    bool checkLiquidation(common::TTrans &trans, const QString &dtId);
+    [[nodiscard]] bool checkLiquidation(common::TTrans &trans, const QString &dtId);
     // Whether the branch lists saved with a prepayment are the taxpayer's; raises db::Error when
     // they cannot be read.
-    static bool branchesMatch(const common::TTrans &trans, int storedKind, const QString &storedFlag,
+    [[nodiscard]] static bool branchesMatch(const common::TTrans &trans, int storedKind, const QString &storedFlag,
                               const QString &dtId);
 
     std::unique_ptr<common::TCellControl> check_;

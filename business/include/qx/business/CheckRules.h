@@ -68,15 +68,15 @@ inline bool isBlank(const QString &t) { return t.trimmed().isEmpty(); }
 int64_t scaled(double v);
 // -1, 0, 1 comparing two amounts scaled.
 int compareS(double a, double b);
-inline bool equalS(double a, double b) { return compareS(a, b) == 0; }
+[[nodiscard]] inline bool equalS(double a, double b) { return compareS(a, b) == 0; }
 // "a >= b" fails when b > a.
-inline bool atLeastS(double a, double b) { return compareS(a, b) >= 0; }
-inline bool zeroS(double v) { return scaled(v) == 0; }
+[[nodiscard]] inline bool atLeastS(double a, double b) { return compareS(a, b) >= 0; }
+[[nodiscard]] inline bool zeroS(double v) { return scaled(v) == 0; }
 // F (floating): as read.
-inline bool equalF(double a, double b) { return a == b; }
+[[nodiscard]] inline bool equalF(double a, double b) { return a == b; }
 // T (text): both formatted "0.00" and the texts compared.
 QString text2(double v);
-inline bool equalT(double a, double b) { return text2(a) == text2(b); }
+[[nodiscard]] inline bool equalT(double a, double b) { return text2(a) == text2(b); }
 
 // Message parts: a line or row number in decimal, an amount as "0.00".
 inline QString n(int v) { return QString::number(v); }

@@ -55,7 +55,7 @@ QString typedAmountText(const QString &text);
 // not exist or cannot be read. A file too large, with too many lines (common::kMaxLineFileLines),
 // a line too long or bytes that are not GBK is refused with a message naming the file (and the line)
 // and saying that it cannot be read (a return's file is opened or exported, never imported).
-std::optional<QStringList> readLineFile(const QString &path);
+[[nodiscard]] std::optional<QStringList> readLineFile(const QString &path);
 // A line file whose lines after its head line are the rows of a window's table (an item, a
 // branch): the head line and the rows' lines. Blank lines (empty after trimming) make no row, and
 // the first line that is not blank is the head.
@@ -66,7 +66,7 @@ struct RowLines {
 // Reads such a file as readLineFile does, holding at most `maxRows` rows: a file of more is
 // refused as the reader passes the bound, with a message naming the file. Nothing when the file
 // does not exist, or when it is refused (the refusal said).
-std::optional<RowLines> readRowLines(const QString &path, int maxRows);
+[[nodiscard]] std::optional<RowLines> readRowLines(const QString &path, int maxRows);
 // The first `shown` of `lines`, one a line, and after them how many more there are.
 QString someLinesText(const QStringList &lines, int shown);
 // The date of a "yyyymmdd" text; invalid when it is none.
@@ -92,9 +92,9 @@ struct LineFile {
 // left in qx::lastWriteCause()) when the files were not written, a failure before the record
 // leaving every file as it was, or when a rename after the commit failed: the save has then failed
 // too, and the files are finished when the data are opened again.
-bool writeLineFiles(const std::vector<LineFile> &files, QString *error = nullptr);
+[[nodiscard]] bool writeLineFiles(const std::vector<LineFile> &files, QString *error = nullptr);
 // The same for the two files of one return (its value file and its line-code file).
-bool writeFilePair(const QString &firstPath, const QByteArray &first, const QString &secondPath,
+[[nodiscard]] bool writeFilePair(const QString &firstPath, const QByteArray &first, const QString &secondPath,
                    const QByteArray &second, QString *error = nullptr);
 
 // ---- layout files
@@ -111,7 +111,7 @@ struct GridLayout {
 // Reads a layout file; nothing when the name is empty or no such file exists. `complete` is
 // false when the walk stopped at an "SZ" element without a row count (the answer then holds
 // what was read up to there), or when the count is no number or out of range.
-std::optional<GridLayout> readGridLayout(const QString &path, bool *complete = nullptr);
+[[nodiscard]] std::optional<GridLayout> readGridLayout(const QString &path, bool *complete = nullptr);
 
 // ---- line codes of the declaration export
 // The rows of the export's value file a return's lines may use, by the return's code. Rows 1 to
@@ -124,7 +124,7 @@ struct LineCodeBlock {
 };
 const std::vector<LineCodeBlock> &lineCodeAllocation();
 // Whether `code` is a row of one of the blocks of return `returnCode`.
-bool lineCodeAllowed(const QString &returnCode, int code);
+[[nodiscard]] bool lineCodeAllowed(const QString &returnCode, int code);
 
 // ---- the frame of a grid return: tab sheet, tool bar, period pickers, status bar
 struct GridFrame {

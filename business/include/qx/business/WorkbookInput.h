@@ -41,7 +41,7 @@ void rejectCell(cell::SheetOps &cell, int col, int row, const QString &message);
 
 // The key filter: a cell that is no text cell and has the picked-date style (22) takes only
 // Tab, Enter and Delete; every other cell takes every key.
-bool keyAllowed(const cell::SheetOps &cell, int col, int row, int sheet, int key);
+[[nodiscard]] bool keyAllowed(const cell::SheetOps &cell, int col, int row, int sheet, int key);
 
 // Inserts one row before `row` of `sheet`, copying the row above it (the template row): formats
 // and input rules, then values and formulas (formulas shift with the row); the new row gets the

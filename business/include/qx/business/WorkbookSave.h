@@ -49,9 +49,9 @@ QString workbookPassword();
 // The folder of a declaration's saved copy; nothing when a part cannot name a folder (the
 // enterprise number is no taxpayer id, the fill date does not start with "yyyy-mm", the batch id
 // is no plain name). An empty batch id leaves its level out.
-std::optional<QString> savedReturnFolder(const QString &qybh, const QString &fillDate, const QString &batchId);
+[[nodiscard]] std::optional<QString> savedReturnFolder(const QString &qybh, const QString &fillDate, const QString &batchId);
 // The saved copy itself; nothing also when the file name is no plain file name.
-std::optional<QString> savedReturnPath(const QString &qybh, const QString &fillDate, const QString &batchId,
+[[nodiscard]] std::optional<QString> savedReturnPath(const QString &qybh, const QString &fillDate, const QString &batchId,
                                        const QString &fileName);
 
 // Clears what a save cut short (the program killed while writing) left in a folder of saved
@@ -189,7 +189,7 @@ void shiftedPrintRange(cell::SheetOps &cell, int sheet, const std::vector<PrintR
 // The print preview of a saved copy: TFrm_BBView (made into the global Frm_BBView and freed again)
 // opens `path` itself, on the current sheet of `cell`, with the shifted print range of that sheet,
 // the print key `printKeyPrefix` + the sheet index and `title`; shown modally. False after an error.
-bool previewSavedCopy(cell::SheetOps &cell, const QString &path, const QString &printKeyPrefix,
+[[nodiscard]] bool previewSavedCopy(cell::SheetOps &cell, const QString &path, const QString &printKeyPrefix,
                       const QString &title, const std::vector<PrintRangeShift> &shifts);
 
 // The saver behind TFrm_SingleParent::fbSaveData and fbSaveDataPersonInvest, and behind the
@@ -222,7 +222,7 @@ public:
     // otherwise, also when the template has no configuration. The record gives the header:
     // Btk_ID ("C": D_TAXKINDCWBB), DT_LEVYTYPE, UPLOADFILE (the saved copy's name in the folder
     // of savedReturnFolder), DH_BEGINDATE, DH_ENDDATE, DH_TOTAL, RTP_ID and RTN_ID.
-    bool save(const common::D_TaxKindRec &rec, bool check, bool personInvest = false);
+    [[nodiscard]] bool save(const common::D_TaxKindRec &rec, bool check, bool personInvest = false);
     // Whether the last save committed.
     bool committed() const { return committed_; }
 
@@ -230,13 +230,13 @@ public:
     static QVariant cellParameter(const cell::SheetOps &cell, int col, int row, int sheet);
 
 private:
-    bool runCheck(const common::D_TaxKindRec &rec, bool personInvest, bool &checked);
+    [[nodiscard]] bool runCheck(const common::D_TaxKindRec &rec, bool personInvest, bool &checked);
     QString headerDate(const common::D_TaxKindRec &rec) const;
 
     // ---- the steps of save, in their order
     struct SaveProgress;
     // The statements that delete a saved return's rows; false (said) when they cannot be read.
-    bool readDeleteStatements(QStringList &deletes, QStringList &keys, bool &configured);
+    [[nodiscard]] bool readDeleteStatements(QStringList &deletes, QStringList &keys, bool &configured);
     // Tells the operator that the save failed: where, and why when a disk or the database could
     // not be written; else the statement being run.
     static void reportFailure(const std::exception &e, const SaveProgress &progress);

@@ -75,7 +75,7 @@ public:
     // ---- per-taxpayer parameters (C_RTPSYSPARA)
     // True and the value filled when the taxpayer has the parameter, false when he has none;
     // raises db::Error when it cannot be read.
-    static bool fGetRtpSysParaValue(TRTP_SYSPARA &rec);
+    [[nodiscard]] static bool fGetRtpSysParaValue(TRTP_SYSPARA &rec);
     // Inserts the parameter when the taxpayer has none of that name (an existing one is kept), or
     // sets its value. A write that fails raises db::Error for the caller to say.
     static void PSetRtpSysParaValue(const TRTP_SYSPARA &rec);
@@ -85,20 +85,20 @@ public:
     // The look-ups below answer what the data holds (an empty batch id, false for "no such row");
     // a read that fails raises db::Error for the caller to say, never such an answer.
     static QString fGetBatch_ID(const QString &taxpayerId);
-    static bool fGetIfExp(const QString &taxpayerId);  // true when no batch is open
-    static bool fGetIfExp(const QString &taxpayerId, const QString &taxKind, const QString &batchId, D_TaxKindRec &rec);
-    static bool fGetIfExp(const QString &taxpayerId, const QString &taxKind, const QString &batchId, D_TaxKindRec &rec,
+    [[nodiscard]] static bool fGetIfExp(const QString &taxpayerId);  // true when no batch is open
+    [[nodiscard]] static bool fGetIfExp(const QString &taxpayerId, const QString &taxKind, const QString &batchId, D_TaxKindRec &rec);
+    [[nodiscard]] static bool fGetIfExp(const QString &taxpayerId, const QString &taxKind, const QString &batchId, D_TaxKindRec &rec,
                           const QString &partnerId);
-    static bool fGetIfExp(const QString &declarationId, D_TaxKindRec &rec);
-    static bool FGet_HJXZ(D_TaxKindRec &rec);
-    static bool FGet_YJXZ(D_YJCS &rec);
-    static bool FGet_QSXZ(D_QSCS &rec);
+    [[nodiscard]] static bool fGetIfExp(const QString &declarationId, D_TaxKindRec &rec);
+    [[nodiscard]] static bool FGet_HJXZ(D_TaxKindRec &rec);
+    [[nodiscard]] static bool FGet_YJXZ(D_YJCS &rec);
+    [[nodiscard]] static bool FGet_QSXZ(D_QSCS &rec);
 
     // ---- templates
     // False when the kind and report type name no template; raises db::Error when it cannot be read.
-    static bool fGetCellFileNmae(const QString &taxKind, const QString &levyType, QString &fileName);
+    [[nodiscard]] static bool fGetCellFileNmae(const QString &taxKind, const QString &levyType, QString &fileName);
     // One delete statement (":KEYFIELD" parameter) and one key-field name per sheet of the template.
-    static bool fGetDELSQL(QStringList &statements, QStringList &keys, const QString &templateFile);
+    [[nodiscard]] static bool fGetDELSQL(QStringList &statements, QStringList &keys, const QString &templateFile);
 
     // ---- help lines of return sheets
     static bool fGetHelpContent(TCellHelp &help, const QString &line, const QString &separator);
@@ -108,12 +108,12 @@ public:
 
     // ---- texts, numbers, dates
     static void fReplaceStr(QString &text, const QString &search, const QString &replacement);
-    static bool fbGetStrList(QStringList &list, const QString &text, int count, const QString &filler);
+    [[nodiscard]] static bool fbGetStrList(QStringList &list, const QString &text, int count, const QString &filler);
     static bool fbGetStrToList(QStringList &list, const QString &text, const QString &separator);
     static QString fsGetCurrentVersion(const QString &iniPath);
     // Rounds away from zero to the next step of `digits` decimals unless already whole at that scale.
     static double DRound(double x, int digits);
-    static bool fCheckDateFormat(const QString &text, QChar separator);
+    [[nodiscard]] static bool fCheckDateFormat(const QString &text, QChar separator);
     static QDate DateBeginOfMonth(const QDate &d);
     static QDate DateEndOfMonth(const QDate &d);
 

@@ -111,7 +111,7 @@ public:
     db::Connection &AC_Sys();
     static int ADO_Q(db::Query &q, int mode) { return TDM_DB::ADO_Q(q, mode); }
     // True when the query yields at least one row.
-    bool CC(const QString &sql, const QVariantMap &params = {});
+    [[nodiscard]] bool CC(const QString &sql, const QVariantMap &params = {});
     void closeAll() { sys_.close(); }
 
 private:

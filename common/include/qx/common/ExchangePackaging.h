@@ -101,7 +101,7 @@ QByteArray RemoveSpaceFromStr(const QByteArray &text);
 
 // Checks the bureau's signature on a file (the Base64 text of a signed message) and unpacks the
 // signed archive into destDir (created when needed). False when the check or the unpacking fails.
-bool VerifySignFile(const QString &signedFile, const QString &destDir);
+[[nodiscard]] bool VerifySignFile(const QString &signedFile, const QString &destDir);
 
 // A zip archive with the one entry "DummyFileName" holding the given bytes.
 QByteArray CompressStream(const QByteArray &stream);
@@ -114,7 +114,7 @@ void Stream2String(QBuffer &stream, QByteArray &text);
 
 // The archive zipPath of the listed files, entries by bare file name at compression level 9.
 // False when a file cannot be read or the archive cannot be written.
-bool File2Zip(const QStringList &fileList, const QString &zipPath);
+[[nodiscard]] bool File2Zip(const QStringList &fileList, const QString &zipPath);
 
 // -1 when zipPath does not exist; else unpacks every entry into destDir (created when needed,
 // existing files replaced), deletes zipPath and answers 1. A damaged or unsafe archive answers 0

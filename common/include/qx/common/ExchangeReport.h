@@ -124,9 +124,9 @@ public:
     virtual void initData();
     virtual void SetParam();
     // The base answers false.
-    virtual bool Send(QString &returnCode, QString &returnMessage, QString &errorText);
+    [[nodiscard]] virtual bool Send(QString &returnCode, QString &returnMessage, QString &errorText);
     // Answer classes read the answer here; the base answers false with "接收报文异常".
-    virtual bool Receive(const QString &answerText, QString &errorText);
+    [[nodiscard]] virtual bool Receive(const QString &answerText, QString &errorText);
 
     // ---- Building the envelope
     void AddContentControl(const QString &id, const QString &type, const QString &impl);
@@ -150,7 +150,7 @@ public:
     void CreateHead(Node node) const;
     void SaveToDoc();
     QString SaveToXmlString();
-    bool SaveToXmlFile(const QString &path);
+    [[nodiscard]] bool SaveToXmlFile(const QString &path);
 
     // ---- Reading an envelope (throw std::runtime_error when the text is no XML document or a
     // subPackage has no content)
@@ -274,9 +274,9 @@ public:
     // Posts the envelope and opens the answer (the bureau's signed text, or "NG" when the
     // signature does not hold). False with "网络通讯失败" and the network's cause when the exchange
     // itself fails, with the cause of an address the database could not give.
-    bool sendData(QString &answerText, QString &errorText);
+    [[nodiscard]] bool sendData(QString &answerText, QString &errorText);
     // sendData alone, its answer thrown away.
-    bool SendTest();
+    [[nodiscard]] bool SendTest();
 
     // The answer object paired with the request (none for a data request without an answer code).
     TReceiveReport *AnswerObject() const { return answer_.get(); }

@@ -58,8 +58,8 @@ public:
     void Clear();
     // Empties the document, then parses the text; false (document empty) when it is not
     // well-formed XML.
-    bool ReadFromStr(const QString &text);
-    bool ReadFromBytes(const QByteArray &bytes);
+    [[nodiscard]] bool ReadFromStr(const QString &text);
+    [[nodiscard]] bool ReadFromBytes(const QByteArray &bytes);
     // The document as text, on one line after the declaration.
     QString WriteToStr() const;
     QByteArray WriteToBytes() const;  // GBK
@@ -69,7 +69,7 @@ public:
     void ClearRoot();
     // False when the file does not exist; else reads its bytes up to the first NUL byte and parses
     // them (the answer of ReadFromBytes).
-    bool LoadFromFile(const QString &path);
+    [[nodiscard]] bool LoadFromFile(const QString &path);
     // The document written to path as a new file; false when writing fails.
     bool SaveToFile(const QString &path) const;
     // A new element owned by this object, not yet attached; attach it with a Set…Node operation
@@ -126,13 +126,13 @@ public:
     void SetFriend(const TZbTaxXml *other) { friend_ = other; }
     const TZbTaxXml *GetFriend() const { return friend_; }
 
-    bool CreateNodeByPath(const QString &path, const QString &value);
-    bool CreateNodeByPathNoDetail(const QString &path, const QString &value);
-    bool CreateNodeByPathToCheck(const QString &path, const QString &childName);
-    bool CreateNodeByPath_10412(const QString &path, const QString &value);
-    bool CreateNodeByPath_10406(const QString &path, const QString &value);
-    bool CreateNodeByPath_10407_002(const QString &path, const QString &value);
-    bool CreateNodeByPath_10408(const QString &path, const QString &value);
+    [[nodiscard]] bool CreateNodeByPath(const QString &path, const QString &value);
+    [[nodiscard]] bool CreateNodeByPathNoDetail(const QString &path, const QString &value);
+    [[nodiscard]] bool CreateNodeByPathToCheck(const QString &path, const QString &childName);
+    [[nodiscard]] bool CreateNodeByPath_10412(const QString &path, const QString &value);
+    [[nodiscard]] bool CreateNodeByPath_10406(const QString &path, const QString &value);
+    [[nodiscard]] bool CreateNodeByPath_10407_002(const QString &path, const QString &value);
+    [[nodiscard]] bool CreateNodeByPath_10408(const QString &path, const QString &value);
 
     // A two-level group inside the records of one declaration document kind.
     struct Group;
@@ -140,7 +140,7 @@ public:
 private:
     Node envelopePart(const char *name) const;
     Node setEnvelopePart(const char *name, Node node);
-    bool buildByPath(const QString &path, const QString &value, bool detail, const std::vector<Group> *groups);
+    [[nodiscard]] bool buildByPath(const QString &path, const QString &value, bool detail, const std::vector<Group> *groups);
 
     pugi::xml_document doc_;
     pugi::xml_document loose_;  // nodes made by CreateNode until they are attached

@@ -20,7 +20,7 @@ inline constexpr const char *kStepMemberWritten = "container member written";
 // or a kill leaves the old container whole; an empty list removes the target. On failure the
 // answer is false and `error` says why. A member name must be a plain file name that GBK can hold;
 // a member must be smaller than 2 GiB.
-bool pack(const QStringList &files, const QString &target, QString *error = nullptr);
+[[nodiscard]] bool pack(const QStringList &files, const QString &target, QString *error = nullptr);
 
 // Unpacks every member of `source` into `folder` (made when missing); a member of an existing
 // name is replaced. A member whose name would leave the folder, a truncated or damaged container
@@ -29,8 +29,8 @@ bool pack(const QStringList &files, const QString &target, QString *error = null
 // The member count, and the bytes unpacked (each member and all together, counted from the sizes
 // the container declares before any is written), are bounded by the exchange's unpack limits
 // (QxClient.ini [Exchange] MaxUnpackedEntries / MaxUnpackedBytes).
-bool unpack(const QString &source, const QString &folder, QString *error = nullptr);
+[[nodiscard]] bool unpack(const QString &source, const QString &folder, QString *error = nullptr);
 // The same with the limits given.
-bool unpack(const QString &source, const QString &folder, const qx::zip::Limits &limits, QString *error = nullptr);
+[[nodiscard]] bool unpack(const QString &source, const QString &folder, const qx::zip::Limits &limits, QString *error = nullptr);
 
 }  // namespace qx::common::container

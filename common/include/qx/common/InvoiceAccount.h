@@ -81,31 +81,31 @@ public:
     int f_SetNewaccount(const QString &kind, const QString &code, const QString &from, const QString &newNumber,
                         qint64 count, int flag, int useFlag);
     // The number lies in the selling list in use of the kind and code.
-    bool f_IsInSection(const QString &kind, const QString &code, const QString &number);
+    [[nodiscard]] bool f_IsInSection(const QString &kind, const QString &code, const QString &number);
     // The lowest stock number of the use flag inside the selling list in use, as 8 digits.
-    bool f_HasNewaccount(const QString &kind, const QString &code, int useFlag, QString &number);
+    [[nodiscard]] bool f_HasNewaccount(const QString &kind, const QString &code, int useFlag, QString &number);
 
     // Helpers of the bookings.
-    bool f_isinaccount(const TInvoiceRec &range, int flag);
+    [[nodiscard]] bool f_isinaccount(const TInvoiceRec &range, int flag);
     void f_getinaccountlist(const TInvoiceRec &range, int flag, int useFlag, TInvoiceArray &out);
     int f_getprecederec(const TInvoiceRec &range, const TInvoiceArray &list);
     int f_getfollowrec(const TInvoiceRec &range, const TInvoiceArray &list);
-    bool f_getoutingrec(const QString &stockFirst, const QString &stockLast, const QString &first,
+    [[nodiscard]] bool f_getoutingrec(const QString &stockFirst, const QString &stockLast, const QString &first,
                         const QString &last);
     // Merges `source` into `target` (action "3": at the end when atEnd, else at the start) or makes
     // target a copy of source with a new voucher number (action "1"). Every step draws a voucher
     // number; false when the draw fails.
-    bool f_setaddrecord(TInvoiceRec &target, const TInvoiceRec &source, const QString &action, bool atEnd,
+    [[nodiscard]] bool f_setaddrecord(TInvoiceRec &target, const TInvoiceRec &source, const QString &action, bool atEnd,
                         const QString &text = {});
     // Takes `range` out of list[0]: deletes, shortens or splits it. False when the range cannot be
     // taken out (a count that leaves no whole numbers per counted unit, or no voucher number).
-    bool f_setoutrecord(TInvoiceArray &list, const TInvoiceRec &range, bool startsEqual, bool endsEqual,
+    [[nodiscard]] bool f_setoutrecord(TInvoiceArray &list, const TInvoiceRec &range, bool startsEqual, bool endsEqual,
                         const QString &text1 = {}, const QString &text2 = {});
-    bool f_setoutrecordNocheck(TInvoiceArray &list, const TInvoiceRec &range, const QString &text1 = {},
+    [[nodiscard]] bool f_setoutrecordNocheck(TInvoiceArray &list, const TInvoiceRec &range, const QString &text1 = {},
                                const QString &text2 = {});
     // Writes every pending action; false at the first statement that fails (those already run
     // stay for the caller's transaction to keep or roll back).
-    bool f_updateaccount(TInvoiceArray &list, int flag, int useFlag);
+    [[nodiscard]] bool f_updateaccount(TInvoiceArray &list, int flag, int useFlag);
     static void PSetNullToInvoice(TInvoiceRec &range);
 
     // An invoice number as 8 digits (longer numbers keep their digits).

@@ -15,9 +15,9 @@ public:
     explicit InvoiceClientStore(db::Connection &conn) : conn_(conn) {}
 
     // The approval, when CN_CONFIRMLIST holds exactly one row.
-    std::optional<TConfirmRec> approval();
+    [[nodiscard]] std::optional<TConfirmRec> approval();
     // The first lock row; none when the client was never initialised.
-    std::optional<R_LOCKINVOICE> lock();
+    [[nodiscard]] std::optional<R_LOCKINVOICE> lock();
     std::vector<TSubConfirmRec> approvedKinds();
     std::vector<TTRADETYPERec> tradeTypes();
     std::vector<TITEMTYPERec> itemTypes();
@@ -25,7 +25,7 @@ public:
     // The ordinary selling lists in use, in the order they were stored.
     std::vector<TTInvoiceRec> sellListsInUse();
     // The ordinary selling list in use, when exactly one is.
-    std::optional<TTInvoiceRec> onlySellListInUse();
+    [[nodiscard]] std::optional<TTInvoiceRec> onlySellListInUse();
 
 private:
     db::Connection &conn_;

@@ -29,7 +29,7 @@ namespace qx::common {
 QString hashOperatorPassword(const QString &typed);
 // True when `typed` is the password `stored` stands for. A stored hash is verified; a stored value
 // that is not a hash (an empty password, or a row written before hashing) compares exactly.
-bool verifyOperatorPassword(const QString &stored, const QString &typed);
+[[nodiscard]] bool verifyOperatorPassword(const QString &stored, const QString &typed);
 // Whether a stored value is a hash made by hashOperatorPassword.
 bool isOperatorPasswordHash(const QString &stored);
 
@@ -45,21 +45,21 @@ public:
     // ---- the invoice database of a taxpayer
     // Points AC_Sys_Invoice of DM_DB at DB/Tax_Invoice_<id>.db; false (nothing changed) for an id
     // that is not a valid taxpayer id.
-    static bool PointInvoiceDb(const QString &taxpayerId);
+    [[nodiscard]] static bool PointInvoiceDb(const QString &taxpayerId);
     // The path of a taxpayer's invoice database, or empty for an invalid id.
     static QString InvoiceDbPathOf(const QString &taxpayerId);
     static bool isHasDBFile(const QString &taxpayerId);
     // Sets the taxpayer's invoice database aside as DB/Tax_Invoice_<id>_<stamp>_<user>.DEL;
     // true when there was none or the move succeeded; false with qx::lastWriteCause() when the
     // system refused the move.
-    static bool DelInvoiceData(const QString &taxpayerId, const QString &userName);
+    [[nodiscard]] static bool DelInvoiceData(const QString &taxpayerId, const QString &userName);
     // Takes away an invoice database a failed run made (its connection closed): its journal
     // first, then the database, set aside under a name no run opens and removed there, so the
     // taxpayer's name is freed in one step. True when the name is free; false with
     // qx::lastWriteCause() when the system refused, the database then still standing there.
     [[nodiscard]] static bool RemoveMadeInvoiceDb(const QString &path);
     // Opens `conn` on the program folder + fileName with the given key; false on any error.
-    static bool AC_conn(db::Connection &conn, const QString &fileName, const QString &password);
+    [[nodiscard]] static bool AC_conn(db::Connection &conn, const QString &fileName, const QString &password);
 
     // ---- keys, times and the lock
     // Draws a key of the counter `name` of CN_SYSPARAM: answers the old value as 15 digits and
@@ -130,7 +130,7 @@ public:
     // be read.
     static QString getUsedInvoicePFBH(const QString &invoiceCode, const QString &number);
     // Whether an invoice of that code and number is stored; raises db::Error when that cannot be read.
-    static bool checkInvoiceIfInUpInvoiceinfo(const QString &invoiceCode, const QString &number);
+    [[nodiscard]] static bool checkInvoiceIfInUpInvoiceinfo(const QString &invoiceCode, const QString &number);
     static int GetCurMonthCount(db::Connection &conn);
     static int GetJsCount_WBZL(const QString &fileCode);
     static void Cls_UPINVOICEINFO_Entry(TCN_UPINVOICEINFO *rec);
@@ -147,11 +147,11 @@ public:
     static int GetIsHD(const QString &templateId);
     static int GetMoneyType(const QString &templateId);
     static int GetCellFileMode(const QString &templateId);
-    static bool SetPrintProp(int left, int top, const QString &templateId, db::Connection &conn);
+    [[nodiscard]] static bool SetPrintProp(int left, int top, const QString &templateId, db::Connection &conn);
     // The template's print offsets: false (left and top unchanged) unless it has exactly one row;
     // raises db::Error when they cannot be read.
-    static bool GetPrintProp(int &left, int &top, const QString &templateId, db::Connection &conn);
-    static std::optional<QStringList> GetCellPosInfoListByCellNo(const QString &templateId);
+    [[nodiscard]] static bool GetPrintProp(int &left, int &top, const QString &templateId, db::Connection &conn);
+    [[nodiscard]] static std::optional<QStringList> GetCellPosInfoListByCellNo(const QString &templateId);
     static int GetCellPosInfoByName(const QString &templateId, const QString &name);
 
     // ---- dictionaries, currencies, payment types
@@ -195,9 +195,9 @@ public:
     static QString GetAllUserStrWP(db::Connection &conn);
     static QString GetUserID(const QString &userName, db::Connection &conn);
     static bool U_Logined(const QString &userId, const QString &password);
-    static bool SetAdminUser(const QString &taxpayerId, db::Connection &conn);
+    [[nodiscard]] static bool SetAdminUser(const QString &taxpayerId, db::Connection &conn);
     // Stores the administrator's new password (hashed).
-    static bool ResetPassWd(const QString &password, db::Connection &conn);
+    [[nodiscard]] static bool ResetPassWd(const QString &password, db::Connection &conn);
     // U_PASSWD of the taxpayer's declaration-side user in the main database, as stored.
     static QString GetTaxPWD(const QString &taxpayerId);
     static bool IsHasTaxPayer(const QString &taxpayerId, db::Connection &conn);
@@ -217,15 +217,15 @@ public:
     static QString GetSystemSetInfo(db::Connection &conn, const QString &name);
     static QString ReadSystemSetInfo(db::Connection &conn, const QString &name);
     // Replaces the setting in one transaction (nested in the caller's when there is one).
-    static bool SetSystemSetInfo(const QString &name, const QString &value);
-    static bool SetSystemSetInfo(db::Connection &conn, const QString &name, const QString &value);
+    [[nodiscard]] static bool SetSystemSetInfo(const QString &name, const QString &value);
+    [[nodiscard]] static bool SetSystemSetInfo(db::Connection &conn, const QString &name, const QString &value);
 
     // ---- statement running and texts
     // Mode 1 opens the query and answers its row count (errors reach the caller); any other mode
     // executes it and answers 0, or shows the statement and answers -1 when it fails.
     static int ADO_Q(db::Query &q, int mode);
-    static bool CC(db::Query &q);
-    static bool CC(db::Connection &conn, const QString &sql, const QVariantMap &params = {});
+    [[nodiscard]] static bool CC(db::Query &q);
+    [[nodiscard]] static bool CC(db::Connection &conn, const QString &sql, const QVariantMap &params = {});
     // Runs one statement on AC_Sys_Invoice; on an error shows "数据库错误：" + the message.
     static bool ExecSQL(const QString &sql, const QVariantMap &params = {});
     // Runs the statements in one transaction on AC_Sys_Invoice (a savepoint inside the caller's):
@@ -237,7 +237,7 @@ public:
     static int ExecSQLListNoTran(db::Connection &conn, const std::vector<Statement> &list);
     // The failing-statement log: log/errsql.txt in the program folder, owner-only.
     static QString ErrSqlLogPath();
-    static bool SaveStrToTextFile(const QString &text, const QString &path);
+    [[nodiscard]] static bool SaveStrToTextFile(const QString &text, const QString &path);
     static QString LoadStrFromTextFile(const QString &path);
     static void PSetInvoiceLog(const QString &text);
     static QString GetQYBH(const QString &name);
@@ -275,18 +275,18 @@ public:
     // Draws the text as a PDF417 picture into (9,7) of sheet 0, or into the given cell, fitted
     // whole to the cell (or the merged range it begins); false when nothing could be drawn. No
     // file is written.
-    static bool create2DCode(const QString &text, cell::SheetOps &cell);
-    static bool create2DCodeForWP(const QString &text, int col, int row, int sheet, cell::SheetOps &cell);
+    [[nodiscard]] static bool create2DCode(const QString &text, cell::SheetOps &cell);
+    [[nodiscard]] static bool create2DCodeForWP(const QString &text, int col, int row, int sheet, cell::SheetOps &cell);
     // Writes the picture as a bitmap "JStmp.bmp" in a fresh folder under the process's temporary
     // folder and answers its path in `path` (empty, and false, when it could not be written).
-    static bool create2DCodeForJSJD(const QString &text, QString &path);
+    [[nodiscard]] static bool create2DCodeForJSJD(const QString &text, QString &path);
 
     // ---- real-estate houses
     // Records an invoice on a house's list (type "0"/"1": a new row; "2"/"3": voided, reversed;
     // "4": valid again) and the house's remainder and sale status after it, together in a savepoint
     // of the caller's transaction; false, with nothing of it kept, when the type or amount is not
     // one of these or the database failed (its cause in qx::lastWriteCause()).
-    static bool SetHasInvoice(const QString &houseId, const QString &invoiceCode, const QString &number,
+    [[nodiscard]] static bool SetHasInvoice(const QString &houseId, const QString &invoiceCode, const QString &number,
                               const QString &invoiceType, const QString &amount, const QString &source,
                               const QString &invoiceDate, const QString &settleFlag);
     // Sets the house's remainder and sale status from its invoice list; raises db::Error when the
@@ -317,7 +317,7 @@ public:
     static std::unique_ptr<REALTY_COST> getRrirIdHisData(const QString &projectId);
     // Whether the text is a well-formed identity-card number (15 digits, or 17 digits and a check
     // character), with a real birth date.
-    static bool checkIdentifyId(const QString &text);
+    [[nodiscard]] static bool checkIdentifyId(const QString &text);
 };
 
 }  // namespace qx::common

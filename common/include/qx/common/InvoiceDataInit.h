@@ -162,7 +162,7 @@ public:
     // Runs the statement list on the invoice connection (inside the import's transaction).
     bool ExecEntProc(db::Connection &conn, TErrorInfo &errors, TImpResultRows &result, TImportProgress *progress);
     // Books this import's number ranges into / out of the stock book (inside the transaction).
-    bool InvoiceAccountIn(db::Connection &conn, TErrorInfo &errors, TImpResultRows &result);
+    [[nodiscard]] bool InvoiceAccountIn(db::Connection &conn, TErrorInfo &errors, TImpResultRows &result);
 
     // The cipher library's signature check of the package into `target`: 1 verified and written,
     // 0 the signature does not hold (or the file is not a signed message), -1 no package file.
@@ -172,7 +172,7 @@ public:
     // leave the folder (absolute, "..", a drive) or a write that failed.
     int ExtratPakage(const QString &zipFile, const QString &folder);
     // Deletes the folder with everything in it; true when it is gone.
-    static bool DelDirectory(const QString &path);
+    [[nodiscard]] static bool DelDirectory(const QString &path);
     // Files in the folder and, recursively, its sub-folders: all for "*.*", else those whose
     // upper-cased name contains the upper-cased text after the mask's "*".
     static int GetFileCount(const QString &folder, const QString &mask);
@@ -214,7 +214,7 @@ private:
     // Checks made before anything is written: the taxpayer of the initialisation file, the file
     // list and every file it selects read and of the expected layout, and a lock file beside a
     // number-range file.
-    bool precheckPackage(TErrorInfo &errors);
+    [[nodiscard]] bool precheckPackage(TErrorInfo &errors);
     int batchAndPermits(db::Connection &conn, TErrorInfo &errors);
     int consistencyChecks(TDM_DB &dm, db::Connection &conn, TErrorInfo &errors);
 

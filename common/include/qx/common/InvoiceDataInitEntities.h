@@ -314,16 +314,16 @@ public:
     static std::vector<Selected> SelectFiles(const QString &listPath, const QString &QYBH, const QString &folder);
     // Loads and checks the layout of a file of the kind, without a database: false with the
     // reason (prefixed with the file's group) when it would not be read.
-    static bool CheckFileLayout(const QString &kind, const QString &path, QString &error);
+    [[nodiscard]] static bool CheckFileLayout(const QString &kind, const QString &path, QString &error);
     // Checks the file list's own layout.
-    static bool CheckListLayout(const pugi::xml_document &doc, QString &error);
+    [[nodiscard]] static bool CheckListLayout(const pugi::xml_document &doc, QString &error);
 
     void GetFileList() override;
     // Calls AddEnt1 for each row of the kind naming that file, stepping the progress; stops at the
     // first false. Answers 1.
     int AddEnt(const QString &kind, const QString &name, int &counter);
     // Reads the file: the first of its kind makes the entity, later ones are added to it.
-    bool AddEnt1(const QString &kind, const QString &name, int &counter);
+    [[nodiscard]] bool AddEnt1(const QString &kind, const QString &name, int &counter);
     // The number of rows whose WJLX is the kind.
     int GetFileCount(const QString &kind) const;
     // Removes the child read from `name` from both lists (the caller keeps it).

@@ -45,7 +45,7 @@ public:
     std::optional<qx::WriteCause> LoadFailure;
     // Whether an operation named `operation` may start; `message` holds the reason when not.
     // Past the upload deadline the client is locked in the database.
-    bool prevCheck(const QString &operation, QString &message);
+    [[nodiscard]] bool prevCheck(const QString &operation, QString &message);
 
     void SetRTP_ID(const QString &v) { RTP_ID = v; }
     void SetRTP_NAME(const QString &v) { RTP_NAME = v; }
@@ -114,22 +114,22 @@ enum class IssueLots {
 // locked), clock not earlier than the last issue, a selling list of the kind `lots` allows in use,
 // its current number inside the list and in stock (the list is moved on through the stock book
 // first, in a transaction of its own, and the context reloaded). False with the reason in `message`.
-bool invoiceIssuePrevCheck(TInvoiceTrans &trans, QString &message, IssueLots lots = IssueLots::Ordinary);
+[[nodiscard]] bool invoiceIssuePrevCheck(TInvoiceTrans &trans, QString &message, IssueLots lots = IssueLots::Ordinary);
 // The same for a form's context, none meaning not initialised.
-bool invoiceIssuePrevCheck(TInvoiceTrans *trans, QString &message, IssueLots lots);
+[[nodiscard]] bool invoiceIssuePrevCheck(TInvoiceTrans *trans, QString &message, IssueLots lots);
 
 // Whether the lot's current number lies inside the lot.
-bool currentInsideLot(const TTInvoiceRec &lot);
+[[nodiscard]] bool currentInsideLot(const TTInvoiceRec &lot);
 // Whether the context holds what the database holds: a context whose last load could not read is
 // read again; false with "数据库异常错误！" and the cause in `message` while that still fails.
-bool contextReadable(TInvoiceTrans &trans, QString &message);
+[[nodiscard]] bool contextReadable(TInvoiceTrans &trans, QString &message);
 
 // The last steps of every pre-check before an invoice is written from the lot in use (`lot`, its
 // current number inside it): the stock book keeps the lot on its current number while that is in
 // stock, else moves it on (a transaction of its own); the context is reloaded; the lot must still be
 // there, its current number inside it and in stock. False with the reason in `message`. Database
 // errors reach the caller.
-bool settleLotInUse(TInvoiceTrans &trans, const TTInvoiceRec &lot, QString &message);
+[[nodiscard]] bool settleLotInUse(TInvoiceTrans &trans, const TTInvoiceRec &lot, QString &message);
 
 struct TMENU {
     QString U_MENUID, U_MENUNAME;
@@ -141,7 +141,7 @@ public:
 
     // Loads the operator's rights and row; true when the operator exists. A database that cannot
     // be read raises db::Error.
-    bool GetUserRightFromDB(db::Connection &conn, const QString &userId);
+    [[nodiscard]] bool GetUserRightFromDB(db::Connection &conn, const QString &userId);
     // Whether the operator holds the menu item.
     bool IfHaveRight(const QString &menuId) const;
     // Whether `typed` is the operator's password (PASSWORD holds the stored form, a hash).

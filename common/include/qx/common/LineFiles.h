@@ -68,7 +68,7 @@ public:
     // file does not exist, or is refused (too large, more than kMaxLineFileLines lines, a line too
     // long, bytes that are not GBK: then ReadError names the file, and the line where there is
     // one). DataList stays as it was on false.
-    bool fnbGetDatalist();
+    [[nodiscard]] bool fnbGetDatalist();
     // Copies the given lines into DataList.
     void SetDataList(const QStringList &list) { DataList = list; }
 
@@ -106,7 +106,7 @@ public:
     static bool fnbGetHDSubRec(const QString &line, TYHSHDXMSCXX &rec);
     static bool fnbGetHZSubRec(const QString &line, TYHSHZJNXMSCXX &rec);
 
-    bool CreatFile(const QString &path) { return writeLines(path); }
+    [[nodiscard]] bool CreatFile(const QString &path) { return writeLines(path); }
 };
 
 // The head office's allocation table over its branches.
@@ -122,7 +122,7 @@ public:
     static bool fnbGetMainRec(const QString &line, THZNSFZJGMain &rec);
     static bool fnbGetSubRec(const QString &line, THZNSFZJGSub &rec);
 
-    bool CreatFile(const QString &path) { return writeLines(path); }
+    [[nodiscard]] bool CreatFile(const QString &path) { return writeLines(path); }
 };
 
 // The layout values of a grid return.

@@ -62,7 +62,7 @@ public:
     // The policy document a label's keyword names: policy/<folder>/<keyword> in the program
     // folder, or nothing when either name is not a plain name (a name from the file never
     // leaves its folder).
-    static std::optional<QString> policyDocumentPath(const QString &folder, const QString &keyword);
+    [[nodiscard]] static std::optional<QString> policyDocumentPath(const QString &folder, const QString &keyword);
 
     const QStringList &keys() const { return keys_; }
     const QStringList &texts() const { return texts_; }

@@ -49,7 +49,7 @@ PrintCellRef parsePrintCellRef(const QString &line, int row);
 // texts, in file order; blank lines and comment lines (";" or "#" first) are left out, the rest
 // of a line is kept whole however long it is. UTF-8, or GBK when the file is not UTF-8. False
 // when the file cannot be read.
-bool readPrintCellMap(const QString &path, QStringList &source, QStringList &target);
+[[nodiscard]] bool readPrintCellMap(const QString &path, QStringList &source, QStringList &target);
 
 class TFrm_BBView : public ui::FormDialog {
     Q_OBJECT

@@ -34,7 +34,7 @@ public:
     // False when nothing was kept: a value that cannot be stored ("数据库错误：" and the reason
     // shown before anything is written) or a statement that failed (rolled back, the database's
     // message shown and the statement logged, as TInvoiceCommonClass::ExecSQLList does).
-    static bool SaveItem(db::Connection &conn, const Rec_R_REALREG &project,
+    [[nodiscard]] static bool SaveItem(db::Connection &conn, const Rec_R_REALREG &project,
                          const std::vector<const Rec_R_REALREG_HOUSES *> &houses);
 
     // initData and Send, with the message's own key check. A failed exchange shows "获取报文信息失败:"
@@ -42,7 +42,7 @@ public:
     // answer false.
     static bool Exchange(TSendReport &request);
     // The same with the message's own key check off (the caller has compared the key).
-    static bool ExchangeUnchecked(TSendReport &request);
+    [[nodiscard]] static bool ExchangeUnchecked(TSendReport &request);
 
     // The cost history of a project: `request` (made by the caller for its taxpayer and point)
     // asks for the project; the first record of the answer is kept with

@@ -96,7 +96,7 @@ public:
     bool GetCSH_DATAFromDB(const QString &taxpayerId);
     // A lighter load of the identity and classification columns: false when the taxpayer has no
     // row; raises db::Error when it cannot be read.
-    bool fnbGetInitInfo(const QString &taxpayerId);
+    [[nodiscard]] bool fnbGetInitInfo(const QString &taxpayerId);
     void GetCSH_DATA_Mmbb_BitFromDB(const QString &) {}
 
     // ---- import of the bureau's initialisation file (TInitFileImport does the work)
@@ -104,10 +104,10 @@ public:
     // imported values in this context; true when committed. On false the database and this
     // context are as they were before the call; InitFileRefusal then says why the file was
     // refused, where it was (empty otherwise).
-    bool GetCSH_DATA(const QString &path);
+    [[nodiscard]] bool GetCSH_DATA(const QString &path);
     QString InitFileRefusal;
     // Deletes a taxpayer's initialisation rows in one transaction: all of them or none.
-    bool DelCSH_DATA(const QString &taxpayerId);
+    [[nodiscard]] bool DelCSH_DATA(const QString &taxpayerId);
 
     // An assessed stamp-tax item line of the file: MS_TYPE, MS_NAME, MS_INITEM, MS_INNAME,
     // TST_INRATE, MS_OUTITEM, MS_OUTNAME, TST_OUTRATE, DSI_BIT.
@@ -127,13 +127,13 @@ public:
 
     // ---- class methods
     // Removes `path` when it is there; false with qx::lastWriteCause() when the system refuses.
-    static bool DeleteExistFile(const QString &path);
+    [[nodiscard]] static bool DeleteExistFile(const QString &path);
     static QDate GetLastDay(const QDate &date);
     static void pSetLog(const QString &) {}
     static void GetDateFormatStr(const QString &, const QString &) {}
     // The file container (see FileContainer.cpp).
-    static bool CompressFiles(const QStringList &files, const QString &target);
-    static bool DecompressFiles(const QString &source, const QString &folder);
+    [[nodiscard]] static bool CompressFiles(const QStringList &files, const QString &target);
+    [[nodiscard]] static bool DecompressFiles(const QString &source, const QString &folder);
 
     // ---- members (public where other libraries read them directly)
     QString RTPLEVYTYPE, EXISTFZJG, UserID, RtpType, QYLX, CWBBLX, QYBH, QYMC, CYL, SWDJZH, SDSSBFS, SDSYJBZ,

@@ -8,6 +8,6 @@ namespace qx::common {
 // A scanned one-dimensional invoice code: exactly 24 characters, 1-12 the invoice code, 13-20
 // the number; the last four are not read. False (nothing filled) for another length; the list
 // screens show their own message then.
-bool readOneDimensionalCode(const QString &text, QString &code, QString &number);
+[[nodiscard]] bool readOneDimensionalCode(const QString &text, QString &code, QString &number);
 
 }  // namespace qx::common

@@ -39,8 +39,8 @@ public:
     QStringList managedUserNames();
 
     // Whether any user (of any type) has that name; the second form leaves the user `except` out.
-    bool nameTaken(const QString &userName);
-    bool nameTaken(const QString &userName, qint64 except);
+    [[nodiscard]] bool nameTaken(const QString &userName);
+    [[nodiscard]] bool nameTaken(const QString &userName, qint64 except);
 
     // Adds a managed user.
     void add(const UserEntry &user);
@@ -53,7 +53,7 @@ public:
     // password (hashOperatorPassword); a value written before passwords were hashed compares
     // exactly, an empty or missing one is the empty password. A taxpayer may have several users,
     // so both go by taxpayer and user name.
-    bool passwordMatches(const QString &taxpayerId, const QString &userName, const QString &typed);
+    [[nodiscard]] bool passwordMatches(const QString &taxpayerId, const QString &userName, const QString &typed);
     // Stores the new password hashed; answers the number of rows changed.
     int setPassword(const QString &taxpayerId, const QString &userName, const QString &typed);
 

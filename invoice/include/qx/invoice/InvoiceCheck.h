@@ -167,7 +167,7 @@ public:
     // exception inside the check passes to the caller (the check object is freed first).
     bool fCheckCellData(common::TInvoiceTrans *trans, int templateNo, cell::SheetOps &cell, QStringList &errors);
     // The walk over the sheets with the check object already in CheckControl.
-    bool fCheckCellNew(int templateNo, cell::SheetOps &cell, QStringList &errors);
+    [[nodiscard]] bool fCheckCellNew(int templateNo, cell::SheetOps &cell, QStringList &errors);
 
     std::unique_ptr<TInvoiceCellControl> CheckControl;
 };

@@ -75,7 +75,7 @@ db::Query prepareTemplateStatement(db::Connection &conn, const cell::Workbook &b
 // and collected-on-behalf rows lies strictly between -1 and 1 yuan. A missing sum of rows counts
 // as 0; no invoice row and a missing total answer false; a sum that cannot be read raises
 // db::Error (the save says it with its cause).
-bool CheckInvoiceTax(db::Connection &conn, const QString &fileCode);
+[[nodiscard]] bool CheckInvoiceTax(db::Connection &conn, const QString &fileCode);
 
 // The message of a stock take-out result, "" for 0.
 QString stockOutMessage(int result);

@@ -37,13 +37,13 @@ public:
     static void Pclear(TInvoiceEntity &entity);
     // Reads the stored invoice of the entity's code and number: false unless exactly one row; a
     // read the database refuses raises.
-    bool fbSearchrinvoice(TInvoiceEntity &entity);
+    [[nodiscard]] bool fbSearchrinvoice(TInvoiceEntity &entity);
     // Reads an invoice from sheet 0 for layout 1 (yuan), 2 (foreign currency), 3 (freight in
     // yuan) or 4 (freight in foreign currency); any other layout reads nothing.
     static void pReadInputInfo(TInvoiceEntity &entity, const cell::SheetOps &cell, int layout);
     // Compares a reversal invoice with its source invoice; the differences are appended to
     // `messages`. True when `messages` is empty afterwards.
-    bool flstCheckOffset(TInvoiceEntity &reversal, QStringList &messages);
+    [[nodiscard]] bool flstCheckOffset(TInvoiceEntity &reversal, QStringList &messages);
 
     // One field of the main record read from the sheet: the cell (column, row) of each layout, or
     // a fixed text when the column is 0.

@@ -14,7 +14,7 @@ namespace qx::main {
 // goes back to not exported; so does the batch of an earlier export whose container never landed
 // when this one supersedes it. False when the container could not be written or put in place, or
 // the mark did not hold.
-bool saveBatchContainer(const QStringList &files, const QString &target, const QString &qybh, const QString &batchId,
+[[nodiscard]] bool saveBatchContainer(const QStringList &files, const QString &target, const QString &qybh, const QString &batchId,
                         const QString &userId);
 
 }  // namespace qx::main

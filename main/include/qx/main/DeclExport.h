@@ -36,7 +36,7 @@ struct DeclarationRow {
 };
 QStringList declarationGridHeadings();
 // The columns the declaration grids show.
-bool declarationColumnShown(int column);
+[[nodiscard]] bool declarationColumnShown(int column);
 
 // A batch's month in its two forms: "yyyy-mm" for the listing, and the text that suffixes the
 // month's line files, the year and the month without a leading zero ("20243").
@@ -53,7 +53,7 @@ struct OpenBatch {
 };
 // The taxpayer's open (not exported) batch, the first one found; nothing when there is none;
 // raises db::Error when the database cannot be read.
-std::optional<OpenBatch> readOpenBatch(const QString &qybh);
+[[nodiscard]] std::optional<OpenBatch> readOpenBatch(const QString &qybh);
 
 // The saved workbook returns (and financial statements, tax kind "C") of a batch whose tax kind and
 // report type are marked for the export's check. Raises db::Error.
@@ -74,9 +74,9 @@ const QStringList &batchExportKinds();
 QStringList tsExpInit(const common::TTrans &trans);
 // Places one grid return's values by their line codes; false when its value file or its
 // line-code file is missing (nothing placed).
-bool fnbGetExpData(QStringList &values, const common::TTrans &trans, const QString &kind, const QString &monthText);
+[[nodiscard]] bool fnbGetExpData(QStringList &values, const common::TTrans &trans, const QString &kind, const QString &monthText);
 // The same from the line files of another folder.
-bool placeLineFiles(QStringList &values, const QString &folder, const common::TTrans &trans, const QString &kind,
+[[nodiscard]] bool placeLineFiles(QStringList &values, const QString &folder, const common::TTrans &trans, const QString &kind,
                     const QString &monthText);
 // Row 520 by the enterprise type: 1 "NZ", 2 "YQ", 3 "WZ"; any other type leaves it.
 void setEnterpriseTypeRow(QStringList &values, const QString &qylx);
@@ -84,7 +84,7 @@ void setEnterpriseTypeRow(QStringList &values, const QString &qylx);
 QStringList buildExportValues(const common::TTrans &trans, const QString &monthText, const QStringList &kinds);
 // One line per value ("0" for an empty or blank one), each ended by CR LF, in GBK; false when there
 // are no values or the file cannot be written (an older file is then left as it was).
-bool SaveData(const QStringList &values, const QString &path);
+[[nodiscard]] bool SaveData(const QStringList &values, const QString &path);
 
 // ---- FILELOG.dat
 // The seven fields of a saved workbook's index line.
@@ -118,7 +118,7 @@ private:
 
 // Marks the batch exported by the user in one transaction on the main connection; false (rolled
 // back) on a database error.
-bool markBatchExported(const QString &qybh, const QString &batchId, const QString &userId);
+[[nodiscard]] bool markBatchExported(const QString &qybh, const QString &batchId, const QString &userId);
 
 // The password of return templates and saved return workbooks (settings).
 QString templatePassword();

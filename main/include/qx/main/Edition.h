@@ -13,7 +13,7 @@ enum class Edition { Full, Second };
 enum class InEdition { Both, FullOnly, SecondOnly };
 
 // Whether an entry with that edition column shows in `edition`.
-bool shownIn(InEdition entry, Edition edition);
+[[nodiscard]] bool shownIn(InEdition entry, Edition edition);
 
 // The edition this build of the library is (defined by the edition folder).
 Edition currentEdition();

@@ -19,10 +19,10 @@ QString defaultDataBackupFolder();
 void backUpData();
 
 // The DataBackupPath of BkupInfo (trimmed), none without a row; a database error throws.
-std::optional<QString> dataBackupPath();
+[[nodiscard]] std::optional<QString> dataBackupPath();
 // Closes every connection of the data modules, then copies the folder DB and each of `items` of
 // the program folder that exists into `target` (made when missing), as one (copyIntoWhole): false
 // with qx::lastWriteCause() at the first failure, the earlier backup then as it was.
-bool copyIntoBackup(const QString &target, const QStringList &items);
+[[nodiscard]] bool copyIntoBackup(const QString &target, const QStringList &items);
 
 }  // namespace qx::main

@@ -14,13 +14,13 @@ namespace qx::main {
 // Answers false when nothing matches, when a folder would be copied into itself, or at the first
 // copy that fails (the entries copied before it stay); `why` then takes the cause in the operator's
 // words (of the disk, or the refusal), and qx::lastWriteCause() the disk's.
-bool Cy_File(const QString &source, const QString &target, QString *why = nullptr);
+[[nodiscard]] bool Cy_File(const QString &source, const QString &target, QString *why = nullptr);
 
 // Makes the folder `target` hold a copy of each of `sources` (files and folders, each under its
 // own name) beside what it held before under other names, as one: the new content is written
 // beside `target`, synced, and takes its place only when whole. False with qx::lastWriteCause()
 // when a read or a write failed; `target` is then as it was.
-bool copyIntoWhole(const QStringList &sources, const QString &target);
+[[nodiscard]] bool copyIntoWhole(const QStringList &sources, const QString &target);
 
 // Whether `inner` is the folder `outer` or lies below it, links resolved; `inner` need not exist yet.
 bool isInsideFolder(const QString &inner, const QString &outer);
@@ -44,11 +44,11 @@ struct RestoreResult {
 // folder as it was; one after it undoes the entries already placed (`kept`), or leaves the undoing
 // to the next start (settleRestore). A kill at any step ends, at the next start, with the old or
 // the new folder.
-RestoreResult restoreFolder(const QString &source, const QString &folder);
+[[nodiscard]] RestoreResult restoreFolder(const QString &source, const QString &folder);
 // Finishes (or undoes, as its journal says) a restore of `folder` that a kill interrupted, and
 // removes what a restore left that never wrote its journal. Called at the start, before any file
 // of the folder is opened. False with `why` (the cause) when a step fails: the folder is not whole.
-bool settleRestore(const QString &folder, QString *why = nullptr);
+[[nodiscard]] bool settleRestore(const QString &folder, QString *why = nullptr);
 
 // Makes `folder` the current directory and answers its own name in `name` (the last element of
 // its path); `name` is empty when `folder` is not a folder.

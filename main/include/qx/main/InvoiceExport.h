@@ -70,14 +70,14 @@ public:
 
     // Fills the head from the approval row and the lock row; answers false when the approval row
     // could not be read (its cause is left as the last write cause).
-    bool searchTablehead(TTableHeadInfo &head);
+    [[nodiscard]] bool searchTablehead(TTableHeadInfo &head);
     // One GBK document per file page, or nothing when the invoices cannot be read.
-    std::optional<QList<QByteArray>> writeInvoiceDataToXML(const TTableHeadInfo &head);
-    std::optional<QList<QByteArray>> writeInvoiceDKDataToXML(const TTableHeadInfo &head);
+    [[nodiscard]] std::optional<QList<QByteArray>> writeInvoiceDataToXML(const TTableHeadInfo &head);
+    [[nodiscard]] std::optional<QList<QByteArray>> writeInvoiceDKDataToXML(const TTableHeadInfo &head);
     // The file list document over the data files written (names and type codes in step).
     QByteArray writeFileListToXML(const TTableHeadInfo &head, const QStringList &names, const QStringList &types);
     // Replaces `path` with the text followed by CR LF.
-    static bool writeXmlFile(const QString &path, const QByteArray &text);
+    [[nodiscard]] static bool writeXmlFile(const QString &path, const QByteArray &text);
 
     // The export file name U_<QYBH>_<KPD>_InvoiceInfo.zip, or empty when the enterprise number
     // or the invoicing point cannot name a file.

@@ -10,7 +10,7 @@ QString applicationTitle();
 // Asks the application to end: leaves the running event loop, and tells the start-up not to enter
 // one when the request comes while the login window is shown.
 void terminateApplication();
-bool terminationRequested();
+[[nodiscard]] bool terminationRequested();
 // Forgets a request (tests that run several windows in one process).
 void clearTerminationRequest();
 

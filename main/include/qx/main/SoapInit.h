@@ -66,8 +66,8 @@ public:
     // answers true).
     static bool fbParseRTaxPayerInfo(const QString &reply, TFiledeskInitData &data);
     static bool fbParseYYSInfo(const QString &reply, TFiledeskInitData &data);
-    static bool fbParseQYSDSInfo(const QString &reply, TFiledeskInitData &data);
-    static bool fbParseYHSInfo(const QString &reply, TFiledeskInitData &data);
+    [[nodiscard]] static bool fbParseQYSDSInfo(const QString &reply, TFiledeskInitData &data);
+    [[nodiscard]] static bool fbParseYHSInfo(const QString &reply, TFiledeskInitData &data);
     // The same for one stamp-tax line, separated by ",".
     static bool fbParseYHSInitHDData(TYHSInitHDData &rec, const QString &line);
     static bool fbParseYHSInitHZData(TYHSInitHZData &rec, const QString &line);
@@ -77,7 +77,7 @@ public:
     // exist or the file cannot be written.
     bool fbGetCSHDiskData(const TFiledeskInitData &data) const;
     // The lines fbGetCSHDiskData writes; false as above (without the file checks).
-    static bool cshDiskLines(const TFiledeskInitData &data, QStringList &lines);
+    [[nodiscard]] static bool cshDiskLines(const TFiledeskInitData &data, QStringList &lines);
 
 private:
     QString outFile_;
@@ -118,7 +118,7 @@ std::unique_ptr<FiledeskInterfaces> GetFiledeskInterfaces(bool useWSDL = false, 
 // The envelope of one call (SOAP 1.1, rpc style), and the text of an answer envelope's return
 // part; false for a fault or an answer that is not an envelope of the operation.
 QByteArray soapRequestEnvelope(const QString &operation, const QString &argumentName, const QString &argument);
-bool soapReturnText(const QByteArray &answer, const QString &operation, QString &text, QString *error = nullptr);
+[[nodiscard]] bool soapReturnText(const QByteArray &answer, const QString &operation, QString &text, QString *error = nullptr);
 
 // ---------------------------------------------------------------- the form
 

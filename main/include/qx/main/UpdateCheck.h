@@ -57,17 +57,17 @@ struct UpdateLimits {
 // Whether a downloaded package may be handed to the updater: a readable zip whose every member
 // stays inside the folder it is unpacked into (no absolute name, no "..", no "\", no link), whose
 // members read back with their checksums, within the limits. `why` names the first problem.
-bool checkUpdatePackage(const QString &zipPath, const UpdateLimits &limits, QString *why = nullptr);
+[[nodiscard]] bool checkUpdatePackage(const QString &zipPath, const UpdateLimits &limits, QString *why = nullptr);
 
 // Downloads `url` into `file`; true only when the whole answer arrived (a failed download leaves
 // nothing behind).
-bool DownloadUrlToFile(const QString &url, const QString &file);
+[[nodiscard]] bool DownloadUrlToFile(const QString &url, const QString &file);
 
 // Copies the folder `source` into `target` (made when missing), recursively, overwriting; each
 // file arrives as target/<prefix><name> and each copy is logged to `logFile` ("复制文件到[...]成功！"
 // or "...失败！"); a failed file does not stop the copy. Links are not followed, and a target
 // that lies inside the source is left out of the copy. False when the source cannot be listed.
-bool DoCopyDir(const QString &source, const QString &target, const QString &prefix, const QString &logFile,
+[[nodiscard]] bool DoCopyDir(const QString &source, const QString &target, const QString &prefix, const QString &logFile,
                const std::atomic<bool> *stop = nullptr);
 
 // ---------------------------------------------------------------- the updater
@@ -81,7 +81,7 @@ QString updaterPath(const QString &folder, const QString &name);
 // Starts the updater of the program folder, detached, and logs "执行升级程序:" + name (with
 // "发生异常!" appended when it could not be started, or when its name is empty or leaves the
 // program folder). Answers whether it was started.
-bool RunUpdaterAtExit();
+[[nodiscard]] bool RunUpdaterAtExit();
 // What the login window does for the updater when the update message arrives, before the program
 // ends: the full build arranges for RunUpdaterAtExit to run when the process ends (through
 // registerUpdaterAtExit, which tests replace); the second build starts the updater at once.
@@ -118,7 +118,7 @@ protected:
     void run() override;
 
 private:
-    bool check();
+    [[nodiscard]] bool check();
 
     QString folder_;
     UpdateLimits limits_;

@@ -39,7 +39,7 @@ public:
     // Reads "12", "-1.5", "+.5", "7.", "1.5e3" (blanks around it are ignored). Nothing for an
     // empty text, a lone sign or point, any other character, or more than MaxDigits significant
     // digits.
-    static std::optional<Decimal> fromText(const QString &text);
+    [[nodiscard]] static std::optional<Decimal> fromText(const QString &text);
 
     // Exact; a result beyond 38 digits or 36 decimals raises std::overflow_error.
     Decimal operator*(const Decimal &b) const;

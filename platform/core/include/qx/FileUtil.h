@@ -23,21 +23,21 @@ public:
     FileWriter(const FileWriter &) = delete;
     FileWriter &operator=(const FileWriter &) = delete;
 
-    bool open(QString *error = nullptr);
+    [[nodiscard]] bool open(QString *error = nullptr);
     // The open file, for writers that stream into it; they check what each write answers, and
     // commit() checks the rest.
     QIODevice &device() { return file_; }
     // False when not every byte was taken; commit() then fails.
-    bool write(const QByteArray &bytes);
+    [[nodiscard]] bool write(const QByteArray &bytes);
     // Puts the file in place when everything written is on the disk; false (the previous file
     // untouched) with `error` otherwise. The folder is synced after the file took its place: a
     // failure there fails the commit too (the new file may not outlast a power cut).
-    bool commit(QString *error = nullptr);
+    [[nodiscard]] bool commit(QString *error = nullptr);
     void cancel();
     WriteCause cause() const { return cause_; }
 
 private:
-    bool fail(int systemError, QString *error);
+    [[nodiscard]] bool fail(int systemError, QString *error);
     QString path_;
     QSaveFile file_;
     WriteCause cause_ = WriteCause::None;
@@ -47,29 +47,29 @@ private:
 
 // Writes `data` as the whole of `path` with a FileWriter. Answers false with `error` filled (the
 // cause in the operator's words where one is known) on failure.
-bool writeFileAtomic(const QString &path, const QByteArray &data, QString *error = nullptr);
+[[nodiscard]] bool writeFileAtomic(const QString &path, const QByteArray &data, QString *error = nullptr);
 
 // Makes `folder` and the folders above it that are missing; false with lastWriteCause() when the
 // system refuses one (a full disk, a read-only medium, no permission, a file where a folder
 // belongs). Making a folder is a write for the fault-injection hook.
-bool makePath(const QString &folder);
+[[nodiscard]] bool makePath(const QString &folder);
 
 // Renames `from` over `to` and writes the change of the folder entries out to the disk (the
 // folder of `to`, and that of `from` when it is another), so that what follows the rename never
 // stands on the disk without it; false with `error` (and lastWriteCause()) when the system
 // refuses the rename or the folder's sync (the rename is then made, but may not outlast a power
 // cut).
-bool renameFile(const QString &from, const QString &to, QString *error = nullptr);
+[[nodiscard]] bool renameFile(const QString &from, const QString &to, QString *error = nullptr);
 
 // Removes the file `path`; true when it is gone (or was not there), false with lastWriteCause()
 // when the system refuses (no permission, a read-only medium, a folder in its place). A removal
 // changes the folder's entries as a rename does: it is a rename step for the fault-injection hook.
-bool removeFile(const QString &path);
+[[nodiscard]] bool removeFile(const QString &path);
 
 // Writes a file's bytes out to the disk; false with lastWriteCause() when the file cannot be
 // opened or synced (a full disk, a failed medium). A sync is a step of its own for the
 // fault-injection hook.
-bool syncFile(const QString &path);
+[[nodiscard]] bool syncFile(const QString &path);
 // What a sync of a folder answered: the system's error number when it failed, 0 when the
 // folder's entries are on the disk.
 struct [[nodiscard]] FolderSynced {
@@ -85,7 +85,7 @@ FolderSynced syncFolderOf(const QString &path);
 
 // Reads a whole file; answers false when it cannot be read, with the cause in `error` and
 // lastWriteCause() (no permission to read, a failed medium, no such folder).
-bool readFile(const QString &path, QByteArray &data, QString *error = nullptr);
+[[nodiscard]] bool readFile(const QString &path, QByteArray &data, QString *error = nullptr);
 
 // The one way a file is read a piece at a time (a copy, a reader that bounds its input): the
 // opening and each piece are the file layer's read step, so a refused read names its cause in

@@ -42,7 +42,7 @@ public:
 
     // Connects and logs in, changing into `folder` ("" or "/" for the start folder). False when
     // the server cannot be reached or refuses the login.
-    bool open(const QString &folder = QString());
+    [[nodiscard]] bool open(const QString &folder = QString());
     // Fetches the file `path` (relative to the start folder, "/" between folders) into memory.
     http::Result get(const QString &path);
     // The same, bounded by `maxBytes` for this transfer (when smaller than the session's bound):

@@ -51,13 +51,13 @@ enum class FileUse { Import, Read };
 // words and naming the file (and the line, counted from 1), when the file cannot be read, is too
 // large, has too many lines or a line too long, or holds bytes that are not GBK; lines handed out
 // before a refusal are the consumer's to drop.
-bool forEachLine(const QString &path, int maxLines, FileUse use,
+[[nodiscard]] bool forEachLine(const QString &path, int maxLines, FileUse use,
                  const std::function<bool(QString &&text, int number)> &line, QString *error = nullptr,
                  const FileLimits &limits = {});
 
 // The lines of a GBK text file read as forEachLine reads them; nothing, with `error` set, when it
 // is refused.
-std::optional<QStringList> readLines(const QString &path, int maxLines, FileUse use, QString *error = nullptr,
+[[nodiscard]] std::optional<QStringList> readLines(const QString &path, int maxLines, FileUse use, QString *error = nullptr,
                                      const FileLimits &limits = {});
 
 // The line (from 1, counted as forEachLine counts them) that holds the first byte sequence of

@@ -27,7 +27,7 @@ enum class Failure {
     Other,         // anything else (bad address, broken transfer, file not writable)
 };
 
-struct Result {
+struct [[nodiscard]] Result {
     bool ok = false;        // a 2xx status and the whole body received within the limits
     long status = 0;        // the HTTP status, 0 when none arrived
     Failure failure = Failure::Other;
@@ -53,6 +53,6 @@ Result post(const QString &url, const QByteArray &body, const Headers &headers, 
             const std::atomic<bool> *stop = nullptr);
 
 // Whether a TCP connection to host:port can be made within `timeoutMs` (closed again at once).
-bool canConnect(const QString &host, int port, int timeoutMs);
+[[nodiscard]] bool canConnect(const QString &host, int port, int timeoutMs);
 
 }  // namespace qx::http

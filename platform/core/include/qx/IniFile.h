@@ -15,8 +15,8 @@ public:
     struct Entry { QString key; QString value; };
     struct Section { QString name; std::vector<Entry> entries; };
 
-    bool loadFile(const QString &path, Encoding enc = Encoding::Utf8);
-    bool loadData(const QByteArray &data, Encoding enc = Encoding::Utf8);
+    [[nodiscard]] bool loadFile(const QString &path, Encoding enc = Encoding::Utf8);
+    [[nodiscard]] bool loadData(const QByteArray &data, Encoding enc = Encoding::Utf8);
 
     bool hasSection(const QString &section) const;
     QString value(const QString &section, const QString &key, const QString &fallback = {}) const;

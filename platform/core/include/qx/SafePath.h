@@ -12,7 +12,7 @@ bool isSafeFileName(const QString &name);
 bool isSafeRelativePath(const QString &relative);
 
 // folder + "/" + relative when relative is a safe relative path; nullopt otherwise.
-std::optional<QString> safeJoin(const QString &folder, const QString &relative);
+[[nodiscard]] std::optional<QString> safeJoin(const QString &folder, const QString &relative);
 
 // An identifier fit to name a file or folder: non-empty, ASCII letters and digits only, at most
 // `maxLength` characters.

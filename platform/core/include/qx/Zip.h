@@ -39,23 +39,23 @@ QByteArray make(const std::vector<Entry> &entries, int level = 0, QString *why =
 
 // Every entry of the archive. False with `why` set when the archive is damaged, a name is not a
 // safe relative path, or the limits would be passed; `out` is then empty.
-bool read(const QByteArray &zip, std::vector<Entry> &out, const Limits &limits, QString *why = nullptr,
+[[nodiscard]] bool read(const QByteArray &zip, std::vector<Entry> &out, const Limits &limits, QString *why = nullptr,
           Names names = Names::Utf8OrGbk);
 
 // Writes entries under `folder` (folders created, existing files replaced). Every name must be a
 // safe relative path: nothing is written unless all are. False with `why` set otherwise.
-bool extract(const std::vector<Entry> &entries, const QString &folder, QString *why = nullptr);
+[[nodiscard]] bool extract(const std::vector<Entry> &entries, const QString &folder, QString *why = nullptr);
 
 // Unpacks the archive file under `folder`, member by member from the file (never the whole archive
 // in memory). Every name is checked first; the limits are checked as the members are read.
-bool extractFile(const QString &zipPath, const QString &folder, const Limits &limits, QString *why = nullptr,
+[[nodiscard]] bool extractFile(const QString &zipPath, const QString &folder, const Limits &limits, QString *why = nullptr,
                  Names names = Names::Guess);
 
 // Writes `zipPath` holding every file of `paths` under its bare file name (names flagged UTF-8,
 // the library's default compression); false with `why` set, and no archive left, when a file
 // cannot be read or the archive cannot be written (a write the system refused leaves its cause in
 // lastWriteCause()).
-bool writeFiles(const QStringList &paths, const QString &zipPath, QString *why = nullptr);
+[[nodiscard]] bool writeFiles(const QStringList &paths, const QString &zipPath, QString *why = nullptr);
 
 // One archive opened for reading, member by member. The archive is checked for consistency when
 // it is opened; a member's checksum is checked when it has been read to its end.
@@ -73,12 +73,12 @@ public:
     Reader(const Reader &) = delete;
     Reader &operator=(const Reader &) = delete;
 
-    bool openFile(const QString &path, QString *why = nullptr);
-    bool openData(const QByteArray &zip, QString *why = nullptr);
+    [[nodiscard]] bool openFile(const QString &path, QString *why = nullptr);
+    [[nodiscard]] bool openData(const QByteArray &zip, QString *why = nullptr);
     // The number of members; -1 when no archive is open.
     qint64 count() const;
     // The member at `index`; false when it has no name.
-    bool member(qint64 index, Member &out, Names names) const;
+    [[nodiscard]] bool member(qint64 index, Member &out, Names names) const;
     // Reads the member to its end into `out` (nullptr: only counted) or onto `device`; answers
     // the bytes read, or -1 with `why` set when it cannot be read or passes `budget` bytes.
     qint64 read(qint64 index, QByteArray *out, qint64 budget, QString *why = nullptr);

@@ -71,7 +71,7 @@ struct BuyerWorkbookLayout {
     static QString defaultPath();
     // Reads a layout; false with `why` when it is malformed or its columns are not the ones the
     // client writes and reads (buyer_col, house id in column 3 and so on).
-    static bool load(const QString &path, BuyerWorkbookLayout &out, QString *why = nullptr);
+    [[nodiscard]] static bool load(const QString &path, BuyerWorkbookLayout &out, QString *why = nullptr);
     const BuyerWorkbookColumn *column(int column) const;
 };
 
@@ -83,7 +83,7 @@ public:
     // The project's unsold houses (state "0") in table order, at most `limit`.
     static std::vector<HouseRow> unsoldHouses(const QString &projectId, int limit);
     // Writes the workbook; false with `why` when it cannot be written (nothing is left at `target`).
-    static bool write(const BuyerWorkbookLayout &layout, const std::vector<HouseRow> &houses, const QString &target,
+    [[nodiscard]] static bool write(const BuyerWorkbookLayout &layout, const std::vector<HouseRow> &houses, const QString &target,
                       QString *why = nullptr);
     // The whole export with its messages: "导出EXCEL成功!", or "导出EXCEL异常!" when the houses
     // cannot be read (nothing is written) or the workbook cannot be written.
@@ -125,7 +125,7 @@ public:
     int run(const QString &path);
 
     // Whether the pattern finds a match in the trimmed text.
-    static bool CheckByExpression(const QString &pattern, const QString &text);
+    [[nodiscard]] static bool CheckByExpression(const QString &pattern, const QString &text);
     // The stored invoicing point code and sale state of the house; both unchanged when there is
     // no such house. Raises db::Error: a house that cannot be read is neither refused nor stored.
     void QryHouseinfo(const QString &houseId, QString &cidCode, QString &saleStatus) const;
@@ -134,7 +134,7 @@ public:
     Sent SendReport(const common::Rec_UPDATE_HOUSES &rec);
     // Stores the buyer of the record with the house (and this invoicing point's code), then
     // recomputes the house's price not yet invoiced and state; false on a database error.
-    bool storeRow(const common::Rec_UPDATE_HOUSES &rec);
+    [[nodiscard]] bool storeRow(const common::Rec_UPDATE_HOUSES &rec);
 
     // The message of a workbook the reader refused.
     static QString refusal(XlsxStatus status, const XlsxLimits &limits);
@@ -162,7 +162,7 @@ public:
     void btnSelectPathClick();
     void btnImpClick();
     void btnCancelClick() { close(); }
-    static bool CheckByExpression(const QString &pattern, const QString &text) {
+    [[nodiscard]] static bool CheckByExpression(const QString &pattern, const QString &text) {
         return RealExcelImport::CheckByExpression(pattern, text);
     }
 

@@ -63,7 +63,7 @@ private:
         const QByteArray out = line + "\r\n";
         ::send(fd, out.constData(), size_t(out.size()), MSG_NOSIGNAL);
     }
-    static bool readLine(int fd, QByteArray &line) {
+    [[nodiscard]] static bool readLine(int fd, QByteArray &line) {
         line.clear();
         char c;
         while (::recv(fd, &c, 1, 0) == 1) {

@@ -12,7 +12,7 @@ namespace qx::testing {
 // roll-back, no clean-up, nothing flushed), when the save reaches its `occurrence`-th step named
 // `step` (see qx::db::saveStep). Answers whether the child ended there; false also when the save
 // ran to its end without reaching the step. The child shares the files and databases of the test.
-bool killedAt(const char *step, const std::function<void()> &save, int occurrence = 1);
+[[nodiscard]] bool killedAt(const char *step, const std::function<void()> &save, int occurrence = 1);
 
 // The same, ended just before the `index`-th (from 0) file step that changes the disk (a write, a
 // rename or removal, a sync: see qx/WriteFailure.h) would happen. `answer`, when given, is asked,

@@ -18,7 +18,7 @@
 // The bytes of the symbol, or nothing when it does not read.
 namespace qx::testing {
 
-inline std::optional<QByteArray> scanPdf417(const QImage &picture) {
+[[nodiscard]] inline std::optional<QByteArray> scanPdf417(const QImage &picture) {
     if (picture.isNull()) return std::nullopt;
     QImage paper(picture.width() + 40, picture.height() + 40, QImage::Format_Grayscale8);
     paper.fill(Qt::white);
@@ -54,7 +54,7 @@ inline QImage renderPdfPage(const QString &pdf, int dpi) {
 }
 
 // The code read from the first page of a printed PDF at `dpi`, or nothing.
-inline std::optional<QByteArray> scanPrintedPage(const QString &pdf, int dpi) {
+[[nodiscard]] inline std::optional<QByteArray> scanPrintedPage(const QString &pdf, int dpi) {
     return scanPdf417(renderPdfPage(pdf, dpi).convertToFormat(QImage::Format_Grayscale8));
 }
 

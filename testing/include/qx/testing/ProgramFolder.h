@@ -29,6 +29,6 @@ private:
 };
 
 // Copies a folder tree; answers false on the first failure.
-bool copyTree(const QString &from, const QString &to);
+[[nodiscard]] bool copyTree(const QString &from, const QString &to);
 
 }  // namespace qx::testing

@@ -100,11 +100,11 @@ int pdfPages(const QString &pdf);
 
 // True in a test program started by runWithoutWidgets: it runs under a QCoreApplication, where
 // creating a widget ends the process.
-bool withoutWidgets();
+[[nodiscard]] bool withoutWidgets();
 // Runs the tests of this test program that `filter` (a GoogleTest filter) names, in a new process
 // of this program under a QCoreApplication. Answers whether the process ended normally with every
 // named test passed and at least one run; `output` takes what it printed.
-bool runWithoutWidgets(const QString &filter, QString *output);
+[[nodiscard]] bool runWithoutWidgets(const QString &filter, QString *output);
 
 // A picture of a form for review, build/screenshots/<name>.png (beside the build's program
 // folder, distDir()): the form shown at 1280 x 800 and grabbed.

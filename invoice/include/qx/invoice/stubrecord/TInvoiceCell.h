@@ -69,12 +69,12 @@ public:
     virtual void SetNegativeValue();
 
     // ---- sub-checks of CellInputCheck; each answers whether the check goes on
-    bool CellInputCheck_IfHavedUseableInvoice(QStringList &messages);
-    bool CellInputCheck_IfHavedLocked(QStringList &messages);
-    bool CellInputCheck_IfSysDateLessLockDate(QStringList &messages);
-    bool CellInputCheck_IfSysDateLessCurUnbindLockDate(QStringList &messages);
-    bool CellInputCheck_IfInputInvoiceInStoreBook(QStringList &messages);
-    bool CellInputCheck_IfInputInvoiceInUsedList(QStringList &messages);
+    [[nodiscard]] bool CellInputCheck_IfHavedUseableInvoice(QStringList &messages);
+    [[nodiscard]] bool CellInputCheck_IfHavedLocked(QStringList &messages);
+    [[nodiscard]] bool CellInputCheck_IfSysDateLessLockDate(QStringList &messages);
+    [[nodiscard]] bool CellInputCheck_IfSysDateLessCurUnbindLockDate(QStringList &messages);
+    [[nodiscard]] bool CellInputCheck_IfInputInvoiceInStoreBook(QStringList &messages);
+    [[nodiscard]] bool CellInputCheck_IfInputInvoiceInUsedList(QStringList &messages);
     void CellInputCheck_IfInputMakeOutDateLessCurUnbindLockDate(QStringList &messages);
     void CellInputCheck_IfInputMakeOutDateLessLastMakeOutDate(QStringList &messages);
     void CellInputCheck_IfSumAmtOverLimitSumAmt(QStringList &messages);

@@ -28,13 +28,13 @@ QString columnName(int col);
 // "A" -> 1, "AB" -> 28; 0 for anything else.
 int columnNumber(const QString &letters);
 // "B3" -> (2, 3); "$B$3" too. False for anything else.
-bool parseA1(const QString &text, int *col, int *row);
+[[nodiscard]] bool parseA1(const QString &text, int *col, int *row);
 // (2, 3) -> "B3".
 QString a1(int col, int row);
 
 // Syntax check without a workbook: false with a message naming the position when the text is
 // no formula. Unknown names and sheet labels are not errors here (they evaluate to #NAME? /
 // #REF!).
-bool checkFormulaSyntax(const QString &text, QString *error = nullptr);
+[[nodiscard]] bool checkFormulaSyntax(const QString &text, QString *error = nullptr);
 
 }  // namespace qx::cell

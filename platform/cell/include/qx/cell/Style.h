@@ -20,7 +20,7 @@ constexpr int rgbBlue(Rgb c) { return int(c & 0xFF); }
 constexpr bool hasColor(Rgb c) { return (c >> 24) != 0; }
 // "#RRGGBB" for a set colour, "" for kNoColor; parseRgb accepts "#RRGGBB" and "" (kNoColor).
 QString rgbToText(Rgb c);
-bool parseRgb(const QString &text, Rgb *out);
+[[nodiscard]] bool parseRgb(const QString &text, Rgb *out);
 
 struct Font {
     QString family = QStringLiteral("宋体");   // the widget maps it to an installed font

@@ -50,6 +50,6 @@ namespace qx::cell {
 
 // Builds the workbook from a template source; false with a message (naming the sheet and cell)
 // when the source is malformed or a formula does not parse.
-bool loadTemplateSource(const QByteArray &json, Workbook &book, QString *error = nullptr);
+[[nodiscard]] bool loadTemplateSource(const QByteArray &json, Workbook &book, QString *error = nullptr);
 
 }  // namespace qx::cell

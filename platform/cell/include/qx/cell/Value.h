@@ -99,7 +99,7 @@ QString formatFixed(double v, int decimals, bool thousands = false);
 // Reads a number the way a cell reads typed text: optional blanks, sign, digits with an optional
 // "." part and exponent, thousands separators "," allowed between digit groups, a trailing "%"
 // divides by 100. Answers false for anything else (empty text included).
-bool parseNumber(const QString &text, double *out);
+[[nodiscard]] bool parseNumber(const QString &text, double *out);
 
 // ---- dates ----
 
@@ -107,11 +107,11 @@ bool parseNumber(const QString &text, double *out);
 double dateSerial(int year, int month, int day);
 double timeFraction(int hour, int minute, double second);
 // Splits a serial number into its calendar parts; false for serials outside 0001-01-01..9999-12-31.
-bool serialToDate(double serial, int *year, int *month, int *day);
-bool serialToDateTime(double serial, int *year, int *month, int *day, int *hour, int *minute, int *second);
+[[nodiscard]] bool serialToDate(double serial, int *year, int *month, int *day);
+[[nodiscard]] bool serialToDateTime(double serial, int *year, int *month, int *day, int *hour, int *minute, int *second);
 // "YYYY-MM-DD" or "YYYY-MM-DD HH:MM:SS" (also "/" as the date separator, "T" as the time
 // separator, one-digit month and day, "HH:MM") -> serial; false when the text is no such date.
-bool parseDateTimeText(const QString &text, double *serial);
+[[nodiscard]] bool parseDateTimeText(const QString &text, double *serial);
 // Today's serial number (local time), and now with the time of day.
 double todaySerial();
 double nowSerial();

@@ -8,6 +8,6 @@ class TCell;
 // width, so its columns stay together on one page across (rows still run on to further pages);
 // margins stay as set. Off by default: forms printed on pre-printed paper keep their exact size.
 void setPrintFitWidth(TCell &cell, bool fit);
-bool printFitWidth(const TCell &cell);
+[[nodiscard]] bool printFitWidth(const TCell &cell);
 
 }  // namespace qx::cellview

@@ -142,7 +142,7 @@ public:
     int printTo(QPrinter &printer, int sheet);
 
     // The cell under a point of the viewport, false outside the cells.
-    bool cellAt(const QPoint &viewportPos, int *col, int *row) const;
+    [[nodiscard]] bool cellAt(const QPoint &viewportPos, int *col, int *row) const;
     // The rectangle of a cell (its merged range) in viewport coordinates.
     QRect cellRect(int col, int row) const;
     // True while an edit is open.

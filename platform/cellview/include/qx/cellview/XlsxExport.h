@@ -9,6 +9,6 @@ namespace qx::cellview {
 
 // False with `error` filled when the file cannot be written; an existing file is then left as
 // it was.
-bool exportXlsx(const cell::Workbook &workbook, const QString &path, QString *error = nullptr);
+[[nodiscard]] bool exportXlsx(const cell::Workbook &workbook, const QString &path, QString *error = nullptr);
 
 }  // namespace qx::cellview

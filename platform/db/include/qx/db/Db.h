@@ -96,7 +96,7 @@ public:
 
     int changes() const;
     int64_t lastInsertRowId() const;
-    bool inTransaction() const { return target().depth_ > 0; }
+    [[nodiscard]] bool inTransaction() const { return target().depth_ > 0; }
 
     // Whether a table (or view) of that name exists; names compare case-insensitively.
     bool hasTable(const QString &table);

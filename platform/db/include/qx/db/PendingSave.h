@@ -78,10 +78,10 @@ public:
 
     // Writes `bytes` to a new staged file beside `target` (synced to disk). False with `error`
     // (the cause in the operator's words) when the file cannot be written.
-    bool stage(const QString &target, const QByteArray &bytes, QString *error = nullptr);
+    [[nodiscard]] bool stage(const QString &target, const QByteArray &bytes, QString *error = nullptr);
     // The same for a file `write` makes at the staged path it is given (for files too large to
     // hold in memory); `write` answers whether the file was written whole and flushed to disk.
-    bool stageWith(const QString &target, const std::function<bool(const QString &staged)> &write,
+    [[nodiscard]] bool stageWith(const QString &target, const std::function<bool(const QString &staged)> &write,
                    QString *error = nullptr);
     // Records the staged files, after syncing their folders, and drops the older records of the
     // same targets (their staged files go once this record commits; their marks are taken back).
@@ -96,13 +96,13 @@ public:
     // with `error` (the cause in the operator's words) when a rename failed: the save has failed
     // and must say so; the record stays and the next open finishes it, unless the saver withdraws
     // it. Raises nothing.
-    bool finish(QString *error = nullptr);
+    [[nodiscard]] bool finish(QString *error = nullptr);
     // After a failed finish, for a save whose files must land now or not at all (an export the
     // operator is told failed): takes the marks back and drops the record in one transaction, then
     // removes the staged files that did not take their targets' places. False when the database
     // refused (the record then stays: the next opening finishes it, or a newer save of the target
     // supersedes it and takes its marks back).
-    bool withdraw();
+    [[nodiscard]] bool withdraw();
     // After a rollback (or when nothing was recorded): removes the staged files.
     void abandon();
 

@@ -63,7 +63,7 @@ struct ColumnType<Money> {
 // A member that keeps NULL apart from every value: NULL reads as nullopt and nullopt binds NULL.
 template <class V>
 struct ColumnType<std::optional<V>> {
-    static std::optional<V> read(const Query &q, const QString &column) {
+    [[nodiscard]] static std::optional<V> read(const Query &q, const QString &column) {
         if (q.isNull(column)) return std::nullopt;
         return ColumnType<V>::read(q, column);
     }

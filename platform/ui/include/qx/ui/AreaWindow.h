@@ -57,7 +57,7 @@ bool closeForm(QWidget *form);
 QList<QWidget *> ownedWindows(const QWidget *form);
 // Closes the windows of their own that `form` owns through their own closing step, the innermost
 // first, each brought to the front before it is asked; false when one stays open.
-bool closeOwnedWindows(const QWidget *form);
+[[nodiscard]] bool closeOwnedWindows(const QWidget *form);
 // Brings a window of its own to the front and gives it the focus.
 void bringToFront(QWidget *window);
 // Makes `frame` the active window of `area`, with the area's own window active first.
@@ -85,7 +85,7 @@ public:
     // save (`save` set; it answers whether the input is saved afterwards), "是否保存…" with
     // 是 (save, then close only when saved), 否 (drop the input and close), 取消 (stay open);
     // where it cannot, whether to drop the input (是 closes, 否 stays open).
-    bool mayClose(const std::function<bool()> &save) const;
+    [[nodiscard]] bool mayClose(const std::function<bool()> &save) const;
 
 private:
     bool pending_ = false;
@@ -136,11 +136,11 @@ void notInput(QWidget *control);
 bool countsAsInput(const QWidget *control);
 // The closing step of `form` (see above); false when the form stays open. Nothing is left pending
 // once it answers true: the input was saved or dropped.
-bool mayCloseForm(QWidget *form);
+[[nodiscard]] bool mayCloseForm(QWidget *form);
 // The same question before the form shows other data in place of what the operator typed (another
 // template, record or period picked): an open edit is committed, then 是 saves, 否 drops the input,
 // 取消 (or a save that fails) keeps it; false when the input stays.
-bool mayReplaceInput(QWidget *form);
+[[nodiscard]] bool mayReplaceInput(QWidget *form);
 // `view` (a tree, list or grid) picks what its form shows in its editing area: a type, a kind, a
 // record. Before the operator moves it to another row (a click, an arrow or page key, Home, End,
 // a letter that finds a row) what the form shows is about to be replaced, and the form's input
@@ -150,7 +150,7 @@ bool mayReplaceInput(QWidget *form);
 void picksWhatShows(QAbstractItemView *view);
 // Commits the edits open in the controls of `form` (grid editors, a workbook's cell editor);
 // false when a control refused what was typed (it said why).
-bool commitOpenEdits(QWidget *form);
+[[nodiscard]] bool commitOpenEdits(QWidget *form);
 // Watches the operator's typing in every form and runs the closing step on every close of a form
 // that comes as a close event. Installed once, by the first form that shows through the base and
 // by the program at start.
@@ -161,7 +161,7 @@ class OpenEdit {
 public:
     virtual ~OpenEdit() = default;
     // Ends an open edit, keeping the typed text; false when the text was refused.
-    virtual bool commitOpenEdit() = 0;
+    [[nodiscard]] virtual bool commitOpenEdit() = 0;
 };
 
 // The activation of a form: `activate` runs when the form is first shown and, when the form is

@@ -42,7 +42,7 @@ public:
     virtual QString saveFileName(const QString &title, const QString &folder, const QString &filter) = 0;
     virtual QString folderName(const QString &title, const QString &folder) = 0;
     // Answers false when cancelled; `value` holds the entered text.
-    virtual bool inputText(const QString &title, const QString &prompt, QString &value, bool password) = 0;
+    [[nodiscard]] virtual bool inputText(const QString &title, const QString &prompt, QString &value, bool password) = 0;
 
     // Conveniences for the usual shapes.
     void showMessage(const QString &text);                                          // plain, no title of its own
@@ -51,8 +51,8 @@ public:
     // information icon, whatever the caller's habit.
     void warn(const QString &text, const QString &title = titleSystemInfo());
     void error(const QString &text, const QString &title = titleSystemInfo());      // error icon, OK
-    bool askYesNo(const QString &text, const QString &title = titleSystemInfo(), int defaultButton = Yes);
-    bool askOkCancel(const QString &text, const QString &title = titleSystemInfo());
+    [[nodiscard]] bool askYesNo(const QString &text, const QString &title = titleSystemInfo(), int defaultButton = Yes);
+    [[nodiscard]] bool askOkCancel(const QString &text, const QString &title = titleSystemInfo());
 
     // The parent window for dialogs shown by the Qt implementation: the one set, else the window
     // in front (the modal window the operator works in, or the active window). A dialog without

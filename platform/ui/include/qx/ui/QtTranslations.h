@@ -8,6 +8,6 @@ namespace qx::ui {
 // Loads Qt's Simplified Chinese translations of its base modules ("qtbase_zh_CN") from the folder
 // where Qt's translations are installed and installs them into `app`. Answers whether they were
 // found; without them the texts stay in English.
-bool installQtTranslations(QCoreApplication &app);
+[[nodiscard]] bool installQtTranslations(QCoreApplication &app);
 
 }  // namespace qx::ui

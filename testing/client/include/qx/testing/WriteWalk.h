@@ -276,8 +276,8 @@ Outcome walkOperation(const Operation &op, const Databases &dbs, const char *id 
 // that ended exactly as the clean run passes only where the table of named exceptions names it
 // (a fault another change owns is named on the operation's `ownedElsewhere`).
 // Answers whether the walk went through its statements.
-bool judge(const char *id, const Operation &op, const Outcome &out,
-           const std::vector<EndsAsClean> &table = endsAsCleanTable());
+[[nodiscard]] bool judge(const char *id, const Operation &op, const Outcome &out,
+                         const std::vector<EndsAsClean> &table = endsAsCleanTable());
 
 // Walks `op` with `files` kept and put back before each run (see KeptFiles; the state compared
 // is `content` and the files there) and judges it in the running test. Answers the statements

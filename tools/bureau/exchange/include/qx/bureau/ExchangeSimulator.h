@@ -142,7 +142,7 @@ public:
     int heldAnswers() const;
     // Waits until `count` answers are held; false when `limit` (a bound for a test that fails,
     // not a time anything is expected to take) passed first.
-    bool waitForHeld(int count = 1, std::chrono::milliseconds limit = std::chrono::seconds(60));
+    [[nodiscard]] bool waitForHeld(int count = 1, std::chrono::milliseconds limit = std::chrono::seconds(60));
 
     // The requests received so far, in order (also those that could not be read: serviceId empty).
     std::vector<ExchangeRequest> requests() const;
