@@ -1,11 +1,13 @@
 // The invoice services over a copy of the empty invoice database.
 #include "test_invoice_fixture.h"
 
+#include "qx/common/ConvertError.h"
 #include "qx/common/InvoiceCheckDialog.h"
 #include "qx/common/InvoiceCommon.h"
 #include "qx/testing/Faults.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 #include <functional>
 #include <QFileInfo>
 #include <QTreeWidget>
@@ -444,6 +446,64 @@ TEST(InvoiceCheckDialog, CaptionFollowsTheFindings) {
     EXPECT_EQ(found.windowTitle(), QStringLiteral("校验结果"));
 }
 
+// A template's flags: a template not stored, or one without the flag, answers 0; a stored flag
+// that is no number raises with the template and the value, never read as 0.
+TEST_F(InvoiceServices, TemplateFlagsThatAreNoNumberRaiseInsteadOfReadingZero) {
+    using C = TInvoiceCommonClass;
+    exec(QStringLiteral("insert into ZN_PRINTTEMPLATE (ZPT_ID, ZPT_NAME, ZPT_IFWB, ZPT_IFHD) values "
+                        "('031', '货运外币', 1, 1), ('032', '空', null, ''), ('033', '坏', 'RMB', 'x1'), "
+                        "('034', '二', ' 2 ', 0)"));
+    EXPECT_EQ(C::GetIsHD(QStringLiteral("031")), 1);
+    EXPECT_EQ(C::GetMoneyType(QStringLiteral("031")), 1);
+    EXPECT_EQ(C::GetMoneyType(QStringLiteral("034")), 2);
+    EXPECT_EQ(C::GetIsHD(QStringLiteral("034")), 0);
+    for (const char *absent : {"032", "099"}) {
+        EXPECT_EQ(C::GetIsHD(QString::fromLatin1(absent)), 0) << absent;
+        EXPECT_EQ(C::GetMoneyType(QString::fromLatin1(absent)), 0) << absent;
+    }
+    const struct {
+        std::function<int()> read;
+        const char *text;
+    } bad[] = {{[] { return C::GetIsHD(QStringLiteral("033")); }, "打印模板【033】的模板类型【x1】不是数字"},
+               {[] { return C::GetMoneyType(QStringLiteral("033")); }, "打印模板【033】的外币标志【RMB】不是数字"}};
+    for (const auto &b : bad) {
+        try {
+            b.read();
+            ADD_FAILURE() << b.text;
+        } catch (const ConvertError &e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(b.text));
+        }
+    }
+}
+
+// A made invoice database taken away: its journal and itself, the set-aside copy too; a refused
+// removal of the journal or a refused setting aside leaves the database and says the cause.
+TEST_F(InvoiceServices, AMadeInvoiceDatabaseGoesWithItsJournalOrTheRefusalIsSaid) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString db = dir.filePath(QStringLiteral("Tax_Invoice_33010001.db")), journal = db + QStringLiteral("-journal");
+    const auto make = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write("x", 1) == 1;
+    };
+    ASSERT_TRUE(make(db) && make(journal));
+    EXPECT_TRUE(TInvoiceCommonClass::RemoveMadeInvoiceDb(db));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{});
+    EXPECT_TRUE(TInvoiceCommonClass::RemoveMadeInvoiceDb(db));  // nothing there: the name is free
+
+    for (const char *refused : {"-journal", ".undone"}) {
+        ASSERT_TRUE(make(db) && make(journal));
+        {
+            const qx::testing::FileFault fault(qx::FileStep::Rename, EACCES, QString::fromLatin1(refused), 1);
+            EXPECT_FALSE(TInvoiceCommonClass::RemoveMadeInvoiceDb(db)) << refused;
+            EXPECT_EQ(fault.hits(), 1) << refused;
+        }
+        EXPECT_EQ(qx::lastWriteCause(), qx::WriteCause::NoPermission) << refused;
+        EXPECT_TRUE(QFile::exists(db)) << refused;
+    }
+    qx::clearLastWriteCause();
+}
+
 // A look-up whose read fails raises: none answers its "none" (empty text, 0, false, no record)
 // for a database another program holds.
 TEST_F(InvoiceServices, ALookUpThatCannotReadRaisesRatherThanAnswering) {
@@ -471,6 +531,7 @@ TEST_F(InvoiceServices, ALookUpThatCannotReadRaisesRatherThanAnswering) {
         {"item classes of a trade", "and w.MODEL_TYPE=:MODEL and w.TT_CODE in",
          [&] { C::GetAllXMFL(kind, QStringLiteral("0"), QStringLiteral("拍卖"), inv()); }},
         {"template kind", "select ZPT_IFHD from ZN_PRINTTEMPLATE", [] { C::GetIsHD(QStringLiteral("021")); }},
+        {"template currency", "select ZPT_IFWB from ZN_PRINTTEMPLATE", [] { C::GetMoneyType(QStringLiteral("021")); }},
         {"template positions", "select ZPT_CELLPOSINFO from ZN_PRINTTEMPLATE",
          [] { C::GetCellPosInfoByName(QStringLiteral("021"), QStringLiteral("TTName_C")); }},
         {"default trade class", "w.IFdefault='1'", [&] { C::GetDefaultTTName(QStringLiteral("001"), kind); }},

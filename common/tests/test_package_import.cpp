@@ -456,6 +456,31 @@ TEST_F(PackageImport, AChecksRefusalAfterTheDatabaseWasMadeRemovesItAgain) {
     EXPECT_EQ(count(taxdb(), QStringLiteral("R_TAXPAYER where RTP_ID='A1000001'")), 1);
 }
 
+// The same refusal with the made database's setting aside refused: the import says the database
+// it could not remove, with its path and the cause; with only the set-aside copy's removal
+// refused, the taxpayer's name is free and nothing more is said.
+TEST_F(PackageImport, AMadeDatabaseTheUndoCannotRemoveIsSaid) {
+    writeVersion(QStringLiteral("4101"));
+    const QString notRemoved = QStringLiteral("8|spt导入失败，新建的发票数据库【") + invoiceDbPath() +
+                               QStringLiteral("】未能删除，请删除后再导入！\n原因：没有写入权限");
+    {
+        const qx::testing::FileFault fault(qx::FileStep::Rename, EACCES, QStringLiteral(".undone"), -1, 0);
+        EXPECT_EQ(import(make(firstPackage())), Outcome::Refused);
+        EXPECT_EQ(fault.hits(), 1);
+    }
+    EXPECT_TRUE(errors().contains(notRemoved)) << errors().join(QStringLiteral("; ")).toStdString();
+    EXPECT_TRUE(hasInvoiceDb());
+    ASSERT_TRUE(QFile::remove(invoiceDbPath()));
+    {
+        const qx::testing::FileFault fault(qx::FileStep::Rename, EACCES, QStringLiteral(".undone"), -1, 1);
+        EXPECT_EQ(import(make(firstPackage())), Outcome::Refused);
+        EXPECT_EQ(fault.hits(), 1);
+    }
+    EXPECT_FALSE(errors().contains(notRemoved));
+    EXPECT_TRUE(errors().contains(QStringLiteral("4|spt您发票领购信息版本号与客户端版本号不一致，不能导入！")));
+    EXPECT_FALSE(hasInvoiceDb());
+}
+
 TEST_F(PackageImport, APackageWithOnlyTheInitialisationFileLeavesTheInvoiceSideAlone) {
     PackageDescription d;
     d.taxpayer = kTaxpayer;

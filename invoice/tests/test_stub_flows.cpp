@@ -223,6 +223,18 @@ TEST_F(StubFlowTest, AStubFormWhoseChoicesCannotBeReadDoesNotOpen) {
     for (const auto &r : rows) qx::testing::expectStopsWithCause(r);
 }
 
+// A template whose foreign-currency flag is stored as no number is no yuan template: the stub form
+// does not open, and says the template and the value.
+TEST_F(StubFlowTest, AStubFormOverATemplateFlagThatIsNoNumberDoesNotOpen) {
+    exec(QStringLiteral("update ZN_PRINTTEMPLATE set ZPT_IFWB='RMB' where ZPT_ID='001'"));
+    TFrm_InvalidInvoiceStubRecord f;
+    f.Trans = trans.get();
+    EXPECT_FALSE(f.CellInit(QStringLiteral("001"), 0, QStringLiteral("2")));
+    EXPECT_EQ(f.Entry1, nullptr);
+    EXPECT_EQ(dialogs.messages(),
+              QStringList{QStringLiteral("数据库异常错误！\n原因：打印模板【001】的外币标志【RMB】不是数字")});
+}
+
 TEST_F(StubFlowTest, VoidOfANormalInvoiceChecksTheTemplatesSignedCells) {
     auto &f = open<TFrm_InvalidInvoiceStubRecord>(QStringLiteral("021"), 0, QStringLiteral("2"));
     f.Entry1->SetYJ2(-5);

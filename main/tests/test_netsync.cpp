@@ -358,6 +358,43 @@ TEST_F(NetSync, AFailedRunRemovesTheDatabaseItMade) {
     EXPECT_FALSE(QFile::exists(dbPath()));
 }
 
+// The undo of a failed run whose removal the system refuses: refused when the database is to be
+// set aside, the step's failure is followed by the database's path and the cause, the database
+// standing there; refused only for the copy set aside, the taxpayer's name is free and the next
+// run makes the database again.
+TEST_F(NetSync, AnUndoWhoseRemovalIsRefusedSaysSoOrLeavesTheNameFree) {
+    AnswerDocument refused;
+    refused.returnCode = QStringLiteral("10000099");
+    refused.remark = QStringLiteral("无核定");
+    const QByteArray undone = QFile::encodeName(dbPath() + QStringLiteral(".undone"));
+    for (const int occurrence : {0, 1}) {
+        SCOPED_TRACE(occurrence);
+        sim->setData(QStringLiteral("B112"), {refused});
+        dialogs.clear();
+        {
+            const qx::testing::FileFault fault(qx::FileStep::Rename, EACCES, QStringLiteral(".undone"), -1, occurrence);
+            EXPECT_FALSE(runSync());
+            EXPECT_EQ(fault.hits(), 1);
+        }
+        if (occurrence == 0) {
+            EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("同步失败，新建的发票数据库【") + dbPath() +
+                                                 QStringLiteral("】未能删除，请删除后再同步！\n原因：没有写入权限"));
+            EXPECT_TRUE(QFile::exists(dbPath()));
+            ASSERT_TRUE(QFile::remove(dbPath()));
+        } else {
+            EXPECT_EQ(dialogs.lastMessage(), TPubDataSync::stepFailure(2));
+            EXPECT_FALSE(QFile::exists(dbPath()));
+            EXPECT_TRUE(QFile::exists(QFile::decodeName(undone)));
+        }
+    }
+    sim->setData(QStringLiteral("B112"), {});
+    dialogs.clear();
+    qx::bureau::addSampleData(*sim);
+    qx::bureau::addNetSyncSampleData(*sim);
+    EXPECT_TRUE(runSync()) << dialogs.messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(QFile::exists(dbPath()));
+}
+
 TEST_F(NetSync, ASecondRunKeepsTheOperatorsColumns) {
     ASSERT_TRUE(runSync());
     exec(inv(), QStringLiteral("update ZN_PRINTTEMPLATE set ZPT_LEFT=11, ZPT_TOP=22"));

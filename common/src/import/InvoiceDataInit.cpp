@@ -236,7 +236,7 @@ void TInvoice_DataInit_Ent::rollbackWork() {
     work_.reset();
 }
 
-void TInvoice_DataInit_Ent::undoInvoiceDb(TDM_DB &dm) {
+void TInvoice_DataInit_Ent::undoInvoiceDb(TDM_DB &dm, TErrorInfo &errors) {
     try {
         rollbackWork();
     } catch (const db::Error &) {
@@ -247,13 +247,9 @@ void TInvoice_DataInit_Ent::undoInvoiceDb(TDM_DB &dm) {
     // The database was made for this package: it goes again, and the connection points back.
     dm.closeAC_Sys_Invoice();
     const QString path = TInvoiceCommonClass::InvoiceDbPathOf(qybh_);
-    if (!path.isEmpty()) {
-        // dropped: a database that stays holds no more than the empty one it was made from (the
-        // work was rolled back), and the next package takes it as its own
-        (void)QFile::remove(path);
-        // dropped: a journal that stays is of the rolled-back work, which the next opening undoes
-        (void)QFile::remove(path + QStringLiteral("-journal"));
-    }
+    if (!path.isEmpty() && !TInvoiceCommonClass::RemoveMadeInvoiceDb(path))
+        errors.AddError(qx::withCause(
+            QStringLiteral("导入失败，新建的发票数据库【%1】未能删除，请删除后再导入！").arg(path), qx::lastWriteCause()));
     dm.AC_Sys_InvoiceBeforeConnect(previousInvoiceFile_);
     madeDb_ = false;
 }
@@ -804,7 +800,7 @@ TInvoice_DataInit_Con::Outcome TInvoice_DataInit_Con::LoadFromCSHFile(const QStr
         r = 0;
     }
     if (r == 0) {
-        p.undoInvoiceDb(dm);
+        p.undoInvoiceDb(dm, *errors_);
         // dropped: the work folder goes with the import
         (void)TInvoice_DataInit_Ent::DelDirectory(p.extractRoot());
         result.SetAllStateErr();
@@ -825,7 +821,7 @@ TInvoice_DataInit_Con::Outcome TInvoice_DataInit_Con::LoadFromCSHFile(const QStr
         if (ok) {
             outcome = Outcome::Committed;
         } else {
-            p.undoInvoiceDb(dm);
+            p.undoInvoiceDb(dm, *errors_);
             result.SetAllStateErr();
         }
     }

@@ -110,6 +110,18 @@ bool TInvoiceCommonClass::isHasDBFile(const QString &taxpayerId) {
     return !path.isEmpty() && QFileInfo(path).isFile();
 }
 
+bool TInvoiceCommonClass::RemoveMadeInvoiceDb(const QString &path) {
+    // A journal left beside the next run's fresh copy would be played into it.
+    if (!removeFile(path + QStringLiteral("-journal"))) return false;
+    if (!QFileInfo::exists(path)) return true;
+    const QString aside = path + QStringLiteral(".undone");
+    if (!renameFile(path, aside)) return false;
+    // The copy set aside is no taxpayer's database, and the next undo replaces it: a refused
+    // removal of it loses nothing.
+    if (!removeFile(aside)) clearLastWriteCause();
+    return true;
+}
+
 bool TInvoiceCommonClass::DelInvoiceData(const QString &taxpayerId, const QString &userName) {
     const QString path = InvoiceDbPathOf(taxpayerId);
     if (path.isEmpty()) return false;

@@ -1,5 +1,6 @@
 // Invoice services: the print templates and the trade and item classes of the invoice kinds.
 #include "services/InvoiceInternal.h"
+#include "qx/common/ConvertError.h"
 #include "qx/common/InvoiceCommon.h"
 
 #include <QRegularExpression>
@@ -28,18 +29,30 @@ QString TInvoiceCommonClass::GetCellFileType(const QString &kind, int foreignCur
                       QStringLiteral("ZPT_ID"));
 }
 
+namespace {
+// A flag of a print template: 0 when the template is not stored or holds no value for it; a
+// stored value that is no number raises, never taken as 0 (a freight template read as an
+// ordinary one, a foreign-currency one as yuan).
+int templateFlag(const QString &templateId, const QString &column, const QString &what) {
+    const QString stored = firstValue(invoiceConnection(),
+                                      QStringLiteral("select %1 from ZN_PRINTTEMPLATE where ZPT_ID=:ID").arg(column),
+                                      {{QStringLiteral("ID"), templateId}}, column)
+                               .trimmed();
+    if (stored.isEmpty()) return 0;
+    bool number = false;
+    const int flag = stored.toInt(&number, 10);
+    if (!number)
+        throw ConvertError(QStringLiteral("打印模板【%1】的%2【%3】不是数字").arg(templateId, what, stored));
+    return flag;
+}
+}  // namespace
+
 int TInvoiceCommonClass::GetIsHD(const QString &templateId) {
-    db::Connection &c = invoiceConnection();
-    return firstValue(c, QStringLiteral("select ZPT_IFHD from ZN_PRINTTEMPLATE where ZPT_ID=:ID"),
-                      {{QStringLiteral("ID"), templateId}}, QStringLiteral("ZPT_IFHD"))
-        .toInt();
+    return templateFlag(templateId, QStringLiteral("ZPT_IFHD"), QStringLiteral("模板类型"));
 }
 
 int TInvoiceCommonClass::GetMoneyType(const QString &templateId) {
-    db::Connection &c = invoiceConnection();
-    return firstValue(c, QStringLiteral("select ZPT_IFWB from ZN_PRINTTEMPLATE where ZPT_ID=:ID"),
-                      {{QStringLiteral("ID"), templateId}}, QStringLiteral("ZPT_IFWB"))
-        .toInt();
+    return templateFlag(templateId, QStringLiteral("ZPT_IFWB"), QStringLiteral("外币标志"));
 }
 
 int TInvoiceCommonClass::GetCellFileMode(const QString &templateId) {

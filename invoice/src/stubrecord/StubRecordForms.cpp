@@ -211,12 +211,13 @@ bool TFrm_InvoiceStubRecord_Parent::CellInit(const QString &templateCode, int mo
         Entry2 = GetSelectInvoiceCell_02(templateCode, mode, invoiceType);
         Entry1->CellInit();
         Entry2->CellInit();
-    } catch (const db::Error &e) {
-        // The template's file name or the sheets' choices (classes, operators, currencies,
-        // payment types) could not be read: no sheet is offered for entry.
+    } catch (const std::exception &e) {
+        // The template's file name, its flags or the sheets' choices (classes, operators,
+        // currencies, payment types) could not be read, or a flag is stored as no number: no
+        // sheet is offered for entry.
         Entry1.reset();
         Entry2.reset();
-        ui::dialogs().warn(db::withCause(QStringLiteral("数据库异常错误！"), e));
+        ui::dialogs().warn(db::failureText(e, QStringLiteral("数据库异常错误！")));
         return false;
     }
     return true;

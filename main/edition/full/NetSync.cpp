@@ -216,11 +216,9 @@ void TPubDataSync::undoDatabase() {
     // where it pointed before the run.
     DM_DB->closeAC_Sys_Invoice();
     const QString path = TInvoiceCommonClass::InvoiceDbPathOf(taxpayerId);
-    // dropped: a database that stays holds no more than the empty one it was made from (the run's
-    // work was rolled back), and the next run takes it as its own
-    (void)QFile::remove(path);
-    // dropped: a journal that stays is of the rolled-back work, which the next opening undoes
-    (void)QFile::remove(path + QStringLiteral("-journal"));
+    if (!TInvoiceCommonClass::RemoveMadeInvoiceDb(path))
+        ui::dialogs().warn(qx::withCause(
+            QStringLiteral("同步失败，新建的发票数据库【%1】未能删除，请删除后再同步！").arg(path), qx::lastWriteCause()));
     DM_DB->AC_Sys_InvoiceBeforeConnect(previousInvoiceFile_);
     madeDb_ = false;
 }

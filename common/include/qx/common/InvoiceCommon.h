@@ -53,6 +53,11 @@ public:
     // true when there was none or the move succeeded; false with qx::lastWriteCause() when the
     // system refused the move.
     [[nodiscard]] static bool DelInvoiceData(const QString &taxpayerId, const QString &userName);
+    // Takes away an invoice database a failed run made (its connection closed): its journal
+    // first, then the database, set aside under a name no run opens and removed there, so the
+    // taxpayer's name is freed in one step. True when the name is free; false with
+    // qx::lastWriteCause() when the system refused, the database then still standing there.
+    [[nodiscard]] static bool RemoveMadeInvoiceDb(const QString &path);
     // Opens `conn` on the program folder + fileName with the given key; false on any error.
     [[nodiscard]] static bool AC_conn(db::Connection &conn, const QString &fileName, const QString &password);
 

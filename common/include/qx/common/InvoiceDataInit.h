@@ -205,8 +205,9 @@ public:
     void commitWork();
     void rollbackWork();
     // After a refused import: rolls back, and removes the invoice database when this import made
-    // it (the invoice connection then points where it pointed before).
-    void undoInvoiceDb(TDM_DB &dm);
+    // it (the invoice connection then points where it pointed before); a removal the system
+    // refuses is added to `errors` with its cause.
+    void undoInvoiceDb(TDM_DB &dm, TErrorInfo &errors);
     bool madeInvoiceDb() const { return madeDb_; }
 
 private:
