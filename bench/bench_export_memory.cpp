@@ -16,6 +16,7 @@
 //
 // Run: build/bench/bench_export_memory [--benchmark_filter=...]
 #include "FreshProcess.h"
+#include "qx/testing/Support.h"
 #include "InvoiceBenchDb.h"
 #include "qx/certgen/CertGen.h"
 #include "qx/common/InvoiceRecords.h"
@@ -45,11 +46,8 @@ const QString kTaxpayer = QStringLiteral("BENCH0001");
 
 // The peak resident memory of this process so far, VmHWM of /proc/self/status, in MiB.
 double highWaterMiB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return -1;
+    const qint64 kib = qx::testing::statusKiB("VmHWM");
+    return kib < 0 ? -1 : double(kib) / 1024.0;
 }
 
 // The history of 100,000 invoices whose batch to export is its first `batch` invoices (the others

@@ -307,8 +307,6 @@ bool killedAtFileStep(size_t index, const std::function<void()> &call,
         call);
 }
 
-namespace {
-// A "Vm...:  <n> kB" figure of /proc/self/status; -1 when it cannot be read.
 qint64 statusKiB(const char *field) {
     FILE *f = std::fopen("/proc/self/status", "r");
     if (!f) return -1;
@@ -320,6 +318,8 @@ qint64 statusKiB(const char *field) {
     std::fclose(f);
     return kib;
 }
+
+namespace {
 
 // Swallows what would make a window paint. Qt's raster engine hands a large fill to its thread
 // pool and waits for it; a child of fork() has none of the pool's threads, so a child that paints

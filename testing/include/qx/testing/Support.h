@@ -106,6 +106,10 @@ int pdfPages(const QString &pdf);
 // named test passed and at least one run; `output` takes what it printed.
 [[nodiscard]] bool runWithoutWidgets(const QString &filter, QString *output);
 
+// A "Vm...:  <n> kB" figure of /proc/self/status (VmHWM: the process's peak resident memory so
+// far); -1 when it cannot be read.
+qint64 statusKiB(const char *field);
+
 // A picture of a form for review, build/screenshots/<name>.png (beside the build's program
 // folder, distDir()): the form shown at 1280 x 800 and grabbed.
 void screenshot(QWidget *form, const QString &name);
