@@ -85,6 +85,28 @@ TEST_F(MainKeysTest, TheEntriesTakeTheFocusAndOpenByKeys) {
     EXPECT_TRUE(mainFrm->isVisible());
 }
 
+// A panel opened from its entry by a key takes the keys itself: Tab goes from its first control
+// to its items, and Return on an item opens the item's form.
+TEST_F(MainKeysTest, APanelOpenedByKeysTakesTheKeysAndItsItemsOpenByReturn) {
+    mainFrm->Image8->setFocus();
+    press(Qt::Key_Return);
+    TFrm_SysManaNav *panel = last<TFrm_SysManaNav>();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(focus(), nullptr);
+    EXPECT_TRUE(panel->isAncestorOf(focus())) << focus()->metaObject()->className();
+    QPushButton *item = panel->groupBar->item(QStringLiteral("系统设置维护"), QStringLiteral("系统设置"));
+    ASSERT_NE(item, nullptr);
+    QStringList seen;
+    for (int tabs = 0; tabs < 10 && focus() != item; ++tabs) {
+        seen << QString::fromLatin1(focus()->metaObject()->className()) + QLatin1Char(':') + focus()->objectName() +
+                    QLatin1Char(':') + focus()->property("text").toString();
+        press(Qt::Key_Tab);
+    }
+    ASSERT_EQ(focus(), item) << seen.join(QLatin1String(" > ")).toStdString();
+    press(Qt::Key_Return);
+    EXPECT_EQ(lastTarget(), QStringLiteral("TFrm_Mana"));
+}
+
 TEST_F(MainKeysTest, TheInvoiceKeysAnswerFromAnywhereInTheWindow) {
     invoiceTaxpayer();
     operatorWith(QStringLiteral("1"), {QStringLiteral("004")});

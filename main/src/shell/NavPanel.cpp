@@ -2,6 +2,7 @@
 #include "qx/main/NavPanel.h"
 
 #include "qx/ui/AreaWindow.h"
+#include "qx/ui/KeyPaths.h"
 
 #include "qx/common/FormCatalogue.h"
 #include "qx/main/FormCatalogue.h"
@@ -50,8 +51,12 @@ const char *kBarStyle =
     "QToolButton[navHeading=\"true\"] { color: white; font-weight: bold; text-align: left; padding: 5px 8px;"
     "  border: 1px solid #2a5d99; border-radius: 3px;"
     "  background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #5b8fd0, stop:1 #2f65a8); }"
-    "QPushButton[navItem=\"true\"] { text-align: left; padding: 4px 10px; border: none; color: #1d3355; }"
+    "QPushButton[navItem=\"true\"] { text-align: left; padding: 3px 9px; border: 1px solid transparent; color: #1d3355; }"
     "QPushButton[navItem=\"true\"]:hover { background: #d6e4f5; border-radius: 3px; }"
+    // The item that has the keys shows it, as the main window's entries do: without a frame an
+    // operator at the keyboard cannot tell which item Return opens.
+    "QPushButton[navItem=\"true\"]:focus { border: 1px dashed #2f63a8; border-radius: 3px; }"
+    "QToolButton[navHeading=\"true\"]:focus { border: 1px dashed white; }"
     "QPushButton[navItem=\"true\"]:disabled { color: #9aa5b4; }";
 
 }  // namespace
@@ -206,6 +211,10 @@ QMdiSubWindow *TNavPanel::showIn(QMdiArea *area, bool frameless) {
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowTitle(windowTitle());
     sub->showMaximized();
+    // The panel takes the keys as every form of the area does: on its first control, never on the
+    // frame, where Tab would reach none of its items.
+    area->setActiveSubWindow(sub);
+    ui::focusFirstInput(this, true);
     return sub;
 }
 
