@@ -573,7 +573,8 @@ void picksWhatShows(QAbstractItemView *view) {
     if (dynamic_cast<PickedRow *>(view->selectionModel())) return;
     new PickGuard(view);
     // The selection the view was made with keeps what its widget listens to; it holds nothing
-    // more itself.
+    // more itself. The view keeps its model from here on: a model set later would bring a
+    // selection of its own, without the guard.
     QItemSelectionModel *former = view->selectionModel();
     auto *picked = new PickedRow(view, former);
     if (former) {
