@@ -457,27 +457,33 @@ TEST_F(PackageImport, AChecksRefusalAfterTheDatabaseWasMadeRemovesItAgain) {
 }
 
 // The same refusal with the made database's setting aside refused: the import says the database
-// it could not remove, with its path and the cause; with only the set-aside copy's removal
-// refused, the taxpayer's name is free and nothing more is said.
+// it could not remove, with its path and the cause. The database was made beside the taxpayer's
+// place and never took his name, so he is still without one; the next import takes it away
+// itself, and with only the set-aside copy's removal refused, nothing more is said.
 TEST_F(PackageImport, AMadeDatabaseTheUndoCannotRemoveIsSaid) {
     writeVersion(QStringLiteral("4101"));
-    const QString notRemoved = QStringLiteral("8|spt导入失败，新建的发票数据库【") + invoiceDbPath() +
-                               QStringLiteral("】未能删除，请删除后再导入！\n原因：没有写入权限");
+    const QString made = folder->file(QStringLiteral("DB/.Tax_Invoice_A1000001.db.staged"));
+    const QString notRemoved =
+        QStringLiteral("8|spt导入失败，新建的发票数据库【") + made + QStringLiteral("】未能删除，请删除后再导入！\n原因：没有写入权限");
     {
         const qx::testing::FileFault fault(qx::FileStep::Rename, EACCES, QStringLiteral(".undone"), -1, 0);
         EXPECT_EQ(import(make(firstPackage())), Outcome::Refused);
         EXPECT_EQ(fault.hits(), 1);
     }
     EXPECT_TRUE(errors().contains(notRemoved)) << errors().join(QStringLiteral("; ")).toStdString();
-    EXPECT_TRUE(hasInvoiceDb());
-    ASSERT_TRUE(QFile::remove(invoiceDbPath()));
+    EXPECT_TRUE(QFileInfo::exists(made));
+    EXPECT_FALSE(hasInvoiceDb());
     {
+        // The one left is set aside first (its removal there refused), then the one this import
+        // made is taken away.
         const qx::testing::FileFault fault(qx::FileStep::Rename, EACCES, QStringLiteral(".undone"), -1, 1);
         EXPECT_EQ(import(make(firstPackage())), Outcome::Refused);
         EXPECT_EQ(fault.hits(), 1);
     }
-    EXPECT_FALSE(errors().contains(notRemoved));
+    EXPECT_FALSE(errors().join(QLatin1Char('\n')).contains(QStringLiteral("未能删除")))
+        << errors().join(QStringLiteral("; ")).toStdString();
     EXPECT_TRUE(errors().contains(QStringLiteral("4|spt您发票领购信息版本号与客户端版本号不一致，不能导入！")));
+    EXPECT_FALSE(QFileInfo::exists(made));
     EXPECT_FALSE(hasInvoiceDb());
 }
 
