@@ -582,9 +582,9 @@ int TInvoice_DataInit_Ent::InitialCHSFile(const QString &package, TDM_DB &dm, TE
         dbFile = QLatin1Char('.') + dbFile + QStringLiteral(".staged");
         const QString made = invoiceDbPath(dbFile);
         qx::clearLastWriteCause();
-        // One an import left when the power went goes first, with its journal.
-        if (!TInvoiceCommonClass::RemoveMadeInvoiceDb(made) ||
-            TInvoiceCommonClass::PCopyFile(emptyInvoiceDbPath(), made) != 1) {
+        // One an import left when the power went is replaced whole; a journal left beside it
+        // holds pages of the empty database only, so playing it into the new copy changes nothing.
+        if (TInvoiceCommonClass::PCopyFile(emptyInvoiceDbPath(), made) != 1) {
             errors.AddError(withLastCause(QStringLiteral("创建数据库失败！")));
             return 0;
         }
