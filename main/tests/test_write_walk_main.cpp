@@ -122,6 +122,32 @@ TEST_P(MainWriteWalk, EachStatementFailedEndsLandedOrUnchangedWithItsCause) {
     statementsWalked += int(walked);
 }
 
+// The power going at any file call of each operation: the main database (and the files the
+// operation writes), as the disk then holds them and opened again, hold what they held before it
+// or what it left, and the latter once the operator was told of its success.
+TEST_P(MainWriteWalk, APowerCutAtAnyFileCallEndsLandedOrUnchanged) {
+    const Operation &op = operations().at(GetParam());
+    if (op.ready) op.ready(*this);
+    QStringList folders{QFileInfo(qx::common::taxdbPath()).absolutePath()};
+    // The files the operation writes, by their bytes: a folder's every file, or the file alone.
+    std::vector<std::pair<QString, QStringList>> files;
+    if (op.files)
+        for (const QString &f : op.files(*this)) {
+            const QFileInfo info(f);
+            const QString folder = f.endsWith(QLatin1Char('/')) ? f : info.absolutePath();
+            folders << folder;
+            files.emplace_back(folder, f.endsWith(QLatin1Char('/')) ? QStringList() : QStringList{info.fileName()});
+        }
+    const size_t looked = walk::powerCutOver({op.success, [this, &op] { return op.open(*this); }, {}}, folders,
+                                             [this] { dm->closeAll(); }, [this] { dm->AC_CON(); }, [&] {
+                                                 QStringList lines = walk::contentOf(dm->AC_CON());
+                                                 for (const auto &[folder, names] : files) lines << walk::bytesOfFiles(folder, names);
+                                                 return lines;
+                                             });
+    EXPECT_GT(looked, 0U);
+    RecordProperty("cutsLookedAt", int(looked));
+}
+
 INSTANTIATE_TEST_SUITE_P(Operations, MainWriteWalk, ::testing::Range(size_t(0), operations().size()),
                          [](const ::testing::TestParamInfo<size_t> &info) { return std::string(operations().at(info.param).id); });
 

@@ -200,13 +200,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---------------------------------------------------------------- a power cut at any file call
 
-// An issue and a void with the power going at each file call of the save. "Told" is here what the
-// bureau was sent: the request is kept on the disk before it goes, so that whenever the power went,
-// the client opened again and settled with the bureau (as the next issue form does) holds what the
-// bureau holds. The bureau is taken back to its register as it stood when the power went. Before
-// the send it holds nothing of the request, and the folder, settled, is as before the save; from
-// the send on it holds the invoice (or the void), the folder opened again holds the kept request
-// or the finished booking, and settled, the finished booking.
+// An issue, a reversal, a void and a stub re-entry with the power going at each file call of the
+// save. "Told" is here what the bureau was sent: the request is kept on the disk before it goes,
+// so that whenever the power went, the client opened again and settled with the bureau (as the
+// next issue form does) holds what the bureau holds. The bureau is taken back to its register as
+// it stood when the power went. Before the send it holds nothing of the request, and the folder,
+// settled, is as before the save; from the send on it holds the invoice (or the void), the folder
+// opened again holds the kept request or the finished booking, and settled, the finished booking.
 struct CutCase {
     Op op;
     size_t slice;
@@ -271,8 +271,9 @@ TEST_P(RealRequestPowerCut, TheSettledFolderHoldsWhatTheBureauHolds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFileCall, RealRequestPowerCut,
-                         ::testing::Values(CutCase{Op::Issue, 0}, CutCase{Op::Issue, 1}, CutCase{Op::Void, 0},
-                                           CutCase{Op::Void, 1}),
+                         ::testing::Values(CutCase{Op::Issue, 0}, CutCase{Op::Issue, 1}, CutCase{Op::Reversal, 0},
+                                           CutCase{Op::Reversal, 1}, CutCase{Op::Void, 0}, CutCase{Op::Void, 1},
+                                           CutCase{Op::Stub, 0}, CutCase{Op::Stub, 1}),
                          [](const ::testing::TestParamInfo<CutCase> &info) { return cutCaseName(info.param); });
 
 // ---------------------------------------------------------------- no answer, a full disk
