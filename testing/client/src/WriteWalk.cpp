@@ -772,8 +772,18 @@ size_t powerCutOver(const Operation &op, const QStringList &folders, const std::
         if (options.atCut) options.atCut(cut.saidBefore(at));
         reopen();
         const QStringList held = ignoring(content());
+        // Told as the lines the state holds beyond each allowed one, and those it lacks.
+        const auto against = [&held](const char *name, const QStringList &allowed) {
+            QStringList beyond, lacking;
+            for (const QString &l : held)
+                if (!allowed.contains(l)) beyond << l;
+            for (const QString &l : allowed)
+                if (!held.contains(l)) lacking << l;
+            return QStringLiteral("-- against %1, beyond it:\n%2\n-- lacking:\n%3\n")
+                .arg(QLatin1String(name), beyond.join('\n'), lacking.join('\n'));
+        };
         EXPECT_TRUE(held == before || held == after || (options.midway && held == midway))
-            << (held + QStringList{QStringLiteral("-- before:")} + before).join('\n').toStdString();
+            << (against("before", before) + against("after", after)).toStdString();
         if (!cut.saidBefore(at).isEmpty()) {
             EXPECT_EQ(held, after) << "told " << cut.saidBefore(at).toStdString();
         }
