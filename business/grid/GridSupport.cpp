@@ -197,12 +197,8 @@ pugi::xml_node firstElement(const pugi::xml_node &n) {
 }
 }  // namespace
 
-QString gridLayoutWords(const QString &path) {
-    return QStringLiteral("报表格式文件【%1】不能读取！").arg(QFileInfo(path).fileName());
-}
-
 GridLayout readGridLayout(const QString &path) {
-    const QString words = gridLayoutWords(path);
+    const QString words = QStringLiteral("报表格式文件【%1】不能读取！").arg(QFileInfo(path).fileName());
     const auto damaged = [&]() -> GridLayout { throw qx::ReadError(path, qx::WriteCause::Damaged, words); };
     QByteArray bytes = qx::readNeededFile(path, kMaxLayoutBytes, words);
     static const QRegularExpression gbkDecl(QStringLiteral("encoding\\s*=\\s*[\"'](gbk|gb2312|gb18030)[\"']"),

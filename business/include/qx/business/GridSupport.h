@@ -113,8 +113,6 @@ struct GridLayout {
 // "SZ" element whose row count is blank, no number or out of range. A form never shows a part of
 // a layout: the rows it would save would not be its return's.
 [[nodiscard]] GridLayout readGridLayout(const QString &path);
-// The words of a layout that cannot be read.
-QString gridLayoutWords(const QString &path);
 
 // ---- line codes of the declaration export
 // The rows of the export's value file a return's lines may use, by the return's code. Rows 1 to
