@@ -88,6 +88,7 @@ TEST_F(MainKeysTest, TheEntriesTakeTheFocusAndOpenByKeys) {
 // A panel opened from its entry by a key takes the keys itself: Tab goes from its first control
 // to its items, and Return on an item opens the item's form.
 TEST_F(MainKeysTest, APanelOpenedByKeysTakesTheKeysAndItsItemsOpenByReturn) {
+    installProgramFiles();   // the settings form opens over its template
     mainFrm->Image8->setFocus();
     press(Qt::Key_Return);
     TFrm_SysManaNav *panel = last<TFrm_SysManaNav>();

@@ -2,7 +2,10 @@
 #include "AppFilter.h"
 
 #include "qx/ui/Dialogs.h"
+#include "qx/ui/FormStop.h"
 #include "qx/ui/KeyPaths.h"
+
+#include "qx/FileUtil.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -380,12 +383,33 @@ bool UnsavedInput::mayClose(const std::function<bool()> &save) const {
 
 // ---------------------------------------------------------------- activation
 
+void stopForm(QWidget *inside, const QString &text) {
+    QWidget *form = formOf(inside);
+    form->setEnabled(false);
+    dialogs().warn(text);
+    QTimer::singleShot(0, form, [form] { closeForm(form); });
+}
+
+namespace {
+// Runs `step` of `form` (its activation). A file the step needs and cannot read (qx::ReadError: a
+// layout, a position map) stops the form with the file's words and the cause.
+void runOrStop(QWidget *form, const std::function<void()> &step) {
+    try {
+        step();
+    } catch (const ReadError &e) {
+        stopForm(form, withCause(e.words(), e.cause()));
+    }
+}
+}  // namespace
+
 void FormActivation::again() {
     if (input_ && input_->pending()) return;
     activate_();
 }
 
 void FormActivation::shown(QWidget *form) {
+    // From the first showing on, every activation of the form is stopped by a file it cannot read.
+    if (!shownOnce_) activate_ = [activate = std::move(activate_), form] { runOrStop(form, activate); };
     auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget());
     if (sub && sub->mdiArea() && !areaHooked_) {
         areaHooked_ = true;
