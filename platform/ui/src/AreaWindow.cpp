@@ -80,9 +80,9 @@ protected:
         } else if (event->type() == QEvent::WindowActivate && watched->isWidgetType()) {
             if (auto *window = static_cast<QWidget *>(watched); ownTopWindow(window)) keysTaken(window);
         } else if (event->type() == QEvent::Hide && watched->isWidgetType()) {
-            // A window that goes takes the keys along on a bare X display: they go back to the
-            // window that had them before it.
-            if (auto *window = static_cast<QWidget *>(watched); ownTopWindow(window) && window->internalWinId()) {
+            // A window that goes takes the keys along where no window manager hands them on:
+            // they go back to the window that had them before it.
+            if (auto *window = static_cast<QWidget *>(watched); ownTopWindow(window)) {
                 const WId gone = window->internalWinId();
                 QTimer::singleShot(0, qApp, [gone] { keysAfterGone(gone); });
             }

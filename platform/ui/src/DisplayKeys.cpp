@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QList>
+#include <QStringList>
 #include <QPointer>
 #include <QWidget>
 
@@ -81,19 +82,34 @@ void keysTaken(QWidget *window) {
     history << window;
 }
 
+bool withoutWindowManager() {
+    if (xDisplay()) return bareXDisplay();
+    // The platforms that draw the program's windows straight onto a screen of their own.
+    static const QStringList bare{QStringLiteral("offscreen"), QStringLiteral("minimal"), QStringLiteral("linuxfb"),
+                                  QStringLiteral("eglfs"), QStringLiteral("vnc")};
+    return bare.contains(QGuiApplication::platformName());
+}
+
 void keysAfterGone(WId gone) {
-    if (!bareXDisplay()) return;
+    if (!withoutWindowManager()) return;
     xcb_connection_t *c = xDisplay();
-    // Only keys that went with the window are handed on: the display's own window (its root, or
-    // none) holds them, or the window that went still does; another program's window keeps them.
-    const xcb_window_t at = keyWindow(c);
-    if (at != XCB_NONE && at != XCB_INPUT_FOCUS_POINTER_ROOT && !isRoot(c, at) && at != xcb_window_t(gone)) return;
+    if (c) {
+        // Only keys that went with the window are handed on: the display's own window (its root,
+        // or none) holds them, or the window that went still does; another program's window
+        // keeps them.
+        const xcb_window_t at = keyWindow(c);
+        if (at != XCB_NONE && at != XCB_INPUT_FOCUS_POINTER_ROOT && !isRoot(c, at) && at != xcb_window_t(gone)) return;
+    } else if (QWidget *active = QApplication::activeWindow(); active && active->isVisible()) {
+        return;
+    }
     // While a modal window runs, the others are blocked: the keys go to it.
     QWidget *next = QApplication::activeModalWidget();
     const QList<QPointer<QWidget>> &history = keyHistory();
     for (auto it = history.crbegin(); !next && it != history.crend(); ++it)
         if (*it && (*it)->isVisible()) next = *it;
-    if (next && next->isVisible()) giveKeys(c, next);
+    if (!next || !next->isVisible()) return;
+    if (c) giveKeys(c, next);
+    else next->activateWindow();
 }
 
 }  // namespace qx::ui

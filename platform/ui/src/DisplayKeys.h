@@ -15,12 +15,15 @@ namespace qx::ui {
 
 // Whether the program shows on an X display that no window manager runs.
 bool bareXDisplay();
+// Whether no window manager hands the keys on: a bare X display, or a platform that draws the
+// windows itself (offscreen, a frame buffer), where a window that goes leaves the keys nowhere too.
+bool withoutWindowManager();
 // Notes that `window` (a window of its own) showed or took the keys: it is the first to take them
 // back when a later one goes.
 void keysTaken(QWidget *window);
 // After the window whose native window was `gone` was hidden or closed (the window itself may be
-// gone by then): on a bare X display where the keys went with it, gives them to the modal window
-// that runs, else to the window that showed or had them last and still shows.
+// gone by then): without a window manager, where the keys went with it, gives them to the modal
+// window that runs, else to the window that showed or had them last and still shows.
 void keysAfterGone(WId gone);
 
 }  // namespace qx::ui
