@@ -99,7 +99,7 @@ void keysAfterGone(WId gone) {
         // keeps them.
         const xcb_window_t at = keyWindow(c);
         if (at != XCB_NONE && at != XCB_INPUT_FOCUS_POINTER_ROOT && !isRoot(c, at) && at != xcb_window_t(gone)) return;
-    } else if (QWidget *active = QApplication::activeWindow(); active && active->isVisible()) {
+    } else if (QApplication::activeWindow()) {
         return;
     }
     // While a modal window runs, the others are blocked: the keys go to it.
