@@ -106,6 +106,16 @@ TEST_F(MainKeysTest, APanelOpenedByKeysTakesTheKeysAndItsItemsOpenByReturn) {
     ASSERT_EQ(focus(), item) << seen.join(QLatin1String(" > ")).toStdString();
     press(Qt::Key_Return);
     EXPECT_EQ(lastTarget(), QStringLiteral("TFrm_Mana"));
+    // The panel and its form left by keys (the form's Esc, the panel's 返回 pressed with Return),
+    // the keys are back on the entry that opened it, not nowhere.
+    ASSERT_TRUE(panel->isAncestorOf(focus()) || lastForm()->isAncestorOf(focus()));
+    if (!panel->isAncestorOf(focus())) press(Qt::Key_Escape);
+    ASSERT_TRUE(focus() && panel->isAncestorOf(focus()));
+    for (int tabs = 0; tabs < 30 && focus() != panel->btnReturn; ++tabs) press(Qt::Key_Backtab);
+    ASSERT_EQ(focus(), panel->btnReturn);
+    press(Qt::Key_Return);
+    EXPECT_TRUE(windows().isEmpty());
+    EXPECT_EQ(focus(), mainFrm->Image8);
 }
 
 TEST_F(MainKeysTest, TheInvoiceKeysAnswerFromAnywhereInTheWindow) {

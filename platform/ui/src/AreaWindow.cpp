@@ -4,6 +4,7 @@
 #include "qx/ui/Dialogs.h"
 #include "qx/ui/FormStop.h"
 #include "qx/ui/KeyPaths.h"
+#include "DisplayKeys.h"
 
 #include "qx/FileUtil.h"
 
@@ -38,15 +39,21 @@ QRect inside(QRect r, const QRect &room) {
     return r;
 }
 
+// A window of its own the operator works in (a window or a dialog, not a popup, a tool tip or a
+// frame of the area).
+bool ownTopWindow(const QWidget *window) {
+    if (!window->isWindow() || qobject_cast<const QMdiSubWindow *>(window)) return false;
+    const Qt::WindowType type = window->windowType();
+    return type == Qt::Window || type == Qt::Dialog;
+}
+
 // A window of its own that shows takes the keys, as a window manager would give them: without
 // one (a bare X display) the keys would stay with the window behind it, and Return would not
 // press the new window's default button. One a modal window blocks does not take them.
 void activateShown(QWidget *window) {
-    if (!window->isWindow() || window->testAttribute(Qt::WA_ShowWithoutActivating) ||
-        (window->windowFlags() & Qt::WindowDoesNotAcceptFocus) || qobject_cast<QMdiSubWindow *>(window))
+    if (!ownTopWindow(window) || window->testAttribute(Qt::WA_ShowWithoutActivating) ||
+        (window->windowFlags() & Qt::WindowDoesNotAcceptFocus))
         return;
-    const Qt::WindowType type = window->windowType();
-    if (type != Qt::Window && type != Qt::Dialog) return;
     if (QWidget *modal = QApplication::activeModalWidget(); modal && modal != window && !window->isModal()) return;
     if (QApplication::activeWindow() != window) window->activateWindow();
 }
@@ -54,9 +61,7 @@ void activateShown(QWidget *window) {
 // A window of its own that the operator works in: not the main window, which holds the area and
 // chooses the focus itself, nor a popup or a tool tip.
 bool takesFirstInputFocus(const QWidget *window) {
-    if (!window->isWindow() || qobject_cast<const QMdiSubWindow *>(window)) return false;
-    const Qt::WindowType type = window->windowType();
-    return (type == Qt::Window || type == Qt::Dialog) && window->findChildren<QMdiArea *>().isEmpty();
+    return ownTopWindow(window) && window->findChildren<QMdiArea *>().isEmpty();
 }
 
 class WindowPlacement : public QObject {
@@ -73,7 +78,17 @@ protected:
                 focusFirstInput(window, false);
                 QTimer::singleShot(0, window, [window] { focusFirstInput(window, false); });
             }
+            if (ownTopWindow(window)) keysTaken(window);
             activateShown(window);
+        } else if (event->type() == QEvent::WindowActivate && watched->isWidgetType()) {
+            if (auto *window = static_cast<QWidget *>(watched); ownTopWindow(window)) keysTaken(window);
+        } else if (event->type() == QEvent::Hide && watched->isWidgetType()) {
+            // A window that goes takes the keys along where no window manager hands them on:
+            // they go back to the window that had them before it.
+            if (auto *window = static_cast<QWidget *>(watched); ownTopWindow(window)) {
+                const WId gone = window->internalWinId();
+                QTimer::singleShot(0, qApp, [gone] { keysAfterGone(gone); });
+            }
         }
         return false;
     }
