@@ -331,8 +331,8 @@ bool TFrm_HZNSFZJG::fnsCheckErr(QString &message) {
                 for (int c = 3; c <= 5; ++c) GetCellDoubleData(tgfzjg, c, r);
             GetCellDoubleData(tgZJG, 7, 1);
         } catch (const common::ConvertError &e) {
-            // caught: an amount that is no number is refused with the conversion's own words
-            message = e.message();
+            // caught: an amount that is no number is refused, the typed text its cause
+            message = typedAmountRefusal(e);
             return false;
         }
         recompute(1);

@@ -253,8 +253,8 @@ void TFrm_CWBB::btnSaveClick() {
             assets = totalOf(zcfzbCell(3, t->assetsRow));
             liabilities = totalOf(zcfzbCell(3, t->liabilitiesRow));
         } catch (const common::ConvertError &e) {
-            // caught: an amount that is no number is the statement's refusal, shown in the conversion's own words
-            unbalanced = e.message();
+            // caught: an amount that is no number is the statement's refusal, the typed text its cause
+            unbalanced = typedAmountRefusal(e);
         }
     }
     if (unbalanced.isEmpty() && std::llabs(assets.units - liabilities.units) > Money::Scale)

@@ -139,9 +139,9 @@ QByteArray gbkLines(const QStringList &lines, const char *eol) {
 
 QString failedSaveText(const QString &message) { return qx::withCause(message, qx::lastWriteCause()); }
 
-void sayTypedAmountRefused(const std::exception &e) {
-    ui::dialogs().warn(db::failureText(e, QStringLiteral("无效的数字,请重新输入")), ui::titleSystemInfo());
-}
+QString typedAmountRefusal(const std::exception &e) { return db::failureText(e, QStringLiteral("无效的数字,请重新输入")); }
+
+void sayTypedAmountRefused(const std::exception &e) { ui::dialogs().warn(typedAmountRefusal(e), ui::titleSystemInfo()); }
 
 bool writeLineFiles(const std::vector<LineFile> &files, QString *error) {
     const auto fail = [&](const QString &why) {

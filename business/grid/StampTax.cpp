@@ -395,8 +395,8 @@ bool TFrmYHSSB::fnsCheckErr(QString &message) {
                 }
         }
     } catch (const common::ConvertError &e) {
-        // caught: an amount that is no number is the check's message, in the conversion's own words
-        message = e.message();
+        // caught: an amount that is no number is the check's message, the typed text its cause
+        message = typedAmountRefusal(e);
         return false;
     }
     for (int i = 1; i <= tsHZSBB->rowCount(); ++i)

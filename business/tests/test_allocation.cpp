@@ -143,6 +143,13 @@ TEST_F(Allocation, TwoBranchesAllocateSaveAndLoad) {
     f->btnSaveClick();
     EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("申报所属期止日必须大于申报所属期起日!")});
     f->dtZR->setDate(QDate(2009, 5, 31));
+    // A figure that is no number is refused with what the cell holds as its cause, nothing saved.
+    f->setBranchCell(4, 2, QStringLiteral("5O"));
+    dialogs.clear();
+    f->btnSaveClick();
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("无效的数字,请重新输入\n原因：“5O”不是有效的数字")});
+    EXPECT_FALSE(QFile::exists(out(QStringLiteral("HZNSFZJG20095.dat"))));
+    f->setBranchCell(4, 2, QStringLiteral("50"));
     f->btnSaveClick();
     EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("保存成功!"));
     EXPECT_EQ(lines(out(QStringLiteral("HZNSFZJG20095.dat")), "\n"),

@@ -275,6 +275,15 @@ TEST_F(Cwbb, TheBalanceSheetSavesOnlyWithinOneOfBalance) {
     EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("资产不等于负债，请重新核对资产负债表"));
     EXPECT_EQ(lines(out(QStringLiteral("syb20095.dat")))[2], QStringLiteral("6000"));
     EXPECT_EQ(bytesOf(out(QStringLiteral("zcfzb20095.dat"))), savedBalance);
+    // A total that is no number: the grid's refusal with the text as its cause; the balance sheet
+    // keeps its files as when it is out of balance.
+    const QString liabilities = f->zcfzbCell(3, cwbb::enterpriseType(1)->liabilitiesRow);
+    f->setZcfzbCell(3, cwbb::enterpriseType(1)->liabilitiesRow, QStringLiteral("9 9"));
+    dialogs.clear();
+    f->btnSaveClick();
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("无效的数字,请重新输入\n原因：“9 9”不是有效的数字"));
+    EXPECT_EQ(bytesOf(out(QStringLiteral("zcfzb20095.dat"))), savedBalance);
+    f->setZcfzbCell(3, cwbb::enterpriseType(1)->liabilitiesRow, liabilities);
 
     // Reloaded on the next activation: the saved values, the declaration-date line skipped.
     f->FormActivate();

@@ -160,6 +160,13 @@ TEST_F(StampTax, TheCheckRefusesWhatTheFilesCannotCarry) {
     EXPECT_FALSE(f->fnsCheckErr(message));
     EXPECT_EQ(message, QStringLiteral("印花税核定征收申报表第1行\"收入额\"不能为负数!"));
     f->setHdCell(3, 1, QStringLiteral("5"));
+    // An amount that is no number: the grid's refusal, with what the cell holds as its cause.
+    f->setHzCell(8, 1, QStringLiteral("一百"));
+    dialogs.clear();
+    f->btnSaveClick();
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("无效的数字,请重新输入\n原因：“一百”不是有效的数字")});
+    EXPECT_FALSE(QFile::exists(out(QStringLiteral("YHSHZXX20095.dat"))));
+    f->setHzCell(8, 1, QStringLiteral("0"));
     f->dtqr->setDate(QDate(2009, 5, 31));
     f->dtZR->setDate(QDate(2009, 5, 31));
     EXPECT_TRUE(f->fnsCheckErr(message)) << message.toStdString();

@@ -1,6 +1,7 @@
 // Importing an initialisation file with 5,000 partners, and packing / unpacking a 50 MB file
 // container next to zlib alone on the same data.
 #include "../tests/init_file_builder.h"
+#include "qx/FileUtil.h"
 #include "qx/common/DataModules.h"
 #include "qx/common/FileContainer.h"
 #include "qx/common/Trans.h"
@@ -77,9 +78,8 @@ struct ContainerFiles {
         member = dir.filePath(QStringLiteral("申报数据.dat"));
         container = dir.filePath(QStringLiteral("A1000001_trans.drg"));
         out = dir.filePath(QStringLiteral("out"));
-        QFile f(member);
-        f.open(QIODevice::WriteOnly);
-        f.write(containerData());
+        // A member that cannot be written would measure nothing.
+        if (!qx::writeFileAtomic(member, containerData())) std::abort();
     }
 };
 }  // namespace

@@ -1,4 +1,5 @@
 // Booking one number out of a stock book of 10,000 ranges, as every invoice save does.
+#include "qx/FileUtil.h"
 #include "qx/common/DataModules.h"
 #include "qx/common/InvoiceAccount.h"
 #include "qx/common/InvoiceCommon.h"
@@ -23,7 +24,11 @@ struct Fixture {
     std::unique_ptr<TDM_DB> dm;
 
     Fixture() {
-        QFile::copy(folder.file(QStringLiteral("DB/Tax_Invoice.db")), folder.file(QStringLiteral("DB/Tax_Invoice_BENCH0001.db")));
+        // The taxpayer's invoice database is a copy of the fresh one; without it there is nothing to measure.
+        QByteArray fresh;
+        if (!qx::readFile(folder.file(QStringLiteral("DB/Tax_Invoice.db")), fresh) ||
+            !qx::writeFileAtomic(folder.file(QStringLiteral("DB/Tax_Invoice_BENCH0001.db")), fresh))
+            std::abort();
         dm = std::make_unique<TDM_DB>();
         DM_DB = dm.get();
         if (!TInvoiceCommonClass::PointInvoiceDb(QStringLiteral("BENCH0001"))) std::abort();

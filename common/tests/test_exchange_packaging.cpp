@@ -138,26 +138,23 @@ using ExchangePacking = CertFixture;
 TEST_F(ExchangePacking, PackedTextOpensAtTheBureauByteForByte) {
     const QStringList before = tempEntries();
     const QByteArray text = qx::gbk::encode(QStringLiteral("<CFX>\r\n<A>纳税人</A>\n</CFX>"));
-    for (const QByteArray &packed : {String2ZipEncodeBase64String(text), Str2ZipEncBase64(text)}) {
-        ASSERT_FALSE(packed.isEmpty());
-        EXPECT_FALSE(packed.contains('\n'));
-        EXPECT_FALSE(packed.contains('\r'));
-        bool ok = false;
-        const QByteArray enveloped = qx::base64::decode(packed, &ok);
-        ASSERT_TRUE(ok);
-        EXPECT_EQ(unzipOne(bureau().openEnvelope(enveloped), QStringLiteral("DummyFileName")), text);
-    }
+    const QByteArray packed = String2ZipEncodeBase64String(text);
+    ASSERT_FALSE(packed.isEmpty());
+    EXPECT_FALSE(packed.contains('\n'));
+    EXPECT_FALSE(packed.contains('\r'));
+    bool ok = false;
+    const QByteArray enveloped = qx::base64::decode(packed, &ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(unzipOne(bureau().openEnvelope(enveloped), QStringLiteral("DummyFileName")), text);
     EXPECT_EQ(tempEntries(), before);
 }
 
 // A packing that fails says why in the operator's words, also when no file failed.
 TEST_F(ExchangePacking, PackingFailsWithoutTheBureauCertificate) {
     ASSERT_TRUE(QFile::remove(folder->file(QStringLiteral("client.cer"))));
-    for (auto pack : {&String2ZipEncodeBase64String, &Str2ZipEncBase64}) {
-        QString failure;
-        EXPECT_TRUE(pack("<CFX/>", &failure).isEmpty());
-        EXPECT_EQ(failure, QStringLiteral("报文打包失败\n原因：税务机关的证书不能读取"));
-    }
+    QString failure;
+    EXPECT_TRUE(String2ZipEncodeBase64String("<CFX/>", &failure).isEmpty());
+    EXPECT_EQ(failure, QStringLiteral("报文打包失败\n原因：税务机关的证书不能读取"));
 }
 
 TEST_F(ExchangePacking, SignedAnswerContentOpensIntoItsFiles) {

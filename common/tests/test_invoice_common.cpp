@@ -72,8 +72,9 @@ TEST_F(InvoiceServices, FailingStatementListRollsBackLogsMaskedAndShowsTheMessag
     EXPECT_EQ(TInvoiceCommonClass::ExecSQLList(list), -1);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from CN_SYSTEMSETINFO")).toInt(), 0);
     ASSERT_EQ(dialogs.messages().size(), 1);
-    // The operator's words, never the statement or the database's own text.
-    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("数据库错误！"));
+    // The operator's words, never the statement or the database's own text: a failure none of his
+    // causes names is the database's, with its code.
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("数据库错误！\n原因：数据库操作失败（错误代码 1）"));
 
     const QString log = TInvoiceCommonClass::ErrSqlLogPath();
     EXPECT_EQ(QFileInfo(log).absolutePath(), QDir(folder->path()).absoluteFilePath(QStringLiteral("log")));

@@ -22,7 +22,11 @@ class Recorder : public Tfm_InvoiceMakeOutParent {
 public:
     using Tfm_InvoiceMakeOutParent::Tfm_InvoiceMakeOutParent;
     QStringList calls;
-    void PcellInit_GLOB() override { calls << QStringLiteral("GLOB"); }
+    bool opens = true;   // what the shared set-up answers: false as after a template it could not open
+    bool PcellInit_GLOB() override {
+        calls << QStringLiteral("GLOB");
+        return opens;
+    }
     void PcellInit_RMB() override { calls << QStringLiteral("RMB"); }
     void PcellInit_WB() override { calls << QStringLiteral("WB"); }
     void PcellInitHY_RMB() override { calls << QStringLiteral("HY_RMB"); }
@@ -80,6 +84,11 @@ TEST_F(IssueForm, DispatchReachesTheMemberOfTheTemplateNumber) {
         r.ModelType = QString::fromLatin1(model);
         r.PcellInit();
         EXPECT_EQ(r.calls, expected) << model;
+        // A template the shared set-up could not open (it said so): no template member runs.
+        r.calls.clear();
+        r.opens = false;
+        r.PcellInit();
+        EXPECT_EQ(r.calls, QStringList{QStringLiteral("GLOB")}) << model;
     }
     Recorder r(nullptr, trans.get(), &user);
     r.ModelType = QStringLiteral("010");

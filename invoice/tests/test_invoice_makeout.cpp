@@ -57,6 +57,23 @@ TEST_F(MakeOutTest, TheOnlyTemplateOfTheLotOpensWithoutAChoice) {
     EXPECT_EQ(text(14, 11), QStringLiteral("012"));
 }
 
+// A template that cannot be read is said with its cause, and the opening stops there: nothing of
+// the template's own set-up runs on the sheet that did not open.
+TEST_F(MakeOutTest, ATemplateThatCannotBeReadIsSaidAndNothingRunsAfterIt) {
+    ModalScript script;
+    {
+        qx::testing::FileFault refused(qx::FileStep::Read, EACCES, QStringLiteral("fp001.cll"));
+        openFromNav(script);
+        EXPECT_EQ(refused.hits(), 1);
+    }
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages()[0].startsWith(QStringLiteral("加载数据模板错误【"))) << dialogs.messages()[0].toStdString();
+    EXPECT_TRUE(dialogs.messages()[0].endsWith(QStringLiteral("】\n原因：没有读取权限"))) << dialogs.messages()[0].toStdString();
+    if (form) {
+        EXPECT_EQ(text(4, 8), QString());
+    }
+}
+
 TEST_F(MakeOutTest, SeveralTemplatesAreChosenInTheDialog) {
     offerTemplates({QStringLiteral("002"), QStringLiteral("003")});
     ModalScript script;

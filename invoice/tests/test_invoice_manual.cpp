@@ -44,7 +44,7 @@ TEST_F(ManualTest, PreCheckWantsTheHandWrittenLotInsideItsNumbers) {
         qx::db::Transaction t(inv());
         exec(QStringLiteral("drop table CN_STOREBOOK"));
         EXPECT_FALSE(m::prevCheck(*trans, message));
-        EXPECT_EQ(message, "数据库异常错误！");
+        EXPECT_EQ(message, QStringLiteral("数据库异常错误！\n原因：数据库操作失败（错误代码 1）"));
         t.rollback();
         trans->PRefresh();
     }
@@ -174,6 +174,19 @@ TEST_F(ManualTest, DuplicateAndCancelWriteNothing) {
     });
     form->btnSaveClick();
     EXPECT_EQ(modals.pending(), 0u);
+    EXPECT_EQ(count(QStringLiteral("CN_UPINVOICEINFO")), 1);
+    // The confirmation's template cannot be read: said with its cause, no confirmation is shown,
+    // and nothing is recorded.
+    {
+        qx::testing::FileFault refused(qx::FileStep::Read, EACCES, QStringLiteral(".cll"));
+        dialogs.clear();
+        const int unexpected = modals.unexpected;
+        form->btnSaveClick();
+        EXPECT_GT(refused.hits(), 0);
+        EXPECT_EQ(modals.unexpected, unexpected);
+    }
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages()[0].endsWith(QStringLiteral("\n原因：没有读取权限"))) << dialogs.messages()[0].toStdString();
     EXPECT_EQ(count(QStringLiteral("CN_UPINVOICEINFO")), 1);
     EXPECT_EQ(scalar(QStringLiteral("select CST_VALUE from CN_SYSPARAM where CST_NAME='CUL_FILECODE'")), counter);
     EXPECT_TRUE(inStock("00000002"));

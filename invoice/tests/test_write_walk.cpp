@@ -537,6 +537,37 @@ TEST_F(WriteWalkOfWindows, AStaleEntryFailsItsWalkInSlicesAsInOnePiece) {
     }
 }
 
+// An entry limited to a stretch of statements finds it by their text: a statement added before
+// or inside the stretch moves nothing the entry names; anchors the run does not meet name nothing.
+TEST(EndsAsCleanEntries, AStretchIsFoundByTheStatementsTextNotByTheirPlace) {
+    const auto run = [](const QStringList &sql) {
+        QStringList points;
+        for (qsizetype i = 0; i < sql.size(); ++i) points << QStringLiteral("statement %1 (read) %2").arg(i).arg(sql[i]);
+        points << QStringLiteral("file step 0 (rename of /x/COMMIT)");
+        return points;
+    };
+    const QStringList plain{"select A", "BEGIN IMMEDIATE", "insert into MARKS", "COMMIT",
+                            "BEGIN IMMEDIATE", "delete from RECORD", "COMMIT", "select B"};
+    QStringList moved = plain;
+    moved.insert(0, QStringLiteral("select first"));
+    moved.insert(6, QStringLiteral("select inside"));
+    const walk::EndsAsClean clear{"W", "", "why", "insert into MARKS", "BEGIN IMMEDIATE", "COMMIT"};
+    const walk::EndsAsClean toEnd{"W", "", "why", "insert into MARKS", "delete from RECORD"};
+    const walk::EndsAsClean unmet{"W", "", "why", "insert into NOTHING", "BEGIN IMMEDIATE", "COMMIT"};
+    const walk::EndsAsClean any{"W", "select", "why"};
+    const auto named = [](const walk::EndsAsClean &e, const QStringList &points) {
+        QStringList out;
+        for (size_t place : walk::placesNamed(e, "W", points)) out << points[qsizetype(place)].section(QStringLiteral(") "), 1);
+        return out;
+    };
+    EXPECT_EQ(named(clear, run(plain)), (QStringList{"BEGIN IMMEDIATE", "delete from RECORD", "COMMIT"}));
+    EXPECT_EQ(named(clear, run(moved)), (QStringList{"BEGIN IMMEDIATE", "select inside", "delete from RECORD", "COMMIT"}));
+    EXPECT_EQ(named(toEnd, run(moved)), (QStringList{"delete from RECORD", "COMMIT", "select B"}));
+    EXPECT_EQ(named(unmet, run(plain)), QStringList());
+    EXPECT_EQ(named(any, run(moved)), (QStringList{"select first", "select A", "select inside", "select B"}));
+    EXPECT_TRUE(walk::placesNamed(clear, "Other", run(plain)).empty());
+}
+
 // ---------------------------------------------------------------- the table
 
 // The dictionary form with a type chosen.

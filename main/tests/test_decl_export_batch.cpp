@@ -194,6 +194,26 @@ TEST_F(BatchExportTest, AContainerThatCannotBeWrittenOrPutInPlaceFailsTheExportW
     EXPECT_EQ(read(drg()), "old");
 }
 
+// A return's file of the batch's month that cannot be read is said with its cause when the batch
+// is chosen, and the batch is not taken: no export goes out without that return's values.
+TEST_F(BatchExportTest, AReturnsFileThatCannotBeReadStopsTheExportWithItsCause) {
+    form->btnSearchClick();
+    {
+        qx::testing::FileFault refused(qx::FileStep::Read, EACCES, QStringLiteral("yyssb20243.dat"));
+        for (int r = 0; r < form->tgMain->rowCount(); ++r)
+            if (form->tgMain->item(r, 0)->text() == batchId()) form->tgMain->setCurrentCell(r, 0);
+        EXPECT_EQ(refused.hits(), 1);
+    }
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("文件“yyssb20243.dat”无法读取！\n原因：没有读取权限")});
+    EXPECT_EQ(form->tgMain->currentRow(), -1);
+    EXPECT_EQ(form->exportValues().value(0), QString());
+    dialogs.clear();
+    form->btnexpClick();
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("请选择要导出的批次！")});
+    EXPECT_FALSE(QFile::exists(drg()));
+    EXPECT_EQ(ifexp(batchId()), QStringLiteral("0"));
+}
+
 TEST_F(BatchExportTest, WithoutABatchOrAFolderNothingIsExported) {
     form->dtpBegin->setDate(QDate(2030, 1, 1));
     form->dtpEnd->setDate(QDate(2030, 1, 31));

@@ -8,6 +8,7 @@
 #include "qx/common/FileContainer.h"
 #include "qx/main/DeclExportForm.h"
 #include "qx/main/FormCatalogue.h"
+#include "qx/testing/Faults.h"
 
 using namespace qx::main;
 
@@ -68,6 +69,31 @@ TEST_F(GridReturnExport, ABusinessTaxOfTwoItemsTravelsAtItsLineCodes) {
                                                  {73, "1500.5"}, {74, "2000"},     {75, "0"},        {89, "0"},
                                                  {520, "NZ"}};
     for (const auto &[row, value] : rows) EXPECT_EQ(values[row - 1], QString::fromUtf8(value)) << row;
+}
+
+// A return's file that is there and cannot be read stops the export: the opening says it with its
+// cause, and the export says it again and writes nothing; the values are never built without it.
+TEST_F(GridReturnExport, AReturnsFileThatCannotBeReadStopsTheExportWithItsCause) {
+    writeOut(QStringLiteral("yyssb20243.dat"), {QStringLiteral("20240301"), QStringLiteral("20240331"), QStringLiteral("10")});
+    writeOut(QStringLiteral("yyssb.dat"), {QStringLiteral("70"), QStringLiteral("71"), QStringLiteral("72")});
+    const QString said = QStringLiteral("文件“yyssb20243.dat”无法读取！\n原因：没有读取权限");
+    {
+        qx::testing::FileFault refused(qx::FileStep::Read, EACCES, QStringLiteral("yyssb20243.dat"));
+        EXPECT_THROW((void)buildExportValues(trans, QStringLiteral("20243"), currentExportKinds()), qx::ReadError);
+        dialogs.clear();
+        auto exportForm = std::make_unique<TFrm_CurrentTransDataExp>(nullptr, nullptr, &rights, &trans);
+        EXPECT_EQ(dialogs.messages(), QStringList{said});
+        exportForm->setTargetFolder(target.path());
+        dialogs.clear();
+        exportForm->btnexpClick();
+        EXPECT_EQ(dialogs.messages(), QStringList{said});
+    }
+    EXPECT_EQ(QDir(target.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    // The file readable again: the export goes out with its values.
+    QTemporaryDir unpacked;
+    ASSERT_TRUE(exportInto(unpacked.path()));
+    EXPECT_EQ(qx::gbk::decode(read(unpacked.filePath(QStringLiteral("trans.dat")))).split(QStringLiteral("\r\n")).value(71),
+              QStringLiteral("10"));
 }
 
 TEST_F(GridReturnExport, ForeignFundedBusinessTaxLeavesThePureProfitFlag) {

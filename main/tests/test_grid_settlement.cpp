@@ -291,6 +291,19 @@ TEST_F(GridSettlementTest, OlderSettlementExportPacksIntoAChosenFolder) {
     };
     write(QStringLiteral("qysdshj20089.dat"), "20080101\r\n20081231\r\n1\r\n123.45\r\n");
     write(QStringLiteral("qysdshj.dat"), "12\r\n13\r\n14\r\n15\r\n");
+    // A file that cannot be read is said with its cause, and the values read before go: nothing is
+    // offered to save.
+    for (const char *file : {"qysdshj20089.dat", "qysdshj.dat"}) {
+        dialog.btnExpClick();
+        ASSERT_TRUE(dialog.btnSave->isEnabled());
+        qx::testing::FileFault refused(qx::FileStep::Read, EACCES, QString::fromLatin1(file));
+        dialog.btnExpClick();
+        EXPECT_EQ(refused.hits(), 1) << file;
+        EXPECT_FALSE(dialog.btnSave->isEnabled()) << file;
+        EXPECT_EQ(dialog.tsExp->rowCount(), 0) << file;
+        EXPECT_EQ(dialogs.messages().last(),
+                  QStringLiteral("文件“%1”无法读取！\n原因：没有读取权限").arg(QString::fromLatin1(file)));
+    }
     dialog.btnExpClick();
     ASSERT_TRUE(dialog.btnSave->isEnabled());
     EXPECT_EQ(dialog.tsExp->rowCount(), 520);
@@ -354,6 +367,17 @@ TEST_F(GridSettlementTest, OlderDeclarationExportPacksTheMonthsFilesIntoAChosenF
     write(QStringLiteral("qysds20095.dat"), "7\r\n");
     write(QStringLiteral("qysds.dat"), "60\r\n");
     write(QStringLiteral("YHSHDXX20095.dat"), "stamps");
+    {
+        // A return's file that cannot be read: said with its cause, and the values read before go.
+        dialog.btnExpClick();
+        ASSERT_TRUE(dialog.btnSave->isEnabled());
+        qx::testing::FileFault refused(qx::FileStep::Read, EACCES, QStringLiteral("qysds20095.dat"));
+        dialogs.clear();
+        dialog.btnExpClick();
+        EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("文件“qysds20095.dat”无法读取！\n原因：没有读取权限")});
+        EXPECT_FALSE(dialog.btnSave->isEnabled());
+        EXPECT_EQ(dialog.tsExp->rowCount(), 0);
+    }
     dialogs.clear();
     dialog.btnExpClick();
     EXPECT_TRUE(dialogs.messages().isEmpty());

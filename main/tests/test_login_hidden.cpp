@@ -5,6 +5,8 @@
 
 #include "qx/Gbk.h"
 #include "qx/Zip.h"
+#include "qx/main/UpdateCheck.h"
+#include "qx/testing/Faults.h"
 
 #include <QDir>
 #include <QFile>
@@ -200,4 +202,24 @@ TEST_F(FtpUpdateTest, NothingIsInstalledWithoutALoginANewerVersionOrASoundPackag
         EXPECT_EQ(canUpdate(), 0) << c.what;
         EXPECT_TRUE(started.isEmpty()) << c.what;
     }
+}
+
+// A package refused by its check that cannot be taken out of the download folder is said, with its
+// cause, on the window and in the update log; the updater is not started.
+TEST_F(FtpUpdateTest, ARefusedPackageThatCannotBeRemovedIsSaid) {
+    describe(QStringLiteral("3310"), QStringLiteral("p.zip"));
+    server->put(QStringLiteral("/upd/p.zip"), QByteArray(3000, 'x'));
+    {
+        // The removal is the package's second rename step: the download's own rename into place comes first.
+        qx::testing::FileFault refused(qx::FileStep::Rename, EACCES, QStringLiteral("download/p.zip"), -1, 1);
+        EXPECT_FALSE(login->PFtpUpdate(source()));
+        EXPECT_EQ(refused.hits(), 1);
+    }
+    const QString said = QStringLiteral("升级包不能删除:p.zip\n原因：没有写入权限");
+    EXPECT_TRUE(login->Memo1->toPlainText().contains(said));
+    QFile log(updateLogPath(qx::programFolder()));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(said));
+    EXPECT_EQ(canUpdate(), 0);
+    EXPECT_TRUE(started.isEmpty());
 }

@@ -288,7 +288,8 @@ TEST_F(UpdateCheckTest, CopyOfAFolderLeavesOutLinksAndItsOwnTarget) {
 }
 
 // A copied file is on the disk, under its name, before the copy counts it: one the disk cannot
-// hold (its sync refused) is a failed file of the copy, and no part of it is left.
+// hold (its sync refused) or that cannot take its name (the rename refused) is a failed file of
+// the copy, no part of it is left, and the file it was to replace stays as it was.
 TEST_F(UpdateCheckTest, ACopiedFileTheDiskCannotHoldIsAFailedFile) {
     const QString src = folder->file(QStringLiteral("tree"));
     QDir().mkpath(src);
@@ -298,13 +299,25 @@ TEST_F(UpdateCheckTest, ACopiedFileTheDiskCannotHoldIsAFailedFile) {
     a.close();
     const QString log = folder->file(QStringLiteral("copy.log"));
     const QString target = folder->file(QStringLiteral("copy"));
-    {
-        const qx::testing::FileFault refused(qx::FileStep::Sync, EIO, QStringLiteral(".qxpart"), -1, 0);
-        EXPECT_TRUE(DoCopyDir(src, target, QString(), log));
-        EXPECT_EQ(refused.hits(), 1);
+    ASSERT_TRUE(QDir().mkpath(target));
+    const std::pair<qx::FileStep, const char *> faults[] = {{qx::FileStep::Sync, ".qxpart"}, {qx::FileStep::Rename, "/a.txt"}};
+    for (const auto &[step, where] : faults) {
+        QFile old(target + QStringLiteral("/a.txt"));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+        old.close();
+        {
+            const qx::testing::FileFault refused(step, EIO, QString::fromLatin1(where), -1, 0);
+            EXPECT_TRUE(DoCopyDir(src, target, QString(), log));
+            EXPECT_EQ(refused.hits(), 1) << where;
+        }
+        EXPECT_TRUE(QString::fromUtf8(readAll(log)).contains(QStringLiteral("复制文件到[") + target + QStringLiteral("/a.txt]失败！")));
+        EXPECT_EQ(QDir(target).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("a.txt")}) << where;
+        EXPECT_EQ(readAll(target + QStringLiteral("/a.txt")), QByteArray("old")) << where;
     }
-    EXPECT_TRUE(QString::fromUtf8(readAll(log)).contains(QStringLiteral("复制文件到[") + target + QStringLiteral("/a.txt]失败！")));
-    EXPECT_EQ(QDir(target).entryList(QDir::Files | QDir::Hidden), QStringList());
+    // With no fault the copy takes the old file's place.
+    EXPECT_TRUE(DoCopyDir(src, target, QString(), log));
+    EXPECT_EQ(readAll(target + QStringLiteral("/a.txt")), QByteArray("A"));
 }
 
 TEST_F(UpdateCheckTest, UpdaterStartsOnlyFromInsideTheProgramFolder) {

@@ -202,7 +202,7 @@ void Tfm_InvoiceMakeOut_Real::PsetFormInit() {
 }
 
 void Tfm_InvoiceMakeOut_Real::PcellInit() {
-    PcellInit_GLOB();
+    if (!PcellInit_GLOB()) return;
     common::TCellPos &p = *PosMap;
     if (!InvoiceTrans->CurInUseSellList.empty()) {
         const common::TTInvoiceRec &lot = InvoiceTrans->CurInUseSellList.front();

@@ -188,7 +188,7 @@ void Tfm_InvoiceRealChargeOff::bookingCompleted() {
 // ---------------------------------------------------------------- an issued invoice shown
 
 void showIssuedInvoice(Tfm_InvoiceMakeOut_Real &form) {
-    form.PcellInit_GLOB();
+    if (!form.PcellInit_GLOB()) return;
     if (!form.PosMap || form.SourceInvoices.empty()) return;
     common::TCellPos &p = *form.PosMap;
     const TCN_UPINVOICEINFO &inv = form.SourceInvoices.front();

@@ -105,7 +105,7 @@ void Tfm_InvoiceStubRealBase::createPosMaps(const QString &mapFile) {
     PosMapAgain = std::make_unique<TCellPos>(mapFile, Cell_BBAgain);
 }
 
-void Tfm_InvoiceStubRealBase::PcellInit_GLOB() {
+bool Tfm_InvoiceStubRealBase::PcellInit_GLOB() {
     for (cellview::TCell *sheet : {Cell_BB, Cell_BBAgain}) {
         if (sheet->GetFileName().isEmpty()) {
             const auto path = safeJoin(programPath(QStringLiteral("cll")), CellFileName);
@@ -113,11 +113,12 @@ void Tfm_InvoiceStubRealBase::PcellInit_GLOB() {
             const int r = sheet->OpenFile(path && isSafeFileName(CellFileName) ? *path : QString(), QString());
             if (r != 1) {
                 warn(sheet->OpenFailureText(r));
-                return;
+                return false;
             }
         }
         cell::showAsForm(*sheet, {.allowSizeColInGrid = std::nullopt, .allowSizeRowInGrid = std::nullopt});
     }
+    return true;
 }
 
 // Both look-ups raise when they cannot be read: the form's step that ran them says so with the
@@ -131,7 +132,7 @@ QString Tfm_InvoiceStubRealBase::getOldidentifyidbyname(const QString &name) con
 }
 
 void Tfm_InvoiceStubRealBase::PcellInit() {
-    PcellInit_GLOB();
+    if (!PcellInit_GLOB()) return;
     KindCode.clear();  // the stub form does not read the number section
     if (!PosMap || !PosMapAgain) return;
     const QString users = InvoiceTrans ? TInvoiceCommonClass::GetAllUserStrWP(InvoiceTrans->Connection()) : QString();

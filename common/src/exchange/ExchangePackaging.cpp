@@ -32,7 +32,9 @@ public:
     ScratchFolder() : path_(qx::makeTempSubdir(QStringLiteral("exchange-"))) {
         if (!QFileInfo(path_).isDir() && !qx::makePath(path_)) throwWriteFailure();
     }
-    ~ScratchFolder() { QDir(path_).removeRecursively(); }
+    // dropped: a scratch folder left stays inside the process's private temporary folder, which
+    // goes at exit (or, after a kill, at the next start)
+    ~ScratchFolder() { (void)QDir(path_).removeRecursively(); }
     ScratchFolder(const ScratchFolder &) = delete;
     ScratchFolder &operator=(const ScratchFolder &) = delete;
     QString file(const QString &name) const { return path_ + QLatin1Char('/') + name; }
@@ -300,10 +302,6 @@ int Zip2File(const QString &zipPath, const QString &destDir) {
     // dropped: the archive is the work copy of a package that was unpacked whole
     (void)QFile::remove(zipPath);
     return 1;
-}
-
-QByteArray Str2ZipEncBase64(const QByteArray &text, QString *failure) {
-    return packedArchive([&] { return zipmem::make({{EntryName, text, false}}, 9); }, failure);
 }
 
 QByteArray Str2UnZipDecBase64(const QByteArray &text, const QString &fileName) {

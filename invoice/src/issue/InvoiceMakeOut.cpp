@@ -106,7 +106,7 @@ void Tfm_InvoiceMakeOut::PsetFormInit() {
 }
 
 void Tfm_InvoiceMakeOut::PcellInit() {
-    PcellInit_GLOB();
+    if (!PcellInit_GLOB()) return;
     db::Connection &conn = InvoiceTrans->Connection();
     InitCellDorplist(*Cell_BB, CellFileName, conn);
     initCellDefaultValue(*Cell_BB, CellFileName, conn);

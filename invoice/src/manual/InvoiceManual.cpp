@@ -634,7 +634,7 @@ void Tfm_InvoiceMakeOutManual::PsetFormInit() {
 void Tfm_InvoiceMakeOutManual::PsetListValue() { Tfm_InvoiceMakeOutParent::PsetListValue(); }
 
 void Tfm_InvoiceMakeOutManual::PcellInit() {
-    PcellInit_GLOB();
+    if (!PcellInit_GLOB()) return;
     newPaperForm(*this);
     currencyList(Cell_BB, InvoiceTrans->Connection());
     put(Cell_BB, CurrencyName, kYuanName);
@@ -719,7 +719,10 @@ void Tfm_InvoiceMakeOutManual::btnSaveClick() {
         auto *confirm = new Tfm_InvoiceMakeOut_ManualConfirm(nullptr, InvoiceTrans, UserRight);
         confirm->ModelType = ModelType;
         try {
-            confirm->PcellFormInit(Cell_BB);
+            if (!confirm->PcellFormInit(Cell_BB)) {
+                delete confirm;
+                return;
+            }
         } catch (const std::exception &e) {
             delete confirm;
             return void(templateWarning(db::failureText(e, QStringLiteral("数据库异常错误！"))));
@@ -761,18 +764,24 @@ Tfm_InvoiceMakeOut_ManualConfirm::Tfm_InvoiceMakeOut_ManualConfirm(QWidget *owne
 }
 
 int Tfm_InvoiceMakeOut_ManualConfirm::ShowModal() { return ExecModalForm(this, &ModalResult); }
-void Tfm_InvoiceMakeOut_ManualConfirm::PcellInit() { PcellInit_GLOB(); }
+void Tfm_InvoiceMakeOut_ManualConfirm::PcellInit() {
+    // dropped: a template that cannot be opened was said, and the set-up has nothing after it (the
+    // confirmation is set up by PcellFormInit, which stops there)
+    (void)PcellInit_GLOB();
+}
 void Tfm_InvoiceMakeOut_ManualConfirm::PsetListValue() { Tfm_InvoiceMakeOutParent::PsetListValue(); }
 
-void Tfm_InvoiceMakeOut_ManualConfirm::PcellFormInit(cellview::TCell *source) {
+bool Tfm_InvoiceMakeOut_ManualConfirm::PcellFormInit(cellview::TCell *source) {
     CellFileName = TInvoiceCommonClass::GetCellFileName(ModelType);
     PsetListValue();
-    PcellInit();
+    // A confirmation whose template cannot be opened has said so and shows nothing to confirm.
+    if (!PcellInit_GLOB()) return false;
     copycell(source);
     Cell_BB->CalculateAll();
     OperationType = 2;
     SaveMode = 1;
     SetPrintMode();
+    return true;
 }
 
 void Tfm_InvoiceMakeOut_ManualConfirm::copycellstr_bypos(int col, int row, int sheet, cellview::TCell *source) {
@@ -825,7 +834,7 @@ void Tfm_InvoiceManualStored::initStored() {
 // A read that fails raises db::Error: the opener says it with its cause and shows no half-loaded
 // invoice to approve or change.
 void Tfm_InvoiceManualStored::loadStored(const QString &key, bool editable) {
-    PcellInit_GLOB();
+    if (!PcellInit_GLOB()) return;
     db::Connection &conn = InvoiceTrans->Connection();
     StoredInvoice inv;
     if (!loadInvoice(conn, key, inv)) return;

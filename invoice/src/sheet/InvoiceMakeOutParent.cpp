@@ -191,8 +191,7 @@ void Tfm_InvoiceMakeOutParent::SetCellRecord(const QString &fileCode) { QX_DISPA
 
 // PcellInit
 void Tfm_InvoiceMakeOutParent::PcellInit() {
-    PcellInit_GLOB();
-    PcellInit_Template();
+    if (PcellInit_GLOB()) PcellInit_Template();
 }
 void Tfm_InvoiceMakeOutParent::PcellInit_Template() { QX_DISPATCH(PcellInit, ()) }
 
@@ -257,7 +256,7 @@ bool Tfm_InvoiceMakeOutParent::prepared(Tfm_InvoiceMakeOutParent *form) {
 
 // ---------------------------------------------------------------- shared members
 
-void Tfm_InvoiceMakeOutParent::PcellInit_GLOB() {
+bool Tfm_InvoiceMakeOutParent::PcellInit_GLOB() {
     if (Cell_BB->GetFileName().isEmpty()) {
         const auto path = safeJoin(programPath(QStringLiteral("cll")), CellFileName);
         // A name that leaves cll/ names no template: opened as none, so the message names that cause.
@@ -265,7 +264,7 @@ void Tfm_InvoiceMakeOutParent::PcellInit_GLOB() {
         // A form without its workbook or its print template issues nothing: it stops.
         if (r != 1) {
             ui::stopForm(this, Cell_BB->OpenFailureText(r));
-            return;
+            return false;
         }
     }
     if (Celltmp->GetFileName().isEmpty()) {
@@ -273,10 +272,11 @@ void Tfm_InvoiceMakeOutParent::PcellInit_GLOB() {
         if (r != 1) {
             ui::stopForm(this, qx::withCause(QStringLiteral("加载打印模板错误【") + QString::number(r) + QStringLiteral("】"),
                                              Celltmp->workbook().openCause()));
-            return;
+            return false;
         }
     }
     cell::showAsForm(*Cell_BB);
+    return true;
 }
 
 void Tfm_InvoiceMakeOutParent::SetDefaultTTAndITName(const QString &kindCode, const QString &templateNo, int rows) {

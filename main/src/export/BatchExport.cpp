@@ -1,4 +1,5 @@
 #include "qx/main/BatchExport.h"
+#include "qx/FileUtil.h"
 #include "qx/WriteFailure.h"
 #include "export/ExportGrid.h"
 #include "export/ExportStore.h"
@@ -210,6 +211,17 @@ void TFrm_TRANSDATAEXPTMP::showOldDeclareData(int row) {
     expValues_.clear();
     for (int i = 0; i < kExportRows; ++i) expValues_ << QString();
     const QString batchId = row >= 0 ? cellText(tgMain, row, BatchId) : QString();
+    // Declarations, or a return's file, that could not be read are said, and no part of them stays
+    // to be exported.
+    const auto forget = [this] {
+        rows_.clear();
+        month_ = {};
+        expValues_.clear();
+        for (int i = 0; i < kExportRows; ++i) expValues_ << QString();
+        // No batch stays chosen: the export cannot take the batch without its declarations.
+        const QSignalBlocker block(tgMain);
+        tgMain->setCurrentCell(-1, -1);
+    };
     if (!batchId.isEmpty() && trans_) {
         try {
             rows_ = savedWorkbookRows(batchId);
@@ -220,17 +232,11 @@ void TFrm_TRANSDATAEXPTMP::showOldDeclareData(int row) {
                 expValues_ = buildExportValues(*trans_, month_.text, batchExportKinds());
             }
         } catch (const db::Error &e) {
-            // Declarations that could not be read are said, and no part of them stays to be exported.
-            rows_.clear();
-            month_ = {};
-            expValues_.clear();
-            for (int i = 0; i < kExportRows; ++i) expValues_ << QString();
-            // No batch stays chosen: the export cannot take the batch without its declarations.
-            {
-                const QSignalBlocker block(tgMain);
-                tgMain->setCurrentCell(-1, -1);
-            }
+            forget();
             showListUnread(e, {}, {});
+        } catch (const qx::ReadError &e) {
+            forget();
+            ui::dialogs().warn(db::failureText(e, QStringLiteral("导出失败")));
         }
     }
     tgsub->setRowCount(static_cast<int>(rows_.size()));

@@ -14,6 +14,7 @@
 #include "qx/common/DataModules.h"
 #include "qx/common/Trans.h"
 #include "qx/common/FileContainer.h"
+#include "qx/common/LineFiles.h"
 #include "qx/common/TaxpayerId.h"
 #include "qx/db/Db.h"
 #include "qx/db/PendingSave.h"
@@ -219,9 +220,18 @@ bool placeLineFiles(QStringList &values, const QString &folder, const TTrans &tr
     if (folder.isEmpty() || monthText.isEmpty()) return false;
     const QString valueFile = monthFile(folder, kind, monthText);
     if (!exists(valueFile)) return false;
-    // Both files are written together; a value file without its line codes is skipped.
-    std::optional<QStringList> data = business::readLineFile(valueFile);
-    std::optional<QStringList> codes = business::readLineFile(QDir(folder).filePath(kind + QStringLiteral(".dat")));
+    // Both files are written together; a value file without its line codes is skipped. A file that
+    // is there and cannot be read stops the export with its refusal: the return's values are not
+    // left out of it unsaid.
+    const auto readLines = [](const QString &path) -> std::optional<QStringList> {
+        if (!QFileInfo(path).isFile()) return std::nullopt;
+        QString error;
+        std::optional<QStringList> lines = gbk::readLines(path, common::kMaxLineFileLines, gbk::FileUse::Read, &error);
+        if (!lines) throw qx::ReadError(path, qx::WriteCause::None, error);
+        return lines;
+    };
+    std::optional<QStringList> data = readLines(valueFile);
+    std::optional<QStringList> codes = readLines(QDir(folder).filePath(kind + QStringLiteral(".dat")));
     if (!data || !codes) return false;
     if (kind.toUpper() == QLatin1String("QYSDS")) {
         data->append(QString::number(trans.sfxxwl));
@@ -248,8 +258,8 @@ void setEnterpriseTypeRow(QStringList &values, const QString &qylx) {
 
 QStringList buildExportValues(const TTrans &trans, const QString &monthText, const QStringList &kinds) {
     QStringList v = tsExpInit(trans);
-    // dropped: a kind without its line files of the month places nothing; a file that cannot be
-    // read was said by its reader
+    // dropped: a kind without its line files of the month places nothing (one that cannot be read
+    // raises)
     for (const QString &kind : kinds) (void)fnbGetExpData(v, trans, kind, monthText);
     setEnterpriseTypeRow(v, trans.QYLX);
     return v;

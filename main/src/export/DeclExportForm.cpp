@@ -1,4 +1,5 @@
 #include "qx/main/DeclExportForm.h"
+#include "qx/FileUtil.h"
 #include "qx/WriteFailure.h"
 #include "export/ExportGrid.h"
 #include "export/ExportStore.h"
@@ -211,7 +212,15 @@ void TFrm_CurrentTransDataExp::FormCreate() {
 }
 
 void TFrm_CurrentTransDataExp::tsExpFill() {
-    expValues_ = buildExportValues(*trans_, month_.text, currentExportKinds());
+    valuesUnread_.clear();
+    try {
+        expValues_ = buildExportValues(*trans_, month_.text, currentExportKinds());
+    } catch (const qx::ReadError &e) {
+        // A return's file that cannot be read leaves no values to export: said now, and again by
+        // the export it stops.
+        valuesUnread_ = db::failureText(e, QStringLiteral("导出失败"));
+        ui::dialogs().warn(valuesUnread_);
+    }
 }
 
 void TFrm_CurrentTransDataExp::currentDeclareDataInit() {
@@ -294,6 +303,10 @@ void TFrm_CurrentTransDataExp::exportData() {
 
 bool TFrm_CurrentTransDataExp::exportDeclevyData(const OpenBatch &batch, QStringList &files) {
     files.clear();
+    if (!valuesUnread_.isEmpty()) {
+        ui::dialogs().warn(valuesUnread_);
+        return false;
+    }
     const BatchMonth month = batchMonthOf(batch.expMonth);
     TDeclarationPackage package(*trans_, *Cell_HJBB);
     package.showCheckError = showCheckError;

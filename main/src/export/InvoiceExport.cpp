@@ -228,7 +228,9 @@ void addHead(xmlout::Writer &w, const TTableHeadInfo &h) {
 struct FolderGuard {
     QString path;
     ~FolderGuard() {
-        if (!path.isEmpty()) QDir(path).removeRecursively();
+        // dropped: a work folder left stays inside the process's private temporary folder, which
+        // goes at exit (or, after a kill, at the next start)
+        if (!path.isEmpty()) (void)QDir(path).removeRecursively();
     }
 };
 

@@ -31,8 +31,8 @@ QStringList settlementExportValues(const common::TTrans &trans, const QString &m
     if (trans.CYL != QLatin1String("*")) v[10] = trans.CYL;
     setEnterpriseTypeRow(v, trans.QYLX);
     const QString folder = programPath(QString());
-    // dropped: a kind without its line files of the month places nothing; a file that cannot be
-    // read was said by its reader
+    // dropped: a kind without its line files of the month places nothing (one that cannot be read
+    // raises)
     (void)placeLineFiles(v, folder, trans, QStringLiteral("sdstz"), monthText);
     settlementFound = placeLineFiles(v, folder, trans, QStringLiteral("qysdshj"), monthText);
     return v;
@@ -186,6 +186,13 @@ void TOlderExportDialog::showValues() {
     }
 }
 
+void TOlderExportDialog::valuesUnread(const std::exception &e) {
+    values_.clear();
+    showValues();
+    btnSave->setEnabled(false);
+    ui::dialogs().warn(db::failureText(e, QStringLiteral("导出失败")));
+}
+
 QString TOlderExportDialog::targetFolder() {
     // The drive root of the older program becomes a folder the operator picks.
     if (TargetFolder.isEmpty()) {
@@ -200,7 +207,13 @@ TFrm_ExpData::TFrm_ExpData(QWidget *owner, common::TTrans *trans)
 
 void TFrm_ExpData::btnExpClick() {
     if (!trans_) return;
-    OlderExport e = olderDeclarationExportValues(*trans_, common::GsSBRQ);
+    OlderExport e;
+    try {
+        e = olderDeclarationExportValues(*trans_, common::GsSBRQ);
+    } catch (const qx::ReadError &error) {
+        valuesUnread(error);
+        return;
+    }
     if (!e.refusal.isEmpty()) {
         ui::dialogs().warn(e.refusal);
         return;
@@ -228,7 +241,12 @@ TFrm_EXPHJ::TFrm_EXPHJ(QWidget *owner, common::TTrans *trans)
 void TFrm_EXPHJ::btnExpClick() {
     if (!trans_) return;
     bool found = false;
-    values_ = settlementExportValues(*trans_, common::GsSBRQ, found);
+    try {
+        values_ = settlementExportValues(*trans_, common::GsSBRQ, found);
+    } catch (const qx::ReadError &e) {
+        valuesUnread(e);
+        return;
+    }
     showValues();
     btnSave->setEnabled(found);
     if (!found) ui::dialogs().warn(QStringLiteral("请录入企业所得税汇缴报表,再进行本操作."));

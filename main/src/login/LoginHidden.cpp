@@ -176,9 +176,13 @@ void TfrmMain::NMFTP1LoginSuccess() {
     const QString target = QDir(downloads).filePath(package);
     if (!ftp_->download(remotePath(ftpSource_.path, package), target).ok) return;
     if (!checkUpdatePackage(target, UpdateLimits::fromSettings())) {
-        // dropped: the updater is not started for a package that failed its check; the next
-        // download of the name replaces the file
-        (void)QFile::remove(target);
+        // The updater is not started for a package that failed its check, and the package leaves
+        // the download folder; one that cannot is said, on the window and in the update log.
+        if (!removeFile(target)) {
+            const QString kept = withCause(QStringLiteral("升级包不能删除:") + package, lastWriteCause());
+            Memo1->appendPlainText(kept);
+            PSetLog(kept, updateLogPath(folder));
+        }
         return;
     }
     try {

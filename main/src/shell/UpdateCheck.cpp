@@ -65,8 +65,8 @@ bool copyOneFile(const QString &src, const QString &dst) {
     if (!readFile(src, bytes) || !writeFileAtomic(part, bytes)) return false;
     // dropped: the copy is whole; a later copy replaces it by a rename, which needs no write permission on it
     (void)QFile::setPermissions(part, QFile::permissions(src) | QFileDevice::WriteOwner);
-    (void)QFile::remove(dst);  // dropped: the rename below puts the copy over a file that stays
-    // The copy is on the disk, under its name, before the next step counts on it.
+    // The copy is on the disk, under its name, before the next step counts on it; the rename puts
+    // it over the file there in one step, so a failure leaves that file as it was.
     if (!qx::syncFile(part) || !qx::renameFile(part, dst)) {
         (void)QFile::remove(part);  // dropped: the copy has failed; the next one removes the part first
         return false;

@@ -43,7 +43,9 @@ QString processTempDir() {
 QString makeTempSubdir(const QString &prefix) {
     const QString base = processTempDir();
     const QString name = prefix + QUuid::createUuid().toString(QUuid::Id128);
-    QDir(base).mkpath(name);
+    // dropped: a folder that could not be made fails the first file written into it, through the
+    // file layer, with its cause
+    (void)QDir(base).mkpath(name);
     return base + '/' + name;
 }
 

@@ -126,9 +126,14 @@ qx::WriteCause causeOf(const std::exception &e) {
 }
 
 QString withCause(const QString &message, const std::exception &e) {
-    if (const auto *d = dynamic_cast<const Error *>(&e); d && !d->advice().isEmpty())
-        return message + QLatin1Char('\n') + d->advice();
-    return qx::withCause(message, causeOf(e));
+    const auto *d = dynamic_cast<const Error *>(&e);
+    if (d && !d->advice().isEmpty()) return message + QLatin1Char('\n') + d->advice();
+    const qx::WriteCause cause = causeOf(e);
+    // A database error that none of the operator's causes describes (a constraint, a damaged
+    // page) is still said as a failure of the database, with its code for whoever helps him.
+    if (d && cause == qx::WriteCause::None)
+        return qx::withCauseText(message, QStringLiteral("数据库操作失败（错误代码 %1）").arg(d->code()));
+    return qx::withCause(message, cause);
 }
 
 QString failureText(const std::exception &e, const QString &words) {

@@ -281,7 +281,8 @@ TEST_F(DbTest, ValuesReadAsStoredByIndexAndByName) {
 }
 
 // What a handler shows for a failure it caught: a database error as the operation's words with
-// the cause on its own line, never the database's own text; another exception's own text as the
+// the cause on its own line, never the database's own text (one no cause names as the database's
+// failure with its code); another exception's own text as the
 // cause after the words; a library's English text never.
 TEST(FailureText, ADatabaseErrorIsTheOperatorsWordsAndTheCause) {
     const struct {
@@ -292,7 +293,10 @@ TEST(FailureText, ADatabaseErrorIsTheOperatorsWordsAndTheCause) {
         {13, 0, "数据库异常错误！\n原因：磁盘空间不足"},             // SQLITE_FULL
         {6, 0, "数据库异常错误！\n原因：文件被其他程序占用"},         // SQLITE_LOCKED
         {8, EROFS, "数据库异常错误！\n原因：介质只读，不能写入"},     // SQLITE_READONLY on a read-only medium
-        {19, 0, "数据库异常错误！"},                                   // a constraint: no cause to name
+        // None of the operator's causes: the database's failure, with its code.
+        {19, 0, "数据库异常错误！\n原因：数据库操作失败（错误代码 19）"},         // SQLITE_CONSTRAINT
+        {2067, 0, "数据库异常错误！\n原因：数据库操作失败（错误代码 2067）"},     // SQLITE_CONSTRAINT_UNIQUE
+        {14, 0, "数据库异常错误！\n原因：数据库操作失败（错误代码 14）"},         // SQLITE_CANTOPEN, no system error
     };
     for (const auto &c : cases) {
         const Error e(QStringLiteral("UNIQUE constraint failed: T.ID"), c.code, c.systemError);

@@ -82,15 +82,19 @@ const std::vector<EndsAsClean> &endsAsCleanTable() {
         {"InvoiceDataExport", "CNSL_OPERATESTYLE='0' and CNSL_USESIGN='2'", kContextReadAgainAfterTheLock},
         {"InvoiceDataExport", "select DS_VALUE from CN_SYSTEMSETINFO", kContextReadAgainAfterTheLock},
         // The export's record of its staged container, cleared in a transaction of its own after
-        // the container landed (its begin, the two deletes, the table's check, its commit).
-        {"CurrentDeclarationExport", "", kPendingRecordFinishedAtOpening, 19, 23},
-        {"BatchDeclarationExport", "", kPendingRecordFinishedAtOpening, 18, 22},
+        // the container landed (its begin, the two deletes, the table's check, its commit): the
+        // first transaction after the one that wrote the record's marks.
+        {"CurrentDeclarationExport", "", kPendingRecordFinishedAtOpening, "insert into Z_PENDINGMARK", "BEGIN IMMEDIATE",
+         "COMMIT"},
+        {"BatchDeclarationExport", "", kPendingRecordFinishedAtOpening, "insert into Z_PENDINGMARK", "BEGIN IMMEDIATE",
+         "COMMIT"},
         // The package import brings two parts, each in a transaction of its own with a row of its
         // own in the result window, each walked on its own database against its own row: a
-        // statement of the invoice part (from its own transaction's begin on) fails that part,
-        // which its own walk judges; the declaration part's row and database are the clean run's.
-        {"PackageImportFirstDeclarationPart", "", kTheOtherPart, 40, 94},
-        {"PackageImportNextDeclarationPart", "", kTheOtherPart, 47, 100},
+        // statement of the invoice part (from the check of its database's version, after the
+        // declaration part's last write, to the end) fails that part, which its own walk judges;
+        // the declaration part's row and database are the clean run's.
+        {"PackageImportFirstDeclarationPart", "", kTheOtherPart, "UPDATE R_TAXPAYER SET RTP_LEVYTYPE", "PRAGMA user_version"},
+        {"PackageImportNextDeclarationPart", "", kTheOtherPart, "UPDATE R_TAXPAYER SET RTP_LEVYTYPE", "PRAGMA user_version"},
     };
     return table;
 }

@@ -83,13 +83,28 @@ QStringList bytesOfFiles(const QString &folder, const QStringList &names) {
     return out;
 }
 
-bool EndsAsClean::names(const char *id, const QString &point) const {
+bool EndsAsClean::names(const char *id, const QString &point, const QStringList &recorded) const {
     if (QLatin1String(walk) != QLatin1String(id) || !point.contains(QString::fromUtf8(statement))) return false;
-    if (from < 0) return true;
-    // A statement's point reads "statement <index> (...".
-    static const QRegularExpression place(QStringLiteral("^statement (\\d+) \\("));
-    const QRegularExpressionMatch m = place.match(point);
-    return m.hasMatch() && m.captured(1).toInt() >= from && m.captured(1).toInt() <= to;
+    if (!from) return true;
+    // The statements come first among the points, each described as "statement <index> (...".
+    qsizetype statements = 0;
+    while (statements < recorded.size() && recorded[statements].startsWith(QLatin1String("statement "))) ++statements;
+    const auto firstHolding = [&](const char *part, qsizetype start) {
+        for (qsizetype i = start; i < statements; ++i)
+            if (recorded[i].contains(QString::fromUtf8(part))) return i;
+        return qsizetype(-1);
+    };
+    qsizetype begin = 0;
+    if (after) {
+        const qsizetype a = firstHolding(after, 0);
+        if (a < 0) return false;
+        begin = a + 1;
+    }
+    begin = firstHolding(from, begin);
+    if (begin < 0) return false;
+    const qsizetype end = to ? firstHolding(to, begin) : statements - 1;
+    const qsizetype at = recorded.indexOf(point);
+    return end >= 0 && at >= begin && at <= end;
 }
 
 bool inSlice(size_t place, const Operation &op) { return place % op.slices == op.slice; }
@@ -97,7 +112,7 @@ bool inSlice(size_t place, const Operation &op) { return place % op.slices == op
 std::vector<size_t> placesNamed(const EndsAsClean &entry, const char *id, const QStringList &points) {
     std::vector<size_t> places;
     for (qsizetype i = 0; i < points.size(); ++i)
-        if (entry.names(id, points[i])) places.push_back(size_t(i));
+        if (entry.names(id, points[i], points)) places.push_back(size_t(i));
     return places;
 }
 
@@ -660,7 +675,8 @@ Outcome walkOperation(const Operation &op, const Databases &dbs, const char *id,
         for (const EndsAsClean &e : table) {
             const std::vector<size_t> named = placesNamed(e, id, out.recorded);
             if (named.empty() || !inSlice(named.front(), op)) continue;
-            if (std::any_of(out.asClean.begin(), out.asClean.end(), [&](const QString &p) { return e.names(id, p); }))
+            if (std::any_of(out.asClean.begin(), out.asClean.end(),
+                            [&](const QString &p) { return e.names(id, p, out.recorded); }))
                 continue;
             for (size_t place : named) {
                 if (inSlice(place, op)) continue;
@@ -697,7 +713,7 @@ bool judge(const char *id, const Operation &op, const Outcome &out, const std::v
     // table for this walk must still name such a run.
     const auto entryFor = [&](const QString &point) -> const EndsAsClean * {
         for (const EndsAsClean &e : table)
-            if (e.names(id, point)) return &e;
+            if (e.names(id, point, out.recorded)) return &e;
         return nullptr;
     };
     QStringList faults = out.faults, named;
@@ -720,7 +736,7 @@ bool judge(const char *id, const Operation &op, const Outcome &out, const std::v
         const std::vector<size_t> named = placesNamed(e, id, out.recorded);
         if (!named.empty() && !inSlice(named.front(), op)) continue;
         if (std::any_of(out.asCleanElsewhere.begin(), out.asCleanElsewhere.end(),
-                        [&](const QString &point) { return e.names(id, point); }))
+                        [&](const QString &point) { return e.names(id, point, out.recorded); }))
             continue;
         ADD_FAILURE() << "the table names \"" << e.statement << "\" for " << id
                       << (named.empty() ? ", but the walk runs no such statement"

@@ -76,8 +76,10 @@ QByteArray gbkLines(const QStringList &lines, const char *eol);
 // The message of a failed save: `message` with, when the save failed writing a file or the
 // database, the cause after it (see qx::withCause). A save resets qx::lastWriteCause() first.
 QString failedSaveText(const QString &message);
-// Says that a typed amount the grid computes with is no number: the grid's refusal of a typed
-// number, with the text that was typed as its cause (title "系统信息", warning icon).
+// The grid's refusal of a typed number, with the text that was typed as its cause: what a check
+// or a save says when an amount it reads is no number.
+QString typedAmountRefusal(const std::exception &e);
+// Says typedAmountRefusal(e) (title "系统信息", warning icon).
 void sayTypedAmountRefused(const std::exception &e);
 
 // One line file of a save: where it goes and what it holds.

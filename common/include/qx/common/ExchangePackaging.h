@@ -121,10 +121,7 @@ void Stream2String(QBuffer &stream, QByteArray &text);
 // and is kept.
 int Zip2File(const QString &zipPath, const QString &destDir);
 
-// The packed form of String2ZipEncodeBase64String, made with compression level 9; its failure
-// as there.
-QByteArray Str2ZipEncBase64(const QByteArray &text, QString *failure = nullptr);
-// The inverse: the named file ("tmp.xml" when the name is empty) of a signed packed content, as it
+// The named file ("tmp.xml" when the name is empty) of a signed packed content, as it
 // stands. Empty when the signature does not hold or the file is missing.
 QByteArray Str2UnZipDecBase64(const QByteArray &text, const QString &fileName);
 // The Base64 of a file's bytes on one line; empty when it cannot be read.

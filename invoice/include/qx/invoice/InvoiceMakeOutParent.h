@@ -86,8 +86,9 @@ public:
     int templateNumber() const;
 
     // ---- families: for each, the dispatcher, the layout members and the template members
-    // The shared set-up every template's PcellInit runs first.
-    virtual void PcellInit_GLOB();
+    // The shared set-up every template's PcellInit runs first: opens the template and the print
+    // template. False after it said that one cannot be opened; the set-up stops there.
+    [[nodiscard]] virtual bool PcellInit_GLOB();
     // BEGIN written names: family members
     // Written by qx_invoice_names (invoice/tools/written_names.cpp) from the template numbers of the stub layout table
     // and the families of the issue form. Do not edit these lines: change the tables, then run

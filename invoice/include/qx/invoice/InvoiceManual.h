@@ -178,7 +178,9 @@ public:
     int ShowModal();
     void PcellInit() override;
     void PsetListValue() override;
-    void PcellFormInit(cellview::TCell *source);
+    // Shows `source`'s invoice on the confirmation's own template; false when the template cannot
+    // be opened (said).
+    [[nodiscard]] bool PcellFormInit(cellview::TCell *source);
     void copycell(cellview::TCell *source);
     void copycellstr_bypos(int col, int row, int sheet, cellview::TCell *source);
     void copycelldouble_bypos(int col, int row, int sheet, cellview::TCell *source);

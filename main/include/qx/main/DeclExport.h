@@ -73,14 +73,15 @@ const QStringList &batchExportKinds();
 // every other row "0".
 QStringList tsExpInit(const common::TTrans &trans);
 // Places one grid return's values by their line codes; false when its value file or its
-// line-code file is missing (nothing placed).
+// line-code file is missing (nothing placed). A file that is there and cannot be read (or is no
+// line file) raises qx::ReadError with the reader's refusal, naming the file.
 [[nodiscard]] bool fnbGetExpData(QStringList &values, const common::TTrans &trans, const QString &kind, const QString &monthText);
 // The same from the line files of another folder.
 [[nodiscard]] bool placeLineFiles(QStringList &values, const QString &folder, const common::TTrans &trans, const QString &kind,
                     const QString &monthText);
 // Row 520 by the enterprise type: 1 "NZ", 2 "YQ", 3 "WZ"; any other type leaves it.
 void setEnterpriseTypeRow(QStringList &values, const QString &qylx);
-// The fixed rows, the kinds in order, then row 520.
+// The fixed rows, the kinds in order, then row 520; raises qx::ReadError as fnbGetExpData does.
 QStringList buildExportValues(const common::TTrans &trans, const QString &monthText, const QStringList &kinds);
 // One line per value ("0" for an empty or blank one), each ended by CR LF, in GBK; false when there
 // are no values or the file cannot be written (an older file is then left as it was).

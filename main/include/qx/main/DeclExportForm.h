@@ -130,6 +130,8 @@ private:
     BatchMonth month_;
     std::vector<DeclarationRow> rows_;
     QStringList expValues_;
+    // The refusal of a return's file the values could not be read from (empty: all were read).
+    QString valuesUnread_;
     int crossTotal_ = 0, crossPos_ = 0;
     bool crossStarted_ = false;
     // The page number each grid shows (issued, deduction).

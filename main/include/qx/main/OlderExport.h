@@ -59,6 +59,9 @@ public:
 
 protected:
     void showValues();
+    // A return's file the values are read from could not be read (`e`): no values stay to be
+    // saved, and the failure is said with its cause.
+    void valuesUnread(const std::exception &e);
     // The chosen folder, asked for when there is none yet; "" when the operator cancels.
     QString targetFolder();
 

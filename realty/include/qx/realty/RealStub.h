@@ -32,7 +32,7 @@ public:
     static const QStringList &compared();
 
     void createPosMaps(const QString &mapFile) override;
-    void PcellInit_GLOB() override;
+    [[nodiscard]] bool PcellInit_GLOB() override;
     void PcellInit() override;
     void clearCell() override;
     void SetCellLimitForText() override;

@@ -254,11 +254,15 @@ struct EndsAsClean {
     const char *walk;       // the walk's id (its test's name, without the slice)
     const char *statement;  // a part of the failed point's text: its statement, or the file's path
     const char *why;
-    // The statements of the clean run (by their place in it, both included) the entry is limited
-    // to; -1: any.
-    int from = -1, to = -1;
-    // Whether the entry names the failed point `point` (as the walk describes it) of walk `id`.
-    bool names(const char *id, const QString &point) const;
+    // The statements of the clean run the entry is limited to, found by their text, so that a
+    // statement added elsewhere in the operation moves nothing: from the first statement whose text
+    // holds `from` (the first after the one that holds `after`, when it is given) through the first
+    // from there whose text holds `to` (the run's last statement when `to` is none). No `from`:
+    // any statement; anchors the clean run does not meet: none.
+    const char *after = nullptr, *from = nullptr, *to = nullptr;
+    // Whether the entry names the failed point `point` of walk `id`; `recorded` is the clean run's
+    // points as the walk describes them (its statements, then its file steps), `point` among them.
+    bool names(const char *id, const QString &point, const QStringList &recorded) const;
 };
 const std::vector<EndsAsClean> &endsAsCleanTable();
 // Whether the point at `place` of the clean run (its statements, then its file steps) is failed by
