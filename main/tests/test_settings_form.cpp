@@ -250,6 +250,44 @@ TEST_F(SettingsFormTest, InvoiceSettingsOfATaxpayerThatIssuesInvoices) {
     EXPECT_NE(taxpayerColumn(QStringLiteral("R_STARTPOINT")).toDouble(), 7000);   // as the first save left it
 }
 
+// A flag of the invoice sheet that is no whole number (its formula replaced by a text) is refused
+// with its name and value: nothing is stored, and the context is not given a 0 nobody chose.
+TEST_F(SettingsFormTest, AnInvoiceFlagThatIsNoNumberIsRefusedWithItsNameAndValue) {
+    auto &ctx = openWithInvoiceSettings();
+    const struct {
+        int row;
+        const char *name;
+    } flags[] = {{2, "MONEYTYPE"}, {8, "IfLockInvoiceMakeout_WBZL"}};
+    const QStringList stored = {invoiceSetting("MONEYTYPE"), invoiceSetting("IfLockInvoiceMakeout_WBZL"),
+                                invoiceSetting("MAX_PAGE")};
+    sheet().SetCellString(5, 7, 1, QStringLiteral("80"));
+    for (const auto &f : flags) {
+        SCOPED_TRACE(f.name);
+        sheet().SetCellString(7, 2, 1, QStringLiteral("1"));
+        sheet().SetCellString(7, 8, 1, QStringLiteral("1"));
+        sheet().SetCellString(7, f.row, 1, QStringLiteral(" 1x "));
+        dialogs.clear();
+        form->btnSaveClick();
+        EXPECT_EQ(dialogs.messages(),
+                  QStringList{QStringLiteral("保存失败!\n原因：发票设置【%1】的值【1x】不是整数").arg(QString::fromLatin1(f.name))});
+        EXPECT_EQ(QStringList({invoiceSetting("MONEYTYPE"), invoiceSetting("IfLockInvoiceMakeout_WBZL"),
+                               invoiceSetting("MAX_PAGE")}),
+                  stored);
+        EXPECT_EQ(ctx.MoneyType, 1);
+        EXPECT_EQ(ctx.IfLockInvoiceMakeout_WBZL, 0);
+        EXPECT_EQ(ctx.Max_Page, 50);
+    }
+    // Numbers, the flags are kept as typed and reach the context.
+    sheet().SetCellString(7, 2, 1, QStringLiteral("0"));
+    sheet().SetCellString(7, 8, 1, QStringLiteral(" 1"));
+    dialogs.clear();
+    form->btnSaveClick();
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("保存成功!")});
+    EXPECT_EQ(ctx.MoneyType, 0);
+    EXPECT_EQ(ctx.IfLockInvoiceMakeout_WBZL, 1);
+    EXPECT_EQ(invoiceSetting("IfLockInvoiceMakeout_WBZL"), QStringLiteral("1"));
+}
+
 // Invoice settings the database refuses are not kept in the running program either: the invoice
 // context holds what was stored, until the next login as after it.
 TEST_F(SettingsFormTest, RefusedInvoiceSettingsLeaveTheContextAsStored) {

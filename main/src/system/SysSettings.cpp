@@ -120,6 +120,28 @@ bool maxPageValid(cellview::TCell &cell) {
     return ok;
 }
 
+// A text that is no whole number is no setting: the save refuses it with the setting's name and
+// value rather than keep a 0 nobody chose; an empty text is the 0 the login reads for it.
+std::optional<InvoiceFlags> readInvoiceFlags(cellview::TCell &cell, QString &refusal) {
+    InvoiceFlags flags;
+    const struct {
+        const char *name;
+        int row;
+        int InvoiceFlags::*field;
+    } settings[] = {{"MONEYTYPE", 2, &InvoiceFlags::moneyType}, {"IfLockInvoiceMakeout_WBZL", 8, &InvoiceFlags::lockOutside}};
+    for (const auto &s : settings) {
+        const QString text = cell.GetCellString(7, s.row, 1).trimmed();
+        if (text.isEmpty()) continue;
+        bool ok = false;
+        flags.*s.field = text.toInt(&ok);
+        if (!ok) {
+            refusal = QStringLiteral("发票设置【%1】的值【%2】不是整数").arg(QString::fromLatin1(s.name), text);
+            return std::nullopt;
+        }
+    }
+    return flags;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- codes and names
@@ -289,10 +311,20 @@ void TManaSheetPage::btnSaveClick() {
         dlg.warn(refusal);
         return;
     }
-    // A page count that is no whole number is refused before any value is stored.
+    // A page count that is no whole number is refused before any value is stored, as is a flag
+    // of the invoice sheet that is none.
     if (form_.IsFPYH && cell.GetTotalSheets() >= 2 && !maxPageValid(cell)) {
         dlg.warn(QStringLiteral("每个导出文件的最大发票张数必须为整数！"));
         return;
+    }
+    std::optional<InvoiceFlags> flags;
+    if (form_.IsFPYH && cell.GetTotalSheets() >= 2) {
+        QString refusal;
+        flags = readInvoiceFlags(cell, refusal);
+        if (!flags) {
+            dlg.warn(qx::withCauseText(QStringLiteral("保存失败!"), refusal));
+            return;
+        }
     }
     taxpayerMissing_ = false;
     // The invoice settings and the taxpayer's row are one save over the two databases, committed
@@ -315,7 +347,7 @@ void TManaSheetPage::btnSaveClick() {
             dlg.warn(db::withCause(QStringLiteral("保存失败!"), e));
             return;
         }
-        applyInvoiceSettings(cell);
+        applyInvoiceSettings(cell, *flags);
     }
     // The taxpayer context follows the shares once they are stored.
     if (!taxpayerMissing_) {
@@ -396,11 +428,11 @@ bool TManaSheetPage::saveInvoiceSettings(cellview::TCell &cell) {
     return true;
 }
 
-void TManaSheetPage::applyInvoiceSettings(cellview::TCell &cell) {
-    // The invoice context follows what was stored.
+void TManaSheetPage::applyInvoiceSettings(cellview::TCell &cell, const InvoiceFlags &flags) {
+    // The invoice context follows what was stored; every value was read as a number before the save.
     if (!form_.InvoiceTrans) return;
-    form_.InvoiceTrans->SetMoneyType(cell.GetCellString(7, 2, 1).trimmed().toInt());
-    form_.InvoiceTrans->SetIfLockInvoiceMakeout_WBZL(cell.GetCellString(7, 8, 1).trimmed().toInt());
+    form_.InvoiceTrans->SetMoneyType(flags.moneyType);
+    form_.InvoiceTrans->SetIfLockInvoiceMakeout_WBZL(flags.lockOutside);
     form_.InvoiceTrans->SetMax_Page(cell.GetCellString(5, 7, 1).trimmed().toInt());
 }
 
