@@ -26,7 +26,9 @@ struct Fixture {
         QFile::copy(folder.file(QStringLiteral("DB/Tax_Invoice.db")), folder.file(QStringLiteral("DB/Tax_Invoice_BENCH0001.db")));
         dm = std::make_unique<TDM_DB>();
         DM_DB = dm.get();
-        if (!TInvoiceCommonClass::PointInvoiceDb(QStringLiteral("BENCH0001"))) std::abort();
+        // The copy becomes the taxpayer's as an import makes it.
+        dm->AC_Sys_InvoiceBeforeConnect(invoiceDbFileName(QStringLiteral("BENCH0001")), true);
+        markInvoiceDbMade(dm->AC_Sys_Invoice());
         qx::db::Connection &c = dm->AC_Sys_Invoice();
         qx::db::Transaction t(c);
         qx::db::Query ins(c, QStringLiteral("insert into CN_STOREBOOK (CNS_VOUCHERNUM, INVOICSERIAL, INVOICE_CODE, "

@@ -552,27 +552,32 @@ int TInvoice_DataInit_Ent::InitialCHSFile(const QString &package, TDM_DB &dm, TE
 
     // The taxpayer's invoice database, made from the empty one on the first package.
     previousInvoiceFile_ = dm.invoiceFileName();
-    const QString dbPath = TInvoiceCommonClass::InvoiceDbPathOf(qybh_);
-    if (!QFileInfo(dbPath).isFile()) {
-        if (!QFileInfo(emptyInvoiceDbPath()).isFile()) {
-            errors.AddError(QStringLiteral("数据库模板不存在！"));
-            return 0;
-        }
-        qx::clearLastWriteCause();
-        if (TInvoiceCommonClass::PCopyFile(emptyInvoiceDbPath(), dbPath) != 1) {
-            errors.AddError(withLastCause(QStringLiteral("创建数据库失败！")));
-            return 0;
-        }
-        madeDb_ = true;
-    }
+    using Made = TInvoiceCommonClass::MadeInvoiceDb;
+    Made made = Made::Failed;
     try {
-        dm.AC_Sys_InvoiceBeforeConnect(invoiceDbFileName(qybh_));
+        made = TInvoiceCommonClass::MakeInvoiceDb(qybh_);
+    } catch (const db::Error &e) {
+        errors.AddError(db::withCause(QStringLiteral("创建数据库失败！"), e));
+        return 0;
+    }
+    if (made == Made::NoTemplate) {
+        errors.AddError(QStringLiteral("数据库模板不存在！"));
+        return 0;
+    }
+    if (made == Made::Failed) {
+        errors.AddError(withLastCause(QStringLiteral("创建数据库失败！")));
+        return 0;
+    }
+    madeDb_ = made == Made::Made;
+    try {
+        dm.AC_Sys_InvoiceBeforeConnect(invoiceDbFileName(qybh_), madeDb_);
         db::Connection &conn = dm.AC_Sys_Invoice();
 
         // From here on everything written to the invoice database is one transaction: the
         // administrator's taxpayer, the keys the statements draw, the statements and the stock
-        // booking.
+        // booking. A database made for this package becomes the taxpayer's with that commit.
         work_ = std::make_unique<db::Transaction>(conn);
+        if (madeDb_) markInvoiceDbMade(conn);
         qx::setLastWriteCause(qx::WriteCause::None);
         if (!TInvoiceCommonClass::SetAdminUser(qybh_, conn)) {
             errors.AddError(qx::withCause(QStringLiteral("8|spt数据库异常错误！"), qx::lastWriteCause()));
