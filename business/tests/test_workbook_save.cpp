@@ -257,7 +257,7 @@ TEST_F(WorkbookSave, AReSaveKilledAtAnyStepLeavesRowsAndCopyFromOneSave) {
                                                    {db::kStepCleared, true}};
     for (const auto &[step, isNew] : steps) {
         SCOPED_TRACE(step);
-        ASSERT_TRUE(qx::testing::killedAt(step, [&] { form->fbSaveData(form->record(), false); }));
+        ASSERT_TRUE(qx::testing::killedAt(step, [&] { (void)form->fbSaveData(form->record(), false); }));
         dm->reconnectAC_CON();  // the data opened again, which clears what the killed save staged
         con();
         const double amount = scalar(QStringLiteral("select EBL_XMJE from D_ESALE_BALANCELEVY")).toDouble();
@@ -612,7 +612,7 @@ TEST_F(WorkbookSave, AnEarlierCopyPutBackThatCannotStayFailsTheSaveWithItsCause)
 // opening says so instead of dropping it in silence.
 TEST_F(WorkbookSave, TheOpeningReportsACopyThatNeverReachedTheDisk) {
     auto *form = savedThenChanged();
-    ASSERT_TRUE(qx::testing::killedAt(db::kStepCommitted, [&] { form->fbSaveData(form->record(), false); }));
+    ASSERT_TRUE(qx::testing::killedAt(db::kStepCommitted, [&] { (void)form->fbSaveData(form->record(), false); }));
     const QDir folder(QFileInfo(savedPath()).absolutePath());
     for (const QString &n : folder.entryList(QDir::Files | QDir::Hidden))
         if (db::isStagedName(n)) {
