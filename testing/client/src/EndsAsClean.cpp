@@ -89,8 +89,8 @@ const std::vector<EndsAsClean> &endsAsCleanTable() {
         // own in the result window, each walked on its own database against its own row: a
         // statement of the invoice part (from its own transaction's begin on) fails that part,
         // which its own walk judges; the declaration part's row and database are the clean run's.
-        {"PackageImportFirstDeclarationPart", "", kTheOtherPart, 40, 94},
-        {"PackageImportNextDeclarationPart", "", kTheOtherPart, 47, 100},
+        {"PackageImportFirstDeclarationPart", "", kTheOtherPart, 40, 95},
+        {"PackageImportNextDeclarationPart", "", kTheOtherPart, 47, 102},
     };
     return table;
 }
