@@ -371,7 +371,7 @@ protected:
         exec(QStringLiteral("create table T_ROWS (DT_ID TEXT, ZBTAX_DATE TEXT, DRZF_ID INTEGER, RTP_ID TEXT, AMOUNT REAL, NAME TEXT)"));
         exec(QStringLiteral("insert into Z_TBTOSHEET (CLLFILE,cell_sheet,TABLENAME,KEYFIELD) values ('rows.cll',0,'T_ROWS','DT_ID')"));
         cell = std::make_unique<cell::WorkbookOps>();
-        cell->workbook().insertSheets(1, 3, 9, 12);
+        EXPECT_TRUE(cell->workbook().insertSheets(1, 3, 9, 12));
     }
     void TearDown() override {
         cell.reset();
