@@ -135,12 +135,14 @@ void TFrm_CWBB::QueryData() {
     const QString balance = layoutFileName(qylx, QStringLiteral("zcfzb"));
     // A statement whose layout cannot be read says so, and its saved values are not laid over a
     // grid that has no rows for them.
-    const QString incomeLayout = income.isEmpty() ? QString() : programPath(income);
+    // An enterprise type without layouts leaves the grids empty.
+    if (income.isEmpty() || balance.isEmpty()) return;
+    const QString incomeLayout = programPath(income);
     qx::clearLastWriteCause();
     if (!GetXMLControl(incomeLayout)) sayLayoutUnread(incomeLayout);
     // dropped: a statement not saved yet has no file, and one that cannot be read was said by the reader
     else if (const std::optional<QString> v = valueFilePath(QStringLiteral("syb"))) (void)LoadData(*v);
-    const QString balanceLayout = balance.isEmpty() ? QString() : programPath(balance);
+    const QString balanceLayout = programPath(balance);
     qx::clearLastWriteCause();
     if (!GetXMLZCFZBControl(balanceLayout)) sayLayoutUnread(balanceLayout);
     // dropped: as above

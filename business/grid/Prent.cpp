@@ -184,11 +184,9 @@ void TFrm_Prent::sayLayoutUnread(const QString &fileName) {
     // A file that is there was refused by the system (its cause left by the read), or holds no
     // layout the reader could take whole.
     qx::WriteCause cause = qx::lastWriteCause();
-    if (fileName.isEmpty() || !QFileInfo(fileName).isFile()) cause = qx::WriteCause::NoFile;
+    if (!QFileInfo(fileName).isFile()) cause = qx::WriteCause::NoFile;
     else if (cause == qx::WriteCause::None) cause = qx::WriteCause::Damaged;
-    ui::dialogs().warn(qx::withCause(QStringLiteral("报表格式文件【%1】不能读取！")
-                                         .arg(fileName.isEmpty() ? QStringLiteral("?") : QFileInfo(fileName).fileName()),
-                                     cause),
+    ui::dialogs().warn(qx::withCause(QStringLiteral("报表格式文件【%1】不能读取！").arg(QFileInfo(fileName).fileName()), cause),
                        ui::titleSystemInfo());
 }
 

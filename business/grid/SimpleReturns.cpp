@@ -78,12 +78,14 @@ void TFrm_LayoutReturn::QueryData() {
     ToolBar1->setFocus();
     const QString code = QString::fromLatin1(Profile.code);
     const QString layout = layoutFileName(Trans ? Trans->GetQYLX() : QString(), code);
-    const QString layoutPath = layout.isEmpty() ? QString() : programPath(layout);
+    // An enterprise type without a layout for the return leaves the grid empty; a layout that
+    // cannot be read is said, and the saved values are not laid over no rows.
+    if (layout.isEmpty()) return;
+    const QString layoutPath = programPath(layout);
     qx::clearLastWriteCause();
-    // A return whose layout cannot be read says so; its saved values are not laid over no rows.
-    if (!GetXMLControl(layoutPath)) sayLayoutUnread(layoutPath);
+    if (!GetXMLControl(layoutPath)) return sayLayoutUnread(layoutPath);
     // dropped: a return not saved yet has no file, and one that cannot be read was said by the reader
-    else if (const std::optional<QString> values = valueFilePath(code)) (void)LoadData(*values);
+    if (const std::optional<QString> values = valueFilePath(code)) (void)LoadData(*values);
 }
 
 void TFrm_LayoutReturn::btnSaveClick() {

@@ -202,6 +202,27 @@ TEST_F(SettingsFormTest, RefusedSharesStoreNothingButReachTheContext) {
     EXPECT_EQ(trans.GetQYSDSYJ_ZJGYFTBL(), 0);     // the shares did not
 }
 
+// A declaration kind stored as no number is not shown as "一般企业" (and saved back as one): the
+// sheet is said unread with the stored value, and a save keeps what is stored.
+TEST_F(SettingsFormTest, ADeclarationKindStoredAsNoNumberIsSaidAndNeverSavedOver) {
+    exec(dm->AC_CON(), QStringLiteral("update R_TAXPAYER set D_ENTERDECFLAG='x1' where RTP_ID='T1'"));
+    open();
+    const QString unread = QStringLiteral("系统参数读取失败！\n原因：申报类型【D_ENTERDECFLAG】的值【x1】不是整数");
+    EXPECT_EQ(dialogs.messages(), QStringList{unread});
+    form->btnSaveClick();
+    EXPECT_EQ(dialogs.messages(), (QStringList{unread, unread}));
+    EXPECT_EQ(taxpayerColumn(QStringLiteral("D_ENTERDECFLAG")), QStringLiteral("x1"));
+    // Stored as a number with spaces, or not at all, it reads as its kind.
+    for (const auto &[stored, shown] : {std::pair{" 2 ", "分支机构"}, std::pair{"", "一般企业"}}) {
+        exec(dm->AC_CON(), QStringLiteral("update R_TAXPAYER set D_ENTERDECFLAG=:K where RTP_ID='T1'"),
+             {{QStringLiteral("K"), QString::fromLatin1(stored)}});
+        dialogs.clear();
+        open();
+        EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(sheet().GetCellString(5, 9, 0), QString::fromUtf8(shown)) << stored;
+    }
+}
+
 TEST_F(SettingsFormTest, TypeFixedByTheBureauIsLockedAndSavedWithItsCode) {
     exec(dm->AC_CON(), QStringLiteral("update R_TAXPAYER set RTP_CWBBTYPE_NEW='5', RTP_CWBBTYPE='1' where RTP_ID='T1'"));
     open();
@@ -277,8 +298,8 @@ TEST_F(SettingsFormTest, AnInvoiceFlagThatIsNoNumberIsRefusedWithItsNameAndValue
         EXPECT_EQ(ctx.IfLockInvoiceMakeout_WBZL, 0);
         EXPECT_EQ(ctx.Max_Page, 50);
     }
-    // Numbers, the flags are kept as typed and reach the context.
-    sheet().SetCellString(7, 2, 1, QStringLiteral("0"));
+    // A number, or nothing (the 0 the login reads for it), is kept and reaches the context.
+    sheet().SetCellString(7, 2, 1, QString());
     sheet().SetCellString(7, 8, 1, QStringLiteral(" 1"));
     dialogs.clear();
     form->btnSaveClick();

@@ -9,6 +9,7 @@
 #include "qx/cell/FormDisplay.h"
 #include "qx/cellview/TCell.h"
 #include "qx/common/CommonClass.h"
+#include "qx/common/ConvertError.h"
 #include "qx/common/DataModules.h"
 #include "qx/common/InvoiceCommon.h"
 #include "qx/common/InvoiceTrans.h"
@@ -255,7 +256,12 @@ void TManaSheetPage::fillTaxpayerSheet(cellview::TCell &cell) {
     }
     cell.SetCellDouble(5, 7, 0, double(qRound64(q.number(QStringLiteral("R_STARTPOINT")))));
     cell.SetCellString(5, 8, 0, q.integer(QStringLiteral("IF_MINI")) == 1 ? kYes : kNo);
-    cell.SetCellString(5, 9, 0, declarationKindName(q.text(QStringLiteral("D_ENTERDECFLAG")).trimmed().toInt()));
+    // A kind stored as no number is no kind: shown as "一般企业" it would be saved back as one.
+    const QString kind = q.text(QStringLiteral("D_ENTERDECFLAG")).trimmed();
+    bool kindRead = kind.isEmpty();
+    const int kindCode = kindRead ? 0 : kind.toInt(&kindRead);
+    if (!kindRead) throw common::ConvertError(QStringLiteral("申报类型【D_ENTERDECFLAG】的值【%1】不是整数").arg(kind));
+    cell.SetCellString(5, 9, 0, declarationKindName(kindCode));
     cell.SetCellString(5, 10, 0, annualTypeName(int(q.integer(QStringLiteral("D_ENTERCOLTYPE")))));
 
     // A type the bureau fixed is shown locked; an empty one counts as not fixed.
