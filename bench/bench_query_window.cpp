@@ -67,7 +67,9 @@ struct Client {
             throw std::runtime_error("no invoice database to copy");
         dm = std::make_unique<common::TDM_DB>();
         common::DM_DB = dm.get();
-        dm->AC_Sys_InvoiceBeforeConnect(file);
+        // The copy becomes the taxpayer's as an import makes it.
+        dm->AC_Sys_InvoiceBeforeConnect(file, true);
+        common::markInvoiceDbMade(dm->AC_Sys_Invoice());
         if (filled.isEmpty()) bench::fillInvoiceHistory(dm->AC_Sys_Invoice(), kHistory);
     }
     ~Client() { common::DM_DB = nullptr; }
@@ -334,11 +336,12 @@ void BM_ReportWriter(benchmark::State &state) {
         state.ResumeTiming();
         int row = InvoiceReport::FirstDataRow, serial = 0;
         if (oneStep) {
-            report.ShowInvoice(sheet, all, row, serial);
+            if (!report.ShowInvoice(sheet, all, row, serial)) state.SkipWithError("the page was not written");
         } else {
             for (size_t p = 0; p < all.size(); p += InvoiceReport::PageSize) {
                 const auto end = all.begin() + qsizetype(std::min(all.size(), p + InvoiceReport::PageSize));
-                report.ShowInvoice(sheet, std::vector<invoice::ReportInvoice>(all.begin() + qsizetype(p), end), row, serial);
+                if (!report.ShowInvoice(sheet, std::vector<invoice::ReportInvoice>(all.begin() + qsizetype(p), end), row, serial))
+                    state.SkipWithError("a page was not written");
             }
         }
         state.PauseTiming();

@@ -125,16 +125,28 @@ void TFrm_CWBB::FormActivate() {
 }
 
 void TFrm_CWBB::QueryData() {
-    commitGridEdit();
-    zcfzbDelegate_->commitOpen();
+    // dropped: a refused cell was said by the grid, and the query shows the saved values in its place
+    (void)commitGridEdit();
+    // dropped: as above, for the balance sheet's grid
+    (void)zcfzbDelegate_->commitOpen();
     ToolBar1->setFocus();
     const QString qylx = Trans ? Trans->GetQYLX().trimmed() : QString();
     const QString income = layoutFileName(qylx, QStringLiteral("syb"));
     const QString balance = layoutFileName(qylx, QStringLiteral("zcfzb"));
-    GetXMLControl(income.isEmpty() ? QString() : programPath(income));
-    if (const std::optional<QString> v = valueFilePath(QStringLiteral("syb"))) LoadData(*v);
-    GetXMLZCFZBControl(balance.isEmpty() ? QString() : programPath(balance));
-    if (const std::optional<QString> v = valueFilePath(QStringLiteral("zcfzb"))) LoadZCFZBData(*v);
+    // A statement whose layout cannot be read says so, and its saved values are not laid over a
+    // grid that has no rows for them.
+    // An enterprise type without layouts leaves the grids empty.
+    if (income.isEmpty() || balance.isEmpty()) return;
+    const QString incomeLayout = programPath(income);
+    qx::clearLastWriteCause();
+    if (!GetXMLControl(incomeLayout)) sayLayoutUnread(incomeLayout);
+    // dropped: a statement not saved yet has no file, and one that cannot be read was said by the reader
+    else if (const std::optional<QString> v = valueFilePath(QStringLiteral("syb"))) (void)LoadData(*v);
+    const QString balanceLayout = programPath(balance);
+    qx::clearLastWriteCause();
+    if (!GetXMLZCFZBControl(balanceLayout)) sayLayoutUnread(balanceLayout);
+    // dropped: as above
+    else if (const std::optional<QString> v = valueFilePath(QStringLiteral("zcfzb"))) (void)LoadZCFZBData(*v);
 }
 
 namespace {
@@ -227,8 +239,9 @@ bool TFrm_CWBB::SaveZCFZBData(const QString &valueFile, const QString &codeFile)
 // ---------------------------------------------------------------- save and query
 
 void TFrm_CWBB::btnSaveClick() {
-    commitGridEdit();
-    zcfzbDelegate_->commitOpen();
+    // A refused cell is the only message: the save waits for the operator's correction.
+    const bool incomeCommitted = commitGridEdit();
+    if (!zcfzbDelegate_->commitOpen() || !incomeCommitted) return;
     ToolBar1->setFocus();
     if (dtqr->date() > dtZR->date()) {
         ui::dialogs().warn(QStringLiteral("申报所属期起日不能大于止日"), ui::titleSystemInfo());
@@ -374,7 +387,8 @@ bool TFrm_CWBB::runChain(Statement statement, int row) {
 void TFrm_CWBB::tgBBEndCellEdit(int dataCol, int dataRow, bool &cancel) {
     TFrm_Prent::tgBBEndCellEdit(dataCol, dataRow, cancel);
     if (!Trans || Trans->GetQYLX().trimmed().isEmpty()) return;
-    runChain(Statement::Income, dataRow);
+    // dropped: a chain that refused a typed amount said so, and the edit itself stands as typed
+    (void)runChain(Statement::Income, dataRow);
 }
 
 void TFrm_CWBB::tsZCFZBEndCellEdit(int dataCol, int dataRow, bool &) {

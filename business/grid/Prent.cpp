@@ -176,6 +176,16 @@ bool TFrm_Prent::GetXMLControl(const QString &fileName) {
 
 // ---------------------------------------------------------------- line files
 
+void TFrm_Prent::sayLayoutUnread(const QString &fileName) {
+    // A file that is there was refused by the system (its cause left by the read), or holds no
+    // layout the reader could take whole.
+    qx::WriteCause cause = qx::lastWriteCause();
+    if (!QFileInfo(fileName).isFile()) cause = qx::WriteCause::NoFile;
+    else if (cause == qx::WriteCause::None) cause = qx::WriteCause::Damaged;
+    ui::dialogs().warn(qx::withCause(QStringLiteral("报表格式文件【%1】不能读取！").arg(QFileInfo(fileName).fileName()), cause),
+                       ui::titleSystemInfo());
+}
+
 bool TFrm_Prent::LoadData(const QString &fileName) {
     const std::optional<QStringList> read = readLineFile(fileName);
     if (!read) return false;
@@ -256,12 +266,14 @@ bool TFrm_Prent::saveSteps(bool askFirst, const std::function<bool()> &write) {
 // ---------------------------------------------------------------- handlers
 
 void TFrm_Prent::btnSaveClick() {
-    commitGridEdit();
+    // dropped: the form of its own saves nothing, and a refused cell was said by the grid
+    (void)commitGridEdit();
     ToolBar1->setFocus();
 }
 
 void TFrm_Prent::btnsearchClick() {
-    commitGridEdit();
+    // dropped: a refused cell was said by the grid, and the search empties the grid
+    (void)commitGridEdit();
     ToolBar1->setFocus();
     emptyGrid();
 }

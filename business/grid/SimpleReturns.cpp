@@ -73,17 +73,25 @@ void TFrm_LayoutReturn::FormActivate() {
 }
 
 void TFrm_LayoutReturn::QueryData() {
-    commitGridEdit();
+    // dropped: a refused cell was said by the grid, and the query shows the saved values in its place
+    (void)commitGridEdit();
     ToolBar1->setFocus();
     const QString code = QString::fromLatin1(Profile.code);
     const QString layout = layoutFileName(Trans ? Trans->GetQYLX() : QString(), code);
-    GetXMLControl(layout.isEmpty() ? QString() : programPath(layout));
-    if (const std::optional<QString> values = valueFilePath(code)) LoadData(*values);
+    // An enterprise type without a layout for the return leaves the grid empty; a layout that
+    // cannot be read is said, and the saved values are not laid over no rows.
+    if (layout.isEmpty()) return;
+    const QString layoutPath = programPath(layout);
+    qx::clearLastWriteCause();
+    if (!GetXMLControl(layoutPath)) return sayLayoutUnread(layoutPath);
+    // dropped: a return not saved yet has no file, and one that cannot be read was said by the reader
+    if (const std::optional<QString> values = valueFilePath(code)) (void)LoadData(*values);
 }
 
 void TFrm_LayoutReturn::btnSaveClick() {
     const QString code = QString::fromLatin1(Profile.code);
-    saveSteps(false, [this, &code] {
+    // dropped: the save steps say the outcome, saved or not, to the operator
+    (void)saveSteps(false, [this, &code] {
         const std::optional<QString> values = valueFilePath(code), codes = codeFilePath(code);
         return values && codes && SaveData(*values, *codes);
     });
@@ -209,9 +217,11 @@ void TFrm_YYSSB::InitData() {
 }
 
 void TFrm_YYSSB::QueryData() {
-    commitGridEdit();
+    // dropped: a refused cell was said by the grid, and the query shows the saved values in its place
+    (void)commitGridEdit();
     ToolBar1->setFocus();
-    if (const std::optional<QString> values = valueFilePath(QStringLiteral("yyssb"))) LoadData(*values);
+    // dropped: a return not saved yet has no file, and one that cannot be read was said by the reader
+    if (const std::optional<QString> values = valueFilePath(QStringLiteral("yyssb"))) (void)LoadData(*values);
 }
 
 bool TFrm_YYSSB::LoadData(const QString &fileName) {
@@ -256,7 +266,8 @@ bool TFrm_YYSSB::SaveData(const QString &valueFile, const QString &codeFile) {
 }
 
 void TFrm_YYSSB::btnSaveClick() {
-    saveSteps(true, [this] {
+    // dropped: the save steps say the outcome, saved or not, to the operator
+    (void)saveSteps(true, [this] {
         const std::optional<QString> values = valueFilePath(QStringLiteral("yyssb")),
                                      codes = codeFilePath(QStringLiteral("yyssb"));
         return values && codes && SaveData(*values, *codes);

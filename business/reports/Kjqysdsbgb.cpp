@@ -87,12 +87,14 @@ common::D_TaxKindRec TFrm_KJQYSDSBGB::record() const {
 
 void TFrm_KJQYSDSBGB::btnSaveClick() {
     TFrm_SingleParent::btnSaveClick();
-    fbSaveData(record(), true, SaveOptions());
+    // dropped: the save says its outcome, saved or not, to the operator
+    (void)fbSaveData(record(), true, SaveOptions());
 }
 
 void TFrm_KJQYSDSBGB::tbPrintClick() {
     TFrm_SingleParent::tbPrintClick();
-    fbPrintData(TaxKind, QStringLiteral("34"), kSavedFile, SaveOptions());
+    // dropped: a preview that did not run said why
+    (void)fbPrintData(TaxKind, QStringLiteral("34"), kSavedFile, SaveOptions());
 }
 
 }  // namespace qx::business

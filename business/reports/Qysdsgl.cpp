@@ -476,7 +476,8 @@ void TFrm_QYSDSGL::save(const QString &closing, bool check) {
     TWorkbookSaveOptions o = SaveOptions(closing);
     // A check-and-save whose rules could not run has saved unchecked data: it says so.
     if (check) o.uncheckedText = TWorkbookSaveOptions().uncheckedText;
-    fbSaveData(record(), check, o);
+    // dropped: the save says its outcome, saved or not, to the operator
+    (void)fbSaveData(record(), check, o);
 }
 
 void TFrm_QYSDSGL::btnSaveClick() {
@@ -491,7 +492,8 @@ void TFrm_QYSDSGL::tbcheckClick() {
 
 void TFrm_QYSDSGL::tbPrintClick() {
     TFrm_SingleParent::tbPrintClick();
-    fbPrintData(TaxKind, QStringLiteral("35"), kSavedFile, SaveOptions(QString()));
+    // dropped: a preview that did not run said why
+    (void)fbPrintData(TaxKind, QStringLiteral("35"), kSavedFile, SaveOptions(QString()));
 }
 
 }  // namespace qx::business

@@ -57,10 +57,12 @@ protected:
     void book(int sheets, int cols, int rows) {
         cell = std::make_unique<qx::cell::WorkbookOps>();
         auto &wb = cell->workbook();
-        if (sheets > 1) wb.insertSheets(1, sheets - 1, cols, rows);
+        if (sheets > 1) {
+            EXPECT_TRUE(wb.insertSheets(1, sheets - 1, cols, rows));
+        }
         for (int s = 0; s < sheets; ++s) {
-            wb.setCols(s, cols);
-            wb.setRows(s, rows);
+            EXPECT_TRUE(wb.setCols(s, cols));
+            EXPECT_TRUE(wb.setRows(s, rows));
         }
     }
     void num(int col, int row, int sheet, double v) { cell->SetCellDouble(col, row, sheet, v); }

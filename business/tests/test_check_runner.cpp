@@ -56,7 +56,7 @@ class CheckRunner : public BusinessFixture {
 protected:
     void SetUp() override {
         BusinessFixture::SetUp();
-        cell.workbook().insertSheets(1, 1);
+        EXPECT_TRUE(cell.workbook().insertSheets(1, 1));
     }
     cell::WorkbookOps cell;
 };

@@ -25,7 +25,7 @@ namespace {
 class SavingReturn : public bt::TFrm_TestReturn {
 public:
     using TFrm_TestReturn::TFrm_TestReturn;
-    void btnSaveClick() override { fbSaveData(record(), false); }
+    void btnSaveClick() override { EXPECT_TRUE(fbSaveData(record(), false)); }
 };
 
 void settle() {

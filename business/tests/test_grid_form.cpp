@@ -130,7 +130,7 @@ TEST_F(GridForm, ALayoutThatCannotBeReadWholeRaisesWithItsCause) {
     const QString good = writeLayout(QStringLiteral("transsyb.xml"), kLayout);
     {
         qx::testing::FileFault refused(qx::FileStep::Read, EACCES, good);
-        EXPECT_THROW(form->GetXMLControl(good), qx::ReadError);
+        EXPECT_THROW((void)form->GetXMLControl(good), qx::ReadError);
         EXPECT_EQ(refused.hits(), 1);
     }
     EXPECT_EQ(qx::lastWriteCause(), qx::WriteCause::NoReadPermission);

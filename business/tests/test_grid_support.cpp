@@ -242,7 +242,7 @@ TEST_F(GridSupport, TheBaseFormsSaveLeavesBothFilesWhenTheLineCodeFileCannotBeWr
     form->setCellText(3, 1, QStringLiteral("200"));
     ASSERT_TRUE(QFile::remove(codes));
     ASSERT_TRUE(QDir().mkpath(codes));   // the line-code file cannot be replaced
-    EXPECT_THROW(form->SaveData(values, codes), std::runtime_error);
+    EXPECT_THROW((void)form->SaveData(values, codes), std::runtime_error);
     EXPECT_EQ(bytesOf(values), before);
     EXPECT_TRUE(QFileInfo(codes).isDir());
 }

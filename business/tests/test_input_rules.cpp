@@ -18,7 +18,7 @@ namespace {
 // A sheet control with one sheet whose cells carry the rules a test needs.
 struct Sheet {
     cell::WorkbookOps cell;
-    Sheet() { cell.workbook().setRows(0, 30); }
+    Sheet() { EXPECT_TRUE(cell.workbook().setRows(0, 30)); }
     void rule(int col, int row, int dataType, int sign, int decimals, int dateStyle = 0) {
         cell::InputRule r;
         r.inputType = 1;
@@ -203,9 +203,9 @@ TEST_F(FormInputRules, DetailRowsGrowAndShrinkByTheirButtons) {
 TEST(DetailRows, MergesOfTheTemplateRowComeAlong) {
     Sheet s;
     cell::Workbook &wb = s.cell.workbook();
-    wb.setCols(0, 12);
-    wb.mergeCells(0, cell::Range(2, 5, 4, 5));   // one row high: repeated on the new row only
-    wb.mergeCells(0, cell::Range(6, 4, 6, 5));   // two rows high, ending on the template row: grows
+    EXPECT_TRUE(wb.setCols(0, 12));
+    EXPECT_TRUE(wb.mergeCells(0, cell::Range(2, 5, 4, 5)));   // one row high: repeated on the new row only
+    EXPECT_TRUE(wb.mergeCells(0, cell::Range(6, 4, 6, 5)));   // two rows high, ending on the template row: grows
     wb.setRowHeight(0, 5, 33);
     s.cell.SetCellString(2, 5, 0, QStringLiteral("明细"));
     wi::insertDetailRow(s.cell, 0, s.cell.GetCols(0), 6);
@@ -221,7 +221,7 @@ TEST(DetailRows, MergesOfTheTemplateRowComeAlong) {
 TEST(DetailRows, AFullSheetRefusesTheRowAndStaysAsItWas) {
     Sheet s;
     cell::Workbook &wb = s.cell.workbook();
-    wb.setCols(0, 12);
+    EXPECT_TRUE(wb.setCols(0, 12));
     wb.setCellInput(3, 5, 0, 2);
     s.cell.SetCellString(2, 5, 0, QStringLiteral("明细"));
     ASSERT_TRUE(wb.insertRows(0, 7, cell::kMaxRows + 1 - wb.rows(0)));

@@ -38,7 +38,7 @@ protected:
         exec(QStringLiteral("create table T_OPT (DT_ID TEXT, DEG_ID TEXT, ZBTAX_DATE TEXT, NAME TEXT)"));
         exec(QStringLiteral("insert into Z_TBTOSHEET (CLLFILE,cell_sheet,TABLENAME,KEYFIELD) values ('opt.cll',0,'T_OPT','DT_ID')"));
         cell = std::make_unique<cell::WorkbookOps>();
-        cell->workbook().insertSheets(1, 2, 9, 12);
+        EXPECT_TRUE(cell->workbook().insertSheets(1, 2, 9, 12));
     }
     void TearDown() override {
         cell.reset();

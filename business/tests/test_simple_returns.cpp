@@ -118,6 +118,30 @@ TEST_F(SimpleReturns, LayoutReturnsSaveThroughTheBaseAndReportNoAsAFailure) {
     EXPECT_EQ(open<TFrm_TDSSB>()->rowCount(), 0);
 }
 
+// A layout that cannot be read (gone, or refused by the system) is said with its cause when the
+// return opens, and no saved value is laid over a grid without rows.
+TEST_F(SimpleReturns, ALayoutThatCannotBeReadIsSaidWithItsCause) {
+    trans->SetQYLX(QStringLiteral("2"));
+    const QString layout = qx::programPath(QStringLiteral("transyqfcs.xml"));
+    {
+        const qx::testing::FileFault refused(FileStep::Read, EACCES, QStringLiteral("transyqfcs.xml"));
+        dialogs.clear();
+        auto *f = open<TFrm_FCSSB>();
+        EXPECT_GT(refused.hits(), 0);
+        EXPECT_EQ(f->rowCount(), 0);
+        EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("报表格式文件【transyqfcs.xml】不能读取！\n原因：没有读取权限")});
+    }
+    ASSERT_TRUE(QFile::remove(layout));
+    dialogs.clear();
+    EXPECT_EQ(open<TFrm_FCSSB>()->rowCount(), 0);
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("报表格式文件【transyqfcs.xml】不能读取！\n原因：文件不存在")});
+    // An enterprise type without layouts has nothing to read, and nothing is said.
+    trans->SetQYLX(QStringLiteral("9"));
+    dialogs.clear();
+    EXPECT_EQ(open<TFrm_FCSSB>()->rowCount(), 0);
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+}
+
 // A line file the disk refuses fails the save once, with its cause, and no success follows.
 TEST_F(SimpleReturns, ALineFileThatCannotBeWrittenIsSaidOnceWithItsCause) {
     trans->SetQYLX(QStringLiteral("2"));

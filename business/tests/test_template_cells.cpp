@@ -225,7 +225,7 @@ TEST(TemplateCells, EveryShippedTemplateShowsItsTitlesNumbersAndDatesWhole) {
                     const cell::Cell *c = sh.cell(col, row);
                     if (c && c->value.isEmpty() && !c->hasFormula() && c->style->numType == cell::NumType::Date &&
                         !coveredByMerge(wb, s, col, row)) {
-                        wb.setCellDateTime(col, row, s, QStringLiteral("2024-12-31"));
+                        EXPECT_TRUE(wb.setCellDateTime(col, row, s, QStringLiteral("2024-12-31")));
                         ++dates;
                     }
                 }

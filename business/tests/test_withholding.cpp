@@ -72,7 +72,7 @@ TEST_F(Withholding, TemplateHoldsThePositionsTheFormAndTheRulesUse) {
 
 TEST_F(Withholding, HeaderTotalFollowsThePartThatHasIncome) {
     cell::WorkbookOps c;
-    c.workbook().insertSheets(0, 1, 10, 50);
+    EXPECT_TRUE(c.workbook().insertSheets(0, 1, 10, 50));
     struct Case {
         double statutory, designated, expected;
     };

@@ -269,9 +269,12 @@ TEST_F(WorkbookForm, PrintShowsTheSavedCopyNotLaterEdits) {
     EXPECT_FALSE(text.contains(QStringLiteral("保存后修改")));
 }
 
+// A saved copy whose place cannot be named previews nothing, and says so.
 TEST_F(WorkbookForm, PrintWithoutAUsableSavedCopyAnswersFalse) {
     auto *form = openNew();
+    dialogs.clear();
     EXPECT_FALSE(form->fbPrintData(QStringLiteral("02"), QStringLiteral("66"), QStringLiteral("../x.dat")));
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("打印预览失败！\n原因：报表文件【../x.dat】的位置不可用")});
 }
 
 TEST_F(WorkbookForm, Screenshot) {

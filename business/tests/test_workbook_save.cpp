@@ -257,7 +257,7 @@ TEST_F(WorkbookSave, AReSaveKilledAtAnyStepLeavesRowsAndCopyFromOneSave) {
                                                    {db::kStepCleared, true}};
     for (const auto &[step, isNew] : steps) {
         SCOPED_TRACE(step);
-        ASSERT_TRUE(qx::testing::killedAt(step, [&] { form->fbSaveData(form->record(), false); }));
+        ASSERT_TRUE(qx::testing::killedAt(step, [&] { (void)form->fbSaveData(form->record(), false); }));
         dm->reconnectAC_CON();  // the data opened again, which clears what the killed save staged
         con();
         const double amount = scalar(QStringLiteral("select EBL_XMJE from D_ESALE_BALANCELEVY")).toDouble();
@@ -371,7 +371,7 @@ protected:
         exec(QStringLiteral("create table T_ROWS (DT_ID TEXT, ZBTAX_DATE TEXT, DRZF_ID INTEGER, RTP_ID TEXT, AMOUNT REAL, NAME TEXT)"));
         exec(QStringLiteral("insert into Z_TBTOSHEET (CLLFILE,cell_sheet,TABLENAME,KEYFIELD) values ('rows.cll',0,'T_ROWS','DT_ID')"));
         cell = std::make_unique<cell::WorkbookOps>();
-        cell->workbook().insertSheets(1, 3, 9, 12);
+        EXPECT_TRUE(cell->workbook().insertSheets(1, 3, 9, 12));
     }
     void TearDown() override {
         cell.reset();
@@ -612,7 +612,7 @@ TEST_F(WorkbookSave, AnEarlierCopyPutBackThatCannotStayFailsTheSaveWithItsCause)
 // opening says so instead of dropping it in silence.
 TEST_F(WorkbookSave, TheOpeningReportsACopyThatNeverReachedTheDisk) {
     auto *form = savedThenChanged();
-    ASSERT_TRUE(qx::testing::killedAt(db::kStepCommitted, [&] { form->fbSaveData(form->record(), false); }));
+    ASSERT_TRUE(qx::testing::killedAt(db::kStepCommitted, [&] { (void)form->fbSaveData(form->record(), false); }));
     const QDir folder(QFileInfo(savedPath()).absolutePath());
     for (const QString &n : folder.entryList(QDir::Files | QDir::Hidden))
         if (db::isStagedName(n)) {

@@ -512,7 +512,11 @@ bool TFrm_SingleParent::fbPrintData(const QString &taxKind, const QString &repor
 bool TFrm_SingleParent::fbPrintData(const QString &taxKind, const QString &reportType, const QString &fileName,
                                     const TWorkbookSaveOptions &options) {
     const auto path = savedCopyPath(fileName);
-    if (!path) return false;
+    if (!path) {
+        ui::dialogs().warn(qx::withCauseText(QStringLiteral("打印预览失败！"),
+                                             QStringLiteral("报表文件【%1】的位置不可用").arg(fileName)));
+        return false;
+    }
     QString title = options.printTitle;
     if (title.isEmpty() && common::DM_DB)
         title = common::TDM_DB::nameOf(common::DM_DB->BT_CODEList, common::DM_DB->BT_NAMEList, reportType);

@@ -75,14 +75,18 @@ void insertDetailRow(cell::SheetOps &cell, int sheet, int colCount, int row) {
     }
     for (int c = 1; c <= colCount; ++c) wb.setCellInput(c, templateRow, sheet, 1);
     const cell::CellBlock block = wb.copyRange(sheet, cell::Range(1, templateRow, colCount - 1, templateRow));
-    wb.paste(sheet, 1, row, block, cell::PasteKind::Formats);
-    wb.paste(sheet, 1, row, block, cell::PasteKind::Contents);
+    // dropped: the new row stands in the sheet (its insertion was checked above), and the block is
+    // the template row's own
+    (void)wb.paste(sheet, 1, row, block, cell::PasteKind::Formats);
+    // dropped: as above
+    (void)wb.paste(sheet, 1, row, block, cell::PasteKind::Contents);
     wb.setRowHeight(sheet, row, wb.rowHeight(sheet, templateRow));
     for (int c = 1; c <= colCount - 1; ++c) {
         wb.setCellInput(c, templateRow, sheet, modes[size_t(c)]);
         wb.setCellInput(c, row, sheet, modes[size_t(c)]);
     }
-    for (const cell::Range &m : merges) wb.mergeCells(sheet, m);
+    // dropped: each range grows a merge of the template row by the new row, so it spans two cells or more
+    for (const cell::Range &m : merges) (void)wb.mergeCells(sheet, m);
 }
 
 void insertRowAtButton(cell::SheetOps &cell, int &col, int &row) {

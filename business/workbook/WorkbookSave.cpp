@@ -248,9 +248,9 @@ bool previewSavedCopy(cell::SheetOps &cell, const QString &path, const QString &
                           common::Frm_BBView->EndCol, common::Frm_BBView->EndRow);
         common::Frm_BBView->exec();
         done = true;
-    } catch (...) {
-        // caught: false tells the caller the preview did not run
-        done = false;
+    } catch (const std::exception &e) {
+        // The preview says why it did not run: its callers have nothing more to undo.
+        ui::dialogs().warn(db::failureText(e, QStringLiteral("打印预览失败！")));
     }
     delete common::Frm_BBView;
     common::Frm_BBView = nullptr;

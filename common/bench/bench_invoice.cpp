@@ -31,7 +31,9 @@ struct Fixture {
             std::abort();
         dm = std::make_unique<TDM_DB>();
         DM_DB = dm.get();
-        if (!TInvoiceCommonClass::PointInvoiceDb(QStringLiteral("BENCH0001"))) std::abort();
+        // The copy becomes the taxpayer's as an import makes it.
+        dm->AC_Sys_InvoiceBeforeConnect(invoiceDbFileName(QStringLiteral("BENCH0001")), true);
+        markInvoiceDbMade(dm->AC_Sys_Invoice());
         qx::db::Connection &c = dm->AC_Sys_Invoice();
         qx::db::Transaction t(c);
         qx::db::Query ins(c, QStringLiteral("insert into CN_STOREBOOK (CNS_VOUCHERNUM, INVOICSERIAL, INVOICE_CODE, "

@@ -82,8 +82,8 @@ TEST_F(TwoDCodeTest, CodesScanBackToTheValuesGiven) {
         ASSERT_TRUE(text.startsWith(QLatin1Char('*'))) << c.label;
 
         WorkbookOps cell;
-        cell.workbook().setCols(0, 12);
-        cell.workbook().setRows(0, 12);
+        EXPECT_TRUE(cell.workbook().setCols(0, 12));
+        EXPECT_TRUE(cell.workbook().setRows(0, 12));
         ASSERT_TRUE(TInvoiceCommonClass::create2DCode(text, cell)) << c.label;
         const auto placed = cell.workbook().cellImage(9, 7, 0);
         ASSERT_GE(placed.index, 0) << c.label;

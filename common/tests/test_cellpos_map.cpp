@@ -52,8 +52,8 @@ protected:
         write(QStringLiteral("cellpos/021.xml"), kMap);
         cell.InsertSheet(1, 1);
         for (int s = 0; s < 2; ++s) {
-            cell.workbook().setCols(s, 12);
-            cell.workbook().setRows(s, 30);
+            EXPECT_TRUE(cell.workbook().setCols(s, 12));
+            EXPECT_TRUE(cell.workbook().setRows(s, 30));
         }
     }
     void write(const QString &relative, const QByteArray &data) {

@@ -131,8 +131,8 @@ TEST(CheckDialogs, TwoCheckObjectsEachFreeTheirOwnDialog) {
 TEST(CheckDialogs, BottomMarkComparesTrimmedWithoutCase) {
     cell::WorkbookOps cell;
     cell::Workbook &wb = cell.workbook();
-    wb.setCols(0, 12);   // marker column: 12 - 2 = 10
-    wb.setRows(0, 30);
+    EXPECT_TRUE(wb.setCols(0, 12));   // marker column: 12 - 2 = 10
+    EXPECT_TRUE(wb.setRows(0, 30));
     wb.setCellString(10, 7, 0, QStringLiteral("  Cell_10_1 "));
     wb.setCellString(10, 12, 0, QStringLiteral("cell_10_2"));
     wb.setCellString(9, 3, 0, QStringLiteral("cell_10_2"));   // not the marker column

@@ -60,7 +60,7 @@ TEST_F(DataModule, CodeListsAndInvoicePointing) {
     // Pointing at a taxpayer without an invoice file succeeds; the first use fails.
     dm->AC_Sys_InvoiceBeforeConnect(QStringLiteral("Tax_Invoice_NOPE.db"));
     EXPECT_THROW(dm->AC_Sys_Invoice(), qx::db::Error);
-    QFile::copy(emptyInvoiceDbPath(), invoiceDbPath(QStringLiteral("Tax_Invoice_T1.db")));
+    ASSERT_TRUE(copyMadeInvoiceDb(emptyInvoiceDbPath(), invoiceDbPath(QStringLiteral("Tax_Invoice_T1.db"))));
     dm->AC_Sys_InvoiceBeforeConnect(invoiceDbFileName(QStringLiteral("T1")));
     qx::db::Query q(dm->AC_Sys_Invoice(), QStringLiteral("select U_USERID from U_USER"));
     EXPECT_EQ(q.scalar().toString(), QStringLiteral("admin"));
@@ -79,7 +79,7 @@ TEST_F(DataModule, CodeListsAndInvoicePointing) {
 TEST_F(DataModule, DatabasesOpenWithTheKeyDerivationTheyWereMadeWith) {
     const QString built = qx::testing::distDir() + QStringLiteral("/DB/Tax_Invoice.db");
     ASSERT_TRUE(QFile::copy(built, invoiceDbPath(QStringLiteral("Tax_Invoice_P1.db"))));
-    ASSERT_TRUE(QFile::copy(emptyInvoiceDbPath(), invoiceDbPath(QStringLiteral("Tax_Invoice_T1.db"))));
+    ASSERT_TRUE(copyMadeInvoiceDb(emptyInvoiceDbPath(), invoiceDbPath(QStringLiteral("Tax_Invoice_T1.db"))));
 
     // The test setting opens the test database, not the built one.
     ASSERT_GT(qx::Settings::intValue(QStringLiteral("Database"), QStringLiteral("KdfIterations"), 0), 0);
@@ -91,6 +91,9 @@ TEST_F(DataModule, DatabasesOpenWithTheKeyDerivationTheyWereMadeWith) {
 
     // The program's setting (none in its QxClient.ini) opens the database the build made.
     qx::Settings::setOverride(QStringLiteral("Database"), QStringLiteral("KdfIterations"), QStringLiteral("0"));
+    // The copy made a taxpayer's as an import makes it, with the program's setting.
+    ASSERT_TRUE(QFile::remove(invoiceDbPath(QStringLiteral("Tax_Invoice_P1.db"))));
+    ASSERT_TRUE(copyMadeInvoiceDb(built, invoiceDbPath(QStringLiteral("Tax_Invoice_P1.db"))));
     dm->AC_Sys_InvoiceBeforeConnect(invoiceDbFileName(QStringLiteral("P1")));
     EXPECT_EQ(qx::db::Query(dm->AC_Sys_Invoice(), QStringLiteral("select U_USERID from U_USER")).scalar().toString(),
               QStringLiteral("admin"));

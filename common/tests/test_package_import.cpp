@@ -10,6 +10,7 @@
 #include "qx/testing/ChildRun.h"
 #include "qx/testing/Faults.h"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QRegularExpression>
 #include <QTreeWidget>
@@ -426,7 +427,7 @@ TEST_F(PackageImport, AFullDiskWhileUnpackingIsNamedAndNotTakenForADamagedPackag
 
 TEST_F(PackageImport, AStatementThatFailsRollsTheInvoicePartBack) {
     // The client's database lacks a table the package writes.
-    ASSERT_TRUE(QFile::copy(emptyInvoiceDbPath(), invoiceDbPath()));
+    ASSERT_TRUE(copyMadeInvoiceDb(emptyInvoiceDbPath(), invoiceDbPath()));
     ASSERT_TRUE(TInvoiceCommonClass::PointInvoiceDb(kTaxpayer));
     {
         qx::db::Query q(inv(), QStringLiteral("drop table ZN_ITEMTYPE"));
@@ -528,6 +529,32 @@ TEST_F(PackageImport, AMadeDatabaseThatCannotTakeItsPlaceIsTakenAway) {
         EXPECT_FALSE(QFileInfo::exists(made));
         EXPECT_FALSE(dm->invoicePointed());
     }
+}
+
+// A made database a run could not take away is no taxpayer's database: opened as his, it is
+// refused with what to do; the next import takes it away and makes the database afresh.
+TEST_F(PackageImport, AMarkedDatabaseLeftUnderTheTaxpayersNameIsNeverTakenAsHis) {
+    // A copy of the empty database under the taxpayer's name, still marked: what a run that made
+    // it and could not take it away leaves.
+    ASSERT_TRUE(QFile::copy(emptyInvoiceDbPath(), invoiceDbPath()));
+    ASSERT_TRUE(hasInvoiceDb());
+    ASSERT_TRUE(TInvoiceCommonClass::PointInvoiceDb(kTaxpayer));
+    try {
+        (void)dm->AC_Sys_Invoice();
+        ADD_FAILURE() << "the left database opened as the taxpayer's";
+    } catch (const qx::db::Error &e) {
+        EXPECT_EQ(qx::db::withCause(QStringLiteral("用户信息读取失败，不能登录！"), e),
+                  QStringLiteral("用户信息读取失败，不能登录！\n发票数据库%1是一次未完成的导入或同步留下的，不是该纳税人的数据。\n"
+                                 "请退出程序，删除该文件后重新导入地税局下发文件或重新同步。")
+                      .arg(QDir::toNativeSeparators(invoiceDbPath())));
+    }
+    EXPECT_TRUE(hasInvoiceDb());  // refused, not touched
+
+    dialogs.clear();
+    ASSERT_EQ(import(make(firstPackage())), Outcome::Committed) << errors().join(QStringLiteral("; ")).toStdString();
+    EXPECT_FALSE(QFile::exists(invoiceDbPath() + QStringLiteral(".undone")));
+    ASSERT_TRUE(TInvoiceCommonClass::PointInvoiceDb(kTaxpayer));
+    EXPECT_EQ(count(inv(), QStringLiteral("CN_LOCKINVOICE")), 1);
 }
 
 TEST_F(PackageImport, APackageWithOnlyTheInitialisationFileLeavesTheInvoiceSideAlone) {

@@ -96,8 +96,8 @@ protected:
             data.SetCellString(3, 5 + i, 1, QStringLiteral("%1%").arg(10 * (i + 1)));
         }
         qx::cell::Workbook tpl;
-        tpl.setCols(0, 8);
-        tpl.setRows(0, 12);
+        EXPECT_TRUE(tpl.setCols(0, 8));
+        EXPECT_TRUE(tpl.setRows(0, 12));
         tpl.setCellString(1, 1, 0, QStringLiteral("投资者所得税申报表"));
         tpl.setCellString(1, 2, 0, QStringLiteral("企业："));
         tpl.setCellString(1, 3, 0, QStringLiteral("投资者："));

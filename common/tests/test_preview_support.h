@@ -23,7 +23,7 @@ protected:
     // A return workbook of two sheets saved with the template password.
     QString saveReturn(const QString &name) {
         qx::cell::Workbook wb;
-        wb.insertSheets(1, 1);
+        EXPECT_TRUE(wb.insertSheets(1, 1));
         wb.setSheetLabel(0, QStringLiteral("主表"));
         wb.setSheetLabel(1, QStringLiteral("附表"));
         wb.setCellString(1, 1, 0, QStringLiteral("企业所得税年度申报表"));

@@ -52,7 +52,7 @@ TEST_F(DefaultTemplatesTest, UntickedTemplateIsNoLongerOffered) {
     EXPECT_EQ(form.tickOf(1), QStringLiteral("1"));
 
     TFrm_Wizard_SelectInvoiceCell before;
-    before.LoadCellInfo(QStringLiteral("P7112"));
+    EXPECT_TRUE(before.LoadCellInfo(QStringLiteral("P7112")));
     EXPECT_EQ(before.tsGrid_CellInfo->rowCount(), 2);
 
     form.setTick(1, false);
@@ -61,7 +61,7 @@ TEST_F(DefaultTemplatesTest, UntickedTemplateIsNoLongerOffered) {
     EXPECT_EQ(useFlag("001"), QStringLiteral("1"));
     EXPECT_EQ(useFlag("002"), QStringLiteral("0"));
     TFrm_Wizard_SelectInvoiceCell after;
-    after.LoadCellInfo(QStringLiteral("P7112"));
+    EXPECT_TRUE(after.LoadCellInfo(QStringLiteral("P7112")));
     ASSERT_EQ(after.tsGrid_CellInfo->rowCount(), 1);
     EXPECT_EQ(after.tsGrid_CellInfo->item(0, 1)->text(), QStringLiteral("001"));
 

@@ -157,7 +157,7 @@ TEST_F(ExtDataTest, ProductsAreTakenAtFourDecimalsThenRoundedToTheCentInTheFileA
 
         Tfm_CSH_KPSJ_Edit edit(nullptr);
         edit.EditFileCode = QStringLiteral("none");
-        edit.SetFormInit();
+        EXPECT_TRUE(edit.SetFormInit());
         edit.setCell(edit.tgBB, 0, 3, QStringLiteral("青岛海纳贸易有限公司"));  // keyed: no apostrophe
         edit.setCell(edit.tgBB, 0, 5, QString::fromLatin1(c.subtotal));
         edit.setCell(edit.tgBB, 0, 13, QString::fromLatin1(c.total));
@@ -1161,7 +1161,7 @@ TEST_F(ExtDataTest, ClosingTheEditWindowAsksBeforeDroppingATypedChange) {
         auto open = [this] {
             auto e = std::make_unique<Tfm_CSH_KPSJ_Edit>(nullptr);
             e->EditFileCode = keys().first();
-            e->SetFormInit();
+            EXPECT_TRUE(e->SetFormInit());
             e->show();
             return e;
         };
@@ -1229,7 +1229,7 @@ TEST_F(ExtDataTest, AChangeInAnOpenEditorIsAskedAboutAndSavedOnClosing) {
     ASSERT_TRUE(import(file(QStringLiteral("T0000001_KPSJ_1.xml"), {{mainRow(), kItems}})));
     Tfm_CSH_KPSJ_Edit e(nullptr);
     e.EditFileCode = keys().first();
-    e.SetFormInit();
+    EXPECT_TRUE(e.SetFormInit());
     e.show();
     const QModelIndex payerCell = e.tgBB->model()->index(0, 2);
     e.tgBB->setFocus();

@@ -116,8 +116,8 @@ protected:
     }
     QStringList run(int templateNo, const Fills &fills, bool *answer = nullptr) {
         cell::WorkbookOps cell;
-        cell.workbook().setCols(0, 30);
-        cell.workbook().setRows(0, 45);
+        EXPECT_TRUE(cell.workbook().setCols(0, 30));
+        EXPECT_TRUE(cell.workbook().setRows(0, 45));
         apply(cell, fills);
         QStringList errors;
         TCheckInvCell runner;

@@ -352,8 +352,8 @@ TEST_F(InvoiceSave, RollTemplateSavesWithoutSumCheckFromItsOwnCells) {
     // A roll-style sheet built in place: code and number in (3,24) and (3,25), the item statement
     // in column C-2 run for rows whose column 9 is filled.
     cell::Workbook book;
-    book.setCols(0, 18);
-    book.setRows(0, 26);
+    EXPECT_TRUE(book.setCols(0, 18));
+    EXPECT_TRUE(book.setRows(0, 26));
     book.setCellString(3, 24, 0, code());
     book.setCellString(3, 25, 0, QStringLiteral("00000001"));
     book.setCellString(4, 7, 0, QStringLiteral("付款人"));

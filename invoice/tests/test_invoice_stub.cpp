@@ -35,8 +35,8 @@ protected:
 TEST(InvoiceStubLayouts, EachFieldComesFromItsCell) {
     for (int layout = 1; layout <= 4; ++layout) {
         cell::WorkbookOps sheet;
-        sheet.workbook().setCols(0, 31);
-        sheet.workbook().setRows(0, 31);
+        EXPECT_TRUE(sheet.workbook().setCols(0, 31));
+        EXPECT_TRUE(sheet.workbook().setRows(0, 31));
         for (int c = 1; c < 30; ++c)
             for (int r = 1; r < 30; ++r)
                 if (r < 11 || r > 15) sheet.SetCellString(c, r, 0, QStringLiteral("%1,%2").arg(c).arg(r));
@@ -56,8 +56,8 @@ TEST(InvoiceStubLayouts, EachFieldComesFromItsCell) {
     // Item rows: a row whose only filled cell is the amount still becomes a settlement line; the
     // foreign layouts read their prices and yuan amounts from the hidden columns.
     cell::WorkbookOps sheet;
-    sheet.workbook().setCols(0, 31);
-    sheet.workbook().setRows(0, 31);
+    EXPECT_TRUE(sheet.workbook().setCols(0, 31));
+    EXPECT_TRUE(sheet.workbook().setRows(0, 31));
     sheet.SetCellString(8, 12, 0, QStringLiteral("30"));
     sheet.SetCellString(9, 13, 0, QStringLiteral("邮费"));
     sheet.SetCellString(18, 13, 0, QStringLiteral("7"));

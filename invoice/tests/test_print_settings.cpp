@@ -295,7 +295,7 @@ protected:
 
 TEST_F(RollSetUpTest, SaveSendsTheBlackMarkJobAndStoresTheSettings) {
     Tfrm_JSJDPrintSet f(nullptr, trans.get());
-    f.PFormInit();
+    EXPECT_TRUE(f.PFormInit());
     EXPECT_TRUE(f.rb_TM_U220A->isChecked());
     EXPECT_EQ(f.cb_COM->currentIndex(), -1);
     f.rb_TM_U220B->setChecked(true);
@@ -316,7 +316,7 @@ TEST_F(RollSetUpTest, SaveSendsTheBlackMarkJobAndStoresTheSettings) {
 
     // The set-up reads back what was stored.
     Tfrm_JSJDPrintSet again(nullptr, trans.get());
-    again.PFormInit();
+    EXPECT_TRUE(again.PFormInit());
     EXPECT_TRUE(again.rb_TM_U220B->isChecked());
     EXPECT_EQ(again.cb_COM->currentText(), "COM2");
     EXPECT_EQ(again.edt_Pos->text(), "60");
@@ -342,7 +342,7 @@ TEST_F(RollSetUpTest, SettingsThatCannotBeReadOpenNothingAndPrintNothing) {
 
 TEST_F(RollSetUpTest, BadDistancesStoreAndSendNothing) {
     Tfrm_JSJDPrintSet f(nullptr, trans.get());
-    f.PFormInit();
+    EXPECT_TRUE(f.PFormInit());
     const struct {
         const char *pos, *height, *message;
     } cases[] = {{"6x", "127", "切撕纸线到黑标上沿距离填写不正确!"},
@@ -369,7 +369,7 @@ TEST_F(RollSetUpTest, BadDistancesStoreAndSendNothing) {
 // and the operator is told why.
 TEST_F(RollSetUpTest, SettingsAreStoredTogetherOrNotAtAll) {
     Tfrm_JSJDPrintSet f(nullptr, trans.get());
-    f.PFormInit();
+    EXPECT_TRUE(f.PFormInit());
     f.chk_Alter->setChecked(true);
     f.edt_Pos->setText(QStringLiteral("60"));
     f.edt_Height->setText(QStringLiteral("127"));
@@ -395,7 +395,7 @@ TEST_F(RollSetUpTest, SettingsAreStoredTogetherOrNotAtAll) {
 
 TEST_F(RollSetUpTest, PrinterThatCannotOpenStillStoresAndSamplePrintIsOneJob) {
     Tfrm_JSJDPrintSet f(nullptr, trans.get());
-    f.PFormInit();
+    EXPECT_TRUE(f.PFormInit());
     f.edt_Pos->setText(QStringLiteral("55"));
     f.edt_Height->setText(QStringLiteral("127"));
     raw.failWith = 1030;
@@ -497,7 +497,7 @@ TEST_F(SerialTest, RollInvoicesGoOutAsTextLinesFramedByTheCommands) {
     EXPECT_FALSE(form->PrintInvoice_JSJD1());
     EXPECT_EQ(dialogs.lastMessage(), "打印异常!");
     Tfrm_JSJDPrintSet f(nullptr, trans.get());
-    f.PFormInit();
+    EXPECT_TRUE(f.PFormInit());
     f.btn_PrintSelfClick();
     EXPECT_EQ(dialogs.lastMessage(), "打开端口失败,请查看是否已在该端口连接打印机!");
 }

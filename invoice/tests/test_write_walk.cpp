@@ -1123,7 +1123,7 @@ const std::vector<Operation> &operations() {
          nullptr,
          [](WriteWalk &w) {
              auto form = std::make_shared<Tfrm_JSJDPrintSet>(nullptr, w.context());
-             form->PFormInit();
+             EXPECT_TRUE(form->PFormInit());
              form->rb_TM_U220B->setChecked(true);
              form->edt_Pos->setText(QStringLiteral("60"));
              form->edt_Height->setText(QStringLiteral("127"));

@@ -83,7 +83,9 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "invoice_shots: the invoice database cannot be made\n");
         return 1;
     }
-    if (!common::TInvoiceCommonClass::PointInvoiceDb(QStringLiteral("3702001001"))) return 1;
+    // The copy becomes the taxpayer's as an import makes it.
+    dm.AC_Sys_InvoiceBeforeConnect(common::invoiceDbFileName(QStringLiteral("3702001001")), true);
+    common::markInvoiceDbMade(dm.AC_Sys_Invoice());
     sample(dm.AC_Sys_Invoice());
     common::TInvoiceTrans trans(dm);
     trans.LoadFromDB();
@@ -103,7 +105,7 @@ int main(int argc, char **argv) {
     // The template choice for the lot's kind.
     {
         invoice::TFrm_Wizard_SelectInvoiceCell_MAKEOUT chooser;
-        chooser.LoadCellInfo(QStringLiteral("P7112"));
+        ok = chooser.LoadCellInfo(QStringLiteral("P7112")) && ok;
         chooser.show();
         ok = shoot(&chooser, QStringLiteral("issue-template-choice.png")) && ok;
     }

@@ -118,7 +118,9 @@ protected:
         const QString path = outFolder + QLatin1Char('/') + relative;
         ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
         qx::cell::Workbook wb;
-        if (sheetLabels.size() > 1) wb.insertSheets(1, static_cast<int>(sheetLabels.size()) - 1);
+        if (sheetLabels.size() > 1) {
+            EXPECT_TRUE(wb.insertSheets(1, static_cast<int>(sheetLabels.size()) - 1));
+        }
         for (int s = 0; s < sheetLabels.size(); ++s) wb.setSheetLabel(s, sheetLabels[s]);
         wb.setFilePassword(qx::main::templatePassword());
         ASSERT_EQ(wb.saveFile(path), 1);

@@ -766,7 +766,7 @@ TEST_F(NetSync, TheFirstRealEstateLotPutIntoUseEndsInUseOrUnchangedWithItsCause)
     std::unique_ptr<TPubDataSync> sync;
     const std::function<std::function<void()>()> opened = [&]() -> std::function<void()> {
         sync = std::make_unique<TPubDataSync>();
-        return [&] { sync->SetDefaultNo(); };
+        return [&] { (void)sync->SetDefaultNo(); };  // the walk judges the databases
     };
     walk::walkOver("FirstRealEstateLotInUse", {QString(), opened, {}}, {qx::common::taxdbPath(), dbPath()},
                    [this] { dm->closeAll(); }, [] {},

@@ -202,6 +202,27 @@ TEST_F(SettingsFormTest, RefusedSharesStoreNothingButReachTheContext) {
     EXPECT_EQ(trans.GetQYSDSYJ_ZJGYFTBL(), 0);     // the shares did not
 }
 
+// A declaration kind stored as no number is not shown as "一般企业" (and saved back as one): the
+// sheet is said unread with the stored value, and a save keeps what is stored.
+TEST_F(SettingsFormTest, ADeclarationKindStoredAsNoNumberIsSaidAndNeverSavedOver) {
+    exec(dm->AC_CON(), QStringLiteral("update R_TAXPAYER set D_ENTERDECFLAG='x1' where RTP_ID='T1'"));
+    open();
+    const QString unread = QStringLiteral("系统参数读取失败！\n原因：申报类型【D_ENTERDECFLAG】的值【x1】不是整数");
+    EXPECT_EQ(dialogs.messages(), QStringList{unread});
+    form->btnSaveClick();
+    EXPECT_EQ(dialogs.messages(), (QStringList{unread, unread}));
+    EXPECT_EQ(taxpayerColumn(QStringLiteral("D_ENTERDECFLAG")), QStringLiteral("x1"));
+    // Stored as a number with spaces, or not at all, it reads as its kind.
+    for (const auto &[stored, shown] : {std::pair{" 2 ", "分支机构"}, std::pair{"", "一般企业"}}) {
+        exec(dm->AC_CON(), QStringLiteral("update R_TAXPAYER set D_ENTERDECFLAG=:K where RTP_ID='T1'"),
+             {{QStringLiteral("K"), QString::fromLatin1(stored)}});
+        dialogs.clear();
+        open();
+        EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(sheet().GetCellString(5, 9, 0), QString::fromUtf8(shown)) << stored;
+    }
+}
+
 TEST_F(SettingsFormTest, TypeFixedByTheBureauIsLockedAndSavedWithItsCode) {
     exec(dm->AC_CON(), QStringLiteral("update R_TAXPAYER set RTP_CWBBTYPE_NEW='5', RTP_CWBBTYPE='1' where RTP_ID='T1'"));
     open();
@@ -248,6 +269,44 @@ TEST_F(SettingsFormTest, InvoiceSettingsOfATaxpayerThatIssuesInvoices) {
     EXPECT_EQ(ctx.MoneyType, 0);
     EXPECT_EQ(invoiceSetting("IfLockInvoiceMakeout_WBZL"), QStringLiteral("1"));
     EXPECT_NE(taxpayerColumn(QStringLiteral("R_STARTPOINT")).toDouble(), 7000);   // as the first save left it
+}
+
+// A flag of the invoice sheet that is no whole number (its formula replaced by a text) is refused
+// with its name and value: nothing is stored, and the context is not given a 0 nobody chose.
+TEST_F(SettingsFormTest, AnInvoiceFlagThatIsNoNumberIsRefusedWithItsNameAndValue) {
+    auto &ctx = openWithInvoiceSettings();
+    const struct {
+        int row;
+        const char *name;
+    } flags[] = {{2, "MONEYTYPE"}, {8, "IfLockInvoiceMakeout_WBZL"}};
+    const QStringList stored = {invoiceSetting("MONEYTYPE"), invoiceSetting("IfLockInvoiceMakeout_WBZL"),
+                                invoiceSetting("MAX_PAGE")};
+    sheet().SetCellString(5, 7, 1, QStringLiteral("80"));
+    for (const auto &f : flags) {
+        SCOPED_TRACE(f.name);
+        sheet().SetCellString(7, 2, 1, QStringLiteral("1"));
+        sheet().SetCellString(7, 8, 1, QStringLiteral("1"));
+        sheet().SetCellString(7, f.row, 1, QStringLiteral(" 1x "));
+        dialogs.clear();
+        form->btnSaveClick();
+        EXPECT_EQ(dialogs.messages(),
+                  QStringList{QStringLiteral("保存失败!\n原因：发票设置【%1】的值【1x】不是整数").arg(QString::fromLatin1(f.name))});
+        EXPECT_EQ(QStringList({invoiceSetting("MONEYTYPE"), invoiceSetting("IfLockInvoiceMakeout_WBZL"),
+                               invoiceSetting("MAX_PAGE")}),
+                  stored);
+        EXPECT_EQ(ctx.MoneyType, 1);
+        EXPECT_EQ(ctx.IfLockInvoiceMakeout_WBZL, 0);
+        EXPECT_EQ(ctx.Max_Page, 50);
+    }
+    // A number, or nothing (the 0 the login reads for it), is kept and reaches the context.
+    sheet().SetCellString(7, 2, 1, QString());
+    sheet().SetCellString(7, 8, 1, QStringLiteral(" 1"));
+    dialogs.clear();
+    form->btnSaveClick();
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("保存成功!")});
+    EXPECT_EQ(ctx.MoneyType, 0);
+    EXPECT_EQ(ctx.IfLockInvoiceMakeout_WBZL, 1);
+    EXPECT_EQ(invoiceSetting("IfLockInvoiceMakeout_WBZL"), QStringLiteral("1"));
 }
 
 // Invoice settings the database refuses are not kept in the running program either: the invoice

@@ -95,19 +95,22 @@ common::D_TaxKindRec TOutsideReturn::headerRecord() const {
 void TOutsideReturn::btnSaveClick() {
     Cell_BB->SaveEdit();
     Cell_BB->CalculateAll();
-    fbSaveData(headerRecord(), false);
+    // dropped: the save says its outcome, saved or not, to the operator
+    (void)fbSaveData(headerRecord(), false);
 }
 
 void TOutsideReturn::tbcheckClick() {
     if (!Profile.runChecks) return;
     Cell_BB->SaveEdit();
     Cell_BB->CalculateAll();
-    fbSaveData(headerRecord(), true);
+    // dropped: the save says its outcome, saved or not, to the operator
+    (void)fbSaveData(headerRecord(), true);
 }
 
 void TOutsideReturn::tbPrintClick() {
-    fbPrintData(QString::fromLatin1(Profile.taxKind), QString::fromLatin1(Profile.levyType),
-                QString::fromLatin1(Profile.savedFile));
+    // dropped: a preview that did not run said why
+    (void)fbPrintData(QString::fromLatin1(Profile.taxKind), QString::fromLatin1(Profile.levyType),
+                      QString::fromLatin1(Profile.savedFile));
 }
 
 QWidget *openOutsideReturn(TOutsideReturn *form, const common::OpenState &state) {

@@ -249,7 +249,10 @@ Tfm_RealReg_HousesDetail::Tfm_RealReg_HousesDetail(QWidget *owner, common::TInvo
     ui::offerSave(this, btn_SelAll, std::function<bool()>([this] { return btn_SelAllClick(); }));
     connect(btn_Close, &QPushButton::clicked, this, &QDialog::reject);
     connect(RzBitBtn1, &QPushButton::clicked, this, &Tfm_RealReg_HousesDetail::RzBitBtn1Click);
-    connect(RzBitBtn2, &QPushButton::clicked, this, [this] { RzBitBtn2Click(); });
+    connect(RzBitBtn2, &QPushButton::clicked, this, [this] {
+        // dropped: a removal refused or failed said why, and the list stays as stored
+        (void)RzBitBtn2Click();
+    });
     connect(tgOldInvoice, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
         // One invoice chosen at a time.
         if (item->column() != 0 || item->checkState() != Qt::Checked) return;

@@ -85,7 +85,8 @@ void buyerWorkbookDownload(const QString &projectId) {
     QString path = target;
     if (path.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive)) path += QLatin1Char('x');
     else if (!path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive)) path += QStringLiteral(".xlsx");
-    RealExcelExport::run(projectId, path);
+    // dropped: the export says its outcome, written or not, to the operator
+    (void)RealExcelExport::run(projectId, path);
 }
 
 void buyerWorkbookImport(QWidget *owner, common::TInvoiceTrans *trans, common::TUserRight *rights,

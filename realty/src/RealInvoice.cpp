@@ -78,7 +78,8 @@ Tfm_InvoiceMakeOut_Real::Tfm_InvoiceMakeOut_Real(QWidget *owner, common::TInvoic
     if (auto *bar = qobject_cast<QHBoxLayout *>(CoolBar1->layout())) bar->insertWidget(1, btnRetryLocal);
     connect(btnRetryLocal, &QPushButton::clicked, this, [this] {
         try {
-            RetryLocalBooking();
+            // dropped: the retry says its outcome, and a booking that failed again stays pending
+            (void)RetryLocalBooking();
         } catch (const std::exception &e) {
             ui::dialogs().warn(db::withCause(BookingExceptionText, e));
         }
@@ -197,7 +198,8 @@ void Tfm_InvoiceMakeOut_Real::PsetFormInit() {
     InvoiceType = 0;
     HouseRec.reset();
     ProjectRec.reset();
-    takeUpPendingBookings();
+    // dropped: a booking left pending was said, and the buttons below follow it
+    (void)takeUpPendingBookings();
     updateButtons();
 }
 
@@ -609,7 +611,8 @@ Tfm_InvoiceMakeOut_Real::Settled Tfm_InvoiceMakeOut_Real::settleOwnRequest() {
     }
     for (const TRealLocalBooking &l : left)
         if (l.InvoiceCode == b.InvoiceCode && l.Number == b.Number) {
-            bookingDone(l, bookRealLocally(InvoiceTrans->Connection(), l));
+            // dropped: the booking's outcome was said, and a booking that failed stays pending (checked next)
+            (void)bookingDone(l, bookRealLocally(InvoiceTrans->Connection(), l));
             if (PendingBooking) return Settled::Failed;
         }
     return Settled::Held;
@@ -707,7 +710,8 @@ bool Tfm_InvoiceMakeOut_Real::takeUpPendingBookings() {
     try {
         // A request the bureau cannot be asked about now stays for the next opening or pre-check.
         QString message;
-        settleRealRequests(InvoiceTrans, message);
+        // dropped: a request not settled now stays kept, and the next opening or pre-check settles it or says why
+        (void)settleRealRequests(InvoiceTrans, message);
         left = finishRealBookings(InvoiceTrans->Connection());
     } catch (const db::Error &e) {
         // What the bureau answered stays recorded for the next opening or pre-check.

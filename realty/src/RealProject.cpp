@@ -149,7 +149,10 @@ Tfm_RealRegMgr2::Tfm_RealRegMgr2(QWidget *owner, common::TInvoiceTrans *invoiceT
     AllowSeveral = true;
     btn_UnSelAll->setText(QStringLiteral("下载"));
     btn_UnSelAll->show();
-    connect(btn_UnSelAll, &QPushButton::clicked, this, [this] { btn_UnSelAllClick(); });
+    connect(btn_UnSelAll, &QPushButton::clicked, this, [this] {
+        // dropped: the download says its outcome, and a project not downloaded is offered again
+        (void)btn_UnSelAllClick();
+    });
 }
 
 void Tfm_RealRegMgr2::FormInit() { SetAllUnable(); }

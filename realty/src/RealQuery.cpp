@@ -327,7 +327,8 @@ void Tfm_InvoiceUseQry_real::FormInit() {
     cbb_Status->addItems(states);
     chk_Amount->setChecked(false);
     chk_AmountClick();
-    openTemplate();
+    // dropped: a template that did not open was said with its cause; nothing is written into no sheet
+    (void)openTemplate();
     disablePaging();
 }
 
@@ -381,7 +382,8 @@ void Tfm_InvoiceUseQry_real::btn_QryClick() {
 void Tfm_InvoiceUseQry_real::QryList() {
     // Every page starts from a fresh sheet.
     Cell_BB->closefile();
-    openTemplate();
+    // dropped: a template that did not open was said with its cause; nothing is written into no sheet
+    (void)openTemplate();
     RealQuerySheet::writeHeading(*Cell_BB, InvoiceTrans ? InvoiceTrans->RTP_NAME : QString(),
                                  BeginDay + QStringLiteral("至") + EndDay);
     // A refusal of the bureau is told too, as the project query does.
@@ -394,7 +396,8 @@ void Tfm_InvoiceUseQry_real::QryList() {
             showAnswer(int(records.size()), [&] { RealQuerySheet::writeInvoices(*Cell_BB, records, dotName); }, head);
         })) {
         Cell_BB->closefile();
-        openTemplate();
+        // dropped: a template that did not open was said with its cause; nothing is written into no sheet
+        (void)openTemplate();
     }
 }
 
@@ -409,7 +412,8 @@ Tfm_ItemQryReal::Tfm_ItemQryReal(QWidget *owner, common::TInvoiceTrans *invoiceT
 }
 
 void Tfm_ItemQryReal::FormInit() {
-    openTemplate();
+    // dropped: a template that did not open was said with its cause; nothing is written into no sheet
+    (void)openTemplate();
     disablePaging();
 }
 

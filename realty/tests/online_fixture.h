@@ -97,7 +97,7 @@ protected:
         f.numberFrom = f.numberTo = QString::fromLatin1(number);
         std::vector<qx::common::TCN_UPINVOICEINFO> out;
         qx::common::THeadNode head;
-        qx::realty::fetchInvoices(trans.get(), f, 1, out, head);
+        EXPECT_TRUE(qx::realty::fetchInvoices(trans.get(), f, 1, out, head));
         return out;
     }
     // An invoice form as a list opens it, with the invoices chosen there.

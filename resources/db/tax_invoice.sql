@@ -714,3 +714,7 @@ INSERT INTO SYS_DICT_ENTRY (DICTTYPEID, DICTID, DICTNAME, STATUS, SORTNO) VALUES
 
 -- The schema revision (a database of an earlier revision is brought up to it when it is opened)
 PRAGMA user_version=3;
+
+-- The mark of a copy not yet made a taxpayer's (the application id, kUnmadeInvoiceDbMark): the run
+-- that copies this database clears it in the transaction that fills the copy.
+PRAGMA application_id=1364217163;

@@ -32,7 +32,7 @@ protected:
             wb.updateInputRule(s, {1, 1, wb.cols(s) - 1, wb.rows(s) - 1},
                                [](qx::cell::InputRule &r) { r.sign = NotNegative; });
         wb.setCellDouble(6, 16, 0, 123.45);
-        wb.setFormula(6, 17, 0, QStringLiteral("F16*2"));
+        EXPECT_TRUE(wb.setFormula(6, 17, 0, QStringLiteral("F16*2")));
         if (sheets > 13) wb.setCellString(8, 9, 13, QStringLiteral("折旧"));
         wb.setFilePassword(pass);
         QDir().mkpath(QFileInfo(absolute).absolutePath());

@@ -11,6 +11,9 @@
 #include "qx/Settings.h"
 #include "qx/ui/Dialogs.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <stdexcept>
 
 namespace qx::common {
@@ -60,6 +63,17 @@ namespace {
 // A taxpayer with a few hundred thousand invoice rows keeps its lists' and exports' pages in memory.
 constexpr int kDefaultCacheKiB = 131072;
 }  // namespace
+
+// Named by its schema: inside a joint transaction the invoice database is attached to the first
+// connection.
+void markInvoiceDbMade(db::Connection &conn) {
+    conn.execScript(QStringLiteral("PRAGMA %1.application_id=0").arg(conn.schema()));
+}
+
+bool invoiceDbUnmade(db::Connection &conn) {
+    db::Query mark(conn, QStringLiteral("PRAGMA %1.application_id").arg(conn.schema()));
+    return mark.scalar().toLongLong() == kUnmadeInvoiceDbMark;
+}
 
 void applyConnectionSettings() {
     db::Connection::setDefaultBusyTimeout(
@@ -163,8 +177,19 @@ db::Connection &TDM_DB::AC_Sys_Invoice() {
         if (invoiceFile_.isEmpty()) throw db::Error(QStringLiteral("no invoice database chosen"));
         try {
             applyConnectionSettings();
-            invoice_.open(invoiceDbPath(invoiceFile_), invoiceDbKey());
+            const QString path = invoiceDbPath(invoiceFile_);
+            invoice_.open(path, invoiceDbKey());
             try {
+                // A copy of the empty database whose making did not commit (a failed import or
+                // synchronisation that could not take it away) holds no taxpayer's data. The
+                // empty database itself is no copy.
+                if (!invoiceMadeNow_ && invoiceFile_ != QFileInfo(emptyInvoiceDbPath()).fileName() &&
+                    invoiceDbUnmade(invoice_))
+                    throw db::Error::refusal(
+                        QStringLiteral("%1 is a copy of the empty invoice database whose making did not finish").arg(path),
+                        QStringLiteral("发票数据库%1是一次未完成的导入或同步留下的，不是该纳税人的数据。\n请退出程序，删除该文件后"
+                                       "重新导入地税局下发文件或重新同步。")
+                            .arg(QDir::toNativeSeparators(path)));
                 upgradeInvoiceDatabase(invoice_);
             } catch (...) {
                 // An upgrade that failed leaves the older database as it was; the connection
@@ -187,13 +212,15 @@ void TDM_DB::reconnectAC_CON() {
     openTaxdb(con_);
 }
 
-void TDM_DB::AC_Sys_InvoiceBeforeConnect(const QString &fileName) {
+void TDM_DB::AC_Sys_InvoiceBeforeConnect(const QString &fileName, bool madeNow) {
     invoice_.close();
+    invoiceMadeNow_ = false;
     if (!isSafeFileName(fileName)) {
         invoiceFile_.clear();
         return;
     }
     invoiceFile_ = fileName;
+    invoiceMadeNow_ = madeNow;
 }
 
 void TDM_DB::closeMainConnections() {

@@ -569,36 +569,45 @@ int TInvoice_DataInit_Ent::InitialCHSFile(const QString &package, TDM_DB &dm, TE
 
     // The taxpayer's invoice database, made from the empty one on the first package.
     previousInvoiceFile_ = dm.invoiceFileName();
-    const QString dbPath = TInvoiceCommonClass::InvoiceDbPathOf(qybh_);
+    // A new taxpayer's database is made and filled beside its place, under a name no login or
+    // import takes for his, and takes his name only once the invoice part committed: a power cut
+    // in between leaves him without one, never with an empty one. One an import left when the
+    // power went is replaced whole; a journal left beside it holds pages of the empty database
+    // only, so playing it into the new copy changes nothing. A copy under his name that an earlier
+    // run made and could not take away (it still carries the mark of a copy not yet made) goes first.
     QString dbFile = invoiceDbFileName(qybh_);
-    if (!QFileInfo(dbPath).isFile()) {
-        if (!QFileInfo(emptyInvoiceDbPath()).isFile()) {
-            errors.AddError(QStringLiteral("数据库模板不存在！"));
-            return 0;
-        }
-        // A new taxpayer's database is made and filled beside its place, under a name no login or
-        // import takes for his, and takes his name only once the invoice part committed: a power
-        // cut in between leaves him without one, never with an empty one.
-        dbFile = QLatin1Char('.') + dbFile + QStringLiteral(".staged");
-        const QString made = invoiceDbPath(dbFile);
-        qx::clearLastWriteCause();
-        // One an import left when the power went is replaced whole; a journal left beside it
-        // holds pages of the empty database only, so playing it into the new copy changes nothing.
-        if (TInvoiceCommonClass::PCopyFile(emptyInvoiceDbPath(), made) != 1) {
-            errors.AddError(withLastCause(QStringLiteral("创建数据库失败！")));
-            return 0;
-        }
+    const QString staged = invoiceDbPath(QLatin1Char('.') + dbFile + QStringLiteral(".staged"));
+    using Made = TInvoiceCommonClass::MadeInvoiceDb;
+    Made made = Made::Failed;
+    qx::clearLastWriteCause();
+    try {
+        made = TInvoiceCommonClass::MakeInvoiceDb(qybh_, staged);
+    } catch (const db::Error &e) {
+        errors.AddError(db::withCause(QStringLiteral("创建数据库失败！"), e));
+        return 0;
+    }
+    if (made == Made::NoTemplate) {
+        errors.AddError(QStringLiteral("数据库模板不存在！"));
+        return 0;
+    }
+    if (made == Made::Failed) {
+        errors.AddError(withLastCause(QStringLiteral("创建数据库失败！")));
+        return 0;
+    }
+    if (made == Made::Made) {
         madeDb_ = true;
-        madePath_ = made;
+        madePath_ = staged;
+        dbFile = QFileInfo(staged).fileName();
     }
     try {
-        dm.AC_Sys_InvoiceBeforeConnect(dbFile);
+        dm.AC_Sys_InvoiceBeforeConnect(dbFile, madeDb_);
         db::Connection &conn = dm.AC_Sys_Invoice();
 
         // From here on everything written to the invoice database is one transaction: the
         // administrator's taxpayer, the keys the statements draw, the statements and the stock
-        // booking.
+        // booking. A database made for this package becomes the taxpayer's with that commit.
         work_ = std::make_unique<db::Transaction>(conn);
+        if (madeDb_) markInvoiceDbMade(conn);
         qx::setLastWriteCause(qx::WriteCause::None);
         if (!TInvoiceCommonClass::SetAdminUser(qybh_, conn)) {
             errors.AddError(qx::withCause(QStringLiteral("8|spt数据库异常错误！"), qx::lastWriteCause()));

@@ -7,6 +7,7 @@
 #include "qx/ProgramFolder.h"
 #include "qx/SafePath.h"
 #include "qx/common/CommonClass.h"
+#include "qx/common/DataModules.h"
 #include "qx/common/InvoiceAccount.h"
 #include "qx/common/InvoiceClientStore.h"
 #include "qx/common/TaxpayerId.h"
@@ -120,6 +121,27 @@ bool TInvoiceCommonClass::RemoveMadeInvoiceDb(const QString &path) {
     // removal of it loses nothing.
     if (!removeFile(aside)) clearLastWriteCause();
     return true;
+}
+
+TInvoiceCommonClass::MadeInvoiceDb TInvoiceCommonClass::MakeInvoiceDb(const QString &taxpayerId,
+                                                                     const QString &madePath) {
+    const QString path = InvoiceDbPathOf(taxpayerId);
+    if (path.isEmpty()) return MadeInvoiceDb::Failed;
+    if (QFileInfo(path).isFile()) {
+        bool unmade = false;
+        {
+            db::Connection left;
+            applyConnectionSettings();
+            left.open(path, invoiceDbKey());
+            unmade = invoiceDbUnmade(left);
+        }
+        if (!unmade) return MadeInvoiceDb::Present;
+        if (!RemoveMadeInvoiceDb(path)) return MadeInvoiceDb::Failed;
+    }
+    if (!QFileInfo(emptyInvoiceDbPath()).isFile()) return MadeInvoiceDb::NoTemplate;
+    qx::clearLastWriteCause();
+    return PCopyFile(emptyInvoiceDbPath(), madePath.isEmpty() ? path : madePath) == 1 ? MadeInvoiceDb::Made
+                                                                                      : MadeInvoiceDb::Failed;
 }
 
 bool TInvoiceCommonClass::DelInvoiceData(const QString &taxpayerId, const QString &userName) {

@@ -237,8 +237,9 @@ void TFrm_InvMana_CZYWH::Edt_Clear() {
 }
 
 QString TFrm_InvMana_CZYWH::GetPrimKey() {
+    // A key that could not be read was said with its cause: no key.
     QString id;
-    readNextId(id);
+    if (!readNextId(id)) return {};
     return id;
 }
 

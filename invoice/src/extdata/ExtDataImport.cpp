@@ -1324,7 +1324,8 @@ void Tfm_CSH_KPSJ::btnImpClick() {
     if (work.isEmpty() || TInvoiceCommonClass::PCopyFile(path, copy, TCSH_KPSJ::MaxFileBytes, copied) != 1) {
         const qx::WriteCause cause = qx::lastWriteCause();
         progress.reset();
-        DelDirectory(work);
+        // dropped: the work folder lies in the process's temporary folder, which goes with the process
+        (void)DelDirectory(work);
         return warn(qx::withCause(QStringLiteral("初始化文件错误!"), cause));
     }
     bool imported = false;
@@ -1359,7 +1360,8 @@ void Tfm_CSH_KPSJ::btnImpClick() {
         ui::dialogs().showMessage(db::withCause(QStringLiteral("导入数据异常！"), e));
     }
     progress.reset();
-    DelDirectory(work);
+    // dropped: the work folder lies in the process's temporary folder, which goes with the process
+    (void)DelDirectory(work);
     if (!imported) return;
     warn(QStringLiteral("导入成功"));
     accept();

@@ -63,7 +63,8 @@ Tfm_InvoiceMakeOut::Tfm_InvoiceMakeOut(QWidget *owner, common::TInvoiceTrans *in
 
     auto guarded = [this](void (Tfm_InvoiceMakeOut::*handler)()) {
         return [this, handler] {
-            sheetStep([&] { (this->*handler)(); });
+            // dropped: a step that failed said so with its cause, and the button has nothing to undo
+            (void)sheetStep([&] { (this->*handler)(); });
         };
     };
     connect(btn_Save, &QPushButton::clicked, this, guarded(&Tfm_InvoiceMakeOut::btn_SaveClick));

@@ -239,7 +239,8 @@ TFrm_IssuedInvoice_Query::TFrm_IssuedInvoice_Query(QWidget *owner) : TFrm_Invoic
                   "edt_HC", "edt_TDH", "edt_QYD", "edt_XHG", "edt_DDD", "cbb_FPZT", "edt_JEBEGIN", "edt_JEEND",
                   "cbb_KPR", "cbb_ZFR", "chk_IfUsedBankDate", "dt_BankDate", "cbb_SFXSCGL"});
     initLists();
-    CellInit(QStringLiteral("D_IssuedInvoiceQuery.cll"));
+    // dropped: a template that did not open was said with its cause; the form queries nothing into no sheet
+    (void)CellInit(QStringLiteral("D_IssuedInvoiceQuery.cll"));
 }
 
 void TFrm_IssuedInvoice_Query::InitMCT() {
@@ -341,7 +342,8 @@ void runReport(TFrm_InvoiceQuery_Parent &form, InvoiceReport::Kind kind, const I
             form.Cell_BB->MoveToCell(1, 1);
         }
     } catch (const db::Error &e) {
-        form.reopen();
+        // dropped: a template that did not open again was said with its cause
+        (void)form.reopen();
         ui::dialogs().warn(db::withCause(QStringLiteral("数据库异常错误！"), e));
     }
     form.RzB_Query->setEnabled(true);
@@ -374,7 +376,8 @@ void TFrm_IssuedInvoice_Query::RzBitBtn1Click() {
 TFrm_DeductionInvoice_Query::TFrm_DeductionInvoice_Query(QWidget *owner) : TFrm_InvoiceQuery_Parent(owner) {
     setWindowTitle(QStringLiteral("发票抵扣明细查询"));
     showCriteria({"dt_QueryBegin", "dt_QueryEnd", "edt_FPDM", "edt_FPHM", "cbb_BJJE", "edt_KPJE", "cbb_KPR"});
-    CellInit(QStringLiteral("D_DeductionInvoiceQuery.cll"));
+    // dropped: a template that did not open was said with its cause; the form queries nothing into no sheet
+    (void)CellInit(QStringLiteral("D_DeductionInvoiceQuery.cll"));
 }
 
 InvoiceQueryCriteria TFrm_DeductionInvoice_Query::criteria() const {
@@ -411,7 +414,8 @@ void TFrm_DeductionInvoice_Query::RzBitBtn1Click() {
 TFrm_UsedInvoice_Query::TFrm_UsedInvoice_Query(QWidget *owner) : TFrm_InvoiceQuery_Parent(owner) {
     setWindowTitle(QStringLiteral("发票使用明细查询"));
     showCriteria({"dt_QueryMonth", "edt_FPDM", "cbb_LX"});
-    CellInit(QStringLiteral("D_UsedInvoiceQuery.cll"));
+    // dropped: a template that did not open was said with its cause; the form queries nothing into no sheet
+    (void)CellInit(QStringLiteral("D_UsedInvoiceQuery.cll"));
 }
 
 void TFrm_UsedInvoice_Query::RzB_QueryClick() {
@@ -423,7 +427,8 @@ void TFrm_UsedInvoice_Query::RzB_QueryClick() {
         } catch (const db::Error &e) {
             // Nothing of a report that could not be read whole is shown (or exported).
             NextRow = 0;
-            reopen();
+            // dropped: a template that did not open again was said with its cause
+            (void)reopen();
             ui::dialogs().warn(db::withCause(QStringLiteral("数据库异常错误！"), e));
         }
         SetCellBestWidth(*Cell_BB, 0);

@@ -430,7 +430,9 @@ void Tfrm_JSJDPrintSet::btn_PrintSelfClick() {
         ui::dialogs().showMessage(QStringLiteral("打开端口失败,请查看是否已在该端口连接打印机!"));
         return;
     }
-    rollprinter::writeAll(port, QByteArray("\x0D\x1B\x40", 3) + QByteArray("\x1D\x28\x41\x02\x00\x01\x02", 7));
+    // A self-test the printer did not take is said as every roll print that fails is.
+    if (!rollprinter::writeAll(port, QByteArray("\x0D\x1B\x40", 3) + QByteArray("\x1D\x28\x41\x02\x00\x01\x02", 7)))
+        ui::dialogs().showMessage(qx::withCause(QStringLiteral("打印异常!"), qx::WriteCause::DeviceError));
 }
 
 bool Tfrm_JSJDPrintSet::Send_Char(QSerialPort &port, const QString &text) {

@@ -109,7 +109,10 @@ Tfm_InvoiceMakeOutParent::Tfm_InvoiceMakeOutParent(QWidget *owner, common::TInvo
     bar->addWidget(btnClose);
     layout->addWidget(CoolBar1);
 
-    connect(btnSave, &QPushButton::clicked, this, [this] { sheetStep([this] { btnSaveClick(); }); });
+    connect(btnSave, &QPushButton::clicked, this, [this] {
+        // dropped: a step that failed said so with its cause, and the button has nothing to undo
+        (void)sheetStep([this] { btnSaveClick(); });
+    });
     bindLeavingCheck(Cell_BB);
     connect(Cell_BB, &cellview::TCell::OnAllowSizeCol, this,
             [this](int col, int row, int &approve) { Cell_BBAllowSizeCol(Cell_BB, col, row, approve); },
@@ -146,7 +149,8 @@ Tfm_InvoiceMakeOutParent::~Tfm_InvoiceMakeOutParent() = default;
 void Tfm_InvoiceMakeOutParent::bindLeavingCheck(cellview::TCell *sheet) {
     connect(sheet, &cellview::TCell::OnAllowMove, this,
             [this, sheet](int oc, int orow, int nc, int nr, int &approve) {
-                sheetStep([&] { Cell_BBAllowMove(sheet, oc, orow, nc, nr, approve); }, &approve);
+                // dropped: a check that failed said so with its cause and refused the move through `approve`
+                (void)sheetStep([&] { Cell_BBAllowMove(sheet, oc, orow, nc, nr, approve); }, &approve);
             },
             Qt::DirectConnection);
 }

@@ -363,7 +363,8 @@ void TFrm_InvoiceStubRecord_Parent::btnSaveClick() {
     Cell_BB_1->MoveToCell(1, 1);
     Cell_BB_2->MoveToCell(1, 1);
     Cell_BB_1->CalculateAll();
-    Save();
+    // A save that did not store said why; nothing changed that the context must follow.
+    if (!Save()) return;
     if (Trans) Trans->refreshAfterChange();
 }
 

@@ -73,7 +73,8 @@ void TFrm_Nav::cezsClick() {
         ui::dialogs().warn(QStringLiteral("您没有营业税差额征税核定信息，不能进行申报！ "));
         return;
     }
-    openWorkbook(QStringLiteral("营业税差额征税扣除项目明细申报"), QStringLiteral("TFrm_ESale_BalanceLevy"),
+    // dropped: a return not opened was said by its look-up or its check
+    (void)openWorkbook(QStringLiteral("营业税差额征税扣除项目明细申报"), QStringLiteral("TFrm_ESale_BalanceLevy"),
                  QStringLiteral("02"), QStringLiteral("66"), QStringLiteral("D_ESALE_BALANCELEVY.cll"), true);
 }
 

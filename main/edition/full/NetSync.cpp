@@ -111,20 +111,24 @@ bool TPubDataSync::Run() {
         dlg.showMessage(QStringLiteral("创建数据库失败！"));
         return false;
     }
-    if (!QFileInfo(dbPath).isFile()) {
-        if (!QFileInfo(emptyInvoiceDbPath()).isFile()) {
-            dlg.showMessage(QStringLiteral("数据库模板不存在！"));
-            return false;
-        }
-        qx::clearLastWriteCause();
-        if (TInvoiceCommonClass::PCopyFile(emptyInvoiceDbPath(), dbPath) != 1) {
-            dlg.showMessage(qx::withCause(QStringLiteral("创建数据库失败！"), qx::lastWriteCause()));
-            return false;
-        }
-        madeDb_ = true;
+    using Made = TInvoiceCommonClass::MadeInvoiceDb;
+    Made made = Made::Failed;
+    try {
+        made = TInvoiceCommonClass::MakeInvoiceDb(taxpayerId);
+    } catch (const db::Error &e) {
+        dlg.showMessage(db::withCause(QStringLiteral("创建数据库失败！"), e));
+        return false;
     }
-    // dropped: the id named a database path above, so it is a valid taxpayer id: the one thing refused
-    (void)TInvoiceCommonClass::PointInvoiceDb(taxpayerId);
+    if (made == Made::NoTemplate) {
+        dlg.showMessage(QStringLiteral("数据库模板不存在！"));
+        return false;
+    }
+    if (made == Made::Failed) {
+        dlg.showMessage(qx::withCause(QStringLiteral("创建数据库失败！"), qx::lastWriteCause()));
+        return false;
+    }
+    madeDb_ = made == Made::Made;
+    DM_DB->AC_Sys_InvoiceBeforeConnect(invoiceDbFileName(taxpayerId), madeDb_);
     try {
         succeeded_ = runSteps();
     } catch (const std::exception &e) {
@@ -142,6 +146,8 @@ bool TPubDataSync::runSteps() {
     // unless every step succeeded, and both databases commit together. The administrator is
     // recorded inside it, so a failed run leaves both databases as they were.
     db::JointTransaction work(DM_DB->AC_CON(), conn);
+    // A database made for this run becomes the taxpayer's with the commit.
+    if (madeDb_) common::markInvoiceDbMade(conn);
     qx::setLastWriteCause(qx::WriteCause::None);
     if (!TInvoiceCommonClass::SetAdminUser(taxpayerId, conn)) {
         ui::dialogs().warn(qx::withCause(stepFailure(0), qx::lastWriteCause()));
@@ -314,7 +320,9 @@ bool TPubDataSync::OutStoreRealInvoice() {
 bool TPubDataSync::DoB113(const TRecordList &records) {
     // The stock of the real-estate selling lists goes first; the stock book's refusals do not
     // stop the step, a take-out the database did not write does.
-    OutStoreRealInvoice();
+    // dropped: the stock book's refusals were said and do not stop the step; a take-out the database
+    // did not write is outStoreWriteFailed_, checked next
+    (void)OutStoreRealInvoice();
     if (outStoreWriteFailed_) return false;
     return invoiceStore().writeSellLists(records);
 }

@@ -149,7 +149,8 @@ void Tfm_PubDataSyn::FormInit() {
     } else {
         // No approval on the client (no database, or none in it): the bureau names the
         // taxpayer's points. Without a taxpayer number they are fetched once it is typed.
-        if (!taxpayerId.isEmpty()) sync_.SendReport(QStringLiteral("B121"));
+        // dropped: the points' request says its failure, the list then stays empty; it writes nothing
+        if (!taxpayerId.isEmpty()) (void)sync_.SendReport(QStringLiteral("B121"));
         cmb_invoicedot->setEnabled(true);
     }
     if (autoMode) tm1->start();
@@ -189,7 +190,8 @@ void Tfm_PubDataSyn::edt_rtpidExit() {
     if (edt_rtpid->isReadOnly()) return;
     taxpayerId = text;
     sync_.taxpayerId = text;
-    sync_.SendReport(QStringLiteral("B121"));
+    // dropped: the points' request says its failure, the list then stays empty; it writes nothing
+    (void)sync_.SendReport(QStringLiteral("B121"));
     cmb_invoicedot->setEnabled(true);
 }
 

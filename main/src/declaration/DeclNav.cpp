@@ -220,7 +220,8 @@ void TFrm_Nav::qysdshjClick() {
 }
 
 void TFrm_Nav::kjqysdsClick() {
-    openWorkbook(QStringLiteral("扣缴企业所得税报告表"), QStringLiteral("TFrm_KJQYSDSBGB"), QStringLiteral("51"),
+    // dropped: a return not opened was said by its look-up or its check
+    (void)openWorkbook(QStringLiteral("扣缴企业所得税报告表"), QStringLiteral("TFrm_KJQYSDSBGB"), QStringLiteral("51"),
                  QStringLiteral("34"), QStringLiteral("QYSDSKJ.cll"), false);
 }
 
@@ -248,7 +249,8 @@ void TFrm_Nav::qysdsqsClick() {
         ui::dialogs().warn(QStringLiteral("只有一般企业或总机构才能申报企业所得税清算"));
         return;
     }
-    openWorkbook(QStringLiteral("企业清算所得税申报表"), QStringLiteral("TFrm_QSQYSDS"), QStringLiteral("51"),
+    // dropped: a return not opened was said by its look-up or its check
+    (void)openWorkbook(QStringLiteral("企业清算所得税申报表"), QStringLiteral("TFrm_QSQYSDS"), QStringLiteral("51"),
                  QStringLiteral("61"), QStringLiteral("D_ENTERPRISEQS.CLL"), true);
 }
 
@@ -272,19 +274,23 @@ void TFrm_Nav::grdzsbClick() {
     const QString function = QStringLiteral("个人独资企业和合伙企业投资者个人所得税申报");
     const QString kind = Trans->GRDZHHHQYGRSDSLX;
     if (kind == QLatin1String("01"))
-        openWorkbook(function, QStringLiteral("TFrm_GRDZHHHQYGRSDSSB_CZ"), QStringLiteral("05"), QStringLiteral("6"),
+        // dropped: a return not opened was said by its look-up or its check
+        (void)openWorkbook(function, QStringLiteral("TFrm_GRDZHHHQYGRSDSSB_CZ"), QStringLiteral("05"), QStringLiteral("6"),
                      QStringLiteral("D_PINVESTCOM.cll"), false);
     else if (kind == QLatin1String("03"))
-        openWorkbook(function, QStringLiteral("TFrm_GRDZHHHQYGRSDSSB_HD"), QStringLiteral("05"), QStringLiteral("7"),
+        // dropped: a return not opened was said by its look-up or its check
+        (void)openWorkbook(function, QStringLiteral("TFrm_GRDZHHHQYGRSDSSB_HD"), QStringLiteral("05"), QStringLiteral("7"),
                      QStringLiteral("D_PINVESTHD.cll"), false);
     else if (kind == QLatin1String("02"))
-        openWorkbook(function, QStringLiteral("TFrm_GRDZHHHQYGRSDSSB_DE"), QStringLiteral("05"), QStringLiteral("5"),
+        // dropped: a return not opened was said by its look-up or its check
+        (void)openWorkbook(function, QStringLiteral("TFrm_GRDZHHHQYGRSDSSB_DE"), QStringLiteral("05"), QStringLiteral("5"),
                      QStringLiteral("D_PINVESTDE.cll"), false);
 }
 
 void TFrm_Nav::grdzqsClick() {
     if (!checkCSHData(QStringLiteral("05"), QStringLiteral("41"))) return;
-    openWorkbook(QStringLiteral("个人独资企业、合伙企业清算所得"), QStringLiteral("TFrm_GRDZHHQS"), QStringLiteral("05"),
+    // dropped: a return not opened was said by its look-up or its check
+    (void)openWorkbook(QStringLiteral("个人独资企业、合伙企业清算所得"), QStringLiteral("TFrm_GRDZHHQS"), QStringLiteral("05"),
                  QStringLiteral("41"), QStringLiteral("D_pineckonQS.cll"), false);
 }
 
@@ -304,12 +310,14 @@ void TFrm_Nav::grdzczhjClick() {
 // ---------------------------------------------------------------- pre-registration
 
 void TFrm_Nav::groundRegClick() {
-    openWorkbook(QStringLiteral("土地情况登记"), QStringLiteral("TFrm_GroundReg"), QStringLiteral("15"),
+    // dropped: a return not opened was said by its look-up or its check
+    (void)openWorkbook(QStringLiteral("土地情况登记"), QStringLiteral("TFrm_GroundReg"), QStringLiteral("15"),
                  QStringLiteral("49"), QStringLiteral("R_GroundReg.cll"), false);
 }
 
 void TFrm_Nav::houseRegClick() {
-    openWorkbook(QStringLiteral("房产情况登记"), QStringLiteral("TFrm_FCXXYDJ"), QStringLiteral("12"),
+    // dropped: a return not opened was said by its look-up or its check
+    (void)openWorkbook(QStringLiteral("房产情况登记"), QStringLiteral("TFrm_FCXXYDJ"), QStringLiteral("12"),
                  QStringLiteral("48"), QStringLiteral("R_HouseReg.cll"), false);
 }
 

@@ -65,8 +65,11 @@ void TFrm_QYSDSTZ::FormActivate() {
 void TFrm_QYSDSTZ::QueryData() {
     ToolBar1->setFocus();
     const QString name = layoutName();
-    if (!name.isEmpty()) GetXMLControl(programPath(name));
-    LoadData(dataPath(QStringLiteral("sdstz")));
+    qx::clearLastWriteCause();
+    // A layout that cannot be read says so; the saved values are not laid over no rows.
+    if (!name.isEmpty() && !GetXMLControl(programPath(name))) return sayLayoutUnread(programPath(name));
+    // dropped: a return not saved yet has no file, and one that cannot be read was said by the reader
+    (void)LoadData(dataPath(QStringLiteral("sdstz")));
 }
 
 void TFrm_QYSDSTZ::btnsearchClick() {
@@ -75,7 +78,8 @@ void TFrm_QYSDSTZ::btnsearchClick() {
 }
 
 void TFrm_QYSDSTZ::btnSaveClick() {
-    saveSteps(false, [this] { return SaveData(dataPath(QStringLiteral("sdstz")), programPath(QStringLiteral("sdstz.dat"))); });
+    // dropped: the save steps say the outcome, saved or not, to the operator
+    (void)saveSteps(false, [this] { return SaveData(dataPath(QStringLiteral("sdstz")), programPath(QStringLiteral("sdstz.dat"))); });
     TFrm_Prent::btnSaveClick();
 }
 
@@ -197,7 +201,12 @@ bool TFrm_QYSDSHJ::QueryData() {
     const QString type = Trans ? Trans->GetQYLX() : QString();
     const bool pure = !Trans || Trans->GetCYL().trimmed() != QLatin1String("0");
     const QString name = layoutName(type, pure);
-    if (!name.isEmpty()) GetXMLControl(programPath(name));
+    qx::clearLastWriteCause();
+    // A layout that cannot be read says so; the saved values are not laid over no rows.
+    if (!name.isEmpty() && !GetXMLControl(programPath(name))) {
+        sayLayoutUnread(programPath(name));
+        return false;
+    }
     return LoadData(dataPath(QStringLiteral("qysdshj")));
 }
 
@@ -209,17 +218,20 @@ void TFrm_QYSDSHJ::lockDerivedLines() {
 
 void TFrm_QYSDSHJ::FormActivate() {
     TFrm_Prent::FormActivate();
-    QueryData();
+    // dropped: a layout or a file that cannot be read was said, and a return not saved yet is no failure
+    (void)QueryData();
     lockDerivedLines();
 }
 
 void TFrm_QYSDSHJ::btnsearchClick() {
     TFrm_Prent::btnsearchClick();
-    QueryData();
+    // dropped: a layout or a file that cannot be read was said, and a return not saved yet is no failure
+    (void)QueryData();
 }
 
 void TFrm_QYSDSHJ::btnSaveClick() {
-    saveSteps(false, [this] {
+    // dropped: the save steps say the outcome, saved or not, to the operator
+    (void)saveSteps(false, [this] {
         return SaveData(dataPath(QStringLiteral("qysdshj")), programPath(QStringLiteral("qysdshj.dat")));
     });
     TFrm_Prent::btnSaveClick();
@@ -324,8 +336,12 @@ void TFrm_InvestorGrid::FormActivate() {
 
 void TFrm_InvestorGrid::QueryData() {
     ToolBar1->setFocus();
-    GetXMLControl(programPath(QString::fromLatin1(profile.layout)));
-    if (const auto path = valueFilePath(QString::fromLatin1(profile.fileStem))) LoadData(*path);
+    const QString layout = programPath(QString::fromLatin1(profile.layout));
+    qx::clearLastWriteCause();
+    // A layout that cannot be read says so; the saved values are not laid over no rows.
+    if (!GetXMLControl(layout)) return sayLayoutUnread(layout);
+    // dropped: a return not saved yet has no file, and one that cannot be read was said by the reader
+    if (const auto path = valueFilePath(QString::fromLatin1(profile.fileStem))) (void)LoadData(*path);
 }
 
 void TFrm_InvestorGrid::btnsearchClick() {
@@ -336,7 +352,8 @@ void TFrm_InvestorGrid::btnsearchClick() {
 void TFrm_InvestorGrid::btnSaveClick() {
     // The taxpayer's folder is made by the common save steps.
     const QString stem = QString::fromLatin1(profile.fileStem);
-    saveSteps(false, [&] {
+    // dropped: the save steps say the outcome, saved or not, to the operator
+    (void)saveSteps(false, [&] {
         const auto values = valueFilePath(stem), codes = codeFilePath(stem);
         return values && codes && SaveData(*values, *codes);
     });

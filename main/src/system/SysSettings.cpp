@@ -9,6 +9,7 @@
 #include "qx/cell/FormDisplay.h"
 #include "qx/cellview/TCell.h"
 #include "qx/common/CommonClass.h"
+#include "qx/common/ConvertError.h"
 #include "qx/common/DataModules.h"
 #include "qx/common/InvoiceCommon.h"
 #include "qx/common/InvoiceTrans.h"
@@ -119,6 +120,28 @@ bool maxPageValid(cellview::TCell &cell) {
     bool ok = false;
     cell.GetCellString(5, 7, 1).trimmed().toInt(&ok);
     return ok;
+}
+
+// A text that is no whole number is no setting: the save refuses it with the setting's name and
+// value rather than keep a 0 nobody chose; an empty text is the 0 the login reads for it.
+std::optional<InvoiceFlags> readInvoiceFlags(cellview::TCell &cell, QString &refusal) {
+    InvoiceFlags flags;
+    const struct {
+        const char *name;
+        int row;
+        int InvoiceFlags::*field;
+    } settings[] = {{"MONEYTYPE", 2, &InvoiceFlags::moneyType}, {"IfLockInvoiceMakeout_WBZL", 8, &InvoiceFlags::lockOutside}};
+    for (const auto &s : settings) {
+        const QString text = cell.GetCellString(7, s.row, 1).trimmed();
+        if (text.isEmpty()) continue;
+        bool ok = false;
+        flags.*s.field = text.toInt(&ok);
+        if (!ok) {
+            refusal = QStringLiteral("发票设置【%1】的值【%2】不是整数").arg(QString::fromLatin1(s.name), text);
+            return std::nullopt;
+        }
+    }
+    return flags;
 }
 
 }  // namespace
@@ -234,7 +257,12 @@ void TManaSheetPage::fillTaxpayerSheet(cellview::TCell &cell) {
     }
     cell.SetCellDouble(5, 7, 0, double(qRound64(q.number(QStringLiteral("R_STARTPOINT")))));
     cell.SetCellString(5, 8, 0, q.integer(QStringLiteral("IF_MINI")) == 1 ? kYes : kNo);
-    cell.SetCellString(5, 9, 0, declarationKindName(q.text(QStringLiteral("D_ENTERDECFLAG")).trimmed().toInt()));
+    // A kind stored as no number is no kind: shown as "一般企业" it would be saved back as one.
+    const QString kind = q.text(QStringLiteral("D_ENTERDECFLAG")).trimmed();
+    bool kindRead = kind.isEmpty();
+    const int kindCode = kindRead ? 0 : kind.toInt(&kindRead);
+    if (!kindRead) throw common::ConvertError(QStringLiteral("申报类型【D_ENTERDECFLAG】的值【%1】不是整数").arg(kind));
+    cell.SetCellString(5, 9, 0, declarationKindName(kindCode));
     cell.SetCellString(5, 10, 0, annualTypeName(int(q.integer(QStringLiteral("D_ENTERCOLTYPE")))));
 
     // A type the bureau fixed is shown locked; an empty one counts as not fixed.
@@ -290,10 +318,20 @@ void TManaSheetPage::btnSaveClick() {
         dlg.warn(refusal);
         return;
     }
-    // A page count that is no whole number is refused before any value is stored.
+    // A page count that is no whole number is refused before any value is stored, as is a flag
+    // of the invoice sheet that is none.
     if (form_.IsFPYH && cell.GetTotalSheets() >= 2 && !maxPageValid(cell)) {
         dlg.warn(QStringLiteral("每个导出文件的最大发票张数必须为整数！"));
         return;
+    }
+    std::optional<InvoiceFlags> flags;
+    if (form_.IsFPYH && cell.GetTotalSheets() >= 2) {
+        QString refusal;
+        flags = readInvoiceFlags(cell, refusal);
+        if (!flags) {
+            dlg.warn(qx::withCauseText(QStringLiteral("保存失败!"), refusal));
+            return;
+        }
     }
     taxpayerMissing_ = false;
     // The invoice settings and the taxpayer's row are one save over the two databases, committed
@@ -316,7 +354,7 @@ void TManaSheetPage::btnSaveClick() {
             dlg.warn(db::withCause(QStringLiteral("保存失败!"), e));
             return;
         }
-        applyInvoiceSettings(cell);
+        applyInvoiceSettings(cell, *flags);
     }
     // The taxpayer context follows the shares once they are stored.
     if (!taxpayerMissing_) {
@@ -397,11 +435,11 @@ bool TManaSheetPage::saveInvoiceSettings(cellview::TCell &cell) {
     return true;
 }
 
-void TManaSheetPage::applyInvoiceSettings(cellview::TCell &cell) {
-    // The invoice context follows what was stored.
+void TManaSheetPage::applyInvoiceSettings(cellview::TCell &cell, const InvoiceFlags &flags) {
+    // The invoice context follows what was stored; every value was read as a number before the save.
     if (!form_.InvoiceTrans) return;
-    form_.InvoiceTrans->SetMoneyType(cell.GetCellString(7, 2, 1).trimmed().toInt());
-    form_.InvoiceTrans->SetIfLockInvoiceMakeout_WBZL(cell.GetCellString(7, 8, 1).trimmed().toInt());
+    form_.InvoiceTrans->SetMoneyType(flags.moneyType);
+    form_.InvoiceTrans->SetIfLockInvoiceMakeout_WBZL(flags.lockOutside);
     form_.InvoiceTrans->SetMax_Page(cell.GetCellString(5, 7, 1).trimmed().toInt());
 }
 

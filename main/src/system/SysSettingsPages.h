@@ -16,6 +16,13 @@ class Connection;
 
 namespace qx::main {
 
+// The money type and the lock of external data of the invoice sheet as the invoice context takes
+// them: whole numbers.
+struct InvoiceFlags {
+    int moneyType = 0;
+    int lockOutside = 0;
+};
+
 // The parameter sheet (cll/systemParameter.cll): the taxpayer's settings on its first sheet, the
 // invoice settings on its second.
 class TManaSheetPage : public QWidget {
@@ -32,10 +39,10 @@ public:
 private:
     void fillTaxpayerSheet(cellview::TCell &cell);
     void fillInvoiceSheet(cellview::TCell &cell);
-    bool saveInvoiceSettings(cellview::TCell &cell);
+    [[nodiscard]] bool saveInvoiceSettings(cellview::TCell &cell);
     // The stored invoice settings into the invoice context.
-    void applyInvoiceSettings(cellview::TCell &cell);
-    bool saveTaxpayerRow(cellview::TCell &cell);
+    void applyInvoiceSettings(cellview::TCell &cell, const InvoiceFlags &flags);
+    [[nodiscard]] bool saveTaxpayerRow(cellview::TCell &cell);
 
     TFrm_Mana &form_;
     bool taxpayerMissing_ = false;  // the last save found no taxpayer row
@@ -118,7 +125,7 @@ namespace mana {
 // The main database of the program folder; raises db::Error without a data module.
 db::Connection &mainDb();
 // A question with "是" and "否"; true for "是".
-bool askYes(const QString &text, const QString &title);
+[[nodiscard]] bool askYes(const QString &text, const QString &title);
 // A named push button on `parent`.
 QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption);
 // The first row's column of BkupInfo; nullopt without a row.

@@ -29,7 +29,7 @@ public:
     void settle(Tfm_InvoiceMakeOut_Real *f) {
         if (!f || !f->PendingBooking) return;
         realtest::PaperPrompt paper(false);
-        f->RetryLocalBooking();
+        EXPECT_TRUE(f->RetryLocalBooking());
         EXPECT_FALSE(f->PendingBooking) << dialogs.messages().join(QLatin1Char('|')).toStdString();
     }
     // Settles what a fault left pending on any form, the oldest request first.
@@ -55,7 +55,7 @@ public:
         // list read again after the lot's current number was settled is no "no lot".
         const auto preCheck = [&] {
             QString message;
-            Tfm_InvoiceMakeOut_Real::prevCheck(trans.get(), message);
+            (void)Tfm_InvoiceMakeOut_Real::prevCheck(trans.get(), message);  // the message is compared
             return message.isEmpty() ? QStringList{} : QStringList{message};
         };
         const Case preChecks[] = {

@@ -176,7 +176,7 @@ TEST_F(RealtyEndToEnd, FromTheDownloadToTheDeclaredQuarter) {
         w->Today = today;
         w->ProjectId = QStringLiteral("XM0001");
         w->ProjectName = s("滨江花园");
-        w->FormInit();
+        EXPECT_TRUE(w->FormInit());
         w->show();
         return w;
     };

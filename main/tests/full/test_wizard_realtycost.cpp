@@ -58,7 +58,7 @@ protected:
         w->Today = today;
         w->ProjectId = QStringLiteral("XM0001");
         w->ProjectName = costText("滨江花园");
-        w->FormInit();
+        EXPECT_TRUE(w->FormInit());
         w->show();
         return w;
     }

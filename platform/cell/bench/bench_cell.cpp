@@ -23,20 +23,18 @@ QString formulaBook() {
     static QString path;
     if (!path.isEmpty()) return path;
     Workbook wb;
-    wb.insertSheets(1, 19, 12, 60);
-    wb.setCols(0, 12);
-    wb.setRows(0, 60);
+    if (!wb.insertSheets(1, 19, 12, 60) || !wb.setCols(0, 12) || !wb.setRows(0, 60)) qFatal("cannot size the sheets");
     int formulas = 0;
     for (int s = 0; s < 20; ++s) {
         wb.setSheetLabel(s, QStringLiteral("表%1").arg(s));
         for (int r = 1; r <= 50; ++r) {
             for (int c = 1; c <= 5; ++c) wb.setCellDouble(c, r, s, r * 1.5 + c + s);
-            wb.setFormula(6, r, s, QStringLiteral("SUM(A%1:E%1)").arg(r));
-            wb.setFormula(7, r, s, QStringLiteral("ROUND(F%1*0.17,2)").arg(r));
-            wb.setFormula(8, r, s, QStringLiteral("IF(G%1>100,G%1-100,0)").arg(r));
-            if (s == 0) wb.setFormula(9, r, s, QStringLiteral("H%1+1").arg(r));
-            else wb.setFormula(9, r, s, QStringLiteral("H%1+表%2!I%1").arg(r).arg(s - 1));
-            wb.setFormula(10, r, s, QStringLiteral("MAX(F%1,G%1,I%1)").arg(r));
+            if (!wb.setFormula(6, r, s, QStringLiteral("SUM(A%1:E%1)").arg(r))) qFatal("a formula does not parse");
+            if (!wb.setFormula(7, r, s, QStringLiteral("ROUND(F%1*0.17,2)").arg(r))) qFatal("a formula does not parse");
+            if (!wb.setFormula(8, r, s, QStringLiteral("IF(G%1>100,G%1-100,0)").arg(r))) qFatal("a formula does not parse");
+            const QString chained = s == 0 ? QStringLiteral("H%1+1").arg(r) : QStringLiteral("H%1+表%2!I%1").arg(r).arg(s - 1);
+            if (!wb.setFormula(9, r, s, chained)) qFatal("a formula does not parse");
+            if (!wb.setFormula(10, r, s, QStringLiteral("MAX(F%1,G%1,I%1)").arg(r))) qFatal("a formula does not parse");
             formulas += 5;
         }
     }
@@ -51,8 +49,7 @@ QString megabyteBook() {
     static QString path;
     if (!path.isEmpty()) return path;
     Workbook wb;
-    wb.setCols(0, 21);
-    wb.setRows(0, 1501);
+    if (!wb.setCols(0, 21) || !wb.setRows(0, 1501)) qFatal("cannot size the sheet");
     for (int r = 1; r <= 1500; ++r)
         for (int c = 1; c <= 20; ++c) {
             if (c % 2) wb.setCellString(c, r, 0, QStringLiteral("项目%1-%2").arg(r).arg(c));

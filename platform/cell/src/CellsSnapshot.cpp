@@ -39,7 +39,9 @@ void CellsSnapshot::restore(Workbook &wb) const {
                 one.sheet = block.sheet;
                 one.source = Range(col, row, col, row);
                 one.cells.push_back(kept);
-                wb.paste(block.sheet, col, row, one);
+                // dropped: the cell goes back to its own place, inside the sheet's size, which a step
+                // that changes cells leaves as it was
+                (void)wb.paste(block.sheet, col, row, one);
             }
     }
 }

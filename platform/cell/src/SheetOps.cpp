@@ -78,9 +78,15 @@ QString SheetOps::GetCellString(int col, int row, int sheet) const { return work
 void SheetOps::SetCellString(int col, int row, int sheet, const QString &text) { workbook().setCellString(col, row, sheet, text); }
 double SheetOps::GetCellDouble(int col, int row, int sheet) const { return workbook().cellDouble(col, row, sheet); }
 void SheetOps::SetCellDouble(int col, int row, int sheet, double value) { workbook().setCellDouble(col, row, sheet, value); }
-void SheetOps::SetCellDateTime(int col, int row, int sheet, const QString &text) { workbook().setCellDateTime(col, row, sheet, text); }
+void SheetOps::SetCellDateTime(int col, int row, int sheet, const QString &text) {
+    // dropped: the control's operation answers nothing; a text that is no date leaves the cell as it was
+    (void)workbook().setCellDateTime(col, row, sheet, text);
+}
 QString SheetOps::GetFormula(int col, int row, int sheet) const { return workbook().formula(col, row, sheet); }
-void SheetOps::SetFormula(int col, int row, int sheet, const QString &formula) { workbook().setFormula(col, row, sheet, formula); }
+void SheetOps::SetFormula(int col, int row, int sheet, const QString &formula) {
+    // dropped: the control's operation answers nothing; a formula that does not parse leaves the cell as it was
+    (void)workbook().setFormula(col, row, sheet, formula);
+}
 void SheetOps::CalculateAll() { workbook().calculateAll(); }
 void SheetOps::CalculateSheet(int sheet) { workbook().calculateSheet(sheet); }
 void SheetOps::SaveEdit() {}
@@ -151,7 +157,8 @@ int SheetOps::FindColorIndex(int colorRef, int add) {
 int SheetOps::AddImage(const QString &file) { return workbook().addImage(file); }
 
 void SheetOps::SetCellImage(int col, int row, int sheet, int image, int style, int hAlign, int vAlign) {
-    workbook().setCellImage(col, row, sheet, image, style, hAlign, vAlign);
+    // dropped: the control's operation answers nothing; a picture it does not hold places none
+    (void)workbook().setCellImage(col, row, sheet, image, style, hAlign, vAlign);
 }
 
 // ---- rows, columns, ranges ----
@@ -209,12 +216,14 @@ void SheetOps::CopyRange(int col1, int row1, int col2, int row2) {
 void SheetOps::Paste(int col, int row, int kind, int /*reserved*/, int kind2) {
     if (copied_.isEmpty()) return;
     SaveEdit();
-    workbook().paste(workbook().currentSheet(), col, row, copied_, kind != 0 ? kind : kind2);
+    // dropped: the control's operation answers nothing; a place outside the sheet takes no cell
+    (void)workbook().paste(workbook().currentSheet(), col, row, copied_, kind != 0 ? kind : kind2);
 }
 
 void SheetOps::MergeCells(int col1, int row1, int col2, int row2) {
     SaveEdit();
-    workbook().mergeCells(workbook().currentSheet(), Range(col1, row1, col2, row2).normalized());
+    // dropped: the control's operation answers nothing; a single cell is no merge, and nothing changes
+    (void)workbook().mergeCells(workbook().currentSheet(), Range(col1, row1, col2, row2).normalized());
 }
 
 int SheetOps::GetMergeRange(int col, int row, int &col1, int &row1, int &col2, int &row2) const {

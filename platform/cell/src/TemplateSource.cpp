@@ -439,7 +439,7 @@ bool loadTemplateSource(const QByteArray &bytes, Workbook &book, QString *error)
             bad(QStringLiteral("template: \"sheets\" must be a non-empty list"));
         const json &sheets = doc["sheets"];
         if (sheets.size() > size_t(kMaxSheets)) bad(QStringLiteral("template: too many sheets"));
-        if (sheets.size() > 1) wb.insertSheets(1, int(sheets.size()) - 1);
+        if (sheets.size() > 1 && !wb.insertSheets(1, int(sheets.size()) - 1)) bad(QStringLiteral("template: too many sheets"));
         QSet<QString> labels;
         for (size_t i = 0; i < sheets.size(); ++i) {
             const json &js = sheets[i];
@@ -454,8 +454,8 @@ bool loadTemplateSource(const QByteArray &bytes, Workbook &book, QString *error)
             wb.setSheetLabel(int(i), label);
             const int cols = js.contains("cols") ? integer(js["cols"], what, 1, kMaxCols) : 8;
             const int rows = js.contains("rows") ? integer(js["rows"], what, 1, kMaxRows) : 20;
-            wb.setCols(int(i), cols + 1);
-            wb.setRows(int(i), rows + 1);
+            if (!wb.setCols(int(i), cols + 1) || !wb.setRows(int(i), rows + 1))
+                bad(QStringLiteral("%1: %2 columns and %3 rows are more than a sheet holds").arg(what).arg(cols).arg(rows));
             if (js.contains("hidden")) wb.setSheetVisible(int(i), !boolean(js["hidden"], what));
         }
         for (size_t i = 0; i < sheets.size(); ++i) SheetBuilder(wb, int(i), sheets[i]).build();

@@ -53,7 +53,7 @@ InputRule fullRule() {
 // A workbook that sets every property the model holds to something other than its default.
 void fill(Workbook &wb) {
     wb.setSheetLabel(0, QStringLiteral("主表"));
-    wb.insertSheets(1, 1, 12, 30);
+    EXPECT_TRUE(wb.insertSheets(1, 1, 12, 30));
     wb.setSheetLabel(1, QStringLiteral("附表 一"));
     wb.setSheetVisible(1, false);
     wb.setCurrentSheet(1);
@@ -61,16 +61,16 @@ void fill(Workbook &wb) {
     wb.setCellString(2, 1, 0, QStringLiteral("纳税人名称 \"quoted\"\n第二行"));
     wb.setCellValue(3, 1, 0, Value::boolean(true));
     wb.setCellValue(4, 1, 0, Value::error(ErrorCode::NA));
-    wb.setFormula(5, 1, 0, QStringLiteral("ROUND(A1*2,2)&'附表 一'!B2"));
+    EXPECT_TRUE(wb.setFormula(5, 1, 0, QStringLiteral("ROUND(A1*2,2)&'附表 一'!B2")));
     wb.setCellString(2, 2, 1, QStringLiteral("x"));
     wb.setStyle(1, 2, 0, fullStyle());
     wb.setInputRule(2, 2, 0, fullRule());
     wb.setCellTip(3, 2, 0, QStringLiteral("提示：请输入金额"));
     const int img = wb.addImageData(QByteArray("\x89PNG\r\n\x1a\nnot really a picture", 28));
-    wb.setCellImage(4, 2, 0, img, 3, 1, 3);
-    wb.setCellDateTime(5, 2, 0, QStringLiteral("2024-03-05 08:09:10"));
-    wb.mergeCells(0, Range(1, 5, 4, 6));
-    wb.mergeCells(1, Range(2, 3, 2, 9));
+    EXPECT_TRUE(wb.setCellImage(4, 2, 0, img, 3, 1, 3));
+    EXPECT_TRUE(wb.setCellDateTime(5, 2, 0, QStringLiteral("2024-03-05 08:09:10")));
+    EXPECT_TRUE(wb.mergeCells(0, Range(1, 5, 4, 6)));
+    EXPECT_TRUE(wb.mergeCells(1, Range(2, 3, 2, 9)));
     wb.setColWidth(0, 0, 0);
     wb.setColWidth(0, 3, 150);
     wb.setRowHeight(0, 2, 44);
@@ -102,7 +102,7 @@ void fill(Workbook &wb) {
     o.border = 0;
     wb.setOptions(o);
     wb.findColorIndex(rgb(224, 224, 224), true);
-    wb.defineName(QStringLiteral("cell_15_1"), 2, 3, 1);
+    EXPECT_TRUE(wb.defineName(QStringLiteral("cell_15_1"), 2, 3, 1));
 }
 
 void expectSame(const Workbook &a, const Workbook &b) {
@@ -240,33 +240,33 @@ TEST(RangeStyle, StaysAlikeWithTheSameRangeStyledCellByCell) {
          }},
         {"contents cleared", [](Workbook &b) { b.clearRange(0, Range(2, 20, 4, 21), ClearKind::Contents); }},
         {"formats cleared", [](Workbook &b) { b.clearRange(0, Range(3, 30, 3, 31), ClearKind::Formats); }},
-        {"rows inserted across", [](Workbook &b) { b.insertRows(0, 40, 3); }},
-        {"rows inserted above", [](Workbook &b) { b.insertRows(0, 2, 2); }},
-        {"rows inserted at its first row", [](Workbook &b) { b.insertRows(0, 10, 2); }},
-        {"rows inserted at its last row", [](Workbook &b) { b.insertRows(0, 400, 2); }},
-        {"column inserted at its last column", [](Workbook &b) { b.insertCols(0, 5, 1); }},
-        {"rows deleted across", [](Workbook &b) { b.deleteRows(0, 50, 4); }},
-        {"column inserted across", [](Workbook &b) { b.insertCols(0, 3, 1); }},
-        {"column deleted beside", [](Workbook &b) { b.deleteCols(0, 1, 1); }},
+        {"rows inserted across", [](Workbook &b) { EXPECT_TRUE(b.insertRows(0, 40, 3)); }},
+        {"rows inserted above", [](Workbook &b) { EXPECT_TRUE(b.insertRows(0, 2, 2)); }},
+        {"rows inserted at its first row", [](Workbook &b) { EXPECT_TRUE(b.insertRows(0, 10, 2)); }},
+        {"rows inserted at its last row", [](Workbook &b) { EXPECT_TRUE(b.insertRows(0, 400, 2)); }},
+        {"column inserted at its last column", [](Workbook &b) { EXPECT_TRUE(b.insertCols(0, 5, 1)); }},
+        {"rows deleted across", [](Workbook &b) { EXPECT_TRUE(b.deleteRows(0, 50, 4)); }},
+        {"column inserted across", [](Workbook &b) { EXPECT_TRUE(b.insertCols(0, 3, 1)); }},
+        {"column deleted beside", [](Workbook &b) { EXPECT_TRUE(b.deleteCols(0, 1, 1)); }},
         {"formats pasted", [&](Workbook &b) {
              Workbook src;
              src.setStyle(1, 1, 0, other);
              src.setCellInput(2, 1, 0, InputType::Locked);
-             b.paste(0, 2, 60, src.copyRange(0, Range(1, 1, 2, 2)), PasteKind::Formats);
+             EXPECT_TRUE(b.paste(0, 2, 60, src.copyRange(0, Range(1, 1, 2, 2)), PasteKind::Formats));
          }},
-        {"all pasted", [](Workbook &b) { b.paste(0, 3, 70, b.copyRange(0, Range(1, 1, 2, 3)), PasteKind::All); }},
+        {"all pasted", [](Workbook &b) { EXPECT_TRUE(b.paste(0, 3, 70, b.copyRange(0, Range(1, 1, 2, 3)), PasteKind::All)); }},
         {"style over part", [&](Workbook &b) { b.setStyle(0, Range(1, 80, 9, 180), other); }},
         {"rule over part", [](Workbook &b) { b.updateInputRule(0, Range(2, 90, 2, 95), [](InputRule &r) { r.sign = SignRule::NotNegative; }); }},
-        {"date written", [](Workbook &b) { b.setCellDateTime(4, 200, 0, QStringLiteral("2026-04-01 10:00:00")); }},
+        {"date written", [](Workbook &b) { EXPECT_TRUE(b.setCellDateTime(4, 200, 0, QStringLiteral("2026-04-01 10:00:00"))); }},
         {"sheet copied", [](Workbook &b) {
-             b.insertSheets(1, 1, 12, 400);
-             b.copySheet(1, 0);
+             EXPECT_TRUE(b.insertSheets(1, 1, 12, 400));
+             EXPECT_TRUE(b.copySheet(1, 0));
              b.setCellString(3, 150, 1, QStringLiteral("副本"));
          }},
-        {"rows deleted over its end", [](Workbook &b) { b.deleteRows(0, 390, 20); }},
-        {"column deleted inside", [](Workbook &b) { b.deleteCols(0, 3, 1); }},
-        {"rows cut", [](Workbook &b) { b.setRows(0, 300); }},
-        {"rows deleted over all of it", [](Workbook &b) { b.deleteRows(0, 5, 290); }},
+        {"rows deleted over its end", [](Workbook &b) { EXPECT_TRUE(b.deleteRows(0, 390, 20)); }},
+        {"column deleted inside", [](Workbook &b) { EXPECT_TRUE(b.deleteCols(0, 3, 1)); }},
+        {"rows cut", [](Workbook &b) { EXPECT_TRUE(b.setRows(0, 300)); }},
+        {"rows deleted over all of it", [](Workbook &b) { EXPECT_TRUE(b.deleteRows(0, 5, 290)); }},
     };
     Workbook one, each;
     auto styled = [&] {
@@ -382,7 +382,7 @@ TEST_F(CllFile, AFailedSaveLeavesThePreviousFile) {
 
     // make writing fail half-way: a file size limit below the new document's size
     Workbook big;
-    big.setRows(0, 2001);
+    EXPECT_TRUE(big.setRows(0, 2001));
     for (int r = 1; r <= 2000; ++r) big.setCellString(1, r, 0, QStringLiteral("a longer line of text %1").arg(r));
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit old{};

@@ -25,7 +25,7 @@ struct Book {
         wb.setCellDouble(2, 2, 0, -2.5);
         wb.setCellDouble(2, 3, 0, 0.1);
         wb.setCellDouble(2, 4, 0, 0.2);
-        wb.insertSheets(1, 1, 9, 60);
+        EXPECT_TRUE(wb.insertSheets(1, 1, 9, 60));
         wb.setSheetLabel(1, QStringLiteral("税收优惠明细表"));
         wb.setCellDouble(4, 41, 1, 7);
     }
@@ -147,8 +147,8 @@ TEST(Formula, CircularReferencesGiveAnErrorValue) {
 
 TEST(Formula, RecalculatesDependentsInOrderAfterAChange) {
     Workbook wb;
-    wb.setCols(0, 30);
-    wb.setRows(0, 200);
+    EXPECT_TRUE(wb.setCols(0, 30));
+    EXPECT_TRUE(wb.setRows(0, 200));
     // a chain written bottom-up, so storage order is not dependency order
     for (int r = 100; r >= 2; --r) ASSERT_TRUE(wb.setFormula(1, r, 0, QStringLiteral("A%1+1").arg(r - 1)));
     ASSERT_TRUE(wb.setFormula(2, 1, 0, QStringLiteral("SUM(A1:A100)")));
@@ -194,9 +194,9 @@ TEST(Formula, OnlyAFormulaCellReadWaitsForTheCalculation) {
 // workbook (narrow and wide ranges, other sheets, chains).
 TEST(Formula, IncrementalAgreesWithFullRecalculation) {
     Workbook wb;
-    wb.insertSheets(1, 1, 90, 30);
-    wb.setCols(0, 90);
-    wb.setRows(0, 30);
+    EXPECT_TRUE(wb.insertSheets(1, 1, 90, 30));
+    EXPECT_TRUE(wb.setCols(0, 90));
+    EXPECT_TRUE(wb.setRows(0, 30));
     std::mt19937 rng(11);
     auto pick = [&](int n) { return int(rng() % uint32_t(n)) + 1; };
     for (int s = 0; s < 2; ++s)
@@ -230,7 +230,7 @@ TEST(Formula, IncrementalAgreesWithFullRecalculation) {
 
 TEST(Formula, NamedCellsAndOtherSheets) {
     Workbook wb;
-    wb.insertSheets(1, 1, 12, 60);
+    EXPECT_TRUE(wb.insertSheets(1, 1, 12, 60));
     wb.setSheetLabel(1, QStringLiteral("附表三"));
     ASSERT_TRUE(wb.defineName(QStringLiteral("fb3_R26_1"), 2, 3, 1));
     ASSERT_TRUE(wb.defineName(QStringLiteral("fb1_1_R1_1"), 1, 1, 0));
@@ -295,18 +295,18 @@ TEST(Formula, ValuesReadBackAsTheControlReadsThem) {
 
 TEST(Formula, AWorkbookTooLargeToFollowAnswersAnErrorInsteadOfHanging) {
     Workbook wb;
-    wb.setCols(0, 10);
-    wb.setRows(0, 3001);
+    EXPECT_TRUE(wb.setCols(0, 10));
+    EXPECT_TRUE(wb.setRows(0, 3001));
     for (int r = 1; r <= 3000; ++r) {
-        wb.setFormula(3, r, 0, QStringLiteral("1"));
-        wb.setFormula(2, r, 0, QStringLiteral("SUM(C1:C3000)"));   // 9 million references in all
+        EXPECT_TRUE(wb.setFormula(3, r, 0, QStringLiteral("1")));
+        EXPECT_TRUE(wb.setFormula(2, r, 0, QStringLiteral("SUM(C1:C3000)")));   // 9 million references in all
     }
     // The bound on references followed answers an error; the sum it stops would be 3000.
     EXPECT_EQ(wb.value(2, 1, 0).errorCode(), ErrorCode::Num);
     // a long concatenation chain stops at the text limit
     Workbook texts;
     texts.setCellString(1, 1, 0, QStringLiteral("xxxxxxxx"));
-    for (int r = 2; r <= 20; ++r) texts.setFormula(1, r, 0, QStringLiteral("A%1&A%1").arg(r - 1));
+    for (int r = 2; r <= 20; ++r) EXPECT_TRUE(texts.setFormula(1, r, 0, QStringLiteral("A%1&A%1").arg(r - 1)));
     EXPECT_EQ(texts.value(1, 20, 0).errorCode(), ErrorCode::Value);
 }
 

@@ -14,20 +14,20 @@ namespace {
 struct Block {
     Workbook wb;
     Block() {
-        wb.setCols(0, 20);
-        wb.setRows(0, 40);
+        EXPECT_TRUE(wb.setCols(0, 20));
+        EXPECT_TRUE(wb.setRows(0, 40));
         for (int r = 10; r <= 14; ++r) wb.setCellDouble(1, r, 0, r);   // 10..14 -> 60
-        wb.setFormula(1, 15, 0, QStringLiteral("SUM(A10:A14)"));
-        wb.setFormula(2, 15, 0, QStringLiteral("A15*2"));
-        wb.setFormula(3, 3, 0, QStringLiteral("$A$12+A9"));
-        wb.defineName(QStringLiteral("total"), 1, 15, 0);
-        wb.mergeCells(0, Range(2, 10, 2, 14));   // label column over the block
-        wb.mergeCells(0, Range(3, 20, 5, 20));   // below
+        EXPECT_TRUE(wb.setFormula(1, 15, 0, QStringLiteral("SUM(A10:A14)")));
+        EXPECT_TRUE(wb.setFormula(2, 15, 0, QStringLiteral("A15*2")));
+        EXPECT_TRUE(wb.setFormula(3, 3, 0, QStringLiteral("$A$12+A9")));
+        EXPECT_TRUE(wb.defineName(QStringLiteral("total"), 1, 15, 0));
+        EXPECT_TRUE(wb.mergeCells(0, Range(2, 10, 2, 14)));   // label column over the block
+        EXPECT_TRUE(wb.mergeCells(0, Range(3, 20, 5, 20)));   // below
         wb.setRowHeight(0, 12, 33);
         wb.setPrintRange(0, Range(1, 1, 6, 20));
-        wb.insertSheets(1, 1);
+        EXPECT_TRUE(wb.insertSheets(1, 1));
         wb.setSheetLabel(1, QStringLiteral("汇总"));
-        wb.setFormula(1, 1, 1, QStringLiteral("Sheet1!A15+total"));
+        EXPECT_TRUE(wb.setFormula(1, 1, 1, QStringLiteral("Sheet1!A15+total")));
     }
 };
 
@@ -244,7 +244,7 @@ TEST(Structure, MergesClearAndSizes) {
     EXPECT_TRUE(wb.sheet(0).merges().empty());
 
     wb.setCellDouble(1, 1, 0, 5);
-    wb.setFormula(2, 1, 0, QStringLiteral("A1+1"));
+    EXPECT_TRUE(wb.setFormula(2, 1, 0, QStringLiteral("A1+1")));
     wb.updateStyle(0, Range(1, 1, 2, 1), [](CellStyle &s) { s.background = rgb(224, 224, 224); });
     ASSERT_TRUE(wb.clearRange(0, Range(1, 1, 2, 1), ClearKind::Contents));
     EXPECT_TRUE(wb.value(1, 1, 0).isEmpty());
@@ -294,7 +294,7 @@ TEST(Structure, ChangeNotificationsAndRevision) {
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(lastSheet, 0);
     EXPECT_GT(wb.revision(), rev);
-    wb.insertSheets(1, 1);
+    EXPECT_TRUE(wb.insertSheets(1, 1));
     EXPECT_EQ(lastSheet, -1);
 }
 
@@ -304,8 +304,8 @@ TEST(Structure, ChangeNotificationsAndRevision) {
 // the same after every kind of change of the merges: the look-up keeps an index of its own.
 TEST(Structure, MergeLookUpsFollowEveryChangeOfTheMerges) {
     Workbook wb;
-    wb.setCols(0, 12);
-    wb.setRows(0, 40);
+    EXPECT_TRUE(wb.setCols(0, 12));
+    EXPECT_TRUE(wb.setRows(0, 40));
     auto agree = [&wb](const char *step) {
         const Sheet &sh = wb.sheet(0);
         for (int r = 1; r < wb.rows(0); ++r)

@@ -9,11 +9,16 @@
 
 using namespace qx;
 
+// A step of building the sheet that the workbook refuses is a fault of the bench itself.
+static void must(bool done) {
+    if (!done) qFatal("the bench sheet could not be built");
+}
+
 static void fillForm(cellview::TCell &cell) {
     cell::Workbook &wb = cell.workbook();
-    wb.setCols(0, 9);
-    wb.setRows(0, 41);
-    wb.mergeCells(0, cell::Range(1, 1, 8, 1));
+    must(wb.setCols(0, 9));
+    must(wb.setRows(0, 41));
+    must(wb.mergeCells(0, cell::Range(1, 1, 8, 1)));
     wb.setCellString(1, 1, 0, QStringLiteral("企业所得税月（季）度预缴纳税申报表"));
     wb.updateStyle(0, cell::Range(1, 1, 8, 1), [](cell::CellStyle &s) {
         s.font.pointSize = 16;

@@ -399,7 +399,8 @@ void TCellPrivate::undoLast() {
     if (undo.empty() || wb.options().readOnly) return;
     const UndoEntry e = undo.back();
     undo.pop_back();
-    if (!e.formula.isEmpty()) wb.setFormula(e.col, e.row, e.sheet, e.formula);
+    // dropped: the formula put back is one the cell held, so it parses
+    if (!e.formula.isEmpty()) (void)wb.setFormula(e.col, e.row, e.sheet, e.formula);
     else wb.setCellValue(e.col, e.row, e.sheet, e.value);
     q->viewport()->update();
     emit q->OnOperatorInput();
@@ -614,7 +615,8 @@ bool TCellPrivate::moveBlock(QPoint fromCell, QPoint toCell) {
                 if (!editable(col, row, s)) return false;
     const cell::CellBlock block = wb.copyRange(s, sel);
     wb.clearRange(s, sel, cell::ClearKind::Contents);
-    wb.paste(s, target.c1, target.r1, block, cell::PasteKind::Contents);
+    // dropped: every cell of the target was found open to input above, so the target lies in the sheet
+    (void)wb.paste(s, target.c1, target.r1, block, cell::PasteKind::Contents);
     sel = target;
     setCursor(QPoint(target.c1, target.r1));
     anchor = cursor();

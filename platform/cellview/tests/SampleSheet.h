@@ -28,19 +28,24 @@ inline QByteArray stampPng() {
     return png;
 }
 
+// A step of building the sample that the workbook refuses is a fault of the sample itself.
+inline void must(bool done) {
+    if (!done) qFatal("the sample sheet could not be built");
+}
+
 // Fills sheet 0 of `wb` (replacing what it holds) and answers the workbook for chaining.
 inline cell::Workbook &fillSampleForm(cell::Workbook &wb) {
     using cell::Range;
     const int s = 0;
-    wb.setCols(s, 7);    // columns A..F
-    wb.setRows(s, 14);   // rows 1..13
+    must(wb.setCols(s, 7));    // columns A..F
+    must(wb.setRows(s, 14));   // rows 1..13
     wb.setSheetLabel(s, QStringLiteral("发票"));
     const int widths[] = {0, 44, 170, 60, 70, 90, 110};
     for (int c = 1; c <= 6; ++c) wb.setColWidth(s, c, widths[c]);
     wb.setRowHeight(s, 1, 44);
     wb.setRowHeight(s, 12, 64);
 
-    wb.mergeCells(s, Range(1, 1, 6, 1));
+    must(wb.mergeCells(s, Range(1, 1, 6, 1)));
     wb.setCellString(1, 1, s, QStringLiteral("增值税普通发票（样张）"));
     wb.updateStyle(s, Range(1, 1, 6, 1), [](cell::CellStyle &st) {
         st.font.pointSize = 16;
@@ -50,11 +55,11 @@ inline cell::Workbook &fillSampleForm(cell::Workbook &wb) {
     });
 
     wb.setCellString(1, 2, s, QStringLiteral("纳税人识别号："));
-    wb.mergeCells(s, Range(1, 2, 2, 2));
+    must(wb.mergeCells(s, Range(1, 2, 2, 2)));
     wb.setCellString(3, 2, s, QStringLiteral("91330100MA2XXXX8"));
-    wb.mergeCells(s, Range(3, 2, 4, 2));
+    must(wb.mergeCells(s, Range(3, 2, 4, 2)));
     wb.setCellString(5, 2, s, QStringLiteral("开票日期："));
-    wb.setCellDateTime(6, 2, s, QStringLiteral("2024-03-05"));
+    must(wb.setCellDateTime(6, 2, s, QStringLiteral("2024-03-05")));
     wb.updateStyle(s, Range(5, 2, 5, 2), [](cell::CellStyle &st) { st.hAlign = cell::HAlign::Right; });
 
     const QString heads[] = {QStringLiteral("序号"), QStringLiteral("项目名称"), QStringLiteral("单位"),
@@ -79,7 +84,7 @@ inline cell::Workbook &fillSampleForm(cell::Workbook &wb) {
         wb.setCellString(3, r, s, units[i]);
         wb.setCellDouble(4, r, s, qty[i]);
         wb.setCellDouble(5, r, s, price[i]);
-        wb.setFormula(6, r, s, QStringLiteral("D%1*E%1").arg(r));
+        must(wb.setFormula(6, r, s, QStringLiteral("D%1*E%1").arg(r)));
     }
     wb.updateStyle(s, Range(1, 5, 1, 9), [](cell::CellStyle &st) { st.hAlign = cell::HAlign::Center; });
     wb.updateStyle(s, Range(3, 5, 3, 9), [](cell::CellStyle &st) { st.hAlign = cell::HAlign::Center; });
@@ -88,13 +93,13 @@ inline cell::Workbook &fillSampleForm(cell::Workbook &wb) {
         st.decimals = 2;
     });
 
-    wb.mergeCells(s, Range(1, 10, 5, 10));
+    must(wb.mergeCells(s, Range(1, 10, 5, 10)));
     wb.setCellString(1, 10, s, QStringLiteral("合计"));
     wb.updateStyle(s, Range(1, 10, 5, 10), [](cell::CellStyle &st) {
         st.hAlign = cell::HAlign::Center;
         st.font.bold = true;
     });
-    wb.setFormula(6, 10, s, QStringLiteral("SUM(F5:F9)"));
+    must(wb.setFormula(6, 10, s, QStringLiteral("SUM(F5:F9)")));
 
     // Borders of the table: thin inside, medium outside.
     wb.updateStyle(s, Range(1, 4, 6, 10), [](cell::CellStyle &st) { st.left = st.top = st.right = st.bottom = thin(); });
@@ -106,19 +111,19 @@ inline cell::Workbook &fillSampleForm(cell::Workbook &wb) {
 
     // Input cells: a drop list, a button, a picture.
     wb.setCellString(1, 11, s, QStringLiteral("付款方式："));
-    wb.mergeCells(s, Range(1, 11, 2, 11));
+    must(wb.mergeCells(s, Range(1, 11, 2, 11)));
     wb.setDropList(3, 11, s, QStringLiteral("现金\r\n转账\r\n支票\r\n"), 4);
     wb.setCellString(3, 11, s, QStringLiteral("转账"));
-    wb.mergeCells(s, Range(3, 11, 4, 11));
+    must(wb.mergeCells(s, Range(3, 11, 4, 11)));
     wb.updateStyle(s, Range(3, 11, 4, 11), [](cell::CellStyle &st) { st.bottom = thin(); });
     wb.setCellString(6, 11, s, QStringLiteral("增加一行"));
     wb.updateInputRule(s, Range(6, 11, 6, 11), [](cell::InputRule &r) { r.button = true; });
     wb.setCellString(1, 12, s, QStringLiteral("开票单位（盖章）："));
-    wb.mergeCells(s, Range(1, 12, 2, 12));
+    must(wb.mergeCells(s, Range(1, 12, 2, 12)));
     const int img = wb.addImageData(stampPng());
-    wb.setCellImage(3, 12, s, img, 1, 2, 2);
+    must(wb.setCellImage(3, 12, s, img, 1, 2, 2));
     wb.setCellString(5, 12, s, QStringLiteral("收款人：张三"));
-    wb.mergeCells(s, Range(5, 12, 6, 12));
+    must(wb.mergeCells(s, Range(5, 12, 6, 12)));
 
     cell::SheetView v = wb.view(s);
     v.showGridLine = false;

@@ -201,18 +201,21 @@ bool TStatementForm::savedFileFree() {
 void TStatementForm::btnSaveClick() {
     TFrm_SingleParent::btnSaveClick();
     if (!savedFileFree()) return;
-    fbSaveData(record(), false);
+    // dropped: the save says its outcome, saved or not, to the operator
+    (void)fbSaveData(record(), false);
 }
 
 void TStatementForm::tbcheckClick() {
     TFrm_SingleParent::tbcheckClick();
     if (!savedFileFree()) return;
-    fbSaveData(record(), true);
+    // dropped: the save says its outcome, saved or not, to the operator
+    (void)fbSaveData(record(), true);
 }
 
 void TStatementForm::tbPrintClick() {
     TFrm_SingleParent::tbPrintClick();
-    fbPrintData(QStringLiteral("C"), profile_->reportType, profile_->savedFile);
+    // dropped: a preview that did not run said why
+    (void)fbPrintData(QStringLiteral("C"), profile_->reportType, profile_->savedFile);
 }
 
 // ---------------------------------------------------------------- the shells

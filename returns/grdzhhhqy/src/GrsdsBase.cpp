@@ -203,7 +203,9 @@ void TFrm_GRSDSBase::PcellInit() {
         if (has(p.quota)) c.SetCellDouble(p.quota.col, p.quota.row, 0, numberOf(Trans->GRDZHHHQYGRSDSSRZE).value_or(0));
         if (has(p.rate)) c.SetCellDouble(p.rate.col, p.rate.row, 0, numberOf(Trans->GRDZHHHQYGRSDSYSSDL).value_or(0));
     }
-    PsetPartnerInfo();
+    // A template without its investor rows' marker cannot take the partners: said, the rest stands.
+    if (!PsetPartnerInfo())
+        ui::dialogs().warn(qx::withCause(s("填写投资者信息失败！"), qx::WriteCause::Damaged), ui::titleSystemInfo());
     c.CalculateAll();
 }
 
@@ -275,12 +277,14 @@ void TFrm_GRSDSBase::btnSaveClick() {
             *t = d.toString(QStringLiteral("yyyy-MM-dd"));
         }
     }
-    fbSaveData(rec, false);
+    // dropped: the save says its outcome, saved or not, to the operator
+    (void)fbSaveData(rec, false);
 }
 
 void TFrm_GRSDSBase::tbcheckClick() {
     TFrm_SingleParent::tbcheckClick();
-    fbSaveData(record(), true);
+    // dropped: the save says its outcome, saved or not, to the operator
+    (void)fbSaveData(record(), true);
 }
 
 void TFrm_GRSDSBase::tbPrintClick() {

@@ -132,17 +132,20 @@ common::D_TaxKindRec TFrm_InvestorSummary::record() const {
 
 void TFrm_InvestorSummary::btnSaveClick() {
     TFrm_SingleParent::btnSaveClick();
-    fbSaveDataPersonInvest(record(), false);
+    // dropped: the save says its outcome, saved or not, to the operator
+    (void)fbSaveDataPersonInvest(record(), false);
 }
 
 void TFrm_InvestorSummary::tbcheckClick() {
     TFrm_SingleParent::tbcheckClick();
-    fbSaveDataPersonInvest(record(), true);
+    // dropped: the save says its outcome, saved or not, to the operator
+    (void)fbSaveDataPersonInvest(record(), true);
 }
 
 void TFrm_InvestorSummary::tbPrintClick() {
     TFrm_SingleParent::tbPrintClick();
-    fbPrintData(QStringLiteral("05"), profile_->reportType, savedFileName());
+    // dropped: a preview that did not run said why
+    (void)fbPrintData(QStringLiteral("05"), profile_->reportType, savedFileName());
 }
 
 TFrm_GRDZQYTZZGRSDSHZ::TFrm_GRDZQYTZZGRSDSHZ(QWidget *owner, common::TTrans *trans)

@@ -147,7 +147,8 @@ void TSettlementForm::save(bool check) {
     rec.DH_ENDDATE = Cell_BB->GetCellString(6, 4, 0);
     rec.DH_TOTAL = Cell_BB->GetCellDouble(profile_.totalCol, profile_.totalRow, 0);
     const settlement::ScheduleList list = settlement::scheduleList(profile_, settlementType());
-    fbSaveData(rec, check, settlement::saveOptions(profile_, list, check));
+    // dropped: the save says its outcome, saved or not, to the operator
+    (void)fbSaveData(rec, check, settlement::saveOptions(profile_, list, check));
 }
 
 void TSettlementForm::btnSaveClick() { save(false); }
@@ -158,7 +159,8 @@ void TSettlementForm::tbPrintClick() {
     business::TWorkbookSaveOptions o = settlement::saveOptions(
         profile_, settlement::scheduleList(profile_, settlementType()), false);
     o.printTitle = cbBBSelect->currentText();
-    fbPrintData(TaxKind, profile_.reportType, profile_.savedFile, o);
+    // dropped: a preview that did not run said why
+    (void)fbPrintData(TaxKind, profile_.reportType, profile_.savedFile, o);
 }
 
 void TSettlementForm::tbHelpClick() {
@@ -242,7 +244,9 @@ void TFrmQYSDSHJ::blockItemClick(settlement::Block block, bool insert) {
     if ((block == settlement::Block::Schedule11) != (sheet == 15) || (sheet != 15 && sheet != 10)) return;
     if (insert) {
         Cell_BB->setFocus();
-        settlement::insertBlockRow(*Cell_BB, block);
+        // A template without the block's marker takes no row: said.
+        if (!settlement::insertBlockRow(*Cell_BB, block))
+            ui::dialogs().warn(qx::withCause(QStringLiteral("插入行失败！"), qx::WriteCause::Damaged), ui::titleSystemInfo());
     } else {
         const QString refusal = settlement::deleteBlockRow(*Cell_BB, block);
         if (!refusal.isEmpty()) ui::dialogs().warn(refusal, ui::titleSystemInfo());

@@ -223,7 +223,10 @@ void TFrm_QYSDSYJ::PSetCellMainSubInfo(int declarationKind, const QString &branc
             Cell_BB->SetCellString(col, 5, prepayment::kAllocationSheet, text);
             Cell_BB->SetCellInput(col, 5, prepayment::kAllocationSheet, kLocked);
         }
-        prepayment::fillHeadOfficeBranches(*Cell_BB, *Trans);
+        // A template without the branch block's marker takes no branch: said.
+        if (!prepayment::fillHeadOfficeBranches(*Cell_BB, *Trans))
+            ui::dialogs().warn(qx::withCause(QStringLiteral("填写分支机构信息失败！"), qx::WriteCause::Damaged),
+                               ui::titleSystemInfo());
         break;
     }
     case prepayment::Case::Branch: prepayment::fillBranchRow(*Cell_BB, *Trans); break;
@@ -241,12 +244,16 @@ void TFrm_QYSDSYJ::btnSaveClick() {
     }
     Cell_BB->SaveEdit();
     Cell_BB->CalculateAll();
-    fbSaveData(headerRecord(*this, QStringLiteral("37"), QStringLiteral("51YJA.dat"),
+    // dropped: the save says its outcome, saved or not, to the operator
+    (void)fbSaveData(headerRecord(*this, QStringLiteral("37"), QStringLiteral("51YJA.dat"),
                             prepayment::declaredTotal(*Cell_BB, c, Trans->GetSDSYJBZ() == QLatin1String("1"))),
                true);
 }
 
-void TFrm_QYSDSYJ::tbPrintClick() { fbPrintData(QStringLiteral("51"), QStringLiteral("37"), QStringLiteral("51YJA.dat")); }
+void TFrm_QYSDSYJ::tbPrintClick() {
+    // dropped: a preview that did not run said why
+    (void)fbPrintData(QStringLiteral("51"), QStringLiteral("37"), QStringLiteral("51YJA.dat"));
+}
 
 void TFrm_QYSDSYJ::pmOptPopup() {
     const bool show = cbBBSelect->currentIndex() == 1 && Trans && prepayment::caseOf(*Trans) == prepayment::Case::HeadOffice;
@@ -307,12 +314,14 @@ void TFrm_QYSDSYJB::PcellInit() {
 void TFrm_QYSDSYJB::btnSaveClick() {
     Cell_BB->SaveEdit();
     Cell_BB->CalculateAll();
-    fbSaveData(headerRecord(*this, QStringLiteral("38"), QStringLiteral("51YJB.dat"), Cell_BB->GetCellDouble(6, 27, 0)),
+    // dropped: the save says its outcome, saved or not, to the operator
+    (void)fbSaveData(headerRecord(*this, QStringLiteral("38"), QStringLiteral("51YJB.dat"), Cell_BB->GetCellDouble(6, 27, 0)),
                true);
 }
 
 void TFrm_QYSDSYJB::tbPrintClick() {
-    fbPrintData(QStringLiteral("51"), QStringLiteral("38"), QStringLiteral("51YJB.dat"));
+    // dropped: a preview that did not run said why
+    (void)fbPrintData(QStringLiteral("51"), QStringLiteral("38"), QStringLiteral("51YJB.dat"));
 }
 
 // ---------------------------------------------------------------- catalogue

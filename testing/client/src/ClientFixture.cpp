@@ -46,7 +46,16 @@ void ClientFixture::setNow(const QDateTime &t) {
 
 QString ClientFixture::copyEmptyInvoiceDb(const QString &taxpayer) {
     const QString path = qx::common::invoiceDbPath(qx::common::invoiceDbFileName(taxpayer));
-    return QFile::copy(qx::common::emptyInvoiceDbPath(), path) ? path : QString();
+    return copyMadeInvoiceDb(qx::common::emptyInvoiceDbPath(), path) ? path : QString();
+}
+
+bool ClientFixture::copyMadeInvoiceDb(const QString &source, const QString &target) {
+    if (!QFile::copy(source, target)) return false;
+    qx::common::applyConnectionSettings();
+    qx::db::Connection made;
+    made.open(target, qx::common::invoiceDbKey());
+    qx::common::markInvoiceDbMade(made);
+    return !qx::common::invoiceDbUnmade(made);
 }
 
 ReturnTaxpayer incomeTaxEnterprise() {

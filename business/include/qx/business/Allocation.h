@@ -69,13 +69,13 @@ public:
     static constexpr int MaxBranches = 10000;
 
     // Whether the taxpayer may keep the table: head office, pure-profit flag "0".
-    static bool eligible(const common::TTrans *trans);
+    [[nodiscard]] static bool eligible(const common::TTrans *trans);
 
     void FormActivate();
     void PGetFZJGSDSE(const QString &fileName);
-    bool fnsCheckErr(QString &message);
-    bool SaveData(const QString &fileName);
-    bool LoadData(const QString &fileName);
+    [[nodiscard]] bool fnsCheckErr(QString &message);
+    [[nodiscard]] bool SaveData(const QString &fileName);
+    [[nodiscard]] bool LoadData(const QString &fileName);
     void ToolButton1Click();
     void btnSaveClick();
     void btnCloseClick();

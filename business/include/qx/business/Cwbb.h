@@ -76,16 +76,16 @@ public:
 
     void FormActivate() override;
     void QueryData();
-    bool GetXMLControl(const QString &fileName);
-    bool LoadData(const QString &fileName) { return TFrm_Prent::LoadData(fileName); }
-    bool SaveData(const QString &valueFile, const QString &codeFile);
-    bool GetXMLZCFZBControl(const QString &fileName);
-    bool LoadZCFZBData(const QString &valueFile);
-    bool SaveZCFZBData(const QString &valueFile, const QString &codeFile);
+    [[nodiscard]] bool GetXMLControl(const QString &fileName);
+    [[nodiscard]] bool LoadData(const QString &fileName) { return TFrm_Prent::LoadData(fileName); }
+    [[nodiscard]] bool SaveData(const QString &valueFile, const QString &codeFile);
+    [[nodiscard]] bool GetXMLZCFZBControl(const QString &fileName);
+    [[nodiscard]] bool LoadZCFZBData(const QString &valueFile);
+    [[nodiscard]] bool SaveZCFZBData(const QString &valueFile, const QString &codeFile);
     // The value and line-code lines of the income statement (false without rows) and of the
     // balance sheet (false without rows, or without an integer first code and a code for each row).
-    bool incomeLines(QStringList &values, QStringList &codes) const;
-    bool balanceLines(QStringList &values, QStringList &codes) const;
+    [[nodiscard]] bool incomeLines(QStringList &values, QStringList &codes) const;
+    [[nodiscard]] bool balanceLines(QStringList &values, QStringList &codes) const;
     void btnSaveClick() override;
     void btnsearchClick() override;
     void tgBBEndCellEdit(int dataCol, int dataRow, bool &cancel) override;
@@ -155,7 +155,7 @@ private:
     void recompute(cwbb::Statement statement, int type, int target);
     void runRoutine(const char *name);
     // Runs the chain of an edited row; a conversion error stops it with a message. False then.
-    bool runChain(cwbb::Statement statement, int row);
+    [[nodiscard]] bool runChain(cwbb::Statement statement, int row);
     void refreshStatus();
     GridEditDelegate *zcfzbDelegate_ = nullptr;
 };

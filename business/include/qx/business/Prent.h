@@ -80,19 +80,19 @@ public:
     static QString layoutFileName(const QString &enterpriseType, const QString &code);
     // <program folder>/OutFile/<QYBH>/<name>; nothing when the enterprise number is no taxpayer
     // id or the name is no plain file name.
-    std::optional<QString> gridFilePath(const QString &name) const;
+    [[nodiscard]] std::optional<QString> gridFilePath(const QString &name) const;
     // The declaration month GsSBRQ: year from its first four characters, month from the (at most
     // two) characters after them; an invalid date when it is not one.
     static QDate declarationMonth(const QString &gsSbrq);
 
     // ---- operations
     virtual void FormActivate();
-    bool GetXMLControl(const QString &fileName);
-    bool LoadData(const QString &fileName);
+    [[nodiscard]] bool GetXMLControl(const QString &fileName);
+    [[nodiscard]] bool LoadData(const QString &fileName);
     // Asks "请确认您申报的所属期限是否正确?" and writes both files as a pair; false, writing
     // nothing, when the grid has no row or the answer is No. When a file cannot be written
     // neither changes, and std::runtime_error is raised.
-    bool SaveData(const QString &valueFile, const QString &codeFile);
+    [[nodiscard]] bool SaveData(const QString &valueFile, const QString &codeFile);
     virtual void btnSaveClick();
     virtual void btnsearchClick();
     virtual void btnCloseClick();
@@ -115,17 +115,20 @@ public:
     void emptyGrid();
     // Ends an edit in progress, keeping the typed text.
     // Ends an open edit of the grid; false when its text was refused.
-    bool commitGridEdit();
+    [[nodiscard]] bool commitGridEdit();
+    // Says that the layout `fileName` could not be read (missing, refused or not whole), with its
+    // cause; the caller cleared the last cause before the read.
+    void sayLayoutUnread(const QString &fileName);
 
     // The value file <code><GsSBRQ>.dat and the line-code file <code>.dat of a return; nothing
     // when the enterprise number can name no folder.
-    std::optional<QString> valueFilePath(const QString &code) const;
-    std::optional<QString> codeFilePath(const QString &code) const;
+    [[nodiscard]] std::optional<QString> valueFilePath(const QString &code) const;
+    [[nodiscard]] std::optional<QString> codeFilePath(const QString &code) const;
     // The common save of the grid returns: the period check ("申报所属期起日不能大于止日"), the
     // question first when `askFirst` (No stops silently), the taxpayer's folder, then `write`;
     // "保存成功" for true, "保存失败" for false or a file that could not be written. True when
     // saved.
-    bool saveSteps(bool askFirst, const std::function<bool()> &write);
+    [[nodiscard]] bool saveSteps(bool askFirst, const std::function<bool()> &write);
     // The period lines of the value and line-code files: each date as "yyyymmdd" with its code,
     // when the layout has that code.
     void periodLines(QStringList &values, QStringList &codes) const;

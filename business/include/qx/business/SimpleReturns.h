@@ -71,7 +71,7 @@ public:
     // The warning for the average wage `average` in bracket row `row` (2, 5, ... 26) under the
     // levy threshold `threshold`; nothing when it lies inside the bracket or the row is no
     // bracket row.
-    static std::optional<QString> bracketMessage(int row, double average, double threshold);
+    [[nodiscard]] static std::optional<QString> bracketMessage(int row, double average, double threshold);
 };
 
 // The business-tax return: one row per business-tax item of the taxpayer (at most nine), the
@@ -93,8 +93,8 @@ public:
     void FormActivate() override;
     void InitData();
     void QueryData();
-    bool LoadData(const QString &fileName);
-    bool SaveData(const QString &valueFile, const QString &codeFile);
+    [[nodiscard]] bool LoadData(const QString &fileName);
+    [[nodiscard]] bool SaveData(const QString &valueFile, const QString &codeFile);
     void btnSaveClick() override;
 
     std::array<QString, 18> RowCodes;

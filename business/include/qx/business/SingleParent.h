@@ -112,23 +112,24 @@ public:
     QString fGetCellNvl(int col, int row, int sheet) const;
 
     // Where the saved copy of this return lives (nothing when a part of the path is unusable).
-    std::optional<QString> savedCopyPath(const QString &fileName) const;
+    [[nodiscard]] std::optional<QString> savedCopyPath(const QString &fileName) const;
     // The path PcellInit opens: the template in mode 0, the saved copy otherwise.
-    std::optional<QString> workbookPath() const;
+    [[nodiscard]] std::optional<QString> workbookPath() const;
 
     // ---- saving and printing
-    bool fbSaveData(const common::D_TaxKindRec &rec, bool check);
+    [[nodiscard]] bool fbSaveData(const common::D_TaxKindRec &rec, bool check);
     // The same save for a return that saves otherwise than the ordinary one (TWorkbookSaveOptions:
     // header date, stored sheets, own placeholders, check path, closing texts).
-    bool fbSaveData(const common::D_TaxKindRec &rec, bool check, const TWorkbookSaveOptions &options);
-    bool fbSaveDataPersonInvest(const common::D_TaxKindRec &rec, bool check);
+    [[nodiscard]] bool fbSaveData(const common::D_TaxKindRec &rec, bool check, const TWorkbookSaveOptions &options);
+    [[nodiscard]] bool fbSaveDataPersonInvest(const common::D_TaxKindRec &rec, bool check);
     static void PinitDtaxkind(common::D_TaxKindRec &rec);
     // Print preview of the saved copy `fileName` (not of the workbook in the form): print key
-    // taxKind + reportType + the current sheet, title the name of the report type.
-    bool fbPrintData(const QString &taxKind, const QString &reportType, const QString &fileName);
+    // taxKind + reportType + the current sheet, title the name of the report type. False when the
+    // preview did not run, said to the operator with its cause.
+    [[nodiscard]] bool fbPrintData(const QString &taxKind, const QString &reportType, const QString &fileName);
     // The same with the title and print-range shifts of `options` (an empty printTitle: the name of
     // the report type).
-    bool fbPrintData(const QString &taxKind, const QString &reportType, const QString &fileName,
+    [[nodiscard]] bool fbPrintData(const QString &taxKind, const QString &reportType, const QString &fileName,
                      const TWorkbookSaveOptions &options);
 
     // ---- input rules and detail rows
@@ -196,7 +197,7 @@ protected:
     void hoverLink(QLabel *label, bool over);
 
 private:
-    bool save(const common::D_TaxKindRec &rec, bool check, bool personInvest, const TWorkbookSaveOptions &options);
+    [[nodiscard]] bool save(const common::D_TaxKindRec &rec, bool check, bool personInvest, const TWorkbookSaveOptions &options);
 
     QString dtid_, batchid_, sendsign_, SBFS_, QYSDSSBFS_, initCellFile_, policyDir_;
     ui::UnsavedInput *input_ = nullptr;  // kept by the base (ui::unsavedInputOf)

@@ -64,9 +64,9 @@ public:
     void FormActivate();
     void PInitControl();
     void LoadData(const QString &assessedFile, const QString &aggregatedFile);
-    bool SaveData(const QString &assessedFile, const QString &aggregatedFile);
+    [[nodiscard]] bool SaveData(const QString &assessedFile, const QString &aggregatedFile);
     // The first failure's message in `message`; false then.
-    bool fnsCheckErr(QString &message);
+    [[nodiscard]] bool fnsCheckErr(QString &message);
     void btnSaveClick();
     void btnCloseClick();
     void tsHDSBBEndCellEdit(int dataCol, int dataRow);

@@ -95,7 +95,7 @@ public:
     // object's dialog; mode 1 puts a heading with the tax kind and report type over every
     // failing sheet, mode 2 only the sheet's title. True when the dialog's tree has no node
     // (the tree is not cleared first: a second call adds to the first one's nodes).
-    bool fCheckCell(int mode, int citType, const QString &taxKind, const QString &reportType, cell::SheetOps &cell);
+    [[nodiscard]] bool fCheckCell(int mode, int citType, const QString &taxKind, const QString &reportType, cell::SheetOps &cell);
     // Shows this object's dialog modally; answers its result.
     int PShowCheckResult();
     // The first row (1 .. GetRows(sheet)) whose text in column GetCols(sheet) - 2, trimmed,

@@ -39,6 +39,15 @@ QString invoiceDbFileName(const QString &taxpayerId); // Tax_Invoice_<id>.db
 QString emptyInvoiceDbPath();                         // DB/Tax_Invoice.db
 QString taxdbKey();
 QString invoiceDbKey();
+// The empty invoice database carries this mark in its header (the application id), and a copy
+// made from it keeps it until the run that made the copy commits its data, clearing the mark in
+// that transaction (markInvoiceDbMade). A copy a failed run could not take away is therefore never
+// taken for a taxpayer's database: AC_Sys_Invoice refuses it and says what to do.
+constexpr qint64 kUnmadeInvoiceDbMark = 1364217163;
+// Clears the mark in the caller's transaction: the copy is the taxpayer's once that commits.
+void markInvoiceDbMade(db::Connection &conn);
+// Whether the open database carries the mark.
+bool invoiceDbUnmade(db::Connection &conn);
 // Applies QxClient.ini's database settings (busy time-out, page cache, key derivation) to every
 // connection opened afterwards; the data modules do so before they open a database.
 void applyConnectionSettings();
@@ -59,8 +68,9 @@ public:
     // Closes AC_CON and opens it again on taxdb (the login's first step).
     void reconnectAC_CON();
     // Points AC_Sys_Invoice at DB/<fileName>; it opens on the next use. `fileName` must be a
-    // plain file name.
-    void AC_Sys_InvoiceBeforeConnect(const QString &fileName);
+    // plain file name. A database that carries the mark of a copy not yet made a taxpayer's is
+    // refused at the opening, unless `madeNow`: the run that just made it is filling it.
+    void AC_Sys_InvoiceBeforeConnect(const QString &fileName, bool madeNow = false);
     bool invoicePointed() const { return !invoiceFile_.isEmpty(); }
     QString invoiceFileName() const { return invoiceFile_; }
 
@@ -102,6 +112,7 @@ private:
     void readVersion();
     db::Connection con_, sys_, invoice_;
     QString invoiceFile_;
+    bool invoiceMadeNow_ = false;  // the pointed invoice database is a copy this run is making
     std::unique_ptr<db::Query> shared_;  // the shared query of QuerySQL
 };
 

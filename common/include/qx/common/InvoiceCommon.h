@@ -58,6 +58,17 @@ public:
     // taxpayer's name is freed in one step. True when the name is free; false with
     // qx::lastWriteCause() when the system refused, the database then still standing there.
     [[nodiscard]] static bool RemoveMadeInvoiceDb(const QString &path);
+    // The taxpayer's invoice database, made from the empty one (DB/Tax_Invoice.db) when there is
+    // none, or when the one there is a copy a failed run could not take away (it carries the mark
+    // of a copy not yet made, kUnmadeInvoiceDbMark): that copy is taken away first, journal and
+    // all, and a fresh one made. Made: a new copy stands there, still marked, which the caller
+    // fills and clears of its mark in its own transaction (markInvoiceDbMade), or takes away
+    // (RemoveMadeInvoiceDb); Present: the taxpayer's own database; NoTemplate: no empty
+    // database to copy; Failed: with qx::lastWriteCause(). Raises db::Error when the database
+    // standing there cannot be read. A `madePath` makes the new copy there instead (a staged
+    // name beside the taxpayer's, which takes his name once filled).
+    enum class MadeInvoiceDb { Present, Made, NoTemplate, Failed };
+    [[nodiscard]] static MadeInvoiceDb MakeInvoiceDb(const QString &taxpayerId, const QString &madePath = QString());
     // Opens `conn` on the program folder + fileName with the given key; false on any error.
     [[nodiscard]] static bool AC_conn(db::Connection &conn, const QString &fileName, const QString &password);
 

@@ -97,7 +97,7 @@ public:
     // Reads the map file into Source and Target: true when Source holds a line and both hold as
     // many. A missing file or an unbalanced map shows its warning; an unreadable file answers
     // false without one.
-    bool GetMapString();
+    [[nodiscard]] bool GetMapString();
     // Copies the mapped cells of `source` into the template for data row `row`. Raises
     // ConvertError (before anything is copied) when a map line is no cell.
     void SetPreData(const cell::SheetOps *source, int row);
@@ -120,7 +120,7 @@ protected:
 
 private:
     // The blank checks of the margin edits; false after the warning.
-    bool marginsGiven();
+    [[nodiscard]] bool marginsGiven();
     // Print range, margins and printer for the next print or preview.
     void preparePrint();
     // Says a failed read of the print settings, once until the next activation.

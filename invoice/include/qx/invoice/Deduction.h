@@ -35,7 +35,7 @@ class DeductionStore {
 public:
     explicit DeductionStore(db::Connection &conn) : conn_(conn) {}
     // Whether a deduction invoice of that code and number is stored (false on a database error).
-    bool exists(const QString &code, const QString &number);
+    [[nodiscard]] bool exists(const QString &code, const QString &number);
     // Stores the invoice in one transaction; a modify (modifyKey not empty) deletes the stored rows
     // first. Raises db::Error after the rollback.
     void save(const common::TCN_UPINVOICEINFODK &rec, const std::vector<DeductionItem> &settle,
@@ -103,7 +103,7 @@ public:
     void btn_NextClick();
     void btn_EndClick();
     // Tick column: "0" ticked, "1" not (rows from 0).
-    bool isTicked(int row) const;
+    [[nodiscard]] bool isTicked(int row) const;
     void setTicked(int row, bool ticked);
     QList<int> tickedRows() const;
     QString keyOf(int row) const;
@@ -126,7 +126,7 @@ public:
     void DELIT_CLICK() override;
     void btn_AddClick();
     // The unlock status of the lock row is "2".
-    bool unlocked() const;
+    [[nodiscard]] bool unlocked() const;
 };
 
 class Tfm_FPDK_EDIT : public ui::FormDialog {
@@ -161,14 +161,14 @@ public:
     void Get_HYFL();
     void SetCellRecord(const QString &key);
     void PSetValue();
-    bool fcheckInfo();
-    bool SaveInvoice();
+    [[nodiscard]] bool fcheckInfo();
+    [[nodiscard]] bool SaveInvoice();
     void SumValue();
     void EWTM_CLICK();
     void edt_HYFLChange();
     void btnSaveClick();
     void btnCloseClick() { reject(); }
-    bool IsHasFPDMHM(const QString &code, const QString &number);
+    [[nodiscard]] bool IsHasFPDMHM(const QString &code, const QString &number);
 
     // Grid cells (row from 0, column from 1).
     QString cell(QTableWidget *grid, int row, int col) const;

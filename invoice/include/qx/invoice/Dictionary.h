@@ -50,14 +50,14 @@ public:
     QStringList flatTypeNames();
     // (child type name, parent type name) of every child type.
     std::vector<std::pair<QString, QString>> childTypes();
-    std::optional<ZN_DICT_TYPE> typeByName(const QString &name);
-    std::optional<ZN_DICT_TYPE> typeById(const QString &id);
+    [[nodiscard]] std::optional<ZN_DICT_TYPE> typeByName(const QString &name);
+    [[nodiscard]] std::optional<ZN_DICT_TYPE> typeById(const QString &id);
     // The values of a flat type, by sort number.
     std::vector<DictValue> values(const QString &typeId);
     // The values of a child type under one value of its parent type.
     std::vector<DictValue> childValues(const QString &childTypeId, const QString &parentValue);
     // Whether a value of the flat type `parentTypeId` has child values (of any child type).
-    bool hasChildValue(const QString &parentTypeId, const QString &value);
+    [[nodiscard]] bool hasChildValue(const QString &parentTypeId, const QString &value);
     // Deletes the child values of that value of that parent type; those of another type's value
     // of the same text stay.
     void deleteChildValues(const QString &parentTypeId, const QString &value);
@@ -90,7 +90,7 @@ public:
     static QString IsHasSameStr(const QStringList &list);
     // Whether a value of the current type has child values, and their removal; both raise
     // db::Error.
-    bool IsHasChildValue(const QString &value);
+    [[nodiscard]] bool IsHasChildValue(const QString &value);
     void DelChildValue(const QString &value);
     void RefreshIndex();
     void btn_AddClick();
@@ -102,12 +102,12 @@ public:
 
     // Grid cells: a tick column (1 "选择", 4 "默认值录入项") and the texts of columns 2 and 3;
     // columns count from 1 as the form names them.
-    bool ticked(int row, int col) const;
+    [[nodiscard]] bool ticked(int row, int col) const;
     void setTicked(int row, int col, bool on);
     QString cellText(int row, int col) const;
     void setCellText(int row, int col, const QString &text);
     // Chooses the tree node of that text (the first one found).
-    bool chooseNode(const QString &text);
+    [[nodiscard]] bool chooseNode(const QString &text);
 
     QTreeWidget *tv_DICNAME;
     QLabel *lbl_DICNAME_CAPT, *lbl_DICTTYPENAME, *lbl_Cap;
@@ -123,7 +123,7 @@ private:
     void saveValues(bool confirm);
     void addRow(const DictValue &v);
     void fillGrid(const std::vector<DictValue> &values);
-    bool editingChildValues() const { return CurrentType.ZN_IFCHILDNODE == 2 && layout_ == 1; }
+    [[nodiscard]] bool editingChildValues() const { return CurrentType.ZN_IFCHILDNODE == 2 && layout_ == 1; }
     db::Connection &conn();
     common::TInvoiceTrans *InvoiceTrans;
     common::TUserRight *UserRight;

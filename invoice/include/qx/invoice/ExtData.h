@@ -103,7 +103,7 @@ public:
     // than its bounds. The document keeps what the walk reads: the root, its first InvoiceInfo and
     // below it the rows (MainRow, JSXMRow, DDXMRow) with their own attributes. Progress is told how
     // far the reading got; a false answer stops it (Cancelled set, no line in ErrorList).
-    bool LoadFromFile();
+    [[nodiscard]] bool LoadFromFile();
     // Walks the document: statements into SqlList, faults into ErrorList (a file without a record
     // queues nothing and has no fault). The statements carry no key yet: keys are drawn by ExeSQL,
     // once the whole file passed its checks.
@@ -111,7 +111,7 @@ public:
     int GetCount() const { return int(SqlList.size()); }
     // Draws one key per record (committed on its own: never given back), then runs SqlList with
     // those keys in one transaction; false (rolled back, "导入数据异常！" shown) on an error.
-    bool ExeSQL();
+    [[nodiscard]] bool ExeSQL();
 
     // The index-th element (from 0) named `name` (any case) at any depth below `node`, in
     // document order; an empty node when there is none. GetNodesCount: how many there are.
@@ -123,9 +123,9 @@ public:
     static QString attr(const pugi::xml_node &node, const char *name);
 
     // "YYYY-MM-DD" (trimmed).
-    static bool CheckDateFMT(const QString &text);
+    [[nodiscard]] static bool CheckDateFMT(const QString &text);
     // Digits, optionally a point and 1 to n digits (trimmed; no sign, no blanks inside).
-    static bool CheckFloatFMT(const QString &text, int n);
+    [[nodiscard]] static bool CheckFloatFMT(const QString &text, int n);
     // An amount rounded to 2 decimals half away from zero, as the sheet's ROUND does.
     static Money CellRound(Money amount);
     // The product a * b computed exactly, taken as an amount of four decimals, then rounded to
@@ -138,18 +138,18 @@ public:
 
 private:
     // The file's text into the document, read from `file` a piece at a time.
-    bool parse(QIODevice &file);
+    [[nodiscard]] bool parse(QIODevice &file);
     QString rowMessage(const pugi::xml_node &main, const QString &suffix) const;
     // ---- the steps of GetSQLModuel for one MainRow, in their order; a false answer ends the walk
     // The row's statement into SqlList (its date and currency faults into ErrorList).
     void queueMainRow(const pugi::xml_node &m, int record);
     // The row's names, formats, ranges and totals; `js` and `dd` receive its two subtotals.
-    bool checkMainRow(const pugi::xml_node &m, Money &js, Money &dd);
+    [[nodiscard]] bool checkMainRow(const pugi::xml_node &m, Money &js, Money &dd);
     // The settlement item rows (JSXMRow) and the collected-for-others rows (DDXMRow), summed.
-    bool queueSettleRows(const pugi::xml_node &m, int record, Money &settleSum);
-    bool queueCollectedRows(const pugi::xml_node &m, int record, Money &collectedSum);
+    [[nodiscard]] bool queueSettleRows(const pugi::xml_node &m, int record, Money &settleSum);
+    [[nodiscard]] bool queueCollectedRows(const pugi::xml_node &m, int record, Money &collectedSum);
     // One more row walked; Progress is told at least every RowsPerTurn rows. False: cancelled.
-    bool rowWalked();
+    [[nodiscard]] bool rowWalked();
     // A statement of record `record` (from 0) into SqlList.
     void queue(QueuedInsert statement, int record);
     // The values of a queued insert by parameter name, taken from its row (stamp: ZBTAX_DATE).
@@ -176,7 +176,7 @@ public:
     void btnImpClick();
     void btnCancelClick() { reject(); }
     // Deletes a folder with everything in it; true when it is gone.
-    static bool DelDirectory(const QString &path);
+    [[nodiscard]] static bool DelDirectory(const QString &path);
 };
 
 // The faults of a file ("模板导入错误"), one a line.
@@ -311,9 +311,10 @@ public:
 
     // Loads the record EditFileCode; false (after saying why) when it cannot be read, and the
     // window is then not offered.
-    bool SetFormInit();
-    bool CheckData();
-    void btn_SaveClick() { saveAndClose(); }
+    [[nodiscard]] bool SetFormInit();
+    [[nodiscard]] bool CheckData();
+    // dropped: a save that did not end the window said why, and the typed record stays for correction
+    void btn_SaveClick() { (void)saveAndClose(); }
     // "退出", Esc and the window's close button: with a change typed since the record was
     // loaded, the question every form asks before typed input is dropped.
     void btn_ExitClick() { reject(); }
@@ -327,7 +328,7 @@ public:
 protected:
     void cellChanged(QTableWidget *grid, int row, int col);
     // Checks and saves; true when the window ended (saved, or the save failed and ended it).
-    bool saveAndClose();
+    [[nodiscard]] bool saveAndClose();
     bool guard_ = false;
 };
 

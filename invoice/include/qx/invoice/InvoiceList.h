@@ -202,7 +202,7 @@ public:
     static std::unique_ptr<db::KeysetPager> openPager(db::Connection &conn, const QString &condition,
                                                       const QVariantMap &params, int pageSize);
     // Whether the list's rows are still being counted.
-    bool counting() const;
+    [[nodiscard]] bool counting() const;
     // Shows the page typed in edt_CurNum (bounded by the page count).
     void refreshInvoicePage();
     int currentPage() const;
@@ -224,7 +224,7 @@ public:
     int rowCount() const;
     // The text of a grid cell (row from 0, column from 1); the tick column answers "0" or "1".
     QString cellText(int row, int col) const;
-    bool isTicked(int row) const;
+    [[nodiscard]] bool isTicked(int row) const;
     void setTicked(int row, bool ticked);
     QList<int> tickedRows() const;
     // Unticks every row but `row`.
@@ -236,7 +236,7 @@ public:
     QString currentUnlockDate() const;
     // The template file of a template number exists under cll/: false after the message
     // "现在尚不存在此类模板！请联系所在分局".
-    static bool templateFilePresent(const QString &templateNo);
+    [[nodiscard]] static bool templateFilePresent(const QString &templateNo);
 
 protected:
     void FormCreate() override;

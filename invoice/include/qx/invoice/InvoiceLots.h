@@ -105,7 +105,7 @@ public:
     // fails leaves the dialog open with the number typed.
     QString LotKey;
 
-    static bool isHasSign(const QString &text);
+    [[nodiscard]] static bool isHasSign(const QString &text);
     void edt_FPCURHMChange();
     void RzBitBtn4Click();
     void RzBitBtn7Click();

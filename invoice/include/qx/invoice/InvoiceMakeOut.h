@@ -28,7 +28,7 @@ public:
     Tfm_InvoiceMakeOut(QWidget *owner, common::TInvoiceTrans *invoiceTrans, common::TUserRight *userRight);
 
     // The issue pre-check of ordinary invoices (class function): false with the reason in `message`.
-    static bool prevCheck(common::TInvoiceTrans *invoiceTrans, QString &message);
+    [[nodiscard]] static bool prevCheck(common::TInvoiceTrans *invoiceTrans, QString &message);
 
     // Buttons of the roll template (009): save, print once after the save, next invoice.
     QPushButton *btn_Save = nullptr;   // "保存(K)"
@@ -60,7 +60,7 @@ public:
 protected:
     // Checks, confirmation and save of the invoice whose code and number stand in the cells given;
     // true when saved.
-    bool issueFromSheet(int codeCol, int codeRow, int numberCol, int numberRow, bool roll);
+    [[nodiscard]] bool issueFromSheet(int codeCol, int codeRow, int numberCol, int numberRow, bool roll);
 };
 
 // The print templates allowed for an invoice kind, one to be ticked.
@@ -78,7 +78,7 @@ public:
     // Fills the grid with the enabled templates of the kind, in template order, and ticks the
     // first row. A database failure shows "数据库异常" with its cause and answers false: no
     // template is then chosen from an empty list.
-    bool LoadCellInfo(const QString &kindCode);
+    [[nodiscard]] bool LoadCellInfo(const QString &kindCode);
     // The template number of the last ticked row, empty when none.
     QString GetCurSelectInvoiceNo() const;
     // Unticks every row but `row` (rows from 0).

@@ -277,50 +277,50 @@ public:
     // value it could not read is said with its cause under "数据库异常错误！" and the answer is
     // false, so that the opener shows no form. The event handlers of the sheet run the same way;
     // a leaving check the failure ends refuses the move (`approve` 0).
-    static bool sheetStep(const std::function<void()> &step, int *approve = nullptr);
+    [[nodiscard]] static bool sheetStep(const std::function<void()> &step, int *approve = nullptr);
     // What an opener runs: PsetFormInit, and when what the form shows cannot be read, the failure
     // said with its cause ("数据库异常错误！") and the form freed. True when the form is ready.
-    static bool prepared(Tfm_InvoiceMakeOutParent *form);
+    [[nodiscard]] static bool prepared(Tfm_InvoiceMakeOutParent *form);
     // Saves the invoice of the sheet with the common values of InvoiceInfo: true when committed.
-    virtual bool SaveInvoice();
+    [[nodiscard]] virtual bool SaveInvoice();
     // The same for the roll template: no sum check; code and number from (3,24) and (3,25).
-    virtual bool SaveInvoice_JSJD();
+    [[nodiscard]] virtual bool SaveInvoice_JSJD();
     // The sheet check of the template: false (after showing the findings) when it found faults.
-    virtual bool CheckCell();
+    [[nodiscard]] virtual bool CheckCell();
 
     // The sum check inside the save's transaction; raises db::Error when the sums cannot be read.
-    bool CheckInvoiceTax(const QString &fileCode);
+    [[nodiscard]] bool CheckInvoiceTax(const QString &fileCode);
 
     // ---- printing
     // The roll template (template 009) prints on a roll receipt printer; every other template on
     // the form printer.
     static const QString &RollTemplateFile();  // "D_InvoiceMakeOut_RMB_JSJD.cll"
-    bool isRollTemplate() const;
+    [[nodiscard]] bool isRollTemplate() const;
     // PrintInvoice_JSJD for the roll template, PrintInvoice_Common otherwise: true when printed.
-    virtual bool PrintInvoice();
+    [[nodiscard]] virtual bool PrintInvoice();
     // Form print after the paper prompt, with the template's print offsets: true when printed
     // ("打印成功！"); false when the prompt was cancelled or the printer failed
     // ("打印机未安装或打印错误！").
-    virtual bool PrintInvoice_Common();
+    [[nodiscard]] virtual bool PrintInvoice_Common();
     // The roll print (PrintInvoice_JSJD2).
-    virtual bool PrintInvoice_JSJD();
+    [[nodiscard]] virtual bool PrintInvoice_JSJD();
     // Roll print after the paper prompt: the sheet's values copied into the roll layout Celltmp,
     // a pre-feed job for the model "TM-U220D", the roll sheet, then the cut job.
-    virtual bool PrintInvoice_JSJD2();
+    [[nodiscard]] virtual bool PrintInvoice_JSJD2();
     // Roll printing through the serial port of the setting "PrintPort" (9600 8N1): ESC/POS set-up,
     // the invoice as text lines (JSJD1: one labelled line per value; JSJD3: the items as a table
     // under one heading line), then the cut. "打印异常!" when the port cannot be opened or written.
     // No screen calls them.
-    virtual bool PrintInvoice_JSJD1();
-    virtual bool PrintInvoice_JSJD3();
+    [[nodiscard]] virtual bool PrintInvoice_JSJD1();
+    [[nodiscard]] virtual bool PrintInvoice_JSJD3();
     // Reprints: PrintInvoice_Hint_JSJD for the roll template, else PrintInvoice_Hint_Common.
-    virtual bool PrintInvoice_Hint();
+    [[nodiscard]] virtual bool PrintInvoice_Hint();
     // Form print without the prompt and without a success message.
-    virtual bool PrintInvoice_Hint_Common();
+    [[nodiscard]] virtual bool PrintInvoice_Hint_Common();
     // A roll reprint still shows the prompt (PrintInvoice_JSJD).
-    virtual bool PrintInvoice_Hint_JSJD();
+    [[nodiscard]] virtual bool PrintInvoice_Hint_JSJD();
     // The bytes of a file as text, each byte as a blank and two hexadecimal digits.
-    static bool GetDecStrFromImange(const QString &fileName, QString &text);
+    [[nodiscard]] static bool GetDecStrFromImange(const QString &fileName, QString &text);
 
     // The default trade class and item of the kind and template into the cells the template's
     // position list names ("TTName_C"/"TTName_R", "ITName_C"/"ITName_R"), for `rows` item rows;
@@ -400,24 +400,24 @@ protected:
     // typed input that is not issued yet is dropped, as every form's close does).
     void inputCleared() { ui::unsavedInputOf(this).saved(); }
     // `saved`, after clearing the typed mark when the sheet was stored.
-    bool savedSheet(bool saved);
+    [[nodiscard]] bool savedSheet(bool saved);
     // Writes that belong to every invoice this form saves, inside the save's transaction (see
     // SaveOptions::alongside); none by default.
     std::function<void(db::Connection &)> SaveAlongside;
     // The leaving checks of a number cell (decimals, size, sign rule) on the cell left of `sheet`
     // (Cell_BB when none): false, after the refusal, when the move is refused or (a date cell)
     // nothing more is to be tested.
-    bool checkLeftNumber(int oldCol, int oldRow, int &approve, cellview::TCell *sheet = nullptr);
+    [[nodiscard]] bool checkLeftNumber(int oldCol, int oldRow, int &approve, cellview::TCell *sheet = nullptr);
     // The leaving check's refusal: message (if any), cursor back, cell reset, approve 0.
     void refuseMove(int col, int row, int &approve, const QString &message, cellview::TCell *sheet = nullptr);
     // The member of the template number of the PcellInit family (without PcellInit_GLOB).
     void PcellInit_Template();
     // The paper prompt with SourceStartNum: true when the operator chose to print.
-    bool askForPaper();
+    [[nodiscard]] bool askForPaper();
     // The form print of Cell_BB with the template's offsets (PrintError on a printer failure).
     void printSheetWithOffsets();
     // Prints the sheet at the template's offsets; false after saying why it did not.
-    bool printedWithOffsets();
+    [[nodiscard]] bool printedWithOffsets();
 
 private:
     // Shared work of the layout members.
@@ -441,7 +441,7 @@ private:
     void dropCellChangeOwn(int templateNo, int col, int row);
     // Shared work of the members of templates 021 and 022 (positions by name).
     common::TCellPos &namedPositions();
-    bool isAtPosition(const QString &name, int col, int row);
+    [[nodiscard]] bool isAtPosition(const QString &name, int col, int row);
     void pcellInitNamed();
     void setCellRecordNamed(bool vehicle, const QString &fileCode);
     void setCellRecordKpsjNamed(const QString &recordKey);
@@ -454,6 +454,6 @@ private:
 // Whether the save of the invoice `code`/`number` stops because the invoice is stored already:
 // says `refusal` (under `title`) when it is, and "读取发票开具信息失败！" with the cause when that
 // cannot be read (never taken for an invoice not issued).
-bool refusedAsIssued(const QString &code, const QString &number, const QString &refusal, const QString &title);
+[[nodiscard]] bool refusedAsIssued(const QString &code, const QString &number, const QString &refusal, const QString &title);
 
 }  // namespace qx::invoice

@@ -53,10 +53,10 @@ inline const QString kYuanId = QStringLiteral("156");
 // `requireHandWrittenLot` the lot in use must be of kind "P7111" (the entry); the reversal of a
 // hand-written invoice leaves that test out. The lot is settled on its current number through
 // the stock book (a transaction of its own) and the context reloaded.
-bool prevCheck(common::TInvoiceTrans &trans, QString &message, bool requireHandWrittenLot = true);
+[[nodiscard]] bool prevCheck(common::TInvoiceTrans &trans, QString &message, bool requireHandWrittenLot = true);
 
 // A reversal invoice that names (code, number) as its source: true with its code and number.
-bool findChargeOff(db::Connection &conn, const QString &code, const QString &number, QString &reversalCode,
+[[nodiscard]] bool findChargeOff(db::Connection &conn, const QString &code, const QString &number, QString &reversalCode,
                    QString &reversalNumber);
 
 // Deletes the record `key` (the row and its items; collected-on-behalf rows are not touched) and
@@ -84,7 +84,7 @@ struct StoredInvoice {
     std::vector<StoredItem> items;
 };
 // False when there is no such record; a read that fails raises db::Error.
-bool loadInvoice(db::Connection &conn, const QString &key, StoredInvoice &out);
+[[nodiscard]] bool loadInvoice(db::Connection &conn, const QString &key, StoredInvoice &out);
 
 }  // namespace manual
 
@@ -121,7 +121,7 @@ public:
     void btn_AlterClick();
     void btn_DisableClick();
     void btn_ChargeOffClick();
-    bool IsHasChargeOff(int row, QString &code, QString &number);
+    [[nodiscard]] bool IsHasChargeOff(int row, QString &code, QString &number);
 
 protected:
     void FormCreate() override;
@@ -150,7 +150,7 @@ public:
     QComboBox *cb_ZFR = nullptr;
     QComboBox *cb_ZFRDM = nullptr;
 
-    static bool prevCheck(common::TInvoiceTrans *trans, QString &message);
+    [[nodiscard]] static bool prevCheck(common::TInvoiceTrans *trans, QString &message);
     void PsetFormInit() override;
     void PcellInit() override;
     void PSetValue(common::TCN_UPINVOICEINFO *info, common::TCN_UPINVOICEINFO_ITEM *item,
@@ -159,7 +159,7 @@ public:
     void SetCellLimitForText() override;
     void DropCellChange(int col, int row) override;
     void PsetListValue() override;
-    bool SaveInvoice() override;
+    [[nodiscard]] bool SaveInvoice() override;
     void btnSaveClick() override;
     void btnCloseClick();
     void cb_InvTypeChange();
@@ -224,9 +224,9 @@ public:
     void SetCellLimitForText() override;
     void DropCellChange(int col, int row) override;
     void btnSaveClick() override;
-    bool takesInput() const override { return true; }
+    [[nodiscard]] bool takesInput() const override { return true; }
     // True when the change was committed.
-    bool AlterOneInv(cellview::TCell *sheet, const QString &key);
+    [[nodiscard]] bool AlterOneInv(cellview::TCell *sheet, const QString &key);
 
 private:
     qx::WriteCause alterCause_ = qx::WriteCause::None;  // why the last change failed
@@ -240,7 +240,7 @@ public:
     Tfm_InvoiceChargeOff_SGP(QWidget *owner, common::TInvoiceTrans *invoiceTrans, common::TUserRight *userRight);
 
     // The hand-written pre-check without its kind test.
-    static bool prevCheck(common::TInvoiceTrans *trans, QString &message);
+    [[nodiscard]] static bool prevCheck(common::TInvoiceTrans *trans, QString &message);
     void PsetFormInit() override;
     // Reloads the invoice context.
     void PRefresh();
@@ -262,7 +262,7 @@ public:
     // (2,2) and (3,2).
     void PSetValue(common::TCN_UPINVOICEINFO *info, common::TCN_UPINVOICEINFO_ITEM *item,
                    common::TCN_UPINVOICEINFO_REPITEM *repItem) override;
-    bool SaveInvoice() override;
+    [[nodiscard]] bool SaveInvoice() override;
     void btnSaveClick() override;
 };
 

@@ -92,7 +92,7 @@ public:
                                             int pageSize, const QString &dotName = QString());
     // Writes a page from `row` on: rows are inserted before the bottom mark as needed; false (nothing
     // written) when the sheet has no bottom mark. `row` and `serial` advance.
-    bool ShowInvoice(cell::SheetOps &sheet, const std::vector<ReportInvoice> &page, int &row, int &serial) const;
+    [[nodiscard]] bool ShowInvoice(cell::SheetOps &sheet, const std::vector<ReportInvoice> &page, int &row, int &serial) const;
 
     enum class Outcome { Done, TooManyDetails, NoBottomMark };
     // The whole run into a freshly opened template: header, then every page read and all of them
@@ -107,13 +107,13 @@ public:
     // mark; 0 when none. Data rows lie above the mark, so a writer searches from its next row.
     static int fiGetBottomMark(const cell::SheetOps &sheet, int sheetNo, int fromRow = 1);
     // Whether row `row` holds the bottom mark.
-    static bool isBottomMark(const cell::SheetOps &sheet, int row, int sheetNo = 0);
+    [[nodiscard]] static bool isBottomMark(const cell::SheetOps &sheet, int row, int sheetNo = 0);
     // Tab-separated lines of a rectangle; a cell of a merged range gives the range's text.
     static QStringList CellToStrList(const cell::SheetOps &sheet, int sheetNo, int startCol, int startRow, int endCol,
                                      int endRow);
-    static bool CellToTxt(const cell::SheetOps &sheet, int sheetNo, int startCol, int startRow, int endCol, int endRow,
+    [[nodiscard]] static bool CellToTxt(const cell::SheetOps &sheet, int sheetNo, int startCol, int startRow, int endCol, int endRow,
                           const QString &fileName);
-    static bool CellToTxt(const QStringList &lines, const QString &fileName);
+    [[nodiscard]] static bool CellToTxt(const QStringList &lines, const QString &fileName);
     // The lines the report's text export writes: the heading row, then the data rows.
     QStringList textLines(const cell::SheetOps &sheet) const;
     int lastColumn() const { return kind_ == Issued ? 28 : 16; }
@@ -183,15 +183,15 @@ public:
                 *RzB_exit = nullptr;
 
     // Opens cll/<templateName> unless a file is open, and makes the sheet a read-only report.
-    bool CellInit(const QString &templateName, const QString &password = QString());
-    bool CheckInput();
+    [[nodiscard]] bool CellInit(const QString &templateName, const QString &password = QString());
+    [[nodiscard]] bool CheckInput();
     static void SetCellBestWidth(cellview::TCell &cell, int sheet);
     void rzb_ExportExcelClick();
     void RzBi_printClick();
     virtual void RzB_QueryClick() {}
     virtual void RzBitBtn1Click() {}
     // The template opened afresh for a new run.
-    bool reopen();
+    [[nodiscard]] bool reopen();
 
 protected:
     // Shows exactly the criteria named (object names of the controls).

@@ -49,7 +49,7 @@ struct ReprintEntry {
 // The run of a continuous reprint: at least one and at most 20 entries with consecutive numbers,
 // one kind code and one invoice code. Sorts `entries` by number; false with the refusal in
 // `message` otherwise.
-bool planContinuousReprint(std::vector<ReprintEntry> &entries, QString &message);
+[[nodiscard]] bool planContinuousReprint(std::vector<ReprintEntry> &entries, QString &message);
 
 class Tfm_InvoiceReprintList : public Tfm_InvoiceListParent {
     Q_OBJECT

@@ -57,7 +57,7 @@ public:
 
     // The issue pre-check of a reversal: false with the reason in `message`. It may move the lot
     // in use on through the stock book (in a transaction of its own) and reloads the context then.
-    static bool prevCheck(common::TInvoiceTrans *invoiceTrans, QString &message);
+    [[nodiscard]] static bool prevCheck(common::TInvoiceTrans *invoiceTrans, QString &message);
 
     void PsetFormInit() override;
     // Reloads the invoice context.

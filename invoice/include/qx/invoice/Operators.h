@@ -50,7 +50,7 @@ public:
     // three digits; empty when "999" is taken already (the id holds three characters). A highest
     // id that is no number raises common::ConvertError naming it (never "001" a second time).
     QString nextId();
-    bool exists(const QString &userId);
+    [[nodiscard]] bool exists(const QString &userId);
     // Adds an invoice operator ("1", normal) with the password hashed.
     void add(const OperatorRow &row, const QString &password, const QString &now);
     // Changes the operator's columns; `password` empty keeps the stored password, else it is
@@ -61,7 +61,7 @@ public:
     void remove(const QString &userId);
     void setStatus(const QString &userId, const QString &status);
     // Whether the operator issued an invoice or recorded a deduction invoice.
-    bool isUsed(const QString &userId);
+    [[nodiscard]] bool isUsed(const QString &userId);
     // Stores a new password of the operator (hashed); answers the stored form.
     QString setPassword(const QString &userId, const QString &password);
 
@@ -97,7 +97,7 @@ public:
     void Edt_Clear();
     QString GetPrimKey();
     // Whether the operator issued invoices; raises db::Error when that cannot be read.
-    bool IsUserUsed(const QString &userId);
+    [[nodiscard]] bool IsUserUsed(const QString &userId);
 
     // The row of the grid's current line; null when the list is empty.
     const OperatorRow *currentRow() const;
@@ -118,7 +118,7 @@ private:
     void fillPasswordsUntouched();
     // The next free operator id into `id` (empty when none is left); false, said with its cause,
     // when it could not be read.
-    bool readNextId(QString &id);
+    [[nodiscard]] bool readNextId(QString &id);
     common::TInvoiceTrans *InvoiceTrans;
     common::TUserRight *UserRight;
     std::vector<OperatorRow> rows_;
@@ -168,7 +168,7 @@ public:
     void RzBitBtn5Click();  // 确定
     void RzBitBtn6Click();  // 退出
     // The change at the bureau; true when it stored the new password.
-    bool SendA106();
+    [[nodiscard]] bool SendA106();
 
     QLineEdit *Edt_unam;  // hidden: the operator id, or the taxpayer id of a return login
     QLineEdit *edt_oldpass, *edt_PASS, *edt_PASSAGAIN;

@@ -105,7 +105,7 @@ protected:
 
 private:
     void watchSheet(QObject *object);
-    bool inActiveArea(const QPoint &framePos) const;
+    [[nodiscard]] bool inActiveArea(const QPoint &framePos) const;
     bool syncing_ = false;
     // A template picked from the list: asks about offsets not saved for the one shown first.
     void templatePicked(int index);
@@ -124,7 +124,7 @@ BlackMarkFault blackMarkValues(const QString &model, int position, int height, i
 // Black-mark values (customised settings 116 and 117 of the printer, in motor units of 0.176 mm)
 // for the maker, model, position P and ticket length H in mm. False for another maker or model,
 // and for a value that would be negative or wider than 16 bits.
-bool GetBmSet(const QString &maker, const QString &model, int position, int height, int &value116,
+[[nodiscard]] bool GetBmSet(const QString &maker, const QString &model, int position, int height, int &value116,
               int &value117);
 // The customised-value command (GS ( E, function 5) with the black-mark values of the settings.
 QByteArray blackMarkCommand(int value116, int value117);
@@ -135,9 +135,9 @@ QList<QByteArray> samplePrintJob();
 QString portDevice(const QString &portName);
 // Opens the port named by a port name of the settings at 9600 baud, 8 data bits, no parity, one
 // stop bit; false when it cannot be opened.
-bool openPort(QSerialPort &port, const QString &portName);
+[[nodiscard]] bool openPort(QSerialPort &port, const QString &portName);
 // Writes everything, waiting 2000 ms per byte plus 50 ms; false when not all was written.
-bool writeAll(QSerialPort &port, const QByteArray &bytes);
+[[nodiscard]] bool writeAll(QSerialPort &port, const QByteArray &bytes);
 }  // namespace rollprinter
 
 class Tfrm_PrintSet_Sel : public ui::FormDialog {
@@ -177,7 +177,7 @@ public:
 
     // Shows the stored settings; false when they cannot be read (said with the cause): the form
     // is then not shown.
-    bool PFormInit();
+    [[nodiscard]] bool PFormInit();
     void btn_SamplePrintClick();
     void btn_SavePortClick();
     void btn_BMSetClick();
@@ -187,9 +187,9 @@ public:
     void btn_PrintSelfClick();
     QString model() const;
     static QString getDefaultPrintName();
-    static bool fbSetBM(const QString &maker, const QString &model, int position, int height, QByteArray &command);
+    [[nodiscard]] static bool fbSetBM(const QString &maker, const QString &model, int position, int height, QByteArray &command);
     // Writes a text to the open serial port after purging its output: true when bytes were written.
-    bool Send_Char(QSerialPort &port, const QString &text);
+    [[nodiscard]] bool Send_Char(QSerialPort &port, const QString &text);
 
 private:
     bool flag_ = true;

@@ -45,7 +45,7 @@ public:
     void PsetListValue() override;
     // Whether the operator changes the invoice here (its close then asks before the change is
     // dropped); the others show it for one step and keep nothing typed.
-    virtual bool takesInput() const { return false; }
+    [[nodiscard]] virtual bool takesInput() const { return false; }
     // Closes the window with the result cancelled.
     void btnCloseClick();
     // Ends the window's save: a save that landed closes it with OK; a refused one (its failure
@@ -56,7 +56,7 @@ public:
     void saveTried() { saveRefused_ = true; }
     // Whether the last save tried here was refused (its reason or failure said): the window that
     // opened this one stays open then with what the operator chose there.
-    bool saveRefused() const { return saveRefused_; }
+    [[nodiscard]] bool saveRefused() const { return saveRefused_; }
 
 private:
     bool saveRefused_ = false;

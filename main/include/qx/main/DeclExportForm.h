@@ -46,15 +46,15 @@ public:
     // Shows the invoice half (tab, box) when the taxpayer issues invoices and the invoice context
     // holds a lock row; hides it otherwise.
     void SetIsFPYH(bool isFPYH);
-    bool IsFPYH() const { return isFPYH_; }
+    [[nodiscard]] bool IsFPYH() const { return isFPYH_; }
 
     // ---- declaration half
     void FormCreate();
-    bool isHasBatch() const { return hasBatch_; }
+    [[nodiscard]] bool isHasBatch() const { return hasBatch_; }
     void btnexpClick();     // "导出"
     void btnSelectClick();  // "选择" (full build only)
     void exportData();
-    bool exportDeclevyData(const OpenBatch &batch, QStringList &files);
+    [[nodiscard]] bool exportDeclevyData(const OpenBatch &batch, QStringList &files);
     // The target folder, ending in a separator: the chosen folder, or the chosen volume's root.
     QString targetFolder() const;
     // Chooses the folder (second build: the volume whose root it is, listed when it is not yet).
@@ -63,7 +63,7 @@ public:
     const QStringList &exportValues() const { return expValues_; }
 
     // ---- invoice half
-    bool exportInvoiceData();
+    [[nodiscard]] bool exportInvoiceData();
     void InvoiceDataInit();
     int GetInvoicePageCount();
     int GetInvoiceDKPageCount();

@@ -46,7 +46,7 @@ DeclarationEntry enterDeclarations(QMdiArea *area, QWidget *mainWindow, common::
 // "BATCH_ID" and the row of D_RTPBATCH, in one transaction; then GsSBRQ. False, after telling the
 // operator why, for a month outside 1 to 12 or when the batch could not be written (nothing is
 // then kept).
-bool startDeclarationBatch(const QString &taxpayerId, int year, int month);
+[[nodiscard]] bool startDeclarationBatch(const QString &taxpayerId, int year, int month);
 
 // ---------------------------------------------------------------- workbook returns
 
@@ -63,7 +63,7 @@ struct TWorkbookOpening {
 // Looks the return up in the open batch of the taxpayer. When the open batch or its return cannot be
 // read, says so with the cause and answers nothing: a return that may be saved is never opened as
 // a new one.
-std::optional<TWorkbookOpening> findWorkbookReturn(const QString &taxpayerId, const QString &taxKind, const QString &levyType,
+[[nodiscard]] std::optional<TWorkbookOpening> findWorkbookReturn(const QString &taxpayerId, const QString &taxKind, const QString &levyType,
                                     const QString &templateName);
 // Hands the opening state and the taxpayer context to a workbook return form before its
 // initialiser runs.
@@ -81,7 +81,7 @@ public:
     ~TFrm_Nav() override;
 
     // Whether the initialisation data allow an investor return; the check shows its own reasons.
-    bool checkCSHData(const QString &taxKind, const QString &levyType);
+    [[nodiscard]] bool checkCSHData(const QString &taxKind, const QString &levyType);
 
     // Group " 申 报 表"
     void yyssbClick();      // 营业税申报
@@ -136,7 +136,7 @@ private:
     QWidget *buildFlow();
     // A workbook return: looks up the saved one; with `priorCheck` a saved one must pass the
     // settings check first. Opens the form's stand-in; false when nothing opened.
-    bool openWorkbook(const QString &function, const QString &formClass, const QString &taxKind,
+    [[nodiscard]] bool openWorkbook(const QString &function, const QString &formClass, const QString &taxKind,
                       const QString &levyType, const QString &templateName, bool priorCheck,
                       const QString &newFormClass = QString());
     QString taxpayerId() const;

@@ -36,7 +36,7 @@ int settlementRate(const Decimal &v, int month);
 // The adjustment totals of an adjustment values file (lines from 0; 0 and 1 the period): the
 // increase is lines 2-10 and 20-30, the decrease lines 31-35, 75 and 36-39. Lines the file does
 // not have count 0, as does a line that is no number. Exact sums. False when the file is missing.
-bool adjustmentTotals(const QString &path, Decimal &increase, Decimal &decrease);
+[[nodiscard]] bool adjustmentTotals(const QString &path, Decimal &increase, Decimal &decrease);
 
 class TFrm_QYSDSHJ : public business::TFrm_Prent {
     Q_OBJECT
@@ -46,19 +46,19 @@ public:
     static inline const QString kFlagColumn = QStringLiteral("汇缴标志");
     // "transqysds.xml" / "transsdsyssdl.xml" / "transyqsdsyssdl.xml" by enterprise type and mode.
     static QString layoutName(const QString &enterpriseType, bool pureProfitRate);
-    bool pureProfitRate() const;
+    [[nodiscard]] bool pureProfitRate() const;
 
     void FormActivate() override;
-    bool QueryData();
+    [[nodiscard]] bool QueryData();
     // The layout without a row for the settlement-flag column (its code stays first in the list).
-    bool GetXMLControl(const QString &path);
-    bool LoadData(const QString &path);
-    bool SaveData(const QString &valuePath, const QString &codePath);
+    [[nodiscard]] bool GetXMLControl(const QString &path);
+    [[nodiscard]] bool LoadData(const QString &path);
+    [[nodiscard]] bool SaveData(const QString &valuePath, const QString &codePath);
     void btnsearchClick() override;
     void btnSaveClick() override;
     void tgBBEndCellEdit(int dataCol, int dataRow, bool &cancel) override;
     void btnSDSTZBClick();
-    bool GetNSTZZJE(const QString &path, Decimal &increase, Decimal &decrease);
+    [[nodiscard]] bool GetNSTZZJE(const QString &path, Decimal &increase, Decimal &decrease);
 
     // Derived lines, ordinary mode.
     void GetsdsPTYYLR();

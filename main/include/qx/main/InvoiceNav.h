@@ -95,7 +95,7 @@ private:
     // and real estate).
     void addEditionItems(const EditionItemAdder &add);
     // The invoice context's check of an operation; a refusal shows its reason.
-    bool prevCheck(const QString &operation);
+    [[nodiscard]] bool prevCheck(const QString &operation);
     void hideDeductionItem();
 };
 

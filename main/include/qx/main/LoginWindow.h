@@ -43,7 +43,7 @@ public:
 
     // Whether a process runs whose executable is `exeName` (file name or full path, any case).
     // Uses nothing of the window; the start-up calls it before any window exists.
-    static bool CheckTask(const QString &exeName);
+    [[nodiscard]] static bool CheckTask(const QString &exeName);
 
     // Activation: fills the taxpayer list, then opens the declaration side. Runs at the first
     // showing and after each dialog the window opens (import, synchronisation) has closed.
@@ -72,7 +72,7 @@ public:
     void startUpdateCheck();
 
     // Whether the window closed after a successful login.
-    bool loggedIn() const { return loggedIn_; }
+    [[nodiscard]] bool loggedIn() const { return loggedIn_; }
 
     // The forms this window opens and the key reader; tests replace them. The synchronisation and
     // the key reader are set by the full build only.
@@ -125,7 +125,7 @@ public:
         QString descriptionFile;  // the update description in that folder
     };
     // Connects, runs the handlers, disconnects; true when the updater was started.
-    bool PFtpUpdate(const FtpUpdateSource &source);
+    [[nodiscard]] bool PFtpUpdate(const FtpUpdateSource &source);
     void NMFTP1Connect();           // "已连接！"
     void NMFTP1Disconnect();        // "断开连接！"
     void NMFTP1TransactionStart();  // "开始接收"

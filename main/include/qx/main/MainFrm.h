@@ -54,9 +54,9 @@ public:
 
     // The exit question, the backup and the closing of the connections; false when the operator
     // answered No (the window stays).
-    bool confirmExit();
+    [[nodiscard]] bool confirmExit();
     // Closes every window of the area through its form's closing step; false when one stays open.
-    bool closeAreaWindows();
+    [[nodiscard]] bool closeAreaWindows();
 
     // The status bar's clock text for a moment ("yyyy年M月d日 H:mm:ss").
     static QString clockText(const QDateTime &t);

@@ -49,9 +49,9 @@ public:
 
     // Hides or shows a whole group (heading and items).
     void setGroupHidden(int group, bool hidden);
-    bool isGroupHidden(int group) const;
+    [[nodiscard]] bool isGroupHidden(int group) const;
     // Whether the group holds an item that is enabled.
-    bool hasEnabledItem(int group) const;
+    [[nodiscard]] bool hasEnabledItem(int group) const;
     // Folds a group's items away under its heading, or opens them again (the heading's click).
     void setGroupFolded(int group, bool folded);
 
@@ -77,7 +77,7 @@ public:
 
     Edition edition() const { return edition_; }
     // Whether an entry with that edition column shows in the panel's edition.
-    bool shows(InEdition entry) const { return shownIn(entry, edition_); }
+    [[nodiscard]] bool shows(InEdition entry) const { return shownIn(entry, edition_); }
 
     // Shows the panel maximised as a new window of `area` (without a frame when asked), or as a
     // window of its own when there is no area. The panel frees itself when closed.

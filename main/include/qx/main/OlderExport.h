@@ -27,7 +27,7 @@ QStringList settlementExportValues(const common::TTrans &trans, const QString &m
 // Writes FILELOG.dat ("transHJ.dat") and transhj.dat in a private temporary folder and packs them
 // into <folder>/transHJ.drg. False on a failure (nothing left behind but what was there), its cause
 // left in qx::lastWriteCause().
-bool writeSettlementExport(const QStringList &values, const QString &folder);
+[[nodiscard]] bool writeSettlementExport(const QStringList &values, const QString &folder);
 
 // The grid-return kinds the older declaration export places, in order.
 const QStringList &olderExportKinds();

@@ -70,7 +70,7 @@ struct TOnlineFilingPages {
 // `cell` (a failure stops with the operator told: a workbook that does not open, an outdated
 // annual settlement, changed settings, check findings, an error during the checks), marks the
 // batch exported when it was not (a mark that fails is left for the next filing), and builds the links. Nothing when the filing stopped.
-std::optional<TOnlineFilingPages> prepareOnlineFiling(common::TTrans &trans, cell::SheetOps &cell,
+[[nodiscard]] std::optional<TOnlineFilingPages> prepareOnlineFiling(common::TTrans &trans, cell::SheetOps &cell,
                                                       const TDeclBatch &batch, const std::vector<TDeclListRow> &rows,
                                                       const std::function<void(QStringList &)> &showFindings);
 
@@ -97,7 +97,7 @@ protected:
     void closeEvent(QCloseEvent *e) override;
     std::unique_ptr<ui::FormActivation> activation_;
     QString currentBatchId() const;
-    std::optional<TDeclBatch> currentBatch() const;
+    [[nodiscard]] std::optional<TDeclBatch> currentBatch() const;
     // The declarations listed for the batch; the base lists every one.
     virtual std::vector<TDeclListRow> listDeclarations(const QString &batchId);
     void fillDeclarations(const std::vector<TDeclListRow> &rows);

@@ -82,6 +82,6 @@ void runRetrieve(QWidget *owner, PackageImportPage page);
 
 // True while a package import runs. Its progress lets the windows repaint, so queued work can run
 // during it; work that would close the data modules under it waits until it is over.
-bool packageImportRunning();
+[[nodiscard]] bool packageImportRunning();
 
 }  // namespace qx::main

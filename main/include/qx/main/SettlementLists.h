@@ -78,9 +78,9 @@ protected:
     std::unique_ptr<ui::FormActivation> activation_;
 
 private:
-    std::optional<TSettlementListRow> current() const;
+    [[nodiscard]] std::optional<TSettlementListRow> current() const;
     // The current row, when it may be changed; else says why and answers nothing.
-    std::optional<TSettlementListRow> changeable();
+    [[nodiscard]] std::optional<TSettlementListRow> changeable();
 
     common::TTrans *trans_;
     QMdiArea *area_;

@@ -24,7 +24,7 @@ struct NetSyncRequest {
     bool fromLogin = false;  // run from the login: starts by itself, its own buttons hidden
 };
 // Full build only: runs the synchronisation modally (no owner); true when it ended with OK.
-bool runNetSync(const NetSyncRequest &request);
+[[nodiscard]] bool runNetSync(const NetSyncRequest &request);
 
 // Full build only: the taxpayer id of the certificate on the inserted key, "NG" or empty when
 // there is none.
@@ -51,7 +51,7 @@ private:
 };
 
 // Shows a stand-in as a modal dialog owned by `owner`; it always ends with Cancel (false).
-bool runStandInDialog(QWidget *owner, const QString &function);
+[[nodiscard]] bool runStandInDialog(QWidget *owner, const QString &function);
 // Shows a stand-in as a new window of `area`.
 void openStandInChild(QMdiArea *area, const QString &function);
 

@@ -64,18 +64,19 @@ public:
     // fills the last field only when the reply has exactly one separator fewer than fields and
     // that text is not empty. False only when a number does not convert (also an empty reply
     // answers true).
-    static bool fbParseRTaxPayerInfo(const QString &reply, TFiledeskInitData &data);
-    static bool fbParseYYSInfo(const QString &reply, TFiledeskInitData &data);
+    [[nodiscard]] static bool fbParseRTaxPayerInfo(const QString &reply, TFiledeskInitData &data);
+    [[nodiscard]] static bool fbParseYYSInfo(const QString &reply, TFiledeskInitData &data);
     [[nodiscard]] static bool fbParseQYSDSInfo(const QString &reply, TFiledeskInitData &data);
     [[nodiscard]] static bool fbParseYHSInfo(const QString &reply, TFiledeskInitData &data);
     // The same for one stamp-tax line, separated by ",".
+    // Neither fails: a short line leaves the fields it lacks empty (the answer is always true).
     static bool fbParseYHSInitHDData(TYHSInitHDData &rec, const QString &line);
     static bool fbParseYHSInitHZData(TYHSInitHZData &rec, const QString &line);
 
     // Writes the record as the text of an initialisation file (GBK, CR LF) to the output file;
     // false when QYLX or CYL is blank, a list does not fit its lines, the output folder does not
     // exist or the file cannot be written.
-    bool fbGetCSHDiskData(const TFiledeskInitData &data) const;
+    [[nodiscard]] bool fbGetCSHDiskData(const TFiledeskInitData &data) const;
     // The lines fbGetCSHDiskData writes; false as above (without the file checks).
     [[nodiscard]] static bool cshDiskLines(const TFiledeskInitData &data, QStringList &lines);
 
@@ -99,7 +100,7 @@ public:
     virtual QString f_Note_GetRTPNotice(const QString &as_WN_ID) = 0;
     virtual QString f_levy_Getwlevy(const QString &as_rtp_id) = 0;
     virtual QString f_levy_Getlevy(const QString &as_rtp_id) = 0;
-    virtual bool failed() const = 0;
+    [[nodiscard]] virtual bool failed() const = 0;
     virtual QString lastError() const = 0;
 };
 

@@ -87,7 +87,7 @@ private:
 // The deletion of the declaration search and of the settlement lists: asks "请确认要删除本记录吗?",
 // deletes through TDeclSearchStore::deleteDeclaration on the main connection, and says every
 // refusal, and a deletion that failed with its cause. True when the declaration was deleted.
-bool deleteDeclarationAsked(const QString &taxpayerId, const QString &batchId, const TDeclListRow &row);
+[[nodiscard]] bool deleteDeclarationAsked(const QString &taxpayerId, const QString &batchId, const TDeclListRow &row);
 
 // The text of a code in a code list; the raw code when the list does not know it (a declaration
 // whose kind or type is not listed still shows, and the rows after it too).
@@ -223,7 +223,7 @@ protected:
 private:
     void reopenPair(const QString &kind, const QString &type, const common::D_TaxKindRec &rec, bool print);
     void showOrPrint(bool print);
-    std::optional<TDeclListRow> currentDeclaration() const;
+    [[nodiscard]] std::optional<TDeclListRow> currentDeclaration() const;
     QString currentBatch() const;
 
     common::TTrans *trans_;

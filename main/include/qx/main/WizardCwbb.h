@@ -83,7 +83,7 @@ protected:
     // The period text of the summary.
     virtual QString periodSummary() const = 0;
     // Opens and fills the statement; false (after a message) when the entries are unusable.
-    virtual bool openStatement() = 0;
+    [[nodiscard]] virtual bool openStatement() = 0;
     // Creates and initialises the statement of `kind`, fill date today.
     cwbb::TStatementForm *createForm(const QString &kind);
     void showForm(cwbb::TStatementForm *form);
@@ -98,13 +98,13 @@ public:
     explicit TFrm_Wizard_First_CWBB(QWidget *owner = nullptr);
     ~TFrm_Wizard_First_CWBB() override;
     void SetIsCWBB2009(bool v) { isCWBB2009_ = v; }
-    bool GetIsCWBB2009() const { return isCWBB2009_; }
+    [[nodiscard]] bool GetIsCWBB2009() const { return isCWBB2009_; }
     void FormShow() override;
     void ChangeShowType() override;
 
 protected:
     QString periodSummary() const override;
-    bool openStatement() override;
+    [[nodiscard]] bool openStatement() override;
 
 private:
     bool isCWBB2009_ = true;

@@ -33,13 +33,13 @@ class TRealHouseStore {
 public:
     explicit TRealHouseStore(db::Connection &conn) : conn_(conn) {}
     // The house, or none.
-    std::optional<common::Rec_R_REALREG_HOUSES> house(const QString &houseId);
+    [[nodiscard]] std::optional<common::Rec_R_REALREG_HOUSES> house(const QString &houseId);
     // The buyer columns and this invoicing point written into the house (values trimmed, codes
     // already looked up). Raises db::Error.
     void saveBuyer(const common::Rec_UPDATE_HOUSES &buyer);
     // The old-system invoices of the house (source "1"): (code, number) in stored order.
     std::vector<std::pair<QString, QString>> oldInvoices(const QString &houseId);
-    bool invoiceExists(const QString &houseId, const QString &code, const QString &number);
+    [[nodiscard]] bool invoiceExists(const QString &houseId, const QString &code, const QString &number);
     // An old-system invoice the bureau registered: type "0", source "1", stamped `today`, dated
     // `date` ("YYYY-MM-DD"). Raises db::Error.
     void addOldInvoice(const QString &houseId, const common::TOLDINVResult &answer, const QString &date,
@@ -64,7 +64,7 @@ private:
 // A105). The first result of the answer when the bureau answered its success code for the message;
 // none after the failure was shown ("获取报文信息失败:" and the error text, the answer's message, or
 // the error text when the answer holds no result). The caller judges the result's own code.
-std::optional<common::TOLDINVResult> sendOldInvoice(common::TInvoiceTrans *invoiceTrans, const QString &houseId,
+[[nodiscard]] std::optional<common::TOLDINVResult> sendOldInvoice(common::TInvoiceTrans *invoiceTrans, const QString &houseId,
                                                     const QString &projectId, const QString &code,
                                                     const QString &number, const QString &optType);
 
@@ -97,13 +97,13 @@ public:
     void GetSubInfo();
     void SetIsSell(int state);
     void cmb_RRIRHBUYERTYPEChange();
-    static bool CheckByExpression(const QString &pattern, const QString &text);
-    bool SendA104(const common::Rec_UPDATE_HOUSES &buyer);
-    bool SendA105(int row);
+    [[nodiscard]] static bool CheckByExpression(const QString &pattern, const QString &text);
+    [[nodiscard]] bool SendA104(const common::Rec_UPDATE_HOUSES &buyer);
+    [[nodiscard]] bool SendA105(int row);
     // "保存": answers whether the buyer data was registered and kept.
-    bool btn_SelAllClick();
+    [[nodiscard]] bool btn_SelAllClick();
     void RzBitBtn1Click();
-    bool RzBitBtn2Click();
+    [[nodiscard]] bool RzBitBtn2Click();
     // Opens the entry of old invoices; tests replace it.
     std::function<void()> OpenEntry;
 

@@ -48,17 +48,17 @@ public:
     void PsetFormInit() override { business::TFrm_SingleParent::PsetFormInit(); }
     virtual void SetCellLimitForText() {}
     virtual void DropCellChange(int col, int row) { (void)col, (void)row; }
-    virtual bool CheckCell() { return false; }
-    virtual bool SaveData() { return false; }
+    [[nodiscard]] virtual bool CheckCell() { return false; }
+    [[nodiscard]] virtual bool SaveData() { return false; }
     virtual void PsetListValue() {}
 
     // Ends the edit, recalculates and moves the cursor one row down.
     void beforeSave();
     // Opens cll/<FileName> without a password when nothing is open ("加载数据模板错误【n】"
     // otherwise, and the initialisation ends: false), sets the display and loads the help.
-    bool PcellInit();
+    [[nodiscard]] bool PcellInit();
     // Nothing calls it; it refuses every form.
-    static bool prevCheck(const QString &formClass, common::TInvoiceTrans *invoiceTrans, QString &message);
+    [[nodiscard]] static bool prevCheck(const QString &formClass, common::TInvoiceTrans *invoiceTrans, QString &message);
 
     common::TInvoiceTrans *InvoiceTrans() const { return invoiceTrans_; }
     common::TUserRight *UserRight() const { return rights_; }
@@ -77,14 +77,14 @@ public:
     // The project's cost record (shared with the opener, which may let go of it).
     // Whether PsetFormInit found what the form needs to open: its position map. A form that
     // did not open is not shown; the failure was said.
-    bool opened() const { return CellPos != nullptr; }
+    [[nodiscard]] bool opened() const { return CellPos != nullptr; }
     void SetCostRecord(std::shared_ptr<common::REALTY_COST> record) { costRecord_ = std::move(record); }
     common::REALTY_COST *CostRecord() const { return costRecord_.get(); }
 
     void PsetFormInit() override;
-    bool SaveData() override;
+    [[nodiscard]] bool SaveData() override;
     void PsetListValue() override;
-    bool PcellInit();
+    [[nodiscard]] bool PcellInit();
     void PcellInitHistoryData();
     // A new record of the period: the project and period of the handed record, the operator, the
     // 63 values of the named cells ("0.00"), the earlier periods' amounts, the list of earlier

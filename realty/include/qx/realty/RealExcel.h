@@ -87,7 +87,7 @@ public:
                       QString *why = nullptr);
     // The whole export with its messages: "导出EXCEL成功!", or "导出EXCEL异常!" when the houses
     // cannot be read (nothing is written) or the workbook cannot be written.
-    static bool run(const QString &projectId, const QString &target);
+    [[nodiscard]] static bool run(const QString &projectId, const QString &target);
 };
 
 // One house row of a filled workbook: the cell texts as read.

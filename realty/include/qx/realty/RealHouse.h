@@ -58,7 +58,7 @@ public:
 protected:
     void fillRow(const db::Query &q) override;
     // Whether the chosen house may have its old-system invoices kept (messages on refusal).
-    bool oldInvoiceAllowed(int row) const;
+    [[nodiscard]] bool oldInvoiceAllowed(int row) const;
 };
 
 // The house picker.
@@ -75,7 +75,7 @@ public:
 
     void SetAddCase() override;
     // The chosen house into Pick.house after the two price checks; false after a refusal.
-    bool copyChosen();
+    [[nodiscard]] bool copyChosen();
     void btn_PickClick();     // "确定" of the modeless use (btn_HousesMgr)
     void btn_houseokClick();  // "确定" of the modal use
     void btn_ExitClick();

@@ -73,7 +73,7 @@ struct TRealLocalBooking {
     qint64 PendingId = 0;  // its record in the invoice database; 0 when not recorded
 
     QString payload() const;
-    static std::optional<TRealLocalBooking> fromPayload(const QString &payload);
+    [[nodiscard]] static std::optional<TRealLocalBooking> fromPayload(const QString &payload);
 };
 
 inline constexpr const char *kRealIssue = "issue";
@@ -108,7 +108,7 @@ std::vector<TRealLocalBooking> finishRealBookings(db::Connection &conn);
 // is free. False with the reason in `message` (a line of its own, then the exchange's failure)
 // when the bureau could not be asked; the requests not yet settled stay. `settled` receives each
 // request settled and whether the bureau held it.
-bool settleRealRequests(common::TInvoiceTrans *trans, QString &message,
+[[nodiscard]] bool settleRealRequests(common::TInvoiceTrans *trans, QString &message,
                         std::vector<std::pair<TRealLocalBooking, bool>> *settled = nullptr);
 
 class Tfm_InvoiceMakeOut_Real : public invoice::Tfm_InvoiceMakeOutParent {
@@ -158,7 +158,7 @@ public:
 
     // The pre-check of real-estate invoices (also the navigation's and the reversal list's entry
     // test): false with the reason in `message`.
-    static bool prevCheck(common::TInvoiceTrans *trans, QString &message);
+    [[nodiscard]] static bool prevCheck(common::TInvoiceTrans *trans, QString &message);
 
     void PsetFormInit() override;
     // The position maps of the form's sheets, from cellpos/<mapFile> (PsetFormInit calls it).
@@ -175,7 +175,7 @@ public:
     // The house's valid invoices, in stored order (what was read before a database error).
     virtual std::vector<common::Rec_R_REALREG_HOUSESSUB> GetHistoryCodeList(const QString &houseId);
     // The on-line issue: A101, then the local booking. True when both succeeded.
-    bool SaveInvoice() override;
+    [[nodiscard]] bool SaveInvoice() override;
     // How one exchange with the bureau ended: refused (or nothing sent), without an answer (the
     // bureau may have recorded it), or answered with success.
     enum class Sent { Refused, Unanswered, Done };
@@ -183,23 +183,23 @@ public:
     // bureau's success keeps the answer (the booking `exchange` completed) and books it. A request
     // that cannot be kept is not sent: the operator is told why. One left without an answer stays
     // pending (本地入账 settles it with the bureau). True when booked.
-    bool sendKept(TRealLocalBooking request, const std::function<Sent(TRealLocalBooking &booking)> &exchange);
+    [[nodiscard]] bool sendKept(TRealLocalBooking request, const std::function<Sent(TRealLocalBooking &booking)> &exchange);
     // One number out of the stock book (messages of the stock results); true when taken out.
-    bool InvoiceOutStore(const QString &kindCode, const QString &invoiceCode, const QString &number);
+    [[nodiscard]] bool InvoiceOutStore(const QString &kindCode, const QString &invoiceCode, const QString &number);
     // The local booking in one transaction; on failure it is kept in PendingBooking, 开票 is
     // disabled and 本地入账 offered. True when committed.
-    virtual bool bookLocally(const TRealLocalBooking &booking);
+    [[nodiscard]] virtual bool bookLocally(const TRealLocalBooking &booking);
     // The house rows of the local booking, written in its transaction after the number left
     // stock: the invoice on its house (none when it belongs to none).
     virtual std::vector<TRealHouseMark> houseMarks(const TRealLocalBooking &booking);
     // Takes up what an earlier save left pending: requests without an answer are settled with the
     // bureau, bookings are booked now; one that still fails is kept in PendingBooking. True when
     // none is left pending.
-    bool takeUpPendingBookings();
+    [[nodiscard]] bool takeUpPendingBookings();
     // Runs the pending local booking again (no message to the bureau), or, for a request the
     // bureau has not answered, settles it with the bureau first. True when done. An invoice the
     // bureau issued is still to be printed: the operator is told so and offered the print.
-    bool RetryLocalBooking();
+    [[nodiscard]] bool RetryLocalBooking();
     // After 本地入账 booked `booking`: an issued invoice (not a void or a stub re-entry) has not been
     // printed. The operator is told, and offered the print as after an issue when the sheet shows
     // it (with the bureau's date, amount and 2-D code), else pointed to the reprint.
@@ -213,7 +213,7 @@ public:
     // Before a save: settles the form's own request left without an answer. True when the save
     // may go on; after a request the bureau held, says so and goes on as after a save
     // (bookingCompleted).
-    bool goOnAfterOwnRequest();
+    [[nodiscard]] bool goOnAfterOwnRequest();
     // What the form does once what the bureau did is booked through 本地入账 or a settled request,
     // as after its own save: the issue forms prepare the next number (PRefresh, with its pre-check
     // of the number section). Forms whose operation needs no number of the section override it, so
@@ -221,7 +221,7 @@ public:
     virtual void bookingCompleted();
     // Whether 开票 may be pressed: no answered booking waits and the next number was prepared. A
     // request without an answer does not stop it: the save settles it first.
-    bool savesAllowed() const;
+    [[nodiscard]] bool savesAllowed() const;
 
     // Ends the cell edit, recalculates and moves one row down.
     void beforeSave();
@@ -237,7 +237,7 @@ public:
     // Shared pieces of the subclasses' exchanges.
     // The reply of a bureau answer: false after the Part's message for a failed send, a refused
     // message, an empty result list or a refused invoice; true with the first row otherwise.
-    static bool readIssueAnswer(bool sent, const QString &code, const QString &message, const QString &error,
+    [[nodiscard]] static bool readIssueAnswer(bool sent, const QString &code, const QString &message, const QString &error,
                                 const std::vector<const common::KPResult *> &rows, common::KPResult &row,
                                 const QString &refusal);
     // Sends `record` with A101 and reads the first answer row into `row`; anything but Done after
@@ -251,12 +251,12 @@ protected:
     // The invoice amount of the sheet as text, "0.00" when blank.
     QString amountText(const QString &name) const;
     // Whether the named cell is the one at (col, row).
-    bool isNamed(const QString &name, int col, int row) const;
+    [[nodiscard]] bool isNamed(const QString &name, int col, int row) const;
     // Shows or hides 本地入账 and enables 开票 by the state.
     void updateButtons();
     // The local booking's outcome told to the operator; keeps the booking pending when it failed.
     // True when it is booked (here or, as its record shows, elsewhere).
-    bool bookingDone(const TRealLocalBooking &booking, int result);
+    [[nodiscard]] bool bookingDone(const TRealLocalBooking &booking, int result);
 };
 
 // Two decimals of a money text or number, as the remark and the messages write amounts.

@@ -45,7 +45,7 @@ public:
 
     void PcellInit() override;
     void SetReturnData() override;
-    bool CheckCell() override;
+    [[nodiscard]] bool CheckCell() override;
     void btnSaveClick() override;
     void Cell_BBMouseDClick(int col, int row);
 };

@@ -39,11 +39,11 @@ public:
     QString numberAt(int row) const;
 
     // Whether the house already holds the old invoice. Raises db::Error when that cannot be read.
-    bool IsInvoiceExist(const QString &code, const QString &number);
-    bool SendA105(const QString &code, const QString &number);
-    bool SaveDB(const common::TOLDINVResult &answer);
+    [[nodiscard]] bool IsInvoiceExist(const QString &code, const QString &number);
+    [[nodiscard]] bool SendA105(const QString &code, const QString &number);
+    [[nodiscard]] bool SaveDB(const common::TOLDINVResult &answer);
     // "保存": answers whether every filled row was registered and kept.
-    bool btn_SelAllClick();
+    [[nodiscard]] bool btn_SelAllClick();
 };
 
 }  // namespace qx::realty

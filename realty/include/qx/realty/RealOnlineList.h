@@ -63,7 +63,7 @@ struct OnlineExchange {
     enum Status { SendFailed, Refused, Done };
     Status status = SendFailed;
     QString code, message, error;
-    bool done() const { return status == Done; }
+    [[nodiscard]] bool done() const { return status == Done; }
     // What the operator is told: "获取报文信息失败:" + the error when the exchange failed, the
     // bureau's returned message when it answered another code than "90000000"; "" when done.
     QString failureText() const;
@@ -87,7 +87,7 @@ std::unique_ptr<common::TReport_A132> makeA132(common::TInvoiceTrans *trans, con
 
 // One A132 exchange for a page: the answer's records and head, or false after the operator was
 // told why (a plain message).
-bool fetchInvoices(common::TInvoiceTrans *trans, const OnlineInvoiceFilter &filter, int page,
+[[nodiscard]] bool fetchInvoices(common::TInvoiceTrans *trans, const OnlineInvoiceFilter &filter, int page,
                    std::vector<common::TCN_UPINVOICEINFO> &records, common::THeadNode &head);
 
 // ---------------------------------------------------------------- the list
@@ -152,7 +152,7 @@ public:
     int rowCount() const;
     // A cell's text (row from 0, column from 1); the selection column answers "0" (selected) or "1".
     QString cellText(int row, int col) const;
-    bool isSelected(int row) const;
+    [[nodiscard]] bool isSelected(int row) const;
     void setSelected(int row, bool selected);
     int currentPage() const;
     int pageTotal() const;

@@ -41,7 +41,7 @@ public:
     void QryList();
     void refreshList(const common::THeadNode &head, const std::vector<common::Rec_R_REALREG> &records);
     // The project is kept locally. Raises db::Error when that cannot be read.
-    bool IsRealDown(const QString &projectId);
+    [[nodiscard]] bool IsRealDown(const QString &projectId);
     void fetchPage() override { QryList(); }
     virtual void btn_QryClick();
 };
@@ -55,9 +55,9 @@ public:
     // "下载": answers whether every chosen project was downloaded and kept with its cost history.
     // A project's houses are kept before its history is asked for, and stay when the history
     // fails.
-    bool btn_UnSelAllClick();
-    bool SaveItem(const common::Rec_R_REALREG &project, const std::vector<const common::Rec_R_REALREG_HOUSES *> &houses);
-    bool SendReport137(const QString &projectId);
+    [[nodiscard]] bool btn_UnSelAllClick();
+    [[nodiscard]] bool SaveItem(const common::Rec_R_REALREG &project, const std::vector<const common::Rec_R_REALREG_HOUSES *> &houses);
+    [[nodiscard]] bool SendReport137(const QString &projectId);
     void tgBBCellEdit(int) override {}
 };
 
@@ -105,7 +105,7 @@ public:
     void fetchPage() override { refreshInvoicePage(); }
     void btn_QryClick() override;
     // The chosen row into Pick.project; false (after its message) when not exactly one is chosen.
-    bool copyChosen();
+    [[nodiscard]] bool copyChosen();
     void btn_SelAllClick();  // sale invoice: on to the house picker
     void btn_OkClick();      // liquidated damages
     void btnNext2Click();    // stub re-entry: the house picker, modal

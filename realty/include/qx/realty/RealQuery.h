@@ -109,7 +109,7 @@ public:
 protected:
     void FormCreate();
     // Opens the template unless a file is loaded; a failing open shows "加载数据模板错误【n】".
-    bool openTemplate();
+    [[nodiscard]] bool openTemplate();
     void disablePaging();
     // Puts `rows` records on the sheet through `write`, sets the best widths, recalculates and
     // shows the page total of the answer's head.
@@ -148,7 +148,7 @@ public:
     void QryList() override;
     // The filters of the controls (page 1 follows); false (after saying why) when the code of a
     // chosen issuer or state cannot be read.
-    bool takeFilters();
+    [[nodiscard]] bool takeFilters();
 
 private:
     void readFilters();

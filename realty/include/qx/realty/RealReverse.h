@@ -27,7 +27,7 @@ public:
     void PsetFormInit() override;
     void PcellInit() override;
     common::TCN_UPINVOICEINFO CreatePrec() override;
-    bool CheckCell() override;
+    [[nodiscard]] bool CheckCell() override;
     std::vector<TRealHouseMark> houseMarks(const TRealLocalBooking &booking) override;
     void btnSaveClick() override;
     // What the bureau did, once booked (本地入账 or a settled request): the form closes with OK,
@@ -39,7 +39,7 @@ public:
     static QString reversalRemark(const std::vector<common::TCN_UPINVOICEINFO> &invoices, qint64 &sumUnits);
     // Whether the reversal is recorded against a house: the reversed invoices' house (the first
     // item of the first one), unless that invoice is a liquidated-damages invoice or names none.
-    bool reversesHouse() const;
+    [[nodiscard]] bool reversesHouse() const;
 };
 
 class Tfm_InvoiceRealDisable : public Tfm_InvoiceMakeOut_Real {
@@ -49,7 +49,7 @@ public:
     int ModalResult = invoice::mrCancel;
 
     void PcellInit() override;
-    bool SaveInvoice() override;
+    [[nodiscard]] bool SaveInvoice() override;
     std::vector<TRealHouseMark> houseMarks(const TRealLocalBooking &booking) override;
     void btnSaveClick() override;
     // What the bureau did, once booked (本地入账 or a settled request): the form closes with OK,
@@ -72,9 +72,9 @@ public:
 void showIssuedInvoice(Tfm_InvoiceMakeOut_Real &form);
 // The confirmation before an invoice is saved (verb "保存") or voided ("作废"): "确认要<verb>发票代码是【…】，
 // 发票号码是【…】的发票信息吗？" with OK and Cancel; true for OK.
-bool confirmInvoice(const QString &verb, const QString &code, const QString &number);
+[[nodiscard]] bool confirmInvoice(const QString &verb, const QString &code, const QString &number);
 // Runs the sheet check of a template number over the form's sheet: false after its findings were
 // shown, or after the message when the check could not run.
-bool runSheetCheck(Tfm_InvoiceMakeOut_Real &form, int templateNo);
+[[nodiscard]] bool runSheetCheck(Tfm_InvoiceMakeOut_Real &form, int templateNo);
 
 }  // namespace qx::realty

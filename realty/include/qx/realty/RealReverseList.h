@@ -39,7 +39,7 @@ public:
 protected:
     // The issue pre-check of the reversal (the number section in use, the real-estate
     // pre-check); false with the message shown.
-    virtual bool reversalPreCheck();
+    [[nodiscard]] virtual bool reversalPreCheck();
     // Opens the invoice form of the list's operation with the chosen records (copies) and the
     // template number; answers its modal result.
     virtual int openInvoiceForm(const std::vector<common::TCN_UPINVOICEINFO> &chosen, const QString &templateNo);

@@ -37,9 +37,9 @@ public:
     void clearCell() override;
     void SetCellLimitForText() override;
     void DropCellChange(int col, int row) override;
-    bool CheckCell() override;
+    [[nodiscard]] bool CheckCell() override;
     common::TCN_UPINVOICEINFO CreatePrec() override;
-    bool SaveInvoice() override;
+    [[nodiscard]] bool SaveInvoice() override;
     void Cell_BBAllowMove(QObject *sender, int oldCol, int oldRow, int newCol, int newRow, int &approve) override;
     void btnSaveClick() override;
     // A stub booked later (本地入账 or a settled request) ends as a saved stub: the sheet stays

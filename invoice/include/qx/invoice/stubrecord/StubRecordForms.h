@@ -41,7 +41,7 @@ public:
 
     // Builds the two sheet objects of the template and sets both sheets up. False (after a
     // message) for a template number stub records are not kept for.
-    virtual bool CellInit(const QString &templateCode, int mode, const QString &invoiceType);
+    [[nodiscard]] virtual bool CellInit(const QString &templateCode, int mode, const QString &invoiceType);
     // Clears the messages, checks the first entry and compares the two entries.
     virtual void CheckSaveData();
 
@@ -50,12 +50,12 @@ public:
     std::unique_ptr<TInvoiceCell> GetSelectInvoiceCell_02(const QString &templateCode, int mode,
                                                           const QString &invoiceType);
     // Checks, asks, writes the rows and books the stock in one transaction: true when committed.
-    bool Save();
+    [[nodiscard]] bool Save();
     // The template's statements with the stub record's values, inside the caller's transaction.
-    bool SaveInvoice();
+    [[nodiscard]] bool SaveInvoice();
     QString CreateBankCode() const;
-    bool MakeOutInvoice(const QString &kind, const QString &code, const QString &number, const QString &taxOffice);
-    bool MakeInInvoice(const QString &kind, const QString &code, const QString &number, const QString &taxOffice);
+    [[nodiscard]] bool MakeOutInvoice(const QString &kind, const QString &code, const QString &number, const QString &taxOffice);
+    [[nodiscard]] bool MakeInInvoice(const QString &kind, const QString &code, const QString &number, const QString &taxOffice);
     // Copies what is keyed once from the first entry into the second.
     void CellValueChange();
     void CheckIfConsistency(QStringList &messages);
@@ -132,7 +132,7 @@ class TFrm_InvalidInvoiceStubRecord : public TFrm_InvoiceStubRecord_Parent {
     Q_OBJECT
 public:
     explicit TFrm_InvalidInvoiceStubRecord(QWidget *parent = nullptr);
-    bool CellInit(const QString &templateCode, int mode, const QString &invoiceType) override;
+    [[nodiscard]] bool CellInit(const QString &templateCode, int mode, const QString &invoiceType) override;
     void CheckSaveData() override;
     void rb1Click();
     void rb2Click();
@@ -153,7 +153,7 @@ public:
     void setAllUnchecked();
     void edt_OneCodeKeyDown(int key);
     void tsGrid1CellEdit(int row);
-    virtual bool QueryInvoiceInfo(const QString &code, const QString &number) = 0;
+    [[nodiscard]] virtual bool QueryInvoiceInfo(const QString &code, const QString &number) = 0;
     virtual void btn_QueryClick() = 0;
 
     common::TInvoiceTrans *Trans = nullptr;
@@ -168,7 +168,7 @@ protected:
     // Caption, heading of the hidden last column and the form's own button (beside "退出").
     QPushButton *setUpAs(const QString &caption, const QString &lastHeading, const QString &action);
     // Fills the grid with the invoices of CreateSQLStr's kind narrowed by `where` (over the alias t).
-    bool listInvoices(int kind, const QString &code, const QString &number, const QString &where,
+    [[nodiscard]] bool listInvoices(int kind, const QString &code, const QString &number, const QString &where,
                       const QVariantMap &params, const QString &lastColumn);
     bool inEdit_ = false;
 };
@@ -177,7 +177,7 @@ class TFrm_OffsetInvoiceStubRecord_Query : public TFrm_StubRecordQueryBase {
     Q_OBJECT
 public:
     explicit TFrm_OffsetInvoiceStubRecord_Query(QWidget *parent = nullptr);
-    bool QueryInvoiceInfo(const QString &code, const QString &number) override;
+    [[nodiscard]] bool QueryInvoiceInfo(const QString &code, const QString &number) override;
     // The invoices the query would list; raises db::Error when they cannot be counted.
     int GetAllQueryCount(const QString &code, const QString &number);
     void btn_QueryClick() override;
@@ -191,7 +191,7 @@ class TFrm_ModifyInvoiceStubRecord_Query : public TFrm_StubRecordQueryBase {
 public:
     explicit TFrm_ModifyInvoiceStubRecord_Query(QWidget *parent = nullptr);
     void SetUsedInvoiceType(const QString &type) { UsedInvoiceType = type; }
-    bool QueryInvoiceInfo(const QString &code, const QString &number) override;
+    [[nodiscard]] bool QueryInvoiceInfo(const QString &code, const QString &number) override;
     void btn_QueryClick() override;
     // Opens the stub-record form of the checked row for a change; the form, or null.
     TFrm_InvoiceStubRecord_Parent *btn_ModifyClick();

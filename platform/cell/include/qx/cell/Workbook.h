@@ -418,19 +418,19 @@ public:
     bool setSheetVisible(int s, bool visible);
     // New blank sheets before `index` (== sheetCount() appends), labelled "Sheet<n>" with n the
     // lowest free number; answers false past kMaxSheets. Formulas keep their sheets.
-    bool insertSheets(int index, int count, int cols = 9, int rows = 21);
+    [[nodiscard]] bool insertSheets(int index, int count, int cols = 9, int rows = 21);
     // Replaces sheet `target` with a copy of sheet `source` (cells, sizes, merges, print set-up,
     // view); the target keeps its label and its named cells. Formulas that name no sheet now
     // point into the target.
-    bool copySheet(int target, int source);
+    [[nodiscard]] bool copySheet(int target, int source);
     // Removes sheets; references into them become #REF!, named cells on them go. A workbook
     // always keeps one sheet, so deleting every sheet is refused.
-    bool deleteSheets(int index, int count);
+    [[nodiscard]] bool deleteSheets(int index, int count);
     int cols(int s) const;
     int rows(int s) const;
     // Sets the count (control convention); shrinking drops cells, merges and names beyond it.
-    bool setCols(int s, int cols);
-    bool setRows(int s, int rows);
+    [[nodiscard]] bool setCols(int s, int cols);
+    [[nodiscard]] bool setRows(int s, int rows);
     bool validCell(int col, int row, int s) const;
 
     // ---- values ----
@@ -448,17 +448,17 @@ public:
     bool setCellValue(int col, int row, int s, const Value &v);
     // "YYYY-MM-DD" or "YYYY-MM-DD HH:MM:SS" -> a date number; a cell without a date style gets
     // style 2 (date) or 3 (with time). False (cell unchanged) for a text that is no date.
-    bool setCellDateTime(int col, int row, int s, const QString &text);
+    [[nodiscard]] bool setCellDateTime(int col, int row, int s, const QString &text);
     // Text typed by the operator: "=..." a formula (the widget asks OnAllowInputFormula first);
     // a text cell (data type 1 or number type Text) keeps the text; a date-style cell reads a
     // date; otherwise a number when the text reads as one, else the text. False when the text
     // is a formula that does not parse.
-    bool enterText(int col, int row, int s, const QString &text, QString *error = nullptr);
+    [[nodiscard]] bool enterText(int col, int row, int s, const QString &text, QString *error = nullptr);
 
     // ---- formulas ----
     // Sets the formula (a leading "=" is optional); an empty text removes the formula and
     // empties the value. False (cell unchanged) when the text does not parse.
-    bool setFormula(int col, int row, int s, const QString &text, QString *error = nullptr);
+    [[nodiscard]] bool setFormula(int col, int row, int s, const QString &text, QString *error = nullptr);
     // The formula text without "=", "" when none. After a row or column insert or delete the
     // text shows the shifted references.
     QString formula(int col, int row, int s) const;
@@ -504,7 +504,7 @@ public:
     int imageCount() const { return int(images_.size()); }
     const QByteArray &imageData(int index) const;           // empty for a bad index
     // Places picture `index` in the cell with the placement values; index -1 removes the picture.
-    bool setCellImage(int col, int row, int s, int index, int style = 1, int hAlign = 2, int vAlign = 2);
+    [[nodiscard]] bool setCellImage(int col, int row, int s, int index, int style = 1, int hAlign = 2, int vAlign = 2);
     CellImage cellImage(int col, int row, int s) const;
 
     // ---- colours ----
@@ -518,11 +518,11 @@ public:
     // Inserts `count` blank rows before `row` (row may be rows(s) to append). Cells, merges,
     // heights, names, print range and every formula reference at or below `row` move down; a
     // range reaching across `row` grows.
-    bool insertRows(int s, int row, int count);
+    [[nodiscard]] bool insertRows(int s, int row, int count);
     // Deletes rows row..row+count-1; references into them become #REF! (a range shrinks).
-    bool deleteRows(int s, int row, int count);
-    bool insertCols(int s, int col, int count);
-    bool deleteCols(int s, int col, int count);
+    [[nodiscard]] bool deleteRows(int s, int row, int count);
+    [[nodiscard]] bool insertCols(int s, int col, int count);
+    [[nodiscard]] bool deleteCols(int s, int col, int count);
     int colWidth(int s, int col) const;
     bool setColWidth(int s, int col, int width);             // 0 hides the column
     int rowHeight(int s, int row) const;
@@ -530,7 +530,7 @@ public:
 
     // ---- merges ----
     // Merges a range; merged ranges it overlaps are dissolved first. A single cell is refused.
-    bool mergeCells(int s, const Range &range);
+    [[nodiscard]] bool mergeCells(int s, const Range &range);
     // Dissolves every merged range that intersects `range`.
     bool unmergeCells(int s, const Range &range);
     // The merged range holding the cell, if any (GetMergeRange).
@@ -542,12 +542,12 @@ public:
     // Pastes the block with its top-left at (col, row) of sheet s. Formulas move by the offset
     // (relative parts only); merges come with All and Formats. Cells beyond the sheet are
     // dropped unless allowExtend is on, in which case the sheet grows (within the limits).
-    bool paste(int s, int col, int row, const CellBlock &block, int kind = PasteKind::All);
+    [[nodiscard]] bool paste(int s, int col, int row, const CellBlock &block, int kind = PasteKind::All);
 
     // ---- named cells ----
     // Names: a letter, "_" or CJK first, then letters, digits, "_" or "."; not a cell address,
     // not TRUE/FALSE. Case-insensitive. Redefining moves the name.
-    bool defineName(const QString &name, int col, int row, int s);
+    [[nodiscard]] bool defineName(const QString &name, int col, int row, int s);
     bool removeName(const QString &name);
     std::optional<CellAddress> namedCell(const QString &name) const;
     std::vector<NamedCell> names() const;

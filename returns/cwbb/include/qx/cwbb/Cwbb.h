@@ -69,7 +69,7 @@ QString plainCashFlowTip();
 // nothing when the name is free. The monthly and annual 2009 statements share "ZCFZB.dat" and the
 // two financial-industry statements "JRCWBB.dat": a second one in the same folder would overwrite
 // the first one's saved workbook.
-std::optional<QString> savedFileTakenBy(const QString &qybh, const QString &batchId, const QString &fillDate,
+[[nodiscard]] std::optional<QString> savedFileTakenBy(const QString &qybh, const QString &batchId, const QString &fillDate,
                                         const QString &file, const QString &ownDtid);
 
 class TStatementForm : public business::TFrm_SingleParent {
@@ -100,7 +100,7 @@ public:
 protected:
     void setTip();
     // Whether this statement may save under its file name; tells the operator when it may not.
-    bool savedFileFree();
+    [[nodiscard]] bool savedFileFree();
 
 private:
     const StatementProfile *profile_;

@@ -51,7 +51,7 @@ constexpr int kFirstInvestorRow = 5;
 constexpr int kTemplateInvestorRows = 5;
 
 // A number from a text of the database; nothing for a text that is no number.
-std::optional<double> numberOf(const QString &text);
+[[nodiscard]] std::optional<double> numberOf(const QString &text);
 
 class TFrm_GRSDSBase : public business::TFrm_SingleParent {
     Q_OBJECT
@@ -62,7 +62,7 @@ public:
     void PsetListValue();
     void PcellInit();
     // The investor sheet; answers false when the rows could not be made (no marker).
-    bool PsetPartnerInfo();
+    [[nodiscard]] bool PsetPartnerInfo();
 
     void btnSaveClick() override;
     void tbcheckClick() override;

@@ -60,7 +60,7 @@ std::vector<int> storedSheets(const ScheduleList &list);
 // The label of the sheet that marks the current template version of type A.
 QString versionSheetLabel();
 // Whether a workbook carries the version sheet.
-bool hasVersionSheet(const cell::SheetOps &cell);
+[[nodiscard]] bool hasVersionSheet(const cell::SheetOps &cell);
 
 // The cells type A writes on opening by the settlement type: grey cells, formulas and locks.
 void applyTypeFormulas(cell::SheetOps &cell, int settlementType);
@@ -68,7 +68,7 @@ void applyTypeFormulas(cell::SheetOps &cell, int settlementType);
 // The growable blocks of type A and their popup items.
 enum class Block { Schedule11, Direct, Indirect };
 // Inserts a row at the end of the block and rewrites the block total. False without its marker.
-bool insertBlockRow(cell::SheetOps &cell, Block block);
+[[nodiscard]] bool insertBlockRow(cell::SheetOps &cell, Block block);
 // Deletes the last detail row of the block: the refusal message when the block is at its
 // template size, else "" (also when the marker is missing: nothing happens).
 QString deleteBlockRow(cell::SheetOps &cell, Block block);

@@ -46,7 +46,7 @@ std::pair<QDate, QDate> periodFor(const QDate &today, const QString &declaration
 // The instalment of a yearly prepayment amount: a twelfth (monthly declarant) or a quarter,
 // rounded half away from zero to two decimals (1000.00 gives 83.33 and 250.00). Nothing when the
 // amount is no number.
-std::optional<double> instalment(const QString &yearlyAmount, bool monthly);
+[[nodiscard]] std::optional<double> instalment(const QString &yearlyAmount, bool monthly);
 
 // An amount rounded once, half away from zero, to two decimals, on the decimal value the double
 // stands for (Money::fromDouble): 0.00495 gives 0.00, a binary neighbour of the tie 1.005 gives 1.01.
@@ -56,7 +56,7 @@ double round2(double v);
 // marker while there are more branches than template rows, writes each branch's identification
 // number and name (locked), then empties and locks the rows of the block that hold no branch.
 // False, with nothing written, when the sheet has no marker.
-bool fillHeadOfficeBranches(cell::SheetOps &cell, const common::TTrans &trans);
+[[nodiscard]] bool fillHeadOfficeBranches(cell::SheetOps &cell, const common::TTrans &trans);
 // The allocation sheet of a branch: its own row with the amount and ratio it enters, the head
 // office above, the rest of the block emptied and locked.
 void fillBranchRow(cell::SheetOps &cell, const common::TTrans &trans);
@@ -65,7 +65,7 @@ void fillBranchRow(cell::SheetOps &cell, const common::TTrans &trans);
 int insertBranchRow(cell::SheetOps &cell, int sheet);
 // Deletes the last branch row; false (and nothing changes) when the block is at its template size
 // or has no marker.
-bool deleteBranchRow(cell::SheetOps &cell, int sheet);
+[[nodiscard]] bool deleteBranchRow(cell::SheetOps &cell, int sheet);
 
 // The entry cells of a type A return look as they take input: white where the operator types,
 // grey like the computed cells where nothing is typed. The amounts of the main sheet (columns

@@ -52,8 +52,13 @@ protected:
 
     // The invoice services' clock reads `now` from here on (the system clock again after the test).
     void setNow(const QDateTime &t);
-    // A copy of the empty invoice database for the taxpayer, at its place in DB/; answers its path.
+    // A copy of the empty invoice database for the taxpayer, at its place in DB/, made a taxpayer's
+    // database as a finished import makes it (the mark of a copy not yet made cleared); answers
+    // its path.
     static QString copyEmptyInvoiceDb(const QString &taxpayer);
+    // Copies the invoice database `source` to `target` and clears the copy's mark as copyEmptyInvoiceDb
+    // does; answers whether both were done.
+    [[nodiscard]] static bool copyMadeInvoiceDb(const QString &source, const QString &target);
 
     // The main database and the invoice database of the data module.
     qx::db::Connection &con() { return dm->AC_CON(); }

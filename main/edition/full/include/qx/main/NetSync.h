@@ -69,8 +69,8 @@ public:
     QString approvalRtpId, approvalRtpName, approvalRtpIdentifyId;
     // The invoicing points received with B121, in answer order.
     std::vector<InvoicingPoint> invoicingPoints;
-    bool madeDatabase() const { return madeDb_; }
-    bool succeeded() const { return succeeded_; }
+    [[nodiscard]] bool madeDatabase() const { return madeDb_; }
+    [[nodiscard]] bool succeeded() const { return succeeded_; }
 
     // ---- Where the run reports (the form's caption label, progress bar and point list).
     std::function<void(const QString &)> onCaption;
@@ -78,51 +78,51 @@ public:
     std::function<void()> onInvoicingPoints;
 
     // The whole run: checks, key, login, database, steps 1 to 14, commit. True when it succeeded.
-    bool Run();
+    [[nodiscard]] bool Run();
 
     // ---- The pieces of a run (each shows its own messages).
     // One data request of the answer code and the writing of its answer.
-    bool SendReport(const QString &answerCode);
+    [[nodiscard]] bool SendReport(const QString &answerCode);
     // The operator's login at the bureau.
-    bool SendLogin();
+    [[nodiscard]] bool SendLogin();
     // Writers of the answers, inside the run's transaction on the invoice connection (each hands
     // the records to the store).
-    bool DoB111(const common::TRecordList &records);
-    bool DoB112(const common::TRecordList &records);
-    bool DoB113(const common::TRecordList &records);
-    bool DoB114(const common::TRecordList &records);
-    bool DoB115(const common::TRecordList &records);
-    bool DoB116(const common::TRecordList &records);
-    bool DoB117(const common::TRecordList &records);
-    bool DoB118(const common::TRecordList &records);
-    bool DoB119(const common::TRecordList &records);
-    bool DoB120(const common::TRecordList &records);
-    bool DoB121(const common::TRecordList &records);  // fills the point list; writes nothing, false
-    bool DoB123(const common::TRecordList &records);
+    [[nodiscard]] bool DoB111(const common::TRecordList &records);
+    [[nodiscard]] bool DoB112(const common::TRecordList &records);
+    [[nodiscard]] bool DoB113(const common::TRecordList &records);
+    [[nodiscard]] bool DoB114(const common::TRecordList &records);
+    [[nodiscard]] bool DoB115(const common::TRecordList &records);
+    [[nodiscard]] bool DoB116(const common::TRecordList &records);
+    [[nodiscard]] bool DoB117(const common::TRecordList &records);
+    [[nodiscard]] bool DoB118(const common::TRecordList &records);
+    [[nodiscard]] bool DoB119(const common::TRecordList &records);
+    [[nodiscard]] bool DoB120(const common::TRecordList &records);
+    [[nodiscard]] bool DoB121(const common::TRecordList &records);  // fills the point list; writes nothing, false
+    [[nodiscard]] bool DoB123(const common::TRecordList &records);
     // Books the real-estate selling lists (type 7) out of the stock book; true when all were. A
     // take-out the database did not write (or could not read) fails step 3, the stock book's
     // refusals do not.
-    bool OutStoreRealInvoice();
+    [[nodiscard]] bool OutStoreRealInvoice();
     // Step 12: every project on the client fetched again with its houses.
-    bool GetRRIRH();
+    [[nodiscard]] bool GetRRIRH();
     // The project ids of R_REALREG; none when they could not be read (the database error shown).
-    std::optional<QStringList> GetRRIRStrlist();
-    bool SendReport130(const QString &projectId, std::vector<common::Rec_R_REALREG> &projects);
-    bool SendReport131(const common::Rec_R_REALREG &project);
+    [[nodiscard]] std::optional<QStringList> GetRRIRStrlist();
+    [[nodiscard]] bool SendReport130(const QString &projectId, std::vector<common::Rec_R_REALREG> &projects);
+    [[nodiscard]] bool SendReport131(const common::Rec_R_REALREG &project);
     // Replaces the project with its houses and their invoices (its own nested transaction); false
     // when they were not kept (the database error shown), which fails the step.
-    bool SaveItem(const common::Rec_R_REALREG &project, const std::vector<const common::Rec_R_REALREG_HOUSES *> &houses);
+    [[nodiscard]] bool SaveItem(const common::Rec_R_REALREG &project, const std::vector<const common::Rec_R_REALREG_HOUSES *> &houses);
     // Step 13: the declared costs of every project on the client.
-    bool GetRealtyCostHis();
-    bool SendReport137(const QString &projectId);
+    [[nodiscard]] bool GetRealtyCostHis();
+    [[nodiscard]] bool SendReport137(const QString &projectId);
     // Step 14: default declaration data on the main database, in a transaction of its own.
-    bool SetDefaultRtpInfo(const QString &id, const QString &name, const QString &identifyId);
+    [[nodiscard]] bool SetDefaultRtpInfo(const QString &id, const QString &name, const QString &identifyId);
     // Makes the first real-estate selling list the one in use (not a step of the run), all or
     // nothing; false when it could not (said with its cause), which fails whatever runs it.
-    bool SetDefaultNo();
+    [[nodiscard]] bool SetDefaultNo();
 
 private:
-    bool runSteps();
+    [[nodiscard]] bool runSteps();
     void caption(const QString &text) const;
     void progress(int percent) const;
     void undoDatabase();
@@ -177,6 +177,6 @@ private:
 
 // Opens the synchronisation as the login window asks (see NetSyncRequest); true when it ended
 // with OK.
-bool runPubDataSyn(const NetSyncRequest &request);
+[[nodiscard]] bool runPubDataSyn(const NetSyncRequest &request);
 
 }  // namespace qx::main

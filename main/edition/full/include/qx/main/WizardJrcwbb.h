@@ -14,7 +14,7 @@ public:
 
 protected:
     QString periodSummary() const override;
-    bool openStatement() override;
+    [[nodiscard]] bool openStatement() override;
 };
 
 extern TFrm_Wizard_First_JRCWBB *Frm_Wizard_First_JRCWBB;

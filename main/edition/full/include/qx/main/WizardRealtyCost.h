@@ -55,7 +55,7 @@ public:
     // The project's cost record, with the project's id and name. When the project's earlier
     // declarations cannot be read, says so with the cause and answers false (no record: the wizard
     // declares nothing on an unread history).
-    bool FormInit();
+    [[nodiscard]] bool FormInit();
     std::shared_ptr<common::REALTY_COST> CostRecord() const { return costRecord_; }
 
     // Preselects the quarter before today's.
@@ -65,9 +65,9 @@ public:
     void getLastSeason(QString &start, QString &end) const;
     void getSelSeason(QString &start, QString &end) const;
     // Whether the quarter may be declared here (asks about a previous quarter declared before).
-    bool CheckDate(const QString &start, const QString &end);
+    [[nodiscard]] bool CheckDate(const QString &start, const QString &end);
     // Whether the quarter is among the project's earlier declarations.
-    bool IsInList(const QString &start, const QString &end) const;
+    [[nodiscard]] bool IsInList(const QString &start, const QString &end) const;
 
     void FormShow() override;
     void SPNextClick() override;
