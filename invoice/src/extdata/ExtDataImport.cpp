@@ -757,7 +757,7 @@ bool TCSH_KPSJ::LoadFromFile() {
 }
 
 bool TCSH_KPSJ::parse(QIODevice &file) {
-    // The document is built from what a conforming XML reader delivers: anything it reports (text
+    // The rows are kept from what a conforming XML reader delivers: anything it reports (text
     // outside the document element, a misplaced declaration, a raw "&" or "<", an undefined entity,
     // a character reference to a character XML does not allow, a duplicate attribute, a malformed
     // comment, "]]>" in text, an unclosed element, ...) refuses the whole file with its line, and so

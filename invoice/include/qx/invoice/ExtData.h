@@ -54,9 +54,9 @@ struct ImportWork {
 ImportWork &importWork();
 
 // The rows of a file that the import reads, held compact: each row (MainRow, JSXMRow or DDXMRow,
-// at any depth below the file's first InvoiceInfo) with its kind, where the rows below it end, and
+// at any depth below the root's first InvoiceInfo) with its kind, where the rows below it end, and
 // the values of the attributes the checks and the inserts read, as UTF-8 one after the other in
-// one buffer. A file's rows take about the room of its text; nodes of an XML document took eight
+// one buffer. A file's rows take less room than its text; an XML document's nodes would take eight
 // times it.
 class ExtRows {
 public:
