@@ -14,6 +14,14 @@
 // Targets: the peak at 100,000 at most 1.5 times that at 10,000 and at most 128 MiB; the first export
 // of 10,000 under 2 s, also on a machine loaded to twice its cores.
 //
+// The memory of the external invoice data import against its file (BM_ExtDataImportMemory): a file
+// of 10,000 records with 100,000 item rows (about 8 MiB) read, checked and written into a fresh
+// invoice database, each run in a process of its own started afresh. Counters: peak_MiB (the
+// process's peak resident memory during the import over its resident memory before it; the peak is
+// reset first where the system allows it), checked_MiB (the same once the file is read and checked,
+// before the writing), file_MiB (the file's size), peak_per_file (peak_MiB over file_MiB).
+// Target: peak_per_file at most 3.
+//
 // Run: build/bench/bench_export_memory [--benchmark_filter=...]
 #include "FreshProcess.h"
 #include "qx/testing/Support.h"
@@ -22,7 +30,9 @@
 #include "qx/common/InvoiceRecords.h"
 #include "qx/common/InvoiceTrans.h"
 #include "qx/common/Trans.h"
+#include "qx/Gbk.h"
 #include "qx/db/Db.h"
+#include "qx/invoice/ExtData.h"
 #include "qx/main/InvoiceExport.h"
 #include "qx/testing/ProgramFolder.h"
 #include "qx/ui/Dialogs.h"
@@ -153,5 +163,83 @@ void BM_ExportMemory(benchmark::State &state) {
     state.counters["export_MiB"] = size;
 }
 BENCHMARK(BM_ExportMemory)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The file of 10,000 records, each with seven settlement items and three collected items, that all
+// pass the checks; written into `folder`.
+QString importFile(const QString &folder) {
+    QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"GBK\"?>\n<KPSJ><InvoiceInfo>\n");
+    const QString settle = QStringLiteral("<JSXMRow JSXM=\"代理服务费\" DW=\"次\" DJ=\"150.00\" SL=\"2\" JE=\"300.00\"/>\n");
+    const QString collected = QStringLiteral("<DDXMRow DDXM=\"代垫邮费\" DW=\"件\" DJ=\"20.00\" SL=\"1\"/>\n");
+    for (int i = 0; i < 10000; ++i)
+        xml += QStringLiteral("<MainRow FKFMC=\"付款单位%1\" FKFNSRSBH=\"370211200000123\" JSXMJEXJ=\"2100.00\" "
+                              "DDXMJEXJ=\"60.00\" HJJE_WBXX=\"2160.00\" HL=\"1\" HJJE_RMBXX=\"2160.00\" "
+                              "HANGCI=\"V%1\" TDH=\"B%1\" QYD=\"青岛\" DDD=\"上海\" REMARK=\"五月代理\">\n")
+                   .arg(i) +
+               settle.repeated(7) + collected.repeated(3) + QStringLiteral("</MainRow>\n");
+    xml += QStringLiteral("</InvoiceInfo></KPSJ>\n");
+    const QString path = folder + QStringLiteral("/B0000001_KPSJ.XML");
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(qx::gbk::encode(xml)) <= 0) return {};
+    return path;
+}
+
+// The child: the import of the file `argument` names into a fresh database beside it.
+constexpr char kImportOption[] = "--fresh-process-import-memory=";
+
+int importOnce(const QString &file) {
+    const QString database = QFileInfo(file).path() + QStringLiteral("/Tax_Invoice_import.db");
+    QFile::remove(database);
+    qx::db::Connection conn;
+    conn.open(database, kKey, qx::db::Connection::CreateIfMissing);
+    QFile schema(QStringLiteral(QX_INVOICE_SCHEMA));
+    if (!schema.open(QIODevice::ReadOnly)) return 1;
+    conn.execScript(QString::fromUtf8(schema.readAll()));
+    qx::ui::ScriptedDialogs dialogs;
+    // The peak from here on: the system resets it to the resident memory when "5" is written to
+    // clear_refs; where it cannot, the base is the peak so far.
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    const bool reset = refs.open(QIODevice::WriteOnly) && refs.write("5") == 1 && refs.flush();
+    refs.close();
+    const double base = double(qx::testing::statusKiB(reset ? "VmRSS" : "VmHWM")) / 1024.0;
+    qx::invoice::TCSH_KPSJ reader(file, QStringLiteral("B0000001"), conn);
+    if (!reader.LoadFromFile()) return 1;
+    reader.GetSQLModuel();
+    if (!reader.ErrorList.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(reader.ErrorList.first()));
+        return 1;
+    }
+    const double checked = highWaterMiB();
+    if (!reader.ExeSQL()) return 1;
+    const double peak = highWaterMiB();
+    std::printf("import %.1f %.1f %.1f %lld\n", peak, checked, base, static_cast<long long>(QFileInfo(file).size()));
+    return 0;
+}
+const bool importRegistered = qx::bench::registerFreshRun(kImportOption, importOnce);
+
+void BM_ExtDataImportMemory(benchmark::State &state) {
+    QTemporaryDir work;
+    const QString file = importFile(work.path());
+    if (file.isEmpty()) {
+        state.SkipWithError("no data file");
+        return;
+    }
+    double peak = 0, checked = 0, fileMiB = 0;
+    for (auto _ : state) {
+        const std::optional<QStringList> f = qx::bench::runFresh(kImportOption, file);
+        if (!f || f->size() != 5 || f->at(0) != QLatin1String("import")) {
+            state.SkipWithError("the fresh process did not import");
+            break;
+        }
+        const double base = f->at(3).toDouble();
+        peak = std::max(peak, f->at(1).toDouble() - base);
+        checked = std::max(checked, f->at(2).toDouble() - base);
+        fileMiB = f->at(4).toDouble() / (1024.0 * 1024.0);
+    }
+    state.counters["peak_MiB"] = peak;
+    state.counters["checked_MiB"] = checked;
+    state.counters["file_MiB"] = fileMiB;
+    state.counters["peak_per_file"] = fileMiB > 0 ? peak / fileMiB : 0;
+}
+BENCHMARK(BM_ExtDataImportMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

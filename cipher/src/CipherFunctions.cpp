@@ -89,16 +89,35 @@ Symmetric decodeBytes(const QByteArray &form) {
 
 }  // namespace
 
+// The envelope is made in pieces, read from the input and written to the output as it goes: a
+// file of any size is never held whole. The output is put in place only when all of it was
+// written; a failure leaves an existing file as it was.
 int encryptFile(const QString &inPath, const QString &outPath) {
-    QByteArray data;
-    if (!readInput(inPath, data)) return QXCIPHER_NO_INPUT;
+    qx::FileReader in(inPath);
+    if (inPath.isEmpty() || !in.open()) return QXCIPHER_NO_INPUT;
     Engine engine;
     if (const int e = engine.open(qx::programFolder())) return e;
     Certificate cert;
     if (const int e = openClientCertificate(engine, cert)) return e;
-    QByteArray envelope;
-    if (const int e = engine.signEncEvp(ModeSigned, nullptr, &cert, AlgEnvelope, data, envelope, FlagSet)) return e;
-    return writeOutput(outPath, envelope);
+    if (outPath.isEmpty()) return QXCIPHER_NO_OUTPUT;
+    qx::FileWriter out(outPath);
+    if (!out.open()) return QXCIPHER_NO_OUTPUT;
+    bool readFailed = false, writeFailed = false;
+    const int e = engine.envelopeInPieces(
+        cert, in.size(),
+        [&](char *data, qint64 max) {
+            const qint64 got = in.read(data, max);
+            readFailed = got < 0;
+            return got;
+        },
+        [&](const QByteArray &piece) {
+            writeFailed = !out.write(piece);
+            return !writeFailed;
+        });
+    if (readFailed) return QXCIPHER_NO_INPUT;
+    if (writeFailed) return QXCIPHER_NO_OUTPUT;
+    if (e) return e;
+    return out.commit() ? QXCIPHER_OK : QXCIPHER_NO_OUTPUT;
 }
 
 int decryptFile(const QString &inPath, const QString &outPath) {

@@ -64,6 +64,80 @@ bool toDer(CMS_ContentInfo *cms, QByteArray &out) {
     return i2d_CMS_ContentInfo(cms, &p) == len;
 }
 
+// The header of a DER element: its tag and its length in the definite form.
+QByteArray derHeader(unsigned char tag, qint64 length) {
+    const QByteArray head(1, char(tag));
+    if (length < 0x80) return head + char(length);
+    QByteArray digits;
+    for (qint64 l = length; l > 0; l >>= 8) digits.prepend(char(l & 0xFF));
+    return head + char(0x80 | digits.size()) + digits;
+}
+
+// A DER element of `der` at `at`: its tag, where its body begins and ends; false when there is no
+// definite-length element there that ends inside `der`.
+struct Element {
+    unsigned char tag = 0;
+    qsizetype at = 0, body = 0, end = 0;
+};
+bool elementAt(const QByteArray &der, qsizetype at, Element &e) {
+    if (at < 0 || at + 2 > der.size()) return false;
+    e.at = at;
+    e.tag = static_cast<unsigned char>(der[at]);
+    const auto first = static_cast<unsigned char>(der[at + 1]);
+    qsizetype p = at + 2;
+    qint64 length = first;
+    if (first >= 0x80) {
+        const int n = first & 0x7F;
+        if (n == 0 || n > 4 || p + n > der.size()) return false;
+        length = 0;
+        for (int i = 0; i < n; ++i) length = (length << 8) | static_cast<unsigned char>(der[p++]);
+    }
+    e.body = p;
+    e.end = p + qsizetype(length);
+    return e.end <= der.size();
+}
+
+// The envelope `detached` (DER, without its enciphered content) up to where its content of
+// `contentBytes` bytes goes: the content is the last element of the enciphered-content
+// information, which ends the envelope's data, which ends the content information, so each of
+// these four takes the content's element into its length and nothing follows it.
+bool headUpToContent(const QByteArray &detached, qint64 contentBytes, QByteArray &head) {
+    Element info, type, explicitData, data, child, encrypted;
+    if (!elementAt(detached, 0, info) || info.tag != 0x30 || info.end != detached.size()) return false;
+    if (!elementAt(detached, info.body, type) || type.tag != 0x06) return false;
+    if (!elementAt(detached, type.end, explicitData) || explicitData.tag != 0xA0 || explicitData.end != info.end) return false;
+    if (!elementAt(detached, explicitData.body, data) || data.tag != 0x30 || data.end != info.end) return false;
+    for (qsizetype at = data.body; at < data.end; at = child.end) {
+        if (!elementAt(detached, at, child)) return false;
+        encrypted = child;
+    }
+    if (encrypted.tag != 0x30 || encrypted.end != info.end) return false;
+    const QByteArray content = derHeader(0x80, contentBytes);
+    const qint64 encryptedLength = encrypted.end - encrypted.body + content.size() + contentBytes;
+    const QByteArray encryptedHead = derHeader(0x30, encryptedLength);
+    const qint64 dataLength = encrypted.at - data.body + encryptedHead.size() + encryptedLength;
+    const QByteArray dataHead = derHeader(0x30, dataLength);
+    const qint64 explicitLength = dataHead.size() + dataLength;
+    const QByteArray explicitHead = derHeader(0xA0, explicitLength);
+    const qint64 infoLength = type.end - type.at + explicitHead.size() + explicitLength;
+    head = derHeader(0x30, infoLength) + detached.mid(type.at, type.end - type.at) + explicitHead + dataHead +
+           detached.mid(data.body, encrypted.at - data.body) + encryptedHead +
+           detached.mid(encrypted.body, encrypted.end - encrypted.body) + content;
+    return true;
+}
+
+// Frees a BIO chain down to (not including) `sink`.
+struct ChainFree {
+    BIO *sink = nullptr;
+    void operator()(BIO *chain) const {
+        while (chain && chain != sink) {
+            BIO *next = BIO_pop(chain);
+            BIO_free(chain);
+            chain = next;
+        }
+    }
+};
+
 Owned<CMS_ContentInfo> fromDer(const QByteArray &der, int expectedType) {
     if (!fitsInt(der) || der.isEmpty()) return nullptr;
     // Created in the library context first, so the parsed message fetches its algorithms there.
@@ -212,6 +286,51 @@ int Engine::signEncEvp(int mode, const Certificate *signer, const Certificate *r
         return cms && toDer(cms.get(), out) ? 0 : ErrOperation;
     }
     return ErrOperation;  // not an operation of this profile
+}
+
+int Engine::envelopeInPieces(const Certificate &recipient, qint64 size, const std::function<qint64(char *, qint64)> &read,
+                             const std::function<bool(const QByteArray &)> &write) const {
+    if (!open_) return ErrEngine;
+    if (!recipient.data() || !recipient.data()->cert || size < 0) return ErrOperation;
+    OSSL_LIB_CTX *ctx = libraryContext();
+    Owned<EVP_CIPHER> cipher(EVP_CIPHER_fetch(ctx, EnvelopeCipher, nullptr));
+    Owned<STACK_OF(X509)> recipients(sk_X509_new_null());
+    if (!cipher || !recipients || !sk_X509_push(recipients.get(), recipient.data()->cert.get())) return ErrOperation;
+    // The envelope without its content: the content key is made and enciphered for the recipient
+    // when the enciphering starts, so the elements before the content are all known then.
+    Owned<CMS_ContentInfo> cms(CMS_encrypt_ex(recipients.get(), nullptr, cipher.get(),
+                                              CmsFlags | CMS_DETACHED | CMS_PARTIAL, ctx, nullptr));
+    Owned<BIO> sink(BIO_new(BIO_s_mem()));
+    if (!cms || !sink) return ErrOperation;
+    std::unique_ptr<BIO, ChainFree> chain(CMS_dataInit(cms.get(), sink.get()), ChainFree{sink.get()});
+    QByteArray detached, head;
+    if (!chain || !toDer(cms.get(), detached)) return ErrOperation;
+    // CBC with its padding: whole blocks, one more than the content fills.
+    const qint64 block = EVP_CIPHER_get_block_size(cipher.get());
+    const qint64 contentBytes = (size / block + 1) * block;
+    if (!headUpToContent(detached, contentBytes, head) || !write(head)) return ErrOperation;
+    qint64 given = 0, written = 0;
+    auto drain = [&] {
+        QByteArray piece(qsizetype(BIO_ctrl_pending(sink.get())), Qt::Uninitialized);
+        if (piece.isEmpty()) return true;
+        if (BIO_read(sink.get(), piece.data(), int(piece.size())) != int(piece.size())) return false;
+        written += piece.size();
+        return write(piece);
+    };
+    QByteArray piece(64 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = read(piece.data(), piece.size());
+        if (got < 0 || given + got > size) return ErrOperation;
+        if (got == 0) break;
+        given += got;
+        if (BIO_write(chain.get(), piece.constData(), int(got)) != int(got) || !drain()) return ErrOperation;
+    }
+    if (given != size || BIO_flush(chain.get()) != 1 || !drain() || written != contentBytes) return ErrOperation;
+    // Finishing the envelope changes none of the elements already written.
+    QByteArray finished;
+    if (CMS_dataFinal(cms.get(), chain.get()) != 1 || !toDer(cms.get(), finished) || finished != detached)
+        return ErrOperation;
+    return 0;
 }
 
 int Engine::vfyDecEvp(int mode, const Certificate *verifier, const Certificate *decrypter, int alg,

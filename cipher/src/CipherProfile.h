@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 namespace qx::cipher::profile {
@@ -82,6 +83,14 @@ public:
     //   mode 3, no certificates, 528, flag 1: digest envelope carrying the text
     int signEncEvp(int mode, const Certificate *signer, const Certificate *recipient, int alg,
                    const QByteArray &in, QByteArray &out, int flag) const;
+
+    // The same envelope for the recipient's certificate made in pieces: `size` bytes of content
+    // taken from `read` (the count read, 0 at the end, -1 on a failure), the envelope handed to
+    // `write` as it is made (false: it was not taken). The content's length is known before it is
+    // enciphered, so the envelope is the definite-length DER signEncEvp answers, of the same
+    // elements; no piece of it is held whole.
+    int envelopeInPieces(const Certificate &recipient, qint64 size, const std::function<qint64(char *, qint64)> &read,
+                         const std::function<bool(const QByteArray &)> &write) const;
 
     // VfyDecEvp over a binary (DER) envelope; answers its content.
     //   mode 1, verifier, 0, flag 0: a message signed by the verifier's key

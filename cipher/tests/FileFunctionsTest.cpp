@@ -5,6 +5,13 @@
 
 #include <QDir>
 #include "qx/Settings.h"
+#include "qx/WriteFailure.h"
+
+#include <openssl/cms.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
 
 using namespace cipher_test;
 using qx::cipher::fault::Step;
@@ -45,6 +52,54 @@ TEST_F(CipherTest, EncryptThenDecryptGivesTheFileBack) {
         // ...and so does server.pfx, which holds the same key.
         ASSERT_EQ(Decrypt(path("env"), path("out")), QXCIPHER_OK);
         EXPECT_EQ(readAll(path("out")), c.data);
+    }
+}
+
+// The envelope is made in pieces around a content whose length is known first: it is DER of
+// definite lengths, byte for byte what OpenSSL writes for the envelope it reads from it, wherever
+// the lengths of the content and of the elements around it change their form (one byte, 0x81,
+// 0x82, 0x83), and the bureau opens it.
+TEST_F(CipherTest, TheEnvelopeIsDefiniteLengthDerForEveryLengthOfItsContent) {
+    std::vector<qsizetype> sizes = {0, 1, 15, 16, 111, 112, 239, 240, 4000, 200000};
+    // The whole envelope passes 65,535 bytes within these.
+    for (qsizetype n = 64960; n <= 65600; n += 16) sizes.push_back(n);
+    for (const qsizetype n : sizes) {
+        SCOPED_TRACE(n);
+        const QByteArray data = sampleText(int(n));
+        write(path("plain"), data);
+        ASSERT_EQ(Encrypt(path("plain"), path("env")), QXCIPHER_OK);
+        const QByteArray envelope = readAll(path("env"));
+        const auto *p = reinterpret_cast<const unsigned char *>(envelope.constData());
+        CMS_ContentInfo *cms = d2i_CMS_ContentInfo(nullptr, &p, long(envelope.size()));
+        ASSERT_NE(cms, nullptr);
+        EXPECT_EQ(p, reinterpret_cast<const unsigned char *>(envelope.constData()) + envelope.size());
+        unsigned char *der = nullptr;
+        const int length = i2d_CMS_ContentInfo(cms, &der);
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(der), std::max(length, 0)), envelope);
+        OPENSSL_free(der);
+        CMS_ContentInfo_free(cms);
+        EXPECT_EQ(bureau().openEnvelope(envelope), data);
+    }
+}
+
+// The envelope written in pieces is put in place only whole: a read or a write the system refuses
+// answers its code and leaves the earlier output as it was.
+TEST_F(CipherTest, AnEnvelopeWhoseReadOrWriteIsRefusedLeavesTheEarlierOutput) {
+    write(path("plain"), sampleText(200000));
+    write(path("env"), "earlier");
+    const struct {
+        qx::FileStep step;
+        const char *file;
+        int code;
+    } cases[] = {{qx::FileStep::Read, "plain", QXCIPHER_NO_INPUT}, {qx::FileStep::Write, "env", QXCIPHER_NO_OUTPUT}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString refused = QFile::decodeName(path(c.file).bytes);
+        qx::setFileFaultHook([&](qx::FileStep step, const QString &p) { return step == c.step && p == refused ? ENOSPC : 0; });
+        const int code = Encrypt(path("plain"), path("env"));
+        qx::setFileFaultHook(nullptr);
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(readAll(path("env")), QByteArray("earlier"));
     }
 }
 

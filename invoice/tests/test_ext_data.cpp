@@ -248,6 +248,73 @@ TEST_F(ExtDataTest, TheImportWritesEveryRowBoundAndRefusesWrongFiles) {
     EXPECT_EQ(count(QStringLiteral("CN_INVOICEINFOMODEINFO")), 1);
 }
 
+// What the reading keeps of a row is what the import writes: every attribute the inserts read,
+// GBK text and a remark of 4,096 characters among them, of an attribute named twice (in two cases)
+// the first, rows below an element the file wraps them in; an item row below no record and rows
+// outside the root's first InvoiceInfo are no rows of the file.
+TEST_F(ExtDataTest, EveryValueTheInsertsReadIsWrittenAsTheFileGivesIt) {
+    // Values whose sizes the rows tell in one byte and in two: the address 160 bytes of UTF-8, the
+    // remark 12,288.
+    const QString remark = QString(4096, QChar(0x4E2D));
+    const struct {
+        const char *attribute, *column;
+        QString value;
+    } texts[] = {
+        {"HANGCI", "CIMI_FREIGHTBATCH", QStringLiteral("航次V01")},   {"TDH", "CIMI_BILLNO", QStringLiteral("提单B7")},
+        {"QYD", "CIMI_STARTADDRESS", QStringLiteral("青岛")},         {"XHG", "CIMI_UNLOADADDRESS", QStringLiteral("釜山")},
+        {"DDD", "CIMI_TARGETADDRESS", QStringLiteral("首尔")},        {"KHYHMC", "CIMI_PAYBANK", QStringLiteral("工商银行")},
+        {"KHYHZH", "CIMI_PAYACCOUNT", QStringLiteral("账号6222")},    {"BZ", "CIMI_MONEYTYPE", QStringLiteral("156")},
+        {"FKFS", "CIMI_PAYTYPE", QStringLiteral("02")},               {"FWDZ", "CIMI_HOUSEADDR", QStringLiteral("香港中路8号").repeated(10)},
+        {"DLDWMC", "CIMI_REPRTPNAME", QStringLiteral("代理单位")},    {"DKDWSBH", "CIMI_REPRTPCODE", QStringLiteral("代开D1")},
+        {"CZDWXZ", "CIMI_REPRTPTYPE", QStringLiteral("性质X")},       {"WSPZBH", "CIMI_TAXID", QStringLiteral("完税W9")},
+        {"SKFMC", "CIMI_RECVNAME", QStringLiteral("收款单位")},       {"SKFNSRSBH", "CIMI_RECVCODE", QStringLiteral("收款S3")},
+        {"DLGRQ", "CIMI_ARRIVELEAVEDATE", QStringLiteral("2012-05-01")},
+    };
+    QString attrs = QStringLiteral("fkfmc=\"%1\" FKFMC=\"其他付款方\" FKFNSRSBH=\"370211200000123\" JSXMJEXJ=\"380.50\" "
+                                   "DDXMJEXJ=\"20.00\" HJJE_WBXX=\"400.50\" HL=\"1\" HJJE_RMBXX=\"400.50\" "
+                                   "REMAKR=\"%2\" REMARK=\"不用\"")
+                        .arg(kPayer, remark);
+    for (const auto &t : texts) attrs += QStringLiteral(" %1=\"%2\"").arg(QLatin1String(t.attribute), t.value);
+    const QString record =
+        QStringLiteral("<MainRow ") + attrs +
+        QStringLiteral("><Items><JSXMRow JSXM=\"代理服务费\" DW=\"次\" DJ=\"150.00\" SL=\"2\" SFBZ=\"每次150元\" "
+                       "SFSJ=\"五月\" JE=\"300.00\"/></Items><JSXMRow JSXM=\"报关服务费\" DW=\"票\" DJ=\"80.50\" SL=\"1\"/>"
+                       "<DDXMRow DDXM=\"代垫邮费\" DW=\"件\" DJ=\"20.00\" SL=\"1\"/></MainRow>");
+    const QString other = QStringLiteral("<MainRow ") + mainRow() + QStringLiteral(">") + kItems + QStringLiteral("</MainRow>");
+    const QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"GBK\"?>\n<KPSJ>") + other +
+                        QStringLiteral("<InvoiceInfo><Group>") + record +
+                        QStringLiteral("<JSXMRow JSXM=\"不属于记录\" DW=\"次\" DJ=\"1.00\" SL=\"1\"/></Group></InvoiceInfo><InvoiceInfo>") +
+                        other + QStringLiteral("</InvoiceInfo></KPSJ>");
+    QFile f(files.filePath(QStringLiteral("T0000001_KPSJ_ALL.XML")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(gbk::encode(xml));
+    f.close();
+    ASSERT_TRUE(import(f.fileName())) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+
+    qx::db::Query q(inv(), QStringLiteral("select * from CN_INVOICEINFOMODEINFO"));
+    q.open();
+    ASSERT_EQ(q.rowCount(), 1);
+    EXPECT_EQ(q.text("CIMI_PAYNAME"), kPayer);
+    EXPECT_EQ(q.text("CIMI_PAYCODE"), QStringLiteral("370211200000123"));
+    EXPECT_EQ(q.text("CIMI_MEMO"), remark);
+    for (const auto &t : texts) EXPECT_EQ(q.text(QString::fromLatin1(t.column)), t.value) << t.attribute;
+    qx::db::Query items(inv(), QStringLiteral("select * from CN_INVOICEINFOMODEINFO_ITEM order by rowid"));
+    items.open();
+    ASSERT_EQ(items.rowCount(), 2);
+    EXPECT_EQ(items.text("CIMII_FOOTITEM"), QStringLiteral("代理服务费"));
+    EXPECT_EQ(items.text("CIMII_UNIT"), QStringLiteral("次"));
+    EXPECT_EQ(items.text("CIMII_PAYLIMIT"), QStringLiteral("每次150元"));
+    EXPECT_EQ(items.text("CIMII_RECVTIME"), QStringLiteral("五月"));
+    EXPECT_EQ(Money::fromVariant(items.value("CIMII_FOOTSUMRMB")), Money::fromString(QStringLiteral("300")));
+    items.next();
+    EXPECT_EQ(items.text("CIMII_FOOTITEM"), QStringLiteral("报关服务费"));
+    qx::db::Query collected(inv(), QStringLiteral("select * from CN_INVOICEINFOMODEINF_REPITEM"));
+    collected.open();
+    ASSERT_EQ(collected.rowCount(), 1);
+    EXPECT_EQ(collected.text("CIMIR_REPITEM"), QStringLiteral("代垫邮费"));
+    EXPECT_EQ(collected.text("CIMIR_UNIT"), QStringLiteral("件"));
+}
+
 // A well-formed file whose InvoiceInfo holds no record writes nothing, draws no key, reports
 // "导入成功" and closes the window.
 TEST_F(ExtDataTest, AFileWithoutARecordImportsNothingAndSucceeds) {
@@ -432,15 +499,14 @@ TEST_F(ExtDataTest, DeepNestingAndAmountsOutOfRangeAreRefusedWithAMessage) {
                                            : QStringList{QStringLiteral("外部资料文件第4行的元素嵌套超过64层，不能导入！")});
         // The reader keeps the record rows, not the elements it does not know.
         if (d.read) {
-            EXPECT_EQ(TCSH_KPSJ::GetNodesCount(reader.Document, "MainRow"), 1);
+            EXPECT_EQ(reader.Document.size(), 1);
+            EXPECT_EQ(reader.Document.below(ExtRows::Info, ExtRows::Kind::Record), std::vector<int>{0});
         } else {
+            // Nothing of the refused file is kept: not even the InvoiceInfo it had opened.
+            EXPECT_FALSE(reader.Document.hasInfo());
             reader.GetSQLModuel(); // nothing to walk, and no crash
         }
     }
-    // The walk itself goes as deep as a document nests without using the stack.
-    pugi::xml_document doc;
-    ASSERT_TRUE(doc.load_buffer(deep.constData(), size_t(deep.size())));
-    EXPECT_EQ(TCSH_KPSJ::GetNodesCount(doc, "a"), levels - 3);
 
     const QString prefix = QStringLiteral("付款方为\"370211200000123\",\"") + kPayer + QStringLiteral("\"");
     const QString refused = prefix + QStringLiteral("的金额超出允许范围（绝对值不超过1万亿元）！");
@@ -784,7 +850,7 @@ TEST_F(ExtDataTest, AnElementWithFarTooManyAttributesIsRefusedAtOnce) {
         f.write("<?xml version=\"1.0\" encoding=\"GBK\"?>\n<KPSJ><InvoiceInfo>\n" + row + "/>\n</InvoiceInfo></KPSJ>\n");
         return f.fileName();
     };
-    const QString refused = QStringLiteral("外部资料文件不是正确的XML文件：元素的属性过多");
+    const QString refused = QStringLiteral("外部资料文件第3行的元素属性超过256个，不能导入！");
     EXPECT_EQ(walk(file(256)), QStringList{});
     TCSH_KPSJ reader(file(257), taxpayer(), inv());
     EXPECT_FALSE(reader.LoadFromFile());
@@ -986,7 +1052,10 @@ TEST_F(ExtDataTest, TheReadingDoesNotDependOnWhereThePiecesFall) {
          QStringLiteral("文件“T0000001_KPSJ_P.XML”第8行含有不是GBK编码的字符，不能导入！")},
         {"a repeated attribute before 300 more", "<MainRow A='1' A='2'" + manyAttributes + "/>", notXml + QStringLiteral("第3行")},
         {"300 attributes before a repeated one", "<MainRow" + manyAttributes + " A='1' A='2'/>",
-         notXml + QStringLiteral("元素的属性过多")},
+         QStringLiteral("外部资料文件第3行的元素属性超过256个，不能导入！")},
+        // The line named is the element's, where its name is, not that of the attribute past the bound.
+        {"300 attributes after two line ends", "<MainRow\r\n\n" + manyAttributes + "/>",
+         QStringLiteral("外部资料文件第3行的元素属性超过256个，不能导入！")},
         {"a value too long", "<MainRow FKFMC='" + QByteArray(5000, 'v') + "'/>",
          QStringLiteral("外部资料文件第3行的值超过4096个字符，不能导入！")},
         // A fault of a start tag before a bound the tag passes is the one said.
@@ -1111,7 +1180,8 @@ TEST_F(ExtDataTest, TheReadingIsCountedAndCancellableAndACancelledImportWritesNo
         EXPECT_TRUE(reader.Cancelled);
         EXPECT_EQ(reader.ErrorList, QStringList{});
         EXPECT_EQ(totals, QList<int>{int(bytes)});
-        EXPECT_FALSE(reader.Document.document_element());
+        EXPECT_FALSE(reader.Document.hasInfo());
+        EXPECT_EQ(reader.Document.size(), 0);
     }
     // The window: cancel pressed as soon as its progress shows.
     struct CancelOnShow : QObject {

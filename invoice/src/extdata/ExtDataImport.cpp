@@ -25,6 +25,7 @@
 #include <QRegularExpression>
 #include <QStringEncoder>
 #include <QVBoxLayout>
+#include <QXmlStreamAttributes>
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <cerrno>
@@ -41,38 +42,13 @@ using common::TInvoiceCommonClass;
 
 namespace {
 
-bool sameName(const char *a, const char *b) { return strcasecmp(a, b) == 0; }
-
-// The elements named `name` below `node` in document order, walked without recursion so that a
-// deeply nested file cannot exhaust the stack; stops once there are more than `stopAt` (when >= 0).
-void collect(const pugi::xml_node &node, const char *name, std::vector<pugi::xml_node> &out, int stopAt) {
-    pugi::xml_node c = node.first_child();
-    while (c) {
-        if (c.type() == pugi::node_element) {
-            if (sameName(c.name(), name)) {
-                out.push_back(c);
-                if (stopAt >= 0 && int(out.size()) > stopAt) return;
-            }
-            if (c.first_child()) {
-                c = c.first_child();
-                continue;
-            }
-        }
-        // The next node in document order that is not below c, staying under `node`.
-        while (c && !c.next_sibling()) {
-            c = c.parent();
-            if (c == node) return;
-        }
-        if (c) c = c.next_sibling();
-    }
-}
-
 // A file of invoice rows nests a handful of levels; anything far deeper is no such file.
 constexpr int kMaxNesting = 64;
 
 // An element of a file of invoice rows has some thirty attributes; the XML reader's check for a
 // repeated attribute takes time with the square of their number, so an element with far more is
-// refused before the reader sees it.
+// refused before the reader sees it. A bound of the reader, like the nesting: the file may well be
+// correct XML, so it is refused as having too many, at the line where the element begins.
 constexpr int kMaxAttributes = 256;
 
 // The file is read and decoded in pieces of this size; the window's loop turns before each.
@@ -96,58 +72,6 @@ struct LineEnds {
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 // The bytes of UTF-8 that continue a character: a character is counted at its first byte.
 bool continues(char c) { return (uchar(c) & 0xC0) == 0x80; }
-
-// Whether `name` is `ascii` without regard to the case of ASCII letters (as strcasecmp compares).
-bool asciiSame(QStringView name, const char *ascii) {
-    const qsizetype n = qsizetype(std::strlen(ascii));
-    if (name.size() != n) return false;
-    auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
-    for (qsizetype i = 0; i < n; ++i)
-        if (lower(name[i].unicode()) != lower(char16_t(ascii[i]))) return false;
-    return true;
-}
-
-// The rows below InvoiceInfo, and the attributes of each that the walk reads: the document keeps
-// these and nothing else of them.
-enum class RowKind { None, Record, Settle, Collected };
-
-RowKind rowKind(QStringView name) {
-    if (asciiSame(name, "MainRow")) return RowKind::Record;
-    if (asciiSame(name, "JSXMRow")) return RowKind::Settle;
-    if (asciiSame(name, "DDXMRow")) return RowKind::Collected;
-    return RowKind::None;
-}
-
-const std::vector<const char *> &readAttributes(RowKind kind) {
-    static const std::vector<const char *> record = {
-        "FKFMC",  "FKFNSRSBH", "JSXMJEXJ", "DDXMJEXJ", "HANGCI", "DLGRQ",  "TDH",    "QYD",
-        "XHG",    "DDD",       "HJJE_WBXX", "HL",      "HJJE_RMBXX", "REMAKR", "REMARK", "KHYHMC",
-        "KHYHZH", "BZ",        "FKFS",     "FWDZ",     "SKHJ",   "SL",     "DLDWMC", "DKDWSBH",
-        "CZDWXZ", "WSPZBH",    "SKFMC",    "SKFNSRSBH"};
-    static const std::vector<const char *> settle = {"JSXM", "DW", "DJ", "SL", "SFBZ", "SFSJ", "JE"};
-    static const std::vector<const char *> collected = {"DDXM", "DW", "DJ", "SL"};
-    return kind == RowKind::Record ? record : kind == RowKind::Settle ? settle : collected;
-}
-
-// A kept row: its element and the attributes the walk reads, under their names as the walk spells
-// them (it looks names up without regard to case). `buffer` serves every value's UTF-8 form.
-void keepRow(pugi::xml_node &parent, RowKind kind, const QXmlStreamAttributes &attributes, std::vector<char> &buffer) {
-    static const char *const rowNames[] = {"", "MainRow", "JSXMRow", "DDXMRow"};
-    pugi::xml_node node = parent.append_child(rowNames[int(kind)]);
-    const std::vector<const char *> &read = readAttributes(kind);
-    static QStringEncoder utf8(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
-    for (const QXmlStreamAttribute &a : attributes) {
-        const QStringView name = a.qualifiedName();
-        const auto r = std::find_if(read.begin(), read.end(), [&name](const char *r) { return asciiSame(name, r); });
-        if (r == read.end()) continue;
-        const QStringView value = a.value();
-        buffer.resize(size_t(value.size()) * 3 + 1);
-        char *end = utf8.appendToBuffer(buffer.data(), value);
-        *end = '\0';
-        node.append_attribute(*r).set_value(buffer.data());
-    }
-    parent = node;
-}
 
 // The file's text a piece at a time, as UTF-8: read up to the first zero byte and never past the
 // size bound, decoded from GBK once (a character cut by the end of a piece is decoded with the
@@ -251,6 +175,10 @@ private:
 const QString kNotXml = QStringLiteral("外部资料文件不是正确的XML文件：");
 
 QString lineName(int line) { return QStringLiteral("第%1行").arg(line); }
+
+QString tooManyAttributes(int line) {
+    return QStringLiteral("外部资料文件第%1行的元素属性超过%2个，不能导入！").arg(line).arg(kMaxAttributes);
+}
 
 QString valueTooLong(int line) {
     return QStringLiteral("外部资料文件第%1行的值超过%2个字符，不能导入！").arg(line).arg(TCSH_KPSJ::MaxValueChars);
@@ -578,7 +506,7 @@ private:
                 valueLine_ = line_.lines;
                 inReference_ = false;
             } else if (c == '=' && ++attributes_ > kMaxAttributes) {
-                stopInTag(kNotXml + QStringLiteral("元素的属性过多"));
+                stopInTag(tooManyAttributes(markLine_ + 1 + lineOffset_));
             } else if (keptFromMark_ < 0 && isBlank(c)) {
                 keptFromMark_ = i - markAt_;  // the end of the element's name
             }
@@ -686,6 +614,112 @@ const QString kRepInsert = QStringLiteral(
 
 }  // namespace
 
+namespace {
+// Past the value that begins at `at` (its length, then its bytes); `length` receives its length.
+size_t skipValue(const std::string &values, size_t at, size_t &length) {
+    length = 0;
+    for (int shift = 0;; shift += 7) {
+        const unsigned char b = static_cast<unsigned char>(values[at++]);
+        length |= size_t(b & 0x7F) << shift;
+        if (!(b & 0x80)) break;
+    }
+    return at + length;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- ExtRows
+
+const std::vector<const char *> &ExtRows::fields(Kind kind) {
+    static const std::vector<const char *> record = {
+        "FKFMC",  "FKFNSRSBH", "JSXMJEXJ", "DDXMJEXJ", "HANGCI", "DLGRQ",  "TDH",    "QYD",
+        "XHG",    "DDD",       "HJJE_WBXX", "HL",      "HJJE_RMBXX", "REMAKR", "REMARK", "KHYHMC",
+        "KHYHZH", "BZ",        "FKFS",     "FWDZ",     "SKHJ",   "SL",     "DLDWMC", "DKDWSBH",
+        "CZDWXZ", "WSPZBH",    "SKFMC",    "SKFNSRSBH"};
+    static const std::vector<const char *> settle = {"JSXM", "DW", "DJ", "SL", "SFBZ", "SFSJ", "JE"};
+    static const std::vector<const char *> collected = {"DDXM", "DW", "DJ", "SL"};
+    return kind == Kind::Record ? record : kind == Kind::Settle ? settle : collected;
+}
+
+bool ExtRows::sameName(QStringView name, const char *ascii) {
+    const qsizetype n = qsizetype(std::strlen(ascii));
+    if (name.size() != n) return false;
+    auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    for (qsizetype i = 0; i < n; ++i)
+        if (lower(name[i].unicode()) != lower(char16_t(ascii[i]))) return false;
+    return true;
+}
+
+bool ExtRows::kindOf(QStringView name, Kind &kind) {
+    if (sameName(name, "MainRow")) kind = Kind::Record;
+    else if (sameName(name, "JSXMRow")) kind = Kind::Settle;
+    else if (sameName(name, "DDXMRow")) kind = Kind::Collected;
+    else return false;
+    return true;
+}
+
+void ExtRows::clear() {
+    // The buffers' memory goes too: a cleared reader holds nothing of the file.
+    std::vector<Row>().swap(rows_);
+    std::string().swap(values_);
+    std::string().swap(scratch_);
+    info_ = false;
+}
+
+int ExtRows::add(Kind kind, const QXmlStreamAttributes &attributes) {
+    const std::vector<const char *> &names = fields(kind);
+    // The value of each field: the first attribute of its name.
+    constexpr size_t kMostFields = 32;
+    QStringView found[kMostFields];
+    bool given[kMostFields] = {};
+    for (const QXmlStreamAttribute &a : attributes) {
+        const QStringView name = a.qualifiedName();
+        for (size_t f = 0; f < names.size(); ++f)
+            if (!given[f] && sameName(name, names[f])) {
+                found[f] = a.value();
+                given[f] = true;
+                break;
+            }
+    }
+    const int index = int(rows_.size());
+    rows_.push_back({quint32(values_.size()), quint32(index + 1), kind});
+    static QStringEncoder utf8(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    for (size_t f = 0; f < names.size(); ++f) {
+        scratch_.resize(size_t(found[f].size()) * 3);
+        char *const end = utf8.appendToBuffer(scratch_.data(), found[f]);
+        size_t length = size_t(end - scratch_.data());
+        do {
+            values_ += char((length & 0x7F) | (length > 0x7F ? 0x80 : 0));
+            length >>= 7;
+        } while (length > 0);
+        values_.append(scratch_.data(), size_t(end - scratch_.data()));
+    }
+    return index;
+}
+
+void ExtRows::close(int row) { rows_[size_t(row)].end = quint32(rows_.size()); }
+
+std::vector<int> ExtRows::below(int node, Kind kind) const {
+    std::vector<int> found;
+    const int to = node == Info ? size() : int(rows_[size_t(node)].end);
+    for (int r = node == Info ? 0 : node + 1; r < to; ++r)
+        if (rows_[size_t(r)].kind == kind) found.push_back(r);
+    return found;
+}
+
+QString ExtRows::value(int row, const char *name) const {
+    const Row &r = rows_[size_t(row)];
+    const std::vector<const char *> &names = fields(r.kind);
+    size_t at = r.values, length = 0;
+    for (const char *field : names) {
+        const size_t next = skipValue(values_, at, length);
+        if (strcasecmp(field, name) == 0) return QString::fromUtf8(values_.data() + next - length, qsizetype(length));
+        at = next;
+    }
+    return {};
+}
+
+
 // ---------------------------------------------------------------- TCSH_KPSJ
 
 ImportWork &importWork() {
@@ -702,7 +736,7 @@ TCSH_KPSJ::TCSH_KPSJ(const QString &filePath, const QString &taxpayerId, db::Con
 }
 
 void TCSH_KPSJ::Clear() {
-    Document.reset();
+    Document.clear();
     SqlList.clear();
     ErrorList.clear();
 }
@@ -723,7 +757,7 @@ bool TCSH_KPSJ::LoadFromFile() {
 }
 
 bool TCSH_KPSJ::parse(QIODevice &file) {
-    // The document is built from what a conforming XML reader delivers: anything it reports (text
+    // The rows are kept from what a conforming XML reader delivers: anything it reports (text
     // outside the document element, a misplaced declaration, a raw "&" or "<", an undefined entity,
     // a character reference to a character XML does not allow, a duplicate attribute, a malformed
     // comment, "]]>" in text, an unclosed element, ...) refuses the whole file with its line, and so
@@ -731,7 +765,7 @@ bool TCSH_KPSJ::parse(QIODevice &file) {
     // XML's own is ever expanded. The file goes to the reader a piece at a time, so that a fault or
     // a bound passed stops the reading where it lies. Names are taken as written, without
     // namespace rules.
-    Document.reset();
+    Document.clear();
     const qint64 total = file.size();
     Pieces pieces(file, MaxFileBytes, FileName);
     MarkupGate gate(pieces.blankLines);
@@ -745,7 +779,7 @@ bool TCSH_KPSJ::parse(QIODevice &file) {
     auto turn = [&] {
         if (!Progress || Progress(int(pieces.bytesRead()), int(total))) return true;
         Cancelled = true;
-        Document.reset();
+        Document.clear();
         return false;
     };
     // Hands the reader the next text the file gives (everything left, with `all`), a piece at a
@@ -764,11 +798,10 @@ bool TCSH_KPSJ::parse(QIODevice &file) {
         } while (more && gate.fault.isEmpty() && (all || !given));
         return true;
     };
-    // For each open element, the kept node its kept descendants go under.
-    std::vector<pugi::xml_node> open{Document};
+    // For each open element, the row it is (-1 for an element that is no kept row).
+    std::vector<int> open;
     int infoDepth = 0;  // the depth of the first InvoiceInfo while it is open; -1 once it closed
     int records = 0, itemRows = 0;
-    std::vector<char> buffer;
     QString fault;
     auto lineFault = [&] { return QStringLiteral("第%1行").arg(xml.lineNumber() + pieces.blankLines); };
     for (;;) {
@@ -780,7 +813,7 @@ bool TCSH_KPSJ::parse(QIODevice &file) {
             continue;
         }
         if (token == QXmlStreamReader::StartElement) {
-            const int depth = int(open.size());  // the root's is 1
+            const int depth = int(open.size()) + 1;  // the root's is 1
             if (depth > kMaxNesting) {
                 // A bound of the reader, like the records' and the rows': the file may well be
                 // correct XML, so it is refused as too deep, not as damaged.
@@ -789,32 +822,29 @@ bool TCSH_KPSJ::parse(QIODevice &file) {
                 break;
             }
             const QStringView name = xml.qualifiedName();
-            pugi::xml_node node = open.back();
-            const RowKind kind = infoDepth > 0 ? rowKind(name) : RowKind::None;
-            if (kind == RowKind::Record && ++records > MaxRecords) {
+            ExtRows::Kind kind{};
+            const bool row = infoDepth > 0 && ExtRows::kindOf(name, kind);
+            if (row && kind == ExtRows::Kind::Record && ++records > MaxRecords) {
                 ErrorList << QStringLiteral("外部资料文件的记录超过%1条，不能导入！").arg(MaxRecords);
                 break;
             }
-            if ((kind == RowKind::Settle || kind == RowKind::Collected) && ++itemRows > MaxItemRows) {
+            if (row && kind != ExtRows::Kind::Record && ++itemRows > MaxItemRows) {
                 ErrorList << QStringLiteral("外部资料文件的明细超过%1条，不能导入！").arg(MaxItemRows);
                 break;
             }
-            if (kind != RowKind::None) {
-                keepRow(node, kind, xml.attributes(), buffer);
-            } else if (depth == 1) {
-                node = node.append_child(name.toUtf8().constData());
-            } else if (depth == 2 && infoDepth == 0 && asciiSame(name, "InvoiceInfo")) {
-                node = node.append_child(name.toUtf8().constData());
+            if (depth == 2 && infoDepth == 0 && ExtRows::sameName(name, "InvoiceInfo")) {
+                Document.setInfo();
                 infoDepth = depth;
             }
-            open.push_back(node);
+            open.push_back(row ? Document.add(kind, xml.attributes()) : -1);
         } else if (token == QXmlStreamReader::EndElement) {
-            if (int(open.size()) - 1 == infoDepth) infoDepth = -1;
+            if (int(open.size()) == infoDepth) infoDepth = -1;
+            if (open.back() >= 0) Document.close(open.back());
             open.pop_back();
             // After the root only comments and processing instructions may follow; the reader
             // takes the end of what it holds there for the end of the file, so it gets the rest
             // at once (a piece at a time, the loop turning between them).
-            if (open.size() == 1 && more && !handOver(true)) return false;
+            if (open.empty() && more && !handOver(true)) return false;
         } else if (token == QXmlStreamReader::DTD || token == QXmlStreamReader::EntityReference) {
             fault = lineFault();
             break;
@@ -833,33 +863,12 @@ bool TCSH_KPSJ::parse(QIODevice &file) {
     }
     if (!fault.isEmpty()) ErrorList << kNotXml + fault;
     if (!ErrorList.isEmpty()) {
-        Document.reset();
+        Document.clear();
         return false;
     }
     return true;
 }
 
-pugi::xml_node TCSH_KPSJ::GetNodes(const pugi::xml_node &node, const char *name, int index) {
-    std::vector<pugi::xml_node> found;
-    collect(node, name, found, index);
-    return index >= 0 && index < int(found.size()) ? found[size_t(index)] : pugi::xml_node();
-}
-
-int TCSH_KPSJ::GetNodesCount(const pugi::xml_node &node, const char *name) {
-    return int(descendants(node, name).size());
-}
-
-std::vector<pugi::xml_node> TCSH_KPSJ::descendants(const pugi::xml_node &node, const char *name) {
-    std::vector<pugi::xml_node> found;
-    collect(node, name, found, -1);
-    return found;
-}
-
-QString TCSH_KPSJ::attr(const pugi::xml_node &node, const char *name) {
-    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute())
-        if (sameName(a.name(), name)) return QString::fromUtf8(a.value());
-    return {};
-}
 
 bool TCSH_KPSJ::CheckDateFMT(const QString &text) {
     static const QRegularExpression re(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})$"));
@@ -911,31 +920,24 @@ QString TCSH_KPSJ::blankRule(const QString &text) {
     return t.isEmpty() ? QStringLiteral("0") : t;
 }
 
-QString TCSH_KPSJ::rowMessage(const pugi::xml_node &main, const QString &suffix) const {
+QString TCSH_KPSJ::rowMessage(int main, const QString &suffix) const {
     return QStringLiteral("付款方为\"") + attr(main, "FKFNSRSBH") + QStringLiteral("\",\"") + attr(main, "FKFMC") +
            QStringLiteral("\"") + suffix;
 }
 
 void TCSH_KPSJ::GetSQLModuel() {
-    const pugi::xml_node root = Document.document_element();
-    pugi::xml_node info;
-    for (pugi::xml_node c = root.first_child(); c; c = c.next_sibling())
-        if (c.type() == pugi::node_element && sameName(c.name(), "InvoiceInfo")) {
-            info = c;
-            break;
-        }
-    if (!info) {
+    if (!Document.hasInfo()) {
         ErrorList << QStringLiteral("外部资料文件中没有InvoiceInfo节点！");
         return;
     }
     // The reading kept the records and item rows within their bounds. A file without a record
     // queues nothing: its import writes nothing and succeeds.
-    const std::vector<pugi::xml_node> mains = descendants(info, "MainRow");
+    const std::vector<int> mains = Document.below(ExtRows::Info, ExtRows::Kind::Record);
     Records = 0;
     rowOf_.clear();
     rowsSinceTold_ = 0;
     walkTotal_ = int(mains.size());
-    for (const pugi::xml_node &m : mains) {
+    for (const int m : mains) {
         if (Progress && !Progress(Records, int(mains.size()))) {
             Cancelled = true;
             return;
@@ -961,7 +963,7 @@ void TCSH_KPSJ::queue(QueuedInsert statement, int record) {
     rowOf_.push_back(record);
 }
 
-void TCSH_KPSJ::queueMainRow(const pugi::xml_node &m, int record) {
+void TCSH_KPSJ::queueMainRow(int m, int record) {
     const QString dlgrq = attr(m, "DLGRQ").trimmed();
     if (!dlgrq.isEmpty() && !CheckDateFMT(dlgrq)) ErrorList << rowMessage(m, QStringLiteral("的到离港日期格式不合法！"));
     const QString bz = attr(m, "BZ").trimmed();
@@ -970,9 +972,9 @@ void TCSH_KPSJ::queueMainRow(const pugi::xml_node &m, int record) {
     queue({InsertKind::Main, m}, record);
 }
 
-std::vector<std::pair<QString, QVariant>> TCSH_KPSJ::insertValues(const QueuedInsert &s, const QString &stamp) {
+std::vector<std::pair<QString, QVariant>> TCSH_KPSJ::insertValues(const QueuedInsert &s, const QString &stamp) const {
     std::vector<std::pair<QString, QVariant>> p;
-    const pugi::xml_node &m = s.row;
+    const int m = s.row;
     switch (s.kind) {
     case InsertKind::Main: {
         QVariant date;  // NULL when blank
@@ -1034,7 +1036,7 @@ std::vector<std::pair<QString, QVariant>> TCSH_KPSJ::insertValues(const QueuedIn
     return p;
 }
 
-bool TCSH_KPSJ::checkMainRow(const pugi::xml_node &m, Money &js, Money &dd) {
+bool TCSH_KPSJ::checkMainRow(int m, Money &js, Money &dd) {
     // Checks that end the walk.
     const QString payCode = attr(m, "FKFNSRSBH").trimmed();
     if (attr(m, "FKFMC").trimmed().isEmpty()) {
@@ -1104,10 +1106,10 @@ bool TCSH_KPSJ::checkMainRow(const pugi::xml_node &m, Money &js, Money &dd) {
 namespace {
 // One detail row's quantity and price added to the running sum; false when either is out of range
 // or when their product or the sum would leave it.
-bool addRowAmount(const pugi::xml_node &row, Money &sum) {
+bool addRowAmount(const ExtRows &rows, int row, Money &sum) {
     bool okQuantity = false, okPrice = false;
-    const Money quantity = Money::fromString(TCSH_KPSJ::attr(row, "SL").trimmed(), &okQuantity);
-    const Money price = Money::fromString(TCSH_KPSJ::attr(row, "DJ").trimmed(), &okPrice);
+    const Money quantity = Money::fromString(rows.value(row, "SL").trimmed(), &okQuantity);
+    const Money price = Money::fromString(rows.value(row, "DJ").trimmed(), &okPrice);
     if (!okQuantity || !okPrice || !inRange(quantity) || !inRange(price) || !productInRange(quantity, price))
         return false;
     return addInRange(sum, TCSH_KPSJ::CellRoundProduct(quantity, price));
@@ -1123,8 +1125,8 @@ bool TCSH_KPSJ::rowWalked() {
     return false;
 }
 
-bool TCSH_KPSJ::queueSettleRows(const pugi::xml_node &m, int record, Money &settleSum) {
-    for (const pugi::xml_node &j : descendants(m, "JSXMRow")) {
+bool TCSH_KPSJ::queueSettleRows(int m, int record, Money &settleSum) {
+    for (const int j : Document.below(m, ExtRows::Kind::Settle)) {
         if (!rowWalked()) return false;
         queue({InsertKind::Settle, j}, record);
         if (attr(j, "JSXM").trimmed().isEmpty()) {
@@ -1143,7 +1145,7 @@ bool TCSH_KPSJ::queueSettleRows(const pugi::xml_node &m, int record, Money &sett
             ErrorList << rowMessage(m, QStringLiteral("的结算项目明细中JE（金额）字段格式不正确，应为2位小数！"));
             return false;
         }
-        if (!addRowAmount(j, settleSum)) {
+        if (!addRowAmount(Document, j, settleSum)) {
             ErrorList << rowMessage(m, kOutOfRange);
             return false;
         }
@@ -1151,8 +1153,8 @@ bool TCSH_KPSJ::queueSettleRows(const pugi::xml_node &m, int record, Money &sett
     return true;
 }
 
-bool TCSH_KPSJ::queueCollectedRows(const pugi::xml_node &m, int record, Money &collectedSum) {
-    for (const pugi::xml_node &d : descendants(m, "DDXMRow")) {
+bool TCSH_KPSJ::queueCollectedRows(int m, int record, Money &collectedSum) {
+    for (const int d : Document.below(m, ExtRows::Kind::Collected)) {
         if (!rowWalked()) return false;
         queue({InsertKind::Collected, d}, record);
         if (attr(d, "DDXM").trimmed().isEmpty()) {
@@ -1167,7 +1169,7 @@ bool TCSH_KPSJ::queueCollectedRows(const pugi::xml_node &m, int record, Money &c
             ErrorList << rowMessage(m, QStringLiteral("的代收代付项目明细中SL（数量）字段格式不正确，应为2位小数！"));
             return false;
         }
-        if (!addRowAmount(d, collectedSum)) {
+        if (!addRowAmount(Document, d, collectedSum)) {
             ErrorList << rowMessage(m, kOutOfRange);
             return false;
         }
@@ -1184,7 +1186,7 @@ bool TCSH_KPSJ::ExeSQL() {
         const QStringList keys = TInvoiceCommonClass::fGetKey_IDs(*Connection, QStringLiteral("CIMI_FILECODE"), Records);
         db::Transaction t(*Connection);
         // One prepared statement for each of the three inserts; the values of each come from its
-        // row of the document as it is written.
+        // row as it is written.
         const QString stamp = ImportTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         std::map<InsertKind, std::unique_ptr<db::Query>> prepared;
         for (size_t i = 0; i < SqlList.size(); ++i) {

@@ -35,6 +35,19 @@ using common::TInvoiceCommonClass;
 
 namespace {
 
+// Writes a copy of `from` as the whole of `to` (through a FileWriter: the earlier file stays until
+// every byte is on the disk), a piece at a time: the container is never held whole. False with
+// lastWriteCause() when a read or a write fails.
+bool copyInPieces(const QString &from, const QString &to) {
+    FileReader in(from);
+    FileWriter out(to);
+    if (!in.open() || !out.open()) return false;
+    QByteArray piece(64 * 1024, Qt::Uninitialized);
+    for (qint64 got = 0; (got = in.read(piece.data(), piece.size())) != 0;)
+        if (got < 0 || !out.write(QByteArray::fromRawData(piece.constData(), qsizetype(got)))) return false;
+    return out.commit();
+}
+
 const QString kFailed = QStringLiteral("发生异常错误,导出失败！");
 const QString kCipherFailed = QStringLiteral("加密失败！");
 // How often the export lets the screen repaint when it does not pause after each invoice.
@@ -615,8 +628,7 @@ bool TInvoiceDataExporter::exportInvoiceData(const QString &targetFolder) {
     const int rc = Encrypt(QFile::encodeName(plain).constData(), QFile::encodeName(enciphered).constData());
     (void)QFile::remove(plain);  // dropped: it lies in the export's work folder, which goes with the export
     if (rc != 0) return failAfterLock(kCipherFailed);
-    QByteArray bytes;
-    if (!readFile(enciphered, bytes) || !writeFileAtomic(target, bytes)) return failAfterLock(failed());
+    if (!copyInPieces(enciphered, target)) return failAfterLock(failed());
     return true;
 }
 

@@ -26,7 +26,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <functional>
-#include <pugixml.hpp>
+#include <string>
 #include <vector>
 
 class QComboBox;
@@ -36,6 +36,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTableWidget;
+class QXmlStreamAttributes;
 
 namespace qx::invoice {
 
@@ -51,6 +52,58 @@ struct ImportWork {
     qint64 rows = 0;
 };
 ImportWork &importWork();
+
+// The rows of a file that the import reads, held compact: each row (MainRow, JSXMRow or DDXMRow,
+// at any depth below the root's first InvoiceInfo) with its kind, where the rows below it end, and
+// the values of the attributes the checks and the inserts read, as UTF-8 one after the other in
+// one buffer. A file's rows take less room than its text; an XML document's nodes would take eight
+// times it.
+class ExtRows {
+public:
+    enum class Kind : quint8 { Record, Settle, Collected };
+    // The node that stands for InvoiceInfo: every row is below it.
+    static constexpr int Info = -1;
+
+    // The attributes a row of `kind` keeps, in the order its values are held.
+    static const std::vector<const char *> &fields(Kind kind);
+    // Whether `name` is `ascii` without regard to the case of ASCII letters, as the file's names
+    // are compared.
+    static bool sameName(QStringView name, const char *ascii);
+    // The kind of rows named `name`; false for a name that is no row's.
+    static bool kindOf(QStringView name, Kind &kind);
+
+    void clear();
+    bool hasInfo() const { return info_; }
+    void setInfo() { info_ = true; }
+    // A row of `kind` after the rows added so far, with the values of its attributes that the row
+    // keeps (names compared without regard to case; of two that differ only in case the first);
+    // its index.
+    int add(Kind kind, const QXmlStreamAttributes &attributes);
+    // The rows added since `row` are below it.
+    void close(int row);
+
+    int size() const { return int(rows_.size()); }
+    Kind kind(int row) const { return rows_[size_t(row)].kind; }
+    // The rows of `kind` below `node` (a row or Info), in document order.
+    std::vector<int> below(int node, Kind kind) const;
+    // The value of `row`'s attribute `name` (any case); "" when the row has none or keeps none.
+    QString value(int row, const char *name) const;
+    // The bytes the rows hold (their values and their places).
+    qint64 bytes() const { return qint64(values_.size() + rows_.size() * sizeof(Row)); }
+
+private:
+    struct Row {
+        quint32 values;  // where its values begin in values_
+        quint32 end;     // the index past the last row below it
+        Kind kind;
+    };
+    std::vector<Row> rows_;
+    // Each row's values in the order of its fields, each as its length in bytes (seven bits a
+    // byte, the high bit set on all but the last) and then its bytes.
+    std::string values_;
+    std::string scratch_;  // one value's UTF-8 while it is added
+    bool info_ = false;
+};
 
 class TCSH_KPSJ {
 public:
@@ -75,14 +128,15 @@ public:
     QString WorkFolder;  // the folder it is read from
     QString TaxpayerId;
     db::Connection *Connection;
-    pugi::xml_document Document;
-    // A checked insert waiting for its record's key: which insert, and the row of the document
-    // its values are taken from when it is written (a file gives tens of thousands of them; the
-    // document holds their values already, so the queue holds no copy of them).
+    // The file's rows as the reading keeps them.
+    ExtRows Document;
+    // A checked insert waiting for its record's key: which insert, and the row its values are
+    // taken from when it is written (a file gives tens of thousands of them; the rows hold their
+    // values already, so the queue holds no copy of them).
     enum class InsertKind { Main, Settle, Collected };
     struct QueuedInsert {
         InsertKind kind;
-        pugi::xml_node row;
+        int row;
     };
     std::vector<QueuedInsert> SqlList;
     QStringList ErrorList;
@@ -96,15 +150,16 @@ public:
     bool Cancelled = false;
 
     void Clear();
-    // Reads the file (GBK, up to the first zero byte) into the document, a piece at a time; false
+    // Reads the file (GBK, up to the first zero byte) into Document, a piece at a time; false
     // with a line in ErrorList at the first fault the reading meets: the file is missing or too
     // large, holds bytes that are not GBK (the line named), is not well-formed XML or carries a
-    // document type declaration (the line named), nests too deep, or has more records or item rows
-    // than its bounds. The document keeps what the walk reads: the root, its first InvoiceInfo and
-    // below it the rows (MainRow, JSXMRow, DDXMRow) with their own attributes. Progress is told how
+    // document type declaration (the line named), holds a value too long or an element with too many
+    // attributes (the line named), nests too deep (the line named), or has more records or item rows
+    // than its bounds. Document keeps what the walk reads: whether the root has an InvoiceInfo and
+    // below the first the rows (MainRow, JSXMRow, DDXMRow) with their own attributes. Progress is told how
     // far the reading got; a false answer stops it (Cancelled set, no line in ErrorList).
     [[nodiscard]] bool LoadFromFile();
-    // Walks the document: statements into SqlList, faults into ErrorList (a file without a record
+    // Walks the rows: statements into SqlList, faults into ErrorList (a file without a record
     // queues nothing and has no fault). The statements carry no key yet: keys are drawn by ExeSQL,
     // once the whole file passed its checks.
     void GetSQLModuel();
@@ -113,14 +168,6 @@ public:
     // those keys in one transaction; false (rolled back, "导入数据异常！" shown) on an error.
     [[nodiscard]] bool ExeSQL();
 
-    // The index-th element (from 0) named `name` (any case) at any depth below `node`, in
-    // document order; an empty node when there is none. GetNodesCount: how many there are.
-    static pugi::xml_node GetNodes(const pugi::xml_node &node, const char *name, int index);
-    static int GetNodesCount(const pugi::xml_node &node, const char *name);
-    // All of them at once, in document order.
-    static std::vector<pugi::xml_node> descendants(const pugi::xml_node &node, const char *name);
-    // An attribute's value by name without regard to case; "" when absent.
-    static QString attr(const pugi::xml_node &node, const char *name);
 
     // "YYYY-MM-DD" (trimmed).
     [[nodiscard]] static bool CheckDateFMT(const QString &text);
@@ -137,23 +184,24 @@ public:
     static QString blankRule(const QString &text);
 
 private:
-    // The file's text into the document, read from `file` a piece at a time.
+    // The file's text into Document, read from `file` a piece at a time.
     [[nodiscard]] bool parse(QIODevice &file);
-    QString rowMessage(const pugi::xml_node &main, const QString &suffix) const;
+    QString attr(int row, const char *name) const { return Document.value(row, name); }
+    QString rowMessage(int main, const QString &suffix) const;
     // ---- the steps of GetSQLModuel for one MainRow, in their order; a false answer ends the walk
     // The row's statement into SqlList (its date and currency faults into ErrorList).
-    void queueMainRow(const pugi::xml_node &m, int record);
+    void queueMainRow(int m, int record);
     // The row's names, formats, ranges and totals; `js` and `dd` receive its two subtotals.
-    [[nodiscard]] bool checkMainRow(const pugi::xml_node &m, Money &js, Money &dd);
+    [[nodiscard]] bool checkMainRow(int m, Money &js, Money &dd);
     // The settlement item rows (JSXMRow) and the collected-for-others rows (DDXMRow), summed.
-    [[nodiscard]] bool queueSettleRows(const pugi::xml_node &m, int record, Money &settleSum);
-    [[nodiscard]] bool queueCollectedRows(const pugi::xml_node &m, int record, Money &collectedSum);
+    [[nodiscard]] bool queueSettleRows(int m, int record, Money &settleSum);
+    [[nodiscard]] bool queueCollectedRows(int m, int record, Money &collectedSum);
     // One more row walked; Progress is told at least every RowsPerTurn rows. False: cancelled.
     [[nodiscard]] bool rowWalked();
     // A statement of record `record` (from 0) into SqlList.
     void queue(QueuedInsert statement, int record);
     // The values of a queued insert by parameter name, taken from its row (stamp: ZBTAX_DATE).
-    static std::vector<std::pair<QString, QVariant>> insertValues(const QueuedInsert &s, const QString &stamp);
+    std::vector<std::pair<QString, QVariant>> insertValues(const QueuedInsert &s, const QString &stamp) const;
     QString realName_;  // the file's name as it is on disk
     std::vector<int> rowOf_;  // the record of each statement of SqlList
     int rowsSinceTold_ = 0, walkTotal_ = 0;
