@@ -428,6 +428,19 @@ bool PendingSave::finish(QString *error) {
     return true;
 }
 
+void PendingSave::takeFilesAsCommitted() {
+    std::vector<QString> fingerprints;
+    for (const File &f : files_) fingerprints.push_back(fingerprintOf(f.staged));
+    Transaction t(conn_);
+    for (size_t i = 0; i < files_.size() && i < ids_.size(); ++i)
+        Query(conn_, QStringLiteral("update Z_PENDINGSAVE set PS_PAYLOAD=:PS_PAYLOAD where PS_ID=:PS_ID"))
+            .bind(QStringLiteral("PS_PAYLOAD"), fingerprints[i])
+            .bind(QStringLiteral("PS_ID"), ids_[i])
+            .exec();
+    t.commit();
+    for (size_t i = 0; i < files_.size(); ++i) files_[i].fingerprint = fingerprints[i];
+}
+
 void PendingSave::mark(const QString &table, const QVariantMap &keys, const QVariantMap &values) {
     if (keys.isEmpty() || values.isEmpty() || !namesColumns(conn_, table, keys.keys() + values.keys()))
         throw Error(QStringLiteral("no row of %1 to mark by those columns").arg(table));
