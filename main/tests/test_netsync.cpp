@@ -841,16 +841,7 @@ TEST_P(NetSyncPowerCut, AFreshFolderEndsWithoutTheTaxpayersDatabaseOrWithItWhole
         [this, before] {
             if (!before.isEmpty()) dm->AC_Sys_InvoiceBeforeConnect(before);
         },
-        [this] {
-            QStringList lines;
-            for (const QString &l : walk::contentOf(dm->AC_CON())) lines << QStringLiteral("main|") + l;
-            if (QFileInfo::exists(dbPath())) {
-                qx::db::Connection own;
-                own.open(dbPath(), qx::testing::TempProgramFolder::invoiceKey());
-                for (const QString &l : walk::contentOf(own)) lines << QStringLiteral("invoice|") + l;
-            }
-            return lines;
-        },
+        [this] { return walk::contentOfBoth(dm->AC_CON(), dbPath(), qx::testing::TempProgramFolder::invoiceKey()); },
         // The folders saves stage into are the staging's own bookkeeping, cleared at each opening.
         [](QStringList lines) {
             lines.removeIf([](const QString &l) { return l.startsWith(QLatin1String("main|Z_STAGEFOLDER|")); });
