@@ -841,7 +841,14 @@ TEST_P(NetSyncPowerCut, AFreshFolderEndsWithoutTheTaxpayersDatabaseOrWithItWhole
         [this, before] {
             if (!before.isEmpty()) dm->AC_Sys_InvoiceBeforeConnect(before);
         },
-        [this] { return walk::contentOfBoth(dm->AC_CON(), dbPath(), qx::testing::TempProgramFolder::invoiceKey()); },
+        // ... and the files of the taxpayer's database, his own or staged, with their journals.
+        [this] {
+            QStringList lines = walk::contentOfBoth(dm->AC_CON(), dbPath(), qx::testing::TempProgramFolder::invoiceKey());
+            for (const QString &name : QDir(QFileInfo(dbPath()).absolutePath())
+                                           .entryList({QStringLiteral("*Tax_Invoice_33010001.db*")}, QDir::Files | QDir::Hidden))
+                lines << QStringLiteral("file|") + name;
+            return lines;
+        },
         // The folders saves stage into are the staging's own bookkeeping, cleared at each opening.
         [](QStringList lines) {
             lines.removeIf([](const QString &l) { return l.startsWith(QLatin1String("main|Z_STAGEFOLDER|")); });

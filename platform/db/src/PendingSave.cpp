@@ -292,8 +292,10 @@ void forgetRenamedFiles() {
 }
 
 bool isStagedName(const QString &fileName) {
-    // A staged file, or the temporary file of a writer that was making one.
-    static const QRegularExpression staged(QStringLiteral("^\\..+\\.staged-[A-Za-z0-9]{6}(\\.[A-Za-z0-9]{6})?$"));
+    // A staged file, the temporary file of a writer that was making one, or the journal of a
+    // staged database a power cut left (stale once the opening settled the commit it took part in).
+    static const QRegularExpression staged(
+        QStringLiteral("^\\..+\\.staged-[A-Za-z0-9]{6}(\\.[A-Za-z0-9]{6}|-journal)?$"));
     return staged.match(fileName).hasMatch();
 }
 

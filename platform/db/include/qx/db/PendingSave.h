@@ -127,7 +127,7 @@ private:
     bool done_ = false;
 };
 
-// Whether a file name is that of a staged file.
+// Whether a file name is that of a staged file (or of a staged database's journal).
 bool isStagedName(const QString &fileName);
 
 // Notes `folder` as one a save stages into, so that the next opening clears what a kill left there.
