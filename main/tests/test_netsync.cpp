@@ -358,41 +358,79 @@ TEST_F(NetSync, AFailedRunRemovesTheDatabaseItMade) {
     EXPECT_FALSE(QFile::exists(dbPath()));
 }
 
-// The undo of a failed run whose removal the system refuses: refused when the database is to be
-// set aside, the step's failure is followed by the database's path and the cause, the database
-// standing there; refused only for the copy set aside, the taxpayer's name is free and the next
+// The undo of a failed run whose removal the system refuses: the database was made beside the
+// taxpayer's name, which stays free; the step's failure is what the operator is told, and the next
 // run makes the database again.
-TEST_F(NetSync, AnUndoWhoseRemovalIsRefusedSaysSoOrLeavesTheNameFree) {
+TEST_F(NetSync, AnUndoWhoseRemovalIsRefusedLeavesTheNameFree) {
     AnswerDocument refused;
     refused.returnCode = QStringLiteral("10000099");
     refused.remark = QStringLiteral("无核定");
-    const QByteArray undone = QFile::encodeName(dbPath() + QStringLiteral(".undone"));
-    for (const int occurrence : {0, 1}) {
-        SCOPED_TRACE(occurrence);
-        sim->setData(QStringLiteral("B112"), {refused});
-        dialogs.clear();
-        {
-            const qx::testing::FileFault fault(qx::FileStep::Rename, EACCES, QStringLiteral(".undone"), -1, occurrence);
-            EXPECT_FALSE(runSync());
-            EXPECT_EQ(fault.hits(), 1);
-        }
-        if (occurrence == 0) {
-            EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("同步失败，新建的发票数据库【") + dbPath() +
-                                                 QStringLiteral("】未能删除，请删除后再同步！\n原因：没有写入权限"));
-            EXPECT_TRUE(QFile::exists(dbPath()));
-            ASSERT_TRUE(QFile::remove(dbPath()));
-        } else {
-            EXPECT_EQ(dialogs.lastMessage(), TPubDataSync::stepFailure(2));
-            EXPECT_FALSE(QFile::exists(dbPath()));
-            EXPECT_TRUE(QFile::exists(QFile::decodeName(undone)));
-        }
+    sim->setData(QStringLiteral("B112"), {refused});
+    {
+        const qx::testing::FileFault fault(qx::FileStep::Rename, EACCES, QStringLiteral(".undone"));
+        EXPECT_FALSE(runSync());
+        EXPECT_EQ(fault.hits(), 1);
     }
+    EXPECT_EQ(dialogs.lastMessage(), TPubDataSync::stepFailure(2));
+    EXPECT_FALSE(QFile::exists(dbPath()));
+
     sim->setData(QStringLiteral("B112"), {});
     dialogs.clear();
     qx::bureau::addSampleData(*sim);
     qx::bureau::addNetSyncSampleData(*sim);
     EXPECT_TRUE(runSync()) << dialogs.messages().join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(QFile::exists(dbPath()));
+}
+
+// A run whose commit landed while the database it made cannot take the taxpayer's name now (the
+// rename refused, or the record of the committed database not kept) says so with the cause and
+// never "同步完成!"; the next opening of the data puts that database in place, as the run filled it.
+TEST_F(NetSync, ACommittedDatabaseThatCannotTakeItsPlaceNowTakesItAtTheNextOpening) {
+    using qx::testing::DatabaseFault;
+    using qx::testing::FileFault;
+    const std::pair<std::function<std::shared_ptr<void>()>, const char *> cases[] = {
+        {[] { return std::make_shared<FileFault>(qx::FileStep::Rename, EACCES, QStringLiteral("DB/Tax_Invoice_33010001.db")); },
+         "没有写入权限"},
+        {[] { return std::make_shared<DatabaseFault>(DatabaseFault::DiskFull, QStringLiteral("update Z_PENDINGSAVE")); },
+         "磁盘空间不足"},
+    };
+    for (const auto &[arrange, cause] : cases) {
+        SCOPED_TRACE(cause);
+        ASSERT_FALSE(QFile::exists(dbPath()));
+        dialogs.clear();
+        dm->AC_Sys_InvoiceBeforeConnect(QStringLiteral("Tax_Invoice.db"));
+        TPubDataSync sync;
+        QStringList captions;
+        sync.onCaption = [&](const QString &caption) { captions << caption; };
+        {
+            const std::shared_ptr<void> fault = arrange();
+            EXPECT_FALSE(runSync(sync));
+        }
+        EXPECT_EQ(dm->invoiceFileName(), QStringLiteral("Tax_Invoice.db"));  // points where it pointed
+        EXPECT_FALSE(captions.contains(QStringLiteral("同步完成!")));
+        EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("同步数据已保存，但新建的发票数据库【") + dbPath() +
+                                             QStringLiteral("】未能放到位，请重新启动程序以完成同步！\n原因：") +
+                                             QString::fromUtf8(cause));
+        EXPECT_FALSE(QFile::exists(dbPath()));
+
+        dialogs.clear();
+        dm->closeAll();
+        (void)dm->AC_CON();
+        EXPECT_EQ(dialogs.messages(), QStringList());
+        ASSERT_TRUE(QFile::exists(dbPath()));
+        ASSERT_TRUE(TInvoiceCommonClass::PointInvoiceDb(kTaxpayer));
+        EXPECT_EQ(invScalar(QStringLiteral("select U_USERTYPE||U_USERSTATUS||RTP_ID from U_USER where U_USERID='B0001'")).toString(),
+                  QStringLiteral("20") + kTaxpayer);
+        EXPECT_EQ(invScalar(QStringLiteral("select INVOICE_DOT||'/'||CCLS_SUMTOTAL from CN_CONFIRMLIST")).toString(),
+                  QStringLiteral("01/10000000"));
+        EXPECT_EQ(scalar(dm->AC_CON(), QStringLiteral("select count(*) from Z_PENDINGSAVE")).toInt(), 0);
+        EXPECT_EQ(QDir(QFileInfo(dbPath()).absolutePath())
+                      .entryList({QStringLiteral(".Tax_Invoice_33010001.db*")}, QDir::Files | QDir::Hidden),
+                  QStringList());
+        // The next case makes the database afresh.
+        dm->closeAC_Sys_Invoice();
+        ASSERT_TRUE(QFile::remove(dbPath()));
+    }
 }
 
 TEST_F(NetSync, ASecondRunKeepsTheOperatorsColumns) {
@@ -772,3 +810,56 @@ TEST_F(NetSync, TheFirstRealEstateLotPutIntoUseEndsInUseOrUnchangedWithItsCause)
                    [this] { dm->closeAll(); }, [] {},
                    [this] { return walk::contentOf(dm->AC_CON()) + walk::contentOf(inv()); }, &inv());
 }
+
+// A first synchronisation in a fresh folder with the power going at each file call: the main
+// database and the taxpayer's invoice database, as the disk then holds them and opened again, are
+// as before (no invoice database) or as the whole run left them, and the latter once the run said
+// "同步完成!".
+class NetSyncPowerCut : public NetSync, public ::testing::WithParamInterface<size_t> {
+public:
+    static constexpr size_t kSlices = 2;
+};
+
+TEST_P(NetSyncPowerCut, AFreshFolderEndsWithoutTheTaxpayersDatabaseOrWithItWhole) {
+    setNow(QDateTime(QDate(2024, 3, 20), QTime(9, 30, 0)));
+    ASSERT_FALSE(QFile::exists(dbPath()));
+    const QString before = dm->invoiceFileName();
+    std::unique_ptr<TPubDataSync> sync;
+    QStringList captions;
+    walk::Operation op{QString(), [&]() -> std::function<void()> {
+                           sync = std::make_unique<TPubDataSync>();
+                           sync->onCaption = [&](const QString &caption) { captions << caption; };
+                           return [&] { EXPECT_TRUE(runSync(*sync)); };
+                       },
+                       {}};
+    op.slice = GetParam();
+    op.slices = kSlices;
+    walk::CutOptions options;
+    options.told = [&] { return captions.contains(QStringLiteral("同步完成!")) ? QStringLiteral("同步完成!") : QString(); };
+    const size_t looked = walk::powerCutOver(
+        op, {QFileInfo(qx::common::taxdbPath()).absolutePath()}, [this] { dm->closeAll(); },
+        [this, before] {
+            if (!before.isEmpty()) dm->AC_Sys_InvoiceBeforeConnect(before);
+        },
+        // ... and the files of the taxpayer's database, his own or staged, with their journals.
+        [this] {
+            QStringList lines = walk::contentOfBoth(dm->AC_CON(), dbPath(), qx::testing::TempProgramFolder::invoiceKey());
+            for (const QString &name : QDir(QFileInfo(dbPath()).absolutePath())
+                                           .entryList({QStringLiteral("*Tax_Invoice_33010001.db*")}, QDir::Files | QDir::Hidden))
+                lines << QStringLiteral("file|") + name;
+            return lines;
+        },
+        // The folders saves stage into are the staging's own bookkeeping, cleared at each opening.
+        [](QStringList lines) {
+            lines.removeIf([](const QString &l) { return l.startsWith(QLatin1String("main|Z_STAGEFOLDER|")); });
+            return lines;
+        },
+        options);
+    EXPECT_GT(looked, 0U);
+    RecordProperty("cutsLookedAt", int(looked));
+}
+
+INSTANTIATE_TEST_SUITE_P(Slices, NetSyncPowerCut, ::testing::Range(size_t(0), NetSyncPowerCut::kSlices),
+                         [](const ::testing::TestParamInfo<size_t> &info) {
+                             return walk::sliceName("FreshFolder", info.param, NetSyncPowerCut::kSlices);
+                         });

@@ -190,14 +190,7 @@ protected:
     // The main database's rows, then the invoice database's, each line marked with its database;
     // no invoice database is no line of it.
     QStringList content() {
-        QStringList lines;
-        for (const QString &l : walk::contentOf(dm->AC_CON())) lines << QStringLiteral("main|") + l;
-        if (QFileInfo::exists(invoiceDb())) {
-            qx::db::Connection own;
-            own.open(invoiceDb(), qx::testing::TempProgramFolder::invoiceKey());
-            for (const QString &l : walk::contentOf(own)) lines << QStringLiteral("invoice|") + l;
-        }
-        return lines;
+        return walk::contentOfBoth(dm->AC_CON(), invoiceDb(), qx::testing::TempProgramFolder::invoiceKey());
     }
     static QStringList ofDatabase(const QStringList &lines, const QString &db) {
         QStringList out;

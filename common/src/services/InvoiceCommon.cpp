@@ -123,21 +123,25 @@ bool TInvoiceCommonClass::RemoveMadeInvoiceDb(const QString &path) {
     return true;
 }
 
+bool TInvoiceCommonClass::TakeAwayUnmadeInvoiceDb(const QString &taxpayerId) {
+    const QString path = InvoiceDbPathOf(taxpayerId);
+    if (path.isEmpty()) return false;
+    if (!QFileInfo(path).isFile()) return true;
+    bool unmade = false;
+    {
+        db::Connection left;
+        applyConnectionSettings();
+        left.open(path, invoiceDbKey());
+        unmade = invoiceDbUnmade(left);
+    }
+    return !unmade || RemoveMadeInvoiceDb(path);
+}
+
 TInvoiceCommonClass::MadeInvoiceDb TInvoiceCommonClass::MakeInvoiceDb(const QString &taxpayerId,
                                                                      const QString &madePath) {
     const QString path = InvoiceDbPathOf(taxpayerId);
-    if (path.isEmpty()) return MadeInvoiceDb::Failed;
-    if (QFileInfo(path).isFile()) {
-        bool unmade = false;
-        {
-            db::Connection left;
-            applyConnectionSettings();
-            left.open(path, invoiceDbKey());
-            unmade = invoiceDbUnmade(left);
-        }
-        if (!unmade) return MadeInvoiceDb::Present;
-        if (!RemoveMadeInvoiceDb(path)) return MadeInvoiceDb::Failed;
-    }
+    if (path.isEmpty() || !TakeAwayUnmadeInvoiceDb(taxpayerId)) return MadeInvoiceDb::Failed;
+    if (QFileInfo(path).isFile()) return MadeInvoiceDb::Present;
     if (!QFileInfo(emptyInvoiceDbPath()).isFile()) return MadeInvoiceDb::NoTemplate;
     qx::clearLastWriteCause();
     return PCopyFile(emptyInvoiceDbPath(), madePath.isEmpty() ? path : madePath) == 1 ? MadeInvoiceDb::Made

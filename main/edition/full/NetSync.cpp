@@ -23,6 +23,10 @@ using namespace qx::common;
 namespace {
 
 const QString kSendException = QStringLiteral("发送报文异常");
+// The run committed, but the database it made is not yet under the taxpayer's name: the next
+// opening of the data puts it there.
+const QString kNotInPlace =
+    QStringLiteral("同步数据已保存，但新建的发票数据库【%1】未能放到位，请重新启动程序以完成同步！");
 
 // What ended an exchange by an exception: the database that could not keep or read the answer is
 // said as a database failure with its cause (left for the step's own message too), never as a
@@ -111,24 +115,42 @@ bool TPubDataSync::Run() {
         dlg.showMessage(QStringLiteral("创建数据库失败！"));
         return false;
     }
-    using Made = TInvoiceCommonClass::MadeInvoiceDb;
-    Made made = Made::Failed;
+    // A copy under his name that an earlier run made and could not take away (it still carries the
+    // mark of a copy not yet made) is no taxpayer's database: it goes first.
     try {
-        made = TInvoiceCommonClass::MakeInvoiceDb(taxpayerId);
+        if (!TInvoiceCommonClass::TakeAwayUnmadeInvoiceDb(taxpayerId)) {
+            dlg.showMessage(qx::withCause(QStringLiteral("创建数据库失败！"), qx::lastWriteCause()));
+            return false;
+        }
     } catch (const db::Error &e) {
         dlg.showMessage(db::withCause(QStringLiteral("创建数据库失败！"), e));
         return false;
     }
-    if (made == Made::NoTemplate) {
-        dlg.showMessage(QStringLiteral("数据库模板不存在！"));
-        return false;
+    if (!QFileInfo(dbPath).isFile()) {
+        if (!QFileInfo(emptyInvoiceDbPath()).isFile()) {
+            dlg.showMessage(QStringLiteral("数据库模板不存在！"));
+            return false;
+        }
+        // A new taxpayer's database is made and filled beside its place, under a name no login
+        // takes for his. The run's commit records that it takes his name, and it does so right
+        // after: a power cut before the commit leaves him without one (the opening clears it
+        // away), one after it leaves the next opening of the data to put it in place.
+        made_ = std::make_unique<db::PendingSave>(DM_DB->AC_CON(), QStringLiteral("invoicedb"));
+        qx::clearLastWriteCause();
+        if (!made_->stageWith(dbPath, [this](const QString &path) {
+                madePath_ = path;
+                return TInvoiceCommonClass::PCopyFile(emptyInvoiceDbPath(), path) == 1;
+            })) {
+            made_.reset();
+            dlg.showMessage(qx::withCause(QStringLiteral("创建数据库失败！"), qx::lastWriteCause()));
+            return false;
+        }
+        madeDb_ = true;
+        DM_DB->AC_Sys_InvoiceBeforeConnect(QFileInfo(madePath_).fileName(), true);
+    } else {
+        // dropped: the id named a database path above, so it is a valid taxpayer id: the one thing refused
+        (void)TInvoiceCommonClass::PointInvoiceDb(taxpayerId);
     }
-    if (made == Made::Failed) {
-        dlg.showMessage(qx::withCause(QStringLiteral("创建数据库失败！"), qx::lastWriteCause()));
-        return false;
-    }
-    madeDb_ = made == Made::Made;
-    DM_DB->AC_Sys_InvoiceBeforeConnect(invoiceDbFileName(taxpayerId), madeDb_);
     try {
         succeeded_ = runSteps();
     } catch (const std::exception &e) {
@@ -136,6 +158,8 @@ bool TPubDataSync::Run() {
         succeeded_ = false;
     }
     if (madeDb_ && !succeeded_) undoDatabase();
+    if (succeeded_ && made_) succeeded_ = putDatabaseInPlace(dbPath);
+    if (succeeded_) caption(QStringLiteral("同步完成!"));
     return succeeded_;
 }
 
@@ -212,21 +236,50 @@ bool TPubDataSync::runSteps() {
         }
     }
     progress(100);
+    // The database this run made commits with the record that it takes the taxpayer's name.
+    if (made_) made_->record();
     work.commit();
-    caption(QStringLiteral("同步完成!"));
     return true;
 }
 
 void TPubDataSync::undoDatabase() {
-    // The database this run made goes again; the connection is closed first and then points
-    // where it pointed before the run.
+    // The database this run made beside the taxpayer's name goes again, its journal first; the
+    // connection is closed first and then points where it pointed before the run. A removal the
+    // system refuses loses nothing: the name is free, and the next opening of the data clears a
+    // staged file no commit recorded.
     DM_DB->closeAC_Sys_Invoice();
-    const QString path = TInvoiceCommonClass::InvoiceDbPathOf(taxpayerId);
-    if (!TInvoiceCommonClass::RemoveMadeInvoiceDb(path))
-        ui::dialogs().warn(qx::withCause(
-            QStringLiteral("同步失败，新建的发票数据库【%1】未能删除，请删除后再同步！").arg(path), qx::lastWriteCause()));
+    // dropped: the run's failure is what the operator is told; what stays is no taxpayer's database
+    (void)TInvoiceCommonClass::RemoveMadeInvoiceDb(madePath_);
+    qx::clearLastWriteCause();
+    made_->abandon();
+    made_.reset();
     DM_DB->AC_Sys_InvoiceBeforeConnect(previousInvoiceFile_);
     madeDb_ = false;
+}
+
+bool TPubDataSync::putDatabaseInPlace(const QString &dbPath) {
+    DM_DB->closeAC_Sys_Invoice();
+    madeDb_ = false;
+    bool placed = false;
+    QString failure;
+    try {
+        made_->takeFilesAsCommitted();
+        qx::clearLastWriteCause();
+        placed = made_->finish();
+        if (!placed) failure = qx::withCause(kNotInPlace.arg(dbPath), qx::lastWriteCause());
+    } catch (const std::exception &e) {
+        failure = db::withCause(kNotInPlace.arg(dbPath), e);
+    }
+    // Committed: left as it stands, the record finishes it at the next opening.
+    made_.reset();
+    if (!placed) {
+        DM_DB->AC_Sys_InvoiceBeforeConnect(previousInvoiceFile_);
+        ui::dialogs().warn(failure);
+        return false;
+    }
+    // dropped: the taxpayer id named the database just put in place: the one thing refused
+    (void)TInvoiceCommonClass::PointInvoiceDb(taxpayerId);
+    return true;
 }
 
 // ---------------------------------------------------------------- exchanges

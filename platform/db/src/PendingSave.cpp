@@ -292,8 +292,10 @@ void forgetRenamedFiles() {
 }
 
 bool isStagedName(const QString &fileName) {
-    // A staged file, or the temporary file of a writer that was making one.
-    static const QRegularExpression staged(QStringLiteral("^\\..+\\.staged-[A-Za-z0-9]{6}(\\.[A-Za-z0-9]{6})?$"));
+    // A staged file, the temporary file of a writer that was making one, or the journal of a
+    // staged database a power cut left (stale once the opening settled the commit it took part in).
+    static const QRegularExpression staged(
+        QStringLiteral("^\\..+\\.staged-[A-Za-z0-9]{6}(\\.[A-Za-z0-9]{6}|-journal)?$"));
     return staged.match(fileName).hasMatch();
 }
 
@@ -426,6 +428,19 @@ bool PendingSave::finish(QString *error) {
     done_ = true;
     saveStep(kStepCleared);
     return true;
+}
+
+void PendingSave::takeFilesAsCommitted() {
+    std::vector<QString> fingerprints;
+    for (const File &f : files_) fingerprints.push_back(fingerprintOf(f.staged));
+    Transaction t(conn_);
+    for (size_t i = 0; i < files_.size() && i < ids_.size(); ++i)
+        Query(conn_, QStringLiteral("update Z_PENDINGSAVE set PS_PAYLOAD=:PS_PAYLOAD where PS_ID=:PS_ID"))
+            .bind(QStringLiteral("PS_PAYLOAD"), fingerprints[i])
+            .bind(QStringLiteral("PS_ID"), ids_[i])
+            .exec();
+    t.commit();
+    for (size_t i = 0; i < files_.size(); ++i) files_[i].fingerprint = fingerprints[i];
 }
 
 void PendingSave::mark(const QString &table, const QVariantMap &keys, const QVariantMap &values) {

@@ -879,3 +879,33 @@ TEST(PendingSaveInTheProgramFolder, EarlierRecordsByFullPathFinishInTheFolderOpe
     EXPECT_EQ(lost, QStringList{outside});
     qx::setProgramFolder(QString());
 }
+
+// A staged file the save's own transaction went on writing (a database attached to it), taken as
+// the commit left it, is known in its target's place by an opening after the power went between
+// its rename and the record's clear; taken as first staged, it would be told lost.
+TEST_F(PendingSaveTest, AStagedFileWrittenUntilTheCommitIsKnownInItsPlaceWhenTakenAsCommitted) {
+    qx::setProgramFolder(dir.path());
+    for (const bool taken : {true, false}) {
+        SCOPED_TRACE(taken ? "taken as committed" : "as first staged");
+        ASSERT_TRUE(qx::testing::killedAt(kStepRenamed, [&] {
+            PendingSave p(conn, QStringLiteral("test"));
+            ASSERT_TRUE(p.stage(a, "new"));
+            Transaction t(conn);
+            p.record();
+            ASSERT_EQ(staged().size(), 1);
+            QFile more(dir.filePath(staged().front()));
+            ASSERT_TRUE(more.open(QIODevice::Append));
+            more.write(" and more");
+            more.close();
+            t.commit();
+            if (taken) p.takeFilesAsCommitted();
+            (void)p.finish();
+        }));
+        forgetRenamedFiles();
+        reopen();
+        EXPECT_EQ(lost, taken ? QStringList() : QStringList{a});
+        EXPECT_EQ(bytesOf(a), "new and more");
+        EXPECT_EQ(pending(), 0);
+    }
+    qx::setProgramFolder(QString());
+}

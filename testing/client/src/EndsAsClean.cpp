@@ -94,7 +94,9 @@ const std::vector<EndsAsClean> &endsAsCleanTable() {
         // declaration part's last write, to the end) fails that part, which its own walk judges;
         // the declaration part's row and database are the clean run's.
         {"PackageImportFirstDeclarationPart", "", kTheOtherPart, "UPDATE R_TAXPAYER SET RTP_LEVYTYPE", "PRAGMA user_version"},
-        {"PackageImportNextDeclarationPart", "", kTheOtherPart, "UPDATE R_TAXPAYER SET RTP_LEVYTYPE", "PRAGMA user_version"},
+        // The next package's invoice part begins with the look at the database already there
+        // (whether a run that made it left it unfinished).
+        {"PackageImportNextDeclarationPart", "", kTheOtherPart, "UPDATE R_TAXPAYER SET RTP_LEVYTYPE", "PRAGMA main.application_id"},
     };
     return table;
 }

@@ -215,6 +215,17 @@ QStringList contentOf(qx::db::Connection &conn) {
     return content;
 }
 
+QStringList contentOfBoth(qx::db::Connection &main, const QString &invoicePath, const QString &key) {
+    QStringList lines;
+    for (const QString &l : contentOf(main)) lines << QStringLiteral("main|") + l;
+    if (QFileInfo::exists(invoicePath)) {
+        qx::db::Connection own;
+        own.open(invoicePath, key);
+        for (const QString &l : contentOf(own)) lines << QStringLiteral("invoice|") + l;
+    }
+    return lines;
+}
+
 QString Verdict::fault() const {
     const QString said = QStringLiteral(" (said: ") + messages.join(QStringLiteral(" | ")) + QLatin1Char(')');
     if (!escaped.isEmpty()) return QStringLiteral("an exception left the operator's step: ") + escaped + said;

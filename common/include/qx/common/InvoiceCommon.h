@@ -68,6 +68,10 @@ public:
     // standing there cannot be read. A `madePath` makes the new copy there instead (a staged
     // name beside the taxpayer's, which takes his name once filled).
     enum class MadeInvoiceDb { Present, Made, NoTemplate, Failed };
+    // Takes away, journal and all, a copy under the taxpayer's name that still carries the mark of
+    // a copy not yet made. True when none stands there now (or the one there is his own); false with
+    // qx::lastWriteCause() when the system refused. Raises db::Error when the one there cannot be read.
+    [[nodiscard]] static bool TakeAwayUnmadeInvoiceDb(const QString &taxpayerId);
     [[nodiscard]] static MadeInvoiceDb MakeInvoiceDb(const QString &taxpayerId, const QString &madePath = QString());
     // Opens `conn` on the program folder + fileName with the given key; false on any error.
     [[nodiscard]] static bool AC_conn(db::Connection &conn, const QString &fileName, const QString &password);

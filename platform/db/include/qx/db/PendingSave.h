@@ -97,6 +97,13 @@ public:
     // and must say so; the record stays and the next open finishes it, unless the saver withdraws
     // it. Raises nothing.
     [[nodiscard]] bool finish(QString *error = nullptr);
+    // After the commit and before finish(), for a save whose transaction went on writing its
+    // staged files (a database attached to it): the record takes each staged file as the commit
+    // left it, in a transaction of its own, so that the file is known in its target's place
+    // should the power go before the record is cleared. Raises when the file cannot be read or the
+    // database refuses: the staged files then stay where they are, and the next opening puts them
+    // in place.
+    void takeFilesAsCommitted();
     // After a failed finish, for a save whose files must land now or not at all (an export the
     // operator is told failed): takes the marks back and drops the record in one transaction, then
     // removes the staged files that did not take their targets' places. False when the database
@@ -120,7 +127,7 @@ private:
     bool done_ = false;
 };
 
-// Whether a file name is that of a staged file.
+// Whether a file name is that of a staged file (or of a staged database's journal).
 bool isStagedName(const QString &fileName);
 
 // Notes `folder` as one a save stages into, so that the next opening clears what a kill left there.

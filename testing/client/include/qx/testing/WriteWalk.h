@@ -52,6 +52,10 @@ EntriesFound discoverEntries(const QString &sourceRoot);
 // Every row of every table of `conn`, one line per row, sorted within each table: what an
 // operation changed.
 QStringList contentOf(qx::db::Connection &conn);
+// The rows of the main database `main`, then those of the invoice database at `invoicePath` opened
+// with `key` (no line when it is not there), each line marked with its database ("main|",
+// "invoice|"): the state of an operation that writes both.
+QStringList contentOfBoth(qx::db::Connection &main, const QString &invoicePath, const QString &key);
 
 // One line per file directly in `folder` whose name matches one of `names` (every file when empty),
 // hidden ones too: its name and a digest of its bytes, for a walk that judges what a file holds

@@ -14,12 +14,14 @@
 #include "qx/common/ExchangeRealty.h"
 #include "qx/common/InvoiceDataInitEntities.h"
 #include "qx/main/ShellHooks.h"
+#include "qx/db/PendingSave.h"
 
 #include "qx/ui/FormDialog.h"
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -126,8 +128,15 @@ private:
     void caption(const QString &text) const;
     void progress(int percent) const;
     void undoDatabase();
+    // After the run's commit: the database it made takes the taxpayer's name; false, said with
+    // its cause, when it is left to the next opening of the data.
+    bool putDatabaseInPlace(const QString &dbPath);
 
     bool madeDb_ = false;
+    // The taxpayer's new invoice database, made beside its place: recorded with the run's commit,
+    // it takes his name after it (or at the next opening of the data, should the run be cut).
+    std::unique_ptr<db::PendingSave> made_;
+    QString madePath_;  // where it is made
     bool succeeded_ = false;
     bool outStoreWriteFailed_ = false;  // the last OutStoreRealInvoice failed on the database
     QString previousInvoiceFile_;
