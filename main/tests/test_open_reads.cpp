@@ -143,13 +143,20 @@ TEST_P(OpenBehindTest, AWindowWhoseFileCannotBeReadDoesNotShowAndSaysTheCause) {
     expectWalked();
 }
 
+std::string behindName(const ::testing::TestParamInfo<Behind> &info) { return std::string(info.param.form); }
+
 INSTANTIATE_TEST_SUITE_P(Forms, OpenBehindTest,
                          ::testing::Values(Behind{"TFrm_IssuedInvoiceStubRecord", "0"},
-                                           Behind{"TFrm_InvalidInvoiceStubRecord", "2"},
-                                           Behind{"Tfm_InvoiceMakeOut_RealNomal", nullptr},
+                                           Behind{"TFrm_InvalidInvoiceStubRecord", "2"}),
+                         behindName);
+#ifndef QX_SECOND_LIBRARY
+// The real-estate windows are the full edition's.
+INSTANTIATE_TEST_SUITE_P(RealEstateForms, OpenBehindTest,
+                         ::testing::Values(Behind{"Tfm_InvoiceMakeOut_RealNomal", nullptr},
                                            Behind{"Tfm_InvoiceRealMakeOut_WYJ", nullptr},
                                            Behind{"Tfm_RealQryListChargeOff", nullptr}),
-                         [](const ::testing::TestParamInfo<Behind> &info) { return std::string(info.param.form); });
+                         behindName);
+#endif
 
 INSTANTIATE_TEST_SUITE_P(Slices, OpenReadsTest, ::testing::Range(size_t(0), kSlices),
                          [](const ::testing::TestParamInfo<size_t> &info) {
