@@ -10,6 +10,13 @@
 #include "qx/testing/Faults.h"
 #include "qx/WriteFailure.h"
 
+#ifndef QX_SECOND_LIBRARY
+#include "qx/realty/RealProjectListBase.h"
+#endif
+
+#include <QAbstractButton>
+#include <QTest>
+
 #include <cerrno>
 #include <iostream>
 
@@ -106,8 +113,20 @@ struct Behind {
 
 class OpenBehindTest : public OpenReads, public ::testing::WithParamInterface<Behind> {
 protected:
+#ifndef QX_SECOND_LIBRARY
+    // A project or house picker in front of a real-estate window: the operator ticks the first
+    // row and goes on.
+    void visit(QWidget *form) override {
+        OpenReads::visit(form);
+        auto *list = qobject_cast<qx::realty::TRealListBase *>(form);
+        if (!list || list->rowCount() == 0) return;
+        list->setTicked(0, true);
+        if (QAbstractButton *on = buttonOf(form, {QStringLiteral("确定"), QStringLiteral("下一步")}))
+            QTest::mouseClick(on, Qt::LeftButton);
+    }
+#endif
     // The lot in use holds real-estate invoices, printed on template "020", the taxpayer has no
-    // record of offences, and one project with one house is registered.
+    // record of offences, and one project in progress with one house is registered.
     void realEstateLot() {
         execInv(QStringLiteral("update CN_SELLLIST set CSEL_SELLTYPE='7'"));
         execInv(QStringLiteral("delete from CN_SYSTEMSETINFO where DS_NAME='peccStatus'"));
@@ -117,7 +136,7 @@ protected:
         execInv(QStringLiteral("insert into CN_INVOICECODETOCELL (ZBI_INVOICECODE,ZPT_ID,CNI_USEFLAG) values (:K,'020','1')"),
                 {{QStringLiteral("K"), kind()}});
         execInv(QStringLiteral("insert into R_REALREG (RRIR_INDEXID,RRIR_ID,RRIR_NAME,RTP_ID,RTP_NAME,RRIR_SUBID,RRIR_SUBNAME,"
-                               "RRIR_USEOLDFLAG) values ('100001','XM0001','滨江花园',:R,'测试企业','330101','第一税务分局','0')"),
+                               "RRIR_USEOLDFLAG,RRIR_STATUS) values ('100001','XM0001','滨江花园',:R,'测试企业','330101','第一税务分局','0','2')"),
                 {{QStringLiteral("R"), qybh()}});
         execInv(QStringLiteral("insert into R_REALREG_HOUSES (RRIRH_HOUSEID,RRIR_ID,RRIR_NAME,RRIRH_DOORID,RRIRH_BUILDAREA,"
                                "RRIRH_BUYERNAME,RRIRH_TOTALPRICE,RRIRH_UNINVOICEPRICE,RRIRH_SALESTATUS) "
@@ -154,7 +173,8 @@ INSTANTIATE_TEST_SUITE_P(Forms, OpenBehindTest,
 INSTANTIATE_TEST_SUITE_P(RealEstateForms, OpenBehindTest,
                          ::testing::Values(Behind{"Tfm_InvoiceMakeOut_RealNomal", nullptr},
                                            Behind{"Tfm_InvoiceRealMakeOut_WYJ", nullptr},
-                                           Behind{"Tfm_RealQryListChargeOff", nullptr}),
+                                           Behind{"Tfm_RealQryListChargeOff", nullptr},
+                                           Behind{"TFrm_Wizard_First_REALTYCOST", nullptr}),
                          behindName);
 #endif
 
