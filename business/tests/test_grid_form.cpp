@@ -126,6 +126,16 @@ TEST_F(GridForm, ALayoutThatCannotBeReadWholeRaisesWithItsCause) {
     // The limit itself is a layout.
     EXPECT_EQ(readGridLayout(writeLayout(QStringLiteral("limit.xml"), "<BB><SZ CountRows=\"10000\"/></BB>")).rows, 10000);
     EXPECT_EQ(readGridLayout(writeLayout(QStringLiteral("none.xml"), "<BB><SZ CountRows=\"0\"/></BB>")).rows, 0);
+    // A layout is read up to 16 MiB: one byte more is refused as too large, before it is parsed.
+    QByteArray atBound("<BB><SZ CountRows=\"2\"/></BB>");
+    atBound.append(16 * 1024 * 1024 - atBound.size(), ' ');
+    EXPECT_EQ(readGridLayout(writeLayout(QStringLiteral("bound.xml"), atBound)).rows, 2);
+    try {
+        (void)readGridLayout(writeLayout(QStringLiteral("over.xml"), atBound + ' '));
+        ADD_FAILURE() << "a layout over the bound was read";
+    } catch (const qx::ReadError &e) {
+        EXPECT_EQ(e.text(), QStringLiteral("报表格式文件【over.xml】不能读取！\n原因：文件过大"));
+    }
     // A file that is there and may not be read.
     const QString good = writeLayout(QStringLiteral("transsyb.xml"), kLayout);
     {

@@ -248,7 +248,7 @@ QMdiSubWindow *CatalogueWalk::panelWindow() const {
     return panel_ ? qobject_cast<QMdiSubWindow *>(panel_->parentWidget()) : nullptr;
 }
 
-void CatalogueWalk::openAndVisit(const QString &formClass) {
+void CatalogueWalk::openAndVisit(const QString &formClass, const QVariantMap &args) {
     TNavPanel *p = panel();
     ASSERT_NE(p, nullptr);
     const QList<QMdiSubWindow *> before = windows();
@@ -279,7 +279,7 @@ void CatalogueWalk::openAndVisit(const QString &formClass) {
     });
     poll.start();
     dialogs.clear();
-    p->openForm(formClass, formClass);
+    p->openForm(formClass, formClass, args);
     settle();
     poll.stop();
     for (QMdiSubWindow *s : windows())

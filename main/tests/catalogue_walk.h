@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 class QAbstractButton;
 
@@ -53,8 +54,9 @@ protected:
     QMdiSubWindow *panelWindow() const;
     // Opens `formClass` through the panel and visits every window it brings up (a modal one while
     // it runs; a window one being visited opens is visited inside that one's visit). What is left
-    // open goes without a word afterwards.
-    void openAndVisit(const QString &formClass);
+    // open goes without a word afterwards. `args` are those a chooser hands the form (a template
+    // ticked, the kind of stub).
+    void openAndVisit(const QString &formClass, const QVariantMap &args = {});
     // The walk's step in one window.
     virtual void visit(QWidget *form) = 0;
 

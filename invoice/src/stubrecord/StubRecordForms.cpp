@@ -207,8 +207,15 @@ bool TFrm_InvoiceStubRecord_Parent::CellInit(const QString &templateCode, int mo
         return false;
     }
     try {
+        // A template that did not open (the entry said why) leaves no sheet to key into: the
+        // form does not open, and the second entry does not say it again.
         Entry1 = GetSelectInvoiceCell_01(templateCode, mode, invoiceType);
-        Entry2 = GetSelectInvoiceCell_02(templateCode, mode, invoiceType);
+        Entry2 = Entry1->TemplateOpened ? GetSelectInvoiceCell_02(templateCode, mode, invoiceType) : nullptr;
+        if (!Entry2 || !Entry2->TemplateOpened) {
+            Entry1.reset();
+            Entry2.reset();
+            return false;
+        }
         Entry1->CellInit();
         Entry2->CellInit();
     } catch (const std::exception &e) {

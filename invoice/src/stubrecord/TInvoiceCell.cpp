@@ -102,7 +102,8 @@ TInvoiceCell::TInvoiceCell(cell::SheetOps &cell, const QString &templateCode, co
     // The file name comes from the database: it must stay a plain name inside cll/.
     const auto path = safeJoin(programPath(QStringLiteral("cll")), TemplateFileName);
     const int opened = path && isSafeFileName(TemplateFileName) ? cell_.OpenFile(*path, QString()) : 0;
-    if (opened != 1)
+    TemplateOpened = opened == 1;
+    if (!TemplateOpened)
         ui::dialogs().warn(qx::withCause(QStringLiteral("加载数据模板错误,文件名为【") + TemplateFileName +
                                              QStringLiteral("】的模板文件不存在！"),
                                          opened == 0 ? qx::WriteCause::None : cell_.workbook().openCause()));

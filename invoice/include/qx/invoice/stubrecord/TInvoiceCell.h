@@ -408,6 +408,8 @@ public:
         InvoicingPointName, OperatorNames, CurrencyNames, PayTypeNames, TemplateCode, TemplateFileName;
     int IsForeignCurrency = 0;
     int IsFreight = 0;
+    // Whether the template file opened into the sheet; when not, the operator was told why.
+    bool TemplateOpened = false;
     common::TInvoiceTrans *Trans = nullptr;
     int Mode = 0;
     QString InvoiceType;
