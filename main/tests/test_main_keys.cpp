@@ -10,6 +10,7 @@
 
 #include <QLineEdit>
 #include <QPointer>
+#include <QSet>
 #include <QTest>
 
 #include <functional>
@@ -145,22 +146,23 @@ TEST_F(MainKeysTest, APanelIsLeftByEscAndByTabAtItsEnds) {
         EXPECT_EQ(focus(), mainFrm->Image9) << seen.join(QLatin1String(" < ")).toStdString();
         press(Qt::Key_Tab);
         ASSERT_TRUE(focus() && panel->isAncestorOf(focus()));
-        // Tab through the panel, reaching 返回 on the way, out to the first entry.
-        bool returnReached = false;
+        // Tab through the panel, reaching 返回 and its items on the way, out to the first entry.
+        QWidget *item = nullptr;
+        for (QPushButton *b : panel->groupBar->findChildren<QPushButton *>())
+            if (!item && b->isVisible() && b->isEnabled()) item = b;
+        ASSERT_NE(item, nullptr);
+        QSet<QWidget *> reached;
         for (int tabs = 0; tabs < 60 && focus() && panel->isAncestorOf(focus()); ++tabs) {
-            returnReached = returnReached || focus() == panel->btnReturn;
+            reached << focus();
             press(Qt::Key_Tab);
         }
-        EXPECT_TRUE(returnReached);
+        EXPECT_TRUE(reached.contains(panel->btnReturn));
+        EXPECT_TRUE(reached.contains(item));
         EXPECT_EQ(focus(), mainFrm->Image2);
         EXPECT_TRUE(panel);
         // Back into the panel by Shift+Tab from the first entry; Esc on an item closes the panel.
         press(Qt::Key_Backtab);
         ASSERT_TRUE(focus() && panel->isAncestorOf(focus()));
-        QWidget *item = nullptr;
-        for (QPushButton *b : panel->groupBar->findChildren<QPushButton *>())
-            if (!item && b->isVisible() && b->isEnabled()) item = b;
-        ASSERT_NE(item, nullptr);
         item->setFocus();
         press(Qt::Key_Escape);
         EXPECT_FALSE(panel);

@@ -332,11 +332,9 @@ void TCellPrivate::tabStep(bool next) {
         else step(dc, 0, false);
         return;
     }
-    // Past the labels and locked cells to the next cell of the row the operator types into.
-    while (col >= 1 && col < wb.cols(s) && !takesTyping(col, from.y())) {
-        const Range m = mergedOrSingle(col, from.y());
-        col = next ? std::max(col, m.c2) + 1 : std::min(col, m.c1) - 1;
-    }
+    // Past the labels, locked and hidden cells and the cells a merged range covers to the next
+    // cell of the row the operator types into.
+    while (col >= 1 && col < wb.cols(s) && !takesTyping(col, from.y())) col += dc;
     if (col < 1 || col >= wb.cols(s)) ui::focusNextControl(q, next);
     else requestMove(col, from.y());
 }
@@ -478,19 +476,11 @@ bool TCellPrivate::commitEdit() {
     editing = false;
     const bool hadFocus = editor->hasFocus();
     editor->hide();
-    if (hadFocus) giveFocusBack();
+    if (hadFocus) q->setFocus(Qt::OtherFocusReason);
     const bool ok = applyOperatorText(editCol, editRow, editSheet, text, true);
     committing = false;
     q->viewport()->update();
     return ok;
-}
-
-void TCellPrivate::giveFocusBack() {
-    // The keys come back from the sheet's own editor: the cursor stays on the edited cell.
-    const bool was = editorGivesFocus;
-    editorGivesFocus = true;
-    q->setFocus(Qt::OtherFocusReason);
-    editorGivesFocus = was;
 }
 
 void TCellPrivate::cancelEdit() {
@@ -498,7 +488,7 @@ void TCellPrivate::cancelEdit() {
     editing = false;
     const bool hadFocus = editor->hasFocus();
     editor->hide();
-    if (hadFocus) giveFocusBack();
+    if (hadFocus) q->setFocus(Qt::OtherFocusReason);
     q->viewport()->update();
 }
 
@@ -1059,7 +1049,7 @@ void TCell::focusInEvent(QFocusEvent *event) {
     const bool placed = reason == Qt::MouseFocusReason || reason == Qt::PopupFocusReason ||
                         (reason == Qt::ActiveWindowFocusReason && !d->freshCursor);
     d->freshCursor = false;
-    if (!placed && !d->editing && !d->editorGivesFocus) d->cursorOntoInput(reason == Qt::BacktabFocusReason);
+    if (!placed && !d->editing) d->cursorOntoInput(reason == Qt::BacktabFocusReason);
 }
 
 void TCell::focusOutEvent(QFocusEvent *event) {

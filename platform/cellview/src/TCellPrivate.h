@@ -121,9 +121,6 @@ struct TCellPrivate {
     // The sheet has not had the focus since its file opened: the first focus puts the cursor
     // on an input whatever brought it.
     bool freshCursor = true;
-    // The sheet's editor hands the keys back to the sheet as an edit ends.
-    bool editorGivesFocus = false;
-    void giveFocusBack();
     bool isNumericCell(int col, int row, int sheet) const;
     bool isDateCell(int col, int row, int sheet) const;
     bool beginEdit(const QString &initial, bool byTyping);

@@ -711,7 +711,8 @@ TEST(TCellTab, TabLeavesTheSheetOnlyWhereNoCellIsLeft) {
 
 // A form of five columns and four rows: a title row, then labels (locked) beside the cells the
 // operator types into. Row 2 takes typing in columns 3 and 5 (column 4 takes typing but is
-// hidden), row 4 in the merged range of columns 2-3; everything else is locked.
+// hidden), row 4 in the merged range of columns 2-3, row 1 (hidden) in column 5; everything else
+// is locked.
 TEST(TCellTab, TheKeysComeToCellsThatTakeTypingAndTabPassesTheRest) {
     TabForm f;
     auto [before, sheet, after] = std::tuple(f.before, f.sheet, f.after);
@@ -719,9 +720,11 @@ TEST(TCellTab, TheKeysComeToCellsThatTakeTypingAndTabPassesTheRest) {
     sheet->workbook().setRows(0, 5);
     for (int row = 1; row <= 4; ++row)
         for (int col = 1; col <= 5; ++col) sheet->SetCellInput(col, row, 0, 5);
-    for (const QPoint c : {QPoint(3, 2), QPoint(4, 2), QPoint(5, 2), QPoint(2, 4)}) sheet->SetCellInput(c.x(), c.y(), 0, 1);
+    for (const QPoint c : {QPoint(5, 1), QPoint(3, 2), QPoint(4, 2), QPoint(5, 2), QPoint(2, 4)})
+        sheet->SetCellInput(c.x(), c.y(), 0, 1);
     sheet->SetCellString(1, 1, 0, QStringLiteral("开具"));
     sheet->SetColWidth(1, 0, 4, 0);
+    sheet->SetRowHeight(1, 0, 1, 0);
     sheet->MergeCells(2, 4, 3, 4);
     f.show();
     const auto at = [&] { return QPoint(sheet->GetCurrentCol(), sheet->GetCurrentRow()); };
