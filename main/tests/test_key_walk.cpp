@@ -73,6 +73,23 @@ QString stateOf(QWidget *focus) {
     return s;
 }
 
+// The sheet that has the focus in `focus` (or holds it in an open edit), else none.
+qx::cellview::TCell *sheetOf(QWidget *focus) {
+    for (QWidget *w = focus; w && !w->isWindow(); w = w->parentWidget())
+        if (auto *cell = dynamic_cast<qx::cellview::TCell *>(w)) return cell;
+    return nullptr;
+}
+
+// Whether the operator can type into the cell at (col, row) of the sheet's current sheet: the
+// workbook is not read-only, the cell is not locked (input type 5), is no button, and its column
+// and row show.
+bool takesTyping(const qx::cellview::TCell *cell, int col, int row) {
+    const int s = cell->GetCurSheet();
+    return !cell->WorkbookReadonly() && cell->GetCellInput(col, row, s) != 5 &&
+           !cell->workbook().inputRule(col, row, s).button && cell->GetColWidth(1, col, s) > 0 &&
+           cell->GetRowHeight(1, row, s) > 0;
+}
+
 // Where `w` is in `window`, the window itself named as such.
 QString at(const QWidget *w, const QWidget *window) {
     if (!w) return QStringLiteral("nothing");
@@ -98,6 +115,21 @@ protected:
         if (!inside || (hasInput && !qx::ui::isKeyInput(start))) {
             stuck << QStringLiteral("%1: opens with the focus on %2").arg(name, at(start, window));
             if (!inside) return;
+        }
+
+        // A sheet the form opens on has its cursor on a cell that takes typing, where the sheet
+        // has one (a label, a title or a locked cell is no start).
+        if (qx::cellview::TCell *cell = sheetOf(start)) {
+            const int col = cell->GetCurrentCol(), row = cell->GetCurrentRow(), s = cell->GetCurSheet();
+            bool typable = false;
+            for (int r = 1; r < cell->GetRows(s) && !typable; ++r)
+                for (int c = 1; c < cell->GetCols(s) && !typable; ++c) typable = takesTyping(cell, c, r);
+            if (typable && !takesTyping(cell, col, row))
+                stuck << QStringLiteral("%1: its sheet opens with the cursor on %2,%3 (\"%4\"), a cell that takes no typing")
+                             .arg(name)
+                             .arg(col)
+                             .arg(row)
+                             .arg(cell->GetCellString(col, row, s));
         }
 
         // Tab round the form until the focus is back where it started.

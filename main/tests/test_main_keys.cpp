@@ -10,6 +10,7 @@
 
 #include <QLineEdit>
 #include <QPointer>
+#include <QSet>
 #include <QTest>
 
 #include <functional>
@@ -116,6 +117,58 @@ TEST_F(MainKeysTest, APanelOpenedByKeysTakesTheKeysAndItsItemsOpenByReturn) {
     press(Qt::Key_Return);
     EXPECT_TRUE(windows().isEmpty());
     EXPECT_EQ(focus(), mainFrm->Image8);
+}
+
+// Every panel is left by keys as by its 返回: Esc closes it and hands the keys back to the entry
+// that opened it; Tab from its last control and Shift+Tab from its first go on to the main
+// window's entries, and Tab from the entries comes back into it.
+TEST_F(MainKeysTest, APanelIsLeftByEscAndByTabAtItsEnds) {
+    invoiceTaxpayer();
+    operatorWith(QStringLiteral("1"), {QStringLiteral("003")});
+    const struct {
+        TImageButton *entry;
+        std::function<TNavPanel *()> panel;
+    } panels[] = {{mainFrm->Image3, [this] { return last<TFrm_InvoiceNav>(); }},
+                  {mainFrm->Image8, [this] { return last<TFrm_SysManaNav>(); }}};
+    for (const auto &p : panels) {
+        SCOPED_TRACE(p.entry->objectName().toStdString());
+        p.entry->setFocus();
+        press(Qt::Key_Return);
+        const QPointer<TNavPanel> panel = p.panel();
+        ASSERT_NE(panel, nullptr);
+        ASSERT_TRUE(focus() && panel->isAncestorOf(focus()));
+        // Shift+Tab round the panel's controls to the last entry, Tab back into the panel.
+        QStringList seen;
+        for (int tabs = 0; tabs < 60 && focus() && panel->isAncestorOf(focus()); ++tabs) {
+            seen << focus()->objectName() + QLatin1Char(':') + focus()->property("text").toString();
+            press(Qt::Key_Backtab);
+        }
+        EXPECT_EQ(focus(), mainFrm->Image9) << seen.join(QLatin1String(" < ")).toStdString();
+        press(Qt::Key_Tab);
+        ASSERT_TRUE(focus() && panel->isAncestorOf(focus()));
+        // Tab through the panel, reaching 返回 and its items on the way, out to the first entry.
+        QWidget *item = nullptr;
+        for (QPushButton *b : panel->groupBar->findChildren<QPushButton *>())
+            if (!item && b->isVisible() && b->isEnabled()) item = b;
+        ASSERT_NE(item, nullptr);
+        QSet<QWidget *> reached;
+        for (int tabs = 0; tabs < 60 && focus() && panel->isAncestorOf(focus()); ++tabs) {
+            reached << focus();
+            press(Qt::Key_Tab);
+        }
+        EXPECT_TRUE(reached.contains(panel->btnReturn));
+        EXPECT_TRUE(reached.contains(item));
+        EXPECT_EQ(focus(), mainFrm->Image2);
+        EXPECT_TRUE(panel);
+        // Back into the panel by Shift+Tab from the first entry; Esc on an item closes the panel.
+        press(Qt::Key_Backtab);
+        ASSERT_TRUE(focus() && panel->isAncestorOf(focus()));
+        item->setFocus();
+        press(Qt::Key_Escape);
+        EXPECT_FALSE(panel);
+        EXPECT_TRUE(windows().isEmpty());
+        EXPECT_EQ(focus(), p.entry) << (focus() ? focus()->metaObject()->className() : "none") << " " << (focus() ? focus()->objectName().toStdString() : "");
+    }
 }
 
 TEST_F(MainKeysTest, TheInvoiceKeysAnswerFromAnywhereInTheWindow) {

@@ -251,11 +251,19 @@ TFrm_MainFrm::TFrm_MainFrm(QWidget *parent) : QMainWindow(parent) {
     connect(Image9, &TImageButton::clicked, this, [this] { Image9Click(); });
     for (TImageButton *entry : {Image2, Image3, Image8, Image9})
         connect(entry, &TImageButton::clicked, this, [this, entry] { lastEntry_ = entry; });
-    // With no window of the area active and the keys nowhere (a panel left by 返回 or its close
-    // button), the keys go back to the entry used last, where Tab goes on.
+    // With no window of the area active and the keys nowhere (a panel left by 返回, Esc or its
+    // close button), the keys go back to the entry used last, where Tab goes on; so too when the
+    // window that closed left none active and Qt handed the keys to the control that had them
+    // before it (an entry Tab passed through on the way).
     connect(mdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *active) {
-        if (active || QApplication::focusWidget()) return;
-        (lastEntry_ ? lastEntry_.data() : Image2)->setFocus(Qt::OtherFocusReason);
+        if (active) return;
+        if (!QApplication::focusWidget()) (lastEntry_ ? lastEntry_.data() : Image2)->setFocus(Qt::OtherFocusReason);
+        QTimer::singleShot(0, this, [this] {
+            QWidget *focus = QApplication::focusWidget();
+            if (mdiArea->activeSubWindow()) return;
+            if (focus && (focus->window() != this || mdiArea->isAncestorOf(focus))) return;
+            (lastEntry_ ? lastEntry_.data() : Image2)->setFocus(Qt::OtherFocusReason);
+        });
     });
 
     buildHiddenControls();

@@ -8,7 +8,9 @@
 #include "qx/main/FormCatalogue.h"
 #include "qx/main/ShellHooks.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -337,6 +339,38 @@ QWidget *TNavPanel::openNewForm(const QString &function, const QString &formClas
 void TNavPanel::addContexts(common::OpenState &) const {}
 
 void TNavPanel::btnReturnClick() { windowOfForm(this)->close(); }
+
+void TNavPanel::keyPressEvent(QKeyEvent *e) {
+    if (e->key() == Qt::Key_Escape && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        btnReturnClick();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+bool TNavPanel::focusNextPrevChild(bool next) {
+    QWidget *focus = QApplication::focusWidget();
+    QWidget *window = area_ ? area_->window() : nullptr;
+    if (!window || !focus || !isAncestorOf(focus)) return QWidget::focusNextPrevChild(next);
+    // Is there a control of the panel still to go to on this side?
+    QWidget *w = focus;
+    for (int guard = 0; guard < 100000; ++guard) {
+        w = next ? w->nextInFocusChain() : w->previousInFocusChain();
+        if (!w || w == focus) break;
+        if (isAncestorOf(w) && ui::takesTab(w, this)) return QWidget::focusNextPrevChild(next);
+        if (!isAncestorOf(w)) break;
+    }
+    // None: on to the next control of the window outside the area (round the window's end).
+    w = focus;
+    for (int guard = 0; guard < 100000; ++guard) {
+        w = next ? w->nextInFocusChain() : w->previousInFocusChain();
+        if (!w || w == focus) break;
+        if (area_->isAncestorOf(w) || !ui::takesTab(w, window)) continue;
+        w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    return QWidget::focusNextPrevChild(next);
+}
 
 void TNavPanel::closeEvent(QCloseEvent *e) {
     // The forms the panel owns go with it, each brought to the front before it closes, so that a

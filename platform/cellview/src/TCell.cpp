@@ -111,6 +111,7 @@ void TCellPrivate::ensureGeometry() {
 
 void TCellPrivate::resetState() {
     closePopup();
+    freshCursor = true;
     q->resetCursors();
     const QPoint c = cursor();
     sel = Range(c.x(), c.y(), c.x(), c.y());
@@ -325,9 +326,37 @@ void TCellPrivate::tabStep(bool next) {
     const QPoint from = cursor();
     const Range here = mergedOrSingle(from.x(), from.y());
     int col = next ? here.c2 + 1 : here.c1 - 1;
-    while (col >= 1 && col < wb.cols(s) && geo.width(col) <= 0) col += dc;
+    if (wb.options().readOnly) {
+        while (col >= 1 && col < wb.cols(s) && geo.width(col) <= 0) col += dc;
+        if (col < 1 || col >= wb.cols(s)) ui::focusNextControl(q, next);
+        else step(dc, 0, false);
+        return;
+    }
+    // Past the labels, locked and hidden cells and the cells a merged range covers to the next
+    // cell of the row the operator types into.
+    while (col >= 1 && col < wb.cols(s) && !takesTyping(col, from.y())) col += dc;
     if (col < 1 || col >= wb.cols(s)) ui::focusNextControl(q, next);
-    else step(dc, 0, false);
+    else requestMove(col, from.y());
+}
+
+bool TCellPrivate::takesTyping(int col, int row) const {
+    const Range m = mergedOrSingle(col, row);
+    return m.c1 == col && m.r1 == row && geo.width(col) > 0 && geo.height(row) > 0 && editable(col, row, sheet());
+}
+
+void TCellPrivate::cursorOntoInput(bool last) {
+    if (wb.options().readOnly) return;
+    ensureGeometry();
+    const QPoint c = cursor();
+    if (takesTyping(c.x(), c.y())) return;
+    const int s = sheet(), cols = wb.cols(s), rows = wb.rows(s);
+    for (int i = 0; i < (cols - 1) * (rows - 1); ++i) {
+        const int at = last ? (cols - 1) * (rows - 1) - 1 - i : i;
+        const int col = 1 + at % (cols - 1), row = 1 + at / (cols - 1);
+        if (!takesTyping(col, row)) continue;
+        requestMove(col, row);
+        return;
+    }
 }
 
 // ---- input rules ----
@@ -1011,6 +1040,18 @@ bool TCell::eventFilter(QObject *watched, QEvent *event) {
         }
     }
     return QAbstractScrollArea::eventFilter(watched, event);
+}
+
+void TCell::focusInEvent(QFocusEvent *event) {
+    QAbstractScrollArea::focusInEvent(event);
+    // The keys come to the sheet (the form opened, Tab or Shift+Tab reached it): the cursor
+    // stands on a cell the operator types into, not on a title. A click places the cursor
+    // itself, and a window coming back to the front finds it where it was left.
+    const Qt::FocusReason reason = event->reason();
+    const bool placed = reason == Qt::MouseFocusReason || reason == Qt::PopupFocusReason ||
+                        (reason == Qt::ActiveWindowFocusReason && !d->freshCursor);
+    d->freshCursor = false;
+    if (!placed && !d->editing) d->cursorOntoInput(reason == Qt::BacktabFocusReason);
 }
 
 void TCell::focusOutEvent(QFocusEvent *event) {

@@ -104,11 +104,23 @@ struct TCellPrivate {
     // Moves, edits.
     bool requestMove(int col, int row);
     void step(int dc, int dr, bool extend);
-    // Tab (Shift+Tab with `next` false): the cursor to the next cell of the row (the one before);
-    // where there is none (Tab never grows the sheet), the focus goes on to the next control of
-    // the form (the one before). A move the form refuses keeps the focus in the sheet.
+    // Tab (Shift+Tab with `next` false): the cursor to the next cell of the row that takes typing
+    // (the one before; in a read-only workbook the next cell of the row); where there is none
+    // (Tab never grows the sheet), the focus goes on to the next control of the form (the one
+    // before). A move the form refuses keeps the focus in the sheet.
     void tabStep(bool next);
     bool editable(int col, int row, int sheet) const;
+    // Whether the operator can type into the cell at (col, row) of the current sheet as the
+    // cursor stands on it: it is editable, shows (its column and row are not hidden) and starts
+    // its merged range. Needs the geometry of the current sheet.
+    bool takesTyping(int col, int row) const;
+    // The cursor, when it stands on a cell that takes no typing (a title, a label, a locked
+    // cell), onto the first cell of the sheet that does in reading order (the last with `last`);
+    // it stays where the sheet has none.
+    void cursorOntoInput(bool last);
+    // The sheet has not had the focus since its file opened: the first focus puts the cursor
+    // on an input whatever brought it.
+    bool freshCursor = true;
     bool isNumericCell(int col, int row, int sheet) const;
     bool isDateCell(int col, int row, int sheet) const;
     bool beginEdit(const QString &initial, bool byTyping);

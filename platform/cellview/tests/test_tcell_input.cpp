@@ -653,20 +653,31 @@ TEST_F(TCellInWindow, ClickingAnotherCellWhileTypingSendsTheNextKeysThere) {
 
 namespace tcell_tab_test {
 
+// A form of a box, a sheet and a box, in that order of Tab.
+struct TabForm {
+    QWidget form;
+    QLineEdit *before = new QLineEdit(&form);
+    TCell *sheet = new TCell(&form);
+    QLineEdit *after = new QLineEdit(&form);
+    TabForm() {
+        auto *layout = new QVBoxLayout(&form);
+        for (QWidget *w : std::initializer_list<QWidget *>{before, sheet, after}) layout->addWidget(w);
+    }
+    void show() {
+        form.resize(700, 400);
+        form.show();
+        form.activateWindow();
+        QApplication::processEvents();
+    }
+};
+
 // Tab goes along the row and, from its last cell, on to the next control of the form (Shift+Tab
 // from the first cell to the one before); an edit open there is kept. A move the form refuses
 // keeps the focus in the sheet.
 TEST(TCellTab, TabLeavesTheSheetOnlyWhereNoCellIsLeft) {
-    QWidget form;
-    auto *layout = new QVBoxLayout(&form);
-    auto *before = new QLineEdit(&form);
-    auto *sheet = new TCell(&form);
-    auto *after = new QLineEdit(&form);
-    for (QWidget *w : std::initializer_list<QWidget *>{before, sheet, after}) layout->addWidget(w);
-    form.resize(700, 400);
-    form.show();
-    form.activateWindow();
-    QApplication::processEvents();
+    TabForm f;
+    auto [before, sheet, after] = std::tuple(f.before, f.sheet, f.after);
+    f.show();
     const int last = sheet->GetCols(0) - 1;
     ASSERT_GT(last, 2);
 
@@ -696,6 +707,106 @@ TEST(TCellTab, TabLeavesTheSheetOnlyWhereNoCellIsLeft) {
     QTest::keyClick(sheet, Qt::Key_Tab);
     EXPECT_EQ(sheet->GetCurrentCol(), 1);
     EXPECT_EQ(QApplication::focusWidget(), sheet);
+}
+
+// A form of five columns and four rows: a title row, then labels (locked) beside the cells the
+// operator types into. Row 2 takes typing in columns 3 and 5 (column 4 takes typing but is
+// hidden), row 4 in the merged range of columns 2-3, row 1 (hidden) in column 5; everything else
+// is locked.
+TEST(TCellTab, TheKeysComeToCellsThatTakeTypingAndTabPassesTheRest) {
+    TabForm f;
+    auto [before, sheet, after] = std::tuple(f.before, f.sheet, f.after);
+    sheet->workbook().setCols(0, 6);
+    sheet->workbook().setRows(0, 5);
+    for (int row = 1; row <= 4; ++row)
+        for (int col = 1; col <= 5; ++col) sheet->SetCellInput(col, row, 0, 5);
+    for (const QPoint c : {QPoint(5, 1), QPoint(3, 2), QPoint(4, 2), QPoint(5, 2), QPoint(2, 4)})
+        sheet->SetCellInput(c.x(), c.y(), 0, 1);
+    sheet->SetCellString(1, 1, 0, QStringLiteral("开具"));
+    sheet->SetColWidth(1, 0, 4, 0);
+    sheet->SetRowHeight(1, 0, 1, 0);
+    sheet->MergeCells(2, 4, 3, 4);
+    f.show();
+    const auto at = [&] { return QPoint(sheet->GetCurrentCol(), sheet->GetCurrentRow()); };
+    ASSERT_EQ(at(), QPoint(1, 1));
+
+    // The keys reach the sheet first (Tab from the control before): its first cell that takes
+    // typing, not the title.
+    before->setFocus();
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), sheet);
+    EXPECT_EQ(at(), QPoint(3, 2));
+    // Tab passes the hidden column; from the row's last input it leaves the sheet, an edit kept.
+    QTest::keyClick(sheet, Qt::Key_Tab);
+    EXPECT_EQ(at(), QPoint(5, 2));
+    QTest::keyClick(sheet, Qt::Key_8);
+    ASSERT_TRUE(sheet->isEditing());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), after);
+    EXPECT_EQ(sheet->GetCellString(5, 2, 0), QStringLiteral("8"));
+    // Shift+Tab back (the focus coming by Shift+Tab, the sheet's own tab bar aside): the cursor
+    // where it was, then the row's inputs backwards, then the control before (the labels of
+    // columns 1 and 2 are passed).
+    sheet->setFocus(Qt::BacktabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), sheet);
+    EXPECT_EQ(at(), QPoint(5, 2));
+    QTest::keyClick(sheet, Qt::Key_Backtab);
+    EXPECT_EQ(at(), QPoint(3, 2));
+    QTest::keyClick(sheet, Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), before);
+    EXPECT_EQ(at(), QPoint(3, 2));
+
+    // Shift+Tab into a sheet whose cursor is on a label: its last input (the merged range's
+    // first cell, not the cell the range covers).
+    sheet->MoveToCell(5, 4);
+    after->setFocus();
+    sheet->setFocus(Qt::BacktabFocusReason);
+    EXPECT_EQ(at(), QPoint(2, 4));
+    // From a merged input Tab leaves past the range (the rest of the row is locked).
+    QTest::keyClick(sheet, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), after);
+
+    // A click on a label puts the cursor there, and the window coming back to the front keeps it.
+    const QRect label = sheet->cellRect(1, 3);
+    QTest::mouseClick(sheet->viewport(), Qt::LeftButton, {}, label.center());
+    ASSERT_EQ(QApplication::focusWidget(), sheet);
+    EXPECT_EQ(at(), QPoint(1, 3));
+    QFocusEvent back(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(sheet, &back);
+    EXPECT_EQ(at(), QPoint(1, 3));
+    // Tab from a label goes to the row's next input; a row without one is left at once.
+    QTest::keyClick(sheet, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), after);
+    sheet->setFocus();
+    sheet->MoveToCell(1, 2);
+    QTest::keyClick(sheet, Qt::Key_Tab);
+    EXPECT_EQ(at(), QPoint(3, 2));
+
+    // A read-only workbook has no cell to type into: the cursor stays, and Tab goes along the row.
+    before->setFocus();
+    sheet->MoveToCell(1, 1);
+    sheet->SetWorkbookReadonly(true);
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), sheet);
+    EXPECT_EQ(at(), QPoint(1, 1));
+    QTest::keyClick(sheet, Qt::Key_Tab);
+    EXPECT_EQ(at(), QPoint(2, 1));
+}
+
+// A sheet given the keys as its window first comes to the front starts on its first input: the
+// first focus counts whatever reason it came with.
+TEST(TCellTab, AnOpenedSheetStartsOnItsFirstInput) {
+    TCell sheet;
+    sheet.workbook().setCols(0, 4);
+    sheet.workbook().setRows(0, 4);
+    for (int col = 1; col <= 3; ++col) sheet.SetCellInput(col, 1, 0, 5);
+    sheet.SetCellInput(1, 2, 0, 5);
+    sheet.show();
+    QApplication::processEvents();
+    ASSERT_EQ(sheet.GetCurrentCol(), 1);
+    QFocusEvent first(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(&sheet, &first);
+    EXPECT_EQ(QPoint(sheet.GetCurrentCol(), sheet.GetCurrentRow()), QPoint(2, 2));
 }
 
 }  // namespace tcell_tab_test

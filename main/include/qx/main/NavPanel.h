@@ -114,6 +114,12 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *e) override;
+    // Esc that no control of the panel took closes it, as "返回->" does.
+    void keyPressEvent(QKeyEvent *e) override;
+    // Tab from the panel's last control (Shift+Tab from its first) leaves the panel for the
+    // controls of the window that holds its area (the main window's entries), rather than going
+    // round the panel.
+    bool focusNextPrevChild(bool next) override;
     // Adds the panel's contexts (taxpayer, invoices, operator) to what a form opens with.
     virtual void addContexts(common::OpenState &state) const;
 

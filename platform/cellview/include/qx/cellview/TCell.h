@@ -14,6 +14,13 @@
 // 1: any); a date cell only a date; a text never exceeds the cell's length limit (GBK bytes).
 // A typed text that breaks a rule is not taken: the cell keeps its value.
 //
+// When the keys come to the sheet (its window opens, Tab or Shift+Tab reach it) and the cursor
+// stands on a cell that takes no typing (a title, a label, a locked, hidden or covered cell), the
+// cursor goes to the first cell that takes typing (the last, by Shift+Tab); a click and a window
+// coming back to the front leave it where it is. Tab goes along the row to its next cell that
+// takes typing (in a read-only workbook, its next cell) and from the row's last on to the next
+// control of the form.
+//
 // Esc and Ctrl+F4 outside an edit are left to the sheet's window (the key is ignored, so it climbs
 // to the parents); Ctrl+V pastes the clipboard when AllowPaste is on: a single value goes into
 // the cursor cell as a typed one (OnEditFinish may refuse it), a block of tab- and line-separated
@@ -191,6 +198,7 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     bool viewportEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
