@@ -103,6 +103,10 @@ struct CutWork {
     std::function<std::map<QString, QByteArray>(const Folders &)> content;
     // An answer for the fault hook of the noted run (a file system that cannot exchange folders).
     std::function<std::function<int(qx::FileStep, const QString &)>(const Folders &)> hook = {};
+    // Whether the work ends done; one that fails ends as it began and says nothing.
+    bool done = true;
+    // Another whole state a cut may leave (the folders as they are before the work given).
+    std::function<std::map<QString, QByteArray>(const Folders &)> alsoWhole = {};
 };
 
 // Answers how many cuts ended with the old content and how many with the new.
@@ -110,16 +114,17 @@ std::pair<int, int> cutAtEveryCall(const CutWork &w) {
     Folders f;
     w.start(f);
     const auto before = w.content(f);
+    const auto also = w.alsoWhole ? w.alsoWhole(f) : before;
     std::optional<qx::testing::PowerCut> cut(std::in_place, w.roots(f));
     if (w.hook) qx::setFileFaultHook(w.hook(f));
     const bool done = w.work(f);
     qx::setFileFaultHook({});
-    EXPECT_TRUE(done);
+    EXPECT_EQ(done, w.done);
     if (done) cut->said(QStringLiteral("完毕"));
     cut->stop();
     w.start(f);
     const auto after = w.content(f);
-    EXPECT_FALSE(after == before);
+    EXPECT_EQ(after == before, !w.done);
     int oldOnes = 0, newOnes = 0;
     for (size_t at = 0; at <= cut->calls(); ++at) {
         if (!cut->worthALook(at)) continue;
@@ -128,7 +133,7 @@ std::pair<int, int> cutAtEveryCall(const CutWork &w) {
         cut->rebuild(at);
         w.start(again);
         const auto held = w.content(again);
-        EXPECT_TRUE(held == before || held == after) << show(held);
+        EXPECT_TRUE(held == before || held == after || held == also) << show(held);
         if (!cut->saidBefore(at).isEmpty()) {
             EXPECT_TRUE(held == after) << show(held);
         }
@@ -402,4 +407,22 @@ TEST(WholeRestore, APowerCutAtAnyFileCallEndsOldOrNewAtTheNextStart) {
     const auto [oldOnes, newOnes] = cutAtEveryCall(w);
     EXPECT_GT(oldOnes, 0);
     EXPECT_GT(newOnes, 0);
+
+    // The disk refuses to put the backup's last entry in place: the restore is undone, by itself
+    // or at the next start, and a cut ends with the old folder, or with the restored one where it
+    // came before the undoing was written down.
+    CutWork undone = w;
+    undone.done = false;
+    undone.hook = [](const Folders &f) {
+        return [last = f.program + QStringLiteral("/QxClient")](qx::FileStep step, const QString &path) {
+            return step == qx::FileStep::Rename && path == last ? ENOSPC : 0;
+        };
+    };
+    undone.alsoWhole = [](const Folders &f) {
+        auto restored = filesOf(f.program);
+        for (const auto &[k, v] : filesOf(f.copy())) restored[k] = v;
+        return restored;
+    };
+    const auto [keptOnes, restoredOnes] = cutAtEveryCall(undone);
+    EXPECT_GT(keptOnes, 0);
 }
