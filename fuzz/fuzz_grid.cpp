@@ -1,6 +1,7 @@
 // The grid returns' files: the layout (XML, GBK or UTF-8) read as a return's form reads it, and
 // the value file of lines read as the form loads it: the period lines as dates, the rest as the
 // cells' amounts.
+#include "qx/FileUtil.h"
 #include "qx/business/GridSupport.h"
 #include "qx/common/ConvertError.h"
 
@@ -15,9 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     recordDialogs();
     const QString path = fuzzInputFile(QStringLiteral("transfuzz.xml"), data, size);
     if (path.isEmpty()) return 0;
-    bool complete = false;
-    if (const auto layout = qx::business::readGridLayout(path, &complete))
-        for (const QString &code : layout->lineCodes) code.trimmed().toInt();  // the export's line codes
+    try {
+        const qx::business::GridLayout layout = qx::business::readGridLayout(path);
+        for (const QString &code : layout.lineCodes) code.trimmed().toInt();  // the export's line codes
+    } catch (const qx::ReadError &) {
+        // caught: a layout that is no layout stops the form's opening with its cause, as it should
+    }
     if (const auto lines = qx::business::readLineFile(path)) {
         for (int i = 0; i < lines->size(); ++i) {
             const QString &line = (*lines)[i];

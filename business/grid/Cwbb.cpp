@@ -141,22 +141,21 @@ namespace {
 // Reads a layout into a grid, its record and its code list; the calculation list is replaced.
 bool readInto(const QString &fileName, QTableWidget *grid, common::TBB &bb, QStringList &codes,
               QStringList &calculations) {
-    bool complete = false;
-    const std::optional<GridLayout> layout = readGridLayout(fileName, &complete);
-    if (!layout) return false;
-    calculations = layout->calculations;
-    codes = layout->lineCodes;
-    if (!layout->SumRows.isEmpty()) {
-        bb.SetSumRows(layout->SumRows);
-        grid->setRowCount(layout->rows);
+    if (fileName.isEmpty()) return false;
+    const GridLayout layout = readGridLayout(fileName);
+    calculations = layout.calculations;
+    codes = layout.lineCodes;
+    if (!layout.SumRows.isEmpty()) {
+        bb.SetSumRows(layout.SumRows);
+        grid->setRowCount(layout.rows);
     }
-    if (!layout->QRLine.isEmpty()) bb.SetQRLine(layout->QRLine);
-    if (!layout->ZRLine.isEmpty()) bb.SetZRLine(layout->ZRLine);
-    for (int r = 1; r <= layout->captions.size(); ++r) {
-        setGridCell(grid, 1, r, layout->captions[r - 1], false);
+    if (!layout.QRLine.isEmpty()) bb.SetQRLine(layout.QRLine);
+    if (!layout.ZRLine.isEmpty()) bb.SetZRLine(layout.ZRLine);
+    for (int r = 1; r <= layout.captions.size(); ++r) {
+        setGridCell(grid, 1, r, layout.captions[r - 1], false);
         setGridCell(grid, 2, r, QString::number(r), false);
     }
-    return complete;
+    return true;
 }
 }  // namespace
 

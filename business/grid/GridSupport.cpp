@@ -186,6 +186,7 @@ bool writeFilePair(const QString &firstPath, const QByteArray &first, const QStr
 namespace {
 // A layout larger than this is no layout of a return.
 constexpr int kMaxGridRows = 10000;
+constexpr qint64 kMaxLayoutBytes = 16 * 1024 * 1024;
 
 QString elementText(const pugi::xml_node &n) { return QString::fromUtf8(n.child_value()); }
 
@@ -196,26 +197,25 @@ pugi::xml_node firstElement(const pugi::xml_node &n) {
 }
 }  // namespace
 
-std::optional<GridLayout> readGridLayout(const QString &path, bool *complete) {
-    if (complete) *complete = false;
-    QByteArray bytes;
-    if (path.isEmpty() || !QFileInfo(path).isFile() || !readFile(path, bytes)) return std::nullopt;
+GridLayout readGridLayout(const QString &path) {
+    const QString words = QStringLiteral("报表格式文件【%1】不能读取！").arg(QFileInfo(path).fileName());
+    const auto damaged = [&]() -> GridLayout { throw qx::ReadError(path, qx::WriteCause::Damaged, words); };
+    QByteArray bytes = qx::readNeededFile(path, kMaxLayoutBytes, words);
     static const QRegularExpression gbkDecl(QStringLiteral("encoding\\s*=\\s*[\"'](gbk|gb2312|gb18030)[\"']"),
                                             QRegularExpression::CaseInsensitiveOption);
     if (gbkDecl.match(QString::fromLatin1(bytes.left(200))).hasMatch()) bytes = gbk::decode(bytes).toUtf8();
     GridLayout layout;
     pugi::xml_document doc;
     if (!doc.load_buffer(bytes.constData(), size_t(bytes.size()), pugi::parse_default, pugi::encoding_utf8))
-        return layout;
+        return damaged();
     const pugi::xml_node root = doc.document_element();
     for (pugi::xml_node sz = root.first_child(); sz; sz = sz.next_sibling()) {
         if (sz.type() != pugi::node_element || std::strcmp(sz.name(), "SZ") != 0) continue;
         const QString count = QString::fromUtf8(sz.attribute("CountRows").value());
-        if (count.trimmed().isEmpty()) return layout;
-        layout.SumRows = count;
         bool ok = false;
         const int rows = count.trimmed().toInt(&ok);
-        if (!ok || rows < 0 || rows > kMaxGridRows) return layout;
+        if (!ok || rows < 0 || rows > kMaxGridRows) return damaged();
+        layout.SumRows = count;
         // A second SZ sets the rows again and restarts the captions; the code lists go on.
         layout.rows = rows;
         layout.captions.clear();
@@ -236,7 +236,6 @@ std::optional<GridLayout> readGridLayout(const QString &path, bool *complete) {
             }
         }
     }
-    if (complete) *complete = true;
     return layout;
 }
 

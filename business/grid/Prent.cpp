@@ -157,25 +157,21 @@ bool TFrm_Prent::GetXMLControl(const QString &fileName) {
         common::TTrans::pSetLog(QStringLiteral("xml文件路径不能为空"));
         return false;
     }
-    bool complete = false;
-    const std::optional<GridLayout> layout = readGridLayout(fileName, &complete);
-    if (!layout) {
-        common::TTrans::pSetLog(QStringLiteral("xml文件路径不正确"));
-        return false;
+    // A layout that cannot be read whole raises: the form stops with its cause.
+    const GridLayout layout = readGridLayout(fileName);
+    if (!layout.SumRows.isEmpty()) {
+        BB->SetSumRows(layout.SumRows);
+        tgBB->setRowCount(layout.rows);
     }
-    if (!layout->SumRows.isEmpty()) {
-        BB->SetSumRows(layout->SumRows);
-        tgBB->setRowCount(layout->rows);
-    }
-    if (!layout->QRLine.isEmpty()) BB->SetQRLine(layout->QRLine);
-    if (!layout->ZRLine.isEmpty()) BB->SetZRLine(layout->ZRLine);
-    for (int r = 1; r <= layout->captions.size(); ++r) {
-        setCellText(1, r, layout->captions[r - 1]);
+    if (!layout.QRLine.isEmpty()) BB->SetQRLine(layout.QRLine);
+    if (!layout.ZRLine.isEmpty()) BB->SetZRLine(layout.ZRLine);
+    for (int r = 1; r <= layout.captions.size(); ++r) {
+        setCellText(1, r, layout.captions[r - 1]);
         setCellText(2, r, QString::number(r));
     }
-    LineCodeList = layout->lineCodes;
-    CalculateList = layout->calculations;
-    return complete;
+    LineCodeList = layout.lineCodes;
+    CalculateList = layout.calculations;
+    return true;
 }
 
 // ---------------------------------------------------------------- line files

@@ -5,6 +5,10 @@
 #include "qx/business/Prent.h"
 #include "qx/common/ConvertError.h"
 #include "qx/common/LineFiles.h"
+#include "qx/business/SimpleReturns.h"
+#include "qx/testing/Faults.h"
+
+#include <cerrno>
 
 #include <QDateEdit>
 #include <QDir>
@@ -67,7 +71,6 @@ TEST_F(GridForm, LayoutFillsCaptionsNumbersAndLineCodes) {
     EXPECT_EQ(TFrm_Prent::layoutFileName(QStringLiteral("3"), QStringLiteral("syb")), QStringLiteral("transwzsyb.xml"));
     EXPECT_EQ(TFrm_Prent::layoutFileName(QStringLiteral("4"), QStringLiteral("syb")), QString());
     EXPECT_FALSE(form->GetXMLControl(QString()));
-    EXPECT_FALSE(form->GetXMLControl(programPath(QStringLiteral("transnone.xml"))));
 
     ASSERT_TRUE(form->GetXMLControl(writeLayout(QStringLiteral("transsyb.xml"), kLayout)));
     EXPECT_EQ(form->rowCount(), 3);
@@ -82,12 +85,79 @@ TEST_F(GridForm, LayoutFillsCaptionsNumbersAndLineCodes) {
     // Item and line columns are not for typing.
     EXPECT_FALSE(form->tgBB->item(0, 0)->flags() & Qt::ItemIsEditable);
 
-    EXPECT_FALSE(form->GetXMLControl(writeLayout(QStringLiteral("bad.xml"), "<BB><SZ CountRows=\" \"/></BB>")));
     // A GBK layout reads as well.
     const QByteArray gbkLayout = QByteArray("<?xml version=\"1.0\" encoding=\"GBK\"?><BB><SZ CountRows=\"1\"><Column><Col>") +
                                  gbk::encode(QStringLiteral("房产税")) + "</Col></Column></SZ></BB>";
     ASSERT_TRUE(form->GetXMLControl(writeLayout(QStringLiteral("gbk.xml"), gbkLayout)));
     EXPECT_EQ(form->cellText(1, 1), QStringLiteral("房产税"));
+}
+
+// A layout that cannot be read whole is no layout: the reader raises with the file's words and
+// the cause, and never answers the part it walked.
+TEST_F(GridForm, ALayoutThatCannotBeReadWholeRaisesWithItsCause) {
+    struct Case {
+        const char *name;
+        const char *xml;  // null: the file is not there
+        const char *cause;
+    };
+    const Case cases[] = {
+        {"transnone.xml", nullptr, "文件不存在"},
+        {"notxml.xml", "<BB><SZ CountRows=\"1\">", "文件内容已损坏"},
+        {"empty.xml", "", "文件内容已损坏"},
+        {"blank.xml", "<BB><SZ CountRows=\" \"><Column><Col>甲</Col></Column></SZ></BB>", "文件内容已损坏"},
+        {"nocount.xml", "<BB><SZ><Column><Col>甲</Col></Column></SZ></BB>", "文件内容已损坏"},
+        {"letters.xml", "<BB><SZ CountRows=\"3a\"/></BB>", "文件内容已损坏"},
+        {"negative.xml", "<BB><SZ CountRows=\"-1\"/></BB>", "文件内容已损坏"},
+        {"huge.xml", "<BB><SZ CountRows=\"10001\"/></BB>", "文件内容已损坏"},
+        // The second SZ is read as well: a bad count there stops the walk as the first one would.
+        {"second.xml", "<BB><SZ CountRows=\"1\"><Column><Col>甲</Col></Column></SZ><SZ CountRows=\"\"/></BB>",
+         "文件内容已损坏"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = c.xml ? writeLayout(QString::fromLatin1(c.name), c.xml) : programPath(QString::fromLatin1(c.name));
+        try {
+            (void)readGridLayout(path);
+            ADD_FAILURE() << "read as a layout";
+        } catch (const qx::ReadError &e) {
+            EXPECT_EQ(e.text(), QStringLiteral("报表格式文件【%1】不能读取！\n原因：%2").arg(QString::fromLatin1(c.name), QString::fromUtf8(c.cause)));
+        }
+    }
+    // The limit itself is a layout.
+    EXPECT_EQ(readGridLayout(writeLayout(QStringLiteral("limit.xml"), "<BB><SZ CountRows=\"10000\"/></BB>")).rows, 10000);
+    EXPECT_EQ(readGridLayout(writeLayout(QStringLiteral("none.xml"), "<BB><SZ CountRows=\"0\"/></BB>")).rows, 0);
+    // A file that is there and may not be read.
+    const QString good = writeLayout(QStringLiteral("transsyb.xml"), kLayout);
+    {
+        qx::testing::FileFault refused(qx::FileStep::Read, EACCES, good);
+        EXPECT_THROW(form->GetXMLControl(good), qx::ReadError);
+        EXPECT_EQ(refused.hits(), 1);
+    }
+    EXPECT_EQ(qx::lastWriteCause(), qx::WriteCause::NoReadPermission);
+}
+
+// A grid return shown with its layout unreadable does not stay open: the operator reads the
+// layout's words and the cause once, and no window of it is left to save from.
+TEST_F(GridForm, AReturnWhoseLayoutCannotBeReadClosesWithTheCause) {
+    QMdiArea area;
+    area.resize(800, 600);
+    area.show();
+    trans->SetQYLX(QStringLiteral("1"));
+    dialogs.clear();
+    QPointer<TFrm_FCSSB> grid = new TFrm_FCSSB(nullptr, trans.get());
+    {
+        qx::testing::FileFault refused(qx::FileStep::Read, EACCES, QStringLiteral("transfcs.xml"));
+        QMdiSubWindow *frame = area.addSubWindow(grid);
+        grid->show();
+        EXPECT_GE(refused.hits(), 1);
+        EXPECT_FALSE(grid->isEnabled());
+        EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("报表格式文件【transfcs.xml】不能读取！\n原因：没有读取权限")});
+        (void)frame;
+    }
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(grid.isNull() || !grid->isVisible());
+    EXPECT_TRUE(area.subWindowList().isEmpty());
 }
 
 TEST_F(GridForm, SaveAndLoadTheTwoLineFiles) {

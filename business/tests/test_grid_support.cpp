@@ -259,9 +259,8 @@ TEST_F(GridSupport, EveryLayoutCarriesTheLineCodesOfItsReturn) {
         ASSERT_TRUE(m.hasMatch()) << name.toStdString();
         const QString code = m.captured(2);
         const int type = m.captured(1).isEmpty() ? 1 : m.captured(1) == QLatin1String("yq") ? 2 : 3;
-        bool complete = false;
-        const std::optional<GridLayout> l = readGridLayout(programPath(name), &complete);
-        ASSERT_TRUE(l && complete) << name.toStdString();
+        std::optional<GridLayout> l;
+        ASSERT_NO_THROW(l = readGridLayout(programPath(name))) << name.toStdString();
         EXPECT_EQ(l->captions.size(), l->rows) << name.toStdString();
         EXPECT_EQ(l->lineCodes.size(), l->rows) << name.toStdString();
         QStringList codes = l->lineCodes;

@@ -6,6 +6,9 @@
 #include "qx/Settings.h"
 #include "qx/common/PolicyHelp.h"
 #include "qx/common/PrintPreview.h"
+#include "qx/testing/Faults.h"
+
+#include <cerrno>
 
 #include <QDir>
 #include <QFileInfo>
@@ -61,6 +64,8 @@ TEST_F(WorkbookForm, TemplateThatCannotBeOpenedIsReportedAndTheRestSkipped) {
     EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("加载数据模板错误【-1】\n原因：文件不存在"));
     EXPECT_TRUE(form->Cell_BB->GetFileName().isEmpty());
     EXPECT_TRUE(form->Cell_BB->AllowDragdrop());   // the display settings did not run
+    // A form without its workbook saves nothing: it takes no input and closes.
+    EXPECT_FALSE(form->isEnabled());
 
     // A name from data never leaves the template folder.
     form->FileName = QStringLiteral("../DB/taxdb.db");
@@ -120,6 +125,40 @@ TEST_F(WorkbookForm, AnOpenWorkbookIsKeptButTheDisplayIsStillSet) {
     EXPECT_EQ(form->Cell_BB->GetCellString(2, 10, 0), QStringLiteral("已录入"));
     EXPECT_FALSE(form->Cell_BB->AllowDragdrop());
     EXPECT_FALSE(form->Cell_BB->workbook().view(0).showGridLine);
+}
+
+// The help and the policy notes of a sheet that are there and cannot be read: the form opens
+// (they are no part of what it saves), says which text is missing with the cause, and shows no
+// help for the sheet.
+TEST_F(WorkbookForm, HelpOrPolicyThatCannotBeReadIsSaidAndShowsNothing) {
+    writeFile(QStringLiteral("help/YYSCE/cellhelp0.txt"), gbk::encode(QStringLiteral("7【10【填写扣除项目金额\r\n")));
+    writeFile(QStringLiteral("policy/YYSCE/policy0.txt"), QStringLiteral("7【10【条例@yys.htm【差额征税的规定\n").toUtf8());
+    struct Case {
+        const char *file;
+        const char *said;
+        bool help, policy;  // what the sheet still shows
+    };
+    for (const Case c : {Case{"cellhelp0.txt", "帮助文件【cellhelp0.txt】不能读取！\n原因：没有读取权限", false, true},
+                         Case{"policy0.txt", "政策导航文件【policy0.txt】不能读取！\n原因：没有读取权限", true, false}}) {
+        SCOPED_TRACE(c.file);
+        dialogs.clear();
+        bt::TFrm_TestReturn *form = nullptr;
+        {
+            qx::testing::FileFault refused(FileStep::Read, EACCES, QString::fromLatin1(c.file));
+            form = openNew();
+            EXPECT_EQ(refused.hits(), 1);
+        }
+        EXPECT_EQ(dialogs.messages(), QStringList{QString::fromUtf8(c.said)});
+        EXPECT_TRUE(form->isEnabled());
+        EXPECT_EQ(form->HelpKeyList.isEmpty(), !c.help);
+        EXPECT_EQ(form->PolicyHelp->isPolicyHelp(), c.policy);
+    }
+    // A help file larger than help is.
+    writeFile(QStringLiteral("help/YYSCE/cellhelp0.txt"), QByteArray(4 * 1024 * 1024 + 1, 'x'));
+    dialogs.clear();
+    auto *form = openNew();
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("帮助文件【cellhelp0.txt】不能读取！\n原因：文件过大")});
+    EXPECT_TRUE(form->HelpKeyList.isEmpty());
 }
 
 TEST_F(WorkbookForm, HelpTextsLinksAndPolicyFollowTheSelection) {

@@ -16,6 +16,7 @@
 #include "qx/common/Trans.h"
 #include "qx/ui/AreaWindow.h"
 #include "qx/ui/Dialogs.h"
+#include "qx/ui/FormStop.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -40,6 +41,9 @@ std::function<void(const QString &)> TFrm_SingleParent::openDocument = [](const 
 };
 
 namespace {
+
+// A help file larger than this is no help of a sheet.
+constexpr qint64 kMaxHelpBytes = 4 * 1024 * 1024;
 
 QLabel *linkLabel(const QString &name, QWidget *parent) {
     auto *l = new QLabel(parent);
@@ -244,8 +248,7 @@ void TFrm_SingleParent::PcellInit() {
                 passwordSet = false;
             }
             if (Mode != 0 && !removeSaveLeftovers(QFileInfo(*path).absolutePath())) {
-                ui::dialogs().warn(qx::withCause(QStringLiteral("数据文件不能打开"), qx::lastWriteCause()),
-                                   ui::titleSystemInfo());
+                ui::stopForm(this, qx::withCause(QStringLiteral("数据文件不能打开"), qx::lastWriteCause()));
                 return;
             }
             rc = Cell_BB->OpenFile(*path, password);
@@ -255,14 +258,13 @@ void TFrm_SingleParent::PcellInit() {
             rc = Cell_BB->OpenFile(QString(), QString());
         }
         if (rc == cell::OpenCode::WrongPassword && !passwordSet) {
-            ui::dialogs().warn(qx::withCauseText(QStringLiteral("加载数据模板错误【%1】").arg(rc),
-                                                 QStringLiteral("模板密码没有设置（QxClient.ini [Templates] TemplatePassword）")),
-                               ui::titleSystemInfo());
+            ui::stopForm(this, qx::withCauseText(QStringLiteral("加载数据模板错误【%1】").arg(rc),
+                                                 QStringLiteral("模板密码没有设置（QxClient.ini [Templates] TemplatePassword）")));
             return;
         }
+        // A form without its workbook would save or declare nothing the operator typed: it stops.
         if (rc != 1) {
-            ui::dialogs().warn(Cell_BB->OpenFailureText(rc),
-                               ui::titleSystemInfo());
+            ui::stopForm(this, Cell_BB->OpenFailureText(rc));
             return;
         }
     }
@@ -291,22 +293,32 @@ void TFrm_SingleParent::PSetHelpContent(QStringList &keys, QStringList &texts, Q
     links.clear();
     if (isSafeFileName(policyDir_)) {
         const auto file = safeJoin(programFolder(), QStringLiteral("help/%1/").arg(policyDir_) + helpFileName(sheet));
-        QByteArray bytes;
-        // Help texts are optional: a sheet without one shows none.
-        if (file && QFileInfo::exists(*file) && readFile(*file, bytes)) {
-            const QString all = gbk::decode(bytes);
-            for (QString line : all.split(QLatin1Char('\n'))) {
-                if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
-                if (line.isEmpty()) continue;
-                common::TCellHelp h;
-                common::TCommonClass::fGetHelpContent(h, line, QStringLiteral("【"));
-                keys << h.F1 + QLatin1Char(',') + h.F2;
-                texts << h.F3;
-                links << (h.F4.isEmpty() ? QString() : QStringList{h.F4, h.F5, h.F6, h.F7}.join(QLatin1Char(',')));
+        // Help texts are optional: a sheet without one shows none. One that is there and cannot
+        // be read is said, and the sheet shows no help.
+        if (file && QFileInfo::exists(*file)) {
+            try {
+                const QString all = gbk::decode(readNeededFile(
+                    *file, kMaxHelpBytes, QStringLiteral("帮助文件【%1】不能读取！").arg(QFileInfo(*file).fileName())));
+                for (QString line : all.split(QLatin1Char('\n'))) {
+                    if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+                    if (line.isEmpty()) continue;
+                    common::TCellHelp h;
+                    common::TCommonClass::fGetHelpContent(h, line, QStringLiteral("【"));
+                    keys << h.F1 + QLatin1Char(',') + h.F2;
+                    texts << h.F3;
+                    links << (h.F4.isEmpty() ? QString() : QStringList{h.F4, h.F5, h.F6, h.F7}.join(QLatin1Char(',')));
+                }
+            } catch (const ReadError &e) {
+                ui::dialogs().warn(withCause(e.words(), e.cause()));
             }
         }
     }
-    if (PolicyHelp) PolicyHelp->loadPolicy(policyDir_, sheet);
+    if (!PolicyHelp) return;
+    try {
+        PolicyHelp->loadPolicy(policyDir_, sheet);
+    } catch (const ReadError &e) {
+        ui::dialogs().warn(withCause(e.words(), e.cause()));
+    }
 }
 
 QString TFrm_SingleParent::helpFileName(int sheet) const { return QStringLiteral("cellhelp%1.txt").arg(sheet); }

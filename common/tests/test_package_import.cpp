@@ -457,28 +457,77 @@ TEST_F(PackageImport, AChecksRefusalAfterTheDatabaseWasMadeRemovesItAgain) {
 }
 
 // The same refusal with the made database's setting aside refused: the import says the database
-// it could not remove, with its path and the cause; with only the set-aside copy's removal
-// refused, the taxpayer's name is free and nothing more is said.
+// it could not remove, with its path and the cause. The database was made beside the taxpayer's
+// place and never took his name, so he is still without one; the next import makes its own over
+// it, and with only the set-aside copy's removal refused, nothing more is said.
 TEST_F(PackageImport, AMadeDatabaseTheUndoCannotRemoveIsSaid) {
     writeVersion(QStringLiteral("4101"));
-    const QString notRemoved = QStringLiteral("8|spt导入失败，新建的发票数据库【") + invoiceDbPath() +
-                               QStringLiteral("】未能删除，请删除后再导入！\n原因：没有写入权限");
+    const QString made = folder->file(QStringLiteral("DB/.Tax_Invoice_A1000001.db.staged"));
+    const QString notRemoved =
+        QStringLiteral("8|spt导入失败，新建的发票数据库【") + made + QStringLiteral("】未能删除，请删除后再导入！\n原因：没有写入权限");
     {
         const qx::testing::FileFault fault(qx::FileStep::Rename, EACCES, QStringLiteral(".undone"), -1, 0);
         EXPECT_EQ(import(make(firstPackage())), Outcome::Refused);
         EXPECT_EQ(fault.hits(), 1);
     }
     EXPECT_TRUE(errors().contains(notRemoved)) << errors().join(QStringLiteral("; ")).toStdString();
-    EXPECT_TRUE(hasInvoiceDb());
-    ASSERT_TRUE(QFile::remove(invoiceDbPath()));
+    EXPECT_TRUE(QFileInfo::exists(made));
+    EXPECT_FALSE(hasInvoiceDb());
     {
         const qx::testing::FileFault fault(qx::FileStep::Rename, EACCES, QStringLiteral(".undone"), -1, 1);
         EXPECT_EQ(import(make(firstPackage())), Outcome::Refused);
         EXPECT_EQ(fault.hits(), 1);
     }
-    EXPECT_FALSE(errors().contains(notRemoved));
+    EXPECT_FALSE(errors().join(QLatin1Char('\n')).contains(QStringLiteral("未能删除")))
+        << errors().join(QStringLiteral("; ")).toStdString();
     EXPECT_TRUE(errors().contains(QStringLiteral("4|spt您发票领购信息版本号与客户端版本号不一致，不能导入！")));
+    EXPECT_FALSE(QFileInfo::exists(made));
     EXPECT_FALSE(hasInvoiceDb());
+}
+
+// The invoice part committed, the database it made cannot take the taxpayer's name: refused (the
+// rename fails), or renamed but its folder not synced (it may not outlast a power cut). The import
+// says so with the cause and takes the database away wherever it stands: the taxpayer is left
+// without one, as before the import, and the connection points where it pointed.
+TEST_F(PackageImport, AMadeDatabaseThatCannotTakeItsPlaceIsTakenAway) {
+    const struct {
+        const char *name;
+        qx::FileStep step;
+        int error;
+        const char *cause;
+    } cases[] = {
+        {"rename refused", qx::FileStep::Rename, EACCES, "没有写入权限"},
+        {"folder not synced", qx::FileStep::Sync, EIO, "磁盘读写错误"},
+    };
+    const QString made = folder->file(QStringLiteral("DB/.Tax_Invoice_A1000001.db.staged"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        int hits = 0;
+        bool renamed = false;
+        // Only the rename that puts the database under the taxpayer's name fails, or the sync of
+        // its folder right after it.
+        const struct Unhook {
+            ~Unhook() { qx::setFileFaultHook({}); }
+        } unhook;
+        qx::setFileFaultHook([&](qx::FileStep step, const QString &path) {
+            const bool toTaxpayer = step == qx::FileStep::Rename && path.endsWith(QStringLiteral("/DB/Tax_Invoice_A1000001.db"));
+            const bool itsFolder = step == qx::FileStep::Sync && renamed && path.endsWith(QStringLiteral("/DB/"));
+            renamed = renamed || toTaxpayer;
+            if ((c.step == qx::FileStep::Rename && toTaxpayer) || (c.step == qx::FileStep::Sync && itsFolder)) {
+                renamed = false;
+                ++hits;
+                return c.error;
+            }
+            return 0;
+        });
+        EXPECT_EQ(import(make(firstPackage())), Outcome::Refused);
+        EXPECT_EQ(hits, 1);
+        EXPECT_TRUE(errors().contains(QStringLiteral("8|spt创建数据库失败！\n原因：") + QString::fromUtf8(c.cause)))
+            << errors().join(QStringLiteral("; ")).toStdString();
+        EXPECT_FALSE(hasInvoiceDb());
+        EXPECT_FALSE(QFileInfo::exists(made));
+        EXPECT_FALSE(dm->invoicePointed());
+    }
 }
 
 TEST_F(PackageImport, APackageWithOnlyTheInitialisationFileLeavesTheInvoiceSideAlone) {

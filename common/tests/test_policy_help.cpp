@@ -1,7 +1,11 @@
 // Policy help: loading the policy texts of a page and filling the help panel of a cell.
 #include "qx/Gbk.h"
 #include "qx/common/PolicyHelp.h"
+#include "qx/FileUtil.h"
+#include "qx/testing/Faults.h"
 #include "qx/testing/ProgramFolderFixture.h"
+
+#include <cerrno>
 
 #include <QDir>
 #include <QFile>
@@ -112,6 +116,36 @@ TEST_F(PolicyTest, APageWithoutAFileKeepsThePreviousEntries) {
     write(QStringLiteral("policy/QYSDSHJA/policy2.txt"), "");
     p.loadPolicy(QStringLiteral("QYSDSHJA"), 2);   // an empty file empties them
     EXPECT_FALSE(p.isPolicyHelp());
+}
+
+// Notes that are there and cannot be read are no notes of the page: the reader raises with the
+// file's words and the cause, and the notes of the page before are not shown for this one.
+TEST_F(PolicyTest, NotesThatCannotBeReadRaiseWithTheCauseAndShowNothing) {
+    write(QStringLiteral("policy/QYSDSHJA/policy0.txt"), "1【2【a@a.doc【text\n");
+    write(QStringLiteral("policy/QYSDSHJA/policy1.txt"), "3【4【b@b.doc【other\n");
+    write(QStringLiteral("policy/QYSDSHJA/policy2.txt"), QByteArray(4 * 1024 * 1024 + 1, 'x'));
+    struct Case {
+        int page;
+        int error;  // injected on the read; 0: none
+        const char *text;
+    };
+    for (const Case c : {Case{1, EACCES, "政策导航文件【policy1.txt】不能读取！\n原因：没有读取权限"},
+                         Case{1, EIO, "政策导航文件【policy1.txt】不能读取！\n原因：磁盘读写错误"},
+                         Case{2, 0, "政策导航文件【policy2.txt】不能读取！\n原因：文件过大"}}) {
+        SCOPED_TRACE(c.text);
+        Tpolicy p;
+        p.loadPolicy(QStringLiteral("QYSDSHJA"), 0);
+        ASSERT_TRUE(p.isPolicyHelp());
+        std::unique_ptr<qx::testing::FileFault> fault;
+        if (c.error) fault = std::make_unique<qx::testing::FileFault>(FileStep::Read, c.error, QStringLiteral("policy1.txt"));
+        try {
+            p.loadPolicy(QStringLiteral("QYSDSHJA"), c.page);
+            ADD_FAILURE() << "read";
+        } catch (const qx::ReadError &e) {
+            EXPECT_EQ(e.text(), QString::fromUtf8(c.text));
+        }
+        EXPECT_FALSE(p.isPolicyHelp());
+    }
 }
 
 TEST_F(PolicyTest, GbkFilesAreRead) {

@@ -149,7 +149,10 @@ TEST_F(DictionaryTest, LengthsCountGbkBytes) {
     typeRows({{tenChinese, QString(), false}});
     EXPECT_EQ(save(), QStringLiteral("字典项名称【一二三四五六七八九十】超过了字典项名称最大长度【19】!"));
     exec(QStringLiteral("update ZN_DICT_TYPE set DICTNAMELENGTH=20 where DICTTYPEID='006'"));
+    // The types shown afresh replace the refused value: dropped.
+    dialogs.queueButton(qx::ui::No);
     form->SetFormInit();
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("是否保存录入的数据？"));
     choose("单位");
     typeRows({{tenChinese, QString(), false}});
     EXPECT_EQ(save(), QStringLiteral("保存成功!"));

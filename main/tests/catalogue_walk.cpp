@@ -225,7 +225,7 @@ void CatalogueWalk::SetUp() {
         mainFrm->showNormal();
         mainFrm->setGeometry(0, 0, 1024, 768);
         settle();
-        ASSERT_TRUE(qx::testing::copyTree(qx::testing::distDir() + QStringLiteral("/cll"), folder->file(QStringLiteral("cll"))));
+        installProgramFiles();
         invoiceTaxpayer();
         offerTemplates({QStringLiteral("001")});
         addBatch(QStringLiteral("000000000000009"), QStringLiteral("2024-3"));

@@ -52,8 +52,9 @@ TEST_F(GridSettlementTest, LayoutsHoldTheLinesTheRulesUse) {
     for (const Case c : {Case{"transqysds.xml", 46, true}, Case{"transsdsyssdl.xml", 25, true},
                          Case{"transyqsdsyssdl.xml", 25, true}, Case{"transsdstz.xml", 75, false},
                          Case{"transyqsdstz.xml", 75, false}}) {
-        const auto layout = qx::business::readGridLayout(qx::testing::distDir() + QLatin1Char('/') + QString::fromLatin1(c.file));
-        ASSERT_TRUE(layout) << c.file;
+        std::optional<qx::business::GridLayout> layout;
+        ASSERT_NO_THROW(layout = qx::business::readGridLayout(qx::testing::distDir() + QLatin1Char('/') + QString::fromLatin1(c.file)))
+            << c.file;
         EXPECT_EQ(layout->rows, c.rows) << c.file;
         EXPECT_EQ(layout->captions.size(), c.rows + (c.flag ? 1 : 0)) << c.file;
         EXPECT_EQ(layout->captions.first() == TFrm_QYSDSHJ::kFlagColumn, c.flag) << c.file;

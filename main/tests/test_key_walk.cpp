@@ -6,6 +6,8 @@
 #include "catalogue_walk.h"
 
 #include "qx/main/FormCatalogue.h"
+#include "qx/main/InvoiceNav.h"
+#include "qx/invoice/InvoiceManual.h"
 #include "qx/ui/AreaWindow.h"
 #include "qx/ui/KeyPaths.h"
 
@@ -19,11 +21,13 @@
 #include <QDialog>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSet>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
 
+#include <functional>
 #include <iostream>
 
 using namespace qx::main;
@@ -75,7 +79,7 @@ QString at(const QWidget *w, const QWidget *window) {
     return w == window ? QStringLiteral("the window itself (%1)").arg(className(w)) : placeOf(w, window);
 }
 
-class KeyWalkTest : public CatalogueWalk, public ::testing::WithParamInterface<size_t> {
+class KeyWalk : public CatalogueWalk {
 protected:
     void visit(QWidget *form) override {
         const QString name = className(form);
@@ -128,8 +132,9 @@ protected:
             if (!reached.contains(b))
                 stuck << QStringLiteral("%1: Tab never reaches the button \"%2\" (%3)").arg(name, b->text(), at(b, window));
 
-        // Esc closes a window of the area and a dialog (nothing typed is pending).
-        if (!frame && !qobject_cast<QDialog *>(form)) return;
+        // Esc closes a window of the area, a dialog and a window of its own (nothing typed is
+        // pending).
+        if (!frame && !form->isWindow()) return;
         qx::ui::unsavedInputOf(form).saved();
         const QPointer<QWidget> alive(window);
         QWidget *focus = QApplication::focusWidget();
@@ -142,7 +147,44 @@ protected:
     QSet<QString> visited;
     QStringList stuck;
     int walked = 0;
+
+    // The operator's way to `target` and its press: Tab from where the keys are until it has
+    // them, then Return. False (and said among the stuck) when Tab never gets there.
+    bool pressByKeys(QWidget *target) {
+        QWidget *window = target->window();
+        for (int press = 0; press < 200 && QApplication::focusWidget() != target; ++press) {
+            QWidget *from = QApplication::focusWidget();
+            QTest::keyClick(from && from->window() == window ? from : window, Qt::Key_Tab);
+            QCoreApplication::processEvents();
+        }
+        if (QApplication::focusWidget() != target) {
+            QWidget *at = QApplication::focusWidget();
+            stuck << QStringLiteral("%1: Tab never reaches \"%2\" (the keys are on %3)")
+                         .arg(className(qx::ui::formOf(target)), target->property("text").toString(),
+                              at ? placeOf(at, at->window()) : QStringLiteral("nothing"));
+            return false;
+        }
+        QTest::keyClick(target, Qt::Key_Return);
+        return true;
+    }
+
+    // Visits the windows that `step` opens in the area or as windows of their own.
+    void visitWhatOpens(const std::function<void()> &step) {
+        const QList<QMdiSubWindow *> before = windows();
+        QList<QWidget *> topsBefore;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible()) topsBefore << w;
+        step();
+        settle();
+        for (QMdiSubWindow *s : windows())
+            if (!before.contains(s) && s->isVisible() && s->widget()) visit(s->widget());
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible() && !topsBefore.contains(w) && (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog))
+                visit(w);
+    }
 };
+
+class KeyWalkTest : public KeyWalk, public ::testing::WithParamInterface<size_t> {};
 
 TEST_P(KeyWalkTest, EveryWindowIsUsedByKeysAlone) {
     const QStringList names = formCatalogue().names();
@@ -152,6 +194,69 @@ TEST_P(KeyWalkTest, EveryWindowIsUsedByKeysAlone) {
         openAndVisit(names[i]);
     }
     EXPECT_GT(walked, 0);
+    std::cout << "walked by keys: " << QStringList(visited.values()).join(QStringLiteral(", ")).toStdString() << std::endl;
+    EXPECT_TRUE(stuck.isEmpty()) << "the keys are stuck in:\n  " << stuck.join(QStringLiteral("\n  ")).toStdString();
+}
+
+// The windows that open through a step of their own, walked by keys as the catalogue's are, the
+// step taken by keys too: the stub template chooser the panel's "存根联补录" opens (modally), the
+// issued and the voided stub-record forms its "新增" opens for the template ticked, and the
+// hand-written entry that "手工票录入" of the hand-written list opens.
+TEST_F(KeyWalk, TheWindowsBehindAChooserAreReachedAndUsedByKeys) {
+    ASSERT_NE(panel(), nullptr);
+    QPushButton *stubItem = panel()->groupBar->item(QStringLiteral("发票开具"), QStringLiteral("存根联补录"));
+    ASSERT_TRUE(stubItem && stubItem->isEnabled());
+    // The chooser itself, walked as it runs.
+    bool chooserSeen = false;
+    withModal([&] { ASSERT_TRUE(pressByKeys(stubItem)) << stuck.join(QLatin1Char('\n')).toStdString(); }, [&](QWidget *chooser) {
+        chooserSeen = qobject_cast<TFrm_Wizard_SelectInvoiceCell_stub *>(chooser) != nullptr;
+        visit(chooser);
+        if (chooser->isVisible()) chooser->close();
+    });
+    EXPECT_TRUE(chooserSeen) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    // Each kind of stub by keys: its choice (an arrow in the kinds) and "新增" on the template
+    // the chooser ticks first.
+    const struct {
+        int arrows;
+        const char *form;
+    } kinds[] = {{0, "TFrm_IssuedInvoiceStubRecord"}, {1, "TFrm_InvalidInvoiceStubRecord"}};
+    for (const auto &kind : kinds) {
+        visitWhatOpens([&] {
+            withModal([&] { ASSERT_TRUE(pressByKeys(stubItem)) << stuck.join(QLatin1Char('\n')).toStdString(); }, [&](QWidget *w) {
+                auto *chooser = qobject_cast<TFrm_Wizard_SelectInvoiceCell_stub *>(w);
+                if (!chooser) {
+                    w->close();
+                    return;
+                }
+                if (kind.arrows > 0) {
+                    pressByKeys(chooser->rb_Issued);
+                    for (int i = 0; i < kind.arrows; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+                }
+                if (!pressByKeys(chooser->btn_Add) && chooser->isVisible()) chooser->close();
+            });
+        });
+        EXPECT_TRUE(visited.contains(QString::fromLatin1(kind.form)))
+            << kind.form << " not reached: " << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    }
+#ifndef QX_SECOND_LIBRARY
+    // The hand-written entry: its lot in use, its template, and "手工票录入" pressed by keys in its list.
+    execInv(QStringLiteral("update CN_SELLLIST set ZBI_INVOICECODE='P7111'"));
+    execInv(QStringLiteral("update CN_STOREBOOK set INVOICSERIAL='P7111'"));
+    execInv(QStringLiteral("insert into ZN_PRINTTEMPLATE (ZPT_ID,ZPT_NAME,ZPT_IFWB,ZPT_IFHD,ZPT_CELLNAME) "
+                           "values ('018','手工发票（服务百元）',0,0,'fp018.cll')"));
+    ASSERT_EQ(GTrans_Invoice->PRefresh(), 1);
+    QPushButton *handItem = panel()->groupBar->item(QStringLiteral("发票开具"), QStringLiteral("手工发票录入"));
+    ASSERT_TRUE(handItem && handItem->isEnabled());
+    // The list was walked before (its visit ends with Esc): opened again for its button.
+    pressByKeys(handItem);
+    settle();
+    auto *list = last<qx::invoice::Tfm_InvoiceListMgr>();
+    ASSERT_NE(list, nullptr) << dialogs.messages().join(QLatin1Char('|')).toStdString() << "\n"
+                             << stuck.join(QLatin1Char('\n')).toStdString();
+    visitWhatOpens([&] { pressByKeys(list->btn_Add); });
+    EXPECT_TRUE(visited.contains(QStringLiteral("Tfm_InvoiceMakeOutManual")))
+        << dialogs.messages().join(QLatin1Char('|')).toStdString();
+#endif
     std::cout << "walked by keys: " << QStringList(visited.values()).join(QStringLiteral(", ")).toStdString() << std::endl;
     EXPECT_TRUE(stuck.isEmpty()) << "the keys are stuck in:\n  " << stuck.join(QStringLiteral("\n  ")).toStdString();
 }

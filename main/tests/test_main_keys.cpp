@@ -88,6 +88,7 @@ TEST_F(MainKeysTest, TheEntriesTakeTheFocusAndOpenByKeys) {
 // A panel opened from its entry by a key takes the keys itself: Tab goes from its first control
 // to its items, and Return on an item opens the item's form.
 TEST_F(MainKeysTest, APanelOpenedByKeysTakesTheKeysAndItsItemsOpenByReturn) {
+    installProgramFiles();   // the settings form opens over its template
     mainFrm->Image8->setFocus();
     press(Qt::Key_Return);
     TFrm_SysManaNav *panel = last<TFrm_SysManaNav>();
@@ -105,6 +106,16 @@ TEST_F(MainKeysTest, APanelOpenedByKeysTakesTheKeysAndItsItemsOpenByReturn) {
     ASSERT_EQ(focus(), item) << seen.join(QLatin1String(" > ")).toStdString();
     press(Qt::Key_Return);
     EXPECT_EQ(lastTarget(), QStringLiteral("TFrm_Mana"));
+    // The panel and its form left by keys (the form's Esc, the panel's 返回 pressed with Return),
+    // the keys are back on the entry that opened it, not nowhere.
+    ASSERT_TRUE(panel->isAncestorOf(focus()) || lastForm()->isAncestorOf(focus()));
+    if (!panel->isAncestorOf(focus())) press(Qt::Key_Escape);
+    ASSERT_TRUE(focus() && panel->isAncestorOf(focus()));
+    for (int tabs = 0; tabs < 30 && focus() != panel->btnReturn; ++tabs) press(Qt::Key_Backtab);
+    ASSERT_EQ(focus(), panel->btnReturn);
+    press(Qt::Key_Return);
+    EXPECT_TRUE(windows().isEmpty());
+    EXPECT_EQ(focus(), mainFrm->Image8);
 }
 
 TEST_F(MainKeysTest, TheInvoiceKeysAnswerFromAnywhereInTheWindow) {

@@ -684,6 +684,7 @@ TEST_F(DeclNavTest, EveryWayAFormOpensItsFrameGoesWhenItCloses) {
             if (!w->widget()) return false;
         return true;
     };
+    installProgramFiles();
     TFrm_Nav *panel = openPanel();
     ASSERT_NE(panel, nullptr);
     const int base = int(windows().size());
@@ -706,6 +707,7 @@ TEST_F(DeclNavTest, EveryWayAFormOpensItsFrameGoesWhenItCloses) {
     // Reopened and printed from the declaration search.
     addSaved(QStringLiteral("400"), QStringLiteral("15"), QStringLiteral("49"), QStringLiteral("land.cll"),
              QStringLiteral("000000000000009"));
+    addSavedWorkbook(QStringLiteral("000000000000009"), QStringLiteral("land.cll"), QStringLiteral("R_GroundReg.cll"));
     panel->groupBar->item(QStringLiteral(" 查询"), QStringLiteral("申报数据查询"))->click();
     auto *search = last<TFrm_TaxSearch>();
     ASSERT_NE(search, nullptr);

@@ -4,17 +4,20 @@
 // invoice database with an approval, a lock row and a selling list in stock.
 #include "MainFixture.h"
 
+#include "qx/business/WorkbookSave.h"
 #include "qx/common/InvoiceAccount.h"
 #include "qx/common/InvoiceTrans.h"
 #include "qx/common/Trans.h"
 #include "qx/main/NavPanel.h"
 #include "qx/main/ShellHooks.h"
+#include "qx/testing/ProgramFolder.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 #include <functional>
 #include <QMdiArea>
@@ -74,6 +77,20 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
+    // The files the forms read at their opening, as the program folder holds them: templates,
+    // position maps, help and policy texts, pictures, the grid returns' layouts and the investor
+    // returns' settings.
+    void installProgramFiles() {
+        for (const char *sub : {"cll", "cellpos", "help", "policy", "bmp"})
+            ASSERT_TRUE(qx::testing::copyTree(qx::testing::distDir() + QLatin1Char('/') + QLatin1String(sub),
+                                              folder->file(QLatin1String(sub))));
+        const QDir dist(qx::testing::distDir());
+        for (const QFileInfo &f : dist.entryInfoList({QStringLiteral("trans*.xml"), QStringLiteral("*.ini")}, QDir::Files)) {
+            if (f.fileName() == QLatin1String("QxClient.ini") || f.fileName() == QLatin1String("CurrentVersion.ini")) continue;
+            ASSERT_TRUE(QFile::copy(f.filePath(), folder->file(f.fileName()))) << f.fileName().toStdString();
+        }
+    }
+
     // ---- declarations
     // The annual income-tax settlement of 2009 as the declaration month, its type A.
     static void settlementOf2009() {
@@ -104,6 +121,14 @@ protected:
                                 "DH_SBFS,DH_SENDSIGN) values (:ID,:K,:R,'2024-03-15',:F,:T,:B,'1','0')"),
                  p);
         }
+    }
+    // The saved copy of a declaration added by addSaved, as a workbook that opens: the shipped
+    // template `templateName`.
+    void addSavedWorkbook(const QString &batch, const QString &file, const QString &templateName) {
+        const auto path = qx::business::savedReturnPath(qybh(), QStringLiteral("2024-03-15"), batch, file);
+        ASSERT_TRUE(path.has_value());
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(*path).path()));
+        ASSERT_TRUE(QFile::copy(qx::testing::distDir() + QStringLiteral("/cll/") + templateName, *path));
     }
     QVariant mainScalar(const QString &sql, const QVariantMap &params = {}) { return scalar(dm->AC_CON(), sql, params); }
 

@@ -162,17 +162,36 @@ protected:
                      {QStringLiteral("R"), qybh()}});
     }
 
-    // How the operator picks another row: a click on it, the arrow key from the row next to it, or
-    // the button pressed on the current row and held down to it.
-    enum Way { Click, Key, Drag };
+    // How another row is picked: by the operator (a click on it, the arrow key from the row next
+    // to it, or the button pressed on the current row and held down to it), or by code alone with
+    // no key or click (the view's own move, its selection's move, a search for the row's text).
+    enum Way { Click, Key, Drag, ByView, BySelection, BySearch };
     static QString nameOf(Way way) {
         switch (way) {
         case Key: return QStringLiteral("a key");
         case Drag: return QStringLiteral("a drag");
+        case ByView: return QStringLiteral("the view's move by code");
+        case BySelection: return QStringLiteral("the selection's move by code");
+        case BySearch: return QStringLiteral("a search by code");
         default: return QStringLiteral("a click");
         }
     }
     static void pick(QAbstractItemView *view, const QModelIndex &target, Way way) {
+        switch (way) {
+        case ByView: return view->setCurrentIndex(target);
+        case BySelection:
+            return view->selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect |
+                                                                       QItemSelectionModel::Rows);
+        case BySearch: {
+            // Each search starts afresh, not after the text of the one before.
+            const int interval = QApplication::keyboardInputInterval();
+            QApplication::setKeyboardInputInterval(-1);
+            view->keyboardSearch(target.data().toString());
+            QApplication::setKeyboardInputInterval(interval);
+            return;
+        }
+        default: break;
+        }
         view->setFocus();
         if (way == Drag && view->currentIndex().isValid()) {
             view->scrollTo(view->currentIndex());
@@ -202,7 +221,11 @@ protected:
         if (!qx::ui::keepsNoInputWhy(form).isEmpty()) return;
         const QPointer<QWidget> alive(form);
         for (const QPointer<QAbstractItemView> view : pickViews(form)) {
-            Way way = Click;
+            // The walk by code takes the views whose rows the base guards.
+            if (byCode_ && !qx::ui::picksWhatShowsIn(view)) continue;
+            if (byCode_) guardedIn << name;
+            Way way = ways_.front();
+            int nextWay = 0;
             // Each control beside the view that takes input, tried from each row of the view.
             const QList<QModelIndex> rows = shownRows(view);
             for (int first = 0; first < rows.size() && alive && view; ++first) {
@@ -233,10 +256,12 @@ protected:
                     settle();
                     const QString what = name + QStringLiteral(": ") + placeOf(control, form) + QStringLiteral(", then ") +
                                          nameOf(way) + QStringLiteral(" to another row of ") + placeOf(view, form);
-                    way = Way((way + 1) % 3);
+                    nextWay = (nextWay + 1) % int(ways_.size());
+                    way = ways_[nextWay];
                     ++tried;
                     const bool kept = alive && control && heldBy(control) == held;
                     if (!asked(dialogs.messages())) {
+                        EXPECT_FALSE(byCode_) << what.toStdString() << ": a guarded row moved without a question";
                         EXPECT_TRUE(kept) << what.toStdString() << ": the input went without a question (said: "
                                           << dialogs.messages().join(QStringLiteral(" | ")).toStdString() << ")";
                         continue;
@@ -252,8 +277,19 @@ protected:
         if (alive) qx::ui::unsavedInputOf(form).saved();
     }
 
-    QSet<QString> visited, askedIn;
+    QSet<QString> visited, askedIn, guardedIn;
     int tried = 0;
+    QList<Way> ways_{Click, Key, Drag};
+    bool byCode_ = false;  // only the guarded views, their rows moved by code
+};
+
+// The same walk with the row moved by code alone: every view the base guards asks first.
+class PickByCodeAsksTest : public PickAsksTest {
+protected:
+    PickByCodeAsksTest() {
+        ways_ = {ByView, BySelection, BySearch};
+        byCode_ = true;
+    }
 };
 
 TEST_F(PickAsksTest, EveryWindowOfTheCatalogueAsksBeforeAnotherRowReplacesTypedInput) {
@@ -267,6 +303,21 @@ TEST_F(PickAsksTest, EveryWindowOfTheCatalogueAsksBeforeAnotherRowReplacesTypedI
     EXPECT_GT(tried, 4);
     std::cout << "picked another row after input " << tried << " times; asked in "
               << QStringList(askedIn.values()).join(QStringLiteral(", ")).toStdString() << std::endl;
+}
+
+
+TEST_F(PickByCodeAsksTest, EveryGuardedRowOfTheCatalogueAsksWhenCodeAloneMovesIt) {
+    for (const QString &name : formCatalogue().names()) {
+        SCOPED_TRACE(name.toStdString());
+        openAndVisit(name);
+    }
+    // Every window with a guarded view asked, among them the dictionary, both default settings
+    // and the rights.
+    for (const QString &form : guardedIn) EXPECT_TRUE(askedIn.contains(form)) << form.toStdString() << " never asked";
+    for (const char *form : {"Tfm_DICTIONARY", "TFrm_SetUsedCell", "TFrm_SetUsedWrite", "TFrm_InvMana_QXGL"})
+        EXPECT_TRUE(guardedIn.contains(QLatin1String(form))) << form << " has no guarded view";
+    std::cout << "moved a guarded row by code after input " << tried << " times in "
+              << QStringList(guardedIn.values()).join(QStringLiteral(", ")).toStdString() << std::endl;
 }
 
 }  // namespace

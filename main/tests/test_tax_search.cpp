@@ -375,6 +375,7 @@ TEST_F(TaxSearchTest, ReopenForEditingAndPrintingThroughTheTable) {
     addBatchOn(batch, QStringLiteral("2024-03-01"));
     addSaved(QStringLiteral("400"), QStringLiteral("15"), QStringLiteral("49"), QStringLiteral("land.cll"), batch);
     addSaved(QStringLiteral("401"), QStringLiteral("99"), QStringLiteral("39"), QStringLiteral("none.cll"), batch);
+    addSavedWorkbook(batch, QStringLiteral("land.cll"), QStringLiteral("R_GroundReg.cll"));
     open();
     searchRange(QDate(2024, 3, 1), QDate(2024, 3, 31));
     search->tgsub->setCurrentCell(0, 0);

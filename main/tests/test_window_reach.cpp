@@ -320,8 +320,9 @@ TEST_F(WindowReach, TheExitAsksAboutTheHandWrittenEntry) {
     execInv(QStringLiteral("insert into ZN_PRINTTEMPLATE (ZPT_ID,ZPT_NAME,ZPT_IFWB,ZPT_IFHD,ZPT_CELLNAME) "
                            "values ('018','手工发票（服务百元）',0,0,'fp018.cll')"));
     QDir().mkpath(qx::programPath(QStringLiteral("cll")));
-    ASSERT_TRUE(QFile::copy(qx::testing::distDir() + QStringLiteral("/cll/fp018.cll"),
-                            qx::programPath(QStringLiteral("cll/fp018.cll"))));
+    for (const char *name : {"fp018.cll", "celljsjdmodal.cll"})
+        ASSERT_TRUE(QFile::copy(qx::testing::distDir() + QStringLiteral("/cll/") + QLatin1String(name),
+                                qx::programPath(QStringLiteral("cll/") + QLatin1String(name))));
     ASSERT_EQ(GTrans_Invoice->PRefresh(), 1);
     operatorWith(QStringLiteral("1"), {QStringLiteral("024")});
     QTest::mouseClick(mainFrm->Image3, Qt::LeftButton);

@@ -12,6 +12,7 @@
 
 #include <QDateEdit>
 #include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 
 using namespace qx::main;
@@ -89,6 +90,23 @@ TEST_P(GridWriteWalk, EachStatementAndFileStepFailedEndsLandedOrUnchangedWithIts
         g.id, op, kept, [this] { dm->closeAll(); },
         [this] { dm->AC_CON(); }, [this, &g] { return content(g); }, &dm->AC_CON(), [](QStringList lines) { return lines; },
         [this] { qx::db::finishPendingSaves(dm->AC_CON()); });
+}
+
+// The power going at any file call of the second save: the rows and the pair of files, as the disk
+// then holds them and opened again (the pending save finished or dropped), are the earlier save's
+// or the new one's, never the new values beside the earlier codes, and the new ones once
+// "保存成功" was said.
+TEST_P(GridWriteWalk, APowerCutAtAnyFileCallEndsLandedOrUnchanged) {
+    const GridSave &g = grids().at(GetParam());
+    g.filled(*this, QStringLiteral("100"))();
+    ASSERT_EQ(dialogs.lastMessage(), QStringLiteral("保存成功"));
+    qx::db::finishPendingSaves(dm->AC_CON());
+    const walk::Operation op{QStringLiteral("保存成功"), [this, &g] { return g.filled(*this, QStringLiteral("250")); }, {}};
+    const size_t looked = walk::powerCutOver(
+        op, {QFileInfo(qx::common::taxdbPath()).absolutePath(), g.folder(*this)}, [this] { dm->closeAll(); },
+        [this] { qx::db::finishPendingSaves(dm->AC_CON()); }, [this, &g] { return content(g); });
+    EXPECT_GT(looked, 0U);
+    RecordProperty("cutsLookedAt", int(looked));
 }
 
 INSTANTIATE_TEST_SUITE_P(Grids, GridWriteWalk, ::testing::Range(size_t(0), grids().size()),

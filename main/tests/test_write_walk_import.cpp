@@ -168,6 +168,100 @@ INSTANTIATE_TEST_SUITE_P(Slices, ImportWriteWalkSlice, ::testing::Range(size_t(0
                              return walk::sliceName("", info.param, ImportWriteWalkSlice::kSlices).substr(1);
                          });
 
+// ---------------------------------------------------------------- a power cut at any file call
+
+// The import of a package with the power going at each of its file calls. Its two parts commit one
+// after the other: the declaration initialisation into the main database, then the invoice data
+// into the taxpayer's invoice database (made from the empty one for a new taxpayer). The folder,
+// as the disk holds it and opened again, holds one of three states:
+// - nothing imported;
+// - the whole import;
+// - the declaration initialisation in, the invoice database as the import found it (for a new
+//   taxpayer: none). It is the state the import leaves when its invoice part fails, said in its
+//   result window; importing the same package again brings the invoice part (the declaration
+//   initialisation is replaced by the same). A database made for the taxpayer but not filled is
+//   none of these: the login would take him for one with invoice data and read no operator.
+// The result window ("导入成功" on every row) is shown only over the whole import.
+class ImportPowerCut : public ImportWriteWalk, public ::testing::WithParamInterface<size_t> {
+public:
+    static constexpr size_t kSlices = 2;
+
+protected:
+    // The main database's rows, then the invoice database's, each line marked with its database;
+    // no invoice database is no line of it.
+    QStringList content() {
+        QStringList lines;
+        for (const QString &l : walk::contentOf(dm->AC_CON())) lines << QStringLiteral("main|") + l;
+        if (QFileInfo::exists(invoiceDb())) {
+            qx::db::Connection own;
+            own.open(invoiceDb(), qx::testing::TempProgramFolder::invoiceKey());
+            for (const QString &l : walk::contentOf(own)) lines << QStringLiteral("invoice|") + l;
+        }
+        return lines;
+    }
+    static QStringList ofDatabase(const QStringList &lines, const QString &db) {
+        QStringList out;
+        for (const QString &l : lines)
+            if (l.startsWith(db + QLatin1Char('|'))) out << l;
+        return out;
+    }
+    void cutEverywhere(const QString &package, const std::function<void()> &reopen) {
+        std::unique_ptr<TFrmRetrieve> window;
+        walk::Operation op{QStringLiteral("申报初始化文件:0 发票核定信息:0 解锁文件信息:0 发票号段信息:0 字典表信息:0"),
+                           [&]() -> std::function<void()> {
+                               window = std::make_unique<TFrmRetrieve>();
+                               window->showResult = [](Tfm_ImpResult &r) {
+                                   QStringList rows;
+                                   for (const auto &w : r.rowWidgets())
+                                       rows << QStringLiteral("%1:%2").arg(w.caption->text()).arg(w.glyph->property("state").toInt());
+                                   qx::ui::dialogs().showMessage(rows.join(QLatin1Char(' ')));
+                               };
+                               return [&window, package, this] {
+                                   dialogs.queueFile(package);
+                                   window->btnImportClick();
+                               };
+                           },
+                           {}};
+        op.slice = GetParam();
+        op.slices = kSlices;
+        walk::CutOptions options;
+        options.midway = [](const QStringList &before, const QStringList &after) {
+            return ofDatabase(after, QStringLiteral("main")) + ofDatabase(before, QStringLiteral("invoice"));
+        };
+        const size_t looked = walk::powerCutOver(op, {QFileInfo(qx::common::taxdbPath()).absolutePath()},
+                                                 [this] { dm->closeAll(); }, reopen, [this] { return content(); },
+                                                 [](QStringList lines) { return lines; }, options);
+        // The clean run imported the whole package and said so.
+        EXPECT_TRUE(dialogs.messages().contains(op.success)) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+        EXPECT_GT(looked, 0U);
+        RecordProperty("cutsLookedAt", int(looked));
+    }
+};
+
+TEST_P(ImportPowerCut, TheFirstPackage) {
+    setNow(QDateTime(QDate(2012, 5, 2), QTime(9, 0)));
+    const QString before = dm->invoiceFileName();
+    cutEverywhere(make(package_batches::first()), [this, before] {
+        if (!before.isEmpty()) dm->AC_Sys_InvoiceBeforeConnect(before);
+        dm->AC_CON();
+    });
+}
+
+TEST_P(ImportPowerCut, TheNextPackage) {
+    importFirst();
+    qx::common::TInvoiceCommonClass::updateUnlockDate(dm->AC_Sys_Invoice());
+    setNow(QDateTime(QDate(2012, 6, 2), QTime(9, 0)));
+    cutEverywhere(make(package_batches::next()), [this] {
+        pointAtTheTaxpayer();
+        dm->AC_CON();
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Slices, ImportPowerCut, ::testing::Range(size_t(0), ImportPowerCut::kSlices),
+                         [](const ::testing::TestParamInfo<size_t> &info) {
+                             return walk::sliceName("", info.param, ImportPowerCut::kSlices).substr(1);
+                         });
+
 // Deleting the taxpayer's initialisation data from the login window, as its administrator.
 TEST_F(ImportWriteWalk, TheInitialisationDataDeleted) {
     importFirst();

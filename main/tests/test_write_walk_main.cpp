@@ -66,6 +66,9 @@ struct Operation {
     std::function<std::function<void()>(MainWriteWalk &)> open;
     QString success;  // empty: the operation says nothing when it landed
     std::vector<std::pair<QString, const char *>> ownedElsewhere = {};
+    // Why the files may still be as they were once the rows changed (a power cut between the
+    // commit and the files' change); null: never.
+    const char *filesMayStay = nullptr;
 };
 
 const std::vector<Operation> &operations();
@@ -120,6 +123,46 @@ TEST_P(MainWriteWalk, EachStatementFailedEndsLandedOrUnchangedWithItsCause) {
     if (!walked) return;
     ++operationsWalked;
     statementsWalked += int(walked);
+}
+
+// The power going at any file call of each operation: the main database (and the files the
+// operation writes), as the disk then holds them and opened again, hold what they held before it
+// or what it left, and the latter once the operator was told of its success.
+TEST_P(MainWriteWalk, APowerCutAtAnyFileCallEndsLandedOrUnchanged) {
+    const Operation &op = operations().at(GetParam());
+    if (op.ready) op.ready(*this);
+    QStringList folders{QFileInfo(qx::common::taxdbPath()).absolutePath()};
+    // The files the operation writes, by their bytes: a folder's every file, or the file alone.
+    std::vector<std::pair<QString, QStringList>> files;
+    if (op.files)
+        for (const QString &f : op.files(*this)) {
+            const QFileInfo info(f);
+            const QString folder = f.endsWith(QLatin1Char('/')) ? f : info.absolutePath();
+            folders << folder;
+            files.emplace_back(folder, f.endsWith(QLatin1Char('/')) ? QStringList() : QStringList{info.fileName()});
+        }
+    walk::CutOptions options;
+    if (op.filesMayStay)
+        options.midway = [](const QStringList &before, const QStringList &after) {
+            const auto isFile = [](const QString &line) { return line.startsWith(QStringLiteral("bytes|")); };
+            QStringList lines;
+            for (const QString &l : after)
+                if (!isFile(l)) lines << l;
+            for (const QString &l : before)
+                if (isFile(l)) lines << l;
+            return lines;
+        };
+    const size_t looked = walk::powerCutOver(
+        {op.success, [this, &op] { return op.open(*this); }, {}}, folders, [this] { dm->closeAll(); }, [this] { dm->AC_CON(); },
+        [&] {
+            QStringList lines = walk::contentOf(dm->AC_CON());
+            for (const auto &[folder, names] : files)
+                for (const QString &l : walk::bytesOfFiles(folder, names)) lines << QStringLiteral("bytes|") + l;
+            return lines;
+        },
+        [](QStringList lines) { return lines; }, options);
+    EXPECT_GT(looked, 0U);
+    RecordProperty("cutsLookedAt", int(looked));
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, MainWriteWalk, ::testing::Range(size_t(0), operations().size()),
@@ -181,6 +224,10 @@ void aSettlement(MainWriteWalk &w) {
     f.write("copy");
 }
 
+// A declaration's delete removes its saved copy after the rows' commit: a stop in between leaves a
+// copy of rows that are gone, which nothing reads and the next save of the month replaces.
+const char *const kCopyAfterRows = "the saved copy goes after the rows' commit";
+
 const std::vector<Operation> &operations() {
     static const std::vector<Operation> table{
         {"DeclarationDeleteFromSettlementList",
@@ -192,7 +239,9 @@ const std::vector<Operation> &operations() {
              list->tsgHJ->setCurrentCell(0, 0);
              return [list] { list->tbDelClick(); };
          },
-         QString()},
+         QString(),
+         {},
+         kCopyAfterRows},
         {"DeclarationDeleteFromSearch",
          {QStringLiteral("TDeclSearchStore::deleteDeclaration"), QStringLiteral("TFrm_TaxSearch::btnDelClick")},
          aSettlement,
@@ -205,7 +254,9 @@ const std::vector<Operation> &operations() {
              search->tgsub->setCurrentCell(0, 0);
              return [search] { search->btnDelClick(); };
          },
-         QString()},
+         QString(),
+         {},
+         kCopyAfterRows},
         {"DeclarationMonthStart",
          {QStringLiteral("startDeclarationBatch"), QStringLiteral("advanceCounter"), QStringLiteral("TfrmSBYF::RzBitBtn1Click")},
          nullptr,

@@ -11,6 +11,7 @@
 #include "qx/common/InvoiceCommon.h"
 #include "qx/common/InvoiceTrans.h"
 #include "qx/ui/Dialogs.h"
+#include "qx/ui/FormStop.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -191,7 +192,7 @@ bool RealQueryWindow::openTemplate() {
     if (Cell_BB->GetFileName().isEmpty()) {
         const int r = Cell_BB->OpenFile(programPath(QStringLiteral("cll/") + TemplateName), QString());
         if (r != 1) {
-            ui::dialogs().warn(Cell_BB->OpenFailureText(r));
+            ui::stopForm(this, Cell_BB->OpenFailureText(r));
             return false;
         }
     }

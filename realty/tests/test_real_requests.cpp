@@ -14,6 +14,7 @@
 #include "qx/testing/Faults.h"
 #include "qx/testing/KilledAt.h"
 #include "qx/testing/Support.h"
+#include "qx/testing/WriteWalk.h"
 
 #include <QFileInfo>
 #include <QPushButton>
@@ -196,6 +197,84 @@ INSTANTIATE_TEST_SUITE_P(
                       KillCase{Op::Stub, kRealStepRequestKept}, KillCase{Op::Stub, kRealStepAnswered},
                       KillCase{Op::Stub, kRealStepAnswerKept}, KillCase{Op::Stub, kRealStepBooking}),
     [](const ::testing::TestParamInfo<KillCase> &info) { return killCaseName(info); });
+
+// ---------------------------------------------------------------- a power cut at any file call
+
+// An issue, a reversal, a void and a stub re-entry with the power going at each file call of the
+// save. "Told" is here what the bureau was sent: the request is kept on the disk before it goes,
+// so that whenever the power went, the client opened again and settled with the bureau (as the
+// next issue form does) holds what the bureau holds. The bureau is taken back to its register as
+// it stood when the power went. Before the send it holds nothing of the request, and the folder,
+// settled, is as before the save; from the send on it holds the invoice (or the void), the folder
+// opened again holds the kept request or the finished booking, and settled, the finished booking.
+struct CutCase {
+    Op op;
+    size_t slice;
+};
+std::string cutCaseName(const CutCase &c) { return std::string(opText(c.op)) + "_" + std::to_string(c.slice); }
+void PrintTo(const CutCase &c, std::ostream *os) { *os << cutCaseName(c); }
+
+class RealRequestPowerCut : public RealRequests, public ::testing::WithParamInterface<CutCase> {
+public:
+    static constexpr size_t kSlices = 2;
+};
+
+TEST_P(RealRequestPowerCut, TheSettledFolderHoldsWhatTheBureauHolds) {
+    const CutCase c = GetParam();
+    const std::function<void()> save = prepare(c.op);
+    ASSERT_TRUE(save);
+    const size_t held = realty->issuedInvoices().size();
+    const auto sent = [&] {
+        return c.op == Op::Void ? realty->issuedInvoices().front().voided : realty->issuedInvoices().size() > held;
+    };
+    const std::shared_ptr<const qx::bureau::RealtyExchange::Register> bureauBefore = realty->copyRegister();
+    std::shared_ptr<const qx::bureau::RealtyExchange::Register> bureauAfter;
+    const QStringList before = walk::contentOf(inv());
+    QString told;  // what the bureau had been sent when the power went
+    walk::CutOptions options;
+    options.told = [&] { return sent() ? QStringLiteral("sent to the bureau") : QString(); };
+    options.atCut = [&](const QString &t) {
+        told = t;
+        realty->putBack(told.isEmpty() ? *bureauBefore : *bureauAfter);
+    };
+    const auto reopen = [&] {
+        const bool clean = !bureauAfter;  // the clean run's opening again, before any cut
+        restart();
+        trans->PRefresh();  // the context of a program started afresh
+        if (clean) {
+            bureauAfter = realty->copyRegister();
+        } else if (!told.isEmpty()) {
+            EXPECT_TRUE(pendingRecords() > 0 || clientHouseInvoices() == bureauHouseInvoices())
+                << "the request sent is neither kept nor booked";
+        }
+        QString message;
+        EXPECT_TRUE(Tfm_InvoiceMakeOut_Real::prevCheck(trans.get(), message)) << message.toStdString();
+        expectAgreement();
+        if (!clean && told.isEmpty()) {
+            EXPECT_EQ(walk::contentOf(inv()), before);
+        }
+    };
+    walk::Operation op{QString(), [&] { return save; }, {}};
+    op.slice = c.slice;
+    op.slices = RealRequestPowerCut::kSlices;
+    size_t looked = 0;
+    {
+        realtest::PaperPrompt paper(false);
+        looked = walk::powerCutOver(op, {QFileInfo(inv().path()).absolutePath()}, [this] { dm->closeAll(); }, reopen,
+                                    [this] { return walk::contentOf(inv()); }, [](QStringList lines) { return lines; },
+                                    options);
+    }
+    ASSERT_TRUE(bureauAfter);
+    EXPECT_TRUE(sent());  // the clean run was carried out by the bureau
+    EXPECT_GT(looked, 0U);
+    RecordProperty("cutsLookedAt", int(looked));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFileCall, RealRequestPowerCut,
+                         ::testing::Values(CutCase{Op::Issue, 0}, CutCase{Op::Issue, 1}, CutCase{Op::Reversal, 0},
+                                           CutCase{Op::Reversal, 1}, CutCase{Op::Void, 0}, CutCase{Op::Void, 1},
+                                           CutCase{Op::Stub, 0}, CutCase{Op::Stub, 1}),
+                         [](const ::testing::TestParamInfo<CutCase> &info) { return cutCaseName(info.param); });
 
 // ---------------------------------------------------------------- no answer, a full disk
 

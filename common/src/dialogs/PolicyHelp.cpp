@@ -48,12 +48,15 @@ void Tpolicy::loadPolicy(const QString &folder, int n) {
     if (!isSafeFileName(folder)) return;
     const QString path =
         programPath(QStringLiteral("policy/") + folder + QStringLiteral("/policy") + QString::number(n) + QStringLiteral(".txt"));
-    QByteArray bytes;
-    if (!QFileInfo::exists(path) || QFileInfo(path).size() > kMaxPolicyBytes || !readFile(path, bytes)) return;
-    const QString text = decodeText(bytes);
+    // A sheet without policy notes keeps what it held; notes that are there and cannot be read
+    // are a failure the form says.
+    if (!QFileInfo::exists(path)) return;
     keys_.clear();
     texts_.clear();
     links_.clear();
+    const QByteArray bytes =
+        readNeededFile(path, kMaxPolicyBytes, QStringLiteral("政策导航文件【%1】不能读取！").arg(QFileInfo(path).fileName()));
+    const QString text = decodeText(bytes);
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
     const QString sep = QStringLiteral("【");
     for (const QString &line : text.split(lineBreak)) {

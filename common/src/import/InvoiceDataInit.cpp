@@ -3,6 +3,7 @@
 
 #include "import/InitFileImport.h"
 #include "import/InvoiceDataInitXml.h"
+#include "qx/FileUtil.h"
 #include "qx/Gbk.h"
 #include "qx/ProgramFolder.h"
 #include "qx/Settings.h"
@@ -246,12 +247,28 @@ void TInvoice_DataInit_Ent::undoInvoiceDb(TDM_DB &dm, TErrorInfo &errors) {
     if (!madeDb_) return;
     // The database was made for this package: it goes again, and the connection points back.
     dm.closeAC_Sys_Invoice();
-    const QString path = TInvoiceCommonClass::InvoiceDbPathOf(qybh_);
+    const QString path = madePath_;
     if (!path.isEmpty() && !TInvoiceCommonClass::RemoveMadeInvoiceDb(path))
         errors.AddError(qx::withCause(
             QStringLiteral("导入失败，新建的发票数据库【%1】未能删除，请删除后再导入！").arg(path), qx::lastWriteCause()));
     dm.AC_Sys_InvoiceBeforeConnect(previousInvoiceFile_);
     madeDb_ = false;
+}
+
+bool TInvoice_DataInit_Ent::putInvoiceDbInPlace(TDM_DB &dm, TErrorInfo &errors) {
+    if (!madeDb_) return true;
+    dm.closeAC_Sys_Invoice();
+    const QString path = TInvoiceCommonClass::InvoiceDbPathOf(qybh_);
+    qx::clearLastWriteCause();
+    if (!renameFile(madePath_, path)) {
+        // Renamed, but its folder not synced: the database stands under the taxpayer's name now.
+        if (!QFileInfo::exists(madePath_)) madePath_ = path;
+        errors.AddError(qx::withCause(QStringLiteral("8|spt创建数据库失败！"), qx::lastWriteCause()));
+        return false;
+    }
+    madeDb_ = false;
+    dm.AC_Sys_InvoiceBeforeConnect(invoiceDbFileName(qybh_));
+    return true;
 }
 
 int TInvoice_DataInit_Ent::DecodePakage(const QString &package, const QString &target) {
@@ -553,20 +570,29 @@ int TInvoice_DataInit_Ent::InitialCHSFile(const QString &package, TDM_DB &dm, TE
     // The taxpayer's invoice database, made from the empty one on the first package.
     previousInvoiceFile_ = dm.invoiceFileName();
     const QString dbPath = TInvoiceCommonClass::InvoiceDbPathOf(qybh_);
+    QString dbFile = invoiceDbFileName(qybh_);
     if (!QFileInfo(dbPath).isFile()) {
         if (!QFileInfo(emptyInvoiceDbPath()).isFile()) {
             errors.AddError(QStringLiteral("数据库模板不存在！"));
             return 0;
         }
+        // A new taxpayer's database is made and filled beside its place, under a name no login or
+        // import takes for his, and takes his name only once the invoice part committed: a power
+        // cut in between leaves him without one, never with an empty one.
+        dbFile = QLatin1Char('.') + dbFile + QStringLiteral(".staged");
+        const QString made = invoiceDbPath(dbFile);
         qx::clearLastWriteCause();
-        if (TInvoiceCommonClass::PCopyFile(emptyInvoiceDbPath(), dbPath) != 1) {
+        // One an import left when the power went is replaced whole; a journal left beside it
+        // holds pages of the empty database only, so playing it into the new copy changes nothing.
+        if (TInvoiceCommonClass::PCopyFile(emptyInvoiceDbPath(), made) != 1) {
             errors.AddError(withLastCause(QStringLiteral("创建数据库失败！")));
             return 0;
         }
         madeDb_ = true;
+        madePath_ = made;
     }
     try {
-        dm.AC_Sys_InvoiceBeforeConnect(invoiceDbFileName(qybh_));
+        dm.AC_Sys_InvoiceBeforeConnect(dbFile);
         db::Connection &conn = dm.AC_Sys_Invoice();
 
         // From here on everything written to the invoice database is one transaction: the
@@ -814,6 +840,7 @@ TInvoice_DataInit_Con::Outcome TInvoice_DataInit_Con::LoadFromCSHFile(const QStr
             db::Connection &conn = dm.AC_Sys_Invoice();
             ok = p.ExecEntProc(conn, *errors_, result, progress) && p.InvoiceAccountIn(conn, *errors_, result);
             if (ok) p.commitWork();
+            ok = ok && p.putInvoiceDbInPlace(dm, *errors_);
         } catch (const std::exception &e) {
             errors_->AddError(db::withCause(QStringLiteral("8|spt数据库导入过程中发生异常！"), e));
             ok = false;

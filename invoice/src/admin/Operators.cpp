@@ -543,6 +543,8 @@ void TFrm_InvMana_QXGL::RzBitBtn3Click() {
         ui::dialogs().warn(db::withCause(QStringLiteral("权限信息保存失败！"), e));
         return;
     }
+    // Saved: the list shown afresh moves no input.
+    ui::unsavedInputOf(this).saved();
     ui::dialogs().warn(QStringLiteral("权限信息保存成功！"));
     loadOperators();
     if (row >= 0 && row < DBGrid1->rowCount()) DBGrid1->setCurrentCell(row, 0);

@@ -9,6 +9,7 @@
 #include "qx/common/InvoiceCommon.h"
 #include "qx/common/InvoiceTrans.h"
 #include "qx/ui/Dialogs.h"
+#include "qx/ui/FormStop.h"
 #include "qx/WriteFailure.h"
 
 #include <QCheckBox>
@@ -181,7 +182,7 @@ bool TFrm_InvoiceQuery_Parent::CellInit(const QString &templateName, const QStri
     if (Cell_BB->GetFileName().isEmpty()) {
         const int r = Cell_BB->OpenFile(programPath(QStringLiteral("cll/") + templateName), password);
         if (r != 1) {
-            ui::dialogs().warn(Cell_BB->OpenFailureText(r));
+            ui::stopForm(this, Cell_BB->OpenFailureText(r));
             return false;
         }
     }

@@ -13,6 +13,7 @@
 #include "qx/invoice/PrintSettings.h"
 #include "qx/ui/AreaWindow.h"
 #include "qx/ui/Dialogs.h"
+#include "qx/ui/FormStop.h"
 
 #include <QComboBox>
 #include <QScrollArea>
@@ -388,7 +389,7 @@ void Tfm_Invoice_PrintSet_Bun::cmbTypeChange() {
     cell_bb->closefile();
     const int r = cell_bb->OpenFile(*path, QString());
     if (r != 1) {
-        ui::dialogs().warn(cell_bb->OpenFailureText(r));
+        ui::stopForm(this, cell_bb->OpenFailureText(r));
         return;
     }
     CellInit();

@@ -18,6 +18,7 @@
 #include "qx/invoice/InvoiceStates.h"
 #include "qx/invoice/SheetPick.h"
 #include "qx/ui/Dialogs.h"
+#include "qx/ui/FormStop.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -261,15 +262,16 @@ void Tfm_InvoiceMakeOutParent::PcellInit_GLOB() {
         const auto path = safeJoin(programPath(QStringLiteral("cll")), CellFileName);
         // A name that leaves cll/ names no template: opened as none, so the message names that cause.
         const int r = Cell_BB->OpenFile(path && isSafeFileName(CellFileName) ? *path : QString(), QString());
+        // A form without its workbook or its print template issues nothing: it stops.
         if (r != 1) {
-            ui::dialogs().warn(Cell_BB->OpenFailureText(r));
+            ui::stopForm(this, Cell_BB->OpenFailureText(r));
             return;
         }
     }
     if (Celltmp->GetFileName().isEmpty()) {
         const int r = Celltmp->OpenFile(programPath(QStringLiteral("cll/celljsjdmodal.cll")), QString());
         if (r != 1) {
-            ui::dialogs().warn(qx::withCause(QStringLiteral("加载打印模板错误【") + QString::number(r) + QStringLiteral("】"),
+            ui::stopForm(this, qx::withCause(QStringLiteral("加载打印模板错误【") + QString::number(r) + QStringLiteral("】"),
                                              Celltmp->workbook().openCause()));
             return;
         }

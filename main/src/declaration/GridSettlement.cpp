@@ -139,22 +139,24 @@ QString TFrm_QYSDSHJ::layoutName(const QString &enterpriseType, bool pure) {
 bool TFrm_QYSDSHJ::GetXMLControl(const QString &path) {
     CalculateList.clear();
     LineCodeList.clear();
-    const std::optional<business::GridLayout> layout = business::readGridLayout(path);
-    if (!layout || layout->SumRows.trimmed().isEmpty()) return false;
-    BB->SetSumRows(layout->SumRows);
-    BB->SetQRLine(layout->QRLine);
-    BB->SetZRLine(layout->ZRLine);
-    tgBB->setRowCount(layout->rows);
+    if (path.isEmpty()) return false;
+    // A layout that cannot be read whole raises: the form stops with its cause.
+    const business::GridLayout layout = business::readGridLayout(path);
+    if (layout.SumRows.trimmed().isEmpty()) return false;
+    BB->SetSumRows(layout.SumRows);
+    BB->SetQRLine(layout.QRLine);
+    BB->SetZRLine(layout.ZRLine);
+    tgBB->setRowCount(layout.rows);
     int row = 0;
-    for (int i = 0; i < layout->captions.size(); ++i) {
-        if (layout->captions[i].trimmed() == kFlagColumn) continue;
+    for (int i = 0; i < layout.captions.size(); ++i) {
+        if (layout.captions[i].trimmed() == kFlagColumn) continue;
         ++row;
         if (row > tgBB->rowCount()) tgBB->setRowCount(row);
-        setCellText(1, row, layout->captions[i]);
+        setCellText(1, row, layout.captions[i]);
         setCellText(2, row, QString::number(row));
     }
-    LineCodeList = layout->lineCodes;
-    CalculateList = layout->calculations;
+    LineCodeList = layout.lineCodes;
+    CalculateList = layout.calculations;
     return true;
 }
 

@@ -249,6 +249,14 @@ TFrm_MainFrm::TFrm_MainFrm(QWidget *parent) : QMainWindow(parent) {
     connect(Image3, &TImageButton::clicked, this, [this] { Image3Click(); });
     connect(Image8, &TImageButton::clicked, this, [this] { Image8Click(); });
     connect(Image9, &TImageButton::clicked, this, [this] { Image9Click(); });
+    for (TImageButton *entry : {Image2, Image3, Image8, Image9})
+        connect(entry, &TImageButton::clicked, this, [this, entry] { lastEntry_ = entry; });
+    // With no window of the area active and the keys nowhere (a panel left by 返回 or its close
+    // button), the keys go back to the entry used last, where Tab goes on.
+    connect(mdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *active) {
+        if (active || QApplication::focusWidget()) return;
+        (lastEntry_ ? lastEntry_.data() : Image2)->setFocus(Qt::OtherFocusReason);
+    });
 
     buildHiddenControls();
     buildBarManager();

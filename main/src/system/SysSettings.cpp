@@ -16,6 +16,7 @@
 #include "qx/db/Db.h"
 #include "qx/ui/AreaWindow.h"
 #include "qx/ui/Dialogs.h"
+#include "qx/ui/FormStop.h"
 
 #include <QHBoxLayout>
 #include <QRegularExpression>
@@ -187,7 +188,7 @@ void TManaSheetPage::cellInit(cellview::TCell &cell) {
         const int rc = cell.OpenFile(programPath(QStringLiteral("cll/systemParameter.cll")),
                                      Settings::value(QStringLiteral("Templates"), QStringLiteral("TemplatePassword")));
         if (rc != 1) {
-            ui::dialogs().warn(cell.OpenFailureText(rc));
+            ui::stopForm(&cell, cell.OpenFailureText(rc));
             return;
         }
     }

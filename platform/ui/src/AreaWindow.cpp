@@ -2,7 +2,11 @@
 #include "AppFilter.h"
 
 #include "qx/ui/Dialogs.h"
+#include "qx/ui/FormStop.h"
 #include "qx/ui/KeyPaths.h"
+#include "DisplayKeys.h"
+
+#include "qx/FileUtil.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -35,15 +39,21 @@ QRect inside(QRect r, const QRect &room) {
     return r;
 }
 
+// A window of its own the operator works in (a window or a dialog, not a popup, a tool tip or a
+// frame of the area).
+bool ownTopWindow(const QWidget *window) {
+    if (!window->isWindow() || qobject_cast<const QMdiSubWindow *>(window)) return false;
+    const Qt::WindowType type = window->windowType();
+    return type == Qt::Window || type == Qt::Dialog;
+}
+
 // A window of its own that shows takes the keys, as a window manager would give them: without
 // one (a bare X display) the keys would stay with the window behind it, and Return would not
 // press the new window's default button. One a modal window blocks does not take them.
 void activateShown(QWidget *window) {
-    if (!window->isWindow() || window->testAttribute(Qt::WA_ShowWithoutActivating) ||
-        (window->windowFlags() & Qt::WindowDoesNotAcceptFocus) || qobject_cast<QMdiSubWindow *>(window))
+    if (!ownTopWindow(window) || window->testAttribute(Qt::WA_ShowWithoutActivating) ||
+        (window->windowFlags() & Qt::WindowDoesNotAcceptFocus))
         return;
-    const Qt::WindowType type = window->windowType();
-    if (type != Qt::Window && type != Qt::Dialog) return;
     if (QWidget *modal = QApplication::activeModalWidget(); modal && modal != window && !window->isModal()) return;
     if (QApplication::activeWindow() != window) window->activateWindow();
 }
@@ -51,9 +61,7 @@ void activateShown(QWidget *window) {
 // A window of its own that the operator works in: not the main window, which holds the area and
 // chooses the focus itself, nor a popup or a tool tip.
 bool takesFirstInputFocus(const QWidget *window) {
-    if (!window->isWindow() || qobject_cast<const QMdiSubWindow *>(window)) return false;
-    const Qt::WindowType type = window->windowType();
-    return (type == Qt::Window || type == Qt::Dialog) && window->findChildren<QMdiArea *>().isEmpty();
+    return ownTopWindow(window) && window->findChildren<QMdiArea *>().isEmpty();
 }
 
 class WindowPlacement : public QObject {
@@ -70,7 +78,17 @@ protected:
                 focusFirstInput(window, false);
                 QTimer::singleShot(0, window, [window] { focusFirstInput(window, false); });
             }
+            if (ownTopWindow(window)) keysTaken(window);
             activateShown(window);
+        } else if (event->type() == QEvent::WindowActivate && watched->isWidgetType()) {
+            if (auto *window = static_cast<QWidget *>(watched); ownTopWindow(window)) keysTaken(window);
+        } else if (event->type() == QEvent::Hide && watched->isWidgetType()) {
+            // A window that goes takes the keys along where no window manager hands them on:
+            // they go back to the window that had them before it.
+            if (auto *window = static_cast<QWidget *>(watched); ownTopWindow(window)) {
+                const WId gone = window->internalWinId();
+                QTimer::singleShot(0, qApp, [gone] { keysAfterGone(gone); });
+            }
         }
         return false;
     }
@@ -380,12 +398,33 @@ bool UnsavedInput::mayClose(const std::function<bool()> &save) const {
 
 // ---------------------------------------------------------------- activation
 
+void stopForm(QWidget *inside, const QString &text) {
+    QWidget *form = formOf(inside);
+    form->setEnabled(false);
+    dialogs().warn(text);
+    QTimer::singleShot(0, form, [form] { closeForm(form); });
+}
+
+namespace {
+// Runs `step` of `form` (its activation). A file the step needs and cannot read (qx::ReadError: a
+// layout, a position map) stops the form with the file's words and the cause.
+void runOrStop(QWidget *form, const std::function<void()> &step) {
+    try {
+        step();
+    } catch (const ReadError &e) {
+        stopForm(form, withCause(e.words(), e.cause()));
+    }
+}
+}  // namespace
+
 void FormActivation::again() {
     if (input_ && input_->pending()) return;
     activate_();
 }
 
 void FormActivation::shown(QWidget *form) {
+    // From the first showing on, every activation of the form is stopped by a file it cannot read.
+    if (!shownOnce_) activate_ = [activate = std::move(activate_), form] { runOrStop(form, activate); };
     auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget());
     if (sub && sub->mdiArea() && !areaHooked_) {
         areaHooked_ = true;

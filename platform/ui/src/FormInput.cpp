@@ -15,6 +15,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -375,13 +376,220 @@ private:
     QPointF pressedAt_;          // where the button went down
 };
 
+// The current row of a view that picks what its form shows (picksWhatShows), as its selection
+// model: every change of it, whatever makes it (the operator's click or key, a letter search, the
+// program selecting a row, a button's step, the list cleared or reloaded, the row removed), goes
+// through mayReplaceInput first while the form holds typed input. A move that can be refused is
+// refused when the input stays; a change the program cannot take back (the list cleared, reset or
+// the row removed) happens, but the form is not told of it: what it shows stays whole with the
+// typed input, and the entry it belongs to becomes current again, silently, once the list shows it.
+class PickedRow : public QItemSelectionModel {
+public:
+    PickedRow(QAbstractItemView *view, QItemSelectionModel *former)
+        : QItemSelectionModel(nullptr, view), view_(view), former_(former) {
+        QAbstractItemModel *model = view->model();
+        // Connected before the selection's own handlers of the model, so the question comes first.
+        connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] { leaving(); });
+        connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+                [this](const QModelIndex &parent, int first, int last) {
+                    if (removes(parent, first, last, currentIndex())) leaving();
+                });
+        connect(model, &QAbstractItemModel::rowsRemoved, this, [this] {
+            withhold_ = false;
+            comeBack(true);
+        });
+        connect(model, &QAbstractItemModel::modelReset, this, [this] {
+            withhold_ = false;
+            comeBack();
+        });
+        connect(model, &QAbstractItemModel::rowsInserted, this, [this] { comeBack(); });
+        connect(model, &QAbstractItemModel::dataChanged, this, [this] { comeBack(); });
+        connect(model, &QAbstractItemModel::layoutChanged, this, [this] { comeBack(); });
+        setModel(model);
+        // The view's widget (a tree or table widget) hears the current item through the selection
+        // model it was made with: this one tells it, except for a change the form must not follow.
+        if (former_) {
+            connect(this, &QItemSelectionModel::currentChanged, former_, [this](const QModelIndex &c, const QModelIndex &p) {
+                if (!withhold_) emit former_->currentChanged(c, p);
+            });
+            connect(this, &QItemSelectionModel::currentRowChanged, former_, [this](const QModelIndex &c, const QModelIndex &p) {
+                if (!withhold_) emit former_->currentRowChanged(c, p);
+            });
+            connect(this, &QItemSelectionModel::currentColumnChanged, former_,
+                    [this](const QModelIndex &c, const QModelIndex &p) {
+                        if (!withhold_) emit former_->currentColumnChanged(c, p);
+                    });
+            connect(this, &QItemSelectionModel::selectionChanged, former_,
+                    [this](const QItemSelection &s, const QItemSelection &d) { emit former_->selectionChanged(s, d); });
+        }
+    }
+
+    void setCurrentIndex(const QModelIndex &index, QItemSelectionModel::SelectionFlags command) override {
+        if (mayMoveTo(index)) QItemSelectionModel::setCurrentIndex(index, command);
+    }
+    void clearCurrentIndex() override {
+        if (mayMoveTo(QModelIndex())) QItemSelectionModel::clearCurrentIndex();
+    }
+    void clear() override {
+        if (mayMoveTo(QModelIndex())) QItemSelectionModel::clear();
+    }
+
+private:
+    static bool sameRow(const QModelIndex &a, const QModelIndex &b) {
+        return a.row() == b.row() && a.parent() == b.parent() && a.isValid() == b.isValid();
+    }
+    static bool removes(const QModelIndex &parent, int first, int last, QModelIndex index) {
+        for (; index.isValid(); index = index.parent())
+            if (index.parent() == parent && index.row() >= first && index.row() <= last) return true;
+        return false;
+    }
+    // The entry of `index`: its row and text at each level from the top.
+    static QList<std::pair<int, QString>> entryOf(QModelIndex index) {
+        QList<std::pair<int, QString>> out;
+        for (index = index.siblingAtColumn(0); index.isValid(); index = index.parent())
+            out.prepend({index.row(), index.data().toString()});
+        return out;
+    }
+    // Where the list shows `entry` now: at each level the row of its text, the same row first.
+    QModelIndex find(const QList<std::pair<int, QString>> &entry) const {
+        QModelIndex at = view_->rootIndex();
+        for (const auto &[row, text] : entry) {
+            const int rows = model()->rowCount(at);
+            QModelIndex found;
+            if (row < rows && model()->index(row, 0, at).data().toString() == text) found = model()->index(row, 0, at);
+            for (int r = 0; r < rows && !found.isValid(); ++r)
+                if (model()->index(r, 0, at).data().toString() == text) found = model()->index(r, 0, at);
+            if (!found.isValid()) return {};
+            at = found;
+        }
+        return at;
+    }
+
+    QWidget *form() const { return formOf(view_); }
+    // Whether the view or a widget around it is being destroyed (its model resets on the way):
+    // nothing is shown any more, and nothing is asked. A widget deleting its children has them
+    // taken out of its list one by one.
+    bool ending() const {
+        for (const QWidget *w = view_; w; w = w->parentWidget())
+            if (w->children().contains(nullptr)) return true;
+        return false;
+    }
+    bool holdsInput() const {
+        if (ending()) return false;
+        const FormInput *f = findInput(form());
+        return f && f->noInput.isEmpty() && f->input.pending();
+    }
+
+    // Whether the current row may move to `index`; false when the input stays (the row too).
+    bool mayMoveTo(const QModelIndex &index) {
+        if (quiet_ || sameRow(index, currentIndex())) return true;
+        if (!holdsInput()) {
+            kept_.clear();
+            return true;
+        }
+        // The form's own question is being answered: its save may show its rows afresh.
+        if (const FormInput *f = findInput(form()); f && f->closing) return true;
+        // The list is being changed after 取消 kept the input (cleared, filled again, its pick made):
+        // the entry the input belongs to becomes current again, the form not told, and no other.
+        if (settling_) {
+            comeBack();
+            return false;
+        }
+        if (!kept_.isEmpty() && index.isValid() && find(kept_) == index.siblingAtColumn(0)) {
+            restore(index);
+            return false;
+        }
+        const QPersistentModelIndex from(currentIndex());
+        if (mayReplaceInput(form())) return true;
+        if (from.isValid()) {
+            kept_ = entryOf(from);
+            // The rest of the step that asked (the list's own changes) is part of the same change.
+            settling_ = true;
+            QMetaObject::invokeMethod(this, [this] { settling_ = false; }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+    // The current row goes whatever is answered (the list is cleared, reset or loses the row):
+    // asked first; when the input stays, the form is not told and the entry is kept.
+    void leaving() {
+        const QModelIndex current = currentIndex();
+        if (!current.isValid()) return;
+        if (settling_ && !kept_.isEmpty() && find(kept_) == current.siblingAtColumn(0)) {
+            withhold_ = true;  // asked already, by the move the view or the program tried first
+            return;
+        }
+        if (!mayMoveTo(QModelIndex())) withhold_ = true;
+    }
+
+    // The entry kept, current again when the list shows it; with `gone` (its row removed) no other
+    // row stays current in its place meanwhile.
+    void comeBack(bool gone = false) {
+        if (kept_.isEmpty()) return;
+        if (!holdsInput()) {
+            kept_.clear();
+            return;
+        }
+        const QModelIndex at = find(kept_);
+        if (at.isValid()) {
+            if (!sameRow(at, currentIndex())) restore(at);
+        } else if (gone && currentIndex().isValid()) {
+            Quiet q(*this);
+            QItemSelectionModel::clear();
+            view_->viewport()->update();
+        }
+    }
+
+    void restore(const QModelIndex &index) {
+        if (!settling_) kept_.clear();
+        {
+            Quiet q(*this);
+            QItemSelectionModel::setCurrentIndex(index, NoUpdate);
+        }
+        // The selection shows it, as the view's widget is told (its items' selected state).
+        select(index, ClearAndSelect | (view_->selectionBehavior() == QAbstractItemView::SelectRows ? Rows : NoUpdate));
+        view_->viewport()->update();
+    }
+
+    QAbstractItemView *view_;
+    QPointer<QItemSelectionModel> former_;
+    // A change of the selection's own that asks nothing and tells nobody.
+    struct Quiet {
+        explicit Quiet(PickedRow &r) : row(r), blocker(&r) { row.quiet_ = true; }
+        ~Quiet() { row.quiet_ = false; }
+        PickedRow &row;
+        QSignalBlocker blocker;
+    };
+
+    QList<std::pair<int, QString>> kept_;  // the entry whose typed input stays while the list changes
+    bool withhold_ = false;
+    bool settling_ = false;  // the step in which 取消 kept the input goes on
+    bool quiet_ = false;
+};
+
 }  // namespace
 
 void picksWhatShows(QAbstractItemView *view) {
-    for (QObject *child : view->children())
-        if (dynamic_cast<PickGuard *>(child)) return;
+    if (dynamic_cast<PickedRow *>(view->selectionModel())) return;
     new PickGuard(view);
+    // The selection the view was made with keeps what its widget listens to; it holds nothing
+    // more itself. The view keeps its model from here on: a model set later would bring a
+    // selection of its own, without the guard.
+    QItemSelectionModel *former = view->selectionModel();
+    auto *picked = new PickedRow(view, former);
+    if (former) {
+        {
+            const QSignalBlocker quiet(picked);
+            picked->select(former->selection(), QItemSelectionModel::Select);
+            picked->QItemSelectionModel::setCurrentIndex(former->currentIndex(), QItemSelectionModel::NoUpdate);
+        }
+        const QSignalBlocker quiet(former);
+        former->clear();
+    }
+    view->setSelectionModel(picked);
 }
+
+bool picksWhatShowsIn(const QAbstractItemView *view) { return dynamic_cast<PickedRow *>(view->selectionModel()); }
 
 UnsavedInput &unsavedInputOf(QWidget *form) { return inputOf(form).input; }
 

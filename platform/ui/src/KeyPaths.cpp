@@ -10,6 +10,7 @@
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -132,6 +133,15 @@ protected:
             auto *button = qobject_cast<QPushButton *>(w);
             if (!button || button->autoDefault() || button->isDefault() || !button->hasFocus()) return false;
             button->click();
+            return true;
+        }
+        // Esc that no control of a window of its own took (it climbed to the window) closes it,
+        // as it closes a dialog and a window of the area; the main window, which holds the area,
+        // stays.
+        if (ke->key() == Qt::Key_Escape && (ke->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+            w->isWindow() && w->windowType() == Qt::Window && !qobject_cast<QDialog *>(w) &&
+            w->findChildren<QMdiArea *>().isEmpty()) {
+            w->close();
             return true;
         }
         if (ke->key() != Qt::Key_Tab && ke->key() != Qt::Key_Backtab) return false;

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -42,6 +43,7 @@ public:
         });
         offerSave(this, nullptr, std::function<bool()>([this] {
                       ++saves;
+                      if (onSave) onSave();
                       if (saveWorks) unsavedInputOf(this).saved();
                       return saveWorks;
                   }));
@@ -62,6 +64,7 @@ public:
     QLineEdit *value;
     int saves = 0;
     bool saveWorks = true;
+    std::function<void()> onSave;  // what the save does before it tells its input saved
 };
 
 }  // namespace
@@ -162,13 +165,105 @@ TEST(PickReplaces, AnotherRowPickedAsksAboutTypedInputAndKeepsItOnCancel) {
     }
 }
 
-// What the program picks in the tree asks nothing: only the operator's click or key does.
-TEST(PickReplaces, ThePickOfTheProgramAsksNothing) {
+// A row moved with no key or click of the operator's asks as well: the program selecting a row, a
+// letter search, a step of a button, the selection itself cleared (取消 keeps the row and the
+// input, 否 shows the other row, 是 saves first); and the list itself cleared and filled again, or
+// the row shown removed, by the program: 取消 keeps what the box shows with the input, and the
+// entry it belongs to is current again when the list shows it (no other row takes its place
+// meanwhile).
+TEST(PickReplaces, ARowMovedByCodeOrAListChangedAsksFirst) {
+    struct Case {
+        const char *name;
+        std::function<void(TypesForm &)> move;
+        int answer;
+        QString row;    // current afterwards; empty: none
+        QString value;  // what the box shows afterwards
+    };
+    const QString typed = QStringLiteral("房租的值x");
+    const auto toParking = [](TypesForm &f) { f.tree->setCurrentItem(f.node(QStringLiteral("停车费"))); };
+    const auto refill = [](TypesForm &f) {
+        f.tree->clear();
+        auto *settlement = new QTreeWidgetItem(f.tree, {QStringLiteral("结算项目")});
+        for (const char *name : {"停车费", "房租"}) new QTreeWidgetItem(settlement, {QString::fromUtf8(name)});
+        f.tree->expandAll();
+        f.tree->setCurrentItem(settlement->child(0));
+    };
+    const auto removeShown = [](TypesForm &f) { delete f.node(QStringLiteral("房租")); };
+    const Case cases[] = {
+        {"the program selects a row, kept", toParking, Cancel, QStringLiteral("房租"), typed},
+        {"the program selects a row, dropped", toParking, No, QStringLiteral("停车费"), QStringLiteral("停车费的值")},
+        {"the program selects a row, saved", toParking, Yes, QStringLiteral("停车费"), QStringLiteral("停车费的值")},
+        {"a letter search", [](TypesForm &f) { f.tree->keyboardSearch(QStringLiteral("物")); }, Cancel,
+         QStringLiteral("房租"), typed},
+        {"the selection model's own move",
+         [](TypesForm &f) {
+             f.tree->selectionModel()->setCurrentIndex(f.tree->indexFromItem(f.node(QStringLiteral("物业费"))),
+                                                       QItemSelectionModel::ClearAndSelect);
+         },
+         Cancel, QStringLiteral("房租"), typed},
+        {"a button whose step selects a row",
+         [](TypesForm &f) {
+             QPushButton button;
+             QObject::connect(&button, &QPushButton::clicked, &f,
+                              [&f] { f.tree->setCurrentItem(f.node(QStringLiteral("付款方名称"))); });
+             button.click();
+         },
+         Cancel, QStringLiteral("房租"), typed},
+        {"the current row cleared, kept", [](TypesForm &f) { f.tree->selectionModel()->clearCurrentIndex(); }, Cancel,
+         QStringLiteral("房租"), typed},
+        {"the selection cleared, kept", [](TypesForm &f) { f.tree->selectionModel()->clear(); }, Cancel,
+         QStringLiteral("房租"), typed},
+        // The save the question runs shows the list afresh from its first type before it is done:
+        // that is the answer's own step, asked once.
+        {"a save that shows the list afresh",
+         [toParking](TypesForm &f) {
+             f.onSave = [&f] { f.tree->setCurrentItem(f.node(QStringLiteral("结算项目"))); };
+             toParking(f);
+         },
+         Yes, QStringLiteral("停车费"), QStringLiteral("停车费的值")},
+        {"the list cleared and filled again, kept", refill, Cancel, QStringLiteral("房租"), typed},
+        {"the list cleared and filled again, dropped", refill, No, QStringLiteral("停车费"), QStringLiteral("停车费的值")},
+        {"the row shown removed, kept", removeShown, Cancel, QString(), typed},
+        {"the row shown removed, dropped", removeShown, No, QStringLiteral("物业费"), QStringLiteral("物业费的值")},
+        // The type above the row shown removed with it: the view itself moves nothing first.
+        {"the type above it removed, kept", [](TypesForm &f) { delete f.node(QStringLiteral("结算项目")); }, Cancel,
+         QString(), typed},
+        // A view of several picks moves nothing itself before its row goes.
+        {"the row shown removed from a view of several picks, kept",
+         [removeShown](TypesForm &f) {
+             f.tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
+             removeShown(f);
+         },
+         Cancel, QString(), typed},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedDialogs d;
+        TypesForm form;
+        form.show();
+        form.value->setFocus();
+        QTest::keyClicks(form.value, QStringLiteral("x"));
+        ASSERT_TRUE(unsavedInputOf(&form).pending());
+        d.queueButton(c.answer);
+        c.move(form);
+        EXPECT_EQ(d.messages(), QStringList{QStringLiteral("是否保存录入的数据？")});
+        EXPECT_EQ(form.tree->currentItem() ? form.tree->currentItem()->text(0) : QString(), c.row);
+        if (form.tree->currentItem()) {
+            EXPECT_TRUE(form.tree->currentItem()->isSelected());
+        }
+        EXPECT_EQ(form.value->text(), c.value);
+        EXPECT_EQ(form.saves, c.answer == Yes ? 1 : 0);
+        EXPECT_EQ(unsavedInputOf(&form).pending(), c.answer == Cancel);
+        // Once the input is saved, what the program picks shows again, without a question.
+        unsavedInputOf(&form).saved();
+        QTreeWidgetItem *top = form.tree->topLevelItem(0);
+        form.tree->setCurrentItem(top);
+        EXPECT_EQ(form.value->text(), top->text(0) + QStringLiteral("的值"));
+        EXPECT_EQ(d.messages().size(), 1);
+    }
+    // Nothing typed: the program's pick goes without a word.
     ScriptedDialogs d;
     TypesForm form;
-    form.show();
-    form.value->setFocus();
-    QTest::keyClicks(form.value, QStringLiteral("x"));
     form.tree->setCurrentItem(form.node(QStringLiteral("停车费")));
     EXPECT_TRUE(d.messages().isEmpty());
     EXPECT_EQ(form.value->text(), QStringLiteral("停车费的值"));

@@ -748,19 +748,20 @@ size_t walkOver(const char *id, const Operation &op, const QStringList &files, c
 
 size_t powerCutOver(const Operation &op, const QStringList &folders, const std::function<void()> &close,
                     const std::function<void()> &reopen, const std::function<QStringList()> &content,
-                    const std::function<QStringList(QStringList)> &ignoring) {
+                    const std::function<QStringList(QStringList)> &ignoring, const CutOptions &options) {
     const std::function<void()> step = op.open();
     const QStringList before = ignoring(content());
     auto *dialogs = dynamic_cast<qx::ui::ScriptedDialogs *>(&qx::ui::dialogs());
     const QString success = op.success;
     const int saidBefore = dialogs ? int(dialogs->messages().size()) : 0;
-    qx::testing::PowerCut cut(folders, [&] {
+    qx::testing::PowerCut cut(folders, options.told ? options.told : std::function<QString()>([&] {
         return dialogs && !success.isEmpty() && dialogs->messages().mid(saidBefore).contains(success) ? success : QString();
-    });
+    }));
     step();
     cut.stop();
     reopen();
     const QStringList after = ignoring(content());
+    const QStringList midway = options.midway ? options.midway(before, after) : QStringList();
     size_t looked = 0;
     for (size_t at = op.slice; at <= cut.calls(); at += op.slices) {
         if (!cut.worthALook(at)) continue;
@@ -768,9 +769,21 @@ size_t powerCutOver(const Operation &op, const QStringList &folders, const std::
         close();
         cut.rebuild(at);
         qx::db::forgetRenamedFiles();  // the machine stopped
+        if (options.atCut) options.atCut(cut.saidBefore(at));
         reopen();
         const QStringList held = ignoring(content());
-        EXPECT_TRUE(held == before || held == after) << (held + QStringList{QStringLiteral("-- before:")} + before).join('\n').toStdString();
+        // Told as the lines the state holds beyond each allowed one, and those it lacks.
+        const auto against = [&held](const char *name, const QStringList &allowed) {
+            QStringList beyond, lacking;
+            for (const QString &l : held)
+                if (!allowed.contains(l)) beyond << l;
+            for (const QString &l : allowed)
+                if (!held.contains(l)) lacking << l;
+            return QStringLiteral("-- against %1, beyond it:\n%2\n-- lacking:\n%3\n")
+                .arg(QLatin1String(name), beyond.join('\n'), lacking.join('\n'));
+        };
+        EXPECT_TRUE(held == before || held == after || (options.midway && held == midway))
+            << (against("before", before) + against("after", after)).toStdString();
         if (!cut.saidBefore(at).isEmpty()) {
             EXPECT_EQ(held, after) << "told " << cut.saidBefore(at).toStdString();
         }

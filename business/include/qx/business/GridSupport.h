@@ -108,10 +108,11 @@ struct GridLayout {
     QStringList lineCodes;
     QStringList calculations;
 };
-// Reads a layout file; nothing when the name is empty or no such file exists. `complete` is
-// false when the walk stopped at an "SZ" element without a row count (the answer then holds
-// what was read up to there), or when the count is no number or out of range.
-[[nodiscard]] std::optional<GridLayout> readGridLayout(const QString &path, bool *complete = nullptr);
+// Reads a layout file whole, or raises qx::ReadError ("报表格式文件【<name>】不能读取！" with the
+// cause) when it cannot be had: no name, no such file, a file that cannot be read, no XML, or an
+// "SZ" element whose row count is blank, no number or out of range. A form never shows a part of
+// a layout: the rows it would save would not be its return's.
+[[nodiscard]] GridLayout readGridLayout(const QString &path);
 
 // ---- line codes of the declaration export
 // The rows of the export's value file a return's lines may use, by the return's code. Rows 1 to

@@ -208,6 +208,10 @@ public:
     // it (the invoice connection then points where it pointed before); a removal the system
     // refuses is added to `errors` with its cause.
     void undoInvoiceDb(TDM_DB &dm, TErrorInfo &errors);
+    // After the invoice part committed: a database this import made takes the taxpayer's name
+    // (the invoice connection then points at it). False, with the cause in `errors`, when the
+    // system refused; the undo then takes the database away wherever it stands.
+    [[nodiscard]] bool putInvoiceDbInPlace(TDM_DB &dm, TErrorInfo &errors);
     bool madeInvoiceDb() const { return madeDb_; }
 
 private:
@@ -229,6 +233,7 @@ private:
     QString qybh_;
     std::unique_ptr<db::Transaction> work_;
     bool madeDb_ = false;
+    QString madePath_;  // where the database this import made stands
     QString previousInvoiceFile_;
 };
 

@@ -29,7 +29,8 @@ public:
     Tpolicy() = default;
 
     // When policy/<folder>/policy<n>.txt exists, the lists are emptied and filled from it; when
-    // it does not (or `folder` is not a plain folder name) they keep what they held.
+    // it does not (or `folder` is not a plain folder name) they keep what they held. A file that
+    // is there and cannot be read (or is larger than notes are) raises qx::ReadError.
     void loadPolicy(const QString &folder, int n);
     void add(int a, int b, int c, const QString &text, const QString &links);
     static QString getIndexName(int a, int b, int c);

@@ -5,6 +5,7 @@
 #include "qx/ui/FormDialog.h"
 #include <QLabel>
 #include <QMainWindow>
+#include <QPointer>
 
 #include <functional>
 
@@ -135,6 +136,8 @@ private:
     void runMenuForm(const QString &function, const QString &formClass);
     void runOwnedModal(QWidget *form);
     QTimer *clock_;
+    // The entry the operator opened last: the keys go back to it when the area's last window goes.
+    QPointer<TImageButton> lastEntry_;
 };
 
 // The About box: a borderless picture with the data version; a click closes it.

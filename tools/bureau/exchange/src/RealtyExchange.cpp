@@ -115,10 +115,7 @@ QString RealtyIssuedInvoice::field(const QString &name) const {
     return it == fields.end() ? QString() : it->second;
 }
 
-struct RealtyExchange::State {
-    explicit State(ExchangeSimulator *sim) : bureau(sim) {}
-    ExchangeSimulator *bureau;  // knows the channel identity
-    mutable std::mutex mutex;
+struct RealtyExchange::Register {
     std::vector<RealtyProject> projects;
     std::vector<RealtyHouse> houses;
     std::vector<RealtyCost> costs;
@@ -127,6 +124,12 @@ struct RealtyExchange::State {
     int serial = 0;
     // Taxpayers the bureau knows besides the developers of its projects.
     std::set<QString> taxpayers;
+};
+
+struct RealtyExchange::State : RealtyExchange::Register {
+    explicit State(ExchangeSimulator *sim) : bureau(sim) {}
+    ExchangeSimulator *bureau;  // knows the channel identity
+    mutable std::mutex mutex;
 
     bool knowsTaxpayer(const QString &id) const {
         if (taxpayers.count(id)) return true;
@@ -865,6 +868,16 @@ void RealtyExchange::clear() {
     state_->houses.clear();
     state_->costs.clear();
     state_->issued.clear();
+}
+
+std::shared_ptr<const RealtyExchange::Register> RealtyExchange::copyRegister() const {
+    std::lock_guard lock(state_->mutex);
+    return std::make_shared<const Register>(static_cast<const Register &>(*state_));
+}
+
+void RealtyExchange::putBack(const Register &copy) {
+    std::lock_guard lock(state_->mutex);
+    static_cast<Register &>(*state_) = copy;
 }
 
 std::vector<RealtyIssuedInvoice> RealtyExchange::issuedInvoices() const {

@@ -142,12 +142,16 @@ bool countsAsInput(const QWidget *control);
 // 取消 (or a save that fails) keeps it; false when the input stays.
 [[nodiscard]] bool mayReplaceInput(QWidget *form);
 // `view` (a tree, list or grid) picks what its form shows in its editing area: a type, a kind, a
-// record. Before the operator moves it to another row (a click, an arrow or page key, Home, End,
-// a letter that finds a row) what the form shows is about to be replaced, and the form's input
-// goes through mayReplaceInput; when the input stays (取消, or a save that failed) the row stays
-// too and the click or key is dropped. Expanding or collapsing a node of a tree picks nothing.
-// What the program selects in the view never asks.
+// record. Whatever moves its current row to another (the operator's click, arrow or page key,
+// Home, End, a letter that finds a row, a drag with the button held; the program selecting a row;
+// the list cleared, reloaded or losing the row) replaces what the form shows, and the form's input
+// goes through mayReplaceInput first. When the input stays (取消, or a save that failed) the row
+// stays too and the click or key is dropped; where the list itself changes, the form keeps what it
+// shows with the input, and the entry it belongs to is current again as soon as the list shows
+// it. Expanding or collapsing a node of a tree picks nothing.
 void picksWhatShows(QAbstractItemView *view);
+// Whether picksWhatShows guards `view`.
+bool picksWhatShowsIn(const QAbstractItemView *view);
 // Commits the edits open in the controls of `form` (grid editors, a workbook's cell editor);
 // false when a control refused what was typed (it said why).
 [[nodiscard]] bool commitOpenEdits(QWidget *form);

@@ -288,16 +288,32 @@ size_t walkOver(const char *id, const Operation &op, const QStringList &files, c
                 const std::function<QStringList(QStringList)> &ignoring = [](QStringList lines) { return lines; },
                 const std::function<void()> &settle = {});
 
+// What a power-cut walk may be told besides the operation (see powerCutOver).
+struct CutOptions {
+    // The one state between before and after that the operation may be left in, made from those
+    // two (an operation whose parts commit one after the other, the next one finishing what the
+    // first left); none when empty.
+    std::function<QStringList(const QStringList &before, const QStringList &after)> midway = {};
+    // What marks the moment after which the state must be the one the step left (its default:
+    // the operator was told `op.success`): asked at each file call, empty until then.
+    std::function<QString()> told = {};
+    // Run after the folders were rebuilt, before they are opened again, with what `told` answered
+    // when the power went: sets what lies outside the folders (a peer's state) as it stood then.
+    std::function<void(const QString &told)> atCut = {};
+};
+
 // The power going at each file call of `op`'s step (its calls under `folders`), run once cleanly
 // from `content` as it stands: after each cut the folders are rebuilt as the disk then holds them
 // (see qx::testing::PowerCut), `close` letting go of the databases first and `reopen` opening the
 // data again as the client does on start (finishing what was pending). What `content` then shows
-// (through `ignoring`) must be what it showed before the step or what the step left, never a mix, and the latter once
-// the operator was told of `op.success`. Only the cuts whose place modulo `op.slices` is
+// (through `ignoring`) must be what it showed before the step or what the step left (or the
+// options' midway state), never a mix, and the latter once the operator was told of `op.success`
+// (or once the options' `told` answered). Only the cuts whose place modulo `op.slices` is
 // `op.slice` are looked at. Answers the cuts looked at; failures are the running test's.
 size_t powerCutOver(const Operation &op, const QStringList &folders, const std::function<void()> &close,
                     const std::function<void()> &reopen, const std::function<QStringList()> &content,
-                    const std::function<QStringList(QStringList)> &ignoring = [](QStringList lines) { return lines; });
+                    const std::function<QStringList(QStringList)> &ignoring = [](QStringList lines) { return lines; },
+                    const CutOptions &options = {});
 
 // Writing operations the main library's suite walks: the invoice suite's check of the operations
 // found in the sources counts them as walked, and the main suite's table names exactly these.

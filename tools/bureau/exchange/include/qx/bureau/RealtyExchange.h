@@ -97,6 +97,12 @@ public:
     // code and remark (the message itself succeeds); an empty result code switches it off.
     void refuseRows(const QString &messageCode, const QString &result, const QString &remark);
 
+    // The register as it stands (projects, houses, costs, issued invoices, ...), and the register
+    // put back to such a copy: a test takes the bureau back to a moment of a run.
+    struct Register;
+    std::shared_ptr<const Register> copyRegister() const;
+    void putBack(const Register &copy);
+
     std::vector<RealtyIssuedInvoice> issuedInvoices() const;
     std::vector<RealtyHouse> houses(const QString &projectId) const;
     std::vector<RealtyCost> costs(const QString &projectId) const;

@@ -1,0 +1,14 @@
+#pragma once
+// A form that cannot go on without a file it reads (a layout, a position map, a template).
+#include <QString>
+
+class QWidget;
+
+namespace qx::ui {
+
+// Stops the form that `inside` belongs to (the form itself or one of its controls) after a file it
+// needs could not be read: the operator reads `text` (the failure with its cause), the form takes
+// no input from then on and its window closes once the step that found it has returned.
+void stopForm(QWidget *inside, const QString &text);
+
+}  // namespace qx::ui
