@@ -128,39 +128,39 @@ QString livePath(const Connection &conn, const QString &stored) {
     return QDir::cleanPath(root + QLatin1Char('/') + stored);
 }
 
-// Refuses the opening when a record an earlier version wrote by full path names the files of a
-// program folder that cannot be taken for the one opened (see rootingOf): finishing it here would
-// change another folder, or files this one does not hold. Nothing is changed; the operator is told
-// which files and what to do.
-void refuseForeignRecords(Connection &conn) {
-    if (!conn.hasTable(QStringLiteral("Z_PENDINGSAVE"))) return;
+// Collects the full paths of records an earlier version wrote for the files of a program folder
+// that cannot be taken for the one opened (see rootingOf): finishing them here would change
+// another folder, or files this one does not hold.
+struct ForeignRecords {
     QStringList foreign, unmapped;
-    QString former;
-    Query q(conn, QStringLiteral("select PS_STAGED,PS_TARGET from Z_PENDINGSAVE where PS_STAGED<>''"));
-    for (q.open(); !q.eof(); q.next()) {
-        for (int column : {0, 1}) {
-            // A full path below the folder opened is one of its own files.
-            const QString stored = q.text(column);
-            if (!QDir::isAbsolutePath(stored) || !QDir::isAbsolutePath(storedPath(stored))) continue;
-            const Rooting r = rootingIn(conn, stored);
-            QStringList *list = r.kind == Rooting::Foreign ? &foreign : r.kind == Rooting::Unmapped ? &unmapped : nullptr;
-            if (!list) continue;
-            if (!list->contains(QDir::toNativeSeparators(stored))) *list << QDir::toNativeSeparators(stored);
-            if (r.kind == Rooting::Foreign && former.isEmpty()) former = r.former;
-        }
+    QString former;  // the other program folder, for the first of `foreign`
+
+    void check(const Connection &conn, const QString &stored) {
+        // A full path below the folder opened is one of its own files.
+        if (!QDir::isAbsolutePath(stored) || !QDir::isAbsolutePath(storedPath(stored))) return;
+        const Rooting r = rootingIn(conn, stored);
+        QStringList *list = r.kind == Rooting::Foreign ? &foreign : r.kind == Rooting::Unmapped ? &unmapped : nullptr;
+        if (!list) return;
+        if (!list->contains(QDir::toNativeSeparators(stored))) *list << QDir::toNativeSeparators(stored);
+        if (r.kind == Rooting::Foreign && former.isEmpty()) former = r.former;
     }
-    if (foreign.isEmpty() && unmapped.isEmpty()) return;
-    const QString folder = QDir::toNativeSeparators(QDir::cleanPath(qx::programFolder()));
-    QString advice = QStringLiteral("数据库文件%1中有上次没有完成的保存，它要保存的文件不在本程序文件夹%2中：\n")
-                         .arg(QFileInfo(conn.path()).fileName(), folder) +
-                     (foreign + unmapped).join(QLatin1Char('\n'));
-    if (!foreign.isEmpty())
-        advice += QStringLiteral("\n文件夹%1是另一个程序文件夹，这些文件不属于本程序文件夹，不能在此完成。").arg(QDir::toNativeSeparators(former));
-    else
-        advice += QStringLiteral("\n本程序文件夹中没有这些文件所在的文件夹，不能在此完成。");
-    advice += QStringLiteral("\n请退出程序，在原来的程序文件夹中启动一次程序完成该保存后，再复制或移动程序文件夹。");
-    throw Error::refusal(QStringLiteral("records of %1 name files outside the folder opened").arg(conn.path()), advice);
-}
+
+    // Refuses the opening when there are any: nothing is changed, and the operator is told which
+    // files and what to do.
+    void refuse(const Connection &conn) const {
+        if (foreign.isEmpty() && unmapped.isEmpty()) return;
+        const QString folder = QDir::toNativeSeparators(QDir::cleanPath(qx::programFolder()));
+        QString advice = QStringLiteral("数据库文件%1中有上次没有完成的保存，它要保存的文件不在本程序文件夹%2中：\n")
+                             .arg(QFileInfo(conn.path()).fileName(), folder) +
+                         (foreign + unmapped).join(QLatin1Char('\n'));
+        if (!foreign.isEmpty())
+            advice += QStringLiteral("\n文件夹%1是另一个程序文件夹，这些文件不属于本程序文件夹，不能在此完成。").arg(QDir::toNativeSeparators(former));
+        else
+            advice += QStringLiteral("\n本程序文件夹中没有这些文件所在的文件夹，不能在此完成。");
+        advice += QStringLiteral("\n请退出程序，在原来的程序文件夹中启动一次程序完成该保存后，再复制或移动程序文件夹。");
+        throw Error::refusal(QStringLiteral("records of %1 name files outside the folder opened").arg(conn.path()), advice);
+    }
+};
 
 // Paths compare as the file system does: exactly (no NOCASE on these columns).
 void ensureTable(Connection &conn) {
@@ -570,7 +570,6 @@ void noteStagingFolder(Connection &conn, const QString &folder) {
 
 int finishPendingSaves(Connection &conn, QStringList *lost, QStringList *unfinished, QStringList *withdrawn,
                        QStringList *unreachable) {
-    refuseForeignRecords(conn);
     int placed = 0;
     QSet<QString> folders;
     QSet<QString> named;  // the staged files records still name
@@ -585,11 +584,17 @@ int finishPendingSaves(Connection &conn, QStringList *lost, QStringList *unfinis
         std::vector<Row> rows;
         Query q(conn, QStringLiteral("select PS_ID,PS_STAGED,PS_TARGET,PS_PAYLOAD from Z_PENDINGSAVE "
                                      "where PS_STAGED<>'' order by PS_ID desc"));
+        // A record that cannot be finished in this folder refuses the opening before anything
+        // changes.
+        ForeignRecords foreign;
         for (q.open(); !q.eof(); q.next()) {
+            foreign.check(conn, q.text(1));
+            foreign.check(conn, q.text(2));
             const qint64 id = q.integer(QStringLiteral("PS_ID"));
             const QString staged = livePath(conn, q.text(1)), target = livePath(conn, q.text(2));
             rows.push_back({id, staged, target, hasLanded(staged, target, q.text(3))});
         }
+        foreign.refuse(conn);
         QSet<QString> targets;
         for (const Row &r : rows) {
             const QString folder = QFileInfo(r.staged).absolutePath();
