@@ -6,9 +6,13 @@
 #include "qx/common/Trans.h"
 #include "qx/testing/Faults.h"
 
+#include "qx/FileUtil.h"
+#include "qx/ProgramFolder.h"
 #include "qx/Settings.h"
 
 #include <QFile>
+#include <QTemporaryDir>
+#include <QDir>
 #include <cmath>
 #include <functional>
 
@@ -99,6 +103,32 @@ TEST_F(DataModule, DatabasesOpenWithTheKeyDerivationTheyWereMadeWith) {
               QStringLiteral("admin"));
     dm->AC_Sys_InvoiceBeforeConnect(invoiceDbFileName(QStringLiteral("T1")));
     EXPECT_THROW(dm->AC_Sys_Invoice(), qx::db::Error);
+}
+
+// A save an earlier version recorded by full path under another program folder (a database of its
+// own there) refuses the opening of the main database with advice naming the file, at every try:
+// nothing opens the database past the refusal.
+TEST_F(DataModule, AnEarlierRecordUnderAnotherProgramFolderRefusesEveryOpening) {
+    QTemporaryDir other;
+    const QString database = QDir(qx::programFolder()).relativeFilePath(taxdbPath());
+    ASSERT_FALSE(QDir::isAbsolutePath(database));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(other.filePath(database)).absolutePath()));
+    ASSERT_TRUE(qx::writeFileAtomic(other.filePath(database), QByteArray(4096, 'x')));
+    const QString target = other.filePath(QStringLiteral("Declare/2024-03/a.dat"));
+    exec(dm->AC_Sys(), QStringLiteral("CREATE TABLE Z_PENDINGSAVE (PS_ID INTEGER PRIMARY KEY AUTOINCREMENT, PS_KIND TEXT, "
+                                      "PS_STAGED TEXT, PS_TARGET TEXT, PS_PAYLOAD TEXT)"));
+    exec(dm->AC_Sys(), QStringLiteral("insert into Z_PENDINGSAVE(PS_KIND,PS_STAGED,PS_TARGET,PS_PAYLOAD) values ('test',:S,:T,'')"),
+         {{QStringLiteral("S"), other.filePath(QStringLiteral("Declare/2024-03/.a.dat.staged-AAAAAA"))}, {QStringLiteral("T"), target}});
+    dm->closeAll();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        try {
+            dm->AC_Sys();
+            ADD_FAILURE() << "the database opened";
+        } catch (const qx::db::Error &e) {
+            EXPECT_TRUE(e.advice().contains(target)) << e.advice().toStdString();
+        }
+    }
 }
 
 // ---------------------------------------------------------------- TTrans

@@ -5,6 +5,7 @@
 #include "qx/main/FileOps.h"
 #include "qx/testing/Faults.h"
 #include "qx/testing/KilledAt.h"
+#include "qx/testing/PowerCut.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -15,6 +16,7 @@
 
 #include <cerrno>
 #include <map>
+#include <optional>
 
 using namespace qx::main;
 
@@ -27,10 +29,11 @@ void put(const QString &path, const QByteArray &data) {
     ASSERT_EQ(f.write(data), data.size());
 }
 
-// Every file and folder under `folder` (hidden ones too) with its bytes.
-std::map<QString, QByteArray> treeOf(const QString &folder) {
+// Every file and folder (or, with `kinds` QDir::Files, every file) under `folder`, hidden ones
+// too, with its bytes.
+std::map<QString, QByteArray> treeOf(const QString &folder, QDir::Filters kinds = QDir::AllEntries) {
     std::map<QString, QByteArray> out;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    QDirIterator it(folder, kinds | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         QFile f(path);
@@ -39,6 +42,10 @@ std::map<QString, QByteArray> treeOf(const QString &folder) {
     }
     return out;
 }
+
+// The files under `folder` with their bytes: folders are no content under the power-cut model,
+// which keeps every folder it met.
+std::map<QString, QByteArray> filesOf(const QString &folder) { return treeOf(folder, QDir::Files); }
 
 std::string show(const std::map<QString, QByteArray> &tree) {
     std::string s;
@@ -82,6 +89,67 @@ std::vector<qx::testing::FileStepLog::Step> stepsOf(const std::function<void(Fol
     qx::testing::FileStepLog log;
     call(clean);
     return log.steps();
+}
+
+// A piece of work on the folders under the power-cut model: `work` runs once on fresh folders
+// with every file call under `roots` noted (true: the operator is told it is done); then, for each
+// cut, the folders are made afresh and rebuilt as the disk holds them when the power went, `start`
+// settles them as the next start (or the next backup) does, and `content` must show what it showed
+// before the work or after it, never a mix, and after it once the operator was told.
+struct CutWork {
+    std::function<QStringList(const Folders &)> roots;
+    std::function<bool(Folders &)> work;
+    std::function<void(Folders &)> start;
+    std::function<std::map<QString, QByteArray>(const Folders &)> content;
+    // An answer for the fault hook of the noted run (a file system that cannot exchange folders).
+    std::function<std::function<int(qx::FileStep, const QString &)>(const Folders &)> hook = {};
+    // Whether the work ends done; one that fails ends as it began and says nothing.
+    bool done = true;
+    // Another whole state a cut may leave (the folders as they are before the work given).
+    std::function<std::map<QString, QByteArray>(const Folders &)> alsoWhole = {};
+};
+
+// Answers how many cuts ended with the old content and how many with the new.
+std::pair<int, int> cutAtEveryCall(const CutWork &w) {
+    Folders f;
+    w.start(f);
+    const auto before = w.content(f);
+    const auto also = w.alsoWhole ? w.alsoWhole(f) : before;
+    std::optional<qx::testing::PowerCut> cut(std::in_place, w.roots(f));
+    if (w.hook) qx::setFileFaultHook(w.hook(f));
+    const bool done = w.work(f);
+    qx::setFileFaultHook({});
+    EXPECT_EQ(done, w.done);
+    if (done) cut->said(QStringLiteral("完毕"));
+    cut->stop();
+    w.start(f);
+    const auto after = w.content(f);
+    EXPECT_EQ(after == before, !w.done);
+    int oldOnes = 0, newOnes = 0;
+    for (size_t at = 0; at <= cut->calls(); ++at) {
+        if (!cut->worthALook(at)) continue;
+        SCOPED_TRACE(cut->describe(at).toStdString());
+        Folders again;
+        cut->rebuild(at);
+        w.start(again);
+        const auto held = w.content(again);
+        EXPECT_TRUE(held == before || held == after || held == also) << show(held);
+        if (!cut->saidBefore(at).isEmpty()) {
+            EXPECT_TRUE(held == after) << show(held);
+        }
+        oldOnes += held == before;
+        newOnes += held == after;
+    }
+    return {oldOnes, newOnes};
+}
+
+// Refuses the first exchange of the folder `copy` as a file system that cannot exchange does.
+std::function<int(qx::FileStep, const QString &)> noExchangeOf(const QString &copy) {
+    return [copy, refused = false](qx::FileStep step, const QString &path) mutable {
+        if (refused || step != qx::FileStep::Rename || path != copy) return 0;
+        refused = true;
+        return EINVAL;
+    };
 }
 
 }  // namespace
@@ -147,6 +215,31 @@ TEST(WholeBackup, ARefusedReadOrAFolderIntoItselfIsSaidWithItsCause) {
     EXPECT_TRUE(isInsideFolder(f.program, f.program + QStringLiteral("/")));
     EXPECT_FALSE(isInsideFolder(f.backup, f.program));
     EXPECT_FALSE(isInsideFolder(f.program + QStringLiteral("2"), f.program));
+}
+
+// A file larger than the pieces a copy reads is copied byte for byte; a read the disk refuses in
+// the middle of it fails the backup with the disk's cause and leaves the earlier copy as it was.
+TEST(WholeBackup, AFileLargerThanAPieceIsCopiedWholeAndAReadFailedMidwayIsSaid) {
+    Folders f;
+    QByteArray big(int(2.5 * 1024 * 1024) + 17, Qt::Uninitialized);
+    for (int i = 0; i < big.size(); ++i) big[i] = char((i * 7 + i / 4093) & 0xff);
+    put(f.program + QStringLiteral("/DB/big.bin"), big);
+    const auto before = treeOf(f.backup);
+    QString why;
+    {
+        // The opening is the first read step of the file, the first piece the second: the third
+        // is a piece in the middle of the file.
+        const qx::testing::FileFault midway(qx::FileStep::Read, EIO, QStringLiteral("big.bin"), 1, 2);
+        EXPECT_FALSE(Cy_File(f.program, f.backup, &why));
+        EXPECT_EQ(midway.hits(), 1);
+    }
+    EXPECT_EQ(why, QStringLiteral("磁盘读写错误"));
+    EXPECT_TRUE(treeOf(f.backup) == before) << show(treeOf(f.backup));
+
+    ASSERT_TRUE(Cy_File(f.program, f.backup, &why)) << why.toStdString();
+    QFile copied(f.copy() + QStringLiteral("/DB/big.bin"));
+    ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(copied.readAll() == big);
 }
 
 // A backup killed at any file step, on a file system that exchanges two folders at once and on one
@@ -267,4 +360,69 @@ TEST(WholeRestore, AKillAtAnyFileStepEndsOldOrNewAtTheNextStart) {
     EXPECT_TRUE(r.kept);
     EXPECT_EQ(r.why, qx::causeText(qx::WriteCause::DeviceError));
     EXPECT_TRUE(treeOf(f.program) == before);
+}
+
+
+// The power going at any file call of a backup over the earlier one (the folder exchanged with the
+// earlier copy, or the earlier copy set aside first), of the exit backup into its folder, and of a
+// restore: once the next backup or start settled what the cut left, the backup folder holds the
+// earlier backup or the new one, the program folder the old one or the restored one, never a mix,
+// and never the old one after the operator was told the work was done.
+TEST(WholeBackup, APowerCutAtAnyFileCallLeavesTheEarlierBackupOrTheNew) {
+    for (const bool exchange : {true, false}) {
+        SCOPED_TRACE(exchange ? "exchanged" : "set aside");
+        CutWork w;
+        w.roots = [](const Folders &f) { return QStringList{f.backup}; };
+        w.work = [](Folders &f) { return Cy_File(f.program, f.backup); };
+        w.start = [](Folders &f) { settleFolderCopy(f.copy()); };
+        w.content = [](const Folders &f) { return filesOf(f.backup); };
+        if (!exchange) w.hook = [](const Folders &f) { return noExchangeOf(f.copy()); };
+        const auto [oldOnes, newOnes] = cutAtEveryCall(w);
+        EXPECT_GT(oldOnes, 0);
+        EXPECT_GT(newOnes, 0);
+    }
+    // The exit backup: the databases and the saved files replace the earlier ones as one, what the
+    // folder holds under other names stays.
+    CutWork w;
+    w.roots = [](const Folders &f) { return QStringList{f.backup}; };
+    w.work = [](Folders &f) {
+        return copyIntoWhole({f.program + QStringLiteral("/DB"), f.program + QStringLiteral("/OutFile")}, f.copy());
+    };
+    w.start = [](Folders &f) { settleFolderCopy(f.copy()); };
+    w.content = [](const Folders &f) { return filesOf(f.backup); };
+    const auto [oldOnes, newOnes] = cutAtEveryCall(w);
+    EXPECT_GT(oldOnes, 0);
+    EXPECT_GT(newOnes, 0);
+}
+
+TEST(WholeRestore, APowerCutAtAnyFileCallEndsOldOrNewAtTheNextStart) {
+    CutWork w;
+    w.roots = [](const Folders &f) { return QStringList{f.program}; };
+    w.work = [](Folders &f) { return restoreFolder(f.copy(), f.program).done; };
+    w.start = [](Folders &f) {
+        QString why;
+        EXPECT_TRUE(settleRestore(f.program, &why)) << why.toStdString();
+    };
+    w.content = [](const Folders &f) { return filesOf(f.program); };
+    const auto [oldOnes, newOnes] = cutAtEveryCall(w);
+    EXPECT_GT(oldOnes, 0);
+    EXPECT_GT(newOnes, 0);
+
+    // The disk refuses to put the backup's last entry in place: the restore is undone, by itself
+    // or at the next start, and a cut ends with the old folder, or with the restored one where it
+    // came before the undoing was written down.
+    CutWork undone = w;
+    undone.done = false;
+    undone.hook = [](const Folders &f) {
+        return [last = f.program + QStringLiteral("/QxClient")](qx::FileStep step, const QString &path) {
+            return step == qx::FileStep::Rename && path == last ? ENOSPC : 0;
+        };
+    };
+    undone.alsoWhole = [](const Folders &f) {
+        auto restored = filesOf(f.program);
+        for (const auto &[k, v] : filesOf(f.copy())) restored[k] = v;
+        return restored;
+    };
+    const auto [keptOnes, restoredOnes] = cutAtEveryCall(undone);
+    EXPECT_GT(keptOnes, 0);
 }

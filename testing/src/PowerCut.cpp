@@ -96,6 +96,10 @@ void PowerCut::note(int kind, const QString &path, const QString &to, qint64 off
         e.inode = inodeOf(path);
         e.bytes = contentOf(path);
         break;
+    case FileCall::Rename:
+        e.folder = QFileInfo(to).isDir() && !QFileInfo(to).isSymLink();
+        e.exchange = e.folder && QFileInfo(path).isDir();
+        break;
     case FileCall::FolderSync:
         for (const QFileInfo &f : QDir(path).entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
             e.entries.emplace_back(cleanPath(f.filePath()), inodeOf(f.filePath()));
@@ -153,20 +157,60 @@ void PowerCut::rebuild(size_t cut) const {
         }
         return fileOf[inode];
     };
-    // The names some call of the whole recording touched: only those differ from one cut to another.
+    // The names some call of the whole recording touched, or some folder's sync or move changed:
+    // only those differ from one cut to another.
     std::set<QString> touched;
-    for (const Event &e : events_) {
-        if (e.kind == FileCall::FolderSync) {
-            for (const auto &[name, inode] : e.entries) touched.insert(name);
-            for (const auto &[name, inode] : startFiles_)
-                if (folderOf(name) == e.path) touched.insert(name);
-        } else {
-            if (!e.path.isEmpty()) touched.insert(e.path);
-            if (!e.to.isEmpty()) touched.insert(e.to);
+    // The folder renames not yet on the disk: each is once the folder it went into is synced.
+    struct Move {
+        QString from, to;
+        bool exchange;
+    };
+    std::vector<Move> pending;
+    const auto under = [](const QString &path, const QString &folder) {
+        return path == folder || path.startsWith(folder + QLatin1Char('/'));
+    };
+    // The folders renamed away (and not back) on the disk: gone from their place.
+    std::set<QString> gone;
+    const auto moveFiles = [&](const Move &m) {
+        if (!m.exchange) {
+            gone.insert(m.from);
+            gone.erase(m.to);
         }
-    }
-    for (size_t i = 0; i < cut && i < events_.size(); ++i) {
+        std::map<QString, int> now;
+        for (const auto &[name, id] : entries) {
+            QString there = name;
+            if (under(name, m.from))
+                there = m.to + name.mid(m.from.size());
+            else if (m.exchange && under(name, m.to))
+                there = m.from + name.mid(m.to.size());
+            else if (under(name, m.to))
+                there.clear();  // a rename replaces only an empty folder
+            if (there == name) {
+                now[name] = id;
+                continue;
+            }
+            touched.insert(name);
+            if (there.isEmpty()) continue;
+            touched.insert(there);
+            now[there] = id;
+        }
+        entries = std::move(now);
+    };
+    std::map<QString, int> entriesAtCut;
+    std::map<int, QByteArray> onDiskAtCut;
+    std::map<int, Torn> tornAtCut;
+    std::set<QString> goneAtCut;
+    for (size_t i = 0; i <= events_.size(); ++i) {
+        if (i == cut || (i == events_.size() && cut > i)) {
+            entriesAtCut = entries;
+            onDiskAtCut = onDisk;
+            tornAtCut = torn;
+            goneAtCut = gone;
+        }
+        if (i == events_.size()) break;
         const Event &e = events_[i];
+        if (!e.path.isEmpty()) touched.insert(e.path);
+        if (!e.to.isEmpty()) touched.insert(e.to);
         switch (e.kind) {
         case FileCall::Create:
             fileOf[e.inode] = next;
@@ -180,15 +224,58 @@ void PowerCut::rebuild(size_t cut) const {
             torn.erase(id);
             break;
         }
-        case FileCall::FolderSync:
-            for (auto it = entries.begin(); it != entries.end();) it = folderOf(it->first) == e.path ? entries.erase(it) : std::next(it);
-            for (const auto &[name, inode] : e.entries) entries[name] = idOf(inode);
+        case FileCall::Rename:
+            if (e.folder && !e.path.isEmpty() && !e.to.isEmpty()) pending.push_back({e.path, e.to, e.exchange});
             break;
+        case FileCall::FolderSync: {
+            for (auto m = pending.begin(); m != pending.end();) {
+                if (folderOf(m->to) == e.path || (m->exchange && folderOf(m->from) == e.path)) {
+                    moveFiles(*m);
+                    m = pending.erase(m);
+                } else {
+                    ++m;
+                }
+            }
+            // The folder synced, where the disk holds it: a move into its place still pending
+            // leaves it under its former name.
+            QString folder = e.path;
+            for (auto m = pending.rbegin(); m != pending.rend(); ++m) {
+                if (under(folder, m->to))
+                    folder = m->from + folder.mid(m->to.size());
+                else if (m->exchange && under(folder, m->from))
+                    folder = m->to + folder.mid(m->from.size());
+            }
+            for (auto it = entries.begin(); it != entries.end();) {
+                if (folderOf(it->first) != folder) {
+                    ++it;
+                    continue;
+                }
+                touched.insert(it->first);
+                it = entries.erase(it);
+            }
+            for (const auto &[name, inode] : e.entries) {
+                const QString there = folder + QLatin1Char('/') + QFileInfo(name).fileName();
+                touched.insert(name);
+                touched.insert(there);
+                entries[there] = idOf(inode);
+            }
+            break;
+        }
         default: break;
         }
     }
+    entries = std::move(entriesAtCut);
+    onDisk = std::move(onDiskAtCut);
+    torn = std::move(tornAtCut);
+    // Whatever was moved into a folder's place since put it back there: only those that hold
+    // nothing are gone.
+    for (auto it = goneAtCut.begin(); it != goneAtCut.end();) {
+        const auto inside = entries.lower_bound(*it + QLatin1Char('/'));
+        it = inside != entries.end() && under(inside->first, *it) ? goneAtCut.erase(it) : std::next(it);
+    }
     for (const QString &name : touched) {
         const auto entry = entries.find(name);
+        if (QFileInfo(name).isDir()) continue;  // a folder's name, or a folder the model keeps
         if (entry == entries.end()) {
             if (QFileInfo::exists(name) && !QFile::remove(name)) throw std::runtime_error("cannot remove " + name.toStdString());
             continue;
@@ -204,6 +291,9 @@ void PowerCut::rebuild(size_t cut) const {
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
             throw std::runtime_error("cannot rebuild " + name.toStdString());
     }
+    // A folder renamed away is not there (its files went with it above).
+    for (const QString &folder : goneAtCut)
+        if (QFileInfo(folder).isDir() && !QDir(folder).removeRecursively()) throw std::runtime_error("cannot remove " + folder.toStdString());
 }
 
 }  // namespace qx::testing

@@ -90,15 +90,17 @@ void openTaxdb(db::Connection &c) {
     try {
         applyConnectionSettings();
         c.open(taxdbPath(), taxdbKey());
+        // Saves a kill interrupted after their commit are finished before anything reads their files.
+        // An opening refused there (a save that cannot be finished in this folder) leaves the
+        // database closed, so that nothing opens it past the refusal.
+        QStringList lost, unfinished, withdrawn, unreachable;
         try {
             upgradeTaxDatabase(c);
+            db::finishPendingSaves(c, &lost, &unfinished, &withdrawn, &unreachable);
         } catch (...) {
             c.close();
             throw;
         }
-        // Saves a kill interrupted after their commit are finished before anything reads their files.
-        QStringList lost, unfinished, withdrawn, unreachable;
-        db::finishPendingSaves(c, &lost, &unfinished, &withdrawn, &unreachable);
         if (!lost.isEmpty())
             ui::dialogs().warn(QStringLiteral("程序上次未正常退出，以下文件没有保存到磁盘上，其数据已保存，请打开后重新保存：\n") +
                                    lost.join(QLatin1Char('\n')),

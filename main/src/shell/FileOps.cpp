@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
+#include <unistd.h>
 
 namespace qx::main {
 
@@ -36,13 +37,23 @@ QString priorCopyOf(const QString &dst) {
     return d.absolutePath() + QStringLiteral("/.") + d.fileName() + QStringLiteral(".replaced");
 }
 
+// Removes a file of a clean-up, told to the file layer's observer (a model of the disk sees it go).
+// A clean-up is no step of the work it follows: a failure leaves the file to the next clean-up.
+void discardFile(const QString &path) {
+    if (::unlink(QFile::encodeName(path).constData()) == 0 && qx::fileCallsObserved())
+        qx::observeFileCall({qx::FileCall::Remove, path});
+}
+
 // Removes a file or a folder with all it holds; what cannot be removed stays for the next clean-up.
 void removeTree(const QString &path) {
     const QFileInfo info(path);
-    if (info.isDir() && !info.isSymLink())
+    if (info.isDir() && !info.isSymLink()) {
+        QDirIterator files(path, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (files.hasNext()) discardFile(files.next());
         (void)QDir(path).removeRecursively();  // dropped: what stays is removed by the next clean-up
-    else if (info.exists() || info.isSymLink())
-        (void)QFile::remove(path);  // dropped: what stays is removed by the next clean-up
+    } else if (info.exists() || info.isSymLink()) {
+        discardFile(path);
+    }
 }
 
 // Syncs `folder` and every folder below it, so that the entries made in them are on the disk (the
@@ -55,15 +66,27 @@ bool syncTree(const QString &folder) {
     return qx::syncFile(folder);
 }
 
-// Copies one file over `dst` through the one file writer, so an earlier copy of the file stays
-// whole when this one fails, and the failure leaves its cause (qx::lastWriteCause); the source is
-// read through the file layer, so a refused read names its cause too.
+// The size of the pieces a file is copied in: a backup holds databases far larger than what a
+// copy should keep in memory at once.
+constexpr qint64 kCopyPiece = 1024 * 1024;
+
+// Copies one file over `dst` through the one file writer, a piece at a time, so an earlier copy of
+// the file stays whole when this one fails, and the failure leaves its cause (qx::lastWriteCause):
+// the source is read through the file layer, so a refused read names its cause too, also one in
+// the middle of the file. The writer syncs the copy before it takes its place.
 bool copyFileReplace(const QString &src, const QString &dst) {
-    QByteArray bytes;
-    if (!qx::readFile(src, bytes)) return false;
+    FileReader in(src);
+    if (!in.open()) return false;
     FileWriter out(dst);
     if (!out.open()) return false;
-    (void)out.write(bytes);  // dropped: the commit names the cause of a short write
+    QByteArray piece(int(kCopyPiece), Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = in.read(piece.data(), kCopyPiece);
+        if (n < 0) return false;  // the read's cause stands; the writer cancels its file
+        if (n == 0) break;
+        // A short write stops the copy; the commit names its cause.
+        if (!out.write(QByteArray::fromRawData(piece.constData(), int(n)))) break;
+    }
     if (!out.commit()) return false;
     // dropped: the copy is whole; a later copy replaces it through a rename, which needs no write
     // permission on it
@@ -106,11 +129,13 @@ QString resolvedPath(const QString &path) {
 
 // Exchanges the folders `a` and `b` in one step; 0, or the system's error number (EINVAL where the
 // file system cannot).
+// The exchange is told to the file layer's observer as a rename after which both names are there.
 int exchangeFolders(const QString &a, const QString &b) {
-    return ::renameat2(AT_FDCWD, QFile::encodeName(a).constData(), AT_FDCWD, QFile::encodeName(b).constData(),
-                       RENAME_EXCHANGE) == 0
-               ? 0
-               : errno;
+    if (::renameat2(AT_FDCWD, QFile::encodeName(a).constData(), AT_FDCWD, QFile::encodeName(b).constData(),
+                    RENAME_EXCHANGE) != 0)
+        return errno;
+    if (qx::fileCallsObserved()) qx::observeFileCall({qx::FileCall::Rename, a, b});
+    return 0;
 }
 
 // Puts the folder `staged` in the place of `dst` (a folder or nothing) so that a kill at any moment

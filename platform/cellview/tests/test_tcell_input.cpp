@@ -716,8 +716,8 @@ TEST(TCellTab, TabLeavesTheSheetOnlyWhereNoCellIsLeft) {
 TEST(TCellTab, TheKeysComeToCellsThatTakeTypingAndTabPassesTheRest) {
     TabForm f;
     auto [before, sheet, after] = std::tuple(f.before, f.sheet, f.after);
-    sheet->workbook().setCols(0, 6);
-    sheet->workbook().setRows(0, 5);
+    ASSERT_TRUE(sheet->workbook().setCols(0, 6));
+    ASSERT_TRUE(sheet->workbook().setRows(0, 5));
     for (int row = 1; row <= 4; ++row)
         for (int col = 1; col <= 5; ++col) sheet->SetCellInput(col, row, 0, 5);
     for (const QPoint c : {QPoint(5, 1), QPoint(3, 2), QPoint(4, 2), QPoint(5, 2), QPoint(2, 4)})
@@ -797,8 +797,8 @@ TEST(TCellTab, TheKeysComeToCellsThatTakeTypingAndTabPassesTheRest) {
 // first focus counts whatever reason it came with.
 TEST(TCellTab, AnOpenedSheetStartsOnItsFirstInput) {
     TCell sheet;
-    sheet.workbook().setCols(0, 4);
-    sheet.workbook().setRows(0, 4);
+    ASSERT_TRUE(sheet.workbook().setCols(0, 4));
+    ASSERT_TRUE(sheet.workbook().setRows(0, 4));
     for (int col = 1; col <= 3; ++col) sheet.SetCellInput(col, 1, 0, 5);
     sheet.SetCellInput(1, 2, 0, 5);
     sheet.show();

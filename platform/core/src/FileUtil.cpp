@@ -161,7 +161,8 @@ bool syncFile(const QString &path) {
         }
     }
     if (failure == 0) {
-        if (fileCallsObserved()) observeFileCall({FileCall::Sync, path});
+        // A folder's sync puts its entries on the disk, as syncFolderOf does.
+        if (fileCallsObserved()) observeFileCall({QFileInfo(path).isDir() ? FileCall::FolderSync : FileCall::Sync, path});
         return true;
     }
     setLastWriteCause(FolderSynced{failure}.cause());
@@ -242,6 +243,10 @@ bool FileReader::open() {
 }
 
 qint64 FileReader::read(char *data, qint64 max) {
+    if (const int failure = injectedFault(FileStep::Read, path_)) {
+        fail(failure);
+        return -1;
+    }
     errno = 0;
     const qint64 n = file_.read(data, max);
     if (n >= 0 && file_.error() == QFileDevice::NoError) return n;

@@ -41,46 +41,126 @@ QString storedPath(const QString &path) {
     return absolute;
 }
 
-// `path`, a full path outside the program folder, as a path of the program folder when it names
-// one of this folder's files under the root the folder had before it was copied or moved: that
-// root still holds this database file (a copy) or is gone (a move), and the rest of the path
-// starts with a folder this program folder holds. Empty when it names a file of its own.
-QString rerootedPath(const QString &path, const QString &root, const QString &databaseInRoot) {
+// The first bytes of a database file: an encrypted database's salt, made with the database and
+// kept by every copy of it, so that two files that differ there are two databases. Empty when the
+// file cannot be read.
+QByteArray databaseMark(const QString &path) {
+    constexpr qint64 kMark = 16;
+    qx::FileReader reader(path);
+    QByteArray mark(int(kMark), '\0');
+    if (!reader.open()) return {};
+    const qint64 n = reader.read(mark.data(), kMark);
+    return n == kMark ? mark : QByteArray();
+}
+
+// Where a record's full path outside the program folder stands towards the folder opened.
+struct Rooting {
+    enum Kind {
+        Outside,    // a file outside any program folder (a folder the operator chose): as it is
+        Rerooted,   // a file of this folder under the root it had before a copy or move
+        Foreign,    // under a program folder whose database is another one
+        Unmapped,   // under the folder this one was copied from, but not in the folder opened
+    };
+    Kind kind = Outside;
+    QString relative;  // Rerooted: the path in the folder opened
+    QString former;    // Foreign, Unmapped: the root it names
+};
+
+// Whether the rest of a path below a former root names a file of the folder `root`: it starts
+// with a folder this program folder holds.
+bool mapsInto(const QString &root, const QStringList &rest) {
+    const QString relative = rest.join(QLatin1Char('/'));
+    return QFileInfo(root + QLatin1Char('/') + rest.front()).isDir() &&
+           (rest.size() > 1 || QFileInfo(root + QLatin1Char('/') + relative).isDir());
+}
+
+// `path`, a full path outside the program folder `root` whose database is `database` (its path
+// relative to the root), as an earlier version wrote it for one of the folder's own files: the
+// first folder above it that holds a database at that place (or, for a folder moved, the first
+// that is gone) is the root the folder had then. It is re-rooted to the folder opened when that
+// root holds this database (a copy: the same salt) or is gone (a move), and the rest of the path
+// starts with a folder this program folder holds. A root holding another database, or one the
+// rest does not map from, cannot be taken for this folder: such a record is not finished here.
+Rooting rootingOf(const QString &path, const QString &root, const QString &database, const QString &databasePath) {
     const QStringList parts = QDir::cleanPath(path).split(QLatin1Char('/'));
     for (int i = 2; i < parts.size(); ++i) {  // parts[0] is the empty name before the first '/'
         const QString oldRoot = parts.mid(0, i).join(QLatin1Char('/'));
         const QStringList rest = parts.mid(i);
-        const bool gone = !QFileInfo::exists(oldRoot);
-        const bool copied = !gone && QFileInfo::exists(oldRoot + QLatin1Char('/') + databaseInRoot);
-        if ((gone || copied) && oldRoot != root) {
-            const QString relative = rest.join(QLatin1Char('/'));
-            const bool ownFolder = QFileInfo(root + QLatin1Char('/') + rest.front()).isDir() &&
-                                   (rest.size() > 1 || QFileInfo(root + QLatin1Char('/') + relative).isDir());
-            if (ownFolder) return relative;
+        if (oldRoot == root) continue;
+        if (!QFileInfo::exists(oldRoot)) {
+            // Below a root that is gone, every longer one is gone too: only the first can be the
+            // folder's own before it was moved; one the rest does not map from is a medium that
+            // is not there.
+            if (mapsInto(root, rest)) return {Rooting::Rerooted, rest.join(QLatin1Char('/')), {}};
+            return {};
         }
-        // Below a root that is gone, every longer one is gone too: only the first can be the
-        // folder's own before it was moved.
-        if (gone) break;
+        const QString other = oldRoot + QLatin1Char('/') + database;
+        if (!QFileInfo(other).isFile()) continue;
+        const QByteArray mark = databaseMark(other);
+        if (mark.isEmpty() || mark != databaseMark(databasePath)) return {Rooting::Foreign, {}, oldRoot};
+        if (!mapsInto(root, rest)) return {Rooting::Unmapped, {}, oldRoot};
+        return {Rooting::Rerooted, rest.join(QLatin1Char('/')), {}};
     }
     return {};
 }
 
+// How a full path a record of the database `conn` keeps stands towards the program folder opened.
+Rooting rootingIn(const Connection &conn, const QString &stored) {
+    const QString root = QDir::cleanPath(qx::programFolder());
+    // Only the database of a program folder has files of that folder in its records.
+    const QString database = storedPath(conn.path());
+    if (QDir::isAbsolutePath(database)) return {};
+    return rootingOf(stored, root, database, conn.path());
+}
+
 // The file a record of the database `conn` names, in the program folder now opened. A record that
 // names a file by its full path names it as it is, unless an earlier version wrote it so for a file
-// of the program folder where that folder stood before it was copied or moved (see rerootedPath):
+// of the program folder where that folder stood before it was copied or moved (see rootingOf):
 // a record is never finished outside the folder opened.
 QString livePath(const Connection &conn, const QString &stored) {
     if (stored.isEmpty()) return stored;
     const QString root = QDir::cleanPath(qx::programFolder());
     if (QDir::isAbsolutePath(stored)) {
-        // Only the database of a program folder has files of that folder in its records.
-        const QString database = storedPath(conn.path());
-        const QString relative = QDir::isAbsolutePath(database) ? QString() : rerootedPath(stored, root, database);
-        if (relative.isEmpty()) return stored;
-        return QDir::cleanPath(root + QLatin1Char('/') + relative);
+        const Rooting r = rootingIn(conn, stored);
+        if (r.kind != Rooting::Rerooted) return stored;
+        return QDir::cleanPath(root + QLatin1Char('/') + r.relative);
     }
     return QDir::cleanPath(root + QLatin1Char('/') + stored);
 }
+
+// Collects the full paths of records an earlier version wrote for the files of a program folder
+// that cannot be taken for the one opened (see rootingOf): finishing them here would change
+// another folder, or files this one does not hold.
+struct ForeignRecords {
+    QStringList foreign, unmapped;
+    QString former;  // the other program folder, for the first of `foreign`
+
+    void check(const Connection &conn, const QString &stored) {
+        // A full path below the folder opened is one of its own files.
+        if (!QDir::isAbsolutePath(stored) || !QDir::isAbsolutePath(storedPath(stored))) return;
+        const Rooting r = rootingIn(conn, stored);
+        QStringList *list = r.kind == Rooting::Foreign ? &foreign : r.kind == Rooting::Unmapped ? &unmapped : nullptr;
+        if (!list) return;
+        if (!list->contains(QDir::toNativeSeparators(stored))) *list << QDir::toNativeSeparators(stored);
+        if (r.kind == Rooting::Foreign && former.isEmpty()) former = r.former;
+    }
+
+    // Refuses the opening when there are any: nothing is changed, and the operator is told which
+    // files and what to do.
+    void refuse(const Connection &conn) const {
+        if (foreign.isEmpty() && unmapped.isEmpty()) return;
+        const QString folder = QDir::toNativeSeparators(QDir::cleanPath(qx::programFolder()));
+        QString advice = QStringLiteral("数据库文件%1中有上次没有完成的保存，它要保存的文件不在本程序文件夹%2中：\n")
+                             .arg(QFileInfo(conn.path()).fileName(), folder) +
+                         (foreign + unmapped).join(QLatin1Char('\n'));
+        if (!foreign.isEmpty())
+            advice += QStringLiteral("\n文件夹%1是另一个程序文件夹，这些文件不属于本程序文件夹，不能在此完成。").arg(QDir::toNativeSeparators(former));
+        else
+            advice += QStringLiteral("\n本程序文件夹中没有这些文件所在的文件夹，不能在此完成。");
+        advice += QStringLiteral("\n请退出程序，在原来的程序文件夹中启动一次程序完成该保存后，再复制或移动程序文件夹。");
+        throw Error::refusal(QStringLiteral("records of %1 name files outside the folder opened").arg(conn.path()), advice);
+    }
+};
 
 // Paths compare as the file system does: exactly (no NOCASE on these columns).
 void ensureTable(Connection &conn) {
@@ -519,11 +599,17 @@ int finishPendingSaves(Connection &conn, QStringList *lost, QStringList *unfinis
         std::vector<Row> rows;
         Query q(conn, QStringLiteral("select PS_ID,PS_STAGED,PS_TARGET,PS_PAYLOAD from Z_PENDINGSAVE "
                                      "where PS_STAGED<>'' order by PS_ID desc"));
+        // A record that cannot be finished in this folder refuses the opening before anything
+        // changes.
+        ForeignRecords foreign;
         for (q.open(); !q.eof(); q.next()) {
+            foreign.check(conn, q.text(1));
+            foreign.check(conn, q.text(2));
             const qint64 id = q.integer(QStringLiteral("PS_ID"));
             const QString staged = livePath(conn, q.text(1)), target = livePath(conn, q.text(2));
             rows.push_back({id, staged, target, hasLanded(staged, target, q.text(3))});
         }
+        foreign.refuse(conn);
         QSet<QString> targets;
         for (const Row &r : rows) {
             const QString folder = QFileInfo(r.staged).absolutePath();

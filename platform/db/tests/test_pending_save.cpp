@@ -742,6 +742,14 @@ struct ProgramFolderSave {
                QString::fromLatin1(bytesOf(dat + QStringLiteral("a.dat"))) + QLatin1Char(' ') +
                QString::fromLatin1(bytesOf(dat + QStringLiteral("b.dat"))) + (staged.isEmpty() ? QString() : QStringLiteral(" +staged"));
     }
+    // Rewrites the records by full path, as an earlier version wrote them.
+    void byFullPaths() {
+        conn.close();
+        conn.open(root + QStringLiteral("/DB/t.db"), QString());
+        conn.execScript(QStringLiteral("update Z_PENDINGSAVE set PS_STAGED='") + root + QStringLiteral("/'||PS_STAGED, PS_TARGET='") +
+                        root + QStringLiteral("/'||PS_TARGET; update Z_STAGEFOLDER set SF_FOLDER='") + root +
+                        QStringLiteral("/'||SF_FOLDER"));
+    }
     QString root;
     Connection conn;
 };
@@ -816,10 +824,7 @@ TEST(PendingSaveInTheProgramFolder, AKillThenTheFolderCopiedOrMovedEndsOldOrNewI
     {
         ProgramFolderSave s(earlier);
         ASSERT_TRUE(qx::testing::killedAt(kStepCommitted, [&] { s.save(); }));
-        s.conn.close();
-        s.conn.open(earlier + QStringLiteral("/DB/t.db"), QString());
-        s.conn.execScript(QStringLiteral("update Z_PENDINGSAVE set PS_STAGED='") + earlier + QStringLiteral("/'||PS_STAGED, PS_TARGET='") +
-                          earlier + QStringLiteral("/'||PS_TARGET"));
+        s.byFullPaths();
         EXPECT_EQ(Query(s.conn, QStringLiteral("select count(*) from Z_PENDINGSAVE where PS_TARGET like '/%'")).scalar().toInt(), 2);
     }
     EXPECT_EQ(ProgramFolderSave::opened(earlier), QStringLiteral("new new new"));
@@ -843,11 +848,7 @@ TEST(PendingSaveInTheProgramFolder, EarlierRecordsByFullPathFinishInTheFolderOpe
         {
             ProgramFolderSave s(original);
             ASSERT_TRUE(qx::testing::killedAt(c.step, [&] { s.save(); }, c.occurrence));
-            s.conn.close();
-            s.conn.open(original + QStringLiteral("/DB/t.db"), QString());
-            s.conn.execScript(QStringLiteral("update Z_PENDINGSAVE set PS_STAGED='") + original + QStringLiteral("/'||PS_STAGED, PS_TARGET='") +
-                              original + QStringLiteral("/'||PS_TARGET; update Z_STAGEFOLDER set SF_FOLDER='") + original +
-                              QStringLiteral("/'||SF_FOLDER"));
+            s.byFullPaths();
         }
         if (c.move) {
             ASSERT_TRUE(QDir().rename(original, other));
@@ -908,4 +909,65 @@ TEST_F(PendingSaveTest, AStagedFileWrittenUntilTheCommitIsKnownInItsPlaceWhenTak
         EXPECT_EQ(pending(), 0);
     }
     qx::setProgramFolder(QString());
+}
+
+// A save killed with its records by full path, as an earlier version wrote them, under a root that
+// cannot be taken for the folder opened: another program folder (another database) stands where
+// the folder was before it was moved, or the copy lacks the folder the files were in. The opening
+// is refused with advice naming the files and what to do, and neither the folder opened nor the
+// other one is touched; opened where it was made, the save finishes.
+TEST(PendingSaveInTheProgramFolder, EarlierRecordsThatCannotBeReRootedRefuseTheOpeningWithAdvice) {
+    struct Case {
+        const char *name;
+        bool move;
+        const char *says;
+    };
+    const Case cases[] = {{"another program folder where it stood", true, "是另一个程序文件夹"},
+                          {"a copy without the folder of the files", false, "本程序文件夹中没有这些文件所在的文件夹"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir root;
+        const QString original = root.filePath(QStringLiteral("原来")), opened = root.filePath(QStringLiteral("打开的"));
+        {
+            ProgramFolderSave s(original);
+            ASSERT_TRUE(qx::testing::killedAt(kStepCommitted, [&] { s.save(); }));
+            s.byFullPaths();
+        }
+        if (c.move) {
+            ASSERT_TRUE(QDir().rename(original, opened));
+            // Another program folder made since in the place of the one moved.
+            ASSERT_TRUE(QDir().mkpath(original + QStringLiteral("/DB")));
+            ASSERT_TRUE(QDir().mkpath(original + QStringLiteral("/Declare/2024-03")));
+            Connection another;
+            another.open(original + QStringLiteral("/DB/t.db"), QStringLiteral("another key"), Connection::CreateIfMissing);
+            another.execScript(QStringLiteral("CREATE TABLE T (V TEXT)"));
+            another.close();
+            ASSERT_TRUE(qx::writeFileAtomic(original + QStringLiteral("/Declare/2024-03/a.dat"), "theirs"));
+        } else {
+            ASSERT_TRUE(copyAll(original, opened));
+            ASSERT_TRUE(QDir(opened + QStringLiteral("/Declare")).removeRecursively());
+        }
+        const auto originalBefore = treeOf(original), openedBefore = treeOf(opened);
+        qx::setProgramFolder(opened);
+        {
+            Connection conn;
+            conn.open(opened + QStringLiteral("/DB/t.db"), QString());
+            try {
+                finishPendingSaves(conn);
+                ADD_FAILURE() << "the opening was not refused";
+            } catch (const Error &e) {
+                for (const char *file : {"/Declare/2024-03/a.dat", "/Declare/2024-03/b.dat"})
+                    EXPECT_TRUE(e.advice().contains(original + QLatin1String(file))) << e.advice().toStdString();
+                EXPECT_TRUE(e.advice().contains(QString::fromUtf8(c.says))) << e.advice().toStdString();
+                EXPECT_TRUE(e.advice().contains(QStringLiteral("在原来的程序文件夹中启动一次程序"))) << e.advice().toStdString();
+            }
+            EXPECT_EQ(Query(conn, QStringLiteral("select count(*) from Z_PENDINGSAVE where PS_TARGET like '/%'")).scalar().toInt(), 2);
+        }
+        EXPECT_TRUE(treeOf(original) == originalBefore) << "the opening touched the other folder";
+        EXPECT_TRUE(treeOf(opened) == openedBefore) << "the opening touched the folder opened";
+        if (!c.move) {
+            EXPECT_EQ(ProgramFolderSave::opened(original), QStringLiteral("new new new"));
+        }
+        qx::setProgramFolder(QString());
+    }
 }

@@ -66,7 +66,7 @@ private:
 // changes the folder's entries as a rename does: it is a rename step for the fault-injection hook.
 [[nodiscard]] bool removeFile(const QString &path);
 
-// Writes a file's bytes out to the disk; false with lastWriteCause() when the file cannot be
+// Writes a file's bytes (or a folder's entries) out to the disk; false with lastWriteCause() when the file cannot be
 // opened or synced (a full disk, a failed medium). A sync is a step of its own for the
 // fault-injection hook.
 [[nodiscard]] bool syncFile(const QString &path);

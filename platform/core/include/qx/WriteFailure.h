@@ -72,6 +72,8 @@ int injectedFault(FileStep step, const QString &path);
 // of the databases (through the database layer's file layer) and every other file the program
 // writes (through FileWriter, renameFile, removeFile, syncFile and syncFolderOf) are told alike.
 struct FileCall {
+    // A Rename of a folder moves all it holds; one after which both names are still there
+    // exchanged the two in one step.
     enum Kind { Create, Write, Truncate, Sync, FolderSync, Rename, Remove };
     Kind kind;
     QString path;        // the file; for FolderSync, the folder

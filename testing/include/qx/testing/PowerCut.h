@@ -6,8 +6,9 @@
 // removals and syncs) is noted with what it put on the disk. A cut after any number of those calls
 // rebuilds the folder in place as a disk holds it after the power went: each file as of its last
 // sync (with the first sector of its last write since torn onto it), and each creation, rename or
-// removal only where its folder was synced after it. Folders themselves are taken to stay, and a
-// file no call touched stays as it is.
+// removal only where its folder was synced after it. A folder renamed (or two exchanged) moves with
+// all it holds once the folder it went into was synced after it. Folders themselves are taken to
+// stay (one emptied stays empty), and a file no call touched stays as it is.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -52,6 +53,8 @@ private:
     struct Event {
         int kind = 0;
         QString path, to;
+        bool folder = false;    // a Rename of a folder
+        bool exchange = false;  // one that exchanged two folders
         ino_t inode = 0;
         qint64 offset = 0;
         QByteArray bytes;                         // a write's torn sector, or a synced file's content
