@@ -425,6 +425,20 @@ TEST_F(PackageImport, AFullDiskWhileUnpackingIsNamedAndNotTakenForADamagedPackag
     EXPECT_FALSE(hasInvoiceDb());
 }
 
+// A full disk that refuses the import's own work folder is named too, and nothing is made
+// outside the process's temporary folder.
+TEST_F(PackageImport, AWorkFolderTheDiskRefusesIsNamedWithItsCause) {
+    const QString path = make(firstPackage());
+    {
+        qx::testing::FileFault full(qx::FileStep::Write, ENOSPC, QStringLiteral("/package-import"));
+        EXPECT_EQ(import(path), Outcome::Refused);
+        EXPECT_GE(full.hits(), 1);
+    }
+    EXPECT_TRUE(errors().contains(QStringLiteral("8|spt警告:解密初始化文件错误！\n原因：磁盘空间不足")))
+        << errors().join(QStringLiteral("; ")).toStdString();
+    EXPECT_FALSE(hasInvoiceDb());
+}
+
 TEST_F(PackageImport, AStatementThatFailsRollsTheInvoicePartBack) {
     // The client's database lacks a table the package writes.
     ASSERT_TRUE(copyMadeInvoiceDb(emptyInvoiceDbPath(), invoiceDbPath()));

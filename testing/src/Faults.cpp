@@ -83,7 +83,10 @@ QString stablePart(const QString &path) {
     static const QRegularExpression drawn(QStringLiteral("\\.staged-[A-Za-z0-9]{6}(\\.[A-Za-z0-9]{6})?$"));
     static const QRegularExpression freshFolder(QStringLiteral("[0-9a-f]{32}(/[^/]+)$"));
     static const QRegularExpression freshFolderItself(QStringLiteral("^(.*/)[^/]*[0-9a-f]{32}/$"));
+    // A fresh folder being made: known by its parent and the name's part before the drawn letters.
+    static const QRegularExpression freshFolderMade(QStringLiteral("^(.*/[^/]*?)[0-9a-f]{32}$"));
     if (const QRegularExpressionMatch folder = freshFolderItself.match(path); folder.hasMatch()) return folder.captured(1);
+    if (const QRegularExpressionMatch made = freshFolderMade.match(path); made.hasMatch()) return made.captured(1);
     const QRegularExpressionMatch m = drawn.match(path);
     const QString stable = m.hasMatch() ? path.left(m.capturedStart() + int(qstrlen(".staged-"))) : path;
     const QRegularExpressionMatch inFresh = freshFolder.match(stable);

@@ -30,7 +30,7 @@ const QString EntryName = QStringLiteral("DummyFileName");
 class ScratchFolder {
 public:
     ScratchFolder() : path_(qx::makeTempSubdir(QStringLiteral("exchange-"))) {
-        if (!QFileInfo(path_).isDir() && !qx::makePath(path_)) throwWriteFailure();
+        if (path_.isEmpty()) throwWriteFailure();
     }
     // dropped: a scratch folder left stays inside the process's private temporary folder, which
     // goes at exit (or, after a kill, at the next start)

@@ -207,7 +207,9 @@ int ImportPauses::returnedInvoiceMs() {
 TInvoice_DataInit_Ent::TInvoice_DataInit_Ent(TTrans *trans, TInvoiceTrans *invoiceTrans, TUserRight *userRight)
     : importTime_(TInvoiceCommonClass::now()), trans_(trans) {
     workRoot_ = makeTempSubdir(QStringLiteral("package-import"));
-    extractRoot_ = workRoot_ + QStringLiteral("/ExtTmp");
+    // A work folder that could not be made fails the import with the disk's cause.
+    if (workRoot_.isEmpty()) workCause_ = qx::lastWriteCause();
+    else extractRoot_ = workRoot_ + QStringLiteral("/ExtTmp");
 }
 
 TInvoice_DataInit_Ent::~TInvoice_DataInit_Ent() {
@@ -479,12 +481,13 @@ int TInvoice_DataInit_Ent::InitialCHSFile(const QString &package, TDM_DB &dm, TE
 
     // A package that cannot be written out (a full disk) is no damaged package: the message then
     // names the cause after it.
-    qx::setLastWriteCause(qx::WriteCause::None);
+    qx::setLastWriteCause(workRoot_.isEmpty() ? workCause_ : qx::WriteCause::None);
     const auto withLastCause = [](const QString &message) { return qx::withCause(message, qx::lastWriteCause()); };
     // Verify the bureau's signature; the signed content is the zip archive.
     const QString tmp = workRoot_ + QStringLiteral("/tmp");
     if (workRoot_.isEmpty() || DecodePakage(package, tmp) != 1) {
-        (void)QFile::remove(tmp);  // dropped: it lies in the import's work folder, which goes with the import
+        // dropped: it lies in the import's work folder, which goes with the import
+        if (!workRoot_.isEmpty()) (void)QFile::remove(tmp);
         errors.AddError(withLastCause(QStringLiteral("警告:解密初始化文件错误！")));
         result.AddState(1, TImpResultRows::Failed, QStringLiteral("解密初始化文件失败"));
         return 0;

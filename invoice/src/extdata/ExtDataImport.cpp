@@ -1281,6 +1281,8 @@ void Tfm_CSH_KPSJ::btnSelectPathClick() {
 }
 
 bool Tfm_CSH_KPSJ::DelDirectory(const QString &path) {
+    // No folder named (none could be made): never the current folder, which QDir takes "" for.
+    if (path.isEmpty()) return true;
     QDir dir(path);
     return !dir.exists() || dir.removeRecursively();
 }
@@ -1316,13 +1318,13 @@ void Tfm_CSH_KPSJ::btnImpClick() {
     QCoreApplication::processEvents();
 
     // The file is read from a copy in a private temporary folder, removed afterwards.
+    qx::clearLastWriteCause();
     const QString work = makeTempSubdir(QStringLiteral("ExtTmp"));
     const QString copy = work + QLatin1Char('/') + name;
     const auto copied = [] {
         ++importWork().copied;
         QCoreApplication::processEvents();
     };
-    qx::clearLastWriteCause();
     if (work.isEmpty() || TInvoiceCommonClass::PCopyFile(path, copy, TCSH_KPSJ::MaxFileBytes, copied) != 1) {
         const qx::WriteCause cause = qx::lastWriteCause();
         progress.reset();

@@ -1,5 +1,8 @@
 #include "qx/TempDir.h"
 
+#include "qx/FileUtil.h"
+#include "qx/WriteFailure.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -42,11 +45,16 @@ QString processTempDir() {
 
 QString makeTempSubdir(const QString &prefix) {
     const QString base = processTempDir();
-    const QString name = prefix + QUuid::createUuid().toString(QUuid::Id128);
-    // dropped: a folder that could not be made fails the first file written into it, through the
-    // file layer, with its cause
-    (void)QDir(base).mkpath(name);
-    return base + '/' + name;
+    // No private folder (the system's temporary folder refused it): nothing is made elsewhere.
+    if (base.isEmpty()) {
+        setLastWriteCause(errno != 0 ? causeOfErrno(errno) : WriteCause::DeviceError);
+        return QString();
+    }
+    const QString path = base + '/' + prefix + QUuid::createUuid().toString(QUuid::Id128);
+    // A folder that cannot be made is said with its own cause (a full disk), not later as a
+    // missing folder under the first file written into it.
+    if (!makePath(path)) return QString();
+    return path;
 }
 
 int removeDeadProcessTempDirs(const QString &parent) {

@@ -1,4 +1,5 @@
 #include "qx/TempDir.h"
+#include "qx/WriteFailure.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -59,4 +60,21 @@ TEST(TempDir, TheProcessFolderNamesItsProcessAndSurvivesTheSweep) {
     EXPECT_TRUE(own.fileName().startsWith(QStringLiteral("qxclient-%1-").arg(QCoreApplication::applicationPid())));
     removeDeadProcessTempDirs(own.absolutePath());
     EXPECT_TRUE(QFileInfo(own.absoluteFilePath()).isDir());
+}
+
+// A sub-folder the disk refuses is no path: the caller says the disk's own cause, and the next
+// one is made as usual.
+TEST(TempDir, ASubFolderTheDiskRefusesIsSaidWithItsCause) {
+    const struct Unhook {
+        ~Unhook() { setFileFaultHook({}); }
+    } unhook;
+    setFileFaultHook([](FileStep step, const QString &path) {
+        return step == FileStep::Write && path.contains(QStringLiteral("/refused-")) ? ENOSPC : 0;
+    });
+    setLastWriteCause(WriteCause::None);
+    EXPECT_TRUE(makeTempSubdir(QStringLiteral("refused-")).isEmpty());
+    EXPECT_EQ(lastWriteCause(), WriteCause::DiskFull);
+    const QString made = makeTempSubdir(QStringLiteral("made-"));
+    EXPECT_TRUE(QFileInfo(made).isDir()) << made.toStdString();
+    EXPECT_TRUE(made.startsWith(processTempDir() + QStringLiteral("/made-")));
 }

@@ -11,6 +11,7 @@
 // the new number ranges into the stock book. The outcome is a set of status rows and an error
 // list ("<group>|spt<message>") that the result window shows.
 #include "qx/common/InvoiceDataInitEntities.h"
+#include "qx/WriteFailure.h"
 
 #include <QDateTime>
 #include <QString>
@@ -224,6 +225,7 @@ private:
 
     QString workRoot_;    // private temporary folder of this import
     QString extractRoot_;  // <workRoot>/ExtTmp
+    qx::WriteCause workCause_ = qx::WriteCause::None;  // why the work folder could not be made
     std::unique_ptr<TFileList_INF_Ent> fileList_;
     bool exceptionalPermit_ = false;
     bool returnedPermit_ = false;

@@ -7,8 +7,9 @@ namespace qx {
 // "qxclient-<process id>-<random>" tells which process it belongs to.
 QString processTempDir();
 
-// A fresh, empty sub-folder of the process temporary folder.
-QString makeTempSubdir(const QString &prefix);
+// A fresh, empty sub-folder of the process temporary folder; "" with lastWriteCause() when it
+// cannot be made.
+[[nodiscard]] QString makeTempSubdir(const QString &prefix);
 
 // Removes the private temporary folders under `parent` (the system's temporary folder by default)
 // whose process is gone: a process that died keeps no exit to remove its own. Folders of live
