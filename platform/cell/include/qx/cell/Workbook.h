@@ -242,6 +242,9 @@ public:
     // Keeps the merges `keep` answers true for, each possibly changed in place by it.
     void rewrite(const std::function<bool(Range &)> &keep);
     void clear();
+    // Room for `more` merges beyond those held, so that a writer that knows how many it makes
+    // grows the list once.
+    void reserve(size_t more) { ranges_.reserve(ranges_.size() + more); }
 
 private:
     // The indices (into ranges_) of the merges intersecting `r`, ascending.
@@ -533,6 +536,8 @@ public:
     [[nodiscard]] bool mergeCells(int s, const Range &range);
     // Dissolves every merged range that intersects `range`.
     bool unmergeCells(int s, const Range &range);
+    // Room for `more` merges on the sheet beyond those it holds (a writer that knows its count).
+    void reserveMerges(int s, size_t more);
     // The merged range holding the cell, if any (GetMergeRange).
     std::optional<Range> mergeRange(int col, int row, int s) const;
 
