@@ -380,6 +380,10 @@ bool InvoiceReport::ShowInvoice(cell::SheetOps &sheet, const std::vector<ReportI
             if (collected > 0 && col == 11) return &inv.repItems.front();
             return nullptr;
         };
+        int firstRowCells = 0;
+        for (int col = 1; col < ReportInvoice::Columns; ++col)
+            if (col == 2 || firstItem(col) || inv.cells[size_t(col)].isValid()) ++firstRowCells;
+        sheet.workbook().reserveRowCells(0, s, size_t(firstRowCells));
         for (int col = 0; col < ReportInvoice::Columns; ++col) {
             if (const QString *item = firstItem(col)) {
                 sheet.SetCellString(col, s, 0, *item);

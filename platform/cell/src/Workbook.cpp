@@ -146,6 +146,12 @@ Cell &CellStore::at(int col, int row, bool *made, int rowWidth) {
     return it->cell;
 }
 
+void CellStore::reserveRow(int row, size_t cells) {
+    if (row < 0) return;
+    if (row >= int(rows_.size())) rows_.resize(size_t(row) + 1);
+    rows_[size_t(row)].reserve(cells);
+}
+
 bool CellStore::insert(int col, int row, Cell &&cell) {
     bool made = false;
     Cell &c = at(col, row, &made);
@@ -1148,6 +1154,10 @@ bool Workbook::mergeCells(int s, const Range &range) {
 
 void Workbook::reserveMerges(int s, size_t more) {
     if (validSheet(s)) sheets_[size_t(s)]->merges_.reserve(more);
+}
+
+void Workbook::reserveRowCells(int s, int row, size_t cells) {
+    if (validCell(1, row, s)) sheets_[size_t(s)]->cells_.reserveRow(row, std::min(cells, size_t(sheets_[size_t(s)]->cols_)));
 }
 
 bool Workbook::unmergeCells(int s, const Range &range) {
