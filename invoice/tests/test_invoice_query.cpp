@@ -121,6 +121,10 @@ TEST_F(QueryTest, IssuedReportPagesBlocksFiltersExportAndPrint) {
     EXPECT_EQ(c.GetCellDouble(2, 8, 0), 1);
     EXPECT_EQ(at(c, 6, 10), QStringLiteral("00000003"));
     EXPECT_EQ(at(c, 9, 12), QStringLiteral("第三项"));
+    // The block's first row holds its first settlement item, both its columns.
+    EXPECT_EQ(at(c, 9, 10), QStringLiteral("咨询3"));
+    EXPECT_FALSE(at(c, 8, 10).isEmpty());
+    EXPECT_EQ(at(c, 8, 10), at(c, 8, 8));   // the same item class as invoice 1's
     EXPECT_EQ(at(c, 11, 10), QStringLiteral("代垫邮费"));
     c.SetCurSheet(0);
     int c1, r1, c2, r2;
@@ -525,6 +529,10 @@ TEST(QueryWidths, EachShownColumnTakesItsWidestTextInItsOwnFont) {
     cell.SetCellString(4, 5, 0, QStringLiteral("合并区域里很长很长很长很长很长的文本"));
     cell.MergeCells(4, 5, 6, 5);
     cell.SetColWidth(1, 0, 7, 0);
+    // A formula's text, not yet calculated, counts as the text it shows.
+    const QString formulaText = QStringLiteral("公式算出的文本");
+    cell.workbook().setStyle(8, 1, 0, small);
+    cell.SetFormula(8, 1, 0, QStringLiteral("=\"") + formulaText + QStringLiteral("\""));
 
     TFrm_InvoiceQuery_Parent::SetCellBestWidth(cell, 0);
 
@@ -536,7 +544,7 @@ TEST(QueryWidths, EachShownColumnTakesItsWidestTextInItsOwnFont) {
                             std::max(widest(small, QStringLiteral("i")), 24),
                             72,
                             0,
-                            72};
+                            std::max(widest(small, formulaText), 24)};
     ASSERT_EQ(cell.GetCols(0), 9);
     for (int col = 1; col < cell.GetCols(0); ++col) EXPECT_EQ(cell.GetColWidth(1, col, 0), expected[col]) << "column " << col;
     EXPECT_GT(expected[2], expected[1]);

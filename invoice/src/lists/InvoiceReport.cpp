@@ -200,6 +200,7 @@ const InvoiceReport::KeyRange &InvoiceReport::keyRange(const common::Statement &
 std::vector<ReportInvoice> InvoiceReport::QueryInvoice(const common::Statement &s, QString &lastCode,
                                                        QString &lastNumber, int pageSize, const QString &dotName) {
     std::vector<ReportInvoice> page;
+    page.reserve(size_t(std::max(0, pageSize)));
     const bool issued = kind_ == Issued;
     // The page walks the (code, number) index from the last key on, so that each page reads
     // only as far as its rows lie.
@@ -249,6 +250,7 @@ std::vector<ReportInvoice> InvoiceReport::QueryInvoice(const common::Statement &
                          QStringLiteral(" order by t.ZIC_INVOICECODE, t.CUL_STARTNUM")});
     }
     QStringList keys;
+    keys.reserve(std::max(0, pageSize));
     for (const Part &part : parts) {
         const int want = pageSize - int(page.size());
         if (want <= 0) break;
@@ -370,18 +372,39 @@ bool InvoiceReport::ShowInvoice(cell::SheetOps &sheet, const std::vector<ReportI
             if (from < s + w - 1) sheet.MergeCells(11, from, 11, s + w - 1);
         }
         ++serial;
-        sheet.SetCellDouble(2, s, 0, serial);
+        // Each row is written in column order, so that every cell is added at its row's end: the
+        // serial number unless the invoice gives column 2 a value, the first items in their columns.
+        const auto firstItem = [&](int col) -> const QString * {
+            if (settle > 0 && col == 8) return &inv.items.front().first;
+            if (settle > 0 && col == 9) return &inv.items.front().second;
+            if (collected > 0 && col == 11) return &inv.repItems.front();
+            return nullptr;
+        };
+        int firstRowCells = 0;
+        for (int col = 1; col < ReportInvoice::Columns; ++col)
+            if (col == 2 || firstItem(col) || inv.cells[size_t(col)].isValid()) ++firstRowCells;
+        sheet.workbook().reserveRowCells(0, s, size_t(firstRowCells));
         for (int col = 0; col < ReportInvoice::Columns; ++col) {
+            if (const QString *item = firstItem(col)) {
+                sheet.SetCellString(col, s, 0, *item);
+                continue;
+            }
             const QVariant &value = inv.cells[size_t(col)];
-            if (!value.isValid()) continue;
-            if (value.typeId() == QMetaType::Double) sheet.SetCellDouble(col, s, 0, value.toDouble());
-            else sheet.SetCellString(col, s, 0, value.toString());
+            if (!value.isValid()) {
+                if (col == 2) sheet.SetCellDouble(2, s, 0, serial);
+            } else if (value.typeId() == QMetaType::Double) {
+                sheet.SetCellDouble(col, s, 0, value.toDouble());
+            } else {
+                sheet.SetCellString(col, s, 0, value.toString());
+            }
         }
-        for (int i = 0; i < settle; ++i) {
-            sheet.SetCellString(8, s + i, 0, inv.items[size_t(i)].first);
-            sheet.SetCellString(9, s + i, 0, inv.items[size_t(i)].second);
+        for (int i = 1; i < std::max(settle, collected); ++i) {
+            if (i < settle) {
+                sheet.SetCellString(8, s + i, 0, inv.items[size_t(i)].first);
+                sheet.SetCellString(9, s + i, 0, inv.items[size_t(i)].second);
+            }
+            if (i < collected) sheet.SetCellString(11, s + i, 0, inv.repItems[i]);
         }
-        for (int i = 0; i < collected; ++i) sheet.SetCellString(11, s + i, 0, inv.repItems[i]);
         row += w;
     }
     return true;
@@ -412,6 +435,10 @@ InvoiceReport::Outcome InvoiceReport::run(cell::SheetOps &sheet, const InvoiceQu
     if (made > 0) insertDataRows(sheet, mark, made, FirstDataRow, lastColumn());
     rowsMade_ = made;
     bottomMark_ = mark + made;
+    // Each block taller than a row merges its columns; at most one block in each row beyond the
+    // invoices' first rows is that tall. The merge list is sized for them once.
+    const qint64 tallBlocks = std::min<qint64>(n.invoices, std::max<qint64>(0, qint64(n.rows) - n.invoices));
+    sheet.workbook().reserveMerges(0, size_t(tallBlocks) * size_t(lastColumn() + 1));
     QString lastCode, lastNumber;
     int row = FirstDataRow;
     const int pages = n.invoices / PageSize + 1;

@@ -34,7 +34,14 @@ bool MergeList::intersectsAny(const Range &r) const { return !intersecting(r).em
 void MergeList::index(uint32_t i) {
     const Range &m = ranges_[i];
     if (m.r2 >= int(byRow_.size())) byRow_.resize(size_t(m.r2) + 1);
-    for (int row = std::max(0, m.r1); row <= m.r2; ++row) byRow_[size_t(row)].push_back(i);
+    for (int row = std::max(0, m.r1); row <= m.r2; ++row) {
+        std::vector<uint32_t> &merges = byRow_[size_t(row)];
+        // A row's list starts as large as the row above it grew: the rows of a report take the
+        // same merges, so each list is sized once rather than at every power of two.
+        if (merges.capacity() == 0)
+            merges.reserve(std::max<size_t>(4, row > 0 ? byRow_[size_t(row) - 1].capacity() : 0));
+        merges.push_back(i);
+    }
 }
 
 void MergeList::unindex(uint32_t i, const Range &was) {

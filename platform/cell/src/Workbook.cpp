@@ -146,6 +146,12 @@ Cell &CellStore::at(int col, int row, bool *made, int rowWidth) {
     return it->cell;
 }
 
+void CellStore::reserveRow(int row, size_t cells) {
+    if (row < 0) return;
+    if (row >= int(rows_.size())) rows_.resize(size_t(row) + 1);
+    rows_[size_t(row)].reserve(cells);
+}
+
 bool CellStore::insert(int col, int row, Cell &&cell) {
     bool made = false;
     Cell &c = at(col, row, &made);
@@ -214,20 +220,34 @@ const Cell *Sheet::cell(int col, int row) const {
     return styledRanges_.empty() ? nullptr : styledBlank(col, row);
 }
 
+namespace {
+// Calls fn(col, row) for each place of the styled range that holds no stored cell. A row's cells
+// lie in column order, so each row is walked once beside them rather than searched place by place.
+template <class Fn>
+void forEachStyledBlank(const CellStore &cells, const Range &range, Fn &&fn) {
+    for (int r = range.r1; r <= range.r2; ++r) {
+        if (r < 0 || r >= cells.rowSpan()) {
+            for (int c = range.c1; c <= range.c2; ++c) fn(c, r);
+            continue;
+        }
+        const CellStore::Row &row = cells.row(r);
+        auto it = CellStore::from(row, range.c1);
+        for (int c = range.c1; c <= range.c2; ++c) {
+            while (it != row.end() && it->col < c) ++it;
+            if (it == row.end() || it->col != c) fn(c, r);
+        }
+    }
+}
+}  // namespace
+
 void Sheet::forEachCell(const std::function<void(int, int, const Cell &)> &fn) const {
     cells_.forEach([&](int c, int r, const Cell &cell) { fn(c, r, cell); });
-    for (const StyledRange &s : styledRanges_)
-        for (int r = s.range.r1; r <= s.range.r2; ++r)
-            for (int c = s.range.c1; c <= s.range.c2; ++c)
-                if (!cells_.find(c, r)) fn(c, r, s.blank);
+    for (const StyledRange &s : styledRanges_) forEachStyledBlank(cells_, s.range, [&](int c, int r) { fn(c, r, s.blank); });
 }
 
 qsizetype Sheet::cellCount() const {
     qsizetype n = qsizetype(cells_.size());
-    for (const StyledRange &s : styledRanges_)
-        for (int r = s.range.r1; r <= s.range.r2; ++r)
-            for (int c = s.range.c1; c <= s.range.c2; ++c)
-                if (!cells_.find(c, r)) ++n;
+    for (const StyledRange &s : styledRanges_) forEachStyledBlank(cells_, s.range, [&](int, int) { ++n; });
     return n;
 }
 
@@ -1130,6 +1150,14 @@ bool Workbook::mergeCells(int s, const Range &range) {
     sheets_[size_t(s)]->merges_.add(r);
     touched(s);
     return true;
+}
+
+void Workbook::reserveMerges(int s, size_t more) {
+    if (validSheet(s)) sheets_[size_t(s)]->merges_.reserve(more);
+}
+
+void Workbook::reserveRowCells(int s, int row, size_t cells) {
+    if (validCell(1, row, s)) sheets_[size_t(s)]->cells_.reserveRow(row, std::min(cells, size_t(sheets_[size_t(s)]->cols_)));
 }
 
 bool Workbook::unmergeCells(int s, const Range &range) {

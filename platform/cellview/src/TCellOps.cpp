@@ -167,6 +167,8 @@ std::vector<int> bestWidths(const cell::Workbook &wb, int s, int only) {
     TextWidths measured;
     wb.sheet(s).forEachCell([&](int c, int r, const cell::Cell &cl) {
         if ((only != 0 && c != only) || c < 1 || size_t(c) >= best.size()) return;
+        // A cell holding neither a value nor a formula shows no text (most of a report's styled blanks).
+        if (cl.value.isEmpty() && !cl.formula) return;
         if (wb.mergeRange(c, r, s)) return;
         const QString text = wb.cellString(c, r, s);
         if (text.isEmpty()) return;

@@ -242,6 +242,9 @@ public:
     // Keeps the merges `keep` answers true for, each possibly changed in place by it.
     void rewrite(const std::function<bool(Range &)> &keep);
     void clear();
+    // Room for `more` merges beyond those held, so that a writer that knows how many it makes
+    // grows the list once.
+    void reserve(size_t more) { ranges_.reserve(ranges_.size() + more); }
 
 private:
     // The indices (into ranges_) of the merges intersecting `r`, ascending.
@@ -272,6 +275,8 @@ public:
     // `rowWidth` cells (the columns its sheet has), so that a row written cell by cell is sized once
     // or twice rather than at every power of two.
     Cell &at(int col, int row, bool *made = nullptr, int rowWidth = 0);
+    // Room for `cells` cells in row `row` in all, for a writer that knows how many it makes there.
+    void reserveRow(int row, size_t cells);
     // Adds a cell; false (nothing changes) when the place holds one already.
     bool insert(int col, int row, Cell &&cell);
     bool erase(int col, int row);
@@ -533,6 +538,10 @@ public:
     [[nodiscard]] bool mergeCells(int s, const Range &range);
     // Dissolves every merged range that intersects `range`.
     bool unmergeCells(int s, const Range &range);
+    // Room for `more` merges on the sheet beyond those it holds, and for `cells` cells in a row in
+    // all: for a writer that knows its counts, so that the lists grow once.
+    void reserveMerges(int s, size_t more);
+    void reserveRowCells(int s, int row, size_t cells);
     // The merged range holding the cell, if any (GetMergeRange).
     std::optional<Range> mergeRange(int col, int row, int s) const;
 
