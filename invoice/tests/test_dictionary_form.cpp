@@ -258,6 +258,36 @@ TEST_F(DictionaryTest, ANewValueIsAskedAboutOnEveryClosePath) {
     EXPECT_TRUE(stored("001").contains(QStringLiteral("TestItem/%1/0").arg(row + 1)));
 }
 
+// A value typed for one payer, then "返回": the question comes first; 取消 keeps the payer and the
+// typed value, 否 shows the payers again without it.
+TEST_F(DictionaryTest, ReturningFromAPayersValuesAsksBeforeTheTypedValueGoes) {
+    insert(QStringLiteral("ZN_DICT_ENTITY"), {QStringLiteral("DICTTYPEID"), QStringLiteral("DICTNAME"), QStringLiteral("SORTNO")},
+           {{QStringLiteral("002"), QStringLiteral("甲公司"), 1}, {QStringLiteral("002"), QStringLiteral("乙公司"), 2}});
+    choose("付款方纳税人识别号");
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    form->setTicked(0, 1, true);
+    form->btn_ModifyClick();
+    ASSERT_EQ(form->lbl_DICTTYPENAME->text(), QStringLiteral("甲公司"));
+    const int row = typeNewValue(QStringLiteral("370200100000001"), true);
+    ASSERT_GE(row, 0);
+
+    dialogs.clear();
+    dialogs.queueButton(qx::ui::Cancel);
+    QTest::mouseClick(form->btn_Ret, Qt::LeftButton);
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("是否保存录入的数据？")});
+    EXPECT_EQ(form->lbl_DICTTYPENAME->text(), QStringLiteral("甲公司"));
+    EXPECT_EQ(form->cellText(row, 2), QStringLiteral("370200100000001"));
+
+    dialogs.clear();
+    dialogs.queueButton(qx::ui::No);
+    QTest::mouseClick(form->btn_Ret, Qt::LeftButton);
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("是否保存录入的数据？")});
+    EXPECT_EQ(form->tgBB->rowCount(), 2);
+    EXPECT_EQ(rowOf(QStringLiteral("370200100000001")), -1);
+    EXPECT_TRUE(children("002", QStringLiteral("甲公司")).isEmpty());
+}
+
 // A value typed for one type, then the button pressed on the type and held down to the next one:
 // the question comes first; 取消 keeps the type and the typed row, 否 shows the other type's own
 // values.

@@ -410,7 +410,12 @@ void Tfm_DICTIONARY::btn_ModifyClick() {
     SetEditType(1);
 }
 
-void Tfm_DICTIONARY::btn_RetClick() { InitCell(CurrentType.DICTTYPENAME); }
+// Back to the type's own values: a value typed for the payer shown goes through the question
+// first, as when another type is picked.
+void Tfm_DICTIONARY::btn_RetClick() {
+    if (!ui::mayReplaceInput(this)) return;
+    InitCell(CurrentType.DICTTYPENAME);
+}
 
 void Tfm_DICTIONARY::btn_AddClick() {
     addRow({QString(), tgBB->rowCount() + 1, false});
