@@ -133,20 +133,17 @@ void TFrm_CWBB::QueryData() {
     const QString qylx = Trans ? Trans->GetQYLX().trimmed() : QString();
     const QString income = layoutFileName(qylx, QStringLiteral("syb"));
     const QString balance = layoutFileName(qylx, QStringLiteral("zcfzb"));
-    // A statement whose layout cannot be read says so, and its saved values are not laid over a
-    // grid that has no rows for them.
     // An enterprise type without layouts leaves the grids empty.
     if (income.isEmpty() || balance.isEmpty()) return;
-    const QString incomeLayout = programPath(income);
-    qx::clearLastWriteCause();
-    if (!GetXMLControl(incomeLayout)) sayLayoutUnread(incomeLayout);
-    // dropped: a statement not saved yet has no file, and one that cannot be read was said by the reader
-    else if (const std::optional<QString> v = valueFilePath(QStringLiteral("syb"))) (void)LoadData(*v);
-    const QString balanceLayout = programPath(balance);
-    qx::clearLastWriteCause();
-    if (!GetXMLZCFZBControl(balanceLayout)) sayLayoutUnread(balanceLayout);
-    // dropped: as above
-    else if (const std::optional<QString> v = valueFilePath(QStringLiteral("zcfzb"))) (void)LoadZCFZBData(*v);
+    // A layout that cannot be read raises with its cause, which stops the form.
+    if (GetXMLControl(programPath(income))) {
+        // dropped: a statement not saved yet has no file, and one that cannot be read was said by the reader
+        if (const std::optional<QString> v = valueFilePath(QStringLiteral("syb"))) (void)LoadData(*v);
+    }
+    if (GetXMLZCFZBControl(programPath(balance))) {
+        // dropped: as above
+        if (const std::optional<QString> v = valueFilePath(QStringLiteral("zcfzb"))) (void)LoadZCFZBData(*v);
+    }
 }
 
 namespace {

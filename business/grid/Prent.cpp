@@ -176,16 +176,6 @@ bool TFrm_Prent::GetXMLControl(const QString &fileName) {
 
 // ---------------------------------------------------------------- line files
 
-void TFrm_Prent::sayLayoutUnread(const QString &fileName) {
-    // A file that is there was refused by the system (its cause left by the read), or holds no
-    // layout the reader could take whole.
-    qx::WriteCause cause = qx::lastWriteCause();
-    if (!QFileInfo(fileName).isFile()) cause = qx::WriteCause::NoFile;
-    else if (cause == qx::WriteCause::None) cause = qx::WriteCause::Damaged;
-    ui::dialogs().warn(qx::withCause(QStringLiteral("报表格式文件【%1】不能读取！").arg(QFileInfo(fileName).fileName()), cause),
-                       ui::titleSystemInfo());
-}
-
 bool TFrm_Prent::LoadData(const QString &fileName) {
     const std::optional<QStringList> read = readLineFile(fileName);
     if (!read) return false;

@@ -79,11 +79,8 @@ void TFrm_LayoutReturn::QueryData() {
     const QString code = QString::fromLatin1(Profile.code);
     const QString layout = layoutFileName(Trans ? Trans->GetQYLX() : QString(), code);
     // An enterprise type without a layout for the return leaves the grid empty; a layout that
-    // cannot be read is said, and the saved values are not laid over no rows.
-    if (layout.isEmpty()) return;
-    const QString layoutPath = programPath(layout);
-    qx::clearLastWriteCause();
-    if (!GetXMLControl(layoutPath)) return sayLayoutUnread(layoutPath);
+    // cannot be read raises with its cause, and the saved values are not laid over no rows.
+    if (layout.isEmpty() || !GetXMLControl(programPath(layout))) return;
     // dropped: a return not saved yet has no file, and one that cannot be read was said by the reader
     if (const std::optional<QString> values = valueFilePath(code)) (void)LoadData(*values);
 }

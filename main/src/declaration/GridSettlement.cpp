@@ -65,9 +65,8 @@ void TFrm_QYSDSTZ::FormActivate() {
 void TFrm_QYSDSTZ::QueryData() {
     ToolBar1->setFocus();
     const QString name = layoutName();
-    qx::clearLastWriteCause();
-    // A layout that cannot be read says so; the saved values are not laid over no rows.
-    if (!name.isEmpty() && !GetXMLControl(programPath(name))) return sayLayoutUnread(programPath(name));
+    // A layout that cannot be read raises with its cause; the saved values are not laid over no rows.
+    if (!name.isEmpty() && !GetXMLControl(programPath(name))) return;
     // dropped: a return not saved yet has no file, and one that cannot be read was said by the reader
     (void)LoadData(dataPath(QStringLiteral("sdstz")));
 }
@@ -201,12 +200,8 @@ bool TFrm_QYSDSHJ::QueryData() {
     const QString type = Trans ? Trans->GetQYLX() : QString();
     const bool pure = !Trans || Trans->GetCYL().trimmed() != QLatin1String("0");
     const QString name = layoutName(type, pure);
-    qx::clearLastWriteCause();
-    // A layout that cannot be read says so; the saved values are not laid over no rows.
-    if (!name.isEmpty() && !GetXMLControl(programPath(name))) {
-        sayLayoutUnread(programPath(name));
-        return false;
-    }
+    // A layout that cannot be read raises with its cause; the saved values are not laid over no rows.
+    if (!name.isEmpty() && !GetXMLControl(programPath(name))) return false;
     return LoadData(dataPath(QStringLiteral("qysdshj")));
 }
 
@@ -337,9 +332,8 @@ void TFrm_InvestorGrid::FormActivate() {
 void TFrm_InvestorGrid::QueryData() {
     ToolBar1->setFocus();
     const QString layout = programPath(QString::fromLatin1(profile.layout));
-    qx::clearLastWriteCause();
-    // A layout that cannot be read says so; the saved values are not laid over no rows.
-    if (!GetXMLControl(layout)) return sayLayoutUnread(layout);
+    // A layout that cannot be read raises with its cause; the saved values are not laid over no rows.
+    if (!GetXMLControl(layout)) return;
     // dropped: a return not saved yet has no file, and one that cannot be read was said by the reader
     if (const auto path = valueFilePath(QString::fromLatin1(profile.fileStem))) (void)LoadData(*path);
 }

@@ -116,9 +116,6 @@ public:
     // Ends an edit in progress, keeping the typed text.
     // Ends an open edit of the grid; false when its text was refused.
     [[nodiscard]] bool commitGridEdit();
-    // Says that the layout `fileName` could not be read (missing, refused or not whole), with its
-    // cause; the caller cleared the last cause before the read.
-    void sayLayoutUnread(const QString &fileName);
 
     // The value file <code><GsSBRQ>.dat and the line-code file <code>.dat of a return; nothing
     // when the enterprise number can name no folder.
