@@ -23,6 +23,7 @@
 #include "FreshProcess.h"
 #include "InvoiceBenchDb.h"
 #include "MallocCount.h"
+#include "qx/HeapPages.h"
 #include "qx/ProgramFolder.h"
 #include "qx/cell/SheetOps.h"
 #include "qx/cellview/TCell.h"
@@ -35,7 +36,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
-#include <QPixmap>
 #include <QProcess>
 #include <QPushButton>
 #include <benchmark/benchmark.h>
@@ -127,7 +127,9 @@ struct ClickCost {
     double wallMs = 0;   // what the operator waits, a loaded machine's waits for a core included
 };
 
-// The click: the window's own button, then the window drawn as the screen shows it.
+// The click: the window's own button, then the window drawn as the screen shows it: painted
+// whole into the window's own backing store, which the window has had since it was shown (a
+// grab would paint into a window-sized image made afresh, which the operator's screen never makes).
 ClickCost click(invoice::TFrm_IssuedInvoice_Query &form) {
     const long f0 = pageFaults();
     const double s0 = threadSystemMs();
@@ -136,11 +138,10 @@ ClickCost click(invoice::TFrm_IssuedInvoice_Query &form) {
     wall.start();
     const double t0 = threadCpuMs();
     form.RzB_Query->click();
-    const QPixmap shown = form.grab();
+    form.repaint();
     QCoreApplication::processEvents();
     ClickCost cost{threadCpuMs() - t0, bench::mallocCount() - a0, pageFaults() - f0, threadSystemMs() - s0,
                    double(wall.nsecsElapsed()) / 1e6};
-    benchmark::DoNotOptimize(shown.cacheKey());
     return cost;
 }
 
@@ -361,6 +362,8 @@ BENCHMARK(BM_ReportWriter)->Apply(writerArgs);
 }  // namespace
 
 int main(int argc, char **argv) {
+    // The heap as the client's (HeapPages.h); the fresh processes inherit the setting.
+    useHugePagesForTheHeap(argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (argc == 2 && std::strncmp(argv[1], kFreshProcessOption, sizeof kFreshProcessOption - 1) == 0) {

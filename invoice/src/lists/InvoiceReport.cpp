@@ -197,6 +197,12 @@ const InvoiceReport::KeyRange &InvoiceReport::keyRange(const common::Statement &
     return keyRange_;
 }
 
+db::Query &InvoiceReport::kept(const QString &sql) {
+    std::unique_ptr<db::Query> &q = kept_[sql];
+    if (!q) q = std::make_unique<db::Query>(conn_, sql);
+    return *q;
+}
+
 std::vector<ReportInvoice> InvoiceReport::QueryInvoice(const common::Statement &s, QString &lastCode,
                                                        QString &lastNumber, int pageSize, const QString &dotName) {
     std::vector<ReportInvoice> page;
@@ -254,8 +260,9 @@ std::vector<ReportInvoice> InvoiceReport::QueryInvoice(const common::Statement &
     for (const Part &part : parts) {
         const int want = pageSize - int(page.size());
         if (want <= 0) break;
-        db::Query q(conn_, sql + part.condition + part.order + QStringLiteral(" limit ") + QString::number(want));
+        db::Query &q = kept(sql + part.condition + part.order + QStringLiteral(" limit :Q_ROWS"));
         QVariantMap params = s.params;
+        params[QStringLiteral("Q_ROWS")] = want;
         if (part.condition.contains(QLatin1String(":Q_LASTCODE"))) params[QStringLiteral("Q_LASTCODE")] = fromCode;
         if (part.condition.contains(QLatin1String(":Q_LASTNO"))) params[QStringLiteral("Q_LASTNO")] = fromNumber;
         if (part.condition.contains(QLatin1String(":Q_HIGHCODE"))) params[QStringLiteral("Q_HIGHCODE")] = range.highCode;
@@ -325,17 +332,17 @@ std::vector<ReportInvoice> InvoiceReport::QueryInvoice(const common::Statement &
     }
     const QString keyColumn = issued ? QStringLiteral("CUL_FILECODE") : QStringLiteral("CULD_FILECODE");
     const QString in = keyColumn + QStringLiteral(" in (") + names.join(QLatin1Char(',')) + QStringLiteral(")");
-    db::Query items(conn_, QStringLiteral("select ") + keyColumn + QStringLiteral(", IT_CODE, CULS_FOOTITEM from ") +
-                               (issued ? QStringLiteral("CN_UPINVOICEINFO_ITEM") : QStringLiteral("CN_UPINVOICEINFODK_ITEM")) +
-                               QStringLiteral(" where ") + in + QStringLiteral(" order by ") + keyColumn +
-                               QStringLiteral(", CULS_ITEMINDEX asc"));
+    db::Query &items = kept(QStringLiteral("select ") + keyColumn + QStringLiteral(", IT_CODE, CULS_FOOTITEM from ") +
+                            (issued ? QStringLiteral("CN_UPINVOICEINFO_ITEM") : QStringLiteral("CN_UPINVOICEINFODK_ITEM")) +
+                            QStringLiteral(" where ") + in + QStringLiteral(" order by ") + keyColumn +
+                            QStringLiteral(", CULS_ITEMINDEX asc"));
     common::bindAll(items, values);
     for (items.open(); !items.eof(); items.next())
         page[at.value(items.text(0))].items.emplace_back(name(itemNames_, items.text(1), 2), items.text(2));
-    db::Query reps(conn_, QStringLiteral("select ") + keyColumn + QStringLiteral(", CULS_REPITEM from ") +
-                              (issued ? QStringLiteral("CN_UPINVOICEINFO_REPITEM") : QStringLiteral("CN_UPINVOICEINFODK_REPITEM")) +
-                              QStringLiteral(" where ") + in + QStringLiteral(" order by ") + keyColumn +
-                              QStringLiteral(", CULS_ITEMINDEX asc"));
+    db::Query &reps = kept(QStringLiteral("select ") + keyColumn + QStringLiteral(", CULS_REPITEM from ") +
+                           (issued ? QStringLiteral("CN_UPINVOICEINFO_REPITEM") : QStringLiteral("CN_UPINVOICEINFODK_REPITEM")) +
+                           QStringLiteral(" where ") + in + QStringLiteral(" order by ") + keyColumn +
+                           QStringLiteral(", CULS_ITEMINDEX asc"));
     common::bindAll(reps, values);
     for (reps.open(); !reps.eof(); reps.next()) page[at.value(reps.text(0))].repItems << reps.text(1);
     return page;

@@ -438,8 +438,9 @@ int Query::indexOf(const QString &name) const {
 
 void Query::reset() {
     if (stmt_) sqlite3_reset(stmt_);
+    // A statement run again keeps its buffers' room for its next rows.
     cells_.clear();
-    bytes_.clear();
+    bytes_.resize(0);
     rowCount_ = 0;
     cursor_ = 0;
 }

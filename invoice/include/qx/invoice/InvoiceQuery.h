@@ -22,6 +22,8 @@
 #include <QVariant>
 #include <QWidget>
 #include <array>
+#include <map>
+#include <memory>
 #include <vector>
 
 class QCheckBox;
@@ -138,6 +140,10 @@ private:
     // checks that row instead of searching the rows again.
     mutable int bottomMark_ = 0;
     QHash<QString, QString> kindNames_, tradeNames_, itemNames_, payNames_;
+    // The statements of the pages, prepared once for the report and run again for each page with
+    // their row buffers kept: every page of a report has the same statement texts.
+    db::Query &kept(const QString &sql);
+    std::map<QString, std::unique_ptr<db::Query>> kept_;
 };
 
 // The monthly use of invoices: bought ranges, the stock, and the issued invoices of a month.
