@@ -4,6 +4,7 @@
 #include "qx/invoice/Dictionary.h"
 #include "qx/testing/Picks.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -256,6 +257,28 @@ TEST_F(DictionaryTest, ANewValueIsAskedAboutOnEveryClosePath) {
     EXPECT_EQ(dialogs.messages(), (QStringList{ask, QStringLiteral("保存成功!")}));
     EXPECT_FALSE(form->isVisible());
     EXPECT_TRUE(stored("001").contains(QStringLiteral("TestItem/%1/0").arg(row + 1)));
+}
+
+// By keys alone: "新增字典明细" pressed with Space leaves the keys on the new row's value cell, so
+// that the value is typed at once and Return ends its edit; a second Space types, it adds no row.
+TEST_F(DictionaryTest, ANewValueIsTypedByKeysRightAfterItsButton) {
+    choose("结算项目");
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->btn_Add->setFocus();
+    const int rows = form->tgBB->rowCount();
+    QTest::keyClick(form->btn_Add, Qt::Key_Space);
+    ASSERT_EQ(form->tgBB->rowCount(), rows + 1);
+    for (const QChar c : QStringLiteral("Key Item")) {
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    // The view ends the edit once the key is handled.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->cellText(rows, 2) == QLatin1String("Key Item"); }))
+        << qPrintable(form->cellText(rows, 2));
+    EXPECT_EQ(form->tgBB->rowCount(), rows + 1);
 }
 
 // A value typed for one payer, then "返回": the question comes first; 取消 keeps the payer and the

@@ -420,6 +420,8 @@ void Tfm_DICTIONARY::btn_RetClick() {
 void Tfm_DICTIONARY::btn_AddClick() {
     addRow({QString(), tgBB->rowCount() + 1, false});
     tgBB->setCurrentCell(tgBB->rowCount() - 1, 1);
+    // The keys go to the new row's value: what is typed next fills it.
+    tgBB->setFocus(Qt::OtherFocusReason);
     ui::operatorTyped(tgBB);
 }
 
