@@ -240,8 +240,12 @@ void forEachStyledBlank(const CellStore &cells, const Range &range, Fn &&fn) {
 }
 }  // namespace
 
-void Sheet::forEachCell(const std::function<void(int, int, const Cell &)> &fn) const {
+void Sheet::forEachStoredCell(const std::function<void(int, int, const Cell &)> &fn) const {
     cells_.forEach([&](int c, int r, const Cell &cell) { fn(c, r, cell); });
+}
+
+void Sheet::forEachCell(const std::function<void(int, int, const Cell &)> &fn) const {
+    forEachStoredCell(fn);
     for (const StyledRange &s : styledRanges_) forEachStyledBlank(cells_, s.range, [&](int c, int r) { fn(c, r, s.blank); });
 }
 

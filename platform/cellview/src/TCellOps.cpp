@@ -165,9 +165,10 @@ private:
 std::vector<int> bestWidths(const cell::Workbook &wb, int s, int only) {
     std::vector<int> best(size_t(std::max(wb.cols(s), 0)), 0);
     TextWidths measured;
-    wb.sheet(s).forEachCell([&](int c, int r, const cell::Cell &cl) {
+    // The blanks of styled ranges (most of a report's cells) show no text: only stored cells are
+    // walked, and of them those holding a value or a formula.
+    wb.sheet(s).forEachStoredCell([&](int c, int r, const cell::Cell &cl) {
         if ((only != 0 && c != only) || c < 1 || size_t(c) >= best.size()) return;
-        // A cell holding neither a value nor a formula shows no text (most of a report's styled blanks).
         if (cl.value.isEmpty() && !cl.formula) return;
         if (wb.mergeRange(c, r, s)) return;
         const QString text = wb.cellString(c, r, s);

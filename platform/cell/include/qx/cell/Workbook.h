@@ -328,6 +328,9 @@ public:
     const Cell *cell(int col, int row) const;
     // Every cell that holds something; the order is unspecified.
     void forEachCell(const std::function<void(int col, int row, const Cell &)> &fn) const;
+    // The cells stored one by one, row by row: every cell but the blanks of styled ranges, which
+    // hold no value, formula, tip or picture.
+    void forEachStoredCell(const std::function<void(int col, int row, const Cell &)> &fn) const;
     qsizetype cellCount() const;
     int colWidth(int col) const;                // pixels; 0 = hidden
     int rowHeight(int row) const;
