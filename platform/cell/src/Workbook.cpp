@@ -623,7 +623,8 @@ bool Workbook::setCellValue(int col, int row, int s, const Value &v) {
     c->formula.reset();
     const bool same = !hadFormula && c->value == nv;
     c->value = nv;
-    dropIfBlank(col, row, s);
+    // Only a cell left without a value may hold nothing any more.
+    if (nv.isEmpty()) dropIfBlank(col, row, s);
     if (hadFormula) structureChanged(s);
     else if (!same) valueChanged(col, row, s);
     return true;
