@@ -26,11 +26,16 @@ using cellview::TCell;
 
 namespace {
 
+// The sheet inside a form window, as every sheet of the program sits. The program's watch over
+// its windows closes a window that Esc reaches, and it sees a key before the window does: were the
+// sheet a window of its own, an Esc handed to it during an edit would close it, and the edit would
+// be kept as the editor lost the focus, instead of the sheet dropping the edit.
 class TCellInput : public ::testing::Test {
 protected:
     void SetUp() override {
+        form.resize(700, 400);
         cell.resize(700, 400);
-        cell.show();
+        form.show();
         cell.setFocus();
         QApplication::processEvents();
     }
@@ -52,7 +57,8 @@ protected:
             QApplication::sendEvent(&cell, &release);
         }
     }
-    TCell cell;
+    QWidget form;
+    TCell cell{&form};
 };
 
 TEST_F(TCellInput, AllowMoveRefusalKeepsTheCursorAndRaisesNoSelChanged) {
