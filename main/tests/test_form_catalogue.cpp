@@ -8,6 +8,8 @@
 #include "qx/main/InvoiceNav.h"
 #include "qx/db/Db.h"
 
+#include <QScopeGuard>
+
 #include <sqlite3.h>
 
 using namespace qx::main;
@@ -40,13 +42,19 @@ TEST_F(FormCatalogueTest, ARegisteredNameOpensItsFormWithTheOpeningState) {
         return form;
     };
     qx::common::FormCatalogue &catalogue = formCatalogue();
+    // The catalogue is the program's one: the names added here leave it with the test, else every
+    // later test that goes through the catalogue (the walks of its windows) would meet them too.
+    const QStringList added{QStringLiteral("TFrm_CatalogueProbe"), QStringLiteral("TFrm_CatalogueRefusal"),
+                            QStringLiteral("TFrm_CatalogueRaises")};
+    const auto takeOut = qScopeGuard([&] {
+        for (const QString &name : added) catalogue.remove(name);
+    });
     // The libraries' forms are there before anything opens; a taken name stays with its first form.
     for (const char *name : {"Tfm_InvoiceMakeOut", "Tfm_InvoiceChargeOff", "TFrm_Mana", "TFrm_CurrentTransDataExp"})
         EXPECT_NE(catalogue.find(QString::fromLatin1(name)), nullptr) << name;
     EXPECT_FALSE(catalogue.add(QStringLiteral("TFrm_Mana"), probe));
-    catalogue.add(QStringLiteral("TFrm_CatalogueProbe"), probe);
-    catalogue.add(QStringLiteral("TFrm_CatalogueRefusal"),
-                  [](const qx::common::OpenState &) -> QWidget * { return nullptr; });
+    ASSERT_TRUE(catalogue.add(added[0], probe));
+    ASSERT_TRUE(catalogue.add(added[1], [](const qx::common::OpenState &) -> QWidget * { return nullptr; }));
 
     TNavPanel *panel = newPanel();
     QWidget *form = panel->openForm(QStringLiteral("探针"), QStringLiteral("TFrm_CatalogueProbe"),
@@ -67,9 +75,9 @@ TEST_F(FormCatalogueTest, ARegisteredNameOpensItsFormWithTheOpeningState) {
 
     // One whose opening raises (a list it shows cannot be read) leaves no window either, and the
     // operator reads which function did not open and why.
-    catalogue.add(QStringLiteral("TFrm_CatalogueRaises"), [](const qx::common::OpenState &) -> QWidget * {
+    ASSERT_TRUE(catalogue.add(added[2], [](const qx::common::OpenState &) -> QWidget * {
         throw qx::db::Error(QStringLiteral("database is locked"), SQLITE_BUSY);
-    });
+    }));
     dialogs.clear();
     EXPECT_EQ(panel->openForm(QStringLiteral("锁住"), QStringLiteral("TFrm_CatalogueRaises")), nullptr);
     EXPECT_EQ(windows().size(), before);

@@ -21,6 +21,8 @@ bool FormCatalogue::add(const QString &formClass, FormOpener opener) {
     return true;
 }
 
+bool FormCatalogue::remove(const QString &formClass) { return openers_.remove(formClass); }
+
 const FormOpener *FormCatalogue::find(const QString &formClass) const {
     const auto it = openers_.constFind(formClass);
     return it == openers_.constEnd() ? nullptr : &it.value();

@@ -470,14 +470,20 @@ bool TCellPrivate::beginEdit(const QString &initial, bool byTyping) {
     return true;
 }
 
+void TCellPrivate::takeFocusFromEditor() {
+    // The sheet takes the focus before the editor hides: a focused widget that hides hands the
+    // focus to the next control of the form, whose focus-in would run for a control the operator
+    // never went to.
+    if (editor->hasFocus()) q->setFocus(Qt::OtherFocusReason);
+    editor->hide();
+}
+
 bool TCellPrivate::commitEdit() {
     if (!editing || committing) return true;
     committing = true;
     const QString text = editor->text();
     editing = false;
-    const bool hadFocus = editor->hasFocus();
-    editor->hide();
-    if (hadFocus) q->setFocus(Qt::OtherFocusReason);
+    takeFocusFromEditor();
     const bool ok = applyOperatorText(editCol, editRow, editSheet, text, true);
     committing = false;
     q->viewport()->update();
@@ -487,9 +493,7 @@ bool TCellPrivate::commitEdit() {
 void TCellPrivate::cancelEdit() {
     if (!editing) return;
     editing = false;
-    const bool hadFocus = editor->hasFocus();
-    editor->hide();
-    if (hadFocus) q->setFocus(Qt::OtherFocusReason);
+    takeFocusFromEditor();
     q->viewport()->update();
 }
 

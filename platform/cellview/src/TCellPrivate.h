@@ -126,6 +126,8 @@ struct TCellPrivate {
     bool beginEdit(const QString &initial, bool byTyping);
     bool commitEdit();
     void cancelEdit();
+    // Hides the editor, the focus it held going back to the sheet.
+    void takeFocusFromEditor();
     // Runs the checks and events of operator input and writes the text; false when refused.
     bool applyOperatorText(int col, int row, int sheet, QString text, bool raiseEvents);
     // Rule checks only (length, number, date, sign); may cut the text to the length limit.

@@ -26,11 +26,16 @@ using cellview::TCell;
 
 namespace {
 
+// The sheet inside a form window, as every sheet of the program sits. The program's watch over
+// its windows closes a window that Esc reaches, and it sees a key before the window does: were the
+// sheet a window of its own, an Esc handed to it during an edit would close it, and the edit would
+// be kept as the editor lost the focus, instead of the sheet dropping the edit.
 class TCellInput : public ::testing::Test {
 protected:
     void SetUp() override {
+        form.resize(700, 400);
         cell.resize(700, 400);
-        cell.show();
+        form.show();
         cell.setFocus();
         QApplication::processEvents();
     }
@@ -52,7 +57,8 @@ protected:
             QApplication::sendEvent(&cell, &release);
         }
     }
-    TCell cell;
+    QWidget form;
+    TCell cell{&form};
 };
 
 TEST_F(TCellInput, AllowMoveRefusalKeepsTheCursorAndRaisesNoSelChanged) {
@@ -791,6 +797,30 @@ TEST(TCellTab, TheKeysComeToCellsThatTakeTypingAndTabPassesTheRest) {
     EXPECT_EQ(at(), QPoint(1, 1));
     QTest::keyClick(sheet, Qt::Key_Tab);
     EXPECT_EQ(at(), QPoint(2, 1));
+}
+
+// Ending an edit (Enter, Tab along the row, Esc) keeps the focus in the sheet all along: the
+// control after the sheet never gets it, not even for an instant, so nothing that runs as the
+// focus enters that control runs.
+TEST(TCellTab, EndingAnEditNeverLendsTheFocusToTheNextControl) {
+    TabForm f;
+    f.sheet->ShowSheetLabel(0, 0);   // without the tab row the box after is next in the chain
+    f.show();
+    int entered = 0;
+    const auto watch = QObject::connect(qApp, &QApplication::focusChanged, [&](QWidget *, QWidget *now) {
+        if (now == f.after) ++entered;
+    });
+    for (const Qt::Key end : {Qt::Key_Return, Qt::Key_Tab, Qt::Key_Escape}) {
+        SCOPED_TRACE(end);
+        f.sheet->setFocus();
+        QTest::keyClick(f.sheet, Qt::Key_7);
+        ASSERT_TRUE(f.sheet->isEditing());
+        QTest::keyClick(QApplication::focusWidget(), end);
+        EXPECT_FALSE(f.sheet->isEditing());
+        EXPECT_EQ(QApplication::focusWidget(), f.sheet);
+        EXPECT_EQ(entered, 0);
+    }
+    QObject::disconnect(watch);
 }
 
 // A sheet given the keys as its window first comes to the front starts on its first input: the

@@ -39,6 +39,8 @@ class FormCatalogue {
 public:
     // Adds a form under its class name; false (and nothing changes) when the name is taken.
     bool add(const QString &formClass, FormOpener opener);
+    // Takes a form out of the catalogue; false when no form has that name.
+    bool remove(const QString &formClass);
     // The opener of a form, or null when no library registered that name.
     const FormOpener *find(const QString &formClass) const;
     QStringList names() const;
