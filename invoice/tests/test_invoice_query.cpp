@@ -232,13 +232,23 @@ TEST_F(QueryTest, IssuedReportPagesListTheMonthAmongOtherMonthsInKeyOrder) {
     InvoiceQueryCriteria criteria;
     criteria.begin = QDate(2012, 5, 1);
     criteria.end = QDate(2012, 5, 31);
-    // Pages of three, read until one comes back empty.
-    auto listed = [&] {
+    // Pages of three, read until one comes back empty; `moveAfter`: after that many pages, under
+    // the report's prepared statements, the connection is closed and opened on a copy of its file
+    // without code 1's numbers from 13 on, as a restore puts another file in place.
+    auto listed = [&](int moveAfter = -1) {
         InvoiceReport report(InvoiceReport::Issued, inv());
         const common::Statement st = report.CreateSQL(criteria);
         QStringList out;
         QString code, number;
         for (int p = 0; p < 20; ++p) {
+            if (p == moveAfter) {
+                const QString path = inv().path(), copy = path + QStringLiteral(".other");
+                inv().close();
+                EXPECT_TRUE(QFile::copy(path, copy));
+                inv().open(copy, common::invoiceDbKey());
+                exec(QStringLiteral("delete from CN_UPINVOICEINFO where ZIC_INVOICECODE = '") + c1 +
+                     QStringLiteral("' and cast(CUL_STARTNUM as integer) >= 13"));
+            }
             const std::vector<ReportInvoice> page = report.QueryInvoice(st, code, number, 3);
             if (page.empty()) break;
             for (const ReportInvoice &r : page)
@@ -247,6 +257,13 @@ TEST_F(QueryTest, IssuedReportPagesListTheMonthAmongOtherMonthsInKeyOrder) {
         return out;
     };
     EXPECT_EQ(listed(), may + code3);
+    // The pages after the move read the file opened, never the one closed.
+    {
+        const QString path = inv().path();
+        EXPECT_EQ(listed(2), may.mid(0, 6) + code3);
+        inv().close();
+        inv().open(path, common::invoiceDbKey());
+    }
 
     add(c2, QVariant(), QStringLiteral("2012-05-15"));
     EXPECT_EQ(listed(), may + QStringList{c2 + QLatin1Char('/')} + code3);

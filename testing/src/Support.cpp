@@ -1,4 +1,5 @@
 #include "qx/testing/Support.h"
+#include "qx/ui/AreaWindow.h"
 #include "qx/testing/ChildRun.h"
 #include "qx/testing/KilledAt.h"
 
@@ -194,7 +195,13 @@ void failOnWindowMisuse(QtMsgType type, const QMessageLogContext &context, const
 void installTestWatches() {
     ::testing::UnitTest::GetInstance()->listeners().Append(new KeepWorkingFolder);
     previousMessageHandler = qInstallMessageHandler(failOnWindowMisuse);
-    if (qobject_cast<QApplication *>(QCoreApplication::instance())) new ModalWatch;  // lives with the process
+    if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        new ModalWatch;  // lives with the process
+        // The program's own watches over every window (Esc, Tab and Return), from the first test
+        // on as the program's main installs them at start: a form or typed input would otherwise
+        // install them halfway through the program, and the tests before it would run without them.
+        qx::ui::installInputWatch();
+    }
 }
 
 QString runTool(const QString &program, const QStringList &args) {

@@ -198,6 +198,10 @@ const InvoiceReport::KeyRange &InvoiceReport::keyRange(const common::Statement &
 }
 
 db::Query &InvoiceReport::kept(const QString &sql) {
+    if (keptOn_ != conn_.handle()) {
+        kept_.clear();
+        keptOn_ = conn_.handle();
+    }
     std::unique_ptr<db::Query> &q = kept_[sql];
     if (!q) q = std::make_unique<db::Query>(conn_, sql);
     return *q;

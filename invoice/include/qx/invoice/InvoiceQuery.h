@@ -142,8 +142,10 @@ private:
     QHash<QString, QString> kindNames_, tradeNames_, itemNames_, payNames_;
     // The statements of the pages, prepared once for the report and run again for each page with
     // their row buffers kept: every page of a report has the same statement texts.
+    // A connection opened again meanwhile has the statements prepared afresh.
     db::Query &kept(const QString &sql);
     std::map<QString, std::unique_ptr<db::Query>> kept_;
+    const void *keptOn_ = nullptr;   // the connection's handle the kept statements were prepared on
 };
 
 // The monthly use of invoices: bought ranges, the stock, and the issued invoices of a month.

@@ -81,10 +81,10 @@ bool withModal(const std::function<void()> &show, const std::function<void(QDial
 // running test fails and the window is closed (the test program watches every test this way, so a
 // dialog the test did not expect ends the test instead of hanging it). Answers the previous value.
 int setUnexpectedModalPatience(int ms);
-// Installs the watch over modal windows, the listener that puts the working folder back after
-// each test and a message handler under which Qt's warnings of a misused area window or view
-// editor fail the running test; the test programs' main calls it once, after the application
-// object exists.
+// Installs the watch over modal windows, the program's own watches over every window (as its main
+// does), the listener that puts the working folder back after each test and a message handler
+// under which Qt's warnings of a misused area window or view editor fail the running test; the
+// test programs' main calls it once, after the application object exists.
 void installTestWatches();
 
 // The standard output of a program run to its end (at most 20 seconds).
