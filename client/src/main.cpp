@@ -32,6 +32,9 @@ void leaveThroughExit(QWidget *login) {
 
 int main(int argc, char **argv) {
     client::markMain();
+    // The browser library (loaded when an online filing page opens) shares GL contexts, which
+    // must be asked for before the application object exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationVersion(QStringLiteral("3.3.0.9"));
     // Qt's own buttons and dialogs (OK, Yes, No, Cancel, the file dialog) in Chinese.

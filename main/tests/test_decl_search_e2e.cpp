@@ -24,7 +24,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
-#include <QWebEngineView>
 
 #include <unistd.h>
 

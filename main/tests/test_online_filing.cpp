@@ -16,7 +16,6 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QUrl>
-#include <QWebEngineView>
 
 #include <unistd.h>
 
@@ -144,9 +143,9 @@ TEST_F(OnlineFilingTest, FilesTheBatchAndTheBrowserLoadsTheBureauPage) {
     // Once the page is in, its title is the bureau's.
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < 20000 && browser->WebBrowser->title() != QStringLiteral("申报数据"))
+    while (t.elapsed() < 20000 && browser->WebBrowser->property("title").toString() != QStringLiteral("申报数据"))
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    EXPECT_EQ(browser->WebBrowser->title(), QStringLiteral("申报数据"));
+    EXPECT_EQ(browser->WebBrowser->property("title").toString(), QStringLiteral("申报数据"));
     // The status line speaks the operator's language once the page is in.
     while (t.elapsed() < 20000 && browser->lbStatus->text() != QStringLiteral("网页已打开"))
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);

@@ -12,7 +12,11 @@ int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     std::unique_ptr<QCoreApplication> app;
     if (qx::testing::withoutWidgets()) app = std::make_unique<QCoreApplication>(argc, argv);
-    else app = std::make_unique<QApplication>(argc, argv);
+    else {
+        // As the client asks, for the browser library it loads when a filing page opens.
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        app = std::make_unique<QApplication>(argc, argv);
+    }
     ::testing::InitGoogleTest(&argc, argv);
     qx::testing::installTestWatches();
     return RUN_ALL_TESTS();

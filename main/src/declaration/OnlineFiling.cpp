@@ -2,6 +2,7 @@
 #include "qx/main/OnlineFiling.h"
 
 #include "qx/ProgramFolder.h"
+#include "qx/WriteFailure.h"
 #include "qx/business/WorkbookSave.h"
 #include "qx/cell/SheetOps.h"
 #include "qx/common/CheckDialogs.h"
@@ -12,6 +13,7 @@
 #include "qx/main/DeclExport.h"
 #include "qx/main/DeclNav.h"
 #include "qx/main/NavPanel.h"
+#include "qx/main/WebPage.h"
 #include "qx/ui/AreaWindow.h"
 #include "qx/ui/Dialogs.h"
 
@@ -26,8 +28,11 @@
 #include <QSplitter>
 #include <QTableWidget>
 #include <QUrl>
+#include <QFileInfo>
+#include <QLibrary>
 #include <QVBoxLayout>
-#include <QWebEngineView>
+
+#include <dlfcn.h>
 
 #include <exception>
 
@@ -279,6 +284,26 @@ void TFrm_Online::btnexpClick() {
     browser->open(*pages);
 }
 
+// ---------------------------------------------------------------- the browser
+
+QWidget *makeWebPage(QWidget *parent, const WebPageHooks &hooks, QString *cause) {
+    // The browser library lies beside this library, in whichever program folder this one was
+    // loaded from; once loaded it stays for the process.
+    Dl_info self{};
+    if (dladdr(reinterpret_cast<void *>(&makeWebPage), &self) == 0 || !self.dli_fname) {
+        if (cause) *cause = QStringLiteral("找不到主程序库的位置");
+        return nullptr;
+    }
+    QLibrary library(QFileInfo(QString::fromLocal8Bit(self.dli_fname)).absolutePath() + QStringLiteral("/libQX_WebPage.so"));
+    using Make = QWidget *(*)(QWidget *, const WebPageHooks &);
+    const auto make = reinterpret_cast<Make>(library.resolve("qxWebPage"));
+    if (!make) {
+        if (cause) *cause = library.errorString();
+        return nullptr;
+    }
+    return make(parent, hooks);
+}
+
 // ---------------------------------------------------------------- TFrm_OnLineLevy
 
 TFrm_OnLineLevy::TFrm_OnLineLevy(QWidget *owner) : QWidget(owner) {
@@ -297,24 +322,32 @@ TFrm_OnLineLevy::TFrm_OnLineLevy(QWidget *owner) : QWidget(owner) {
     leftLayout->addWidget(btnClose);
     connect(btnClose, &QPushButton::clicked, this, &TFrm_OnLineLevy::btnCloseClick);
 
-    WebBrowser = new QWebEngineView(this);
     pbLoad = new QProgressBar(this);
     pbLoad->setRange(0, 100);
     pbLoad->setValue(0);
     // The status line says in the operator's words what the page is doing.
     lbStatus = new QLabel(this);
     lbStatus->setObjectName(QStringLiteral("lbStatus"));
-    connect(WebBrowser, &QWebEngineView::loadProgress, pbLoad, &QProgressBar::setValue);
-    connect(WebBrowser, &QWebEngineView::loadStarted, lbStatus,
-            [this] { lbStatus->setText(QStringLiteral("正在打开网页，请稍候...")); });
-    connect(WebBrowser, &QWebEngineView::loadFinished, this, [this](bool ok) {
+    WebPageHooks hooks;
+    hooks.progress = [this](int percent) { pbLoad->setValue(percent); };
+    hooks.started = [this] { lbStatus->setText(QStringLiteral("正在打开网页，请稍候...")); };
+    hooks.finished = [this](bool ok) {
         pbLoad->setValue(0);
         lbStatus->setText(ok ? QStringLiteral("网页已打开") : QStringLiteral("网页打开失败，请检查网络后重试"));
-    });
+    };
+    QString cause;
+    WebBrowser = makeWebPage(this, hooks, &cause);
+    QWidget *page = WebBrowser;
+    if (!WebBrowser) {
+        // Without the browser the links stay; the status line says why no page opens.
+        page = new QWidget(this);
+        browserCause_ = cause;
+        lbStatus->setText(withCauseText(QStringLiteral("网页浏览组件无法加载"), cause));
+    }
 
     auto *split = new QSplitter(Qt::Horizontal, this);
     split->addWidget(left);
-    split->addWidget(WebBrowser);
+    split->addWidget(page);
     split->setStretchFactor(1, 4);
     auto *status = new QHBoxLayout;
     status->addWidget(pbLoad);
@@ -330,7 +363,7 @@ void TFrm_OnLineLevy::open(const TOnlineFilingPages &pages) {
     StartUrl = pages.startPage;
     UrlList = pages.urls;
     UrlCaptions = pages.captions;
-    WebBrowser->setUrl(QUrl(StartUrl));
+    showPage(StartUrl);
     PSetUrlControl();
 }
 
@@ -362,7 +395,12 @@ void TFrm_OnLineLevy::PFreeUrlControl() {
 }
 
 void TFrm_OnLineLevy::urlClick(int tag) {
-    if (tag >= 0 && tag < UrlList.size()) WebBrowser->setUrl(QUrl(UrlList.at(tag)));
+    if (tag >= 0 && tag < UrlList.size()) showPage(UrlList.at(tag));
+}
+
+void TFrm_OnLineLevy::showPage(const QString &url) {
+    if (WebBrowser) WebBrowser->setProperty("url", QUrl(url));
+    else lbStatus->setText(withCauseText(QStringLiteral("网页浏览组件无法加载"), browserCause_));
 }
 
 void TFrm_OnLineLevy::btnCloseClick() { windowOfForm(this)->close(); }

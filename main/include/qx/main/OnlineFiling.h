@@ -25,7 +25,6 @@ class QMdiArea;
 class QProgressBar;
 class QPushButton;
 class QTableWidget;
-class QWebEngineView;
 
 namespace qx::cell {
 class SheetOps;
@@ -140,15 +139,20 @@ public:
     // Navigates to the link of the label's Tag.
     void urlClick(int tag);
     void btnCloseClick();
+    // The page at `url` in the browser, or the status line's word why there is none.
+    void showPage(const QString &url);
 
     QString StartUrl;
     QStringList UrlList, UrlCaptions;
     std::vector<QLabel *> UrlLabels;
-    QWebEngineView *WebBrowser;
+    QWidget *WebBrowser;   // the browser (WebPage.h); null when its library cannot be loaded
     QGroupBox *gbLinks;
     QProgressBar *pbLoad;
     QLabel *lbStatus;
     QPushButton *btnClose;
+
+private:
+    QString browserCause_;
 };
 
 }  // namespace qx::main
