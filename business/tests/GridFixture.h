@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QTableWidget>
+#include <QTest>
 
 class GridFixture : public BusinessFixture {
 protected:
@@ -114,6 +115,17 @@ protected:
         if (auto *combo = qobject_cast<QComboBox *>(editor)) combo->setCurrentText(text);
         auto *delegate = static_cast<qx::business::GridEditDelegate *>(grid->itemDelegate());
         delegate->commitOpen();
+    }
+    // Opens the editor of cell (col, row) of `grid`, the grid holding the focus, and types `text`
+    // into it with keys, leaving the edit open; null when no editor opened.
+    static QLineEdit *typeInOpenEditor(QTableWidget *grid, int col, int row, const QString &text) {
+        grid->setFocus();
+        const QModelIndex cell = grid->model()->index(row - 1, col - 1);
+        grid->setCurrentIndex(cell);
+        grid->edit(cell);
+        auto *editor = qobject_cast<QLineEdit *>(grid->indexWidget(cell));
+        if (editor) QTest::keyClicks(editor, text);
+        return editor;
     }
     // A picture of the form for looking at, when QX_SHOTS_DIR names a folder.
     static void shot(QWidget *form, const QString &name) {

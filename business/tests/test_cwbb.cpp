@@ -337,21 +337,13 @@ TEST_F(Cwbb, APairThatCannotBeWrittenOrPutInPlaceFailsWithItsCauseAndTheNextSave
     EXPECT_EQ(lines(values)[2], QStringLiteral("7000"));
 }
 
-// A figure still in the open editor of the balance sheet when the window's close button is
-// pressed is the operator's input too: the close commits it, asks, and 是 saves it.
 // A figure refused as the save ends its open edit is the only message: the save waits for the
 // correction, in either statement's grid, and writes nothing.
 TEST_F(Cwbb, AFigureRefusedAsTheSaveEndsItsEditStopsTheSave) {
     auto *f = open(QStringLiteral("1"));
     for (QTableWidget *grid : {f->tgBB, f->tsZCFZB}) {
         SCOPED_TRACE(grid->objectName().toStdString());
-        grid->setFocus();
-        const QModelIndex first = grid->model()->index(0, 2);
-        grid->setCurrentIndex(first);
-        grid->edit(first);
-        auto *editor = qobject_cast<QLineEdit *>(grid->indexWidget(first));
-        ASSERT_NE(editor, nullptr);
-        QTest::keyClicks(editor, QStringLiteral("1-2"));
+        ASSERT_NE(typeInOpenEditor(grid, 3, 1, QStringLiteral("1-2")), nullptr);
         dialogs.clear();
         f->btnSaveClick();
         EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("无效的数字,请重新输入")});
@@ -360,17 +352,12 @@ TEST_F(Cwbb, AFigureRefusedAsTheSaveEndsItsEditStopsTheSave) {
     }
 }
 
+// A figure still in the open editor of the balance sheet when the window's close button is
+// pressed is the operator's input too: the close commits it, asks, and 是 saves it.
 TEST_F(Cwbb, AFigureInAnOpenEditorIsAskedAboutAndSavedOnClosing) {
     auto *f = open(QStringLiteral("1"));
     type_(f->tsZCFZB, 1, QStringLiteral("100"));
-    QTableWidget *grid = f->tsZCFZB;
-    grid->setFocus();
-    const QModelIndex liabilities = grid->model()->index(23, 2);
-    grid->setCurrentIndex(liabilities);
-    grid->edit(liabilities);
-    auto *editor = qobject_cast<QLineEdit *>(grid->indexWidget(liabilities));
-    ASSERT_NE(editor, nullptr);
-    QTest::keyClicks(editor, QStringLiteral("100"));
+    ASSERT_NE(typeInOpenEditor(f->tsZCFZB, 3, 24, QStringLiteral("100")), nullptr);
 
     dialogs.clear();
     dialogs.queueButton(ui::Yes);   // save

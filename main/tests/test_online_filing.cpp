@@ -5,12 +5,15 @@
 
 #include "qx/bureau/FilingPages.h"
 #include "qx/main/OnlineFiling.h"
+#include "qx/main/WebPage.h"
+#include "qx/testing/ProgramFolder.h"
 #include "qx/testing/Faults.h"
 #include "qx/testing/WriteWalk.h"
 
 #include <QApplication>
 #include <QDateEdit>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QEventLoop>
 #include <QPushButton>
 #include <QTableWidget>
@@ -107,6 +110,25 @@ protected:
     int port = 0;
     QPointer<TFrm_Online> form;
 };
+
+// A browser library that cannot be loaded, or a library without the browser, gives no page and
+// says why, naming the file.
+TEST(WebPageLibrary, ALibraryThatCannotGiveTheBrowserSaysWhy) {
+    const QString missing = qx::testing::distDir() + QStringLiteral("/no-such-folder/libQX_WebPage.so");
+    const QString other = qx::testing::distDir() + QStringLiteral("/libqx_core.so");
+    for (const QString &path : {missing, other}) {
+        SCOPED_TRACE(path.toStdString());
+        QString cause;
+        QWidget parent;
+        EXPECT_EQ(qx::main::makeWebPageFrom(path, &parent, {}, &cause), nullptr);
+        EXPECT_TRUE(cause.contains(QFileInfo(path).fileName())) << cause.toStdString();
+    }
+    // The library beside the main library gives the browser.
+    QString cause;
+    QWidget parent;
+    EXPECT_NE(qx::main::makeWebPage(&parent, {}, &cause), nullptr) << cause.toStdString();
+    EXPECT_TRUE(cause.isEmpty());
+}
 
 TEST_F(OnlineFilingTest, FilesTheBatchAndTheBrowserLoadsTheBureauPage) {
     ASSERT_EQ(form->tgMain->rowCount(), 2);

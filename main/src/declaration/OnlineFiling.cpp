@@ -294,11 +294,21 @@ QWidget *makeWebPage(QWidget *parent, const WebPageHooks &hooks, QString *cause)
         if (cause) *cause = QStringLiteral("找不到主程序库的位置");
         return nullptr;
     }
-    QLibrary library(QFileInfo(QString::fromLocal8Bit(self.dli_fname)).absolutePath() + QStringLiteral("/libQX_WebPage.so"));
+    return makeWebPageFrom(QFileInfo(QString::fromLocal8Bit(self.dli_fname)).absolutePath() + QStringLiteral("/libQX_WebPage.so"),
+                           parent, hooks, cause);
+}
+
+QWidget *makeWebPageFrom(const QString &path, QWidget *parent, const WebPageHooks &hooks, QString *cause) {
+    QLibrary library(path);
+    if (!library.load()) {
+        if (cause) *cause = library.errorString();
+        return nullptr;
+    }
     using Make = QWidget *(*)(QWidget *, const WebPageHooks &);
     const auto make = reinterpret_cast<Make>(library.resolve("qxWebPage"));
     if (!make) {
-        if (cause) *cause = library.errorString();
+        // The system says nothing of a name a loaded library lacks: the file is named here.
+        if (cause) *cause = QStringLiteral("%1 不是网页浏览组件").arg(path);
         return nullptr;
     }
     return make(parent, hooks);
@@ -335,14 +345,12 @@ TFrm_OnLineLevy::TFrm_OnLineLevy(QWidget *owner) : QWidget(owner) {
         pbLoad->setValue(0);
         lbStatus->setText(ok ? QStringLiteral("网页已打开") : QStringLiteral("网页打开失败，请检查网络后重试"));
     };
-    QString cause;
-    WebBrowser = makeWebPage(this, hooks, &cause);
+    WebBrowser = makeWebPage(this, hooks, &browserCause_);
     QWidget *page = WebBrowser;
     if (!WebBrowser) {
         // Without the browser the links stay; the status line says why no page opens.
         page = new QWidget(this);
-        browserCause_ = cause;
-        lbStatus->setText(withCauseText(QStringLiteral("网页浏览组件无法加载"), cause));
+        sayNoBrowser();
     }
 
     auto *split = new QSplitter(Qt::Horizontal, this);
@@ -400,8 +408,10 @@ void TFrm_OnLineLevy::urlClick(int tag) {
 
 void TFrm_OnLineLevy::showPage(const QString &url) {
     if (WebBrowser) WebBrowser->setProperty("url", QUrl(url));
-    else lbStatus->setText(withCauseText(QStringLiteral("网页浏览组件无法加载"), browserCause_));
+    else sayNoBrowser();
 }
+
+void TFrm_OnLineLevy::sayNoBrowser() { lbStatus->setText(withCauseText(QStringLiteral("网页浏览组件无法加载"), browserCause_)); }
 
 void TFrm_OnLineLevy::btnCloseClick() { windowOfForm(this)->close(); }
 

@@ -152,7 +152,8 @@ public:
     QPushButton *btnClose;
 
 private:
-    QString browserCause_;
+    void sayNoBrowser();
+    QString browserCause_;   // why the browser library could not be loaded
 };
 
 }  // namespace qx::main

@@ -20,5 +20,7 @@ struct WebPageHooks {
 // A browser view in `parent`; its address is the property "url", its page's title "title". Null,
 // with `cause` set, when the browser library cannot be loaded.
 QWidget *makeWebPage(QWidget *parent, const WebPageHooks &hooks, QString *cause);
+// The same from the browser library at `path`.
+QWidget *makeWebPageFrom(const QString &path, QWidget *parent, const WebPageHooks &hooks, QString *cause);
 
 }  // namespace qx::main
