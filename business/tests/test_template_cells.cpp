@@ -76,7 +76,7 @@ QStringList openContentOf(const QString &file, const Workbook &wb) {
     QStringList faults;
     for (int s = 0; s < wb.sheetCount(); ++s) {
         wb.sheet(s).forEachCell([&](int col, int row, const cell::Cell &c) {
-            if (c.hasFormula() || c.value.isEmpty() || c.input->locked() || c.input->button) return;
+            if (c.hasFormula() || c.value.isEmpty() || c.input()->locked() || c.input()->button) return;
             if (const auto m = wb.mergeRange(col, row, s); m && (m->c1 != col || m->r1 != row)) return;
             if (c.value.isNumber() && c.value.asNumberRaw() == 0) return;
             if (openContentAllowed(file, s, col, row)) return;

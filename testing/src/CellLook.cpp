@@ -47,7 +47,7 @@ QStringList cellLookFaults(const cell::Workbook &wb, const QString &name, bool l
                 const cell::Cell *c = sh.cell(col, row);
                 if (!c) continue;   // an untouched cell: no content, no fill, no frame
                 const QString at = QStringLiteral("%1 sheet %2 \"%3\" %4: ").arg(name).arg(s).arg(wb.sheetLabel(s), cellAddress(col, row));
-                const bool typeable = !c->input->locked() && !c->input->button;
+                const bool typeable = !c->input()->locked() && !c->input()->button;
                 if (c->hasFormula() && typeable) faults << at + QStringLiteral("a formula takes typing");
                 if (!wb.sheetVisible(s) || sh.colWidth(col) <= 0 || sh.rowHeight(row) <= 0) continue;
                 if (typeable && shaded(c->style)) faults << at + QStringLiteral("takes typing but is shaded");

@@ -257,7 +257,7 @@ TEST_F(SecondSettings, FourStatementTypesAndNoSuccessWithoutTheTaxpayer) {
     EXPECT_EQ(cell.GetCellString(5, 11, 0), QStringLiteral("未设定"));
     const qx::cell::Cell *typeCell = cell.workbook().sheet(0).cell(5, 11);
     ASSERT_NE(typeCell, nullptr);
-    EXPECT_EQ(typeCell->input->dropItems,
+    EXPECT_EQ(typeCell->input()->dropItems,
               (QStringList{QStringLiteral("2009版财务报表"), QStringLiteral("一般财务报表"), QStringLiteral("园区财务报表"),
                            QStringLiteral("涉外财务报表"), QStringLiteral("未设定")}));
     dialogs.clear();

@@ -29,7 +29,7 @@ void WorkbookImpl::buildGraph() {
         rangeDeps[size_t(s)].assign(size_t(sh.cols_) + 1, {});
         formulaCols[size_t(s)].assign(size_t(sh.cols_) + 1, {});
         sh.cells_.forEach([&](int col, int row, const Cell &cell) {
-            if (!cell.formula) return;
+            if (!cell.formula()) return;
             FNode n;
             n.sheet = s;
             n.col = col;
@@ -45,7 +45,7 @@ void WorkbookImpl::buildGraph() {
 
     for (int id = 0; id < int(nodes.size()); ++id) {
         FNode &node = nodes[size_t(id)];
-        const FormulaTree &t = *cellOf(node).formula;
+        const FormulaTree &t = *cellOf(node).formula();
         const uint32_t hostId = wb.sheets_[size_t(node.sheet)]->id_;
         auto single = [&](int s, int c, int r) {
             const uint64_t key = gkey(s, c, r);
@@ -225,7 +225,7 @@ void WorkbookImpl::evaluateDirty(std::vector<int> &work) {
                 cell.value = Value::error(ErrorCode::Circular);
             } else {
                 Evaluator ev(wb, *this, node.sheet, node.col, node.row);
-                cell.value = ev.run(*cell.formula);
+                cell.value = ev.run(*cell.formula());
             }
             node.dirty = false;
         }

@@ -11,9 +11,9 @@ namespace {
 bool sameCell(const Cell *now, const std::optional<Cell> &kept) {
     const bool nowBlank = !now || now->isBlank(), keptBlank = !kept || kept->isBlank();
     if (nowBlank || keptBlank) return nowBlank == keptBlank;
-    if (now->formula != kept->formula) return false;
-    if (!now->formula && !(now->value == kept->value)) return false;
-    return now->style == kept->style && now->input == kept->input && now->tip == kept->tip && now->image == kept->image;
+    if (now->formula() != kept->formula()) return false;
+    if (!now->formula() && !(now->value == kept->value)) return false;
+    return now->style == kept->style && now->sameExtras(*kept);
 }
 
 }  // namespace

@@ -338,8 +338,8 @@ QByteArray Workbook::toJson() const {
             json jc = json::object();
             jc["c"] = col;
             jc["r"] = r;
-            if (c.formula) {
-                jc["f"] = u8(renderFormula(*c.formula, label));
+            if (c.formula()) {
+                jc["f"] = u8(renderFormula(*c.formula(), label));
             } else {
                 switch (c.value.type()) {
                 case ValueType::Number: jc["n"] = c.value.asNumberRaw(); break;
@@ -354,13 +354,13 @@ QByteArray Workbook::toJson() const {
                 if (fresh) it->second = idOf(styleIds, styles, styleJson(c.style));
                 jc["s"] = it->second;
             }
-            if (!c.input.isDefault()) {
-                auto [it, fresh] = ruleIdOf.try_emplace(&*c.input, 0);
-                if (fresh) it->second = idOf(ruleIds, rules, ruleJson(c.input));
+            if (!c.input().isDefault()) {
+                auto [it, fresh] = ruleIdOf.try_emplace(&*c.input(), 0);
+                if (fresh) it->second = idOf(ruleIds, rules, ruleJson(c.input()));
                 jc["i"] = it->second;
             }
-            if (!c.tip->isEmpty()) jc["tip"] = u8(c.tip);
-            if (const CellImage &im = c.image; im.index >= 0) jc["img"] = {im.index, im.style, im.hAlign, im.vAlign};
+            if (!c.tip()->isEmpty()) jc["tip"] = u8(c.tip());
+            if (const CellImage &im = c.image(); im.index >= 0) jc["img"] = {im.index, im.style, im.hAlign, im.vAlign};
             cells.push_back(std::move(jc));
         }
         js["cells"] = std::move(cells);
@@ -565,11 +565,12 @@ int Workbook::loadJsonInto(const QByteArray &bytes, QString *error) {
                 const int c = num(need(jc, "c"), 1, sh.cols_ - 1);
                 const int r = num(need(jc, "r"), 1, sh.rows_ - 1);
                 Cell cell;
+                CellExtras extras;
                 if (const json *f = opt(jc, "f")) {
                     QString err;
                     auto tree = parseFormula(qs(*f, kMaxFormulaLength), lookup, &err);
                     if (!tree) damaged(QStringLiteral("sheet %1 cell %2: %3").arg(si).arg(a1(c, r), err));
-                    cell.formula = std::move(tree);
+                    extras.formula = std::move(tree);
                 } else if (const json *n = opt(jc, "n")) {
                     cell.value = Value::number(real(*n));
                 } else if (const json *t = opt(jc, "t")) {
@@ -582,14 +583,15 @@ int Workbook::loadJsonInto(const QByteArray &bytes, QString *error) {
                     cell.value = Value::error(code);
                 }
                 if (const json *s = opt(jc, "s")) cell.style = styles.at(size_t(num(*s, 0, int(styles.size()) - 1)));
-                if (const json *i = opt(jc, "i")) cell.input = rules.at(size_t(num(*i, 0, int(rules.size()) - 1)));
-                if (const json *t = opt(jc, "tip")) cell.tip = qs(*t);
+                if (const json *i = opt(jc, "i")) extras.input = rules.at(size_t(num(*i, 0, int(rules.size()) - 1)));
+                if (const json *t = opt(jc, "tip")) extras.tip = qs(*t);
                 if (const json *im = opt(jc, "img")) {
                     needArray(*im, 4);
                     if (im->size() != 4) damaged(QStringLiteral("bad cell image"));
-                    cell.image = CellImage{num((*im)[0], 0, int(images_.size()) - 1), num((*im)[1], 0, 100),
-                                           num((*im)[2], 0, 100), num((*im)[3], 0, 100)};
+                    extras.image = CellImage{num((*im)[0], 0, int(images_.size()) - 1), num((*im)[1], 0, 100),
+                                             num((*im)[2], 0, 100), num((*im)[3], 0, 100)};
                 }
+                cell.setExtras(extras);
                 if (!sh.cells_.insert(c, r, std::move(cell)))
                     damaged(QStringLiteral("cell %1 given twice").arg(a1(c, r)));
             }

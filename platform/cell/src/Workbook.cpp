@@ -100,8 +100,35 @@ Range Range::normalized() const {
     return Range(std::min(c1, c2), std::min(r1, r2), std::max(c1, c2), std::max(r1, r2));
 }
 
+// A report's cells are most of the memory its first showing touches.
+static_assert(sizeof(void *) != 8 || sizeof(Cell) == 48, "a cell is its value, its style and one pointer");
+
 bool Cell::isBlank() const {
-    return value.isEmpty() && !formula && tip->isEmpty() && image->index < 0 && style.isDefault() && input.isDefault();
+    return value.isEmpty() && style.isDefault() &&
+           (!hasExtras() || (!formula() && tip()->isEmpty() && image()->index < 0 && input().isDefault()));
+}
+
+template <class F>
+void Cell::changeExtras(F &&change) {
+    CellExtras e = *extras_;
+    change(e);
+    extras_ = SharedValue<CellExtras>(e);
+}
+
+void Cell::setFormula(std::shared_ptr<const FormulaTree> f) {
+    if (f != formula()) changeExtras([&](CellExtras &e) { e.formula = std::move(f); });
+}
+
+void Cell::setInput(SharedValue<InputRule> rule) {
+    if (!(rule == input())) changeExtras([&](CellExtras &e) { e.input = std::move(rule); });
+}
+
+void Cell::setTip(SharedValue<QString> t) {
+    if (!(t == tip())) changeExtras([&](CellExtras &e) { e.tip = std::move(t); });
+}
+
+void Cell::setImage(SharedValue<CellImage> i) {
+    if (!(i == image())) changeExtras([&](CellExtras &e) { e.image = std::move(i); });
 }
 
 // ---- the cell store ----
@@ -282,8 +309,8 @@ void Sheet::dropIfBlank(int col, int row) {
     const Cell *c = cells_.find(col, row);
     if (!c) return;
     const Cell *under = styledRanges_.empty() ? nullptr : styledBlank(col, row);
-    const bool blank = under ? c->value.isEmpty() && !c->formula && c->tip->isEmpty() && c->image->index < 0 &&
-                                   c->input.isDefault() && c->style == under->style
+    const bool blank = under ? c->value.isEmpty() && !c->formula() && c->tip()->isEmpty() && c->image()->index < 0 &&
+                                   c->input().isDefault() && c->style == under->style
                              : c->isBlank();
     if (blank) cells_.erase(col, row);
 }
@@ -597,7 +624,7 @@ bool Workbook::setRows(int s, int n) {
 // plain cell between its writes (a mark it looks for) does not have every formula reckoned again.
 const Cell *Workbook::calculatedCell(int col, int row, int s) const {
     const Cell *c = findCellConst(col, row, s);
-    if (!c || !c->formula) return c;
+    if (!c || !c->hasFormula()) return c;
     ensureCalculated();
     return findCellConst(col, row, s);
 }
@@ -619,8 +646,8 @@ bool Workbook::setCellValue(int col, int row, int s, const Value &v) {
     if (!c) return false;
     Value nv = v;
     if (nv.isText() && nv.textRaw().size() > kMaxTextLength) nv = Value::text(nv.textRaw().left(kMaxTextLength));
-    const bool hadFormula = c->formula != nullptr;
-    c->formula.reset();
+    const bool hadFormula = c->hasFormula();
+    if (hadFormula) c->setFormula(nullptr);
     const bool same = !hadFormula && c->value == nv;
     c->value = nv;
     // Only a cell left without a value may hold nothing any more.
@@ -636,7 +663,7 @@ bool Workbook::setCellString(int col, int row, int s, const QString &text) {
     if (!text.isEmpty()) {
         const Cell *c = findCellConst(col, row, s);
         const CellStyle &st = c ? *c->style : defaultStyle();
-        const int declared = c ? c->input->dataType : DataType::Auto;
+        const int declared = c ? c->input()->dataType : DataType::Auto;
         if (st.dateStyle != DateStyle::None || st.numType == NumType::Date) {
             double serial = 0;
             if (parseDateTimeText(text, &serial)) return setCellValue(col, row, s, Value::number(serial));
@@ -670,7 +697,7 @@ bool Workbook::enterText(int col, int row, int s, const QString &text, QString *
     const Cell *c = findCellConst(col, row, s);
     const CellStyle &st = c ? *c->style : defaultStyle();
     const int type = cellDataType(col, row, s);
-    const int declared = c ? c->input->dataType : DataType::Auto;
+    const int declared = c ? c->input()->dataType : DataType::Auto;
     if (declared == DataType::Text || st.numType == NumType::Text) return setCellValue(col, row, s, Value::text(text));
     if (st.dateStyle != DateStyle::None || st.numType == NumType::Date) {
         double serial = 0;
@@ -708,8 +735,8 @@ bool Workbook::setFormula(int col, int row, int s, const QString &text, QString 
         if (!c) return true;
         // Removing the formula of a cell that has none leaves its value: a form that opens a saved
         // copy and frees a computed cell for typing again must not lose what was typed there.
-        if (!c->formula) return true;
-        c->formula.reset();
+        if (!c->formula()) return true;
+        c->setFormula(nullptr);
         c->value = Value();
         dropIfBlank(col, row, s);
         structureChanged(s);
@@ -719,7 +746,7 @@ bool Workbook::setFormula(int col, int row, int s, const QString &text, QString 
     auto tree = parseFormula(t, lookup, error);
     if (!tree) return false;
     Cell *c = cellForWrite(col, row, s);
-    c->formula = std::move(tree);
+    c->setFormula(std::move(tree));
     c->value = Value();
     structureChanged(s);
     return true;
@@ -727,7 +754,7 @@ bool Workbook::setFormula(int col, int row, int s, const QString &text, QString 
 
 QString Workbook::formula(int col, int row, int s) const {
     const Cell *c = findCellConst(col, row, s);
-    if (!c || !c->formula) return {};
+    if (!c || !c->formula()) return {};
     SheetLabel label = [this](uint32_t id, bool *exists) -> QString {
         for (const auto &sh : sheets_)
             if (sh->id_ == id) {
@@ -737,7 +764,7 @@ QString Workbook::formula(int col, int row, int s) const {
         *exists = false;
         return {};
     };
-    return renderFormula(*c->formula, label);
+    return renderFormula(*c->formula(), label);
 }
 
 Value Workbook::evaluate(const QString &expression, int col, int row, int s, QString *error) const {
@@ -831,7 +858,7 @@ bool Workbook::updateStyle(int s, const Range &range, const std::function<void(C
 int Workbook::cellDataType(int col, int row, int s) const {
     const Cell *c = findCellConst(col, row, s);
     if (!c) return DataType::Text;
-    if (c->input->dataType == DataType::Text || c->input->dataType == DataType::Number) return c->input->dataType;
+    if (c->input()->dataType == DataType::Text || c->input()->dataType == DataType::Number) return c->input()->dataType;
     switch (c->style->numType) {
     case NumType::Text: return DataType::Text;
     case NumType::General:
@@ -862,13 +889,13 @@ int Workbook::cellDateStyle(int col, int row, int s) const {
 
 InputRule Workbook::inputRule(int col, int row, int s) const {
     const Cell *c = findCellConst(col, row, s);
-    return c ? *c->input : defaultRule();
+    return c ? *c->input() : defaultRule();
 }
 
 bool Workbook::setInputRule(int col, int row, int s, const InputRule &rule) {
     Cell *c = cellForWrite(col, row, s);
     if (!c) return false;
-    c->input = shared(rule);
+    c->setInput(shared(rule));
     dropIfBlank(col, row, s);
     touched(s);
     return true;
@@ -881,9 +908,9 @@ bool Workbook::updateInputRule(int s, const Range &range, const std::function<vo
     for (int c = r->c1; c <= r->c2; ++c)
         for (int row = r->r1; row <= r->r2; ++row) {
             Cell *cell = cellForWrite(c, row, s);
-            InputRule rule = cell->input;
+            InputRule rule = cell->input();
             change(rule);
-            cell->input = shared(rule);
+            cell->setInput(shared(rule));
             dropIfBlank(c, row, s);
         }
     touched(s);
@@ -926,13 +953,13 @@ bool Workbook::setDropList(int col, int row, int s, const QString &items, int st
 
 QString Workbook::cellTip(int col, int row, int s) const {
     const Cell *c = findCellConst(col, row, s);
-    return c ? *c->tip : QString();
+    return c ? *c->tip() : QString();
 }
 
 bool Workbook::setCellTip(int col, int row, int s, const QString &tip) {
     Cell *c = cellForWrite(col, row, s);
     if (!c) return false;
-    c->tip = tip.left(kMaxTextLength);
+    c->setTip(tip.left(kMaxTextLength));
     dropIfBlank(col, row, s);
     touched(s);
     return true;
@@ -965,7 +992,7 @@ bool Workbook::setCellImage(int col, int row, int s, int index, int style, int h
     if (index < 0) {
         Cell *c = findCell(col, row, s);
         if (c) {
-            c->image = CellImage();
+            c->setImage(CellImage());
             dropIfBlank(col, row, s);
             touched(s);
         }
@@ -973,14 +1000,14 @@ bool Workbook::setCellImage(int col, int row, int s, int index, int style, int h
     }
     if (index >= int(images_.size())) return false;
     Cell *c = cellForWrite(col, row, s);
-    c->image = CellImage{index, style, hAlign, vAlign};
+    c->setImage(CellImage{index, style, hAlign, vAlign});
     touched(s);
     return true;
 }
 
 CellImage Workbook::cellImage(int col, int row, int s) const {
     const Cell *c = findCellConst(col, row, s);
-    return c ? *c->image : CellImage();
+    return c ? *c->image() : CellImage();
 }
 
 // ---- colours ----
@@ -1119,9 +1146,9 @@ void Workbook::shiftAxis(int s, bool onRows, int at, int count, bool insert) {
     // formula references on every sheet
     for (auto &other : sheets)
         other->cells_.forEach([&](int, int, Cell &cell) {
-            if (!cell.formula) return;
-            auto shifted = shiftTree(*cell.formula, other->id(), sheetId, onRows, at, count, insert);
-            if (shifted) cell.formula = std::move(shifted);
+            if (!cell.formula()) return;
+            auto shifted = shiftTree(*cell.formula(), other->id(), sheetId, onRows, at, count, insert);
+            if (shifted) cell.setFormula(std::move(shifted));
         });
 }
 
@@ -1193,13 +1220,13 @@ bool Workbook::clearRange(int s, const Range &range, int kind) {
         const bool hadValue = !cell.value.isEmpty();
         if (kind == ClearKind::Formats) {
             cell.style = {};
-            cell.input = {};
+            cell.setInput({});
         } else {
-            if (cell.formula) structural = true;
+            if (cell.formula()) structural = true;
             if (kind == ClearKind::All) {
                 cell = Cell();
             } else {
-                cell.formula.reset();
+                cell.setFormula(nullptr);
                 cell.value = Value();
             }
             if (hadValue && !structural) valueChanged(c, row, s);
@@ -1253,9 +1280,9 @@ bool Workbook::paste(int s, int col, int row, const CellBlock &block, int kind) 
                     continue;
                 }
                 Cell c = *src;
-                if (c.formula) {
-                    auto moved = offsetTree(*c.formula, tc - (block.source.c1 + i), tr - (block.source.r1 + j));
-                    if (moved) c.formula = std::move(moved);
+                if (c.formula()) {
+                    auto moved = offsetTree(*c.formula(), tc - (block.source.c1 + i), tr - (block.source.r1 + j));
+                    if (moved) c.setFormula(std::move(moved));
                 }
                 sh.cells_.at(tc, tr, nullptr, sh.cols_ - 1) = std::move(c);
                 continue;
@@ -1263,18 +1290,18 @@ bool Workbook::paste(int s, int col, int row, const CellBlock &block, int kind) 
             Cell &dst = sh.cells_.at(tc, tr, nullptr, sh.cols_ - 1);
             if (kind == PasteKind::Contents) {
                 dst.value = src ? src->value : Value();
-                dst.formula = src ? src->formula : nullptr;
-                if (dst.formula) {
-                    auto moved = offsetTree(*dst.formula, tc - (block.source.c1 + i), tr - (block.source.r1 + j));
-                    if (moved) dst.formula = std::move(moved);
+                dst.setFormula(src ? src->formula() : nullptr);
+                if (dst.formula()) {
+                    auto moved = offsetTree(*dst.formula(), tc - (block.source.c1 + i), tr - (block.source.r1 + j));
+                    if (moved) dst.setFormula(std::move(moved));
                 }
             } else if (kind == PasteKind::Values) {
-                dst.formula.reset();
+                dst.setFormula(nullptr);
                 dst.value = src ? src->value : Value();
             } else {   // Formats
                 dst.style = src ? src->style : SharedValue<CellStyle>();
-                dst.input = src ? src->input : SharedValue<InputRule>();
-                dst.tip = src ? src->tip : SharedValue<QString>();
+                dst.setInput(src ? src->input() : SharedValue<InputRule>());
+                dst.setTip(src ? src->tip() : SharedValue<QString>());
             }
             if (dst.isBlank()) sh.cells_.erase(tc, tr);
         }

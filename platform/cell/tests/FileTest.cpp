@@ -135,9 +135,9 @@ void expectSame(const Workbook &a, const Workbook &b) {
             ASSERT_NE(cy, nullptr) << s << ":" << c << "," << r;
             EXPECT_EQ(cx.value, cy->value) << c << "," << r;
             EXPECT_EQ(cx.style, cy->style) << c << "," << r;
-            EXPECT_EQ(cx.input, cy->input) << c << "," << r;
-            EXPECT_EQ(cx.tip, cy->tip);
-            EXPECT_EQ(cx.image, cy->image);
+            EXPECT_EQ(cx.input(), cy->input()) << c << "," << r;
+            EXPECT_EQ(cx.tip(), cy->tip());
+            EXPECT_EQ(cx.image(), cy->image());
             EXPECT_EQ(a.formula(c, r, s), b.formula(c, r, s));
         });
     }

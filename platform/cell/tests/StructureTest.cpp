@@ -232,6 +232,59 @@ TEST(Structure, CopyAndPasteKinds) {
     EXPECT_EQ(wb.mergeRange(11, 22, 0), Range(11, 21, 11, 25));
 }
 
+// A cell's formula, rule, tip and picture are held together; each changes alone, and a pasted copy
+// keeps what it was given whatever later happens to the cell it came from.
+TEST(Structure, ACellsFormulaRuleTipAndPictureChangeAloneAndCopiesKeepTheirOwn) {
+    Block b;
+    Workbook &wb = b.wb;
+    const int picture = wb.addImageData(QByteArray("\x89PNG\r\n\x1a\n", 8));
+    // A plain cell and a formula cell, each with a tip and a rule; the plain one with a picture.
+    for (int col : {2, 4}) {
+        wb.setCellTip(col, 15, 0, QStringLiteral("合计"));
+        wb.setCellMinus(col, 15, 0, SignRule::NotNegative);
+    }
+    wb.setCellDouble(4, 15, 0, 5);
+    ASSERT_TRUE(wb.setCellImage(4, 15, 0, picture, 2));
+    ASSERT_TRUE(wb.paste(0, 2, 30, wb.copyRange(0, Range(2, 15, 4, 15))));
+
+    for (int col : {2, 4}) {
+        wb.setCellTip(col, 15, 0, QStringLiteral("小计"));
+        wb.setCellMinus(col, 15, 0, SignRule::AnySign);
+    }
+    ASSERT_TRUE(wb.setCellImage(4, 15, 0, -1));
+    // The sources: the tips and rules changed, the picture gone, the value and formula as they were.
+    for (int col : {2, 4}) {
+        SCOPED_TRACE(col);
+        EXPECT_EQ(wb.cellTip(col, 15, 0), QStringLiteral("小计"));
+        EXPECT_EQ(wb.cellMinus(col, 15, 0), SignRule::AnySign);
+        EXPECT_EQ(wb.cellImage(col, 15, 0).index, -1);
+    }
+    EXPECT_EQ(wb.formula(2, 15, 0), QStringLiteral("A15*2"));
+    EXPECT_EQ(wb.cellDouble(2, 15, 0), 120);
+    EXPECT_EQ(wb.cellDouble(4, 15, 0), 5);
+    // The copies: all they were given.
+    for (int col : {2, 4}) {
+        SCOPED_TRACE(col);
+        EXPECT_EQ(wb.cellTip(col, 30, 0), QStringLiteral("合计"));
+        EXPECT_EQ(wb.cellMinus(col, 30, 0), SignRule::NotNegative);
+    }
+    EXPECT_EQ(wb.formula(2, 30, 0), QStringLiteral("A30*2"));
+    EXPECT_EQ(wb.cellDouble(4, 30, 0), 5);
+    EXPECT_EQ(wb.cellImage(4, 30, 0).index, picture);
+    EXPECT_EQ(wb.cellImage(4, 30, 0).style, 2);
+
+    // A value written over the formula keeps the tip; the cell holds nothing once its tip, rule
+    // and value go, and is no longer stored.
+    wb.setCellDouble(2, 15, 0, 7);
+    EXPECT_TRUE(wb.formula(2, 15, 0).isEmpty());
+    EXPECT_EQ(wb.cellTip(2, 15, 0), QStringLiteral("小计"));
+    const qsizetype stored = wb.sheet(0).cellCount();
+    wb.setCellTip(2, 15, 0, QString());
+    wb.setCellString(2, 15, 0, QString());
+    EXPECT_EQ(wb.sheet(0).cell(2, 15), nullptr);
+    EXPECT_EQ(wb.sheet(0).cellCount(), stored - 1);
+}
+
 TEST(Structure, MergesClearAndSizes) {
     Workbook wb;
     EXPECT_FALSE(wb.mergeCells(0, Range(1, 1, 1, 1)));

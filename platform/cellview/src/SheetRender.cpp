@@ -202,7 +202,7 @@ private:
     }
 
     static bool isEmptyForOverflow(const cell::Cell *cl) {
-        return !cl || (cl->value.isEmpty() && !cl->hasFormula() && cl->image->index < 0 && !cl->input->button);
+        return !cl || (cl->value.isEmpty() && !cl->hasFormula() && cl->image()->index < 0 && !cl->input()->button);
     }
 
     // The area a single-cell text may spill over: empty neighbours on the side it runs to.
@@ -361,7 +361,7 @@ public:
         QStringList out;
         for (const Unit &u : units_) {
             const cell::Cell *cl = cellAt(u.col, u.row);
-            if (!cl || cl->input->button) continue;
+            if (!cl || cl->input()->button) continue;
             const QString text = wb_.cellString(u.col, u.row, sheet_);
             if (text.trimmed().isEmpty()) continue;
             const TextPlace at = place(u, *cl, text);
@@ -382,16 +382,16 @@ private:
     void drawContent(const Unit &u) {
         const cell::Cell *cl = cellAt(u.col, u.row);
         if (!cl) return;
-        if (cl->image->index >= 0) drawImage(u, cl->image);
+        if (cl->image()->index >= 0) drawImage(u, cl->image());
         const QString text = wb_.cellString(u.col, u.row, sheet_);
         const cell::CellStyle &st = *cl->style;
         const QFont font = qtFont(st.font);
-        if (cl->input->button) {
+        if (cl->input()->button) {
             drawButton(u, text, font);
             return;
         }
         if (!opt_.printing && opt_.showDropArrow && u.col == opt_.currentCol && u.row == opt_.currentRow &&
-            !cl->input->dropItems.isEmpty())
+            !cl->input()->dropItems.isEmpty())
             drawDropArrow(u.rect);
         if (text.isEmpty()) return;
 

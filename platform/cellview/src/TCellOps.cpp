@@ -169,7 +169,7 @@ std::vector<int> bestWidths(const cell::Workbook &wb, int s, int only) {
     // walked, and of them those holding a value or a formula.
     wb.sheet(s).forEachStoredCell([&](int c, int r, const cell::Cell &cl) {
         if ((only != 0 && c != only) || c < 1 || size_t(c) >= best.size()) return;
-        if (cl.value.isEmpty() && !cl.formula) return;
+        if (cl.value.isEmpty() && !cl.formula()) return;
         if (wb.mergeRange(c, r, s)) return;
         const QString text = wb.cellString(c, r, s);
         if (text.isEmpty()) return;

@@ -240,8 +240,8 @@ bool exportXlsx(const cell::Workbook &book, const QString &path, QString *error)
             }
             default: worksheet_write_blank(ws, row, col, f); break;
             }
-            if (cl->image->index >= 0) {
-                QImage img = QImage::fromData(book.imageData(cl->image->index));
+            if (cl->image()->index >= 0) {
+                QImage img = QImage::fromData(book.imageData(cl->image()->index));
                 if (img.isNull()) continue;
                 QByteArray png;
                 QBuffer buf(&png);
@@ -254,10 +254,10 @@ bool exportXlsx(const cell::Workbook &book, const QString &path, QString *error)
                 for (int i = area.r1; i <= area.r2; ++i) ah += sh.rowHeight(i);
                 lxw_image_options o{};
                 o.x_scale = o.y_scale = 1.0;
-                if (cl->image->style == 2 && img.width() > 0 && img.height() > 0) {
+                if (cl->image()->style == 2 && img.width() > 0 && img.height() > 0) {
                     o.x_scale = double(aw) / img.width();
                     o.y_scale = double(ah) / img.height();
-                } else if (cl->image->style == 3 && img.width() > 0 && img.height() > 0) {
+                } else if (cl->image()->style == 3 && img.width() > 0 && img.height() > 0) {
                     o.x_scale = o.y_scale = std::min(double(aw) / img.width(), double(ah) / img.height());
                 }
                 worksheet_insert_image_buffer_opt(ws, row, col, reinterpret_cast<const unsigned char *>(keep.back().constData()),

@@ -12,6 +12,9 @@ constexpr char kTunables[] = "GLIBC_TUNABLES=";
 constexpr char kPreload[] = "LD_PRELOAD=";
 constexpr char kHugePages[] = "glibc.malloc.hugetlb";
 constexpr char kOn[] = "glibc.malloc.hugetlb=1";
+constexpr char kOwnMapping[] = "glibc.malloc.mmap_threshold";
+// 32 MiB, the most the library takes.
+constexpr char kFromTheHeap[] = ":glibc.malloc.mmap_threshold=33554432";
 
 bool startsWith(const char *text, const char *prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
 
@@ -30,7 +33,9 @@ void useHugePagesForTheHeap(char **argv) {
     // The new start's environment: this one's, with the setting added to GLIBC_TUNABLES. This
     // start's own environment is left as it is, whatever happens.
     const size_t givenLength = given ? std::strlen(given) : 0;
-    char *setting = static_cast<char *>(std::malloc(std::strlen(kTunables) + givenLength + 1 + sizeof kOn));
+    const bool thresholdGiven = given && std::strstr(given, kOwnMapping);
+    char *setting = static_cast<char *>(
+        std::malloc(std::strlen(kTunables) + givenLength + 1 + sizeof kOn + sizeof kFromTheHeap));
     char **env = static_cast<char **>(std::malloc((count + 2) * sizeof(char *)));
     if (!setting || !env) {
         std::free(setting);
@@ -43,6 +48,7 @@ void useHugePagesForTheHeap(char **argv) {
         std::strcat(setting, ":");
     }
     std::strcat(setting, kOn);
+    if (!thresholdGiven) std::strcat(setting, kFromTheHeap);
     size_t n = 0;
     for (char **e = envp; *e; ++e)
         if (!startsWith(*e, kTunables)) env[n++] = *e;

@@ -1,6 +1,6 @@
 // The start that asks for the heap in huge pages: the program starts itself again once with the
-// setting added, keeps its process and arguments, and leaves a start alone that names the setting
-// already or runs with preloaded libraries.
+// setting and the heap's threshold for large blocks added, keeps its process and arguments, and
+// leaves a start alone that names the setting already or runs with preloaded libraries.
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -55,10 +55,14 @@ TEST(HeapPages, AStartWithoutTheSettingStartsAgainOnceWithItAdded) {
     struct Case {
         const char *tunables;
         const char *expected;
+        const char *bigInHeap;   // a block of 6 MiB comes from the heap
     } cases[] = {
-        {nullptr, "glibc.malloc.hugetlb=1"},
-        {"", "glibc.malloc.hugetlb=1"},
-        {"glibc.malloc.arena_max=2", "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1"},
+        {nullptr, "glibc.malloc.hugetlb=1:glibc.malloc.mmap_threshold=33554432", "1"},
+        {"", "glibc.malloc.hugetlb=1:glibc.malloc.mmap_threshold=33554432", "1"},
+        {"glibc.malloc.arena_max=2", "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1:glibc.malloc.mmap_threshold=33554432",
+         "1"},
+        // The operator's threshold stays.
+        {"glibc.malloc.mmap_threshold=131072", "glibc.malloc.mmap_threshold=131072:glibc.malloc.hugetlb=1", "0"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.tunables ? c.tunables : "(unset)");
@@ -71,6 +75,7 @@ TEST(HeapPages, AStartWithoutTheSettingStartsAgainOnceWithItAdded) {
         EXPECT_EQ(run.said.value(QStringLiteral("pid")), run.starts[0]);
         EXPECT_EQ(run.said.value(QStringLiteral("tunables")), QLatin1String(c.expected));
         EXPECT_EQ(run.args, (QStringList{QStringLiteral("第一个 参数"), QString()}));
+        EXPECT_EQ(run.said.value(QStringLiteral("bigInHeap")), QLatin1String(c.bigInHeap));
         // The heap asks the system for huge pages, where the system grants them on request.
         if (systemGrantsHugePages()) {
             EXPECT_EQ(run.said.value(QStringLiteral("advised")), QLatin1String("1"));
@@ -93,9 +98,12 @@ TEST(HeapPages, AStartThatNamesTheSettingOrPreloadsLibrariesIsLeftAsItIs) {
         EXPECT_EQ(run.said.value(QStringLiteral("tunables")), QLatin1String(c.expected));
         EXPECT_EQ(run.args, (QStringList{QStringLiteral("第一个 参数"), QString()}));
     }
-    // Told not to, the heap is not advised: what the first case shows is the setting's doing.
+    // Told not to, the heap is not advised and a large block is mapped on its own: what the first
+    // test shows is the settings' doing.
+    const ProbeRun untouched = runProbe("glibc.malloc.hugetlb=0", nullptr);
+    EXPECT_EQ(untouched.said.value(QStringLiteral("bigInHeap")), QLatin1String("0"));
     if (systemGrantsHugePages()) {
-        EXPECT_EQ(runProbe("glibc.malloc.hugetlb=0", nullptr).said.value(QStringLiteral("advised")), QLatin1String("0"));
+        EXPECT_EQ(untouched.said.value(QStringLiteral("advised")), QLatin1String("0"));
     }
 }
 

@@ -1,7 +1,8 @@
 // A program that asks for the heap in huge pages as the client does, for the tests of that start:
 // each start appends a line to the file named by its first argument (its process id), then the
 // program says on standard output its process id, its GLIBC_TUNABLES, its arguments, and whether
-// a part of its heap is advised for huge pages after it has grown by 8 MiB, and its QX_PROBE_MARK.
+// a part of its heap is advised for huge pages after it has grown by 8 MiB, whether a block of
+// 6 MiB lies in the heap (more than the heap keeps free at its top), and its QX_PROBE_MARK.
 #include "qx/HeapPages.h"
 
 #include <cctype>
@@ -36,17 +37,26 @@ int main(int argc, char **argv) {
         blocks.push_back(static_cast<char *>(std::malloc(1000)));
         blocks.back()[0] = char(i);
     }
-    bool advised = false, inHeap = false;
+    char *const big = static_cast<char *>(std::malloc(6 * 1024 * 1024));
+    big[0] = 1;
+    const auto address = reinterpret_cast<unsigned long long>(big);
+    bool advised = false, inHeap = false, bigInHeap = false;
     std::ifstream maps("/proc/self/smaps");
     for (std::string line; std::getline(maps, line);) {
-        if (isMappingLine(line)) inHeap = line.find("[heap]") != std::string::npos;
+        if (isMappingLine(line)) {
+            inHeap = line.find("[heap]") != std::string::npos;
+            const unsigned long long from = std::stoull(line.substr(0, line.find('-')), nullptr, 16);
+            const unsigned long long to = std::stoull(line.substr(line.find('-') + 1), nullptr, 16);
+            if (inHeap && address >= from && address < to) bigInHeap = true;
+        }
         if (inHeap && line.rfind("VmFlags:", 0) == 0 && line.find(" hg") != std::string::npos) advised = true;
     }
     const char *tunables = std::getenv("GLIBC_TUNABLES");
     const char *mark = std::getenv("QX_PROBE_MARK");
-    std::printf("pid=%d\ntunables=%s\nadvised=%d\nmark=%s\n", int(getpid()), tunables ? tunables : "(none)",
-                advised ? 1 : 0, mark ? mark : "(none)");
+    std::printf("pid=%d\ntunables=%s\nadvised=%d\nbigInHeap=%d\nmark=%s\n", int(getpid()),
+                tunables ? tunables : "(none)", advised ? 1 : 0, bigInHeap ? 1 : 0, mark ? mark : "(none)");
     for (int i = 2; i < argc; ++i) std::printf("arg=%s\n", argv[i]);
     for (char *b : blocks) std::free(b);
+    std::free(big);
     return 0;
 }

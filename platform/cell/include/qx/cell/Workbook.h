@@ -137,18 +137,50 @@ private:
     Box *p_ = nullptr;   // null: the default value; never a default value
 };
 
-// A cell as a sheet holds it. What few cells have (a tip, a picture) costs a pointer, so that a
-// report of hundreds of thousands of cells touches as little memory as their values need.
+// What a cell holds beyond its value and style: a formula, an input rule, a tip, a picture. Most
+// cells of a report have none of them, and hold it as one empty pointer.
+struct CellExtras {
+    std::shared_ptr<const FormulaTree> formula;
+    SharedValue<InputRule> input;
+    SharedValue<QString> tip;
+    SharedValue<CellImage> image;
+    bool operator==(const CellExtras &o) const {
+        return formula == o.formula && input == o.input && tip == o.tip && image == o.image;
+    }
+};
+
+// A cell as a sheet holds it: its value and style, and the rest behind one pointer, so that a
+// report of hundreds of thousands of cells touches as little memory as their values need (a cell
+// is 48 bytes). The rest is read through `formula()`, `input()`, `tip()` and `image()`, and each
+// part is changed alone through its setter; cells copied share what they hold until one changes.
 struct Cell {
     Value value;                                   // for a formula cell: its last result
-    std::shared_ptr<const FormulaTree> formula;    // null: no formula
     SharedValue<CellStyle> style;
-    SharedValue<InputRule> input;
-    SharedValue<QString> tip;                      // read as the text: `*cell.tip`, `cell.tip->isEmpty()`
-    SharedValue<CellImage> image;                  // `cell.image->index` is -1 without a picture
-    bool hasFormula() const { return formula != nullptr; }
+
+    // Null: no formula.
+    const std::shared_ptr<const FormulaTree> &formula() const { return extras_->formula; }
+    const SharedValue<InputRule> &input() const { return extras_->input; }
+    const SharedValue<QString> &tip() const { return extras_->tip; }       // `*cell.tip()`, `cell.tip()->isEmpty()`
+    const SharedValue<CellImage> &image() const { return extras_->image; }  // `cell.image()->index` is -1 without one
+    void setFormula(std::shared_ptr<const FormulaTree> f);
+    void setInput(SharedValue<InputRule> rule);
+    void setTip(SharedValue<QString> tip);
+    void setImage(SharedValue<CellImage> image);
+    // Takes the formula, input rule, tip and picture of `o`, keeping this cell's value and style.
+    void setExtrasOf(const Cell &o) { extras_ = o.extras_; }
+    // All four at once, as a file is read.
+    void setExtras(const CellExtras &e) { extras_ = SharedValue<CellExtras>(e); }
+    bool sameExtras(const Cell &o) const { return extras_ == o.extras_; }
+    bool hasExtras() const { return !extras_.isDefault(); }
+
+    bool hasFormula() const { return hasExtras() && formula() != nullptr; }
     // A cell with nothing in it: no value, formula, tip, image, and default style and rule.
     bool isBlank() const;
+
+private:
+    template <class F>
+    void changeExtras(F &&change);
+    SharedValue<CellExtras> extras_;
 };
 
 // Per-sheet display switches (ShowSheetLabel, ShowTopLabel, ... SetSelectMode, SetScreenScale).
