@@ -458,6 +458,10 @@ TEST_F(QueryTest, IssuedReportWrittenInOneStepEqualsItWrittenPageByPage) {
     EXPECT_EQ(report.rowsWritten(), 12);
     EXPECT_EQ(report.rowsMade(), InvoiceReport::FirstDataRow + 17 - templateMark);
 
+    // A text left in the rows the pages write is cleared where the invoice has no text: the first
+    // invoice has no void date (column 25) and no memo (column 28).
+    paged.SetCellString(25, InvoiceReport::FirstDataRow, 0, QStringLiteral("遗留"));
+    paged.SetCellString(28, InvoiceReport::FirstDataRow, 0, QStringLiteral("遗留"));
     InvoiceReport pager(InvoiceReport::Issued, inv());
     const common::Statement st = pager.CreateSQL(criteria);
     QString code, number;
@@ -494,6 +498,7 @@ TEST_F(QueryTest, IssuedReportWrittenInOneStepEqualsItWrittenPageByPage) {
         }
     }
     EXPECT_GT(merged, 0);
+    for (int col : {25, 28}) EXPECT_EQ(oneStep.GetCellString(col, InvoiceReport::FirstDataRow, 0), QString()) << col;
     EXPECT_EQ(oneStep.GetCellString(11, 15, 0), QStringLiteral("代收乙"));
     EXPECT_DOUBLE_EQ(oneStep.GetCellDouble(10, mark + 1, 0), 1200);
 }

@@ -385,6 +385,7 @@ bool InvoiceReport::ShowInvoice(cell::SheetOps &sheet, const std::vector<ReportI
         ++serial;
         // Each row is written in column order, so that every cell is added at its row's end: the
         // serial number unless the invoice gives column 2 a value, the first items in their columns.
+        // An empty text over a cell that holds no value changes nothing and is not written.
         const auto firstItem = [&](int col) -> const QString * {
             if (settle > 0 && col == 8) return &inv.items.front().first;
             if (settle > 0 && col == 9) return &inv.items.front().second;
@@ -392,8 +393,11 @@ bool InvoiceReport::ShowInvoice(cell::SheetOps &sheet, const std::vector<ReportI
             return nullptr;
         };
         int firstRowCells = 0;
+        const auto written = [](const QVariant &v) {
+            return v.isValid() && (v.typeId() != QMetaType::QString || !v.toString().isEmpty());
+        };
         for (int col = 1; col < ReportInvoice::Columns; ++col)
-            if (col == 2 || firstItem(col) || inv.cells[size_t(col)].isValid()) ++firstRowCells;
+            if (col == 2 || firstItem(col) || written(inv.cells[size_t(col)])) ++firstRowCells;
         sheet.workbook().reserveRowCells(0, s, size_t(firstRowCells));
         for (int col = 0; col < ReportInvoice::Columns; ++col) {
             if (const QString *item = firstItem(col)) {
@@ -405,7 +409,7 @@ bool InvoiceReport::ShowInvoice(cell::SheetOps &sheet, const std::vector<ReportI
                 if (col == 2) sheet.SetCellDouble(2, s, 0, serial);
             } else if (value.typeId() == QMetaType::Double) {
                 sheet.SetCellDouble(col, s, 0, value.toDouble());
-            } else {
+            } else if (written(value) || !sheet.workbook().value(col, s, 0).isEmpty()) {
                 sheet.SetCellString(col, s, 0, value.toString());
             }
         }

@@ -283,8 +283,14 @@ qsizetype Sheet::cellCount() const {
 }
 
 const Cell *Sheet::styledBlank(int col, int row) const {
-    for (const StyledRange &s : styledRanges_)
-        if (s.range.contains(col, row)) return &s.blank;
+    const size_t n = styledRanges_.size();
+    for (size_t k = 0; k < n; ++k) {
+        const size_t i = (styledHint_ + k) % n;
+        if (styledRanges_[i].range.contains(col, row)) {
+            styledHint_ = i;
+            return &styledRanges_[i].blank;
+        }
+    }
     return nullptr;
 }
 
@@ -643,13 +649,16 @@ double Workbook::cellDouble(int col, int row, int s) const { return value(col, r
 
 bool Workbook::setCellValue(int col, int row, int s, const Value &v) {
     Cell *c = cellForWrite(col, row, s);
-    if (!c) return false;
+    return c && writeValue(*c, col, row, s, v);
+}
+
+bool Workbook::writeValue(Cell &c, int col, int row, int s, const Value &v) {
     Value nv = v;
     if (nv.isText() && nv.textRaw().size() > kMaxTextLength) nv = Value::text(nv.textRaw().left(kMaxTextLength));
-    const bool hadFormula = c->hasFormula();
-    if (hadFormula) c->setFormula(nullptr);
-    const bool same = !hadFormula && c->value == nv;
-    c->value = nv;
+    const bool hadFormula = c.hasFormula();
+    if (hadFormula) c.setFormula(nullptr);
+    const bool same = !hadFormula && c.value == nv;
+    c.value = nv;
     // Only a cell left without a value may hold nothing any more.
     if (nv.isEmpty()) dropIfBlank(col, row, s);
     if (hadFormula) structureChanged(s);
@@ -659,21 +668,21 @@ bool Workbook::setCellValue(int col, int row, int s, const Value &v) {
 
 bool Workbook::setCellString(int col, int row, int s, const QString &text) {
     if (!validCell(col, row, s)) return false;
-    // A cell declared numeric (or a date cell) keeps a number when the text reads as one.
-    if (!text.isEmpty()) {
-        const Cell *c = findCellConst(col, row, s);
-        const CellStyle &st = c ? *c->style : defaultStyle();
-        const int declared = c ? c->input()->dataType : DataType::Auto;
-        if (st.dateStyle != DateStyle::None || st.numType == NumType::Date) {
-            double serial = 0;
-            if (parseDateTimeText(text, &serial)) return setCellValue(col, row, s, Value::number(serial));
-        }
-        const bool numeric = declared == DataType::Number ||
-                             (declared == DataType::Auto && st.numType != NumType::General && st.numType != NumType::Text);
-        double d = 0;
-        if (numeric && parseNumber(text, &d)) return setCellValue(col, row, s, Value::number(d));
+    if (text.isEmpty()) return setCellValue(col, row, s, Value());
+    // A text is written whatever it reads as: the cell is made once, and its style and rule read
+    // there. A cell declared numeric (or a date cell) keeps a number when the text reads as one.
+    Cell &c = *cellForWrite(col, row, s);
+    const CellStyle &st = *c.style;
+    const int declared = c.input()->dataType;
+    if (st.dateStyle != DateStyle::None || st.numType == NumType::Date) {
+        double serial = 0;
+        if (parseDateTimeText(text, &serial)) return writeValue(c, col, row, s, Value::number(serial));
     }
-    return setCellValue(col, row, s, Value::text(text));
+    const bool numeric = declared == DataType::Number ||
+                         (declared == DataType::Auto && st.numType != NumType::General && st.numType != NumType::Text);
+    double d = 0;
+    if (numeric && parseNumber(text, &d)) return writeValue(c, col, row, s, Value::number(d));
+    return writeValue(c, col, row, s, Value::text(text));
 }
 
 bool Workbook::setCellDouble(int col, int row, int s, double v) { return setCellValue(col, row, s, Value::number(v)); }

@@ -219,6 +219,37 @@ TEST_F(CllFile, ARangeStyledInOneCallReadsBackOnEveryCell) {
     }
 }
 
+// Ranges styled side by side, as a report styles each of its columns over its rows: a text written
+// into any of them, in any order, takes that range's style, and reads as its style and rule make
+// it (a number column keeps a number; a column declared text keeps the text).
+TEST(RangeStyle, TextsWrittenAcrossRangesSideBySideTakeEachItsOwnRange) {
+    Workbook wb;
+    ASSERT_TRUE(wb.setRows(0, 101));
+    std::vector<CellStyle> styles(6);
+    for (int c = 1; c <= 5; ++c) {
+        styles[size_t(c)].background = rgb(10 * c, 0, 0);
+        if (c == 3 || c == 4) styles[size_t(c)].numType = NumType::Number;
+        ASSERT_TRUE(wb.setStyle(0, Range(c, 1, c, 100), styles[size_t(c)]));
+    }
+    // Column 4 is declared text despite its number style, column 5 declared a number.
+    wb.updateInputRule(0, Range(4, 1, 5, 100), [](InputRule &r) { r.dataType = DataType::Text; });
+    wb.updateInputRule(0, Range(5, 1, 5, 100), [](InputRule &r) { r.dataType = DataType::Number; });
+    const int order[] = {5, 1, 4, 2, 3, 3, 1, 5};
+    int row = 1;
+    for (int pass = 0; pass < 3; ++pass, ++row)
+        for (int c : order) wb.setCellString(pass == 1 ? 6 - c : c, row, 0, QStringLiteral("12.5"));
+    for (int r = 1; r < row; ++r)
+        for (int c = 1; c <= 5; ++c) {
+            SCOPED_TRACE(std::to_string(c) + "," + std::to_string(r));
+            EXPECT_EQ(wb.style(c, r, 0), styles[size_t(c)]);
+            const bool number = c == 3 || c == 5;
+            EXPECT_EQ(wb.value(c, r, 0).isNumber(), number);
+            EXPECT_EQ(wb.value(c, r, 0).isText(), !number);
+        }
+    // Untouched places still read their range's style.
+    for (int c = 1; c <= 5; ++c) EXPECT_EQ(wb.style(c, 50, 0), styles[size_t(c)]) << c;
+}
+
 // A range styled in one call and the same range styled cell by cell stay alike through every later
 // change of the sheet: values written and cleared, rows and columns inserted and deleted across,
 // inside, over its end and over all of it, and beside it (rows inserted at its last row are new rows inside it, unstyled), formats cleared and pasted over part of it, styles and rules changed in it, the sheet

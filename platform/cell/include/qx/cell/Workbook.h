@@ -401,6 +401,9 @@ private:
     uint32_t id_ = 0;
     CellStore cells_;
     std::vector<StyledRange> styledRanges_;
+    // The styled range found last: a writer goes along a row or down a column, and the range it
+    // needs next is that one or the one after it.
+    mutable size_t styledHint_ = 0;
     std::vector<int> colWidths_;                // index = column; missing = default
     std::vector<int> rowHeights_;
     MergeList merges_;
@@ -620,6 +623,8 @@ private:
     friend struct WorkbookImpl;
     friend class Evaluator;
     Cell *cellForWrite(int col, int row, int s);             // creates it
+    // Writes `v` into `c`, the cell (col, row) of sheet s as cellForWrite gave it.
+    bool writeValue(Cell &c, int col, int row, int s, const Value &v);
     Cell *findCell(int col, int row, int s);
     const Cell *findCellConst(int col, int row, int s) const;
     const Cell *calculatedCell(int col, int row, int s) const;
