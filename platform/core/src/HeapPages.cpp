@@ -13,8 +13,8 @@ constexpr char kPreload[] = "LD_PRELOAD=";
 constexpr char kHugePages[] = "glibc.malloc.hugetlb";
 constexpr char kOn[] = "glibc.malloc.hugetlb=1";
 constexpr char kOwnMapping[] = "glibc.malloc.mmap_threshold";
-// 32 MiB, the most the library takes.
-constexpr char kFromTheHeap[] = ":glibc.malloc.mmap_threshold=33554432";
+// 4 MiB (HeapPages.h).
+constexpr char kFromTheHeap[] = ":glibc.malloc.mmap_threshold=4194304";
 
 bool startsWith(const char *text, const char *prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
 

@@ -55,11 +55,11 @@ TEST(HeapPages, AStartWithoutTheSettingStartsAgainOnceWithItAdded) {
     struct Case {
         const char *tunables;
         const char *expected;
-        const char *bigInHeap;   // a block of 6 MiB comes from the heap
+        const char *bigInHeap;   // a block of 3 MiB comes from the heap
     } cases[] = {
-        {nullptr, "glibc.malloc.hugetlb=1:glibc.malloc.mmap_threshold=33554432", "1"},
-        {"", "glibc.malloc.hugetlb=1:glibc.malloc.mmap_threshold=33554432", "1"},
-        {"glibc.malloc.arena_max=2", "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1:glibc.malloc.mmap_threshold=33554432",
+        {nullptr, "glibc.malloc.hugetlb=1:glibc.malloc.mmap_threshold=4194304", "1"},
+        {"", "glibc.malloc.hugetlb=1:glibc.malloc.mmap_threshold=4194304", "1"},
+        {"glibc.malloc.arena_max=2", "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1:glibc.malloc.mmap_threshold=4194304",
          "1"},
         // The operator's threshold stays.
         {"glibc.malloc.mmap_threshold=131072", "glibc.malloc.mmap_threshold=131072:glibc.malloc.hugetlb=1", "0"},

@@ -9,9 +9,10 @@
 //
 // The library also maps each block of more than 128 KiB on its own, outside the heap and so in
 // small pages, until such a block is freed (it then raises that threshold to the block's size). A
-// report's row table and merge list are such blocks, and were most of a first report's faults:
-// blocks up to 32 MiB, the most the library allows, come from the heap as well
-// (`glibc.malloc.mmap_threshold`). The heap's free top is still given back to the system.
+// report's row table and merge list (about 2 MB at the most) are such blocks, and were most of a
+// first report's faults: blocks up to 4 MiB come from the heap as well
+// (`glibc.malloc.mmap_threshold`). Larger ones, an import's file buffers, keep mappings of their
+// own, in huge pages too where the system grants them, and go back to the system when freed.
 
 namespace qx {
 

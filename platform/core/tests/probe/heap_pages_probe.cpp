@@ -2,7 +2,7 @@
 // each start appends a line to the file named by its first argument (its process id), then the
 // program says on standard output its process id, its GLIBC_TUNABLES, its arguments, and whether
 // a part of its heap is advised for huge pages after it has grown by 8 MiB, whether a block of
-// 6 MiB lies in the heap (more than the heap keeps free at its top), and its QX_PROBE_MARK.
+// 3 MiB lies in the heap (more than the heap keeps free at its top), and its QX_PROBE_MARK.
 #include "qx/HeapPages.h"
 
 #include <cctype>
@@ -37,7 +37,7 @@ int main(int argc, char **argv) {
         blocks.push_back(static_cast<char *>(std::malloc(1000)));
         blocks.back()[0] = char(i);
     }
-    char *const big = static_cast<char *>(std::malloc(6 * 1024 * 1024));
+    char *const big = static_cast<char *>(std::malloc(3 * 1024 * 1024));
     big[0] = 1;
     const auto address = reinterpret_cast<unsigned long long>(big);
     bool advised = false, inHeap = false, bigInHeap = false;
