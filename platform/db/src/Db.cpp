@@ -883,6 +883,9 @@ void writeChangedPages(Connection &conn) {
     // SQLITE_BUSY: a reader keeps the file from being written now; the commit writes the pages.
     const int rc = sqlite3_db_cacheflush(db);
     if (rc != SQLITE_OK && rc != SQLITE_BUSY) throw Error(lastMessage(db), rc, systemErrno(db));
+    // The pages written are read back from the file when they are needed again: the transaction
+    // holds in memory only what it has not written yet.
+    if (rc == SQLITE_OK) sqlite3_db_release_memory(db);
 }
 
 }  // namespace qx::db

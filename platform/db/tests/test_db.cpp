@@ -175,8 +175,9 @@ TEST_F(DbTest, AFailedStatementInsideATransactionLeavesNothing) {
     EXPECT_FALSE(conn.inTransaction());
 }
 
-// A transaction's changed pages written before its commit go to the file, and the transaction
-// stays one: a rollback leaves nothing, a commit keeps all.
+// A transaction's changed pages written before its commit go to the file and leave the page
+// cache, and the transaction stays one: a rollback leaves nothing, a commit keeps all, the rows
+// written before read back from the file.
 TEST_F(DbTest, ChangedPagesWrittenBeforeTheCommitStayInTheOneTransaction) {
     writeChangedPages(conn);  // outside a transaction: nothing to do
     const qint64 before = QFileInfo(path).size();
@@ -193,10 +194,14 @@ TEST_F(DbTest, ChangedPagesWrittenBeforeTheCommitStayInTheOneTransaction) {
     EXPECT_EQ(count(), 0);
     Transaction t(conn);
     fill(QStringLiteral("b"));
+    const int cached = conn.cacheUsedKiB();
     writeChangedPages(conn);
+    EXPECT_LT(conn.cacheUsedKiB(), cached / 2) << "the written pages stayed in memory";
     fill(QStringLiteral("c"));
     t.commit();
     EXPECT_EQ(count(), 4000);
+    Query back(conn, QStringLiteral("select count(*) from T where ID like 'b%' and N = 1"));
+    EXPECT_EQ(back.scalar().toInt(), 2000);
 }
 
 TEST_F(DbTest, NestedTransactionsAreSavepoints) {
