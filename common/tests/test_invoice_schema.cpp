@@ -95,9 +95,30 @@ TEST_F(InvoiceSchema, TheDeclarationRightBecomesAMenuItemOnce) {
     exec(QStringLiteral("PRAGMA user_version=2"));
     upgradeInvoiceDatabase(inv());
     EXPECT_EQ(scalar(QStringLiteral("select U_MENUNAME from U_MENU where U_MENUID='020'")).toString(), QStringLiteral("申报"));
-    EXPECT_EQ(scalar(QStringLiteral("PRAGMA user_version")).toLongLong(), 3);
+    EXPECT_EQ(scalar(QStringLiteral("PRAGMA user_version")).toLongLong(), kInvoiceSchemaRevision);
     // A file that already lists it keeps one row.
     exec(QStringLiteral("PRAGMA user_version=2"));
     upgradeInvoiceDatabase(inv());
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from U_MENU where U_MENUID='020'")).toLongLong(), 1);
+}
+
+// A file of the revision before gets the index of the issued-invoice query: a period's invoices
+// counted under the query's default conditions (the stub records left out, a range of numbers)
+// with their keys are read from the index alone, not from the invoices' rows.
+TEST_F(InvoiceSchema, APeriodsCountUnderTheQuerysConditionsReadsTheIndexAlone) {
+    exec(QStringLiteral("drop index if exists IX_CN_UPINVOICEINFO_QUERY"));
+    exec(QStringLiteral("PRAGMA user_version=3"));
+    upgradeInvoiceDatabase(inv());
+    EXPECT_EQ(scalar(QStringLiteral("PRAGMA user_version")).toLongLong(), kInvoiceSchemaRevision);
+    const QString period = QStringLiteral(
+        "from CN_UPINVOICEINFO t indexed by IX_CN_UPINVOICEINFO_QUERY where t.CUL_INVOICEDATE >= '2012-05-01' "
+        "and t.CUL_INVOICEDATE < '2012-06-01' and t.CUL_IFPATCHINVOICE = '0' and t.CUL_INVOICETYPE = '0' "
+        "and cast(t.CUL_STARTNUM as integer) >= 3");
+    for (const QString &select : {QStringLiteral("select count(0), count(t.CUL_FILECODE) "),
+                                  QStringLiteral("select t.ZIC_INVOICECODE, t.CUL_STARTNUM ")}) {
+        qx::db::Query plan(inv(), QStringLiteral("explain query plan ") + select + period);
+        QString details;
+        for (plan.open(); !plan.eof(); plan.next()) details += plan.text(QStringLiteral("detail")) + QLatin1Char('|');
+        EXPECT_TRUE(details.contains(QStringLiteral("COVERING INDEX IX_CN_UPINVOICEINFO_QUERY"))) << details.toStdString();
+    }
 }

@@ -91,7 +91,8 @@ protected:
     void olderInvoiceDatabase() {
         qx::db::Connection &c = *invoiceCon;
         for (const char *index : {"IX_CN_UPINVOICEINFO_BATCH", "IX_CN_UPINVOICEINFODK_BATCH", "IX_CN_UPINVOICEINFO_DATE",
-                                  "IX_CN_UPINVOICEINFO_NUMBERDATE", "IX_CN_UPINVOICEINFO_REVERSAL"})
+                                  "IX_CN_UPINVOICEINFO_NUMBERDATE", "IX_CN_UPINVOICEINFO_REVERSAL",
+                                  "IX_CN_UPINVOICEINFO_QUERY"})
             exec(c, QStringLiteral("drop index if exists ") + QLatin1String(index));
         exec(c, QStringLiteral("drop table if exists ZN_DEDUCTIONLIMITEDINFO"));
         exec(c, QStringLiteral("delete from U_MENU where U_MENUID='020'"));

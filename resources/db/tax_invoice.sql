@@ -673,6 +673,9 @@ INSERT INTO ZN_PAYTYPE (PAYTYPEID, PAYTYPENAME) VALUES
 -- number, the date read from the index
 CREATE INDEX IX_CN_UPINVOICEINFO_DATE ON CN_UPINVOICEINFO (CUL_INVOICEDATE);
 CREATE INDEX IX_CN_UPINVOICEINFO_NUMBERDATE ON CN_UPINVOICEINFO (ZIC_INVOICECODE, CUL_STARTNUM, CUL_INVOICEDATE);
+-- Its counts and key range read one period's invoices from this index alone
+CREATE INDEX IX_CN_UPINVOICEINFO_QUERY ON CN_UPINVOICEINFO
+  (CUL_INVOICEDATE, CUL_IFPATCHINVOICE, CUL_INVOICETYPE, ZIC_INVOICECODE, CUL_STARTNUM, CUL_FILECODE);
 
 -- Real-estate invoices: payment types, area types and price (payment) types of the sale and
 -- liquidated-damages invoices; price type "5" is the liquidated damages only.
@@ -713,7 +716,7 @@ INSERT INTO SYS_DICT_ENTRY (DICTTYPEID, DICTID, DICTNAME, STATUS, SORTNO) VALUES
   ('dict_rrirh_house_use', '4', '其他', 1, 4);
 
 -- The schema revision (a database of an earlier revision is brought up to it when it is opened)
-PRAGMA user_version=3;
+PRAGMA user_version=4;
 
 -- The mark of a copy not yet made a taxpayer's (the application id, kUnmadeInvoiceDbMark): the run
 -- that copies this database clears it in the transaction that fills the copy.

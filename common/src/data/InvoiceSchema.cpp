@@ -42,6 +42,12 @@ const QString kReversalIndex = QStringLiteral(
     "CREATE INDEX IF NOT EXISTS IX_CN_UPINVOICEINFO_REVERSAL ON CN_UPINVOICEINFO "
     "(CUL_INVOICETYPE, CUL_FILECODE, CUL_CURRENTUNLOCKDATE, CUL_MODELTYPE, ZIC_INVOICECODE, CUL_STARTNUM);");
 
+// The issued-invoice query's counts and key range: a period's invoices with every column their
+// default conditions and counts read, so that they read the index alone and not the invoices' rows.
+const QString kQueryIndex = QStringLiteral(
+    "CREATE INDEX IF NOT EXISTS IX_CN_UPINVOICEINFO_QUERY ON CN_UPINVOICEINFO "
+    "(CUL_INVOICEDATE, CUL_IFPATCHINVOICE, CUL_INVOICETYPE, ZIC_INVOICECODE, CUL_STARTNUM, CUL_FILECODE);");
+
 }  // namespace
 
 void upgradeInvoiceDatabase(db::Connection &conn) {
@@ -77,6 +83,7 @@ void upgradeInvoiceDatabase(db::Connection &conn) {
                                             "where not exists (select 1 from U_MENU where U_MENUID=:ID)"));
         menu.bind(QStringLiteral("ID"), QStringLiteral("020")).bind(QStringLiteral("NAME"), QStringLiteral("申报")).exec();
     }
+    if (revision < 4) conn.execScript(kQueryIndex);
     conn.execScript(QStringLiteral("PRAGMA user_version=%1").arg(kInvoiceSchemaRevision));
     tx.commit();
 }

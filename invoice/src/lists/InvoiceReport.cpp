@@ -126,18 +126,35 @@ int InvoiceReport::getSearchJSCount(const common::Statement &s) {
     return countOf(conn_, sql.arg(s.sql), s.params);
 }
 
+namespace {
+// The statement's invoices with only `columns` of each; the issued ones found through the query's
+// index by period, which holds every column the default conditions, the counts and the key range
+// read, so that these read the index alone and not the invoices' rows.
+QString narrowed(const QString &sql, bool issued, const QString &columns) {
+    QString out = sql;
+    const QString all = QStringLiteral("select t.* ");
+    if (out.startsWith(all)) out.replace(0, all.size(), QStringLiteral("select ") + columns + QLatin1Char(' '));
+    if (issued)
+        out.replace(QStringLiteral(" from ") + kIssuedTable + QStringLiteral(" t "),
+                    QStringLiteral(" from ") + kIssuedTable + QStringLiteral(" t indexed by IX_CN_UPINVOICEINFO_QUERY "));
+    return out;
+}
+}  // namespace
+
 InvoiceReport::Counts InvoiceReport::countAll(const common::Statement &s) {
     const bool issued = kind_ == Issued;
     const QString key = issued ? QStringLiteral("CUL_FILECODE") : QStringLiteral("CULD_FILECODE");
     const auto itemsOf = [&](const QString &table) {
         return QStringLiteral("(select count(0) from %1 b where b.%2=a.%2)").arg(table, key);
     };
-    // One pass over the invoices; the items are counted through the key index of each item table.
+    // One pass over the invoices' keys (the issued ones in the query's index alone); the items are
+    // counted through the key index of each item table.
     const QString sql =
         QStringLiteral("select count(0), coalesce(sum(j),0), coalesce(sum(d),0), coalesce(sum(max(1,j,d)),0) "
                        "from (select %1 j, %2 d from (%3) a)")
             .arg(itemsOf(issued ? QStringLiteral("CN_UPINVOICEINFO_ITEM") : QStringLiteral("CN_UPINVOICEINFODK_ITEM")),
-                 issued ? itemsOf(QStringLiteral("CN_UPINVOICEINFO_REPITEM")) : QStringLiteral("0"), s.sql);
+                 issued ? itemsOf(QStringLiteral("CN_UPINVOICEINFO_REPITEM")) : QStringLiteral("0"),
+                 narrowed(s.sql, issued, QStringLiteral("t.") + key));
     db::Query q(conn_, sql);
     common::bindAll(q, s.params);
     q.open();
@@ -172,9 +189,7 @@ const InvoiceReport::KeyRange &InvoiceReport::keyRange(const common::Statement &
     keyRange_.of = s;
     // Only the issued invoices have an index by date to find the period's rows by.
     if (kind_ != Issued) return keyRange_;
-    const QString byDate = QString(s.sql).replace(
-        QStringLiteral(" from ") + kIssuedTable + QStringLiteral(" t "),
-        QStringLiteral(" from ") + kIssuedTable + QStringLiteral(" t indexed by IX_CN_UPINVOICEINFO_DATE "));
+    const QString byDate = narrowed(s.sql, true, QStringLiteral("t.ZIC_INVOICECODE, t.CUL_STARTNUM"));
     if (countOf(conn_, QStringLiteral("select count(0) from (") + byDate +
                            QStringLiteral(" and (t.ZIC_INVOICECODE is null or t.CUL_STARTNUM is null))"),
                 s.params) > 0)

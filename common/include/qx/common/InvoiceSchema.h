@@ -15,7 +15,7 @@ namespace qx::common {
 QString batchStamp(const QString &dateText);
 
 // The schema revision this program writes.
-constexpr int kInvoiceSchemaRevision = 3;
+constexpr int kInvoiceSchemaRevision = 4;
 
 // Brings an invoice database made by an earlier program up to the current revision, in one
 // transaction: revision 1 stores every batch stamp in its canonical form, adds the indexes of the
