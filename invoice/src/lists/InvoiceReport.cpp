@@ -127,6 +127,12 @@ int InvoiceReport::getSearchJSCount(const common::Statement &s) {
 }
 
 namespace {
+// The statement with its invoices (`table` t) found through `index`.
+QString indexedBy(QString sql, const QString &table, const QString &index) {
+    return sql.replace(QStringLiteral(" from ") + table + QStringLiteral(" t "),
+                       QStringLiteral(" from ") + table + QStringLiteral(" t indexed by ") + index + QLatin1Char(' '));
+}
+
 // The statement's invoices with only `columns` of each; the issued ones found through the query's
 // index by period, which holds every column the default conditions, the counts and the key range
 // read, so that these read the index alone and not the invoices' rows.
@@ -134,10 +140,7 @@ QString narrowed(const QString &sql, bool issued, const QString &columns) {
     QString out = sql;
     const QString all = QStringLiteral("select t.* ");
     if (out.startsWith(all)) out.replace(0, all.size(), QStringLiteral("select ") + columns + QLatin1Char(' '));
-    if (issued)
-        out.replace(QStringLiteral(" from ") + kIssuedTable + QStringLiteral(" t "),
-                    QStringLiteral(" from ") + kIssuedTable + QStringLiteral(" t indexed by IX_CN_UPINVOICEINFO_QUERY "));
-    return out;
+    return issued ? indexedBy(out, kIssuedTable, QStringLiteral("IX_CN_UPINVOICEINFO_QUERY")) : out;
 }
 }  // namespace
 
@@ -230,10 +233,9 @@ std::vector<ReportInvoice> InvoiceReport::QueryInvoice(const common::Statement &
     // The page walks the (code, number) index from the last key on, so that each page reads
     // only as far as its rows lie.
     const QString table = issued ? kIssuedTable : kDeductionTable;
-    QString sql = s.sql;
-    const QString index = issued ? QStringLiteral("IX_CN_UPINVOICEINFO_NUMBERDATE") : QStringLiteral("IX_CN_UPINVOICEINFODK_NUMBER");
-    sql.replace(QStringLiteral(" from ") + table + QStringLiteral(" t "),
-                QStringLiteral(" from ") + table + QStringLiteral(" t indexed by ") + index + QLatin1Char(' '));
+    const QString sql = indexedBy(s.sql, table,
+                                  issued ? QStringLiteral("IX_CN_UPINVOICEINFO_NUMBERDATE")
+                                         : QStringLiteral("IX_CN_UPINVOICEINFODK_NUMBER"));
     // Past the last key: the rest of its code by number, then the codes after it. Each part is
     // a statement of its own that walks the index from where it starts.
     struct Part {

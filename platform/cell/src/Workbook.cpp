@@ -103,33 +103,23 @@ Range Range::normalized() const {
 // A report's cells are most of the memory its first showing touches.
 static_assert(sizeof(void *) != 8 || sizeof(Cell) == 48, "a cell is its value, its style and one pointer");
 
-bool Cell::isBlank() const {
-    return value.isEmpty() && style.isDefault() &&
+bool Cell::holdsOnlyStyle() const {
+    return value.isEmpty() &&
            (!hasExtras() || (!formula() && tip()->isEmpty() && image()->index < 0 && input().isDefault()));
 }
 
-template <class F>
-void Cell::changeExtras(F &&change) {
+template <class T>
+void Cell::setPart(T CellExtras::*part, T v) {
+    if (v == (*extras_).*part) return;
     CellExtras e = *extras_;
-    change(e);
+    e.*part = std::move(v);
     extras_ = SharedValue<CellExtras>(e);
 }
 
-void Cell::setFormula(std::shared_ptr<const FormulaTree> f) {
-    if (f != formula()) changeExtras([&](CellExtras &e) { e.formula = std::move(f); });
-}
-
-void Cell::setInput(SharedValue<InputRule> rule) {
-    if (!(rule == input())) changeExtras([&](CellExtras &e) { e.input = std::move(rule); });
-}
-
-void Cell::setTip(SharedValue<QString> t) {
-    if (!(t == tip())) changeExtras([&](CellExtras &e) { e.tip = std::move(t); });
-}
-
-void Cell::setImage(SharedValue<CellImage> i) {
-    if (!(i == image())) changeExtras([&](CellExtras &e) { e.image = std::move(i); });
-}
+void Cell::setFormula(std::shared_ptr<const FormulaTree> f) { setPart(&CellExtras::formula, std::move(f)); }
+void Cell::setInput(SharedValue<InputRule> rule) { setPart(&CellExtras::input, std::move(rule)); }
+void Cell::setTip(SharedValue<QString> t) { setPart(&CellExtras::tip, std::move(t)); }
+void Cell::setImage(SharedValue<CellImage> i) { setPart(&CellExtras::image, std::move(i)); }
 
 // ---- the cell store ----
 
@@ -315,9 +305,7 @@ void Sheet::dropIfBlank(int col, int row) {
     const Cell *c = cells_.find(col, row);
     if (!c) return;
     const Cell *under = styledRanges_.empty() ? nullptr : styledBlank(col, row);
-    const bool blank = under ? c->value.isEmpty() && !c->formula() && c->tip()->isEmpty() && c->image()->index < 0 &&
-                                   c->input().isDefault() && c->style == under->style
-                             : c->isBlank();
+    const bool blank = under ? c->holdsOnlyStyle() && c->style == under->style : c->isBlank();
     if (blank) cells_.erase(col, row);
 }
 

@@ -166,20 +166,21 @@ struct Cell {
     void setInput(SharedValue<InputRule> rule);
     void setTip(SharedValue<QString> tip);
     void setImage(SharedValue<CellImage> image);
-    // Takes the formula, input rule, tip and picture of `o`, keeping this cell's value and style.
-    void setExtrasOf(const Cell &o) { extras_ = o.extras_; }
     // All four at once, as a file is read.
     void setExtras(const CellExtras &e) { extras_ = SharedValue<CellExtras>(e); }
     bool sameExtras(const Cell &o) const { return extras_ == o.extras_; }
     bool hasExtras() const { return !extras_.isDefault(); }
 
     bool hasFormula() const { return hasExtras() && formula() != nullptr; }
+    // A cell that holds nothing but its style: no value, formula, tip, image, and the default rule.
+    bool holdsOnlyStyle() const;
     // A cell with nothing in it: no value, formula, tip, image, and default style and rule.
-    bool isBlank() const;
+    bool isBlank() const { return style.isDefault() && holdsOnlyStyle(); }
 
 private:
-    template <class F>
-    void changeExtras(F &&change);
+    // Gives this cell its own extras with `part` set to `v`; nothing changes when it holds `v` already.
+    template <class T>
+    void setPart(T CellExtras::*part, T v);
     SharedValue<CellExtras> extras_;
 };
 
