@@ -107,7 +107,10 @@ ReadsCost readsCost(const invoice::InvoiceQueryCriteria &c) {
     return best;
 }
 
-// A query window on `c`, shown, as the operator opens it before clicking.
+// A query window on `c`, shown, as the operator opens it before clicking: laid out whole. The
+// show's first layout queues more (the criteria's scroll area deciding its scroll bar, which lays
+// the window out again and repaints it): an operator's click comes after them, so they are let
+// run before the click rather than counted in it.
 std::unique_ptr<invoice::TFrm_IssuedInvoice_Query> openWindow(const invoice::InvoiceQueryCriteria &c) {
     auto form = std::make_unique<invoice::TFrm_IssuedInvoice_Query>();
     form->dt_QueryBegin->setDate(c.begin);
@@ -115,7 +118,7 @@ std::unique_ptr<invoice::TFrm_IssuedInvoice_Query> openWindow(const invoice::Inv
     form->edt_QSHM->setText(c.startNumber);
     form->edt_JSHM->setText(c.endNumber);
     form->show();
-    QCoreApplication::processEvents();
+    for (int pass = 0; pass < 3; ++pass) QCoreApplication::processEvents();
     return form;
 }
 

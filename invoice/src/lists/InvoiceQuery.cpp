@@ -187,10 +187,12 @@ bool TFrm_InvoiceQuery_Parent::CellInit(const QString &templateName, const QStri
         }
     }
     cell::showAsForm(*Cell_BB, {.readOnly = true, .allowSizeColInGrid = std::nullopt, .disableUndo = true});
+    openedRevision_ = Cell_BB->workbook().revision();
     return true;
 }
 
 bool TFrm_InvoiceQuery_Parent::reopen() {
+    if (!Cell_BB->GetFileName().isEmpty() && Cell_BB->workbook().revision() == openedRevision_) return true;
     Cell_BB->closefile();
     return CellInit(templateName_);
 }

@@ -369,6 +369,13 @@ std::vector<ReportInvoice> InvoiceReport::QueryInvoice(const common::Statement &
     return page;
 }
 
+namespace {
+// The text a value read from the database holds, without a copy; null for a value of another type.
+const QString *textIn(const QVariant &v) {
+    return v.typeId() == QMetaType::QString ? static_cast<const QString *>(v.constData()) : nullptr;
+}
+}  // namespace
+
 bool InvoiceReport::ShowInvoice(cell::SheetOps &sheet, const std::vector<ReportInvoice> &page, int &row,
                                 int &serial) const {
     int total = 0;
@@ -381,13 +388,14 @@ bool InvoiceReport::ShowInvoice(cell::SheetOps &sheet, const std::vector<ReportI
     }
     bottomMark_ = mark;
     sheet.SetCurSheet(0);
-    const int lastMerged = kind_ == Issued ? 28 : 18;
+    // A block taller than a row merges each of its columns but those of the items.
+    std::vector<int> merged;
+    for (int c = 2; c <= (kind_ == Issued ? 28 : 18); ++c)
+        if (c != 8 && c != 9 && c != 11) merged.push_back(c);
     for (const ReportInvoice &inv : page) {
         const int s = row, w = inv.height();
-        if (w > 1) {
-            for (int c = 2; c <= lastMerged; ++c)
-                if (c != 8 && c != 9 && c != 11) sheet.MergeCells(c, s, c, s + w - 1);
-        }
+        // dropped: the block's rows were made above and its columns are the template's: nothing refuses it
+        if (w > 1) (void)sheet.workbook().mergeColumns(0, s, s + w - 1, merged);
         const int settle = int(inv.items.size()), collected = int(inv.repItems.size());
         if (settle < collected) {
             const int from = settle == 0 ? s : s + settle - 1;
@@ -411,7 +419,8 @@ bool InvoiceReport::ShowInvoice(cell::SheetOps &sheet, const std::vector<ReportI
         };
         int firstRowCells = 0;
         const auto written = [](const QVariant &v) {
-            return v.isValid() && (v.typeId() != QMetaType::QString || !v.toString().isEmpty());
+            const QString *text = textIn(v);
+            return v.isValid() && (!text || !text->isEmpty());
         };
         for (int col = 1; col < ReportInvoice::Columns; ++col)
             if (col == 2 || firstItem(col) || written(inv.cells[size_t(col)])) ++firstRowCells;
@@ -427,7 +436,8 @@ bool InvoiceReport::ShowInvoice(cell::SheetOps &sheet, const std::vector<ReportI
             } else if (value.typeId() == QMetaType::Double) {
                 sheet.SetCellDouble(col, s, 0, value.toDouble());
             } else if (written(value) || !sheet.workbook().value(col, s, 0).isEmpty()) {
-                sheet.SetCellString(col, s, 0, value.toString());
+                const QString *text = textIn(value);
+                sheet.SetCellString(col, s, 0, text ? *text : value.toString());
             }
         }
         for (int i = 1; i < std::max(settle, collected); ++i) {

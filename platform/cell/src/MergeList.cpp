@@ -2,6 +2,7 @@
 #include "qx/cell/Workbook.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace qx::cell {
 
@@ -59,6 +60,20 @@ void MergeList::add(const Range &r) {
     removeIntersecting(r);
     ranges_.push_back(r);
     index(uint32_t(ranges_.size() - 1));
+}
+
+void MergeList::addColumns(int r1, int r2, const std::vector<int> &cols) {
+    if (cols.empty()) return;
+    const bool ascending = std::adjacent_find(cols.begin(), cols.end(), std::greater_equal<int>()) == cols.end();
+    if (ascending && !intersectsAny(Range(cols.front(), r1, cols.back(), r2))) {
+        // Nothing to dissolve, and the columns do not overlap one another.
+        for (int c : cols) {
+            ranges_.push_back(Range(c, r1, c, r2));
+            index(uint32_t(ranges_.size() - 1));
+        }
+        return;
+    }
+    for (int c : cols) add(Range(c, r1, c, r2));
 }
 
 void MergeList::removeIntersecting(const Range &r) {

@@ -1181,6 +1181,15 @@ bool Workbook::mergeCells(int s, const Range &range) {
     return true;
 }
 
+bool Workbook::mergeColumns(int s, int r1, int r2, const std::vector<int> &cols) {
+    if (r1 >= r2 || !validCell(1, r1, s) || !validCell(1, r2, s)) return false;
+    for (int c : cols)
+        if (!validCell(c, r1, s)) return false;
+    sheets_[size_t(s)]->merges_.addColumns(r1, r2, cols);
+    touched(s);
+    return true;
+}
+
 void Workbook::reserveMerges(int s, size_t more) {
     if (validSheet(s)) sheets_[size_t(s)]->merges_.reserve(more);
 }

@@ -407,3 +407,35 @@ TEST(Structure, MergeLookUpsFollowEveryChangeOfTheMerges) {
     EXPECT_FALSE(wb.sheet(1).merges().empty());   // the copy keeps its own
     for (const Range &m : wb.sheet(1).merges()) EXPECT_EQ(wb.mergeRange(m.c2, m.r2, 1), m);
 }
+
+// A block's columns merged in one call end as merged one by one: on rows with nothing merged yet
+// each column is a merge of its own; a merge in the block's way is dissolved as MergeCells would;
+// a block of one row, a column or a row off the sheet merges nothing.
+TEST(Structure, ABlocksColumnsMergedInOneCallEndAsMergedOneByOne) {
+    Workbook wb;
+    ASSERT_TRUE(wb.setCols(0, 12));
+    ASSERT_TRUE(wb.setRows(0, 30));
+    ASSERT_TRUE(wb.mergeCells(0, Range(3, 2, 3, 3)));    // above the block
+    ASSERT_TRUE(wb.mergeColumns(0, 4, 6, {2, 3, 5}));
+    EXPECT_EQ(wb.sheet(0).merges(), (std::vector<Range>{Range(3, 2, 3, 3), Range(2, 4, 2, 6), Range(3, 4, 3, 6),
+                                                        Range(5, 4, 5, 6)}));
+    EXPECT_EQ(wb.mergeRange(5, 6, 0), Range(5, 4, 5, 6));
+    EXPECT_FALSE(wb.mergeRange(4, 5, 0).has_value());
+
+    // In the way: a wide merge across the next block's rows, or a column named twice.
+    ASSERT_TRUE(wb.mergeCells(0, Range(1, 8, 4, 8)));
+    ASSERT_TRUE(wb.mergeColumns(0, 8, 9, {2, 3}));
+    EXPECT_EQ(wb.mergeRange(1, 8, 0), std::nullopt);
+    EXPECT_EQ(wb.mergeRange(3, 9, 0), Range(3, 8, 3, 9));
+    EXPECT_EQ(wb.mergeRange(2, 9, 0), Range(2, 8, 2, 9));
+    ASSERT_TRUE(wb.mergeColumns(0, 11, 12, {6, 6, 7}));
+    EXPECT_EQ(wb.mergeRange(6, 12, 0), Range(6, 11, 6, 12));
+    EXPECT_EQ(wb.mergeRange(7, 11, 0), Range(7, 11, 7, 12));
+    EXPECT_EQ(wb.sheet(0).merges().size(), 8u);
+
+    const std::vector<Range> before = wb.sheet(0).merges();
+    EXPECT_FALSE(wb.mergeColumns(0, 14, 14, {2, 3}));     // one row
+    EXPECT_FALSE(wb.mergeColumns(0, 14, 15, {2, 12}));    // column 12 is off the sheet
+    EXPECT_FALSE(wb.mergeColumns(0, 28, 30, {2, 3}));     // row 30 is off the sheet
+    EXPECT_EQ(wb.sheet(0).merges(), before);
+}

@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QTabBar>
@@ -200,6 +201,15 @@ void TCellPrivate::updateScrollBars() {
     q->verticalScrollBar()->setRange(0, std::max(0, scrollH - visH));
     q->verticalScrollBar()->setPageStep(std::max(1, visH));
     q->verticalScrollBar()->setSingleStep(cell::Sheet::kDefaultRowHeight);
+    // The scroll bars are shown or hidden, and the viewport sized to match, now rather than when
+    // the scroll area's queued layout gets its turn: a paint before that would draw the sheet at a
+    // width it is about to lose, and draw it again. Never within a paint (the viewport is not
+    // resized in its own paint) nor within a layout (a resize of the viewport comes from one).
+    if (painting || layingOut) return;
+    layingOut = true;
+    QEvent layout(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(q, &layout);
+    layingOut = false;
 }
 
 void TCellPrivate::ensureVisible(int col, int row) {
@@ -263,10 +273,12 @@ bool TCellPrivate::requestMove(int col, int row) {
     commitEdit();
     const QPoint old = cursor();
     if (old == QPoint(col, row) || inAllowMove) {
-        // A handler of OnAllowMove moving the cursor itself: no further events.
+        // A handler of OnAllowMove moving the cursor itself: no further events. The cell is
+        // brought into view as on any move (the sheet may have been scrolled, or have grown).
         setCursor(QPoint(col, row));
         sel = Range(col, row, col, row);
         anchor = QPoint(col, row);
+        ensureVisible(col, row);
         q->viewport()->update();
         return true;
     }
@@ -691,13 +703,18 @@ TCell::TCell(QWidget *parent) : QAbstractScrollArea(parent), d(std::make_unique<
     // a cell: the first change asks for it, and once the batch is done the view is asked again
     // (for what changed after a paint within the batch) and the tabs are renewed, since sheets
     // may have been added, renamed or hidden through the model.
+    // The batch's end also lays the sheet out, so that its paint finds the scroll bars as the
+    // sheet now needs them; a viewport painted whole after the batch's last change is not asked
+    // again.
     d->wb.setChangeHandler([this](int) {
+        d->changedSincePaint = true;
         if (d->changesPending) return;
         d->changesPending = true;
         viewport()->update();
         QMetaObject::invokeMethod(this, [this] {
             d->changesPending = false;
-            viewport()->update();
+            d->ensureGeometry();
+            if (d->changedSincePaint) viewport()->update();
             d->updateTabs();
         }, Qt::QueuedConnection);
     });
@@ -735,8 +752,10 @@ cell::Range TCell::selection() const { return d->sel; }
 
 // ---- painting ----
 
-void TCell::paintEvent(QPaintEvent *) {
+void TCell::paintEvent(QPaintEvent *event) {
+    const QScopedValueRollback painting(d->painting, true);
     d->ensureGeometry();
+    if (event->rect().contains(viewport()->rect())) d->changedSincePaint = false;
     QPainter p(viewport());
     p.fillRect(viewport()->rect(), Qt::white);
     const double s = d->scale();
@@ -864,6 +883,8 @@ void TCell::resizeEvent(QResizeEvent *event) {
     // A pop-up stays over its cell only while the sheet holds still.
     d->closePopup();
     QAbstractScrollArea::resizeEvent(event);
+    // The scroll area lays itself out after a resize (a range changed here asks it again).
+    const QScopedValueRollback layingOut(d->layingOut, true);
     d->updateScrollBars();
 }
 

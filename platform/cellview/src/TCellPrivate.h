@@ -68,6 +68,9 @@ struct TCellPrivate {
     std::vector<int> tabSheets;   // tab index -> sheet
     bool updatingTabs = false;
     bool changesPending = false;   // a repaint and the tabs asked for the current batch of changes
+    bool changedSincePaint = false;   // the sheet changed after the viewport was last painted whole
+    bool painting = false;            // inside the viewport's paint
+    bool layingOut = false;           // the scroll bars and the viewport being laid out
 
     // Printing target: the default printer (or QX_PRINT_PDF).
     int pdfJob = 0;

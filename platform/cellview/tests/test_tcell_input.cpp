@@ -10,6 +10,7 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -532,17 +533,20 @@ TEST_F(TCellInput, SheetTabsFollowTheWorkbookAndRaiseOnSheetChanged) {
     EXPECT_EQ(cell.cellRect(2, 1).left(), 2 * cell.GetColWidth(1, 1, 0));
 }
 
+// Counts the paints of the widget it watches.
+struct PaintCounter : QObject {
+    int *paints;
+    explicit PaintCounter(int *p) : paints(p) {}
+    bool eventFilter(QObject *, QEvent *e) override {
+        if (e->type() == QEvent::Paint) ++*paints;
+        return false;
+    }
+};
+
 // A batch of changes asks for one repaint, and every later batch for its own.
 TEST_F(TCellInput, EveryBatchOfChangesIsPainted) {
     int paints = 0;
-    struct PaintCounter : QObject {
-        int *paints;
-        explicit PaintCounter(int *p) : paints(p) {}
-        bool eventFilter(QObject *, QEvent *e) override {
-            if (e->type() == QEvent::Paint) ++*paints;
-            return false;
-        }
-    } counter(&paints);
+    PaintCounter counter(&paints);
     cell.viewport()->installEventFilter(&counter);
     for (int batch = 0; batch < 3; ++batch) {
         const int before = paints;
@@ -550,6 +554,34 @@ TEST_F(TCellInput, EveryBatchOfChangesIsPainted) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return paints > before; })) << "batch " << batch;
     }
     cell.viewport()->removeEventFilter(&counter);
+}
+
+// A sheet grown within a batch is laid out when the cursor is placed on it: a paint forced before
+// the batch ends already finds the scroll bar the grown sheet needs, and the batch's end asks for
+// no second paint. The cell the cursor is on is brought back into view by a move onto it.
+TEST_F(TCellInput, ASheetGrownInABatchIsLaidOutBeforeItsPaintAndPaintedOnce) {
+    cell.DeleteRow(4, cell.GetRows(0) - 4, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !cell.verticalScrollBar()->isVisible(); }));
+    const int wide = cell.viewport()->width();
+    int paints = 0;
+    PaintCounter counter(&paints);
+    cell.viewport()->installEventFilter(&counter);
+    cell.InsertRow(2, 300, 0);
+    ASSERT_EQ(QPoint(cell.GetCurrentCol(), cell.GetCurrentRow()), QPoint(1, 1));
+    cell.MoveToCell(1, 1);   // where the cursor is already
+    EXPECT_TRUE(cell.verticalScrollBar()->isVisible());
+    const int narrow = cell.viewport()->width();
+    EXPECT_LT(narrow, wide);
+    cell.viewport()->repaint();
+    EXPECT_EQ(paints, 1);
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    EXPECT_EQ(cell.viewport()->width(), narrow);
+    EXPECT_EQ(paints, 1);
+    cell.viewport()->removeEventFilter(&counter);
+
+    cell.verticalScrollBar()->setValue(cell.verticalScrollBar()->maximum());
+    cell.MoveToCell(1, 1);
+    EXPECT_EQ(cell.verticalScrollBar()->value(), 0);
 }
 
 }  // namespace

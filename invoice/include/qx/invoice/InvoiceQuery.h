@@ -198,13 +198,15 @@ public:
     void RzBi_printClick();
     virtual void RzB_QueryClick() {}
     virtual void RzBitBtn1Click() {}
-    // The template opened afresh for a new run.
+    // The template opened afresh for a new run; a sheet nothing has changed since its template
+    // was opened is that template already and stays.
     [[nodiscard]] bool reopen();
 
 protected:
     // Shows exactly the criteria named (object names of the controls).
     void showCriteria(const QStringList &names);
     QString templateName_;
+    quint64 openedRevision_ = 0;   // the sheet's revision once its template was opened
     QGridLayout *criteria_ = nullptr;
 };
 

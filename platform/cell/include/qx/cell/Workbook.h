@@ -270,6 +270,9 @@ public:
     bool intersectsAny(const Range &r) const;
     // Adds `r` after dissolving the merges it intersects.
     void add(const Range &r);
+    // Adds each column of `cols` (ascending) over rows r1..r2 as `add` would one by one; where
+    // nothing is merged within the block's bounds yet (rows just made), with one test for all.
+    void addColumns(int r1, int r2, const std::vector<int> &cols);
     // Dissolves every merge that intersects `r`.
     void removeIntersecting(const Range &r);
     // Keeps the merges `keep` answers true for, each possibly changed in place by it.
@@ -575,6 +578,10 @@ public:
     // ---- merges ----
     // Merges a range; merged ranges it overlaps are dissolved first. A single cell is refused.
     [[nodiscard]] bool mergeCells(int s, const Range &range);
+    // Merges each column of `cols` (ascending) over rows r1..r2, as mergeCells would each: for a
+    // writer of blocks whose columns are merged one by one. False, merging nothing, where a
+    // column or a row lies outside the sheet or the block is a single row.
+    [[nodiscard]] bool mergeColumns(int s, int r1, int r2, const std::vector<int> &cols);
     // Dissolves every merged range that intersects `range`.
     bool unmergeCells(int s, const Range &range);
     // Room for `more` merges on the sheet beyond those it holds, and for `cells` cells in a row in
