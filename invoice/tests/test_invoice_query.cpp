@@ -541,6 +541,7 @@ TEST(QueryWidths, EachShownColumnTakesItsWidestTextInItsOwnFont) {
         {3, 1, lines, &small}, {3, 2, QStringLiteral("第二行"), &small},
         {4, 2, QStringLiteral("ab"), &small},
         {5, 1, QStringLiteral("i"), &small},
+        {5, 6, QStringLiteral("合并行之后"), &small},   // below the merge, a column of its own again
         {7, 1, QStringLiteral("隐藏的列"), &small}};
     cellview::TCell cell;
     for (const Text &t : texts) {
@@ -563,7 +564,7 @@ TEST(QueryWidths, EachShownColumnTakesItsWidestTextInItsOwnFont) {
                             std::max(widest(large, same), widest(small, QStringLiteral("乙"))),
                             std::max(widest(small, lines), widest(small, QStringLiteral("第二行"))),
                             std::max(widest(small, QStringLiteral("ab")), 24),
-                            std::max(widest(small, QStringLiteral("i")), 24),
+                            std::max({widest(small, QStringLiteral("i")), widest(small, QStringLiteral("合并行之后")), 24}),
                             72,
                             0,
                             std::max(widest(small, formulaText), 24)};

@@ -633,6 +633,10 @@ QString Workbook::cellString(int col, int row, int s) const {
     return c ? displayText(c->value, c->style) : QString();
 }
 
+QString Workbook::cellString(const Cell &cell, int col, int row, int s) const {
+    return cell.hasFormula() ? cellString(col, row, s) : displayText(cell.value, cell.style);
+}
+
 double Workbook::cellDouble(int col, int row, int s) const { return value(col, row, s).toDouble(); }
 
 bool Workbook::setCellValue(int col, int row, int s, const Value &v) {

@@ -165,13 +165,24 @@ private:
 std::vector<int> bestWidths(const cell::Workbook &wb, int s, int only) {
     std::vector<int> best(size_t(std::max(wb.cols(s), 0)), 0);
     TextWidths measured;
+    const cell::Sheet &sheet = wb.sheet(s);
+    // The columns merged in the row walked, found once a row.
+    std::vector<char> merged(best.size(), 0);
+    int mergedRow = -1;
     // The blanks of styled ranges (most of a report's cells) show no text: only stored cells are
     // walked, and of them those holding a value or a formula.
-    wb.sheet(s).forEachStoredCell([&](int c, int r, const cell::Cell &cl) {
+    sheet.forEachStoredCell([&](int c, int r, const cell::Cell &cl) {
         if ((only != 0 && c != only) || c < 1 || size_t(c) >= best.size()) return;
         if (cl.value.isEmpty() && !cl.formula()) return;
-        if (wb.mergeRange(c, r, s)) return;
-        const QString text = wb.cellString(c, r, s);
+        if (r != mergedRow) {
+            std::fill(merged.begin(), merged.end(), 0);
+            sheet.forEachMergeInRow(r, [&](const cell::Range &m) {
+                for (int mc = std::max(m.c1, 0); mc <= m.c2 && size_t(mc) < merged.size(); ++mc) merged[size_t(mc)] = 1;
+            });
+            mergedRow = r;
+        }
+        if (merged[size_t(c)]) return;
+        const QString text = wb.cellString(cl, c, r, s);
         if (text.isEmpty()) return;
         best[size_t(c)] = std::max(best[size_t(c)], measured.width(cl.style->font, text) + 6);
     });

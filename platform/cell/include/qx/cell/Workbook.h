@@ -281,6 +281,12 @@ public:
     // Room for `more` merges beyond those held, so that a writer that knows how many it makes
     // grows the list once.
     void reserve(size_t more) { ranges_.reserve(ranges_.size() + more); }
+    // Calls fn(range) for each merge covering row `row`.
+    template <class F>
+    void forEachInRow(int row, F &&fn) const {
+        if (row < 0 || row >= int(byRow_.size())) return;
+        for (uint32_t i : byRow_[size_t(row)]) fn(ranges_[i]);
+    }
 
 private:
     // The indices (into ranges_) of the merges intersecting `r`, ascending.
@@ -371,6 +377,11 @@ public:
     int colWidth(int col) const;                // pixels; 0 = hidden
     int rowHeight(int row) const;
     const std::vector<Range> &merges() const { return merges_.ranges(); }
+    // Calls fn(range) for each merge covering row `row`.
+    template <class F>
+    void forEachMergeInRow(int row, F &&fn) const {
+        merges_.forEachInRow(row, fn);
+    }
     const SheetView &view() const { return view_; }
     const PrintSetup &print() const { return print_; }
     uint32_t id() const { return id_; }         // stable identity within the workbook
@@ -484,6 +495,9 @@ public:
     Value value(int col, int row, int s) const;
     // The text the cell shows (its value through its number type, decimals and date style).
     QString cellString(int col, int row, int s) const;
+    // The same for `cell`, the one stored at (col, row) of sheet s as a walk over the sheet's
+    // cells hands it: looked up again only when a formula's result must be calculated first.
+    QString cellString(const Cell &cell, int col, int row, int s) const;
     // The number: an empty cell, a text that reads as no number and an error read 0.
     double cellDouble(int col, int row, int s) const;
     // Writing a value removes the cell's formula. An empty text empties the value (style and
