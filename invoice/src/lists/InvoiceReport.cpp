@@ -435,7 +435,7 @@ bool InvoiceReport::ShowInvoice(cell::SheetOps &sheet, const std::vector<ReportI
                 if (col == 2) sheet.SetCellDouble(2, s, 0, serial);
             } else if (value.typeId() == QMetaType::Double) {
                 sheet.SetCellDouble(col, s, 0, value.toDouble());
-            } else if (written(value) || !sheet.workbook().value(col, s, 0).isEmpty()) {
+            } else if (written(value) || sheet.workbook().holdsValue(col, s, 0)) {
                 const QString *text = textIn(value);
                 sheet.SetCellString(col, s, 0, text ? *text : value.toString());
             }

@@ -628,6 +628,11 @@ Value Workbook::value(int col, int row, int s) const {
     return c ? c->value : Value();
 }
 
+bool Workbook::holdsValue(int col, int row, int s) const {
+    const Cell *c = calculatedCell(col, row, s);
+    return c && !c->value.isEmpty();
+}
+
 QString Workbook::cellString(int col, int row, int s) const {
     const Cell *c = calculatedCell(col, row, s);
     return c ? displayText(c->value, c->style) : QString();

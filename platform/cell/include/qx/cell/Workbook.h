@@ -493,6 +493,8 @@ public:
 
     // ---- values ----
     Value value(int col, int row, int s) const;
+    // Whether value(col, row, s) is other than empty, without copying it.
+    bool holdsValue(int col, int row, int s) const;
     // The text the cell shows (its value through its number type, decimals and date style).
     QString cellString(int col, int row, int s) const;
     // The same for `cell`, the one stored at (col, row) of sheet s as a walk over the sheet's
