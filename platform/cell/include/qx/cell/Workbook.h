@@ -270,8 +270,9 @@ public:
     bool intersectsAny(const Range &r) const;
     // Adds `r` after dissolving the merges it intersects.
     void add(const Range &r);
-    // Adds each column of `cols` (ascending) over rows r1..r2 as `add` would one by one; where
-    // nothing is merged within the block's bounds yet (rows just made), with one test for all.
+    // Adds each column of `cols` over rows r1..r2 as `add` would one by one, in their order. Columns
+    // strictly ascending over rows where nothing is merged within the block's bounds yet (rows
+    // just made) take one test for all.
     void addColumns(int r1, int r2, const std::vector<int> &cols);
     // Dissolves every merge that intersects `r`.
     void removeIntersecting(const Range &r);
@@ -594,8 +595,8 @@ public:
     // ---- merges ----
     // Merges a range; merged ranges it overlaps are dissolved first. A single cell is refused.
     [[nodiscard]] bool mergeCells(int s, const Range &range);
-    // Merges each column of `cols` (ascending) over rows r1..r2, as mergeCells would each: for a
-    // writer of blocks whose columns are merged one by one. False, merging nothing, where a
+    // Merges each column of `cols` over rows r1..r2, as mergeCells would each in their order: for
+    // a writer of blocks whose columns are merged one by one. False, merging nothing, where a
     // column or a row lies outside the sheet or the block is a single row.
     [[nodiscard]] bool mergeColumns(int s, int r1, int r2, const std::vector<int> &cols);
     // Dissolves every merged range that intersects `range`.
