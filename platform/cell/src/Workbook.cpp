@@ -649,15 +649,15 @@ bool Workbook::setCellValue(int col, int row, int s, const Value &v) {
     return c && writeValue(*c, col, row, s, v);
 }
 
-bool Workbook::writeValue(Cell &c, int col, int row, int s, const Value &v) {
-    Value nv = v;
-    if (nv.isText() && nv.textRaw().size() > kMaxTextLength) nv = Value::text(nv.textRaw().left(kMaxTextLength));
+bool Workbook::writeValue(Cell &c, int col, int row, int s, Value v) {
+    if (v.isText() && v.textRaw().size() > kMaxTextLength) v = Value::text(v.textRaw().left(kMaxTextLength));
     const bool hadFormula = c.hasFormula();
     if (hadFormula) c.setFormula(nullptr);
-    const bool same = !hadFormula && c.value == nv;
-    c.value = nv;
+    const bool same = !hadFormula && c.value == v;
+    const bool emptied = v.isEmpty();
+    c.value = std::move(v);
     // Only a cell left without a value may hold nothing any more.
-    if (nv.isEmpty()) dropIfBlank(col, row, s);
+    if (emptied) dropIfBlank(col, row, s);
     if (hadFormula) structureChanged(s);
     else if (!same) valueChanged(col, row, s);
     return true;

@@ -285,6 +285,20 @@ TEST(Structure, ACellsFormulaRuleTipAndPictureChangeAloneAndCopiesKeepTheirOwn) 
     EXPECT_EQ(wb.sheet(0).cellCount(), stored - 1);
 }
 
+// A text longer than a cell holds is cut to the longest it holds, written as text or as a value;
+// a text of that length stays whole.
+TEST(Structure, ATextBeyondTheLongestACellHoldsIsCut) {
+    Workbook wb;
+    const QString longest(kMaxTextLength, QLatin1Char('a'));
+    const QString longer = longest + QStringLiteral("bcd");
+    ASSERT_TRUE(wb.setCellString(1, 1, 0, longer));
+    EXPECT_EQ(wb.cellString(1, 1, 0), longest);
+    ASSERT_TRUE(wb.setCellValue(2, 1, 0, Value::text(longer)));
+    EXPECT_EQ(wb.value(2, 1, 0).textRaw(), longest);
+    ASSERT_TRUE(wb.setCellString(3, 1, 0, longest));
+    EXPECT_EQ(wb.cellString(3, 1, 0).size(), kMaxTextLength);
+}
+
 TEST(Structure, MergesClearAndSizes) {
     Workbook wb;
     EXPECT_FALSE(wb.mergeCells(0, Range(1, 1, 1, 1)));

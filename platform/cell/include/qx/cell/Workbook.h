@@ -649,7 +649,7 @@ private:
     friend class Evaluator;
     Cell *cellForWrite(int col, int row, int s);             // creates it
     // Writes `v` into `c`, the cell (col, row) of sheet s as cellForWrite gave it.
-    bool writeValue(Cell &c, int col, int row, int s, const Value &v);
+    bool writeValue(Cell &c, int col, int row, int s, Value v);
     Cell *findCell(int col, int row, int s);
     const Cell *findCellConst(int col, int row, int s) const;
     const Cell *calculatedCell(int col, int row, int s) const;
