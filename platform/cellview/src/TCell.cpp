@@ -206,10 +206,9 @@ void TCellPrivate::updateScrollBars() {
     // width it is about to lose, and draw it again. Never within a paint (the viewport is not
     // resized in its own paint) nor within a layout (a resize of the viewport comes from one).
     if (painting || layingOut) return;
-    layingOut = true;
+    const QScopedValueRollback inLayout(layingOut, true);
     QEvent layout(QEvent::LayoutRequest);
     QCoreApplication::sendEvent(q, &layout);
-    layingOut = false;
 }
 
 void TCellPrivate::ensureVisible(int col, int row) {
@@ -271,15 +270,19 @@ bool TCellPrivate::requestMove(int col, int row) {
         row = m->r1;
     }
     commitEdit();
-    const QPoint old = cursor();
-    if (old == QPoint(col, row) || inAllowMove) {
-        // A handler of OnAllowMove moving the cursor itself: no further events. The cell is
-        // brought into view as on any move (the sheet may have been scrolled, or have grown).
+    // The cursor and the selection on the cell, brought into view (the sheet may have been
+    // scrolled, or have grown, even where the cursor stays).
+    const auto place = [&] {
         setCursor(QPoint(col, row));
         sel = Range(col, row, col, row);
         anchor = QPoint(col, row);
         ensureVisible(col, row);
         q->viewport()->update();
+    };
+    const QPoint old = cursor();
+    if (old == QPoint(col, row) || inAllowMove) {
+        // A handler of OnAllowMove moving the cursor itself: no further events.
+        place();
         return true;
     }
     int approve = 1;
@@ -290,11 +293,7 @@ bool TCellPrivate::requestMove(int col, int row) {
         q->viewport()->update();
         return false;
     }
-    setCursor(QPoint(col, row));
-    sel = Range(col, row, col, row);
-    anchor = QPoint(col, row);
-    ensureVisible(col, row);
-    q->viewport()->update();
+    place();
     emit q->OnSelChanged(old.x(), old.y(), col, row);
     return true;
 }
