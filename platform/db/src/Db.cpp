@@ -4,6 +4,7 @@
 #include "qx/FileUtil.h"
 
 #include "FileLayer.h"
+#include "PageCipher.h"
 
 #include <QDir>
 #include <QFile>
@@ -182,6 +183,7 @@ int defaultKdfIterations() { return gKdfIterations.load(); }
 
 void Connection::open(const QString &path, const QString &key, OpenMode mode) {
     close();
+    detail::usePageCipher();
     const QFileInfo file(path);
     // A folder that is gone names its cause; a file missing from its folder is none of the causes.
     if (mode == OpenExisting && !file.exists())
