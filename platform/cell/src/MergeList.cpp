@@ -56,10 +56,14 @@ void MergeList::reindex() {
     for (uint32_t i = 0; i < ranges_.size(); ++i) index(i);
 }
 
-void MergeList::add(const Range &r) {
-    removeIntersecting(r);
+void MergeList::append(const Range &r) {
     ranges_.push_back(r);
     index(uint32_t(ranges_.size() - 1));
+}
+
+void MergeList::add(const Range &r) {
+    removeIntersecting(r);
+    append(r);
 }
 
 void MergeList::addColumns(int r1, int r2, const std::vector<int> &cols) {
@@ -67,10 +71,7 @@ void MergeList::addColumns(int r1, int r2, const std::vector<int> &cols) {
     const bool ascending = std::adjacent_find(cols.begin(), cols.end(), std::greater_equal<int>()) == cols.end();
     if (ascending && !intersectsAny(Range(cols.front(), r1, cols.back(), r2))) {
         // Nothing to dissolve, and the columns do not overlap one another.
-        for (int c : cols) {
-            ranges_.push_back(Range(c, r1, c, r2));
-            index(uint32_t(ranges_.size() - 1));
-        }
+        for (int c : cols) append(Range(c, r1, c, r2));
         return;
     }
     for (int c : cols) add(Range(c, r1, c, r2));

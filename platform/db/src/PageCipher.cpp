@@ -93,10 +93,15 @@ struct Context {
         decrypt.forget();
         sign.forget();
     }
-    ~Context() {
+    // Takes `implementation` (one reference of it) as the cipher; the keyed contexts of the one
+    // before go.
+    void use(const EVP_CIPHER *byName, EVP_CIPHER *implementation) {
         dropKeyed();
         EVP_CIPHER_free(cipher);
+        cipher = implementation;
+        named = byName;
     }
+    ~Context() { use(nullptr, nullptr); }
 };
 
 Context *of(void *ctx) { return static_cast<Context *>(ctx); }
@@ -112,10 +117,7 @@ int setCipher(void *ctx, const char *name) {
     if (!named) return SQLITE_ERROR;
     EVP_CIPHER *fetched = EVP_CIPHER_fetch(nullptr, EVP_CIPHER_get0_name(named), nullptr);
     if (!fetched) return SQLITE_ERROR;
-    c->dropKeyed();
-    EVP_CIPHER_free(c->cipher);
-    c->cipher = fetched;
-    c->named = named;
+    c->use(named, fetched);
     return SQLITE_OK;
 }
 
@@ -201,10 +203,7 @@ int copyContext(void *target, void *source) {
     Context *t = of(target), *s = of(source);
     if (t == s) return SQLITE_OK;
     if (s->cipher && !EVP_CIPHER_up_ref(s->cipher)) return SQLITE_ERROR;
-    t->dropKeyed();
-    EVP_CIPHER_free(t->cipher);
-    t->cipher = s->cipher;
-    t->named = s->named;
+    t->use(s->named, s->cipher);
     return SQLITE_OK;
 }
 // 1 when both use the same cipher, as the library's provider answers.
@@ -244,8 +243,9 @@ void install() {
     // Held for the life of the process: the library never drops the provider registered below.
     sqlcipher_activate();
     const auto *own = static_cast<const ProviderTable *>(sqlcipher_get_provider());
+    if (!own) return;
     auto *table = static_cast<ProviderTable *>(sqlcipher_malloc(int(sizeof(ProviderTable))));
-    if (!own || !table) return;
+    if (!table) return;
     // The library's own name, version and set-up entries stay; everything that ciphers, signs or
     // keeps a context is this provider's.
     std::memcpy(table, own, sizeof(ProviderTable));

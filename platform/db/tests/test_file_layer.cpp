@@ -2,10 +2,11 @@
 // database's clean-up after the failure (rolling the journal back, removing it) may fail again
 // with another error, and a later statement starts with nothing noted.
 #include "qx/db/Db.h"
-#include "qx/db/KeyDerivation.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include "FewKdfRounds.h"
 #include <sqlite3.h>
 
 #include <cerrno>
@@ -38,8 +39,6 @@ struct FailingFiles {
 class FileLayerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        rounds = defaultKdfIterations();
-        setDefaultKdfIterations(3);
         StepVfs::install();
         conn.open(dir.filePath(QStringLiteral("t.db")), QStringLiteral("key"), Connection::CreateIfMissing);
         conn.execScript(QStringLiteral("CREATE TABLE T (V TEXT); INSERT INTO T VALUES ('old');"));
@@ -48,7 +47,6 @@ protected:
         StepVfs::disarm();
         conn.close();
         StepVfs::uninstall();
-        setDefaultKdfIterations(rounds);
     }
     // The cause an update of the table is refused with while the disk fails as armed: run as a
     // statement of its own (the database cleans up once it is let go), or as a script (the
@@ -72,7 +70,7 @@ protected:
     QTemporaryDir dir;
     Connection conn;
     FailingFiles files;
-    int rounds = 0;
+    FewKdfRounds rounds;
 };
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include "FewKdfRounds.h"
 #include <sqlite3.h>
 
 #include <cerrno>
@@ -27,12 +29,7 @@ namespace {
 // rounds of the test databases are not the library's default, as in the program's tests.
 class JointTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        rounds = defaultKdfIterations();
-        setDefaultKdfIterations(3);
-        make(dir.path());
-    }
-    void TearDown() override { setDefaultKdfIterations(rounds); }
+    void SetUp() override { make(dir.path()); }
     void make(const QString &folder) {
         Connection a, b;
         a.open(folder + QStringLiteral("/first.db"), QStringLiteral("first key"), Connection::CreateIfMissing);
@@ -71,7 +68,7 @@ protected:
     }
     QTemporaryDir dir;
     Connection first, second;
-    int rounds = 0;
+    FewKdfRounds rounds;
     // What both databases hold before the change, and after it.
     const QString old = QStringLiteral("A:old B:old");
     const QString landed = QStringLiteral("A:new B:new B:added");

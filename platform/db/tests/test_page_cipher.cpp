@@ -3,7 +3,6 @@
 // library's provider), and one the shell wrote is read and written here, then read by the shell
 // again.
 #include "qx/db/Db.h"
-#include "qx/db/KeyDerivation.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -11,13 +10,13 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "FewKdfRounds.h"
+
 #include "../src/PageCipher.h"
 
 using namespace qx::db;
 
 namespace {
-
-constexpr int kRounds = 3;
 
 // What the library's shell prints for `script` run on the database at `path` keyed with `key`.
 std::string shell(const QString &path, const QString &key, const QString &script) {
@@ -28,7 +27,7 @@ std::string shell(const QString &path, const QString &key, const QString &script
     }
     QProcess p;
     p.start(program, {path});
-    p.write(QStringLiteral("PRAGMA key='%1';\nPRAGMA kdf_iter=%2;\n%3\n").arg(key).arg(kRounds).arg(script).toUtf8());
+    p.write(QStringLiteral("PRAGMA key='%1';\nPRAGMA kdf_iter=%2;\n%3\n").arg(key).arg(FewKdfRounds::kRounds).arg(script).toUtf8());
     p.closeWriteChannel();
     if (!p.waitForFinished(60000) || p.exitCode() != 0) {
         ADD_FAILURE() << "the shell failed: " << p.readAllStandardError().toStdString();
@@ -42,12 +41,7 @@ QString textOf(int i) { return QString(200 + (i * 37) % 1500, QChar(u'a' + i % 2
 
 class PageCipherTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        rounds = defaultKdfIterations();
-        setDefaultKdfIterations(kRounds);
-    }
-    void TearDown() override { setDefaultKdfIterations(rounds); }
-    int rounds = 0;
+    FewKdfRounds rounds;
     QTemporaryDir dir;
 };
 

@@ -2,7 +2,6 @@
 // the state before the save or the one after it, never a mix, and never older than what the
 // operator had been told was saved.
 #include "qx/db/Db.h"
-#include "qx/db/KeyDerivation.h"
 #include "qx/db/PendingSave.h"
 #include "qx/testing/Faults.h"
 #include "qx/testing/PowerCut.h"
@@ -12,6 +11,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include "FewKdfRounds.h"
 
 using namespace qx::db;
 using qx::testing::PowerCut;
@@ -26,8 +27,6 @@ QByteArray contentAt(const QString &path) {
 class PowerCutTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        rounds = defaultKdfIterations();
-        setDefaultKdfIterations(3);
         for (const QString &name : {first, second}) {
             Connection c;
             c.open(pathOf(name), name + QStringLiteral(" key"), Connection::CreateIfMissing);
@@ -39,7 +38,6 @@ protected:
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write("old");
     }
-    void TearDown() override { setDefaultKdfIterations(rounds); }
     // The databases' tables: a joint transaction reaches each by its own name.
     QString tableOf(const QString &name) const { return name == first ? QStringLiteral("A") : QStringLiteral("B"); }
     void update(Connection &c, const QString &name, const QString &v) const {
@@ -74,7 +72,7 @@ protected:
     QTemporaryDir dir;
     const QString first = QStringLiteral("first"), second = QStringLiteral("second");
     const QStringList states{QStringLiteral("old"), QStringLiteral("new"), QStringLiteral("newer")};
-    int rounds = 0;
+    FewKdfRounds rounds;
 };
 
 }  // namespace

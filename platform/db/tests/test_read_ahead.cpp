@@ -3,10 +3,11 @@
 // its file before its own commit (pages put out early when its page cache is small) is read back as
 // it wrote it.
 #include "qx/db/Db.h"
-#include "qx/db/KeyDerivation.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include "FewKdfRounds.h"
 
 using namespace qx::db;
 
@@ -17,8 +18,6 @@ constexpr int kRows = 2000;
 class ReadAheadTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        rounds = defaultKdfIterations();
-        setDefaultKdfIterations(3);
         path = dir.filePath(QStringLiteral("t.db"));
         a.open(path, QStringLiteral("key"), Connection::CreateIfMissing);
         // Rows of 300 characters: the table spans a few hundred pages of 1 KiB, many blocks.
@@ -27,17 +26,13 @@ protected:
                                     "INSERT INTO T SELECT i, substr(replace(hex(zeroblob(200)), '0', 'a'), 1, 300) FROM c;")
                          .arg(kRows));
     }
-    void TearDown() override {
-        a.close();
-        setDefaultKdfIterations(rounds);
-    }
     // How many rows of `table` begin with `prefix`, read through every page of the table.
     static int rowsStartingWith(Connection &conn, const QString &prefix, const QString &table = QStringLiteral("T")) {
         Query q(conn, QStringLiteral("select count(*) from %1 where substr(S, 1, 1) = :p").arg(table));
         q.bind(QStringLiteral("p"), prefix);
         return q.scalar().toInt();
     }
-    int rounds = 0;
+    FewKdfRounds rounds;
     QTemporaryDir dir;
     QString path;
     Connection a;

@@ -292,6 +292,8 @@ public:
 private:
     // The indices (into ranges_) of the merges intersecting `r`, ascending.
     std::vector<uint32_t> intersecting(const Range &r) const;
+    // Puts `r` last and indexes it; nothing it intersects is looked for.
+    void append(const Range &r);
     void index(uint32_t i);
     void unindex(uint32_t i, const Range &was);
     void reindex();
