@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -110,6 +111,8 @@ private:
     std::uint64_t clock_ = 0;
     Block blocks_[kBlocks];
 };
+
+std::atomic<bool> gReadAhead{true};
 
 struct LayerFile {
     sqlite3_file base;
@@ -304,7 +307,7 @@ int layerOpen(sqlite3_vfs *vfs, const char *name, sqlite3_file *f, int flags, in
     if (rc == SQLITE_OK && isNew && ::access(name, F_OK) == 0) told(qx::FileCall::Create, name);
     // A file the layer below leaves open (even after a failure) is closed through this layer.
     f->pMethods = file->real->pMethods ? &kFileMethods : nullptr;
-    if (rc == SQLITE_OK && f->pMethods && (flags & SQLITE_OPEN_MAIN_DB)) file->ahead = new (std::nothrow) ReadAhead;
+    if (rc == SQLITE_OK && f->pMethods && (flags & SQLITE_OPEN_MAIN_DB) && gReadAhead.load()) file->ahead = new (std::nothrow) ReadAhead;
     if (rc == SQLITE_OK && name && (flags & SQLITE_OPEN_MASTER_JOURNAL)) {
         tStatement.superJournal = name;
         tStatement.superRemoved = false;
@@ -407,6 +410,8 @@ const char *fileLayerName() {
     gLayers.push_back(std::move(layer));
     return gLayers.back()->name.c_str();
 }
+
+void setReadAhead(bool on) { gReadAhead = on; }
 
 void beginStatement() { tStatement = StatementFiles{}; }
 

@@ -220,6 +220,18 @@ int freeContext(void **ctx) {
 }
 
 std::atomic<bool> gInUse{false};
+ProviderTable gLibrarys{}, gOurs{};   // the two tables, once installed
+bool gInstalled = false;
+
+// Registers a copy of `t` as the provider of the connections keyed from now on (the library frees
+// the one it replaces; each cipher context keeps its own copy).
+bool registerTable(const ProviderTable &t) {
+    auto *table = static_cast<ProviderTable *>(sqlcipher_malloc(int(sizeof(ProviderTable))));
+    if (!table) return false;
+    std::memcpy(table, &t, sizeof(ProviderTable));
+    sqlcipher_register_provider(table);
+    return true;
+}
 
 // Whether the library linked is the release whose provider table is declared above, as the
 // library names itself.
@@ -244,11 +256,11 @@ void install() {
     sqlcipher_activate();
     const auto *own = static_cast<const ProviderTable *>(sqlcipher_get_provider());
     if (!own) return;
-    auto *table = static_cast<ProviderTable *>(sqlcipher_malloc(int(sizeof(ProviderTable))));
-    if (!table) return;
+    gLibrarys = *own;
     // The library's own name, version and set-up entries stay; everything that ciphers, signs or
     // keeps a context is this provider's.
-    std::memcpy(table, own, sizeof(ProviderTable));
+    ProviderTable *table = &gOurs;
+    *table = *own;
     table->add_random = addRandom;
     table->random = randomBytes;
     table->hmac = signPage;
@@ -264,8 +276,8 @@ void install() {
     table->ctx_cmp = compareContexts;
     table->ctx_init = newContext;
     table->ctx_free = freeContext;
-    sqlcipher_register_provider(table);
-    gInUse = true;
+    gInstalled = registerTable(gOurs);
+    gInUse = gInstalled;
 }
 
 }  // namespace
@@ -276,5 +288,11 @@ void usePageCipher() {
 }
 
 bool pageCipherInUse() { return gInUse.load(); }
+
+void setPageCipher(bool ours) {
+    usePageCipher();
+    if (!gInstalled || ours == gInUse.load()) return;
+    if (registerTable(ours ? gOurs : gLibrarys)) gInUse = ours;
+}
 
 }  // namespace qx::db::detail

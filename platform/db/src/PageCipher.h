@@ -24,4 +24,8 @@ void usePageCipher();
 // Whether the pages are ciphered by this provider (false: by the library's own).
 bool pageCipherInUse();
 
+// Which provider ciphers the connections keyed from now on: this one (where it could be installed)
+// or the library's own.
+void setPageCipher(bool ours);
+
 }  // namespace qx::db::detail
