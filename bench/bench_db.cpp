@@ -1,9 +1,8 @@
 // The database layer against raw SQLCipher calls on the same work; and the mechanisms below the
-// layer (the project's page cipher provider, the blocks read ahead) each switched off and on in one
-// run, interleaved, on the first read of a file's pages.
+// layer (the project's page cipher provider) switched off and on in one run, interleaved, on the
+// first read of a file's pages.
 #include "qx/db/Db.h"
 
-#include "../platform/db/src/FileLayer.h"
 #include "../platform/db/src/PageCipher.h"
 
 #include <QElapsedTimer>
@@ -116,9 +115,9 @@ void BM_RawLookup(benchmark::State &state) {
 }
 
 // The first read of a file's pages on a connection opened afresh (the key derived, nothing read
-// yet), side by side (SideBySide.h) under each setting of the two mechanisms below the layer:
-// neither, the project's page cipher provider, the blocks read ahead, both. range(0): 0 a scan of
-// the whole table, 1 lookups of 3,000 rows spread over it through an index.
+// yet), side by side (SideBySide.h) with the library's own page cipher provider and with the
+// project's. range(0): 0 a scan of the whole table, 1 lookups of 3,000 rows spread over it through
+// an index.
 struct WideFixture {
     static constexpr int kWideRows = 40000;
     QTemporaryDir dir;
@@ -141,11 +140,10 @@ double cpuMs() {
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-// One first read with the provider (bit 1 of `setting`) and the blocks (bit 2): its wall and CPU
+// One first read with the project's provider (`setting` 1) or the library's (0): its wall and CPU
 // milliseconds.
 std::pair<double, double> firstRead(const QString &path, int setting, bool lookups) {
-    qx::db::detail::setPageCipher(setting & 1);
-    qx::db::detail::setReadAhead(setting & 2);
+    qx::db::detail::setPageCipher(setting == 1);
     qx::db::Connection c;
     c.open(path, QStringLiteral("k"));
     QElapsedTimer wall;
@@ -170,11 +168,10 @@ void BM_MechanismsFirstRead(benchmark::State &state) {
     WideFixture f;
     const bool lookups = state.range(0) == 1;
     for (auto _ : state)
-        if (!qx::bench::sideBySide(state, {"none", "provider", "blocks", "both"}, 30,
+        if (!qx::bench::sideBySide(state, {"library", "provider"}, 30,
                                    [&](int setting) { return firstRead(f.path, setting, lookups); }))
             state.SkipWithError("a read found nothing");
     qx::db::detail::setPageCipher(true);
-    qx::db::detail::setReadAhead(true);
 }
 
 }  // namespace

@@ -32,7 +32,6 @@
 #include "qx/invoice/InvoiceQuery.h"
 #include "qx/testing/ProgramFolder.h"
 
-#include "../platform/db/src/FileLayer.h"
 #include "../platform/db/src/PageCipher.h"
 
 #include <QApplication>
@@ -292,9 +291,8 @@ void BM_FreshProcessClick(benchmark::State &state) {
 }
 BENCHMARK(BM_FreshProcessClick)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(6);
 
-// The first click of a process started afresh, side by side (SideBySide.h) under each setting of
-// the two mechanisms below the database layer: neither, the project's page cipher provider, the
-// blocks read ahead, both. range(0) as above.
+// The first click of a process started afresh, side by side (SideBySide.h) with the library's own
+// page cipher provider and with the project's. range(0) as above.
 void BM_FreshProcessClickMechanisms(benchmark::State &state) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(kFilledDb), common::invoiceDbPath(client().file));
@@ -309,7 +307,7 @@ void BM_FreshProcessClickMechanisms(benchmark::State &state) {
         return {f[8].toDouble(), f[2].toDouble()};
     };
     for (auto _ : state)
-        if (!qx::bench::sideBySide(state, {"none", "provider", "blocks", "both"}, 30, firstClick))
+        if (!qx::bench::sideBySide(state, {"library", "provider"}, 30, firstClick))
             state.SkipWithError("a fresh process did not click");
 }
 BENCHMARK(BM_FreshProcessClickMechanisms)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -398,12 +396,9 @@ int main(int argc, char **argv) {
     if (argc == 2 && std::strncmp(argv[1], kFreshProcessOption, sizeof kFreshProcessOption - 1) == 0) {
         const char *which = argv[1] + sizeof kFreshProcessOption - 1;
         const char *window = std::strchr(which, ',');
-        // A third number sets the mechanisms below the database layer: 1 the provider, 2 the blocks.
-        if (const char *mechanisms = window ? std::strchr(window + 1, ',') : nullptr) {
-            const int m = std::atoi(mechanisms + 1);
-            db::detail::setPageCipher(m & 1);
-            db::detail::setReadAhead(m & 2);
-        }
+        // A third number chooses the page cipher provider: 1 the project's, 0 the library's.
+        if (const char *provider = window ? std::strchr(window + 1, ',') : nullptr)
+            db::detail::setPageCipher(std::atoi(provider + 1) == 1);
         const int rc = freshProcessClick(std::atoi(which), window && std::atoi(window + 1) == 1);
         theClient.reset();
         return rc;

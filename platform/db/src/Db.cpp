@@ -181,6 +181,34 @@ void Connection::setDefaultCacheKiB(int kib) { gCacheKiB = kib; }
 void setDefaultKdfIterations(int rounds) { gKdfIterations = rounds > 0 ? rounds : 0; }
 int defaultKdfIterations() { return gKdfIterations.load(); }
 
+namespace {
+// Keeps the database at `path` (open as `db`) in the rollback journal every database here is made
+// for: a commit over two databases is one only there, and a commit is on the disk by the journal's
+// removal. A file put into WAL by a tool, or restored from a copy that was, goes back to it. While
+// another program holds such a file open in WAL it cannot: `db` is closed and the opening refused,
+// with that cause.
+void keepRollbackJournal(sqlite3 *db, const QString &path) {
+    detail::beginStatement();
+    sqlite3_stmt *st = nullptr;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA journal_mode=DELETE", -1, &st, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_step(st);
+    const QString mode = rc == SQLITE_ROW ? QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))) : QString();
+    sqlite3_finalize(st);
+    if (mode == QLatin1String("delete")) return;
+    const QString msg = lastMessage(db);
+    const int why = systemErrno(db);
+    sqlite3_close(db);
+    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+        throw Error::refusal(QStringLiteral("cannot keep %1 in its rollback journal (%2): another program holds it in WAL")
+                                 .arg(path, msg),
+                             QStringLiteral("数据库文件%1正被其他程序以WAL（预写日志）方式打开，本程序不能使用它。\n"
+                                            "请关闭使用该文件的程序后再试。")
+                                 .arg(QFileInfo(path).fileName()));
+    throw Error(QStringLiteral("cannot keep %1 in its rollback journal: %2").arg(path, mode.isEmpty() ? msg : mode),
+                rc == SQLITE_ROW ? SQLITE_ERROR : rc, why);
+}
+}  // namespace
+
 void Connection::open(const QString &path, const QString &key, OpenMode mode) {
     close();
     detail::usePageCipher();
@@ -237,6 +265,7 @@ void Connection::open(const QString &path, const QString &key, OpenMode mode) {
             throw Error(QStringLiteral("wrong password, or not a database: %1").arg(path), rc);
         throw Error(QStringLiteral("cannot read database %1").arg(path), rc);
     }
+    keepRollbackJournal(db, path);
     sqlite3_exec(db, "PRAGMA foreign_keys=OFF", nullptr, nullptr, nullptr);
     // A commit in the rollback journal is the journal's removal: the folder is synced after it, so
     // that a commit is on the disk before anything that follows it (a word said, a file renamed,

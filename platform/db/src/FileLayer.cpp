@@ -8,14 +8,10 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <new>
 #include <sqlite3.h>
 #include <string>
 #include <unistd.h>
@@ -34,92 +30,11 @@ struct Layer {
     std::string name;
 };
 
-// Blocks of a database file read whole, each at one call of the system, and served page by page
-// from memory while they cannot change: the pages a report reads lie near one another, and each
-// read of the system costs more than the copy of a block.
-//
-// The blocks are kept only while this handle holds its shared lock (or a stronger one) and has
-// neither written nor resized the file: no other connection, in this process or another, writes
-// a database file while a shared lock on it is held, and the file's size is asked once in that
-// time. They are forgotten when the lock is given up and at each write, truncation or file control
-// of this handle. A block that cannot be read is not kept: the page is then read alone, as without
-// the blocks, and only that read can note a failure for the statement.
-class ReadAhead {
-public:
-    static constexpr int kBlockSize = 16384;
-    static constexpr int kBlocks = 16;
-
-    // The read served from a block: false when it is not (no lock, a read across two blocks or
-    // beyond the file's end, a block that could not be read).
-    bool read(sqlite3_file *file, void *buffer, int n, sqlite3_int64 offset) {
-        if (lock_ < SQLITE_LOCK_SHARED || n <= 0 || offset < 0) return false;
-        const sqlite3_int64 start = offset / kBlockSize * kBlockSize;
-        if (offset + n > start + kBlockSize) return false;
-        Block *victim = &blocks_[0];
-        for (Block &b : blocks_) {
-            if (b.start == start) {
-                if (offset + n > start + b.length) return false;
-                b.used = ++clock_;
-                std::memcpy(buffer, b.bytes.get() + (offset - start), size_t(n));
-                return true;
-            }
-            if (b.used < victim->used) victim = &b;
-        }
-        // The system's answers for the blocks are not the statement's: its errno stays as it was.
-        const int savedErrno = errno;
-        const bool read = fill(file, *victim, start, offset + n);
-        errno = savedErrno;
-        if (!read) return false;
-        std::memcpy(buffer, victim->bytes.get() + (offset - start), size_t(n));
-        return true;
-    }
-    void locked(int level) { lock_ = level; }
-    void forget() {
-        for (Block &b : blocks_) {
-            b.used = 0;
-            b.start = -1;
-            b.length = 0;
-        }
-        size_ = -1;
-    }
-
-private:
-    struct Block {
-        std::uint64_t used = 0;   // when last read from, on this handle's clock
-        sqlite3_int64 start = -1;
-        int length = 0;
-        std::unique_ptr<char[]> bytes;
-    };
-    bool fill(sqlite3_file *file, Block &b, sqlite3_int64 start, sqlite3_int64 end) {
-        b.start = -1;
-        if (size_ < 0 && file->pMethods->xFileSize(file, &size_) != SQLITE_OK) {
-            size_ = -1;
-            return false;
-        }
-        if (end > size_) return false;
-        if (!b.bytes) b.bytes.reset(new (std::nothrow) char[kBlockSize]);
-        if (!b.bytes) return false;
-        const int length = int(std::min<sqlite3_int64>(kBlockSize, size_ - start));
-        if (file->pMethods->xRead(file, b.bytes.get(), length, start) != SQLITE_OK) return false;
-        b.start = start;
-        b.length = length;
-        b.used = ++clock_;
-        return true;
-    }
-    int lock_ = SQLITE_LOCK_NONE;
-    sqlite3_int64 size_ = -1;   // the file's size under the lock held; -1 not asked yet
-    std::uint64_t clock_ = 0;
-    Block blocks_[kBlocks];
-};
-
-std::atomic<bool> gReadAhead{true};
-
 struct LayerFile {
     sqlite3_file base;
     sqlite3_file *real;
     const char *name;     // valid until the file is closed
     bool syncsFolder;     // a journal made by its opening: its first sync writes the folder too
-    ReadAhead *ahead;     // a database file's blocks; null for the other files
 };
 
 // Tells a test's model of the disk what a file call changed (nothing when no model watches).
@@ -182,32 +97,22 @@ int noted(Call &&call) {
     return rc;
 }
 
-LayerFile *own(sqlite3_file *f) { return reinterpret_cast<LayerFile *>(f); }
-// What this handle is about to change in its file makes the blocks read so far stale.
-void changing(sqlite3_file *f) {
-    if (own(f)->ahead) own(f)->ahead->forget();
-}
-
 int fileClose(sqlite3_file *f) {
     const int rc = inner(f)->pMethods->xClose(inner(f));
-    delete own(f)->ahead;
-    own(f)->ahead = nullptr;
     f->pMethods = nullptr;
     return rc;
 }
 int fileRead(sqlite3_file *f, void *buffer, int n, sqlite3_int64 offset) {
-    if (own(f)->ahead && own(f)->ahead->read(inner(f), buffer, n, offset)) return SQLITE_OK;
     return noted([&] { return inner(f)->pMethods->xRead(inner(f), buffer, n, offset); });
 }
+LayerFile *own(sqlite3_file *f) { return reinterpret_cast<LayerFile *>(f); }
 
 int fileWrite(sqlite3_file *f, const void *buffer, int n, sqlite3_int64 offset) {
-    changing(f);
     const int rc = noted([&] { return inner(f)->pMethods->xWrite(inner(f), buffer, n, offset); });
     if (rc == SQLITE_OK) told(qx::FileCall::Write, own(f)->name, offset, buffer, n);
     return rc;
 }
 int fileTruncate(sqlite3_file *f, sqlite3_int64 size) {
-    changing(f);
     const int rc = noted([&] { return inner(f)->pMethods->xTruncate(inner(f), size); });
     if (rc == SQLITE_OK) told(qx::FileCall::Truncate, own(f)->name, size);
     return rc;
@@ -226,24 +131,15 @@ int fileSize(sqlite3_file *f, sqlite3_int64 *size) {
     return noted([&] { return inner(f)->pMethods->xFileSize(inner(f), size); });
 }
 int fileLock(sqlite3_file *f, int level) {
-    const int rc = noted([&] { return inner(f)->pMethods->xLock(inner(f), level); });
-    if (rc == SQLITE_OK && own(f)->ahead) own(f)->ahead->locked(level);
-    return rc;
+    return noted([&] { return inner(f)->pMethods->xLock(inner(f), level); });
 }
-// The blocks go with the lock; a lock whose release failed is not counted on any more.
 int fileUnlock(sqlite3_file *f, int level) {
-    changing(f);
-    const int rc = noted([&] { return inner(f)->pMethods->xUnlock(inner(f), level); });
-    if (own(f)->ahead) own(f)->ahead->locked(rc == SQLITE_OK ? level : SQLITE_LOCK_NONE);
-    return rc;
+    return noted([&] { return inner(f)->pMethods->xUnlock(inner(f), level); });
 }
 int fileCheckReservedLock(sqlite3_file *f, int *out) {
     return noted([&] { return inner(f)->pMethods->xCheckReservedLock(inner(f), out); });
 }
-int fileControl(sqlite3_file *f, int op, void *arg) {
-    changing(f);   // a size hint grows the file; no control is counted on to leave it as it was
-    return inner(f)->pMethods->xFileControl(inner(f), op, arg);
-}
+int fileControl(sqlite3_file *f, int op, void *arg) { return inner(f)->pMethods->xFileControl(inner(f), op, arg); }
 int fileSectorSize(sqlite3_file *f) { return inner(f)->pMethods->xSectorSize(inner(f)); }
 int fileDeviceCharacteristics(sqlite3_file *f) { return inner(f)->pMethods->xDeviceCharacteristics(inner(f)); }
 int fileShmMap(sqlite3_file *f, int region, int size, int extend, void volatile **out) {
@@ -299,7 +195,6 @@ int layerOpen(sqlite3_vfs *vfs, const char *name, sqlite3_file *f, int flags, in
     file->real = reinterpret_cast<sqlite3_file *>(file + 1);
     file->real->pMethods = nullptr;
     file->name = name;
-    file->ahead = nullptr;
     constexpr int kJournals = SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_MASTER_JOURNAL | SQLITE_OPEN_WAL;
     file->syncsFolder = (flags & SQLITE_OPEN_CREATE) && (flags & kJournals);
     const bool isNew = name && qx::fileCallsObserved() && ::access(name, F_OK) != 0;
@@ -307,7 +202,6 @@ int layerOpen(sqlite3_vfs *vfs, const char *name, sqlite3_file *f, int flags, in
     if (rc == SQLITE_OK && isNew && ::access(name, F_OK) == 0) told(qx::FileCall::Create, name);
     // A file the layer below leaves open (even after a failure) is closed through this layer.
     f->pMethods = file->real->pMethods ? &kFileMethods : nullptr;
-    if (rc == SQLITE_OK && f->pMethods && (flags & SQLITE_OPEN_MAIN_DB) && gReadAhead.load()) file->ahead = new (std::nothrow) ReadAhead;
     if (rc == SQLITE_OK && name && (flags & SQLITE_OPEN_MASTER_JOURNAL)) {
         tStatement.superJournal = name;
         tStatement.superRemoved = false;
@@ -410,8 +304,6 @@ const char *fileLayerName() {
     gLayers.push_back(std::move(layer));
     return gLayers.back()->name.c_str();
 }
-
-void setReadAhead(bool on) { gReadAhead = on; }
 
 void beginStatement() { tStatement = StatementFiles{}; }
 

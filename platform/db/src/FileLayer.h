@@ -17,9 +17,6 @@ namespace qx::db::detail {
 // The name of the file layer to open a database through, over the system's default one.
 const char *fileLayerName();
 
-// Whether the database files opened from now on are read in blocks (on at the start).
-void setReadAhead(bool on);
-
 // A statement (or an opening) begins: what the file calls of the last one left is forgotten.
 void beginStatement();
 // The system error number of the first file call of the statement that failed; false when none

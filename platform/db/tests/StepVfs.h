@@ -24,6 +24,7 @@ struct StepVfs {
     };
     static inline sqlite3_vfs vfs{};
     static inline sqlite3_vfs *real = nullptr;
+    static inline sqlite3_vfs *before = nullptr;   // the default layer the steps took the place of
     static inline sqlite3_io_methods methods{};
     static inline bool armed = false;
     static inline bool superJournalMade = false;
@@ -80,6 +81,7 @@ struct StepVfs {
     static void install() {
         // The system's own layer by name: the default may be a layer the library registered.
         real = sqlite3_vfs_find("unix");
+        before = sqlite3_vfs_find(nullptr);
         vfs = *real;
         vfs.zName = "qx_steps";
         vfs.szOsFile = static_cast<int>(sizeof(File)) + real->szOsFile;
@@ -134,7 +136,12 @@ struct StepVfs {
         };
         sqlite3_vfs_register(&vfs, 1);
     }
-    static void uninstall() { sqlite3_vfs_unregister(&vfs); }
+    // The default layer is the one before again (not the next registered, which may be the
+    // program's layer over these steps).
+    static void uninstall() {
+        sqlite3_vfs_unregister(&vfs);
+        if (before) sqlite3_vfs_register(before, 1);
+    }
 };
 
 // The layer of steps in place for its life, disarmed at its end.

@@ -1,0 +1,210 @@
+// Every database is kept in the rollback journal it is made for: a file a tool put into WAL (or a
+// copy of one) is opened in the rollback journal again, and one that another program holds open in
+// WAL is refused with that cause. And whatever journal a file is in while a connection has it
+// open, a read never answers pages older than the file holds: two processes on one database, one
+// committing a column it updates whole, the other reading it, in each journal mode.
+#include "qx/db/Db.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "FewKdfRounds.h"
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <chrono>
+#include <set>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace qx::db;
+
+namespace {
+
+const QString kKey = QStringLiteral("key");
+constexpr int kRows = 64;
+
+// A connection of the library itself through the system's file layer (not the program's, nor one a
+// test left as the default), as a tool opens the file.
+struct ToolConnection {
+    sqlite3 *db = nullptr;
+    explicit ToolConnection(const QString &path) {
+        if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, "unix") != SQLITE_OK) return;
+        sqlite3_key(db, kKey.toUtf8().constData(), int(kKey.toUtf8().size()));
+        sqlite3_busy_timeout(db, 10000);
+        exec(QByteArray("PRAGMA kdf_iter=") + QByteArray::number(FewKdfRounds::kRounds));
+    }
+    ~ToolConnection() { sqlite3_close(db); }
+    ToolConnection(const ToolConnection &) = delete;
+    ToolConnection &operator=(const ToolConnection &) = delete;
+    // The first column of the statement's first row, as text; "error: ..." when it fails.
+    std::string exec(const QByteArray &sql) {
+        sqlite3_stmt *st = nullptr;
+        std::string out;
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK) return "error: " + std::string(sqlite3_errmsg(db));
+        const int rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW && sqlite3_column_text(st, 0)) out = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
+        else if (rc != SQLITE_ROW && rc != SQLITE_DONE) out = "error: " + std::string(sqlite3_errmsg(db));
+        sqlite3_finalize(st);
+        return out;
+    }
+};
+
+class JournalModeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        path = dir.filePath(QStringLiteral("t.db"));
+        make();
+    }
+    void make() {
+        Connection c;
+        c.open(path, kKey, Connection::CreateIfMissing);
+        // A row of about a page each: the table spans many pages and many blocks of the file.
+        c.execScript(QStringLiteral("CREATE TABLE T (ID INTEGER PRIMARY KEY, V INTEGER, PAD TEXT); "
+                                    "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < %1) "
+                                    "INSERT INTO T SELECT i, 0, substr(replace(hex(zeroblob(500)), '0', 'p'), 1, 900) FROM c;")
+                         .arg(kRows));
+    }
+    FewKdfRounds rounds;
+    QTemporaryDir dir;
+    QString path;
+};
+
+}  // namespace
+
+TEST_F(JournalModeTest, AFilePutIntoWalIsOpenedInItsRollbackJournalAgain) {
+    {
+        ToolConnection tool(path);
+        ASSERT_EQ(tool.exec("PRAGMA journal_mode=WAL"), "wal");
+        ASSERT_EQ(tool.exec("UPDATE T SET V = 7"), "");
+    }
+    Connection c;
+    c.open(path, kKey);
+    EXPECT_EQ(Query(c, QStringLiteral("PRAGMA journal_mode")).scalar().toString(), QStringLiteral("delete"));
+    EXPECT_EQ(Query(c, QStringLiteral("select min(V) || ',' || max(V) from T")).scalar().toString(), QStringLiteral("7,7"));
+    c.execScript(QStringLiteral("UPDATE T SET V = 8"));
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral("-wal")));
+    c.close();
+    // The file itself says so: the library opens it in the rollback journal.
+    ToolConnection tool(path);
+    EXPECT_EQ(tool.exec("PRAGMA journal_mode"), "delete");
+    EXPECT_EQ(tool.exec("select min(V) || ',' || max(V) from T"), "8,8");
+}
+
+TEST_F(JournalModeTest, AFileAnotherProgramHoldsInWalIsRefusedWithThatCause) {
+    ToolConnection tool(path);
+    ASSERT_EQ(tool.exec("PRAGMA journal_mode=WAL"), "wal");
+    ASSERT_EQ(tool.exec("UPDATE T SET V = 3"), "");
+    Connection c;
+    try {
+        c.open(path, kKey);
+        ADD_FAILURE() << "a file held in WAL by another program was opened";
+    } catch (const Error &e) {
+        EXPECT_TRUE(e.advice().contains(QStringLiteral("WAL"))) << e.advice().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("locked"))) << e.message().toStdString();
+    }
+    // The other program goes on with the file as it was.
+    EXPECT_EQ(tool.exec("PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(tool.exec("UPDATE T SET V = 4"), "");
+    EXPECT_EQ(tool.exec("select min(V) || ',' || max(V) from T"), "4,4");
+}
+
+namespace {
+
+// The commits of a writer in another process: each sets the whole column V to the next number,
+// until the file `stop` appears; it tells the last number through `out` and ends. In WAL (a
+// connection of the library, as a tool opens it) it checkpoints every few pages, so that the
+// database file itself is written while the reader holds its lock.
+[[noreturn]] void writeUntilStopped(const QString &path, bool wal, const QString &stop, int out) {
+    int n = 0;
+    bool ok = true;
+    try {
+        if (wal) {
+            ToolConnection tool(path);
+            ok = tool.exec("PRAGMA journal_mode=WAL") == "wal" && tool.exec("PRAGMA wal_autocheckpoint=16") == "16";
+            while (ok && n < 100000 && !QFile::exists(stop)) {
+                ok = tool.exec("UPDATE T SET V = " + QByteArray::number(n + 1)).empty();
+                if (ok) ++n;
+            }
+        } else {
+            Connection c;
+            c.open(path, kKey);
+            while (n < 100000 && !QFile::exists(stop)) {
+                c.execScript(QStringLiteral("UPDATE T SET V = %1").arg(n + 1));
+                ++n;
+            }
+        }
+    } catch (...) {
+        ok = false;
+    }
+    const bool told = ::write(out, &n, sizeof n) == sizeof n;
+    ::_exit(ok && told ? 0 : 1);
+}
+
+struct Seen {
+    int lowest = -1, highest = -1, rows = 0;
+};
+
+Seen readColumn(Connection &c) {
+    Query q(c, QStringLiteral("select min(V) as LO, max(V) as HI, count(*) as N from T"));
+    q.open();
+    return {int(q.integer(QStringLiteral("LO"))), int(q.integer(QStringLiteral("HI"))), int(q.integer(QStringLiteral("N")))};
+}
+
+}  // namespace
+
+TEST_F(JournalModeTest, AReaderNeverSeesPagesOlderThanTheFileInEitherJournal) {
+    for (const bool wal : {false, true}) {
+        SCOPED_TRACE(wal ? "WAL" : "rollback journal");
+        if (!QFile::exists(path)) make();
+        const QString stop = dir.filePath(QStringLiteral("stop"));
+        QFile::remove(stop);
+        Connection reader;
+        reader.open(path, kKey);
+        ASSERT_EQ(readColumn(reader).highest, 0);
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        std::fflush(nullptr);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(fds[0]);
+            writeUntilStopped(path, wal, stop, fds[1]);
+        }
+        ::close(fds[1]);
+        // Reads while the other process commits, until 200 of its commits have been seen (or a
+        // minute has gone, which fails below): each read sees one commit whole, none older than
+        // the one before it.
+        std::set<int> values;
+        int last = 0, torn = 0, backwards = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (values.size() < 200 && std::chrono::steady_clock::now() < deadline) {
+            const Seen s = readColumn(reader);
+            ASSERT_EQ(s.rows, kRows);
+            if (s.lowest != s.highest) ++torn;
+            if (s.lowest < last) ++backwards;
+            last = std::max(last, s.highest);
+            values.insert(s.highest);
+        }
+        { QFile mark(stop); ASSERT_TRUE(mark.open(QIODevice::WriteOnly)); }
+        int committed = -1;
+        EXPECT_EQ(::read(fds[0], &committed, sizeof committed), ssize_t(sizeof committed));
+        ::close(fds[0]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the writer failed";
+        EXPECT_GE(values.size(), 200u) << "the reader saw too few of the writer's commits";
+        EXPECT_EQ(torn, 0) << "reads that mixed pages of different commits";
+        EXPECT_EQ(backwards, 0) << "reads older than one before them";
+        const Seen after = readColumn(reader);
+        EXPECT_EQ(after.lowest, committed);
+        EXPECT_EQ(after.highest, committed);
+        EXPECT_EQ(Query(reader, QStringLiteral("PRAGMA journal_mode")).scalar().toString(),
+                  wal ? QStringLiteral("wal") : QStringLiteral("delete"));
+        reader.close();
+        ASSERT_TRUE(QFile::remove(path));
+        QFile::remove(path + QStringLiteral("-wal"));
+        QFile::remove(path + QStringLiteral("-shm"));
+    }
+}
