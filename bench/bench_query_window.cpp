@@ -23,7 +23,6 @@
 #include "FreshProcess.h"
 #include "InvoiceBenchDb.h"
 #include "MallocCount.h"
-#include "SideBySide.h"
 #include "qx/HeapPages.h"
 #include "qx/ProgramFolder.h"
 #include "qx/cell/SheetOps.h"
@@ -31,8 +30,6 @@
 #include "qx/common/DataModules.h"
 #include "qx/invoice/InvoiceQuery.h"
 #include "qx/testing/ProgramFolder.h"
-
-#include "../platform/db/src/PageCipher.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -291,27 +288,6 @@ void BM_FreshProcessClick(benchmark::State &state) {
 }
 BENCHMARK(BM_FreshProcessClick)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(6);
 
-// The first click of a process started afresh, side by side (SideBySide.h) with the library's own
-// page cipher provider and with the project's. range(0) as above.
-void BM_FreshProcessClickMechanisms(benchmark::State &state) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kFilledDb), common::invoiceDbPath(client().file));
-    const auto firstClick = [&](int setting) -> std::pair<double, double> {
-        QProcess child;
-        child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kFreshProcessOption) +
-                                                              QStringLiteral("%1,0,%2").arg(state.range(0)).arg(setting)});
-        if (!child.waitForFinished(-1) || child.exitCode() != 0) return {-1, -1};
-        const QStringList f = QString::fromLatin1(child.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
-        if (f.size() != 9 || f[0] != QLatin1String("click")) return {-1, -1};
-        return {f[8].toDouble(), f[2].toDouble()};
-    };
-    for (auto _ : state)
-        if (!qx::bench::sideBySide(state, {"library", "provider"}, 30, firstClick))
-            state.SkipWithError("a fresh process did not click");
-}
-BENCHMARK(BM_FreshProcessClickMechanisms)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
-
 // The same statements alone.
 void BM_QueryWindowReads(benchmark::State &state) {
     client();
@@ -396,9 +372,6 @@ int main(int argc, char **argv) {
     if (argc == 2 && std::strncmp(argv[1], kFreshProcessOption, sizeof kFreshProcessOption - 1) == 0) {
         const char *which = argv[1] + sizeof kFreshProcessOption - 1;
         const char *window = std::strchr(which, ',');
-        // A third number chooses the page cipher provider: 1 the project's, 0 the library's.
-        if (const char *provider = window ? std::strchr(window + 1, ',') : nullptr)
-            db::detail::setPageCipher(std::atoi(provider + 1) == 1);
         const int rc = freshProcessClick(std::atoi(which), window && std::atoi(window + 1) == 1);
         theClient.reset();
         return rc;

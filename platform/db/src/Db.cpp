@@ -4,7 +4,6 @@
 #include "qx/FileUtil.h"
 
 #include "FileLayer.h"
-#include "PageCipher.h"
 
 #include <QDir>
 #include <QFile>
@@ -211,7 +210,6 @@ void keepRollbackJournal(sqlite3 *db, const QString &path) {
 
 void Connection::open(const QString &path, const QString &key, OpenMode mode) {
     close();
-    detail::usePageCipher();
     const QFileInfo file(path);
     // A folder that is gone names its cause; a file missing from its folder is none of the causes.
     if (mode == OpenExisting && !file.exists())
