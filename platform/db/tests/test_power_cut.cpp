@@ -9,10 +9,12 @@
 #include <QDir>
 #include <memory>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "FewKdfRounds.h"
+#include <sqlite3.h>
 
 using namespace qx::db;
 using qx::testing::PowerCut;
@@ -76,6 +78,49 @@ protected:
 };
 
 }  // namespace
+
+namespace {
+// The folders the system's file layer opened to sync them (it opens a folder for nothing else).
+int gFoldersOpened = 0;
+sqlite3_syscall_ptr gOpenDirectory = nullptr;
+int countedOpenDirectory(const char *path, int *fd) {
+    ++gFoldersOpened;
+    return reinterpret_cast<int (*)(const char *, int *)>(gOpenDirectory)(path, fd);
+}
+}  // namespace
+
+// The model of the disk hears of a folder sync exactly when the system makes one: at a new
+// journal's first sync (not at its later ones) and at a journal's removal, in a commit of one
+// database and in one over two.
+TEST_F(PowerCutTest, TheFolderSyncsToldAreThoseTheSystemMakes) {
+    sqlite3_vfs *system = sqlite3_vfs_find("unix");
+    ASSERT_TRUE(system && system->iVersion >= 3);
+    gOpenDirectory = system->xGetSystemCall(system, "openDirectory");
+    ASSERT_TRUE(gOpenDirectory);
+    Connection a, b;
+    open(a, first);
+    open(b, second);
+    int told = 0;
+    const auto restore = qScopeGuard([&] {
+        system->xSetSystemCall(system, "openDirectory", gOpenDirectory);
+        qx::setFileCallObserver({});
+    });
+    qx::setFileCallObserver([&](const qx::FileCall &call) { told += call.kind == qx::FileCall::FolderSync; });
+    gFoldersOpened = 0;
+    ASSERT_EQ(system->xSetSystemCall(system, "openDirectory", reinterpret_cast<sqlite3_syscall_ptr>(countedOpenDirectory)),
+              SQLITE_OK);
+    for (const QString &v : {states[1], states[2]}) {
+        Transaction t(a);
+        update(a, first, v);
+        t.commit();
+        JointTransaction joint(a, b);
+        update(a, first, v);
+        update(b, second, v);
+        joint.commit();
+    }
+    EXPECT_GE(gFoldersOpened, 4);
+    EXPECT_EQ(told, gFoldersOpened);
+}
 
 // Two commits of one database, each told once it returned: a commit is on the disk before the
 // operator hears of it (its journal's removal is synced with its folder).
