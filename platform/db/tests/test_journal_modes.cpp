@@ -104,10 +104,12 @@ TEST_F(JournalModeTest, AFileAnotherProgramHoldsInWalIsRefusedWithThatCause) {
         EXPECT_TRUE(e.advice().contains(QStringLiteral("WAL"))) << e.advice().toStdString();
         EXPECT_TRUE(e.message().contains(QStringLiteral("locked"))) << e.message().toStdString();
     }
-    // The other program goes on with the file as it was.
+    // The other program goes on with the file as it was, and the refused opening holds nothing
+    // of it: the other program alone can put it back into the rollback journal.
     EXPECT_EQ(tool.exec("PRAGMA journal_mode"), "wal");
     EXPECT_EQ(tool.exec("UPDATE T SET V = 4"), "");
     EXPECT_EQ(tool.exec("select min(V) || ',' || max(V) from T"), "4,4");
+    EXPECT_EQ(tool.exec("PRAGMA journal_mode=DELETE"), "delete");
 }
 
 namespace {
