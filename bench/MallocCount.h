@@ -1,6 +1,7 @@
 // Counts the heap allocations of the whole process: a benchmark linking MallocCount.cpp replaces
-// malloc, calloc, realloc and the aligned allocators with counting forwarders to the C library's
-// own, so that every allocation (operator new, Qt's containers, SQLite) is seen.
+// malloc, calloc, realloc and the aligned allocators with counting forwarders to the program's
+// allocator (jemalloc: such a benchmark links qx_heap), so that every allocation (operator new,
+// Qt's containers, SQLite) is seen.
 #pragma once
 
 #include <cstdint>

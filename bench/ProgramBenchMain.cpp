@@ -1,10 +1,9 @@
 // The main of the benchmarks that open the program's databases: they open them with the
 // program's connection settings (its page cache), as the client does. Benchmarks of windows
 // (QX_BENCH_WINDOWS) run under a QApplication, on the offscreen platform unless one is named.
-// A program started afresh for a benchmark's child run (FreshProcess.h) does that run alone. The
-// heap is laid out as the client's (HeapPages.h).
+// A program started afresh for a benchmark's child run (FreshProcess.h) does that run alone. A
+// benchmark linking this main links the client's heap as well (qx_heap).
 #include "FreshProcess.h"
-#include "qx/HeapPages.h"
 #include "qx/common/DataModules.h"
 
 #include <QCoreApplication>
@@ -14,7 +13,6 @@
 #endif
 
 int main(int argc, char **argv) {
-    qx::useHugePagesForTheHeap(argv);
 #ifdef QX_BENCH_WINDOWS
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -23,7 +23,6 @@
 #include "FreshProcess.h"
 #include "InvoiceBenchDb.h"
 #include "MallocCount.h"
-#include "qx/HeapPages.h"
 #include "qx/ProgramFolder.h"
 #include "qx/cell/SheetOps.h"
 #include "qx/cellview/TCell.h"
@@ -365,8 +364,6 @@ BENCHMARK(BM_ReportWriter)->Apply(writerArgs);
 }  // namespace
 
 int main(int argc, char **argv) {
-    // The heap as the client's (HeapPages.h); the fresh processes inherit the setting.
-    useHugePagesForTheHeap(argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (argc == 2 && std::strncmp(argv[1], kFreshProcessOption, sizeof kFreshProcessOption - 1) == 0) {

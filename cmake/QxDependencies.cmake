@@ -10,6 +10,8 @@ find_package(pugixml REQUIRED)
 pkg_check_modules(SQLCIPHER REQUIRED IMPORTED_TARGET sqlcipher)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 pkg_check_modules(INIH REQUIRED IMPORTED_TARGET inih)
+# The programs' allocator (platform/core/heap).
+pkg_check_modules(JEMALLOC REQUIRED IMPORTED_TARGET jemalloc)
 # The benchmarks share the tests' program-folder helpers, which are built on GoogleTest.
 if(QX_BUILD_TESTS OR QX_BUILD_BENCH)
   find_package(GTest REQUIRED)

@@ -24,9 +24,11 @@ class LoginWatcher : public QObject {
 public:
     LoginWatcher(QWidget *login, void (*exitAfter)(QWidget *)) : QObject(login), login_(login), exitAfter_(exitAfter) {}
     bool eventFilter(QObject *watched, QEvent *e) override {
-        if (watched == login_ && e->type() == QEvent::Show && !reported_) {
+        if (watched == login_ && e->type() == QEvent::Paint && !reported_) {
             reported_ = true;
-            // After the window's first paint has been handled.
+            // After the window's first paint has been handled, and after the activation its showing
+            // queued (the taxpayer list read, the declaration side connected): the window is drawn
+            // and answers the operator.
             QTimer::singleShot(0, login_, [this] {
                 trace(QStringLiteral("login-shown %1 ms since process start, %2 ms since main")
                           .arg(msSinceProcessStart())

@@ -28,8 +28,8 @@ public:
     bool inputText(const QString &, const QString &, QString &, bool) override { return false; }
 };
 
-// Reports "login-shown" once `login` is on screen; `exitAfter` then runs when the environment asks
-// for it.
+// Reports "login-shown" once `login` is drawn on screen and its activation has run; `exitAfter`
+// then runs when the environment asks for it.
 void watchLoginWindow(QWidget *login, void (*exitAfter)(QWidget *));
 
 }  // namespace qx::client

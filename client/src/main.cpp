@@ -3,7 +3,6 @@
 #include "InstanceLock.h"
 #include "StartupTrace.h"
 
-#include "qx/HeapPages.h"
 #include "qx/ProgramFolder.h"
 #include "qx/Settings.h"
 #include "qx/db/Db.h"
@@ -32,8 +31,6 @@ void leaveThroughExit(QWidget *login) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    // Before anything else: this may start the program again with its heap in huge pages.
-    useHugePagesForTheHeap(argv);
     client::markMain();
     // The browser library (loaded when an online filing page opens) shares GL contexts, which
     // must be asked for before the application object exists.

@@ -192,6 +192,38 @@ TEST(ClientStart, TheSecondProgramLoadsTheSecondBuild) {
     EXPECT_TRUE(libraries.contains(QStringLiteral("/dist/libQX_REAL.so")));
 }
 
+namespace {
+// Whether a mapping of the running program asks the system for huge pages.
+bool hasHugePageMapping(const QProcess &p) {
+    QFile smaps(QStringLiteral("/proc/%1/smaps").arg(p.processId()));
+    if (!smaps.open(QIODevice::ReadOnly)) return false;
+    for (const QByteArray &line : smaps.readAll().split('\n'))
+        if (line.startsWith("VmFlags:") && line.contains(" hg")) return true;
+    return false;
+}
+
+// Whether this system grants transparent huge pages to memory that asks for them.
+bool systemGrantsHugePages() {
+    const QByteArray mode = bytesOf(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled"));
+    return mode.contains("[madvise]") || mode.contains("[always]");
+}
+}  // namespace
+
+// Both programs run on the heap that asks for huge pages, from their one start.
+TEST(ClientStart, BothProgramsHeapsAskForHugePages) {
+    for (const QString &program : {qx::testing::distDir() + QStringLiteral("/QxClient"),
+                                   qx::testing::distDir() + QStringLiteral("/../dist-second/QxClient")}) {
+        SCOPED_TRACE(program.toStdString());
+        qx::testing::TempProgramFolder home;
+        Client c(home.path(), false, program);
+        ASSERT_TRUE(c.waitFor(QStringLiteral("login-shown"))) << c.err.toStdString();
+        EXPECT_TRUE(loadedLibraries(c.p).contains(QStringLiteral("/libjemalloc.so")));
+        if (systemGrantsHugePages()) {
+            EXPECT_TRUE(hasHugePageMapping(c.p));
+        }
+    }
+}
+
 // The second program's folder runs when it is copied alone: its program and libraries copied to a
 // folder of their own start the program, and every library of the build comes from that folder.
 TEST(ClientStart, TheSecondProgramFolderRunsWhenCopiedAlone) {

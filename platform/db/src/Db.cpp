@@ -12,6 +12,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -206,7 +210,64 @@ void keepRollbackJournal(sqlite3 *db, const QString &path) {
     throw Error(QStringLiteral("cannot keep %1 in its rollback journal: %2").arg(path, mode.isEmpty() ? msg : mode),
                 rc == SQLITE_ROW ? SQLITE_ERROR : rc, why);
 }
+
+// A database file's key is derived from its passphrase once in the process: every further
+// connection to a file of the same salt with the same passphrase (the data module's second
+// connection to the main database, the update check's own) is keyed with the key derived for the
+// first, given raw, as the library takes a key. The derivation is the library's own, unchanged:
+// PBKDF2 with SHA-1 over the file's salt (its first 16 bytes), the connection's rounds, 32 bytes.
+constexpr int kSaltSize = 16;
+constexpr int kKeySize = 32;
+
+std::mutex gDerivedMutex;
+// The passphrase, salt and rounds, and the key derived from them as the library takes a raw key
+// ("x'<hex>'").
+std::map<QByteArray, QByteArray> gDerived;
+std::atomic<int> gKeysDerived{0};
+
+// The rounds a connection keyed now derives its key with: the program's setting, else the
+// library's default.
+int roundsOf(sqlite3 *db) {
+    if (const int rounds = gKdfIterations.load(); rounds > 0) return rounds;
+    int rounds = 0;
+    sqlite3_exec(
+        db, "PRAGMA cipher_default_kdf_iter",
+        [](void *out, int n, char **values, char **) {
+            if (n > 0 && values[0]) *static_cast<int *>(out) = std::atoi(values[0]);
+            return 0;
+        },
+        &rounds, nullptr);
+    return rounds;
+}
+
+// What the connection to `path` is keyed with: the key derived from `pass` for the file's salt,
+// given raw; the passphrase itself where the file has no salt yet (a new or empty file) or its
+// first bytes cannot be read here, so that the library derives the key and says what fails.
+QByteArray keyingOf(sqlite3 *db, const QString &path, const QByteArray &pass) {
+    QByteArray salt;
+    {
+        QFile file(path);
+        // plain read: the salt the library reads right after through the database's file layer, which says why a read fails
+        if (file.open(QIODevice::ReadOnly)) salt = file.read(kSaltSize);
+    }
+    if (salt.size() != kSaltSize) return pass;
+    const int rounds = roundsOf(db);
+    if (rounds <= 0) return pass;
+    const QByteArray id = QByteArray::number(pass.size()) + ':' + pass + salt + ':' + QByteArray::number(rounds);
+    const std::lock_guard<std::mutex> lock(gDerivedMutex);
+    if (const auto known = gDerived.find(id); known != gDerived.end()) return known->second;
+    unsigned char key[kKeySize];
+    if (PKCS5_PBKDF2_HMAC_SHA1(pass.constData(), int(pass.size()), reinterpret_cast<const unsigned char *>(salt.constData()),
+                               kSaltSize, rounds, kKeySize, key) != 1)
+        return pass;
+    QByteArray raw = "x'" + QByteArray(reinterpret_cast<const char *>(key), kKeySize).toHex() + "'";
+    OPENSSL_cleanse(key, sizeof key);
+    ++gKeysDerived;
+    return gDerived.emplace(id, raw).first->second;
+}
 }  // namespace
+
+int keysDerived() { return gKeysDerived.load(); }
 
 void Connection::open(const QString &path, const QString &key, OpenMode mode) {
     close();
@@ -243,7 +304,7 @@ void Connection::open(const QString &path, const QString &key, OpenMode mode) {
         throw Error(QStringLiteral("cannot open database %1 for writing").arg(path), SQLITE_CANTOPEN, why);
     }
     if (!key.isEmpty()) {
-        const QByteArray k = key.toUtf8();
+        const QByteArray k = keyingOf(db, path, key.toUtf8());
         rc = sqlite3_key(db, k.constData(), static_cast<int>(k.size()));
         if (rc != SQLITE_OK) {
             const QString msg = lastMessage(db);

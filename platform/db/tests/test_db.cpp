@@ -1,5 +1,6 @@
 #include "qx/db/Db.h"
 #include "qx/db/ChangedPages.h"
+#include "qx/db/KeyDerivation.h"
 #include "qx/testing/Faults.h"
 
 #include <QCryptographicHash>
@@ -55,6 +56,38 @@ TEST_F(DbTest, WrongKeyIsRefusedAndTheFileIsUntouched) {
     EXPECT_THROW(other.open(dir.path() + QStringLiteral("/missing.db"), QStringLiteral("k")), Error);
     other.open(path, QStringLiteral("secret"));
     EXPECT_EQ(Query(other, QStringLiteral("select N from T")).scalar().toInt(), 1);
+}
+
+// A file's key is derived once for its salt and passphrase: a second connection to it, or to a
+// copy of it, is keyed without deriving again and reads what the first wrote; another file (a salt
+// of its own) and a wrong passphrase are derived for, and the wrong one is still refused.
+TEST_F(DbTest, AFilesKeyIsDerivedOnceForItsSaltAndPassphrase) {
+    Query(conn, QStringLiteral("insert into T (ID,N) values ('a',7)")).exec();
+    conn.close();
+    const QString copy = dir.path() + QStringLiteral("/copy.db");
+    ASSERT_TRUE(QFile::copy(path, copy));
+    const QString other = dir.path() + QStringLiteral("/other.db");
+    {
+        Connection made;
+        made.open(other, QStringLiteral("secret"), Connection::CreateIfMissing);
+        made.execScript(QStringLiteral("CREATE TABLE U (ID TEXT)"));
+    }
+    const int before = keysDerived();
+    Connection first, second, ofCopy, ofOther, wrong;
+    first.open(path, QStringLiteral("secret"));
+    EXPECT_EQ(keysDerived(), before + 1);
+    second.open(path, QStringLiteral("secret"));
+    ofCopy.open(copy, QStringLiteral("secret"));
+    EXPECT_EQ(keysDerived(), before + 1);
+    EXPECT_EQ(Query(second, QStringLiteral("select N from T")).scalar().toInt(), 7);
+    EXPECT_EQ(Query(ofCopy, QStringLiteral("select N from T")).scalar().toInt(), 7);
+    ofOther.open(other, QStringLiteral("secret"));
+    EXPECT_EQ(keysDerived(), before + 2);
+    EXPECT_THROW(wrong.open(path, QStringLiteral("wrong")), Error);
+    EXPECT_EQ(keysDerived(), before + 3);
+    // What one connection writes the other reads.
+    Query(first, QStringLiteral("insert into T (ID,N) values ('b',8)")).exec();
+    EXPECT_EQ(Query(second, QStringLiteral("select sum(N) from T")).scalar().toInt(), 15);
 }
 
 // A database that cannot be opened says why, in the cause the operator reads: a folder that is

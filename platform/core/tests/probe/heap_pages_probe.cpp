@@ -1,9 +1,8 @@
-// A program that asks for the heap in huge pages as the client does, for the tests of that start:
-// each start appends a line to the file named by its first argument (its process id), then the
-// program says on standard output its process id, its GLIBC_TUNABLES, its arguments, and whether
-// a part of its heap is advised for huge pages after it has grown by 8 MiB, whether a block of
-// 3 MiB lies in the heap (more than the heap keeps free at its top), and its QX_PROBE_MARK.
-#include "qx/HeapPages.h"
+// A program whose heap is the client's (qx_heap), for the tests of that heap: each start appends
+// a line to the file named by its first argument (its process id); the program then says on
+// standard output the huge-page setting its allocator took, and whether the mappings that hold a
+// run of small blocks (8 MiB of them) and a block of 3 MiB are advised for huge pages.
+#include <dlfcn.h>
 
 #include <cctype>
 #include <cstdio>
@@ -23,6 +22,33 @@ bool isMappingLine(const std::string &line) {
         if (i != dash && !std::isxdigit(static_cast<unsigned char>(line[i]))) return false;
     return true;
 }
+
+// Whether the mapping holding `p` asks the system for huge pages.
+bool advised(const void *p) {
+    const auto address = reinterpret_cast<unsigned long long>(p);
+    bool holds = false;
+    std::ifstream maps("/proc/self/smaps");
+    for (std::string line; std::getline(maps, line);) {
+        if (isMappingLine(line)) {
+            const unsigned long long from = std::stoull(line.substr(0, line.find('-')), nullptr, 16);
+            const unsigned long long to = std::stoull(line.substr(line.find('-') + 1), nullptr, 16);
+            holds = address >= from && address < to;
+        } else if (holds && line.rfind("VmFlags:", 0) == 0) {
+            return line.find(" hg") != std::string::npos;
+        }
+    }
+    return false;
+}
+
+// The huge-page setting the allocator took ("(none)" when the C library's allocator serves).
+std::string thpSetting() {
+    using Ctl = int (*)(const char *, void *, size_t *, void *, size_t);
+    const auto ctl = reinterpret_cast<Ctl>(dlsym(RTLD_DEFAULT, "mallctl"));
+    const char *value = nullptr;
+    size_t size = sizeof value;
+    if (!ctl || ctl("opt.thp", &value, &size, nullptr, 0) != 0 || !value) return "(none)";
+    return value;
+}
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -31,7 +57,6 @@ int main(int argc, char **argv) {
         std::fprintf(f, "%d\n", int(getpid()));
         std::fclose(f);
     }
-    qx::useHugePagesForTheHeap(argv);
     std::vector<char *> blocks;
     for (int i = 0; i < 8 * 1024; ++i) {
         blocks.push_back(static_cast<char *>(std::malloc(1000)));
@@ -39,23 +64,8 @@ int main(int argc, char **argv) {
     }
     char *const big = static_cast<char *>(std::malloc(3 * 1024 * 1024));
     big[0] = 1;
-    const auto address = reinterpret_cast<unsigned long long>(big);
-    bool advised = false, inHeap = false, bigInHeap = false;
-    std::ifstream maps("/proc/self/smaps");
-    for (std::string line; std::getline(maps, line);) {
-        if (isMappingLine(line)) {
-            inHeap = line.find("[heap]") != std::string::npos;
-            const unsigned long long from = std::stoull(line.substr(0, line.find('-')), nullptr, 16);
-            const unsigned long long to = std::stoull(line.substr(line.find('-') + 1), nullptr, 16);
-            if (inHeap && address >= from && address < to) bigInHeap = true;
-        }
-        if (inHeap && line.rfind("VmFlags:", 0) == 0 && line.find(" hg") != std::string::npos) advised = true;
-    }
-    const char *tunables = std::getenv("GLIBC_TUNABLES");
-    const char *mark = std::getenv("QX_PROBE_MARK");
-    std::printf("pid=%d\ntunables=%s\nadvised=%d\nbigInHeap=%d\nmark=%s\n", int(getpid()),
-                tunables ? tunables : "(none)", advised ? 1 : 0, bigInHeap ? 1 : 0, mark ? mark : "(none)");
-    for (int i = 2; i < argc; ++i) std::printf("arg=%s\n", argv[i]);
+    std::printf("thp=%s\nsmallAdvised=%d\nbigAdvised=%d\n", thpSetting().c_str(), advised(blocks.back()) ? 1 : 0,
+                advised(big) ? 1 : 0);
     for (char *b : blocks) std::free(b);
     std::free(big);
     return 0;

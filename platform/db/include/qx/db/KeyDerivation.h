@@ -9,4 +9,8 @@ namespace qx::db {
 void setDefaultKdfIterations(int rounds);
 int defaultKdfIterations();
 
+// The keys derived from a passphrase so far in the process: a file's key is derived once for its
+// salt, passphrase and rounds, and every further connection to it is keyed with that key.
+int keysDerived();
+
 }  // namespace qx::db
