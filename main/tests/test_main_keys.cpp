@@ -214,3 +214,36 @@ TEST_F(MainKeysTest, TheInvoiceKeysAnswerFromAnywhereInTheWindow) {
 }
 
 }  // namespace main_keys_test
+
+namespace main_keys_test {
+
+// A return opened from the declaration panel by keys and closed by Esc gives the keys back to the
+// item that opened it, for each of the panel's returns the keys open in turn.
+TEST_F(MainKeysTest, AReturnClosedByEscGivesTheKeysBackToItsItem) {
+    installProgramFiles();
+    addBatch(QStringLiteral("000000000000009"), QStringLiteral("2024-3"));
+    mainFrm->Image2->setFocus();
+    press(Qt::Key_Return);
+    TFrm_Nav *panel = last<TFrm_Nav>();
+    ASSERT_NE(panel, nullptr);
+    for (const char *caption : {"印花税申报", "营业税申报"}) {
+        SCOPED_TRACE(caption);
+        QPushButton *item = panel->groupBar->item(QStringLiteral(" 申 报 表"), QString::fromUtf8(caption));
+        ASSERT_NE(item, nullptr);
+        for (int tabs = 0; tabs < 40 && focus() != item; ++tabs) press(Qt::Key_Tab);
+        ASSERT_EQ(focus(), item);
+        const int open = int(windows().size());
+        withModal([&] { press(Qt::Key_Return); }, [](QWidget *w) { w->close(); });
+        ASSERT_EQ(int(windows().size()), open + 1) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+        QWidget *form = lastForm();
+        ASSERT_TRUE(focus() && form->isAncestorOf(focus()));
+        qx::ui::unsavedInputOf(form).saved();
+        press(Qt::Key_Escape);
+        ASSERT_EQ(int(windows().size()), open);
+        EXPECT_EQ(focus(), item) << (focus() ? focus()->objectName().toStdString() + " " +
+                                                   focus()->property("text").toString().toStdString()
+                                             : "none");
+    }
+}
+
+}  // namespace main_keys_test
