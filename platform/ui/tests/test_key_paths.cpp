@@ -14,6 +14,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStyleOption>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -226,6 +227,19 @@ TEST_F(KeyPaths, TabGoesRoundPagesWhoseTabsAreHidden) {
         window->close();
         settle();
     }
+}
+
+// A window shows where the keys are from its first showing, before any key has moved them: the
+// style draws the focus of the control that has it.
+TEST_F(KeyPaths, TheFocusShowsFromTheFirstShowing) {
+    Form window(nullptr, Qt::Window);
+    window.add(new QLineEdit, "code");
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focusName() == QStringLiteral("code"); }));
+    QStyleOption option;
+    option.initFrom(QApplication::focusWidget());
+    EXPECT_TRUE(option.state & QStyle::State_HasFocus);
+    EXPECT_TRUE(option.state & QStyle::State_KeyboardFocusChange);
 }
 
 // Return or Enter on the focused button of a form of the area presses it, once, a push button and
