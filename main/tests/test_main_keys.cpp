@@ -1,7 +1,7 @@
 // The main window by the keys alone: its four entries take the focus, Tab goes round them, and
 // Return, Enter or Space opens each; the invoice panel's Ctrl+K, Ctrl+W and Ctrl+I answer from
 // anywhere in the window, leaving a form's own Ctrl+K to the form.
-#include "test_nav_fixture.h"
+#include "keys_fixture.h"
 
 #include "qx/main/InvoiceNav.h"
 #include "qx/main/SysManaNav.h"
@@ -19,20 +19,9 @@ using namespace qx::main;
 
 namespace main_keys_test {
 
-class MainKeysTest : public NavFixture {
+class MainKeysTest : public KeysFixture {
 protected:
-    void SetUp() override {
-        NavFixture::SetUp();
-        qx::ui::installWindowPlacement();
-        mainFrm->activateWindow();
-        settle();
-    }
-    static QWidget *focus() { return QApplication::focusWidget(); }
     bool modalSeen = false;
-    void press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        QTest::keyClick(focus() ? focus() : mainFrm.get(), Qt::Key(key), mods);
-        settle();
-    }
 };
 
 TEST_F(MainKeysTest, TheEntriesTakeTheFocusAndOpenByKeys) {
@@ -230,8 +219,7 @@ TEST_F(MainKeysTest, AReturnClosedByEscGivesTheKeysBackToItsItem) {
         SCOPED_TRACE(caption);
         QPushButton *item = panel->groupBar->item(QStringLiteral(" 申 报 表"), QString::fromUtf8(caption));
         ASSERT_NE(item, nullptr);
-        for (int tabs = 0; tabs < 40 && focus() != item; ++tabs) press(Qt::Key_Tab);
-        ASSERT_EQ(focus(), item);
+        ASSERT_TRUE(tabTo(item));
         const int open = int(windows().size());
         withModal([&] { press(Qt::Key_Return); }, [](QWidget *w) { w->close(); });
         ASSERT_EQ(int(windows().size()), open + 1) << dialogs.messages().join(QLatin1Char('|')).toStdString();

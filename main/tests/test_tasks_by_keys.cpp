@@ -1,0 +1,171 @@
+// The operator's everyday tasks done by the keys alone, from the main window: each key goes to the
+// control that has the focus (or to the modal window that runs), as the operator's keyboard sends
+// it; the scripted dialogs answer the message boxes. What the task leaves behind is then read back
+// from the database, the printed page, the exported file or the backup folder.
+#include "keys_fixture.h"
+
+#include "qx/cellview/TCell.h"
+#include "qx/invoice/InvoiceMakeOut.h"
+#include "qx/invoice/InvoiceVoid.h"
+#include "qx/invoice/PrintHint.h"
+#include "qx/main/InvoiceNav.h"
+#include "qx/testing/Pdf417Scan.h"
+#include "qx/testing/Support.h"
+#include "qx/ui/AreaWindow.h"
+
+#include <QListWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace qx::main;
+using qx::cellview::TCell;
+
+namespace tasks_by_keys_test {
+
+const QString kPayer = QStringLiteral("Zelbar Harbour Trading");
+const QString kItem = QStringLiteral("Customs agency");
+
+class TasksByKeys : public KeysFixture {
+protected:
+    void issuingTaxpayer(const QStringList &more = {});
+    void issueByKeys(QString *code, QString *number);
+};
+
+// The kind's lot with template 001, the trade class and two item classes, and an operator who
+// issues (and `more` rights).
+void TasksByKeys::issuingTaxpayer(const QStringList &more) {
+    invoiceTaxpayer();
+    offerTemplates({QStringLiteral("001")});
+    defaultTradeAndItem();
+    execInv(QStringLiteral("insert into ZN_ITEMTYPE (IT_CODE,IT_NAME) values ('014','代理业')"));
+    execInv(QStringLiteral("insert into CN_INVOICEWRITE (CBI_INVOICECODE,TT_CODE,IT_CODE,MODEL_TYPE,IFdefault) "
+                           "values (:K,'10','014','0','0')"),
+            {{QStringLiteral("K"), kind()}});
+    operatorWith(QStringLiteral("1"), QStringList{QStringLiteral("003")} + more);
+}
+
+// Issue and print by keys: Ctrl+K opens the issue form on the kind's only template; the payer,
+// the item's name, unit, price and number are typed into the sheet, the trade and the item class
+// picked from their lists; Tab goes to "开票", Return issues, OK answers the question, and the
+// paper prompt's "打印" is pressed by Return. The code and number the form showed.
+void TasksByKeys::issueByKeys(QString *code, QString *number) {
+    press(Qt::Key_K, Qt::ControlModifier);
+    auto *form = last<qx::invoice::Tfm_InvoiceMakeOut>();
+    ASSERT_NE(form, nullptr) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    TCell *sheet = form->Cell_BB;
+    ASSERT_EQ(focus(), sheet);
+    *code = sheet->GetCellString(4, 7, 0);
+    *number = sheet->GetCellString(4, 8, 0);
+    ASSERT_FALSE(number->isEmpty());
+
+    // The trade picked first: its pick lists its item classes.
+    ASSERT_TRUE(cursorTo(sheet, 7, 6));
+    ASSERT_TRUE(pick(QStringLiteral("服务业")));
+    ASSERT_TRUE(cursorTo(sheet, 4, 9));
+    type(kPayer);
+    press(Qt::Key_Return);
+    ASSERT_TRUE(cursorTo(sheet, 2, 11));
+    ASSERT_TRUE(pick(QStringLiteral("代理业")));
+    const struct {
+        int col;
+        QString text;
+    } line[] = {{4, kItem}, {5, QStringLiteral("pc")}, {6, QStringLiteral("1500")}, {7, QStringLiteral("2")}};
+    for (const auto &l : line) {
+        ASSERT_TRUE(cursorTo(sheet, l.col, 11));
+        type(l.text);
+        press(Qt::Key_Tab);
+    }
+    EXPECT_EQ(sheet->GetCellString(4, 9, 0), kPayer);
+    EXPECT_EQ(sheet->GetCellString(2, 11, 0), QStringLiteral("代理业"));
+
+    ASSERT_TRUE(tabTo(form->btnSave));
+    dialogs.clear();
+    dialogs.queueButton(qx::ui::Ok);
+    QString prompted;
+    EXPECT_TRUE(withModal([&] { press(Qt::Key_Return); }, [&](QWidget *w) {
+        auto *hint = qobject_cast<qx::invoice::Tfm_PrintHint *>(w);
+        ASSERT_NE(hint, nullptr) << w->metaObject()->className();
+        prompted = hint->edt_CurStartCode->text();
+        if (tabTo(hint->btn_DOIT)) press(Qt::Key_Return);
+        if (hint->isVisible()) hint->close();
+    })) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(prompted, *number);
+    EXPECT_TRUE(dialogs.messages().contains(QStringLiteral("开票成功！"))) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(dialogs.messages().contains(QStringLiteral("打印成功！"))) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+}
+
+// The invoice is stored under the number the form showed, and the printed page carries it.
+TEST_F(TasksByKeys, AnInvoiceIsIssuedAndPrinted) {
+    QTemporaryDir pdfDir;
+    ASSERT_TRUE(pdfDir.isValid());
+    qx::testing::ScopedEnv printTo{"QX_PRINT_PDF", pdfDir.path().toLocal8Bit()};
+    issuingTaxpayer();
+    ASSERT_EQ(focus(), mainFrm->Image2);
+    QString code, number;
+    ASSERT_NO_FATAL_FAILURE(issueByKeys(&code, &number));
+
+    qx::db::Query q(inv(), QStringLiteral("select CUL_PAYNAME,CUL_SUMRMB from CN_UPINVOICEINFO where ZIC_INVOICECODE=:C and "
+                                          "CUL_STARTNUM=:N"));
+    q.bind(QStringLiteral("C"), code);
+    q.bind(QStringLiteral("N"), number);
+    q.open();
+    ASSERT_EQ(q.rowCount(), 1);
+    EXPECT_EQ(q.text(QStringLiteral("CUL_PAYNAME")), kPayer);
+    EXPECT_DOUBLE_EQ(q.number(QStringLiteral("CUL_SUMRMB")), 3000);
+    const QStringList pdfs = QDir(pdfDir.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files);
+    ASSERT_EQ(pdfs.size(), 1);
+    const QString printed = qx::testing::pdfText(pdfDir.filePath(pdfs.front()));
+    for (const QString &t : {code, number, kPayer, kItem,
+                             QStringLiteral("3000.00")})
+        EXPECT_TRUE(printed.contains(t)) << t.toStdString() << "\n" << printed.toStdString();
+}
+
+// Void by keys: the invoice just issued, then the panel's "发票作废" reached by Tab and opened by
+// Return; in its list Tab goes to the rows, Space ticks the invoice, Tab and Return press "作废",
+// OK answers the question, and in the read-only confirmation Return on "作废" voids it. The row
+// stays, of type "2", with the operator and the day.
+TEST_F(TasksByKeys, AnIssuedInvoiceIsVoided) {
+    QTemporaryDir pdfDir;
+    ASSERT_TRUE(pdfDir.isValid());
+    qx::testing::ScopedEnv printTo{"QX_PRINT_PDF", pdfDir.path().toLocal8Bit()};
+    issuingTaxpayer({QStringLiteral("006")});
+    QString code, number;
+    ASSERT_NO_FATAL_FAILURE(issueByKeys(&code, &number));
+    press(Qt::Key_Escape);
+    auto *panel = last<TFrm_InvoiceNav>();
+    ASSERT_NE(panel, nullptr) << lastTarget().toStdString();
+    ASSERT_TRUE(focus() && panel->isAncestorOf(focus())) << where().toStdString();
+    ASSERT_TRUE(tabTo(panel->groupBar->item(QStringLiteral("发票开具"), QStringLiteral("发票作废"))));
+    press(Qt::Key_Return);
+    auto *list = last<qx::invoice::Tfm_InvDisable>();
+    ASSERT_NE(list, nullptr) << lastTarget().toStdString() << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(list->rowCount(), 1);
+    ASSERT_TRUE(tabTo(list->tgBB));
+    press(Qt::Key_Space);
+    ASSERT_TRUE(tabTo(list->btn_DOIT));
+    dialogs.clear();
+    dialogs.queueButton(qx::ui::Ok);
+    bool confirmed = false;
+    withModal([&] { press(Qt::Key_Return); }, [&](QWidget *w) {
+        auto *confirm = qobject_cast<qx::invoice::Tfm_InvoiceDisableConfirm *>(w);
+        if (confirm && tabTo(confirm->btnSave)) {
+            confirmed = true;
+            press(Qt::Key_Return);
+        }
+        if (w->isVisible()) w->close();
+    });
+    EXPECT_TRUE(confirmed) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(dialogs.messages(),
+              (QStringList{QStringLiteral("确认要作废发票代码是【%1】，发票号码是【%2】的发票信息吗？").arg(code, number),
+                           QStringLiteral("作废成功！")}));
+    qx::db::Query q(inv(), QStringLiteral("select CUL_INVOICETYPE,CUL_BLANKOUTUSER,CUL_BLANKOUTDATE from CN_UPINVOICEINFO"));
+    q.open();
+    ASSERT_EQ(q.rowCount(), 1);
+    EXPECT_EQ(q.text(QStringLiteral("CUL_INVOICETYPE")), QStringLiteral("2"));
+    EXPECT_EQ(q.text(QStringLiteral("CUL_BLANKOUTUSER")), QStringLiteral("001"));
+    EXPECT_EQ(q.text(QStringLiteral("CUL_BLANKOUTDATE")), QStringLiteral("2012-05-10"));
+    EXPECT_EQ(list->rowCount(), 0);
+}
+
+}  // namespace tasks_by_keys_test
