@@ -8,12 +8,15 @@
 #include "qx/invoice/InvoiceMakeOut.h"
 #include "qx/invoice/InvoiceVoid.h"
 #include "qx/invoice/PrintHint.h"
+#include "qx/invoice/stubrecord/StubRecordForms.h"
 #include "qx/main/InvoiceNav.h"
 #include "qx/testing/Pdf417Scan.h"
 #include "qx/testing/Support.h"
 #include "qx/ui/AreaWindow.h"
 
+#include <QCalendarWidget>
 #include <QListWidget>
+#include <QRadioButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -166,6 +169,99 @@ TEST_F(TasksByKeys, AnIssuedInvoiceIsVoided) {
     EXPECT_EQ(q.text(QStringLiteral("CUL_BLANKOUTUSER")), QStringLiteral("001"));
     EXPECT_EQ(q.text(QStringLiteral("CUL_BLANKOUTDATE")), QStringLiteral("2012-05-10"));
     EXPECT_EQ(list->rowCount(), 0);
+}
+
+// A stub record by keys: the panel's "存根联补录" by Tab and Return, in its chooser "新增" on the
+// issued stubs of the ticked template; in the form, the invoice date from its calendar (Alt+Down,
+// Return), the trade, the issuing operator and the item class from their lists, the item's name
+// typed; then the code, number, payer, price and number typed into the first entry and again
+// into the second, reached by Tab; Tab to "保存" and Return saves it, OK answering the question.
+// The record is stored as a stub of the lot, and its number is no longer in stock.
+TEST_F(TasksByKeys, AStubRecordIsEnteredTwiceAndSaved) {
+    issuingTaxpayer({QStringLiteral("009")});
+    execInv(QStringLiteral("insert into U_USER (U_USERID,U_USERNAME,U_PASSWD,U_USERTYPE,U_USERSTATUS) "
+                           "values ('001','张会计','','1','0')"));
+    const QString code = QStringLiteral("144001100001"), number = QStringLiteral("00000010");
+    press(Qt::Key_Tab);
+    ASSERT_EQ(focus(), mainFrm->Image3);
+    press(Qt::Key_Return);
+    auto *panel = last<TFrm_InvoiceNav>();
+    ASSERT_NE(panel, nullptr) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(tabTo(panel->groupBar->item(QStringLiteral("发票开具"), QStringLiteral("存根联补录"))));
+    bool chose = false;
+    withModal([&] { press(Qt::Key_Return); }, [&](QWidget *w) {
+        auto *chooser = qobject_cast<TFrm_Wizard_SelectInvoiceCell_stub *>(w);
+        if (chooser && chooser->rb_Issued->isChecked() && tabTo(chooser->btn_Add)) {
+            chose = true;
+            press(Qt::Key_Return);
+        }
+        if (w->isVisible()) w->close();
+    });
+    ASSERT_TRUE(chose) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    auto *form = last<qx::invoice::TFrm_IssuedInvoiceStubRecord>();
+    ASSERT_NE(form, nullptr) << lastTarget().toStdString() << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    qx::invoice::TInvoiceCell &e1 = *form->Entry1, &e2 = *form->Entry2;
+    TCell *first = form->Cell_BB_1, *second = form->Cell_BB_2;
+    ASSERT_EQ(focus(), first);
+
+    const auto to = [&](TCell *sheet, const qx::invoice::TCellInfo &at) { return cursorTo(sheet, at.Col, at.Row); };
+    ASSERT_TRUE(to(first, e1.GetPos_MakeOutDate()));
+    press(Qt::Key_Down, Qt::AltModifier);
+    auto *calendar = form->findChild<QCalendarWidget *>(QStringLiteral("qx_calendar"));
+    ASSERT_TRUE(calendar && focus() && calendar->isAncestorOf(focus())) << where().toStdString();
+    const QString day = calendar->selectedDate().toString(QStringLiteral("yyyy-MM-dd"));
+    press(Qt::Key_Return);
+    ASSERT_EQ(focus(), first);
+    const struct {
+        qx::invoice::TCellInfo at;
+        QString entry;
+    } picks[] = {{e1.GetPos_TtName(), QStringLiteral("服务业")},
+                 {e1.GetPos_InvoiceUserName(), QStringLiteral("张会计")},
+                 {e1.GetPos_ItName(1), QStringLiteral("代理业")}};
+    for (const auto &p : picks) {
+        ASSERT_TRUE(to(first, p.at));
+        ASSERT_TRUE(pick(p.entry));
+    }
+    ASSERT_TRUE(cursorTo(first, 4, 11));
+    type(kItem);
+    press(Qt::Key_Return);
+    // The invoice's own values, keyed into each entry in turn.
+    for (auto [sheet, entry] : {std::pair{first, &e1}, std::pair{second, &e2}}) {
+        if (sheet == second) {
+            ASSERT_TRUE(tabTo(second));
+        }
+        const struct {
+            qx::invoice::TCellInfo at;
+            QString text;
+        } typed[] = {{entry->GetPos_CurCode(), code},
+                     {entry->GetPos_CurNum(), number},
+                     {entry->GetPos_PayName(), kPayer},
+                     {entry->GetPos_Price(1), QStringLiteral("88")},
+                     {entry->GetPos_Num(1), QStringLiteral("1")}};
+        for (const auto &t : typed) {
+            ASSERT_TRUE(to(sheet, t.at));
+            type(t.text);
+            press(Qt::Key_Return);
+        }
+    }
+    ASSERT_TRUE(tabTo(form->btnSave));
+    dialogs.clear();
+    dialogs.queueButton(qx::ui::Ok);
+    press(Qt::Key_Return);
+
+    qx::db::Query q(inv(), QStringLiteral("select ZBI_INVOICECODE,CUL_IFPATCHINVOICE,CUL_SUMRMB,CUL_PAYNAME,CUL_INVOICEDATE "
+                                          "from CN_UPINVOICEINFO where ZIC_INVOICECODE=:C and CUL_STARTNUM=:N"));
+    q.bind(QStringLiteral("C"), code);
+    q.bind(QStringLiteral("N"), number);
+    q.open();
+    ASSERT_EQ(q.rowCount(), 1) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(q.text(QStringLiteral("ZBI_INVOICECODE")), kind());
+    EXPECT_EQ(q.text(QStringLiteral("CUL_IFPATCHINVOICE")), QStringLiteral("1"));
+    EXPECT_DOUBLE_EQ(q.number(QStringLiteral("CUL_SUMRMB")), 88);
+    EXPECT_EQ(q.text(QStringLiteral("CUL_PAYNAME")), kPayer);
+    EXPECT_TRUE(q.text(QStringLiteral("CUL_INVOICEDATE")).startsWith(day)) << q.text(QStringLiteral("CUL_INVOICEDATE")).toStdString();
+    EXPECT_EQ(qx::common::TInvoiceCommonClass::CheckInvoiceEnabled(kind(), code, number, inv()), 0);
+    EXPECT_EQ(qx::common::TInvoiceCommonClass::CheckInvoiceEnabled(kind(), code, QStringLiteral("00000011"), inv()), 1);
 }
 
 }  // namespace tasks_by_keys_test
