@@ -8,6 +8,7 @@
 #include "qx/cellview/TCell.h"
 #include "qx/ui/AreaWindow.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QListWidget>
@@ -97,5 +98,21 @@ protected:
         }
         press(Qt::Key_Return);
         return true;
+    }
+    // The current cell of a grid brought to (row, col), both from 0, by the arrows; false when they
+    // never get it there.
+    bool currentTo(QAbstractItemView *grid, int row, int col) {
+        for (int presses = 0; presses < 60; ++presses) {
+            const QModelIndex at = grid->currentIndex();
+            if (at.row() == row && at.column() == col) return true;
+            press(at.row() != row ? (at.row() < row ? Qt::Key_Down : Qt::Key_Up)
+                                  : (at.column() < col ? Qt::Key_Right : Qt::Key_Left));
+            if (grid->currentIndex() == at) break;   // the move was refused
+        }
+        const QModelIndex at = grid->currentIndex();
+        const bool there = at.row() == row && at.column() == col;
+        if (!there) ADD_FAILURE() << "the arrows stop at " << at.row() << "," << at.column() << " on the way to " << row
+                                  << "," << col;
+        return there;
     }
 };

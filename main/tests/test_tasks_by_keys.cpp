@@ -4,11 +4,13 @@
 // from the database, the printed page, the exported file or the backup folder.
 #include "keys_fixture.h"
 
+#include "qx/business/StampTax.h"
 #include "qx/cellview/TCell.h"
 #include "qx/invoice/InvoiceMakeOut.h"
 #include "qx/invoice/InvoiceVoid.h"
 #include "qx/invoice/PrintHint.h"
 #include "qx/invoice/stubrecord/StubRecordForms.h"
+#include "qx/main/DeclNav.h"
 #include "qx/main/InvoiceNav.h"
 #include "qx/testing/Pdf417Scan.h"
 #include "qx/testing/Support.h"
@@ -18,6 +20,7 @@
 #include <QListWidget>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -262,6 +265,57 @@ TEST_F(TasksByKeys, AStubRecordIsEnteredTwiceAndSaved) {
     EXPECT_TRUE(q.text(QStringLiteral("CUL_INVOICEDATE")).startsWith(day)) << q.text(QStringLiteral("CUL_INVOICEDATE")).toStdString();
     EXPECT_EQ(qx::common::TInvoiceCommonClass::CheckInvoiceEnabled(kind(), code, number, inv()), 0);
     EXPECT_EQ(qx::common::TInvoiceCommonClass::CheckInvoiceEnabled(kind(), code, QStringLiteral("00000011"), inv()), 1);
+}
+
+// A return saved by keys: the declaration entry by Tab and Return, the panel's "印花税申报" by Tab
+// and Return; in its assessed grid the income, the expense and the deduction typed, each
+// ended by Return and the next cell reached by the arrows; Tab to the tool button "保存" and
+// Return saves (Yes to the period's question), and Return on "退出" closes the form without a
+// question. The data file holds the typed amounts and what the form computed from them.
+TEST_F(TasksByKeys, AReturnIsSavedAndClosedByItsToolButtons) {
+    installProgramFiles();
+    addBatch(QStringLiteral("000000000000009"), QStringLiteral("2024-3"));
+    GTrans->SetYHSSBFS(QStringLiteral("1"));
+    const QStringList assessed[9] = {{"01"}, {"购销合同"}, {"0101"}, {"销售收入"}, {"0.8"},
+                                     {"0102"}, {"采购支出"}, {"0.5"}, {"0.001"}};
+    for (int i = 0; i < 9; ++i) GTrans->StampHD[i] = assessed[i];
+    ASSERT_EQ(focus(), mainFrm->Image2);
+    press(Qt::Key_Return);
+    auto *panel = last<TFrm_Nav>();
+    ASSERT_NE(panel, nullptr) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(tabTo(panel->groupBar->item(QStringLiteral(" 申 报 表"), QStringLiteral("印花税申报"))));
+    press(Qt::Key_Return);
+    auto *form = last<qx::business::TFrmYHSSB>();
+    ASSERT_NE(form, nullptr) << lastTarget().toStdString() << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(focus() && form->isAncestorOf(focus())) << where().toStdString();
+    QTableWidget *grid = form->tsHDSBB;
+    ASSERT_EQ(grid->rowCount(), 1);
+    ASSERT_TRUE(tabTo(grid));
+    // Columns counted from 1 as the return names them: income, expense, deduction.
+    for (const auto &[col, text] : {std::pair{3, QStringLiteral("1000")}, std::pair{7, QStringLiteral("500")},
+                                    std::pair{13, QStringLiteral("0.05")}}) {
+        ASSERT_TRUE(currentTo(grid, 0, col - 1));
+        type(text);
+        press(Qt::Key_Return);
+    }
+    EXPECT_EQ(form->hdCell(10, 1), QStringLiteral("1050.00"));
+    ASSERT_TRUE(tabTo(form->btnSave));
+    dialogs.clear();
+    dialogs.queueButton(qx::ui::Yes);
+    press(Qt::Key_Return);
+    EXPECT_EQ(dialogs.messages(), (QStringList{QStringLiteral("请确认您申报的所属期限是否正确?"), QStringLiteral("保存成功!")}));
+    QFile saved(qx::programPath(QStringLiteral("OutFile/%1/YHSHDXX%2.dat").arg(qybh(), qx::common::GsSBRQ)));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly)) << saved.fileName().toStdString();
+    const QString text = QString::fromLocal8Bit(saved.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("*01,0101,1000.00,0.8,800.00,0102,500.00,0.5,250.00,1050.00,0.001,1.05,0.05,1.00")))
+        << text.toStdString();
+
+    const QPointer<QWidget> alive(form);
+    ASSERT_TRUE(tabTo(form->btnClose));
+    dialogs.clear();
+    press(Qt::Key_Return);
+    EXPECT_TRUE(alive.isNull());
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(QLatin1Char('|')).toStdString();
 }
 
 }  // namespace tasks_by_keys_test
