@@ -12,6 +12,7 @@
 #include "qx/invoice/stubrecord/StubRecordForms.h"
 #include "qx/main/DeclNav.h"
 #include "qx/main/InvoiceNav.h"
+#include "qx/main/Shell.h"
 #include "qx/testing/Pdf417Scan.h"
 #include "qx/testing/Support.h"
 #include "qx/ui/AreaWindow.h"
@@ -316,6 +317,41 @@ TEST_F(TasksByKeys, AReturnIsSavedAndClosedByItsToolButtons) {
     press(Qt::Key_Return);
     EXPECT_TRUE(alive.isNull());
     EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+}
+
+// A backup by keys: Tab to the exit entry and Return, Yes to leaving and Yes to the backup the
+// exit offers. The backup folder holds the main database as written before the exit, closed
+// and readable, and the saved returns.
+TEST_F(TasksByKeys, TheBackupIsMadeOnLeavingByKeys) {
+    QTemporaryDir backup;
+    ASSERT_TRUE(backup.isValid());
+    exec(mdb->AC_Sys(), QStringLiteral("delete from BkupInfo"));
+    exec(mdb->AC_Sys(), QStringLiteral("insert into BkupInfo (BackupPath,DataBackupPath) values ('x',:P)"),
+         {{QStringLiteral("P"), backup.path()}});
+    addTaxpayer(QStringLiteral("T7"), QStringLiteral("备份前写入"), QString());
+    const QString saved = QStringLiteral("OutFile/%1/2024-03/YHSHDXX20243.dat").arg(qybh());
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(qx::programPath(saved)).path()));
+    {
+        QFile f(qx::programPath(saved));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write("*01,0101,1000.00"), 16);
+    }
+    ASSERT_TRUE(tabTo(mainFrm->Image9));
+    dialogs.clear();
+    dialogs.queueButton(qx::ui::Yes);
+    dialogs.queueButton(qx::ui::Yes);
+    press(Qt::Key_Return);
+    const QString copy = backup.path() + QLatin1Char('/') + QFileInfo(qx::programFolder()).fileName();
+    EXPECT_EQ(dialogs.messages(), (QStringList{QStringLiteral("您确认退出系统吗？"), QStringLiteral("您确定要备份？"),
+                                               QStringLiteral("备份完毕，备份到：") + copy}));
+    EXPECT_TRUE(qx::main::terminationRequested());
+    QFile copied(copy + QLatin1Char('/') + saved);
+    ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copied.readAll(), QByteArray("*01,0101,1000.00"));
+    qx::db::Connection main;
+    main.open(copy + QStringLiteral("/DB/taxdb.db"), qx::testing::TempProgramFolder::taxdbKey());
+    EXPECT_EQ(scalar(main, QStringLiteral("select RTP_NAME from R_TAXPAYER where RTP_ID='T7'")).toString(),
+              QStringLiteral("备份前写入"));
 }
 
 }  // namespace tasks_by_keys_test
