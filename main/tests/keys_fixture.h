@@ -16,6 +16,7 @@
 
 class KeysFixture : public NavFixture {
 protected:
+    using NavFixture::NavFixture;
     void SetUp() override {
         NavFixture::SetUp();
         qx::ui::installWindowPlacement();

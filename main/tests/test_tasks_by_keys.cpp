@@ -4,20 +4,28 @@
 // from the database, the printed page, the exported file or the backup folder.
 #include "keys_fixture.h"
 
+#include "qx/Gbk.h"
+#include "qx/Zip.h"
 #include "qx/business/StampTax.h"
+#include "qx/certgen/CertGen.h"
 #include "qx/cellview/TCell.h"
 #include "qx/invoice/InvoiceMakeOut.h"
 #include "qx/invoice/InvoiceVoid.h"
 #include "qx/invoice/PrintHint.h"
 #include "qx/invoice/stubrecord/StubRecordForms.h"
 #include "qx/main/DeclNav.h"
+#include "qx/main/DeclExportForm.h"
 #include "qx/main/InvoiceNav.h"
+#include "qx/main/SysManaNav.h"
 #include "qx/main/Shell.h"
 #include "qx/testing/Pdf417Scan.h"
 #include "qx/testing/Support.h"
 #include "qx/ui/AreaWindow.h"
 
 #include <QCalendarWidget>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QListWidget>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -35,6 +43,7 @@ const QString kItem = QStringLiteral("Customs agency");
 
 class TasksByKeys : public KeysFixture {
 protected:
+    using KeysFixture::KeysFixture;
     void issuingTaxpayer(const QStringList &more = {});
     void issueByKeys(QString *code, QString *number);
 };
@@ -353,5 +362,58 @@ TEST_F(TasksByKeys, TheBackupIsMadeOnLeavingByKeys) {
     EXPECT_EQ(scalar(main, QStringLiteral("select RTP_NAME from R_TAXPAYER where RTP_ID='T7'")).toString(),
               QStringLiteral("备份前写入"));
 }
+
+#ifndef QX_SECOND_LIBRARY
+// The export's own folder is typed in the full build; the second build writes to a mounted volume
+// the operator chooses from a list.
+class ExportByKeys : public TasksByKeys {
+protected:
+    ExportByKeys() : TasksByKeys(qx::testing::ClientSetup().withCertificates()) {}
+};
+
+// An export by keys: an invoice issued by keys, then the system entry by Tab and Return, the
+// panel's "当期数据介质导出" by Tab and Return; in the form the invoice data ticked by Space, the
+// folder typed, Tab to "导出" and Return, Yes to the lock's question. The file, deciphered with
+// the bureau's key, lists the invoice, and the client is locked.
+TEST_F(ExportByKeys, TheInvoicesAreExportedByKeys) {
+    QTemporaryDir pdfDir, target;
+    ASSERT_TRUE(pdfDir.isValid() && target.isValid());
+    qx::testing::ScopedEnv printTo{"QX_PRINT_PDF", pdfDir.path().toLocal8Bit()};
+    issuingTaxpayer({QStringLiteral("018")});
+    QString code, number;
+    ASSERT_NO_FATAL_FAILURE(issueByKeys(&code, &number));
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(tabTo(mainFrm->Image8));
+    press(Qt::Key_Return);
+    auto *panel = last<TFrm_SysManaNav>();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(tabTo(panel->groupBar->item(QStringLiteral("数据导出"), QStringLiteral("当期数据介质导出"))));
+    press(Qt::Key_Return);
+    auto *form = last<TFrm_CurrentTransDataExp>();
+    ASSERT_NE(form, nullptr) << lastTarget().toStdString() << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(tabTo(form->InvoiceCheckBox));
+    press(Qt::Key_Space);
+    ASSERT_TRUE(form->InvoiceCheckBox->isChecked());
+    ASSERT_TRUE(tabTo(form->edt_DirPath));
+    press(Qt::Key_A, Qt::ControlModifier);
+    type(target.path());
+    ASSERT_TRUE(tabTo(form->btnexp));
+    dialogs.clear();
+    dialogs.queueButton(qx::ui::Yes);
+    press(Qt::Key_Return);
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("导出成功！")) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    QFile file(target.path() + QStringLiteral("/U_%1_0007_InvoiceInfo.zip").arg(qybh()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+    const QByteArray zip = qx::certgen::Bureau(qx::certgen::devIdentity()).openEnvelope(file.readAll());
+    std::vector<qx::zip::Entry> members;
+    ASSERT_TRUE(qx::zip::read(zip, members, qx::zip::Limits{}));
+    QString listed;
+    for (const qx::zip::Entry &m : members)
+        if (m.name == qybh() + QStringLiteral("_InvoiceInfo.xml")) listed = qx::gbk::decode(m.data);
+    EXPECT_TRUE(listed.contains(QStringLiteral("FPHM=\"%1\"").arg(number))) << listed.toStdString();
+    EXPECT_TRUE(listed.contains(kPayer)) << listed.toStdString();
+    EXPECT_EQ(invScalar(QStringLiteral("select CNLI_UNLOCKSTATUS from CN_LOCKINVOICE")).toString(), QStringLiteral("1"));
+}
+#endif
 
 }  // namespace tasks_by_keys_test
