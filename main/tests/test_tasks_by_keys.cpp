@@ -39,7 +39,8 @@ using qx::cellview::TCell;
 namespace tasks_by_keys_test {
 
 const QString kPayer = QStringLiteral("Zelbar Harbour Trading");
-const QString kItem = QStringLiteral("Customs agency");
+// Typed through the input method, as the operator types Chinese.
+const QString kItem = QStringLiteral("报关代理服务费");
 
 class TasksByKeys : public KeysFixture {
 protected:
