@@ -225,7 +225,10 @@ TEST_F(IssueForm, OtherSheetEvents) {
 
     sheet().SetCellDateStyle(9, 18, 0, 2);
     sheet().SetCellDouble(9, 18, 0, 41000);
-    for (const auto &[key, expected] : {std::pair{int('5'), 0}, {9, 1}, {13, 1}, {46, 1}, {int('A'), 0}}) {
+    // A date cell takes no typing (a character, Backspace, F2), only the keys that move, open its
+    // calendar (Alt+Down, F4) or empty it.
+    for (const auto &[key, expected] :
+         {std::pair{int('5'), 0}, {9, 1}, {13, 1}, {46, 1}, {int('A'), 0}, {8, 0}, {113, 0}, {40, 1}, {115, 1}, {37, 1}}) {
         approve = 1;
         form->Cell_BBKeyDown2(form->Cell_BB, 9, 18, 0, key, 0, approve);
         EXPECT_EQ(approve, expected) << key;

@@ -5,6 +5,8 @@
 
 #include "qx/ui/AreaWindow.h"
 
+#include <QApplication>
+#include <QCalendarWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -66,4 +68,42 @@ TEST_F(StubTest, ClosingAStubRecordAsksBeforeDroppingTypedInput) {
     EXPECT_EQ(dialogs.messages(), QStringList{ask});
     EXPECT_TRUE(alive.isNull());
     EXPECT_TRUE(area.subWindowList().isEmpty());
+}
+
+// A stub record by the keys alone: the form opens with the keys on its first input, the invoice
+// date, which takes no typing; Alt+Down opens its calendar, whole though the upper sheet is low,
+// the arrows pick the day and Return writes it, into the second entry too, so the save no longer
+// finds the date empty.
+TEST_F(StubTest, TheInvoiceDateIsPickedByKeysFromItsCalendar) {
+    QMdiArea area;
+    area.resize(1000, 700);
+    area.show();
+    auto &f = open<TFrm_IssuedInvoiceStubRecord>(QStringLiteral("001"));
+    ui::showInArea(area, &f, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == f.Cell_BB_1; }));
+    const TCellInfo date = f.Entry1->GetPos_MakeOutDate();
+    ASSERT_EQ(QPoint(f.Cell_BB_1->GetCurrentCol(), f.Cell_BB_1->GetCurrentRow()), QPoint(date.Col, date.Row));
+    const auto focus = [] { return QApplication::focusWidget(); };
+    QTest::keyClicks(focus(), QStringLiteral("20120508"));
+    EXPECT_FALSE(f.Cell_BB_1->isEditing());
+    EXPECT_TRUE(f.Cell_BB_1->GetCellString(date.Col, date.Row, date.Sheet).isEmpty());
+
+    QTest::keyClick(focus(), Qt::Key_Down, Qt::AltModifier);
+    auto *cal = f.findChild<QCalendarWidget *>(QStringLiteral("qx_calendar"));
+    ASSERT_TRUE(cal && cal->isVisible());
+    EXPECT_EQ(cal->size(), cal->sizeHint()) << "the calendar is cut";
+    ASSERT_TRUE(focus() && (focus() == cal || cal->isAncestorOf(focus())));
+    const QDate picked = cal->selectedDate().addDays(1);
+    QTest::keyClick(focus(), Qt::Key_Right);
+    QTest::keyClick(focus(), Qt::Key_Return);
+    settle();
+    const QString text = picked.toString(QStringLiteral("yyyy-MM-dd"));
+    EXPECT_EQ(f.Cell_BB_1->GetCellString(date.Col, date.Row, date.Sheet), text);
+    EXPECT_EQ(focus(), f.Cell_BB_1);
+    // The move off the cell copies it into the second entry.
+    QTest::keyClick(focus(), Qt::Key_Tab);
+    EXPECT_EQ(f.Entry2->GetMakeOutDate(), f.Entry1->GetMakeOutDate());
+    f.CheckSaveData();
+    EXPECT_FALSE(f.Messages.contains(QStringLiteral("录入发票的【开票日期】不能为空"))) << f.Messages.join(QLatin1Char('|')).toStdString();
+    ui::unsavedInputOf(&f).saved();
 }

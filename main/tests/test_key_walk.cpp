@@ -90,6 +90,14 @@ bool takesTyping(const qx::cellview::TCell *cell, int col, int row) {
            cell->GetRowHeight(1, row, s) > 0;
 }
 
+// The list or sheet that has the focus in `focus` when the operator types into none of its cells
+// (a read-only sheet, a view that opens no editor): one stop of Tab, its rows moved by the arrows.
+QWidget *readOnlyListOf(QWidget *focus) {
+    if (qx::cellview::TCell *cell = sheetOf(focus)) return cell->WorkbookReadonly() ? cell : nullptr;
+    auto *view = qobject_cast<QAbstractItemView *>(focus);
+    return view && view->editTriggers() == QAbstractItemView::NoEditTriggers ? view : nullptr;
+}
+
 // Where `w` is in `window`, the window itself named as such.
 QString at(const QWidget *w, const QWidget *window) {
     if (!w) return QStringLiteral("nothing");
@@ -151,6 +159,10 @@ protected:
                 break;
             }
             reached << to;
+            if (QWidget *list = readOnlyListOf(from); list && list == readOnlyListOf(to)) {
+                trapped = QStringLiteral("Tab stays in the read-only list %1").arg(at(list, window));
+                break;
+            }
             if (to == start && to != from) back = true;
             else if (states.contains(stateOf(to)))
                 trapped = QStringLiteral("Tab from %1 goes round without leaving %2").arg(at(from, window), at(to, window));

@@ -323,6 +323,18 @@ TEST_F(LoginTest, ButtonsOpenImportAndSynchronisation) {
     ASSERT_EQ(imports.size(), 1u);
     EXPECT_EQ(imports[0], PackageImportPage::Initialisation);
     EXPECT_GE(login->cxComboBox1->findText(QStringLiteral("T4")), 0);
+    // The taxpayer the import added is chosen, as the operator would choose it: its name shown.
+    EXPECT_EQ(login->cxComboBox1->currentText(), QStringLiteral("T4"));
+    EXPECT_EQ(login->stqymc->text(), QStringLiteral("导入的新户"));
+    // An import that adds none keeps the one chosen before, or chooses the first.
+    login->openPackageImport = [this](QWidget *, PackageImportPage p) { imports.push_back(p); };
+    login->cxComboBox1->setCurrentIndex(login->cxComboBox1->findText(kT2));
+    login->RzBitBtn3Click();
+    EXPECT_EQ(login->cxComboBox1->currentText(), kT2);
+    login->cxComboBox1->setCurrentIndex(-1);
+    login->RzBitBtn3Click();
+    EXPECT_EQ(login->cxComboBox1->currentIndex(), 0);
+    EXPECT_FALSE(login->stqymc->text().isEmpty());
 
     // The synchronisation button is the full build's (the second build's suite checks that it
     // has none).
@@ -357,6 +369,10 @@ TEST_F(LoginTest, ReturnPressesTheFocusedButtonAndLogsInOnceFromThePassword) {
         QThread::msleep(5);
         QCoreApplication::processEvents();
     }
+    // The keys start on the window's first input, the taxpayer list, and it shows them.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == login->cxComboBox1; }))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing") << " "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "");
     login->RzBitBtn3->setFocus();
     QTest::keyClick(login->RzBitBtn3, Qt::Key_Return);
     ASSERT_EQ(imports.size(), 1u);

@@ -1,7 +1,7 @@
 // The main window by the keys alone: its four entries take the focus, Tab goes round them, and
 // Return, Enter or Space opens each; the invoice panel's Ctrl+K, Ctrl+W and Ctrl+I answer from
 // anywhere in the window, leaving a form's own Ctrl+K to the form.
-#include "test_nav_fixture.h"
+#include "keys_fixture.h"
 
 #include "qx/main/InvoiceNav.h"
 #include "qx/main/SysManaNav.h"
@@ -19,20 +19,9 @@ using namespace qx::main;
 
 namespace main_keys_test {
 
-class MainKeysTest : public NavFixture {
+class MainKeysTest : public KeysFixture {
 protected:
-    void SetUp() override {
-        NavFixture::SetUp();
-        qx::ui::installWindowPlacement();
-        mainFrm->activateWindow();
-        settle();
-    }
-    static QWidget *focus() { return QApplication::focusWidget(); }
     bool modalSeen = false;
-    void press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        QTest::keyClick(focus() ? focus() : mainFrm.get(), Qt::Key(key), mods);
-        settle();
-    }
 };
 
 TEST_F(MainKeysTest, TheEntriesTakeTheFocusAndOpenByKeys) {
@@ -211,6 +200,38 @@ TEST_F(MainKeysTest, TheInvoiceKeysAnswerFromAnywhereInTheWindow) {
     press(Qt::Key_I, Qt::ControlModifier);
     EXPECT_EQ(int(windows().size()), now);
     EXPECT_TRUE(dialogs.messages().isEmpty());
+}
+
+}  // namespace main_keys_test
+
+namespace main_keys_test {
+
+// A return opened from the declaration panel by keys and closed by Esc gives the keys back to the
+// item that opened it, for each of the panel's returns the keys open in turn.
+TEST_F(MainKeysTest, AReturnClosedByEscGivesTheKeysBackToItsItem) {
+    installProgramFiles();
+    addBatch(QStringLiteral("000000000000009"), QStringLiteral("2024-3"));
+    mainFrm->Image2->setFocus();
+    press(Qt::Key_Return);
+    TFrm_Nav *panel = last<TFrm_Nav>();
+    ASSERT_NE(panel, nullptr);
+    for (const char *caption : {"印花税申报", "营业税申报"}) {
+        SCOPED_TRACE(caption);
+        QPushButton *item = panel->groupBar->item(QStringLiteral(" 申 报 表"), QString::fromUtf8(caption));
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(tabTo(item));
+        const int open = int(windows().size());
+        withModal([&] { press(Qt::Key_Return); }, [](QWidget *w) { w->close(); });
+        ASSERT_EQ(int(windows().size()), open + 1) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+        QWidget *form = lastForm();
+        ASSERT_TRUE(focus() && form->isAncestorOf(focus()));
+        qx::ui::unsavedInputOf(form).saved();
+        press(Qt::Key_Escape);
+        ASSERT_EQ(int(windows().size()), open);
+        EXPECT_EQ(focus(), item) << (focus() ? focus()->objectName().toStdString() + " " +
+                                                   focus()->property("text").toString().toStdString()
+                                             : "none");
+    }
 }
 
 }  // namespace main_keys_test

@@ -554,7 +554,7 @@ void Tfm_InvoiceMakeOutParent::Cell_BBAllowInputFormula(QObject *, int, int, int
 void Tfm_InvoiceMakeOutParent::Cell_BBKeyDown2(QObject *, int col, int row, int sheet, int key, int, int &approve) {
     const int style = Cell_BB->GetCellDateStyle(col, row, sheet);
     if (Cell_BB->GetCellDataType(col, row, sheet) != 1 && (style == 2 || style == 22))
-        approve = (key == 9 || key == 13 || key == 46) ? 1 : 0;
+        approve = cellview::passesDateCellKey(key) ? 1 : 0;
     else
         approve = 1;
 }

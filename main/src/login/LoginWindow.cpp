@@ -400,14 +400,28 @@ void TfrmMain::finish(int result) {
 
 // ---------------------------------------------------------------- other buttons
 
-void TfrmMain::RzBitBtn3Click() {
-    if (openPackageImport) openPackageImport(this, PackageImportPage::Initialisation);
-    FormActivate();
-}
+void TfrmMain::RzBitBtn3Click() { runPackageImport(PackageImportPage::Initialisation); }
 
-void TfrmMain::RzBitBtn5Click() {
-    if (openPackageImport) openPackageImport(this, PackageImportPage::RetrievePassword);
+void TfrmMain::RzBitBtn5Click() { runPackageImport(PackageImportPage::RetrievePassword); }
+
+void TfrmMain::runPackageImport(PackageImportPage page) {
+    QStringList before;
+    for (int i = 0; i < cxComboBox1->count(); ++i) before << cxComboBox1->itemText(i);
+    const QString chosen = cxComboBox1->currentText();
+    if (openPackageImport) openPackageImport(this, page);
     FormActivate();
+    if (leaving_ || cxComboBox1->count() == 0) return;
+    // The operator goes on with a taxpayer, as if he had chosen it: its user and name filled in,
+    // the keys on the password.
+    int pick = 0;
+    for (int i = 0; i < cxComboBox1->count(); ++i) {
+        if (!before.contains(cxComboBox1->itemText(i))) {
+            pick = i;
+            break;
+        }
+        if (cxComboBox1->itemText(i) == chosen) pick = i;
+    }
+    cxComboBox1->setCurrentIndex(pick);
 }
 
 void TfrmMain::RzBitBtn4Click() {

@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -310,9 +311,28 @@ QWidget *TNavPanel::openForm(const QString &function, const QString &formClass, 
         bringToFront(open);
         return open;
     }
+    // The item the keys opened the form from: opening may move the panel's focus on (a form built
+    // inside the panel takes it before it goes to a window of the area), so it is named here.
+    QWidget *focus = QApplication::focusWidget();
+    const QPointer<QWidget> item(focus && isAncestorOf(focus) ? focus : nullptr);
     QWidget *form = openNewForm(function, formClass, args, ownedByPanel);
-    if (form) openedForms().push_back({this, function, formClass, args, form});
+    if (!form) return nullptr;
+    openedForms().push_back({this, function, formClass, args, form});
+    if (item) giveKeysBackOnClose(form, item);
     return form;
+}
+
+void TNavPanel::giveKeysBackOnClose(QWidget *form, const QPointer<QWidget> &item) {
+    // When the form has gone and the panel is in front with the keys (its frame gave them to
+    // whatever it held last, or to nothing), they go back to the item that opened the form.
+    connect(form, &QObject::destroyed, this, [this, item] {
+        QTimer::singleShot(0, this, [this, item] {
+            QWidget *focus = QApplication::focusWidget();
+            const bool inFront = !area_ || area_->activeSubWindow() == windowOfForm(this);
+            if (item && inFront && item->isVisible() && item->isEnabled() && (!focus || isAncestorOf(focus)))
+                item->setFocus(Qt::OtherFocusReason);
+        });
+    });
 }
 
 QWidget *TNavPanel::openNewForm(const QString &function, const QString &formClass, const QVariantMap &args,

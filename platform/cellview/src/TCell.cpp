@@ -47,6 +47,17 @@ private:
 
 // ---- key codes ----
 
+bool passesDateCellKey(int key) {
+    switch (key) {
+    case 9:            // Tab
+    case 13:           // Enter
+    case 27:           // Esc
+    case 46:           // Delete
+    case 115: return true;   // F4
+    default: return key >= 33 && key <= 40;   // Page Up and Down, End, Home, the arrows
+    }
+}
+
 int windowsKeyCode(int key, Qt::KeyboardModifiers mods) {
     if (key >= Qt::Key_0 && key <= Qt::Key_9) return (mods & Qt::KeypadModifier) ? 96 + (key - Qt::Key_0) : key;
     if (key >= Qt::Key_A && key <= Qt::Key_Z) return key;
@@ -337,10 +348,10 @@ void TCellPrivate::tabStep(bool next) {
     const QPoint from = cursor();
     const Range here = mergedOrSingle(from.x(), from.y());
     int col = next ? here.c2 + 1 : here.c1 - 1;
+    // A sheet the operator does not type into (a report, a list) is one stop: its rows are moved
+    // by the arrows, and Tab goes on to the next control at once.
     if (wb.options().readOnly) {
-        while (col >= 1 && col < wb.cols(s) && geo.width(col) <= 0) col += dc;
-        if (col < 1 || col >= wb.cols(s)) ui::focusNextControl(q, next);
-        else step(dc, 0, false);
+        ui::focusNextControl(q, next);
         return;
     }
     // Past the labels, locked and hidden cells and the cells a merged range covers to the next

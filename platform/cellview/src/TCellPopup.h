@@ -1,6 +1,6 @@
 #pragma once
-// The drop list and the calendar a cell opens: a child of the sheet laid over the cell, with no
-// window of its own, so that the window's close button, its keys and every other control stay
+// The drop list and the calendar a cell opens: a child of the sheet laid over the cell (of the
+// form round the sheet, where the sheet is too low to hold it whole), with no window of its own, so that the window's close button, its keys and every other control stay
 // reachable while it is open (a pop-up window would take every key and click until an item is
 // picked). It closes on Esc, on a click, a turn of the wheel or the focus anywhere outside it, and
 // when the sheet hides; the cell then keeps what it held. Keys it does not use stay with it, except
@@ -48,6 +48,10 @@ protected:
         case QEvent::Wheel:
             if (!insidePopup(popup_, w)) closeBy_(event->type() == QEvent::MouseButtonPress && w == sheet_->viewport());
             break;
+        case QEvent::Hide:
+            // Laid over the form round the sheet, it goes when the sheet hides.
+            if (w == sheet_) closeBy_(false);
+            break;
         case QEvent::FocusIn:
             // The focus a click gives comes before its press, which closes the pop-up knowing
             // where it landed.
@@ -84,6 +88,13 @@ public:
             dismiss();
             if (onSheet && pressedSheet) pressedSheet();
         });
+        // Laid over the form round the sheet, it does not outlive the sheet.
+        QObject::connect(sheet, &QObject::destroyed, this, [this] {
+            closing_ = true;
+            qApp->removeEventFilter(watch_);
+            this->hide();
+            this->deleteLater();
+        });
     }
 
     // Going (with its sheet, or after it closed), it watches no more: nothing it hears then may
@@ -91,9 +102,25 @@ public:
     ~CellPopup() override { qApp->removeEventFilter(watch_); }
 
     // Shows it below the cell rectangle `cell` (the sheet's own coordinates), or above it when
-    // there is more room there, within the sheet; it takes the focus.
-    void open(const QRect &cell, QSize size) {
-        const QRect room = sheet_->rect();
+    // there is more room there, within the sheet; where the sheet holds it whole on neither side,
+    // within the nearest widget round the sheet that does (else the window). It takes the focus.
+    void open(QRect cell, QSize size) {
+        QWidget *host = sheet_;
+        for (QWidget *w = sheet_; w; w = w->parentWidget()) {
+            const QRect there(sheet_->mapTo(w, cell.topLeft()), cell.size());
+            const bool holds = w->width() >= size.width() &&
+                               (w->rect().bottom() - there.bottom() >= size.height() || there.top() >= size.height());
+            if (holds || w->isWindow()) {
+                // A small sheet that holds it on neither side keeps it, cut to its larger side.
+                if (holds) {
+                    host = w;
+                    cell = there;
+                }
+                break;
+            }
+        }
+        if (this->parentWidget() != host) this->setParent(host);
+        const QRect room = host->rect();
         size.setWidth(std::min(size.width(), room.width()));
         const int below = room.bottom() - cell.bottom(), above = cell.top() - room.top();
         const bool down = below >= size.height() || below >= above;

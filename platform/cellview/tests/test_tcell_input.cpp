@@ -233,20 +233,34 @@ TEST_F(TCellInput, KeyDown2FiltersKeysOfDateCells) {
     cell.SetCellDateTime(2, 2, 0, QStringLiteral("2024-03-05"));
     cell.SetCellDateStyle(2, 2, 0, 22);
     std::vector<int> keys;
-    // The forms' filter: in a date cell of style 22 only Tab, Enter and Delete pass.
+    // The forms' filter: a date cell of style 22 takes no typing, only a date from its calendar.
     QObject::connect(&cell, &TCell::OnKeyDown2, [&](int col, int row, int sheet, int key, int, int &approve) {
         keys.push_back(key);
         if (cell.GetCellDataType(col, row, sheet) != 1 && cell.GetCellDateStyle(col, row, sheet) == 22)
-            approve = (key == 9 || key == 13 || key == 46) ? 1 : 0;
+            approve = cellview::passesDateCellKey(key) ? 1 : 0;
     });
     cell.MoveToCell(2, 2);
-    QTest::keyClick(&cell, Qt::Key_1);
-    EXPECT_FALSE(cell.isEditing());
+    // A digit, a letter, Backspace and F2 open no edit.
+    for (const Qt::Key typing : {Qt::Key_1, Qt::Key_A, Qt::Key_Backspace, Qt::Key_F2}) {
+        QTest::keyClick(&cell, typing);
+        EXPECT_FALSE(cell.isEditing()) << typing;
+    }
+    // Alt+Down and F4 open the calendar, Esc closes it and the keys come back to the sheet.
+    for (const auto &[key, mods] : {std::pair{Qt::Key_Down, Qt::AltModifier}, std::pair{Qt::Key_F4, Qt::NoModifier}}) {
+        QTest::keyClick(&cell, key, mods);
+        auto *cal = cell.findChild<QCalendarWidget *>(QStringLiteral("qx_calendar"));
+        ASSERT_TRUE(cal && cal->isVisible()) << key;
+        QTest::keyClick(cal, Qt::Key_Escape);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !cell.findChild<QCalendarWidget *>(QStringLiteral("qx_calendar")); }));
+        EXPECT_EQ(cell.GetCurrentRow(), 2);
+    }
+    // The arrows and Tab move the cursor.
     QTest::keyClick(&cell, Qt::Key_Down);
-    EXPECT_EQ(cell.GetCurrentRow(), 2);
+    EXPECT_EQ(cell.GetCurrentRow(), 3);
+    QTest::keyClick(&cell, Qt::Key_Up);
     QTest::keyClick(&cell, Qt::Key_Tab);
     EXPECT_EQ(cell.GetCurrentCol(), 3);
-    EXPECT_EQ(keys, (std::vector<int>{49, 40, 9}));
+    EXPECT_EQ(keys, (std::vector<int>{49, 65, 8, 113, 40, 115, 40, 38, 9}));
     EXPECT_EQ(cell.GetCellString(2, 2, 0), QStringLiteral("2024-03-05"));
 }
 
@@ -366,6 +380,8 @@ TEST_F(TCellInput, APickItsHandlerUndoesLeavesEveryCellAsBefore) {
 TEST_F(TCellInput, ADropListThatFitsOnNeitherSideTakesTheLargerSide) {
     QString items;
     for (int i = 1; i <= 30; ++i) items += QStringLiteral("项目%1\r\n").arg(i);
+    // The form round the sheet has no more room than the sheet.
+    form.resize(700, 300);
     cell.resize(700, 300);
     std::vector<bool> opensBelow;
     for (int row : {6, 8}) {
@@ -389,6 +405,35 @@ TEST_F(TCellInput, ADropListThatFitsOnNeitherSideTakesTheLargerSide) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return !cell.findChild<QListWidget *>(QStringLiteral("qx_droplist")); }));
     }
     EXPECT_EQ(opensBelow, (std::vector<bool>{true, false}));
+}
+
+// A calendar opened in a sheet too low to hold it (the upper of two sheets of a form) shows whole
+// over the form round the sheet, below its cell where the form has the room, and goes with the
+// sheet's hiding; in a sheet that holds it, it stays inside the sheet.
+TEST_F(TCellInput, ACalendarThatTheSheetCannotHoldShowsWholeOverTheForm) {
+    form.resize(700, 600);
+    cell.SetCellDateTime(2, 2, 0, QStringLiteral("2024-03-05"));
+    cell.SetCellDateStyle(2, 2, 0, 22);
+    cell.MoveToCell(2, 2);
+    const auto calendar = [&] { return form.findChild<QCalendarWidget *>(QStringLiteral("qx_calendar")); };
+    for (const int height : {120, 400}) {
+        SCOPED_TRACE(height);
+        cell.setGeometry(0, 0, 700, height);
+        QTest::keyClick(&cell, Qt::Key_F4);
+        QCalendarWidget *cal = calendar();
+        ASSERT_TRUE(cal && cal->isVisible());
+        EXPECT_EQ(cal->size(), cal->sizeHint()) << "the calendar is cut";
+        QRect at = cell.cellRect(2, 2);
+        at.moveTopLeft(cell.viewport()->mapTo(&form, at.topLeft()));
+        const QRect shown(cal->mapTo(&form, QPoint(0, 0)), cal->size());
+        EXPECT_EQ(shown.top(), at.bottom() + 1);
+        EXPECT_EQ(cal->parentWidget() == &cell, height == 400);
+        // The sheet hides: the calendar goes with it.
+        cell.hide();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !calendar(); }));
+        cell.show();
+        cell.setFocus();
+    }
 }
 
 TEST_F(TCellInput, MouseEventsButtonCellsAndColumnResizing) {
@@ -820,15 +865,23 @@ TEST(TCellTab, TheKeysComeToCellsThatTakeTypingAndTabPassesTheRest) {
     QTest::keyClick(sheet, Qt::Key_Tab);
     EXPECT_EQ(at(), QPoint(3, 2));
 
-    // A read-only workbook has no cell to type into: the cursor stays, and Tab goes along the row.
+    // A read-only workbook (a report, a list) has no cell to type into: the cursor stays where it
+    // is, the arrows move it, and it is one stop of Tab either way, wherever the cursor stands.
     before->setFocus();
     sheet->MoveToCell(1, 1);
     sheet->SetWorkbookReadonly(true);
     QTest::keyClick(before, Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), sheet);
     EXPECT_EQ(at(), QPoint(1, 1));
+    QTest::keyClick(sheet, Qt::Key_Down);
+    QTest::keyClick(sheet, Qt::Key_Right);
+    EXPECT_EQ(at(), QPoint(2, 2));
     QTest::keyClick(sheet, Qt::Key_Tab);
-    EXPECT_EQ(at(), QPoint(2, 1));
+    EXPECT_EQ(QApplication::focusWidget(), after);
+    sheet->setFocus(Qt::BacktabFocusReason);   // back past the sheet's own tab bar
+    EXPECT_EQ(at(), QPoint(2, 2));
+    QTest::keyClick(sheet, Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), before);
 }
 
 // Ending an edit (Enter, Tab along the row, Esc) keeps the focus in the sheet all along: the

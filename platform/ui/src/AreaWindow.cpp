@@ -78,7 +78,12 @@ protected:
                 focusFirstInput(window, false);
                 QTimer::singleShot(0, window, [window] { focusFirstInput(window, false); });
             }
-            if (ownTopWindow(window)) keysTaken(window);
+            if (ownTopWindow(window)) {
+                keysTaken(window);
+                // The program is worked by the keys: the control that has them shows it from the
+                // window's first showing, not only once a key has moved them.
+                window->setAttribute(Qt::WA_KeyboardFocusChange);
+            }
             activateShown(window);
         } else if (event->type() == QEvent::WindowActivate && watched->isWidgetType()) {
             if (auto *window = static_cast<QWidget *>(watched); ownTopWindow(window)) keysTaken(window);

@@ -26,6 +26,7 @@
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolButton>
 
 namespace qx::ui {
 
@@ -77,10 +78,14 @@ void quietHiddenTabs(QWidget *root) {
 // Whether Tab (Shift+Tab with `next` false) in `view` would keep the cursor where it is or bring
 // it round to the other end: there is no cell to go to.
 bool atEnd(QAbstractItemView *view, bool next) {
-    // A list that picks whole rows and takes no typing has no cells to go through.
-    if (view->selectionBehavior() == QAbstractItemView::SelectRows &&
-        view->editTriggers() == QAbstractItemView::NoEditTriggers)
-        return true;
+    // A list the operator types into no cell of (no editor opens, no control sits in a cell) is
+    // one stop: its rows and columns are moved by the arrows, a tick set by Space.
+    if (view->editTriggers() == QAbstractItemView::NoEditTriggers) {
+        bool cellControl = false;
+        for (const QWidget *w : view->viewport()->findChildren<QWidget *>())
+            cellControl = cellControl || takesTab(w, view);
+        if (!cellControl) return true;
+    }
     const QModelIndex current = view->currentIndex();
     if (!current.isValid()) return false;
     const QModelIndex to = ViewMoves::moved(view, next);
@@ -127,12 +132,15 @@ protected:
         if (event->type() != QEvent::KeyPress) return false;
         auto *ke = static_cast<QKeyEvent *>(event);
         // Return or Enter on a button that has the focus presses it, in a window of the area as
-        // in a dialog (where Qt presses only a dialog's buttons so).
+        // in a dialog (where Qt presses only a dialog's push buttons so), a tool bar's button too.
         const bool enter = ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter;
         if (enter && (ke->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-            auto *button = qobject_cast<QPushButton *>(w);
-            if (!button || button->autoDefault() || button->isDefault() || !button->hasFocus()) return false;
-            button->click();
+            auto *push = qobject_cast<QPushButton *>(w);
+            auto *tool = qobject_cast<QToolButton *>(w);
+            if ((!push && !tool) || (push && (push->autoDefault() || push->isDefault())) || !w->hasFocus() ||
+                !w->isEnabled())
+                return false;
+            static_cast<QAbstractButton *>(w)->click();
             return true;
         }
         // Esc that no control of a window of its own took (it climbed to the window) closes it,

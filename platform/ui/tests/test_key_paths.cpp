@@ -14,10 +14,12 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStyleOption>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -132,7 +134,7 @@ TEST_F(KeyPaths, AFormOpensWithTheFocusOnItsFirstInput) {
 
 // Tab goes through a grid's cells and on to the next control from its last cell; Shift+Tab back to
 // the control before from its first; an edit open in the last cell keeps what was typed. A list
-// that picks whole rows passes Tab on at once, its row unchanged.
+// that takes no typing passes Tab on at once from any of its cells, its cursor unchanged.
 TEST_F(KeyPaths, TabLeavesAGridAtItsEnds) {
     auto *form = new Form;
     auto *before = static_cast<QLineEdit *>(form->add(new QLineEdit, "before"));
@@ -142,7 +144,6 @@ TEST_F(KeyPaths, TabLeavesAGridAtItsEnds) {
     form->add(new QPushButton(QStringLiteral("保存")), "save");
     for (int r = 0; r < 2; ++r)
         for (int c = 0; c < 2; ++c) grid->setItem(r, c, new QTableWidgetItem);
-    list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     qx::ui::showInArea(*area, form, false);
     settle();
@@ -172,7 +173,7 @@ TEST_F(KeyPaths, TabLeavesAGridAtItsEnds) {
     list->setCurrentCell(1, 0);
     QTest::keyClick(list, Qt::Key_Tab);
     EXPECT_EQ(focusName(), QStringLiteral("single"));
-    EXPECT_EQ(list->currentRow(), 1);
+    EXPECT_EQ(std::make_pair(list->currentRow(), list->currentColumn()), std::make_pair(1, 0));
     // A grid of one cell: Tab has no cell to go to, also from its open edit.
     single->setItem(0, 0, new QTableWidgetItem);
     single->setCurrentCell(0, 0);
@@ -188,7 +189,7 @@ TEST_F(KeyPaths, TabLeavesAGridAtItsEnds) {
     EXPECT_EQ(focusName(), QStringLiteral("list"));
     QTest::keyClick(list, Qt::Key_Backtab);
     EXPECT_EQ(focusName(), QStringLiteral("grid"));
-    EXPECT_EQ(list->currentRow(), 1);
+    EXPECT_EQ(std::make_pair(list->currentRow(), list->currentColumn()), std::make_pair(1, 0));
 
     // Back through the grid: Shift+Tab stays in it until its first cell, then leaves.
     grid->setCurrentCell(0, 1);
@@ -228,25 +229,52 @@ TEST_F(KeyPaths, TabGoesRoundPagesWhoseTabsAreHidden) {
     }
 }
 
-// Return or Enter on the focused button of a form of the area presses it, once; elsewhere in the
-// form it presses nothing.
+// A window shows where the keys are from its first showing, before any key has moved them: the
+// style draws the focus of the control that has it.
+TEST_F(KeyPaths, TheFocusShowsFromTheFirstShowing) {
+    Form window(nullptr, Qt::Window);
+    window.add(new QLineEdit, "code");
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focusName() == QStringLiteral("code"); }));
+    QStyleOption option;
+    option.initFrom(QApplication::focusWidget());
+    EXPECT_TRUE(option.state & QStyle::State_HasFocus);
+    EXPECT_TRUE(option.state & QStyle::State_KeyboardFocusChange);
+}
+
+// Return or Enter on the focused button of a form of the area presses it, once, a push button and
+// a tool bar's button alike; elsewhere in the form it presses nothing.
 TEST_F(KeyPaths, ReturnPressesTheFocusedButton) {
-    auto *form = new Form;
-    auto *payer = static_cast<QLineEdit *>(form->add(new QLineEdit, "payer"));
-    auto *save = static_cast<QPushButton *>(form->add(new QPushButton(QStringLiteral("保存")), "save"));
-    int pressed = 0;
-    QObject::connect(save, &QPushButton::clicked, [&] { ++pressed; });
-    qx::ui::showInArea(*area, form, false);
-    settle();
-    QTest::keyClick(payer, Qt::Key_Return);
-    EXPECT_EQ(pressed, 0);
-    save->setFocus();
-    QTest::keyClick(save, Qt::Key_Return);
-    EXPECT_EQ(pressed, 1);
-    QTest::keyClick(save, Qt::Key_Enter, Qt::KeypadModifier);
-    EXPECT_EQ(pressed, 2);
-    QTest::keyClick(save, Qt::Key_Return, Qt::ControlModifier);
-    EXPECT_EQ(pressed, 2);
+    for (const bool toolButton : {false, true}) {
+        SCOPED_TRACE(toolButton ? "tool button" : "push button");
+        auto *form = new Form;
+        auto *payer = static_cast<QLineEdit *>(form->add(new QLineEdit, "payer"));
+        QAbstractButton *save = nullptr;
+        if (toolButton) {
+            auto *tool = new QToolButton;
+            tool->setFocusPolicy(Qt::StrongFocus);
+            save = tool;
+        } else {
+            save = new QPushButton;
+        }
+        save->setText(QStringLiteral("保存"));
+        form->add(save, "save");
+        int pressed = 0;
+        QObject::connect(save, &QAbstractButton::clicked, [&] { ++pressed; });
+        qx::ui::showInArea(*area, form, false);
+        settle();
+        QTest::keyClick(payer, Qt::Key_Return);
+        EXPECT_EQ(pressed, 0);
+        save->setFocus();
+        QTest::keyClick(save, Qt::Key_Return);
+        EXPECT_EQ(pressed, 1);
+        QTest::keyClick(save, Qt::Key_Enter, Qt::KeypadModifier);
+        EXPECT_EQ(pressed, 2);
+        QTest::keyClick(save, Qt::Key_Return, Qt::ControlModifier);
+        EXPECT_EQ(pressed, 2);
+        delete form->parentWidget();   // its frame in the area
+        settle();
+    }
 }
 
 // A window-wide key stands aside where the focus is in a control that answers the same keys

@@ -163,6 +163,9 @@ private:
     void completeLogin(const QString &user, const QString &taxpayerId, bool invoiceDb);
 
     void buildHiddenControls();
+    // The import form run from the login (its page `page`), then the window activated again with
+    // a taxpayer chosen: the one the import added, else the one chosen before, else the first.
+    void runPackageImport(PackageImportPage page);
 
     qx::ftp::Session *ftp_ = nullptr;  // the FTP session while PFtpUpdate runs
     FtpUpdateSource ftpSource_;

@@ -126,6 +126,8 @@ protected:
 private:
     QWidget *openNewForm(const QString &function, const QString &formClass, const QVariantMap &args,
                          bool ownedByPanel);
+    // The keys go back to `item` (the panel's control that opened `form`) once the form has gone.
+    void giveKeysBackOnClose(QWidget *form, const QPointer<QWidget> &item);
 
     Edition edition_;
     QPointer<QMdiArea> area_;

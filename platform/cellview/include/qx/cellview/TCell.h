@@ -18,8 +18,8 @@
 // stands on a cell that takes no typing (a title, a label, a locked, hidden or covered cell), the
 // cursor goes to the first cell that takes typing (the last, by Shift+Tab); a click and a window
 // coming back to the front leave it where it is. Tab goes along the row to its next cell that
-// takes typing (in a read-only workbook, its next cell) and from the row's last on to the next
-// control of the form.
+// takes typing and from the row's last on to the next control of the form; a read-only workbook (a
+// report, a list) is one stop of Tab, its cursor moved by the arrows.
 //
 // Esc and Ctrl+F4 outside an edit are left to the sheet's window (the key is ignored, so it climbs
 // to the parents); Ctrl+V pastes the clipboard when AllowPaste is on: a single value goes into
@@ -205,5 +205,11 @@ private:
     friend struct TCellPrivate;
     std::unique_ptr<TCellPrivate> d;
 };
+
+// Whether a key of OnKeyDown2 (its Windows key code) passes in a date cell that takes no typing,
+// only a date picked from its calendar: the keys that move the cursor, open the calendar (F4,
+// Alt+Down), empty the cell (Delete) or close the window pass; a character, Backspace and F2 (which
+// would open the cell's text for typing) do not.
+bool passesDateCellKey(int key);
 
 }  // namespace qx::cellview

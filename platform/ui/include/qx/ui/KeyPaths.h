@@ -5,8 +5,8 @@
 //    (installWindowPlacement);
 //  - Tab and Shift+Tab go round the form's controls; a grid or a sheet keeps Tab for its cells
 //    only while there is a cell to go to: from its last cell Tab goes on to the next control, from
-//    its first cell Shift+Tab to the one before (a list that selects whole rows and takes no
-//    typing passes Tab on at once). A text box of several lines takes no tab character, and the
+//    its first cell Shift+Tab to the one before (a list that takes no typing, a read-only sheet,
+//    passes Tab on at once: one stop, its rows moved by the arrows). A text box of several lines takes no tab character, and the
 //    frame of a window of the area hands the focus on to the form. Ctrl+Tab stays the way between
 //    the area's windows;
 //  - Return or Enter on the button that has the focus presses it.
