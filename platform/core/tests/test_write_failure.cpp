@@ -96,8 +96,16 @@ TEST(WriteFailure, AFolderThatCannotBeMadeNamesItsCause) {
         EXPECT_EQ(readOnly.hits(), 1);
     }
     EXPECT_EQ(lastWriteCause(), WriteCause::ReadOnly);
-    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("a"))).isDir());
-    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("a/b"))));
+    // The folders it made on the way are taken away again.
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("a"))));
+    // A folder made whose entry the disk refuses to sync into the folder above it fails the same way.
+    {
+        qx::testing::FileFault failing(FileStep::Sync, EIO, dir.filePath(QStringLiteral("a/")));
+        EXPECT_FALSE(makePath(deep));
+        EXPECT_EQ(failing.hits(), 1);
+    }
+    EXPECT_EQ(lastWriteCause(), WriteCause::DeviceError);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("a"))));
 
     EXPECT_TRUE(makePath(deep));
     EXPECT_TRUE(QFileInfo(deep).isDir());
