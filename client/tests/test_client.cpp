@@ -113,7 +113,9 @@ TEST(ClientStart, RefusedWhileTheRestoreProgramRuns) {
     restore.waitForFinished();
     EXPECT_TRUE(c.err.contains(QStringLiteral("message [系统信息] 请关闭系统管理功能后再执行Zelbar地税纳税人客户端管理系统！")))
         << c.err.toStdString();
-    EXPECT_FALSE(c.err.contains(QStringLiteral("single instance")));  // no lock was made
+    // The lock is taken before anything of the folder is read (a restore to settle first, then
+    // the settings that name the restore program), and given back as the program ends.
+    EXPECT_FALSE(c.err.contains(QStringLiteral("login-shown")));
     EXPECT_FALSE(QFileInfo::exists(home.file(QStringLiteral("qvOneCopy.lock"))));
 
     // With the restore program gone the client starts.

@@ -7,6 +7,7 @@
 #include "qx/db/PendingSave.h"
 #include "qx/main/BatchExport.h"
 #include "qx/main/DeclExportForm.h"
+#include "qx/testing/Faults.h"
 #include "qx/testing/WriteWalk.h"
 
 #include <QCheckBox>
@@ -15,6 +16,7 @@
 #include <QDateEdit>
 #include <QFileInfo>
 #include <QPointer>
+#include <cerrno>
 #include <QTableWidget>
 
 using namespace qx::main;
@@ -140,6 +142,24 @@ TEST_P(ExportWriteWalk, AMediumTakenOutBeforeTheContainerLandsIsNoExport) {
         for (const QString &drg : QDir(target.path()).entryList({QStringLiteral("*.drg")}))
             ASSERT_TRUE(QFile::remove(target.filePath(drg)));
     }
+}
+
+// The disk refuses the sync of the database's folder after each commit's journal is removed: the
+// commits are made, so the export goes out and says so, with the doubt about the disk beside it,
+// never a failure that would have the operator export again what went out.
+TEST_P(ExportWriteWalk, ACommitWhoseFolderSyncIsRefusedIsSaidAsDoneWithTheDoubt) {
+    const Operation &op = operations().at(GetParam());
+    const std::function<void()> step = op.open(*this);
+    dialogs.clear();
+    {
+        const qx::testing::FileFault refused(qx::FileStep::Sync, EIO, QFileInfo(qx::common::taxdbPath()).absolutePath() + QLatin1Char('/'));
+        step();
+        EXPECT_GT(refused.hits(), 0);
+    }
+    EXPECT_TRUE(dialogs.messages().contains(op.success + QStringLiteral("\n数据已保存，但磁盘没有确认写入，请检查磁盘后再关闭计算机\n原因：磁盘读写错误")))
+        << dialogs.messages().join('|').toStdString();
+    EXPECT_EQ(QDir(target.path()).entryList({QStringLiteral("*.drg")}).size(), 1);
+    EXPECT_EQ(scalarMain(QStringLiteral("select count(*) from D_RTPBATCH where IFEXP='1'")).toInt(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, ExportWriteWalk, ::testing::Range(size_t(0), operations().size()),

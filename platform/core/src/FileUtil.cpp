@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace qx {
 
@@ -128,6 +129,14 @@ bool makePath(const QString &folder) {
     setLastWriteCause(cause);
     return false;
 }
+
+namespace {
+thread_local WriteCause tDiskDoubt = WriteCause::None;
+}  // namespace
+
+void noteDiskDoubt(WriteCause cause) { tDiskDoubt = cause == WriteCause::None ? WriteCause::DeviceError : cause; }
+
+WriteCause takeDiskDoubt() { return std::exchange(tDiskDoubt, WriteCause::None); }
 
 bool removeFolder(const QString &folder) {
     if (::rmdir(QFile::encodeName(folder).constData()) == 0) {

@@ -56,6 +56,13 @@ private:
 // Making a folder is a write for the fault-injection hook.
 [[nodiscard]] bool makePath(const QString &folder);
 
+// A commit (or a rename) that was made, but whose folder's sync the disk refused afterwards: what
+// was saved is there, yet may not outlast a power cut. Noted where it happens (a cause of None is
+// noted as a failure of the medium), said once beside what the operator is told next, and taken
+// (cleared) then; None when none is noted.
+void noteDiskDoubt(WriteCause cause);
+[[nodiscard]] WriteCause takeDiskDoubt();
+
 // Removes the empty folder `folder`, told to a model of the disk; true when it is gone (or was not
 // there), false when the system refuses (a folder that still holds something, no permission). A
 // clean-up, no step of a save: the fault-injection hook is not asked, and no cause is kept.
