@@ -75,8 +75,8 @@ qint64 msSinceProcessStart() {
     return static_cast<qint64>((nowSec - startSec) * 1000.0 + 0.5);
 }
 
-int TraceDialogs::message(const QString &text, const QString &title, ui::Icon, int buttons, int defaultButton) {
-    trace(QStringLiteral("message [%1] %2").arg(title, text));
+int TraceDialogs::message(const QString &text, const QString &title, ui::Icon icon, int buttons, int defaultButton) {
+    trace(QStringLiteral("message [%1] %2").arg(title, ui::withDiskDoubt(text, icon, buttons)));
     if (defaultButton) return defaultButton;
     return buttons & ui::Ok ? ui::Ok : ui::Cancel;
 }

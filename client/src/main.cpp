@@ -49,7 +49,27 @@ int main(int argc, char **argv) {
         ui::Dialogs::install(traceDialogs.get());
     }
 
-    // The settings first: a settings file that cannot be read is said as such, never taken as one
+    // One copy per program folder. The lock stays taken until the process ends.
+    const client::InstanceLock instance(programPath(QStringLiteral("qvOneCopy.lock")));
+    if (instance.state() == client::InstanceLock::State::HeldByOther) {
+        ui::dialogs().showMessage(QStringLiteral("程序已经运行！"));
+        client::trace(QStringLiteral("refused: already running"));
+        return 0;
+    }
+    client::trace(QStringLiteral("single instance %1")
+                      .arg(instance.state() == client::InstanceLock::State::Acquired ? QStringLiteral("locked")
+                                                                                     : QStringLiteral("unprotected")));
+
+    // A restore of the program folder that a kill interrupted is finished (or undone) before any
+    // file of the folder is read, the settings file included (only the lock above is taken in it
+    // first); a folder that cannot be made whole is not opened.
+    QString restoreCause;
+    if (!main::settleRestore(programFolder(), &restoreCause)) {
+        ui::dialogs().showMessage(withCauseText(QStringLiteral("恢复失败，程序文件夹不完整，请重新启动程序"), restoreCause));
+        client::trace(QStringLiteral("refused: restore not settled"));
+        return 1;
+    }
+    // Then the settings: a settings file that cannot be read is said as such, never taken as one
     // that sets nothing (every password would read as missing and the database be blamed).
     try {
         Settings::load();
@@ -63,25 +83,6 @@ int main(int argc, char **argv) {
         ui::dialogs().warn(QStringLiteral("请关闭系统管理功能后再执行Zelbar地税纳税人客户端管理系统！"));
         client::trace(QStringLiteral("refused: restore program running"));
         return 0;
-    }
-    // One copy per program folder. The lock stays taken until the process ends.
-    const client::InstanceLock instance(programPath(QStringLiteral("qvOneCopy.lock")));
-    if (instance.state() == client::InstanceLock::State::HeldByOther) {
-        ui::dialogs().showMessage(QStringLiteral("程序已经运行！"));
-        client::trace(QStringLiteral("refused: already running"));
-        return 0;
-    }
-    client::trace(QStringLiteral("single instance %1")
-                      .arg(instance.state() == client::InstanceLock::State::Acquired ? QStringLiteral("locked")
-                                                                                     : QStringLiteral("unprotected")));
-
-    // A restore of the program folder that a kill interrupted is finished (or undone) before any
-    // file of the folder is opened; a folder that cannot be made whole is not opened.
-    QString restoreCause;
-    if (!main::settleRestore(programFolder(), &restoreCause)) {
-        ui::dialogs().showMessage(withCauseText(QStringLiteral("恢复失败，程序文件夹不完整，请重新启动程序"), restoreCause));
-        client::trace(QStringLiteral("refused: restore not settled"));
-        return 1;
     }
     // What clients that died left in the temporary folder.
     removeDeadProcessTempDirs();

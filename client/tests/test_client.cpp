@@ -113,7 +113,9 @@ TEST(ClientStart, RefusedWhileTheRestoreProgramRuns) {
     restore.waitForFinished();
     EXPECT_TRUE(c.err.contains(QStringLiteral("message [系统信息] 请关闭系统管理功能后再执行Zelbar地税纳税人客户端管理系统！")))
         << c.err.toStdString();
-    EXPECT_FALSE(c.err.contains(QStringLiteral("single instance")));  // no lock was made
+    // The lock is taken before anything of the folder is read (a restore to settle first, then
+    // the settings that name the restore program), and given back as the program ends.
+    EXPECT_FALSE(c.err.contains(QStringLiteral("login-shown")));
     EXPECT_FALSE(QFileInfo::exists(home.file(QStringLiteral("qvOneCopy.lock"))));
 
     // With the restore program gone the client starts.
@@ -161,6 +163,30 @@ TEST(ClientStart, ARestoreKilledHalfWayIsFinishedBeforeAnythingOpens) {
     EXPECT_EQ(refused.p.exitCode(), 1);
     EXPECT_TRUE(refused.err.contains(QStringLiteral("恢复失败，程序文件夹不完整，请重新启动程序\n原因："))) << refused.err.toStdString();
     EXPECT_FALSE(refused.err.contains(QStringLiteral("login-shown")));
+}
+
+// A restore killed as it puts the backup's settings file in place (the folder's own set aside): the
+// next start settles the restore before it reads the settings, so it starts on the backup's.
+TEST(ClientStart, ARestoreKilledBeforeTheSettingsTookTheirPlaceIsSettledBeforeTheyAreRead) {
+    qx::testing::TempProgramFolder home;
+    QTemporaryDir backup;
+    const QString settings = home.file(QStringLiteral("QxClient.ini"));
+    const QByteArray backedUp = bytesOf(settings) + "\n; backed up\n";
+    ASSERT_TRUE(qx::writeFileAtomic(backup.filePath(QStringLiteral("QxClient.ini")), backedUp));
+    int renames = 0;
+    ASSERT_TRUE(qx::testing::killedAtFileStep(
+        std::numeric_limits<size_t>::max(), [&] { static_cast<void>(qx::main::restoreFolder(backup.path(), home.path())); },
+        [&](qx::FileStep step, const QString &path) {
+            // The first rename to the name sets the folder's file aside; the second puts the backup's in.
+            if (step == qx::FileStep::Rename && QFileInfo(path).fileName() == QStringLiteral("QxClient.ini") && ++renames == 2) ::_exit(77);
+            return 0;
+        }));
+    ASSERT_FALSE(QFileInfo::exists(settings));
+
+    Client c(home.path(), true);
+    ASSERT_TRUE(c.waitFor(QStringLiteral("login-shown"))) << c.err.toStdString();
+    ASSERT_TRUE(c.ended());
+    EXPECT_EQ(bytesOf(settings), backedUp);
 }
 
 namespace {

@@ -107,11 +107,14 @@ struct CutWork {
     bool done = true;
     // Another whole state a cut may leave (the folders as they are before the work given).
     std::function<std::map<QString, QByteArray>(const Folders &)> alsoWhole = {};
+    // Changes the fresh folders before anything else (the noted run's and each cut's alike).
+    std::function<void(Folders &)> prepare = [](Folders &) {};
 };
 
 // Answers how many cuts ended with the old content and how many with the new.
 std::pair<int, int> cutAtEveryCall(const CutWork &w) {
     Folders f;
+    w.prepare(f);
     w.start(f);
     const auto before = w.content(f);
     const auto also = w.alsoWhole ? w.alsoWhole(f) : before;
@@ -130,6 +133,7 @@ std::pair<int, int> cutAtEveryCall(const CutWork &w) {
         if (!cut->worthALook(at)) continue;
         SCOPED_TRACE(cut->describe(at).toStdString());
         Folders again;
+        w.prepare(again);
         cut->rebuild(at);
         w.start(again);
         const auto held = w.content(again);
@@ -395,7 +399,11 @@ TEST(WholeBackup, APowerCutAtAnyFileCallLeavesTheEarlierBackupOrTheNew) {
     EXPECT_GT(newOnes, 0);
 }
 
-TEST(WholeRestore, APowerCutAtAnyFileCallEndsOldOrNewAtTheNextStart) {
+namespace {
+
+// A restore of the backup into the program folder under the power-cut model, settled by the next
+// start.
+CutWork restoreWork() {
     CutWork w;
     w.roots = [](const Folders &f) { return QStringList{f.program}; };
     w.work = [](Folders &f) { return restoreFolder(f.copy(), f.program).done; };
@@ -404,6 +412,63 @@ TEST(WholeRestore, APowerCutAtAnyFileCallEndsOldOrNewAtTheNextStart) {
         EXPECT_TRUE(settleRestore(f.program, &why)) << why.toStdString();
     };
     w.content = [](const Folders &f) { return filesOf(f.program); };
+    return w;
+}
+
+// The program folder's files with the backup's over them.
+std::map<QString, QByteArray> restoredFiles(const Folders &f) {
+    auto restored = filesOf(f.program);
+    for (const auto &[k, v] : filesOf(f.copy())) restored[k] = v;
+    return restored;
+}
+
+}  // namespace
+
+// The first backup makes its folders: the backup folder chosen (the settings' backup) or the folder
+// "Backup" of the program folder (the exit backup). A backup the operator was told of outlasts a
+// power cut with the folders it made; before, a cut leaves no backup or a whole one.
+TEST(WholeBackup, TheFirstBackupIsOnTheDiskWithTheFoldersItMadeOnceItIsSaid) {
+    CutWork w;
+    w.prepare = [](Folders &f) { ASSERT_TRUE(QDir(f.backup).removeRecursively()); };
+    w.roots = [](const Folders &f) { return QStringList{f.backup}; };
+    w.work = [](Folders &f) { return qx::makePath(f.backup) && Cy_File(f.program, f.backup); };
+    w.start = [](Folders &f) { settleFolderCopy(f.copy()); };
+    w.content = [](const Folders &f) { return treeOf(f.backup); };
+    const auto [noneOnes, newOnes] = cutAtEveryCall(w);
+    EXPECT_GT(noneOnes, 0);
+    EXPECT_GT(newOnes, 0);
+
+    CutWork exit;
+    const auto folder = [](const Folders &f) { return f.program + QStringLiteral("/Backup"); };
+    exit.roots = [](const Folders &f) { return QStringList{f.program}; };
+    exit.work = [&](Folders &f) {
+        return copyIntoWhole({f.program + QStringLiteral("/DB"), f.program + QStringLiteral("/OutFile")},
+                             folder(f) + QStringLiteral("/程序"));
+    };
+    exit.start = [&](Folders &f) { settleFolderCopy(folder(f) + QStringLiteral("/程序")); };
+    exit.content = [&](const Folders &f) { return treeOf(folder(f)); };
+    const auto [noExitOnes, exitOnes] = cutAtEveryCall(exit);
+    EXPECT_GT(noExitOnes, 0);
+    EXPECT_GT(exitOnes, 0);
+}
+
+// A save into the program folder after a restore (a database written and synced in its own folder)
+// outlasts a power cut: the restore that was done never comes back to put the backup's files over it.
+TEST(WholeRestore, ASaveAfterTheRestoreOutlastsAPowerCut) {
+    CutWork w = restoreWork();
+    w.work = [](Folders &f) {
+        return restoreFolder(f.copy(), f.program).done &&
+               qx::writeFileAtomic(f.program + QStringLiteral("/DB/taxdb.db"), "saved after the restore");
+    };
+    // Cut after the restore and before the save: the backup's database.
+    w.alsoWhole = restoredFiles;
+    const auto [oldOnes, newOnes] = cutAtEveryCall(w);
+    EXPECT_GT(oldOnes, 0);
+    EXPECT_GT(newOnes, 0);
+}
+
+TEST(WholeRestore, APowerCutAtAnyFileCallEndsOldOrNewAtTheNextStart) {
+    CutWork w = restoreWork();
     const auto [oldOnes, newOnes] = cutAtEveryCall(w);
     EXPECT_GT(oldOnes, 0);
     EXPECT_GT(newOnes, 0);
@@ -418,11 +483,7 @@ TEST(WholeRestore, APowerCutAtAnyFileCallEndsOldOrNewAtTheNextStart) {
             return step == qx::FileStep::Rename && path == last ? ENOSPC : 0;
         };
     };
-    undone.alsoWhole = [](const Folders &f) {
-        auto restored = filesOf(f.program);
-        for (const auto &[k, v] : filesOf(f.copy())) restored[k] = v;
-        return restored;
-    };
+    undone.alsoWhole = restoredFiles;
     const auto [keptOnes, restoredOnes] = cutAtEveryCall(undone);
     EXPECT_GT(keptOnes, 0);
 }

@@ -10,6 +10,8 @@
 #include "qx/main/SysManaNav.h"
 #include "qx/main/ShellHooks.h"
 #include "qx/testing/Faults.h"
+#include "qx/testing/KilledAt.h"
+#include "qx/main/FileOps.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -269,6 +271,33 @@ TEST_F(BackupTest, AFailureHalfWayLeavesTheEarlierBackupWhole) {
     EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("备份完毕，备份到：") + target);
     EXPECT_EQ(bytes(target + QStringLiteral("/OutFile/T7/2024-05/a.cll")), QByteArray("second day"));
     EXPECT_EQ(bytes(target + QStringLiteral("/note.txt")), QByteArray("the operator's"));
+}
+
+// The first exit backup killed at any file step: the folder of the program folder's name in the
+// backup folder is not there, or holds the whole backup (never present and empty, which a restore
+// would take for a backup).
+TEST_F(BackupTest, AKilledFirstBackupLeavesNoFolderOrAWholeOne) {
+    const QString target = qx::main::defaultDataBackupFolder() + QLatin1Char('/') + folderName();
+    const QString database = target + QStringLiteral("/DB/taxdb.db");
+    bool ended = false;
+    int none = 0, whole = 0;
+    for (size_t i = 0; !ended; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(QDir(qx::main::defaultDataBackupFolder()).removeRecursively());
+        ended = !qx::testing::killedAtFileStep(i, [&] {
+            static_cast<void>(qx::main::copyIntoBackup(target, {QStringLiteral("OutFile"), QStringLiteral("CurrentVersion.ini")}));
+        });
+        qx::main::settleFolderCopy(target);
+        if (QFileInfo::exists(target)) {
+            EXPECT_TRUE(QFileInfo::exists(database)) << QDir(target).entryList().join(' ').toStdString();
+            ++whole;
+        } else {
+            ++none;
+        }
+        ASSERT_LT(i, 500u);
+    }
+    EXPECT_GT(none, 3);
+    EXPECT_GT(whole, 0);
 }
 
 // A backup that cannot make its folder or write its copies fails and names the cause.

@@ -7,12 +7,16 @@
 #include "qx/db/PendingSave.h"
 #include "qx/main/BatchExport.h"
 #include "qx/main/DeclExportForm.h"
+#include "qx/testing/Faults.h"
 #include "qx/testing/WriteWalk.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QDateEdit>
 #include <QFileInfo>
 #include <QPointer>
+#include <cerrno>
 #include <QTableWidget>
 
 using namespace qx::main;
@@ -89,6 +93,73 @@ TEST_P(ExportWriteWalk, APowerCutAtAnyFileCallEndsLandedOrUnchanged) {
             return lines;
         });
     RecordProperty("cutsLookedAt", int(looked));
+}
+
+// The medium taken out (or another put in its place) after the export's record committed and
+// before its container took its place: no container went out, so the export says it failed with
+// its cause and the batch stays as it was, to be exported again once the medium is back.
+TEST_P(ExportWriteWalk, AMediumTakenOutBeforeTheContainerLandsIsNoExport) {
+    const Operation &op = operations().at(GetParam());
+    const auto state = [this] {
+        QStringList lines = walk::contentOf(con());
+        lines.removeIf([](const QString &l) { return l.startsWith(QStringLiteral("Z_")); });
+        return lines;
+    };
+    const QString away = target.path() + QStringLiteral("-taken-out");
+    for (const bool swapped : {false, true}) {
+        SCOPED_TRACE(swapped ? "another medium in its place" : "taken out");
+        const QStringList before = state();
+        const std::function<void()> step = op.open(*this);
+        dialogs.clear();
+        qx::db::setSaveStepHook([&](const char *name) {
+            if (QByteArray(name) != qx::db::kStepCommitted) return;
+            ASSERT_TRUE(QDir().rename(target.path(), away));
+            if (swapped) {
+                ASSERT_TRUE(QDir().mkdir(target.path()));
+            }
+        });
+        step();
+        qx::db::setSaveStepHook({});
+        EXPECT_FALSE(dialogs.messages().contains(op.success)) << dialogs.messages().join('|').toStdString();
+        EXPECT_TRUE(dialogs.lastMessage().contains(QStringLiteral("\n原因："))) << dialogs.lastMessage().toStdString();
+        EXPECT_EQ(state(), before);
+        EXPECT_EQ(QDir(target.path()).entryList({QStringLiteral("*.drg")}), QStringList());
+        EXPECT_EQ(QDir(away).entryList({QStringLiteral("*.drg")}), QStringList());
+        // The medium back: the next opening has nothing to finish, and the export goes out.
+        ASSERT_TRUE(QDir(target.path()).removeRecursively());
+        ASSERT_TRUE(QDir().rename(away, target.path()));
+        QStringList lost, unfinished, withdrawn, unreachable;
+        qx::db::finishPendingSaves(con(), &lost, &unfinished, &withdrawn, &unreachable);
+        EXPECT_EQ(lost + unfinished + withdrawn + unreachable, QStringList());
+        const std::function<void()> again = op.open(*this);
+        dialogs.clear();
+        again();
+        EXPECT_TRUE(dialogs.messages().contains(op.success)) << dialogs.messages().join('|').toStdString();
+        EXPECT_EQ(QDir(target.path()).entryList({QStringLiteral("*.drg")}).size(), 1);
+        EXPECT_NE(state(), before);
+        // The batch open again and the container gone, for the second round.
+        execMain(QStringLiteral("update D_RTPBATCH set IFEXP='0'"));
+        for (const QString &drg : QDir(target.path()).entryList({QStringLiteral("*.drg")}))
+            ASSERT_TRUE(QFile::remove(target.filePath(drg)));
+    }
+}
+
+// The disk refuses the sync of the database's folder after each commit's journal is removed: the
+// commits are made, so the export goes out and says so, with the doubt about the disk beside it,
+// never a failure that would have the operator export again what went out.
+TEST_P(ExportWriteWalk, ACommitWhoseFolderSyncIsRefusedIsSaidAsDoneWithTheDoubt) {
+    const Operation &op = operations().at(GetParam());
+    const std::function<void()> step = op.open(*this);
+    dialogs.clear();
+    {
+        const qx::testing::FileFault refused(qx::FileStep::Sync, EIO, QFileInfo(qx::common::taxdbPath()).absolutePath() + QLatin1Char('/'));
+        step();
+        EXPECT_GT(refused.hits(), 0);
+    }
+    EXPECT_TRUE(dialogs.messages().contains(op.success + QStringLiteral("\n数据已保存，但磁盘没有确认写入，请检查磁盘后再关闭计算机\n原因：磁盘读写错误")))
+        << dialogs.messages().join('|').toStdString();
+    EXPECT_EQ(QDir(target.path()).entryList({QStringLiteral("*.drg")}).size(), 1);
+    EXPECT_EQ(scalarMain(QStringLiteral("select count(*) from D_RTPBATCH where IFEXP='1'")).toInt(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, ExportWriteWalk, ::testing::Range(size_t(0), operations().size()),

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <set>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -35,6 +36,10 @@ QString folderOf(const QString &path) { return QFileInfo(path).path(); }
 PowerCut::PowerCut(const QStringList &roots, std::function<QString()> told) : told_(std::move(told)) {
     for (const QString &root : roots) {
         roots_ << cleanPath(root);
+        if (QFileInfo(roots_.back()).isDir()) startFolders_.insert(roots_.back());
+        QDirIterator folders(roots_.back(), QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System | QDir::NoSymLinks,
+                             QDirIterator::Subdirectories);
+        while (folders.hasNext()) startFolders_.insert(cleanPath(folders.next()));
         QDirIterator it(roots_.back(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = cleanPath(it.next());
@@ -64,6 +69,11 @@ bool PowerCut::worthALook(size_t cut) const {
            saidBefore(cut) != saidBefore(cut - 1);
 }
 
+bool PowerCut::holdsARoot(const QString &path) const {
+    const QString clean = cleanPath(path);
+    return std::any_of(roots_.begin(), roots_.end(), [&](const QString &root) { return folderOf(root) == clean; });
+}
+
 QString PowerCut::within(const QString &path) const {
     const QString clean = cleanPath(path);
     for (const QString &root : roots_)
@@ -82,6 +92,8 @@ void PowerCut::note(int kind, const QString &path, const QString &to, qint64 off
     Event e;
     e.kind = kind;
     e.path = within(path);
+    // The sync of the folder that holds a root puts the root's own entry on the disk.
+    if (e.path.isEmpty() && kind == FileCall::FolderSync && holdsARoot(path)) e.path = cleanPath(path);
     e.to = to.isEmpty() ? QString() : within(to);
     if (e.path.isEmpty() && e.to.isEmpty()) return;
     e.offset = offset;
@@ -102,7 +114,9 @@ void PowerCut::note(int kind, const QString &path, const QString &to, qint64 off
         break;
     case FileCall::FolderSync:
         for (const QFileInfo &f : QDir(path).entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
-            e.entries.emplace_back(cleanPath(f.filePath()), inodeOf(f.filePath()));
+            if (!within(f.filePath()).isEmpty()) e.entries.emplace_back(cleanPath(f.filePath()), inodeOf(f.filePath()));
+        for (const QString &name : QDir(path).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System | QDir::NoSymLinks))
+            if (!within(e.path + QLatin1Char('/') + name).isEmpty()) e.folders << name;
         break;
     default: break;
     }
@@ -117,7 +131,8 @@ QString PowerCut::saidBefore(size_t cut) const {
 }
 
 QString PowerCut::describe(size_t cut) const {
-    static const char *const kinds[] = {"create", "write", "truncate", "sync", "folder sync", "rename", "remove"};
+    static const char *const kinds[] = {"create", "write",  "truncate",    "sync",
+                                        "folder sync", "rename", "remove", "make folder", "remove folder"};
     if (cut == 0) return QStringLiteral("before the first file call");
     const Event &e = events_.at(cut - 1);
     QString text = QStringLiteral("after call %1 of %2: %3 %4").arg(cut).arg(events_.size()).arg(QLatin1String(kinds[e.kind]), e.path);
@@ -147,6 +162,9 @@ void PowerCut::rebuild(size_t cut) const {
         }
         entries[name] = fileOf[inode];
     }
+    // The folders the disk holds: a folder made, removed or renamed is so on the disk once the
+    // folder it is an entry of was synced after it.
+    std::set<QString> folders = startFolders_;
     // A file met for the first time was made unseen (by a temporary file's opening): nothing of
     // it is on the disk until it is synced.
     const auto idOf = [&](ino_t inode) {
@@ -158,8 +176,8 @@ void PowerCut::rebuild(size_t cut) const {
         return fileOf[inode];
     };
     // The names some call of the whole recording touched, or some folder's sync or move changed:
-    // only those differ from one cut to another.
-    std::set<QString> touched;
+    // only those differ from one cut to another; the same for folders.
+    std::set<QString> touched, touchedFolders;
     // The folder renames not yet on the disk: each is once the folder it went into is synced.
     struct Move {
         QString from, to;
@@ -169,22 +187,18 @@ void PowerCut::rebuild(size_t cut) const {
     const auto under = [](const QString &path, const QString &folder) {
         return path == folder || path.startsWith(folder + QLatin1Char('/'));
     };
-    // The folders renamed away (and not back) on the disk: gone from their place.
-    std::set<QString> gone;
+    // Where a path under `m.from` (or, exchanged, under `m.to`) lands after the move `m`; empty
+    // for one under `m.to` that a plain rename replaces (a rename replaces only an empty folder).
+    const auto movedPath = [&](const QString &name, const Move &m) {
+        if (under(name, m.from)) return m.to + name.mid(m.from.size());
+        if (m.exchange && under(name, m.to)) return m.from + name.mid(m.to.size());
+        if (under(name, m.to)) return QString();
+        return name;
+    };
     const auto moveFiles = [&](const Move &m) {
-        if (!m.exchange) {
-            gone.insert(m.from);
-            gone.erase(m.to);
-        }
         std::map<QString, int> now;
         for (const auto &[name, id] : entries) {
-            QString there = name;
-            if (under(name, m.from))
-                there = m.to + name.mid(m.from.size());
-            else if (m.exchange && under(name, m.to))
-                there = m.from + name.mid(m.to.size());
-            else if (under(name, m.to))
-                there.clear();  // a rename replaces only an empty folder
+            const QString there = movedPath(name, m);
             if (there == name) {
                 now[name] = id;
                 continue;
@@ -195,20 +209,52 @@ void PowerCut::rebuild(size_t cut) const {
             now[there] = id;
         }
         entries = std::move(now);
+        std::set<QString> nowFolders;
+        for (const QString &folder : folders) {
+            const QString there = movedPath(folder, m);
+            if (there != folder) touchedFolders.insert(folder);
+            if (there.isEmpty()) continue;
+            touchedFolders.insert(there);
+            nowFolders.insert(there);
+        }
+        folders = std::move(nowFolders);
+    };
+    // Takes the folder `gone` and all it holds off the disk.
+    const auto dropFolder = [&](const QString &gone) {
+        for (auto it = folders.begin(); it != folders.end();) {
+            if (!under(*it, gone)) {
+                ++it;
+                continue;
+            }
+            touchedFolders.insert(*it);
+            it = folders.erase(it);
+        }
+        for (auto it = entries.begin(); it != entries.end();) {
+            if (!under(it->first, gone)) {
+                ++it;
+                continue;
+            }
+            touched.insert(it->first);
+            it = entries.erase(it);
+        }
     };
     std::map<QString, int> entriesAtCut;
     std::map<int, QByteArray> onDiskAtCut;
     std::map<int, Torn> tornAtCut;
-    std::set<QString> goneAtCut;
+    std::set<QString> foldersAtCut;
     for (size_t i = 0; i <= events_.size(); ++i) {
         if (i == cut || (i == events_.size() && cut > i)) {
             entriesAtCut = entries;
             onDiskAtCut = onDisk;
             tornAtCut = torn;
-            goneAtCut = gone;
+            foldersAtCut = folders;
         }
         if (i == events_.size()) break;
         const Event &e = events_[i];
+        if (e.kind == FileCall::MakeFolder || e.kind == FileCall::RemoveFolder) {
+            touchedFolders.insert(e.path);
+            continue;
+        }
         if (!e.path.isEmpty()) touched.insert(e.path);
         if (!e.to.isEmpty()) touched.insert(e.to);
         switch (e.kind) {
@@ -259,6 +305,21 @@ void PowerCut::rebuild(size_t cut) const {
                 touched.insert(there);
                 entries[there] = idOf(inode);
             }
+            // Its folders: those it no longer holds are gone with all they hold (one renamed away
+            // goes with its move), those it holds now are there.
+            std::vector<QString> dropped;
+            for (const QString &f : folders) {
+                if (folderOf(f) != folder || e.folders.contains(QFileInfo(f).fileName())) continue;
+                if (std::any_of(pending.begin(), pending.end(), [&](const Move &m) { return under(f, m.from) || (m.exchange && under(f, m.to)); }))
+                    continue;
+                dropped.push_back(f);
+            }
+            for (const QString &f : dropped) dropFolder(f);
+            for (const QString &name : e.folders) {
+                const QString there = folder + QLatin1Char('/') + name;
+                touchedFolders.insert(there);
+                folders.insert(there);
+            }
             break;
         }
         default: break;
@@ -267,16 +328,23 @@ void PowerCut::rebuild(size_t cut) const {
     entries = std::move(entriesAtCut);
     onDisk = std::move(onDiskAtCut);
     torn = std::move(tornAtCut);
-    // Whatever was moved into a folder's place since put it back there: only those that hold
-    // nothing are gone.
-    for (auto it = goneAtCut.begin(); it != goneAtCut.end();) {
-        const auto inside = entries.lower_bound(*it + QLatin1Char('/'));
-        it = inside != entries.end() && under(inside->first, *it) ? goneAtCut.erase(it) : std::next(it);
+    // A folder the disk holds: each folder above it (that some call touched) is there too.
+    const auto onTheDisk = [&](const QString &folder) {
+        for (QString f = folder; !f.isEmpty() && within(f) == f; f = folderOf(f)) {
+            if (touchedFolders.count(f) && !foldersAtCut.count(f)) return false;
+            if (folderOf(f) == f) break;
+        }
+        return true;
+    };
+    // The folders not on the disk go with all they hold.
+    for (const QString &folder : touchedFolders) {
+        if (onTheDisk(folder) || !QFileInfo(folder).isDir()) continue;
+        if (!QDir(folder).removeRecursively()) throw std::runtime_error("cannot remove " + folder.toStdString());
     }
     for (const QString &name : touched) {
         const auto entry = entries.find(name);
         if (QFileInfo(name).isDir()) continue;  // a folder's name, or a folder the model keeps
-        if (entry == entries.end()) {
+        if (entry == entries.end() || !onTheDisk(folderOf(name))) {
             if (QFileInfo::exists(name) && !QFile::remove(name)) throw std::runtime_error("cannot remove " + name.toStdString());
             continue;
         }
@@ -291,9 +359,10 @@ void PowerCut::rebuild(size_t cut) const {
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
             throw std::runtime_error("cannot rebuild " + name.toStdString());
     }
-    // A folder renamed away is not there (its files went with it above).
-    for (const QString &folder : goneAtCut)
-        if (QFileInfo(folder).isDir() && !QDir(folder).removeRecursively()) throw std::runtime_error("cannot remove " + folder.toStdString());
+    // The folders on the disk that the work took away are there again (empty where nothing of
+    // what they held was on the disk).
+    for (const QString &folder : touchedFolders)
+        if (foldersAtCut.count(folder) && onTheDisk(folder) && !QFileInfo(folder).isDir()) QDir().mkpath(folder);
 }
 
 }  // namespace qx::testing

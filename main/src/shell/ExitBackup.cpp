@@ -20,7 +20,8 @@ QString defaultDataBackupFolder() { return programPath(QStringLiteral("Backup"))
 
 bool copyIntoBackup(const QString &target, const QStringList &items) {
     qx::setLastWriteCause(qx::WriteCause::None);
-    if (!makePath(target)) return false;
+    // The folder `target` appears only whole (copyIntoWhole makes it beside and renames it), never
+    // empty first: a backup folder that is there is a backup.
     // The database files are copied only with no connection open on them.
     if (DM_MDB) DM_MDB->closeAll();
     if (DM_DB) DM_DB->closeAll();

@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -44,13 +45,25 @@ void discardFile(const QString &path) {
         qx::observeFileCall({qx::FileCall::Remove, path});
 }
 
-// Removes a file or a folder with all it holds; what cannot be removed stays for the next clean-up.
+// Removes a file or a folder with all it holds, each folder after what it holds, every removal
+// told to a model of the disk; what cannot be removed stays for the next clean-up.
 void removeTree(const QString &path) {
     const QFileInfo info(path);
     if (info.isDir() && !info.isSymLink()) {
-        QDirIterator files(path, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-        while (files.hasNext()) discardFile(files.next());
-        (void)QDir(path).removeRecursively();  // dropped: what stays is removed by the next clean-up
+        QStringList folders{path};
+        QDirIterator it(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString entry = it.next();
+            const QFileInfo e(entry);
+            if (e.isDir() && !e.isSymLink())
+                folders << entry;
+            else
+                discardFile(entry);
+        }
+        // A folder's path is longer than the path of the folder that holds it.
+        std::sort(folders.begin(), folders.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+        for (const QString &folder : folders)
+            if (!qx::removeFolder(folder)) return;  // what stays is removed by the next clean-up
     } else if (info.exists() || info.isSymLink()) {
         discardFile(path);
     }
@@ -150,11 +163,12 @@ bool placeFolder(const QString &staged, const QString &dst) {
         return false;
     };
     if (!QFileInfo::exists(dst)) {
-        if (!qx::renameFile(staged, dst)) return false;
-        if (qx::syncFile(parent)) return true;
+        // The rename syncs the parent folder; when that sync fails the rename was made, and the
+        // copy goes back beside.
+        if (qx::renameFile(staged, dst)) return true;
         const qx::WriteCause cause = qx::lastWriteCause();
         // dropped: the sync's failure is the one answered; a copy that cannot go back stays whole
-        (void)qx::renameFile(dst, staged);
+        if (QFileInfo::exists(dst) && !QFileInfo::exists(staged)) (void)qx::renameFile(dst, staged);
         return failedWith(cause);
     }
     int failure = qx::injectedFault(FileStep::Rename, dst);
@@ -340,15 +354,14 @@ struct RestoreJournal {
 QString in(const QString &folder, const QString &name) { return folder + QLatin1Char('/') + name; }
 bool present(const QString &path) { return QFileInfo::exists(path) || QFileInfo(path).isSymLink(); }
 
-// The journal, written whole and synced with its folder: from the first writing on, the restore
-// is finished (or, once it says so, undone) whatever stops it.
+// The journal, written whole and synced with its folder (by the file writer): from the first
+// writing on, the restore is finished (or, once it says so, undone) whatever stops it.
 bool writeJournal(const QString &folder, const RestoreJournal &j) {
     QJsonObject o;
     o.insert(QStringLiteral("forward"), j.forward);
     o.insert(QStringLiteral("entries"), QJsonArray::fromStringList(j.entries));
     o.insert(QStringLiteral("existed"), QJsonArray::fromStringList(j.existed));
-    return qx::writeFileAtomic(in(folder, kRestoreJournal), QJsonDocument(o).toJson(QJsonDocument::Compact)) &&
-           qx::syncFile(folder);
+    return qx::writeFileAtomic(in(folder, kRestoreJournal), QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
 
 bool readJournal(const QString &folder, RestoreJournal &j) {

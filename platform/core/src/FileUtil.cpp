@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace qx {
 
@@ -102,15 +103,47 @@ bool makePath(const QString &folder) {
         path = up;
     }
     int failure = QFileInfo(path).isDir() ? 0 : ENOTDIR;  // a file where a folder belongs
+    QStringList made;
     for (const QString &m : missing) {
         if (failure) break;
         failure = injectedFault(FileStep::Write, m);
-        if (failure == 0 && ::mkdir(QFile::encodeName(m).constData(), 0777) != 0 && !(errno == EEXIST && QFileInfo(m).isDir()))
+        if (failure != 0) break;
+        if (::mkdir(QFile::encodeName(m).constData(), 0777) == 0) {
+            made << m;
+            if (fileCallsObserved()) observeFileCall({FileCall::MakeFolder, m});
+        } else if (!(errno == EEXIST && QFileInfo(m).isDir())) {
             failure = errno;
+        }
     }
-    if (failure == 0) return true;
-    setLastWriteCause(causeOfErrno(failure));
+    WriteCause cause = failure ? causeOfErrno(failure) : WriteCause::None;
+    // A folder made is an entry of the folder above it: on the disk only once that one is synced,
+    // so that what is saved into it next does not go with it at a power cut.
+    for (const QString &m : made) {
+        if (cause != WriteCause::None) break;
+        if (const FolderSynced synced = syncFolderOf(m); !synced) cause = synced.cause();
+    }
+    if (cause == WriteCause::None) return true;
+    // A folder that may not outlast a power cut is not left to be taken for one that does.
+    for (auto m = made.crbegin(); m != made.crend(); ++m)
+        if (!removeFolder(*m)) break;
+    setLastWriteCause(cause);
     return false;
+}
+
+namespace {
+thread_local WriteCause tDiskDoubt = WriteCause::None;
+}  // namespace
+
+void noteDiskDoubt(WriteCause cause) { tDiskDoubt = cause == WriteCause::None ? WriteCause::DeviceError : cause; }
+
+WriteCause takeDiskDoubt() { return std::exchange(tDiskDoubt, WriteCause::None); }
+
+bool removeFolder(const QString &folder) {
+    if (::rmdir(QFile::encodeName(folder).constData()) == 0) {
+        if (fileCallsObserved()) observeFileCall({FileCall::RemoveFolder, QDir::cleanPath(QFileInfo(folder).absoluteFilePath())});
+        return true;
+    }
+    return errno == ENOENT;
 }
 
 bool renameFile(const QString &from, const QString &to, QString *error) {

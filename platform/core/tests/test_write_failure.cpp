@@ -10,8 +10,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <dlfcn.h>
+#include <sys/stat.h>
 #include <functional>
 #include <optional>
 #include <string>
@@ -96,8 +99,16 @@ TEST(WriteFailure, AFolderThatCannotBeMadeNamesItsCause) {
         EXPECT_EQ(readOnly.hits(), 1);
     }
     EXPECT_EQ(lastWriteCause(), WriteCause::ReadOnly);
-    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("a"))).isDir());
-    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("a/b"))));
+    // The folders it made on the way are taken away again.
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("a"))));
+    // A folder made whose entry the disk refuses to sync into the folder above it fails the same way.
+    {
+        qx::testing::FileFault failing(FileStep::Sync, EIO, dir.filePath(QStringLiteral("a/")));
+        EXPECT_FALSE(makePath(deep));
+        EXPECT_EQ(failing.hits(), 1);
+    }
+    EXPECT_EQ(lastWriteCause(), WriteCause::DeviceError);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("a"))));
 
     EXPECT_TRUE(makePath(deep));
     EXPECT_TRUE(QFileInfo(deep).isDir());
@@ -378,4 +389,31 @@ TEST(WriteFailure, OperatorTextHasNoRunOfLatinWords) {
     };
     for (const auto &[text, operatorText] : cases)
         EXPECT_EQ(isOperatorText(QString::fromUtf8(text)), operatorText) << text;
+}
+
+// The system's sync, seen from this program: every sync of a folder's handle is counted on its way
+// to the system, so that a sync the model of the disk is told of is known to reach the disk.
+namespace {
+std::atomic<int> gFolderSyncs{0};
+}  // namespace
+
+extern "C" int fsync(int fd) {
+    using Real = int (*)(int);
+    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "fsync"));
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) ++gFolderSyncs;
+    return real(fd);
+}
+
+// A folder's sync asks the system to write the folder's entries out: the sync of the folder of a
+// file, of a folder named, and those of the folders a path makes into the folders above them.
+TEST(WriteFailure, AFolderSyncReachesTheSystem) {
+    QTemporaryDir dir;
+    const int before = gFolderSyncs;
+    ASSERT_TRUE(syncFolderOf(dir.filePath(QStringLiteral("f"))));
+    EXPECT_EQ(gFolderSyncs - before, 1);
+    ASSERT_TRUE(syncFile(dir.path()));
+    EXPECT_EQ(gFolderSyncs - before, 2);
+    ASSERT_TRUE(makePath(dir.filePath(QStringLiteral("a/b"))));
+    EXPECT_EQ(gFolderSyncs - before, 4);
 }

@@ -364,6 +364,17 @@ QString Connection::schema() const {
     return lentTo_ && joint_ ? QString::fromLatin1(joint_->alias) : QStringLiteral("main");
 }
 
+namespace {
+// A statement outside a transaction commits on its own: once its journal was removed the change is
+// made, and a failure after it (the sync of the folder) is a doubt about the disk, no failed
+// statement.
+bool madeAnyway(sqlite3 *db, int rc) {
+    if (!detail::journalRemoved() || !sqlite3_get_autocommit(db)) return false;
+    qx::noteDiskDoubt(qx::causeOfSqlite(rc, systemErrno(db)));
+    return true;
+}
+}  // namespace
+
 void Connection::execScript(const QString &sql) {
     sqlite3 *const db = handle();
     if (!db) throw Error(QStringLiteral("database is not open"));
@@ -373,6 +384,13 @@ void Connection::execScript(const QString &sql) {
     detail::beginStatement();
     char *err = nullptr;
     const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err);
+    // Only a script of one statement has nothing left to run after the commit it made.
+    QString one = sql.trimmed();
+    if (one.endsWith(QLatin1Char(';'))) one.chop(1);
+    if (rc != SQLITE_OK && !one.contains(QLatin1Char(';')) && madeAnyway(db, rc)) {
+        sqlite3_free(err);
+        return;
+    }
     if (rc != SQLITE_OK) {
         const QString msg = err ? QString::fromUtf8(err) : lastMessage(db);
         sqlite3_free(err);
@@ -614,6 +632,7 @@ void Query::checkHandle() const {
     aim(*conn_, conn_->joint_, conn_->lentTo_ != nullptr);
 }
 
+
 int Query::exec() {
     if (!stmt_) throw Error(QStringLiteral("the rows of a statement cannot run again"));
     checkHandle();
@@ -624,7 +643,7 @@ int Query::exec() {
     int rc;
     while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW) {
     }
-    if (rc != SQLITE_DONE) {
+    if (rc != SQLITE_DONE && !madeAnyway(conn_->handle(), rc)) {
         const QString msg = lastMessage(conn_->handle());
         sqlite3_reset(stmt_);
         throw Error(msg, rc, systemErrno(conn_->handle()));
@@ -679,7 +698,7 @@ Query &Query::run(qint64 every, qint64 *stepped) {
         }
         ++rowCount_;
     }
-    if (rc != SQLITE_DONE) {
+    if (rc != SQLITE_DONE && !madeAnyway(conn_->handle(), rc)) {
         const QString msg = lastMessage(conn_->handle());
         sqlite3_reset(stmt_);
         cells_.clear();
@@ -804,6 +823,8 @@ Transaction::~Transaction() {
 
 void Transaction::commit() {
     if (!active_) throw Error(QStringLiteral("transaction already ended"));
+    // A commit whose journal was removed is made, even when the sync of its folder fails after
+    // (execScript keeps that as a doubt about the disk, said beside the save's success).
     if (savepoint_.isEmpty())
         conn_.execScript(QStringLiteral("COMMIT"));
     else
@@ -914,11 +935,12 @@ void JointTransaction::commit() {
     if (first_.depth_ != 1) throw Error(QStringLiteral("a transaction inside the joint one is still open"));
     try {
         work_->commit();
-    } catch (const Error &) {
+    } catch (const Error &e) {
         // Before its super-journal was removed the commit is not made (the database rolled both
         // back); after, both files hold it, and the failure (a sync of the folder) is no failed
-        // commit. The database has ended the transaction either way.
+        // commit but a doubt about the disk. The database has ended the transaction either way.
         if (!detail::superJournalRemoved() || !sqlite3_get_autocommit(first_.db_)) throw;
+        qx::noteDiskDoubt(e.cause());
         work_->active_ = false;
         --first_.depth_;
     }

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <sqlite3.h>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -58,6 +59,7 @@ struct StatementFiles {
     int systemError = 0;
     std::string superJournal;  // the super-journal the statement's commit made
     bool superRemoved = false;
+    bool journalRemoved = false;  // the statement's commit removed a rollback journal
 };
 thread_local StatementFiles tStatement;
 
@@ -211,17 +213,33 @@ int layerOpen(sqlite3_vfs *vfs, const char *name, sqlite3_file *f, int flags, in
 
 int layerDelete(sqlite3_vfs *vfs, const char *name, int syncFolder) {
     sqlite3_vfs *real = realOf(vfs);
-    const int rc = noted([&] { return real->xDelete(real, name, syncFolder); });
+    // A journal removed after a failure of the statement is a rollback's end, no commit's.
+    const bool failedBefore = tStatement.failed;
+    // The sync of the folder after the removal is a step a test may refuse, as the disk would:
+    // the file is removed, and its removal may not outlast a power cut.
+    const int refusedSync =
+        name && (syncFolder & 1) ? qx::injectedFault(qx::FileStep::Sync, QFileInfo(QString::fromUtf8(name)).absolutePath() + QLatin1Char('/')) : 0;
+    const int rc = noted([&] {
+        if (!refusedSync) return real->xDelete(real, name, syncFolder);
+        if (const int removed = real->xDelete(real, name, 0); removed != SQLITE_OK) return removed;
+        told(qx::FileCall::Remove, name);
+        errno = refusedSync;
+        return SQLITE_IOERR_DIR_FSYNC;
+    });
     if (rc == SQLITE_OK) {
         told(qx::FileCall::Remove, name);
         if (syncFolder & 1) toldFolderOf(name);
     }
     // The commit removes its super-journal with a sync of the folder (a withdrawal removes it
-    // without one): once it is gone the commit is made, even when the sync after it failed.
-    if (name && (syncFolder & 1) && !tStatement.superJournal.empty() && tStatement.superJournal == name) {
+    // without one): once it is gone the commit is made, even when the sync after it failed. The
+    // same for the rollback journal of a commit of one database.
+    if (name && (syncFolder & 1)) {
+        const bool super = !tStatement.superJournal.empty() && tStatement.superJournal == name;
+        const bool journal = !failedBefore && std::string_view(name).ends_with("-journal");
         int exists = 1;
-        if (rc == SQLITE_OK || (real->xAccess(real, name, SQLITE_ACCESS_EXISTS, &exists) == SQLITE_OK && !exists))
-            tStatement.superRemoved = true;
+        if ((super || journal) &&
+            (rc == SQLITE_OK || (real->xAccess(real, name, SQLITE_ACCESS_EXISTS, &exists) == SQLITE_OK && !exists)))
+            (super ? tStatement.superRemoved : tStatement.journalRemoved) = true;
     }
     return rc;
 }
@@ -314,6 +332,8 @@ bool firstFailure(int *systemError) {
 }
 
 bool superJournalRemoved() { return tStatement.superRemoved; }
+
+bool journalRemoved() { return tStatement.journalRemoved; }
 
 // ---------------------------------------------------------------- journals of another folder
 

@@ -25,6 +25,9 @@ bool firstFailure(int *systemError);
 // Whether the statement's commit removed its super-journal: from that moment both databases hold
 // the commit, whatever the statement answers afterwards.
 bool superJournalRemoved();
+// Whether the statement's commit removed the rollback journal of its database: from that moment the
+// database holds the commit, whatever the statement answers afterwards.
+bool journalRemoved();
 
 // Before `dbPath` is opened: a hot journal beside it that names a super-journal in another folder
 // is pointed, with the other journals that super-journal lists, at the super-journal of that name

@@ -491,11 +491,25 @@ bool PendingSave::finish(QString *error) {
     for (const QString &staged : superseded_) (void)QFile::remove(staged);
     superseded_.clear();
     for (const File &f : files_) {
+        // Only what this process put in place is in place: a staged file that is not there now
+        // (gone with its folder, a medium taken out or swapped) never landed, and its rename fails.
         // The rename syncs its folder: the file is in place on the disk before the record goes.
-        if (QFileInfo::exists(f.staged) && !qx::renameFile(f.staged, f.target, error)) return false;
+        if (knownLanded(f.staged, f.fingerprint)) continue;
+        if (!qx::renameFile(f.staged, f.target, error)) {
+            // Renamed, but its folder's sync failed: the file is in its target's place.
+            const qx::WriteCause cause = qx::lastWriteCause();
+            try {
+                if (!QFileInfo::exists(f.staged) && QFileInfo(f.target).isFile() && isStagedFile(f.target, f.fingerprint))
+                    noteLanded(f.staged, f.fingerprint);
+            } catch (const qx::ReadError &) {
+                // caught: a target that cannot be read is not known as landed; the rename's failure is the one answered
+            }
+            qx::setLastWriteCause(cause);
+            return false;
+        }
+        noteLanded(f.staged, f.fingerprint);
         saveStep(kStepRenamed);
     }
-    for (const File &f : files_) noteLanded(f.staged, f.fingerprint);
     try {
         Transaction t(conn_);
         for (const qint64 id : ids_) deleteRow(conn_, id);

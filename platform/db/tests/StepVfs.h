@@ -33,6 +33,7 @@ struct StepVfs {
     static inline int failSyncAt = 0;
     static inline int syncs = 0;
     static inline bool failFolderSyncAfterSuperJournal = false;
+    static inline bool failFolderSyncAfterJournal = false;  // ... and after a rollback journal's removal
     static inline std::string superJournal;
     // While armed, a call that changes the disk ('w'rite, 't'runcate, 's'ync, 'd'elete) or asks
     // whether a file is there ('a'ccess) fails with the result this answers (and the system error
@@ -63,7 +64,8 @@ struct StepVfs {
     static int remove(sqlite3_vfs *, const char *name, int syncDir) {
         step();
         if (const int rc = failed('d')) return rc;
-        if (armed && failFolderSyncAfterSuperJournal && (syncDir & 1) && name && superJournal == name) {
+        const bool journal = failFolderSyncAfterJournal && name && std::string(name).ends_with("-journal");
+        if (armed && (syncDir & 1) && name && ((failFolderSyncAfterSuperJournal && superJournal == name) || journal)) {
             const int rc = real->xDelete(real, name, 0);
             if (rc != SQLITE_OK) return rc;
             errno = EIO;
@@ -76,6 +78,7 @@ struct StepVfs {
         failSyncAt = 0;
         syncs = 0;
         failFolderSyncAfterSuperJournal = false;
+        failFolderSyncAfterJournal = false;
         fail = {};
     }
     static void install() {

@@ -1,5 +1,6 @@
 // A transaction over two encrypted databases on two connections: both commit or neither does,
 // whatever fails and wherever the process is killed inside the commit.
+#include "qx/FileUtil.h"
 #include "qx/db/Db.h"
 #include "qx/db/KeyDerivation.h"
 #include "qx/db/PendingSave.h"
@@ -396,6 +397,9 @@ TEST_F(JointTest, AFailedSyncInTheCommitIsSaidByItsOwnCause) {
         StepVfs::disarm();
         EXPECT_FALSE(joint.active());
     }
+    // The doubt about the disk is kept for the operator's next message.
+    EXPECT_EQ(qx::takeDiskDoubt(), qx::WriteCause::DeviceError);
+    EXPECT_EQ(qx::takeDiskDoubt(), qx::WriteCause::None);
     EXPECT_FALSE(first.inTransaction());
     EXPECT_EQ(Query(second, QStringLiteral("select count(*) from B")).scalar().toInt(), 2);
     {
@@ -407,6 +411,37 @@ TEST_F(JointTest, AFailedSyncInTheCommitIsSaidByItsOwnCause) {
     second.close();
     EXPECT_EQ(held(folder.path()), QStringLiteral("A:new B:again B:added"));
     EXPECT_TRUE(journalsIn(folder.path()).isEmpty());
+}
+
+// The folder's sync after the journal of a commit of one database is removed fails: the commit is
+// made (the file holds it, the journal is gone), so it answers as made and keeps the doubt about
+// the disk for the operator's next message; a commit that failed before keeps none.
+TEST_F(JointTest, AFolderSyncRefusedAfterAJournalIsRemovedLeavesTheCommitMade) {
+    const StepsInstalled steps;
+    openBoth(dir.path());
+    {
+        Transaction t(first);
+        Query(first, QStringLiteral("update A set V='new'")).exec();
+        StepVfs::failFolderSyncAfterJournal = true;
+        StepVfs::armed = true;
+        EXPECT_NO_THROW(t.commit());
+        StepVfs::disarm();
+    }
+    EXPECT_FALSE(first.inTransaction());
+    EXPECT_EQ(qx::takeDiskDoubt(), qx::WriteCause::DeviceError);
+    {
+        Transaction t(first);
+        Query(first, QStringLiteral("update A set V='newer'")).exec();
+        StepVfs::failSyncAt = 1;
+        StepVfs::armed = true;
+        EXPECT_THROW(t.commit(), Error);
+        StepVfs::disarm();
+    }
+    EXPECT_EQ(qx::takeDiskDoubt(), qx::WriteCause::None);
+    first.close();
+    second.close();
+    EXPECT_TRUE(held(dir.path()).startsWith(QStringLiteral("A:new "))) << held(dir.path()).toStdString();
+    EXPECT_TRUE(journalsIn(dir.path()).isEmpty());
 }
 
 // A kill at each step that changes a file inside the commit, then the folder moved, or copied and

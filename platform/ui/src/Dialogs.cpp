@@ -1,5 +1,8 @@
 #include "qx/ui/Dialogs.h"
 
+#include "qx/FileUtil.h"
+#include "qx/WriteFailure.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -94,9 +97,17 @@ bool reportsSuccess(const QString &text) {
     return false;
 }
 
+QString withDiskDoubt(const QString &text, Icon icon, int buttons) {
+    if (icon == Icon::Question || (buttons & ~Ok) != 0) return text;
+    const qx::WriteCause doubt = qx::takeDiskDoubt();
+    if (doubt == qx::WriteCause::None) return text;
+    return qx::withCause(text + QStringLiteral("\n数据已保存，但磁盘没有确认写入，请检查磁盘后再关闭计算机"), doubt);
+}
+
 // ---------------------------------------------------------------- Qt
 
-int QtDialogs::message(const QString &text, const QString &title, Icon icon, int buttons, int defaultButton) {
+int QtDialogs::message(const QString &given, const QString &title, Icon icon, int buttons, int defaultButton) {
+    const QString text = withDiskDoubt(given, icon, buttons);
     // Owned by the window in front, which may close while the question is up: held by a guard,
     // not on the stack, so that it is never deleted twice.
     QPointer<QMessageBox> box = new QMessageBox(parentWindow());
@@ -150,7 +161,7 @@ QString ScriptedDialogs::lastMessage() const {
 }
 
 int ScriptedDialogs::message(const QString &text, const QString &title, Icon icon, int buttons, int defaultButton) {
-    records_.push_back({QStringLiteral("message"), text, title, icon, buttons});
+    records_.push_back({QStringLiteral("message"), withDiskDoubt(text, icon, buttons), title, icon, buttons});
     if (!buttons_.empty()) {
         const int b = buttons_.front();
         buttons_.pop_front();

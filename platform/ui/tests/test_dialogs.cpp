@@ -1,5 +1,7 @@
 #include "qx/ui/Dialogs.h"
 
+#include "qx/FileUtil.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
@@ -111,4 +113,19 @@ TEST(ScriptedDialogs, SuccessMessagesCarryTheInformationIcon) {
         EXPECT_EQ(d.records()[i].title, QStringLiteral("系统信息"));  // the title stays the form's
         EXPECT_EQ(d.records()[i].buttons, Ok);
     }
+}
+
+// A save made whose folder's sync the disk refused: the next message the operator reads (its
+// success, never a question) carries the doubt about the disk with its cause, once.
+TEST(ScriptedDialogs, ADoubtAboutTheDiskIsSaidOnceBesideTheNextMessage) {
+    ScriptedDialogs d;
+    qx::noteDiskDoubt(qx::WriteCause::DiskFull);
+    d.queueButton(Yes);
+    EXPECT_TRUE(d.askYesNo(QStringLiteral("是否打印？")));
+    d.warn(QStringLiteral("保存成功！"));
+    d.warn(QStringLiteral("保存成功！"));
+    ASSERT_EQ(d.messages().size(), 3);
+    EXPECT_EQ(d.messages()[0], QStringLiteral("是否打印？"));
+    EXPECT_EQ(d.messages()[1], QStringLiteral("保存成功！\n数据已保存，但磁盘没有确认写入，请检查磁盘后再关闭计算机\n原因：磁盘空间不足"));
+    EXPECT_EQ(d.messages()[2], QStringLiteral("保存成功！"));
 }

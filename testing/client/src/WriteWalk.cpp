@@ -788,6 +788,10 @@ size_t powerCutOver(const Operation &op, const QStringList &folders, const std::
     cut.stop();
     reopen();
     const QStringList after = ignoring(content());
+    // A walk whose clean run changed nothing (its commits all lost, or a step that did not run)
+    // would find every cut old or new.
+    EXPECT_NE(before, after) << "the clean run changed nothing";
+    EXPECT_GT(cut.calls(), 0u) << "the clean run made no file call under the folders";
     const QStringList midway = options.midway ? options.midway(before, after) : QStringList();
     size_t looked = 0;
     for (size_t at = op.slice; at <= cut.calls(); at += op.slices) {
@@ -816,6 +820,7 @@ size_t powerCutOver(const Operation &op, const QStringList &folders, const std::
         }
         ++looked;
     }
+    EXPECT_GT(looked, 0u) << "no cut was looked at";
     return looked;
 }
 

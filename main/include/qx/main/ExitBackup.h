@@ -21,7 +21,7 @@ void backUpData();
 // The DataBackupPath of BkupInfo (trimmed), none without a row; a database error throws.
 [[nodiscard]] std::optional<QString> dataBackupPath();
 // Closes every connection of the data modules, then copies the folder DB and each of `items` of
-// the program folder that exists into `target` (made when missing), as one (copyIntoWhole): false
+// the program folder that exists into `target` (which appears only whole), as one (copyIntoWhole): false
 // with qx::lastWriteCause() at the first failure, the earlier backup then as it was.
 [[nodiscard]] bool copyIntoBackup(const QString &target, const QStringList &items);
 

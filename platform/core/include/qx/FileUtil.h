@@ -49,10 +49,24 @@ private:
 // cause in the operator's words where one is known) on failure.
 [[nodiscard]] bool writeFileAtomic(const QString &path, const QByteArray &data, QString *error = nullptr);
 
-// Makes `folder` and the folders above it that are missing; false with lastWriteCause() when the
-// system refuses one (a full disk, a read-only medium, no permission, a file where a folder
-// belongs). Making a folder is a write for the fault-injection hook.
+// Makes `folder` and the folders above it that are missing, each synced into the folder above it
+// (so that a file saved into it next is not lost with it at a power cut); false with
+// lastWriteCause() when the system refuses one (a full disk, a read-only medium, no permission, a
+// file where a folder belongs) or a sync, and the folders it made are then taken away again.
+// Making a folder is a write for the fault-injection hook.
 [[nodiscard]] bool makePath(const QString &folder);
+
+// A commit (or a rename) that was made, but whose folder's sync the disk refused afterwards: what
+// was saved is there, yet may not outlast a power cut. Noted where it happens (a cause of None is
+// noted as a failure of the medium), said once beside what the operator is told next, and taken
+// (cleared) then; None when none is noted.
+void noteDiskDoubt(WriteCause cause);
+[[nodiscard]] WriteCause takeDiskDoubt();
+
+// Removes the empty folder `folder`, told to a model of the disk; true when it is gone (or was not
+// there), false when the system refuses (a folder that still holds something, no permission). A
+// clean-up, no step of a save: the fault-injection hook is not asked, and no cause is kept.
+[[nodiscard]] bool removeFolder(const QString &folder);
 
 // Renames `from` over `to` and writes the change of the folder entries out to the disk (the
 // folder of `to`, and that of `from` when it is another), so that what follows the rename never

@@ -70,11 +70,13 @@ int injectedFault(FileStep step, const QString &path);
 // What a test's model of the disk watches: each call that changes a file's bytes or a folder's
 // entries, or puts them on the disk, told after the system answered it with success. The files
 // of the databases (through the database layer's file layer) and every other file the program
-// writes (through FileWriter, renameFile, removeFile, syncFile and syncFolderOf) are told alike.
+// writes (through FileWriter, renameFile, removeFile, syncFile and syncFolderOf) are told alike,
+// and so is every folder made (makePath) or removed (removeFolder).
 struct FileCall {
     // A Rename of a folder moves all it holds; one after which both names are still there
-    // exchanged the two in one step.
-    enum Kind { Create, Write, Truncate, Sync, FolderSync, Rename, Remove };
+    // exchanged the two in one step. A folder made or removed is an entry of the folder above it,
+    // on the disk once that folder is synced.
+    enum Kind { Create, Write, Truncate, Sync, FolderSync, Rename, Remove, MakeFolder, RemoveFolder };
     Kind kind;
     QString path;        // the file; for FolderSync, the folder
     QString to = {};     // the new name of a Rename

@@ -6,15 +6,18 @@
 // removals and syncs) is noted with what it put on the disk. A cut after any number of those calls
 // rebuilds the folder in place as a disk holds it after the power went: each file as of its last
 // sync (with the first sector of its last write since torn onto it), and each creation, rename or
-// removal only where its folder was synced after it. A folder renamed (or two exchanged) moves with
-// all it holds once the folder it went into was synced after it. Folders themselves are taken to
-// stay (one emptied stays empty), and a file no call touched stays as it is.
+// removal only where its folder was synced after it. A folder made or removed is so on the disk
+// only once the folder above it was synced after it: one made and not synced into it is not there,
+// with all that was saved into it. A folder renamed (or two exchanged) moves with all it holds
+// once the folder it went into was synced after it. A folder emptied stays (empty), and a file or
+// folder no call touched stays as it is.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <map>
+#include <set>
 #include <sys/types.h>
 #include <vector>
 
@@ -59,10 +62,13 @@ private:
         qint64 offset = 0;
         QByteArray bytes;                         // a write's torn sector, or a synced file's content
         std::vector<std::pair<QString, ino_t>> entries;  // a synced folder's files
+        QStringList folders;                             // ... and the names of its folders
     };
     void note(int kind, const QString &path, const QString &to, qint64 offset, const QByteArray &data);
     // The full path of `path`, empty when it lies under none of the roots.
     QString within(const QString &path) const;
+    // Whether `path` is the folder that holds one of the roots.
+    bool holdsARoot(const QString &path) const;
 
     QStringList roots_;
     std::function<QString()> told_;
@@ -70,6 +76,7 @@ private:
     bool recording_ = true;
     std::map<QString, ino_t> startFiles_;  // full path -> file number
     std::map<ino_t, QByteArray> startBytes_;
+    std::set<QString> startFolders_;       // the folders under the roots (and the roots) there at the start
     std::vector<Event> events_;
     std::vector<std::pair<size_t, QString>> said_;
 };

@@ -78,6 +78,12 @@ inline Dialogs &dialogs() { return Dialogs::instance(); }
 // ("…开具成功，本地出库未完成…", "…失败", a cause line). Such a message carries the information icon.
 bool reportsSuccess(const QString &text);
 
+// `text` with the doubt about the disk noted since the last message (qx::takeDiskDoubt: a save
+// made whose folder's sync failed) on lines of its own, its cause last; `text` alone when none is
+// noted or the box asks a question (the doubt then waits for the next message). Every
+// implementation of Dialogs shows its messages through it.
+QString withDiskDoubt(const QString &text, Icon icon, int buttons);
+
 class QtDialogs : public Dialogs {
 public:
     int message(const QString &text, const QString &title, Icon icon, int buttons, int defaultButton) override;
