@@ -1,9 +1,13 @@
 // A drop cell's name and the code it fills change together, whatever changes the name: every
-// drop cell that fills another, of every template the issue form offers, is picked, deleted,
-// pasted over or taken back with undo on a filled invoice, which is then issued; the stored
-// invoice shown again on a fresh sheet names in each drop cell what the issued sheet named. The
-// sheet emptied for the next invoice keeps no code beside a name it emptied.
+// drop cell that fills another, of every template the issue form offers and of the stub records,
+// is picked, deleted, emptied, pasted over or taken back with undo on a filled invoice, which is
+// then issued or saved; the stored invoice shown again on a fresh sheet names in each drop cell
+// what the sheet named. The sheet emptied for the next invoice keeps no code beside a name it
+// emptied.
 #include "IssueFormSupport.h"
+#include "StubRecordSupport.h"
+
+#include "qx/invoice/stubrecord/StubLayouts.h"
 
 #include "qx/testing/Picks.h"
 
@@ -21,6 +25,26 @@ using qx::testing::pickFromDropList;
 namespace {
 
 using Cells = QMap<QString, QString>;   // "col:row" -> text
+
+// The cells ("col:row") that a pick of the drop cell (col, row) writes besides itself: those that
+// two of its items picked in turn leave different (a cell the template computes is not written by
+// the pick). None when it has fewer than two items or takes no pick.
+QStringList writtenByPick(cellview::TCell &sheet, int col, int row) {
+    const QStringList items = sheet.workbook().inputRule(col, row, 0).dropItems;
+    if (items.size() < 2 || !pickFromDropList(sheet, col, row, items[0])) return {};
+    const auto first = qx::testing::sheetContents(sheet.workbook());
+    EXPECT_TRUE(pickFromDropList(sheet, col, row, items[1], true));
+    const auto second = qx::testing::sheetContents(sheet.workbook());
+    QStringList written;
+    for (const QString &key : first.keys() + second.keys()) {
+        const QString at = key.section(QLatin1Char(':'), 1);
+        const int c = at.section(QLatin1Char(':'), 0, 0).toInt(), r = at.section(QLatin1Char(':'), 1, 1).toInt();
+        if (first.value(key) != second.value(key) && sheet.GetFormula(c, r, 0).isEmpty() && (c != col || r != row) &&
+            !written.contains(at))
+            written << at;
+    }
+    return written;
+}
 
 class DropCellChanges : public IssueFixture {
 protected:
@@ -71,24 +95,9 @@ protected:
         reopen(model);
         fillTemplate(model);
         for (const auto &[col, row] : dropCells()) {
-            const QStringList items = sheet().workbook().inputRule(col, row, 0).dropItems;
-            if (items.size() < 2) continue;
             reopen(model);
             fillTemplate(model);
-            if (!pickFromDropList(sheet(), col, row, items[0])) continue;
-            const auto first = qx::testing::sheetContents(sheet().workbook());
-            EXPECT_TRUE(pickFromDropList(sheet(), col, row, items[1], true));
-            const auto second = qx::testing::sheetContents(sheet().workbook());
-            QStringList written;
-            for (const QString &key : first.keys() + second.keys()) {
-                // A cell the template computes (an amount at the rate) is not written by the pick.
-                const QString at = key.section(QLatin1Char(':'), 1);
-                const bool computed = !sheet().GetFormula(at.section(QLatin1Char(':'), 0, 0).toInt(),
-                                                          at.section(QLatin1Char(':'), 1, 1).toInt(), 0).isEmpty();
-                if (first.value(key) != second.value(key) && !computed && at != QStringLiteral("%1:%2").arg(col).arg(row) &&
-                    !written.contains(at))
-                    written << at;
-            }
+            const QStringList written = writtenByPick(sheet(), col, row);
             if (!written.isEmpty()) filling.insert(std::pair(col, row), written);
         }
         return filling;
@@ -222,4 +231,108 @@ TEST_F(DropCellChanges, TheClearingForTheNextInvoiceKeepsNoCodeOfANameItEmptied)
         }
     }
     EXPECT_GT(emptied, 0);
+}
+
+namespace {
+
+class StubDropCellChanges : public StubTest {
+protected:
+    void SetUp() override {
+        StubTest::SetUp();
+        // Room in the lot for a record a step.
+        exec(QStringLiteral("update CN_SELLLIST set CNSL_NUM=5000, CNSL_INVOICENOEND='00005000'"));
+        exec(QStringLiteral("update CN_STOREBOOK set INVOICE_NUM=5000, INVOICE_ENDCODE='00005000'"));
+        ASSERT_EQ(trans->LoadFromDB(), 1);
+    }
+    // A stub record of `model` keyed into both entries, shown.
+    TFrm_IssuedInvoiceStubRecord &keyed(const QString &model) {
+        auto &f = open<TFrm_IssuedInvoiceStubRecord>(model);
+        f.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&f));
+        keyGeneral(f, number(), 1);
+        return f;
+    }
+    QString number() const { return QStringLiteral("%1").arg(next, 8, 10, QLatin1Char('0')); }
+    bool save(TFrm_IssuedInvoiceStubRecord &f) {
+        f.CellValueChange();
+        f.Cell_BB_1->CalculateAll();
+        f.Cell_BB_2->CalculateAll();
+        dialogs.clear();
+        dialogs.queueButton(qx::ui::Ok);
+        // The check window of a refused record is closed as read.
+        ModalScript script;
+        script.then([](QWidget *w) { w->close(); });
+        const bool saved = f.Save();
+        EXPECT_EQ(saved, dialogs.messages().contains(QStringLiteral("保存成功！"))) << dialogs.messages().join('|').toStdString();
+        EXPECT_EQ(one(inv(), QStringLiteral("select count(*) from CN_UPINVOICEINFO where CUL_STARTNUM='") + number() +
+                                 QLatin1Char('\'')),
+                  saved ? QStringLiteral("1") : QStringLiteral("0"));
+        return saved;
+    }
+    static Cells shownIn(cellview::TCell &sheet, const QList<std::pair<int, int>> &cells) {
+        Cells out;
+        for (const auto &[col, row] : cells)
+            out.insert(QStringLiteral("%1:%2").arg(col).arg(row), sheet.GetCellString(col, row, 0).trimmed());
+        return out;
+    }
+    int next = 1;
+};
+
+}  // namespace
+
+// The stub records: each drop cell of the first entry that fills another, changed the same way in
+// both entries, is saved with the code of the name it shows; the record loaded again shows it.
+TEST_F(StubDropCellChanges, WhatIsSavedNamesInEveryDropCellWhatTheEntryShowed) {
+    const QString clipboard = QApplication::clipboard()->text();
+    int saved = 0, walked = 0;
+    for (const QString &model : stubTemplateNumbers()) {
+        SCOPED_TRACE(model.toStdString());
+        // Walked where the keying of a general record saves as it is.
+        auto &plain = keyed(model);
+        const bool keyable = save(plain);
+        plain.hide();
+        if (!keyable) continue;
+        ++next;
+        QList<std::pair<int, int>> filling;
+        {
+            auto &f = keyed(model);
+            const cell::Workbook &wb = f.Cell_BB_1->workbook();
+            QList<std::pair<int, int>> drops;
+            wb.sheet(0).forEachCell([&](int col, int row, const cell::Cell &) {
+                if (wb.inputRule(col, row, 0).dropItems.size() >= 2 && !wb.inputRule(col, row, 0).locked()) drops << std::pair(col, row);
+            });
+            for (const auto &[col, row] : drops)
+                if (!writtenByPick(*f.Cell_BB_1, col, row).isEmpty()) filling << std::pair(col, row);
+            f.hide();
+        }
+        EXPECT_FALSE(filling.isEmpty()) << "no drop cell of stub template " << model.toStdString() << " fills another";
+        std::cout << "stub " << model.toStdString() << ": " << filling.size() << " drop cells fill another" << std::endl;
+        for (const auto &[col, row] : filling) {
+            for (const Action &action : kActions) {
+                SCOPED_TRACE(QStringLiteral("(%1,%2) %3").arg(col).arg(row).arg(QString::fromUtf8(action.what)).toStdString());
+                auto &f = keyed(model);
+                const QStringList items = f.Cell_BB_1->workbook().inputRule(col, row, 0).dropItems;
+                // The cell holds a name before the step, in both entries where both key it.
+                const cell::InputRule again = f.Cell_BB_2->workbook().inputRule(col, row, 0);
+                const bool both = !again.dropItems.isEmpty() && !again.locked();
+                std::vector<cellview::TCell *> sheets{f.Cell_BB_1};
+                if (both) sheets.push_back(f.Cell_BB_2);
+                for (cellview::TCell *sheet : sheets) EXPECT_TRUE(pickFromDropList(*sheet, col, row, items[0]));
+                for (cellview::TCell *sheet : sheets) action.act(*sheet, col, row, items[1]);
+                const Cells before = shownIn(*f.Cell_BB_1, filling);
+                ++walked;
+                const bool stored = save(f);
+                f.hide();
+                if (!stored) continue;
+                ++saved;
+                auto &shown = open<TFrm_IssuedInvoiceStubRecord>(model, 1);
+                shown.Entry1->QueryAndShowInvoice(code(), number());
+                EXPECT_EQ(shownIn(*shown.Cell_BB_1, filling), before);
+                ++next;
+            }
+        }
+    }
+    QApplication::clipboard()->setText(clipboard);
+    std::cout << saved << " of " << walked << " stub steps saved" << std::endl;
+    EXPECT_GE(saved * 2, walked) << "half the steps or more leave a record the form saves";
 }
