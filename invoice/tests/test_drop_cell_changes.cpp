@@ -21,30 +21,14 @@
 using namespace qx;
 using namespace qx::invoice;
 using qx::testing::pickFromDropList;
+using qx::testing::writtenByPick;
+using qx::testing::DropCellAction;
+using qx::testing::dropCellActions;
 
 namespace {
 
 using Cells = QMap<QString, QString>;   // "col:row" -> text
 
-// The cells ("col:row") that a pick of the drop cell (col, row) writes besides itself: those that
-// two of its items picked in turn leave different (a cell the template computes is not written by
-// the pick). None when it has fewer than two items or takes no pick.
-QStringList writtenByPick(cellview::TCell &sheet, int col, int row) {
-    const QStringList items = sheet.workbook().inputRule(col, row, 0).dropItems;
-    if (items.size() < 2 || !pickFromDropList(sheet, col, row, items[0])) return {};
-    const auto first = qx::testing::sheetContents(sheet.workbook());
-    EXPECT_TRUE(pickFromDropList(sheet, col, row, items[1], true));
-    const auto second = qx::testing::sheetContents(sheet.workbook());
-    QStringList written;
-    for (const QString &key : first.keys() + second.keys()) {
-        const QString at = key.section(QLatin1Char(':'), 1);
-        const int c = at.section(QLatin1Char(':'), 0, 0).toInt(), r = at.section(QLatin1Char(':'), 1, 1).toInt();
-        if (first.value(key) != second.value(key) && sheet.GetFormula(c, r, 0).isEmpty() && (c != col || r != row) &&
-            !written.contains(at))
-            written << at;
-    }
-    return written;
-}
 
 class DropCellChanges : public IssueFixture {
 protected:
@@ -139,38 +123,6 @@ protected:
     QStringList templates;
 };
 
-struct Action {
-    const char *what;
-    // Changes the drop cell (col, row) of the filled sheet; `other` is an item it does not show.
-    std::function<void(cellview::TCell &, int col, int row, const QString &other)> act;
-};
-
-void keyAt(cellview::TCell &s, int col, int row, Qt::Key key, Qt::KeyboardModifiers mods = {}) {
-    s.setFocus();
-    s.MoveToCell(col, row);
-    QTest::keyClick(&s, key, mods);
-}
-
-const Action kActions[] = {
-    {"picked", [](cellview::TCell &s, int col, int row, const QString &other) { EXPECT_TRUE(pickFromDropList(s, col, row, other)); }},
-    {"Delete", [](cellview::TCell &s, int col, int row, const QString &) { keyAt(s, col, row, Qt::Key_Delete); }},
-    {"Backspace", [](cellview::TCell &s, int col, int row, const QString &) { keyAt(s, col, row, Qt::Key_Backspace); }},
-    {"F2, emptied", [](cellview::TCell &s, int col, int row, const QString &) {
-         keyAt(s, col, row, Qt::Key_F2);
-         if (auto *editor = s.findChild<QLineEdit *>(); editor && editor->isVisible()) {
-             editor->clear();
-             QTest::keyClick(editor, Qt::Key_Return);
-         }
-     }},
-    {"pasted", [](cellview::TCell &s, int col, int row, const QString &other) {
-         QApplication::clipboard()->setText(other);
-         keyAt(s, col, row, Qt::Key_V, Qt::ControlModifier);
-     }},
-    {"picked, then undone", [](cellview::TCell &s, int col, int row, const QString &other) {
-         EXPECT_TRUE(pickFromDropList(s, col, row, other));
-         keyAt(s, col, row, Qt::Key_Z, Qt::ControlModifier);
-     }},
-};
 
 }  // namespace
 
@@ -184,7 +136,7 @@ TEST_F(DropCellChanges, WhatIsIssuedNamesInEveryDropCellWhatTheSheetShowed) {
         EXPECT_FALSE(fills.isEmpty()) << "no drop cell of template " << model.toStdString() << " fills another";
         const QList<std::pair<int, int>> filling = fills.keys();
         for (const auto &[col, row] : filling) {
-            for (const Action &action : kActions) {
+            for (const DropCellAction &action : dropCellActions()) {
                 SCOPED_TRACE(QStringLiteral("(%1,%2) %3").arg(col).arg(row).arg(QString::fromUtf8(action.what)).toStdString());
                 reopen(model);
                 fillTemplate(model);
@@ -308,7 +260,7 @@ TEST_F(StubDropCellChanges, WhatIsSavedNamesInEveryDropCellWhatTheEntryShowed) {
         EXPECT_FALSE(filling.isEmpty()) << "no drop cell of stub template " << model.toStdString() << " fills another";
         std::cout << "stub " << model.toStdString() << ": " << filling.size() << " drop cells fill another" << std::endl;
         for (const auto &[col, row] : filling) {
-            for (const Action &action : kActions) {
+            for (const DropCellAction &action : dropCellActions()) {
                 SCOPED_TRACE(QStringLiteral("(%1,%2) %3").arg(col).arg(row).arg(QString::fromUtf8(action.what)).toStdString());
                 auto &f = keyed(model);
                 const QStringList items = f.Cell_BB_1->workbook().inputRule(col, row, 0).dropItems;
