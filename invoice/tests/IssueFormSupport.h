@@ -87,6 +87,22 @@ public:
     int failWith = 0;
 };
 
+// Where an ordinary template's layout (_RMB, _WB, HY_RMB, HY_WB) puts its own cells.
+struct IssueLayout {
+    bool foreign;
+    int freight;  // row of the freight block, 0 without one
+    int payee;    // row of the payee name
+};
+
+inline IssueLayout issueLayoutOf(int n) {
+    switch (n) {
+    case 2: case 6: case 10: return {true, 0, 20};
+    case 3: case 7: case 11: return {false, 18, 20};
+    case 4: case 8: case 12: return {true, 20, 22};
+    default: return {false, 0, 18};
+    }
+}
+
 // Issuing fixture: every ordinary template offered for the lot's kind, the kind's name, two
 // currencies, and print output sent to PDF files in a private folder.
 class IssueFixture : public InvoiceTest {
@@ -241,6 +257,58 @@ protected:
         set("SXF2", 10);
         set("ZF2", 0);
         sheet().CalculateAll();
+    }
+
+    // An ordinary template filled: what every layout needs, and its own block.
+    void fillOrdinary(const QString &model) {
+        const IssueLayout l = issueLayoutOf(model.toInt());
+        put(4, 9, QStringLiteral("青岛远洋物流有限公司"));
+        put(11, 9, QStringLiteral("370211200000456"));
+        choose(7, 6, l.freight ? QStringLiteral("交通运输业") : QStringLiteral("服务业"));
+        choose(2, 11, QStringLiteral("咨询业"));
+        put(4, 11, QStringLiteral("运费"));
+        put(6, 11, 120.5);
+        put(7, 11, 2);
+        if (l.foreign) {
+            choose(11, 18, QStringLiteral("美元"));
+            put(4, 18, 6.8);
+        }
+        if (l.freight) {
+            put(5, l.freight, QStringLiteral("中远之星/V.018"));
+            sheet().SetCellDateTime(9, l.freight, 0, QStringLiteral("2012-05-08"));
+            put(12, l.freight, QStringLiteral("COSU1234567"));
+            put(3, l.freight + 1, QStringLiteral("青岛"));
+            put(8, l.freight + 1, QStringLiteral("釜山"));
+            put(12, l.freight + 1, QStringLiteral("首尔"));
+        }
+        put(4, l.payee + 1, QStringLiteral("中国银行青岛分行"));
+        put(11, l.payee + 1, QStringLiteral("6216000012345678"));
+        choose(4, l.payee + 2, QStringLiteral("现金"));
+        put(4, l.payee + 4, QStringLiteral("备注") + model);
+        sheet().CalculateAll();
+    }
+    // A filled vehicle invoice (022): the vehicle, the deal, the parties, the seller paying, two fees.
+    void fill022() {
+        set("TRAFFICINFO", QStringLiteral("鲁B12345 轿车"));
+        set("DEALJEXX", 86000);
+        fillParties();
+        chooseAt("PAYERTYPENAME", QStringLiteral("卖方"));
+        set("DW1", QStringLiteral("辆"));
+        set("DJ1", 800);
+        pos().SetCellInteger(QStringLiteral("SL1"), 1);
+        set("DW2", QStringLiteral("次"));
+        set("DJ2", 50);
+        pos().SetCellInteger(QStringLiteral("SL2"), 2);
+        sheet().CalculateAll();
+    }
+    // Any template filled so that it issues, by its number.
+    void fillTemplate(const QString &model) {
+        const int n = model.toInt();
+        if (n == 9) fill009();
+        else if (n == 13 || n == 14) fill013or014(model);
+        else if (n == 21) fill021();
+        else if (n == 22) fill022();
+        else fillOrdinary(model);
     }
 
     // The PDF files printed so far, in order.

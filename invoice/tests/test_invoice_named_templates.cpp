@@ -101,18 +101,8 @@ TEST_F(NamedTemplatesTest, AuctionInvoiceIsSavedInItsStoredFormAndShownAgain) {
 
 TEST_F(NamedTemplatesTest, VehicleInvoiceKeepsItsFeeRowsAndPayerType) {
     openForm(QStringLiteral("022"));
-    set("TRAFFICINFO", QStringLiteral("鲁B12345 轿车"));
-    set("DEALJEXX", 86000);
-    fillParties();
-    chooseAt("PAYERTYPENAME", QStringLiteral("卖方"));
+    fill022();
     EXPECT_EQ(at("PAYERTYPE"), QStringLiteral("02"));
-    set("DW1", QStringLiteral("辆"));
-    set("DJ1", 800);
-    pos().SetCellInteger(QStringLiteral("SL1"), 1);
-    set("DW2", QStringLiteral("次"));
-    set("DJ2", 50);
-    pos().SetCellInteger(QStringLiteral("SL2"), 2);
-    sheet().CalculateAll();
     ASSERT_TRUE(save(true));
     const QString m = QStringLiteral("022");
     ASSERT_EQ(stored(QStringLiteral("count(*)"), m).toInt(), 1) << dialogs.messages().join('|').toStdString();

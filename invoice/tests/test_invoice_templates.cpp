@@ -11,21 +11,6 @@ using namespace qx::invoice;
 
 namespace {
 
-struct Layout {
-    bool foreign;
-    int freight;  // row of the freight block, 0 without one
-    int payee;    // row of the payee name
-};
-
-Layout layoutOf(int n) {
-    switch (n) {
-    case 2: case 6: case 10: return {true, 0, 20};
-    case 3: case 7: case 11: return {false, 18, 20};
-    case 4: case 8: case 12: return {true, 20, 22};
-    default: return {false, 0, 18};
-    }
-}
-
 const char *const kOrdinaryTemplates[] = {"001", "002", "003", "004", "005", "006", "007", "008", "010", "011", "012"};
 
 class TemplatesTest : public IssueFixture {
@@ -43,34 +28,7 @@ protected:
         delete form.data();
         openForm(model);
     }
-    // Fills what every layout needs, and its own block.
-    void fill(const QString &model) {
-        const Layout l = layoutOf(model.toInt());
-        put(4, 9, QStringLiteral("青岛远洋物流有限公司"));
-        put(11, 9, QStringLiteral("370211200000456"));
-        choose(7, 6, l.freight ? QStringLiteral("交通运输业") : QStringLiteral("服务业"));
-        choose(2, 11, QStringLiteral("咨询业"));
-        put(4, 11, QStringLiteral("运费"));
-        put(6, 11, 120.5);
-        put(7, 11, 2);
-        if (l.foreign) {
-            choose(11, 18, QStringLiteral("美元"));
-            put(4, 18, 6.8);
-        }
-        if (l.freight) {
-            put(5, l.freight, QStringLiteral("中远之星/V.018"));
-            sheet().SetCellDateTime(9, l.freight, 0, QStringLiteral("2012-05-08"));
-            put(12, l.freight, QStringLiteral("COSU1234567"));
-            put(3, l.freight + 1, QStringLiteral("青岛"));
-            put(8, l.freight + 1, QStringLiteral("釜山"));
-            put(12, l.freight + 1, QStringLiteral("首尔"));
-        }
-        put(4, l.payee + 1, QStringLiteral("中国银行青岛分行"));
-        put(11, l.payee + 1, QStringLiteral("6216000012345678"));
-        choose(4, l.payee + 2, QStringLiteral("现金"));
-        put(4, l.payee + 4, QStringLiteral("备注") + model);
-        sheet().CalculateAll();
-    }
+    void fill(const QString &model) { fillOrdinary(model); }
     QVariant stored(const QString &column, const QString &model) {
         return scalar(QStringLiteral("select ") + column +
                           QStringLiteral(" from CN_UPINVOICEINFO where CUL_MODELTYPE=:M"),
@@ -92,7 +50,7 @@ class EachOrdinaryTemplate : public TemplatesTest, public ::testing::WithParamIn
 TEST_P(EachOrdinaryTemplate, SavesItsCellsAndShowsThemAgain) {
     {
         const QString model = QString::fromLatin1(GetParam());
-        const Layout l = layoutOf(model.toInt());
+        const IssueLayout l = issueLayoutOf(model.toInt());
         reopen(model);
         ASSERT_FALSE(sheet().GetFileName().isEmpty());
         EXPECT_EQ(text(4, l.payee), QStringLiteral("Zelbar示例商贸有限公司"));
@@ -204,7 +162,7 @@ TEST_F(TemplatesTest, AnExternalDataRecordFillsEachLayout) {
                         "CIMIR_PRICE, CIMIR_NUM) values ('000000000000007', '代付保险', '份', 50, 1)"));
     for (const QString &model : {QStringLiteral("001"), QStringLiteral("002"), QStringLiteral("003"), QStringLiteral("004")}) {
         SCOPED_TRACE(model.toStdString());
-        const Layout l = layoutOf(model.toInt());
+        const IssueLayout l = issueLayoutOf(model.toInt());
         reopen(model);
         form->SetCellRecord_KPSJ(QStringLiteral("000000000000007"));
         EXPECT_EQ(text(4, 9), QStringLiteral("外部付款方"));

@@ -254,6 +254,12 @@ void Tfm_InvoiceMakeOut_Real::DropCellChange(int col, int row) {
     } else if (isNamed(n("RRIRHAREATYPENAME"), col, row)) {
         const QString name = p.GetCellString(n("RRIRHAREATYPENAME"));
         p.SetCellString(n("RRIRHAREATYPE"), TInvoiceCommonClass::GetDictByTypeAndName(QStringLiteral("dict_areatype"), name));
+        if (name.trimmed().isEmpty()) {
+            // No area type named: neither box is ticked, and the area stays as it was.
+            p.SetCellString(n("RRIRHAREATYPE1"), QString());
+            p.SetCellString(n("RRIRHAREATYPE2"), QString());
+            return;
+        }
         const bool building = name == QStringLiteral("建筑面积");
         p.SetCellDouble(n("RRIRHAREA"), p.GetCellDouble(building ? n("RRIRHBUILDAREATMP") : n("RRIRHUSEDAREATMP")));
         p.SetCellString(n("RRIRHAREATYPE1"), building ? QStringLiteral("是") : QStringLiteral("否"));

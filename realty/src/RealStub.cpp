@@ -200,8 +200,11 @@ void Tfm_InvoiceStubRealBase::DropCellChange(int col, int row) {
         p.SetCellString(n("USERID"), TInvoiceCommonClass::GetUserID(p.GetCellString(n("USERNAME")), InvoiceTrans->Connection()));
     } else if (isNamed(n("RECVNAME"), col, row)) {
         const QString name = p.GetCellString(n("RECVNAME")).trimmed();
-        p.SetCellString(n("RECVID"), name == InvoiceTrans->RTP_NAME.trimmed() ? InvoiceTrans->RTP_IDENTIFYID
-                                                                              : getOldidentifyidbyname(name));
+        // No receiver named, no number: a former taxpayer kept without a name is nobody's choice.
+        if (name.isEmpty()) p.SetCellString(n("RECVID"), QString());
+        else
+            p.SetCellString(n("RECVID"), name == InvoiceTrans->RTP_NAME.trimmed() ? InvoiceTrans->RTP_IDENTIFYID
+                                                                                  : getOldidentifyidbyname(name));
     }
 }
 

@@ -8,8 +8,11 @@
 #include "qx/testing/FailedReads.h"
 #include "qx/testing/Faults.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <iostream>
 
@@ -221,4 +224,104 @@ TEST_F(Stub, BothSheetsRunTheTemplatesOwnLeavingCheck) {
         EXPECT_EQ(approve, 0);
         EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("数据库异常错误！\n原因：“O2O”不是有效的整数")});
     }
+}
+
+// Each drop cell of the first sheet whose pick fills another (a code, a number), changed by each
+// way the sheet offers (in both sheets where both key it) on a keyed stub, is sent with what it
+// shows: the cells it fills hold what a pick of the name shown writes, or nothing for an empty
+// name, and the bureau receives those codes.
+TEST_F(Stub, WhatIsSentCarriesTheCodesOfTheNamesShown) {
+    // A second payment and area type, so that a pick changes what the first wrote.
+    exec(inv(), QStringLiteral("insert into SYS_DICT_ENTRY (DICTTYPEID, DICTID, DICTNAME, STATUS, SORTNO) values "
+                               "('dict_realpaytype', '04', '转帐', 1, 4), ('dict_areatype', '2', '使用面积', 1, 2)"));
+    const QString clipboard = QApplication::clipboard()->text();
+    // The drop cells that fill another, and the cells each fills.
+    QMap<std::pair<int, int>, QStringList> filling;
+    {
+        auto *f = stubForm();
+        f->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
+        const qx::cell::Workbook &wb = f->Cell_BB->workbook();
+        QList<std::pair<int, int>> drops;
+        wb.sheet(0).forEachCell([&](int col, int row, const qx::cell::Cell &) {
+            if (!wb.inputRule(col, row, 0).dropItems.isEmpty() && !wb.inputRule(col, row, 0).locked()) drops << std::pair(col, row);
+        });
+        for (const auto &[col, row] : drops)
+            if (const QStringList w = qx::testing::writtenByPick(*f->Cell_BB, col, row); !w.isEmpty()) filling.insert({col, row}, w);
+        f->hide();
+    }
+    EXPECT_FALSE(filling.isEmpty());
+    // What a pick of `name` writes into the cells (col, row) fills, on a freshly keyed stub.
+    const auto writtenFor = [&](int col, int row, const QString &name) {
+        QStringList out;
+        auto *f = stubForm();
+        f->show();
+        EXPECT_TRUE(qx::testing::pickFromDropList(*f->Cell_BB, col, row, name));
+        for (const QString &at : filling.value({col, row}))
+            out << f->Cell_BB->GetCellString(at.section(':', 0, 0).toInt(), at.section(':', 1, 1).toInt(), 0);
+        f->hide();
+        return out;
+    };
+    // The request fields that carry a filled cell, by the cell's name in the position map.
+    const std::pair<const char *, const char *> carried[] = {{"PAYTYPEID", "culPaytype"}, {"USERID", "culInvoiceuser"},
+                                                             {"RECVID", "culRecvcode"}, {"RRIRHPRICETYPE", "rrirhpricetype"},
+                                                             {"RRIRHAREATYPE", "rrirhareatype"}};
+    int sent = 0, walked = 0, number = 100;
+    for (auto it = filling.begin(); it != filling.end(); ++it) {
+        const auto [col, row] = it.key();
+        for (const qx::testing::DropCellAction &action : qx::testing::dropCellActions()) {
+            SCOPED_TRACE(QStringLiteral("(%1,%2) %3").arg(col).arg(row).arg(QString::fromUtf8(action.what)).toStdString());
+            auto *f = stubForm();
+            f->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
+            const QStringList items = f->Cell_BB->workbook().inputRule(col, row, 0).dropItems;
+            const qx::cell::InputRule again = f->Cell_BBAgain->workbook().inputRule(col, row, 0);
+            std::vector<qx::cellview::TCell *> sheets{f->Cell_BB};
+            if (!again.dropItems.isEmpty() && !again.locked()) sheets.push_back(f->Cell_BBAgain);
+            for (auto *sheet : sheets) EXPECT_TRUE(qx::testing::pickFromDropList(*sheet, col, row, items[0]));
+            for (auto *sheet : sheets) action.act(*sheet, col, row, items.value(1, items[0]));
+            const QString shown = f->Cell_BB->GetCellString(col, row, 0).trimmed();
+            QStringList held;
+            for (const QString &at : it.value())
+                held << f->Cell_BB->GetCellString(at.section(':', 0, 0).toInt(), at.section(':', 1, 1).toInt(), 0);
+            const QStringList expected = shown.isEmpty() ? QStringList(QList<QString>(held.size())) : writtenFor(col, row, shown);
+            EXPECT_EQ(held, expected) << "the name shown: " << shown.toStdString();
+            ++walked;
+            // Each step is a stub of its own number.
+            f->PosMap->SetCellString(QStringLiteral("CULSTARTNUM"), QStringLiteral("%1").arg(++number, 8, 10, QLatin1Char('0')));
+            f->PosMapAgain->SetCellString(QStringLiteral("CULSTARTNUM"), f->PosMap->GetCellString(QStringLiteral("CULSTARTNUM")));
+            const size_t before = realty->issuedInvoices().size();
+            dialogs.clear();
+            {
+                // The check window of a refused stub is closed as read.
+                QTimer closer;
+                closer.setInterval(5);
+                QObject::connect(&closer, &QTimer::timeout, [] {
+                    if (QWidget *w = QApplication::activeModalWidget()) w->close();
+                });
+                closer.start();
+                f->btnSaveClick();
+            }
+            f->hide();
+            if (!dialogs.messages().contains(QStringLiteral("开票成功！"))) {
+                EXPECT_EQ(realty->issuedInvoices().size(), before) << dialogs.messages().join('|').toStdString();
+                continue;
+            }
+            ++sent;
+            const auto issued = realty->issuedInvoices();
+            ASSERT_EQ(issued.size(), before + 1);
+            const auto &request = issued.back();
+            for (const auto &[cellName, field] : carried) {
+                const QString onSheet = f->PosMap->GetCellString(QString::fromLatin1(cellName)).trimmed();
+                const QString got = request.field(QString::fromLatin1(field)).isEmpty() && !request.items.empty() &&
+                                            request.items.at(0).count(QString::fromLatin1(field))
+                                        ? request.items.at(0).at(QString::fromLatin1(field))
+                                        : request.field(QString::fromLatin1(field));
+                EXPECT_EQ(got, onSheet) << field;
+            }
+        }
+    }
+    QApplication::clipboard()->setText(clipboard);
+    std::cout << sent << " of " << walked << " stub steps sent" << std::endl;
+    EXPECT_GE(sent * 2, walked) << "half the steps or more leave a stub the form sends";
 }

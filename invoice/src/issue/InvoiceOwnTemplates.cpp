@@ -349,8 +349,10 @@ void Tfm_InvoiceMakeOutParent::dropCellChangeOwn(int n, int col, int row) {
         Cell_BB->SetCellString(o.tradeCodeCol, o.tradeRow, kSheet, TInvoiceCommonClass::GetCUL_TID(trade, conn));
         const QString items = TInvoiceCommonClass::GetAllXMFL(
             KindCode, QString::number(TInvoiceCommonClass::GetIsHD(ModelType)), trade, conn);
+        // The item classes of another trade go, their codes with them.
         for (int r = o.firstItemRow; r < o.firstItemRow + 5; ++r) {
             Cell_BB->SetCellString(2, r, kSheet, QString());
+            Cell_BB->SetCellString(o.codeColumn, r, kSheet, QString());
             Cell_BB->SetDroplistCell(2, r, kSheet, QString(), 4);
             if (!items.isEmpty()) Cell_BB->SetDroplistCell(2, r, kSheet, items, 4);
         }

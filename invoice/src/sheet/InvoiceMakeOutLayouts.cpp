@@ -430,7 +430,10 @@ void Tfm_InvoiceMakeOutParent::clearCellLayout(Layout layout) {
     clearCell_GLOB();
     if (g.foreign) {
         Cell_BB->SetCellString(4, 18, kLayoutSheet, QString());
+        // The currency's id goes with its name: an emptied name kept beside the last invoice's id
+        // would issue the next one in that currency.
         Cell_BB->SetCellString(11, 18, kLayoutSheet, QString());
+        Cell_BB->SetCellString(14, 18, kLayoutSheet, QString());
     }
     if (g.freight) {
         const int r = g.freight;

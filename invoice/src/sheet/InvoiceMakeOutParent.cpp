@@ -337,8 +337,10 @@ void Tfm_InvoiceMakeOutParent::DropCellChange_GLOB(int col, int row) {
         Cell_BB->SetCellString(14, 6, kBaseSheet, TInvoiceCommonClass::GetCUL_TID(trade, conn));
         const QString items = TInvoiceCommonClass::GetAllXMFL(
             KindCode, QString::number(TInvoiceCommonClass::GetIsHD(ModelType)), trade, conn);
+        // The item classes of another trade go, their codes with them.
         for (int r = 11; r <= 15; ++r) {
             Cell_BB->SetCellString(2, r, kBaseSheet, QString());
+            Cell_BB->SetCellString(14, r, kBaseSheet, QString());
             Cell_BB->SetDroplistCell(2, r, kBaseSheet, QString(), 4);
             if (!items.isEmpty()) Cell_BB->SetDroplistCell(2, r, kBaseSheet, items, 4);
         }

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <utility>
 
 namespace qx::cellview {
@@ -416,7 +417,7 @@ bool TCellPrivate::passesRules(int col, int row, int s, QString &text) const {
     return true;
 }
 
-bool TCellPrivate::applyOperatorText(int col, int row, int s, QString text, bool raiseEvents) {
+bool TCellPrivate::applyOperatorText(int col, int row, int s, QString text, bool raiseEvents, bool picked) {
     if (!editable(col, row, s)) return false;
     const bool formula = text.startsWith(QLatin1Char('=')) && text.size() > 1;
     if (raiseEvents && formula) {
@@ -429,14 +430,48 @@ bool TCellPrivate::applyOperatorText(int col, int row, int s, QString text, bool
         emit q->OnEditFinish(text, approve);
         if (approve == 0) return false;
     }
+    // A list to choose from only: its handlers look up the code of what it holds, so it holds an
+    // item of the list or nothing (a name typed or pasted past the list is not taken).
+    const cell::InputRule rule = wb.inputRule(col, row, s);
+    if (rule.dropStyle == cell::DropStyle::ChooseOnly && !rule.dropItems.isEmpty() && !text.trimmed().isEmpty() &&
+        !rule.dropItems.contains(text))
+        return false;
     if (!passesRules(col, row, s, text)) return false;
-    pushUndo(col, row, s);
-    if (!wb.enterText(col, row, s, text)) {
+    const bool kept = operatorChange({QPoint(col, row)}, s, [&] {
+        pushUndo(col, row, s);
+        if (wb.enterText(col, row, s, text)) return true;
         if (!undo.empty()) undo.pop_back();
         return false;
-    }
+    }, picked);
+    if (!kept) return false;
     q->viewport()->update();
     emit q->OnOperatorInput();
+    return true;
+}
+
+bool TCellPrivate::operatorChange(const std::vector<QPoint> &cells, int s, const std::function<bool()> &write, bool picked) {
+    std::vector<std::pair<QPoint, QString>> drops;
+    for (const QPoint &c : cells)
+        if (!wb.inputRule(c.x(), c.y(), s).dropItems.isEmpty()) drops.emplace_back(c, wb.cellString(c.x(), c.y(), s));
+    if (drops.empty()) return write();
+    const cell::CellsSnapshot before(wb);
+    const size_t undoDepth = undo.size();
+    if (!write()) return false;
+    // A handler may change a drop-list cell of its own accord: the change heard of before it
+    // comes back when it is done.
+    const auto outer = std::tuple(beforePick, undoBeforePick, pickUndone);
+    const auto done = qScopeGuard([&] { std::tie(beforePick, undoBeforePick, pickUndone) = outer; });
+    for (const auto &[at, was] : drops) {
+        if (!picked && wb.cellString(at.x(), at.y(), s) == was) continue;
+        beforePick = &before;
+        undoBeforePick = undoDepth;
+        pickUndone = false;
+        emit q->OnDropCellSelected(at.x(), at.y());
+        if (pickUndone) {
+            q->viewport()->update();
+            return false;
+        }
+    }
     return true;
 }
 
@@ -450,9 +485,17 @@ void TCellPrivate::undoLast() {
     if (undo.empty() || wb.options().readOnly) return;
     const UndoEntry e = undo.back();
     undo.pop_back();
-    // dropped: the formula put back is one the cell held, so it parses
-    if (!e.formula.isEmpty()) (void)wb.setFormula(e.col, e.row, e.sheet, e.formula);
-    else wb.setCellValue(e.col, e.row, e.sheet, e.value);
+    const bool kept = operatorChange({QPoint(e.col, e.row)}, e.sheet, [&] {
+        // dropped: the formula put back is one the cell held, so it parses
+        if (!e.formula.isEmpty()) (void)wb.setFormula(e.col, e.row, e.sheet, e.formula);
+        else wb.setCellValue(e.col, e.row, e.sheet, e.value);
+        return true;
+    });
+    if (!kept) {
+        // The handlers of a drop-list cell undid the step: it waits to be taken again.
+        undo.push_back(e);
+        return;
+    }
     q->viewport()->update();
     emit q->OnOperatorInput();
 }
@@ -559,13 +602,8 @@ void TCellPrivate::openDropList() {
 }
 
 void TCellPrivate::pickDropItem(int col, int row, int s, const QString &item) {
-    auto before = std::make_unique<cell::CellsSnapshot>(wb);
-    const size_t undoDepth = undo.size();
-    if (!applyOperatorText(col, row, s, item, true)) return;
-    beforePick = std::move(before);
-    undoBeforePick = undoDepth;
-    const auto done = qScopeGuard([this] { beforePick.reset(); });
-    emit q->OnDropCellSelected(col, row);
+    // dropped: a pick refused or undone leaves the cells as they were, as the operator sees
+    (void)applyOperatorText(col, row, s, item, true, true);
 }
 
 void TCellPrivate::openCalendar() {
@@ -645,16 +683,20 @@ void TCellPrivate::deleteSelection() {
         applyOperatorText(sel.c1, sel.r1, s, QString(), true);
         return;
     }
-    bool cleared = false;
+    std::vector<QPoint> cells;
     for (int r = sel.r1; r <= sel.r2; ++r)
         for (int c = sel.c1; c <= sel.c2; ++c)
-            if (editable(c, r, s)) {
-                pushUndo(c, r, s);
-                wb.clearRange(s, Range(c, r, c, r), cell::ClearKind::Contents);
-                cleared = true;
-            }
+            if (editable(c, r, s)) cells.emplace_back(c, r);
+    if (cells.empty()) return;
+    const bool kept = operatorChange(cells, s, [&] {
+        for (const QPoint &c : cells) {
+            pushUndo(c.x(), c.y(), s);
+            wb.clearRange(s, Range(c.x(), c.y(), c.x(), c.y()), cell::ClearKind::Contents);
+        }
+        return true;
+    });
     q->viewport()->update();
-    if (cleared) emit q->OnOperatorInput();
+    if (kept) emit q->OnOperatorInput();
 }
 
 bool TCellPrivate::moveBlock(QPoint fromCell, QPoint toCell) {
@@ -668,10 +710,20 @@ bool TCellPrivate::moveBlock(QPoint fromCell, QPoint toCell) {
         for (int row = r.r1; row <= r.r2; ++row)
             for (int col = r.c1; col <= r.c2; ++col)
                 if (!editable(col, row, s)) return false;
-    const cell::CellBlock block = wb.copyRange(s, sel);
-    wb.clearRange(s, sel, cell::ClearKind::Contents);
-    // dropped: every cell of the target was found open to input above, so the target lies in the sheet
-    (void)wb.paste(s, target.c1, target.r1, block, cell::PasteKind::Contents);
+    std::vector<QPoint> cells;
+    for (int row = sel.r1; row <= sel.r2; ++row)
+        for (int col = sel.c1; col <= sel.c2; ++col) cells.emplace_back(col, row);
+    for (int row = target.r1; row <= target.r2; ++row)
+        for (int col = target.c1; col <= target.c2; ++col)
+            if (!sel.contains(col, row)) cells.emplace_back(col, row);
+    const bool kept = operatorChange(cells, s, [&] {
+        const cell::CellBlock block = wb.copyRange(s, sel);
+        wb.clearRange(s, sel, cell::ClearKind::Contents);
+        // dropped: every cell of the target was found open to input above, so the target lies in the sheet
+        (void)wb.paste(s, target.c1, target.r1, block, cell::PasteKind::Contents);
+        return true;
+    });
+    if (!kept) return false;
     sel = target;
     setCursor(QPoint(target.c1, target.r1));
     anchor = cursor();

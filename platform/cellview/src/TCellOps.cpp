@@ -23,7 +23,8 @@ bool TCell::UndoPick() {
     if (!d->beforePick) return false;
     d->beforePick->restore(d->wb);
     if (d->undo.size() > d->undoBeforePick) d->undo.erase(d->undo.begin() + std::ptrdiff_t(d->undoBeforePick), d->undo.end());
-    d->beforePick.reset();
+    d->beforePick = nullptr;
+    d->pickUndone = true;
     viewport()->update();
     return true;
 }

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QRect>
 
+#include <functional>
 #include <vector>
 
 class QLineEdit;
@@ -60,9 +61,11 @@ struct TCellPrivate {
         QString formula;
     };
     std::vector<UndoEntry> undo;
-    // The cells before the drop-list pick whose handlers run now, and the undo depth then.
-    std::unique_ptr<cell::CellsSnapshot> beforePick;
+    // The cells before the change of a drop-list cell whose handlers run now, the undo depth then,
+    // and whether a handler undid it (TCell::UndoPick).
+    const cell::CellsSnapshot *beforePick = nullptr;
     size_t undoBeforePick = 0;
+    bool pickUndone = false;
 
     QTabBar *tabs = nullptr;
     std::vector<int> tabSheets;   // tab index -> sheet
@@ -131,15 +134,24 @@ struct TCellPrivate {
     void cancelEdit();
     // Hides the editor, the focus it held going back to the sheet.
     void takeFocusFromEditor();
-    // Runs the checks and events of operator input and writes the text; false when refused.
-    bool applyOperatorText(int col, int row, int sheet, QString text, bool raiseEvents);
+    // Runs the checks and events of operator input and writes the text; false when refused or
+    // undone. A list to choose from only takes one of its items or nothing. `picked`: the text
+    // was chosen from the cell's list, and its handlers hear of it even when the cell held it.
+    bool applyOperatorText(int col, int row, int sheet, QString text, bool raiseEvents, bool picked = false);
+    // The one step of every change the operator makes to cell values (a pick, Delete, typing,
+    // a paste, undo, a dragged block): `write` makes it (false: refused, nothing changed). Each
+    // drop-list cell among `cells` whose value it changed (or that was `picked`) then raises
+    // OnDropCellSelected while the cells as they were before the change are kept, so that its
+    // handlers write what follows from the value it now holds (the code of the name shown, none
+    // for an empty cell) or undo the whole change (TCell::UndoPick): a name never stands beside
+    // another entry's code. False when refused or undone.
+    bool operatorChange(const std::vector<QPoint> &cells, int sheet, const std::function<bool()> &write, bool picked = false);
     // Rule checks only (length, number, date, sign); may cut the text to the length limit.
     [[nodiscard]] bool passesRules(int col, int row, int sheet, QString &text) const;
     void pushUndo(int col, int row, int sheet);
     void undoLast();
     void openDropList();
-    // Writes the item picked from the drop list of (col, row) and raises OnDropCellSelected, whose
-    // handlers may undo the pick whole (TCell::UndoPick).
+    // Writes the item picked from the drop list of (col, row) through operatorChange.
     void pickDropItem(int col, int row, int sheet, const QString &item);
     void openCalendar();
     void closePopup();

@@ -10,6 +10,7 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMap>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QTabBar>
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <tuple>
 #include <vector>
 
@@ -373,6 +375,104 @@ TEST_F(TCellInput, APickItsHandlerUndoesLeavesEveryCellAsBefore) {
     EXPECT_EQ(cell.GetCellString(4, 3, 0), QStringLiteral("02"));
     EXPECT_EQ(cell.workbook().inputRule(2, 5, 0).dropItems, QStringList{QStringLiteral("代理业")});
     EXPECT_FALSE(cell.UndoPick());
+}
+
+// Whatever the operator does to a drop-list cell, its handlers hear of it, so the code cell they
+// fill follows the name shown: a pick, Delete of the cell or of a block over it, F2 and typing, a
+// paste of one value or of a block, undo, a dragged block. A list to choose from only takes no
+// name past its items (typed or pasted), and Backspace opens no edit there. A change whose
+// handler undoes it leaves name and code as they were, its undo entry included.
+TEST_F(TCellInput, EveryChangeOfADropCellIsHeardSoItsCodeFollowsTheName) {
+    const QMap<QString, QString> codes{{QString(), QString()}, {QStringLiteral("现金"), QStringLiteral("01")},
+                                       {QStringLiteral("转帐"), QStringLiteral("04")}};
+    cell.SetDroplistCell(2, 3, 0, QStringLiteral("现金\r\n转帐\r\n"), 4);
+    cell.SetCellString(2, 3, 0, QStringLiteral("现金"));
+    cell.SetCellString(4, 3, 0, QStringLiteral("01"));
+    cell.SetAllowPaste(true);
+    cell.SetAllowDragdrop(true);
+    cell.EnableUndo(1);
+    bool fail = false;
+    int heard = 0;
+    QObject::connect(&cell, &TCell::OnDropCellSelected, [&](int c, int r) {
+        ++heard;
+        ASSERT_EQ(std::pair(c, r), std::pair(2, 3));
+        cell.SetCellString(4, 3, 0, codes.value(cell.GetCellString(2, 3, 0), QStringLiteral("?")));
+        if (fail) {
+            EXPECT_TRUE(cell.UndoPick());
+        }
+    });
+    const auto pick = [&](const QString &item) {
+        cell.MoveToCell(2, 3);
+        QTest::keyClick(&cell, Qt::Key_F4);
+        auto *list = cell.findChild<QListWidget *>(QStringLiteral("qx_droplist"));
+        ASSERT_NE(list, nullptr);
+        emit list->itemActivated(list->findItems(item, Qt::MatchExactly).value(0));
+    };
+    const auto paste = [&](int col, const QString &text) {
+        cell.MoveToCell(col, 3);
+        QApplication::clipboard()->setText(text);
+        QTest::keyClick(&cell, Qt::Key_V, Qt::ControlModifier);
+    };
+    const auto f2 = [&](const QString &text) {
+        cell.MoveToCell(2, 3);
+        QTest::keyClick(&cell, Qt::Key_F2);
+        cell.findChild<QLineEdit *>()->setText(text);
+        QTest::keyClick(cell.findChild<QLineEdit *>(), Qt::Key_Return);
+    };
+    const auto key = [&](int col, Qt::Key k, Qt::KeyboardModifiers mods = {}) {
+        cell.MoveToCell(col, 3);
+        QTest::keyClick(&cell, k, mods);
+    };
+    struct Step {
+        const char *what;
+        std::function<void()> act;
+        QString name;   // what the drop cell shows after it
+        bool heard;
+    };
+    const std::vector<Step> steps{
+        {"pick", [&] { pick(QStringLiteral("转帐")); }, QStringLiteral("转帐"), true},
+        {"Delete", [&] { key(2, Qt::Key_Delete); }, QString(), true},
+        {"undo", [&] { key(2, Qt::Key_Z, Qt::ControlModifier); }, QStringLiteral("转帐"), true},
+        {"Backspace", [&] { key(2, Qt::Key_Backspace); }, QStringLiteral("转帐"), false},
+        {"F2 and a name past the list", [&] { f2(QStringLiteral("汇票")); }, QStringLiteral("转帐"), false},
+        {"F2 and the text removed", [&] { f2(QString()); }, QString(), true},
+        {"paste of one name", [&] { paste(2, QStringLiteral("现金")); }, QStringLiteral("现金"), true},
+        {"paste of a name past the list", [&] { paste(2, QStringLiteral("汇票")); }, QStringLiteral("现金"), false},
+        {"paste of a block", [&] { paste(1, QStringLiteral("x\t转帐\ty")); }, QStringLiteral("转帐"), true},
+        {"Delete of a block", [&] {
+             cell.MoveToCell(1, 3);
+             QTest::keyClick(&cell, Qt::Key_Right, Qt::ShiftModifier);
+             QTest::keyClick(&cell, Qt::Key_Delete);
+         }, QString(), true},
+        {"undo of the block", [&] { key(2, Qt::Key_Z, Qt::ControlModifier); }, QStringLiteral("转帐"), true},
+        {"a dragged block", [&] {
+             cell.MoveToCell(2, 3);
+             const QRect from = cell.cellRect(2, 3);
+             QTest::mousePress(cell.viewport(), Qt::LeftButton, {}, QPoint(from.center().x(), from.top() + 1));
+             QTest::mouseRelease(cell.viewport(), Qt::LeftButton, {}, cell.cellRect(2, 6).center());
+         }, QString(), true},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        heard = 0;
+        step.act();
+        EXPECT_EQ(cell.GetCellString(2, 3, 0), step.name);
+        EXPECT_EQ(cell.GetCellString(4, 3, 0), codes.value(step.name));
+        EXPECT_EQ(heard > 0, step.heard);
+    }
+
+    // Undone by its handler: Delete leaves name and code, and undo still steps back past it.
+    pick(QStringLiteral("现金"));
+    pick(QStringLiteral("转帐"));
+    fail = true;
+    key(2, Qt::Key_Delete);
+    EXPECT_EQ(cell.GetCellString(2, 3, 0), QStringLiteral("转帐"));
+    EXPECT_EQ(cell.GetCellString(4, 3, 0), QStringLiteral("04"));
+    fail = false;
+    key(2, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(cell.GetCellString(2, 3, 0), QStringLiteral("现金"));
+    EXPECT_EQ(cell.GetCellString(4, 3, 0), QStringLiteral("01"));
+    cell.EnableUndo(0);
 }
 
 // A drop list too long for the room below its cell and for the room above it opens on the side

@@ -2,7 +2,8 @@
 // Picks as the operator makes them: a drop-list cell of a sheet (F4 on the cell, a click on the
 // item), a row of a list dragged to (the button pressed at one place, held down to another, let
 // go there); what a sheet holds, to tell whether a step left it as it was; and the walk of a
-// sheet's drop-list cells picked with the database locked.
+// sheet's drop-list cells picked with the database locked; the cells a drop cell's pick writes and
+// the ways the operator changes a drop cell.
 #include "qx/cell/Workbook.h"
 #include "qx/cellview/TCell.h"
 #include "qx/testing/Faults.h"
@@ -11,8 +12,13 @@
 #include <QAbstractItemView>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
+#include <vector>
 
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMap>
 #include <QTest>
@@ -71,6 +77,64 @@ inline QStringList changedCells(const QMap<QString, QString> &a, const QMap<QStr
     for (const QString &k : keys)
         if (a.value(k) != b.value(k)) out << k + QLatin1Char(' ') + a.value(k) + QStringLiteral(" -> ") + b.value(k);
     return out;
+}
+
+// The cells ("col:row") that a pick of the drop cell (col, row) writes besides itself: those that
+// two of its items picked in turn leave different (a cell the template computes is not written by
+// the pick). None when it has fewer than two items or takes no pick.
+inline QStringList writtenByPick(cellview::TCell &sheet, int col, int row) {
+    const QStringList items = sheet.workbook().inputRule(col, row, 0).dropItems;
+    if (items.size() < 2 || !pickFromDropList(sheet, col, row, items[0])) return {};
+    const auto first = sheetContents(sheet.workbook());
+    EXPECT_TRUE(pickFromDropList(sheet, col, row, items[1], true));
+    const auto second = sheetContents(sheet.workbook());
+    QStringList written;
+    for (const QString &key : first.keys() + second.keys()) {
+        const QString at = key.section(QLatin1Char(':'), 1);
+        const int c = at.section(QLatin1Char(':'), 0, 0).toInt(), r = at.section(QLatin1Char(':'), 1, 1).toInt();
+        if (first.value(key) != second.value(key) && sheet.GetFormula(c, r, 0).isEmpty() && (c != col || r != row) &&
+            !written.contains(at))
+            written << at;
+    }
+    return written;
+}
+
+// A change the operator makes to a drop cell, by each of the ways the sheet offers: a pick, Delete,
+// Backspace, F2 and the text removed, a paste, a pick taken back with Ctrl+Z.
+struct DropCellAction {
+    const char *what;
+    // Changes the drop cell (col, row); `other` is an item it does not show.
+    std::function<void(cellview::TCell &, int col, int row, const QString &other)> act;
+};
+
+inline void keyAtCell(cellview::TCell &s, int col, int row, Qt::Key key, Qt::KeyboardModifiers mods = {}) {
+    s.setFocus();
+    s.MoveToCell(col, row);
+    QTest::keyClick(&s, key, mods);
+}
+
+inline const std::vector<DropCellAction> &dropCellActions() {
+    static const std::vector<DropCellAction> actions{
+        {"picked", [](cellview::TCell &s, int col, int row, const QString &other) { EXPECT_TRUE(pickFromDropList(s, col, row, other)); }},
+        {"Delete", [](cellview::TCell &s, int col, int row, const QString &) { keyAtCell(s, col, row, Qt::Key_Delete); }},
+        {"Backspace", [](cellview::TCell &s, int col, int row, const QString &) { keyAtCell(s, col, row, Qt::Key_Backspace); }},
+        {"F2, emptied", [](cellview::TCell &s, int col, int row, const QString &) {
+             keyAtCell(s, col, row, Qt::Key_F2);
+             if (auto *editor = s.findChild<QLineEdit *>(); editor && editor->isVisible()) {
+                 editor->clear();
+                 QTest::keyClick(editor, Qt::Key_Return);
+             }
+         }},
+        {"pasted", [](cellview::TCell &s, int col, int row, const QString &other) {
+             QApplication::clipboard()->setText(other);
+             keyAtCell(s, col, row, Qt::Key_V, Qt::ControlModifier);
+         }},
+        {"picked, then undone", [](cellview::TCell &s, int col, int row, const QString &other) {
+             EXPECT_TRUE(pickFromDropList(s, col, row, other));
+             keyAtCell(s, col, row, Qt::Key_Z, Qt::ControlModifier);
+         }},
+    };
+    return actions;
 }
 
 struct WalkResult {

@@ -25,6 +25,11 @@
 // to the parents); Ctrl+V pastes the clipboard when AllowPaste is on: a single value goes into
 // the cursor cell as a typed one (OnEditFinish may refuse it), a block of tab- and line-separated
 // values fills the cells from the cursor on, each under the typed-text checks.
+//
+// A drop-list cell's value changes in one step, whatever changes it (a pick, Delete, F2 and
+// typing, a paste, Ctrl+Z, a dragged block): the step raises OnDropCellSelected, so the cell that
+// holds its code follows it, or the step is undone whole. A list to choose from only (style 4)
+// holds one of its items or nothing.
 #include "qx/cell/SheetOps.h"
 #include "qx/cell/Workbook.h"
 #include "qx/ui/AreaWindow.h"
@@ -73,8 +78,9 @@ public:
     // "#" for want of width.
     QStringList clippedTexts(int sheet) const;
     // While the handlers of OnDropCellSelected run: puts every cell back as it was before the
-    // pick (the picked cell and whatever the handlers wrote since), for a pick whose look-up
-    // failed. False when no pick is under way (or it was undone already).
+    // change (the drop-list cell, every other cell the same step changed, and whatever the
+    // handlers wrote since), for a change whose look-up failed. False when no change is under way
+    // (or it was undone already).
     bool UndoPick();
 
     // The operations of cell::SheetOps, with what the widget adds to them: the open edit ends
@@ -173,7 +179,10 @@ signals:
     void OnAllowInputFormula(int col, int row, int &approve);
     // An edit ends with `text`; approve 0 refuses the text (the cell keeps its value).
     void OnEditFinish(QString &text, int &approve);
-    // A value was chosen from the drop list of (col, row).
+    // The operator changed the value of the drop-list cell (col, row): picked an item, deleted it,
+    // typed, pasted, undid or dragged it (a pick is heard of even when the cell held the item).
+    // Whatever a handler writes from it (the code of the name now shown, or none for an empty
+    // cell) goes with the change; a handler whose look-up fails undoes it whole (UndoPick).
     void OnDropCellSelected(int col, int row);
     // A button cell was clicked.
     void OnButtonCellClicked(int col, int row, int sheet);
