@@ -253,15 +253,17 @@ TEST_F(ExtDataTest, TheImportWritesEveryRowBoundAndRefusesWrongFiles) {
 // the first, rows below an element the file wraps them in; an item row below no record and rows
 // outside the root's first InvoiceInfo are no rows of the file.
 TEST_F(ExtDataTest, EveryValueTheInsertsReadIsWrittenAsTheFileGivesIt) {
-    // Values whose sizes the rows tell in one byte and in two: the address 160 bytes of UTF-8, the
-    // remark 12,288.
+    // Values whose sizes the rows tell in one byte and in two: the start address 127 bytes of UTF-8
+    // (the longest told in one), the unloading address 128 (the shortest in two), the address 160,
+    // the remark 12,288.
     const QString remark = QString(4096, QChar(0x4E2D));
     const struct {
         const char *attribute, *column;
         QString value;
     } texts[] = {
         {"HANGCI", "CIMI_FREIGHTBATCH", QStringLiteral("航次V01")},   {"TDH", "CIMI_BILLNO", QStringLiteral("提单B7")},
-        {"QYD", "CIMI_STARTADDRESS", QStringLiteral("青岛")},         {"XHG", "CIMI_UNLOADADDRESS", QStringLiteral("釜山")},
+        {"QYD", "CIMI_STARTADDRESS", QString(42, QChar(0x9752)) + QLatin1Char('1')},
+        {"XHG", "CIMI_UNLOADADDRESS", QString(42, QChar(0x5C9B)) + QStringLiteral("12")},
         {"DDD", "CIMI_TARGETADDRESS", QStringLiteral("首尔")},        {"KHYHMC", "CIMI_PAYBANK", QStringLiteral("工商银行")},
         {"KHYHZH", "CIMI_PAYACCOUNT", QStringLiteral("账号6222")},    {"BZ", "CIMI_MONEYTYPE", QStringLiteral("156")},
         {"FKFS", "CIMI_PAYTYPE", QStringLiteral("02")},               {"FWDZ", "CIMI_HOUSEADDR", QStringLiteral("香港中路8号").repeated(10)},
