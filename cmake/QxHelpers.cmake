@@ -72,8 +72,13 @@ endfunction()
 # gtest_discover_tests flattens its PROPERTIES into one list, so a property whose value is itself a
 # list (the environment) would be split into pairs that mean something else; the environment and
 # the time limit are therefore set by a script CTest includes after the discovered tests.
+# A value-parameterised case is named by its suite's name generator, never by the printed value:
+# a value GoogleTest cannot print is shown as its raw bytes, pointers among them, which change
+# with every build, and CTest keeps a test's cost (by which it starts the longest first) under
+# its name.
 function(qx_discover_tests target label)
   gtest_discover_tests(${target} ${ARGN}
+    NO_PRETTY_VALUES
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     TEST_LIST ${target}_TESTS
