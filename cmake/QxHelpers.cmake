@@ -53,6 +53,14 @@ function(qx_add_test label)
   qx_discover_tests(${target} ${label})
 endfunction()
 
+# The longest tests, each with the seconds it took in a run of the whole suite: CTest starts the
+# tests of highest cost first, and a fresh build folder has no costs of its own yet (CTest keeps
+# them in Testing/Temporary/CTestCostData.txt after each run, and those rule from then on), so that
+# a first run would start the longest last and end waiting for them. Remade from a run's costs
+# with scripts/test-costs.
+set(QX_TEST_COSTS ${CMAKE_SOURCE_DIR}/testing/test-costs.txt)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QX_TEST_COSTS})
+
 # What every test of the project carries: the offscreen platform and the program folder it reads,
 # and a time limit after which CTest stops a test that hangs.
 set(QX_TEST_TIMEOUT 300)
@@ -61,10 +69,17 @@ function(qx_test_environment out)
   set(${out} "QT_QPA_PLATFORM=offscreen;QX_DIST_DIR=${QX_DIST_DIR}" PARENT_SCOPE)
 endfunction()
 
-# qx_test_defaults(<test>...): the environment and time limit of tests added one by one.
+# qx_test_defaults(<test>...): the environment, time limit and cost of tests added one by one.
 function(qx_test_defaults)
   qx_test_environment(env)
   set_tests_properties(${ARGN} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${QX_TEST_TIMEOUT})
+  file(STRINGS ${QX_TEST_COSTS} costs REGEX "^[^# ]+ +[0-9.]+$")
+  foreach(cost IN LISTS costs)
+    string(REGEX MATCH "^([^ ]+) +([0-9.]+)$" cost "${cost}")
+    if(CMAKE_MATCH_1 IN_LIST ARGN)
+      set_tests_properties(${CMAKE_MATCH_1} PROPERTIES COST ${CMAKE_MATCH_2})
+    endif()
+  endforeach()
 endfunction()
 
 # qx_discover_tests(<target> <label> [gtest_discover_tests options...]): registers the GoogleTest
@@ -72,8 +87,13 @@ endfunction()
 # gtest_discover_tests flattens its PROPERTIES into one list, so a property whose value is itself a
 # list (the environment) would be split into pairs that mean something else; the environment and
 # the time limit are therefore set by a script CTest includes after the discovered tests.
+# A value-parameterised case is named by its suite's name generator, never by the printed value:
+# a value GoogleTest cannot print is shown as its raw bytes, pointers among them, which change
+# with every build, and CTest keeps a test's cost (by which it starts the longest first) under
+# its name.
 function(qx_discover_tests target label)
   gtest_discover_tests(${target} ${ARGN}
+    NO_PRETTY_VALUES
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     TEST_LIST ${target}_TESTS
@@ -83,6 +103,14 @@ function(qx_discover_tests target label)
   file(WRITE ${script}
     "if(${target}_TESTS)\n"
     "  set_tests_properties(\${${target}_TESTS} PROPERTIES ENVIRONMENT \"${env}\" TIMEOUT ${QX_TEST_TIMEOUT})\n"
+    "  file(STRINGS \"${QX_TEST_COSTS}\" _qx_costs REGEX \"^[^# ]+ +[0-9.]+$\")\n"
+    "  foreach(_qx_cost IN LISTS _qx_costs)\n"
+    "    string(REGEX MATCH \"^([^ ]+) +([0-9.]+)$\" _qx_cost \"\${_qx_cost}\")\n"
+    "    list(FIND ${target}_TESTS \"\${CMAKE_MATCH_1}\" _qx_at)\n"
+    "    if(_qx_at GREATER -1)\n"
+    "      set_tests_properties(\"\${CMAKE_MATCH_1}\" PROPERTIES COST \${CMAKE_MATCH_2})\n"
+    "    endif()\n"
+    "  endforeach()\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
 endfunction()

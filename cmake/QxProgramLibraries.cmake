@@ -1,7 +1,7 @@
 # cmake -DPROGRAM=<program> -DLIBDIR=<first program folder> -DDST=<second program folder> -P QxProgramLibraries.cmake
 # Puts beside the second program every library of the build that it loads, so that its folder runs
 # when it is copied alone. The libraries are looked for beside the program first, then in the
-# first program folder; system libraries stay where they are. The second program's own main
+# first program folder; system libraries stay where they are and are not looked at. The second program's own main
 # library is never replaced by the first one's. A library is copied when the second folder lacks
 # it or the first one's is newer.
 cmake_minimum_required(VERSION 3.25)
@@ -15,8 +15,12 @@ file(REAL_PATH ${LIBDIR} _libdir)
 # would find them too, but CMake warns about every library found only that way.)
 set(_copied)
 while(TRUE)
+  # Only the build's own libraries are looked up and walked into: walking the system's (Qt's
+  # hundred) again at each round cost about a minute of processor time.
   file(GET_RUNTIME_DEPENDENCIES
     EXECUTABLES ${PROGRAM}
+    PRE_INCLUDE_REGEXES "^lib(QX|Qx|qx)"
+    PRE_EXCLUDE_REGEXES ".*"
     RESOLVED_DEPENDENCIES_VAR _resolved
     UNRESOLVED_DEPENDENCIES_VAR _unresolved)
   set(_more FALSE)

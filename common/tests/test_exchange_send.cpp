@@ -195,16 +195,27 @@ TEST_F(ExchangeSend, AnswerWithoutContentOrStateGivesAnEmptyCode) {
 TEST_F(ExchangeSend, TimeOutsAndUnreachableServiceAreNetworkFailures) {
     {
         // The bureau holds its answer: the exchange ends by the time-out set, far below the
-        // default one.
-        const auto timeout = setting("TimeoutMs", QStringLiteral("300"));
-        qx::bureau::HeldAnswers held(*sim);
-        QElapsedTimer timer;
-        timer.start();
-        auto a = login();
-        const Sent s = send(*a);
+        // default one. The limit bounds the connection as well, and a loaded machine may not
+        // connect within a short one: that is said as no connection, and the bureau has seen no
+        // request. The limit then doubles until the request reaches the bureau, so that what
+        // ends the exchange is the answer held, not the machine's speed.
+        const QString noConnection = ExchangeNetworkFailure + QStringLiteral("\n原因：无法连接到服务器");
+        Sent s;
+        qint64 elapsed = 0;
+        for (int limitMs = 300; limitMs <= 19200; limitMs *= 2) {
+            const auto timeout = setting("TimeoutMs", QString::number(limitMs));
+            qx::bureau::HeldAnswers held(*sim);
+            const size_t seen = sim->requests().size();
+            QElapsedTimer timer;
+            timer.start();
+            auto a = login();
+            s = send(*a);
+            elapsed = timer.elapsed();
+            if (s.error != noConnection || sim->requests().size() > seen) break;
+        }
         EXPECT_FALSE(s.ok);
         EXPECT_EQ(s.error, ExchangeNetworkFailure + QStringLiteral("\n原因：服务器应答超时"));
-        EXPECT_LT(timer.elapsed(), 60000);
+        EXPECT_LT(elapsed, 60000);
     }
 
     // Nothing listens on the address.

@@ -20,6 +20,7 @@
 #include <functional>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include <csignal>
 #include <fcntl.h>
@@ -253,15 +254,17 @@ TEST_F(ExtDataTest, TheImportWritesEveryRowBoundAndRefusesWrongFiles) {
 // the first, rows below an element the file wraps them in; an item row below no record and rows
 // outside the root's first InvoiceInfo are no rows of the file.
 TEST_F(ExtDataTest, EveryValueTheInsertsReadIsWrittenAsTheFileGivesIt) {
-    // Values whose sizes the rows tell in one byte and in two: the address 160 bytes of UTF-8, the
-    // remark 12,288.
+    // Values whose sizes the rows tell in one byte and in two: the start address 127 bytes of UTF-8
+    // (the longest told in one), the unloading address 128 (the shortest in two), the address 160,
+    // the remark 12,288.
     const QString remark = QString(4096, QChar(0x4E2D));
     const struct {
         const char *attribute, *column;
         QString value;
     } texts[] = {
         {"HANGCI", "CIMI_FREIGHTBATCH", QStringLiteral("航次V01")},   {"TDH", "CIMI_BILLNO", QStringLiteral("提单B7")},
-        {"QYD", "CIMI_STARTADDRESS", QStringLiteral("青岛")},         {"XHG", "CIMI_UNLOADADDRESS", QStringLiteral("釜山")},
+        {"QYD", "CIMI_STARTADDRESS", QString(42, QChar(0x9752)) + QLatin1Char('1')},
+        {"XHG", "CIMI_UNLOADADDRESS", QString(42, QChar(0x5C9B)) + QStringLiteral("12")},
         {"DDD", "CIMI_TARGETADDRESS", QStringLiteral("首尔")},        {"KHYHMC", "CIMI_PAYBANK", QStringLiteral("工商银行")},
         {"KHYHZH", "CIMI_PAYACCOUNT", QStringLiteral("账号6222")},    {"BZ", "CIMI_MONEYTYPE", QStringLiteral("156")},
         {"FKFS", "CIMI_PAYTYPE", QStringLiteral("02")},               {"FWDZ", "CIMI_HOUSEADDR", QStringLiteral("香港中路8号").repeated(10)},
@@ -909,38 +912,57 @@ TEST_F(ExtDataTest, ABoundStopsTheReadWhereItIsPassedAndTheWindowTurnsBetweenPie
     const QByteArray good =
         gbk::encode(QStringLiteral("<MainRow ") + mainRow() + QStringLiteral(">") + kItems + QStringLiteral("</MainRow>\n"));
     const qint64 fiveMiB = 5 * 1024 * 1024;
+    // The files are written a run at a time, each run a piece repeated, so that the test builds no
+    // copy of a file in memory, only a piece of a mebibyte at the most.
+    struct Run {
+        QByteArray piece;
+        qint64 times = 1;
+    };
     struct Case {
         const char *what;
-        QByteArray rows;
+        std::vector<Run> rows;
         QString answer;
         qint64 refusedBy;  // the refusal's place in the file (bytes), or -1: read to its end
         int records;       // records written
+        std::vector<Run> afterRoot = {};
     } cases[] = {
-        {"16 MiB past the record bound", record.repeated(bound / record.size()),
+        {"16 MiB past the record bound", {{record, bound / record.size()}},
          QStringLiteral("0 外部资料文件的记录超过10000条，不能导入！"), head.size() + 10001 * record.size(), 0},
-        {"16 MiB past the item bound", open + itemRow.repeated((bound - 2 * open.size()) / itemRow.size()) + "</MainRow>\n",
+        {"16 MiB past the item bound",
+         {{open}, {itemRow, (bound - 2 * open.size()) / itemRow.size()}, {"</MainRow>\n"}},
          QStringLiteral("0 外部资料文件的明细超过100000条，不能导入！"), head.size() + open.size() + 100001 * itemRow.size(), 0},
-        {"10,000 good records", good.repeated(10000), QStringLiteral("1 导入成功"), -1, 10000},
+        {"10,000 good records", {{good, 10000}}, QStringLiteral("1 导入成功"), -1, 10000},
         {"a record among a long comment, instruction and CDATA section",
-         "<!--" + QByteArray("a-b\r\n").repeated(fiveMiB / 5) + "-->" + good + "<?pi " +
-             QByteArray("?a\r\n").repeated(fiveMiB / 4) + "?>" + "<![CDATA[" + QByteArray("]a]\n").repeated(fiveMiB / 4) + "]]>",
+         {{"<!--"}, {"a-b\r\n", fiveMiB / 5}, {"-->"}, {good}, {"<?pi "}, {"?a\r\n", fiveMiB / 4}, {"?>"},
+          {"<![CDATA["}, {"]a]\n", fiveMiB / 4}, {"]]>"}},
          QStringLiteral("1 导入成功"), -1, 1},
-        {"a record, then 15 MiB of comments after the root", good, QStringLiteral("1 导入成功"), -1, 1},
-        {"a comment of 15 MiB never closed", "\n\n<!--" + QByteArray(3 * fiveMiB, 'c'),
+        {"a record, then 15 MiB of comments after the root", {{good}}, QStringLiteral("1 导入成功"), -1, 1,
+         {{"<!--" + QByteArray(1024 * 1024 - 7, 'c') + "-->\n", 15}}},
+        {"a comment of 15 MiB never closed", {{"\n\n<!--"}, {"c", 3 * fiveMiB}},
          QStringLiteral("0 外部资料文件不是正确的XML文件：第5行"), -1, 0},
-        {"a value of 15 MiB", "<MainRow FKFMC=\"" + QByteArray(3 * fiveMiB, 'v') + "\"/>",
+        {"a value of 15 MiB", {{"<MainRow FKFMC=\""}, {"v", 3 * fiveMiB}, {"\"/>"}},
          QStringLiteral("0 外部资料文件第3行的值超过4096个字符，不能导入！"), head.size() + 16 + 4097, 0},
-        {"a comment of 15 MiB and no record", "<!--" + QByteArray(3 * fiveMiB, 'c') + "-->",
+        {"a comment of 15 MiB and no record", {{"<!--"}, {"c", 3 * fiveMiB}, {"-->"}},
          QStringLiteral("1 导入成功"), -1, 0},
+    };
+    const auto write = [](QFile &f, const std::vector<Run> &runs) {
+        for (const Run &r : runs) {
+            const qint64 each = std::min(r.times, std::max<qint64>(1, 1024 * 1024 / r.piece.size()));
+            const QByteArray chunk = r.piece.repeated(each);
+            qint64 left = r.times;
+            for (; left >= each; left -= each) f.write(chunk);
+            f.write(r.piece.repeated(left));
+        }
     };
     int written = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         QFile f(files.filePath(QStringLiteral("T0000001_KPSJ_BOUND.XML")));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(head + c.rows + tail);
-        if (QByteArrayView(c.what).startsWith("a record, then"))
-            f.write(("<!--" + QByteArray(1024 * 1024 - 7, 'c') + "-->\n").repeated(15));
+        f.write(head);
+        write(f, c.rows);
+        f.write(tail);
+        write(f, c.afterRoot);
         f.close();
         const qint64 size = f.size();
         ASSERT_LE(size, TCSH_KPSJ::MaxFileBytes);

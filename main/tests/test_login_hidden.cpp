@@ -95,6 +95,10 @@ protected:
     FtpUpdateTest() : MainFixture(qx::testing::ClientSetup().withVersion(QStringLiteral("3309"))) {}
     void SetUp() override {
         MainFixture::SetUp();
+        // The server answers at once; a loaded machine may take longer than the program's short
+        // connection limit to get through the greeting and the login. What bounds a session here
+        // is the server's answers, and CTest's limit a session that hangs.
+        connectLimit.emplace(QStringLiteral("Update"), QStringLiteral("ConnectTimeoutMs"), QStringLiteral("300000"));
         server = std::make_unique<FtpTestServer>(QStringLiteral("upd"), QStringLiteral("pw"));
         writeFile(qx::programPath(QStringLiteral("QxRenew.exe")), "#!/bin/sh\n");
         // A package of a few kilobytes that do not compress: several pieces on the wire.
@@ -119,6 +123,7 @@ protected:
     }
     void TearDown() override {
         server.reset();
+        connectLimit.reset();
         MainFixture::TearDown();
     }
     void describe(const QString &version, const QString &packageName) {
@@ -140,6 +145,7 @@ protected:
     int canUpdate() { return scalar(QStringLiteral("select CanUpdate from UpStatus")).toInt(); }
     QString downloaded(const QString &name) { return qx::programPath(QStringLiteral("download/") + name); }
 
+    std::optional<qx::testing::ScopedSetting> connectLimit;
     std::unique_ptr<FtpTestServer> server;
     QByteArray package;
     QStringList started;

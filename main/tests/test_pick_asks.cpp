@@ -28,6 +28,7 @@
 
 #include <functional>
 #include <iostream>
+#include <optional>
 
 using namespace qx::main;
 using namespace catalogue_walk;
@@ -137,10 +138,22 @@ bool inputInto(QWidget *w) {
     return chooseIn(w) || tickIn(w);
 }
 
+// Drops every window's request to draw itself, for its life: the windows are laid out and take
+// keys and clicks as ever, but nothing is painted.
+class NoPainting : public QObject {
+public:
+    NoPainting() { qApp->installEventFilter(this); }
+    ~NoPainting() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override { return event->type() == QEvent::UpdateRequest; }
+};
+
 class PickAsksTest : public CatalogueWalk {
 protected:
     void SetUp() override {
         CatalogueWalk::SetUp();
+        // The walk reads what the windows hold, never what they show; drawing each window after
+        // each step took most of its time.
+        noPainting_.emplace();
         // A second row wherever a window picks what it shows: a second invoice kind with its
         // template and its trade class and item, the values of two dictionary types, two operators
         // to grant rights to.
@@ -277,6 +290,12 @@ protected:
         if (alive) qx::ui::unsavedInputOf(form).saved();
     }
 
+    void TearDown() override {
+        noPainting_.reset();
+        CatalogueWalk::TearDown();
+    }
+
+    std::optional<NoPainting> noPainting_;
     QSet<QString> visited, askedIn, guardedIn;
     int tried = 0;
     QList<Way> ways_{Click, Key, Drag};

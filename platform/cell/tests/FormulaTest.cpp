@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <random>
+#include <string>
+#include <utility>
 
 using namespace qx::cell;
 
@@ -37,6 +40,26 @@ struct Case {
 };
 
 class FormulaTable : public ::testing::TestWithParam<Case> {};
+
+// A case's name: its place in the table and its expression spelled in letters and digits
+// ("12_A1plusA2"), the same in every build, so that CTest keeps each case's cost from run to run.
+std::string caseName(const ::testing::TestParamInfo<Case> &info) {
+    static const std::pair<char, const char *> words[] = {
+        {'+', "plus"}, {'-', "minus"}, {'*', "times"}, {'/', "over"}, {'^', "pow"},  {'%', "pct"},
+        {'=', "eq"},   {'<', "lt"},    {'>', "gt"},    {'&', "and"},  {':', "to"},   {'.', "p"},
+        {',', "_"},    {'(', "_"},     {'"', "q"},     {'!', "of"},   {'$', "abs"},  {'#', "err"},
+    };
+    std::string name = std::to_string(info.index) + '_';
+    for (const char *c = info.param.expr; *c && name.size() < 48; ++c) {
+        if (std::isalnum(static_cast<unsigned char>(*c))) {
+            name += *c;
+            continue;
+        }
+        for (const auto &[sign, word] : words)
+            if (sign == *c) name += word;
+    }
+    return name;
+}
 
 TEST_P(FormulaTable, EvaluatesAsSpreadsheet) {
     Book b;
@@ -93,7 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"if((round(税收优惠明细表!D41,2)=(round(主表!A1*0.7,2))),1,0)", "1"}, Case{"SUM(税收优惠明细表!D40:D41)", "7"},
         Case{"不存在!A1", "#REF!"}, Case{"$A$1+A$2+$A3", "60.5"},
         // unknown function and name
-        Case{"NOSUCH(1)", "#NAME?"}, Case{"no_such_name+1", "#NAME?"}, Case{"#N/A", "#N/A"}));
+        Case{"NOSUCH(1)", "#NAME?"}, Case{"no_such_name+1", "#NAME?"}, Case{"#N/A", "#N/A"}),
+    caseName);
 
 TEST(Formula, SyntaxErrorsAreRefusedAndKeepTheCell) {
     Workbook wb;

@@ -223,6 +223,42 @@ TEST(WriteFailure, AReadOrARemovalThatFailsNamesItsCause) {
     setLastWriteCause(WriteCause::None);
 }
 
+// A file larger than the pieces readFile reads comes back byte for byte; a read the disk refuses
+// after the first piece fails the whole read with the disk's cause and hands back none of the
+// file, nor does a needed file come back cut.
+TEST(WriteFailure, AFileLargerThanAPieceIsReadWholeAndAReadFailedMidwayIsSaid) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("big.cll"));
+    QByteArray big(int(2.5 * 1024 * 1024) + 17, Qt::Uninitialized);
+    for (int i = 0; i < big.size(); ++i) big[i] = char((i * 7 + i / 4093) & 0xff);
+    ASSERT_TRUE(writeFileAtomic(file, big));
+    QByteArray read("earlier");
+    QString why;
+    {
+        // The opening is the first read step of the file, the first piece the second: the third
+        // is a piece in the middle of the file.
+        setLastWriteCause(WriteCause::None);
+        const qx::testing::FileFault midway(FileStep::Read, EIO, QStringLiteral("big.cll"), 1, 2);
+        EXPECT_FALSE(readFile(file, read, &why));
+        EXPECT_EQ(midway.hits(), 1);
+    }
+    EXPECT_EQ(why, QStringLiteral("磁盘读写错误"));
+    EXPECT_EQ(read, QByteArray("earlier"));
+    {
+        const qx::testing::FileFault midway(FileStep::Read, EIO, QStringLiteral("big.cll"), 1, 2);
+        try {
+            const QByteArray cut = readNeededFile(file);
+            ADD_FAILURE() << "read " << cut.size() << " bytes";
+        } catch (const ReadError &e) {
+            EXPECT_EQ(e.cause(), WriteCause::DeviceError);
+        }
+        EXPECT_EQ(midway.hits(), 1);
+    }
+    ASSERT_TRUE(readFile(file, read, &why)) << why.toStdString();
+    EXPECT_TRUE(read == big);
+    setLastWriteCause(WriteCause::None);
+}
+
 // A file a form or a service needs is the bytes it holds, or a failure naming the file and why:
 // not there, a folder in its place, larger than its kind may be (its bound itself is no failure),
 // a read the system refused. Its cause is also left for callers that ask for it.

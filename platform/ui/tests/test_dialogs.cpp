@@ -4,9 +4,12 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -43,7 +46,8 @@ TEST(ScriptedDialogs, RecordsAndAnswersFromItsQueue) {
 
 // The Qt implementation's messages and choosers belong to the window in front: the modal window
 // the operator works in (an import window over the login window), so that the windows behind
-// them keep painting while they are up and they open over it.
+// them keep painting while they are up and they open over it. What the chooser keeps of its last
+// folder goes into the test program's own configuration folder, never the user's.
 TEST(QtDialogs, MessagesAndChoosersBelongToTheWindowInFront) {
     QDialog login;
     login.show();
@@ -77,6 +81,12 @@ TEST(QtDialogs, MessagesAndChoosersBelongToTheWindowInFront) {
     EXPECT_EQ(step, 1);
     EXPECT_EQ(chooserParent.data(), &importer);
     EXPECT_EQ(messageParent.data(), &importer);
+    const QString home = qEnvironmentVariable("QX_TEST_HOME");
+    ASSERT_FALSE(home.isEmpty());
+    EXPECT_TRUE(QDir::homePath().startsWith(home)) << QDir::homePath().toStdString();
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    EXPECT_TRUE(config.startsWith(home)) << config.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(config + QStringLiteral("/QtProject.conf")));
 }
 
 // Every message that reports an operation done carries the information icon, whichever way the
