@@ -61,7 +61,7 @@ TEST_F(WorkbookForm, TemplateThatCannotBeOpenedIsReportedAndTheRestSkipped) {
     form->FillDate = QStringLiteral("2009-05-20");
     form->FileName = QStringLiteral("missing.cll");
     form->PsetFormInit();
-    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("加载数据模板错误【-1】\n原因：文件不存在"));
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("加载数据模板错误【missing.cll】\n原因：文件不存在"));
     EXPECT_TRUE(form->Cell_BB->GetFileName().isEmpty());
     EXPECT_TRUE(form->Cell_BB->AllowDragdrop());   // the display settings did not run
     // A form without its workbook saves nothing: it takes no input and closes.
@@ -71,7 +71,7 @@ TEST_F(WorkbookForm, TemplateThatCannotBeOpenedIsReportedAndTheRestSkipped) {
     form->FileName = QStringLiteral("../DB/taxdb.db");
     dialogs.clear();
     form->PcellInit();
-    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("加载数据模板错误【-1】\n原因：文件不存在"));
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("加载数据模板错误\n原因：文件不存在"));
 }
 
 // A template with a password, opened while the password's setting is missing from QxClient.ini:
@@ -110,7 +110,7 @@ TEST_F(WorkbookForm, APasswordTemplateWithoutItsSettingNamesTheSetting) {
     form->FileName = QStringLiteral("locked.cll");
     form->PsetFormInit();
     EXPECT_EQ(dialogs.lastMessage(),
-              QStringLiteral("加载数据模板错误【-2】\n原因：模板密码没有设置（QxClient.ini [Templates] TemplatePassword）"));
+              QStringLiteral("加载数据模板错误【locked.cll】\n原因：模板密码没有设置（QxClient.ini [Templates] TemplatePassword）"));
     EXPECT_TRUE(form->Cell_BB->GetFileName().isEmpty());
 }
 

@@ -258,13 +258,13 @@ void TFrm_SingleParent::PcellInit() {
             rc = Cell_BB->OpenFile(QString(), QString());
         }
         if (rc == cell::OpenCode::WrongPassword && !passwordSet) {
-            ui::stopForm(this, qx::withCauseText(QStringLiteral("加载数据模板错误【%1】").arg(rc),
+            ui::stopForm(this, qx::withCauseText(Cell_BB->OpenFailureWords(),
                                                  QStringLiteral("模板密码没有设置（QxClient.ini [Templates] TemplatePassword）")));
             return;
         }
         // A form without its workbook would save or declare nothing the operator typed: it stops.
         if (rc != 1) {
-            ui::stopForm(this, Cell_BB->OpenFailureText(rc));
+            ui::stopForm(this, Cell_BB->OpenFailureText());
             return;
         }
     }

@@ -320,12 +320,12 @@ TEST_F(CellPosTest, EveryShippedMapAndTemplateThatCannotBeReadIsAFailureWithItsC
         WorkbookOps book;
         {
             qx::testing::FileFault refused(FileStep::Read, EACCES, QStringLiteral("cll/") + name);
-            const int code = book.OpenFile(dist.filePath(QStringLiteral("cll/") + name), QString());
-            EXPECT_EQ(book.OpenFailureText(code), QStringLiteral("加载数据模板错误【-1】\n原因：没有读取权限"));
+            EXPECT_EQ(book.OpenFile(dist.filePath(QStringLiteral("cll/") + name), QString()), qx::cell::OpenCode::FileMissing);
+            EXPECT_EQ(book.OpenFailureText(), QStringLiteral("加载数据模板错误【%1】\n原因：没有读取权限").arg(name));
             EXPECT_EQ(refused.hits(), 1);
         }
-        const int code = book.OpenFile(folder->file(QStringLiteral("removed/") + name), QString());
-        EXPECT_EQ(book.OpenFailureText(code), QStringLiteral("加载数据模板错误【-1】\n原因：文件不存在"));
+        EXPECT_EQ(book.OpenFile(folder->file(QStringLiteral("removed/") + name), QString()), qx::cell::OpenCode::FileMissing);
+        EXPECT_EQ(book.OpenFailureText(), QStringLiteral("加载数据模板错误【%1】\n原因：文件不存在").arg(name));
         EXPECT_TRUE(book.GetFileName().isEmpty());
     }
     clearLastWriteCause();

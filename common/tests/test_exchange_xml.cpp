@@ -76,8 +76,6 @@ TEST(ExchangeXml, ChildAccessByName) {
     ASSERT_TRUE(x.ReadFromStr(QString::fromUtf8(Sample)));
     const auto root = x.getRootNode();
     const auto a0 = TZbTaxXml::GetNodeItem(root, QStringLiteral("a"), 0);
-    EXPECT_EQ(TZbTaxXml::GetNodesCount(root, QStringLiteral("a")), 3);
-    EXPECT_EQ(TZbTaxXml::GetNodesCount(a0, QStringLiteral("b")), 2);
     EXPECT_EQ(TZbTaxXml::nodeText(TZbTaxXml::GetNodeItem(a0, QStringLiteral("b"), 1)), QStringLiteral("2"));
     EXPECT_FALSE(TZbTaxXml::GetNodeItem(a0, QStringLiteral("b"), 2));
     EXPECT_FALSE(TZbTaxXml::GetNodeItem(a0, QStringLiteral("b"), -1));

@@ -43,7 +43,7 @@ TEST_F(DataModule, VersionAndStatementHelpers) {
     ASSERT_EQ(dialogs.messages().size(), 1);
     // The operator's words, never the statement or the database's own text: a failure none of his
     // causes names is the database's, with its code.
-    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("数据库错误！\n原因：数据库操作失败（错误代码 1）"));
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("数据库错误！\n原因：数据库操作失败（错误代码 1：SQL logic error or missing database）"));
 
     EXPECT_EQ(dm->ExecSQL(QStringLiteral("update C_SYSPARA set CST_MEMO=:M where CST_NAME='DT_ID'"), {{QStringLiteral("M"), QStringLiteral("x")}}), 1);
     EXPECT_EQ(dm->ExecSQL(QStringLiteral("update NOPE set A=1")), -1);

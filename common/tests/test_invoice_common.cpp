@@ -74,7 +74,7 @@ TEST_F(InvoiceServices, FailingStatementListRollsBackLogsMaskedAndShowsTheMessag
     ASSERT_EQ(dialogs.messages().size(), 1);
     // The operator's words, never the statement or the database's own text: a failure none of his
     // causes names is the database's, with its code.
-    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("数据库错误！\n原因：数据库操作失败（错误代码 1）"));
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("数据库错误！\n原因：数据库操作失败（错误代码 1：SQL logic error or missing database）"));
 
     const QString log = TInvoiceCommonClass::ErrSqlLogPath();
     EXPECT_EQ(QFileInfo(log).absolutePath(), QDir(folder->path()).absoluteFilePath(QStringLiteral("log")));

@@ -247,7 +247,7 @@ TEST_F(InvoiceContext, IssuePrevCheckSaysADatabaseFailureIsOne) {
     ASSERT_TRUE(invoiceIssuePrevCheck(t, message)) << message.toStdString();
     exec(QStringLiteral("drop table CN_STOREBOOK"));
     EXPECT_FALSE(invoiceIssuePrevCheck(t, message));
-    EXPECT_EQ(message, QStringLiteral("数据库异常错误！\n原因：数据库操作失败（错误代码 1）"));
+    EXPECT_EQ(message, QStringLiteral("数据库异常错误！\n原因：数据库操作失败（错误代码 1：SQL logic error or missing database）"));
 }
 
 TEST_F(InvoiceContext, IssuePrevCheckMovesTheListOnAndLocksPastTheDeadline) {

@@ -65,16 +65,16 @@ TEST_F(BBViewTest, ActivationOpensTheSheetReadOnlyWithTheControlsMargins) {
 }
 
 TEST_F(BBViewTest, AWorkbookThatDoesNotOpenIsReported) {
-    // A workbook that is there but that the system will not read: the code and the cause.
+    // A workbook that is there but that the system will not read: its name and the cause.
     {
         const qx::testing::FileFault fault(qx::FileStep::Read, EACCES, QFileInfo(file).fileName());
         view->FormActivate();
         EXPECT_GT(fault.hits(), 0);
     }
-    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("加载数据模板错误【-1】\n原因：没有读取权限"));
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("加载数据模板错误【%1】\n原因：没有读取权限").arg(QFileInfo(file).fileName()));
     view->FileName = out.filePath(QStringLiteral("missing.dat"));
     view->FormActivate();
-    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("加载数据模板错误【-1】\n原因：文件不存在"));
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("加载数据模板错误【missing.dat】\n原因：文件不存在"));
     EXPECT_EQ(dialogs.records().back().title, QStringLiteral("系统信息"));
     EXPECT_EQ(dialogs.records().back().icon, ui::Icon::Warning);
 
@@ -83,7 +83,7 @@ TEST_F(BBViewTest, AWorkbookThatDoesNotOpenIsReported) {
     ASSERT_EQ(plain.saveFile(out.filePath(QStringLiteral("other.dat"))), 1);
     view->FileName = out.filePath(QStringLiteral("other.dat"));
     view->FormActivate();
-    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("加载数据模板错误【-2】"));
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("加载数据模板错误【other.dat】\n原因：密码不能打开该文件"));
 }
 
 // Kept margins that cannot be read (the database held by another program) are no "none kept":

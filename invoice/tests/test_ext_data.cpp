@@ -583,7 +583,7 @@ TEST_F(ExtDataTest, KeysAreDrawnOnlyAfterTheChecksPassedAndAreNotGivenBack) {
                         "begin select raise(abort, 'refused'); end"));
     dialogs.clear();
     EXPECT_FALSE(import(file(QStringLiteral("T0000001_KPSJ_3.xml"), {{mainRow(), kItems}})));
-    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("导入数据异常！\n原因：数据库操作失败（错误代码 19）")});
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("导入数据异常！\n原因：数据库操作失败（错误代码 19：constraint failed）")});
     EXPECT_EQ(keys().size(), 2);
     EXPECT_EQ(count(QStringLiteral("CN_INVOICEINFOMODEINFO_ITEM")), 4);
     EXPECT_EQ(counter(), first + 3);

@@ -150,10 +150,15 @@ TEST_F(IssueForm, OpensTheTemplateAndPreparesANewInvoice) {
 TEST_F(IssueForm, ATemplateThatCannotBeOpenedIsReported) {
     exec(QStringLiteral("insert into ZN_PRINTTEMPLATE (ZPT_ID, ZPT_CELLNAME) values ('002', 'nothere.cll'), "
                         "('003', '../DB/Tax_Invoice.db')"));
-    for (const char *model : {"002", "003"}) {
+    // The template is named by its file; a name that would leave the template folder names none.
+    const struct {
+        const char *model;
+        const char *shown;
+    } cases[] = {{"002", "加载数据模板错误【nothere.cll】\n原因：文件不存在"}, {"003", "加载数据模板错误\n原因：文件不存在"}};
+    for (const auto &[model, shown] : cases) {
         dialogs.clear();
         open(QString::fromLatin1(model));
-        EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("加载数据模板错误【-1】\n原因：文件不存在")}) << model;
+        EXPECT_EQ(dialogs.messages(), QStringList{QString::fromUtf8(shown)}) << model;
         EXPECT_TRUE(sheet().GetFileName().isEmpty());
     }
 }

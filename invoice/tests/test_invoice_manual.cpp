@@ -44,7 +44,7 @@ TEST_F(ManualTest, PreCheckWantsTheHandWrittenLotInsideItsNumbers) {
         qx::db::Transaction t(inv());
         exec(QStringLiteral("drop table CN_STOREBOOK"));
         EXPECT_FALSE(m::prevCheck(*trans, message));
-        EXPECT_EQ(message, QStringLiteral("数据库异常错误！\n原因：数据库操作失败（错误代码 1）"));
+        EXPECT_EQ(message, QStringLiteral("数据库异常错误！\n原因：数据库操作失败（错误代码 1：SQL logic error or missing database）"));
         t.rollback();
         trans->PRefresh();
     }

@@ -180,6 +180,20 @@ TEST_F(Reprint, APrintFailureStopsTheRun) {
               (QStringList{QStringLiteral("打印机未安装或打印错误！\n原因：文件夹不存在"), QStringLiteral("补打异常失败！")}));
 }
 
+// A continuous run stops at an invoice whose stored date is no date and names that date.
+TEST_F(Reprint, AContinuousRunSaysTheStoredDateThatIsNoDate) {
+    issue();
+    auto list = openList<Tfm_InvoiceReprintList>();
+    ASSERT_EQ(list->rowCount(), 1);
+    // The stored date is read again when the invoice is printed.
+    exec(QStringLiteral("update CN_UPINVOICEINFO set CUL_INVOICEDATE='十月'"));
+    list->btn_SelAllClick();
+    dialogs.queueButton(ui::Ok);
+    list->btn_JUST_DOITClick();
+    EXPECT_EQ(dialogs.messages().mid(1),
+              QStringList{QStringLiteral("补打异常失败！\n原因：发票的开票日期【十月】不是有效日期")});
+}
+
 TEST_F(Reprint, FiltersByCodeNumberRangeAndMonthUntilAScan) {
     for (int i = 0; i < 4; ++i) issue();
     // 00000004 was issued last month; 00000003 is hand-written.
@@ -294,9 +308,9 @@ TEST_F(Reprint, AStoredInvoiceWhoseDateIsNoDateIsSaidNotShown) {
         exec(QStringLiteral("update CN_UPINVOICEINFO set CUL_INVOICEDATE='%1'").arg(QString::fromUtf8(date)));
         EXPECT_EQ(prepare(), std::pair(false, false));
         ASSERT_EQ(dialogs.messages().size(), 1);
-        EXPECT_TRUE(dialogs.lastMessage().startsWith(QStringLiteral("数据库异常错误！\n原因：发票的开票日期【")))
-            << dialogs.lastMessage().toStdString();
-        EXPECT_TRUE(dialogs.lastMessage().endsWith(QStringLiteral("】不是有效日期"))) << dialogs.lastMessage().toStdString();
+        // The date is named as the invoice stores it.
+        EXPECT_EQ(dialogs.lastMessage(),
+                  QStringLiteral("数据库异常错误！\n原因：发票的开票日期【%1】不是有效日期").arg(QString::fromUtf8(date)));
     }
     dialogs.clear();
     exec(QStringLiteral("update CN_UPINVOICEINFO set CUL_INVOICEDATE='2012-05-10 09:00:00'"));

@@ -352,7 +352,7 @@ TEST_F(Reversal, ThePreCheckOfAReversal) {
          "当前没有可用的号段，请在发票资源管理中进行维护！"},
         // A stock book that cannot be read is a failure, not an empty stock.
         {"stock book unreadable", [&] { exec(QStringLiteral("drop table CN_STOREBOOK")); },
-         "数据库异常错误！\n原因：数据库操作失败（错误代码 1）"},
+         "数据库异常错误！\n原因：数据库操作失败（错误代码 1：SQL logic error or missing database）"},
     };
     const QDateTime start = now;
     for (const Case &c : cases) {

@@ -3,6 +3,11 @@
 #include "StubRecordSupport.h"
 #include "qx/cell/SheetOps.h"
 #include "qx/ProgramFolder.h"
+#include "qx/testing/Faults.h"
+
+#include <QFile>
+
+#include <cerrno>
 
 #include <QRegularExpression>
 
@@ -218,4 +223,28 @@ TEST_F(StubTest, EachTemplateNumberMakesTheEntryClassesOfItsNumber) {
     }
     EXPECT_EQ(numbers, stubTemplateNumbers());
     EXPECT_EQ(form.GetSelectInvoiceCell_01(QStringLiteral("015"), 0, QStringLiteral("0")), nullptr);
+}
+
+// A template that is there and cannot be read is never said to be missing: the message names the
+// file and the cause. One that is not there is said to be missing.
+TEST_F(StubTest, ATemplateThatDoesNotOpenIsSaidWithItsCause) {
+    auto &form = open<TFrm_IssuedInvoiceStubRecord>(QStringLiteral("001"));
+    const QString file = QStringLiteral("fp002.cll");
+    ASSERT_TRUE(QFile::exists(qx::programPath(QStringLiteral("cll/") + file)));
+    dialogs.clear();
+    {
+        const qx::testing::FileFault refused(qx::FileStep::Read, EACCES, QStringLiteral("cll/") + file);
+        const auto cell = form.GetSelectInvoiceCell_01(QStringLiteral("002"), 0, QStringLiteral("0"));
+        ASSERT_TRUE(cell);
+        EXPECT_FALSE(cell->TemplateOpened);
+        EXPECT_EQ(refused.hits(), 1);
+    }
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("加载数据模板错误【fp002.cll】\n原因：没有读取权限")});
+    dialogs.clear();
+    ASSERT_TRUE(QFile::remove(qx::programPath(QStringLiteral("cll/") + file)));
+    const auto cell = form.GetSelectInvoiceCell_01(QStringLiteral("002"), 0, QStringLiteral("0"));
+    ASSERT_TRUE(cell);
+    EXPECT_FALSE(cell->TemplateOpened);
+    EXPECT_EQ(dialogs.messages(),
+              QStringList{QStringLiteral("加载数据模板错误,文件名为【fp002.cll】的模板文件不存在！\n原因：文件不存在")});
 }

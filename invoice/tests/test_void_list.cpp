@@ -113,7 +113,7 @@ TEST_F(VoidList, ADatabaseFailureRollsBackAndLeavesTheRow) {
     auto list = openList<Tfm_InvDisable>();
     modals.then(confirmWith("save"));
     voidFirstRow(*list);
-    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("数据库异常错误！\n原因：数据库操作失败（错误代码 19）"));
+    EXPECT_EQ(dialogs.lastMessage(), QStringLiteral("数据库异常错误！\n原因：数据库操作失败（错误代码 19：constraint failed）"));
     EXPECT_EQ(dialogs.records().back().title, QStringLiteral("系统信息"));
     EXPECT_EQ(voidColumns(key), (QStringList{"0", "", "", "", ""}));
     EXPECT_FALSE(inv().inTransaction());

@@ -9,6 +9,8 @@
 #include "qx/testing/ClientFixture.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <memory>
@@ -32,6 +34,18 @@ protected:
         mainFrm.reset();
         ClientFixture::TearDown();
         qx::main::clearTerminationRequest();
+    }
+
+    // Closes every connection of both data modules: the next use opens its database anew.
+    void closeAllConnections() {
+        dm->closeAll();
+        mdb->closeAll();
+    }
+    // An opening that failed ended the application outside any event loop, which makes every
+    // later modal loop return at once: one run of the application's loop takes that back.
+    static void takeBackTheApplicationsEnd() {
+        QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
     }
 
     // A login window as the start-up makes it (the previous one, with its contexts, goes first).

@@ -213,14 +213,14 @@ TEST_F(DeclExportTest, EveryStopLeavesNoContainerAndAnOpenBatch) {
          [this] { saveWorkbook(QStringLiteral("2024-03/") + batchId() + QStringLiteral("/51HJA.dat"), {QStringLiteral("主表")}); },
          {QStringLiteral("您的企业所得税汇缴不是最新的模版，请您在【申报数据查询】处删除本次申报重新录入")}},
         {"missing workbook", [this] { QFile::remove(workbook(QStringLiteral("cwbb.dat"))); },
-         {QStringLiteral("加载数据模板错误【-1】\n原因：文件不存在")}},
+         {QStringLiteral("加载数据模板错误【cwbb.dat】\n原因：文件不存在")}},
         {"workbook under another password",
          [this] {
              qx::cell::Workbook wb;
              wb.setFilePassword(QStringLiteral("other"));
              wb.saveFile(workbook(QStringLiteral("0523.dat")));
          },
-         {QStringLiteral("加载数据模板错误【-2】")}},
+         {QStringLiteral("加载数据模板错误【0523.dat】\n原因：密码不能打开该文件")}},
         {"stored settings differ",
          [] {
              declarationCheckHooks().checkExistData = [](qx::common::TTrans &, const QString &kind, const QString &,

@@ -426,7 +426,7 @@ TEST_F(LoginTest, UnreadableMainDatabaseEndsTheProgram) {
     login->show();
     login->PSetDB();
     // A key that opens no database: the database's failure, with its code (not a database).
-    ASSERT_EQ(dialogs.messages(), QStringList{QStringLiteral("--数据库联结错误!--\n原因：数据库操作失败（错误代码 26）")});
+    ASSERT_EQ(dialogs.messages(), QStringList{QStringLiteral("--数据库联结错误!--\n原因：密码不能打开该文件")});
     EXPECT_EQ(dialogs.records()[0].icon, qx::ui::Icon::Information);
     EXPECT_EQ(dialogs.records()[0].title, QStringLiteral("系统信息"));
     EXPECT_TRUE(terminationRequested());

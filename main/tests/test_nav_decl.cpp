@@ -194,7 +194,7 @@ TEST_F(DeclNavTest, AMonthOutsideTheYearOrAFailedBatchKeepsNothing) {
     monthDialog()->RzBitBtn1Click();
     settle();
     ASSERT_EQ(dialogs.records().size(), 1u);
-    EXPECT_EQ(dialogs.records()[0].text, QStringLiteral("数据库错误！\n原因：数据库操作失败（错误代码 1）"));
+    EXPECT_EQ(dialogs.records()[0].text, QStringLiteral("数据库错误！\n原因：数据库操作失败（错误代码 1：SQL logic error or missing database）"));
     EXPECT_EQ(mainScalar(QStringLiteral("select CST_VALUE from C_SYSPARA where CST_NAME='BATCH_ID'")).toString(),
               QStringLiteral("0"));
     EXPECT_NE(monthDialog(), nullptr);

@@ -409,7 +409,7 @@ TEST_F(SettingsFormTest, WithoutInitialisationDataOnlyTheMessagesShow) {
 TEST_F(SettingsFormTest, MissingTemplateIsReported) {
     QFile::remove(folder->file(QStringLiteral("cll/systemParameter.cll")));
     open();
-    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("加载数据模板错误【-1】\n原因：文件不存在")});
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("加载数据模板错误【systemParameter.cll】\n原因：文件不存在")});
 }
 
 // A list of users that cannot be read is said with its cause, never shown empty as if there were none.

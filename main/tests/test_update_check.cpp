@@ -7,6 +7,7 @@
 #include "qx/testing/Faults.h"
 
 #include <cerrno>
+#include <optional>
 
 
 TEST_F(UpdateCheckTest, NewerVersionIsDownloadedBackedUpAndAnnounced) {
@@ -126,7 +127,18 @@ TEST_F(UpdateCheckTest, ARefusedPackageThatCannotBeRemovedStopsTheUpdate) {
 }
 
 // Every way of ending without an update leaves the login window usable and announces nothing.
-enum class NoUpdate { OlderOnly, NoHostRow, HostDown, ListTimesOut, DownloadsFail, MemberOutside, NotAZip, NameOutside, NoBackupFolder };
+enum class NoUpdate {
+    OlderOnly,
+    NoHostRow,
+    HostDown,
+    ListTimesOut,
+    DownloadsFail,
+    MemberOutside,
+    NotAZip,
+    NameOutside,
+    NoBackupFolder,
+    VersionUnreadable
+};
 
 class UpdateCheckNoUpdateTest : public UpdateCheckTest, public ::testing::WithParamInterface<NoUpdate> {};
 
@@ -171,9 +183,24 @@ TEST_P(UpdateCheckNoUpdateTest, EndsUsableWithoutTheUpdateMessage) {
         host.setFile(QStringLiteral("/update/p.zip"), goodPackage());
         exec(dm->AC_CON(), QStringLiteral("delete from BkupInfo"));
         break;
+    case NoUpdate::VersionUnreadable:
+        // The installed version cannot be read: no offered version is taken for newer than it.
+        serveList("3310,p.zip");
+        host.setFile(QStringLiteral("/update/p.zip"), goodPackage());
+        break;
     }
+    std::optional<qx::testing::FileFault> unreadable;
+    if (GetParam() == NoUpdate::VersionUnreadable)
+        unreadable.emplace(qx::FileStep::Read, EACCES, QStringLiteral("CurrentVersion.ini"));
     Observed seen;
     EXPECT_FALSE(runCheck(seen));
+    unreadable.reset();
+    if (GetParam() == NoUpdate::VersionUnreadable) {
+        const QString said = QStringLiteral("版本文件【CurrentVersion.ini】不能读取！\n原因：没有读取权限");
+        EXPECT_TRUE(seen.memo.contains(said)) << seen.memo.join('|').toStdString();
+        EXPECT_EQ(logTexts(folder->path()), QStringList{QString(said).replace(QLatin1Char('\n'), QLatin1Char(' '))});
+        EXPECT_TRUE(host.requests().isEmpty());
+    }
     // A silent host is not waited for beyond the time-out: the list it gives late is never used.
     if (GetParam() == NoUpdate::ListTimesOut) {
         EXPECT_TRUE(host.requests().filter(QStringLiteral("late.zip")).isEmpty());
@@ -202,15 +229,17 @@ TEST_P(UpdateCheckNoUpdateTest, EndsUsableWithoutTheUpdateMessage) {
 }
 
 std::string noUpdateName(const ::testing::TestParamInfo<NoUpdate> &info) {
-    static const char *const names[] = {"OlderOnly",     "NoHostRow",   "HostDown",    "ListTimesOut",  "DownloadsFail",
-                                        "MemberOutside", "NotAZip",     "NameOutside", "NoBackupFolder"};
+    static const char *const names[] = {"OlderOnly",     "NoHostRow", "HostDown",       "ListTimesOut",
+                                        "DownloadsFail", "MemberOutside", "NotAZip",     "NameOutside",
+                                        "NoBackupFolder", "VersionUnreadable"};
     return names[int(info.param)];
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UpdateCheckNoUpdateTest,
                          ::testing::Values(NoUpdate::OlderOnly, NoUpdate::NoHostRow, NoUpdate::HostDown,
                                            NoUpdate::ListTimesOut, NoUpdate::DownloadsFail, NoUpdate::MemberOutside,
-                                           NoUpdate::NotAZip, NoUpdate::NameOutside, NoUpdate::NoBackupFolder),
+                                           NoUpdate::NotAZip, NoUpdate::NameOutside, NoUpdate::NoBackupFolder,
+                                           NoUpdate::VersionUnreadable),
                          noUpdateName);
 
 TEST_F(UpdateCheckTest, PackagesAreCheckedBeforeTheUpdaterSeesThem) {

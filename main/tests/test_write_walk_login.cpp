@@ -35,18 +35,12 @@ protected:
     }
 
     void TearDown() override {
-        // An opening that failed ended the application outside any event loop, which makes every
-        // later modal loop return at once: one run of the application's loop takes that back.
-        QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
-        QCoreApplication::exec();
+        takeBackTheApplicationsEnd();
         MainFixture::TearDown();
     }
 
     QString invoicePath() const { return qx::common::invoiceDbPath(qx::common::invoiceDbFileName(kTaxpayer)); }
-    void closeAll() {
-        dm->closeAll();
-        mdb->closeAll();
-    }
+    void closeAll() { closeAllConnections(); }
     // What a database file holds, read through a connection of its own that never upgrades it:
     // its rows, its schema and its revision.
     static QStringList fileContent(const QString &path, const QString &key) {

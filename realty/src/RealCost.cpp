@@ -76,7 +76,7 @@ bool Tfm_NetReportParent::PcellInit() {
             FileName != QLatin1String("..") && FileName != QLatin1String("."))
             rc = Cell_BB->OpenFile(programPath(QStringLiteral("cll/") + FileName), QString());
         if (rc != cell::OpenCode::Opened) {
-            ui::dialogs().warn(Cell_BB->OpenFailureText(rc), ui::titleSystemInfo());
+            ui::dialogs().warn(Cell_BB->OpenFailureText(), ui::titleSystemInfo());
             return false;
         }
     }

@@ -506,6 +506,7 @@ QString RealExcelImport::refusal(XlsxStatus status, const XlsxLimits &limits) {
     switch (status) {
     case XlsxStatus::Ok: return {};
     case XlsxStatus::Missing: return excelText("文件不存在!");
+    case XlsxStatus::Unreadable: return excelText("文件读取失败!");
     case XlsxStatus::LegacyXls:
         return excelText("不能导入Excel 97-2003格式(.xls)的工作簿，请在Excel中将其另存为Excel工作簿(.xlsx)后再导入！");
     case XlsxStatus::Damaged: return excelText("文件不是有效的Excel工作簿(.xlsx)，不能导入！");
@@ -527,7 +528,13 @@ int RealExcelImport::run(const QString &path) {
     }
     const XlsxLimits limits = XlsxLimits::fromSettings();
     XlsxSheet sheet;
+    qx::clearLastWriteCause();
     const XlsxStatus status = readFirstSheet(file, sheet, limits);
+    if (status == XlsxStatus::Unreadable) {
+        // A workbook that is there and cannot be read is never said to be missing.
+        ui::dialogs().warn(qx::withCause(excelText("文件读取失败!"), qx::lastWriteCause()));
+        return 0;
+    }
     if (status != XlsxStatus::Ok) {
         ui::dialogs().warn(refusal(status, limits));
         return 0;

@@ -192,7 +192,7 @@ bool RealQueryWindow::openTemplate() {
     if (Cell_BB->GetFileName().isEmpty()) {
         const int r = Cell_BB->OpenFile(programPath(QStringLiteral("cll/") + TemplateName), QString());
         if (r != 1) {
-            ui::stopForm(this, Cell_BB->OpenFailureText(r));
+            ui::stopForm(this, Cell_BB->OpenFailureText());
             return false;
         }
     }

@@ -112,7 +112,7 @@ bool Tfm_InvoiceStubRealBase::PcellInit_GLOB() {
             // A name that leaves cll/ names no template: opened as none, so the message names that cause.
             const int r = sheet->OpenFile(path && isSafeFileName(CellFileName) ? *path : QString(), QString());
             if (r != 1) {
-                warn(sheet->OpenFailureText(r));
+                warn(sheet->OpenFailureText());
                 return false;
             }
         }

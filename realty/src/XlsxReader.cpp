@@ -245,10 +245,12 @@ QString xlsxNumberText(const QString &raw) {
 XlsxStatus readFirstSheet(const QString &path, XlsxSheet &out, const XlsxLimits &limits, QString *why) {
     out = XlsxSheet();
     FileReader file(path);
-    if (!file.open()) return fail(XlsxStatus::Missing, why, QStringLiteral("cannot open the file"));
+    if (!file.open())
+        return fail(lastWriteCause() == WriteCause::NoFile ? XlsxStatus::Missing : XlsxStatus::Unreadable, why,
+                    QStringLiteral("cannot open the file"));
     char signature[8] = {};
     const qint64 got = file.read(signature, 8);
-    if (got < 0) return fail(XlsxStatus::Missing, why, QStringLiteral("cannot read the file"));
+    if (got < 0) return fail(XlsxStatus::Unreadable, why, QStringLiteral("cannot read the file"));
     const QByteArray head(signature, int(got));
     if (head == QByteArray(kLegacySignature, 8)) return fail(XlsxStatus::LegacyXls, why, QStringLiteral("a legacy .xls workbook"));
 

@@ -167,7 +167,7 @@ TEST_F(CostReportTest, AMissingTemplateEndsTheInitialisationWithItsMessage) {
     const auto before = realty->costs(QStringLiteral("XM0001"));
     QFile::remove(qx::programPath(QStringLiteral("cll/d_realty_cost.cll")));
     open();
-    EXPECT_EQ(dialogs.messages(), QStringList{s("加载数据模板错误【-1】\n原因：文件不存在")});
+    EXPECT_EQ(dialogs.messages(), QStringList{s("加载数据模板错误【d_realty_cost.cll】\n原因：文件不存在")});
     EXPECT_TRUE(form->Cell_BB->GetFileName().isEmpty());
     EXPECT_TRUE(form->opened());
     EXPECT_FALSE(form->btnSave->isEnabled());

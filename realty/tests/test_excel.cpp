@@ -558,6 +558,17 @@ TEST_F(BuyerWorkbookTest, HostileWorkbooksAnswerTheirMessageAndChangeNothing) {
         EXPECT_EQ(buyers(), before);
         EXPECT_TRUE(realty->houses(QStringLiteral("XM0001"))[0].buyerName.isEmpty());
     }
+    // A workbook that is there and that the system will not read is never said to be missing.
+    const QString unreadable = path("unreadable.xlsx");
+    ASSERT_TRUE(writeWorkbook(unreadable, [](lxw_workbook *, lxw_worksheet *sheet) { fillRow(sheet, 3, kPerson); }));
+    dialogs.clear();
+    {
+        const qx::testing::FileFault refused(qx::FileStep::Read, EACCES, QStringLiteral("unreadable.xlsx"));
+        EXPECT_EQ(import(unreadable), 0);
+        EXPECT_GT(refused.hits(), 0);
+    }
+    EXPECT_EQ(dialogs.messages(), QStringList{excelText("文件读取失败!\n原因：没有读取权限")});
+    EXPECT_EQ(buyers(), before);
 }
 
 TEST_F(BuyerWorkbookTest, TheDialogImportsTheChosenWorkbookForItsProject) {

@@ -84,7 +84,7 @@ TEST_F(RealProjects, ADownloadThatIsNotKeptIsNoSuccess) {
     EXPECT_FALSE(download({QStringLiteral("XM0001"), QStringLiteral("XM0003")}));
     EXPECT_FALSE(dialogs.messages().contains(QStringLiteral("下载成功！")));
     // The failure is said in the operator's words, never with the database's own text.
-    EXPECT_TRUE(dialogs.messages().contains(QStringLiteral("数据库错误！\n原因：数据库操作失败（错误代码 19）"))) << dialogs.messages().join('|').toStdString();
+    EXPECT_TRUE(dialogs.messages().contains(QStringLiteral("数据库错误！\n原因：数据库操作失败（错误代码 19：constraint failed）"))) << dialogs.messages().join('|').toStdString();
     EXPECT_FALSE(dialogs.messages().join('\n').contains(QStringLiteral("disk full")));
     EXPECT_EQ(rows(QStringLiteral("select count(*) from R_REALREG where RRIR_ID='XM0001'")), 1);
     EXPECT_EQ(rows(QStringLiteral("select count(*) from R_REALREG where RRIR_ID='XM0003'")), 0);

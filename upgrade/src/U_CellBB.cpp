@@ -17,7 +17,6 @@
 #include <QProcess>
 
 #include <cerrno>
-#include <cstdio>
 #include <exception>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -63,56 +62,59 @@ void LogRefused(const char *task, const QString &path) {
     WriteLog(QStringLiteral("%1: path refused, it leaves the program folder: %2").arg(QLatin1String(task), path));
 }
 
+// The cause of a system error number in the operator's words; one none of the causes names is a
+// failure of the medium.
+QString CauseWords(int systemError) {
+    const qx::WriteCause cause = qx::causeOfErrno(systemError);
+    return qx::causeText(cause == qx::WriteCause::None ? qx::WriteCause::DeviceError : cause);
+}
+
 // Copies `from` over `to` through a temporary file beside `to` and a rename, so that `to` is
-// either the old file or the whole new one; the copy keeps the source's permission bits.
+// either the old file or the whole new one; the copy keeps the source's permission bits. A failure
+// leaves its cause in `error`, in the operator's words.
 bool CopyOver(const QString &from, const QString &to, QString *error) {
-    const QByteArray src = QFile::encodeName(from);
-    const int in = ::open(src.constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) {
-        *error = QString::fromLocal8Bit(strerror(errno));
+    qx::FileReader in(from);
+    if (!in.open()) {
+        *error = qx::causeText(qx::lastWriteCause());
         return false;
     }
+    // The file opened is the one copied: a regular file (no device or pipe, which holds no file
+    // to copy), whose permission bits the copy takes.
     struct stat st;
-    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-        *error = QStringLiteral("the source is not a regular file");
-        ::close(in);
+    if (::fstat(static_cast<QFile &>(in.device()).handle(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        *error = qx::causeText(qx::WriteCause::NoFile);
         return false;
     }
     QByteArray tmp = QFile::encodeName(QFileInfo(to).absolutePath() + QStringLiteral("/.qxupgrade-XXXXXX"));
     const int out = ::mkostemp(tmp.data(), O_CLOEXEC);
     if (out < 0) {
-        *error = QString::fromLocal8Bit(strerror(errno));
-        ::close(in);
+        *error = CauseWords(errno);
         return false;
     }
-    bool ok = true;
+    int failure = 0;
     char buf[1 << 16];
     for (;;) {
-        const ssize_t n = ::read(in, buf, sizeof buf);
+        const qint64 n = in.read(buf, sizeof buf);
         if (n == 0) break;
         if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
+            *error = qx::causeText(qx::lastWriteCause());
+            failure = EIO;
             break;
         }
-        for (ssize_t done = 0; done < n;) {
+        for (qint64 done = 0; done < n && !failure;) {
             const ssize_t w = ::write(out, buf + done, size_t(n - done));
-            if (w < 0) {
-                if (errno == EINTR) continue;
-                ok = false;
-                break;
-            }
-            done += w;
+            if (w < 0 && errno == EINTR) continue;
+            if (w < 0) failure = errno;
+            else done += w;
         }
-        if (!ok) break;
+        if (failure) break;
     }
-    if (!ok) *error = QString::fromLocal8Bit(strerror(errno));
-    ok = ok && ::fchmod(out, st.st_mode & 07777) == 0 && ::fsync(out) == 0;
-    ok = (::close(out) == 0) && ok;
-    ::close(in);
-    if (ok && !qx::renameFile(QFile::decodeName(tmp), to)) ok = false;
+    if (!failure && ::fchmod(out, st.st_mode & 07777) != 0) failure = errno;
+    if (!failure && ::fsync(out) != 0) failure = errno;
+    if (::close(out) != 0 && !failure) failure = errno;
+    bool ok = !failure && qx::renameFile(QFile::decodeName(tmp), to);
     if (!ok) {
-        if (error->isEmpty()) *error = QString::fromLocal8Bit(strerror(errno));
+        if (error->isEmpty()) *error = failure ? CauseWords(failure) : qx::causeText(qx::lastWriteCause());
         (void)::unlink(tmp.constData());  // dropped: the copy has failed and says so; the temporary copy takes no file's place
     }
     return ok;
@@ -259,7 +261,7 @@ int DeleteTaskFile(const QString &path) {
         if (!QFileInfo(*file).isFile()) return 0;
         if (::unlink(QFile::encodeName(*file).constData()) == 0) return 1;
         WriteLog(QStringLiteral("%1: %2 failed: %3")
-                     .arg(QLatin1String(kDelFile), RelativeToProgram(*file), QString::fromLocal8Bit(strerror(errno))));
+                     .arg(QLatin1String(kDelFile), RelativeToProgram(*file), CauseWords(errno)));
         return 2;
     } catch (...) {
         // caught: 2 is the task's failure code, which the report hands back

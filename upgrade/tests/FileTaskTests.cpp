@@ -5,6 +5,10 @@
 
 #include <QFile>
 
+#include "qx/WriteFailure.h"
+
+#include <cerrno>
+
 #include <map>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -86,6 +90,21 @@ TEST_F(UpgradeFixture, RefusedPathsAreLogged) {
     EXPECT_EQ(run("FI_COPYFILE,a.txt,../stolen.txt"), "FI_COPYFILE,2\r\n");
     EXPECT_TRUE(log().contains(QStringLiteral("../stolen.txt"))) << log().toStdString();
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("../stolen.txt"))));
+}
+
+// A copy whose source the system refuses to read fails, and the log names the cause in the
+// operator's words; the target stays as it was.
+TEST_F(UpgradeFixture, ACopyWhoseSourceCannotBeReadLogsItsCause) {
+    put(QStringLiteral("a.txt"), "A");
+    put(QStringLiteral("b.txt"), "B");
+    qx::setFileFaultHook([](qx::FileStep step, const QString &file) {
+        return step == qx::FileStep::Read && file.endsWith(QStringLiteral("/a.txt")) ? EACCES : 0;
+    });
+    const QByteArray report = run("FI_COPYFILE,a.txt,b.txt");
+    qx::setFileFaultHook(nullptr);
+    EXPECT_EQ(report, "FI_COPYFILE,2\r\n");
+    EXPECT_TRUE(log().contains(QStringLiteral("failed: 没有读取权限"))) << log().toStdString();
+    EXPECT_EQ(read(QStringLiteral("b.txt")), "B");
 }
 
 // Links inside the program folder that point outside it: neither a copy nor a deletion may

@@ -191,7 +191,7 @@ void TFrm_BBView::FormActivate() {
     readFailureSaid_ = false;
     const int rc = CeLL_View->OpenFile(FileName, templatePassword());
     if (rc != 1) {
-        ui::dialogs().warn(CeLL_View->OpenFailureText(rc));
+        ui::dialogs().warn(CeLL_View->OpenFailureText());
         return;
     }
     CeLL_View->SetCurSheet(SheetIndex);

@@ -161,13 +161,6 @@ QString TZbTaxXml::nodeText(Node node) {
     return qs(node.text().get());
 }
 
-int TZbTaxXml::GetNodesCount(Node node, const QString &name) {
-    const QByteArray n = u8(name);
-    int count = 0;
-    for (Node c = node.child(n.constData()); c; c = c.next_sibling(n.constData())) ++count;
-    return count;
-}
-
 TZbTaxXml::Node TZbTaxXml::GetNodeItem(Node node, const QString &name, int index) {
     if (index < 0) return {};
     const QByteArray n = u8(name);

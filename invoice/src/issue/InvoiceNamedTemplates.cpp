@@ -182,6 +182,7 @@ void Tfm_InvoiceMakeOutParent::setCellRecordNamed(bool vehicle, const QString &f
     put("YPHM", text("CUL_STARTNUM"));
     put("CULSTARTNUM", text("CUL_STARTNUM"));
     SourceStartNum = text("CUL_STARTNUM");
+    SourceInvoiceDate = text("CUL_INVOICEDATE");
     p.SetCellDateTime(QStringLiteral("INVOICEDATE"), stampText(text("CUL_INVOICEDATE")));
     if (vehicle) {
         p.SetCellDouble(QStringLiteral("DEALJEXX"), money(q.value(QStringLiteral("CUL_SUMFORGMONEY"))));

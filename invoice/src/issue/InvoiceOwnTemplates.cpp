@@ -161,6 +161,7 @@ void Tfm_InvoiceMakeOutParent::setCellRecordOwn(int n, const QString &fileCode) 
     put(3, 2, text("CUL_STARTNUM"));
     put(o.numberCol, o.numberRow, text("CUL_STARTNUM"));
     SourceStartNum = text("CUL_STARTNUM");
+    SourceInvoiceDate = text("CUL_INVOICEDATE");
     Cell_BB->SetCellDateTime(o.dateCol, o.dateRow, kSheet, stampText(text("CUL_INVOICEDATE")));
     put(o.tradeCodeCol, o.tradeRow, text("CUL_TID"));
     put(o.tradeCol, o.tradeRow, TInvoiceCommonClass::GetZhCUL_TID(text("CUL_TID"), conn));

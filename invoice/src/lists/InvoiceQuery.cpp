@@ -182,7 +182,7 @@ bool TFrm_InvoiceQuery_Parent::CellInit(const QString &templateName, const QStri
     if (Cell_BB->GetFileName().isEmpty()) {
         const int r = Cell_BB->OpenFile(programPath(QStringLiteral("cll/") + templateName), password);
         if (r != 1) {
-            ui::stopForm(this, Cell_BB->OpenFailureText(r));
+            ui::stopForm(this, Cell_BB->OpenFailureText());
             return false;
         }
     }

@@ -336,13 +336,10 @@ void Tfm_InvoiceReprintList::btn_JUST_DOITClick() {
             view->ModelType = entry.modelType;
             view->PsetFormInit();
             printed = view->PrintInvoice_Hint();
-        } catch (const db::Error &e) {
-            // The invoice or its template could not be read: said with its cause.
-            ui::dialogs().warn(db::withCause(failed, e), ui::titleSystemMessage());
+        } catch (const std::exception &e) {
+            // The invoice, its template or its stored date could not be read: said with its cause.
+            ui::dialogs().warn(db::failureText(e, failed), ui::titleSystemMessage());
             return;
-        } catch (const std::exception &) {
-            // caught: not printed: said below in the operation's words
-            printed = false;
         }
         if (!printed) {
             ui::dialogs().warn(failed, ui::titleSystemMessage());

@@ -389,7 +389,7 @@ void Tfm_Invoice_PrintSet_Bun::cmbTypeChange() {
     cell_bb->closefile();
     const int r = cell_bb->OpenFile(*path, QString());
     if (r != 1) {
-        ui::stopForm(this, cell_bb->OpenFailureText(r));
+        ui::stopForm(this, cell_bb->OpenFailureText());
         return;
     }
     CellInit();

@@ -38,10 +38,12 @@ void drawCode(Tfm_InvoiceMakeOutParent &form, const CodeCells &c) {
         form.DimCodeText.clear();
         return;
     }
-    // A stored invoice whose date is no date is said, never shown without its date and code.
+    // A stored invoice whose date is no date is said, never shown without its date and code. The
+    // cell keeps no text that is no date: the date is named as the invoice stores it.
     const QString date = raw(c.date);
     if (!TInvoiceCommonClass::StrToDateTimeX(date.trimmed()).isValid())
-        throw common::ConvertError(QStringLiteral("发票的开票日期【%1】不是有效日期").arg(date.trimmed()));
+        throw common::ConvertError(
+            QStringLiteral("发票的开票日期【%1】不是有效日期").arg(form.SourceInvoiceDate.trimmed()));
     form.DimCodeText = TInvoiceCommonClass::Encode2DCode(raw(c.code), raw(c.number), date, amount, raw(c.payerId),
                                                          raw(c.payeeId), raw(c.payerName), raw(c.payeeName));
     if (!form.DimCodeText.isEmpty()) sayWhenNoCode(TInvoiceCommonClass::create2DCode(form.DimCodeText, cell));

@@ -309,6 +309,7 @@ void Tfm_InvoiceMakeOutParent::setCellRecordLayout(Layout layout, const QString 
     Cell_BB->SetCellString(3, 2, kLayoutSheet, text("CUL_STARTNUM"));
     Cell_BB->SetCellString(4, 8, kLayoutSheet, text("CUL_STARTNUM"));
     SourceStartNum = text("CUL_STARTNUM");
+    SourceInvoiceDate = text("CUL_INVOICEDATE");
     Cell_BB->SetCellDateTime(3, 6, kLayoutSheet, stampText(text("CUL_INVOICEDATE")));
     Cell_BB->SetCellString(14, 6, kLayoutSheet, text("CUL_TID"));
     Cell_BB->SetCellString(7, 6, kLayoutSheet, TInvoiceCommonClass::GetZhCUL_TID(text("CUL_TID"), conn));

@@ -267,15 +267,14 @@ bool Tfm_InvoiceMakeOutParent::PcellInit_GLOB() {
         const int r = Cell_BB->OpenFile(path && isSafeFileName(CellFileName) ? *path : QString(), QString());
         // A form without its workbook or its print template issues nothing: it stops.
         if (r != 1) {
-            ui::stopForm(this, Cell_BB->OpenFailureText(r));
+            ui::stopForm(this, Cell_BB->OpenFailureText());
             return false;
         }
     }
     if (Celltmp->GetFileName().isEmpty()) {
         const int r = Celltmp->OpenFile(programPath(QStringLiteral("cll/celljsjdmodal.cll")), QString());
         if (r != 1) {
-            ui::stopForm(this, qx::withCause(QStringLiteral("加载打印模板错误【") + QString::number(r) + QStringLiteral("】"),
-                                             Celltmp->workbook().openCause()));
+            ui::stopForm(this, Celltmp->OpenFailureText(QStringLiteral("加载打印模板错误")));
             return false;
         }
     }

@@ -103,10 +103,14 @@ TInvoiceCell::TInvoiceCell(cell::SheetOps &cell, const QString &templateCode, co
     const auto path = safeJoin(programPath(QStringLiteral("cll")), TemplateFileName);
     const int opened = path && isSafeFileName(TemplateFileName) ? cell_.OpenFile(*path, QString()) : 0;
     TemplateOpened = opened == 1;
-    if (!TemplateOpened)
-        ui::dialogs().warn(qx::withCause(QStringLiteral("加载数据模板错误,文件名为【") + TemplateFileName +
-                                             QStringLiteral("】的模板文件不存在！"),
-                                         opened == 0 ? qx::WriteCause::None : cell_.workbook().openCause()));
+    // A template that is not there is said so; one that is there and does not open is never said
+    // to be missing: its failure names the file and its cause.
+    const qx::WriteCause cause = opened == 0 ? qx::WriteCause::NoFile : cell_.workbook().openCause();
+    if (!TemplateOpened && cause == qx::WriteCause::NoFile)
+        ui::dialogs().warn(qx::withCause(
+            QStringLiteral("加载数据模板错误,文件名为【") + TemplateFileName + QStringLiteral("】的模板文件不存在！"), cause));
+    else if (!TemplateOpened)
+        ui::dialogs().warn(cell_.OpenFailureText());
 }
 
 TInvoiceCell::~TInvoiceCell() = default;

@@ -326,7 +326,7 @@ bool TDeclarationPackage::checkWorkbook(const QString &path, const DeclarationRo
     } closer{cell_};
     const int rc = cell_.OpenFile(path, templatePassword());
     if (rc != 1) {
-        ui::dialogs().warn(cell_.OpenFailureText(rc));
+        ui::dialogs().warn(cell_.OpenFailureText());
         return false;
     }
     // An annual settlement A saved from an older template lacks the sheet that marks the current

@@ -96,17 +96,11 @@ bool SaveLastLoginUser(const QString &user) {
     }
 }
 
-std::optional<QString> LoadLastLoginUser() {
-    try {
-        if (!DM_DB) return QString();
-        db::Query q(DM_DB->AC_Sys_Invoice(), QStringLiteral("select U_USERID from CN_LASTLOGINUSER"));
-        q.open();
-        return q.eof() ? QStringLiteral("admin") : q.text(QStringLiteral("U_USERID"));
-    } catch (const std::exception &e) {
-        // caught: no answer: the read failed, its cause kept in lastWriteCause for the login's message
-        qx::setLastWriteCause(db::causeOf(e));
-        return std::nullopt;
-    }
+QString LoadLastLoginUser() {
+    if (!DM_DB) return QString();
+    db::Query q(DM_DB->AC_Sys_Invoice(), QStringLiteral("select U_USERID from CN_LASTLOGINUSER"));
+    q.open();
+    return q.eof() ? QStringLiteral("admin") : q.text(QStringLiteral("U_USERID"));
 }
 
 OperatorName GetOperatorName(const QString &userId) {

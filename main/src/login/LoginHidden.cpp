@@ -170,7 +170,16 @@ void TfrmMain::NMFTP1LoginSuccess() {
     const QString version = ini.value(QStringLiteral("NewVersion"), QStringLiteral("ver")).trimmed();
     const QString package = ini.value(QStringLiteral("UpdateRarName"), QStringLiteral("Rnam")).trimmed();
     // Only a newer version, and a package name that stays inside the download folder.
-    if (!isNewerVersion(version, installedVersion(folder)) || !isSafeFileName(package)) return;
+    QString installed;
+    try {
+        installed = installedVersion(folder);
+    } catch (const ReadError &e) {
+        const QString said = qx::withCause(e.words(), e.cause());
+        Memo1->appendPlainText(said);
+        PSetLog(QString(said).replace(QLatin1Char('\n'), QLatin1Char(' ')), updateLogPath(folder));  // one line of the log
+        return;
+    }
+    if (!isNewerVersion(version, installed) || !isSafeFileName(package)) return;
     const QString downloads = QDir(folder).filePath(QStringLiteral("download"));
     if (!QDir().mkpath(downloads)) return;
     const QString target = QDir(downloads).filePath(package);

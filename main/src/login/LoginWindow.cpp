@@ -309,16 +309,16 @@ void TfrmMain::cxComboBox1Change() {
         // The first reading opens the taxpayer's invoice database (and upgrades an older one): a
         // database that cannot be opened or read is said with its cause, and the choice stops
         // with the operator boxes empty.
-        qx::setLastWriteCause(qx::WriteCause::None);
-        const std::optional<QString> last = LoadLastLoginUser();
-        if (!last) {
+        QString last;
+        try {
+            last = LoadLastLoginUser();
+        } catch (const std::exception &e) {
             Edt_User->clear();
             setOperatorName(QString(), false);
-            ui::dialogs().showMessage(
-                qx::withCause(QStringLiteral("该纳税人的发票数据读取失败！"), qx::lastWriteCause()));
+            ui::dialogs().showMessage(db::failureText(e, QStringLiteral("该纳税人的发票数据读取失败！")));
             return;
         }
-        Edt_User->setText(*last);
+        Edt_User->setText(last);
     } else {
         Edt_User->setText(QStringLiteral("admin"));
     }

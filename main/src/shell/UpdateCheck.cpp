@@ -27,6 +27,8 @@ namespace qx::main {
 namespace {
 
 const QString kSection = QStringLiteral("Update");
+// CurrentVersion.ini holds one section of one key.
+constexpr qint64 kMaxVersionFileBytes = 64 * 1024;
 
 std::mutex &logMutex() {
     static std::mutex m;
@@ -128,8 +130,12 @@ QStringList packageFiles(const QString &zipPath) {
 QString installedVersion(const QString &folder) {
     const QString path = folder + QStringLiteral("/CurrentVersion.ini");
     if (!QFileInfo::exists(path)) return {};
+    // A version file that is there but cannot be read is no version: against "" every offered
+    // update would be newer.
+    const QString words = QStringLiteral("版本文件【CurrentVersion.ini】不能读取！");
     IniFile ini;
-    if (!ini.loadFile(path)) return {};
+    if (!ini.loadData(readNeededFile(path, kMaxVersionFileBytes, words)))
+        throw ReadError(path, WriteCause::Damaged, words);
     return ini.value(QStringLiteral("CurrentVersion"), QStringLiteral("value")).trimmed();
 }
 
@@ -286,7 +292,17 @@ void UpdateCheckThread::run() {
 
 bool UpdateCheckThread::check() {
     const QString log = updateLogPath(folder_);
-    const QString installed = installedVersion(folder_);
+    QString installed;
+    try {
+        installed = installedVersion(folder_);
+    } catch (const ReadError &e) {
+        // No update is weighed against a version that could not be read: said on the progress
+        // lines and in the update log, and the login goes on.
+        const QString said = qx::withCause(e.words(), e.cause());
+        emit progressLine(said);
+        PSetLog(QString(said).replace(QLatin1Char('\n'), QLatin1Char(' ')), log);  // one line of the log
+        return false;
+    }
     const QString label = versionLabel(installed);
     emit versionLabelReady(label);
     emit coverText(QStringLiteral("客户端正在连接服务器，请稍候..."));

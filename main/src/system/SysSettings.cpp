@@ -211,7 +211,7 @@ void TManaSheetPage::cellInit(cellview::TCell &cell) {
         const int rc = cell.OpenFile(programPath(QStringLiteral("cll/systemParameter.cll")),
                                      Settings::value(QStringLiteral("Templates"), QStringLiteral("TemplatePassword")));
         if (rc != 1) {
-            ui::stopForm(&cell, cell.OpenFailureText(rc));
+            ui::stopForm(&cell, cell.OpenFailureText());
             return;
         }
     }

@@ -705,10 +705,11 @@ int Workbook::decode(const QByteArray &bytes, const QString &password, QString *
 // ---- files ----
 
 int Workbook::openFile(const QString &path, const QString &password) {
-    // Each answer but a wrong password keeps its cause for the message: a file that is not there,
-    // a folder in its place, one the system would not read (the code of a file that cannot be
-    // had), one too large or not a workbook.
+    // Each failed answer keeps its cause for the message: a file that is not there, a folder in
+    // its place, one the system would not read (the code of a file that cannot be had), a
+    // password that does not open it, one too large or not a workbook.
     openCause_ = qx::WriteCause::None;
+    triedFile_ = path;
     const QFileInfo fi(path);
     if (path.isEmpty() || !fi.exists() || !fi.isFile()) {
         openCause_ = fi.isDir() && !path.isEmpty() ? qx::WriteCause::FolderInWay : qx::WriteCause::NoFile;
@@ -725,6 +726,7 @@ int Workbook::openFile(const QString &path, const QString &password) {
     }
     const int code = decode(bytes, password);
     if (code == OpenCode::Damaged) openCause_ = qx::WriteCause::Damaged;
+    if (code == OpenCode::WrongPassword) openCause_ = qx::WriteCause::KeyRefused;
     if (code != OpenCode::Opened) return code;
     fileName_ = path;
     password_ = password;

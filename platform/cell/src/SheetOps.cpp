@@ -1,6 +1,8 @@
 // The control's operations over a workbook.
 #include "qx/cell/SheetOps.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <cmath>
 
@@ -19,9 +21,16 @@ int SheetOps::OpenFile(const QString &path, const QString &password) {
     return rc;
 }
 
-QString SheetOps::OpenFailureText(int code) const {
-    return qx::withCause(QStringLiteral("加载数据模板错误【") + QString::number(code) + QStringLiteral("】"),
-                         workbook().openCause());
+QString SheetOps::OpenFailureWords(const QString &words) const {
+    // The template is named by its file, never by the opening's code, which tells the operator
+    // nothing.
+    const QString name = QFileInfo(workbook().triedFile()).fileName();
+    return (words.isEmpty() ? QStringLiteral("加载数据模板错误") : words) +
+           (name.isEmpty() ? QString() : QStringLiteral("【") + name + QStringLiteral("】"));
+}
+
+QString SheetOps::OpenFailureText(const QString &words) const {
+    return qx::withCause(OpenFailureWords(words), workbook().openCause());
 }
 
 int SheetOps::SaveFile(const QString &path, int /*type*/) {

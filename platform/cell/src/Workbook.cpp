@@ -355,6 +355,7 @@ Workbook &Workbook::operator=(Workbook &&o) noexcept {
     fileName_ = std::move(o.fileName_);
     password_ = std::move(o.password_);
     openCause_ = o.openCause_;
+    triedFile_ = o.triedFile_;
     options_ = o.options_;
     images_ = std::move(o.images_);
     palette_ = std::move(o.palette_);

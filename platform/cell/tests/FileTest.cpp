@@ -345,8 +345,8 @@ TEST_F(CllFile, PasswordsAndFailureCodes) {
 
     Workbook other;
     other.setCellString(1, 1, 0, QStringLiteral("kept"));
-    // Each failed opening keeps its cause for the message, none after a wrong password; a
-    // successful one forgets an earlier one.
+    // Each failed opening keeps its cause for the message (a password that does not open the file
+    // too) and the file it tried; a successful one forgets an earlier cause.
     QFile damaged(path(QStringLiteral("d.cll")));
     ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
     damaged.write("{ not a workbook");
@@ -357,16 +357,17 @@ TEST_F(CllFile, PasswordsAndFailureCodes) {
         int code;
         qx::WriteCause cause;
     } failures[] = {
-        {path(QStringLiteral("e.cll")), QStringLiteral("wrong"), OpenCode::WrongPassword, qx::WriteCause::None},
+        {path(QStringLiteral("e.cll")), QStringLiteral("wrong"), OpenCode::WrongPassword, qx::WriteCause::KeyRefused},
         {path(QStringLiteral("missing.cll")), QString(), OpenCode::FileMissing, qx::WriteCause::NoFile},
         {path(QStringLiteral("d.cll")), QString(), OpenCode::Damaged, qx::WriteCause::Damaged},
-        {path(QStringLiteral("e.cll")), QString(), OpenCode::WrongPassword, qx::WriteCause::None},
+        {path(QStringLiteral("e.cll")), QString(), OpenCode::WrongPassword, qx::WriteCause::KeyRefused},
         {dir.path(), QString(), OpenCode::FileMissing, qx::WriteCause::FolderInWay},
         {QString(), QString(), OpenCode::FileMissing, qx::WriteCause::NoFile},
     };
     for (const auto &f : failures) {
         EXPECT_EQ(other.openFile(f.path, f.password), f.code) << f.path.toStdString();
         EXPECT_EQ(other.openCause(), f.cause) << f.path.toStdString();
+        EXPECT_EQ(other.triedFile(), f.path);
     }
     EXPECT_EQ(other.cellString(1, 1, 0), QStringLiteral("kept"));   // a failed open changes nothing
     EXPECT_TRUE(other.fileName().isEmpty());

@@ -9,7 +9,7 @@ namespace qx {
 namespace {
 // The database's primary result codes these causes come from (stable values of its C interface).
 constexpr int kSqlitePerm = 3, kSqliteBusy = 5, kSqliteLocked = 6, kSqliteReadOnly = 8, kSqliteIoErr = 10,
-              kSqliteFull = 13, kSqliteCantOpen = 14;
+              kSqliteCorrupt = 11, kSqliteFull = 13, kSqliteCantOpen = 14, kSqliteNotADb = 26;
 
 thread_local WriteCause lastCause = WriteCause::None;
 
@@ -63,6 +63,9 @@ WriteCause causeOfSqlite(int resultCode, int systemError) {
     case kSqliteCantOpen: return causeOfErrno(systemError);
     case kSqliteBusy:
     case kSqliteLocked: return WriteCause::InUse;
+    case kSqliteCorrupt: return WriteCause::Damaged;
+    // A ciphered file is read through its key: one it does not open reads as no database.
+    case kSqliteNotADb: return WriteCause::KeyRefused;
     case kSqliteIoErr: {
         const WriteCause c = causeOfErrno(systemError);
         return c == WriteCause::None ? WriteCause::DeviceError : c;
@@ -85,6 +88,9 @@ QString causeText(WriteCause cause) {
     case WriteCause::NoFile: return QStringLiteral("文件不存在");
     case WriteCause::TooLarge: return QStringLiteral("文件过大");
     case WriteCause::Damaged: return QStringLiteral("文件内容已损坏");
+    case WriteCause::KeyRefused: return QStringLiteral("密码不能打开该文件");
+    case WriteCause::NotDatabase: return QStringLiteral("该文件不是本程序的数据库或已损坏");
+    case WriteCause::Empty: return QStringLiteral("文件是空的");
     }
     return {};
 }

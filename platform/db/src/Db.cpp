@@ -43,6 +43,24 @@ void check(sqlite3 *db, int rc, const QString &context = {}) {
     throw Error(msg, rc, systemErrno(db));
 }
 
+// Why the key opens no database in a file: one that is no database by its shape (the library's
+// own unciphered kind, or a size no database file has) is not the program's database; one of a
+// database's shape is ciphered, and the key does not open it (a wrong key, or a file of another
+// kind that looks ciphered alike: the two cannot be told apart).
+qx::WriteCause whyKeyOpensNoDatabase(const QString &path) {
+    // The smallest page a database has: every database file is made of whole pages.
+    constexpr qint64 kSmallestPage = 512;
+    static const QByteArray plainHeader("SQLite format 3", 16);
+    qx::FileReader file(path);
+    if (!file.open()) return qx::lastWriteCause();
+    QByteArray head(plainHeader.size(), '\0');
+    const qint64 n = file.read(head.data(), head.size());
+    if (n < 0) return qx::lastWriteCause();
+    if (file.size() == 0) return qx::WriteCause::Empty;
+    if (file.size() % kSmallestPage != 0 || head == plainHeader) return qx::WriteCause::NotDatabase;
+    return qx::WriteCause::KeyRefused;
+}
+
 QString stripColon(const QString &name) {
     if (!name.isEmpty() && (name[0] == ':' || name[0] == '@' || name[0] == '$')) return name.mid(1);
     return name;
@@ -116,11 +134,20 @@ Error::Error(const QString &message, int code, int systemError)
     if (const qx::WriteCause c = cause(); c != qx::WriteCause::None) qx::setLastWriteCause(c);
 }
 
-qx::WriteCause Error::cause() const { return qx::causeOfSqlite(code_, systemError_); }
+qx::WriteCause Error::cause() const {
+    return fileCause_ != qx::WriteCause::None ? fileCause_ : qx::causeOfSqlite(code_, systemError_);
+}
 
 Error Error::refusal(const QString &message, const QString &advice) {
     Error e(message, SQLITE_CANTOPEN);
     e.advice_ = advice;
+    return e;
+}
+
+Error Error::ofFile(const QString &message, int code, qx::WriteCause cause) {
+    Error e(message, code);
+    e.fileCause_ = cause;
+    if (cause != qx::WriteCause::None) qx::setLastWriteCause(cause);
     return e;
 }
 
@@ -133,10 +160,13 @@ QString withCause(const QString &message, const std::exception &e) {
     const auto *d = dynamic_cast<const Error *>(&e);
     if (d && !d->advice().isEmpty()) return message + QLatin1Char('\n') + d->advice();
     const qx::WriteCause cause = causeOf(e);
-    // A database error that none of the operator's causes describes (a constraint, a damaged
-    // page) is still said as a failure of the database, with its code for whoever helps him.
+    // A database error that none of the operator's causes describes (a constraint, a statement
+    // the schema refuses) is still said as a failure of the database, with its code and the
+    // library's own words for it for whoever helps him.
     if (d && cause == qx::WriteCause::None)
-        return qx::withCauseText(message, QStringLiteral("数据库操作失败（错误代码 %1）").arg(d->code()));
+        return qx::withCauseText(message, QStringLiteral("数据库操作失败（错误代码 %1：%2）")
+                                              .arg(d->code())
+                                              .arg(QString::fromUtf8(sqlite3_errstr(d->code()))));
     return qx::withCause(message, cause);
 }
 
@@ -272,10 +302,18 @@ int keysDerived() { return gKeysDerived.load(); }
 void Connection::open(const QString &path, const QString &key, OpenMode mode) {
     close();
     const QFileInfo file(path);
-    // A folder that is gone names its cause; a file missing from its folder is none of the causes.
-    if (mode == OpenExisting && !file.exists())
-        throw Error(QStringLiteral("database file not found: %1").arg(path), SQLITE_CANTOPEN,
-                    file.absoluteDir().exists() ? 0 : ENOENT);
+    // A folder that is gone names its cause, as does a file missing from its folder.
+    if (mode == OpenExisting && !file.exists()) {
+        if (!file.absoluteDir().exists())
+            throw Error(QStringLiteral("database file not found: %1").arg(path), SQLITE_CANTOPEN, ENOENT);
+        throw Error::ofFile(QStringLiteral("database file not found: %1").arg(path), SQLITE_CANTOPEN,
+                            qx::WriteCause::NoFile);
+    }
+    // The library takes an empty file for a new database and would write one into it: a database
+    // the program opens is there already, and an empty file under its name is refused.
+    if (mode == OpenExisting && file.isFile() && file.size() == 0)
+        throw Error::ofFile(QStringLiteral("database file is empty: %1").arg(path), SQLITE_NOTADB,
+                            qx::WriteCause::Empty);
     // What the system answers to opening the file for writing, when a test brings a refusal about.
     if (const int refused = qx::injectedFault(qx::FileStep::Open, path))
         throw Error(QStringLiteral("cannot open database %1 for writing").arg(path), SQLITE_CANTOPEN, refused);
@@ -321,7 +359,8 @@ void Connection::open(const QString &path, const QString &key, OpenMode mode) {
     if (rc != SQLITE_OK) {
         sqlite3_close(db);
         if (rc == SQLITE_NOTADB)
-            throw Error(QStringLiteral("wrong password, or not a database: %1").arg(path), rc);
+            throw Error::ofFile(QStringLiteral("wrong password, or not a database: %1").arg(path), rc,
+                                whyKeyOpensNoDatabase(path));
         throw Error(QStringLiteral("cannot read database %1").arg(path), rc);
     }
     keepRollbackJournal(db, path);

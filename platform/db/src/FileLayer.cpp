@@ -200,7 +200,18 @@ int layerOpen(sqlite3_vfs *vfs, const char *name, sqlite3_file *f, int flags, in
     constexpr int kJournals = SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_MASTER_JOURNAL | SQLITE_OPEN_WAL;
     file->syncsFolder = (flags & SQLITE_OPEN_CREATE) && (flags & kJournals);
     const bool isNew = name && qx::fileCallsObserved() && ::access(name, F_OK) != 0;
+    const bool failedBefore = tStatement.failed;
     const int rc = noted([&] { return real->xOpen(real, name, file->real, flags, outFlags); });
+    // The system's layer tries a file it could not create once more as one to read, which is not
+    // there: its answer (no such file) hides why the file could not be made. The folder is asked
+    // (a read-only folder or medium, one the user may not write).
+    if (rc != SQLITE_OK && !failedBefore && tStatement.failed && tStatement.systemError == ENOENT &&
+        (flags & SQLITE_OPEN_CREATE) && name) {
+        const std::string path(name);
+        const std::string::size_type slash = path.rfind('/');
+        const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + (slash == 0));
+        if (::access(folder.c_str(), F_OK) == 0 && ::access(folder.c_str(), W_OK) != 0) tStatement.systemError = errno;
+    }
     if (rc == SQLITE_OK && isNew && ::access(name, F_OK) == 0) told(qx::FileCall::Create, name);
     // A file the layer below leaves open (even after a failure) is closed through this layer.
     f->pMethods = file->real->pMethods ? &kFileMethods : nullptr;

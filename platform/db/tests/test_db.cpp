@@ -1,6 +1,7 @@
 #include "qx/db/Db.h"
 #include "qx/db/ChangedPages.h"
 #include "qx/db/KeyDerivation.h"
+#include "qx/testing/ChildRun.h"
 #include "qx/testing/Faults.h"
 
 #include <QCryptographicHash>
@@ -13,6 +14,8 @@
 #include <cerrno>
 #include <chrono>
 #include <future>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace qx::db;
 
@@ -93,7 +96,7 @@ TEST_F(DbTest, AFilesKeyIsDerivedOnceForItsSaltAndPassphrase) {
 // A database that cannot be opened says why, in the cause the operator reads: a folder that is
 // gone (found by the opening itself and by the library), and the system refusing to open the file
 // for writing because the disk is full, the medium is read-only or the user may not write there.
-// A file missing from its folder is none of these.
+// A file missing from its folder says so.
 TEST_F(DbTest, ADatabaseThatCannotBeOpenedNamesItsCause) {
     conn.close();
     const QString gone = dir.path() + QStringLiteral("/gone/t.db");
@@ -112,7 +115,7 @@ TEST_F(DbTest, ADatabaseThatCannotBeOpenedNamesItsCause) {
         {"no permission", path, Connection::OpenExisting, EACCES, qx::WriteCause::NoPermission},
         {"no permission, created", dir.path() + QStringLiteral("/new.db"), Connection::CreateIfMissing, EACCES,
          qx::WriteCause::NoPermission},
-        {"file missing", dir.path() + QStringLiteral("/missing.db"), Connection::OpenExisting, 0, qx::WriteCause::None},
+        {"file missing", dir.path() + QStringLiteral("/missing.db"), Connection::OpenExisting, 0, qx::WriteCause::NoFile},
     };
     const QByteArray before = fileHash(path);
     for (const Case &c : cases) {
@@ -136,6 +139,113 @@ TEST_F(DbTest, ADatabaseThatCannotBeOpenedNamesItsCause) {
     // Without the refusal the same file opens.
     conn.open(path, QStringLiteral("secret"));
     EXPECT_EQ(count(), 0);
+}
+
+// A file that is no database the key opens is refused with what its file shows, and left as it
+// is: an empty file is never made a new database, a file of another kind or one cut short is no
+// database, and a file of a database's shape the key does not open is said as such. A database
+// cut short past its first page opens, and the first read of a page it lost says it is damaged.
+TEST_F(DbTest, AFileTheKeyDoesNotOpenIsRefusedWithWhatItsFileShows) {
+    for (int i = 0; i < 400; ++i)
+        Query(conn, QStringLiteral("insert into T (ID,N) values (:ID,:N)")).bind(QStringLiteral("ID"), QString::number(i)).bind(QStringLiteral("N"), i).exec();
+    conn.close();
+    const QByteArray database = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    ASSERT_GT(database.size(), 8 * 1024);
+    const QString plain = dir.path() + QStringLiteral("/plain.db");
+    {
+        Connection unciphered;
+        unciphered.open(plain, QString(), Connection::CreateIfMissing);
+        unciphered.execScript(QStringLiteral("CREATE TABLE P (X INTEGER);"));
+    }
+    const struct {
+        const char *name;
+        QByteArray bytes;  // the file's content; a null array: the plain database made above
+        QString key;
+        qx::WriteCause cause;
+    } cases[] = {
+        {"empty", QByteArray(""), QStringLiteral("secret"), qx::WriteCause::Empty},
+        {"text", QByteArray("not a database at all\n"), QStringLiteral("secret"), qx::WriteCause::NotDatabase},
+        {"cut inside its first page", database.left(700), QStringLiteral("secret"), qx::WriteCause::NotDatabase},
+        {"unciphered database", QByteArray(), QStringLiteral("secret"), qx::WriteCause::NotDatabase},
+        {"wrong key", database, QStringLiteral("wrong"), qx::WriteCause::KeyRefused},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = c.bytes.isNull() ? plain : dir.path() + QStringLiteral("/shape.db");
+        if (!c.bytes.isNull()) {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(f.write(c.bytes), c.bytes.size());
+        }
+        const QByteArray before = fileHash(file);
+        Connection other;
+        try {
+            other.open(file, c.key);
+            ADD_FAILURE() << "opened";
+        } catch (const Error &e) {
+            EXPECT_EQ(qx::causeText(e.cause()).toStdString(), qx::causeText(c.cause).toStdString());
+            EXPECT_EQ(failureText(e, QStringLiteral("--数据库联结错误!--")),
+                      QStringLiteral("--数据库联结错误!--\n原因：") + qx::causeText(c.cause));
+        }
+        EXPECT_FALSE(other.isOpen());
+        EXPECT_EQ(fileHash(file), before);
+        EXPECT_EQ(QFileInfo(file).size(), c.bytes.isNull() ? QFileInfo(plain).size() : c.bytes.size());
+    }
+
+    // Cut short after its schema: the lost pages are found by the read that needs them.
+    const QString cut = dir.path() + QStringLiteral("/cut.db");
+    {
+        QFile f(cut);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(database.left(database.size() / 2 + 100)), database.size() / 2 + 100);
+    }
+    Connection other;
+    qx::WriteCause cause = qx::WriteCause::None;
+    try {
+        other.open(cut, QStringLiteral("secret"));
+        Query(other, QStringLiteral("select sum(N) from T")).scalar();
+        ADD_FAILURE() << "read a database cut short";
+    } catch (const Error &e) {
+        cause = e.cause();
+    }
+    EXPECT_EQ(qx::causeText(cause).toStdString(), qx::causeText(qx::WriteCause::Damaged).toStdString());
+}
+
+// A folder that refuses new files (read-only to the user) refuses the journal a write needs: the
+// failure names that refusal, never a folder that is gone, and the database stays as it was. The
+// write is made by another user in a child process when the tests run as the system's
+// administrator, whom no folder refuses.
+TEST_F(DbTest, AFolderThatRefusesTheJournalNamesItsRefusal) {
+    conn.close();
+    const QString folder = dir.path() + QStringLiteral("/readonly");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = folder + QStringLiteral("/t.db");
+    {
+        Connection made;
+        made.open(file, QStringLiteral("secret"), Connection::CreateIfMissing);
+        made.execScript(QStringLiteral("CREATE TABLE T (N INTEGER);"));
+    }
+    const QByteArray before = fileHash(file);
+    const auto mode = [](const QString &path, mode_t m) { return ::chmod(QFile::encodeName(path).constData(), m) == 0; };
+    ASSERT_TRUE(mode(dir.path(), 0755) && mode(file, 0666) && mode(folder, 0555));
+    const qx::testing::ChildRun run = qx::testing::runInChild([&] {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return QStringLiteral("no other user");
+        try {
+            Connection other;
+            other.open(file, QStringLiteral("secret"));
+            Query(other, QStringLiteral("insert into T (N) values (1)")).exec();
+            return QStringLiteral("written");
+        } catch (const Error &e) {
+            return qx::causeText(e.cause());
+        }
+    });
+    EXPECT_TRUE(mode(folder, 0755) && mode(dir.path(), 0700));
+    EXPECT_TRUE(run.ended);
+    EXPECT_EQ(run.answer.toStdString(), qx::causeText(qx::WriteCause::NoPermission).toStdString());
+    EXPECT_EQ(fileHash(file), before);
 }
 
 // A database another connection is writing opens once the writer is done, within the busy
@@ -319,8 +429,8 @@ TEST_F(DbTest, ValuesReadAsStoredByIndexAndByName) {
 }
 
 // What a handler shows for a failure it caught: a database error as the operation's words with
-// the cause on its own line, never the database's own text (one no cause names as the database's
-// failure with its code); another exception's own text as the
+// the cause on its own line, never the database's own message (one no cause names as the
+// database's failure with its code and the library's words for the code); another exception's own text as the
 // cause after the words; a library's English text never.
 TEST(FailureText, ADatabaseErrorIsTheOperatorsWordsAndTheCause) {
     const struct {
@@ -331,10 +441,13 @@ TEST(FailureText, ADatabaseErrorIsTheOperatorsWordsAndTheCause) {
         {13, 0, "数据库异常错误！\n原因：磁盘空间不足"},             // SQLITE_FULL
         {6, 0, "数据库异常错误！\n原因：文件被其他程序占用"},         // SQLITE_LOCKED
         {8, EROFS, "数据库异常错误！\n原因：介质只读，不能写入"},     // SQLITE_READONLY on a read-only medium
-        // None of the operator's causes: the database's failure, with its code.
-        {19, 0, "数据库异常错误！\n原因：数据库操作失败（错误代码 19）"},         // SQLITE_CONSTRAINT
-        {2067, 0, "数据库异常错误！\n原因：数据库操作失败（错误代码 2067）"},     // SQLITE_CONSTRAINT_UNIQUE
-        {14, 0, "数据库异常错误！\n原因：数据库操作失败（错误代码 14）"},         // SQLITE_CANTOPEN, no system error
+        // None of the operator's causes: the database's failure, with its code and the library's
+        // words for it (never the code alone).
+        {19, 0, "数据库异常错误！\n原因：数据库操作失败（错误代码 19：constraint failed）"},         // SQLITE_CONSTRAINT
+        {2067, 0, "数据库异常错误！\n原因：数据库操作失败（错误代码 2067：constraint failed）"},     // SQLITE_CONSTRAINT_UNIQUE
+        {14, 0, "数据库异常错误！\n原因：数据库操作失败（错误代码 14：unable to open database file）"},  // SQLITE_CANTOPEN, no system error
+        {11, 0, "数据库异常错误！\n原因：文件内容已损坏"},               // SQLITE_CORRUPT
+        {26, 0, "数据库异常错误！\n原因：密码不能打开该文件"},     // SQLITE_NOTADB
     };
     for (const auto &c : cases) {
         const Error e(QStringLiteral("UNIQUE constraint failed: T.ID"), c.code, c.systemError);

@@ -66,7 +66,7 @@ void TFrm_GRSDS_BBView::FormActivate() {
     TFrm_BBView::FormActivate();
     const int answer = DataCell->OpenFile(DataFile, templatePassword());
     if (answer != 1)
-        ui::dialogs().warn(DataCell->OpenFailureText(answer), ui::titleSystemInfo());
+        ui::dialogs().warn(DataCell->OpenFailureText(), ui::titleSystemInfo());
 }
 
 void TFrm_GRSDS_BBView::OnGRSDSActive() {

@@ -89,7 +89,6 @@ public:
     static QString nodeName(Node node);
     // The text of the node's first child (text or CDATA), as it stands.
     static QString nodeText(Node node);
-    static int GetNodesCount(Node node, const QString &name);
     static Node GetNodeItem(Node node, const QString &name, int index);
     static QString getOnlyNodeText(Node node, const QString &name);
     static QString getOnlyNodeCurrText(Node node, const QString &name);

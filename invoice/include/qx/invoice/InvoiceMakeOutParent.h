@@ -70,6 +70,7 @@ public:
     QDateTime SourceUnlockDate; // unlock date stamped on a stored invoice shown
     QString SourceStartNum;     // the invoice number shown
     QString &CurrentNo = SourceStartNum;  // the number the print step's paper prompt shows
+    QString SourceInvoiceDate;  // the issue date of the stored invoice shown, as it is stored
     int SaveMode = 0;           // 0 new invoice (number out of stock), 1 re-save of a stored invoice
     QString DimCodeText;        // the two-dimensional code text, saved as CUL_BANKCODE
     QString PrevCheckMessage;

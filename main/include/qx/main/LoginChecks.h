@@ -45,9 +45,9 @@ bool CheckTaxDbLogin(const QString &user, const QString &password, const QString
 // Records the operator who logged in, with the time, in CN_LASTLOGINUSER of the invoice database
 // (one row). Answers false when it could not be recorded, the cause left in qx::lastWriteCause().
 [[nodiscard]] bool SaveLastLoginUser(const QString &user);
-// The last operator recorded, "admin" when none is; nothing when the invoice database cannot be
-// opened or read, the cause left in qx::lastWriteCause().
-[[nodiscard]] std::optional<QString> LoadLastLoginUser();
+// The last operator recorded, "admin" when none is. An invoice database that cannot be opened or
+// read raises its error (db::Error), which the taxpayer choice says with its cause.
+[[nodiscard]] QString LoadLastLoginUser();
 
 // The name of an operator of the invoice database; found is false when there is no such operator,
 // and `failure` holds the cause when the database cannot be read (never taken for no operator).

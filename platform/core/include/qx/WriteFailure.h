@@ -26,6 +26,9 @@ enum class WriteCause {
     NoFile,        // the file to be read is not there
     TooLarge,      // the file to be read is larger than its kind may be
     Damaged,       // the file was read, but what it holds is not what its kind holds
+    KeyRefused,    // the password (a database's key) does not open the file: a wrong one, or a file of another kind ciphered alike
+    NotDatabase,   // the file is no database of the program's (another kind of file, or one cut short)
+    Empty,         // the file holds nothing at all (0 bytes)
 };
 
 // The cause of a system error number.

@@ -29,7 +29,8 @@ struct XlsxLimits {
 
 enum class XlsxStatus {
     Ok,
-    Missing,      // no such file, or not readable
+    Missing,      // no such file
+    Unreadable,   // there, and the system refuses to read it (the cause left in qx::lastWriteCause())
     LegacyXls,    // a binary .xls workbook
     Damaged,      // not a zip archive, or not a spreadsheet inside
     NoSheet,      // a workbook without a worksheet

@@ -31,10 +31,13 @@ public:
     // ---- file ----
     // 1 opened; otherwise OpenCode (-1 missing, -2 wrong password, -3 damaged).
     virtual int OpenFile(const QString &path, const QString &password);
-    // What the operator reads when a template did not open with code `code`: "加载数据模板错误【code】",
-    // and the cause of the last opening on its own line (a missing file, a refused read, a damaged
-    // file; none for a wrong password). Every template loader says its failure through it.
-    QString OpenFailureText(int code) const;
+    // What the operator reads when a template did not open: `words` ("加载数据模板错误" when empty)
+    // naming the file the last opening tried, "【<file name>】", and that opening's cause on its own
+    // line (a missing file, a refused read, a password that does not open it, a damaged file).
+    // Every template loader says its failure through it.
+    QString OpenFailureText(const QString &words = {}) const;
+    // The same words and file name without the cause, for a loader that knows a cause of its own.
+    QString OpenFailureWords(const QString &words = {}) const;
     // 1 saved (with the file password when one is set); below 1 not saved. `type` is 0.
     virtual int SaveFile(const QString &path, int type = 0);
     virtual void SetFilePassword(const QString &password);

@@ -446,8 +446,11 @@ public:
     // file password for later saves.
     int openFile(const QString &path, const QString &password);
     // Why the last openFile failed: no such file, a folder in its place, a read the system refused,
-    // a file too large or damaged; None after an open that succeeded or met a wrong password.
+    // a password that does not open it, a file too large or damaged; None after an open that
+    // succeeded.
     qx::WriteCause openCause() const { return openCause_; }
+    // The file the last openFile was asked to open (empty for none).
+    const QString &triedFile() const { return triedFile_; }
     // Writes the workbook to `path` (SaveCode), encrypted when a file password is set, through a
     // temporary file and a rename. Keeps `path` as the file name.
     int saveFile(const QString &path);
@@ -677,6 +680,7 @@ private:
     QString fileName_;
     QString password_;
     qx::WriteCause openCause_ = qx::WriteCause::None;
+    QString triedFile_;
     WorkbookOptions options_;
     std::vector<QByteArray> images_;
     std::vector<Rgb> palette_;

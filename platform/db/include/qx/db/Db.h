@@ -34,19 +34,25 @@ public:
     // it refuses to open), in his words; empty for the others.
     QString advice() const { return advice_; }
     static Error refusal(const QString &message, const QString &advice);
+    // A database file that cannot be opened for a reason its file shows (not there, empty, not a
+    // database, not opened by the key): `cause` names it, whatever the code says.
+    static Error ofFile(const QString &message, int code, qx::WriteCause cause);
 
 private:
     QString message_;
     int code_;
     int systemError_;
     QString advice_;
+    qx::WriteCause fileCause_ = qx::WriteCause::None;
 };
 
 // The cause of a failure caught as an exception: a database error's own, else the cause the last
 // failed write of this thread left (a file that could not be written).
 qx::WriteCause causeOf(const std::exception &e);
 // What the operator sees when a save or a read failed: `message`, then the cause of `e` on a line
-// of its own (qx::withCause), or what he is to do (Error::advice); never the database's own text.
+// of its own (qx::withCause), or what he is to do (Error::advice). A database error none of the
+// causes names is said as a failure of the database with its code and the library's own words
+// for that code, never the code alone.
 QString withCause(const QString &message, const std::exception &e);
 // A mark on an exception whose text is a message of the program's own, said after the operation's
 // words as it stands whatever letters it is written in (a conversion's "'x' is not a valid integer

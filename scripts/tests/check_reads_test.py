@@ -1,0 +1,61 @@
+#!/usr/bin/env python3
+"""scripts/check-reads over small planted trees: each shape of a plain file read outside the file
+layer is listed with its file and line, and a read that gives its reason passes.
+
+Usage: check_reads_test.py [path of check-reads]
+"""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+SCRIPT = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
+                                                            "check-reads")
+
+
+def reading(line):
+    """A function of the program whose second line is `line`."""
+    return "void load() {\n    " + line + "\n}\n"
+
+
+# (name, the planted line, whether the tree passes)
+CASES = [
+    ("a QFile opened for reading", "f.open(QIODevice::ReadOnly);", False),
+    ("fopen", "FILE *f = fopen(path, \"rb\");", False),
+    ("the system's open for reading", "const int fd = ::open(path, O_RDONLY | O_CLOEXEC);", False),
+    ("the system's open without its scope", "int fd = open(path, O_RDONLY);", False),
+    ("openat for reading", "int fd = openat(dir, name, O_RDONLY);", False),
+    ("the system's open for reading with its reason",
+     "const int fd = ::open(path, O_RDONLY);  // plain read: the system's own table, no file of the program", True),
+    ("the system's open for writing", "const int fd = ::open(path, O_WRONLY | O_CREAT, 0644);", True),
+    ("a member named open with O_RDONLY in a comment", "f.open(QIODevice::WriteOnly);  // not O_RDONLY", True),
+]
+
+
+def run_on(line):
+    with tempfile.TemporaryDirectory() as root:
+        path = os.path.join(root, "lib", "src", "a.cpp")
+        os.makedirs(os.path.dirname(path))
+        with open(os.path.join(root, "lib", "CMakeLists.txt"), "w") as f:
+            f.write("# a target\n")
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(reading(line))
+        done = subprocess.run([sys.executable, SCRIPT, root], capture_output=True, text=True, timeout=60)
+        return done.returncode, done.stdout + done.stderr
+
+
+class CheckReads(unittest.TestCase):
+    def test_each_planted_read(self):
+        for name, line, passes in CASES:
+            with self.subTest(name):
+                code, out = run_on(line)
+                if passes:
+                    self.assertEqual(code, 0, out)
+                else:
+                    self.assertEqual(code, 1, out)
+                    self.assertIn("lib/src/a.cpp:2:", out)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1])
