@@ -195,8 +195,11 @@ protected:
     void SetUp() override {
         OpenReads::SetUp();
         qx::common::GsSBRQ = QStringLiteral("20095");
-        // The business tax return has a row for each of the taxpayer's items.
+        // The business tax return has a row for each of the taxpayer's items; the head office of
+        // a type A income tax return keeps the allocation to its branches.
         qx::main::GTrans->ESaleNames = {QStringLiteral("建筑业"), QStringLiteral("服务业")};
+        qx::main::GTrans->SetCYL(QStringLiteral("0"));
+        qx::main::GTrans->Setqysdssblx(1);
     }
 
     void visit(QWidget *form) override {
